@@ -1,0 +1,31 @@
+#pragma once
+// The dialog seam: message boxes and input boxes go through an
+// IDialogService so that tests answer them without a window.
+
+#include <QString>
+#include <functional>
+
+enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+
+enum TMsgDlgBtn : unsigned {
+    mbYes = 1u << 0, mbNo = 1u << 1, mbOK = 1u << 2, mbCancel = 1u << 3, mbAbort = 1u << 4, mbRetry = 1u << 5,
+    mbIgnore = 1u << 6, mbAll = 1u << 7, mbNoToAll = 1u << 8, mbYesToAll = 1u << 9, mbClose = 1u << 10
+};
+using TMsgDlgButtons = unsigned;
+
+enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7,
+                    mrClose = 8, mrAll = 12, mrNoToAll = 13, mrYesToAll = 14 };
+
+class IDialogService {
+public:
+    virtual ~IDialogService() = default;
+    // Shows a modal box; texts are always shown as plain text.
+    virtual TModalResult MessageDlg(const QString &Caption, const QString &Text, TMsgDlgType Type,
+                                    TMsgDlgButtons Buttons, TMsgDlgBtn Default) = 0;
+    // Asks for one line of text; false on Cancel.
+    virtual bool InputQuery(const QString &Caption, const QString &Prompt, QString &Value) = 0;
+};
+
+// The program-wide service (the widget one in the program, a fake in tests).
+IDialogService &Dialogs();
+void SetDialogService(IDialogService *Service);

@@ -1,0 +1,23 @@
+// Kalvora: the program entry.
+#include "core/log.h"
+#include "mainwindow/application.h"
+#include "mainwindow/mainform.h"
+#include "mainwindow/widgetdialogs.h"
+
+int main(int argc, char **argv) {
+    TApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Kalvora"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Kalvora"));
+    TWidgetDialogs dialogs;
+    SetDialogService(&dialogs);
+    int rc = 0;
+    {
+        TMainForm form;
+        if (!form.Terminating()) {
+            form.show();
+            rc = app.exec();
+        }
+    }
+    SetDialogService(nullptr);
+    return rc;
+}

@@ -1,0 +1,114 @@
+// Program end: the close questions and the orderly shutdown.
+#include "mainform.h"
+
+#include "core/dialogs.h"
+#include "core/kvxshared.h"
+#include "core/settings/standortini.h"
+#include "library/libraryservices.h"
+#include "mainstate.h"
+#include "pads/padservices.h"
+#include "platform/appdirs.h"
+#include "platform/inifile.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+bool TMainForm::FormCloseQuery() {
+    if (FClosing)
+        return false;
+    FClosing = true;
+    bool canClose = true;
+
+    if (PLModified || PLIsNew) {
+        const auto r = Dialogs().MessageDlg(QString(), QStringLiteral("PL-Chg-Close-Qry"), mtWarning,
+                                            mbYes | mbNo | mbCancel, mbYes);
+        if (r == mrYes)
+            FTPSaveListInBackground();
+        else if (r == mrCancel)
+            canClose = false;
+    }
+    if (PresetModified) {
+        const auto r = Dialogs().MessageDlg(QString(), QStringLiteral("Pres-Chg-Close-Qry"), mtWarning,
+                                            mbYes | mbNo | mbCancel, mbYes);
+        if (r == mrYes)
+            PresetSave();
+        else if (r == mrCancel)
+            canClose = false;
+    }
+    if ((CuesModified || TagsModified) && !TagsIsVTOrMessage()) {
+        const auto r = Dialogs().MessageDlg(QString(), QStringLiteral("Cue-Chg-Close-Qry"), mtWarning,
+                                            mbYes | mbNo | mbCancel, mbYes);
+        if (r == mrYes)
+            TagsSave();
+        else if (r == mrCancel)
+            canClose = false;
+    }
+
+    if (canClose && VoiceThread) {
+        if (SpeechToggleOn())
+            zzz(1000);
+        StopSpeech();
+    }
+
+    if (!canClose) {
+        FClosing = false;
+        FieldEnter(focusWidget());
+    }
+    return canClose;
+}
+
+void TMainForm::FormDestroy() {
+    if (FDestroyed)
+        return;
+    FDestroyed = true;
+
+    // 1. Services.
+    WaveFullLeave();
+    CloseOnAirScreen();
+    RemoteApiStop();
+    LaunchpadStop();
+    StopNowPlaying();
+    MsgWatchDone();
+
+    // 2. Window and profile state (not when closing for an update).
+    if (!UpdateStarted && IniDatei && ServersIni) {
+        const QString prof = ProfileSection();
+        if (PnlPreset && !PnlPreset->text().isEmpty())
+            ServersIni->WriteString(prof, QStringLiteral("Preset"), PnlPreset->text());
+        IniDatei->WriteString(QStringLiteral("Start"), QStringLiteral("Style"), StyleName());
+        if (PageCtrlSrc)
+            IniDatei->WriteInteger(QStringLiteral("Start"), QStringLiteral("SrcWidth"), PageCtrlSrc->width());
+        const QRect g = normalGeometry().isValid() ? normalGeometry() : geometry();
+        IniDatei->WriteInteger(QStringLiteral("Start"), QStringLiteral("Left"), g.left());
+        IniDatei->WriteInteger(QStringLiteral("Start"), QStringLiteral("Top"), g.top());
+        IniDatei->WriteInteger(QStringLiteral("Start"), QStringLiteral("Width"), g.width());
+        IniDatei->WriteInteger(QStringLiteral("Start"), QStringLiteral("Height"), g.height());
+        IniDatei->WriteBool(QStringLiteral("Start"), QStringLiteral("Maximized"), isMaximized());
+        IniDatei->WriteInteger(QStringLiteral("Init"), QStringLiteral("Encoding"), RecFormat);
+        ServersIni->WriteString(prof, QStringLiteral("Usr-Upload-Dir"), UsrUploadDir);
+    }
+
+    // 3. Settings files and the file-server session.
+    delete IniDatei;
+    IniDatei = nullptr;
+    delete ServersIni;
+    ServersIni = nullptr;
+    delete PreDatei;
+    PreDatei = nullptr;
+    delete PresInUse;
+    PresInUse = nullptr;
+    FTPDisconnect();
+
+    // 4. Audio and the player's local copy.
+    AudioFree();
+    if (!PlayTrkLocal.isEmpty() && QFileInfo::exists(PlayTrkLocal))
+        QFile::remove(PlayTrkLocal);
+
+    // 5. Speech.
+    if (VoiceThread)
+        StopSpeech();
+
+    // 6. The last instance ends the SSH helpers started from the program folder.
+    if (CountProcesses(AppDirs::ExePath(), true, false) == 1)
+        KillProcesses(AppDirs::ProgramDirSlash() + QStringLiteral("plink"), true);
+}

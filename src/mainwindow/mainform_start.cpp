@@ -1,0 +1,210 @@
+// Program start: FormCreate and FormShow in their fixed order.
+#include "mainform.h"
+
+#include "core/dialogs.h"
+#include "core/log.h"
+#include "core/settings/standortini.h"
+#include "library/libraryservices.h"
+#include "mainstate.h"
+#include "pads/padservices.h"
+#include "platform/appdirs.h"
+#include "platform/inifile.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QProcess>
+
+namespace {
+const char *const kCueFields[] = {"fadein", "cuein", "intro", "hookin", "hookout",
+                                  "mixstart", "mixpoint", "outro", "fadeout", "cueout"};
+
+bool HasUpdatedParameter() {
+    const QStringList args = QCoreApplication::arguments();
+    for (int i = 1; i < args.size(); ++i)
+        if (args[i].compare(QLatin1String("UPDATED"), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+} // namespace
+
+void TMainForm::FormCreate() {
+    // 1. AppException is installed by TApplication::notify (application.cpp).
+
+    // 2. The main INI file with its location layer; detect the location.
+    IniDatei = new TStandortIni(AppDirs::MainIniPath(), AppDirs::ProgramDirSlash() + QStringLiteral("Standorte.ini"));
+    DetectAndActivateLocation();
+
+    // 3. The server profiles.
+    ServersIni = new TIniFile(AppDirs::ProgramDirSlash() + QStringLiteral("Servers.ini"));
+    ServersIni->SetCreateMode(0600);
+
+    // 4. Language and UI texts.
+    LangId = IniDatei->ReadString(QStringLiteral("Init"), QStringLiteral("Language"), QStringLiteral("de"));
+    CuePoints.clear();
+    for (int i = 0; i < 10; ++i)
+        CuePoints.append(TpCuePoint());
+    LoadTrans();
+
+    // 5. Voice guide.
+    if (IniDatei->ReadBool(QStringLiteral("Init"), QStringLiteral("VoiceGuide"), false))
+        InitVoice();
+
+    // 6. Title and window place.
+    setWindowTitle(BuildWindowTitle(QString()));
+    QCoreApplication::processEvents();
+    ApplyWindowPlace();
+
+    // 7. Verbose log.
+    LogVerbose = IniDatei->ReadBool(QStringLiteral("Init"), QStringLiteral("LogVerbose"), false);
+    StandortLog(QStringLiteral("Start"));
+
+    // 8. The active server profile.
+    ActiveServer = IniDatei->ReadString(QStringLiteral("Init"), QStringLiteral("ActiveServer"), QStringLiteral("Standard"));
+    MigrateLegacySettings();
+    LoadServerProfile(ProfileSection());
+
+    // 9. Move the old [Init] "UpdateFolder" into the profile, once.
+    const QString prof = ProfileSection();
+    if (!IniDatei->ReadBool(QStringLiteral("Init"), QStringLiteral("UpdateFolderMoved"), false)) {
+        if (IniDatei->ValueExists(QStringLiteral("Init"), QStringLiteral("UpdateFolder")) &&
+            !ServersIni->ValueExists(prof, QStringLiteral("Update-Folder"))) {
+            ServersIni->WriteString(prof, QStringLiteral("Update-Folder"),
+                                    IniDatei->ReadString(QStringLiteral("Init"), QStringLiteral("UpdateFolder"), QString()));
+            ServersIni->UpdateFile();
+        }
+        IniDatei->WriteBool(QStringLiteral("Init"), QStringLiteral("UpdateFolderMoved"), true);
+        IniDatei->UpdateFile();
+    }
+
+    // 10. Self-update hand-off.
+    if (SelfUpdateCheck(ServersIni->ReadString(prof, QStringLiteral("Update-Folder"), QString()))) {
+        const QString updater = AppDirs::ProgramDirSlash() + QStringLiteral("Update");
+        if (QFileInfo::exists(updater)) {
+            UpdateStarted = true;
+            QProcess::startDetached(updater, {QFileInfo(AppDirs::ExePath()).fileName()}, AppDirs::ProgramDir());
+            Terminate();
+        }
+    }
+    if (Terminating())
+        return;
+
+    // 11. Options.
+    ShowVU = IniDatei->ReadBool(QStringLiteral("Init"), QStringLiteral("Show-VU"), true);
+    MouseMoveHints = IniDatei->ReadBool(QStringLiteral("Init"), QStringLiteral("Mouse-Move"), true);
+    OpenFtpFolderOnEnter = IniDatei->ReadBool(QStringLiteral("Init"), QStringLiteral("OpenFtpFolderOnEnter"), false);
+
+    // 12. Tabs and header.
+    SetTabBossVisible(ServersIni->ReadBool(prof, QStringLiteral("BossTab"), true));
+    SetTabOnAirPLVisible(TabBossVisible() && !BOSS_Site.isEmpty() && !BOSS_Pass.isEmpty());
+    SetPnlTopVisible(TabOnAirPLVisible() && ServersIni->ReadBool(prof, QStringLiteral("Show-On-Air"), true));
+    StartTabOnAir = ServersIni->ReadBool(prof, QStringLiteral("Start-Tab-On-Air"), false);
+    BossListeners = ServersIni->ReadBool(prof, QStringLiteral("Boss-Listeners"), false);
+    BossAlarm = ServersIni->ReadString(prof, QStringLiteral("Boss-Alarm"), QString());
+
+    // 13. Now-playing listener.
+    StartNowPlaying();
+
+    // 14. Style.
+    SetStyleName(IniDatei->ReadString(QStringLiteral("Start"), QStringLiteral("Style"), QStringLiteral("Windows10 Dark")));
+
+    // 15. Move the old [Init] "UsrUploadDir" into the profile, once.
+    if (!IniDatei->ReadBool(QStringLiteral("Init"), QStringLiteral("UsrUploadDirMoved"), false)) {
+        if (IniDatei->ValueExists(QStringLiteral("Init"), QStringLiteral("UsrUploadDir")) &&
+            !ServersIni->ValueExists(prof, QStringLiteral("Usr-Upload-Dir"))) {
+            ServersIni->WriteString(prof, QStringLiteral("Usr-Upload-Dir"),
+                                    IniDatei->ReadString(QStringLiteral("Init"), QStringLiteral("UsrUploadDir"), QString()));
+            ServersIni->UpdateFile();
+        }
+        IniDatei->WriteBool(QStringLiteral("Init"), QStringLiteral("UsrUploadDirMoved"), true);
+        IniDatei->UpdateFile();
+    }
+    UsrUploadDir = ServersIni->ReadString(prof, QStringLiteral("Usr-Upload-Dir"), QString());
+
+    // 16. Source width, waveform and cue points.
+    if (PageCtrlSrc)
+        PageCtrlSrc->setFixedWidth(IniDatei->ReadInteger(QStringLiteral("Start"), QStringLiteral("SrcWidth"),
+                                                         PageCtrlSrc->width()));
+    WaveForm = {TWaveForm()};
+    OldWavePos = -1;
+    for (int i = 0; i < 10; ++i) {
+        TpCuePoint &c = CuePoints[i];
+        c.Field = QLatin1String(kCueFields[i]);
+        c.Modified = false;
+        c.Old = c.Pos = -1;
+        c.Secs = 0;
+        c.ToEnd = (i >= 5 && i <= 7);
+        c.Prev = true;
+    }
+
+    // 17. Track database.
+    QCoreApplication::processEvents();
+    ConnectSqlProfile(prof, true);
+
+    // 18. The settings item that the original kept in the system menu.
+    EnsureSettingsMenuItem();
+
+    // 19. Presets file.
+    const QString preFile = AppDirs::ProgramDirSlash() +
+                            ServersIni->ReadString(prof, QStringLiteral("Preset-File"), QStringLiteral("Presets.ini"));
+    if (QFileInfo::exists(preFile))
+        PreDatei = new TIniFile(preFile);
+    else
+        PreFileNeu(preFile);
+
+    // 20. Colours.
+    FormAdjColors();
+
+    // 21. Audio start-up and the main timer.
+    MainHandle = quintptr(winId());
+    AudioStartUp();
+    Timer1->setInterval(100);
+
+    // 22. Services.
+    if (Terminating())
+        return;
+    zzz(100);
+    PresInUse = new QStringList();
+    PreTreeGetEntries();
+    LaunchpadStart();
+    InstallCueMark();
+    RemoteApiStart();
+}
+
+void TMainForm::FormShow() {
+    if (HasUpdatedParameter())
+        QMetaObject::invokeMethod(this, [this] { OpenVersionHistory(); }, Qt::QueuedConnection);
+
+    if (!Terminating() && TabOnAirPLVisible() && StartTabOnAir) {
+        PageCtrlLeft->setCurrentWidget(TabOnAirPL);
+        PageCtrlLeftChange();
+    }
+
+    const bool local = FTPMode == 4;
+    if (FTPHost.trimmed().isEmpty()) {
+        const QString p = local ? QStringLiteral("Setup-Incomplete-Loc-") : QStringLiteral("Setup-Incomplete-");
+        QMetaObject::invokeMethod(this, [this, p] {
+            if (Dialogs().MessageDlg(p + QStringLiteral("Qry"), p + QStringLiteral("Qry"), mtConfirmation,
+                                     mbYes | mbNo, mbYes) == mrYes)
+                Settings1Execute();
+        }, Qt::QueuedConnection);
+    }
+
+    if (IniDatei->ReadBool(QStringLiteral("Init"), QStringLiteral("Vers-Upd-Rem"), true) &&
+        ServersIni->ReadString(ProfileSection(), QStringLiteral("Update-Folder"), QString()).trimmed().isEmpty())
+        StartUpdateReminder();
+}
+
+void TMainForm::EnsureSettingsMenuItem() {
+    // Linux desktops have no system menu to extend: the settings item goes
+    // into the window's own menu, with F10 as before.
+    QMenu *menu = menuBar()->findChild<QMenu *>(QStringLiteral("MenuProgram"));
+    if (!menu) {
+        menu = menuBar()->addMenu(QStringLiteral("&Kalvora"));
+        menu->setObjectName(QStringLiteral("MenuProgram"));
+    }
+    auto *item = menu->addAction(QStringLiteral("Einstellungen F10"));
+    item->setObjectName(QStringLiteral("SysMenuSettings"));
+    item->setShortcut(QKeySequence(Qt::Key_F10));
+    connect(item, &QAction::triggered, this, [this] { Settings1Execute(); });
+}

@@ -1,0 +1,3 @@
+#pragma once
+// The code address of the last C++ throw on this thread (nullptr when unknown).
+void *LastThrowAddress();

@@ -1,0 +1,59 @@
+#include "widgetdialogs.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+struct TBtnMap {
+    TMsgDlgBtn Btn;
+    QMessageBox::StandardButton Std;
+    TModalResult Result;
+};
+const TBtnMap kButtons[] = {
+    {mbYes, QMessageBox::Yes, mrYes},         {mbNo, QMessageBox::No, mrNo},
+    {mbOK, QMessageBox::Ok, mrOk},            {mbCancel, QMessageBox::Cancel, mrCancel},
+    {mbAbort, QMessageBox::Abort, mrAbort},   {mbRetry, QMessageBox::Retry, mrRetry},
+    {mbIgnore, QMessageBox::Ignore, mrIgnore}, {mbYesToAll, QMessageBox::YesToAll, mrYesToAll},
+    {mbNoToAll, QMessageBox::NoToAll, mrNoToAll}, {mbClose, QMessageBox::Close, mrClose},
+};
+} // namespace
+
+TModalResult TWidgetDialogs::MessageDlg(const QString &Caption, const QString &Text, TMsgDlgType Type,
+                                        TMsgDlgButtons Buttons, TMsgDlgBtn Default) {
+    QMessageBox box(QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowTitle(Caption.isEmpty() ? QApplication::applicationDisplayName() : Caption);
+    box.setText(Text);
+    switch (Type) {
+    case mtWarning: box.setIcon(QMessageBox::Warning); break;
+    case mtError: box.setIcon(QMessageBox::Critical); break;
+    case mtInformation: box.setIcon(QMessageBox::Information); break;
+    case mtConfirmation: box.setIcon(QMessageBox::Question); break;
+    default: break;
+    }
+    QMessageBox::StandardButtons std;
+    for (const auto &b : kButtons)
+        if (Buttons & b.Btn)
+            std |= b.Std;
+    if (Buttons & mbAll)
+        std |= QMessageBox::YesToAll;
+    box.setStandardButtons(std);
+    for (const auto &b : kButtons)
+        if (b.Btn == Default)
+            box.setDefaultButton(b.Std);
+    const int r = box.exec();
+    for (const auto &b : kButtons)
+        if (r == b.Std)
+            return b.Result;
+    return mrCancel;
+}
+
+bool TWidgetDialogs::InputQuery(const QString &Caption, const QString &Prompt, QString &Value) {
+    bool ok = false;
+    const QString v = QInputDialog::getText(QApplication::activeWindow(), Caption, Prompt, QLineEdit::Normal, Value, &ok);
+    if (ok)
+        Value = v;
+    return ok;
+}

@@ -1,0 +1,62 @@
+#include "testsupport.h"
+
+#include "core/log.h"
+#include "platform/appdirs.h"
+#include "platform/protect.h"
+
+#include <QDir>
+#include <QFile>
+
+TProgramDir::TProgramDir() {
+    AppDirs::SetExePathForTests(ExePath());
+    AppDirs::SetTempRootForTests(Dir() + QStringLiteral("/tmp"));
+    QDir().mkpath(Dir() + QStringLiteral("/tmp"));
+    Protect::SetKeyFilePathForTests(Dir() + QStringLiteral("/key/protect.key"));
+    SetLogFileName(ExePath() + QStringLiteral(".log"));
+    LogVerbose = false;
+}
+
+TProgramDir::~TProgramDir() {
+    AppDirs::SetExePathForTests(QString());
+    AppDirs::SetTempRootForTests(QString());
+    Protect::SetKeyFilePathForTests(QString());
+    SetLogFileName(QString());
+    LogVerbose = false;
+}
+
+QString TProgramDir::ReadText(const QString &Name) const {
+    QFile f(File(Name));
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(f.readAll());
+}
+
+void TProgramDir::WriteText(const QString &Name, const QString &Text) const {
+    QFile f(File(Name));
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(Text.toUtf8());
+}
+
+TModalResult TScriptedDialogs::MessageDlg(const QString &Caption, const QString &Text, TMsgDlgType Type,
+                                          TMsgDlgButtons Buttons, TMsgDlgBtn Default) {
+    Questions.append({Caption, Text, Type, Buttons});
+    if (!Answers.isEmpty())
+        return Answers.takeFirst();
+    switch (Default) {
+    case mbYes: return mrYes;
+    case mbNo: return mrNo;
+    case mbOK: return mrOk;
+    default: return mrCancel;
+    }
+}
+
+bool TScriptedDialogs::InputQuery(const QString &, const QString &, QString &Value) {
+    if (InputAnswers.isEmpty())
+        return false;
+    Value = InputAnswers.takeFirst();
+    return true;
+}
+
+QString RigEnv(const char *Name) { return qEnvironmentVariable(Name); }
+
+bool RigRequired() { return qEnvironmentVariable("KV_RIG") == QLatin1String("1"); }

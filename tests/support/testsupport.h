@@ -1,0 +1,75 @@
+#pragma once
+// Shared test helpers: a private program folder, a fake clock, scripted
+// dialogs, and the addresses of the real test servers that tools/test starts.
+
+#include "core/clock.h"
+#include "core/dialogs.h"
+
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+
+// A fresh program folder per test: the executable path, log, temp root and
+// protection key all point into it, and are restored afterwards.
+class TProgramDir {
+public:
+    TProgramDir();
+    ~TProgramDir();
+    QString Dir() const { return FDir.path(); }
+    QString ExePath() const { return Dir() + QStringLiteral("/Kalvora"); }
+    QString File(const QString &Name) const { return Dir() + QLatin1Char('/') + Name; }
+    QString ReadText(const QString &Name) const;
+    void WriteText(const QString &Name, const QString &Text) const;
+
+private:
+    QTemporaryDir FDir;
+};
+
+class TFakeClock : public IClock {
+public:
+    TFakeClock() { SetClockForTests(this); }
+    ~TFakeClock() override { SetClockForTests(nullptr); }
+    qint64 MonotonicMs() const override { return FMs; }
+    QDateTime Now() const override { return FNow.addMSecs(FMs); }
+    void Advance(qint64 Ms) { FMs += Ms; }
+    void SetNow(const QDateTime &T) { FNow = T; }
+
+private:
+    qint64 FMs = 1000000;
+    QDateTime FNow = QDateTime(QDate(2026, 12, 14), QTime(12, 0, 0));
+};
+
+// Answers message boxes from a script and records what was asked.
+class TScriptedDialogs : public IDialogService {
+public:
+    struct Asked {
+        QString Caption, Text;
+        TMsgDlgType Type;
+        TMsgDlgButtons Buttons;
+    };
+    TScriptedDialogs() { SetDialogService(this); }
+    ~TScriptedDialogs() override { SetDialogService(nullptr); }
+    TModalResult MessageDlg(const QString &Caption, const QString &Text, TMsgDlgType Type, TMsgDlgButtons Buttons,
+                            TMsgDlgBtn Default) override;
+    bool InputQuery(const QString &Caption, const QString &Prompt, QString &Value) override;
+
+    QList<TModalResult> Answers;   // taken from the front; empty: the default button
+    QList<QString> InputAnswers;   // taken from the front; empty: Cancel
+    QList<Asked> Questions;
+};
+
+// The test rig: tools/test exports these. Rig() returns an empty value when a
+// server is not running; RequireRig() skips the test then, unless KV_RIG=1
+// says the rig should be complete, in which case the test fails.
+QString RigEnv(const char *Name);
+bool RigRequired();
+#define KV_REQUIRE_RIG(var)                                                                   \
+    do {                                                                                      \
+        if (RigEnv(var).isEmpty()) {                                                          \
+            if (RigRequired())                                                                \
+                FAIL() << "test server missing: " << var << " is not set";                    \
+            GTEST_SKIP() << "test server not running (" << var << " unset); run tools/test"; \
+        }                                                                                     \
+    } while (0)
