@@ -15,10 +15,13 @@ function(kv_test name)
   add_executable(${name} ${KV_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${KV_LIBS} kv_testsupport GTest::gtest GTest::gmock)
+  set(_props ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KV_SOURCE_DIR=${CMAKE_SOURCE_DIR};KV_PROGRAM_DIR=${KV_PROGRAM_DIR};${KV_ENV}"
+             TIMEOUT 300)
+  if(KV_LABELS)
+    list(APPEND _props LABELS "${KV_LABELS}")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KV_SOURCE_DIR=${CMAKE_SOURCE_DIR};KV_PROGRAM_DIR=${KV_PROGRAM_DIR};${KV_ENV}"
-               LABELS "${KV_LABELS}"
-               TIMEOUT 300)
+    PROPERTIES ${_props})
 endfunction()
