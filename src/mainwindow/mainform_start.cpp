@@ -9,6 +9,7 @@
 #include "pads/padservices.h"
 #include "platform/appdirs.h"
 #include "platform/inifile.h"
+#include "startargs.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -18,14 +19,6 @@
 namespace {
 const char *const kCueFields[] = {"fadein", "cuein", "intro", "hookin", "hookout",
                                   "mixstart", "mixpoint", "outro", "fadeout", "cueout"};
-
-bool HasUpdatedParameter() {
-    const QStringList args = QCoreApplication::arguments();
-    for (int i = 1; i < args.size(); ++i)
-        if (args[i].compare(QLatin1String("UPDATED"), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
 } // namespace
 
 void TMainForm::FormCreate() {
@@ -172,7 +165,7 @@ void TMainForm::FormCreate() {
 }
 
 void TMainForm::FormShow() {
-    if (HasUpdatedParameter())
+    if (IsUpdatedStart(QCoreApplication::arguments()))
         QMetaObject::invokeMethod(this, [this] { OpenVersionHistory(); }, Qt::QueuedConnection);
 
     if (!Terminating() && TabOnAirPLVisible() && StartTabOnAir) {

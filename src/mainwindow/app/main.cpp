@@ -3,6 +3,9 @@
 #include "mainwindow/application.h"
 #include "mainwindow/mainform.h"
 #include "mainwindow/widgetdialogs.h"
+#include "platform/termsignal.h"
+
+#include <QWidget>
 
 int main(int argc, char **argv) {
     TApplication app(argc, argv);
@@ -13,6 +16,12 @@ int main(int argc, char **argv) {
     int rc = 0;
     {
         TMainForm form;
+        // Log-out or shutdown: leave open boxes, then close as the user would.
+        TTermSignal term([&form] {
+            while (QWidget *modal = QApplication::activeModalWidget())
+                modal->close();
+            form.close();
+        });
         if (!form.Terminating()) {
             form.show();
             rc = app.exec();
