@@ -4,6 +4,8 @@
 #include "core/dialogs.h"
 #include "core/log.h"
 #include "core/settings/standortini.h"
+#include "core/texts/status.h"
+#include "core/texts/texts.h"
 #include "library/libraryservices.h"
 #include "mainstate.h"
 #include "pads/padservices.h"
@@ -171,14 +173,21 @@ void TMainForm::FormShow() {
     if (!Terminating() && TabOnAirPLVisible() && StartTabOnAir) {
         PageCtrlLeft->setCurrentWidget(TabOnAirPL);
         PageCtrlLeftChange();
+        const QString hint = TabOnAirPL->toolTip();
+        if (StatusBar1)
+            StatusBar1->showMessage(hint);
+        if (!SearchRunning && !AdminRunning)
+            StatusNew(hint);
     }
 
+    // An incomplete setup: say so and offer the settings.
     const bool local = FTPMode == 4;
     if (FTPHost.trimmed().isEmpty()) {
         const QString p = local ? QStringLiteral("Setup-Incomplete-Loc-") : QStringLiteral("Setup-Incomplete-");
         QMetaObject::invokeMethod(this, [this, p] {
-            if (Dialogs().MessageDlg(p + QStringLiteral("Qry"), p + QStringLiteral("Qry"), mtConfirmation,
-                                     mbYes | mbNo, mbYes) == mrYes)
+            StatusAdd(Tr(p + QStringLiteral("Spk")), true);
+            if (Dialogs().MessageDlg(Tr(QStringLiteral("Setup-Incomplete-Tit")), Tr(p + QStringLiteral("Qry")),
+                                     mtConfirmation, mbYes | mbNo, mbYes) == mrYes)
                 Settings1Execute();
         }, Qt::QueuedConnection);
     }
@@ -196,7 +205,7 @@ void TMainForm::EnsureSettingsMenuItem() {
         menu = menuBar()->addMenu(QStringLiteral("&Kalvora"));
         menu->setObjectName(QStringLiteral("MenuProgram"));
     }
-    auto *item = menu->addAction(QStringLiteral("Einstellungen F10"));
+    auto *item = menu->addAction(Tr(QStringLiteral("Menu-Main-Set-Capt")) + QStringLiteral(" F10"));
     item->setObjectName(QStringLiteral("SysMenuSettings"));
     item->setShortcut(QKeySequence(Qt::Key_F10));
     connect(item, &QAction::triggered, this, [this] { Settings1Execute(); });

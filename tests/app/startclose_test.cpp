@@ -1,4 +1,5 @@
 #include "core/log.h"
+#include "core/texts/texts.h"
 #include "mainwindow/mainform.h"
 #include "mainwindow/mainstate.h"
 #include "mainwindow/startargs.h"
@@ -28,12 +29,6 @@ protected:
     TScriptedDialogs dialogs;
 };
 
-bool AskedAbout(const TScriptedDialogs &d, const QString &Key) {
-    for (const auto &q : d.Questions)
-        if (q.Text.contains(Key))
-            return true;
-    return false;
-}
 } // namespace
 
 TEST_F(StartClose, EmptyProgramFolderStartsShowsAndClosesQuietly) {
@@ -48,7 +43,9 @@ TEST_F(StartClose, EmptyProgramFolderStartsShowsAndClosesQuietly) {
     }
     EXPECT_EQ(MainForm, nullptr);
     // No close question on a fresh start; no log unless verbose.
-    EXPECT_FALSE(AskedAbout(dialogs, "Close"));
+    // The only question on a fresh start is the one about the missing setup.
+    for (const auto &q : dialogs.Questions)
+        EXPECT_EQ(q.Text, Tr("Setup-Incomplete-Qry"));
     EXPECT_FALSE(QFileInfo::exists(pd.File("Kalvora.log")));
     // The main INI file is the executable's path + ".ini", private to the user.
     EXPECT_TRUE(QFileInfo::exists(pd.ExePath() + ".ini"));
@@ -92,8 +89,8 @@ TEST_F(StartClose, CloseQuestionsEachAskedAndCancelKeepsTheProgramOpen) {
     dialogs.Answers = {mrCancel, mrNo};
     EXPECT_FALSE(form.FormCloseQuery());
     ASSERT_EQ(dialogs.Questions.size(), 2);
-    EXPECT_TRUE(dialogs.Questions[0].Text.contains("PL-Chg-Close"));
-    EXPECT_TRUE(dialogs.Questions[1].Text.contains("Pres-Chg-Close"));
+    EXPECT_EQ(dialogs.Questions[0].Text, TransLang("PL-Chg-Close-Qry", {form.PnlPlay->text()}));
+    EXPECT_EQ(dialogs.Questions[1].Text, TransLang("Pres-Chg-Close-Qry", {form.PnlPreset->text()}));
     EXPECT_FALSE(form.FClosing);
     // A second close request while the first is being processed is refused silently.
     form.FClosing = true;
