@@ -70,6 +70,13 @@ TEST_F(DbConnection, WrongPasswordLogsOneErrorAndKeepsTheLibrary) {
     EXPECT_FALSE(Dir.ReadText(QStringLiteral("Kalvora.log")).contains(QStringLiteral("wrong")));
     EXPECT_EQ(MySQLLibIndex(), -1);
     EXPECT_EQ(Lines(QStringLiteral("NextMySQLClientLib")), 0);
+
+    // The parameters stay for a later retry, which fails the same way with one ERROR line.
+    EXPECT_EQ(c.Param(QStringLiteral("Server")), RigEnv("KV_MYSQL_HOST"));
+    EXPECT_FALSE(DBEnsureConnected(c));
+    EXPECT_EQ(Lines(QStringLiteral("[INFO ] KvxShared.DBEnsureConnected: Verbindung unterbrochen, Reconnect...")), 1);
+    EXPECT_EQ(Lines(QStringLiteral("[ERROR] KvxShared.DBEnsureConnected: ")), 1);
+    EXPECT_EQ(Lines(QStringLiteral("[ERROR]")), 2);
 }
 
 TEST_F(DbConnection, EmptyHostAndBadPortFailWithoutHanging) {
