@@ -4,7 +4,11 @@
 #include "core/entrykinds.h"
 
 TPlayoutSim::TPlayoutSim(const QString &User, const QString &Password) : FUser(User), FPassword(Password) {
-    const QString exe = qEnvironmentVariable("KV_PLAYOUT_SIM");
+    QString exe = qEnvironmentVariable("KV_PLAYOUT_SIM");
+#ifdef KV_PLAYOUT_SIM_DEFAULT
+    if (exe.isEmpty())
+        exe = QStringLiteral(KV_PLAYOUT_SIM_DEFAULT);
+#endif
     if (exe.isEmpty())
         return;
     FProc.setProgram(exe);
