@@ -6,6 +6,7 @@
 #include "core/settings/standortini.h"
 #include "library/libraryservices.h"
 #include "mainstate.h"
+#include "panel.h"
 #include "pads/padservices.h"
 #include "platform/appdirs.h"
 #include "platform/inifile.h"
