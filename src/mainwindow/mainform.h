@@ -170,6 +170,7 @@ public:
     void OnAir_FillList(QTreeWidget *List, const TPlaylistData &Data, bool Local);
     void OnAir_ShowPlaybackInfo(const TPlaybackData &Data, bool Local);
     void ReactToMissingConfig();
+    void InstallMissingConfigReaction();
     quint64 ListGeneration() const { return FListGen; }
     quint64 PlaybackGeneration() const { return FPlaybackGen; }
     int PendingRefreshes() const { return FPendingRefreshes; }

@@ -690,5 +690,6 @@ void TMainForm::CreateControls() {
     connect(StatusBar1, &TStatusBar::MouseDown, this,
             [this](Qt::MouseButton B, int X, int Y) { StatusBarMouseDown(B, X, Y); });
     InstallFocusSpeech();
+    InstallMissingConfigReaction();
     Timer1->start();
 }
