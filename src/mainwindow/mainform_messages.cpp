@@ -167,7 +167,7 @@ void TMainForm::FieldEnter(QWidget *Sender) {
                 else if (img == ImgJingle)
                     key = QStringLiteral("FEnt-OAL-Jing");
                 else
-                    key = QStringLiteral("FEnt-OAL-") + EntryKindKey(it->text(1), caption);
+                    key = EntryKindKey(it->text(1), caption);
                 text = TransLang(key, {lastSub, caption});
             } else if (list == ListSong) {
                 text = caption + QStringLiteral(", ") + lastSub;

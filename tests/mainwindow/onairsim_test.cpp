@@ -12,6 +12,7 @@
 #include "support/testsupport.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QSemaphore>
@@ -27,9 +28,12 @@ namespace {
 class OnAirSimTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const QString exe = qEnvironmentVariable("KV_PLAYOUT_SIM");
+        // The simulator is built with the tests, next to them in the build tree.
+        QString exe = qEnvironmentVariable("KV_PLAYOUT_SIM");
         if (exe.isEmpty())
-            GTEST_SKIP() << "KV_PLAYOUT_SIM not set";
+            exe = QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/playout-sim/playout-sim");
+        if (!QFileInfo::exists(exe))
+            GTEST_SKIP() << "playout simulator not built: " << exe.toStdString();
         Sim.start(exe, {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--password"), QStringLiteral("demo")});
         ASSERT_TRUE(Sim.waitForStarted(5000));
         QDeadlineTimer dl(10000);
