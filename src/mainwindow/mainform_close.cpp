@@ -8,6 +8,7 @@
 #include "core/texts/texts.h"
 #include "library/libraryservices.h"
 #include "mainstate.h"
+#include "panel.h"
 #include "pads/padservices.h"
 #include "platform/appdirs.h"
 #include "platform/inifile.h"

@@ -4,6 +4,9 @@
 #include "mainform.h"
 
 #include "core/db/dbconnection.h"
+#include "panel.h"
+#include "backend/backendtypes.h"
+#include "backend/bossinstances.h"
 #include "core/log.h"
 #include "core/settings/standortini.h"
 #include "core/texts/status.h"
@@ -135,8 +138,11 @@ void TMainForm::LoadServerProfile(const QString &Section) {
 }
 
 void TMainForm::HandProfileToBackend() {
-    // The playout backend takes BOSS_Site/User/Pass, BOSS_L_Site/User/Pass,
-    // Profile.Backend and Profile.LaunchpadOn from here once it is built.
+    // Requests read the instance settings at their start, from any thread.
+    SetBossInstance(false, {BOSS_Site, BOSS_User, BOSS_Pass});
+    SetBossInstance(true, {BOSS_L_Site, BOSS_L_User, BOSS_L_Pass});
+    SetActiveKind(EffectiveKind(KindFromText(Profile.Backend), QString()));
+    SetLaunchpadOn(Profile.LaunchpadOn);
 }
 
 // ---- track database ----
@@ -299,7 +305,7 @@ void TMainForm::SwitchServerProfile(const QString &NewProfile) {
     // 7. On-air display.
     ResetNowPlaying();
     if (TabOnAirPLVisible())
-        OnAir_RefreshList();
+        OnAir_RefreshList(OnAirList, OnAirLocal);
 
     // 8. Database and file server in the background.
     ConnectProfileAsync(sec, false, true);

@@ -12,10 +12,11 @@
 #include "platform/appdirs.h"
 #include "platform/inifile.h"
 #include "startargs.h"
+#include "statusbar.h"
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QMenuBar>
+#include <QAction>
 #include <QProcess>
 
 namespace {
@@ -198,15 +199,9 @@ void TMainForm::FormShow() {
 }
 
 void TMainForm::EnsureSettingsMenuItem() {
-    // Linux desktops have no system menu to extend: the settings item goes
-    // into the window's own menu, with F10 as before.
-    QMenu *menu = menuBar()->findChild<QMenu *>(QStringLiteral("MenuProgram"));
-    if (!menu) {
-        menu = menuBar()->addMenu(QStringLiteral("&Kalvora"));
-        menu->setObjectName(QStringLiteral("MenuProgram"));
-    }
-    auto *item = menu->addAction(Tr(QStringLiteral("Menu-Main-Set-Capt")) + QStringLiteral(" F10"));
-    item->setObjectName(QStringLiteral("SysMenuSettings"));
-    item->setShortcut(QKeySequence(Qt::Key_F10));
-    connect(item, &QAction::triggered, this, [this] { Settings1Execute(); });
+    // Linux desktops have no system menu to extend: the settings item sits in
+    // the window's program menu (built with the layout), with F10 as before;
+    // here it gets its caption from the loaded texts.
+    if (auto *item = findChild<QAction *>(QStringLiteral("SysMenuSettings")))
+        item->setText(Tr(QStringLiteral("Menu-Main-Set-Capt")) + QStringLiteral(" F10"));
 }

@@ -14,7 +14,6 @@ void TMainForm::LoadTrans() {}
 void TMainForm::InitVoice() {}
 void TMainForm::StopSpeech() {}
 bool TMainForm::SpeechToggleOn() const { return false; }
-void TMainForm::FieldEnter(QWidget *) {}
 
 // Self-update, update reminder, help and version history
 bool TMainForm::SelfUpdateCheck(const QString &) { return false; }
@@ -41,10 +40,21 @@ void TMainForm::StartNowPlaying() {}
 void TMainForm::StopNowPlaying() {}
 
 // Called by the server-profile routines
-bool TMainForm::FTPIsConnected() { return false; }
 bool TMainForm::FTPDoConnect() { return false; }
 void TMainForm::LoadRoots(const QString &) {}
-void TMainForm::BuildMsgPanel() {}
 void TMainForm::ResetCueMark() {}
-void TMainForm::OnAir_RefreshList() {}
 void TMainForm::SetPanelDir(const QString &, const QString &) {}
+// File server, database, cue mark, player, listener messages: what the main
+// timer and the on-air list call of them
+QString TMainForm::FTPStateTag() { return QStringLiteral("D|"); }
+bool TMainForm::FTPIsConnected() { return false; }
+void TMainForm::FTPKeepAlive(const QString &) {}
+bool TMainForm::DBConnected() { return false; }
+void TMainForm::DBKeepAlive() {}
+void TMainForm::CategoryIcon(const QString &, int &) {}
+QString TMainForm::DriveToFtp(const QString &) { return QString(); }
+void TMainForm::CheckMarkAfterRefresh() {}
+void TMainForm::PlayerDisplayTick() {}
+bool TMainForm::RecChannelLevel(quint32 &) { return false; }
+void TMainForm::ShowMsgForm() {}
+void TMainForm::StatusAccTick() {}

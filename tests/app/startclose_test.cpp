@@ -2,6 +2,7 @@
 #include "core/texts/texts.h"
 #include "mainwindow/mainform.h"
 #include "mainwindow/mainstate.h"
+#include "mainwindow/panel.h"
 #include "mainwindow/startargs.h"
 #include "platform/inifile.h"
 #include "support/testsupport.h"
@@ -89,8 +90,8 @@ TEST_F(StartClose, CloseQuestionsEachAskedAndCancelKeepsTheProgramOpen) {
     dialogs.Answers = {mrCancel, mrNo};
     EXPECT_FALSE(form.FormCloseQuery());
     ASSERT_EQ(dialogs.Questions.size(), 2);
-    EXPECT_EQ(dialogs.Questions[0].Text, TransLang("PL-Chg-Close-Qry", {form.PnlPlay->text()}));
-    EXPECT_EQ(dialogs.Questions[1].Text, TransLang("Pres-Chg-Close-Qry", {form.PnlPreset->text()}));
+    EXPECT_EQ(dialogs.Questions[0].Text, TransLang("PL-Chg-Close-Qry", TFmtArgs{form.PnlPlay->text()}));
+    EXPECT_EQ(dialogs.Questions[1].Text, TransLang("Pres-Chg-Close-Qry", TFmtArgs{form.PnlPreset->text()}));
     EXPECT_FALSE(form.FClosing);
     // A second close request while the first is being processed is refused silently.
     form.FClosing = true;

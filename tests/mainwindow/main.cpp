@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv) {
-    // Widgets need a platform even when the test list is only being read.
+    // Widgets are tested offscreen, also when the test list is collected.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
