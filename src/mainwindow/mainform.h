@@ -122,6 +122,11 @@ public:
     void StopNowPlaying();
     void CloseOnAirScreen();
 
+    // UI texts and voice guide
+    void ApplyTexts();
+    void SetSpeechToggleOn(bool On);
+    void SetSpeechToggleVisible(bool Visible);
+
 protected:
     void showEvent(QShowEvent *Event) override;
     void closeEvent(QCloseEvent *Event) override;

@@ -19,10 +19,6 @@ bool TMainForm::ConnectSqlProfile(const QString &, bool) { return false; }
 void TMainForm::Settings1Execute() {}
 
 // UI texts and the voice guide
-void TMainForm::LoadTrans() {}
-void TMainForm::InitVoice() {}
-void TMainForm::StopSpeech() {}
-bool TMainForm::SpeechToggleOn() const { return false; }
 void TMainForm::FieldEnter(QWidget *) {}
 
 // Self-update, update reminder, help and version history
