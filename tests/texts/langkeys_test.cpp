@@ -11,7 +11,10 @@
 
 namespace {
 
-QString SourceDir() { return qEnvironmentVariable("KV_SOURCE_DIR"); }
+QString SourceDir() {
+    const QString env = qEnvironmentVariable("KV_SOURCE_DIR");
+    return env.isEmpty() ? QStringLiteral(KV_SOURCE_ROOT) : env;
+}
 
 QString ReadFile(const QString &Path) {
     QFile f(Path);
