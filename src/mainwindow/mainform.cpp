@@ -2,6 +2,8 @@
 
 #include "core/kvxshared.h"
 #include "core/log.h"
+#include "backend/backendtypes.h"
+#include "core/texts/texts.h"
 #include "core/settings/standortini.h"
 #include "platform/appdirs.h"
 #include "mainstate.h"
@@ -16,6 +18,8 @@ TMainForm *MainForm = nullptr;
 TMainForm::TMainForm(QWidget *Parent) : QMainWindow(Parent) {
     setObjectName(QStringLiteral("MainForm"));
     MainForm = this;
+    // The language layers follow the active backend kind and Launchpad switch.
+    SetTransLayerSource([] { return BackendKindNames[ActiveKind()]; }, [] { return LaunchpadOn(); });
     CreateControls();
     FormCreate();
     WriteLog(true, QStringLiteral("MainForm"), QStringLiteral("FormCreate"),

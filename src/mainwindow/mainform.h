@@ -190,7 +190,6 @@ public:
     void PlayerDisplayTick();
     bool RecChannelLevel(quint32 &Level);
     void ShowMsgForm();
-    void StatusAccTick();
 
     // Visibility as the start order sets it (Qt's isVisible() also needs a shown parent).
     bool TabBossVisible() const { return FTabBossVisible; }
@@ -253,6 +252,10 @@ public:
     void LoadRoots(const QString &Section);
     void ResetCueMark();
     void SetPanelDir(const QString &PanelName, const QString &Dir);
+    // UI texts and voice guide
+    void ApplyTexts();
+    void SetSpeechToggleOn(bool On);
+    void SetSpeechToggleVisible(bool Visible);
 
 protected:
     void showEvent(QShowEvent *Event) override;

@@ -56,7 +56,8 @@ void TMainForm::Timer1Timer() {
     PlayerDisplayTick();
 
     // 4. Appended status texts age.
-    StatusAccTick();
+    if (StatusAcc() > 0)
+        SetStatusAcc(StatusAcc() - 1);
 
     // 5. Keep-alive of the file server and then the database, once a minute.
     const qint64 nowMs = Clock().MonotonicMs();
@@ -120,11 +121,6 @@ void TMainForm::Timer1Timer() {
             StatusNew(hint);
         }
     }
-
-    // Panel 0 shows the status module's current text.
-    const QString st = StatusPanelText();
-    if (StatusBar1->PanelText(0) != st && !st.isEmpty())
-        StatusBar1->SetPanelText(0, st);
 }
 
 QString TMainForm::CurrentHint() const {

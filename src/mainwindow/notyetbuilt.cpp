@@ -10,10 +10,6 @@
 void TMainForm::Settings1Execute() {}
 
 // UI texts and the voice guide
-void TMainForm::LoadTrans() {}
-void TMainForm::InitVoice() {}
-void TMainForm::StopSpeech() {}
-bool TMainForm::SpeechToggleOn() const { return false; }
 
 // Self-update, update reminder, help and version history
 bool TMainForm::SelfUpdateCheck(const QString &) { return false; }
@@ -57,4 +53,3 @@ void TMainForm::CheckMarkAfterRefresh() {}
 void TMainForm::PlayerDisplayTick() {}
 bool TMainForm::RecChannelLevel(quint32 &) { return false; }
 void TMainForm::ShowMsgForm() {}
-void TMainForm::StatusAccTick() {}

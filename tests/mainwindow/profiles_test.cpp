@@ -278,7 +278,7 @@ TEST_F(Profiles, WindowTitleParts) {
         const char *Suffix;
         QString Expected;
     };
-    const QString loc = TransLang(QStringLiteral("Loc-Title"), {QStringLiteral("Studio")});
+    const QString loc = QStringLiteral("\x01LOC\x01"); // stands for the location's title text
     const Case cases[] = {
         {"one profile", "[Server:Standard]\n", "", "", QString()},
         {"one profile, suffix", "[Server:Standard]\n", "", "- Preset Morgen", QStringLiteral("- Preset Morgen")},
@@ -299,7 +299,9 @@ TEST_F(Profiles, WindowTitleParts) {
         SetAudioOutputNamesForTests([withLoc] { return withLoc ? QStringList{QStringLiteral("Pult")} : QStringList{}; });
         Start();
         EXPECT_EQ(Form->IniDatei->Active(), QString::fromUtf8(c.Location)) << c.What;
-        EXPECT_EQ(Form->WindowTitlePart(QString::fromUtf8(c.Suffix)), c.Expected) << c.What;
+        QString expected = c.Expected;
+        expected.replace(loc, TransLang(QStringLiteral("Loc-Title"), {QStringLiteral("Studio")}));
+        EXPECT_EQ(Form->WindowTitlePart(QString::fromUtf8(c.Suffix)), expected) << c.What;
         EXPECT_EQ(Form->windowTitle(), TransLang(QStringLiteral("App-Title"), {Form->WindowTitlePart(QString())}))
             << c.What;
     }
