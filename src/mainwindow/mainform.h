@@ -59,6 +59,10 @@ public:
     bool FormCloseQuery();
     void FormDestroy();
     void FormAdjColors();
+    // Copies an old [Init] key into the active profile once ([Init] MovedFlag marks it).
+    void MoveInitKeyToProfile(const QString &MovedFlag, const QString &InitKey, const QString &ProfileKey);
+    // Opens (or creates) the presets file named by the profile.
+    void OpenPresetsFile(const QString &Section);
     void zzz(int Duration);
     void LoadTrans();
     bool Terminating() const { return FTerminating; }

@@ -317,14 +317,7 @@ void TMainForm::SwitchServerProfile(const QString &NewProfile) {
         SetPanelDir(QLatin1String(p), QString());
 
     // 10. The new profile's presets.
-    delete PreDatei;
-    PreDatei = nullptr;
-    const QString preFile = AppDirs::ProgramDirSlash() +
-                            ServersIni->ReadString(sec, QStringLiteral("Preset-File"), QStringLiteral("Presets.ini"));
-    if (QFileInfo::exists(preFile))
-        PreDatei = new TIniFile(preFile);
-    else
-        PreFileNeu(preFile);
+    OpenPresetsFile(sec);
     PreTreeGetEntries();
     if (auto *tree = Child<QTreeWidget>(this, "PreTree"); tree && tree->topLevelItemCount() > 0)
         tree->setCurrentItem(tree->topLevelItem(0));
