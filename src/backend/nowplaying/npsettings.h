@@ -2,6 +2,8 @@
 // What the now-playing listener needs, copied when it starts: its connection
 // threads never read settings of the running program.
 
+#include "backend/curltransport.h"
+
 #include <QHostAddress>
 #include <QString>
 
@@ -23,8 +25,9 @@ struct TNPSettings {
     int MaxHeaderCount = 64;
     int MaxHeaderBytes = 32768;
     int HeaderTimeMs = 10000;
-    // Longest a stop waits for a connection busy with a playout request.
-    int StopWaitMs = 25000;
+    // Longest a stop waits for a connection busy with a playout request: the
+    // request's own time-out and a little more.
+    int StopWaitMs = int(TCurlTransport::DefaultTotalTimeoutMs) + 1000;
 };
 
 // Profile keys of the source credentials (section of the active profile in "Servers.ini").
