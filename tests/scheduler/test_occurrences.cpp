@@ -4,6 +4,8 @@
 #include "backend/scheduler/schedevents.h"
 #include "backend/scheduler/schedoccurrences.h"
 #include "support/testsupport.h"
+
+#include <ctime>
 #include "qtprint.h"
 
 namespace {
@@ -198,8 +200,31 @@ TEST(Occurrences, SortOrder) {
                                   QStringLiteral("above"), QStringLiteral("a path"), QStringLiteral("a path")}));
 }
 
+namespace {
+// Runs the test in a zone with daylight saving time, whatever the machine's is.
+class TZoneGuard {
+public:
+    explicit TZoneGuard(const char *Zone) : FOld(qgetenv("TZ")), FHad(qEnvironmentVariableIsSet("TZ")) {
+        qputenv("TZ", Zone);
+        tzset();
+    }
+    ~TZoneGuard() {
+        if (FHad)
+            qputenv("TZ", FOld);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    QByteArray FOld;
+    bool FHad;
+};
+} // namespace
+
 TEST(Occurrences, WeekAcrossDaylightSavingChange) {
-    // The test binary runs with TZ=Europe/Berlin: clocks go forward on 30 March 2025.
+    // Clocks go forward in Berlin on 30 March 2025 and back on 26 October.
+    TZoneGuard zone("Europe/Berlin");
     ASSERT_EQ(At(2025, 3, 30, 12).offsetFromUtc() - At(2025, 3, 29, 12).offsetFromUtc(), 3600);
     TSchedEvents evs;
     Daily(evs, QStringLiteral("10:00:00"), QStringLiteral("daily"));
