@@ -95,15 +95,15 @@ bool SameSecret(const QByteArray &A, const QByteArray &B) {
     return diff == 0;
 }
 
-void HandleNPConnection(const std::shared_ptr<TNPShared> &Sh, qintptr Fd) {
+void HandleNPConnection(const std::shared_ptr<TNPShared> &Sh, qintptr Fd, qint64 AcceptedMs) {
     QTcpSocket sock;
     if (!sock.setSocketDescriptor(Fd)) {
         ::close(int(Fd));
         return;
     }
     const TNPSettings &s = Sh->Settings;
-    // The request line and the headers must be complete within HeaderTimeMs.
-    const qint64 since = Clock().MonotonicMs();
+    // The request line and the headers must be complete within HeaderTimeMs of the accept.
+    const qint64 since = AcceptedMs;
     QByteArray buf, requestLine;
     if (!ReadLine(sock, buf, s.MaxRequestLine, since, *Sh, requestLine))
         return;
@@ -197,8 +197,9 @@ protected:
             }
             ++sh->Connections;
         }
-        std::thread([sh, Fd] {
-            HandleNPConnection(sh, Fd);
+        const qint64 accepted = Clock().MonotonicMs();
+        std::thread([sh, Fd, accepted] {
+            HandleNPConnection(sh, Fd, accepted);
             std::lock_guard<std::mutex> lock(sh->ConnLock);
             --sh->Connections;
             sh->ConnDone.notify_all();
