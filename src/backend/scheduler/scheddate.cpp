@@ -13,6 +13,17 @@ int Field(const QString &S, int From, int Len) {
 
 bool SchedStrToDateTime(const QString &S, QDateTime &DT) {
     DT = QDateTime();
+    QDate d;
+    QTime tm;
+    if (!SchedStrToDateAndTime(S, d, tm))
+        return false;
+    DT = QDateTime(d, tm);
+    return true;
+}
+
+bool SchedStrToDateAndTime(const QString &S, QDate &D, QTime &T) {
+    D = QDate();
+    T = QTime();
     const QString t = S.trimmed();
     if (t.size() < 10)
         return false;
@@ -37,7 +48,8 @@ bool SchedStrToDateTime(const QString &S, QDateTime &DT) {
                  QStringLiteral("Invalid argument to time encode"), S);
         return false;
     }
-    DT = QDateTime(d, tm);
+    D = d;
+    T = tm;
     return true;
 }
 

@@ -4,7 +4,10 @@
 #include "schedevent.h"
 #include "schedevents.h"
 
+#include <QHash>
+
 #include <algorithm>
+#include <vector>
 
 namespace {
 constexpr qint64 MsPerMinute = 60 * 1000;
@@ -20,10 +23,26 @@ qint64 WallMs(const QDate &D, const QTime &T) {
 }
 qint64 WallMs(const QDateTime &DT) { return WallMs(DT.date(), DT.time()); }
 
-QDateTime LocalFromWall(qint64 Ms) {
-    const QDateTime w = QDateTime::fromMSecsSinceEpoch(Ms, Qt::UTC);
-    return QDateTime(w.date(), w.time());
-}
+// The local time of a wall-clock value, with the UTC offset in force then.
+// Asking the zone database for every occurrence costs more than the whole
+// expansion, so the offsets are kept per wall-clock hour.
+class TLocalTimes {
+public:
+    QDateTime At(qint64 WallMs) {
+        const qint64 hour = WallMs >= 0 ? WallMs / MsPerHour : (WallMs - MsPerHour + 1) / MsPerHour;
+        auto it = FOffsets.constFind(hour);
+        if (it == FOffsets.constEnd()) {
+            const QDateTime h = QDateTime::fromMSecsSinceEpoch(hour * MsPerHour, Qt::UTC);
+            it = FOffsets.insert(hour, QDateTime(h.date(), h.time()).offsetFromUtc());
+        }
+        const QDateTime w = QDateTime::fromMSecsSinceEpoch(WallMs, Qt::UTC);
+        return QDateTime(w.date(), w.time(), Qt::OffsetFromUTC, *it);
+    }
+
+private:
+    static constexpr qint64 MsPerHour = 60 * MsPerMinute;
+    QHash<qint64, int> FOffsets;
+};
 
 // "nRepeat" and friends: a whole number, Fallback when it is none.
 qint64 Number(const QString &S, qint64 Fallback) {
@@ -49,10 +68,10 @@ bool EventRunsOnDay(const TSchedEvent *Ev, const QDate &Day) {
     if (!Ev || !Day.isValid())
         return false;
     if (IsTrue(Ev, "UseDate")) {
-        QDateTime t;
-        if (!SchedStrToDateTime(Ev->Get(QStringLiteral("Time")), t))
+        QDate d;
+        QTime t;
+        if (!SchedStrToDateAndTime(Ev->Get(QStringLiteral("Time")), d, t))
             return false;
-        const QDate d = t.date();
         if (IsTrue(Ev, "EveryYear"))
             return d.month() == Day.month() && d.day() == Day.day();
         return d == Day;
@@ -76,8 +95,9 @@ void EventTimesOfDay(const TSchedEvent *Ev, QList<QTime> *Times) {
     if (!Ev)
         return;
     if (Ev->Get(QStringLiteral("TimeType")) != QLatin1String("1")) {
-        QDateTime t;
-        Times->append(SchedStrToDateTime(Ev->Get(QStringLiteral("Time")), t) ? t.time() : QTime(0, 0));
+        QDate d;
+        QTime t;
+        Times->append(SchedStrToDateAndTime(Ev->Get(QStringLiteral("Time")), d, t) ? t : QTime(0, 0));
         return;
     }
     const QString hours = Ev->Get(QStringLiteral("Hours"));
@@ -109,13 +129,12 @@ void EventTimesOfDay(const TSchedEvent *Ev, QList<QTime> *Times) {
     }
 }
 
-int ExpandEvent(TSchedEvent *Ev, const QDateTime &From, const QDateTime &To, TSchedOccurrences *List,
-                int MaxCount) {
-    if (!Ev || !List || !From.isValid() || !To.isValid() || MaxCount <= 0)
+namespace {
+int ExpandWall(TSchedEvent *Ev, qint64 from, qint64 to, TSchedOccurrences *List, int MaxCount, TLocalTimes &local) {
+    if (!Ev || !List || MaxCount <= 0 || from > to)
         return 0;
-    const qint64 from = WallMs(From), to = WallMs(To);
-    if (from > to)
-        return 0;
+    const QDate fromDay = QDateTime::fromMSecsSinceEpoch(from, Qt::UTC).date();
+    const QDate toDay = QDateTime::fromMSecsSinceEpoch(to, Qt::UTC).date();
     qint64 repeats = 1, interval = 0;
     if (IsTrue(Ev, "bRepeat")) {
         repeats = Number(Ev->Get(QStringLiteral("nRepeat")), 1);
@@ -129,7 +148,7 @@ int ExpandEvent(TSchedEvent *Ev, const QDateTime &From, const QDateTime &To, TSc
     if (times.isEmpty())
         return 0;
     int count = 0;
-    for (QDate d = From.date(); d <= To.date(); d = d.addDays(1)) {
+    for (QDate d = fromDay; d <= toDay; d = d.addDays(1)) {
         if (!EventRunsOnDay(Ev, d))
             continue;
         const qint64 dayMs = WallMs(d, QTime(0, 0));
@@ -153,7 +172,7 @@ int ExpandEvent(TSchedEvent *Ev, const QDateTime &From, const QDateTime &To, TSc
                         break;
                 }
                 TSchedOccurrence o;
-                o.Start = LocalFromWall(start);
+                o.Start = local.At(start);
                 o.Ev = Ev;
                 o.IsRepeat = k > 0;
                 o.Kind = kind;
@@ -168,27 +187,61 @@ int ExpandEvent(TSchedEvent *Ev, const QDateTime &From, const QDateTime &To, TSc
     return count;
 }
 
+} // namespace
+
+int ExpandEvent(TSchedEvent *Ev, const QDateTime &From, const QDateTime &To, TSchedOccurrences *List,
+                int MaxCount) {
+    if (!From.isValid() || !To.isValid())
+        return 0;
+    TLocalTimes local;
+    return ExpandWall(Ev, WallMs(From), WallMs(To), List, MaxCount, local);
+}
+
 void SortOccurrences(TSchedOccurrences *List) {
-    if (!List)
+    if (!List || List->size() < 2)
         return;
-    std::stable_sort(List->begin(), List->end(), [](const TSchedOccurrence &a, const TSchedOccurrence &b) {
-        if (a.WallKey != b.WallKey)
-            return a.WallKey < b.WallKey;
+    // Task names are looked up once per event, not per comparison.
+    QHash<const TSchedEvent *, QString> names;
+    for (const TSchedOccurrence &o : std::as_const(*List))
+        if (!names.contains(o.Ev))
+            names.insert(o.Ev, o.Ev ? o.Ev->TaskName().toCaseFolded() : QString());
+    struct TKey {
+        qint64 Wall;
+        quint8 Kind;
+        const QString *Name;
+        qsizetype Index;
+    };
+    std::vector<TKey> keys;
+    keys.reserve(size_t(List->size()));
+    for (qsizetype i = 0; i < List->size(); ++i) {
+        const TSchedOccurrence &o = List->at(i);
+        keys.push_back({o.WallKey, o.Kind, &*names.constFind(o.Ev), i});
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const TKey &a, const TKey &b) {
+        if (a.Wall != b.Wall)
+            return a.Wall < b.Wall;
         if (a.Kind != b.Kind)
             return a.Kind < b.Kind;
-        const QString na = a.Ev ? a.Ev->TaskName() : QString();
-        const QString nb = b.Ev ? b.Ev->TaskName() : QString();
-        return na.compare(nb, Qt::CaseInsensitive) < 0;
+        return *a.Name < *b.Name;
     });
+    TSchedOccurrences sorted;
+    sorted.reserve(List->size());
+    for (const TKey &k : keys)
+        sorted.append(List->at(k.Index));
+    *List = std::move(sorted);
 }
 
 int ExpandEvents(const QList<TSchedEvent *> *Events, const QDateTime &From, const QDateTime &To,
                  TSchedOccurrences *List) {
     if (!Events || !List)
         return 0;
+    if (!From.isValid() || !To.isValid())
+        return 0;
+    const qint64 from = WallMs(From), to = WallMs(To);
+    TLocalTimes local;
     int total = 0;
     for (TSchedEvent *ev : *Events)
-        total += ExpandEvent(ev, From, To, List, 500);
+        total += ExpandWall(ev, from, to, List, 500, local);
     SortOccurrences(List);
     return total;
 }

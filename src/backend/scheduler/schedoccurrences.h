@@ -11,7 +11,7 @@ class TSchedEvent;
 class TSchedEvents;
 
 struct TSchedOccurrence {
-    QDateTime Start;            // local time
+    QDateTime Start;            // local time, with the UTC offset in force then
     TSchedEvent *Ev = nullptr;  // not owned: the events outlive the occurrences
     bool IsRepeat = false;      // second and later run of a repeat
     quint8 Kind = 0;            // OccurrenceKind of Ev
