@@ -4,6 +4,7 @@
 #include "backend/nowplaying/nowplaying.h"
 #include "backend/nowplaying/nplistener.h"
 #include "backend/nowplaying/npsettings.h"
+#include "backend/bossinstances.h"
 #include "core/log.h"
 #include "platform/inifile.h"
 #include "qtprint.h"
@@ -334,6 +335,18 @@ TEST(NowPlayingStart, SourcePasswordStoredProtected) {
     ReadNPSourceCredentials(ini, QStringLiteral("Other"), s);
     EXPECT_EQ(s.SourceUser, NPDefaultUser);
     EXPECT_EQ(s.SourcePass, QString());
+
+    // The listener's copy: the local instance when asked for, and the credentials.
+    SetBossInstance(false, TBossInstance{QStringLiteral("http://main"), QString(), QStringLiteral("m")});
+    SetBossInstance(true, TBossInstance{QStringLiteral("http://local"), QStringLiteral("u"), QStringLiteral("l")});
+    const TNPSettings copy = NPSettingsFromProfile(ini, QStringLiteral("Studio"), true, 8123, true);
+    EXPECT_EQ(copy.Site, QStringLiteral("http://local"));
+    EXPECT_EQ(copy.Pass, QStringLiteral("l"));
+    EXPECT_TRUE(copy.Local);
+    EXPECT_EQ(copy.Port, 8123);
+    EXPECT_EQ(copy.SourcePass, SourcePass);
+    SetBossInstance(false, TBossInstance{});
+    SetBossInstance(true, TBossInstance{});
 }
 
 // ffmpeg as an Icecast source and curl as a metadata client, the titles going

@@ -2,6 +2,7 @@
 
 #include "nplistener.h"
 
+#include "backend/bossinstances.h"
 #include "core/log.h"
 
 #include <exception>
@@ -10,6 +11,19 @@ TNPListener *NPListener = nullptr;
 
 namespace {
 const QString Unit = QStringLiteral("NowPlaying");
+}
+
+TNPSettings NPSettingsFromProfile(TIniFile &Ini, const QString &Section, bool Enabled, int Port, bool Local) {
+    TNPSettings s;
+    s.Enabled = Enabled;
+    s.Port = Port;
+    s.Local = Local;
+    const TBossInstance target = BossInstance(Local);
+    s.Site = target.Site;
+    s.User = target.User;
+    s.Pass = target.Pass;
+    ReadNPSourceCredentials(Ini, Section, s);
+    return s;
 }
 
 void StartNowPlaying(const TNPSettings &Settings) {

@@ -5,6 +5,13 @@
 
 class TNPListener;
 
+class TIniFile;
+
+// The listener's settings for the loaded profile: the target instance's
+// current settings and the source credentials of the profile's section.
+// Main thread (reads the INI).
+TNPSettings NPSettingsFromProfile(TIniFile &Ini, const QString &Section, bool Enabled, int Port, bool Local);
+
 // The running listener or none.
 extern TNPListener *NPListener;
 
