@@ -427,6 +427,7 @@ TSimReply TPlayoutModel::Insert(const QMap<QString, QString> &P) {
 }
 
 TSimReply TPlayoutModel::Command(const QString &Line) {
+    FLastCommand = Line;
     const QString c = Line.trimmed();
     const QString verb = c.section(QLatin1Char(' '), 0, 0).toLower();
     const QString arg = c.section(QLatin1Char(' '), 1).trimmed();

@@ -25,6 +25,8 @@ public:
     // Moves the playback clock forward (tests use this instead of waiting).
     void Advance(qint64 Ms);
     void SetRelay(bool On, bool Active) { FRelayOn = On; FRelayActive = Active; }
+    QString LastCommand() const { return FLastCommand; }
+    QString CastTitle() const { return FCastTitle; }
 
 private:
     struct TEntry {
@@ -69,6 +71,7 @@ private:
     bool FPlaying = false;
     bool FRelayOn = false, FRelayActive = false;
     QString FCastTitle;
+    QString FLastCommand;
     QList<TAttrList> FEvents;
     int FNextEventId = 1;
     bool FSchedulerOn = true;

@@ -190,6 +190,10 @@ QByteArray TSimServer::Control(const QMap<QString, QString> &P, const QList<QPai
             FRecorded.clear();
             FFailCount = FStallCount = FMalformedCount = FDelayMs = 0;
             FFixedAnswers.clear();
+        } else if (k == QLatin1String("lastcommand")) {
+            out = FModel.LastCommand().toUtf8();
+        } else if (k == QLatin1String("casttitle")) {
+            out = FModel.CastTitle().toUtf8();
         } else if (k == QLatin1String("requests")) {
             out = FRecorded.join(QLatin1Char('\n')).toUtf8();
         }
