@@ -7,6 +7,7 @@
 #include "panel.h"
 #include "backend/backendtypes.h"
 #include "backend/bossinstances.h"
+#include "backend/scheduler/schedcontrol.h"
 #include "core/log.h"
 #include "core/settings/standortini.h"
 #include "core/texts/status.h"
@@ -143,6 +144,8 @@ void TMainForm::HandProfileToBackend() {
     SetBossInstance(true, {BOSS_L_Site, BOSS_L_User, BOSS_L_Pass});
     SetActiveKind(EffectiveKind(KindFromText(Profile.Backend), QString()));
     SetLaunchpadOn(Profile.LaunchpadOn);
+    // Scheduler backups carry the profile's name.
+    SetSchedProfileName(ActiveServer);
 }
 
 // ---- track database ----

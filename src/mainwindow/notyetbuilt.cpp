@@ -32,8 +32,6 @@ void TMainForm::AudioFree() {}
 void TMainForm::InstallCueMark() {}
 void TMainForm::FTPSaveListInBackground() {}
 void TMainForm::FTPDisconnect() {}
-void TMainForm::StartNowPlaying() {}
-void TMainForm::StopNowPlaying() {}
 
 // Called by the server-profile routines
 bool TMainForm::FTPDoConnect() { return false; }

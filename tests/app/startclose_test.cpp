@@ -1,3 +1,7 @@
+#include "backend/backendintf.h"
+#include "backend/radiobossbackend.h"
+#include "backend/nowplaying/nowplaying.h"
+#include "backend/nowplaying/npsettings.h"
 #include "core/log.h"
 #include "core/texts/texts.h"
 #include "mainwindow/mainform.h"
@@ -11,6 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QThread>
 #include <csignal>
 #include <stdexcept>
@@ -101,6 +107,32 @@ TEST_F(StartClose, CloseQuestionsEachAskedAndCancelKeepsTheProgramOpen) {
     form.FClosing = false;
     PLModified = PresetModified = false;
     EXPECT_TRUE(form.FormCloseQuery());
+}
+
+TEST_F(StartClose, PlayoutServicesAreBoundAndTheListenerFollowsTheProfile) {
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const int port = probe.serverPort();
+    probe.close();
+    {
+        TIniFile servers(pd.File("Servers.ini"));
+        servers.WriteString("Server:Standard", "Boss-Site", "http://127.0.0.1:9");
+        servers.WriteString("Server:Standard", "Boss-Pass", "pw");
+        servers.WriteBool("Server:Standard", "NP-ON", true);
+        servers.WriteInteger("Server:Standard", "NP-Port", port);
+        ASSERT_TRUE(WriteNPSourceCredentials(servers, "Server:Standard", "source", "hackme"));
+    }
+    {
+        TMainForm form;
+        EXPECT_TRUE(GetBackend()->Scheduler());
+        EXPECT_TRUE(GetBackend()->Requests());
+        EXPECT_TRUE(GetBackend()->Tags());
+        EXPECT_NE(NPListener, nullptr);
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, quint16(port));
+        EXPECT_TRUE(s.waitForConnected(3000));
+    }
+    EXPECT_EQ(NPListener, nullptr);
 }
 
 TEST(StartArgs, UpdatedInAnyCase) {
