@@ -6,7 +6,7 @@
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "ftpsession.h"
-#include "hostprobe.h"
+#include "core/db/hostprobe.h"
 #include "localsession.h"
 #include "pathnames.h"
 #include "rootmapping.h"

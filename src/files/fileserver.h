@@ -64,8 +64,8 @@ public:
     bool FTPLoadFile(const QString &Remote, const QString &LocalFile);
     // Aborted: the calling action stops without a message (FTP modes: wrong
     // sender or no voice-track folder).
-    bool FTPSaveFile(TUploadSender Sender, const QString &Remote, const QString &LocalFile, const QString &VTDir,
-                     bool *Aborted = nullptr);
+    bool FTPSaveFile(TUploadSender Sender, const QString &Remote, const QString &LocalFile,
+                     const QString &VTDir = QString(), bool *Aborted = nullptr);
     bool FTPFileTime(const QString &ServerPath, QDateTime &LocalTime);
 
     // For tests and the file search: the open session (may be null).

@@ -9,7 +9,7 @@
 #include <QFile>
 
 typedef void CURL;
-typedef struct Curl_share CURLSH;
+typedef void CURLSH;
 struct curl_slist;
 
 class TFtpSession : public IFileSession {
