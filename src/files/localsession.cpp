@@ -26,14 +26,18 @@ QString TLocalSession::ToLocal(const QString &ServerPath) {
     const QString abs = ServerPath.startsWith(QLatin1Char('/'))
                             ? ServerPath
                             : (FCur == QLatin1String("/") ? QString() : FCur) + QLatin1Char('/') + ServerPath;
-    const int row = FindRoot(FS.Roots, abs, rcFtp);
-    const QString local = MapPath(FS.Roots, abs, rcFtp, rcLocal);
+    TRootMaps rows;
+    for (const TRootMap &r : FS.Roots)
+        if (!r.LocalRoot.isEmpty())
+            rows.append(r);
+    const int row = FindRoot(rows, abs, rcFtp);
+    const QString local = MapPath(rows, abs, rcFtp, rcLocal);
     if (row < 0 || local.isEmpty()) {
         FError = QStringLiteral("path outside the roots: ") + ServerPath;
         return QString();
     }
     // The result must stay below the row's local root.
-    const QString root = QDir::cleanPath(FS.Roots[row].LocalRoot);
+    const QString root = QDir::cleanPath(rows[row].LocalRoot);
     const QString clean = QDir::cleanPath(local);
     if (clean != root && !clean.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'))) {
         FError = QStringLiteral("path outside the root: ") + ServerPath;

@@ -64,7 +64,12 @@ int FindRoot(const TRootMaps &R, const QString &Path, int Column) {
     return best;
 }
 
-QString MapPath(const TRootMaps &R, const QString &Path, int From, int To) {
+QString MapPath(const TRootMaps &All, const QString &Path, int From, int To) {
+    // A row without a local root takes no part in local translations.
+    TRootMaps R;
+    for (const TRootMap &row : All)
+        if ((From != rcLocal && To != rcLocal) || !row.LocalRoot.isEmpty())
+            R.append(row);
     const int i = FindRoot(R, Path, From);
     if (i < 0)
         return QString();

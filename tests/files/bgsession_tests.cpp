@@ -154,6 +154,7 @@ const TBgCase BgCases[] = {
     {"Sftp", fmSFTP, "KV_SFTP_PORT", false},
     {"Local", fmLocal, nullptr, false},
 };
+void PrintTo(const TBgCase &C, std::ostream *Os) { *Os << C.Name; }
 class BgSessions : public ::testing::TestWithParam<TBgCase> {};
 }
 

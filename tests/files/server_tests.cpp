@@ -34,6 +34,8 @@ const TModeCase Modes[] = {
     {"Local", fmLocal, nullptr, false, false, "L|", -1},
 };
 
+void PrintTo(const TModeCase &C, std::ostream *Os) { *Os << C.Name; }
+
 class FileServerModes : public ::testing::TestWithParam<TModeCase> {};
 
 QStringList Captions(const TListRows &Rows) {
