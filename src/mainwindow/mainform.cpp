@@ -1,6 +1,9 @@
 #include "mainform.h"
 
+#include "core/kvxshared.h"
+#include "core/log.h"
 #include "core/settings/standortini.h"
+#include "platform/appdirs.h"
 #include "mainstate.h"
 #include "styles.h"
 
@@ -15,11 +18,15 @@ TMainForm::TMainForm(QWidget *Parent) : QMainWindow(Parent) {
     MainForm = this;
     CreateControls();
     FormCreate();
+    WriteLog(true, QStringLiteral("MainForm"), QStringLiteral("FormCreate"),
+             QStringLiteral("Kalvora %1 started").arg(OwnVersion()), AppDirs::ExePath());
 }
 
 TMainForm::~TMainForm() {
-    if (!FDestroyed)
+    if (!FDestroyed) {
         FormDestroy();
+        WriteLog(true, QStringLiteral("MainForm"), QStringLiteral("FormDestroy"), QStringLiteral("closed"));
+    }
     if (MainForm == this)
         MainForm = nullptr;
 }

@@ -3,6 +3,7 @@
 // concern (mainform_*.cpp); the shared state lives here and in mainstate.h.
 
 #include "core/kvxshared.h"
+#include "core/settings/serverprofiles.h"
 
 #include <QLabel>
 #include <QList>
@@ -18,6 +19,8 @@
 class TIniFile;
 class TStandortIni;
 class TSpeakThread;
+class TDBConnection;
+class IProfileLinks;
 
 struct TWaveForm {
     int Top = 0, Bot = 0;
@@ -122,6 +125,30 @@ public:
     void StopNowPlaying();
     void CloseOnAirScreen();
 
+    // Server profiles and locations
+    TServerProfile Profile;                // the active profile as last loaded
+    TDBConnection *FDConnection1 = nullptr; // the main track-database connection
+    QString WindowTitlePart(const QString &Suffix) const;
+    void MigrateProfileRoots(const QString &Section);
+    bool TagsAvailable();
+    void ApplyProfileTabs(const QString &Section);
+    void ConnectProfileAsync(const QString &Section, bool ShowError, bool ConnectFtp);
+    void SwitchServerProfile(const QString &NewProfile);
+    void ResetNowPlaying();
+    // The one place where the loaded playout instances and backend kind are
+    // handed to the playout backend.
+    void HandProfileToBackend();
+    void SetProfileLinks(std::shared_ptr<IProfileLinks> Links);
+    IProfileLinks &ProfileLinks();
+    // Steps of other concerns that the profile routines call.
+    bool FTPIsConnected();
+    bool FTPDoConnect();
+    void LoadRoots(const QString &Section);
+    void BuildMsgPanel();
+    void ResetCueMark();
+    void OnAir_RefreshList();
+    void SetPanelDir(const QString &PanelName, const QString &Dir);
+
 protected:
     void showEvent(QShowEvent *Event) override;
     void closeEvent(QCloseEvent *Event) override;
@@ -135,6 +162,11 @@ private:
     bool FDestroyed = false;
     bool FTabBossVisible = true, FTabOnAirPLVisible = false, FPnlTopVisible = false;
     QString FStyleName = QStringLiteral("Windows10 Dark");
+    // Server profiles and locations
+    std::shared_ptr<IProfileLinks> FProfileLinks;
+    std::shared_ptr<TDBConnection> FDBConnection;
+    QString FTransKind = QStringLiteral("radioboss");
+    bool FTransLaunchpad = false;
 };
 
 // The one main window (nullptr before it exists and after it is gone).

@@ -4,11 +4,14 @@
 #include "core/dialogs.h"
 #include "core/log.h"
 #include "core/settings/standortini.h"
+#include "core/texts/status.h"
+#include "core/texts/texts.h"
 #include "library/libraryservices.h"
 #include "mainstate.h"
 #include "pads/padservices.h"
 #include "platform/appdirs.h"
 #include "platform/inifile.h"
+#include "startargs.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -18,14 +21,6 @@
 namespace {
 const char *const kCueFields[] = {"fadein", "cuein", "intro", "hookin", "hookout",
                                   "mixstart", "mixpoint", "outro", "fadeout", "cueout"};
-
-bool HasUpdatedParameter() {
-    const QStringList args = QCoreApplication::arguments();
-    for (int i = 1; i < args.size(); ++i)
-        if (args[i].compare(QLatin1String("UPDATED"), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
 } // namespace
 
 void TMainForm::FormCreate() {
@@ -172,20 +167,27 @@ void TMainForm::FormCreate() {
 }
 
 void TMainForm::FormShow() {
-    if (HasUpdatedParameter())
+    if (IsUpdatedStart(QCoreApplication::arguments()))
         QMetaObject::invokeMethod(this, [this] { OpenVersionHistory(); }, Qt::QueuedConnection);
 
     if (!Terminating() && TabOnAirPLVisible() && StartTabOnAir) {
         PageCtrlLeft->setCurrentWidget(TabOnAirPL);
         PageCtrlLeftChange();
+        const QString hint = TabOnAirPL->toolTip();
+        if (StatusBar1)
+            StatusBar1->showMessage(hint);
+        if (!SearchRunning && !AdminRunning)
+            StatusNew(hint);
     }
 
+    // An incomplete setup: say so and offer the settings.
     const bool local = FTPMode == 4;
     if (FTPHost.trimmed().isEmpty()) {
         const QString p = local ? QStringLiteral("Setup-Incomplete-Loc-") : QStringLiteral("Setup-Incomplete-");
         QMetaObject::invokeMethod(this, [this, p] {
-            if (Dialogs().MessageDlg(p + QStringLiteral("Qry"), p + QStringLiteral("Qry"), mtConfirmation,
-                                     mbYes | mbNo, mbYes) == mrYes)
+            StatusAdd(Tr(p + QStringLiteral("Spk")), true);
+            if (Dialogs().MessageDlg(Tr(QStringLiteral("Setup-Incomplete-Tit")), Tr(p + QStringLiteral("Qry")),
+                                     mtConfirmation, mbYes | mbNo, mbYes) == mrYes)
                 Settings1Execute();
         }, Qt::QueuedConnection);
     }
@@ -203,7 +205,7 @@ void TMainForm::EnsureSettingsMenuItem() {
         menu = menuBar()->addMenu(QStringLiteral("&Kalvora"));
         menu->setObjectName(QStringLiteral("MenuProgram"));
     }
-    auto *item = menu->addAction(QStringLiteral("Einstellungen F10"));
+    auto *item = menu->addAction(Tr(QStringLiteral("Menu-Main-Set-Capt")) + QStringLiteral(" F10"));
     item->setObjectName(QStringLiteral("SysMenuSettings"));
     item->setShortcut(QKeySequence(Qt::Key_F10));
     connect(item, &QAction::triggered, this, [this] { Settings1Execute(); });

@@ -6,16 +6,7 @@
 #include "platform/appdirs.h"
 #include "platform/inifile.h"
 
-// Locations (settings)
-void TMainForm::DetectAndActivateLocation() {}
-void TMainForm::StandortLog(const QString &) {}
-void TMainForm::ApplyWindowPlace() {}
-
 // Server profiles (settings)
-QString TMainForm::BuildWindowTitle(const QString &Suffix) { return QStringLiteral("Kalvora") + Suffix; }
-void TMainForm::MigrateLegacySettings() {}
-void TMainForm::LoadServerProfile(const QString &) {}
-bool TMainForm::ConnectSqlProfile(const QString &, bool) { return false; }
 void TMainForm::Settings1Execute() {}
 
 // UI texts and the voice guide
@@ -48,3 +39,12 @@ void TMainForm::FTPSaveListInBackground() {}
 void TMainForm::FTPDisconnect() {}
 void TMainForm::StartNowPlaying() {}
 void TMainForm::StopNowPlaying() {}
+
+// Called by the server-profile routines
+bool TMainForm::FTPIsConnected() { return false; }
+bool TMainForm::FTPDoConnect() { return false; }
+void TMainForm::LoadRoots(const QString &) {}
+void TMainForm::BuildMsgPanel() {}
+void TMainForm::ResetCueMark() {}
+void TMainForm::OnAir_RefreshList() {}
+void TMainForm::SetPanelDir(const QString &, const QString &) {}

@@ -37,7 +37,7 @@ rig_mariadb_setup() {
 # Runs the spare server in the foreground (the caller owns and stops it).
 exec /usr/sbin/mariadbd --no-defaults --datadir="$spare/data" --user=root --bind-address=127.0.0.1 --port=3308 \\
   --socket="$spare/mysqld.sock" --pid-file="$spare/mysqld.pid" --log-error="$spare/err.log" --skip-name-resolve \\
-  --character-set-server=utf8mb4 --collation-server=utf8mb4_unicode_ci --innodb-buffer-pool-size=32M
+  --character-set-server=utf8mb4 --collation-server=utf8mb4_unicode_ci --innodb-buffer-pool-size=32M 2>>"$spare/stderr.log"
 EOS
   chmod +x "$spare/start.sh"
 

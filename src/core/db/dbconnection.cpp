@@ -196,8 +196,8 @@ bool DBEnsureConnected(TDBConnection &Connection) {
         WriteLog(true, Unit, QStringLiteral("DBEnsureConnected"), QStringLiteral("Reconnect OK"), server);
         return true;
     }
-    WriteLog(false, Unit, QStringLiteral("DBEnsureConnected"), QStringLiteral("Reconnect fehlgeschlagen"),
-             error.isEmpty() ? server : server + QStringLiteral(": ") + error);
+    WriteLog(false, Unit, QStringLiteral("DBEnsureConnected"),
+             error.isEmpty() ? QStringLiteral("Reconnect fehlgeschlagen") : error, server);
     return false;
 }
 

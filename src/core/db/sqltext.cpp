@@ -106,6 +106,9 @@ QString SQLBoundValue(const QString &Value, TFieldType FieldType) {
     // The zero of the date type (an empty date field) is the database's zero date.
     if (v == QLatin1String("1899-12-30"))
         v = QStringLiteral("0000-00-00");
+    // Qt binds a null string as SQL NULL; an empty value is the empty text.
+    if (v.isNull())
+        v = QStringLiteral("");
     return v;
 }
 
