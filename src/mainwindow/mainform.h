@@ -254,6 +254,7 @@ public:
     // Steps of other concerns that the profile routines call.
     bool FTPDoConnect();
     void LoadRoots(const QString &Section);
+    void ConfigureFileServer();
     void ResetCueMark();
     void SetPanelDir(const QString &PanelName, const QString &Dir);
     // UI texts and voice guide

@@ -133,6 +133,7 @@ void TMainForm::LoadServerProfile(const QString &Section) {
     LoadRoots(Section);
     if (FTPMode == 4)
         FTPHost = ServersIni->ReadString(Section, QStringLiteral("Root1-Local"), QString());
+    ConfigureFileServer();
     MsgWatchSetup(Section);
     BuildMsgPanel();
     LaunchpadServerChanged();

@@ -31,22 +31,12 @@ void TMainForm::AudioFree() {}
 // Playlists, cue mark, file server, now-playing listener
 void TMainForm::InstallCueMark() {}
 void TMainForm::FTPSaveListInBackground() {}
-void TMainForm::FTPDisconnect() {}
 
 // Called by the server-profile routines
-bool TMainForm::FTPDoConnect() { return false; }
-void TMainForm::LoadRoots(const QString &) {}
 void TMainForm::ResetCueMark() {}
 void TMainForm::SetPanelDir(const QString &, const QString &) {}
 // File server, database, cue mark, player, listener messages: what the main
 // timer and the on-air list call of them
-QString TMainForm::FTPStateTag() { return QStringLiteral("D|"); }
-bool TMainForm::FTPIsConnected() { return false; }
-void TMainForm::FTPKeepAlive(const QString &) {}
-bool TMainForm::DBConnected() { return false; }
-void TMainForm::DBKeepAlive() {}
-void TMainForm::CategoryIcon(const QString &, int &) {}
-QString TMainForm::DriveToFtp(const QString &) { return QString(); }
 void TMainForm::CheckMarkAfterRefresh() {}
 void TMainForm::PlayerDisplayTick() {}
 bool TMainForm::RecChannelLevel(quint32 &) { return false; }

@@ -12,6 +12,7 @@
 #include "support/testsupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -133,6 +134,26 @@ TEST_F(StartClose, PlayoutServicesAreBoundAndTheListenerFollowsTheProfile) {
         EXPECT_TRUE(s.waitForConnected(3000));
     }
     EXPECT_EQ(NPListener, nullptr);
+}
+
+TEST_F(StartClose, ProfileConfiguresTheMainFileServerSession) {
+    QDir().mkpath(pd.File("station"));
+    {
+        TIniFile servers(pd.File("Servers.ini"));
+        servers.WriteInteger("Server:Standard", "FTP-Passive", 4);
+        servers.WriteInteger("Server:Standard", "Root-Count", 1);
+        servers.WriteString("Server:Standard", "Root1-Ftp", "/");
+        servers.WriteString("Server:Standard", "Root1-Drive", "E:\\");
+        servers.WriteString("Server:Standard", "Root1-Local", pd.File("station"));
+    }
+    TMainForm form;
+    EXPECT_EQ(form.FTPStateTag(), "D|");
+    ASSERT_TRUE(form.FTPDoConnect());
+    EXPECT_TRUE(form.FTPIsConnected());
+    EXPECT_EQ(form.FTPStateTag(), "L|");
+    EXPECT_EQ(form.DriveToFtp("E:\\Music\\a.mp3"), "/Music/a.mp3");
+    form.FTPKeepAlive("/");
+    EXPECT_TRUE(form.FTPIsConnected());
 }
 
 TEST(StartArgs, UpdatedInAnyCase) {
