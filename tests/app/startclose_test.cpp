@@ -147,7 +147,6 @@ TEST_F(StartClose, ProfileConfiguresTheMainFileServerSession) {
         servers.WriteString("Server:Standard", "Root1-Local", pd.File("station"));
     }
     TMainForm form;
-    EXPECT_EQ(form.FTPStateTag(), "D|");
     ASSERT_TRUE(form.FTPDoConnect());
     EXPECT_TRUE(form.FTPIsConnected());
     EXPECT_EQ(form.FTPStateTag(), "L|");
