@@ -69,6 +69,12 @@ void TAudioDecoder::Close()
 bool TAudioDecoder::Open(const QString &FileName, int OutRate, int OutChannels)
 {
     Close();
+    // The library's own console chatter is not wanted; failures are reported here.
+    static const bool Quiet = [] {
+        av_log_set_level(AV_LOG_FATAL);
+        return true;
+    }();
+    (void)Quiet;
     FFileName = FileName;
     FError.clear();
     FInfo = {};
@@ -138,9 +144,11 @@ void TAudioDecoder::TakeFrame(AVFrame *F)
     if (N <= 0)
         return;
     int64_t Start = FNextFrame;
-    if (!FCoarseTimes && F->best_effort_timestamp != AV_NOPTS_VALUE) {
-        const int64_t Ts = av_rescale_q(F->best_effort_timestamp, FFmt->streams[FStream]->time_base,
-                                        AVRational{1, FInfo.Rate});
+    // The frame's pts has the decoder's skipped start added; the best-effort
+    // time stamp has not, so it is only the fallback.
+    const int64_t FrameTs = F->pts != AV_NOPTS_VALUE ? F->pts : F->best_effort_timestamp;
+    if (!FCoarseTimes && FrameTs != AV_NOPTS_VALUE) {
+        const int64_t Ts = av_rescale_q(FrameTs, FFmt->streams[FStream]->time_base, AVRational{1, FInfo.Rate});
         if (FOrigin == INT64_MIN)
             FOrigin = Ts;
         Start = Ts - FOrigin;
@@ -158,6 +166,13 @@ void TAudioDecoder::TakeFrame(AVFrame *F)
     const int64_t Drop = std::clamp<int64_t>(FDiscardUntil - Start, 0, N);
     if (Drop >= N)
         return;
+    // Some decoders give a little more than the container says the file holds
+    // (Vorbis ignores its end trim): the known length wins.
+    int64_t Keep = N;
+    if (FInfo.Frames >= 0)
+        Keep = std::clamp<int64_t>(FInfo.Frames - Start, 0, N);
+    if (Keep <= Drop)
+        return;
     const int Ch = F->ch_layout.nb_channels > 0 ? F->ch_layout.nb_channels : FInfo.Channels;
     if (!FToFloat) {
         AVChannelLayout Out;
@@ -174,9 +189,10 @@ void TAudioDecoder::TakeFrame(AVFrame *F)
     FConv.resize(size_t(N) * FInfo.Channels + 64);
     uint8_t *OutPtr = reinterpret_cast<uint8_t *>(FConv.data());
     const int Got = swr_convert(FToFloat, &OutPtr, N, const_cast<const uint8_t **>(F->extended_data), N);
-    if (Got <= Drop)
+    const int64_t End = std::min<int64_t>(Got, Keep);
+    if (End <= Drop)
         return;
-    FNative.insert(FNative.end(), FConv.begin() + Drop * FInfo.Channels, FConv.begin() + size_t(Got) * FInfo.Channels);
+    FNative.insert(FNative.end(), FConv.begin() + Drop * FInfo.Channels, FConv.begin() + End * FInfo.Channels);
 }
 
 bool TAudioDecoder::ReceiveFrames()
@@ -236,6 +252,13 @@ int64_t TAudioDecoder::ScanLength()
     const bool Exact = FInfo.Codec.startsWith(QLatin1String("pcm_")) || FInfo.Codec == QLatin1String("flac");
     if (Exact && St->duration != AV_NOPTS_VALUE && St->duration > 0)
         return av_rescale_q(St->duration, St->time_base, AVRational{1, FInfo.Rate});
+    // Ogg knows the exact end from its last granule (Opus counts its pre-skip
+    // in it); MP4 from its edit list, which already leaves the priming out.
+    const bool Ogg = FInfo.Format == QLatin1String("ogg");
+    const bool Mp4 = FInfo.Format.startsWith(QLatin1String("mov,mp4"));
+    if ((Ogg || Mp4) && St->duration != AV_NOPTS_VALUE && St->duration > 0)
+        return std::max<int64_t>(0, av_rescale_q(St->duration, St->time_base, AVRational{1, FInfo.Rate}) -
+                                        (Ogg ? St->codecpar->initial_padding : 0));
     AVFormatContext *Fmt = nullptr;
     if (OpenInput(&Fmt, FFileName) < 0)
         return -1;
@@ -249,10 +272,10 @@ int64_t TAudioDecoder::ScanLength()
             bool Known = true;
             while (av_read_frame(Fmt, P) >= 0) {
                 if (P->stream_index == FStream) {
-                    if (P->duration <= 0)
+                    if (P->duration <= 0 || P->duration > INT32_MAX)
                         Known = false;
                     Sum += av_rescale_q(P->duration, S2->time_base, AVRational{1, FInfo.Rate});
-                    Trim += SkipSide(P, 0) + SkipSide(P, 4);
+                    Trim += int64_t(SkipSide(P, 0)) + int64_t(SkipSide(P, 4));
                 }
                 av_packet_unref(P);
             }
@@ -272,6 +295,36 @@ int64_t TAudioDecoder::ScanLength()
     while (D.DecodeMore())
         D.FNative.clear();
     return D.FNextFrame;
+}
+
+bool TAudioDecoder::Reopen()
+{
+    avcodec_free_context(&FCodec);
+    avformat_close_input(&FFmt);
+    swr_free(&FToFloat);
+    if (OpenInput(&FFmt, FFileName) < 0 || avformat_find_stream_info(FFmt, nullptr) < 0 ||
+        FStream >= int(FFmt->nb_streams)) {
+        avformat_close_input(&FFmt);
+        return false;
+    }
+    AVStream *St = FFmt->streams[FStream];
+    for (unsigned i = 0; i < FFmt->nb_streams; ++i)
+        if (int(i) != FStream)
+            FFmt->streams[i]->discard = AVDISCARD_ALL;
+    const AVCodec *Codec = avcodec_find_decoder(St->codecpar->codec_id);
+    FCodec = Codec ? avcodec_alloc_context3(Codec) : nullptr;
+    if (!FCodec || avcodec_parameters_to_context(FCodec, St->codecpar) < 0) {
+        avcodec_free_context(&FCodec);
+        avformat_close_input(&FFmt);
+        return false;
+    }
+    FCodec->pkt_timebase = St->time_base;
+    if (avcodec_open2(FCodec, Codec, nullptr) < 0) {
+        avcodec_free_context(&FCodec);
+        avformat_close_input(&FFmt);
+        return false;
+    }
+    return true;
 }
 
 int64_t TAudioDecoder::Position() const
@@ -294,7 +347,8 @@ bool TAudioDecoder::SeekExact(int64_t Pos)
 {
     AVStream *St = FFmt->streams[FStream];
     auto Reset = [&] {
-        avcodec_flush_buffers(FCodec);
+        if (FCodec)
+            avcodec_flush_buffers(FCodec);
         FNative.clear();
         FOut.clear();
         FOutRead = 0;
@@ -305,10 +359,10 @@ bool TAudioDecoder::SeekExact(int64_t Pos)
         FSeekBase = Pos;
         FDelivered = 0;
     };
+    // From the start the file is opened afresh: decoders do not apply their
+    // start trim again after a seek, and MP3 would miss its bit reservoir.
     auto FromStart = [&] {
-        const int64_t StartTs = St->start_time != AV_NOPTS_VALUE ? St->start_time : 0;
-        if (av_seek_frame(FFmt, FStream, StartTs, AVSEEK_FLAG_BACKWARD) < 0 &&
-            avformat_seek_file(FFmt, FStream, INT64_MIN, StartTs, StartTs, 0) < 0)
+        if (!Reopen())
             return false;
         Reset();
         FNextFrame = 0;
@@ -321,9 +375,9 @@ bool TAudioDecoder::SeekExact(int64_t Pos)
         // Land a little early: MP3, AAC and Opus need some frames before the
         // target to decode it exactly; the surplus is dropped by frame number.
         const int64_t PreRoll = FInfo.Rate / 5;
-        const int64_t Ts = av_rescale_q(std::max<int64_t>(0, Pos - PreRoll) + FOrigin, AVRational{1, FInfo.Rate},
-                                        St->time_base);
-        if (av_seek_frame(FFmt, FStream, Ts, AVSEEK_FLAG_BACKWARD) < 0) {
+        const int64_t Ts = av_rescale_q(Pos - PreRoll + FOrigin, AVRational{1, FInfo.Rate}, St->time_base);
+        const int64_t StartTs = St->start_time != AV_NOPTS_VALUE ? St->start_time : 0;
+        if (Pos <= PreRoll || Ts <= StartTs || av_seek_frame(FFmt, FStream, Ts, AVSEEK_FLAG_BACKWARD) < 0) {
             if (!FromStart())
                 return false;
         } else {

@@ -57,6 +57,7 @@ private:
     bool ReceiveFrames();   // drains the codec; false when it wants more input
     void TakeFrame(AVFrame *F);
     bool SeekExact(int64_t Pos);
+    bool Reopen();          // container and codec afresh, at the start
     int64_t ScanLength();   // counts the frames once when the container cannot tell
     void Close();
 

@@ -19,7 +19,7 @@ public:
     ~TResampler();
     TResampler(const TResampler &) = delete;
     TResampler &operator=(const TResampler &) = delete;
-    bool Ok() const { return FCtx != nullptr; }
+    bool Ok() const { return FPass || FCtx != nullptr; }
     // Appends the converted frames of In to Out; In == nullptr drains the
     // frames the converter still holds.
     void Convert(const float *In, int Frames, std::vector<float> &Out);
