@@ -2,6 +2,8 @@
 #include "platform/audio/audioengine.h"
 #include "platform/audio/devicechoice.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -101,4 +103,65 @@ TEST(DeviceChoice, NullOutputWhenNoDeviceExists)
     auto Null = NoBackend.OpenOutput("Default");
     ASSERT_TRUE(Null);
     EXPECT_TRUE(Null->IsNull());
+}
+
+TEST(Playback, PcmOnANamedOutputTellsWhenDoneAndStops)
+{
+    auto Backend = std::make_unique<TFakeAudioBackend>();
+    TFakeAudioBackend *B = Backend.get();
+    B->OutputList = {FakeDevice("Speakers", "spk", true), FakeDevice("Headphones", "hp")};
+    TAudioEngine Engine(std::move(Backend));
+
+    // 22050 Hz mono 16-bit, as the speech engine delivers it: 0.1 s at half level.
+    QByteArray Pcm(2205 * 2, '\0');
+    for (int i = 0; i < 2205; ++i)
+        reinterpret_cast<qint16 *>(Pcm.data())[i] = 16384;
+    int Done = 0;
+    TPlayback P = Engine.PlayPcm("Headphones", Pcm, 22050, 1, 1.0f, [&] { ++Done; });
+    ASSERT_TRUE(P.Valid());
+    EXPECT_TRUE(P.Active());
+    const auto Out = B->Pull("hp", 2000);
+    EXPECT_NEAR(Out[2000], 0.5f, 0.01f); // left and right, resampled to the mixer rate
+    EXPECT_NEAR(Out[2001], 0.5f, 0.01f);
+    EXPECT_TRUE(B->Pull("spk", 10).empty()); // nothing opened the default
+    B->Pull("hp", 4096);
+    EXPECT_EQ(Done, 0); // delivered on the engine's thread, through its event loop
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Done, 1);
+    EXPECT_FALSE(P.Active());
+    EXPECT_FALSE(P.Output->Mixer().Exists(P.Channel)); // freed by itself
+
+    // Stop at once, and stop with a fade: neither calls Done.
+    TPlayback Q = Engine.PlayPcm("Headphones", Pcm, 22050, 1, 1.0f, [&] { ++Done; });
+    TAudioEngine::Stop(Q);
+    EXPECT_FALSE(Q.Active());
+    TPlayback R = Engine.PlayPcm("", Pcm, 22050, 1, 1.0f, [&] { ++Done; });
+    EXPECT_EQ(R.Output->Device().Id, "spk");
+    TAudioEngine::Stop(R, 50);
+    EXPECT_TRUE(R.Active());
+    B->Pull("spk", 2205 + 512);
+    EXPECT_FALSE(R.Active());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Done, 1);
+
+    // A file that cannot be read does not start.
+    QString Error;
+    EXPECT_FALSE(Engine.PlayFile("", "/no/such/file.mp3", 1.0f, {}, nullptr, &Error).Valid());
+    EXPECT_FALSE(Error.isEmpty());
+}
+
+TEST(Playback, NullOutputKeepsTime)
+{
+    // Without any device the sound still "plays" in real time and ends.
+    TAudioEngine Engine(nullptr);
+    bool Done = false;
+    TPlayback P = Engine.PlayPcm("Default", QByteArray(4410 * 2, '\x10'), 44100, 1, 1.0f, [&] { Done = true; });
+    ASSERT_TRUE(P.Valid());
+    EXPECT_TRUE(P.Output->IsNull());
+    QElapsedTimer T;
+    T.start();
+    while (!Done && T.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(Done);
+    EXPECT_GE(T.elapsed(), 50); // about 100 ms of sound, not instantly
 }
