@@ -151,4 +151,41 @@ TEST(Decoder, ResamplesAndReportsBadFiles)
     EXPECT_EQ(D.Read(nullptr, 10), 0);
     EXPECT_FALSE(D.Seek(0));
     EXPECT_EQ(TAudioEngine::FileDuration(Junk), -1.0);
+
+    // A file name is only ever a local file: no URL, no pseudo-protocol.
+    EXPECT_FALSE(D.Open(QStringLiteral("http://127.0.0.1:9/a.mp3")));
+    EXPECT_FALSE(D.Open(QStringLiteral("concat:") + Wav + QStringLiteral("|") + Wav));
+    EXPECT_FALSE(D.Open(QStringLiteral("subfile,,start,0,end,0,,:") + Wav));
+    EXPECT_TRUE(D.Open(Wav));
+    // A stream address must be http(s); a refused connection fails at once.
+    EXPECT_FALSE(D.OpenUrl(QStringLiteral("file://") + Wav));
+    EXPECT_FALSE(D.OpenUrl(QStringLiteral("http://127.0.0.1:9/stream")));
+    EXPECT_FALSE(D.Error().isEmpty());
+}
+
+TEST(Decoder, StreamsHaveNoLengthAndDoNotSeek)
+{
+    // A local HTTP server is not needed to see the rule: a file read through
+    // a pipe behaves like a stream.
+    if (!HaveTool(QStringLiteral("ffmpeg")))
+        GTEST_SKIP() << "ffmpeg missing";
+    QTemporaryDir Dir;
+    const QString Wav = Dir.filePath(QStringLiteral("s.wav"));
+    ASSERT_TRUE(WriteSignalWav(Wav, 44100, 44100));
+    const QString Fifo = Dir.filePath(QStringLiteral("pipe.wav"));
+    ASSERT_TRUE(RunTool(QStringLiteral("mkfifo"), {Fifo}));
+    QProcess Feeder;
+    Feeder.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("cat \"$1\" > \"$2\""),
+                                        QStringLiteral("sh"), Wav, Fifo});
+    ASSERT_TRUE(Feeder.waitForStarted());
+    TAudioDecoder D;
+    ASSERT_TRUE(D.Open(Fifo)) << D.Error().toStdString();
+    EXPECT_EQ(D.Length(), -1);
+    EXPECT_FALSE(D.Seek(0));
+    std::vector<float> Buf(4096);
+    int64_t Total = 0;
+    for (int N; (N = D.Read(Buf.data(), 4096)) > 0;)
+        Total += N;
+    EXPECT_EQ(Total, 44100);
+    Feeder.waitForFinished();
 }

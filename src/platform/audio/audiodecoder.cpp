@@ -25,13 +25,25 @@ QString AvErr(int Code)
     return QString::fromUtf8(Buf);
 }
 
-// Opens the container of a file; the MP3 reader is told to ignore the table of
+// Opens the container. A local file is opened through the file protocol
+// only, so that a name cannot make the library fetch a URL or run one of its
+// pseudo-protocols ("concat:", "subfile,"). A stream URL may use HTTP(S) and
+// gets a network time-out. The MP3 reader is told to ignore the table of
 // contents, whose rough positions would make time stamps after a seek guesses.
-int OpenInput(AVFormatContext **Fmt, const QString &FileName)
+int OpenInput(AVFormatContext **Fmt, const QString &Name, bool Url)
 {
     AVDictionary *Opts = nullptr;
     av_dict_set(&Opts, "usetoc", "0", 0);
-    const int R = avformat_open_input(Fmt, FileName.toUtf8().constData(), nullptr, &Opts);
+    QByteArray Target;
+    if (Url) {
+        av_dict_set(&Opts, "protocol_whitelist", "http,https,tcp,tls,crypto", 0);
+        av_dict_set(&Opts, "rw_timeout", "15000000", 0);
+        Target = Name.toUtf8();
+    } else {
+        av_dict_set(&Opts, "protocol_whitelist", "file", 0);
+        Target = QByteArrayLiteral("file:") + Name.toUtf8();
+    }
+    const int R = avformat_open_input(Fmt, Target.constData(), nullptr, &Opts);
     av_dict_free(&Opts);
     return R;
 }
@@ -66,7 +78,25 @@ void TAudioDecoder::Close()
     FStream = -1;
 }
 
+bool TAudioDecoder::OpenUrl(const QString &Url, int OutRate, int OutChannels)
+{
+    const QString Lower = Url.trimmed().toLower();
+    if (!Lower.startsWith(QLatin1String("http://")) && !Lower.startsWith(QLatin1String("https://"))) {
+        Close();
+        FError = QStringLiteral("not an http or https address");
+        return false;
+    }
+    FUrl = true;
+    return OpenAny(Url.trimmed(), OutRate, OutChannels);
+}
+
 bool TAudioDecoder::Open(const QString &FileName, int OutRate, int OutChannels)
+{
+    FUrl = false;
+    return OpenAny(FileName, OutRate, OutChannels);
+}
+
+bool TAudioDecoder::OpenAny(const QString &FileName, int OutRate, int OutChannels)
 {
     Close();
     // The library's own console chatter is not wanted; failures are reported here.
@@ -83,7 +113,7 @@ bool TAudioDecoder::Open(const QString &FileName, int OutRate, int OutChannels)
         Close();
         return false;
     };
-    int R = OpenInput(&FFmt, FileName);
+    int R = OpenInput(&FFmt, FileName, FUrl);
     if (R < 0)
         return Fail(QStringLiteral("cannot open: ") + AvErr(R));
     R = avformat_find_stream_info(FFmt, nullptr);
@@ -134,7 +164,9 @@ bool TAudioDecoder::Open(const QString &FileName, int OutRate, int OutChannels)
     }
     if (FNative.empty() && FDrained && FOrigin == INT64_MIN)
         return Fail(QStringLiteral("no audio could be decoded"));
-    FInfo.Frames = FNoScan ? -1 : ScanLength();
+    // A stream (or a pipe) has no end to count and cannot seek.
+    FSeekable = FFmt->pb && (FFmt->pb->seekable & AVIO_SEEKABLE_NORMAL);
+    FInfo.Frames = FNoScan || !FSeekable ? -1 : ScanLength();
     return true;
 }
 
@@ -260,7 +292,7 @@ int64_t TAudioDecoder::ScanLength()
         return std::max<int64_t>(0, av_rescale_q(St->duration, St->time_base, AVRational{1, FInfo.Rate}) -
                                         (Ogg ? St->codecpar->initial_padding : 0));
     AVFormatContext *Fmt = nullptr;
-    if (OpenInput(&Fmt, FFileName) < 0)
+    if (OpenInput(&Fmt, FFileName, FUrl) < 0)
         return -1;
     int64_t Total = -1;
     if (avformat_find_stream_info(Fmt, nullptr) >= 0 && FStream < int(Fmt->nb_streams)) {
@@ -302,7 +334,7 @@ bool TAudioDecoder::Reopen()
     avcodec_free_context(&FCodec);
     avformat_close_input(&FFmt);
     swr_free(&FToFloat);
-    if (OpenInput(&FFmt, FFileName) < 0 || avformat_find_stream_info(FFmt, nullptr) < 0 ||
+    if (OpenInput(&FFmt, FFileName, FUrl) < 0 || avformat_find_stream_info(FFmt, nullptr) < 0 ||
         FStream >= int(FFmt->nb_streams)) {
         avformat_close_input(&FFmt);
         return false;
@@ -336,7 +368,7 @@ int64_t TAudioDecoder::Position() const
 
 bool TAudioDecoder::Seek(int64_t Pos)
 {
-    if (!FCodec || Pos < 0 || (FInfo.Frames >= 0 && Pos > FInfo.Frames))
+    if (!FCodec || !FSeekable || Pos < 0 || (FInfo.Frames >= 0 && Pos > FInfo.Frames))
         return false;
     if (Pos == Position() && FOut.size() == FOutRead && FNative.empty() && Pos == 0 && FDelivered == 0)
         return true;

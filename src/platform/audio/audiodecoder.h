@@ -36,6 +36,10 @@ public:
     // Opens the file; OutRate/OutChannels 0 keep the file's own. False with
     // Error() set when the file cannot be read as audio.
     bool Open(const QString &FileName, int OutRate = 0, int OutChannels = 0);
+    // Opens an internet stream (http or https only); it blocks until the
+    // server answers or 15 s pass, so callers use a worker thread. A stream
+    // has no length (-1) and cannot seek.
+    bool OpenUrl(const QString &Url, int OutRate = 0, int OutChannels = 0);
     QString Error() const { return FError; }
     const TAudioFileInfo &Info() const { return FInfo; }
     int Rate() const { return FInfo.Rate; }
@@ -53,6 +57,7 @@ public:
     int Read(float *Out, int Frames);
 
 private:
+    bool OpenAny(const QString &Name, int OutRate, int OutChannels);
     bool DecodeMore();      // appends decoded frames at the file rate to FNative
     bool ReceiveFrames();   // drains the codec; false when it wants more input
     void TakeFrame(AVFrame *F);
@@ -72,6 +77,8 @@ private:
     QString FError;
     TAudioFileInfo FInfo;
     int FOutRate = 0, FOutChannels = 0;
+    bool FUrl = false;           // opened by OpenUrl
+    bool FSeekable = false;
     bool FNoScan = false;        // the counting helper does not count itself again
     bool FCoarseTimes = false;   // time stamps too coarse to place a frame exactly
     bool FEof = false;           // no more packets
