@@ -30,14 +30,27 @@ QString AvErr(int Code)
 // pseudo-protocols ("concat:", "subfile,"). A stream URL may use HTTP(S) and
 // gets a network time-out. The MP3 reader is told to ignore the table of
 // contents, whose rough positions would make time stamps after a seek guesses.
-int OpenInput(AVFormatContext **Fmt, const QString &Name, bool Url)
+int AbortCheck(void *Flag)
 {
+    return Flag && static_cast<const std::atomic<bool> *>(Flag)->load() ? 1 : 0;
+}
+
+int OpenInput(AVFormatContext **Fmt, const QString &Name, bool Url, const std::atomic<bool> *Abort = nullptr)
+{
+    if (Abort) {
+        *Fmt = avformat_alloc_context();
+        if (!*Fmt)
+            return AVERROR(ENOMEM);
+        (*Fmt)->interrupt_callback.callback = AbortCheck;
+        (*Fmt)->interrupt_callback.opaque = const_cast<std::atomic<bool> *>(Abort);
+    }
     AVDictionary *Opts = nullptr;
     av_dict_set(&Opts, "usetoc", "0", 0);
     QByteArray Target;
     if (Url) {
         av_dict_set(&Opts, "protocol_whitelist", "http,https,tcp,tls,crypto", 0);
         av_dict_set(&Opts, "rw_timeout", "15000000", 0);
+        av_dict_set(&Opts, "icy", "1", 0);
         Target = Name.toUtf8();
     } else {
         av_dict_set(&Opts, "protocol_whitelist", "file", 0);
@@ -113,7 +126,7 @@ bool TAudioDecoder::OpenAny(const QString &FileName, int OutRate, int OutChannel
         Close();
         return false;
     };
-    int R = OpenInput(&FFmt, FileName, FUrl);
+    int R = OpenInput(&FFmt, FileName, FUrl, FAbort);
     if (R < 0)
         return Fail(QStringLiteral("cannot open: ") + AvErr(R));
     R = avformat_find_stream_info(FFmt, nullptr);
@@ -334,7 +347,7 @@ bool TAudioDecoder::Reopen()
     avcodec_free_context(&FCodec);
     avformat_close_input(&FFmt);
     swr_free(&FToFloat);
-    if (OpenInput(&FFmt, FFileName, FUrl) < 0 || avformat_find_stream_info(FFmt, nullptr) < 0 ||
+    if (OpenInput(&FFmt, FFileName, FUrl, FAbort) < 0 || avformat_find_stream_info(FFmt, nullptr) < 0 ||
         FStream >= int(FFmt->nb_streams)) {
         avformat_close_input(&FFmt);
         return false;
@@ -490,4 +503,28 @@ std::vector<float> DecodeToFloats(const QString &FileName, TAudioFileInfo *Info,
         All.insert(All.end(), Block.begin(), Block.begin() + size_t(N) * D.OutChannels());
     }
     return All;
+}
+
+namespace {
+QByteArray StreamOption(AVFormatContext *Fmt, const char *Name)
+{
+    if (!Fmt)
+        return {};
+    uint8_t *Value = nullptr;
+    if (av_opt_get(Fmt, Name, AV_OPT_SEARCH_CHILDREN, &Value) < 0 || !Value)
+        return {};
+    QByteArray Out(reinterpret_cast<const char *>(Value));
+    av_free(Value);
+    return Out;
+}
+} // namespace
+
+QByteArray TAudioDecoder::StreamHeaders() const
+{
+    return FUrl ? StreamOption(FFmt, "icy_metadata_headers") : QByteArray();
+}
+
+QByteArray TAudioDecoder::StreamMetadata() const
+{
+    return FUrl ? StreamOption(FFmt, "icy_metadata_packet") : QByteArray();
 }

@@ -7,6 +7,7 @@
 // seek lands on exactly that frame.
 
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -56,6 +57,14 @@ public:
     // Fills up to Frames output frames; fewer only at the end; 0 at the end.
     int Read(float *Out, int Frames);
 
+    // Of an internet stream (empty otherwise): the response header lines
+    // ("icy-name: ...", "icy-br: ..."), and the latest metadata packet
+    // (StreamTitle='...';), bytes as sent.
+    QByteArray StreamHeaders() const;
+    // A flag another thread may set to break off a blocking open or read.
+    void SetAbortFlag(const std::atomic<bool> *Abort) { FAbort = Abort; }
+    QByteArray StreamMetadata() const;
+
 private:
     bool OpenAny(const QString &Name, int OutRate, int OutChannels);
     bool DecodeMore();      // appends decoded frames at the file rate to FNative
@@ -77,6 +86,7 @@ private:
     QString FError;
     TAudioFileInfo FInfo;
     int FOutRate = 0, FOutChannels = 0;
+    const std::atomic<bool> *FAbort = nullptr;
     bool FUrl = false;           // opened by OpenUrl
     bool FSeekable = false;
     bool FNoScan = false;        // the counting helper does not count itself again

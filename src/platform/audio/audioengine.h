@@ -9,6 +9,10 @@
 //   Out->Mixer().Play(Ch, true);
 //   TPlayback P = AudioEngine().PlayPcm("Kopfhörer", Pcm, 22050, 1, 1.0f, [] { /* done */ });
 //   TAudioEngine::Stop(P);
+// Other building blocks: TDecoderSource (files), TStreamSource (http
+// streams, buffered on a worker), MakeToneSource/MakeTestToneWav (beep),
+// DecodeToFloats (waveform, analysis), TAudioCapture with TWavFileSink or
+// TEncoderPipeSink (recording), MsToFrames/FramesToMs (cue positions).
 
 #include "platform/audio/audiobackend.h"
 #include "platform/audio/audiooutput.h"
