@@ -46,7 +46,7 @@ private:
     std::deque<float> FBuf;
     std::atomic<TState> FState{TState::Connecting};
     std::atomic<bool> FStop{false};
-    bool FStarted = false; // playback has begun (buffer was full once)
+    std::atomic<bool> FStarted{false}; // playback has begun (buffer was full once)
     int64_t FDelivered = 0;
     QString FError;
     QByteArray FHeaders, FMeta;
