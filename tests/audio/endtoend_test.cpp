@@ -153,6 +153,27 @@ void CapturesFromAMonitorWithGain()
     EXPECT_NEAR(Peak(Got), 0.4f, 0.03f);
 }
 
+// A device that disappears while it plays: the sound still ends (without
+// sound) and says so, instead of hanging whoever waits for it.
+void VanishingDeviceStillEnds()
+{
+    QString Module;
+    ASSERT_TRUE(RunTool(QStringLiteral("pactl"),
+                        {QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                         QStringLiteral("sink_name=gone"), QStringLiteral("sink_properties=device.description=Gone")},
+                        &Module));
+    Module = Module.trimmed();
+    TAudioEngine Engine(std::make_unique<TQtAudioBackend>());
+    ASSERT_TRUE(WaitFor([&] { return Engine.OutputNames().contains("Gone"); }, 5000));
+    bool Done = false;
+    TPlayback P = Engine.PlayPcm("Gone", MakeTestToneWav(500, 1500).mid(44), 44100, 1, 0.5f, [&] { Done = true; });
+    ASSERT_TRUE(P.Valid());
+    EXPECT_EQ(P.Output->Device().Name, QStringLiteral("Gone"));
+    ASSERT_TRUE(WaitFor([&] { return P.Output->Mixer().Position(P.Channel) > 44100 / 4; }, 5000));
+    ASSERT_TRUE(RunTool(QStringLiteral("pactl"), {QStringLiteral("unload-module"), Module}));
+    EXPECT_TRUE(WaitFor([&] { return Done; }, 8000));
+}
+
 } // namespace
 
 // One case, so that nothing else plays on the sinks meanwhile (ctest runs
@@ -171,5 +192,9 @@ TEST(EndToEnd, NullSinks)
     {
         SCOPED_TRACE("capture with gain");
         CapturesFromAMonitorWithGain();
+    }
+    {
+        SCOPED_TRACE("device that vanishes");
+        VanishingDeviceStillEnds();
     }
 }

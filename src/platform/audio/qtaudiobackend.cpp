@@ -10,6 +10,8 @@
 #include <QMediaDevices>
 #include <QSemaphore>
 #include <QThread>
+#include <QTimer>
+#include <QElapsedTimer>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -91,12 +93,18 @@ public:
         QMetaObject::invokeMethod(
             &FAnchor,
             [&] {
+                FRender = Render;
                 FPull = new TRenderDevice(std::move(Render), Channels);
                 FPull->open(QIODevice::ReadOnly);
                 FSink = new QAudioSink(Device, Format);
                 FSink->setBufferSize(qsizetype(Rate) * Channels * 2 * TQtAudioBackend::BufferMs / 1000);
                 FSink->start(FPull);
                 FActive = FSink->error() == QAudio::NoError;
+                QObject::connect(FSink, &QAudioSink::stateChanged, &FAnchor, [this, Rate, Channels, Device] {
+                    if (FSink && FSink->error() != QAudio::NoError && FSink->error() != QAudio::UnderrunError &&
+                        !FFallback)
+                        StartFallback(Rate, Channels, Device.description());
+                });
             },
             Qt::BlockingQueuedConnection);
     }
@@ -105,8 +113,12 @@ public:
         QMetaObject::invokeMethod(
             &FAnchor,
             [&] {
-                if (FSink)
+                delete FFallback;
+                FFallback = nullptr;
+                if (FSink) {
+                    FSink->disconnect(&FAnchor);
                     FSink->stop();
+                }
                 delete FSink;
                 delete FPull;
                 FSink = nullptr;
@@ -120,8 +132,36 @@ public:
     int LatencyMs() const override { return FLatencyMs; }
 
 private:
+    // The device went away (unplugged, server gone): the mixer goes on in
+    // real time without sound, so positions, fades and end notifications
+    // still come and nobody waits for a sound that never ends.
+    void StartFallback(int Rate, int Channels, const QString &Name)
+    {
+        FActive = false;
+        WriteLog(false, QStringLiteral("Audio"), QStringLiteral("Output"),
+                 QStringLiteral("device failed, going on without sound"), Name);
+        FFallback = new QTimer;
+        FClock.start();
+        FDone = 0;
+        QObject::connect(FFallback, &QTimer::timeout, &FAnchor, [this, Rate, Channels] {
+            const qint64 Due = FClock.elapsed() * Rate / 1000;
+            while (FDone < Due) {
+                const int Frames = int(std::min<qint64>(Due - FDone, 4096));
+                FScratch.resize(size_t(Frames) * Channels);
+                FRender(FScratch.data(), Frames);
+                FDone += Frames;
+            }
+        });
+        FFallback->start(20);
+    }
+
     QThread FThread;
     QObject FAnchor; // lives on the stream's thread; calls are queued to it
+    TRenderFn FRender;
+    QTimer *FFallback = nullptr;
+    QElapsedTimer FClock;
+    qint64 FDone = 0;
+    std::vector<float> FScratch;
     QAudioSink *FSink = nullptr;
     TRenderDevice *FPull = nullptr;
     std::atomic<bool> FActive{false};
