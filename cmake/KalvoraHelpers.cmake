@@ -8,17 +8,33 @@ function(kv_library name)
   target_link_libraries(${name} PUBLIC ${KV_LIBS})
 endfunction()
 
-# kv_test(<name> SOURCES ... LIBS ... [ENV ...] [LABELS ...]): one GoogleTest
-# executable; every test case becomes a ctest test.
+# kv_test(<name> SOURCES ... LIBS ... [ENV NAME=value ...] [LABELS ...]): one
+# GoogleTest executable; every test case becomes a ctest test. ENV values may
+# hold generator expressions ($<TARGET_FILE:...>); they are set inside the test
+# process at start (ctest's ENVIRONMENT property does not survive test
+# discovery with more than one variable).
 function(kv_test name)
   cmake_parse_arguments(KV "" "" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
-  add_executable(${name} ${KV_SOURCES})
+  set(_env QT_QPA_PLATFORM=offscreen KV_SOURCE_DIR=${CMAKE_SOURCE_DIR} KV_PROGRAM_DIR=${KV_PROGRAM_DIR} ${KV_ENV})
+  set(_code "// Generated: environment of the test binary ${name}.\n#include <QByteArray>\n#include <QtGlobal>\nnamespace {\nstruct TTestEnv {\n    TTestEnv() {\n")
+  foreach(_kv ${_env})
+    string(FIND "${_kv}" "=" _eq)
+    string(SUBSTRING "${_kv}" 0 ${_eq} _k)
+    math(EXPR _vs "${_eq} + 1")
+    string(SUBSTRING "${_kv}" ${_vs} -1 _v)
+    string(APPEND _code "        if (qEnvironmentVariableIsEmpty(\"${_k}\")) qputenv(\"${_k}\", QByteArray(R\"kv(${_v})kv\"));\n")
+  endforeach()
+  string(APPEND _code "    }\n} gTestEnv;\n}\n")
+  file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}_env.cpp CONTENT "${_code}")
+  add_executable(${name} ${KV_SOURCES} ${CMAKE_CURRENT_BINARY_DIR}/${name}_env.cpp)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${KV_LIBS} kv_testsupport GTest::gtest GTest::gmock)
+  set(_props TIMEOUT 300)
+  if(KV_LABELS)
+    list(APPEND _props LABELS "${KV_LABELS}")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KV_SOURCE_DIR=${CMAKE_SOURCE_DIR};KV_PROGRAM_DIR=${KV_PROGRAM_DIR};${KV_ENV}"
-               LABELS "${KV_LABELS}"
-               TIMEOUT 300)
+    PROPERTIES ${_props})
 endfunction()

@@ -1,6 +1,11 @@
 #include "mainform.h"
 
+#include "core/kvxshared.h"
+#include "core/log.h"
+#include "backend/backendtypes.h"
+#include "core/texts/texts.h"
 #include "core/settings/standortini.h"
+#include "platform/appdirs.h"
 #include "mainstate.h"
 #include "styles.h"
 
@@ -13,13 +18,19 @@ TMainForm *MainForm = nullptr;
 TMainForm::TMainForm(QWidget *Parent) : QMainWindow(Parent) {
     setObjectName(QStringLiteral("MainForm"));
     MainForm = this;
+    // The language layers follow the active backend kind and Launchpad switch.
+    SetTransLayerSource([] { return BackendKindNames[ActiveKind()]; }, [] { return LaunchpadOn(); });
     CreateControls();
     FormCreate();
+    WriteLog(true, QStringLiteral("MainForm"), QStringLiteral("FormCreate"),
+             QStringLiteral("Kalvora %1 started").arg(OwnVersion()), AppDirs::ExePath());
 }
 
 TMainForm::~TMainForm() {
-    if (!FDestroyed)
+    if (!FDestroyed) {
         FormDestroy();
+        WriteLog(true, QStringLiteral("MainForm"), QStringLiteral("FormDestroy"), QStringLiteral("closed"));
+    }
     if (MainForm == this)
         MainForm = nullptr;
 }

@@ -3,7 +3,10 @@
 // concern (mainform_*.cpp); the shared state lives here and in mainstate.h.
 
 #include "core/kvxshared.h"
+#include "core/settings/serverprofiles.h"
+#include "onairlogic.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QList>
 #include <QMainWindow>
@@ -13,11 +16,32 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
+class QAction;
+class QPainter;
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QSlider;
+class QTreeWidget;
+class TPaintBox;
+class TPanel;
+class TSplitterBar;
+class TStatusBar;
+class TTrackBar;
+struct TPlaylistData;
+struct TPlaybackData;
 class TIniFile;
 class TStandortIni;
 class TSpeakThread;
+class TDBConnection;
+class IProfileLinks;
 
 struct TWaveForm {
     int Top = 0, Bot = 0;
@@ -35,6 +59,10 @@ public:
     bool FormCloseQuery();
     void FormDestroy();
     void FormAdjColors();
+    // Copies an old [Init] key into the active profile once ([Init] MovedFlag marks it).
+    void MoveInitKeyToProfile(const QString &MovedFlag, const QString &InitKey, const QString &ProfileKey);
+    // Opens (or creates) the presets file named by the profile.
+    void OpenPresetsFile(const QString &Section);
     void zzz(int Duration);
     void LoadTrans();
     bool Terminating() const { return FTerminating; }
@@ -74,12 +102,98 @@ public:
     QWidget *TabOnAirPL = nullptr;
     QTabWidget *PageCtrlSrc = nullptr;
     QWidget *TabBoss = nullptr;
-    QWidget *PnlTop = nullptr;
+    QFrame *PnlTop = nullptr;
     QWidget *PnlTopTitles = nullptr;
-    QLabel *PnlPlay = nullptr;
-    QLabel *PnlPreset = nullptr;
-    QStatusBar *StatusBar1 = nullptr;
+    TPanel *PnlPlay = nullptr;
+    TPanel *PnlPreset = nullptr;
+    TStatusBar *StatusBar1 = nullptr;
     QTimer *Timer1 = nullptr;
+
+    // Layout, on-air list, timer
+    TPanel *PnlTopClock = nullptr, *PnlTopSpeak = nullptr, *PnlTopPrev = nullptr, *PnlTopCurr = nullptr,
+           *PnlTopCurDur = nullptr, *PnlTopNext = nullptr;
+    QWidget *PnlTopCurTop = nullptr;
+    QLabel *LblTopPrev = nullptr, *LblTopCurr = nullptr, *LblTopNext = nullptr;
+    TTrackBar *TrackProg = nullptr;
+    QWidget *PnlMid = nullptr, *PnlLeft = nullptr;
+    QFrame *PnlTags = nullptr;
+    TSplitterBar *Splitter1 = nullptr;
+    QProgressBar *ProgressBar1 = nullptr;
+    QWidget *TabFTP = nullptr, *TabPreset = nullptr;
+    TPanel *PnlFTP = nullptr, *PnlOnAir = nullptr;
+    QCheckBox *ChkBossLocal = nullptr;
+    QTreeWidget *PlayList = nullptr, *ListFTP = nullptr, *PreTree = nullptr, *OnAirList = nullptr;
+    QWidget *TabSong = nullptr, *TabVT = nullptr, *TabJingle = nullptr, *TabDrop = nullptr, *TabOpener = nullptr,
+            *TabPromo = nullptr, *TabCont = nullptr;
+    TPanel *PnlSong = nullptr, *PnlVT = nullptr, *PnlJingle = nullptr, *PnlDrop = nullptr, *PnlOpener = nullptr,
+           *PnlPromo = nullptr, *PnlCont = nullptr;
+    QTreeWidget *ListSong = nullptr, *ListVT = nullptr, *ListJingle = nullptr, *ListDrop = nullptr,
+                *ListOpener = nullptr, *ListPromo = nullptr, *ListCont = nullptr, *ListBoss = nullptr;
+    QFrame *PnlSearch = nullptr;
+    QLineEdit *EdSongSearch = nullptr;
+    QPushButton *BtnSongSearch = nullptr;
+    QCheckBox *CBSongSearchRepeatRule = nullptr;
+    QGroupBox *GBSongSearchOpts = nullptr;
+    TPanel *PnlRec = nullptr;
+    QPushButton *bRecord = nullptr;
+    TPaintBox *ProgressBarVT = nullptr;
+    QLabel *stStatus = nullptr;
+    QFrame *PnlBot = nullptr;
+    QLabel *LblPlayerTag = nullptr;
+    QSlider *TrackPlayPos = nullptr;
+    QPushButton *BitBtnPlay = nullptr, *BitBtnPause = nullptr, *BitBtnStop = nullptr, *BitBtnTags = nullptr,
+                *BitBtnLive = nullptr;
+    QTimer *CueTimer = nullptr;
+    QMenu *PopFTP = nullptr, *PopPlay = nullptr, *PopTracks = nullptr, *PopOnAir = nullptr, *PopPreTree = nullptr,
+          *PopAdmin = nullptr;
+    // The action of that object name (nullptr when none).
+    QAction *Action(const QString &Name) const;
+    // Actions and events call their handler by name; each concern registers
+    // its handlers here. RunHandler is false when none is registered.
+    void SetHandler(const QString &HandlerName, std::function<void()> Fn);
+    bool RunHandler(const QString &HandlerName);
+
+    // Main timer and status bar
+    void Timer1Timer();
+    void DrawRecordLevel(quint32 Level, bool HasChannel);
+    void MakeNoise();
+    void AdjustStatusPanels();
+    void BuildMsgPanel();
+    void UpdateMsgPanel();
+    void StatusBarMouseDown(Qt::MouseButton Button, int X, int Y);
+    void PnlTopClockDblClick();
+    void PnlTopResize();
+    void PnlOnAirDblClick();
+    void FieldExit(QWidget *Control);
+    // Window messages: the pre-listening player's reports (codes 0..8).
+    void StreamReport(int Code, qint64 Number, const QByteArray &Text);
+    // Alarm sound hook (tests count calls instead of playing).
+    std::function<void()> OnMakeNoise;
+    int AlarmCount = 0;
+
+    // On-air list and playback header
+    void OnAir_RefreshList(QTreeWidget *List, bool Local);
+    void OnAir_RefreshPlaybackInfo(bool Local);
+    void OnAir_FillList(QTreeWidget *List, const TPlaylistData &Data, bool Local);
+    void OnAir_ShowPlaybackInfo(const TPlaybackData &Data, bool Local);
+    void ReactToMissingConfig();
+    void InstallMissingConfigReaction();
+    quint64 ListGeneration() const { return FListGen; }
+    quint64 PlaybackGeneration() const { return FPlaybackGen; }
+    int PendingRefreshes() const { return FPendingRefreshes; }
+
+    // Hooks of other concerns that the timer and the on-air list call.
+    QString FTPStateTag();
+    bool FTPIsConnected();
+    void FTPKeepAlive(const QString &Dir);
+    bool DBConnected();
+    void DBKeepAlive();
+    void CategoryIcon(const QString &ServerPath, int &ImgIdx);
+    QString DriveToFtp(const QString &DrivePath);
+    void CheckMarkAfterRefresh();
+    void PlayerDisplayTick();
+    bool RecChannelLevel(quint32 &Level);
+    void ShowMsgForm();
 
     // Visibility as the start order sets it (Qt's isVisible() also needs a shown parent).
     bool TabBossVisible() const { return FTabBossVisible; }
@@ -122,19 +236,60 @@ public:
     void StopNowPlaying();
     void CloseOnAirScreen();
 
+    // Server profiles and locations
+    TServerProfile Profile;                // the active profile as last loaded
+    TDBConnection *FDConnection1 = nullptr; // the main track-database connection
+    QString WindowTitlePart(const QString &Suffix) const;
+    void MigrateProfileRoots(const QString &Section);
+    bool TagsAvailable();
+    void ApplyProfileTabs(const QString &Section);
+    void ConnectProfileAsync(const QString &Section, bool ShowError, bool ConnectFtp);
+    void SwitchServerProfile(const QString &NewProfile);
+    void ResetNowPlaying();
+    // The one place where the loaded playout instances and backend kind are
+    // handed to the playout backend.
+    void HandProfileToBackend();
+    void SetProfileLinks(std::shared_ptr<IProfileLinks> Links);
+    IProfileLinks &ProfileLinks();
+    // Steps of other concerns that the profile routines call.
+    bool FTPDoConnect();
+    void LoadRoots(const QString &Section);
+    void ResetCueMark();
+    void SetPanelDir(const QString &PanelName, const QString &Dir);
+    // UI texts and voice guide
+    void ApplyTexts();
+    void SetSpeechToggleOn(bool On);
+    void SetSpeechToggleVisible(bool Visible);
+
 protected:
     void showEvent(QShowEvent *Event) override;
     void closeEvent(QCloseEvent *Event) override;
+    void resizeEvent(QResizeEvent *Event) override;
 
 private:
     void CreateControls();
     void EnsureSettingsMenuItem();
+    void InstallFocusSpeech();
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+    void DrawMsgPanel(QPainter &P, const QRect &R, const QString &Text);
+
+    QHash<QString, QAction *> FActions;
+    QHash<QString, std::function<void()>> FHandlers;
+    quint64 FListGen = 0, FListShownGen = 0, FPlaybackGen = 0, FPlaybackShownGen = 0;
+    int FPendingRefreshes = 0;
+    TAlarmState FAlarm;
+    QString CurrentHint() const;
 
     bool FTerminating = false;
     bool FShown = false;
     bool FDestroyed = false;
     bool FTabBossVisible = true, FTabOnAirPLVisible = false, FPnlTopVisible = false;
     QString FStyleName = QStringLiteral("Windows10 Dark");
+    // Server profiles and locations
+    std::shared_ptr<IProfileLinks> FProfileLinks;
+    std::shared_ptr<TDBConnection> FDBConnection;
+    QString FTransKind = QStringLiteral("radioboss");
+    bool FTransLaunchpad = false;
 };
 
 // The one main window (nullptr before it exists and after it is gone).

@@ -4,8 +4,11 @@
 #include "core/dialogs.h"
 #include "core/kvxshared.h"
 #include "core/settings/standortini.h"
+#include "core/texts/status.h"
+#include "core/texts/texts.h"
 #include "library/libraryservices.h"
 #include "mainstate.h"
+#include "panel.h"
 #include "pads/padservices.h"
 #include "platform/appdirs.h"
 #include "platform/inifile.h"
@@ -19,25 +22,30 @@ bool TMainForm::FormCloseQuery() {
     FClosing = true;
     bool canClose = true;
 
+    // Each question is spoken first, then asked; each is asked when its
+    // condition holds, also after an earlier Cancel.
+    auto ask = [](const QString &MsgKey, const QString &QryKey, const TFmtArgs &Args) {
+        StatusAdd(TransLang(MsgKey, Args), true);
+        return Dialogs().MessageDlg(QString(), TransLang(QryKey, Args), mtWarning, mbYes | mbNo | mbCancel, mbYes);
+    };
     if (PLModified || PLIsNew) {
-        const auto r = Dialogs().MessageDlg(QString(), QStringLiteral("PL-Chg-Close-Qry"), mtWarning,
-                                            mbYes | mbNo | mbCancel, mbYes);
+        const auto r = ask(QStringLiteral("PL-Chg-Close-Msg"), QStringLiteral("PL-Chg-Close-Qry"),
+                           {PnlPlay ? PnlPlay->text() : QString()});
         if (r == mrYes)
             FTPSaveListInBackground();
         else if (r == mrCancel)
             canClose = false;
     }
     if (PresetModified) {
-        const auto r = Dialogs().MessageDlg(QString(), QStringLiteral("Pres-Chg-Close-Qry"), mtWarning,
-                                            mbYes | mbNo | mbCancel, mbYes);
+        const auto r = ask(QStringLiteral("Pres-Chg-Close-Msg"), QStringLiteral("Pres-Chg-Close-Qry"),
+                           {PnlPreset ? PnlPreset->text() : QString()});
         if (r == mrYes)
             PresetSave();
         else if (r == mrCancel)
             canClose = false;
     }
     if ((CuesModified || TagsModified) && !TagsIsVTOrMessage()) {
-        const auto r = Dialogs().MessageDlg(QString(), QStringLiteral("Cue-Chg-Close-Qry"), mtWarning,
-                                            mbYes | mbNo | mbCancel, mbYes);
+        const auto r = ask(QStringLiteral("Cue-Chg-Close-Spk"), QStringLiteral("Cue-Chg-Close-Qry"), {});
         if (r == mrYes)
             TagsSave();
         else if (r == mrCancel)
@@ -45,8 +53,10 @@ bool TMainForm::FormCloseQuery() {
     }
 
     if (canClose && VoiceThread) {
-        if (SpeechToggleOn())
+        if (SpeechToggleOn()) {
+            StatusNew(Tr(QStringLiteral("App-Close-Msg")));
             zzz(1000);
+        }
         StopSpeech();
     }
 

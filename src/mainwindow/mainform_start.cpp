@@ -4,28 +4,24 @@
 #include "core/dialogs.h"
 #include "core/log.h"
 #include "core/settings/standortini.h"
+#include "core/texts/status.h"
+#include "core/texts/texts.h"
 #include "library/libraryservices.h"
 #include "mainstate.h"
 #include "pads/padservices.h"
 #include "platform/appdirs.h"
 #include "platform/inifile.h"
+#include "startargs.h"
+#include "statusbar.h"
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QMenuBar>
+#include <QAction>
 #include <QProcess>
 
 namespace {
 const char *const kCueFields[] = {"fadein", "cuein", "intro", "hookin", "hookout",
                                   "mixstart", "mixpoint", "outro", "fadeout", "cueout"};
-
-bool HasUpdatedParameter() {
-    const QStringList args = QCoreApplication::arguments();
-    for (int i = 1; i < args.size(); ++i)
-        if (args[i].compare(QLatin1String("UPDATED"), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
 } // namespace
 
 void TMainForm::FormCreate() {
@@ -64,18 +60,10 @@ void TMainForm::FormCreate() {
     MigrateLegacySettings();
     LoadServerProfile(ProfileSection());
 
-    // 9. Move the old [Init] "UpdateFolder" into the profile, once.
     const QString prof = ProfileSection();
-    if (!IniDatei->ReadBool(QStringLiteral("Init"), QStringLiteral("UpdateFolderMoved"), false)) {
-        if (IniDatei->ValueExists(QStringLiteral("Init"), QStringLiteral("UpdateFolder")) &&
-            !ServersIni->ValueExists(prof, QStringLiteral("Update-Folder"))) {
-            ServersIni->WriteString(prof, QStringLiteral("Update-Folder"),
-                                    IniDatei->ReadString(QStringLiteral("Init"), QStringLiteral("UpdateFolder"), QString()));
-            ServersIni->UpdateFile();
-        }
-        IniDatei->WriteBool(QStringLiteral("Init"), QStringLiteral("UpdateFolderMoved"), true);
-        IniDatei->UpdateFile();
-    }
+
+    // 9. Move the old [Init] "UpdateFolder" into the profile, once.
+    MoveInitKeyToProfile(QStringLiteral("UpdateFolderMoved"), QStringLiteral("UpdateFolder"), QStringLiteral("Update-Folder"));
 
     // 10. Self-update hand-off.
     if (SelfUpdateCheck(ServersIni->ReadString(prof, QStringLiteral("Update-Folder"), QString()))) {
@@ -109,16 +97,7 @@ void TMainForm::FormCreate() {
     SetStyleName(IniDatei->ReadString(QStringLiteral("Start"), QStringLiteral("Style"), QStringLiteral("Windows10 Dark")));
 
     // 15. Move the old [Init] "UsrUploadDir" into the profile, once.
-    if (!IniDatei->ReadBool(QStringLiteral("Init"), QStringLiteral("UsrUploadDirMoved"), false)) {
-        if (IniDatei->ValueExists(QStringLiteral("Init"), QStringLiteral("UsrUploadDir")) &&
-            !ServersIni->ValueExists(prof, QStringLiteral("Usr-Upload-Dir"))) {
-            ServersIni->WriteString(prof, QStringLiteral("Usr-Upload-Dir"),
-                                    IniDatei->ReadString(QStringLiteral("Init"), QStringLiteral("UsrUploadDir"), QString()));
-            ServersIni->UpdateFile();
-        }
-        IniDatei->WriteBool(QStringLiteral("Init"), QStringLiteral("UsrUploadDirMoved"), true);
-        IniDatei->UpdateFile();
-    }
+    MoveInitKeyToProfile(QStringLiteral("UsrUploadDirMoved"), QStringLiteral("UsrUploadDir"), QStringLiteral("Usr-Upload-Dir"));
     UsrUploadDir = ServersIni->ReadString(prof, QStringLiteral("Usr-Upload-Dir"), QString());
 
     // 16. Source width, waveform and cue points.
@@ -145,12 +124,7 @@ void TMainForm::FormCreate() {
     EnsureSettingsMenuItem();
 
     // 19. Presets file.
-    const QString preFile = AppDirs::ProgramDirSlash() +
-                            ServersIni->ReadString(prof, QStringLiteral("Preset-File"), QStringLiteral("Presets.ini"));
-    if (QFileInfo::exists(preFile))
-        PreDatei = new TIniFile(preFile);
-    else
-        PreFileNeu(preFile);
+    OpenPresetsFile(prof);
 
     // 20. Colours.
     FormAdjColors();
@@ -171,21 +145,51 @@ void TMainForm::FormCreate() {
     RemoteApiStart();
 }
 
+void TMainForm::MoveInitKeyToProfile(const QString &MovedFlag, const QString &InitKey, const QString &ProfileKey) {
+    const QString prof = ProfileSection();
+    if (IniDatei->ReadBool(QStringLiteral("Init"), MovedFlag, false))
+        return;
+    if (IniDatei->ValueExists(QStringLiteral("Init"), InitKey) && !ServersIni->ValueExists(prof, ProfileKey)) {
+        ServersIni->WriteString(prof, ProfileKey, IniDatei->ReadString(QStringLiteral("Init"), InitKey, QString()));
+        ServersIni->UpdateFile();
+    }
+    IniDatei->WriteBool(QStringLiteral("Init"), MovedFlag, true);
+    IniDatei->UpdateFile();
+}
+
+void TMainForm::OpenPresetsFile(const QString &Section) {
+    delete PreDatei;
+    PreDatei = nullptr;
+    const QString preFile = AppDirs::ProgramDirSlash() +
+                            ServersIni->ReadString(Section, QStringLiteral("Preset-File"), QStringLiteral("Presets.ini"));
+    if (QFileInfo::exists(preFile))
+        PreDatei = new TIniFile(preFile);
+    else
+        PreFileNeu(preFile);
+}
+
 void TMainForm::FormShow() {
-    if (HasUpdatedParameter())
+    if (IsUpdatedStart(QCoreApplication::arguments()))
         QMetaObject::invokeMethod(this, [this] { OpenVersionHistory(); }, Qt::QueuedConnection);
 
     if (!Terminating() && TabOnAirPLVisible() && StartTabOnAir) {
         PageCtrlLeft->setCurrentWidget(TabOnAirPL);
         PageCtrlLeftChange();
+        const QString hint = TabOnAirPL->toolTip();
+        if (StatusBar1)
+            StatusBar1->showMessage(hint);
+        if (!SearchRunning && !AdminRunning)
+            StatusNew(hint);
     }
 
+    // An incomplete setup: say so and offer the settings.
     const bool local = FTPMode == 4;
     if (FTPHost.trimmed().isEmpty()) {
         const QString p = local ? QStringLiteral("Setup-Incomplete-Loc-") : QStringLiteral("Setup-Incomplete-");
         QMetaObject::invokeMethod(this, [this, p] {
-            if (Dialogs().MessageDlg(p + QStringLiteral("Qry"), p + QStringLiteral("Qry"), mtConfirmation,
-                                     mbYes | mbNo, mbYes) == mrYes)
+            StatusAdd(Tr(p + QStringLiteral("Spk")), true);
+            if (Dialogs().MessageDlg(Tr(QStringLiteral("Setup-Incomplete-Tit")), Tr(p + QStringLiteral("Qry")),
+                                     mtConfirmation, mbYes | mbNo, mbYes) == mrYes)
                 Settings1Execute();
         }, Qt::QueuedConnection);
     }
@@ -196,15 +200,9 @@ void TMainForm::FormShow() {
 }
 
 void TMainForm::EnsureSettingsMenuItem() {
-    // Linux desktops have no system menu to extend: the settings item goes
-    // into the window's own menu, with F10 as before.
-    QMenu *menu = menuBar()->findChild<QMenu *>(QStringLiteral("MenuProgram"));
-    if (!menu) {
-        menu = menuBar()->addMenu(QStringLiteral("&Kalvora"));
-        menu->setObjectName(QStringLiteral("MenuProgram"));
-    }
-    auto *item = menu->addAction(QStringLiteral("Einstellungen F10"));
-    item->setObjectName(QStringLiteral("SysMenuSettings"));
-    item->setShortcut(QKeySequence(Qt::Key_F10));
-    connect(item, &QAction::triggered, this, [this] { Settings1Execute(); });
+    // Linux desktops have no system menu to extend: the settings item sits in
+    // the window's program menu (built with the layout), with F10 as before;
+    // here it gets its caption from the loaded texts.
+    if (auto *item = findChild<QAction *>(QStringLiteral("SysMenuSettings")))
+        item->setText(Tr(QStringLiteral("Menu-Main-Set-Capt")) + QStringLiteral(" F10"));
 }

@@ -6,24 +6,10 @@
 #include "platform/appdirs.h"
 #include "platform/inifile.h"
 
-// Locations (settings)
-void TMainForm::DetectAndActivateLocation() {}
-void TMainForm::StandortLog(const QString &) {}
-void TMainForm::ApplyWindowPlace() {}
-
 // Server profiles (settings)
-QString TMainForm::BuildWindowTitle(const QString &Suffix) { return QStringLiteral("Kalvora") + Suffix; }
-void TMainForm::MigrateLegacySettings() {}
-void TMainForm::LoadServerProfile(const QString &) {}
-bool TMainForm::ConnectSqlProfile(const QString &, bool) { return false; }
 void TMainForm::Settings1Execute() {}
 
 // UI texts and the voice guide
-void TMainForm::LoadTrans() {}
-void TMainForm::InitVoice() {}
-void TMainForm::StopSpeech() {}
-bool TMainForm::SpeechToggleOn() const { return false; }
-void TMainForm::FieldEnter(QWidget *) {}
 
 // Self-update, update reminder, help and version history
 bool TMainForm::SelfUpdateCheck(const QString &) { return false; }
@@ -48,3 +34,22 @@ void TMainForm::FTPSaveListInBackground() {}
 void TMainForm::FTPDisconnect() {}
 void TMainForm::StartNowPlaying() {}
 void TMainForm::StopNowPlaying() {}
+
+// Called by the server-profile routines
+bool TMainForm::FTPDoConnect() { return false; }
+void TMainForm::LoadRoots(const QString &) {}
+void TMainForm::ResetCueMark() {}
+void TMainForm::SetPanelDir(const QString &, const QString &) {}
+// File server, database, cue mark, player, listener messages: what the main
+// timer and the on-air list call of them
+QString TMainForm::FTPStateTag() { return QStringLiteral("D|"); }
+bool TMainForm::FTPIsConnected() { return false; }
+void TMainForm::FTPKeepAlive(const QString &) {}
+bool TMainForm::DBConnected() { return false; }
+void TMainForm::DBKeepAlive() {}
+void TMainForm::CategoryIcon(const QString &, int &) {}
+QString TMainForm::DriveToFtp(const QString &) { return QString(); }
+void TMainForm::CheckMarkAfterRefresh() {}
+void TMainForm::PlayerDisplayTick() {}
+bool TMainForm::RecChannelLevel(quint32 &) { return false; }
+void TMainForm::ShowMsgForm() {}

@@ -57,6 +57,13 @@ bool TScriptedDialogs::InputQuery(const QString &, const QString &, QString &Val
     return true;
 }
 
+void TProgramDir::InstallLanguageFiles() const {
+    const QString from = QStringLiteral(KV_TEST_SOURCE_DIR) + QStringLiteral("/data/Language");
+    QDir().mkpath(File(QStringLiteral("Language")));
+    for (const QString &f : QDir(from).entryList({QStringLiteral("*.txt")}, QDir::Files))
+        QFile::copy(from + QLatin1Char('/') + f, File(QStringLiteral("Language/") + f));
+}
+
 QString RigEnv(const char *Name) { return qEnvironmentVariable(Name); }
 
 bool RigRequired() { return qEnvironmentVariable("KV_RIG") == QLatin1String("1"); }

@@ -22,6 +22,8 @@ public:
     QString File(const QString &Name) const { return Dir() + QLatin1Char('/') + Name; }
     QString ReadText(const QString &Name) const;
     void WriteText(const QString &Name, const QString &Text) const;
+    // Copies the program's language files ("Language/*.txt") into this folder.
+    void InstallLanguageFiles() const;
 
 private:
     QTemporaryDir FDir;

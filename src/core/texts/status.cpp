@@ -1,22 +1,89 @@
 #include "status.h"
 
-#include <QMutex>
-#include <QMutexLocker>
+#include "core/dialogs.h"
+#include "texts.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <functional>
 
 namespace {
-QMutex gLock;
-QString gPanel;
+// Without a window: the panel is a text, and there is no speech.
+class TTextOnlySink : public IStatusSink {
+public:
+    QString PanelText() const override { return FText; }
+    void SetPanelText(const QString &Text) override { FText = Text; }
+    bool SpeechToggleOn() const override { return false; }
+    bool SpeechExists() const override { return false; }
+    void Speak(const QString &, bool) override {}
+    bool OnAirLocal() const override { return false; }
+
+private:
+    QString FText;
+};
+
+TTextOnlySink &TextOnlySink() {
+    static TTextOnlySink s;
+    return s;
 }
 
-void StatusMsg(const QString &Text, bool Append, bool) {
-    QMutexLocker l(&gLock);
-    gPanel = (Append && !gPanel.isEmpty()) ? gPanel + QStringLiteral(" | ") + Text : Text;
+IStatusSink *gSink = nullptr;
+int gStatusAcc = 0;
+
+// Widgets belong to the main thread: a call from elsewhere is handed over.
+bool HandOver(std::function<void()> Call) {
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        return false;
+    QMetaObject::invokeMethod(app, std::move(Call), Qt::QueuedConnection);
+    return true;
 }
-void StatusNew(const QString &Text) { StatusMsg(Text, false, false); }
+
+void DoStatus(const QString &Text, bool Append, bool ShowBox, bool Always) {
+    if (HandOver([=] { DoStatus(Text, Append, ShowBox, Always); }))
+        return;
+    const QString text = Text == QLatin1String("..") ? Tr(QStringLiteral("FTP-Func-Dir-Up")) : Text;
+    IStatusSink &sink = StatusSink();
+    if (Append && gStatusAcc > 0)
+        sink.SetPanelText(sink.PanelText() + QStringLiteral(" | ") + text);
+    else
+        sink.SetPanelText(text);
+    if ((Always || sink.SpeechToggleOn()) && sink.SpeechExists())
+        sink.Speak(text, !Append && gStatusAcc <= 0);
+    if (Append)
+        gStatusAcc += int(text.size());
+    if (ShowBox)
+        Dialogs().MessageDlg(QString(), text, mtInformation, mbOK, mbOK);
+}
+} // namespace
+
+void SetStatusSink(IStatusSink *Sink) { gSink = Sink; }
+IStatusSink &StatusSink() { return gSink ? *gSink : TextOnlySink(); }
+
+void StatusMsg(const QString &Text, bool Append, bool ShowBox) { DoStatus(Text, Append, ShowBox, false); }
+
+void StatusNew(const QString &Text) {
+    if (HandOver([=] { StatusNew(Text); }))
+        return;
+    gStatusAcc = 0;
+    StatusMsg(Text, false, false);
+}
+
 void StatusAdd(const QString &Text, bool Append) { StatusMsg(Text, Append, false); }
-void StatusSpeakAlways(const QString &Text, bool Append, bool ShowBox) { StatusMsg(Text, Append, ShowBox); }
-QString OALKey(const QString &Key) { return Key; }
-QString StatusPanelText() {
-    QMutexLocker l(&gLock);
-    return gPanel;
+
+void StatusSpeakAlways(const QString &Text, bool Append, bool ShowBox) { DoStatus(Text, Append, ShowBox, true); }
+
+QString OALKey(const QString &Key) {
+    if (!StatusSink().OnAirLocal())
+        return Key;
+    if (Key.startsWith(QLatin1String("PCL-OAL-")))
+        return QStringLiteral("PCL-OALL-") + Key.mid(8);
+    if (Key.startsWith(QLatin1String("OAL-")))
+        return QStringLiteral("OALL-") + Key.mid(4);
+    return Key;
 }
+
+QString StatusPanelText() { return StatusSink().PanelText(); }
+
+int StatusAcc() { return gStatusAcc; }
+void SetStatusAcc(int Value) { gStatusAcc = Value; }

@@ -1,9 +1,31 @@
 #pragma once
 // Status messages: panel 0 of the main window's status bar, spoken by the
-// voice guide while the speech toggle is on.
-// (First cut: messages are kept as text; the window and speech hook in later.)
+// voice guide while the speech toggle is on. The window (or a test) registers
+// an IStatusSink; without one, messages are kept as text and nothing is spoken.
+// All routines here run on the main thread; a call from another thread is
+// handed to the main thread.
 
 #include <QString>
+
+class IStatusSink {
+public:
+    virtual ~IStatusSink() = default;
+    // Panel 0 of the status bar.
+    virtual QString PanelText() const = 0;
+    virtual void SetPanelText(const QString &Text) = 0;
+    // The speech toggle shows "on".
+    virtual bool SpeechToggleOn() const = 0;
+    // A speech thread exists.
+    virtual bool SpeechExists() const = 0;
+    // Queues Text on the speech thread; Purge cuts off what is being spoken.
+    virtual void Speak(const QString &Text, bool Purge) = 0;
+    // The on-air list shows the local playout instance.
+    virtual bool OnAirLocal() const = 0;
+};
+
+// Registers the sink (nullptr: back to the built-in one that only keeps text).
+void SetStatusSink(IStatusSink *Sink);
+IStatusSink &StatusSink();
 
 void StatusMsg(const QString &Text, bool Append, bool ShowBox);
 void StatusNew(const QString &Text);
@@ -12,3 +34,7 @@ void StatusSpeakAlways(const QString &Text, bool Append, bool ShowBox);
 QString OALKey(const QString &Key);
 // The current text of the message panel (for tests and the on-air screen).
 QString StatusPanelText();
+
+// Total length of the texts appended since the last new message.
+int StatusAcc();
+void SetStatusAcc(int Value);

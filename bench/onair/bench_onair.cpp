@@ -1,0 +1,88 @@
+// Filling the on-air list with 5,000 entries and one playback refresh on it.
+#include "backend/backendtypes.h"
+#include "mainwindow/mainform.h"
+#include "mainwindow/mainstate.h"
+#include "support/testsupport.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTreeWidget>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+TPlaylistData MakeList(int N) {
+    TPlaylistData d;
+    d.Name = QStringLiteral("C:\\RadioBOSS\\Playlists\\bench.m3u8");
+    for (int i = 0; i < N; ++i) {
+        TPlayEntry e;
+        e.FileName = QStringLiteral("D:\\Music\\Pop\\Artist %1 - Title %1.mp3").arg(i);
+        e.CastTitle = QStringLiteral("Artist %1 - Title %1").arg(i);
+        e.ItemType = QStringLiteral("song");
+        e.Index = QString::number(i + 1);
+        e.StartTime = QStringLiteral("12:00:00");
+        d.Entries.append(e);
+    }
+    return d;
+}
+
+long PeakKb() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+struct TEnv {
+    TProgramDir Dir;
+    TScriptedDialogs Dialogs;
+    std::unique_ptr<TMainForm> Form;
+    TEnv() {
+        ResetMainState();
+        Form = std::make_unique<TMainForm>();
+        Form->Timer1->stop();
+    }
+};
+
+void BM_FillOnAirList5000(benchmark::State &State) {
+    TEnv env;
+    const TPlaylistData d = MakeList(5000);
+    OnAirPos = 2500;
+    for (auto _ : State)
+        env.Form->OnAir_FillList(env.Form->OnAirList, d, false);
+    State.counters["rows"] = env.Form->OnAirList->topLevelItemCount();
+    State.counters["peak_rss_kb"] = double(PeakKb());
+}
+BENCHMARK(BM_FillOnAirList5000)->Unit(benchmark::kMillisecond);
+
+void BM_PlaybackRefresh5000(benchmark::State &State) {
+    TEnv env;
+    OnAirPos = 1;
+    env.Form->OnAir_FillList(env.Form->OnAirList, MakeList(5000), false);
+    TPlaybackData p;
+    p.Curr.FileName = QStringLiteral("D:\\Music\\Pop\\Artist 2499 - Title 2499.mp3");
+    p.Curr.CastTitle = QStringLiteral("Artist 2499 - Title 2499");
+    p.Len = QStringLiteral("180000");
+    p.Pos = QStringLiteral("10000");
+    p.PlaylistPos = QStringLiteral("2500");
+    p.State = QStringLiteral("play");
+    for (auto _ : State) {
+        OnAirPos = 2499;
+        env.Form->OnAir_ShowPlaybackInfo(p, false);
+    }
+    State.counters["peak_rss_kb"] = double(PeakKb());
+}
+BENCHMARK(BM_PlaybackRefresh5000)->Unit(benchmark::kMicrosecond);
+} // namespace
+
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,89 @@
+#pragma once
+// The five interfaces through which every form reaches the playout system.
+// Objects are shared (reference counted); every operation that talks to the
+// playout system takes the target instance as its last argument.
+
+#include "backendtypes.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class TSchedEvent;
+class TSchedEvents;
+struct TSongRequest;
+class TTagBlob;
+
+class IPlayoutControl {
+public:
+    virtual ~IPlayoutControl() = default;
+    virtual TBackendKind Kind() const = 0;
+    virtual TBackendCaps Caps() const = 0;
+    virtual QString Get(const QString &ComStr, TTarget ATarget) = 0;
+    virtual QString GetEnc(const QString &ComStr, TTarget ATarget) = 0;
+    virtual QString Post(const QStringList *Fields, TTarget ATarget) = 0;
+    virtual TCtlResult GetPlaylist(TTarget ATarget, TPlaylistData &AData, QString &AError) = 0;
+    virtual TCtlResult GetPlaybackInfo(TTarget ATarget, TPlaybackData &AData, QString &AError) = 0;
+    virtual bool MoveEntry(int AOld, int ANew, TTarget ATarget) = 0;
+    virtual bool DeleteEntry(const QString &AIdx, TTarget ATarget) = 0;
+    virtual bool StartEntry(int AIdx, TTarget ATarget) = 0;
+    virtual bool AddEntry(int AIdx, const QString &AFileName, const QString &ACastTitle, TTarget ATarget) = 0;
+    virtual bool StopOverlays(TTarget ATarget) = 0;
+    virtual bool SendCommand(const QString &ACommandLine, TTarget ATarget) = 0;
+    virtual void ClearPlaylist(TTarget ATarget) = 0;
+    virtual bool SetCastTitle(const QString &AEncodedTitle, TTarget ATarget) = 0;
+    virtual bool GeneralInfo(TGeneralInfoKind AKind, QStringList *Names, TTarget ATarget) = 0;
+};
+
+class ISchedulerControl {
+public:
+    virtual ~ISchedulerControl() = default;
+    virtual bool List(TSchedEvents *Events, TTarget ATarget) = 0;
+    virtual bool State(bool &IsOn, TTarget ATarget) = 0;
+    virtual bool SetState(bool TurnOn, TTarget ATarget) = 0;
+    virtual bool Run(const QString &AId, bool SkipNext, TTarget ATarget) = 0;
+    virtual bool Delete(const QString &AId, TTarget ATarget) = 0;
+    virtual bool Update(const TSchedEvent *Ev, TTarget ATarget) = 0;
+    virtual bool Add(const TSchedEvent *Ev, TTarget ATarget) = 0;
+};
+
+class ISongRequestControl {
+public:
+    virtual ~ISongRequestControl() = default;
+    virtual bool List(QList<TSongRequest> &Reqs, TTarget ATarget) = 0;
+    virtual bool Add(const QString &AFileName, const QString &AMessage, TTarget ATarget) = 0;
+    virtual bool Delete(const QString &AId, TTarget ATarget) = 0;
+    virtual bool Clear(TTarget ATarget) = 0;
+};
+
+class ITagControl {
+public:
+    virtual ~ITagControl() = default;
+    virtual bool Read(const QString &ADrivePath, QStringList *Vals, TTarget ATarget) = 0;
+    virtual bool ReadBlob(const QString &ADrivePath, TTagBlob *Blob, TTarget ATarget) = 0;
+    virtual bool WriteBlob(const QString &ADrivePath, const TTagBlob *Blob, QString &AReason, TTarget ATarget) = 0;
+    // Local helpers, no request.
+    virtual QString Value(const QStringList *Vals, const QString &AColumn) = 0;
+    virtual bool Has(const QStringList *Vals, const QString &AColumn) = 0;
+    virtual bool Unavailable(const QStringList *Vals, const QString &AColumn) = 0;
+    virtual QString AttrOf(const QString &AColumn) = 0;
+    virtual bool ToFloat(const QString &S, double &V) = 0;
+    virtual QString FromFloat(double V, const QString &ASample) = 0;
+};
+
+using IPlayoutControlPtr = std::shared_ptr<IPlayoutControl>;
+using ISchedulerControlPtr = std::shared_ptr<ISchedulerControl>;
+using ISongRequestControlPtr = std::shared_ptr<ISongRequestControl>;
+using ITagControlPtr = std::shared_ptr<ITagControl>;
+
+class IBackend {
+public:
+    virtual ~IBackend() = default;
+    virtual IPlayoutControlPtr Playout() = 0;
+    virtual ISchedulerControlPtr Scheduler() = 0;
+    virtual ISongRequestControlPtr Requests() = 0;
+    virtual ITagControlPtr Tags() = 0;
+};
+
+using IBackendPtr = std::shared_ptr<IBackend>;

@@ -1,0 +1,58 @@
+#pragma once
+// Requests to the RadioBOSS playout system's HTTP API and the playlist
+// commands. Every call runs on its caller's thread and blocks until the
+// answer is in (bounded by the transport's time-outs).
+
+#include "backendtypes.h"
+#include "bossinstances.h"
+
+#include <QString>
+#include <QStringList>
+
+// The outcome of one request with the transport's verdict kept apart from
+// the body: an empty body from a working request is not a failed request.
+struct TBossAnswer {
+    bool Sent = false; // a request went out (settings and command were there)
+    bool Ok = false;   // the transport delivered an answer with a good status
+    QString Text;      // the body, empty on failure
+    QString Error;     // the transport's message on failure
+};
+
+bool BOSS_IsConfigured(bool Local);
+// Runs the main window's reaction to missing settings on the main thread and
+// appends "API-Conf-Err-Msg" to the status bar.
+void BOSS_ReactToMissingConfig();
+
+// GET with the whole URL passed through the URL encoder (user and password are
+// percent-encoded first, so any character in them survives).
+QString BOSS_Get(const QString &ComStr, bool Local);
+QString BOSS_Get(const QString &ComStr, const TBossInstance &Instance, bool Local);
+TBossAnswer BOSS_GetEx(const QString &ComStr, bool Local);
+TBossAnswer BOSS_GetEx(const QString &ComStr, const TBossInstance &Instance, bool Local);
+
+// GET with ComStr already encoded by its builder; the URL is not encoded again.
+QString BOSS_GetEnc(const QString &ComStr, bool Local);
+QString BOSS_GetEnc(const QString &ComStr, const TBossInstance &Instance, bool Local);
+TBossAnswer BOSS_GetEncEx(const QString &ComStr, bool Local);
+TBossAnswer BOSS_GetEncEx(const QString &ComStr, const TBossInstance &Instance, bool Local);
+
+// Form-encoded POST of "name=value" lines.
+QString BOSS_Post(const QStringList *Fields, bool Local);
+
+// The URL as sent and as it appears in traces and logs (credentials as "***").
+QString BOSS_RequestUrl(const QString &ComStr, const TBossInstance &Instance, bool Encoded, bool Masked);
+
+// Playlist commands; true on success.
+bool BOSS_MovePlayEntry(int AOld, int ANew, bool Local);
+bool BOSS_DelPlayEntry(const QString &AIdx, bool Local);
+bool BOSS_StartPlayEntry(int AIdx, bool Local);
+bool BOSS_StopOL(bool Local);
+bool BOSS_AddPlayEntry(int AIdx, const QString &AFileName, const QString &ACastTitle, bool Local);
+bool BOSS_SendCommand(const QString &ACommandLine, bool Local);
+void BOSS_ClearPlaylist(bool Local);
+bool BOSS_SetCastTitle(const QString &AEncodedTitle, bool Local);
+QString CastTitleFromExtInf(const QString &S);
+bool BOSS_GeneralInfo(TGeneralInfoKind AKind, QStringList *Names, bool Local);
+// The name list of one general-info section of an answer (false when the
+// section is missing or its end tag comes first).
+bool GeneralInfoNames(const QString &Answer, TGeneralInfoKind AKind, QStringList *Names);

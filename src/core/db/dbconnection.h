@@ -1,0 +1,75 @@
+#pragma once
+// A connection to the playout system's track database (Qt SQL, QMYSQL).
+// Each connection belongs to the thread that created it: a worker makes its
+// own TDBConnection and calls DBConnect on its own thread.
+
+#include "sqltext.h"
+
+#include <QMap>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+
+class TDBConnection {
+public:
+    TDBConnection();
+    ~TDBConnection();
+    TDBConnection(const TDBConnection &) = delete;
+    TDBConnection &operator=(const TDBConnection &) = delete;
+
+    // Connection parameters: "CharacterSet", "Server", "Port", "Database",
+    // "User_Name", "Password".
+    QString Param(const QString &Name) const { return FParams.value(Name); }
+    void SetParam(const QString &Name, const QString &Value) { FParams.insert(Name, Value); }
+    void ClearParam(const QString &Name) { FParams.remove(Name); }
+
+    // Statements run after every open, also after a reconnect (session
+    // settings such as sql_mode do not survive a new connection).
+    QStringList SessionStatements;
+
+    // Opens with the stored parameters; the error text on failure.
+    bool Open(QString *Error = nullptr);
+    void Close();
+    // Open in the driver's view (it does not notice a dropped server).
+    bool IsOpen() const;
+    // Open and answering a trivial statement.
+    bool Alive();
+
+    QSqlDatabase Database() const { return QSqlDatabase::database(FName, false); }
+    QString Name() const { return FName; }
+
+private:
+    QString FName;
+    QMap<QString, QString> FParams;
+};
+
+// Connects and proves it with the test query; True when open afterwards.
+bool DBConnect(TDBConnection &Connection, const QString &Host, const QString &Port, const QString &Database,
+               const QString &User, const QString &Password);
+// True when the connection answers, after one reconnect attempt when not.
+bool DBEnsureConnected(TDBConnection &Connection);
+// Closes and forgets the server, port, database, user and password.
+void DBDisconnect(TDBConnection &Connection);
+
+// How a profile connects: selects its client library (SqlLib, the profile's
+// "SQL-Lib"), connects, falls back to the driver default once when a named
+// library fails; after a success SqlLib holds the library that worked and the
+// result says whether it changed (the caller writes it back to the profile).
+struct TDBConnectResult {
+    bool Connected = false;
+    bool SqlLibChanged = false;
+};
+TDBConnectResult DBConnectProfile(TDBConnection &Connection, const QString &Host, const QString &Port,
+                                  const QString &Database, const QString &User, const QString &Password,
+                                  QString &SqlLib);
+
+// The statement of DBConnect's test.
+TSQLText DBTestQuery();
+
+// Prepares the statement, binds its values and runs it. On failure the
+// error text is given and the result is False; nothing is logged.
+bool DBExec(TDBConnection &Connection, const TSQLText &Sql, QSqlQuery &Query, QString *Error = nullptr);
+
+// Port text as a number, 3306 when it is not one.
+int DBPortNumber(const QString &Port);

@@ -1,0 +1,93 @@
+#include "hostprobe.h"
+
+#include "core/clock.h"
+#include "core/log.h"
+#include "sharedlock.h"
+
+#include <QHash>
+#include <QMutexLocker>
+#include <QTcpSocket>
+#include <QThreadPool>
+
+namespace {
+// Key -> monotonic millisecond until which the host counts as down.
+QHash<QString, qint64> &HostFailCache() {
+    static QHash<QString, qint64> cache;
+    return cache;
+}
+} // namespace
+
+QString HostKey(const QString &Host, int Port) {
+    return Host.trimmed().toLower() + QLatin1Char(':') + QString::number(Port);
+}
+
+bool HostProbe(const QString &Host, int Port, int TimeoutMs) {
+    try {
+        QTcpSocket socket;
+        socket.connectToHost(Host.trimmed(), static_cast<quint16>(Port));
+        if (!socket.waitForConnected(TimeoutMs)) {
+            socket.abort();
+            return false;
+        }
+        socket.abort(); // nothing is sent or read
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool HostBlocked(const QString &Host, int Port) {
+    if (Host.trimmed().isEmpty())
+        return false;
+    const QString key = HostKey(Host, Port);
+    QMutexLocker lock(&SharedLock());
+    auto it = HostFailCache().find(key);
+    if (it == HostFailCache().end())
+        return false;
+    if (it.value() > Clock().MonotonicMs())
+        return true;
+    HostFailCache().erase(it);
+    return false;
+}
+
+void HostRemember(const QString &Host, int Port, bool Failed, int Seconds) {
+    const QString key = HostKey(Host, Port);
+    QMutexLocker lock(&SharedLock());
+    if (Failed)
+        HostFailCache().insert(key, Clock().MonotonicMs() + qint64(Seconds) * 1000);
+    else
+        HostFailCache().remove(key);
+}
+
+void HostFailCacheClear() {
+    QMutexLocker lock(&SharedLock());
+    HostFailCache().clear();
+}
+
+bool HostUsable(const QString &Host, int Port, int TimeoutMs) {
+    // Nothing configured that could be probed: the caller's own connect decides.
+    if (Host.trimmed().isEmpty() || Port <= 0)
+        return true;
+    if (HostBlocked(Host, Port))
+        return false;
+    const bool ok = HostProbe(Host, Port, TimeoutMs);
+    HostRemember(Host, Port, !ok, HostUsableFailSeconds);
+    if (!ok)
+        WriteLog(true, QStringLiteral("KvxShared"), QStringLiteral("HostUsable"),
+                 QStringLiteral("Server antwortet nicht, kein Verbindungsversuch"),
+                 Host + QLatin1Char(':') + QString::number(Port));
+    return ok;
+}
+
+void HostProbeAsync(const QString &Host, int Port) {
+    if (Host.trimmed().isEmpty() || Port <= 0)
+        return;
+    const QString host = Host; // the task's own copy
+    QThreadPool::globalInstance()->start([host, Port]() {
+        try {
+            const bool ok = HostProbe(host, Port, HostProbeTimeoutMs);
+            HostRemember(host, Port, !ok, HostAsyncFailSeconds);
+        } catch (...) {
+        }
+    });
+}

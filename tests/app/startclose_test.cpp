@@ -1,0 +1,172 @@
+#include "core/log.h"
+#include "core/texts/texts.h"
+#include "mainwindow/mainform.h"
+#include "mainwindow/mainstate.h"
+#include "mainwindow/panel.h"
+#include "mainwindow/startargs.h"
+#include "platform/inifile.h"
+#include "support/testsupport.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+#include <csignal>
+#include <stdexcept>
+#include <sys/stat.h>
+
+namespace {
+int FileMode(const QString &Path) {
+    struct stat st{};
+    return ::stat(QFile::encodeName(Path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+
+class StartClose : public ::testing::Test {
+protected:
+    void SetUp() override { ResetMainState(); }
+    void TearDown() override { ResetMainState(); }
+    TProgramDir pd;
+    TScriptedDialogs dialogs;
+};
+
+} // namespace
+
+TEST_F(StartClose, EmptyProgramFolderStartsShowsAndClosesQuietly) {
+    {
+        TMainForm form;
+        ASSERT_FALSE(form.Terminating());
+        form.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(MainForm, &form);
+        EXPECT_TRUE(form.close());
+    }
+    EXPECT_EQ(MainForm, nullptr);
+    // No close question on a fresh start; no log unless verbose.
+    // The only question on a fresh start is the one about the missing setup.
+    for (const auto &q : dialogs.Questions)
+        EXPECT_EQ(q.Text, Tr("Setup-Incomplete-Qry"));
+    EXPECT_FALSE(QFileInfo::exists(pd.File("Kalvora.log")));
+    // The main INI file is the executable's path + ".ini", private to the user.
+    EXPECT_TRUE(QFileInfo::exists(pd.ExePath() + ".ini"));
+    EXPECT_FALSE(QFileInfo::exists(pd.ExePath()));
+    EXPECT_EQ(FileMode(pd.ExePath() + ".ini"), 0600);
+    TIniFile ini(pd.ExePath() + ".ini");
+    EXPECT_EQ(ini.ReadString("Start", "Style", ""), "Windows10 Dark");
+    EXPECT_TRUE(ini.ReadBool("Init", "UpdateFolderMoved", false));
+}
+
+TEST_F(StartClose, VerboseStartLeavesALog) {
+    pd.WriteText("Kalvora.ini", "[Init]\nLogVerbose=1\n");
+    {
+        TMainForm form;
+        form.show();
+        form.close();
+    }
+    const QString log = pd.ReadText("Kalvora.log");
+    EXPECT_TRUE(log.contains("[INFO ] MainForm.FormCreate: Kalvora ")) << log.toStdString();
+    EXPECT_TRUE(log.contains("MainForm.FormDestroy: closed"));
+}
+
+TEST_F(StartClose, LegacyFoldersMoveIntoTheProfileOnce) {
+    pd.WriteText("Kalvora.ini", "[Init]\nUpdateFolder=/upd/\nUsrUploadDir=/up/\n");
+    { TMainForm form; }
+    TIniFile servers(pd.File("Servers.ini"));
+    EXPECT_EQ(servers.ReadString("Server:Standard", "Update-Folder", ""), "/upd/");
+    EXPECT_EQ(servers.ReadString("Server:Standard", "Usr-Upload-Dir", ""), "/up/");
+    // Once moved, a changed old value is never copied again.
+    TIniFile(pd.ExePath() + ".ini").WriteString("Init", "UpdateFolder", "/other/");
+    servers.DeleteKey("Server:Standard", "Update-Folder");
+    { TMainForm form; }
+    EXPECT_FALSE(TIniFile(pd.File("Servers.ini")).ValueExists("Server:Standard", "Update-Folder"));
+    EXPECT_EQ(FileMode(pd.File("Servers.ini")), 0600);
+}
+
+TEST_F(StartClose, CloseQuestionsEachAskedAndCancelKeepsTheProgramOpen) {
+    TMainForm form;
+    PLModified = true;
+    PresetModified = true;
+    dialogs.Answers = {mrCancel, mrNo};
+    EXPECT_FALSE(form.FormCloseQuery());
+    ASSERT_EQ(dialogs.Questions.size(), 2);
+    EXPECT_EQ(dialogs.Questions[0].Text, TransLang("PL-Chg-Close-Qry", TFmtArgs{form.PnlPlay->text()}));
+    EXPECT_EQ(dialogs.Questions[1].Text, TransLang("Pres-Chg-Close-Qry", TFmtArgs{form.PnlPreset->text()}));
+    EXPECT_FALSE(form.FClosing);
+    // A second close request while the first is being processed is refused silently.
+    form.FClosing = true;
+    dialogs.Questions.clear();
+    EXPECT_FALSE(form.FormCloseQuery());
+    EXPECT_TRUE(dialogs.Questions.isEmpty());
+    form.FClosing = false;
+    PLModified = PresetModified = false;
+    EXPECT_TRUE(form.FormCloseQuery());
+}
+
+TEST(StartArgs, UpdatedInAnyCase) {
+    EXPECT_TRUE(IsUpdatedStart({"Kalvora", "updated"}));
+    EXPECT_TRUE(IsUpdatedStart({"Kalvora", "-x", "UpDaTeD"}));
+    EXPECT_FALSE(IsUpdatedStart({"UPDATED"}));            // the program name is not a parameter
+    EXPECT_FALSE(IsUpdatedStart({"Kalvora", "UPDATED2"}));
+}
+
+namespace {
+class TThrower : public QObject {
+public:
+    bool event(QEvent *E) override {
+        if (E->type() == QEvent::User)
+            throw std::runtime_error("boom");
+        return QObject::event(E);
+    }
+};
+} // namespace
+
+TEST(AppExceptionTest, EscapingExceptionIsLoggedWithClassAndMessageAndShown) {
+    TProgramDir pd;
+    TScriptedDialogs dialogs;
+    TThrower t;
+    QCoreApplication::postEvent(&t, new QEvent(QEvent::User));
+    QCoreApplication::processEvents();
+    const QString log = pd.ReadText("Kalvora.log");
+    EXPECT_TRUE(log.contains("[ERROR] MainForm.AppException: std::runtime_error: boom | map ")) << log.toStdString();
+    EXPECT_TRUE(log.contains(" (at ")) << log.toStdString();
+    // The throw site is known: the addresses are not zero.
+    EXPECT_FALSE(log.contains("map 0 (at 0)")) << log.toStdString();
+    ASSERT_EQ(dialogs.Questions.size(), 1);
+    EXPECT_EQ(dialogs.Questions[0].Text, "boom");
+    EXPECT_EQ(dialogs.Questions[0].Type, mtError);
+}
+
+// The real program, as a user starts it: an empty folder, offscreen, closed
+// by the desktop (SIGTERM) while its first-start question is open.
+TEST(Program, StartsOnEmptyFolderAndClosesCleanly) {
+    const QString exe = qEnvironmentVariable("KV_KALVORA_EXE");
+    ASSERT_FALSE(exe.isEmpty());
+    QTemporaryDir dir;
+    const QString copy = dir.path() + "/Kalvora";
+    ASSERT_TRUE(QFile::copy(exe, copy));
+    const QByteArray before = [&] { QFile f(copy); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_CONFIG_HOME", dir.path() + "/config");
+    env.insert("TMPDIR", dir.path());
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(dir.path());
+    p.start(copy, {});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    // Up when the main INI file exists (written during start).
+    for (int i = 0; i < 400 && !QFileInfo::exists(copy + ".ini"); ++i)
+        p.waitForFinished(25);
+    ASSERT_TRUE(QFileInfo::exists(copy + ".ini"));
+    p.waitForFinished(500);
+    ASSERT_EQ(p.state(), QProcess::Running) << p.readAllStandardError().toStdString();
+    ::kill(pid_t(p.processId()), SIGTERM);
+    ASSERT_TRUE(p.waitForFinished(15000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(TIniFile(copy + ".ini").ReadString("Start", "Style", ""), "Windows10 Dark");
+    const QByteArray after = [&] { QFile f(copy); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    EXPECT_EQ(before, after); // the INI never lands on the executable
+    EXPECT_FALSE(QFileInfo::exists(copy + ".log"));
+}

@@ -1,0 +1,45 @@
+#pragma once
+// Starts the playout simulator as a child process on a free port and talks
+// to its control path.
+
+#include "backend/bossinstances.h"
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <ostream>
+
+// Readable values in failure messages.
+inline void PrintTo(const QString &S, std::ostream *Os) { *Os << '"' << S.toStdString() << '"'; }
+
+class TPlayoutSim {
+public:
+    explicit TPlayoutSim(const QString &User = QStringLiteral("demo"), const QString &Password = QStringLiteral("pw"));
+    ~TPlayoutSim();
+    bool Running() const { return FPort != 0; }
+    quint16 Port() const { return FPort; }
+    QString Site() const { return QStringLiteral("http://127.0.0.1:%1").arg(FPort); }
+    TBossInstance Instance() const { return {Site(), FUser, FPassword}; }
+    // Makes this simulator the given instance of the backend.
+    void Install(bool Local = false) const { SetBossInstance(Local, Instance()); }
+
+    // One order on the control path, e.g. "fail=1" or "answer=" + encoded text.
+    QString Control(const QString &Query) const;
+    // The request targets recorded since the last clear ("GET /?user=...").
+    QStringList Requests() const;
+    void ClearRequests() const { Control(QStringLiteral("clear")); }
+    // The one answer the next request gets instead of the real one.
+    void NextAnswer(const QString &Text) const;
+
+private:
+    QProcess FProc;
+    quint16 FPort = 0;
+    QString FUser, FPassword;
+};
+
+// Skips the test when the simulator binary cannot be started.
+#define KV_REQUIRE_SIM(sim)                                                                       \
+    do {                                                                                          \
+        if (!(sim).Running())                                                                     \
+            GTEST_SKIP() << "playout simulator not available (KV_PLAYOUT_SIM)";                   \
+    } while (0)

@@ -1,0 +1,99 @@
+// The simulator stands in for the playout system in every client's tests:
+// its scheduler, song-request and tag answers must behave as the real ones.
+#include "playoutsim.h"
+
+#include "backend/bossadapter.h"
+#include "core/entrykinds.h"
+#include "support/testsupport.h"
+
+namespace {
+class Simulator : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!sim.Running())
+            GTEST_SKIP() << "playout simulator not available (KV_PLAYOUT_SIM)";
+        sim.Install();
+    }
+    void TearDown() override { SetBossInstance(false, {}); }
+    QString Get(const QString &C) { return BOSS_Get(C, false); }
+    QString Enc(const QString &C) { return BOSS_GetEnc(C, false); }
+
+    TProgramDir dir;
+    TPlayoutSim sim;
+};
+} // namespace
+
+TEST_F(Simulator, SchedulerEvents) {
+    const QString list = Get(QStringLiteral("action=schedule&type=list"));
+    EXPECT_EQ(list.count(QStringLiteral("<item ")), 3);
+    EXPECT_TRUE(list.contains(QStringLiteral("FileName=\"D:\\Jingles\\News Opener.mp3&#13;&#10;D:\\News\\latest.mp3\"")));
+    EXPECT_EQ(Get(QStringLiteral("action=schedule&type=state")), QStringLiteral("on"));
+    EXPECT_EQ(Get(QStringLiteral("action=schedule&type=state&set=off")), QStringLiteral("OK"));
+    EXPECT_EQ(Get(QStringLiteral("action=schedule&type=state")), QStringLiteral("off"));
+
+    const QString ev = QStringLiteral("<item TaskName=\"A &amp; B\" FileName=\"x.mp3&#13;&#10;y.mp3\" Extra=\"1\" />");
+    EXPECT_EQ(Enc(QStringLiteral("action=schedule&type=add&event=") + URLEncodeUTF8(ev)), QStringLiteral("OK"));
+    QString after = Get(QStringLiteral("action=schedule&type=list"));
+    EXPECT_TRUE(after.contains(QStringLiteral("<item TaskName=\"A &amp; B\" FileName=\"x.mp3&#13;&#10;y.mp3\" Extra=\"1\" Id=\"4\" />")))
+        << after.toStdString();
+
+    const QString upd = QStringLiteral("<item Id=\"4\" TaskName=\"C\" />");
+    EXPECT_EQ(Enc(QStringLiteral("action=schedule&type=update&id=4&event=") + URLEncodeUTF8(upd)), QStringLiteral("OK"));
+    EXPECT_EQ(Enc(QStringLiteral("action=schedule&type=update&id=99&event=") + URLEncodeUTF8(upd)),
+              QStringLiteral("Error: event not found"));
+    EXPECT_EQ(Enc(QStringLiteral("action=schedule&type=run&id=4&skipnext=1")), QStringLiteral("OK"));
+    EXPECT_EQ(Enc(QStringLiteral("action=schedule&type=delete&id=4")), QStringLiteral("OK"));
+    EXPECT_EQ(Enc(QStringLiteral("action=schedule&type=delete&id=4")), QStringLiteral("Error: event not found"));
+    after = Get(QStringLiteral("action=schedule&type=list"));
+    EXPECT_EQ(after.count(QStringLiteral("<item ")), 3);
+}
+
+TEST_F(Simulator, RunInsertsScheduledEntries) {
+    EXPECT_EQ(Enc(QStringLiteral("action=schedule&type=run&id=1")), QStringLiteral("OK"));
+    const QString list = Get(QStringLiteral("action=getplaylist2"));
+    EXPECT_EQ(list.count(QStringLiteral("ITEMTYPE=\"SCHEDULE\"")), 2);
+}
+
+TEST_F(Simulator, SongRequests) {
+    QString list = Get(QStringLiteral("action=songrequestlist"));
+    EXPECT_TRUE(list.contains(QStringLiteral("<SongRequest>")));
+    EXPECT_EQ(list.count(QStringLiteral("<Request ")), 2);
+    EXPECT_EQ(Enc(QStringLiteral("action=songrequest&filename=") + URLEncodeUTF8(QStringLiteral("D:\\a & b.mp3")) +
+                  QStringLiteral("&message=") + URLEncodeUTF8(QStringLiteral("Grüße \"x\""))),
+              QStringLiteral("OK"));
+    list = Get(QStringLiteral("action=songrequestlist"));
+    EXPECT_TRUE(list.contains(QStringLiteral("<Request id=\"3\" filename=\"D:\\a &amp; b.mp3\" message=\"Grüße &quot;x&quot;\" played=\"False\" age=\"0\"/>")))
+        << list.toStdString();
+    EXPECT_EQ(Enc(QStringLiteral("action=songrequestdelete&id=3")), QStringLiteral("OK"));
+    EXPECT_TRUE(Enc(QStringLiteral("action=songrequestdelete&id=3")).startsWith(QStringLiteral("Error")));
+    EXPECT_EQ(Get(QStringLiteral("action=songrequestclear")), QStringLiteral("OK"));
+    EXPECT_EQ(Get(QStringLiteral("action=songrequestlist")).count(QStringLiteral("<Request ")), 0);
+}
+
+TEST_F(Simulator, TagsRoundTrip) {
+    const QString fn = URLEncodeUTF8(QStringLiteral("D:\\Music\\Pop\\Sunny Days - Summer.mp3"));
+    QString tags = Enc(QStringLiteral("action=readtag&fn=") + fn);
+    EXPECT_TRUE(tags.contains(QStringLiteral("<TagInfo><File Artist=\"Sunny Days\" Title=\"Summer\"")));
+    const QString data = QStringLiteral("<TagInfo><File Title=\"Winter &amp; Co\" Comment=\"a&#13;&#10;b\" NewOne=\"x\" /></TagInfo>");
+    EXPECT_EQ(Enc(QStringLiteral("action=writetag&fn=") + fn + QStringLiteral("&data=") + URLEncodeUTF8(data)),
+              QStringLiteral("OK"));
+    tags = Enc(QStringLiteral("action=readtag&fn=") + fn);
+    EXPECT_TRUE(tags.contains(QStringLiteral("Title=\"Winter &amp; Co\"")));
+    EXPECT_TRUE(tags.contains(QStringLiteral("Comment=\"a&#13;&#10;b\"")));
+    EXPECT_TRUE(tags.contains(QStringLiteral("NewOne=\"x\"")));
+    EXPECT_TRUE(Enc(QStringLiteral("action=readtag&fn=nothing.mp3")).contains(QStringLiteral("Error")));
+    EXPECT_TRUE(Enc(QStringLiteral("action=writetag&fn=") + fn + QStringLiteral("&data=junk")).contains(QStringLiteral("Error")));
+}
+
+TEST_F(Simulator, PostFormAndCastTitle) {
+    const QStringList fields{QStringLiteral("action=setcasttitle"), QStringLiteral("title=Live & Direct")};
+    EXPECT_EQ(BOSS_Post(&fields, false), QStringLiteral("OK"));
+    EXPECT_EQ(sim.Control(QStringLiteral("casttitle")), QStringLiteral("Live & Direct"));
+    EXPECT_EQ(sim.Requests(), QStringList{QStringLiteral("POST / user=demo&pass=pw&action=setcasttitle&title=Live%20%26%20Direct")});
+}
+
+TEST_F(Simulator, DelayedAnswerStillArrives) {
+    sim.Control(QStringLiteral("delay=300"));
+    EXPECT_TRUE(Get(QStringLiteral("action=playbackinfo")).contains(QStringLiteral("<Playback ")));
+    sim.Control(QStringLiteral("delay=0"));
+}

@@ -1,0 +1,186 @@
+// The on-air list and header against the playout simulator on loopback.
+#include "backend/bossinstances.h"
+#include "backend/curltransport.h"
+#include "backend/httptransport.h"
+#include "core/texts/status.h"
+#include "core/texts/texts.h"
+#include "mainwindow/bilder.h"
+#include "mainwindow/mainform.h"
+#include "mainwindow/mainstate.h"
+#include "mainwindow/panel.h"
+#include "core/entrykinds.h"
+#include "support/testsupport.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QSemaphore>
+#include <QThread>
+#include <atomic>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+class OnAirSimTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The simulator is built with the tests, next to them in the build tree.
+        QString exe = qEnvironmentVariable("KV_PLAYOUT_SIM");
+        if (exe.isEmpty())
+            exe = QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/playout-sim/playout-sim");
+        if (!QFileInfo::exists(exe))
+            GTEST_SKIP() << "playout simulator not built: " << exe.toStdString();
+        Sim.start(exe, {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--password"), QStringLiteral("demo")});
+        ASSERT_TRUE(Sim.waitForStarted(5000));
+        QDeadlineTimer dl(10000);
+        QByteArray out;
+        while (!out.contains('\n') && !dl.hasExpired() && Sim.waitForReadyRead(int(dl.remainingTime())))
+            out += Sim.readAllStandardOutput();
+        ASSERT_TRUE(out.startsWith("PORT ")) << out.constData();
+        Site = QStringLiteral("http://127.0.0.1:") + QString::fromLatin1(out.mid(5).trimmed());
+        ResetMainState();
+        Form = std::make_unique<TMainForm>();
+        // The (empty) profile was handed to the backend at start; point the
+        // main instance at the simulator.
+        SetBossInstance(false, {Site, QString(), QStringLiteral("demo")});
+        Form->Timer1->stop();
+        Form->SetTabOnAirPLVisible(true);
+        Form->SetPnlTopVisible(true);
+    }
+    void TearDown() override {
+        Form.reset();
+        SetHttpTransportForTests(nullptr);
+        SetBossInstance(false, {});
+        if (Sim.state() != QProcess::NotRunning) {
+            Sim.kill();
+            Sim.waitForFinished(5000);
+        }
+    }
+    // Runs the event loop until every refresh answered (the answers come from
+    // a real server, so this waits for I/O, bounded).
+    bool WaitIdle(int Ms = 15000) {
+        QDeadlineTimer dl(Ms);
+        while (Form->PendingRefreshes() > 0 && !dl.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return Form->PendingRefreshes() == 0;
+    }
+    void Control(const QString &Query) {
+        const THttpResult r = HttpTransport().Get((Site + QStringLiteral("/__control?") + Query).toUtf8());
+        ASSERT_TRUE(r.Ok) << r.Error.toStdString();
+    }
+    TProgramDir Dir;
+    TScriptedDialogs Dialogs;
+    QProcess Sim;
+    QString Site;
+    std::unique_ptr<TMainForm> Form;
+};
+} // namespace
+
+TEST_F(OnAirSimTest, ListFillsAndFollowsATrackChange) {
+    Form->OnAir_RefreshList(Form->OnAirList, false);
+    ASSERT_TRUE(WaitIdle());
+    QTreeWidget *l = Form->OnAirList;
+    ASSERT_EQ(l->topLevelItemCount(), 7);
+    EXPECT_EQ(l->topLevelItem(0)->text(0), QStringLiteral("Anna Blue - Morning Light.mp3"));
+    EXPECT_EQ(l->topLevelItem(4)->text(0), QStringLiteral("stop.command"));
+    EXPECT_EQ(Form->PnlOnAir->text(), QStringLiteral("C:\\RadioBOSS\\Playlists\\main.m3u8"));
+
+    Form->OnAir_RefreshPlaybackInfo(false);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(PlaybackAnswered);
+    EXPECT_EQ(OnAirPos, 1);
+    EXPECT_EQ(CurFileName, QStringLiteral("Anna Blue - Morning Light.mp3"));
+    EXPECT_EQ(RowImage(l->topLevelItem(0)), ImgPlaying);
+    EXPECT_GE(RefreshTicks, 150);
+    EXPECT_LE(RefreshTicks, 250);
+
+    Control(QStringLiteral("advance=204000")); // the first title ends
+    Form->OnAir_RefreshPlaybackInfo(false);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(OnAirPos, 2);
+    EXPECT_EQ(RowImage(l->topLevelItem(0)), ImgPlayed);
+    EXPECT_EQ(RowImage(l->topLevelItem(1)), ImgPlaying);
+    EXPECT_EQ(l->topLevelItemCount(), 7);
+}
+
+TEST_F(OnAirSimTest, StalledPlayoutLeavesTheWindowResponsive) {
+    TCurlTransport quick(1000, 1500);
+    SetHttpTransportForTests(&quick);
+    Control(QStringLiteral("stall=2"));
+    const auto started = QDateTime::currentMSecsSinceEpoch();
+    Form->OnAir_RefreshList(Form->OnAirList, false);
+    Form->OnAir_RefreshPlaybackInfo(false);
+    EXPECT_LT(QDateTime::currentMSecsSinceEpoch() - started, 500); // both calls return at once
+    bool ticked = false;
+    QTimer::singleShot(50, Form.get(), [&] { ticked = true; });
+    QDeadlineTimer dl(1000);
+    while (!ticked && !dl.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(ticked);
+    EXPECT_GT(Form->PendingRefreshes(), 0); // the requests still hang
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Form->OnAirList->topLevelItemCount(), 0);
+    EXPECT_FALSE(PlaybackAnswered);
+}
+
+TEST_F(OnAirSimTest, MissingConfigurationSwitchesToThePlaylistTab) {
+    SetBossInstance(false, {});
+    Form->PageCtrlLeft->setCurrentWidget(Form->TabOnAirPL);
+    Form->OnAir_RefreshPlaybackInfo(false);
+    ASSERT_TRUE(WaitIdle());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Form->PageCtrlLeft->currentWidget(), Form->TabPlay);
+    EXPECT_FALSE(Form->TabOnAirPLVisible());
+    EXPECT_TRUE(Form->PnlTopTitles->isHidden());
+    EXPECT_TRUE(StatusPanelText().contains(Tr(QStringLiteral("API-Conf-Err-Msg"))));
+    EXPECT_FALSE(PlaybackAnswered);
+}
+
+namespace {
+// Passes requests to the real transport; the first playlist answer is held
+// back until released, so it arrives after a newer one.
+class THoldFirstTransport : public IHttpTransport {
+public:
+    THttpResult Get(const QByteArray &Url) override {
+        THttpResult r = FReal.Get(Url);
+        if (Url.contains("getplaylist") && !FHeldOnce.exchange(true)) {
+            FFetched.release();
+            FRelease.acquire();
+        }
+        return r;
+    }
+    THttpResult Post(const QByteArray &Url, const QByteArray &Body, const QByteArray &Type) override {
+        return FReal.Post(Url, Body, Type);
+    }
+    void Release() { FRelease.release(); }
+    bool WaitFetched() { return FFetched.tryAcquire(1, 10000); }
+
+private:
+    TCurlTransport FReal;
+    std::atomic<bool> FHeldOnce{false};
+    QSemaphore FRelease, FFetched;
+};
+} // namespace
+
+TEST_F(OnAirSimTest, OlderListAnswerNeverOverwritesANewerOne) {
+    THoldFirstTransport hold;
+    SetHttpTransportForTests(&hold);
+    Form->OnAir_RefreshList(Form->OnAirList, false); // answers 7 rows, held back
+    QDeadlineTimer dl(5000);
+    // Delete the last entry, then read again: the newer answer has 6 rows.
+    TCurlTransport direct;
+    ASSERT_TRUE(hold.WaitFetched());
+    const THttpResult del = direct.Get((Site + QStringLiteral("/?pass=demo&action=delete&pos=7")).toUtf8());
+    ASSERT_TRUE(del.Ok);
+    Form->OnAir_RefreshList(Form->OnAirList, false);
+    while (Form->PendingRefreshes() > 1 && !dl.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    hold.Release();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Form->ListGeneration(), 2u);
+    EXPECT_EQ(Form->OnAirList->topLevelItemCount(), 6);
+}

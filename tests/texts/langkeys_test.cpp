@@ -1,0 +1,165 @@
+// Every key the sources look up has a text in de.txt and en.txt, and every
+// text there fits the arguments the code gives it.
+#include "core/texts/texttable.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString SourceDir() {
+    const QString env = qEnvironmentVariable("KV_SOURCE_DIR");
+    return env.isEmpty() ? QStringLiteral(KV_SOURCE_ROOT) : env;
+}
+
+QString ReadFile(const QString &Path) {
+    QFile f(Path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// Suffixes a lookup adds to its key.
+QStringList Suffixes(const QString &Func, int Counts) {
+    if (Func == QLatin1String("TrBool"))
+        return {QStringLiteral("-0"), QStringLiteral("-1")};
+    if (Func == QLatin1String("TrCount") || Func == QLatin1String("TrBoolCount"))
+        return {QStringLiteral("-0"), QStringLiteral("-1"), QStringLiteral("-2")};
+    if (Func == QLatin1String("TrCounts")) {
+        QStringList out = {QString()};
+        for (int i = 0; i < Counts; ++i) {
+            QStringList next;
+            for (const QString &s : out)
+                for (const char *x : {"-0", "-1", "-2"})
+                    next << s + QLatin1String(x);
+            out = next;
+        }
+        return out;
+    }
+    return {QString()};
+}
+
+// Keys that the code builds at run time from a stem.
+QSet<QString> BuiltKeys() {
+    QSet<QString> keys;
+    const QStringList countHints = {"PCL-PL-List-Hnt",  "PCL-OAL-List-Hnt",  "PCL-FTP-List-Hnt",  "PCS-VT-List-Hnt",
+                                    "PCS-Jing-List-Hnt", "PCS-Drop-List-Hnt", "PCS-Opnr-List-Hnt", "PCS-Prom-List-Hnt",
+                                    "PCS-Cont-List-Hnt", "PCS-Song-List-Hnt", "PCS-Song-SLst-Hnt"};
+    for (const QString &k : countHints)
+        for (const char *s : {"-0", "-1", "-2", "-1-1", "-2-1"})
+            keys << k + QLatin1String(s);
+    for (const char *s : {"-0", "-1", "-2", "-1-0", "-1-1", "-2-0", "-2-1"})
+        keys << QStringLiteral("PCL-Pre-Tree-Hnt") + QLatin1String(s);
+    for (const char *k : {"PCL-PL-Pnl-Hnt", "PCL-FTP-Pnl-Hnt", "PCS-Song-Pnl-Hnt", "PCS-VT-Pnl-Hnt", "PCS-Jing-Pnl-Hnt",
+                          "PCS-Drop-Pnl-Hnt", "PCS-Opnr-Pnl-Hnt", "PCS-Prom-Pnl-Hnt", "PCS-Cont-Pnl-Hnt"})
+        keys << QLatin1String(k);
+    for (int i = 1; i <= 10; ++i)
+        for (const char *s : {"-Capt", "-Hint"})
+            keys << QStringLiteral("Cue-%1").arg(i, 2, 10, QLatin1Char('0')) + QLatin1String(s);
+    for (int i = 0; i < 10; ++i)
+        keys << QStringLiteral("PCS-Boss-ENT%1-Capt").arg(i);
+    // The start's setup question and the close questions.
+    for (const char *p : {"Setup-Incomplete-", "Setup-Incomplete-Loc-"})
+        for (const char *s : {"Spk", "Qry"})
+            keys << QLatin1String(p) + QLatin1String(s);
+    for (const char *k : {"PL-Chg-Close-Msg", "PL-Chg-Close-Qry", "Pres-Chg-Close-Msg", "Pres-Chg-Close-Qry",
+                          "Cue-Chg-Close-Spk", "Cue-Chg-Close-Qry"})
+        keys << QLatin1String(k);
+    return keys;
+}
+
+// Keys of the text tables in the code: rows written as { ... "Key" ... }.
+QSet<QString> TableKeys() {
+    QSet<QString> keys;
+    static const QRegularExpression row(QStringLiteral(R"(^\s*\{.*$)"), QRegularExpression::MultilineOption);
+    static const QRegularExpression lit(QStringLiteral(R"re("([A-Za-z][A-Za-z0-9]*(?:-[A-Za-z0-9]+)+)")re"));
+    for (const char *f : {"src/mainwindow/mainform_texts.cpp", "src/core/texts/focusannounce.cpp"}) {
+        const QString text = ReadFile(SourceDir() + QLatin1Char('/') + QLatin1String(f));
+        for (auto r = row.globalMatch(text); r.hasNext();) {
+            const QString line = r.next().captured(0);
+            for (auto m = lit.globalMatch(line); m.hasNext();)
+                keys << m.next().captured(1);
+        }
+    }
+    return keys;
+}
+
+// Keys passed as literals to the lookups anywhere in src/.
+QSet<QString> LookedUpKeys() {
+    QSet<QString> keys;
+    static const QRegularExpression call(QStringLiteral(
+        R"re(\b(Tr|TransLang|TrCount|TrCounts|TrBool|TrBoolCount|HasText|TextOrEmpty|OALKey)\s*\()re"));
+    static const QRegularExpression lit(
+        QStringLiteral(R"re(^\s*(?:QStringLiteral\(|QLatin1String\(|u?)"([^"\\]+)")re"));
+    QDirIterator it(SourceDir() + QStringLiteral("/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString text = ReadFile(it.next());
+        for (auto m = call.globalMatch(text); m.hasNext();) {
+            const auto c = m.next();
+            const QString func = c.captured(1);
+            // Skip to the argument that holds the key.
+            int pos = int(c.capturedEnd());
+            const int skip = func == QLatin1String("TrBoolCount") ? 2
+                             : (func == QLatin1String("TrCount") || func == QLatin1String("TrCounts") ||
+                                func == QLatin1String("TrBool"))
+                                 ? 1
+                                 : 0;
+            int counts = 0;
+            for (int a = 0; a < skip; ++a) {
+                int depth = 0;
+                const int start = pos;
+                while (pos < text.size() && !(depth == 0 && text[pos] == QLatin1Char(','))) {
+                    const QChar ch = text[pos];
+                    if (ch == QLatin1Char('(') || ch == QLatin1Char('{'))
+                        ++depth;
+                    else if (ch == QLatin1Char(')') || ch == QLatin1Char('}'))
+                        --depth;
+                    ++pos;
+                }
+                if (func == QLatin1String("TrCounts"))
+                    counts = int(text.mid(start, pos - start).count(QLatin1Char(','))) + 1;
+                ++pos;
+            }
+            const auto k = lit.match(text.mid(pos, 200));
+            if (!k.hasMatch())
+                continue; // a key from a variable: listed in BuiltKeys() or TableKeys()
+            // A stem that the code completes ("Cue-" + nn, "...%1...".arg(i)) is listed in BuiltKeys().
+            static const QRegularExpression stem(QStringLiteral(R"(^\)?\s*(\+|\.arg))"));
+            if (k.captured(1).contains(QLatin1Char('%')) || stem.match(text.mid(pos + k.capturedEnd(), 40)).hasMatch())
+                continue;
+            // Which count combinations occur depends on the call: those keys are listed in BuiltKeys().
+            if (func == QLatin1String("TrCounts"))
+                continue;
+            for (const QString &s : Suffixes(func, counts))
+                keys << k.captured(1) + s;
+        }
+    }
+    return keys;
+}
+
+TEST(LanguageFiles, EveryLookedUpKeyHasATextInBothFiles) {
+    ASSERT_FALSE(SourceDir().isEmpty());
+    QSet<QString> keys = LookedUpKeys() + TableKeys() + BuiltKeys();
+    keys << QStringLiteral("Lang-ID") << QStringLiteral("Lang-Name") << QStringLiteral("0");
+    ASSERT_GT(keys.size(), 300);
+    for (const char *lang : {"de", "en"}) {
+        const QString text = ReadFile(SourceDir() + QStringLiteral("/data/Language/") + QLatin1String(lang) +
+                                      QStringLiteral(".txt"));
+        ASSERT_FALSE(text.isEmpty()) << lang;
+        const TTextTable table = TTextTable::FromMainText(text);
+        QStringList missing;
+        for (const QString &k : keys)
+            if (!table.Contains(k))
+                missing << k;
+        missing.sort();
+        EXPECT_TRUE(missing.isEmpty()) << lang << ".txt lacks: " << missing.join(QStringLiteral(", ")).toStdString();
+        QString id;
+        EXPECT_TRUE(table.Find(QStringLiteral("Lang-ID"), id));
+        EXPECT_EQ(id, QLatin1String(lang));
+    }
+}
+
+} // namespace

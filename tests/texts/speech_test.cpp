@@ -1,0 +1,221 @@
+// The speech thread: real espeak-ng synthesis, the bounded queue, purge, stop
+// and an engine that fails.
+#include "core/log.h"
+#include "platform/speech/espeakengine.h"
+#include "platform/speech/speakthread.h"
+#include "support/testsupport.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+// Records the PCM it is given; while Blocked it takes nothing.
+struct TOutputRecord {
+    std::mutex Lock;
+    QByteArray Pcm;
+    QStringList Opened;
+    int Discards = 0;
+    std::atomic<bool> Blocked{false};
+    QStringList Known = {QStringLiteral("Live"), QStringLiteral("Preview")};
+};
+
+class TRecordingOutput : public IVoiceOutput {
+public:
+    explicit TRecordingOutput(std::shared_ptr<TOutputRecord> R) : FR(std::move(R)) {}
+    bool Open(const QString &Name, int) override {
+        std::lock_guard<std::mutex> l(FR->Lock);
+        if (!Name.isEmpty() && !FR->Known.contains(Name))
+            return false;
+        FR->Opened << Name;
+        return true;
+    }
+    qint64 Write(const char *Data, qint64 Size) override {
+        if (FR->Blocked)
+            return 0;
+        std::lock_guard<std::mutex> l(FR->Lock);
+        FR->Pcm.append(Data, Size);
+        return Size;
+    }
+    bool Playing() const override { return false; }
+    void Discard() override {
+        std::lock_guard<std::mutex> l(FR->Lock);
+        ++FR->Discards;
+    }
+
+private:
+    std::shared_ptr<TOutputRecord> FR;
+};
+
+// Speaks each character as one sample of its code, so the output shows which texts were played.
+struct TEngineGate {
+    std::mutex Lock;
+    std::condition_variable Cv;
+    bool Hold = false;
+    bool FailInit = false;
+    std::atomic<bool> Entered{false};
+    void Release() {
+        std::lock_guard<std::mutex> l(Lock);
+        Hold = false;
+        Cv.notify_all();
+    }
+};
+
+class TCharEngine : public ISpeechEngine {
+public:
+    explicit TCharEngine(std::shared_ptr<TEngineGate> G) : FG(std::move(G)) {}
+    bool Init(QString &Error) override {
+        if (FG->FailInit) {
+            Error = QStringLiteral("no voices installed");
+            return false;
+        }
+        return true;
+    }
+    int SampleRate() const override { return 22050; }
+    bool SetVoice(const QString &Name) override { return Name == QStringLiteral("German"); }
+    void SetRate(int) override {}
+    void SetVolume(int) override {}
+    bool Synthesize(const QString &Text, const std::function<bool(const qint16 *, int)> &OnPcm, QString &) override {
+        FG->Entered = true;
+        std::unique_lock<std::mutex> l(FG->Lock);
+        FG->Cv.wait(l, [this] { return !FG->Hold; });
+        QList<qint16> s;
+        for (QChar c : Text)
+            s << qint16(c.unicode());
+        OnPcm(s.constData(), int(s.size()));
+        return true;
+    }
+
+private:
+    std::shared_ptr<TEngineGate> FG;
+};
+
+QString Played(TOutputRecord &R) {
+    std::lock_guard<std::mutex> l(R.Lock);
+    QString s;
+    const auto *p = reinterpret_cast<const qint16 *>(R.Pcm.constData());
+    for (int i = 0; i < R.Pcm.size() / 2; ++i)
+        s += QChar(ushort(p[i]));
+    return s;
+}
+
+class SpeechTest : public ::testing::Test {
+protected:
+    std::shared_ptr<TOutputRecord> Out = std::make_shared<TOutputRecord>();
+    std::shared_ptr<TEngineGate> Gate = std::make_shared<TEngineGate>();
+    TVoiceOutputFactory OutputFactory() {
+        auto r = Out;
+        return [r] { return std::unique_ptr<IVoiceOutput>(new TRecordingOutput(r)); };
+    }
+    TSpeechEngineFactory CharEngine() {
+        auto g = Gate;
+        return [g] { return std::unique_ptr<ISpeechEngine>(new TCharEngine(g)); };
+    }
+    TProgramDir Prog;
+};
+
+TEST_F(SpeechTest, GermanSentenceBecomesAudioOfPlausibleLength) {
+    ASSERT_FALSE(SpeechVoiceNames(QStringLiteral("de")).isEmpty());
+    EXPECT_TRUE(SpeechVoiceNames(QStringLiteral("de")).contains(QStringLiteral("German")));
+    TSpeakThread t(QString(), QStringLiteral("German"), 90, 0, nullptr, OutputFactory());
+    ASSERT_TRUE(t.QueueSpeak(QStringLiteral("Die Sendung beginnt in zehn Sekunden."), true));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.Finished() == 1; }, 10000));
+    double secs;
+    {
+        std::lock_guard<std::mutex> l(Out->Lock);
+        secs = Out->Pcm.size() / 2.0 / 22050.0;
+    }
+    EXPECT_GT(secs, 1.2);
+    EXPECT_LT(secs, 3.0);
+    t.StopAndWait();
+    EXPECT_FALSE(t.Dead());
+}
+
+TEST_F(SpeechTest, RateMapping) {
+    EXPECT_EQ(TEspeakEngine::WordsPerMinute(0), 175);
+    EXPECT_EQ(TEspeakEngine::WordsPerMinute(-10), 80);
+    EXPECT_EQ(TEspeakEngine::WordsPerMinute(10), 450);
+    EXPECT_EQ(TEspeakEngine::WordsPerMinute(3), 243);
+    EXPECT_LT(TEspeakEngine::WordsPerMinute(-5), 175);
+}
+
+TEST_F(SpeechTest, FullQueueDropsPushesAfterTheBound) {
+    Gate->Hold = true; // the engine hangs on the first text
+    TSpeakThread t(QString(), QString(), 90, 3, CharEngine(), OutputFactory());
+    ASSERT_TRUE(t.QueueSpeak(QStringLiteral("a"), false));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Gate->Entered.load(); }, 5000)); // inside the hanging engine
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE(t.QueueSpeak(QStringLiteral("b"), false)) << i;
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(t.QueueSpeak(QStringLiteral("c"), false));
+    const qint64 took = timer.elapsed();
+    EXPECT_GE(took, TSpeakThread::kPushTimeoutMs - 5);
+    EXPECT_LT(took, TSpeakThread::kPushTimeoutMs + 400);
+    Gate->Release();
+    t.StopAndWait();
+}
+
+TEST_F(SpeechTest, PurgeDropsWhatWaitsAndKeepsWhatFollows) {
+    Out->Blocked = true; // "eins" is being spoken and does not finish
+    TSpeakThread t(QString(), QString(), 90, 3, CharEngine(), OutputFactory());
+    ASSERT_TRUE(t.QueueSpeak(QStringLiteral("eins"), false));
+    ASSERT_TRUE(t.QueueSpeak(QStringLiteral("zwei"), false));
+    ASSERT_TRUE(t.QueueSpeak(QStringLiteral("drei"), false));
+    ASSERT_TRUE(t.QueueSpeak(QStringLiteral("vier"), true));
+    ASSERT_TRUE(t.QueueSpeak(QStringLiteral("fuenf"), false));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.Processed() == 5; }, 5000));
+    Out->Blocked = false;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.Finished() == 2; }, 5000));
+    EXPECT_EQ(Played(*Out), QStringLiteral("vierfuenf"));
+    t.StopAndWait();
+}
+
+TEST_F(SpeechTest, StopWhileSpeakingEndsQuickly) {
+    Out->Blocked = true;
+    TSpeakThread t(QString(), QStringLiteral("German"), 90, 0, nullptr, OutputFactory());
+    ASSERT_TRUE(t.QueueSpeak(QStringLiteral("Ein langer Satz, der nicht zu Ende gesprochen wird."), false));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.Processed() == 1; }, 5000));
+    QElapsedTimer timer;
+    timer.start();
+    t.StopAndWait();
+    EXPECT_LT(timer.elapsed(), 300); // about 100 ms
+    EXPECT_GE(Out->Discards, 1);
+}
+
+TEST_F(SpeechTest, OutputVoiceRateAndVolumeGoThroughTheQueue) {
+    TSpeakThread t(QStringLiteral("Nirgends"), QString(), 90, 3, CharEngine(), OutputFactory());
+    EXPECT_EQ(t.OutputName(), QStringLiteral("Nirgends"));
+    ASSERT_TRUE(t.QueueSetOutput(QStringLiteral("Preview")));
+    ASSERT_TRUE(t.QueueSetVoice(QStringLiteral("Klingon")));
+    ASSERT_TRUE(t.QueueSetVoice(QStringLiteral("German")));
+    ASSERT_TRUE(t.QueueSetOutput(QStringLiteral("Unbekannt")));
+    ASSERT_TRUE(t.QueueSetRate(-4));
+    ASSERT_TRUE(t.QueueSetVolume(55));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.Processed() == 6; }, 5000));
+    EXPECT_EQ(t.OutputName(), QStringLiteral("Preview"));
+    EXPECT_EQ(t.VoiceName(), QStringLiteral("German"));
+    EXPECT_EQ(t.Rate(), -4);
+    EXPECT_EQ(t.Volume(), 55);
+    std::lock_guard<std::mutex> l(Out->Lock);
+    EXPECT_EQ(Out->Opened, QStringList({QString(), QStringLiteral("Preview")})); // unknown name: the default first
+}
+
+TEST_F(SpeechTest, FailingEngineMarksTheThreadDead) {
+    Gate->FailInit = true;
+    TSpeakThread t(QString(), QString(), 90, 3, CharEngine(), OutputFactory());
+    t.wait(5000);
+    EXPECT_TRUE(t.Dead());
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < 150; ++i)
+        EXPECT_FALSE(t.QueueSpeak(QStringLiteral("x"), false));
+    EXPECT_LT(timer.elapsed(), 100);
+    const QString log = Prog.ReadText(QStringLiteral("Kalvora.log"));
+    EXPECT_EQ(log.count(QStringLiteral("[ERROR]")), 1);
+    EXPECT_TRUE(log.contains(QStringLiteral("no voices installed")));
+}
+
+} // namespace

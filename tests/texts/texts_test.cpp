@@ -1,0 +1,184 @@
+// The text table: loading the language files with their layers, lookups and
+// the count and flag suffixes, and what a text that does not fit its
+// arguments gives.
+#include "core/log.h"
+#include "core/texts/texts.h"
+#include "support/testsupport.h"
+
+#include <QDir>
+
+namespace {
+
+class TextsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetTextsForTests();
+        QDir().mkpath(Prog.File(QStringLiteral("Language")));
+    }
+    void TearDown() override { ResetTextsForTests(); }
+    void Lang(const QString &Name, const QString &Text) { Prog.WriteText(QStringLiteral("Language/") + Name, Text); }
+    QString Log() const { return Prog.ReadText(QStringLiteral("Kalvora.log")); }
+
+    TProgramDir Prog;
+};
+
+const QString kMain = QStringLiteral("Lang-ID=de\nLang-Name=Deutsch\n0=Text fehlt\n"
+                                     "PCL-PL-Tab-Capt=Wiedergabeliste\nTwo-Lines=Erste%crlfZweite\n"
+                                     "Caps=Oben%CRLFUnten\nCount-0=keine\nCount-1=eine Zeile\nCount-2=%d Zeilen\n"
+                                     "Pair-2-1=%d Zeilen, Auswahl: %2:s\nFlag-0=aus\nFlag-1=an\n"
+                                     "Bad=%d von %d\nPct=100 %% fertig\nDup=erste\nDup=zweite\n");
+
+TEST_F(TextsTest, BeforeAnyLoadTheKeyIsTheText) {
+    EXPECT_EQ(Tr(QStringLiteral("PCL-PL-Tab-Capt")), QStringLiteral("PCL-PL-Tab-Capt"));
+    EXPECT_EQ(TransLang(QStringLiteral("Zeile %d"), {4}), QStringLiteral("Zeile 4"));
+    EXPECT_FALSE(HasText(QStringLiteral("0")));
+    EXPECT_TRUE(TextOrEmpty(QStringLiteral("PCL-PL-Tab-Capt")).isEmpty());
+}
+
+TEST_F(TextsTest, MainFileLookupsCaseLineBreaksAndDuplicates) {
+    Lang(QStringLiteral("de.txt"), QChar(0xFEFF) + kMain);
+    ASSERT_TRUE(LoadTransTable(QStringLiteral("de")));
+    EXPECT_EQ(Tr(QStringLiteral("PCL-PL-Tab-Capt")), QStringLiteral("Wiedergabeliste"));
+    EXPECT_EQ(Tr(QStringLiteral("pcl-pl-tab-capt")), QStringLiteral("Wiedergabeliste"));
+    EXPECT_EQ(Tr(QStringLiteral("Lang-ID")), QStringLiteral("de")); // the byte-order mark is not part of the name
+    EXPECT_EQ(Tr(QStringLiteral("Two-Lines")), QStringLiteral("Erste\r\nZweite"));
+    EXPECT_EQ(Tr(QStringLiteral("Caps")), QStringLiteral("Oben\r\nUnten"));
+    EXPECT_EQ(TextOrEmpty(QStringLiteral("two-lines")), QStringLiteral("Erste\r\nZweite"));
+    EXPECT_EQ(Tr(QStringLiteral("Pct")), QStringLiteral("100 % fertig"));
+    EXPECT_EQ(Tr(QStringLiteral("Dup")), QStringLiteral("erste"));
+    EXPECT_TRUE(HasText(QStringLiteral("FLAG-1")));
+}
+
+TEST_F(TextsTest, MissingKeyGivesTheTextOfZeroAndOneInfoLine) {
+    LogVerbose = true;
+    Lang(QStringLiteral("de.txt"), kMain);
+    ASSERT_TRUE(LoadTransTable(QStringLiteral("de")));
+    EXPECT_TRUE(TextOrEmpty(QStringLiteral("Nope-Key")).isEmpty());
+    EXPECT_FALSE(HasText(QStringLiteral("Nope-Key")));
+    EXPECT_FALSE(Log().contains(QStringLiteral("Nope-Key"))); // TextOrEmpty and HasText stay silent
+    EXPECT_EQ(Tr(QStringLiteral("Nope-Key")), QStringLiteral("Text fehlt"));
+    const QString log = Log();
+    EXPECT_EQ(log.count(QStringLiteral("Key not found: Nope-Key")), 1);
+    EXPECT_TRUE(log.contains(QStringLiteral("[INFO ] VoiceGuideFunctions.TransLang: Key not found: Nope-Key | Thread ")));
+    EXPECT_TRUE(log.contains(QStringLiteral(", texts 16")));
+}
+
+TEST_F(TextsTest, CountAndFlagSuffixes) {
+    Lang(QStringLiteral("de.txt"), kMain);
+    ASSERT_TRUE(LoadTransTable(QStringLiteral("de")));
+    struct Case {
+        int N;
+        QString Want;
+    };
+    for (const Case &c : {Case{-3, QStringLiteral("keine")}, Case{0, QStringLiteral("keine")},
+                          Case{1, QStringLiteral("eine Zeile")}, Case{7, QStringLiteral("7 Zeilen")}})
+        EXPECT_EQ(TrCount(c.N, QStringLiteral("Count"), {c.N}), c.Want) << c.N;
+    EXPECT_EQ(TrCounts({5, 1}, QStringLiteral("Pair"), {5, 1, QStringLiteral("Titel")}),
+              QStringLiteral("5 Zeilen, Auswahl: Titel"));
+    EXPECT_EQ(TrBool(true, QStringLiteral("Flag")), QStringLiteral("an"));
+    EXPECT_EQ(TrBool(false, QStringLiteral("Flag")), QStringLiteral("aus"));
+    EXPECT_EQ(TrBoolCount(false, 5, QStringLiteral("Count"), {5}), QStringLiteral("keine"));
+    EXPECT_EQ(TrBoolCount(true, 5, QStringLiteral("Count"), {5}), QStringLiteral("5 Zeilen"));
+}
+
+TEST_F(TextsTest, TextThatDoesNotFitItsArgumentsLogsAnErrorAndGivesTheKey) {
+    Lang(QStringLiteral("de.txt"), kMain);
+    ASSERT_TRUE(LoadTransTable(QStringLiteral("de")));
+    EXPECT_EQ(TransLang(QStringLiteral("Bad"), {3}), QStringLiteral("Bad"));                        // too few
+    EXPECT_EQ(TransLang(QStringLiteral("Bad"), {QStringLiteral("x"), 2}), QStringLiteral("Bad"));   // wrong type
+    EXPECT_EQ(TransLang(QStringLiteral("Bad"), {1, 2}), QStringLiteral("1 von 2"));
+    const QString log = Log();
+    EXPECT_EQ(log.count(QStringLiteral("[ERROR] VoiceGuideFunctions.TransLang: Format '%d' invalid or incompatible "
+                                       "with argument | Key: Bad")),
+              2);
+}
+
+TEST_F(TextsTest, MainFileWithoutZeroSkipsTheLayers) {
+    Lang(QStringLiteral("de.txt"), QStringLiteral("PCL-PL-Tab-Capt=Wiedergabeliste\nOther=Anderes\n"));
+    Lang(QStringLiteral("de.radioboss.txt"), QStringLiteral("Other=Vom Layer\n"));
+    EXPECT_FALSE(LoadTransTable(QStringLiteral("de")));
+    EXPECT_EQ(Tr(QStringLiteral("PCL-PL-Tab-Capt")), QStringLiteral("Wiedergabeliste"));
+    EXPECT_EQ(Tr(QStringLiteral("Other")), QStringLiteral("Anderes"));
+    EXPECT_EQ(Tr(QStringLiteral("Nope")), TTextTable::NotFoundText());
+    EXPECT_EQ(TransLoadedLaunchpad(), -1);
+}
+
+TEST_F(TextsTest, MissingMainFileGivesTheFallbackForEveryKey) {
+    EXPECT_FALSE(LoadTransTable(QStringLiteral("xx")));
+    EXPECT_EQ(Tr(QStringLiteral("PCL-PL-Tab-Capt")), QStringLiteral(u"Übersetzung nicht gefunden. Translation not found."));
+}
+
+TEST_F(TextsTest, LayersOverrideDeleteAndFallBackInOrder) {
+    struct Case {
+        QString LangId;
+        QStringList Files; // layer files present
+        QString Want;      // text of "Other" after the load
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("de"), {QStringLiteral("de.radioboss.txt"), QStringLiteral("en.radioboss.txt")}, QStringLiteral("de-layer")},
+        {QStringLiteral("fr"), {QStringLiteral("de.radioboss.txt"), QStringLiteral("en.radioboss.txt")}, QStringLiteral("en-layer")},
+        {QStringLiteral("fr"), {QStringLiteral("de.radioboss.txt")}, QStringLiteral("de-layer")},
+        {QStringLiteral("fr"), {}, QStringLiteral("main")},
+    };
+    for (const Case &c : cases) {
+        QDir(Prog.File(QStringLiteral("Language"))).removeRecursively();
+        QDir().mkpath(Prog.File(QStringLiteral("Language")));
+        Lang(c.LangId + QStringLiteral(".txt"), QStringLiteral("0=fehlt\nOther=main\nPCL-PL-Tab-Capt=Liste\n"));
+        for (const QString &f : c.Files)
+            Lang(f, QStringLiteral("; Kommentar=nicht anwenden\n=ohne Namen\nohne Gleich\nOther=%1-layer\n")
+                        .arg(f.left(2)));
+        ASSERT_TRUE(LoadTransTable(c.LangId));
+        EXPECT_EQ(Tr(QStringLiteral("Other")), c.Want) << c.LangId.toStdString() << c.Files.join(',').toStdString();
+        EXPECT_FALSE(HasText(QStringLiteral("; Kommentar")));
+        EXPECT_FALSE(HasText(QStringLiteral("ohne Gleich")));
+    }
+}
+
+TEST_F(TextsTest, EmptyLayerValueDeletesTheKeyAndLaunchpadLayerFollows) {
+    LogVerbose = true;
+    Lang(QStringLiteral("de.txt"), QStringLiteral("0=fehlt\nPCL-PL-Tab-Capt=Liste\nPad=ohne\n"));
+    Lang(QStringLiteral("de.quorvel.txt"), QStringLiteral("PCL-PL-Tab-Capt=\nQ-Only=Quorvel\n"));
+    Lang(QStringLiteral("de.launchpad.txt"), QStringLiteral("Pad=mit Launchpad\n"));
+    SetTransLayerSource([] { return QStringLiteral("quorvel"); }, [] { return true; });
+    ASSERT_TRUE(LoadTransTable(QStringLiteral("de")));
+    EXPECT_EQ(Tr(QStringLiteral("PCL-PL-Tab-Capt")), QStringLiteral("fehlt"));
+    EXPECT_TRUE(Log().contains(QStringLiteral("Key not found: PCL-PL-Tab-Capt")));
+    EXPECT_EQ(Tr(QStringLiteral("q-only")), QStringLiteral("Quorvel"));
+    EXPECT_EQ(Tr(QStringLiteral("Pad")), QStringLiteral("mit Launchpad"));
+    EXPECT_EQ(TransLoadedKind(), QStringLiteral("quorvel"));
+    EXPECT_EQ(TransLoadedLaunchpad(), 1);
+    EXPECT_FALSE(TransLayersChanged());
+    SetTransLayerSource([] { return QStringLiteral("radioboss"); }, [] { return true; });
+    EXPECT_TRUE(TransLayersChanged());
+}
+
+TEST_F(TextsTest, UnreadableFilesLogAnErrorAndKeepWhatWasLoaded) {
+    Lang(QStringLiteral("de.txt"), QStringLiteral("0=fehlt\nOther=main\n"));
+    // A folder in place of the layer file: it exists but cannot be read.
+    QDir().mkpath(Prog.File(QStringLiteral("Language/de.radioboss.txt")));
+    Lang(QStringLiteral("en.radioboss.txt"), QStringLiteral("Other=en\n"));
+    ASSERT_TRUE(LoadTransTable(QStringLiteral("de")));
+    EXPECT_EQ(Tr(QStringLiteral("Other")), QStringLiteral("main")); // the first existing layer counts, even unreadable
+    EXPECT_TRUE(Log().contains(QStringLiteral("[ERROR] VoiceGuideFunctions.LoadTransLayer: Cannot open file")));
+
+    // The same for the main file: every lookup gives the fallback text.
+    QDir().mkpath(Prog.File(QStringLiteral("Language/fr.txt")));
+    EXPECT_FALSE(LoadTransTable(QStringLiteral("fr")));
+    EXPECT_EQ(Tr(QStringLiteral("Other")), TTextTable::NotFoundText());
+    EXPECT_TRUE(Log().contains(QStringLiteral("[ERROR] VoiceGuideFunctions.LoadTrans: Cannot open file")));
+    EXPECT_TRUE(Log().contains(QStringLiteral("| LangId: fr")));
+}
+
+TEST_F(TextsTest, ReloadSwapsWhileAnOldTableIsStillHeld) {
+    Lang(QStringLiteral("de.txt"), QStringLiteral("0=fehlt\nK=alt\n"));
+    ASSERT_TRUE(LoadTransTable(QStringLiteral("de")));
+    const TTextTablePtr held = TextTable();
+    Lang(QStringLiteral("de.txt"), QStringLiteral("0=fehlt\nK=neu\n"));
+    ASSERT_TRUE(LoadTransTable(QStringLiteral("de")));
+    QString v;
+    ASSERT_TRUE(held->Find(QStringLiteral("K"), v));
+    EXPECT_EQ(v, QStringLiteral("alt"));
+    EXPECT_EQ(Tr(QStringLiteral("K")), QStringLiteral("neu"));
+}
+
+} // namespace

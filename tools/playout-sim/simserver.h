@@ -1,0 +1,44 @@
+#pragma once
+// The simulator's HTTP side: answers GET and POST requests on loopback,
+// checks user and password, records every API request, and takes orders
+// on /__control (fail, stall, delay, malformed or fixed answers, the
+// recorded requests, reset, advance of the playback clock).
+
+#include "playoutmodel.h"
+
+#include <QHash>
+#include <QStringList>
+#include <QTcpServer>
+
+class QTcpSocket;
+
+class TSimServer : public QObject {
+    Q_OBJECT
+public:
+    TSimServer(const QString &User, const QString &Password, QObject *Parent = nullptr);
+    // The port listened on, 0 on failure.
+    quint16 Listen(quint16 Port);
+    // Failure modes from the command line (the control path sets them too).
+    void Configure(int Fail, int Stall, int DelayMs, int Malformed);
+
+private:
+    struct TConn {
+        QByteArray Buffer;
+    };
+    void OnNewConnection();
+    void OnReadyRead(QTcpSocket *S);
+    void HandleRequest(QTcpSocket *S, const QByteArray &Method, const QByteArray &Target, const QByteArray &Body);
+    QByteArray Control(const QMap<QString, QString> &P, const QList<QPair<QString, QString>> &Ordered);
+    void Reply(QTcpSocket *S, int Status, const QByteArray &Body, bool IsXml);
+
+    QTcpServer FServer;
+    QString FUser, FPassword;
+    TPlayoutModel FModel;
+    QHash<QTcpSocket *, TConn> FConns;
+    QStringList FRecorded;
+    int FFailCount = 0, FFailStatus = 500;
+    int FStallCount = 0;
+    int FMalformedCount = 0;
+    int FDelayMs = 0;
+    QList<QByteArray> FFixedAnswers;
+};
