@@ -179,7 +179,7 @@ bool TAudioDecoder::OpenAny(const QString &FileName, int OutRate, int OutChannel
         return Fail(QStringLiteral("no audio could be decoded"));
     // A stream (or a pipe) has no end to count and cannot seek.
     FSeekable = FFmt->pb && (FFmt->pb->seekable & AVIO_SEEKABLE_NORMAL);
-    FInfo.Frames = FNoScan || !FSeekable ? -1 : ScanLength();
+    FInfo.Frames = !FSeekable ? -1 : ScanLength();
     return true;
 }
 
@@ -304,6 +304,8 @@ int64_t TAudioDecoder::ScanLength()
     if ((Ogg || Mp4) && St->duration != AV_NOPTS_VALUE && St->duration > 0)
         return std::max<int64_t>(0, av_rescale_q(St->duration, St->time_base, AVRational{1, FInfo.Rate}) -
                                         (Ogg ? St->codecpar->initial_padding : 0));
+    if (FNoScan)
+        return -1;
     AVFormatContext *Fmt = nullptr;
     if (OpenInput(&Fmt, FFileName, FUrl) < 0)
         return -1;
@@ -448,6 +450,13 @@ int TAudioDecoder::Read(float *Out, int Frames)
         return 0;
     const size_t Need = size_t(Frames) * FOutChannels;
     while (FOut.size() - FOutRead < Need) {
+        if (!FNative.empty() && FResampler->PassThrough() && FOutRead == FOut.size()) {
+            // Nothing to convert and nothing left over: take the block as it is.
+            FOut.swap(FNative);
+            FNative.clear();
+            FOutRead = 0;
+            continue;
+        }
         if (!FNative.empty()) {
             if (FOutRead > 0) {
                 FOut.erase(FOut.begin(), FOut.begin() + FOutRead);
@@ -484,6 +493,8 @@ std::vector<float> DecodeToFloats(const QString &FileName, TAudioFileInfo *Info,
 {
     std::vector<float> All;
     TAudioDecoder D;
+    // One pass: the length is what comes out, no separate scan first.
+    D.FNoScan = true;
     if (!D.Open(FileName, OutRate, OutChannels)) {
         if (Error)
             *Error = D.Error();
@@ -493,8 +504,12 @@ std::vector<float> DecodeToFloats(const QString &FileName, TAudioFileInfo *Info,
     }
     if (Info)
         *Info = D.Info();
-    if (D.Length() > 0)
-        All.reserve(size_t(av_rescale(D.Length(), D.OutRate(), D.Rate()) + 4096) * D.OutChannels());
+    // Room for the whole file up front (the container's estimate is enough).
+    int64_t Estimate = D.Length();
+    if (Estimate < 0 && D.FFmt->duration > 0)
+        Estimate = av_rescale(D.FFmt->duration, D.Rate(), AV_TIME_BASE);
+    if (Estimate > 0)
+        All.reserve(size_t(av_rescale(Estimate, D.OutRate(), D.Rate()) + 8192) * D.OutChannels());
     std::vector<float> Block(size_t(65536) * D.OutChannels());
     for (;;) {
         const int N = D.Read(Block.data(), 65536);
@@ -502,6 +517,8 @@ std::vector<float> DecodeToFloats(const QString &FileName, TAudioFileInfo *Info,
             break;
         All.insert(All.end(), Block.begin(), Block.begin() + size_t(N) * D.OutChannels());
     }
+    if (Info && Info->Frames < 0)
+        Info->Frames = D.Position();
     return All;
 }
 

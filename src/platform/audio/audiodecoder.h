@@ -28,6 +28,8 @@ struct TAudioFileInfo {
 };
 
 class TAudioDecoder {
+    friend std::vector<float> DecodeToFloats(const QString &, TAudioFileInfo *, QString *, int, int);
+
 public:
     TAudioDecoder();
     ~TAudioDecoder();
@@ -89,7 +91,7 @@ private:
     const std::atomic<bool> *FAbort = nullptr;
     bool FUrl = false;           // opened by OpenUrl
     bool FSeekable = false;
-    bool FNoScan = false;        // the counting helper does not count itself again
+    bool FNoScan = false;        // lengths only where the container states them (one-pass decoding)
     bool FCoarseTimes = false;   // time stamps too coarse to place a frame exactly
     bool FEof = false;           // no more packets
     bool FDrained = false;       // the codec gave its last frame
