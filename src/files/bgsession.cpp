@@ -1,0 +1,171 @@
+#include "bgsession.h"
+
+#include "core/log.h"
+#include "rootmapping.h"
+
+namespace {
+const QString Unit = QStringLiteral("FTPFunctions");
+}
+
+std::unique_ptr<IFileSession> FTPBgOpen(const QString &Host, int Port, const QString &User, const QString &Pass,
+                                        bool Passive, bool FTPS, const TFileServerSettings &Base) {
+    TFileServerSettings s = Base;
+    s.Mode = Passive ? fmPassive : fmActive;
+    s.Host = Host;
+    s.Port = Port;
+    s.User = User;
+    s.Password = Pass;
+    s.FTPS = FTPS;
+    auto session = CreateFileSession(s, TSessionOptions{});
+    if (!session->Connect() || !session->IsConnected()) {
+        const QString err = session->LastError().isEmpty() ? QStringLiteral("FTP not connected after Connect")
+                                                           : session->LastError();
+        WriteLog(false, Unit, QStringLiteral("FTPBgOpen"), err, QStringLiteral("Host: ") + Host);
+        return nullptr;
+    }
+    return session;
+}
+
+std::unique_ptr<IFileSession> SFTPBgOpen(const QString &Host, int Port, const QString &User, const QString &Pass,
+                                         const TFileServerSettings &Base) {
+    TFileServerSettings s = Base;
+    s.Mode = fmSFTP;
+    s.Host = Host;
+    s.Port = Port;
+    s.User = User;
+    s.Password = Pass;
+    auto session = CreateFileSession(s, TSessionOptions{}); // not interactive: unknown keys are refused
+    if (!session->Connect()) {
+        WriteLog(false, Unit, QStringLiteral("SFTPBgOpen"), session->LastError(), QStringLiteral("Host: ") + Host);
+        return nullptr;
+    }
+    WriteLog(true, Unit, QStringLiteral("SFTPBgOpen"), QStringLiteral("OK"), QStringLiteral("Host: ") + Host);
+    return session;
+}
+
+void FTPBgClose(std::unique_ptr<IFileSession> &Session) {
+    if (Session)
+        Session->Disconnect();
+    Session.reset();
+}
+
+bool BgOpen(TBgSession &S, const TFileServerSettings &Settings) {
+    BgClose(S);
+    S.Mode = Settings.Mode;
+    S.Roots = Settings.Roots.isEmpty() ? RootMapsCopy() : Settings.Roots;
+    if (Settings.Mode == fmSFTP) {
+        S.Session = SFTPBgOpen(Settings.Host, Settings.Port, Settings.User, Settings.Password, Settings);
+    } else if (Settings.Mode == fmLocal) {
+        TFileServerSettings s = Settings;
+        s.Roots = S.Roots;
+        S.Session = CreateFileSession(s, TSessionOptions{});
+    } else {
+        S.Session = FTPBgOpen(Settings.Host, Settings.Port, Settings.User, Settings.Password,
+                              Settings.Mode == fmPassive, Settings.FTPS, Settings);
+    }
+    if (!S.Session) {
+        S.Mode = -1;
+        return false;
+    }
+    return true;
+}
+
+void BgClose(TBgSession &S) {
+    if (S.Session)
+        S.Session->Disconnect();
+    S.Session.reset();
+    S.Mode = -1;
+    S.Roots.clear();
+    S.Cache.clear();
+    S.ListDir.clear();
+    S.ListNames.clear();
+}
+
+bool BgList(TBgSession &S, const QString &Dir, QStringList *List, bool Folders) {
+    if (!List)
+        return false;
+    List->clear();
+    if (!S.Session)
+        return false;
+    TRemoteEntries entries;
+    QString dir = Dir;
+    if (S.Mode == fmSFTP && !S.Session->RealPath(Dir, dir)) {
+        WriteLog(false, Unit, QStringLiteral("BgList"), S.Session->LastError(), QStringLiteral("Dir: ") + Dir);
+        return false;
+    }
+    if (S.Mode == fmLocal && !dir.endsWith(QLatin1Char('/')))
+        dir += QLatin1Char('/');
+    if (!S.Session->List(dir, entries)) {
+        // A folder the FTP server refuses is no fault of ours: no log line.
+        const int code = S.Session->LastReplyCode();
+        if (!(IsFtpMode(S.Mode) && code >= 400 && code < 600 && !S.Session->LastFailureDropped()) &&
+            S.Mode != fmLocal)
+            WriteLog(false, Unit, QStringLiteral("BgList"), S.Session->LastError(), QStringLiteral("Dir: ") + Dir);
+        return false;
+    }
+    for (const TRemoteEntry &e : entries) {
+        if (e.Name == QLatin1String(".") || e.Name == QLatin1String(".."))
+            continue;
+        const bool isFolder = e.Type == TEntryType::Folder;
+        const bool isFile = e.Type == TEntryType::File || (S.Mode == fmSFTP && e.Type == TEntryType::Link);
+        if (Folders ? isFolder : isFile)
+            List->append(e.Name);
+    }
+    return true;
+}
+
+bool BgListFiles(TBgSession &S, const QString &Dir, QStringList *List) { return BgList(S, Dir, List, false); }
+
+bool BgResolvePath(TBgSession &S, const QString &Path, QString &Resolved) {
+    Resolved.clear();
+    const int row = FindRoot(S.Roots, Path, rcFtp);
+    if (row < 0)
+        return false;
+    const QString root = S.Roots[row].FtpRoot;
+    QString c = root;
+    while (c.size() > 1 && c.endsWith(QLatin1Char('/')))
+        c.chop(1);
+    QString k = c;
+    QString rest = Path.mid(root.size());
+    auto cached = [&S](const QString &Key, QString &Value) {
+        for (const auto &p : S.Cache)
+            if (p.first.compare(Key, Qt::CaseInsensitive) == 0) {
+                Value = p.second;
+                return true;
+            }
+        return false;
+    };
+    while (!rest.isEmpty()) {
+        while (rest.startsWith(QLatin1Char('/')))
+            rest.remove(0, 1);
+        if (rest.isEmpty())
+            break;
+        const int slash = rest.indexOf(QLatin1Char('/'));
+        const QString seg = slash < 0 ? rest : rest.left(slash);
+        rest = slash < 0 ? QString() : rest.mid(slash + 1);
+        k = k == QLatin1String("/") ? QLatin1Char('/') + seg : k + QLatin1Char('/') + seg;
+        QString hit;
+        if (cached(k, hit)) {
+            c = hit;
+            continue;
+        }
+        if (S.ListDir.compare(c, Qt::CaseInsensitive) != 0) {
+            S.ListDir.clear();
+            if (!BgList(S, c, &S.ListNames, true))
+                return false;
+            S.ListDir = c;
+        }
+        QString found;
+        for (const QString &n : S.ListNames)
+            if (n.compare(seg, Qt::CaseInsensitive) == 0) {
+                found = n;
+                break;
+            }
+        if (found.isEmpty())
+            return false;
+        c = c == QLatin1String("/") ? QLatin1Char('/') + found : c + QLatin1Char('/') + found;
+        S.Cache.append({k, c});
+    }
+    Resolved = c;
+    return true;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// File-server sessions owned by one worker job. They are opened with a copy
+// of the main session's settings, never ask about host keys (an unknown or
+// changed key is refused) and read nothing of the main window.
+
+#include "ifilesession.h"
+
+#include <QPair>
+#include <QStringList>
+#include <memory>
+
+struct TBgSession {
+    int Mode = -1;
+    std::unique_ptr<IFileSession> Session;
+    TRootMaps Roots;
+    // Requested folder path (cut after a segment) -> the same path in the
+    // server's letter case.
+    QList<QPair<QString, QString>> Cache;
+    QString ListDir;
+    QStringList ListNames;
+    bool IsOpen() const { return Mode >= 0; }
+};
+
+// One FTP (or FTPS) session; null on failure (logged with the host).
+std::unique_ptr<IFileSession> FTPBgOpen(const QString &Host, int Port, const QString &User, const QString &Pass,
+                                        bool Passive, bool FTPS, const TFileServerSettings &Base = {});
+// One SFTP session; null on failure. Refuses hosts the known-hosts file does not list.
+std::unique_ptr<IFileSession> SFTPBgOpen(const QString &Host, int Port, const QString &User, const QString &Pass,
+                                         const TFileServerSettings &Base = {});
+void FTPBgClose(std::unique_ptr<IFileSession> &Session);
+
+// Settings: MainFileServer().BgSettings(), taken on the main thread.
+bool BgOpen(TBgSession &S, const TFileServerSettings &Settings);
+void BgClose(TBgSession &S);
+bool BgList(TBgSession &S, const QString &Dir, QStringList *List, bool Folders);
+bool BgListFiles(TBgSession &S, const QString &Dir, QStringList *List);
+bool BgResolvePath(TBgSession &S, const QString &Path, QString &Resolved);

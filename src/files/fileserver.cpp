@@ -1,0 +1,589 @@
+#include "fileserver.h"
+
+#include "core/clock.h"
+#include "core/dialogs.h"
+#include "core/log.h"
+#include "core/texts/status.h"
+#include "core/texts/texts.h"
+#include "ftpsession.h"
+#include "core/db/hostprobe.h"
+#include "localsession.h"
+#include "pathnames.h"
+#include "rootmapping.h"
+#include "sftpsession.h"
+
+#include <QFileInfo>
+
+namespace {
+const QString Unit = QStringLiteral("FTPFunctions");
+}
+
+// Marks the main session busy for one operation; a second operation that
+// comes in meanwhile (the window keeps running during a transfer) is refused
+// rather than sent on the same connection.
+class TFileServer::TBusy {
+public:
+    explicit TBusy(TFileServer &S) : FS(S) { FS.FBusy = true; }
+    ~TBusy() { FS.FBusy = false; }
+
+private:
+    TFileServer &FS;
+};
+
+TFileServer &MainFileServer() {
+    static TFileServer s;
+    return s;
+}
+
+bool FileServerHostUsable(const QString &Host, int Port) { return HostUsable(Host, Port, 2500); }
+
+TFileServer::TFileServer() = default;
+TFileServer::~TFileServer() = default;
+
+void TFileServer::Configure(const TFileServerSettings &Settings) {
+    FSession.reset();
+    FS = Settings;
+}
+
+TFileServerSettings TFileServer::BgSettings() const {
+    TFileServerSettings s = FS;
+    if (IsFtpMode(s.Mode)) {
+        const auto *ftp = dynamic_cast<const TFtpSession *>(FSession.get());
+        const bool passive = ftp && ftp->IsConnected() ? ftp->IsPassive() : s.Mode == fmPassive;
+        s.Mode = passive ? fmPassive : fmActive;
+    }
+    if (s.Roots.isEmpty())
+        s.Roots = RootMapsCopy();
+    s.Probe = nullptr;
+    return s;
+}
+
+bool TFileServer::Enter() {
+    if (!FBusy)
+        return true;
+    WriteLog(true, Unit, QStringLiteral("FileServerBusy"), QStringLiteral("operation refused while a transfer runs"));
+    StatusAdd(Tr(QStringLiteral("FTP-Busy-Msg")), true);
+    return false;
+}
+
+void TFileServer::Stamp() { FLastActivity = Clock().Now(); }
+
+QString TFileServer::RoutineOf(const QString &Base) const {
+    if (FS.Mode == fmSFTP)
+        return Base + QStringLiteral("(SFTP)");
+    if (FS.Mode == fmLocal)
+        return Base + QStringLiteral("(Local)");
+    return Base;
+}
+
+bool TFileServer::EnsureSession() {
+    if (!FSession) {
+        TSessionOptions o;
+        o.Interactive = true;
+        o.AskUnknown = [this](const QString &Instruction, const QString &Prompt) {
+            return SFTPHostKeyAsk(QString(), Instruction, Prompt, false) == QLatin1String("yes");
+        };
+        o.AskChanged = [this](const QString &Host, const QString &Fp) { return SFTPHostKeyChanged(Host, Fp); };
+        FSession = CreateFileSession(FS, o);
+    }
+    return FSession != nullptr;
+}
+
+bool TFileServer::ProbeHost() {
+    if (FS.Probe)
+        return FS.Probe(FS.Host, FS.Port, 2500);
+    return FileServerHostUsable(FS.Host, FS.Port);
+}
+
+void TFileServer::FTPDoConnect() {
+    if (FS.Mode == fmLocal)
+        return;
+    if (FS.Mode == fmSFTP) {
+        SFTPDoConnect();
+        return;
+    }
+    if (!EnsureSession() || FSession->IsConnected())
+        return;
+    if (FS.Host.isEmpty() || FS.User.isEmpty() || FS.Password.isEmpty())
+        return;
+    if (!Enter())
+        return;
+    TBusy busy(*this);
+    if (FS.FTPS && FS.Mode == fmActive) {
+        // This system cannot protect an active data connection: say so at once
+        // instead of hanging in the first transfer.
+        WriteLog(false, Unit, QStringLiteral("FTPDoConnect"), TFtpSession::ActiveTlsRefusal(),
+                 QStringLiteral("Host: ") + FS.Host);
+        StatusAdd(Tr(QStringLiteral("FTP-Err-FTPS-Active")), true);
+        return;
+    }
+    if (!ProbeHost()) {
+        StatusAdd(Tr(QStringLiteral("FTP-Err-Con-Fail")), true);
+        return;
+    }
+    ++FAttempts;
+    if (FSession->Connect()) {
+        Stamp();
+        return;
+    }
+    // Automatic mode already tried active and then passive inside Connect.
+    if (FS.Mode != fmAuto) {
+        ++FAttempts;
+        if (FSession->Connect()) {
+            Stamp();
+            return;
+        }
+    }
+    WriteLog(false, Unit, QStringLiteral("FTPDoConnect"), FSession->LastError(), QStringLiteral("Host: ") + FS.Host);
+    StatusAdd(Tr(QStringLiteral("FTP-Err-Con-Fail")), true);
+}
+
+void TFileServer::SFTPDoConnect() {
+    if (SFTPIsReady())
+        return;
+    if (!Enter())
+        return;
+    TBusy busy(*this);
+    FSession.reset();
+    if (!ProbeHost()) {
+        StatusAdd(Tr(QStringLiteral("FTP-Err-Con-Fail")), true);
+        return;
+    }
+    EnsureSession();
+    ++FAttempts;
+    if (FSession->Connect()) {
+        Stamp();
+        WriteLog(true, Unit, QStringLiteral("SFTPDoConnect"), QStringLiteral("OK"), QStringLiteral("Host: ") + FS.Host);
+        return;
+    }
+    const QString err = FSession->LastError();
+    FSession.reset();
+    WriteLog(false, Unit, QStringLiteral("SFTPDoConnect"), err, QStringLiteral("Host: ") + FS.Host);
+    StatusAdd(Tr(QStringLiteral("FTP-Err-Con-Fail")), true);
+}
+
+bool TFileServer::SFTPIsReady() const { return FS.Mode == fmSFTP && FSession && FSession->IsConnected(); }
+
+bool TFileServer::FTPIsConnected() const {
+    if (FS.Mode == fmLocal)
+        return !FS.Host.isEmpty() && QFileInfo(FS.Host).isDir();
+    if (FS.Mode == fmSFTP)
+        return SFTPIsReady();
+    return FSession && FSession->IsConnected();
+}
+
+QString TFileServer::FTPStateTag() const {
+    if (FS.Mode == fmLocal)
+        return FTPIsConnected() ? QStringLiteral("L|") : QStringLiteral("D|");
+    if (!FSession)
+        return QStringLiteral("D|");
+    return FSession->StateTag();
+}
+
+void TFileServer::FTPKeepAlive(const QString &Dir) {
+    Q_UNUSED(Dir) // the session's folder stays as it is; the server only needs to hear from us
+    if (FBusy)
+        return;
+    if (FS.Mode != fmLocal && FSession && FSession->IsConnected()) {
+        TBusy busy(*this);
+        FSession->KeepAlive();
+    }
+    Stamp();
+}
+
+bool TFileServer::KeepAliveDue() const {
+    return FTPIsConnected() && (!FLastActivity.isValid() || FLastActivity.msecsTo(Clock().Now()) > 60000);
+}
+
+void TFileServer::FTPDisconnect() {
+    if (FS.Mode == fmLocal)
+        return;
+    if (FSession)
+        FSession->Disconnect();
+    FSession.reset();
+}
+
+QString TFileServer::SFTPHostKeyAsk(const QString &, const QString &AuthInstruction, const QString &Prompt, bool) {
+    StatusAdd(Tr(QStringLiteral("SFTP-HostKey-Spk")) + QLatin1Char(' ') + Prompt, true);
+    const TModalResult r = Dialogs().MessageDlg(QStringLiteral("SFTP SSH Host Key"),
+                                                AuthInstruction + QStringLiteral("\n\n") + Prompt, mtWarning,
+                                                mbYes | mbNo, mbNo);
+    return r == mrYes ? QStringLiteral("yes") : QStringLiteral("no");
+}
+
+bool TFileServer::SFTPHostKeyChanged(const QString &Host, const QString &Fingerprint) {
+    StatusAdd(Tr(QStringLiteral("SFTP-HostKey-Chg-Spk")), true);
+    const TModalResult r = Dialogs().MessageDlg(QStringLiteral("SFTP SSH Host Key"),
+                                                TransLang(QStringLiteral("SFTP-HostKey-Chg-Qry"), {Host, Fingerprint}),
+                                                mtWarning, mbYes | mbNo, mbNo);
+    return r == mrYes;
+}
+
+// ---- listings ---------------------------------------------------------------
+
+void TFileServer::FillRows(TLoadDirResult &R, const TRemoteEntries &Entries, TPanelKind Panel, bool Sorted) {
+    for (const TRemoteEntry &e : Entries) {
+        if (!IsSafeEntryName(e.Name)) {
+            // A name that would change the path it is joined to is not shown.
+            WriteLog(true, Unit, RoutineOf(QStringLiteral("FTPLoadDir")), QStringLiteral("name skipped"),
+                     QStringLiteral("Name: ") + e.Name);
+            continue;
+        }
+        const bool folder = e.Type == TEntryType::Folder;
+        if (folder && (e.Hidden || e.Name.startsWith(QLatin1Char('.'))))
+            continue;
+        if (!folder && e.Type != TEntryType::File && e.Type != TEntryType::Link)
+            continue;
+        const TListRow row = folder ? FolderRow(e.Name) : FileRow(e.Name, Panel, e.Size, e.ModTimeUtc);
+        if (Sorted)
+            R.Rows.append(row);
+        else
+            InsertRow(R.Rows, row, folder);
+        R.Ok = true;
+    }
+}
+
+TLoadDirResult TFileServer::FTPLoadDir(const QString &Dir, TPanelKind Panel, const QString &PanelDir) {
+    if (!Enter())
+        return {};
+    TLoadDirResult r;
+    if (FS.Mode == fmSFTP)
+        r = LoadDirSftp(Dir, Panel, PanelDir);
+    else if (FS.Mode == fmLocal)
+        r = LoadDirLocal(Dir, Panel, PanelDir);
+    else
+        r = LoadDirFtp(Dir, Panel, PanelDir);
+    if (r.Missing) {
+        r.SetDir = true;
+        r.Dir.clear();
+        r.HeaderHint = PanelMissingHint(Panel);
+    } else if (r.SetDir) {
+        r.HeaderHint = PanelHeaderHint(Panel, r.Dir);
+    }
+    return r;
+}
+
+TLoadDirResult TFileServer::LoadDirSftp(const QString &Dir, TPanelKind Panel, const QString &PanelDir) {
+    TLoadDirResult r;
+    SFTPDoConnect();
+    if (!SFTPIsReady())
+        return r;
+    TBusy busy(*this);
+    Stamp();
+    const QString routine = QStringLiteral("FTPLoadDir(SFTP)");
+    QString dir;
+    if (Dir == QLatin1String("..")) {
+        const QString p = PanelDir.isEmpty() ? QStringLiteral("..") : PanelDir + QStringLiteral("/..");
+        if (!FSession->RealPath(p, dir)) {
+            WriteLog(false, Unit, routine, FSession->LastError(), QStringLiteral("RealPath: ") + p);
+            return r;
+        }
+    } else if (!Dir.isEmpty()) {
+        const bool absolute = Dir.startsWith(QLatin1Char('/'));
+        if ((!absolute && !IsSafeEntryName(Dir)) || !IsSafeServerPath(Dir) ||
+            !FSession->RealPath(absolute ? Dir : PanelDir + QLatin1Char('/') + Dir, dir)) {
+            WriteLog(false, Unit, routine, FSession ? FSession->LastError() : QStringLiteral("name refused"),
+                     QStringLiteral("Dir: ") + Dir);
+            r.Missing = true;
+            return r;
+        }
+    } else {
+        dir = !PanelDir.isEmpty() ? PanelDir : FS.FTPInitial;
+        if (dir.isEmpty())
+            dir = FSession->CurrentDir();
+    }
+    TRemoteEntries entries;
+    if (!FSession->List(dir, entries)) {
+        WriteLog(false, Unit, routine, FSession ? FSession->LastError() : QString(), QStringLiteral("DirContent: ") + dir);
+        return r;
+    }
+    r.Dir = dir;
+    r.SetDir = true;
+    if (NeedsUpRow(dir, FS.FTPRoot))
+        r.Rows.append(UpRow());
+    FillRows(r, entries, Panel, false);
+    if (entries.isEmpty())
+        r.Ok = true;
+    return r;
+}
+
+TLoadDirResult TFileServer::LoadDirLocal(const QString &Dir, TPanelKind Panel, const QString &PanelDir) {
+    TLoadDirResult r;
+    TBusy busy(*this);
+    const QString base = PanelDir.isEmpty() ? FS.FTPRoot : PanelDir;
+    QString server;
+    if (Dir == QLatin1String(".."))
+        server = base + QStringLiteral("/..");
+    else if (Dir.startsWith(QLatin1Char('/')))
+        server = Dir;
+    else if (!Dir.isEmpty()) {
+        if (!IsSafeEntryName(Dir)) {
+            WriteLog(false, Unit, QStringLiteral("FTPLoadDir(Local)"), QStringLiteral("name refused"),
+                     QStringLiteral("Path: ") + Dir);
+            r.Missing = true;
+            return r;
+        }
+        server = base + QLatin1Char('/') + Dir;
+    } else
+        server = !PanelDir.isEmpty() ? PanelDir : !FS.FTPInitial.isEmpty() ? FS.FTPInitial : FS.FTPRoot;
+    if (!IsSafeServerPath(server)) {
+        WriteLog(false, Unit, QStringLiteral("FTPLoadDir(Local)"), QStringLiteral("invalid path"),
+                 QStringLiteral("Path: ") + server);
+        r.Missing = true;
+        return r;
+    }
+    // ".." is resolved on the server form, so the result never climbs above a root.
+    QString clean = CleanServerPath(server);
+    if (clean != QLatin1String("/") && server.endsWith(QLatin1Char('/')))
+        clean += QLatin1Char('/');
+    TLocalSession local(FS);
+    QString l = local.ToLocal(clean);
+    if (l.isEmpty() && !clean.endsWith(QLatin1Char('/')))
+        l = local.ToLocal(clean + QLatin1Char('/')); // the root folder itself, written without its "/"
+    if (l.isEmpty() || !QFileInfo(l).isDir()) {
+        r.Missing = true;
+        return r;
+    }
+    TRootMaps rows = FS.Roots;
+    QString back = MapPath(rows, l + QLatin1Char('/'), rcLocal, rcFtp);
+    while (back.size() > 1 && back.endsWith(QLatin1Char('/')))
+        back.chop(1);
+    r.Dir = back.isEmpty() ? FS.FTPRoot : back;
+    r.SetDir = true;
+    r.Ok = true;
+    if (NeedsUpRow(r.Dir, FS.FTPRoot))
+        r.Rows.append(UpRow());
+    TRemoteEntries entries;
+    local.List(r.Dir.endsWith(QLatin1Char('/')) ? r.Dir : r.Dir + QLatin1Char('/'), entries);
+    TRemoteEntries folders, files;
+    for (const TRemoteEntry &e : entries)
+        (e.Type == TEntryType::Folder ? folders : files).append(e);
+    FillRows(r, folders, Panel, true);
+    FillRows(r, files, Panel, true);
+    r.Ok = true;
+    return r;
+}
+
+TLoadDirResult TFileServer::LoadDirFtp(const QString &Dir, TPanelKind Panel, const QString &PanelDir) {
+    Q_UNUSED(PanelDir)
+    TLoadDirResult r;
+    const bool wasConnected = FSession && FSession->IsConnected();
+    if (!wasConnected && Dir.isEmpty() && Panel == TPanelKind::FTP)
+        r.Dir = FS.FTPInitial;
+    FTPDoConnect();
+    r.SetDir = true;
+    if (!(FSession && FSession->IsConnected()) || (Dir.isEmpty() && Panel != TPanelKind::FTP))
+        return r;
+    TBusy busy(*this);
+    Stamp();
+    const bool absolute = Dir.startsWith(QLatin1Char('/'));
+    if (!Dir.isEmpty() &&
+        ((!absolute && Dir != QLatin1String("..") && !IsSafeEntryName(Dir)) || !IsSafeServerPath(Dir))) {
+        WriteLog(false, Unit, QStringLiteral("FTPLoadDir"), QStringLiteral("name refused"), QStringLiteral("Dir: ") + Dir);
+        r.Missing = true;
+        return r;
+    }
+    TRemoteEntries entries;
+    if (Panel == TPanelKind::FTP) {
+        // The FTP panel follows the session's folder.
+        if (!Dir.isEmpty() && !FSession->ChangeDir(Dir)) {
+            WriteLog(false, Unit, QStringLiteral("FTPLoadDir"), FSession->LastError(), QStringLiteral("Dir: ") + Dir);
+            r.Missing = true;
+            return r;
+        }
+        r.Dir = FSession->CurrentDir();
+        if (!FSession->List(QString(), entries)) {
+            WriteLog(false, Unit, QStringLiteral("FTPLoadDir"), FSession->LastError(), QStringLiteral("Dir: ") + r.Dir);
+            return r;
+        }
+    } else {
+        // Category panels list their folder without moving the session, so
+        // relative names of the FTP panel keep their meaning.
+        QString target;
+        FSession->RealPath(Dir, target);
+        if (!FSession->List(target, entries)) {
+            WriteLog(false, Unit, QStringLiteral("FTPLoadDir"), FSession->LastError(), QStringLiteral("Dir: ") + Dir);
+            r.Missing = true;
+            return r;
+        }
+        r.Dir = target;
+    }
+    if (NeedsUpRow(r.Dir, FS.FTPRoot))
+        r.Rows.append(UpRow());
+    if (entries.isEmpty())
+        r.Ok = r.Dir == Dir;
+    FillRows(r, entries, Panel, false);
+    return r;
+}
+
+// ---- operations -------------------------------------------------------------
+
+bool TFileServer::ConnectedForOp() {
+    // A dropped SFTP session is opened again by the next operation.
+    if (FS.Mode == fmSFTP && !SFTPIsReady())
+        SFTPDoConnect();
+    if (FS.Mode == fmLocal)
+        EnsureSession();
+    return FSession != nullptr;
+}
+
+bool TFileServer::RemoteOp(const QString &Routine, const QString &Detail,
+                           const std::function<bool(IFileSession &)> &Op) {
+    if (!Enter())
+        return false;
+    if (!ConnectedForOp()) {
+        WriteLog(false, Unit, Routine, QStringLiteral("not connected"), Detail);
+        return false;
+    }
+    TBusy busy(*this);
+    if (!Op(*FSession)) {
+        WriteLog(false, Unit, Routine, FSession->LastError(), Detail);
+        return false;
+    }
+    Stamp();
+    return true;
+}
+
+bool TFileServer::FTPRemoteDelete(const QString &Path) {
+    return RemoteOp(QStringLiteral("FTPRemoteDelete"), QStringLiteral("Path: ") + Path,
+                    [&](IFileSession &S) { return S.DeleteFile(Path); });
+}
+
+bool TFileServer::FTPRemoteRmDir(const QString &Path) {
+    return RemoteOp(QStringLiteral("FTPRemoteRmDir"), QStringLiteral("Path: ") + Path,
+                    [&](IFileSession &S) { return S.RemoveDir(Path); });
+}
+
+bool TFileServer::FTPRemoteMkDir(const QString &Path) {
+    return RemoteOp(QStringLiteral("FTPRemoteMkDir"), QStringLiteral("Path: ") + Path,
+                    [&](IFileSession &S) { return S.MakeDir(Path); });
+}
+
+bool TFileServer::FTPRemoteRename(const QString &OldPath, const QString &NewPath) {
+    return RemoteOp(QStringLiteral("FTPRemoteRename"), OldPath + QStringLiteral(" -> ") + NewPath,
+                    [&](IFileSession &S) { return S.Rename(OldPath, NewPath); });
+}
+
+bool TFileServer::FTPLoadFile(const QString &Remote, const QString &LocalFile) {
+    if (!Enter())
+        return false;
+    const QString routine = RoutineOf(QStringLiteral("FTPLoadFile"));
+    const QString detail = QStringLiteral("File: ") + Remote;
+    if (FS.Mode == fmSFTP) {
+        if (!SFTPIsReady())
+            SFTPDoConnect();
+        if (!SFTPIsReady())
+            return false;
+    } else if (IsFtpMode(FS.Mode)) {
+        FTPDoConnect();
+        if (!FTPIsConnected())
+            return false;
+    } else {
+        EnsureSession();
+    }
+    TBusy busy(*this);
+    bool ok = false;
+    if (IsFtpMode(FS.Mode)) {
+        qint64 size = 0;
+        if (!FSession->FileSize(Remote, size) || size < 0)
+            size = 0;
+        FProgress.TransferSize = size;
+        FProgress.ShowTransferProgress = true;
+        FProgress.WorkBegin(TWorkMode::Read, size);
+        ok = FSession->Download(Remote, LocalFile, &FProgress);
+        FProgress.WorkEnd(TWorkMode::Read);
+        FProgress.ShowTransferProgress = false;
+    } else {
+        ok = FSession->Download(Remote, LocalFile, nullptr);
+    }
+    if (!ok) {
+        WriteLog(false, Unit, routine, FSession->LastError(), detail);
+        return false;
+    }
+    Stamp();
+    WriteLog(true, Unit, routine, QStringLiteral("OK"), detail);
+    return true;
+}
+
+bool TFileServer::FTPSaveFile(TUploadSender Sender, const QString &Remote, const QString &LocalFile,
+                              const QString &VTDir, bool *Aborted) {
+    if (Aborted)
+        *Aborted = false;
+    if (!Enter())
+        return false;
+    const QString routine = RoutineOf(QStringLiteral("FTPSaveFile"));
+    QString target = Remote;
+    const bool senderOk = Sender != TUploadSender::Other && !(Sender == TUploadSender::PnlRec && VTDir.isEmpty());
+    if (Sender == TUploadSender::PnlRec && !VTDir.isEmpty()) {
+        // A recording is stored by its name into the voice-track folder.
+        if (!IsSafeEntryName(Remote)) {
+            WriteLog(false, Unit, routine, QStringLiteral("name refused"), QStringLiteral("File: ") + Remote);
+            return false;
+        }
+        target = VTDir + QLatin1Char('/') + Remote;
+    }
+    if (IsFtpMode(FS.Mode)) {
+        FTPDoConnect();
+        if (!FTPIsConnected())
+            return false;
+        if (!senderOk) {
+            if (Aborted)
+                *Aborted = true;
+            return false;
+        }
+    } else if (FS.Mode == fmSFTP) {
+        if (!SFTPIsReady())
+            SFTPDoConnect();
+        if (!SFTPIsReady())
+            return false;
+    } else {
+        EnsureSession();
+    }
+    if (!senderOk) {
+        WriteLog(false, Unit, routine, QStringLiteral("no target folder"), QStringLiteral("File: ") + Remote);
+        return false;
+    }
+    TBusy busy(*this);
+    bool ok = false;
+    if (IsFtpMode(FS.Mode)) {
+        const qint64 size = QFileInfo(LocalFile).size();
+        FProgress.TransferSize = size;
+        FProgress.ShowTransferProgress = true;
+        FProgress.WorkBegin(TWorkMode::Write, size);
+        ok = FSession->Upload(LocalFile, target, &FProgress);
+        FProgress.WorkEnd(TWorkMode::Write);
+        FProgress.ShowTransferProgress = false;
+    } else {
+        ok = FSession->Upload(LocalFile, target, nullptr);
+    }
+    if (!ok) {
+        WriteLog(false, Unit, routine, FSession->LastError(), QStringLiteral("File: ") + Remote);
+        return false;
+    }
+    Stamp();
+    WriteLog(true, Unit, routine, QStringLiteral("OK"), QStringLiteral("File: ") + target);
+    return true;
+}
+
+bool TFileServer::FTPFileTime(const QString &ServerPath, QDateTime &LocalTime) {
+    LocalTime = QDateTime();
+    if (!Enter())
+        return false;
+    if (FS.Mode == fmSFTP && !SFTPIsReady())
+        SFTPDoConnect();
+    if (FS.Mode == fmLocal)
+        EnsureSession();
+    if (!FSession || (FS.Mode != fmLocal && !FSession->IsConnected())) {
+        WriteLog(true, Unit, QStringLiteral("FTPFileTime"), QStringLiteral("not connected"), ServerPath);
+        return false;
+    }
+    TBusy busy(*this);
+    QDateTime utc;
+    if (!FSession->FileTime(ServerPath, utc)) {
+        WriteLog(true, Unit, QStringLiteral("FTPFileTime"), FSession->LastError(), ServerPath);
+        return false;
+    }
+    LocalTime = utc.toLocalTime();
+    Stamp();
+    return true;
+}

@@ -1,0 +1,100 @@
+#pragma once
+// The main session to the station's file server (main thread only): connect
+// in the profile's transfer mode, state, keep-alive, the host-key questions,
+// folder listings for the file panels, remote operations and transfers.
+
+#include "ifilesession.h"
+#include "listrows.h"
+#include "transferprogress.h"
+
+#include <QDateTime>
+#include <memory>
+
+// Who started an upload (decides the target folder).
+enum class TUploadSender { PnlRec, PnlPlay, FTPUpload, Other };
+
+// The outcome of a listing; the window copies it into the panel.
+struct TLoadDirResult {
+    bool Ok = false;
+    bool Missing = false;     // the folder does not exist: panel folder empty, hint "not found"
+    bool SetDir = false;      // the panel's folder value becomes Dir
+    QString Dir;
+    TListRows Rows;
+    QString HeaderHint;
+};
+
+class TFileServer {
+public:
+    TFileServer();
+    ~TFileServer();
+
+    // Settings from the profile; the session is closed first.
+    void Configure(const TFileServerSettings &Settings);
+    const TFileServerSettings &Settings() const { return FS; }
+    // The settings a background session copies: in automatic mode the data
+    // connection kind the main session uses now.
+    TFileServerSettings BgSettings() const;
+    void SetProgressView(ITransferProgressView *View) { FProgress.SetView(View); }
+    TTransferProgress &Progress() { return FProgress; }
+
+    void FTPDoConnect();
+    void SFTPDoConnect();
+    bool SFTPIsReady() const;
+    bool FTPIsConnected() const;
+    QString FTPStateTag() const;
+    void FTPKeepAlive(const QString &Dir);
+    void FTPDisconnect();
+    bool KeepAliveDue() const;
+    QDateTime LastFTPActivity() const { return FLastActivity; }
+    bool Busy() const { return FBusy; }
+    // The number of connect attempts made so far (each login try counts).
+    int ConnectAttempts() const { return FAttempts; }
+
+    // "yes" or "no"; asks through the dialog service.
+    QString SFTPHostKeyAsk(const QString &AuthName, const QString &AuthInstruction, const QString &Prompt,
+                           bool Echo);
+    bool SFTPHostKeyChanged(const QString &Host, const QString &Fingerprint);
+
+    TLoadDirResult FTPLoadDir(const QString &Dir, TPanelKind Panel, const QString &PanelDir);
+
+    bool FTPRemoteDelete(const QString &Path);
+    bool FTPRemoteRmDir(const QString &Path);
+    bool FTPRemoteMkDir(const QString &Path);
+    bool FTPRemoteRename(const QString &OldPath, const QString &NewPath);
+    bool FTPLoadFile(const QString &Remote, const QString &LocalFile);
+    // Aborted: the calling action stops without a message (FTP modes: wrong
+    // sender or no voice-track folder).
+    bool FTPSaveFile(TUploadSender Sender, const QString &Remote, const QString &LocalFile,
+                     const QString &VTDir = QString(), bool *Aborted = nullptr);
+    bool FTPFileTime(const QString &ServerPath, QDateTime &LocalTime);
+
+    // For tests and the file search: the open session (may be null).
+    IFileSession *Session() const { return FSession.get(); }
+
+private:
+    class TBusy;
+    bool Enter();
+    void Stamp();
+    bool EnsureSession();
+    bool ConnectedForOp();
+    bool RemoteOp(const QString &Routine, const QString &Detail, const std::function<bool(IFileSession &)> &Op);
+    TLoadDirResult LoadDirSftp(const QString &Dir, TPanelKind Panel, const QString &PanelDir);
+    TLoadDirResult LoadDirLocal(const QString &Dir, TPanelKind Panel, const QString &PanelDir);
+    TLoadDirResult LoadDirFtp(const QString &Dir, TPanelKind Panel, const QString &PanelDir);
+    void FillRows(TLoadDirResult &R, const TRemoteEntries &Entries, TPanelKind Panel, bool Sorted);
+    bool ProbeHost();
+    QString RoutineOf(const QString &Base) const;
+
+    TFileServerSettings FS;
+    std::unique_ptr<IFileSession> FSession;
+    TTransferProgress FProgress;
+    QDateTime FLastActivity;
+    bool FBusy = false;
+    int FAttempts = 0;
+};
+
+// The program's one main session.
+TFileServer &MainFileServer();
+
+// The program's reachability probe with the 2500 ms every caller uses.
+bool FileServerHostUsable(const QString &Host, int Port);

@@ -1,0 +1,60 @@
+#pragma once
+// Shared types of the file-server access: transfer modes, listed entries and
+// the settings a session is opened with.
+
+#include "core/kvxshared.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <functional>
+
+enum TFTPMode : int { fmActive = 0, fmPassive = 1, fmAuto = 2, fmSFTP = 3, fmLocal = 4 };
+
+inline bool IsFtpMode(int Mode) { return Mode == fmActive || Mode == fmPassive || Mode == fmAuto; }
+
+enum class TEntryType { File, Folder, Link, Other };
+
+// One entry of a server folder listing.
+struct TRemoteEntry {
+    QString Name;
+    TEntryType Type = TEntryType::Other;
+    qint64 Size = -1;       // -1: not given
+    QDateTime ModTimeUtc;   // invalid: not given
+    bool Hidden = false;
+};
+using TRemoteEntries = QList<TRemoteEntry>;
+
+// Answers the interactive host-key question; true means "yes".
+using THostKeyAsk = std::function<bool(const QString &Instruction, const QString &Prompt)>;
+// Asks whether a changed host key may replace the stored one; true means Yes.
+using THostKeyChanged = std::function<bool(const QString &Host, const QString &Fingerprint)>;
+// The reachability probe (host, port, time-out in ms).
+using THostProbe = std::function<bool(const QString &Host, int Port, int TimeoutMs)>;
+
+// Everything a session needs, copied from the profile, so a worker can open
+// its own session without touching the main window.
+struct TFileServerSettings {
+    int Mode = fmActive;
+    QString Host;
+    int Port = 21;
+    QString User, Password;
+    bool FTPS = false;
+    QString FTPRoot = QStringLiteral("/"), FTPInitial = QStringLiteral("/");
+    TRootMaps Roots;                 // local mode maps server paths through these
+    QString KnownHostsFile;          // empty: "sftp_known_hosts" in the program folder
+    QString CAInfo, CAPath;          // empty: the system trust store
+    QString ConnectTo;               // optional "host:port:addr:port" redirect (name checks)
+    THostProbe Probe;                // empty: the program's host probe
+};
+
+// Direction of a transfer, for the progress handlers.
+enum class TWorkMode { Read, Write };
+
+class ITransferObserver {
+public:
+    virtual ~ITransferObserver() = default;
+    virtual void WorkBegin(TWorkMode Mode, qint64 CountMax) = 0;
+    virtual void Work(TWorkMode Mode, qint64 Count) = 0;
+    virtual void WorkEnd(TWorkMode Mode) = 0;
+};

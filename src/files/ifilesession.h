@@ -1,0 +1,59 @@
+#pragma once
+// One connection to the file server in one transfer mode. The main session
+// and the background sessions of worker jobs both run through this; each
+// object belongs to one thread at a time. Paths are server paths; a relative
+// path is taken relative to the session's own current folder.
+
+#include "ftptypes.h"
+
+#include <memory>
+
+class IFileSession {
+public:
+    virtual ~IFileSession() = default;
+
+    virtual bool Connect() = 0;
+    virtual void Disconnect() = 0;
+    virtual bool IsConnected() const = 0;
+    // "A|"/"P|" (FTP), "S|" (SFTP), "L|" (local), "D|" when not connected.
+    virtual QString StateTag() const = 0;
+    // Keeps the connection from timing out without changing the current folder.
+    virtual bool KeepAlive() = 0;
+
+    virtual QString CurrentDir() const = 0;
+    // Enters Dir (absolute, relative or ".."); the current folder only changes on success.
+    virtual bool ChangeDir(const QString &Dir) = 0;
+    // The absolute, normalised form of Path as the server resolves it.
+    virtual bool RealPath(const QString &Path, QString &Resolved) = 0;
+    // The entries of a folder (empty Dir: the current folder), without "." and "..".
+    virtual bool List(const QString &Dir, TRemoteEntries &Entries) = 0;
+
+    virtual bool DeleteFile(const QString &Path) = 0;
+    virtual bool RemoveDir(const QString &Path) = 0;
+    virtual bool MakeDir(const QString &Path) = 0;
+    virtual bool Rename(const QString &OldPath, const QString &NewPath) = 0;
+    virtual bool FileSize(const QString &Path, qint64 &Size) = 0;
+    virtual bool FileTime(const QString &Path, QDateTime &Utc) = 0;
+    // Transfers replace the target. Observer may be null.
+    virtual bool Download(const QString &Remote, const QString &LocalFile, ITransferObserver *Observer) = 0;
+    virtual bool Upload(const QString &LocalFile, const QString &Remote, ITransferObserver *Observer) = 0;
+
+    // The reason of the last failure (for the log), and the server's reply
+    // code where the protocol has one (0 otherwise).
+    virtual QString LastError() const = 0;
+    virtual int LastReplyCode() const { return 0; }
+    // False when the last failure was the peer (refusal), true when the
+    // connection itself was lost.
+    virtual bool LastFailureDropped() const { return false; }
+};
+
+// Whether a session asks the user about host keys (the main session) or
+// refuses every key it does not know (background sessions).
+struct TSessionOptions {
+    bool Interactive = false;
+    THostKeyAsk AskUnknown;
+    THostKeyChanged AskChanged;
+};
+
+std::unique_ptr<IFileSession> CreateFileSession(const TFileServerSettings &Settings,
+                                                const TSessionOptions &Options);

@@ -1,0 +1,211 @@
+#include "localsession.h"
+
+#include "pathnames.h"
+#include "rootmapping.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+TLocalSession::TLocalSession(const TFileServerSettings &Settings) : FS(Settings) {
+    FCur = FS.FTPRoot.isEmpty() ? QStringLiteral("/") : CleanServerPath(FS.FTPRoot);
+}
+
+bool TLocalSession::Fail(const QString &Text) {
+    FError = Text;
+    return false;
+}
+
+bool TLocalSession::IsConnected() const { return !FS.Host.isEmpty() && QFileInfo(FS.Host).isDir(); }
+
+QString TLocalSession::ToLocal(const QString &ServerPath) {
+    if (!IsSafeServerPath(ServerPath) || HasParentSegment(ServerPath)) {
+        FError = QStringLiteral("path refused: ") + ServerPath;
+        return QString();
+    }
+    const QString abs = ServerPath.startsWith(QLatin1Char('/'))
+                            ? ServerPath
+                            : (FCur == QLatin1String("/") ? QString() : FCur) + QLatin1Char('/') + ServerPath;
+    TRootMaps rows;
+    for (const TRootMap &r : FS.Roots)
+        if (!r.LocalRoot.isEmpty())
+            rows.append(r);
+    const int row = FindRoot(rows, abs, rcFtp);
+    const QString local = MapPath(rows, abs, rcFtp, rcLocal);
+    if (row < 0 || local.isEmpty()) {
+        FError = QStringLiteral("path outside the roots: ") + ServerPath;
+        return QString();
+    }
+    // The result must stay below the row's local root.
+    const QString root = QDir::cleanPath(rows[row].LocalRoot);
+    const QString clean = QDir::cleanPath(local);
+    if (clean != root && !clean.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'))) {
+        FError = QStringLiteral("path outside the root: ") + ServerPath;
+        return QString();
+    }
+    return clean;
+}
+
+bool TLocalSession::ChangeDir(const QString &Dir) {
+    QString r;
+    if (!RealPath(Dir, r))
+        return false;
+    const QString l = ToLocal(r);
+    if (l.isEmpty() || !QFileInfo(l).isDir())
+        return Fail(QStringLiteral("folder not found: ") + Dir);
+    FCur = r;
+    return true;
+}
+
+bool TLocalSession::RealPath(const QString &Path, QString &Resolved) {
+    if (!IsSafeServerPath(Path))
+        return Fail(QStringLiteral("path refused: ") + Path);
+    Resolved = CleanServerPath(Path, FCur);
+    return true;
+}
+
+bool TLocalSession::List(const QString &Dir, TRemoteEntries &Entries) {
+    Entries.clear();
+    const QString l = ToLocal(Dir.isEmpty() ? FCur : Dir);
+    if (l.isEmpty())
+        return false;
+    QDir d(l);
+    if (!d.exists())
+        return Fail(QStringLiteral("folder not found: ") + Dir);
+    const QFileInfoList infos =
+        d.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo &fi : infos) {
+        TRemoteEntry e;
+        e.Name = fi.fileName();
+        e.Type = fi.isSymLink() && !fi.exists() ? TEntryType::Other
+                 : fi.isDir()                   ? TEntryType::Folder
+                 : fi.isFile()                  ? TEntryType::File
+                                                : TEntryType::Other;
+        if (fi.isFile())
+            e.Size = fi.size();
+        e.ModTimeUtc = fi.lastModified().toUTC();
+        e.Hidden = e.Name.startsWith(QLatin1Char('.'));
+        Entries.append(e);
+    }
+    return true;
+}
+
+bool TLocalSession::DeleteFile(const QString &Path) {
+    const QString l = ToLocal(Path);
+    if (l.isEmpty())
+        return false;
+    if (QFileInfo(l).isDir() || !QFile::remove(l))
+        return Fail(QStringLiteral("Local DeleteFile failed"));
+    return true;
+}
+
+bool TLocalSession::RemoveDir(const QString &Path) {
+    const QString l = ToLocal(Path);
+    if (l.isEmpty())
+        return false;
+    if (!QFileInfo(l).isDir() || !QDir().rmdir(l))
+        return Fail(QStringLiteral("Local RemoveDir failed"));
+    return true;
+}
+
+bool TLocalSession::MakeDir(const QString &Path) {
+    const QString l = ToLocal(Path);
+    if (l.isEmpty())
+        return false;
+    if (!QDir().mkpath(l))
+        return Fail(QStringLiteral("Local CreateDir failed"));
+    return true;
+}
+
+bool TLocalSession::Rename(const QString &OldPath, const QString &NewPath) {
+    const QString o = ToLocal(OldPath);
+    if (o.isEmpty())
+        return false;
+    const QString n = ToLocal(NewPath);
+    if (n.isEmpty())
+        return false;
+    // No overwrite: an existing target stays as it is.
+    if (!QFileInfo::exists(o) || QFileInfo::exists(n) || !QDir().rename(o, n))
+        return Fail(QStringLiteral("Local RenameFile failed"));
+    return true;
+}
+
+bool TLocalSession::FileSize(const QString &Path, qint64 &Size) {
+    Size = -1;
+    const QString l = ToLocal(Path);
+    if (l.isEmpty())
+        return false;
+    const QFileInfo fi(l);
+    if (!fi.isFile())
+        return Fail(QStringLiteral("file not found: ") + Path);
+    Size = fi.size();
+    return true;
+}
+
+bool TLocalSession::FileTime(const QString &Path, QDateTime &Utc) {
+    Utc = QDateTime();
+    const QString l = ToLocal(Path);
+    if (l.isEmpty())
+        return false;
+    const QFileInfo fi(l);
+    if (!fi.isFile())
+        return Fail(QStringLiteral("file not found: ") + Path);
+    Utc = fi.lastModified().toUTC();
+    return true;
+}
+
+static bool CopyOver(const QString &From, const QString &To, TWorkMode Mode, ITransferObserver *Observer,
+                     QString &Error) {
+    QFile in(From);
+    if (!in.open(QIODevice::ReadOnly)) {
+        Error = QStringLiteral("cannot read ") + From;
+        return false;
+    }
+    QFile out(To);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        Error = QStringLiteral("cannot write ") + To;
+        return false;
+    }
+    QByteArray buf(1 << 20, Qt::Uninitialized);
+    qint64 total = 0;
+    for (;;) {
+        const qint64 n = in.read(buf.data(), buf.size());
+        if (n < 0) {
+            Error = QStringLiteral("cannot read ") + From;
+            return false;
+        }
+        if (n == 0)
+            break;
+        if (out.write(buf.constData(), n) != n) {
+            Error = QStringLiteral("cannot write ") + To;
+            return false;
+        }
+        total += n;
+        if (Observer)
+            Observer->Work(Mode, total);
+    }
+    out.close();
+    if (out.error() != QFileDevice::NoError) {
+        Error = QStringLiteral("cannot write ") + To;
+        return false;
+    }
+    return true;
+}
+
+bool TLocalSession::Download(const QString &Remote, const QString &LocalFile, ITransferObserver *Observer) {
+    const QString l = ToLocal(Remote);
+    if (l.isEmpty())
+        return false;
+    if (!QFileInfo(l).isFile())
+        return Fail(QStringLiteral("file not found: ") + Remote);
+    return CopyOver(l, LocalFile, TWorkMode::Read, Observer, FError);
+}
+
+bool TLocalSession::Upload(const QString &LocalFile, const QString &Remote, ITransferObserver *Observer) {
+    const QString l = ToLocal(Remote);
+    if (l.isEmpty())
+        return false;
+    if (!QDir().mkpath(QFileInfo(l).absolutePath()))
+        return Fail(QStringLiteral("cannot create the folder of ") + Remote);
+    return CopyOver(LocalFile, l, TWorkMode::Write, Observer, FError);
+}

@@ -1,0 +1,40 @@
+#pragma once
+// Local mode: a folder on this computer stands in for the server. Server
+// paths map to local paths through the root rows; a path that would lead
+// outside its root is refused.
+
+#include "ifilesession.h"
+
+class TLocalSession : public IFileSession {
+public:
+    explicit TLocalSession(const TFileServerSettings &Settings);
+
+    bool Connect() override { return IsConnected(); }
+    void Disconnect() override {}
+    bool IsConnected() const override;
+    QString StateTag() const override { return IsConnected() ? QStringLiteral("L|") : QStringLiteral("D|"); }
+    bool KeepAlive() override { return true; }
+    QString CurrentDir() const override { return FCur; }
+    bool ChangeDir(const QString &Dir) override;
+    bool RealPath(const QString &Path, QString &Resolved) override;
+    bool List(const QString &Dir, TRemoteEntries &Entries) override;
+    bool DeleteFile(const QString &Path) override;
+    bool RemoveDir(const QString &Path) override;
+    bool MakeDir(const QString &Path) override;
+    bool Rename(const QString &OldPath, const QString &NewPath) override;
+    bool FileSize(const QString &Path, qint64 &Size) override;
+    bool FileTime(const QString &Path, QDateTime &Utc) override;
+    bool Download(const QString &Remote, const QString &LocalFile, ITransferObserver *Observer) override;
+    bool Upload(const QString &LocalFile, const QString &Remote, ITransferObserver *Observer) override;
+    QString LastError() const override { return FError; }
+
+    // The local path of a server path; empty (with LastError set) when it lies
+    // outside every root or contains a ".." segment or a control character.
+    QString ToLocal(const QString &ServerPath);
+
+private:
+    bool Fail(const QString &Text);
+    TFileServerSettings FS;
+    QString FCur;
+    QString FError;
+};

@@ -1,0 +1,436 @@
+#include "sftpsession.h"
+
+#include "core/texts/texts.h"
+#include "knownhosts.h"
+#include "pathnames.h"
+#include "platform/appdirs.h"
+
+#include <QFile>
+#include <libssh2.h>
+#include <libssh2_sftp.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+struct TSshGlobal {
+    TSshGlobal() { libssh2_init(0); }
+};
+void EnsureSsh() { static TSshGlobal g; }
+
+constexpr int SshTimeoutMs = 30000;
+constexpr qsizetype ChunkSize = 256 * 1024;
+
+int ConnectSocket(const QString &Host, int Port, int TimeoutMs, QString &Error) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *res = nullptr;
+    const QByteArray h = Host.trimmed().toUtf8(), p = QByteArray::number(Port);
+    if (getaddrinfo(h.constData(), p.constData(), &hints, &res) != 0 || !res) {
+        Error = QStringLiteral("host name not resolved: ") + Host;
+        return -1;
+    }
+    int fd = -1;
+    for (addrinfo *a = res; a; a = a->ai_next) {
+        fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0)
+            continue;
+        const int fl = fcntl(fd, F_GETFL);
+        fcntl(fd, F_SETFL, fl | O_NONBLOCK);
+        int rc = ::connect(fd, a->ai_addr, a->ai_addrlen);
+        if (rc < 0 && errno == EINPROGRESS) {
+            pollfd pf{fd, POLLOUT, 0};
+            rc = ::poll(&pf, 1, TimeoutMs) == 1 ? 0 : -1;
+            int soErr = 0;
+            socklen_t len = sizeof soErr;
+            if (rc == 0 && (getsockopt(fd, SOL_SOCKET, SO_ERROR, &soErr, &len) != 0 || soErr != 0))
+                rc = -1;
+        }
+        if (rc == 0) {
+            fcntl(fd, F_SETFL, fl);
+            break;
+        }
+        ::close(fd);
+        fd = -1;
+    }
+    freeaddrinfo(res);
+    if (fd < 0)
+        Error = QStringLiteral("connection to %1:%2 failed").arg(Host).arg(Port);
+    return fd;
+}
+
+TEntryType TypeOf(const LIBSSH2_SFTP_ATTRIBUTES &A) {
+    if (!(A.flags & LIBSSH2_SFTP_ATTR_PERMISSIONS))
+        return TEntryType::Other;
+    switch (A.permissions & LIBSSH2_SFTP_S_IFMT) {
+    case LIBSSH2_SFTP_S_IFREG: return TEntryType::File;
+    case LIBSSH2_SFTP_S_IFDIR: return TEntryType::Folder;
+    case LIBSSH2_SFTP_S_IFLNK: return TEntryType::Link;
+    default: return TEntryType::Other;
+    }
+}
+}
+
+TSftpSession::TSftpSession(const TFileServerSettings &Settings, const TSessionOptions &Options)
+    : FS(Settings), FOpt(Options) {
+    EnsureSsh();
+}
+
+TSftpSession::~TSftpSession() { Disconnect(); }
+
+bool TSftpSession::Fail(const QString &Text) {
+    FError = Text;
+    return false;
+}
+
+bool TSftpSession::FailSsh(const QString &What) {
+    if (!FSession)
+        return Fail(What + QStringLiteral(": not connected"));
+    char *msg = nullptr;
+    const int err = libssh2_session_last_error(FSession, &msg, nullptr, 0);
+    QString text = What;
+    if (err == LIBSSH2_ERROR_SFTP_PROTOCOL && FSftp)
+        text += QStringLiteral(" (SFTP status %1)").arg(libssh2_sftp_last_error(FSftp));
+    else if (msg && *msg)
+        text += QStringLiteral(" (") + QString::fromUtf8(msg) + QLatin1Char(')');
+    FError = text;
+    // Anything but a refusal by the SFTP server means the connection is gone:
+    // release it now, the next operation connects again.
+    if (err != LIBSSH2_ERROR_SFTP_PROTOCOL && err != LIBSSH2_ERROR_NONE) {
+        FDropped = true;
+        Disconnect();
+    }
+    return false;
+}
+
+void TSftpSession::Disconnect() {
+    if (FSftp) {
+        libssh2_sftp_shutdown(FSftp);
+        FSftp = nullptr;
+    }
+    if (FSession) {
+        libssh2_session_disconnect(FSession, "bye");
+        libssh2_session_free(FSession);
+        FSession = nullptr;
+    }
+    if (FSock >= 0) {
+        ::close(FSock);
+        FSock = -1;
+    }
+}
+
+bool TSftpSession::CheckHostKey() {
+    const QString file = FS.KnownHostsFile.isEmpty() ? AppDirs::ProgramDirSlash() + QStringLiteral("sftp_known_hosts")
+                                                     : FS.KnownHostsFile;
+    const QString host = FS.Host.trimmed();
+    const TKnownHostsResult r = CheckKnownHost(FSession, file, host, FS.Port);
+    if (r.Check == THostKeyCheck::Known)
+        return true;
+    const QString refusal = QStringLiteral("The authenticity of host \"%1\" can't be established.").arg(host);
+    FKeyRefused = true;
+    if (!FOpt.Interactive)
+        return Fail(refusal + (r.Check == THostKeyCheck::Changed ? QStringLiteral(" (host key changed)") : QString()));
+    bool yes = false;
+    if (r.Check == THostKeyCheck::Changed) {
+        yes = FOpt.AskChanged && FOpt.AskChanged(host, HostKeyFingerprint(FSession));
+    } else {
+        yes = FOpt.AskUnknown &&
+              FOpt.AskUnknown(refusal, QStringLiteral("Do you want to continue connecting (yes/no)?"));
+    }
+    if (!yes)
+        return Fail(refusal);
+    FKeyRefused = false;
+    if (r.ReadFailed) {
+        // Accepted for this connection only: a file we could not read is never overwritten.
+        return true;
+    }
+    QString err;
+    if (!StoreKnownHost(FSession, file, host, FS.Port, err))
+        FError = err; // the connection goes on; the next connect asks again
+    return true;
+}
+
+bool TSftpSession::Connect() {
+    if (IsConnected())
+        return true;
+    Disconnect();
+    FError.clear();
+    FDropped = false;
+    FKeyRefused = false;
+    FSock = ConnectSocket(FS.Host, FS.Port, SshTimeoutMs, FError);
+    if (FSock < 0)
+        return false;
+    FSession = libssh2_session_init();
+    if (!FSession) {
+        Disconnect();
+        return Fail(QStringLiteral("libssh2_session_init failed"));
+    }
+    libssh2_session_set_blocking(FSession, 1);
+    libssh2_session_set_timeout(FSession, SshTimeoutMs);
+    if (libssh2_session_handshake(FSession, FSock) != 0) {
+        FailSsh(QStringLiteral("SSH handshake failed"));
+        Disconnect();
+        return false;
+    }
+    if (!CheckHostKey()) {
+        const QString e = FError;
+        Disconnect();
+        return Fail(e);
+    }
+    const QByteArray user = FS.User.toUtf8(), pass = FS.Password.toUtf8();
+    if (libssh2_userauth_password_ex(FSession, user.constData(), unsigned(user.size()), pass.constData(),
+                                     unsigned(pass.size()), nullptr) != 0) {
+        Disconnect();
+        return Fail(TransLang(FOpt.Interactive ? QStringLiteral("FTP-Err-Con-Fail")
+                                               : QStringLiteral("SFTP-Err-Con-Fail"),
+                              {FS.User}));
+    }
+    FSftp = libssh2_sftp_init(FSession);
+    if (!FSftp) {
+        FailSsh(QStringLiteral("SFTP start failed"));
+        Disconnect();
+        return false;
+    }
+    QString cur;
+    FCur = QStringLiteral("/");
+    if (RealPath(QStringLiteral("."), cur))
+        FCur = cur;
+    return IsConnected();
+}
+
+bool TSftpSession::Ready() {
+    if (IsConnected())
+        return true;
+    return Fail(QStringLiteral("SFTP not connected"));
+}
+
+QString TSftpSession::Abs(const QString &Path) const {
+    if (Path.startsWith(QLatin1Char('/')))
+        return Path;
+    return FCur == QLatin1String("/") ? QLatin1Char('/') + Path : FCur + QLatin1Char('/') + Path;
+}
+
+bool TSftpSession::KeepAlive() {
+    QString dummy;
+    return Ready() && RealPath(QStringLiteral("."), dummy);
+}
+
+bool TSftpSession::RealPath(const QString &Path, QString &Resolved) {
+    if (!Ready())
+        return false;
+    if (!IsSafeServerPath(Path))
+        return Fail(QStringLiteral("invalid characters in path"));
+    const QByteArray p = (Path == QLatin1String(".") ? Path : Abs(Path)).toUtf8();
+    QByteArray buf(4096, '\0');
+    const int n = libssh2_sftp_symlink_ex(FSftp, p.constData(), unsigned(p.size()), buf.data(), unsigned(buf.size()),
+                                          LIBSSH2_SFTP_REALPATH);
+    if (n < 0)
+        return FailSsh(QStringLiteral("RealPath ") + Path);
+    Resolved = QString::fromUtf8(buf.constData(), n);
+    return true;
+}
+
+bool TSftpSession::ChangeDir(const QString &Dir) {
+    QString r;
+    if (!RealPath(Dir, r))
+        return false;
+    LIBSSH2_SFTP_ATTRIBUTES a{};
+    const QByteArray p = r.toUtf8();
+    if (libssh2_sftp_stat_ex(FSftp, p.constData(), unsigned(p.size()), LIBSSH2_SFTP_STAT, &a) != 0)
+        return FailSsh(QStringLiteral("ChangeDir ") + Dir);
+    if (TypeOf(a) != TEntryType::Folder)
+        return Fail(QStringLiteral("not a folder: ") + r);
+    FCur = r;
+    return true;
+}
+
+bool TSftpSession::List(const QString &Dir, TRemoteEntries &Entries) {
+    Entries.clear();
+    if (!Ready())
+        return false;
+    if (!IsSafeServerPath(Dir))
+        return Fail(QStringLiteral("invalid characters in path"));
+    const QByteArray p = (Dir.isEmpty() ? FCur : Abs(Dir)).toUtf8();
+    LIBSSH2_SFTP_HANDLE *h =
+        libssh2_sftp_open_ex(FSftp, p.constData(), unsigned(p.size()), 0, 0, LIBSSH2_SFTP_OPENDIR);
+    if (!h)
+        return FailSsh(QStringLiteral("DirContent ") + Dir);
+    QByteArray name(1024, '\0');
+    for (;;) {
+        LIBSSH2_SFTP_ATTRIBUTES a{};
+        const int n = libssh2_sftp_readdir_ex(h, name.data(), size_t(name.size()), nullptr, 0, &a);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            libssh2_sftp_close_handle(h);
+            Entries.clear();
+            return FailSsh(QStringLiteral("DirContent ") + Dir);
+        }
+        TRemoteEntry e;
+        e.Name = QString::fromUtf8(name.constData(), n);
+        if (e.Name == QLatin1String(".") || e.Name == QLatin1String(".."))
+            continue;
+        e.Type = TypeOf(a);
+        if (a.flags & LIBSSH2_SFTP_ATTR_SIZE)
+            e.Size = qint64(a.filesize);
+        if (a.flags & LIBSSH2_SFTP_ATTR_ACMODTIME)
+            e.ModTimeUtc = QDateTime::fromSecsSinceEpoch(qint64(a.mtime), Qt::UTC);
+        e.Hidden = e.Name.startsWith(QLatin1Char('.'));
+        Entries.append(e);
+    }
+    libssh2_sftp_close_handle(h);
+    return true;
+}
+
+bool TSftpSession::DeleteFile(const QString &Path) {
+    if (!Ready())
+        return false;
+    const QByteArray p = Abs(Path).toUtf8();
+    if (libssh2_sftp_unlink_ex(FSftp, p.constData(), unsigned(p.size())) != 0)
+        return FailSsh(QStringLiteral("SFTP DeleteFile failed"));
+    return true;
+}
+
+bool TSftpSession::RemoveDir(const QString &Path) {
+    if (!Ready())
+        return false;
+    const QByteArray p = Abs(Path).toUtf8();
+    if (libssh2_sftp_rmdir_ex(FSftp, p.constData(), unsigned(p.size())) != 0)
+        return FailSsh(QStringLiteral("SFTP RemoveDir failed"));
+    return true;
+}
+
+bool TSftpSession::MakeDir(const QString &Path) {
+    if (!Ready())
+        return false;
+    const QByteArray p = Abs(Path).toUtf8();
+    if (libssh2_sftp_mkdir_ex(FSftp, p.constData(), unsigned(p.size()), 0755) != 0)
+        return FailSsh(QStringLiteral("SFTP CreateDir failed"));
+    return true;
+}
+
+bool TSftpSession::Rename(const QString &OldPath, const QString &NewPath) {
+    if (!Ready())
+        return false;
+    const QByteArray o = Abs(OldPath).toUtf8(), n = Abs(NewPath).toUtf8();
+    if (libssh2_sftp_rename_ex(FSftp, o.constData(), unsigned(o.size()), n.constData(), unsigned(n.size()),
+                               LIBSSH2_SFTP_RENAME_ATOMIC | LIBSSH2_SFTP_RENAME_NATIVE) != 0)
+        return FailSsh(QStringLiteral("SFTP Rename failed"));
+    return true;
+}
+
+bool TSftpSession::FileSize(const QString &Path, qint64 &Size) {
+    Size = -1;
+    if (!Ready())
+        return false;
+    LIBSSH2_SFTP_ATTRIBUTES a{};
+    const QByteArray p = Abs(Path).toUtf8();
+    if (libssh2_sftp_stat_ex(FSftp, p.constData(), unsigned(p.size()), LIBSSH2_SFTP_STAT, &a) != 0)
+        return FailSsh(QStringLiteral("Stat ") + Path);
+    if (a.flags & LIBSSH2_SFTP_ATTR_SIZE)
+        Size = qint64(a.filesize);
+    return Size >= 0;
+}
+
+bool TSftpSession::FileTime(const QString &Path, QDateTime &Utc) {
+    // The folder is listed and the name found in any case, as servers that
+    // keep names of another case still answer for the file.
+    Utc = QDateTime();
+    const QString abs = Abs(Path);
+    const int slash = abs.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return Fail(QStringLiteral("no folder in path"));
+    const QString dir = slash == 0 ? QStringLiteral("/") : abs.left(slash), name = abs.mid(slash + 1);
+    TRemoteEntries entries;
+    if (!List(dir, entries))
+        return false;
+    for (const TRemoteEntry &e : entries)
+        if (e.Name.compare(name, Qt::CaseInsensitive) == 0) {
+            if (!e.ModTimeUtc.isValid())
+                return Fail(QStringLiteral("no modification time"));
+            Utc = e.ModTimeUtc;
+            return true;
+        }
+    return Fail(QStringLiteral("file not found: ") + Path);
+}
+
+bool TSftpSession::Download(const QString &Remote, const QString &LocalFile, ITransferObserver *Observer) {
+    if (!Ready())
+        return false;
+    const QByteArray p = Abs(Remote).toUtf8();
+    LIBSSH2_SFTP_HANDLE *h =
+        libssh2_sftp_open_ex(FSftp, p.constData(), unsigned(p.size()), LIBSSH2_FXF_READ, 0, LIBSSH2_SFTP_OPENFILE);
+    if (!h)
+        return FailSsh(QStringLiteral("SFTP download failed: ") + Remote);
+    QFile out(LocalFile);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        libssh2_sftp_close_handle(h);
+        return Fail(QStringLiteral("cannot write ") + LocalFile);
+    }
+    QByteArray buf(ChunkSize, Qt::Uninitialized);
+    qint64 total = 0;
+    for (;;) {
+        const ssize_t n = libssh2_sftp_read(h, buf.data(), size_t(buf.size()));
+        if (n == 0)
+            break;
+        if (n < 0) {
+            libssh2_sftp_close_handle(h);
+            return FailSsh(QStringLiteral("SFTP download failed: ") + Remote);
+        }
+        if (out.write(buf.constData(), n) != n) {
+            libssh2_sftp_close_handle(h);
+            return Fail(QStringLiteral("cannot write ") + LocalFile);
+        }
+        total += n;
+        if (Observer)
+            Observer->Work(TWorkMode::Read, total);
+    }
+    libssh2_sftp_close_handle(h);
+    out.close();
+    return out.error() == QFileDevice::NoError || Fail(QStringLiteral("cannot write ") + LocalFile);
+}
+
+bool TSftpSession::Upload(const QString &LocalFile, const QString &Remote, ITransferObserver *Observer) {
+    if (!Ready())
+        return false;
+    QFile in(LocalFile);
+    if (!in.open(QIODevice::ReadOnly))
+        return Fail(QStringLiteral("cannot read ") + LocalFile);
+    const QByteArray p = Abs(Remote).toUtf8();
+    LIBSSH2_SFTP_HANDLE *h = libssh2_sftp_open_ex(FSftp, p.constData(), unsigned(p.size()),
+                                                  LIBSSH2_FXF_WRITE | LIBSSH2_FXF_CREAT | LIBSSH2_FXF_TRUNC, 0755,
+                                                  LIBSSH2_SFTP_OPENFILE);
+    if (!h)
+        return FailSsh(QStringLiteral("SFTP upload failed: ") + Remote);
+    QByteArray buf(ChunkSize, Qt::Uninitialized);
+    qint64 total = 0;
+    for (;;) {
+        const qint64 got = in.read(buf.data(), buf.size());
+        if (got < 0) {
+            libssh2_sftp_close_handle(h);
+            return Fail(QStringLiteral("cannot read ") + LocalFile);
+        }
+        if (got == 0)
+            break;
+        qint64 off = 0;
+        while (off < got) {
+            const ssize_t n = libssh2_sftp_write(h, buf.constData() + off, size_t(got - off));
+            if (n < 0) {
+                libssh2_sftp_close_handle(h);
+                return FailSsh(QStringLiteral("SFTP upload failed: ") + Remote);
+            }
+            off += n;
+        }
+        total += got;
+        if (Observer)
+            Observer->Work(TWorkMode::Write, total);
+    }
+    if (libssh2_sftp_close_handle(h) != 0)
+        return FailSsh(QStringLiteral("SFTP upload failed: ") + Remote);
+    return true;
+}

@@ -1,0 +1,55 @@
+#pragma once
+// SFTP over libssh2: blocking session with a 30 s time-out, the host-key
+// check against the known-hosts file, password authentication.
+
+#include "ifilesession.h"
+
+typedef struct _LIBSSH2_SESSION LIBSSH2_SESSION;
+typedef struct _LIBSSH2_SFTP LIBSSH2_SFTP;
+
+class TSftpSession : public IFileSession {
+public:
+    TSftpSession(const TFileServerSettings &Settings, const TSessionOptions &Options);
+    ~TSftpSession() override;
+
+    bool Connect() override;
+    void Disconnect() override;
+    // Authorized and with an SFTP client.
+    bool IsConnected() const override { return FSftp != nullptr; }
+    QString StateTag() const override { return IsConnected() ? QStringLiteral("S|") : QStringLiteral("D|"); }
+    bool KeepAlive() override;
+    QString CurrentDir() const override { return FCur; }
+    bool ChangeDir(const QString &Dir) override;
+    bool RealPath(const QString &Path, QString &Resolved) override;
+    bool List(const QString &Dir, TRemoteEntries &Entries) override;
+    bool DeleteFile(const QString &Path) override;
+    bool RemoveDir(const QString &Path) override;
+    bool MakeDir(const QString &Path) override;
+    bool Rename(const QString &OldPath, const QString &NewPath) override;
+    bool FileSize(const QString &Path, qint64 &Size) override;
+    bool FileTime(const QString &Path, QDateTime &Utc) override;
+    bool Download(const QString &Remote, const QString &LocalFile, ITransferObserver *Observer) override;
+    bool Upload(const QString &LocalFile, const QString &Remote, ITransferObserver *Observer) override;
+    QString LastError() const override { return FError; }
+    bool LastFailureDropped() const override { return FDropped; }
+
+    // Whether the last connect was stopped by the host-key check.
+    bool HostKeyRefused() const { return FKeyRefused; }
+
+private:
+    bool Fail(const QString &Text);
+    bool FailSsh(const QString &What);
+    bool CheckHostKey();
+    QString Abs(const QString &Path) const;
+    bool Ready();
+
+    TFileServerSettings FS;
+    TSessionOptions FOpt;
+    int FSock = -1;
+    LIBSSH2_SESSION *FSession = nullptr;
+    LIBSSH2_SFTP *FSftp = nullptr;
+    QString FCur = QStringLiteral("/");
+    QString FError;
+    bool FDropped = false;
+    bool FKeyRefused = false;
+};

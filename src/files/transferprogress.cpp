@@ -1,0 +1,65 @@
+#include "transferprogress.h"
+
+#include "core/clock.h"
+#include "core/texts/texts.h"
+
+#include <cmath>
+
+QString TTransferProgress::SpeedText(qint64 Count, qint64 ElapsedMs) {
+    const double secs = double(ElapsedMs) / 1000.0;
+    const double speed = secs > 0 ? double(Count) / 1024.0 / secs : 0.0;
+    return QString::number(speed, 'f', 2);
+}
+
+void TTransferProgress::WorkBegin(TWorkMode, qint64 CountMax) {
+    if (!ShowTransferProgress)
+        return;
+    if (TransferSize == 0)
+        TransferSize = CountMax;
+    if (TransferStartMs == 0)
+        TransferStartMs = Clock().MonotonicMs();
+    FMarquee = TransferSize <= 0;
+    FLastPos = 0;
+    if (FView) {
+        FView->ShowBar(true, FMarquee);
+        FView->SetPosition(0);
+    }
+}
+
+void TTransferProgress::Work(TWorkMode Mode, qint64 Count) {
+    if (!ShowTransferProgress)
+        return;
+    const QString speed = SpeedText(Count, Clock().MonotonicMs() - TransferStartMs);
+    FLastText = TransLang(Mode == TWorkMode::Read ? QStringLiteral("FTP-DL-Speed-Msg")
+                                                  : QStringLiteral("FTP-UL-Speed-Msg"),
+                          {speed});
+    if (TransferSize > 0)
+        FLastPos = int(std::lround(double(Count) * 1000.0 / double(TransferSize)));
+    if (FView) {
+        FView->SetPanelText(FLastText);
+        if (TransferSize > 0)
+            FView->SetPosition(FLastPos);
+        if (!FInEvents) {
+            FInEvents = true;
+            FView->ProcessEvents();
+            FInEvents = false;
+        }
+    }
+}
+
+void TTransferProgress::WorkEnd(TWorkMode) {
+    if (!ShowTransferProgress)
+        return;
+    if (TransferSize > 0) {
+        FLastPos = 1000;
+        if (FView)
+            FView->SetPosition(1000);
+    }
+    TransferSize = 0;
+    TransferStartMs = 0;
+    FMarquee = false;
+    if (FView) {
+        FView->ShowBar(FView->SearchRunning(), false);
+        FView->AnnounceFocus();
+    }
+}

@@ -1,0 +1,41 @@
+#pragma once
+// Progress and speed of the main session's transfers. The logic lives here;
+// the window shows it through ITransferProgressView.
+
+#include "ftptypes.h"
+
+class ITransferProgressView {
+public:
+    virtual ~ITransferProgressView() = default;
+    virtual void ShowBar(bool Visible, bool Marquee) = 0;
+    virtual void SetPosition(int Position) = 0;     // 0..1000
+    virtual void SetPanelText(const QString &Text) = 0; // status panel 0, not spoken
+    virtual void ProcessEvents() = 0;
+    virtual bool SearchRunning() const = 0;
+    virtual void AnnounceFocus() = 0;
+};
+
+class TTransferProgress : public ITransferObserver {
+public:
+    void SetView(ITransferProgressView *View) { FView = View; }
+    qint64 TransferSize = 0;   // 0: size unknown
+    qint64 TransferStartMs = 0; // 0: none (monotonic clock)
+    bool ShowTransferProgress = false;
+
+    void WorkBegin(TWorkMode Mode, qint64 CountMax) override;
+    void Work(TWorkMode Mode, qint64 Count) override;
+    void WorkEnd(TWorkMode Mode) override;
+
+    // "0.00" KB/s of Count bytes over ElapsedMs.
+    static QString SpeedText(qint64 Count, qint64 ElapsedMs);
+    QString LastPanelText() const { return FLastText; }
+    int LastPosition() const { return FLastPos; }
+    bool LastMarquee() const { return FMarquee; }
+
+private:
+    ITransferProgressView *FView = nullptr;
+    bool FInEvents = false;
+    QString FLastText;
+    int FLastPos = 0;
+    bool FMarquee = false;
+};

@@ -1,0 +1,508 @@
+#include "core/log.h"
+#include "core/texts/status.h"
+#include "files/ftpsession.h"
+#include "files/rootmapping.h"
+#include "serverfixture.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace {
+
+struct TModeCase {
+    const char *Name;
+    int Mode;
+    const char *PortVar; // null: local mode
+    bool Ftps;
+    bool HomeIsRoot;     // the server shows the user's folder as "/"
+    const char *Tag;
+    int Mlsd;            // 1: MLSD expected, 0: LIST, -1: not FTP
+};
+
+const TModeCase Modes[] = {
+    {"FtpActive", fmActive, "KV_FTP_PORT", false, false, "A|", 0},
+    {"FtpPassive", fmPassive, "KV_FTP_PORT", false, false, "P|", 0},
+    {"FtpAuto", fmAuto, "KV_FTP_PORT", false, false, "A|", 0},
+    {"FtpAutoActiveRefused", fmAuto, "KV_FTP_NOPORT_PORT", false, false, "P|", 0},
+    {"FtpsPassive", fmPassive, "KV_FTPS_PORT", true, false, "P|", 0},
+    {"FtpsAuto", fmAuto, "KV_FTPS_PORT", true, false, "P|", 0},
+    {"MlsdPassive", fmPassive, "KV_MLSD_PORT", false, true, "P|", 1},
+    {"MlsdActive", fmActive, "KV_MLSD_PORT", false, true, "A|", 1},
+    {"Sftp", fmSFTP, "KV_SFTP_PORT", false, false, "S|", -1},
+    {"Local", fmLocal, nullptr, false, false, "L|", -1},
+};
+
+void PrintTo(const TModeCase &C, std::ostream *Os) { *Os << C.Name; }
+
+class FileServerModes : public ::testing::TestWithParam<TModeCase> {};
+
+QStringList Captions(const TListRows &Rows) {
+    QStringList out;
+    for (const TListRow &r : Rows)
+        out << r.Caption;
+    return out;
+}
+}
+
+TEST_P(FileServerModes, OperationsTable) {
+    const TModeCase &m = GetParam();
+    if (m.PortVar)
+        KV_REQUIRE_RIG(m.PortVar);
+    TProgramDir dir;
+    TScriptedDialogs dialogs;
+    TFakeClock clock;
+    StatusNew(QString());
+    QTemporaryDir localRoot;
+    TFileServerSettings s;
+    QString base;
+    if (m.PortVar) {
+        s = RigSettings(m.Mode, m.PortVar, m.Ftps);
+        base = (m.HomeIsRoot ? QString() : RigEnv("KV_FTP_HOME")) + "/" + UniqueName(m.Name);
+        if (m.Mode == fmSFTP)
+            WriteKnownHosts(dir, RigEnv("KV_SFTP_KNOWN_HOST") + "\n");
+    } else {
+        s.Mode = fmLocal;
+        s.Host = localRoot.path();
+        s.Roots = {{"/", "E:\\", localRoot.path() + "/"}};
+        base = "/" + UniqueName(m.Name);
+    }
+    TFileServer fs;
+    fs.Configure(s);
+    EXPECT_EQ(fs.FTPStateTag(), m.PortVar ? "D|" : "L|");
+
+    // connect
+    fs.FTPDoConnect();
+    ASSERT_TRUE(fs.FTPIsConnected()) << fs.Session()->LastError().toStdString();
+    EXPECT_EQ(fs.FTPStateTag(), m.Tag);
+    if (m.Mlsd >= 0) {
+        EXPECT_EQ(dynamic_cast<TFtpSession *>(fs.Session())->UsesMlsd(), m.Mlsd == 1);
+    }
+
+    // mkdir, upload
+    const QString sub = base + QString::fromUtf8("/Sub Ü");
+    ASSERT_TRUE(fs.FTPRemoteMkDir(base));
+    ASSERT_TRUE(fs.FTPRemoteMkDir(sub));
+    const QByteArray data = RandomBytes(300 * 1024 + 7, 1);
+    ASSERT_TRUE(WriteFile(dir.File("up.bin"), data));
+    ASSERT_TRUE(fs.FTPSaveFile(TUploadSender::FTPUpload, base + "/b song.mp3", dir.File("up.bin")))
+        << dir.ReadText("Kalvora.log").toStdString();
+    ASSERT_TRUE(fs.FTPSaveFile(TUploadSender::FTPUpload, base + "/A.txt", dir.File("up.bin")));
+    if (IsFtpMode(m.Mode)) {
+        EXPECT_EQ(fs.Progress().LastPosition(), 1000);
+    }
+
+    // list (FTP panel follows the folder)
+    TLoadDirResult r = fs.FTPLoadDir(base, TPanelKind::FTP, QString());
+    EXPECT_TRUE(r.Ok);
+    EXPECT_EQ(r.Dir, base);
+    EXPECT_EQ(Captions(r.Rows), QStringList({"..", QString::fromUtf8("Sub Ü"), "A.txt", "b song.mp3"}));
+    ASSERT_EQ(r.Rows.size(), 4);
+    EXPECT_EQ(r.Rows[3].SizeText, QString::number(data.size()));
+    EXPECT_FALSE(r.Rows[3].TimeText.isEmpty());
+    // relative names and ".." from the panel's folder
+    r = fs.FTPLoadDir(QString::fromUtf8("Sub Ü"), TPanelKind::FTP, base);
+    EXPECT_EQ(r.Dir, sub);
+    EXPECT_FALSE(r.Missing);
+    r = fs.FTPLoadDir("..", TPanelKind::FTP, sub);
+    EXPECT_EQ(r.Dir, base);
+    // a category panel does not move the FTP panel's folder
+    r = fs.FTPLoadDir(sub, TPanelKind::Jingle, QString());
+    EXPECT_EQ(r.Dir, sub);
+    r = fs.FTPLoadDir(QString::fromUtf8("Sub Ü"), TPanelKind::FTP, base);
+    EXPECT_EQ(r.Dir, sub);
+    // a missing folder and a name that would climb out are refused
+    r = fs.FTPLoadDir(base + "/nope", TPanelKind::Song, QString());
+    EXPECT_FALSE(r.Ok);
+    if (m.Mode == fmSFTP) {
+        // The SFTP server resolves the path; the listing fails and the panel stays as it was.
+        EXPECT_FALSE(r.SetDir);
+    } else {
+        EXPECT_TRUE(r.Missing);
+        EXPECT_TRUE(r.Dir.isEmpty());
+    }
+    r = fs.FTPLoadDir("a/../../b", TPanelKind::FTP, base);
+    EXPECT_TRUE(r.Missing);
+
+    // download
+    ASSERT_TRUE(fs.FTPLoadFile(base + "/b song.mp3", dir.File("down.bin")));
+    EXPECT_EQ(ReadFile(dir.File("down.bin")), data);
+    // a missing remote file fails and leaves the local file as it was
+    EXPECT_FALSE(fs.FTPLoadFile(base + "/missing.mp3", dir.File("down.bin")));
+    EXPECT_EQ(ReadFile(dir.File("down.bin")), data);
+
+    // file time
+    QDateTime t;
+    ASSERT_TRUE(fs.FTPFileTime(base + "/b song.mp3", t));
+    EXPECT_LT(qAbs(t.secsTo(QDateTime::currentDateTime())), 600) << t.toString().toStdString();
+    if (m.Mode == fmSFTP) {
+        EXPECT_TRUE(fs.FTPFileTime(base + "/B SONG.MP3", t)); // found in any case
+    }
+    EXPECT_FALSE(fs.FTPFileTime(base + "/missing.mp3", t));
+    EXPECT_FALSE(t.isValid());
+
+    // rename, rmdir of a non-empty folder
+    ASSERT_TRUE(fs.FTPRemoteRename(base + "/b song.mp3", sub + "/c.mp3"));
+    EXPECT_FALSE(fs.FTPRemoteRmDir(sub));
+    EXPECT_EQ(CountLines(dir.ReadText("Kalvora.log"), "FTPRemoteRmDir"), 1);
+
+    // keep-alive: stamps the time, keeps the session's folder
+    const QString before = fs.Session() ? fs.Session()->CurrentDir() : QString();
+    clock.Advance(61000);
+    EXPECT_TRUE(fs.KeepAliveDue());
+    fs.FTPKeepAlive("/");
+    EXPECT_FALSE(fs.KeepAliveDue());
+    if (fs.Session()) {
+        EXPECT_EQ(fs.Session()->CurrentDir(), before);
+    }
+    EXPECT_TRUE(fs.FTPIsConnected());
+
+    // delete, rmdir
+    EXPECT_TRUE(fs.FTPRemoteDelete(sub + "/c.mp3"));
+    EXPECT_FALSE(fs.FTPRemoteDelete(sub + "/c.mp3"));
+    EXPECT_TRUE(fs.FTPRemoteDelete(base + "/A.txt"));
+    EXPECT_TRUE(fs.FTPRemoteRmDir(sub));
+    EXPECT_TRUE(fs.FTPRemoteRmDir(base));
+    EXPECT_FALSE(fs.FTPLoadDir(base, TPanelKind::Song, QString()).Ok);
+
+    fs.FTPDisconnect();
+    EXPECT_EQ(fs.FTPStateTag(), m.PortVar ? "D|" : "L|");
+    EXPECT_EQ(fs.FTPIsConnected(), !m.PortVar);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllModes, FileServerModes, ::testing::ValuesIn(Modes),
+                         [](const ::testing::TestParamInfo<TModeCase> &i) { return std::string(i.param.Name); });
+
+// ---- FTP connection rules ----------------------------------------------------
+
+TEST(FileServerConnect, WrongPasswordTwoAttemptsOneError) {
+    KV_REQUIRE_RIG("KV_FTP_PORT");
+    for (int mode : {fmActive, fmPassive}) {
+        TProgramDir dir;
+        StatusNew(QString());
+        TFileServerSettings s = RigSettings(mode, "KV_FTP_PORT");
+        s.Password = "wrong";
+        TFileServer fs;
+        fs.Configure(s);
+        fs.FTPDoConnect();
+        EXPECT_FALSE(fs.FTPIsConnected());
+        EXPECT_EQ(fs.ConnectAttempts(), 2);
+        EXPECT_EQ(CountLines(dir.ReadText("Kalvora.log"), "ERROR"), 1);
+        EXPECT_EQ(CountLines(dir.ReadText("Kalvora.log"), "Host: 127.0.0.1"), 1);
+        EXPECT_EQ(StatusPanelText(), "FTP-Err-Con-Fail");
+    }
+}
+
+TEST(FileServerConnect, EmptyPasswordDoesNothing) {
+    TProgramDir dir;
+    StatusNew(QString());
+    TFileServerSettings s;
+    s.Host = "127.0.0.1";
+    s.User = "x";
+    int probes = 0;
+    s.Probe = [&](const QString &, int, int) { ++probes; return true; };
+    TFileServer fs;
+    fs.Configure(s);
+    fs.FTPDoConnect();
+    EXPECT_EQ(probes, 0);
+    EXPECT_EQ(fs.ConnectAttempts(), 0);
+    EXPECT_FALSE(fs.FTPIsConnected());
+    EXPECT_TRUE(StatusPanelText().isEmpty());
+    EXPECT_EQ(fs.FTPStateTag(), "D|");
+}
+
+TEST(FileServerConnect, UnreachableHostReportedWithoutAttempt) {
+    TProgramDir dir;
+    StatusNew(QString());
+    TFileServerSettings s;
+    s.Host = "127.0.0.1";
+    s.Port = 1;
+    s.User = "u";
+    s.Password = "p";
+    s.Probe = [](const QString &, int, int) { return false; };
+    TFileServer fs;
+    fs.Configure(s);
+    fs.FTPDoConnect();
+    EXPECT_EQ(fs.ConnectAttempts(), 0);
+    EXPECT_EQ(StatusPanelText(), "FTP-Err-Con-Fail");
+    EXPECT_EQ(CountLines(dir.ReadText("Kalvora.log"), "ERROR"), 0);
+}
+
+TEST(FileServerConnect, FtpsRefusesUntrustedWrongNameAndClearText) {
+    KV_REQUIRE_RIG("KV_FTPS_PORT");
+    TProgramDir dir;
+    QTemporaryDir emptyCaPath;
+    struct Case {
+        const char *What;
+        std::function<void(TFileServerSettings &)> Change;
+        bool Ok;
+    } cases[] = {
+        {"trusted", [](TFileServerSettings &) {}, true},
+        {"host name in certificate",
+         [](TFileServerSettings &s) {
+             s.Host = "localhost";
+             s.ConnectTo = "localhost:" + RigEnv("KV_FTPS_PORT") + ":127.0.0.1:" + RigEnv("KV_FTPS_PORT");
+         },
+         true},
+        {"untrusted CA",
+         [&](TFileServerSettings &s) {
+             s.CAInfo = RigEnv("KV_UNTRUSTED_CA");
+             s.CAPath = emptyCaPath.path();
+         },
+         false},
+        {"wrong host name",
+         [](TFileServerSettings &s) {
+             s.Host = "wrong-name.invalid";
+             s.ConnectTo = "wrong-name.invalid:" + RigEnv("KV_FTPS_PORT") + ":127.0.0.1:" + RigEnv("KV_FTPS_PORT");
+         },
+         false},
+        {"server without TLS", [](TFileServerSettings &s) { s.Port = RigEnv("KV_FTP_PORT").toInt(); }, false},
+    };
+    for (const Case &c : cases) {
+        TFileServerSettings s = RigSettings(fmPassive, "KV_FTPS_PORT", true);
+        s.Probe = [](const QString &, int, int) { return true; };
+        c.Change(s);
+        TFileServer fs;
+        fs.Configure(s);
+        fs.FTPDoConnect();
+        EXPECT_EQ(fs.FTPIsConnected(), c.Ok) << c.What << ": " << fs.Session()->LastError().toStdString();
+        if (c.Ok) {
+            EXPECT_TRUE(fs.FTPLoadDir(QString(), TPanelKind::FTP, QString()).Ok) << c.What;
+        }
+    }
+}
+
+TEST(FileServerConnect, FtpsInActiveModeFailsFastNamingPassive) {
+    KV_REQUIRE_RIG("KV_FTPS_PORT");
+    TProgramDir dir;
+    StatusNew(QString());
+    TFileServer fs;
+    fs.Configure(RigSettings(fmActive, "KV_FTPS_PORT", true));
+    fs.FTPDoConnect();
+    EXPECT_FALSE(fs.FTPIsConnected());
+    EXPECT_EQ(fs.ConnectAttempts(), 0);
+    EXPECT_EQ(StatusPanelText(), "FTP-Err-FTPS-Active");
+    EXPECT_EQ(CountLines(dir.ReadText("Kalvora.log"), "passive"), 1);
+}
+
+TEST(FileServerConnect, AutoModeFallsBackAtFirstFailedDataConnection) {
+    KV_REQUIRE_RIG("KV_FTP_NOPORT_PORT");
+    TProgramDir dir;
+    TFileServerSettings s = RigSettings(fmAuto, "KV_FTP_NOPORT_PORT");
+    // A session that logged in actively (no data connection yet) turns
+    // passive at its first listing.
+    TFtpSession session(s);
+    s.Mode = fmAuto;
+    ASSERT_TRUE(session.Connect());
+    EXPECT_TRUE(session.IsPassive()); // the connect already checked the data connection
+    TRemoteEntries e;
+    EXPECT_TRUE(session.List(QString(), e));
+    // The background copy uses the kind the main session ended with.
+    TFileServer fs;
+    fs.Configure(s);
+    fs.FTPDoConnect();
+    ASSERT_TRUE(fs.FTPIsConnected());
+    EXPECT_EQ(fs.FTPStateTag(), "P|");
+    EXPECT_EQ(fs.BgSettings().Mode, fmPassive);
+}
+
+TEST(FileServerConnect, ActiveModeAgainstServerWithoutActiveFails) {
+    KV_REQUIRE_RIG("KV_FTP_NOPORT_PORT");
+    TProgramDir dir;
+    TFileServer fs;
+    fs.Configure(RigSettings(fmActive, "KV_FTP_NOPORT_PORT"));
+    fs.FTPDoConnect();
+    ASSERT_TRUE(fs.FTPIsConnected()); // login needs no data connection
+    const TLoadDirResult r = fs.FTPLoadDir(QString(), TPanelKind::FTP, QString());
+    EXPECT_FALSE(r.Ok);
+    EXPECT_EQ(fs.FTPStateTag(), "A|");
+}
+
+// ---- the main session stays with one operation at a time -------------------
+
+namespace {
+class TReentrantView : public ITransferProgressView {
+public:
+    TFileServer *FS = nullptr;
+    int Refused = 0, Calls = 0;
+    void ShowBar(bool, bool) override {}
+    void SetPosition(int) override {}
+    void SetPanelText(const QString &) override {}
+    void ProcessEvents() override {
+        // The window runs while a transfer goes on: a second operation comes in.
+        ++Calls;
+        if (!FS->FTPRemoteMkDir("/should-not-exist"))
+            ++Refused;
+        QDateTime t;
+        if (!FS->FTPFileTime("/x", t))
+            ++Refused;
+    }
+    bool SearchRunning() const override { return false; }
+    void AnnounceFocus() override {}
+};
+}
+
+TEST(FileServerConnect, SecondOperationDuringTransferIsRefused) {
+    KV_REQUIRE_RIG("KV_FTP_PORT");
+    TProgramDir dir;
+    StatusNew(QString());
+    TFileServer fs;
+    TReentrantView view;
+    view.FS = &fs;
+    fs.SetProgressView(&view);
+    fs.Configure(RigSettings(fmPassive, "KV_FTP_PORT"));
+    fs.FTPDoConnect();
+    ASSERT_TRUE(fs.FTPIsConnected());
+    const QString remote = RigEnv("KV_FTP_HOME") + "/" + UniqueName("busy") + ".bin";
+    ASSERT_TRUE(WriteFile(dir.File("big.bin"), RandomBytes(2 * 1024 * 1024, 3)));
+    ASSERT_TRUE(fs.FTPSaveFile(TUploadSender::PnlPlay, remote, dir.File("big.bin")));
+    EXPECT_GT(view.Calls, 0);
+    EXPECT_EQ(view.Refused, 2 * view.Calls);
+    EXPECT_TRUE(StatusPanelText().startsWith("FTP-Busy-Msg"));
+    EXPECT_FALSE(fs.Busy());
+    EXPECT_TRUE(fs.FTPRemoteDelete(remote));
+}
+
+TEST(FileServerConnect, UploadSendersAndVoiceTrackFolder) {
+    KV_REQUIRE_RIG("KV_FTP_PORT");
+    TProgramDir dir;
+    TFileServer fs;
+    fs.Configure(RigSettings(fmPassive, "KV_FTP_PORT"));
+    ASSERT_TRUE(WriteFile(dir.File("vt.mp3"), "abc"));
+    const QString vt = RigEnv("KV_FTP_HOME") + "/" + UniqueName("vt");
+    fs.FTPDoConnect();
+    ASSERT_TRUE(fs.FTPRemoteMkDir(vt));
+    bool aborted = false;
+    EXPECT_FALSE(fs.FTPSaveFile(TUploadSender::PnlRec, "rec.mp3", dir.File("vt.mp3"), QString(), &aborted));
+    EXPECT_TRUE(aborted);
+    EXPECT_FALSE(fs.FTPSaveFile(TUploadSender::Other, vt + "/x.mp3", dir.File("vt.mp3"), vt, &aborted));
+    EXPECT_TRUE(aborted);
+    EXPECT_FALSE(fs.FTPSaveFile(TUploadSender::PnlRec, "../rec.mp3", dir.File("vt.mp3"), vt, &aborted));
+    EXPECT_FALSE(aborted);
+    ASSERT_TRUE(fs.FTPSaveFile(TUploadSender::PnlRec, "rec.mp3", dir.File("vt.mp3"), vt, &aborted));
+    EXPECT_TRUE(fs.FTPRemoteDelete(vt + "/rec.mp3"));
+    EXPECT_TRUE(fs.FTPRemoteRmDir(vt));
+}
+
+// ---- server stopped mid-session, then back -----------------------------------
+
+TEST(FileServerConnect, FtpServerStoppedThenBack) {
+    KV_REQUIRE_RIG("KV_FTP_CONF");
+    TProgramDir dir;
+    const int port = 2124;
+    QFile src(RigEnv("KV_FTP_CONF"));
+    ASSERT_TRUE(src.open(QIODevice::ReadOnly));
+    QString conf = QString::fromUtf8(src.readAll());
+    conf.replace(QRegularExpression("listen_port=\\d+"), QString("listen_port=%1").arg(port));
+    conf.replace(QRegularExpression("pasv_min_port=\\d+"), "pasv_min_port=30110");
+    conf.replace(QRegularExpression("pasv_max_port=\\d+"), "pasv_max_port=30119");
+    dir.WriteText("vsftpd.conf", conf);
+    TOwnServer server;
+    ASSERT_TRUE(server.Start("/usr/sbin/vsftpd", {dir.File("vsftpd.conf")}, port));
+
+    TFileServerSettings s = RigSettings(fmPassive, "KV_FTP_PORT");
+    s.Port = port;
+    s.Probe = [](const QString &, int, int) { return true; };
+    TFileServer fs;
+    fs.Configure(s);
+    ASSERT_TRUE(fs.FTPLoadDir(QString(), TPanelKind::FTP, QString()).SetDir);
+    ASSERT_TRUE(fs.FTPIsConnected());
+    server.Stop();
+    EXPECT_FALSE(fs.FTPLoadDir(QString(), TPanelKind::FTP, QString()).Ok);
+    EXPECT_FALSE(fs.FTPIsConnected());
+    ASSERT_TRUE(server.Start("/usr/sbin/vsftpd", {dir.File("vsftpd.conf")}, port));
+    const TLoadDirResult r = fs.FTPLoadDir(RigEnv("KV_FTP_HOME"), TPanelKind::FTP, QString());
+    EXPECT_TRUE(fs.FTPIsConnected());
+    EXPECT_EQ(r.Dir, RigEnv("KV_FTP_HOME"));
+}
+
+TEST(FileServerConnect, SftpServerStoppedThenBack) {
+    KV_REQUIRE_RIG("KV_SSHD_CONF");
+    TProgramDir dir;
+    TScriptedDialogs dialogs;
+    const int port = 2224;
+    QFile src(RigEnv("KV_SSHD_CONF"));
+    ASSERT_TRUE(src.open(QIODevice::ReadOnly));
+    QString conf = QString::fromUtf8(src.readAll());
+    conf.replace(QRegularExpression("Port \\d+"), QString("Port %1").arg(port));
+    dir.WriteText("sshd_config", conf);
+    const QString key = RigEnv("KV_SFTP_KNOWN_HOST").section(' ', 1);
+    WriteKnownHosts(dir, QString("[127.0.0.1]:%1 %2\n").arg(port).arg(key));
+    TOwnServer server;
+    ASSERT_TRUE(server.Start("/usr/sbin/sshd", {"-D", "-e", "-f", dir.File("sshd_config")}, port));
+
+    TFileServerSettings s = RigSettings(fmSFTP, "KV_SFTP_PORT");
+    s.Port = port;
+    s.Probe = [](const QString &, int, int) { return true; };
+    TFileServer fs;
+    fs.Configure(s);
+    fs.FTPDoConnect();
+    ASSERT_TRUE(fs.SFTPIsReady());
+    server.Stop(); // ends the session's own server process too
+    QDateTime t;
+    EXPECT_FALSE(fs.FTPRemoteMkDir(RigEnv("KV_FTP_HOME") + "/" + UniqueName("drop")));
+    EXPECT_FALSE(fs.SFTPIsReady()); // the drop was noticed
+    EXPECT_EQ(fs.FTPStateTag(), "D|");
+    ASSERT_TRUE(server.Start("/usr/sbin/sshd", {"-D", "-e", "-f", dir.File("sshd_config")}, port));
+    const QString folder = RigEnv("KV_FTP_HOME") + "/" + UniqueName("back");
+    EXPECT_TRUE(fs.FTPRemoteMkDir(folder)); // the next operation connects again
+    EXPECT_TRUE(fs.SFTPIsReady());
+    EXPECT_TRUE(fs.FTPRemoteRmDir(folder));
+    EXPECT_TRUE(dialogs.Questions.isEmpty());
+}
+
+// ---- local mode stays inside its root ----------------------------------------
+
+TEST(FileServerLocal, PathsOutsideTheRootAreRefused) {
+    TProgramDir dir;
+    QTemporaryDir outer;
+    QDir(outer.path()).mkpath("root/music");
+    QDir(outer.path()).mkpath("root/.hidden");
+    QDir(outer.path()).mkpath("secret");
+    WriteFile(outer.path() + "/secret/s.txt", "secret");
+    WriteFile(outer.path() + "/root/.h.mp3", "x");
+    TFileServerSettings s;
+    s.Mode = fmLocal;
+    s.Host = outer.path() + "/root";
+    s.Roots = {{"/", "E:\\", outer.path() + "/root/"}};
+    TFileServer fs;
+    fs.Configure(s);
+    fs.FTPDoConnect();
+    EXPECT_TRUE(fs.FTPIsConnected());
+    EXPECT_EQ(fs.FTPStateTag(), "L|");
+
+    TLoadDirResult r = fs.FTPLoadDir("/", TPanelKind::FTP, QString());
+    EXPECT_TRUE(r.Ok);
+    EXPECT_EQ(Captions(r.Rows), QStringList({"music", ".h.mp3"})); // hidden folders off, hidden files on
+    r = fs.FTPLoadDir("..", TPanelKind::FTP, "/");
+    EXPECT_EQ(r.Dir, "/"); // never above the root
+    EXPECT_FALSE(fs.FTPLoadFile("/../secret/s.txt", dir.File("s.txt")));
+    EXPECT_FALSE(QFileInfo::exists(dir.File("s.txt")));
+    EXPECT_FALSE(fs.FTPRemoteMkDir("/music/../../escape"));
+    EXPECT_FALSE(QFileInfo::exists(outer.path() + "/escape"));
+    EXPECT_TRUE(fs.FTPLoadDir("x/../..", TPanelKind::FTP, "/music").Missing);
+    EXPECT_TRUE(fs.FTPLoadDir("a\\b", TPanelKind::FTP, "/music").Missing);
+    ASSERT_TRUE(WriteFile(dir.File("a.mp3"), "a"));
+    EXPECT_TRUE(fs.FTPSaveFile(TUploadSender::FTPUpload, "/music/a.mp3", dir.File("a.mp3")));
+    EXPECT_TRUE(fs.FTPSaveFile(TUploadSender::FTPUpload, "/music/b.mp3", dir.File("a.mp3")));
+    EXPECT_FALSE(fs.FTPRemoteRename("/music/a.mp3", "/music/b.mp3")); // no overwrite
+    EXPECT_EQ(CountLines(dir.ReadText("Kalvora.log"), "Local RenameFile failed"), 1);
+    // a mapping row without a local root maps nothing
+    TFileServerSettings s2 = s;
+    s2.Roots = {{"/", "E:\\", ""}};
+    fs.Configure(s2);
+    EXPECT_FALSE(fs.FTPRemoteMkDir("/x"));
+    EXPECT_TRUE(fs.FTPLoadDir("/", TPanelKind::Song, QString()).Missing);
+}
+
+TEST(FileServerLocal, MissingRootIsDisconnected) {
+    TFileServerSettings s;
+    s.Mode = fmLocal;
+    s.Host = "/nonexistent/kalvora-root";
+    TFileServer fs;
+    fs.Configure(s);
+    fs.FTPDoConnect();
+    EXPECT_FALSE(fs.FTPIsConnected());
+    EXPECT_EQ(fs.FTPStateTag(), "D|");
+}
