@@ -185,6 +185,12 @@ protected:
             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
             f.write(file);
         }
+        // The server logs in as a user of its own: it must be able to replace the file.
+        const QFileDevice::Permissions all = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                             QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                             QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        QFile::setPermissions(QFileInfo(DiskPath).absolutePath(), all);
+        QFile::setPermissions(DiskPath, all);
         ASSERT_TRUE(Form->LoadPlaylistFile(ServerPath, -1));
         ASSERT_EQ(EditorCaptions(), (QStringList{"b.mp3", "stop.command"}));
         Form->PageCtrlLeft->setCurrentWidget(Form->TabPlay);
@@ -193,7 +199,7 @@ protected:
         ASSERT_TRUE(PLModified);
         ASSERT_TRUE(Form->FTPSaveList());
         ASSERT_TRUE(WaitFor([] { return !SaveBusy; }, 30000));
-        EXPECT_FALSE(PLModified) << StatusPanelText().toStdString();
+        EXPECT_FALSE(PLModified) << StatusPanelText().toStdString() << "\n" << Dir.ReadText(QStringLiteral("Kalvora.log")).right(1500).toStdString();
         QFile f(DiskPath);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), QByteArray("\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:0,\r\nstop.command\r\n"
