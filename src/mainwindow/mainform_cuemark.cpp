@@ -68,7 +68,7 @@ void TMainForm::InstallCueMark() {
     OnAirList->setColumnCount(col + 1);
     OnAirList->headerItem()->setText(col, CueText(QStringLiteral("Cue-Mark-Col")));
     OnAirList->setColumnWidth(col, 90);
-    // The Delphi-style index counts sub-items after the caption; ours is the column.
+    // The mark column is the new last column.
     FCueColumnIndex = col;
 
     FCueDraw = new TCueDraw(this, this);

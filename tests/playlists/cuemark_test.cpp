@@ -7,6 +7,7 @@
 #include "fixture.h"
 #include "mainwindow/cuemark.h"
 #include "mainwindow/mainstate.h"
+#include "pads/padservices.h"
 
 #include <QAction>
 #include <QMenu>
@@ -145,6 +146,17 @@ TEST_F(CueMarkWindowTest, MarkFollowsRefreshesAndStartsWithItsPosition) {
     EXPECT_EQ(l->topLevelItem(6)->text(5), QStringLiteral("Vorgemerkt"));
     EXPECT_TRUE(l->topLevelItem(5)->text(5).isEmpty());
     EXPECT_FALSE(Form->CueState().MarkIsAuto);
+    TApiMark api;
+    api.Stand = 9;
+    EXPECT_TRUE(Form->MarkStateForApi(api));
+    EXPECT_EQ(api.Backend, QStringLiteral("radioboss"));
+    EXPECT_EQ(api.Instance, QStringLiteral("haupt"));
+    EXPECT_TRUE(api.OwnChoice);
+    EXPECT_EQ(api.Mark.Position, 7);
+    EXPECT_EQ(api.Mark.Name, QStringLiteral("Quartet Nord - Blue Hour.flac"));
+    EXPECT_EQ(api.Mark.Path, QStringLiteral("D:\\Music\\Jazz\\"));
+    EXPECT_EQ(api.Playing.Position, 1);
+    EXPECT_EQ(api.Stand, 0);
 
     // Ctrl+Alt+Enter sends "play" with the entry's position.
     Sim->ClearRequests();

@@ -162,6 +162,18 @@ TEST_F(PlaylistFileTest, BackgroundSaveOneAtATimeAndAFailedUploadKeepsTheEdits) 
     EXPECT_TRUE(kept.startsWith(AppDirs::KalvoraTempDir()));
 }
 
+TEST_F(PlaylistFileTest, ExtInfFallsBackToTheFileNameWithoutDatabaseOrTags) {
+    Files.Put(QStringLiteral("/music/Artist - Song.mp3"), "not really audio");
+    QString ext;
+    int img = ImgSong;
+    EXPECT_FALSE(Form->GetExtInf(QStringLiteral("/music/Artist - Song.mp3"), ext, img));
+    EXPECT_EQ(ext, QStringLiteral("#EXTINF:0,Artist - Song.mp3"));
+    EXPECT_EQ(img, ImgSong);
+    EXPECT_FALSE(Form->GetExtInf(QStringLiteral("/music/missing.mp3"), ext, img));
+    EXPECT_EQ(ext, QStringLiteral("#EXTINF:0,missing.mp3"));
+    EXPECT_FALSE(QFile::exists(QDir(AppDirs::KalvoraTempDir()).filePath(QStringLiteral("analize.mp3"))));
+}
+
 namespace {
 // The program's own file access over a real server; the profile's values are put back afterwards.
 class RealServerTest : public PlaylistFormTest {
