@@ -143,7 +143,10 @@ bool TFtpSession::PerformOnce(TRequest &R, int &CurlCode) {
     if (FS.FTPS) {
         curl_easy_setopt(h, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
         curl_easy_setopt(h, CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS));
-        curl_easy_setopt(h, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2) | long(CURL_SSLVERSION_MAX_DEFAULT));
+        // TLS 1.2 exactly: with TLS 1.3 the session ticket can arrive after the
+        // data connection has started, and servers that demand session reuse on
+        // the data channel (vsftpd) then refuse it (522) or fail the transfer.
+        curl_easy_setopt(h, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2) | long(CURL_SSLVERSION_MAX_TLSv1_2));
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
         if (!cainfo.isEmpty() || !capath.isEmpty()) {
@@ -456,5 +459,20 @@ bool TFtpSession::Upload(const QString &LocalFile, const QString &Remote, ITrans
     r.In = &in;
     r.Observer = Observer;
     r.Work = TWorkMode::Write;
-    return Perform(r);
+    if (Perform(r))
+        return true;
+    if (FS.FTPS && FReply == 426 && !FDropped) {
+        // Some servers fail a protected upload when the end of the TLS stream
+        // races the end of the data; the file is sent once more.
+        WriteLog(true, QStringLiteral("FTPFunctions"), QStringLiteral("FTPUpload"), FError,
+                 QStringLiteral("File: ") + Remote);
+        in.seek(0);
+        // A fresh control connection: the failed one's TLS session is not reused.
+        curl_share_cleanup(FShare);
+        FShare = curl_share_init();
+        curl_share_setopt(FShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+        curl_share_setopt(FShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+        return Perform(r);
+    }
+    return false;
 }

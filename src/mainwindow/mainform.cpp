@@ -3,6 +3,7 @@
 #include "core/kvxshared.h"
 #include "core/log.h"
 #include "backend/backendtypes.h"
+#include "backend/requests/tagapi.h"
 #include "core/texts/texts.h"
 #include "core/settings/standortini.h"
 #include "platform/appdirs.h"
@@ -18,6 +19,8 @@ TMainForm *MainForm = nullptr;
 TMainForm::TMainForm(QWidget *Parent) : QMainWindow(Parent) {
     setObjectName(QStringLiteral("MainForm"));
     MainForm = this;
+    // The scheduler, song-request and tag controls of the playout backend.
+    RegisterRadioBOSSControls();
     // The language layers follow the active backend kind and Launchpad switch.
     SetTransLayerSource([] { return BackendKindNames[ActiveKind()]; }, [] { return LaunchpadOn(); });
     CreateControls();

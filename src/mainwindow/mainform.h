@@ -62,6 +62,10 @@ public:
     bool FormCloseQuery();
     void FormDestroy();
     void FormAdjColors();
+    // Copies an old [Init] key into the active profile once ([Init] MovedFlag marks it).
+    void MoveInitKeyToProfile(const QString &MovedFlag, const QString &InitKey, const QString &ProfileKey);
+    // Opens (or creates) the presets file named by the profile.
+    void OpenPresetsFile(const QString &Section);
     void zzz(int Duration);
     void LoadTrans();
     bool Terminating() const { return FTerminating; }
@@ -253,6 +257,7 @@ public:
     // Steps of other concerns that the profile routines call.
     bool FTPDoConnect();
     void LoadRoots(const QString &Section);
+    void ConfigureFileServer();
     void ResetCueMark();
     void SetPanelDir(const QString &PanelName, const QString &Dir);
     // Playlists, sending, cue mark

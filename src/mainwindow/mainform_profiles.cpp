@@ -7,6 +7,7 @@
 #include "panel.h"
 #include "backend/backendtypes.h"
 #include "backend/bossinstances.h"
+#include "backend/scheduler/schedcontrol.h"
 #include "core/log.h"
 #include "core/settings/standortini.h"
 #include "core/texts/status.h"
@@ -132,6 +133,7 @@ void TMainForm::LoadServerProfile(const QString &Section) {
     LoadRoots(Section);
     if (FTPMode == 4)
         FTPHost = ServersIni->ReadString(Section, QStringLiteral("Root1-Local"), QString());
+    ConfigureFileServer();
     MsgWatchSetup(Section);
     BuildMsgPanel();
     LaunchpadServerChanged();
@@ -143,6 +145,8 @@ void TMainForm::HandProfileToBackend() {
     SetBossInstance(true, {BOSS_L_Site, BOSS_L_User, BOSS_L_Pass});
     SetActiveKind(EffectiveKind(KindFromText(Profile.Backend), QString()));
     SetLaunchpadOn(Profile.LaunchpadOn);
+    // Scheduler backups carry the profile's name.
+    SetSchedProfileName(ActiveServer);
 }
 
 // ---- track database ----
@@ -317,14 +321,7 @@ void TMainForm::SwitchServerProfile(const QString &NewProfile) {
         SetPanelDir(QLatin1String(p), QString());
 
     // 10. The new profile's presets.
-    delete PreDatei;
-    PreDatei = nullptr;
-    const QString preFile = AppDirs::ProgramDirSlash() +
-                            ServersIni->ReadString(sec, QStringLiteral("Preset-File"), QStringLiteral("Presets.ini"));
-    if (QFileInfo::exists(preFile))
-        PreDatei = new TIniFile(preFile);
-    else
-        PreFileNeu(preFile);
+    OpenPresetsFile(sec);
     PreTreeGetEntries();
     if (auto *tree = Child<QTreeWidget>(this, "PreTree"); tree && tree->topLevelItemCount() > 0)
         tree->setCurrentItem(tree->topLevelItem(0));

@@ -60,18 +60,10 @@ void TMainForm::FormCreate() {
     MigrateLegacySettings();
     LoadServerProfile(ProfileSection());
 
-    // 9. Move the old [Init] "UpdateFolder" into the profile, once.
     const QString prof = ProfileSection();
-    if (!IniDatei->ReadBool(QStringLiteral("Init"), QStringLiteral("UpdateFolderMoved"), false)) {
-        if (IniDatei->ValueExists(QStringLiteral("Init"), QStringLiteral("UpdateFolder")) &&
-            !ServersIni->ValueExists(prof, QStringLiteral("Update-Folder"))) {
-            ServersIni->WriteString(prof, QStringLiteral("Update-Folder"),
-                                    IniDatei->ReadString(QStringLiteral("Init"), QStringLiteral("UpdateFolder"), QString()));
-            ServersIni->UpdateFile();
-        }
-        IniDatei->WriteBool(QStringLiteral("Init"), QStringLiteral("UpdateFolderMoved"), true);
-        IniDatei->UpdateFile();
-    }
+
+    // 9. Move the old [Init] "UpdateFolder" into the profile, once.
+    MoveInitKeyToProfile(QStringLiteral("UpdateFolderMoved"), QStringLiteral("UpdateFolder"), QStringLiteral("Update-Folder"));
 
     // 10. Self-update hand-off.
     if (SelfUpdateCheck(ServersIni->ReadString(prof, QStringLiteral("Update-Folder"), QString()))) {
@@ -105,16 +97,7 @@ void TMainForm::FormCreate() {
     SetStyleName(IniDatei->ReadString(QStringLiteral("Start"), QStringLiteral("Style"), QStringLiteral("Windows10 Dark")));
 
     // 15. Move the old [Init] "UsrUploadDir" into the profile, once.
-    if (!IniDatei->ReadBool(QStringLiteral("Init"), QStringLiteral("UsrUploadDirMoved"), false)) {
-        if (IniDatei->ValueExists(QStringLiteral("Init"), QStringLiteral("UsrUploadDir")) &&
-            !ServersIni->ValueExists(prof, QStringLiteral("Usr-Upload-Dir"))) {
-            ServersIni->WriteString(prof, QStringLiteral("Usr-Upload-Dir"),
-                                    IniDatei->ReadString(QStringLiteral("Init"), QStringLiteral("UsrUploadDir"), QString()));
-            ServersIni->UpdateFile();
-        }
-        IniDatei->WriteBool(QStringLiteral("Init"), QStringLiteral("UsrUploadDirMoved"), true);
-        IniDatei->UpdateFile();
-    }
+    MoveInitKeyToProfile(QStringLiteral("UsrUploadDirMoved"), QStringLiteral("UsrUploadDir"), QStringLiteral("Usr-Upload-Dir"));
     UsrUploadDir = ServersIni->ReadString(prof, QStringLiteral("Usr-Upload-Dir"), QString());
 
     // 16. Source width, waveform and cue points.
@@ -141,12 +124,7 @@ void TMainForm::FormCreate() {
     EnsureSettingsMenuItem();
 
     // 19. Presets file.
-    const QString preFile = AppDirs::ProgramDirSlash() +
-                            ServersIni->ReadString(prof, QStringLiteral("Preset-File"), QStringLiteral("Presets.ini"));
-    if (QFileInfo::exists(preFile))
-        PreDatei = new TIniFile(preFile);
-    else
-        PreFileNeu(preFile);
+    OpenPresetsFile(prof);
 
     // 20. Colours.
     FormAdjColors();
@@ -165,6 +143,29 @@ void TMainForm::FormCreate() {
     LaunchpadStart();
     InstallCueMark();
     RemoteApiStart();
+}
+
+void TMainForm::MoveInitKeyToProfile(const QString &MovedFlag, const QString &InitKey, const QString &ProfileKey) {
+    const QString prof = ProfileSection();
+    if (IniDatei->ReadBool(QStringLiteral("Init"), MovedFlag, false))
+        return;
+    if (IniDatei->ValueExists(QStringLiteral("Init"), InitKey) && !ServersIni->ValueExists(prof, ProfileKey)) {
+        ServersIni->WriteString(prof, ProfileKey, IniDatei->ReadString(QStringLiteral("Init"), InitKey, QString()));
+        ServersIni->UpdateFile();
+    }
+    IniDatei->WriteBool(QStringLiteral("Init"), MovedFlag, true);
+    IniDatei->UpdateFile();
+}
+
+void TMainForm::OpenPresetsFile(const QString &Section) {
+    delete PreDatei;
+    PreDatei = nullptr;
+    const QString preFile = AppDirs::ProgramDirSlash() +
+                            ServersIni->ReadString(Section, QStringLiteral("Preset-File"), QStringLiteral("Presets.ini"));
+    if (QFileInfo::exists(preFile))
+        PreDatei = new TIniFile(preFile);
+    else
+        PreFileNeu(preFile);
 }
 
 void TMainForm::FormShow() {

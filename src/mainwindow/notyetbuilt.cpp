@@ -28,24 +28,8 @@ void TMainForm::CloseOnAirScreen() {}
 void TMainForm::AudioStartUp() {}
 void TMainForm::AudioFree() {}
 
-// File server, now-playing listener
-void TMainForm::FTPDisconnect() {}
-void TMainForm::StartNowPlaying() {}
-void TMainForm::StopNowPlaying() {}
-
 // Called by the server-profile routines
-bool TMainForm::FTPDoConnect() { return false; }
-void TMainForm::LoadRoots(const QString &) {}
 void TMainForm::SetPanelDir(const QString &, const QString &) {}
-// File server, database, cue mark, player, listener messages: what the main
-// timer and the on-air list call of them
-QString TMainForm::FTPStateTag() { return QStringLiteral("D|"); }
-bool TMainForm::FTPIsConnected() { return false; }
-void TMainForm::FTPKeepAlive(const QString &) {}
-bool TMainForm::DBConnected() { return false; }
-void TMainForm::DBKeepAlive() {}
-void TMainForm::CategoryIcon(const QString &, int &) {}
-QString TMainForm::DriveToFtp(const QString &) { return QString(); }
 void TMainForm::PlayerDisplayTick() {}
 bool TMainForm::RecChannelLevel(quint32 &) { return false; }
 void TMainForm::ShowMsgForm() {}

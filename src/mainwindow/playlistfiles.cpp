@@ -4,12 +4,19 @@
 #include "files/fileserver.h"
 #include "files/listrows.h"
 #include "files/rootmapping.h"
+#include "mainform.h"
 #include "mainstate.h"
 
 namespace {
 class TServerPlaylistFiles : public IPlaylistFiles {
 public:
-    void Connect() override { MainFileServer().FTPDoConnect(); }
+    void Connect() override {
+        // Through the window, which also notes the activity for the keep-alive.
+        if (MainForm)
+            MainForm->FTPDoConnect();
+        else
+            MainFileServer().FTPDoConnect();
+    }
     bool Download(const QString &Remote, const QString &LocalFile) override {
         return MainFileServer().FTPLoadFile(Remote, LocalFile);
     }

@@ -1,3 +1,7 @@
+#include "backend/backendintf.h"
+#include "backend/radiobossbackend.h"
+#include "backend/nowplaying/nowplaying.h"
+#include "backend/nowplaying/npsettings.h"
 #include "core/log.h"
 #include "core/texts/texts.h"
 #include "mainwindow/mainform.h"
@@ -8,9 +12,12 @@
 #include "support/testsupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QThread>
 #include <csignal>
 #include <stdexcept>
@@ -101,6 +108,51 @@ TEST_F(StartClose, CloseQuestionsEachAskedAndCancelKeepsTheProgramOpen) {
     form.FClosing = false;
     PLModified = PresetModified = false;
     EXPECT_TRUE(form.FormCloseQuery());
+}
+
+TEST_F(StartClose, PlayoutServicesAreBoundAndTheListenerFollowsTheProfile) {
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const int port = probe.serverPort();
+    probe.close();
+    {
+        TIniFile servers(pd.File("Servers.ini"));
+        servers.WriteString("Server:Standard", "Boss-Site", "http://127.0.0.1:9");
+        servers.WriteString("Server:Standard", "Boss-Pass", "pw");
+        servers.WriteBool("Server:Standard", "NP-ON", true);
+        servers.WriteInteger("Server:Standard", "NP-Port", port);
+        ASSERT_TRUE(WriteNPSourceCredentials(servers, "Server:Standard", "source", "hackme"));
+    }
+    {
+        TMainForm form;
+        EXPECT_TRUE(GetBackend()->Scheduler());
+        EXPECT_TRUE(GetBackend()->Requests());
+        EXPECT_TRUE(GetBackend()->Tags());
+        EXPECT_NE(NPListener, nullptr);
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, quint16(port));
+        EXPECT_TRUE(s.waitForConnected(3000));
+    }
+    EXPECT_EQ(NPListener, nullptr);
+}
+
+TEST_F(StartClose, ProfileConfiguresTheMainFileServerSession) {
+    QDir().mkpath(pd.File("station"));
+    {
+        TIniFile servers(pd.File("Servers.ini"));
+        servers.WriteInteger("Server:Standard", "FTP-Passive", 4);
+        servers.WriteInteger("Server:Standard", "Root-Count", 1);
+        servers.WriteString("Server:Standard", "Root1-Ftp", "/");
+        servers.WriteString("Server:Standard", "Root1-Drive", "E:\\");
+        servers.WriteString("Server:Standard", "Root1-Local", pd.File("station"));
+    }
+    TMainForm form;
+    ASSERT_TRUE(form.FTPDoConnect());
+    EXPECT_TRUE(form.FTPIsConnected());
+    EXPECT_EQ(form.FTPStateTag(), "L|");
+    EXPECT_EQ(form.DriveToFtp("E:\\Music\\a.mp3"), "/Music/a.mp3");
+    form.FTPKeepAlive("/");
+    EXPECT_TRUE(form.FTPIsConnected());
 }
 
 TEST(StartArgs, UpdatedInAnyCase) {

@@ -95,7 +95,7 @@ TEST_P(FileServerModes, OperationsTable) {
 
     // list (FTP panel follows the folder)
     TLoadDirResult r = fs.FTPLoadDir(base, TPanelKind::FTP, QString());
-    EXPECT_TRUE(r.Ok);
+    EXPECT_TRUE(r.Ok) << dir.ReadText("Kalvora.log").toStdString();
     EXPECT_EQ(r.Dir, base);
     EXPECT_EQ(Captions(r.Rows), QStringList({"..", QString::fromUtf8("Sub Ü"), "A.txt", "b song.mp3"}));
     ASSERT_EQ(r.Rows.size(), 4);
@@ -268,7 +268,10 @@ TEST(FileServerConnect, FtpsRefusesUntrustedWrongNameAndClearText) {
         fs.FTPDoConnect();
         EXPECT_EQ(fs.FTPIsConnected(), c.Ok) << c.What << ": " << fs.Session()->LastError().toStdString();
         if (c.Ok) {
-            EXPECT_TRUE(fs.FTPLoadDir(QString(), TPanelKind::FTP, QString()).Ok) << c.What;
+            // The login folder lists (it may be empty, which reads as "nothing listed").
+            const TLoadDirResult r = fs.FTPLoadDir(QString(), TPanelKind::FTP, QString());
+            EXPECT_TRUE(r.SetDir && !r.Missing && r.Dir == RigEnv("KV_FTP_HOME")) << c.What;
+            EXPECT_EQ(CountLines(dir.ReadText("Kalvora.log"), "FTPLoadDir"), 0) << c.What;
         }
     }
 }

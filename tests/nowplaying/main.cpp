@@ -1,4 +1,3 @@
-// The database tests run with a Qt application object (sockets, SQL drivers).
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 

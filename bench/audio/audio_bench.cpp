@@ -1,0 +1,175 @@
+// Audio benchmarks:
+//  1. decoding a 4-minute MP3 to floats, as a ratio to the ffmpeg command
+//     line decoding the same file to raw floats in the same run;
+//  2. opening and starting a pad sound until its first non-silent sample
+//     leaves the mixer;
+//  3. mixer CPU time per second of audio with 1, 8, 64 and 320 sources.
+// Fixtures are generated into a temporary folder with sox and lame.
+
+#include "platform/audio/audiodecoder.h"
+#include "platform/audio/audiomixer.h"
+#include "platform/audio/decodersource.h"
+#include "platform/audio/memorysource.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+
+namespace {
+
+QTemporaryDir *Dir = nullptr;
+
+bool Run(const QString &Program, const QStringList &Args)
+{
+    QProcess P;
+    P.setProcessChannelMode(QProcess::MergedChannels);
+    P.start(Program, Args);
+    return P.waitForStarted(10000) && P.waitForFinished(600000) && P.exitCode() == 0;
+}
+
+// A stereo 44.1 kHz MP3 of Seconds of music-like noise (sox, then lame).
+QString Mp3Fixture(int Seconds)
+{
+    const QString Mp3 = Dir->filePath(QStringLiteral("f%1.mp3").arg(Seconds));
+    if (QFile::exists(Mp3))
+        return Mp3;
+    const QString Wav = Dir->filePath(QStringLiteral("f%1.wav").arg(Seconds));
+    if (!Run(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
+                                      QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"),
+                                      QStringLiteral("16"), Wav, QStringLiteral("synth"), QString::number(Seconds),
+                                      QStringLiteral("pinknoise"), QStringLiteral("sine"), QStringLiteral("440"),
+                                      QStringLiteral("vol"), QStringLiteral("0.5")}) ||
+        !Run(QStringLiteral("lame"), {QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("192"), Wav, Mp3}))
+        return {};
+    QFile::remove(Wav);
+    return Mp3;
+}
+
+double CpuSeconds()
+{
+    timespec T;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &T);
+    return double(T.tv_sec) + double(T.tv_nsec) * 1e-9;
+}
+
+void BM_DecodeMp3ToFloatsVsFfmpeg(benchmark::State &State)
+{
+    const QString Mp3 = Mp3Fixture(240);
+    if (Mp3.isEmpty()) {
+        State.SkipWithError("sox or lame missing");
+        return;
+    }
+    double Ours = 0, Theirs = 0;
+    int64_t Frames = 0;
+    for (auto _ : State) {
+        QElapsedTimer T;
+        T.start();
+        TAudioFileInfo Info;
+        const std::vector<float> F = DecodeToFloats(Mp3, &Info);
+        const double A = double(T.nsecsElapsed()) * 1e-9;
+        benchmark::DoNotOptimize(F.data());
+        Frames = int64_t(F.size()) / std::max(1, Info.Channels);
+        T.restart();
+        Run(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), Mp3,
+                                       QStringLiteral("-f"), QStringLiteral("f32le"), QStringLiteral("-y"),
+                                       QStringLiteral("/dev/null")});
+        const double B = double(T.nsecsElapsed()) * 1e-9;
+        Ours += A;
+        Theirs += B;
+        State.SetIterationTime(A);
+    }
+    const double N = double(State.iterations());
+    State.counters["ours_s"] = Ours / N;
+    State.counters["ffmpeg_s"] = Theirs / N;
+    State.counters["ratio_ours_to_ffmpeg"] = Ours / Theirs;
+    State.counters["x_realtime"] = (double(Frames) / 44100.0) / (Ours / N);
+}
+BENCHMARK(BM_DecodeMp3ToFloatsVsFfmpeg)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// From the press to the first audible sample at the mixer output: open the
+// file, add it to a running mixer, start it, render device blocks of 256
+// frames until a sample is not silent.
+void BM_PadOpenToFirstSound(benchmark::State &State)
+{
+    const QString Mp3 = Mp3Fixture(int(State.range(0)));
+    if (Mp3.isEmpty()) {
+        State.SkipWithError("sox or lame missing");
+        return;
+    }
+    TAudioMixer Mixer(44100);
+    std::vector<float> Block(512);
+    for (auto _ : State) {
+        QElapsedTimer T;
+        T.start();
+        const int Ch = Mixer.Add(TDecoderSource::Open(Mp3));
+        Mixer.Play(Ch, true);
+        bool Heard = false;
+        while (!Heard) {
+            Mixer.Render(Block.data(), 256);
+            for (float S : Block)
+                if (std::fabs(S) > 1e-4f) {
+                    Heard = true;
+                    break;
+                }
+        }
+        State.SetIterationTime(double(T.nsecsElapsed()) * 1e-9);
+        Mixer.Remove(Ch);
+    }
+}
+// Argument: the sound's length in seconds (its exact length is read at open).
+BENCHMARK(BM_PadOpenToFirstSound)->Arg(10)->Arg(240)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// CPU time per second of mixed audio. Memory sources measure the mix
+// itself; MP3 sources add the decoding that real pads need.
+void MixerCpu(benchmark::State &State, bool Mp3Sources)
+{
+    const int Sources = int(State.range(0));
+    TAudioMixer Mixer(44100);
+    std::vector<float> Tone(size_t(44100) * 2);
+    for (size_t i = 0; i < Tone.size(); ++i)
+        Tone[i] = 0.01f * float(std::sin(double(i / 2) * 2 * M_PI * 440 / 44100));
+    const QString Mp3 = Mp3Sources ? Mp3Fixture(10) : QString();
+    for (int i = 0; i < Sources; ++i) {
+        std::unique_ptr<IAudioSource> S;
+        if (Mp3Sources)
+            S = TDecoderSource::Open(Mp3);
+        else
+            S = TMemorySource::FromFloats(Tone.data(), 44100, 44100, 2, 44100);
+        const int Ch = Mixer.Add(std::move(S), 0.01f);
+        Mixer.SetLoop(Ch, true);
+        Mixer.Play(Ch, true);
+    }
+    std::vector<float> Block(size_t(1024) * 2);
+    double Cpu = 0;
+    int64_t Frames = 0;
+    for (auto _ : State) {
+        const double C0 = CpuSeconds();
+        for (int b = 0; b < 44100 / 1024; ++b)
+            Mixer.Render(Block.data(), 1024);
+        Cpu += CpuSeconds() - C0;
+        Frames += (44100 / 1024) * 1024;
+    }
+    State.counters["cpu_ms_per_audio_s"] = Cpu * 1000.0 / (double(Frames) / 44100.0);
+}
+void BM_MixerCpuMemorySources(benchmark::State &State) { MixerCpu(State, false); }
+void BM_MixerCpuMp3Sources(benchmark::State &State) { MixerCpu(State, true); }
+BENCHMARK(BM_MixerCpuMemorySources)->Arg(1)->Arg(8)->Arg(64)->Arg(320)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MixerCpuMp3Sources)->Arg(1)->Arg(8)->Arg(64)->Arg(320)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication App(argc, argv);
+    QTemporaryDir Tmp;
+    Dir = &Tmp;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

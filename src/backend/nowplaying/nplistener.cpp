@@ -1,0 +1,268 @@
+#include "nplistener.h"
+
+#include "npprotocol.h"
+
+#include "core/clock.h"
+#include "core/log.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <atomic>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <unistd.h>
+
+namespace {
+const QString Unit = QStringLiteral("NowPlaying");
+constexpr int TailBytes = 2048;
+constexpr int PollMs = 200;
+} // namespace
+
+struct TNPShared {
+    TNPSettings Settings;
+    TNPListener::TSender Sender;
+    std::atomic<bool> Stopping{false};
+    std::atomic<quint16> Port{0};
+    mutable QMutex Lock; // guards LastReported
+    QString LastReported;
+    std::mutex ConnLock;
+    std::condition_variable ConnDone;
+    int Connections = 0;
+
+    void ReportTitle(const QString &Title) {
+        if (Title.trimmed().isEmpty())
+            return;
+        bool changed = false;
+        {
+            QMutexLocker lock(&Lock);
+            if (Title != LastReported) {
+                LastReported = Title;
+                changed = true;
+            }
+        }
+        if (!changed)
+            return;
+        WriteLog(true, Unit, QStringLiteral("Title"), Title);
+        if (Sender)
+            Sender(Settings, Title);
+    }
+};
+
+namespace {
+// Reads one line (up to LF, a CR before it removed) within the deadline.
+bool ReadLine(QTcpSocket &Sock, QByteArray &Buf, int Max, qint64 Since, const TNPShared &Sh,
+              QByteArray &Line) {
+    for (;;) {
+        const qsizetype lf = Buf.indexOf('\n');
+        if (lf >= 0) {
+            Line = Buf.left(lf);
+            Buf.remove(0, lf + 1);
+            if (Line.endsWith('\r'))
+                Line.chop(1);
+            return Line.size() <= Max;
+        }
+        if (Buf.size() > Max)
+            return false;
+        if (Sh.Stopping)
+            return false;
+        const qint64 left = Sh.Settings.HeaderTimeMs - (Clock().MonotonicMs() - Since);
+        if (left <= 0)
+            return false;
+        if (Sock.bytesAvailable() == 0 && !Sock.waitForReadyRead(int(qMin<qint64>(left, PollMs)))) {
+            if (Sock.state() != QAbstractSocket::ConnectedState)
+                return false;
+            continue;
+        }
+        Buf += Sock.read(qMax<qint64>(0, Max + 2 - Buf.size()));
+    }
+}
+
+void Send(QTcpSocket &Sock, const QByteArray &Data) {
+    Sock.write(Data);
+    Sock.waitForBytesWritten(2000);
+}
+
+bool SameSecret(const QByteArray &A, const QByteArray &B) {
+    // Compare in constant time for equal lengths.
+    if (A.size() != B.size())
+        return false;
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < A.size(); ++i)
+        diff |= static_cast<unsigned char>(A.at(i) ^ B.at(i));
+    return diff == 0;
+}
+
+void HandleNPConnection(const std::shared_ptr<TNPShared> &Sh, qintptr Fd, qint64 AcceptedMs) {
+    QTcpSocket sock;
+    if (!sock.setSocketDescriptor(Fd)) {
+        ::close(int(Fd));
+        return;
+    }
+    const TNPSettings &s = Sh->Settings;
+    // The request line and the headers must be complete within HeaderTimeMs of the accept.
+    const qint64 since = AcceptedMs;
+    QByteArray buf, requestLine;
+    if (!ReadLine(sock, buf, s.MaxRequestLine, since, *Sh, requestLine))
+        return;
+    bool expect = false, authOk = false;
+    int headerCount = 0;
+    qint64 headerBytes = 0;
+    for (;;) {
+        QByteArray line;
+        if (!ReadLine(sock, buf, s.MaxHeaderLine, since, *Sh, line))
+            return;
+        if (line.isEmpty())
+            break;
+        headerBytes += line.size() + 2;
+        if (++headerCount > s.MaxHeaderCount || headerBytes > s.MaxHeaderBytes)
+            return;
+        const QByteArray lower = line.toLower();
+        if (lower.startsWith("expect:") && lower.contains("100-continue"))
+            expect = true;
+        if (lower.startsWith("authorization:")) {
+            const QByteArray value = line.mid(14).trimmed();
+            if (value.size() > 6 && value.left(6).toLower() == "basic ") {
+                const QByteArray plain = QByteArray::fromBase64(value.mid(6).trimmed());
+                const qsizetype colon = plain.indexOf(':');
+                if (colon >= 0)
+                    authOk = SameSecret(plain.left(colon), s.SourceUser.toUtf8()) &&
+                             SameSecret(plain.mid(colon + 1), s.SourcePass.toUtf8()) && !s.SourcePass.isEmpty();
+            }
+        }
+    }
+
+    const QString req = QString::fromUtf8(requestLine);
+    const QString upper = req.toUpper();
+    const bool isMeta = upper.startsWith(QLatin1String("GET ")) && req.contains(QLatin1String("/admin/metadata"));
+    const bool isSource = upper.startsWith(QLatin1String("SOURCE ")) || upper.startsWith(QLatin1String("PUT "));
+    if (!isMeta && !isSource)
+        return;
+    if (!authOk) {
+        // A full answer, so that clients which first try without credentials retry with them.
+        Send(sock, QByteArrayLiteral("HTTP/1.0 401 Unauthorized\r\n"
+                                     "WWW-Authenticate: Basic realm=\"Kalvora\"\r\n"
+                                     "Content-Type: text/plain\r\n"
+                                     "Content-Length: 13\r\n"
+                                     "Connection: close\r\n\r\n"
+                                     "Unauthorized\n"));
+        sock.disconnectFromHost();
+        return;
+    }
+    if (isMeta) {
+        Sh->ReportTitle(MetadataTitle(req));
+        Send(sock, QByteArrayLiteral("HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n\r\n"
+                                     "<?xml version=\"1.0\"?><iceresponse><message>Metadata update successful"
+                                     "</message><return>1</return></iceresponse>"));
+        sock.disconnectFromHost();
+        return;
+    }
+    Send(sock, expect ? QByteArrayLiteral("HTTP/1.1 100 Continue\r\n\r\n") : QByteArrayLiteral("HTTP/1.0 200 OK\r\n\r\n"));
+    QByteArray tail;
+    QByteArray data = buf; // stream bytes that came with the headers
+    while (!Sh->Stopping) {
+        if (data.isEmpty()) {
+            if (sock.bytesAvailable() == 0 && !sock.waitForReadyRead(PollMs)) {
+                if (sock.state() != QAbstractSocket::ConnectedState)
+                    break;
+                continue;
+            }
+            data = sock.readAll();
+            if (data.isEmpty())
+                continue;
+        }
+        const QByteArray joined = tail + data;
+        data.clear();
+        const QString title = ScanVorbisComments(joined).Joined();
+        if (!title.isEmpty())
+            Sh->ReportTitle(title);
+        tail = joined.right(TailBytes);
+    }
+}
+
+class TNPServer : public QTcpServer {
+public:
+    explicit TNPServer(std::shared_ptr<TNPShared> Sh) : FShared(std::move(Sh)) {}
+
+protected:
+    void incomingConnection(qintptr Fd) override {
+        auto sh = FShared;
+        {
+            std::lock_guard<std::mutex> lock(sh->ConnLock);
+            if (sh->Connections >= sh->Settings.MaxConnections) {
+                ::close(int(Fd));
+                return;
+            }
+            ++sh->Connections;
+        }
+        const qint64 accepted = Clock().MonotonicMs();
+        std::thread([sh, Fd, accepted] {
+            HandleNPConnection(sh, Fd, accepted);
+            std::lock_guard<std::mutex> lock(sh->ConnLock);
+            --sh->Connections;
+            sh->ConnDone.notify_all();
+        }).detach();
+    }
+
+private:
+    std::shared_ptr<TNPShared> FShared;
+};
+} // namespace
+
+TNPListener::TNPListener(const TNPSettings &Settings, TSender Sender) : FShared(std::make_shared<TNPShared>()) {
+    FShared->Settings = Settings;
+    FShared->Sender = Sender ? std::move(Sender) : TSender(&SendCastTitle);
+}
+
+TNPListener::~TNPListener() { Stop(); }
+
+bool TNPListener::Start(QString *Error) {
+    if (FAcceptThread.joinable())
+        return true;
+    FShared->Stopping = false;
+    std::promise<QString> started;
+    auto result = started.get_future();
+    auto sh = FShared;
+    FAcceptThread = std::thread([sh, p = std::move(started)]() mutable {
+        TNPServer server(sh);
+        server.setMaxPendingConnections(sh->Settings.MaxConnections);
+        if (!server.listen(sh->Settings.Bind, quint16(sh->Settings.Port))) {
+            p.set_value(server.errorString().isEmpty() ? QStringLiteral("cannot listen") : server.errorString());
+            return;
+        }
+        sh->Port = server.serverPort();
+        p.set_value(QString());
+        while (!sh->Stopping)
+            server.waitForNewConnection(PollMs);
+        server.close();
+    });
+    const QString error = result.get();
+    if (!error.isEmpty()) {
+        FAcceptThread.join();
+        if (Error)
+            *Error = error;
+        return false;
+    }
+    return true;
+}
+
+void TNPListener::Stop() {
+    if (!FAcceptThread.joinable())
+        return;
+    FShared->Stopping = true;
+    FAcceptThread.join();
+    std::unique_lock<std::mutex> lock(FShared->ConnLock);
+    FShared->ConnDone.wait_for(lock, std::chrono::milliseconds(FShared->Settings.StopWaitMs),
+                               [this] { return FShared->Connections == 0; });
+}
+
+quint16 TNPListener::Port() const { return FShared->Port; }
+
+void TNPListener::ReportTitle(const QString &Title) { FShared->ReportTitle(Title); }
+
+QString TNPListener::LastReported() const {
+    QMutexLocker lock(&FShared->Lock);
+    return FShared->LastReported;
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The now-playing listener: a small TCP server that takes the current title
+// from Icecast metadata updates and from the Vorbis comments of Ogg source
+// streams, and forwards every new title to the playout system as its cast
+// title. One thread per connection; every request must carry the source
+// credentials.
+
+#include "npsettings.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <thread>
+
+struct TNPShared;
+
+class TNPListener {
+public:
+    // Sends one new title; runs on a connection thread with the copied settings.
+    using TSender = std::function<void(const TNPSettings &Settings, const QString &Title)>;
+
+    // The default sender is SendCastTitle.
+    explicit TNPListener(const TNPSettings &Settings, TSender Sender = {});
+    ~TNPListener();
+    TNPListener(const TNPListener &) = delete;
+    TNPListener &operator=(const TNPListener &) = delete;
+
+    // Starts listening; false with Error set when the port cannot be had.
+    bool Start(QString *Error);
+    // Stops listening and closes the connections. Waits for the connection
+    // threads at most Settings.StopWaitMs; a thread still busy with a playout
+    // request after that ends on its own later.
+    void Stop();
+    quint16 Port() const;
+
+    // Sends Title unless it is empty or the same as the last one sent.
+    void ReportTitle(const QString &Title);
+    QString LastReported() const;
+
+private:
+    std::shared_ptr<TNPShared> FShared;
+    std::thread FAcceptThread;
+};
+
+// Sends Title as the cast title to the instance in Settings (answer not examined).
+void SendCastTitle(const TNPSettings &Settings, const QString &Title);

@@ -1,0 +1,39 @@
+#pragma once
+// Requests behind the scheduler control: list, state, switch, run, delete,
+// update and add. Every change is preceded by a backup of the whole list.
+
+#include "backend/backendintf.h"
+
+#include <QString>
+
+class TSchedEvent;
+class TSchedEvents;
+
+bool Sched_List(TSchedEvents *Events, bool Local);
+bool Sched_State(bool &IsOn, bool Local);
+bool Sched_SetState(bool TurnOn, bool Local);
+bool Sched_Run(const QString &AId, bool SkipNext, bool Local);
+bool Sched_Delete(const QString &AId, bool Local);
+// Type is "update" or "add".
+bool Sched_Send(const QString &Type, const TSchedEvent *Ev, bool Local);
+inline bool Sched_Update(const TSchedEvent *Ev, bool Local) { return Sched_Send(QStringLiteral("update"), Ev, Local); }
+inline bool Sched_Add(const TSchedEvent *Ev, bool Local) { return Sched_Send(QStringLiteral("add"), Ev, Local); }
+// Saves the current list into a new backup file; false when there was no
+// answer or the file could not be written.
+bool Sched_Backup(bool Local);
+
+// The active profile's name for backup file names; set when a profile is loaded.
+void SetSchedProfileName(const QString &Name);
+QString SchedProfileName();
+
+// The scheduler control of the RadioBOSS backend; it only delegates.
+class TRadioBOSSScheduler : public ISchedulerControl {
+public:
+    bool List(TSchedEvents *Events, TTarget ATarget) override;
+    bool State(bool &IsOn, TTarget ATarget) override;
+    bool SetState(bool TurnOn, TTarget ATarget) override;
+    bool Run(const QString &AId, bool SkipNext, TTarget ATarget) override;
+    bool Delete(const QString &AId, TTarget ATarget) override;
+    bool Update(const TSchedEvent *Ev, TTarget ATarget) override;
+    bool Add(const TSchedEvent *Ev, TTarget ATarget) override;
+};

@@ -1,0 +1,108 @@
+#include "platform/audio/audiocapture.h"
+
+#include "core/log.h"
+#include "platform/audio/devicechoice.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <algorithm>
+#include <cmath>
+
+TAudioCapture::TAudioCapture(IAudioBackend *Backend, QObject *Parent) : QObject(Parent), FBackend(Backend) {}
+
+TAudioCapture::~TAudioCapture()
+{
+    Stop();
+}
+
+bool TAudioCapture::Start(const QString &InputName, std::unique_ptr<IAudioSink> Sink, float Gain, int Rate,
+                          int Channels)
+{
+    Stop();
+    FError.clear();
+    FSinkEnded = false;
+    FWritten = 0;
+    FGain = Gain;
+    FChannels = Channels;
+    const QList<TAudioDeviceInfo> Inputs = FBackend ? FBackend->Inputs() : QList<TAudioDeviceInfo>();
+    if (Inputs.isEmpty() || !Sink) {
+        FError = Sink ? QStringLiteral("no recording device") : QStringLiteral("no sink");
+        return false;
+    }
+    int Index = ChooseDevice(Inputs, InputName, TDeviceMatch::ExactLastWins, TMissingDevice::UseDefault);
+    if (Index < 0)
+        Index = DefaultDeviceOf(Inputs);
+    FDevice = Inputs[Index].Name;
+    if (!Sink->Open(Rate, Channels)) {
+        FError = Sink->Error();
+        return false;
+    }
+    FSink = std::move(Sink);
+    FInput = FBackend->OpenInput(Inputs[Index], Rate, Channels, [this](const float *In, int Frames) {
+        // On the device's thread: gain, clip, level; the sink gets it on ours.
+        const float G = FGain;
+        std::vector<float> Block(In, In + size_t(Frames) * FChannels);
+        float L = 0, R = 0;
+        for (size_t i = 0; i < Block.size(); ++i) {
+            const float S = std::clamp(Block[i] * G, -1.0f, 1.0f);
+            Block[i] = S;
+            if (i % FChannels == 0)
+                L = std::max(L, std::fabs(S));
+            else
+                R = std::max(R, std::fabs(S));
+        }
+        float Old = FPeakL;
+        while (L > Old && !FPeakL.compare_exchange_weak(Old, L)) {
+        }
+        Old = FPeakR;
+        while (R > Old && !FPeakR.compare_exchange_weak(Old, R)) {
+        }
+        if (QThread::currentThread() == thread())
+            Deliver(std::move(Block));
+        else
+            QMetaObject::invokeMethod(
+                this, [this, B = std::move(Block)]() mutable { Deliver(std::move(B)); }, Qt::QueuedConnection);
+    });
+    if (!FInput) {
+        FError = QStringLiteral("recording device cannot be opened: ") + FDevice;
+        FSink->Close();
+        FSink.reset();
+        return false;
+    }
+    return true;
+}
+
+void TAudioCapture::Deliver(std::vector<float> Block)
+{
+    if (!FSink || FSinkEnded)
+        return;
+    if (!FSink->Alive() || !FSink->Write(Block.data(), int(Block.size() / FChannels))) {
+        FSinkEnded = true;
+        WriteLog(false, QStringLiteral("Audio"), QStringLiteral("Capture"), QStringLiteral("sink stopped taking audio"),
+                 FSink->Error());
+        return;
+    }
+    FWritten += int64_t(Block.size() / FChannels);
+}
+
+bool TAudioCapture::Stop()
+{
+    if (!FInput && !FSink)
+        return true;
+    FInput.reset(); // no more blocks after this
+    QCoreApplication::sendPostedEvents(this);
+    bool Ok = true;
+    if (FSink) {
+        Ok = FSink->Close();
+        if (!Ok)
+            FError = FSink->Error();
+        FSink.reset();
+    }
+    return Ok;
+}
+
+void TAudioCapture::TakePeaks(float &Left, float &Right)
+{
+    Left = FPeakL.exchange(0.0f);
+    Right = FPeakR.exchange(0.0f);
+}

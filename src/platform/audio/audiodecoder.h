@@ -1,0 +1,113 @@
+#pragma once
+// Decodes a local audio file with FFmpeg (mp3, ogg, opus, flac, wav, aac/m4a,
+// wma, webm and whatever else the library knows) into interleaved floats.
+// Positions count frames of the file's own rate from its first audible
+// sample: encoder delay and padding (MP3, AAC, Opus) are not part of the
+// file, so a cue stored in milliseconds survives ms -> position -> ms, and a
+// seek lands on exactly that frame.
+
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct AVFormatContext;
+struct AVCodecContext;
+struct AVPacket;
+struct AVFrame;
+struct SwrContext;
+class TResampler;
+
+struct TAudioFileInfo {
+    int Rate = 0;
+    int Channels = 0;
+    int64_t Frames = -1; // exact length in frames; -1 when unknown
+    QString Codec;       // the decoder's short name ("mp3", "flac", ...)
+    QString Format;      // the container's short name
+};
+
+class TAudioDecoder {
+    friend std::vector<float> DecodeToFloats(const QString &, TAudioFileInfo *, QString *, int, int);
+
+public:
+    TAudioDecoder();
+    ~TAudioDecoder();
+    TAudioDecoder(const TAudioDecoder &) = delete;
+    TAudioDecoder &operator=(const TAudioDecoder &) = delete;
+
+    // Opens the file; OutRate/OutChannels 0 keep the file's own. False with
+    // Error() set when the file cannot be read as audio.
+    bool Open(const QString &FileName, int OutRate = 0, int OutChannels = 0);
+    // Opens an internet stream (http or https only); it blocks until the
+    // server answers or 15 s pass, so callers use a worker thread. A stream
+    // has no length (-1) and cannot seek.
+    bool OpenUrl(const QString &Url, int OutRate = 0, int OutChannels = 0);
+    QString Error() const { return FError; }
+    const TAudioFileInfo &Info() const { return FInfo; }
+    int Rate() const { return FInfo.Rate; }
+    int Channels() const { return FInfo.Channels; }
+    int OutRate() const { return FOutRate; }
+    int OutChannels() const { return FOutChannels; }
+    int64_t Length() const { return FInfo.Frames; }
+
+    // The frame (file rate) that the next Read delivers first.
+    int64_t Position() const;
+    // Goes to frame Pos (file rate); false when Pos is out of range or the
+    // file cannot seek.
+    bool Seek(int64_t Pos);
+    // Fills up to Frames output frames; fewer only at the end; 0 at the end.
+    int Read(float *Out, int Frames);
+
+    // Of an internet stream (empty otherwise): the response header lines
+    // ("icy-name: ...", "icy-br: ..."), and the latest metadata packet
+    // (StreamTitle='...';), bytes as sent.
+    QByteArray StreamHeaders() const;
+    // A flag another thread may set to break off a blocking open or read.
+    void SetAbortFlag(const std::atomic<bool> *Abort) { FAbort = Abort; }
+    QByteArray StreamMetadata() const;
+
+private:
+    bool OpenAny(const QString &Name, int OutRate, int OutChannels);
+    bool DecodeMore();      // appends decoded frames at the file rate to FNative
+    bool ReceiveFrames();   // drains the codec; false when it wants more input
+    void TakeFrame(AVFrame *F);
+    bool SeekExact(int64_t Pos);
+    bool Reopen();          // container and codec afresh, at the start
+    int64_t ScanLength();   // counts the frames once when the container cannot tell
+    void Close();
+
+    AVFormatContext *FFmt = nullptr;
+    AVCodecContext *FCodec = nullptr;
+    AVPacket *FPacket = nullptr;
+    AVFrame *FFrame = nullptr;
+    SwrContext *FToFloat = nullptr;
+    std::unique_ptr<TResampler> FResampler;
+    int FStream = -1;
+    QString FFileName;
+    QString FError;
+    TAudioFileInfo FInfo;
+    int FOutRate = 0, FOutChannels = 0;
+    const std::atomic<bool> *FAbort = nullptr;
+    bool FUrl = false;           // opened by OpenUrl
+    bool FSeekable = false;
+    bool FNoScan = false;        // lengths only where the container states them (one-pass decoding)
+    bool FCoarseTimes = false;   // time stamps too coarse to place a frame exactly
+    bool FEof = false;           // no more packets
+    bool FDrained = false;       // the codec gave its last frame
+    int64_t FOrigin = INT64_MIN; // time stamp (in frames) of the first audible frame
+    int64_t FNextFrame = 0;      // file frame of the next decoded frame when it has no time stamp
+    int64_t FFirstStart = INT64_MIN; // first decoded frame after the last seek
+    int64_t FDiscardUntil = 0;   // decoded frames before this frame are dropped (after a seek)
+    std::vector<float> FNative;  // decoded, not yet resampled, file rate and channels
+    std::vector<float> FOut;     // resampled, not yet read
+    size_t FOutRead = 0;
+    int64_t FSeekBase = 0;       // file frame of the last seek
+    int64_t FDelivered = 0;      // output frames read since then
+    std::vector<float> FConv;
+};
+
+// Decodes a whole file into interleaved floats (for waveforms and analysis).
+// OutRate/OutChannels 0 keep the file's own. Empty with Error set on failure.
+std::vector<float> DecodeToFloats(const QString &FileName, TAudioFileInfo *Info = nullptr, QString *Error = nullptr,
+                                  int OutRate = 0, int OutChannels = 0);

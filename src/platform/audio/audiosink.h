@@ -1,0 +1,20 @@
+#pragma once
+// Where captured audio goes: a WAV file, or an external encoder's input.
+// A sink is used only on the thread that started the capture.
+
+#include <QString>
+
+class IAudioSink {
+public:
+    virtual ~IAudioSink() = default;
+    // Prepares for interleaved frames at Rate with Channels; false with
+    // Error() set when it cannot.
+    virtual bool Open(int Rate, int Channels) = 0;
+    // Takes interleaved float frames (already clipped to -1..1).
+    virtual bool Write(const float *Frames, int Count) = 0;
+    // Finishes the file (or ends the encoder's input and waits for it).
+    virtual bool Close() = 0;
+    // False once the sink can take no more (an encoder that exited).
+    virtual bool Alive() const = 0;
+    virtual QString Error() const = 0;
+};

@@ -1,0 +1,33 @@
+#pragma once
+// Feeds captured audio as a WAV stream into the standard input of an
+// external encoder (lame, oggenc, ...). The program and its arguments are
+// passed as a list: no shell sees them.
+
+#include "platform/audio/audiosink.h"
+
+#include <QProcess>
+#include <QStringList>
+#include <vector>
+
+class TEncoderPipeSink : public IAudioSink {
+public:
+    TEncoderPipeSink(const QString &Program, const QStringList &Arguments, const QString &WorkingDir = QString());
+    ~TEncoderPipeSink() override;
+    bool Open(int Rate, int Channels) override;
+    bool Write(const float *Frames, int Count) override;
+    // Ends the encoder's input and waits (up to TimeoutMs) until it exits.
+    bool Close() override;
+    bool Alive() const override;
+    QString Error() const override { return FError; }
+    int TimeoutMs = 30000;
+
+private:
+    QString FProgram;
+    QStringList FArgs;
+    QString FDir;
+    QProcess FProc;
+    QString FError;
+    int FChannels = 0;
+    bool FOpen = false;
+    std::vector<char> FBuf;
+};

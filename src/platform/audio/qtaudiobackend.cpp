@@ -1,0 +1,278 @@
+#include "platform/audio/qtaudiobackend.h"
+
+#include "core/log.h"
+
+#include <QAudioDevice>
+#include <QAudioSink>
+#include <QAudioSource>
+#include <QCoreApplication>
+#include <QIODevice>
+#include <QMediaDevices>
+#include <QSemaphore>
+#include <QThread>
+#include <QTimer>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+QList<TAudioDeviceInfo> ToInfos(const QList<QAudioDevice> &Devices)
+{
+    QList<TAudioDeviceInfo> Out;
+    for (const QAudioDevice &D : Devices)
+        Out.append({D.description(), D.id(), D.isDefault()});
+    return Out;
+}
+
+QAudioDevice FindDevice(const QList<QAudioDevice> &Devices, const QByteArray &Id)
+{
+    for (const QAudioDevice &D : Devices)
+        if (D.id() == Id)
+            return D;
+    return {};
+}
+
+// Runs a function on the main thread and waits for it: QMediaDevices must be
+// asked from the thread that owns the application object.
+template <typename F> auto OnMainThread(F Fn)
+{
+    using R = decltype(Fn());
+    QCoreApplication *App = QCoreApplication::instance();
+    if (!App || QThread::currentThread() == App->thread())
+        return Fn();
+    R Result{};
+    QMetaObject::invokeMethod(App, [&] { Result = Fn(); }, Qt::BlockingQueuedConnection);
+    return Result;
+}
+
+// The pull side of a sink: every read renders fresh frames from the mixer
+// and converts them to 16-bit samples (the mixer has already clipped).
+class TRenderDevice : public QIODevice {
+public:
+    TRenderDevice(TRenderFn Render, int Channels) : FRender(std::move(Render)), FChannels(Channels) {}
+    qint64 bytesAvailable() const override { return 1 << 20; }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *Data, qint64 MaxLen) override
+    {
+        const int FrameBytes = FChannels * 2;
+        const int Frames = int(std::min<qint64>(MaxLen / FrameBytes, 16384));
+        if (Frames <= 0)
+            return 0;
+        FBuf.resize(size_t(Frames) * FChannels);
+        FRender(FBuf.data(), Frames);
+        auto *Out = reinterpret_cast<qint16 *>(Data);
+        for (size_t i = 0; i < FBuf.size(); ++i)
+            Out[i] = qint16(std::lrint(FBuf[i] * 32767.0f));
+        return qint64(Frames) * FrameBytes;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    TRenderFn FRender;
+    int FChannels;
+    std::vector<float> FBuf;
+};
+
+class TQtOutputStream : public IAudioOutputStream {
+public:
+    TQtOutputStream(const QAudioDevice &Device, int Rate, int Channels, TRenderFn Render)
+    {
+        FThread.setObjectName(QStringLiteral("kv-audio-out"));
+        FAnchor.moveToThread(&FThread);
+        FThread.start(QThread::TimeCriticalPriority);
+        QAudioFormat Format;
+        Format.setSampleRate(Rate);
+        Format.setChannelCount(Channels);
+        Format.setSampleFormat(QAudioFormat::Int16);
+        FLatencyMs = TQtAudioBackend::BufferMs;
+        QMetaObject::invokeMethod(
+            &FAnchor,
+            [&] {
+                FRender = Render;
+                FPull = new TRenderDevice(std::move(Render), Channels);
+                FPull->open(QIODevice::ReadOnly);
+                FSink = new QAudioSink(Device, Format);
+                FSink->setBufferSize(qsizetype(Rate) * Channels * 2 * TQtAudioBackend::BufferMs / 1000);
+                FSink->start(FPull);
+                FActive = FSink->error() == QAudio::NoError;
+                QObject::connect(FSink, &QAudioSink::stateChanged, &FAnchor, [this, Rate, Channels, Device] {
+                    if (FSink && FSink->error() != QAudio::NoError && FSink->error() != QAudio::UnderrunError &&
+                        !FFallback)
+                        StartFallback(Rate, Channels, Device.description());
+                });
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~TQtOutputStream() override
+    {
+        QMetaObject::invokeMethod(
+            &FAnchor,
+            [&] {
+                delete FFallback;
+                FFallback = nullptr;
+                if (FSink) {
+                    FSink->disconnect(&FAnchor);
+                    FSink->stop();
+                }
+                delete FSink;
+                delete FPull;
+                FSink = nullptr;
+                FPull = nullptr;
+            },
+            Qt::BlockingQueuedConnection);
+        FThread.quit();
+        FThread.wait();
+    }
+    bool Active() const override { return FActive; }
+    int LatencyMs() const override { return FLatencyMs; }
+
+private:
+    // The device went away (unplugged, server gone): the mixer goes on in
+    // real time without sound, so positions, fades and end notifications
+    // still come and nobody waits for a sound that never ends.
+    void StartFallback(int Rate, int Channels, const QString &Name)
+    {
+        FActive = false;
+        WriteLog(false, QStringLiteral("Audio"), QStringLiteral("Output"),
+                 QStringLiteral("device failed, going on without sound"), Name);
+        FFallback = new QTimer;
+        FClock.start();
+        FDone = 0;
+        QObject::connect(FFallback, &QTimer::timeout, &FAnchor, [this, Rate, Channels] {
+            const qint64 Due = FClock.elapsed() * Rate / 1000;
+            while (FDone < Due) {
+                const int Frames = int(std::min<qint64>(Due - FDone, 4096));
+                FScratch.resize(size_t(Frames) * Channels);
+                FRender(FScratch.data(), Frames);
+                FDone += Frames;
+            }
+        });
+        FFallback->start(20);
+    }
+
+    QThread FThread;
+    QObject FAnchor; // lives on the stream's thread; calls are queued to it
+    TRenderFn FRender;
+    QTimer *FFallback = nullptr;
+    QElapsedTimer FClock;
+    qint64 FDone = 0;
+    std::vector<float> FScratch;
+    QAudioSink *FSink = nullptr;
+    TRenderDevice *FPull = nullptr;
+    std::atomic<bool> FActive{false};
+    int FLatencyMs = 0;
+};
+
+// The push side of a source: whatever arrives is converted to floats and
+// handed to the capture function on the stream's thread.
+class TQtInputStream : public IAudioInputStream {
+public:
+    TQtInputStream(const QAudioDevice &Device, int Rate, int Channels, TCaptureFn Capture) : FChannels(Channels)
+    {
+        FThread.setObjectName(QStringLiteral("kv-audio-in"));
+        FAnchor.moveToThread(&FThread);
+        FThread.start(QThread::HighPriority);
+        QAudioFormat Format;
+        Format.setSampleRate(Rate);
+        Format.setChannelCount(Channels);
+        Format.setSampleFormat(QAudioFormat::Int16);
+        QMetaObject::invokeMethod(
+            &FAnchor,
+            [&, Capture = std::move(Capture)] {
+                FSource = new QAudioSource(Device, Format);
+                FSource->setBufferSize(qsizetype(Rate) * Channels * 2 / 10);
+                QIODevice *In = FSource->start();
+                FActive = In && FSource->error() == QAudio::NoError;
+                if (!In)
+                    return;
+                QObject::connect(In, &QIODevice::readyRead, &FAnchor, [this, In, Capture] {
+                    const QByteArray Bytes = In->readAll();
+                    const int Frames = int(Bytes.size() / (2 * FChannels));
+                    if (Frames <= 0)
+                        return;
+                    FBuf.resize(size_t(Frames) * FChannels);
+                    const auto *S = reinterpret_cast<const qint16 *>(Bytes.constData());
+                    for (size_t i = 0; i < FBuf.size(); ++i)
+                        FBuf[i] = float(S[i]) / 32768.0f;
+                    Capture(FBuf.data(), Frames);
+                });
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~TQtInputStream() override
+    {
+        QMetaObject::invokeMethod(
+            &FAnchor,
+            [&] {
+                if (FSource)
+                    FSource->stop();
+                delete FSource;
+                FSource = nullptr;
+            },
+            Qt::BlockingQueuedConnection);
+        FThread.quit();
+        FThread.wait();
+    }
+    bool Active() const override { return FActive; }
+
+private:
+    QThread FThread;
+    QObject FAnchor;
+    QAudioSource *FSource = nullptr;
+    int FChannels;
+    std::vector<float> FBuf;
+    std::atomic<bool> FActive{false};
+};
+
+} // namespace
+
+QList<TAudioDeviceInfo> TQtAudioBackend::Outputs()
+{
+    return OnMainThread([] { return ToInfos(QMediaDevices::audioOutputs()); });
+}
+
+QList<TAudioDeviceInfo> TQtAudioBackend::Inputs()
+{
+    return OnMainThread([] { return ToInfos(QMediaDevices::audioInputs()); });
+}
+
+std::unique_ptr<IAudioOutputStream> TQtAudioBackend::OpenOutput(const TAudioDeviceInfo &Device, int Rate, int Channels,
+                                                                TRenderFn Render)
+{
+    const QAudioDevice D = OnMainThread([&] { return FindDevice(QMediaDevices::audioOutputs(), Device.Id); });
+    if (D.isNull()) {
+        WriteLog(false, QStringLiteral("Audio"), QStringLiteral("OpenOutput"), QStringLiteral("device not found"),
+                 Device.Name);
+        return nullptr;
+    }
+    auto S = std::make_unique<TQtOutputStream>(D, Rate, Channels, std::move(Render));
+    if (!S->Active()) {
+        WriteLog(false, QStringLiteral("Audio"), QStringLiteral("OpenOutput"), QStringLiteral("device did not start"),
+                 Device.Name);
+        return nullptr;
+    }
+    return S;
+}
+
+std::unique_ptr<IAudioInputStream> TQtAudioBackend::OpenInput(const TAudioDeviceInfo &Device, int Rate, int Channels,
+                                                              TCaptureFn Capture)
+{
+    const QAudioDevice D = OnMainThread([&] { return FindDevice(QMediaDevices::audioInputs(), Device.Id); });
+    if (D.isNull()) {
+        WriteLog(false, QStringLiteral("Audio"), QStringLiteral("OpenInput"), QStringLiteral("device not found"),
+                 Device.Name);
+        return nullptr;
+    }
+    auto S = std::make_unique<TQtInputStream>(D, Rate, Channels, std::move(Capture));
+    if (!S->Active()) {
+        WriteLog(false, QStringLiteral("Audio"), QStringLiteral("OpenInput"), QStringLiteral("device did not start"),
+                 Device.Name);
+        return nullptr;
+    }
+    return S;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// Audio fixtures made at test time with the command-line tools (sox, ffmpeg,
+// lame, oggenc), and a recorder of a PulseAudio sink's monitor.
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <vector>
+
+// Runs a tool with an argument list; true when it exited with 0.
+bool RunTool(const QString &Program, const QStringList &Args, QString *Output = nullptr);
+bool HaveTool(const QString &Program);
+
+// A noise-like but reproducible test signal (so that a wrong offset shows),
+// Frames frames at Rate, mono, written as 16-bit WAV.
+bool WriteSignalWav(const QString &Path, int Rate, int Frames, int Channels = 1);
+// The same samples as the WAV holds (left channel).
+std::vector<float> SignalSamples(int Rate, int Frames);
+
+// Encodes Wav into Target in the format of its extension with the usual
+// tool: ".mp3" lame, ".ogg" oggenc, everything else ffmpeg.
+bool EncodeFixture(const QString &Wav, const QString &Target);
+
+// Records a sink's monitor ("live.monitor") into a WAV file until Stop.
+class TMonitorRecorder {
+public:
+    bool Start(const QString &Monitor, const QString &Path);
+    // Ends the recording and returns the left channel as floats.
+    std::vector<float> Stop();
+
+private:
+    QProcess FProc;
+    QString FPath;
+};
+
+// Runs the event loop until Done() is true or TimeoutMs passed; false on time-out.
+bool WaitFor(const std::function<bool()> &Done, int TimeoutMs);

@@ -1,0 +1,35 @@
+#pragma once
+// The device seam's fake: a list of named devices, outputs that the test
+// renders by hand (block by block, no clock), inputs that the test feeds.
+
+#include "platform/audio/audiobackend.h"
+
+#include <map>
+#include <vector>
+
+class TFakeAudioBackend : public IAudioBackend {
+public:
+    QList<TAudioDeviceInfo> OutputList, InputList;
+    QList<QByteArray> FailingIds; // devices that refuse to open
+
+    QList<TAudioDeviceInfo> Outputs() override { return OutputList; }
+    QList<TAudioDeviceInfo> Inputs() override { return InputList; }
+    std::unique_ptr<IAudioOutputStream> OpenOutput(const TAudioDeviceInfo &Device, int Rate, int Channels,
+                                                   TRenderFn Render) override;
+    std::unique_ptr<IAudioInputStream> OpenInput(const TAudioDeviceInfo &Device, int Rate, int Channels,
+                                                 TCaptureFn Capture) override;
+
+    // How often each device id was opened (sharing shows as 1).
+    std::map<QByteArray, int> Opened;
+    // Renders Frames from the open output of that device id; empty when none.
+    std::vector<float> Pull(const QByteArray &Id, int Frames);
+    // Feeds interleaved frames into the open input of that device id.
+    bool Push(const QByteArray &Id, const std::vector<float> &Frames);
+
+    struct TOut;
+    struct TIn;
+    std::map<QByteArray, TOut *> Outs;
+    std::map<QByteArray, TIn *> Ins;
+};
+
+TAudioDeviceInfo FakeDevice(const QString &Name, const char *Id, bool IsDefault = false);

@@ -1,0 +1,156 @@
+// The six scheduler operations against the playout simulator.
+
+#include "backend/scheduler/schedbackup.h"
+#include "backend/scheduler/schedcontrol.h"
+#include "backend/scheduler/schedevent.h"
+#include "backend/scheduler/schedevents.h"
+#include "backend/scheduler/schedtemplate.h"
+#include "qtprint.h"
+#include "schedsupport/playoutsim.h"
+#include "support/testsupport.h"
+
+#include <QDir>
+#include <algorithm>
+
+namespace {
+class SchedControl : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(FSim.Running()) << "playout simulator did not start";
+        SetSchedProfileName(QStringLiteral("Studio 1/Main"));
+    }
+    QStringList Backups() const {
+        // In the order written: the plain name first, then _2, _3 ...
+        QStringList l = QDir(SchedBackupDir()).entryList({QStringLiteral("SchedBackup_*.xml")}, QDir::Files);
+        std::sort(l.begin(), l.end(), [](const QString &a, const QString &b) {
+            return a.size() != b.size() ? a.size() < b.size() : a < b;
+        });
+        return l;
+    }
+    QString Log() const { return FDir.ReadText(QStringLiteral("Kalvora.log")); }
+    TProgramDir FDir;
+    TPlayoutSim FSim;
+};
+
+bool IsList(const QString &Recorded) { return Recorded.contains(QLatin1String("action=schedule&type=list")); }
+} // namespace
+
+TEST_F(SchedControl, ListStateAndSwitch) {
+    TSchedEvents evs;
+    ASSERT_TRUE(Sched_List(&evs, false));
+    ASSERT_GE(evs.Count(), 3);
+    EXPECT_EQ(evs.FindById(QStringLiteral("3"))->TaskName(), QStringLiteral("Ad Break & Promo"));
+    // The first list teaches the template every attribute.
+    QStringList names, values;
+    TemplateLoad(names, values);
+    EXPECT_EQ(names.size(), evs[0]->Count());
+    EXPECT_FALSE(Sched_List(nullptr, false));
+
+    bool on = false;
+    ASSERT_TRUE(Sched_State(on, false));
+    EXPECT_TRUE(on);
+    ASSERT_TRUE(Sched_SetState(false, false));
+    ASSERT_TRUE(Sched_State(on, false));
+    EXPECT_FALSE(on);
+
+    // Answers as other playout versions give them.
+    FSim.Control(QStringLiteral("answer=ON"));
+    EXPECT_TRUE(Sched_SetState(true, false));
+    FSim.Control(QStringLiteral("answer=off"));
+    EXPECT_FALSE(Sched_SetState(true, false));
+    EXPECT_TRUE(Log().contains(QStringLiteral("Sched_SetState: Unexpected answer | off")));
+    FSim.Control(QStringLiteral("answer=%20Off%20"));
+    on = true;
+    EXPECT_TRUE(Sched_State(on, false));
+    EXPECT_FALSE(on);
+    FSim.Control(QStringLiteral("fail=1"));
+    on = true;
+    EXPECT_FALSE(Sched_State(on, false));
+    EXPECT_FALSE(on);
+}
+
+TEST_F(SchedControl, ChangesAreBackedUpFirst) {
+    TFakeClock clock; // one second for all changes: the backups must not replace each other
+    TSchedEvents before;
+    ASSERT_TRUE(Sched_List(&before, false));
+    FSim.Control(QStringLiteral("clear"));
+
+    TSchedEvent ev;
+    SetDefaultEventAttrs(&ev);
+    ev.Put(QStringLiteral("TaskName"), QStringLiteral("Zebra \"top\" & <hour>"));
+    ev.Put(QStringLiteral("FileName"), QStringLiteral("E:\\Jingles\\top.mp3\r\ncmd stop"));
+    ev.Put(QStringLiteral("Time"), QStringLiteral("2025-03-01 10:00:00"));
+    ASSERT_TRUE(Sched_Add(&ev, false));
+
+    TSchedEvents after;
+    ASSERT_TRUE(Sched_List(&after, false));
+    ASSERT_EQ(after.Count(), before.Count() + 1);
+    TSchedEvent *added = after[after.Count() - 1];
+    EXPECT_EQ(added->TaskName(), ev.TaskName());
+    EXPECT_EQ(added->Get(QStringLiteral("FileName")), ev.Get(QStringLiteral("FileName")));
+    const QString newId = added->Id();
+    ASSERT_FALSE(newId.isEmpty());
+
+    added->Put(QStringLiteral("TaskName"), QStringLiteral("Renamed"));
+    ASSERT_TRUE(Sched_Update(added, false));
+    ASSERT_TRUE(Sched_Run(newId, true, false));
+    ASSERT_TRUE(Sched_Delete(newId, false));
+    EXPECT_FALSE(Sched_Delete(QStringLiteral("9999"), false));
+    EXPECT_TRUE(Log().contains(QStringLiteral("Sched_Delete: Unexpected answer | Error: event not found")));
+
+    // Every change went out after a list request, and each left its own backup.
+    const QStringList rec = FSim.Recorded();
+    QStringList changes;
+    for (int i = 0; i < rec.size(); ++i) {
+        const QString &r = rec.at(i);
+        if (r.contains(QLatin1String("type=add")) || r.contains(QLatin1String("type=update")) ||
+            r.contains(QLatin1String("type=delete"))) {
+            changes << r;
+            ASSERT_GT(i, 0);
+            EXPECT_TRUE(IsList(rec.at(i - 1))) << r.toStdString();
+        }
+        if (r.contains(QLatin1String("type=run"))) {
+            EXPECT_TRUE(r.endsWith(QLatin1String("&skipnext=1"))) << r.toStdString();
+        }
+    }
+    EXPECT_EQ(changes.size(), 4);
+    EXPECT_FALSE(changes.at(0).contains(QLatin1String("&id=")));          // add of an event without Id
+    EXPECT_TRUE(changes.at(1).contains(QStringLiteral("&id=") + newId)); // update names it
+    const QStringList backups = Backups();
+    ASSERT_EQ(backups.size(), 4);
+    EXPECT_EQ(backups.at(0), QStringLiteral("SchedBackup_Studio_1_Main_") +
+                                 clock.Now().toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral(".xml"));
+    // The second backup holds the list with the added event, the first without.
+    const QString first = FDir.ReadText(QStringLiteral("Backups/") + backups.at(0));
+    const QString second = FDir.ReadText(QStringLiteral("Backups/") + backups.at(1));
+    EXPECT_FALSE(first.contains(QStringLiteral("Zebra")));
+    EXPECT_TRUE(second.contains(QStringLiteral("Zebra &quot;top&quot;")));
+}
+
+TEST_F(SchedControl, PreconditionsAndFailures) {
+    FSim.Control(QStringLiteral("clear"));
+    EXPECT_FALSE(Sched_Run(QString(), false, false));
+    EXPECT_FALSE(Sched_Delete(QString(), false));
+    EXPECT_FALSE(Sched_Add(nullptr, false));
+    EXPECT_TRUE(FSim.Recorded().isEmpty());
+
+    // An event that carries an Id sends it on add too; a refusal is a failure.
+    TSchedEvent ev;
+    ev.Put(QStringLiteral("Id"), QStringLiteral("a b"));
+    ev.Put(QStringLiteral("TaskName"), QStringLiteral("x"));
+    FSim.Control(QStringLiteral("answer=") + QStringLiteral("<items/>") + QStringLiteral("&answer=Error"));
+    EXPECT_FALSE(Sched_Add(&ev, false));
+    EXPECT_TRUE(Log().contains(QStringLiteral("Sched_add: Unexpected answer | Error / XML-Length: ") +
+                               QString::number(ev.ToXML().size())));
+    const QStringList rec = FSim.Recorded();
+    ASSERT_EQ(rec.size(), 2);
+    EXPECT_TRUE(rec.at(1).contains(QLatin1String("&id=a%20b&event=")));
+
+    // No answer to the backup's list: no file, the change still goes out.
+    FSim.Control(QStringLiteral("clear&fail=1"));
+    EXPECT_FALSE(Sched_Backup(false));
+    FSim.Control(QStringLiteral("fail=1"));
+    ev.Put(QStringLiteral("Id"), QStringLiteral("1"));
+    EXPECT_TRUE(Sched_Update(&ev, false));
+    EXPECT_EQ(Backups().size(), 1); // the one of the add above
+}
