@@ -26,11 +26,15 @@ public:
     void CategoryIcon(const QString &, int &) override {}
     QString FtpToDrive(const QString &ServerPath) override;
     QString DriveToFtp(const QString &DrivePath) override;
-    bool FileTime(const QString &, QDateTime &) override { return false; }
+    bool FileTime(const QString &ServerPath, QDateTime &LocalTime) override {
+        LocalTime = Times.value(ServerPath);
+        return LocalTime.isValid();
+    }
 
     QByteArray File(const QString &Remote) const;
     void Put(const QString &Remote, const QByteArray &Data);
 
+    QHash<QString, QDateTime> Times; // modification times of server files
     bool LocalMode = false;
     QString LocalRoot;
     bool FailUploads = false;
