@@ -5,6 +5,7 @@
 #include "mainwindow/mainstate.h"
 #include "mainwindow/panel.h"
 #include "core/entrykinds.h"
+#include "mainwindow/playlistfiles.h"
 
 #include <QAction>
 #include <QTabWidget>
@@ -189,4 +190,56 @@ TEST_F(LiveEditTest, MoveAndStartUseTheEntryPosition) {
     Form->PLDel1Execute();
     EXPECT_TRUE(Commands().isEmpty());
     EXPECT_TRUE(StatusPanelText().contains(QStringLiteral("keine Zahl")));
+}
+
+TEST_F(EditorTest, ReplaceKeepsTheOldRowsWhenTheNewFileCannotBeRead) {
+    CurFTPDir = QStringLiteral("/lists");
+    auto *row = new QTreeWidgetItem({QStringLiteral("other.m3u8")});
+    SetRowImage(row, ImgPlaylist);
+    Form->ListFTP->addTopLevelItem(row);
+    row->setSelected(true);
+    Form->PnlPlay->SetCaption(QStringLiteral("/lists/open.m3u8"));
+    AddEditorRow(QStringLiteral("mine.mp3"));
+    PLModified = false;
+    PLIsNew = false;
+
+    Dialogs.Answers = {mrYes}; // other.m3u8 is not on the server
+    Form->PLRepl1Execute();
+    EXPECT_EQ(EditorCaptions(), QStringList{"mine.mp3"});
+    EXPECT_FALSE(PLModified);
+    EXPECT_TRUE(StatusPanelText().endsWith(QStringLiteral("Playlist other.m3u8 konnte nicht geladen werden")));
+
+    Files.Put(QStringLiteral("/lists/other.m3u8"), "\xEF\xBB\xBF#EXTM3U\r\nE:\\x\\1.mp3\r\nE:\\x\\2.mp3\r\n");
+    Dialogs.Answers = {mrYes};
+    Form->PLRepl1Execute();
+    EXPECT_EQ(EditorCaptions(), (QStringList{"1.mp3", "2.mp3"}));
+    EXPECT_TRUE(PLModified);
+    EXPECT_EQ(Form->PnlPlay->Caption(), QStringLiteral("/lists/open.m3u8")); // the next save writes under the old name
+    EXPECT_EQ(Dialogs.Questions.last().Buttons, mbYes | mbNo);
+}
+
+TEST_F(EditorTest, SaveAsAsksForTheFolderShownInTheFileTab) {
+    Form->PnlPlay->SetCaption(QStringLiteral("/lists/old.m3u8"));
+    AddEditorRow(QStringLiteral("a.mp3"));
+    CurFTPDir = QStringLiteral("/other");
+
+    // The same name and folder: nothing is saved.
+    Dialogs.InputAnswers = {QStringLiteral("old.m3u8")};
+    Dialogs.Answers = {mrNo};
+    Form->PLSpUnt1Execute();
+    EXPECT_FALSE(SaveBusy);
+    EXPECT_TRUE(Files.File(QStringLiteral("/lists/old.m3u8")).isEmpty());
+
+    // A new name, and Yes to the folder of the file tab.
+    Dialogs.InputAnswers = {QStringLiteral("new")};
+    Dialogs.Answers = {mrYes};
+    Form->PLSpUnt1Execute();
+    EXPECT_EQ(Form->PnlPlay->Caption(), QStringLiteral("/other/new.m3u8"));
+    ASSERT_TRUE(WaitFor([] { return !SaveBusy; }));
+    EXPECT_TRUE(Files.File(QStringLiteral("/other/new.m3u8")).endsWith("E:\\m\\a.mp3\r\n"));
+
+    // An empty name stops.
+    Dialogs.InputAnswers = {QStringLiteral("  ")};
+    Form->PLSpUnt1Execute();
+    EXPECT_EQ(Form->PnlPlay->Caption(), QStringLiteral("/other/new.m3u8"));
 }
