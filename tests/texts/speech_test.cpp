@@ -4,6 +4,13 @@
 #include "platform/speech/espeakengine.h"
 #include "platform/speech/speakthread.h"
 #include "support/testsupport.h"
+#include "platform/audio/audiocapture.h"
+#include "platform/audio/audioengine.h"
+#include "platform/audio/audiosink.h"
+#include "platform/speech/voiceoutput.h"
+
+#include <cmath>
+#include <vector>
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -131,6 +138,57 @@ TEST_F(SpeechTest, GermanSentenceBecomesAudioOfPlausibleLength) {
     EXPECT_LT(secs, 3.0);
     t.StopAndWait();
     EXPECT_FALSE(t.Dead());
+}
+
+namespace {
+// Keeps what the input delivered, as mono peaks per frame.
+class TMemorySink : public IAudioSink {
+public:
+    explicit TMemorySink(std::vector<float> *Frames) : FFrames(Frames) {}
+    bool Open(int Rate, int) override { FRate = Rate; return true; }
+    bool Write(const float *Frames, int Count) override {
+        for (int i = 0; i < Count; ++i)
+            FFrames->push_back(std::max(std::fabs(Frames[2 * i]), std::fabs(Frames[2 * i + 1])));
+        return true;
+    }
+    bool Close() override { return true; }
+    bool Alive() const override { return true; }
+    QString Error() const override { return QString(); }
+    int FRate = 44100;
+
+private:
+    std::vector<float> *FFrames;
+};
+} // namespace
+
+// The real voice on a real (null) sound device, recorded from its monitor.
+TEST_F(SpeechTest, GermanSentenceSoundsOnTheChosenOutput) {
+    KV_REQUIRE_RIG("KV_PULSE");
+    AudioEngine(); // made on the main thread, as the program does
+    ASSERT_TRUE(VoiceOutputNames().contains(QStringLiteral("Voice")));
+    std::vector<float> frames;
+    TAudioCapture cap(AudioEngine().Backend());
+    ASSERT_TRUE(cap.Start(QStringLiteral("Voice-In"), std::make_unique<TMemorySink>(&frames), 1.0f, 44100, 2))
+        << cap.Error().toStdString();
+    TSpeakThread t(QStringLiteral("Voice"), QStringLiteral("German"), 100, 0, nullptr, nullptr);
+    QTest::qWait(300);
+    ASSERT_TRUE(t.QueueSpeak(QStringLiteral("Die Sendung beginnt in zehn Sekunden."), true));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.Finished() == 1; }, 15000));
+    QTest::qWait(800);
+    cap.Stop();
+    t.StopAndWait();
+    ASSERT_FALSE(t.Dead());
+    int first = -1, last = -1;
+    for (int i = 0; i < int(frames.size()); ++i)
+        if (frames[i] > 0.02f) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    ASSERT_GE(first, 0) << "nothing was heard on the Voice output";
+    const double secs = double(last - first) / 44100.0;
+    EXPECT_GT(secs, 1.2);
+    EXPECT_LT(secs, 3.0);
 }
 
 TEST_F(SpeechTest, RateMapping) {
