@@ -24,6 +24,7 @@ TMainForm::TMainForm(QWidget *Parent) : QMainWindow(Parent) {
     // The language layers follow the active backend kind and Launchpad switch.
     SetTransLayerSource([] { return BackendKindNames[ActiveKind()]; }, [] { return LaunchpadOn(); });
     CreateControls();
+    InstallPlaylistHandlers();
     FormCreate();
     WriteLog(true, QStringLiteral("MainForm"), QStringLiteral("FormCreate"),
              QStringLiteral("Kalvora %1 started").arg(OwnVersion()), AppDirs::ExePath());

@@ -4,6 +4,7 @@
 
 #include "core/kvxshared.h"
 #include "core/settings/serverprofiles.h"
+#include "cuemark.h"
 #include "onairlogic.h"
 
 #include <QHash>
@@ -42,6 +43,8 @@ class TStandortIni;
 class TSpeakThread;
 class TDBConnection;
 class IProfileLinks;
+class QTreeWidgetItem;
+struct TApiMark;
 
 struct TWaveForm {
     int Top = 0, Bot = 0;
@@ -257,6 +260,58 @@ public:
     void ConfigureFileServer();
     void ResetCueMark();
     void SetPanelDir(const QString &PanelName, const QString &Dir);
+    // Playlists, sending, cue mark
+    // Playlist files in the editor. LoadPlaylistFile: Index -1 opens the file,
+    // Index >= 0 inserts its entries there; true when a row was added.
+    bool LoadPlaylistFile(const QString &RemotePath, int Index);
+    // Saves the editor's rows to the path in PnlPlay's caption; false when the
+    // save could not start (a save runs, or the playlist has no path yet).
+    bool FTPSaveList();
+    bool GetExtInf(const QString &ServerPath, QString &ExtInf, int &ImgIdx);
+    bool TryExtInfFromDB(const QString &ServerPath, QString &ExtInf, int &ImgIdx);
+    // The hint of the editor list after a change.
+    void PlayListHint();
+    // Editing actions on the editor or the live on-air list.
+    void PLDel1Execute();
+    void PLDown1Execute();
+    void PLUp1Execute();
+    void PLEditComm1Execute();
+    void PLInsComm1Execute();
+    void PLFTPNavJmpExecute(QObject *Sender);
+    void PLNeu1Execute(QObject *Sender);
+    void PLRepl1Execute();
+    void PLSpUnt1Execute();
+    void PLStart1Execute();
+    void PLStopOL1Execute();
+    // Re-reads the on-air list 500 ms from now.
+    void DelayedOnAirRefresh();
+    // Sending a playlist file of the file tab to the on-air list.
+    void PLSendExecute(QObject *Sender);
+    bool IsSendBusy() const;
+    // Cue mark of the next title.
+    bool CueMarkShortCut(int Key, bool AltDown);
+    bool CueMarkShortCut(int Key, bool AltDown, bool CtrlDown);
+    void MoveMark(int Dir, bool Speak);
+    void SpeakPending();
+    bool MarkedPlayCommand(QString &Cmd);
+    void StartMarked();
+    bool MarkStateForApi(TApiMark &Mark);
+    void MarkSelected();
+    void UpdateMarkColumn();
+    void LayoutOnAirColumns();
+    QList<TCueEntry> CollectCueEntries() const;
+    QString CueTitleAt(int N) const;
+    int CueColumnIndex() const { return FCueColumnIndex; }
+    TCueMarkState &CueState() { return FCue; }
+    QAction *CueMarkMenuItem = nullptr;
+    // Steps of other concerns that the playlist routines call.
+    void CalcPlaylistTimes();
+    bool TrkGetInfo(const QString &LocalFile, QString &ExtInf, int &ImgIdx, const QString &DrivePath);
+    bool List_EditCommand(QTreeWidgetItem *Item);
+    QTreeWidgetItem *List_InsCommand(int Position);
+    void BOSS_EditCommand(QTreeWidgetItem *Item, bool Local);
+    bool BOSS_InsWizardCommand(int Position, bool Local);
+    bool ShowFtpFolder(const QString &ServerDir);
     // UI texts and voice guide
     void ApplyTexts();
     void SetSpeechToggleOn(bool On);
@@ -291,6 +346,14 @@ private:
     std::shared_ptr<TDBConnection> FDBConnection;
     QString FTransKind = QStringLiteral("radioboss");
     bool FTransLaunchpad = false;
+    // Playlists, sending, cue mark
+    void InstallPlaylistHandlers();
+    void SendReport(int OK, int Fail, bool ClearFailed, bool Local);
+    void SaveReport(bool Ok, const QString &Path, const QString &TempFile, quint64 OpenGen);
+    TCueMarkState FCue;
+    int FCueColumnIndex = -1;
+    QObject *FCueDraw = nullptr;
+    quint64 FPLOpenGen = 0; // counts openings of the editor, so a late save report knows its playlist
 };
 
 // The one main window (nullptr before it exists and after it is gone).

@@ -28,16 +28,18 @@ void TMainForm::CloseOnAirScreen() {}
 void TMainForm::AudioStartUp() {}
 void TMainForm::AudioFree() {}
 
-// Playlists, cue mark, file server, now-playing listener
-void TMainForm::InstallCueMark() {}
-void TMainForm::FTPSaveListInBackground() {}
-
 // Called by the server-profile routines
-void TMainForm::ResetCueMark() {}
 void TMainForm::SetPanelDir(const QString &, const QString &) {}
-// File server, database, cue mark, player, listener messages: what the main
-// timer and the on-air list call of them
-void TMainForm::CheckMarkAfterRefresh() {}
 void TMainForm::PlayerDisplayTick() {}
 bool TMainForm::RecChannelLevel(quint32 &) { return false; }
 void TMainForm::ShowMsgForm() {}
+
+// Playlist times, tag reading, command entries and the file tab: what the
+// playlist routines call of them
+void TMainForm::CalcPlaylistTimes() {}
+bool TMainForm::TrkGetInfo(const QString &, QString &, int &, const QString &) { return false; }
+bool TMainForm::List_EditCommand(QTreeWidgetItem *) { return false; }
+QTreeWidgetItem *TMainForm::List_InsCommand(int) { return nullptr; }
+void TMainForm::BOSS_EditCommand(QTreeWidgetItem *, bool) {}
+bool TMainForm::BOSS_InsWizardCommand(int, bool) { return false; }
+bool TMainForm::ShowFtpFolder(const QString &) { return false; }

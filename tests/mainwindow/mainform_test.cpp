@@ -86,7 +86,7 @@ TEST_F(MainFormTest, ControlTreeNestingAndOrder) {
     EXPECT_EQ(Form->PageCtrlSrc->tabText(6), QStringLiteral("Beiträge"));
 
     // Columns, sizes and fixed rows.
-    EXPECT_EQ(Form->OnAirList->columnCount(), 5);
+    EXPECT_EQ(Form->OnAirList->columnCount(), 6); // the cue mark adds the sixth
     EXPECT_EQ(Form->OnAirList->headerItem()->text(4), QStringLiteral("#"));
     EXPECT_EQ(Form->OnAirList->columnWidth(3), 65);
     EXPECT_EQ(Form->StatusBar1->PanelCount(), 2);
@@ -102,8 +102,8 @@ TEST_F(MainFormTest, ControlTreeNestingAndOrder) {
     QStringList onAir;
     for (QAction *a : Form->PopOnAir->actions())
         onAir << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
-    EXPECT_EQ(onAir, (QStringList{"PLUp1", "PLDown1", "PLPlay1", "-", "PLEditComm1", "PLInsComm1", "PLDel1", "-",
-                                  "PLStart1", "PLFTPJmp1", "-", "PLStopOL1", "PLFTPNav1"}));
+    EXPECT_EQ(onAir, (QStringList{"PLUp1", "PLDown1", "PLPlay1", "CueMarkMenuItem", "-", "PLEditComm1", "PLInsComm1",
+                                  "PLDel1", "-", "PLStart1", "PLFTPJmp1", "-", "PLStopOL1", "PLFTPNav1"}));
     EXPECT_EQ(Form->PopAdmin->actions().size(), 5);
     EXPECT_EQ(Form->PopFTP->actions().size(), 27);
     EXPECT_FALSE(Form->Action(QStringLiteral("TrkAddNext1"))->isVisible());

@@ -56,6 +56,7 @@ protected:
     void SetUp() override {
         ResetMainState();
         StatusMsg(QString(), false, false);
+        SetStatusAcc(0); // an append of an earlier test must not reach this one
         SetProfileLinksFactoryForTests([this](TDBConnection *) { return Links; });
         SetMonitorSourcesForTests([] { return QList<TMonitorSource>{}; });
         SetAudioOutputNamesForTests([] { return QStringList{}; });

@@ -67,6 +67,9 @@ QSet<QString> BuiltKeys() {
     for (const char *k : {"PL-Chg-Close-Msg", "PL-Chg-Close-Qry", "Pres-Chg-Close-Msg", "Pres-Chg-Close-Qry",
                           "Cue-Chg-Close-Spk", "Cue-Chg-Close-Qry"})
         keys << QLatin1String(k);
+    // The send report: the instance prefix comes before the count suffix.
+    for (const char *s : {"-0", "-1", "-2"})
+        keys << QStringLiteral("OAL-Send-OK-Msg") + QLatin1String(s);
     return keys;
 }
 

@@ -1,0 +1,76 @@
+#pragma once
+// The cue mark: the title of the on-air list the presenter wants to start
+// next. It remembers the entry's file name, not only its row, so it survives
+// refreshes; while nothing is chosen it follows the playout on its own.
+// Everything here works on a snapshot of the rows and needs no widget.
+
+#include <QList>
+#include <QString>
+
+struct TCueEntry {
+    QString Key;          // full file name: folder part followed by the caption
+    bool Playable = false; // commands, comments and hour markers are not
+    int Position = 0;      // the playout position (the "#" column); 0 when not a number
+    QString Caption;
+    QString IndexText;
+};
+
+struct TCueMark {
+    bool Active = false;
+    int Pos = 0; // 1-based row where the entry was last seen
+    QString Key;
+};
+
+enum class TFindPlayable { Found, Edge, Empty };
+
+// One entry from a row: Folder is the path column (empty for rows without one).
+TCueEntry MakeCueEntry(const QString &Folder, const QString &Caption, const QString &IndexText);
+
+// Row of the mark (nearest row with an equal key; tie: the upper row); 0 when none.
+int FindMark(const QList<TCueEntry> &Entries, const TCueMark &Mark);
+TFindPlayable FindPlayable(const QList<TCueEntry> &Entries, int From, int Dir, int &Pos);
+TCueMark MakeMark(const QList<TCueEntry> &Entries, int Pos);
+// Caption without a trailing audio extension (only the first that matches).
+QString CueStripExt(const QString &Caption);
+// The row that shows the playout position Position: the row whose "#" column
+// holds it, else the row of that number; 0 when none.
+int RowOfPosition(const QList<TCueEntry> &Entries, int Position);
+
+// Text of a key, or the built-in German text when the loaded texts lack it.
+QString CueText(const QString &Key);
+QString CueTextFmt(const QString &Key, int N, const QString &S);
+
+// The mark's state and its rules. The window hands in the rows, the playing
+// position and state and whether the active backend can be marked at all.
+class TCueMarkState {
+public:
+    TCueMark MarkedTitle;
+    TCueMark PlayingAnchor;
+    bool MarkIsAuto = true;
+    int LastRefreshPos = -1;
+    QString LastRefreshState;
+    QString PendingMarkText;
+    bool LastPosError = false; // the last PlayCommand met a non-numeric position
+
+    void Reset();
+
+    static bool IsPlayingState(const QString &PlayState);
+    int PlayingAnchorPos(const QList<TCueEntry> &Entries, int OnAirPos, const QString &PlayState) const;
+    int MarkReferencePos(const QList<TCueEntry> &Entries, int OnAirPos, const QString &PlayState);
+    void AutoMark(const QList<TCueEntry> &Entries, int OnAirPos, const QString &PlayState, bool Markable);
+
+    // After a list fill or header update; returns true when a chosen mark
+    // left the list (the caller says so).
+    bool Check(const QList<TCueEntry> &Entries, int OnAirPos, const QString &PlayState, bool Markable);
+    // Moves the mark one playable entry; returns the announcement.
+    QString Move(const QList<TCueEntry> &Entries, int Dir, int OnAirPos, const QString &PlayState);
+    // The presenter picks row Row; returns the announcement.
+    QString Select(const QList<TCueEntry> &Entries, int Row);
+    // The command that starts the marked title ("play" and its playout
+    // position). False with Error empty when nothing is marked; Error is set
+    // when the entry's position is not a number.
+    bool PlayCommand(const QList<TCueEntry> &Entries, QString &Cmd, QString &Error);
+    // Row of the mark in these entries (0 when none or inactive).
+    int MarkRow(const QList<TCueEntry> &Entries) const { return MarkedTitle.Active ? FindMark(Entries, MarkedTitle) : 0; }
+    QString SetText(const QList<TCueEntry> &Entries, int Row) const;
+};

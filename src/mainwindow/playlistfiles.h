@@ -1,0 +1,37 @@
+#pragma once
+// The file-server access the playlist routines need, behind one small
+// interface: the program's one runs over the main file-server session and
+// background sessions, tests put their own in its place.
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+
+class IPlaylistFiles {
+public:
+    virtual ~IPlaylistFiles() = default;
+    // Connects the main session when it is not (FTPDoConnect).
+    virtual void Connect() = 0;
+    // Downloads a server file into LocalFile (main session, main thread).
+    virtual bool Download(const QString &Remote, const QString &LocalFile) = 0;
+    // Local mode saves on the main thread; the other modes in a worker.
+    virtual bool IsLocalMode() const = 0;
+    // The local counterpart of a server path in local mode (empty outside the roots).
+    virtual QString FtpToLocal(const QString &ServerPath) = 0;
+    // An upload for a worker thread: it holds copies of the settings and
+    // opens a session of its own. Routine names the mode for the log.
+    struct TUploadJob {
+        QString Routine;
+        std::function<bool(const QString &LocalFile, const QString &Remote, QString &Error)> Run;
+    };
+    virtual TUploadJob MakeUploadJob() = 0;
+    virtual void CategoryIcon(const QString &ServerPath, int &ImgIdx) = 0;
+    virtual QString FtpToDrive(const QString &ServerPath) = 0;
+    virtual QString DriveToFtp(const QString &DrivePath) = 0;
+    // Modification time of a server file in local time; false when unknown.
+    virtual bool FileTime(const QString &ServerPath, QDateTime &LocalTime) = 0;
+};
+
+IPlaylistFiles &PlaylistFiles();
+// nullptr: back to the program's own.
+void SetPlaylistFilesForTests(IPlaylistFiles *Files);

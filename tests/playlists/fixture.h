@@ -1,0 +1,72 @@
+#pragma once
+// The main window offscreen with a fake file server and, where a test needs
+// it, the playout simulator as the main instance.
+
+#include "backend/playoutsim.h"
+#include "mainwindow/mainform.h"
+#include "mainwindow/playlistfiles.h"
+#include "support/testsupport.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+#include <memory>
+
+// Server files in memory; server paths "/x/y" are drive paths "E:\x\y".
+class TFakeFiles : public IPlaylistFiles {
+public:
+    TFakeFiles() { SetPlaylistFilesForTests(this); }
+    ~TFakeFiles() override { SetPlaylistFilesForTests(nullptr); }
+    void Connect() override { ++Connects; }
+    bool Download(const QString &Remote, const QString &LocalFile) override;
+    bool IsLocalMode() const override { return LocalMode; }
+    QString FtpToLocal(const QString &ServerPath) override { return LocalRoot + ServerPath; }
+    TUploadJob MakeUploadJob() override;
+    void CategoryIcon(const QString &, int &) override {}
+    QString FtpToDrive(const QString &ServerPath) override;
+    QString DriveToFtp(const QString &DrivePath) override;
+    bool FileTime(const QString &ServerPath, QDateTime &LocalTime) override {
+        LocalTime = Times.value(ServerPath);
+        return LocalTime.isValid();
+    }
+
+    QByteArray File(const QString &Remote) const;
+    void Put(const QString &Remote, const QByteArray &Data);
+
+    QHash<QString, QDateTime> Times; // modification times of server files
+    bool LocalMode = false;
+    QString LocalRoot;
+    bool FailUploads = false;
+    int Connects = 0;
+
+private:
+    mutable QMutex FLock;
+    QHash<QString, QByteArray> FFiles;
+};
+
+class PlaylistFormTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Starts the simulator and makes it the main instance; false: not available.
+    bool StartSim();
+    // Runs the event loop until Done() holds (bounded; real I/O is waited for).
+    bool WaitFor(const std::function<bool()> &Done, int Ms = 15000);
+    bool WaitIdle() {
+        return WaitFor([this] { return Form->PendingRefreshes() == 0; });
+    }
+    // The list read from the simulator and shown.
+    void ReadOnAir();
+    QTreeWidgetItem *AddEditorRow(const QString &Caption, const QString &Folder = QStringLiteral("E:\\m\\"),
+                                  const QString &ExtInf = QString());
+    QStringList EditorCaptions() const;
+    // The simulator's requests since the last clear, without the list and playback reads.
+    QStringList Commands() const;
+
+    TProgramDir Dir;
+    TScriptedDialogs Dialogs;
+    TFakeFiles Files;
+    std::unique_ptr<TPlayoutSim> Sim;
+    std::unique_ptr<TMainForm> Form;
+};

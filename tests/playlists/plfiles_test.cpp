@@ -1,0 +1,268 @@
+// Playlist files in the editor: reading every encoding stations have, the
+// row rules, opening with unsaved changes, saving in the background, and
+// round trips through the real file servers.
+#include "core/entrykinds.h"
+#include "core/texts/status.h"
+#include "core/texts/texts.h"
+#include "files/fileserver.h"
+#include "files/rootmapping.h"
+#include "fixture.h"
+#include "mainwindow/bilder.h"
+#include "mainwindow/mainstate.h"
+#include "mainwindow/panel.h"
+#include "platform/appdirs.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringEncoder>
+
+namespace {
+QByteArray Utf16(const QString &Text, bool LittleEndian) {
+    QStringEncoder enc(LittleEndian ? QStringEncoder::Utf16LE : QStringEncoder::Utf16BE);
+    return QByteArray(LittleEndian ? "\xFF\xFE" : "\xFE\xFF") + QByteArray(enc.encode(Text));
+}
+const QByteArray ThreeLines = "\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:200,A - B\r\nE:\\music\\b.mp3\r\n";
+} // namespace
+
+using PlaylistFileTest = PlaylistFormTest;
+
+TEST_F(PlaylistFileTest, EncodingsAndLineRulesOpenAsRows) {
+    const QString text = QStringLiteral("#EXTM3U\n#EXTINF:241,The Rivets - Über den Dächern\n\nE:\\m\\Über.mp3\n");
+    struct Case {
+        const char *Name;
+        QByteArray Data;
+    };
+    const Case cases[] = {
+        {"utf-8 with BOM, LF only, blank line before the path", "\xEF\xBB\xBF" + text.toUtf8()},
+        {"utf-16 LE", Utf16(QString(text).replace(QStringLiteral("\n"), QStringLiteral("\r\n")), true)},
+        {"utf-16 BE", Utf16(text, false)},
+        {"windows-1252 without BOM",
+         "#EXTM3U\r\n#EXTINF:241,The Rivets - \xDC" "ber den D\xE4" "chern\r\n\r\nE:\\m\\\xDC" "ber.mp3\r\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Files.Put(QStringLiteral("/lists/a.m3u8"), c.Data);
+        PLModified = PLIsNew = false;
+        ASSERT_TRUE(Form->LoadPlaylistFile(QStringLiteral("/lists/a.m3u8"), -1));
+        ASSERT_EQ(Form->PlayList->topLevelItemCount(), 1);
+        const QTreeWidgetItem *it = Form->PlayList->topLevelItem(0);
+        EXPECT_EQ(it->text(0), QStringLiteral("Über.mp3"));
+        EXPECT_EQ(it->text(1), QStringLiteral("E:\\m\\"));
+        EXPECT_EQ(it->text(2), QStringLiteral("#EXTINF:241,The Rivets - Über den Dächern"));
+        EXPECT_EQ(Form->PnlPlay->Caption(), QStringLiteral("/lists/a.m3u8"));
+    }
+    // The temporary copy is gone afterwards.
+    EXPECT_FALSE(QFile::exists(QDir(AppDirs::KalvoraTempDir()).filePath(QStringLiteral("liste.m3u8"))));
+}
+
+TEST_F(PlaylistFileTest, RowImagesForRelayCommandsAndStationJingles) {
+    RelayRoot = QStringLiteral("http://relay.example/own");
+    StationID = QStringLiteral("Kalvora");
+    Files.Put(QStringLiteral("/lists/r.m3u8"),
+              "\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:0,\r\nrelaystart http://other.example/live.command\r\n"
+              "#EXTINF:0,\r\nRELAYSTART http://relay.example/OWN/x.command\r\n#EXTINF:8,KALVORA Station ID\r\nE:\\j\\id.mp3\r\n"
+              "#EXTINF:180,A - B\r\nE:\\m\\b.mp3\r\n");
+    ASSERT_TRUE(Form->LoadPlaylistFile(QStringLiteral("/lists/r.m3u8"), -1));
+    QTreeWidget *l = Form->PlayList;
+    ASSERT_EQ(l->topLevelItemCount(), 4);
+    EXPECT_EQ(RowImage(l->topLevelItem(0)), ImgRelayCommand);
+    EXPECT_EQ(l->topLevelItem(0)->text(0), QStringLiteral("relaystart http://other.example/live.command"));
+    EXPECT_TRUE(l->topLevelItem(0)->text(1).isEmpty());
+    EXPECT_NE(RowImage(l->topLevelItem(1)), ImgRelayCommand); // the profile's own relay
+    EXPECT_EQ(RowImage(l->topLevelItem(2)), ImgJingle);
+    EXPECT_EQ(RowImage(l->topLevelItem(3)), ImgSong);
+}
+
+TEST_F(PlaylistFileTest, InsertingMarksASavedPlaylistChangedButNotANewOne) {
+    Files.Put(QStringLiteral("/lists/a.m3u8"), ThreeLines);
+    Files.Put(QStringLiteral("/lists/two.m3u8"), "\xEF\xBB\xBF#EXTM3U\r\nE:\\x\\1.mp3\r\nE:\\x\\2.mp3\r\n");
+    for (int i = 0; i < 3; ++i)
+        AddEditorRow(QStringLiteral("r%1.mp3").arg(i));
+    PLIsNew = true;
+    ASSERT_TRUE(Form->LoadPlaylistFile(QStringLiteral("/lists/two.m3u8"), 1));
+    EXPECT_FALSE(PLModified);
+    EXPECT_EQ(EditorCaptions(), (QStringList{"r0.mp3", "1.mp3", "2.mp3", "r1.mp3", "r2.mp3"}));
+    // The header is not an entry's EXTINF.
+    EXPECT_TRUE(Form->PlayList->topLevelItem(1)->text(2).isEmpty());
+    PLIsNew = false;
+    ASSERT_TRUE(Form->LoadPlaylistFile(QStringLiteral("/lists/a.m3u8"), 3));
+    EXPECT_TRUE(PLModified);
+    EXPECT_EQ(Form->PlayList->topLevelItem(3)->text(0), QStringLiteral("b.mp3"));
+    // A missing file when inserting keeps the open playlist's name.
+    Form->PnlPlay->SetCaption(QStringLiteral("/lists/open.m3u8"));
+    EXPECT_FALSE(Form->LoadPlaylistFile(QStringLiteral("/lists/none.m3u8"), 0));
+    EXPECT_EQ(Form->PnlPlay->Caption(), QStringLiteral("/lists/open.m3u8"));
+    // ... and when opening, the editor is left empty with the "not found" hint.
+    PLModified = false;
+    EXPECT_FALSE(Form->LoadPlaylistFile(QStringLiteral("/lists/none.m3u8"), -1));
+    EXPECT_TRUE(Form->PnlPlay->Caption().isEmpty());
+    EXPECT_TRUE(Form->PnlPlay->toolTip().contains(Tr(QStringLiteral("App-File-NF-Err"))));
+    EXPECT_EQ(Form->PlayList->topLevelItemCount(), 0);
+}
+
+TEST_F(PlaylistFileTest, OpeningWithUnsavedChangesNeverLosesThem) {
+    Files.Put(QStringLiteral("/lists/next.m3u8"), ThreeLines);
+    Form->PnlPlay->SetCaption(QStringLiteral("/lists/old.m3u8"));
+    AddEditorRow(QStringLiteral("mine.mp3"));
+    PLModified = true;
+
+    Dialogs.Answers = {mrCancel};
+    EXPECT_FALSE(Form->LoadPlaylistFile(QStringLiteral("/lists/next.m3u8"), -1));
+    EXPECT_EQ(EditorCaptions(), QStringList{"mine.mp3"});
+    EXPECT_TRUE(PLModified);
+
+    // A save already runs: Yes ends the opening and the editor keeps its rows.
+    SaveBusy = true;
+    Dialogs.Answers = {mrYes};
+    EXPECT_FALSE(Form->LoadPlaylistFile(QStringLiteral("/lists/next.m3u8"), -1));
+    EXPECT_EQ(EditorCaptions(), QStringList{"mine.mp3"});
+    SaveBusy = false;
+
+    // Yes: the old playlist is written from the rows as they were, then the new one opens.
+    Dialogs.Answers = {mrYes};
+    EXPECT_TRUE(Form->LoadPlaylistFile(QStringLiteral("/lists/next.m3u8"), -1));
+    EXPECT_EQ(EditorCaptions(), QStringList{"b.mp3"});
+    ASSERT_TRUE(WaitFor([] { return !SaveBusy; }));
+    EXPECT_EQ(Files.File(QStringLiteral("/lists/old.m3u8")),
+              QByteArray("\xEF\xBB\xBF#EXTM3U\r\n\r\nE:\\m\\mine.mp3\r\n"));
+    EXPECT_FALSE(PLModified);
+    EXPECT_EQ(Form->PnlPlay->Caption(), QStringLiteral("/lists/next.m3u8"));
+}
+
+TEST_F(PlaylistFileTest, BackgroundSaveOneAtATimeAndAFailedUploadKeepsTheEdits) {
+    Files.Put(QStringLiteral("/lists/a.m3u8"), ThreeLines);
+    ASSERT_TRUE(Form->LoadPlaylistFile(QStringLiteral("/lists/a.m3u8"), -1));
+    Files.Put(QStringLiteral("/lists/a.m3u8"), QByteArray());
+    PLModified = true;
+    EXPECT_TRUE(Form->FTPSaveList());
+    EXPECT_TRUE(SaveBusy);
+    EXPECT_FALSE(Form->FTPSaveList()); // a second save while the first runs
+    ASSERT_TRUE(WaitFor([] { return !SaveBusy; }));
+    EXPECT_EQ(Files.File(QStringLiteral("/lists/a.m3u8")), ThreeLines); // byte for byte
+    EXPECT_FALSE(PLModified);
+    EXPECT_TRUE(StatusPanelText().endsWith(QStringLiteral("Playlist /lists/a.m3u8 gespeichert")));
+
+    Files.FailUploads = true;
+    AddEditorRow(QStringLiteral("new.mp3"));
+    PLModified = true;
+    ASSERT_TRUE(Form->FTPSaveList());
+    ASSERT_TRUE(WaitFor([] { return !SaveBusy; }));
+    EXPECT_TRUE(PLModified);
+    EXPECT_EQ(Form->PlayList->topLevelItemCount(), 2);
+    const QString said = StatusPanelText();
+    EXPECT_TRUE(said.contains(Tr(QStringLiteral("FTP-Err-Con-Fail"))));
+    // The copy of the rows stays where the message says.
+    const QString kept = said.section(QStringLiteral(" liegt in "), 1).trimmed();
+    ASSERT_FALSE(kept.isEmpty()) << said.toStdString();
+    QFile f(kept);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().endsWith("\r\nE:\\m\\new.mp3\r\n"));
+    EXPECT_TRUE(kept.startsWith(AppDirs::KalvoraTempDir()));
+}
+
+TEST_F(PlaylistFileTest, ExtInfFallsBackToTheFileNameWithoutDatabaseOrTags) {
+    Files.Put(QStringLiteral("/music/Artist - Song.mp3"), "not really audio");
+    QString ext;
+    int img = ImgSong;
+    EXPECT_FALSE(Form->GetExtInf(QStringLiteral("/music/Artist - Song.mp3"), ext, img));
+    EXPECT_EQ(ext, QStringLiteral("#EXTINF:0,Artist - Song.mp3"));
+    EXPECT_EQ(img, ImgSong);
+    EXPECT_FALSE(Form->GetExtInf(QStringLiteral("/music/missing.mp3"), ext, img));
+    EXPECT_EQ(ext, QStringLiteral("#EXTINF:0,missing.mp3"));
+    EXPECT_FALSE(QFile::exists(QDir(AppDirs::KalvoraTempDir()).filePath(QStringLiteral("analize.mp3"))));
+}
+
+namespace {
+// The program's own file access over a real server; the profile's values are put back afterwards.
+class RealServerTest : public PlaylistFormTest {
+protected:
+    void SetUp() override {
+        PlaylistFormTest::SetUp();
+        SetPlaylistFilesForTests(nullptr);
+    }
+    void TearDown() override {
+        PlaylistFormTest::TearDown();
+        MainFileServer().Configure(TFileServerSettings());
+        SetRootMaps({});
+    }
+    // Opens the file, moves its last row to the top, saves, and compares what arrived.
+    void RoundTrip(const QString &ServerPath, const QString &DiskPath) {
+        QDir().mkpath(QFileInfo(DiskPath).absolutePath());
+        const QByteArray file = "\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:200,A - B\r\nE:\\music\\b.mp3\r\n"
+                                "#EXTINF:0,\r\nstop.command\r\n";
+        {
+            QFile f(DiskPath);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(file);
+        }
+        // The server logs in as a user of its own: it must be able to replace the file.
+        const QFileDevice::Permissions all = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                             QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                             QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        QFile::setPermissions(QFileInfo(DiskPath).absolutePath(), all);
+        QFile::setPermissions(DiskPath, all);
+        ASSERT_TRUE(Form->LoadPlaylistFile(ServerPath, -1));
+        ASSERT_EQ(EditorCaptions(), (QStringList{"b.mp3", "stop.command"}));
+        Form->PageCtrlLeft->setCurrentWidget(Form->TabPlay);
+        Form->PlayList->topLevelItem(1)->setSelected(true);
+        Form->PLUp1Execute();
+        ASSERT_TRUE(PLModified);
+        ASSERT_TRUE(Form->FTPSaveList());
+        ASSERT_TRUE(WaitFor([] { return !SaveBusy; }, 30000));
+        EXPECT_FALSE(PLModified) << StatusPanelText().toStdString() << "\n" << Dir.ReadText(QStringLiteral("Kalvora.log")).right(1500).toStdString();
+        QFile f(DiskPath);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:0,\r\nstop.command\r\n"
+                                          "#EXTINF:200,A - B\r\nE:\\music\\b.mp3\r\n"));
+    }
+};
+} // namespace
+
+TEST_F(RealServerTest, RoundTripInLocalMode) {
+    const QString root = Dir.File(QStringLiteral("station"));
+    QDir().mkpath(root);
+    TFileServerSettings s;
+    s.Mode = fmLocal;
+    s.Host = root;
+    s.Roots = {{QStringLiteral("/"), QStringLiteral("E:\\"), root + QLatin1Char('/')}};
+    SetRootMaps(s.Roots);
+    MainFileServer().Configure(s);
+    RoundTrip(QStringLiteral("/lists/show.m3u8"), root + QStringLiteral("/lists/show.m3u8"));
+}
+
+TEST_F(RealServerTest, RoundTripOverFtp) {
+    KV_REQUIRE_RIG("KV_FTP_PORT");
+    TFileServerSettings s;
+    s.Mode = fmPassive;
+    s.Host = RigEnv("KV_FTP_HOST");
+    s.Port = RigEnv("KV_FTP_PORT").toInt();
+    s.User = RigEnv("KV_FTP_USER");
+    s.Password = RigEnv("KV_FTP_PASS");
+    const QString home = RigEnv("KV_FTP_HOME");
+    s.Roots = {{home + QLatin1Char('/'), QStringLiteral("E:\\"), QString()}};
+    SetRootMaps(s.Roots);
+    MainFileServer().Configure(s);
+    const QString path = home + QStringLiteral("/t-playlists-%1/show.m3u8").arg(QCoreApplication::applicationPid());
+    RoundTrip(path, path);
+    QDir(QFileInfo(path).absolutePath()).removeRecursively();
+}
+
+TEST_F(RealServerTest, RoundTripOverSftp) {
+    KV_REQUIRE_RIG("KV_SFTP_PORT");
+    Dir.WriteText(QStringLiteral("sftp_known_hosts"), RigEnv("KV_SFTP_KNOWN_HOST") + QLatin1Char('\n'));
+    TFileServerSettings s;
+    s.Mode = fmSFTP;
+    s.Host = RigEnv("KV_FTP_HOST");
+    s.Port = RigEnv("KV_SFTP_PORT").toInt();
+    s.User = RigEnv("KV_FTP_USER");
+    s.Password = RigEnv("KV_FTP_PASS");
+    const QString home = RigEnv("KV_FTP_HOME");
+    s.Roots = {{home + QLatin1Char('/'), QStringLiteral("E:\\"), QString()}};
+    SetRootMaps(s.Roots);
+    MainFileServer().Configure(s);
+    const QString path = home + QStringLiteral("/t-playlists-sftp-%1/show.m3u8").arg(QCoreApplication::applicationPid());
+    RoundTrip(path, path);
+    QDir(QFileInfo(path).absolutePath()).removeRecursively();
+}
