@@ -25,6 +25,7 @@ TMainForm::TMainForm(QWidget *Parent) : QMainWindow(Parent) {
     SetTransLayerSource([] { return BackendKindNames[ActiveKind()]; }, [] { return LaunchpadOn(); });
     CreateControls();
     InstallPlaylistHandlers();
+    InstallShortCuts();
     FormCreate();
     WriteLog(true, QStringLiteral("MainForm"), QStringLiteral("FormCreate"),
              QStringLiteral("Kalvora %1 started").arg(OwnVersion()), AppDirs::ExePath());

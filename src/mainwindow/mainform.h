@@ -62,6 +62,9 @@ public:
     bool FormCloseQuery();
     void FormDestroy();
     void FormAdjColors();
+    // Ctrl/Alt combinations of the whole window (the cue mark, the pad window).
+    bool FormShortCut(int Key, Qt::KeyboardModifiers Modifiers);
+    void InstallShortCuts();
     // Copies an old [Init] key into the active profile once ([Init] MovedFlag marks it).
     void MoveInitKeyToProfile(const QString &MovedFlag, const QString &InitKey, const QString &ProfileKey);
     // Opens (or creates) the presets file named by the profile.

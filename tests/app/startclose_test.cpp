@@ -11,6 +11,7 @@
 #include "platform/inifile.h"
 #include "support/testsupport.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -153,6 +154,29 @@ TEST_F(StartClose, ProfileConfiguresTheMainFileServerSession) {
     EXPECT_EQ(form.DriveToFtp("E:\\Music\\a.mp3"), "/Music/a.mp3");
     form.FTPKeepAlive("/");
     EXPECT_TRUE(form.FTPIsConnected());
+}
+
+TEST_F(StartClose, CaptionsComeFromTheChosenLanguage) {
+    pd.InstallLanguageFiles();
+    struct Case {
+        const char *Lang, *PlaylistTab, *Settings;
+    };
+    const Case cases[] = {{"de", "Wiedergabeliste", "Einstellungen F10"}, {"en", "Playlist", "Settings F10"},
+                          {"fr", "Playlist", "Settings F10"}}; // there is no French file
+    for (const auto &c : cases) {
+        TIniFile(pd.ExePath() + ".ini").WriteString("Init", "Language", c.Lang);
+        TMainForm form;
+        const int tab = form.PageCtrlLeft->indexOf(form.TabPlay);
+        if (QString(c.Lang) == "fr") {
+            // An incomplete load keeps the window's built-in captions.
+            EXPECT_EQ(form.PageCtrlLeft->tabText(tab), "Playlist") << c.Lang;
+            continue;
+        }
+        EXPECT_EQ(form.PageCtrlLeft->tabText(tab), c.PlaylistTab) << c.Lang;
+        auto *item = form.findChild<QAction *>("SysMenuSettings");
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->text(), c.Settings) << c.Lang;
+    }
 }
 
 TEST(StartArgs, UpdatedInAnyCase) {

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QTest>
 
 namespace {
 // Rows as "name" (a song in D:\m\) or "name.command"; positions 1..n.
@@ -132,8 +133,11 @@ TEST_F(CueMarkWindowTest, MarkFollowsRefreshesAndStartsWithItsPosition) {
 
     // Ctrl+Alt+Down three times: rows 3, 4, then 6 (row 5 is the stop command).
     EXPECT_FALSE(Form->CueMarkShortCut(Qt::Key_Down, true, false)); // Ctrl not held
+    // Pressed as a user does, with the focus in the on-air list.
+    Form->show();
+    l->setFocus();
     for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(Form->CueMarkShortCut(Qt::Key_Down, true, true));
+        QTest::keyClick(l, Qt::Key_Down, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(StatusPanelText(), QStringLiteral("6, Quartet Nord - Blue Hour vorgemerkt"));
     EXPECT_EQ(l->topLevelItem(5)->text(5), QStringLiteral("Vorgemerkt"));
     EXPECT_TRUE(l->topLevelItem(1)->text(5).isEmpty());
@@ -161,7 +165,7 @@ TEST_F(CueMarkWindowTest, MarkFollowsRefreshesAndStartsWithItsPosition) {
     // Ctrl+Alt+Enter sends "play" with the entry's position.
     Sim->ClearRequests();
     RefreshTicks = 100;
-    EXPECT_TRUE(Form->CueMarkShortCut(Qt::Key_Return, true, true));
+    QTest::keyClick(l, Qt::Key_Return, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(Commands(), QStringList{QStringLiteral("cmd=play 7")});
     EXPECT_EQ(RefreshTicks, 5);
     EXPECT_FALSE(Form->CueState().MarkedTitle.Active);
