@@ -302,7 +302,9 @@ TLoadDirResult TFileServer::LoadDirSftp(const QString &Dir, TPanelKind Panel, co
     if (NeedsUpRow(dir, FS.FTPRoot))
         r.Rows.append(UpRow());
     FillRows(r, entries, Panel, false);
-    if (entries.isEmpty())
+    // No names at all is a good (empty) folder; one that gave only "." and
+    // ".." counts as not listed, as it always has.
+    if (entries.isEmpty() && FSession->LastListingRawCount() == 0)
         r.Ok = true;
     return r;
 }

@@ -27,6 +27,9 @@ public:
     virtual bool RealPath(const QString &Path, QString &Resolved) = 0;
     // The entries of a folder (empty Dir: the current folder), without "." and "..".
     virtual bool List(const QString &Dir, TRemoteEntries &Entries) = 0;
+    // How many names the server gave for the last listing, "." and ".." included
+    // (-1 where the protocol does not tell).
+    virtual int LastListingRawCount() const { return -1; }
 
     virtual bool DeleteFile(const QString &Path) = 0;
     virtual bool RemoveDir(const QString &Path) = 0;

@@ -251,6 +251,7 @@ bool TSftpSession::ChangeDir(const QString &Dir) {
 
 bool TSftpSession::List(const QString &Dir, TRemoteEntries &Entries) {
     Entries.clear();
+    FRawCount = 0;
     if (!Ready())
         return false;
     if (!IsSafeServerPath(Dir))
@@ -273,6 +274,7 @@ bool TSftpSession::List(const QString &Dir, TRemoteEntries &Entries) {
         }
         TRemoteEntry e;
         e.Name = QString::fromUtf8(name.constData(), n);
+        ++FRawCount;
         if (e.Name == QLatin1String(".") || e.Name == QLatin1String(".."))
             continue;
         e.Type = TypeOf(a);

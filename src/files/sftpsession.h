@@ -22,6 +22,7 @@ public:
     bool ChangeDir(const QString &Dir) override;
     bool RealPath(const QString &Path, QString &Resolved) override;
     bool List(const QString &Dir, TRemoteEntries &Entries) override;
+    int LastListingRawCount() const override { return FRawCount; }
     bool DeleteFile(const QString &Path) override;
     bool RemoveDir(const QString &Path) override;
     bool MakeDir(const QString &Path) override;
@@ -49,6 +50,7 @@ private:
     LIBSSH2_SESSION *FSession = nullptr;
     LIBSSH2_SFTP *FSftp = nullptr;
     QString FCur = QStringLiteral("/");
+    int FRawCount = -1;
     QString FError;
     bool FDropped = false;
     bool FKeyRefused = false;

@@ -105,6 +105,11 @@ TEST_P(FileServerModes, OperationsTable) {
     r = fs.FTPLoadDir(QString::fromUtf8("Sub Ü"), TPanelKind::FTP, base);
     EXPECT_EQ(r.Dir, sub);
     EXPECT_FALSE(r.Missing);
+    EXPECT_EQ(Captions(r.Rows), QStringList({".."}));
+    if (m.Mode == fmSFTP) {
+        // The server names only "." and ".." here: not counted as listed.
+        EXPECT_FALSE(r.Ok);
+    }
     r = fs.FTPLoadDir("..", TPanelKind::FTP, sub);
     EXPECT_EQ(r.Dir, base);
     // a category panel does not move the FTP panel's folder
