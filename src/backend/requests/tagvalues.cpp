@@ -1,4 +1,5 @@
 #include "tagvalues.h"
+#include "core/lineescape.h"
 
 #include <QRegularExpression>
 #include <cmath>
@@ -43,37 +44,9 @@ QString ColumnToAttr(const QString &Column) {
     return QString();
 }
 
-QString TagValueEscape(const QString &S) {
-    QString out = S;
-    out.replace(QLatin1String("\\"), QLatin1String("\\\\"));
-    out.replace(QLatin1String("\r"), QLatin1String("\\r"));
-    out.replace(QLatin1String("\n"), QLatin1String("\\n"));
-    return out;
-}
+QString TagValueEscape(const QString &S) { return LineEscape(S); }
 
-QString TagValueUnescape(const QString &S) {
-    QString out;
-    out.reserve(S.size());
-    for (qsizetype i = 0; i < S.size(); ++i) {
-        const QChar c = S.at(i);
-        if (c != u'\\' || i + 1 >= S.size()) {
-            out += c;
-            continue;
-        }
-        const QChar d = S.at(++i);
-        if (d == u'\\')
-            out += u'\\';
-        else if (d == u'n')
-            out += u'\n';
-        else if (d == u'r')
-            out += u'\r';
-        else {
-            out += c;
-            out += d;
-        }
-    }
-    return out;
-}
+QString TagValueUnescape(const QString &S) { return LineUnescape(S); }
 
 QString TagAPI_Value(const QStringList *Vals, const QString &AColumn) {
     if (!Vals)

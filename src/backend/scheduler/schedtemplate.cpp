@@ -1,4 +1,5 @@
 #include "schedtemplate.h"
+#include "core/lineescape.h"
 
 #include "schedevent.h"
 #include "schedevents.h"
@@ -59,37 +60,9 @@ bool IsVolatileAttr(const QString &Name) {
     return IndexOfName(names, Name) >= 0;
 }
 
-QString TemplateEscape(const QString &S) {
-    QString out = S;
-    out.replace(QLatin1String("\\"), QLatin1String("\\\\"));
-    out.replace(QLatin1String("\r"), QLatin1String("\\r"));
-    out.replace(QLatin1String("\n"), QLatin1String("\\n"));
-    return out;
-}
+QString TemplateEscape(const QString &S) { return LineEscape(S); }
 
-QString TemplateUnescape(const QString &S) {
-    QString out;
-    out.reserve(S.size());
-    for (qsizetype i = 0; i < S.size(); ++i) {
-        const QChar c = S.at(i);
-        if (c != u'\\' || i + 1 >= S.size()) {
-            out += c;
-            continue;
-        }
-        const QChar d = S.at(++i);
-        if (d == u'\\')
-            out += u'\\';
-        else if (d == u'n')
-            out += u'\n';
-        else if (d == u'r')
-            out += u'\r';
-        else {
-            out += c;
-            out += d;
-        }
-    }
-    return out;
-}
+QString TemplateUnescape(const QString &S) { return LineUnescape(S); }
 
 QString SchedTemplateFile() { return AppDirs::ProgramDirSlash() + QStringLiteral("SchedTemplate.txt"); }
 
