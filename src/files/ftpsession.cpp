@@ -48,9 +48,13 @@ int ProgressCb(void *User, curl_off_t, curl_off_t DlNow, curl_off_t, curl_off_t 
     return 0;
 }
 
-// Failures of the data connection (where automatic mode turns to passive).
-bool IsDataConnectionFailure(int Code) {
-    return Code == CURLE_FTP_PORT_FAILED || Code == CURLE_FTP_ACCEPT_FAILED || Code == CURLE_FTP_ACCEPT_TIMEOUT;
+// Failures of the data connection (where automatic mode turns to passive):
+// PORT/EPRT refused, the server's connection never arrived, or the server
+// accepted PORT but then could not connect to us (425 to the transfer command,
+// which libcurl reports as a failed retrieval or upload).
+bool IsDataConnectionFailure(int Code, int Reply) {
+    return Code == CURLE_FTP_PORT_FAILED || Code == CURLE_FTP_ACCEPT_FAILED || Code == CURLE_FTP_ACCEPT_TIMEOUT ||
+           (Code != CURLE_OK && Reply == 425);
 }
 
 // Failures after which the session no longer counts as connected.
@@ -219,7 +223,7 @@ bool TFtpSession::Perform(TRequest &R) {
     const qint64 inStart = R.In ? R.In->pos() : 0;
     if (PerformOnce(R, code))
         return true;
-    if (FS.Mode == fmAuto && !FPassive && IsDataConnectionFailure(code)) {
+    if (FS.Mode == fmAuto && !FPassive && IsDataConnectionFailure(code, FReply)) {
         // Automatic mode: the first failed active data connection turns the
         // session to passive for the rest of its life.
         WriteLog(true, QStringLiteral("FTPFunctions"), QStringLiteral("FTPDataConnection"),
