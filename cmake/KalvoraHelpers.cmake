@@ -8,13 +8,13 @@ function(kv_library name)
   target_link_libraries(${name} PUBLIC ${KV_LIBS})
 endfunction()
 
-# kv_test(<name> [SERIAL] SOURCES ... LIBS ... [ENV NAME=value ...] [LABELS ...]): one
+# kv_test(<name> [SERIAL] [LOCK <resource>] SOURCES ... LIBS ... [ENV NAME=value ...] [LABELS ...]): one
 # GoogleTest executable; every test case becomes a ctest test. ENV values may
 # hold generator expressions ($<TARGET_FILE:...>); they are set inside the test
 # process at start (ctest's ENVIRONMENT property does not survive test
 # discovery with more than one variable).
 function(kv_test name)
-  cmake_parse_arguments(KV "SERIAL" "" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
+  cmake_parse_arguments(KV "SERIAL" "LOCK" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
   set(_env QT_QPA_PLATFORM=offscreen KV_SOURCE_DIR=${CMAKE_SOURCE_DIR} KV_PROGRAM_DIR=${KV_PROGRAM_DIR} ${KV_ENV})
   set(_code "// Generated: environment of the test binary ${name}.\n#include <QByteArray>\n#include <QtGlobal>\nnamespace {\nstruct TTestEnv {\n    TTestEnv() {\n")
   foreach(_kv ${_env})
@@ -36,6 +36,10 @@ function(kv_test name)
   # SERIAL: cases that measure timing on real devices run with nothing beside them.
   if(KV_SERIAL)
     list(APPEND _props RUN_SERIAL TRUE)
+  endif()
+  # LOCK <name>: cases that share one real server's state take turns.
+  if(KV_LOCK)
+    list(APPEND _props RESOURCE_LOCK ${KV_LOCK})
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST

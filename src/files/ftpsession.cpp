@@ -133,8 +133,8 @@ bool TFtpSession::PerformOnce(TRequest &R, int &CurlCode) {
     curl_easy_setopt(h, CURLOPT_SHARE, FShare);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
     curl_easy_setopt(h, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_SINGLECWD));
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, 30000L);
-    curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, 60L);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, R.WaitS > 0 ? R.WaitS * 1000L : 30000L);
+    curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, R.WaitS > 0 ? R.WaitS : 60L);
     curl_easy_setopt(h, CURLOPT_ACCEPTTIMEOUT_MS, 15000L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 60L);
@@ -289,9 +289,7 @@ bool TFtpSession::Connect() {
     FReply = 0;
     if (FS.FTPS && FS.Mode == fmActive)
         return Fail(ActiveTlsRefusal());
-    FShare = curl_share_init();
-    curl_share_setopt(FShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
-    curl_share_setopt(FShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    NewConnectionCache();
     bool ok = false;
     if (FS.Mode == fmAuto) {
         // Active first, passive when that fails (TLS data connections cannot be
@@ -322,13 +320,47 @@ void TFtpSession::Disconnect() {
     }
 }
 
+void TFtpSession::NewConnectionCache() {
+    if (FShare)
+        curl_share_cleanup(FShare);
+    FShare = curl_share_init();
+    curl_share_setopt(FShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+    curl_share_setopt(FShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+}
+
 bool TFtpSession::KeepAlive() {
     if (!FConnected)
         return false;
+    // The NOOP goes over the cached control connection. That connection can be
+    // stuck (the server never answers on it) while the server itself is fine,
+    // so the wait is short and a silent or broken connection is replaced by a
+    // fresh login before the session counts as lost.
+    const long waitS = 10;
     TRequest r;
     r.NoBody = true;
     r.Quote = {"NOOP"};
-    return Perform(r);
+    r.WaitS = waitS;
+    int code = 0;
+    FDropped = false;
+    if (PerformOnce(r, code))
+        return true;
+    if (!IsConnectionFailure(code))
+        return false; // the server answered (a refusal): the connection is alive
+    WriteLog(true, QStringLiteral("FTPFunctions"), QStringLiteral("FTPKeepAlive"),
+             QStringLiteral("control connection did not answer, logging in afresh: ") + FError,
+             QStringLiteral("Host: ") + FS.Host);
+    NewConnectionCache();
+    TRequest again;
+    again.NoBody = true;
+    again.Quote = {"NOOP"};
+    again.WaitS = waitS;
+    if (PerformOnce(again, code))
+        return true;
+    if (IsConnectionFailure(code)) {
+        FDropped = true;
+        FConnected = false;
+    }
+    return false;
 }
 
 bool TFtpSession::RealPath(const QString &Path, QString &Resolved) {
@@ -472,10 +504,7 @@ bool TFtpSession::Upload(const QString &LocalFile, const QString &Remote, ITrans
                  QStringLiteral("File: ") + Remote);
         in.seek(0);
         // A fresh control connection: the failed one's TLS session is not reused.
-        curl_share_cleanup(FShare);
-        FShare = curl_share_init();
-        curl_share_setopt(FShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
-        curl_share_setopt(FShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+        NewConnectionCache();
         return Perform(r);
     }
     return false;

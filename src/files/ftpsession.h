@@ -57,6 +57,7 @@ public:
         ITransferObserver *Observer = nullptr;
         TWorkMode Work = TWorkMode::Read;
         QList<QByteArray> *Replies = nullptr;
+        long WaitS = 0;         // >0: shorter connect and reply limits (seconds)
         // results
         long long FileTimeUtc = -1;
         long long ContentLength = -1;
@@ -71,6 +72,7 @@ private:
     bool Fail(const QString &Text);
     QString Resolve(const QString &Path) const;
     bool QuoteOp(const QList<QByteArray> &Commands);
+    void NewConnectionCache();
 
     TFileServerSettings FS;
     CURLSH *FShare = nullptr;
