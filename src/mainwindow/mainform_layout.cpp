@@ -665,8 +665,8 @@ void TMainForm::CreateControls() {
         });
     }
 
-    // --- The program menu: the settings item (F10) that the original kept in
-    // the window's system menu, and the exit action.
+    // --- The program menu: the settings item (F10), which has no system menu
+    // to live in on Linux desktops, and the exit action.
     QMenu *prog = menuBar()->addMenu(QStringLiteral("&Datei"));
     prog->setObjectName(QStringLiteral("MenuProgram"));
     QAction *settingsItem = prog->addAction(QStringLiteral("Einstellungen F10"));

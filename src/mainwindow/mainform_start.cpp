@@ -120,7 +120,7 @@ void TMainForm::FormCreate() {
     QCoreApplication::processEvents();
     ConnectSqlProfile(prof, true);
 
-    // 18. The settings item that the original kept in the system menu.
+    // 18. The settings item (F10): Linux desktops have no system menu for it.
     EnsureSettingsMenuItem();
 
     // 19. Presets file.
