@@ -4,13 +4,6 @@
 
 #include <QRegularExpression>
 
-int TSchedEvent::IndexOf(const QString &Name) const {
-    for (int i = 0; i < FNames.size(); ++i)
-        if (FNames.at(i).compare(Name, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
-}
-
 void TSchedEvent::Assign(const TSchedEvent *Source) {
     Clear();
     if (!Source)
@@ -19,36 +12,9 @@ void TSchedEvent::Assign(const TSchedEvent *Source) {
         Put(Source->NameAt(i), Source->ValueAt(i));
 }
 
-void TSchedEvent::Clear() {
-    FNames.clear();
-    FValues.clear();
-}
-
-QString TSchedEvent::NameAt(int Index) const {
-    return Index >= 0 && Index < FNames.size() ? FNames.at(Index) : QString();
-}
-
-QString TSchedEvent::ValueAt(int Index) const {
-    return Index >= 0 && Index < FValues.size() ? FValues.at(Index) : QString();
-}
-
-bool TSchedEvent::Has(const QString &Name) const { return IndexOf(Name) >= 0; }
-
-QString TSchedEvent::Get(const QString &Name, const QString &Default) const {
-    const int i = IndexOf(Name);
-    return i >= 0 ? FValues.at(i) : Default;
-}
-
 void TSchedEvent::Put(const QString &Name, const QString &Value) {
-    if (Name.isEmpty())
-        return;
-    const int i = IndexOf(Name);
-    if (i >= 0) {
-        FValues[i] = Value;
-        return;
-    }
-    FNames.append(Name);
-    FValues.append(Value);
+    if (!Name.isEmpty())
+        Set(Name, Value);
 }
 
 bool TSchedEvent::Enabled() const {
@@ -71,15 +37,4 @@ void TSchedEvent::GetActions(QStringList *List) const {
     *List = fn.split(lineBreak);
 }
 
-QString TSchedEvent::ToXML() const {
-    QString out = QStringLiteral("<item");
-    for (int i = 0; i < FNames.size(); ++i) {
-        out += u' ';
-        out += FNames.at(i);
-        out += QLatin1String("=\"");
-        out += XmlEscape(FValues.at(i));
-        out += u'"';
-    }
-    out += QLatin1String(" />");
-    return out;
-}
+QString TSchedEvent::ToXML() const { return QStringLiteral("<item") + AttributesXml() + QStringLiteral(" />"); }

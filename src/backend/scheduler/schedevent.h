@@ -3,20 +3,22 @@
 // name/value pairs, exactly as the playout system sent them, so that
 // attributes we do not know survive a read, an edit and a write.
 
+#include "attrpairs.h"
+
 #include <QString>
 #include <QStringList>
 
-class TSchedEvent {
+class TSchedEvent : private TAttrPairs {
 public:
     TSchedEvent() = default;
 
     void Assign(const TSchedEvent *Source);
-    void Clear();
-    int Count() const { return int(FNames.size()); }
-    QString NameAt(int Index) const;
-    QString ValueAt(int Index) const;
-    bool Has(const QString &Name) const;
-    QString Get(const QString &Name, const QString &Default = QString()) const;
+    using TAttrPairs::Clear;
+    using TAttrPairs::Count;
+    using TAttrPairs::NameAt;
+    using TAttrPairs::ValueAt;
+    using TAttrPairs::Has;
+    using TAttrPairs::Get;
     // An existing name (any case) keeps its place and spelling; a new one is appended.
     void Put(const QString &Name, const QString &Value);
 
@@ -29,9 +31,4 @@ public:
     void GetActions(QStringList *List) const;
     // <item name="value" ... /> with every value escaped.
     QString ToXML() const;
-
-private:
-    int IndexOf(const QString &Name) const;
-    QStringList FNames;
-    QStringList FValues;
 };

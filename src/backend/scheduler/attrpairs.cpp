@@ -1,0 +1,50 @@
+#include "attrpairs.h"
+
+#include "xmlescape.h"
+
+void TAttrPairs::Clear() {
+    FNames.clear();
+    FValues.clear();
+}
+
+QString TAttrPairs::NameAt(int Index) const {
+    return Index >= 0 && Index < FNames.size() ? FNames.at(Index) : QString();
+}
+
+QString TAttrPairs::ValueAt(int Index) const {
+    return Index >= 0 && Index < FValues.size() ? FValues.at(Index) : QString();
+}
+
+int TAttrPairs::IndexOf(const QString &Name) const {
+    for (int i = 0; i < FNames.size(); ++i)
+        if (FNames.at(i).compare(Name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QString TAttrPairs::Get(const QString &Name, const QString &Default) const {
+    const int i = IndexOf(Name);
+    return i >= 0 ? FValues.at(i) : Default;
+}
+
+void TAttrPairs::Set(const QString &Name, const QString &Value) {
+    const int i = IndexOf(Name);
+    if (i >= 0) {
+        FValues[i] = Value;
+        return;
+    }
+    FNames.append(Name);
+    FValues.append(Value);
+}
+
+QString TAttrPairs::AttributesXml() const {
+    QString out;
+    for (int i = 0; i < FNames.size(); ++i) {
+        out += u' ';
+        out += FNames.at(i);
+        out += QLatin1String("=\"");
+        out += XmlEscape(FValues.at(i));
+        out += u'"';
+    }
+    return out;
+}
