@@ -278,6 +278,7 @@ public:
     void PLDel1Execute();
     void PLDown1Execute();
     void PLUp1Execute();
+    void MoveSelectedEntry(int Delta);
     void PLEditComm1Execute();
     void PLInsComm1Execute();
     void PLFTPNavJmpExecute(QObject *Sender);

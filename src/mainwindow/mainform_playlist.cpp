@@ -149,75 +149,50 @@ void TMainForm::PLDel1Execute() {
     }
 }
 
-void TMainForm::PLDown1Execute() {
-    const TPage page = ActivePage(this);
-    if (page == TPage::Editor) {
-        const QList<QTreeWidgetItem *> sel = PlayList->selectedItems();
-        if (sel.size() != 1)
-            return;
-        const int i = PlayList->indexOfTopLevelItem(sel.first());
-        if (i >= PlayList->topLevelItemCount() - 1)
-            return;
-        QTreeWidgetItem *it = PlayList->takeTopLevelItem(i);
-        PlayList->insertTopLevelItem(i + 1, it);
-        PlayList->clearSelection();
-        it->setSelected(true);
-        PlayList->setCurrentItem(it);
-        PlayList->scrollToItem(it);
-        CalcPlaylistTimes();
-        MarkChanged();
-        StatusAdd(TransLang(QStringLiteral("Kvx-Mov-Dn-Msg"), {i, i + 1}), true);
-    } else if (page == TPage::Live) {
-        const QList<QTreeWidgetItem *> sel = OnAirList->selectedItems();
-        if (sel.size() != 1)
-            return;
-        QTreeWidgetItem *it = sel.first();
-        const int img = RowImage(it);
-        if (OnAirList->indexOfTopLevelItem(it) >= OnAirList->topLevelItemCount() - 1 || img == ImgPlaying ||
-            img == ImgPlayed)
-            return;
-        int p = 0;
-        if (!RowPosition(it, QStringLiteral("PLDown1Execute"), p))
-            return;
-        if (IPlayoutControlPtr ctl = Playout())
-            ctl->MoveEntry(p, p + 1, TargetOf(OnAirLocal));
-        StatusAdd(TransLang(OALKey(QStringLiteral("OAL-Mov-Dn-Msg")), {p, p + 1}), true);
-        DelayedOnAirRefresh();
-    }
-}
+void TMainForm::PLDown1Execute() { MoveSelectedEntry(+1); }
 
-void TMainForm::PLUp1Execute() {
+void TMainForm::PLUp1Execute() { MoveSelectedEntry(-1); }
+
+// Moves the one selected row by Delta (+1 down, -1 up): in the editor the row
+// itself, in the live list the entry's playout position. Nothing happens at
+// the edge of the list or for the playing and played entries.
+void TMainForm::MoveSelectedEntry(int Delta) {
+    const bool down = Delta > 0;
     const TPage page = ActivePage(this);
     if (page == TPage::Editor) {
         const QList<QTreeWidgetItem *> sel = PlayList->selectedItems();
         if (sel.size() != 1)
             return;
         const int i = PlayList->indexOfTopLevelItem(sel.first());
-        if (i <= 0)
+        if (down ? i >= PlayList->topLevelItemCount() - 1 : i <= 0)
             return;
         QTreeWidgetItem *it = PlayList->takeTopLevelItem(i);
-        PlayList->insertTopLevelItem(i - 1, it);
+        PlayList->insertTopLevelItem(i + Delta, it);
         PlayList->clearSelection();
         it->setSelected(true);
         PlayList->setCurrentItem(it);
         PlayList->scrollToItem(it);
         CalcPlaylistTimes();
         MarkChanged();
-        StatusAdd(TransLang(QStringLiteral("Kvx-Mov-Up-Msg"), {i, i - 1}), true);
+        StatusAdd(TransLang(down ? QStringLiteral("Kvx-Mov-Dn-Msg") : QStringLiteral("Kvx-Mov-Up-Msg"), {i, i + Delta}),
+                  true);
     } else if (page == TPage::Live) {
         const QList<QTreeWidgetItem *> sel = OnAirList->selectedItems();
         if (sel.size() != 1)
             return;
         QTreeWidgetItem *it = sel.first();
         const int img = RowImage(it);
-        if (OnAirList->indexOfTopLevelItem(it) <= 0 || img == ImgPlaying || img == ImgPlayed)
+        const int row = OnAirList->indexOfTopLevelItem(it);
+        if ((down ? row >= OnAirList->topLevelItemCount() - 1 : row <= 0) || img == ImgPlaying || img == ImgPlayed)
             return;
         int p = 0;
-        if (!RowPosition(it, QStringLiteral("PLUp1Execute"), p))
+        if (!RowPosition(it, down ? QStringLiteral("PLDown1Execute") : QStringLiteral("PLUp1Execute"), p))
             return;
         if (IPlayoutControlPtr ctl = Playout())
-            ctl->MoveEntry(p, p - 1, TargetOf(OnAirLocal));
-        StatusAdd(TransLang(OALKey(QStringLiteral("OAL-Mov-Up-Msg")), {p, p - 1}), true);
+            ctl->MoveEntry(p, p + Delta, TargetOf(OnAirLocal));
+        StatusAdd(TransLang(OALKey(down ? QStringLiteral("OAL-Mov-Dn-Msg") : QStringLiteral("OAL-Mov-Up-Msg")),
+                            {p, p + Delta}),
+                  true);
         DelayedOnAirRefresh();
     }
 }
