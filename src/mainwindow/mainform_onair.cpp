@@ -45,6 +45,26 @@ void TMainForm::ReactToMissingConfig() {
     PnlTopTitles->setVisible(false);
 }
 
+namespace {
+// One read on a playout control of the task's own. Ran is false when the
+// backend kind has no implementation; an exception counts as a bad answer.
+template <class TRead>
+TCtlResult RunPlayoutRead(TBackendKind Kind, bool &Ran, QString &Error, TRead Read) {
+    Ran = false;
+    try {
+        if (IPlayoutControlPtr ctl = CreatePlayout(Kind)) {
+            Ran = true;
+            return Read(*ctl);
+        }
+    } catch (const std::exception &E) {
+        Error = QString::fromUtf8(E.what());
+        Ran = true;
+        return crBadAnswer;
+    }
+    return crNoAnswer;
+}
+} // namespace
+
 void TMainForm::OnAir_RefreshList(QTreeWidget *List, bool Local) {
     const quint64 gen = ++FListGen;
     const TBackendKind kind = ActiveKind();
@@ -54,18 +74,10 @@ void TMainForm::OnAir_RefreshList(QTreeWidget *List, bool Local) {
     QThreadPool::globalInstance()->start([self, list, gen, kind, Local] {
         TPlaylistData data;
         QString error;
-        TCtlResult r = crNoAnswer;
         bool ran = false;
-        try {
-            if (IPlayoutControlPtr ctl = CreatePlayout(kind)) {
-                r = ctl->GetPlaylist(TargetOf(Local), data, error);
-                ran = true;
-            }
-        } catch (const std::exception &E) {
-            error = QString::fromUtf8(E.what());
-            r = crBadAnswer;
-            ran = true;
-        }
+        const TCtlResult r = RunPlayoutRead(kind, ran, error, [&](IPlayoutControl &Ctl) {
+            return Ctl.GetPlaylist(TargetOf(Local), data, error);
+        });
         QMetaObject::invokeMethod(
             qApp,
             [self, list, gen, r, ran, data = std::move(data), error, Local] {
@@ -105,18 +117,10 @@ void TMainForm::OnAir_RefreshPlaybackInfo(bool Local) {
     QThreadPool::globalInstance()->start([self, gen, kind, Local] {
         TPlaybackData data;
         QString error;
-        TCtlResult r = crNoAnswer;
         bool ran = false;
-        try {
-            if (IPlayoutControlPtr ctl = CreatePlayout(kind)) {
-                r = ctl->GetPlaybackInfo(TargetOf(Local), data, error);
-                ran = true;
-            }
-        } catch (const std::exception &E) {
-            error = QString::fromUtf8(E.what());
-            r = crBadAnswer;
-            ran = true;
-        }
+        const TCtlResult r = RunPlayoutRead(kind, ran, error, [&](IPlayoutControl &Ctl) {
+            return Ctl.GetPlaybackInfo(TargetOf(Local), data, error);
+        });
         if (ran) {
             if (r == crOk || r == crIncomplete)
                 PlaybackAnswered = true;
