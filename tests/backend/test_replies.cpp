@@ -1,4 +1,4 @@
-#include "playoutsim.h"
+#include "simsupport/playoutsim.h"
 
 #include "backend/bossadapter.h"
 #include "backend/playlistreplies.h"

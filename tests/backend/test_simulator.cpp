@@ -1,6 +1,6 @@
 // The simulator stands in for the playout system in every client's tests:
 // its scheduler, song-request and tag answers must behave as the real ones.
-#include "playoutsim.h"
+#include "simsupport/playoutsim.h"
 
 #include "backend/bossadapter.h"
 #include "core/entrykinds.h"

@@ -9,12 +9,12 @@
 #include "mainwindow/mainstate.h"
 #include "mainwindow/panel.h"
 #include "core/entrykinds.h"
+#include "simsupport/playoutsim.h"
 #include "support/testsupport.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QDeadlineTimer>
-#include <QProcess>
 #include <QSemaphore>
 #include <QThread>
 #include <atomic>
@@ -28,25 +28,14 @@ namespace {
 class OnAirSimTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // The simulator is built with the tests, next to them in the build tree.
-        QString exe = qEnvironmentVariable("KV_PLAYOUT_SIM");
-        if (exe.isEmpty())
-            exe = QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/playout-sim/playout-sim");
-        if (!QFileInfo::exists(exe))
-            GTEST_SKIP() << "playout simulator not built: " << exe.toStdString();
-        Sim.start(exe, {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--password"), QStringLiteral("demo")});
-        ASSERT_TRUE(Sim.waitForStarted(5000));
-        QDeadlineTimer dl(10000);
-        QByteArray out;
-        while (!out.contains('\n') && !dl.hasExpired() && Sim.waitForReadyRead(int(dl.remainingTime())))
-            out += Sim.readAllStandardOutput();
-        ASSERT_TRUE(out.startsWith("PORT ")) << out.constData();
-        Site = QStringLiteral("http://127.0.0.1:") + QString::fromLatin1(out.mid(5).trimmed());
+        Sim = std::make_unique<TPlayoutSim>(QString(), QStringLiteral("demo"));
+        KV_REQUIRE_SIM(*Sim);
+        Site = Sim->Site();
         ResetMainState();
         Form = std::make_unique<TMainForm>();
         // The (empty) profile was handed to the backend at start; point the
         // main instance at the simulator.
-        SetBossInstance(false, {Site, QString(), QStringLiteral("demo")});
+        Sim->Install();
         Form->Timer1->stop();
         Form->SetTabOnAirPLVisible(true);
         Form->SetPnlTopVisible(true);
@@ -54,11 +43,7 @@ protected:
     void TearDown() override {
         Form.reset();
         SetHttpTransportForTests(nullptr);
-        SetBossInstance(false, {});
-        if (Sim.state() != QProcess::NotRunning) {
-            Sim.kill();
-            Sim.waitForFinished(5000);
-        }
+        Sim.reset();
     }
     // Runs the event loop until every refresh answered (the answers come from
     // a real server, so this waits for I/O, bounded).
@@ -74,7 +59,7 @@ protected:
     }
     TProgramDir Dir;
     TScriptedDialogs Dialogs;
-    QProcess Sim;
+    std::unique_ptr<TPlayoutSim> Sim;
     QString Site;
     std::unique_ptr<TMainForm> Form;
 };

@@ -7,8 +7,8 @@
 #include "backend/bossinstances.h"
 #include "core/log.h"
 #include "platform/inifile.h"
-#include "qtprint.h"
-#include "schedsupport/playoutsim.h"
+#include "support/qtprint.h"
+#include "simsupport/playoutsim.h"
 #include "support/testsupport.h"
 
 #include <QDeadlineTimer>
@@ -353,11 +353,12 @@ TEST(NowPlayingStart, SourcePasswordStoredProtected) {
 // to the playout simulator as cast titles.
 TEST(NPListenerToPlayout, EachNewTitleReachesThePlayoutOnce) {
     TProgramDir dir;
-    TPlayoutSim sim;
+    TPlayoutSim sim(QString(), QStringLiteral("demo"));
     ASSERT_TRUE(sim.Running());
+    sim.Install();
     TNPSettings s = TestSettings();
     s.Site = sim.Site();
-    s.Pass = TPlayoutSim::Password();
+    s.Pass = sim.Password();
     auto listener = std::make_unique<TNPListener>(s); // sends with SendCastTitle
     ASSERT_TRUE(listener->Start(nullptr));
     sim.Control(QStringLiteral("clear"));
@@ -398,7 +399,7 @@ TEST(NPListenerToPlayout, EachNewTitleReachesThePlayoutOnce) {
     listener.reset(); // waits for the connection threads
 
     QStringList sent;
-    for (const QString &line : sim.Recorded())
+    for (const QString &line : sim.Requests())
         if (line.contains(QLatin1String("action=setcasttitle")))
             sent << QUrl::fromPercentEncoding(line.mid(line.indexOf(QLatin1String("title=")) + 6).replace(u'+', u' ').toUtf8());
     EXPECT_EQ(sent, (QStringList{QStringLiteral("Die Ärzte - Schrei nach Liebe"), QStringLiteral("Kraftwerk - Das Model"),

@@ -1,7 +1,7 @@
 // Titles from metadata queries and Vorbis comments, and the cast-title encoding.
 
 #include "backend/nowplaying/npprotocol.h"
-#include "qtprint.h"
+#include "support/qtprint.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // The main window offscreen with a fake file server and, where a test needs
 // it, the playout simulator as the main instance.
 
-#include "backend/playoutsim.h"
+#include "simsupport/playoutsim.h"
 #include "mainwindow/mainform.h"
 #include "mainwindow/playlistfiles.h"
 #include "support/testsupport.h"

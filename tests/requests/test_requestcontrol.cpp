@@ -5,20 +5,23 @@
 #include "backend/requests/songrequests.h"
 #include "backend/requests/tagapi.h"
 #include "core/entrykinds.h"
-#include "qtprint.h"
-#include "schedsupport/playoutsim.h"
+#include "support/qtprint.h"
+#include "simsupport/playoutsim.h"
 #include "support/testsupport.h"
 
 namespace {
 class RequestControl : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(FSim.Running()) << "playout simulator did not start"; }
+    void SetUp() override {
+        ASSERT_TRUE(FSim.Running()) << "playout simulator did not start";
+        FSim.Install();
+    }
     // The log writes a backslash doubled.
     bool Logged(QString Text) const {
         return FDir.ReadText(QStringLiteral("Kalvora.log")).contains(Text.replace(QLatin1String("\\"), QLatin1String("\\\\")));
     }
     TProgramDir FDir;
-    TPlayoutSim FSim;
+    TPlayoutSim FSim{QString(), QStringLiteral("demo")};
 };
 } // namespace
 
@@ -31,7 +34,7 @@ TEST_F(RequestControl, AddListDeleteClear) {
     ASSERT_TRUE(reqs->Add(QStringLiteral("E:\\Music\\Ärzte & Co.mp3"), QStringLiteral("  "), tgMain));
     ASSERT_TRUE(reqs->Add(QStringLiteral("E:\\Music\\b.mp3"), QStringLiteral("für Anna"), tgMain));
     EXPECT_FALSE(reqs->Add(QStringLiteral("   "), QStringLiteral("x"), tgMain));
-    const QStringList rec = FSim.Recorded();
+    const QStringList rec = FSim.Requests();
     ASSERT_EQ(rec.size(), 2);
     EXPECT_FALSE(rec.at(0).contains(QLatin1String("&message="))); // blanks only: no message sent
 
@@ -110,11 +113,11 @@ TEST_F(RequestControl, TagsReadWriteAndLimit) {
     ASSERT_EQ(URLEncodeUTF8(big.ToXML()).size(), TagWriteLimit);
     FSim.Control(QStringLiteral("clear"));
     EXPECT_TRUE(TagAPI_WriteBlob(file, &big, reason, false));
-    EXPECT_EQ(FSim.Recorded().size(), 1);
+    EXPECT_EQ(FSim.Requests().size(), 1);
     big.Put(QStringLiteral("Comment"), QString(TagWriteLimit - base + 1, u'a'));
     EXPECT_FALSE(TagAPI_WriteBlob(file, &big, reason, false));
     EXPECT_EQ(reason, QStringLiteral("size"));
-    EXPECT_EQ(FSim.Recorded().size(), 1);
+    EXPECT_EQ(FSim.Requests().size(), 1);
 
     FSim.Control(QStringLiteral("answer=Error:%20read-only"));
     EXPECT_FALSE(TagAPI_WriteBlob(file, &blob, reason, false));

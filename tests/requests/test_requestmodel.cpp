@@ -3,7 +3,7 @@
 #include "backend/requests/songrequest.h"
 #include "backend/requests/tagblob.h"
 #include "backend/requests/tagvalues.h"
-#include "qtprint.h"
+#include "support/qtprint.h"
 #include "support/testsupport.h"
 
 TEST(SongRequests, ParseList) {

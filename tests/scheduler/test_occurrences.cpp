@@ -6,7 +6,7 @@
 #include "support/testsupport.h"
 
 #include <ctime>
-#include "qtprint.h"
+#include "support/qtprint.h"
 
 namespace {
 QDateTime At(int Y, int M, int D, int h = 0, int m = 0, int s = 0) { return QDateTime(QDate(Y, M, D), QTime(h, m, s)); }

@@ -5,8 +5,8 @@
 #include "backend/scheduler/schedevent.h"
 #include "backend/scheduler/schedevents.h"
 #include "backend/scheduler/schedtemplate.h"
-#include "qtprint.h"
-#include "schedsupport/playoutsim.h"
+#include "support/qtprint.h"
+#include "simsupport/playoutsim.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -17,6 +17,7 @@ class SchedControl : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(FSim.Running()) << "playout simulator did not start";
+        FSim.Install();
         SetSchedProfileName(QStringLiteral("Studio 1/Main"));
     }
     QStringList Backups() const {
@@ -29,7 +30,7 @@ protected:
     }
     QString Log() const { return FDir.ReadText(QStringLiteral("Kalvora.log")); }
     TProgramDir FDir;
-    TPlayoutSim FSim;
+    TPlayoutSim FSim{QString(), QStringLiteral("demo")};
 };
 
 bool IsList(const QString &Recorded) { return Recorded.contains(QLatin1String("action=schedule&type=list")); }
@@ -99,7 +100,7 @@ TEST_F(SchedControl, ChangesAreBackedUpFirst) {
     EXPECT_TRUE(Log().contains(QStringLiteral("Sched_Delete: Unexpected answer | Error: event not found")));
 
     // Every change went out after a list request, and each left its own backup.
-    const QStringList rec = FSim.Recorded();
+    const QStringList rec = FSim.Requests();
     QStringList changes;
     for (int i = 0; i < rec.size(); ++i) {
         const QString &r = rec.at(i);
@@ -132,7 +133,7 @@ TEST_F(SchedControl, PreconditionsAndFailures) {
     EXPECT_FALSE(Sched_Run(QString(), false, false));
     EXPECT_FALSE(Sched_Delete(QString(), false));
     EXPECT_FALSE(Sched_Add(nullptr, false));
-    EXPECT_TRUE(FSim.Recorded().isEmpty());
+    EXPECT_TRUE(FSim.Requests().isEmpty());
 
     // An event that carries an Id sends it on add too; a refusal is a failure.
     TSchedEvent ev;
@@ -142,7 +143,7 @@ TEST_F(SchedControl, PreconditionsAndFailures) {
     EXPECT_FALSE(Sched_Add(&ev, false));
     EXPECT_TRUE(Log().contains(QStringLiteral("Sched_add: Unexpected answer | Error / XML-Length: ") +
                                QString::number(ev.ToXML().size())));
-    const QStringList rec = FSim.Recorded();
+    const QStringList rec = FSim.Requests();
     ASSERT_EQ(rec.size(), 2);
     EXPECT_TRUE(rec.at(1).contains(QLatin1String("&id=a%20b&event=")));
 

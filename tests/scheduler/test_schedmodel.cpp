@@ -6,7 +6,7 @@
 #include "backend/scheduler/schedevents.h"
 #include "backend/scheduler/xmlescape.h"
 #include "support/testsupport.h"
-#include "qtprint.h"
+#include "support/qtprint.h"
 
 #include <QFile>
 

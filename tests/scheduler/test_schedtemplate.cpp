@@ -5,7 +5,7 @@
 #include "backend/scheduler/schedevents.h"
 #include "backend/scheduler/schedtemplate.h"
 #include "support/testsupport.h"
-#include "qtprint.h"
+#include "support/qtprint.h"
 
 #include <QDir>
 #include <QFile>

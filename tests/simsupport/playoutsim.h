@@ -3,14 +3,13 @@
 // to its control path.
 
 #include "backend/bossinstances.h"
+#include "support/qtprint.h"
 
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <ostream>
 
-// Readable values in failure messages.
-inline void PrintTo(const QString &S, std::ostream *Os) { *Os << '"' << S.toStdString() << '"'; }
 
 class TPlayoutSim {
 public:
@@ -20,8 +19,11 @@ public:
     quint16 Port() const { return FPort; }
     QString Site() const { return QStringLiteral("http://127.0.0.1:%1").arg(FPort); }
     TBossInstance Instance() const { return {Site(), FUser, FPassword}; }
-    // Makes this simulator the given instance of the backend.
-    void Install(bool Local = false) const { SetBossInstance(Local, Instance()); }
+    QString User() const { return FUser; }
+    QString Password() const { return FPassword; }
+    // Makes this simulator the given instance of the backend (cleared again
+    // when the simulator goes).
+    void Install(bool Local = false);
 
     // One order on the control path, e.g. "fail=1" or "answer=" + encoded text.
     QString Control(const QString &Query) const;
@@ -35,6 +37,7 @@ private:
     QProcess FProc;
     quint16 FPort = 0;
     QString FUser, FPassword;
+    int FInstalled = -1; // the instance this simulator stands for: 0 main, 1 local
 };
 
 // Skips the test when the simulator binary cannot be started.

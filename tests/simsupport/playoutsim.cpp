@@ -24,7 +24,14 @@ TPlayoutSim::TPlayoutSim(const QString &User, const QString &Password) : FUser(U
         FPort = quint16(out.mid(5).trimmed().toUInt());
 }
 
+void TPlayoutSim::Install(bool Local) {
+    SetBossInstance(Local, Instance());
+    FInstalled = Local ? 1 : 0;
+}
+
 TPlayoutSim::~TPlayoutSim() {
+    if (FInstalled >= 0)
+        SetBossInstance(FInstalled == 1, TBossInstance{});
     if (FProc.state() != QProcess::NotRunning) {
         FProc.kill();
         FProc.waitForFinished(5000);
