@@ -13,6 +13,7 @@
 #include "platform/inifile.h"
 #include "profilelinks.h"
 
+#include <QLabel>
 #include <QSqlQuery>
 
 void TMainForm::LoadRoots(const QString &Section) {
@@ -75,5 +76,24 @@ void TMainForm::DBKeepAlive() {
     if (DBEnsureConnected(*FDConnection1)) {
         QSqlQuery q;
         DBExec(*FDConnection1, TSQLText(QStringLiteral("SELECT now()")), q); // errors do not matter here
+    }
+}
+
+void TMainForm::SetPanelDir(const QString &PanelName, const QString &Dir) {
+    // The folder value each header panel stands for; other panels store nothing.
+    static const struct {
+        const char *Panel;
+        QString *Folder;
+    } kPanels[] = {{"PnlFTP", &CurFTPDir},       {"PnlSong", &SongDir},     {"PnlVT", &VTDir},
+                   {"PnlJingle", &JingleDir},    {"PnlDrop", &DropDir},     {"PnlOpener", &OpenerDir},
+                   {"PnlPromo", &PromoDir},      {"PnlCont", &ContDir}};
+    for (const auto &p : kPanels) {
+        if (PanelName != QLatin1String(p.Panel))
+            continue;
+        *p.Folder = Dir;
+        // The header shows the folder as a path (the breadcrumb of the file tab).
+        if (auto *panel = findChild<QLabel *>(PanelName))
+            panel->setText(Dir);
+        return;
     }
 }

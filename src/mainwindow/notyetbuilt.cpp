@@ -29,7 +29,6 @@ void TMainForm::AudioStartUp() {}
 void TMainForm::AudioFree() {}
 
 // Called by the server-profile routines
-void TMainForm::SetPanelDir(const QString &, const QString &) {}
 void TMainForm::PlayerDisplayTick() {}
 bool TMainForm::RecChannelLevel(quint32 &) { return false; }
 void TMainForm::ShowMsgForm() {}

@@ -166,8 +166,16 @@ TEST_F(Profiles, SwitchWritesActiveServerAndRereadsEveryKey) {
     UsrUploadDir = QStringLiteral("/up/alpha-neu");
     OnAirLocal = true;
     OnAirPos = 5;
+    // Folders of the old profile's file panels.
+    Form->SetPanelDir(QStringLiteral("PnlSong"), QStringLiteral("/alpha/songs"));
+    Form->SetPanelDir(QStringLiteral("PnlFTP"), QStringLiteral("/alpha"));
+    ASSERT_EQ(SongDir, QStringLiteral("/alpha/songs"));
+    ASSERT_EQ(CurFTPDir, QStringLiteral("/alpha"));
 
     Form->SwitchServerProfile(QStringLiteral("Beta"));
+    EXPECT_TRUE(SongDir.isEmpty());
+    EXPECT_TRUE(CurFTPDir.isEmpty());
+    EXPECT_TRUE(Form->findChild<QLabel *>(QStringLiteral("PnlSong"))->text().isEmpty());
     EXPECT_EQ(OnDisk(QStringLiteral("Kalvora.ini"), QStringLiteral("Init"), QStringLiteral("ActiveServer")),
               QStringLiteral("Beta"));
     EXPECT_EQ(OnDisk(QStringLiteral("Servers.ini"), QStringLiteral("Server:Alpha"), QStringLiteral("Usr-Upload-Dir")),
