@@ -3,13 +3,10 @@
 // through. Each concern moves its routine out of this file when it lands.
 #include "mainform.h"
 
-#include "platform/appdirs.h"
 #include "platform/inifile.h"
 
-// Server profiles (settings)
+// Settings dialog
 void TMainForm::Settings1Execute() {}
-
-// UI texts and the voice guide
 
 // Self-update, update reminder, help and version history
 bool TMainForm::SelfUpdateCheck(const QString &) { return false; }
@@ -28,7 +25,7 @@ void TMainForm::CloseOnAirScreen() {}
 void TMainForm::AudioStartUp() {}
 void TMainForm::AudioFree() {}
 
-// Called by the server-profile routines
+// Player, recorder and listener messages: what the main timer calls of them
 void TMainForm::PlayerDisplayTick() {}
 bool TMainForm::RecChannelLevel(quint32 &) { return false; }
 void TMainForm::ShowMsgForm() {}
