@@ -26,6 +26,16 @@ QString WinExtractFilePath(const QString &FileName) {
     return FileName.left(FileName.size() - WinExtractFileName(FileName).size());
 }
 
+namespace {
+int DriveNameStart(const QString &FileName) {
+    return int(qMax(FileName.lastIndexOf(QLatin1Char('\\')), FileName.lastIndexOf(QLatin1Char(':')))) + 1;
+}
+} // namespace
+
+QString DriveNamePart(const QString &FileName) { return FileName.mid(DriveNameStart(FileName)); }
+
+QString DriveFolderPart(const QString &FileName) { return FileName.left(DriveNameStart(FileName)); }
+
 bool ExtInList(const QString &FileName, const QString &List) {
     const QString ext = WinExtractFileExt(FileName).toLower();
     if (ext.isEmpty())

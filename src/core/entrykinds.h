@@ -32,6 +32,10 @@ QString WinExtractFileExt(const QString &FileName);
 QString WinExtractFileName(const QString &FileName);
 // The folder part including its final delimiter.
 QString WinExtractFilePath(const QString &FileName);
+// The playout system's own split of an entry: the name after the last "\" or
+// ":" (a "/" belongs to the name), and the folder part before it.
+QString DriveNamePart(const QString &FileName);
+QString DriveFolderPart(const QString &FileName);
 
 bool ExtInList(const QString &FileName, const QString &List);
 bool IsAudioFile(const QString &FileName);

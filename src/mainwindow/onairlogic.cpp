@@ -6,15 +6,9 @@
 #include <QTime>
 #include <cmath>
 
-QString OnAirFolderPart(const QString &FileName) {
-    const int i = qMax(FileName.lastIndexOf(QLatin1Char('\\')), FileName.lastIndexOf(QLatin1Char(':')));
-    return i < 0 ? QString() : FileName.left(i + 1);
-}
+QString OnAirFolderPart(const QString &FileName) { return DriveFolderPart(FileName); }
 
-QString OnAirFilePart(const QString &FileName) {
-    const int i = qMax(FileName.lastIndexOf(QLatin1Char('\\')), FileName.lastIndexOf(QLatin1Char(':')));
-    return FileName.mid(i + 1);
-}
+QString OnAirFilePart(const QString &FileName) { return DriveNamePart(FileName); }
 
 QString HeaderCaption(const QString &CastTitle, const QString &Artist, const QString &Title,
                       const QString &FileName) {

@@ -81,4 +81,9 @@ TEST(EntryKinds, WindowsPathParts) {
     EXPECT_EQ(WinExtractFileName("E:\\Music\\a.mp3"), "a.mp3");
     EXPECT_EQ(WinExtractFilePath("E:\\Music\\a.mp3"), "E:\\Music\\");
     EXPECT_EQ(WinExtractFileExt("E:\\v1.0\\file"), "");
+    // The entry split keeps a "/" in the name.
+    EXPECT_EQ(DriveNamePart("E:\\a/b.mp3"), "a/b.mp3");
+    EXPECT_EQ(DriveFolderPart("E:\\a/b.mp3"), "E:\\");
+    EXPECT_EQ(DriveNamePart("C:x.mp3"), "x.mp3");
+    EXPECT_EQ(DriveFolderPart("plain.mp3"), "");
 }

@@ -78,13 +78,8 @@ TPlaylistRow MakePlaylistRow(const TPlaylistEntry &Entry, const QString &RelayRo
     const TEntryKind kind = EntryKind(Entry.Line);
     row.Image = EntryImageIndex(kind);
     if (IsFileEntry(kind)) {
-        // The name is what follows the last "\" or ":" (a "/" belongs to the name).
-        int cut = -1;
-        for (int i = Entry.Line.size() - 1; i >= 0 && cut < 0; --i)
-            if (Entry.Line[i] == QLatin1Char('\\') || Entry.Line[i] == QLatin1Char(':'))
-                cut = i;
-        row.Caption = Entry.Line.mid(cut + 1);
-        row.Folder = Entry.Line.left(Entry.Line.size() - row.Caption.size());
+        row.Caption = DriveNamePart(Entry.Line);
+        row.Folder = DriveFolderPart(Entry.Line);
     } else {
         row.Caption = Entry.Line;
         if (kind == ekCommand && Entry.Line.startsWith(QLatin1String("relaystart"), Qt::CaseInsensitive) &&
