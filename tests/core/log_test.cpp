@@ -78,5 +78,10 @@ TEST(Log, UnwritableLogPathIsIgnored) {
     QDir().mkpath(pd.File("dir.log"));
     SetLogFileName(pd.File("dir.log"));          // a folder in the way
     WriteLog(false, "KvxShared", "X", "lost");
-    SUCCEED();
+    // Nothing is left locked or half-written: the next good path takes lines again.
+    SetLogFileName(pd.File("Kalvora.log"));
+    WriteLog(false, "KvxShared", "X", "kept");
+    const QStringList lines = LogLines(pd);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].endsWith("KvxShared.X: kept"));
 }
