@@ -348,8 +348,6 @@ private:
     // Server profiles and locations
     std::shared_ptr<IProfileLinks> FProfileLinks;
     std::shared_ptr<TDBConnection> FDBConnection;
-    QString FTransKind = QStringLiteral("radioboss");
-    bool FTransLaunchpad = false;
     // Playlists, sending, cue mark
     void InstallPlaylistHandlers();
     void SendReport(int OK, int Fail, bool ClearFailed, bool Local);

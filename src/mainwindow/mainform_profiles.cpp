@@ -108,13 +108,9 @@ void TMainForm::LoadServerProfile(const QString &Section) {
     HandProfileToBackend();
 
     // The layer files of the language depend on the backend kind and the
-    // Launchpad flag.
-    const QString kind = Profile.Backend.trimmed().toLower();
-    if (kind != FTransKind || Profile.LaunchpadOn != FTransLaunchpad) {
-        FTransKind = kind;
-        FTransLaunchpad = Profile.LaunchpadOn;
+    // Launchpad switch just handed on: reload only when the last load applied others.
+    if (TransLayersChanged())
         LoadTrans();
-    }
 
     const bool local = Profile.LocalInstance();
     if (auto *chk = Child<QAbstractButton>(this, "ChkBossLocal")) {
