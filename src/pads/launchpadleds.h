@@ -6,7 +6,7 @@
 // small batches, so a steady picture costs no MIDI traffic.
 
 #include "pads/launchpadprofile.h"
-#include "pads/lptypes.h"
+#include "pads/padtypes.h"
 
 #include <array>
 #include <functional>

@@ -5,13 +5,15 @@
 // "Launchpad/Geraete"), turns incoming messages into pad and key events and
 // lamp updates into what the device understands.
 
-#include "pads/lptypes.h"
+#include "pads/padtypes.h"
 #include "pads/midi/midimessages.h"
 
 #include <QHash>
 #include <QString>
 #include <QStringList>
 #include <array>
+
+inline TLpColor LpColor(int AR, int AG, int AB) { return TLpColor{quint8(AR), quint8(AG), quint8(AB)}; }
 
 enum TLpKeyGroup { kgTop, kgRight };
 enum TLpEventKind { ekPadDown, ekPadUp, ekKeyDown, ekKeyUp, ekKeyTap };

@@ -1,5 +1,6 @@
 #include "launchpad/fakelaunchpad.h"
 
+#include "pads/launchpadprofile.h"
 #include "pads/midi/midimessages.h"
 
 const QString TFakeLaunchpad::PortName = QStringLiteral("Launchpad Mini MK3:Launchpad Mini MK3 LPMiniMK3 MI");

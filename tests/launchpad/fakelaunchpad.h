@@ -4,7 +4,7 @@
 // the 10 x 10 lamp picture of its programming layout, and presses its pads and
 // keys by injecting what the real device would send.
 
-#include "pads/lptypes.h"
+#include "pads/padtypes.h"
 #include "pads/midi/inprocesslink.h"
 
 #include <QString>
