@@ -30,9 +30,8 @@ TMidiShort EncodeShort(TMidiKind AKind, int AChannel, int ANumber, int AValue) {
 }
 
 TMidiBytes BuildRgbSysex(const TLamps &ALamps, int ASysexId) {
-    TMidiBytes D;
+    TMidiBytes D = {0xF0, 0x00, 0x20, 0x29, 0x02, quint8(ASysexId & 0x7F), 0x03};
     D.reserve(5 * size_t(ALamps.size()) + 8);
-    D.insert(D.end(), {0xF0, 0x00, 0x20, 0x29, 0x02, quint8(ASysexId & 0x7F), 0x03});
     for (const TLamp &L : ALamps) {
         D.push_back(0x03);
         D.push_back(L.Index >= 100 ? 99 : L.Index);

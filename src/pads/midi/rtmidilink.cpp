@@ -153,14 +153,16 @@ bool TRtMidiLink::OpenIn(const QString &AName, TMidiShortSink ASink) {
         Guard(QStringLiteral("close input"), [&] { FIn->closePort(); });
         FInOpen = false;
     }
+    DropCallback();
     {
         std::lock_guard<std::mutex> g(FSinkLock);
         FSink = std::move(ASink);
     }
     FIn->setCallback(&InputCallback, this);
+    FCallbackSet = true;
     if (!Guard(QStringLiteral("open input"), [&] { FIn->openPort(unsigned(i), "in"); }) || !FIn->isPortOpen()) {
         Guard(QStringLiteral("close input"), [&] { FIn->closePort(); });
-        FIn->cancelCallback();
+        DropCallback();
         std::lock_guard<std::mutex> g(FSinkLock);
         FSink = nullptr;
         return false;
@@ -188,13 +190,20 @@ bool TRtMidiLink::OpenOut(const QString &AName) {
     return true;
 }
 
+// RtMidi warns when no callback is set, so only a set one is cancelled.
+void TRtMidiLink::DropCallback() {
+    if (FIn && FCallbackSet)
+        FIn->cancelCallback();
+    FCallbackSet = false;
+}
+
 void TRtMidiLink::CloseAll() {
     // Closing the input joins the sequencer's input thread, so the sink is
     // not called after this.
     if (FIn && FInOpen) {
         Guard(QStringLiteral("close input"), [&] { FIn->closePort(); });
-        FIn->cancelCallback();
     }
+    DropCallback();
     FInOpen = false;
     if (FOut && FOutOpen)
         Guard(QStringLiteral("close output"), [&] { FOut->closePort(); });

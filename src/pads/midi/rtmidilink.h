@@ -33,6 +33,7 @@ public:
 
 private:
     bool SequencerMissing();
+    void DropCallback();
     bool EnsureIn();
     bool EnsureOut();
     void SetError(const QString &AText);
@@ -43,6 +44,7 @@ private:
     std::unique_ptr<RtMidiIn> FIn;
     std::unique_ptr<RtMidiOut> FOut;
     bool FInOpen = false, FOutOpen = false;
+    bool FCallbackSet = false;
     std::mutex FSinkLock; // the sink is read on the sequencer's input thread
     TMidiShortSink FSink;
     mutable std::mutex FErrLock;
