@@ -83,3 +83,29 @@ TEST(RtMidiLink, AlsaSequencerPortsOrACleanFailureWithoutOne) {
         CheckWithoutSequencer();
     }
 }
+
+TEST(RtMidiLink, OnlyShortDataMessagesReachTheRing) {
+    struct Case {
+        std::vector<unsigned char> Msg;
+        bool Ok;
+        TMidiShort Want;
+    } cases[] = {
+        {{0x90, 81, 127}, true, 0x7F5190},
+        {{0xB0, 19, 0}, true, 0x0013B0},
+        {{0xC2, 5}, true, 0x05C2},       // program change: two bytes
+        {{0xF2, 1, 2}, true, 0x0201F2},  // song position
+        {{0xF8}, false, 0},               // clock
+        {{0xFE}, false, 0},               // active sensing
+        {{0xF0, 0x7E, 0xF7}, false, 0},   // SysEx
+        {{0x90, 81, 127, 0}, false, 0},
+        {{}, false, 0},
+        {{0x51, 127}, false, 0},           // no status byte
+    };
+    for (const Case &c : cases) {
+        TMidiShort s = 0;
+        EXPECT_EQ(PackIncoming(c.Msg, s), c.Ok);
+        if (c.Ok) {
+            EXPECT_EQ(s, c.Want);
+        }
+    }
+}

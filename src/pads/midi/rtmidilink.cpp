@@ -212,18 +212,25 @@ void TRtMidiLink::CloseAll() {
     FSink = nullptr;
 }
 
-void TRtMidiLink::Incoming(const std::vector<unsigned char> &AMsg) {
+bool PackIncoming(const std::vector<unsigned char> &AMsg, TMidiShort &AShort) {
     // Only short data messages; system real-time (F8 and up) and SysEx are dropped.
     if (AMsg.empty() || AMsg.size() > 3)
-        return;
+        return false;
     const quint8 status = AMsg[0];
     if (status < 0x80 || status >= 0xF8 || status == 0xF0)
-        return;
-    TMidiShort packed = status;
+        return false;
+    AShort = status;
     if (AMsg.size() > 1)
-        packed |= TMidiShort(AMsg[1]) << 8;
+        AShort |= TMidiShort(AMsg[1]) << 8;
     if (AMsg.size() > 2)
-        packed |= TMidiShort(AMsg[2]) << 16;
+        AShort |= TMidiShort(AMsg[2]) << 16;
+    return true;
+}
+
+void TRtMidiLink::Incoming(const std::vector<unsigned char> &AMsg) {
+    TMidiShort packed;
+    if (!PackIncoming(AMsg, packed))
+        return;
     const quint64 tick = FTick();
     std::lock_guard<std::mutex> g(FSinkLock);
     if (FSink)

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class RtMidiIn;
 class RtMidiOut;
@@ -53,3 +54,7 @@ private:
 };
 
 TMidiLinkPtr CreateRtMidiLink();
+
+// One message from the sequencer as a packed short message; False for what
+// the ring does not carry (SysEx, system real-time, anything longer than 3 bytes).
+bool PackIncoming(const std::vector<unsigned char> &AMsg, TMidiShort &AShort);
