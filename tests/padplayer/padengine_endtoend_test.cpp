@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <cmath>
+#include <iostream>
 #include <gtest/gtest.h>
 
 namespace {
@@ -55,6 +56,11 @@ TEST(PadEndToEnd, LivePreviewAndGroupFade)
     ASSERT_TRUE(WriteToneWav(Bed, 5.0, 0.6));
     ASSERT_TRUE(WriteToneWav(Short, 0.6, 0.5));
 
+    // A freshly opened device takes a moment before it pulls in real time:
+    // the measurement starts once both run.
+    auto Rendered = [&](TPadOutput O) { return Engine->Output(O)->Mixer().RenderedFrames(); };
+    ASSERT_TRUE(WaitFor([&] { return Rendered(poLive) > 22050 && Rendered(poPreview) > 22050; }, 5000));
+
     TMonitorRecorder LiveRec, PreviewRec;
     ASSERT_TRUE(LiveRec.Start(QStringLiteral("live.monitor"), Dir.filePath(QStringLiteral("live.wav"))));
     ASSERT_TRUE(PreviewRec.Start(QStringLiteral("preview.monitor"), Dir.filePath(QStringLiteral("preview.wav"))));
@@ -78,7 +84,14 @@ TEST(PadEndToEnd, LivePreviewAndGroupFade)
     TPadSpec A{QStringLiteral("s:1:1"), Bed, pmOnceFromStart, 100, QStringLiteral("Betten")};
     TPadSpec B{QStringLiteral("s:1:2"), Short, pmOnceFromStart, 100, QStringLiteral("betten")};
     ASSERT_EQ(Player.PadDown(A, false), prStarted);
-    ASSERT_TRUE(Ticking(1000));
+    const int64_t Pressed = Rendered(poLive);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            Player.Tick();
+            return Rendered(poLive) - Pressed >= 44100;
+        },
+        5000));
+    EXPECT_EQ(Engine->Output(poLive)->Device().Name, QStringLiteral("Live"));
 
     QElapsedTimer SinceStop;
     SinceStop.start();
@@ -105,6 +118,8 @@ TEST(PadEndToEnd, LivePreviewAndGroupFade)
 
     const auto L = Envelope(LiveRec.Stop());
     const auto P = Envelope(PreviewRec.Stop());
+    std::cerr << "recorded " << L.size() * 10 << " ms on Live (peak " << Peak(L) << "), " << P.size() * 10
+              << " ms on Preview (peak " << Peak(P) << ")\n";
 
     // Live: the bed at its level, then a linear fade that passes 95 % and 2 %
     // of it 93 % of the fade time apart, then silence.

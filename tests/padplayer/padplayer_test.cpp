@@ -33,6 +33,11 @@ struct TModeCase {
     bool RunningAfter;
 };
 
+void PrintTo(const TModeCase &C, std::ostream *Os)
+{
+    *Os << C.Name;
+}
+
 class ModeTable : public PlayerFixture, public ::testing::WithParamInterface<TModeCase> {};
 
 TEST_P(ModeTable, PressAndRelease)
