@@ -81,6 +81,8 @@ TEST_F(EngineFixture, StreamSoundsOnItsOutputAtItsVolumeAndEnds)
     EXPECT_EQ(E->Open(Dir.filePath(QStringLiteral("none.wav")), poLive), 0);
     EXPECT_TRUE(E->LastError().contains(QStringLiteral("none.wav")));
     EXPECT_EQ(E->Open(QString(), poLive), 0);
+    EXPECT_EQ(E->FileDuration(Dir.filePath(QStringLiteral("none.wav"))), -1.0);
+    EXPECT_NEAR(E->FileDuration(Tone), 0.5, 0.001);
 
     const int H = E->Open(Tone, poLive);
     ASSERT_NE(H, 0);
