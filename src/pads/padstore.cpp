@@ -270,6 +270,18 @@ QString TLaunchpadStore::FilesDir() const
     return FRoot + QStringLiteral("/Dateien");
 }
 
+QString TLaunchpadStore::PageFile(const QString &AId) const
+{
+    // A page loaded from "Name.INI" is saved back into that file, not beside it.
+    const QString Want = AId + QStringLiteral(".ini");
+    const QDir Pages(PagesDir());
+    if (Pages.exists())
+        for (const QString &F : Pages.entryList(QDir::Files | QDir::Hidden))
+            if (SameText(F, Want))
+                return Pages.filePath(F);
+    return PagesDir() + QLatin1Char('/') + Want;
+}
+
 QString TLaunchpadStore::SetsFile() const
 {
     return FRoot + QStringLiteral("/Saetze.ini");
@@ -414,7 +426,7 @@ void TLaunchpadStore::SavePage(TPadPage *APage)
     if (!IsBareFileName(APage->Id + QStringLiteral(".ini")))
         throw EPadStoreError(QStringLiteral("not a page id: ") + APage->Id);
     EnsureDir(PagesDir());
-    TMemIniFile Ini(PagesDir() + QLatin1Char('/') + APage->Id + QStringLiteral(".ini"));
+    TMemIniFile Ini(PageFile(APage->Id));
     Ini.WriteString(SecPage, QStringLiteral("Name"), APage->Name);
     Ini.WriteInteger(SecPage, QStringLiteral("Zeilen"), APage->Rows);
     Ini.WriteInteger(SecPage, QStringLiteral("Spalten"), APage->Cols);
@@ -476,6 +488,13 @@ void TLaunchpadStore::SaveSets()
     }
     for (const TGroupDef &G : FGroups) {
         const QString Sec = QStringLiteral("Gruppe_") + G.Name;
+        // Group names are one name whatever their case: a second spelling
+        // (only a hand-edited file has one) would overwrite the first.
+        if (Written.contains(Sec.toLower())) {
+            WriteLog(false, QStringLiteral("PadStore"), QStringLiteral("SaveSets"),
+                     QStringLiteral("group listed twice, the first one is kept"), G.Name);
+            continue;
+        }
         Written << Sec.toLower();
         Ini.WriteString(Sec, QStringLiteral("Name"), G.Name);
         Ini.WriteInteger(Sec, QStringLiteral("Blende_ms"), G.FadeMs);
@@ -601,9 +620,11 @@ void TLaunchpadStore::DeletePage(TPadPage *APage)
     if (Changed)
         SaveSets();
     ++FRevision;
-    const QString File = PagesDir() + QLatin1Char('/') + APage->Id + QStringLiteral(".ini");
-    if (IsBareFileName(APage->Id + QStringLiteral(".ini")) && QFileInfo::exists(File) && !QFile::remove(File))
-        throw EPadStoreError(QStringLiteral("cannot delete ") + File);
+    if (IsBareFileName(APage->Id + QStringLiteral(".ini"))) {
+        const QString File = PageFile(APage->Id);
+        if (QFileInfo::exists(File) && !QFile::remove(File))
+            throw EPadStoreError(QStringLiteral("cannot delete ") + File);
+    }
     FPages.removeOne(APage);
     delete APage;
 }

@@ -139,6 +139,7 @@ private:
     QString PagesDir() const;
     QString FilesDir() const;
     QString SetsFile() const;
+    QString PageFile(const QString &AId) const;
     void LoadPage(const QString &AFile);
     void LoadSets();
     void ClearPages();

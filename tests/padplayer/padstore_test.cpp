@@ -183,6 +183,25 @@ TEST_F(StoreFixture, SetsAndGroupsFromAHandEditedFile)
     EXPECT_EQ(Again.Sets()[0].PageIds, (QStringList{"a", "", "b"}));
 }
 
+TEST_F(StoreFixture, HandEditedSpellingsAreSavedInPlace)
+{
+    WriteAll(Root() + QStringLiteral("/Seiten/Abend.INI"), "[Seite]\nName=Abend\n");
+    WriteAll(SetsFile(), "[Gruppe_Intro]\nBlende_ms=100\n[Gruppe_INTRO]\nBlende_ms=900\n");
+    TLaunchpadStore S(Root());
+    S.Load();
+    ASSERT_TRUE(S.FindPage(QStringLiteral("abend")));
+    S.SavePage(S.FindPage(QStringLiteral("abend")));
+    EXPECT_EQ(QDir(Root() + QStringLiteral("/Seiten")).entryList(QDir::Files), QStringList{"Abend.INI"});
+    ASSERT_EQ(S.Groups().size(), 2);
+    S.SaveSets();
+    TLaunchpadStore Again(Root());
+    Again.Load();
+    ASSERT_EQ(Again.Groups().size(), 1);
+    EXPECT_EQ(Again.Groups()[0].FadeMs, 100) << "the first spelling counts, as for every lookup";
+    S.DeletePage(S.FindPage(QStringLiteral("abend")));
+    EXPECT_TRUE(QDir(Root() + QStringLiteral("/Seiten")).entryList(QDir::Files).isEmpty());
+}
+
 TEST(PadStoreIds, SlugsAndUniqueIds)
 {
     const std::pair<const char *, const char *> Cases[] = {
