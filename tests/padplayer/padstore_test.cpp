@@ -1,6 +1,7 @@
 // The pad store on a real folder: round trips that keep what we do not know,
 // the forms a hand-edited file may take, ids, colours, copies and the check.
 
+#include "core/texts/texts.h"
 #include "pads/padstore.h"
 
 #include <QCryptographicHash>
@@ -308,6 +309,22 @@ TEST_F(StoreFixture, ConsistencyCheckReportsEachKindOfDamage)
         EXPECT_EQ(Issues[int(I)].Kind, Expected[I].first) << I;
         EXPECT_EQ(Issues[int(I)].Text, Expected[I].second);
     }
+}
+
+TEST_F(StoreFixture, LanguageFileTextsReplaceTheBuiltInOnes)
+{
+    WriteAll(Root() + QStringLiteral("/Dateien/rest.mp3"), "x");
+    WriteAll(PageFile(QStringLiteral("s")), "[Seite]\nName=Start\n[Pad_1_2]\nName=Leer\n");
+    SetTextTable(std::make_shared<TTextTable>(TTextTable::FromMainText(
+        QStringLiteral("0=?\nLp-chk.missing=%s, pad %d/%d (%s): file missing\nLp-chk.orphan=%d broken\n"))));
+    TLaunchpadStore S(Root());
+    S.Load();
+    const QList<TCheckIssue> Issues = S.CheckConsistency();
+    ResetTextsForTests();
+    ASSERT_EQ(Issues.size(), 2);
+    EXPECT_EQ(Issues[0].Text, QStringLiteral("Start, pad 1/2 (Leer): file missing"));
+    EXPECT_EQ(Issues[1].Text, QStringLiteral("Keine Seite verwendet die Datei rest.mp3"))
+        << "a text that does not fit its arguments falls back to the built-in one";
 }
 
 TEST_F(StoreFixture, PagesSetsAndGroupsChangeTogether)
