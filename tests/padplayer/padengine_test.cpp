@@ -2,6 +2,7 @@
 // fake clock: outputs by name, what a stream sounds like, when a faded
 // stream is freed.
 
+#include "../audio/audiofixtures.h"
 #include "../audio/fakeaudiobackend.h"
 #include "pads/padengine.h"
 #include "pads/padplayer.h"
@@ -111,6 +112,28 @@ TEST_F(EngineFixture, StreamSoundsOnItsOutputAtItsVolumeAndEnds)
     Devices->Pull("preview", 44100);
     EXPECT_EQ(E->State(L), esPlaying);
     EXPECT_NEAR(Peak(Devices->Pull("preview", 441)), 0.8f, 0.02f);
+}
+
+TEST_F(EngineFixture, Mp3PlaysFromItsFirstSampleLoopsAndTellsItsLength)
+{
+    const QString Mp3 = Dir.filePath(QStringLiteral("tone.mp3"));
+    ASSERT_TRUE(WriteToneWav(Dir.filePath(QStringLiteral("long.wav")), 2.0, 0.8));
+    ASSERT_TRUE(EncodeFixture(Dir.filePath(QStringLiteral("long.wav")), Mp3));
+    auto E = TAudioPadEngine::ByNames(*Audio, QStringLiteral("Live"), QString());
+    const int H = E->Open(Mp3, poLive);
+    ASSERT_NE(H, 0) << E->LastError().toStdString();
+    EXPECT_NEAR(E->Duration(H), 2.0, 0.06) << "the container's length, known at once";
+    E->Start(H, true, 1.0, true);
+    const auto First = Devices->Pull("live", 441);
+    EXPECT_GT(Peak(First), 0.3f) << "the first block already sounds (the encoder's delay is not played)";
+    Devices->Pull("live", 44100 * 2);
+    EXPECT_EQ(E->State(H), esPlaying);
+    EXPECT_LT(E->Position(H), 0.2) << "the loop started again";
+    EXPECT_NEAR(Peak(Devices->Pull("live", 4410)), 0.8f, 0.05f);
+    E->Start(H, false, 1.0, false);
+    Devices->Pull("live", 44100 * 2);
+    EXPECT_EQ(E->State(H), esEnded);
+    EXPECT_NEAR(E->Duration(H), 2.0, 0.002) << "exact once played to the end";
 }
 
 TEST_F(EngineFixture, FadedStreamIsFreedFiftyMillisecondsAfterItsFade)
