@@ -22,7 +22,7 @@ float Peak(const std::vector<float> &S, size_t From = 0, size_t To = SIZE_MAX)
     return P;
 }
 
-struct EngineFixture : ::testing::Test {
+struct PadEngineTest : ::testing::Test {
     TFakeAudioBackend *Devices = new TFakeAudioBackend;
     std::unique_ptr<TAudioEngine> Audio;
     QTemporaryDir Dir;
@@ -40,7 +40,7 @@ struct EngineFixture : ::testing::Test {
     }
 };
 
-TEST_F(EngineFixture, OutputsByName)
+TEST_F(PadEngineTest, OutputsByName)
 {
     EXPECT_EQ(OutputDeviceNames(*Audio), (QStringList{"Live", "Preview", "Kopfhörer"}));
     EXPECT_EQ(DeviceIndexByName(Audio->Outputs(), QStringLiteral("kopfhörer")), 2);
@@ -76,7 +76,7 @@ TEST_F(EngineFixture, OutputsByName)
     }
 }
 
-TEST_F(EngineFixture, StreamSoundsOnItsOutputAtItsVolumeAndEnds)
+TEST_F(PadEngineTest, StreamSoundsOnItsOutputAtItsVolumeAndEnds)
 {
     auto E = TAudioPadEngine::ByNames(*Audio, QStringLiteral("Live"), QStringLiteral("Preview"));
     EXPECT_EQ(E->Open(Dir.filePath(QStringLiteral("none.wav")), poLive), 0);
@@ -114,7 +114,7 @@ TEST_F(EngineFixture, StreamSoundsOnItsOutputAtItsVolumeAndEnds)
     EXPECT_NEAR(Peak(Devices->Pull("preview", 441)), 0.8f, 0.02f);
 }
 
-TEST_F(EngineFixture, Mp3PlaysFromItsFirstSampleLoopsAndTellsItsLength)
+TEST_F(PadEngineTest, Mp3PlaysFromItsFirstSampleLoopsAndTellsItsLength)
 {
     const QString Mp3 = Dir.filePath(QStringLiteral("tone.mp3"));
     ASSERT_TRUE(WriteToneWav(Dir.filePath(QStringLiteral("long.wav")), 2.0, 0.8));
@@ -136,7 +136,7 @@ TEST_F(EngineFixture, Mp3PlaysFromItsFirstSampleLoopsAndTellsItsLength)
     EXPECT_NEAR(E->Duration(H), 2.0, 0.002) << "exact once played to the end";
 }
 
-TEST_F(EngineFixture, FadedStreamIsFreedFiftyMillisecondsAfterItsFade)
+TEST_F(PadEngineTest, FadedStreamIsFreedFiftyMillisecondsAfterItsFade)
 {
     auto E = TAudioPadEngine::ByNames(*Audio, QStringLiteral("Live"), QString());
     const int H = E->Open(Tone, poLive);

@@ -19,7 +19,7 @@ TPadSpec Pad(const QString &Key, TPadMode Mode = pmOnceFromStart, const QString 
     return S;
 }
 
-struct PlayerFixture : ::testing::Test {
+struct PadPlayerTest : ::testing::Test {
     std::shared_ptr<TFakePadEngine> Engine = std::make_shared<TFakePadEngine>();
     TPadPlayer Player{Engine};
 };
@@ -38,9 +38,9 @@ void PrintTo(const TModeCase &C, std::ostream *Os)
     *Os << C.Name;
 }
 
-class ModeTable : public PlayerFixture, public ::testing::WithParamInterface<TModeCase> {};
+class PadModeTable : public PadPlayerTest, public ::testing::WithParamInterface<TModeCase> {};
 
-TEST_P(ModeTable, PressAndRelease)
+TEST_P(PadModeTable, PressAndRelease)
 {
     const TModeCase &C = GetParam();
     const TPadSpec P = Pad(QStringLiteral("p:1:1"), C.Mode);
@@ -61,7 +61,7 @@ TEST_P(ModeTable, PressAndRelease)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Modes, ModeTable,
+    PadModes, PadModeTable,
     ::testing::Values(
         TModeCase{"OnceFromStart", pmOnceFromStart, "DUDD", {prStarted, prNothing, prStopped, prStarted}, true},
         TModeCase{"OnceResume", pmOnceResume, "DDDU", {prStarted, prPaused, prResumed, prNothing}, true},
@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         TModeCase{"ReleaseOfIdle", pmOnceFromStart, "U", {prNothing}, false}),
     [](const auto &Info) { return std::string(Info.param.Name); });
 
-TEST_F(PlayerFixture, StartsStopsPausesAndResumesTheEngineStream)
+TEST_F(PadPlayerTest, StartsStopsPausesAndResumesTheEngineStream)
 {
     const TPadSpec Once = Pad(QStringLiteral("p:1:1"));
     ASSERT_EQ(Player.PadDown(Once, false), prStarted);
@@ -110,7 +110,7 @@ TEST_F(PlayerFixture, StartsStopsPausesAndResumesTheEngineStream)
     EXPECT_EQ(Engine->Ticks, 2);
 }
 
-TEST_F(PlayerFixture, LockGroupRefusesWhileAnotherPlaysAndAllowsWhileItIsPaused)
+TEST_F(PadPlayerTest, LockGroupRefusesWhileAnotherPlaysAndAllowsWhileItIsPaused)
 {
     Player.SetGroups({{QStringLiteral("Jingles"), grLock, 0}});
     const TPadSpec A = Pad(QStringLiteral("p:1:1"), pmOnceResume, QStringLiteral("jingles"));
@@ -132,7 +132,7 @@ TEST_F(PlayerFixture, LockGroupRefusesWhileAnotherPlaysAndAllowsWhileItIsPaused)
     EXPECT_TRUE(Player.Paused(A.Key)) << "a refused resume stays paused";
 }
 
-TEST_F(PlayerFixture, StopGroupFadesTheOthersOut)
+TEST_F(PadPlayerTest, StopGroupFadesTheOthersOut)
 {
     // Two members running at once: started while the group still locked.
     Player.SetGroups({{QStringLiteral("Betten"), grLock, 0}});
@@ -165,7 +165,7 @@ TEST_F(PlayerFixture, StopGroupFadesTheOthersOut)
     EXPECT_EQ(Player.LastGroupStopped(), QStringList{F.Key});
 }
 
-TEST_F(PlayerFixture, PadWithMissingFileDoesNotStopItsGroup)
+TEST_F(PadPlayerTest, PadWithMissingFileDoesNotStopItsGroup)
 {
     Player.SetGroups({{QStringLiteral("Betten"), grStop, 500}});
     const TPadSpec A = Pad(QStringLiteral("p:1:1"), pmOnceFromStart, QStringLiteral("Betten"));
@@ -182,7 +182,7 @@ TEST_F(PlayerFixture, PadWithMissingFileDoesNotStopItsGroup)
     EXPECT_EQ(Player.PadDown(NoFile, false), prMissing);
 }
 
-TEST_F(PlayerFixture, PreviewWithoutDeviceAndMovingBetweenOutputs)
+TEST_F(PadPlayerTest, PreviewWithoutDeviceAndMovingBetweenOutputs)
 {
     Engine->Outputs[poPreview] = false;
     const TPadSpec P = Pad(QStringLiteral("p:1:1"), pmOnceResume);
@@ -208,7 +208,7 @@ TEST_F(PlayerFixture, PreviewWithoutDeviceAndMovingBetweenOutputs)
     EXPECT_EQ(Player.PadDown(Pad(QStringLiteral("p:1:2")), false), prNoLiveDevice);
 }
 
-TEST_F(PlayerFixture, ExclusivePreviewStopsOtherPreviewPadsOnly)
+TEST_F(PadPlayerTest, ExclusivePreviewStopsOtherPreviewPadsOnly)
 {
     const TPadSpec Live = Pad(QStringLiteral("p:1:1"));
     const TPadSpec P1 = Pad(QStringLiteral("p:1:2"));
@@ -233,7 +233,7 @@ TEST_F(PlayerFixture, ExclusivePreviewStopsOtherPreviewPadsOnly)
     EXPECT_TRUE(Player.Running(P3.Key));
 }
 
-TEST_F(PlayerFixture, VolumesOfOutputsApplyAtOnce)
+TEST_F(PadPlayerTest, VolumesOfOutputsApplyAtOnce)
 {
     const TPadSpec A = Pad(QStringLiteral("p:1:1"), pmOnceResume, QString(), 80);
     const TPadSpec B = Pad(QStringLiteral("p:1:2"), pmOnceFromStart, QString(), 100);
@@ -256,7 +256,7 @@ TEST_F(PlayerFixture, VolumesOfOutputsApplyAtOnce)
     EXPECT_DOUBLE_EQ(Engine->S(B.FileName).Volume, 0.25);
 }
 
-TEST_F(PlayerFixture, PadTimeForRunsAndIdlePads)
+TEST_F(PadPlayerTest, PadTimeForRunsAndIdlePads)
 {
     double Secs = -1;
     bool Inf = true;
@@ -290,7 +290,7 @@ TEST_F(PlayerFixture, PadTimeForRunsAndIdlePads)
     EXPECT_FALSE(Player.PadTime(NoFile, Secs, Inf));
 }
 
-TEST_F(PlayerFixture, StopAllAndDestructionFreeEveryStream)
+TEST_F(PadPlayerTest, StopAllAndDestructionFreeEveryStream)
 {
     auto E = std::make_shared<TFakePadEngine>();
     {

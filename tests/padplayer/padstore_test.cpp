@@ -39,14 +39,14 @@ QString Sha16(const QByteArray &Data)
     return QString::fromLatin1(QCryptographicHash::hash(Data, QCryptographicHash::Sha1).toHex().left(16));
 }
 
-struct StoreFixture : ::testing::Test {
+struct PadStoreTest : ::testing::Test {
     QTemporaryDir Dir;
     QString Root() const { return Dir.filePath(QStringLiteral("Launchpad")); }
     QString PageFile(const QString &Id) const { return Root() + QStringLiteral("/Seiten/") + Id + QStringLiteral(".ini"); }
     QString SetsFile() const { return Root() + QStringLiteral("/Saetze.ini"); }
 };
 
-TEST_F(StoreFixture, PageRoundTripKeepsHandAddedKeysAndDropsClearedPads)
+TEST_F(PadStoreTest, PageRoundTripKeepsHandAddedKeysAndDropsClearedPads)
 {
     WriteAll(PageFile(QStringLiteral("morgen")),
              "[Seite]\r\nName=Morgen\r\nNotiz=von Hand\r\n"
@@ -99,7 +99,7 @@ TEST_F(StoreFixture, PageRoundTripKeepsHandAddedKeysAndDropsClearedPads)
     EXPECT_EQ(D.Mode, pmHold);
 }
 
-TEST_F(StoreFixture, SectionVariantsModesAndFileNamesGiveLoadIssues)
+TEST_F(PadStoreTest, SectionVariantsModesAndFileNamesGiveLoadIssues)
 {
     WriteAll(PageFile(QStringLiteral("p")),
              "[Pad_0_3]\nDatei=a.mp3\n[Pad_3]\nDatei=a.mp3\n[Pad_2_x]\nDatei=a.mp3\n[Pad_1_9]\n"
@@ -134,7 +134,7 @@ TEST_F(StoreFixture, SectionVariantsModesAndFileNamesGiveLoadIssues)
     EXPECT_TRUE(Text(PageFile(QStringLiteral("p"))).contains(QStringLiteral("Datei=../../Kalvora.ini\n")));
 }
 
-TEST_F(StoreFixture, SetsAndGroupsFromAHandEditedFile)
+TEST_F(PadStoreTest, SetsAndGroupsFromAHandEditedFile)
 {
     for (const char *Id : {"a", "b", "c", "d", "e", "f"})
         WriteAll(PageFile(QLatin1String(Id)), "[Seite]\n");
@@ -184,7 +184,7 @@ TEST_F(StoreFixture, SetsAndGroupsFromAHandEditedFile)
     EXPECT_EQ(Again.Sets()[0].PageIds, (QStringList{"a", "", "b"}));
 }
 
-TEST_F(StoreFixture, HandEditedSpellingsAreSavedInPlace)
+TEST_F(PadStoreTest, HandEditedSpellingsAreSavedInPlace)
 {
     WriteAll(Root() + QStringLiteral("/Seiten/Abend.INI"), "[Seite]\nName=Abend\n");
     WriteAll(SetsFile(), "[Gruppe_Intro]\nBlende_ms=100\n[Gruppe_INTRO]\nBlende_ms=900\n");
@@ -260,7 +260,7 @@ TEST(PadStoreColors, ParseAndChoose)
     EXPECT_EQ(S.PadColor(D), (TLpColor{0, 0, 127}));
 }
 
-TEST_F(StoreFixture, CopiesAreNamedByContentAndNeverHalfWritten)
+TEST_F(PadStoreTest, CopiesAreNamedByContentAndNeverHalfWritten)
 {
     const QByteArray Content("ID3 not really audio but bytes", 30);
     WriteAll(Dir.filePath(QStringLiteral("a/Intro.MP3")), Content);
@@ -275,7 +275,7 @@ TEST_F(StoreFixture, CopiesAreNamedByContentAndNeverHalfWritten)
     EXPECT_THROW(S.CopyIntoStore(Dir.filePath(QStringLiteral("missing.mp3"))), EPadStoreError);
 }
 
-TEST_F(StoreFixture, ConsistencyCheckReportsEachKindOfDamage)
+TEST_F(PadStoreTest, ConsistencyCheckReportsEachKindOfDamage)
 {
     const QByteArray Good("good"), Bad("changed");
     const QString GoodName = Sha16(Good) + QStringLiteral(".mp3");
@@ -311,7 +311,7 @@ TEST_F(StoreFixture, ConsistencyCheckReportsEachKindOfDamage)
     }
 }
 
-TEST_F(StoreFixture, LanguageFileTextsReplaceTheBuiltInOnes)
+TEST_F(PadStoreTest, LanguageFileTextsReplaceTheBuiltInOnes)
 {
     WriteAll(Root() + QStringLiteral("/Dateien/rest.mp3"), "x");
     WriteAll(PageFile(QStringLiteral("s")), "[Seite]\nName=Start\n[Pad_1_2]\nName=Leer\n");
@@ -327,7 +327,7 @@ TEST_F(StoreFixture, LanguageFileTextsReplaceTheBuiltInOnes)
         << "a text that does not fit its arguments falls back to the built-in one";
 }
 
-TEST_F(StoreFixture, PagesSetsAndGroupsChangeTogether)
+TEST_F(PadStoreTest, PagesSetsAndGroupsChangeTogether)
 {
     TLaunchpadStore S(Root());
     TPadPage *A = S.CreatePage(QStringLiteral("A"));
