@@ -1,0 +1,196 @@
+#include "pads/padengine.h"
+
+#include "core/clock.h"
+#include "core/log.h"
+#include "pads/padfilesource.h"
+
+QStringList OutputDeviceNames(TAudioEngine &AAudio)
+{
+    return AAudio.OutputNames();
+}
+
+int DeviceIndexByName(const QList<TAudioDeviceInfo> &ADevices, const QString &AName)
+{
+    if (AName.isEmpty())
+        return KvDeviceDefault;
+    for (int I = 0; I < ADevices.size(); ++I)
+        if (ADevices[I].Name.compare(AName, Qt::CaseInsensitive) == 0)
+            return I;
+    return KvDeviceNone;
+}
+
+int DefaultDeviceIndex(const QList<TAudioDeviceInfo> &ADevices)
+{
+    const int I = DefaultDeviceOf(ADevices);
+    return I < 0 ? 0 : I;
+}
+
+TAudioPadEngine::TAudioPadEngine(TAudioEngine &AAudio, int ALive, int APreview)
+{
+    const QList<TAudioDeviceInfo> Devices = AAudio.Outputs();
+    FOut[poLive] = InitDevice(AAudio, Devices, ALive);
+    if (APreview == KvDeviceNone || APreview != ALive)
+        FOut[poPreview] = InitDevice(AAudio, Devices, APreview);
+    else
+        FOut[poPreview] = FOut[poLive];
+}
+
+std::shared_ptr<TAudioPadEngine> TAudioPadEngine::ByNames(TAudioEngine &AAudio, const QString &ALive,
+                                                          const QString &APreview)
+{
+    const QList<TAudioDeviceInfo> Devices = AAudio.Outputs();
+    const int Live = DeviceIndexByName(Devices, ALive);
+    const int Preview = APreview.isEmpty() ? KvDeviceNone : DeviceIndexByName(Devices, APreview);
+    return std::make_shared<TAudioPadEngine>(AAudio, Live, Preview);
+}
+
+std::shared_ptr<TAudioOutput> TAudioPadEngine::InitDevice(TAudioEngine &AAudio, const QList<TAudioDeviceInfo> &ADevices,
+                                                          int ADevice)
+{
+    if (ADevice == KvDeviceNone)
+        return nullptr;
+    std::shared_ptr<TAudioOutput> Out;
+    QString Name;
+    if (ADevice == KvDeviceDefault || ADevices.isEmpty()) {
+        // The default device (the silent null output on a machine without sound).
+        Out = AAudio.OpenOutput(QString(), TDeviceMatch::IgnoreCaseFirstWins, TMissingDevice::UseDefault);
+    } else if (ADevice >= 0 && ADevice < ADevices.size()) {
+        Name = ADevices[ADevice].Name;
+        Out = AAudio.OpenOutput(Name, TDeviceMatch::IgnoreCaseFirstWins, TMissingDevice::None);
+    }
+    if (!Out) {
+        FLastError = QStringLiteral("output cannot be opened (device %1 %2)").arg(ADevice).arg(Name);
+        WriteLog(false, QStringLiteral("PadEngine"), QStringLiteral("InitDevice"), FLastError);
+    }
+    return Out;
+}
+
+TAudioPadEngine::~TAudioPadEngine()
+{
+    const QList<int> Handles = FStreams.keys();
+    for (int H : Handles)
+        Free(H);
+}
+
+void TAudioPadEngine::Free(int AHandle)
+{
+    const auto It = FStreams.find(AHandle);
+    if (It == FStreams.end())
+        return;
+    It->Out->Mixer().Remove(It->Channel);
+    FStreams.erase(It);
+}
+
+int TAudioPadEngine::Open(const QString &AFile, TPadOutput AOutput)
+{
+    TAudioOutput *Out = FOut[AOutput].get();
+    if (!Out)
+        return 0;
+    QString Why;
+    auto Source = TPadFileSource::Open(AFile, Out->Mixer().Rate(), &Why);
+    if (!Source) {
+        FLastError = QStringLiteral("cannot open %1 (%2)").arg(AFile, Why);
+        return 0;
+    }
+    const int Channel = Out->Mixer().Add(std::move(Source), 0.0f);
+    int Handle = FNextHandle++;
+    if (FNextHandle <= 0)
+        FNextHandle = 1;
+    FStreams.insert(Handle, TStream{Out, Channel});
+    return Handle;
+}
+
+void TAudioPadEngine::Start(int AHandle, bool ALoop, double AVolume, bool AFromStart)
+{
+    const auto It = FStreams.constFind(AHandle);
+    if (It == FStreams.cend())
+        return;
+    TAudioMixer &M = It->Out->Mixer();
+    M.SetLoop(It->Channel, ALoop);
+    M.SetGain(It->Channel, float(AVolume));
+    M.Play(It->Channel, AFromStart);
+}
+
+void TAudioPadEngine::Pause(int AHandle)
+{
+    const auto It = FStreams.constFind(AHandle);
+    if (It != FStreams.cend())
+        It->Out->Mixer().Pause(It->Channel);
+}
+
+void TAudioPadEngine::Stop(int AHandle, int AFadeMs)
+{
+    const auto It = FStreams.constFind(AHandle);
+    if (It == FStreams.cend())
+        return;
+    if (AFadeMs <= 0) {
+        Free(AHandle);
+        return;
+    }
+    It->Out->Mixer().Slide(It->Channel, 0.0f, AFadeMs, false);
+    FFading.append(TFade{AHandle, Clock().MonotonicMs() + AFadeMs + 50});
+}
+
+void TAudioPadEngine::SetVolume(int AHandle, double AVolume)
+{
+    const auto It = FStreams.constFind(AHandle);
+    if (It != FStreams.cend())
+        It->Out->Mixer().SetGain(It->Channel, float(AVolume));
+}
+
+TEngineState TAudioPadEngine::State(int AHandle)
+{
+    const auto It = FStreams.constFind(AHandle);
+    if (It == FStreams.cend())
+        return esEnded;
+    switch (It->Out->Mixer().State(It->Channel)) {
+    case TChannelState::Playing:
+        return esPlaying;
+    case TChannelState::Paused:
+        return esPaused;
+    default:
+        return esEnded;
+    }
+}
+
+double TAudioPadEngine::Duration(int AHandle)
+{
+    const auto It = FStreams.constFind(AHandle);
+    if (It == FStreams.cend())
+        return -1.0;
+    const int64_t L = It->Out->Mixer().Length(It->Channel);
+    const int R = It->Out->Mixer().SourceRate(It->Channel);
+    return L < 0 || R <= 0 ? -1.0 : double(L) / R;
+}
+
+double TAudioPadEngine::Position(int AHandle)
+{
+    const auto It = FStreams.constFind(AHandle);
+    if (It == FStreams.cend())
+        return -1.0;
+    const int64_t P = It->Out->Mixer().Position(It->Channel);
+    const int R = It->Out->Mixer().SourceRate(It->Channel);
+    return P < 0 || R <= 0 ? -1.0 : double(P) / R;
+}
+
+double TAudioPadEngine::FileDuration(const QString &AFile)
+{
+    if (AFile.isEmpty())
+        return -1.0;
+    return TAudioEngine::FileDuration(AFile);
+}
+
+void TAudioPadEngine::Release(int AHandle)
+{
+    Free(AHandle);
+}
+
+void TAudioPadEngine::Tick()
+{
+    const qint64 Now = Clock().MonotonicMs();
+    for (int I = int(FFading.size()) - 1; I >= 0; --I)
+        if (Now >= FFading[I].Due) {
+            Free(FFading[I].Handle);
+            FFading.removeAt(I);
+        }
+}

@@ -1,0 +1,81 @@
+#pragma once
+// A scripted IPadEngine: records what the player asks, lets the test say
+// which outputs exist, which files open, and when a stream has ended.
+
+#include "pads/ipadengine.h"
+
+#include <QHash>
+#include <QSet>
+#include <QStringList>
+
+class TFakePadEngine : public IPadEngine {
+public:
+    struct TStream {
+        QString File;
+        TPadOutput Output = poLive;
+        bool Playing = false, Paused = false, Ended = false, Loop = false;
+        double Volume = -1;
+        bool LastFromStart = false;
+        int StoppedWithFade = -1; // >= 0 once stopped
+        bool Released = false;
+        double Duration = 10, Position = 0;
+    };
+    bool Outputs[2] = {true, true};
+    QSet<QString> MissingFiles;
+    QHash<int, TStream> Streams;
+    QHash<QString, double> FileLengths;
+    int FileDurationCalls = 0, Ticks = 0, NextHandle = 1;
+
+    // The live stream of a file (the newest one).
+    int HandleOf(const QString &File) const
+    {
+        int Best = 0;
+        for (auto It = Streams.cbegin(); It != Streams.cend(); ++It)
+            if (It->File == File && It.key() > Best)
+                Best = It.key();
+        return Best;
+    }
+    TStream &S(const QString &File) { return Streams[HandleOf(File)]; }
+
+    bool HasOutput(TPadOutput O) override { return Outputs[O]; }
+    int Open(const QString &File, TPadOutput O) override
+    {
+        if (File.isEmpty() || MissingFiles.contains(File))
+            return 0;
+        TStream St;
+        St.File = File;
+        St.Output = O;
+        Streams.insert(NextHandle, St);
+        return NextHandle++;
+    }
+    void Start(int H, bool Loop, double Volume, bool FromStart) override
+    {
+        TStream &St = Streams[H];
+        St.Playing = true;
+        St.Paused = false;
+        St.Loop = Loop;
+        St.Volume = Volume;
+        St.LastFromStart = FromStart;
+    }
+    void Pause(int H) override { Streams[H].Paused = true; }
+    void Stop(int H, int FadeMs) override
+    {
+        Streams[H].StoppedWithFade = std::max(0, FadeMs);
+        Streams[H].Playing = false;
+    }
+    void SetVolume(int H, double V) override { Streams[H].Volume = V; }
+    TEngineState State(int H) override
+    {
+        const TStream &St = Streams[H];
+        return St.Ended ? esEnded : St.Paused ? esPaused : esPlaying;
+    }
+    double Duration(int H) override { return Streams[H].Duration; }
+    double Position(int H) override { return Streams[H].Position; }
+    double FileDuration(const QString &File) override
+    {
+        ++FileDurationCalls;
+        return FileLengths.value(File, -1.0);
+    }
+    void Release(int H) override { Streams[H].Released = true; }
+    void Tick() override { ++Ticks; }
+};

@@ -1,0 +1,171 @@
+// The pad engine on the audio layer with hand-rendered fake devices and a
+// fake clock: outputs by name, what a stream sounds like, when a faded
+// stream is freed.
+
+#include "../audio/audiofixtures.h"
+#include "../audio/fakeaudiobackend.h"
+#include "pads/padengine.h"
+#include "pads/padplayer.h"
+#include "support/testsupport.h"
+#include "tonewav.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+float Peak(const std::vector<float> &S, size_t From = 0, size_t To = SIZE_MAX)
+{
+    float P = 0;
+    for (size_t I = From; I < std::min(To, S.size()); ++I)
+        P = std::max(P, std::fabs(S[I]));
+    return P;
+}
+
+struct PadEngineTest : ::testing::Test {
+    TFakeAudioBackend *Devices = new TFakeAudioBackend;
+    std::unique_ptr<TAudioEngine> Audio;
+    QTemporaryDir Dir;
+    QString Tone;
+    TFakeClock Clock;
+
+    void SetUp() override
+    {
+        Devices->OutputList = {FakeDevice(QStringLiteral("Live"), "live", true),
+                               FakeDevice(QStringLiteral("Preview"), "preview"),
+                               FakeDevice(QStringLiteral("Kopfhörer"), "phones")};
+        Audio = std::make_unique<TAudioEngine>(std::unique_ptr<IAudioBackend>(Devices));
+        Tone = Dir.filePath(QStringLiteral("tone.wav"));
+        ASSERT_TRUE(WriteToneWav(Tone, 0.5, 0.8));
+    }
+};
+
+TEST_F(PadEngineTest, OutputsByName)
+{
+    EXPECT_EQ(OutputDeviceNames(*Audio), (QStringList{"Live", "Preview", "Kopfhörer"}));
+    EXPECT_EQ(DeviceIndexByName(Audio->Outputs(), QStringLiteral("kopfhörer")), 2);
+    EXPECT_EQ(DeviceIndexByName(Audio->Outputs(), QString()), -1);
+    EXPECT_EQ(DeviceIndexByName(Audio->Outputs(), QStringLiteral("Weg")), -2);
+    EXPECT_EQ(DefaultDeviceIndex(Audio->Outputs()), 0);
+    {
+        // Nothing chosen: live on the default device, no preview.
+        auto E = TAudioPadEngine::ByNames(*Audio, QString(), QString());
+        EXPECT_TRUE(E->HasOutput(poLive));
+        EXPECT_FALSE(E->HasOutput(poPreview));
+        EXPECT_EQ(E->Output(poLive)->Device().Name, QStringLiteral("Live"));
+    }
+    {
+        // Both on one device: one output, opened once.
+        const int Before = Devices->Opened[QByteArray("phones")];
+        auto E = TAudioPadEngine::ByNames(*Audio, QStringLiteral("KOPFHÖRER"), QStringLiteral("kopfhörer"));
+        EXPECT_EQ(E->Output(poLive), E->Output(poPreview));
+        EXPECT_EQ(Devices->Opened[QByteArray("phones")], Before + 1);
+    }
+    {
+        // A name that is gone: that output is missing, the other works.
+        auto E = TAudioPadEngine::ByNames(*Audio, QStringLiteral("Weg"), QStringLiteral("Preview"));
+        EXPECT_FALSE(E->HasOutput(poLive));
+        EXPECT_TRUE(E->HasOutput(poPreview));
+        EXPECT_EQ(E->Open(Tone, poLive), 0);
+        TPadPlayer P(E);
+        TPadSpec S;
+        S.Key = QStringLiteral("a:1:1");
+        S.FileName = Tone;
+        EXPECT_EQ(P.PadDown(S, false), prNoLiveDevice);
+        EXPECT_EQ(P.PadDown(S, true), prStarted);
+    }
+}
+
+TEST_F(PadEngineTest, StreamSoundsOnItsOutputAtItsVolumeAndEnds)
+{
+    auto E = TAudioPadEngine::ByNames(*Audio, QStringLiteral("Live"), QStringLiteral("Preview"));
+    EXPECT_EQ(E->Open(Dir.filePath(QStringLiteral("none.wav")), poLive), 0);
+    EXPECT_TRUE(E->LastError().contains(QStringLiteral("none.wav")));
+    EXPECT_EQ(E->Open(QString(), poLive), 0);
+    EXPECT_EQ(E->FileDuration(Dir.filePath(QStringLiteral("none.wav"))), -1.0);
+    EXPECT_NEAR(E->FileDuration(Tone), 0.5, 0.001);
+
+    const int H = E->Open(Tone, poLive);
+    ASSERT_NE(H, 0);
+    EXPECT_NEAR(E->Duration(H), 0.5, 0.001);
+    EXPECT_EQ(Peak(Devices->Pull("live", 4410)), 0.0f) << "opened is not playing";
+    E->Start(H, false, 0.5, true);
+    EXPECT_NEAR(Peak(Devices->Pull("live", 4410)), 0.4f, 0.01f);
+    EXPECT_EQ(Peak(Devices->Pull("preview", 4410)), 0.0f);
+    EXPECT_NEAR(E->Position(H), 0.1, 0.001);
+    E->SetVolume(H, 1.0);
+    EXPECT_NEAR(Peak(Devices->Pull("live", 4410)), 0.8f, 0.01f);
+    E->Pause(H);
+    EXPECT_EQ(E->State(H), esPaused);
+    EXPECT_EQ(Peak(Devices->Pull("live", 4410)), 0.0f);
+    E->Start(H, false, 1.0, false);
+    EXPECT_EQ(E->State(H), esPlaying);
+    EXPECT_NEAR(E->Position(H), 0.2, 0.001) << "resumed where it paused";
+    Devices->Pull("live", 44100);
+    EXPECT_EQ(E->State(H), esEnded);
+    E->Release(H);
+    EXPECT_EQ(E->Output(poLive)->Mixer().ChannelCount(), 0);
+
+    // A loop goes on past the end.
+    const int L = E->Open(Tone, poPreview);
+    E->Start(L, true, 1.0, true);
+    Devices->Pull("preview", 44100);
+    EXPECT_EQ(E->State(L), esPlaying);
+    EXPECT_NEAR(Peak(Devices->Pull("preview", 441)), 0.8f, 0.02f);
+}
+
+TEST_F(PadEngineTest, Mp3PlaysFromItsFirstSampleLoopsAndTellsItsLength)
+{
+    const QString Mp3 = Dir.filePath(QStringLiteral("tone.mp3"));
+    ASSERT_TRUE(WriteToneWav(Dir.filePath(QStringLiteral("long.wav")), 2.0, 0.8));
+    ASSERT_TRUE(EncodeFixture(Dir.filePath(QStringLiteral("long.wav")), Mp3));
+    auto E = TAudioPadEngine::ByNames(*Audio, QStringLiteral("Live"), QString());
+    const int H = E->Open(Mp3, poLive);
+    ASSERT_NE(H, 0) << E->LastError().toStdString();
+    EXPECT_NEAR(E->Duration(H), 2.0, 0.06) << "the container's length, known at once";
+    E->Start(H, true, 1.0, true);
+    const auto First = Devices->Pull("live", 441);
+    EXPECT_GT(Peak(First), 0.3f) << "the first block already sounds (the encoder's delay is not played)";
+    Devices->Pull("live", 44100 * 2);
+    EXPECT_EQ(E->State(H), esPlaying);
+    EXPECT_LT(E->Position(H), 0.2) << "the loop started again";
+    EXPECT_NEAR(Peak(Devices->Pull("live", 4410)), 0.8f, 0.05f);
+    E->Start(H, false, 1.0, false);
+    Devices->Pull("live", 44100 * 2);
+    EXPECT_EQ(E->State(H), esEnded);
+    EXPECT_NEAR(E->Duration(H), 2.0, 0.002) << "exact once played to the end";
+}
+
+TEST_F(PadEngineTest, FadedStreamIsFreedFiftyMillisecondsAfterItsFade)
+{
+    auto E = TAudioPadEngine::ByNames(*Audio, QStringLiteral("Live"), QString());
+    const int H = E->Open(Tone, poLive);
+    E->Start(H, false, 1.0, true);
+    Devices->Pull("live", 441);
+    E->Stop(H, 30);
+    EXPECT_EQ(E->FadingCount(), 1);
+    const auto Fade = Devices->Pull("live", 1323 + 441); // 30 ms of fade, then 10 ms
+    EXPECT_GT(Peak(Fade, 0, 200), 0.5f);
+    EXPECT_LT(Peak(Fade, 2 * 1323), 0.001f) << "silent after the fade";
+    Clock.Advance(79);
+    E->Tick();
+    EXPECT_EQ(E->Output(poLive)->Mixer().ChannelCount(), 1);
+    Clock.Advance(1);
+    E->Tick();
+    EXPECT_EQ(E->Output(poLive)->Mixer().ChannelCount(), 0);
+    EXPECT_EQ(E->FadingCount(), 0);
+
+    // Without fade: freed at once. Freeing the engine frees what still fades.
+    const int Now = E->Open(Tone, poLive);
+    E->Start(Now, false, 1.0, true);
+    E->Stop(Now, 0);
+    EXPECT_EQ(E->Output(poLive)->Mixer().ChannelCount(), 0);
+    const int Late = E->Open(Tone, poLive);
+    E->Start(Late, false, 1.0, true);
+    E->Stop(Late, 5000);
+    auto Out = E->Output(poLive);
+    E.reset();
+    EXPECT_EQ(Out->Mixer().ChannelCount(), 0);
+}
+
+} // namespace
