@@ -15,9 +15,9 @@ QStringList Profile() {
 }
 
 // Records every gesture as one line, in order.
-class InputTest : public testing::Test {
+class LaunchpadInputTest : public testing::Test {
 protected:
-    InputTest() : Input(&Prof) {
+    LaunchpadInputTest() : Input(&Prof) {
         EXPECT_TRUE(Prof.LoadFromStrings(Profile()));
         Input.OnPad = [this](TLaunchpadInput *, int R, int C, bool P, bool V) {
             Log << QStringLiteral("pad %1,%2 %3%4").arg(R).arg(C).arg(P ? "down" : "up").arg(V ? " preview" : "");
@@ -59,7 +59,7 @@ protected:
 
 } // namespace
 
-TEST_F(InputTest, PreviewKeyTapHoldAndPadTogether) {
+TEST_F(LaunchpadInputTest, PreviewKeyTapHoldAndPadTogether) {
     // A short tap is function 1.
     Key(89, true);
     Wait(100);
@@ -96,7 +96,7 @@ TEST_F(InputTest, PreviewKeyTapHoldAndPadTogether) {
     EXPECT_EQ(Log, (QStringList{"preview on", "pad 5,5 down preview", "preview off", "pad 5,5 up preview"}));
 }
 
-TEST_F(InputTest, StopKeyFiresAtOnceAndOnceMoreWhenHeld) {
+TEST_F(LaunchpadInputTest, StopKeyFiresAtOnceAndOnceMoreWhenHeld) {
     Key(19, true);
     Wait(1000);
     Key(19, false);
@@ -109,7 +109,7 @@ TEST_F(InputTest, StopKeyFiresAtOnceAndOnceMoreWhenHeld) {
     EXPECT_EQ(Log, QStringList{"function 8"}) << "released before the tap time: no long press";
 }
 
-TEST_F(InputTest, RightAndTopKeys) {
+TEST_F(LaunchpadInputTest, RightAndTopKeys) {
     Key(79, true);
     Key(79, false);
     Key(29, true);
@@ -128,7 +128,7 @@ TEST_F(InputTest, RightAndTopKeys) {
     EXPECT_EQ(Log, (QStringList{"level 3", "level 3"}));
 }
 
-TEST_F(InputTest, LayoutReadySignals) {
+TEST_F(LaunchpadInputTest, LayoutReadySignals) {
     // Top key 8 after the layout was seen: press and release within 400 ms are one signal.
     Key(98, true);
     Wait(200);
@@ -160,7 +160,7 @@ TEST_F(InputTest, LayoutReadySignals) {
     EXPECT_EQ(Log.size(), 2);
 }
 
-TEST_F(InputTest, ResetForgetsHeldKeysButKeepsPreviewMode) {
+TEST_F(LaunchpadInputTest, ResetForgetsHeldKeysButKeepsPreviewMode) {
     Input.SetPreviewMode(true);
     Key(19, true);
     Input.Reset();

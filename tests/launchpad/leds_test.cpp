@@ -17,9 +17,9 @@ QStringList Profile(const QStringList &AExtra = {}) {
 }
 
 // Collects what the lamp model hands to the send function.
-class LedsTest : public testing::Test {
+class LaunchpadLedsTest : public testing::Test {
 protected:
-    LedsTest() : Leds(&Prof, [this](const TLamps &L) { Batches << L; return true; }) {
+    LaunchpadLedsTest() : Leds(&Prof, [this](const TLamps &L) { Batches << L; return true; }) {
         EXPECT_TRUE(Prof.LoadFromStrings(Profile()));
         Leds.Tick(Now); // the mode keys go out, the refresh clock starts
         Batches.clear();
@@ -56,7 +56,7 @@ TEST(LaunchpadLedColours, ScaledAndBrightness) {
     EXPECT_EQ(LpScaled(LpColor(5, 15, 127), 50), LpColor(2, 8, 64)) << "2.5 to 2, 7.5 to 8, 63.5 to 64";
 }
 
-TEST_F(LedsTest, ASteadyPictureCostsNoTraffic) {
+TEST_F(LaunchpadLedsTest, ASteadyPictureCostsNoTraffic) {
     Leds.SetPadState(1, 1, psReady, LpColor(127, 0, 0));
     Leds.SetPadState(8, 8, psLocked, LpColor(100, 100, 0));
     Leds.SetLogo(lkConnected);
@@ -78,7 +78,7 @@ TEST_F(LedsTest, ASteadyPictureCostsNoTraffic) {
     EXPECT_GT(Leds.Frames(), frames);
 }
 
-TEST_F(LedsTest, PeriodicResendSendsEveryLitLampButNoBlackOne) {
+TEST_F(LaunchpadLedsTest, PeriodicResendSendsEveryLitLampButNoBlackOne) {
     Leds.SetPadState(2, 3, psReady, LpColor(1, 2, 3));
     Leds.Tick(Now);
     Batches.clear();
@@ -98,7 +98,7 @@ TEST_F(LedsTest, PeriodicResendSendsEveryLitLampButNoBlackOne) {
     EXPECT_EQ(Sent(73), LpColor(0, 0, 0));
 }
 
-TEST_F(LedsTest, ChangedLampsGoOutInBatchesOf24) {
+TEST_F(LaunchpadLedsTest, ChangedLampsGoOutInBatchesOf24) {
     for (int i = 0; i < 30; ++i)
         Leds.SetPad(1 + i / 8, 1 + i % 8, lsSteady, LpColor(i + 1, 0, 0));
     Leds.Tick(Now);
@@ -111,7 +111,7 @@ TEST_F(LedsTest, ChangedLampsGoOutInBatchesOf24) {
     EXPECT_EQ(Batches[1].back().Index, 88);
 }
 
-TEST_F(LedsTest, ForgetSentResendsEveryGridLampBlackOnesIncluded) {
+TEST_F(LaunchpadLedsTest, ForgetSentResendsEveryGridLampBlackOnesIncluded) {
     Leds.SetPad(1, 1, lsSteady, LpColor(9, 9, 9));
     Leds.Tick(Now);
     Batches.clear();
@@ -132,7 +132,7 @@ TEST_F(LedsTest, ForgetSentResendsEveryGridLampBlackOnesIncluded) {
     EXPECT_EQ(SentLamps(), (QList<int>{96, 97, 98}));
 }
 
-TEST_F(LedsTest, OutOfRangeTargetsChangeNothing) {
+TEST_F(LaunchpadLedsTest, OutOfRangeTargetsChangeNothing) {
     const quint64 frames = Leds.Frames();
     Leds.SetKey(kgTop, 9, lsSteady, LpColor(1, 1, 1));
     Leds.SetKey(kgRight, 0, lsSteady, LpColor(1, 1, 1));
@@ -143,7 +143,7 @@ TEST_F(LedsTest, OutOfRangeTargetsChangeNothing) {
     EXPECT_EQ(Leds.Frames(), frames) << "nothing changed, same pulse step: no flush";
 }
 
-TEST_F(LedsTest, PadStates) {
+TEST_F(LaunchpadLedsTest, PadStates) {
     const TLpColor base = LpColor(100, 50, 0);
     struct Case {
         TLpPadState State;
@@ -173,7 +173,7 @@ TEST_F(LedsTest, PadStates) {
     EXPECT_EQ(Leds.LampColor(64, Now + 900), LpColor(0, 60, 127)) << "the preview colour, not the pad's";
 }
 
-TEST_F(LedsTest, PulseAndFlashCadence) {
+TEST_F(LaunchpadLedsTest, PulseAndFlashCadence) {
     Leds.SetPad(1, 1, lsPulse, LpColor(127, 127, 127));
     // Pulse 1800 ms, 30 steps a second, lowest 10 %.
     EXPECT_EQ(Leds.LampColor(81, Now), LpColor(13, 13, 13));            // phase 0: 10 %
@@ -203,14 +203,14 @@ TEST_F(LedsTest, PulseAndFlashCadence) {
     EXPECT_GE(sends, 20);
 }
 
-TEST_F(LedsTest, ChannelFactorsApplyToWhatIsSent) {
+TEST_F(LaunchpadLedsTest, ChannelFactorsApplyToWhatIsSent) {
     ASSERT_TRUE(Prof.LoadFromStrings(Profile({"[Farbe]", "Faktor_R=0.5", "Faktor_B=0"})));
     Leds.SetPad(1, 1, lsSteady, LpColor(127, 127, 127));
     Leds.Tick(Now);
     EXPECT_EQ(Sent(81), LpColor(64, 127, 0));
 }
 
-TEST_F(LedsTest, PlayerStateKeys) {
+TEST_F(LaunchpadLedsTest, PlayerStateKeys) {
     TLpPlayerState s;
     s.Playing = true;
     s.Paused = true;
@@ -252,7 +252,7 @@ TEST_F(LedsTest, PlayerStateKeys) {
     EXPECT_EQ(key(8), LpColor(127, 0, 0));
 }
 
-TEST_F(LedsTest, LevelKeysLogoAndModeKeys) {
+TEST_F(LaunchpadLedsTest, LevelKeysLogoAndModeKeys) {
     Leds.ShowLevels(2, 3, 0b100);
     const auto top = [&](int AIndex) { return Leds.LampColor(90 + AIndex, Now + 900); };
     EXPECT_EQ(top(1), LpColor(24, 24, 24));   // used, not selected: 2 x Dim
@@ -291,7 +291,7 @@ TEST_F(LedsTest, LevelKeysLogoAndModeKeys) {
     EXPECT_EQ(Leds.LampColor(98, Now), LpColor(0, 127, 60));
 }
 
-TEST_F(LedsTest, ShutdownLeavesOnlyTheModeKeys) {
+TEST_F(LaunchpadLedsTest, ShutdownLeavesOnlyTheModeKeys) {
     Leds.SetPadState(1, 1, psPlaying, LpColor(127, 0, 0));
     Leds.ShowMessageKeys(true, 6, true, true);
     Leds.SetLogo(lkConnected);
