@@ -329,6 +329,28 @@ TEST_F(NPListenerTest, StopWithClientsConnectedLeavesNoThread) {
     }
 }
 
+// A connection whose thread cannot start is let go and gives its slot back:
+// with room for one connection, later clients are still served.
+TEST_F(NPListenerTest, FailedThreadStartFreesTheSlot) {
+    TNPSettings s = TestSettings();
+    s.MaxConnections = 1;
+    StartListener(s);
+    NPFailThreadStartsForTests(3);
+    for (int i = 0; i < 3; ++i) {
+        QTcpSocket c;
+        ASSERT_TRUE(Connect(c));
+        c.write("GET /admin/metadata?song=Lost HTTP/1.0\r\n" + BasicAuth(QStringLiteral("source"), SourcePass) + "\r\n");
+        EXPECT_TRUE(ReadToClose(c).isEmpty()) << i;
+    }
+    QTcpSocket c;
+    ASSERT_TRUE(Connect(c));
+    c.write("GET /admin/metadata?song=Served HTTP/1.0\r\n" + BasicAuth(QStringLiteral("source"), SourcePass) + "\r\n");
+    EXPECT_TRUE(ReadToClose(c).contains("<return>1</return>"));
+    EXPECT_EQ(FSink.Titles(), QStringList{QStringLiteral("Served")});
+    EXPECT_TRUE(FDir.ReadText(QStringLiteral("Kalvora.log")).contains(QStringLiteral("no thread for the connection")));
+    NPFailThreadStartsForTests(0);
+}
+
 TEST(NowPlayingStart, NeedsAPasswordAndAFreePort) {
     TProgramDir dir;
     TNPSettings s = TestSettings();

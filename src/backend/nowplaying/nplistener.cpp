@@ -16,10 +16,12 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
 const QString Unit = QStringLiteral("NowPlaying");
+std::atomic<int> GFailThreadStarts{0};
 constexpr int TailBytes = 2048;
 constexpr int PollMs = 200;
 } // namespace
@@ -232,6 +234,10 @@ protected:
         auto conn = std::make_unique<TNPShared::TConn>();
         TNPShared::TConn *c = conn.get();
         try {
+            if (GFailThreadStarts > 0) {
+                --GFailThreadStarts;
+                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+            }
             conn->Thread = std::thread([sh, c, Fd, accepted] {
                 HandleNPConnection(sh, Fd, accepted);
                 std::lock_guard<std::mutex> l(sh->ConnLock);
@@ -309,6 +315,8 @@ void TNPListener::Stop() {
 }
 
 quint16 TNPListener::Port() const { return FShared->Port; }
+
+void NPFailThreadStartsForTests(int Count) { GFailThreadStarts = Count; }
 
 void TNPListener::ReportTitle(const QString &Title) { FShared->ReportTitle(Title); }
 

@@ -44,3 +44,7 @@ private:
 
 // Sends Title as the cast title to the instance in Settings (answer not examined).
 void SendCastTitle(const TNPSettings &Settings, const QString &Title);
+
+// Tests: the next Count connection threads fail to start, as when the
+// system has no threads left.
+void NPFailThreadStartsForTests(int Count);
