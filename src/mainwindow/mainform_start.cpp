@@ -133,6 +133,7 @@ void TMainForm::FormCreate() {
     MainHandle = quintptr(winId());
     AudioStartUp();
     Timer1->setInterval(100);
+    RecFormat = IniDatei->ReadInteger(QStringLiteral("Init"), QStringLiteral("Encoding"), 1);
 
     // 22. Services.
     if (Terminating())

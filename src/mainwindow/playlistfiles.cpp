@@ -3,6 +3,7 @@
 #include "files/bgsession.h"
 #include "files/fileserver.h"
 #include "files/listrows.h"
+#include "files/localsession.h"
 #include "files/rootmapping.h"
 #include "mainform.h"
 #include "mainstate.h"
@@ -21,7 +22,10 @@ public:
         return MainFileServer().FTPLoadFile(Remote, LocalFile);
     }
     bool IsLocalMode() const override { return MainFileServer().Settings().Mode == fmLocal; }
-    QString FtpToLocal(const QString &ServerPath) override { return ::FtpToLocal(ServerPath); }
+    // Through the local session's rules: nothing outside the root, not even by a link.
+    QString FtpToLocal(const QString &ServerPath) override {
+        return TLocalSession(MainFileServer().Settings()).ToLocal(ServerPath);
+    }
     TUploadJob MakeUploadJob() override {
         TUploadJob job;
         const TFileServerSettings s = MainFileServer().BgSettings();

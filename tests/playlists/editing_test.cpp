@@ -110,8 +110,7 @@ TEST_F(EditorTest, NewPlaylistKeepsUnsavedEditsWhenTheSaveCannotStart) {
 using LiveEditTest = PlaylistFormTest;
 
 TEST_F(LiveEditTest, DeleteSkipsThePlayingEntryAndSendsThePositions) {
-    if (!StartSim())
-        GTEST_SKIP() << "playout simulator not available";
+    KV_REQUIRE_SIM_STARTED(StartSim());
     Sim->Control(QStringLiteral("advance=204000")); // position 2 plays
     ReadOnAir();
     ASSERT_EQ(OnAirPos, 2);
@@ -142,8 +141,7 @@ TEST_F(LiveEditTest, DeleteSkipsThePlayingEntryAndSendsThePositions) {
 }
 
 TEST_F(LiveEditTest, MoveAndStartUseTheEntryPosition) {
-    if (!StartSim())
-        GTEST_SKIP() << "playout simulator not available";
+    KV_REQUIRE_SIM_STARTED(StartSim());
     ReadOnAir();
     QTreeWidget *l = Form->OnAirList;
     Form->PageCtrlLeft->setCurrentWidget(Form->TabOnAirPL);
