@@ -146,9 +146,29 @@ namespace {
 QString TakeValue(const TCmdPar &Par, const QString &Token) {
     return Par.Kind == pkFlag ? QStringLiteral("1") : StripParamPrefix(Par, Token);
 }
+
+// Tokens First..Last as they stand in Source (blanks between them kept), or
+// joined with one blank when there is no source.
+QString TokenSpan(const QStringList &Tokens, int First, int Last, const QString *Source) {
+    if (First > Last)
+        return QString();
+    if (!Source)
+        return Tokens.mid(First, Last - First + 1).join(QLatin1Char(' '));
+    qsizetype at = 0, begin = -1, end = -1;
+    for (int i = 0; i <= Last; ++i) {
+        at = Source->indexOf(Tokens[i], at);
+        if (at < 0)
+            return Tokens.mid(First, Last - First + 1).join(QLatin1Char(' '));
+        if (i == First)
+            begin = at;
+        at += Tokens[i].size();
+        end = at;
+    }
+    return Source->mid(begin, end - begin);
+}
 } // namespace
 
-bool MatchCmdParams(int Index, const QStringList &Tokens, QStringList &Values) {
+bool MatchCmdParams(int Index, const QStringList &Tokens, QStringList &Values, const QString *Source) {
     const int n = CmdParCount(Index);
     Values.clear();
     for (int i = 0; i < n; ++i)
@@ -171,7 +191,7 @@ bool MatchCmdParams(int Index, const QStringList &Tokens, QStringList &Values) {
                 return false;
             }
         }
-        Values[0] = UnquoteToken(Tokens.mid(0, c + 1).join(QLatin1Char(' ')));
+        Values[0] = UnquoteToken(TokenSpan(Tokens, 0, c, Source));
         return !Values[0].isEmpty();
     }
 
@@ -184,8 +204,11 @@ bool MatchCmdParams(int Index, const QStringList &Tokens, QStringList &Values) {
         }
         if (j == n - 1 && IsPathKind(pars[j].Kind) && (pars[j].Pre.isEmpty() || MatchCmdParam(pars[j], Tokens[p]))) {
             QString v = StripParamPrefix(pars[j], Tokens[p]);
-            for (int k = p + 1; k < Tokens.size(); ++k)
-                v += QLatin1Char(' ') + Tokens[k];
+            if (p + 1 < Tokens.size()) {
+                // The rest as written: blanks inside a text or path stay.
+                const QString whole = TokenSpan(Tokens, p, int(Tokens.size()) - 1, Source);
+                v += whole.mid(Tokens[p].size());
+            }
             Values[j] = UnquoteToken(v);
             p = int(Tokens.size());
             continue;
@@ -230,8 +253,9 @@ bool ParseCommandLine(const QString &Line, int &Index, QStringList &Values) {
             best = i;
     }
     if (best >= 0) {
-        const QStringList tokens = SplitCommandTokens(s.mid(CmdDefAt(best).Verb.size()).trimmed());
-        if (!MatchCmdParams(best, tokens, Values))
+        const QString rest = s.mid(CmdDefAt(best).Verb.size()).trimmed();
+        const QStringList tokens = SplitCommandTokens(rest);
+        if (!MatchCmdParams(best, tokens, Values, &rest))
             return false;
         Index = best;
         return true;
@@ -242,7 +266,7 @@ bool ParseCommandLine(const QString &Line, int &Index, QStringList &Values) {
         if (!d.IsEntry || !EntryMarkerMatches(d.Marker, s))
             continue;
         QStringList v;
-        if (!MatchCmdParams(i, SplitCommandTokens(s), v))
+        if (!MatchCmdParams(i, SplitCommandTokens(s), v, &s))
             continue;
         if (d.Template.endsWith(d.Marker, Qt::CaseInsensitive) && !v.isEmpty() &&
             v[0].endsWith(d.Marker, Qt::CaseInsensitive))

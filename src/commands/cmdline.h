@@ -17,5 +17,7 @@ QStringList SplitCommandTokens(const QString &Text);
 QString UnquoteToken(const QString &Token);
 bool MatchCmdParam(const TCmdPar &Par, const QString &Token);
 QString StripParamPrefix(const TCmdPar &Par, const QString &Token);
-bool MatchCmdParams(int Index, const QStringList &Tokens, QStringList &Values);
+// Source: the text the tokens were cut from; when given, a value made of
+// several tokens keeps the blanks between them as written.
+bool MatchCmdParams(int Index, const QStringList &Tokens, QStringList &Values, const QString *Source = nullptr);
 bool EntryMarkerMatches(const QString &Marker, const QString &Line);
