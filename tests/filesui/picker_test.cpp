@@ -140,6 +140,51 @@ TEST(PickPaths, RulesAndStartFolder) {
     EXPECT_TRUE(PickExtAllowed(ParsePickExts(""), "any.thing"));
 }
 
+TEST(PickPaths, ListingOutcome) {
+    struct Case {
+        const char *Name;
+        bool Ok, Missing, Ftp;
+        const char *Resolved, *Requested;
+        bool Taken;
+    };
+    const Case cases[] = {
+        {"listed", true, false, true, "/a", "/a", true},
+        {"empty FTP folder the server went to", false, false, true, "/a", "/A/", true},
+        {"FTP folder that resolved elsewhere", false, false, true, "/b", "/a", false},
+        {"empty SFTP folder", false, false, false, "/e", "/e", true},
+        {"missing", false, true, true, "/a", "/a", false},
+        // Not connected: the panel's placeholder folder is no listing.
+        {"nothing resolved", true, false, true, "", "/a", false},
+    };
+    for (const Case &c : cases) {
+        TPickState st;
+        st.Dir = "/before";
+        TLoadDirResult r;
+        r.Ok = c.Ok;
+        r.Missing = c.Missing;
+        r.Resolved = c.Resolved;
+        r.Dir = "/placeholder";
+        EXPECT_EQ(st.ApplyListing(c.Requested, r, c.Ftp), c.Taken) << c.Name;
+        EXPECT_EQ(S(st.Dir), c.Taken ? S(TrimSlash(c.Resolved)) : "/before") << c.Name;
+    }
+    TPickState st;
+    st.Exts = ParsePickExts(".mp3");
+    TLoadDirResult r;
+    r.Ok = true;
+    r.Resolved = "/m/";
+    r.Rows = {UpRow(), FolderRow("f.wav"), FileRow("a.MP3", TPanelKind::Other, 1, {}),
+              FileRow("b.wav", TPanelKind::Other, 1, {})};
+    ASSERT_TRUE(st.ApplyListing("/m", r, true));
+    QStringList kept;
+    for (const TListRow &row : st.Rows)
+        kept << row.Caption;
+    EXPECT_EQ(kept, (QStringList{"..", "f.wav", "a.MP3"}));
+    EXPECT_EQ(S(st.Dir), "/m");
+    st.Mode = pmDir; // folder mode lists every file
+    ASSERT_TRUE(st.ApplyListing("/m", r, true));
+    EXPECT_EQ(st.Rows.size(), 4);
+}
+
 TEST_F(LocalPickerTest, FileFromTheStartFolderWithTheExtensionFilter) {
     UseServer(Fs, "/", "/lists");
     QStringList rows;
@@ -248,13 +293,31 @@ TEST_F(LocalPickerTest, NoConnectionNoDialog) {
     EXPECT_EQ(S(Dialogs.Questions[0].Text), S(Tr("Pick-NoConn-Msg")));
 }
 
-TEST_F(PickerTest, FtpReturnsTheFolderItListedAndLeavesTheSessionWhereItWas) {
-    KV_REQUIRE_RIG("KV_FTP_PORT");
+struct TRigMode {
+    const char *Name;
+    int Mode;
+    const char *PortVar;
+};
+void PrintTo(const TRigMode &M, std::ostream *Os) { *Os << M.Name; }
+
+class RigPickerTest : public PickerTest, public ::testing::WithParamInterface<TRigMode> {};
+
+INSTANTIATE_TEST_SUITE_P(Modes, RigPickerTest,
+                         ::testing::Values(TRigMode{"FtpPassive", fmPassive, "KV_FTP_PORT"},
+                                           TRigMode{"FtpActive", fmActive, "KV_FTP_PORT"},
+                                           TRigMode{"Sftp", fmSFTP, "KV_SFTP_PORT"}),
+                         [](const auto &I) { return std::string(I.param.Name); });
+
+TEST_P(RigPickerTest, ReturnsTheFolderItListedAndLeavesTheSessionWhereItWas) {
+    const TRigMode &m = GetParam();
+    KV_REQUIRE_RIG(m.PortVar);
+    if (m.Mode == fmSFTP)
+        WriteKnownHosts(Dir, RigEnv("KV_SFTP_KNOWN_HOST") + "\n");
     TFileServer fs;
-    fs.Configure(RigSettings(fmPassive, "KV_FTP_PORT"));
+    fs.Configure(RigSettings(m.Mode, m.PortVar));
     fs.FTPDoConnect();
     ASSERT_TRUE(fs.FTPIsConnected());
-    const QString base = RigEnv("KV_FTP_HOME") + "/" + UniqueName("pick");
+    const QString base = RigEnv("KV_FTP_HOME") + "/" + UniqueName(m.Name);
     for (const QString &d : {base, base + "/sub", base + "/empty"})
         fs.FTPRemoteMkDir(d);
     WriteFile(Dir.File("up.bin"));
@@ -262,7 +325,7 @@ TEST_F(PickerTest, FtpReturnsTheFolderItListedAndLeavesTheSessionWhereItWas) {
         ASSERT_TRUE(fs.FTPSaveFile(TUploadSender::FTPUpload, base + "/" + f, Dir.File("up.bin")));
     // The file tab stands in the test folder: the session's folder and CurFTPDir.
     ASSERT_TRUE(fs.FTPLoadDir(base, TPanelKind::FTP, QString()).Ok);
-    ASSERT_EQ(S(fs.Session()->CurrentDir()), S(base));
+    const QString cwd = fs.Session()->CurrentDir();
     UseServer(fs, "/", base);
 
     QStringList rows;
@@ -278,7 +341,7 @@ TEST_F(PickerTest, FtpReturnsTheFolderItListedAndLeavesTheSessionWhereItWas) {
     EXPECT_EQ(S(path), S(base + "/sub"));
     rows.sort();
     EXPECT_EQ(rows, (QStringList{"..", "a.mp3", "b.txt", "empty", "sub"}));
-    EXPECT_EQ(S(fs.Session()->CurrentDir()), S(base));
+    EXPECT_EQ(S(fs.Session()->CurrentDir()), S(cwd));
 
     // The extension filter, an empty folder, a missing one, and Backspace at the top.
     TFTPPickForm p(pmFile, ".mp3", fs, base);

@@ -62,9 +62,10 @@ bool TPickState::ApplyListing(const QString &Requested, const TLoadDirResult &R,
     const QString req = TrimSlash(Requested.isEmpty() ? QStringLiteral("/") : Requested);
     const QString listed = TrimSlash(R.Resolved);
     bool ok = R.Ok && !R.Missing && !listed.isEmpty();
-    // An empty FTP folder gives no rows; it counts when the server went there.
-    if (!ok && FtpMode && !R.Missing && !listed.isEmpty())
-        ok = listed.compare(req, Qt::CaseInsensitive) == 0;
+    // An empty folder gives no rows. Over FTP it counts when the server went
+    // there; elsewhere a resolved folder was listed, "." and ".." or not.
+    if (!ok && !R.Missing && !listed.isEmpty())
+        ok = !FtpMode || listed.compare(req, Qt::CaseInsensitive) == 0;
     if (!ok)
         return false;
     Dir = listed;
