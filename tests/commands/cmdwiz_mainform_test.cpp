@@ -13,6 +13,7 @@
 #include "mainwindow/mainstate.h"
 #include <QPushButton>
 #include "recordingsink.h"
+#include "simsupport/playoutsim.h"
 #include "support/testsupport.h"
 
 #include <QAction>
@@ -27,6 +28,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace {
@@ -219,4 +221,38 @@ TEST_F(WizardOnMainForm, StopAndAFileCommandArriveWhereTheActionAsked) {
     EXPECT_EQ(S(Form->PlayList->topLevelItem(1)->text(0)), "stop.command");
     EXPECT_FALSE(PLModified);
     EXPECT_TRUE(Sink->Said(Tr("Trk-Cmd-Edit-Msg")));
+}
+
+TEST_F(WizardOnMainForm, LiveListGetsTheWizardLineAfterTheSelectedEntry) {
+    TPlayoutSim sim;
+    if (!sim.Running())
+        GTEST_SKIP() << "playout simulator not available";
+    sim.Install(false);
+    Form->SetTabOnAirPLVisible(true);
+    Form->PageCtrlLeft->setCurrentWidget(Form->TabOnAirPL);
+    auto *row = new QTreeWidgetItem(Form->OnAirList, {"Song.mp3", "E:\\m\\", "Artist - Song", "", "4"});
+    row->setSelected(true);
+    sim.ClearRequests();
+    TModalDriver drive;
+    drive.Steps << [&] {
+        TCmdWizForm *w = Active<TCmdWizForm>();
+        if (!w)
+            return false;
+        ChooseRow(w, "SetVol");
+        QTest::keyClick(w->List(), Qt::Key_Tab);
+        QTest::keyClicks(QApplication::focusWidget(), "80");
+        QueueKey(QApplication::focusWidget(), Qt::Key_Return);
+        return true;
+    };
+    Form->Action("PLInsComm1")->trigger();
+    ASSERT_TRUE(drive.Steps.isEmpty());
+    QStringList sent;
+    for (const QString &r : sim.Requests())
+        sent << QUrl::fromPercentEncoding(r.toUtf8());
+    EXPECT_TRUE(sent.filter("setvol 80.command").size() == 1) << S(sent.join("\n"));
+    EXPECT_TRUE(sent.filter("pos=4").size() == 1) << S(sent.join("\n"));
+    // The list is read again; let that finish before the window goes.
+    QDeadlineTimer dl(10000);
+    while (Form->PendingRefreshes() > 0 && !dl.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
