@@ -9,6 +9,7 @@
 
 #include <QDialog>
 #include <QList>
+#include <QPointer>
 #include <functional>
 
 class QAction;
@@ -84,6 +85,6 @@ private:
     QString FResult;
     bool FLoading = false;
     QMenu *FMacMenu = nullptr;
-    QLineEdit *FMacEdit = nullptr;
+    QPointer<QLineEdit> FMacEdit; // the edit goes when the row changes
     TCmdWizState FState;
 };
