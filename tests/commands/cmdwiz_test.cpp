@@ -255,3 +255,38 @@ TEST_F(CmdWizTest, EditCommandLineOkAndCancel) {
     EXPECT_TRUE(EditCommandLine(line));
     EXPECT_EQ(S(line), "stop");
 }
+
+TEST(CmdWizState, LoadBuildAndGenerator) {
+    TCmdWizState st;
+    TCmdWizState::TLoaded r = st.LoadLine("  ?noeval");
+    EXPECT_EQ(r.Kind, TCmdWizState::lkEmpty);
+    EXPECT_EQ(st.Cmd, 0);
+    EXPECT_EQ(r.Values, QStringList{""});
+    EXPECT_EQ(S(st.Suffix), "?noeval");
+
+    r = st.LoadLine("getfile D:\\In /random ?+1d ?noeval");
+    EXPECT_EQ(r.Kind, TCmdWizState::lkParsed);
+    EXPECT_EQ(S(CmdDefAt(st.Cmd).Key), "GetFile");
+    EXPECT_EQ(r.Values, (QStringList{"D:\\In", "/random", "", ""}));
+    EXPECT_EQ(S(st.BuildLine(r.Values, QString())), "getfile D:\\In /random ?+1d?noeval");
+    EXPECT_FALSE(st.GenEnabled("getfile"));
+
+    // Not recognised: raw, the row stays, the macros belong to the raw text.
+    const int before = st.Cmd;
+    r = st.LoadLine("hello world ?noeval");
+    EXPECT_EQ(r.Kind, TCmdWizState::lkRaw);
+    EXPECT_TRUE(st.Raw);
+    EXPECT_EQ(st.Cmd, before);
+    EXPECT_TRUE(st.Suffix.isEmpty());
+    EXPECT_EQ(S(r.RawText), "hello world ?noeval");
+    EXPECT_EQ(S(st.BuildLine({}, " typed  ")), "typed");
+    EXPECT_TRUE(st.GenEnabled("run C:\\G\\DarizozuZoriduzodOdu.exe x"));
+    EXPECT_FALSE(st.GenEnabled("run C:\\tool.exe"));
+
+    st.Raw = false;
+    st.Cmd = CmdIndexOf("Run");
+    EXPECT_TRUE(st.GenEnabled(QString()));
+    st.Cmd = -1;
+    EXPECT_EQ(S(st.BuildLine({"x"}, "raw")), "");
+    EXPECT_EQ(S(CommandCaption(CmdIndexOf("Stop"))), S(Tr("Wiz-Cat-0") + ": " + Tr("Wiz-Cmd-Stop-Cap")));
+}
