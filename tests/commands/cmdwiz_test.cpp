@@ -1,5 +1,6 @@
 // The command wizard as a user drives it by keys.
 #include "commands/cmdcatalogue.h"
+#include "commands/filemacros.h"
 #include "commands/ui/cmdwizform.h"
 #include "commands/ui/editcommandline.h"
 #include "core/texts/focusannounce.h"
@@ -289,4 +290,26 @@ TEST(CmdWizState, LoadBuildAndGenerator) {
     st.Cmd = -1;
     EXPECT_EQ(S(st.BuildLine({"x"}, "raw")), "");
     EXPECT_EQ(S(CommandCaption(CmdIndexOf("Stop"))), S(Tr("Wiz-Cat-0") + ": " + Tr("Wiz-Cmd-Stop-Cap")));
+}
+
+// Every row, parameter, category and macro has its texts in both languages
+// (a missing one would be shown and spoken as its key).
+TEST(CmdWizTexts, EveryCatalogueTextExistsInBothLanguages) {
+    TProgramDir dir;
+    dir.InstallLanguageFiles();
+    for (const char *lang : {"de", "en"}) {
+        ASSERT_TRUE(LoadTransTable(lang)) << lang;
+        QStringList keys;
+        for (int i = 0; i < CommandCount(); ++i) {
+            const TCmdDef &d = CmdDefAt(i);
+            keys << "Wiz-Cmd-" + d.Key + "-Cap" << "Wiz-Cmd-" + d.Key + "-Hnt"
+                 << "Wiz-Cat-" + QString::number(d.Category);
+            for (int n = 0; n < CmdParCount(i); ++n)
+                keys << "Wiz-Par-" + CmdParAt(i, n).Key + "-Cap" << "Wiz-Par-" + CmdParAt(i, n).Key + "-Hnt";
+        }
+        for (int i = 0; i < FileMacroCount; ++i)
+            keys << FileMacroAt(i).TextKey;
+        for (const QString &k : keys)
+            EXPECT_TRUE(HasText(k)) << lang << " " << S(k);
+    }
 }

@@ -326,6 +326,9 @@ TEST_P(RigPickerTest, ReturnsTheFolderItListedAndLeavesTheSessionWhereItWas) {
     // The file tab stands in the test folder: the session's folder and CurFTPDir.
     ASSERT_TRUE(fs.FTPLoadDir(base, TPanelKind::FTP, QString()).Ok);
     const QString cwd = fs.Session()->CurrentDir();
+    // The listing names the folder it resolved, whatever form it was asked in.
+    EXPECT_EQ(S(fs.FTPLoadDir(base + "/sub/../", TPanelKind::Other, QString()).Resolved), S(base));
+    EXPECT_TRUE(fs.FTPLoadDir(base + "/nope", TPanelKind::Other, QString()).Resolved.isEmpty());
     UseServer(fs, "/", base);
 
     QStringList rows;
