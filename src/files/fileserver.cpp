@@ -298,6 +298,7 @@ TLoadDirResult TFileServer::LoadDirSftp(const QString &Dir, TPanelKind Panel, co
         return r;
     }
     r.Dir = dir;
+    r.Resolved = dir;
     r.SetDir = true;
     if (NeedsUpRow(dir, FS.FTPRoot))
         r.Rows.append(UpRow());
@@ -351,6 +352,7 @@ TLoadDirResult TFileServer::LoadDirLocal(const QString &Dir, TPanelKind Panel, c
     while (back.size() > 1 && back.endsWith(QLatin1Char('/')))
         back.chop(1);
     r.Dir = back.isEmpty() ? FS.FTPRoot : back;
+    r.Resolved = r.Dir;
     r.SetDir = true;
     r.Ok = true;
     if (NeedsUpRow(r.Dir, FS.FTPRoot))
@@ -394,6 +396,7 @@ TLoadDirResult TFileServer::LoadDirFtp(const QString &Dir, TPanelKind Panel, con
             return r;
         }
         r.Dir = FSession->CurrentDir();
+        r.Resolved = r.Dir;
         if (!FSession->List(QString(), entries)) {
             WriteLog(false, Unit, QStringLiteral("FTPLoadDir"), FSession->LastError(), QStringLiteral("Dir: ") + r.Dir);
             return r;
@@ -409,6 +412,7 @@ TLoadDirResult TFileServer::LoadDirFtp(const QString &Dir, TPanelKind Panel, con
             return r;
         }
         r.Dir = target;
+        r.Resolved = target;
     }
     if (NeedsUpRow(r.Dir, FS.FTPRoot))
         r.Rows.append(UpRow());

@@ -21,6 +21,9 @@ struct TLoadDirResult {
     QString Dir;
     TListRows Rows;
     QString HeaderHint;
+    // The server folder the listing resolved Dir to and found (empty: none);
+    // unlike Dir it never stands in for a folder that was not reached.
+    QString Resolved;
 };
 
 class TFileServer {
