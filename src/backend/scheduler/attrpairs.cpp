@@ -5,6 +5,7 @@
 void TAttrPairs::Clear() {
     FNames.clear();
     FValues.clear();
+    FIndex.clear();
 }
 
 QString TAttrPairs::NameAt(int Index) const {
@@ -15,12 +16,7 @@ QString TAttrPairs::ValueAt(int Index) const {
     return Index >= 0 && Index < FValues.size() ? FValues.at(Index) : QString();
 }
 
-int TAttrPairs::IndexOf(const QString &Name) const {
-    for (int i = 0; i < FNames.size(); ++i)
-        if (FNames.at(i).compare(Name, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
-}
+int TAttrPairs::IndexOf(const QString &Name) const { return FIndex.value(Name.toCaseFolded(), -1); }
 
 QString TAttrPairs::Get(const QString &Name, const QString &Default) const {
     const int i = IndexOf(Name);
@@ -33,6 +29,7 @@ void TAttrPairs::Set(const QString &Name, const QString &Value) {
         FValues[i] = Value;
         return;
     }
+    FIndex.insert(Name.toCaseFolded(), int(FNames.size()));
     FNames.append(Name);
     FValues.append(Value);
 }

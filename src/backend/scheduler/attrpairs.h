@@ -3,6 +3,7 @@
 // writes them: names are found ignoring case, an existing name keeps its
 // place and spelling when it gets a new value, a new name is appended.
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -22,4 +23,5 @@ public:
 private:
     QStringList FNames;
     QStringList FValues;
+    QHash<QString, int> FIndex; // case-folded name -> its place, so a long element stays linear
 };

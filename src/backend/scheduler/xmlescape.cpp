@@ -10,6 +10,9 @@ QString XmlEscape(const QString &S) {
         case u'"': out += QLatin1String("&quot;"); break;
         case u'<': out += QLatin1String("&lt;"); break;
         case u'>': out += QLatin1String("&gt;"); break;
+        case 0:
+            // XML cannot carry a NUL, not even as a reference: it is dropped.
+            break;
         default:
             if (u < 0x20 || u == 0x7F)
                 out += QStringLiteral("&#%1;").arg(int(u));

@@ -82,6 +82,7 @@ TAudioDecoder::~TAudioDecoder()
 
 void TAudioDecoder::Close()
 {
+    StopLengthScan();
     swr_free(&FToFloat);
     av_frame_free(&FFrame);
     av_packet_free(&FPacket);
@@ -172,6 +173,7 @@ bool TAudioDecoder::OpenAny(const QString &FileName, int OutRate, int OutChannel
     FOutRead = 0;
     FSeekBase = 0;
     FDelivered = 0;
+    FAtStart = true;
     // The first frame fixes the origin: its time stamp is frame 0.
     while (FNative.empty() && DecodeMore()) {
     }
@@ -179,8 +181,37 @@ bool TAudioDecoder::OpenAny(const QString &FileName, int OutRate, int OutChannel
         return Fail(QStringLiteral("no audio could be decoded"));
     // A stream (or a pipe) has no end to count and cannot seek.
     FSeekable = FFmt->pb && (FFmt->pb->seekable & AVIO_SEEKABLE_NORMAL);
-    FInfo.Frames = !FSeekable ? -1 : ScanLength();
+    // Counting the frames of a long file takes time that grows with it: the
+    // sound may start at once, the count runs beside it.
+    FInfo.Frames = !FSeekable ? -1 : ExactLength();
+    if (FInfo.Frames == -2) {
+        FInfo.Frames = -1;
+        if (!FNoScan)
+            StartLengthScan();
+    }
     return true;
+}
+
+const TAudioFileInfo &TAudioDecoder::Info() const
+{
+    if (FLengthScan.valid())
+        TakeScannedLength();
+    return FInfo;
+}
+
+void TAudioDecoder::TakeScannedLength() const
+{
+    FInfo.Frames = FLengthScan.get();
+}
+
+void TAudioDecoder::StopLengthScan()
+{
+    if (FScanStop)
+        FScanStop->store(true);
+    if (FLengthScan.valid())
+        FLengthScan.wait();
+    FLengthScan = {};
+    FScanStop.reset();
 }
 
 void TAudioDecoder::TakeFrame(AVFrame *F)
@@ -208,6 +239,8 @@ void TAudioDecoder::TakeFrame(AVFrame *F)
         return;
     }
     FNextFrame = Start + N;
+    if (FLengthScan.valid() && FLengthScan.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+        TakeScannedLength();
     const int64_t Drop = std::clamp<int64_t>(FDiscardUntil - Start, 0, N);
     if (Drop >= N)
         return;
@@ -237,7 +270,7 @@ void TAudioDecoder::TakeFrame(AVFrame *F)
     const int64_t End = std::min<int64_t>(Got, Keep);
     if (End <= Drop)
         return;
-    FNative.insert(FNative.end(), FConv.begin() + Drop * FInfo.Channels, FConv.begin() + End * FInfo.Channels);
+    FDecodeTo->insert(FDecodeTo->end(), FConv.begin() + Drop * FInfo.Channels, FConv.begin() + End * FInfo.Channels);
 }
 
 bool TAudioDecoder::ReceiveFrames()
@@ -261,10 +294,11 @@ bool TAudioDecoder::DecodeMore()
 {
     if (!FCodec)
         return false;
-    const size_t Before = FNative.size();
-    while (FNative.size() == Before) {
+    std::vector<float> &To = *FDecodeTo;
+    const size_t Before = To.size();
+    while (To.size() == Before) {
         ReceiveFrames();
-        if (FNative.size() != Before)
+        if (To.size() != Before)
             break;
         if (FDrained)
             return false;
@@ -288,10 +322,10 @@ bool TAudioDecoder::DecodeMore()
         }
         av_packet_unref(FPacket);
     }
-    return FNative.size() != Before;
+    return To.size() != Before;
 }
 
-int64_t TAudioDecoder::ScanLength()
+int64_t TAudioDecoder::ExactLength() const
 {
     AVStream *St = FFmt->streams[FStream];
     const bool Exact = FInfo.Codec.startsWith(QLatin1String("pcm_")) || FInfo.Codec == QLatin1String("flac");
@@ -304,44 +338,77 @@ int64_t TAudioDecoder::ScanLength()
     if ((Ogg || Mp4) && St->duration != AV_NOPTS_VALUE && St->duration > 0)
         return std::max<int64_t>(0, av_rescale_q(St->duration, St->time_base, AVRational{1, FInfo.Rate}) -
                                         (Ogg ? St->codecpar->initial_padding : 0));
-    if (FNoScan)
-        return -1;
+    return -2;
+}
+
+namespace {
+
+// Counts the frames of a file whose container does not state its exact
+// length: a reader of its own, so it runs beside the playing decoder.
+int64_t CountFrames(const QString &FileName, int Stream, int Rate, bool CoarseTimes, const std::atomic<bool> *Stop)
+{
     AVFormatContext *Fmt = nullptr;
-    if (OpenInput(&Fmt, FFileName, FUrl) < 0)
+    if (OpenInput(&Fmt, FileName, false, Stop) < 0)
         return -1;
     int64_t Total = -1;
-    if (avformat_find_stream_info(Fmt, nullptr) >= 0 && FStream < int(Fmt->nb_streams)) {
-        AVStream *S2 = Fmt->streams[FStream];
+    bool Stopped = false;
+    if (avformat_find_stream_info(Fmt, nullptr) >= 0 && Stream < int(Fmt->nb_streams)) {
+        AVStream *S2 = Fmt->streams[Stream];
+        for (unsigned i = 0; i < Fmt->nb_streams; ++i)
+            if (int(i) != Stream)
+                Fmt->streams[i]->discard = AVDISCARD_ALL;
         AVPacket *P = av_packet_alloc();
-        if (!FCoarseTimes) {
+        if (!CoarseTimes) {
             // Packet durations are exact; the trimmed start and end travel as side data.
             int64_t Sum = 0, Trim = 0;
             bool Known = true;
             while (av_read_frame(Fmt, P) >= 0) {
-                if (P->stream_index == FStream) {
+                if (P->stream_index == Stream) {
                     if (P->duration <= 0 || P->duration > INT32_MAX)
                         Known = false;
-                    Sum += av_rescale_q(P->duration, S2->time_base, AVRational{1, FInfo.Rate});
+                    Sum += av_rescale_q(P->duration, S2->time_base, AVRational{1, Rate});
                     Trim += int64_t(SkipSide(P, 0)) + int64_t(SkipSide(P, 4));
                 }
                 av_packet_unref(P);
             }
-            if (Known)
+            Stopped = Stop->load();
+            if (Known && !Stopped)
                 Total = std::max<int64_t>(0, Sum - Trim);
         }
         av_packet_free(&P);
     }
     avformat_close_input(&Fmt);
-    if (Total >= 0)
+    if (Total >= 0 || Stopped || Stop->load())
         return Total;
     // Last resort: decode once and count.
     TAudioDecoder D;
-    D.FNoScan = true;
-    if (!D.Open(FFileName))
+    D.SetAbortFlag(Stop);
+    return D.CountByDecoding(FileName);
+}
+
+} // namespace
+
+int64_t TAudioDecoder::CountByDecoding(const QString &FileName)
+{
+    FNoScan = true;
+    if (!Open(FileName))
         return -1;
-    while (D.DecodeMore())
-        D.FNative.clear();
-    return D.FNextFrame;
+    while (DecodeMore()) {
+        FNative.clear();
+        if (FAbort && FAbort->load())
+            return -1;
+    }
+    return FNextFrame;
+}
+
+void TAudioDecoder::StartLengthScan()
+{
+    StopLengthScan();
+    FScanStop = std::make_shared<std::atomic<bool>>(false);
+    FLengthScan = std::async(std::launch::async, [Stop = FScanStop, Name = FFileName, Stream = FStream,
+                                                  Rate = FInfo.Rate, Coarse = FCoarseTimes] {
+        return CountFrames(Name, Stream, Rate, Coarse, Stop.get());
+    });
 }
 
 bool TAudioDecoder::Reopen()
@@ -383,9 +450,11 @@ int64_t TAudioDecoder::Position() const
 
 bool TAudioDecoder::Seek(int64_t Pos)
 {
-    if (!FCodec || !FSeekable || Pos < 0 || (FInfo.Frames >= 0 && Pos > FInfo.Frames))
+    if (!FCodec || !FSeekable || Pos < 0 || (Pos > 0 && Length() >= 0 && Pos > Length()))
         return false;
-    if (Pos == Position() && FOut.size() == FOutRead && FNative.empty() && Pos == 0 && FDelivered == 0)
+    // Nothing handed out since the open (or the last way back to the start):
+    // what is buffered begins at frame 0 and the resampler is fresh.
+    if (Pos == 0 && FAtStart)
         return true;
     return SeekExact(Pos);
 }
@@ -405,6 +474,7 @@ bool TAudioDecoder::SeekExact(int64_t Pos)
         FFirstStart = INT64_MIN;
         FSeekBase = Pos;
         FDelivered = 0;
+        FAtStart = Pos == 0;
     };
     // From the start the file is opened afresh: decoders do not apply their
     // start trim again after a seek, and MP3 would miss its bit reservoir.
@@ -448,6 +518,7 @@ int TAudioDecoder::Read(float *Out, int Frames)
 {
     if (!FCodec || Frames <= 0)
         return 0;
+    FAtStart = false;
     const size_t Need = size_t(Frames) * FOutChannels;
     while (FOut.size() - FOutRead < Need) {
         if (!FNative.empty() && FResampler->PassThrough() && FOutRead == FOut.size()) {
@@ -510,6 +581,18 @@ std::vector<float> DecodeToFloats(const QString &FileName, TAudioFileInfo *Info,
         Estimate = av_rescale(D.FFmt->duration, D.Rate(), AV_TIME_BASE);
     if (Estimate > 0)
         All.reserve(size_t(av_rescale(Estimate, D.OutRate(), D.Rate()) + 8192) * D.OutChannels());
+    if (D.FResampler->PassThrough()) {
+        // Nothing to convert: frames go from the codec straight into the result.
+        All.insert(All.end(), D.FNative.begin(), D.FNative.end());
+        D.FNative.clear();
+        D.FDecodeTo = &All;
+        while (D.DecodeMore()) {
+        }
+        D.FDecodeTo = &D.FNative;
+        if (Info && Info->Frames < 0)
+            Info->Frames = int64_t(All.size()) / D.Channels();
+        return All;
+    }
     std::vector<float> Block(size_t(65536) * D.OutChannels());
     for (;;) {
         const int N = D.Read(Block.data(), 65536);
