@@ -24,12 +24,13 @@ QString TAttrPairs::Get(const QString &Name, const QString &Default) const {
 }
 
 void TAttrPairs::Set(const QString &Name, const QString &Value) {
-    const int i = IndexOf(Name);
-    if (i >= 0) {
-        FValues[i] = Value;
+    QString key = Name.toCaseFolded();
+    const auto it = FIndex.constFind(key);
+    if (it != FIndex.constEnd()) {
+        FValues[*it] = Value;
         return;
     }
-    FIndex.insert(Name.toCaseFolded(), int(FNames.size()));
+    FIndex.insert(std::move(key), int(FNames.size()));
     FNames.append(Name);
     FValues.append(Value);
 }

@@ -12,3 +12,4 @@ QString XmlEscape(const QString &S);
 // no entity we know, or a reference to no valid character (0, a surrogate,
 // beyond U+10FFFF), stays as written.
 QString XmlUnescape(const QString &S);
+QString XmlUnescape(QStringView S);

@@ -13,6 +13,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cstring>
+#include <sys/mman.h>
 
 namespace {
 
@@ -559,6 +560,19 @@ int TAudioDecoder::Read(float *Out, int Frames)
     return N;
 }
 
+namespace {
+// A whole file's floats fill tens of megabytes: with huge pages the kernel
+// takes one page fault per 2 MiB instead of one per 4 KiB while it fills.
+void AdviseHugePages(void *P, size_t Bytes)
+{
+    constexpr uintptr_t Huge = uintptr_t(2) << 20;
+    const uintptr_t B = (uintptr_t(P) + Huge - 1) & ~(Huge - 1);
+    const uintptr_t E = (uintptr_t(P) + Bytes) & ~(Huge - 1);
+    if (E > B)
+        madvise(reinterpret_cast<void *>(B), E - B, MADV_HUGEPAGE);
+}
+} // namespace
+
 std::vector<float> DecodeToFloats(const QString &FileName, TAudioFileInfo *Info, QString *Error, int OutRate,
                                   int OutChannels)
 {
@@ -579,8 +593,12 @@ std::vector<float> DecodeToFloats(const QString &FileName, TAudioFileInfo *Info,
     int64_t Estimate = D.Length();
     if (Estimate < 0 && D.FFmt->duration > 0)
         Estimate = av_rescale(D.FFmt->duration, D.Rate(), AV_TIME_BASE);
-    if (Estimate > 0)
-        All.reserve(size_t(av_rescale(Estimate, D.OutRate(), D.Rate()) + 8192) * D.OutChannels());
+    if (Estimate > 0) {
+        // A little more than the estimate: growing the vector later would copy it all.
+        const int64_t Frames = av_rescale(Estimate, D.OutRate(), D.Rate());
+        All.reserve(size_t(Frames + Frames / 64 + 8192) * D.OutChannels());
+        AdviseHugePages(All.data(), All.capacity() * sizeof(float));
+    }
     if (D.FResampler->PassThrough()) {
         // Nothing to convert: frames go from the codec straight into the result.
         All.insert(All.end(), D.FNative.begin(), D.FNative.end());
