@@ -106,6 +106,31 @@ TEST(XmlEscaping, UnescapeNeverYieldsALoneSurrogate) {
     EXPECT_TRUE(pair.at(1).isLowSurrogate());
 }
 
+// Names are found ignoring case also beyond ASCII (a letter outside the
+// basic plane too); the first spelling stays.
+TEST(SchedEvent, NamesMatchIgnoringCaseTable) {
+    const struct {
+        QString First, Second;
+        bool Same;
+    } cases[] = {
+        {QStringLiteral("TaskName"), QStringLiteral("TASKNAME"), true},
+        {QStringLiteral("Ärger_x"), QStringLiteral("äRGER_X"), true},
+        {QStringLiteral("Σίγμα"), QStringLiteral("ΣΊΓΜΑ"), true},
+        {QString::fromUcs4(U"\U00010400x"), QString::fromUcs4(U"\U00010428X"), true},
+        {QStringLiteral("a1"), QStringLiteral("a2"), false},
+        {QStringLiteral("ab"), QStringLiteral("abc"), false},
+    };
+    for (const auto &c : cases) {
+        TSchedEvent ev;
+        ev.Put(c.First, QStringLiteral("1"));
+        ev.Put(c.Second, QStringLiteral("2"));
+        EXPECT_EQ(ev.Count(), c.Same ? 1 : 2) << c.Second.toStdString();
+        EXPECT_EQ(ev.NameAt(0), c.First);
+        EXPECT_EQ(ev.Get(c.First), c.Same ? QStringLiteral("2") : QStringLiteral("1")) << c.Second.toStdString();
+        EXPECT_TRUE(ev.Has(c.Second.toLower()) || !c.Same);
+    }
+}
+
 TEST(SchedEvent, PutGetAndEnabled) {
     TSchedEvent ev;
     ev.Put(QStringLiteral("Id"), QStringLiteral("7"));

@@ -7,6 +7,14 @@
 #include <QString>
 #include <QStringList>
 
+// A name as a key that compares and hashes without regard to case, so a
+// lookup needs no folded copy of the name.
+struct TAttrName {
+    QString Name;
+};
+bool operator==(const TAttrName &A, const TAttrName &B);
+size_t qHash(const TAttrName &Key, size_t Seed = 0);
+
 class TAttrPairs {
 public:
     void Clear();
@@ -23,5 +31,5 @@ public:
 private:
     QStringList FNames;
     QStringList FValues;
-    QHash<QString, int> FIndex; // case-folded name -> its place, so a long element stays linear
+    QHash<TAttrName, int> FIndex; // name (any case) -> its place, so a long element stays linear
 };
