@@ -12,7 +12,11 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <sys/mman.h>
 
 namespace {
@@ -72,6 +76,132 @@ uint32_t SkipSide(const AVPacket *P, int Offset)
            uint32_t(D[Offset + 3]) << 24;
 }
 
+} // namespace
+
+namespace {
+
+// Counts the frames of a file whose container does not state its exact
+// length: a reader of its own, so it runs beside the playing decoder.
+int64_t CountFrames(const QString &FileName, int Stream, int Rate, bool CoarseTimes, const std::atomic<bool> *Stop)
+{
+    AVFormatContext *Fmt = nullptr;
+    if (OpenInput(&Fmt, FileName, false, Stop) < 0)
+        return -1;
+    int64_t Total = -1;
+    bool Stopped = false;
+    if (avformat_find_stream_info(Fmt, nullptr) >= 0 && Stream < int(Fmt->nb_streams)) {
+        AVStream *S2 = Fmt->streams[Stream];
+        for (unsigned i = 0; i < Fmt->nb_streams; ++i)
+            if (int(i) != Stream)
+                Fmt->streams[i]->discard = AVDISCARD_ALL;
+        AVPacket *P = av_packet_alloc();
+        if (!CoarseTimes) {
+            // Packet durations are exact; the trimmed start and end travel as side data.
+            int64_t Sum = 0, Trim = 0;
+            bool Known = true;
+            while (av_read_frame(Fmt, P) >= 0) {
+                if (P->stream_index == Stream) {
+                    if (P->duration <= 0 || P->duration > INT32_MAX)
+                        Known = false;
+                    Sum += av_rescale_q(P->duration, S2->time_base, AVRational{1, Rate});
+                    Trim += int64_t(SkipSide(P, 0)) + int64_t(SkipSide(P, 4));
+                }
+                av_packet_unref(P);
+            }
+            Stopped = Stop->load();
+            if (Known && !Stopped)
+                Total = std::max<int64_t>(0, Sum - Trim);
+        }
+        av_packet_free(&P);
+    }
+    avformat_close_input(&Fmt);
+    if (Total >= 0 || Stopped || Stop->load())
+        return Total;
+    // Last resort: decode once and count.
+    TAudioDecoder D;
+    D.SetAbortFlag(Stop);
+    return D.CountByDecoding(FileName);
+}
+
+} // namespace
+
+// One file's count of frames: queued for the counting threads, or run by the
+// decoder itself when its length is asked before a thread took it.
+struct TLengthJob {
+    enum TState { Queued, Running, Finished, Dropped };
+    std::mutex M;
+    std::condition_variable Cv;
+    TState State = Queued;
+    std::atomic<bool> Done{false};
+    std::atomic<bool> Stop{false};
+    int64_t Result = -1;
+    QString FileName;
+    int Stream = 0, Rate = 0;
+    bool CoarseTimes = false;
+
+    bool Claim()
+    {
+        std::lock_guard L(M);
+        if (State != Queued)
+            return false;
+        State = Running;
+        return true;
+    }
+    void Run()
+    {
+        const int64_t R = CountFrames(FileName, Stream, Rate, CoarseTimes, &Stop);
+        {
+            std::lock_guard L(M);
+            Result = R;
+            State = Finished;
+        }
+        Done.store(true, std::memory_order_release);
+        Cv.notify_all();
+    }
+};
+
+namespace {
+// Two threads count for every decoder of the program, so that a wall of
+// pads opened at once does not start a thread each.
+class TLengthCounter {
+public:
+    static TLengthCounter &Instance()
+    {
+        // Never destroyed: its threads wait on it until the program ends.
+        static TLengthCounter *C = new TLengthCounter;
+        return *C;
+    }
+    void Add(std::shared_ptr<TLengthJob> Job)
+    {
+        std::lock_guard L(FM);
+        FQueue.push_back(std::move(Job));
+        if (FThreads < 2) {
+            ++FThreads;
+            std::thread([this] { Loop(); }).detach();
+        }
+        FCv.notify_one();
+    }
+
+private:
+    void Loop()
+    {
+        for (;;) {
+            std::shared_ptr<TLengthJob> Job;
+            {
+                std::unique_lock L(FM);
+                FCv.wait(L, [&] { return !FQueue.empty(); });
+                Job = std::move(FQueue.front());
+                FQueue.pop_front();
+            }
+            if (Job->Claim())
+                Job->Run();
+        }
+    }
+    std::mutex FM;
+    std::condition_variable FCv;
+    std::deque<std::shared_ptr<TLengthJob>> FQueue;
+    int FThreads = 0;
+};
 } // namespace
 
 TAudioDecoder::TAudioDecoder() = default;
@@ -195,24 +325,9 @@ bool TAudioDecoder::OpenAny(const QString &FileName, int OutRate, int OutChannel
 
 const TAudioFileInfo &TAudioDecoder::Info() const
 {
-    if (FLengthScan.valid())
+    if (FLengthJob)
         TakeScannedLength();
     return FInfo;
-}
-
-void TAudioDecoder::TakeScannedLength() const
-{
-    FInfo.Frames = FLengthScan.get();
-}
-
-void TAudioDecoder::StopLengthScan()
-{
-    if (FScanStop)
-        FScanStop->store(true);
-    if (FLengthScan.valid())
-        FLengthScan.wait();
-    FLengthScan = {};
-    FScanStop.reset();
 }
 
 void TAudioDecoder::TakeFrame(AVFrame *F)
@@ -240,7 +355,7 @@ void TAudioDecoder::TakeFrame(AVFrame *F)
         return;
     }
     FNextFrame = Start + N;
-    if (FLengthScan.valid() && FLengthScan.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+    if (FLengthJob && FLengthJob->Done.load(std::memory_order_acquire))
         TakeScannedLength();
     const int64_t Drop = std::clamp<int64_t>(FDiscardUntil - Start, 0, N);
     if (Drop >= N)
@@ -342,53 +457,6 @@ int64_t TAudioDecoder::ExactLength() const
     return -2;
 }
 
-namespace {
-
-// Counts the frames of a file whose container does not state its exact
-// length: a reader of its own, so it runs beside the playing decoder.
-int64_t CountFrames(const QString &FileName, int Stream, int Rate, bool CoarseTimes, const std::atomic<bool> *Stop)
-{
-    AVFormatContext *Fmt = nullptr;
-    if (OpenInput(&Fmt, FileName, false, Stop) < 0)
-        return -1;
-    int64_t Total = -1;
-    bool Stopped = false;
-    if (avformat_find_stream_info(Fmt, nullptr) >= 0 && Stream < int(Fmt->nb_streams)) {
-        AVStream *S2 = Fmt->streams[Stream];
-        for (unsigned i = 0; i < Fmt->nb_streams; ++i)
-            if (int(i) != Stream)
-                Fmt->streams[i]->discard = AVDISCARD_ALL;
-        AVPacket *P = av_packet_alloc();
-        if (!CoarseTimes) {
-            // Packet durations are exact; the trimmed start and end travel as side data.
-            int64_t Sum = 0, Trim = 0;
-            bool Known = true;
-            while (av_read_frame(Fmt, P) >= 0) {
-                if (P->stream_index == Stream) {
-                    if (P->duration <= 0 || P->duration > INT32_MAX)
-                        Known = false;
-                    Sum += av_rescale_q(P->duration, S2->time_base, AVRational{1, Rate});
-                    Trim += int64_t(SkipSide(P, 0)) + int64_t(SkipSide(P, 4));
-                }
-                av_packet_unref(P);
-            }
-            Stopped = Stop->load();
-            if (Known && !Stopped)
-                Total = std::max<int64_t>(0, Sum - Trim);
-        }
-        av_packet_free(&P);
-    }
-    avformat_close_input(&Fmt);
-    if (Total >= 0 || Stopped || Stop->load())
-        return Total;
-    // Last resort: decode once and count.
-    TAudioDecoder D;
-    D.SetAbortFlag(Stop);
-    return D.CountByDecoding(FileName);
-}
-
-} // namespace
-
 int64_t TAudioDecoder::CountByDecoding(const QString &FileName)
 {
     FNoScan = true;
@@ -405,11 +473,37 @@ int64_t TAudioDecoder::CountByDecoding(const QString &FileName)
 void TAudioDecoder::StartLengthScan()
 {
     StopLengthScan();
-    FScanStop = std::make_shared<std::atomic<bool>>(false);
-    FLengthScan = std::async(std::launch::async, [Stop = FScanStop, Name = FFileName, Stream = FStream,
-                                                  Rate = FInfo.Rate, Coarse = FCoarseTimes] {
-        return CountFrames(Name, Stream, Rate, Coarse, Stop.get());
-    });
+    FLengthJob = std::make_shared<TLengthJob>();
+    FLengthJob->FileName = FFileName;
+    FLengthJob->Stream = FStream;
+    FLengthJob->Rate = FInfo.Rate;
+    FLengthJob->CoarseTimes = FCoarseTimes;
+    TLengthCounter::Instance().Add(FLengthJob);
+}
+
+void TAudioDecoder::TakeScannedLength() const
+{
+    const std::shared_ptr<TLengthJob> J = FLengthJob;
+    // Not started yet: counted here rather than waiting behind other files.
+    if (J->Claim())
+        J->Run();
+    std::unique_lock L(J->M);
+    J->Cv.wait(L, [&] { return J->State == TLengthJob::Finished; });
+    FInfo.Frames = J->Result;
+    FLengthJob.reset();
+}
+
+void TAudioDecoder::StopLengthScan()
+{
+    if (!FLengthJob)
+        return;
+    FLengthJob->Stop.store(true);
+    std::unique_lock L(FLengthJob->M);
+    if (FLengthJob->State == TLengthJob::Queued)
+        FLengthJob->State = TLengthJob::Dropped;
+    FLengthJob->Cv.wait(L, [&] { return FLengthJob->State != TLengthJob::Running; });
+    L.unlock();
+    FLengthJob.reset();
 }
 
 bool TAudioDecoder::Reopen()

@@ -9,7 +9,6 @@
 #include <QString>
 #include <atomic>
 #include <cstdint>
-#include <future>
 #include <memory>
 #include <vector>
 
@@ -19,6 +18,7 @@ struct AVPacket;
 struct AVFrame;
 struct SwrContext;
 class TResampler;
+struct TLengthJob;
 
 struct TAudioFileInfo {
     int Rate = 0;
@@ -81,7 +81,7 @@ private:
     bool SeekExact(int64_t Pos);
     bool Reopen();          // container and codec afresh, at the start
     int64_t ExactLength() const; // the container's length where it is exact; -2 when it must be counted
-    void StartLengthScan();      // counts the frames in the background (a second reader of the file)
+    void StartLengthScan();      // counts the frames in the background (a reader of its own)
     void StopLengthScan();
     void TakeScannedLength() const;
     void Close();
@@ -96,8 +96,7 @@ private:
     QString FFileName;
     QString FError;
     mutable TAudioFileInfo FInfo;
-    mutable std::future<int64_t> FLengthScan; // valid while the count runs or is not yet taken
-    std::shared_ptr<std::atomic<bool>> FScanStop;
+    mutable std::shared_ptr<TLengthJob> FLengthJob; // a count not yet taken
     std::vector<float> *FDecodeTo = &FNative; // where DecodeMore puts frames (DecodeToFloats: straight into its result)
     int FOutRate = 0, FOutChannels = 0;
     const std::atomic<bool> *FAbort = nullptr;
