@@ -7,9 +7,18 @@
 #include <QDir>
 #include <QFile>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
-    static const QString path =
+namespace {
+// The file each input is written to; removed when the run ends.
+struct TScratch {
+    const QString Path =
         QDir::tempPath() + QStringLiteral("/kv-fuzz-ini-%1.ini").arg(QCoreApplication::applicationPid());
+    ~TScratch() { QFile::remove(Path); }
+};
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
+    static const TScratch scratch;
+    const QString &path = scratch.Path;
     {
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
