@@ -64,7 +64,7 @@ QString XmlUnescape(QStringView S) {
     const qsizetype n = S.size();
     qsizetype i = 0;
     while (i < n) {
-        // The text up to the next "&" goes over in one piece.
+        // The text up to the next "&" is copied at once.
         const qsizetype amp = S.indexOf(u'&', i);
         if (amp < 0) {
             out += S.mid(i);
