@@ -209,8 +209,9 @@ TEST(TextTableLayer, AppliedAtOnceEqualsOneByOne) {
         // The index follows the compacted lines.
         for (const auto &l : table.Lines()) {
             QString v;
-            if (l.HasEq)
+            if (l.HasEq) {
                 EXPECT_TRUE(table.Find(l.Name, v) && !v.isEmpty()) << l.Name.toStdString();
+            }
         }
         TTextTable one = TTextTable::FromMainText(c.Main);
         for (const QString &l : SplitTextLines(c.Layer)) {
