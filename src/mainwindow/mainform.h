@@ -5,6 +5,7 @@
 #include "core/kvxshared.h"
 #include "core/settings/serverprofiles.h"
 #include "cuemark.h"
+#include "handlertable.h"
 #include "onairlogic.h"
 
 #include <QHash>
@@ -155,9 +156,15 @@ public:
     // The action of that object name (nullptr when none).
     QAction *Action(const QString &Name) const;
     // Actions and events call their handler by name; each concern registers
-    // its handlers here. RunHandler is false when none is registered.
+    // its handlers here. RunHandler is false when none is registered (and
+    // logs that once per name).
     void SetHandler(const QString &HandlerName, std::function<void()> Fn);
-    bool RunHandler(const QString &HandlerName);
+    void SetHandler(const QString &HandlerName, THandlerTable::THandler Fn);
+    bool RunHandler(const QString &HandlerName, QObject *Sender = nullptr, int Key = 0);
+    // Connects a control's event (OnClick, OnDblClick, OnKeyPress, OnChange,
+    // OnSelectItem, ...) to a handler name and notes the binding.
+    void BindHandler(QObject *Control, const QString &Event, const QString &HandlerName);
+    THandlerTable &Handlers() { return FHandlerTable; }
 
     // Main timer and status bar
     void Timer1Timer();
@@ -334,7 +341,7 @@ private:
     void DrawMsgPanel(QPainter &P, const QRect &R, const QString &Text);
 
     QHash<QString, QAction *> FActions;
-    QHash<QString, std::function<void()>> FHandlers;
+    THandlerTable FHandlerTable;
     quint64 FListGen = 0, FListShownGen = 0, FPlaybackGen = 0, FPlaybackShownGen = 0;
     int FPendingRefreshes = 0;
     TAlarmState FAlarm;

@@ -69,14 +69,14 @@ void TMainForm::InstallPlaylistHandlers() {
     SetHandler(QStringLiteral("PLEditComm1Execute"), [this] { PLEditComm1Execute(); });
     SetHandler(QStringLiteral("PLInsComm1Execute"), [this] { PLInsComm1Execute(); });
     // The handlers shared by several actions learn which one called them.
-    SetHandler(QStringLiteral("PLFTPNavJmpExecute"), [this] { PLFTPNavJmpExecute(sender()); });
-    SetHandler(QStringLiteral("PLNeu1Execute"), [this] { PLNeu1Execute(sender()); });
+    SetHandler(QStringLiteral("PLFTPNavJmpExecute"), [this](const THandlerCall &C) { PLFTPNavJmpExecute(C.Sender); });
+    SetHandler(QStringLiteral("PLNeu1Execute"), [this](const THandlerCall &C) { PLNeu1Execute(C.Sender); });
     SetHandler(QStringLiteral("PLRepl1Execute"), [this] { PLRepl1Execute(); });
     SetHandler(QStringLiteral("PLSpUnt1Execute"), [this] { PLSpUnt1Execute(); });
     SetHandler(QStringLiteral("PLSave"), [this] { FTPSaveList(); });
     SetHandler(QStringLiteral("PLStart1Execute"), [this] { PLStart1Execute(); });
     SetHandler(QStringLiteral("PLStopOL1Execute"), [this] { PLStopOL1Execute(); });
-    SetHandler(QStringLiteral("PLSendExecute"), [this] { PLSendExecute(sender()); });
+    SetHandler(QStringLiteral("PLSendExecute"), [this](const THandlerCall &C) { PLSendExecute(C.Sender); });
 }
 
 void TMainForm::DelayedOnAirRefresh() {
@@ -239,7 +239,7 @@ void TMainForm::PLFTPNavJmpExecute(QObject *Sender) {
     const TPage page = ActivePage(this);
     if (by == QLatin1String("PLFTPNav1")) {
         if (page == TPage::Editor)
-            RunHandler(QStringLiteral("PnlTrackDblClick"));
+            RunHandler(QStringLiteral("PnlTrackDblClick"), PnlPlay);
         else if (page == TPage::Live)
             PnlOnAirDblClick();
         return;

@@ -276,12 +276,12 @@ void TMainForm::PnlTopResize() {
 
 bool TMainForm::eventFilter(QObject *Watched, QEvent *Event) {
     if (Watched == PnlTop && Event->type() == QEvent::Resize)
-        PnlTopResize();
+        RunHandler(QStringLiteral("PnlTopResize"), PnlTop);
     return QMainWindow::eventFilter(Watched, Event);
 }
 
 void TMainForm::resizeEvent(QResizeEvent *Event) {
     QMainWindow::resizeEvent(Event);
     AdjustStatusPanels();
-    RunHandler(QStringLiteral("FormResizeTags"));
+    RunHandler(QStringLiteral("FormResizeTags"), this);
 }
