@@ -35,6 +35,10 @@ class QTreeWidget;
 class TPaintBox;
 class TPanel;
 class TSplitterBar;
+class TFilePanels;
+class IFilePanelsHost;
+class ITransferProgressView;
+enum class TPanelKind;
 class TStatusBar;
 class TTrackBar;
 struct TPlaylistData;
@@ -270,6 +274,12 @@ public:
     void ConfigureFileServer();
     void ResetCueMark();
     void SetPanelDir(const QString &PanelName, const QString &Dir);
+    // The file panels (the file tab and the seven source lists): their
+    // folders, listings and handlers live in this one object.
+    TFilePanels &FilePanels();
+    QString PanelDir(TPanelKind Panel) const;
+    // Counts the main timer's ticks (tests see that the window keeps running).
+    quint64 TimerTicks() const { return FTimerTicks; }
     // Playlists, sending, cue mark
     // Playlist files in the editor. LoadPlaylistFile: Index -1 opens the file,
     // Index >= 0 inserts its entries there; true when a row was added.
@@ -322,7 +332,8 @@ public:
     QTreeWidgetItem *List_InsCommand(int Position);
     void BOSS_EditCommand(QTreeWidgetItem *Item, bool Local);
     bool BOSS_InsWizardCommand(int Position, bool Local);
-    bool ShowFtpFolder(const QString &ServerDir);
+    // The file tab lists ServerDir in the background; Done(Ok) when shown.
+    void ShowFtpFolder(const QString &ServerDir, std::function<void(bool)> Done = {});
     // UI texts and voice guide
     void ApplyTexts();
     void SetSpeechToggleOn(bool On);
@@ -335,6 +346,7 @@ protected:
 
 private:
     void CreateControls();
+    void InstallFilePanels();
     void EnsureSettingsMenuItem();
     void InstallFocusSpeech();
     bool eventFilter(QObject *Watched, QEvent *Event) override;
@@ -342,6 +354,10 @@ private:
 
     QHash<QString, QAction *> FActions;
     THandlerTable FHandlerTable;
+    std::unique_ptr<IFilePanelsHost> FFilePanelsHost;
+    std::unique_ptr<TFilePanels> FFilePanels;
+    std::unique_ptr<ITransferProgressView> FTransferView;
+    quint64 FTimerTicks = 0;
     quint64 FListGen = 0, FListShownGen = 0, FPlaybackGen = 0, FPlaybackShownGen = 0;
     int FPendingRefreshes = 0;
     TAlarmState FAlarm;

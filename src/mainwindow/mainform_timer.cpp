@@ -5,6 +5,7 @@
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "library/libraryservices.h"
+#include "files/listrows.h"
 #include "mainstate.h"
 #include "onairlogic.h"
 #include "paintbox.h"
@@ -38,6 +39,7 @@ void SetLabelColor(QLabel *L, const QColor &C) {
 void TMainForm::Timer1Timer() {
     if (Terminating() || FDestroyed)
         return;
+    ++FTimerTicks;
 
     // 1. Listener messages.
     MsgWatchTick();
@@ -62,7 +64,7 @@ void TMainForm::Timer1Timer() {
     // 5. Keep-alive of the file server and then the database, once a minute.
     const qint64 nowMs = Clock().MonotonicMs();
     if (nowMs - LastFTPActivity > 60000 && FTPIsConnected()) {
-        FTPKeepAlive(CurFTPDir); // renews LastFTPActivity
+        FTPKeepAlive(PanelDir(TPanelKind::FTP)); // renews LastFTPActivity
         DBKeepAlive();
     }
 

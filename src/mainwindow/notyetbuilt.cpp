@@ -15,7 +15,6 @@ void TMainForm::StartUpdateReminder() {}
 void TMainForm::OpenVersionHistory() {}
 
 // Tabs, presets, on-air screen
-void TMainForm::PageCtrlLeftChange() {}
 void TMainForm::PreFileNeu(const QString &FileName) { PreDatei = new TIniFile(FileName, false); }
 void TMainForm::PreTreeGetEntries() {}
 void TMainForm::PresetSave() {}
@@ -38,4 +37,4 @@ bool TMainForm::List_EditCommand(QTreeWidgetItem *) { return false; }
 QTreeWidgetItem *TMainForm::List_InsCommand(int) { return nullptr; }
 void TMainForm::BOSS_EditCommand(QTreeWidgetItem *, bool) {}
 bool TMainForm::BOSS_InsWizardCommand(int, bool) { return false; }
-bool TMainForm::ShowFtpFolder(const QString &) { return false; }
+

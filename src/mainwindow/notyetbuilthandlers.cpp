@@ -70,16 +70,6 @@ const QStringList &NotYetBuiltHandlers() {
         QStringLiteral("AdmFuncOrphan1Execute"),
         QStringLiteral("AdmFuncOrphDel1Execute"),
         QStringLiteral("AdmFuncOrphBack1Execute"),
-        // File panels (being built now)
-        QStringLiteral("FTPtoTrack"),
-        QStringLiteral("ListFTPDblClick"),
-        QStringLiteral("ListFTPSelectItem"),
-        QStringLiteral("PopFTPPopup"),
-        QStringLiteral("ListKeyPress"),
-        QStringLiteral("TrackDblClick"),
-        QStringLiteral("ListTrackSelectItem"),
-        QStringLiteral("PnlTrackDblClick"),
-        QStringLiteral("PageCtrlSrcChange"),
     };
     return names;
 }
