@@ -323,6 +323,10 @@ bool TFileServer::FTPLoadFile(const QString &Remote, const QString &LocalFile) {
         ok = FSession->Download(Remote, LocalFile, &FProgress);
         FProgress.WorkEnd(TWorkMode::Read);
         FProgress.ShowTransferProgress = false;
+    } else if (FS.Mode == fmSFTP) {
+        FProgress.RunningBar(true);
+        ok = FSession->Download(Remote, LocalFile, nullptr);
+        FProgress.RunningBar(false);
     } else {
         ok = FSession->Download(Remote, LocalFile, nullptr);
     }
@@ -383,6 +387,10 @@ bool TFileServer::FTPSaveFile(TUploadSender Sender, const QString &Remote, const
         ok = FSession->Upload(LocalFile, target, &FProgress);
         FProgress.WorkEnd(TWorkMode::Write);
         FProgress.ShowTransferProgress = false;
+    } else if (FS.Mode == fmSFTP) {
+        FProgress.RunningBar(true);
+        ok = FSession->Upload(LocalFile, target, nullptr);
+        FProgress.RunningBar(false);
     } else {
         ok = FSession->Upload(LocalFile, target, nullptr);
     }

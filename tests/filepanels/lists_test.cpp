@@ -1,0 +1,210 @@
+// The lists of the file panels: a big folder fills while the window keeps
+// running, a vanished folder is marked missing, a late answer is dropped,
+// and the "FTPzu…" actions give each source list its folder.
+#include "panelfixture.h"
+
+#include "core/entrykinds.h"
+#include "files/fileserver.h"
+#include "files/listrows.h"
+#include "mainwindow/bilder.h"
+#include "mainwindow/filepanels.h"
+#include "mainwindow/mainstate.h"
+#include "mainwindow/panel.h"
+#include "platform/inifile.h"
+
+#include <QAction>
+#include <QTest>
+#include <QDir>
+#include <QMenu>
+#include <QThread>
+#include <QTreeWidget>
+#include <atomic>
+
+namespace {
+class ListsTest : public PanelFormTest {
+protected:
+    void SetUp() override {
+        PanelFormTest::SetUp();
+        UseLocalStation();
+    }
+    // Holds every listing in the worker until Release().
+    void Hold() {
+        Held = 0;
+        Released = false;
+        Form->FilePanels().Lister().SetGateForTests([this] {
+            WorkerThread = QThread::currentThread();
+            ++Held;
+            while (!Released)
+                QThread::msleep(1);
+        });
+    }
+    void Release() {
+        Released = true;
+        if (Form)
+            Form->FilePanels().Lister().SetGateForTests(nullptr);
+    }
+    void TearDown() override {
+        Release();
+        PanelFormTest::TearDown();
+    }
+    std::atomic<int> Held{0};
+    std::atomic<bool> Released{true};
+    std::atomic<QThread *> WorkerThread{nullptr};
+};
+} // namespace
+
+TEST_F(ListsTest, ABigFolderFillsWhileTheMainTimerKeepsTicking) {
+    MakeDir(QStringLiteral("/Big"));
+    for (int i = 0; i < 2000; ++i)
+        QFile(FLocalRoot + QStringLiteral("/Big/t%1.mp3").arg(i, 4, 10, QLatin1Char('0'))).open(QIODevice::WriteOnly);
+    Hold();
+    Form->Timer1->start(5);
+    const quint64 before = Form->TimerTicks();
+    Form->FilePanels().FTPLoadDir(QStringLiteral("/Big"), Form->ListFTP);
+    // While the listing is held in the worker, the window's own timer ticks on.
+    ASSERT_TRUE(WaitFor([this] { return Held > 0; }));
+    ASSERT_TRUE(WaitFor([this, before] { return Form->TimerTicks() >= before + 5; }));
+    EXPECT_EQ(Form->FilePanels().PendingListings(), 1);
+    EXPECT_NE(WorkerThread.load(), QThread::currentThread());
+    Release();
+    ASSERT_TRUE(WaitListings());
+    Form->Timer1->stop();
+    ASSERT_EQ(Form->ListFTP->topLevelItemCount(), 2001);
+    EXPECT_EQ(Form->ListFTP->topLevelItem(0)->text(0), QStringLiteral(".."));
+    EXPECT_EQ(Form->ListFTP->topLevelItem(1)->text(0), QStringLiteral("t0000.mp3"));
+    EXPECT_EQ(RowImage(Form->ListFTP->topLevelItem(1)), int(ImgSong));
+    EXPECT_EQ(Form->PanelDir(TPanelKind::FTP), QStringLiteral("/Big"));
+    EXPECT_EQ(Form->ListFTP->toolTip(), QStringLiteral("Dateiliste, 2000 Einträge, 0 markiert"));
+    EXPECT_EQ(Form->PnlFTP->toolTip(), QStringLiteral("Server-Ordner: /Big"));
+}
+
+TEST_F(ListsTest, OrderUpRowBreadcrumbAndJingleImages) {
+    for (const char *n : {"b.mp3", "A.mp3", "sub2/", "Sub1/", ".hidden/", ".h.mp3"}) {
+        const QString name = QString::fromLatin1(n);
+        if (name.endsWith(QLatin1Char('/')))
+            MakeDir(QStringLiteral("/Jingles/") + name);
+        else
+            PutFile(QStringLiteral("/Jingles/") + name, "x");
+    }
+    bool done = false;
+    Form->FilePanels().FTPLoadDir(QStringLiteral("/Jingles"), Form->ListJingle, [&done](bool Ok) { done = Ok; });
+    ASSERT_TRUE(WaitListings());
+    EXPECT_TRUE(done);
+    EXPECT_EQ(Captions(Form->ListJingle), (QStringList{"..", "Sub1", "sub2", ".h.mp3", "A.mp3", "b.mp3"}));
+    EXPECT_EQ(RowImage(Form->ListJingle->topLevelItem(4)), int(ImgJingle));
+    Form->FilePanels().FTPLoadDir(QStringLiteral("/Jingles"), Form->ListVT);
+    ASSERT_TRUE(WaitListings());
+    EXPECT_EQ(RowImage(Form->ListVT->topLevelItem(4)), int(ImgSong));
+    // The breadcrumb: "/" › Jingles; a click on "/" lists the top folder.
+    QList<TPanel *> labels;
+    for (TPanel *l : Form->PnlJingle->findChildren<TPanel *>(QStringLiteral("BreadcrumbLabel")))
+        labels << l;
+    ASSERT_EQ(labels.size(), 2);
+    EXPECT_EQ(labels[0]->Caption(), QStringLiteral("/"));
+    EXPECT_EQ(labels[1]->Caption(), QStringLiteral("Jingles"));
+    EXPECT_TRUE(Form->PnlJingle->Caption().isEmpty());
+    QTest::mouseClick(labels[0], Qt::LeftButton);
+    ASSERT_TRUE(WaitListings());
+    EXPECT_EQ(Form->PanelDir(TPanelKind::Jingle), QStringLiteral("/"));
+    EXPECT_EQ(Captions(Form->ListJingle), (QStringList{"Jingles", "Music", "Playlists"}));
+    EXPECT_TRUE(Form->PnlJingle->findChildren<TPanel *>(QStringLiteral("BreadcrumbLabel")).isEmpty());
+}
+
+TEST_F(ListsTest, AFolderThatVanishedIsMarkedMissing) {
+    MakeDir(QStringLiteral("/Music/Rock"));
+    Form->PnlPreset->SetCaption(QStringLiteral("Morning"));
+    Form->FilePanels().FTPLoadDir(QStringLiteral("/Music/Rock"), Form->ListSong);
+    ASSERT_TRUE(WaitListings());
+    ASSERT_EQ(Form->PanelDir(TPanelKind::Song), QStringLiteral("/Music/Rock"));
+    PresetModified = false;
+    QDir(FLocalRoot + QStringLiteral("/Music/Rock")).removeRecursively();
+    bool ok = true;
+    Form->FilePanels().FTPLoadDir(QString(), Form->ListSong, [&ok](bool Ok) { ok = Ok; });
+    ASSERT_TRUE(WaitListings());
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(Form->PanelDir(TPanelKind::Song).isEmpty());
+    EXPECT_EQ(Form->ListSong->topLevelItemCount(), 0);
+    EXPECT_EQ(Form->PnlSong->toolTip(), QStringLiteral("Musikordner: kein Ordner geöffnet"));
+    EXPECT_TRUE(PresetModified); // the preset's folder is gone
+    EXPECT_TRUE(Form->PnlSong->findChildren<TPanel *>(QStringLiteral("BreadcrumbLabel")).isEmpty());
+}
+
+TEST_F(ListsTest, AnAnswerForAnOlderFolderIsDropped) {
+    MakeDir(QStringLiteral("/Music/Old"));
+    PutFile(QStringLiteral("/Music/Old/old.mp3"), "x");
+    PutFile(QStringLiteral("/Playlists/new.m3u8"), "x");
+    Hold();
+    int oldDone = 0, newDone = 0;
+    Form->FilePanels().FTPLoadDir(QStringLiteral("/Music/Old"), Form->ListFTP, [&oldDone](bool) { ++oldDone; });
+    ASSERT_TRUE(WaitFor([this] { return Held > 0; }));
+    // The presenter moved on before the first answer came.
+    Form->FilePanels().FTPLoadDir(QStringLiteral("/Playlists"), Form->ListFTP, [&newDone](bool) { ++newDone; });
+    Release();
+    ASSERT_TRUE(WaitListings());
+    EXPECT_EQ(oldDone, 0);
+    EXPECT_EQ(newDone, 1);
+    EXPECT_EQ(Form->PanelDir(TPanelKind::FTP), QStringLiteral("/Playlists"));
+    EXPECT_EQ(Captions(Form->ListFTP), (QStringList{"..", "new.m3u8"}));
+    // A folder change by the window (a profile switch) also outdates a running listing.
+    Hold();
+    Form->FilePanels().FTPLoadDir(QStringLiteral("/Music/Old"), Form->ListFTP);
+    ASSERT_TRUE(WaitFor([this] { return Held > 0; }));
+    Form->SetPanelDir(QStringLiteral("PnlFTP"), QString());
+    Release();
+    ASSERT_TRUE(WaitListings());
+    EXPECT_TRUE(Form->PanelDir(TPanelKind::FTP).isEmpty());
+}
+
+TEST_F(ListsTest, AssignFolderGivesEachSourceListItsFolderAndTheProfileTheUploadFolder) {
+    MakeDir(QStringLiteral("/Music/Pop"));
+    PutFile(QStringLiteral("/Music/Pop/song.mp3"), "x");
+    Form->PnlPreset->SetCaption(QStringLiteral("Morning"));
+    const struct {
+        const char *Action;
+        TPanelKind Panel;
+        QTreeWidget *TMainForm::*List;
+        const char *Said;
+    } cases[] = {
+        {"FTPzuSong1", TPanelKind::Song, &TMainForm::ListSong, "Musikordner ist jetzt /Music/Pop"},
+        {"FTPzuVT1", TPanelKind::VT, &TMainForm::ListVT, "Moderationsordner ist jetzt /Music/Pop"},
+        {"FTPzuJingle1", TPanelKind::Jingle, &TMainForm::ListJingle, "Jingle-Ordner ist jetzt /Music/Pop"},
+        {"FTPzuDrop1", TPanelKind::Drop, &TMainForm::ListDrop, "Drop-Ordner ist jetzt /Music/Pop"},
+        {"FTPzuOpnr1", TPanelKind::Opener, &TMainForm::ListOpener, "Opener-Ordner ist jetzt /Music/Pop"},
+        {"FTPzuPromo1", TPanelKind::Promo, &TMainForm::ListPromo, "Promo-Ordner ist jetzt /Music/Pop"},
+        {"FTPzuCont1", TPanelKind::Cont, &TMainForm::ListCont, "Beitragsordner ist jetzt /Music/Pop"},
+    };
+    Form->FilePanels().FTPLoadDir(QStringLiteral("/Music"), Form->ListFTP);
+    ASSERT_TRUE(WaitListings());
+    ASSERT_EQ(Captions(Form->ListFTP), (QStringList{"..", "Pop"}));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Action);
+        PresetModified = false;
+        Form->ListFTP->clearSelection();
+        Form->ListFTP->topLevelItem(1)->setSelected(true); // the folder row "Pop"
+        Form->Action(QLatin1String(c.Action))->trigger();
+        ASSERT_TRUE(WaitListings());
+        EXPECT_EQ(Form->PanelDir(c.Panel), QStringLiteral("/Music/Pop"));
+        EXPECT_EQ(Captions((*Form).*c.List), (QStringList{"..", "song.mp3"}));
+        EXPECT_TRUE(PresetModified);
+        SpokenContains(QLatin1String(c.Said));
+    }
+    // The up row is no folder to assign; without a selection the shown folder itself is meant.
+    Form->ListFTP->clearSelection();
+    Form->ListFTP->topLevelItem(0)->setSelected(true);
+    Form->Action(QStringLiteral("FTPzuSong1"))->trigger();
+    ASSERT_TRUE(WaitListings());
+    EXPECT_EQ(Form->PanelDir(TPanelKind::Song), QStringLiteral("/Music/Pop"));
+    Form->ListFTP->clearSelection();
+    Form->Action(QStringLiteral("FTPzuSong1"))->trigger();
+    ASSERT_TRUE(WaitListings());
+    EXPECT_EQ(Form->PanelDir(TPanelKind::Song), QStringLiteral("/Music"));
+    // The upload folder belongs to the profile and is stored with it.
+    Form->ListFTP->topLevelItem(1)->setSelected(true);
+    Form->Action(QStringLiteral("FTPzuUserUL1"))->trigger();
+    EXPECT_EQ(UsrUploadDir, QStringLiteral("/Music/Pop/"));
+    SpokenContains(QStringLiteral("Upload-Ordner ist jetzt /Music/Pop/"));
+    Form.reset();
+    TIniFile servers(Dir.File(QStringLiteral("Servers.ini")), false);
+    EXPECT_EQ(servers.ReadString(QStringLiteral("Server:Standard"), QStringLiteral("Usr-Upload-Dir"), QString()),
+              QStringLiteral("/Music/Pop/"));
+}
