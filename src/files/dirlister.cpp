@@ -2,6 +2,7 @@
 
 #include "bgsession.h"
 
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QPointer>
 #include <QThread>
@@ -20,12 +21,15 @@ struct TDirLister::TWorker {
     // Only the worker thread touches these two.
     TBgSession Session;
     TFileServerSettings Open;
+    QElapsedTimer LastUse; // a session idle for long is likely closed by the server
     QMutex GateLock;
     std::function<void()> Gate;
 
     bool Ensure(const TFileServerSettings &S) {
+        const bool fresh = LastUse.isValid() && LastUse.elapsed() < 60000;
+        LastUse.start();
         if (Session.IsOpen() && SameServer(Open, S) &&
-            (S.Mode == fmLocal || (Session.Session && Session.Session->IsConnected())))
+            (S.Mode == fmLocal || (fresh && Session.Session && Session.Session->IsConnected())))
             return true;
         BgClose(Session);
         Open = S;
@@ -56,7 +60,7 @@ struct TDirLister::TWorker {
             }
             out = ListPanelDir(s, R.Settings, dir, R.Panel, R.PanelDir);
             // A connection that dropped between listings is opened once more.
-            if (out.Ok || out.SetDir || R.Settings.Mode == fmLocal || s.IsConnected())
+            if (out.Ok || R.Settings.Mode == fmLocal || attempt > 0 || (s.IsConnected() && !s.LastFailureDropped()))
                 break;
             BgClose(Session);
         }

@@ -145,6 +145,8 @@ void TFilePanels::SetPanelDir(TPanelKind Panel, const QString &Dir) {
         return;
     TEntry &e = Entry(Panel);
     ++e.Gen; // a listing still on its way no longer counts
+    if (Dir.isEmpty())
+        ShowRows(e, {}); // no folder, no rows of the old one
     StoreDir(e, Dir);
 }
 

@@ -10,12 +10,14 @@
 #include "mainwindow/filepanels.h"
 #include "mainwindow/mainstate.h"
 #include "mainwindow/panel.h"
+#include "mainwindow/statusbar.h"
 #include "platform/inifile.h"
 
 #include <QAction>
 #include <QTest>
 #include <QDir>
 #include <QMenu>
+#include <QProgressBar>
 #include <QThread>
 #include <QTreeWidget>
 #include <atomic>
@@ -207,4 +209,49 @@ TEST_F(ListsTest, AssignFolderGivesEachSourceListItsFolderAndTheProfileTheUpload
     TIniFile servers(Dir.File(QStringLiteral("Servers.ini")), false);
     EXPECT_EQ(servers.ReadString(QStringLiteral("Server:Standard"), QStringLiteral("Usr-Upload-Dir"), QString()),
               QStringLiteral("/Music/Pop/"));
+}
+
+TEST_F(ListsTest, TransferProgressShowsInTheWindowAndTheFocusIsSaidAgain) {
+    TFakeClock clock;
+    Form->show();
+    Form->activateWindow();
+    Form->PageCtrlLeft->setCurrentWidget(Form->TabFTP);
+    ASSERT_TRUE(WaitListings());
+    Form->ListFTP->setFocus();
+    QCoreApplication::processEvents();
+    SpokenContains(QStringLiteral("Dateiliste"));
+    TTransferProgress &p = MainFileServer().Progress();
+    p.ShowTransferProgress = true;
+    // A size the server did not give: the bar runs, the speed is still shown (not spoken).
+    p.WorkBegin(TWorkMode::Read, 0);
+    EXPECT_FALSE(Form->ProgressBar1->isHidden());
+    EXPECT_EQ(Form->ProgressBar1->maximum(), 0);
+    clock.Advance(2000);
+    p.Work(TWorkMode::Read, 4096);
+    EXPECT_EQ(Form->StatusBar1->PanelText(0), QStringLiteral("Download: 2.00 KB/s"));
+    p.WorkEnd(TWorkMode::Read);
+    EXPECT_TRUE(Form->ProgressBar1->isHidden());
+    EXPECT_EQ(Form->ProgressBar1->maximum(), 1000);
+    // Afterwards the focused control is announced again.
+    SpokenContains(QStringLiteral("Dateiliste"));
+    // A known size: the position in thousandths.
+    p.TransferSize = 10000;
+    p.WorkBegin(TWorkMode::Write, 10000);
+    EXPECT_EQ(Form->ProgressBar1->maximum(), 1000);
+    clock.Advance(1000);
+    p.Work(TWorkMode::Write, 5000);
+    EXPECT_EQ(Form->ProgressBar1->value(), 500);
+    EXPECT_EQ(Form->StatusBar1->PanelText(0), QStringLiteral("Upload: 4.88 KB/s"));
+    // While a file search runs the bar stays for it.
+    SearchRunning = true;
+    p.WorkEnd(TWorkMode::Write);
+    EXPECT_FALSE(Form->ProgressBar1->isHidden());
+    SearchRunning = false;
+    p.ShowTransferProgress = false;
+    // SFTP transfers show the running bar while they last.
+    p.RunningBar(true);
+    EXPECT_FALSE(Form->ProgressBar1->isHidden());
+    EXPECT_EQ(Form->ProgressBar1->maximum(), 0);
+    p.RunningBar(false);
+    EXPECT_TRUE(Form->ProgressBar1->isHidden());
 }
