@@ -105,6 +105,13 @@ TEST_F(ListsTest, OrderUpRowBreadcrumbAndJingleImages) {
     EXPECT_EQ(labels[0]->Caption(), QStringLiteral("/"));
     EXPECT_EQ(labels[1]->Caption(), QStringLiteral("Jingles"));
     EXPECT_TRUE(Form->PnlJingle->Caption().isEmpty());
+    EXPECT_EQ(labels[1]->toolTip(), QStringLiteral("/Jingles"));
+    // Underlined while the mouse is over it.
+    QEvent enter(QEvent::Enter), leave(QEvent::Leave);
+    QCoreApplication::sendEvent(labels[1], &enter);
+    EXPECT_TRUE(labels[1]->font().underline());
+    QCoreApplication::sendEvent(labels[1], &leave);
+    EXPECT_FALSE(labels[1]->font().underline());
     QTest::mouseClick(labels[0], Qt::LeftButton);
     ASSERT_TRUE(WaitListings());
     EXPECT_EQ(Form->PanelDir(TPanelKind::Jingle), QStringLiteral("/"));

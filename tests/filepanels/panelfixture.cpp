@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QProcess>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -74,8 +75,17 @@ void PanelFormTest::TearDown() {
     SetRootMaps({});
 }
 
-void PanelFormTest::UseLocalStation() {
-    FLocalRoot = Dir.File(QStringLiteral("files"));
+void PanelFormTest::UseDemoStation() {
+    QProcess p;
+    p.start(QStringLiteral("bash"), {qEnvironmentVariable("KV_SOURCE_DIR") + QStringLiteral("/tools/make-demo"),
+                                     Dir.File(QStringLiteral("none")), Dir.File(QStringLiteral("demo"))});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    UseLocalStation(Dir.File(QStringLiteral("demo/files")));
+}
+
+void PanelFormTest::UseLocalStation(const QString &Root) {
+    FLocalRoot = Root.isEmpty() ? Dir.File(QStringLiteral("files")) : Root;
     FServerRoot.clear();
     QDir().mkpath(FLocalRoot + QStringLiteral("/Music"));
     QDir().mkpath(FLocalRoot + QStringLiteral("/Playlists"));

@@ -32,7 +32,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
     // A station in a local folder: /Music, /Playlists (as the demo station has).
-    void UseLocalStation();
+    void UseLocalStation(const QString &Root = QString());
+    // The demo station as tools/make-demo lays it out (its local folder).
+    void UseDemoStation();
     // The same folders on the rig's FTP server; false: no server.
     bool UseFtpStation();
     // Server path -> the file on this machine.
