@@ -285,5 +285,7 @@ bool TMainForm::eventFilter(QObject *Watched, QEvent *Event) {
 void TMainForm::resizeEvent(QResizeEvent *Event) {
     QMainWindow::resizeEvent(Event);
     AdjustStatusPanels();
-    RunHandler(QStringLiteral("FormResizeTags"), this);
+    // The tags panel lays itself out only while it is shown.
+    if (PnlTags && !PnlTags->isHidden())
+        RunHandler(QStringLiteral("FormResizeTags"), this);
 }
