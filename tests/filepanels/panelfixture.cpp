@@ -126,6 +126,18 @@ bool PanelFormTest::UseFtpStation() {
     return true;
 }
 
+bool PanelFormTest::UseSftpStation() {
+    if (RigEnv("KV_SFTP_PORT").isEmpty() || !UseFtpStation())
+        return false;
+    Dir.WriteText(QStringLiteral("sftp_known_hosts"), RigEnv("KV_SFTP_KNOWN_HOST") + QLatin1Char('\n'));
+    TFileServerSettings s = MainFileServer().Settings();
+    s.Mode = fmSFTP;
+    s.Port = RigEnv("KV_SFTP_PORT").toInt();
+    FTPMode = fmSFTP;
+    MainFileServer().Configure(s);
+    return true;
+}
+
 void PanelFormTest::PutFile(const QString &Rel, const QByteArray &Data) {
     const QString path = FLocalRoot + Rel;
     QDir().mkpath(QFileInfo(path).absolutePath());

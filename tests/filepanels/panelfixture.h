@@ -37,6 +37,8 @@ protected:
     void UseDemoStation();
     // The same folders on the rig's FTP server; false: no server.
     bool UseFtpStation();
+    // The same over the rig's SFTP server.
+    bool UseSftpStation();
     // Server path -> the file on this machine.
     QString LocalOf(const QString &ServerPath) const { return FLocalRoot + ServerPath.mid(FServerRoot.size()); }
     QString ServerPath(const QString &Rel) const { return FServerRoot + Rel; }

@@ -145,6 +145,13 @@ TEST_F(PresenterPathTest, FtpServer) {
     QDir(FLocalRoot).removeRecursively();
 }
 
+TEST_F(PresenterPathTest, SftpServer) {
+    KV_REQUIRE_RIG("KV_SFTP_PORT");
+    ASSERT_TRUE(UseSftpStation());
+    Walk();
+    QDir(FLocalRoot).removeRecursively();
+}
+
 TEST_F(PresenterPathTest, EnterOnAFolderOpensItsMenuUnlessTheOptionSaysOpen) {
     UseLocalStation();
     OpenFtpFolderOnEnter = false;
