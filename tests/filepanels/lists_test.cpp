@@ -262,3 +262,56 @@ TEST_F(ListsTest, TransferProgressShowsInTheWindowAndTheFocusIsSaidAgain) {
     p.RunningBar(false);
     EXPECT_TRUE(Form->ProgressBar1->isHidden());
 }
+
+TEST_F(ListsTest, SourceListsFillOnFirstViewWalkByKeysAndShowTheirFolderInTheFileTab) {
+    MakeDir(QStringLiteral("/Music/Pop"));
+    PutFile(QStringLiteral("/Music/Pop/song.mp3"), "x");
+    MakeDir(QStringLiteral("/Jingles/Xmas"));
+    Form->PnlPreset->SetCaption(QStringLiteral("Morning"));
+    // Folders as a loaded preset sets them; the lists fill when their page is first shown.
+    Form->SetPanelDir(QStringLiteral("PnlSong"), QStringLiteral("/Music"));
+    Form->SetPanelDir(QStringLiteral("PnlJingle"), QStringLiteral("/Jingles/Xmas"));
+    EXPECT_EQ(Form->ListSong->topLevelItemCount(), 0);
+    ClickTab(Form->PageCtrlSrc, Form->TabVT);
+    ClickTab(Form->PageCtrlSrc, Form->TabSong);
+    ASSERT_TRUE(WaitListings());
+    ASSERT_EQ(Captions(Form->ListSong), (QStringList{"..", "Pop"}));
+    EXPECT_EQ(Form->ListJingle->topLevelItemCount(), 0); // not shown yet
+
+    // Enter on a folder row opens it, Backspace goes back up.
+    QTreeWidget *songs = Form->ListSong;
+    Key(songs, Qt::Key_Home);
+    Key(songs, Qt::Key_End);
+    Key(songs, Qt::Key_Return);
+    ASSERT_TRUE(WaitListings());
+    SpokenContains(QStringLiteral("Musikordner /Music/Pop"));
+    EXPECT_EQ(Captions(songs), (QStringList{"..", "song.mp3"}));
+    // Enter on a song opens the list's menu at the row.
+    Key(songs, Qt::Key_Home);
+    Key(songs, Qt::Key_End);
+    Key(songs, Qt::Key_Return);
+    SpokenContains(QStringLiteral("Menü für song.mp3"));
+    ASSERT_EQ(OpenMenu(), Form->PopTracks);
+    OpenMenu()->close();
+    PresetModified = false;
+    Key(songs, Qt::Key_Backspace);
+    ASSERT_TRUE(WaitListings());
+    EXPECT_EQ(Form->PanelDir(TPanelKind::Song), QStringLiteral("/Music"));
+    EXPECT_FALSE(PresetModified); // still below the server root
+    // In the other lists going up leaves the preset's folder.
+    ClickTab(Form->PageCtrlSrc, Form->TabJingle);
+    ASSERT_TRUE(WaitListings());
+    Key(Form->ListJingle, Qt::Key_Backspace);
+    ASSERT_TRUE(WaitListings());
+    EXPECT_EQ(Form->PanelDir(TPanelKind::Jingle), QStringLiteral("/Jingles"));
+    EXPECT_TRUE(PresetModified);
+
+    // A double click on the folder bar shows the folder in the file tab.
+    auto *flow = Form->PnlSong->findChild<QWidget *>(QStringLiteral("PnlSongFlow"));
+    ASSERT_TRUE(flow);
+    QTest::mouseDClick(flow, Qt::LeftButton);
+    ASSERT_TRUE(WaitListings());
+    EXPECT_EQ(Form->PageCtrlLeft->currentWidget(), Form->TabFTP);
+    EXPECT_EQ(Form->PanelDir(TPanelKind::FTP), QStringLiteral("/Music"));
+    SpokenContains(QStringLiteral("Musikordner /Music im Dateireiter"));
+}
