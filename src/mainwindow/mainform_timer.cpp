@@ -5,6 +5,7 @@
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "library/libraryservices.h"
+#include "files/listrows.h"
 #include "mainstate.h"
 #include "onairlogic.h"
 #include "paintbox.h"
@@ -38,6 +39,7 @@ void SetLabelColor(QLabel *L, const QColor &C) {
 void TMainForm::Timer1Timer() {
     if (Terminating() || FDestroyed)
         return;
+    ++FTimerTicks;
 
     // 1. Listener messages.
     MsgWatchTick();
@@ -62,7 +64,7 @@ void TMainForm::Timer1Timer() {
     // 5. Keep-alive of the file server and then the database, once a minute.
     const qint64 nowMs = Clock().MonotonicMs();
     if (nowMs - LastFTPActivity > 60000 && FTPIsConnected()) {
-        FTPKeepAlive(CurFTPDir); // renews LastFTPActivity
+        FTPKeepAlive(PanelDir(TPanelKind::FTP)); // renews LastFTPActivity
         DBKeepAlive();
     }
 
@@ -276,12 +278,14 @@ void TMainForm::PnlTopResize() {
 
 bool TMainForm::eventFilter(QObject *Watched, QEvent *Event) {
     if (Watched == PnlTop && Event->type() == QEvent::Resize)
-        PnlTopResize();
+        RunHandler(QStringLiteral("PnlTopResize"), PnlTop);
     return QMainWindow::eventFilter(Watched, Event);
 }
 
 void TMainForm::resizeEvent(QResizeEvent *Event) {
     QMainWindow::resizeEvent(Event);
     AdjustStatusPanels();
-    RunHandler(QStringLiteral("FormResizeTags"));
+    // The tags panel lays itself out only while it is shown.
+    if (PnlTags && !PnlTags->isHidden())
+        RunHandler(QStringLiteral("FormResizeTags"), this);
 }

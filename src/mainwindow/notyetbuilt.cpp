@@ -15,7 +15,6 @@ void TMainForm::StartUpdateReminder() {}
 void TMainForm::OpenVersionHistory() {}
 
 // Tabs, presets, on-air screen
-void TMainForm::PageCtrlLeftChange() {}
 void TMainForm::PreFileNeu(const QString &FileName) { PreDatei = new TIniFile(FileName, false); }
 void TMainForm::PreTreeGetEntries() {}
 void TMainForm::PresetSave() {}
@@ -34,4 +33,3 @@ void TMainForm::ShowMsgForm() {}
 // playlist routines call of them
 void TMainForm::CalcPlaylistTimes() {}
 bool TMainForm::TrkGetInfo(const QString &, QString &, int &, const QString &) { return false; }
-bool TMainForm::ShowFtpFolder(const QString &) { return false; }

@@ -6,6 +6,7 @@
 #include "files/localsession.h"
 #include "files/rootmapping.h"
 #include "mainform.h"
+#include "filepanels.h"
 #include "mainstate.h"
 
 namespace {
@@ -45,7 +46,9 @@ public:
         return job;
     }
     void CategoryIcon(const QString &ServerPath, int &ImgIdx) override {
-        ::CategoryIcon(ServerPath, ImgIdx, TCategoryDirs{FTPRoot, VTDir, JingleDir, DropDir, PromoDir, ContDir});
+        // The folders are the file panels'; without a window only the fixed rules apply.
+        ::CategoryIcon(ServerPath, ImgIdx,
+                       MainForm ? MainForm->FilePanels().CategoryDirs(FTPRoot) : TCategoryDirs{FTPRoot, {}, {}, {}, {}, {}});
     }
     QString FtpToDrive(const QString &ServerPath) override { return ::FtpToDrive(ServerPath); }
     QString DriveToFtp(const QString &DrivePath) override { return ::DriveToFtp(DrivePath); }

@@ -4,6 +4,7 @@
 #include "core/settings/standortini.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
+#include "files/listrows.h"
 #include "mainwindow/mainform.h"
 #include "mainwindow/mainstate.h"
 #include "mainwindow/profilelinks.h"
@@ -169,12 +170,12 @@ TEST_F(Profiles, SwitchWritesActiveServerAndRereadsEveryKey) {
     // Folders of the old profile's file panels.
     Form->SetPanelDir(QStringLiteral("PnlSong"), QStringLiteral("/alpha/songs"));
     Form->SetPanelDir(QStringLiteral("PnlFTP"), QStringLiteral("/alpha"));
-    ASSERT_EQ(SongDir, QStringLiteral("/alpha/songs"));
-    ASSERT_EQ(CurFTPDir, QStringLiteral("/alpha"));
+    ASSERT_EQ(Form->PanelDir(TPanelKind::Song), QStringLiteral("/alpha/songs"));
+    ASSERT_EQ(Form->PanelDir(TPanelKind::FTP), QStringLiteral("/alpha"));
 
     Form->SwitchServerProfile(QStringLiteral("Beta"));
-    EXPECT_TRUE(SongDir.isEmpty());
-    EXPECT_TRUE(CurFTPDir.isEmpty());
+    EXPECT_TRUE(Form->PanelDir(TPanelKind::Song).isEmpty());
+    EXPECT_TRUE(Form->PanelDir(TPanelKind::FTP).isEmpty());
     EXPECT_TRUE(Form->findChild<QLabel *>(QStringLiteral("PnlSong"))->text().isEmpty());
     EXPECT_EQ(OnDisk(QStringLiteral("Kalvora.ini"), QStringLiteral("Init"), QStringLiteral("ActiveServer")),
               QStringLiteral("Beta"));

@@ -75,7 +75,7 @@ TEST_F(EditorTest, MoveAtBothEndsAndTheIndexesSaid) {
 }
 
 TEST_F(EditorTest, NewPlaylistKeepsUnsavedEditsWhenTheSaveCannotStart) {
-    CurFTPDir = QStringLiteral("/lists");
+    Form->SetPanelDir(QStringLiteral("PnlFTP"), QStringLiteral("/lists"));
     AddEditorRow(QStringLiteral("a.mp3"));
     PLIsNew = true; // never saved: no path yet
     Form->PnlPlay->SetCaption(QString());
@@ -191,7 +191,7 @@ TEST_F(LiveEditTest, MoveAndStartUseTheEntryPosition) {
 }
 
 TEST_F(EditorTest, ReplaceKeepsTheOldRowsWhenTheNewFileCannotBeRead) {
-    CurFTPDir = QStringLiteral("/lists");
+    Form->SetPanelDir(QStringLiteral("PnlFTP"), QStringLiteral("/lists"));
     auto *row = new QTreeWidgetItem({QStringLiteral("other.m3u8")});
     SetRowImage(row, ImgPlaylist);
     Form->ListFTP->addTopLevelItem(row);
@@ -219,7 +219,7 @@ TEST_F(EditorTest, ReplaceKeepsTheOldRowsWhenTheNewFileCannotBeRead) {
 TEST_F(EditorTest, SaveAsAsksForTheFolderShownInTheFileTab) {
     Form->PnlPlay->SetCaption(QStringLiteral("/lists/old.m3u8"));
     AddEditorRow(QStringLiteral("a.mp3"));
-    CurFTPDir = QStringLiteral("/other");
+    Form->SetPanelDir(QStringLiteral("PnlFTP"), QStringLiteral("/other"));
 
     // The same name and folder: nothing is saved.
     Dialogs.InputAnswers = {QStringLiteral("old.m3u8")};

@@ -122,7 +122,7 @@ class SendWindowTest : public PlaylistFormTest {
 protected:
     void SetUp() override {
         PlaylistFormTest::SetUp();
-        CurFTPDir = QStringLiteral("/lists");
+        Form->SetPanelDir(QStringLiteral("PnlFTP"), QStringLiteral("/lists"));
         auto *row = new QTreeWidgetItem({QStringLiteral("show.m3u8")});
         SetRowImage(row, ImgPlaylist);
         Form->ListFTP->addTopLevelItem(row);
