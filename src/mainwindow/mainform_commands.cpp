@@ -41,7 +41,7 @@ void EnsureDialogSeams() {
         c.Server = &MainFileServer();
         c.FTPRoot = FTPRoot;
         c.FTPInitial = FTPInitial;
-        c.CurFTPDir = CurFTPDir;
+        c.CurFTPDir = MainForm ? MainForm->PanelDir(TPanelKind::FTP) : QString();
         return c;
     });
 }
