@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QTabWidget>
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -28,8 +30,10 @@ TPlace Stored(const QString &IniPath) {
             ini.ReadInteger("Start", "Width", -1), ini.ReadInteger("Start", "Height", -1)};
 }
 void Settle() {
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QCoreApplication::processEvents();
+    }
 }
 } // namespace
 
@@ -135,4 +139,35 @@ TEST(WindowPlace, RealProgramOnA1280ScreenKeepsItsPlaceForTenSessions) {
             expected = pl;
         EXPECT_EQ(pl, expected) << "session " << session;
     }
+}
+
+// Whatever the labels of the window show at once (titles, tags, folders,
+// messages), the window stays on its screen.
+TEST(WindowPlace, LongTextsNeverWidenTheWindow) {
+    TProgramDir pd;
+    TScriptedDialogs dialogs;
+    ResetMainState();
+    {
+        TMainForm form;
+        form.show();
+        Settle();
+        for (const char *name : {"PnlTop", "PnlTags", "PnlSearch", "PnlTopSpeak"})
+            if (auto *w = form.findChild<QWidget *>(name))
+                w->show();
+        const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+        const QString longText(400, QLatin1Char('W'));
+        for (QLabel *l : form.findChildren<QLabel *>()) {
+            l->setText(longText);
+            Settle();
+            EXPECT_LE(form.minimumSizeHint().width(), avail.width()) << l->objectName().toStdString();
+            EXPECT_TRUE(avail.contains(form.frameGeometry())) << l->objectName().toStdString();
+        }
+        for (QTabWidget *tabs : {form.PageCtrlLeft, form.PageCtrlSrc})
+            for (int i = 0; i < tabs->count(); ++i) {
+                tabs->setCurrentIndex(i);
+                Settle();
+                EXPECT_TRUE(avail.contains(form.frameGeometry())) << tabs->tabText(i).toStdString();
+            }
+    }
+    ResetMainState();
 }
