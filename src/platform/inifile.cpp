@@ -213,6 +213,12 @@ void TIniFile::Reload() {
         FReadBlocker = TIniSaveError::Folder;
         return;
     }
+    // A pipe or a device in the file's place would block or never end.
+    struct stat st{};
+    if (::stat(QFile::encodeName(FFileName).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        FReadBlocker = TIniSaveError::Unreadable;
+        return;
+    }
     QFile f(FFileName);
     if (!f.open(QIODevice::ReadOnly)) {
         // A file that is there but cannot be read must not be overwritten.

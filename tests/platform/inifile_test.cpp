@@ -197,7 +197,7 @@ TEST(IniFile, FilesThatCannotBeWrittenAreKeptAndReportedOnce) {
     struct Case {
         const char *What;
         QByteArray Bytes;
-        enum { Plain, ReadOnly, Folder } Kind;
+        enum { Plain, ReadOnly, Folder, Pipe } Kind;
         TIniSaveError Error;
         const char *Name; // what [Init] "Name" reads as (nullptr: the default)
     };
@@ -212,12 +212,15 @@ TEST(IniFile, FilesThatCannotBeWrittenAreKeptAndReportedOnce) {
          TIniSaveError::NotText, nullptr},
         {"read-only file", "[Init]\r\nName=kept\r\n", Case::ReadOnly, TIniSaveError::ReadOnly, "kept"},
         {"a folder in its place", {}, Case::Folder, TIniSaveError::Folder, nullptr},
+        {"a pipe in its place (never read, never blocks)", {}, Case::Pipe, TIniSaveError::Unreadable, nullptr},
     };
     for (const auto &c : cases) {
         TProgramDir pd;
         const QString path = pd.File("Kalvora.ini");
         if (c.Kind == Case::Folder) {
             ASSERT_TRUE(QDir().mkpath(path + "/inner"));
+        } else if (c.Kind == Case::Pipe) {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
         } else {
             WriteAll(path, c.Bytes);
         }
@@ -233,7 +236,7 @@ TEST(IniFile, FilesThatCannotBeWrittenAreKeptAndReportedOnce) {
         ini.SetSaveFailedHandler(reports.Handler());
         if (c.Name) {
             EXPECT_EQ(ini.ReadString("Init", "Name", "?"), QString::fromUtf8(c.Name)) << c.What;
-        } else if (c.Kind == Case::Folder) {
+        } else if (c.Kind == Case::Folder || c.Kind == Case::Pipe) {
             EXPECT_EQ(ini.ReadString("Init", "Name", "?"), "?") << c.What;
         }
         EXPECT_FALSE(ini.WriteString("Start", "Left", "10")) << c.What;
@@ -247,6 +250,9 @@ TEST(IniFile, FilesThatCannotBeWrittenAreKeptAndReportedOnce) {
         if (c.Kind == Case::Folder) {
             EXPECT_TRUE(QFileInfo(path).isDir()) << c.What;
             EXPECT_TRUE(QFileInfo::exists(path + "/inner")) << c.What;
+        } else if (c.Kind == Case::Pipe) {
+            struct stat st{};
+            EXPECT_TRUE(::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode)) << c.What;
         } else {
             EXPECT_EQ(ReadAll(path), c.Bytes) << c.What;
         }
