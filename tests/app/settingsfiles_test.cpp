@@ -108,9 +108,12 @@ TEST_F(SettingsFiles, UnwritableMainFileIsKeptAndReportedOnce) {
         if (c.ReadOnly) {
             ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
         }
-        const QString told = IniSaveErrorText(path, c.Error);
+        dir.InstallLanguageFiles();
+        QString told;
         {
             TMainForm form;
+            told = IniSaveErrorText(path, c.Error); // in the window's language
+            EXPECT_TRUE(told.contains("Kalvora.ini")) << told.toStdString();
             form.show();
             Settle();
             form.move(form.pos() + QPoint(7, 9)); // so the close has a place to store
