@@ -283,10 +283,11 @@ void TIniFile::Reload() {
         }
         if (t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']'))) {
             const QString name = t.mid(1, t.size() - 2).trimmed().toString();
-            int idx = FindSection(name);
+            const QString folded = Fold(name);
+            int idx = FSectionIndex.value(folded, -1);
             // A section listed twice is one section, as with the profile API.
             if (idx < 0)
-                idx = AddSection(name, line);
+                idx = AddSection(name, line, folded);
             cur = &FSections[idx];
             continue;
         }
@@ -362,13 +363,13 @@ void TIniFile::RebuildSectionIndex() {
         FSectionIndex.insert(Fold(FSections[i].Name), i);
 }
 
-int TIniFile::AddSection(const QString &Name, const QString &Raw) {
+int TIniFile::AddSection(const QString &Name, const QString &Raw, const QString &Folded) {
     Section s;
     s.Name = Name;
     s.Raw = Raw;
     FSections.append(std::move(s));
     const int idx = int(FSections.size() - 1);
-    FSectionIndex.insert(Fold(Name), idx);
+    FSectionIndex.insert(Folded.isNull() ? Fold(Name) : Folded, idx);
     return idx;
 }
 

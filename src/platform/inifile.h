@@ -120,7 +120,7 @@ protected:
     static void KeyAdded(Section &S, int Pos);
     static void RebuildIndex(Section &S);
     void RebuildSectionIndex();
-    int AddSection(const QString &Name, const QString &Raw);
+    int AddSection(const QString &Name, const QString &Raw, const QString &Folded = QString());
     QByteArray Render() const;
     void MarkChanged() { ++FGeneration; }
     bool Changed();
