@@ -12,6 +12,7 @@
 #include "pads/padservices.h"
 #include "platform/appdirs.h"
 #include "platform/inifile.h"
+#include "windowplace.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -116,7 +117,7 @@ void TMainForm::FormDestroy() {
         IniDatei->WriteString(QStringLiteral("Start"), QStringLiteral("Style"), StyleName());
         if (PageCtrlSrc)
             IniDatei->WriteInteger(QStringLiteral("Start"), QStringLiteral("SrcWidth"), PageCtrlSrc->width());
-        const QRect g = normalGeometry().isValid() ? normalGeometry() : geometry();
+        const QRect g = WindowPlaceToStore(*this);
         IniDatei->WriteInteger(QStringLiteral("Start"), QStringLiteral("Left"), g.left());
         IniDatei->WriteInteger(QStringLiteral("Start"), QStringLiteral("Top"), g.top());
         IniDatei->WriteInteger(QStringLiteral("Start"), QStringLiteral("Width"), g.width());

@@ -48,6 +48,9 @@ TPanel *MakePanel(QWidget *Parent, const char *Name, const QString &Caption = QS
     auto *p = new TPanel(Parent);
     p->setObjectName(QLatin1String(Name));
     p->SetCaption(Caption);
+    // A long caption (a playlist's or folder's name) is cut off; it never
+    // makes the window wider than its screen.
+    p->setMinimumWidth(1);
     return p;
 }
 
@@ -543,6 +546,8 @@ void TMainForm::CreateControls() {
         LblPlayerTag = new QLabel(QStringLiteral("-"), PnlBot);
         LblPlayerTag->setObjectName(QStringLiteral("LblPlayerTag"));
         LblPlayerTag->setTextFormat(Qt::PlainText);
+        // A long tag is cut off; it never makes the window wider.
+        LblPlayerTag->setMinimumWidth(1);
         TrackPlayPos = new QSlider(Qt::Horizontal, PnlBot);
         TrackPlayPos->setObjectName(QStringLiteral("TrackPlayPos"));
         TrackPlayPos->setEnabled(false);

@@ -209,10 +209,10 @@ void TMainForm::MakeNoise() {
 }
 
 void TMainForm::AdjustStatusPanels() {
-    int others = 0;
-    for (int i = 1; i < StatusBar1->PanelCount(); ++i)
-        others += StatusBar1->Panel(i)->PanelWidth();
-    StatusBar1->Panel(0)->SetPanelWidth(StatusBar1->width() - others - 5);
+    // The message panel fills what the others leave. A fixed width taken from
+    // the bar's own width made the bar a few pixels wider than the window on
+    // every resize, and so the window grew with every session.
+    StatusBar1->SetFillPanel(0);
 }
 
 void TMainForm::BuildMsgPanel() {

@@ -8,6 +8,7 @@
 #include "mainwindow/mainform.h"
 #include "mainwindow/mainstate.h"
 #include "mainwindow/profilelinks.h"
+#include "mainwindow/windowplace.h"
 #include "platform/inifile.h"
 #include "support/testsupport.h"
 
@@ -355,9 +356,11 @@ TEST_F(Profiles, WindowPlaceFromStart) {
     for (const auto &c : cases) {
         Dir.WriteText(QStringLiteral("Kalvora.ini"), QStringLiteral("[Start]\n") + QString::fromUtf8(c.Start));
         Form->IniDatei->Reload();
-        Form->setGeometry(5, 6, 300, 200);
+        Form->move(5, 6);
+        Form->resize(300, 200);
         Form->ApplyWindowPlace();
-        EXPECT_EQ(Form->geometry(), c.Expected) << c.What;
+        // Left/Top place the frame, Width/Height the window's own area, as stored.
+        EXPECT_EQ(WindowPlaceToStore(*Form), c.Expected) << c.What;
     }
 }
 
