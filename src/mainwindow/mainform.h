@@ -45,6 +45,7 @@ class TDBConnection;
 class IProfileLinks;
 class QTreeWidgetItem;
 struct TApiMark;
+class TOnAirRefresh;
 
 struct TWaveForm {
     int Top = 0, Bot = 0;
@@ -184,9 +185,13 @@ public:
     void OnAir_ShowPlaybackInfo(const TPlaybackData &Data, bool Local);
     void ReactToMissingConfig();
     void InstallMissingConfigReaction();
-    quint64 ListGeneration() const { return FListGen; }
-    quint64 PlaybackGeneration() const { return FPlaybackGen; }
-    int PendingRefreshes() const { return FPendingRefreshes; }
+    // The refreshes' scheduling and the playout peer's state (made on first use).
+    TOnAirRefresh &OnAirFeed();
+    quint64 ListGeneration();
+    quint64 PlaybackGeneration();
+    int PendingRefreshes();
+    // Ticks of the main timer so far.
+    quint64 TickCount() const { return FTickCount; }
 
     // Hooks of other concerns that the timer and the on-air list call.
     QString FTPStateTag();
@@ -335,8 +340,8 @@ private:
 
     QHash<QString, QAction *> FActions;
     QHash<QString, std::function<void()>> FHandlers;
-    quint64 FListGen = 0, FListShownGen = 0, FPlaybackGen = 0, FPlaybackShownGen = 0;
-    int FPendingRefreshes = 0;
+    TOnAirRefresh *FOnAirFeed = nullptr;
+    quint64 FTickCount = 0;
     TAlarmState FAlarm;
     QString CurrentHint() const;
 
