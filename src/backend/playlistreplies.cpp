@@ -1,5 +1,6 @@
 #include "playlistreplies.h"
 
+#include <QBuffer>
 #include <QXmlStreamReader>
 #include <stdexcept>
 
@@ -126,7 +127,6 @@ template <class TInput> int ParsePlaylist(const TInput &Input, TPlaylistData &AD
         AError = QStringLiteral("no document element");
         return 2;
     }
-    AData.Entries.squeeze();
     return 0;
 }
 
@@ -222,8 +222,13 @@ int ParsePlaylistXml(const QString &Text, TPlaylistData &AData, QString &AError)
     return ParsePlaylist(Text, AData, AError);
 }
 
+// Bytes are read through a device: the reader then decodes them a block at a
+// time instead of making a decoded copy of the whole reply first.
 int ParsePlaylistXml(const QByteArray &Utf8, TPlaylistData &AData, QString &AError) {
-    return ParsePlaylist(Utf8, AData, AError);
+    QBuffer in;
+    in.setData(Utf8);
+    in.open(QIODevice::ReadOnly);
+    return ParsePlaylist(&in, AData, AError);
 }
 
 int ParsePlaybackInfoXml(const QString &Text, TPlaybackData &AData, QString &AError) {
@@ -231,7 +236,10 @@ int ParsePlaybackInfoXml(const QString &Text, TPlaybackData &AData, QString &AEr
 }
 
 int ParsePlaybackInfoXml(const QByteArray &Utf8, TPlaybackData &AData, QString &AError) {
-    return ParsePlaybackInfo(Utf8, AData, AError);
+    QBuffer in;
+    in.setData(Utf8);
+    in.open(QIODevice::ReadOnly);
+    return ParsePlaybackInfo(&in, AData, AError);
 }
 
 bool IsWrongPasswordAnswer(const QString &Text) {
