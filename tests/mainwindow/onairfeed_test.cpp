@@ -22,12 +22,14 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QHeaderView>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
 #include <QThreadPool>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <atomic>
 #include <memory>
 
 // ---- rules without a window -------------------------------------------------
@@ -354,4 +356,41 @@ TEST_F(OnAirFeedTest, PositionsOfAThousandAndMoreShowWhole) {
     EXPECT_GT(l->columnWidth(4), need);
     Form->LayoutOnAirColumns(); // a resize keeps it
     EXPECT_GT(l->columnWidth(4), need);
+}
+
+namespace {
+// Passes requests to the real transport; the first list answer waits until released.
+class THoldListTransport : public IHttpTransport {
+public:
+    THttpResult Get(const QByteArray &Url) override {
+        THttpResult r = FReal.Get(Url);
+        if (Url.contains("getplaylist") && !FHeld.exchange(true)) {
+            FFetched.release();
+            FRelease.acquire();
+        }
+        return r;
+    }
+    THttpResult Post(const QByteArray &Url, const QByteArray &Body, const QByteArray &Type) override {
+        return FReal.Post(Url, Body, Type);
+    }
+    TCurlTransport FReal;
+    std::atomic<bool> FHeld{false};
+    QSemaphore FRelease, FFetched;
+};
+} // namespace
+
+// A profile switch or instance change while a list answer is on its way:
+// the answer is for a list no longer shown and is dropped.
+TEST_F(OnAirFeedTest, AnswerOnItsWayAcrossAnInstanceChangeIsDropped) {
+    THoldListTransport hold;
+    SetHttpTransportForTests(&hold);
+    Form->OnAir_RefreshList(Form->OnAirList, false);
+    ASSERT_TRUE(hold.FFetched.tryAcquire(1, 10000));
+    Form->ResetNowPlaying();
+    hold.FRelease.release();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Form->OnAirList->topLevelItemCount(), 0);
+    Round(); // the next refresh shows the list again
+    EXPECT_EQ(Form->OnAirList->topLevelItemCount(), 7);
+    SetHttpTransportForTests(nullptr);
 }
