@@ -14,6 +14,7 @@
 #include "mainwindow/mainstate.h"
 #include "mainwindow/onairlogic.h"
 #include "mainwindow/onairrefresh.h"
+#include "mainwindow/trackbar.h"
 #include "simsupport/playoutsim.h"
 #include "support/testsupport.h"
 
@@ -267,10 +268,25 @@ TEST_F(OnAirFeedTest, PeerFaultsReportedOncePerChangeOfState) {
             Round();
         EXPECT_EQ(Speech.Spoken, QStringList{c.Said});
         EXPECT_EQ(StatusPanelText(), c.Said);
+        if (c.Said == down) {
+            // With the playout gone the remaining time stands still instead of counting on.
+            ASSERT_EQ(PlayState, QStringLiteral("play"));
+            RefreshTicks = 100;
+            const int pos = Form->TrackProg->value();
+            for (int i = 0; i < 5; ++i)
+                Form->Timer1Timer();
+            EXPECT_EQ(Form->TrackProg->value(), pos);
+        }
         Sim->Install(); // the peer is back
         for (int i = 0; i < rounds; ++i)
             Round();
         EXPECT_EQ(Speech.Spoken, (QStringList{c.Said, back}));
+        if (c.Said == down) {
+            RefreshTicks = 100;
+            const int pos = Form->TrackProg->value();
+            Form->Timer1Timer();
+            EXPECT_GT(Form->TrackProg->value(), pos); // and runs again with the playout back
+        }
         EXPECT_EQ(StatusPanelText(), back);
         const QStringList lines = PlayoutLogLines().mid(logBefore.size());
         ASSERT_EQ(lines.size(), 2) << lines.join(QLatin1Char('\n')).toStdString();
