@@ -47,16 +47,46 @@ struct TEnv {
     }
 };
 
+// Into an empty list, every time.
 void BM_FillOnAirList5000(benchmark::State &State) {
     TEnv env;
     const TPlaylistData d = MakeList(5000);
     OnAirPos = 2500;
-    for (auto _ : State)
+    for (auto _ : State) {
+        State.PauseTiming();
+        env.Form->OnAirList->clear();
+        State.ResumeTiming();
         env.Form->OnAir_FillList(env.Form->OnAirList, d, false);
+    }
     State.counters["rows"] = env.Form->OnAirList->topLevelItemCount();
     State.counters["peak_rss_kb"] = double(PeakKb());
 }
 BENCHMARK(BM_FillOnAirList5000)->Unit(benchmark::kMillisecond);
+
+// The list as it is, with the playing entry one further each time: the rows
+// are updated in place.
+void BM_RefillOnAirList5000Changed(benchmark::State &State) {
+    TEnv env;
+    const TPlaylistData d = MakeList(5000);
+    OnAirPos = 2500;
+    env.Form->OnAir_FillList(env.Form->OnAirList, d, false);
+    for (auto _ : State) {
+        OnAirPos = OnAirPos == 2500 ? 2501 : 2500;
+        env.Form->OnAir_FillList(env.Form->OnAirList, d, false);
+    }
+}
+BENCHMARK(BM_RefillOnAirList5000Changed)->Unit(benchmark::kMillisecond);
+
+// A refresh that changes nothing.
+void BM_RefillOnAirList5000Unchanged(benchmark::State &State) {
+    TEnv env;
+    const TPlaylistData d = MakeList(5000);
+    OnAirPos = 2500;
+    env.Form->OnAir_FillList(env.Form->OnAirList, d, false);
+    for (auto _ : State)
+        env.Form->OnAir_FillList(env.Form->OnAirList, d, false);
+}
+BENCHMARK(BM_RefillOnAirList5000Unchanged)->Unit(benchmark::kMillisecond);
 
 void BM_PlaybackRefresh5000(benchmark::State &State) {
     TEnv env;

@@ -1,9 +1,14 @@
 // Parse cost of the two replies the main window reads all day: a 5,000-entry
 // on-air list and a playback info, each against a bare QXmlStreamReader pass
 // over the same text (the floor). The ratio is reported as a counter.
+#include "backend/bossinstances.h"
+#include "backend/httptransport.h"
 #include "backend/playlistreplies.h"
+#include "backend/radiobosscontrol.h"
+#include "core/netpool.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QXmlStreamReader>
 #include <benchmark/benchmark.h>
 
@@ -73,6 +78,21 @@ static void BM_ParsePlaylist5000(benchmark::State &State) {
 }
 BENCHMARK(BM_ParsePlaylist5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The form the on-air read uses: the reply's bytes as they came.
+static void BM_ParsePlaylist5000Bytes(benchmark::State &State) {
+    const QByteArray bytes = PlaylistReply(5000).toUtf8();
+    auto parse = [&bytes] {
+        TPlaylistData d;
+        QString err;
+        benchmark::DoNotOptimize(ParsePlaylistXml(bytes, d, err));
+    };
+    for (auto _ : State)
+        parse();
+    const QString text = PlaylistReply(5000);
+    Report(State, MeanNs(parse), MeanNs([&text] { benchmark::DoNotOptimize(BarePass(text)); }));
+}
+BENCHMARK(BM_ParsePlaylist5000Bytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 static void BM_ParsePlaybackInfo(benchmark::State &State) {
     const QString text = PlaybackReply();
     auto parse = [&text] {
@@ -99,5 +119,109 @@ static void BM_BareReaderPlaybackInfo(benchmark::State &State) {
         benchmark::DoNotOptimize(BarePass(text));
 }
 BENCHMARK(BM_BareReaderPlaybackInfo)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+namespace {
+// Resident and peak memory of this process in KiB.
+long StatusKb(const char *Key) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(Key))
+            return line.mid(qstrlen(Key)).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+void ResetPeak() {
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+// A peer whose every answer is a 50 MB reply, made anew per request as a
+// network buffer would be: a playback info padded with 900,000 elements
+// nobody reads, or an on-air list far beyond any real one.
+class TLargeReplies : public IHttpTransport {
+public:
+    static constexpr qsizetype Size = 50 * 1024 * 1024;
+    THttpResult Get(const QByteArray &Url) override {
+        THttpResult r;
+        r.Ok = true;
+        r.Status = 200;
+        QByteArray &b = r.Body;
+        b.reserve(Size + 4096);
+        if (Url.contains("playbackinfo")) {
+            b += "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Info>"
+                 "<CurrentTrack><TRACK CASTTITLE=\"A - B\" FILENAME=\"D:\\a.mp3\" LISTENERS=\"1\"/></CurrentTrack>"
+                 "<PrevTrack><TRACK CASTTITLE=\"P\" FILENAME=\"D:\\p.mp3\"/></PrevTrack>"
+                 "<NextTrack><TRACK CASTTITLE=\"N\" FILENAME=\"D:\\n.mp3\"/></NextTrack>"
+                 "<Playback pos=\"1\" len=\"2\" state=\"play\" playlistpos=\"1\"/><Relay On=\"0\" Active=\"0\"/>";
+            const QByteArray pad = "<Output current=\"Speakers (High Definition Audio)\" id=\"0\"/>\r\n";
+            while (b.size() + pad.size() < Size - 16)
+                b += pad;
+            b += "</Info>";
+        } else {
+            b += "<Playlist FILE=\"C:\\big.m3u8\">";
+            for (int i = 1; b.size() < Size - 256; ++i)
+                b += "<TRACK FILENAME=\"D:\\Music\\Artist " + QByteArray::number(i) + " - Title.mp3\" CASTTITLE=\"Artist " +
+                     QByteArray::number(i) + " - Title\" STARTTIME=\"12:00:00\" ITEMTYPE=\"normal\" INDEX=\"" +
+                     QByteArray::number(i) + "\"/>\r\n";
+            b += "</Playlist>";
+        }
+        return r;
+    }
+    THttpResult Post(const QByteArray &, const QByteArray &, const QByteArray &) override { return {}; }
+};
+
+// One read of a 50 MB reply on the network pool, as the on-air refresh does
+// it: peak memory above the start as a multiple of the reply's size, and
+// what stays afterwards as a share of the start.
+template <class TRead> void LargeReply(benchmark::State &State, TRead Read) {
+    TLargeReplies peer;
+    SetHttpTransportForTests(&peer);
+    SetBossInstance(false, {QStringLiteral("http://peer"), QString(), QStringLiteral("pw")});
+    // Warm up threads and libraries so the start is the program's resting state.
+    NetPool().start([&] { Read(); });
+    NetPool().waitForDone();
+    ReleaseFreeMemory();
+    const long start = StatusKb("VmRSS:");
+    long worstPeak = 0, worstAfter = 0;
+    for (auto _ : State) {
+        ResetPeak();
+        NetPool().start([&] { benchmark::DoNotOptimize(Read()); });
+        NetPool().waitForDone();
+        worstPeak = qMax(worstPeak, StatusKb("VmHWM:"));
+        worstAfter = qMax(worstAfter, StatusKb("VmRSS:"));
+    }
+    const double sizeKb = double(TLargeReplies::Size) / 1024.0;
+    State.counters["reply_mb"] = double(TLargeReplies::Size) / (1024.0 * 1024.0);
+    State.counters["start_mb"] = start / 1024.0;
+    State.counters["peak_mb"] = worstPeak / 1024.0;
+    State.counters["peak_growth_x_reply"] = (worstPeak - start) / sizeKb;   // goal: under 10
+    State.counters["after_x_start"] = double(worstAfter) / double(start);   // goal: at most 1.2
+    SetBossInstance(false, {});
+    SetHttpTransportForTests(nullptr);
+}
+} // namespace
+
+static void BM_PlaybackInfoReply50MB(benchmark::State &State) {
+    LargeReply(State, [] {
+        TRadioBOSSControl ctl;
+        TPlaybackData d;
+        QString err;
+        return int(ctl.GetPlaybackInfo(tgMain, d, err));
+    });
+}
+BENCHMARK(BM_PlaybackInfoReply50MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+static void BM_PlaylistReply50MB(benchmark::State &State) {
+    LargeReply(State, [] {
+        TRadioBOSSControl ctl;
+        TPlaylistData d;
+        QString err;
+        return int(ctl.GetPlaylist(tgMain, d, err)); // refused: far more entries than the limit
+    });
+}
+BENCHMARK(BM_PlaylistReply50MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 BENCHMARK_MAIN();

@@ -52,23 +52,34 @@ void BuildUrls(const QString &ComStr, const TBossInstance &I, bool Encoded, QStr
     }
 }
 
-TBossAnswer Send(const QString &ComStr, const TBossInstance &I, bool Local, bool Encoded) {
+TBossAnswer Send(const QString &ComStr, const TBossInstance &I, bool Local, bool Encoded, bool LogFailure = true,
+                 bool Raw = false) {
     TBossAnswer a;
     QString real, masked;
     BuildUrls(ComStr, I, Encoded, real, masked);
     const QString kind = Encoded ? QStringLiteral("GET") : QStringLiteral("GETENC");
     a.Sent = true;
-    const THttpResult r = HttpTransport().Get(real.toUtf8());
+    THttpResult r = HttpTransport().Get(real.toUtf8());
     if (r.Ok) {
         a.Ok = true;
+        a.Status = r.Status;
+        if (Raw) {
+            a.Body = std::move(r.Body);
+            if (TraceEnabled())
+                TraceRequest(kind, Local, masked, QString::fromUtf8(a.Body), real);
+            return a;
+        }
         a.Text = QString::fromUtf8(r.Body);
         TraceRequest(kind, Local, masked, a.Text, real);
         return a;
     }
     a.Error = r.Error;
-    if (Encoded)
+    a.Status = r.Status;
+    if (!r.Body.isEmpty())
+        a.ErrorBody = QString::fromUtf8(r.Body.left(200));
+    if (LogFailure && Encoded)
         WriteLog(false, Unit, QStringLiteral("BOSS_Get ") + InstLog(Local), r.Error, QStringLiteral("URL: ") + masked);
-    else
+    else if (LogFailure)
         WriteLog(false, Unit, QStringLiteral("BOSS_GetEnc ") + InstLog(Local), r.Error,
                  QStringLiteral("URL-Length: ") + QString::number(real.size()));
     TraceRequest(kind + QStringLiteral("-ERR"), Local, masked, QString(), real);
@@ -114,14 +125,25 @@ QString BOSS_RequestUrl(const QString &ComStr, const TBossInstance &Instance, bo
     return Masked ? masked : real;
 }
 
-TBossAnswer BOSS_GetEx(const QString &ComStr, const TBossInstance &Instance, bool Local) {
+TBossAnswer BOSS_GetEx(const QString &ComStr, const TBossInstance &Instance, bool Local, bool LogFailure) {
     if (Instance.Site.isEmpty() || Instance.Pass.isEmpty()) {
         BOSS_ReactToMissingConfig();
         return {};
     }
     if (ComStr.isEmpty())
         return {};
-    return Send(ComStr, Instance, Local, true);
+    return Send(ComStr, Instance, Local, true, LogFailure);
+}
+
+TBossAnswer BOSS_GetRaw(const QString &ComStr, bool Local) {
+    const TBossInstance i = BossInstance(Local);
+    if (i.Site.isEmpty() || i.Pass.isEmpty()) {
+        BOSS_ReactToMissingConfig();
+        return {};
+    }
+    if (ComStr.isEmpty())
+        return {};
+    return Send(ComStr, i, Local, true, false, true);
 }
 
 TBossAnswer BOSS_GetEx(const QString &ComStr, bool Local) { return BOSS_GetEx(ComStr, BossInstance(Local), Local); }

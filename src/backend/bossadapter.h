@@ -16,6 +16,9 @@ struct TBossAnswer {
     bool Ok = false;   // the transport delivered an answer with a good status
     QString Text;      // the body, empty on failure
     QString Error;     // the transport's message on failure
+    long Status = 0;   // the HTTP status, 0 when none arrived
+    QString ErrorBody; // the start of the body of an error status (a peer's own reason)
+    QByteArray Body;   // BOSS_GetRaw only: the body as it came (Text stays empty)
 };
 
 bool BOSS_IsConfigured(bool Local);
@@ -28,7 +31,13 @@ void BOSS_ReactToMissingConfig();
 QString BOSS_Get(const QString &ComStr, bool Local);
 QString BOSS_Get(const QString &ComStr, const TBossInstance &Instance, bool Local);
 TBossAnswer BOSS_GetEx(const QString &ComStr, bool Local);
-TBossAnswer BOSS_GetEx(const QString &ComStr, const TBossInstance &Instance, bool Local);
+// LogFailure false: a failed request writes no log line; the caller reports
+// it (the on-air reads report once per change of the peer's state).
+TBossAnswer BOSS_GetEx(const QString &ComStr, const TBossInstance &Instance, bool Local, bool LogFailure = true);
+
+// The encoded-URL GET for large replies read by the program itself: the body
+// stays bytes (no decoded copy) and a failure writes no log line.
+TBossAnswer BOSS_GetRaw(const QString &ComStr, bool Local);
 
 // GET with ComStr already encoded by its builder; the URL is not encoded again.
 QString BOSS_GetEnc(const QString &ComStr, bool Local);

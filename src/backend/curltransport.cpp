@@ -1,5 +1,7 @@
 #include "curltransport.h"
 
+#include "core/netpool.h"
+
 #include <QAtomicPointer>
 #include <curl/curl.h>
 #include <mutex>
@@ -23,6 +25,10 @@ size_t WriteBody(char *Ptr, size_t Size, size_t N, void *User) {
     sink->Data.append(Ptr, qsizetype(len));
     return len;
 }
+
+// Called by libcurl about once a second and on every transfer step: a
+// closing program gives up a request that waits on a stalled peer.
+int Progress(void *, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return NetAborting() ? 1 : 0; }
 
 void GlobalInit() {
     static std::once_flag once;
@@ -69,6 +75,8 @@ THttpResult TCurlTransport::Perform(const QByteArray &Url, const QByteArray *Bod
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Progress);
     if (Body) {
         curl_easy_setopt(h, CURLOPT_POST, 1L);
         curl_easy_setopt(h, CURLOPT_POSTFIELDS, Body->constData());

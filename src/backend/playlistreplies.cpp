@@ -1,5 +1,6 @@
 #include "playlistreplies.h"
 
+#include <QBuffer>
 #include <QXmlStreamReader>
 #include <stdexcept>
 
@@ -49,6 +50,18 @@ struct TInfoChild {
     QXmlStreamAttributes Track;
 };
 
+// The children of the playback reply that are read; any other element is
+// skipped without keeping anything of it.
+bool IsInfoChildName(QStringView Name) {
+    static const QLatin1StringView names[] = {QLatin1StringView("PrevTrack"), QLatin1StringView("CurrentTrack"),
+                                              QLatin1StringView("NextTrack"), QLatin1StringView("Playback"),
+                                              QLatin1StringView("Relay"), QLatin1StringView("NextTrackPreview")};
+    for (const QLatin1StringView n : names)
+        if (Name == n)
+            return true;
+    return false;
+}
+
 const TInfoChild *FindChild(const QList<TInfoChild> &Children, QLatin1StringView Name) {
     for (const TInfoChild &c : Children)
         if (c.Name == Name)
@@ -67,12 +80,11 @@ void ReadTrackAttrs(const QXmlStreamAttributes &A, TPlaybackTrack &T) {
     T.Title = XmlAttrOpt(A, QLatin1StringView("TITLE"));
     T.FileName = XmlAttr(A, QLatin1StringView("FILENAME"));
 }
-} // namespace
 
-int ParsePlaylistXml(const QString &Text, TPlaylistData &AData, QString &AError) {
+template <class TInput> int ParsePlaylist(const TInput &Input, TPlaylistData &AData, QString &AError) {
     AData = TPlaylistData();
     AError.clear();
-    QXmlStreamReader r(Text);
+    QXmlStreamReader r(Input);
     int depth = 0;
     bool sawRoot = false;
     try {
@@ -86,6 +98,8 @@ int ParsePlaylistXml(const QString &Text, TPlaylistData &AData, QString &AError)
                     sawRoot = true;
                     AData.Name = XmlAttr(r.attributes(), QLatin1StringView("FILE"));
                 } else if (depth == 2) {
+                    if (AData.Entries.size() >= PlaylistEntryLimit)
+                        throw TParseError{QStringLiteral("more than %1 entries").arg(PlaylistEntryLimit)};
                     const QXmlStreamAttributes a = r.attributes();
                     TPlayEntry e;
                     e.FileName = XmlAttr(a, QLatin1StringView("FILENAME"));
@@ -101,10 +115,12 @@ int ParsePlaylistXml(const QString &Text, TPlaylistData &AData, QString &AError)
         }
     } catch (const TParseError &e) {
         AError = e.Message;
+        AData = TPlaylistData(); // not to be used; give its memory back now
         return 2;
     }
     if (r.hasError()) {
         AError = ReaderError(r);
+        AData = TPlaylistData();
         return 2;
     }
     if (!sawRoot) {
@@ -114,14 +130,15 @@ int ParsePlaylistXml(const QString &Text, TPlaylistData &AData, QString &AError)
     return 0;
 }
 
-int ParsePlaybackInfoXml(const QString &Text, TPlaybackData &AData, QString &AError) {
+template <class TInput> int ParsePlaybackInfo(const TInput &Input, TPlaybackData &AData, QString &AError) {
     AData = TPlaybackData();
     AError.clear();
     QList<TInfoChild> children;
     {
-        QXmlStreamReader r(Text);
+        QXmlStreamReader r(Input);
         int depth = 0;
         bool sawRoot = false;
+        TInfoChild *kept = nullptr; // the depth-2 element being read, when it is one we keep
         while (!r.atEnd()) {
             const auto tok = r.readNext();
             if (RefuseDtd(r))
@@ -131,12 +148,23 @@ int ParsePlaybackInfoXml(const QString &Text, TPlaybackData &AData, QString &AEr
                 if (depth == 1) {
                     sawRoot = true;
                 } else if (depth == 2) {
-                    children.append({r.name().toString(), r.attributes(), false, {}});
-                } else if (depth == 3 && !children.last().HasTrack && r.name() == QLatin1StringView("TRACK")) {
-                    children.last().HasTrack = true;
-                    children.last().Track = r.attributes();
+                    kept = nullptr;
+                    const QStringView name = r.name();
+                    // Only the first element of a name counts; later ones are skipped.
+                    bool seen = false;
+                    for (const TInfoChild &c : children)
+                        seen = seen || c.Name == name;
+                    if (!seen && IsInfoChildName(name)) {
+                        children.append({name.toString(), r.attributes(), false, {}});
+                        kept = &children.last();
+                    }
+                } else if (depth == 3 && kept && !kept->HasTrack && r.name() == QLatin1StringView("TRACK")) {
+                    kept->HasTrack = true;
+                    kept->Track = r.attributes();
                 }
             } else if (tok == QXmlStreamReader::EndElement) {
+                if (depth == 2)
+                    kept = nullptr;
                 --depth;
             }
         }
@@ -188,3 +216,34 @@ int ParsePlaybackInfoXml(const QString &Text, TPlaybackData &AData, QString &AEr
     }
     return 0;
 }
+} // namespace
+
+int ParsePlaylistXml(const QString &Text, TPlaylistData &AData, QString &AError) {
+    return ParsePlaylist(Text, AData, AError);
+}
+
+// Bytes are read through a device: the reader then decodes them a block at a
+// time instead of making a decoded copy of the whole reply first.
+int ParsePlaylistXml(const QByteArray &Utf8, TPlaylistData &AData, QString &AError) {
+    QBuffer in;
+    in.setData(Utf8);
+    in.open(QIODevice::ReadOnly);
+    return ParsePlaylist(&in, AData, AError);
+}
+
+int ParsePlaybackInfoXml(const QString &Text, TPlaybackData &AData, QString &AError) {
+    return ParsePlaybackInfo(Text, AData, AError);
+}
+
+int ParsePlaybackInfoXml(const QByteArray &Utf8, TPlaybackData &AData, QString &AError) {
+    QBuffer in;
+    in.setData(Utf8);
+    in.open(QIODevice::ReadOnly);
+    return ParsePlaybackInfo(&in, AData, AError);
+}
+
+bool IsWrongPasswordAnswer(const QString &Text) {
+    return Text.trimmed().compare(QLatin1StringView("Wrong password"), Qt::CaseInsensitive) == 0;
+}
+
+QString WrongPasswordError() { return QStringLiteral("Wrong password"); }

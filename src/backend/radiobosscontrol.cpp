@@ -3,6 +3,10 @@
 #include "bossadapter.h"
 #include "playlistreplies.h"
 
+#include "core/netpool.h"
+
+#include <algorithm>
+
 QString TRadioBOSSControl::Get(const QString &ComStr, TTarget ATarget) { return BOSS_Get(ComStr, IsLocal(ATarget)); }
 
 QString TRadioBOSSControl::GetEnc(const QString &ComStr, TTarget ATarget) {
@@ -13,16 +17,57 @@ QString TRadioBOSSControl::Post(const QStringList *Fields, TTarget ATarget) {
     return BOSS_Post(Fields, IsLocal(ATarget));
 }
 
+namespace {
+// Replies this large leave memory in the heap that is worth handing back.
+constexpr qsizetype LargeReply = 1024 * 1024;
+
+// One read of the on-air list or the playback info. A failure is reported
+// through the result and AError, never logged here: the caller reports it
+// once per change of the peer's state. Parse gets the body as bytes.
+template <class TParse>
+TCtlResult ReadReply(const QString &ComStr, bool Local, QString &AError, TParse Parse, bool IncompleteKnown) {
+    qsizetype size = 0;
+    int rc = 0;
+    {
+        TBossAnswer a = BOSS_GetRaw(ComStr, Local);
+        if (!a.Ok) {
+            if (a.Status == 401 || a.Status == 403 || IsWrongPasswordAnswer(a.ErrorBody)) {
+                AError = WrongPasswordError();
+                return crBadAnswer;
+            }
+            AError = a.Error;
+            return crNoAnswer;
+        }
+        size = a.Body.size();
+        if (std::all_of(a.Body.cbegin(), a.Body.cend(), [](char C) { return QChar::isSpace(uchar(C)); })) {
+            AError = QStringLiteral("empty answer");
+            return crNoAnswer;
+        }
+        if (size < 64 && IsWrongPasswordAnswer(QString::fromUtf8(a.Body))) {
+            AError = WrongPasswordError();
+            return crBadAnswer;
+        }
+        rc = Parse(a.Body);
+    }
+    if (size >= LargeReply)
+        ReleaseFreeMemory();
+    if (rc == 0)
+        return crOk;
+    if (rc == 1 && IncompleteKnown)
+        return crIncomplete;
+    return crBadAnswer;
+}
+} // namespace
+
 TCtlResult TRadioBOSSControl::GetPlaylist(TTarget ATarget, TPlaylistData &AData, QString &AError) {
     AData = TPlaylistData();
     AError.clear();
     const bool local = IsLocal(ATarget);
     if (!BOSS_IsConfigured(local))
         return crNotConfigured;
-    const QString a = BOSS_Get(QStringLiteral("action=getplaylist2"), local);
-    if (a.isEmpty())
-        return crNoAnswer;
-    return ParsePlaylistXml(a, AData, AError) == 0 ? crOk : crBadAnswer;
+    return ReadReply(
+        QStringLiteral("action=getplaylist2"), local, AError,
+        [&](const QByteArray &Body) { return ParsePlaylistXml(Body, AData, AError); }, false);
 }
 
 TCtlResult TRadioBOSSControl::GetPlaybackInfo(TTarget ATarget, TPlaybackData &AData, QString &AError) {
@@ -31,14 +76,9 @@ TCtlResult TRadioBOSSControl::GetPlaybackInfo(TTarget ATarget, TPlaybackData &AD
     const bool local = IsLocal(ATarget);
     if (!BOSS_IsConfigured(local))
         return crNotConfigured;
-    const QString a = BOSS_Get(QStringLiteral("action=playbackinfo"), local);
-    if (a.isEmpty())
-        return crNoAnswer;
-    switch (ParsePlaybackInfoXml(a, AData, AError)) {
-    case 0: return crOk;
-    case 1: return crIncomplete;
-    default: return crBadAnswer;
-    }
+    return ReadReply(
+        QStringLiteral("action=playbackinfo"), local, AError,
+        [&](const QByteArray &Body) { return ParsePlaybackInfoXml(Body, AData, AError); }, true);
 }
 
 bool TRadioBOSSControl::MoveEntry(int AOld, int ANew, TTarget ATarget) {

@@ -50,6 +50,7 @@ class TDBConnection;
 class IProfileLinks;
 class QTreeWidgetItem;
 struct TApiMark;
+class TOnAirRefresh;
 
 struct TWaveForm {
     int Top = 0, Bot = 0;
@@ -195,9 +196,13 @@ public:
     void OnAir_ShowPlaybackInfo(const TPlaybackData &Data, bool Local);
     void ReactToMissingConfig();
     void InstallMissingConfigReaction();
-    quint64 ListGeneration() const { return FListGen; }
-    quint64 PlaybackGeneration() const { return FPlaybackGen; }
-    int PendingRefreshes() const { return FPendingRefreshes; }
+    // The refreshes' scheduling and the playout peer's state (made on first use).
+    TOnAirRefresh &OnAirFeed();
+    quint64 ListGeneration();
+    quint64 PlaybackGeneration();
+    int PendingRefreshes();
+    // Ticks of the main timer so far.
+    quint64 TickCount() const { return FTickCount; }
 
     // Hooks of other concerns that the timer and the on-air list call.
     QString FTPStateTag();
@@ -278,8 +283,6 @@ public:
     // folders, listings and handlers live in this one object.
     TFilePanels &FilePanels();
     QString PanelDir(TPanelKind Panel) const;
-    // Counts the main timer's ticks (tests see that the window keeps running).
-    quint64 TimerTicks() const { return FTimerTicks; }
     // Playlists, sending, cue mark
     // Playlist files in the editor. LoadPlaylistFile: Index -1 opens the file,
     // Index >= 0 inserts its entries there; true when a row was added.
@@ -357,9 +360,8 @@ private:
     std::unique_ptr<IFilePanelsHost> FFilePanelsHost;
     std::unique_ptr<TFilePanels> FFilePanels;
     std::unique_ptr<ITransferProgressView> FTransferView;
-    quint64 FTimerTicks = 0;
-    quint64 FListGen = 0, FListShownGen = 0, FPlaybackGen = 0, FPlaybackShownGen = 0;
-    int FPendingRefreshes = 0;
+    TOnAirRefresh *FOnAirFeed = nullptr;
+    quint64 FTickCount = 0;
     TAlarmState FAlarm;
     QString CurrentHint() const;
 

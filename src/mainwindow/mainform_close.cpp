@@ -1,6 +1,8 @@
 // Program end: the close questions and the orderly shutdown.
 #include "mainform.h"
 
+#include "core/netpool.h"
+
 #include "core/dialogs.h"
 #include "core/kvxshared.h"
 #include "core/settings/standortini.h"
@@ -100,6 +102,9 @@ void TMainForm::FormDestroy() {
     if (FDestroyed)
         return;
     FDestroyed = true;
+    // Requests still waiting on a peer give up now; nothing is left running
+    // into the program's exit.
+    DrainNetPool(3000);
 
     // 1. Services.
     WaveFullLeave();

@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "core/texts/status.h"
 #include "mainstate.h"
+#include "onairrefresh.h"
 #include "pads/padservices.h"
 
 #include <QAction>
@@ -42,16 +43,34 @@ private:
 };
 
 bool Markable() { return ActiveKind() == bkRadioBOSS; }
+
+// The "#" column shows every position whole: 30 pixels, or as wide as the
+// longest position needs.
+int IndexColumnWidth(const QTreeWidget *List) {
+    qsizetype longest = 0;
+    for (int i = 0, n = List->topLevelItemCount(); i < n; ++i)
+        longest = qMax(longest, List->topLevelItem(i)->text(ColIndex).size());
+    const int text = List->fontMetrics().horizontalAdvance(QString(longest, QLatin1Char('0')));
+    return qMax(30, text + 2 * List->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, List) + 10);
+}
 } // namespace
 
 QList<TCueEntry> TMainForm::CollectCueEntries() const {
-    QList<TCueEntry> r;
+    // Made once per change of the rows: a playback refresh checks the mark
+    // without reading every row again.
     const int n = OnAirList->topLevelItemCount();
+    TOnAirRefresh::TRowsState &rs = const_cast<TMainForm *>(this)->OnAirFeed().Rows;
+    if (rs.CueRows == n && rs.CueStamp == rs.Stamp)
+        return rs.Cue;
+    QList<TCueEntry> r;
     r.reserve(n);
     for (int i = 0; i < n; ++i) {
         const QTreeWidgetItem *it = OnAirList->topLevelItem(i);
         r.append(MakeCueEntry(it->text(ColFolder), it->text(0), it->text(ColIndex)));
     }
+    rs.Cue = r;
+    rs.CueRows = n;
+    rs.CueStamp = rs.Stamp;
     return r;
 }
 
@@ -103,14 +122,17 @@ void TMainForm::InstallCueMark() {
 }
 
 void TMainForm::LayoutOnAirColumns() {
-    if (OnAirList->columnCount() < 6)
+    const int indexWidth = IndexColumnWidth(OnAirList);
+    if (OnAirList->columnCount() < 6) {
+        OnAirList->setColumnWidth(ColIndex, indexWidth);
         return;
+    }
     const double dpi = OnAirList->logicalDpiX() > 0 ? OnAirList->logicalDpiX() : 96;
     auto scaled = [dpi](int Px) { return int(Px * dpi / 96.0); };
     int w = OnAirList->viewport()->width();
     if (!OnAirList->verticalScrollBar()->isVisible())
         w -= OnAirList->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    const int rest = qMax(w - scaled(65) - scaled(30) - scaled(90), 3 * scaled(60));
+    const int rest = qMax(w - scaled(65) - qMax(scaled(30), indexWidth) - scaled(90), 3 * scaled(60));
     const int c0 = rest * 50 / 100, c1 = rest * 30 / 100, c2 = rest - c0 - c1;
     OnAirList->setUpdatesEnabled(false);
     OnAirList->header()->setSectionResizeMode(QHeaderView::Interactive);
@@ -118,7 +140,7 @@ void TMainForm::LayoutOnAirColumns() {
     OnAirList->setColumnWidth(1, int(c1 * 96 / dpi));
     OnAirList->setColumnWidth(2, int(c2 * 96 / dpi));
     OnAirList->setColumnWidth(3, 65);
-    OnAirList->setColumnWidth(4, 30);
+    OnAirList->setColumnWidth(4, indexWidth);
     OnAirList->setColumnWidth(5, 90);
     OnAirList->setUpdatesEnabled(true);
 }
@@ -127,21 +149,36 @@ void TMainForm::UpdateMarkColumn() {
     if (FCueColumnIndex < 0)
         return;
     const QString colText = CueText(QStringLiteral("Cue-Mark-Col"));
-    OnAirList->headerItem()->setText(FCueColumnIndex, colText);
+    if (OnAirList->headerItem()->text(FCueColumnIndex) != colText)
+        OnAirList->headerItem()->setText(FCueColumnIndex, colText);
     const int markRow = FCue.MarkRow(CollectCueEntries());
     const int n = OnAirList->topLevelItemCount();
-    for (int i = 0; i < n; ++i) {
-        QTreeWidgetItem *it = OnAirList->topLevelItem(i);
-        const bool marked = i + 1 == markRow;
-        const QString want = marked ? colText : QString();
-        if (it->text(FCueColumnIndex) != want)
-            it->setText(FCueColumnIndex, want);
+    // A row shows the mark's text exactly when it has the mark's colour.
+    auto show = [&](int Row, bool Marked) {
+        if (Row < 1 || Row > n)
+            return;
+        QTreeWidgetItem *it = OnAirList->topLevelItem(Row - 1);
+        const QString want = Marked ? colText : QString();
+        if (it->text(FCueColumnIndex) == want)
+            return;
+        it->setText(FCueColumnIndex, want);
         // The row colour; a selected row shows the selection colour over it.
-        const QBrush brush = marked ? QBrush(MarkColor) : QBrush();
+        const QBrush brush = Marked ? QBrush(MarkColor) : QBrush();
         for (int c = 0; c < OnAirList->columnCount(); ++c)
-            if (it->background(c) != brush)
-                it->setBackground(c, brush);
+            it->setBackground(c, brush);
+    };
+    TOnAirRefresh::TRowsState &rs = OnAirFeed().Rows;
+    if (rs.MarkStamp == rs.Stamp) {
+        // The rows are those of the last pass: only the old and the new mark change.
+        if (rs.MarkShownRow != markRow)
+            show(rs.MarkShownRow, false);
+        show(markRow, true);
+    } else {
+        for (int i = 1; i <= n; ++i)
+            show(i, i == markRow);
     }
+    rs.MarkShownRow = markRow;
+    rs.MarkStamp = rs.Stamp;
 }
 
 void TMainForm::CheckMarkAfterRefresh() {

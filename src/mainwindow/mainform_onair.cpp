@@ -1,6 +1,7 @@
-// The on-air list and the playback header: both refreshes run as pool tasks
-// with a playout control of their own and hand their answer to the main
-// thread, where a generation number drops any answer older than one shown.
+// The on-air list and the playback header: both refreshes run on the network
+// pool (TOnAirRefresh schedules them) and hand their answer to the main
+// thread, where the list is updated in place so that the presenter's row,
+// focus and scroll position survive.
 #include "mainform.h"
 
 #include "backend/backendintf.h"
@@ -14,15 +15,18 @@
 #include "core/texts/texts.h"
 #include "mainstate.h"
 #include "onairlogic.h"
+#include "onairrefresh.h"
+#include "core/texts/status.h"
 #include "panel.h"
 #include "trackbar.h"
 
 #include <QApplication>
 #include <QPointer>
-#include <QThreadPool>
+#include <QItemSelectionModel>
 #include <QTreeWidget>
 #include <algorithm>
 #include <exception>
+#include <stdexcept>
 #include <limits>
 
 namespace {
@@ -45,164 +49,158 @@ void TMainForm::ReactToMissingConfig() {
     PnlTopTitles->setVisible(false);
 }
 
-namespace {
-// One read on a playout control of the task's own. Ran is false when the
-// backend kind has no implementation; an exception counts as a bad answer.
-template <class TRead>
-TCtlResult RunPlayoutRead(TBackendKind Kind, bool &Ran, QString &Error, TRead Read) {
-    Ran = false;
-    try {
-        if (IPlayoutControlPtr ctl = CreatePlayout(Kind)) {
-            Ran = true;
-            return Read(*ctl);
-        }
-    } catch (const std::exception &E) {
-        Error = QString::fromUtf8(E.what());
-        Ran = true;
-        return crBadAnswer;
+TOnAirRefresh &TMainForm::OnAirFeed() {
+    if (!FOnAirFeed) {
+        TOnAirRefresh::THooks hooks;
+        hooks.Fill = [this](const TPlaylistData &Data, bool Local) { OnAir_FillList(OnAirList, Data, Local); };
+        hooks.Show = [this](const TPlaybackData &Data, bool Local) { OnAir_ShowPlaybackInfo(Data, Local); };
+        hooks.Closing = [this] { return Terminating() || FDestroyed; };
+        hooks.Status = [](const QString &Text) { StatusNew(Text); };
+        FOnAirFeed = new TOnAirRefresh(std::move(hooks), this);
     }
-    return crNoAnswer;
+    return *FOnAirFeed;
 }
+
+quint64 TMainForm::ListGeneration() { return OnAirFeed().ListRequests(); }
+quint64 TMainForm::PlaybackGeneration() { return OnAirFeed().PlaybackRequests(); }
+int TMainForm::PendingRefreshes() { return OnAirFeed().Pending(); }
+
+void TMainForm::OnAir_RefreshList(QTreeWidget *, bool Local) { OnAirFeed().RequestList(Local); }
+
+void TMainForm::OnAir_RefreshPlaybackInfo(bool Local) { OnAirFeed().RequestPlayback(Local); }
+
+namespace {
+struct TRowSpec {
+    QString Text[5]; // caption, folder, cast title, start, position
+    int Image = 0;
+};
+
+bool RowEquals(const QTreeWidgetItem *It, const TRowSpec &R) {
+    if (RowImage(It) != R.Image)
+        return false;
+    for (int c = 0; c < 5; ++c)
+        if (It->text(c) != R.Text[c])
+            return false;
+    return true;
+}
+
+TOnAirKey KeyOf(const QTreeWidgetItem *It) { return {It->text(4), It->text(1) + It->text(0)}; }
 } // namespace
 
-void TMainForm::OnAir_RefreshList(QTreeWidget *List, bool Local) {
-    const quint64 gen = ++FListGen;
-    const TBackendKind kind = ActiveKind();
-    QPointer<TMainForm> self = this;
-    QPointer<QTreeWidget> list = List;
-    ++FPendingRefreshes;
-    QThreadPool::globalInstance()->start([self, list, gen, kind, Local] {
-        TPlaylistData data;
-        QString error;
-        bool ran = false;
-        const TCtlResult r = RunPlayoutRead(kind, ran, error, [&](IPlayoutControl &Ctl) {
-            return Ctl.GetPlaylist(TargetOf(Local), data, error);
-        });
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, list, gen, r, ran, data = std::move(data), error, Local] {
-                if (!self)
-                    return;
-                --self->FPendingRefreshes;
-                if (!ran || self->Terminating())
-                    return;
-                switch (r) {
-                case crOk:
-                    // An older answer never overwrites a newer one.
-                    if (gen < self->FListShownGen || !list)
-                        return;
-                    self->FListShownGen = gen;
-                    self->OnAir_FillList(list, data, Local);
-                    break;
-                case crNotConfigured:
-                    BOSS_ReactToMissingConfig();
-                    break;
-                case crBadAnswer:
-                    WriteLog(false, QStringLiteral("BOSSAdapter"), QStringLiteral("BOSS_GetPlaylist ") + InstanceName(Local),
-                             error);
-                    break;
-                default:
-                    break;
-                }
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-void TMainForm::OnAir_RefreshPlaybackInfo(bool Local) {
-    const quint64 gen = ++FPlaybackGen;
-    const TBackendKind kind = ActiveKind();
-    QPointer<TMainForm> self = this;
-    ++FPendingRefreshes;
-    QThreadPool::globalInstance()->start([self, gen, kind, Local] {
-        TPlaybackData data;
-        QString error;
-        bool ran = false;
-        const TCtlResult r = RunPlayoutRead(kind, ran, error, [&](IPlayoutControl &Ctl) {
-            return Ctl.GetPlaybackInfo(TargetOf(Local), data, error);
-        });
-        if (ran) {
-            if (r == crOk || r == crIncomplete)
-                PlaybackAnswered = true;
-            else if (r == crNotConfigured || r == crNoAnswer)
-                PlaybackAnswered = false;
-        }
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, gen, r, ran, data = std::move(data), error, Local] {
-                if (!self)
-                    return;
-                --self->FPendingRefreshes;
-                if (!ran || self->Terminating())
-                    return;
-                switch (r) {
-                case crOk:
-                    if (gen < self->FPlaybackShownGen)
-                        return;
-                    self->FPlaybackShownGen = gen;
-                    self->OnAir_ShowPlaybackInfo(data, Local);
-                    break;
-                case crNotConfigured:
-                    BOSS_ReactToMissingConfig();
-                    break;
-                case crBadAnswer:
-                    WriteLog(false, QStringLiteral("BOSSAdapter"),
-                             QStringLiteral("BOSS_GetPlayBackInfo ") + InstanceName(Local), error);
-                    break;
-                case crIncomplete:
-                    WriteLog(true, QStringLiteral("BOSSAdapter"), QStringLiteral("BOSS_GetPlayBackInfo"),
-                             QStringLiteral("Incomplete playbackinfo answer - update skipped"));
-                    break;
-                default:
-                    break;
-                }
-            },
-            Qt::QueuedConnection);
-    });
-}
-
 void TMainForm::OnAir_FillList(QTreeWidget *List, const TPlaylistData &Data, bool Local) {
-    QString remembered;
-    {
-        const QList<QTreeWidgetItem *> sel = List->selectedItems();
-        if (sel.size() == 1)
-            remembered = sel.first()->text(0);
-    }
-    List->setUpdatesEnabled(false);
+    // Rows as they should be. A fault ends them where it happened; the rows
+    // made so far are shown.
+    QList<TRowSpec> rows;
+    rows.reserve(Data.Entries.size());
+    QString fault;
     try {
-        List->clear();
-        PnlOnAir->SetCaption(Data.Name);
-        QList<QTreeWidgetItem *> rows;
-        rows.reserve(Data.Entries.size());
-        QTreeWidgetItem *reselect = nullptr;
         for (const TPlayEntry &e : Data.Entries) {
-            auto *it = new QTreeWidgetItem();
+            TRowSpec r;
             const TEntryKind kind = EntryKind(e.FileName);
             int img = EntryImageIndex(kind);
             if (IsFileEntry(kind)) {
-                const QString caption = OnAirFilePart(e.FileName);
-                const QString folder = OnAirFolderPart(e.FileName);
-                it->setText(0, caption);
-                it->setText(1, folder);
-                if (!remembered.isEmpty() && caption == remembered) {
-                    reselect = it;
-                    remembered.clear();
-                }
+                r.Text[0] = OnAirFilePart(e.FileName);
+                r.Text[1] = OnAirFolderPart(e.FileName);
                 if (!(!StationID.isEmpty() && e.CastTitle.contains(StationID, Qt::CaseInsensitive)))
-                    CategoryIcon(DriveToFtp(folder), img);
+                    CategoryIcon(DriveToFtp(r.Text[1]), img);
                 img = OnAirRowImage(e.CastTitle, StationID, img, OnAirPos, e.Index, e.ItemType);
             } else {
-                it->setText(0, e.FileName);
+                r.Text[0] = e.FileName;
             }
-            it->setText(2, e.CastTitle);
-            it->setText(3, e.StartTime);
-            it->setText(4, e.Index);
-            SetRowImage(it, img);
-            rows.append(it);
+            r.Text[2] = e.CastTitle;
+            r.Text[3] = e.StartTime;
+            r.Text[4] = e.Index;
+            r.Image = img;
+            rows.append(std::move(r));
         }
-        List->addTopLevelItems(rows);
-        if (reselect)
-            reselect->setSelected(true);
+    } catch (const std::exception &E) {
+        fault = QString::fromUtf8(E.what());
+    }
+
+    PnlOnAir->SetCaption(Data.Name);
+    const int oldCount = List->topLevelItemCount();
+    const int newCount = int(rows.size());
+    bool same = oldCount == newCount;
+    for (int i = 0; same && i < newCount; ++i)
+        same = RowEquals(List->topLevelItem(i), rows[i]);
+
+    // A refresh that changes nothing touches nothing: the presenter's row,
+    // focus and scroll position stay as they are.
+    if (!same) {
+        // Where the presenter is: the current row, the selected rows and the
+        // top row of the view, each by playout position and file.
+        const QModelIndex cur = List->currentIndex();
+        const int curRow = cur.isValid() ? cur.row() : -1;
+        const TOnAirKey curKey = curRow >= 0 ? KeyOf(List->topLevelItem(curRow)) : TOnAirKey();
+        QList<QPair<TOnAirKey, int>> selected;
+        for (const QModelIndex &ix : List->selectionModel()->selectedRows())
+            selected.append({KeyOf(List->topLevelItem(ix.row())), ix.row()});
+        const QModelIndex top = List->indexAt(QPoint(1, 1));
+        const int topRow = top.isValid() ? top.row() : -1;
+        const TOnAirKey topKey = topRow >= 0 ? KeyOf(List->topLevelItem(topRow)) : TOnAirKey();
+
+        List->setUpdatesEnabled(false);
+        const QSignalBlocker quiet(List); // a refresh is no choice of the presenter's
+        // Rows are updated in place; only the difference in count is added or removed.
+        for (int i = 0; i < qMin(oldCount, newCount); ++i) {
+            QTreeWidgetItem *it = List->topLevelItem(i);
+            for (int c = 0; c < 5; ++c)
+                if (it->text(c) != rows[i].Text[c])
+                    it->setText(c, rows[i].Text[c]);
+            if (RowImage(it) != rows[i].Image)
+                SetRowImage(it, rows[i].Image);
+        }
+        for (int i = oldCount - 1; i >= newCount; --i)
+            delete List->takeTopLevelItem(i);
+        if (newCount > oldCount) {
+            QList<QTreeWidgetItem *> added;
+            added.reserve(newCount - oldCount);
+            for (int i = oldCount; i < newCount; ++i) {
+                auto *it = new QTreeWidgetItem();
+                for (int c = 0; c < 5; ++c)
+                    it->setText(c, rows[i].Text[c]);
+                SetRowImage(it, rows[i].Image);
+                added.append(it);
+            }
+            List->addTopLevelItems(added);
+        }
+
+        QList<TOnAirKey> keys;
+        keys.reserve(newCount);
+        for (const TRowSpec &r : rows)
+            keys.append({r.Text[4], r.Text[1] + r.Text[0]});
+        const TOnAirRowMap map(keys);
+        QItemSelectionModel *sm = List->selectionModel();
+        QItemSelection sel;
+        for (const auto &s : selected) {
+            const int row = map.Find(s.first, s.second);
+            if (row >= 0) {
+                const QModelIndex ix = List->model()->index(row, 0);
+                sel.select(ix, ix);
+            }
+        }
+        sm->select(sel, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        if (curRow >= 0 && newCount > 0) {
+            int row = map.Find(curKey, curRow);
+            if (row < 0)
+                row = qMin(curRow, newCount - 1); // the entry went: stay at its place
+            sm->setCurrentIndex(List->model()->index(row, 0), QItemSelectionModel::NoUpdate);
+        }
+        if (topRow >= 0 && newCount > 0) {
+            int row = map.Find(topKey, topRow);
+            if (row < 0)
+                row = qMin(topRow, newCount - 1);
+            if (row != topRow || List->indexAt(QPoint(1, 1)).row() != row)
+                List->scrollToItem(List->topLevelItem(row), QAbstractItemView::PositionAtTop);
+        }
+        List->setUpdatesEnabled(true);
+        ++OnAirFeed().Rows.Stamp;
+        LayoutOnAirColumns(); // the "#" column grows with the positions' digits
+    }
+
+    try {
+        if (!fault.isEmpty())
+            throw std::runtime_error(fault.toStdString());
         const int n = List->topLevelItemCount();
         List->setToolTip(TrCount(n, QStringLiteral("PCL-OAL-List-Hnt"), {n, int(List->selectedItems().size())}));
         CheckMarkAfterRefresh();
@@ -210,7 +208,6 @@ void TMainForm::OnAir_FillList(QTreeWidget *List, const TPlaylistData &Data, boo
         WriteLog(false, QStringLiteral("BOSSAdapter"), QStringLiteral("BOSS_GetPlaylist ") + InstanceName(Local),
                  QString::fromUtf8(E.what()));
     }
-    List->setUpdatesEnabled(true);
 }
 
 void TMainForm::OnAir_ShowPlaybackInfo(const TPlaybackData &Data, bool Local) {
@@ -282,11 +279,17 @@ void TMainForm::OnAir_ShowPlaybackInfo(const TPlaybackData &Data, bool Local) {
             OnAir_RefreshList(OnAirList, Local);
         } else {
             // 12. Mark played rows and the playing one.
-            const bool noSelection = OnAirList->selectedItems().isEmpty();
+            const bool noSelection = !OnAirList->selectionModel()->hasSelection();
+            // The positions come from the rows' cue entries, made once per change of the rows.
+            const QList<TCueEntry> entries = CollectCueEntries();
             for (int i = 0; i < rows; ++i) {
                 QTreeWidgetItem *it = OnAirList->topLevelItem(i);
                 const int img = RowImage(it);
-                const int now = PlayedRowImage(img, it->text(4), OnAirPos);
+                if (img != ImgSong && img != ImgJingle && img != ImgPlaying)
+                    continue;
+                const int p = i < entries.size() ? entries[i].Position : 0;
+                const int now = p > 0 ? (p == OnAirPos ? ImgPlaying : p < OnAirPos ? ImgPlayed : img)
+                                      : PlayedRowImage(img, it->text(4), OnAirPos);
                 if (now == img && img != ImgPlaying)
                     continue;
                 SetRowImage(it, now);

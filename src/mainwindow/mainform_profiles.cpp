@@ -14,6 +14,8 @@
 #include "core/texts/texts.h"
 #include "library/libraryservices.h"
 #include "mainstate.h"
+#include "onairrefresh.h"
+#include "core/netpool.h"
 #include "pads/padservices.h"
 #include "platform/appdirs.h"
 #include "platform/inifile.h"
@@ -27,7 +29,6 @@
 #include <QProgressBar>
 #include <QSlider>
 #include <QTableWidget>
-#include <QThreadPool>
 #include <QTreeWidget>
 
 namespace {
@@ -205,7 +206,7 @@ void TMainForm::ConnectProfileAsync(const QString &Section, bool ShowError, bool
     // thread fail at once for a host that is down instead of blocking.
     std::shared_ptr<IProfileLinks> links = FProfileLinks;
     QPointer<TMainForm> self(this);
-    QThreadPool::globalInstance()->start([links, self, dbHost, dbPort, ftpHost, ftpPort, gen, Section, ShowError,
+    NetPool().start([links, self, dbHost, dbPort, ftpHost, ftpPort, gen, Section, ShowError,
                                           ConnectFtp] {
         try {
             links->HostUsable(dbHost, dbPort);
@@ -238,6 +239,7 @@ void TMainForm::ApplyProfileTabs(const QString &Section) {
 
 void TMainForm::ResetNowPlaying() {
     PlaybackAnswered = false;
+    OnAirFeed().Reset(); // answers for the old instance are dropped
     if (auto *l = Child<QTreeWidget>(this, "OnAirList"))
         l->clear();
     else if (auto *lw = Child<QListWidget>(this, "OnAirList"))

@@ -8,6 +8,7 @@
 #include "files/listrows.h"
 #include "mainstate.h"
 #include "onairlogic.h"
+#include "onairrefresh.h"
 #include "paintbox.h"
 #include "panel.h"
 #include "statusbar.h"
@@ -39,7 +40,7 @@ void SetLabelColor(QLabel *L, const QColor &C) {
 void TMainForm::Timer1Timer() {
     if (Terminating() || FDestroyed)
         return;
-    ++FTimerTicks;
+    ++FTickCount;
 
     // 1. Listener messages.
     MsgWatchTick();
@@ -87,7 +88,9 @@ void TMainForm::Timer1Timer() {
                 in.RelayOn = PlayRelayOn;
                 in.RelayActive = PlayRelayActive;
                 in.Dark = IsDarkStyle(StyleName());
-                in.Playing = PlayState == QLatin1String("play");
+                // With the playout gone the clock has nothing to follow: the
+                // remaining time stands still instead of counting on.
+                in.Playing = PlayState == QLatin1String("play") && OnAirFeed().PeerState(OnAirLocal) != psNoAnswer;
                 in.ListHasEntries = OnAirList->topLevelItemCount() > 0;
                 const THeaderTickOut o = HeaderTick(in);
                 TrackProg->SetSelStart(o.SelStart);

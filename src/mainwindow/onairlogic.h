@@ -3,6 +3,8 @@
 // no widget: the window calls them, tests call them directly.
 
 #include <QColor>
+#include <QList>
+#include <QMultiHash>
 #include <QString>
 
 // Folder part of a playout path (up to and including the last "\" or ":")
@@ -83,3 +85,23 @@ THeaderTickOut HeaderTick(const THeaderTickIn &In);
 
 QString FormatSignedSeconds(qint64 Ms); // "+#0.0;-#0.0"
 QString FormatHMS(qint64 Ms);           // "h:nn:ss" of the absolute value
+
+// An on-air row as the presenter knows it: its playout position and its file.
+struct TOnAirKey {
+    QString Index; // the "#" column
+    QString File;  // folder part followed by the caption
+    bool operator==(const TOnAirKey &O) const = default;
+};
+
+// Finds where an entry went after a refresh: the row with the same position
+// and file; else the row with the same file nearest to where it was (on a tie
+// the upper one); else -1.
+class TOnAirRowMap {
+public:
+    explicit TOnAirRowMap(const QList<TOnAirKey> &NewKeys);
+    int Find(const TOnAirKey &Key, int OldRow) const;
+
+private:
+    const QList<TOnAirKey> &FKeys;
+    QMultiHash<QString, int> FByFile;
+};

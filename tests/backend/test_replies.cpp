@@ -182,9 +182,57 @@ TEST(ControlReads, OutcomesAgainstTheSimulator) {
     EXPECT_EQ(ctl.GetPlaybackInfo(tgLocal, pb, err), crBadAnswer);
     sim.Control(QStringLiteral("fail=1"));
     EXPECT_EQ(ctl.GetPlaylist(tgLocal, pl, err), crNoAnswer);
-    EXPECT_TRUE(err.isEmpty());
+    EXPECT_FALSE(err.isEmpty()); // the transport's reason, for the caller's one report
     EXPECT_TRUE(pl.Entries.isEmpty());
     EXPECT_EQ(reactions, 0);
+
+    // A refused password, as HTTP status and as the peer's own answer, is told apart.
+    sim.NextAnswer(QStringLiteral("Wrong password"));
+    EXPECT_EQ(ctl.GetPlaylist(tgLocal, pl, err), crBadAnswer);
+    EXPECT_EQ(err, WrongPasswordError());
+    SetBossInstance(true, {sim.Site(), sim.User(), QStringLiteral("not-the-password")});
+    EXPECT_EQ(ctl.GetPlaybackInfo(tgLocal, pb, err), crBadAnswer);
+    EXPECT_EQ(err, WrongPasswordError());
     SetMissingConfigReaction(nullptr);
     SetBossInstance(true, {});
+}
+
+namespace {
+QByteArray ManyEntries(int N) {
+    QByteArray s = "<Playlist FILE=\"a\">";
+    for (int i = 1; i <= N; ++i)
+        s += "<TRACK FILENAME=\"D:\\m\\" + QByteArray::number(i) +
+             ".mp3\" CASTTITLE=\"c\" STARTTIME=\"s\" INDEX=\"" + QByteArray::number(i) + "\"/>";
+    return s + "</Playlist>";
+}
+} // namespace
+
+// A reply may be as large as the peer likes; what is kept stays bounded.
+TEST(RepliesBounded, EntryLimitAndFirstElementOfEachName) {
+    TPlaylistData d;
+    QString err;
+    ASSERT_EQ(ParsePlaylistXml(ManyEntries(PlaylistEntryLimit), d, err), 0) << err.toStdString();
+    EXPECT_EQ(d.Entries.size(), PlaylistEntryLimit);
+    EXPECT_EQ(ParsePlaylistXml(ManyEntries(PlaylistEntryLimit + 1), d, err), 2);
+    EXPECT_TRUE(err.contains(QString::number(PlaylistEntryLimit))) << err.toStdString();
+    EXPECT_TRUE(d.Entries.isEmpty());
+
+    // Bytes and text read alike.
+    const QString text = Info(FullCurr);
+    TPlaybackData a, b;
+    ASSERT_EQ(ParsePlaybackInfoXml(text, a, err), 0);
+    ASSERT_EQ(ParsePlaybackInfoXml(text.toUtf8(), b, err), 0);
+    EXPECT_EQ(a.Curr.FileName, b.Curr.FileName);
+    EXPECT_EQ(a.Len, b.Len);
+
+    // Thousands of elements nobody reads, and a second Relay: the first counts.
+    QString noise;
+    for (int i = 0; i < 5000; ++i)
+        noise += QStringLiteral("<Output current=\"x\"><TRACK CASTTITLE=\"n\"/></Output>");
+    QString twice = Info(FullCurr, noise + QStringLiteral("<Relay On=\"1\" Active=\"1\"/>"));
+    ASSERT_EQ(ParsePlaybackInfoXml(twice.toUtf8(), b, err), 0) << err.toStdString();
+    EXPECT_EQ(b.RelayActive, a.RelayActive);
+
+    EXPECT_TRUE(IsWrongPasswordAnswer(QStringLiteral(" Wrong password\r\n")));
+    EXPECT_FALSE(IsWrongPasswordAnswer(QStringLiteral("<Info/>")));
 }

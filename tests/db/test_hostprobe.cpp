@@ -4,6 +4,8 @@
 #include "support/testsupport.h"
 
 #include <QTcpServer>
+#include "core/netpool.h"
+
 #include <QThreadPool>
 #include <memory>
 
@@ -16,7 +18,7 @@ protected:
         LogVerbose = true;
     }
     void TearDown() override {
-        QThreadPool::globalInstance()->waitForDone();
+        NetPool().waitForDone();
         HostFailCacheClear();
     }
     // A port on which nothing listens (refused at once).
@@ -108,7 +110,7 @@ TEST_F(HostProbeTest, LogNamesTheHostAsPassed) {
 TEST_F(HostProbeTest, BackgroundFailureIsRememberedFor60Seconds) {
     const quint16 port = FreePort();
     HostProbeAsync(QStringLiteral("127.0.0.1"), port);
-    QThreadPool::globalInstance()->waitForDone();
+    NetPool().waitForDone();
     EXPECT_EQ(ProbeLogLines(), 0); // the background probe writes nothing
 
     auto server = ListenOn(port);
@@ -125,7 +127,7 @@ TEST_F(HostProbeTest, SuccessClearsTheMemoryEarly) {
 
     // A background probe that succeeds clears the entry at once.
     HostProbeAsync(QStringLiteral("127.0.0.1"), port);
-    QThreadPool::globalInstance()->waitForDone();
+    NetPool().waitForDone();
     EXPECT_FALSE(HostBlocked(QStringLiteral("127.0.0.1"), port));
     EXPECT_TRUE(HostUsable(QStringLiteral("127.0.0.1"), port, HostProbeTimeoutMs));
 

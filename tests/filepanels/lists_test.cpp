@@ -61,11 +61,11 @@ TEST_F(ListsTest, ABigFolderFillsWhileTheMainTimerKeepsTicking) {
         QFile(FLocalRoot + QStringLiteral("/Big/t%1.mp3").arg(i, 4, 10, QLatin1Char('0'))).open(QIODevice::WriteOnly);
     Hold();
     Form->Timer1->start(5);
-    const quint64 before = Form->TimerTicks();
+    const quint64 before = Form->TickCount();
     Form->FilePanels().FTPLoadDir(QStringLiteral("/Big"), Form->ListFTP);
     // While the listing is held in the worker, the window's own timer ticks on.
     ASSERT_TRUE(WaitFor([this] { return Held > 0; }));
-    ASSERT_TRUE(WaitFor([this, before] { return Form->TimerTicks() >= before + 5; }));
+    ASSERT_TRUE(WaitFor([this, before] { return Form->TickCount() >= before + 5; }));
     EXPECT_EQ(Form->FilePanels().PendingListings(), 1);
     EXPECT_NE(WorkerThread.load(), QThread::currentThread());
     Release();

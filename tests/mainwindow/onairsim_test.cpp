@@ -151,21 +151,27 @@ private:
 };
 } // namespace
 
-TEST_F(OnAirSimTest, OlderListAnswerNeverOverwritesANewerOne) {
+// A list refresh that becomes due while one runs is merged into one
+// follow-up: the held answer is shown, then the newer one, and no third
+// request goes out.
+TEST_F(OnAirSimTest, ListRefreshDueWhileOneRunsIsMergedIntoTheNext) {
     THoldFirstTransport hold;
     SetHttpTransportForTests(&hold);
     Form->OnAir_RefreshList(Form->OnAirList, false); // answers 7 rows, held back
-    QDeadlineTimer dl(5000);
-    // Delete the last entry, then read again: the newer answer has 6 rows.
-    TCurlTransport direct;
     ASSERT_TRUE(hold.WaitFetched());
+    // Delete the last entry, then ask twice more: the newer answer has 6 rows.
+    TCurlTransport direct;
     const THttpResult del = direct.Get((Site + QStringLiteral("/?pass=demo&action=delete&pos=7")).toUtf8());
     ASSERT_TRUE(del.Ok);
+    Sim->ClearRequests();
     Form->OnAir_RefreshList(Form->OnAirList, false);
-    while (Form->PendingRefreshes() > 1 && !dl.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    Form->OnAir_RefreshList(Form->OnAirList, false);
+    EXPECT_EQ(Form->PendingRefreshes(), 2); // one held, one follow-up due
     hold.Release();
     ASSERT_TRUE(WaitIdle());
-    EXPECT_EQ(Form->ListGeneration(), 2u);
+    EXPECT_EQ(Form->ListGeneration(), 3u);
+    EXPECT_EQ(Sim->Requests().size(), 1); // the one follow-up
     EXPECT_EQ(Form->OnAirList->topLevelItemCount(), 6);
+    // The transport goes before the test's end; nothing may still use it.
+    SetHttpTransportForTests(nullptr);
 }

@@ -17,6 +17,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QMutex>
+#include "core/netpool.h"
+
 #include <QThreadPool>
 #include <sys/stat.h>
 
@@ -73,7 +75,7 @@ protected:
     void Start() { Form = std::make_unique<TMainForm>(); }
     // Lets the background probes finish and their hand-backs run.
     static void Settle() {
-        QThreadPool::globalInstance()->waitForDone();
+        NetPool().waitForDone();
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
     }

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <utility>
 
 namespace {
 // Form encoding, as the playout system reads its queries: "+" is a blank,
@@ -103,7 +104,7 @@ void TSimServer::OnReadyRead(QTcpSocket *S) {
 }
 
 void TSimServer::HandleRequest(QTcpSocket *S, const QByteArray &Method, const QByteArray &Target,
-                               const QByteArray &Body) {
+                               const QByteArray &Body, bool Record) {
     const qsizetype q = Target.indexOf('?');
     const QByteArray path = q >= 0 ? Target.left(q) : Target;
     QByteArray query = q >= 0 ? Target.mid(q + 1) : QByteArray();
@@ -116,15 +117,17 @@ void TSimServer::HandleRequest(QTcpSocket *S, const QByteArray &Method, const QB
         return;
     }
     if (Method == "POST") {
-        FRecorded.append(QString::fromLatin1("POST " + Target + ' ' + Body));
+        if (Record)
+            FRecorded.append(QString::fromLatin1("POST " + Target + ' ' + Body));
         query = Body;
-    } else {
+    } else if (Record) {
         FRecorded.append(QString::fromLatin1(Method + ' ' + Target));
     }
     if (FStallCount > 0) {
         // Hold the connection without a word until the client gives up.
         --FStallCount;
         QPointer<QTcpSocket> guard(S);
+        FStalled.append({guard, Method, Target, Body});
         QTimer::singleShot(120000, this, [guard] {
             if (guard)
                 guard->abort();
@@ -178,6 +181,13 @@ QByteArray TSimServer::Control(const QMap<QString, QString> &P, const QList<QPai
             FFailStatus = P.value(QStringLiteral("status"), QStringLiteral("500")).toInt();
         } else if (k == QLatin1String("stall")) {
             FStallCount = v.isEmpty() ? 1 : v.toInt();
+        } else if (k == QLatin1String("unstall")) {
+            // The stall ends: held requests still open are answered now.
+            FStallCount = 0;
+            const QList<TStalled> held = std::exchange(FStalled, {});
+            for (const TStalled &h : held)
+                if (h.S && h.S->state() == QAbstractSocket::ConnectedState)
+                    HandleRequest(h.S, h.Method, h.Target, h.Body, false);
         } else if (k == QLatin1String("delay")) {
             FDelayMs = v.toInt();
         } else if (k == QLatin1String("malformed")) {

@@ -7,6 +7,7 @@
 #include "playoutmodel.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QStringList>
 #include <QTcpServer>
 
@@ -27,7 +28,8 @@ private:
     };
     void OnNewConnection();
     void OnReadyRead(QTcpSocket *S);
-    void HandleRequest(QTcpSocket *S, const QByteArray &Method, const QByteArray &Target, const QByteArray &Body);
+    void HandleRequest(QTcpSocket *S, const QByteArray &Method, const QByteArray &Target, const QByteArray &Body,
+                       bool Record = true);
     QByteArray Control(const QMap<QString, QString> &P, const QList<QPair<QString, QString>> &Ordered);
     void Reply(QTcpSocket *S, int Status, const QByteArray &Body, bool IsXml);
 
@@ -41,4 +43,10 @@ private:
     int FMalformedCount = 0;
     int FDelayMs = 0;
     QList<QByteArray> FFixedAnswers;
+    // Requests held by a stall; "unstall" answers them (late) and ends the stall.
+    struct TStalled {
+        QPointer<QTcpSocket> S;
+        QByteArray Method, Target, Body;
+    };
+    QList<TStalled> FStalled;
 };

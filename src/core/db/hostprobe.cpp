@@ -2,12 +2,12 @@
 
 #include "core/clock.h"
 #include "core/log.h"
+#include "core/netpool.h"
 #include "sharedlock.h"
 
 #include <QHash>
 #include <QMutexLocker>
 #include <QTcpSocket>
-#include <QThreadPool>
 
 namespace {
 // Key -> monotonic millisecond until which the host counts as down.
@@ -91,7 +91,7 @@ void HostProbeAsync(const QString &Host, int Port) {
     if (Host.trimmed().isEmpty() || Port <= 0 || Port > 65535)
         return;
     const QString host = Host; // the task's own copy
-    QThreadPool::globalInstance()->start([host, Port]() {
+    NetPool().start([host, Port]() {
         try {
             const bool ok = HostProbe(host, Port, HostProbeTimeoutMs);
             HostRemember(host, Port, !ok, HostAsyncFailSeconds);

@@ -1,0 +1,40 @@
+#include "netpool.h"
+
+#include <atomic>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+namespace {
+std::atomic<bool> gAborting{false};
+} // namespace
+
+QThreadPool &NetPool() {
+    // Made on first use and never destroyed: it must outlive every window and
+    // never make the program's exit wait for a peer.
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setObjectName(QStringLiteral("NetPool"));
+        p->setMaxThreadCount(8);
+        p->setExpiryTimeout(30000);
+        return p;
+    }();
+    return *pool;
+}
+
+bool NetAborting() { return gAborting.load(std::memory_order_relaxed); }
+
+void SetNetAborting(bool On) { gAborting.store(On, std::memory_order_relaxed); }
+
+bool DrainNetPool(int WaitMs) {
+    SetNetAborting(true);
+    const bool idle = NetPool().waitForDone(WaitMs);
+    SetNetAborting(false);
+    return idle;
+}
+
+void ReleaseFreeMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}

@@ -1,0 +1,22 @@
+#pragma once
+// The pool that network work runs on. It is never Qt's global pool: Qt's own
+// drawing code waits for threads of the global pool, so requests that hang
+// there on a stalled peer would freeze the window.
+
+#include <QThreadPool>
+
+QThreadPool &NetPool();
+
+// Set while the program closes: transports give up what they are waiting
+// for, so the close never waits for a stalled peer.
+bool NetAborting();
+void SetNetAborting(bool On);
+
+// Lets the pool's running tasks end: tells the transports to give up, waits
+// at most WaitMs for the pool and clears the flag again. True when the pool
+// is idle.
+bool DrainNetPool(int WaitMs);
+
+// Hands memory that the heap keeps after a large reply back to the system
+// (glibc keeps freed small blocks otherwise); a no-op elsewhere.
+void ReleaseFreeMemory();
