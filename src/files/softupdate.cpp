@@ -168,7 +168,7 @@ bool TSoftUpdate::FTPSoftUpdate(const QString &UpdateFolder, const QString &SubD
         Fs.SFTPDoConnect();
     else
         Fs.FTPDoConnect();
-    if (!Fs.FTPIsConnected() || !Fs.Session())
+    if (!Fs.FTPIsConnected())
         return false;
     FAnnounce = top && StatusSink().SpeechExists();
 
@@ -196,6 +196,8 @@ bool TSoftUpdate::FTPSoftUpdate(const QString &UpdateFolder, const QString &SubD
             Refuse(Routine, err, QStringLiteral("Dir: ") + U);
             return;
         }
+        if (!Fs.Session())
+            return;
         // 2. What changed.
         QList<TItem> plan;
         if (!Walk(U, SubDir, plan) || plan.isEmpty())
