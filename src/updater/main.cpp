@@ -3,8 +3,12 @@
 #include "updaterform.h"
 
 #include <QApplication>
+#include <csignal>
 
 int main(int argc, char **argv) {
+    // The program that started us may be gone with the other end of our
+    // output; writing the state lines must not end the update half-way.
+    std::signal(SIGPIPE, SIG_IGN);
     QApplication app(argc, argv);
     TUpdaterForm form(app.arguments().mid(1), QCoreApplication::applicationDirPath());
     form.show();

@@ -169,8 +169,8 @@ QByteArray SignText(const QByteArray &Text, const QByteArray &SecretKey) {
 
 bool BuildForFolder(const QString &Dir, TManifest &M, QString &Error) {
     M.Entries.clear();
-    const QDir root(Dir);
-    QDirIterator it(Dir, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+    const QDir root(QFileInfo(Dir).absoluteFilePath());
+    QDirIterator it(root.absolutePath(), QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     QStringList files;
     while (it.hasNext()) {
