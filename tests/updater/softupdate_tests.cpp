@@ -202,9 +202,14 @@ TEST_P(SoftUpdateMirror, AnythingTheSignatureDoesNotCoverRefusesTheWholeUpdate) 
     EXPECT_TRUE(Prog.ReadText("Kalvora.log").contains("ERROR")) << Prog.ReadText("Kalvora.log").toStdString();
 }
 
-TEST_P(SoftUpdateMirror, ABrokenTransferLeavesTheOldFiles) {
-    if (!GetParam().PortVar)
-        GTEST_SKIP() << "local mode copies as this user, who may read every file";
+namespace {
+// Local mode copies as this user, who may read every file: servers only.
+class SoftUpdateMirrorServer : public SoftUpdateMirror {};
+// The exact spelling of the folder is an FTP rule.
+class SoftUpdateMirrorFtp : public SoftUpdateMirror {};
+} // namespace
+
+TEST_P(SoftUpdateMirrorServer, ABrokenTransferLeavesTheOldFiles) {
     // the server's account may not read this file: its download fails
     ASSERT_TRUE(QFile::setPermissions(S("Update"), QFileDevice::Permissions()));
     TSoftUpdate upd = Make();
@@ -214,9 +219,7 @@ TEST_P(SoftUpdateMirror, ABrokenTransferLeavesTheOldFiles) {
     QFile::setPermissions(S("Update"), QFile::ReadOwner | QFile::WriteOwner);
 }
 
-TEST_P(SoftUpdateMirror, AFolderSpelledOtherwiseThanTheServerIsNotMirrored) {
-    if (!IsFtpMode(GetParam().Mode))
-        GTEST_SKIP() << "the exact spelling is an FTP rule";
+TEST_P(SoftUpdateMirrorFtp, AFolderSpelledOtherwiseThanTheServerIsNotMirrored) {
     for (const QString &folder : {U.toUpper(), U.chopped(1)}) {
         TSoftUpdate upd = Make();
         EXPECT_FALSE(Mirror(upd, folder)) << folder.toStdString();
@@ -224,5 +227,7 @@ TEST_P(SoftUpdateMirror, AFolderSpelledOtherwiseThanTheServerIsNotMirrored) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, SoftUpdateMirror, ::testing::ValuesIn(MirrorCases),
-                         [](const auto &I) { return std::string(I.param.Name); });
+const auto CaseName = [](const auto &I) { return std::string(I.param.Name); };
+INSTANTIATE_TEST_SUITE_P(Modes, SoftUpdateMirror, ::testing::ValuesIn(MirrorCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Modes, SoftUpdateMirrorServer, ::testing::Values(MirrorCases[1], MirrorCases[2]), CaseName);
+INSTANTIATE_TEST_SUITE_P(Modes, SoftUpdateMirrorFtp, ::testing::Values(MirrorCases[1]), CaseName);
