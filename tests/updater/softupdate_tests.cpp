@@ -155,8 +155,9 @@ TEST_P(SoftUpdateMirror, FetchesNewAndChangedFilesAndTheProgramAsNeu) {
     EXPECT_FALSE(QFile::exists(P(".kv-update")));
     // the verified manifest stays beside the files for Update's own check
     EXPECT_EQ(Read(ManifestOf(Prog.Dir())), Read(ManifestOf(Server.path())));
-    if (!IsFtpMode(GetParam().Mode))   // FTP listings drop such names already
+    if (!IsFtpMode(GetParam().Mode)) {   // FTP listings drop such names already
         EXPECT_TRUE(Prog.ReadText("Kalvora.log").contains("name refused"));
+    }
 
     // After Update swapped the program: only the updater changed on the server.
     ASSERT_TRUE(QFile::remove(P("Kalvora")));
