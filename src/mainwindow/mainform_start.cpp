@@ -72,9 +72,16 @@ void TMainForm::FormCreate() {
     if (SelfUpdateCheck(ServersIni->ReadString(prof, QStringLiteral("Update-Folder"), QString()))) {
         const QString updater = AppDirs::ProgramDirSlash() + QStringLiteral("Update");
         if (QFileInfo::exists(updater)) {
-            UpdateStarted = true;
-            QProcess::startDetached(updater, {QFileInfo(AppDirs::ExePath()).fileName()}, AppDirs::ProgramDir());
-            Terminate();
+            // Update waits for this process by its id before it replaces the executable.
+            const QStringList args{QStringLiteral("--pid"), QString::number(QCoreApplication::applicationPid()),
+                                   QFileInfo(AppDirs::ExePath()).fileName()};
+            if (QProcess::startDetached(updater, args, AppDirs::ProgramDir())) {
+                UpdateStarted = true;
+                Terminate();
+            } else {
+                WriteLog(false, QStringLiteral("MainForm"), QStringLiteral("SelfUpdateCheck"),
+                         QStringLiteral("Update could not be started"), updater);
+            }
         }
     }
     if (Terminating())

@@ -8,8 +8,7 @@
 // Settings dialog
 void TMainForm::Settings1Execute() {}
 
-// Self-update, update reminder, help and version history
-bool TMainForm::SelfUpdateCheck(const QString &) { return false; }
+// Update reminder, help and version history
 void TMainForm::StartHelpIndexFetch() {}
 void TMainForm::StartUpdateReminder() {}
 void TMainForm::OpenVersionHistory() {}

@@ -1,11 +1,17 @@
-// Update: completes the self-update by replacing the main executable with the
-// downloaded one and starting it again. Until that hand-off is built, Update
-// says so and exits with a failure code, changing nothing.
-#include <QCoreApplication>
-#include <cstdio>
+// Update: puts the downloaded executable in place of the old one and starts it
+// again. Command line: [--pid <old process>] [target [parameters...]].
+#include "updaterform.h"
+
+#include <QApplication>
+#include <csignal>
 
 int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    std::fprintf(stderr, "Update: the executable swap is not built yet; nothing was changed.\n");
-    return 2;
+    // The program that started us may be gone with the other end of our
+    // output; writing the state lines must not end the update half-way.
+    std::signal(SIGPIPE, SIG_IGN);
+    QApplication app(argc, argv);
+    TUpdaterForm form(app.arguments().mid(1), QCoreApplication::applicationDirPath());
+    form.show();
+    const int rc = app.exec();
+    return form.ExitCode() >= 0 ? form.ExitCode() : rc;
 }

@@ -1,0 +1,240 @@
+#include "softupdate.h"
+
+#include "core/log.h"
+#include "core/texts/status.h"
+#include "core/texts/texts.h"
+#include "fileserver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace {
+const QString Unit = QStringLiteral("FTPFunctions");
+const QString Routine = QStringLiteral("FTPSoftUpdate");
+
+QString Slash(const QString &Dir) { return Dir.endsWith(QLatin1Char('/')) ? Dir : Dir + QLatin1Char('/'); }
+
+// Path lies inside Dir (both absolute, Dir with a trailing "/").
+bool Inside(const QString &Path, const QString &Dir) {
+    const QString p = QDir::cleanPath(Path);
+    const QString d = QDir::cleanPath(Dir) + QLatin1Char('/');
+    return p.startsWith(d) && p.size() > d.size();
+}
+
+// Replaces Target by Source in one step; keeps an existing target's mode.
+bool RenameInto(const QString &Source, const QString &Target, bool NewIsProgram, QString &Error) {
+    const QByteArray src = QFile::encodeName(Source), dst = QFile::encodeName(Target);
+    struct stat st {};
+    const mode_t mode = ::stat(dst.constData(), &st) == 0 ? (st.st_mode & 0777) : (NewIsProgram ? 0755 : 0644);
+    if (::chmod(src.constData(), mode) != 0 || ::rename(src.constData(), dst.constData()) != 0) {
+        Error = QString::fromLocal8Bit(strerror(errno));
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+QString UpdateToLocalPath(const QString &ServerPath, const QString &UpdateFolder, const QString &FTPRoot,
+                          const QString &ProgramDir) {
+    if (UpdateFolder.isEmpty() || !ServerPath.startsWith(FTPRoot, Qt::CaseInsensitive))
+        return QString();
+    const int at = ServerPath.indexOf(UpdateFolder, 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return QString();
+    QString out = ServerPath;
+    out.replace(at, UpdateFolder.size(), Slash(ProgramDir));
+    return out;
+}
+
+struct TSoftUpdate::TItem {
+    QString Remote;    // server path
+    QString Rel;       // path relative to the update folder (the manifest's form)
+    QString Target;    // local file to replace (the executable: its ".neu" file)
+    QString Staged;
+    bool IsExe = false;
+};
+
+TSoftUpdate::TSoftUpdate(TFileServer &Fs, const QString &ProgramDir, const QString &ExePath,
+                         const QByteArray &PublicKey)
+    : Fs(Fs), FProgramDir(Slash(ProgramDir)), FExePath(ExePath), FKey(PublicKey) {}
+
+bool TSoftUpdate::Refuse(const QString &R, const QString &Message, const QString &Detail) {
+    FRefused = true;
+    FError = Message + QStringLiteral(" (") + Detail + QLatin1Char(')');
+    WriteLog(false, Unit, R, Message, Detail);
+    return false;
+}
+
+bool TSoftUpdate::Changed(qint64 ServerSize, const QDateTime &ServerUtc, const QString &Local) {
+    const QFileInfo fi(Local);
+    if (ServerSize >= 0 && (!fi.isFile() || fi.size() != ServerSize))
+        return true;
+    // Both sides in UTC: a listing's time and the local clock never mix zones.
+    return fi.isFile() && ServerUtc.isValid() && ServerUtc.toUTC() > fi.lastModified().toUTC();
+}
+
+bool TSoftUpdate::Walk(const QString &U, const QString &S, QList<TItem> &Plan) {
+    IFileSession *ses = Fs.Session();
+    if (!ses)
+        return false;
+    const int mode = Fs.Settings().Mode;
+    const QString dir = U + S;
+    TRemoteEntries entries;
+    if (IsFtpMode(mode)) {
+        if (!ses->ChangeDir(dir)) {
+            WriteLog(false, Unit, Routine, ses->LastError(), QStringLiteral("Dir: ") + dir);
+            return false;
+        }
+        // Only the folder exactly as the profile spells it.
+        if (Slash(ses->CurrentDir()) != dir)
+            return true;
+        if (!ses->List(QString(), entries)) {
+            WriteLog(false, Unit, Routine, ses->LastError(), QStringLiteral("Dir: ") + dir);
+            return false;
+        }
+        StatusSink().SetPanelText(ses->CurrentDir());
+    } else {
+        if (!ses->List(dir, entries)) {
+            WriteLog(false, Unit, mode == fmSFTP ? QStringLiteral("FTPSoftUpdate(SFTP)") : Routine,
+                     ses->LastError(), QStringLiteral("Dir: ") + dir);
+            return false;
+        }
+        StatusSink().SetPanelText(dir);
+    }
+
+    QStringList subs;
+    for (const TRemoteEntry &e : entries) {
+        if (!UpdManifest::SafeName(e.Name)) {
+            // A name that could leave the folder never becomes a local path.
+            WriteLog(false, Unit, Routine, QStringLiteral("name refused"), QStringLiteral("Dir: ") + dir);
+            continue;
+        }
+        if (e.Type == TEntryType::Folder) {
+            if (!e.Hidden && !e.Name.startsWith(QLatin1Char('.')))
+                subs << S + e.Name + QLatin1Char('/');
+            continue;
+        }
+        // Links are not followed: a link could stand for any file on the server.
+        if (e.Type != TEntryType::File)
+            continue;
+        const QString rel = S + e.Name;
+        if (rel == UpdManifest::ManifestName() || rel == UpdManifest::SignatureName())
+            continue;
+        const QString local = UpdateToLocalPath(dir + e.Name, U, Fs.Settings().FTPRoot, FProgramDir);
+        if (local.isEmpty() || !Inside(local, FProgramDir))
+            continue;
+        if (!Changed(e.Size, e.ModTimeUtc, local))
+            continue;
+        if (!FManifest.Find(rel))
+            return Refuse(Routine, QStringLiteral("file not in the signed manifest"), QStringLiteral("File: ") + dir + e.Name);
+        if (FAnnounce) {
+            StatusAdd(Tr(QStringLiteral("upd-in-progress")), true);
+            FAnnounce = false;
+        }
+        TItem it;
+        it.Remote = dir + e.Name;
+        it.Rel = rel;
+        it.IsExe = QDir::cleanPath(local).compare(QDir::cleanPath(FExePath), Qt::CaseInsensitive) == 0;
+        it.Target = it.IsExe ? local + QStringLiteral(".neu") : local;
+        Plan.append(it);
+    }
+    for (const QString &s2 : subs) {
+        const QString local = UpdateToLocalPath(U + s2, U, Fs.Settings().FTPRoot, FProgramDir);
+        if (local.isEmpty() || !Inside(local, FProgramDir))
+            continue;
+        if (!QFileInfo(local).isDir())
+            FNewFolders << local;
+        if (!Walk(U, s2, Plan) && FRefused)
+            return false;
+    }
+    return true;
+}
+
+bool TSoftUpdate::FTPSoftUpdate(const QString &UpdateFolder, const QString &SubDir) {
+    FRefused = false;
+    FError.clear();
+    FInstalled.clear();
+    FNewFolders.clear();
+    const QString U = UpdateFolder;
+    if (U.isEmpty() || !UpdateFolder.startsWith(QLatin1Char('/')))
+        return false;
+    const int mode = Fs.Settings().Mode;
+    const bool top = SubDir.isEmpty();
+    if (mode == fmSFTP)
+        Fs.SFTPDoConnect();
+    else
+        Fs.FTPDoConnect();
+    if (!Fs.FTPIsConnected())
+        return false;
+    FAnnounce = top && StatusSink().SpeechExists();
+
+    // The staging folder lies in the program folder, so a rename never crosses file systems.
+    FStaging = FProgramDir + QStringLiteral(".kv-update");
+    QDir(FStaging).removeRecursively();
+    if (!QDir().mkpath(FStaging) || !QFile::setPermissions(FStaging, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        return Refuse(Routine, QStringLiteral("staging folder cannot be made"), FStaging);
+    struct TCleanup {
+        QString Dir;
+        ~TCleanup() { QDir(Dir).removeRecursively(); }
+    } cleanup{FStaging};
+
+    bool result = false;
+    [&] {
+        // 1. The signed manifest.
+        const QString mf = FStaging + QLatin1Char('/') + UpdManifest::ManifestName();
+        const QString sf = FStaging + QLatin1Char('/') + UpdManifest::SignatureName();
+        QString err;
+        if (!Fs.FTPLoadFile(U + UpdManifest::ManifestName(), mf) || !Fs.FTPLoadFile(U + UpdManifest::SignatureName(), sf)) {
+            Refuse(Routine, QStringLiteral("no signed manifest in the update folder"), QStringLiteral("Dir: ") + U);
+            return;
+        }
+        if (!UpdManifest::LoadVerified(mf, sf, FKey, FManifest, err)) {
+            Refuse(Routine, err, QStringLiteral("Dir: ") + U);
+            return;
+        }
+        if (!Fs.Session())
+            return;
+        // 2. What changed.
+        QList<TItem> plan;
+        if (!Walk(U, SubDir, plan) || plan.isEmpty())
+            return;
+        // 3. Fetch and check everything before anything is put in place.
+        for (int i = 0; i < plan.size(); ++i) {
+            TItem &it = plan[i];
+            it.Staged = FStaging + QStringLiteral("/f%1.part").arg(i);
+            if (!Fs.FTPLoadFile(it.Remote, it.Staged)) {
+                Refuse(Routine, QStringLiteral("download failed, update not installed"), QStringLiteral("File: ") + it.Remote);
+                return;
+            }
+            if (!UpdManifest::FileMatches(it.Staged, *FManifest.Find(it.Rel), err)) {
+                Refuse(Routine, err, QStringLiteral("File: ") + it.Remote);
+                return;
+            }
+        }
+        // 4. Put everything in place, the manifest beside it for Update's own check.
+        for (const QString &d : FNewFolders)
+            QDir().mkpath(d);
+        for (const TItem &it : plan) {
+            QDir().mkpath(QFileInfo(it.Target).absolutePath());
+            const bool program = it.Rel == QLatin1String("Update");
+            if (!RenameInto(it.Staged, it.Target, program, err)) {
+                WriteLog(false, Unit, Routine, err, QStringLiteral("File: ") + it.Target);
+                continue;
+            }
+            FInstalled << (it.IsExe ? it.Rel + QStringLiteral(".neu") : it.Rel);
+            if (it.IsExe && top)
+                result = true;
+        }
+        RenameInto(mf, FProgramDir + UpdManifest::ManifestName(), false, err);
+        RenameInto(sf, FProgramDir + UpdManifest::SignatureName(), false, err);
+        WriteLog(true, Unit, Routine, QStringLiteral("%1 files updated").arg(FInstalled.size()), QStringLiteral("Dir: ") + U);
+    }();
+
+    if (top && IsFtpMode(mode) && !FRestoreDir.isEmpty() && Fs.Session() && !Fs.Session()->ChangeDir(FRestoreDir))
+        WriteLog(false, Unit, Routine, Fs.Session()->LastError(), QStringLiteral("RestoreDir: ") + FRestoreDir);
+    return result;
+}

@@ -1,0 +1,234 @@
+// The self-update mirror through the main session: local mode and the rig's
+// FTP and SFTP servers, with a folder signed by the maker's tool.
+#include "core/texts/status.h"
+#include "files/fileserver.h"
+#include "files/softupdate.h"
+#include "support/testsupport.h"
+#include "updfixture.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDirIterator>
+#include <QTemporaryDir>
+#include <functional>
+
+using namespace upd;
+
+TEST(UpdateToLocalPath, MapsBelowTheRootOnly) {
+    const struct {
+        const char *Server, *Folder, *Root, *Local;
+    } cases[] = {
+        {"/update/Kalvora", "/update/", "/", "/opt/kv/Kalvora"},
+        {"/UPDATE/plugins/a.so", "/update/", "/", "/opt/kv/plugins/a.so"},
+        {"/srv/update/x", "/srv/update/", "/SRV/", "/opt/kv/x"},
+        {"/other/update/x", "/update/", "/srv/", ""},
+        {"/x", "/update/", "/", ""},
+        {"/update/x", "", "/", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(UpdateToLocalPath(c.Server, c.Folder, c.Root, "/opt/kv"), QString(c.Local)) << c.Server;
+}
+
+namespace {
+
+struct TMirrorCase {
+    const char *Name;
+    int Mode;
+    const char *PortVar;   // null: local mode
+};
+void PrintTo(const TMirrorCase &C, std::ostream *Os) { *Os << C.Name; }
+
+const TMirrorCase MirrorCases[] = {
+    {"Local", fmLocal, nullptr},
+    {"FtpPassive", fmPassive, "KV_FTP_PORT"},
+    {"Sftp", fmSFTP, "KV_SFTP_PORT"},
+};
+
+class SoftUpdateMirror : public ::testing::TestWithParam<TMirrorCase> {
+public:
+    void SetUp() override {
+        const TMirrorCase &m = GetParam();
+        TFileServerSettings s;
+        QString serverDir;   // the server's folder as this computer sees it
+        if (m.PortVar) {
+            if (RigEnv(m.PortVar).isEmpty()) {
+                if (RigRequired())
+                    FAIL() << "test server missing: " << m.PortVar;
+                GTEST_SKIP() << "test server not running";
+            }
+            s.Mode = m.Mode;
+            s.Host = RigEnv("KV_FTP_HOST");
+            s.Port = RigEnv(m.PortVar).toInt();
+            s.User = RigEnv("KV_FTP_USER");
+            s.Password = RigEnv("KV_FTP_PASS");
+            const QString base = RigEnv("KV_FTP_HOME") + QStringLiteral("/t-upd-%1-%2").arg(m.Name).arg(QCoreApplication::applicationPid());
+            serverDir = base + "/update";
+            U = serverDir + "/";
+            Cleanup = base;
+            if (m.Mode == fmSFTP)
+                Prog.WriteText("sftp_known_hosts", RigEnv("KV_SFTP_KNOWN_HOST") + "\n");
+        } else {
+            s.Mode = fmLocal;
+            s.Host = Root.path();
+            s.Roots = {{"/", "E:\\", Root.path() + "/"}};
+            U = "/update/";
+            serverDir = Root.path() + "/update";
+        }
+        Server = QDir(serverDir);
+        QDir().mkpath(serverDir);
+        Fs.Configure(s);
+
+        // what the program folder holds today
+        ASSERT_TRUE(WriteProgram(P("Kalvora"), FakeProgram("old")));
+        ASSERT_TRUE(WriteProgram(P("Update"), "old updater"));
+        ASSERT_TRUE(Write(P("same.txt"), "unchanged"));
+        Future = QDateTime::currentDateTimeUtc().addSecs(3600);
+        SetTime(P("same.txt"), Future);
+
+        // the update folder on the server
+        ASSERT_TRUE(WriteProgram(S("Kalvora"), FakeProgram("new version")));
+        ASSERT_TRUE(WriteProgram(S("Update"), "new updater program"));
+        ASSERT_TRUE(Write(S("same.txt"), "unchanged"));
+        ASSERT_TRUE(Write(S("plugins/new.bin"), "plug-in"));
+        ASSERT_TRUE(Write(S("plugins/Kalvora"), "not the program"));
+        Sign();
+    }
+    void TearDown() override {
+        if (!Cleanup.isEmpty())
+            QDir(Cleanup).removeRecursively();
+    }
+    void Sign() {
+        QString out;
+        ASSERT_TRUE(SignFolder(Server.path(), &out)) << out.toStdString();
+    }
+    static void SetTime(const QString &Path, const QDateTime &T) {
+        QFile f(Path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(T, QFileDevice::FileModificationTime));
+    }
+    QString P(const QString &Rel) const { return Prog.File(Rel); }
+    QString S(const QString &Rel) const { return Server.filePath(Rel); }
+    bool Mirror(TSoftUpdate &Upd, const QString &Folder) { return Upd.FTPSoftUpdate(Folder); }
+    TSoftUpdate Make() { return TSoftUpdate(Fs, Prog.Dir() + "/", Prog.ExePath(), UpdManifest::BuiltInPublicKey()); }
+    void ExpectNothingInstalled() {
+        EXPECT_FALSE(QFile::exists(P("Kalvora.neu")));
+        EXPECT_EQ(Read(P("Kalvora")), FakeProgram("old"));
+        EXPECT_EQ(Read(P("Update")), "old updater");
+        EXPECT_FALSE(QFile::exists(P("plugins")));
+        EXPECT_FALSE(QFile::exists(P(".kv-update")));
+    }
+
+    TProgramDir Prog;
+    TScriptedDialogs Dialogs;
+    QTemporaryDir Root;
+    QDir Server;
+    QString U, Cleanup;
+    QDateTime Future;
+    TFileServer Fs;
+};
+
+} // namespace
+
+TEST_P(SoftUpdateMirror, FetchesNewAndChangedFilesAndTheProgramAsNeu) {
+    const bool links = GetParam().Mode == fmSFTP;
+    if (links) {
+        ASSERT_TRUE(QFile::link("/etc/hostname", S("link.txt")));   // added after signing
+    }
+    // a name that would leave the folder on a Windows-style path, added after signing
+    ASSERT_TRUE(Write(S("..\\escape.txt"), "x"));
+
+    TSoftUpdate upd = Make();
+    ASSERT_TRUE(Mirror(upd, U)) << upd.LastError().toStdString() << Prog.ReadText("Kalvora.log").toStdString();
+    EXPECT_FALSE(upd.Refused());
+    EXPECT_EQ(Read(P("Kalvora.neu")), FakeProgram("new version"));
+    EXPECT_EQ(Read(P("Kalvora")), FakeProgram("old"));               // the running file untouched
+    EXPECT_EQ(Read(P("Update")), "new updater program");
+    EXPECT_TRUE(QFileInfo(P("Update")).isExecutable());
+    EXPECT_EQ(Read(P("plugins/new.bin")), "plug-in");
+    EXPECT_EQ(Read(P("plugins/Kalvora")), "not the program");        // an ordinary file in a sub-folder
+    EXPECT_FALSE(QFile::exists(P("plugins/Kalvora.neu")));
+    EXPECT_EQ(QFileInfo(P("same.txt")).lastModified().toUTC().toSecsSinceEpoch(), Future.toSecsSinceEpoch());
+    EXPECT_FALSE(upd.Installed().contains("same.txt"));
+    EXPECT_FALSE(QFile::exists(P("link.txt")));
+    EXPECT_FALSE(QFile::exists(P("..\\escape.txt")));
+    EXPECT_FALSE(QFile::exists(Prog.Dir() + "/../escape.txt"));
+    EXPECT_FALSE(QFile::exists(P(".kv-update")));
+    // the verified manifest stays beside the files for Update's own check
+    EXPECT_EQ(Read(ManifestOf(Prog.Dir())), Read(ManifestOf(Server.path())));
+    if (!IsFtpMode(GetParam().Mode)) {   // FTP listings drop such names already
+        EXPECT_TRUE(Prog.ReadText("Kalvora.log").contains("name refused"));
+    }
+
+    // After Update swapped the program: only the updater changed on the server.
+    ASSERT_TRUE(QFile::remove(P("Kalvora")));
+    ASSERT_TRUE(QFile::rename(P("Kalvora.neu"), P("Kalvora")));
+    SetTime(P("Kalvora"), Future);
+    QFile::remove(S("..\\escape.txt"));
+    QFile::remove(S("link.txt"));
+    ASSERT_TRUE(WriteProgram(S("Update"), "third updater version"));
+    Sign();
+    TSoftUpdate again = Make();
+    EXPECT_FALSE(Mirror(again, U)) << again.LastError().toStdString();
+    EXPECT_FALSE(again.Refused());
+    EXPECT_EQ(Read(P("Update")), "third updater version");
+    EXPECT_EQ(again.Installed(), QStringList{"Update"});
+    EXPECT_FALSE(QFile::exists(P("Kalvora.neu")));
+}
+
+TEST_P(SoftUpdateMirror, AnythingTheSignatureDoesNotCoverRefusesTheWholeUpdate) {
+    const struct {
+        const char *What;
+        std::function<void(SoftUpdateMirror &)> Spoil;
+    } cases[] = {
+        {"a file changed after signing", [](SoftUpdateMirror &t) { Write(t.S("plugins/new.bin"), "plug-IN"); }},
+        {"the manifest changed", [](SoftUpdateMirror &t) {
+             QByteArray m = Read(ManifestOf(t.Server.path()));
+             m.replace("plugins/new.bin", "plugins/new.bim");
+             Write(ManifestOf(t.Server.path()), m);
+         }},
+        {"the signature missing", [](SoftUpdateMirror &t) { QFile::remove(SignatureOf(t.Server.path())); }},
+        {"a file not in the manifest", [](SoftUpdateMirror &t) { Write(t.S("plugins/extra.so"), "extra"); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        Sign();
+        c.Spoil(*this);
+        TSoftUpdate upd = Make();
+        EXPECT_FALSE(Mirror(upd, U));
+        EXPECT_TRUE(upd.Refused());
+        ExpectNothingInstalled();
+        QFile::remove(S("plugins/extra.so"));
+        Write(S("plugins/new.bin"), "plug-in");
+    }
+    EXPECT_TRUE(Prog.ReadText("Kalvora.log").contains("ERROR")) << Prog.ReadText("Kalvora.log").toStdString();
+}
+
+namespace {
+// Local mode copies as this user, who may read every file: servers only.
+class SoftUpdateMirrorServer : public SoftUpdateMirror {};
+// The exact spelling of the folder is an FTP rule.
+class SoftUpdateMirrorFtp : public SoftUpdateMirror {};
+} // namespace
+
+TEST_P(SoftUpdateMirrorServer, ABrokenTransferLeavesTheOldFiles) {
+    // the server's account may not read this file: its download fails
+    ASSERT_TRUE(QFile::setPermissions(S("Update"), QFileDevice::Permissions()));
+    TSoftUpdate upd = Make();
+    EXPECT_FALSE(Mirror(upd, U));
+    EXPECT_TRUE(upd.Refused());
+    ExpectNothingInstalled();
+    QFile::setPermissions(S("Update"), QFile::ReadOwner | QFile::WriteOwner);
+}
+
+TEST_P(SoftUpdateMirrorFtp, AFolderSpelledOtherwiseThanTheServerIsNotMirrored) {
+    for (const QString &folder : {U.toUpper(), U.chopped(1)}) {
+        TSoftUpdate upd = Make();
+        EXPECT_FALSE(Mirror(upd, folder)) << folder.toStdString();
+        ExpectNothingInstalled();
+    }
+}
+
+const auto CaseName = [](const auto &I) { return std::string(I.param.Name); };
+INSTANTIATE_TEST_SUITE_P(Modes, SoftUpdateMirror, ::testing::ValuesIn(MirrorCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Modes, SoftUpdateMirrorServer, ::testing::Values(MirrorCases[1], MirrorCases[2]), CaseName);
+INSTANTIATE_TEST_SUITE_P(Modes, SoftUpdateMirrorFtp, ::testing::Values(MirrorCases[1]), CaseName);

@@ -1,0 +1,171 @@
+// The real Update program, run in a program folder of its own with a fake
+// target program.
+#include "updfixture.h"
+
+#include <QDeadlineTimer>
+#include <QTemporaryDir>
+#include <QThread>
+
+using namespace upd;
+
+namespace {
+// Update gives up after this many tries (TUpdaterForm::MaxTries).
+constexpr int kMaxTries = 60;
+
+class UpdaterRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(Dir.isValid());
+        ASSERT_TRUE(QFile::copy(qEnvironmentVariable("KV_UPDATER_BIN"), P("Update")));
+        ASSERT_TRUE(WriteProgram(P("Kalvora"), FakeProgram("old")));
+        // the maker's folder: the new program, signed
+        ASSERT_TRUE(WriteProgram(Maker.filePath("Kalvora"), FakeProgram("new")));
+        QString out;
+        ASSERT_TRUE(SignFolder(Maker.path(), &out)) << out.toStdString();
+        ASSERT_TRUE(QFile::copy(ManifestOf(Maker.path()), ManifestOf(Dir.path())));
+        ASSERT_TRUE(QFile::copy(SignatureOf(Maker.path()), SignatureOf(Dir.path())));
+        ASSERT_TRUE(Write(P("Kalvora.neu"), FakeProgram("new")));
+    }
+    QString P(const QString &Name) const { return Dir.filePath(Name); }
+
+    // Runs Update to its end; its shown texts are its standard error lines.
+    int Run(const QStringList &Args, QProcess *Started = nullptr) {
+        QProcess &p = Started ? *Started : FProc;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("KV_UPDATE_FAST", "1");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(QDir::tempPath());   // the folder that counts is the updater's own
+        p.start(P("Update"), Args);
+        if (Started)
+            return -1;
+        EXPECT_TRUE(p.waitForFinished(60000));
+        Shown = QString::fromLocal8Bit(p.readAllStandardError());
+        return p.exitCode();
+    }
+    // The restarted program writes started.txt; it runs detached, so wait (bounded) for it.
+    QString StartedWith() const {
+        QDeadlineTimer dl(10000);
+        while (!dl.hasExpired()) {
+            const QByteArray s = Read(P("started.txt"));
+            if (s.endsWith('\n'))
+                return QString::fromUtf8(s.trimmed());
+            QThread::msleep(20);
+        }
+        return QString();
+    }
+    void ExpectUntouched() {
+        EXPECT_EQ(Read(P("Kalvora")), FakeProgram("old"));
+        EXPECT_TRUE(QFile::exists(P("Kalvora.neu")));
+        EXPECT_FALSE(QFile::exists(P("started.txt")));
+        EXPECT_FALSE(QFile::exists(P(".Kalvora.upd-tmp")));
+    }
+
+    QTemporaryDir Dir, MakerDir;
+    QDir Maker{MakerDir.path()};
+    QProcess FProc;
+    QString Shown;
+};
+
+} // namespace
+
+TEST_F(UpdaterRun, ReplacesTheTargetRestartsItAndRemovesTheNewFile) {
+    ASSERT_EQ(Run({"Kalvora", "-x", "y"}), 0) << Shown.toStdString();
+    EXPECT_EQ(Read(P("Kalvora")), FakeProgram("new"));
+    EXPECT_TRUE(QFileInfo(P("Kalvora")).isExecutable());
+    EXPECT_FALSE(QFile::exists(P("Kalvora.neu")));
+    EXPECT_FALSE(QFile::exists(P(".Kalvora.upd-tmp")));
+    EXPECT_EQ(StartedWith(), "new -x y UPDATED");
+    EXPECT_TRUE(Shown.contains("Versionsupdate Kalvora...")) << Shown.toStdString();
+    EXPECT_TRUE(Shown.trimmed().endsWith("Update OK")) << Shown.toStdString();
+}
+
+TEST_F(UpdaterRun, WithoutParametersTheTargetIsKalvora) {
+    ASSERT_EQ(Run({}), 0) << Shown.toStdString();
+    EXPECT_EQ(StartedWith(), "new UPDATED");
+}
+
+TEST_F(UpdaterRun, RefusesWhatTheSignedManifestDoesNotVouchFor) {
+    // a new file with one byte changed
+    QByteArray changed = FakeProgram("new");
+    changed[changed.size() - 2] = 'X';
+    ASSERT_TRUE(Write(P("Kalvora.neu"), changed));
+    EXPECT_EQ(Run({"Kalvora"}), 5) << Shown.toStdString();
+    EXPECT_TRUE(Shown.contains("Update nicht echt - abgebrochen"));
+    EXPECT_EQ(Read(P("Kalvora")), FakeProgram("old"));
+    EXPECT_FALSE(QFile::exists(P("started.txt")));
+
+    // a manifest changed after signing
+    ASSERT_TRUE(Write(P("Kalvora.neu"), FakeProgram("new")));
+    QByteArray text = Read(ManifestOf(Dir.path()));
+    text.replace("Kalvora", "Kalvorb");
+    ASSERT_TRUE(Write(ManifestOf(Dir.path()), text));
+    EXPECT_EQ(Run({"Kalvorb"}), 4);   // no Kalvorb.neu
+    EXPECT_EQ(Run({"Kalvora"}), 5) << Shown.toStdString();
+
+    // no signature at all
+    ASSERT_TRUE(QFile::remove(SignatureOf(Dir.path())));
+    EXPECT_EQ(Run({"Kalvora"}), 5);
+    ExpectUntouched();
+}
+
+TEST_F(UpdaterRun, RefusesATargetOutsideItsFolder) {
+    QTemporaryDir other;
+    ASSERT_TRUE(WriteProgram(other.filePath("Kalvora"), FakeProgram("elsewhere")));
+    ASSERT_TRUE(Write(other.filePath("Kalvora.neu"), FakeProgram("new")));
+    for (const QString &t : {other.filePath("Kalvora"), QString("../Kalvora"), QString("sub/Kalvora"),
+                             QString("..\\Kalvora"), QString("."), QString("")}) {
+        EXPECT_EQ(Run({t}), 3) << t.toStdString() << Shown.toStdString();
+        EXPECT_TRUE(Shown.contains("Parameter 1")) << t.toStdString();
+    }
+    EXPECT_EQ(Read(other.filePath("Kalvora")), FakeProgram("elsewhere"));
+    EXPECT_EQ(Run({"--pid", "x", "Kalvora"}), 3);
+    ExpectUntouched();
+}
+
+TEST_F(UpdaterRun, MissingNewFileIsReported) {
+    ASSERT_TRUE(QFile::remove(P("Kalvora.neu")));
+    // a ".neu" in the working folder does not count
+    ASSERT_TRUE(Write(QDir::temp().filePath("Kalvora.neu"), FakeProgram("new")));
+    EXPECT_EQ(Run({"Kalvora"}), 4);
+    QFile::remove(QDir::temp().filePath("Kalvora.neu"));
+    EXPECT_TRUE(Shown.contains("Kalvora.neu nicht gefunden"));
+    EXPECT_EQ(Read(P("Kalvora")), FakeProgram("old"));
+}
+
+TEST_F(UpdaterRun, WaitsForTheOldProcessAndGivesUpAfterBoundedTries) {
+    QProcess old;
+    old.start("sleep", {"120"});
+    ASSERT_TRUE(old.waitForStarted());
+    EXPECT_EQ(Run({"--pid", QString::number(old.processId()), "Kalvora"}), 6) << Shown.toStdString();
+    EXPECT_EQ(Shown.count("Alle Kalvora Instanzen zu?"), kMaxTries - 1);
+    EXPECT_TRUE(Shown.trimmed().endsWith("Update abgebrochen"));
+    old.kill();
+    old.waitForFinished();
+    ExpectUntouched();
+}
+
+TEST_F(UpdaterRun, ReplacesAsSoonAsTheOldProcessHasEnded) {
+    QProcess old;
+    old.start("sleep", {"120"});
+    ASSERT_TRUE(old.waitForStarted());
+    QProcess upd;
+    Run({"--pid", QString::number(old.processId()), "Kalvora", "-x"}, &upd);
+    ASSERT_TRUE(upd.waitForStarted());
+    // the first "close all instances" question, then the old process ends
+    upd.setReadChannel(QProcess::StandardError);
+    QByteArray err;
+    QDeadlineTimer dl(30000);
+    while (!err.contains("Instanzen zu?") && !dl.hasExpired()) {
+        upd.waitForReadyRead(100);
+        err += upd.readAllStandardError();
+    }
+    ASSERT_TRUE(err.contains("Alle Kalvora Instanzen zu?")) << err.constData();
+    EXPECT_EQ(Read(P("Kalvora")), FakeProgram("old"));
+    old.kill();
+    old.waitForFinished();
+    ASSERT_TRUE(upd.waitForFinished(60000));
+    EXPECT_EQ(upd.exitCode(), 0) << upd.readAllStandardError().constData();
+    EXPECT_EQ(StartedWith(), "new -x UPDATED");
+    EXPECT_FALSE(QFile::exists(P("Kalvora.neu")));
+}

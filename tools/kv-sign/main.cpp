@@ -1,0 +1,67 @@
+// kv-sign: the update maker's tool.
+//   kv-sign keygen <secret-key-file> <public-key-file>
+//   kv-sign sign <secret-key-file> <update-folder>
+// "sign" writes update-manifest.txt and update-manifest.sig into the folder.
+#include "updater/manifest/updmanifest.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <cstdio>
+
+namespace {
+int Fail(const QString &Text) {
+    std::fprintf(stderr, "kv-sign: %s\n", qPrintable(Text));
+    return 1;
+}
+
+bool WriteFile(const QString &Path, const QByteArray &Data, QFileDevice::Permissions Perm) {
+    QSaveFile f(Path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.setPermissions(Perm);
+    return f.write(Data) == Data.size() && f.commit();
+}
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList a = app.arguments();
+    if (a.size() == 4 && a[1] == QLatin1String("keygen")) {
+        QByteArray pub, sec;
+        if (!UpdManifest::GenerateKeyPair(pub, sec))
+            return Fail(QStringLiteral("cannot create a key pair"));
+        if (!WriteFile(a[2], sec.toHex() + '\n', QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            return Fail(QStringLiteral("cannot write ") + a[2]);
+        if (!WriteFile(a[3], pub.toHex() + '\n',
+                       QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther))
+            return Fail(QStringLiteral("cannot write ") + a[3]);
+        std::printf("%s\n", pub.toHex().constData());
+        return 0;
+    }
+    if (a.size() == 4 && a[1] == QLatin1String("sign")) {
+        QFile kf(a[2]);
+        if (!kf.open(QIODevice::ReadOnly))
+            return Fail(QStringLiteral("cannot read ") + a[2]);
+        const QByteArray sec = QByteArray::fromHex(kf.readAll().trimmed());
+        UpdManifest::TManifest m;
+        QString err;
+        if (!UpdManifest::BuildForFolder(a[3], m, err))
+            return Fail(err);
+        const QByteArray text = UpdManifest::Build(m);
+        const QByteArray sig = UpdManifest::SignText(text, sec);
+        if (sig.isEmpty())
+            return Fail(QStringLiteral("the secret key is not valid"));
+        const QDir d(a[3]);
+        const auto perm = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+        if (!WriteFile(d.filePath(UpdManifest::ManifestName()), text, perm) ||
+            !WriteFile(d.filePath(UpdManifest::SignatureName()), sig, perm))
+            return Fail(QStringLiteral("cannot write the manifest into ") + a[3]);
+        std::printf("signed %lld files\n", static_cast<long long>(m.Entries.size()));
+        return 0;
+    }
+    std::fprintf(stderr, "usage: kv-sign keygen <secret-key-file> <public-key-file>\n"
+                         "       kv-sign sign <secret-key-file> <update-folder>\n");
+    return 2;
+}
