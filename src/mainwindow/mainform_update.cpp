@@ -40,7 +40,7 @@ bool TMainForm::SelfUpdateCheck(const QString &UpdateFolder) {
     if (UpdateFolder.trimmed().isEmpty())
         return false;
     TSoftUpdate upd(MainFileServer(), AppDirs::ProgramDirSlash(), AppDirs::ExePath(), UpdManifest::BuiltInPublicKey());
-    upd.SetRestoreDir(CurFTPDir);
+    upd.SetRestoreDir(PanelDir(TPanelKind::FTP));
     const bool fetched = upd.FTPSoftUpdate(UpdateFolder);
     QString err;
     if (upd.Refused()) {
