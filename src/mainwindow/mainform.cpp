@@ -1,4 +1,5 @@
 #include "mainform.h"
+#include "presettree.h"
 
 #include "core/kvxshared.h"
 #include "core/log.h"
@@ -25,6 +26,8 @@ TMainForm::TMainForm(QWidget *Parent) : QMainWindow(Parent) {
     SetTransLayerSource([] { return BackendKindNames[ActiveKind()]; }, [] { return LaunchpadOn(); });
     CreateControls();
     InstallPlaylistHandlers();
+    FPresets = new TPresetTree(this);
+    FPresets->Install();
     InstallShortCuts();
     FormCreate();
     WriteLog(true, QStringLiteral("MainForm"), QStringLiteral("FormCreate"),

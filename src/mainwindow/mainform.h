@@ -45,6 +45,7 @@ class TDBConnection;
 class IProfileLinks;
 class QTreeWidgetItem;
 struct TApiMark;
+class TPresetTree;
 
 struct TWaveForm {
     int Top = 0, Bot = 0;
@@ -158,6 +159,10 @@ public:
     // its handlers here. RunHandler is false when none is registered.
     void SetHandler(const QString &HandlerName, std::function<void()> Fn);
     bool RunHandler(const QString &HandlerName);
+    // The object whose signal runs the current handler (an action of a shared handler).
+    QObject *HandlerSender() const { return sender(); }
+    // The presets file and the preset tree (one concern object).
+    TPresetTree *Presets() const { return FPresets; }
 
     // Main timer and status bar
     void Timer1Timer();
@@ -355,6 +360,7 @@ private:
     TCueMarkState FCue;
     int FCueColumnIndex = -1;
     QObject *FCueDraw = nullptr;
+    TPresetTree *FPresets = nullptr;
     quint64 FPLOpenGen = 0; // counts openings of the editor, so a late save report knows its playlist
 };
 

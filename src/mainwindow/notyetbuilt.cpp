@@ -16,9 +16,6 @@ void TMainForm::OpenVersionHistory() {}
 
 // Tabs, presets, on-air screen
 void TMainForm::PageCtrlLeftChange() {}
-void TMainForm::PreFileNeu(const QString &FileName) { PreDatei = new TIniFile(FileName, false); }
-void TMainForm::PreTreeGetEntries() {}
-void TMainForm::PresetSave() {}
 void TMainForm::CloseOnAirScreen() {}
 
 // Audio
