@@ -164,6 +164,7 @@ bool TPresetTree::PreLoad(const QString &Name) {
                                  mbYes | mbNo, mbYes) == mrYes)
             PreSave(Loaded(), QString(), false);
     }
+    const QString before = Loaded();
     if (!Name.isEmpty() && FForm->PresInUse && FForm->PresInUse->contains(Name, Qt::CaseInsensitive))
         SetLoaded(Name);
     const QString p = Loaded();
@@ -188,12 +189,13 @@ bool TPresetTree::PreLoad(const QString &Name) {
             StatusAdd(TransLang(QStringLiteral("PL-Chg-Save-Msg"), {pl}), true);
             const TModalResult r = Dialogs().MessageDlg(QString(), TransLang(QStringLiteral("PL-Chg-Save-Qry"), {pl}),
                                                         mtWarning, mbYes | mbNo | mbCancel, mbYes);
-            if (r == mrCancel) {
-                PresetModified = false;
+            // Yes: the upload carries its own copy of the rows; when it cannot
+            // start, nothing is loaded. The editor then opens without asking again.
+            if (r == mrCancel || (r == mrYes && !FForm->FTPSaveList())) {
+                SetLoaded(before);
                 return false;
             }
-            if (r == mrYes)
-                FForm->FTPSaveList();
+            PLModified = PLIsNew = false;
         }
         for (int i = 0; i < 7; ++i) {
             const QString dir = v.Dirs[size_t(i)];
@@ -281,7 +283,9 @@ void TPresetTree::PresetLoad() {
     const QString p = s ? s->Data.Preset : QString();
     if (p.isEmpty() || PreLoad(p))
         return;
-    MarkInvalid(p);
+    // Only a preset that is gone is marked; a load the presenter cancelled is not.
+    if (Ini() && !PresetExists(*Ini(), p))
+        MarkInvalid(p);
 }
 
 void TPresetTree::PresetSave() {
@@ -603,7 +607,7 @@ void TPresetTree::PreTreeDblClick() {
     }
     if (s->IsEntry()) {
         const QString p = s->Data.Preset;
-        if (!PreLoad(p))
+        if (!PreLoad(p) && Ini() && !PresetExists(*Ini(), p))
             MarkInvalid(p);
         return;
     }

@@ -3,6 +3,7 @@
 #include "mainwindow/presetfile.h"
 #include "mainwindow/pretreemodel.h"
 #include "platform/inifile.h"
+#include "support/qtprint.h"
 #include "support/testsupport.h"
 
 #include <QFile>

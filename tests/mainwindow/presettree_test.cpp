@@ -3,11 +3,14 @@
 // the status sink that feeds the voice guide.
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
+#include "core/entrykinds.h"
+#include "mainwindow/bilder.h"
 #include "mainwindow/mainform.h"
 #include "mainwindow/mainstate.h"
 #include "mainwindow/panel.h"
 #include "mainwindow/presettree.h"
 #include "platform/inifile.h"
+#include "support/qtprint.h"
 #include "support/testsupport.h"
 
 #include <QAction>
@@ -204,4 +207,60 @@ TEST_F(PresetPath, NewFileHoldsTheWeekAndNothingOfTheMainIni) {
     EXPECT_FALSE(Dir.ReadText(QStringLiteral("Presets.ini")).contains(QStringLiteral("xyz")));
     EXPECT_EQ(f.ReadString("Tree", "1-1", ""), Tr("Mo") + QLatin1Char(' ') + Tr("AM"));
     EXPECT_EQ(Tree->topLevelItem(0)->childCount(), 7);
+}
+
+TEST_F(PresetPath, DeleteCloneAndRefusedLoads) {
+    Dir.WriteText(QStringLiteral("Presets.ini"),
+                  QStringLiteral("[Tree]\n1=Montag\n1-1=Früh|Morgen\n1-2=Weg|Fehlt\n2=Dienstag\n2-1=Unter\n"
+                                 "[Presets]\nMorgen=\nAbend=\n"
+                                 "[Preset_Morgen]\nSongDir=/s/morgen\n"
+                                 "[Preset_Abend]\nPlaylist=/pl/abend.m3u8\nSongDir=/s/abend\n"));
+    Start();
+    const QString unused = Tr(QStringLiteral("PCL-Pre-Tree-UnU"));
+
+    // A preset whose section is gone: said, and its node marked in the tree only.
+    KeysTo(QStringLiteral("Weg"));
+    Menu("PreLoad1");
+    EXPECT_TRUE(Said.Heard(QStringLiteral("Vorlage Fehlt nicht gefunden")));
+    EXPECT_EQ(RowImage(Tree->currentItem()), int(ImgSongInvalid));
+    EXPECT_EQ(Form->PnlPreset->text(), QString());
+
+    // Loading while the editor holds unsaved edits asks first; Cancel changes nothing.
+    PLModified = true;
+    Form->PnlPlay->setText(QStringLiteral("/pl/offen.m3u8"));
+    KeysTo(QStringLiteral("001 Abend"));
+    Dialogs.Answers << mrCancel;
+    Menu("PreLoad1");
+    ASSERT_FALSE(Dialogs.Questions.isEmpty());
+    EXPECT_TRUE(Dialogs.Questions.last().Text.contains(QStringLiteral("offen.m3u8")));
+    EXPECT_NE(SongDir, QStringLiteral("/s/abend"));
+    EXPECT_EQ(Form->PnlPreset->text(), QString());
+    EXPECT_EQ(RowImage(Tree->currentItem()), int(ImgPlaylist));
+    PLModified = false;
+
+    // Clone under an existing name is refused and writes nothing.
+    KeysTo(QStringLiteral("Früh"));
+    Menu("PreClone1");
+    KeysTo(QStringLiteral("Unter"));
+    Dialogs.InputAnswers << QStringLiteral("Früh 2") << QStringLiteral("Abend");
+    Menu("PreAdd1");
+    EXPECT_TRUE(Said.Heard(Tr(QStringLiteral("Pres-Name-Err-Msg"))));
+    EXPECT_EQ(TIniFile(Dir.File("Presets.ini"), false).ReadString("Preset_Abend", "SongDir", ""),
+              QStringLiteral("/s/abend"));
+
+    // Deleting a linked node deletes its preset and keeps the node; deleting
+    // an unlinked category removes it with its children.
+    KeysTo(QStringLiteral("Früh"));
+    Dialogs.Answers << mrYes;
+    QTest::keyClick(Tree, Qt::Key_Delete);
+    KeysTo(QStringLiteral("Dienstag"));
+    Dialogs.Answers << mrYes;
+    QTest::keyClick(Tree, Qt::Key_Delete);
+    // The link that failed to load is dropped with this save, as the tree showed it.
+    EXPECT_EQ(Shape(), (QStringList{"Montag", ">Früh", ">Weg", unused, ">001 Abend|Abend"}));
+    TIniFile f(Dir.File("Presets.ini"), false);
+    EXPECT_FALSE(f.SectionExists("Preset_Morgen"));
+    EXPECT_FALSE(f.ValueExists("Presets", "Morgen"));
+    EXPECT_EQ(f.ReadSectionValues("Tree"), (QStringList{"1=Montag", "1-1=Früh", "1-2=Weg"}));
+    EXPECT_TRUE(Said.Heard(QStringLiteral("Dienstag gelöscht")));
 }
