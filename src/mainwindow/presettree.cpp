@@ -76,6 +76,18 @@ void TPresetTree::Install() {
     QTreeWidget *t = f->PreTree;
     if (!t)
         return;
+    // The tree's events, by their names as well (the item is the current one).
+    f->SetHandler(QStringLiteral("PreTreeChange"), [this] { PreTreeChange(); });
+    f->SetHandler(QStringLiteral("PreTreeDblClick"), [this] { PreTreeDblClick(); });
+    f->SetHandler(QStringLiteral("PreTreeKeyPress"), [this] { PreTreeKeyPress(); });
+    f->SetHandler(QStringLiteral("PreTreeExpanded"), [this, t] {
+        if (t->currentItem())
+            PreTreeExpanded(t->currentItem());
+    });
+    f->SetHandler(QStringLiteral("PreTreeCollapsed"), [this, t] {
+        if (t->currentItem())
+            PreTreeCollapsed(t->currentItem());
+    });
     connect(t, &QTreeWidget::currentItemChanged, this, [this] { PreTreeChange(); });
     connect(t, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *I) { PreTreeExpanded(I); });
     connect(t, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem *I) { PreTreeCollapsed(I); });
@@ -379,7 +391,9 @@ void TPresetTree::PreDel1Execute() {
             PreDel(p);
         } else if (!s->IsRoot) {
             last = s->Caption;
+            TPreNode *parent = s->Up;
             FTree.Remove(s);
+            Show(parent);
         }
     } else if (r == mrCancel) {
         StatusAdd(Tr(QStringLiteral("Pres-Del-Abrt-Msg")), true);
@@ -692,7 +706,10 @@ void TPresetTree::PreInsAddLinkExecute(const QString &Sender) {
             p = n;
         }
     }
+    const bool selMarked = s == FTree.ClipNode;
     if (FTree.Place(Sender, s, caption, p)) {
+        // A moved node is gone: the widget lets go of it before anything reads the selection.
+        Show(selMarked ? FTree.LastPlaced : s);
         PreTreeSaveEntries();
         PreTreeGetEntries();
     }

@@ -209,6 +209,12 @@ void TPreTree::Remove(TPreNode *N) {
 bool TPreTree::Place(const QString &Sender, TPreNode *Sel, const QString &Caption, const QString &Preset) {
     if (!Sel || ClipMode == pcNone || !ClipNode || Sel->Unlinked)
         return false;
+    LastPlaced = nullptr;
+    // A node is never moved below itself.
+    if (ClipMode == pcCut || ClipMode == pcUp || ClipMode == pcDown)
+        for (TPreNode *p = Sel->Up; p; p = p->Up)
+            if (p == ClipNode)
+                return false;
     const bool paste = ClipMode == pcCut || ClipMode == pcCopy || ClipMode == pcClone;
     bool placed = false;
     if (!Sel->IsRoot && (Sender == QLatin1String("PreUp1") || Sender == QLatin1String("PreDn1") ||
@@ -217,25 +223,26 @@ bool TPreTree::Place(const QString &Sender, TPreNode *Sel, const QString &Captio
         const int idx = Sel->Index();
         if (Sender == QLatin1String("PreUp1") && ClipMode == pcUp) {
             if (idx > 0) {
-                AddChild(parent, Caption, Preset, idx - 1);
+                LastPlaced = AddChild(parent, Caption, Preset, idx - 1);
                 placed = true;
             }
         } else if (Sender == QLatin1String("PreDn1") && ClipMode == pcDown) {
-            AddChild(parent, Caption, Preset);
+            LastPlaced = AddChild(parent, Caption, Preset);
             placed = true;
         } else if (Sender == QLatin1String("PreIns1") && paste) {
-            AddChild(parent, Caption, Preset, idx);
+            LastPlaced = AddChild(parent, Caption, Preset, idx);
             placed = true;
         } else if (Sender == QLatin1String("PreAdd1") && paste) {
-            AddChild(parent, Caption, Preset);
+            LastPlaced = AddChild(parent, Caption, Preset);
             placed = true;
         }
     } else if (Sender == QLatin1String("PreAddU1")) {
-        AddChild(Sel, Caption, Preset);
+        LastPlaced = AddChild(Sel, Caption, Preset);
         placed = true;
     } else if (Sender == QLatin1String("PreLink1")) {
         Sel->Data.Preset = Preset;
         Sel->Invalid = false;
+        LastPlaced = Sel;
         placed = true;
     }
     if (!placed)

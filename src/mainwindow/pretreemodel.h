@@ -68,6 +68,7 @@ public:
     // ("PreUp1", "PreDn1", "PreIns1", "PreAdd1", "PreAddU1", "PreLink1");
     // Caption the new node's caption, Preset its preset. True when the tree changed.
     bool Place(const QString &Sender, TPreNode *Sel, const QString &Caption, const QString &Preset);
+    TPreNode *LastPlaced = nullptr; // the node Place made (the linked node for "PreLink1")
     // Removes a node with its subtree (never the root); the mark goes with it.
     void Remove(TPreNode *N);
     TPreNode *AddChild(TPreNode *Parent, const QString &Caption, const QString &Preset, int At = -1);

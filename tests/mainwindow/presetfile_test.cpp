@@ -197,6 +197,12 @@ TEST_F(PresetFileTest, EditingOperations) {
              EXPECT_TRUE(t.Place("PreLink1", t.FindByName("2-1"), "x", t.ClipPreset));
          },
          {"Mon", ">e1|A", ">e2|B", ">e3|C", ">e4|D", ">e5|E", "Tue", ">Tue AM|A"}},
+        {"a category is never cut into its own child",
+         [](TPreTree &t) {
+             t.Mark(pcCut, t.FindByName("1"));
+             EXPECT_FALSE(t.Place("PreAddU1", t.FindByName("1-2"), "Mon", t.ClipPreset));
+         },
+         {"Mon", ">e1|A", ">e2|B", ">e3|C", ">e4|D", ">e5|E", "Tue", ">Tue AM"}},
         {"nothing placed on the root by insert",
          [](TPreTree &t) {
              t.Mark(pcCut, t.FindByName("1-1"));

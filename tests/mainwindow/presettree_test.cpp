@@ -264,3 +264,22 @@ TEST_F(PresetPath, DeleteCloneAndRefusedLoads) {
     EXPECT_EQ(f.ReadSectionValues("Tree"), (QStringList{"1=Montag", "1-1=Früh", "1-2=Weg"}));
     EXPECT_TRUE(Said.Heard(QStringLiteral("Dienstag gelöscht")));
 }
+
+TEST_F(PresetPath, UpAndDownByTheMenu) {
+    Dir.WriteText(QStringLiteral("Presets.ini"),
+                  QStringLiteral("[Tree]\n1=Mon\n1-1=a|A\n1-2=b|B\n1-3=c|C\n"));
+    Start();
+    KeysTo(QStringLiteral("b"));
+    Menu("PreUp1");
+    EXPECT_EQ(TIniFile(Dir.File("Presets.ini"), false).ReadSectionValues("Tree"),
+              (QStringList{"1=Mon", "1-1=b|B", "1-2=a|A", "1-3=c|C"}));
+    KeysTo(QStringLiteral("b"));
+    Menu("PreDn1");
+    EXPECT_EQ(TIniFile(Dir.File("Presets.ini"), false).ReadSectionValues("Tree"),
+              (QStringList{"1=Mon", "1-1=a|A", "1-2=c|C", "1-3=b|B"}));
+    // The last one offers no move down; its hint says so.
+    KeysTo(QStringLiteral("b"));
+    Form->Presets()->PopPreTreePopup();
+    EXPECT_FALSE(Form->Action(QStringLiteral("PreDn1"))->isEnabled());
+    EXPECT_EQ(Form->Action(QStringLiteral("PreDn1"))->toolTip(), Tr(QStringLiteral("Menu-Pres-Dn-Hint-0")));
+}
