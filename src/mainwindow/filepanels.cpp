@@ -145,8 +145,8 @@ void TFilePanels::SetPanelDir(TPanelKind Panel, const QString &Dir) {
         return;
     TEntry &e = Entry(Panel);
     ++e.Gen; // a listing still on its way no longer counts
-    if (Dir.isEmpty())
-        ShowRows(e, {}); // no folder, no rows of the old one
+    if (Dir.isEmpty() || Dir != e.Dir)
+        ShowRows(e, {}); // no rows of another folder; a source page lists it when shown
     StoreDir(e, Dir);
 }
 
@@ -626,11 +626,17 @@ void TFilePanels::PnlTrackDblClick(QObject *Sender) {
 void TFilePanels::PageCtrlSrcChange() {
     if (!FW.PageCtrlSrc)
         return;
+    ListShownSourcePage();
+    FHost.FieldEnter(FW.PageCtrlSrc);
+}
+
+void TFilePanels::ListShownSourcePage() {
+    if (!FW.PageCtrlSrc)
+        return;
     QWidget *page = FW.PageCtrlSrc->currentWidget();
     for (TEntry &e : FEntries)
         if (e.Kind != TPanelKind::FTP && e.Tab == page && !e.Dir.isEmpty() && ItemCountNoUp(e.Rows) == 0)
             FTPLoadDir(e.Dir, e.List); // filled on first view
-    FHost.FieldEnter(FW.PageCtrlSrc);
 }
 
 void TFilePanels::AssignFolder(QObject *Sender) {

@@ -99,6 +99,8 @@ public:
     void ListTrackSelectItem(QObject *Sender);
     void PnlTrackDblClick(QObject *Sender);
     void PageCtrlSrcChange();
+    // Lists the source page on view where its list is still empty.
+    void ListShownSourcePage();
     void AssignFolder(QObject *Sender);
     void BreadcrumbLabelClick(QObject *Sender);
     void BreadcrumbLabelHover(QObject *Sender, bool Over);

@@ -16,10 +16,12 @@
 
 // What a handler learns of its call: the control or action that fired, and
 // for key events the key.
+class QTreeWidgetItem;
 struct THandlerCall {
     QObject *Sender = nullptr;
     int Key = 0;             // key events: the character (13 Enter, 8 Backspace)
     mutable bool Handled = false; // key events: the handler consumed the key
+    QTreeWidgetItem *Item = nullptr; // tree events about one item (expanded, collapsed)
 };
 
 // One place of the layout that calls a handler: a control (or action, or

@@ -1,4 +1,5 @@
 #include "mainform.h"
+#include "presettree.h"
 
 #include "core/kvxshared.h"
 #include "core/log.h"
@@ -28,6 +29,8 @@ TMainForm::TMainForm(QWidget *Parent) : QMainWindow(Parent) {
     CreateControls();
     InstallFilePanels();
     InstallPlaylistHandlers();
+    FPresets = new TPresetTree(this);
+    FPresets->Install();
     InstallShortCuts();
     FormCreate();
     WriteLog(true, QStringLiteral("MainForm"), QStringLiteral("FormCreate"),

@@ -51,6 +51,7 @@ class IProfileLinks;
 class QTreeWidgetItem;
 struct TApiMark;
 class TOnAirRefresh;
+class TPresetTree;
 
 struct TWaveForm {
     int Top = 0, Bot = 0;
@@ -170,6 +171,8 @@ public:
     // OnSelectItem, ...) to a handler name and notes the binding.
     void BindHandler(QObject *Control, const QString &Event, const QString &HandlerName);
     THandlerTable &Handlers() { return FHandlerTable; }
+    // The presets file and the preset tree (one concern object).
+    TPresetTree *Presets() const { return FPresets; }
 
     // Main timer and status bar
     void Timer1Timer();
@@ -380,6 +383,7 @@ private:
     TCueMarkState FCue;
     int FCueColumnIndex = -1;
     QObject *FCueDraw = nullptr;
+    TPresetTree *FPresets = nullptr;
     quint64 FPLOpenGen = 0; // counts openings of the editor, so a late save report knows its playlist
 };
 

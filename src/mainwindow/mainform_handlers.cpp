@@ -104,10 +104,12 @@ void TMainForm::BindHandler(QObject *Control, const QString &Event, const QStrin
             connect(t, &QTreeWidget::itemSelectionChanged, this, run);
     } else if (Event == QLatin1String("OnExpanded")) {
         if (auto *t = qobject_cast<QTreeWidget *>(Control))
-            connect(t, &QTreeWidget::itemExpanded, this, run);
+            connect(t, &QTreeWidget::itemExpanded, this,
+                    [this, Control, h](QTreeWidgetItem *I) { FHandlerTable.Run(h, THandlerCall{Control, 0, false, I}); });
     } else if (Event == QLatin1String("OnCollapsed")) {
         if (auto *t = qobject_cast<QTreeWidget *>(Control))
-            connect(t, &QTreeWidget::itemCollapsed, this, run);
+            connect(t, &QTreeWidget::itemCollapsed, this,
+                    [this, Control, h](QTreeWidgetItem *I) { FHandlerTable.Run(h, THandlerCall{Control, 0, false, I}); });
     } else if (Event == QLatin1String("OnKeyPress")) {
         Control->installEventFilter(new THandlerEventFilter(this, Control, Event, HandlerName));
     } else if (Event == QLatin1String("OnDragDrop") || Event == QLatin1String("OnDragOver")) {

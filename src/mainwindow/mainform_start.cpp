@@ -168,18 +168,6 @@ void TMainForm::MoveInitKeyToProfile(const QString &MovedFlag, const QString &In
     IniDatei->UpdateFile();
 }
 
-void TMainForm::OpenPresetsFile(const QString &Section) {
-    delete PreDatei;
-    PreDatei = nullptr;
-    const QString preFile = AppDirs::ProgramDirSlash() +
-                            ServersIni->ReadString(Section, QStringLiteral("Preset-File"), QStringLiteral("Presets.ini"));
-    if (QFileInfo::exists(preFile))
-        PreDatei = new TIniFile(preFile);
-    else
-        PreFileNeu(preFile);
-    WatchIniSaves(PreDatei);
-}
-
 void TMainForm::FormShow() {
     if (IsUpdatedStart(QCoreApplication::arguments()))
         QMetaObject::invokeMethod(this, [this] { OpenVersionHistory(); }, Qt::QueuedConnection);

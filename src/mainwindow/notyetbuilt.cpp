@@ -14,9 +14,6 @@ void TMainForm::StartUpdateReminder() {}
 void TMainForm::OpenVersionHistory() {}
 
 // Tabs, presets, on-air screen
-void TMainForm::PreFileNeu(const QString &FileName) { PreDatei = new TIniFile(FileName, false); }
-void TMainForm::PreTreeGetEntries() {}
-void TMainForm::PresetSave() {}
 void TMainForm::CloseOnAirScreen() {}
 
 // Audio
