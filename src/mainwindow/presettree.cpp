@@ -30,13 +30,13 @@ const QString kUnit = QStringLiteral("PresetMgmt");
 
 // The category folders in preset-key order, as header panels and their lists.
 struct TCatDef {
-    const char *Panel, *List;
-    QString *Dir;
+    const char *Panel;
+    TPanelKind Kind;
 };
-const TCatDef kCats[] = {{"PnlSong", "ListSong", &SongDir},       {"PnlVT", "ListVT", &VTDir},
-                         {"PnlJingle", "ListJingle", &JingleDir}, {"PnlDrop", "ListDrop", &DropDir},
-                         {"PnlOpener", "ListOpener", &OpenerDir}, {"PnlPromo", "ListPromo", &PromoDir},
-                         {"PnlCont", "ListCont", &ContDir}};
+const TCatDef kCats[] = {{"PnlSong", TPanelKind::Song},     {"PnlVT", TPanelKind::VT},
+                         {"PnlJingle", TPanelKind::Jingle}, {"PnlDrop", TPanelKind::Drop},
+                         {"PnlOpener", TPanelKind::Opener}, {"PnlPromo", TPanelKind::Promo},
+                         {"PnlCont", TPanelKind::Cont}};
 } // namespace
 
 TPresetTree::TPresetTree(TMainForm *Form) : QObject(Form), FForm(Form) {}
@@ -244,7 +244,7 @@ void TPresetTree::PreSave(const QString &Name, const QString &From, bool AtIni) 
     } else {
         v.Playlist = FForm->PnlPlay ? FForm->PnlPlay->text() : QString();
         for (int i = 0; i < 7; ++i)
-            v.Dirs[size_t(i)] = *kCats[i].Dir;
+            v.Dirs[size_t(i)] = FForm->PanelDir(kCats[i].Kind);
     }
     WritePreset(*ini, Name, v);
     ini->UpdateFile();

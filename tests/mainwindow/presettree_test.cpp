@@ -5,6 +5,7 @@
 #include "core/texts/texts.h"
 #include "core/entrykinds.h"
 #include "mainwindow/bilder.h"
+#include "files/listrows.h"
 #include "mainwindow/mainform.h"
 #include "mainwindow/mainstate.h"
 #include "mainwindow/panel.h"
@@ -127,8 +128,8 @@ TEST_F(PresetPath, LoadSaveRenameCategoryMoveAndReopen) {
     // Load: the source folders follow the preset.
     KeysTo(QStringLiteral("Frühschicht"));
     Menu("PreLoad1");
-    EXPECT_EQ(SongDir, QStringLiteral("/s/morgen"));
-    EXPECT_EQ(VTDir, QStringLiteral("/vt/morgen"));
+    EXPECT_EQ(Form->PanelDir(TPanelKind::Song), QStringLiteral("/s/morgen"));
+    EXPECT_EQ(Form->PanelDir(TPanelKind::VT), QStringLiteral("/vt/morgen"));
     EXPECT_EQ(Form->PnlPreset->text(), QStringLiteral("Morgen"));
     EXPECT_TRUE(Said.Heard(QStringLiteral("Vorlage Morgen geladen")));
     EXPECT_TRUE(Form->windowTitle().contains(QStringLiteral("Preset Morgen")));
@@ -151,7 +152,7 @@ TEST_F(PresetPath, LoadSaveRenameCategoryMoveAndReopen) {
     Form->Action(QStringLiteral("PreRen1"))->trigger(); // the menu offers it only while nothing is modified
     EXPECT_EQ(Form->PnlPreset->text(), QStringLiteral("Frueh"));
     EXPECT_TRUE(PresetModified);
-    EXPECT_EQ(VTDir, QStringLiteral("/vt/ungespeichert"));
+    EXPECT_EQ(Form->PanelDir(TPanelKind::VT), QStringLiteral("/vt/ungespeichert"));
     {
         TIniFile f(Dir.File("Presets.ini"), false);
         EXPECT_FALSE(f.SectionExists("Preset_Morgen"));
@@ -193,7 +194,7 @@ TEST_F(PresetPath, LoadSaveRenameCategoryMoveAndReopen) {
     ASSERT_TRUE(Tree->currentItem());
     EXPECT_EQ(Tree->currentItem()->text(0), QStringLiteral("Frühschicht"));
     EXPECT_EQ(Form->PnlPreset->text(), QStringLiteral("Frueh"));
-    EXPECT_EQ(VTDir, QStringLiteral("/vt/ungespeichert"));
+    EXPECT_EQ(Form->PanelDir(TPanelKind::VT), QStringLiteral("/vt/ungespeichert"));
     EXPECT_EQ(TIniFile(Dir.File("Presets.ini"), false).ReadString("Notizen", "Bleibt", ""), QStringLiteral("ja"));
 }
 
@@ -233,7 +234,7 @@ TEST_F(PresetPath, DeleteCloneAndRefusedLoads) {
     Menu("PreLoad1");
     ASSERT_FALSE(Dialogs.Questions.isEmpty());
     EXPECT_TRUE(Dialogs.Questions.last().Text.contains(QStringLiteral("offen.m3u8")));
-    EXPECT_NE(SongDir, QStringLiteral("/s/abend"));
+    EXPECT_NE(Form->PanelDir(TPanelKind::Song), QStringLiteral("/s/abend"));
     EXPECT_EQ(Form->PnlPreset->text(), QString());
     EXPECT_EQ(RowImage(Tree->currentItem()), int(ImgPlaylist));
     PLModified = false;
