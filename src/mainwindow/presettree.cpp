@@ -1,5 +1,5 @@
 #include "presettree.h"
-#include "filepanels.h"
+#include "files/listrows.h"
 
 #include "bilder.h"
 #include "core/dialogs.h"
@@ -209,11 +209,9 @@ bool TPresetTree::PreLoad(const QString &Name) {
             }
             PLModified = PLIsNew = false;
         }
-        // A changed folder drops its old rows; the source page on view lists its new one.
+        // A changed folder drops its old rows; its source page lists it when shown.
         for (int i = 0; i < 7; ++i)
             FForm->SetPanelDir(QLatin1String(kCats[i].Panel), v.Dirs[size_t(i)]);
-        if (FForm->FTPIsConnected())
-            FForm->FilePanels().ListShownSourcePage();
         if (FForm->FTPIsConnected()) {
             SetLoaded(QString());
             if (!v.Playlist.isEmpty())

@@ -50,9 +50,13 @@ class PresetPath : public ::testing::Test {
 protected:
     void SetUp() override {
         Dir.InstallLanguageFiles();
-        QDir(Dir.Dir()).mkpath(QStringLiteral("srv"));
+        // The presets' folders exist on the (local) server: a loaded preset lists them.
+        for (const char *d : {"s/morgen", "s/abend", "s/neu", "vt/morgen", "vt/ungespeichert", "pl"})
+            QDir(Dir.Dir()).mkpath(QStringLiteral("srv/") + QLatin1String(d));
         Dir.WriteText(QStringLiteral("Kalvora.ini"), QStringLiteral("[Init]\nActiveServer=Standard\nLanguage=de\n"));
         Dir.WriteText(QStringLiteral("Servers.ini"), QStringLiteral("[Server:Standard]\nFTP-Passive=4\nFTP-Host=") +
+                                                         Dir.File(QStringLiteral("srv")) +
+                                                         QStringLiteral("\nRoot-Count=1\nRoot1-Ftp=/\nRoot1-Drive=E:\\\nRoot1-Local=") +
                                                          Dir.File(QStringLiteral("srv")) + QStringLiteral("\n"));
         Dir.WriteText(QStringLiteral("Presets.ini"),
                       QStringLiteral("[Tree]\n1=Montag\n1-1=Frühschicht|Morgen\n2=Dienstag\n"
