@@ -8,11 +8,8 @@
 // Settings dialog
 void TMainForm::Settings1Execute() {}
 
-// Self-update, update reminder, help and version history
+// Self-update
 bool TMainForm::SelfUpdateCheck(const QString &) { return false; }
-void TMainForm::StartHelpIndexFetch() {}
-void TMainForm::StartUpdateReminder() {}
-void TMainForm::OpenVersionHistory() {}
 
 // Tabs, presets, on-air screen
 void TMainForm::PageCtrlLeftChange() {}
