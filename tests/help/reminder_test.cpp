@@ -210,34 +210,60 @@ TEST(WebClient, RefusesPlainHttpWithoutConnecting) {
     EXPECT_FALSE(r.Error.isEmpty());
 }
 
-// The real client against a TLS server on loopback whose certificate the
-// rig's test CA signed (the rig installs that CA into the system store).
+namespace {
+// A TLS file server on loopback (python's http.server) serving Root.
+class TTlsServer {
+public:
+    bool Start(const TProgramDir &Dir, const QString &Root, const QString &Cert, const QString &Key) {
+        Dir.WriteText(QStringLiteral("serve.py"),
+                      QStringLiteral("import http.server, ssl, sys, os\n"
+                                     "os.chdir(sys.argv[1])\n"
+                                     "s = http.server.HTTPServer(('127.0.0.1', 0), http.server.SimpleHTTPRequestHandler)\n"
+                                     "c = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)\n"
+                                     "c.minimum_version = ssl.TLSVersion.TLSv1_2\n"
+                                     "c.load_cert_chain(sys.argv[2], sys.argv[3])\n"
+                                     "s.socket = c.wrap_socket(s.socket, server_side=True)\n"
+                                     "print(s.server_address[1], flush=True)\n"
+                                     "s.serve_forever()\n"));
+        FProc.start(QStringLiteral("/usr/bin/python3"), {Dir.File(QStringLiteral("serve.py")), Root, Cert, Key});
+        if (!FProc.waitForStarted(5000))
+            return false;
+        if (!WaitFor([&] { return FProc.canReadLine() || FProc.state() != QProcess::Running; }, 10000))
+            return false;
+        Port = FProc.readLine().trimmed().toInt();
+        return Port > 0;
+    }
+    ~TTlsServer() {
+        FProc.kill();
+        FProc.waitForFinished(5000);
+    }
+    QString Host() const { return QStringLiteral("127.0.0.1:%1").arg(Port); }
+    int Port = 0;
+
+private:
+    QProcess FProc;
+};
+
+bool RunOpenSsl(const QStringList &Args) {
+    QProcess p;
+    p.start(QStringLiteral("openssl"), Args);
+    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+} // namespace
+
+// The real client against TLS servers on loopback: one whose certificate the
+// rig's test CA signed (the rig installs that CA into the system store), one
+// signed by a CA nobody trusts.
 TEST(WebClient, HttpsVersionFileFromLoopbackServer) {
     KV_REQUIRE_RIG("KV_TEST_CA");
     const QString pki = QFileInfo(RigEnv("KV_TEST_CA")).absolutePath();
     TProgramDir dir;
     QDir(dir.Dir()).mkpath(QStringLiteral("www/apps/Kalvora"));
     dir.WriteText(QStringLiteral("www/apps/Kalvora/version.txt"), QStringLiteral("99.1.0.005\nnotes\n"));
-    dir.WriteText(QStringLiteral("serve.py"),
-                  QStringLiteral("import http.server, ssl, sys, os\n"
-                                 "os.chdir(sys.argv[1])\n"
-                                 "s = http.server.HTTPServer(('127.0.0.1', 0), http.server.SimpleHTTPRequestHandler)\n"
-                                 "c = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)\n"
-                                 "c.minimum_version = ssl.TLSVersion.TLSv1_2\n"
-                                 "c.load_cert_chain(sys.argv[2], sys.argv[3])\n"
-                                 "s.socket = c.wrap_socket(s.socket, server_side=True)\n"
-                                 "print(s.server_address[1], flush=True)\n"
-                                 "s.serve_forever()\n"));
-    QProcess server;
-    server.setProcessChannelMode(QProcess::SeparateChannels);
-    server.start(QStringLiteral("/usr/bin/python3"),
-                 {dir.File(QStringLiteral("serve.py")), dir.File(QStringLiteral("www")), pki + QStringLiteral("/server.crt"),
-                  pki + QStringLiteral("/server.key")});
-    ASSERT_TRUE(server.waitForStarted(5000));
-    ASSERT_TRUE(WaitFor([&] { return server.canReadLine() || server.state() != QProcess::Running; }, 10000));
-    const int port = server.readLine().trimmed().toInt();
-    ASSERT_GT(port, 0) << server.readAllStandardError().toStdString();
-    const QString host = QStringLiteral("127.0.0.1:%1").arg(port);
+    TTlsServer server;
+    ASSERT_TRUE(server.Start(dir, dir.File(QStringLiteral("www")), pki + QStringLiteral("/server.crt"),
+                             pki + QStringLiteral("/server.key")));
+    const QString host = server.Host();
 
     const TWebReply ok = CurlWebGet(MakerUrl(host, QStringLiteral("/apps/Kalvora/version.txt")), 4096);
     EXPECT_TRUE(ok.Ok) << ok.Error.toStdString();
@@ -245,9 +271,19 @@ TEST(WebClient, HttpsVersionFileFromLoopbackServer) {
     const TWebReply missing = CurlWebGet(MakerUrl(host, QStringLiteral("/apps/Kalvora/none.txt")), 4096);
     EXPECT_FALSE(missing.Ok);
     EXPECT_EQ(missing.Error, QStringLiteral("HTTP status 404"));
-    // The name in the certificate is checked: "127.0.0.2" is not in it.
-    const TWebReply wrongName = CurlWebGet(QStringLiteral("https://127.0.0.2:%1/apps/Kalvora/version.txt").arg(port), 4096);
-    EXPECT_FALSE(wrongName.Ok);
+    // A certificate from a CA nobody trusts is refused.
+    const QString k = dir.File(QStringLiteral("other.key")), csr = dir.File(QStringLiteral("other.csr")),
+                  crt = dir.File(QStringLiteral("other.crt")), ext = dir.File(QStringLiteral("other.ext"));
+    dir.WriteText(QStringLiteral("other.ext"), QStringLiteral("subjectAltName=IP:127.0.0.1,DNS:localhost\n"));
+    ASSERT_TRUE(RunOpenSsl({"req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=localhost", "-keyout", k, "-out", csr}));
+    ASSERT_TRUE(RunOpenSsl({"x509", "-req", "-in", csr, "-CA", RigEnv("KV_UNTRUSTED_CA"), "-CAkey",
+                            pki + QStringLiteral("/other-ca.key"), "-CAcreateserial", "-CAserial",
+                            dir.File(QStringLiteral("other.srl")), "-days", "2", "-extfile", ext, "-out", crt}));
+    TTlsServer untrusted;
+    ASSERT_TRUE(untrusted.Start(dir, dir.File(QStringLiteral("www")), crt, k));
+    const TWebReply refused = CurlWebGet(MakerUrl(untrusted.Host(), QStringLiteral("/apps/Kalvora/version.txt")), 4096);
+    EXPECT_FALSE(refused.Ok);
+    EXPECT_TRUE(refused.Body.isEmpty());
     // A reply larger than allowed is refused.
     EXPECT_FALSE(CurlWebGet(MakerUrl(host, QStringLiteral("/apps/Kalvora/version.txt")), 4).Ok);
 
@@ -272,6 +308,4 @@ TEST(WebClient, HttpsVersionFileFromLoopbackServer) {
     EXPECT_TRUE(WaitFor([&] { return asked; }));
     EXPECT_EQ(skipped, QStringList{"99.1.0.005"});
     SetWebGet(nullptr);
-    server.kill();
-    server.waitForFinished(5000);
 }
