@@ -221,201 +221,29 @@ bool TFileServer::SFTPHostKeyChanged(const QString &Host, const QString &Fingerp
 
 // ---- listings ---------------------------------------------------------------
 
-void TFileServer::FillRows(TLoadDirResult &R, const TRemoteEntries &Entries, TPanelKind Panel, bool Sorted) {
-    for (const TRemoteEntry &e : Entries) {
-        if (!IsSafeEntryName(e.Name)) {
-            // A name that would change the path it is joined to is not shown.
-            WriteLog(true, Unit, RoutineOf(QStringLiteral("FTPLoadDir")), QStringLiteral("name skipped"),
-                     QStringLiteral("Name: ") + e.Name);
-            continue;
-        }
-        const bool folder = e.Type == TEntryType::Folder;
-        if (folder && (e.Hidden || e.Name.startsWith(QLatin1Char('.'))))
-            continue;
-        if (!folder && e.Type != TEntryType::File && e.Type != TEntryType::Link)
-            continue;
-        const TListRow row = folder ? FolderRow(e.Name) : FileRow(e.Name, Panel, e.Size, e.ModTimeUtc);
-        if (Sorted)
-            R.Rows.append(row);
-        else
-            InsertRow(R.Rows, row, folder);
-        R.Ok = true;
-    }
-}
-
 TLoadDirResult TFileServer::FTPLoadDir(const QString &Dir, TPanelKind Panel, const QString &PanelDir) {
     if (!Enter())
         return {};
     TLoadDirResult r;
-    if (FS.Mode == fmSFTP)
-        r = LoadDirSftp(Dir, Panel, PanelDir);
-    else if (FS.Mode == fmLocal)
-        r = LoadDirLocal(Dir, Panel, PanelDir);
-    else
-        r = LoadDirFtp(Dir, Panel, PanelDir);
-    if (r.Missing) {
+    if (FS.Mode == fmSFTP) {
+        SFTPDoConnect();
+        if (!SFTPIsReady())
+            return r;
+    } else if (IsFtpMode(FS.Mode)) {
+        const bool wasConnected = FSession && FSession->IsConnected();
+        if (!wasConnected && Dir.isEmpty() && Panel == TPanelKind::FTP)
+            r.Dir = FS.FTPInitial;
+        FTPDoConnect();
         r.SetDir = true;
-        r.Dir.clear();
-        r.HeaderHint = PanelMissingHint(Panel);
-    } else if (r.SetDir) {
-        r.HeaderHint = PanelHeaderHint(Panel, r.Dir);
+        if (!(FSession && FSession->IsConnected()) || (Dir.isEmpty() && Panel != TPanelKind::FTP))
+            return FinishPanelListing(r, Panel);
     }
-    return r;
-}
-
-TLoadDirResult TFileServer::LoadDirSftp(const QString &Dir, TPanelKind Panel, const QString &PanelDir) {
-    TLoadDirResult r;
-    SFTPDoConnect();
-    if (!SFTPIsReady())
-        return r;
     TBusy busy(*this);
-    Stamp();
-    const QString routine = QStringLiteral("FTPLoadDir(SFTP)");
-    QString dir;
-    if (Dir == QLatin1String("..")) {
-        const QString p = PanelDir.isEmpty() ? QStringLiteral("..") : PanelDir + QStringLiteral("/..");
-        if (!FSession->RealPath(p, dir)) {
-            WriteLog(false, Unit, routine, FSession->LastError(), QStringLiteral("RealPath: ") + p);
-            return r;
-        }
-    } else if (!Dir.isEmpty()) {
-        const bool absolute = Dir.startsWith(QLatin1Char('/'));
-        if ((!absolute && !IsSafeEntryName(Dir)) || !IsSafeServerPath(Dir) ||
-            !FSession->RealPath(absolute ? Dir : PanelDir + QLatin1Char('/') + Dir, dir)) {
-            WriteLog(false, Unit, routine, FSession ? FSession->LastError() : QStringLiteral("name refused"),
-                     QStringLiteral("Dir: ") + Dir);
-            r.Missing = true;
-            return r;
-        }
-    } else {
-        dir = !PanelDir.isEmpty() ? PanelDir : FS.FTPInitial;
-        if (dir.isEmpty())
-            dir = FSession->CurrentDir();
-    }
-    TRemoteEntries entries;
-    if (!FSession->List(dir, entries)) {
-        WriteLog(false, Unit, routine, FSession ? FSession->LastError() : QString(), QStringLiteral("DirContent: ") + dir);
-        return r;
-    }
-    r.Dir = dir;
-    r.SetDir = true;
-    if (NeedsUpRow(dir, FS.FTPRoot))
-        r.Rows.append(UpRow());
-    FillRows(r, entries, Panel, false);
-    // No names at all is a good (empty) folder; one that gave only "." and
-    // ".." counts as not listed, as it always has.
-    if (entries.isEmpty() && FSession->LastListingRawCount() == 0)
-        r.Ok = true;
-    return r;
-}
-
-TLoadDirResult TFileServer::LoadDirLocal(const QString &Dir, TPanelKind Panel, const QString &PanelDir) {
-    TLoadDirResult r;
-    TBusy busy(*this);
-    const QString base = PanelDir.isEmpty() ? FS.FTPRoot : PanelDir;
-    QString server;
-    if (Dir == QLatin1String(".."))
-        server = base + QStringLiteral("/..");
-    else if (Dir.startsWith(QLatin1Char('/')))
-        server = Dir;
-    else if (!Dir.isEmpty()) {
-        if (!IsSafeEntryName(Dir)) {
-            WriteLog(false, Unit, QStringLiteral("FTPLoadDir(Local)"), QStringLiteral("name refused"),
-                     QStringLiteral("Path: ") + Dir);
-            r.Missing = true;
-            return r;
-        }
-        server = base + QLatin1Char('/') + Dir;
-    } else
-        server = !PanelDir.isEmpty() ? PanelDir : !FS.FTPInitial.isEmpty() ? FS.FTPInitial : FS.FTPRoot;
-    if (!IsSafeServerPath(server)) {
-        WriteLog(false, Unit, QStringLiteral("FTPLoadDir(Local)"), QStringLiteral("invalid path"),
-                 QStringLiteral("Path: ") + server);
-        r.Missing = true;
-        return r;
-    }
-    // ".." is resolved on the server form, so the result never climbs above a root.
-    QString clean = CleanServerPath(server);
-    if (clean != QLatin1String("/") && server.endsWith(QLatin1Char('/')))
-        clean += QLatin1Char('/');
-    TLocalSession local(FS);
-    QString l = local.ToLocal(clean);
-    if (l.isEmpty() && !clean.endsWith(QLatin1Char('/')))
-        l = local.ToLocal(clean + QLatin1Char('/')); // the root folder itself, written without its "/"
-    if (l.isEmpty() || !QFileInfo(l).isDir()) {
-        r.Missing = true;
-        return r;
-    }
-    TRootMaps rows = FS.Roots;
-    QString back = MapPath(rows, l + QLatin1Char('/'), rcLocal, rcFtp);
-    while (back.size() > 1 && back.endsWith(QLatin1Char('/')))
-        back.chop(1);
-    r.Dir = back.isEmpty() ? FS.FTPRoot : back;
-    r.SetDir = true;
-    r.Ok = true;
-    if (NeedsUpRow(r.Dir, FS.FTPRoot))
-        r.Rows.append(UpRow());
-    TRemoteEntries entries;
-    local.List(r.Dir.endsWith(QLatin1Char('/')) ? r.Dir : r.Dir + QLatin1Char('/'), entries);
-    TRemoteEntries folders, files;
-    for (const TRemoteEntry &e : entries)
-        (e.Type == TEntryType::Folder ? folders : files).append(e);
-    FillRows(r, folders, Panel, true);
-    FillRows(r, files, Panel, true);
-    r.Ok = true;
-    return r;
-}
-
-TLoadDirResult TFileServer::LoadDirFtp(const QString &Dir, TPanelKind Panel, const QString &PanelDir) {
-    Q_UNUSED(PanelDir)
-    TLoadDirResult r;
-    const bool wasConnected = FSession && FSession->IsConnected();
-    if (!wasConnected && Dir.isEmpty() && Panel == TPanelKind::FTP)
-        r.Dir = FS.FTPInitial;
-    FTPDoConnect();
-    r.SetDir = true;
-    if (!(FSession && FSession->IsConnected()) || (Dir.isEmpty() && Panel != TPanelKind::FTP))
-        return r;
-    TBusy busy(*this);
-    Stamp();
-    const bool absolute = Dir.startsWith(QLatin1Char('/'));
-    if (!Dir.isEmpty() &&
-        ((!absolute && Dir != QLatin1String("..") && !IsSafeEntryName(Dir)) || !IsSafeServerPath(Dir))) {
-        WriteLog(false, Unit, QStringLiteral("FTPLoadDir"), QStringLiteral("name refused"), QStringLiteral("Dir: ") + Dir);
-        r.Missing = true;
-        return r;
-    }
-    TRemoteEntries entries;
-    if (Panel == TPanelKind::FTP) {
-        // The FTP panel follows the session's folder.
-        if (!Dir.isEmpty() && !FSession->ChangeDir(Dir)) {
-            WriteLog(false, Unit, QStringLiteral("FTPLoadDir"), FSession->LastError(), QStringLiteral("Dir: ") + Dir);
-            r.Missing = true;
-            return r;
-        }
-        r.Dir = FSession->CurrentDir();
-        if (!FSession->List(QString(), entries)) {
-            WriteLog(false, Unit, QStringLiteral("FTPLoadDir"), FSession->LastError(), QStringLiteral("Dir: ") + r.Dir);
-            return r;
-        }
-    } else {
-        // Category panels list their folder without moving the session, so
-        // relative names of the FTP panel keep their meaning.
-        QString target;
-        FSession->RealPath(Dir, target);
-        if (!FSession->List(target, entries)) {
-            WriteLog(false, Unit, QStringLiteral("FTPLoadDir"), FSession->LastError(), QStringLiteral("Dir: ") + Dir);
-            r.Missing = true;
-            return r;
-        }
-        r.Dir = target;
-    }
-    if (NeedsUpRow(r.Dir, FS.FTPRoot))
-        r.Rows.append(UpRow());
-    if (entries.isEmpty())
-        r.Ok = r.Dir == Dir;
-    FillRows(r, entries, Panel, false);
-    return r;
+    if (FS.Mode != fmLocal)
+        Stamp();
+    if (!EnsureSession())
+        return FinishPanelListing(r, Panel);
+    return ListPanelDir(*FSession, FS, Dir, Panel, PanelDir);
 }
 
 // ---- operations -------------------------------------------------------------
@@ -495,6 +323,10 @@ bool TFileServer::FTPLoadFile(const QString &Remote, const QString &LocalFile) {
         ok = FSession->Download(Remote, LocalFile, &FProgress);
         FProgress.WorkEnd(TWorkMode::Read);
         FProgress.ShowTransferProgress = false;
+    } else if (FS.Mode == fmSFTP) {
+        FProgress.RunningBar(true);
+        ok = FSession->Download(Remote, LocalFile, nullptr);
+        FProgress.RunningBar(false);
     } else {
         ok = FSession->Download(Remote, LocalFile, nullptr);
     }
@@ -555,6 +387,10 @@ bool TFileServer::FTPSaveFile(TUploadSender Sender, const QString &Remote, const
         ok = FSession->Upload(LocalFile, target, &FProgress);
         FProgress.WorkEnd(TWorkMode::Write);
         FProgress.ShowTransferProgress = false;
+    } else if (FS.Mode == fmSFTP) {
+        FProgress.RunningBar(true);
+        ok = FSession->Upload(LocalFile, target, nullptr);
+        FProgress.RunningBar(false);
     } else {
         ok = FSession->Upload(LocalFile, target, nullptr);
     }

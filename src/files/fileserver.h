@@ -5,6 +5,7 @@
 
 #include "ifilesession.h"
 #include "listrows.h"
+#include "panellisting.h"
 #include "transferprogress.h"
 
 #include <QDateTime>
@@ -12,16 +13,6 @@
 
 // Who started an upload (decides the target folder).
 enum class TUploadSender { PnlRec, PnlPlay, FTPUpload, Other };
-
-// The outcome of a listing; the window copies it into the panel.
-struct TLoadDirResult {
-    bool Ok = false;
-    bool Missing = false;     // the folder does not exist: panel folder empty, hint "not found"
-    bool SetDir = false;      // the panel's folder value becomes Dir
-    QString Dir;
-    TListRows Rows;
-    QString HeaderHint;
-};
 
 class TFileServer {
 public:
@@ -78,10 +69,6 @@ private:
     bool EnsureSession();
     bool ConnectedForOp();
     bool RemoteOp(const QString &Routine, const QString &Detail, const std::function<bool(IFileSession &)> &Op);
-    TLoadDirResult LoadDirSftp(const QString &Dir, TPanelKind Panel, const QString &PanelDir);
-    TLoadDirResult LoadDirLocal(const QString &Dir, TPanelKind Panel, const QString &PanelDir);
-    TLoadDirResult LoadDirFtp(const QString &Dir, TPanelKind Panel, const QString &PanelDir);
-    void FillRows(TLoadDirResult &R, const TRemoteEntries &Entries, TPanelKind Panel, bool Sorted);
     bool ProbeHost();
     QString RoutineOf(const QString &Base) const;
 

@@ -4,6 +4,7 @@
 #include "listparser.h"
 #include "pathnames.h"
 
+#include <QSaveFile>
 #include <QUrl>
 #include <curl/curl.h>
 
@@ -21,7 +22,7 @@ size_t WriteCb(char *Ptr, size_t Size, size_t N, void *User) {
         return len;
     }
     if (r->Out) {
-        if (!r->Out->isOpen() && !r->Out->open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (!r->Out->isOpen() && !r->Out->open(QIODevice::WriteOnly))
             return 0;
         return r->Out->write(Ptr, qint64(len)) == qint64(len) ? len : 0;
     }
@@ -464,24 +465,24 @@ bool TFtpSession::FileTime(const QString &Path, QDateTime &Utc) {
 bool TFtpSession::Download(const QString &Remote, const QString &LocalFile, ITransferObserver *Observer) {
     if (!IsSafeServerPath(Remote))
         return Fail(QStringLiteral("invalid characters in path"));
-    QFile out(LocalFile);
+    // The data go to a temporary file beside the target, which replaces the
+    // target only when complete: a broken transfer leaves the old file.
+    QSaveFile out(LocalFile);
     TRequest r;
     r.Path = Resolve(Remote);
     r.Out = &out;
     r.Observer = Observer;
     r.Work = TWorkMode::Read;
-    const bool ok = Perform(r);
-    if (ok && !out.isOpen()) {
-        // An empty file sends no data at all.
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return Fail(QStringLiteral("cannot write ") + LocalFile);
+    if (!Perform(r)) {
+        out.cancelWriting();
+        return false;
     }
-    if (out.isOpen()) {
-        out.close();
-        if (ok && out.error() != QFileDevice::NoError)
-            return Fail(QStringLiteral("cannot write ") + LocalFile);
-    }
-    return ok;
+    // An empty file sends no data at all.
+    if (!out.isOpen() && !out.open(QIODevice::WriteOnly))
+        return Fail(QStringLiteral("cannot write ") + LocalFile);
+    if (!out.commit())
+        return Fail(QStringLiteral("cannot write ") + LocalFile);
+    return true;
 }
 
 bool TFtpSession::Upload(const QString &LocalFile, const QString &Remote, ITransferObserver *Observer) {

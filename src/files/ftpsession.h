@@ -51,7 +51,7 @@ public:
         QList<QByteArray> Quote;
         QByteArray Custom;      // custom list command (MLSD)
         QByteArray *Collect = nullptr;
-        QFile *Out = nullptr;   // download target, opened on the first data
+        QFileDevice *Out = nullptr; // download target, opened on the first data
         QString OutName;
         QFile *In = nullptr;    // upload source
         ITransferObserver *Observer = nullptr;

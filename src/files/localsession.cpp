@@ -6,6 +6,38 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+// Where Local really leads once every symbolic link on the way is followed;
+// for a name that does not exist yet, its nearest existing folder is
+// resolved and the rest appended. Empty when a link leads nowhere (writing
+// through it would create its target wherever it points).
+QString ResolvedPath(const QString &Local) {
+    QString p = QDir::cleanPath(Local);
+    QStringList rest;
+    for (;;) {
+        const QFileInfo fi(p);
+        if (fi.exists()) {
+            const QString c = fi.canonicalFilePath();
+            if (c.isEmpty())
+                return QString();
+            return rest.isEmpty() ? c : QDir::cleanPath(c + QLatin1Char('/') + rest.join(QLatin1Char('/')));
+        }
+        if (fi.isSymLink())
+            return QString();
+        const qsizetype cut = p.lastIndexOf(QLatin1Char('/'));
+        if (cut <= 0)
+            return QString();
+        rest.prepend(p.mid(cut + 1));
+        p = p.left(cut);
+    }
+}
+
+bool Inside(const QString &Path, const QString &Root) {
+    return Path == Root || Path.startsWith(Root.endsWith(QLatin1Char('/')) ? Root : Root + QLatin1Char('/'));
+}
+} // namespace
 
 TLocalSession::TLocalSession(const TFileServerSettings &Settings) : FS(Settings) {
     FCur = FS.FTPRoot.isEmpty() ? QStringLiteral("/") : CleanServerPath(FS.FTPRoot);
@@ -39,8 +71,15 @@ QString TLocalSession::ToLocal(const QString &ServerPath) {
     // The result must stay below the row's local root.
     const QString root = QDir::cleanPath(rows[row].LocalRoot);
     const QString clean = QDir::cleanPath(local);
-    if (clean != root && !clean.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'))) {
+    if (!Inside(clean, root)) {
         FError = QStringLiteral("path outside the root: ") + ServerPath;
+        return QString();
+    }
+    // A symbolic link inside the root must not lead out of it.
+    const QString realRoot = QFileInfo(root).canonicalFilePath();
+    const QString real = ResolvedPath(clean);
+    if (realRoot.isEmpty() || real.isEmpty() || !Inside(real, realRoot)) {
+        FError = QStringLiteral("path leads outside the root: ") + ServerPath;
         return QString();
     }
     return clean;
@@ -154,15 +193,17 @@ bool TLocalSession::FileTime(const QString &Path, QDateTime &Utc) {
     return true;
 }
 
-static bool CopyOver(const QString &From, const QString &To, TWorkMode Mode, ITransferObserver *Observer,
-                     QString &Error) {
+bool ReplaceFileWith(const QString &From, const QString &To, QString &Error, TWorkMode Mode,
+                     ITransferObserver *Observer) {
     QFile in(From);
     if (!in.open(QIODevice::ReadOnly)) {
         Error = QStringLiteral("cannot read ") + From;
         return false;
     }
-    QFile out(To);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // A temporary file beside the target replaces it only when complete: a
+    // copy that breaks off leaves the old file as it was.
+    QSaveFile out(To);
+    if (!out.open(QIODevice::WriteOnly)) {
         Error = QStringLiteral("cannot write ") + To;
         return false;
     }
@@ -171,12 +212,14 @@ static bool CopyOver(const QString &From, const QString &To, TWorkMode Mode, ITr
     for (;;) {
         const qint64 n = in.read(buf.data(), buf.size());
         if (n < 0) {
+            out.cancelWriting();
             Error = QStringLiteral("cannot read ") + From;
             return false;
         }
         if (n == 0)
             break;
         if (out.write(buf.constData(), n) != n) {
+            out.cancelWriting();
             Error = QStringLiteral("cannot write ") + To;
             return false;
         }
@@ -184,8 +227,7 @@ static bool CopyOver(const QString &From, const QString &To, TWorkMode Mode, ITr
         if (Observer)
             Observer->Work(Mode, total);
     }
-    out.close();
-    if (out.error() != QFileDevice::NoError) {
+    if (!out.commit()) {
         Error = QStringLiteral("cannot write ") + To;
         return false;
     }
@@ -198,7 +240,7 @@ bool TLocalSession::Download(const QString &Remote, const QString &LocalFile, IT
         return false;
     if (!QFileInfo(l).isFile())
         return Fail(QStringLiteral("file not found: ") + Remote);
-    return CopyOver(l, LocalFile, TWorkMode::Read, Observer, FError);
+    return ReplaceFileWith(l, LocalFile, FError, TWorkMode::Read, Observer);
 }
 
 bool TLocalSession::Upload(const QString &LocalFile, const QString &Remote, ITransferObserver *Observer) {
@@ -207,5 +249,5 @@ bool TLocalSession::Upload(const QString &LocalFile, const QString &Remote, ITra
         return false;
     if (!QDir().mkpath(QFileInfo(l).absolutePath()))
         return Fail(QStringLiteral("cannot create the folder of ") + Remote);
-    return CopyOver(LocalFile, l, TWorkMode::Write, Observer, FError);
+    return ReplaceFileWith(LocalFile, l, FError, TWorkMode::Write, Observer);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Local mode: a folder on this computer stands in for the server. Server
 // paths map to local paths through the root rows; a path that would lead
-// outside its root is refused.
+// outside its root is refused, also where a symbolic link would lead there.
 
 #include "ifilesession.h"
 
@@ -38,3 +38,8 @@ private:
     QString FCur;
     QString FError;
 };
+
+// Replaces To with a copy of From in one step (a temporary file beside To is
+// renamed over it when complete); on failure To stays as it was.
+bool ReplaceFileWith(const QString &From, const QString &To, QString &Error, TWorkMode Mode = TWorkMode::Write,
+                     ITransferObserver *Observer = nullptr);

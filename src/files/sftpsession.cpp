@@ -6,6 +6,7 @@
 #include "platform/appdirs.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <libssh2.h>
 #include <libssh2_sftp.h>
 
@@ -369,8 +370,10 @@ bool TSftpSession::Download(const QString &Remote, const QString &LocalFile, ITr
         libssh2_sftp_open_ex(FSftp, p.constData(), unsigned(p.size()), LIBSSH2_FXF_READ, 0, LIBSSH2_SFTP_OPENFILE);
     if (!h)
         return FailSsh(QStringLiteral("SFTP download failed: ") + Remote);
-    QFile out(LocalFile);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // Into a temporary file beside the target, which replaces the target
+    // only when complete: a broken transfer leaves the old file.
+    QSaveFile out(LocalFile);
+    if (!out.open(QIODevice::WriteOnly)) {
         libssh2_sftp_close_handle(h);
         return Fail(QStringLiteral("cannot write ") + LocalFile);
     }
@@ -381,10 +384,12 @@ bool TSftpSession::Download(const QString &Remote, const QString &LocalFile, ITr
         if (n == 0)
             break;
         if (n < 0) {
+            out.cancelWriting();
             libssh2_sftp_close_handle(h);
             return FailSsh(QStringLiteral("SFTP download failed: ") + Remote);
         }
         if (out.write(buf.constData(), n) != n) {
+            out.cancelWriting();
             libssh2_sftp_close_handle(h);
             return Fail(QStringLiteral("cannot write ") + LocalFile);
         }
@@ -393,8 +398,7 @@ bool TSftpSession::Download(const QString &Remote, const QString &LocalFile, ITr
             Observer->Work(TWorkMode::Read, total);
     }
     libssh2_sftp_close_handle(h);
-    out.close();
-    return out.error() == QFileDevice::NoError || Fail(QStringLiteral("cannot write ") + LocalFile);
+    return out.commit() || Fail(QStringLiteral("cannot write ") + LocalFile);
 }
 
 bool TSftpSession::Upload(const QString &LocalFile, const QString &Remote, ITransferObserver *Observer) {

@@ -11,6 +11,12 @@ QString TTransferProgress::SpeedText(qint64 Count, qint64 ElapsedMs) {
     return QString::number(speed, 'f', 2);
 }
 
+void TTransferProgress::RunningBar(bool On) {
+    FMarquee = On;
+    if (FView)
+        FView->ShowBar(On || FView->SearchRunning(), On);
+}
+
 void TTransferProgress::WorkBegin(TWorkMode, qint64 CountMax) {
     if (!ShowTransferProgress)
         return;

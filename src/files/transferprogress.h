@@ -26,6 +26,10 @@ public:
     void Work(TWorkMode Mode, qint64 Count) override;
     void WorkEnd(TWorkMode Mode) override;
 
+    // SFTP transfers report no progress: the bar runs (marquee) while one
+    // lasts and is hidden again (unless a file search shows it) after it.
+    void RunningBar(bool On);
+
     // "0.00" KB/s of Count bytes over ElapsedMs.
     static QString SpeedText(qint64 Count, qint64 ElapsedMs);
     QString LastPanelText() const { return FLastText; }

@@ -7,6 +7,8 @@
 #include "core/texts/texts.h"
 #include "core/settings/standortini.h"
 #include "platform/appdirs.h"
+#include "files/fileserver.h"
+#include "filepanels.h"
 #include "mainstate.h"
 #include "styles.h"
 
@@ -24,6 +26,7 @@ TMainForm::TMainForm(QWidget *Parent) : QMainWindow(Parent) {
     // The language layers follow the active backend kind and Launchpad switch.
     SetTransLayerSource([] { return BackendKindNames[ActiveKind()]; }, [] { return LaunchpadOn(); });
     CreateControls();
+    InstallFilePanels();
     InstallPlaylistHandlers();
     InstallShortCuts();
     InstallHelp();
@@ -37,6 +40,7 @@ TMainForm::~TMainForm() {
         FormDestroy();
         WriteLog(true, QStringLiteral("MainForm"), QStringLiteral("FormDestroy"), QStringLiteral("closed"));
     }
+    MainFileServer().SetProgressView(nullptr);
     if (MainForm == this)
         MainForm = nullptr;
 }

@@ -5,6 +5,7 @@
 #include "core/kvxshared.h"
 #include "core/settings/serverprofiles.h"
 #include "cuemark.h"
+#include "handlertable.h"
 #include "onairlogic.h"
 
 #include <QHash>
@@ -34,6 +35,10 @@ class QTreeWidget;
 class TPaintBox;
 class TPanel;
 class TSplitterBar;
+class TFilePanels;
+class IFilePanelsHost;
+class ITransferProgressView;
+enum class TPanelKind;
 class TStatusBar;
 class TTrackBar;
 struct TPlaylistData;
@@ -155,9 +160,15 @@ public:
     // The action of that object name (nullptr when none).
     QAction *Action(const QString &Name) const;
     // Actions and events call their handler by name; each concern registers
-    // its handlers here. RunHandler is false when none is registered.
+    // its handlers here. RunHandler is false when none is registered (and
+    // logs that once per name).
     void SetHandler(const QString &HandlerName, std::function<void()> Fn);
-    bool RunHandler(const QString &HandlerName);
+    void SetHandler(const QString &HandlerName, THandlerTable::THandler Fn);
+    bool RunHandler(const QString &HandlerName, QObject *Sender = nullptr, int Key = 0);
+    // Connects a control's event (OnClick, OnDblClick, OnKeyPress, OnChange,
+    // OnSelectItem, ...) to a handler name and notes the binding.
+    void BindHandler(QObject *Control, const QString &Event, const QString &HandlerName);
+    THandlerTable &Handlers() { return FHandlerTable; }
 
     // Main timer and status bar
     void Timer1Timer();
@@ -274,6 +285,12 @@ public:
     void ConfigureFileServer();
     void ResetCueMark();
     void SetPanelDir(const QString &PanelName, const QString &Dir);
+    // The file panels (the file tab and the seven source lists): their
+    // folders, listings and handlers live in this one object.
+    TFilePanels &FilePanels();
+    QString PanelDir(TPanelKind Panel) const;
+    // Counts the main timer's ticks (tests see that the window keeps running).
+    quint64 TimerTicks() const { return FTimerTicks; }
     // Playlists, sending, cue mark
     // Playlist files in the editor. LoadPlaylistFile: Index -1 opens the file,
     // Index >= 0 inserts its entries there; true when a row was added.
@@ -326,7 +343,8 @@ public:
     QTreeWidgetItem *List_InsCommand(int Position);
     void BOSS_EditCommand(QTreeWidgetItem *Item, bool Local);
     bool BOSS_InsWizardCommand(int Position, bool Local);
-    bool ShowFtpFolder(const QString &ServerDir);
+    // The file tab lists ServerDir in the background; Done(Ok) when shown.
+    void ShowFtpFolder(const QString &ServerDir, std::function<void(bool)> Done = {});
     // UI texts and voice guide
     void ApplyTexts();
     void SetSpeechToggleOn(bool On);
@@ -339,13 +357,18 @@ protected:
 
 private:
     void CreateControls();
+    void InstallFilePanels();
     void EnsureSettingsMenuItem();
     void InstallFocusSpeech();
     bool eventFilter(QObject *Watched, QEvent *Event) override;
     void DrawMsgPanel(QPainter &P, const QRect &R, const QString &Text);
 
     QHash<QString, QAction *> FActions;
-    QHash<QString, std::function<void()>> FHandlers;
+    THandlerTable FHandlerTable;
+    std::unique_ptr<IFilePanelsHost> FFilePanelsHost;
+    std::unique_ptr<TFilePanels> FFilePanels;
+    std::unique_ptr<ITransferProgressView> FTransferView;
+    quint64 FTimerTicks = 0;
     quint64 FListGen = 0, FListShownGen = 0, FPlaybackGen = 0, FPlaybackShownGen = 0;
     int FPendingRefreshes = 0;
     TAlarmState FAlarm;

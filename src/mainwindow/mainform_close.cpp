@@ -12,9 +12,30 @@
 #include "pads/padservices.h"
 #include "platform/appdirs.h"
 #include "platform/inifile.h"
+#include "windowplace.h"
 
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
+
+namespace {
+// A background playlist save must finish before the program ends: its upload
+// would be cut off and its report would run after the window is gone. The
+// window keeps answering meanwhile.
+void WaitWhileSaving() {
+    if (!SaveBusy)
+        return;
+    QEventLoop loop;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&loop] {
+        if (!SaveBusy)
+            loop.quit();
+    });
+    tick.start(20);
+    loop.exec();
+}
+} // namespace
 
 bool TMainForm::FormCloseQuery() {
     if (FClosing)
@@ -28,12 +49,20 @@ bool TMainForm::FormCloseQuery() {
         StatusAdd(TransLang(MsgKey, Args), true);
         return Dialogs().MessageDlg(QString(), TransLang(QryKey, Args), mtWarning, mbYes | mbNo | mbCancel, mbYes);
     };
+    // A save started before the close request may already cover the edits.
+    WaitWhileSaving();
     if (PLModified || PLIsNew) {
-        const auto r = ask(QStringLiteral("PL-Chg-Close-Msg"), QStringLiteral("PL-Chg-Close-Qry"),
-                           {PnlPlay ? PnlPlay->text() : QString()});
-        if (r == mrYes)
+        const QString name = PnlPlay ? PnlPlay->text() : QString();
+        const auto r = ask(QStringLiteral("PL-Chg-Close-Msg"), QStringLiteral("PL-Chg-Close-Qry"), {name});
+        if (r == mrYes) {
             FTPSaveListInBackground();
-        else if (r == mrCancel)
+            WaitWhileSaving();
+            // The report has spoken the failure and where the copy is; the box
+            // makes sure it is heard before the program ends.
+            if (PLModified || PLIsNew)
+                Dialogs().MessageDlg(QString(), TransLang(QStringLiteral("PL-Save-Close-Err"), {name}), mtError, mbOK,
+                                     mbOK);
+        } else if (r == mrCancel)
             canClose = false;
     }
     if (PresetModified) {
@@ -88,7 +117,7 @@ void TMainForm::FormDestroy() {
         IniDatei->WriteString(QStringLiteral("Start"), QStringLiteral("Style"), StyleName());
         if (PageCtrlSrc)
             IniDatei->WriteInteger(QStringLiteral("Start"), QStringLiteral("SrcWidth"), PageCtrlSrc->width());
-        const QRect g = normalGeometry().isValid() ? normalGeometry() : geometry();
+        const QRect g = WindowPlaceToStore(*this);
         IniDatei->WriteInteger(QStringLiteral("Start"), QStringLiteral("Left"), g.left());
         IniDatei->WriteInteger(QStringLiteral("Start"), QStringLiteral("Top"), g.top());
         IniDatei->WriteInteger(QStringLiteral("Start"), QStringLiteral("Width"), g.width());

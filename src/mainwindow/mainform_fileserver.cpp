@@ -9,6 +9,7 @@
 #include "files/fileserver.h"
 #include "files/listrows.h"
 #include "files/rootmapping.h"
+#include "filepanels.h"
 #include "mainstate.h"
 #include "platform/inifile.h"
 #include "profilelinks.h"
@@ -55,7 +56,7 @@ void TMainForm::FTPKeepAlive(const QString &Dir) {
 void TMainForm::FTPDisconnect() { MainFileServer().FTPDisconnect(); }
 
 void TMainForm::CategoryIcon(const QString &ServerPath, int &ImgIdx) {
-    ::CategoryIcon(ServerPath, ImgIdx, {FTPRoot, VTDir, JingleDir, DropDir, PromoDir, ContDir});
+    ::CategoryIcon(ServerPath, ImgIdx, FilePanels().CategoryDirs(FTPRoot));
 }
 
 QString TMainForm::DriveToFtp(const QString &DrivePath) { return ::DriveToFtp(DrivePath); }
@@ -76,24 +77,5 @@ void TMainForm::DBKeepAlive() {
     if (DBEnsureConnected(*FDConnection1)) {
         QSqlQuery q;
         DBExec(*FDConnection1, TSQLText(QStringLiteral("SELECT now()")), q); // errors do not matter here
-    }
-}
-
-void TMainForm::SetPanelDir(const QString &PanelName, const QString &Dir) {
-    // The folder value each header panel stands for; other panels store nothing.
-    static const struct {
-        const char *Panel;
-        QString *Folder;
-    } kPanels[] = {{"PnlFTP", &CurFTPDir},       {"PnlSong", &SongDir},     {"PnlVT", &VTDir},
-                   {"PnlJingle", &JingleDir},    {"PnlDrop", &DropDir},     {"PnlOpener", &OpenerDir},
-                   {"PnlPromo", &PromoDir},      {"PnlCont", &ContDir}};
-    for (const auto &p : kPanels) {
-        if (PanelName != QLatin1String(p.Panel))
-            continue;
-        *p.Folder = Dir;
-        // The header shows the folder as a path (the breadcrumb of the file tab).
-        if (auto *panel = findChild<QLabel *>(PanelName))
-            panel->setText(Dir);
-        return;
     }
 }

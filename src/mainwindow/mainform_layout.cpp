@@ -48,6 +48,9 @@ TPanel *MakePanel(QWidget *Parent, const char *Name, const QString &Caption = QS
     auto *p = new TPanel(Parent);
     p->setObjectName(QLatin1String(Name));
     p->SetCaption(Caption);
+    // A long caption (a playlist's or folder's name) is cut off; it never
+    // makes the window wider than its screen.
+    p->setMinimumWidth(1);
     return p;
 }
 
@@ -220,18 +223,6 @@ struct TPopDef {
 } // namespace
 
 QAction *TMainForm::Action(const QString &Name) const { return FActions.value(Name); }
-
-void TMainForm::SetHandler(const QString &HandlerName, std::function<void()> Fn) {
-    FHandlers.insert(HandlerName, std::move(Fn));
-}
-
-bool TMainForm::RunHandler(const QString &HandlerName) {
-    auto it = FHandlers.constFind(HandlerName);
-    if (it == FHandlers.constEnd() || !*it)
-        return false;
-    (*it)();
-    return true;
-}
 
 void TMainForm::CreateControls() {
     resize(1024, 720);
@@ -555,6 +546,8 @@ void TMainForm::CreateControls() {
         LblPlayerTag = new QLabel(QStringLiteral("-"), PnlBot);
         LblPlayerTag->setObjectName(QStringLiteral("LblPlayerTag"));
         LblPlayerTag->setTextFormat(Qt::PlainText);
+        // A long tag is cut off; it never makes the window wider.
+        LblPlayerTag->setMinimumWidth(1);
         TrackPlayPos = new QSlider(Qt::Horizontal, PnlBot);
         TrackPlayPos->setObjectName(QStringLiteral("TrackPlayPos"));
         TrackPlayPos->setEnabled(false);
@@ -602,8 +595,7 @@ void TMainForm::CreateControls() {
         a->setProperty("category", QLatin1String(d.Category));
         a->setProperty("handler", QLatin1String(d.Handler));
         a->setIcon(BilderIcon(d.Image));
-        const QString handler = QLatin1String(d.Handler);
-        connect(a, &QAction::triggered, this, [this, handler] { RunHandler(handler); });
+        BindHandler(a, QStringLiteral("OnExecute"), QLatin1String(d.Handler));
         FActions.insert(a->objectName(), a);
     }
     Action(QStringLiteral("TagsTrimVT1"))->setEnabled(false);
@@ -611,7 +603,6 @@ void TMainForm::CreateControls() {
     addAction(Action(QStringLiteral("TagsTrimVT1")));
     Action(QStringLiteral("TrkAddNext1"))->setVisible(false);
     SetHandler(QStringLiteral("FileExit1Execute"), [this] { close(); });
-    SetHandler(QStringLiteral("Settings1Execute"), [this] { Settings1Execute(); });
 
     // --- Pop-up menus.
     const TPopDef pops[] = {
@@ -647,9 +638,7 @@ void TMainForm::CreateControls() {
             else
                 m->addAction(Action(QLatin1String(item)));
         }
-        const QString handler = QLatin1String(d.Handler);
-        if (!handler.isEmpty())
-            connect(m, &QMenu::aboutToShow, this, [this, handler] { RunHandler(handler); });
+        BindHandler(m, QStringLiteral("OnPopup"), QLatin1String(d.Handler));
         *popPtrs[pi++] = m;
     }
     const std::pair<QTreeWidget *, QMenu *> listPops[] = {
@@ -673,19 +662,56 @@ void TMainForm::CreateControls() {
     settingsItem->setObjectName(QStringLiteral("SysMenuSettings"));
     settingsItem->setShortcut(QKeySequence(Qt::Key_F10));
     settingsItem->setShortcutContext(Qt::WindowShortcut);
-    connect(settingsItem, &QAction::triggered, this, [this] { Settings1Execute(); });
+    BindHandler(settingsItem, QStringLiteral("OnExecute"), QStringLiteral("Settings1Execute"));
     prog->addSeparator();
     prog->addAction(Action(QStringLiteral("FileExit1")));
 
-    // --- Events of the header and the on-air tab.
-    connect(PnlTopClock, &TPanel::DblClicked, this, [this] { PnlTopClockDblClick(); });
-    connect(PnlOnAir, &TPanel::DblClicked, this, [this] { PnlOnAirDblClick(); });
-    connect(PnlTopSpeak, &TPanel::Clicked, this, [this] { RunHandler(QStringLiteral("PnlTopSpeakClick")); });
-    connect(PnlPlay, &TPanel::DblClicked, this, [this] { RunHandler(QStringLiteral("PnlTrackDblClick")); });
-    connect(ChkBossLocal, &QCheckBox::clicked, this, [this] { RunHandler(QStringLiteral("ChkBossLocalClick")); });
+    // --- Events of the controls, each by its handler's name.
+    SetHandler(QStringLiteral("PnlTopClockDblClick"), [this] { PnlTopClockDblClick(); });
+    SetHandler(QStringLiteral("PnlOnAirDblClick"), [this] { PnlOnAirDblClick(); });
+    SetHandler(QStringLiteral("PageCtrlLeftChange"), [this] { PageCtrlLeftChange(); });
+    SetHandler(QStringLiteral("PnlTopResize"), [this] { PnlTopResize(); });
+    const QString onClick = QStringLiteral("OnClick"), onDblClick = QStringLiteral("OnDblClick"),
+                  onKey = QStringLiteral("OnKeyPress"), onSelect = QStringLiteral("OnSelectItem");
+    BindHandler(PnlTopClock, onDblClick, QStringLiteral("PnlTopClockDblClick"));
+    BindHandler(PnlTopSpeak, onClick, QStringLiteral("PnlTopSpeakClick"));
+    BindHandler(PageCtrlLeft, QStringLiteral("OnChange"), QStringLiteral("PageCtrlLeftChange"));
+    BindHandler(PageCtrlSrc, QStringLiteral("OnChange"), QStringLiteral("PageCtrlSrcChange"));
+    BindHandler(PnlPlay, onDblClick, QStringLiteral("PnlTrackDblClick"));
+    BindHandler(PlayList, onDblClick, QStringLiteral("PlayListDblClick"));
+    BindHandler(PlayList, QStringLiteral("OnDragDrop"), QStringLiteral("PlayListDragDrop"));
+    BindHandler(PlayList, QStringLiteral("OnDragOver"), QStringLiteral("PlayListDragOver"));
+    BindHandler(PlayList, onKey, QStringLiteral("ListKeyPress"));
+    BindHandler(PlayList, onSelect, QStringLiteral("PlayListSelectItem"));
+    BindHandler(ListFTP, onDblClick, QStringLiteral("ListFTPDblClick"));
+    BindHandler(ListFTP, onKey, QStringLiteral("ListKeyPress"));
+    BindHandler(ListFTP, onSelect, QStringLiteral("ListFTPSelectItem"));
+    BindHandler(PreTree, QStringLiteral("OnChange"), QStringLiteral("PreTreeChange"));
+    BindHandler(PreTree, QStringLiteral("OnCollapsed"), QStringLiteral("PreTreeCollapsed"));
+    BindHandler(PreTree, onDblClick, QStringLiteral("PreTreeDblClick"));
+    BindHandler(PreTree, QStringLiteral("OnExpanded"), QStringLiteral("PreTreeExpanded"));
+    BindHandler(PreTree, onKey, QStringLiteral("PreTreeKeyPress"));
+    BindHandler(PnlOnAir, onDblClick, QStringLiteral("PnlOnAirDblClick"));
+    BindHandler(ChkBossLocal, onClick, QStringLiteral("ChkBossLocalClick"));
+    BindHandler(OnAirList, onDblClick, QStringLiteral("OnAirListDblClick"));
+    BindHandler(OnAirList, QStringLiteral("OnDragDrop"), QStringLiteral("OnAirListDragDrop"));
+    BindHandler(OnAirList, QStringLiteral("OnDragOver"), QStringLiteral("OnAirListDragOver"));
+    BindHandler(OnAirList, onKey, QStringLiteral("ListKeyPress"));
+    BindHandler(OnAirList, onSelect, QStringLiteral("OnAirListSelectItem"));
+    for (TPanel *p : {PnlSong, PnlVT, PnlJingle, PnlDrop, PnlOpener, PnlPromo, PnlCont})
+        BindHandler(p, onDblClick, QStringLiteral("PnlTrackDblClick"));
+    for (QTreeWidget *l : {ListSong, ListVT, ListJingle, ListDrop, ListOpener, ListPromo, ListCont, ListBoss}) {
+        BindHandler(l, onDblClick, QStringLiteral("TrackDblClick"));
+        BindHandler(l, onKey, QStringLiteral("ListKeyPress"));
+        BindHandler(l, onSelect, QStringLiteral("ListTrackSelectItem"));
+    }
+    BindHandler(EdSongSearch, onKey, QStringLiteral("EdSongSearchKeyPress"));
+    for (QRadioButton *rb : GBSongSearchOpts->findChildren<QRadioButton *>())
+        BindHandler(rb, onClick, QStringLiteral("RBSongSearchModeClick"));
+    FHandlerTable.Bind(PnlTop->objectName(), QStringLiteral("OnResize"), QStringLiteral("PnlTopResize"));
+    // The form's resize also lays out the tags panel.
+    FHandlerTable.Bind(objectName(), QStringLiteral("OnResize"), QStringLiteral("FormResizeTags"));
     PnlTop->installEventFilter(this);
-    connect(PageCtrlLeft, &QTabWidget::currentChanged, this, [this] { PageCtrlLeftChange(); });
-    connect(PageCtrlSrc, &QTabWidget::currentChanged, this, [this] { RunHandler(QStringLiteral("PageCtrlSrcChange")); });
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     connect(StatusBar1, &TStatusBar::MouseDown, this,
             [this](Qt::MouseButton B, int X, int Y) { StatusBarMouseDown(B, X, Y); });

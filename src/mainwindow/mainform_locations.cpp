@@ -4,6 +4,7 @@
 
 #include "core/log.h"
 #include "core/settings/standortini.h"
+#include "windowplace.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -20,28 +21,35 @@ void TMainForm::ApplyWindowPlace() {
     const QScreen *scr = QGuiApplication::primaryScreen();
     const QRect desk = scr ? scr->virtualGeometry() : QRect(0, 0, width(), height());
     const int deskW = desk.x() + desk.width(), deskH = desk.y() + desk.height();
+    // The designed size may be larger than a small screen: fit it first, so
+    // the checks below see the size the window can have there.
+    FitWindowToItsScreen(*this);
     const QString st = QStringLiteral("Start");
     const int l = IniDatei->ReadInteger(st, QStringLiteral("Left"), 0);
     const int t = IniDatei->ReadInteger(st, QStringLiteral("Top"), 0);
     const int w = IniDatei->ReadInteger(st, QStringLiteral("Width"), width());
     const int h = IniDatei->ReadInteger(st, QStringLiteral("Height"), height());
+    // Left and Top are where the frame stands, Width and Height the window's
+    // own size: the same numbers that closing stores (WindowPlaceToStore).
     // A stored place on a monitor that is gone keeps the designed place.
-    if (l + width() > deskW)
+    if (l + width() > deskW) {
+        KeepWindowOnItsScreen(*this);
         return;
-    QRect g = geometry();
-    g.moveLeft(l);
-    if (t + g.height() <= deskH)
-        g.moveTop(t);
-    setGeometry(g);
+    }
+    const int top = t + height() <= deskH ? t : pos().y();
+    move(l, top);
     if (IniDatei->ReadBool(st, QStringLiteral("Maximized"), false)) {
         setWindowState(windowState() | Qt::WindowMaximized);
         return;
     }
-    if (h + g.top() <= deskH)
-        g.setHeight(h);
-    if (w + g.left() <= deskW)
-        g.setWidth(w);
-    setGeometry(g);
+    QSize s = size();
+    if (h + top <= deskH)
+        s.setHeight(h);
+    if (w + l <= deskW)
+        s.setWidth(w);
+    resize(s);
+    // Never larger than the screen the window is on.
+    KeepWindowOnItsScreen(*this);
 }
 
 void TMainForm::StandortLog(const QString &Reason) {

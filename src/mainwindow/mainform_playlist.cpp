@@ -11,6 +11,7 @@
 #include "core/log.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
+#include "files/listrows.h"
 #include "mainstate.h"
 #include "onairlogic.h"
 #include "panel.h"
@@ -69,14 +70,14 @@ void TMainForm::InstallPlaylistHandlers() {
     SetHandler(QStringLiteral("PLEditComm1Execute"), [this] { PLEditComm1Execute(); });
     SetHandler(QStringLiteral("PLInsComm1Execute"), [this] { PLInsComm1Execute(); });
     // The handlers shared by several actions learn which one called them.
-    SetHandler(QStringLiteral("PLFTPNavJmpExecute"), [this] { PLFTPNavJmpExecute(sender()); });
-    SetHandler(QStringLiteral("PLNeu1Execute"), [this] { PLNeu1Execute(sender()); });
+    SetHandler(QStringLiteral("PLFTPNavJmpExecute"), [this](const THandlerCall &C) { PLFTPNavJmpExecute(C.Sender); });
+    SetHandler(QStringLiteral("PLNeu1Execute"), [this](const THandlerCall &C) { PLNeu1Execute(C.Sender); });
     SetHandler(QStringLiteral("PLRepl1Execute"), [this] { PLRepl1Execute(); });
     SetHandler(QStringLiteral("PLSpUnt1Execute"), [this] { PLSpUnt1Execute(); });
     SetHandler(QStringLiteral("PLSave"), [this] { FTPSaveList(); });
     SetHandler(QStringLiteral("PLStart1Execute"), [this] { PLStart1Execute(); });
     SetHandler(QStringLiteral("PLStopOL1Execute"), [this] { PLStopOL1Execute(); });
-    SetHandler(QStringLiteral("PLSendExecute"), [this] { PLSendExecute(sender()); });
+    SetHandler(QStringLiteral("PLSendExecute"), [this](const THandlerCall &C) { PLSendExecute(C.Sender); });
 }
 
 void TMainForm::DelayedOnAirRefresh() {
@@ -239,7 +240,7 @@ void TMainForm::PLFTPNavJmpExecute(QObject *Sender) {
     const TPage page = ActivePage(this);
     if (by == QLatin1String("PLFTPNav1")) {
         if (page == TPage::Editor)
-            RunHandler(QStringLiteral("PnlTrackDblClick"));
+            RunHandler(QStringLiteral("PnlTrackDblClick"), PnlPlay);
         else if (page == TPage::Live)
             PnlOnAirDblClick();
         return;
@@ -256,15 +257,19 @@ void TMainForm::PLFTPNavJmpExecute(QObject *Sender) {
     path = PlaylistFiles().DriveToFtp(WinExtractFilePath(path));
     if (path.endsWith(QLatin1Char('/')))
         path.chop(1);
-    if (!path.isEmpty() && ShowFtpFolder(path)) {
+    if (path.isEmpty())
+        return;
+    ShowFtpFolder(path, [this, path](bool Ok) {
+        if (!Ok)
+            return;
         PageCtrlLeft->setCurrentWidget(TabFTP);
         ListFTP->setFocus();
         StatusAdd(TransLang(QStringLiteral("FTP-Nav-Entr-Msg"), {path}), true);
-    }
+    });
 }
 
 void TMainForm::PLNeu1Execute(QObject *Sender) {
-    if (!Sender || Sender->objectName() != QLatin1String("PLNeu1") || CurFTPDir.isEmpty())
+    if (!Sender || Sender->objectName() != QLatin1String("PLNeu1") || PanelDir(TPanelKind::FTP).isEmpty())
         return;
     if (PLModified || PLIsNew) {
         const QString cap = PnlPlay->Caption();
@@ -289,7 +294,7 @@ void TMainForm::PLNeu1Execute(QObject *Sender) {
         StatusAdd(Tr(QStringLiteral("PL-New-Abrt-Msg")), true);
         return;
     }
-    QString path = CurFTPDir + QLatin1Char('/') + answer;
+    QString path = PanelDir(TPanelKind::FTP) + QLatin1Char('/') + answer;
     if (!path.toLower().endsWith(QLatin1String(".m3u8")))
         path += QStringLiteral(".m3u8");
     PnlPlay->SetCaption(path);
@@ -301,7 +306,7 @@ void TMainForm::PLRepl1Execute() {
     if (sel.size() != 1 || RowImage(sel.first()) != ImgPlaylist || PnlPlay->Caption().isEmpty())
         return;
     const QString caption = sel.first()->text(0);
-    const QString source = CurFTPDir + QLatin1Char('/') + caption;
+    const QString source = PanelDir(TPanelKind::FTP) + QLatin1Char('/') + caption;
     const TFmtArgs args{caption, PnlPlay->Caption()};
     StatusAdd(TransLang(QStringLiteral("PL-Repl-Qry-Msg"), args), true);
     if (Dialogs().MessageDlg(QString(), TransLang(QStringLiteral("PL-Repl-Qry-Qry"), args), mtWarning, mbYes | mbNo,
@@ -349,7 +354,7 @@ void TMainForm::PLSpUnt1Execute() {
     if (!answer.endsWith(QLatin1String(".m3u8"), Qt::CaseInsensitive))
         answer += QStringLiteral(".m3u8");
     QString folder = oldFolder;
-    const QString newFolder = WinExtractFilePath(files.FtpToDrive(CurFTPDir + QLatin1Char('/') + oldName));
+    const QString newFolder = WinExtractFilePath(files.FtpToDrive(PanelDir(TPanelKind::FTP) + QLatin1Char('/') + oldName));
     if (!newFolder.isEmpty() && newFolder != oldFolder) {
         const TFmtArgs args{files.DriveToFtp(newFolder), answer, files.DriveToFtp(oldFolder), oldName};
         StatusAdd(TransLang(QStringLiteral("PL-Save-As-Path"), args), true);

@@ -9,6 +9,7 @@
 #include "core/log.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
+#include "files/localsession.h"
 #include "files/playlist/playlistformat.h"
 #include "mainstate.h"
 #include "panel.h"
@@ -176,12 +177,9 @@ bool TMainForm::FTPSaveList() {
             ok = false;
             err = QStringLiteral("folder not created");
         }
-        if (ok) {
-            QFile::remove(target);
-            ok = QFile::copy(tmp, target);
-            if (!ok)
-                err = QStringLiteral("copy failed");
-        }
+        // Replaced in one step: a copy that fails leaves the old playlist.
+        if (ok && !ReplaceFileWith(tmp, target, err))
+            ok = false;
         if (ok)
             WriteLog(true, Module, QStringLiteral("FTPSaveList(Local)"), QStringLiteral("OK"), QStringLiteral("File: ") + path);
         else

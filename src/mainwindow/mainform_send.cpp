@@ -11,6 +11,7 @@
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "files/playlist/playlistformat.h"
+#include "files/listrows.h"
 #include "mainstate.h"
 #include "platform/appdirs.h"
 #include "playlistfiles.h"
@@ -41,7 +42,7 @@ void TMainForm::PLSendExecute(QObject *Sender) {
     job.AsNext = name == QLatin1String("PLSendNext1");
     job.Local = OnAirLocal;
     const QString caption = sel.first()->text(0);
-    const QString source = CurFTPDir + QLatin1Char('/') + caption;
+    const QString source = PanelDir(TPanelKind::FTP) + QLatin1Char('/') + caption;
 
     if (job.Replace) {
         StatusAdd(TransLang(OALKey(QStringLiteral("OAL-Send-Repl-Qry-Msg")), {caption}), true);

@@ -6,6 +6,7 @@
 #include "core/settings/standortini.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
+#include "inisavereport.h"
 #include "library/libraryservices.h"
 #include "mainstate.h"
 #include "pads/padservices.h"
@@ -29,11 +30,13 @@ void TMainForm::FormCreate() {
 
     // 2. The main INI file with its location layer; detect the location.
     IniDatei = new TStandortIni(AppDirs::MainIniPath(), AppDirs::ProgramDirSlash() + QStringLiteral("Standorte.ini"));
+    WatchIniSaves(IniDatei);
     DetectAndActivateLocation();
 
     // 3. The server profiles.
     ServersIni = new TIniFile(AppDirs::ProgramDirSlash() + QStringLiteral("Servers.ini"));
     ServersIni->SetCreateMode(0600);
+    WatchIniSaves(ServersIni);
 
     // 4. Language and UI texts.
     LangId = IniDatei->ReadString(QStringLiteral("Init"), QStringLiteral("Language"), QStringLiteral("de"));
@@ -133,6 +136,7 @@ void TMainForm::FormCreate() {
     MainHandle = quintptr(winId());
     AudioStartUp();
     Timer1->setInterval(100);
+    RecFormat = IniDatei->ReadInteger(QStringLiteral("Init"), QStringLiteral("Encoding"), 1);
 
     // 22. Services.
     if (Terminating())
@@ -166,6 +170,7 @@ void TMainForm::OpenPresetsFile(const QString &Section) {
         PreDatei = new TIniFile(preFile);
     else
         PreFileNeu(preFile);
+    WatchIniSaves(PreDatei);
 }
 
 void TMainForm::FormShow() {

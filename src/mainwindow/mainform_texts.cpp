@@ -8,6 +8,7 @@
 #include "core/texts/focusannounce.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
+#include "files/listrows.h"
 #include "mainstate.h"
 #include "platform/speech/espeakengine.h"
 #include "platform/speech/speakthread.h"
@@ -348,14 +349,15 @@ void TMainForm::ApplyTexts() {
     folderHint("PnlPlay", "PCL-PL-Pnl-Hnt", PnlPlay ? PnlPlay->text() : QString());
     if (QWidget *p = widget("PnlFTP"))
         p->setToolTip(TransLang(QStringLiteral("PCL-FTP-Pnl-Hnt"),
-                                {CurFTPDir.isEmpty() ? Tr(QStringLiteral("App-Dir-NF-Err")) : CurFTPDir}));
-    folderHint("PnlSong", "PCS-Song-Pnl-Hnt", SongDir);
-    folderHint("PnlVT", "PCS-VT-Pnl-Hnt", VTDir);
-    folderHint("PnlJingle", "PCS-Jing-Pnl-Hnt", JingleDir);
-    folderHint("PnlDrop", "PCS-Drop-Pnl-Hnt", DropDir);
-    folderHint("PnlOpener", "PCS-Opnr-Pnl-Hnt", OpenerDir);
-    folderHint("PnlPromo", "PCS-Prom-Pnl-Hnt", PromoDir);
-    folderHint("PnlCont", "PCS-Cont-Pnl-Hnt", ContDir);
+                                {PanelDir(TPanelKind::FTP).isEmpty() ? Tr(QStringLiteral("App-Dir-NF-Err"))
+                                                                     : PanelDir(TPanelKind::FTP)}));
+    folderHint("PnlSong", "PCS-Song-Pnl-Hnt", PanelDir(TPanelKind::Song));
+    folderHint("PnlVT", "PCS-VT-Pnl-Hnt", PanelDir(TPanelKind::VT));
+    folderHint("PnlJingle", "PCS-Jing-Pnl-Hnt", PanelDir(TPanelKind::Jingle));
+    folderHint("PnlDrop", "PCS-Drop-Pnl-Hnt", PanelDir(TPanelKind::Drop));
+    folderHint("PnlOpener", "PCS-Opnr-Pnl-Hnt", PanelDir(TPanelKind::Opener));
+    folderHint("PnlPromo", "PCS-Prom-Pnl-Hnt", PanelDir(TPanelKind::Promo));
+    folderHint("PnlCont", "PCS-Cont-Pnl-Hnt", PanelDir(TPanelKind::Cont));
     if (PnlPreset)
         PnlPreset->setToolTip(TrBool(!PnlPreset->text().isEmpty(), QStringLiteral("PCL-Pre-Pnl-Hnt"), {PnlPreset->text()}));
 

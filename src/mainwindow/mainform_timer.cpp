@@ -5,6 +5,7 @@
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "library/libraryservices.h"
+#include "files/listrows.h"
 #include "mainstate.h"
 #include "onairlogic.h"
 #include "paintbox.h"
@@ -38,6 +39,7 @@ void SetLabelColor(QLabel *L, const QColor &C) {
 void TMainForm::Timer1Timer() {
     if (Terminating() || FDestroyed)
         return;
+    ++FTimerTicks;
 
     // 1. Listener messages.
     MsgWatchTick();
@@ -62,7 +64,7 @@ void TMainForm::Timer1Timer() {
     // 5. Keep-alive of the file server and then the database, once a minute.
     const qint64 nowMs = Clock().MonotonicMs();
     if (nowMs - LastFTPActivity > 60000 && FTPIsConnected()) {
-        FTPKeepAlive(CurFTPDir); // renews LastFTPActivity
+        FTPKeepAlive(PanelDir(TPanelKind::FTP)); // renews LastFTPActivity
         DBKeepAlive();
     }
 
@@ -207,10 +209,10 @@ void TMainForm::MakeNoise() {
 }
 
 void TMainForm::AdjustStatusPanels() {
-    int others = 0;
-    for (int i = 1; i < StatusBar1->PanelCount(); ++i)
-        others += StatusBar1->Panel(i)->PanelWidth();
-    StatusBar1->Panel(0)->SetPanelWidth(StatusBar1->width() - others - 5);
+    // The message panel fills what the others leave. A fixed width taken from
+    // the bar's own width made the bar a few pixels wider than the window on
+    // every resize, and so the window grew with every session.
+    StatusBar1->SetFillPanel(0);
 }
 
 void TMainForm::BuildMsgPanel() {
@@ -276,12 +278,14 @@ void TMainForm::PnlTopResize() {
 
 bool TMainForm::eventFilter(QObject *Watched, QEvent *Event) {
     if (Watched == PnlTop && Event->type() == QEvent::Resize)
-        PnlTopResize();
+        RunHandler(QStringLiteral("PnlTopResize"), PnlTop);
     return QMainWindow::eventFilter(Watched, Event);
 }
 
 void TMainForm::resizeEvent(QResizeEvent *Event) {
     QMainWindow::resizeEvent(Event);
     AdjustStatusPanels();
-    RunHandler(QStringLiteral("FormResizeTags"));
+    // The tags panel lays itself out only while it is shown.
+    if (PnlTags && !PnlTags->isHidden())
+        RunHandler(QStringLiteral("FormResizeTags"), this);
 }

@@ -31,7 +31,6 @@ bool PlayRelayOn, PlayRelayActive;
 std::atomic<bool> PlaybackAnswered{false};
 bool OnAirLocal;
 
-QString CurFTPDir, SongDir, VTDir, JingleDir, DropDir, OpenerDir, PromoDir, ContDir;
 
 QString PlayTrkLocal, PlayTrkFile;
 double PlayPosSecs, LastShownSecs;
@@ -92,8 +91,6 @@ void ResetMainState() {
     PlaybackAnswered = false;
     OnAirLocal = false;
 
-    CurFTPDir.clear(); SongDir.clear(); VTDir.clear(); JingleDir.clear();
-    DropDir.clear(); OpenerDir.clear(); PromoDir.clear(); ContDir.clear();
 
     PlayTrkLocal.clear();
     PlayTrkFile.clear();

@@ -58,9 +58,6 @@ extern bool PlayRelayOn, PlayRelayActive;
 extern std::atomic<bool> PlaybackAnswered; // written by the playback pool task
 extern bool OnAirLocal;
 
-// Source panel folders
-extern QString CurFTPDir, SongDir, VTDir, JingleDir, DropDir, OpenerDir, PromoDir, ContDir;
-
 // Player and tags-panel state
 extern QString PlayTrkLocal, PlayTrkFile;
 extern double PlayPosSecs;

@@ -12,7 +12,6 @@ void TMainForm::Settings1Execute() {}
 bool TMainForm::SelfUpdateCheck(const QString &) { return false; }
 
 // Tabs, presets, on-air screen
-void TMainForm::PageCtrlLeftChange() {}
 void TMainForm::PreFileNeu(const QString &FileName) { PreDatei = new TIniFile(FileName, false); }
 void TMainForm::PreTreeGetEntries() {}
 void TMainForm::PresetSave() {}
@@ -27,12 +26,7 @@ void TMainForm::PlayerDisplayTick() {}
 bool TMainForm::RecChannelLevel(quint32 &) { return false; }
 void TMainForm::ShowMsgForm() {}
 
-// Playlist times, tag reading, command entries and the file tab: what the
+// Playlist times, tag reading and the file tab: what the
 // playlist routines call of them
 void TMainForm::CalcPlaylistTimes() {}
 bool TMainForm::TrkGetInfo(const QString &, QString &, int &, const QString &) { return false; }
-bool TMainForm::List_EditCommand(QTreeWidgetItem *) { return false; }
-QTreeWidgetItem *TMainForm::List_InsCommand(int) { return nullptr; }
-void TMainForm::BOSS_EditCommand(QTreeWidgetItem *, bool) {}
-bool TMainForm::BOSS_InsWizardCommand(int, bool) { return false; }
-bool TMainForm::ShowFtpFolder(const QString &) { return false; }

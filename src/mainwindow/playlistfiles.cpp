@@ -3,8 +3,10 @@
 #include "files/bgsession.h"
 #include "files/fileserver.h"
 #include "files/listrows.h"
+#include "files/localsession.h"
 #include "files/rootmapping.h"
 #include "mainform.h"
+#include "filepanels.h"
 #include "mainstate.h"
 
 namespace {
@@ -21,7 +23,10 @@ public:
         return MainFileServer().FTPLoadFile(Remote, LocalFile);
     }
     bool IsLocalMode() const override { return MainFileServer().Settings().Mode == fmLocal; }
-    QString FtpToLocal(const QString &ServerPath) override { return ::FtpToLocal(ServerPath); }
+    // Through the local session's rules: nothing outside the root, not even by a link.
+    QString FtpToLocal(const QString &ServerPath) override {
+        return TLocalSession(MainFileServer().Settings()).ToLocal(ServerPath);
+    }
     TUploadJob MakeUploadJob() override {
         TUploadJob job;
         const TFileServerSettings s = MainFileServer().BgSettings();
@@ -41,7 +46,9 @@ public:
         return job;
     }
     void CategoryIcon(const QString &ServerPath, int &ImgIdx) override {
-        ::CategoryIcon(ServerPath, ImgIdx, TCategoryDirs{FTPRoot, VTDir, JingleDir, DropDir, PromoDir, ContDir});
+        // The folders are the file panels'; without a window only the fixed rules apply.
+        ::CategoryIcon(ServerPath, ImgIdx,
+                       MainForm ? MainForm->FilePanels().CategoryDirs(FTPRoot) : TCategoryDirs{FTPRoot, {}, {}, {}, {}, {}});
     }
     QString FtpToDrive(const QString &ServerPath) override { return ::FtpToDrive(ServerPath); }
     QString DriveToFtp(const QString &DrivePath) override { return ::DriveToFtp(DrivePath); }

@@ -35,8 +35,23 @@ void TStatusBar::DeletePanel(int I) {
     if (I < 0 || I >= FPanels.size())
         return;
     TStatusPanel *p = FPanels.takeAt(I);
+    if (p == FFill)
+        FFill = nullptr;
     removeWidget(p);
     delete p;
+}
+
+void TStatusBar::SetFillPanel(int I) {
+    TStatusPanel *p = Panel(I);
+    if (!p || p == FFill)
+        return;
+    FFill = p;
+    removeWidget(p); // hides it
+    p->setMinimumWidth(0);
+    p->setMaximumWidth(QWIDGETSIZE_MAX);
+    p->setSizePolicy(QSizePolicy::Ignored, p->sizePolicy().verticalPolicy());
+    insertWidget(I, p, 1);
+    p->show();
 }
 
 QString TStatusBar::PanelText(int I) const {

@@ -28,6 +28,9 @@ public:
     TStatusPanel *Panel(int I) const { return (I >= 0 && I < FPanels.size()) ? FPanels[I] : nullptr; }
     TStatusPanel *AddPanel(int Width, bool OwnerDraw = false);
     void DeletePanel(int I);
+    // Panel I takes the room the others leave. Its width is the layout's to
+    // give, never a minimum of the bar, so the bar cannot widen the window.
+    void SetFillPanel(int I);
     QString PanelText(int I) const;
     void SetPanelText(int I, const QString &Text);
 
@@ -40,4 +43,5 @@ protected:
 
 private:
     QList<TStatusPanel *> FPanels;
+    TStatusPanel *FFill = nullptr;
 };

@@ -2,15 +2,65 @@
 // INI files with the behaviour the program's settings files have always had:
 // sections and keys compare without regard to case, the order of sections and
 // keys is kept, unknown keys survive a save, and values are stored as written.
-// Files are read as UTF-8 (with or without BOM) and saved atomically.
+//
+// Files are read as UTF-8 (with or without BOM), as UTF-16 LE or BE with BOM,
+// and, when they are not valid UTF-8, as Windows-1252 (files of older
+// setups). A save writes the file back in the encoding and with the line ends
+// it was read with; lines nobody changed are written back as they were read,
+// and a file without a change is never rewritten. A file that cannot be
+// decoded, or whose lines are not INI lines, is read as well as possible and
+// never written back. Saves are atomic, through a temporary file that is
+// private to the user (0600) from its creation.
+//
+// Sections and keys are indexed (folded case), so reads, writes and loading
+// stay linear in the size of the file.
 
-#include <QString>
-#include <QStringList>
+#include <QHash>
 #include <QList>
 #include <QMutex>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// The encoding a file was read in (and is written back in).
+enum class TIniEncoding { Utf8, Utf8Bom, Utf16LE, Utf16BE, Ansi };
+
+// Why a settings file could not be (or cannot be) written.
+enum class TIniSaveError {
+    None,
+    ReadOnly,    // the file exists and is write-protected
+    Folder,      // a folder stands in the file's place
+    NotText,     // the file could not be decoded as text
+    NotIni,      // the file holds lines that are not INI lines
+    Unreadable,  // the file exists but could not be read
+    WriteFailed, // the temporary file or the rename failed
+};
+
+namespace IniDetail {
+// One line of the file. Raw holds the line as read (without its line end);
+// it is null for a line that was added or changed since.
+struct TEntry {
+    QString Key, Value, Raw;
+    bool IsComment = false; // blank lines, comments and lines that are no keys
+    bool Inert = false;     // a later copy of a key: kept in the file, never read
+};
+struct TSection {
+    QString Name, Raw;
+    QList<TEntry> Entries;
+    int Keys = 0;              // keys that are read (not comments, not later copies)
+    QHash<QString, int> Index; // folded key -> entry; only for sections with many keys
+};
+} // namespace IniDetail
+Q_DECLARE_TYPEINFO(IniDetail::TEntry, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(IniDetail::TSection, Q_RELOCATABLE_TYPE);
 
 class TIniFile {
 public:
+    // Called when a save fails; once per failure, again only after a save
+    // that succeeded. FileName is the file, Detail the system's reason if any.
+    using TSaveFailedHandler =
+        std::function<void(const QString &FileName, TIniSaveError Error, const QString &Detail)>;
+
     // AutoSave: every write goes to disk at once (as the classic profile API
     // does). Without it, changes stay in memory until UpdateFile().
     explicit TIniFile(const QString &FileName, bool AutoSave = true);
@@ -38,28 +88,57 @@ public:
     bool EraseSection(const QString &Section);
     bool DeleteKey(const QString &Section, const QString &Ident);
 
-    // Writes the file now (atomically). False when it could not be written.
+    // Writes the file now (atomically) when something changed since it was
+    // read or last saved. False when it could not be written; the changes
+    // then stay in memory and the file on disk is left as it was.
     bool UpdateFile();
     // Re-reads the file from disk, dropping unsaved changes.
     void Reload();
     // Mode for a file this object creates (default 0644); existing files keep theirs.
     void SetCreateMode(int Mode) { FCreateMode = Mode; }
-    bool LastSaveFailed() const { return FLastSaveFailed; }
+    bool LastSaveFailed() const { return FLastSaveError != TIniSaveError::None; }
+    TIniSaveError LastSaveError() const { return FLastSaveError; }
+    // Changes that are not on disk yet.
+    bool Modified() const;
+    // What was found when the file was read that keeps it from being written
+    // back (NotText, NotIni, Unreadable, Folder); None for a normal file.
+    TIniSaveError ReadBlocker() const { return FReadBlocker; }
+    TIniEncoding Encoding() const { return FEncoding; }
+
+    virtual void SetSaveFailedHandler(TSaveFailedHandler Handler);
 
 protected:
-    struct Entry { QString Key, Value; bool IsComment = false; };
-    struct Section { QString Name; QList<Entry> Entries; };
+    using Entry = IniDetail::TEntry;
+    using Section = IniDetail::TSection;
+    // Sections up to this many keys are searched in a line; most are that small,
+    // and a hash of their own would cost more than it saves.
+    static constexpr int LinearKeys = 16;
 
+    static QString Fold(const QString &Name) { return Name.toCaseFolded(); }
     int FindSection(const QString &Name) const;
     static int FindKey(const Section &S, const QString &Key);
+    static void KeyAdded(Section &S, int Pos);
+    static void RebuildIndex(Section &S);
+    void RebuildSectionIndex();
+    int AddSection(const QString &Name, const QString &Raw, const QString &Folded = QString());
+    QByteArray Render() const;
+    void MarkChanged() { ++FGeneration; }
     bool Changed();
 
     QString FFileName;
     bool FAutoSave;
     int FCreateMode = 0644;
-    bool FLastSaveFailed = false;
+    TIniSaveError FLastSaveError = TIniSaveError::None;
+    TIniSaveError FReadBlocker = TIniSaveError::None;
+    TIniEncoding FEncoding = TIniEncoding::Utf8;
+    QString FEol = QStringLiteral("\r\n");
+    bool FFinalEol = true;
+    quint64 FGeneration = 0, FSavedGeneration = 0;
+    bool FFailureReported = false;
+    TSaveFailedHandler FOnSaveFailed;
     QList<Entry> FHeader; // lines before the first section
     QList<Section> FSections;
+    QHash<QString, int> FSectionIndex; // folded name -> section
     mutable QMutex FLock;
 };
 
@@ -69,6 +148,10 @@ public:
     explicit TMemIniFile(const QString &FileName) : TIniFile(FileName, false) {}
 };
 
-// Atomic file write: temporary file in the same folder, flush, rename.
-// Mode applies when the file did not exist before.
-bool WriteFileAtomic(const QString &FileName, const QByteArray &Data, int CreateMode = 0644);
+// Atomic file write: a temporary file in the same folder, created with mode
+// 0600, filled, synced, given its final mode, then renamed over the target.
+// CreateMode applies when the file did not exist before; an existing file
+// keeps its mode. A write-protected file or a folder in its place is refused
+// and left as it is. Error and Detail (the system's reason) on failure.
+bool WriteFileAtomic(const QString &FileName, const QByteArray &Data, int CreateMode = 0644,
+                     TIniSaveError *Error = nullptr, QString *Detail = nullptr);

@@ -8,6 +8,7 @@
 #include "mainwindow/mainstate.h"
 #include "mainwindow/panel.h"
 #include "mainwindow/startargs.h"
+#include "mainwindow/throwsite.h"
 #include "platform/inifile.h"
 #include "support/testsupport.h"
 
@@ -21,6 +22,7 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <csignal>
+#include <dlfcn.h>
 #include <stdexcept>
 #include <sys/stat.h>
 
@@ -63,6 +65,18 @@ TEST_F(StartClose, EmptyProgramFolderStartsShowsAndClosesQuietly) {
     TIniFile ini(pd.ExePath() + ".ini");
     EXPECT_EQ(ini.ReadString("Start", "Style", ""), "Windows10 Dark");
     EXPECT_TRUE(ini.ReadBool("Init", "UpdateFolderMoved", false));
+}
+
+TEST_F(StartClose, StoredRecordingFormatSurvivesANormalClose) {
+    for (const char *stored : {"0", "2"}) {
+        pd.WriteText("Kalvora.ini", QStringLiteral("[Init]\nEncoding=%1\n").arg(stored));
+        {
+            TMainForm form;
+            form.show();
+            EXPECT_TRUE(form.close());
+        }
+        EXPECT_EQ(TIniFile(pd.ExePath() + ".ini").ReadString("Init", "Encoding", ""), stored);
+    }
 }
 
 TEST_F(StartClose, VerboseStartLeavesALog) {
@@ -211,6 +225,24 @@ TEST(AppExceptionTest, EscapingExceptionIsLoggedWithClassAndMessageAndShown) {
     ASSERT_EQ(dialogs.Questions.size(), 1);
     EXPECT_EQ(dialogs.Questions[0].Text, "boom");
     EXPECT_EQ(dialogs.Questions[0].Type, mtError);
+}
+
+namespace {
+void *NothingFound(int) { return nullptr; }
+void *OnlyTheLastWay(int Step) {
+    return Step == 2 ? dlsym(RTLD_NEXT, "__cxa_throw") : nullptr;
+}
+} // namespace
+
+// The throw wrapper finds the runtime's routine by another way when the first
+// lookup fails, and tells plainly when none works instead of calling nothing.
+TEST(AppExceptionTest, ThrowLookupFallsBackAndNeverYieldsOurWrapper) {
+    EXPECT_EQ(FindRealThrow(NothingFound), nullptr);
+    void *real = FindRealThrow(OnlyTheLastWay);
+    ASSERT_NE(real, nullptr);
+    EXPECT_EQ(real, dlsym(RTLD_NEXT, "__cxa_throw"));
+    // Exceptions still work through the wrapper.
+    EXPECT_THROW(throw std::runtime_error("x"), std::runtime_error);
 }
 
 // The real program, as a user starts it: an empty folder, offscreen, closed

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -120,6 +121,57 @@ TEST(Decoder, FormatsLengthSeekAndMillisecondIdentity)
             float Tail[64];
             EXPECT_EQ(D.Read(Tail, 32 / Ch), 0);
         }
+    }
+}
+
+// A sound starts before its length is known (an MP3 counts its frames beside
+// the playing decoder): whatever is asked first, what is played from the open
+// or from a seek to 0 is what the whole file decodes to, and the length that
+// comes later fits it.
+TEST(Decoder, PlaysFromTheOpenWhileItsLengthIsCounted)
+{
+    for (const char *T : {"sox", "lame"})
+        if (!HaveTool(QString::fromLatin1(T)))
+            GTEST_SKIP() << T << " missing";
+    QTemporaryDir Dir;
+    const QString Wav = Dir.filePath(QStringLiteral("s.wav"));
+    ASSERT_TRUE(WriteSignalWav(Wav, 44100, 44100 * 2 + 77, 2));
+    const QString Mp3 = Dir.filePath(QStringLiteral("s.mp3"));
+    ASSERT_TRUE(EncodeFixture(Wav, Mp3));
+    TAudioFileInfo Info;
+    const std::vector<float> Ref = DecodeToFloats(Mp3, &Info);
+    ASSERT_EQ(Info.Frames, int64_t(Ref.size()) / 2);
+    enum TFirst { ReadAtOnce, SeekToStart, AskLength, ReadThenSeekBack };
+    for (const TFirst First : {ReadAtOnce, SeekToStart, AskLength, ReadThenSeekBack}) {
+        SCOPED_TRACE(int(First));
+        TAudioDecoder D;
+        ASSERT_TRUE(D.Open(Mp3));
+        std::vector<float> Got(Ref.size() + 4096);
+        if (First == SeekToStart) {
+            ASSERT_TRUE(D.Seek(0));
+        }
+        if (First == AskLength) {
+            EXPECT_EQ(D.Length(), Info.Frames);
+        }
+        if (First == ReadThenSeekBack) {
+            ASSERT_EQ(D.Read(Got.data(), 1000), 1000);
+            ASSERT_TRUE(D.Seek(0));
+        }
+        int64_t Total = 0;
+        for (;;) {
+            const int N = D.Read(Got.data() + Total * 2, 4096);
+            if (N <= 0)
+                break;
+            Total += N;
+        }
+        ASSERT_EQ(Total, Info.Frames);
+        EXPECT_EQ(std::memcmp(Got.data(), Ref.data(), Ref.size() * sizeof(float)), 0);
+        EXPECT_EQ(D.Length(), Info.Frames);
+    }
+    // Closed right after the open, while the count may still run.
+    for (int i = 0; i < 5; ++i) {
+        TAudioDecoder D;
+        ASSERT_TRUE(D.Open(Mp3));
     }
 }
 

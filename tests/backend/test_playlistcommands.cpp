@@ -10,8 +10,7 @@ namespace {
 class PlaylistCommands : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!sim.Running())
-            GTEST_SKIP() << "playout simulator not available (KV_PLAYOUT_SIM)";
+        KV_REQUIRE_SIM(sim);
         sim.Install();
     }
     void TearDown() override { SetBossInstance(false, {}); }

@@ -6,12 +6,22 @@
 #include "core/entrykinds.h"
 #include "support/testsupport.h"
 
+#include <gtest/gtest-spi.h>
+
+// Under tools/test a simulator that does not start fails the test: it is
+// never skipped quietly there.
+TEST(SimulatorHelper, MissingSimulatorFailsUnderTheRig) {
+    const QByteArray rig = qgetenv("KV_RIG");
+    qputenv("KV_RIG", "1");
+    EXPECT_FATAL_FAILURE(KV_REQUIRE_SIM_STARTED(false), "playout simulator did not start");
+    qputenv("KV_RIG", rig);
+}
+
 namespace {
 class Simulator : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!sim.Running())
-            GTEST_SKIP() << "playout simulator not available (KV_PLAYOUT_SIM)";
+        KV_REQUIRE_SIM(sim);
         sim.Install();
     }
     void TearDown() override { SetBossInstance(false, {}); }

@@ -10,6 +10,13 @@
 #include <QTcpServer>
 #include <QThread>
 #include <QThreadPool>
+#include <arpa/inet.h>
+#include <atomic>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -17,13 +24,9 @@ class DbConnection : public ::testing::Test {
 protected:
     void SetUp() override {
         HostFailCacheClear();
-        ResetMySQLLibForTests();
         LogVerbose = true;
     }
-    void TearDown() override {
-        HostFailCacheClear();
-        ResetMySQLLibForTests();
-    }
+    void TearDown() override { HostFailCacheClear(); }
     int Lines(const QString &Part) const { return CountLogLines(Dir, Part); }
     TProgramDir Dir;
 };
@@ -210,72 +213,151 @@ TEST_F(DbConnection, ReconnectsAfterTheServerRestarted) {
 
 // ---- the client-library rule ----
 
-TEST_F(DbConnection, ClientLibraryChoice) {
-    const QStringList libs = MySQLClientLibs();
-    ASSERT_EQ(libs.size(), 3);
-    // Missing file: the driver default.
-    DBSetClientLib(libs[2].toUpper());
+// A MySQL server that greets every client and then refuses its login the way
+// a server does whose authentication method the client library lacks. It
+// counts the logins it was sent.
+class TPluginRefusingServer {
+public:
+    TPluginRefusingServer() {
+        FListen = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (::bind(FListen, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(FListen, 8) != 0 ||
+            ::getsockname(FListen, reinterpret_cast<sockaddr *>(&a), &len) != 0)
+            return;
+        FPort = ntohs(a.sin_port);
+        FThread = std::thread([this] { Run(); });
+    }
+    ~TPluginRefusingServer() {
+        FStop = true;
+        if (FThread.joinable())
+            FThread.join();
+        ::close(FListen);
+    }
+    int Port() const { return FPort; }
+    int Logins() const { return FLogins; }
+
+private:
+    static QByteArray Packet(quint8 Seq, const QByteArray &Payload) {
+        QByteArray p;
+        p.append(char(Payload.size() & 0xFF)).append(char((Payload.size() >> 8) & 0xFF)).append(char(0));
+        p.append(char(Seq));
+        return p + Payload;
+    }
+    static QByteArray Greeting() {
+        QByteArray g;
+        g.append(char(10)).append("8.0.36-kv").append('\0');
+        g.append("\x01\x00\x00\x00", 4);                     // connection id
+        g.append("abcdefgh", 8).append('\0');                 // scramble, first part
+        g.append("\x0F\xA2", 2);                              // capabilities (4.1 protocol, secure connection)
+        g.append(char(45));                                   // utf8mb4
+        g.append("\x02\x00", 2);                              // status
+        g.append("\x0A\x00", 2);                              // capabilities: multi results, plug-in auth
+        g.append(char(21));                                   // scramble length
+        g.append(QByteArray(10, '\0'));
+        g.append("ijklmnopqrst", 12).append('\0');            // scramble, second part
+        g.append("mysql_native_password").append('\0');
+        return g;
+    }
+    static bool SendAll(int Fd, const QByteArray &Data) {
+        return ::send(Fd, Data.constData(), size_t(Data.size()), MSG_NOSIGNAL) == Data.size();
+    }
+    void Run() {
+        pollfd lp{FListen, POLLIN, 0};
+        while (!FStop) {
+            if (::poll(&lp, 1, 50) <= 0)
+                continue;
+            const int c = ::accept(FListen, nullptr, nullptr);
+            if (c < 0)
+                continue;
+            if (SendAll(c, Packet(0, Greeting()))) {
+                // The client's login packet (the host probe sends nothing).
+                pollfd cp{c, POLLIN, 0};
+                char buf[4096];
+                if (::poll(&cp, 1, 5000) > 0 && ::recv(c, buf, sizeof buf, 0) > 4) {
+                    ++FLogins;
+                    QByteArray err("\xFF\x3B\x08#HY000", 9); // 2107
+                    err.append("Authentication plugin 'kv_missing' cannot be loaded");
+                    SendAll(c, Packet(2, err));
+                }
+            }
+            ::close(c);
+        }
+    }
+    int FListen = -1;
+    int FPort = 0;
+    std::atomic<bool> FStop{false};
+    std::atomic<int> FLogins{0};
+    std::thread FThread;
+};
+
+// Qt's MySQL driver cannot load another client library here: a server that
+// refuses the authentication method gets one attempt, the log says plainly
+// why no other library is tried, and the profile's "SQL-Lib" stays.
+TEST_F(DbConnection, RefusedAuthenticationIsTriedOnceAndTheLibraryStays) {
+    for (const QString &lib : MySQLClientLibs())
+        Dir.WriteText(lib, QStringLiteral("x"));
+    TPluginRefusingServer server;
+    ASSERT_GT(server.Port(), 0);
+    const QString port = QString::number(server.Port());
+    TDBConnection c;
+    EXPECT_FALSE(DBConnect(c, QStringLiteral("127.0.0.1"), port, QStringLiteral("db"), QStringLiteral("u"),
+                           QStringLiteral("p")));
+    EXPECT_EQ(server.Logins(), 1);
+    EXPECT_EQ(Lines(QStringLiteral("[ERROR] KvxShared.DBConnect: ")), 1);
+    EXPECT_EQ(Lines(QStringLiteral("Authentication plugin 'kv_missing'")), 1);
+    EXPECT_EQ(Lines(QStringLiteral("[ERROR] KvxShared.NextMySQLClientLib: the client library cannot be switched here")), 1);
+    EXPECT_EQ(Lines(QStringLiteral("trying ")), 0);
     EXPECT_EQ(MySQLLibIndex(), -1);
-    Dir.WriteText(libs[2], QStringLiteral("x"));
-    DBSetClientLib(libs[2].toUpper() + QStringLiteral(" "));
-    EXPECT_EQ(MySQLLibIndex(), 2);
-    EXPECT_EQ(DBClientLibName(), libs[2]);
-    EXPECT_EQ(MySQLVendorLib(), Dir.File(libs[2]));
-    EXPECT_EQ(Lines(QStringLiteral("[INFO ] KvxShared.DBSetClientLib: ") + libs[2]), 1);
-    DBSetClientLib(libs[2]); // unchanged: no line
-    EXPECT_EQ(Lines(QStringLiteral("KvxShared.DBSetClientLib")), 1);
-    DBSetClientLib(QStringLiteral("other.so"));
-    EXPECT_EQ(MySQLLibIndex(), -1);
+
+    // Through the profile: one attempt with the named library, none more,
+    // and the stored name is left as it was.
+    for (const QString &stored : {MySQLClientLibs()[2], QString(), QStringLiteral("other.so")}) {
+        SCOPED_TRACE(stored.toStdString());
+        HostFailCacheClear();
+        const int before = server.Logins();
+        QString lib = stored;
+        TDBConnection d;
+        const TDBConnectResult r = DBConnectProfile(d, QStringLiteral("127.0.0.1"), port, QStringLiteral("db"),
+                                                    QStringLiteral("u"), QStringLiteral("p"), lib);
+        EXPECT_FALSE(r.Connected);
+        EXPECT_FALSE(r.SqlLibChanged);
+        EXPECT_EQ(lib, stored);
+        EXPECT_EQ(server.Logins(), before + 1);
+    }
+    EXPECT_EQ(Lines(QStringLiteral("[INFO ] KvxShared.DBSetClientLib: the client library cannot be switched here | ") +
+                    MySQLClientLibs()[2] + QStringLiteral(" stays unused")),
+              1);
     EXPECT_TRUE(DBClientLibName().isEmpty());
-    EXPECT_TRUE(MySQLVendorLib().isEmpty());
-    EXPECT_EQ(Lines(QStringLiteral("[INFO ] KvxShared.DBSetClientLib: default")), 1);
 }
 
-TEST_F(DbConnection, NextLibrarySkipsMissingFilesAndOnlyMovesOn) {
-    const QStringList libs = MySQLClientLibs();
-    Dir.WriteText(libs[1], QStringLiteral("x"));
-    Dir.WriteText(libs[2], QStringLiteral("x"));
-    EXPECT_TRUE(NextMySQLClientLib(-1));
-    EXPECT_EQ(MySQLLibIndex(), 1);
-    EXPECT_EQ(Lines(QStringLiteral("[INFO ] KvxShared.NextMySQLClientLib: trying ") + libs[1]), 1);
-    // Another thread failing with the old library retries with the new one.
-    EXPECT_TRUE(NextMySQLClientLib(-1));
-    EXPECT_EQ(MySQLLibIndex(), 1);
-    EXPECT_TRUE(NextMySQLClientLib(1));
-    EXPECT_EQ(MySQLLibIndex(), 2);
-    EXPECT_FALSE(NextMySQLClientLib(2));
-    EXPECT_EQ(MySQLLibIndex(), 2);
-    EXPECT_FALSE(ApplyMySQLLib(3));
-}
-
-TEST_F(DbConnection, ProfileConnectWritesBackTheLibraryThatWorked) {
+TEST_F(DbConnection, ProfileConnectLeavesTheStoredLibraryAlone) {
     KV_REQUIRE_RIG("KV_MYSQL_HOST");
     const QStringList libs = MySQLClientLibs();
     Dir.WriteText(libs[2], QStringLiteral("x"));
     TDBConnection c;
-    auto connect = [&](QString &lib) {
+    auto connect = [&](QString &lib, const QString &Pass) {
         return DBConnectProfile(c, RigEnv("KV_MYSQL_HOST"), RigEnv("KV_MYSQL_PORT"), RigEnv("KV_MYSQL_DB"),
-                                RigEnv("KV_MYSQL_USER"), RigEnv("KV_MYSQL_PASS"), lib);
+                                RigEnv("KV_MYSQL_USER"), Pass, lib);
     };
+    // Present, missing, unknown: the driver's own library connects, the name stays.
+    for (const QString &stored : {libs[2], libs[0], QStringLiteral("other.so"), QString()}) {
+        SCOPED_TRACE(stored.toStdString());
+        QString lib = stored;
+        const TDBConnectResult r = connect(lib, RigEnv("KV_MYSQL_PASS"));
+        EXPECT_TRUE(r.Connected);
+        EXPECT_FALSE(r.SqlLibChanged);
+        EXPECT_EQ(lib, stored);
+    }
+    // A wrong password: one attempt, one error line.
+    const int errors = Lines(QStringLiteral("[ERROR]"));
     QString lib = libs[2];
-    TDBConnectResult r = connect(lib);
-    EXPECT_TRUE(r.Connected);
-    EXPECT_FALSE(r.SqlLibChanged);
-    EXPECT_EQ(lib, libs[2]);
-    // A stored library whose file is gone: the default works and is written back.
-    lib = libs[0];
-    r = connect(lib);
-    EXPECT_TRUE(r.Connected);
-    EXPECT_TRUE(r.SqlLibChanged);
-    EXPECT_TRUE(lib.isEmpty());
-    // Failure leaves the stored value alone.
-    lib = libs[2];
-    TDBConnection d;
-    const TDBConnectResult bad = DBConnectProfile(d, RigEnv("KV_MYSQL_HOST"), RigEnv("KV_MYSQL_PORT"),
-                                                  RigEnv("KV_MYSQL_DB"), RigEnv("KV_MYSQL_USER"), QStringLiteral("no"), lib);
+    const TDBConnectResult bad = connect(lib, QStringLiteral("no"));
     EXPECT_FALSE(bad.Connected);
-    EXPECT_FALSE(bad.SqlLibChanged);
     EXPECT_EQ(lib, libs[2]);
+    EXPECT_EQ(Lines(QStringLiteral("[ERROR]")), errors + 1);
 }
 
 } // namespace

@@ -62,6 +62,19 @@ TEST_F(HostProbeTest, ListeningPortIsUsable) {
     EXPECT_EQ(ProbeLogLines(), 0);
 }
 
+// A port above 65535 is refused, never cut to 16 bits (which would probe the
+// listening port below).
+TEST_F(HostProbeTest, PortAboveTheTcpRangeIsRefused) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    for (const int port : {int(server.serverPort()) + 65536, int(server.serverPort()) + 3 * 65536}) {
+        EXPECT_FALSE(HostProbe(QStringLiteral("127.0.0.1"), port, HostProbeTimeoutMs)) << port;
+        EXPECT_FALSE(HostUsable(QStringLiteral("127.0.0.1"), port, HostProbeTimeoutMs)) << port;
+    }
+    EXPECT_TRUE(Dir.ReadText(QStringLiteral("Kalvora.log")).contains(QStringLiteral("HostUsable: port out of range")));
+    EXPECT_TRUE(HostProbe(QStringLiteral("127.0.0.1"), server.serverPort(), HostProbeTimeoutMs));
+}
+
 TEST_F(HostProbeTest, RefusedPortIsRememberedFor15Seconds) {
     const quint16 port = FreePort();
     EXPECT_FALSE(HostUsable(QStringLiteral("127.0.0.1"), port, HostProbeTimeoutMs));

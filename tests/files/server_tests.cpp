@@ -1,6 +1,7 @@
 #include "core/log.h"
 #include "core/texts/status.h"
 #include "files/ftpsession.h"
+#include "files/localsession.h"
 #include "files/rootmapping.h"
 #include "serverfixture.h"
 
@@ -502,6 +503,62 @@ TEST(FileServerLocal, PathsOutsideTheRootAreRefused) {
     fs.Configure(s2);
     EXPECT_FALSE(fs.FTPRemoteMkDir("/x"));
     EXPECT_TRUE(fs.FTPLoadDir("/", TPanelKind::Song, QString()).Missing);
+}
+
+// Links inside the root lead nowhere outside it: listing, reading, writing
+// and deleting through them are refused; a link that stays inside works.
+TEST(FileServerLocal, LinksLeadingOutOfTheRootAreRefused) {
+    TProgramDir dir;
+    QTemporaryDir outer;
+    const QString root = outer.path() + "/root";
+    QDir(outer.path()).mkpath("root/music");
+    QDir(outer.path()).mkpath("secret");
+    WriteFile(outer.path() + "/secret/s.txt", "secret");
+    WriteFile(root + "/music/a.mp3", "a");
+    ASSERT_TRUE(QFile::link(outer.path() + "/secret", root + "/out"));
+    ASSERT_TRUE(QFile::link(outer.path() + "/secret/s.txt", root + "/s.mp3"));
+    ASSERT_TRUE(QFile::link(outer.path() + "/nothere.mp3", root + "/dangling.mp3"));
+    ASSERT_TRUE(QFile::link(root + "/music", root + "/inner"));
+    ASSERT_TRUE(WriteFile(dir.File("up.mp3"), "new"));
+    TFileServerSettings s;
+    s.Mode = fmLocal;
+    s.Host = root;
+    s.Roots = {{"/", "E:\\", root + "/"}};
+    TFileServer fs;
+    fs.Configure(s);
+    fs.FTPDoConnect();
+    ASSERT_TRUE(fs.FTPIsConnected());
+
+    // list
+    EXPECT_FALSE(fs.FTPLoadDir("/out", TPanelKind::FTP, QString()).Ok);
+    EXPECT_TRUE(fs.FTPLoadDir("/inner", TPanelKind::FTP, QString()).Ok);
+    TLocalSession session(s);
+    TRemoteEntries entries;
+    EXPECT_FALSE(session.List("/out", entries));
+    EXPECT_TRUE(entries.isEmpty());
+    // read
+    EXPECT_FALSE(fs.FTPLoadFile("/out/s.txt", dir.File("got.txt")));
+    EXPECT_FALSE(fs.FTPLoadFile("/s.mp3", dir.File("got.txt")));
+    EXPECT_FALSE(QFileInfo::exists(dir.File("got.txt")));
+    EXPECT_TRUE(fs.FTPLoadFile("/inner/a.mp3", dir.File("got.txt")));
+    // write: not into the linked folder, not over the linked file, not
+    // creating the target of a link that leads nowhere
+    EXPECT_FALSE(fs.FTPSaveFile(TUploadSender::FTPUpload, "/out/new.mp3", dir.File("up.mp3")));
+    EXPECT_FALSE(fs.FTPSaveFile(TUploadSender::FTPUpload, "/s.mp3", dir.File("up.mp3")));
+    EXPECT_FALSE(fs.FTPSaveFile(TUploadSender::FTPUpload, "/dangling.mp3", dir.File("up.mp3")));
+    EXPECT_FALSE(fs.FTPRemoteMkDir("/out/made"));
+    EXPECT_FALSE(QFileInfo::exists(outer.path() + "/secret/new.mp3"));
+    EXPECT_FALSE(QFileInfo::exists(outer.path() + "/nothere.mp3"));
+    EXPECT_FALSE(QFileInfo::exists(outer.path() + "/secret/made"));
+    EXPECT_EQ(ReadFile(outer.path() + "/secret/s.txt"), "secret");
+    EXPECT_TRUE(fs.FTPSaveFile(TUploadSender::FTPUpload, "/inner/b.mp3", dir.File("up.mp3")));
+    EXPECT_EQ(ReadFile(root + "/music/b.mp3"), "new");
+    // delete
+    EXPECT_FALSE(fs.FTPRemoteDelete("/out/s.txt"));
+    EXPECT_FALSE(fs.FTPRemoteRename("/out/s.txt", "/music/s.txt"));
+    EXPECT_TRUE(QFileInfo::exists(outer.path() + "/secret/s.txt"));
+    EXPECT_FALSE(fs.FTPRemoteDelete("/s.mp3"));
+    EXPECT_TRUE(QFileInfo(root + "/s.mp3").isSymLink());
 }
 
 TEST(FileServerLocal, MissingRootIsDisconnected) {

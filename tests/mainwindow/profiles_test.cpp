@@ -4,9 +4,11 @@
 #include "core/settings/standortini.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
+#include "files/listrows.h"
 #include "mainwindow/mainform.h"
 #include "mainwindow/mainstate.h"
 #include "mainwindow/profilelinks.h"
+#include "mainwindow/windowplace.h"
 #include "platform/inifile.h"
 #include "support/testsupport.h"
 
@@ -169,12 +171,12 @@ TEST_F(Profiles, SwitchWritesActiveServerAndRereadsEveryKey) {
     // Folders of the old profile's file panels.
     Form->SetPanelDir(QStringLiteral("PnlSong"), QStringLiteral("/alpha/songs"));
     Form->SetPanelDir(QStringLiteral("PnlFTP"), QStringLiteral("/alpha"));
-    ASSERT_EQ(SongDir, QStringLiteral("/alpha/songs"));
-    ASSERT_EQ(CurFTPDir, QStringLiteral("/alpha"));
+    ASSERT_EQ(Form->PanelDir(TPanelKind::Song), QStringLiteral("/alpha/songs"));
+    ASSERT_EQ(Form->PanelDir(TPanelKind::FTP), QStringLiteral("/alpha"));
 
     Form->SwitchServerProfile(QStringLiteral("Beta"));
-    EXPECT_TRUE(SongDir.isEmpty());
-    EXPECT_TRUE(CurFTPDir.isEmpty());
+    EXPECT_TRUE(Form->PanelDir(TPanelKind::Song).isEmpty());
+    EXPECT_TRUE(Form->PanelDir(TPanelKind::FTP).isEmpty());
     EXPECT_TRUE(Form->findChild<QLabel *>(QStringLiteral("PnlSong"))->text().isEmpty());
     EXPECT_EQ(OnDisk(QStringLiteral("Kalvora.ini"), QStringLiteral("Init"), QStringLiteral("ActiveServer")),
               QStringLiteral("Beta"));
@@ -354,9 +356,11 @@ TEST_F(Profiles, WindowPlaceFromStart) {
     for (const auto &c : cases) {
         Dir.WriteText(QStringLiteral("Kalvora.ini"), QStringLiteral("[Start]\n") + QString::fromUtf8(c.Start));
         Form->IniDatei->Reload();
-        Form->setGeometry(5, 6, 300, 200);
+        Form->move(5, 6);
+        Form->resize(300, 200);
         Form->ApplyWindowPlace();
-        EXPECT_EQ(Form->geometry(), c.Expected) << c.What;
+        // Left/Top place the frame, Width/Height the window's own area, as stored.
+        EXPECT_EQ(WindowPlaceToStore(*Form), c.Expected) << c.What;
     }
 }
 

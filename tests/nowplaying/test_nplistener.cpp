@@ -12,6 +12,8 @@
 #include "support/testsupport.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTcpSocket>
 #include <QUrl>
@@ -148,6 +150,10 @@ TEST_F(NPListenerTest, WrongOrMissingPasswordGets401AndNoTitle) {
     StartListener();
     for (const QStringList &auth : {QStringList{QStringLiteral("-u"), QStringLiteral("source:wrong")},
                                     QStringList{QStringLiteral("-u"), QStringLiteral("other:") + SourcePass},
+                                    // a part of the password, the password and more, the user longer
+                                    QStringList{QStringLiteral("-u"), QStringLiteral("source:") + SourcePass.left(3)},
+                                    QStringList{QStringLiteral("-u"), QStringLiteral("source:") + SourcePass + u'x'},
+                                    QStringList{QStringLiteral("-u"), QStringLiteral("sourcex:") + SourcePass},
                                     QStringList{}}) {
         const TRun r = RunTool(QStringLiteral("curl"), QStringList{QStringLiteral("-sS"), QStringLiteral("-i")} + auth +
                                                        QStringList{Base() + QStringLiteral("/admin/metadata?song=Nope")});
@@ -258,37 +264,91 @@ TEST_F(NPListenerTest, RequestCaps) {
     EXPECT_EQ(FSink.Titles(), (QStringList{QStringLiteral("After")}));
 }
 
-TEST_F(NPListenerTest, StopDoesNotWaitLongerThanTheRequestTimeout) {
-    std::mutex m;
-    std::condition_variable cv;
-    bool release = false, entered = false;
+namespace {
+int ThreadsOfThisProcess() { return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); }
+} // namespace
+
+// Stopping with clients still connected (a source streaming, one in the middle
+// of its headers, one only connected, one whose playout request is under
+// way) ends within the stop's time-out, and no connection thread outlives it,
+// not even one whose playout request takes longer than the stop's wait.
+TEST_F(NPListenerTest, StopWithClientsConnectedLeavesNoThread) {
+    // A first listener warms up what the process starts once.
+    StartListener();
+    FListener.reset();
+    const int before = ThreadsOfThisProcess();
+
+    struct TCase {
+        int StopWaitMs, RequestMs;
+    };
+    for (const TCase c : {TCase{4000, 1000}, TCase{200, 1500}}) {
+        SCOPED_TRACE(c.StopWaitMs);
+        std::mutex m;
+        std::condition_variable cv;
+        bool entered = false;
+        TNPSettings s = TestSettings();
+        s.StopWaitMs = c.StopWaitMs;
+        auto listener = std::make_unique<TNPListener>(s, [&](const TNPSettings &, const QString &) {
+            // A playout request that ends with its own time-out.
+            std::unique_lock<std::mutex> l(m);
+            entered = true;
+            cv.notify_all();
+            cv.wait_for(l, std::chrono::milliseconds(c.RequestMs), [] { return false; });
+        });
+        ASSERT_TRUE(listener->Start(nullptr));
+        auto connect = [&](QTcpSocket &Sock) {
+            Sock.connectToHost(QHostAddress::LocalHost, listener->Port());
+            return Sock.waitForConnected(5000);
+        };
+        QTcpSocket source, half, idle, meta;
+        ASSERT_TRUE(connect(source));
+        source.write("SOURCE /live HTTP/1.0\r\n" + BasicAuth(QStringLiteral("source"), SourcePass) + "\r\n");
+        ASSERT_TRUE(source.waitForReadyRead(5000)); // streaming now
+        EXPECT_TRUE(source.readAll().startsWith("HTTP/1.0 200"));
+        ASSERT_TRUE(connect(half));
+        half.write("SOURCE /live HTTP/1.0\r\nHost: x\r\n");
+        half.waitForBytesWritten(1000);
+        ASSERT_TRUE(connect(idle));
+        ASSERT_TRUE(connect(meta));
+        meta.write("GET /admin/metadata?song=Busy HTTP/1.0\r\n" + BasicAuth(QStringLiteral("source"), SourcePass) +
+                   "\r\n");
+        meta.waitForBytesWritten(1000);
+        {
+            std::unique_lock<std::mutex> l(m);
+            ASSERT_TRUE(cv.wait_for(l, std::chrono::seconds(10), [&] { return entered; }));
+        }
+        EXPECT_GT(ThreadsOfThisProcess(), before);
+
+        QElapsedTimer t;
+        t.start();
+        listener.reset();
+        if (c.RequestMs < c.StopWaitMs) {
+            EXPECT_LT(t.elapsed(), c.StopWaitMs);
+        }
+        EXPECT_EQ(ThreadsOfThisProcess(), before);
+    }
+}
+
+// A connection whose thread cannot start is let go and gives its slot back:
+// with room for one connection, later clients are still served.
+TEST_F(NPListenerTest, FailedThreadStartFreesTheSlot) {
     TNPSettings s = TestSettings();
-    s.StopWaitMs = 300;
-    auto listener = std::make_unique<TNPListener>(s, [&](const TNPSettings &, const QString &) {
-        std::unique_lock<std::mutex> l(m);
-        entered = true;
-        cv.notify_all();
-        cv.wait(l, [&] { return release; }); // a playout request that hangs
-    });
-    ASSERT_TRUE(listener->Start(nullptr));
+    s.MaxConnections = 1;
+    StartListener(s);
+    NPFailThreadStartsForTests(3);
+    for (int i = 0; i < 3; ++i) {
+        QTcpSocket c;
+        ASSERT_TRUE(Connect(c));
+        c.write("GET /admin/metadata?song=Lost HTTP/1.0\r\n" + BasicAuth(QStringLiteral("source"), SourcePass) + "\r\n");
+        EXPECT_TRUE(ReadToClose(c).isEmpty()) << i;
+    }
     QTcpSocket c;
-    c.connectToHost(QHostAddress::LocalHost, listener->Port());
-    ASSERT_TRUE(c.waitForConnected(5000));
-    c.write("GET /admin/metadata?song=Stuck HTTP/1.0\r\n" + BasicAuth(QStringLiteral("source"), SourcePass) + "\r\n");
-    c.waitForBytesWritten(1000);
-    {
-        std::unique_lock<std::mutex> l(m);
-        ASSERT_TRUE(cv.wait_for(l, std::chrono::seconds(10), [&] { return entered; }));
-    }
-    QElapsedTimer t;
-    t.start();
-    listener.reset();
-    EXPECT_LT(t.elapsed(), 5000);
-    {
-        std::lock_guard<std::mutex> l(m);
-        release = true;
-    }
-    cv.notify_all();
+    ASSERT_TRUE(Connect(c));
+    c.write("GET /admin/metadata?song=Served HTTP/1.0\r\n" + BasicAuth(QStringLiteral("source"), SourcePass) + "\r\n");
+    EXPECT_TRUE(ReadToClose(c).contains("<return>1</return>"));
+    EXPECT_EQ(FSink.Titles(), QStringList{QStringLiteral("Served")});
+    EXPECT_TRUE(FDir.ReadText(QStringLiteral("Kalvora.log")).contains(QStringLiteral("no thread for the connection")));
+    NPFailThreadStartsForTests(0);
 }
 
 TEST(NowPlayingStart, NeedsAPasswordAndAFreePort) {
@@ -390,6 +450,10 @@ TEST(NPListenerToPlayout, EachNewTitleReachesThePlayoutOnce) {
                                      QStringLiteral("http://") + base +
                                          QStringLiteral("/admin/metadata?mode=updinfo&song=AC%2FDC+-+T.N.T.")});
     EXPECT_EQ(r.Exit, 0) << r.Err.toStdString();
+    r = RunTool(QStringLiteral("curl"), {QStringLiteral("-sS"), QStringLiteral("-u"), QStringLiteral("source:") + SourcePass,
+                                     QStringLiteral("http://") + base +
+                                         QStringLiteral("/admin/metadata?mode=updinfo&song=Mr.%2BMrs.+Smith")});
+    EXPECT_EQ(r.Exit, 0) << r.Err.toStdString();
     // A wrong password: 401, nothing sent.
     r = RunTool(QStringLiteral("curl"), {QStringLiteral("-sS"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
                                      QStringLiteral("-w"), QStringLiteral("%{http_code}"), QStringLiteral("-u"),
@@ -398,10 +462,8 @@ TEST(NPListenerToPlayout, EachNewTitleReachesThePlayoutOnce) {
     EXPECT_EQ(r.Out, QByteArray("401"));
     listener.reset(); // waits for the connection threads
 
-    QStringList sent;
-    for (const QString &line : sim.Requests())
-        if (line.contains(QLatin1String("action=setcasttitle")))
-            sent << QUrl::fromPercentEncoding(line.mid(line.indexOf(QLatin1String("title=")) + 6).replace(u'+', u' ').toUtf8());
-    EXPECT_EQ(sent, (QStringList{QStringLiteral("Die Ärzte - Schrei nach Liebe"), QStringLiteral("Kraftwerk - Das Model"),
-                                 QStringLiteral("AC/DC - T.N.T.")}));
+    // As the playout system read them ("+" in a query is a blank, "%2B" a plus).
+    EXPECT_EQ(sim.Control(QStringLiteral("casttitles")).split(u'\n'),
+              (QStringList{QStringLiteral("Die Ärzte - Schrei nach Liebe"), QStringLiteral("Kraftwerk - Das Model"),
+                           QStringLiteral("AC/DC - T.N.T."), QStringLiteral("Mr.+Mrs. Smith")}));
 }

@@ -98,3 +98,39 @@ TEST(PlaylistFormat, EntriesWithoutExtInfAreSavedWithEmptyLines) {
         rows << MakePlaylistRow(e, "", "Kalvora");
     EXPECT_EQ(BuildPlaylistFile(rows), Utf8Bom("#EXTM3U\r\n\r\nE:\\a.mp3\r\n\r\nE:\\b.mp3\r\n"));
 }
+
+// A saved playlist reads back with the entries it was saved from, and saving
+// that again gives the same file.
+TEST(PlaylistFormat, SaveAndReadAgainGiveTheSameEntriesTable) {
+    struct Case {
+        const char *Text;
+        QStringList Lines; // the entries of the first read
+    };
+    const Case cases[] = {
+        {"#EXTM3U\r\n  #EXTINF:1,a\r\n", {"#EXTINF:1,a"}},                     // blanks before "#": an entry
+        {"#EXTM3U\r\n\t#x.mp3\r\nE:\\b.mp3\r\n", {"#x.mp3", "E:\\b.mp3"}},
+        {"#EXTM3U\r\n#EXTINF:2,b\r\n #E:\\c.mp3\r\n", {"#E:\\c.mp3"}},           // paired, then kept
+        {" #a\r\n  #b\r\n#EXTINF:3,c\r\n  #c\r\n", {"#a", "#b", "#c"}},
+        {"#EXTM3U\r\n   x.mp3  \r\n", {"x.mp3"}},
+    };
+    for (const auto &c : cases) {
+        const auto first = ParsePlaylistText(QString::fromUtf8(c.Text));
+        QStringList lines;
+        QList<TPlaylistRow> rows;
+        for (const auto &e : first) {
+            lines << e.Line;
+            rows << MakePlaylistRow(e, "", "Kalvora");
+        }
+        EXPECT_EQ(lines, c.Lines) << c.Text;
+        const QByteArray saved = BuildPlaylistFile(rows);
+        const auto second = ParsePlaylistFile(saved);
+        ASSERT_EQ(second.size(), first.size()) << c.Text;
+        QList<TPlaylistRow> rows2;
+        for (int i = 0; i < first.size(); ++i) {
+            EXPECT_EQ(second[i].Line, first[i].Line) << c.Text;
+            EXPECT_EQ(second[i].ExtInf, first[i].ExtInf) << c.Text;
+            rows2 << MakePlaylistRow(second[i], "", "Kalvora");
+        }
+        EXPECT_EQ(BuildPlaylistFile(rows2), saved) << c.Text;
+    }
+}

@@ -121,8 +121,7 @@ TEST_F(CueMarkWindowTest, InstalledColumnAndMenuItem) {
 }
 
 TEST_F(CueMarkWindowTest, MarkFollowsRefreshesAndStartsWithItsPosition) {
-    if (!StartSim())
-        GTEST_SKIP() << "playout simulator not available";
+    KV_REQUIRE_SIM_STARTED(StartSim());
     ReadOnAir();
     QTreeWidget *l = Form->OnAirList;
     ASSERT_EQ(l->topLevelItemCount(), 7);
@@ -184,8 +183,7 @@ TEST_F(CueMarkWindowTest, MarkFollowsRefreshesAndStartsWithItsPosition) {
 }
 
 TEST_F(CueMarkWindowTest, MenuPicksOnlyTitlesAndAVanishedMarkIsSaid) {
-    if (!StartSim())
-        GTEST_SKIP() << "playout simulator not available";
+    KV_REQUIRE_SIM_STARTED(StartSim());
     ReadOnAir();
     QTreeWidget *l = Form->OnAirList;
     l->topLevelItem(4)->setSelected(true); // stop.command

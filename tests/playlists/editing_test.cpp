@@ -75,7 +75,7 @@ TEST_F(EditorTest, MoveAtBothEndsAndTheIndexesSaid) {
 }
 
 TEST_F(EditorTest, NewPlaylistKeepsUnsavedEditsWhenTheSaveCannotStart) {
-    CurFTPDir = QStringLiteral("/lists");
+    Form->SetPanelDir(QStringLiteral("PnlFTP"), QStringLiteral("/lists"));
     AddEditorRow(QStringLiteral("a.mp3"));
     PLIsNew = true; // never saved: no path yet
     Form->PnlPlay->SetCaption(QString());
@@ -110,8 +110,7 @@ TEST_F(EditorTest, NewPlaylistKeepsUnsavedEditsWhenTheSaveCannotStart) {
 using LiveEditTest = PlaylistFormTest;
 
 TEST_F(LiveEditTest, DeleteSkipsThePlayingEntryAndSendsThePositions) {
-    if (!StartSim())
-        GTEST_SKIP() << "playout simulator not available";
+    KV_REQUIRE_SIM_STARTED(StartSim());
     Sim->Control(QStringLiteral("advance=204000")); // position 2 plays
     ReadOnAir();
     ASSERT_EQ(OnAirPos, 2);
@@ -142,8 +141,7 @@ TEST_F(LiveEditTest, DeleteSkipsThePlayingEntryAndSendsThePositions) {
 }
 
 TEST_F(LiveEditTest, MoveAndStartUseTheEntryPosition) {
-    if (!StartSim())
-        GTEST_SKIP() << "playout simulator not available";
+    KV_REQUIRE_SIM_STARTED(StartSim());
     ReadOnAir();
     QTreeWidget *l = Form->OnAirList;
     Form->PageCtrlLeft->setCurrentWidget(Form->TabOnAirPL);
@@ -193,7 +191,7 @@ TEST_F(LiveEditTest, MoveAndStartUseTheEntryPosition) {
 }
 
 TEST_F(EditorTest, ReplaceKeepsTheOldRowsWhenTheNewFileCannotBeRead) {
-    CurFTPDir = QStringLiteral("/lists");
+    Form->SetPanelDir(QStringLiteral("PnlFTP"), QStringLiteral("/lists"));
     auto *row = new QTreeWidgetItem({QStringLiteral("other.m3u8")});
     SetRowImage(row, ImgPlaylist);
     Form->ListFTP->addTopLevelItem(row);
@@ -221,7 +219,7 @@ TEST_F(EditorTest, ReplaceKeepsTheOldRowsWhenTheNewFileCannotBeRead) {
 TEST_F(EditorTest, SaveAsAsksForTheFolderShownInTheFileTab) {
     Form->PnlPlay->SetCaption(QStringLiteral("/lists/old.m3u8"));
     AddEditorRow(QStringLiteral("a.mp3"));
-    CurFTPDir = QStringLiteral("/other");
+    Form->SetPanelDir(QStringLiteral("PnlFTP"), QStringLiteral("/other"));
 
     // The same name and folder: nothing is saved.
     Dialogs.InputAnswers = {QStringLiteral("old.m3u8")};

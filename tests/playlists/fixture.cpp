@@ -22,7 +22,10 @@ IPlaylistFiles::TUploadJob TFakeFiles::MakeUploadJob() {
     TUploadJob job;
     job.Routine = QStringLiteral("FTPSaveList");
     const bool fail = FailUploads;
-    job.Run = [this, fail](const QString &LocalFile, const QString &Remote, QString &Error) {
+    QSemaphore *gate = UploadGate;
+    job.Run = [this, fail, gate](const QString &LocalFile, const QString &Remote, QString &Error) {
+        if (gate)
+            gate->acquire();
         if (fail) {
             Error = QStringLiteral("refused");
             return false;

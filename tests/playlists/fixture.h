@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QMutex>
+#include <QSemaphore>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <memory>
@@ -38,6 +39,8 @@ public:
     bool LocalMode = false;
     QString LocalRoot;
     bool FailUploads = false;
+    // When set, an upload waits for one release before it writes (a slow upload).
+    QSemaphore *UploadGate = nullptr;
     int Connects = 0;
 
 private:

@@ -122,7 +122,7 @@ class SendWindowTest : public PlaylistFormTest {
 protected:
     void SetUp() override {
         PlaylistFormTest::SetUp();
-        CurFTPDir = QStringLiteral("/lists");
+        Form->SetPanelDir(QStringLiteral("PnlFTP"), QStringLiteral("/lists"));
         auto *row = new QTreeWidgetItem({QStringLiteral("show.m3u8")});
         SetRowImage(row, ImgPlaylist);
         Form->ListFTP->addTopLevelItem(row);
@@ -143,8 +143,7 @@ protected:
 };
 
 TEST_F(SendWindowTest, NextLeavesTheFileOrderAfterThePlayingEntry) {
-    if (!StartSim())
-        GTEST_SKIP() << "playout simulator not available";
+    KV_REQUIRE_SIM_STARTED(StartSim());
     ReadOnAir();
     PutList({"D:\\A.mp3", "D:\\B.mp3", "D:\\C.mp3"});
     Sim->ClearRequests();
@@ -166,8 +165,7 @@ TEST_F(SendWindowTest, NextLeavesTheFileOrderAfterThePlayingEntry) {
 }
 
 TEST_F(SendWindowTest, PartialSendBusyRefusalAndFailingClear) {
-    if (!StartSim())
-        GTEST_SKIP() << "playout simulator not available";
+    KV_REQUIRE_SIM_STARTED(StartSim());
     QStringList ten;
     for (int i = 0; i < 10; ++i)
         ten << QStringLiteral("D:\\t%1.mp3").arg(i);

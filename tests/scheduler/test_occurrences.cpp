@@ -5,6 +5,7 @@
 #include "backend/scheduler/schedoccurrences.h"
 #include "support/testsupport.h"
 
+#include <QFile>
 #include <ctime>
 #include "support/qtprint.h"
 
@@ -158,6 +159,40 @@ TEST(Occurrences, HugeRepeatCountIsBoundedByTheWindow) {
     ev->Put(QStringLiteral("nRepeatPer"), QStringLiteral("2147483647"));
     list.clear();
     EXPECT_EQ(ExpandEvent(ev, At(2025, 3, 3), At(2025, 3, 9, 23, 59), &list, 500), 7);
+}
+
+// Repeat intervals whose step in milliseconds does not fit in 64 bits: the
+// event is skipped and logged, the others stay; no arithmetic overflows (this
+// file is also built with UndefinedBehaviorSanitizer).
+TEST(Occurrences, HugeRepeatIntervalIsSkippedAndLogged) {
+    TProgramDir dir;
+    for (const char *per : {"153722867280913", "9223372036854775807"}) {
+        SCOPED_TRACE(per);
+        QFile::remove(dir.File(QStringLiteral("Kalvora.log")));
+        TSchedEvents evs;
+        auto *ev = Daily(evs, QStringLiteral("00:00:00"), QStringLiteral("huge"));
+        ev->Put(QStringLiteral("bRepeat"), QStringLiteral("True"));
+        ev->Put(QStringLiteral("nRepeat"), QStringLiteral("9223372036854775807"));
+        ev->Put(QStringLiteral("nRepeatPer"), QLatin1String(per));
+        Daily(evs, QStringLiteral("12:00:00"), QStringLiteral("noon"));
+        TSchedOccurrences list;
+        EXPECT_EQ(ExpandEvents(&evs, At(2025, 3, 3, 6), At(2025, 3, 5, 23, 59), &list), 3);
+        for (const TSchedOccurrence &o : std::as_const(list))
+            EXPECT_EQ(o.Ev->TaskName(), QStringLiteral("noon"));
+        const QString log = dir.ReadText(QStringLiteral("Kalvora.log"));
+        EXPECT_TRUE(log.contains(QStringLiteral("repeat interval out of range, event skipped | Task: huge"))) << log.toStdString();
+    }
+    // The largest interval that still fits: later runs lie past the end of
+    // time, so each day has its first run only.
+    TSchedEvents evs;
+    auto *ev = Daily(evs, QStringLiteral("00:00:00"));
+    ev->Put(QStringLiteral("bRepeat"), QStringLiteral("True"));
+    ev->Put(QStringLiteral("nRepeat"), QStringLiteral("9223372036854775807"));
+    ev->Put(QStringLiteral("nRepeatPer"), QStringLiteral("153722867280912"));
+    TSchedOccurrences list;
+    EXPECT_EQ(ExpandEvent(ev, At(2025, 3, 3), At(2025, 3, 5, 23, 59), &list, 500), 3);
+    list.clear();
+    EXPECT_EQ(ExpandEvent(ev, At(2025, 3, 3, 6), At(2025, 3, 3, 23, 59), &list, 500), 0);
 }
 
 TEST(Occurrences, CapOf500PerEvent) {

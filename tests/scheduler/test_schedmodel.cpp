@@ -35,6 +35,35 @@ TEST(XmlEscaping, EscapeTable) {
     }
 }
 
+// What we write is what the next read gives, also inside an element read by
+// the list reader; a NUL cannot travel in XML and is dropped on the way out.
+TEST(XmlEscaping, RoundTripTable) {
+    QString controls;
+    for (char16_t u = 1; u < 0x20; ++u)
+        controls += QChar(u);
+    struct Case {
+        QString In, Back;
+    } cases[] = {
+        {QString(QChar(0)), QString()},
+        {QStringLiteral("a") + QChar(0) + QStringLiteral("b"), QStringLiteral("ab")},
+        {QChar(0) + controls + QChar(0x7F) + QChar(0), controls + QChar(0x7F)},
+        {QStringLiteral("&#0;"), QStringLiteral("&#0;")},
+        {QStringLiteral("&&amp;\"x\"<>'"), QStringLiteral("&&amp;\"x\"<>'")},
+        {QStringLiteral("Ärger € \U0001F600"), QStringLiteral("Ärger € \U0001F600")},
+    };
+    for (const Case &c : cases) {
+        const QString escaped = XmlEscape(c.In);
+        EXPECT_FALSE(escaped.contains(QChar(0)));
+        EXPECT_EQ(XmlUnescape(escaped), c.Back) << escaped.toStdString();
+        TSchedEvent ev;
+        ev.Put(QStringLiteral("Id"), QStringLiteral("1"));
+        ev.Put(QStringLiteral("TaskName"), c.In);
+        TSchedEvents read;
+        ASSERT_EQ(ParseSchedList(QStringLiteral("<list>") + ev.ToXML() + QStringLiteral("</list>"), &read), 1);
+        EXPECT_EQ(read.Items(0)->TaskName(), c.Back) << escaped.toStdString();
+    }
+}
+
 TEST(XmlEscaping, UnescapeTable) {
     struct Case {
         QString In, Out;
@@ -75,6 +104,31 @@ TEST(XmlEscaping, UnescapeNeverYieldsALoneSurrogate) {
     ASSERT_EQ(pair.size(), 2);
     EXPECT_TRUE(pair.at(0).isHighSurrogate());
     EXPECT_TRUE(pair.at(1).isLowSurrogate());
+}
+
+// Names are found ignoring case also beyond ASCII (a letter outside the
+// basic plane too); the first spelling stays.
+TEST(SchedEvent, NamesMatchIgnoringCaseTable) {
+    const struct {
+        QString First, Second;
+        bool Same;
+    } cases[] = {
+        {QStringLiteral("TaskName"), QStringLiteral("TASKNAME"), true},
+        {QStringLiteral("Ärger_x"), QStringLiteral("äRGER_X"), true},
+        {QStringLiteral("Σίγμα"), QStringLiteral("ΣΊΓΜΑ"), true},
+        {QString::fromUcs4(U"\U00010400x"), QString::fromUcs4(U"\U00010428X"), true},
+        {QStringLiteral("a1"), QStringLiteral("a2"), false},
+        {QStringLiteral("ab"), QStringLiteral("abc"), false},
+    };
+    for (const auto &c : cases) {
+        TSchedEvent ev;
+        ev.Put(c.First, QStringLiteral("1"));
+        ev.Put(c.Second, QStringLiteral("2"));
+        EXPECT_EQ(ev.Count(), c.Same ? 1 : 2) << c.Second.toStdString();
+        EXPECT_EQ(ev.NameAt(0), c.First);
+        EXPECT_EQ(ev.Get(c.First), c.Same ? QStringLiteral("2") : QStringLiteral("1")) << c.Second.toStdString();
+        EXPECT_TRUE(ev.Has(c.Second.toLower()) || !c.Same);
+    }
 }
 
 TEST(SchedEvent, PutGetAndEnabled) {

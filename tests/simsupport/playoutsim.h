@@ -4,6 +4,7 @@
 
 #include "backend/bossinstances.h"
 #include "support/qtprint.h"
+#include "support/testsupport.h"
 
 #include <QProcess>
 #include <QString>
@@ -40,9 +41,16 @@ private:
     int FInstalled = -1; // the instance this simulator stands for: 0 main, 1 local
 };
 
-// Skips the test when the simulator binary cannot be started.
-#define KV_REQUIRE_SIM(sim)                                                                       \
+// The simulator is a peer of the test rig like the others: when it did not
+// start, a test under tools/test (KV_RIG=1) fails; elsewhere it is skipped.
+// For every test that needs it: KV_REQUIRE_SIM(sim), or with a condition of
+// its own KV_REQUIRE_SIM_STARTED(Started).
+#define KV_REQUIRE_SIM_STARTED(started)                                                           \
     do {                                                                                          \
-        if (!(sim).Running())                                                                     \
+        if (!(started)) {                                                                         \
+            if (RigRequired())                                                                    \
+                FAIL() << "playout simulator did not start (KV_PLAYOUT_SIM)";                     \
             GTEST_SKIP() << "playout simulator not available (KV_PLAYOUT_SIM)";                   \
+        }                                                                                         \
     } while (0)
+#define KV_REQUIRE_SIM(sim) KV_REQUIRE_SIM_STARTED((sim).Running())

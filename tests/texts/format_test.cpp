@@ -52,6 +52,16 @@ TEST(DelphiFormat, PlaceholderTable) {
         {"%q", {1}, nullptr},
         {"%3:s", {QStringLiteral("a")}, nullptr},
         {"%d", {true}, nullptr},
+        // a width or precision from "*" has the cap of a written one
+        {"%100001s", {QStringLiteral("x")}, nullptr},
+        {"%*s", {100001, QStringLiteral("x")}, nullptr},
+        {"%*s", {100000000, QStringLiteral("x")}, nullptr},
+        {"%-*s", {2000000000, QStringLiteral("x")}, nullptr},
+        {"%.*d", {qint64(1) << 40, 1}, nullptr},
+        {"%*.*s", {3, 4294967295u, QStringLiteral("x")}, nullptr},
+        {"%*s|", {-4, QStringLiteral("x")}, "x|"},
+        {"%.*s|", {-4, QStringLiteral("abc")}, "|"},
+        {"%*.*s|", {4u, 2, QStringLiteral("abc")}, "  ab|"},
     };
     for (const FmtCase &c : cases) {
         const TFormatResult r = DelphiFormat(QString::fromUtf8(c.Fmt), c.Args, en);

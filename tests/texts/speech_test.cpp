@@ -70,6 +70,14 @@ struct TEngineGate {
     }
 };
 
+// Opens the gate when it goes: declared after the speech thread, it runs
+// before the thread is stopped, also when a failing ASSERT leaves the test
+// early (else stopping would wait for the held engine for ever).
+struct TGateRelease {
+    std::shared_ptr<TEngineGate> Gate;
+    ~TGateRelease() { Gate->Release(); }
+};
+
 class TCharEngine : public ISpeechEngine {
 public:
     explicit TCharEngine(std::shared_ptr<TEngineGate> G) : FG(std::move(G)) {}
@@ -202,6 +210,7 @@ TEST_F(SpeechTest, RateMapping) {
 TEST_F(SpeechTest, FullQueueDropsPushesAfterTheBound) {
     Gate->Hold = true; // the engine hangs on the first text
     TSpeakThread t(QString(), QString(), 90, 3, CharEngine(), OutputFactory());
+    const TGateRelease release{Gate};
     ASSERT_TRUE(t.QueueSpeak(QStringLiteral("a"), false));
     ASSERT_TRUE(QTest::qWaitFor([&] { return Gate->Entered.load(); }, 5000)); // inside the hanging engine
     for (int i = 0; i < 100; ++i)

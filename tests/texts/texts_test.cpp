@@ -182,3 +182,46 @@ TEST_F(TextsTest, ReloadSwapsWhileAnOldTableIsStillHeld) {
 }
 
 } // namespace
+
+// A layer applied at once gives the table that setting its lines one by one
+// gives: an empty value removes the first line of a name, so a later line of
+// the same name takes its place, and a name set after its removal comes back
+// at the end.
+TEST(TextTableLayer, AppliedAtOnceEqualsOneByOne) {
+    struct Case {
+        QString Main, Layer;
+        QStringList Want; // "name=value" of every line after the layer
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("a=1\nb=2\nc=3\n"), QStringLiteral("b=\n"), {QStringLiteral("a=1"), QStringLiteral("c=3")}},
+        {QStringLiteral("a=1\nA=2\nb=3\n"), QStringLiteral("a=\na=x\n"), {QStringLiteral("A=x"), QStringLiteral("b=3")}},
+        {QStringLiteral("a=1\na=2\n"), QStringLiteral("A=\na=\na=new\n"), {QStringLiteral("a=new")}},
+        {QStringLiteral("no eq\na=1\nx\n"), QStringLiteral("a=\nb=\nc=4\n"), {QStringLiteral("no eq"), QStringLiteral("x"), QStringLiteral("c=4")}},
+        {QStringLiteral("a=1\n"), QStringLiteral("; a=\n=\nb=2\nb=\nb=3\n"), {QStringLiteral("a=1"), QStringLiteral("b=3")}},
+    };
+    for (const Case &c : cases) {
+        TTextTable table = TTextTable::FromMainText(c.Main);
+        table.ApplyLayerText(c.Layer);
+        QStringList got;
+        for (const auto &l : table.Lines())
+            got << (l.HasEq ? l.Name + u'=' + l.Value : l.Name);
+        EXPECT_EQ(got, c.Want) << c.Layer.toStdString();
+        // The index follows the compacted lines.
+        for (const auto &l : table.Lines()) {
+            QString v;
+            if (l.HasEq) {
+                EXPECT_TRUE(table.Find(l.Name, v) && !v.isEmpty()) << l.Name.toStdString();
+            }
+        }
+        TTextTable one = TTextTable::FromMainText(c.Main);
+        for (const QString &l : SplitTextLines(c.Layer)) {
+            const int eq = l.indexOf(u'=');
+            if (!l.startsWith(u';') && eq > 0)
+                one.Set(l.left(eq), l.mid(eq + 1));
+        }
+        QStringList byOne;
+        for (const auto &l : one.Lines())
+            byOne << (l.HasEq ? l.Name + u'=' + l.Value : l.Name);
+        EXPECT_EQ(byOne, got) << c.Layer.toStdString();
+    }
+}

@@ -28,6 +28,17 @@ TEST(TextsUnderThreads, ConcurrentLookupsDuringReload) {
     std::atomic<bool> stop{false};
     std::atomic<int> bad{0};
     std::vector<std::thread> readers;
+    // Ends and joins the readers however the test leaves (a failing ASSERT too).
+    struct TJoin {
+        std::atomic<bool> &Stop;
+        std::vector<std::thread> &Threads;
+        ~TJoin() {
+            Stop = true;
+            for (auto &t : Threads)
+                if (t.joinable())
+                    t.join();
+        }
+    } join{stop, readers};
     for (int t = 0; t < 4; ++t)
         readers.emplace_back([&] {
             while (!stop) {

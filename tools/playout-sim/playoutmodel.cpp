@@ -113,6 +113,7 @@ void TPlayoutModel::Reset() {
     FPlaying = true;
     FRelayOn = FRelayActive = false;
     FCastTitle.clear();
+    FCastTitles.clear();
     FEvents = {MakeEvent(1, QStringLiteral("News"), QStringLiteral("Hourly"), QStringLiteral("2025-01-01 08:00:00"),
                          QStringLiteral("D:\\Jingles\\News Opener.mp3\r\nD:\\News\\latest.mp3")),
                MakeEvent(2, QStringLiteral("Morning Show"), QStringLiteral("Shows"),
@@ -206,6 +207,7 @@ TSimReply TPlayoutModel::Handle(const QMap<QString, QString> &P) {
         return Insert(P);
     if (action == QLatin1String("setcasttitle")) {
         FCastTitle = P.value(QStringLiteral("title"));
+        FCastTitles.append(FCastTitle);
         return Text(QStringLiteral("OK"));
     }
     if (action == QLatin1String("generalinfo"))

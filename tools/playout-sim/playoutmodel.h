@@ -27,6 +27,9 @@ public:
     void SetRelay(bool On, bool Active) { FRelayOn = On; FRelayActive = Active; }
     QString LastCommand() const { return FLastCommand; }
     QString CastTitle() const { return FCastTitle; }
+    // Every cast title set since the start, the last reset or ClearCastTitles.
+    QStringList CastTitles() const { return FCastTitles; }
+    void ClearCastTitles() { FCastTitles.clear(); }
 
 private:
     struct TEntry {
@@ -71,6 +74,7 @@ private:
     bool FPlaying = false;
     bool FRelayOn = false, FRelayActive = false;
     QString FCastTitle;
+    QStringList FCastTitles;
     QString FLastCommand;
     QList<TAttrList> FEvents;
     int FNextEventId = 1;

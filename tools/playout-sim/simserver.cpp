@@ -5,8 +5,13 @@
 #include <QTimer>
 
 namespace {
-// '+' stays a plus: the client encodes a blank as %20.
-QString Decode(const QByteArray &S) { return QString::fromUtf8(QByteArray::fromPercentEncoding(S)); }
+// Form encoding, as the playout system reads its queries: "+" is a blank,
+// a plus comes as %2B.
+QString Decode(const QByteArray &S) {
+    QByteArray b = S;
+    b.replace('+', ' ');
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(b));
+}
 
 QList<QPair<QString, QString>> ParseQuery(const QByteArray &Query) {
     QList<QPair<QString, QString>> out;
@@ -185,6 +190,7 @@ QByteArray TSimServer::Control(const QMap<QString, QString> &P, const QList<QPai
             FModel.SetRelay(v.contains(QLatin1String("on")), v.contains(QLatin1String("active")));
         } else if (k == QLatin1String("clear")) {
             FRecorded.clear();
+            FModel.ClearCastTitles();
         } else if (k == QLatin1String("reset")) {
             FModel.Reset();
             FRecorded.clear();
@@ -194,6 +200,8 @@ QByteArray TSimServer::Control(const QMap<QString, QString> &P, const QList<QPai
             out = FModel.LastCommand().toUtf8();
         } else if (k == QLatin1String("casttitle")) {
             out = FModel.CastTitle().toUtf8();
+        } else if (k == QLatin1String("casttitles")) {
+            out = FModel.CastTitles().join(QLatin1Char('\n')).toUtf8();
         } else if (k == QLatin1String("requests")) {
             out = FRecorded.join(QLatin1Char('\n')).toUtf8();
         }

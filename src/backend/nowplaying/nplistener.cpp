@@ -5,6 +5,7 @@
 #include "core/clock.h"
 #include "core/log.h"
 
+#include <QCryptographicHash>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QTcpServer>
@@ -12,11 +13,15 @@
 #include <atomic>
 #include <condition_variable>
 #include <future>
+#include <list>
+#include <memory>
 #include <mutex>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
 const QString Unit = QStringLiteral("NowPlaying");
+std::atomic<int> GFailThreadStarts{0};
 constexpr int TailBytes = 2048;
 constexpr int PollMs = 200;
 } // namespace
@@ -28,9 +33,35 @@ struct TNPShared {
     std::atomic<quint16> Port{0};
     mutable QMutex Lock; // guards LastReported
     QString LastReported;
+    // The connection threads, owned here and joined (finished ones when the
+    // next client comes, the rest at stop). Guarded by ConnLock.
+    struct TConn {
+        std::thread Thread;
+        bool Done = false;
+    };
     std::mutex ConnLock;
     std::condition_variable ConnDone;
     int Connections = 0;
+    std::list<std::unique_ptr<TConn>> Conns;
+
+    // Takes the threads that have ended (all of them with All) out of the list.
+    std::list<std::unique_ptr<TConn>> TakeConns(bool All) {
+        std::lock_guard<std::mutex> lock(ConnLock);
+        std::list<std::unique_ptr<TConn>> out;
+        for (auto it = Conns.begin(); it != Conns.end();) {
+            if (All || (*it)->Done) {
+                out.push_back(std::move(*it));
+                it = Conns.erase(it);
+            } else
+                ++it;
+        }
+        return out;
+    }
+    static void Join(std::list<std::unique_ptr<TConn>> &&List) {
+        for (auto &c : List)
+            if (c->Thread.joinable())
+                c->Thread.join();
+    }
 
     void ReportTitle(const QString &Title) {
         if (Title.trimmed().isEmpty())
@@ -86,12 +117,13 @@ void Send(QTcpSocket &Sock, const QByteArray &Data) {
 }
 
 bool SameSecret(const QByteArray &A, const QByteArray &B) {
-    // Compare in constant time for equal lengths.
-    if (A.size() != B.size())
-        return false;
+    // Fixed-length digests, compared in full: the time taken tells nothing
+    // about the length or the first differing byte of the secret.
+    const QByteArray a = QCryptographicHash::hash(A, QCryptographicHash::Sha256);
+    const QByteArray b = QCryptographicHash::hash(B, QCryptographicHash::Sha256);
     unsigned char diff = 0;
-    for (qsizetype i = 0; i < A.size(); ++i)
-        diff |= static_cast<unsigned char>(A.at(i) ^ B.at(i));
+    for (qsizetype i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a.at(i) ^ b.at(i));
     return diff == 0;
 }
 
@@ -127,9 +159,12 @@ void HandleNPConnection(const std::shared_ptr<TNPShared> &Sh, qintptr Fd, qint64
             if (value.size() > 6 && value.left(6).toLower() == "basic ") {
                 const QByteArray plain = QByteArray::fromBase64(value.mid(6).trimmed());
                 const qsizetype colon = plain.indexOf(':');
-                if (colon >= 0)
-                    authOk = SameSecret(plain.left(colon), s.SourceUser.toUtf8()) &&
-                             SameSecret(plain.mid(colon + 1), s.SourcePass.toUtf8()) && !s.SourcePass.isEmpty();
+                if (colon >= 0) {
+                    // Both are always compared, whichever is wrong.
+                    const bool userOk = SameSecret(plain.left(colon), s.SourceUser.toUtf8());
+                    const bool passOk = SameSecret(plain.mid(colon + 1), s.SourcePass.toUtf8());
+                    authOk = (userOk & passOk) && !s.SourcePass.isEmpty();
+                }
             }
         }
     }
@@ -189,21 +224,36 @@ public:
 protected:
     void incomingConnection(qintptr Fd) override {
         auto sh = FShared;
-        {
-            std::lock_guard<std::mutex> lock(sh->ConnLock);
-            if (sh->Connections >= sh->Settings.MaxConnections) {
-                ::close(int(Fd));
-                return;
-            }
-            ++sh->Connections;
+        TNPShared::Join(sh->TakeConns(false));
+        std::lock_guard<std::mutex> lock(sh->ConnLock);
+        if (sh->Connections >= sh->Settings.MaxConnections) {
+            ::close(int(Fd));
+            return;
         }
         const qint64 accepted = Clock().MonotonicMs();
-        std::thread([sh, Fd, accepted] {
-            HandleNPConnection(sh, Fd, accepted);
-            std::lock_guard<std::mutex> lock(sh->ConnLock);
-            --sh->Connections;
-            sh->ConnDone.notify_all();
-        }).detach();
+        auto conn = std::make_unique<TNPShared::TConn>();
+        TNPShared::TConn *c = conn.get();
+        try {
+            if (GFailThreadStarts > 0) {
+                --GFailThreadStarts;
+                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+            }
+            conn->Thread = std::thread([sh, c, Fd, accepted] {
+                HandleNPConnection(sh, Fd, accepted);
+                std::lock_guard<std::mutex> l(sh->ConnLock);
+                --sh->Connections;
+                c->Done = true;
+                sh->ConnDone.notify_all();
+            });
+        } catch (const std::exception &e) {
+            // No thread: the slot stays free and the client is let go.
+            ::close(int(Fd));
+            WriteLog(false, Unit, QStringLiteral("Accept"), QStringLiteral("no thread for the connection: ") +
+                                                                QString::fromLocal8Bit(e.what()));
+            return;
+        }
+        ++sh->Connections;
+        sh->Conns.push_back(std::move(conn));
     }
 
 private:
@@ -253,12 +303,20 @@ void TNPListener::Stop() {
         return;
     FShared->Stopping = true;
     FAcceptThread.join();
-    std::unique_lock<std::mutex> lock(FShared->ConnLock);
-    FShared->ConnDone.wait_for(lock, std::chrono::milliseconds(FShared->Settings.StopWaitMs),
-                               [this] { return FShared->Connections == 0; });
+    // Connections notice the stop within a poll; one busy with a playout
+    // request ends with that request's own time-out, which StopWaitMs covers.
+    {
+        std::unique_lock<std::mutex> lock(FShared->ConnLock);
+        if (!FShared->ConnDone.wait_for(lock, std::chrono::milliseconds(FShared->Settings.StopWaitMs),
+                                        [this] { return FShared->Connections == 0; }))
+            WriteLog(false, Unit, QStringLiteral("Stop"), QStringLiteral("connections still busy; waiting for them"));
+    }
+    TNPShared::Join(FShared->TakeConns(true));
 }
 
 quint16 TNPListener::Port() const { return FShared->Port; }
+
+void NPFailThreadStartsForTests(int Count) { GFailThreadStarts = Count; }
 
 void TNPListener::ReportTitle(const QString &Title) { FShared->ReportTitle(Title); }
 

@@ -2,8 +2,8 @@
 // The now-playing listener: a small TCP server that takes the current title
 // from Icecast metadata updates and from the Vorbis comments of Ogg source
 // streams, and forwards every new title to the playout system as its cast
-// title. One thread per connection; every request must carry the source
-// credentials.
+// title. One thread per connection, owned by the listener; every request
+// must carry the source credentials.
 
 #include "npsettings.h"
 
@@ -27,9 +27,9 @@ public:
 
     // Starts listening; false with Error set when the port cannot be had.
     bool Start(QString *Error);
-    // Stops listening and closes the connections. Waits for the connection
-    // threads at most Settings.StopWaitMs; a thread still busy with a playout
-    // request after that ends on its own later.
+    // Stops listening, ends the connections and joins their threads. A
+    // connection busy with a playout request ends with that request's own
+    // time-out (Settings.StopWaitMs covers it).
     void Stop();
     quint16 Port() const;
 
@@ -44,3 +44,7 @@ private:
 
 // Sends Title as the cast title to the instance in Settings (answer not examined).
 void SendCastTitle(const TNPSettings &Settings, const QString &Title);
+
+// Tests: the next Count connection threads fail to start, as when the
+// system has no threads left.
+void NPFailThreadStartsForTests(int Count);

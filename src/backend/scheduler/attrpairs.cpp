@@ -2,9 +2,34 @@
 
 #include "xmlescape.h"
 
+bool operator==(const TAttrName &A, const TAttrName &B) {
+    return A.Name.compare(B.Name, Qt::CaseInsensitive) == 0;
+}
+
+size_t qHash(const TAttrName &Key, size_t Seed) {
+    // Folded by code point, as the comparison folds them.
+    size_t h = Seed ^ 0x9E3779B97F4A7C15ull;
+    const QString &s = Key.Name;
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = s.at(i).unicode();
+        if (c < 0x80) {
+            if (c >= u'A' && c <= u'Z')
+                c += 0x20;
+        } else {
+            if (QChar::isHighSurrogate(c) && i + 1 < n && s.at(i + 1).isLowSurrogate())
+                c = QChar::surrogateToUcs4(char16_t(c), s.at(++i).unicode());
+            c = QChar::toCaseFolded(c);
+        }
+        h = (h ^ c) * 0x100000001B3ull;
+    }
+    return h;
+}
+
 void TAttrPairs::Clear() {
     FNames.clear();
     FValues.clear();
+    FIndex.clear();
 }
 
 QString TAttrPairs::NameAt(int Index) const {
@@ -15,12 +40,7 @@ QString TAttrPairs::ValueAt(int Index) const {
     return Index >= 0 && Index < FValues.size() ? FValues.at(Index) : QString();
 }
 
-int TAttrPairs::IndexOf(const QString &Name) const {
-    for (int i = 0; i < FNames.size(); ++i)
-        if (FNames.at(i).compare(Name, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
-}
+int TAttrPairs::IndexOf(const QString &Name) const { return FIndex.value(TAttrName{Name}, -1); }
 
 QString TAttrPairs::Get(const QString &Name, const QString &Default) const {
     const int i = IndexOf(Name);
@@ -28,11 +48,14 @@ QString TAttrPairs::Get(const QString &Name, const QString &Default) const {
 }
 
 void TAttrPairs::Set(const QString &Name, const QString &Value) {
-    const int i = IndexOf(Name);
-    if (i >= 0) {
-        FValues[i] = Value;
+    // One look-up: a new name gets its slot here.
+    const qsizetype before = FIndex.size();
+    int &slot = FIndex[TAttrName{Name}];
+    if (FIndex.size() == before) {
+        FValues[slot] = Value;
         return;
     }
+    slot = int(FNames.size());
     FNames.append(Name);
     FValues.append(Value);
 }

@@ -3,8 +3,17 @@
 // writes them: names are found ignoring case, an existing name keeps its
 // place and spelling when it gets a new value, a new name is appended.
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
+
+// A name as a key that compares and hashes without regard to case, so a
+// lookup needs no folded copy of the name.
+struct TAttrName {
+    QString Name;
+};
+bool operator==(const TAttrName &A, const TAttrName &B);
+size_t qHash(const TAttrName &Key, size_t Seed = 0);
 
 class TAttrPairs {
 public:
@@ -22,4 +31,5 @@ public:
 private:
     QStringList FNames;
     QStringList FValues;
+    QHash<TAttrName, int> FIndex; // name (any case) -> its place, so a long element stays linear
 };

@@ -52,7 +52,7 @@ int ScanAttrElements(const QString &Text, const TAttrScanOptions &Options, const
             qsizetype close = Text.indexOf(u'"', p);
             if (close < 0)
                 close = n;
-            const QString value = XmlUnescape(Text.mid(p, close - p));
+            const QString value = XmlUnescape(QStringView(Text).mid(p, close - p));
             p = close < n ? close + 1 : n;
             if (OnAttr)
                 OnAttr(name, value);

@@ -4,6 +4,8 @@
 #include "schedevent.h"
 #include "schedevents.h"
 
+#include "core/log.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -139,8 +141,19 @@ int ExpandWall(TSchedEvent *Ev, qint64 from, qint64 to, TSchedOccurrences *List,
     if (IsTrue(Ev, "bRepeat")) {
         repeats = Number(Ev->Get(QStringLiteral("nRepeat")), 1);
         interval = Number(Ev->Get(QStringLiteral("nRepeatPer")), 0);
-        if (repeats <= 0 || interval <= 0)
+        if (repeats <= 1 || interval <= 0) {
             repeats = 1;
+            interval = 0;
+        }
+    }
+    // The repeat values come from the playout system and may be anything: a
+    // step that does not fit in 64 bits names no time; such an event is skipped.
+    qint64 step = 0;
+    if (__builtin_mul_overflow(interval, MsPerMinute, &step)) {
+        WriteLog(false, QStringLiteral("BOSSSched"), QStringLiteral("ExpandEvents"),
+                 QStringLiteral("repeat interval out of range, event skipped"),
+                 QStringLiteral("Task: %1, nRepeatPer=%2").arg(Ev->TaskName()).arg(interval));
+        return 0;
     }
     const quint8 kind = OccurrenceKind(Ev);
     QList<QTime> times;
@@ -154,20 +167,24 @@ int ExpandWall(TSchedEvent *Ev, qint64 from, qint64 to, TSchedOccurrences *List,
         const qint64 dayMs = WallMs(d, QTime(0, 0));
         for (const QTime &t : std::as_const(times)) {
             qint64 start = dayMs + t.msecsSinceStartOfDay();
-            const qint64 step = interval * MsPerMinute;
-            // The run count comes from the playout system and may be huge: only
-            // the runs that can fall into the window are visited.
+            // The run count may be huge too: only the runs that can fall into
+            // the window are visited, and a step past the end of the 64-bit
+            // range is past the window.
             for (qint64 k = 0; k < repeats; ++k) {
                 if (start > to)
                     break;
                 if (start < from) {
                     if (step <= 0)
                         break;
-                    const qint64 need = (from - start + step - 1) / step;
+                    // Runs to skip: ceil((from - start) / step), from > start here.
+                    const qint64 gap = from - start;
+                    const qint64 need = gap / step + (gap % step != 0 ? 1 : 0);
                     if (need >= repeats - k)
                         break;
+                    qint64 skip = 0;
+                    if (__builtin_mul_overflow(need, step, &skip) || __builtin_add_overflow(start, skip, &start))
+                        break;
                     k += need;
-                    start += need * step;
                     if (start > to)
                         break;
                 }
@@ -180,7 +197,8 @@ int ExpandWall(TSchedEvent *Ev, qint64 from, qint64 to, TSchedOccurrences *List,
                 List->append(o);
                 if (++count >= MaxCount)
                     return count;
-                start += step;
+                if (__builtin_add_overflow(start, step, &start))
+                    break;
             }
         }
     }

@@ -10,6 +10,9 @@ QString XmlEscape(const QString &S) {
         case u'"': out += QLatin1String("&quot;"); break;
         case u'<': out += QLatin1String("&lt;"); break;
         case u'>': out += QLatin1String("&gt;"); break;
+        case 0:
+            // XML cannot carry a NUL, not even as a reference: it is dropped.
+            break;
         default:
             if (u < 0x20 || u == 0x7F)
                 out += QStringLiteral("&#%1;").arg(int(u));
@@ -52,17 +55,23 @@ QString CharRef(const QString &Name) {
 QString XmlUnescape(const QString &S) {
     if (!S.contains(u'&'))
         return S;
+    return XmlUnescape(QStringView(S));
+}
+
+QString XmlUnescape(QStringView S) {
     QString out;
     out.reserve(S.size());
     const qsizetype n = S.size();
     qsizetype i = 0;
     while (i < n) {
-        const QChar c = S.at(i);
-        if (c != u'&') {
-            out += c;
-            ++i;
-            continue;
+        // The text up to the next "&" is copied at once.
+        const qsizetype amp = S.indexOf(u'&', i);
+        if (amp < 0) {
+            out += S.mid(i);
+            break;
         }
+        out += S.mid(i, amp - i);
+        i = amp;
         qsizetype semi = -1;
         for (qsizetype j = i + 1; j < n && j <= i + 10; ++j) {
             if (S.at(j) == u';') {
@@ -71,11 +80,11 @@ QString XmlUnescape(const QString &S) {
             }
         }
         if (semi < 0) {
-            out += c;
+            out += u'&';
             ++i;
             continue;
         }
-        const QString name = S.mid(i + 1, semi - i - 1);
+        const QString name = S.mid(i + 1, semi - i - 1).toString();
         const QString lower = name.toLower();
         QString rep;
         if (lower == QLatin1String("amp"))
@@ -91,7 +100,7 @@ QString XmlUnescape(const QString &S) {
         else if (name.size() >= 2 && name.at(0) == u'#')
             rep = CharRef(name);
         if (rep.isEmpty())
-            out += QStringView(S).mid(i, semi - i + 1);
+            out += S.mid(i, semi - i + 1);
         else
             out += rep;
         i = semi + 1;

@@ -9,9 +9,8 @@
 #include <atomic>
 
 namespace {
-std::atomic<int> LibIndex{-1};
-QString VendorLib; // guarded by SharedLock
-bool DriverLinkMade = false;
+const QString Unit = QStringLiteral("KvxShared");
+const QString CannotSwitch = QStringLiteral("the client library cannot be switched here");
 
 int IndexOfLib(const QString &Name) {
     const QString n = Name.trimmed();
@@ -32,61 +31,29 @@ const QStringList &MySQLClientLibs() {
     return libs;
 }
 
-int MySQLLibIndex() { return LibIndex.load(); }
-
-QString MySQLVendorLib() {
-    QMutexLocker lock(&SharedLock());
-    return VendorLib;
-}
+int MySQLLibIndex() { return -1; }
 
 bool ApplyMySQLLib(int Index) {
-    // Called under SharedLock.
-    if (Index >= MySQLClientLibCount)
-        return false;
-    if (Index < 0 && !DriverLinkMade) {
-        LibIndex = -1; // the driver already uses its default
-        return true;
-    }
-    DriverLinkMade = true;
-    VendorLib = Index < 0 ? QString() : AppDirs::ProgramDirSlash() + MySQLClientLibs()[Index];
-    LibIndex = Index;
-    return true;
+    // Qt's driver is bound to its client library when it loads: only the
+    // library it already uses can be "chosen".
+    return Index < 0;
 }
 
 bool NextMySQLClientLib(int FailedIndex) {
     QMutexLocker lock(&SharedLock());
-    if (LibIndex.load() != FailedIndex)
-        return true; // another thread switched already: retry with that one
-    for (int i = FailedIndex + 1; i < MySQLClientLibCount; ++i) {
-        if (LibFileExists(i) && ApplyMySQLLib(i)) {
-            WriteLog(true, QStringLiteral("KvxShared"), QStringLiteral("NextMySQLClientLib"),
-                     QStringLiteral("trying ") + MySQLClientLibs()[i]);
-            return true;
-        }
-    }
+    WriteLog(false, Unit, QStringLiteral("NextMySQLClientLib"), CannotSwitch,
+             QStringLiteral("the server refused the authentication method of ") +
+                 (FailedIndex < 0 ? QStringLiteral("the driver's library") : MySQLClientLibs().value(FailedIndex)));
     return false;
 }
 
 void DBSetClientLib(const QString &Name) {
-    int index = IndexOfLib(Name);
-    if (index >= 0 && !LibFileExists(index))
-        index = -1;
+    const int index = IndexOfLib(Name);
+    if (index < 0 || !LibFileExists(index))
+        return; // the driver's own library: nothing to switch
     QMutexLocker lock(&SharedLock());
-    if (index == LibIndex.load())
-        return;
-    if (ApplyMySQLLib(index))
-        WriteLog(true, QStringLiteral("KvxShared"), QStringLiteral("DBSetClientLib"),
-                 index < 0 ? QStringLiteral("default") : MySQLClientLibs()[index]);
+    WriteLog(true, Unit, QStringLiteral("DBSetClientLib"), CannotSwitch,
+             MySQLClientLibs()[index] + QStringLiteral(" stays unused"));
 }
 
-QString DBClientLibName() {
-    const int i = LibIndex.load();
-    return i < 0 ? QString() : MySQLClientLibs()[i];
-}
-
-void ResetMySQLLibForTests() {
-    QMutexLocker lock(&SharedLock());
-    LibIndex = -1;
-    VendorLib.clear();
-    DriverLinkMade = false;
-}
+QString DBClientLibName() { return QString(); }

@@ -1,13 +1,13 @@
 #pragma once
-// The choice of the MySQL client library, process-wide. A server profile
-// names the library that worked for it ("SQL-Lib"); when the server refuses
-// the one in use for its authentication method the next one is tried. The
-// files are looked for in the program folder.
+// The choice of the MySQL client library. A server profile names the
+// library that worked for it ("SQL-Lib"), looked for in the program folder.
 //
-// On Linux Qt's MySQL driver is linked against one client library when the
-// plugin loads; the choice is kept here (index, file, log lines and the
-// profile's write-back) and MySQLVendorLib() names the file the driver is to
-// use.
+// On this platform Qt's MySQL driver is bound to one client library when the
+// plugin loads; no other library can be loaded at run time. A named library
+// is therefore never switched to: the driver's own library stays in use, a
+// server refusing its authentication method is tried once and the log says
+// plainly that the library cannot be switched here, and "SQL-Lib" is left as
+// the user wrote it.
 
 #include <QString>
 #include <QStringList>
@@ -16,17 +16,17 @@ constexpr int MySQLClientLibCount = 3;
 // In this order: two MySQL client generations, then MariaDB's.
 const QStringList &MySQLClientLibs();
 
-// -1: the driver's default library.
+// The library in use: always -1, the driver's own.
 int MySQLLibIndex();
-// Full path of the selected library, empty for the driver default.
-QString MySQLVendorLib();
 
-// Selects the library a profile names; empty, unknown or missing: the default.
+// Takes note of the library a profile names (an INFO line when it exists
+// and would have to be switched to); the driver's own stays in use.
 void DBSetClientLib(const QString &Name);
-// File name of the library in use, empty for the driver default.
+// File name of the library in use: empty, the driver's own.
 QString DBClientLibName();
 
-// Internals, public for the tests.
+// Internals, public for the tests. ApplyMySQLLib succeeds only for the
+// driver's own library (-1); NextMySQLClientLib logs that no other library
+// can be tried and returns False.
 bool ApplyMySQLLib(int Index);
 bool NextMySQLClientLib(int FailedIndex);
-void ResetMySQLLibForTests();

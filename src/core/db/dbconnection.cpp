@@ -212,15 +212,9 @@ TDBConnectResult DBConnectProfile(TDBConnection &Connection, const QString &Host
                                   QString &SqlLib) {
     TDBConnectResult r;
     DBDisconnect(Connection);
+    // The driver's own library is the only one there is here: one attempt,
+    // and the profile's "SQL-Lib" stays as it was.
     DBSetClientLib(SqlLib);
     r.Connected = DBConnect(Connection, Host, Port, Database, User, Password);
-    if (!r.Connected && !SqlLib.isEmpty()) {
-        DBSetClientLib(QString());
-        r.Connected = DBConnect(Connection, Host, Port, Database, User, Password);
-    }
-    if (r.Connected && DBClientLibName() != SqlLib) {
-        SqlLib = DBClientLibName();
-        r.SqlLibChanged = true;
-    }
     return r;
 }

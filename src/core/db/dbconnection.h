@@ -52,10 +52,9 @@ bool DBEnsureConnected(TDBConnection &Connection);
 // Closes and forgets the server, port, database, user and password.
 void DBDisconnect(TDBConnection &Connection);
 
-// How a profile connects: selects its client library (SqlLib, the profile's
-// "SQL-Lib"), connects, falls back to the driver default once when a named
-// library fails; after a success SqlLib holds the library that worked and the
-// result says whether it changed (the caller writes it back to the profile).
+// How a profile connects: takes note of its client library (SqlLib, the
+// profile's "SQL-Lib") and connects once with the driver's own library.
+// SqlLib is never changed here, so SqlLibChanged stays False.
 struct TDBConnectResult {
     bool Connected = false;
     bool SqlLibChanged = false;

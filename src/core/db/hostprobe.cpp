@@ -22,6 +22,9 @@ QString HostKey(const QString &Host, int Port) {
 }
 
 bool HostProbe(const QString &Host, int Port, int TimeoutMs) {
+    // A port the 16 bits of TCP cannot hold would probe another port.
+    if (Port <= 0 || Port > 65535)
+        return false;
     try {
         QTcpSocket socket;
         socket.connectToHost(Host.trimmed(), static_cast<quint16>(Port));
@@ -68,6 +71,11 @@ bool HostUsable(const QString &Host, int Port, int TimeoutMs) {
     // Nothing configured that could be probed: the caller's own connect decides.
     if (Host.trimmed().isEmpty() || Port <= 0)
         return true;
+    if (Port > 65535) {
+        WriteLog(false, QStringLiteral("KvxShared"), QStringLiteral("HostUsable"), QStringLiteral("port out of range"),
+                 Host + QLatin1Char(':') + QString::number(Port));
+        return false;
+    }
     if (HostBlocked(Host, Port))
         return false;
     const bool ok = HostProbe(Host, Port, TimeoutMs);
@@ -80,7 +88,7 @@ bool HostUsable(const QString &Host, int Port, int TimeoutMs) {
 }
 
 void HostProbeAsync(const QString &Host, int Port) {
-    if (Host.trimmed().isEmpty() || Port <= 0)
+    if (Host.trimmed().isEmpty() || Port <= 0 || Port > 65535)
         return;
     const QString host = Host; // the task's own copy
     QThreadPool::globalInstance()->start([host, Port]() {

@@ -1,6 +1,5 @@
 #include "standortini.h"
 
-#include "core/log.h"
 #include "core/texts/texts.h"
 
 #include <QAudioDevice>
@@ -59,13 +58,12 @@ bool TStandortIni::Overrides(const QString &ASection, const QString &AIdent) con
     return !FActive.isEmpty() && IsOverridable(ASection, AIdent);
 }
 
-bool TStandortIni::SaveLocations() {
-    if (FLocations->UpdateFile())
-        return true;
-    WriteLog(false, QStringLiteral("StandortIni"), QStringLiteral("Save"),
-             QStringLiteral("Standorte.ini konnte nicht geschrieben werden"),
-             QStringLiteral("File: ") + FLocations->FileName());
-    return false;
+// A failed write is reported once through the save-failed handler.
+bool TStandortIni::SaveLocations() { return FLocations->UpdateFile(); }
+
+void TStandortIni::SetSaveFailedHandler(TSaveFailedHandler Handler) {
+    FLocations->SetSaveFailedHandler(Handler);
+    TIniFile::SetSaveFailedHandler(std::move(Handler));
 }
 
 bool TStandortIni::LocationsSaveFailed() const { return FLocations->LastSaveFailed(); }

@@ -63,6 +63,8 @@ public:
 
     // Whether the last write of "Standorte.ini" failed.
     bool LocationsSaveFailed() const;
+    // Failed saves of the main file and of "Standorte.ini" both go to Handler.
+    void SetSaveFailedHandler(TSaveFailedHandler Handler) override;
 
 private:
     static QString SectionOf(const QString &AName) { return QStringLiteral("Standort:") + AName; }

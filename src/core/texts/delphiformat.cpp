@@ -2,6 +2,7 @@
 
 #include <QMetaType>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -147,6 +148,10 @@ struct TParser {
         return false;
     }
 
+    // Widths, precisions and indexes above this are refused: a text from a file
+    // must not make us allocate without bound.
+    static constexpr int MaxNumber = 100000;
+
     // A number or "*" (taken from the arguments); -1 when absent.
     bool Number(int &Value, int Start) {
         Value = -1;
@@ -154,13 +159,17 @@ struct TParser {
             ++Pos;
             if (ArgIndex >= Args.size() || !IsIntegerType(Args[ArgIndex]))
                 return Fail(Start);
-            Value = Args[ArgIndex++].toInt();
+            const QVariant &a = Args[ArgIndex++];
+            // The same cap as a written number; below zero counts as absent.
+            if (IsUnsignedType(a) ? a.toULongLong() > quint64(MaxNumber) : a.toLongLong() > MaxNumber)
+                return Fail(Start);
+            Value = IsUnsignedType(a) ? int(a.toULongLong()) : int(std::max<qint64>(a.toLongLong(), -1));
             return true;
         }
         int v = -1;
         while (Pos < Fmt.size() && Fmt[Pos].isDigit() && Fmt[Pos].unicode() < 128) {
             v = (v < 0 ? 0 : v) * 10 + (Fmt[Pos].unicode() - '0');
-            if (v > 100000)
+            if (v > MaxNumber)
                 return Fail(Start);
             ++Pos;
         }

@@ -66,7 +66,12 @@ QByteArray BuildPlaylistFile(const QList<TPlaylistRow> &Rows) {
     QString text = QStringLiteral("#EXTM3U\r\n");
     for (const auto &row : Rows) {
         text += row.ExtInf + QStringLiteral("\r\n");
-        text += row.SavedPath() + QStringLiteral("\r\n");
+        // An entry read from " #..." is "#..." once trimmed; written like that it
+        // would read back as a comment, so it keeps a blank in front.
+        const QString path = row.SavedPath();
+        if (path.startsWith(QLatin1Char('#')))
+            text += QLatin1Char(' ');
+        text += path + QStringLiteral("\r\n");
     }
     return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
 }

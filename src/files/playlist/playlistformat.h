@@ -36,7 +36,8 @@ QList<TPlaylistEntry> ParsePlaylistText(const QString &Text);
 QList<TPlaylistEntry> ParsePlaylistFile(const QByteArray &Data);
 
 // The file as written: BOM, "#EXTM3U", then per row its "#EXTINF" text and its
-// saved path, every line ended by CR LF.
+// saved path, every line ended by CR LF. A saved path starting with "#" gets a
+// blank in front, so the file reads back with the same entries.
 QByteArray BuildPlaylistFile(const QList<TPlaylistRow> &Rows);
 
 // Builds a row from an entry. RelayRoot and StationID are the profile's;

@@ -12,7 +12,12 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <sys/mman.h>
 
 namespace {
 
@@ -73,6 +78,132 @@ uint32_t SkipSide(const AVPacket *P, int Offset)
 
 } // namespace
 
+namespace {
+
+// Counts the frames of a file whose container does not state its exact
+// length: a reader of its own, so it runs beside the playing decoder.
+int64_t CountFrames(const QString &FileName, int Stream, int Rate, bool CoarseTimes, const std::atomic<bool> *Stop)
+{
+    AVFormatContext *Fmt = nullptr;
+    if (OpenInput(&Fmt, FileName, false, Stop) < 0)
+        return -1;
+    int64_t Total = -1;
+    bool Stopped = false;
+    if (avformat_find_stream_info(Fmt, nullptr) >= 0 && Stream < int(Fmt->nb_streams)) {
+        AVStream *S2 = Fmt->streams[Stream];
+        for (unsigned i = 0; i < Fmt->nb_streams; ++i)
+            if (int(i) != Stream)
+                Fmt->streams[i]->discard = AVDISCARD_ALL;
+        AVPacket *P = av_packet_alloc();
+        if (!CoarseTimes) {
+            // Packet durations are exact; the trimmed start and end travel as side data.
+            int64_t Sum = 0, Trim = 0;
+            bool Known = true;
+            while (av_read_frame(Fmt, P) >= 0) {
+                if (P->stream_index == Stream) {
+                    if (P->duration <= 0 || P->duration > INT32_MAX)
+                        Known = false;
+                    Sum += av_rescale_q(P->duration, S2->time_base, AVRational{1, Rate});
+                    Trim += int64_t(SkipSide(P, 0)) + int64_t(SkipSide(P, 4));
+                }
+                av_packet_unref(P);
+            }
+            Stopped = Stop->load();
+            if (Known && !Stopped)
+                Total = std::max<int64_t>(0, Sum - Trim);
+        }
+        av_packet_free(&P);
+    }
+    avformat_close_input(&Fmt);
+    if (Total >= 0 || Stopped || Stop->load())
+        return Total;
+    // Last resort: decode once and count.
+    TAudioDecoder D;
+    D.SetAbortFlag(Stop);
+    return D.CountByDecoding(FileName);
+}
+
+} // namespace
+
+// One file's count of frames: queued for the counting threads, or run by the
+// decoder itself when its length is asked before a thread took it.
+struct TLengthJob {
+    enum TState { Queued, Running, Finished, Dropped };
+    std::mutex M;
+    std::condition_variable Cv;
+    TState State = Queued;
+    std::atomic<bool> Done{false};
+    std::atomic<bool> Stop{false};
+    int64_t Result = -1;
+    QString FileName;
+    int Stream = 0, Rate = 0;
+    bool CoarseTimes = false;
+
+    bool Claim()
+    {
+        std::lock_guard L(M);
+        if (State != Queued)
+            return false;
+        State = Running;
+        return true;
+    }
+    void Run()
+    {
+        const int64_t R = CountFrames(FileName, Stream, Rate, CoarseTimes, &Stop);
+        {
+            std::lock_guard L(M);
+            Result = R;
+            State = Finished;
+        }
+        Done.store(true, std::memory_order_release);
+        Cv.notify_all();
+    }
+};
+
+namespace {
+// Two threads count for every decoder of the program, so that a wall of
+// pads opened at once does not start a thread each.
+class TLengthCounter {
+public:
+    static TLengthCounter &Instance()
+    {
+        // Never destroyed: its threads wait on it until the program ends.
+        static TLengthCounter *C = new TLengthCounter;
+        return *C;
+    }
+    void Add(std::shared_ptr<TLengthJob> Job)
+    {
+        std::lock_guard L(FM);
+        FQueue.push_back(std::move(Job));
+        if (FThreads < 2) {
+            ++FThreads;
+            std::thread([this] { Loop(); }).detach();
+        }
+        FCv.notify_one();
+    }
+
+private:
+    void Loop()
+    {
+        for (;;) {
+            std::shared_ptr<TLengthJob> Job;
+            {
+                std::unique_lock L(FM);
+                FCv.wait(L, [&] { return !FQueue.empty(); });
+                Job = std::move(FQueue.front());
+                FQueue.pop_front();
+            }
+            if (Job->Claim())
+                Job->Run();
+        }
+    }
+    std::mutex FM;
+    std::condition_variable FCv;
+    std::deque<std::shared_ptr<TLengthJob>> FQueue;
+    int FThreads = 0;
+};
+} // namespace
+
 TAudioDecoder::TAudioDecoder() = default;
 
 TAudioDecoder::~TAudioDecoder()
@@ -82,6 +213,7 @@ TAudioDecoder::~TAudioDecoder()
 
 void TAudioDecoder::Close()
 {
+    StopLengthScan();
     swr_free(&FToFloat);
     av_frame_free(&FFrame);
     av_packet_free(&FPacket);
@@ -172,6 +304,7 @@ bool TAudioDecoder::OpenAny(const QString &FileName, int OutRate, int OutChannel
     FOutRead = 0;
     FSeekBase = 0;
     FDelivered = 0;
+    FAtStart = true;
     // The first frame fixes the origin: its time stamp is frame 0.
     while (FNative.empty() && DecodeMore()) {
     }
@@ -179,8 +312,22 @@ bool TAudioDecoder::OpenAny(const QString &FileName, int OutRate, int OutChannel
         return Fail(QStringLiteral("no audio could be decoded"));
     // A stream (or a pipe) has no end to count and cannot seek.
     FSeekable = FFmt->pb && (FFmt->pb->seekable & AVIO_SEEKABLE_NORMAL);
-    FInfo.Frames = !FSeekable ? -1 : ScanLength();
+    // Counting the frames of a long file takes time that grows with it: the
+    // sound may start at once, the count runs beside it.
+    FInfo.Frames = !FSeekable ? -1 : ExactLength();
+    if (FInfo.Frames == -2) {
+        FInfo.Frames = -1;
+        if (!FNoScan)
+            StartLengthScan();
+    }
     return true;
+}
+
+const TAudioFileInfo &TAudioDecoder::Info() const
+{
+    if (FLengthJob)
+        TakeScannedLength();
+    return FInfo;
 }
 
 void TAudioDecoder::TakeFrame(AVFrame *F)
@@ -208,6 +355,8 @@ void TAudioDecoder::TakeFrame(AVFrame *F)
         return;
     }
     FNextFrame = Start + N;
+    if (FLengthJob && FLengthJob->Done.load(std::memory_order_acquire))
+        TakeScannedLength();
     const int64_t Drop = std::clamp<int64_t>(FDiscardUntil - Start, 0, N);
     if (Drop >= N)
         return;
@@ -237,7 +386,7 @@ void TAudioDecoder::TakeFrame(AVFrame *F)
     const int64_t End = std::min<int64_t>(Got, Keep);
     if (End <= Drop)
         return;
-    FNative.insert(FNative.end(), FConv.begin() + Drop * FInfo.Channels, FConv.begin() + End * FInfo.Channels);
+    FDecodeTo->insert(FDecodeTo->end(), FConv.begin() + Drop * FInfo.Channels, FConv.begin() + End * FInfo.Channels);
 }
 
 bool TAudioDecoder::ReceiveFrames()
@@ -261,10 +410,11 @@ bool TAudioDecoder::DecodeMore()
 {
     if (!FCodec)
         return false;
-    const size_t Before = FNative.size();
-    while (FNative.size() == Before) {
+    std::vector<float> &To = *FDecodeTo;
+    const size_t Before = To.size();
+    while (To.size() == Before) {
         ReceiveFrames();
-        if (FNative.size() != Before)
+        if (To.size() != Before)
             break;
         if (FDrained)
             return false;
@@ -288,10 +438,10 @@ bool TAudioDecoder::DecodeMore()
         }
         av_packet_unref(FPacket);
     }
-    return FNative.size() != Before;
+    return To.size() != Before;
 }
 
-int64_t TAudioDecoder::ScanLength()
+int64_t TAudioDecoder::ExactLength() const
 {
     AVStream *St = FFmt->streams[FStream];
     const bool Exact = FInfo.Codec.startsWith(QLatin1String("pcm_")) || FInfo.Codec == QLatin1String("flac");
@@ -304,44 +454,56 @@ int64_t TAudioDecoder::ScanLength()
     if ((Ogg || Mp4) && St->duration != AV_NOPTS_VALUE && St->duration > 0)
         return std::max<int64_t>(0, av_rescale_q(St->duration, St->time_base, AVRational{1, FInfo.Rate}) -
                                         (Ogg ? St->codecpar->initial_padding : 0));
-    if (FNoScan)
+    return -2;
+}
+
+int64_t TAudioDecoder::CountByDecoding(const QString &FileName)
+{
+    FNoScan = true;
+    if (!Open(FileName))
         return -1;
-    AVFormatContext *Fmt = nullptr;
-    if (OpenInput(&Fmt, FFileName, FUrl) < 0)
-        return -1;
-    int64_t Total = -1;
-    if (avformat_find_stream_info(Fmt, nullptr) >= 0 && FStream < int(Fmt->nb_streams)) {
-        AVStream *S2 = Fmt->streams[FStream];
-        AVPacket *P = av_packet_alloc();
-        if (!FCoarseTimes) {
-            // Packet durations are exact; the trimmed start and end travel as side data.
-            int64_t Sum = 0, Trim = 0;
-            bool Known = true;
-            while (av_read_frame(Fmt, P) >= 0) {
-                if (P->stream_index == FStream) {
-                    if (P->duration <= 0 || P->duration > INT32_MAX)
-                        Known = false;
-                    Sum += av_rescale_q(P->duration, S2->time_base, AVRational{1, FInfo.Rate});
-                    Trim += int64_t(SkipSide(P, 0)) + int64_t(SkipSide(P, 4));
-                }
-                av_packet_unref(P);
-            }
-            if (Known)
-                Total = std::max<int64_t>(0, Sum - Trim);
-        }
-        av_packet_free(&P);
+    while (DecodeMore()) {
+        FNative.clear();
+        if (FAbort && FAbort->load())
+            return -1;
     }
-    avformat_close_input(&Fmt);
-    if (Total >= 0)
-        return Total;
-    // Last resort: decode once and count.
-    TAudioDecoder D;
-    D.FNoScan = true;
-    if (!D.Open(FFileName))
-        return -1;
-    while (D.DecodeMore())
-        D.FNative.clear();
-    return D.FNextFrame;
+    return FNextFrame;
+}
+
+void TAudioDecoder::StartLengthScan()
+{
+    StopLengthScan();
+    FLengthJob = std::make_shared<TLengthJob>();
+    FLengthJob->FileName = FFileName;
+    FLengthJob->Stream = FStream;
+    FLengthJob->Rate = FInfo.Rate;
+    FLengthJob->CoarseTimes = FCoarseTimes;
+    TLengthCounter::Instance().Add(FLengthJob);
+}
+
+void TAudioDecoder::TakeScannedLength() const
+{
+    const std::shared_ptr<TLengthJob> J = FLengthJob;
+    // Not started yet: counted here rather than waiting behind other files.
+    if (J->Claim())
+        J->Run();
+    std::unique_lock L(J->M);
+    J->Cv.wait(L, [&] { return J->State == TLengthJob::Finished; });
+    FInfo.Frames = J->Result;
+    FLengthJob.reset();
+}
+
+void TAudioDecoder::StopLengthScan()
+{
+    if (!FLengthJob)
+        return;
+    FLengthJob->Stop.store(true);
+    std::unique_lock L(FLengthJob->M);
+    if (FLengthJob->State == TLengthJob::Queued)
+        FLengthJob->State = TLengthJob::Dropped;
+    FLengthJob->Cv.wait(L, [&] { return FLengthJob->State != TLengthJob::Running; });
+    L.unlock();
+    FLengthJob.reset();
 }
 
 bool TAudioDecoder::Reopen()
@@ -383,9 +545,11 @@ int64_t TAudioDecoder::Position() const
 
 bool TAudioDecoder::Seek(int64_t Pos)
 {
-    if (!FCodec || !FSeekable || Pos < 0 || (FInfo.Frames >= 0 && Pos > FInfo.Frames))
+    if (!FCodec || !FSeekable || Pos < 0 || (Pos > 0 && Length() >= 0 && Pos > Length()))
         return false;
-    if (Pos == Position() && FOut.size() == FOutRead && FNative.empty() && Pos == 0 && FDelivered == 0)
+    // Nothing handed out since the open (or the last way back to the start):
+    // what is buffered begins at frame 0 and the resampler is fresh.
+    if (Pos == 0 && FAtStart)
         return true;
     return SeekExact(Pos);
 }
@@ -405,6 +569,7 @@ bool TAudioDecoder::SeekExact(int64_t Pos)
         FFirstStart = INT64_MIN;
         FSeekBase = Pos;
         FDelivered = 0;
+        FAtStart = Pos == 0;
     };
     // From the start the file is opened afresh: decoders do not apply their
     // start trim again after a seek, and MP3 would miss its bit reservoir.
@@ -448,6 +613,7 @@ int TAudioDecoder::Read(float *Out, int Frames)
 {
     if (!FCodec || Frames <= 0)
         return 0;
+    FAtStart = false;
     const size_t Need = size_t(Frames) * FOutChannels;
     while (FOut.size() - FOutRead < Need) {
         if (!FNative.empty() && FResampler->PassThrough() && FOutRead == FOut.size()) {
@@ -488,6 +654,19 @@ int TAudioDecoder::Read(float *Out, int Frames)
     return N;
 }
 
+namespace {
+// A whole file's floats fill tens of megabytes: with huge pages the kernel
+// takes one page fault per 2 MiB instead of one per 4 KiB while it fills.
+void AdviseHugePages(void *P, size_t Bytes)
+{
+    constexpr uintptr_t Huge = uintptr_t(2) << 20;
+    const uintptr_t B = (uintptr_t(P) + Huge - 1) & ~(Huge - 1);
+    const uintptr_t E = (uintptr_t(P) + Bytes) & ~(Huge - 1);
+    if (E > B)
+        madvise(reinterpret_cast<void *>(B), E - B, MADV_HUGEPAGE);
+}
+} // namespace
+
 std::vector<float> DecodeToFloats(const QString &FileName, TAudioFileInfo *Info, QString *Error, int OutRate,
                                   int OutChannels)
 {
@@ -508,8 +687,24 @@ std::vector<float> DecodeToFloats(const QString &FileName, TAudioFileInfo *Info,
     int64_t Estimate = D.Length();
     if (Estimate < 0 && D.FFmt->duration > 0)
         Estimate = av_rescale(D.FFmt->duration, D.Rate(), AV_TIME_BASE);
-    if (Estimate > 0)
-        All.reserve(size_t(av_rescale(Estimate, D.OutRate(), D.Rate()) + 8192) * D.OutChannels());
+    if (Estimate > 0) {
+        // A little more than the estimate: growing the vector later would copy it all.
+        const int64_t Frames = av_rescale(Estimate, D.OutRate(), D.Rate());
+        All.reserve(size_t(Frames + Frames / 64 + 8192) * D.OutChannels());
+        AdviseHugePages(All.data(), All.capacity() * sizeof(float));
+    }
+    if (D.FResampler->PassThrough()) {
+        // Nothing to convert: frames go from the codec straight into the result.
+        All.insert(All.end(), D.FNative.begin(), D.FNative.end());
+        D.FNative.clear();
+        D.FDecodeTo = &All;
+        while (D.DecodeMore()) {
+        }
+        D.FDecodeTo = &D.FNative;
+        if (Info && Info->Frames < 0)
+            Info->Frames = int64_t(All.size()) / D.Channels();
+        return All;
+    }
     std::vector<float> Block(size_t(65536) * D.OutChannels());
     for (;;) {
         const int N = D.Read(Block.data(), 65536);

@@ -18,6 +18,7 @@ struct AVPacket;
 struct AVFrame;
 struct SwrContext;
 class TResampler;
+struct TLengthJob;
 
 struct TAudioFileInfo {
     int Rate = 0;
@@ -44,12 +45,14 @@ public:
     // has no length (-1) and cannot seek.
     bool OpenUrl(const QString &Url, int OutRate = 0, int OutChannels = 0);
     QString Error() const { return FError; }
-    const TAudioFileInfo &Info() const { return FInfo; }
+    // The length may still be counted in the background after Open (a file
+    // whose container does not state it); Info() and Length() wait for it.
+    const TAudioFileInfo &Info() const;
     int Rate() const { return FInfo.Rate; }
     int Channels() const { return FInfo.Channels; }
     int OutRate() const { return FOutRate; }
     int OutChannels() const { return FOutChannels; }
-    int64_t Length() const { return FInfo.Frames; }
+    int64_t Length() const { return Info().Frames; }
 
     // The frame (file rate) that the next Read delivers first.
     int64_t Position() const;
@@ -66,6 +69,9 @@ public:
     // A flag another thread may set to break off a blocking open or read.
     void SetAbortFlag(const std::atomic<bool> *Abort) { FAbort = Abort; }
     QByteArray StreamMetadata() const;
+    // Decodes the whole file once to count its frames (for a file whose
+    // container states no exact length); -1 on failure or when aborted.
+    int64_t CountByDecoding(const QString &FileName);
 
 private:
     bool OpenAny(const QString &Name, int OutRate, int OutChannels);
@@ -74,7 +80,10 @@ private:
     void TakeFrame(AVFrame *F);
     bool SeekExact(int64_t Pos);
     bool Reopen();          // container and codec afresh, at the start
-    int64_t ScanLength();   // counts the frames once when the container cannot tell
+    int64_t ExactLength() const; // the container's length where it is exact; -2 when it must be counted
+    void StartLengthScan();      // counts the frames in the background (a reader of its own)
+    void StopLengthScan();
+    void TakeScannedLength() const;
     void Close();
 
     AVFormatContext *FFmt = nullptr;
@@ -86,7 +95,9 @@ private:
     int FStream = -1;
     QString FFileName;
     QString FError;
-    TAudioFileInfo FInfo;
+    mutable TAudioFileInfo FInfo;
+    mutable std::shared_ptr<TLengthJob> FLengthJob; // a count not yet taken
+    std::vector<float> *FDecodeTo = &FNative; // where DecodeMore puts frames (DecodeToFloats: straight into its result)
     int FOutRate = 0, FOutChannels = 0;
     const std::atomic<bool> *FAbort = nullptr;
     bool FUrl = false;           // opened by OpenUrl
@@ -104,6 +115,7 @@ private:
     size_t FOutRead = 0;
     int64_t FSeekBase = 0;       // file frame of the last seek
     int64_t FDelivered = 0;      // output frames read since then
+    bool FAtStart = false;       // nothing read since the open or the last seek to 0
     std::vector<float> FConv;
 };
 

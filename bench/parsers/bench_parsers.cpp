@@ -1,0 +1,94 @@
+// Readers that must stay linear in what they read, each at 40,000 items:
+// INI keys in one section, INI sections, attributes of one element, and the
+// keys a language layer empties.
+
+#include "backend/scheduler/schedevents.h"
+#include "core/texts/texttable.h"
+#include "platform/inifile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int Items = 40000;
+
+QString WriteFile(const QTemporaryDir &Dir, const QString &Name, const QString &Text) {
+    const QString path = Dir.filePath(Name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return {};
+    f.write(Text.toUtf8());
+    return path;
+}
+
+// Loading through the class's public API: whatever the class does on a load is measured.
+void LoadIni(benchmark::State &State, const QString &Text, const QString &Section, const QString &Key) {
+    QTemporaryDir dir;
+    const QString path = WriteFile(dir, QStringLiteral("big.ini"), Text);
+    if (path.isEmpty()) {
+        State.SkipWithError("cannot write the INI file");
+        return;
+    }
+    for (auto _ : State) {
+        TMemIniFile ini(path);
+        benchmark::DoNotOptimize(ini.ReadString(Section, Key, QString()));
+    }
+    State.counters["items"] = Items;
+}
+
+void BM_IniKeysInOneSection(benchmark::State &State) {
+    QString text = QStringLiteral("[Main]\r\n");
+    for (int i = 0; i < Items; ++i)
+        text += QStringLiteral("Key%1=Value %1\r\n").arg(i);
+    LoadIni(State, text, QStringLiteral("Main"), QStringLiteral("Key%1").arg(Items - 1));
+}
+BENCHMARK(BM_IniKeysInOneSection)->Unit(benchmark::kMillisecond);
+
+void BM_IniSections(benchmark::State &State) {
+    QString text;
+    for (int i = 0; i < Items; ++i)
+        text += QStringLiteral("[Section%1]\r\nKey=Value %1\r\n").arg(i);
+    LoadIni(State, text, QStringLiteral("Section%1").arg(Items - 1), QStringLiteral("Key"));
+}
+BENCHMARK(BM_IniSections)->Unit(benchmark::kMillisecond);
+
+// One scheduler list element with 40,000 attributes.
+void BM_AttributesOfOneElement(benchmark::State &State) {
+    QString text = QStringLiteral("<items><item");
+    for (int i = 0; i < Items; ++i)
+        text += QStringLiteral(" Attr%1=\"value &amp; %1\"").arg(i);
+    text += QStringLiteral(" /></items>");
+    for (auto _ : State) {
+        TSchedEvents evs;
+        ParseSchedList(text, &evs);
+        if (evs.Count() != 1 || evs.Items(0)->Count() != Items)
+            State.SkipWithError("wrong parse");
+    }
+    State.counters["items"] = Items;
+}
+BENCHMARK(BM_AttributesOfOneElement)->Unit(benchmark::kMillisecond);
+
+// A layer that empties every one of 40,000 keys of the main file.
+void BM_LanguageLayerEmptiesKeys(benchmark::State &State) {
+    QString main, layer;
+    for (int i = 0; i < Items; ++i) {
+        main += QStringLiteral("Key-%1=Text %1\r\n").arg(i);
+        layer += QStringLiteral("Key-%1=\r\n").arg(i);
+    }
+    for (auto _ : State) {
+        State.PauseTiming();
+        TTextTable table = TTextTable::FromMainText(main); // its own lines and index, nothing shared
+        State.ResumeTiming();
+        table.ApplyLayerText(layer);
+        if (table.Count() != 0)
+            State.SkipWithError("keys left");
+    }
+    State.counters["items"] = Items;
+}
+BENCHMARK(BM_LanguageLayerEmptiesKeys)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,285 @@
+#include "ftppickform.h"
+
+#include "core/log.h"
+#include "core/texts/focusannounce.h"
+#include "core/texts/status.h"
+#include "core/texts/texts.h"
+#include "dialoglook.h"
+#include "files/fileserver.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+const QString Module = QStringLiteral("FTPPickFrm");
+const char *const kCrumbPath = "CrumbPath";
+} // namespace
+
+TFTPPickForm::TFTPPickForm(TPickMode AMode, const QString &AExts, TFileServer &Server, const QString &FTPRootDir,
+                           QWidget *Parent)
+    : QDialog(Parent), FServer(Server) {
+    FState.Mode = AMode;
+    FState.Exts = ParsePickExts(AExts);
+    FState.FTPRoot = FTPRootDir.isEmpty() ? QStringLiteral("/") : FTPRootDir;
+    setObjectName(QStringLiteral("FTPPickForm"));
+    setWindowTitle(Tr(AMode == pmFile ? QStringLiteral("Pick-Caption-File") : QStringLiteral("Pick-Caption-Dir")));
+    resize(620, 480);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    FTop = new QFrame(this);
+    FTop->setFixedHeight(28);
+    FTop->setFocusPolicy(Qt::NoFocus);
+    FFlow = new QHBoxLayout(FTop);
+    const int topMargin = qMax(0, (28 - fontMetrics().height() - 2) / 2);
+    FFlow->setContentsMargins(4, topMargin, 0, 0);
+    FFlow->setSpacing(0);
+    FFlow->addStretch(1);
+    outer->addWidget(FTop);
+
+    FList = new QTreeWidget(this);
+    FList->setObjectName(QStringLiteral("PickList"));
+    FList->setColumnCount(1);
+    FList->setHeaderLabels({Tr(QStringLiteral("Pick-Col-Name"))});
+    FList->setColumnWidth(0, 400);
+    FList->setRootIsDecorated(false);
+    FList->setSelectionMode(QAbstractItemView::SingleSelection);
+    FList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    FList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FList->setToolTip(Tr(QStringLiteral("Pick-List-Hnt")));
+    FList->setAccessibleDescription(Tr(QStringLiteral("Pick-List-Hnt")));
+    FList->installEventFilter(this);
+    outer->addWidget(FList, 1);
+
+    FBottom = new QFrame(this);
+    FBottom->setFixedHeight(48);
+    outer->addWidget(FBottom);
+    const bool file = AMode == pmFile;
+    struct TBtn {
+        QPushButton **Ptr;
+        const char *Name;
+        QString Cap, Hnt;
+    };
+    const TBtn btns[] = {
+        {&FBtnUp, "BtnUp", QStringLiteral("Pick-Up-Cap"), QStringLiteral("Pick-Up-Hnt")},
+        {&FBtnRefresh, "BtnRefresh", QStringLiteral("Pick-Refresh-Cap"), QStringLiteral("Pick-Refresh-Hnt")},
+        {&FBtnOk, "BtnOk", file ? QStringLiteral("Pick-Ok-Cap-File") : QStringLiteral("Pick-Ok-Cap-Dir"),
+         file ? QStringLiteral("Pick-Ok-Hnt-File") : QStringLiteral("Pick-Ok-Hnt-Dir")},
+        {&FBtnCancel, "BtnCancel", QStringLiteral("Pick-Cancel-Cap"), QStringLiteral("Pick-Cancel-Hnt")},
+    };
+    int left = 8;
+    for (const TBtn &b : btns) {
+        auto *btn = new QPushButton(Tr(b.Cap), FBottom);
+        btn->setObjectName(QLatin1String(b.Name));
+        btn->setToolTip(Tr(b.Hnt));
+        btn->setAccessibleDescription(Tr(b.Hnt));
+        btn->setGeometry(left, 8, 120, 32);
+        LookFitButton(btn, 120, 300);
+        left = btn->geometry().right() + 1 + 6;
+        btn->installEventFilter(this);
+        *b.Ptr = btn;
+    }
+    FBtnOk->setDefault(true);
+    if (width() < FBtnCancel->geometry().right() + 1 + 16)
+        resize(FBtnCancel->geometry().right() + 1 + 16, height());
+    setTabOrder(FList, FBtnUp);
+    setTabOrder(FBtnUp, FBtnRefresh);
+    setTabOrder(FBtnRefresh, FBtnOk);
+    setTabOrder(FBtnOk, FBtnCancel);
+
+    connect(FList, &QTreeWidget::itemSelectionChanged, this, [this] { SelectionChanged(); });
+    connect(FList, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem *It) { OpenRow(FList->indexOfTopLevelItem(It)); });
+    connect(FBtnUp, &QPushButton::clicked, this, [this] { Navigate(ParentDir(FState.Dir)); });
+    connect(FBtnRefresh, &QPushButton::clicked, this, [this] { Navigate(FState.Dir); });
+    connect(FBtnOk, &QPushButton::clicked, this, [this] { OkClick(); });
+    connect(FBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    // Browsing must leave the main window's FTP session where it was.
+    if (IsFtpMode(FServer.Settings().Mode) && FServer.FTPIsConnected() && FServer.Session())
+        FEntryCWD = FServer.Session()->CurrentDir();
+}
+
+TFTPPickForm::~TFTPPickForm() {
+    if (FEntryCWD.isEmpty() || !IsFtpMode(FServer.Settings().Mode) || !FServer.FTPIsConnected() || !FServer.Session())
+        return;
+    IFileSession *s = FServer.Session();
+    if (s->CurrentDir() != FEntryCWD && !s->ChangeDir(FEntryCWD))
+        WriteLog(false, Module, QStringLiteral("Destroy"), s->LastError(), QStringLiteral("RestoreDir: ") + FEntryCWD);
+}
+
+bool TFTPPickForm::Navigate(const QString &Folder) {
+    QString folder = TrimSlash(Folder);
+    if (folder.isEmpty())
+        folder = QStringLiteral("/");
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const TLoadDirResult r = FServer.FTPLoadDir(folder, TPanelKind::Other, QString());
+    QApplication::restoreOverrideCursor();
+    if (!FState.ApplyListing(folder, r, IsFtpMode(FServer.Settings().Mode))) {
+        StatusMsg(TransLang(QStringLiteral("Pick-Nav-Err-Msg"), {folder}), true, true);
+        return false;
+    }
+    BuildCrumbs();
+    FillList();
+    if (FQuiet || !isVisible())
+        SelectFirstQuietly();
+    StatusNew(FState.DirAnnouncement());
+    return true;
+}
+
+void TFTPPickForm::FillList() {
+    const bool was = FQuiet;
+    FQuiet = true;
+    FList->clear();
+    for (const TListRow &row : FState.Rows) {
+        auto *it = new QTreeWidgetItem(FList, {row.Caption});
+        it->setIcon(0, LookIcon(row.ImageIndex));
+    }
+    FQuiet = was;
+}
+
+void TFTPPickForm::SelectFirstQuietly() {
+    if (FList->topLevelItemCount() == 0)
+        return;
+    const bool was = FQuiet;
+    FQuiet = true;
+    FList->setCurrentItem(FList->topLevelItem(0));
+    FList->topLevelItem(0)->setSelected(true);
+    FQuiet = was;
+}
+
+QList<QLabel *> TFTPPickForm::CrumbLabels() const {
+    QList<QLabel *> out;
+    for (int i = 0; i < FFlow->count(); ++i)
+        if (auto *l = qobject_cast<QLabel *>(FFlow->itemAt(i)->widget()))
+            out << l;
+    return out;
+}
+
+void TFTPPickForm::BuildCrumbs() {
+    while (FFlow->count() > 0) {
+        QLayoutItem *it = FFlow->takeAt(0);
+        // A label may be the one whose click got us here: it goes later.
+        if (QWidget *w = it->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete it;
+    }
+    for (const TPickState::TCrumbLabel &c : FState.Breadcrumb()) {
+        auto *l = new QLabel(c.Caption, FTop);
+        l->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+        if (!c.Separator) {
+            l->setCursor(Qt::PointingHandCursor);
+            l->setToolTip(c.Root ? Tr(QStringLiteral("FTP-Root-Desc")) : c.Path);
+            l->setProperty(kCrumbPath, c.Root ? FState.FTPRoot : c.Path);
+            if (c.Root)
+                l->setProperty("tag", 1);
+            l->installEventFilter(this);
+        }
+        FFlow->addWidget(l);
+    }
+    FFlow->addStretch(1);
+}
+
+int TFTPPickForm::SelectedRow() const {
+    const QList<QTreeWidgetItem *> sel = FList->selectedItems();
+    return sel.isEmpty() ? -1 : FList->indexOfTopLevelItem(sel.first());
+}
+
+void TFTPPickForm::SelectionChanged() {
+    if (FQuiet)
+        return;
+    StatusNew(FState.SelectionText(SelectedRow()));
+}
+
+void TFTPPickForm::OpenRow(int Row) {
+    const QString target = FState.OpenTarget(Row);
+    if (!target.isEmpty()) {
+        const bool was = FQuiet;
+        FQuiet = true;
+        Navigate(target);
+        FQuiet = was;
+        return;
+    }
+    if (Row >= 0 && FState.Mode == pmFile) {
+        FResult = JoinPath(FState.Dir, FState.Rows[Row].Caption);
+        accept();
+    }
+}
+
+void TFTPPickForm::OkClick() {
+    if (FState.Mode == pmDir) {
+        FResult = FState.Dir;
+        accept();
+        return;
+    }
+    const int row = SelectedRow();
+    if (row < 0) {
+        StatusMsg(Tr(QStringLiteral("Pick-NoFile-Msg")), true, true);
+        FList->setFocus();
+        return;
+    }
+    OpenRow(row);
+}
+
+void TFTPPickForm::showEvent(QShowEvent *Event) {
+    QDialog::showEvent(Event);
+    if (FList->topLevelItemCount() > 0 && FList->selectedItems().isEmpty())
+        SelectFirstQuietly();
+    FList->setFocus();
+}
+
+void TFTPPickForm::resizeEvent(QResizeEvent *Event) {
+    QDialog::resizeEvent(Event);
+    FList->setColumnWidth(0, qMax(0, FList->viewport()->width() - 4));
+}
+
+bool TFTPPickForm::eventFilter(QObject *Watched, QEvent *Event) {
+    if (Watched == FList && Event->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(Event);
+        const bool plain = (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (plain && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)) {
+            OpenRow(SelectedRow());
+            return true;
+        }
+        if (plain && k->key() == Qt::Key_Backspace) {
+            const QString target = FState.BackspaceTarget();
+            if (target.isEmpty())
+                StatusNew(Tr(QStringLiteral("FTP-Nav-Top-Msg")));
+            else {
+                const bool was = FQuiet;
+                FQuiet = true;
+                Navigate(target);
+                FQuiet = was;
+            }
+            return true;
+        }
+    }
+    if (Event->type() == QEvent::FocusIn) {
+        if (Watched == FList)
+            StatusNew(FState.ListEnterText(SelectedRow()));
+        else if (auto *w = qobject_cast<QPushButton *>(Watched))
+            FormFieldEnter(w);
+    }
+    if (auto *l = qobject_cast<QLabel *>(Watched); l && l->property(kCrumbPath).isValid()) {
+        if (Event->type() == QEvent::MouseButtonRelease) {
+            Navigate(l->property(kCrumbPath).toString());
+            return true;
+        }
+        if (Event->type() == QEvent::Enter && DialogLook().CrumbEnter)
+            DialogLook().CrumbEnter(l);
+        if (Event->type() == QEvent::Leave && DialogLook().CrumbLeave)
+            DialogLook().CrumbLeave(l);
+    }
+    return QDialog::eventFilter(Watched, Event);
+}

@@ -1,0 +1,21 @@
+#pragma once
+// Choosing one file or folder on the station's file server: the modal
+// picker on the main session, the result as a server path or in drive form.
+
+#include "pickstate.h"
+
+#include <functional>
+
+class TFileServer;
+
+// What the picker needs of the main window: its session and its folders.
+struct TPickContext {
+    TFileServer *Server = nullptr; // nullptr: the program's main session
+    QString FTPRoot, FTPInitial, CurFTPDir;
+};
+// The main window registers where the current context comes from; without
+// one the main session's own settings apply.
+void SetPickContextSource(std::function<TPickContext()> Source);
+TPickContext CurrentPickContext();
+
+bool PickRemote(QString &Path, TPickMode Mode, bool MapToDrive, const QString &Exts);

@@ -1,0 +1,143 @@
+#include "pickstate.h"
+
+#include "core/entrykinds.h"
+#include "core/texts/texts.h"
+
+QString TrimSlash(const QString &Path) {
+    QString p = Path;
+    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
+        p.chop(1);
+    return p;
+}
+
+QString ParentDir(const QString &Path) {
+    const QString p = TrimSlash(Path);
+    if (p.isEmpty() || p == QLatin1String("/"))
+        return QStringLiteral("/");
+    const int at = int(p.lastIndexOf(QLatin1Char('/')));
+    if (at <= 0)
+        return QStringLiteral("/");
+    return p.left(at);
+}
+
+QString JoinPath(const QString &Folder, const QString &Name) {
+    const QString f = TrimSlash(Folder);
+    if (f == QLatin1String("/"))
+        return QLatin1Char('/') + Name;
+    return f + QLatin1Char('/') + Name;
+}
+
+QStringList ParsePickExts(const QString &Exts) {
+    const QString t = Exts.trimmed().toLower();
+    if (t.isEmpty())
+        return {};
+    return t.split(QLatin1Char(','));
+}
+
+bool PickExtAllowed(const QStringList &Exts, const QString &FileName) {
+    if (Exts.isEmpty())
+        return true;
+    const int dot = int(FileName.lastIndexOf(QLatin1Char('.')));
+    const QString ext = dot >= 0 ? FileName.mid(dot).toLower() : QString();
+    return !ext.isEmpty() && Exts.contains(ext);
+}
+
+QString PickStartFolder(const QString &Path, TPickMode Mode, bool MapToDrive, const TPickStartDirs &Dirs,
+                        const std::function<QString(const QString &)> &DriveToFtp) {
+    QString p = Path.trimmed();
+    if (MapToDrive && !p.isEmpty())
+        p = DriveToFtp ? DriveToFtp(p) : QString();
+    if (!p.isEmpty() && Mode == pmFile)
+        p = ParentDir(p);
+    if (p.isEmpty())
+        p = Dirs.CurFTPDir;
+    if (p.isEmpty())
+        p = Dirs.FTPInitial;
+    if (p.isEmpty())
+        p = Dirs.FTPRoot;
+    return p;
+}
+
+bool TPickState::ApplyListing(const QString &Requested, const TLoadDirResult &R, bool FtpMode) {
+    const QString req = TrimSlash(Requested.isEmpty() ? QStringLiteral("/") : Requested);
+    const QString listed = TrimSlash(R.Resolved);
+    bool ok = R.Ok && !R.Missing && !listed.isEmpty();
+    // An empty folder gives no rows. Over FTP it counts when the server went
+    // there; elsewhere a resolved folder was listed, "." and ".." or not.
+    if (!ok && !R.Missing && !listed.isEmpty())
+        ok = !FtpMode || listed.compare(req, Qt::CaseInsensitive) == 0;
+    if (!ok)
+        return false;
+    Dir = listed;
+    Rows = R.Rows;
+    if (Mode == pmFile && !Exts.isEmpty()) {
+        for (int i = int(Rows.size()) - 1; i >= 0; --i) {
+            if (IsFolderRow(i) || IsUpRow(i))
+                continue;
+            if (!PickExtAllowed(Exts, Rows[i].Caption))
+                Rows.removeAt(i);
+        }
+    }
+    return true;
+}
+
+bool TPickState::IsFolderRow(int Row) const {
+    return Row >= 0 && Row < Rows.size() && (Rows[Row].ImageIndex == ImgFolder || Rows[Row].ImageIndex == ImgFolderOpen);
+}
+
+bool TPickState::IsUpRow(int Row) const { return Row >= 0 && Row < Rows.size() && Rows[Row].IsUp(); }
+
+QString TPickState::SelectionText(int Row) const {
+    if (Row < 0 || Row >= Rows.size())
+        return QString();
+    if (IsUpRow(Row))
+        return Tr(QStringLiteral("Pick-Sel-Up-Msg"));
+    if (IsFolderRow(Row))
+        return TransLang(QStringLiteral("Pick-Sel-Dir-Msg"), {Rows[Row].Caption});
+    return TransLang(QStringLiteral("Pick-Sel-File-Msg"), {Rows[Row].Caption});
+}
+
+QString TPickState::DirAnnouncement() const {
+    const int n = ItemCountNoUp(Rows);
+    if (n > 0)
+        return TransLang(QStringLiteral("Pick-Dir-Msg"), {Dir, n});
+    return TransLang(QStringLiteral("Pick-Empty-Msg"), {Dir});
+}
+
+QString TPickState::ListEnterText(int Row) const {
+    int n = 0;
+    for (const TListRow &r : Rows)
+        if (!r.IsUp())
+            ++n;
+    return (TransLang(QStringLiteral("Pick-Dir-Msg"), {Dir, n}) + QLatin1Char(' ') + SelectionText(Row)).trimmed();
+}
+
+QString TPickState::BackspaceTarget() const {
+    if (TrimSlash(Dir) != TrimSlash(FTPRoot))
+        return ParentDir(Dir);
+    return QString();
+}
+
+QString TPickState::OpenTarget(int Row) const {
+    if (IsUpRow(Row))
+        return ParentDir(Dir);
+    if (IsFolderRow(Row))
+        return JoinPath(Dir, Rows[Row].Caption);
+    return QString();
+}
+
+QList<TPickState::TCrumbLabel> TPickState::Breadcrumb() const {
+    QList<TCrumbLabel> out;
+    if (Dir.isEmpty())
+        return out;
+    const QString sep = QStringLiteral(" \u203A ");
+    out.append({QStringLiteral("/"), QStringLiteral("/"), false, true});
+    const QStringList parts = Dir.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString path;
+    for (const QString &part : parts) {
+        out.append({sep, QString(), true, false});
+        path += QLatin1Char('/') + part;
+        out.append({part, path, false, false});
+    }
+    return out;
+}

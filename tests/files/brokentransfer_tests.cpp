@@ -1,0 +1,291 @@
+// A download that breaks off part-way never touches the local file it was to
+// replace: in every session mode the old file stays byte for byte, and no
+// partial file is left beside it.
+
+#include "core/log.h"
+#include "serverfixture.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <arpa/inet.h>
+#include <atomic>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+const QByteArray OldLocal = "the old local file\r\n";
+
+// What a folder holds: the old file and nothing else.
+QStringList FolderNames(const QString &Dir) {
+    return QDir(Dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// pyftpdlib whose reads of "*.cut" files fail after 64 KiB: the server stops
+// sending in the middle of the data and says 426.
+const char CutFtpScript[] = R"PY(
+import sys
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.filesystems import AbstractedFS
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer
+
+class Cut:
+    def __init__(self, f):
+        self.f, self.n, self.name, self.closed = f, 0, f.name, False
+    def read(self, size=-1):
+        if self.n >= 65536:
+            raise OSError("disk gone")
+        data = self.f.read(min(size if size > 0 else 65536, 65536 - self.n))
+        self.n += len(data)
+        return data
+    def close(self):
+        self.closed = True
+        self.f.close()
+
+class FS(AbstractedFS):
+    def open(self, filename, mode):
+        f = AbstractedFS.open(self, filename, mode)
+        return Cut(f) if "r" in mode and filename.endswith(".cut") else f
+
+class Handler(FTPHandler):
+    use_sendfile = False
+    abstracted_fs = FS
+
+a = DummyAuthorizer()
+a.add_user("kvcut", "Cut-Pass-1", sys.argv[1], perm="elradfmwMT")
+Handler.authorizer = a
+server = FTPServer(("127.0.0.1", 0), Handler)
+print(server.socket.getsockname()[1], flush=True)
+server.serve_forever()
+)PY";
+
+class TCutFtpServer {
+public:
+    ~TCutFtpServer() {
+        if (FProc.state() != QProcess::NotRunning) {
+            FProc.kill();
+            FProc.waitForFinished(5000);
+        }
+    }
+    bool Start(QString &Why) {
+        if (!FTmp.isValid() || !QDir().mkpath(Home()) || !WriteFile(FTmp.filePath("cut.py"), CutFtpScript)) {
+            Why = "no temp folder";
+            return false;
+        }
+        FProc.setProgram("/usr/bin/python3");
+        FProc.setArguments({FTmp.filePath("cut.py"), Home()});
+        FProc.start();
+        if (!FProc.waitForStarted(5000)) {
+            Why = "python3 did not start";
+            return false;
+        }
+        for (int i = 0; i < 100 && !FProc.canReadLine(); ++i)
+            if (!FProc.waitForReadyRead(100) && FProc.state() == QProcess::NotRunning)
+                break;
+        FPort = FProc.readLine().trimmed().toInt();
+        if (FPort <= 0)
+            Why = "server did not start: " + QString::fromLocal8Bit(FProc.readAllStandardError());
+        return FPort > 0;
+    }
+    int Port() const { return FPort; }
+    QString Home() const { return FTmp.filePath("home"); }
+
+private:
+    QTemporaryDir FTmp;
+    QProcess FProc;
+    int FPort = 0;
+};
+
+// A loopback relay in front of a server that drops the connection once it
+// has passed on Budget bytes from the server after being armed.
+class TCuttingRelay {
+public:
+    explicit TCuttingRelay(int TargetPort) : FTarget(TargetPort) {
+        FListen = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (::bind(FListen, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(FListen, 4) != 0 ||
+            ::getsockname(FListen, reinterpret_cast<sockaddr *>(&a), &len) != 0)
+            return;
+        FPort = ntohs(a.sin_port);
+        FThread = std::thread([this] { Run(); });
+    }
+    ~TCuttingRelay() {
+        FStop = true;
+        if (FThread.joinable())
+            FThread.join();
+        ::close(FListen);
+    }
+    int Port() const { return FPort; }
+    void Arm(qint64 Budget) { FBudget = Budget; }
+    bool Cut() const { return FCut; }
+
+private:
+    void Run() {
+        pollfd lp{FListen, POLLIN, 0};
+        while (!FStop) {
+            if (::poll(&lp, 1, 50) <= 0)
+                continue;
+            const int client = ::accept(FListen, nullptr, nullptr);
+            if (client < 0)
+                continue;
+            const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            a.sin_port = htons(quint16(FTarget));
+            if (::connect(server, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0)
+                Relay(client, server);
+            ::close(server);
+            ::close(client);
+        }
+    }
+    void Relay(int Client, int Server) {
+        char buf[16384];
+        pollfd p[2] = {{Client, POLLIN, 0}, {Server, POLLIN, 0}};
+        while (!FStop) {
+            if (::poll(p, 2, 50) <= 0)
+                continue;
+            for (int i = 0; i < 2; ++i) {
+                if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                    continue;
+                ssize_t n = ::read(p[i].fd, buf, sizeof buf);
+                if (n <= 0)
+                    return;
+                if (i == 1 && FBudget.load() >= 0) {
+                    const qint64 left = FBudget.load();
+                    if (n >= left) {
+                        if (left > 0 && ::write(Client, buf, size_t(left)) < 0)
+                            return;
+                        FCut = true;
+                        return; // the connection drops in the middle of the data
+                    }
+                    FBudget -= n;
+                }
+                if (::write(p[1 - i].fd, buf, size_t(n)) != n)
+                    return;
+            }
+        }
+    }
+    int FTarget;
+    int FListen = -1;
+    int FPort = 0;
+    std::atomic<bool> FStop{false};
+    std::atomic<bool> FCut{false};
+    std::atomic<qint64> FBudget{-1};
+    std::thread FThread;
+};
+
+} // namespace
+
+TEST(BrokenDownload, FtpServerStopsSendingOldFileStays) {
+    ASSERT_TRUE(QFile::exists("/usr/bin/python3")) << "the test's own FTP server needs /usr/bin/python3";
+    TCutFtpServer server;
+    QString why;
+    ASSERT_TRUE(server.Start(why)) << why.toStdString();
+    TProgramDir dir;
+    const QByteArray big = RandomBytes(1024 * 1024, 3);
+    ASSERT_TRUE(WriteFile(server.Home() + "/song.cut", big));
+    ASSERT_TRUE(WriteFile(server.Home() + "/whole.mp3", big));
+    QTemporaryDir target;
+    const QString local = target.filePath("song.mp3");
+    ASSERT_TRUE(WriteFile(local, OldLocal));
+
+    TFileServerSettings s;
+    s.Mode = fmPassive;
+    s.Host = "127.0.0.1";
+    s.Port = server.Port();
+    s.User = "kvcut";
+    s.Password = "Cut-Pass-1";
+    s.FTPRoot = "/";
+    s.FTPInitial = "/";
+    s.Probe = [](const QString &, int, int) { return true; };
+    TFileServer fs;
+    fs.Configure(s);
+    fs.FTPDoConnect();
+    ASSERT_TRUE(fs.FTPIsConnected()) << dir.ReadText("Kalvora.log").toStdString();
+
+    EXPECT_FALSE(fs.FTPLoadFile("/song.cut", local));
+    EXPECT_EQ(ReadFile(local), OldLocal);
+    EXPECT_EQ(FolderNames(target.path()), QStringList{"song.mp3"});
+    // A whole transfer replaces the file.
+    EXPECT_TRUE(fs.FTPLoadFile("/whole.mp3", local)) << dir.ReadText("Kalvora.log").toStdString();
+    EXPECT_EQ(ReadFile(local), big);
+    EXPECT_EQ(FolderNames(target.path()), QStringList{"song.mp3"});
+}
+
+TEST(BrokenDownload, SftpConnectionDropsOldFileStays) {
+    KV_REQUIRE_RIG("KV_SFTP_PORT");
+    TProgramDir dir;
+    TCuttingRelay relay(RigEnv("KV_SFTP_PORT").toInt());
+    ASSERT_GT(relay.Port(), 0);
+    const QString key = RigEnv("KV_SFTP_KNOWN_HOST").section(' ', 1);
+    WriteKnownHosts(dir, QString("[127.0.0.1]:%1 %2\n").arg(relay.Port()).arg(key));
+    const QString name = UniqueName("cut") + ".bin";
+    const QString onServer = RigEnv("KV_FTP_HOME") + "/" + name;
+    const QByteArray big = RandomBytes(4 * 1024 * 1024, 4);
+    ASSERT_TRUE(WriteFile(onServer, big));
+    QFile::setPermissions(onServer, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                        QFileDevice::ReadOther);
+    QTemporaryDir target;
+    const QString local = target.filePath("song.mp3");
+    ASSERT_TRUE(WriteFile(local, OldLocal));
+
+    TFileServerSettings s = RigSettings(fmSFTP, "KV_SFTP_PORT");
+    s.Port = relay.Port();
+    s.Probe = [](const QString &, int, int) { return true; };
+    TFileServer fs;
+    fs.Configure(s);
+    fs.FTPDoConnect();
+    ASSERT_TRUE(fs.SFTPIsReady()) << dir.ReadText("Kalvora.log").toStdString();
+    relay.Arm(512 * 1024);
+    EXPECT_FALSE(fs.FTPLoadFile(onServer, local));
+    EXPECT_TRUE(relay.Cut());
+    EXPECT_EQ(ReadFile(local), OldLocal);
+    EXPECT_EQ(FolderNames(target.path()), QStringList{"song.mp3"});
+    QFile::remove(onServer);
+}
+
+TEST(BrokenDownload, LocalCopyBreaksOffOldFileStays) {
+    TProgramDir dir;
+    QTemporaryDir root;
+    const QByteArray big = RandomBytes(1024 * 1024, 5);
+    ASSERT_TRUE(WriteFile(root.filePath("song.mp3"), big));
+    QTemporaryDir target;
+    const QString local = target.filePath("song.mp3");
+    ASSERT_TRUE(WriteFile(local, OldLocal));
+    TFileServerSettings s;
+    s.Mode = fmLocal;
+    s.Host = root.path();
+    s.Roots = {{"/", "E:\\", root.path() + "/"}};
+    TFileServer fs;
+    fs.Configure(s);
+    fs.FTPDoConnect();
+    ASSERT_TRUE(fs.FTPIsConnected());
+
+    // The disk refuses more than 64 KiB per file: the copy breaks off.
+    bool ok = true;
+    {
+        rlimit old{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = old;
+        small.rlim_cur = 64 * 1024;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        ok = fs.FTPLoadFile("/song.mp3", local);
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(ReadFile(local), OldLocal);
+    EXPECT_EQ(FolderNames(target.path()), QStringList{"song.mp3"});
+    EXPECT_TRUE(fs.FTPLoadFile("/song.mp3", local));
+    EXPECT_EQ(ReadFile(local), big);
+}

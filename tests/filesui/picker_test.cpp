@@ -1,0 +1,365 @@
+// The remote file picker against a local folder and the rig's FTP server.
+#include "core/texts/status.h"
+#include "core/texts/texts.h"
+#include "files/fileserver.h"
+#include "files/rootmapping.h"
+#include "files/serverfixture.h"
+#include "files/ui/ftppickform.h"
+#include "files/ui/pickremote.h"
+#include "support/testsupport.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+std::string S(const QString &T) { return T.toStdString(); }
+
+class TSaid : public IStatusSink {
+public:
+    TSaid() { SetStatusSink(this); }
+    ~TSaid() override { SetStatusSink(nullptr); }
+    QString PanelText() const override { return FText; }
+    void SetPanelText(const QString &Text) override { FText = Text; }
+    bool SpeechToggleOn() const override { return true; }
+    bool SpeechExists() const override { return true; }
+    void Speak(const QString &Text, bool) override { Spoken << Text; }
+    bool OnAirLocal() const override { return false; }
+    QString Last() const { return Spoken.isEmpty() ? QString() : Spoken.last(); }
+    QStringList Spoken;
+
+private:
+    QString FText;
+};
+
+QStringList Rows(const TFTPPickForm &P) {
+    QStringList r;
+    for (int i = 0; i < P.List()->topLevelItemCount(); ++i)
+        r << P.List()->topLevelItem(i)->text(0);
+    return r;
+}
+
+// Moves the list's selection to the row captioned Name by the arrow keys.
+void SelectByKeys(TFTPPickForm &P, const QString &Name) {
+    QTreeWidget *l = P.List();
+    QTest::keyClick(l, Qt::Key_Home);
+    for (int i = 0; i < l->topLevelItemCount() && l->currentItem() && l->currentItem()->text(0) != Name; ++i)
+        QTest::keyClick(l, Qt::Key_Down);
+}
+
+// Runs Drive on the picker once it is shown by PickRemote.
+void WhenPickerShows(std::function<void(TFTPPickForm &)> Drive) {
+    auto *t = new QTimer;
+    QObject::connect(t, &QTimer::timeout, [t, Drive] {
+        auto *p = qobject_cast<TFTPPickForm *>(QApplication::activeModalWidget());
+        if (!p || !p->isVisible())
+            return;
+        t->stop();
+        t->deleteLater();
+        Drive(*p);
+        if (p->isVisible())
+            p->reject(); // a drive that did not close it must not hang the test
+    });
+    t->start(10);
+}
+
+void WriteFile(const QString &Path) {
+    QDir().mkpath(QFileInfo(Path).absolutePath());
+    QFile f(Path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+}
+
+class PickerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Dir.InstallLanguageFiles();
+        LoadTransTable("de");
+    }
+    void TearDown() override {
+        SetPickContextSource(nullptr);
+        SetRootMaps({});
+    }
+    // Browses Fs with the profile's top folder Root and the file tab's folder Cur.
+    void UseServer(TFileServer &Fs, const QString &Root, const QString &Cur, const QString &Initial = "/") {
+        SetPickContextSource([&Fs, Root, Cur, Initial] { return TPickContext{&Fs, Root, Initial, Cur}; });
+    }
+    TProgramDir Dir;
+    TScriptedDialogs Dialogs;
+    TSaid Said;
+};
+
+class LocalPickerTest : public PickerTest {
+protected:
+    void SetUp() override {
+        PickerTest::SetUp();
+        for (const char *f : {"music/a.mp3", "music/B.MP3", "music/c.wav", "music/notes.txt", "music/sub/x.mp3",
+                              "lists/show.m3u8"})
+            WriteFile(Root.path() + "/" + f);
+        QDir().mkpath(Root.path() + "/empty");
+        TFileServerSettings s;
+        s.Mode = fmLocal;
+        s.Host = Root.path();
+        s.Roots = {{"/", "E:\\", Root.path() + "/"}};
+        Fs.Configure(s);
+        SetRootMaps(s.Roots);
+    }
+    QTemporaryDir Root;
+    TFileServer Fs;
+};
+} // namespace
+
+TEST(PickPaths, RulesAndStartFolder) {
+    EXPECT_EQ(S(TrimSlash("/a/b//")), "/a/b");
+    EXPECT_EQ(S(TrimSlash("/")), "/");
+    EXPECT_EQ(S(ParentDir("/a/b/")), "/a");
+    EXPECT_EQ(S(ParentDir("/a")), "/");
+    EXPECT_EQ(S(ParentDir("")), "/");
+    EXPECT_EQ(S(ParentDir("rel")), "/");
+    EXPECT_EQ(S(JoinPath("/", "x")), "/x");
+    EXPECT_EQ(S(JoinPath("/a/", "x")), "/a/x");
+    const auto toFtp = [](const QString &P) {
+        return P.startsWith("E:\\") ? QString(P.mid(2)).replace('\\', '/') : QString();
+    };
+    const TPickStartDirs dirs{"/tab", "/initial", "/root"};
+    EXPECT_EQ(S(PickStartFolder(" E:\\music\\a.mp3 ", pmFile, true, dirs, toFtp)), "/music");
+    EXPECT_EQ(S(PickStartFolder("E:\\music\\sub", pmDir, true, dirs, toFtp)), "/music/sub");
+    EXPECT_EQ(S(PickStartFolder("X:\\else\\a.mp3", pmFile, true, dirs, toFtp)), "/tab");
+    EXPECT_EQ(S(PickStartFolder("", pmFile, true, {"", "/initial", "/root"}, toFtp)), "/initial");
+    EXPECT_EQ(S(PickStartFolder("", pmFile, true, {"", "", "/root"}, toFtp)), "/root");
+    EXPECT_EQ(S(PickStartFolder("/srv/a.mp3", pmFile, false, dirs, toFtp)), "/srv");
+    EXPECT_TRUE(PickExtAllowed(ParsePickExts(" .MP3,.ogg "), "B.Mp3"));
+    EXPECT_FALSE(PickExtAllowed(ParsePickExts(".mp3,.ogg"), "c.wav"));
+    EXPECT_FALSE(PickExtAllowed(ParsePickExts(".mp3"), "mp3"));
+    EXPECT_TRUE(PickExtAllowed(ParsePickExts(""), "any.thing"));
+}
+
+TEST(PickPaths, ListingOutcome) {
+    struct Case {
+        const char *Name;
+        bool Ok, Missing, Ftp;
+        const char *Resolved, *Requested;
+        bool Taken;
+    };
+    const Case cases[] = {
+        {"listed", true, false, true, "/a", "/a", true},
+        {"empty FTP folder the server went to", false, false, true, "/a", "/A/", true},
+        {"FTP folder that resolved elsewhere", false, false, true, "/b", "/a", false},
+        {"empty SFTP folder", false, false, false, "/e", "/e", true},
+        {"missing", false, true, true, "/a", "/a", false},
+        // Not connected: the panel's placeholder folder is no listing.
+        {"nothing resolved", true, false, true, "", "/a", false},
+    };
+    for (const Case &c : cases) {
+        TPickState st;
+        st.Dir = "/before";
+        TLoadDirResult r;
+        r.Ok = c.Ok;
+        r.Missing = c.Missing;
+        r.Resolved = c.Resolved;
+        r.Dir = "/placeholder";
+        EXPECT_EQ(st.ApplyListing(c.Requested, r, c.Ftp), c.Taken) << c.Name;
+        EXPECT_EQ(S(st.Dir), c.Taken ? S(TrimSlash(c.Resolved)) : "/before") << c.Name;
+    }
+    TPickState st;
+    st.Exts = ParsePickExts(".mp3");
+    TLoadDirResult r;
+    r.Ok = true;
+    r.Resolved = "/m/";
+    r.Rows = {UpRow(), FolderRow("f.wav"), FileRow("a.MP3", TPanelKind::Other, 1, {}),
+              FileRow("b.wav", TPanelKind::Other, 1, {})};
+    ASSERT_TRUE(st.ApplyListing("/m", r, true));
+    QStringList kept;
+    for (const TListRow &row : st.Rows)
+        kept << row.Caption;
+    EXPECT_EQ(kept, (QStringList{"..", "f.wav", "a.MP3"}));
+    EXPECT_EQ(S(st.Dir), "/m");
+    st.Mode = pmDir; // folder mode lists every file
+    ASSERT_TRUE(st.ApplyListing("/m", r, true));
+    EXPECT_EQ(st.Rows.size(), 4);
+}
+
+TEST_F(LocalPickerTest, FileFromTheStartFolderWithTheExtensionFilter) {
+    UseServer(Fs, "/", "/lists");
+    QStringList rows;
+    QString dir;
+    WhenPickerShows([&](TFTPPickForm &P) {
+        dir = P.Dir();
+        rows = Rows(P);
+        EXPECT_EQ(P.List()->currentItem(), P.List()->topLevelItem(0)); // the first row, chosen quietly
+        SelectByKeys(P, "B.MP3");
+        EXPECT_EQ(S(Said.Last()), S(TransLang("Pick-Sel-File-Msg", {"B.MP3"})));
+        QTest::keyClick(P.List(), Qt::Key_Return);
+    });
+    QString path = "E:\\music\\a.mp3";
+    ASSERT_TRUE(PickRemote(path, pmFile, true, ".mp3,.ogg"));
+    EXPECT_EQ(S(dir), "/music");
+    rows.sort();
+    EXPECT_EQ(rows, (QStringList{"..", "B.MP3", "a.mp3", "sub"}));
+    EXPECT_EQ(S(path), "E:\\music\\B.MP3");
+    EXPECT_TRUE(Said.Spoken.contains(TransLang("Pick-Dir-Msg", {"/music", 3})));
+
+    // Outside the roots: the file tab's folder; Esc leaves the value alone.
+    WhenPickerShows([&](TFTPPickForm &P) {
+        dir = P.Dir();
+        QTest::keyClick(&P, Qt::Key_Escape);
+    });
+    path = "X:\\else\\a.mp3";
+    EXPECT_FALSE(PickRemote(path, pmFile, true, QString()));
+    EXPECT_EQ(S(dir), "/lists");
+    EXPECT_EQ(S(path), "X:\\else\\a.mp3");
+}
+
+TEST_F(LocalPickerTest, FolderModeReturnsTheFolderShown) {
+    UseServer(Fs, "/", QString());
+    WhenPickerShows([&](TFTPPickForm &P) {
+        EXPECT_EQ(S(P.Dir()), "/music/sub");
+        SelectByKeys(P, "x.mp3");
+        QTest::keyClick(P.List(), Qt::Key_Return); // a file does nothing here
+        EXPECT_TRUE(P.isVisible());
+        QTest::keyClick(P.BtnOk(), Qt::Key_Space);
+    });
+    QString path = "E:\\music\\sub";
+    ASSERT_TRUE(PickRemote(path, pmDir, true, ".mp3"));
+    EXPECT_EQ(S(path), "E:\\music\\sub");
+
+    // A folder outside the mapped drives cannot be handed back in drive form.
+    SetRootMaps({{"/music", "M:\\", Root.path() + "/music/"}});
+    WhenPickerShows([&](TFTPPickForm &P) { QTest::keyClick(P.BtnOk(), Qt::Key_Space); });
+    path = "X:\\";
+    UseServer(Fs, "/", "/lists");
+    EXPECT_FALSE(PickRemote(path, pmDir, true, QString()));
+    EXPECT_EQ(S(path), "X:\\");
+    EXPECT_TRUE(Said.Spoken.contains(TransLang("Pick-Outside-Msg", {"/lists"})));
+}
+
+TEST_F(LocalPickerTest, BackspaceStopsAtTheTopUpGoesAboveAndTheRootLabel) {
+    TFTPPickForm p(pmFile, QString(), Fs, "/music");
+    ASSERT_TRUE(p.Navigate("/music/sub/"));
+    p.show();
+    EXPECT_EQ(S(p.Dir()), "/music/sub");
+    QTest::keyClick(p.List(), Qt::Key_Backspace);
+    EXPECT_EQ(S(p.Dir()), "/music");
+    QTest::keyClick(p.List(), Qt::Key_Backspace);
+    EXPECT_EQ(S(p.Dir()), "/music");
+    EXPECT_EQ(S(Said.Last()), S(Tr("FTP-Nav-Top-Msg")));
+    QTest::keyClick(p.BtnUp(), Qt::Key_Space);
+    EXPECT_EQ(S(p.Dir()), "/");
+    // The breadcrumb: "/" › "lists"; its root label leads to the profile's top folder.
+    ASSERT_TRUE(p.Navigate("/lists"));
+    QStringList crumbs;
+    for (QLabel *l : p.CrumbLabels())
+        crumbs << l->text();
+    EXPECT_EQ(crumbs, (QStringList{"/", " \u203A ", "lists"}));
+    QTest::mouseClick(p.CrumbLabels().first(), Qt::LeftButton);
+    EXPECT_EQ(S(p.Dir()), "/music");
+    // Missing folder: said, and the dialog stays where it was.
+    EXPECT_FALSE(p.Navigate("/nope"));
+    EXPECT_EQ(S(p.Dir()), "/music");
+    EXPECT_EQ(S(Dialogs.Questions.last().Text), S(TransLang("Pick-Nav-Err-Msg", {"/nope"})));
+    // Empty folder ("..") alone counts as empty.
+    ASSERT_TRUE(p.Navigate("/empty"));
+    EXPECT_EQ(S(Said.Last()), S(TransLang("Pick-Empty-Msg", {"/empty"})));
+    // OK with nothing selected asks for a file and stays.
+    p.List()->clearSelection();
+    QTest::keyClick(p.BtnOk(), Qt::Key_Space);
+    EXPECT_TRUE(p.isVisible());
+    EXPECT_EQ(S(Dialogs.Questions.last().Text), S(Tr("Pick-NoFile-Msg")));
+    // Focus speech: the list says the folder and the row, a button its hint.
+    ASSERT_TRUE(p.Navigate("/music"));
+    p.List()->setFocus();
+    QApplication::setActiveWindow(&p);
+    p.BtnRefresh()->setFocus();
+    EXPECT_EQ(S(Said.Last()), S(p.BtnRefresh()->toolTip()));
+}
+
+TEST_F(LocalPickerTest, NoConnectionNoDialog) {
+    TFileServer off;
+    TFileServerSettings s;
+    s.Mode = fmLocal;
+    s.Host = Root.path() + "/missing";
+    off.Configure(s);
+    UseServer(off, "/", QString());
+    QString path = "E:\\x";
+    EXPECT_FALSE(PickRemote(path, pmDir, true, QString()));
+    EXPECT_EQ(S(path), "E:\\x");
+    ASSERT_EQ(Dialogs.Questions.size(), 1);
+    EXPECT_EQ(S(Dialogs.Questions[0].Text), S(Tr("Pick-NoConn-Msg")));
+}
+
+struct TRigMode {
+    const char *Name;
+    int Mode;
+    const char *PortVar;
+};
+void PrintTo(const TRigMode &M, std::ostream *Os) { *Os << M.Name; }
+
+class RigPickerTest : public PickerTest, public ::testing::WithParamInterface<TRigMode> {};
+
+INSTANTIATE_TEST_SUITE_P(Modes, RigPickerTest,
+                         ::testing::Values(TRigMode{"FtpPassive", fmPassive, "KV_FTP_PORT"},
+                                           TRigMode{"FtpActive", fmActive, "KV_FTP_PORT"},
+                                           TRigMode{"Sftp", fmSFTP, "KV_SFTP_PORT"}),
+                         [](const auto &I) { return std::string(I.param.Name); });
+
+TEST_P(RigPickerTest, ReturnsTheFolderItListedAndLeavesTheSessionWhereItWas) {
+    const TRigMode &m = GetParam();
+    KV_REQUIRE_RIG(m.PortVar);
+    if (m.Mode == fmSFTP)
+        WriteKnownHosts(Dir, RigEnv("KV_SFTP_KNOWN_HOST") + "\n");
+    TFileServer fs;
+    fs.Configure(RigSettings(m.Mode, m.PortVar));
+    fs.FTPDoConnect();
+    ASSERT_TRUE(fs.FTPIsConnected());
+    const QString base = RigEnv("KV_FTP_HOME") + "/" + UniqueName(m.Name);
+    for (const QString &d : {base, base + "/sub", base + "/empty"})
+        fs.FTPRemoteMkDir(d);
+    WriteFile(Dir.File("up.bin"));
+    for (const char *f : {"a.mp3", "b.txt", "sub/x.mp3"})
+        ASSERT_TRUE(fs.FTPSaveFile(TUploadSender::FTPUpload, base + "/" + f, Dir.File("up.bin")));
+    // The file tab stands in the test folder: the session's folder and CurFTPDir.
+    ASSERT_TRUE(fs.FTPLoadDir(base, TPanelKind::FTP, QString()).Ok);
+    const QString cwd = fs.Session()->CurrentDir();
+    // The listing names the folder it resolved, whatever form it was asked in.
+    EXPECT_EQ(S(fs.FTPLoadDir(base + "/sub/../", TPanelKind::Other, QString()).Resolved), S(base));
+    EXPECT_TRUE(fs.FTPLoadDir(base + "/nope", TPanelKind::Other, QString()).Resolved.isEmpty());
+    UseServer(fs, "/", base);
+
+    QStringList rows;
+    WhenPickerShows([&](TFTPPickForm &P) {
+        rows = Rows(P);
+        SelectByKeys(P, "sub");
+        QTest::keyClick(P.List(), Qt::Key_Return);
+        EXPECT_EQ(S(P.Dir()), S(base + "/sub"));
+        QTest::keyClick(P.BtnOk(), Qt::Key_Space);
+    });
+    QString path;
+    ASSERT_TRUE(PickRemote(path, pmDir, false, QString()));
+    EXPECT_EQ(S(path), S(base + "/sub"));
+    rows.sort();
+    EXPECT_EQ(rows, (QStringList{"..", "a.mp3", "b.txt", "empty", "sub"}));
+    EXPECT_EQ(S(fs.Session()->CurrentDir()), S(cwd));
+
+    // The extension filter, an empty folder, a missing one, and Backspace at the top.
+    TFTPPickForm p(pmFile, ".mp3", fs, base);
+    ASSERT_TRUE(p.Navigate(base + "/"));
+    rows = Rows(p);
+    rows.sort();
+    EXPECT_EQ(rows, (QStringList{"..", "a.mp3", "empty", "sub"}));
+    ASSERT_TRUE(p.Navigate(base + "/empty"));
+    EXPECT_EQ(S(p.Dir()), S(base + "/empty"));
+    EXPECT_EQ(S(Said.Last()), S(TransLang("Pick-Empty-Msg", {base + "/empty"})));
+    EXPECT_FALSE(p.Navigate(base + "/nope"));
+    EXPECT_EQ(S(p.Dir()), S(base + "/empty"));
+    QTest::keyClick(p.List(), Qt::Key_Backspace);
+    EXPECT_EQ(S(p.Dir()), S(base));
+    QTest::keyClick(p.List(), Qt::Key_Backspace);
+    EXPECT_EQ(S(p.Dir()), S(base));
+    EXPECT_EQ(S(Said.Last()), S(Tr("FTP-Nav-Top-Msg")));
+}

@@ -1,0 +1,97 @@
+// Every action, pop-up menu and control event of the real main window calls
+// a handler that is either registered or on the one list of handlers whose
+// concern is not built yet; nothing is silently inert.
+#include "mainwindow/handlertable.h"
+#include "mainwindow/mainform.h"
+#include "mainwindow/mainstate.h"
+#include "support/testsupport.h"
+
+#include <QAction>
+#include <QMenu>
+#include "mainwindow/panel.h"
+#include <QSet>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+class WiringTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetMainState();
+        Form = std::make_unique<TMainForm>();
+        Form->Timer1->stop();
+    }
+    void TearDown() override { Form.reset(); }
+    bool Bound(const QString &Control, const QString &Event) const {
+        for (const THandlerBinding &b : Form->Handlers().Bindings())
+            if (b.Control == Control && b.Event == Event)
+                return true;
+        return false;
+    }
+    TProgramDir Dir;
+    TScriptedDialogs Dialogs;
+    std::unique_ptr<TMainForm> Form;
+};
+} // namespace
+
+TEST_F(WiringTest, EveryBoundHandlerIsRegisteredOrListedAsNotBuilt) {
+    const QSet<QString> pending(NotYetBuiltHandlers().cbegin(), NotYetBuiltHandlers().cend());
+    EXPECT_EQ(pending.size(), NotYetBuiltHandlers().size()) << "a name stands twice on the list";
+    QSet<QString> bound;
+    for (const THandlerBinding &b : Form->Handlers().Bindings()) {
+        bound.insert(b.Handler);
+        const bool registered = Form->Handlers().Registered(b.Handler);
+        EXPECT_TRUE(registered || pending.contains(b.Handler))
+            << b.Control.toStdString() << "." << b.Event.toStdString() << " calls " << b.Handler.toStdString()
+            << ", which is neither registered nor on the not-yet-built list";
+    }
+    // The list never goes stale: a built handler leaves it, and it names only
+    // handlers the window binds.
+    for (const QString &n : NotYetBuiltHandlers()) {
+        EXPECT_FALSE(Form->Handlers().Registered(n)) << n.toStdString() << " is registered: take it off the list";
+        EXPECT_TRUE(bound.contains(n)) << n.toStdString() << " is on the list but nothing binds it";
+    }
+}
+
+TEST_F(WiringTest, EveryActionMenuAndListEventOfTheWindowIsBound) {
+    // Actions: through a handler name; the cue mark's own menu item is the
+    // one its concern connects itself.
+    int actions = 0;
+    for (QAction *a : Form->findChildren<QAction *>()) {
+        if (a->isSeparator() || a->objectName().isEmpty() || a->menu() ||
+            a->objectName() == QLatin1String("CueMarkMenuItem"))
+            continue;
+        ++actions;
+        EXPECT_TRUE(Bound(a->objectName(), QStringLiteral("OnExecute"))) << a->objectName().toStdString();
+    }
+    EXPECT_GT(actions, 80);
+    // The pop-up menus of the lists set themselves up when they open.
+    for (const char *m : {"PopFTP", "PopPlay", "PopTracks", "PopOnAir", "PopPreTree"})
+        EXPECT_TRUE(Bound(QLatin1String(m), QStringLiteral("OnPopup"))) << m;
+    // Every list view: open, keys (Enter, Backspace) and selection.
+    for (QTreeWidget *l : Form->findChildren<QTreeWidget *>()) {
+        if (l == Form->PreTree)
+            continue;
+        for (const char *e : {"OnDblClick", "OnKeyPress", "OnSelectItem"})
+            EXPECT_TRUE(Bound(l->objectName(), QLatin1String(e))) << l->objectName().toStdString() << "." << e;
+    }
+    for (const char *p : {"PnlPlay", "PnlSong", "PnlVT", "PnlJingle", "PnlDrop", "PnlOpener", "PnlPromo", "PnlCont",
+                          "PnlOnAir", "PnlTopClock"})
+        EXPECT_TRUE(Bound(QLatin1String(p), QStringLiteral("OnDblClick"))) << p;
+}
+
+TEST_F(WiringTest, AnUnregisteredHandlerLogsOneErrorAndDoesNothingElse) {
+    const QString name = QStringLiteral("NoSuchHandlerForTheTest");
+    EXPECT_FALSE(Form->RunHandler(name, Form->ListFTP));
+    EXPECT_FALSE(Form->RunHandler(name, Form->ListFTP));
+    const QString log = Dir.ReadText(QStringLiteral("Kalvora.log"));
+    EXPECT_EQ(log.count(QStringLiteral("no handler registered: ") + name), 1) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("ERROR"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Sender: ListFTP"))) << log.toStdString();
+    // A registered one runs with its sender.
+    QObject *seen = nullptr;
+    Form->SetHandler(name, [&seen](const THandlerCall &C) { seen = C.Sender; });
+    EXPECT_TRUE(Form->RunHandler(name, Form->PnlFTP));
+    EXPECT_EQ(seen, static_cast<QObject *>(Form->PnlFTP));
+}
