@@ -54,10 +54,12 @@ void TMainForm::InstallHelp() {
     menu->setObjectName(QStringLiteral("MenuHelp"));
     QAction *help = menu->addAction(QStringLiteral("Hilfe F1"));
     help->setObjectName(QStringLiteral("HelpShow1"));
-    connect(help, &QAction::triggered, this, [this] { ShowHelpWindow(HelpContextChapter()); });
+    SetHandler(QStringLiteral("HelpShow1Execute"), [this] { ShowHelpWindow(HelpContextChapter()); });
+    BindHandler(help, QStringLiteral("OnExecute"), QStringLiteral("HelpShow1Execute"));
     QAction *history = menu->addAction(QStringLiteral("Versionsgeschichte F12"));
     history->setObjectName(QStringLiteral("VerInfoShow1"));
-    connect(history, &QAction::triggered, this, [this] { OpenVersionHistory(); });
+    SetHandler(QStringLiteral("VerInfoShow1Execute"), [this] { OpenVersionHistory(); });
+    BindHandler(history, QStringLiteral("OnExecute"), QStringLiteral("VerInfoShow1Execute"));
     // The help window lives until the program ends.
     connect(this, &QObject::destroyed, [] { delete HelpForm(); });
 }
