@@ -32,6 +32,7 @@ TMainForm::TMainForm(QWidget *Parent) : QMainWindow(Parent) {
     FPresets = new TPresetTree(this);
     FPresets->Install();
     InstallShortCuts();
+    InstallHelp();
     FormCreate();
     WriteLog(true, QStringLiteral("MainForm"), QStringLiteral("FormCreate"),
              QStringLiteral("Kalvora %1 started").arg(OwnVersion()), AppDirs::ExePath());

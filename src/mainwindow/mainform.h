@@ -261,6 +261,17 @@ public:
     void StopNowPlaying();
     void CloseOnAirScreen();
 
+    // Help, version history, update reminder (mainform_help.cpp)
+    void InstallHelp();
+    void ApplyHelpTexts();
+    // F1 and F12 (F11 while the tags panel is shown); true when handled.
+    bool HelpKeyDown(int Key, Qt::KeyboardModifiers Modifiers);
+    void ShowHelpWindow(const QString &ChapterKey);
+    QString HelpContextChapter() const;
+    void ReloadHelpIndex();
+    // [Init] "WebServer": the maker's web server.
+    QString MakerHost() const;
+
     // Server profiles and locations
     TServerProfile Profile;                // the active profile as last loaded
     TDBConnection *FDConnection1 = nullptr; // the main track-database connection

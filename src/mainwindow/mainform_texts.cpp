@@ -308,6 +308,8 @@ void TMainForm::LoadTrans() {
         SetSpellLevel(IniDatei->ReadInteger(QStringLiteral("Init"), QStringLiteral("Spell-Level"), 0));
     if (LoadTransTable(LangId))
         ApplyTexts();
+    ApplyHelpTexts();
+    StartHelpIndexFetch();
 }
 
 void TMainForm::ApplyTexts() {

@@ -8,10 +8,6 @@
 // Settings dialog
 void TMainForm::Settings1Execute() {}
 
-// Update reminder, help and version history
-void TMainForm::StartHelpIndexFetch() {}
-void TMainForm::StartUpdateReminder() {}
-void TMainForm::OpenVersionHistory() {}
 
 // Tabs, presets, on-air screen
 void TMainForm::CloseOnAirScreen() {}

@@ -276,5 +276,16 @@ TEST(Program, StartsOnEmptyFolderAndClosesCleanly) {
     EXPECT_EQ(TIniFile(copy + ".ini").ReadString("Start", "Style", ""), "Windows10 Dark");
     const QByteArray after = [&] { QFile f(copy); f.open(QIODevice::ReadOnly); return f.readAll(); }();
     EXPECT_EQ(before, after); // the INI never lands on the executable
-    EXPECT_FALSE(QFileInfo::exists(copy + ".log"));
+    // Nothing is logged but, on a machine without network, the failed fetches
+    // of the online help index and the update reminder from the maker's web server.
+    QFile log(copy + ".log");
+    if (log.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : log.readAll().split('\n')) {
+            if (line.isEmpty())
+                continue;
+            EXPECT_TRUE(line.contains("[ERROR] HelpFrm.FetchHelpOnlineChapters: ") ||
+                        line.contains("[ERROR] MainFrm.StartUpdateReminderCheck: "))
+                << line.toStdString();
+        }
+    }
 }

@@ -2,6 +2,7 @@
 #include "core/log.h"
 #include "mainwindow/application.h"
 #include "mainwindow/mainform.h"
+#include "mainwindow/webaccess.h"
 #include "mainwindow/widgetdialogs.h"
 #include "platform/termsignal.h"
 
@@ -35,6 +36,8 @@ int main(int argc, char **argv) {
     QApplication::setApplicationDisplayName(QStringLiteral("Kalvora"));
     TWidgetDialogs dialogs;
     SetDialogService(&dialogs);
+    SetWebGet(&CurlWebGet);
+    SetUrlOpener(&DesktopOpenUrl);
     int rc = 0;
     {
         TMainForm form;
