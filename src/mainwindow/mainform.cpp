@@ -26,6 +26,7 @@ TMainForm::TMainForm(QWidget *Parent) : QMainWindow(Parent) {
     CreateControls();
     InstallPlaylistHandlers();
     InstallShortCuts();
+    InstallProfileManager();
     FormCreate();
     WriteLog(true, QStringLiteral("MainForm"), QStringLiteral("FormCreate"),
              QStringLiteral("Kalvora %1 started").arg(OwnVersion()), AppDirs::ExePath());

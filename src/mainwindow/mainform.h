@@ -241,6 +241,11 @@ public:
     void StartNowPlaying();
     void StopNowPlaying();
     void CloseOnAirScreen();
+    // Ctrl+Alt+O opens or closes the on-air screen.
+    bool OnAirScreenShortCut(int Key, bool AltDown, bool CtrlDown);
+    // The server-profile manager (F11).
+    void InstallProfileManager();
+    void ProfileMgr1Execute();
 
     // Server profiles and locations
     TServerProfile Profile;                // the active profile as last loaded

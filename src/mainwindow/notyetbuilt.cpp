@@ -14,12 +14,11 @@ void TMainForm::StartHelpIndexFetch() {}
 void TMainForm::StartUpdateReminder() {}
 void TMainForm::OpenVersionHistory() {}
 
-// Tabs, presets, on-air screen
+// Tabs, presets
 void TMainForm::PageCtrlLeftChange() {}
 void TMainForm::PreFileNeu(const QString &FileName) { PreDatei = new TIniFile(FileName, false); }
 void TMainForm::PreTreeGetEntries() {}
 void TMainForm::PresetSave() {}
-void TMainForm::CloseOnAirScreen() {}
 
 // Audio
 void TMainForm::AudioStartUp() {}
