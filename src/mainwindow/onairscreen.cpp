@@ -240,10 +240,19 @@ void TOnAirScreenForm::OnAirTimerTick() {
 
 void TOnAirScreenForm::ToggleFullScreen() {
     FFull.Toggle(FHost ? FHost->OnAirMonitor() : QString());
-    if (FFull.Active())
-        StatusNew(TrOrDefault(QStringLiteral("FS-On"), QStringLiteral("Vollbild an")));
-    else
-        StatusNew(TrOrDefault(QStringLiteral("FS-Off"), QStringLiteral("Vollbild aus")));
+    // Changing the frame re-creates the window, and for a moment the main
+    // window has the focus (and announces it). Take the keys back, and say
+    // the new state once that has settled, so it is not cut off.
+    if (isVisible()) {
+        activateWindow();
+        raise();
+        FBox->setFocus();
+    }
+    const bool on = FFull.Active();
+    QTimer::singleShot(0, this, [on] {
+        StatusNew(on ? TrOrDefault(QStringLiteral("FS-On"), QStringLiteral("Vollbild an"))
+                     : TrOrDefault(QStringLiteral("FS-Off"), QStringLiteral("Vollbild aus")));
+    });
     FSignature.clear();
 }
 

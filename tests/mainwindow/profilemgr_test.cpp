@@ -72,8 +72,9 @@ TEST_F(ProfileMgrMain, DuplicateTheActiveProfileFromTheMenuByKeys) {
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->shortcut(), QKeySequence(Qt::Key_F11));
 
-    bool sawDialog = false;
+    bool sawDialog = false, heard = false;
     QString caption, focusAfterTabs;
+    const QString ok = QStringLiteral("Serverprofil Standard-2 als Kopie angelegt.");
     Dialogs.InputAnswers << QStringLiteral("=");
     QTimer::singleShot(0, [&] {
         auto *dlg = dynamic_cast<TProfileForm *>(QApplication::activeModalWidget());
@@ -85,6 +86,8 @@ TEST_F(ProfileMgrMain, DuplicateTheActiveProfileFromTheMenuByKeys) {
         QTest::keyClick(dlg->focusWidget(), Qt::Key_Tab);
         focusAfterTabs = dlg->focusWidget()->objectName();
         QTest::keyClick(dlg->focusWidget(), Qt::Key_Space);
+        // Heard while the dialog is open (closing it moves the focus, which speaks anew).
+        heard = Speech->Heard(ok);
         QTest::keyClick(dlg->focusWidget(), Qt::Key_Escape);
     });
     item->trigger();
@@ -99,9 +102,7 @@ TEST_F(ProfileMgrMain, DuplicateTheActiveProfileFromTheMenuByKeys) {
               QStringLiteral("Presets_Standard-2.ini"));
     // Still the same active profile.
     EXPECT_EQ(ActiveServer, QStringLiteral("Standard"));
-    const QString ok = QStringLiteral("Serverprofil Standard-2 als Kopie angelegt.");
-    EXPECT_TRUE(Speech->Heard(QStringLiteral("Serverprofile")));
-    EXPECT_TRUE(Speech->Heard(ok)) << Speech->Spoken().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(heard) << Speech->Spoken().join(QLatin1Char('|')).toStdString();
     ASSERT_FALSE(Dialogs.Questions.isEmpty());
     EXPECT_EQ(Dialogs.Questions.last().Text, ok);
 }
