@@ -33,6 +33,7 @@ TMainForm::TMainForm(QWidget *Parent) : QMainWindow(Parent) {
     FPresets->Install();
     InstallShortCuts();
     InstallHelp();
+    InstallProfileManager();
     FormCreate();
     WriteLog(true, QStringLiteral("MainForm"), QStringLiteral("FormCreate"),
              QStringLiteral("Kalvora %1 started").arg(OwnVersion()), AppDirs::ExePath());

@@ -260,6 +260,11 @@ public:
     void StartNowPlaying();
     void StopNowPlaying();
     void CloseOnAirScreen();
+    // Ctrl+Alt+O opens or closes the on-air screen.
+    bool OnAirScreenShortCut(int Key, bool AltDown, bool CtrlDown);
+    // The server-profile manager (F11).
+    void InstallProfileManager();
+    void ProfileMgr1Execute();
 
     // Help, version history, update reminder (mainform_help.cpp)
     void InstallHelp();

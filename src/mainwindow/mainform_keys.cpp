@@ -40,5 +40,7 @@ bool TMainForm::FormShortCut(int Key, Qt::KeyboardModifiers Modifiers) {
         return true;
     if (alt && ctrl && LaunchpadShortCut(Key, alt))
         return true;
+    if (OnAirScreenShortCut(Key, alt, ctrl))
+        return true;
     return false;
 }

@@ -8,10 +8,6 @@
 // Settings dialog
 void TMainForm::Settings1Execute() {}
 
-
-// Tabs, presets, on-air screen
-void TMainForm::CloseOnAirScreen() {}
-
 // Audio
 void TMainForm::AudioStartUp() {}
 void TMainForm::AudioFree() {}

@@ -162,6 +162,8 @@ QString TextOrEmpty(const QString &Key) {
     return ReplaceCrLf(text);
 }
 
+QString TrOrDefault(const QString &Key, const QString &Default) { return HasText(Key) ? Tr(Key) : Default; }
+
 QString LanguageDir() { return AppDirs::ProgramDirSlash() + QStringLiteral("Language"); }
 
 bool LoadTransLayer(TTextTable &Table, const QString &LangId, const QString &Layer) {

@@ -22,6 +22,8 @@ QString TrBool(bool Flag, const QString &Key, const TFmtArgs &Args = {});
 QString TrBoolCount(bool Flag, int N, const QString &Key, const TFmtArgs &Args = {});
 bool HasText(const QString &Key);
 QString TextOrEmpty(const QString &Key);
+// The text of Key when the table holds it, else Default (no log line).
+QString TrOrDefault(const QString &Key, const QString &Default);
 
 // The suffix of a count: "-0" (zero or negative), "-1" or "-2" (two or more).
 QString CountSuffix(int N);
