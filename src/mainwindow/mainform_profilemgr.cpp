@@ -47,11 +47,11 @@ void TMainForm::InstallProfileManager() {
     item->setObjectName(QStringLiteral("ProfileMgr1"));
     item->setShortcut(QKeySequence(Qt::Key_F11));
     item->setShortcutContext(Qt::WindowShortcut);
-    connect(item, &QAction::triggered, this, [this] { ProfileMgr1Execute(); });
     addAction(item);
     if (auto *prog = menuBar()->findChild<QMenu *>(QStringLiteral("MenuProgram"))) {
         const QList<QAction *> acts = prog->actions();
         prog->insertAction(acts.size() > 1 ? acts.at(1) : nullptr, item);
     }
     SetHandler(QStringLiteral("ProfileMgr1Execute"), [this] { ProfileMgr1Execute(); });
+    BindHandler(item, QStringLiteral("OnExecute"), QStringLiteral("ProfileMgr1Execute"));
 }
