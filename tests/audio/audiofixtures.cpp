@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <QtEndian>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -132,4 +133,47 @@ bool WaitFor(const std::function<bool()> &Done, int TimeoutMs)
         QThread::msleep(5);
     }
     return true;
+}
+
+std::vector<float> Envelope(const std::vector<float> &S)
+{
+    std::vector<float> E;
+    for (size_t i = 0; i + 441 <= S.size(); i += 441) {
+        float P = 0;
+        for (size_t k = i; k < i + 441; ++k)
+            P = std::max(P, std::fabs(S[k]));
+        E.push_back(P);
+    }
+    return E;
+}
+
+float Peak(const std::vector<float> &S, size_t From)
+{
+    float P = 0;
+    for (size_t i = From; i < S.size(); ++i)
+        P = std::max(P, std::fabs(S[i]));
+    return P;
+}
+
+TFadeMarks FadeMarks(const std::vector<float> &E, size_t From, float Level)
+{
+    constexpr size_t Hold = 5; // 50 ms of envelope
+    auto staysBelow = [&](size_t I, float Limit) {
+        if (E[I] > Limit)
+            return false;
+        for (size_t k = I; k < std::min(E.size(), I + Hold); ++k)
+            if (E[k] > Limit)
+                return false;
+        return true;
+    };
+    TFadeMarks M;
+    M.T95 = From;
+    while (M.T95 < E.size() && !staysBelow(M.T95, 0.95f * Level))
+        ++M.T95;
+    for (size_t i = M.T95; i < E.size(); ++i)
+        if (staysBelow(i, 0.02f * Level)) {
+            M.T02 = i;
+            break;
+        }
+    return M;
 }

@@ -34,5 +34,19 @@ private:
     QString FPath;
 };
 
+// Peak of each 10 ms window of 44.1 kHz samples.
+std::vector<float> Envelope(const std::vector<float> &S);
+// The largest absolute value from index From on.
+float Peak(const std::vector<float> &S, size_t From = 0);
+
+// Where a linear fade from Level, starting after From in envelope E, passes
+// 95 % and 2 % of Level (envelope indexes; T02 is 0 when it never does). A
+// crossing counts only when the level then stays below it for 50 ms, so a
+// block the monitor recording lost at the steady level is not taken for the fade.
+struct TFadeMarks {
+    size_t T95 = 0, T02 = 0;
+};
+TFadeMarks FadeMarks(const std::vector<float> &E, size_t From, float Level);
+
 // Runs the event loop until Done() is true or TimeoutMs passed; false on time-out.
 bool WaitFor(const std::function<bool()> &Done, int TimeoutMs);

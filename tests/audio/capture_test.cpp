@@ -21,14 +21,6 @@ std::vector<float> Sine(int Frames, float Amp, int Rate = 44100)
     return S;
 }
 
-float Peak(const std::vector<float> &S)
-{
-    float P = 0;
-    for (float V : S)
-        P = std::max(P, std::fabs(V));
-    return P;
-}
-
 struct TCaptureRig {
     TFakeAudioBackend Backend;
     TCaptureRig()

@@ -20,27 +20,6 @@ namespace {
 
 constexpr int Rate = 44100;
 
-// Peak of each 10 ms window.
-std::vector<float> Envelope(const std::vector<float> &S)
-{
-    std::vector<float> E;
-    for (size_t i = 0; i + 441 <= S.size(); i += 441) {
-        float P = 0;
-        for (size_t k = i; k < i + 441; ++k)
-            P = std::max(P, std::fabs(S[k]));
-        E.push_back(P);
-    }
-    return E;
-}
-
-float Peak(const std::vector<float> &S)
-{
-    float P = 0;
-    for (float V : S)
-        P = std::max(P, std::fabs(V));
-    return P;
-}
-
 // Lets the recorders take in what the devices still hold.
 void Drain(int Ms)
 {
@@ -118,14 +97,7 @@ void FadeEndsOnTimeAndFreesTheSound()
     const size_t From = size_t(Onset - E.begin()) + 5;
     const float Level = E[From];
     EXPECT_NEAR(Level, 0.6f, 0.03f);
-    size_t T95 = From, T02 = 0;
-    while (T95 < E.size() && E[T95] > 0.95f * Level)
-        ++T95;
-    for (size_t i = T95; i < E.size(); ++i)
-        if (E[i] < 0.02f * Level) {
-            T02 = i;
-            break;
-        }
+    const auto [T95, T02] = FadeMarks(E, From, Level);
     ASSERT_GT(T02, T95);
     EXPECT_NEAR(double(T02 - T95) * 10, 0.93 * FadeMs, 30.0);
     EXPECT_LT(Peak(std::vector<float>(E.begin() + long(T02), E.end())), 0.02f * Level);

@@ -15,30 +15,7 @@
 #include <iostream>
 #include <gtest/gtest.h>
 
-namespace {
 
-// Peak of each 10 ms window.
-std::vector<float> Envelope(const std::vector<float> &S)
-{
-    std::vector<float> E;
-    for (size_t i = 0; i + 441 <= S.size(); i += 441) {
-        float P = 0;
-        for (size_t k = i; k < i + 441; ++k)
-            P = std::max(P, std::fabs(S[k]));
-        E.push_back(P);
-    }
-    return E;
-}
-
-float Peak(const std::vector<float> &E, size_t From = 0)
-{
-    float P = 0;
-    for (size_t i = From; i < E.size(); ++i)
-        P = std::max(P, E[i]);
-    return P;
-}
-
-} // namespace
 
 // One case, so that nothing else plays on the sinks meanwhile.
 TEST(PadEndToEnd, LivePreviewAndGroupFade)
@@ -129,14 +106,7 @@ TEST(PadEndToEnd, LivePreviewAndGroupFade)
     ASSERT_LT(From, L.size());
     const float Level = L[From];
     EXPECT_NEAR(Level, 0.6f, 0.03f);
-    size_t T95 = From, T02 = 0;
-    while (T95 < L.size() && L[T95] > 0.95f * Level)
-        ++T95;
-    for (size_t i = T95; i < L.size(); ++i)
-        if (L[i] < 0.02f * Level) {
-            T02 = i;
-            break;
-        }
+    const auto [T95, T02] = FadeMarks(L, From, Level);
     ASSERT_GT(T02, T95);
     EXPECT_NEAR(double(T02 - T95) * 10, 0.93 * FadeMs, 30.0);
     EXPECT_LT(Peak(L, T02), 0.02f * Level) << "the preview pad leaked onto Live";
