@@ -19,39 +19,6 @@
 #include <QTest>
 #include <QTreeWidget>
 
-namespace {
-// Says nothing aloud: notes each text it is given.
-class TNotingEngine : public ISpeechEngine {
-public:
-    explicit TNotingEngine(std::shared_ptr<TSpoken> S) : FS(std::move(S)) {}
-    bool Init(QString &) override { return true; }
-    int SampleRate() const override { return 16000; }
-    bool SetVoice(const QString &) override { return true; }
-    void SetRate(int) override {}
-    void SetVolume(int) override {}
-    bool Synthesize(const QString &Text, const std::function<bool(const qint16 *, int)> &OnPcm, QString &) override {
-        {
-            QMutexLocker l(&FS->Lock);
-            FS->Texts << Text;
-        }
-        const qint16 s[4] = {0, 0, 0, 0};
-        OnPcm(s, 4);
-        return true;
-    }
-
-private:
-    std::shared_ptr<TSpoken> FS;
-};
-
-class TSilentOutput : public IVoiceOutput {
-public:
-    bool Open(const QString &, int) override { return true; }
-    qint64 Write(const char *, qint64 Size) override { return Size; }
-    bool Playing() const override { return false; }
-    void Discard() override {}
-};
-} // namespace
-
 void PanelFormTest::SetUp() {
     Dir.InstallLanguageFiles();
     ResetMainState();
@@ -59,10 +26,10 @@ void PanelFormTest::SetUp() {
     FTPHost = QStringLiteral("station"); // a set-up file server: no set-up question at start
     Form = std::make_unique<TMainForm>();
     Form->Timer1->stop();
-    std::shared_ptr<TSpoken> voice = Voice;
+    std::shared_ptr<TSpokenTexts> voice = Voice;
     Form->VoiceThread = new TSpeakThread(
-        QString(), QString(), 90, 0, [voice] { return std::make_unique<TNotingEngine>(voice); },
-        [] { return std::make_unique<TSilentOutput>(); });
+        QString(), QString(), 90, 0, [voice] { return std::make_unique<TRecordingSpeechEngine>(voice, true); },
+        [] { return std::make_unique<TSilentVoiceOutput>(); });
     Form->SetSpeechToggleOn(true);
 }
 

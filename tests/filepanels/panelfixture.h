@@ -5,6 +5,7 @@
 #include "files/ftptypes.h"
 #include "mainwindow/mainform.h"
 #include "simsupport/playoutsim.h"
+#include "support/speechrecorder.h"
 #include "support/testsupport.h"
 
 #include <QMutex>
@@ -14,18 +15,6 @@
 #include <memory>
 
 class QMenu;
-
-// What the speech thread was given to say, in order.
-struct TSpoken {
-    mutable QMutex Lock;
-    QStringList Texts;
-    QStringList Take() {
-        QMutexLocker l(&Lock);
-        QStringList r = Texts;
-        Texts.clear();
-        return r;
-    }
-};
 
 class PanelFormTest : public ::testing::Test {
 protected:
@@ -60,7 +49,7 @@ protected:
 
     TProgramDir Dir;
     TScriptedDialogs Dialogs;
-    std::shared_ptr<TSpoken> Voice = std::make_shared<TSpoken>();
+    std::shared_ptr<TSpokenTexts> Voice = std::make_shared<TSpokenTexts>();
     std::unique_ptr<TMainForm> Form;
     QString FLocalRoot;  // the station's folder on this machine
     QString FServerRoot; // the same folder as a server path ("" in local mode: "/")

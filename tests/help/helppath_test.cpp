@@ -12,6 +12,7 @@
 #include "mainwindow/verinfoform.h"
 #include "mainwindow/webaccess.h"
 #include "platform/speech/speakthread.h"
+#include "support/speechrecorder.h"
 #include "support/testsupport.h"
 
 #include <QAction>
@@ -30,38 +31,6 @@
 #include <memory>
 
 namespace {
-struct TSpoken {
-    QMutex Lock;
-    QStringList Texts;
-};
-
-// Hands every text it is asked to speak to the record, with no sound.
-class TRecordingEngine : public ISpeechEngine {
-public:
-    explicit TRecordingEngine(std::shared_ptr<TSpoken> S) : FS(std::move(S)) {}
-    bool Init(QString &) override { return true; }
-    int SampleRate() const override { return 22050; }
-    bool SetVoice(const QString &) override { return true; }
-    void SetRate(int) override {}
-    void SetVolume(int) override {}
-    bool Synthesize(const QString &Text, const std::function<bool(const qint16 *, int)> &, QString &) override {
-        QMutexLocker l(&FS->Lock);
-        FS->Texts << Text;
-        return true;
-    }
-
-private:
-    std::shared_ptr<TSpoken> FS;
-};
-
-class TSilentOutput : public IVoiceOutput {
-public:
-    bool Open(const QString &, int) override { return true; }
-    qint64 Write(const char *, qint64 Size) override { return Size; }
-    bool Playing() const override { return false; }
-    void Discard() override {}
-};
-
 bool WaitFor(const std::function<bool()> &Done, int Ms = 10000) {
     QElapsedTimer t;
     t.start();
@@ -107,8 +76,8 @@ protected:
         Form = std::make_unique<TMainForm>();
         Form->Timer1->stop();
         Form->VoiceThread = new TSpeakThread(
-            QString(), QString(), 90, 3, [s = Spoken] { return std::unique_ptr<ISpeechEngine>(new TRecordingEngine(s)); },
-            [] { return std::unique_ptr<IVoiceOutput>(new TSilentOutput); });
+            QString(), QString(), 90, 3, [s = Spoken] { return std::unique_ptr<ISpeechEngine>(new TRecordingSpeechEngine(s)); },
+            [] { return std::unique_ptr<IVoiceOutput>(new TSilentVoiceOutput); });
         Form->SetSpeechToggleOn(true);
         Form->show();
         Form->activateWindow();
@@ -135,7 +104,7 @@ protected:
 
     TProgramDir Dir;
     TScriptedDialogs Dialogs;
-    std::shared_ptr<TSpoken> Spoken = std::make_shared<TSpoken>();
+    std::shared_ptr<TSpokenTexts> Spoken = std::make_shared<TSpokenTexts>();
     QStringList Opened;
     std::unique_ptr<TMainForm> Form;
 

@@ -5,6 +5,7 @@
 #include "core/texts/status.h"
 #include "mainwindow/mainform.h"
 #include "platform/speech/speakthread.h"
+#include "support/speechrecorder.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -14,9 +15,7 @@
 
 class TSpeechProbe {
 public:
-    struct TLog {
-        QMutex Lock;
-        QStringList Texts;
+    struct TLog : TSpokenTexts {
         QStringList Queued;
     };
 
@@ -24,8 +23,8 @@ public:
         Form.StopSpeech();
         auto log = FLog;
         Form.VoiceThread = new TSpeakThread(
-            QString(), QString(), 90, 3, [log] { return std::unique_ptr<ISpeechEngine>(new TEngine(log)); },
-            [] { return std::unique_ptr<IVoiceOutput>(new TSilentOutput()); });
+            QString(), QString(), 90, 3, [log] { return std::unique_ptr<ISpeechEngine>(new TRecordingSpeechEngine(log)); },
+            [] { return std::unique_ptr<IVoiceOutput>(new TSilentVoiceOutput()); });
         Form.SetSpeechToggleVisible(true);
         Form.SetSpeechToggleOn(true);
         FSink.Inner = &StatusSink();
@@ -76,31 +75,6 @@ public:
     }
 
 private:
-    class TEngine : public ISpeechEngine {
-    public:
-        explicit TEngine(std::shared_ptr<TLog> L) : FL(std::move(L)) {}
-        bool Init(QString &) override { return true; }
-        int SampleRate() const override { return 22050; }
-        bool SetVoice(const QString &) override { return true; }
-        void SetRate(int) override {}
-        void SetVolume(int) override {}
-        bool Synthesize(const QString &Text, const std::function<bool(const qint16 *, int)> &, QString &) override {
-            QMutexLocker l(&FL->Lock);
-            FL->Texts << Text;
-            return true;
-        }
-
-    private:
-        std::shared_ptr<TLog> FL;
-    };
-    class TSilentOutput : public IVoiceOutput {
-    public:
-        bool Open(const QString &, int) override { return true; }
-        qint64 Write(const char *, qint64 Size) override { return Size; }
-        bool Playing() const override { return false; }
-        void Discard() override {}
-    };
-
     // Passes everything on to the window's own sink and notes what it queues.
     class TSink : public IStatusSink {
     public:

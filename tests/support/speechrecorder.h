@@ -1,0 +1,58 @@
+#pragma once
+// For tests that run the real speech thread: an engine that notes every
+// text it is asked to speak and makes no sound, and a voice output that
+// takes everything silently.
+
+#include "platform/speech/speechengine.h"
+#include "platform/speech/voiceoutput.h"
+
+#include <QMutex>
+#include <QStringList>
+#include <memory>
+
+// What the speech thread was given to say, in order.
+struct TSpokenTexts {
+    mutable QMutex Lock;
+    QStringList Texts;
+    QStringList Take() {
+        QMutexLocker l(&Lock);
+        QStringList r = Texts;
+        Texts.clear();
+        return r;
+    }
+};
+
+class TRecordingSpeechEngine : public ISpeechEngine {
+public:
+    // EmitPcm: hand the thread a few silent samples per text, as a real engine would.
+    explicit TRecordingSpeechEngine(std::shared_ptr<TSpokenTexts> S, bool EmitPcm = false)
+        : FS(std::move(S)), FEmitPcm(EmitPcm) {}
+    bool Init(QString &) override { return true; }
+    int SampleRate() const override { return 22050; }
+    bool SetVoice(const QString &) override { return true; }
+    void SetRate(int) override {}
+    void SetVolume(int) override {}
+    bool Synthesize(const QString &Text, const std::function<bool(const qint16 *, int)> &OnPcm, QString &) override {
+        {
+            QMutexLocker l(&FS->Lock);
+            FS->Texts << Text;
+        }
+        if (FEmitPcm) {
+            const qint16 s[4] = {0, 0, 0, 0};
+            OnPcm(s, 4);
+        }
+        return true;
+    }
+
+private:
+    std::shared_ptr<TSpokenTexts> FS;
+    bool FEmitPcm;
+};
+
+class TSilentVoiceOutput : public IVoiceOutput {
+public:
+    bool Open(const QString &, int) override { return true; }
+    qint64 Write(const char *, qint64 Size) override { return Size; }
+    bool Playing() const override { return false; }
+    void Discard() override {}
+};
