@@ -6,6 +6,7 @@
 //  3. mixer CPU time per second of audio with 1, 8, 64 and 320 sources.
 // Fixtures are generated into a temporary folder with sox and lame.
 
+#include "../audiofixtures.h"
 #include "platform/audio/audiodecoder.h"
 #include "platform/audio/audiomixer.h"
 #include "platform/audio/decodersource.h"
@@ -24,38 +25,9 @@ namespace {
 
 QTemporaryDir *Dir = nullptr;
 
-bool Run(const QString &Program, const QStringList &Args)
-{
-    QProcess P;
-    P.setProcessChannelMode(QProcess::MergedChannels);
-    P.start(Program, Args);
-    return P.waitForStarted(10000) && P.waitForFinished(600000) && P.exitCode() == 0;
-}
-
-// A stereo 44.1 kHz MP3 of Seconds of music-like noise (sox, then lame).
-QString Mp3Fixture(int Seconds)
-{
-    const QString Mp3 = Dir->filePath(QStringLiteral("f%1.mp3").arg(Seconds));
-    if (QFile::exists(Mp3))
-        return Mp3;
-    const QString Wav = Dir->filePath(QStringLiteral("f%1.wav").arg(Seconds));
-    if (!Run(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
-                                      QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"),
-                                      QStringLiteral("16"), Wav, QStringLiteral("synth"), QString::number(Seconds),
-                                      QStringLiteral("pinknoise"), QStringLiteral("sine"), QStringLiteral("440"),
-                                      QStringLiteral("vol"), QStringLiteral("0.5")}) ||
-        !Run(QStringLiteral("lame"), {QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("192"), Wav, Mp3}))
-        return {};
-    QFile::remove(Wav);
-    return Mp3;
-}
-
-double CpuSeconds()
-{
-    timespec T;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &T);
-    return double(T.tv_sec) + double(T.tv_nsec) * 1e-9;
-}
+QString Mp3Fixture(int Seconds) { return BenchAudio::Mp3Fixture(*Dir, Seconds); }
+using BenchAudio::CpuSeconds;
+using BenchAudio::Run;
 
 void BM_DecodeMp3ToFloatsVsFfmpeg(benchmark::State &State)
 {

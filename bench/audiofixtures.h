@@ -1,0 +1,48 @@
+#pragma once
+// What the audio and pad benchmarks share: running a tool, a generated MP3
+// fixture and the process's CPU time.
+
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <ctime>
+
+namespace BenchAudio {
+
+inline bool Run(const QString &Program, const QStringList &Args)
+{
+    QProcess P;
+    P.setProcessChannelMode(QProcess::MergedChannels);
+    P.start(Program, Args);
+    return P.waitForStarted(10000) && P.waitForFinished(600000) && P.exitCode() == 0;
+}
+
+// A stereo 44.1 kHz MP3 of Seconds of music-like noise (sox, then lame) in
+// Dir, made once and reused.
+inline QString Mp3Fixture(const QTemporaryDir &Dir, int Seconds)
+{
+    const QString Mp3 = Dir.filePath(QStringLiteral("f%1.mp3").arg(Seconds));
+    if (QFile::exists(Mp3))
+        return Mp3;
+    const QString Wav = Dir.filePath(QStringLiteral("f%1.wav").arg(Seconds));
+    if (!Run(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
+                                      QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"),
+                                      QStringLiteral("16"), Wav, QStringLiteral("synth"), QString::number(Seconds),
+                                      QStringLiteral("pinknoise"), QStringLiteral("sine"), QStringLiteral("440"),
+                                      QStringLiteral("vol"), QStringLiteral("0.5")}) ||
+        !Run(QStringLiteral("lame"), {QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("192"), Wav, Mp3}))
+        return {};
+    QFile::remove(Wav);
+    return Mp3;
+}
+
+inline double CpuSeconds()
+{
+    timespec T;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &T);
+    return double(T.tv_sec) + double(T.tv_nsec) * 1e-9;
+}
+
+} // namespace BenchAudio
