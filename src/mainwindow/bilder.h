@@ -7,7 +7,7 @@
 
 class QTreeWidgetItem;
 
-constexpr int BilderCount = 120;
+constexpr int BilderCount = 121;
 QIcon BilderIcon(int Index);
 void SetRowImage(QTreeWidgetItem *Item, int Index);
 int RowImage(const QTreeWidgetItem *Item); // -1 when none

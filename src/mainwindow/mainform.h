@@ -52,6 +52,7 @@ class QTreeWidgetItem;
 struct TApiMark;
 class TOnAirRefresh;
 class TPresetTree;
+class TStandortMenu;
 
 struct TWaveForm {
     int Top = 0, Bot = 0;
@@ -236,6 +237,14 @@ public:
     void ApplyWindowPlace();
     void StandortLog(const QString &Reason);
     void DetectAndActivateLocation();
+    // Locations (mainform_locations.cpp): the admin menu's location items,
+    // and a location change applied to the running program.
+    QAction *StandortDetectItem = nullptr, *StandortLearnItem = nullptr, *StandortDeleteItem = nullptr;
+    void BuildStandortMenu();
+    void StandortMenuCaptions();
+    void StandortApply();
+    // Ctrl+Alt+Shift+A opens the admin menu; true when the key was taken.
+    bool AdminMenuShortCut(int Key, Qt::KeyboardModifiers Modifiers);
     void MigrateLegacySettings();
     void LoadServerProfile(const QString &Section);
     bool ConnectSqlProfile(const QString &Section, bool ShowError);
@@ -400,6 +409,7 @@ private:
     int FCueColumnIndex = -1;
     QObject *FCueDraw = nullptr;
     TPresetTree *FPresets = nullptr;
+    TStandortMenu *FStandortMenu = nullptr;
     quint64 FPLOpenGen = 0; // counts openings of the editor, so a late save report knows its playlist
 };
 

@@ -36,6 +36,8 @@ bool TMainForm::FormShortCut(int Key, Qt::KeyboardModifiers Modifiers) {
     const bool ctrl = Modifiers.testFlag(Qt::ControlModifier);
     if (!alt && !ctrl)
         return false;
+    if (AdminMenuShortCut(Key, Modifiers))
+        return true;
     if (CueMarkShortCut(Key, alt, ctrl))
         return true;
     if (alt && ctrl && LaunchpadShortCut(Key, alt))

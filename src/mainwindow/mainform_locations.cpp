@@ -1,13 +1,17 @@
-// Locations in the main window: detection at start, the window place, and
-// the diagnostic log of the location state.
+// Locations in the main window: detection at start, the window place, a
+// location change applied to the running program, the admin menu's location
+// items (TStandortMenu) and the diagnostic log of the location state.
 #include "mainform.h"
 
 #include "core/log.h"
 #include "core/settings/standortini.h"
+#include "pads/padservices.h"
+#include "panel.h"
+#include "platform/speech/speakthread.h"
+#include "standortmenu.h"
 #include "windowplace.h"
 
-#include <QGuiApplication>
-#include <QScreen>
+#include <QMenu>
 
 void TMainForm::DetectAndActivateLocation() {
     if (!IniDatei)
@@ -18,38 +22,73 @@ void TMainForm::DetectAndActivateLocation() {
 void TMainForm::ApplyWindowPlace() {
     if (!IniDatei)
         return;
-    const QScreen *scr = QGuiApplication::primaryScreen();
-    const QRect desk = scr ? scr->virtualGeometry() : QRect(0, 0, width(), height());
-    const int deskW = desk.x() + desk.width(), deskH = desk.y() + desk.height();
     // The designed size may be larger than a small screen: fit it first, so
     // the checks below see the size the window can have there.
     FitWindowToItsScreen(*this);
     const QString st = QStringLiteral("Start");
-    const int l = IniDatei->ReadInteger(st, QStringLiteral("Left"), 0);
-    const int t = IniDatei->ReadInteger(st, QStringLiteral("Top"), 0);
-    const int w = IniDatei->ReadInteger(st, QStringLiteral("Width"), width());
-    const int h = IniDatei->ReadInteger(st, QStringLiteral("Height"), height());
+    TStoredPlace stored;
+    stored.Left = IniDatei->ReadInteger(st, QStringLiteral("Left"), 0);
+    stored.Top = IniDatei->ReadInteger(st, QStringLiteral("Top"), 0);
+    stored.Width = IniDatei->ReadInteger(st, QStringLiteral("Width"), width());
+    stored.Height = IniDatei->ReadInteger(st, QStringLiteral("Height"), height());
+    stored.Maximized = IniDatei->ReadBool(st, QStringLiteral("Maximized"), false);
     // Left and Top are where the frame stands, Width and Height the window's
     // own size: the same numbers that closing stores (WindowPlaceToStore).
-    // A stored place on a monitor that is gone keeps the designed place.
-    if (l + width() > deskW) {
+    // Every screen counts, also those left of or above the primary one.
+    const TPlacePlan plan = PlanWindowPlace(stored, QRect(pos(), size()), DesktopScreens());
+    if (plan.Keep) {
         KeepWindowOnItsScreen(*this);
         return;
     }
-    const int top = t + height() <= deskH ? t : pos().y();
-    move(l, top);
-    if (IniDatei->ReadBool(st, QStringLiteral("Maximized"), false)) {
+    move(plan.Place.topLeft());
+    if (plan.Maximize) {
         setWindowState(windowState() | Qt::WindowMaximized);
         return;
     }
-    QSize s = size();
-    if (h + top <= deskH)
-        s.setHeight(h);
-    if (w + l <= deskW)
-        s.setWidth(w);
-    resize(s);
+    resize(plan.Place.size());
     // Never larger than the screen the window is on.
     KeepWindowOnItsScreen(*this);
+}
+
+void TMainForm::StandortApply() {
+    // The location's audio output.
+    AudioStartUp();
+    // The voice guide's output.
+    if (VoiceThread && IniDatei) {
+        const QString out = IniDatei->ReadString(QStringLiteral("Init"), QStringLiteral("VoiceOut"), QString());
+        if (!out.isEmpty())
+            VoiceThread->QueueSetOutput(out);
+    }
+    // The location's window place, from the normal state.
+    if (windowState() & Qt::WindowMaximized)
+        setWindowState(windowState() & ~Qt::WindowMaximized);
+    ApplyWindowPlace();
+    const QString preset = PnlPreset && !PnlPreset->Caption().isEmpty()
+                               ? QStringLiteral("- Preset ") + PnlPreset->Caption()
+                               : QString();
+    setWindowTitle(BuildWindowTitle(preset));
+    // The pads read their outputs and window place again.
+    LaunchpadServerChanged();
+}
+
+void TMainForm::BuildStandortMenu() {
+    if (!FStandortMenu)
+        FStandortMenu = new TStandortMenu(*this);
+    FStandortMenu->Build();
+}
+
+void TMainForm::StandortMenuCaptions() {
+    if (FStandortMenu)
+        FStandortMenu->Captions();
+}
+
+bool TMainForm::AdminMenuShortCut(int Key, Qt::KeyboardModifiers Modifiers) {
+    const Qt::KeyboardModifiers need = Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier;
+    if (Key != Qt::Key_A || (Modifiers & need) != need || !PopAdmin)
+        return false;
+    QWidget *client = centralWidget() ? centralWidget() : this;
+    PopAdmin->popup(client->mapToGlobal(QPoint(0, 0)));
+    return true;
 }
 
 void TMainForm::StandortLog(const QString &Reason) {

@@ -32,6 +32,7 @@ void TMainForm::FormCreate() {
     IniDatei = new TStandortIni(AppDirs::MainIniPath(), AppDirs::ProgramDirSlash() + QStringLiteral("Standorte.ini"));
     WatchIniSaves(IniDatei);
     DetectAndActivateLocation();
+    BuildStandortMenu();
 
     // 3. The server profiles.
     ServersIni = new TIniFile(AppDirs::ProgramDirSlash() + QStringLiteral("Servers.ini"));

@@ -308,6 +308,7 @@ void TMainForm::LoadTrans() {
         SetSpellLevel(IniDatei->ReadInteger(QStringLiteral("Init"), QStringLiteral("Spell-Level"), 0));
     if (LoadTransTable(LangId))
         ApplyTexts();
+    StandortMenuCaptions();
     ApplyHelpTexts();
     StartHelpIndexFetch();
 }

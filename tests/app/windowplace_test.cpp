@@ -57,10 +57,56 @@ TEST(WindowPlace, FitsTheScreenWithItsFrameCountedOnce) {
         EXPECT_EQ(FitWindowToScreen(c.Client, frame, avail, c.Min), c.Expected) << c.What;
 }
 
+// The stored place against the whole virtual desktop. Screens left of or
+// above the primary one have negative coordinates; a place on no screen (a
+// monitor removed, or a gap between screens of different sizes) keeps the
+// designed place.
+TEST(WindowPlace, StoredPlaceOnTheVirtualDesktop) {
+    const QRect primary(0, 0, 1920, 1080), left(-1280, 0, 1280, 1024), above(0, -1080, 1920, 1080);
+    // The designed place: frame at 5,6, own size 800 x 600.
+    const QRect designed(5, 6, 800, 600);
+    struct Case {
+        const char *What;
+        QList<QRect> Screens;
+        TStoredPlace Stored;
+        bool Keep, Maximize;
+        QRect Expected;
+    } cases[] = {
+        {"primary only: all applied", {primary}, {100, 50, 1000, 700, false}, false, false, QRect(100, 50, 1000, 700)},
+        {"monitor left of the primary: negative left", {primary, left}, {-1200, 40, 900, 640, false}, false, false,
+         QRect(-1200, 40, 900, 640)},
+        {"monitor above the primary: negative top", {primary, above}, {30, -1000, 900, 640, false}, false, false,
+         QRect(30, -1000, 900, 640)},
+        {"spanning both monitors", {left, primary}, {-400, 10, 1200, 800, false}, false, false,
+         QRect(-400, 10, 1200, 800)},
+        {"left monitor removed: off every screen", {primary}, {-1200, 40, 900, 640, false}, true, false, designed},
+        {"monitor above removed: top not applied, left is", {primary}, {30, -1000, 900, 640, false}, false, false,
+         QRect(30, 6, 900, 640)},
+        {"beyond the right edge", {primary, left}, {1500, 40, 900, 640, false}, true, false, designed},
+        {"top beyond the bottom keeps the designed top", {primary}, {30, 900, 700, 500, false}, false, false,
+         QRect(30, 6, 700, 500)},
+        {"gap below the shorter left monitor", {primary, QRect(-1280, 0, 1280, 400)}, {-1200, 450, 700, 300, false},
+         true, false, designed},
+        {"maximized on the left monitor: size not applied", {primary, left}, {-1200, 40, 300, 200, true}, false, true,
+         QRect(-1200, 40, 800, 600)},
+        {"too high and too wide: size not applied", {primary, left}, {-1200, 40, 5000, 5000, false}, false, false,
+         QRect(-1200, 40, 800, 600)},
+        {"no screens at all", {}, {10, 10, 300, 200, false}, true, false, designed},
+        {"designed window larger than the room right of and below the place: the stored size counts", {primary},
+         {1200, 600, 700, 400, false}, false, false, QRect(1200, 600, 700, 400)},
+    };
+    for (const auto &c : cases) {
+        const TPlacePlan p = PlanWindowPlace(c.Stored, designed, c.Screens);
+        EXPECT_EQ(p.Keep, c.Keep) << c.What;
+        EXPECT_EQ(p.Maximize, c.Maximize) << c.What;
+        EXPECT_EQ(p.Place, c.Expected) << c.What;
+    }
+}
+
 // Ten sessions of the real main window: each opens where the last one was
-// closed and stores the same numbers again; the window never grows. (The test
-// screen is 800 pixels wide, narrower than the designed window, so the stored
-// left edge stays 0: a wider place would not fit the check for a lost monitor.)
+// closed and stores the same numbers again; the window never grows. The test
+// screen (800 pixels wide) is narrower than the designed window: a stored
+// place right of the left edge must still be restored.
 TEST(WindowPlace, TenSessionsRestoreWhatTheLastOneStored) {
     TProgramDir pd;
     TScriptedDialogs dialogs;
@@ -78,10 +124,10 @@ TEST(WindowPlace, TenSessionsRestoreWhatTheLastOneStored) {
             EXPECT_TRUE(avail.contains(form.frameGeometry())) << "session " << session;
             // Every third session the presenter moves and sizes the window.
             if (session % 3 == 2) {
-                form.move(0, 30 + session);
+                form.move(40 + session, 30 + session);
                 form.resize(600 + session, 450 + session);
                 Settle();
-                expected = {0, 30 + session, 600 + session, 450 + session};
+                expected = {40 + session, 30 + session, 600 + session, 450 + session};
             }
             form.close();
         }
@@ -139,6 +185,59 @@ TEST(WindowPlace, RealProgramOnA1280ScreenKeepsItsPlaceForTenSessions) {
             expected = pl;
         EXPECT_EQ(pl, expected) << "session " << session;
     }
+}
+
+// The real program on two screens, the second one left of the primary: a
+// place on the left screen (negative coordinates) is restored and stored
+// again as it was; once that screen is gone, the window opens on the primary.
+TEST(WindowPlace, RealProgramKeepsItsPlaceOnAScreenLeftOfThePrimary) {
+    const QString exe = qEnvironmentVariable("KV_KALVORA_EXE");
+    ASSERT_FALSE(exe.isEmpty());
+    QTemporaryDir dir;
+    const QString copy = dir.path() + "/Kalvora";
+    ASSERT_TRUE(QFile::copy(exe, copy));
+    auto writeScreens = [&](const QString &Name, const QByteArray &Json) {
+        QFile f(dir.path() + "/" + Name);
+        f.open(QIODevice::WriteOnly);
+        f.write(Json);
+        return f.fileName();
+    };
+    const QString two = writeScreens(
+        "two.json", R"({"screens": [{"name": "P", "x": 0, "y": 0, "width": 1280, "height": 1024,)"
+                    R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},)"
+                    R"( {"name": "L", "x": -1280, "y": 0, "width": 1280, "height": 1024,)"
+                    R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    const QString one = writeScreens(
+        "one.json", R"({"screens": [{"name": "P", "x": 0, "y": 0, "width": 1280, "height": 1024,)"
+                    R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    auto run = [&](const QString &Screens) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + Screens);
+        env.insert("KV_REPORT_STARTUP", "1");
+        env.insert("XDG_CONFIG_HOME", dir.path() + "/config");
+        env.insert("TMPDIR", dir.path());
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(dir.path());
+        p.start(copy, {});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    };
+    {
+        TIniFile ini(copy + ".ini");
+        ini.WriteInteger("Start", "Left", -1200);
+        ini.WriteInteger("Start", "Top", 60);
+        ini.WriteInteger("Start", "Width", 900);
+        ini.WriteInteger("Start", "Height", 640);
+    }
+    for (int session = 0; session < 3; ++session) {
+        run(two);
+        EXPECT_EQ(Stored(copy + ".ini"), (TPlace{-1200, 60, 900, 640})) << "session " << session;
+    }
+    run(one);
+    const TPlace pl = Stored(copy + ".ini");
+    EXPECT_GE(pl.Left, 0) << pl;
+    EXPECT_LE(pl.Left + pl.Width, 1280) << pl;
 }
 
 // Whatever the labels of the window show at once (titles, tags, folders,

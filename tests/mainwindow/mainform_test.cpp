@@ -104,7 +104,7 @@ TEST_F(MainFormTest, ControlTreeNestingAndOrder) {
         onAir << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
     EXPECT_EQ(onAir, (QStringList{"PLUp1", "PLDown1", "PLPlay1", "CueMarkMenuItem", "-", "PLEditComm1", "PLInsComm1",
                                   "PLDel1", "-", "PLStart1", "PLFTPJmp1", "-", "PLStopOL1", "PLFTPNav1"}));
-    EXPECT_EQ(Form->PopAdmin->actions().size(), 5);
+    EXPECT_EQ(Form->PopAdmin->actions().size(), 8); // five admin tools, three location items
     EXPECT_EQ(Form->PopFTP->actions().size(), 27);
     EXPECT_FALSE(Form->Action(QStringLiteral("TrkAddNext1"))->isVisible());
     EXPECT_FALSE(Form->Action(QStringLiteral("TagsTrimVT1"))->isEnabled());

@@ -67,7 +67,7 @@ TEST_F(WiringTest, EveryActionMenuAndListEventOfTheWindowIsBound) {
     }
     EXPECT_GT(actions, 80);
     // The pop-up menus of the lists set themselves up when they open.
-    for (const char *m : {"PopFTP", "PopPlay", "PopTracks", "PopOnAir", "PopPreTree"})
+    for (const char *m : {"PopFTP", "PopPlay", "PopTracks", "PopOnAir", "PopPreTree", "PopAdmin"})
         EXPECT_TRUE(Bound(QLatin1String(m), QStringLiteral("OnPopup"))) << m;
     // Every list view: open, keys (Enter, Backspace) and selection.
     for (QTreeWidget *l : Form->findChildren<QTreeWidget *>()) {

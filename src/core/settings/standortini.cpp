@@ -68,6 +68,8 @@ void TStandortIni::SetSaveFailedHandler(TSaveFailedHandler Handler) {
 
 bool TStandortIni::LocationsSaveFailed() const { return FLocations->LastSaveFailed(); }
 
+TIniSaveError TStandortIni::LocationsSaveError() const { return FLocations->LastSaveError(); }
+
 QString TStandortIni::ReadString(const QString &ASection, const QString &AIdent, const QString &ADefault) const {
     if (Overrides(ASection, AIdent)) {
         const QString key = ASection + QLatin1Char('.') + AIdent;

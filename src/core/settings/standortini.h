@@ -63,6 +63,7 @@ public:
 
     // Whether the last write of "Standorte.ini" failed.
     bool LocationsSaveFailed() const;
+    TIniSaveError LocationsSaveError() const;
     // Failed saves of the main file and of "Standorte.ini" both go to Handler.
     void SetSaveFailedHandler(TSaveFailedHandler Handler) override;
 
