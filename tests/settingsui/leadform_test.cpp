@@ -1,5 +1,7 @@
 // The location device chooser: lines, pre-ticks, the empty-choice warning and
 // the order of the result.
+#include "core/texts/status.h"
+#include "core/texts/texts.h"
 #include "settings/ui/leadform.h"
 #include "support/testsupport.h"
 
@@ -81,6 +83,41 @@ TEST(LeadForm, ChooseDevicesModal) {
     EXPECT_TRUE(ChooseDevices(QStringLiteral("Ort"), QString(), QString(), kDevices, kCaptions,
                               {QStringLiteral("Audio:usb headset")}, chosen));
     EXPECT_EQ(chosen, QStringList{kDevices[2]});
+}
+
+// Moving through the lines and ticking them is spoken, so the chooser can
+// be used without seeing it.
+TEST(LeadForm, LinesAreSpokenWithTheirTick) {
+    class TSpoken : public IStatusSink {
+    public:
+        QString PanelText() const override { return FText; }
+        void SetPanelText(const QString &Text) override { FText = Text; }
+        bool SpeechToggleOn() const override { return true; }
+        bool SpeechExists() const override { return true; }
+        void Speak(const QString &Text, bool) override { Said << Text; }
+        bool OnAirLocal() const override { return false; }
+        QStringList Said;
+
+    private:
+        QString FText;
+    } sink;
+    TProgramDir dir;
+    dir.InstallLanguageFiles();
+    ASSERT_TRUE(LoadTransTable(QStringLiteral("de")));
+    SetStatusSink(&sink);
+    {
+        TLeadForm f(QStringLiteral("Ort"), QStringLiteral("Welche Geräte?"), QString(), kDevices, kCaptions,
+                    {QStringLiteral("Audio:USB Headset")});
+        f.show();
+        sink.Said.clear();
+        QTest::keyClick(f.List(), Qt::Key_Down);
+        QTest::keyClick(f.List(), Qt::Key_Space);
+        QTest::keyClick(f.List(), Qt::Key_Down);
+        EXPECT_EQ(sink.Said, (QStringList{QStringLiteral("Beamer, nicht angehakt"), QStringLiteral("Beamer, angehakt"),
+                                          QStringLiteral("Headset, angehakt")}));
+    }
+    SetStatusSink(nullptr);
+    ResetTextsForTests();
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "leadform.h"
 
 #include "core/dialogs.h"
+#include "core/texts/focusannounce.h"
+#include "core/texts/status.h"
+#include "core/texts/texts.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -79,7 +82,21 @@ TLeadForm::TLeadForm(const QString &ACaption, const QString &APrompt, const QStr
     connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
     lay->addWidget(box);
+
+    // Every control speaks when it gets the focus; in the list, the line
+    // and whether it is ticked, on each move and each tick.
+    InstallFormFieldEnter(this);
+    connect(FList, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *Item) { SpeakLine(Item); });
+    connect(FList, &QListWidget::itemChanged, this, [this](QListWidgetItem *Item) {
+        if (Item == FList->currentItem())
+            SpeakLine(Item);
+    });
     FList->setFocus();
+}
+
+void TLeadForm::SpeakLine(QListWidgetItem *Item) {
+    if (Item)
+        StatusNew(Item->text() + TrBool(Item->checkState() == Qt::Checked, QStringLiteral("FEnt-Ctrl-Bool")));
 }
 
 QStringList TLeadForm::Chosen() const {

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 class QListWidget;
+class QListWidgetItem;
 
 // Index of the first entry equal to Text (ASCII case ignored), -1 when none.
 int IndexOfText(const QStringList &List, const QString &Text);
@@ -31,6 +32,8 @@ public:
     void done(int Result) override;
 
 private:
+    void SpeakLine(QListWidgetItem *Item);
+
     QListWidget *FList = nullptr;
     QStringList FValues;
     QString FNoneMsg;
