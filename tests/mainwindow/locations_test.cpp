@@ -101,6 +101,14 @@ protected:
         QTest::keyClick(sub, Qt::Key_Return);
     }
     QRect Place() const { return WindowPlaceToStore(*Form); }
+    // The speech thread's output once it took Expected (bounded wait).
+    QString VoiceOutput(const QString &Expected) {
+        QElapsedTimer t;
+        t.start();
+        while (Form->VoiceThread->OutputName() != Expected && t.elapsed() < 5000)
+            QTest::qWait(5);
+        return Form->VoiceThread->OutputName();
+    }
     QString OnDisk(const QString &Sec, const QString &Key) {
         TIniFile f(Dir.File(QStringLiteral("Standorte.ini")), false);
         return f.ReadString(Sec, Key, QStringLiteral("<none>"));
@@ -152,11 +160,7 @@ TEST_F(LocationsMain, DetectLearnAndDeleteByKeys) {
     EXPECT_EQ(Form->IniDatei->Active(), QStringLiteral("Heim"));
     EXPECT_EQ(Place(), QRect(60, 70, 650, 300));
     EXPECT_TRUE(Form->windowTitle().contains(QStringLiteral("Standort Heim"))) << Form->windowTitle().toStdString();
-    QElapsedTimer t;
-    t.start();
-    while (Form->VoiceThread->OutputName() != QLatin1String("USB Headset") && t.elapsed() < 5000)
-        QTest::qWait(5);
-    EXPECT_EQ(Form->VoiceThread->OutputName(), QStringLiteral("USB Headset"));
+    EXPECT_EQ(VoiceOutput(QStringLiteral("USB Headset")), QStringLiteral("USB Headset"));
     EXPECT_TRUE(Log().contains(QStringLiteral("Erkennen: Standortprofil Heim | vorhanden: Audio:Studio Pult; "
                                               "Audio:USB Headset")))
         << Log().toStdString();
@@ -209,6 +213,7 @@ TEST_F(LocationsMain, DetectLearnAndDeleteByKeys) {
     EXPECT_TRUE(Speech->Heard(QStringLiteral("Standort Studio gelöscht.")));
     EXPECT_TRUE(Form->IniDatei->Active().isEmpty());
     EXPECT_EQ(Place(), QRect(20, 30, 700, 350));
+    EXPECT_EQ(VoiceOutput(QStringLiteral("Lautsprecher")), QStringLiteral("Lautsprecher"));
     EXPECT_EQ(DiskSections(), (QStringList{QStringLiteral("Standort:Heim"), QStringLiteral("Standort:R&B")}));
     EXPECT_TRUE(Log().contains(QStringLiteral("Geloescht: kein Standortprofil, es gelten die Standardwerte")));
 
