@@ -322,8 +322,6 @@ void TIniFile::Reload() {
             ++sectionLines.last();
     }
     FHeader.reserve(headerLines);
-    FSections.reserve(sectionLines.size());
-    FSectionIndex.reserve(sectionLines.size());
 
     bool foreign = false;
     Section *cur = nullptr;
