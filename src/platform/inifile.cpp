@@ -65,7 +65,7 @@ QString Decode(QStringDecoder::Encoding Enc, const QByteArray &Data, bool &Ok) {
 bool IsForeignChar(char16_t U) { return (U < 0x20 && U != u'\t') || (U >= 0x7F && U < 0xA0); }
 
 // Blank, a comment, a section header or a key with "=".
-bool IsIniLine(const QString &Line, QStringView Trimmed) {
+bool IsIniLine(QStringView Line, QStringView Trimmed) {
     if (Trimmed.isEmpty() || Trimmed.startsWith(QLatin1Char(';')) || Trimmed.startsWith(QLatin1Char('#')))
         return true;
     if (Trimmed.startsWith(QLatin1Char('[')) && Trimmed.endsWith(QLatin1Char(']')))
@@ -84,7 +84,34 @@ QString OneLine(const QString &Value) {
 
 QString Errno(int E) { return QString::fromLocal8Bit(std::strerror(E)); }
 
+// "[Name]" exactly as Render writes a section without its own line.
+bool IsPlainSectionLine(QStringView Line, QStringView Name) {
+    return Line.size() == Name.size() + 2 && Line.mid(1, Name.size()) == Name;
+}
+
 } // namespace
+
+// The hash of the case-folded text. Names are nearly always ASCII, folded
+// here without a copy; any other name is folded as a whole, so that names
+// equal without regard to case (the Kelvin sign and "k") hash alike.
+size_t IniDetail::qHash(const TFoldKey &Key, size_t Seed) noexcept {
+    const QString &s = Key.Text;
+    constexpr qsizetype Chunk = 64;
+    char16_t buf[Chunk];
+    for (const QChar c : s)
+        if (c.unicode() >= 0x80) {
+            const QString f = s.toCaseFolded();
+            return qHashBits(f.constData(), size_t(f.size()) * sizeof(QChar), Seed);
+        }
+    if (s.size() <= Chunk) {
+        const char16_t *p = reinterpret_cast<const char16_t *>(s.constData());
+        for (qsizetype i = 0; i < s.size(); ++i)
+            buf[i] = (p[i] >= u'A' && p[i] <= u'Z') ? char16_t(p[i] + 32) : p[i];
+        return qHashBits(buf, size_t(s.size()) * sizeof(char16_t), Seed);
+    }
+    const QString f = s.toLower();
+    return qHashBits(f.constData(), size_t(f.size()) * sizeof(QChar), Seed);
+}
 
 bool WriteFileAtomic(const QString &FileName, const QByteArray &Data, int CreateMode, TIniSaveError *Error,
                      QString *Detail) {
@@ -263,44 +290,78 @@ void TIniFile::Reload() {
         FEol = QStringLiteral("\n");
     FFinalEol = text.isEmpty() || text.endsWith(QLatin1Char('\n'));
 
-    bool foreign = false;
-    QStringList lines = text.split(QLatin1Char('\n'));
-    Section *cur = nullptr;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        QString line = std::move(lines[i]);
+    // Lines as views into the text; a section header is a line "[...]".
+    const QStringView all(text);
+    QList<QStringView> lines;
+    lines.reserve(all.count(QLatin1Char('\n')) + 1);
+    for (qsizetype from = 0; from < all.size();) {
+        qsizetype to = all.indexOf(QLatin1Char('\n'), from);
+        const bool last = to < 0;
+        if (last)
+            to = all.size();
+        QStringView line = all.mid(from, to - from);
+        from = to + 1;
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
-        if (i == lines.size() - 1 && line.isEmpty())
+        if (last && line.isEmpty())
             break;
-        const QStringView t = QStringView(line).trimmed();
+        lines.append(line);
+    }
+    auto isHeader = [](QStringView T) { return T.startsWith(QLatin1Char('[')) && T.endsWith(QLatin1Char(']')); };
+    // Each section's lines are counted first, so that every list is allocated
+    // once at its size: growing big lists step by step among the many small
+    // strings of a load costs more than the parsing itself.
+    QList<int> sectionLines;
+    int headerLines = 0;
+    for (const QStringView line : std::as_const(lines)) {
+        if (isHeader(line.trimmed()))
+            sectionLines.append(0);
+        else if (sectionLines.isEmpty())
+            ++headerLines;
+        else
+            ++sectionLines.last();
+    }
+    FHeader.reserve(headerLines);
+
+    bool foreign = false;
+    Section *cur = nullptr;
+    int header = -1;
+    for (const QStringView line : std::as_const(lines)) {
+        const QStringView t = line.trimmed();
         if (!foreign) {
-            for (const QChar c : std::as_const(line))
+            for (const QChar c : line)
                 if (IsForeignChar(c.unicode())) {
                     foreign = true;
                     break;
                 }
             foreign = foreign || !IsIniLine(line, t);
         }
-        if (t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']'))) {
-            const QString name = t.mid(1, t.size() - 2).trimmed().toString();
-            const QString folded = Fold(name);
-            int idx = FSectionIndex.value(folded, -1);
+        if (isHeader(t)) {
+            const QStringView name = t.mid(1, t.size() - 2).trimmed();
+            const QString n = name.toString();
+            int idx = FSectionIndex.value(Fold(n), -1);
             // A section listed twice is one section, as with the profile API.
             if (idx < 0)
-                idx = AddSection(name, line, folded);
+                idx = AddSection(n, IsPlainSectionLine(line, name) ? QString() : line.toString());
             cur = &FSections[idx];
+            cur->Entries.reserve(cur->Entries.size() + sectionLines[++header]);
             continue;
         }
         Entry e;
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (t.isEmpty() || t.startsWith(QLatin1Char(';')) || eq < 0) {
             e.IsComment = true;
-            e.Value = line;
+            e.Value = line.toString();
+            e.Raw = e.Value;
         } else {
-            e.Key = QStringView(line).left(eq).trimmed().toString();
-            e.Value = QStringView(line).mid(eq + 1).trimmed().toString();
+            const QStringView key = line.left(eq), value = line.mid(eq + 1);
+            const QStringView k = key.trimmed(), v = value.trimmed();
+            e.Key = k.toString();
+            e.Value = v.toString();
+            // A line that reads as it would be written needs no copy of its own.
+            if (k.size() != key.size() || v.size() != value.size())
+                e.Raw = line.toString();
         }
-        e.Raw = std::move(line);
         if (!cur) {
             FHeader.append(std::move(e));
             continue;
@@ -341,20 +402,20 @@ void TIniFile::KeyAdded(Section &S, int Pos) {
 }
 
 void TIniFile::RebuildIndex(Section &S) {
-    QHash<QString, int> index;
+    QHash<IniDetail::TFoldKey, int> index;
     S.Keys = 0;
     for (int i = 0; i < S.Entries.size(); ++i) {
         Entry &e = S.Entries[i];
         if (e.IsComment)
             continue;
-        const QString folded = Fold(e.Key);
+        const IniDetail::TFoldKey folded = Fold(e.Key);
         e.Inert = index.contains(folded);
         if (!e.Inert) {
             index.insert(folded, i);
             ++S.Keys;
         }
     }
-    S.Index = S.Keys > LinearKeys ? std::move(index) : QHash<QString, int>();
+    S.Index = S.Keys > LinearKeys ? std::move(index) : QHash<IniDetail::TFoldKey, int>();
 }
 
 void TIniFile::RebuildSectionIndex() {
@@ -363,13 +424,13 @@ void TIniFile::RebuildSectionIndex() {
         FSectionIndex.insert(Fold(FSections[i].Name), i);
 }
 
-int TIniFile::AddSection(const QString &Name, const QString &Raw, const QString &Folded) {
+int TIniFile::AddSection(const QString &Name, const QString &Raw) {
     Section s;
     s.Name = Name;
     s.Raw = Raw;
     FSections.append(std::move(s));
     const int idx = int(FSections.size() - 1);
-    FSectionIndex.insert(Folded.isNull() ? Fold(Name) : Folded, idx);
+    FSectionIndex.insert(Fold(Name), idx);
     return idx;
 }
 
@@ -528,8 +589,7 @@ bool TIniFile::DeleteKey(const QString &Section, const QString &Ident) {
         if (FindKey(sec, Ident) < 0)
             return true;
         // Later copies of the key go too, or they would be read next time.
-        const QString folded = Fold(Ident);
-        sec.Entries.removeIf([&](const Entry &e) { return !e.IsComment && Fold(e.Key) == folded; });
+        sec.Entries.removeIf([&](const Entry &e) { return !e.IsComment && Fold(e.Key) == Fold(Ident); });
         RebuildIndex(sec);
         MarkChanged();
     }

@@ -37,18 +37,30 @@ enum class TIniSaveError {
 };
 
 namespace IniDetail {
+// A name as an index key: compared and hashed without regard to case, and
+// sharing the name's own text (an index costs no copy of its names).
+struct TFoldKey {
+    QString Text;
+    // Simple case folding never changes a text's length in UTF-16 units.
+    friend bool operator==(const TFoldKey &A, const TFoldKey &B) {
+        return A.Text.size() == B.Text.size() && A.Text.compare(B.Text, Qt::CaseInsensitive) == 0;
+    }
+};
+size_t qHash(const TFoldKey &Key, size_t Seed = 0) noexcept;
+
 // One line of the file. Raw holds the line as read (without its line end);
-// it is null for a line that was added or changed since.
+// it is null for a line that was added or changed since, and for a line
+// that reads exactly as the key and value would be written ("Key=Value").
 struct TEntry {
     QString Key, Value, Raw;
     bool IsComment = false; // blank lines, comments and lines that are no keys
     bool Inert = false;     // a later copy of a key: kept in the file, never read
 };
 struct TSection {
-    QString Name, Raw;
+    QString Name, Raw; // Raw null: "[Name]" as written
     QList<TEntry> Entries;
     int Keys = 0;              // keys that are read (not comments, not later copies)
-    QHash<QString, int> Index; // folded key -> entry; only for sections with many keys
+    QHash<TFoldKey, int> Index; // key -> entry; only for sections with many keys
 };
 } // namespace IniDetail
 Q_DECLARE_TYPEINFO(IniDetail::TEntry, Q_RELOCATABLE_TYPE);
@@ -114,13 +126,13 @@ protected:
     // and a hash of their own would cost more than it saves.
     static constexpr int LinearKeys = 16;
 
-    static QString Fold(const QString &Name) { return Name.toCaseFolded(); }
+    static IniDetail::TFoldKey Fold(const QString &Name) { return {Name}; }
     int FindSection(const QString &Name) const;
     static int FindKey(const Section &S, const QString &Key);
     static void KeyAdded(Section &S, int Pos);
     static void RebuildIndex(Section &S);
     void RebuildSectionIndex();
-    int AddSection(const QString &Name, const QString &Raw, const QString &Folded = QString());
+    int AddSection(const QString &Name, const QString &Raw);
     QByteArray Render() const;
     void MarkChanged() { ++FGeneration; }
     bool Changed();
@@ -138,7 +150,7 @@ protected:
     TSaveFailedHandler FOnSaveFailed;
     QList<Entry> FHeader; // lines before the first section
     QList<Section> FSections;
-    QHash<QString, int> FSectionIndex; // folded name -> section
+    QHash<IniDetail::TFoldKey, int> FSectionIndex; // name -> section
     mutable QMutex FLock;
 };
 

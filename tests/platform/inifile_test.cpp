@@ -343,3 +343,33 @@ TEST(IniFile, NewFilesArePrivateAndExistingFilesKeepModeAndLinks) {
     ASSERT_EQ(::stat(QFile::encodeName(pd.File("shared.ini")).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
+
+// Big sections are looked up through an index; it must agree with the plain
+// case-insensitive comparison, also for names beyond ASCII, and lines that
+// are not written as the class would write them must come back as read.
+TEST(IniFile, IndexedNamesFoldBeyondAsciiAndLinesKeepTheirForm) {
+    TProgramDir pd;
+    const QString path = pd.File("a.ini");
+    QByteArray text = "  [Änderungen]  \r\n";
+    for (int i = 0; i < 40; ++i)
+        text += "Key" + QByteArray::number(i) + "=" + QByteArray::number(i) + "\r\n";
+    text += "\xE2\x84\xAA" "elvin=273\r\n"; // the Kelvin sign folds to "k"
+    text += "Größe = 5 \r\n[Plain]\r\nA=1";
+    WriteAll(path, text);
+    TIniFile ini(path);
+    const struct {
+        const char *Section, *Key, *Value;
+    } cases[] = {
+        {"änderungen", "KEY39", "39"}, {"ÄNDERUNGEN", "kelvin", "273"}, {"Änderungen", "GRÖSSE", ""},
+        {"Änderungen", "GRÖße", "5"}, {"plain", "a", "1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.Section) + "/" + c.Key);
+        EXPECT_EQ(ini.ReadString(QString::fromUtf8(c.Section), QString::fromUtf8(c.Key), QString()),
+                  QString::fromUtf8(c.Value));
+    }
+    EXPECT_TRUE(ini.SectionExists(QStringLiteral("ÄnDerungen")));
+    // A change elsewhere writes the untouched lines back exactly, final line without its end included.
+    ini.WriteString("Plain", "B", "2");
+    EXPECT_EQ(ReadAll(path), text + "\r\nB=2");
+}
