@@ -4,6 +4,7 @@
 
 #include "backend/scheduler/schedevents.h"
 #include "core/texts/texttable.h"
+#include "platform/allocpolicy.h"
 #include "platform/inifile.h"
 
 #include <QFile>
@@ -91,4 +92,13 @@ BENCHMARK(BM_LanguageLayerEmptiesKeys)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+// Measured under the program's own allocation policy, as the program loads.
+int main(int argc, char **argv) {
+    SetAllocationPolicy();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

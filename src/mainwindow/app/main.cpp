@@ -4,6 +4,7 @@
 #include "mainwindow/mainform.h"
 #include "mainwindow/webaccess.h"
 #include "mainwindow/widgetdialogs.h"
+#include "platform/allocpolicy.h"
 #include "platform/termsignal.h"
 
 #include <QFile>
@@ -31,6 +32,7 @@ void ReportStartupAndClose(const std::function<void()> &Close) {
 } // namespace
 
 int main(int argc, char **argv) {
+    SetAllocationPolicy();
     TApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kalvora"));
     QApplication::setApplicationDisplayName(QStringLiteral("Kalvora"));
