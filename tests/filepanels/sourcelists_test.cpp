@@ -167,8 +167,10 @@ TEST_F(SourceListsTest, TabsAndListsByKeys) {
 }
 
 TEST_F(SourceListsTest, TrackMenuActionsOnTheDemoStation) {
-    Dialogs.Answers = {mrYes, mrYes};
+    Dialogs.Answers = {mrYes, mrYes, mrYes};
     RefreshTicks = 200;
+    Form->BOSS_L_Site = QStringLiteral("http://127.0.0.1:1");
+    Form->BOSS_L_Pass = QStringLiteral("pw");
     const struct {
         const char *Name;
         QWidget *TMainForm::*Page;
@@ -201,6 +203,12 @@ TEST_F(SourceListsTest, TrackMenuActionsOnTheDemoStation) {
              EXPECT_EQ(Sent, QStringList{"stop"});
              EXPECT_EQ(RefreshTicks, 50); // the on-air display follows within 5 s
          }},
+        {"run a command on the local instance", &TMainForm::TabBoss, &TMainForm::ListBoss, "Stop", "TrkSendLocal1",
+         "Kommando Stop intern ausführen?",
+         [this] {
+             SpokenContains(QStringLiteral("Kommando Stop intern ausgeführt"));
+             EXPECT_EQ(Sent, (QStringList{"stop", "stop (local)"}));
+         }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -214,10 +222,11 @@ TEST_F(SourceListsTest, TrackMenuActionsOnTheDemoStation) {
         c.Check();
     }
     // Each question was spoken before it was asked.
-    ASSERT_EQ(Dialogs.Questions.size(), 2);
+    ASSERT_EQ(Dialogs.Questions.size(), 3);
     EXPECT_EQ(Dialogs.Questions[0].Text, QStringLiteral("Die Datei Hello.mp3 auf dem Server löschen?"));
     EXPECT_EQ(Dialogs.Questions[1].Text, QStringLiteral("Das Kommando Stop jetzt in RadioBOSS ausführen?"));
-    EXPECT_TRUE(Played.size() == 1 && Edited.size() == 1 && Sent.size() == 1);
+    EXPECT_EQ(Dialogs.Questions[2].Text, QStringLiteral("Das Kommando Stop jetzt in der internen Instanz ausführen?"));
+    EXPECT_TRUE(Played.size() == 1 && Edited.size() == 1);
 
     // A refused command says so and leaves the refresh alone.
     SendOk = false;
@@ -257,6 +266,33 @@ TEST_F(SourceListsTest, TheDeleteKeyPathDeletesWithYesToAllAndOtherActionsCannot
     SpokenContains(QStringLiteral("Löschen abgebrochen"));
     EXPECT_EQ(Dialogs.Questions.size(), 3);
     EXPECT_TRUE(QFile::exists(LocalOf(QStringLiteral("/VoiceTracks/Bye.mp3"))));
+}
+
+TEST_F(SourceListsTest, ASongSearchResultIsPlayedEditedAndDeletedInItsOwnFolder) {
+    PutFile(QStringLiteral("/Archive/Deep.mp3"), "x");
+    PutFile(QStringLiteral("/Music/Deep.mp3"), "x");
+    QTreeWidget *songs = Form->ListSong;
+    songs->clear();
+    // Rows as the song search leaves them: the file's folder as the one sub-item.
+    for (const char *n : {"Deep.mp3", "readme.txt"}) {
+        auto *it = new QTreeWidgetItem(songs, {QLatin1String(n), QStringLiteral("/Archive")});
+        SetRowImage(it, FileImageIndex(it->text(0)));
+    }
+    songs->setFocus();
+    // Opening the row (its double click, Ctrl+P) pre-listens it.
+    songs->setCurrentItem(songs->topLevelItem(0));
+    Form->RunHandler(QStringLiteral("TrackDblClick"), songs);
+    EXPECT_EQ(Played, QStringList{"/Archive/Deep.mp3"});
+    // Ctrl+E and Delete hand the list to the actions.
+    songs->setCurrentItem(songs->topLevelItem(1));
+    Form->RunHandler(QStringLiteral("TrkEdit1Execute"), songs);
+    EXPECT_EQ(Edited, QStringList{"/Archive/readme.txt|readme.txt"});
+    songs->setCurrentItem(songs->topLevelItem(0));
+    Dialogs.Answers = {mrYes};
+    Form->RunHandler(QStringLiteral("TrkDel1Execute"), songs);
+    SpokenContains(QStringLiteral("Datei gelöscht"));
+    EXPECT_FALSE(QFile::exists(LocalOf(QStringLiteral("/Archive/Deep.mp3"))));
+    EXPECT_TRUE(QFile::exists(LocalOf(QStringLiteral("/Music/Deep.mp3"))));
 }
 
 TEST_F(SourceListsTest, SpeechSwitchSpeaksItsStateInTheRightOrder) {
