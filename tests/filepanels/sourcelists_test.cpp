@@ -225,8 +225,8 @@ TEST_F(SourceListsTest, TrackMenuActionsOnTheDemoStation) {
             SpokenContains(QString::fromUtf8(c.Said));
         c.Check();
     }
-    // The questions asked (their text is spoken first; the focus coming
-    // back from the menu may cut that off).
+    // The questions asked. Their text is spoken first, but a scripted answer
+    // comes at once, and the list's reload may cut that speech off.
     ASSERT_EQ(Dialogs.Questions.size(), 3);
     EXPECT_EQ(Dialogs.Questions[0].Text, QStringLiteral("Die Datei Hello.mp3 auf dem Server löschen?"));
     EXPECT_EQ(Dialogs.Questions[1].Text, QStringLiteral("Das Kommando Stop jetzt in RadioBOSS ausführen?"));
