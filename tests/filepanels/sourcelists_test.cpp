@@ -171,6 +171,20 @@ TEST_F(SourceListsTest, TabsAndListsByKeys) {
     ASSERT_EQ(Form->PageCtrlLeft->currentWidget(), Form->TabFTP);
     ASSERT_TRUE(WaitListings());
     SpokenContains(QStringLiteral("Dateien auf dem Server"));
+
+    // In the file tab the ".." row opens by Enter even while folders open their menu.
+    OpenFtpFolderOnEnter = false;
+    Form->FilePanels().ShowFtpFolder(QStringLiteral("/Music"));
+    ASSERT_TRUE(WaitListings());
+    QTreeWidget *files = Form->ListFTP;
+    files->setFocus();
+    Key(files, Qt::Key_End);
+    Key(files, Qt::Key_Home);
+    ASSERT_EQ(files->selectedItems().first()->text(0), QStringLiteral(".."));
+    Key(files, Qt::Key_Return);
+    ASSERT_TRUE(WaitListings());
+    EXPECT_EQ(Form->PanelDir(TPanelKind::FTP), QStringLiteral("/"));
+    EXPECT_EQ(OpenMenu(), nullptr);
 }
 
 TEST_F(SourceListsTest, TrackMenuActionsOnTheDemoStation) {
