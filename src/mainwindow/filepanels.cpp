@@ -138,6 +138,28 @@ TFilePanels::TEntry *TFilePanels::EntryOf(const QObject *ListOrPanel) {
     return nullptr;
 }
 
+const TFilePanels::TEntry *TFilePanels::EntryOf(const QObject *ListOrPanel) const {
+    return const_cast<TFilePanels *>(this)->EntryOf(ListOrPanel);
+}
+
+bool TFilePanels::IsSourceList(const QObject *List) const {
+    const TEntry *e = EntryOf(List);
+    return e && e->Kind != TPanelKind::FTP && e->List == List;
+}
+
+QString TFilePanels::SourceFolderOf(const QObject *List) const {
+    const TEntry *e = EntryOf(List);
+    if (!e || e->Kind == TPanelKind::FTP || e->List != List)
+        return QString();
+    if (e->Kind == TPanelKind::Song) {
+        // A song-search result carries its own folder as its one sub-item.
+        const QList<QTreeWidgetItem *> sel = e->List->selectedItems();
+        if (sel.size() == 1 && sel.first()->columnCount() == 2)
+            return sel.first()->text(1);
+    }
+    return e->Dir;
+}
+
 QString TFilePanels::Dir(TPanelKind Panel) const { return IndexOf(Panel) < 0 ? QString() : Entry(Panel).Dir; }
 
 void TFilePanels::SetPanelDir(TPanelKind Panel, const QString &Dir) {
@@ -580,6 +602,9 @@ bool TFilePanels::ListKeyPress(QObject *Sender, int Key) {
 }
 
 void TFilePanels::TrackDblClick(QObject *Sender) {
+    // From an action: the list the track menu was opened for.
+    if (qobject_cast<QAction *>(Sender))
+        Sender = FW.PopTracks ? FW.PopTracks->property("openedFor").value<QObject *>() : nullptr;
     auto *list = qobject_cast<QTreeWidget *>(Sender);
     TEntry *e = EntryOf(list);
     const QList<QTreeWidgetItem *> sel = Selected(list);
@@ -587,7 +612,8 @@ void TFilePanels::TrackDblClick(QObject *Sender) {
         return;
     const QTreeWidgetItem *it = sel.first();
     const QString caption = it->text(0);
-    if (e && e->Kind != TPanelKind::FTP && IsFolderRow(it) && !e->Dir.isEmpty()) {
+    const bool folderList = e && e->Kind != TPanelKind::FTP && e->List == list && !e->Dir.isEmpty();
+    if (folderList && IsFolderRow(it)) {
         const bool upRow = caption == QLatin1String("..");
         const TPanelKind kind = e->Kind;
         // Going up leaves the preset's folder (for songs: above the server root).
@@ -601,7 +627,21 @@ void TFilePanels::TrackDblClick(QObject *Sender) {
         });
         return;
     }
-    // Pre-listening and the text editor are not here yet.
+    const int img = RowImage(it);
+    if (folderList && (img == ImgSong || img == ImgCommand || img == ImgJingle)) {
+        if (FCalls.PlayTrk)
+            FCalls.PlayTrk(SourceFolderOf(list) + QLatin1Char('/') + caption, false);
+        // The open cue and tag editor follows the player to the new file.
+        if (FW.TagsPanel && !FW.TagsPanel->isHidden() && !PlayTrkFile.isEmpty() && FCalls.TagsLoad)
+            FCalls.TagsLoad();
+        return;
+    }
+    const QString folder = SourceFolderOf(list);
+    if (IsTextFileExt(caption) && !folder.isEmpty()) {
+        if (FCalls.EditRemoteFile)
+            FCalls.EditRemoteFile(folder + QLatin1Char('/') + caption, caption);
+        return;
+    }
     StatusAdd(Tr(QStringLiteral("Trk-Nav-Err-Type")), true);
 }
 

@@ -48,6 +48,19 @@ public:
     virtual QString DriveFileName(const QString &ServerPath) const = 0;
 };
 
+// Routines of other concerns that opening a row of a source list calls. The
+// window fills them at start; a test may put recorders in their place.
+struct TTrackCalls {
+    // Pre-listens a server file (not a stream: the lists never play streams).
+    std::function<bool(const QString &FileName, bool IsStream)> PlayTrk;
+    // The remote text editor on a server file.
+    std::function<void(const QString &RemotePath, const QString &FileName)> EditRemoteFile;
+    // The cue and tag editor loads the player's file.
+    std::function<void()> TagsLoad;
+    // Runs a fixed playout command now (Local: the local instance).
+    std::function<bool(const QString &Command, bool Local)> SendCommandEntry;
+};
+
 // The widgets the file panels own the behaviour of.
 struct TFilePanelWidgets {
     QWidget *TabFTP = nullptr, *TabPlay = nullptr;
@@ -58,6 +71,8 @@ struct TFilePanelWidgets {
     std::array<QWidget *, 8> Tabs{}; // the source pages; [0] is TabFTP
     QFrame *SearchBar = nullptr;     // PnlSearch (changes ListSong's hint key)
     QMenu *PopFTP = nullptr;
+    QMenu *PopTracks = nullptr;  // the source lists' menu; "openedFor" names its list
+    QWidget *TagsPanel = nullptr; // PnlTags: the cue and tag editor
     // Every list view of the window with its pop-up menu (Enter opens it).
     QList<QPair<QTreeWidget *, QMenu *>> ListMenus;
 };
@@ -79,6 +94,13 @@ public:
     // By header panel name ("PnlFTP", "PnlSong", ...); other names store nothing.
     void SetPanelDir(const QString &PanelName, const QString &Dir);
     TCategoryDirs CategoryDirs(const QString &FTPRoot) const;
+    // The server folder of a source list's files: for ListSong the selected
+    // search row's own folder (its one sub-item), else SongDir; the other six
+    // their folder; any other list: empty.
+    QString SourceFolderOf(const QObject *List) const;
+    // One of the seven folder lists (not the file tab's list).
+    bool IsSourceList(const QObject *List) const;
+    TTrackCalls &TrackCalls() { return FCalls; }
 
     using TDone = std::function<void(bool Ok)>;
     // Lists Dir into one of the eight lists in the background (Dir: empty,
@@ -119,6 +141,7 @@ private:
         TListRows Rows;
     };
     TEntry *EntryOf(const QObject *ListOrPanel);
+    const TEntry *EntryOf(const QObject *ListOrPanel) const;
     TEntry &Entry(TPanelKind Kind);
     const TEntry &Entry(TPanelKind Kind) const;
     void StoreDir(TEntry &E, const QString &Dir);
@@ -136,5 +159,6 @@ private:
     std::array<TEntry, 8> FEntries;
     THandlerTable *FTable = nullptr;
     TDirLister FLister;
+    TTrackCalls FCalls;
     int FPending = 0;
 };

@@ -28,6 +28,7 @@ TMainForm::TMainForm(QWidget *Parent) : QMainWindow(Parent) {
     SetTransLayerSource([] { return BackendKindNames[ActiveKind()]; }, [] { return LaunchpadOn(); });
     CreateControls();
     InstallFilePanels();
+    InstallSourceLists();
     InstallPlaylistHandlers();
     FPresets = new TPresetTree(this);
     FPresets->Install();

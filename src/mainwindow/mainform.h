@@ -363,6 +363,14 @@ public:
     QTreeWidgetItem *List_InsCommand(int Position);
     void BOSS_EditCommand(QTreeWidgetItem *Item, bool Local);
     bool BOSS_InsWizardCommand(int Position, bool Local);
+    // Steps of other concerns that the source lists call: pre-listening a
+    // server file (false when it cannot be played), the remote text editor,
+    // the cue and tag editor's load of the player's file, and running a fixed
+    // playout command now (Local: the local instance).
+    bool PlayTrk(const QString &FileName, bool IsStream);
+    void EditRemoteFile(const QString &RemotePath, const QString &FileName);
+    void TagsLoad();
+    bool SendCommandEntry(const QString &Command, bool Local);
     // The file tab lists ServerDir in the background; Done(Ok) when shown.
     void ShowFtpFolder(const QString &ServerDir, std::function<void(bool)> Done = {});
     // UI texts and voice guide
@@ -378,6 +386,7 @@ protected:
 private:
     void CreateControls();
     void InstallFilePanels();
+    void InstallSourceLists();
     void EnsureSettingsMenuItem();
     void InstallFocusSpeech();
     bool eventFilter(QObject *Watched, QEvent *Event) override;

@@ -93,6 +93,8 @@ void TMainForm::InstallFilePanels() {
     w.Tabs = {TabFTP, TabSong, TabVT, TabJingle, TabDrop, TabOpener, TabPromo, TabCont};
     w.SearchBar = PnlSearch;
     w.PopFTP = PopFTP;
+    w.PopTracks = PopTracks;
+    w.TagsPanel = PnlTags;
     w.ListMenus = {{PlayList, PopPlay},     {ListFTP, PopFTP},     {OnAirList, PopOnAir},   {ListSong, PopTracks},
                    {ListVT, PopTracks},     {ListJingle, PopTracks}, {ListDrop, PopTracks}, {ListOpener, PopTracks},
                    {ListPromo, PopTracks},  {ListCont, PopTracks},  {ListBoss, PopTracks}};

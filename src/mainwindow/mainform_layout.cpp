@@ -644,7 +644,7 @@ void TMainForm::CreateControls() {
     const std::pair<QTreeWidget *, QMenu *> listPops[] = {
         {PlayList, PopPlay},   {ListFTP, PopFTP},     {PreTree, PopPreTree}, {OnAirList, PopOnAir},
         {ListSong, PopTracks}, {ListVT, PopTracks},   {ListJingle, PopTracks}, {ListDrop, PopTracks},
-        {ListOpener, PopTracks}, {ListPromo, PopTracks}, {ListCont, PopTracks},
+        {ListOpener, PopTracks}, {ListPromo, PopTracks}, {ListCont, PopTracks}, {ListBoss, PopTracks},
     };
     for (const auto &lp : listPops) {
         QTreeWidget *list = lp.first;

@@ -271,8 +271,8 @@ void TMainForm::PnlTopClockDblClick() {
 void TMainForm::PnlTopResize() {
     if (!PnlTopVisible())
         return;
-    const int w = ((PnlTop->width() - PnlTopClock->width() - (PnlTopSpeak->isVisible() ? PnlTopSpeak->width() : 0)) /
-                   10) * 3;
+    // The speech switch keeps its room also while it is hidden.
+    const int w = ((PnlTop->width() - PnlTopClock->width() - PnlTopSpeak->width()) / 10) * 3;
     if (w <= 0)
         return;
     PnlTopPrev->setFixedWidth(w);

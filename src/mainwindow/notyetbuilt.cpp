@@ -19,3 +19,10 @@ void TMainForm::ShowMsgForm() {}
 // playlist routines call of them
 void TMainForm::CalcPlaylistTimes() {}
 bool TMainForm::TrkGetInfo(const QString &, QString &, int &, const QString &) { return false; }
+
+// Pre-listening, the remote text editor, the cue and tag editor and running
+// a fixed command: what the source lists call of them
+bool TMainForm::PlayTrk(const QString &, bool) { return false; }
+void TMainForm::EditRemoteFile(const QString &, const QString &) {}
+void TMainForm::TagsLoad() {}
+bool TMainForm::SendCommandEntry(const QString &, bool) { return false; }

@@ -10,9 +10,6 @@ const QStringList &NotYetBuiltHandlers() {
     static const QStringList names = {
         // Settings dialog (action, F10 item)
         QStringLiteral("Settings1Execute"),
-        // Header: speech switch and "Intern" box
-        QStringLiteral("PnlTopSpeakClick"),
-        QStringLiteral("ChkBossLocalClick"),
         // File-server tab: the file operations
         QStringLiteral("FTPMkDir1Execute"),
         QStringLiteral("FTPRenDir1Execute"),
@@ -20,14 +17,8 @@ const QStringList &NotYetBuiltHandlers() {
         QStringLiteral("FTPUpload1Execute"),
         QStringLiteral("FTPDnLoad1Execute"),
         QStringLiteral("FTPEdit1Execute"),
-        // Source lists: their actions and pop-up menu
-        QStringLiteral("TrkPlay1Execute"),
+        // Source lists: adding entries
         QStringLiteral("TrkAddExecute"),
-        QStringLiteral("TrkDel1Execute"),
-        QStringLiteral("TrkEdit1Execute"),
-        QStringLiteral("TrkFTPNav1Execute"),
-        QStringLiteral("TrkSend1Execute"),
-        QStringLiteral("PopTracksPopup"),
         // Playlist lists: pre-listening, adding, dragging, their pop-ups and hints
         QStringLiteral("PLPlay1Execute"),
         QStringLiteral("PopPlayPopup"),
