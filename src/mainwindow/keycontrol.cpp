@@ -156,6 +156,8 @@ bool TKeyControl::MineAndFree(QObject *Watched) const {
 
 bool TKeyControl::eventFilter(QObject *Watched, QEvent *Event) {
     const QEvent::Type t = Event->type();
+    if (t == QEvent::KeyRelease)
+        FPassed = nullptr;
     if ((t != QEvent::KeyPress && t != QEvent::ShortcutOverride) || !MineAndFree(Watched))
         return QObject::eventFilter(Watched, Event);
     auto *k = static_cast<QKeyEvent *>(Event);
@@ -171,7 +173,7 @@ bool TKeyControl::eventFilter(QObject *Watched, QEvent *Event) {
         }
         return false;
     }
-    if (k == FPassed && k->timestamp() == FPassedStamp)
+    if (k == FPassed && k->timestamp() == FPassedStamp && k->key() == FPassedKey && k->modifiers() == FPassedMods)
         return false;
     bool handled = FForm->FormShortCut(k->key(), mods);
     if (!handled) {
@@ -185,6 +187,8 @@ bool TKeyControl::eventFilter(QObject *Watched, QEvent *Event) {
     }
     FPassed = k;
     FPassedStamp = k->timestamp();
+    FPassedKey = k->key();
+    FPassedMods = k->modifiers();
     return false;
 }
 

@@ -49,7 +49,9 @@ private:
 
     TMainForm *FForm;
     // A key event the window passed on travels up through the parents of
-    // its receiver; it is judged once.
+    // its receiver; it is judged once (a new event may reuse its address).
     const QKeyEvent *FPassed = nullptr;
     quint64 FPassedStamp = 0;
+    int FPassedKey = 0;
+    Qt::KeyboardModifiers FPassedMods;
 };

@@ -139,7 +139,7 @@ TEST_F(FileDropTest, TheFileTabUploadsEveryFileIntoItsFolder) {
 
 TEST_F(FileDropTest, OnlyTheThreePagesWithAnUploadFolderTakeFiles) {
     Form->PageCtrlLeft->setCurrentWidget(Form->TabPreset);
-    EXPECT_FALSE(Drop(Form, QPoint(20, 20), Three));
+    EXPECT_FALSE(Drop(Form.get(), QPoint(20, 20), Three));
     Form->PageCtrlLeft->setCurrentWidget(Form->TabPlay);
     UsrUploadDir.clear();
     EXPECT_FALSE(Drop(Form->PlayList->viewport(), QPoint(5, 5), Three));

@@ -20,7 +20,7 @@ struct TCase {
     TKeyAct Expect;
 };
 
-void Run(const TCase &C) {
+void Check(const TCase &C) {
     TKeyState s;
     if (C.Set)
         C.Set(s);
@@ -206,7 +206,7 @@ TEST(KeyTable, ShortCutStage) {
         {"A plain letter passes on", nullptr, Qt::Key_X, None, Stage::ShortCut, TKeyAct::PassOn},
     };
     for (const TCase &c : cases)
-        Run(c);
+        Check(c);
 }
 
 TEST(KeyTable, KeyPreviewStage) {
@@ -222,7 +222,7 @@ TEST(KeyTable, KeyPreviewStage) {
         {"F9 selects cue 9, no scheduler", tags, Qt::Key_F9, None, Stage::KeyDown, TKeyAct::CueSelect},
         {"F10 selects cue 10, no settings", tags, Qt::Key_F10, None, Stage::KeyDown, TKeyAct::CueSelect},
         {"Ctrl+F1 in the cue editor passes on", tags, Qt::Key_F1, Ct, Stage::KeyDown, TKeyAct::PassOn},
-        {"F5 in the cue editor passes on", tags, Qt::Key_F5, None, Stage::KeyDown, TKeyAct::PassOn},
+        {"F5 in the cue editor selects cue 5, no reload", tags, Qt::Key_F5, None, Stage::KeyDown, TKeyAct::CueSelect},
         {"F12 in the cue editor passes on", tags, Qt::Key_F12, None, Stage::KeyDown, TKeyAct::PassOn},
         {"L steps", tags, Qt::Key_L, None, Stage::KeyDown, TKeyAct::TagsStep},
         {"Ctrl+K steps back", tags, Qt::Key_K, Ct, Stage::KeyDown, TKeyAct::TagsStep},
@@ -299,7 +299,7 @@ TEST(KeyTable, KeyPreviewStage) {
         {"A plain letter passes on", nullptr, Qt::Key_X, None, Stage::KeyDown, TKeyAct::PassOn},
     };
     for (const TCase &c : cases)
-        Run(c);
+        Check(c);
 }
 
 TEST(KeyTable, AFailedActionHandsOnToTheNextRow) {

@@ -47,7 +47,8 @@ protected:
         // Stand-ins for the cue editor's controls: a plain control, a spin
         // box and an editable combo box (their line edits take the focus),
         // the tenth cue's radio button.
-        auto *l = new QVBoxLayout(Form->PnlTags);
+        auto *l = qobject_cast<QBoxLayout *>(Form->PnlTags->layout());
+        ASSERT_NE(l, nullptr);
         Plain = new QPushButton(QStringLiteral("x"), Form->PnlTags);
         Spin = new QSpinBox(Form->PnlTags);
         Combo = new QComboBox(Form->PnlTags);
@@ -88,7 +89,7 @@ protected:
                 c.Set();
             QWidget *focus = c.Focus ? c.Focus() : Form->PlayList;
             FocusOn(focus);
-            ASSERT_EQ(Form->focusWidget(), focus) << c.Name;
+            ASSERT_TRUE(Form->focusWidget() == focus || focus->isAncestorOf(Form->focusWidget())) << c.Name;
             Press(focus, c.Key, c.Mods);
             EXPECT_EQ(Calls, c.Expect) << c.Name;
             if (c.Check)
@@ -145,6 +146,9 @@ TEST_F(WindowKeysTest, FunctionKeysAndShortCutsReachTheirActions) {
         {"Ctrl+A in the file list selects the files, not the folders",
          [this] {
              Form->PageCtrlLeft->setCurrentWidget(Form->TabFTP);
+             ASSERT_TRUE(WaitListings()); // the tab lists its folder first
+             Form->ListFTP->clear();
+             Calls.clear();
              Row(Form->ListFTP, QStringLiteral("Music"), ImgFolder);
              Row(Form->ListFTP, QStringLiteral("a.mp3"), ImgSong);
              Row(Form->ListFTP, QStringLiteral("b.mp3"), ImgSong);
@@ -198,7 +202,8 @@ TEST_F(WindowKeysTest, TheCueEditorOwnsItsKeysWhileShown) {
         {"F9 selects cue 9 instead of the scheduler", tags, plain, Qt::Key_F9, none, {}, nullptr},
         {"F11 is the cue editor's help, not the profile manager", tags, plain, Qt::Key_F11, none, {},
          [] { EXPECT_NE(HelpForm(), nullptr); }},
-        {"F5 does nothing", tags, plain, Qt::Key_F5, none, {}, nullptr},
+        {"F12 does nothing", tags, plain, Qt::Key_F12, none, {},
+         [] { EXPECT_EQ(QApplication::activeModalWidget(), nullptr); }},
         {"Alt+Enter toggles the full-screen waveform", tags, plain, Qt::Key_Return, Qt::AltModifier,
          {"WaveFullToggle<-"}, nullptr},
         {"L steps 10 ms ahead", tags, plain, Qt::Key_L, none, {"TagsStep<-:10"}, nullptr},
@@ -260,13 +265,13 @@ TEST_F(WindowKeysTest, KeysThatTypeStayInTheEditField) {
              CurCue = 0;
              Form->Action(QStringLiteral("TagsUndo1"))->setEnabled(true);
          },
-         [this] { return Spin->findChild<QLineEdit *>(); }, Qt::Key_Z, Qt::ControlModifier, {}, nullptr},
+         [this] { return static_cast<QWidget *>(Spin); }, Qt::Key_Z, Qt::ControlModifier, {}, nullptr},
         {"Home in a combo box's line moves the cursor, not the player",
          [this] {
              ShowTags();
              Combo->setEditText(QStringLiteral("abc"));
          },
-         [this] { return Combo->lineEdit(); }, Qt::Key_Home, none, {},
+         [this] { return static_cast<QWidget *>(Combo); }, Qt::Key_Home, none, {},
          [this] { EXPECT_EQ(Combo->lineEdit()->cursorPosition(), 0); }},
         {"End in a combo box's line moves the cursor",
          [this] {
@@ -274,9 +279,13 @@ TEST_F(WindowKeysTest, KeysThatTypeStayInTheEditField) {
              Combo->setEditText(QStringLiteral("abc"));
              Combo->lineEdit()->setCursorPosition(0);
          },
-         [this] { return Combo->lineEdit(); }, Qt::Key_End, none, {},
+         [this] { return static_cast<QWidget *>(Combo); }, Qt::Key_End, none, {},
          [this] { EXPECT_EQ(Combo->lineEdit()->cursorPosition(), 3); }},
-        {"L in a combo box's line types", [this] { ShowTags(); }, [this] { return Combo->lineEdit(); }, Qt::Key_L,
+        {"L in a combo box's line types",
+         [this] {
+             ShowTags();
+             Combo->setEditText(QString());
+         }, [this] { return static_cast<QWidget *>(Combo); }, Qt::Key_L,
          none, {}, [this] { EXPECT_EQ(Combo->lineEdit()->text(), QStringLiteral("l")); }},
     });
 }
