@@ -174,16 +174,15 @@ bool TFileDrop::Work(const QStringList &Files, bool Drop, const QPoint &Pt) {
             return false;
         BringToFront();
         const bool local = OnAirLocal;
+        // Several files keep their order: each goes after the one before it.
+        const int first = OnAirPosition(Drop, Pt);
         for (const QString &localFile : Files) {
             const QString name = QFileInfo(localFile).fileName();
             const QString remote = UsrUploadDir + name;
             if (!usable(localFile) || !IsAudioFile(remote) ||
                 !MainFileServer().FTPSaveFile(TUploadSender::FTPUpload, remote, localFile))
                 continue;
-            int pos = OnAirPosition(Drop, Pt);
-            // Several files keep their order: each goes after the one before.
-            if (pos > 0)
-                pos += count;
+            const int pos = first > 0 ? first + count : first;
             QString title = name;
             int img = ImgSong;
             f.TrkGetInfo(localFile, title, img, QString());
@@ -206,14 +205,15 @@ bool TFileDrop::Work(const QStringList &Files, bool Drop, const QPoint &Pt) {
         BringToFront();
         QTreeWidget *pl = f.PlayList;
         const QString folder = FtpToDrive(UsrUploadDir);
+        // Several files keep their order: each goes after the one before it.
+        const int first = PlayListIndex(Drop, Pt);
         for (const QString &localFile : Files) {
             const QString name = QFileInfo(localFile).fileName();
             const QString remote = UsrUploadDir + name;
             if (!usable(localFile) || !IsAudioFile(remote) ||
                 !MainFileServer().FTPSaveFile(TUploadSender::FTPUpload, remote, localFile))
                 continue;
-            // Several files keep their order: each goes after the one before.
-            const int at = PlayListIndex(Drop, Pt) + count;
+            const int at = first + count;
             QString extInf;
             int img = ImgSong;
             f.TrkGetInfo(localFile, extInf, img, QString());

@@ -72,6 +72,8 @@ protected:
         }
     }
 
+    void DropOnTheFileTab();
+
     QStringList Local, Three;
 };
 } // namespace
@@ -123,18 +125,35 @@ TEST_F(FileDropTest, PastedFilesGoBeforeTheSelectedRowOrAtTheEnd) {
     EXPECT_FALSE(Form->FileFromClipbrd(Form.get()));
 }
 
-TEST_F(FileDropTest, TheFileTabUploadsEveryFileIntoItsFolder) {
+void FileDropTest::DropOnTheFileTab() {
     Form->PageCtrlLeft->setCurrentWidget(Form->TabFTP);
     ASSERT_TRUE(WaitListings());
-    Form->ShowFtpFolder(QStringLiteral("/Music"));
+    const QString music = ServerPath(QStringLiteral("/Music"));
+    Form->ShowFtpFolder(music);
     ASSERT_TRUE(WaitListings());
     ASSERT_TRUE(Drop(Form->ListFTP->viewport(), QPoint(5, 5), Local));
     ASSERT_TRUE(WaitListings());
     for (const char *n : {"drop-one.mp3", "drop-two.mp3", "drop-three.mp3", "notes.txt"})
-        EXPECT_FALSE(FileData(QStringLiteral("/Music/") + QLatin1String(n)).isEmpty()) << n;
+        EXPECT_EQ(FileData(QStringLiteral("/Music/") + QLatin1String(n)), QByteArray("audio of ") + n) << n;
     EXPECT_TRUE(Captions(Form->ListFTP).contains(QStringLiteral("notes.txt")));
-    SpokenContains(
-        TrCount(4, QStringLiteral("FTP-Drop-Entry-Msg"), {4, QStringLiteral("notes.txt"), QStringLiteral("/Music")}));
+    SpokenContains(TrCount(4, QStringLiteral("FTP-Drop-Entry-Msg"), {4, QStringLiteral("notes.txt"), music}));
+}
+
+TEST_F(FileDropTest, TheFileTabUploadsEveryFileIntoItsFolder) { DropOnTheFileTab(); }
+
+TEST_F(FileDropTest, TheFileTabUploadsOverFtp) {
+    KV_REQUIRE_RIG("KV_FTP_PORT");
+    ASSERT_TRUE(UseFtpStation());
+    // The rig's FTP server writes as its own user.
+    const auto all = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                     QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                     QFileDevice::WriteOther | QFileDevice::ExeOther;
+    for (const char *d : {"", "/Music", "/upload"}) {
+        MakeDir(QLatin1String(d));
+        QFile::setPermissions(LocalOf(ServerPath(QLatin1String(d))), all);
+    }
+    UsrUploadDir = ServerPath(QStringLiteral("/upload/"));
+    DropOnTheFileTab();
 }
 
 TEST_F(FileDropTest, OnlyTheThreePagesWithAnUploadFolderTakeFiles) {
