@@ -175,12 +175,14 @@ bool TKeyControl::eventFilter(QObject *Watched, QEvent *Event) {
     }
     if (k == FPassed && k->timestamp() == FPassedStamp && k->key() == FPassedKey && k->modifiers() == FPassedMods)
         return false;
+    FAutoRepeat = k->isAutoRepeat();
     bool handled = FForm->FormShortCut(k->key(), mods);
     if (!handled) {
         int key = k->key();
         FForm->FormKeyDown(FForm, key, mods);
         handled = key == 0;
     }
+    FAutoRepeat = false;
     if (handled) {
         FPassed = nullptr;
         return true;
@@ -207,6 +209,12 @@ bool TKeyControl::Ask(const QString &Handler, int Key) const {
 
 bool TKeyControl::Run(TKeyAct Act, int Key, Qt::KeyboardModifiers Mods) {
     TMainForm &f = *FForm;
+    // A held key opens its window once.
+    const bool opensWindow = Act == TKeyAct::Help || Act == TKeyAct::CueHelp || Act == TKeyAct::VersionHistory ||
+                             Act == TKeyAct::Settings || Act == TKeyAct::ProfileManager || Act == TKeyAct::Scheduler ||
+                             Act == TKeyAct::SongRequests || Act == TKeyAct::ListenerMessages;
+    if (FAutoRepeat && opensWindow)
+        return true;
     auto action = [&f](const char *Name) { return f.Action(QLatin1String(Name)); };
     switch (Act) {
     case TKeyAct::PassOn: return false;

@@ -53,5 +53,6 @@ private:
     const QKeyEvent *FPassed = nullptr;
     quint64 FPassedStamp = 0;
     int FPassedKey = 0;
+    bool FAutoRepeat = false; // the key being judged is a repeat of a held key
     Qt::KeyboardModifiers FPassedMods;
 };

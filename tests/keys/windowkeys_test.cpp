@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
@@ -288,4 +289,20 @@ TEST_F(WindowKeysTest, KeysThatTypeStayInTheEditField) {
          }, [this] { return static_cast<QWidget *>(Combo); }, Qt::Key_L,
          none, {}, [this] { EXPECT_EQ(Combo->lineEdit()->text(), QStringLiteral("l")); }},
     });
+}
+
+TEST_F(WindowKeysTest, AHeldFunctionKeyOpensItsWindowOnce) {
+    Reset();
+    FocusOn(Form->PlayList);
+    Press(Form->PlayList, Qt::Key_F10);
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_F10, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(Form->PlayList, &repeat);
+    EXPECT_EQ(Calls, QStringList{"Settings1Execute<-Settings1"});
+    // A held step key of the cue editor keeps stepping.
+    ShowTags();
+    FocusOn(Plain);
+    QKeyEvent step(QEvent::KeyPress, Qt::Key_L, Qt::NoModifier, QStringLiteral("l"), true);
+    QApplication::sendEvent(Plain, &step);
+    EXPECT_EQ(Calls.last(), QStringLiteral("TagsStep<-:10"));
+    Reset();
 }
