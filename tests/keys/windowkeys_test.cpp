@@ -160,6 +160,18 @@ TEST_F(WindowKeysTest, FunctionKeysAndShortCutsReachTheirActions) {
              EXPECT_TRUE(Form->ListFTP->topLevelItem(1)->isSelected());
              EXPECT_TRUE(Form->ListFTP->topLevelItem(2)->isSelected());
          }},
+        {"F5 lists the file tab's folder again",
+         [this] {
+             Form->PageCtrlLeft->setCurrentWidget(Form->TabFTP);
+             ASSERT_TRUE(WaitListings());
+             PutFile(QStringLiteral("/fresh.mp3"), "x");
+             ASSERT_FALSE(Captions(Form->ListFTP).contains(QStringLiteral("fresh.mp3")));
+         },
+         [this] { return Form->ListFTP; }, Qt::Key_F5, none, {},
+         [this] {
+             ASSERT_TRUE(WaitListings());
+             EXPECT_TRUE(Captions(Form->ListFTP).contains(QStringLiteral("fresh.mp3")));
+         }},
         {"Shift+F12 with the playout page hidden passes on", [this] { Form->SetTabBossVisible(false); }, nullptr,
          Qt::Key_F12, Qt::ShiftModifier, {}, [this] { EXPECT_EQ(Form->focusWidget(), Form->PlayList); }},
         {"Shift+F12 with the playout page focuses its list", [this] { Form->SetTabBossVisible(true); }, nullptr,
