@@ -213,3 +213,25 @@ TEST_F(FileDropTest, DroppedOnAnOnAirRowTheFilesGoThereInOrderTextFilesNot) {
     EXPECT_TRUE(rows.at(1).contains(QLatin1String("drop-two"))) << rows.join('\n').toStdString();
     EXPECT_TRUE(rows.at(2).contains(QLatin1String("drop-three"))) << rows.join('\n').toStdString();
 }
+
+TEST_F(FileDropTest, WithTheInternalListShownTheFilesGoIntoTheLocalInstance) {
+    TPlayoutSim sim;
+    KV_REQUIRE_SIM(sim);
+    sim.Install(true);
+    OnAirLocal = true;
+    Form->BOSS_Site = QStringLiteral("http://main.invalid");
+    Form->BOSS_Pass = QStringLiteral("pw");
+    Form->SetTabOnAirPLVisible(true);
+    Form->PageCtrlLeft->setCurrentWidget(Form->TabOnAirPL);
+    ASSERT_TRUE(WaitFor([this] { return Form->OnAirList->topLevelItemCount() >= 1 && Form->PendingRefreshes() == 0; }));
+    sim.ClearRequests();
+    // On an empty part of the list: appended.
+    ASSERT_TRUE(Drop(Form->OnAirList->viewport(), QPoint(5, Form->OnAirList->viewport()->height() - 2), {Local.at(0)}));
+    QStringList inserts;
+    for (const QString &r : sim.Requests())
+        if (r.contains(QLatin1String("inserttrack")))
+            inserts << QUrlQuery(r.mid(r.indexOf(QLatin1Char('?')) + 1).section(QLatin1Char(' '), 0, 0))
+                           .queryItemValue(QStringLiteral("pos"));
+    EXPECT_EQ(inserts, QStringList{"-1"});
+    SpokenContains(TrCount(1, QStringLiteral("OALL-Drop-Entry-Msg"), {1, QStringLiteral("drop-one.mp3")}));
+}
