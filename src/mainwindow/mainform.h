@@ -53,6 +53,8 @@ struct TApiMark;
 class TOnAirRefresh;
 class TPresetTree;
 class TStandortMenu;
+class TKeyControl;
+class TFileDrop;
 
 struct TWaveForm {
     int Top = 0, Bot = 0;
@@ -70,9 +72,20 @@ public:
     bool FormCloseQuery();
     void FormDestroy();
     void FormAdjColors();
-    // Ctrl/Alt combinations of the whole window (the cue mark, the pad window).
+    // The window's one key path (keycontrol.h, keytable.cpp): the shortcut
+    // stage (Ctrl, Alt, Escape) and the key preview (function keys, the cue
+    // editor's keys). FormShortCut: true when handled; FormKeyDown sets Key
+    // to 0 when handled (also called by the waveform's full-screen window).
     bool FormShortCut(int Key, Qt::KeyboardModifiers Modifiers);
+    void FormKeyDown(QObject *Sender, int &Key, Qt::KeyboardModifiers Shift);
     void InstallShortCuts();
+    TKeyControl &Keys() { return *FKeys; }
+    // Files from outside the program: dropped onto the window at Pt (window
+    // coordinates) or pasted (Ctrl+V). Uploaded to the file server and, on
+    // the on-air and playlist pages, inserted; true when one was.
+    bool WMDropFiles(const QStringList &Files, const QPoint &Pt);
+    bool FileFromClipbrd(QObject *Sender);
+    TFileDrop &FileDrops() { return *FDrops; }
     // Copies an old [Init] key into the active profile once ([Init] MovedFlag marks it).
     void MoveInitKeyToProfile(const QString &MovedFlag, const QString &InitKey, const QString &ProfileKey);
     // Opens (or creates) the presets file named by the profile.
@@ -244,7 +257,6 @@ public:
     void StandortMenuCaptions();
     void StandortApply();
     // Ctrl+Alt+Shift+A opens the admin menu; true when the key was taken.
-    bool AdminMenuShortCut(int Key, Qt::KeyboardModifiers Modifiers);
     void MigrateLegacySettings();
     void LoadServerProfile(const QString &Section);
     bool ConnectSqlProfile(const QString &Section, bool ShowError);
@@ -278,8 +290,6 @@ public:
     // Help, version history, update reminder (mainform_help.cpp)
     void InstallHelp();
     void ApplyHelpTexts();
-    // F1 and F12 (F11 while the tags panel is shown); true when handled.
-    bool HelpKeyDown(int Key, Qt::KeyboardModifiers Modifiers);
     void ShowHelpWindow(const QString &ChapterKey);
     QString HelpContextChapter() const;
     void ReloadHelpIndex();
@@ -419,6 +429,8 @@ private:
     QObject *FCueDraw = nullptr;
     TPresetTree *FPresets = nullptr;
     TStandortMenu *FStandortMenu = nullptr;
+    TKeyControl *FKeys = nullptr;
+    TFileDrop *FDrops = nullptr;
     quint64 FPLOpenGen = 0; // counts openings of the editor, so a late save report knows its playlist
 };
 

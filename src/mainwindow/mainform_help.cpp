@@ -1,6 +1,6 @@
 // Help, version history and the update reminder: the main window's openers,
-// the help and version-history keys and their menu, and the starts of the
-// online help index fetch and the update reminder.
+// their menu, and the starts of the online help index fetch and the update
+// reminder. Their keys (F1, F11, F12) are in the window's key tables.
 #include "mainform.h"
 
 #include "core/kvxshared.h"
@@ -19,37 +19,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QFrame>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 
 namespace {
 // The online index is a list of page names; anything bigger is not one.
 constexpr qsizetype MaxHelpIndexReply = 1024 * 1024;
-
-// F1 and F12 of the main window (not of a window it opened).
-class THelpKeyFilter : public QObject {
-public:
-    explicit THelpKeyFilter(TMainForm *Form) : QObject(Form), FForm(Form) {}
-    bool eventFilter(QObject *Watched, QEvent *Event) override {
-        if (Event->type() == QEvent::KeyPress) {
-            auto *w = qobject_cast<QWidget *>(Watched);
-            if (w && w->window() == FForm && !QApplication::activeModalWidget()) {
-                auto *k = static_cast<QKeyEvent *>(Event);
-                if (!k->isAutoRepeat() && FForm->HelpKeyDown(k->key(), k->modifiers()))
-                    return true;
-            }
-        }
-        return QObject::eventFilter(Watched, Event);
-    }
-
-private:
-    TMainForm *FForm;
-};
 } // namespace
 
 void TMainForm::InstallHelp() {
-    qApp->installEventFilter(new THelpKeyFilter(this));
     QMenu *menu = menuBar()->addMenu(QStringLiteral("&Hilfe"));
     menu->setObjectName(QStringLiteral("MenuHelp"));
     QAction *help = menu->addAction(QStringLiteral("Hilfe F1"));
@@ -71,29 +49,6 @@ void TMainForm::ApplyHelpTexts() {
         a->setText(Tr(QStringLiteral("Menu-Help-Show-Capt")) + QStringLiteral(" F1"));
     if (auto *a = findChild<QAction *>(QStringLiteral("VerInfoShow1")))
         a->setText(Tr(QStringLiteral("Menu-Help-VerInfo-Capt")) + QStringLiteral(" F12"));
-}
-
-bool TMainForm::HelpKeyDown(int Key, Qt::KeyboardModifiers Modifiers) {
-    const Qt::KeyboardModifiers mods = Modifiers & ~Qt::KeypadModifier;
-    const bool tags = PnlTags && !PnlTags->isHidden();
-    if (tags) {
-        // The cue editor's keys own F1..F10; its help chapter is on F11.
-        if (Key == Qt::Key_F11 && mods == Qt::NoModifier) {
-            ShowHelpWindow(QStringLiteral("cue_editor"));
-            return true;
-        }
-        return false;
-    }
-    if (Key == Qt::Key_F1 && mods == Qt::NoModifier) {
-        ShowHelpWindow(HelpContextChapter());
-        return true;
-    }
-    if (Key == Qt::Key_F12 && !mods.testFlag(Qt::ShiftModifier)) {
-        // Opens after the key has been handled.
-        QMetaObject::invokeMethod(this, [this] { OpenVersionHistory(); }, Qt::QueuedConnection);
-        return true;
-    }
-    return false;
 }
 
 QString TMainForm::MakerHost() const {

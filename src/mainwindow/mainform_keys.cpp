@@ -1,48 +1,19 @@
-// The window's shortcut event: Ctrl and Alt combinations are handled here
-// before the focused control sees them, whichever control has the focus.
+// The window's keys and the files dropped onto it or pasted: each is a
+// concern object of its own; the window keeps the entry points others call.
 #include "mainform.h"
 
-#include "pads/padservices.h"
+#include "filedrop.h"
+#include "keycontrol.h"
 
-#include <QApplication>
-#include <QKeyEvent>
-
-namespace {
-class TShortCutFilter : public QObject {
-public:
-    explicit TShortCutFilter(TMainForm *Form) : QObject(Form), FForm(Form) {}
-    bool eventFilter(QObject *Watched, QEvent *Event) override {
-        if (Event->type() == QEvent::KeyPress) {
-            auto *w = qobject_cast<QWidget *>(Watched);
-            // Only keys meant for this window (not for a dialog it opened).
-            if (w && w->window() == FForm && !QApplication::activeModalWidget()) {
-                auto *k = static_cast<QKeyEvent *>(Event);
-                if (FForm->FormShortCut(k->key(), k->modifiers()))
-                    return true;
-            }
-        }
-        return QObject::eventFilter(Watched, Event);
-    }
-
-private:
-    TMainForm *FForm;
-};
-} // namespace
-
-void TMainForm::InstallShortCuts() { qApp->installEventFilter(new TShortCutFilter(this)); }
-
-bool TMainForm::FormShortCut(int Key, Qt::KeyboardModifiers Modifiers) {
-    const bool alt = Modifiers.testFlag(Qt::AltModifier);
-    const bool ctrl = Modifiers.testFlag(Qt::ControlModifier);
-    if (!alt && !ctrl)
-        return false;
-    if (AdminMenuShortCut(Key, Modifiers))
-        return true;
-    if (CueMarkShortCut(Key, alt, ctrl))
-        return true;
-    if (alt && ctrl && LaunchpadShortCut(Key, alt))
-        return true;
-    if (OnAirScreenShortCut(Key, alt, ctrl))
-        return true;
-    return false;
+void TMainForm::InstallShortCuts() {
+    FKeys = new TKeyControl(this);
+    FDrops = new TFileDrop(this);
 }
+
+bool TMainForm::FormShortCut(int Key, Qt::KeyboardModifiers Modifiers) { return FKeys->FormShortCut(Key, Modifiers); }
+
+void TMainForm::FormKeyDown(QObject *, int &Key, Qt::KeyboardModifiers Shift) { FKeys->FormKeyDown(Key, Shift); }
+
+bool TMainForm::WMDropFiles(const QStringList &Files, const QPoint &Pt) { return FDrops->WMDropFiles(Files, Pt); }
+
+bool TMainForm::FileFromClipbrd(QObject *) { return FDrops->FileFromClipbrd(); }

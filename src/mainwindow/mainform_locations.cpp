@@ -82,15 +82,6 @@ void TMainForm::StandortMenuCaptions() {
         FStandortMenu->Captions();
 }
 
-bool TMainForm::AdminMenuShortCut(int Key, Qt::KeyboardModifiers Modifiers) {
-    const Qt::KeyboardModifiers need = Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier;
-    if (Key != Qt::Key_A || (Modifiers & need) != need || !PopAdmin)
-        return false;
-    QWidget *client = centralWidget() ? centralWidget() : this;
-    PopAdmin->popup(client->mapToGlobal(QPoint(0, 0)));
-    return true;
-}
-
 void TMainForm::StandortLog(const QString &Reason) {
     if (!LogVerbose || !IniDatei)
         return;

@@ -184,7 +184,7 @@ TEST_F(HelpPathTest, HelpContextFollowsTheWindowState) {
     Form->PnlTags->show();
     EXPECT_EQ(Form->HelpContextChapter(), QStringLiteral("cue_editor"));
     // While the tags panel is shown F1 belongs to the cue editor.
-    EXPECT_FALSE(Form->HelpKeyDown(Qt::Key_F1, Qt::NoModifier));
+    QTest::keyClick(Form->PlayList, Qt::Key_F1);
     EXPECT_EQ(HelpForm(), nullptr);
     Form->PnlTags->hide();
     Form->PnlSearch->hide();

@@ -1,0 +1,237 @@
+// Files from outside the program dropped onto the real main window or pasted
+// with Ctrl+V: uploaded over the station's file server (a local folder) and,
+// on the on-air page (the playout simulator) and in the playlist editor,
+// inserted where they were dropped, in their order; what the voice says.
+#include "keysfixture.h"
+
+#include "core/entrykinds.h"
+#include "core/texts/texts.h"
+#include "mainwindow/bilder.h"
+#include "mainwindow/filedrop.h"
+#include "mainwindow/filepanels.h"
+#include "mainwindow/mainstate.h"
+#include "mainwindow/panel.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace {
+class FileDropTest : public KeysFormTest {
+protected:
+    void SetUp() override {
+        KeysFormTest::SetUp();
+        MakeDir(QStringLiteral("/upload"));
+        MakeDir(QStringLiteral("/Music"));
+        UsrUploadDir = QStringLiteral("/upload/");
+        for (const char *n : {"drop-one.mp3", "drop-two.mp3", "drop-three.mp3", "notes.txt"}) {
+            const QString path = Dir.File(QStringLiteral("outside/") + QLatin1String(n));
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray("audio of ") + n);
+            Local << path;
+        }
+        Three = Local.mid(0, 3);
+    }
+    QMimeData *Mime(const QStringList &Files) {
+        auto *m = new QMimeData;
+        QList<QUrl> urls;
+        for (const QString &f : Files)
+            urls << QUrl::fromLocalFile(f);
+        m->setUrls(urls);
+        return m;
+    }
+    // A drag from a file manager: enter, move, drop at Pt of Target.
+    bool Drop(QWidget *Target, const QPoint &Pt, const QStringList &Files) {
+        std::unique_ptr<QMimeData> m(Mime(Files));
+        QDragEnterEvent enter(Pt, Qt::CopyAction, m.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Target, &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDragMoveEvent move(Pt, Qt::CopyAction, m.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Target, &move);
+        QDropEvent drop(QPointF(Pt), Qt::CopyAction, m.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Target, &drop);
+        // The uploads run right after the drop.
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        return drop.isAccepted();
+    }
+    QPoint RowPoint(QTreeWidget *L, int Row) { return L->visualItemRect(L->topLevelItem(Row)).center(); }
+    void EditorRows(const QStringList &Captions) {
+        for (const QString &c : Captions) {
+            auto *it = new QTreeWidgetItem(Form->PlayList, {c, QStringLiteral("E:\\Music\\"), QString()});
+            SetRowImage(it, ImgSong);
+        }
+    }
+
+    void DropOnTheFileTab();
+
+    QStringList Local, Three;
+};
+} // namespace
+
+TEST_F(FileDropTest, ThreeFilesDroppedOnAnEditorRowLandThereInTheirOrder) {
+    Form->PageCtrlLeft->setCurrentWidget(Form->TabPlay);
+    Form->PnlPlay->SetCaption(QStringLiteral("/Playlists/show.m3u8"));
+    EditorRows({"x.mp3", "y.mp3"});
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Drop(Form->PlayList->viewport(), RowPoint(Form->PlayList, 1), Three));
+    EXPECT_EQ(Captions(Form->PlayList),
+              (QStringList{"x.mp3", "drop-one.mp3", "drop-two.mp3", "drop-three.mp3", "y.mp3"}));
+    EXPECT_EQ(Form->PlayList->topLevelItem(1)->text(1), QStringLiteral("E:\\upload\\"));
+    EXPECT_EQ(RowImage(Form->PlayList->topLevelItem(1)), ImgSong);
+    EXPECT_EQ(FileData(QStringLiteral("/upload/drop-two.mp3")), QByteArray("audio of drop-two.mp3"));
+    EXPECT_TRUE(PLModified);
+    SpokenContains(TrCount(3, QStringLiteral("Kvx-Drop-Entry-Msg"),
+                           {3, QStringLiteral("drop-three.mp3"), QStringLiteral("/Playlists/show.m3u8")}));
+    // A text file is no playlist entry: nothing is uploaded or inserted.
+    PLModified = false;
+    ASSERT_TRUE(Drop(Form->PlayList->viewport(), RowPoint(Form->PlayList, 0), {Local.at(3)}));
+    EXPECT_EQ(Form->PlayList->topLevelItemCount(), 5);
+    EXPECT_TRUE(FileData(QStringLiteral("/upload/notes.txt")).isEmpty());
+    EXPECT_FALSE(PLModified);
+}
+
+TEST_F(FileDropTest, PastedFilesGoBeforeTheSelectedRowOrAtTheEnd) {
+    Form->PageCtrlLeft->setCurrentWidget(Form->TabPlay);
+    Form->PnlPlay->SetCaption(QStringLiteral("/Playlists/show.m3u8"));
+    EditorRows({"x.mp3", "y.mp3"});
+    Form->PlayList->topLevelItem(0)->setSelected(true);
+    QApplication::clipboard()->setMimeData(Mime(Three));
+    FocusOn(Form->PlayList);
+    Press(Form->PlayList, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Captions(Form->PlayList),
+              (QStringList{"drop-one.mp3", "drop-two.mp3", "drop-three.mp3", "x.mp3", "y.mp3"}));
+    SpokenContains(TrCount(3, QStringLiteral("Kvx-Drop-Entry-Msg"),
+                           {3, QStringLiteral("drop-three.mp3"), QStringLiteral("/Playlists/show.m3u8")}));
+    // No row selected: appended.
+    Form->PlayList->clearSelection();
+    QApplication::clipboard()->setMimeData(Mime({Local.at(0)}));
+    Press(Form->PlayList, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Captions(Form->PlayList).last(), QStringLiteral("drop-one.mp3"));
+    EXPECT_EQ(Form->PlayList->topLevelItemCount(), 6);
+    // A clipboard without files does nothing.
+    QApplication::clipboard()->setText(QStringLiteral("just text"));
+    Press(Form->PlayList, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Form->PlayList->topLevelItemCount(), 6);
+    EXPECT_FALSE(Form->FileFromClipbrd(Form.get()));
+}
+
+void FileDropTest::DropOnTheFileTab() {
+    Form->PageCtrlLeft->setCurrentWidget(Form->TabFTP);
+    ASSERT_TRUE(WaitListings());
+    const QString music = ServerPath(QStringLiteral("/Music"));
+    Form->ShowFtpFolder(music);
+    ASSERT_TRUE(WaitListings());
+    ASSERT_TRUE(Drop(Form->ListFTP->viewport(), QPoint(5, 5), Local));
+    ASSERT_TRUE(WaitListings());
+    for (const char *n : {"drop-one.mp3", "drop-two.mp3", "drop-three.mp3", "notes.txt"})
+        EXPECT_EQ(FileData(QStringLiteral("/Music/") + QLatin1String(n)), QByteArray("audio of ") + n) << n;
+    EXPECT_TRUE(Captions(Form->ListFTP).contains(QStringLiteral("notes.txt")));
+    SpokenContains(TrCount(4, QStringLiteral("FTP-Drop-Entry-Msg"), {4, QStringLiteral("notes.txt"), music}));
+}
+
+TEST_F(FileDropTest, TheFileTabUploadsEveryFileIntoItsFolder) { DropOnTheFileTab(); }
+
+TEST_F(FileDropTest, TheFileTabUploadsOverFtp) {
+    KV_REQUIRE_RIG("KV_FTP_PORT");
+    ASSERT_TRUE(UseFtpStation());
+    // The rig's FTP server writes as its own user.
+    const auto all = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                     QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                     QFileDevice::WriteOther | QFileDevice::ExeOther;
+    for (const char *d : {"", "/Music", "/upload"}) {
+        MakeDir(QLatin1String(d));
+        QFile::setPermissions(LocalOf(ServerPath(QLatin1String(d))), all);
+    }
+    UsrUploadDir = ServerPath(QStringLiteral("/upload/"));
+    DropOnTheFileTab();
+}
+
+TEST_F(FileDropTest, OnlyTheThreePagesWithAnUploadFolderTakeFiles) {
+    Form->PageCtrlLeft->setCurrentWidget(Form->TabPreset);
+    EXPECT_FALSE(Drop(Form.get(), QPoint(20, 20), Three));
+    Form->PageCtrlLeft->setCurrentWidget(Form->TabPlay);
+    UsrUploadDir.clear();
+    EXPECT_FALSE(Drop(Form->PlayList->viewport(), QPoint(5, 5), Three));
+    EXPECT_EQ(Form->PlayList->topLevelItemCount(), 0);
+    EXPECT_TRUE(QDir(LocalOf(QStringLiteral("/upload"))).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(FileDropTest, DroppedOnAnOnAirRowTheFilesGoThereInOrderTextFilesNot) {
+    TPlayoutSim sim;
+    KV_REQUIRE_SIM(sim);
+    sim.Install(false);
+    Form->BOSS_Site = sim.Site();
+    Form->BOSS_User = sim.User();
+    Form->BOSS_Pass = sim.Password();
+    Form->SetTabOnAirPLVisible(true);
+    Form->PageCtrlLeft->setCurrentWidget(Form->TabOnAirPL);
+    ASSERT_TRUE(WaitFor([this] { return Form->OnAirList->topLevelItemCount() >= 3 && Form->PendingRefreshes() == 0; }));
+    const int before = Form->OnAirList->topLevelItemCount();
+    const int pos = Form->OnAirList->topLevelItem(1)->text(4).toInt();
+    ASSERT_GT(pos, 0);
+    sim.ClearRequests();
+
+    // A text file is refused on the on-air page: no upload, no insert, no word.
+    ASSERT_TRUE(Drop(Form->OnAirList->viewport(), RowPoint(Form->OnAirList, 1), {Local.at(3)}));
+    EXPECT_TRUE(FileData(QStringLiteral("/upload/notes.txt")).isEmpty());
+
+    ASSERT_TRUE(Drop(Form->OnAirList->viewport(), RowPoint(Form->OnAirList, 1), Three));
+    QStringList inserts;
+    for (const QString &r : sim.Requests()) {
+        if (!r.contains(QLatin1String("inserttrack")))
+            continue;
+        const QUrlQuery q(r.mid(r.indexOf(QLatin1Char('?')) + 1).section(QLatin1Char(' '), 0, 0));
+        inserts << q.queryItemValue(QStringLiteral("pos"), QUrl::FullyDecoded) + QLatin1Char(' ') +
+                       q.queryItemValue(QStringLiteral("filename"), QUrl::FullyDecoded);
+    }
+    EXPECT_EQ(inserts, (QStringList{QStringLiteral("%1 E:\\upload\\drop-one.mp3").arg(pos),
+                                    QStringLiteral("%1 E:\\upload\\drop-two.mp3").arg(pos + 1),
+                                    QStringLiteral("%1 E:\\upload\\drop-three.mp3").arg(pos + 2)}));
+    EXPECT_FALSE(FileData(QStringLiteral("/upload/drop-one.mp3")).isEmpty());
+    SpokenContains(TrCount(3, QStringLiteral("OAL-Drop-Entry-Msg"), {3, QStringLiteral("drop-three.mp3")}));
+    // The list read again shows them in their order where they were dropped.
+    ASSERT_TRUE(WaitFor([&] { return Form->OnAirList->topLevelItemCount() == before + 3; }));
+    ASSERT_TRUE(WaitFor([this] { return Form->PendingRefreshes() == 0; }));
+    QStringList rows;
+    for (int i = 1; i <= 3; ++i) {
+        QString all;
+        for (int c = 0; c < Form->OnAirList->columnCount(); ++c)
+            all += Form->OnAirList->topLevelItem(i)->text(c) + QLatin1Char('|');
+        rows << all;
+    }
+    EXPECT_TRUE(rows.at(0).contains(QLatin1String("drop-one"))) << rows.join('\n').toStdString();
+    EXPECT_TRUE(rows.at(1).contains(QLatin1String("drop-two"))) << rows.join('\n').toStdString();
+    EXPECT_TRUE(rows.at(2).contains(QLatin1String("drop-three"))) << rows.join('\n').toStdString();
+}
+
+TEST_F(FileDropTest, WithTheInternalListShownTheFilesGoIntoTheLocalInstance) {
+    TPlayoutSim sim;
+    KV_REQUIRE_SIM(sim);
+    sim.Install(true);
+    OnAirLocal = true;
+    Form->BOSS_Site = QStringLiteral("http://main.invalid");
+    Form->BOSS_Pass = QStringLiteral("pw");
+    Form->SetTabOnAirPLVisible(true);
+    Form->PageCtrlLeft->setCurrentWidget(Form->TabOnAirPL);
+    ASSERT_TRUE(WaitFor([this] { return Form->OnAirList->topLevelItemCount() >= 1 && Form->PendingRefreshes() == 0; }));
+    sim.ClearRequests();
+    // On an empty part of the list: appended.
+    ASSERT_TRUE(Drop(Form->OnAirList->viewport(), QPoint(5, Form->OnAirList->viewport()->height() - 2), {Local.at(0)}));
+    QStringList inserts;
+    for (const QString &r : sim.Requests())
+        if (r.contains(QLatin1String("inserttrack")))
+            inserts << QUrlQuery(r.mid(r.indexOf(QLatin1Char('?')) + 1).section(QLatin1Char(' '), 0, 0))
+                           .queryItemValue(QStringLiteral("pos"));
+    EXPECT_EQ(inserts, QStringList{"-1"});
+    SpokenContains(TrCount(1, QStringLiteral("OALL-Drop-Entry-Msg"), {1, QStringLiteral("drop-one.mp3")}));
+}
