@@ -256,7 +256,6 @@ public:
     void BuildStandortMenu();
     void StandortMenuCaptions();
     void StandortApply();
-    // Ctrl+Alt+Shift+A opens the admin menu; true when the key was taken.
     void MigrateLegacySettings();
     void LoadServerProfile(const QString &Section);
     bool ConnectSqlProfile(const QString &Section, bool ShowError);
