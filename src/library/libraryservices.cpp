@@ -9,6 +9,7 @@ int MsgNewCount() { return 0; }
 bool MsgBlink() { return false; }
 void MsgWatchSetup(const QString &) {}
 void MsgWatchDone() {}
+bool PlayTrk(const QString &, bool) { return false; }
 bool TagsIsVTOrMessage() { return false; }
 bool TagsSave() { return false; }
 void WaveFullLeave() {}

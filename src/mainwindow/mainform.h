@@ -52,6 +52,7 @@ class QTreeWidgetItem;
 struct TApiMark;
 class TOnAirRefresh;
 class TPresetTree;
+class TPlaylistEntries;
 
 struct TWaveForm {
     int Top = 0, Bot = 0;
@@ -354,6 +355,18 @@ public:
     QTreeWidgetItem *List_InsCommand(int Position);
     void BOSS_EditCommand(QTreeWidgetItem *Item, bool Local);
     bool BOSS_InsWizardCommand(int Position, bool Local);
+    // Command entries of the fixed commands (command list rows in lower case).
+    // The new editor row at Index (appended beyond the last row), or nullptr.
+    QTreeWidgetItem *List_AddCommand(int Index, const QString &Command);
+    // Sends the command to the live list at the playout position Index (-1
+    // append, -2 after the playing entry); false when nothing was sent. The
+    // playout system's answer arrives later in Done.
+    bool BOSS_InsCommand(int Index, const QString &Command, bool Local, std::function<void(bool)> Done = {});
+    // Runs a fixed command now; the playout system's answer.
+    bool SendCommandEntry(const QString &Command, bool Local);
+    // Adding, dragging, pre-listening, start times, the lists' menus and hints.
+    TPlaylistEntries *Entries() const { return FEntries; }
+    bool PlayListMove(int PosAlt, int PosNeu);
     // The file tab lists ServerDir in the background; Done(Ok) when shown.
     void ShowFtpFolder(const QString &ServerDir, std::function<void(bool)> Done = {});
     // UI texts and voice guide
@@ -400,6 +413,7 @@ private:
     int FCueColumnIndex = -1;
     QObject *FCueDraw = nullptr;
     TPresetTree *FPresets = nullptr;
+    TPlaylistEntries *FEntries = nullptr;
     quint64 FPLOpenGen = 0; // counts openings of the editor, so a late save report knows its playlist
 };
 

@@ -15,7 +15,5 @@ void TMainForm::PlayerDisplayTick() {}
 bool TMainForm::RecChannelLevel(quint32 &) { return false; }
 void TMainForm::ShowMsgForm() {}
 
-// Playlist times, tag reading and the file tab: what the
-// playlist routines call of them
-void TMainForm::CalcPlaylistTimes() {}
+// Tag reading: what the playlist routines call of it
 bool TMainForm::TrkGetInfo(const QString &, QString &, int &, const QString &) { return false; }
