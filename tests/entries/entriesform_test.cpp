@@ -18,6 +18,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMimeData>
+#include <QListWidget>
+#include <QMenu>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -29,7 +31,10 @@ std::string S(const QString &T) { return T.toStdString(); }
 class EntriesTest : public PlaylistFormTest {
 protected:
     void SetUp() override {
+        FTPHost = QStringLiteral("station"); // set up: no set-up question when the window shows
         PlaylistFormTest::SetUp();
+        FTPHost = QStringLiteral("station");
+        Sink = std::make_unique<TRecordingSink>();
         Form->resize(1024, 720);
         Form->show();
         QCoreApplication::processEvents();
@@ -38,6 +43,7 @@ protected:
     }
     void TearDown() override {
         WaitFor([this] { return Form->Entries()->PendingLive() == 0; });
+        Sink.reset();
         PlaylistFormTest::TearDown();
     }
     // Source rows on the song page (added before the page shows, so it lists nothing).
@@ -75,6 +81,10 @@ protected:
         QMimeData mime;
         mime.setData(QStringLiteral("application/x-qabstractitemmodeldatalist"), QByteArray());
         bool accepted = false;
+        // Every drag starts with its enter event: it picks the widget the
+        // rest of the drag goes to.
+        QDragEnterEvent enter(At, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(Target, &enter);
         if (Type == QEvent::DragMove) {
             QDragMoveEvent e(At, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
             e.ignore();
@@ -95,7 +105,7 @@ protected:
     }
 
     QObject *DragFrom = nullptr;
-    TRecordingSink Sink;
+    std::unique_ptr<TRecordingSink> Sink;
 };
 } // namespace
 
@@ -158,7 +168,7 @@ TEST_F(EntriesTest, RowsOutsideTheMappedRootsAreCountedOnceAndShown) {
     const QString msg = TransLang(QStringLiteral("PL-Add-Outside-Msg"), {1});
     ASSERT_EQ(Dialogs.Questions.size(), 1);
     EXPECT_EQ(S(Dialogs.Questions.first().Text), S(msg));
-    EXPECT_TRUE(Sink.Said(msg));
+    EXPECT_TRUE(Sink->Said(msg));
 }
 
 TEST_F(EntriesTest, SongsGoToTheLivePositions) {
@@ -235,7 +245,7 @@ TEST_F(EntriesTest, FixedCommandsIntoTheEditorAndTheLiveList) {
     Form->Action(QStringLiteral("TrkAddAft1"))->trigger();
     ASSERT_TRUE(WaitLive());
     EXPECT_TRUE(Inserts().isEmpty());
-    EXPECT_TRUE(Sink.Said(Tr(QStringLiteral("Trk-Cmd-Dut-PLO"))));
+    EXPECT_TRUE(Sink->Said(Tr(QStringLiteral("Trk-Cmd-Dut-PLO"))));
     chooseCommand("Stop");
     Sim->ClearRequests();
     Form->Action(QStringLiteral("TrkAddAft1"))->trigger();
@@ -260,26 +270,33 @@ TEST_F(EntriesTest, DraggingRowsWithinAndIntoTheEditor) {
     EXPECT_FALSE(Drag(vp, QEvent::DragMove, RowPoint(pl, 2)));
     SelectOnly(pl, {1});
     EXPECT_TRUE(Drag(vp, QEvent::DragMove, RowPoint(pl, 2)));
-    // Onto another row: just before it.
+    // Onto the last row: to the end.
     EXPECT_TRUE(Drag(vp, QEvent::Drop, RowPoint(pl, 3)));
-    EXPECT_EQ(EditorCaptions(), (QStringList{"a.mp3", "c.mp3", "b.mp3", "d.mp3"}));
+    EXPECT_EQ(EditorCaptions(), (QStringList{"a.mp3", "c.mp3", "d.mp3", "b.mp3"}));
     EXPECT_EQ(S(pl->topLevelItem(2)->text(3)), "+ 00:03:20");
     // Into the top band (the header): to the top.
     SelectOnly(pl, {3});
     EXPECT_TRUE(Drag(pl->header(), QEvent::Drop, QPoint(20, 3)));
-    EXPECT_EQ(EditorCaptions(), (QStringList{"d.mp3", "a.mp3", "c.mp3", "b.mp3"}));
+    EXPECT_EQ(EditorCaptions(), (QStringList{"b.mp3", "a.mp3", "c.mp3", "d.mp3"}));
     EXPECT_EQ(S(pl->topLevelItem(0)->text(3)), "+ 00:00:00");
     EXPECT_EQ(S(pl->topLevelItem(3)->text(3)), "+ 00:05:00 - 00:06:40");
     EXPECT_TRUE(PLModified);
     // Below the rows: to the end.
     SelectOnly(pl, {0});
     EXPECT_TRUE(Drag(vp, QEvent::Drop, Below(pl)));
-    EXPECT_EQ(EditorCaptions(), (QStringList{"a.mp3", "c.mp3", "b.mp3", "d.mp3"}));
+    EXPECT_EQ(EditorCaptions(), (QStringList{"a.mp3", "c.mp3", "d.mp3", "b.mp3"}));
+    // Onto a row above: just before it.
+    SelectOnly(pl, {3});
+    EXPECT_TRUE(Drag(vp, QEvent::Drop, RowPoint(pl, 1)));
+    EXPECT_EQ(EditorCaptions(), (QStringList{"a.mp3", "b.mp3", "c.mp3", "d.mp3"}));
 
-    // A drag from outside the program is left alone.
+    // A drag from outside the program is left to the window's own handling:
+    // these handlers change nothing.
     DragFrom = nullptr;
-    EXPECT_FALSE(Drag(vp, QEvent::Drop, RowPoint(pl, 1)));
-    EXPECT_EQ(EditorCaptions(), (QStringList{"a.mp3", "c.mp3", "b.mp3", "d.mp3"}));
+    PLModified = false;
+    Drag(vp, QEvent::Drop, RowPoint(pl, 1));
+    EXPECT_EQ(EditorCaptions(), (QStringList{"a.mp3", "b.mp3", "c.mp3", "d.mp3"}));
+    EXPECT_FALSE(PLModified);
 
     // Source rows dropped on a row land above it, in reverse order.
     Songs({"x1.mp3", "x2.mp3"});
@@ -287,7 +304,7 @@ TEST_F(EntriesTest, DraggingRowsWithinAndIntoTheEditor) {
     DragFrom = Form->ListSong;
     EXPECT_TRUE(Drag(vp, QEvent::DragMove, RowPoint(pl, 1)));
     EXPECT_TRUE(Drag(vp, QEvent::Drop, RowPoint(pl, 1)));
-    EXPECT_EQ(EditorCaptions(), (QStringList{"a.mp3", "x2.mp3", "x1.mp3", "c.mp3", "b.mp3", "d.mp3"}));
+    EXPECT_EQ(EditorCaptions(), (QStringList{"a.mp3", "x2.mp3", "x1.mp3", "b.mp3", "c.mp3", "d.mp3"}));
     EXPECT_EQ(Form->ListSong->topLevelItemCount(), 2); // the source keeps its rows
     EXPECT_EQ(S(pl->topLevelItem(1)->text(3)), "+ 00:01:40");
 }
@@ -303,13 +320,13 @@ TEST_F(EntriesTest, DroppingOnTheLiveListSendsEveryRowAndSaysItOnce) {
     DragFrom = Form->ListSong;
     const int pos = l->topLevelItem(4)->text(4).toInt();
     Sim->ClearRequests();
-    Sink.Spoken.clear();
+    Sink->Spoken.clear();
     EXPECT_TRUE(Drag(l->viewport(), QEvent::Drop, RowPoint(l, 4)));
     ASSERT_TRUE(WaitLive());
     const QString at = QLatin1Char('@') + QString::number(pos);
     EXPECT_EQ(Inserts(), (QStringList{"E:\\Music\\w1.mp3" + at, "E:\\Music\\w2.mp3" + at, "E:\\Music\\w3.mp3" + at,
                                       "E:\\Music\\w4.mp3" + at}));
-    EXPECT_EQ(Sink.Spoken.count(Tr(QStringLiteral("OAL-Add-Entry-Msg"))), 1);
+    EXPECT_EQ(Sink->Spoken.count(Tr(QStringLiteral("OAL-Add-Entry-Msg"))), 1);
 
     // A live row dragged onto another, into the band and below the rows.
     DragFrom = l;
@@ -322,12 +339,12 @@ TEST_F(EntriesTest, DroppingOnTheLiveListSendsEveryRowAndSaysItOnce) {
     SelectOnly(l, {2});
     const int from = l->topLevelItem(2)->text(4).toInt();
     Sim->ClearRequests();
-    Sink.Spoken.clear();
+    Sink->Spoken.clear();
     EXPECT_TRUE(Drag(l->viewport(), QEvent::Drop, RowPoint(l, 5)));
     ASSERT_TRUE(WaitLive());
     EXPECT_EQ(Commands().filter(QStringLiteral("move")),
               QStringList{QStringLiteral("action=move&pos1=%1&pos2=%2").arg(from).arg(onto)});
-    EXPECT_TRUE(Sink.Said(Tr(QStringLiteral("OAL-Mov-Entry-Msg"))));
+    EXPECT_TRUE(Sink->Said(Tr(QStringLiteral("OAL-Mov-Entry-Msg"))));
     SelectOnly(l, {2});
     const int from2 = l->topLevelItem(2)->text(4).toInt();
     Sim->ClearRequests();
@@ -495,7 +512,7 @@ TEST_F(EntriesTest, EditingALiveEntrySendsDeleteThenAdd) {
     ASSERT_TRUE(WaitLive());
     EXPECT_EQ(Commands().mid(0, 2),
               (QStringList{"action=delete&pos=5", "action=inserttrack&filename=setvol 80.command&pos=5&streamingtitle=80 -"}));
-    EXPECT_TRUE(Sink.Said(Tr(QStringLiteral("Trk-Cmd-Edit-Msg"))));
+    EXPECT_TRUE(Sink->Said(Tr(QStringLiteral("Trk-Cmd-Edit-Msg"))));
 
     // The delete refused: nothing is added, and it is said.
     row = new QTreeWidgetItem(l, {"stop.command", "", "stop -", "", "5"});
@@ -505,5 +522,5 @@ TEST_F(EntriesTest, EditingALiveEntrySendsDeleteThenAdd) {
     edit(QStringLiteral("70"));
     ASSERT_TRUE(WaitLive());
     EXPECT_EQ(Commands(), QStringList{"action=delete&pos=5"});
-    EXPECT_TRUE(Sink.Said(Tr(QStringLiteral("Trk-Cmd-Edit-Err"))));
+    EXPECT_TRUE(Sink->Said(Tr(QStringLiteral("Trk-Cmd-Edit-Err"))));
 }

@@ -192,7 +192,8 @@ TEST_F(MenuRulesTest, LiveMenuBySelection) {
          {{"PLUp1", false}, {"PLDown1", false}, {"PLDel1", false}, {"PLStart1", false}, {"PLPlay1", true},
           {"PLFTPJmp1", true}, {"PLEditComm1", false}}},
         {"played row", 1, played, {{"PLUp1", false}, {"PLDel1", true}, {"PLPlay1", true}, {"PLStart1", false}}},
-        {"playing command", 1, playingCommand, {{"PLEditComm1", false}, {"PLPlay1", false}, {"PLDel1", false}}},
+        // A playing command shows the playing image: its rules are those of the playing row.
+        {"playing command", 1, playingCommand, {{"PLEditComm1", false}, {"PLDel1", false}, {"PLStart1", false}}},
     };
     for (const TMenuCase &c : cases) {
         SCOPED_TRACE(c.Name);

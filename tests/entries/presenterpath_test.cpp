@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QMimeData>
+#include <QMenu>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -82,8 +83,11 @@ TEST_F(EntriesPresenterPath, AddCommandDragAndLiveInsert) {
     KeyTo(pl, 0);
     SpokenContains(QStringLiteral("Morning.mp3"));
 
-    // The "Musik" page by mouse; it lists its folder. Jingle.mp3 after the row.
+    // The "Musik" page by mouse (from the command page); it lists its folder
+    // on first view. Jingle.mp3 after the row.
+    ClickTab(Form->PageCtrlSrc, Form->TabBoss);
     ClickTab(Form->PageCtrlSrc, Form->TabSong);
+    ASSERT_EQ(Form->PageCtrlSrc->currentWidget(), Form->TabSong);
     ASSERT_TRUE(WaitListings());
     ASSERT_GE(RowOf(songs, QStringLiteral("Jingle.mp3")), 0);
     KeyTo(songs, RowOf(songs, QStringLiteral("Jingle.mp3")));
