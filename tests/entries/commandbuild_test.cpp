@@ -2,7 +2,7 @@
 #include "commands/commandbuild.h"
 #include "core/entrykinds.h"
 #include "core/texts/texts.h"
-#include "recordingsink.h"
+#include "../commands/recordingsink.h"
 #include "support/testsupport.h"
 
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 #include "mainwindow/mainstate.h"
 #include "mainwindow/panel.h"
 #include "mainwindow/playlistentries.h"
-#include "recordingsink.h"
+#include "../commands/recordingsink.h"
 
 #include <QAction>
 #include <QApplication>
@@ -307,6 +307,14 @@ TEST_F(EntriesTest, DraggingRowsWithinAndIntoTheEditor) {
     EXPECT_EQ(EditorCaptions(), (QStringList{"a.mp3", "x2.mp3", "x1.mp3", "b.mp3", "c.mp3", "d.mp3"}));
     EXPECT_EQ(Form->ListSong->topLevelItemCount(), 2); // the source keeps its rows
     EXPECT_EQ(S(pl->topLevelItem(1)->text(3)), "+ 00:01:40");
+
+    // A fixed command dropped on the first row goes above it.
+    Form->PageCtrlSrc->setCurrentWidget(Form->TabBoss);
+    SelectOnly(Form->ListBoss, {0});
+    DragFrom = Form->ListBoss;
+    EXPECT_TRUE(Drag(vp, QEvent::Drop, RowPoint(pl, 0)));
+    EXPECT_EQ(S(EditorCaptions().value(0)), "stop.command");
+    EXPECT_EQ(RowImage(pl->topLevelItem(0)), ImgCommand);
 }
 
 TEST_F(EntriesTest, DroppingOnTheLiveListSendsEveryRowAndSaysItOnce) {
