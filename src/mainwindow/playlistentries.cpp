@@ -84,6 +84,13 @@ void Answer(const THandlerCall &C, bool Accept) {
         d->ignore();
     }
     C.Handled = true;
+    // The list's own drop handling does not run: it is told the drag is
+    // over, so it neither keeps its drag state nor its drop indicator.
+    if (C.Event->type() == QEvent::Drop)
+        if (auto *list = qobject_cast<QTreeWidget *>(C.Sender)) {
+            QDragLeaveEvent leave;
+            QCoreApplication::sendEvent(list->viewport(), &leave);
+        }
 }
 
 bool IsDragEvent(const QEvent *E) {
