@@ -14,6 +14,10 @@ bool MsgBlink();
 void MsgWatchSetup(const QString &Section);
 void MsgWatchDone();
 
+// Pre-listening: a server file (IsStream false) or a stream URL into the
+// player; false when it could not be started.
+bool PlayTrk(const QString &FileName, bool IsStream);
+
 // Tags panel
 bool TagsIsVTOrMessage();
 bool TagsSave();

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPoint>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -16,12 +17,15 @@
 
 // What a handler learns of its call: the control or action that fired, and
 // for key events the key.
+class QEvent;
 class QTreeWidgetItem;
 struct THandlerCall {
     QObject *Sender = nullptr;
     int Key = 0;             // key events: the character (13 Enter, 8 Backspace)
     mutable bool Handled = false; // key events: the handler consumed the key
     QTreeWidgetItem *Item = nullptr; // tree events about one item (expanded, collapsed)
+    QEvent *Event = nullptr;         // drag events: the event (accept or ignore it there)
+    QPoint Pos = {};                 // drag events: the point in the control's own coordinates
 };
 
 // One place of the layout that calls a handler: a control (or action, or

@@ -1,4 +1,5 @@
 #include "mainform.h"
+#include "playlistentries.h"
 #include "presettree.h"
 
 #include "core/kvxshared.h"
@@ -32,6 +33,8 @@ TMainForm::TMainForm(QWidget *Parent) : QMainWindow(Parent) {
     InstallPlaylistHandlers();
     FPresets = new TPresetTree(this);
     FPresets->Install();
+    FEntries = new TPlaylistEntries(this);
+    FEntries->Install();
     InstallShortCuts();
     InstallHelp();
     InstallProfileManager();

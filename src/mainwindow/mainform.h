@@ -55,6 +55,7 @@ class TPresetTree;
 class TStandortMenu;
 class TKeyControl;
 class TFileDrop;
+class TPlaylistEntries;
 
 struct TWaveForm {
     int Top = 0, Bot = 0;
@@ -375,11 +376,22 @@ public:
     // Steps of other concerns that the source lists call: pre-listening a
     // server file (false when it cannot be played), the remote text editor,
     // the cue and tag editor's load of the player's file, and running a fixed
-    // playout command now (Local: the local instance).
+    // playout command now (Local: the local instance, below).
     bool PlayTrk(const QString &FileName, bool IsStream);
     void EditRemoteFile(const QString &RemotePath, const QString &FileName);
     void TagsLoad();
+    // Command entries of the fixed commands (command list rows in lower case).
+    // The new editor row at Index (appended beyond the last row), or nullptr.
+    QTreeWidgetItem *List_AddCommand(int Index, const QString &Command);
+    // Sends the command to the live list at the playout position Index (-1
+    // append, -2 after the playing entry); false when nothing was sent. The
+    // playout system's answer arrives later in Done.
+    bool BOSS_InsCommand(int Index, const QString &Command, bool Local, std::function<void(bool)> Done = {});
+    // Runs a fixed command now; the playout system's answer.
     bool SendCommandEntry(const QString &Command, bool Local);
+    // Adding, dragging, pre-listening, start times, the lists' menus and hints.
+    TPlaylistEntries *Entries() const { return FEntries; }
+    bool PlayListMove(int PosAlt, int PosNeu);
     // The file tab lists ServerDir in the background; Done(Ok) when shown.
     void ShowFtpFolder(const QString &ServerDir, std::function<void(bool)> Done = {});
     // UI texts and voice guide
@@ -430,6 +442,7 @@ private:
     TStandortMenu *FStandortMenu = nullptr;
     TKeyControl *FKeys = nullptr;
     TFileDrop *FDrops = nullptr;
+    TPlaylistEntries *FEntries = nullptr;
     quint64 FPLOpenGen = 0; // counts openings of the editor, so a late save report knows its playlist
 };
 

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTabWidget>
@@ -42,8 +43,15 @@ public:
         }
         if ((FEvent == QLatin1String("OnDragDrop") && E->type() == QEvent::Drop) ||
             (FEvent == QLatin1String("OnDragOver") && E->type() == QEvent::DragMove)) {
-            THandlerCall c{FControl, 0};
-            // Unregistered: the list's own behaviour stays.
+            auto *d = static_cast<QDropEvent *>(E); // a drag move is a drop event too
+            QPoint at = d->position().toPoint();
+            auto *from = qobject_cast<QWidget *>(Watched);
+            auto *to = qobject_cast<QWidget *>(FControl);
+            if (from && to && from != to && to->isAncestorOf(from))
+                at = from->mapTo(to, at);
+            THandlerCall c{FControl, 0, false, nullptr, E, at};
+            // Unregistered, or a drag the handler leaves alone: the list's own
+            // behaviour stays.
             return FForm->Handlers().Run(FHandler, c) && c.Handled;
         }
         return QObject::eventFilter(Watched, E);

@@ -517,6 +517,8 @@ void TMainForm::CreateControls() {
         auto *l = Bare(new QVBoxLayout(TabBoss));
         ListBoss = MakeList(TabBoss, "ListBoss", {{"Kommando an RadioBoss", 150}, {"Hinweis", 0}}, false);
         ListBoss->header()->setStretchLastSection(true);
+        // Its rows are dragged into the playlist lists.
+        DragSource(ListBoss, false);
         for (const TBossRow &r : kBossRows) {
             auto *it = new QTreeWidgetItem(ListBoss);
             it->setText(0, QString::fromUtf8(r.Caption));

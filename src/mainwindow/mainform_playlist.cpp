@@ -230,8 +230,8 @@ void TMainForm::PLInsComm1Execute() {
         qint64 v = 0;
         if (sel.size() == 1 && StrictInt(sel.first()->text(ColIndex).trimmed(), v))
             pos = int(v);
-        if (BOSS_InsWizardCommand(pos, OnAirLocal))
-            OnAir_RefreshList(OnAirList, OnAirLocal);
+        // Re-reads the list itself once the playout system has answered.
+        BOSS_InsWizardCommand(pos, OnAirLocal);
     }
 }
 

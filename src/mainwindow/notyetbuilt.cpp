@@ -3,6 +3,8 @@
 // through. Each concern moves its routine out of this file when it lands.
 #include "mainform.h"
 
+#include "library/libraryservices.h"
+
 // Settings dialog
 void TMainForm::Settings1Execute() {}
 
@@ -15,14 +17,11 @@ void TMainForm::PlayerDisplayTick() {}
 bool TMainForm::RecChannelLevel(quint32 &) { return false; }
 void TMainForm::ShowMsgForm() {}
 
-// Playlist times, tag reading and the file tab: what the
-// playlist routines call of them
-void TMainForm::CalcPlaylistTimes() {}
+// Tag reading: what the playlist routines call of it
 bool TMainForm::TrkGetInfo(const QString &, QString &, int &, const QString &) { return false; }
 
-// Pre-listening, the remote text editor, the cue and tag editor and running
-// a fixed command: what the source lists call of them
-bool TMainForm::PlayTrk(const QString &, bool) { return false; }
+// Pre-listening (the player's routine, still inert), the remote text editor
+// and the cue and tag editor: what the source lists call of them
+bool TMainForm::PlayTrk(const QString &FileName, bool IsStream) { return ::PlayTrk(FileName, IsStream); }
 void TMainForm::EditRemoteFile(const QString &, const QString &) {}
 void TMainForm::TagsLoad() {}
-bool TMainForm::SendCommandEntry(const QString &, bool) { return false; }

@@ -17,20 +17,6 @@ const QStringList &NotYetBuiltHandlers() {
         QStringLiteral("FTPUpload1Execute"),
         QStringLiteral("FTPDnLoad1Execute"),
         QStringLiteral("FTPEdit1Execute"),
-        // Source lists: adding entries
-        QStringLiteral("TrkAddExecute"),
-        // Playlist lists: pre-listening, adding, dragging, their pop-ups and hints
-        QStringLiteral("PLPlay1Execute"),
-        QStringLiteral("PopPlayPopup"),
-        QStringLiteral("PopOnAirPopup"),
-        QStringLiteral("PlayListDblClick"),
-        QStringLiteral("PlayListDragDrop"),
-        QStringLiteral("PlayListDragOver"),
-        QStringLiteral("PlayListSelectItem"),
-        QStringLiteral("OnAirListDblClick"),
-        QStringLiteral("OnAirListDragDrop"),
-        QStringLiteral("OnAirListDragOver"),
-        QStringLiteral("OnAirListSelectItem"),
         // Song search
         QStringLiteral("EdSongSearchKeyPress"),
         QStringLiteral("RBSongSearchModeClick"),

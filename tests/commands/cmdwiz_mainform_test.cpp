@@ -11,6 +11,7 @@
 #include "mainwindow/bilder.h"
 #include "mainwindow/mainform.h"
 #include "mainwindow/mainstate.h"
+#include "mainwindow/playlistentries.h"
 #include <QPushButton>
 #include "recordingsink.h"
 #include "simsupport/playoutsim.h"
@@ -246,6 +247,10 @@ TEST_F(WizardOnMainForm, LiveListGetsTheWizardLineAfterTheSelectedEntry) {
     };
     Form->Action("PLInsComm1")->trigger();
     ASSERT_TRUE(drive.Steps.isEmpty());
+    // The insert runs in the background.
+    QDeadlineTimer sentBy(10000);
+    while (Form->Entries()->PendingLive() > 0 && !sentBy.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QStringList sent;
     for (const QString &r : sim.Requests())
         sent << QUrl::fromPercentEncoding(r.toUtf8());

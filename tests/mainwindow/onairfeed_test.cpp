@@ -324,9 +324,13 @@ TEST_F(OnAirFeedTest, KeysOnTheListWhileItRefreshes) {
                 QStringLiteral(".mp3"));
         Round();
     };
+    // A key move says its row; the refreshes after it say nothing.
     for (int i = 0; i < 5; ++i) {
         QTest::keyClick(l, Qt::Key_Down);
+        EXPECT_EQ(Speech.Spoken.size(), 1);
+        Speech.Spoken.clear();
         second(i);
+        EXPECT_TRUE(Speech.Spoken.isEmpty()) << Speech.Spoken.join(QLatin1Char('|')).toStdString();
     }
     EXPECT_EQ(l->indexOfTopLevelItem(l->currentItem()), 5);
     ASSERT_EQ(l->selectedItems().size(), 1);
@@ -340,14 +344,15 @@ TEST_F(OnAirFeedTest, KeysOnTheListWhileItRefreshes) {
     const QModelIndex topBefore = l->indexAt(QPoint(1, 1));
     ASSERT_TRUE(topBefore.isValid());
     const QString topFile = l->topLevelItem(topBefore.row())->text(0);
+    Speech.Spoken.clear();
     second(6); // one more title arrives at the end
+    EXPECT_TRUE(Speech.Spoken.isEmpty()) << Speech.Spoken.join(QLatin1Char('|')).toStdString(); // refreshes are silent
     ASSERT_EQ(l->selectedItems().size(), 1);
     EXPECT_EQ(l->selectedItems().first()->text(0), lastFile); // the selection stayed with its title
     EXPECT_EQ(l->currentItem()->text(0), lastFile);
     EXPECT_EQ(l->topLevelItem(l->indexAt(QPoint(1, 1)).row())->text(0), topFile); // nor did the view move
     QTest::keyClick(l, Qt::Key_Down); // the new title is one further down
     EXPECT_EQ(l->indexOfTopLevelItem(l->currentItem()), last + 1);
-    EXPECT_TRUE(Speech.Spoken.isEmpty()) << Speech.Spoken.join(QLatin1Char('|')).toStdString(); // refreshes are silent
 
     // A refresh that changes nothing touches nothing.
     Round();

@@ -1,0 +1,534 @@
+// Adding, dragging, pre-listening and the command entries on the real main
+// window (offscreen), the live list on the playout simulator.
+#include "../playlists/fixture.h"
+#include "commands/ui/cmdwizform.h"
+#include "commands/cmdcatalogue.h"
+#include "core/entrykinds.h"
+#include "core/texts/status.h"
+#include "core/texts/texts.h"
+#include "mainwindow/bilder.h"
+#include "mainwindow/mainstate.h"
+#include "mainwindow/panel.h"
+#include "mainwindow/playlistentries.h"
+#include "../commands/recordingsink.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMimeData>
+#include <QListWidget>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+std::string S(const QString &T) { return T.toStdString(); }
+
+class EntriesTest : public PlaylistFormTest {
+protected:
+    void SetUp() override {
+        FTPHost = QStringLiteral("station"); // set up: no set-up question when the window shows
+        PlaylistFormTest::SetUp();
+        FTPHost = QStringLiteral("station");
+        Sink = std::make_unique<TRecordingSink>();
+        Form->resize(1024, 720);
+        Form->show();
+        QCoreApplication::processEvents();
+        Form->SetPanelDir(QStringLiteral("PnlSong"), QStringLiteral("/Music"));
+        Form->Entries()->DragSourceOf = [this](const QDropEvent *) { return DragFrom; };
+    }
+    void TearDown() override {
+        WaitFor([this] { return Form->Entries()->PendingLive() == 0; });
+        Sink.reset();
+        PlaylistFormTest::TearDown();
+    }
+    // Source rows on the song page (added before the page shows, so it lists nothing).
+    void Songs(const QStringList &Names, const QString &SearchFolder = QString()) {
+        for (const QString &n : Names) {
+            auto *it = SearchFolder.isEmpty() ? new QTreeWidgetItem({n}) : new QTreeWidgetItem({n, SearchFolder});
+            SetRowImage(it, ImgSong);
+            Form->ListSong->addTopLevelItem(it);
+        }
+        Form->PageCtrlSrc->setCurrentWidget(Form->TabSong);
+    }
+    void SelectOnly(QTreeWidget *L, std::initializer_list<int> Rows) {
+        L->clearSelection();
+        for (int r : Rows)
+            L->topLevelItem(r)->setSelected(true);
+    }
+    void SelectAll(QTreeWidget *L) {
+        for (int i = 0; i < L->topLevelItemCount(); ++i)
+            L->topLevelItem(i)->setSelected(true);
+    }
+    bool WaitLive() {
+        return WaitFor([this] { return Form->Entries()->PendingLive() == 0; }) && WaitIdle();
+    }
+    // The inserts sent: "file@pos".
+    QStringList Inserts() const {
+        QStringList r;
+        for (const QString &c : Commands())
+            if (c.startsWith(QLatin1String("action=inserttrack")))
+                r << c.section(QStringLiteral("filename="), 1).section(QLatin1Char('&'), 0, 0) + QLatin1Char('@') +
+                         c.section(QStringLiteral("&pos="), 1).section(QLatin1Char('&'), 0, 0);
+        return r;
+    }
+    // A drag event of this window's own kind, as the platform's drag would send it.
+    bool Drag(QWidget *Target, QEvent::Type Type, const QPoint &At) {
+        QMimeData mime;
+        mime.setData(QStringLiteral("application/x-qabstractitemmodeldatalist"), QByteArray());
+        bool accepted = false;
+        // Every drag starts with its enter event: it picks the widget the
+        // rest of the drag goes to.
+        QDragEnterEvent enter(At, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(Target, &enter);
+        if (Type == QEvent::DragMove) {
+            QDragMoveEvent e(At, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            e.ignore();
+            QCoreApplication::sendEvent(Target, &e);
+            accepted = e.isAccepted();
+        } else {
+            QDropEvent e(QPointF(At), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            e.ignore();
+            QCoreApplication::sendEvent(Target, &e);
+            accepted = e.isAccepted() && e.dropAction() == Qt::CopyAction;
+        }
+        return accepted;
+    }
+    QPoint RowPoint(QTreeWidget *L, int Row) { return L->visualItemRect(L->topLevelItem(Row)).center(); }
+    QPoint Below(QTreeWidget *L) {
+        const QRect last = L->visualItemRect(L->topLevelItem(L->topLevelItemCount() - 1));
+        return QPoint(last.center().x(), last.bottom() + 30);
+    }
+
+    QObject *DragFrom = nullptr;
+    std::unique_ptr<TRecordingSink> Sink;
+};
+} // namespace
+
+TEST_F(EntriesTest, SongsGoBeforeAfterOrAtTheEndOfTheEditor) {
+    Songs({"x1.mp3", "x2.mp3", "x3.mp3"});
+    Form->PageCtrlLeft->setCurrentWidget(Form->TabPlay);
+    struct Case {
+        const char *Action;
+        QStringList Order;
+    };
+    const Case cases[] = {
+        {"TrkAddBef1", {"a.mp3", "x1.mp3", "x2.mp3", "x3.mp3", "b.mp3", "c.mp3"}},
+        {"TrkAddAft1", {"a.mp3", "b.mp3", "x3.mp3", "x2.mp3", "x1.mp3", "c.mp3"}},
+        {"TrkAppend1", {"a.mp3", "b.mp3", "c.mp3", "x1.mp3", "x2.mp3", "x3.mp3"}},
+        // After the playing title means nothing to the editor: the end.
+        {"TrkAddNext1", {"a.mp3", "b.mp3", "c.mp3", "x1.mp3", "x2.mp3", "x3.mp3"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Action);
+        Form->PlayList->clear();
+        for (const char *n : {"a.mp3", "b.mp3", "c.mp3"})
+            AddEditorRow(QLatin1String(n), QStringLiteral("E:\\m\\"), QStringLiteral("#EXTINF:60,A - B"));
+        SelectOnly(Form->PlayList, {1});
+        SelectAll(Form->ListSong);
+        PLModified = PLIsNew = false;
+        Form->Action(QLatin1String(c.Action))->trigger();
+        EXPECT_EQ(EditorCaptions(), c.Order);
+        EXPECT_TRUE(PLModified);
+        // Several source rows: the editor's selection stays where it was.
+        ASSERT_EQ(Form->PlayList->selectedItems().size(), 1);
+        EXPECT_EQ(S(Form->PlayList->selectedItems().first()->text(0)), "b.mp3");
+    }
+    // The new row: drive folder, "#EXTINF" line, start offset; one source row selects it.
+    const int x1 = int(EditorCaptions().indexOf(QStringLiteral("x1.mp3")));
+    QTreeWidgetItem *row = Form->PlayList->topLevelItem(x1);
+    EXPECT_EQ(S(row->text(1)), "E:\\Music\\");
+    EXPECT_EQ(S(row->text(2)), "#EXTINF:0,x1.mp3");
+    EXPECT_EQ(S(row->text(3)), "+ 00:03:00");
+    SelectOnly(Form->ListSong, {2});
+    SelectOnly(Form->PlayList, {0});
+    Form->Action(QStringLiteral("TrkAddAft1"))->trigger();
+    ASSERT_EQ(Form->PlayList->selectedItems().size(), 1);
+    EXPECT_EQ(Form->PlayList->selectedItems().first(), Form->PlayList->topLevelItem(1));
+    EXPECT_EQ(S(Form->PlayList->topLevelItem(1)->text(0)), "x3.mp3");
+
+    // Before and after need exactly one editor row; nothing happens otherwise.
+    Form->PlayList->clearSelection();
+    const QStringList before = EditorCaptions();
+    Form->Action(QStringLiteral("TrkAddBef1"))->trigger();
+    EXPECT_EQ(EditorCaptions(), before);
+}
+
+TEST_F(EntriesTest, RowsOutsideTheMappedRootsAreCountedOnceAndShown) {
+    Songs({"in.mp3"});
+    Songs({"out.mp3"}, QStringLiteral("relative/folder")); // a search result outside every root
+    Form->PageCtrlLeft->setCurrentWidget(Form->TabPlay);
+    SelectAll(Form->ListSong);
+    Form->Action(QStringLiteral("TrkAppend1"))->trigger();
+    EXPECT_EQ(EditorCaptions(), QStringList{"in.mp3"});
+    const QString msg = TransLang(QStringLiteral("PL-Add-Outside-Msg"), {1});
+    ASSERT_EQ(Dialogs.Questions.size(), 1);
+    EXPECT_EQ(S(Dialogs.Questions.first().Text), S(msg));
+    EXPECT_TRUE(Sink->Said(msg));
+}
+
+TEST_F(EntriesTest, SongsGoToTheLivePositions) {
+    KV_REQUIRE_SIM_STARTED(StartSim());
+    ReadOnAir();
+    Songs({"x1.mp3", "x2.mp3", "x3.mp3"});
+    Form->PageCtrlLeft->setCurrentWidget(Form->TabOnAirPL);
+    QTreeWidget *l = Form->OnAirList;
+    ASSERT_GE(l->topLevelItemCount(), 4);
+    const QString p = l->topLevelItem(3)->text(4);
+    const int pos = p.toInt();
+    struct Case {
+        const char *Action;
+        int Pos;
+    };
+    const Case cases[] = {{"TrkAddBef1", pos}, {"TrkAddAft1", pos + 1}, {"TrkAddNext1", -2}, {"TrkAppend1", -1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Action);
+        SelectOnly(l, {3});
+        SelectAll(Form->ListSong);
+        Sim->ClearRequests();
+        Form->Action(QLatin1String(c.Action))->trigger();
+        ASSERT_TRUE(WaitLive());
+        const QString at = QLatin1Char('@') + QString::number(c.Pos);
+        EXPECT_EQ(Inserts(), (QStringList{"E:\\Music\\x1.mp3" + at, "E:\\Music\\x2.mp3" + at, "E:\\Music\\x3.mp3" + at}));
+        // The list is read again after the inserts.
+        EXPECT_TRUE(Sim->Requests().filter(QStringLiteral("getplaylist")).size() >= 1);
+    }
+    // Appended they arrive in order at the end.
+    QStringList tail;
+    for (int i = l->topLevelItemCount() - 3; i < l->topLevelItemCount(); ++i)
+        tail << l->topLevelItem(i)->text(0);
+    EXPECT_EQ(tail, (QStringList{"x1.mp3", "x2.mp3", "x3.mp3"}));
+}
+
+TEST_F(EntriesTest, FixedCommandsIntoTheEditorAndTheLiveList) {
+    KV_REQUIRE_SIM_STARTED(StartSim());
+    ReadOnAir();
+    Form->SetPanelDir(QStringLiteral("PnlFTP"), QStringLiteral("/Jingles"));
+    Form->PageCtrlSrc->setCurrentWidget(Form->TabBoss);
+    QTreeWidget *boss = Form->ListBoss;
+    auto chooseCommand = [&](const char *Caption) {
+        for (int i = 0; i < boss->topLevelItemCount(); ++i)
+            if (boss->topLevelItem(i)->text(0) == QLatin1String(Caption))
+                SelectOnly(boss, {i});
+    };
+    // Editor: a dummy track after the row, "Stop" before it.
+    Form->PageCtrlLeft->setCurrentWidget(Form->TabPlay);
+    AddEditorRow(QStringLiteral("a.mp3"), QStringLiteral("E:\\m\\"), QStringLiteral("#EXTINF:60,A - B"));
+    SelectOnly(Form->PlayList, {0});
+    chooseCommand("dummytrack");
+    Dialogs.InputAnswers = {QStringLiteral("Intro")};
+    Form->Action(QStringLiteral("TrkAddAft1"))->trigger();
+    ASSERT_EQ(EditorCaptions(), (QStringList{"a.mp3", "Intro.mp3"}));
+    QTreeWidgetItem *dummy = Form->PlayList->topLevelItem(1);
+    EXPECT_EQ(S(dummy->text(1)), "E:\\Jingles\\");
+    EXPECT_EQ(S(dummy->text(2)), "#EXTINF:1200,Intro -");
+    EXPECT_EQ(RowImage(dummy), ImgJingle);
+    EXPECT_TRUE(dummy->isSelected());
+    chooseCommand("Stop");
+    Form->Action(QStringLiteral("TrkAddBef1"))->trigger();
+    ASSERT_EQ(EditorCaptions(), (QStringList{"a.mp3", "stop.command", "Intro.mp3"}));
+    EXPECT_EQ(S(Form->PlayList->topLevelItem(1)->text(2)), "#EXTINF:0,stop -");
+    EXPECT_EQ(RowImage(Form->PlayList->topLevelItem(1)), ImgCommand);
+    EXPECT_EQ(S(Form->PlayList->topLevelItem(2)->text(3)), "+ 00:01:00 - 00:21:00");
+
+    // Live: a dummy track is refused and nothing is sent; "Stop" after the row.
+    Form->PageCtrlLeft->setCurrentWidget(Form->TabOnAirPL);
+    QTreeWidget *l = Form->OnAirList;
+    SelectOnly(l, {2});
+    const int pos = l->topLevelItem(2)->text(4).toInt();
+    Sim->ClearRequests();
+    chooseCommand("dummytrack");
+    Form->Action(QStringLiteral("TrkAddAft1"))->trigger();
+    ASSERT_TRUE(WaitLive());
+    EXPECT_TRUE(Inserts().isEmpty());
+    EXPECT_TRUE(Sink->Said(Tr(QStringLiteral("Trk-Cmd-Dut-PLO"))));
+    chooseCommand("Stop");
+    Sim->ClearRequests();
+    Form->Action(QStringLiteral("TrkAddAft1"))->trigger();
+    ASSERT_TRUE(WaitLive());
+    EXPECT_EQ(Commands().filter(QStringLiteral("inserttrack")),
+              QStringList{QStringLiteral("action=inserttrack&filename=stop.command&pos=%1&streamingtitle=stop -")
+                              .arg(pos + 1)});
+    ASSERT_TRUE(WaitFor([l, pos] { return l->topLevelItem(pos)->text(0) == QLatin1String("stop.command"); }));
+}
+
+TEST_F(EntriesTest, DraggingRowsWithinAndIntoTheEditor) {
+    Form->PageCtrlLeft->setCurrentWidget(Form->TabPlay);
+    QTreeWidget *pl = Form->PlayList;
+    for (const char *n : {"a.mp3", "b.mp3", "c.mp3", "d.mp3"})
+        AddEditorRow(QLatin1String(n), QStringLiteral("E:\\m\\"), QStringLiteral("#EXTINF:100,A - B"));
+    Form->CalcPlaylistTimes();
+    QCoreApplication::processEvents();
+    QWidget *vp = pl->viewport();
+    DragFrom = pl;
+    // Only with exactly one selected row may the editor's own row be dragged.
+    SelectOnly(pl, {0, 1});
+    EXPECT_FALSE(Drag(vp, QEvent::DragMove, RowPoint(pl, 2)));
+    SelectOnly(pl, {1});
+    EXPECT_TRUE(Drag(vp, QEvent::DragMove, RowPoint(pl, 2)));
+    // Onto the last row: to the end.
+    EXPECT_TRUE(Drag(vp, QEvent::Drop, RowPoint(pl, 3)));
+    EXPECT_EQ(EditorCaptions(), (QStringList{"a.mp3", "c.mp3", "d.mp3", "b.mp3"}));
+    EXPECT_EQ(S(pl->topLevelItem(2)->text(3)), "+ 00:03:20");
+    // Into the top band (the header): to the top.
+    SelectOnly(pl, {3});
+    EXPECT_TRUE(Drag(pl->header(), QEvent::Drop, QPoint(20, 3)));
+    EXPECT_EQ(EditorCaptions(), (QStringList{"b.mp3", "a.mp3", "c.mp3", "d.mp3"}));
+    EXPECT_EQ(S(pl->topLevelItem(0)->text(3)), "+ 00:00:00");
+    EXPECT_EQ(S(pl->topLevelItem(3)->text(3)), "+ 00:05:00 - 00:06:40");
+    EXPECT_TRUE(PLModified);
+    // Below the rows: to the end.
+    SelectOnly(pl, {0});
+    EXPECT_TRUE(Drag(vp, QEvent::Drop, Below(pl)));
+    EXPECT_EQ(EditorCaptions(), (QStringList{"a.mp3", "c.mp3", "d.mp3", "b.mp3"}));
+    // Onto a row above: just before it.
+    SelectOnly(pl, {3});
+    EXPECT_TRUE(Drag(vp, QEvent::Drop, RowPoint(pl, 1)));
+    EXPECT_EQ(EditorCaptions(), (QStringList{"a.mp3", "b.mp3", "c.mp3", "d.mp3"}));
+
+    // A drag from outside the program is left to the window's own handling:
+    // these handlers change nothing.
+    DragFrom = nullptr;
+    PLModified = false;
+    Drag(vp, QEvent::Drop, RowPoint(pl, 1));
+    EXPECT_EQ(EditorCaptions(), (QStringList{"a.mp3", "b.mp3", "c.mp3", "d.mp3"}));
+    EXPECT_FALSE(PLModified);
+
+    // Source rows dropped on a row land above it, in reverse order.
+    Songs({"x1.mp3", "x2.mp3"});
+    SelectAll(Form->ListSong);
+    DragFrom = Form->ListSong;
+    EXPECT_TRUE(Drag(vp, QEvent::DragMove, RowPoint(pl, 1)));
+    EXPECT_TRUE(Drag(vp, QEvent::Drop, RowPoint(pl, 1)));
+    EXPECT_EQ(EditorCaptions(), (QStringList{"a.mp3", "x2.mp3", "x1.mp3", "b.mp3", "c.mp3", "d.mp3"}));
+    EXPECT_EQ(Form->ListSong->topLevelItemCount(), 2); // the source keeps its rows
+    EXPECT_EQ(S(pl->topLevelItem(1)->text(3)), "+ 00:01:40");
+
+    // A fixed command dropped on the first row goes above it.
+    Form->PageCtrlSrc->setCurrentWidget(Form->TabBoss);
+    SelectOnly(Form->ListBoss, {0});
+    DragFrom = Form->ListBoss;
+    EXPECT_TRUE(Drag(vp, QEvent::Drop, RowPoint(pl, 0)));
+    EXPECT_EQ(S(EditorCaptions().value(0)), "stop.command");
+    EXPECT_EQ(RowImage(pl->topLevelItem(0)), ImgCommand);
+}
+
+TEST_F(EntriesTest, DroppingOnTheLiveListSendsEveryRowAndSaysItOnce) {
+    KV_REQUIRE_SIM_STARTED(StartSim());
+    ReadOnAir();
+    Form->PageCtrlLeft->setCurrentWidget(Form->TabOnAirPL);
+    QCoreApplication::processEvents();
+    QTreeWidget *l = Form->OnAirList;
+    Songs({"w1.mp3", "w2.mp3", "w3.mp3", "w4.mp3"});
+    SelectAll(Form->ListSong);
+    DragFrom = Form->ListSong;
+    const int pos = l->topLevelItem(4)->text(4).toInt();
+    Sim->ClearRequests();
+    Sink->Spoken.clear();
+    EXPECT_TRUE(Drag(l->viewport(), QEvent::Drop, RowPoint(l, 4)));
+    ASSERT_TRUE(WaitLive());
+    const QString at = QLatin1Char('@') + QString::number(pos);
+    EXPECT_EQ(Inserts(), (QStringList{"E:\\Music\\w1.mp3" + at, "E:\\Music\\w2.mp3" + at, "E:\\Music\\w3.mp3" + at,
+                                      "E:\\Music\\w4.mp3" + at}));
+    EXPECT_EQ(Sink->Spoken.count(Tr(QStringLiteral("OAL-Add-Entry-Msg"))), 1);
+
+    // A live row dragged onto another, into the band and below the rows.
+    DragFrom = l;
+    struct Case {
+        const char *Name;
+        std::function<void()> Drop;
+        int To;
+    };
+    const int onto = l->topLevelItem(5)->text(4).toInt();
+    SelectOnly(l, {2});
+    const int from = l->topLevelItem(2)->text(4).toInt();
+    Sim->ClearRequests();
+    Sink->Spoken.clear();
+    EXPECT_TRUE(Drag(l->viewport(), QEvent::Drop, RowPoint(l, 5)));
+    ASSERT_TRUE(WaitLive());
+    EXPECT_EQ(Commands().filter(QStringLiteral("move")),
+              QStringList{QStringLiteral("action=move&pos1=%1&pos2=%2").arg(from).arg(onto)});
+    EXPECT_TRUE(Sink->Said(Tr(QStringLiteral("OAL-Mov-Entry-Msg"))));
+    SelectOnly(l, {2});
+    const int from2 = l->topLevelItem(2)->text(4).toInt();
+    Sim->ClearRequests();
+    EXPECT_TRUE(Drag(l->header(), QEvent::Drop, QPoint(20, 3)));
+    ASSERT_TRUE(WaitLive());
+    EXPECT_EQ(Commands().filter(QStringLiteral("move")),
+              QStringList{QStringLiteral("action=move&pos1=%1&pos2=1").arg(from2)});
+}
+
+TEST_F(EntriesTest, PreListeningMarksARowThatCannotPlay) {
+    QStringList played;
+    bool works = true;
+    Form->Entries()->PreListen = [&](const QString &P) {
+        played << P;
+        return works;
+    };
+    Form->PageCtrlLeft->setCurrentWidget(Form->TabPlay);
+    QTreeWidget *pl = Form->PlayList;
+    QTreeWidgetItem *song = AddEditorRow(QStringLiteral("a.mp3"), QStringLiteral("E:\\Music\\"), QString());
+    SetRowImage(song, ImgSong);
+    QTreeWidgetItem *cmd = AddEditorRow(QStringLiteral("stop.command"), QString(), QString());
+    SetRowImage(cmd, ImgCommand);
+    QCoreApplication::processEvents();
+    // A double click on the song, by mouse.
+    QTest::mouseClick(pl->viewport(), Qt::LeftButton, {}, RowPoint(pl, 0));
+    QTest::mouseDClick(pl->viewport(), Qt::LeftButton, {}, RowPoint(pl, 0));
+    EXPECT_EQ(played, QStringList{"/Music/a.mp3"});
+    EXPECT_EQ(RowImage(song), ImgSong);
+    works = false;
+    Form->Action(QStringLiteral("PLPlay1"))->trigger();
+    EXPECT_EQ(RowImage(song), ImgSongInvalid);
+    // A command is not pre-listened.
+    SelectOnly(pl, {1});
+    Form->Action(QStringLiteral("PLPlay1"))->trigger();
+    EXPECT_EQ(played.size(), 2);
+    EXPECT_EQ(RowImage(cmd), ImgCommand);
+    // The live list also pre-listens the playing title.
+    auto *playing = new QTreeWidgetItem(Form->OnAirList, {"b.mp3", "E:\\Music\\", "B", "", "1"});
+    SetRowImage(playing, ImgPlaying);
+    Form->PageCtrlLeft->setCurrentWidget(Form->TabOnAirPL);
+    SelectOnly(Form->OnAirList, {0});
+    works = true;
+    Form->Action(QStringLiteral("PLPlay1"))->trigger();
+    EXPECT_EQ(played.last(), QStringLiteral("/Music/b.mp3"));
+    EXPECT_EQ(RowImage(playing), ImgPlaying);
+}
+
+TEST_F(EntriesTest, MenusAndHintsFollowTheSelection) {
+    Form->PageCtrlLeft->setCurrentWidget(Form->TabPlay);
+    Form->PnlPlay->SetCaption(QStringLiteral("/Playlists/show.m3u8"));
+    PLIsNew = false;
+    PLModified = false;
+    QTreeWidgetItem *song = AddEditorRow(QStringLiteral("a.mp3"), QStringLiteral("E:\\Music\\"), QString());
+    SetRowImage(song, ImgSong);
+    QTreeWidgetItem *cmd = AddEditorRow(QStringLiteral("stop.command"), QString(), QStringLiteral("#EXTINF:0,stop -"));
+    SetRowImage(cmd, ImgCommand);
+    auto enabled = [this](const char *N) { return Form->Action(QLatin1String(N))->isEnabled(); };
+    SelectOnly(Form->PlayList, {1});
+    emit Form->PopPlay->aboutToShow();
+    EXPECT_TRUE(enabled("PLEditComm1"));
+    EXPECT_FALSE(enabled("PLPlay1"));
+    EXPECT_FALSE(enabled("PLDown1"));
+    EXPECT_TRUE(enabled("PLFTPNav1"));
+    EXPECT_EQ(S(Form->Action(QStringLiteral("PLUp1"))->toolTip()),
+              S(TransLang(QStringLiteral("Menu-File-PLUp-Hint-1"), {QStringLiteral("stop.command")})));
+    SelectOnly(Form->PlayList, {0});
+    emit Form->PopPlay->aboutToShow();
+    EXPECT_FALSE(enabled("PLEditComm1"));
+    EXPECT_TRUE(enabled("PLPlay1"));
+    EXPECT_TRUE(enabled("PLFTPJmp1"));
+    // The list's hint follows the selection; with the focus it is said again.
+    Form->PlayList->setFocus();
+    QCoreApplication::processEvents();
+    SelectOnly(Form->PlayList, {1});
+    EXPECT_EQ(S(Form->PlayList->toolTip()), S(TransLang(QStringLiteral("PCL-PL-List-Hnt-2-1"), {2, 1, "stop.command"})));
+
+    // The live list: the playing row offers neither delete nor start.
+    auto *playing = new QTreeWidgetItem(Form->OnAirList, {"b.mp3", "E:\\Music\\", "B", "", "1"});
+    SetRowImage(playing, ImgPlaying);
+    new QTreeWidgetItem(Form->OnAirList, {"c.mp3", "E:\\Music\\", "C", "", "2"});
+    SetRowImage(Form->OnAirList->topLevelItem(1), ImgSong);
+    Form->PnlOnAir->SetCaption(QStringLiteral("E:\\Playlists\\live.m3u8"));
+    SelectOnly(Form->OnAirList, {0});
+    emit Form->PopOnAir->aboutToShow();
+    EXPECT_FALSE(enabled("PLDel1"));
+    EXPECT_FALSE(enabled("PLStart1"));
+    EXPECT_TRUE(enabled("PLPlay1"));
+    EXPECT_TRUE(enabled("PLFTPNav1"));
+    EXPECT_EQ(S(Form->OnAirList->toolTip()), S(TransLang(QStringLiteral("PCL-OAL-List-Hnt-2-1"), {2, 1, "b.mp3"})));
+    SelectOnly(Form->OnAirList, {1});
+    emit Form->PopOnAir->aboutToShow();
+    EXPECT_TRUE(enabled("PLDel1"));
+    EXPECT_TRUE(enabled("PLStart1"));
+}
+
+TEST_F(EntriesTest, FixedCommandRunNowWithItsRequest) {
+    KV_REQUIRE_SIM_STARTED(StartSim());
+    Form->LblTopCurr->setText(QStringLiteral("Artist - Song"));
+    Sim->ClearRequests();
+    EXPECT_TRUE(Form->SendCommandEntry(QStringLiteral("stop"), false));
+    EXPECT_EQ(Commands(), QStringList{QStringLiteral("cmd=stop")});
+    // The cast title typed in goes into the request encoded.
+    Sim->ClearRequests();
+    Dialogs.InputAnswers = {QStringLiteral("Rock & Roll=1")};
+    EXPECT_TRUE(Form->SendCommandEntry(QStringLiteral("setcasttitle"), false));
+    ASSERT_EQ(Sim->Requests().size(), 1);
+    EXPECT_TRUE(Sim->Requests().first().contains(QLatin1String("title=Rock%20%26%20Roll%3D1")))
+        << S(Sim->Requests().first());
+    EXPECT_EQ(S(Sim->Control(QStringLiteral("casttitle"))), "Rock & Roll=1");
+    // Cancel sends nothing, not even the default; nor do the commands that are no commands now.
+    Sim->ClearRequests();
+    EXPECT_FALSE(Form->SendCommandEntry(QStringLiteral("setcasttitle"), false));
+    EXPECT_FALSE(Form->SendCommandEntry(QStringLiteral("setsendung"), false));
+    EXPECT_FALSE(Form->SendCommandEntry(QStringLiteral("dummytrack"), false));
+    EXPECT_TRUE(Sim->Requests().isEmpty());
+}
+
+namespace {
+// Steps run while a modal dialog is open.
+class TModalDriver {
+public:
+    TModalDriver() {
+        QObject::connect(&FTimer, &QTimer::timeout, [this] {
+            if (!Steps.isEmpty() && Steps.first()())
+                Steps.removeFirst();
+        });
+        FTimer.start(20);
+    }
+    QList<std::function<bool()>> Steps;
+
+private:
+    QTimer FTimer;
+};
+} // namespace
+
+TEST_F(EntriesTest, EditingALiveEntrySendsDeleteThenAdd) {
+    KV_REQUIRE_SIM_STARTED(StartSim());
+    ReadOnAir();
+    Form->PageCtrlLeft->setCurrentWidget(Form->TabOnAirPL);
+    QTreeWidget *l = Form->OnAirList;
+    auto *row = new QTreeWidgetItem(l, {"stop.command", "", "stop -", "", "5"});
+    SetRowImage(row, ImgCommand);
+    auto edit = [&](const QString &Volume) {
+        SelectOnly(l, {l->topLevelItemCount() - 1});
+        TModalDriver drive;
+        drive.Steps << [&] {
+            auto *w = qobject_cast<TCmdWizForm *>(QApplication::activeModalWidget());
+            if (!w || !w->isVisible())
+                return false;
+            w->List()->setFocus();
+            QTest::keyClick(w->List(), Qt::Key_Home);
+            for (int i = 0; i < CmdIndexOf(QStringLiteral("SetVol")); ++i)
+                QTest::keyClick(w->List(), Qt::Key_Down);
+            QTest::keyClick(w->List(), Qt::Key_Tab);
+            QTest::keyClicks(QApplication::focusWidget(), Volume);
+            QWidget *f = QApplication::focusWidget();
+            QTimer::singleShot(0, f, [f] { QTest::keyClick(f, Qt::Key_Return); });
+            return true;
+        };
+        Form->Action(QStringLiteral("PLEditComm1"))->trigger();
+        EXPECT_TRUE(drive.Steps.isEmpty());
+    };
+    Sim->ClearRequests();
+    edit(QStringLiteral("80"));
+    ASSERT_TRUE(WaitLive());
+    EXPECT_EQ(Commands().mid(0, 2),
+              (QStringList{"action=delete&pos=5", "action=inserttrack&filename=setvol 80.command&pos=5&streamingtitle=80 -"}));
+    EXPECT_TRUE(Sink->Said(Tr(QStringLiteral("Trk-Cmd-Edit-Msg"))));
+
+    // The delete refused: nothing is added, and it is said.
+    row = new QTreeWidgetItem(l, {"stop.command", "", "stop -", "", "5"});
+    SetRowImage(row, ImgCommand);
+    Sim->ClearRequests();
+    Sim->Control(QStringLiteral("fail=1"));
+    edit(QStringLiteral("70"));
+    ASSERT_TRUE(WaitLive());
+    EXPECT_EQ(Commands(), QStringList{"action=delete&pos=5"});
+    EXPECT_TRUE(Sink->Said(Tr(QStringLiteral("Trk-Cmd-Edit-Err"))));
+}
