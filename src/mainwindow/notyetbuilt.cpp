@@ -3,9 +3,6 @@
 // through. Each concern moves its routine out of this file when it lands.
 #include "mainform.h"
 
-// Settings dialog
-void TMainForm::Settings1Execute() {}
-
 // Audio
 void TMainForm::AudioStartUp() {}
 void TMainForm::AudioFree() {}

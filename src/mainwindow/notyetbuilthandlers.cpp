@@ -8,8 +8,6 @@
 
 const QStringList &NotYetBuiltHandlers() {
     static const QStringList names = {
-        // Settings dialog (action, F10 item)
-        QStringLiteral("Settings1Execute"),
         // Header: speech switch and "Intern" box
         QStringLiteral("PnlTopSpeakClick"),
         QStringLiteral("ChkBossLocalClick"),
