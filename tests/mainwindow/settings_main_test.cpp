@@ -11,6 +11,7 @@
 #include "mainwindow/mainstate.h"
 #include "platform/audio/audioengine.h"
 #include "platform/inifile.h"
+#include "settings/ui/profileform.h"
 #include "settings/ui/settingsform.h"
 #include "simsupport/playoutsim.h"
 #include "speechprobe.h"
@@ -21,6 +22,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -197,6 +199,50 @@ TEST_F(SettingsMain, IncompleteSetupYesOpensTheSettings) {
     ASSERT_FALSE(Dialogs.Questions.isEmpty());
     EXPECT_EQ(Dialogs.Questions.first().Text, Tr(QStringLiteral("Setup-Incomplete-Qry")));
     EXPECT_EQ(Dialogs.Modals, QStringList{QStringLiteral("Settings")});
+}
+
+TEST_F(SettingsMain, ProfileManagerEditsAnotherProfileWithoutSwitching) {
+    Form->ServersIni->WriteString(QStringLiteral("Server:Test"), QStringLiteral("FTP-Host"), QStringLiteral("ftp.test"));
+    Form->ServersIni->UpdateFile();
+    bool sawManager = false, sawSettings = false;
+    QString shownHost;
+    QTimer::singleShot(0, [&] {
+        auto *mgr = dynamic_cast<TProfileForm *>(QApplication::activeModalWidget());
+        if (!mgr)
+            return;
+        sawManager = true;
+        QTest::keyClick(mgr->List(), Qt::Key_Down);
+        EXPECT_EQ(mgr->Selected(), QStringLiteral("Test"));
+        QTimer::singleShot(0, [&] {
+            auto *dlg = dynamic_cast<TFormSettings *>(QApplication::activeModalWidget());
+            if (!dlg)
+                return;
+            sawSettings = true;
+            shownHost = dlg->EditHost->text();
+            Type(dlg->EditHost, QStringLiteral("ftp.test-neu"));
+            dlg->ButtonSave->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(dlg->ButtonSave, Qt::Key_Space);
+        });
+        auto *edit = mgr->findChild<QPushButton *>(QStringLiteral("BtnEdit"));
+        edit->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(edit, Qt::Key_Space);
+        QTest::keyClick(mgr->focusWidget(), Qt::Key_Escape);
+    });
+    QTest::keyClick(Form.get(), Qt::Key_F11);
+    ASSERT_TRUE(sawManager);
+    ASSERT_TRUE(sawSettings);
+    EXPECT_EQ(shownHost, QStringLiteral("ftp.test"));
+    TIniFile after(Dir.File(QStringLiteral("Servers.ini")), false);
+    EXPECT_EQ(after.ReadString(QStringLiteral("Server:Test"), QStringLiteral("FTP-Host"), QString()),
+              QStringLiteral("ftp.test-neu"));
+    EXPECT_EQ(after.ReadString(QStringLiteral("Server:Standard"), QStringLiteral("FTP-Host"), QString()),
+              QStringLiteral("ftp.sender"));
+    // Not the active profile: nothing is switched or reloaded.
+    EXPECT_EQ(ActiveServer, QStringLiteral("Standard"));
+    EXPECT_EQ(EditServer, QStringLiteral("Standard"));
+    EXPECT_EQ(FTPHost, QStringLiteral("ftp.sender"));
+    for (const auto &q : Dialogs.Questions)
+        EXPECT_FALSE(q.Text.contains(QStringLiteral("Test"))) << q.Text.toStdString();
 }
 
 } // namespace
