@@ -120,6 +120,7 @@ void TMainForm::Settings1Execute() {
         zzz(500);
         LangId = IniDatei->ReadString(kInit, QStringLiteral("Language"), QStringLiteral("de"));
         LoadTrans(); // also restarts the online help index fetch
+        EnsureSettingsMenuItem();
         ReloadHelpIndex();
         if (FTPIsConnected())
             FTPDisconnect();

@@ -17,6 +17,7 @@
 #include "speechprobe.h"
 #include "support/testsupport.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
@@ -165,6 +166,28 @@ TEST_F(SettingsMain, NewPlayoutAddressAndVoiceTakeEffectAfterOk) {
     EXPECT_EQ(Speech->VoiceOf(QStringLiteral("Probe nach den Einstellungen")), voice);
     TIniFile main(Dir.File(QStringLiteral("Kalvora.ini")), false);
     EXPECT_EQ(main.ReadString(QStringLiteral("Init"), QStringLiteral("VoiceName"), QString()), voice);
+}
+
+TEST_F(SettingsMain, AnotherLanguageReloadsTheTextsAfterOk) {
+    EXPECT_EQ(LangId, QStringLiteral("de"));
+    QString chosen;
+    ASSERT_TRUE(PressF10([&](TFormSettings &dlg) {
+        dlg.PageCtrlSet->setCurrentWidget(dlg.TabPrefSpeak);
+        dlg.Combo_Language->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        const int en = dlg.Combo_Language->findData(QStringLiteral("en"));
+        ASSERT_GE(en, 0);
+        QTest::keyClick(dlg.Combo_Language, en > dlg.Combo_Language->currentIndex() ? Qt::Key_Down : Qt::Key_Up);
+        chosen = dlg.Combo_Language->currentText();
+        dlg.ButtonSave->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(dlg.ButtonSave, Qt::Key_Space);
+    }));
+    EXPECT_EQ(chosen, QStringLiteral("en=English"));
+    EXPECT_EQ(LangId, QStringLiteral("en"));
+    EXPECT_EQ(Tr(QStringLiteral("Set-Form-Capt")), QStringLiteral("Settings"));
+    auto *item = Form->findChild<QAction *>(QStringLiteral("SysMenuSettings"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), Tr(QStringLiteral("Menu-Main-Set-Capt")) + QStringLiteral(" F10"));
 }
 
 TEST_F(SettingsMain, EscapeLeavesFilesAndWindowUnchanged) {
