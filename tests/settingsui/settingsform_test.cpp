@@ -19,6 +19,7 @@
 #include <QMutexLocker>
 #include <QTemporaryDir>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -334,6 +335,19 @@ TEST_F(SettingsForm, PasswordsAreMaskedAndNeverSpokenOrShown) {
     }
     TIniFile disk(Dir.File(QStringLiteral("Servers.ini")), false);
     EXPECT_EQ(ReadProtected(disk, kSec, QStringLiteral("Boss-Pass"), QString()), QStringLiteral("NeuGeheim5"));
+}
+
+TEST_F(SettingsForm, TheRootListIsAnnouncedByItsSelectedLine) {
+    Servers->WriteString(kSec, QStringLiteral("Root-Count"), QStringLiteral("1"));
+    Servers->WriteString(kSec, QStringLiteral("Root1-Ftp"), QStringLiteral("/musik/"));
+    Servers->WriteString(kSec, QStringLiteral("Root1-Drive"), QStringLiteral("E:\\Musik\\"));
+    Servers->UpdateFile();
+    Open();
+    auto *list = Form->findChild<QListWidget *>(QStringLiteral("LBRoots"));
+    ASSERT_NE(list, nullptr);
+    Focus(list);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Sink.Spoken.last(), QStringLiteral("/musik/  |  E:\\Musik\\"));
 }
 
 TEST_F(SettingsForm, EscapeDiscardsEveryChange) {

@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -159,6 +160,7 @@ TFormSettings::TFormSettings(TIniFile &Servers, TIniFile &MainIni, const QString
     MainIni.UpdateFile();
     FLoading = false;
     InstallFormFieldEnter(this);
+    RootFrame->LBRoots->installEventFilter(this);
     PageCtrlSet->setCurrentIndex(0);
     EditHost->isEnabled() ? EditHost->setFocus() : RBLocal->setFocus();
 }
@@ -700,6 +702,18 @@ void TFormSettings::ButtonSaveClick() {
     EditFtpRoot->setText(FState.FTPRoot);
     EditFtpInitial->setText(FState.FTPInitial);
     accept();
+}
+
+bool TFormSettings::eventFilter(QObject *Watched, QEvent *Event) {
+    // The root list is announced by its selected line (its hint when none is
+    // selected), after the general announcement of the entered control.
+    if (Watched == RootFrame->LBRoots && Event->type() == QEvent::FocusIn) {
+        QMetaObject::invokeMethod(this, [this] {
+            if (const QListWidgetItem *it = RootFrame->LBRoots->currentItem(); it && RootFrame->LBRoots->hasFocus())
+                StatusNew(it->text());
+        }, Qt::QueuedConnection);
+    }
+    return QDialog::eventFilter(Watched, Event);
 }
 
 void TFormSettings::keyPressEvent(QKeyEvent *Event) {
