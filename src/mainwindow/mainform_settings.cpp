@@ -36,9 +36,8 @@ private:
     TMainForm &FForm;
 };
 
-// The pre-listening player keeps no stream of its own here: the output
-// device is checked when chosen and becomes the one in use, and the player
-// opens its streams on it.
+// Without a registered pre-listening player there is no stream to carry on:
+// the output device is checked when chosen and becomes the one in use.
 class TMainPreviewPlayer : public IPreviewPlayer {
 public:
     bool HasStream() const override { return false; }
@@ -86,7 +85,10 @@ public:
     void SetRecVolume(int Volume) override { RecVolume = Volume; }
     void SetRecDevice(const QString &Device) override { RecDevice = Device; }
     void SetOutDevice(const QString &Device) override { OutDevice = Device; }
-    IPreviewPlayer &Player() override { return FPlayer; }
+    IPreviewPlayer &Player() override {
+        IPreviewPlayer *p = PreviewPlayer();
+        return p ? *p : FPlayer;
+    }
     QString StationLive() override { return ::StationLive; }
 
 private:

@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -188,6 +189,23 @@ TEST_F(SettingsMain, AnotherLanguageReloadsTheTextsAfterOk) {
     auto *item = Form->findChild<QAction *>(QStringLiteral("SysMenuSettings"));
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->text(), Tr(QStringLiteral("Menu-Main-Set-Capt")) + QStringLiteral(" F10"));
+}
+
+TEST_F(SettingsMain, ThePlayoutTabFollowsItsBoxAfterOk) {
+    EXPECT_TRUE(Form->TabBossVisible());
+    ASSERT_TRUE(PressF10([&](TFormSettings &dlg) {
+        QTest::keyClick(dlg.focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+        dlg.Check_Boss->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        QTest::keyClick(dlg.Check_Boss, Qt::Key_Space);
+        // The toggled box is said with its new state.
+        EXPECT_EQ(Speech->Queued().last(), dlg.Check_Boss->toolTip() + QStringLiteral(", nicht angehakt"));
+        dlg.ButtonSave->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(dlg.ButtonSave, Qt::Key_Space);
+    }));
+    EXPECT_FALSE(Form->TabBossVisible());
+    EXPECT_FALSE(Form->TabOnAirPLVisible());
+    EXPECT_FALSE(Form->PnlTopVisible());
 }
 
 TEST_F(SettingsMain, EscapeLeavesFilesAndWindowUnchanged) {

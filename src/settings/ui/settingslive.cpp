@@ -4,6 +4,13 @@
 
 #include <QFileInfo>
 
+namespace {
+IPreviewPlayer *gPreviewPlayer = nullptr;
+} // namespace
+
+void SetPreviewPlayer(IPreviewPlayer *Player) { gPreviewPlayer = Player; }
+IPreviewPlayer *PreviewPlayer() { return gPreviewPlayer; }
+
 TOutputSwitchResult ReopenOutput(IPreviewPlayer &Player, const QString &Device, const QString &LiveUrl,
                                  bool AtCreation) {
     TOutputSwitchResult r;

@@ -66,6 +66,11 @@ public:
     virtual QString StationLive() = 0;
 };
 
+// The program's pre-listening player, registered by the player when it
+// exists (nullptr: none; the output device is then only checked and chosen).
+void SetPreviewPlayer(IPreviewPlayer *Player);
+IPreviewPlayer *PreviewPlayer();
+
 // What re-opening the output did.
 struct TOutputSwitchResult {
     bool Ok = false;       // an output is open
