@@ -17,6 +17,7 @@ public:
         }
     }
     bool InputQuery(const QString &, const QString &, QString &) override { return false; }
+    bool ShowModal(const QString &, const std::function<bool()> &) override { return false; }
 };
 std::atomic<IDialogService *> gService{nullptr};
 } // namespace

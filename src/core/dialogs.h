@@ -24,6 +24,13 @@ public:
                                     TMsgDlgButtons Buttons, TMsgDlgBtn Default) = 0;
     // Asks for one line of text; false on Cancel.
     virtual bool InputQuery(const QString &Caption, const QString &Prompt, QString &Value) = 0;
+    // Shows a modal window of the program (Name says which); Exec shows it and
+    // returns true when it closed with OK. Without a window the modal is not
+    // shown and the answer is false; tests decide per window.
+    virtual bool ShowModal(const QString &Name, const std::function<bool()> &Exec) {
+        (void)Name;
+        return Exec();
+    }
 };
 
 // The program-wide service (the widget one in the program, a fake in tests).

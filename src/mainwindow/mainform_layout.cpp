@@ -664,6 +664,7 @@ void TMainForm::CreateControls() {
     settingsItem->setObjectName(QStringLiteral("SysMenuSettings"));
     settingsItem->setShortcut(QKeySequence(Qt::Key_F10));
     settingsItem->setShortcutContext(Qt::WindowShortcut);
+    SetHandler(QStringLiteral("Settings1Execute"), [this] { Settings1Execute(); });
     BindHandler(settingsItem, QStringLiteral("OnExecute"), QStringLiteral("Settings1Execute"));
     prog->addSeparator();
     prog->addAction(Action(QStringLiteral("FileExit1")));

@@ -5,6 +5,7 @@
 #include "core/texts/texts.h"
 #include "mainstate.h"
 #include "settings/ui/profileform.h"
+#include "settingsopener.h"
 
 #include <QAction>
 #include <QMenu>
@@ -16,12 +17,12 @@ public:
     explicit TMainProfileHost(TMainForm &F) : FForm(F) {}
     void SwitchProfile(const QString &Name) override { FForm.SwitchServerProfile(Name); }
     bool EditProfile(const QString &Name) override {
-        // The settings dialog edits EditServer; it reports OK through its own
-        // profile reload, so nothing more is switched here.
+        // The manager switches to the active profile itself after OK, so
+        // that its changed values are loaded.
         EditServer = Name;
-        FForm.Settings1Execute();
+        const bool ok = ShowSettingsDialog(FForm, Name);
         EditServer = ActiveServer;
-        return false;
+        return ok;
     }
     void ActiveRenamed(const QString &Name) override {
         ActiveServer = Name;

@@ -5,9 +5,6 @@
 
 #include "library/libraryservices.h"
 
-// Settings dialog
-void TMainForm::Settings1Execute() {}
-
 // Audio
 void TMainForm::AudioStartUp() {}
 void TMainForm::AudioFree() {}

@@ -8,8 +8,6 @@
 
 const QStringList &NotYetBuiltHandlers() {
     static const QStringList names = {
-        // Settings dialog (action, F10 item)
-        QStringLiteral("Settings1Execute"),
         // File-server tab: the file operations
         QStringLiteral("FTPMkDir1Execute"),
         QStringLiteral("FTPRenDir1Execute"),

@@ -72,6 +72,13 @@ public:
     void Clear() {
         QMutexLocker l(&FLog->Lock);
         FLog->Texts.clear();
+        FLog->Voices.clear();
+    }
+    // The voice the last played Text was spoken with; empty when it was not played.
+    QString VoiceOf(const QString &Text) const {
+        QMutexLocker l(&FLog->Lock);
+        const int i = int(FLog->Texts.lastIndexOf(Text));
+        return i >= 0 && i < FLog->Voices.size() ? FLog->Voices.at(i) : QString();
     }
 
 private:

@@ -14,10 +14,12 @@
 struct TSpokenTexts {
     mutable QMutex Lock;
     QStringList Texts;
+    QStringList Voices; // the voice each text was spoken with (empty: none chosen)
     QStringList Take() {
         QMutexLocker l(&Lock);
         QStringList r = Texts;
         Texts.clear();
+        Voices.clear();
         return r;
     }
 };
@@ -29,13 +31,17 @@ public:
         : FS(std::move(S)), FEmitPcm(EmitPcm) {}
     bool Init(QString &) override { return true; }
     int SampleRate() const override { return 22050; }
-    bool SetVoice(const QString &) override { return true; }
+    bool SetVoice(const QString &Name) override {
+        FVoice = Name;
+        return true;
+    }
     void SetRate(int) override {}
     void SetVolume(int) override {}
     bool Synthesize(const QString &Text, const std::function<bool(const qint16 *, int)> &OnPcm, QString &) override {
         {
             QMutexLocker l(&FS->Lock);
             FS->Texts << Text;
+            FS->Voices << FVoice;
         }
         if (FEmitPcm) {
             const qint16 s[4] = {0, 0, 0, 0};
@@ -47,6 +53,7 @@ public:
 private:
     std::shared_ptr<TSpokenTexts> FS;
     bool FEmitPcm;
+    QString FVoice;
 };
 
 class TSilentVoiceOutput : public IVoiceOutput {

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -60,6 +61,13 @@ public:
     QList<TModalResult> Answers;   // taken from the front; empty: the default button
     QList<QString> InputAnswers;   // taken from the front; empty: Cancel
     QList<Asked> Questions;
+    // Modal windows asked for by name; only those in RunModals are shown
+    // (the others answer "not OK" at once, so no test waits on a window).
+    bool ShowModal(const QString &Name, const std::function<bool()> &Exec) override {
+        Modals << Name;
+        return RunModals.contains(Name) ? Exec() : false;
+    }
+    QStringList Modals, RunModals;
 };
 
 // The test rig: tools/test exports these. Rig() returns an empty value when a
