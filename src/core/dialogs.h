@@ -24,6 +24,18 @@ public:
                                     TMsgDlgButtons Buttons, TMsgDlgBtn Default) = 0;
     // Asks for one line of text; false on Cancel.
     virtual bool InputQuery(const QString &Caption, const QString &Prompt, QString &Value) = 0;
+    // Asks for a local file to save into (FileName proposes the name) or to
+    // open; false on Cancel. A service without file choosers cancels.
+    virtual bool SaveFileDlg(const QString &Title, QString &FileName) {
+        (void)Title;
+        (void)FileName;
+        return false;
+    }
+    virtual bool OpenFileDlg(const QString &Title, QString &FileName) {
+        (void)Title;
+        (void)FileName;
+        return false;
+    }
 };
 
 // The program-wide service (the widget one in the program, a fake in tests).

@@ -79,6 +79,11 @@ public:
     // By header panel name ("PnlFTP", "PnlSong", ...); other names store nothing.
     void SetPanelDir(const QString &PanelName, const QString &Dir);
     TCategoryDirs CategoryDirs(const QString &FTPRoot) const;
+    // The list of a panel (nullptr for Other), and the panel of a list.
+    QTreeWidget *List(TPanelKind Panel) const;
+    TPanelKind KindOf(const QObject *ListOrPanel) const;
+    // The source page on view (Other on the RadioBoss page or none).
+    TPanelKind ShownSourceKind() const;
 
     using TDone = std::function<void(bool Ok)>;
     // Lists Dir into one of the eight lists in the background (Dir: empty,
@@ -137,4 +142,8 @@ private:
     THandlerTable *FTable = nullptr;
     TDirLister FLister;
     int FPending = 0;
+    // Rows are being replaced: the selection that goes with them is no
+    // choice of the user and is not announced (it would cut off what an
+    // action just said).
+    bool FFilling = false;
 };

@@ -13,13 +13,6 @@ const QStringList &NotYetBuiltHandlers() {
         // Header: speech switch and "Intern" box
         QStringLiteral("PnlTopSpeakClick"),
         QStringLiteral("ChkBossLocalClick"),
-        // File-server tab: the file operations
-        QStringLiteral("FTPMkDir1Execute"),
-        QStringLiteral("FTPRenDir1Execute"),
-        QStringLiteral("FTPDel1Execute"),
-        QStringLiteral("FTPUpload1Execute"),
-        QStringLiteral("FTPDnLoad1Execute"),
-        QStringLiteral("FTPEdit1Execute"),
         // Source lists: their actions and pop-up menu
         QStringLiteral("TrkPlay1Execute"),
         QStringLiteral("TrkAddExecute"),
