@@ -90,7 +90,7 @@ void CtrlS(TEditForm &F, Qt::KeyboardModifiers More = {}) {
     QTest::keyClick(F.Memo(), Qt::Key_S, Qt::ControlModifier | More);
 }
 
-class EditorTest : public ::testing::Test {
+class TextEditorTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Dir.InstallLanguageFiles();
@@ -144,7 +144,7 @@ TEST(EditRules, EditableFiles) {
         EXPECT_FALSE(IsEditableFile(n)) << n;
 }
 
-TEST_F(EditorTest, EachEncodingReadsAndWritesBack) {
+TEST_F(TextEditorTest, EachEncodingReadsAndWritesBack) {
     const QString text = QString::fromUtf8("Grüße\n€ 5\n");
     struct Case {
         const char *Name;
@@ -180,7 +180,7 @@ TEST_F(EditorTest, EachEncodingReadsAndWritesBack) {
     }
 }
 
-TEST_F(EditorTest, BrokenTextIsNotOpenedSoSavingCannotDamageIt) {
+TEST_F(TextEditorTest, BrokenTextIsNotOpenedSoSavingCannotDamageIt) {
     for (const QByteArray &bad : {QByteArray("\xEF\xBB\xBF" "ok \xE4"), QByteArray("\xFF\xFE" "a"),
                                   QByteArray("\xFF\xFE\x00\xD8" "a\x00", 6)}) {
         Write(bad);
@@ -193,7 +193,7 @@ TEST_F(EditorTest, BrokenTextIsNotOpenedSoSavingCannotDamageIt) {
     EXPECT_FALSE(f.LoadFromTemp());
 }
 
-TEST_F(EditorTest, CtrlShiftSSavesAndCloses) {
+TEST_F(TextEditorTest, CtrlShiftSSavesAndCloses) {
     Write("alt\r\n");
     TEditForm f;
     f.SetTempPath(Temp);
@@ -211,7 +211,7 @@ TEST_F(EditorTest, CtrlShiftSSavesAndCloses) {
     EXPECT_TRUE(Dialogs.Questions.isEmpty());
 }
 
-TEST_F(EditorTest, ChangingOnlyTheEncodingAsksOnClose) {
+TEST_F(TextEditorTest, ChangingOnlyTheEncodingAsksOnClose) {
     Write("abc\r\n");
     struct Case {
         TModalResult Answer;
@@ -242,7 +242,7 @@ TEST_F(EditorTest, ChangingOnlyTheEncodingAsksOnClose) {
     }
 }
 
-TEST_F(EditorTest, TextThatAnsiCannotHoldIsNotSavedAsAnsi) {
+TEST_F(TextEditorTest, TextThatAnsiCannotHoldIsNotSavedAsAnsi) {
     Write("K\xE4se\r\n"); // ANSI
     TEditForm f;
     f.SetTempPath(Temp);
@@ -264,7 +264,7 @@ TEST_F(EditorTest, TextThatAnsiCannotHoldIsNotSavedAsAnsi) {
     EXPECT_EQ(ReadFile(Temp), QString::fromUtf8("Käse\r\n→ ok").toUtf8());
 }
 
-TEST_F(EditorTest, TheCaretLineIsReadWhenItChanges) {
+TEST_F(TextEditorTest, TheCaretLineIsReadWhenItChanges) {
     Write("eins, zwei\r\n\r\ndrei\r\n");
     TEditForm f;
     f.SetTempPath(Temp);
@@ -294,7 +294,7 @@ TEST_F(EditorTest, TheCaretLineIsReadWhenItChanges) {
 // ---- through a file server ----------------------------------------------------
 
 namespace {
-class RemoteEditTest : public EditorTest {
+class RemoteEditTest : public TextEditorTest {
 protected:
     void UseLocal() {
         Root = Dir.File("station");
