@@ -160,13 +160,6 @@ void TFilePanels::SetPanelDir(const QString &PanelName, const QString &Dir) {
 
 QTreeWidget *TFilePanels::List(TPanelKind Panel) const { return IndexOf(Panel) < 0 ? nullptr : Entry(Panel).List; }
 
-TPanelKind TFilePanels::KindOf(const QObject *ListOrPanel) const {
-    for (const TEntry &e : FEntries)
-        if (ListOrPanel && (e.List == ListOrPanel || e.Panel == ListOrPanel))
-            return e.Kind;
-    return TPanelKind::Other;
-}
-
 TPanelKind TFilePanels::ShownSourceKind() const {
     QWidget *page = FW.PageCtrlSrc ? FW.PageCtrlSrc->currentWidget() : nullptr;
     for (const TEntry &e : FEntries)

@@ -79,9 +79,8 @@ public:
     // By header panel name ("PnlFTP", "PnlSong", ...); other names store nothing.
     void SetPanelDir(const QString &PanelName, const QString &Dir);
     TCategoryDirs CategoryDirs(const QString &FTPRoot) const;
-    // The list of a panel (nullptr for Other), and the panel of a list.
+    // The list of a panel (nullptr for Other).
     QTreeWidget *List(TPanelKind Panel) const;
-    TPanelKind KindOf(const QObject *ListOrPanel) const;
     // The source page on view (Other on the RadioBoss page or none).
     TPanelKind ShownSourceKind() const;
 

@@ -31,12 +31,13 @@ public:
     ~TSaid() override { SetStatusSink(nullptr); }
     QString PanelText() const override { return FText; }
     void SetPanelText(const QString &Text) override { FText = Text; }
-    bool SpeechToggleOn() const override { return true; }
+    bool SpeechToggleOn() const override { return Toggle; }
     bool SpeechExists() const override { return true; }
     void Speak(const QString &Text, bool) override { Spoken << Text; }
     bool OnAirLocal() const override { return false; }
     bool Heard(const QString &Text) const { return Spoken.contains(Text); }
     QStringList Spoken;
+    bool Toggle = true;
 
 private:
     QString FText;
@@ -286,6 +287,7 @@ TEST_F(TextEditorTest, TheCaretLineIsReadWhenItChanges) {
     EXPECT_EQ(S(Said.Spoken.last()), S(SpellPunctuation("eins, zwei", SpellLevel(), true)));
     // The speak button reads the whole text even with the speech toggle off.
     Said.Spoken.clear();
+    Said.Toggle = false;
     QTest::keyClick(f.BtnSpeak(), Qt::Key_Space);
     ASSERT_FALSE(Said.Spoken.isEmpty());
     EXPECT_EQ(S(Said.Spoken.last()), "eins, zwei\n\ndrei\n");
