@@ -50,13 +50,13 @@ void WhenEditorShows(std::function<void(TEditForm &)> Drive) {
 
 class FileTabTest : public PanelFormTest {
 protected:
-    // Local folder, or the rig's FTP server when Ftp is set.
-    bool Use(bool Ftp) {
-        if (!Ftp) {
+    // 0: a local folder, 1: the rig's FTP server, 2: its SFTP server.
+    bool Use(int Station) {
+        if (Station == 0) {
             UseLocalStation();
             return true;
         }
-        if (!UseFtpStation())
+        if (!(Station == 2 ? UseSftpStation() : UseFtpStation()))
             return false;
         // The rig's FTP user works in these folders too.
         for (const QString &d : {FLocalRoot, FLocalRoot + "/Music", FLocalRoot + "/Playlists"})
@@ -122,17 +122,20 @@ protected:
     }
 };
 
-class FileTabStations : public FileTabTest, public ::testing::WithParamInterface<bool> {
+class FileTabStations : public FileTabTest, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override {
         FileTabTest::SetUp();
-        if (GetParam())
+        if (GetParam() == 1)
             KV_REQUIRE_RIG("KV_FTP_PORT");
+        if (GetParam() == 2)
+            KV_REQUIRE_RIG("KV_SFTP_PORT");
         ASSERT_TRUE(Use(GetParam()));
     }
 };
-INSTANTIATE_TEST_SUITE_P(Station, FileTabStations, ::testing::Values(false, true),
-                         [](const auto &I) { return std::string(I.param ? "Ftp" : "Local"); });
+INSTANTIATE_TEST_SUITE_P(Station, FileTabStations, ::testing::Values(0, 1, 2), [](const auto &I) {
+    return std::string(I.param == 0 ? "Local" : I.param == 1 ? "Ftp" : "Sftp");
+});
 } // namespace
 
 TEST_P(FileTabStations, DeleteWithYesToAllStillAsksAboutFolders) {
@@ -300,7 +303,7 @@ TEST_P(FileTabStations, DownloadAsksBeforeOverwritingAndUploadLandsInTheFolder) 
     Heard(TransLang("FTP-Upl-OK-Msg", {"jingle.mp3", ServerPath("/Music")}));
     EXPECT_EQ(FileData("/Music/jingle.mp3"), QByteArray("new jingle"));
     EXPECT_EQ(Rows(), (QStringList{"..", "jingle.mp3", "song.mp3"}));
-    if (GetParam()) { // an FTP transfer reports its speed in the status bar as it runs
+    if (GetParam() == 1) { // an FTP transfer reports its speed in the status bar as it runs
         EXPECT_TRUE(MainFileServer().Progress().LastPanelText().startsWith("Upload:"))
             << S(MainFileServer().Progress().LastPanelText());
     }
@@ -511,6 +514,6 @@ INSTANTIATE_TEST_SUITE_P(Station, FileTabPathTest, ::testing::Values(false, true
 TEST_P(FileTabPathTest, FolderUploadRenameEditDelete) {
     if (GetParam())
         KV_REQUIRE_RIG("KV_FTP_PORT");
-    ASSERT_TRUE(Use(GetParam()));
+    ASSERT_TRUE(Use(GetParam() ? 1 : 0));
     Walk();
 }
