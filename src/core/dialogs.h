@@ -31,6 +31,18 @@ public:
         (void)Name;
         return Exec();
     }
+    // Asks for a local file to save into (FileName proposes the name) or to
+    // open; false on Cancel. A service without file choosers cancels.
+    virtual bool SaveFileDlg(const QString &Title, QString &FileName) {
+        (void)Title;
+        (void)FileName;
+        return false;
+    }
+    virtual bool OpenFileDlg(const QString &Title, QString &FileName) {
+        (void)Title;
+        (void)FileName;
+        return false;
+    }
 };
 
 // The program-wide service (the widget one in the program, a fake in tests).

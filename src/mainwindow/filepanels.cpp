@@ -6,6 +6,8 @@
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "files/fileserver.h"
+#include "files/ui/editfrm.h"
+#include "filetabrules.h"
 #include "mainstate.h"
 #include "panel.h"
 
@@ -178,6 +180,16 @@ void TFilePanels::SetPanelDir(const QString &PanelName, const QString &Dir) {
             SetPanelDir(kKinds[i], Dir);
 }
 
+QTreeWidget *TFilePanels::List(TPanelKind Panel) const { return IndexOf(Panel) < 0 ? nullptr : Entry(Panel).List; }
+
+TPanelKind TFilePanels::ShownSourceKind() const {
+    QWidget *page = FW.PageCtrlSrc ? FW.PageCtrlSrc->currentWidget() : nullptr;
+    for (const TEntry &e : FEntries)
+        if (page && e.Kind != TPanelKind::FTP && e.Tab == page)
+            return e.Kind;
+    return TPanelKind::Other;
+}
+
 TCategoryDirs TFilePanels::CategoryDirs(const QString &FTPRoot) const {
     return {FTPRoot,
             Dir(TPanelKind::VT),
@@ -336,6 +348,8 @@ void TFilePanels::ShowRows(TEntry &E, const TListRows &Rows) {
     QTreeWidget *l = E.List;
     if (!l)
         return;
+    const bool was = FFilling;
+    FFilling = true;
     l->clear();
     QList<QTreeWidgetItem *> items;
     items.reserve(Rows.size());
@@ -351,6 +365,7 @@ void TFilePanels::ShowRows(TEntry &E, const TListRows &Rows) {
         items.append(it);
     }
     l->addTopLevelItems(items);
+    FFilling = was;
 }
 
 void TFilePanels::ApplyListing(TEntry &E, const TLoadDirResult &R) {
@@ -393,14 +408,14 @@ void TFilePanels::ListFTPSelectItem() {
     if (!e.List)
         return;
     e.List->setToolTip(ListHintOf(e));
-    if (FHost.ActiveControl() == e.List)
+    if (!FFilling && FHost.ActiveControl() == e.List)
         FHost.FieldEnter(e.List);
 }
 
 void TFilePanels::ListTrackSelectItem(QObject *Sender) {
     TEntry *e = EntryOf(Sender);
     // Only the folder list that has the focus; another keeps its hint.
-    if (!e || e->Kind == TPanelKind::FTP || FHost.ActiveControl() != e->List)
+    if (!e || e->Kind == TPanelKind::FTP || FHost.ActiveControl() != e->List || FFilling)
         return;
     e->List->setToolTip(ListHintOf(*e));
     FHost.FieldEnter(e->List);
@@ -424,10 +439,13 @@ void TFilePanels::ListFTPDblClick(QObject *Sender) {
         });
         return;
     }
-    const QString path = e.Dir + QLatin1Char('/') + name;
+    const QString path = JoinServerPath(e.Dir, name);
     if (img != ImgPlaylist) {
-        // Pre-listening and the text editor are not here yet: say so rather
-        // than do nothing.
+        if (img != ImgSong && IsEditableFile(name)) {
+            EditRemoteFile(path, name);
+            return;
+        }
+        // Pre-listening is not here yet: say so rather than do nothing.
         QApplication::beep();
         return;
     }
@@ -535,7 +553,29 @@ void TFilePanels::PopFTPPopup() {
         for (const char *a : assign)
             set(a, sel.isEmpty());
     }
-    set("FTPEdit1", sel.size() == 1 && FileImageIndex(sel.first()->text(0)) == ImgTextFile);
+    set("FTPEdit1", sel.size() == 1 && !IsFolderRow(sel.first()) && IsEditableFile(sel.first()->text(0)));
+
+    // The hints the voice guide reads while an item is highlighted.
+    TFtpHintTerms terms;
+    terms.Selected = int(sel.size());
+    if (sel.size() == 1)
+        terms.N = sel.first()->text(0);
+    terms.F = sel.size() == 1 && RowImage(sel.first()) == ImgFolderOpen ? terms.N : e.Dir;
+    terms.PlaylistName = playlistOpen ? FHost.DriveFileName(FHost.OpenPlaylistPath()) : QString();
+    const int plRow = FHost.PlayListSelectedRow();
+    terms.PlayListRow = plRow >= 0 ? FHost.PlayListRowCaption(plRow) : QString();
+    const auto hints = FtpMenuHints(terms, [m](const QString &Name) {
+        for (QAction *a : m->actions())
+            if (a->objectName() == Name)
+                return a->isEnabled();
+        return false;
+    });
+    for (const auto &h : hints)
+        for (QAction *a : m->actions())
+            if (a->objectName() == h.first) {
+                a->setToolTip(h.second);
+                a->setStatusTip(h.second);
+            }
 }
 
 QMenu *TFilePanels::MenuOf(QTreeWidget *List) const {

@@ -101,6 +101,10 @@ public:
     // One of the seven folder lists (not the file tab's list).
     bool IsSourceList(const QObject *List) const;
     TTrackCalls &TrackCalls() { return FCalls; }
+    // The list of a panel (nullptr for Other).
+    QTreeWidget *List(TPanelKind Panel) const;
+    // The source page on view (Other on the RadioBoss page or none).
+    TPanelKind ShownSourceKind() const;
 
     using TDone = std::function<void(bool Ok)>;
     // Lists Dir into one of the eight lists in the background (Dir: empty,
@@ -161,4 +165,8 @@ private:
     TDirLister FLister;
     TTrackCalls FCalls;
     int FPending = 0;
+    // Rows are being replaced: the selection that goes with them is no
+    // choice of the user and is not announced (it would cut off what an
+    // action just said).
+    bool FFilling = false;
 };

@@ -9,6 +9,7 @@
 #include "files/fileserver.h"
 #include "files/rootmapping.h"
 #include "filepanels.h"
+#include "filetabactions.h"
 #include "mainstate.h"
 #include "panel.h"
 #include "statusbar.h"
@@ -101,6 +102,9 @@ void TMainForm::InstallFilePanels() {
     FFilePanelsHost = std::make_unique<TMainFilePanelsHost>(*this);
     FFilePanels = std::make_unique<TFilePanels>(*FFilePanelsHost, w);
     FFilePanels->RegisterHandlers(FHandlerTable);
+    // The file operations of the file tab live beside the panels (owned by them).
+    auto *ops = new TFileTabActions(*FFilePanelsHost, *FFilePanels, FFilePanels.get());
+    ops->RegisterHandlers(FHandlerTable);
     FTransferView = std::make_unique<TWindowTransferView>(*this);
     MainFileServer().SetProgressView(FTransferView.get());
 }

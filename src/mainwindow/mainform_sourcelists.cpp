@@ -7,6 +7,7 @@
 #include "core/texts/texts.h"
 #include "filepanels.h"
 #include "files/listrows.h"
+#include "files/ui/editfrm.h"
 #include "mainstate.h"
 #include "panel.h"
 #include "sourcelists.h"
@@ -90,6 +91,7 @@ void TMainForm::InstallSourceLists() {
     lists->RegisterHandlers(FHandlerTable);
 
     TTrackCalls &calls = FilePanels().TrackCalls();
+    // The remote text editor on the main session, as the file tab opens it.
     calls.PlayTrk = [this](const QString &File, bool IsStream) { return PlayTrk(File, IsStream); };
     calls.EditRemoteFile = [this](const QString &Path, const QString &Name) { EditRemoteFile(Path, Name); };
     calls.TagsLoad = [this] { TagsLoad(); };
@@ -97,4 +99,8 @@ void TMainForm::InstallSourceLists() {
 
     SetHandler(QStringLiteral("ChkBossLocalClick"), [this] { ChkBossLocalClick(*this); });
     SetHandler(QStringLiteral("PnlTopSpeakClick"), [this] { PnlTopSpeakClick(*this); });
+}
+
+void TMainForm::EditRemoteFile(const QString &RemotePath, const QString &FileName) {
+    ::EditRemoteFile(RemotePath, FileName, nullptr, this);
 }

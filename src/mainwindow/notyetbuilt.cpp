@@ -17,8 +17,7 @@ void TMainForm::ShowMsgForm() {}
 // Tag reading: what the playlist routines call of it
 bool TMainForm::TrkGetInfo(const QString &, QString &, int &, const QString &) { return false; }
 
-// Pre-listening (the player's routine, still inert), the remote text editor
-// and the cue and tag editor: what the source lists call of them
+// Pre-listening (the player's routine, still inert) and the cue and tag
+// editor: what the source lists call of them
 bool TMainForm::PlayTrk(const QString &FileName, bool IsStream) { return ::PlayTrk(FileName, IsStream); }
-void TMainForm::EditRemoteFile(const QString &, const QString &) {}
 void TMainForm::TagsLoad() {}

@@ -8,13 +8,6 @@
 
 const QStringList &NotYetBuiltHandlers() {
     static const QStringList names = {
-        // File-server tab: the file operations
-        QStringLiteral("FTPMkDir1Execute"),
-        QStringLiteral("FTPRenDir1Execute"),
-        QStringLiteral("FTPDel1Execute"),
-        QStringLiteral("FTPUpload1Execute"),
-        QStringLiteral("FTPDnLoad1Execute"),
-        QStringLiteral("FTPEdit1Execute"),
         // Song search
         QStringLiteral("EdSongSearchKeyPress"),
         QStringLiteral("RBSongSearchModeClick"),

@@ -1,6 +1,7 @@
 #include "widgetdialogs.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -56,4 +57,22 @@ bool TWidgetDialogs::InputQuery(const QString &Caption, const QString &Prompt, Q
     if (ok)
         Value = v;
     return ok;
+}
+
+bool TWidgetDialogs::SaveFileDlg(const QString &Title, QString &FileName) {
+    // The caller asks about an existing file itself (with its own spoken question).
+    const QString f = QFileDialog::getSaveFileName(QApplication::activeWindow(), Title, FileName, QString(), nullptr,
+                                                   QFileDialog::DontConfirmOverwrite);
+    if (f.isEmpty())
+        return false;
+    FileName = f;
+    return true;
+}
+
+bool TWidgetDialogs::OpenFileDlg(const QString &Title, QString &FileName) {
+    const QString f = QFileDialog::getOpenFileName(QApplication::activeWindow(), Title, FileName);
+    if (f.isEmpty())
+        return false;
+    FileName = f;
+    return true;
 }

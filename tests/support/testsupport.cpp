@@ -39,7 +39,7 @@ void TProgramDir::WriteText(const QString &Name, const QString &Text) const {
 
 TModalResult TScriptedDialogs::MessageDlg(const QString &Caption, const QString &Text, TMsgDlgType Type,
                                           TMsgDlgButtons Buttons, TMsgDlgBtn Default) {
-    Questions.append({Caption, Text, Type, Buttons});
+    Questions.append({Caption, Text, Type, Buttons, Default});
     if (!Answers.isEmpty())
         return Answers.takeFirst();
     switch (Default) {
@@ -50,12 +50,24 @@ TModalResult TScriptedDialogs::MessageDlg(const QString &Caption, const QString 
     }
 }
 
-bool TScriptedDialogs::InputQuery(const QString &, const QString &, QString &Value) {
+bool TScriptedDialogs::InputQuery(const QString &Caption, const QString &Prompt, QString &Value) {
+    Inputs.append({Caption, Prompt});
     if (InputAnswers.isEmpty())
         return false;
     Value = InputAnswers.takeFirst();
     return true;
 }
+
+bool TScriptedDialogs::SaveFileDlg(const QString &Title, QString &FileName) {
+    FileDialogs.append({Title, FileName});
+    const QString a = FileAnswers.isEmpty() ? QString() : FileAnswers.takeFirst();
+    if (a.isEmpty())
+        return false;
+    FileName = a;
+    return true;
+}
+
+bool TScriptedDialogs::OpenFileDlg(const QString &Title, QString &FileName) { return SaveFileDlg(Title, FileName); }
 
 void TProgramDir::InstallLanguageFiles() const {
     const QString from = QStringLiteral(KV_TEST_SOURCE_DIR) + QStringLiteral("/data/Language");

@@ -51,15 +51,19 @@ public:
         QString Caption, Text;
         TMsgDlgType Type;
         TMsgDlgButtons Buttons;
+        TMsgDlgBtn Default;
     };
     TScriptedDialogs() { SetDialogService(this); }
     ~TScriptedDialogs() override { SetDialogService(nullptr); }
     TModalResult MessageDlg(const QString &Caption, const QString &Text, TMsgDlgType Type, TMsgDlgButtons Buttons,
                             TMsgDlgBtn Default) override;
     bool InputQuery(const QString &Caption, const QString &Prompt, QString &Value) override;
+    bool SaveFileDlg(const QString &Title, QString &FileName) override;
+    bool OpenFileDlg(const QString &Title, QString &FileName) override;
 
     QList<TModalResult> Answers;   // taken from the front; empty: the default button
     QList<QString> InputAnswers;   // taken from the front; empty: Cancel
+    QList<QString> FileAnswers;    // file choosers, from the front; empty or "": Cancel
     QList<Asked> Questions;
     // Modal windows asked for by name; only those in RunModals are shown
     // (the others answer "not OK" at once, so no test waits on a window).
@@ -68,6 +72,8 @@ public:
         return RunModals.contains(Name) ? Exec() : false;
     }
     QStringList Modals, RunModals;
+    // Input boxes and file choosers as asked: title, prompt or proposed name.
+    QList<QPair<QString, QString>> Inputs, FileDialogs;
 };
 
 // The test rig: tools/test exports these. Rig() returns an empty value when a

@@ -1,0 +1,76 @@
+#pragma once
+// The small modal editor for text files on the station's file server (cue
+// sheets, tag files, lists): the file is downloaded into a private temporary
+// file, edited here in its own encoding, and uploaded again when saved. The
+// line under the caret is read aloud, and unsaved changes are asked about.
+
+#include "editstate.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class TFileServer;
+
+class TEditForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TEditForm(QWidget *Parent = nullptr);
+
+    bool LoadFromTemp();
+    bool SaveToTemp();
+    // The caption of the chosen encoding ("" with none).
+    QString EncodingName() const;
+    bool NeedsUpload() const { return FState.NeedsUpload; }
+
+    void SetTempPath(const QString &Path) { FState.TempPath = Path; }
+    QString TempPath() const { return FState.TempPath; }
+    bool Modified() const { return FState.Modified; }
+    void SetModified(bool On) { FState.Modified = On; }
+    void SetNeedsUpload(bool On) { FState.NeedsUpload = On; }
+    // The caret's line becomes the one announced last (nothing is said).
+    void RememberCaretLine();
+    const TEditState &State() const { return FState; }
+
+    QPlainTextEdit *Memo() const { return FMemo; }
+    QComboBox *CboEnc() const { return FCboEnc; }
+    QPushButton *BtnSave() const { return FBtnSave; }
+    QPushButton *BtnSpeak() const { return FBtnSpeak; }
+    QPushButton *BtnClose() const { return FBtnClose; }
+
+    // Closing asks about unsaved changes; Cancel keeps the window open.
+    void reject() override;
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
+private:
+    void SaveClick();
+    void SpeakClick();
+    void EncodingChanged();
+    void AnnounceCaretLine();
+    // True when the window may close (after the question where one is due).
+    bool CanClose();
+    int CaretLine() const;
+
+    QPlainTextEdit *FMemo = nullptr;
+    QFrame *FPanel = nullptr;
+    QLabel *FLblEnc = nullptr;
+    QComboBox *FCboEnc = nullptr;
+    QPushButton *FBtnSave = nullptr, *FBtnSpeak = nullptr, *FBtnClose = nullptr;
+    TEditState FState;
+    bool FLoading = false;
+};
+
+// What came of an edit.
+enum class TEditOutcome { LoadFailed, NotSaved, Uploaded, Busy };
+
+// Downloads RemotePath into a private temporary file, edits it modally and
+// uploads it when the user saved. FileName is the name shown (its extension
+// names the temporary file). A failed upload opens the editor again with the
+// text, so nothing typed is lost. Server: the main session when null.
+TEditOutcome EditRemoteFile(const QString &RemotePath, const QString &FileName, TFileServer *Server = nullptr,
+                            QWidget *Parent = nullptr);
