@@ -91,7 +91,6 @@ void TMainForm::InstallSourceLists() {
     lists->RegisterHandlers(FHandlerTable);
 
     TTrackCalls &calls = FilePanels().TrackCalls();
-    // The remote text editor on the main session, as the file tab opens it.
     calls.PlayTrk = [this](const QString &File, bool IsStream) { return PlayTrk(File, IsStream); };
     calls.EditRemoteFile = [this](const QString &Path, const QString &Name) { EditRemoteFile(Path, Name); };
     calls.TagsLoad = [this] { TagsLoad(); };
