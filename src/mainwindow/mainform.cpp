@@ -10,6 +10,8 @@
 #include "platform/appdirs.h"
 #include "files/fileserver.h"
 #include "filepanels.h"
+#include "filesearch.h"
+#include "songsearch.h"
 #include "mainstate.h"
 #include "styles.h"
 
@@ -28,6 +30,7 @@ TMainForm::TMainForm(QWidget *Parent) : QMainWindow(Parent) {
     SetTransLayerSource([] { return BackendKindNames[ActiveKind()]; }, [] { return LaunchpadOn(); });
     CreateControls();
     InstallFilePanels();
+    InstallSongSearch();
     InstallPlaylistHandlers();
     FPresets = new TPresetTree(this);
     FPresets->Install();

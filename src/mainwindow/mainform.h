@@ -52,6 +52,10 @@ class QTreeWidgetItem;
 struct TApiMark;
 class TOnAirRefresh;
 class TPresetTree;
+class TFileSearch;
+class TSongSearch;
+class IFileSearchHost;
+class ISongSearchHost;
 
 struct TWaveForm {
     int Top = 0, Bot = 0;
@@ -302,6 +306,11 @@ public:
     // folders, listings and handlers live in this one object.
     TFilePanels &FilePanels();
     QString PanelDir(TPanelKind Panel) const;
+    // The file search and the song search below the song list (concern objects).
+    TFileSearch &FileSearch();
+    TSongSearch &SongSearch();
+    // Ctrl+F opens or closes the search panel; Esc stops a running file search.
+    bool SongSearchShortCut(int Key, Qt::KeyboardModifiers Modifiers);
     // Playlists, sending, cue mark
     // Playlist files in the editor. LoadPlaylistFile: Index -1 opens the file,
     // Index >= 0 inserts its entries there; true when a row was added.
@@ -369,6 +378,7 @@ protected:
 private:
     void CreateControls();
     void InstallFilePanels();
+    void InstallSongSearch();
     void EnsureSettingsMenuItem();
     void InstallFocusSpeech();
     bool eventFilter(QObject *Watched, QEvent *Event) override;
@@ -379,6 +389,10 @@ private:
     std::unique_ptr<IFilePanelsHost> FFilePanelsHost;
     std::unique_ptr<TFilePanels> FFilePanels;
     std::unique_ptr<ITransferProgressView> FTransferView;
+    std::unique_ptr<IFileSearchHost> FFileSearchHost;
+    std::unique_ptr<TFileSearch> FFileSearch;
+    std::unique_ptr<ISongSearchHost> FSongSearchHost;
+    std::unique_ptr<TSongSearch> FSongSearch;
     TOnAirRefresh *FOnAirFeed = nullptr;
     quint64 FTickCount = 0;
     TAlarmState FAlarm;

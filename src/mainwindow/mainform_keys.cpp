@@ -34,6 +34,8 @@ void TMainForm::InstallShortCuts() { qApp->installEventFilter(new TShortCutFilte
 bool TMainForm::FormShortCut(int Key, Qt::KeyboardModifiers Modifiers) {
     const bool alt = Modifiers.testFlag(Qt::AltModifier);
     const bool ctrl = Modifiers.testFlag(Qt::ControlModifier);
+    if (SongSearchShortCut(Key, Modifiers))
+        return true;
     if (!alt && !ctrl)
         return false;
     if (CueMarkShortCut(Key, alt, ctrl))

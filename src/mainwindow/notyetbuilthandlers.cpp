@@ -40,9 +40,6 @@ const QStringList &NotYetBuiltHandlers() {
         QStringLiteral("OnAirListDragDrop"),
         QStringLiteral("OnAirListDragOver"),
         QStringLiteral("OnAirListSelectItem"),
-        // Song search
-        QStringLiteral("EdSongSearchKeyPress"),
-        QStringLiteral("RBSongSearchModeClick"),
         // Tags panel and cue editor
         QStringLiteral("TagsNav"),
         QStringLiteral("TagsTrimVT1Execute"),
