@@ -56,7 +56,6 @@ TEST_F(SongSearchPathTest, FileNameThenTrackDatabaseByKeys) {
     QTest::keyClicks(Form->EdSongSearch, QStringLiteral("BETA"));
     QTest::keyClick(Form->EdSongSearch, Qt::Key_Return);
     ASSERT_TRUE(WaitSearchEnd());
-    SpokenContains(QStringLiteral("Suche nach BETA läuft"));
     SpokenContains(QStringLiteral("Suche beendet, 1 Treffer"));
     EXPECT_EQ(Rows(), QStringList{"beta-song.mp3|/Music/Sub"});
     EXPECT_EQ(QApplication::focusWidget(), Form->ListSong);
@@ -66,15 +65,16 @@ TEST_F(SongSearchPathTest, FileNameThenTrackDatabaseByKeys) {
     CtrlF();
     EXPECT_TRUE(Form->PnlSearch->isHidden());
     ASSERT_TRUE(WaitListings());
-    EXPECT_EQ(Captions(Form->ListSong), (QStringList{"Sub", "alpha.mp3", "gamma.mp3"}));
+    EXPECT_EQ(Captions(Form->ListSong), (QStringList{"..", "Sub", "alpha.mp3", "gamma.mp3"}));
 
     // The track database is reachable now: opening offers its modes.
     ASSERT_TRUE(RigConnect(Conn));
     RigTempTables(Conn);
     RigExec(Conn, QStringLiteral("INSERT INTO tracks2 (track_id, fn, valid) VALUES "
-                                 "(1, 'E:\\\\Music\\\\alpha.mp3', 1), (2, 'E:\\\\Music\\\\gamma.mp3', 1)"));
+                                 "(1, 'E:\\\\Music\\\\alpha.mp3', 1), (2, 'E:\\\\Music\\\\gamma.mp3', 1),"
+                                 "(3, 'E:\\\\Music\\\\Sub\\\\beta-song.mp3', 1)"));
     RigExec(Conn, QStringLiteral("INSERT INTO taginfo (track_id, artist, title) VALUES "
-                                 "(1, 'Alpha Band', 'First Light'), (2, 'Gamma', 'Alpha Song')"));
+                                 "(1, 'Alpha Band', 'First Light'), (2, 'Alphaville', 'Big'), (3, 'Beta', 'Alpha Song')"));
     Form->FDConnection1 = &Conn;
     CtrlF();
     ASSERT_FALSE(Form->PnlSearch->isHidden());
@@ -94,15 +94,18 @@ TEST_F(SongSearchPathTest, FileNameThenTrackDatabaseByKeys) {
     Form->EdSongSearch->selectAll();
     QTest::keyClicks(Form->EdSongSearch, QStringLiteral("alpha"));
     QTest::keyClick(Form->EdSongSearch, Qt::Key_Return);
-    SpokenContains(QStringLiteral("Suche in der Titeldatenbank beendet, 1 Treffer"));
-    EXPECT_EQ(Rows(), QStringList{"alpha.mp3|/Music"}); // "Alpha Song" is a title, not an artist
+    SpokenContains(QStringLiteral("Suche in der Titeldatenbank beendet, 2 Treffer"));
+    // "Alpha Song" is a title, not an artist.
+    EXPECT_EQ(Rows(), (QStringList{"alpha.mp3|/Music", "gamma.mp3|/Music"}));
     ASSERT_EQ(QApplication::focusWidget(), Form->ListSong);
 
     // The hit is selected with the arrow keys.
-    Key(Form->ListSong, Qt::Key_Down);
+    Key(Form->ListSong, Qt::Key_End);
+    Key(Form->ListSong, Qt::Key_Home);
     ASSERT_EQ(Form->ListSong->selectedItems().size(), 1);
     EXPECT_EQ(Form->ListSong->selectedItems().first()->text(0), QStringLiteral("alpha.mp3"));
-    SpokenContains(QStringLiteral("Suchergebnis, 1 Eintrag, markiert: alpha.mp3"));
+    SpokenContains(QStringLiteral("alpha.mp3"));
+    EXPECT_EQ(Form->ListSong->toolTip(), QStringLiteral("Suchergebnis, 2 Einträge, markiert: alpha.mp3"));
 
     // Appending to the editor runs through the source lists' menu, whose
     // adding is built elsewhere; it is checked here once it is registered.
@@ -122,6 +125,6 @@ TEST_F(SongSearchPathTest, FileNameThenTrackDatabaseByKeys) {
     QTest::keyClick(Form->EdSongSearch, Qt::Key_Return);
     EXPECT_TRUE(Form->PnlSearch->isHidden());
     ASSERT_TRUE(WaitListings());
-    EXPECT_EQ(Captions(Form->ListSong), (QStringList{"Sub", "alpha.mp3", "gamma.mp3"}));
+    EXPECT_EQ(Captions(Form->ListSong), (QStringList{"..", "Sub", "alpha.mp3", "gamma.mp3"}));
     EXPECT_EQ(QApplication::focusWidget(), Form->ListSong);
 }

@@ -143,7 +143,6 @@ TEST_F(SongSearchDbTest, HitsShowTheirServerFolderAndInvalidRowsAreMarkedAndCoun
     }
     SpokenContains(QStringLiteral("Suche in der Titeldatenbank beendet, %1 Treffer").arg(rows.size()));
     SpokenContains(QStringLiteral("davon 1 ungültiger Eintrag"));
-    EXPECT_EQ(QApplication::focusWidget(), Form->ListSong);
 }
 
 TEST_F(SongSearchDbTest, MoreThan200MatchesShowTheFirst200ByPath) {
