@@ -646,8 +646,11 @@ void TFilePanels::ListShownSourcePage() {
     if (!FW.PageCtrlSrc)
         return;
     QWidget *page = FW.PageCtrlSrc->currentWidget();
+    // The song list keeps its search results while the search panel is shown.
+    const bool searching = FW.SearchBar && !FW.SearchBar->isHidden();
     for (TEntry &e : FEntries)
-        if (e.Kind != TPanelKind::FTP && e.Tab == page && !e.Dir.isEmpty() && ItemCountNoUp(e.Rows) == 0)
+        if (e.Kind != TPanelKind::FTP && e.Tab == page && !e.Dir.isEmpty() && ItemCountNoUp(e.Rows) == 0 &&
+            !(searching && e.Kind == TPanelKind::Song))
             FTPLoadDir(e.Dir, e.List); // filled on first view
 }
 

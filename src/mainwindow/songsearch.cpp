@@ -216,6 +216,9 @@ void TSongSearch::DBSongSearch(const QString &Text) {
         return;
     }
     QTreeWidget *list = FW.ListSong;
+    // A file search still filling the list would mix its hits in.
+    if (FFiles.Running())
+        FFiles.Cancel();
     FHost.SongListTakenBySearch();
     list->clear();
     if (FW.EdSongSearch)
@@ -253,15 +256,17 @@ void TSongSearch::DBSongSearch(const QString &Text) {
     list->addTopLevelItems(items);
     const int n = list->topLevelItemCount();
     list->setToolTip(TrCount(n, QStringLiteral("PCS-Song-SLst-Hnt"), {n, int(list->selectedItems().size())}));
-    StatusAdd(TransLang(QStringLiteral("PCS-Song-Srch-End-DB"), {n}), true);
-    if (invalid > 0)
-        StatusAdd(TrCount(invalid, QStringLiteral("PCS-Song-Srch-Invalid"), {invalid}), true);
+    // The focus moves first: its announcement starts a new message, which
+    // would cut off the result if it came after it.
     if (n == 0) {
         if (PanelShown() && FW.EdSongSearch)
             FW.EdSongSearch->setFocus();
     } else {
         list->setFocus();
     }
+    StatusAdd(TransLang(QStringLiteral("PCS-Song-Srch-End-DB"), {n}), true);
+    if (invalid > 0)
+        StatusAdd(TrCount(invalid, QStringLiteral("PCS-Song-Srch-Invalid"), {invalid}), true);
 }
 
 void TSongSearch::TogglePanel() {

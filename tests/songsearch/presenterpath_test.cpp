@@ -98,6 +98,12 @@ TEST_F(SongSearchPathTest, FileNameThenTrackDatabaseByKeys) {
     // "Alpha Song" is a title, not an artist.
     EXPECT_EQ(Rows(), (QStringList{"alpha.mp3|/Music", "gamma.mp3|/Music"}));
     ASSERT_EQ(QApplication::focusWidget(), Form->ListSong);
+    // Another source page and back: the results stay.
+    ClickTab(Form->PageCtrlSrc, Form->TabVT);
+    ClickTab(Form->PageCtrlSrc, Form->TabSong);
+    ASSERT_TRUE(WaitListings());
+    EXPECT_EQ(Rows(), (QStringList{"alpha.mp3|/Music", "gamma.mp3|/Music"}));
+    Form->ListSong->setFocus();
 
     // The hit is selected with the arrow keys.
     Key(Form->ListSong, Qt::Key_End);

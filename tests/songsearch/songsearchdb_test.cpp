@@ -85,6 +85,29 @@ protected:
 };
 } // namespace
 
+TEST(SongSearchSqlTest, SearchWordsAndTheCutoffAreBoundNeverPartOfTheStatement) {
+    const char *const words[] = {"%", "_", "'", "\"", "\\", "!", "x' OR '1'='1"};
+    for (const QString &mode : SongSearchModes()) {
+        if (mode == QLatin1String("File")) {
+            EXPECT_TRUE(SongSearchSql(mode, QStringLiteral("a"), false, QString()).IsEmpty());
+            continue;
+        }
+        for (const char *w : words) {
+            SCOPED_TRACE(mode.toStdString() + " / " + w);
+            const QString word = QString::fromUtf8(w);
+            const TSQLText sql = SongSearchSql(mode, word, true, QStringLiteral("2026-05-03 12:00:00"));
+            EXPECT_FALSE(sql.Text.contains(QStringLiteral("2026")));
+            EXPECT_TRUE(sql.Text.contains(QStringLiteral(" ESCAPE '!'")));
+            EXPECT_TRUE(sql.Values.contains(QVariant(QStringLiteral("2026-05-03 12:00:00"))));
+            const QString first = word.split(QLatin1Char(' ')).first();
+            EXPECT_TRUE(sql.Values.contains(QVariant(QLatin1Char('%') + SQLLikeEscape(first) + QLatin1Char('%'))));
+            // The statement has the same text as for a harmless word with as many parts.
+            const QString same = word.contains(QLatin1Char(' ')) ? QStringLiteral("a b c") : QStringLiteral("zz");
+            EXPECT_EQ(sql.Text, SongSearchSql(mode, same, true, QStringLiteral("2000-01-01 00:00:00")).Text);
+        }
+    }
+}
+
 TEST_F(SongSearchDbTest, EachModeFindsItsRowsAndSqlSpecialWordsAreLiteral) {
     KV_REQUIRE_RIG("KV_MYSQL_HOST");
     ASSERT_TRUE(ConnectDb());
