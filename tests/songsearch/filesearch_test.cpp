@@ -102,8 +102,7 @@ TEST_F(FileSearchTest, LocalFolderThatCannotBeReadIsToldAndAMissingStartFolderEn
     Form->PnlSearch->setVisible(true);
     Search(QStringLiteral("/Nope"), QStringLiteral("song"));
     EXPECT_TRUE(Rows().isEmpty());
-    SpokenContains(QStringLiteral("Suche beendet, 0 Treffer"));
-    SpokenContains(QStringLiteral("Ordner /Nope nicht lesbar"));
+    SpokenAll({QStringLiteral("Suche beendet, 0 Treffer"), QStringLiteral("Ordner /Nope nicht lesbar")});
     EXPECT_EQ(QApplication::focusWidget(), Form->EdSongSearch);
 }
 
@@ -114,8 +113,8 @@ TEST_F(FileSearchTest, FtpFolderThatCannotBeEnteredEndsTheSearchAndSaysWhere) {
     MakeLockedFolder(QStringLiteral("/Lock/Locked"));
     Search(QStringLiteral("/Lock"), QStringLiteral("song"));
     EXPECT_EQ(Rows(), QStringList{"song-1.mp3|" + Folder("/Lock")});
-    SpokenContains(QStringLiteral("Suche beendet, 1 Treffer"));
-    SpokenContains(QStringLiteral("Ordner ") + Folder("/Lock/Locked") + QStringLiteral(" nicht lesbar, die Suche endete dort"));
+    SpokenAll({QStringLiteral("Suche beendet, 1 Treffer"),
+               QStringLiteral("Ordner ") + Folder("/Lock/Locked") + QStringLiteral(" nicht lesbar, die Suche endete dort")});
 }
 
 TEST_F(FileSearchTest, SftpFolderThatCannotBeReadIsSkippedAndNamed) {
@@ -126,8 +125,8 @@ TEST_F(FileSearchTest, SftpFolderThatCannotBeReadIsSkippedAndNamed) {
     MakeLockedFolder(QStringLiteral("/Lock/Locked"));
     Search(QStringLiteral("/Lock"), QStringLiteral("song"));
     EXPECT_EQ(Rows(), (QStringList{"song-1.mp3|" + Folder("/Lock"), "song-3.mp3|" + Folder("/Lock/Open")}));
-    SpokenContains(QStringLiteral("Suche beendet, 2 Treffer"));
-    SpokenContains(QStringLiteral("Ordner ") + Folder("/Lock/Locked") + QStringLiteral(" nicht lesbar, übersprungen"));
+    SpokenAll({QStringLiteral("Suche beendet, 2 Treffer"),
+               QStringLiteral("Ordner ") + Folder("/Lock/Locked") + QStringLiteral(" nicht lesbar, übersprungen")});
 }
 
 // Esc stops a search whose hits are still on their way; a search started at

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QTreeWidget>
+#include <algorithm>
 
 class SearchFormTest : public PanelFormTest {
 protected:
@@ -30,6 +31,25 @@ protected:
         const QStringList t = Voice->Texts;
         Voice->Texts.clear();
         return t;
+    }
+    // Waits until every part was spoken (texts spoken together are checked together).
+    bool SpokenAll(const QStringList &Parts) {
+        QStringList seen;
+        auto missing = [&] {
+            QStringList m;
+            for (const QString &p : Parts)
+                if (!std::any_of(seen.begin(), seen.end(), [&](const QString &t) { return t.contains(p); }))
+                    m << p;
+            return m;
+        };
+        const bool ok = WaitFor([&] {
+            seen += TakeSpoken();
+            return missing().isEmpty();
+        }, 5000);
+        if (!ok)
+            ADD_FAILURE() << "not spoken: " << missing().join(" / ").toStdString()
+                          << "\nspoken: " << seen.join(" / ").toStdString();
+        return ok;
     }
     bool WaitSearchEnd() { return WaitFor([this] { return !Form->FileSearch().Running(); }); }
 };

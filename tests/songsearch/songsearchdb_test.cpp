@@ -164,8 +164,8 @@ TEST_F(SongSearchDbTest, HitsShowTheirServerFolderAndInvalidRowsAreMarkedAndCoun
         const QTreeWidgetItem *it = Form->ListSong->topLevelItem(i);
         EXPECT_EQ(RowImage(it), it->text(0) == QLatin1String("broken.mp3") ? ImgSongInvalid : ImgSong) << it->text(0).toStdString();
     }
-    SpokenContains(QStringLiteral("Suche in der Titeldatenbank beendet, %1 Treffer").arg(rows.size()));
-    SpokenContains(QStringLiteral("davon 1 ungültiger Eintrag"));
+    SpokenAll({QStringLiteral("Suche in der Titeldatenbank beendet, %1 Treffer").arg(rows.size()),
+               QStringLiteral("davon 1 ungültiger Eintrag")});
 }
 
 TEST_F(SongSearchDbTest, MoreThan200MatchesShowTheFirst200ByPath) {
