@@ -193,3 +193,22 @@ TEST_F(FileSearchTest, CancelThenSearchAgainAtOnceShowsOnlyTheNewSearchsHits) {
     SpokenContains(QStringLiteral("Suche beendet, 2 Treffer"));
     fs.SetHitGateForTests(nullptr);
 }
+
+// The worker's own session never asks about host keys: the main session asks
+// first. After No, the search says that nothing was searched.
+TEST_F(FileSearchTest, SftpHostNotYetKnownIsAskedByTheMainSessionFirst) {
+    KV_REQUIRE_RIG("KV_SFTP_PORT");
+    ASSERT_TRUE(UseSftpStation());
+    PutFile(QStringLiteral("/Music/song-b.mp3"), "b");
+    Dir.WriteText(QStringLiteral("sftp_known_hosts"), QString());
+    Dialogs.Answers = {mrNo};
+    Search(QStringLiteral("/Music"), QStringLiteral("song"));
+    EXPECT_EQ(Dialogs.Questions.size(), 1);
+    EXPECT_TRUE(Rows().isEmpty());
+    SpokenAll({QStringLiteral("Suche beendet, 0 Treffer"), QStringLiteral("Keine Verbindung zum Dateiserver")});
+
+    Dialogs.Answers = {mrYes};
+    Search(QStringLiteral("/Music"), QStringLiteral("song"));
+    EXPECT_EQ(Dialogs.Questions.size(), 2);
+    EXPECT_EQ(Rows(), QStringList{"song-b.mp3|" + Folder("/Music")});
+}
