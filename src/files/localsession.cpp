@@ -111,6 +111,10 @@ bool TLocalSession::List(const QString &Dir, TRemoteEntries &Entries) {
     QDir d(l);
     if (!d.exists())
         return Fail(QStringLiteral("folder not found: ") + Dir);
+    // Qt lists a folder it may not read as empty: say so instead.
+    const QFileInfo di(l);
+    if (!di.isReadable() || !di.isExecutable())
+        return Fail(QStringLiteral("folder not readable: ") + Dir);
     const QFileInfoList infos =
         d.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo &fi : infos) {

@@ -339,6 +339,11 @@ void TFilePanels::FTPLoadDir(const QString &Dir, QTreeWidget *List, TDone Done) 
     });
 }
 
+void TFilePanels::DropListing(QTreeWidget *List) {
+    if (TEntry *e = EntryOf(List))
+        ++e->Gen;
+}
+
 void TFilePanels::ShowFtpFolder(const QString &ServerDir, TDone Done) {
     FTPLoadDir(ServerDir, Entry(TPanelKind::FTP).List, std::move(Done));
 }
@@ -391,6 +396,13 @@ void TFilePanels::MarkPanelDirMissing(TEntry &E) {
 QString TFilePanels::ListHintOf(const TEntry &E) const {
     const QList<QTreeWidgetItem *> sel = Selected(E.List);
     const bool search = E.Kind == TPanelKind::Song && FW.SearchBar && !FW.SearchBar->isHidden();
+    if (search && E.List) {
+        // The list may hold search results rather than the folder's rows.
+        TListRows shown;
+        for (int i = 0; i < E.List->topLevelItemCount(); ++i)
+            shown.append({E.List->topLevelItem(i)->text(0), RowImage(E.List->topLevelItem(i)), {}, {}});
+        return PanelListHint(E.Kind, shown, int(sel.size()), sel.size() == 1 ? sel.first()->text(0) : QString(), true);
+    }
     return PanelListHint(E.Kind, E.Rows, int(sel.size()), sel.size() == 1 ? sel.first()->text(0) : QString(), search);
 }
 
@@ -714,8 +726,11 @@ void TFilePanels::ListShownSourcePage() {
     if (!FW.PageCtrlSrc)
         return;
     QWidget *page = FW.PageCtrlSrc->currentWidget();
+    // The song list keeps its search results while the search panel is shown.
+    const bool searching = FW.SearchBar && !FW.SearchBar->isHidden();
     for (TEntry &e : FEntries)
-        if (e.Kind != TPanelKind::FTP && e.Tab == page && !e.Dir.isEmpty() && ItemCountNoUp(e.Rows) == 0)
+        if (e.Kind != TPanelKind::FTP && e.Tab == page && !e.Dir.isEmpty() && ItemCountNoUp(e.Rows) == 0 &&
+            !(searching && e.Kind == TPanelKind::Song))
             FTPLoadDir(e.Dir, e.List); // filled on first view
 }
 

@@ -113,6 +113,9 @@ public:
     void FTPLoadDir(const QString &Dir, QTreeWidget *List, TDone Done = {});
     // The file tab lists ServerDir.
     void ShowFtpFolder(const QString &ServerDir, TDone Done = {});
+    // A listing still on its way into List is dropped (the list now shows
+    // something else, such as search results).
+    void DropListing(QTreeWidget *List);
     // Listings started and not yet answered or dropped.
     int PendingListings() const { return FPending; }
 

@@ -219,6 +219,8 @@ bool TKeyControl::Run(TKeyAct Act, int Key, Qt::KeyboardModifiers Mods) {
     switch (Act) {
     case TKeyAct::PassOn: return false;
     case TKeyAct::StopRunning:
+        // A file search ends at once (its rows stay, its end is said).
+        f.SongSearchShortCut(Qt::Key_Escape, Qt::NoModifier);
         ::SearchRunning = false;
         ::AdminContinue = false;
         return true;
@@ -246,11 +248,7 @@ bool TKeyControl::Run(TKeyAct Act, int Key, Qt::KeyboardModifiers Mods) {
     case TKeyAct::TrackEdit: return RunName(QStringLiteral("TrkEdit1Execute"), Focus());
     case TKeyAct::FileEdit: return RunName(QStringLiteral("FTPEdit1Execute"), action("FTPEdit1"));
     case TKeyAct::SongSearchClose:
-        f.FilePanels().FTPLoadDir(f.PanelDir(TPanelKind::Song), f.ListSong);
-        f.PnlSearch->hide();
-        f.ListSong->setFocus();
-        return true;
-    case TKeyAct::SongSearchOpen: SongSearchOpen(); return true;
+    case TKeyAct::SongSearchOpen: return f.SongSearchShortCut(Qt::Key_F, Qt::ControlModifier);
     case TKeyAct::TagsToggle: return RunName(QStringLiteral("BitBtnTagsClick"), f.BitBtnTags);
     case TKeyAct::TagsUndo: return RunName(QStringLiteral("TagsNav"), action("TagsUndo1"));
     case TKeyAct::TagsSave: ::TagsSave(); return true;
@@ -412,23 +410,3 @@ void TKeyControl::SaveAsk(bool Preset) {
         f.FTPSaveList();
 }
 
-QString TKeyControl::SongSearchModeName() const {
-    static const char *const modes[] = {"DBAll", "DBArtist", "DBTitle", "DBGenre", "DBArtTit", "DBFile", "DBAllFn"};
-    for (const char *m : modes)
-        if (auto *rb = FForm->findChild<QRadioButton *>(QStringLiteral("RBSongSearch") + QLatin1String(m));
-            rb && rb->isChecked())
-            return QLatin1String(m);
-    return QStringLiteral("File");
-}
-
-void TKeyControl::SongSearchOpen() {
-    TMainForm &f = *FForm;
-    f.PageCtrlSrc->setCurrentWidget(f.TabSong);
-    RunName(QStringLiteral("InitSongSearchMode"));
-    f.PnlSearch->show();
-    f.EdSongSearch->setFocus();
-    const QString mode = SongSearchModeName();
-    StatusAdd(mode == QLatin1String("File") ? Tr(QStringLiteral("PCS-Song-Srch-Opn"))
-                                             : Tr(QStringLiteral("PCS-Song-Srch-Opn-") + mode),
-              true);
-}

@@ -43,8 +43,6 @@ private:
     void SelectAll();
     void CueSelect(int Row);
     void SaveAsk(bool Preset);
-    void SongSearchOpen();
-    QString SongSearchModeName() const;
     bool MineAndFree(QObject *Watched) const;
 
     TMainForm *FForm;

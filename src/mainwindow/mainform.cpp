@@ -11,6 +11,8 @@
 #include "platform/appdirs.h"
 #include "files/fileserver.h"
 #include "filepanels.h"
+#include "filesearch.h"
+#include "songsearch.h"
 #include "mainstate.h"
 #include "styles.h"
 
@@ -30,6 +32,7 @@ TMainForm::TMainForm(QWidget *Parent) : QMainWindow(Parent) {
     CreateControls();
     InstallFilePanels();
     InstallSourceLists();
+    InstallSongSearch();
     InstallPlaylistHandlers();
     FPresets = new TPresetTree(this);
     FPresets->Install();

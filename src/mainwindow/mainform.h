@@ -56,6 +56,10 @@ class TStandortMenu;
 class TKeyControl;
 class TFileDrop;
 class TPlaylistEntries;
+class TFileSearch;
+class TSongSearch;
+class IFileSearchHost;
+class ISongSearchHost;
 
 struct TWaveForm {
     int Top = 0, Bot = 0;
@@ -321,6 +325,11 @@ public:
     // folders, listings and handlers live in this one object.
     TFilePanels &FilePanels();
     QString PanelDir(TPanelKind Panel) const;
+    // The file search and the song search below the song list (concern objects).
+    TFileSearch &FileSearch();
+    TSongSearch &SongSearch();
+    // Ctrl+F opens or closes the search panel; Esc stops a running file search.
+    bool SongSearchShortCut(int Key, Qt::KeyboardModifiers Modifiers);
     // Playlists, sending, cue mark
     // Playlist files in the editor. LoadPlaylistFile: Index -1 opens the file,
     // Index >= 0 inserts its entries there; true when a row was added.
@@ -408,6 +417,7 @@ private:
     void CreateControls();
     void InstallFilePanels();
     void InstallSourceLists();
+    void InstallSongSearch();
     void EnsureSettingsMenuItem();
     void InstallFocusSpeech();
     bool eventFilter(QObject *Watched, QEvent *Event) override;
@@ -418,6 +428,10 @@ private:
     std::unique_ptr<IFilePanelsHost> FFilePanelsHost;
     std::unique_ptr<TFilePanels> FFilePanels;
     std::unique_ptr<ITransferProgressView> FTransferView;
+    std::unique_ptr<IFileSearchHost> FFileSearchHost;
+    std::unique_ptr<TFileSearch> FFileSearch;
+    std::unique_ptr<ISongSearchHost> FSongSearchHost;
+    std::unique_ptr<TSongSearch> FSongSearch;
     TOnAirRefresh *FOnAirFeed = nullptr;
     quint64 FTickCount = 0;
     TAlarmState FAlarm;

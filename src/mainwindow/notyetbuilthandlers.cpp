@@ -8,9 +8,6 @@
 
 const QStringList &NotYetBuiltHandlers() {
     static const QStringList names = {
-        // Song search
-        QStringLiteral("EdSongSearchKeyPress"),
-        QStringLiteral("RBSongSearchModeClick"),
         // Tags panel and cue editor
         QStringLiteral("TagsNav"),
         QStringLiteral("TagsTrimVT1Execute"),
