@@ -1,5 +1,7 @@
 #include "mainform.h"
 #include "presettree.h"
+#include "mainaudio.h"
+#include "tagspanel.h"
 
 #include "core/kvxshared.h"
 #include "core/log.h"
@@ -29,6 +31,8 @@ TMainForm::TMainForm(QWidget *Parent) : QMainWindow(Parent) {
     CreateControls();
     InstallFilePanels();
     InstallPlaylistHandlers();
+    FAudio = new TMainAudio(this);
+    FTagsPanel = new TTagsPanel(this);
     FPresets = new TPresetTree(this);
     FPresets->Install();
     InstallShortCuts();

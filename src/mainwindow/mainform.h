@@ -52,6 +52,8 @@ class QTreeWidgetItem;
 struct TApiMark;
 class TOnAirRefresh;
 class TPresetTree;
+class TMainAudio;
+class TTagsPanel;
 
 struct TWaveForm {
     int Top = 0, Bot = 0;
@@ -103,8 +105,6 @@ public:
     bool FMsgPhase = false;
     float FVUPeakL = 0, FVUPeakR = 0;
     int FVUPeakTickL = 0, FVUPeakTickR = 0;
-    int FVLEOrigRow = -1;
-    QString FVLEOrigValue;
 
     QColor FieldColor, FocusColor;
 
@@ -252,6 +252,9 @@ public:
     void PresetSave();
     void AudioStartUp();
     void AudioFree();
+    // The main output, recording device and player buttons; the tags panel.
+    TMainAudio &MainAudio() { return *FAudio; }
+    TTagsPanel &TagsPanel() { return *FTagsPanel; }
     void InstallCueMark();
     void FTPSaveListInBackground();
     void FTPDisconnect();
@@ -400,6 +403,8 @@ private:
     int FCueColumnIndex = -1;
     QObject *FCueDraw = nullptr;
     TPresetTree *FPresets = nullptr;
+    TMainAudio *FAudio = nullptr;
+    TTagsPanel *FTagsPanel = nullptr;
     quint64 FPLOpenGen = 0; // counts openings of the editor, so a late save report knows its playlist
 };
 

@@ -77,9 +77,8 @@ bool TMainForm::FormCloseQuery() {
     }
     if ((CuesModified || TagsModified) && !TagsIsVTOrMessage()) {
         const auto r = ask(QStringLiteral("Cue-Chg-Close-Spk"), QStringLiteral("Cue-Chg-Close-Qry"), {});
-        if (r == mrYes)
-            TagsSave();
-        else if (r == mrCancel)
+        // A save that did not happen keeps the window and the changes.
+        if ((r == mrYes && !TagsSave()) || r == mrCancel)
             canClose = false;
     }
 

@@ -3,6 +3,7 @@
 #include "mainform.h"
 
 #include "pads/padservices.h"
+#include "tagspanel.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -37,6 +38,8 @@ bool TMainForm::FormShortCut(int Key, Qt::KeyboardModifiers Modifiers) {
     if (!alt && !ctrl)
         return false;
     if (CueMarkShortCut(Key, alt, ctrl))
+        return true;
+    if (FTagsPanel && FTagsPanel->ShortCut(Key, Modifiers))
         return true;
     if (alt && ctrl && LaunchpadShortCut(Key, alt))
         return true;

@@ -6,16 +6,10 @@
 // Settings dialog
 void TMainForm::Settings1Execute() {}
 
-// Audio
-void TMainForm::AudioStartUp() {}
-void TMainForm::AudioFree() {}
-
 // Player, recorder and listener messages: what the main timer calls of them
 void TMainForm::PlayerDisplayTick() {}
 bool TMainForm::RecChannelLevel(quint32 &) { return false; }
 void TMainForm::ShowMsgForm() {}
 
-// Playlist times, tag reading and the file tab: what the
-// playlist routines call of them
+// Playlist times: what the playlist routines call of them
 void TMainForm::CalcPlaylistTimes() {}
-bool TMainForm::TrkGetInfo(const QString &, QString &, int &, const QString &) { return false; }

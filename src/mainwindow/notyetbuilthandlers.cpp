@@ -43,10 +43,6 @@ const QStringList &NotYetBuiltHandlers() {
         // Song search
         QStringLiteral("EdSongSearchKeyPress"),
         QStringLiteral("RBSongSearchModeClick"),
-        // Tags panel and cue editor
-        QStringLiteral("TagsNav"),
-        QStringLiteral("TagsTrimVT1Execute"),
-        QStringLiteral("FormResizeTags"),
         // Admin tools
         QStringLiteral("AdmFuncFillTags1Execute"),
         QStringLiteral("AdmFuncGranTags1Execute"),
