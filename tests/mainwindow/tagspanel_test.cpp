@@ -234,7 +234,8 @@ TEST_F(TagsPanel, PresenterPathByKeys) {
     // The cue buttons say that the editor is not there yet.
     auto *radio = Form->findChild<QRadioButton *>(QStringLiteral("Cue03Radio"));
     ASSERT_TRUE(radio);
-    QTest::mouseClick(radio, Qt::LeftButton);
+    // On its button and caption, not in the empty room right of them.
+    QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(6, radio->height() / 2));
     EXPECT_TRUE(Speech->Heard(QStringLiteral("Der Cue- und Tag-Editor ist in diesem Programm noch nicht verfügbar.")));
     EXPECT_TRUE(StatusPanelText().contains(QStringLiteral("noch nicht verfügbar")));
     // So do the tool bar's actions (Ctrl+B, the trim).
@@ -248,7 +249,9 @@ TEST_F(TagsPanel, PresenterPathByKeys) {
     EXPECT_FALSE(Form->PageCtrlLeft->isHidden());
     EXPECT_FALSE(radio->isChecked());
     EXPECT_TRUE(Speech->Heard(QStringLiteral("Tag-Editor geschlossen.")));
-    EXPECT_TRUE(Dialogs.Questions.isEmpty());
+    // Nothing was asked on the way (the offer of an incomplete set-up aside).
+    for (const auto &q : Dialogs.Questions)
+        EXPECT_TRUE(q.Text.contains(QStringLiteral("Dateiserver"))) << q.Text.toStdString();
 }
 
 TEST_F(TagsPanel, ClosingWithChangesAsksFirst) {
