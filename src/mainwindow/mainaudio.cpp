@@ -154,7 +154,7 @@ void TMainAudio::StartUp() {
         ReportDeviceError(QStringLiteral("Set-Err-Std-Inp"), QString());
     // A machine without any recording device records nothing; nothing to confirm at each start.
     if (in.NoDevices)
-        WriteLog(false, Module, QStringLiteral("AudioStartUp"), QStringLiteral("no recording device"), inName);
+        WriteLog(true, Module, QStringLiteral("AudioStartUp"), QStringLiteral("no recording device"), inName);
     RecDevice = in.InUse;
     FRecordingOk = in.RecordingOk();
     if (!FRecordingOk && FForm->bRecord)
