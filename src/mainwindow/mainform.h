@@ -252,6 +252,8 @@ public:
     void PresetSave();
     void AudioStartUp();
     void AudioFree();
+    // Opens the main output again from [Init] "Audioausgabe" (a location change).
+    void ApplyMainOutput();
     // The main output, recording device and player buttons; the tags panel.
     TMainAudio &MainAudio() { return *FAudio; }
     TTagsPanel &TagsPanel() { return *FTagsPanel; }

@@ -9,6 +9,8 @@ void TMainForm::AudioStartUp() { FAudio->StartUp(); }
 
 void TMainForm::AudioFree() { FAudio->Free(); }
 
+void TMainForm::ApplyMainOutput() { FAudio->ApplyMainOutput(); }
+
 bool TMainForm::TrkGetInfo(const QString &LocalFile, QString &ExtInf, int &ImgIdx, const QString &DrivePath) {
     return TrackInfoFromFile(LocalFile, ExtInf, ImgIdx, DrivePath, StationID);
 }

@@ -23,6 +23,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -110,6 +111,19 @@ template <typename F> void TTagsPanel::Forward(F Fn) {
         NotAvailable();
 }
 
+bool TTagsPanel::eventFilter(QObject *Watched, QEvent *Event) {
+    // A left click in the waveform seeks there (the editor's).
+    if (Event->type() == QEvent::MouseButtonPress && Watched->objectName() == QLatin1String("PaintBoxWave")) {
+        auto *m = static_cast<QMouseEvent *>(Event);
+        if (m->button() == Qt::LeftButton) {
+            const QPoint p = m->position().toPoint();
+            Forward([Watched, p] { ::PaintBoxWaveMouseDown(Watched, p.x(), p.y()); });
+            return true;
+        }
+    }
+    return QObject::eventFilter(Watched, Event);
+}
+
 void TTagsPanel::NotAvailable() { StatusMsg(Tr(QStringLiteral("Cue-Editor-NA-Msg")), false, false); }
 
 void TTagsPanel::Build() {
@@ -135,6 +149,7 @@ void TTagsPanel::Build() {
     auto *paint = new TPaintBox(wave);
     paint->setObjectName(QStringLiteral("PaintBoxWave"));
     paint->setMinimumHeight(60);
+    paint->installEventFilter(this);
     wl->addWidget(tb);
     wl->addWidget(paint, 1);
     l->addWidget(wave, 1);

@@ -73,6 +73,7 @@ private:
     void NotAvailable();
     // Runs Fn when the cue editor is available, else says it is not.
     template <typename F> void Forward(F Fn);
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
     TMainForm *FForm;
     QTableWidget *FGrid = nullptr;

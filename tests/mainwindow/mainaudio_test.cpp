@@ -178,11 +178,11 @@ TEST_F(MainAudioStart, NamedDevicesAreUsedWithoutAWord) {
 
     // A location change opens the output again by the stored name.
     Form->IniDatei->WriteString(QStringLiteral("Init"), QStringLiteral("Audioausgabe"), QStringLiteral("Lautsprecher"));
-    Form->MainAudio().ApplyMainOutput();
+    Form->ApplyMainOutput();
     EXPECT_EQ(OutDevice, QStringLiteral("Lautsprecher"));
     EXPECT_FALSE(Form->BitBtnPlay->isEnabled());
     Form->IniDatei->WriteString(QStringLiteral("Init"), QStringLiteral("Audioausgabe"), QStringLiteral("Kaputt"));
-    Form->MainAudio().ApplyMainOutput();
+    Form->ApplyMainOutput();
     EXPECT_EQ(OutDevice, QStringLiteral("Lautsprecher"));
     EXPECT_EQ(Dialogs.Questions.size(), 1);
 }

@@ -238,9 +238,17 @@ TEST_F(TagsPanel, PresenterPathByKeys) {
     QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(6, radio->height() / 2));
     EXPECT_TRUE(Speech->Heard(QStringLiteral("Der Cue- und Tag-Editor ist in diesem Programm noch nicht verfügbar.")));
     EXPECT_TRUE(StatusPanelText().contains(QStringLiteral("noch nicht verfügbar")));
-    // So do the tool bar's actions (Ctrl+B, the trim).
+    // So do the tool bar's actions and a click into the waveform.
+    for (const char *a : {"TagsPlay1", "TagsSave1"}) {
+        Speech->Clear();
+        Form->Action(QLatin1String(a))->trigger();
+        EXPECT_TRUE(Speech->Heard(QStringLiteral("Der Cue- und Tag-Editor ist in diesem Programm noch nicht verfügbar.")))
+            << a;
+    }
     Speech->Clear();
-    Form->Action(QStringLiteral("TagsPlay1"))->trigger();
+    auto *wave = Form->findChild<QWidget *>(QStringLiteral("PaintBoxWave"));
+    ASSERT_TRUE(wave);
+    QTest::mouseClick(wave, Qt::LeftButton, {}, QPoint(10, 10));
     EXPECT_TRUE(Speech->Heard(QStringLiteral("Der Cue- und Tag-Editor ist in diesem Programm noch nicht verfügbar.")));
 
     // Ctrl+T again closes it; the pages come back.
