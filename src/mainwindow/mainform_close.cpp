@@ -1,5 +1,6 @@
 // Program end: the close questions and the orderly shutdown.
 #include "mainform.h"
+#include "tagspanel.h"
 
 #include "core/netpool.h"
 
@@ -78,7 +79,7 @@ bool TMainForm::FormCloseQuery() {
     if ((CuesModified || TagsModified) && !TagsIsVTOrMessage()) {
         const auto r = ask(QStringLiteral("Cue-Chg-Close-Spk"), QStringLiteral("Cue-Chg-Close-Qry"), {});
         // A save that did not happen keeps the window and the changes.
-        if ((r == mrYes && !TagsSave()) || r == mrCancel)
+        if ((r == mrYes && !TagsPanel().SaveTags()) || r == mrCancel)
             canClose = false;
     }
 

@@ -39,6 +39,9 @@ public:
     bool Shown() const;
     // The Tags button (and Ctrl+T): open or close.
     void BitBtnTagsClick();
+    // Saves through the cue editor (Ctrl+S, the close questions); false when
+    // nothing was saved (and said why).
+    bool SaveTags();
     // Ctrl+T and Ctrl+S of the window; true when handled.
     bool ShortCut(int Key, Qt::KeyboardModifiers Modifiers);
     // The ten radio buttons as wide as their captions need (after a language load).
@@ -68,7 +71,6 @@ private:
     void Open();
     void Close();
     void LoadFromDatabase();
-    bool SaveTags();
     // The editor's controls when it is not there: say so.
     void NotAvailable();
     // Runs Fn when the cue editor is available, else says it is not.

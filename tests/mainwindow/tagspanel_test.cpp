@@ -284,6 +284,14 @@ TEST_F(TagsPanel, ClosingWithChangesAsksFirst) {
     EXPECT_FALSE(TagsModified);
     EXPECT_EQ(Dialogs.Questions.size(), 3);
 
+    // Closing the program asks the same; a save that cannot happen keeps it open.
+    TagsModified = true;
+    Dialogs.Answers = {mrYes};
+    EXPECT_FALSE(Form->FormCloseQuery());
+    EXPECT_TRUE(TagsModified);
+    EXPECT_EQ(Dialogs.Questions.size(), 4);
+    TagsModified = false;
+
     // Without a database or playout system there is no panel.
     Form->BitBtnTags->setVisible(false);
     P().BitBtnTagsClick();
