@@ -15,3 +15,25 @@ bool PlayTrk(const QString &, bool) { return true; }
 bool TagsIsVTOrMessage() { return false; }
 bool TagsSave() { return false; }
 void WaveFullLeave() {}
+void PlayerPlay(QObject *) {}
+void PlayerPause(QObject *) {}
+void PlayerStop(QObject *) {}
+void RecordToggle(QObject *) {}
+void PlayerLive(QObject *) {}
+void PlayPosTracking(QObject *) {}
+bool CueEditorAvailable() { return false; }
+void TagsLoad() {}
+void TagsWaveLoad() {}
+void TagsEnableActions(QObject *) {}
+void TagsNav(QObject *) {}
+void TagsStep(int) {}
+void TagsCueClick(QObject *) {}
+void PaintBoxWaveMouseDown(QObject *, int, int) {}
+void PaintBoxWavePaint(QObject *) {}
+void BtnSetGainClick(QObject *) {}
+void TrackGainTracking(QObject *) {}
+void BitBtnFetchTagsClick(QObject *) {}
+void BitBtnCalcBPMClick(QObject *) {}
+void BitBtnFetchYearClick(QObject *) {}
+void BitBtnTrimVTClick(QObject *) {}
+void CueTimerTimer(QObject *) {}

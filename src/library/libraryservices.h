@@ -6,6 +6,17 @@
 
 #include <QString>
 
+class QObject;
+
+// Pre-listening player: the main window's player buttons and position bar
+// forward here with their control.
+void PlayerPlay(QObject *Sender);
+void PlayerPause(QObject *Sender);
+void PlayerStop(QObject *Sender);
+void RecordToggle(QObject *Sender);
+void PlayerLive(QObject *Sender);
+void PlayPosTracking(QObject *Sender);
+
 // Listener messages
 bool MsgWatchEnabled();
 void MsgWatchTick();
@@ -18,10 +29,27 @@ void MsgWatchDone();
 // player; false when it could not be started.
 bool PlayTrk(const QString &FileName, bool IsStream);
 
-// Tags panel
+// Tags panel. While the cue and tag editor is not available, the panel's
+// editor controls say so instead of forwarding.
+bool CueEditorAvailable();
 bool TagsIsVTOrMessage();
 bool TagsSave();
 void WaveFullLeave();
+void TagsLoad();
+void TagsWaveLoad();
+void TagsEnableActions(QObject *Sender);
+void TagsNav(QObject *Sender);
+void TagsStep(int StepMs);
+void TagsCueClick(QObject *Sender);
+void PaintBoxWaveMouseDown(QObject *Sender, int X, int Y);
+void PaintBoxWavePaint(QObject *Sender);
+void BtnSetGainClick(QObject *Sender);
+void TrackGainTracking(QObject *Sender);
+void BitBtnFetchTagsClick(QObject *Sender);
+void BitBtnCalcBPMClick(QObject *Sender);
+void BitBtnFetchYearClick(QObject *Sender);
+void BitBtnTrimVTClick(QObject *Sender);
+void CueTimerTimer(QObject *Sender);
 
 // Admin tools
 extern bool AdminRunning;

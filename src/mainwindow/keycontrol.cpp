@@ -250,7 +250,7 @@ bool TKeyControl::Run(TKeyAct Act, int Key, Qt::KeyboardModifiers Mods) {
     case TKeyAct::SongSearchOpen: return f.SongSearchShortCut(Qt::Key_F, Qt::ControlModifier);
     case TKeyAct::TagsToggle: return RunName(QStringLiteral("BitBtnTagsClick"), f.BitBtnTags);
     case TKeyAct::TagsUndo: return RunName(QStringLiteral("TagsNav"), action("TagsUndo1"));
-    case TKeyAct::TagsSave: ::TagsSave(); return true;
+    case TKeyAct::TagsSave: return f.TagsShortCut(Qt::Key_S, Qt::ControlModifier);
     case TKeyAct::PlaylistSaveAsk: SaveAsk(false); return true;
     case TKeyAct::PresetSaveAsk: SaveAsk(true); return true;
     case TKeyAct::SelectAll: SelectAll(); return true;

@@ -1,6 +1,8 @@
 #include "mainform.h"
 #include "playlistentries.h"
 #include "presettree.h"
+#include "mainaudio.h"
+#include "tagspanel.h"
 
 #include "core/kvxshared.h"
 #include "core/log.h"
@@ -34,6 +36,8 @@ TMainForm::TMainForm(QWidget *Parent) : QMainWindow(Parent) {
     InstallSourceLists();
     InstallSongSearch();
     InstallPlaylistHandlers();
+    FAudio = new TMainAudio(this);
+    FTagsPanel = new TTagsPanel(this);
     FPresets = new TPresetTree(this);
     FPresets->Install();
     FEntries = new TPlaylistEntries(this);

@@ -60,6 +60,8 @@ class TFileSearch;
 class TSongSearch;
 class IFileSearchHost;
 class ISongSearchHost;
+class TMainAudio;
+class TTagsPanel;
 
 struct TWaveForm {
     int Top = 0, Bot = 0;
@@ -82,6 +84,8 @@ public:
     // editor's keys). FormShortCut: true when handled; FormKeyDown sets Key
     // to 0 when handled (also called by the waveform's full-screen window).
     bool FormShortCut(int Key, Qt::KeyboardModifiers Modifiers);
+    // The tags panel's Ctrl keys (T: show or hide, S: save); true when taken.
+    bool TagsShortCut(int Key, Qt::KeyboardModifiers Modifiers);
     void FormKeyDown(QObject *Sender, int &Key, Qt::KeyboardModifiers Shift);
     void InstallShortCuts();
     TKeyControl &Keys() { return *FKeys; }
@@ -122,8 +126,6 @@ public:
     bool FMsgPhase = false;
     float FVUPeakL = 0, FVUPeakR = 0;
     int FVUPeakTickL = 0, FVUPeakTickR = 0;
-    int FVLEOrigRow = -1;
-    QString FVLEOrigValue;
 
     QColor FieldColor, FocusColor;
 
@@ -277,6 +279,11 @@ public:
     void PresetSave();
     void AudioStartUp();
     void AudioFree();
+    // Opens the main output again from [Init] "Audioausgabe" (a location change).
+    void ApplyMainOutput();
+    // The main output, recording device and player buttons; the tags panel.
+    TMainAudio &MainAudio() { return *FAudio; }
+    TTagsPanel &TagsPanel() { return *FTagsPanel; }
     void InstallCueMark();
     void FTPSaveListInBackground();
     void FTPDisconnect();
@@ -457,6 +464,8 @@ private:
     TKeyControl *FKeys = nullptr;
     TFileDrop *FDrops = nullptr;
     TPlaylistEntries *FEntries = nullptr;
+    TMainAudio *FAudio = nullptr;
+    TTagsPanel *FTagsPanel = nullptr;
     quint64 FPLOpenGen = 0; // counts openings of the editor, so a late save report knows its playlist
 };
 

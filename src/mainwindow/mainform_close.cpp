@@ -1,5 +1,6 @@
 // Program end: the close questions and the orderly shutdown.
 #include "mainform.h"
+#include "tagspanel.h"
 
 #include "core/netpool.h"
 
@@ -77,9 +78,8 @@ bool TMainForm::FormCloseQuery() {
     }
     if ((CuesModified || TagsModified) && !TagsIsVTOrMessage()) {
         const auto r = ask(QStringLiteral("Cue-Chg-Close-Spk"), QStringLiteral("Cue-Chg-Close-Qry"), {});
-        if (r == mrYes)
-            TagsSave();
-        else if (r == mrCancel)
+        // A save that did not happen keeps the window and the changes.
+        if ((r == mrYes && !TagsPanel().SaveTags()) || r == mrCancel)
             canClose = false;
     }
 

@@ -5,6 +5,8 @@
 #include "panel.h"
 
 #include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QSpinBox>
 #include <QAction>
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -107,6 +109,13 @@ void TMainForm::BindHandler(QObject *Control, const QString &Event, const QStrin
             connect(tabs, &QTabWidget::currentChanged, this, run);
         else if (auto *t = qobject_cast<QTreeWidget *>(Control))
             connect(t, &QTreeWidget::currentItemChanged, this, run);
+        else if (auto *sp = qobject_cast<QSpinBox *>(Control))
+            connect(sp, &QSpinBox::valueChanged, this, run);
+    } else if (Event == QLatin1String("OnTracking")) {
+        // Moved by the user (mouse or keys), not by the program; the handler
+        // sees the new position.
+        if (auto *sl = qobject_cast<QAbstractSlider *>(Control))
+            connect(sl, &QAbstractSlider::actionTriggered, this, run, Qt::QueuedConnection);
     } else if (Event == QLatin1String("OnSelectItem")) {
         if (auto *t = qobject_cast<QTreeWidget *>(Control))
             connect(t, &QTreeWidget::itemSelectionChanged, this, run);

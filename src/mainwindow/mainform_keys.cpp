@@ -4,6 +4,7 @@
 
 #include "filedrop.h"
 #include "keycontrol.h"
+#include "tagspanel.h"
 
 void TMainForm::InstallShortCuts() {
     FKeys = new TKeyControl(this);
@@ -17,3 +18,7 @@ void TMainForm::FormKeyDown(QObject *, int &Key, Qt::KeyboardModifiers Shift) { 
 bool TMainForm::WMDropFiles(const QStringList &Files, const QPoint &Pt) { return FDrops->WMDropFiles(Files, Pt); }
 
 bool TMainForm::FileFromClipbrd(QObject *) { return FDrops->FileFromClipbrd(); }
+
+bool TMainForm::TagsShortCut(int Key, Qt::KeyboardModifiers Modifiers) {
+    return FTagsPanel && FTagsPanel->ShortCut(Key, Modifiers);
+}

@@ -388,28 +388,7 @@ void TMainForm::CreateControls() {
     PnlTags = new QFrame(PnlLeft);
     PnlTags->setObjectName(QStringLiteral("PnlTags"));
     PnlTags->setFixedHeight(344);
-    {
-        // The cue and tag editor lives here; its tools fill it.
-        auto *l = Bare(new QVBoxLayout(PnlTags));
-        auto *tb = new QWidget(PnlTags);
-        tb->setObjectName(QStringLiteral("ToolBarWave"));
-        l->addWidget(tb);
-        auto *wave = new TPaintBox(PnlTags);
-        wave->setObjectName(QStringLiteral("PaintBoxWave"));
-        l->addWidget(wave, 1);
-        for (int i = 1; i <= 10; ++i) {
-            auto *row = new QWidget(PnlTags);
-            row->setObjectName(QStringLiteral("Cue%1Row").arg(i, 2, 10, QLatin1Char('0')));
-            auto *rl = Bare(new QHBoxLayout(row));
-            auto *rb = new QRadioButton(row);
-            rb->setObjectName(QStringLiteral("Cue%1").arg(i, 2, 10, QLatin1Char('0')));
-            auto *pb = new QPushButton(row);
-            pb->setObjectName(QStringLiteral("Cue%1PlayButton").arg(i, 2, 10, QLatin1Char('0')));
-            rl->addWidget(rb);
-            rl->addWidget(pb);
-            l->addWidget(row);
-        }
-    }
+    // The tags panel object (tagspanel.cpp) fills it with the cue and tag editor.
     PnlTags->setVisible(false);
     leftL->addWidget(PnlTags);
 

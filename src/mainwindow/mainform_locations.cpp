@@ -52,7 +52,7 @@ void TMainForm::ApplyWindowPlace() {
 
 void TMainForm::StandortApply() {
     // The location's audio output.
-    AudioStartUp();
+    ApplyMainOutput();
     // The voice guide's output.
     if (VoiceThread && IniDatei) {
         const QString out = IniDatei->ReadString(QStringLiteral("Init"), QStringLiteral("VoiceOut"), QString());

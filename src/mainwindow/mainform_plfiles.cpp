@@ -277,11 +277,9 @@ bool TMainForm::GetExtInf(const QString &ServerPath, QString &ExtInf, int &ImgId
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString tmp = TempFile(QStringLiteral("analize") + (dot >= 0 ? name.mid(dot) : QString()));
     const QString drive = files.FtpToDrive(ServerPath);
-    ExtInf.clear();
-    if (files.Download(ServerPath, tmp))
-        TrkGetInfo(tmp, ExtInf, ImgIdx, drive);
+    const bool read = files.Download(ServerPath, tmp) && TrkGetInfo(tmp, ExtInf, ImgIdx, drive);
     QFile::remove(tmp);
-    if (ExtInf.isEmpty())
+    if (!read)
         ExtInf = QStringLiteral("#EXTINF:0,") + (drive.isEmpty() ? name : WinExtractFileName(drive));
     return false;
 }

@@ -13,6 +13,7 @@
 #include "platform/appdirs.h"
 #include "platform/inifile.h"
 #include "startargs.h"
+#include "tagspanel.h"
 #include "statusbar.h"
 
 #include <QApplication>
@@ -126,6 +127,7 @@ void TMainForm::FormCreate() {
         c.ToEnd = (i >= 5 && i <= 7);
         c.Prev = true;
     }
+    TagsPanel().StartUp();
 
     // 17. Track database.
     QCoreApplication::processEvents();
@@ -144,7 +146,6 @@ void TMainForm::FormCreate() {
     MainHandle = quintptr(winId());
     AudioStartUp();
     Timer1->setInterval(100);
-    RecFormat = IniDatei->ReadInteger(QStringLiteral("Init"), QStringLiteral("Encoding"), 1);
 
     // 22. Services.
     if (Terminating())

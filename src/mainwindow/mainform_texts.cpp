@@ -2,6 +2,8 @@
 // from the text table, the speech thread, the speech toggle and the status
 // panel that the status messages write.
 #include "mainform.h"
+#include "mainaudio.h"
+#include "tagspanel.h"
 
 #include "core/log.h"
 #include "core/settings/standortini.h"
@@ -431,6 +433,12 @@ void TMainForm::ApplyTexts() {
         for (int r = 0; r < 10 && r < boss->topLevelItemCount(); ++r)
             boss->topLevelItem(r)->setText(1, Tr(QStringLiteral("PCS-Boss-ENT%1-Capt").arg(r)));
     }
+
+    // The player buttons and the cue rows fit their new captions.
+    if (FAudio)
+        FAudio->LayoutPlayerButtons();
+    if (FTagsPanel)
+        FTagsPanel->ApplyTexts();
 }
 
 void TMainForm::SetSpeechToggleOn(bool On) {

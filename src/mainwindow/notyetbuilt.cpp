@@ -5,19 +5,12 @@
 
 #include "library/libraryservices.h"
 
-// Audio
-void TMainForm::AudioStartUp() {}
-void TMainForm::AudioFree() {}
-
 // Player, recorder and listener messages: what the main timer calls of them
 void TMainForm::PlayerDisplayTick() {}
 bool TMainForm::RecChannelLevel(quint32 &) { return false; }
 void TMainForm::ShowMsgForm() {}
 
-// Tag reading: what the playlist routines call of it
-bool TMainForm::TrkGetInfo(const QString &, QString &, int &, const QString &) { return false; }
-
 // Pre-listening (the player's routine, still inert) and the cue and tag
 // editor: what the source lists call of them
 bool TMainForm::PlayTrk(const QString &FileName, bool IsStream) { return ::PlayTrk(FileName, IsStream); }
-void TMainForm::TagsLoad() {}
+void TMainForm::TagsLoad() { ::TagsLoad(); }

@@ -8,10 +8,6 @@
 
 const QStringList &NotYetBuiltHandlers() {
     static const QStringList names = {
-        // Tags panel and cue editor
-        QStringLiteral("TagsNav"),
-        QStringLiteral("TagsTrimVT1Execute"),
-        QStringLiteral("FormResizeTags"),
         // Admin tools
         QStringLiteral("AdmFuncFillTags1Execute"),
         QStringLiteral("AdmFuncGranTags1Execute"),

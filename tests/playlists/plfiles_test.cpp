@@ -15,6 +15,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QFileInfo>
 #include <QStringEncoder>
 
@@ -171,6 +173,28 @@ TEST_F(PlaylistFileTest, ExtInfFallsBackToTheFileNameWithoutDatabaseOrTags) {
     EXPECT_EQ(img, ImgSong);
     EXPECT_FALSE(Form->GetExtInf(QStringLiteral("/music/missing.mp3"), ext, img));
     EXPECT_EQ(ext, QStringLiteral("#EXTINF:0,missing.mp3"));
+    EXPECT_FALSE(QFile::exists(QDir(AppDirs::KalvoraTempDir()).filePath(QStringLiteral("analize.mp3"))));
+}
+
+// A server file the track database does not know: its line comes from its own tags.
+TEST_F(PlaylistFileTest, ExtInfFromTheFilesOwnTags) {
+    QTemporaryDir tmp;
+    const QString mp3 = tmp.filePath(QStringLiteral("t.mp3"));
+    QProcess ff;
+    ff.start(QStringLiteral("ffmpeg"),
+             {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+              QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=2.6"),
+              QStringLiteral("-metadata"), QStringLiteral("artist=Anna"), QStringLiteral("-metadata"),
+              QStringLiteral("title=Morgen"), QStringLiteral("-metadata"), QStringLiteral("genre=Jingle"), mp3});
+    ASSERT_TRUE(ff.waitForFinished(60000) && ff.exitCode() == 0) << ff.readAllStandardError().toStdString();
+    QFile f(mp3);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    Files.Put(QStringLiteral("/music/Anything.mp3"), f.readAll());
+    QString ext;
+    int img = ImgSong;
+    EXPECT_FALSE(Form->GetExtInf(QStringLiteral("/music/Anything.mp3"), ext, img)); // not from the database
+    EXPECT_EQ(ext, QStringLiteral("#EXTINF:3,Anna - Morgen"));
+    EXPECT_EQ(img, ImgJingle);
     EXPECT_FALSE(QFile::exists(QDir(AppDirs::KalvoraTempDir()).filePath(QStringLiteral("analize.mp3"))));
 }
 

@@ -1,0 +1,90 @@
+#pragma once
+// The tags panel of the main window: the cue rows, the tag grid with its
+// change detection, opening and closing over the left pages, and the
+// forwarders of its controls to the cue and tag editor. While that editor is
+// not available, its controls say so (spoken and shown) and the grid shows
+// the file's tags from the track database read-only.
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class QAbstractButton;
+class QLabel;
+class QScrollArea;
+class QTableWidget;
+class QWidget;
+class TMainForm;
+struct TTagRow;
+
+// "modified_..." rows hold a date-time serial (days since 30 December 1899)
+// as a number in text form, written with "." whatever the workstation's
+// number format; shown as "dd.MM.yyyy hh:mm:ss". Text that is no number
+// stays as it is.
+QString TagDateText(const QString &Value);
+
+// Width of the cue rows' radio buttons: the widest caption + 22, at least
+// 113, but never past the play buttons (PlayLeft - StaticWidth - 27).
+int CueRadioWidth(const QList<int> &CaptionWidths, int PlayLeft, int StaticWidth);
+
+class TTagsPanel : public QObject {
+public:
+    explicit TTagsPanel(TMainForm *Form);
+
+    // Start: the target loudness from [Start] "TargetLUFS".
+    void StartUp();
+    void ApplyTexts();
+
+    bool Shown() const;
+    // The Tags button (and Ctrl+T): open or close.
+    void BitBtnTagsClick();
+    // Saves through the cue editor (Ctrl+S, the close questions); false when
+    // nothing was saved (and said why).
+    bool SaveTags();
+    // Ctrl+T and Ctrl+S of the window; true when handled.
+    bool ShortCut(int Key, Qt::KeyboardModifiers Modifiers);
+    // The ten radio buttons as wide as their captions need (after a language load).
+    void LayoutCueRows();
+
+    // The tag grid. Rows are counted from 1, as the grid's header row is 0.
+    void MakeARow(const QString &Name, const QString &Value, int Table, bool IsReadOnly);
+    void BaselineReset();
+    void SelectCell(int ACol, int ARow);
+    void SetEditText(int ACol, int ARow, const QString &Value);
+    int RowCount() const;
+    QString RowName(int ARow) const;
+    QString RowValue(int ARow) const;
+    int RowTable(int ARow) const;
+    bool RowReadOnly(int ARow) const;
+    int OrigRow() const { return FOrigRow; }
+    QString OrigValue() const { return FOrigValue; }
+    QTableWidget *Grid() const { return FGrid; }
+    void ClearRows();
+
+    // Fills the grid with the rows of the player's file from the track
+    // database (read-only while the editor is not available).
+    void LoadRows(const QList<TTagRow> &Rows);
+
+private:
+    void Build();
+    void Open();
+    void Close();
+    void LoadFromDatabase();
+    // The editor's controls when it is not there: say so.
+    void NotAvailable();
+    // Runs Fn when the cue editor is available, else says it is not.
+    template <typename F> void Forward(F Fn);
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
+    TMainForm *FForm;
+    QTableWidget *FGrid = nullptr;
+    QScrollArea *FCues = nullptr;
+    QLabel *FPos = nullptr;
+    QWidget *FCueBox = nullptr;
+    QList<QAbstractButton *> FRadios;
+    int FOrigRow = -1;
+    QString FOrigValue;
+    bool FFilling = false;
+    QByteArray FBeep; // the cue beep (a WAV image) while the panel is open
+};

@@ -1,0 +1,216 @@
+// The main window's audio start-up: the main output and the recording device
+// chosen by name (fake devices, and PulseAudio's null sinks on the rig), the
+// reports of devices that fail, what the close writes back, and the layout
+// of the player buttons.
+#include "../audio/fakeaudiobackend.h"
+#include "mainwindow/mainaudio.h"
+#include "mainwindow/mainform.h"
+#include "mainwindow/mainstate.h"
+#include "platform/audio/audioengine.h"
+#include "platform/audio/audiolayercheck.h"
+#include "core/settings/standortini.h"
+#include "platform/inifile.h"
+#include "speechprobe.h"
+#include "support/testsupport.h"
+
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+TEST(PlayerButtons, WidthsFitTheirCaptionsAndTheRoom) {
+    struct Case {
+        QList<int> Text, Glyph;
+        int Room;
+        QList<int> Widths;
+    } cases[] = {
+        // Short captions: 75 pixels each; enough room changes nothing.
+        {{30, 40, 20, 30, 25}, {0, 0, 0, 0, 0}, 800, {75, 75, 75, 75, 75}},
+        // Exactly 60 with the glyph is still short; 61 is caption + glyph + 14.
+        {{44, 45, 20, 30, 25}, {16, 16, 0, 0, 0}, 0, {75, 75, 75, 75, 75}},
+        {{45, 90, 20, 30, 25}, {16, 0, 0, 0, 0}, 0, {75, 104, 75, 75, 75}},
+        // Too little room: the widest loses one pixel at a time (the first
+        // of equals), 24 pixels of the room are margins.
+        {{120, 120, 20, 30, 25}, {0, 0, 0, 0, 0}, 24 + 134 + 134 + 75 * 3 - 10, {129, 129, 75, 75, 75}},
+        {{120, 100, 20, 30, 25}, {0, 0, 0, 0, 0}, 24 + 134 + 114 + 75 * 3 - 21, {113, 114, 75, 75, 75}},
+        // Never below 50: a hopeless room stops there.
+        {{30, 40, 20, 30, 25}, {0, 0, 0, 0, 0}, 100, {50, 50, 50, 50, 50}},
+        // No room known (the bar not laid out): nothing shrinks.
+        {{120, 40, 20, 30, 25}, {0, 0, 0, 0, 0}, -5, {134, 75, 75, 75, 75}},
+    };
+    for (const Case &c : cases) {
+        QList<TButtonMeasure> m;
+        for (int i = 0; i < c.Text.size(); ++i)
+            m << TButtonMeasure{c.Text[i], c.Glyph[i]};
+        EXPECT_EQ(PlayerButtonWidths(m, c.Room), c.Widths) << c.Room;
+    }
+    EXPECT_EQ(PlayerButtonLefts({75, 80, 75}), (QList<int>{1, 82, 168}));
+}
+
+TEST(AudioLayer, TheLoadedLibrariesFit) {
+    QString detail;
+    EXPECT_TRUE(AudioLayerCheck(&detail)) << detail.toStdString();
+    EXPECT_TRUE(detail.contains(QLatin1String("libavcodec"))) << detail.toStdString();
+}
+
+namespace {
+struct TFakeDevices {
+    TFakeAudioBackend *Backend = new TFakeAudioBackend();
+    TAudioEngine Engine{std::unique_ptr<IAudioBackend>(Backend)};
+    TFakeDevices() {
+        Backend->OutputList = {FakeDevice(QStringLiteral("Lautsprecher"), "spk", true),
+                               FakeDevice(QStringLiteral("Studio"), "studio1"),
+                               FakeDevice(QStringLiteral("Studio"), "studio2"),
+                               FakeDevice(QStringLiteral("Kaputt"), "broken")};
+        Backend->InputList = {FakeDevice(QStringLiteral("Mikrofon"), "mic", true),
+                              FakeDevice(QStringLiteral("Pult"), "desk1"), FakeDevice(QStringLiteral("Pult"), "desk2"),
+                              FakeDevice(QStringLiteral("Kaputt"), "broken-in")};
+        Backend->FailingIds = {"broken", "broken-in"};
+    }
+};
+} // namespace
+
+TEST(MainDevices, OutputAndInputByName) {
+    TFakeDevices d;
+    struct Case {
+        const char *Name;
+        QByteArray Id;
+        bool Failed;
+    } outs[] = {
+        {"Default", "spk", false},
+        {"", "spk", false},
+        {"Gibt es nicht", "spk", false}, // a name no device has: the default, no error
+        {"studio", "spk", false},        // names are compared exactly
+        {"Studio", "studio2", false},    // the last of equal names wins
+        {"Kaputt", "spk", true},         // a device that fails: reported, the default plays
+    };
+    for (const Case &c : outs) {
+        bool failed = false;
+        auto out = OpenMainOutput(d.Engine, QString::fromUtf8(c.Name), failed);
+        ASSERT_TRUE(out) << c.Name;
+        EXPECT_EQ(out->Device().Id, c.Id) << c.Name;
+        EXPECT_EQ(failed, c.Failed) << c.Name;
+    }
+
+    struct InCase {
+        const char *Name;
+        const char *InUse;
+        int NamedFailures;
+        bool DefaultFailed, Ok;
+    } ins[] = {
+        {"Default", "Mikrofon", 0, false, true},
+        {"Pult", "Pult", 0, false, true},
+        {"Nirgends", "Mikrofon", 0, false, true},
+        // A failing device is reported and keeps recording off, even when the default works.
+        {"Kaputt", "Mikrofon", 1, false, false},
+    };
+    for (const InCase &c : ins) {
+        const TMainInput in = ChooseMainInput(d.Engine, QString::fromUtf8(c.Name));
+        EXPECT_EQ(in.InUse, QString::fromUtf8(c.InUse)) << c.Name;
+        EXPECT_EQ(in.NamedFailures, c.NamedFailures) << c.Name;
+        EXPECT_EQ(in.DefaultFailed, c.DefaultFailed) << c.Name;
+        EXPECT_EQ(in.RecordingOk(), c.Ok) << c.Name;
+    }
+    // The inputs were only tried: none stays open.
+    EXPECT_TRUE(d.Backend->Ins.empty());
+    // The default failing too leaves no recording device at all.
+    d.Backend->FailingIds << "mic";
+    const TMainInput none = ChooseMainInput(d.Engine, QStringLiteral("Kaputt"));
+    EXPECT_TRUE(none.InUse.isEmpty());
+    EXPECT_TRUE(none.DefaultFailed);
+    EXPECT_FALSE(none.RecordingOk());
+}
+
+namespace {
+class MainAudioStart : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetMainState();
+        SetAudioEngineForTests(&Devices.Engine);
+    }
+    void TearDown() override {
+        Form.reset();
+        SetAudioEngineForTests(nullptr);
+    }
+    TProgramDir Dir;
+    TScriptedDialogs Dialogs;
+    TFakeDevices Devices;
+    std::unique_ptr<TMainForm> Form;
+};
+} // namespace
+
+TEST_F(MainAudioStart, FailingDevicesAreReportedAndTheDefaultPlays) {
+    Dir.InstallLanguageFiles();
+    Dir.WriteText(QStringLiteral("Kalvora.ini"),
+                  QStringLiteral("[Init]\r\nAudioausgabe=Kaputt\r\nAudioquelle=Kaputt\r\nEncoding=2\r\n"));
+    Form = std::make_unique<TMainForm>();
+    // Both failures are shown in a box and left in the status bar.
+    QStringList boxes;
+    for (const auto &q : Dialogs.Questions)
+        boxes << q.Text;
+    EXPECT_TRUE(boxes.join(QLatin1Char('|')).contains(QStringLiteral("Aufnahmegerät"))) << boxes.join('|').toStdString();
+    EXPECT_TRUE(boxes.join(QLatin1Char('|')).contains(QStringLiteral("Ausgabegerät"))) << boxes.join('|').toStdString();
+    EXPECT_TRUE(StatusPanelText().contains(QStringLiteral("Ausgabegerät kann nicht geöffnet werden")))
+        << StatusPanelText().toStdString();
+    // The default output plays instead; recording stays off for the run.
+    EXPECT_EQ(OutDevice, QStringLiteral("Lautsprecher"));
+    ASSERT_TRUE(Form->MainAudio().Output());
+    EXPECT_EQ(Form->MainAudio().Output()->Device().Id, QByteArray("spk"));
+    EXPECT_FALSE(Form->bRecord->isEnabled());
+    EXPECT_EQ(RecFormat, 2);
+
+    // The close writes back "Encoding" as read, and no device key it did not read.
+    Form.reset();
+    TIniFile ini(Dir.File(QStringLiteral("Kalvora.ini")), false);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Init"), QStringLiteral("Encoding"), {}), QStringLiteral("2"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Init"), QStringLiteral("Audioausgabe"), {}), QStringLiteral("Kaputt"));
+    EXPECT_FALSE(ini.ValueExists(QStringLiteral("Init"), QStringLiteral("RecVolume")));
+}
+
+TEST_F(MainAudioStart, NamedDevicesAreUsedWithoutAWord) {
+    Dir.WriteText(QStringLiteral("Kalvora.ini"), QStringLiteral("[Init]\r\nAudioausgabe=Studio\r\nAudioquelle=Pult\r\n"));
+    Form = std::make_unique<TMainForm>();
+    EXPECT_TRUE(Dialogs.Questions.isEmpty());
+    EXPECT_EQ(OutDevice, QStringLiteral("Studio"));
+    EXPECT_EQ(Form->MainAudio().Output()->Device().Id, QByteArray("studio2"));
+    EXPECT_EQ(RecDevice, QStringLiteral("Pult"));
+    EXPECT_TRUE(Form->MainAudio().RecordingOk());
+    EXPECT_EQ(RecFormat, 1); // "Encoding" missing: MP3
+    EXPECT_EQ(RecVolume, 10);
+
+    // A location change opens the output again by the stored name.
+    Form->IniDatei->WriteString(QStringLiteral("Init"), QStringLiteral("Audioausgabe"), QStringLiteral("Lautsprecher"));
+    Form->ApplyMainOutput();
+    EXPECT_EQ(OutDevice, QStringLiteral("Lautsprecher"));
+    EXPECT_FALSE(Form->BitBtnPlay->isEnabled());
+    Form->IniDatei->WriteString(QStringLiteral("Init"), QStringLiteral("Audioausgabe"), QStringLiteral("Kaputt"));
+    Form->ApplyMainOutput();
+    EXPECT_EQ(OutDevice, QStringLiteral("Lautsprecher"));
+    EXPECT_EQ(Dialogs.Questions.size(), 1);
+}
+
+// The real devices: PulseAudio with its null sinks "Live" and "Preview" and
+// the input "Live-In".
+TEST(MainDevicesRig, NullSinksByName) {
+    KV_REQUIRE_RIG("KV_PULSE");
+    TAudioEngine &e = AudioEngine();
+    ASSERT_TRUE(e.OutputNames().contains(QStringLiteral("Preview"))) << e.OutputNames().join('|').toStdString();
+    bool failed = true;
+    auto out = OpenMainOutput(e, QStringLiteral("Preview"), failed);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->Device().Name, QStringLiteral("Preview"));
+    EXPECT_FALSE(failed);
+    out.reset();
+    // A name that the machine does not have: the system default ("Live" on the rig).
+    out = OpenMainOutput(e, QStringLiteral("Studio 3"), failed);
+    ASSERT_TRUE(out);
+    EXPECT_FALSE(out->IsNull());
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(out->Device().Name, QStringLiteral("Live"));
+    out.reset();
+
+    const TMainInput in = ChooseMainInput(e, QStringLiteral("Live-In"));
+    EXPECT_EQ(in.InUse, QStringLiteral("Live-In"));
+    EXPECT_TRUE(in.RecordingOk());
+    const TMainInput def = ChooseMainInput(e, QStringLiteral("Default"));
+    EXPECT_FALSE(def.InUse.isEmpty());
+    EXPECT_TRUE(def.RecordingOk());
+}
