@@ -44,7 +44,7 @@ QStringList Suffixes(const QString &Func, int Counts) {
 // Keys that the code builds at run time from a stem.
 QSet<QString> BuiltKeys() {
     QSet<QString> keys;
-    const QStringList countHints = {"PCL-PL-List-Hnt",  "PCL-OAL-List-Hnt",  "PCL-FTP-List-Hnt",  "PCS-VT-List-Hnt",
+    const QStringList countHints = {"PCL-PL-List-Hnt",  "PCL-OAL-List-Hnt",  "PCL-OALL-List-Hnt", "PCL-FTP-List-Hnt",  "PCS-VT-List-Hnt",
                                     "PCS-Jing-List-Hnt", "PCS-Drop-List-Hnt", "PCS-Opnr-List-Hnt", "PCS-Prom-List-Hnt",
                                     "PCS-Cont-List-Hnt", "PCS-Song-List-Hnt", "PCS-Song-SLst-Hnt"};
     for (const QString &k : countHints)
@@ -67,9 +67,11 @@ QSet<QString> BuiltKeys() {
     for (const char *k : {"PL-Chg-Close-Msg", "PL-Chg-Close-Qry", "Pres-Chg-Close-Msg", "Pres-Chg-Close-Qry",
                           "Cue-Chg-Close-Spk", "Cue-Chg-Close-Qry"})
         keys << QLatin1String(k);
-    // The send report: the instance prefix comes before the count suffix.
-    for (const char *s : {"-0", "-1", "-2"})
-        keys << QStringLiteral("OAL-Send-OK-Msg") + QLatin1String(s);
+    // Counted texts whose key gets its instance prefix first (OALKey inside
+    // the count lookup): the prefix comes before the count suffix.
+    for (const char *k : {"OAL-Send-OK-Msg", "OAL-Drop-Entry-Msg", "OALL-Drop-Entry-Msg"})
+        for (const char *s : {"-0", "-1", "-2"})
+            keys << QLatin1String(k) + QLatin1String(s);
     return keys;
 }
 
@@ -90,6 +92,23 @@ QSet<QString> TableKeys() {
 }
 
 // Keys passed as literals to the lookups anywhere in src/.
+// The name of the call whose argument list holds Pos ("" when none is near).
+QString EnclosingCall(const QString &Text, int Pos) {
+    int depth = 0;
+    for (int i = Pos - 1; i >= 0 && i > Pos - 300; --i) {
+        const QChar ch = Text[i];
+        if (ch == QLatin1Char(')'))
+            ++depth;
+        else if (ch == QLatin1Char('(') && depth-- == 0) {
+            int b = i;
+            while (b > 0 && (Text[b - 1].isLetterOrNumber() || Text[b - 1] == QLatin1Char('_')))
+                --b;
+            return Text.mid(b, i - b);
+        }
+    }
+    return {};
+}
+
 QSet<QString> LookedUpKeys() {
     QSet<QString> keys;
     static const QRegularExpression call(QStringLiteral(
@@ -103,6 +122,14 @@ QSet<QString> LookedUpKeys() {
         for (auto m = call.globalMatch(text); m.hasNext();) {
             const auto c = m.next();
             const QString func = c.captured(1);
+            // An instance prefix given to a counted lookup or a count hint
+            // names a stem: its keys are listed in BuiltKeys().
+            if (func == QLatin1String("OALKey")) {
+                const QString outer = EnclosingCall(text, int(c.capturedStart()));
+                if (outer == QLatin1String("TrCount") || outer == QLatin1String("TrCounts") ||
+                    outer == QLatin1String("ListSelectionHint"))
+                    continue;
+            }
             // Skip to the argument that holds the key.
             int pos = int(c.capturedEnd());
             const int skip = func == QLatin1String("TrBoolCount") ? 2
@@ -166,3 +193,25 @@ TEST(LanguageFiles, EveryLookedUpKeyHasATextInBothFiles) {
 }
 
 } // namespace
+
+// A key written twice is read from its first line only: the later text is
+// dead and usually differs from what its writer meant.
+TEST(LanguageFiles, NoKeyIsWrittenTwice) {
+    for (const char *lang : {"de", "en"}) {
+        const QString text = ReadFile(SourceDir() + QStringLiteral("/data/Language/") + QLatin1String(lang) +
+                                      QStringLiteral(".txt"));
+        ASSERT_FALSE(text.isEmpty()) << lang;
+        QSet<QString> seen;
+        QStringList twice;
+        for (const QString &line : text.split(QLatin1Char('\n'))) {
+            const qsizetype eq = line.indexOf(QLatin1Char('='));
+            if (eq <= 0 || line.startsWith(QLatin1Char(';')))
+                continue;
+            const QString key = line.left(eq).trimmed();
+            if (seen.contains(key))
+                twice << key;
+            seen.insert(key);
+        }
+        EXPECT_TRUE(twice.isEmpty()) << lang << ".txt repeats: " << twice.join(QStringLiteral(", ")).toStdString();
+    }
+}
