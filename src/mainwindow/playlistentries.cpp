@@ -208,6 +208,19 @@ QString TPlaylistEntries::RowServerFolder(const QTreeWidget *List, const QTreeWi
     return ListFolder(List);
 }
 
+bool TPlaylistEntries::LiveInsertOf(const QTreeWidget *Source, const QTreeWidgetItem *Row, int Pos,
+                                    TLiveRequest &Request) const {
+    const QString server = RowServerFolder(Source, Row) + QLatin1Char('/') + Row->text(0);
+    const QString drive = PlaylistFiles().FtpToDrive(server);
+    if (drive.isEmpty())
+        return false;
+    QString extInf;
+    int img = RowImage(Row);
+    FForm->GetExtInf(server, extInf, img);
+    Request = {TLiveRequest::Insert, Pos, 0, drive, extInf};
+    return true;
+}
+
 QList<QTreeWidgetItem *> TPlaylistEntries::AddableRows(const QTreeWidget *List) const {
     QList<QTreeWidgetItem *> r;
     for (QTreeWidgetItem *it : SelectedInOrder(List)) {
@@ -299,20 +312,15 @@ void TPlaylistEntries::TrkAddExecute(QObject *Sender) {
     } else if (TakesPart(source)) {
         int outside = 0;
         QList<TLiveRequest> live;
-        IPlaylistFiles &files = PlaylistFiles();
         for (QTreeWidgetItem *row : AddableRows(source)) {
             try {
                 if (page == TPage::Live) {
-                    const QString server = RowServerFolder(source, row) + QLatin1Char('/') + row->text(0);
-                    const QString drive = files.FtpToDrive(server);
-                    if (drive.isEmpty()) {
+                    TLiveRequest r;
+                    if (!LiveInsertOf(source, row, livePos, r)) {
                         ++outside;
                         continue;
                     }
-                    QString extInf;
-                    int img = RowImage(row);
-                    f->GetExtInf(server, extInf, img);
-                    live.append({TLiveRequest::Insert, livePos, 0, drive, extInf});
+                    live.append(r);
                 } else if (QTreeWidgetItem *it = InsertEditorRow(source, row, editorPos())) {
                     made = it;
                 } else {
@@ -461,7 +469,6 @@ void TPlaylistEntries::OnAirListDragDrop(const THandlerCall &C) {
             pos = -1;
         int outside = 0;
         QList<TLiveRequest> live;
-        IPlaylistFiles &files = PlaylistFiles();
         for (QTreeWidgetItem *row : AddableRows(source)) {
             try {
                 if (source == f->ListBoss) {
@@ -470,16 +477,12 @@ void TPlaylistEntries::OnAirListDragDrop(const THandlerCall &C) {
                         live.append(r);
                     continue;
                 }
-                const QString server = RowServerFolder(source, row) + QLatin1Char('/') + row->text(0);
-                const QString drive = files.FtpToDrive(server);
-                if (drive.isEmpty()) {
+                TLiveRequest r;
+                if (!LiveInsertOf(source, row, pos, r)) {
                     ++outside;
                     continue;
                 }
-                QString extInf;
-                int img = RowImage(row);
-                f->GetExtInf(server, extInf, img);
-                live.append({TLiveRequest::Insert, pos, 0, drive, extInf});
+                live.append(r);
             } catch (const std::exception &E) {
                 WriteLog(false, Module, QStringLiteral("OnAirListDragDrop"), QString::fromUtf8(E.what()),
                          QStringLiteral("Item: ") + row->text(0));

@@ -89,6 +89,9 @@ private:
     QTreeWidget *ActiveSourceList() const;
     QString RowServerFolder(const QTreeWidget *List, const QTreeWidgetItem *Row) const;
     QList<QTreeWidgetItem *> AddableRows(const QTreeWidget *List) const;
+    // The live-list insert of a source row at Pos; false when the row's file
+    // lies outside the mapped roots.
+    bool LiveInsertOf(const QTreeWidget *Source, const QTreeWidgetItem *Row, int Pos, TLiveRequest &Request) const;
     // Editor rows
     QTreeWidgetItem *InsertEditorRow(const QTreeWidget *Source, const QTreeWidgetItem *Row, int Position);
     void InsertAt(QTreeWidgetItem *Item, int Position);
