@@ -171,7 +171,10 @@ void TMainForm::MoveSelectedEntry(int Delta) {
         PlayList->insertTopLevelItem(i + Delta, it);
         PlayList->clearSelection();
         it->setSelected(true);
-        PlayList->setCurrentItem(it);
+        // The current row follows without a selection command: with Ctrl
+        // still held (a shortcut just pressed) that command would toggle the
+        // moved row out of the selection, and the next move would find none.
+        PlayList->setCurrentItem(it, 0, QItemSelectionModel::NoUpdate);
         PlayList->scrollToItem(it);
         CalcPlaylistTimes();
         MarkChanged();
