@@ -87,6 +87,22 @@ bool ImageIn(int Image, std::initializer_list<int> Set) {
             return true;
     return false;
 }
+// The hints both playlist menus give their entry items alike.
+void EntryHints(TMenuState &M, int Selected, const QString &Name, const QString &Folder,
+                const QString &PlaylistFolder) {
+    const auto &e = M.Enabled;
+    auto &h = M.Hints;
+    auto on = [&e](const char *Item) { return e.value(QLatin1String(Item)); };
+    h[QStringLiteral("PLUp1")] = TrBool(on("PLUp1"), QStringLiteral("Menu-File-PLUp-Hint"), {Name});
+    h[QStringLiteral("PLDown1")] = TrBool(on("PLDown1"), QStringLiteral("Menu-File-PLDn-Hint"), {Name});
+    h[QStringLiteral("PLPlay1")] = TrBool(on("PLPlay1"), QStringLiteral("Menu-File-PLPla-Hint"), {Name});
+    h[QStringLiteral("PLFTPNav1")] = TransLang(QStringLiteral("Menu-File-PLNav-Hint"), {PlaylistFolder});
+    h[QStringLiteral("PLFTPJmp1")] = TransLang(QStringLiteral("Menu-File-ENav-Hint"), {Folder});
+    h[QStringLiteral("PLInsComm1")] = TrBool(Selected == 1, QStringLiteral("Menu-File-PLIns-Hint"), {Name});
+    h[QStringLiteral("PLEditComm1")] = TrCount(Selected, QStringLiteral("Menu-File-Kvxd-Hint"), {Name, Selected});
+    h[QStringLiteral("PLDel1")] = TrCount(Selected, QStringLiteral("Menu-File-PLDel-Hint"), {Name, Selected});
+}
+
 } // namespace
 
 TMenuState PopPlayRules(int Selected, const TMenuRow &Row, bool PLModified, bool PLIsNew,
@@ -115,14 +131,7 @@ TMenuState PopPlayRules(int Selected, const TMenuRow &Row, bool PLModified, bool
     h[QStringLiteral("PLSpeich1")] = TrBool(e[QStringLiteral("PLSpeich1")], QStringLiteral("Menu-File-SavPL-Hint"), {plName});
     h[QStringLiteral("PLSpUnt1")] = TrBool(e[QStringLiteral("PLSpUnt1")], QStringLiteral("Menu-File-SPLAs-Hint"), {plName});
     h[QStringLiteral("PLOpen1")] = TrBool(true, QStringLiteral("Menu-File-OpnPL-Hint"), {name});
-    h[QStringLiteral("PLUp1")] = TrBool(e[QStringLiteral("PLUp1")], QStringLiteral("Menu-File-PLUp-Hint"), {name});
-    h[QStringLiteral("PLDown1")] = TrBool(e[QStringLiteral("PLDown1")], QStringLiteral("Menu-File-PLDn-Hint"), {name});
-    h[QStringLiteral("PLPlay1")] = TrBool(e[QStringLiteral("PLPlay1")], QStringLiteral("Menu-File-PLPla-Hint"), {name});
-    h[QStringLiteral("PLFTPNav1")] = TransLang(QStringLiteral("Menu-File-PLNav-Hint"), {PlaylistFolder});
-    h[QStringLiteral("PLFTPJmp1")] = TransLang(QStringLiteral("Menu-File-ENav-Hint"), {folder});
-    h[QStringLiteral("PLInsComm1")] = TrBool(one, QStringLiteral("Menu-File-PLIns-Hint"), {name});
-    h[QStringLiteral("PLEditComm1")] = TrCount(Selected, QStringLiteral("Menu-File-Kvxd-Hint"), {name, Selected});
-    h[QStringLiteral("PLDel1")] = TrCount(Selected, QStringLiteral("Menu-File-PLDel-Hint"), {name, Selected});
+    EntryHints(m, Selected, name, folder, PlaylistFolder);
     return m;
 }
 
@@ -144,16 +153,9 @@ TMenuState PopOnAirRules(int Selected, const TMenuRow &Row, const QString &Playl
         one && ImageIn(Row.Image, {ImgSong, ImgJingle, ImgPlaying, ImgPlayed, ImgSongInvalid}) && !folder.isEmpty();
 
     auto &h = m.Hints;
-    h[QStringLiteral("PLUp1")] = TrBool(e[QStringLiteral("PLUp1")], QStringLiteral("Menu-File-PLUp-Hint"), {name});
-    h[QStringLiteral("PLDown1")] = TrBool(e[QStringLiteral("PLDown1")], QStringLiteral("Menu-File-PLDn-Hint"), {name});
-    h[QStringLiteral("PLPlay1")] = TrBool(e[QStringLiteral("PLPlay1")], QStringLiteral("Menu-File-PLPla-Hint"), {name});
+    EntryHints(m, Selected, name, folder, PlaylistFolder);
     h[QStringLiteral("PLStart1")] = TrBool(e[QStringLiteral("PLStart1")], QStringLiteral("Menu-File-PLSta-Hint"), {name});
     h[QStringLiteral("PLStopOL1")] = TrBool(StopOLEnabled, QStringLiteral("Menu-File-PLStO-Hint"), {folder});
-    h[QStringLiteral("PLFTPNav1")] = TransLang(QStringLiteral("Menu-File-PLNav-Hint"), {PlaylistFolder});
-    h[QStringLiteral("PLFTPJmp1")] = TransLang(QStringLiteral("Menu-File-ENav-Hint"), {folder});
-    h[QStringLiteral("PLInsComm1")] = TrBool(one, QStringLiteral("Menu-File-PLIns-Hint"), {name});
-    h[QStringLiteral("PLEditComm1")] = TrCount(Selected, QStringLiteral("Menu-File-Kvxd-Hint"), {name, Selected});
-    h[QStringLiteral("PLDel1")] = TrCount(Selected, QStringLiteral("Menu-File-PLDel-Hint"), {name, Selected});
     return m;
 }
 

@@ -152,6 +152,11 @@ bool TFileDrop::Work(const QStringList &Files, bool Drop, const QPoint &Pt) {
         const QFileInfo fi(Local);
         return fi.isFile() && IsSafeEntryName(fi.fileName());
     };
+    // An audio file that is there and could be uploaded to Remote.
+    auto uploadAudio = [&usable](const QString &Local, const QString &Remote) {
+        return usable(Local) && IsAudioFile(Remote) &&
+               MainFileServer().FTPSaveFile(TUploadSender::FTPUpload, Remote, Local);
+    };
     int count = 0;
     if (page == f.TabFTP) {
         if (!f.FTPDoConnect())
@@ -179,8 +184,7 @@ bool TFileDrop::Work(const QStringList &Files, bool Drop, const QPoint &Pt) {
         for (const QString &localFile : Files) {
             const QString name = QFileInfo(localFile).fileName();
             const QString remote = UsrUploadDir + name;
-            if (!usable(localFile) || !IsAudioFile(remote) ||
-                !MainFileServer().FTPSaveFile(TUploadSender::FTPUpload, remote, localFile))
+            if (!uploadAudio(localFile, remote))
                 continue;
             const int pos = first > 0 ? first + count : first;
             QString title = name;
@@ -210,8 +214,7 @@ bool TFileDrop::Work(const QStringList &Files, bool Drop, const QPoint &Pt) {
         for (const QString &localFile : Files) {
             const QString name = QFileInfo(localFile).fileName();
             const QString remote = UsrUploadDir + name;
-            if (!usable(localFile) || !IsAudioFile(remote) ||
-                !MainFileServer().FTPSaveFile(TUploadSender::FTPUpload, remote, localFile))
+            if (!uploadAudio(localFile, remote))
                 continue;
             const int at = first + count;
             QString extInf;
