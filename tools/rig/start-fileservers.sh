@@ -14,10 +14,14 @@ fs_setup() {
   fi
   echo 'kvxtest:Kvx-Pass-123' | chpasswd || return 1
   grep -qx /bin/bash /etc/shells || echo /bin/bash >> /etc/shells
-  # Fresh homes per run; tests work in folders of their own below them.
-  rm -rf "$S/home" "$S/pyhome"
-  mkdir -p "$S/home" "$S/pyhome"
-  chown kvxtest: "$S/home"
+  # Fresh homes per run, inside the run's own folder, so that two runs side by
+  # side (each in a network namespace of its own) never share a server's files.
+  # Tests work in folders of their own below them.
+  FS_HOME="$RIG_DIR/home" FS_PYHOME="$RIG_DIR/pyhome"
+  chmod 755 "$RIG_DIR"
+  mkdir -p "$S/home"
+  mkdir -p "$FS_HOME" "$FS_PYHOME"
+  chown kvxtest: "$FS_HOME"
   if [ ! -s "$S/pki/server.crt" ] || [ ! -s "$S/pki/ca.crt" ]; then
     openssl req -x509 -newkey rsa:2048 -nodes -days 3650 -subj "/CN=Kalvora Test CA" \
       -keyout "$S/pki/ca.key" -out "$S/pki/ca.crt" \
@@ -65,6 +69,7 @@ pasv_address=127.0.0.1
 port_enable=$4
 connect_from_port_20=NO
 use_localtime=NO
+local_root=$FS_HOME
 CONF
   if [ "${5:-}" = tls ]; then
     cat <<CONF
@@ -98,7 +103,7 @@ from pyftpdlib.handlers import FTPHandler
 from pyftpdlib.servers import FTPServer
 import logging
 logging.basicConfig(level=logging.WARNING)
-a = DummyAuthorizer(); a.add_user("kvxtest", "Kvx-Pass-123", "$FS_STATE/pyhome", perm="elradfmwMT")
+a = DummyAuthorizer(); a.add_user("kvxtest", "Kvx-Pass-123", "$FS_PYHOME", perm="elradfmwMT")
 FTPHandler.authorizer = a; FTPHandler.passive_ports = range(30060, 30100)
 FTPServer(("127.0.0.1", 2122), FTPHandler).serve_forever()
 PY
@@ -115,7 +120,7 @@ KbdInteractiveAuthentication no
 PubkeyAuthentication no
 AllowUsers kvxtest
 Subsystem sftp internal-sftp
-ForceCommand internal-sftp
+ForceCommand internal-sftp -d $FS_HOME
 CONF
   /usr/sbin/sshd -D -e -f "$D/sshd_config" 2>"$D/sshd.err" & KV_SFTP_PID=$!; rig_track $KV_SFTP_PID
 
@@ -127,7 +132,7 @@ CONF
   export KV_FTP_HOST=127.0.0.1 KV_FTP_PORT=2121 KV_FTP_NOPORT_PORT=2123 KV_FTPS_PORT=2990
   export KV_MLSD_PORT=2122 KV_SFTP_PORT=2222 KV_SFTP_PID
   export KV_FTP_USER=kvxtest KV_FTP_PASS='Kvx-Pass-123'
-  export KV_FTP_HOME="$FS_STATE/home" KV_MLSD_HOME="$FS_STATE/pyhome"
+  export KV_FTP_HOME="$FS_HOME" KV_MLSD_HOME="$FS_PYHOME"
   export KV_FTP_CONF="$D/ftp.conf" KV_SSHD_CONF="$D/sshd_config"
   export KV_TEST_CA="$FS_STATE/pki/ca.crt" KV_UNTRUSTED_CA="$FS_STATE/pki/other-ca.crt"
   KV_SFTP_KNOWN_HOST="[127.0.0.1]:2222 $(cut -d' ' -f1,2 "$FS_STATE/ssh/host_ed25519.pub")"
