@@ -241,19 +241,29 @@ def harness_limits():
                     pass
         return out
 
-    for case, want in (("limit_exit", "Kalvora ended with code 1"),
-                       ("limit_nowindow", "Kalvora's window did not appear within 8 s of the start"),
-                       ("limit_widget", "not seen within 2 s: push button 'Gibt es nicht'")):
-        env = dict(os.environ, KV_E2E_START_LIMIT="8")
-        started = time.monotonic()
-        r = subprocess.run([sys.executable, os.path.join(os.path.dirname(__file__), "run_case.py"), case],
-                           env=env, capture_output=True, text=True, timeout=120)
+    wants = {"limit_exit": "Kalvora ended with code 1",
+             "limit_nowindow": "Kalvora's window did not appear within 8 s of the start",
+             "limit_widget": "not seen within 2 s: push button 'Gibt es nicht'"}
+    runs = {}
+    started = time.monotonic()
+    for case in wants:
+        env = dict(os.environ)
+        if case == "limit_nowindow":
+            env["KV_E2E_START_LIMIT"] = "8"
+        runs[case] = subprocess.Popen([sys.executable, os.path.join(os.path.dirname(__file__), "run_case.py"), case],
+                                      env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    for case, p in runs.items():
+        try:
+            out, err = p.communicate(timeout=120)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            raise AssertionError(f"{case}: hung")
         took = time.monotonic() - started
-        assert r.returncode == 1, f"{case}: exit code {r.returncode}: {r.stdout} {r.stderr}"
-        assert f"FAIL {case}: {want}" in r.stderr, f"{case}: unclear message: {r.stderr[-2000:]}"
-        assert took < 60, f"{case}: the failure took {took:.0f} s"
-        tokens = re.findall(r"kvdesk: run (\w+)", r.stderr)
-        assert tokens, f"{case}: no run mark: {r.stderr[-500:]}"
+        assert p.returncode == 1, f"{case}: exit code {p.returncode}: {out} {err[-2000:]}"
+        assert f"FAIL {case}: {wants[case]}" in err, f"{case}: unclear message: {err[-2000:]}"
+        assert took < 90, f"{case}: the failure took {took:.0f} s"
+        tokens = re.findall(r"kvdesk: run (\w+)", err)
+        assert tokens, f"{case}: no run mark: {err[-500:]}"
         left = left_behind(tokens[0])
         assert not left, f"{case}: processes left behind: {left}"
 

@@ -24,7 +24,8 @@ import uuid
 
 # Limits (seconds). A loaded machine is slow: the limits are generous, and
 # a case never waits longer than it must, since it waits for a state.
-START_LIMIT = float(os.environ.get("KV_E2E_START_LIMIT", "40"))
+SETUP_LIMIT = float(os.environ.get("KV_E2E_SETUP_LIMIT", "60"))  # folder, servers, buses
+START_LIMIT = float(os.environ.get("KV_E2E_START_LIMIT", "40"))  # the program's window
 WAIT_LIMIT = float(os.environ.get("KV_E2E_WAIT_LIMIT", "20"))
 CASE_LIMIT = float(os.environ.get("KV_E2E_CASE_LIMIT", "150"))
 
@@ -142,7 +143,7 @@ class Desktop:
         self.tmp = tempfile.mkdtemp(prefix=f"kv-e2e-{self.name}-")
         for d in ("run", "config", "tmp", "home"):
             os.makedirs(os.path.join(self.tmp, d), mode=0o700)
-        deadline = time.monotonic() + START_LIMIT
+        deadline = time.monotonic() + SETUP_LIMIT
         env = self._env()
 
         # The playout simulator on a free port of its own.
@@ -158,9 +159,12 @@ class Desktop:
 
         # The program folder, as a new user gets it.
         self.demo = os.path.join(self.tmp, "demo")
-        r = subprocess.run(["bash", os.path.join(self.source, "tools", "make-demo"), self.program_dir, self.demo,
-                            str(self.sim_port)], env=env, capture_output=True, text=True,
-                           timeout=max(1.0, deadline - time.monotonic()))
+        try:
+            r = subprocess.run(["bash", os.path.join(self.source, "tools", "make-demo"), self.program_dir, self.demo,
+                                str(self.sim_port)], env=env, capture_output=True, text=True,
+                               timeout=max(1.0, deadline - time.monotonic()), preexec_fn=_pdeathsig)
+        except subprocess.TimeoutExpired:
+            raise HarnessError(f"make-demo did not finish within {SETUP_LIMIT:.0f} s")
         if r.returncode != 0:
             raise HarnessError(f"make-demo failed ({r.returncode}): {r.stderr.strip()}")
         self.files = os.path.join(self.demo, "files")
@@ -200,6 +204,7 @@ class Desktop:
         self.kalvora = self._spawn("Kalvora", [exe, *self.args], kenv, cwd=self.demo, stdout=open(self.log, "wb"),
                                    stderr=subprocess.STDOUT)
         self.pid = self.kalvora.pid
+        deadline = time.monotonic() + START_LIMIT
 
         # This process reads the same buses from here on.
         os.environ["DISPLAY"] = env["DISPLAY"]
