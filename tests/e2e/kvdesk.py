@@ -123,6 +123,10 @@ class Desktop:
                             "QT_QPA_PLATFORM", "SESSION_MANAGER", "XAUTHORITY", "KV_SPEECH_TRACE",
                             "PULSE_SERVER", "PULSE_RUNTIME_PATH", "PULSE_STATE_PATH")}
         env["KV_E2E_RUN"] = self.token  # every process of this run carries it
+        # make-demo keeps its generated audio for the next case (in the
+        # caller's temporary folder, not in this run's).
+        env["KV_DEMO_CACHE"] = os.environ.get("KV_DEMO_CACHE") or os.path.join(
+            os.environ.get("TMPDIR", "/tmp"), f"kalvora-demo-{os.getuid()}")
         env["XDG_RUNTIME_DIR"] = os.path.join(self.tmp, "run")
         env["XDG_CONFIG_HOME"] = os.path.join(self.tmp, "config")
         env["TMPDIR"] = os.path.join(self.tmp, "tmp")
