@@ -55,12 +55,16 @@ def _tab_to(d, node, what, root, limit_steps=40):
         raise HarnessError(f"Tab never reached {what}")
 
 
-def _open_demo_playlist(d):
-    """File tab: "Playlists" and then "Demo.m3u8" into the editor."""
+def _file_tab(d):
+    """The file tab at the demo's root."""
     d.click(d.by_role("page tab", "Dateien"))
     ftp = d.list_by_hint("Dateien auf dem Server")
     rows = d.wait_rows(ftp, lambda r: {"Music", "Jingles", "VoiceTracks", "Playlists"} <= set(r),
                        "the demo's folders in the file tab")
+    return ftp, rows
+
+
+def _open_playlists(d, ftp, rows):
     d.click_row(ftp, rows.index("Playlists"), double=True)
     rows = d.wait_rows(ftp, lambda r: r == ["..", "Demo.m3u8"], "the folder Playlists opened (.., Demo.m3u8)")
     d.until(lambda: d.status() == "Ordner /Playlists", "the new folder in the status line")
@@ -69,6 +73,11 @@ def _open_demo_playlist(d):
     d.wait_rows(ed, lambda r: r == ["Morning.mp3", "Noon.mp3", "Evening.mp3"], "Demo.m3u8 in the editor")
     d.until(lambda: "Demo.m3u8" in d.main.name, "the playlist's name in the window title")
     return ftp, ed
+
+
+def _open_demo_playlist(d):
+    """File tab: "Playlists" and then "Demo.m3u8" into the editor."""
+    return _open_playlists(d, *_file_tab(d))
 
 
 def _move_first_down(d, ed):
@@ -80,10 +89,23 @@ def _move_first_down(d, ed):
 
 
 def file_tab_playlist():
-    """Open a sub-folder and a playlist in the file tab, move an entry, save
-    with Ctrl+S, send the list to the playout system, go back to the root."""
+    """The demo's folders: the music list has its folder, every folder of the
+    file tab opens; a playlist into the editor, an entry moved, saved with
+    Ctrl+S, sent to the playout system; Backspace back to the root."""
     with Desktop("filetab") as d:
-        ftp, ed = _open_demo_playlist(d)
+        # The demo's preset gave the music list its folder.
+        d.find("the music list's folder /Music",
+               lambda n: n.getRoleName() == "label" and n.name == "Music" and n.description == "/Music")
+        # Every folder of the demo opens; Backspace goes back up.
+        ftp, rows = _file_tab(d)
+        for folder, files in (("Music", {"Morning.mp3", "Noon.mp3", "Evening.mp3", "Night Noise.mp3"}),
+                              ("Jingles", {"Station ID.mp3", "Sweeper.mp3"}),
+                              ("VoiceTracks", {"VT - Welcome.mp3"})):
+            d.click_row(ftp, rows.index(folder), double=True)
+            d.wait_rows(ftp, lambda r: r[:1] == [".."] and files <= set(r), f"the folder {folder} opened")
+            d.key("BackSpace")
+            rows = d.wait_rows(ftp, lambda r: ".." not in r and folder in r, f"back from {folder} to the root")
+        ftp, ed = _open_playlists(d, ftp, rows)
         _move_first_down(d, ed)
 
         # Ctrl+S asks, Enter says yes: the file on disk changes.
