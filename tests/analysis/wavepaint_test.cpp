@@ -101,3 +101,57 @@ TEST(WavePaint, NothingToDrawIsNoFault) {
     }
     EXPECT_EQ(K.pixelColor(60, 15), WaveColours(false).Background);
 }
+
+#include "library/analysis/gainmath.h"
+#include "library/analysis/wavemodel.h"
+
+// The panel's waveform state: resizes and gain changes make new columns from
+// the same peaks; no stream is one centre column without loudness.
+TEST(WaveModel, ResizeGainAndNoStream) {
+    TWaveAnalysis A;
+    A.Ok = true;
+    A.Rate = 44100;
+    A.Channels = 1;
+    A.Frames = 64 * 1000;
+    A.PeakL.assign(1000, 0.25f);
+    A.Measured = true;
+    A.Loudness = -18.5;
+    TWaveModel M;
+    M.SetArea(503, 103, 3, 3);
+    EXPECT_EQ(M.Columns().size(), 1);
+    EXPECT_EQ(M.TagsLufs(), LufsNotMeasured);
+    M.SetAnalysis(A);
+    ASSERT_EQ(M.Columns().size(), 500);
+    EXPECT_EQ(M.Columns()[0], (TWaveForm{37, 63}));
+    EXPECT_DOUBLE_EQ(M.TagsLufs(), -18.5);
+    M.SetGain(6.0);
+    EXPECT_EQ(M.Columns()[0], (TWaveForm{25, 75}));
+    EXPECT_NEAR(M.TagsLufs(), -12.5, 1e-9);
+    M.SetArea(1003, 103, 3, 3);
+    ASSERT_EQ(M.Columns().size(), 1000);
+    EXPECT_EQ(M.ClickPos(500, 64000), 32000);
+    // Narrower than its frame: nothing to draw, clicks land on 0.
+    M.SetArea(2, 103, 3, 3);
+    EXPECT_TRUE(M.Columns().isEmpty());
+    EXPECT_EQ(M.ClickPos(1, 64000), 0);
+    QImage I = Canvas();
+    {
+        QPainter P(&I);
+        M.Paint(P, true, 100, 64000, {}, false);
+    }
+    EXPECT_EQ(M.OldWavePos(), -1);
+    M.Clear();
+    EXPECT_EQ(M.Columns().size(), 1);
+    EXPECT_EQ(M.TagsLufs(), LufsNotMeasured);
+    EXPECT_FALSE(M.HasAnalysis());
+    // A cursor-only repaint right after new columns draws everything.
+    M.SetArea(103, 43, 3, 3);
+    M.SetAnalysis(A);
+    QImage J = Canvas();
+    {
+        QPainter P(&J);
+        M.Paint(P, false, 32000, 64000, {}, false);
+    }
+    EXPECT_EQ(M.OldWavePos(), 50);
+    EXPECT_EQ(J.pixelColor(10, 2), WaveColours(false).Background);
+}
