@@ -103,16 +103,31 @@ struct TPeakCollector {
     void Add(const float *F, int Frames)
     {
         const int C = A.Channels;
-        for (int i = 0; i < Frames; ++i) {
-            const float l = std::fabs(F[size_t(i) * C]);
-            if (l > L)
-                L = l;
-            if (C > 1) {
-                const float r = std::fabs(F[size_t(i) * C + 1]);
-                if (r > R)
-                    R = r;
+        int i = 0;
+        while (i < Frames) {
+            // Up to the end of the running block, without a test per frame.
+            const int N = std::min(Frames - i, WaveBlockFrames - InBlock);
+            const float *P = F + size_t(i) * C;
+            float l = L, r = R;
+            if (C == 1) {
+                for (int k = 0; k < N; ++k)
+                    l = std::max(l, std::fabs(P[k]));
+            } else if (C == 2) {
+                for (int k = 0; k < N; ++k) {
+                    l = std::max(l, std::fabs(P[2 * k]));
+                    r = std::max(r, std::fabs(P[2 * k + 1]));
+                }
+            } else {
+                for (int k = 0; k < N; ++k) {
+                    l = std::max(l, std::fabs(P[size_t(k) * C]));
+                    r = std::max(r, std::fabs(P[size_t(k) * C + 1]));
+                }
             }
-            if (++InBlock == WaveBlockFrames)
+            L = l;
+            R = r;
+            InBlock += N;
+            i += N;
+            if (InBlock == WaveBlockFrames)
                 Flush();
         }
     }

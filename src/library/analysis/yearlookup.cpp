@@ -213,49 +213,46 @@ TYearResult RunYearLookup(const TYearQuery &Q, const TYearServices &S, const TSe
                           const std::atomic<bool> *Abort)
 {
     TYearResult R;
-    auto Aborted = [&] { return Abort && Abort->load(); };
-    auto Log = [&](const QString &Step, const QString &Error) {
-        WriteLog(false, Unit, Routine, Step + Error, Q.ServerPath);
-    };
-    bool Failed = false;
-    QString Error;
-    // MusicBrainz: the search (with the album when there is one).
-    QByteArray Body = Ask(Get, MBSearchUrl(S.MusicBrainz, MBSearchQuery(Q.Artist, Q.Title, Q.Album)), 2, S.RetryMs,
-                          Abort, Failed, Error);
-    if (Aborted())
-        return R.Aborted = true, R;
-    if (Failed) {
-        R.NetError = true;
-        Log(QStringLiteral("MusicBrainz 1a: "), Error);
-    }
-    ParseMBSearch(Body, R);
-    // Nothing with the album: the search without it.
-    if (R.Year.isEmpty() && !Q.Album.isEmpty()) {
-        if (!Pause(S.PauseMs, Abort))
-            return R.Aborted = true, R;
-        Body = Ask(Get, MBSearchUrl(S.MusicBrainz, MBSearchQuery(Q.Artist, Q.Title, QString())), 2, S.RetryMs, Abort,
-                   Failed, Error);
-        if (Aborted())
-            return R.Aborted = true, R;
+    // One step: after a pause (when asked for), the request with its tries;
+    // a failure is logged under the step's name and, where the step counts,
+    // marks the services unreachable; a 200 reply goes to the parser. False
+    // when the lookup was broken off.
+    auto Step = [&](int PauseMs, const QString &Url, int Tries, const QString &Name, bool Counts,
+                    void (*Parse)(const QByteArray &, TYearResult &)) {
+        if (PauseMs > 0 && !Pause(PauseMs, Abort))
+            return false;
+        bool Failed = false;
+        QString Error;
+        const QByteArray Body = Ask(Get, Url, Tries, S.RetryMs, Abort, Failed, Error);
+        if (Abort && Abort->load())
+            return false;
         if (Failed) {
-            R.NetError = true;
-            Log(QStringLiteral("MusicBrainz 1b: "), Error);
+            R.NetError = R.NetError || Counts;
+            WriteLog(false, Unit, Routine, Name + QStringLiteral(": ") + Error, Q.ServerPath);
         }
-        ParseMBSearch(Body, R);
-    }
+        Parse(Body, R);
+        return true;
+    };
+    auto Stop = [&] {
+        R.Aborted = true;
+        return R;
+    };
+    // MusicBrainz: the search, with the album when there is one, then
+    // without it when that found nothing.
+    if (!Step(0, MBSearchUrl(S.MusicBrainz, MBSearchQuery(Q.Artist, Q.Title, Q.Album)), 2,
+              QStringLiteral("MusicBrainz 1a"), true, &ParseMBSearch))
+        return Stop();
+    if (R.Year.isEmpty() && !Q.Album.isEmpty() &&
+        !Step(S.PauseMs, MBSearchUrl(S.MusicBrainz, MBSearchQuery(Q.Artist, Q.Title, QString())), 2,
+              QStringLiteral("MusicBrainz 1b"), true, &ParseMBSearch))
+        return Stop();
     // The recording's releases: the album to offer. Only ids of the form
     // MusicBrainz gives go into the address.
     static const QRegularExpression Mbid(QStringLiteral("^[0-9a-fA-F-]{1,64}$"));
-    if (!R.Year.isEmpty() && !R.RecordingMBID.isEmpty() && Mbid.match(R.RecordingMBID).hasMatch()) {
-        if (!Pause(S.PauseMs, Abort))
-            return R.Aborted = true, R;
-        Body = Ask(Get, MBLookupUrl(S.MusicBrainz, R.RecordingMBID), 2, S.RetryMs, Abort, Failed, Error);
-        if (Aborted())
-            return R.Aborted = true, R;
-        if (Failed)
-            Log(QStringLiteral("MusicBrainz 1c: "), Error);
-        ParseMBRecording(Body, R);
-    }
+    if (!R.Year.isEmpty() && Mbid.match(R.RecordingMBID).hasMatch() &&
+        !Step(S.PauseMs, MBLookupUrl(S.MusicBrainz, R.RecordingMBID), 2, QStringLiteral("MusicBrainz 1c"), false,
+              &ParseMBRecording))
+        return Stop();
     // iTunes: with the album, then without.
     auto Term = [&](bool WithAlbum) {
         QString T = Q.Artist + QLatin1Char(' ') + Q.Title;
@@ -263,26 +260,12 @@ TYearResult RunYearLookup(const TYearQuery &Q, const TYearServices &S, const TSe
             T += QLatin1Char(' ') + Q.Album;
         return T;
     };
-    if (R.Year.isEmpty()) {
-        Body = Ask(Get, ITunesSearchUrl(S.ITunes, Term(true)), 1, 0, Abort, Failed, Error);
-        if (Aborted())
-            return R.Aborted = true, R;
-        if (Failed) {
-            R.NetError = true;
-            Log(QStringLiteral("iTunes: "), Error);
-        }
-        ParseITunesSearch(Body, R);
-    }
-    if (R.Year.isEmpty() && !Q.Album.isEmpty()) {
-        Body = Ask(Get, ITunesSearchUrl(S.ITunes, Term(false)), 1, 0, Abort, Failed, Error);
-        if (Aborted())
-            return R.Aborted = true, R;
-        if (Failed) {
-            R.NetError = true;
-            Log(QStringLiteral("iTunes retry: "), Error);
-        }
-        ParseITunesSearch(Body, R);
-    }
+    if (R.Year.isEmpty() &&
+        !Step(0, ITunesSearchUrl(S.ITunes, Term(true)), 1, QStringLiteral("iTunes"), true, &ParseITunesSearch))
+        return Stop();
+    if (R.Year.isEmpty() && !Q.Album.isEmpty() &&
+        !Step(0, ITunesSearchUrl(S.ITunes, Term(false)), 1, QStringLiteral("iTunes retry"), true, &ParseITunesSearch))
+        return Stop();
     return R;
 }
 
