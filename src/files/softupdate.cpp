@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QThread>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -35,21 +36,22 @@ public:
         if (FFd >= 0)
             ::close(FFd);   // releases the lock
     }
-    // Waits up to WaitMs; Busy is called once when the lock is held elsewhere.
-    bool Take(const QString &File, int WaitMs, const std::function<void()> &Busy) {
+    enum TResult { Locked, Busy, Failed };
+    // Waits up to WaitMs; OnBusy is called once when the lock is held elsewhere.
+    TResult Take(const QString &File, int WaitMs, const std::function<void()> &OnBusy, QString &Error) {
         FFd = ::open(QFile::encodeName(File).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (FFd < 0)
-            return false;
         QDeadlineTimer dl(WaitMs);
-        for (bool first = true;; first = false) {
-            if (::flock(FFd, LOCK_EX | LOCK_NB) == 0)
-                return true;
-            if (errno != EWOULDBLOCK && errno != EINTR)
-                return false;
-            if (first && Busy)
-                Busy();
+        for (bool first = FFd >= 0;; first = false) {
+            if (FFd >= 0 && ::flock(FFd, LOCK_EX | LOCK_NB) == 0)
+                return Locked;
+            if (FFd < 0 || (errno != EWOULDBLOCK && errno != EINTR)) {
+                Error = QString::fromLocal8Bit(strerror(errno));
+                return Failed;
+            }
+            if (first && OnBusy)
+                OnBusy();
             if (dl.hasExpired())
-                return false;
+                return Busy;
             QThread::msleep(50);
         }
     }
@@ -190,10 +192,17 @@ bool TSoftUpdate::FTPSoftUpdate(const QString &UpdateFolder, const QString &SubD
 
     // One mirror at a time: another instance's staging folder is never touched.
     TFolderLock lock;
-    if (!lock.Take(FProgramDir + LockName(), FLockWaitMs, [this] {
+    QString lockError;
+    const TFolderLock::TResult locked = lock.Take(
+        FProgramDir + LockName(), FLockWaitMs,
+        [this] {
             if (FStageHook)
                 FStageHook(TStage::LockBusy);
-        })) {
+        },
+        lockError);
+    if (locked == TFolderLock::Failed)
+        return Refuse(Routine, QStringLiteral("staging folder cannot be locked: ") + lockError, FProgramDir + LockName());
+    if (locked == TFolderLock::Busy) {
         FSkipped = true;
         WriteLog(true, Unit, Routine, QStringLiteral("another instance is updating; update skipped"),
                  QStringLiteral("Dir: ") + U);
