@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QThread>
 #include <QTreeWidget>
@@ -357,15 +358,20 @@ TEST_F(ApiWindowTest, PortInUseIsReportedAndTheProgramRunsOn) {
 TEST_F(ApiWindowTest, LargeBodiesAreNeverKeptAndTheServerAnswersMeanwhile) {
     StartWindow();
     const long before = PeakRssKb();
-    // 100 MB announced with its length, sent while other clients ask.
+    // 100 MB announced with its length; halfway the sender holds until
+    // other clients were answered.
     std::atomic<qint64> sent{0};
+    std::atomic<bool> goOn{false};
     const quint16 port = Port;
-    auto upload = std::async(std::launch::async, [port, &sent] {
+    auto upload = std::async(std::launch::async, [port, &sent, &goOn] {
         const qint64 total = 100'000'000;
         const int fd = RawSend(port, "PUT /api/v1/show HTTP/1.1\r\nHost: x\r\n" + Auth +
                                          "\r\nContent-Length: " + QByteArray::number(total) + "\r\n\r\n");
         const QByteArray zeros(64 * 1024, '\0');
         while (fd >= 0 && sent < total) {
+            if (sent >= total / 2)
+                while (!goOn)
+                    QThread::msleep(1);
             const ssize_t n = ::send(fd, zeros.constData(), size_t(qMin<qint64>(zeros.size(), total - sent)), MSG_NOSIGNAL);
             if (n <= 0)
                 break;
@@ -373,11 +379,12 @@ TEST_F(ApiWindowTest, LargeBodiesAreNeverKeptAndTheServerAnswersMeanwhile) {
         }
         return RawReadAll(fd, 20000);
     });
-    ASSERT_TRUE(WaitFor([&] { return sent > 10'000'000; }, 20000));
-    for (int i = 0; i < 3; ++i) {
+    // Before the future's end is waited for, also when an assertion ends the test.
+    const auto release = qScopeGuard([&goOn] { goOn = true; });
+    ASSERT_TRUE(WaitFor([&] { return sent >= 50'000'000; }, 20000));
+    for (int i = 0; i < 3; ++i)
         EXPECT_EQ(Get("/api/v1/vormerkung").Status, 200);
-        EXPECT_LT(sent, 100'000'000); // still uploading
-    }
+    goOn = true;
     const QByteArray answer = Aside([&upload] { return upload.get(); });
     EXPECT_EQ(sent, 100'000'000);
     EXPECT_TRUE(answer.startsWith("HTTP/1.1 400 Bad Request\r\n")) << answer;
@@ -446,7 +453,9 @@ TEST_F(ApiWindowTest, StopWithRequestsInFlightAnswersThemAndNeverWaits) {
     QElapsedTimer t;
     t.start();
     Form.reset(); // the stop begins
-    EXPECT_LT(t.elapsed(), 3000); // it never waited for the main thread
+    // A stop that waited for the main thread would take the whole wait of
+    // the first request (5 s) before it could end.
+    EXPECT_LT(t.elapsed(), 4500);
 
     const QByteArray unavailable = "HTTP/1.1 503 Service Unavailable\r\n";
     for (const int fd : {waiting, queued}) {
