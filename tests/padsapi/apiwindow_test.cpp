@@ -438,17 +438,21 @@ TEST_F(ApiWindowTest, MalformedAndPipelinedRequestsOnAPlainSocket) {
 
 TEST_F(ApiWindowTest, StopWithRequestsInFlightAnswersThemAndNeverWaits) {
     StartWindow();
-    // This thread does not run its event loop now: a mark request waits for it.
+    // This thread does not run its event loop now: mark requests wait for it,
+    // each on its connection thread.
     const QByteArray request = "GET /api/v1/vormerkung HTTP/1.1\r\n" + Auth + "\r\nConnection: close\r\n\r\n";
-    const int waiting = RawSend(Port, request);
-    ASSERT_GE(waiting, 0);
-    QDeadlineTimer dl(10000);
-    while (ApiMainThread::Waiting() == 0 && !dl.hasExpired())
-        QThread::msleep(2);
-    ASSERT_EQ(ApiMainThread::Waiting(), 1);
-    // Another request arrives meanwhile; its connection thread is busy with the first.
-    const int queued = RawSend(Port, request);
-    ASSERT_GE(queued, 0);
+    const auto waitFor = [](int N) {
+        QDeadlineTimer dl(10000);
+        while (ApiMainThread::Waiting() < N && !dl.hasExpired())
+            QThread::msleep(2);
+        return ApiMainThread::Waiting() == N;
+    };
+    const int first = RawSend(Port, request);
+    ASSERT_TRUE(waitFor(1));
+    const int second = RawSend(Port, request);
+    ASSERT_TRUE(waitFor(2));
+    // One more as the stop begins: waiting or not yet read when it does.
+    const int third = RawSend(Port, request);
 
     QElapsedTimer t;
     t.start();
@@ -457,14 +461,13 @@ TEST_F(ApiWindowTest, StopWithRequestsInFlightAnswersThemAndNeverWaits) {
     // the first request (5 s) before it could end.
     EXPECT_LT(t.elapsed(), 4500);
 
-    const QByteArray unavailable = "HTTP/1.1 503 Service Unavailable\r\n";
-    for (const int fd : {waiting, queued}) {
+    for (const int fd : {first, second, third}) {
         const QByteArray got = RawReadAll(fd);
-        EXPECT_TRUE(got.startsWith(unavailable)) << got;
+        EXPECT_TRUE(got.startsWith("HTTP/1.1 503 Service Unavailable\r\n")) << got;
         EXPECT_TRUE(got.endsWith("\r\n\r\n" + Unavailable)) << got;
     }
     EXPECT_EQ(ApiMainThread::Waiting(), 0);
-    // The job of the first request runs now and touches nothing; the port is closed.
+    // The jobs of the waiting requests run now and touch nothing; the port is closed.
     QCoreApplication::processEvents();
     EXPECT_TRUE(RawExchange(Port, request, 2000).isEmpty());
 }

@@ -1,190 +1,64 @@
 #include "launchpadapiserver.h"
 
-#include "apiconnection.h"
-#include "launchpadapi.h"
+#include "apiworker.h"
 
-#include <QAbstractHttpServer>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QHostAddress>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
-#include <QPointer>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QThread>
-#include <QUrl>
 #include <unistd.h>
 
-namespace {
-// Qt's HTTP server takes connections only from a listening TCP server. This
-// one listens on a loopback port nobody uses: whatever connects there is
-// closed at once, and the real connections are the socket pairs of the
-// guards, handed over one by one.
-class TApiInnerServer : public QTcpServer {
+// One thread and the object that lives in it.
+struct TLaunchpadApiServer::TThreaded {
+    QThread Thread;
+    QObject *Object = nullptr;
+
+    // Runs Fn on the thread and waits for it.
+    template <class F>
+    void Run(F Fn) {
+        auto *carrier = new QObject();
+        carrier->moveToThread(&Thread);
+        QMetaObject::invokeMethod(
+            carrier,
+            [&Fn, carrier] {
+                Fn();
+                carrier->deleteLater();
+            },
+            Qt::BlockingQueuedConnection);
+    }
+};
+
+// Takes connections and hands each to the worker with the fewest.
+class TLaunchpadApiServer::TAcceptor : public QTcpServer {
 public:
-    using QTcpServer::QTcpServer;
-    void Hand(QTcpSocket *Socket) {
-        Socket->setParent(this);
-        addPendingConnection(Socket);
-        emit newConnection();
+    explicit TAcceptor(std::vector<TApiWorker *> Workers) : FWorkers(std::move(Workers)) {}
+
+    // Takes what is waiting to be accepted, then listens no more.
+    void Close() {
+        for (int i = 0; i < 5 && hasPendingConnections(); ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        close();
     }
 
 protected:
-    void incomingConnection(qintptr Descriptor) override { ::close(int(Descriptor)); }
-};
-
-QString MethodText(QHttpServerRequest::Method M) {
-    switch (M) {
-    case QHttpServerRequest::Method::Get: return QStringLiteral("GET");
-    case QHttpServerRequest::Method::Put: return QStringLiteral("PUT");
-    case QHttpServerRequest::Method::Post: return QStringLiteral("POST");
-    case QHttpServerRequest::Method::Delete: return QStringLiteral("DELETE");
-    case QHttpServerRequest::Method::Head: return QStringLiteral("HEAD");
-    case QHttpServerRequest::Method::Patch: return QStringLiteral("PATCH");
-    default: return QStringLiteral("OPTIONS");
-    }
-}
-
-class TApiHttpServer : public QAbstractHttpServer {
-public:
-    explicit TApiHttpServer(const TLaunchpadApi *Api) : FApi(Api) {}
-
-protected:
-    bool handleRequest(const QHttpServerRequest &Request, QTcpSocket *Socket) override {
-        // The guard has cut every body of 65,536 bytes or more.
-        QString body;
-        const QByteArray raw = Request.body();
-        if (!raw.isEmpty() && raw.size() < 65536)
-            body = QString::fromUtf8(raw);
-        if (body.isEmpty()) {
-            const QString query = Request.url().query(QUrl::PrettyDecoded);
-            if (query.size() < 65536)
-                body = query;
+    void incomingConnection(qintptr Descriptor) override {
+        TApiWorker *best = nullptr;
+        int total = 0;
+        for (TApiWorker *w : FWorkers) {
+            total += w->Load();
+            if (!best || w->Load() < best->Load())
+                best = w;
         }
-        QByteArray json;
-        const int status = FApi->Handle(MethodText(Request.method()), Request.url().path(),
-                                        QString::fromUtf8(Request.value("Authorization")), body, json);
-        Answer(Request, Socket, status, json);
-        return true;
-    }
-
-    void missingHandler(const QHttpServerRequest &Request, QTcpSocket *Socket) override {
-        Answer(Request, Socket, 404, TLaunchpadApi::ErrorJson(QStringLiteral("unbekannter Pfad")));
+        if (!best || total >= MaxConnections) {
+            ::close(int(Descriptor));
+            return;
+        }
+        QMetaObject::invokeMethod(best, [best, Descriptor] { best->Adopt(Descriptor); }, Qt::QueuedConnection);
     }
 
 private:
-    void Answer(const QHttpServerRequest &Request, QTcpSocket *Socket, int Status, const QByteArray &Json) {
-        QHttpServerResponder r = makeResponder(Request, Socket);
-        const auto code = QHttpServerResponder::StatusCode(Status);
-        const QByteArray type = "application/json; charset=utf-8";
-        if (Request.method() == QHttpServerRequest::Method::Head) {
-            // The head of the answer as GET would have it, without the body.
-            r.writeStatusLine(code);
-            r.writeHeader("Content-Type", type);
-            if (Status == 401)
-                r.writeHeader("WWW-Authenticate", "Bearer");
-            r.writeHeader("Content-Length", QByteArray::number(Json.size()));
-            r.writeBody(QByteArray());
-        } else if (Status == 401) {
-            r.write(Json, {{"Content-Type", type}, {"WWW-Authenticate", "Bearer"}}, code);
-        } else {
-            r.write(Json, {{"Content-Type", type}}, code);
-        }
-    }
-
-    const TLaunchpadApi *FApi;
-};
-} // namespace
-
-class TLaunchpadApiServer::TCore : public QObject {
-public:
-    explicit TCore(const TLaunchpadApi *Api) : FHttp(new TApiHttpServer(Api)) {
-        FHttp->setParent(this);
-    }
-
-    bool Listen(const QString &Address, int Port, QString &Error) {
-        QHostAddress address;
-        if (!address.setAddress(Address)) {
-            Error = QStringLiteral("invalid address: ") + Address;
-            return false;
-        }
-        if (Port < 1 || Port > 65535) {
-            Error = QStringLiteral("invalid port: ") + QString::number(Port);
-            return false;
-        }
-        FInner = new TApiInnerServer(this);
-        if (!FInner->listen(QHostAddress::LocalHost, 0)) {
-            Error = FInner->errorString();
-            return false;
-        }
-        FHttp->bind(FInner);
-        FFront = new QTcpServer(this);
-        connect(FFront, &QTcpServer::newConnection, this, [this] { Accept(); });
-        if (!FFront->listen(address, quint16(Port))) {
-            Error = FFront->errorString();
-            return false;
-        }
-        FPort = FFront->serverPort();
-        return true;
-    }
-
-    void Accept() {
-        while (QTcpSocket *s = FFront->nextPendingConnection()) {
-            FConnections.removeAll(nullptr);
-            if (FConnections.size() >= MaxConnections) {
-                s->abort();
-                s->deleteLater();
-                continue;
-            }
-            auto *c = new TApiConnection(s, this);
-            QTcpSocket *serverEnd = nullptr;
-            if (!c->Open(&serverEnd)) {
-                s->abort();
-                delete c;
-                continue;
-            }
-            FConnections.append(c);
-            FInner->Hand(serverEnd);
-        }
-    }
-
-    // Answers what has come in (the API answers 503 by now), then ends
-    // every connection.
-    void Shutdown() {
-        if (FFront) {
-            QElapsedTimer t;
-            t.start();
-            for (int round = 0; t.elapsed() < DrainMs; ++round) {
-                QCoreApplication::processEvents(QEventLoop::AllEvents);
-                FConnections.removeAll(nullptr);
-                bool busy = FFront->hasPendingConnections();
-                for (const QPointer<TApiConnection> &c : std::as_const(FConnections))
-                    busy = busy || (c && c->Busy());
-                if (!busy && round >= 4)
-                    break;
-                if (busy)
-                    QThread::usleep(200);
-            }
-            FFront->close();
-        }
-        for (const QPointer<TApiConnection> &c : std::as_const(FConnections))
-            if (c)
-                c->Shutdown();
-        for (const QPointer<TApiConnection> &c : std::as_const(FConnections))
-            delete c.data();
-        FConnections.clear();
-    }
-
-    bool Listening() const { return FFront && FFront->isListening(); }
-    quint16 Port() const { return FPort; }
-
-private:
-    TApiHttpServer *FHttp;
-    TApiInnerServer *FInner = nullptr;
-    QTcpServer *FFront = nullptr;
-    QList<QPointer<TApiConnection>> FConnections;
-    quint16 FPort = 0;
+    std::vector<TApiWorker *> FWorkers;
 };
 
 TLaunchpadApiServer::TLaunchpadApiServer(const TLaunchpadApi *AApi) : FApi(AApi) {}
@@ -194,57 +68,89 @@ TLaunchpadApiServer::~TLaunchpadApiServer() { Stop(); }
 bool TLaunchpadApiServer::Start(const QString &ABindAddress, int APort, QString &AError) {
     Stop();
     AError.clear();
-    FThread = std::make_unique<QThread>();
-    FThread->setObjectName(QStringLiteral("KvApiServer"));
-    FThread->start();
-    bool ok = false;
-    TCore *core = nullptr;
-    // Everything of the server is made on its thread; this object only
-    // carries the call there.
-    auto *context = new QObject();
-    context->moveToThread(FThread.get());
-    QMetaObject::invokeMethod(
-        context,
-        [&, context] {
-            core = new TCore(FApi);
-            ok = core->Listen(ABindAddress, APort, AError);
-            if (!ok) {
-                delete core;
-                core = nullptr;
-            }
-            context->deleteLater();
-        },
-        Qt::BlockingQueuedConnection);
-    if (!ok) {
-        FThread->quit();
-        FThread->wait();
-        FThread.reset();
-        if (AError.isEmpty())
-            AError = QStringLiteral("unknown error");
+    QHostAddress address;
+    if (!address.setAddress(ABindAddress)) {
+        AError = QStringLiteral("invalid address: ") + ABindAddress;
         return false;
     }
-    FCore = core;
-    return true;
+    if (APort < 1 || APort > 65535) {
+        AError = QStringLiteral("invalid port: ") + QString::number(APort);
+        return false;
+    }
+    // Everything of the server is made on its own threads.
+    std::vector<TApiWorker *> workers;
+    for (int i = 0; i <= Workers; ++i) {
+        FThreads.push_back(std::make_unique<TThreaded>());
+        FThreads.back()->Thread.setObjectName(i == 0 ? QStringLiteral("KvApiAccept") : QStringLiteral("KvApiConn"));
+        FThreads.back()->Thread.start();
+    }
+    bool ok = true;
+    for (int i = 1; i <= Workers && ok; ++i) {
+        TThreaded &t = *FThreads[size_t(i)];
+        t.Run([&] {
+            auto *w = new TApiWorker(FApi);
+            t.Object = w;
+            workers.push_back(w);
+            ok = w->Init(AError);
+        });
+    }
+    if (ok) {
+        TThreaded &t = *FThreads[0];
+        t.Run([&] {
+            auto *a = new TAcceptor(workers);
+            t.Object = a;
+            ok = a->listen(address, quint16(APort));
+            if (ok)
+                FPort = a->serverPort();
+            else
+                AError = a->errorString();
+        });
+        if (ok)
+            FAcceptor = static_cast<TAcceptor *>(t.Object);
+    }
+    if (!ok) {
+        Stop();
+        if (AError.isEmpty())
+            AError = QStringLiteral("unknown error");
+    }
+    return ok;
 }
 
 void TLaunchpadApiServer::Stop() {
-    if (!FThread)
+    if (FThreads.empty())
         return;
-    if (FCore) {
-        TCore *core = std::exchange(FCore, nullptr);
-        QMetaObject::invokeMethod(
-            core,
-            [core] {
-                core->Shutdown();
-                core->deleteLater(); // gone when the thread ends
-            },
-            Qt::BlockingQueuedConnection);
+    // No new connections; those already made were handed on.
+    TThreaded &acceptor = *FThreads[0];
+    if (acceptor.Object)
+        acceptor.Run([&acceptor] {
+            static_cast<TAcceptor *>(acceptor.Object)->Close();
+            delete acceptor.Object;
+        });
+    acceptor.Object = nullptr;
+    FAcceptor = nullptr;
+    FPort = 0;
+    // The workers answer and close at the same time, each on its thread,
+    // which ends after that.
+    FThreads[0]->Thread.quit();
+    for (size_t i = 1; i < FThreads.size(); ++i) {
+        TThreaded &t = *FThreads[i];
+        if (QObject *w = std::exchange(t.Object, nullptr))
+            QMetaObject::invokeMethod(
+                w,
+                [w] {
+                    static_cast<TApiWorker *>(w)->Shutdown();
+                    w->deleteLater(); // deleted as the thread ends
+                    QThread::currentThread()->quit();
+                },
+                Qt::QueuedConnection);
+        else
+            t.Thread.quit();
     }
-    FThread->quit();
-    FThread->wait();
-    FThread.reset();
+    for (auto &t : FThreads)
+        t->Thread.wait();
+    FThreads.clear();
 }
 
-bool TLaunchpadApiServer::Active() const { return FCore != nullptr; }
+bool TLaunchpadApiServer::Active() const { return FAcceptor != nullptr; }
 
-quint16 TLaunchpadApiServer::Port() const { return FCore ? FCore->Port() : 0; }
+quint16 TLaunchpadApiServer::Port() const { return FPort; }

@@ -1,12 +1,15 @@
 #pragma once
-// The HTTP server around TLaunchpadApi: Qt's HTTP server on a thread of its
-// own, behind a guard per connection (TApiConnection) that keeps every
-// request within fixed bounds. Requests are answered on that thread; a
-// request that needs the main thread waits there, so the window never waits
-// for the network. Start, Stop and the destructor run on the main thread.
+// The HTTP server around TLaunchpadApi: an acceptor thread and a few
+// connection threads (TApiWorker), each running Qt's HTTP server behind a
+// guard per connection (TApiConnection) that keeps every request within
+// fixed bounds. A request that needs the main thread waits on its
+// connection thread, so the window never waits for the network and one
+// waiting request does not hold up the others. Start, Stop and the
+// destructor run on the main thread.
 
 #include <QString>
 #include <memory>
+#include <vector>
 
 class TLaunchpadApi;
 class QThread;
@@ -14,8 +17,7 @@ class QThread;
 class TLaunchpadApiServer {
 public:
     static constexpr int MaxConnections = 64;
-    // The stop answers what has already come in for at most this long.
-    static constexpr int DrainMs = 300;
+    static constexpr int Workers = 8;
 
     explicit TLaunchpadApiServer(const TLaunchpadApi *AApi);
     ~TLaunchpadApiServer();
@@ -23,14 +25,17 @@ public:
     // Stops first, then listens on ABindAddress (an IPv4 or IPv6 address)
     // and APort. False with the reason in AError.
     bool Start(const QString &ABindAddress, int APort, QString &AError);
-    // Answers what has come in, closes every connection and ends the thread.
+    // Takes no new connections, answers what has come in and ends every
+    // connection and thread.
     void Stop();
     bool Active() const;
     quint16 Port() const;
 
 private:
-    class TCore;
+    class TAcceptor;
+    struct TThreaded;
     const TLaunchpadApi *FApi;
-    std::unique_ptr<QThread> FThread;
-    TCore *FCore = nullptr; // lives in FThread
+    std::vector<std::unique_ptr<TThreaded>> FThreads; // [0]: the acceptor, then the workers
+    TAcceptor *FAcceptor = nullptr;
+    quint16 FPort = 0;
 };
