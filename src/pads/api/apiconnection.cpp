@@ -106,6 +106,7 @@ void TApiConnection::ReadClient() {
         while (FFilter.Next(r)) {
             FWaiting.append({r.Head, r.Close});
             FInner->write(r.Serialize());
+            FInner->flush(); // on its way now, not at the next turn of the event loop
         }
         if (FFilter.TakeContinue() && FWaiting.isEmpty())
             FClient->write("HTTP/1.1 100 Continue\r\n\r\n");
@@ -121,6 +122,7 @@ void TApiConnection::ReadInner() {
         return;
     ScanAnswers(data.constData(), data.size());
     FClient->write(data);
+    FClient->flush();
     Touch();
     AfterAnswers();
     if (!Paused())

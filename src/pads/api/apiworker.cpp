@@ -65,6 +65,7 @@ protected:
         const int status = FApi->Handle(MethodText(Request.method()), Request.url().path(),
                                         QString::fromUtf8(Request.value("Authorization")), body, json);
         Answer(Request, Socket, status, json);
+        Socket->flush();
         return true;
     }
 
