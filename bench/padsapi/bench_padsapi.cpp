@@ -3,6 +3,7 @@
 // while the main window refreshes a 5,000-row on-air list every second (the
 // main thread is busy with it for 10-20 ms each time, and every mark read
 // needs the main thread).
+#include "../onairfixtures.h"
 #include "backend/backendtypes.h"
 #include "mainwindow/mainform.h"
 #include "mainwindow/mainstate.h"
@@ -29,21 +30,6 @@ namespace {
 constexpr int Clients = 8;
 constexpr int RunMs = 10000;
 const QByteArray Key = "0f1e2d3c4b5a69788796a5b4c3d2e1f00f1e2d3c4b5a6978";
-
-TPlaylistData MakeList(int N) {
-    TPlaylistData d;
-    d.Name = QStringLiteral("C:\\RadioBOSS\\Playlists\\bench.m3u8");
-    for (int i = 0; i < N; ++i) {
-        TPlayEntry e;
-        e.FileName = QStringLiteral("D:\\Music\\Pop\\Artist %1 - Title %1.mp3").arg(i);
-        e.CastTitle = QStringLiteral("Artist %1 - Title %1").arg(i);
-        e.ItemType = QStringLiteral("song");
-        e.Index = QString::number(i + 1);
-        e.StartTime = QStringLiteral("12:00:00");
-        d.Entries.append(e);
-    }
-    return d;
-}
 
 size_t Collect(char *Data, size_t Size, size_t N, void *Out) {
     static_cast<std::string *>(Out)->append(Data, Size * N);
@@ -75,7 +61,7 @@ void BM_MarkGet8Clients(benchmark::State &State) {
         State.SkipWithError("the API did not start");
         return;
     }
-    const TPlaylistData list = MakeList(5000);
+    const TPlaylistData list = BenchOnAir::MakeList(5000);
     OnAirPos = 2500;
     PlayState = QStringLiteral("play");
     form->OnAir_FillList(form->OnAirList, list, false);

@@ -3,6 +3,7 @@
 // of the protocol, the change counter, the key made at start, a port in
 // use, large bodies, and the stop with requests in flight.
 #include "apiclient.h"
+#include "fakeshows.h"
 #include "backend/backendintf.h"
 #include "backend/bossinstances.h"
 #include "backend/radiobossbackend.h"
@@ -53,29 +54,6 @@ QByteArray MarkJson(int Stand, const QByteArray &Mark) {
 }
 const QByteArray AutoMark = "{\"position\":2,\"titel_id\":null,\"pfad\":\"D:\\\\Jingles\\\\\","
                             "\"name\":\"Station ID.mp3\",\"eigene_wahl\":false}";
-
-// Stands in for the Launchpad host's show handlers (not built yet): sets
-// tied to shows, the first set of a show wins.
-struct TShowHost {
-    QStringList Shows;
-    QString Current;
-    void Register() {
-        SetApiShowHandlers(
-            [this](QString &C, QStringList &S) {
-                C = Current;
-                S = Shows;
-                return true;
-            },
-            [this](const QString &Show, QString &Canonical) {
-                for (const QString &s : Shows)
-                    if (s.trimmed().compare(Show.trimmed(), Qt::CaseInsensitive) == 0) {
-                        Current = Canonical = s.trimmed();
-                        return true;
-                    }
-                return false;
-            });
-    }
-};
 
 class ApiWindowTest : public ::testing::Test {
 protected:
@@ -166,7 +144,7 @@ TEST_F(ApiWindowTest, EdgeCasesOfTheProtocolOverHttp) {
     const QByteArray mark = MarkJson(1, AutoMark);
     EXPECT_EQ(Get("/api/v1/vormerkung").Body, mark);
 
-    TShowHost host;
+    TFakeShows host;
     host.Shows = {QStringLiteral("Morgenshow"), QStringLiteral("Äbend-Show "), QStringLiteral("Tab\tNeu\nZeile\x01\x1f\b\f\r"),
                   QStringLiteral("42"), QStringLiteral("Äbend-Show")};
     host.Current = QStringLiteral("Morgenshow");

@@ -1,5 +1,6 @@
 // The API's answers for every status of its table, the JSON it writes and
 // reads, its key and the key comparison; the callables are in-memory fakes.
+#include "fakeshows.h"
 #include "pads/api/apijson.h"
 #include "pads/api/launchpadapi.h"
 #include "streamprint.h"
@@ -11,36 +12,6 @@
 
 namespace {
 const QString Key = QStringLiteral("0123456789abcdef0123456789abcdef0123456789abcdef");
-
-// The Launchpad host's show handlers over a list of sets' shows.
-struct TFakeShows {
-    QStringList Shows{QStringLiteral("Morgenshow"), QStringLiteral("Äbendshow"), QStringLiteral("42")};
-    QString Current = QStringLiteral("Morgenshow");
-    bool Loaded = true;
-    QStringList Written;
-    TApiReadShows Reader() {
-        return [this](QString &C, QStringList &S) {
-            if (!Loaded)
-                return false;
-            C = Current;
-            S = Shows;
-            return true;
-        };
-    }
-    TApiWriteShow Writer() {
-        return [this](const QString &Show, QString &Canonical) {
-            Written << Show;
-            if (!Loaded)
-                return false;
-            for (const QString &s : Shows)
-                if (s.trimmed().compare(Show.trimmed(), Qt::CaseInsensitive) == 0) {
-                    Current = Canonical = s;
-                    return true;
-                }
-            return false;
-        };
-    }
-};
 
 TApiMark SampleMark() {
     TApiMark m;
@@ -161,8 +132,15 @@ TEST(LaunchpadApiJson, MarkObjectMembersInTheirOrder) {
               QByteArray("{\"stand\":4,\"backend\":\"radioboss\",\"instanz\":\"haupt\",\"vormerkung\":null,\"laufend\":null}"));
 }
 
+TFakeShows SampleShows() {
+    TFakeShows s;
+    s.Shows = {QStringLiteral("Morgenshow"), QStringLiteral("Äbendshow"), QStringLiteral("42")};
+    s.Current = QStringLiteral("Morgenshow");
+    return s;
+}
+
 TEST(LaunchpadApi, AnswersEveryCaseOfItsTable) {
-    TFakeShows shows;
+    TFakeShows shows = SampleShows();
     TLaunchpadApi api(Key, shows.Reader(), shows.Writer());
     api.SetReadMark([](TApiMark &M) {
         M = SampleMark();
@@ -254,7 +232,7 @@ TEST(LaunchpadApi, UnavailableWithoutHandlersAndWithoutKey) {
     }
     {
         // Handlers that answer False (no pad store, a stopping program): 503 as well.
-        TFakeShows shows;
+        TFakeShows shows = SampleShows();
         shows.Loaded = false;
         TLaunchpadApi api(Key, shows.Reader(), shows.Writer());
         api.SetReadMark([](TApiMark &) { return false; });
@@ -266,7 +244,7 @@ TEST(LaunchpadApi, UnavailableWithoutHandlersAndWithoutKey) {
     }
     {
         // Without a key nobody is let in, not even with an empty bearer token.
-        TFakeShows shows;
+        TFakeShows shows = SampleShows();
         TLaunchpadApi api(QString(), shows.Reader(), shows.Writer());
         EXPECT_EQ(api.Handle("GET", "/api/v1/show", QStringLiteral("Bearer "), QString(), json), 401);
         EXPECT_EQ(api.Handle("GET", "/api/v1/show", QStringLiteral("Bearer"), QString(), json), 401);
