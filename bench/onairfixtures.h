@@ -1,12 +1,7 @@
 #pragma once
-// What the on-air and API benchmarks share: a playout list of N songs and
-// the process's peak memory.
+// What the on-air and API benchmarks share: a playout list of N songs.
 
 #include "backend/backendtypes.h"
-
-#include <QByteArray>
-#include <QFile>
-#include <QList>
 
 namespace BenchOnAir {
 
@@ -23,17 +18,6 @@ inline TPlaylistData MakeList(int N) {
         d.Entries.append(e);
     }
     return d;
-}
-
-// Peak resident memory of this process in KiB (-1 when unknown).
-inline long PeakKb() {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
 }
 
 } // namespace BenchOnAir

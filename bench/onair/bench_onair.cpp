@@ -12,7 +12,6 @@
 
 namespace {
 using BenchOnAir::MakeList;
-using BenchOnAir::PeakKb;
 
 struct TEnv {
     TProgramDir Dir;
@@ -37,7 +36,7 @@ void BM_FillOnAirList5000(benchmark::State &State) {
         env.Form->OnAir_FillList(env.Form->OnAirList, d, false);
     }
     State.counters["rows"] = env.Form->OnAirList->topLevelItemCount();
-    State.counters["peak_rss_kb"] = double(PeakKb());
+    State.counters["peak_rss_kb"] = double(PeakRssKb());
 }
 BENCHMARK(BM_FillOnAirList5000)->Unit(benchmark::kMillisecond);
 
@@ -81,7 +80,7 @@ void BM_PlaybackRefresh5000(benchmark::State &State) {
         OnAirPos = 2499;
         env.Form->OnAir_ShowPlaybackInfo(p, false);
     }
-    State.counters["peak_rss_kb"] = double(PeakKb());
+    State.counters["peak_rss_kb"] = double(PeakRssKb());
 }
 BENCHMARK(BM_PlaybackRefresh5000)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -1,6 +1,5 @@
 #include "apiclient.h"
 
-#include <QFile>
 #include <QTcpServer>
 #include <arpa/inet.h>
 #include <cstring>
@@ -141,14 +140,4 @@ quint16 FreePort() {
     QTcpServer s;
     s.listen(QHostAddress::LocalHost, 0);
     return s.serverPort();
-}
-
-long PeakRssKb() {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
 }

@@ -48,9 +48,6 @@ QByteArray RawReadAll(int Fd, int ReadMs = 10000);
 // A port on 127.0.0.1 that nothing listens on right now.
 quint16 FreePort();
 
-// Peak resident memory of this process in KiB.
-long PeakRssKb();
-
 // Runs Fn on another thread; meanwhile this thread handles its events.
 template <class F>
 auto Aside(F Fn) -> decltype(Fn()) {

@@ -3,6 +3,7 @@
 // of the protocol, the change counter, the key made at start, a port in
 // use, large bodies, and the stop with requests in flight.
 #include "apiclient.h"
+#include "apianswers.h"
 #include "fakeshows.h"
 #include "backend/backendintf.h"
 #include "backend/bossinstances.h"
@@ -37,12 +38,7 @@ namespace {
 const QByteArray Key = "4f1c0d2e9a8b7c6d5e4f30211a2b3c4d5e6f708192a3b4c5";
 const QByteArray Auth = "Authorization: Bearer " + Key;
 
-const QByteArray Unauthorized = "{\"fehler\":\"nicht angemeldet\"}";
-const QByteArray NoPath = "{\"fehler\":\"unbekannter Pfad\"}";
-const QByteArray NoMethod = "{\"fehler\":\"Methode nicht erlaubt\"}";
-const QByteArray BadBody = "{\"fehler\":\"erwartet {\\\"show\\\":\\\"Name\\\"}\"}";
-const QByteArray NoShow = "{\"fehler\":\"unbekannte Show\"}";
-const QByteArray Unavailable = "{\"fehler\":\"nicht verfuegbar\"}";
+using namespace ApiAnswers;
 
 // The simulator's list as the window shows it: the first title plays, the
 // jingle after it is marked automatically.

@@ -1,5 +1,6 @@
 // The API's answers for every status of its table, the JSON it writes and
 // reads, its key and the key comparison; the callables are in-memory fakes.
+#include "apianswers.h"
 #include "fakeshows.h"
 #include "pads/api/apijson.h"
 #include "pads/api/launchpadapi.h"
@@ -25,12 +26,7 @@ TApiMark SampleMark() {
 }
 
 const QByteArray Shows = "{\"aktuelle_show\":\"Morgenshow\",\"shows\":[\"Morgenshow\",\"\\u00C4bendshow\",\"42\"]}";
-const QByteArray Unauthorized = "{\"fehler\":\"nicht angemeldet\"}";
-const QByteArray NoPath = "{\"fehler\":\"unbekannter Pfad\"}";
-const QByteArray NoMethod = "{\"fehler\":\"Methode nicht erlaubt\"}";
-const QByteArray BadBody = "{\"fehler\":\"erwartet {\\\"show\\\":\\\"Name\\\"}\"}";
-const QByteArray NoShow = "{\"fehler\":\"unbekannte Show\"}";
-const QByteArray Unavailable = "{\"fehler\":\"nicht verfuegbar\"}";
+using namespace ApiAnswers;
 } // namespace
 
 TEST(LaunchpadApiKey, FortyEightLowerHexDigitsThatNeverRepeat) {
