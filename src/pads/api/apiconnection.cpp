@@ -93,7 +93,7 @@ QByteArray TApiConnection::LocalAnswer(int Status) {
 void TApiConnection::ReadClient() {
     if (FFinished || !FInner)
         return;
-    bool any = false;
+    bool any = false, arrived = false;
     while (!Paused() && FClient->bytesAvailable() > 0) {
         const QByteArray chunk = FClient->read(64 * 1024);
         if (chunk.isEmpty())
@@ -107,11 +107,14 @@ void TApiConnection::ReadClient() {
             FWaiting.append({r.Head, r.Close});
             FInner->write(r.Serialize());
             FInner->flush(); // on its way now, not at the next turn of the event loop
+            arrived = true;
         }
         if (FFilter.TakeContinue() && FWaiting.isEmpty())
             FClient->write("HTTP/1.1 100 Continue\r\n\r\n");
     }
-    if (any)
+    // Each request has IdleMs from the last one to arrive whole, however
+    // slowly its bytes trickle in; a dropped body only LingerMs between pieces.
+    if (arrived || (any && FFilter.Discarding()))
         Touch();
     AfterAnswers();
 }

@@ -20,7 +20,7 @@ class TApiConnection : public QObject {
 public:
     static constexpr int MaxWaiting = 16;
     static constexpr qint64 MaxUnsent = 1024 * 1024;
-    static constexpr int IdleMs = 30000;  // no request, or no answer, for this long: closed
+    static constexpr int IdleMs = 30000;  // no whole request, or no answer, for this long: closed
     static constexpr int LingerMs = 2000; // a dropped body that stops arriving
 
     // Takes Client (it becomes a child of this object).
