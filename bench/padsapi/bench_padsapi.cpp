@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEventLoop>
 #include <QTcpServer>
 #include <QTimer>
@@ -142,6 +143,10 @@ void BM_MarkGet8Clients(benchmark::State &State) {
         State.counters["max_ms"] = latencies.empty() ? 0 : latencies.back();
         State.counters["refreshes"] = refreshes;
         State.counters["refresh_max_ms"] = refreshMax;
+        // The figures depend on what else the machine runs: its load, for the record.
+        QFile load(QStringLiteral("/proc/loadavg"));
+        if (load.open(QIODevice::ReadOnly))
+            State.counters["load_avg"] = load.readAll().split(' ').value(0).toDouble();
     }
     form.reset();
 }
