@@ -79,6 +79,16 @@ bool TAudioMixer::Play(int Id, bool FromStart)
     return true;
 }
 
+bool TAudioMixer::PlayFrom(int Id, int64_t Pos)
+{
+    std::lock_guard L(FMutex);
+    TChannel *C = Find(Id);
+    if (!C || !C->Source->Seek(Pos))
+        return false;
+    C->State = TChannelState::Playing;
+    return true;
+}
+
 void TAudioMixer::Pause(int Id)
 {
     std::lock_guard L(FMutex);

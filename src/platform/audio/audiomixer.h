@@ -44,6 +44,8 @@ public:
 
     // Starts or resumes; FromStart moves to the beginning first.
     bool Play(int Id, bool FromStart);
+    // Starts at frame Pos (source rate) without a block from elsewhere first.
+    bool PlayFrom(int Id, int64_t Pos);
     void Pause(int Id);
     // Stops and goes back to the beginning; the channel stays loaded.
     void Stop(int Id);
