@@ -3,16 +3,22 @@
 #include "core/log.h"
 #include "core/netpool.h"
 #include "files/bgsession.h"
+#include "files/localsession.h"
 #include "library/knownlength.h"
 #include "library/playerrules.h"
+#include "platform/audio/audiodecoder.h"
 #include "platform/audio/audiotags.h"
 #include "platform/audio/audiotypes.h"
 #include "platform/audio/decodersource.h"
 
 #include <QDir>
-#include <QRunnable>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 const QString Unit = QStringLiteral("AudioPlayer");
@@ -27,6 +33,74 @@ QString SessionKey(const TFileServerSettings &S)
                        QString::number(S.FTPS), S.FTPRoot, S.FTPInitial, S.KnownHostsFile, S.CAInfo, S.CAPath,
                        S.ConnectTo, Roots.join(QLatin1Char('\x1e'))}
         .join(QLatin1Char('\x1d'));
+}
+
+// Copies From to To through a temporary file beside To, renamed over it
+// when complete. A preview copy needs no flush to the disk: the kernel
+// copies (sharing the blocks where the file system can) and the sound
+// starts at once.
+bool CopyForPreview(const QString &From, QString To, QString &Error)
+{
+    QFile In(From);
+    if (!In.open(QIODevice::ReadOnly)) {
+        Error = QStringLiteral("cannot read ") + From;
+        return false;
+    }
+    QTemporaryFile Out(To + QStringLiteral(".XXXXXX"));
+    Out.setAutoRemove(true);
+    if (!Out.open()) {
+        Error = QStringLiteral("cannot write ") + To;
+        return false;
+    }
+    const int FdIn = In.handle(), FdOut = Out.handle();
+    bool Kernel = true;
+    for (;;) {
+        ssize_t N = -1;
+        if (Kernel) {
+            N = ::copy_file_range(FdIn, nullptr, FdOut, nullptr, size_t(1) << 30, 0);
+            if (N < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+                Kernel = false; // the old way
+                continue;
+            }
+        } else {
+            char Buf[1 << 16];
+            N = ::read(FdIn, Buf, sizeof Buf);
+            for (ssize_t Done = 0; N > 0 && Done < N;) {
+                const ssize_t W = ::write(FdOut, Buf + Done, size_t(N - Done));
+                if (W < 0 && errno != EINTR) {
+                    N = -1;
+                    break;
+                }
+                Done += std::max<ssize_t>(W, 0);
+            }
+        }
+        if (N == 0)
+            break;
+        if (N < 0 && errno != EINTR) {
+            Error = QStringLiteral("cannot copy ") + From + QStringLiteral(": ") + QString::fromLocal8Bit(strerror(errno));
+            return false;
+        }
+    }
+    if (::rename(QFile::encodeName(Out.fileName()).constData(), QFile::encodeName(To).constData()) != 0) {
+        Error = QStringLiteral("cannot write ") + To;
+        return false;
+    }
+    Out.setAutoRemove(false);
+    return true;
+}
+
+// Server file Name into Local: in local mode the session only maps the path
+// (with its checks against leaving the roots), everywhere else it downloads.
+bool Fetch(TBgSession &Bg, const QString &Name, const QString &Local)
+{
+    if (auto *L = dynamic_cast<TLocalSession *>(Bg.Session.get())) {
+        const QString From = L->ToLocal(Name);
+        QString Error;
+        if (!From.isEmpty() && QFileInfo(From).isFile() && CopyForPreview(From, Local, Error))
+            return true;
+        // The session's own copy says why not (and tries once more).
+    }
+    return Bg.Session->Download(Name, Local, nullptr);
 }
 
 QString ExtensionOf(const QString &ServerName)
@@ -66,6 +140,25 @@ TPlayTrkLoader::~TPlayTrkLoader()
         NetPool().start([S = F] { BgClose(S->Session.Bg); });
 }
 
+std::shared_ptr<TPlayTrkMeasured> TPlayTrkLoader::Measure(const QString &LocalFile)
+{
+    auto R = std::make_shared<TPlayTrkMeasured>();
+    TAudioDecoder D;
+    if (D.Open(LocalFile))
+        R->Frames = D.Length(); // counted here if the container does not say
+    if (R->Frames >= 0)
+        return R;
+    QString Fixed = LocalFile, Err;
+    if (!MakeKnownLength(Fixed, &Err))
+        return R;
+    if (auto W = TDecoderSource::Open(Fixed, KvMixRate, &Err)) {
+        W->Length();
+        R->Fixed = Fixed;
+        R->FixedSource = std::move(W);
+    }
+    return R;
+}
+
 std::shared_ptr<TPlayTrkLoaded> TPlayTrkLoader::Load(const TPlayTrkJob &Job, TSession &Session)
 {
     auto R = std::make_shared<TPlayTrkLoaded>();
@@ -92,7 +185,7 @@ std::shared_ptr<TPlayTrkLoaded> TPlayTrkLoader::Load(const TPlayTrkJob &Job, TSe
             Session.Key = Key;
             Fresh = true;
         }
-        if (Session.Bg.Session->Download(Job.Name, Local, nullptr))
+        if (Fetch(Session.Bg, Job.Name, Local))
             break;
         const QString Why = Session.Bg.Session->LastError();
         BgClose(Session.Bg);
@@ -102,23 +195,11 @@ std::shared_ptr<TPlayTrkLoaded> TPlayTrkLoader::Load(const TPlayTrkJob &Job, TSe
     }
 
     QString Err;
-    auto Source = TDecoderSource::Open(Local, KvMixRate, &Err);
+    // The length is measured while the sound already plays (Measure).
+    auto Source = TDecoderSource::Open(Local, KvMixRate, &Err, false);
     if (!Source)
         return Fail(QStringLiteral("cannot play: ") + Err);
     R->LocalCopy = Local;
-    // The exact length is counted here, so that the track bar has it from
-    // the start and the mixer never waits for it.
-    if (Source->Length() < 0) {
-        QString Fixed = Local;
-        if (MakeKnownLength(Fixed, &Err)) {
-            if (auto W = TDecoderSource::Open(Fixed, KvMixRate, &Err)) {
-                W->Length();
-                Source = std::move(W);
-                R->LocalCopy = Fixed;
-                R->Fixed = true;
-            }
-        }
-    }
     const TAudioTags Tags = ReadAudioTags(Local);
     R->Title = PlayerTitleLine(Tags.Artist, Tags.Title, Job.Name);
     R->Source = std::move(Source);

@@ -1,6 +1,7 @@
 #include "library/previewplayer.h"
 
 #include "core/log.h"
+#include "core/netpool.h"
 #include "files/fileserver.h"
 #include "library/playtrkloader.h"
 #include "platform/appdirs.h"
@@ -157,8 +158,53 @@ void TPreviewPlayer::Loaded(std::shared_ptr<TPlayTrkLoaded> R)
     FServerFile = R->Name;
     FTitle = R->Title;
     FOutput->Mixer().Play(FChannel, true);
+    StartMeasure();
     emit StateChanged();
     emit FileLoaded(R->Name, R->Title);
+}
+
+// The exact length is found while the file plays; a file that cannot be
+// measured is decoded to WAV there, which then takes its place.
+void TPreviewPlayer::StartMeasure()
+{
+    QPointer<TPreviewPlayer> Self(this);
+    const int Ch = FChannel;
+    const QString File = FLocal;
+    auto Measure = FMeasure ? FMeasure : &TPlayTrkLoader::Measure;
+    NetPool().start([Self, Ch, File, Measure] {
+        std::shared_ptr<TPlayTrkMeasured> R = Measure(File);
+        QMetaObject::invokeMethod(
+            qApp, [Self, Ch, R] {
+                if (Self)
+                    Self->Measured(Ch, R);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TPreviewPlayer::Measured(int Channel, std::shared_ptr<TPlayTrkMeasured> R)
+{
+    if (Channel != FChannel || FIsStream || !FOutput)
+        return; // something else plays by now
+    TAudioMixer &M = FOutput->Mixer();
+    if (R->Frames >= 0) {
+        M.WithSource(FChannel, [&](IAudioSource &S) { static_cast<TDecoderSource &>(S).SetKnownLength(R->Frames); });
+    } else if (R->FixedSource) {
+        // The WAV counts in the same frames: it goes on where the file was.
+        const TChannelState State = M.State(FChannel);
+        const int64_t Pos = M.Position(FChannel);
+        M.Remove(FChannel);
+        FChannel = 0;
+        AddFileSource(std::move(R->FixedSource));
+        if (State == TChannelState::Playing || State == TChannelState::Paused) {
+            M.PlayFrom(FChannel, Pos);
+            if (State == TChannelState::Paused)
+                M.Pause(FChannel);
+        }
+        FLocal = R->Fixed;
+        WriteLog(true, Unit, QStringLiteral("PlayTrk"), QStringLiteral("plays the decoded copy"), FLocal);
+    }
+    emit StateChanged();
 }
 
 bool TPreviewPlayer::AddFileSource(std::unique_ptr<IAudioSource> Source)
@@ -442,16 +488,16 @@ bool TPreviewPlayer::LoadLocal(const QString &File)
 {
     FreeCurrent();
     QString Err;
-    auto Source = TDecoderSource::Open(File, KvMixRate, &Err);
+    auto Source = TDecoderSource::Open(File, KvMixRate, &Err, false);
     if (!Source) {
         WriteLog(false, Unit, QStringLiteral("LoadLocal"), Err, File);
         emit StateChanged();
         return false;
     }
-    Source->Length(); // counted now, so that the mixer never waits for it
     if (!AddFileSource(std::move(Source)))
         return false;
     FLocal = File;
+    StartMeasure();
     emit StateChanged();
     return true;
 }

@@ -54,6 +54,12 @@ public:
         FOpener = std::move(Fn);
     }
     void SetTempDir(const QString &Dir) { FTempDir = Dir; }
+    // How a loaded file's exact length is found (default:
+    // TPlayTrkLoader::Measure); runs on a worker.
+    void SetLengthMeasure(std::function<std::shared_ptr<struct TPlayTrkMeasured>(const QString &LocalFile)> Fn)
+    {
+        FMeasure = std::move(Fn);
+    }
     // Streams: audio gathered before the start (ms), and the network limits.
     void SetStreamOptions(int BufferMs, const THttpStreamLimits &Limits)
     {
@@ -124,6 +130,8 @@ signals:
 private:
     void FreeCurrent();
     void Loaded(std::shared_ptr<TPlayTrkLoaded> R);
+    void StartMeasure();
+    void Measured(int Channel, std::shared_ptr<struct TPlayTrkMeasured> R);
     void StatusTick();
     void FinishStream(qint64 Number, const QString &Text);
     void SetTimer(int Ms);
@@ -131,6 +139,7 @@ private:
 
     std::function<TFileServerSettings()> FSettings;
     std::function<std::shared_ptr<TAudioOutput>(const QString &)> FOpener;
+    std::function<std::shared_ptr<TPlayTrkMeasured>(const QString &)> FMeasure;
     QString FTempDir;
     int FBufferMs = 2000;
     THttpStreamLimits FLimits;

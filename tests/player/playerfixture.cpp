@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QMap>
 #include <cmath>
 
 TPlayerFixture::TPlayerFixture()
@@ -71,12 +72,20 @@ bool TPlayerFixture::RenderUntil(const std::function<bool()> &Done, int TimeoutM
         TimeoutMs);
 }
 
+// After a stall (loopback segments can run dry when rendered faster than
+// real time) name, bit rate and title come again: repeats are left out.
 QList<int> TPlayerFixture::Codes() const
 {
     QList<int> C;
-    for (const TReport &R : Reports)
-        if (R.Code != 2 && (C.isEmpty() || C.last() != R.Code || R.Code == 7))
-            C << R.Code;
+    QMap<int, QString> Seen;
+    for (const TReport &R : Reports) {
+        if (R.Code == 2)
+            continue;
+        if ((R.Code == 3 || R.Code == 4 || R.Code == 7) && Seen.contains(R.Code) && Seen[R.Code] == R.Text)
+            continue;
+        Seen[R.Code] = R.Text;
+        C << R.Code;
+    }
     return C;
 }
 
@@ -84,7 +93,7 @@ QStringList TPlayerFixture::Titles() const
 {
     QStringList T;
     for (const TReport &R : Reports)
-        if (R.Code == 7)
+        if (R.Code == 7 && (T.isEmpty() || T.last() != R.Text))
             T << R.Text;
     return T;
 }

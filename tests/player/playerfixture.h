@@ -33,8 +33,10 @@ public:
     // Runs the event loop and renders until Done.
     bool RenderUntil(const std::function<bool()> &Done, int TimeoutMs = 20000);
 
+    // The report codes in order without buffering (2) and without a name,
+    // bit rate or title that only came again after a stall.
     QList<int> Codes() const;
-    QStringList Titles() const; // the texts of code 7, in order
+    QStringList Titles() const; // the texts of code 7 in order, a repeat after a stall left out
     const TReport *Last(int Code) const;
 
     TFakeAudioBackend Backend;

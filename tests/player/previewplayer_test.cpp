@@ -5,10 +5,14 @@
 #include "audio/teststreamserver.h"
 #include "playerfixture.h"
 #include "platform/audio/testtone.h"
+#include "library/knownlength.h"
+#include "library/playtrkloader.h"
+#include "platform/audio/decodersource.h"
 #include "settings/ui/settingslive.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -45,7 +49,10 @@ TEST(PreviewPlayer, ServerFileWithTitleLineAndTransport)
     EXPECT_EQ(V.ServerFile, QStringLiteral("/Song.mp3"));
     EXPECT_EQ(V.LocalCopy, F.FTemp.filePath("playtrack.mp3"));
     EXPECT_TRUE(QFile::exists(V.LocalCopy));
-    EXPECT_EQ(V.LengthMs, 3000); // exact: the encoder's delay and padding are not counted
+    // The length is measured while it plays; exact: the encoder's delay and
+    // padding are not counted.
+    ASSERT_TRUE(WaitFor([&] { return F.Player->View().LengthMs >= 0; }, 10000));
+    EXPECT_EQ(F.Player->View().LengthMs, 3000);
     EXPECT_EQ(F.Player->LocalCopy(), V.LocalCopy);
     EXPECT_GT(PeakOf(F.Render(4410)), 0.1f);
 
@@ -82,6 +89,43 @@ TEST(PreviewPlayer, ServerFileWithTitleLineAndTransport)
     EXPECT_TRUE(WaitFor([&] { return F.StateChanges > Changes; }, 2000));
     EXPECT_EQ(F.Player->View().ServerFile, QStringLiteral("/Song.mp3"));
     EXPECT_TRUE(F.Failed.isEmpty());
+}
+
+// A file whose length cannot be found is decoded to "playtrack_fixed.wav",
+// which takes its place where it was, and names the local copy from then on.
+TEST(PreviewPlayer, UnmeasurableFilePlaysOnFromItsDecodedCopy)
+{
+    if (!HaveLame())
+        GTEST_SKIP() << "lame missing";
+    TPlayerFixture F;
+    ASSERT_TRUE(F.PutMp3("Odd.mp3", 3.0));
+    std::atomic<bool> Go{false};
+    F.Player->SetLengthMeasure([&](const QString &File) {
+        while (!Go) // measured once the test has seen the file play and paused it
+            QThread::msleep(1);
+        auto R = std::make_shared<TPlayTrkMeasured>();
+        QString Fixed = File;
+        if (MakeKnownLength(Fixed)) {
+            R->Fixed = Fixed;
+            R->FixedSource = TDecoderSource::Open(Fixed);
+        }
+        return R;
+    });
+    ASSERT_TRUE(F.Player->PlayTrk("/Odd.mp3", false));
+    ASSERT_TRUE(WaitFor([&] { return !F.Loaded.isEmpty(); }, 20000));
+    EXPECT_EQ(F.Player->View().LengthMs, -1);
+    ASSERT_TRUE(F.Player->PlayPosTracking(1234));
+    F.Player->PlayerPause();
+    Go = true;
+    ASSERT_TRUE(WaitFor([&] { return F.Player->View().LengthMs >= 0; }, 20000));
+    const TPlayerView V = F.Player->View();
+    EXPECT_EQ(V.LocalCopy, F.FTemp.filePath("playtrack_fixed.wav"));
+    EXPECT_EQ(V.LengthMs, 3000);
+    EXPECT_EQ(V.State, TPlayerState::Paused);
+    EXPECT_EQ(V.PositionMs, 1234);
+    EXPECT_EQ(F.Player->PlayerPause(), QStringLiteral("Play-Btn-Con-Msg"));
+    EXPECT_GT(PeakOf(F.Render(4410)), 0.1f);
+    EXPECT_EQ(F.Out->Mixer().ChannelCount(), 1);
 }
 
 TEST(PreviewPlayer, FilesThatFailAndTheNewestRequest)

@@ -542,6 +542,13 @@ int64_t TAudioDecoder::ExactLength() const
     return -2;
 }
 
+void TAudioDecoder::SetKnownLength(int64_t Frames)
+{
+    StopLengthScan();
+    if (FInfo.Frames < 0 && Frames >= 0)
+        FInfo.Frames = Frames;
+}
+
 int64_t TAudioDecoder::CountByDecoding(const QString &FileName)
 {
     FNoScan = true;

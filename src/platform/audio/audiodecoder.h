@@ -81,6 +81,11 @@ public:
     // Decodes the whole file once to count its frames (for a file whose
     // container states no exact length); -1 on failure or when aborted.
     int64_t CountByDecoding(const QString &FileName);
+    // Before Open: a length the container does not state is not counted in
+    // the background (the caller measures it elsewhere and may hand it in
+    // with SetKnownLength).
+    void SetLengthScan(bool On) { FNoScan = !On; }
+    void SetKnownLength(int64_t Frames);
 
 private:
     bool OpenAny(const QString &Name, int OutRate, int OutChannels);

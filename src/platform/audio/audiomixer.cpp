@@ -188,6 +188,16 @@ void TAudioMixer::SetOnEnd(int Id, std::function<void()> OnEnd, QObject *Context
     }
 }
 
+bool TAudioMixer::WithSource(int Id, const std::function<void(IAudioSource &)> &Fn)
+{
+    std::lock_guard L(FMutex);
+    TChannel *C = Find(Id);
+    if (!C)
+        return false;
+    Fn(*C->Source);
+    return true;
+}
+
 int64_t TAudioMixer::Position(int Id) const
 {
     std::lock_guard L(FMutex);

@@ -65,6 +65,11 @@ public:
     // Stop); on Context's thread when given, else as the other callbacks.
     void SetOnEnd(int Id, std::function<void()> OnEnd, QObject *Context = nullptr);
 
+    // Runs Fn on the channel's source under the mixer's lock (for settings
+    // of a source that the render thread must not see half made); false
+    // when there is no such channel. Fn must be quick.
+    bool WithSource(int Id, const std::function<void(IAudioSource &)> &Fn);
+
     // Positions and lengths in frames of the source's own rate (-1 unknown).
     int64_t Position(int Id) const;
     int64_t Length(int Id) const;
