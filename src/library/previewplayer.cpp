@@ -269,18 +269,12 @@ void TPreviewPlayer::StatusTick()
             if (!BitRate.isEmpty())
                 emit StreamReport(4, 0, QStringLiteral("bitrate: ") + BitRate);
             FTitleSerial = Serial;
-            if (Serial > 0) {
-                FLastTitle = FTitle = Title;
-                FTitleSent = true;
-                emit StreamReport(7, 0, Title);
-            }
+            PostStreamTitle();
             emit StateChanged();
         } else if (Serial != FTitleSerial) {
             FTitleSerial = Serial;
             if (!FTitleSent || Title != FLastTitle) {
-                FLastTitle = FTitle = Title;
-                FTitleSent = true;
-                emit StreamReport(7, 0, Title);
+                PostStreamTitle();
                 emit StateChanged();
             }
         }
@@ -294,6 +288,19 @@ void TPreviewPlayer::StatusTick()
         FinishStream(qint64(FStream->Failure()), FStream->Error());
         break;
     }
+}
+
+void TPreviewPlayer::PostStreamTitle()
+{
+    if (!FIsStream || !FStream)
+        return;
+    quint64 Serial = 0;
+    const QString Title = FStream->Title(&Serial);
+    if (Serial == 0)
+        return; // the stream has named no title yet
+    FLastTitle = FTitle = Title;
+    FTitleSent = true;
+    emit StreamReport(7, 0, Title);
 }
 
 void TPreviewPlayer::FinishStream(qint64 Number, const QString &Text)

@@ -90,6 +90,11 @@ public:
     bool PlayPosTracking(qint64 PositionMs);
 
     TPlayerView View() const;
+    // The player's channel on its output's mixer, 0 when it holds nothing
+    // (the cue editor, the recorder and the message dialog work on it).
+    int PlayStream() const { return FChannel; }
+    // Reports the current stream title (code 7) when there is one.
+    void PostStreamTitle();
     // A stream is requested or running ("PlayURLThread").
     bool StreamWorkerRunning() const { return FIsStream && FChannel != 0; }
     // The stream status timer's interval now (25, 50, 100 while a stream

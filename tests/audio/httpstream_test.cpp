@@ -57,6 +57,21 @@ THttpStreamLimits QuickLimits()
     return L;
 }
 
+// A stream of Url on a mixer of its own, 300 ms buffered, quick limits.
+struct TStreamRun {
+    TAudioMixer M{44100};
+    TStreamSource *S = nullptr;
+    int Ch = 0;
+    explicit TStreamRun(const QString &Url)
+    {
+        auto Owned = std::make_unique<TStreamSource>(Url, 44100, 300, QuickLimits());
+        S = Owned.get();
+        Ch = M.Add(std::move(Owned));
+        M.Play(Ch, true);
+    }
+    TPlayed Play(int TimeoutMs = 30000) { return PlayToEnd(S, M, Ch, TimeoutMs); }
+};
+
 } // namespace
 
 // Titles a second of audio apart (beyond what the decoder reads ahead), so
@@ -75,12 +90,9 @@ TEST(HttpStream, IcyServersOfBothStatusLineForms)
         R.Headers = {"Content-Type: audio/wav", "icy-name: Test Radio", "icy-br: 128", "icy-metaint: 16000"};
         R.Body = TTestStreamServer::IcyBody(Wav, 16000, Titles);
         Server.Route("/live", R);
-        auto Owned = std::make_unique<TStreamSource>(Server.Url("/live"), 44100, 300, QuickLimits());
-        TStreamSource *S = Owned.get();
-        TAudioMixer M(44100);
-        const int Ch = M.Add(std::move(Owned));
-        M.Play(Ch, true);
-        const TPlayed P = PlayToEnd(S, M, Ch);
+        TStreamRun Run(Server.Url("/live"));
+        TStreamSource *S = Run.S;
+        const TPlayed P = Run.Play();
         SCOPED_TRACE(Status.toStdString());
         EXPECT_EQ(P.State, TStreamSource::TState::Ended) << S->Error().toStdString();
         EXPECT_EQ(S->StatusLine(), Status);
@@ -123,12 +135,9 @@ TEST(HttpStream, OggCommentsThatChange)
     R.Headers = {"Content-Type: application/ogg"};
     R.Body = Chain;
     Server.Route("/stream.ogg", R);
-    auto Owned = std::make_unique<TStreamSource>(Server.Url("/stream.ogg"), 44100, 300, QuickLimits());
-    TStreamSource *S = Owned.get();
-    TAudioMixer M(44100);
-    const int Ch = M.Add(std::move(Owned));
-    M.Play(Ch, true);
-    const TPlayed P = PlayToEnd(S, M, Ch);
+    TStreamRun Run(Server.Url("/stream.ogg"));
+    TStreamSource *S = Run.S;
+    const TPlayed P = Run.Play();
     EXPECT_EQ(P.State, TStreamSource::TState::Ended) << S->Error().toStdString();
     EXPECT_EQ(P.Titles, QStringList({QStringLiteral("A1 - One"), QStringLiteral("A2 - Two"), QStringLiteral("Three")}));
     EXPECT_NEAR(double(P.Frames), 3 * 1.5 * 44100, 44100 * 0.1);
@@ -178,12 +187,9 @@ TEST(HttpStream, HlsTitlesFromTheSegments)
     MasterReply.Body = "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=128000\nhls/media.m3u8\n";
     Server.Route("/master.m3u8", MasterReply);
 
-    auto Owned = std::make_unique<TStreamSource>(Server.Url("/master.m3u8"), 44100, 300, QuickLimits());
-    TStreamSource *S = Owned.get();
-    TAudioMixer M(44100);
-    const int Ch = M.Add(std::move(Owned));
-    M.Play(Ch, true);
-    const TPlayed P = PlayToEnd(S, M, Ch);
+    TStreamRun Run(Server.Url("/master.m3u8"));
+    TStreamSource *S = Run.S;
+    const TPlayed P = Run.Play();
     EXPECT_EQ(P.State, TStreamSource::TState::Ended) << S->Error().toStdString();
     EXPECT_EQ(P.Titles, QStringList({QStringLiteral("Alpha - One"), QStringLiteral(u"Beta - Zwei ä"),
                                      QStringLiteral("Gamma - Three; Live")}));
@@ -239,12 +245,9 @@ TEST(HttpStream, FaultyServersEndWithAClearReason)
         SCOPED_TRACE(C.Name);
         TTestStreamServer Server;
         Server.Route("/s", C.Reply);
-        auto Owned = std::make_unique<TStreamSource>(Server.Url("/s"), 44100, 300, QuickLimits());
-        TStreamSource *S = Owned.get();
-        TAudioMixer M(44100);
-        const int Ch = M.Add(std::move(Owned));
-        M.Play(Ch, true);
-        const TPlayed P = PlayToEnd(S, M, Ch, 10000);
+        TStreamRun Run(Server.Url("/s"));
+        TStreamSource *S = Run.S;
+        const TPlayed P = Run.Play(10000);
         EXPECT_EQ(P.State, TStreamSource::TState::Failed);
         EXPECT_EQ(S->Failure(), C.Failure) << S->Error().toStdString();
         EXPECT_TRUE(S->Error().contains(QLatin1String(C.Says))) << S->Error().toStdString();
