@@ -279,3 +279,29 @@ TEST(HttpStream, FreeingNeverWaitsForTheServer)
     EXPECT_TRUE(WaitFor([&] { return Server.Closed == 1; }, 5000));
     EXPECT_TRUE(WaitFor([&] { return ThreadsToReap() == 0; }, 5000));
 }
+
+// A redirect is followed to another http address, never to anything else.
+TEST(HttpStream, RedirectsLeadToHttpOnly)
+{
+    TTestStreamServer Server;
+    TTestStreamServer::TReply Moved, Away, Live;
+    Moved.Status = "HTTP/1.1 302 Found";
+    Moved.Headers = {"Location: /live"};
+    Away.Status = "HTTP/1.1 302 Found";
+    Away.Headers = {"Location: file:///etc/passwd"};
+    Live.Status = "ICY 200 OK";
+    Live.Headers = {"icy-name: Moved Radio"};
+    Live.Body = MakeTestToneWav(1000, 1000);
+    Server.Route("/moved", Moved);
+    Server.Route("/away", Away);
+    Server.Route("/live", Live);
+    {
+        TStreamRun Run(Server.Url("/moved"));
+        EXPECT_EQ(Run.Play().State, TStreamSource::TState::Ended) << Run.S->Error().toStdString();
+        EXPECT_EQ(Run.S->StatusLine(), QByteArray("ICY 200 OK")); // the answer that came with the sound
+        EXPECT_TRUE(Run.S->Headers().contains("icy-name: Moved Radio"));
+    }
+    TStreamRun Run(Server.Url("/away"));
+    EXPECT_EQ(Run.Play(10000).State, TStreamSource::TState::Failed);
+    EXPECT_EQ(Run.S->Failure(), TStreamFailure::Connect) << Run.S->Error().toStdString();
+}

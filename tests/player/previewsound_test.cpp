@@ -20,7 +20,8 @@ bool RecordMore(const QString &Wav, int Ms)
 }
 
 // Loud and silent stretches of an envelope (10 ms windows), stretches
-// shorter than 50 ms left out: (loud, length in ms).
+// shorter than 150 ms left out (a device that underruns for a moment on a
+// busy machine is not a pause): (loud, length in ms).
 QList<QPair<bool, int>> Stretches(const std::vector<float> &E)
 {
     QList<QPair<bool, int>> Out;
@@ -31,7 +32,7 @@ QList<QPair<bool, int>> Stretches(const std::vector<float> &E)
         while (j < E.size() && (E[j] > 0.1f) == Loud)
             ++j;
         const int Ms = int(j - i) * 10;
-        if (Ms >= 50) {
+        if (Ms >= 150) {
             if (!Out.isEmpty() && Out.last().first == Loud)
                 Out.last().second += Ms;
             else

@@ -65,16 +65,23 @@ void Run(std::shared_ptr<TStreamSource::TShared> S, QString Url, int MixRate)
         quint64 Ts = 0;
         const QString Tag = D.TagTitle(&Ts);
         std::unique_lock L(S->M);
+        // A title sent again unchanged (servers repeat it) is no new one.
+        auto Take = [&](const QString &Title, const QByteArray &Raw) {
+            S->TitleRaw = Raw;
+            if (S->TitleSerial == 0 || Title != S->Title) {
+                S->Title = Title;
+                ++S->TitleSerial;
+            }
+        };
         if (Hs != HttpSerial) {
             HttpSerial = Hs;
-            S->Title = S->Http->Title(&S->TitleRaw);
-            ++S->TitleSerial;
+            QByteArray Raw;
+            const QString Title = S->Http->Title(&Raw);
+            Take(Title, Raw);
         }
         if (Ts != TagSerial) {
             TagSerial = Ts;
-            S->Title = Tag;
-            S->TitleRaw.clear();
-            ++S->TitleSerial;
+            Take(Tag, {});
         }
         if (N <= 0)
             break;

@@ -40,7 +40,8 @@ public:
     QByteArray Headers() const;  // "icy-name: ..." lines as the server sent them
     QByteArray Metadata() const; // the current ICY block ("StreamTitle='...';")
     // The current title (ICY, Ogg comments or HLS, whichever came last) and
-    // a counter that moves on with each new one (0: none yet).
+    // a counter that moves on with each new one (0: none yet); a title sent
+    // again unchanged does not count as new.
     QString Title(quint64 *Serial = nullptr) const;
 
     struct TShared;
