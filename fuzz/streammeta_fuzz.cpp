@@ -16,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
 
     const THlsPlaylist P = ParseHlsPlaylist(In);
     FUZZ_CHECK(P.Valid || (P.Segments.isEmpty() && P.Variants.isEmpty()));
+    FUZZ_CHECK(P.TargetDuration >= 0 && P.TargetDuration < 3600);
     for (qsizetype i = 1; i < P.Segments.size(); ++i)
         FUZZ_CHECK(P.Segments[i].Sequence == P.Segments[i - 1].Sequence + 1);
     for (const THlsSegment &S : P.Segments)

@@ -2,6 +2,9 @@
 
 #include "platform/audio/streammeta.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 // The value of NAME=value or NAME="value" in an attribute list.
 QString Attribute(const QString &List, const QString &Name)
@@ -62,10 +65,13 @@ THlsPlaylist ParseHlsPlaylist(const QByteArray &Text)
                 HaveInf = true;
             } else if (Line.startsWith(QLatin1String("#EXT-X-STREAM-INF:"))) {
                 HaveStreamInf = true;
-            } else if (Line.startsWith(QLatin1String("#EXT-X-MEDIA-SEQUENCE:"))) {
-                Sequence = Line.mid(22).trimmed().toLongLong();
+            } else if (Line.startsWith(QLatin1String("#EXT-X-MEDIA-SEQUENCE:")) && P.Segments.isEmpty()) {
+                // Only before the first segment (as the format says), and a
+                // number that can still count up.
+                Sequence = std::clamp<qint64>(Line.mid(22).trimmed().toLongLong(), 0, qint64(1) << 52);
             } else if (Line.startsWith(QLatin1String("#EXT-X-TARGETDURATION:"))) {
-                P.TargetDuration = Line.mid(22).trimmed().toDouble();
+                const double D = Line.mid(22).trimmed().toDouble();
+                P.TargetDuration = std::isfinite(D) && D > 0 && D < 3600 ? D : 0;
             } else if (Line.startsWith(QLatin1String("#EXT-X-ENDLIST"))) {
                 P.EndList = true;
             } else if (Line.startsWith(QLatin1String("#EXT-X-KEY:"))) {
