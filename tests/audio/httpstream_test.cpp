@@ -120,7 +120,7 @@ TEST(HttpStream, OggCommentsThatChange)
     for (const TPart &P : Parts) {
         const QString Out = Dir.filePath(QStringLiteral("p%1.ogg").arg(P.Hz));
         QStringList Args{"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
-                         QStringLiteral("sine=f=%1:d=1.5").arg(P.Hz), "-c:a", "libvorbis"};
+                         QStringLiteral("sine=f=%1:d=2.5").arg(P.Hz), "-c:a", "libvorbis"};
         for (const QString &M : {P.Artist, P.Title})
             if (!M.isEmpty())
                 Args << "-metadata" << M;
@@ -140,7 +140,7 @@ TEST(HttpStream, OggCommentsThatChange)
     const TPlayed P = Run.Play();
     EXPECT_EQ(P.State, TStreamSource::TState::Ended) << S->Error().toStdString();
     EXPECT_EQ(P.Titles, QStringList({QStringLiteral("A1 - One"), QStringLiteral("A2 - Two"), QStringLiteral("Three")}));
-    EXPECT_NEAR(double(P.Frames), 3 * 1.5 * 44100, 44100 * 0.1);
+    EXPECT_NEAR(double(P.Frames), 3 * 2.5 * 44100, 44100 * 0.1);
 }
 
 // HLS: a master playlist, a media playlist whose segments carry titles, the
@@ -151,8 +151,8 @@ TEST(HttpStream, HlsTitlesFromTheSegments)
         GTEST_SKIP() << "ffmpeg missing";
     QTemporaryDir Dir;
     ASSERT_TRUE(RunTool(QStringLiteral("ffmpeg"),
-                        {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i", "sine=f=500:d=4", "-c:a", "aac",
-                         "-f", "hls", "-hls_time", "1", "-hls_list_size", "0", "-hls_segment_filename",
+                        {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i", "sine=f=500:d=8", "-c:a", "aac",
+                         "-f", "hls", "-hls_time", "2", "-hls_list_size", "0", "-hls_segment_filename",
                          Dir.filePath("seg%d.ts"), Dir.filePath("orig.m3u8")}));
     QFile Orig(Dir.filePath("orig.m3u8"));
     ASSERT_TRUE(Orig.open(QIODevice::ReadOnly));
@@ -193,7 +193,7 @@ TEST(HttpStream, HlsTitlesFromTheSegments)
     EXPECT_EQ(P.State, TStreamSource::TState::Ended) << S->Error().toStdString();
     EXPECT_EQ(P.Titles, QStringList({QStringLiteral("Alpha - One"), QStringLiteral(u"Beta - Zwei ä"),
                                      QStringLiteral("Gamma - Three; Live")}));
-    EXPECT_NEAR(double(P.Frames), 4 * 44100, 44100 * 0.3);
+    EXPECT_NEAR(double(P.Frames), 8 * 44100, 44100 * 0.3);
     EXPECT_EQ(S->StatusLine(), QByteArray("HTTP/1.0 200 OK"));
 }
 

@@ -277,7 +277,8 @@ bool TAudioDecoder::OpenStream(std::shared_ptr<THttpStream> Stream, int OutRate,
     }
     FUrl = true;
     FHttp = std::move(Stream);
-    constexpr int IoSize = 16 * 1024;
+    // Small reads: a title takes effect close to the audio it came with.
+    constexpr int IoSize = 4096;
     auto *Buf = static_cast<unsigned char *>(av_malloc(IoSize));
     FIo = Buf ? avio_alloc_context(Buf, IoSize, 0, this, &TAudioDecoder::ReadStream, nullptr, nullptr) : nullptr;
     if (!FIo) {
