@@ -2,7 +2,7 @@
 
 #include "core/log.h"
 #include "platform/inifile.h"
-#include "core/texts/focusannounce.h"
+#include "widgets/focusannounce.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "platform/speech/speakthread.h"
