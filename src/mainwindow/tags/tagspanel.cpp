@@ -49,9 +49,19 @@ QString TagDateText(const QString &Value) {
     const double serial = QLocale::c().toDouble(Value.trimmed(), &ok);
     if (!ok || !std::isfinite(serial) || std::fabs(serial) > 2958465.0)
         return Value;
-    const QDateTime base(QDate(1899, 12, 30), QTime(0, 0), Qt::LocalTime);
-    const QDateTime t = base.addMSecs(qint64(std::llround(serial * 86400000.0)));
-    return t.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    // The whole number counts calendar days from 1899-12-30, the fraction is
+    // the time of day (also for dates before, where only the days are
+    // negative). Neither is a span of time: adding milliseconds to a local
+    // base would shift every date across a daylight-saving change.
+    const double whole = std::trunc(serial);
+    qint64 ms = std::llround(std::fabs(serial - whole) * 86400000.0);
+    QDate date = QDate(1899, 12, 30).addDays(qint64(whole));
+    if (ms >= 86400000) {
+        ms -= 86400000;
+        date = date.addDays(1);
+    }
+    return date.toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char(' ') +
+           QTime(0, 0).addMSecs(int(ms)).toString(QStringLiteral("hh:mm:ss"));
 }
 
 int CueRadioWidth(const QList<int> &CaptionWidths, int PlayLeft, int StaticWidth) {
