@@ -367,6 +367,21 @@ TEST_F(SettingsForm, EscapeDiscardsEveryChange) {
     EXPECT_EQ(Bytes(QStringLiteral("Kalvora.ini")), main);
 }
 
+// Enter on the focused "Speichern" saves as Space does; Enter in a field
+// saves nothing (the buttons are no default buttons).
+TEST_F(SettingsForm, EnterPressesTheFocusedButtonButNeverSavesFromAField) {
+    Open();
+    Focus(Form->EditHost);
+    QTest::keyClick(Form->EditHost, Qt::Key_Return);
+    QTest::keyClick(Form->EditHost, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_TRUE(Form->isVisible());
+    EXPECT_EQ(Form->result(), QDialog::Rejected);
+    Focus(Form->ButtonSave);
+    QTest::keyClick(Form->ButtonSave, Qt::Key_Return);
+    EXPECT_EQ(Form->result(), QDialog::Accepted);
+    EXPECT_FALSE(Form->isVisible());
+}
+
 TEST_F(SettingsForm, ModeButtonsSwitchTheFileServerFields) {
     Servers->WriteString(kSec, QStringLiteral("FTPS"), QStringLiteral("1"));
     Servers->UpdateFile();

@@ -105,5 +105,15 @@ void TFormSettings::keyPressEvent(QKeyEvent *Event) {
         reject();
         return;
     }
+    // Enter on a focused button presses it, as Space does: the buttons are
+    // no default buttons (Enter in a field never saves), so Qt leaves it here.
+    if ((Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) &&
+        (Event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (auto *b = qobject_cast<QPushButton *>(focusWidget()); b && b->isEnabled()) {
+            Event->accept();
+            b->click();
+            return;
+        }
+    }
     QDialog::keyPressEvent(Event);
 }
