@@ -34,11 +34,13 @@ public:
         ~TStream() override { Owner->Render = nullptr; }
     };
     TRenderFn Render;
+    TFedFn Fed;
     QList<TAudioDeviceInfo> Outputs() override { return {{QStringLiteral("Bench"), QByteArray("bench"), true}}; }
     QList<TAudioDeviceInfo> Inputs() override { return {}; }
-    std::unique_ptr<IAudioOutputStream> OpenOutput(const TAudioDeviceInfo &, int, int, TRenderFn R) override
+    std::unique_ptr<IAudioOutputStream> OpenOutput(const TAudioDeviceInfo &, int, int, TRenderFn R, TFedFn F) override
     {
         Render = std::move(R);
+        Fed = std::move(F);
         auto S = std::make_unique<TStream>();
         S->Owner = this;
         return S;

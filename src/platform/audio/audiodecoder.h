@@ -48,6 +48,12 @@ public:
     // The length may still be counted in the background after Open (a file
     // whose container does not state it); Info() and Length() wait for it.
     const TAudioFileInfo &Info() const;
+    // What is known now, never waiting for a length still being counted
+    // (Frames is -1 until the count is over).
+    const TAudioFileInfo &InfoNow() const;
+    // The length the container states (rough for some MP3s) until the exact
+    // one is known; -1 when it states none.
+    int64_t LengthEstimate() const;
     int Rate() const { return FInfo.Rate; }
     int Channels() const { return FInfo.Channels; }
     int OutRate() const { return FOutRate; }

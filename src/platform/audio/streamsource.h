@@ -24,7 +24,7 @@ public:
     ~TStreamSource() override;
 
     int Read(float *Out, int Frames) override;
-    bool Seek(int64_t Pos) override { return Pos == FDelivered; }
+    bool Seek(int64_t Pos) override { return Pos == FDelivered.load(); }
     int64_t Position() const override { return FDelivered; }
     int64_t Length() const override { return -1; }
     int Rate() const override { return FMixRate; }
@@ -47,7 +47,7 @@ private:
     std::atomic<TState> FState{TState::Connecting};
     std::atomic<bool> FStop{false};
     std::atomic<bool> FStarted{false}; // playback has begun (buffer was full once)
-    int64_t FDelivered = 0;
+    std::atomic<int64_t> FDelivered{0}; // read by Position and Seek from other threads
     QString FError;
     QByteArray FHeaders, FMeta;
     std::thread FThread;
