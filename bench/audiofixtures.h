@@ -7,7 +7,10 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <chrono>
 #include <ctime>
+#include <functional>
+#include <thread>
 
 namespace BenchAudio {
 
@@ -36,6 +39,15 @@ inline QString Mp3Fixture(const QTemporaryDir &Dir, int Seconds)
         return {};
     QFile::remove(Wav);
     return Mp3;
+}
+
+// Waits until Ready() holds: a render driven faster than real time gives the
+// sources' workers the time a device's pace would give them. Short sleeps,
+// so that the waiting itself costs next to no CPU.
+inline void WaitFed(const std::function<bool()> &Ready)
+{
+    for (int I = 0; I < 200000 && !Ready(); ++I)
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
 }
 
 inline double CpuSeconds()

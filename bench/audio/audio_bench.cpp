@@ -115,21 +115,31 @@ void MixerCpu(benchmark::State &State, bool Mp3Sources)
         const int Ch = Mixer.Add(std::move(S), 0.01f);
         Mixer.SetLoop(Ch, true);
         Mixer.Play(Ch, true);
-        // The one-time count of an MP3's frames runs beside the mix; it is
-        // not part of the mix's own cost, so it is over before measuring.
-        Mixer.Length(Ch);
     }
     std::vector<float> Block(size_t(1024) * 2);
+    // The one-time count of an MP3's frames runs beside the mix; it is not
+    // part of the mix's own cost, so two seconds are mixed before measuring.
+    for (int b = 0; Mp3Sources && b < 2 * 44100 / 1024; ++b) {
+        BenchAudio::WaitFed([&] { return Mixer.Fed(1024); });
+        Mixer.Render(Block.data(), 1024);
+    }
     double Cpu = 0;
     int64_t Frames = 0;
     for (auto _ : State) {
+        // The process's CPU time: the render and the sources' workers.
         const double C0 = CpuSeconds();
-        for (int b = 0; b < 44100 / 1024; ++b)
+        for (int b = 0; b < 44100 / 1024; ++b) {
+            BenchAudio::WaitFed([&] { return Mixer.Fed(1024); });
             Mixer.Render(Block.data(), 1024);
+        }
         Cpu += CpuSeconds() - C0;
         Frames += (44100 / 1024) * 1024;
     }
     State.counters["cpu_ms_per_audio_s"] = Cpu * 1000.0 / (double(Frames) / 44100.0);
+    int64_t Dry = 0;
+    for (int Ch = 1; Ch <= Sources; ++Ch)
+        Dry += Mixer.Underruns(Ch);
+    State.counters["underrun_frames"] = double(Dry);
 }
 void BM_MixerCpuMemorySources(benchmark::State &State) { MixerCpu(State, false); }
 void BM_MixerCpuMp3Sources(benchmark::State &State) { MixerCpu(State, true); }

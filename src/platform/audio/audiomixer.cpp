@@ -1,9 +1,8 @@
 #include "platform/audio/audiomixer.h"
 
-#include "platform/audio/wakeup.h"
-
 #include <QMetaObject>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <set>
 #include <thread>
@@ -35,11 +34,14 @@ struct TAudioMixer::TChannel {
     std::atomic<bool> SourceLoops{false}; // the source repeats by itself
     std::atomic<bool> AutoFree{false};
 
-    // The latest gain order, a sequence lock: odd while a caller writes it.
+    // The latest gain order. A caller writes it holding OrderLock; the render
+    // only tries the lock and, when a caller holds it, takes the order with
+    // the next block.
+    std::atomic<bool> OrderLock{false};
     std::atomic<uint32_t> OrderSeq{0};
-    std::atomic<float> OrderGain{1.0f};
-    std::atomic<int64_t> OrderLen{0}; // frames; 0: at once
-    std::atomic<bool> OrderFree{false};
+    float OrderGain = 1.0f;
+    int64_t OrderLen = 0; // frames; 0: at once
+    bool OrderFree = false;
 
     // The render's own (render thread only).
     uint32_t RSeq = 0;
@@ -74,31 +76,31 @@ struct TAudioMixer::TChannel {
         const uint32_t W = Word.load(std::memory_order_acquire);
         Word.store(((W & ~KStateMask) + KStep) | Bits(S), std::memory_order_release);
     }
-    // Returns the order's sequence number.
+    // A caller's order (under the mixer's lock); returns its number. The
+    // render holds OrderLock for a copy of three values at most.
     uint32_t Order(float Gain, int64_t Len, bool Free)
     {
-        const uint32_t S = OrderSeq.load(std::memory_order_relaxed);
-        OrderSeq.store(S + 1, std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_release);
-        OrderGain.store(Gain, std::memory_order_relaxed);
-        OrderLen.store(Len, std::memory_order_relaxed);
-        OrderFree.store(Free, std::memory_order_relaxed);
-        OrderSeq.store(S + 2, std::memory_order_release);
-        return S + 2;
+        while (OrderLock.exchange(true, std::memory_order_acquire))
+            std::this_thread::yield();
+        OrderGain = Gain;
+        OrderLen = Len;
+        OrderFree = Free;
+        const uint32_t S = OrderSeq.load(std::memory_order_relaxed) + 1;
+        OrderSeq.store(S, std::memory_order_release);
+        OrderLock.store(false, std::memory_order_release);
+        return S;
     }
-    // Render thread: takes a new gain order when one is complete (one that
-    // a caller is writing right now is taken by the next block).
+    // Render thread: takes a new gain order, unless a caller is writing one
+    // right now (then the next block takes it).
     void TakeOrder()
     {
-        const uint32_t S = OrderSeq.load(std::memory_order_acquire);
-        if ((S & 1) || S == RSeq)
+        if (OrderSeq.load(std::memory_order_acquire) == RSeq || OrderLock.exchange(true, std::memory_order_acquire))
             return;
-        const float G = OrderGain.load(std::memory_order_relaxed);
-        const int64_t Len = OrderLen.load(std::memory_order_relaxed);
-        const bool Free = OrderFree.load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
-        if (OrderSeq.load(std::memory_order_relaxed) != S)
-            return;
+        const uint32_t S = OrderSeq.load(std::memory_order_relaxed);
+        const float G = OrderGain;
+        const int64_t Len = OrderLen;
+        const bool Free = OrderFree;
+        OrderLock.store(false, std::memory_order_release);
         RSeq = S;
         if (Len <= 0) {
             RGain = G;
@@ -129,9 +131,10 @@ struct TAudioMixer::TRetired {
     uint64_t Blocks = 0;
 };
 
-// Looks after the mixers that have an event target: woken by a render that
-// left something behind, it frees channels and sends callbacks, so that the
-// rendering thread never frees, allocates or posts.
+// Looks after the mixers that have an event target: every few milliseconds
+// it frees the channels and sends the callbacks a render left behind, so that
+// the rendering thread never frees, allocates, posts an event or wakes a
+// thread (a system call whose cost it cannot bound).
 class TMixerService {
 public:
     static TMixerService &Instance()
@@ -151,9 +154,10 @@ public:
         std::lock_guard L(FLock);
         FMixers.erase(M);
     }
-    void Wake() { FWake.Post(); }
 
 private:
+    static constexpr int KLookMs = 10;
+
     TMixerService()
     {
         std::thread([this] { Loop(); }).detach();
@@ -161,7 +165,7 @@ private:
     void Loop()
     {
         for (;;) {
-            FWake.Wait();
+            std::this_thread::sleep_for(std::chrono::milliseconds(KLookMs));
             std::lock_guard L(FLock);
             for (TAudioMixer *M : FMixers)
                 if (M->FAttention.exchange(false))
@@ -170,7 +174,6 @@ private:
     }
     std::mutex FLock;
     std::set<TAudioMixer *> FMixers;
-    TWakeup FWake;
 };
 
 TAudioMixer::TAudioMixer(int Rate)
@@ -347,8 +350,8 @@ float TAudioMixer::Gain(int Id) const
     if (!C)
         return 0.0f;
     // An order the render has not taken yet: a gain at once is already the gain.
-    if (C->OrderSeq.load() != C->TakenSeq.load() && C->OrderLen.load() <= 0)
-        return C->OrderGain.load();
+    if (C->OrderSeq.load() != C->TakenSeq.load() && C->OrderLen <= 0)
+        return C->OrderGain;
     return C->ShownGain.load();
 }
 
@@ -390,7 +393,7 @@ bool TAudioMixer::Sliding(int Id) const
     if (!C)
         return false;
     if (C->OrderSeq.load() != C->TakenSeq.load())
-        return C->OrderLen.load() > 0;
+        return C->OrderLen > 0;
     return C->ShownSliding.load();
 }
 
@@ -642,6 +645,6 @@ void TAudioMixer::RenderBlock(float *Out, int Frames)
     FRendered.fetch_add(Frames, std::memory_order_relaxed);
     FBlocks.fetch_add(1);
     FRendering.store(false);
-    if (Attention && !FAttention.exchange(true) && FHasTarget.load(std::memory_order_relaxed))
-        TMixerService::Instance().Wake();
+    if (Attention)
+        FAttention.store(true);
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -138,12 +139,14 @@ struct TDecoderSource::TFeed {
     std::atomic<int64_t> Pos{0};
     std::atomic<int64_t> Underruns{0};
 
-    std::atomic<bool> Waiting{false};
-    TWakeup Wake;
+    TWakeup Wake; // posted by callers (requests, the stop), never by the render
 
     // The worker's own.
     uint32_t Gen = 1;
     bool Eof = false;
+    uint64_t LastR = 0;
+    std::chrono::steady_clock::time_point LastLook = std::chrono::steady_clock::now();
+    double Pace = 0; // frames the render takes per millisecond
 
     uint64_t Room() const { return uint64_t(KRingFrames) - (W.load() - R.load()); }
     bool MarkRoom(int N) const { return MW.load() - MR.load() + uint64_t(N) <= uint64_t(KMarks); }
@@ -231,20 +234,34 @@ struct TDecoderSource::TFeed {
         }
         return true;
     }
+    // Nothing to do now: at the end (without a loop) until a request comes;
+    // else until about half of what is buffered has been heard, at the pace
+    // the render has been taking it (a request wakes it earlier).
+    void Pause()
+    {
+        if (Eof && (!Loop.load() || NoWrap.load()) && ReqGen.load() == Gen) {
+            Wake.Wait();
+            return;
+        }
+        const auto Now = std::chrono::steady_clock::now();
+        const uint64_t Read = R.load();
+        const double Ms = std::chrono::duration<double, std::milli>(Now - LastLook).count();
+        if (Ms >= 1) {
+            // The render takes its frames in blocks: the pace is the fastest
+            // seen lately, forgotten slowly, and never below real time.
+            Pace = std::max({double(Read - LastR) / Ms, Pace * 0.9, MixRate / 1000.0});
+            LastR = Read;
+            LastLook = Now;
+        }
+        // Until the pace is known, look again soon.
+        const double Half = double(W.load() - Read) / 2;
+        Wake.WaitFor(Pace > 0 ? int(std::clamp(Half / Pace, 2.0, 100.0)) : 5);
+    }
     void Run()
     {
-        while (!Stop.load()) {
-            if (Step())
-                continue;
-            // Nothing to do: wait for room, a request or the stop.
-            Waiting.store(true);
-            const bool Work = Stop.load() || ReqGen.load() != Gen ||
-                              (!Eof && Room() >= uint64_t(KChunk) && MarkRoom(1)) ||
-                              (Eof && Loop.load() && !NoWrap.load() && MarkRoom(1));
-            if (!Work)
-                Wake.Wait();
-            Waiting.store(false);
-        }
+        while (!Stop.load())
+            if (!Step())
+                Pause();
     }
 };
 
@@ -361,7 +378,7 @@ int TDecoderSource::Read(float *Out, int Frames)
         Done += N;
     }
     F.MR.store(MR, std::memory_order_release);
-    F.R.store(R);
+    F.R.store(R, std::memory_order_release);
     F.ReadSide.store(false, std::memory_order_release);
     if (Done > 0)
         F.AtStart.store(false, std::memory_order_relaxed);
@@ -369,11 +386,6 @@ int TDecoderSource::Read(float *Out, int Frames)
         F.Pos.store(FSegPos + Rescale(int64_t(R - FSegAt), F.FileRate, F.MixRate), std::memory_order_relaxed);
         F.PosGen.store(Want, std::memory_order_release);
     }
-    // The worker sleeps while the ring is full: it is woken once half is free.
-    if (F.Waiting.load() &&
-        (uint64_t(KRingFrames) - (W - R) >= uint64_t(KRingFrames) / 2 || MW - MR < uint64_t(KMarks) / 2) &&
-        F.Waiting.exchange(false))
-        F.Wake.Post();
     if (Ended)
         return Done;
     if (Done < Frames) {
@@ -432,13 +444,17 @@ int64_t TDecoderSource::Underruns() const
 
 bool TDecoderSource::Ready(int Frames) const
 {
-    const TFeed &F = *FFeed;
-    if (F.FedGen.load(std::memory_order_acquire) != F.ReqGen.load(std::memory_order_acquire))
-        return false;
-    if (F.W.load() - F.R.load() >= uint64_t(std::max(0, Frames)))
-        return true;
-    // At the end, unless a loop's restart is still to come.
-    return F.AtEnd.load() && (!F.Loop.load() || F.NoWrap.load());
+    TFeed &F = *FFeed;
+    if (F.FedGen.load(std::memory_order_acquire) == F.ReqGen.load(std::memory_order_acquire)) {
+        if (F.W.load() - F.R.load() >= uint64_t(std::max(0, Frames)))
+            return true;
+        // At the end, unless a loop's restart is still to come.
+        if (F.AtEnd.load() && (!F.Loop.load() || F.NoWrap.load()))
+            return true;
+    }
+    // Asked by a device faster than real time: the worker need not wait for its time.
+    F.Wake.Post();
+    return false;
 }
 
 TAudioFileInfo TDecoderSource::Info() const
