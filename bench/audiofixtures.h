@@ -57,4 +57,29 @@ inline double CpuSeconds()
     return double(T.tv_sec) + double(T.tv_nsec) * 1e-9;
 }
 
+inline double ThreadCpuSeconds()
+{
+    timespec T;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &T);
+    return double(T.tv_sec) + double(T.tv_nsec) * 1e-9;
+}
+
+// The CPU time of the audio work while the calling thread paces a render
+// (as a device would): every other thread's (the sources' workers), plus the
+// calling thread's inside Render only, not its waiting between blocks.
+class TAudioCpu {
+public:
+    TAudioCpu() : FProc(CpuSeconds()), FSelf(ThreadCpuSeconds()) {}
+    template <typename F> void Render(F &&Fn)
+    {
+        const double T0 = ThreadCpuSeconds();
+        Fn();
+        FInRender += ThreadCpuSeconds() - T0;
+    }
+    double Seconds() const { return (CpuSeconds() - FProc) - (ThreadCpuSeconds() - FSelf) + FInRender; }
+
+private:
+    double FProc, FSelf, FInRender = 0;
+};
+
 } // namespace BenchAudio

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <thread>
 
 namespace {
 
@@ -97,7 +98,10 @@ void BM_PadOpenToFirstSound(benchmark::State &State)
 BENCHMARK(BM_PadOpenToFirstSound)->Arg(10)->Arg(240)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // CPU time per second of mixed audio. Memory sources measure the mix
-// itself; MP3 sources add the decoding that real pads need.
+// itself; MP3 sources add the decoding that real pads need, done by the
+// feeding threads ahead of the render, which is paced in real time as a
+// device paces it: counted are the render calls and every other thread, not
+// the pacing's own waits.
 void MixerCpu(benchmark::State &State, bool Mp3Sources)
 {
     const int Sources = int(State.range(0));
@@ -118,21 +122,26 @@ void MixerCpu(benchmark::State &State, bool Mp3Sources)
     }
     std::vector<float> Block(size_t(1024) * 2);
     // The one-time count of an MP3's frames runs beside the mix; it is not
-    // part of the mix's own cost, so two seconds are mixed before measuring.
-    for (int b = 0; Mp3Sources && b < 2 * 44100 / 1024; ++b) {
+    // part of the mix's own cost, so a second is mixed before measuring.
+    for (int b = 0; Mp3Sources && b < 44100 / 1024; ++b) {
         BenchAudio::WaitFed([&] { return Mixer.Fed(1024); });
         Mixer.Render(Block.data(), 1024);
     }
     double Cpu = 0;
     int64_t Frames = 0;
+    const auto Period = std::chrono::nanoseconds(int64_t(1e9) * 1024 / 44100);
     for (auto _ : State) {
-        // The process's CPU time: the render and the sources' workers.
-        const double C0 = CpuSeconds();
+        BenchAudio::TAudioCpu C;
+        auto Due = std::chrono::steady_clock::now();
         for (int b = 0; b < 44100 / 1024; ++b) {
-            BenchAudio::WaitFed([&] { return Mixer.Fed(1024); });
-            Mixer.Render(Block.data(), 1024);
+            if (Mp3Sources) {
+                Due += Period;
+                std::this_thread::sleep_until(Due);
+                BenchAudio::WaitFed([&] { return Mixer.Fed(1024); });
+            }
+            C.Render([&] { Mixer.Render(Block.data(), 1024); });
         }
-        Cpu += CpuSeconds() - C0;
+        Cpu += C.Seconds();
         Frames += (44100 / 1024) * 1024;
     }
     State.counters["cpu_ms_per_audio_s"] = Cpu * 1000.0 / (double(Frames) / 44100.0);

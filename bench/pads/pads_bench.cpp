@@ -147,8 +147,8 @@ void StartPads(TRig &R, int Pads, const QString &Mp3)
         R.Player.PadDown(Spec(I, Mp3, pmLoopFromStart), false);
 }
 
-// CPU per second of mixed audio with that many pads looping: the process's
-// CPU time, the render and the pads' decoding workers together.
+// CPU per second of mixed audio with that many pads looping: the render
+// calls and the pads' feeding threads together (the pacing's own waits not).
 void BM_PadsRunningCpu(benchmark::State &State)
 {
     const QString Mp3 = Mp3Fixture(10);
@@ -159,20 +159,31 @@ void BM_PadsRunningCpu(benchmark::State &State)
     TRig R;
     StartPads(R, int(State.range(0)), Mp3);
     std::vector<float> Block(size_t(1024) * 2);
+    // Paced in real time, as a device paces the render.
+    const auto Period = std::chrono::nanoseconds(int64_t(1e9) * 1024 / 44100);
+    auto Due = std::chrono::steady_clock::now();
+    BenchAudio::TAudioCpu *Measure = nullptr;
     auto RenderFed = [&] {
+        Due = std::max(Due + Period, std::chrono::steady_clock::now() - Period * 4);
+        std::this_thread::sleep_until(Due);
         BenchAudio::WaitFed([&] { return R.Backend->Fed(1024); });
-        R.Backend->Render(Block.data(), 1024);
+        if (Measure)
+            Measure->Render([&] { R.Backend->Render(Block.data(), 1024); });
+        else
+            R.Backend->Render(Block.data(), 1024);
     };
-    // The files' one-time length counts run beside the first two seconds.
-    for (int B = 0; B < 2 * 44100 / 1024; ++B)
+    // The first second is not measured (the pads' first pieces).
+    for (int B = 0; B < 44100 / 1024; ++B)
         RenderFed();
     double Cpu = 0;
     int64_t Frames = 0;
     for (auto _ : State) {
-        const double C0 = CpuSeconds();
+        BenchAudio::TAudioCpu C;
+        Measure = &C;
         for (int B = 0; B < 44100 / 1024; ++B)
             RenderFed();
-        Cpu += CpuSeconds() - C0;
+        Measure = nullptr;
+        Cpu += C.Seconds();
         Frames += (44100 / 1024) * 1024;
     }
     State.counters["cpu_ms_per_audio_s"] = Cpu * 1000.0 / (double(Frames) / 44100.0);
@@ -220,7 +231,7 @@ private:
     int FEvery, FMs, FReads = 0;
 };
 
-// A device thread that renders blocks of 256 frames at twice real time (as a
+// A device thread that renders blocks of 128 frames in real time (as a
 // real-time thread when the system allows it, as sound servers run their
 // clients) while Beside runs every 15 ms on the calling thread. Every render
 // call is timed, in wall time and in the thread's CPU time.
@@ -230,7 +241,7 @@ struct TRenderTimes {
 };
 TRenderTimes TimeRenders(const std::function<void(float *, int)> &ARender, const std::function<void()> &ABeside)
 {
-    constexpr int BlockFrames = 256, Blocks = 10000, Speed = 2;
+    constexpr int BlockFrames = 128, Blocks = 10000, Speed = 1;
     std::vector<double> Took(Blocks), Cpu(Blocks);
     std::atomic<bool> Done{false};
     TRenderTimes T;
@@ -286,7 +297,7 @@ void Report(benchmark::State &State, const TRenderTimes &T)
     State.counters["render_median_ms"] = T.Median;
     State.counters["render_cpu_max_ms"] = T.CpuMax;
     State.counters["realtime_thread"] = T.RealTime ? 1 : 0;
-    State.SetIterationTime(10000.0 * 256 / 44100 / 2);
+    State.SetIterationTime(10000.0 * 128 / 44100);
 }
 
 // 32 pads loop (10 s MP3s); one of them reads from a disk that stalls for
@@ -306,8 +317,9 @@ void BM_RenderWhileADiskStalls(benchmark::State &State)
         const QString Slow = Mp3 + QStringLiteral("#stalls");
         R.Engine->SetSourceOpener([&](const QString &AFile, int ARate, QString *AError) {
             if (AFile != Slow)
-                return TDecoderSource::Open(AFile, ARate, AError);
+                return TDecoderSource::Open(AFile, ARate, AError, TDecoderSource::TLength::WhenPlayed);
             auto D = std::make_unique<TAudioDecoder>();
+            D->SetLengthScan(false);
             if (!D->Open(Mp3, ARate, 2))
                 return std::unique_ptr<TDecoderSource>();
             return TDecoderSource::FromReader(std::make_unique<TStallingReader>(std::move(D), 50, 500), ARate);

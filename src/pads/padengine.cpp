@@ -96,7 +96,8 @@ int TAudioPadEngine::Open(const QString &AFile, TPadOutput AOutput)
         Why = QStringLiteral("no file");
     else
         Source = FOpener ? FOpener(AFile, Out->Mixer().Rate(), &Why)
-                         : TDecoderSource::Open(AFile, Out->Mixer().Rate(), &Why);
+                         : TDecoderSource::Open(AFile, Out->Mixer().Rate(), &Why,
+                                                TDecoderSource::TLength::WhenPlayed);
     if (!Source) {
         FLastError = QStringLiteral("cannot open %1 (%2)").arg(AFile, Why);
         return 0;

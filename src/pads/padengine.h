@@ -39,7 +39,9 @@ public:
     TAudioPadEngine &operator=(const TAudioPadEngine &) = delete;
 
     // How a pad's file becomes a source (tests and benchmarks put a reader
-    // that stalls in place); by default TDecoderSource::Open.
+    // that stalls in place); by default TDecoderSource::Open, without the
+    // background count of the length (the container's statement serves until
+    // the file has been played to its end).
     using TSourceOpener = std::function<std::unique_ptr<TDecoderSource>(const QString &AFile, int AMixRate,
                                                                          QString *AError)>;
     void SetSourceOpener(TSourceOpener AOpener);

@@ -74,6 +74,9 @@ public:
     QByteArray StreamHeaders() const;
     // A flag another thread may set to break off a blocking open or read.
     void SetAbortFlag(const std::atomic<bool> *Abort) { FAbort = Abort; }
+    // Off before Open: a length the container does not state is not counted
+    // in the background (it is known once the file has been read to its end).
+    void SetLengthScan(bool On) { FNoScan = !On; }
     QByteArray StreamMetadata() const;
     // Decodes the whole file once to count its frames (for a file whose
     // container states no exact length); -1 on failure or when aborted.

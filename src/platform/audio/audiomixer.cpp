@@ -131,10 +131,10 @@ struct TAudioMixer::TRetired {
     uint64_t Blocks = 0;
 };
 
-// Looks after the mixers that have an event target: every few milliseconds
-// it frees the channels and sends the callbacks a render left behind, so that
-// the rendering thread never frees, allocates, posts an event or wakes a
-// thread (a system call whose cost it cannot bound).
+// Looks after the mixers that have an event target: every 50 ms it frees the
+// channels and sends the callbacks a render left behind, so that the
+// rendering thread never frees, allocates, posts an event or wakes a thread
+// (a system call whose cost it cannot bound).
 class TMixerService {
 public:
     static TMixerService &Instance()
@@ -156,7 +156,7 @@ public:
     }
 
 private:
-    static constexpr int KLookMs = 10;
+    static constexpr int KLookMs = 50;
 
     TMixerService()
     {

@@ -15,7 +15,8 @@
 
 namespace {
 
-constexpr int KChunk = 2048; // frames per decoding step
+constexpr int KChunk = 2048;     // frames per decoding step
+constexpr int KFirstPiece = 2048; // frames decoded by the opener
 constexpr int KMarks = 64;   // places (starts and ends) the ring can hold
 
 // The decoder of a file as a reader.
@@ -47,50 +48,6 @@ private:
     bool FEnded = false;
 };
 
-// Threads for the sources' workers. A source keeps one for its life; a
-// thread whose source has gone waits for the next one, so that a pad press
-// does not start a thread. Never destroyed: its threads wait on it until the
-// program ends.
-class TFeedThreads {
-public:
-    static TFeedThreads &Instance()
-    {
-        static TFeedThreads *T = new TFeedThreads;
-        return *T;
-    }
-    void Run(std::function<void()> Job)
-    {
-        std::lock_guard L(FLock);
-        FJobs.push_back(std::move(Job));
-        if (FJobs.size() > size_t(FIdle))
-            std::thread([this] { Loop(); }).detach();
-        else
-            FCv.notify_one();
-    }
-
-private:
-    void Loop()
-    {
-        pthread_setname_np(pthread_self(), "kv-audio-feed");
-        std::unique_lock L(FLock);
-        for (;;) {
-            ++FIdle;
-            FCv.wait(L, [&] { return !FJobs.empty(); });
-            --FIdle;
-            std::function<void()> Job = std::move(FJobs.front());
-            FJobs.pop_front();
-            L.unlock();
-            Job();
-            Job = nullptr; // the source's last reference goes here, not under the lock
-            L.lock();
-        }
-    }
-    std::mutex FLock;
-    std::condition_variable FCv;
-    std::deque<std::function<void()>> FJobs;
-    int FIdle = 0;
-};
-
 int64_t Rescale(int64_t A, int64_t B, int64_t C)
 {
     return C > 0 && B != C ? (A * B + C / 2) / C : A;
@@ -98,11 +55,185 @@ int64_t Rescale(int64_t A, int64_t B, int64_t C)
 
 } // namespace
 
+// A source's work for the feeding threads: what they call and look at.
+struct TFeedWork {
+    virtual ~TFeedWork() = default;
+    // One piece of work; false when there is nothing to do now.
+    virtual bool Step() = 0;
+    // How long what is buffered lasts at real time; very long when nothing
+    // more is to come.
+    virtual int64_t BufferedMs() const = 0;
+    std::atomic<bool> Stop{false}; // the source has gone
+    std::atomic<bool> Busy{false}; // a feeding thread works on it now
+};
+
+// The threads that feed the sources. One of them is on duty: in rounds it
+// tops up every source's ring, sleeping between rounds until the emptiest
+// ring is down to a third of a second (a few wakes a second in all, however many
+// sources play; waking a thread costs the machine, on some a third of a
+// millisecond). A file on a disk that stalls holds up the thread on duty
+// inside that source: a watch thread sees it and puts another thread on
+// duty, which passes over the held source, so the others go on being fed;
+// the held thread finishes its read and waits to be needed again. A new
+// source is taken up by the next round (its opener has decoded the first
+// piece), and only when that round is far off is the thread on duty woken
+// for it. Never destroyed: its threads wait on it until the program ends.
+class TFeedRunners {
+public:
+    static constexpr int KNewWithinMs = 25; // a new source's first piece lasts 46 ms
+    static constexpr int KRoundMinMs = 10, KRoundMaxMs = 400;
+    // A round is due when the emptiest ring holds this much; a thread held
+    // inside one source is found and replaced within KWatchMs + KStuckMs,
+    // well before.
+    static constexpr int64_t KRefillAtMs = 350;
+    static constexpr int KWatchMs = 150, KStuckMs = 150;
+
+    static TFeedRunners &Instance()
+    {
+        static TFeedRunners *T = new TFeedRunners;
+        return *T;
+    }
+    void Add(std::shared_ptr<TFeedWork> Work)
+    {
+        std::lock_guard L(FLock);
+        const bool First = FWorks.empty();
+        FWorks.push_back(std::move(Work));
+        if (!FStarted) {
+            FStarted = true;
+            std::thread([this] { Watch(); }).detach();
+            Spawn();
+        } else if (First) {
+            // Nothing was playing: the thread on duty and the watch sleep.
+            FRound.Post();
+            FWatchCv.notify_one();
+        } else if (FNextRound.load() - NowMs() > KNewWithinMs) {
+            FRound.Post();
+        }
+    }
+    // A request that cannot wait for the next round.
+    void Poke() { FRound.Post(); }
+
+private:
+    struct TRunner {
+        std::atomic<int64_t> InStepSince{0}; // ms of the monotonic clock; 0: not in a step
+        std::atomic<bool> Retired{false};
+    };
+    static int64_t NowMs()
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+    // Under the lock.
+    void Spawn()
+    {
+        std::thread([this] { Run(); }).detach();
+    }
+    void Run()
+    {
+        pthread_setname_np(pthread_self(), "kv-audio-feed");
+        TRunner Me;
+        std::unique_lock L(FLock);
+        for (;;) {
+            while (FDuty && FDuty != &Me) {
+                ++FIdle;
+                FIdleCv.wait(L);
+                --FIdle;
+            }
+            FDuty = &Me;
+            Me.Retired = false;
+            if (FWorks.empty()) {
+                FNextRound.store(INT64_MAX);
+                L.unlock();
+                FRound.Wait();
+                L.lock();
+                continue;
+            }
+            std::vector<std::shared_ptr<TFeedWork>> Round = FWorks;
+            FNextRound.store(0); // a source added during the round is seen when it ends
+            L.unlock();
+            for (const auto &W : Round) {
+                if (W->Stop.load() || W->Busy.exchange(true, std::memory_order_acquire))
+                    continue;
+                Me.InStepSince.store(NowMs());
+                while (!W->Stop.load() && W->Step() && !Me.Retired.load()) {
+                    Me.InStepSince.store(NowMs());
+                }
+                Me.InStepSince.store(0);
+                W->Busy.store(false, std::memory_order_release);
+                if (Me.Retired.load())
+                    break;
+            }
+            Round.clear();
+            L.lock();
+            // Sources that have gone are let go, outside the lock: closing a
+            // file may take its time (and is watched like a step).
+            std::vector<std::shared_ptr<TFeedWork>> Gone;
+            for (auto It = FWorks.begin(); It != FWorks.end();) {
+                if ((*It)->Stop.load() && !(*It)->Busy.load()) {
+                    Gone.push_back(std::move(*It));
+                    It = FWorks.erase(It);
+                } else {
+                    ++It;
+                }
+            }
+            // The next round when the emptiest ring (of those that play on,
+            // new ones added meanwhile too) is down to KRefillAtMs.
+            int64_t Least = INT64_MAX;
+            for (const auto &W : FWorks)
+                if (!W->Stop.load() && !W->Busy.load())
+                    Least = std::min(Least, W->BufferedMs());
+            const int64_t Sleep = std::clamp<int64_t>(Least - KRefillAtMs, KRoundMinMs, KRoundMaxMs);
+            if (!Me.Retired.load())
+                FNextRound.store(NowMs() + Sleep);
+            L.unlock();
+            Me.InStepSince.store(NowMs());
+            Gone.clear();
+            Me.InStepSince.store(0);
+            if (!Me.Retired.load())
+                FRound.WaitFor(int(Sleep));
+            L.lock();
+        }
+    }
+    void Watch()
+    {
+        std::unique_lock L(FLock);
+        for (;;) {
+            FWatchCv.wait(L, [&] { return !FWorks.empty(); });
+            L.unlock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(KWatchMs));
+            L.lock();
+            TRunner *Duty = FDuty;
+            if (!Duty)
+                continue;
+            const int64_t Since = Duty->InStepSince.load();
+            if (Since == 0 || NowMs() - Since < KStuckMs)
+                continue;
+            // Held inside one source: another thread goes on with the rest.
+            Duty->Retired = true;
+            FDuty = nullptr;
+            if (FIdle > 0)
+                FIdleCv.notify_one();
+            else
+                Spawn();
+        }
+    }
+
+    std::mutex FLock;
+    std::condition_variable FIdleCv, FWatchCv;
+    std::vector<std::shared_ptr<TFeedWork>> FWorks;
+    TRunner *FDuty = nullptr;
+    int FIdle = 0; // threads waiting to be put on duty
+    std::atomic<int64_t> FNextRound{0};
+    TWakeup FRound; // the thread on duty waits on it between rounds
+    bool FStarted = false;
+};
+
 // What the source and its worker share. The ring is written by the worker
 // only and read by the rendering thread only; the places where the data
 // begins (after a seek or a loop restart) and where the file ends travel
 // beside it as marks.
-struct TDecoderSource::TFeed {
+struct TDecoderSource::TFeed : TFeedWork {
     enum TKind : uint32_t { KStart, KEnd };
     struct TMark {
         uint64_t At = 0; // ring frame
@@ -116,7 +247,8 @@ struct TDecoderSource::TFeed {
     TAudioFileInfo Info;
     int64_t Estimate = -1;
 
-    std::vector<float> Ring = std::vector<float>(size_t(KRingFrames) * 2);
+    // Not cleared first: only what the worker has written is ever read.
+    std::unique_ptr<float[]> Ring{new float[size_t(KRingFrames) * 2]};
     std::atomic<uint64_t> W{0}, R{0}; // frames written and read since the start
     std::array<TMark, KMarks> Marks;
     std::atomic<uint64_t> MW{0}, MR{0};
@@ -127,7 +259,7 @@ struct TDecoderSource::TFeed {
     // Requests from the callers.
     std::atomic<uint32_t> ReqGen{1};
     std::atomic<int64_t> ReqPos{0};
-    std::atomic<bool> Loop{false}, Stop{false};
+    std::atomic<bool> Loop{false};
     std::atomic<bool> AtStart{true}; // nothing heard since the open or a seek to 0
 
     // Shown to the callers.
@@ -139,14 +271,9 @@ struct TDecoderSource::TFeed {
     std::atomic<int64_t> Pos{0};
     std::atomic<int64_t> Underruns{0};
 
-    TWakeup Wake; // posted by callers (requests, the stop), never by the render
-
-    // The worker's own.
+    // The feeding thread's own (the one that holds Busy).
     uint32_t Gen = 1;
     bool Eof = false;
-    uint64_t LastR = 0;
-    std::chrono::steady_clock::time_point LastLook = std::chrono::steady_clock::now();
-    double Pace = 0; // frames the render takes per millisecond
 
     uint64_t Room() const { return uint64_t(KRingFrames) - (W.load() - R.load()); }
     bool MarkRoom(int N) const { return MW.load() - MR.load() + uint64_t(N) <= uint64_t(KMarks); }
@@ -182,7 +309,13 @@ struct TDecoderSource::TFeed {
     }
     // One piece of work: a seek, a loop restart or a piece of the file.
     // False when there is nothing to do now.
-    bool Step()
+    int64_t BufferedMs() const override
+    {
+        if (AtEnd.load() && (!Loop.load() || NoWrap.load()))
+            return INT64_MAX;
+        return int64_t(W.load() - R.load()) * 1000 / MixRate;
+    }
+    bool Step() override
     {
         const uint32_t Want = ReqGen.load(std::memory_order_acquire);
         if (Want != Gen) {
@@ -217,13 +350,18 @@ struct TDecoderSource::TFeed {
             AtEnd = false;
             return true;
         }
-        const uint64_t Free = Room();
-        if (Free < uint64_t(KChunk) || !MarkRoom(1))
+        if (Room() < uint64_t(KChunk) || !MarkRoom(1))
             return false;
+        Fill(KChunk);
+        return true;
+    }
+    // Decodes up to Frames into the ring (there is room for them).
+    void Fill(int Frames)
+    {
         const uint64_t At = W.load(std::memory_order_relaxed);
         const uint64_t Slot = At % KRingFrames;
-        const int N = int(std::min<uint64_t>({Free, uint64_t(KRingFrames) - Slot, uint64_t(KChunk)}));
-        const int Got = Reader->Read(Ring.data() + Slot * 2, N);
+        const int N = int(std::min<uint64_t>({Room(), uint64_t(KRingFrames) - Slot, uint64_t(Frames)}));
+        const int Got = Reader->Read(Ring.get() + Slot * 2, N);
         if (Got > 0)
             W.store(At + uint64_t(Got), std::memory_order_release);
         PublishLength();
@@ -232,36 +370,6 @@ struct TDecoderSource::TFeed {
             Eof = true;
             AtEnd = !Loop.load();
         }
-        return true;
-    }
-    // Nothing to do now: at the end (without a loop) until a request comes;
-    // else until about half of what is buffered has been heard, at the pace
-    // the render has been taking it (a request wakes it earlier).
-    void Pause()
-    {
-        if (Eof && (!Loop.load() || NoWrap.load()) && ReqGen.load() == Gen) {
-            Wake.Wait();
-            return;
-        }
-        const auto Now = std::chrono::steady_clock::now();
-        const uint64_t Read = R.load();
-        const double Ms = std::chrono::duration<double, std::milli>(Now - LastLook).count();
-        if (Ms >= 1) {
-            // The render takes its frames in blocks: the pace is the fastest
-            // seen lately, forgotten slowly, and never below real time.
-            Pace = std::max({double(Read - LastR) / Ms, Pace * 0.9, MixRate / 1000.0});
-            LastR = Read;
-            LastLook = Now;
-        }
-        // Until the pace is known, look again soon.
-        const double Half = double(W.load() - Read) / 2;
-        Wake.WaitFor(Pace > 0 ? int(std::clamp(Half / Pace, 2.0, 100.0)) : 5);
-    }
-    void Run()
-    {
-        while (!Stop.load())
-            if (!Step())
-                Pause();
     }
 };
 
@@ -270,19 +378,22 @@ TDecoderSource::TDecoderSource(std::shared_ptr<TFeed> Feed) : FFeed(std::move(Fe
 std::unique_ptr<TDecoderSource> TDecoderSource::Start(std::shared_ptr<TFeed> Feed)
 {
     Feed->Length = Feed->Info.Frames;
-    // The first piece is decoded here, so the first render already sounds.
+    // The first piece is decoded here, enough until the next round of the
+    // feeding threads, so the first render already sounds.
     Feed->PutMark(TFeed::KStart, 0);
-    Feed->Step();
-    TFeedThreads::Instance().Run([Feed] { Feed->Run(); });
+    Feed->Fill(KFirstPiece);
+    TFeedRunners::Instance().Add(Feed);
     return std::unique_ptr<TDecoderSource>(new TDecoderSource(std::move(Feed)));
 }
 
-std::unique_ptr<TDecoderSource> TDecoderSource::Open(const QString &FileName, int MixRate, QString *Error)
+std::unique_ptr<TDecoderSource> TDecoderSource::Open(const QString &FileName, int MixRate, QString *Error,
+                                                     TLength Length)
 {
     auto Feed = std::make_shared<TFeed>();
     auto Decoder = std::make_unique<TAudioDecoder>();
     // The worker's stop breaks off a read the library is waiting for.
     Decoder->SetAbortFlag(&Feed->Stop);
+    Decoder->SetLengthScan(Length == TLength::Counted);
     Feed->MixRate = MixRate > 0 ? MixRate : 44100;
     if (!Decoder->Open(FileName, Feed->MixRate, 2)) {
         if (Error)
@@ -313,8 +424,8 @@ std::unique_ptr<TDecoderSource> TDecoderSource::FromReader(std::unique_ptr<IFram
 
 TDecoderSource::~TDecoderSource()
 {
+    // The feeding threads let it go at their next round.
     FFeed->Stop.store(true);
-    FFeed->Wake.Post();
 }
 
 int TDecoderSource::Read(float *Out, int Frames)
@@ -373,7 +484,7 @@ int TDecoderSource::Read(float *Out, int Frames)
         }
         const uint64_t Slot = R % KRingFrames;
         const int N = int(std::min<uint64_t>({Next - R, uint64_t(Frames - Done), uint64_t(KRingFrames) - Slot}));
-        std::memcpy(Out + size_t(Done) * 2, F.Ring.data() + Slot * 2, size_t(N) * 2 * sizeof(float));
+        std::memcpy(Out + size_t(Done) * 2, F.Ring.get() + Slot * 2, size_t(N) * 2 * sizeof(float));
         R += uint64_t(N);
         Done += N;
     }
@@ -407,7 +518,7 @@ bool TDecoderSource::Seek(int64_t Pos)
     F.ReqPos.store(Pos);
     F.ReqGen.fetch_add(1, std::memory_order_acq_rel);
     F.AtStart.store(Pos == 0);
-    F.Wake.Post();
+    TFeedRunners::Instance().Poke();
     return true;
 }
 
@@ -433,7 +544,9 @@ int TDecoderSource::Rate() const
 bool TDecoderSource::SetLoop(bool On)
 {
     FFeed->Loop.store(On);
-    FFeed->Wake.Post();
+    // Only a worker waiting at the end has something to do at once.
+    if (On && FFeed->AtEnd.load())
+        TFeedRunners::Instance().Poke();
     return On;
 }
 
@@ -452,8 +565,8 @@ bool TDecoderSource::Ready(int Frames) const
         if (F.AtEnd.load() && (!F.Loop.load() || F.NoWrap.load()))
             return true;
     }
-    // Asked by a device faster than real time: the worker need not wait for its time.
-    F.Wake.Post();
+    // Asked by a device faster than real time: the feeding need not wait for its round.
+    TFeedRunners::Instance().Poke();
     return false;
 }
 

@@ -1,11 +1,11 @@
 #pragma once
-// A file played by the mixer. A worker thread of its own decodes ahead into
-// a ring of about a third of a second; Read, on the rendering thread, only
-// copies what is there. An empty ring is silence that is counted
+// A file played by the mixer. The audio layer's feeding threads decode it
+// ahead into a ring of three quarters of a second; Read, on the rendering
+// thread, only copies what is there. An empty ring is silence that is counted
 // (Underruns), never a wait, so a disk that stalls silences this source
 // alone. Seeks, loop restarts (with the decoder's reopening and resampler
-// rebuild) all happen on the worker: Seek only leaves a request and the
-// source is silent until the new place is decoded.
+// rebuild) all happen on the feeding threads: Seek only leaves a request and
+// the source is silent until the new place is decoded.
 //
 //   auto S = TDecoderSource::Open(File, Mixer.Rate(), &Error);
 //   int Ch = Mixer.Add(std::move(S));
@@ -19,13 +19,19 @@
 
 class TDecoderSource : public IAudioSource {
 public:
-    // Frames the ring holds.
-    static constexpr int KRingFrames = 16384;
+    // Frames the ring holds (three quarters of a second at 44.1 kHz).
+    static constexpr int KRingFrames = 32768;
+
+    // How the exact length of a file whose container does not state it (most
+    // MP3s) is found: counted in the background from the open (a player that
+    // shows it), or known once the file has been played to its end (pads,
+    // whose press must be quick; EstimatedLength serves until then).
+    enum class TLength { Counted, WhenPlayed };
 
     // nullptr with Error set when the file cannot be opened. The first frames
     // are decoded before it returns, so the first render already sounds.
     static std::unique_ptr<TDecoderSource> Open(const QString &FileName, int MixRate = 44100,
-                                                QString *Error = nullptr);
+                                                QString *Error = nullptr, TLength Length = TLength::Counted);
     // The same over any reader (tests: one that stalls).
     static std::unique_ptr<TDecoderSource> FromReader(std::unique_ptr<IFrameReader> Reader, int MixRate = 44100);
     // Never waits for the worker: a worker held up by its disk finishes that
