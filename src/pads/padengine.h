@@ -1,11 +1,11 @@
 #pragma once
 // The pad engine on the program's audio layer: a live and a preview output
 // chosen by name (one shared output when both name the same device), pad
-// files opened on the press as decoding sources (decoded ahead on a worker,
-// so that a slow disk silences only its own pad and never the device),
-// fades in the mixer, and a faded stream freed on the first Tick 50 ms after
-// its fade. Main thread only; its state and position calls never wait for
-// the device's render.
+// files opened on the press as decoding sources (decoded ahead by the audio
+// layer's feeding threads, so that a slow disk silences only its own pad and
+// never the device), fades in the mixer, and a faded stream freed on the
+// first Tick 50 ms after its fade. Main thread only; its state and position
+// calls never wait for the device's render.
 
 #include "pads/ipadengine.h"
 #include "platform/audio/audioengine.h"

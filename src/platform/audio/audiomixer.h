@@ -6,7 +6,7 @@
 // Threads: Render runs on the device's thread and never waits. It takes no
 // lock: it reads each channel's state and gain orders from atomics and only
 // copies what the sources have ready (a source that decodes does so ahead,
-// on a worker of its own). Every other call may come from any thread and
+// on the audio layer's feeding threads). Every other call may come from any thread and
 // never waits for a render either. What a render leaves behind (an end, a
 // finished fade, a channel that frees itself) is looked after by the mixers'
 // service thread within 50 ms, which frees channels and sends the callbacks,

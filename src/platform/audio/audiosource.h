@@ -3,7 +3,7 @@
 //
 // Read runs on the device's rendering thread and must never wait for a file,
 // a decoder or a lock that another thread holds for longer than a copy: a
-// source that decodes does so ahead, on a worker of its own. Every other call
+// source that decodes does so ahead, on a thread of the audio layer. Every other call
 // may come from any thread while Read runs, and a source makes that safe.
 
 #include <cstdint>

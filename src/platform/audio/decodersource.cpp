@@ -15,9 +15,9 @@
 
 namespace {
 
-constexpr int KChunk = 2048;     // frames per decoding step
+constexpr int KChunk = 2048;      // frames per decoding step
 constexpr int KFirstPiece = 2048; // frames decoded by the opener
-constexpr int KMarks = 64;   // places (starts and ends) the ring can hold
+constexpr int KMarks = 64;        // places (starts and ends) the ring can hold
 
 // The decoder of a file as a reader.
 class TDecoderReader : public IFrameReader {
@@ -229,10 +229,10 @@ private:
     bool FStarted = false;
 };
 
-// What the source and its worker share. The ring is written by the worker
-// only and read by the rendering thread only; the places where the data
-// begins (after a seek or a loop restart) and where the file ends travel
-// beside it as marks.
+// What the source and the feeding threads share. The ring is written only by
+// the feeding thread that holds Busy and read only by the rendering thread;
+// the places where the data begins (after a seek or a loop restart) and where
+// the file ends travel beside it as marks.
 struct TDecoderSource::TFeed : TFeedWork {
     enum TKind : uint32_t { KStart, KEnd };
     struct TMark {
@@ -242,17 +242,17 @@ struct TDecoderSource::TFeed : TFeedWork {
         int64_t Pos = 0; // file frame (starts)
     };
 
-    std::unique_ptr<IFrameReader> Reader; // the worker's (the opener's before it starts)
+    std::unique_ptr<IFrameReader> Reader; // the feeding thread's (the opener's before)
     int MixRate = 44100, FileRate = 44100;
     TAudioFileInfo Info;
     int64_t Estimate = -1;
 
-    // Not cleared first: only what the worker has written is ever read.
+    // Not cleared first: only what was written is ever read.
     std::unique_ptr<float[]> Ring{new float[size_t(KRingFrames) * 2]};
     std::atomic<uint64_t> W{0}, R{0}; // frames written and read since the start
     std::array<TMark, KMarks> Marks;
     std::atomic<uint64_t> MW{0}, MR{0};
-    // The read side (the render's read, the worker's drop after a seek),
+    // The read side (the render's read, the feeding's drop after a seek),
     // taken by one of them at a time; the render never waits for it.
     std::atomic<bool> ReadSide{false};
 
@@ -264,7 +264,7 @@ struct TDecoderSource::TFeed : TFeedWork {
 
     // Shown to the callers.
     std::atomic<uint32_t> FedGen{1};  // the request the ring holds data for
-    std::atomic<bool> AtEnd{false};   // the worker has come to the end and will not go on
+    std::atomic<bool> AtEnd{false};   // the feeding has come to the end and will not go on
     std::atomic<bool> NoWrap{false};  // the reader cannot go back to the start
     std::atomic<int64_t> Length{-1};
     std::atomic<uint32_t> PosGen{1};
@@ -391,7 +391,7 @@ std::unique_ptr<TDecoderSource> TDecoderSource::Open(const QString &FileName, in
 {
     auto Feed = std::make_shared<TFeed>();
     auto Decoder = std::make_unique<TAudioDecoder>();
-    // The worker's stop breaks off a read the library is waiting for.
+    // The source's stop breaks off a read the library is waiting for.
     Decoder->SetAbortFlag(&Feed->Stop);
     Decoder->SetLengthScan(Length == TLength::Counted);
     Feed->MixRate = MixRate > 0 ? MixRate : 44100;
@@ -434,7 +434,7 @@ int TDecoderSource::Read(float *Out, int Frames)
         return 0;
     TFeed &F = *FFeed;
     if (F.ReadSide.exchange(true, std::memory_order_acquire)) {
-        // The worker is dropping what was buffered for an earlier place.
+        // The feeding is dropping what was buffered for an earlier place.
         std::fill(Out, Out + size_t(Frames) * 2, 0.0f);
         return Frames;
     }
@@ -544,7 +544,7 @@ int TDecoderSource::Rate() const
 bool TDecoderSource::SetLoop(bool On)
 {
     FFeed->Loop.store(On);
-    // Only a worker waiting at the end has something to do at once.
+    // Only at the end is there something to do at once.
     if (On && FFeed->AtEnd.load())
         TFeedRunners::Instance().Poke();
     return On;

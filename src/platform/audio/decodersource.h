@@ -34,8 +34,8 @@ public:
                                                 QString *Error = nullptr, TLength Length = TLength::Counted);
     // The same over any reader (tests: one that stalls).
     static std::unique_ptr<TDecoderSource> FromReader(std::unique_ptr<IFrameReader> Reader, int MixRate = 44100);
-    // Never waits for the worker: a worker held up by its disk finishes that
-    // read and ends by itself.
+    // Never waits for the feeding threads: one held up by this source's disk
+    // finishes that read, and the source is let go at the next round.
     ~TDecoderSource() override;
     TDecoderSource(const TDecoderSource &) = delete;
     TDecoderSource &operator=(const TDecoderSource &) = delete;
@@ -43,9 +43,7 @@ public:
     int Read(float *Out, int Frames) override;
     bool Seek(int64_t Pos) override;
     int64_t Position() const override;
-    // The exact length once known (a file whose container does not state it
-    // is counted in the background, and played to its end it is known);
-    // -1 until then. Never waits.
+    // The exact length once known (see TLength); -1 until then. Never waits.
     int64_t Length() const override;
     int Rate() const override;
     bool SetLoop(bool On) override;

@@ -1,7 +1,7 @@
 #pragma once
 // Where a decoding source gets its frames: the decoder of a file, or in
 // tests a reader that stalls like a disk that stops answering. Called only
-// on the source's own worker thread, so it may take its time.
+// on the audio layer's feeding threads, so it may take its time.
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #pragma once
-// A counting wake-up for the audio layer's worker threads: callers post it;
+// A counting wake-up for the audio layer's feeding threads: callers post it;
 // the rendering thread never does (waking a thread is a system call whose
-// cost the render cannot bound), the workers wake by themselves in time.
+// cost the render cannot bound), the feeding threads wake by themselves in time.
 
 #include <cerrno>
 #include <ctime>
