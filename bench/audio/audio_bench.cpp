@@ -131,17 +131,24 @@ void MixerCpu(benchmark::State &State, bool Mp3Sources)
     int64_t Frames = 0;
     const auto Period = std::chrono::nanoseconds(int64_t(1e9) * 1024 / 44100);
     for (auto _ : State) {
-        BenchAudio::TAudioCpu C;
-        auto Due = std::chrono::steady_clock::now();
-        for (int b = 0; b < 44100 / 1024; ++b) {
-            if (Mp3Sources) {
+        if (!Mp3Sources) {
+            // Sources in memory have no other thread: the render's own CPU
+            // time, the blocks back to back.
+            const double C0 = BenchAudio::ThreadCpuSeconds();
+            for (int b = 0; b < 44100 / 1024; ++b)
+                Mixer.Render(Block.data(), 1024);
+            Cpu += BenchAudio::ThreadCpuSeconds() - C0;
+        } else {
+            BenchAudio::TAudioCpu C;
+            auto Due = std::chrono::steady_clock::now();
+            for (int b = 0; b < 44100 / 1024; ++b) {
                 Due += Period;
                 std::this_thread::sleep_until(Due);
                 BenchAudio::WaitFed([&] { return Mixer.Fed(1024); });
+                C.Render([&] { Mixer.Render(Block.data(), 1024); });
             }
-            C.Render([&] { Mixer.Render(Block.data(), 1024); });
+            Cpu += C.Seconds();
         }
-        Cpu += C.Seconds();
         Frames += (44100 / 1024) * 1024;
     }
     State.counters["cpu_ms_per_audio_s"] = Cpu * 1000.0 / (double(Frames) / 44100.0);

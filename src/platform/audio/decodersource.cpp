@@ -12,6 +12,7 @@
 #include <mutex>
 #include <pthread.h>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -48,6 +49,43 @@ private:
     bool FEnded = false;
 };
 
+// Rings of sources that have gone, kept for the next: a pad press then
+// neither asks the system for memory nor touches fresh pages.
+class TRingStore {
+public:
+    static constexpr size_t KFloats = size_t(TDecoderSource::KRingFrames) * 2;
+    static constexpr size_t KKeep = 32;
+
+    static TRingStore &Instance()
+    {
+        static TRingStore *S = new TRingStore;
+        return *S;
+    }
+    std::unique_ptr<float[]> Take()
+    {
+        {
+            std::lock_guard L(FLock);
+            if (!FSpare.empty()) {
+                std::unique_ptr<float[]> R = std::move(FSpare.back());
+                FSpare.pop_back();
+                return R;
+            }
+        }
+        // Not cleared: only what was written is ever read.
+        return std::unique_ptr<float[]>(new float[KFloats]);
+    }
+    void Give(std::unique_ptr<float[]> ARing)
+    {
+        std::lock_guard L(FLock);
+        if (ARing && FSpare.size() < KKeep)
+            FSpare.push_back(std::move(ARing));
+    }
+
+private:
+    std::mutex FLock;
+    std::vector<std::unique_ptr<float[]>> FSpare;
+};
+
 int64_t Rescale(int64_t A, int64_t B, int64_t C)
 {
     return C > 0 && B != C ? (A * B + C / 2) / C : A;
@@ -82,11 +120,14 @@ class TFeedRunners {
 public:
     static constexpr int KNewWithinMs = 25; // a new source's first piece lasts 46 ms
     static constexpr int KRoundMinMs = 10, KRoundMaxMs = 400;
+    // While sources come and go (a second after the last new one), rounds
+    // come at least this often, so new sources are taken up without a wake.
+    static constexpr int KBusyRoundMs = 20;
     // A round is due when the emptiest ring holds this much; a thread held
-    // inside one source is found and replaced within KWatchMs + KStuckMs,
-    // well before.
-    static constexpr int64_t KRefillAtMs = 350;
-    static constexpr int KWatchMs = 150, KStuckMs = 150;
+    // inside one source is found and replaced within KWatchMaxMs + KStuckMs,
+    // before.
+    static constexpr int64_t KRefillAtMs = 400;
+    static constexpr int KWatchMs = 100, KWatchMaxMs = 250, KStuckMs = 100;
 
     static TFeedRunners &Instance()
     {
@@ -98,6 +139,7 @@ public:
         std::lock_guard L(FLock);
         const bool First = FWorks.empty();
         FWorks.push_back(std::move(Work));
+        FLastAdd.store(NowMs());
         if (!FStarted) {
             FStarted = true;
             std::thread([this] { Watch(); }).detach();
@@ -152,7 +194,14 @@ private:
             std::vector<std::shared_ptr<TFeedWork>> Round = FWorks;
             FNextRound.store(0); // a source added during the round is seen when it ends
             L.unlock();
-            for (const auto &W : Round) {
+            // The emptiest rings first.
+            std::vector<std::pair<int64_t, TFeedWork *>> Order;
+            Order.reserve(Round.size());
+            for (const auto &W : Round)
+                Order.emplace_back(W->BufferedMs(), W.get());
+            std::sort(Order.begin(), Order.end(),
+                      [](const auto &A, const auto &B) { return A.first < B.first; });
+            for (const auto &[Ms, W] : Order) {
                 if (W->Stop.load() || W->Busy.exchange(true, std::memory_order_acquire))
                     continue;
                 Me.InStepSince.store(NowMs());
@@ -183,9 +232,11 @@ private:
             for (const auto &W : FWorks)
                 if (!W->Stop.load() && !W->Busy.load())
                     Least = std::min(Least, W->BufferedMs());
-            const int64_t Sleep = std::clamp<int64_t>(Least - KRefillAtMs, KRoundMinMs, KRoundMaxMs);
+            const int64_t Now = NowMs();
+            const int64_t Most = Now - FLastAdd.load() < 1000 ? KBusyRoundMs : KRoundMaxMs;
+            const int64_t Sleep = std::clamp<int64_t>(Least - KRefillAtMs, KRoundMinMs, Most);
             if (!Me.Retired.load())
-                FNextRound.store(NowMs() + Sleep);
+                FNextRound.store(Now + Sleep);
             L.unlock();
             Me.InStepSince.store(NowMs());
             Gone.clear();
@@ -195,13 +246,18 @@ private:
             L.lock();
         }
     }
+    // Looks in when a round is due to have run a while (while one runs,
+    // every KWatchMs), at least every KWatchMaxMs.
     void Watch()
     {
         std::unique_lock L(FLock);
         for (;;) {
             FWatchCv.wait(L, [&] { return !FWorks.empty(); });
             L.unlock();
-            std::this_thread::sleep_for(std::chrono::milliseconds(KWatchMs));
+            const int64_t Next = FNextRound.load();
+            const int64_t Sleep =
+                Next == 0 ? KWatchMs : std::clamp<int64_t>(Next + KStuckMs - NowMs(), KWatchMs, KWatchMaxMs);
+            std::this_thread::sleep_for(std::chrono::milliseconds(Sleep));
             L.lock();
             TRunner *Duty = FDuty;
             if (!Duty)
@@ -225,6 +281,7 @@ private:
     TRunner *FDuty = nullptr;
     int FIdle = 0; // threads waiting to be put on duty
     std::atomic<int64_t> FNextRound{0};
+    std::atomic<int64_t> FLastAdd{0};
     TWakeup FRound; // the thread on duty waits on it between rounds
     bool FStarted = false;
 };
@@ -247,8 +304,10 @@ struct TDecoderSource::TFeed : TFeedWork {
     TAudioFileInfo Info;
     int64_t Estimate = -1;
 
-    // Not cleared first: only what was written is ever read.
-    std::unique_ptr<float[]> Ring{new float[size_t(KRingFrames) * 2]};
+    std::unique_ptr<float[]> Ring = TRingStore::Instance().Take();
+    bool Counted = false; // a count of the length may be reading the file
+
+    ~TFeed() override { TRingStore::Instance().Give(std::move(Ring)); }
     std::atomic<uint64_t> W{0}, R{0}; // frames written and read since the start
     std::array<TMark, KMarks> Marks;
     std::atomic<uint64_t> MW{0}, MR{0};
@@ -394,6 +453,7 @@ std::unique_ptr<TDecoderSource> TDecoderSource::Open(const QString &FileName, in
     // The source's stop breaks off a read the library is waiting for.
     Decoder->SetAbortFlag(&Feed->Stop);
     Decoder->SetLengthScan(Length == TLength::Counted);
+    Feed->Counted = Length == TLength::Counted;
     Feed->MixRate = MixRate > 0 ? MixRate : 44100;
     if (!Decoder->Open(FileName, Feed->MixRate, 2)) {
         if (Error)
@@ -424,8 +484,11 @@ std::unique_ptr<TDecoderSource> TDecoderSource::FromReader(std::unique_ptr<IFram
 
 TDecoderSource::~TDecoderSource()
 {
-    // The feeding threads let it go at their next round.
+    // The feeding threads let it go at their next round; at once when a count
+    // of its length may still be reading the file (closing it ends the count).
     FFeed->Stop.store(true);
+    if (FFeed->Counted)
+        TFeedRunners::Instance().Poke();
 }
 
 int TDecoderSource::Read(float *Out, int Frames)
