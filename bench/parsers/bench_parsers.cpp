@@ -8,8 +8,10 @@
 #include "platform/inifile.h"
 
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <chrono>
 
 namespace {
 
@@ -24,7 +26,33 @@ QString WriteFile(const QTemporaryDir &Dir, const QString &Name, const QString &
     return path;
 }
 
-// Loading through the class's public API: whatever the class does on a load is measured.
+// The least any reader of the file does: read it, decode it, split it into
+// lines and put every key (under its section) into a hash. Absolute times
+// differ between machines; the ratio of a load to this pass on the same file
+// in the same run does not.
+qsizetype BarePass(const QString &Path) {
+    QFile f(Path);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QString text = QString::fromUtf8(f.readAll());
+    QHash<QString, QString> keys;
+    QString section;
+    for (const QStringView line : QStringView(text).tokenize(u'\n', Qt::SkipEmptyParts)) {
+        const QStringView t = line.trimmed();
+        if (t.startsWith(u'[')) {
+            section = t.mid(1, t.size() - 2).toString();
+            continue;
+        }
+        const qsizetype eq = t.indexOf(u'=');
+        if (eq > 0)
+            keys.insert(section + u'\n' + t.left(eq).toString(), t.mid(eq + 1).toString());
+    }
+    return keys.size();
+}
+
+// Loading through the class's public API: whatever the class does on a load
+// is measured (the benchmark's time), and the bare pass beside it on the same
+// file gives the ratio ("x_bare").
 void LoadIni(benchmark::State &State, const QString &Text, const QString &Section, const QString &Key) {
     QTemporaryDir dir;
     const QString path = WriteFile(dir, QStringLiteral("big.ini"), Text);
@@ -32,11 +60,24 @@ void LoadIni(benchmark::State &State, const QString &Text, const QString &Sectio
         State.SkipWithError("cannot write the INI file");
         return;
     }
+    using TClock = std::chrono::steady_clock;
+    TClock::duration load{}, bare{};
     for (auto _ : State) {
-        TMemIniFile ini(path);
-        benchmark::DoNotOptimize(ini.ReadString(Section, Key, QString()));
+        const TClock::time_point t0 = TClock::now();
+        {
+            TMemIniFile ini(path);
+            benchmark::DoNotOptimize(ini.ReadString(Section, Key, QString()));
+        }
+        const TClock::time_point t1 = TClock::now();
+        benchmark::DoNotOptimize(BarePass(path));
+        const TClock::time_point t2 = TClock::now();
+        load += t1 - t0;
+        bare += t2 - t1;
+        State.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
     State.counters["items"] = Items;
+    if (bare.count() > 0)
+        State.counters["x_bare"] = double(load.count()) / double(bare.count());
 }
 
 void BM_IniKeysInOneSection(benchmark::State &State) {
@@ -45,7 +86,7 @@ void BM_IniKeysInOneSection(benchmark::State &State) {
         text += QStringLiteral("Key%1=Value %1\r\n").arg(i);
     LoadIni(State, text, QStringLiteral("Main"), QStringLiteral("Key%1").arg(Items - 1));
 }
-BENCHMARK(BM_IniKeysInOneSection)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IniKeysInOneSection)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_IniSections(benchmark::State &State) {
     QString text;
@@ -53,7 +94,7 @@ void BM_IniSections(benchmark::State &State) {
         text += QStringLiteral("[Section%1]\r\nKey=Value %1\r\n").arg(i);
     LoadIni(State, text, QStringLiteral("Section%1").arg(Items - 1), QStringLiteral("Key"));
 }
-BENCHMARK(BM_IniSections)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IniSections)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // One scheduler list element with 40,000 attributes.
 void BM_AttributesOfOneElement(benchmark::State &State) {

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QXmlStreamReader>
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <functional>
 
 namespace {
 QString PlaylistReply(int N) {
@@ -46,22 +48,30 @@ qint64 BarePass(const QString &Text) {
     return n;
 }
 
-// Mean time of one call, measured over about 200 ms.
-template <typename F> double MeanNs(const F &Call) {
-    QElapsedTimer t;
-    int runs = 0;
-    t.start();
+// The time of one call of Parse and of Floor, each the best of batches that
+// alternate over about 400 ms: other work on the machine slows a batch of
+// either kind alike, and the best batch is the least disturbed one.
+void Report(benchmark::State &State, const std::function<void()> &Parse, const std::function<void()> &Floor) {
+    auto batch = [](const std::function<void()> &Call, int Runs) {
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < Runs; ++i)
+            Call();
+        return double(t.nsecsElapsed()) / Runs;
+    };
+    // Batches of about 10 ms.
+    const double once = batch(Parse, 1);
+    const int runs = std::max(1, int(1e7 / std::max(once, 1.0)));
+    double parseNs = 1e300, floorNs = 1e300;
+    QElapsedTimer all;
+    all.start();
     do {
-        Call();
-        ++runs;
-    } while (t.nsecsElapsed() < 200000000LL);
-    return double(t.nsecsElapsed()) / runs;
-}
-
-void Report(benchmark::State &State, double ParseNs, double FloorNs) {
-    State.counters["parse_us"] = ParseNs / 1000.0;
-    State.counters["floor_us"] = FloorNs / 1000.0;
-    State.counters["ratio_to_floor"] = ParseNs / FloorNs;
+        parseNs = std::min(parseNs, batch(Parse, runs));
+        floorNs = std::min(floorNs, batch(Floor, runs));
+    } while (all.nsecsElapsed() < 400000000LL);
+    State.counters["parse_us"] = parseNs / 1000.0;
+    State.counters["floor_us"] = floorNs / 1000.0;
+    State.counters["ratio_to_floor"] = parseNs / floorNs;
 }
 } // namespace
 
@@ -74,7 +84,7 @@ static void BM_ParsePlaylist5000(benchmark::State &State) {
     };
     for (auto _ : State)
         parse();
-    Report(State, MeanNs(parse), MeanNs([&text] { benchmark::DoNotOptimize(BarePass(text)); }));
+    Report(State, parse, [&text] { benchmark::DoNotOptimize(BarePass(text)); });
 }
 BENCHMARK(BM_ParsePlaylist5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -89,7 +99,7 @@ static void BM_ParsePlaylist5000Bytes(benchmark::State &State) {
     for (auto _ : State)
         parse();
     const QString text = PlaylistReply(5000);
-    Report(State, MeanNs(parse), MeanNs([&text] { benchmark::DoNotOptimize(BarePass(text)); }));
+    Report(State, parse, [&text] { benchmark::DoNotOptimize(BarePass(text)); });
 }
 BENCHMARK(BM_ParsePlaylist5000Bytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -102,7 +112,7 @@ static void BM_ParsePlaybackInfo(benchmark::State &State) {
     };
     for (auto _ : State)
         parse();
-    Report(State, MeanNs(parse), MeanNs([&text] { benchmark::DoNotOptimize(BarePass(text)); }));
+    Report(State, parse, [&text] { benchmark::DoNotOptimize(BarePass(text)); });
 }
 BENCHMARK(BM_ParsePlaybackInfo)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

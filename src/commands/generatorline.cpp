@@ -1,17 +1,12 @@
 #include "generatorline.h"
 
-#include "core/texts/focusannounce.h"
+#include "gendefs.h"
+
+#include "widgets/focusannounce.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 
-bool IsGeneratorLine(const QString &Line) {
-    const QString t = Line.trimmed();
-    if (t.compare(QLatin1String("generate"), Qt::CaseInsensitive) == 0 ||
-        t.startsWith(QLatin1String("generate "), Qt::CaseInsensitive))
-        return true;
-    return t.startsWith(QLatin1String("run "), Qt::CaseInsensitive) &&
-           t.contains(QLatin1String("DarizozuZoriduzodOdu.exe"), Qt::CaseInsensitive);
-}
+bool IsGeneratorLine(const QString &Line) { return IsGeneratorCommand(Line); }
 
 bool EditGeneratorCommand(QString &Line) {
     Q_UNUSED(Line)

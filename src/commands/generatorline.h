@@ -4,6 +4,7 @@
 
 #include <QString>
 
+// IsGeneratorCommand under the name the command wizard knows it by.
 bool IsGeneratorLine(const QString &Line);
 // Opens the generator's wizard on Line; true (and Line replaced) on OK. The
 // generator's wizard is not part of this program yet: it says so and

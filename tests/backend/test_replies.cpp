@@ -128,6 +128,46 @@ TEST(PlaybackReply, OutcomeTable) {
     EXPECT_FALSE(d.BreakKnown);
 }
 
+// The reply is read in one pass whatever the order of its children: only the
+// first child of a name and its first TRACK count, and of several missing
+// attributes the one named is always the same (the relay's before the
+// tracks', the tracks' before the playback's).
+TEST(PlaybackReply, OrderOfChildrenAndWhichMissingAttributeIsNamed) {
+    const QString tracks = QStringLiteral(
+        "<PrevTrack><TRACK CASTTITLE=\"p\" FILENAME=\"pf\"/></PrevTrack>"
+        "<CurrentTrack><TRACK CASTTITLE=\"c\" FILENAME=\"cf\" LISTENERS=\"7\"/><TRACK CASTTITLE=\"x\"/></CurrentTrack>"
+        "<CurrentTrack><TRACK CASTTITLE=\"later\" FILENAME=\"lf\" LISTENERS=\"1\"/></CurrentTrack>"
+        "<NextTrack><TRACK CASTTITLE=\"n\" FILENAME=\"nf\"/></NextTrack>");
+    TPlaybackData d;
+    QString err;
+    ASSERT_EQ(ParsePlaybackInfoXml(QStringLiteral("<Info><Relay On=\"1\" Active=\"0\"/>"
+                                                  "<Playback len=\"9\" pos=\"1\" playlistpos=\"2\" state=\"play\"/>") +
+                                       tracks + QStringLiteral("</Info>"),
+                                   d, err),
+              0)
+        << err.toStdString();
+    EXPECT_EQ(d.Curr.CastTitle, QStringLiteral("c"));
+    EXPECT_EQ(d.Curr.Listeners, QStringLiteral("7"));
+    EXPECT_TRUE(d.RelayOn);
+    EXPECT_EQ(d.PlaylistPos, QStringLiteral("2"));
+
+    const struct {
+        const char *Relay, *Playback, *Missing;
+    } cases[] = {
+        {"<Relay Active=\"0\"/>", "<Playback len=\"9\" pos=\"1\" playlistpos=\"2\"/>", "On"},
+        {"<Relay On=\"1\"/>", "<Playback pos=\"1\"/>", "Active"},
+        {"<Relay On=\"1\" Active=\"0\"/>", "<Playback pos=\"1\" len=\"9\" state=\"x\"/>", "playlistpos"},
+        {"<Relay On=\"1\" Active=\"0\"/>", "<Playback state=\"x\"/>", "len"},
+    };
+    for (const auto &c : cases) {
+        // Playback first, relay last: the order of the reply does not matter.
+        const QString xml = QStringLiteral("<Info>") + QString::fromUtf8(c.Playback) + tracks +
+                            QString::fromUtf8(c.Relay) + QStringLiteral("</Info>");
+        EXPECT_EQ(ParsePlaybackInfoXml(xml, d, err), 2) << xml.toStdString();
+        EXPECT_EQ(err, QStringLiteral("attribute \"%1\" missing").arg(QLatin1StringView(c.Missing))) << xml.toStdString();
+    }
+}
+
 TEST(PlaybackReply, BreakPreview) {
     const struct {
         const char *Preview;

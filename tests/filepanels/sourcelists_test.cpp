@@ -7,14 +7,15 @@
 #include "core/entrykinds.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
-#include "mainwindow/bilder.h"
-#include "mainwindow/filepanels.h"
-#include "mainwindow/mainstate.h"
-#include "mainwindow/panel.h"
-#include "mainwindow/sourcelists.h"
+#include "mainwindow/shell/bilder.h"
+#include "mainwindow/filetab/filepanels.h"
+#include "mainwindow/shell/mainstate.h"
+#include "widgets/panel.h"
+#include "mainwindow/filetab/sourcelists.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QTabBar>
@@ -28,6 +29,11 @@ protected:
     void SetUp() override {
         PanelFormTest::SetUp();
         UseDemoStation();
+        // The demo's own audio makes way for the files these cases count.
+        for (const char *d : {"/Music", "/VoiceTracks", "/Jingles"}) {
+            QDir(LocalOf(QLatin1String(d))).removeRecursively();
+            MakeDir(QLatin1String(d));
+        }
         PutFile(QStringLiteral("/Music/Morning.mp3"), "x");
         PutFile(QStringLiteral("/Music/notes.txt"), "x");
         MakeDir(QStringLiteral("/Music/Sub"));

@@ -1,10 +1,12 @@
 // The help's contents: the grammar of "index.txt", the "de" fallback of the
 // chapter files and the online page list that keeps only the newest answer.
-#include "mainwindow/helpindex.h"
-#include "mainwindow/webaccess.h"
+#include "core/texts/texttable.h"
+#include "mainwindow/help/rules/helpindex.h"
+#include "mainwindow/help/rules/webaccess.h"
 #include "support/testsupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace {
@@ -102,4 +104,29 @@ TEST(HelpIndex, OnlineAddressesStayOnTheMakersServer) {
               QStringLiteral("https://h.org/apps/Kalvora/help/..%2Fx/index.php"));
     for (const char *bad : {"evil.org/x?", "user@h.org", "h.org#", "", " ", "https://h.org"})
         EXPECT_EQ(MakerUrl(QString::fromUtf8(bad), QStringLiteral("/apps/Kalvora/version.txt")), QString()) << bad;
+}
+
+// The shipped help names the tabs as the window shows them: a presenter who
+// hears "Dateien" on the tab finds "Dateien" in the contents.
+TEST(HelpIndex, ShippedContentsNameTheTabsOfTheWindow) {
+    const QString data = QString::fromUtf8(KV_TEST_SOURCE_DIR) + QStringLiteral("/data");
+    for (const char *lang : {"de", "en"}) {
+        QFile lf(data + QStringLiteral("/Language/%1.txt").arg(QLatin1StringView(lang)));
+        ASSERT_TRUE(lf.open(QIODevice::ReadOnly)) << lang;
+        const TTextTable texts = TTextTable::FromMainText(QString::fromUtf8(lf.readAll()));
+        QFile hf(data + QStringLiteral("/Help/%1/index.txt").arg(QLatin1StringView(lang)));
+        ASSERT_TRUE(hf.open(QIODevice::ReadOnly)) << lang;
+        QStringList titles;
+        for (const THelpIndexEntry &e : ParseHelpIndex(QString::fromUtf8(hf.readAll()).split(QLatin1Char('\n'))))
+            for (const THelpIndexEntry &c : e.Children)
+                titles << c.Title;
+        const QString all = titles.join(QLatin1Char('\n'));
+        for (const char *key : {"PCL-OAL-Tab-Capt-0", "PCL-PL-Tab-Capt", "PCL-FTP-Tab-Capt", "PCL-Pre-Tab-Capt",
+                                "PCS-Song-Tab-Capt"}) {
+            QString caption;
+            ASSERT_TRUE(texts.Find(QString::fromUtf8(key), caption)) << lang << " " << key;
+            EXPECT_TRUE(all.contains(caption)) << lang << ": the help's contents do not name the tab \""
+                                              << caption.toStdString() << "\"";
+        }
+    }
 }

@@ -3,9 +3,9 @@
 // reports of devices that fail, what the close writes back, and the layout
 // of the player buttons.
 #include "../audio/fakeaudiobackend.h"
-#include "mainwindow/mainaudio.h"
-#include "mainwindow/mainform.h"
-#include "mainwindow/mainstate.h"
+#include "mainwindow/audio/mainaudio.h"
+#include "mainwindow/shell/mainform.h"
+#include "mainwindow/shell/mainstate.h"
 #include "platform/audio/audioengine.h"
 #include "platform/audio/audiolayercheck.h"
 #include "core/settings/standortini.h"

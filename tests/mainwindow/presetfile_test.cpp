@@ -1,7 +1,7 @@
 // The presets file and the preset tree without widgets: file round trips,
 // the editing operations and the pop-up menu's table.
-#include "mainwindow/presetfile.h"
-#include "mainwindow/pretreemodel.h"
+#include "mainwindow/presets/rules/presetfile.h"
+#include "mainwindow/presets/rules/pretreemodel.h"
 #include "platform/inifile.h"
 #include "support/qtprint.h"
 #include "support/testsupport.h"

@@ -4,9 +4,9 @@
 #include "../db/dbtestutil.h"
 #include "core/db/tagrows.h"
 #include "core/texts/status.h"
-#include "mainwindow/mainform.h"
-#include "mainwindow/mainstate.h"
-#include "mainwindow/tagspanel.h"
+#include "mainwindow/shell/mainform.h"
+#include "mainwindow/shell/mainstate.h"
+#include "mainwindow/tags/tagspanel.h"
 #include "platform/inifile.h"
 #include "speechprobe.h"
 #include "support/testsupport.h"
@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <ctime>
 #include <gtest/gtest.h>
 
 namespace {
@@ -26,6 +27,22 @@ namespace {
 struct TGermanLocale {
     TGermanLocale() { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
     ~TGermanLocale() { QLocale::setDefault(QLocale::c()); }
+};
+// The process's time zone for one case.
+struct TTimeZone {
+    explicit TTimeZone(const char *Zone) : FOld(qgetenv("TZ")), FHad(qEnvironmentVariableIsSet("TZ")) {
+        qputenv("TZ", Zone);
+        tzset();
+    }
+    ~TTimeZone() {
+        if (FHad)
+            qputenv("TZ", FOld);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+    QByteArray FOld;
+    bool FHad;
 };
 } // namespace
 
@@ -41,6 +58,20 @@ TEST(TagsPanelRules, DateRowsAndCueWidths) {
         {"gestern", "gestern"},
     };
     for (const Case &c : dates)
+        EXPECT_EQ(TagDateText(QLatin1String(c.In)), QString::fromUtf8(c.Out)) << c.In;
+
+    // Stamps are calendar dates and times of day: in a German time zone a
+    // summer date is not an hour late, and a time inside the night the clocks
+    // spring forward is shown as stored.
+    TTimeZone berlin("Europe/Berlin");
+    const Case zoned[] = {
+        {"45488.520833333336", "15.07.2024 12:30:00"},
+        {"45306.520833333336", "15.01.2024 12:30:00"},
+        {"45382.104166666664", "31.03.2024 02:30:00"},
+        {"-1.25", "29.12.1899 06:00:00"},
+        {"45657.999999999", "01.01.2025 00:00:00"}, // rounds into the next day
+    };
+    for (const Case &c : zoned)
         EXPECT_EQ(TagDateText(QLatin1String(c.In)), QString::fromUtf8(c.Out)) << c.In;
 
     struct WCase {

@@ -640,6 +640,14 @@ TAudioFileInfo TDecoderSource::Info() const
     return I;
 }
 
+void TDecoderSource::SetKnownLength(int64_t Frames)
+{
+    if (Frames < 0)
+        return;
+    int64_t Unknown = -1;
+    FFeed->Length.compare_exchange_strong(Unknown, Frames);
+}
+
 int64_t TDecoderSource::EstimatedLength() const
 {
     const int64_t L = Length();

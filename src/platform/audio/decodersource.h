@@ -25,7 +25,8 @@ public:
     // How the exact length of a file whose container does not state it (most
     // MP3s) is found: counted in the background from the open (a player that
     // shows it), or known once the file has been played to its end (pads,
-    // whose press must be quick; EstimatedLength serves until then).
+    // whose press must be quick; EstimatedLength serves until then; or handed
+    // in by SetKnownLength when measured elsewhere).
     enum class TLength { Counted, WhenPlayed };
 
     // nullptr with Error set when the file cannot be opened. The first frames
@@ -52,6 +53,9 @@ public:
 
     // As found at the open; Frames is Length().
     TAudioFileInfo Info() const;
+    // A length measured elsewhere (a worker counting the file while it
+    // plays); taken only while Length() is still unknown.
+    void SetKnownLength(int64_t Frames);
     // Length(), or while that is unknown the container's statement (rough
     // for some MP3s); -1 when neither is known.
     int64_t EstimatedLength() const;

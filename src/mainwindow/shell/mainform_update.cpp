@@ -1,0 +1,69 @@
+// The self-update hand-off at start: mirror the update folder, and only when
+// a new executable arrived and the signed manifest still matches every file,
+// let the start hand over to Update.
+#include "mainform.h"
+
+#include "core/log.h"
+#include "core/texts/status.h"
+#include "core/texts/texts.h"
+#include "files/fileserver.h"
+#include "files/softupdate.h"
+#include "mainstate.h"
+#include "platform/appdirs.h"
+
+#include <QFileInfo>
+#include <utility>
+
+namespace {
+// Every file the manifest lists is in the program folder as listed; the
+// executable is checked in its ".neu" form.
+bool InstalledUpdateMatches(QString &Error) {
+    const QString dir = AppDirs::ProgramDirSlash();
+    UpdManifest::TManifest m;
+    if (!UpdManifest::LoadVerified(dir + UpdManifest::ManifestName(), dir + UpdManifest::SignatureName(),
+                                   UpdManifest::BuiltInPublicKey(), m, Error))
+        return false;
+    const QString exe = QFileInfo(AppDirs::ExePath()).fileName();
+    if (!m.Find(exe)) {
+        Error = exe + QStringLiteral(" is not in the manifest");
+        return false;
+    }
+    for (const UpdManifest::TEntry &e : m.Entries) {
+        const QString local = dir + e.Path + (e.Path == exe ? QStringLiteral(".neu") : QString());
+        if (!UpdManifest::FileMatches(local, e, Error))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+bool TMainForm::SelfUpdateCheck(const QString &UpdateFolder) {
+    if (UpdateFolder.trimmed().isEmpty())
+        return false;
+    // A build without an update key trusts no update: said once, not an error.
+    if (UpdManifest::BuiltInPublicKey().isEmpty()) {
+        static bool said = false;
+        if (!std::exchange(said, true))
+            WriteLog(true, QStringLiteral("MainForm"), QStringLiteral("SelfUpdateCheck"),
+                     QStringLiteral("self-update is off: this build has no update key"),
+                     QStringLiteral("Dir: ") + UpdateFolder);
+        return false;
+    }
+    TSoftUpdate upd(MainFileServer(), AppDirs::ProgramDirSlash(), AppDirs::ExePath(), UpdManifest::BuiltInPublicKey(),
+                    UpdManifest::OwnRelease());
+    upd.SetRestoreDir(PanelDir(TPanelKind::FTP));
+    const bool fetched = upd.FTPSoftUpdate(UpdateFolder);
+    QString err;
+    if (upd.Refused()) {
+        StatusAdd(Tr(QStringLiteral("upd-check-failed")), true);
+        return false;
+    }
+    if (!fetched || !QFileInfo::exists(AppDirs::ProgramDirSlash() + QStringLiteral("Update")))
+        return false;
+    if (!InstalledUpdateMatches(err)) {
+        WriteLog(false, QStringLiteral("MainForm"), QStringLiteral("SelfUpdateCheck"), err, QStringLiteral("Dir: ") + UpdateFolder);
+        StatusAdd(Tr(QStringLiteral("upd-check-failed")), true);
+        return false;
+    }
+    return true;
+}
