@@ -1,5 +1,7 @@
 #include "fakeaudiobackend.h"
 
+#include <stdexcept>
+
 struct TFakeAudioBackend::TOut : IAudioOutputStream {
     TFakeAudioBackend *Owner;
     QByteArray Id;
@@ -22,6 +24,8 @@ struct TFakeAudioBackend::TIn : IAudioInputStream {
 std::unique_ptr<IAudioOutputStream> TFakeAudioBackend::OpenOutput(const TAudioDeviceInfo &Device, int, int Channels,
                                                                   TRenderFn Render)
 {
+    if (ThrowingIds.contains(Device.Id))
+        throw std::runtime_error("driver failure");
     if (FailingIds.contains(Device.Id))
         return nullptr;
     auto S = std::make_unique<TOut>();
@@ -37,6 +41,8 @@ std::unique_ptr<IAudioOutputStream> TFakeAudioBackend::OpenOutput(const TAudioDe
 std::unique_ptr<IAudioInputStream> TFakeAudioBackend::OpenInput(const TAudioDeviceInfo &Device, int, int Channels,
                                                                 TCaptureFn Capture)
 {
+    if (ThrowingIds.contains(Device.Id))
+        throw std::runtime_error("driver failure");
     if (FailingIds.contains(Device.Id))
         return nullptr;
     auto S = std::make_unique<TIn>();

@@ -12,6 +12,7 @@
 #include "platform/audio/audiolayercheck.h"
 
 #include <QFontMetrics>
+#include <QFrame>
 #include <QPushButton>
 #include <QSlider>
 
@@ -147,7 +148,15 @@ void TMainAudio::StartUp() {
     const QString inName =
         ini ? ini->ReadString(QStringLiteral("Init"), QStringLiteral("Audioquelle"), QStringLiteral("Default"))
             : QStringLiteral("Default");
-    const TMainInput in = ChooseMainInput(AudioEngine(), inName);
+    TMainInput in;
+    try {
+        in = ChooseMainInput(AudioEngine(), inName);
+    } catch (const std::exception &e) {
+        // A device layer that throws costs the recording, not the start.
+        InitFailed(QStringLiteral("Set-Err-Init-Inp"), e.what(), QStringLiteral("BASS recording init failed"));
+    } catch (...) {
+        InitFailed(QStringLiteral("Set-Err-Init-Inp"), "unknown exception", QStringLiteral("BASS recording init failed"));
+    }
     for (int i = 0; i < in.NamedFailures; ++i)
         ReportDeviceError(QStringLiteral("Set-Err-Aud-Inp"), inName);
     if (in.DefaultFailed)
@@ -161,7 +170,24 @@ void TMainAudio::StartUp() {
         FForm->bRecord->setEnabled(false);
 
     // 4. The main output.
-    OpenOutput(true);
+    try {
+        OpenOutput(true);
+    } catch (const std::exception &e) {
+        FOutput.reset();
+        OutDevice.clear();
+        InitFailed(QStringLiteral("Set-Err-Init-Out"), e.what(), QStringLiteral("BASS output init failed"));
+    } catch (...) {
+        FOutput.reset();
+        OutDevice.clear();
+        InitFailed(QStringLiteral("Set-Err-Init-Out"), "unknown exception", QStringLiteral("BASS output init failed"));
+    }
+}
+
+void TMainAudio::InitFailed(const QString &Key, const char *What, const QString &Detail) {
+    WriteLog(false, Module, QStringLiteral("FormCreate"), QString::fromUtf8(What), Detail);
+    const QString text = Tr(Key);
+    StatusAdd(text, true);
+    Dialogs().MessageDlg(QStringLiteral("Error"), text, mtError, mbOK, mbOK);
 }
 
 void TMainAudio::OpenOutput(bool Append) {
@@ -190,7 +216,21 @@ void TMainAudio::ApplyMainOutput() {
         if (w)
             w->setEnabled(false);
     FOutput.reset();
-    OpenOutput(false);
+    try {
+        OpenOutput(false);
+    } catch (const std::exception &e) {
+        FOutput.reset();
+        OutDevice.clear();
+        WriteLog(false, Module, QStringLiteral("ApplyMainOutput"), QString::fromUtf8(e.what()),
+                 QStringLiteral("output init failed"));
+        StatusMsg(Tr(QStringLiteral("Set-Err-Init-Out")), true, true);
+    }
+    // Nothing plays any more: the live stream can be started again, by the
+    // button and by Ctrl+L, as after a profile switch.
+    if (FForm->BitBtnLive) {
+        FForm->BitBtnLive->setVisible(!StationLive.isEmpty());
+        FForm->BitBtnLive->setEnabled(!StationLive.isEmpty() && !(FForm->PnlTags && !FForm->PnlTags->isHidden()));
+    }
 }
 
 void TMainAudio::Free() {
