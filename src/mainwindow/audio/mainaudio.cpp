@@ -27,6 +27,19 @@ bool InputOpens(TAudioEngine &Engine, const TAudioDeviceInfo &Device) {
     auto in = b->OpenInput(Device, KvMixRate, KvMixChannels, [](const float *, int) {});
     return in != nullptr;
 }
+
+// Runs a step that opens devices; a driver that throws gives its message in What.
+template <class TStep> bool Survives(TStep &&Step, QString &What) {
+    try {
+        Step();
+        return true;
+    } catch (const std::exception &e) {
+        What = QString::fromUtf8(e.what());
+    } catch (...) {
+        What = QStringLiteral("unknown exception");
+    }
+    return false;
+}
 } // namespace
 
 std::shared_ptr<TAudioOutput> OpenMainOutput(TAudioEngine &Engine, const QString &Name, bool &NamedFailed) {
@@ -148,15 +161,11 @@ void TMainAudio::StartUp() {
     const QString inName =
         ini ? ini->ReadString(QStringLiteral("Init"), QStringLiteral("Audioquelle"), QStringLiteral("Default"))
             : QStringLiteral("Default");
+    // A device layer that throws costs that device, not the start.
     TMainInput in;
-    try {
-        in = ChooseMainInput(AudioEngine(), inName);
-    } catch (const std::exception &e) {
-        // A device layer that throws costs the recording, not the start.
-        InitFailed(QStringLiteral("Set-Err-Init-Inp"), e.what(), QStringLiteral("BASS recording init failed"));
-    } catch (...) {
-        InitFailed(QStringLiteral("Set-Err-Init-Inp"), "unknown exception", QStringLiteral("BASS recording init failed"));
-    }
+    QString what;
+    if (!Survives([&] { in = ChooseMainInput(AudioEngine(), inName); }, what))
+        InitFailed(QStringLiteral("Set-Err-Init-Inp"), what, QStringLiteral("BASS recording init failed"));
     for (int i = 0; i < in.NamedFailures; ++i)
         ReportDeviceError(QStringLiteral("Set-Err-Aud-Inp"), inName);
     if (in.DefaultFailed)
@@ -170,21 +179,15 @@ void TMainAudio::StartUp() {
         FForm->bRecord->setEnabled(false);
 
     // 4. The main output.
-    try {
-        OpenOutput(true);
-    } catch (const std::exception &e) {
+    if (!Survives([this] { OpenOutput(true); }, what)) {
         FOutput.reset();
         OutDevice.clear();
-        InitFailed(QStringLiteral("Set-Err-Init-Out"), e.what(), QStringLiteral("BASS output init failed"));
-    } catch (...) {
-        FOutput.reset();
-        OutDevice.clear();
-        InitFailed(QStringLiteral("Set-Err-Init-Out"), "unknown exception", QStringLiteral("BASS output init failed"));
+        InitFailed(QStringLiteral("Set-Err-Init-Out"), what, QStringLiteral("BASS output init failed"));
     }
 }
 
-void TMainAudio::InitFailed(const QString &Key, const char *What, const QString &Detail) {
-    WriteLog(false, Module, QStringLiteral("FormCreate"), QString::fromUtf8(What), Detail);
+void TMainAudio::InitFailed(const QString &Key, const QString &What, const QString &Detail) {
+    WriteLog(false, Module, QStringLiteral("FormCreate"), What, Detail);
     const QString text = Tr(Key);
     StatusAdd(text, true);
     Dialogs().MessageDlg(QStringLiteral("Error"), text, mtError, mbOK, mbOK);
@@ -216,13 +219,10 @@ void TMainAudio::ApplyMainOutput() {
         if (w)
             w->setEnabled(false);
     FOutput.reset();
-    try {
-        OpenOutput(false);
-    } catch (const std::exception &e) {
+    if (QString what; !Survives([this] { OpenOutput(false); }, what)) {
         FOutput.reset();
         OutDevice.clear();
-        WriteLog(false, Module, QStringLiteral("ApplyMainOutput"), QString::fromUtf8(e.what()),
-                 QStringLiteral("output init failed"));
+        WriteLog(false, Module, QStringLiteral("ApplyMainOutput"), what, QStringLiteral("output init failed"));
         StatusMsg(Tr(QStringLiteral("Set-Err-Init-Out")), true, true);
     }
     // Nothing plays any more: the live stream can be started again, by the
