@@ -1,6 +1,7 @@
 #include "fakeaudiobackend.h"
 
 #include <QElapsedTimer>
+#include <stdexcept>
 #include <thread>
 
 struct TFakeAudioBackend::TOut : IAudioOutputStream {
@@ -26,6 +27,8 @@ struct TFakeAudioBackend::TIn : IAudioInputStream {
 std::unique_ptr<IAudioOutputStream> TFakeAudioBackend::OpenOutput(const TAudioDeviceInfo &Device, int, int Channels,
                                                                   TRenderFn Render, TFedFn Fed)
 {
+    if (ThrowingIds.contains(Device.Id))
+        throw std::runtime_error("driver failure");
     if (FailingIds.contains(Device.Id))
         return nullptr;
     auto S = std::make_unique<TOut>();
@@ -42,6 +45,8 @@ std::unique_ptr<IAudioOutputStream> TFakeAudioBackend::OpenOutput(const TAudioDe
 std::unique_ptr<IAudioInputStream> TFakeAudioBackend::OpenInput(const TAudioDeviceInfo &Device, int, int Channels,
                                                                 TCaptureFn Capture)
 {
+    if (ThrowingIds.contains(Device.Id))
+        throw std::runtime_error("driver failure");
     if (FailingIds.contains(Device.Id))
         return nullptr;
     auto S = std::make_unique<TIn>();

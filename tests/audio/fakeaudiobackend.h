@@ -11,6 +11,7 @@ class TFakeAudioBackend : public IAudioBackend {
 public:
     QList<TAudioDeviceInfo> OutputList, InputList;
     QList<QByteArray> FailingIds; // devices that refuse to open
+    QList<QByteArray> ThrowingIds; // devices whose driver throws while opening
 
     QList<TAudioDeviceInfo> Outputs() override { return OutputList; }
     QList<TAudioDeviceInfo> Inputs() override { return InputList; }
