@@ -195,7 +195,6 @@ void TMainForm::OnAir_FillList(QTreeWidget *List, const TPlaylistData &Data, boo
         }
         List->setUpdatesEnabled(true);
         ++OnAirFeed().Rows.Stamp;
-        LayoutOnAirColumns(); // the "#" column grows with the positions' digits
     }
 
     try {
@@ -229,7 +228,8 @@ void TMainForm::OnAir_ShowPlaybackInfo(const TPlaybackData &Data, bool Local) {
         else
             PnlTopCurr->setToolTip(TransLang(QStringLiteral("API-PBI-Curr-Hnt"), {curr, Data.Curr.Listeners}));
         if (BossListeners)
-            curr += QStringLiteral(" (") + Data.Curr.Listeners + QLatin1Char(')');
+            curr += QStringLiteral(" (") + TransLang(QStringLiteral("API-PBI-Curr-Lst"), {Data.Curr.Listeners}) +
+                    QLatin1Char(')');
         LblTopCurr->setText(curr);
 
         // 5. Duration.

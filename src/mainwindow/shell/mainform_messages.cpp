@@ -102,7 +102,9 @@ QWidget *Describable(QWidget *W) {
 void TMainForm::InstallFocusSpeech() {
     // Focus going to a box or dialog of the program is no exit of the field
     // (a list would announce its tab over the question): the field is kept
-    // and exits when the focus comes back to another one.
+    // and exits when the focus comes back to another one. Coming back to the
+    // kept field is no entry either: what the box's answer did is heard
+    // whole, not cut off by the field's description.
     auto kept = std::make_shared<QPointer<QWidget>>();
     connect(qApp, &QApplication::focusChanged, this, [this, kept](QWidget *Old, QWidget *Now) {
         if (FDestroyed)
@@ -119,7 +121,9 @@ void TMainForm::InstallFocusSpeech() {
         if (nowHere) {
             QWidget *left = kept->data();
             kept->clear();
-            if (left && left != Describable(Now))
+            if (left && left == Describable(Now))
+                return;
+            if (left)
                 FieldExit(left);
             FieldEnter(Describable(Now));
         }
