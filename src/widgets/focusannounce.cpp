@@ -270,12 +270,15 @@ void FieldFocusSet(QWidget *Control) {
 void FormFieldEnter(QWidget *Control) {
     FieldFocusSet(Control);
     IStatusSink &sink = StatusSink();
-    sink.SetPanelText(DescribeControl(Control, false));
+    // A control with nothing to say leaves the status line and the voice
+    // alone: an empty text would only cut off what is being said.
+    const QString shown = DescribeControl(Control, false);
+    if (shown.trimmed().isEmpty())
+        return;
+    sink.SetPanelText(shown);
     SetStatusAcc(0);
-    // An empty text would only cut off what is being said.
-    const QString spoken = DescribeControl(Control, true);
-    if (!spoken.trimmed().isEmpty() && sink.SpeechToggleOn() && sink.SpeechExists())
-        sink.Speak(spoken, true);
+    if (sink.SpeechToggleOn() && sink.SpeechExists())
+        sink.Speak(DescribeControl(Control, true), true);
 }
 
 void InstallFormFieldEnter(QWidget *Form) {

@@ -9,6 +9,7 @@
 #include "library/libraryservices.h"
 #include "mainstate.h"
 #include "bilder.h"
+#include "widgets/layouthelpers.h"
 #include "widgets/panel.h"
 #include "widgets/statusbar.h"
 #include "streamreports.h"
@@ -232,6 +233,18 @@ void TMainForm::FieldEnter(QWidget *Sender) {
         QWidget *f = focusWidget();
         text = f ? f->toolTip() : QString();
     }
+    // A control without a hint speaks its caption; with neither, nothing is
+    // said (an empty text would only cut off what is being said).
+    if (text.trimmed().isEmpty()) {
+        if (auto *b = qobject_cast<QAbstractButton *>(Sender))
+            text = PlainCaption(b->text());
+        else if (auto *tabs = qobject_cast<QTabWidget *>(Sender); tabs && tabs->currentIndex() >= 0)
+            text = PlainCaption(tabs->tabText(tabs->currentIndex()));
+        else
+            text = Sender->accessibleName();
+    }
+    if (text.trimmed().isEmpty())
+        return;
     StatusBar1->SetPanelText(0, text);
     if (!SearchRunning && !AdminRunning)
         StatusNew(text);

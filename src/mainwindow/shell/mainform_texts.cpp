@@ -10,6 +10,7 @@
 #include "widgets/accessibletexts.h"
 #include "widgets/focusannounce.h"
 #include "widgets/layouthelpers.h"
+#include "widgets/qttexts.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "files/listrows.h"
@@ -330,8 +331,12 @@ void TMainForm::LoadTrans() {
     }
     if (IniDatei)
         SetSpellLevel(IniDatei->ReadInteger(QStringLiteral("Init"), QStringLiteral("Spell-Level"), 0));
-    if (LoadTransTable(LangId))
+    const bool loaded = LoadTransTable(LangId);
+    if (loaded)
         ApplyTexts();
+    // The buttons of question and input boxes are Qt's own ("Yes", "Cancel"):
+    // they speak the language the texts came in (English without a file).
+    LoadQtTexts(loaded ? LangId : QStringLiteral("en"));
     StandortMenuCaptions();
     ApplyHelpTexts();
     StartHelpIndexFetch();
