@@ -245,12 +245,12 @@ def close_unsaved_cancel():
 def screen_reader_view():
     """What a screen reader finds: every list named by its page and described
     by the hint the voice guide speaks; a question box with German buttons;
-    the window title naming the program once; the row menu over the
-    accessibility bus."""
+    the window title naming the program once; the settings item naming F10
+    once."""
     with Desktop("reader") as d:
         onair = d.list_by_name("Sendeliste")
         rows = d.wait_rows(onair, lambda r: len(r) >= 4, "the on-air list filled")
-        d.until(lambda: onair.description.startswith("Sendeliste"), "the on-air list's hint as its description")
+        d.until(lambda: "Einträge" in onair.description, "the on-air list's hint (its count) as its description")
         assert d.main.name.count("Kalvora") == 1, d.main.name
         # Every list on view has a name; none is only "tree".
         lists = d.walk(d.main, lambda n: n.getRoleName() == "tree")
@@ -262,18 +262,15 @@ def screen_reader_view():
             lst = d.list_by_name(name)
             d.until(lambda: bool(lst.description), f"the hint of the list {name}")
 
-        # The row menu is a window of the program a screen reader can walk.
+        # The settings item names its key once (the menu shows F10 beside it).
+        bar = d.find("the menu bar", lambda n: n.getRoleName() == "menu bar")
+        items = d.walk(bar, lambda n: n.getRoleName() == "menu item" and n.name.startswith("Einstellungen"),
+                       showing_only=False)
+        assert [n.name for n in items] == ["Einstellungen"], [n.name for n in items]
+
         d.click(d.by_role("page tab", "Sendeliste"))
         d.click_row(onair, 3)
         d.until(lambda: rows[3] in d.status(), "the chosen row in the status line")
-        d.key("Return")
-        menu = d.until(lambda: next((w for w in d.windows() if d.showing(w) and "menu" in w.getRoleName()), None),
-                       "the row menu over the accessibility bus")
-        items = d.walk(menu, lambda n: n.getRoleName() == "menu item" and n.name)
-        assert items, "the row menu shows no items"
-        d.key("Escape")
-        d.until(lambda: not any(d.showing(w) and "menu" in w.getRoleName() for w in d.windows()), "the menu closed")
-
         # A question: German buttons, the focus on one of them.
         d.key("Delete")
         box = d.dialog()
