@@ -6,6 +6,7 @@
 
 #include "core/dialogs.h"
 #include "widgets/columnfit.h"
+#include "widgets/panel.h"
 #include "widgets/statusbar.h"
 
 #include <QAccessible>
@@ -15,7 +16,9 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStatusTipEvent>
 #include <QTabWidget>
@@ -239,4 +242,22 @@ TEST_F(DemoLook, AControlWithoutAHintSpeaksItsCaption) {
     for (const QString &line : said)
         EXPECT_GT(line.trimmed().size(), 1) << said.join(QStringLiteral(" / ")).toStdString();
     EXPECT_EQ(F().StatusBar1->PanelText(0), caption);
+}
+
+// A station that shows its listeners: the header says what the number is.
+class DemoListeners : public DemoWindowTest {
+protected:
+    TDemoOptions Options() const override {
+        TDemoOptions o;
+        o.Servers[QStringLiteral("Server:Standard")][QStringLiteral("Boss-Listeners")] = QStringLiteral("1");
+        return o;
+    }
+};
+
+TEST_F(DemoListeners, TheHeadersListenerCountIsLabelled) {
+    ASSERT_TRUE(Demo.WaitFor([&] { return F().LblTopCurr && F().LblTopCurr->text().contains(QLatin1Char('(')); }))
+        << (F().LblTopCurr ? F().LblTopCurr->text().toStdString() : std::string("no label"));
+    EXPECT_TRUE(F().LblTopCurr->text().contains(QRegularExpression(QStringLiteral("\\(\\d+ Hörer\\)$"))))
+        << F().LblTopCurr->text().toStdString();
+    EXPECT_TRUE(F().PnlTopCurr->toolTip().contains(QStringLiteral("Hörer: "))) << F().PnlTopCurr->toolTip().toStdString();
 }
