@@ -8,8 +8,27 @@
 #include <QTranslator>
 
 namespace {
+// Only what the program's windows show of Qt: its dialogs, buttons and edit
+// menus. Qt's error texts (sockets, files, databases) stay as they are: they
+// go to the log as well, which is read in one language.
+class TQtWindowTexts : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    QString translate(const char *Context, const char *Source, const char *Disambiguation, int N) const override {
+        static const char *const kContexts[] = {
+            "QPlatformTheme",   "QMessageBox", "QDialogButtonBox", "QInputDialog", "QFileDialog",
+            "QFileSystemModel", "QLineEdit",   "QWidgetTextControl", "QScrollBar", "QAbstractSpinBox",
+            "QColorDialog",     "QFontDialog", "QCalendarWidget",  "QShortcut",   "QAccessibleActionInterface",
+            "QWizard",          "QErrorMessage"};
+        for (const char *c : kContexts)
+            if (qstrcmp(Context, c) == 0)
+                return QTranslator::translate(Context, Source, Disambiguation, N);
+        return QString();
+    }
+};
+
 QPointer<QTranslator> gQtTexts;
-}
+} // namespace
 
 bool LoadQtTexts(const QString &LangId) {
     if (!QCoreApplication::instance())
@@ -21,7 +40,7 @@ bool LoadQtTexts(const QString &LangId) {
     const QString code = LangId.trimmed().toLower();
     if (code.isEmpty() || code == QLatin1String("en"))
         return true;
-    auto *t = new QTranslator(QCoreApplication::instance());
+    auto *t = new TQtWindowTexts(QCoreApplication::instance());
     const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     if (!t->load(QStringLiteral("qtbase_") + code, dir)) {
         delete t;

@@ -1,7 +1,8 @@
 #pragma once
 // Qt's own texts (the buttons of message and input boxes, the file dialogs,
 // the edit fields' menus) in the program's language, from Qt's translation
-// files (qtbase_<code>.qm in Qt's translations folder).
+// files (qtbase_<code>.qm in Qt's translations folder). Qt's error texts are
+// left untranslated (they reach the log too).
 
 #include <QString>
 

@@ -2,6 +2,7 @@
 // the timer's alarm, focus speech and the player's reports.
 #include "backend/backendtypes.h"
 #include "core/entrykinds.h"
+#include "core/texts/texts.h"
 #include "mainwindow/shell/bilder.h"
 #include "mainwindow/shell/mainform.h"
 #include "mainwindow/shell/mainstate.h"
@@ -118,8 +119,8 @@ TEST_F(MainFormTest, ControlTreeNestingAndOrder) {
     ASSERT_NE(settings, nullptr);
     EXPECT_FALSE(settings->text().contains(QStringLiteral("F10")));
     EXPECT_EQ(settings->shortcut(), QKeySequence(Qt::Key_F10));
-    EXPECT_FALSE(settings->toolTip().isEmpty());
-    EXPECT_NE(settings->toolTip(), settings->text());
+    EXPECT_EQ(settings->toolTip(), Tr(QStringLiteral("Menu-Main-Set-Hint")));
+    EXPECT_EQ(settings->text(), Tr(QStringLiteral("Menu-Main-Set-Capt")));
 }
 
 TEST_F(MainFormTest, VisibilityRulesOfTheOnAirParts) {

@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTcpServer>
 #include <QTest>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -210,6 +211,13 @@ TEST(QtTexts, QuestionAndInputBoxButtonsSpeakTheProgramsLanguage) {
         EXPECT_FALSE(t == QStringLiteral("Yes") || t == QStringLiteral("No") || t == QStringLiteral("Cancel") ||
                      t.contains(QStringLiteral("to All")))
             << t.toStdString();
+
+    // Qt's error texts stay English: they go to the log as well.
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::LocalHost));
+    QTcpServer second;
+    EXPECT_FALSE(second.listen(QHostAddress::LocalHost, taken.serverPort()));
+    EXPECT_EQ(second.errorString(), QStringLiteral("The bound address is already in use"));
 
     // Back to English, and a language Qt has no file for stays English.
     EXPECT_TRUE(LoadQtTexts(QStringLiteral("en")));

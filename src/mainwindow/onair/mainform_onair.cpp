@@ -13,9 +13,11 @@
 #include "core/entrykinds.h"
 #include "core/log.h"
 #include "core/texts/texts.h"
+#include "widgets/columnfit.h"
 #include "mainwindow/shell/mainstate.h"
 #include "mainwindow/onair/rules/onairlogic.h"
 #include "onairrefresh.h"
+#include "widgets/columnfit.h"
 #include "core/texts/status.h"
 #include "widgets/panel.h"
 #include "widgets/trackbar.h"
@@ -195,6 +197,7 @@ void TMainForm::OnAir_FillList(QTreeWidget *List, const TPlaylistData &Data, boo
         }
         List->setUpdatesEnabled(true);
         ++OnAirFeed().Rows.Stamp;
+        RefitColumns(List); // the "#" column grows with the positions' digits, at once
     }
 
     try {
