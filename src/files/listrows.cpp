@@ -64,8 +64,12 @@ int ItemCountNoUp(const TListRows &Rows) {
 QList<TCrumb> BreadcrumbParts(const QString &Dir) {
     QList<TCrumb> out;
     const QStringList parts = Dir.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    if (parts.isEmpty())
+    // The top folder shows its "/" too: an empty bar would say no folder at all.
+    if (parts.isEmpty()) {
+        if (Dir.startsWith(QLatin1Char('/')))
+            out.append({QStringLiteral("/"), QStringLiteral("/"), false});
         return out;
+    }
     const QString sep = QStringLiteral(" \u203A ");
     out.append({QStringLiteral("/"), QStringLiteral("/"), false});
     out.append({sep, {}, true});

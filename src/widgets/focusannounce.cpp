@@ -3,6 +3,7 @@
 #include "focuswatcher.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
+#include "layouthelpers.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -18,6 +19,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTextEdit>
 #include <QToolButton>
 
@@ -99,9 +102,12 @@ struct TSaved {
 };
 TSaved gSaved;
 
-// Inside a combo box or spin box the line edit is an inner part: the
-// announcement belongs to the outer control.
+// Inside a combo box or spin box the line edit is an inner part, and a tab
+// bar is the face of its page control: the announcement belongs to the
+// outer control.
 QWidget *Announced(QWidget *W) {
+    if (qobject_cast<QTabBar *>(W) && qobject_cast<QTabWidget *>(W->parentWidget()))
+        return W->parentWidget();
     for (QWidget *p = W ? W->parentWidget() : nullptr; p; p = p->parentWidget()) {
         if (qobject_cast<QComboBox *>(p) || qobject_cast<QAbstractSpinBox *>(p))
             return p;
@@ -173,7 +179,24 @@ QString SpellPunctuation(const QString &Text, int Level, bool SemicolonPause) {
 QString DescribeControl(QWidget *Control, bool Spell) {
     if (!Control)
         return QString();
-    const QString hint = Control->toolTip();
+    // A page control speaks for the page on view; a control without a hint
+    // for its caption.
+    if (auto *tabs = qobject_cast<QTabWidget *>(Control)) {
+        const int i = tabs->currentIndex();
+        if (i < 0)
+            return Control->toolTip();
+        QString h = tabs->tabToolTip(i);
+        if (h.isEmpty() && tabs->currentWidget())
+            h = tabs->currentWidget()->toolTip();
+        return h.isEmpty() ? PlainCaption(tabs->tabText(i)) : h;
+    }
+    QString hint = Control->toolTip();
+    if (hint.isEmpty()) {
+        if (auto *b = qobject_cast<QAbstractButton *>(Control))
+            hint = PlainCaption(b->text());
+        else if (!Control->accessibleName().isEmpty())
+            hint = Control->accessibleName();
+    }
     switch (KindOf(Control)) {
     case TKind::Combo: {
         const QString text = static_cast<QComboBox *>(Control)->currentText();
@@ -247,7 +270,12 @@ void FieldFocusSet(QWidget *Control) {
 void FormFieldEnter(QWidget *Control) {
     FieldFocusSet(Control);
     IStatusSink &sink = StatusSink();
-    sink.SetPanelText(DescribeControl(Control, false));
+    // A control with nothing to say leaves the status line and the voice
+    // alone: an empty text would only cut off what is being said.
+    const QString shown = DescribeControl(Control, false);
+    if (shown.trimmed().isEmpty())
+        return;
+    sink.SetPanelText(shown);
     SetStatusAcc(0);
     if (sink.SpeechToggleOn() && sink.SpeechExists())
         sink.Speak(DescribeControl(Control, true), true);

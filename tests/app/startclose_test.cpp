@@ -173,8 +173,8 @@ TEST_F(StartClose, CaptionsComeFromTheChosenLanguage) {
     struct Case {
         const char *Lang, *PlaylistTab, *Settings;
     };
-    const Case cases[] = {{"de", "Wiedergabeliste", "Einstellungen F10"}, {"en", "Playlist", "Settings F10"},
-                          {"fr", "Playlist", "Settings F10"}}; // there is no French file
+    const Case cases[] = {{"de", "Wiedergabeliste", "Einstellungen"}, {"en", "Playlist", "Settings"},
+                          {"fr", "Playlist", "Settings"}}; // there is no French file
     for (const auto &c : cases) {
         TIniFile(pd.ExePath() + ".ini").WriteString("Init", "Language", c.Lang);
         TMainForm form;

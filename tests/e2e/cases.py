@@ -242,6 +242,46 @@ def close_unsaved_cancel():
         assert d.kalvora.poll() is None, "the program ended after Cancel"
 
 
+def screen_reader_view():
+    """What a screen reader finds: every list named by its page and described
+    by the hint the voice guide speaks; a question box with German buttons;
+    the window title naming the program once; the settings item naming F10
+    once."""
+    with Desktop("reader") as d:
+        onair = d.list_by_name("Sendeliste")
+        rows = d.wait_rows(onair, lambda r: len(r) >= 4, "the on-air list filled")
+        d.until(lambda: "Einträge" in onair.description, "the on-air list's hint (its count) as its description")
+        assert d.main.name.count("Kalvora") == 1, d.main.name
+        # Every list on view has a name; none is only "tree".
+        lists = d.walk(d.main, lambda n: n.getRoleName() == "tree")
+        assert lists, "no list on view"
+        for n in lists:
+            assert n.name and n.description, f"a list without name or description: {n.name!r} {n.description!r}"
+        for page, name in (("Dateien", "Dateien"), ("Vorlagen", "Vorlagen")):
+            d.click(d.by_role("page tab", page))
+            lst = d.list_by_name(name)
+            d.until(lambda: bool(lst.description), f"the hint of the list {name}")
+
+        # The settings item names its key once (the menu shows F10 beside it).
+        bar = d.find("the menu bar", lambda n: n.getRoleName() == "menu bar")
+        items = d.walk(bar, lambda n: n.getRoleName() == "menu item" and n.name.startswith("Einstellungen"),
+                       showing_only=False)
+        assert [n.name for n in items] == ["Einstellungen"], [n.name for n in items]
+
+        d.click(d.by_role("page tab", "Sendeliste"))
+        d.click_row(onair, 3)
+        d.until(lambda: rows[3] in d.status(), "the chosen row in the status line")
+        # A question: German buttons, the focus on one of them.
+        d.key("Delete")
+        box = d.dialog()
+        _box_has_focus(d, box)
+        buttons = {n.name.replace("&", "") for n in d.walk(box, lambda n: n.getRoleName() == "push button")}
+        assert {"Ja", "Nein"} <= buttons, buttons
+        assert not buttons & {"Yes", "No", "Cancel", "Yes to All"}, buttons
+        d.key("Escape")
+        d.no_dialog()
+
+
 def harness_limits():
     """The harness itself: a program that does not start and a widget that
     is not there fail with a clear message within their limits, and no
@@ -306,4 +346,5 @@ def limit_widget():
 
 
 CASES = {f.__name__: f for f in (file_tab_playlist, onair_delete_question, settings_voice_speed,
-                                 close_unsaved_cancel, harness_limits, limit_exit, limit_nowindow, limit_widget)}
+                                 close_unsaved_cancel, screen_reader_view, harness_limits, limit_exit,
+                                 limit_nowindow, limit_widget)}

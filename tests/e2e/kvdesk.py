@@ -396,8 +396,13 @@ class Desktop:
         label = f"{role} {name!r}" + (f" ({description!r})" if description else "")
         return self.find(label, pred, root, limit)
 
+    def list_by_name(self, name, limit=None):
+        """A list view by its accessible name (the caption of its page)."""
+        return self.find(f"the list named {name!r}", lambda n: n.getRoleName() == "tree" and n.name == name,
+                         limit=limit)
+
     def list_by_hint(self, hint, limit=None):
-        """A list view, by the hint of the page it stands on (lists have no name yet)."""
+        """A list view, by the hint of the page it stands on."""
         return self.find(f"the list on {hint!r}",
                          lambda n: n.getRoleName() == "tree" and n.parent is not None and n.parent.description == hint,
                          limit=limit)

@@ -116,7 +116,10 @@ TEST_F(ListsTest, OrderUpRowBreadcrumbAndJingleImages) {
     ASSERT_TRUE(WaitListings());
     EXPECT_EQ(Form->PanelDir(TPanelKind::Jingle), QStringLiteral("/"));
     EXPECT_EQ(Captions(Form->ListJingle), (QStringList{"Jingles", "Music", "Playlists"}));
-    EXPECT_TRUE(Form->PnlJingle->findChildren<TPanel *>(QStringLiteral("BreadcrumbLabel")).isEmpty());
+    // The top folder shows its "/" (a blank bar would say there is no folder).
+    const QList<TPanel *> top = Form->PnlJingle->findChildren<TPanel *>(QStringLiteral("BreadcrumbLabel"));
+    ASSERT_EQ(top.size(), 1);
+    EXPECT_EQ(top[0]->Caption(), QStringLiteral("/"));
 }
 
 TEST_F(ListsTest, AFolderThatVanishedIsMarkedMissing) {

@@ -98,7 +98,13 @@ TEST(PanelRows, UpRowRulesIconsAndBreadcrumb) {
     EXPECT_EQ(f.TimeText, QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC).toLocalTime().toString("dd.MM.yyyy hh:mm:ss"));
     EXPECT_TRUE(FileRow("x.mp3", TPanelKind::Song, 5, {}).SizeText.isEmpty());
 
-    EXPECT_TRUE(BreadcrumbParts("/").isEmpty());
+    // The top folder shows its "/" (an empty bar would say there is no folder).
+    const QList<TCrumb> top = BreadcrumbParts("/");
+    ASSERT_EQ(top.size(), 1);
+    EXPECT_EQ(top[0].Caption, "/");
+    EXPECT_EQ(top[0].Hint, "/");
+    EXPECT_FALSE(top[0].Separator);
+    EXPECT_TRUE(BreadcrumbParts("").isEmpty());
     const QList<TCrumb> c = BreadcrumbParts("/a/b");
     ASSERT_EQ(c.size(), 5);
     EXPECT_EQ(c[0].Caption, "/");

@@ -2,6 +2,7 @@
 // the timer's alarm, focus speech and the player's reports.
 #include "backend/backendtypes.h"
 #include "core/entrykinds.h"
+#include "core/texts/texts.h"
 #include "mainwindow/shell/bilder.h"
 #include "mainwindow/shell/mainform.h"
 #include "mainwindow/shell/mainstate.h"
@@ -112,11 +113,14 @@ TEST_F(MainFormTest, ControlTreeNestingAndOrder) {
     EXPECT_FALSE(Form->Action(QStringLiteral("TagsTrimVT1"))->isEnabled());
     EXPECT_EQ(Form->Action(QStringLiteral("PLStart1"))->property("handler").toString(), QStringLiteral("PLStart1Execute"));
 
-    // The settings item with F10 sits in the program menu.
+    // The settings item with F10 sits in the program menu: the menu shows the
+    // key once, beside the caption, and the item has a hint of its own.
     auto *settings = Form->findChild<QAction *>(QStringLiteral("SysMenuSettings"));
     ASSERT_NE(settings, nullptr);
-    EXPECT_TRUE(settings->text().endsWith(QStringLiteral(" F10")));
+    EXPECT_FALSE(settings->text().contains(QStringLiteral("F10")));
     EXPECT_EQ(settings->shortcut(), QKeySequence(Qt::Key_F10));
+    EXPECT_EQ(settings->toolTip(), Tr(QStringLiteral("Menu-Main-Set-Hint")));
+    EXPECT_EQ(settings->text(), Tr(QStringLiteral("Menu-Main-Set-Capt")));
 }
 
 TEST_F(MainFormTest, VisibilityRulesOfTheOnAirParts) {

@@ -191,7 +191,8 @@ TEST_F(SettingsMain, AnotherLanguageReloadsTheTextsAfterOk) {
     EXPECT_EQ(Tr(QStringLiteral("Set-Form-Capt")), QStringLiteral("Settings"));
     auto *item = Form->findChild<QAction *>(QStringLiteral("SysMenuSettings"));
     ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->text(), Tr(QStringLiteral("Menu-Main-Set-Capt")) + QStringLiteral(" F10"));
+    EXPECT_EQ(item->text(), Tr(QStringLiteral("Menu-Main-Set-Capt")));
+    EXPECT_EQ(item->toolTip(), Tr(QStringLiteral("Menu-Main-Set-Hint")));
 }
 
 TEST_F(SettingsMain, ThePlayoutTabFollowsItsBoxAfterOk) {

@@ -10,6 +10,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -95,6 +96,8 @@ bool TDemoStation::Start(const TDemoOptions &Options) {
     if (!Options.Servers.isEmpty())
         WriteValues(FDir.File(QStringLiteral("Servers.ini")), Options.Servers);
 
+    // The speech trace, to see what cuts off what.
+    qputenv("KV_SPEECH_TRACE", FDir.File(QStringLiteral("speech.txt")).toLocal8Bit());
     std::shared_ptr<TSpokenTexts> voice = Voice;
     SetSpeechFactoriesForTests([voice] { return std::make_unique<TRecordingSpeechEngine>(voice, true); },
                                [] { return std::make_unique<TSilentVoiceOutput>(); });
@@ -120,6 +123,7 @@ void TDemoStation::Stop() {
         FForm.reset();
     }
     SetSpeechFactoriesForTests({}, {});
+    qunsetenv("KV_SPEECH_TRACE");
     if (FDialogs) {
         SetDialogService(nullptr);
         FDialogs.reset();
@@ -158,6 +162,13 @@ bool TDemoStation::Spoken(const QString &Part, int Ms) {
     if (!found)
         ADD_FAILURE() << "not spoken: " << Part.toStdString() << "\nspoken: " << seen.join(" / ").toStdString();
     return found;
+}
+
+QStringList TDemoStation::Queued() const {
+    QFile f(FDir.File(QStringLiteral("speech.txt")));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 QStringList TDemoStation::TakeSpoken() {

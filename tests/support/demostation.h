@@ -63,6 +63,10 @@ public:
     bool Spoken(const QString &Part, int Ms = 10000);
     // What was said since the last call (used up).
     QStringList TakeSpoken();
+    // Every text the voice guide was asked to speak since the start, as the
+    // speech trace has it: "+ text" queued behind, "! text" cutting off what
+    // was being said.
+    QStringList Queued() const;
 
     // Waits (bounded) for a state; the event loop runs meanwhile.
     static bool WaitFor(const std::function<bool()> &Done, int Ms = 20000);

@@ -243,6 +243,22 @@ TEST_F(StatusTest, WrittenDescriptionsAndMaskedFields) {
     EXPECT_EQ(StatusAcc(), 0);
 }
 
+// A control without a hint speaks its caption; one with neither says
+// nothing, so what is being said is not cut off by an empty text.
+TEST_F(StatusTest, AControlWithoutAHintSpeaksItsCaptionOrNothing) {
+    QDialog dlg;
+    QPushButton save(QStringLiteral("&Speichern"), &dlg);
+    QWidget bare(&dlg);
+    FormFieldEnter(&save);
+    ASSERT_EQ(Sink.Spoken.size(), 1);
+    EXPECT_EQ(Sink.Spoken[0].Text, QStringLiteral("Speichern"));
+    EXPECT_EQ(Sink.Panel, QStringLiteral("Speichern"));
+    Sink.Spoken.clear();
+    FormFieldEnter(&bare);
+    EXPECT_TRUE(Sink.Spoken.isEmpty());
+    EXPECT_EQ(Sink.Panel, QStringLiteral("Speichern"));
+}
+
 TEST_F(StatusTest, HighlightIsRestoredAndAFreedControlIsForgotten) {
     SetFieldFocusColor(QColor(Qt::yellow));
     auto *d = new TSmallDialog();

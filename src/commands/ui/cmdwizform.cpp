@@ -1,5 +1,6 @@
 #include "cmdwizform.h"
 
+#include "widgets/dialogkeys.h"
 #include "commands/cmdcatalogue.h"
 #include "commands/filemacros.h"
 #include "commands/generatorline.h"
@@ -41,6 +42,7 @@ void SetHint(QWidget *W, const QString &Hint) {
 TCmdWizForm::TCmdWizForm(QWidget *AOwner) : QDialog(AOwner) {
     Picker = PickRemote;
     setObjectName(QStringLiteral("CmdWizForm"));
+    InstallDialogKeys(this);
     setWindowTitle(Tr(QStringLiteral("Wiz-Caption")));
     setMinimumWidth(760);
     resize(860, 560);

@@ -1,5 +1,6 @@
 #include "editfrm.h"
 
+#include "widgets/dialogkeys.h"
 #include "core/dialogs.h"
 #include "core/entrykinds.h"
 #include "core/log.h"
@@ -33,6 +34,7 @@ QString WithoutAmpersand(QString Caption) {
 
 TEditForm::TEditForm(QWidget *Parent) : QDialog(Parent) {
     setObjectName(QStringLiteral("EditForm"));
+    InstallDialogKeys(this);
     resize(720, 520);
 
     auto *outer = new QVBoxLayout(this);

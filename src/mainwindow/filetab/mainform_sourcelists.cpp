@@ -9,6 +9,7 @@
 #include "files/listrows.h"
 #include "files/ui/editfrm.h"
 #include "mainwindow/shell/mainstate.h"
+#include "widgets/accessibletexts.h"
 #include "widgets/panel.h"
 #include "sourcelists.h"
 
@@ -49,6 +50,7 @@ void ChkBossLocalClick(TMainForm &F) {
     if (tab >= 0) {
         F.PageCtrlLeft->setTabText(tab, TrBool(local, QStringLiteral("PCL-OAL-Tab-Capt")));
         F.PageCtrlLeft->setTabToolTip(tab, TrBool(local, QStringLiteral("PCL-OAL-Tab-Hnt")));
+        UpdateAccessibleTexts(F.OnAirList); // its name is the tab's caption
     }
     F.TabOnAirPL->setToolTip(TrBool(local, QStringLiteral("PCL-OAL-Tab-Hnt")));
     F.PnlOnAir->setToolTip(TrBool(local, QStringLiteral("PCL-OAL-Pnl-Hnt")));

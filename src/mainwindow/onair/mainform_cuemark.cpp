@@ -10,6 +10,7 @@
 #include "mainwindow/shell/mainstate.h"
 #include "onairrefresh.h"
 #include "pads/padservices.h"
+#include "widgets/columnfit.h"
 
 #include <QAction>
 #include <QEvent>
@@ -26,33 +27,7 @@ constexpr int ColFolder = 1;
 constexpr int ColIndex = 4;
 const QColor MarkColor(45, 45, 115);
 
-// Follows the list's size so the columns keep their shares.
-class TCueDraw : public QObject {
-public:
-    TCueDraw(TMainForm *Form, QObject *Parent) : QObject(Parent), FForm(Form) {}
-
-protected:
-    bool eventFilter(QObject *Watched, QEvent *Event) override {
-        if (Event->type() == QEvent::Resize)
-            FForm->LayoutOnAirColumns();
-        return QObject::eventFilter(Watched, Event);
-    }
-
-private:
-    TMainForm *FForm;
-};
-
 bool Markable() { return ActiveKind() == bkRadioBOSS; }
-
-// The "#" column shows every position whole: 30 pixels, or as wide as the
-// longest position needs.
-int IndexColumnWidth(const QTreeWidget *List) {
-    qsizetype longest = 0;
-    for (int i = 0, n = List->topLevelItemCount(); i < n; ++i)
-        longest = qMax(longest, List->topLevelItem(i)->text(ColIndex).size());
-    const int text = List->fontMetrics().horizontalAdvance(QString(longest, QLatin1Char('0')));
-    return qMax(30, text + 2 * List->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, List) + 10);
-}
 } // namespace
 
 QList<TCueEntry> TMainForm::CollectCueEntries() const {
@@ -90,8 +65,6 @@ void TMainForm::InstallCueMark() {
     // The mark column is the new last column.
     FCueColumnIndex = col;
 
-    FCueDraw = new TCueDraw(this, this);
-    OnAirList->installEventFilter(FCueDraw);
     LayoutOnAirColumns();
 
     if (PopOnAir) {
@@ -122,27 +95,12 @@ void TMainForm::InstallCueMark() {
 }
 
 void TMainForm::LayoutOnAirColumns() {
-    const int indexWidth = IndexColumnWidth(OnAirList);
-    if (OnAirList->columnCount() < 6) {
-        OnAirList->setColumnWidth(ColIndex, indexWidth);
-        return;
-    }
-    const double dpi = OnAirList->logicalDpiX() > 0 ? OnAirList->logicalDpiX() : 96;
-    auto scaled = [dpi](int Px) { return int(Px * dpi / 96.0); };
-    int w = OnAirList->viewport()->width();
-    if (!OnAirList->verticalScrollBar()->isVisible())
-        w -= OnAirList->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    const int rest = qMax(w - scaled(65) - qMax(scaled(30), indexWidth) - scaled(90), 3 * scaled(60));
-    const int c0 = rest * 50 / 100, c1 = rest * 30 / 100, c2 = rest - c0 - c1;
-    OnAirList->setUpdatesEnabled(false);
-    OnAirList->header()->setSectionResizeMode(QHeaderView::Interactive);
-    OnAirList->setColumnWidth(0, int(c0 * 96 / dpi));
-    OnAirList->setColumnWidth(1, int(c1 * 96 / dpi));
-    OnAirList->setColumnWidth(2, int(c2 * 96 / dpi));
-    OnAirList->setColumnWidth(3, 65);
-    OnAirList->setColumnWidth(4, indexWidth);
-    OnAirList->setColumnWidth(5, 90);
-    OnAirList->setUpdatesEnabled(true);
+    // Title, folder and cast title share the room 5:3:2; the start, the
+    // position and the mark always show whole, inside the list.
+    QList<TColumnFit> plan{{60, 50}, {60, 30}, {60, 20}, {65, 0}, {30, 0}};
+    if (OnAirList->columnCount() > plan.size())
+        plan.append(TColumnFit{90, 0});
+    FitColumnsToView(OnAirList, plan);
 }
 
 void TMainForm::UpdateMarkColumn() {

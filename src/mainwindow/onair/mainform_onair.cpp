@@ -13,9 +13,11 @@
 #include "core/entrykinds.h"
 #include "core/log.h"
 #include "core/texts/texts.h"
+#include "widgets/columnfit.h"
 #include "mainwindow/shell/mainstate.h"
 #include "mainwindow/onair/rules/onairlogic.h"
 #include "onairrefresh.h"
+#include "widgets/columnfit.h"
 #include "core/texts/status.h"
 #include "widgets/panel.h"
 #include "widgets/trackbar.h"
@@ -195,7 +197,7 @@ void TMainForm::OnAir_FillList(QTreeWidget *List, const TPlaylistData &Data, boo
         }
         List->setUpdatesEnabled(true);
         ++OnAirFeed().Rows.Stamp;
-        LayoutOnAirColumns(); // the "#" column grows with the positions' digits
+        RefitColumns(List); // the "#" column grows with the positions' digits, at once
     }
 
     try {
@@ -229,7 +231,8 @@ void TMainForm::OnAir_ShowPlaybackInfo(const TPlaybackData &Data, bool Local) {
         else
             PnlTopCurr->setToolTip(TransLang(QStringLiteral("API-PBI-Curr-Hnt"), {curr, Data.Curr.Listeners}));
         if (BossListeners)
-            curr += QStringLiteral(" (") + Data.Curr.Listeners + QLatin1Char(')');
+            curr += QStringLiteral(" (") + TransLang(QStringLiteral("API-PBI-Curr-Lst"), {Data.Curr.Listeners}) +
+                    QLatin1Char(')');
         LblTopCurr->setText(curr);
 
         // 5. Duration.

@@ -577,8 +577,13 @@ void TPresetTree::PreTreeGetEntries() {
             break;
         }
     }
-    if (FForm->PreTree)
+    // A rebuild is no move of the presenter's: the tree says nothing of it
+    // (Show sets the hint), so the message of the action that rebuilt it is
+    // heard whole.
+    if (FForm->PreTree) {
+        const QSignalBlocker block(FForm->PreTree);
         FForm->PreTree->clear();
+    }
     Show(select);
     // At start the profile's last preset is loaded as well.
     if (FFirstFill && select && select->IsEntry() && Loaded().isEmpty())

@@ -458,7 +458,6 @@ private:
     void SaveReport(bool Ok, const QString &Path, const QString &TempFile, quint64 OpenGen);
     TCueMarkState FCue;
     int FCueColumnIndex = -1;
-    QObject *FCueDraw = nullptr;
     TPresetTree *FPresets = nullptr;
     TStandortMenu *FStandortMenu = nullptr;
     TKeyControl *FKeys = nullptr;

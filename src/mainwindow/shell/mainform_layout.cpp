@@ -5,6 +5,7 @@
 #include "bilder.h"
 #include "core/texts/texts.h"
 #include "mainstate.h"
+#include "widgets/columnfit.h"
 #include "widgets/panel.h"
 #include "widgets/paintbox.h"
 #include "widgets/splitterbar.h"
@@ -329,6 +330,8 @@ void TMainForm::CreateControls() {
         PnlPlay->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         PlayList = MakeList(TabPlay, "PlayList", {{"Titel", 0}, {"Pfad", 0}, {"Tag", 0}, {"Start", 70}}, true);
         DragSource(PlayList, true);
+        // Title, folder and cast title share the room; the start shows whole.
+        FitColumnsToView(PlayList, {{60, 50}, {60, 30}, {60, 20}, {70, 0}});
         l->addWidget(PnlPlay);
         l->addWidget(PlayList, 1);
     }
@@ -341,6 +344,7 @@ void TMainForm::CreateControls() {
         PnlFTP = MakePanel(TabFTP, "PnlFTP");
         PnlFTP->setFixedHeight(25);
         ListFTP = MakeList(TabFTP, "ListFTP", {{"Datei / Verzeichnis", 0}, {"Größe", 80}, {"Geändert", 120}}, true);
+        FitColumnsToView(ListFTP, {{100, 1}, {80, 0}, {120, 0}});
         l->addWidget(PnlFTP);
         l->addWidget(ListFTP, 1);
     }
@@ -639,7 +643,7 @@ void TMainForm::CreateControls() {
     // to live in on Linux desktops, and the exit action.
     QMenu *prog = menuBar()->addMenu(QStringLiteral("&Datei"));
     prog->setObjectName(QStringLiteral("MenuProgram"));
-    QAction *settingsItem = prog->addAction(QStringLiteral("Einstellungen F10"));
+    QAction *settingsItem = prog->addAction(QStringLiteral("Einstellungen"));
     settingsItem->setObjectName(QStringLiteral("SysMenuSettings"));
     settingsItem->setShortcut(QKeySequence(Qt::Key_F10));
     settingsItem->setShortcutContext(Qt::WindowShortcut);
@@ -694,6 +698,7 @@ void TMainForm::CreateControls() {
     // The form's resize also lays out the tags panel.
     FHandlerTable.Bind(objectName(), QStringLiteral("OnResize"), QStringLiteral("FormResizeTags"));
     PnlTop->installEventFilter(this);
+    installEventFilter(this);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     connect(StatusBar1, &TStatusBar::MouseDown, this,
             [this](Qt::MouseButton B, int X, int Y) { StatusBarMouseDown(B, X, Y); });

@@ -9,6 +9,7 @@
 #include "library/libraryservices.h"
 #include "mainstate.h"
 #include "bilder.h"
+#include "widgets/layouthelpers.h"
 #include "widgets/panel.h"
 #include "widgets/statusbar.h"
 #include "streamreports.h"
@@ -102,7 +103,9 @@ QWidget *Describable(QWidget *W) {
 void TMainForm::InstallFocusSpeech() {
     // Focus going to a box or dialog of the program is no exit of the field
     // (a list would announce its tab over the question): the field is kept
-    // and exits when the focus comes back to another one.
+    // and exits when the focus comes back to another one. Coming back to the
+    // kept field is no entry either: what the box's answer did is heard
+    // whole, not cut off by the field's description.
     auto kept = std::make_shared<QPointer<QWidget>>();
     connect(qApp, &QApplication::focusChanged, this, [this, kept](QWidget *Old, QWidget *Now) {
         if (FDestroyed)
@@ -119,7 +122,9 @@ void TMainForm::InstallFocusSpeech() {
         if (nowHere) {
             QWidget *left = kept->data();
             kept->clear();
-            if (left && left != Describable(Now))
+            if (left && left == Describable(Now))
+                return;
+            if (left)
                 FieldExit(left);
             FieldEnter(Describable(Now));
         }
@@ -228,6 +233,18 @@ void TMainForm::FieldEnter(QWidget *Sender) {
         QWidget *f = focusWidget();
         text = f ? f->toolTip() : QString();
     }
+    // A control without a hint speaks its caption; with neither, nothing is
+    // said (an empty text would only cut off what is being said).
+    if (text.trimmed().isEmpty()) {
+        if (auto *b = qobject_cast<QAbstractButton *>(Sender))
+            text = PlainCaption(b->text());
+        else if (auto *tabs = qobject_cast<QTabWidget *>(Sender); tabs && tabs->currentIndex() >= 0)
+            text = PlainCaption(tabs->tabText(tabs->currentIndex()));
+        else
+            text = Sender->accessibleName();
+    }
+    if (text.trimmed().isEmpty())
+        return;
     StatusBar1->SetPanelText(0, text);
     if (!SearchRunning && !AdminRunning)
         StatusNew(text);

@@ -180,7 +180,7 @@ void TMainForm::FormShow() {
         PageCtrlLeftChange();
         const QString hint = TabOnAirPL->toolTip();
         if (StatusBar1)
-            StatusBar1->showMessage(hint);
+            StatusBar1->SetPanelText(0, hint);
         if (!SearchRunning && !AdminRunning)
             StatusNew(hint);
     }
@@ -205,7 +205,11 @@ void TMainForm::FormShow() {
 void TMainForm::EnsureSettingsMenuItem() {
     // Linux desktops have no system menu to extend: the settings item sits in
     // the window's program menu (built with the layout), with F10 as before;
-    // here it gets its caption from the loaded texts.
-    if (auto *item = findChild<QAction *>(QStringLiteral("SysMenuSettings")))
-        item->setText(Tr(QStringLiteral("Menu-Main-Set-Capt")) + QStringLiteral(" F10"));
+    // here it gets its caption and hint from the loaded texts. The menu shows
+    // the key beside the caption itself, so the caption does not repeat it.
+    if (auto *item = findChild<QAction *>(QStringLiteral("SysMenuSettings"))) {
+        item->setText(Tr(QStringLiteral("Menu-Main-Set-Capt")));
+        item->setToolTip(Tr(QStringLiteral("Menu-Main-Set-Hint")));
+        item->setStatusTip(item->toolTip());
+    }
 }

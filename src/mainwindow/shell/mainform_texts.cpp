@@ -7,7 +7,10 @@
 
 #include "core/log.h"
 #include "core/settings/standortini.h"
+#include "widgets/accessibletexts.h"
 #include "widgets/focusannounce.h"
+#include "widgets/layouthelpers.h"
+#include "widgets/qttexts.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "files/listrows.h"
@@ -288,6 +291,26 @@ void ListCounts(QWidget *List, bool NoUp, int &N, int &S, QString &Caption) {
     }
 }
 
+// A screen reader names each list by the caption of its page and reads the
+// hint the voice guide speaks for it; the hint follows every change.
+void ApplyAccessibleTexts(QWidget *Form) {
+    for (const char *name : {"PlayList", "ListFTP", "PreTree", "OnAirList", "ListSong", "ListVT", "ListJingle",
+                             "ListDrop", "ListOpener", "ListPromo", "ListCont", "ListBoss"}) {
+        QWidget *list = Form->findChild<QWidget *>(QLatin1String(name));
+        if (!list)
+            continue;
+        QPointer<QWidget> at = list;
+        MirrorAccessibleTexts(list, [at] {
+            for (QWidget *w = at; w; w = w->parentWidget()) {
+                int idx;
+                if (QTabWidget *tabs = TabOwner(w, idx))
+                    return PlainCaption(tabs->tabText(idx));
+            }
+            return QString();
+        });
+    }
+}
+
 void SetCountHint(QWidget *List, const QString &Key, bool NoUp) {
     if (!List)
         return;
@@ -308,8 +331,12 @@ void TMainForm::LoadTrans() {
     }
     if (IniDatei)
         SetSpellLevel(IniDatei->ReadInteger(QStringLiteral("Init"), QStringLiteral("Spell-Level"), 0));
-    if (LoadTransTable(LangId))
+    const bool loaded = LoadTransTable(LangId);
+    if (loaded)
         ApplyTexts();
+    // The buttons of question and input boxes are Qt's own ("Yes", "Cancel"):
+    // they speak the language the texts came in (English without a file).
+    LoadQtTexts(loaded ? LangId : QStringLiteral("en"));
     StandortMenuCaptions();
     ApplyHelpTexts();
     StartHelpIndexFetch();
@@ -439,6 +466,7 @@ void TMainForm::ApplyTexts() {
         FAudio->LayoutPlayerButtons();
     if (FTagsPanel)
         FTagsPanel->ApplyTexts();
+    ApplyAccessibleTexts(this);
 }
 
 void TMainForm::SetSpeechToggleOn(bool On) {

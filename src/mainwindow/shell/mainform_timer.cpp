@@ -282,6 +282,11 @@ void TMainForm::PnlTopResize() {
 bool TMainForm::eventFilter(QObject *Watched, QEvent *Event) {
     if (Watched == PnlTop && Event->type() == QEvent::Resize)
         RunHandler(QStringLiteral("PnlTopResize"), PnlTop);
+    // Hints reach the status line through the hint announcement (step 7 of
+    // the timer); Qt's own status tips would cover the status line with a
+    // message of the status bar that stays until the next tip clears it.
+    if (Watched == this && Event->type() == QEvent::StatusTip)
+        return true;
     return QMainWindow::eventFilter(Watched, Event);
 }
 

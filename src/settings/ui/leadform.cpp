@@ -1,5 +1,6 @@
 #include "leadform.h"
 
+#include "widgets/dialogkeys.h"
 #include "core/dialogs.h"
 #include "widgets/focusannounce.h"
 #include "core/texts/status.h"
@@ -44,6 +45,7 @@ TLeadForm::TLeadForm(const QString &ACaption, const QString &APrompt, const QStr
                      QWidget *Parent)
     : QDialog(Parent), FValues(ADevices), FNoneMsg(ANoneMsg) {
     setObjectName(QStringLiteral("LeadForm"));
+    InstallDialogKeys(this);
     setWindowTitle(ACaption);
     setSizeGripEnabled(true);
     resize(640, 420);

@@ -1,5 +1,6 @@
 #include "profileform.h"
 
+#include "widgets/dialogkeys.h"
 #include "core/dialogs.h"
 #include "widgets/focusannounce.h"
 #include "core/texts/status.h"
@@ -20,6 +21,7 @@ QString Fmt(const QString &Key, const QString &Arg) {
 TProfileForm::TProfileForm(TProfileManagerState &State, IProfileFormHost &Host, QWidget *Parent)
     : QDialog(Parent), FState(State), FHost(Host) {
     setObjectName(QStringLiteral("ProfileForm"));
+    InstallDialogKeys(this);
     resize(520, 360);
     auto *lay = new QHBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);

@@ -1,5 +1,6 @@
 #include "settingsform.h"
 
+#include "widgets/dialogkeys.h"
 #include "widgets/focusannounce.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
@@ -18,6 +19,7 @@ TFormSettings::TFormSettings(TIniFile &Servers, TIniFile &MainIni, const QString
                              IAudioSettingsHost *Audio, QWidget *Parent)
     : QDialog(Parent), FServers(Servers), FMainIni(MainIni), FSection(Section), FInUse(InUse) {
     setObjectName(QStringLiteral("FormSettings"));
+    InstallDialogKeys(this);
     setWindowFlag(Qt::Tool, true);
     resize(624, 585);
     FState.Load(Servers, MainIni, Section, InUse);
@@ -104,16 +106,6 @@ void TFormSettings::keyPressEvent(QKeyEvent *Event) {
         Event->accept();
         reject();
         return;
-    }
-    // Enter on a focused button presses it, as Space does: the buttons are
-    // no default buttons (Enter in a field never saves), so Qt leaves it here.
-    if ((Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) &&
-        (Event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        if (auto *b = qobject_cast<QPushButton *>(focusWidget()); b && b->isEnabled()) {
-            Event->accept();
-            b->click();
-            return;
-        }
     }
     QDialog::keyPressEvent(Event);
 }

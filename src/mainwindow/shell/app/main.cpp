@@ -34,8 +34,9 @@ void ReportStartupAndClose(const std::function<void()> &Close) {
 int main(int argc, char **argv) {
     SetAllocationPolicy();
     TApplication app(argc, argv);
+    // The name only: a display name would be added to every window title by
+    // the desktop ("Kalvora - On Air — Kalvora"); the titles carry it already.
     QApplication::setApplicationName(QStringLiteral("Kalvora"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Kalvora"));
     TWidgetDialogs dialogs;
     SetDialogService(&dialogs);
     SetWebGet(&CurlWebGet);

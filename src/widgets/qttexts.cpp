@@ -1,0 +1,55 @@
+#include "qttexts.h"
+
+#include "core/log.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QPointer>
+#include <QTranslator>
+
+namespace {
+// Only what the program's windows show of Qt: its dialogs, buttons and edit
+// menus. Qt's error texts (sockets, files, databases) stay as they are: they
+// go to the log as well, which is read in one language.
+class TQtWindowTexts : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    QString translate(const char *Context, const char *Source, const char *Disambiguation, int N) const override {
+        static const char *const kContexts[] = {
+            "QPlatformTheme",   "QMessageBox", "QDialogButtonBox", "QInputDialog", "QFileDialog",
+            "QFileSystemModel", "QLineEdit",   "QWidgetTextControl", "QScrollBar", "QAbstractSpinBox",
+            "QColorDialog",     "QFontDialog", "QCalendarWidget",  "QShortcut",   "QAccessibleActionInterface",
+            "QWizard",          "QErrorMessage"};
+        for (const char *c : kContexts)
+            if (qstrcmp(Context, c) == 0)
+                return QTranslator::translate(Context, Source, Disambiguation, N);
+        return QString();
+    }
+};
+
+QPointer<QTranslator> gQtTexts;
+} // namespace
+
+bool LoadQtTexts(const QString &LangId) {
+    if (!QCoreApplication::instance())
+        return false;
+    if (gQtTexts) {
+        QCoreApplication::removeTranslator(gQtTexts);
+        delete gQtTexts;
+    }
+    const QString code = LangId.trimmed().toLower();
+    if (code.isEmpty() || code == QLatin1String("en"))
+        return true;
+    auto *t = new TQtWindowTexts(QCoreApplication::instance());
+    const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!t->load(QStringLiteral("qtbase_") + code, dir)) {
+        delete t;
+        WriteLog(true, QStringLiteral("KvxShared"), QStringLiteral("LoadQtTexts"),
+                 QStringLiteral("no Qt translation, Qt's texts stay English"),
+                 QStringLiteral("Dir: ") + dir + QStringLiteral(" LangId: ") + code);
+        return false;
+    }
+    QCoreApplication::installTranslator(t);
+    gQtTexts = t;
+    return true;
+}
