@@ -76,3 +76,13 @@ bool TWidgetDialogs::OpenFileDlg(const QString &Title, QString &FileName) {
     FileName = f;
     return true;
 }
+
+bool TWidgetDialogs::OpenFileDlgFilter(const QString &Title, const QString &Filter, QString &FileName) {
+    // Qt's own chooser: the same on every desktop, and reachable by keys in tests.
+    const QString f = QFileDialog::getOpenFileName(QApplication::activeWindow(), Title, FileName, Filter, nullptr,
+                                                   QFileDialog::DontUseNativeDialog);
+    if (f.isEmpty())
+        return false;
+    FileName = f;
+    return true;
+}
