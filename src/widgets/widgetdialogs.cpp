@@ -1,5 +1,7 @@
 #include "widgetdialogs.h"
 
+#include "activewindowkeeper.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -23,6 +25,7 @@ const TBtnMap kButtons[] = {
 
 TModalResult TWidgetDialogs::MessageDlg(const QString &Caption, const QString &Text, TMsgDlgType Type,
                                         TMsgDlgButtons Buttons, TMsgDlgBtn Default) {
+    const TActiveWindowKeeper keeper;
     QMessageBox box(QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
     box.setWindowTitle(Caption.isEmpty() ? QApplication::applicationDisplayName() : Caption);

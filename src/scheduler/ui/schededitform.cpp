@@ -4,6 +4,7 @@
 #include "core/texts/texts.h"
 #include "scheduler/schedtexts.h"
 #include "widgets/dialoglook.h"
+#include "widgets/activewindowkeeper.h"
 #include "widgets/focusannounce.h"
 #include "widgets/layouthelpers.h"
 
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -139,6 +141,14 @@ TSchedEditForm::TSchedEditForm(const TSchedContext &Ctx, TSchedEvent *Ev, const 
     FPages->setCurrentWidget(FTabGen);
 
     connect(FPages, &QTabWidget::currentChanged, this, [this] { AnnounceTab(); });
+    // Ctrl+Tab and Ctrl+Shift+Tab step through the tabs from every control:
+    // a drop-down list would take them as typed text and keep them.
+    auto *next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this);
+    connect(next, &QShortcut::activated, this,
+            [this] { FPages->setCurrentIndex((FPages->currentIndex() + 1) % FPages->count()); });
+    auto *prev = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), this);
+    connect(prev, &QShortcut::activated, this,
+            [this] { FPages->setCurrentIndex((FPages->currentIndex() + FPages->count() - 1) % FPages->count()); });
 }
 
 // ---------------------------------------------------------------- building
@@ -454,7 +464,9 @@ void TSchedEditForm::LoadEventToControls(const TSchedEvent &Ev) {
 void TSchedEditForm::Push() {
     const bool was = FLoading;
     FLoading = true;
-    const TSchedEditState &s = FState;
+    // A copy: the change handlers that run while the controls are set pull
+    // the half-set controls back into FState.
+    const TSchedEditState s = FState;
     FEdName->setText(s.Name);
     FCbGroup->setEditText(s.Group);
     FChkEnabled->setChecked(s.Enabled);
@@ -648,6 +660,8 @@ bool TSchedEditForm::eventFilter(QObject *Watched, QEvent *Event) {
             AnnounceTab();
         else if (auto *w = qobject_cast<QWidget *>(Watched))
             ControlEnter(w);
+    } else if (!FMemoAct) {
+        // The tab bar is watched before the memo exists.
     } else if (Watched == FMemoAct->viewport() && Event->type() == QEvent::MouseButtonRelease) {
         SpeakActionLine(false);
     } else if (Watched == FMemoAct && Event->type() == QEvent::KeyRelease) {
@@ -890,6 +904,7 @@ void TSchedEditForm::SaveAttributeTemplate() {
 }
 
 bool EditSchedEvent(const TSchedContext &Ctx, TSchedEvent &Ev, const QStringList &Groups, bool IsNew) {
+    const TActiveWindowKeeper keeper;
     TSchedEditForm form(Ctx, &Ev, Groups, IsNew);
     Ctx.Announce(form.windowTitle());
     const bool ok = Ctx.Dlg().ShowModal(QStringLiteral("SchedEdit"), [&form] { return form.exec() == QDialog::Accepted; });

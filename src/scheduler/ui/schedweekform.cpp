@@ -6,6 +6,7 @@
 #include "core/texts/texts.h"
 #include "scheduler/schedcolors.h"
 #include "scheduler/schedtexts.h"
+#include "widgets/activewindowkeeper.h"
 #include "widgets/focusannounce.h"
 #include "widgets/layouthelpers.h"
 
@@ -282,22 +283,37 @@ void TSchedWeekForm::ColorsClick() {
     FCtx.Announce(TrBool(on, QStringLiteral("Sched-Week-Colors-Msg")));
 }
 
-void TSchedWeekForm::SpeakRow(TSchedListView *List) {
+void TSchedWeekForm::SpeakRow(TSchedListView *List, bool Append) {
     const QList<QTreeWidgetItem *> sel = List->selectedItems();
     if (sel.isEmpty())
         return;
     const QString s = FState.SpeakOccurrence(sel.first()->data(0, RoleOcc).toInt());
-    if (!s.isEmpty())
+    if (s.isEmpty())
+        return;
+    if (Append)
+        FCtx.Announce(s);
+    else
         FCtx.SayNew(s);
 }
 
 void TSchedWeekForm::EnterList(TSchedListView *List) {
-    if (!List->selectedItems().isEmpty())
-        SpeakRow(List);
-    else if (List->topLevelItemCount() > 0)
-        FCtx.SayNew(List->toolTip());
+    // The first list entered after opening follows the week's loaded
+    // message (starts and conflicts) instead of cutting it off.
+    const bool append = FJustOpened;
+    FJustOpened = false;
+    QString text;
+    if (!List->selectedItems().isEmpty()) {
+        SpeakRow(List, append);
+        return;
+    }
+    if (List->topLevelItemCount() > 0)
+        text = List->toolTip();
     else
-        FCtx.SayNew(TransLang(QStringLiteral("Sched-Week-Empty-Msg"), {List->toolTip()}));
+        text = TransLang(QStringLiteral("Sched-Week-Empty-Msg"), {List->toolTip()});
+    if (append)
+        FCtx.Announce(text);
+    else
+        FCtx.SayNew(text);
 }
 
 bool TSchedWeekForm::eventFilter(QObject *Watched, QEvent *Event) {
@@ -371,6 +387,7 @@ void TSchedWeekForm::DayListResized(TSchedListView *List) {
 }
 
 void ShowSchedWeek(const TSchedContext &Ctx, bool Local) {
+    const TActiveWindowKeeper keeper;
     TSchedWeekForm form(Ctx, Local);
     Ctx.Dlg().ShowModal(QStringLiteral("SchedWeek"), [&form] {
         form.exec();

@@ -49,7 +49,7 @@ private:
     void ViewClick();
     void ColorsClick();
     void Step(int Days);
-    void SpeakRow(TSchedListView *List);
+    void SpeakRow(TSchedListView *List, bool Append = false);
     void EnterList(TSchedListView *List);
     void FitListAll();
     void SyncScrollBar();
@@ -65,6 +65,7 @@ private:
     bool FScrolling = false;
     bool FInResize = false;
     bool FFilling = false;
+    bool FJustOpened = true;
     QWidget *FTop = nullptr;
     QPushButton *FBtnPrev = nullptr, *FBtnToday = nullptr, *FBtnNext = nullptr, *FBtnView = nullptr,
                 *FBtnClose = nullptr;
