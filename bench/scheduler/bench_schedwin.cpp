@@ -1,6 +1,6 @@
 // The scheduler windows with 1,000 events: filling the event list (the
-// listing in memory, the rows, the list widget, the column fit), and one
-// week's expansion with its conflict marks.
+// listing handed over, the old one freed, the rows, the list widget, the
+// column fit), and one week's expansion with its conflict marks.
 
 #include "backend/scheduler/schedevent.h"
 #include "backend/scheduler/schedevents.h"
@@ -18,8 +18,9 @@
 namespace {
 // A station's 1,000 events with every attribute the playout system lists:
 // 600 shows and ads on chosen weekdays, 200 dated specials, 150 daily
-// events repeated three times, 50 hourly jingles; a fifth of them share
-// their minute with another, so that conflicts are found and marked.
+// events repeated three times, 50 hourly jingles. Their starts crowd the
+// day (every 37 minutes of the day taken in turn), so that many file
+// starts come within 30 s of another and are marked.
 void MakeEvents(TSchedEvents &Evs) {
     for (int i = 0; i < 1000; ++i) {
         auto *ev = Evs.Add(new TSchedEvent);
