@@ -201,16 +201,24 @@ void TSchedForm::resizeEvent(QResizeEvent *Event) {
         FitColumns();
 }
 
-void TSchedForm::SpeakSchedSelection() {
+void TSchedForm::SpeakSchedSelection(bool Append) {
     const QString s = FState.SelectionSpeech(SelectedRow());
-    if (!s.isEmpty())
+    if (s.isEmpty())
+        return;
+    if (Append)
+        FCtx.Announce(s);
+    else
         FCtx.SayNew(s);
 }
 
 bool TSchedForm::eventFilter(QObject *Watched, QEvent *Event) {
     if (Event->type() == QEvent::FocusIn) {
+        // The list's first entry after opening follows the loaded message
+        // instead of cutting it off.
+        const bool first = FJustOpened;
+        FJustOpened = false;
         if (Watched == FList)
-            SpeakSchedSelection();
+            SpeakSchedSelection(first);
         else if (auto *w = qobject_cast<QWidget *>(Watched))
             FormFieldEnter(w);
     }

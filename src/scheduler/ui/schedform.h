@@ -42,7 +42,7 @@ private:
     void Sync(int Before);
     void UpdateStateDisplay();
     void FitColumns();
-    void SpeakSchedSelection();
+    void SpeakSchedSelection(bool Append = false);
     void BtnRestoreClick();
     void BtnWeekClick();
     void ColorsClick();
@@ -51,6 +51,7 @@ private:
     TSchedFormState FState;
     int FShownGeneration = -1;
     bool FFilling = false;
+    bool FJustOpened = true;
     QWidget *FRight = nullptr;
     TSchedListView *FList = nullptr;
     QPushButton *FBtnRefresh = nullptr, *FBtnState = nullptr, *FBtnToggle = nullptr, *FBtnRun = nullptr,
