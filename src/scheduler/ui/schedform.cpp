@@ -212,13 +212,14 @@ void TSchedForm::SpeakSchedSelection(bool Append) {
 }
 
 bool TSchedForm::eventFilter(QObject *Watched, QEvent *Event) {
-    if (Event->type() == QEvent::FocusIn) {
-        // The list's first entry after opening follows the loaded message
-        // instead of cutting it off.
-        const bool first = FJustOpened;
+    // Until the presenter's first key, entering the list (on showing, then
+    // again when the window becomes active) follows the loaded message
+    // instead of cutting it off.
+    if (Event->type() == QEvent::KeyPress)
         FJustOpened = false;
+    if (Event->type() == QEvent::FocusIn) {
         if (Watched == FList)
-            SpeakSchedSelection(first);
+            SpeakSchedSelection(FJustOpened);
         else if (auto *w = qobject_cast<QWidget *>(Watched))
             FormFieldEnter(w);
     }

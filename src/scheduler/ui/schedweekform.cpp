@@ -297,10 +297,10 @@ void TSchedWeekForm::SpeakRow(TSchedListView *List, bool Append) {
 }
 
 void TSchedWeekForm::EnterList(TSchedListView *List) {
-    // The first list entered after opening follows the week's loaded
+    // Until the presenter's first key, entering a list (on showing, then
+    // again when the window becomes active) follows the week's loaded
     // message (starts and conflicts) instead of cutting it off.
     const bool append = FJustOpened;
-    FJustOpened = false;
     QString text;
     if (!List->selectedItems().isEmpty()) {
         SpeakRow(List, append);
@@ -317,6 +317,8 @@ void TSchedWeekForm::EnterList(TSchedListView *List) {
 }
 
 bool TSchedWeekForm::eventFilter(QObject *Watched, QEvent *Event) {
+    if (Event->type() == QEvent::KeyPress)
+        FJustOpened = false;
     if (Event->type() == QEvent::FocusIn) {
         if (auto *l = qobject_cast<TSchedListView *>(Watched))
             EnterList(l);
