@@ -43,6 +43,12 @@ public:
         (void)FileName;
         return false;
     }
+    // The same offering only what Filter names ("Backups (SchedBackup_*.xml);;All (*)"),
+    // starting in FileName (a folder or a file).
+    virtual bool OpenFileDlgFilter(const QString &Title, const QString &Filter, QString &FileName) {
+        (void)Filter;
+        return OpenFileDlg(Title, FileName);
+    }
 };
 
 // The program-wide service (the widget one in the program, a fake in tests).

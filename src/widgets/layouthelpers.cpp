@@ -7,7 +7,11 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QWidget>
+#include <algorithm>
+#include <array>
 #include <climits>
+#include <functional>
+#include <vector>
 
 QString PlainCaption(const QString &Caption) {
     QString r;
@@ -77,10 +81,37 @@ void AutoSizeColumns(QTreeWidget *List, const QList<int> &MinWidths, int Stretch
     QList<int> w(n);
     for (int c = 0; c < n; ++c)
         w[c] = fm.horizontalAdvance(List->headerItem()->text(c)) + 18;
-    for (int i = 0; i < List->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem *it = List->topLevelItem(i);
-        for (int c = 0; c < n; ++c)
-            w[c] = qMax(w[c], fm.horizontalAdvance(it->text(c)) + 18);
+    // Shaping every cell of a long list is slow. A Latin text is not wider
+    // than the sum of its characters' own advances (kerning narrows it), so
+    // only the texts whose sum could beat the widest one are shaped.
+    constexpr char16_t kLatinEnd = 0x250;
+    std::array<int, kLatinEnd> advance;
+    advance.fill(-1);
+    auto upperBound = [&](const QString &T) {
+        int sum = 0;
+        for (const QChar ch : T) {
+            const char16_t u = ch.unicode();
+            if (u >= kLatinEnd)
+                return INT_MAX; // other scripts may widen when shaped
+            if (advance[u] < 0)
+                advance[u] = fm.horizontalAdvance(ch);
+            sum += advance[u];
+        }
+        return sum;
+    };
+    // Widest bound first; measuring stops at the first text whose bound
+    // cannot beat the widest text measured.
+    const int rows = List->topLevelItemCount();
+    std::vector<std::pair<int, int>> bounds(static_cast<size_t>(rows)); // bound, row
+    for (int c = 0; c < n; ++c) {
+        for (int i = 0; i < rows; ++i)
+            bounds[size_t(i)] = {upperBound(List->topLevelItem(i)->text(c)), i};
+        std::sort(bounds.begin(), bounds.end(), std::greater<>());
+        for (const auto &[bound, row] : bounds) {
+            if (bound != INT_MAX && bound + 18 <= w[c])
+                break;
+            w[c] = qMax(w[c], fm.horizontalAdvance(List->topLevelItem(row)->text(c)) + 18);
+        }
     }
     int total = 0;
     for (int c = 0; c < n; ++c) {

@@ -1,5 +1,7 @@
 #include "widgetdialogs.h"
 
+#include "activewindowkeeper.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -23,6 +25,7 @@ const TBtnMap kButtons[] = {
 
 TModalResult TWidgetDialogs::MessageDlg(const QString &Caption, const QString &Text, TMsgDlgType Type,
                                         TMsgDlgButtons Buttons, TMsgDlgBtn Default) {
+    const TActiveWindowKeeper keeper;
     QMessageBox box(QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
     box.setWindowTitle(Caption.isEmpty() ? QApplication::applicationDisplayName() : Caption);
@@ -71,6 +74,16 @@ bool TWidgetDialogs::SaveFileDlg(const QString &Title, QString &FileName) {
 
 bool TWidgetDialogs::OpenFileDlg(const QString &Title, QString &FileName) {
     const QString f = QFileDialog::getOpenFileName(QApplication::activeWindow(), Title, FileName);
+    if (f.isEmpty())
+        return false;
+    FileName = f;
+    return true;
+}
+
+bool TWidgetDialogs::OpenFileDlgFilter(const QString &Title, const QString &Filter, QString &FileName) {
+    // Qt's own chooser: the same on every desktop, and reachable by keys in tests.
+    const QString f = QFileDialog::getOpenFileName(QApplication::activeWindow(), Title, FileName, Filter, nullptr,
+                                                   QFileDialog::DontUseNativeDialog);
     if (f.isEmpty())
         return false;
     FileName = f;

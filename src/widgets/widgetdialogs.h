@@ -10,4 +10,5 @@ public:
     bool InputQuery(const QString &Caption, const QString &Prompt, QString &Value) override;
     bool SaveFileDlg(const QString &Title, QString &FileName) override;
     bool OpenFileDlg(const QString &Title, QString &FileName) override;
+    bool OpenFileDlgFilter(const QString &Title, const QString &Filter, QString &FileName) override;
 };

@@ -9,6 +9,7 @@ the files and the playout simulator behind them.
 import os
 import re
 import time
+import urllib.request
 
 from kvdesk import Desktop, HarnessError, WAIT_LIMIT
 
@@ -280,6 +281,74 @@ def screen_reader_view():
         assert not buttons & {"Yes", "No", "Cancel", "Yes to All"}, buttons
         d.key("Escape")
         d.no_dialog()
+def _window_named(d, prefix, what):
+    return d.until(lambda: next((w for w in d.windows() if w.getRoleName() == "dialog" and d.showing(w)
+                                 and w.name.startswith(prefix)), None), what)
+
+
+def _said_since(d, mark, text, what):
+    d.until(lambda: any(text in s for s in d.speech()[mark:]), what)
+
+
+def scheduler_window():
+    """F9 opens the scheduler window on the playout simulator's events; the
+    arrows speak each row; "Aktiv oder inaktiv" switches the chosen event
+    off in the playout system, the outcome heard and shown in a box; the
+    week view lists the week's starts; Escape goes back each time, to the
+    main window at last."""
+    with Desktop("scheduler") as d:
+        onair = d.list_by_hint("Sendeliste von RadioBOSS")
+        d.wait_rows(onair, lambda r: len(r) >= 1, "the on-air list filled")
+        d.click_row(onair, 0)
+        mark = len(d.speech())
+        d.key("F9")
+        win = _window_named(d, "Zeitplaner", "the scheduler window")
+        events = d.find("the event list", lambda n: n.getRoleName() == "tree"
+                        and n.description == "Ereignisse des Zeitplaners", root=win)
+        d.wait_rows(events, lambda r: r == ["News", "Morning Show", "Ad Break & Promo"],
+                    "the simulator's three events")
+        _said_since(d, mark, "3 Ereignisse geladen, Zeitplaner aktiv", "the listing announced")
+        _said_since(d, mark, "News, 08:00:00, täglich, Gruppe Hourly, aktiv", "the first row spoken")
+        mark = len(d.speech())
+        d.key("Down")
+        _said_since(d, mark, "Morning Show, 06:00:00, täglich, Gruppe Shows, aktiv", "the second row spoken")
+
+        # Morning Show off: the box names it, the playout system has it off.
+        toggle = d.by_role("push button", "Aktiv oder inaktiv", root=win)
+        _tab_to(d, toggle, "Aktiv oder inaktiv", win)
+        mark = len(d.speech())
+        d.key("space")
+        box = d.until(lambda: next((w for w in d.windows() if w.getRoleName() == "alert" and d.showing(w)), None),
+                      "the outcome's box")
+        assert "Ereignis Morning Show deaktiviert" in _box_text(d, box), _box_text(d, box)
+        _said_since(d, mark, "Ereignis Morning Show deaktiviert", "the outcome spoken")
+        _box_has_focus(d, box)
+        d.key("Return")
+        d.until(lambda: not d.showing(box), "the outcome's box closed")
+        url = f"http://127.0.0.1:{d.sim_port}/?user=demo&pass=demo&action=schedule&type=list"
+        with urllib.request.urlopen(url, timeout=10) as r:
+            listing = r.read().decode("utf-8", "replace")
+        morning = re.search(r'<item[^>]*TaskName="Morning Show"[^>]*>', listing)
+        assert morning and 'EnabledEvent="False"' in morning.group(0), listing
+        d.until(lambda: d.row_cells(events)[1][4] == "inaktiv", "the row shows the event off")
+
+        # The week view: every event starts each day, 21 starts.
+        week_btn = d.by_role("push button", "Wochenansicht", root=win)
+        _tab_to(d, week_btn, "Wochenansicht", win)
+        mark = len(d.speech())
+        d.key("space")
+        week = _window_named(d, "Wochenansicht", "the week view")
+        starts = d.find("the week's list", lambda n: n.getRoleName() == "tree"
+                        and n.description == "Alle Starts der Woche", root=week)
+        d.until(lambda: len(d.rows(starts)) == 21, "the week's 21 starts")
+        _said_since(d, mark, "21 Starts in dieser Woche, 0 mit Konflikt", "the week announced")
+        d.key("Escape")
+        d.until(lambda: not d.showing(week), "the week view closed")
+        d.key("Escape")
+        d.until(lambda: not d.showing(win), "the scheduler window closed")
+        d.no_dialog()
+        assert d.kalvora.poll() is None, "the program ended"
+        d.until(lambda: d.main.getState().contains(d._pyatspi.STATE_ACTIVE), "the main window active again")
 
 
 def harness_limits():
@@ -346,5 +415,5 @@ def limit_widget():
 
 
 CASES = {f.__name__: f for f in (file_tab_playlist, onair_delete_question, settings_voice_speed,
-                                 close_unsaved_cancel, screen_reader_view, harness_limits, limit_exit,
-                                 limit_nowindow, limit_widget)}
+                                 close_unsaved_cancel, screen_reader_view, scheduler_window, harness_limits,
+                                 limit_exit, limit_nowindow, limit_widget)}

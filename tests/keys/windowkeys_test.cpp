@@ -42,7 +42,7 @@ class WindowKeysTest : public KeysFormTest {
 protected:
     void SetUp() override {
         KeysFormTest::SetUp();
-        Note({"Settings1Execute", "ProfileMgr1Execute", "ShowSchedForm", "PnlTopSpeakClick", "bRecordClick",
+        Note({"Settings1Execute", "ProfileMgr1Execute", "PnlTopSpeakClick", "bRecordClick",
               "PLDel1Execute", "TagsNav", "ListFTPSelectItem", "TrkEdit1Execute", "FTPEdit1Execute", "bPlayClick",
               "bPauseClick", "WaveFullToggle", "TagsStep", "PlayListDblClick", "InitSongSearchMode"});
         // Stand-ins for the cue editor's controls: a plain control, a spin
@@ -127,7 +127,8 @@ TEST_F(WindowKeysTest, FunctionKeysAndShortCutsReachTheirActions) {
     RunCases({
         {"F10 opens the settings", nullptr, nullptr, Qt::Key_F10, none, {"Settings1Execute<-Settings1"}, nullptr},
         {"F11 opens the profile manager", nullptr, nullptr, Qt::Key_F11, none, {"ProfileMgr1Execute<-"}, nullptr},
-        {"F9 opens the scheduler", nullptr, nullptr, Qt::Key_F9, none, {"ShowSchedForm<-"}, nullptr},
+        {"F9 opens the scheduler", nullptr, nullptr, Qt::Key_F9, none, {},
+         [this] { EXPECT_EQ(Dialogs.Modals.count(QStringLiteral("SchedForm")), 1); }},
         {"Ctrl+M switches the voice", nullptr, nullptr, Qt::Key_M, Qt::ControlModifier,
          {"PnlTopSpeakClick<-PnlTopSpeak"}, nullptr},
         {"Ctrl+R records on the voice-track page", nullptr, nullptr, Qt::Key_R, Qt::ControlModifier,

@@ -4,6 +4,7 @@
 #include "backend/scheduler/schedevents.h"
 #include "backend/scheduler/schedoccurrences.h"
 #include "support/testsupport.h"
+#include "zoneguard.h"
 
 #include <QFile>
 #include <ctime>
@@ -235,27 +236,6 @@ TEST(Occurrences, SortOrder) {
                                   QStringLiteral("above"), QStringLiteral("a path"), QStringLiteral("a path")}));
 }
 
-namespace {
-// Runs the test in a zone with daylight saving time, whatever the machine's is.
-class TZoneGuard {
-public:
-    explicit TZoneGuard(const char *Zone) : FOld(qgetenv("TZ")), FHad(qEnvironmentVariableIsSet("TZ")) {
-        qputenv("TZ", Zone);
-        tzset();
-    }
-    ~TZoneGuard() {
-        if (FHad)
-            qputenv("TZ", FOld);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    QByteArray FOld;
-    bool FHad;
-};
-} // namespace
 
 TEST(Occurrences, WeekAcrossDaylightSavingChange) {
     // Clocks go forward in Berlin on 30 March 2025 and back on 26 October.

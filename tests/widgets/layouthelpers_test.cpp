@@ -43,6 +43,33 @@ TEST(LayoutHelpers, AutoSizeColumns) {
     EXPECT_GE(l.columnWidth(2), 50);
 }
 
+// A column is as wide as its widest text, measured as drawn, whatever the
+// order of the rows and however the texts kern or are shaped.
+TEST(LayoutHelpers, AutoSizeColumnsFitTheWidestTextAsShaped) {
+    const QList<QStringList> columns = {
+        {QStringLiteral("AVAVAVAVAV"), QStringLiteral("WWW"), QStringLiteral("To Wa Ty Yo"), QStringLiteral("iiiiiiiiiiiii")},
+        {QStringLiteral("Über den Dächern"), QStringLiteral("ffi ffl fi"), QStringLiteral("Straße"), QStringLiteral("a")},
+        {QStringLiteral("Новости"), QStringLiteral("ニュース番組"), QStringLiteral("العربية"), QStringLiteral("x")},
+    };
+    QTreeWidget l;
+    l.setColumnCount(4);
+    l.resize(3000, 200);
+    l.show();
+    for (int r = 0; r < 4; ++r) {
+        auto *it = new QTreeWidgetItem(&l);
+        for (int c = 0; c < 3; ++c)
+            it->setText(c, columns[c][(r + c) % 4]);
+    }
+    AutoSizeColumns(&l, {10, 10, 10, 10}, 3);
+    const QFontMetrics fm(l.font());
+    for (int c = 0; c < 3; ++c) {
+        int widest = 0;
+        for (const QString &t : columns[c])
+            widest = qMax(widest, fm.horizontalAdvance(t) + 18);
+        EXPECT_EQ(l.columnWidth(c), widest) << "column " << c;
+    }
+}
+
 TEST(LayoutHelpers, NumericKeysAndUpRow) {
     auto filter = [](QChar k, const QString &t) {
         NumericKeyFilter(k, t);

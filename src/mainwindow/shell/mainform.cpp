@@ -3,6 +3,7 @@
 #include "mainwindow/presets/presettree.h"
 #include "mainwindow/audio/mainaudio.h"
 #include "mainwindow/tags/tagspanel.h"
+#include "mainwindow/scheduler/schedopener.h"
 
 #include "core/kvxshared.h"
 #include "core/log.h"
@@ -46,6 +47,7 @@ TMainForm::TMainForm(QWidget *Parent) : QMainWindow(Parent) {
     InstallShortCuts();
     InstallHelp();
     InstallProfileManager();
+    InstallSchedOpener(*this);
     FormCreate();
     WriteLog(true, QStringLiteral("MainForm"), QStringLiteral("FormCreate"),
              QStringLiteral("Kalvora %1 started").arg(OwnVersion()), AppDirs::ExePath());

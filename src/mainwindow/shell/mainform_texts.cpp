@@ -79,6 +79,7 @@ struct TFixedText {
 const TFixedText kFixed[] = {
     {"Settings1", "Menu-Main-Set-Capt", "Menu-Main-Set-Hint"},
     {"FileExit1", "Menu-Main-Exit-Capt", "Menu-Main-Exit-Hint"},
+    {"SchedForm1", "Menu-Main-Sched-Capt", "Menu-Main-Sched-Hint"},
     {"FTPOpnFldr1", "Menu-FTP-OFld-Capt", nullptr},
     {"FTPzuSong1", "Menu-FTP-ToSong-Capt", nullptr},
     {"FTPzuVT1", "Menu-FTP-ToVT-Capt", nullptr},

@@ -1,0 +1,152 @@
+#include "schedweekstate.h"
+
+#include "schedtexts.h"
+
+#include "backend/scheduler/scheddate.h"
+#include "backend/scheduler/schedevent.h"
+#include "core/clock.h"
+#include "core/texts/texts.h"
+
+namespace {
+constexpr qint64 ClusterMs = 30 * 1000;
+}
+
+TSchedWeekState::TSchedWeekState(const TSchedContext &Ctx, bool Local) : FCtx(Ctx), FLocal(Local) { ThisWeek(); }
+
+void TSchedWeekState::SetMonday(const QDate &Day) { FMonday = WeekStart(Day); }
+
+void TSchedWeekState::ThisWeek() { SetMonday(Clock().Now().date()); }
+
+bool TSchedWeekState::LoadWeek() {
+    ++FGeneration;
+    FOcc.clear();
+    FConflict.clear();
+    FLoaded = false;
+    const ISchedulerControlPtr sched = FCtx.Sched();
+    if (!sched || !sched->List(&FEvents, TargetOf(FLocal))) {
+        FEvents.Clear();
+        FCtx.Report(Tr(QStringLiteral("Sched-Load-Err-Msg")));
+        return false;
+    }
+    FLoaded = true;
+    Expand();
+    FCtx.Announce(LoadedMessage());
+    return true;
+}
+
+void TSchedWeekState::Expand() {
+    FOcc.clear();
+    // Monday 00:00:00 to Sunday 23:59:59 as wall-clock times of these dates.
+    ExpandEvents(&FEvents, QDateTime(FMonday, QTime(0, 0)), QDateTime(FMonday.addDays(6), QTime(23, 59, 59)), &FOcc);
+    FConflict = MarkConflicts(FOcc);
+}
+
+QVector<bool> TSchedWeekState::MarkConflicts(const TSchedOccurrences &Occ) {
+    QVector<bool> marks(Occ.size(), false);
+    qsizetype first = 0;
+    while (first < Occ.size()) {
+        const qint64 start = Occ.at(first).WallKey;
+        qsizetype end = first + 1;
+        while (end < Occ.size() && Occ.at(end).WallKey - start < ClusterMs)
+            ++end;
+        if (end - first >= 2) {
+            int files = 0;
+            for (qsizetype i = first; i < end; ++i)
+                files += Occ.at(i).Kind == 2 ? 1 : 0;
+            if (files >= 2)
+                for (qsizetype i = first; i < end; ++i)
+                    if (Occ.at(i).Kind == 2)
+                        marks[i] = true;
+        }
+        first = end;
+    }
+    return marks;
+}
+
+int TSchedWeekState::MarkedCount() const {
+    int n = 0;
+    for (const bool m : FConflict)
+        n += m ? 1 : 0;
+    return n;
+}
+
+int TSchedWeekState::DayOf(int K) const {
+    if (K < 0 || K >= FOcc.size())
+        return -1;
+    return int(FMonday.daysTo(FOcc.at(K).Start.date()));
+}
+
+QString TSchedWeekState::DayName(const QDate &Day, bool Long) {
+    const QStringList names =
+        Tr(Long ? QStringLiteral("Sched-Days-Long") : QStringLiteral("Sched-Days-Short")).split(u',');
+    const int i = SchedDayOfWeek(Day) - 1;
+    return i >= 0 && i < names.size() ? names.at(i).trimmed() : QString();
+}
+
+QString TSchedWeekState::OccurrenceNote(int K) const {
+    if (K < 0 || K >= FOcc.size())
+        return QString();
+    QStringList parts;
+    if (Marked(K))
+        parts << Tr(QStringLiteral("Sched-Week-Conflict"));
+    if (FOcc.at(K).IsRepeat)
+        parts << Tr(QStringLiteral("Sched-Week-Repeat"));
+    if (FOcc.at(K).Ev && !FOcc.at(K).Ev->Enabled())
+        parts << Tr(QStringLiteral("Sched-State-0"));
+    return parts.join(QStringLiteral(", "));
+}
+
+QString TSchedWeekState::ListDay(int K) const {
+    if (K < 0 || K >= FOcc.size())
+        return QString();
+    const QDate d = FOcc.at(K).Start.date();
+    return DayName(d, true) + u' ' + d.toString(QStringLiteral("dd.MM."));
+}
+
+QString TSchedWeekState::TimeOf(int K) const {
+    return K >= 0 && K < FOcc.size() ? FOcc.at(K).Start.time().toString(QStringLiteral("HH:mm:ss")) : QString();
+}
+
+QString TSchedWeekState::DayRowTask(int K) const {
+    const TSchedEvent *ev = EventOf(K);
+    if (!ev)
+        return QString();
+    const QString note = OccurrenceNote(K);
+    return note.isEmpty() ? ev->TaskName() : ev->TaskName() + QStringLiteral("  (") + note + u')';
+}
+
+QString TSchedWeekState::DayHeading(int Day) const {
+    const QDate d = FMonday.addDays(Day);
+    return DayName(d, false) + u' ' + d.toString(QStringLiteral("dd.MM."));
+}
+
+QString TSchedWeekState::DayHint(int Day) const {
+    return TransLang(QStringLiteral("Sched-Week-Day-Hnt"), {DayName(FMonday.addDays(Day), true)});
+}
+
+QString TSchedWeekState::RangeText() const {
+    if (!FLoaded)
+        return QString();
+    return TransLang(QStringLiteral("Sched-Week-Range"), {FMonday.toString(QStringLiteral("dd.MM.yyyy")),
+                                                          FMonday.addDays(6).toString(QStringLiteral("dd.MM.yyyy"))});
+}
+
+QString TSchedWeekState::Caption() const {
+    const QString range = RangeText();
+    const QString cap = Tr(QStringLiteral("Sched-Week-Caption"));
+    return range.isEmpty() ? cap : cap + QStringLiteral(" - ") + range;
+}
+
+QString TSchedWeekState::LoadedMessage() const {
+    return TransLang(QStringLiteral("Sched-Week-Loaded-Msg"), {Count(), MarkedCount()});
+}
+
+QString TSchedWeekState::SpeakOccurrence(int K) const {
+    const TSchedEvent *ev = EventOf(K);
+    if (!ev)
+        return QString();
+    const QString note = OccurrenceNote(K);
+    return TransLang(QStringLiteral("Sched-Week-Sel-Msg"),
+                     {DayName(FOcc.at(K).Start.date(), true), TimeOf(K), ev->TaskName(), GroupSpeech(ev),
+                      note.isEmpty() ? Tr(QStringLiteral("Sched-Week-NoNote")) : note});
+}

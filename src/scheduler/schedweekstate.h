@@ -1,0 +1,78 @@
+#pragma once
+// The scheduler week view without widgets: one calendar week, Monday to
+// Sunday, of one instance (fixed when the view opens): the events' starts,
+// their conflict marks, the rows of the full list and of the seven day
+// lists, and what is said about them.
+//
+// Weeks step by calendar days, so a daylight-saving change moves no start
+// and no Monday. After a listing that failed nothing of the old week is
+// left to be shown under the new week's name.
+
+#include "schedcontext.h"
+
+#include "backend/scheduler/schedevents.h"
+#include "backend/scheduler/schedoccurrences.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QVector>
+#include <array>
+
+class TSchedWeekState {
+public:
+    TSchedWeekState(const TSchedContext &Ctx, bool Local);
+
+    // Monday of the week shown.
+    QDate Monday() const { return FMonday; }
+    void SetMonday(const QDate &Day);
+    void PrevWeek() { SetMonday(FMonday.addDays(-7)); }
+    void NextWeek() { SetMonday(FMonday.addDays(7)); }
+    void ThisWeek();
+
+    // Lists the events, expands the week, marks conflicts. False when the
+    // listing failed: reported, and nothing is left loaded.
+    bool LoadWeek();
+    bool Loaded() const { return FLoaded; }
+    int Generation() const { return FGeneration; }
+
+    // The week's starts from the loaded events, without asking the playout system.
+    void Expand();
+    // The conflict rule: starts less than 30 s after a cluster's first start
+    // join it; in a cluster of two or more starts, when two or more are file
+    // starts (kind 2), those are marked.
+    static QVector<bool> MarkConflicts(const TSchedOccurrences &Occ);
+
+    const TSchedOccurrences &Occurrences() const { return FOcc; }
+    int Count() const { return int(FOcc.size()); }
+    bool Marked(int K) const { return K >= 0 && K < FConflict.size() && FConflict.at(K); }
+    int MarkedCount() const;
+    // Whole days from Monday to start K (0 to 6 inside the week).
+    int DayOf(int K) const;
+    const TSchedEvent *EventOf(int K) const { return K >= 0 && K < FOcc.size() ? FOcc.at(K).Ev : nullptr; }
+
+    // The trimmed entry of "Sched-Days-Long" / "Sched-Days-Short" for the
+    // date's weekday; empty when the text has too few entries.
+    static QString DayName(const QDate &Day, bool Long);
+    QString OccurrenceNote(int K) const;
+    QString ListDay(int K) const;  // long day name and "dd.MM."
+    QString TimeOf(int K) const;   // "hh:mm:ss"
+    QString DayRowTask(int K) const;
+    QString DayHeading(int Day) const;
+    QString DayHint(int Day) const;
+    // Empty while no week is loaded.
+    QString RangeText() const;
+    QString Caption() const;
+    QString LoadedMessage() const;
+    QString SpeakOccurrence(int K) const;
+
+private:
+    TSchedContext FCtx;
+    bool FLocal;
+    QDate FMonday;
+    TSchedEvents FEvents;
+    TSchedOccurrences FOcc;
+    QVector<bool> FConflict;
+    bool FLoaded = false;
+    int FGeneration = 0;
+};

@@ -1,0 +1,275 @@
+#include "schedform.h"
+
+#include "schededitform.h"
+#include "schedlistview.h"
+#include "schedrestoreform.h"
+#include "schedweekform.h"
+
+#include "core/log.h"
+#include "core/texts/texts.h"
+#include "widgets/activewindowkeeper.h"
+#include "widgets/focusannounce.h"
+#include "widgets/layouthelpers.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QShortcut>
+
+namespace {
+void SetHint(QWidget *W, const QString &Hint) {
+    W->setToolTip(Hint);
+    W->setAccessibleDescription(Hint);
+}
+} // namespace
+
+TSchedForm::TSchedForm(const TSchedContext &Ctx, QWidget *Owner) : QDialog(Owner), FCtx(Ctx), FState(Ctx) {
+    setObjectName(QStringLiteral("SchedForm"));
+    setWindowTitle(Tr(QStringLiteral("Sched-Caption")));
+    resize(900, 570);
+    FState.EditEvent = [this](TSchedEvent &Ev, const QStringList &Groups, bool IsNew) {
+        return EditSchedEvent(FCtx, Ev, Groups, IsNew);
+    };
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    FList = new TSchedListView(this);
+    FList->setObjectName(QStringLiteral("SchedList"));
+    SetHint(FList, Tr(QStringLiteral("Sched-List-Hnt")));
+    FList->setHeaderLabels({Tr(QStringLiteral("Sched-Col-Task")), Tr(QStringLiteral("Sched-Col-Time")),
+                            Tr(QStringLiteral("Sched-Col-Days")), Tr(QStringLiteral("Sched-Col-Group")),
+                            Tr(QStringLiteral("Sched-Col-State")), Tr(QStringLiteral("Sched-Col-Action"))});
+    const int widths[] = {220, 130, 150, 120, 70, 260};
+    for (int c = 0; c < 6; ++c)
+        FList->header()->resizeSection(c, widths[c]);
+    row->addWidget(FList, 1);
+    FRight = new QWidget(this);
+    FRight->setFixedWidth(190);
+    row->addWidget(FRight);
+
+    FBtnRefresh = MakeButton("BtnRefresh", Tr(QStringLiteral("Sched-Refresh-Cap")), Tr(QStringLiteral("Sched-Refresh-Hnt")), 8);
+    FBtnState = MakeButton("BtnState", Tr(QStringLiteral("Sched-State-Cap-U")), Tr(QStringLiteral("Sched-State-Hnt-U")), 56);
+    FBtnToggle = MakeButton("BtnToggle", Tr(QStringLiteral("Sched-Toggle-Cap")), Tr(QStringLiteral("Sched-Toggle-Hnt")), 104);
+    FBtnRun = MakeButton("BtnRun", Tr(QStringLiteral("Sched-Run-Cap")), Tr(QStringLiteral("Sched-Run-Hnt")), 144);
+    FBtnRunSkip = MakeButton("BtnRunSkip", Tr(QStringLiteral("Sched-RunSkip-Cap")), Tr(QStringLiteral("Sched-RunSkip-Hnt")), 184);
+    FBtnNew = MakeButton("BtnNew", Tr(QStringLiteral("Sched-New-Cap")), Tr(QStringLiteral("Sched-New-Hnt")), 232);
+    FBtnEdit = MakeButton("BtnEdit", Tr(QStringLiteral("Sched-Edit-Cap")), Tr(QStringLiteral("Sched-Edit-Hnt")), 272);
+    FBtnDel = MakeButton("BtnDel", Tr(QStringLiteral("Sched-Del-Cap")), Tr(QStringLiteral("Sched-Del-Hnt")), 312);
+    FBtnRestore = MakeButton("BtnRestore", Tr(QStringLiteral("Sched-Rest-Cap")), Tr(QStringLiteral("Sched-Rest-Hnt")), 360);
+    FBtnWeek = MakeButton("BtnWeek", Tr(QStringLiteral("Sched-Week-Cap")), Tr(QStringLiteral("Sched-Week-Hnt")), 400);
+    FBtnClose = MakeButton("BtnClose", Tr(QStringLiteral("Sched-Close-Cap")), Tr(QStringLiteral("Sched-Close-Hnt")), 464);
+    const QList<QPushButton *> buttons{FBtnRefresh, FBtnState, FBtnToggle, FBtnRun,  FBtnRunSkip, FBtnNew,
+                                       FBtnEdit,    FBtnDel,   FBtnRestore, FBtnWeek, FBtnClose};
+    int widest = 174;
+    for (QPushButton *b : buttons) {
+        FitButtonWidth(b, 174, 400);
+        widest = qMax(widest, b->width());
+    }
+    if (widest >= 175) {
+        resize(width() + widest - 174, height());
+        FRight->setFixedWidth(widest + 16);
+    }
+    for (QPushButton *b : buttons)
+        b->resize(widest, b->height());
+
+    FChkColors = new QCheckBox(Tr(QStringLiteral("Sched-Week-Colors-Cap")), FRight);
+    FChkColors->setObjectName(QStringLiteral("ChkColors"));
+    SetHint(FChkColors, Tr(QStringLiteral("Sched-Week-Colors-Hnt")));
+    FChkColors->setGeometry(8, FBtnClose->y() + 48, FBtnClose->width(), 22);
+    FChkColors->setChecked(FCtx.ReadBool(QStringLiteral("SchedWeekColors"), true));
+    FList->SetColoured(FChkColors->isChecked());
+
+    QList<QWidget *> order{FList};
+    for (QPushButton *b : buttons)
+        if (b != FBtnClose)
+            order << b;
+    order << FChkColors << FBtnClose;
+    for (int i = 0; i + 1 < order.size(); ++i)
+        setTabOrder(order[i], order[i + 1]);
+    for (QWidget *w : order)
+        w->installEventFilter(this);
+
+    connect(FBtnRefresh, &QPushButton::clicked, this, [this] { ReloadSchedEvents(); });
+    connect(FBtnState, &QPushButton::clicked, this, [this] {
+        const int before = FState.Generation();
+        FState.ToggleScheduler();
+        Sync(before);
+    });
+    auto action = [this](QPushButton *B, std::function<void(int)> Fn) {
+        connect(B, &QPushButton::clicked, this, [this, Fn] {
+            const int before = FState.Generation();
+            Fn(SelectedRow());
+            Sync(before);
+        });
+    };
+    action(FBtnToggle, [this](int R) { FState.ToggleEvent(R); });
+    action(FBtnRun, [this](int R) { FState.RunEvent(R, false); });
+    action(FBtnRunSkip, [this](int R) { FState.RunEvent(R, true); });
+    action(FBtnNew, [this](int R) { FState.NewEvent(R); });
+    action(FBtnEdit, [this](int R) { FState.EditEventAt(R); });
+    action(FBtnDel, [this](int R) { FState.DeleteEvent(R); });
+    connect(FBtnRestore, &QPushButton::clicked, this, [this] { BtnRestoreClick(); });
+    connect(FBtnWeek, &QPushButton::clicked, this, [this] { BtnWeekClick(); });
+    connect(FBtnClose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(FChkColors, &QCheckBox::clicked, this, [this] { ColorsClick(); });
+    connect(FList, &QTreeWidget::itemSelectionChanged, this, [this] {
+        if (!FFilling && SelectedRow() >= 0)
+            SpeakSchedSelection();
+    });
+    // F5 without a modifier reloads (Shift+F5 does not).
+    auto *f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    connect(f5, &QShortcut::activated, this, [this] { ReloadSchedEvents(); });
+
+    ReloadSchedEvents();
+}
+
+QPushButton *TSchedForm::MakeButton(const char *Name, const QString &Cap, const QString &Hnt, int Top) {
+    auto *b = new QPushButton(Cap, FRight);
+    b->setObjectName(QLatin1String(Name));
+    b->setGeometry(8, Top, 174, 32);
+    b->setAutoDefault(false);
+    SetHint(b, Hnt);
+    return b;
+}
+
+QPushButton *TSchedForm::Button(const char *Name) const { return findChild<QPushButton *>(QLatin1String(Name)); }
+
+int TSchedForm::SelectedRow() const {
+    const QList<QTreeWidgetItem *> sel = FList->selectedItems();
+    return sel.isEmpty() ? -1 : FList->indexOfTopLevelItem(sel.first());
+}
+
+void TSchedForm::ReloadSchedEvents(const QString &KeepId) {
+    QString keep = KeepId;
+    if (keep.isEmpty()) {
+        const int r = SelectedRow();
+        if (r >= 0 && r < FState.Rows().size())
+            keep = FState.Rows().at(r).Id;
+    }
+    FState.Reload(keep);
+    Fill();
+}
+
+void TSchedForm::Fill() {
+    FFilling = true;
+    FList->setUpdatesEnabled(false);
+    FList->clear();
+    QList<QTreeWidgetItem *> items;
+    items.reserve(FState.Rows().size());
+    for (const TSchedRow &r : FState.Rows()) {
+        auto *it = new QTreeWidgetItem({r.Task, r.Time, r.Days, r.Group, r.State, r.Action});
+        TSchedListView::SetRowColors(it, r.Back, r.Font);
+        items << it;
+    }
+    FList->addTopLevelItems(items);
+    FList->setUpdatesEnabled(true);
+    const int sel = FState.SelectRow();
+    if (sel >= 0 && sel < FList->topLevelItemCount()) {
+        QTreeWidgetItem *it = FList->topLevelItem(sel);
+        FList->setCurrentItem(it);
+        it->setSelected(true);
+        FList->scrollToItem(it);
+    }
+    FitColumns();
+    UpdateStateDisplay();
+    FShownGeneration = FState.Generation();
+    FFilling = false;
+}
+
+void TSchedForm::Sync(int Before) {
+    if (FState.Generation() != Before || FState.Generation() != FShownGeneration)
+        Fill();
+    else
+        UpdateStateDisplay();
+}
+
+void TSchedForm::UpdateStateDisplay() {
+    FBtnState->setText(FState.StateCaption());
+    SetHint(FBtnState, FState.StateHint());
+    setWindowTitle(FState.WindowCaption());
+}
+
+void TSchedForm::FitColumns() { AutoSizeColumns(FList, {160, 110, 110, 100, 70, 160}, 5); }
+
+void TSchedForm::resizeEvent(QResizeEvent *Event) {
+    QDialog::resizeEvent(Event);
+    if (FList)
+        FitColumns();
+}
+
+void TSchedForm::SpeakSchedSelection(bool Append) {
+    const QString s = FState.SelectionSpeech(SelectedRow());
+    if (s.isEmpty())
+        return;
+    if (Append)
+        FCtx.Announce(s);
+    else
+        FCtx.SayNew(s);
+}
+
+bool TSchedForm::eventFilter(QObject *Watched, QEvent *Event) {
+    // Until the presenter's first key, entering the list (on showing, then
+    // again when the window becomes active) follows the loaded message
+    // instead of cutting it off.
+    if (Event->type() == QEvent::KeyPress)
+        FJustOpened = false;
+    if (Event->type() == QEvent::FocusIn) {
+        if (Watched == FList)
+            SpeakSchedSelection(FJustOpened);
+        else if (auto *w = qobject_cast<QWidget *>(Watched))
+            FormFieldEnter(w);
+    }
+    return QDialog::eventFilter(Watched, Event);
+}
+
+void TSchedForm::BtnRestoreClick() {
+    // Also after the file chooser: the window must be active again for its keys.
+    const TActiveWindowKeeper keeper;
+    const QString folder = FCtx.RestoreFolder();
+    FCtx.Announce(TransLang(QStringLiteral("Sched-Rest-Dlg-Spk"), {folder}));
+    QString file = folder;
+    const QString filter = Tr(QStringLiteral("Sched-Rest-Dlg-Filter")) + QStringLiteral(" (SchedBackup_*.xml);;*.* (*)");
+    if (!FCtx.Dlg().OpenFileDlgFilter(Tr(QStringLiteral("Sched-Rest-Dlg-Title")), filter, file)) {
+        FCtx.Announce(Tr(QStringLiteral("Sched-Rest-Dlg-Abrt-Msg")));
+        return;
+    }
+    FCtx.Announce(TransLang(QStringLiteral("Sched-Rest-Dlg-Sel-Msg"), {QFileInfo(file).fileName()}));
+    QString error;
+    std::unique_ptr<TSchedRestoreForm> dlg = TSchedRestoreForm::Open(FCtx, file, FCtx.LocalNow(), error, this);
+    if (!dlg) {
+        WriteLog(false, QStringLiteral("SchedFrm"), QStringLiteral("BtnRestoreClick"), error, file);
+        FCtx.Report(Tr(QStringLiteral("Sched-Rest-File-Err-Msg")));
+        return;
+    }
+    FCtx.Dlg().ShowModal(QStringLiteral("SchedRestore"), [&dlg] { return dlg->exec() == QDialog::Accepted; });
+    FieldFocusReset();
+    if (dlg->DidRestore())
+        ReloadSchedEvents();
+}
+
+void TSchedForm::BtnWeekClick() {
+    ShowSchedWeek(FCtx, FCtx.LocalNow());
+    FieldFocusReset();
+}
+
+void TSchedForm::ColorsClick() {
+    const bool on = FChkColors->isChecked();
+    FCtx.WriteBool(QStringLiteral("SchedWeekColors"), on);
+    FList->SetColoured(on);
+    FCtx.Announce(TrBool(on, QStringLiteral("Sched-Week-Colors-Msg")));
+}
+
+void ShowSchedForm(const TSchedContext &Ctx) {
+    const TActiveWindowKeeper keeper;
+    TSchedForm form(Ctx);
+    Ctx.Announce(Tr(QStringLiteral("Sched-Caption")));
+    Ctx.Dlg().ShowModal(QStringLiteral("SchedForm"), [&form] {
+        form.exec();
+        return true;
+    });
+    FieldFocusReset();
+}

@@ -1,0 +1,65 @@
+#pragma once
+// The scheduler window: the playout system's events with their time, days,
+// group, state and first action, and the actions on them (on/off of the
+// whole scheduler, enable or disable, run now, new, edit, delete, restore
+// from a backup, the week view). Every outcome goes to the status bar, the
+// voice guide and an information box. Each call addresses the instance the
+// main window's "Intern" box names at that moment.
+
+#include "scheduler/schedcontext.h"
+#include "scheduler/schedformstate.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QPushButton;
+class QTreeWidgetItem;
+class TSchedListView;
+
+class TSchedForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TSchedForm(const TSchedContext &Ctx, QWidget *Owner = nullptr);
+
+    // Re-reads the events and the state; KeepId: the event to select (empty:
+    // the selected row's).
+    void ReloadSchedEvents(const QString &KeepId = QString());
+    TSchedFormState &State() { return FState; }
+    int SelectedRow() const;
+
+    TSchedListView *List() const { return FList; }
+    QCheckBox *ChkColors() const { return FChkColors; }
+    QPushButton *Button(const char *Name) const;
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+    void resizeEvent(QResizeEvent *Event) override;
+
+private:
+    QPushButton *MakeButton(const char *Name, const QString &Cap, const QString &Hnt, int Top);
+    void Fill();
+    // After an action: the list again when the action reloaded, the state button always.
+    void Sync(int Before);
+    void UpdateStateDisplay();
+    void FitColumns();
+    void SpeakSchedSelection(bool Append = false);
+    void BtnRestoreClick();
+    void BtnWeekClick();
+    void ColorsClick();
+
+    TSchedContext FCtx;
+    TSchedFormState FState;
+    int FShownGeneration = -1;
+    bool FFilling = false;
+    bool FJustOpened = true;
+    QWidget *FRight = nullptr;
+    TSchedListView *FList = nullptr;
+    QPushButton *FBtnRefresh = nullptr, *FBtnState = nullptr, *FBtnToggle = nullptr, *FBtnRun = nullptr,
+                *FBtnRunSkip = nullptr, *FBtnNew = nullptr, *FBtnEdit = nullptr, *FBtnDel = nullptr,
+                *FBtnRestore = nullptr, *FBtnWeek = nullptr, *FBtnClose = nullptr;
+    QCheckBox *FChkColors = nullptr;
+};
+
+// The window for one use: "Sched-Caption" announced, shown modally (through
+// the dialog service as "SchedForm"), freed.
+void ShowSchedForm(const TSchedContext &Ctx);

@@ -1,0 +1,49 @@
+#pragma once
+// Restoring scheduler events from a backup file: one row per event of the
+// backup with its state against the live list (exists, look-alike,
+// missing), and restoring the selected event or all of them. The instance
+// is the one the "Intern" flag named when the dialog opened.
+
+#include "scheduler/schedcontext.h"
+#include "scheduler/schedrestorestate.h"
+
+#include <QDialog>
+#include <memory>
+
+class QPushButton;
+class QTreeWidget;
+
+class TSchedRestoreForm : public QDialog {
+    Q_OBJECT
+public:
+    // Reads the file and the live list and builds the dialog; nullptr with
+    // Error (for the log) when the file cannot be read.
+    static std::unique_ptr<TSchedRestoreForm> Open(const TSchedContext &Ctx, const QString &File, bool Local,
+                                                   QString &Error, QWidget *Owner = nullptr);
+
+    bool DidRestore() const { return FState.DidRestore(); }
+    TSchedRestoreState &State() { return FState; }
+    QTreeWidget *List() const { return FList; }
+    QPushButton *BtnOne() const { return FBtnOne; }
+    QPushButton *BtnAll() const { return FBtnAll; }
+    QPushButton *BtnClose() const { return FBtnClose; }
+    int SelectedRow() const;
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
+private:
+    TSchedRestoreForm(const TSchedContext &Ctx, bool Local, QWidget *Owner);
+    void Build(const QString &File);
+    void FillRestoreList();
+    void SpeakRestoreSelection();
+    void Sync();
+
+    TSchedContext FCtx;
+    TSchedRestoreState FState;
+    int FShownGeneration = -1;
+    bool FFilling = false;
+    QWidget *FRight = nullptr;
+    QTreeWidget *FList = nullptr;
+    QPushButton *FBtnOne = nullptr, *FBtnAll = nullptr, *FBtnClose = nullptr;
+};

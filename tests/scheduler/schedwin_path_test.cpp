@@ -1,0 +1,412 @@
+// The scheduler windows on the demo station, driven by keys as a blind
+// presenter works them: F9 opens the event list of the playout simulator,
+// every row is spoken; a new event through the editor (the backup written
+// before the simulator has it), edited, run now, seen as a conflict in the
+// week view, deleted after its question; Escape back to the main window.
+// The editor alone: every tab reached and announced, fields refused with
+// their spoken reason, OK, and Escape that changes nothing.
+#include "backend/radiobossbackend.h"
+#include "backend/scheduler/schedevent.h"
+#include "backend/scheduler/schedevents.h"
+#include "core/kvxshared.h"
+#include "core/texts/texts.h"
+#include "scheduler/ui/schedform.h"
+#include "scheduler/ui/schedweekform.h"
+#include "scheduler/ui/schedlistview.h"
+#include "support/demostation.h"
+#include "support/qtprint.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+std::string S(const QString &T) { return T.toStdString(); }
+
+class SchedWinPath : public DemoWindowTest {
+protected:
+    // Then runs once, with the modal window, as soon as a modal window that
+    // Match accepts is up. Armed before the key that opens it: that key
+    // returns only when the window has closed again.
+    void When(std::function<bool(QWidget *)> Match, std::function<void(QWidget *)> Then, int Ms = 20000) {
+        auto *t = new QTimer(&F());
+        t->setInterval(10);
+        auto deadline = std::make_shared<QDeadlineTimer>(Ms);
+        auto done = std::make_shared<bool>(false);
+        QObject::connect(t, &QTimer::timeout, t, [t, deadline, done, Match, Then] {
+            if (*done)
+                return;
+            QWidget *m = QApplication::activeModalWidget();
+            if (m && m->isVisible() && Match(m)) {
+                *done = true;
+                t->stop();
+                t->deleteLater();
+                Then(m);
+            } else if (deadline->hasExpired()) {
+                *done = true;
+                t->stop();
+                t->deleteLater();
+                ADD_FAILURE() << "the expected window did not come up";
+            }
+        });
+        t->start();
+    }
+    static std::function<bool(QWidget *)> Named(const char *Name) {
+        return [Name](QWidget *W) { return W->objectName() == QLatin1String(Name); };
+    }
+    static std::function<bool(QWidget *)> BoxWith(const QString &Text) {
+        return [Text](QWidget *W) {
+            auto *b = qobject_cast<QMessageBox *>(W);
+            return b && b->text().contains(Text);
+        };
+    }
+    // A box answered by keys: Tab to the button, then Space.
+    void Answer(QWidget *Box, QMessageBox::StandardButton Which) {
+        auto *b = qobject_cast<QMessageBox *>(Box);
+        ASSERT_TRUE(b);
+        QAbstractButton *want = b->button(Which);
+        ASSERT_TRUE(want) << "the box has no such button: " << S(b->text());
+        TabTo(want);
+        QTest::keyClick(want, Qt::Key_Space);
+    }
+    // A report's information box: Enter on its OK.
+    void WhenReported(const QString &Text, bool *Seen) {
+        When(BoxWith(Text), [this, Seen](QWidget *Box) {
+            *Seen = true;
+            Demo.WaitFor([Box] { return Box->isAncestorOf(QApplication::focusWidget()); }, 5000);
+            KeyOnFocus(Qt::Key_Return);
+        });
+    }
+    // A key on the focused control, or on the window on top when none has the focus.
+    static void KeyOnFocus(Qt::Key Key, Qt::KeyboardModifiers Mods = Qt::NoModifier) {
+        // A window that closed hands the activation back on its way.
+        TDemoStation::WaitFor([] { return QApplication::focusWidget() != nullptr; }, 5000);
+        QWidget *w = QApplication::focusWidget();
+        if (!w)
+            w = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+        ASSERT_TRUE(w) << "no window to take the key";
+        QTest::keyClick(w, Key, Mods);
+        QCoreApplication::processEvents();
+    }
+    // Tab (within the active window) until W has the focus.
+    void TabTo(QWidget *W) {
+        for (int i = 0; i < 80 && QApplication::focusWidget() != W; ++i)
+            KeyOnFocus(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), W) << "Tab never reached " << S(W->objectName());
+    }
+    void Press(QWidget *Button) {
+        TabTo(Button);
+        QTest::keyClick(Button, Qt::Key_Space);
+        QCoreApplication::processEvents();
+    }
+    // The simulator's events now.
+    static TSchedEvents Listed() {
+        TSchedEvents evs;
+        EXPECT_TRUE(GetBackend()->Scheduler()->List(&evs, tgMain));
+        return evs;
+    }
+    static const TSchedEvent *ByName(const TSchedEvents &Evs, const QString &Task) {
+        for (int i = 0; i < Evs.Count(); ++i)
+            if (Evs[i]->TaskName() == Task)
+                return Evs[i];
+        return nullptr;
+    }
+    static QStringList Backups() {
+        return QDir(BackupDir()).entryList({QStringLiteral("SchedBackup_*.xml")}, QDir::Files, QDir::Name);
+    }
+    static QString Sel(const QString &Task, const QString &Time, const QString &Group, bool On) {
+        return TransLang(QStringLiteral("Sched-Sel-Msg"),
+                         {Task, Time, Tr(QStringLiteral("Sched-Days-All")),
+                          TransLang(QStringLiteral("Sched-Group-Msg"), {Group}), TrBool(On, QStringLiteral("Sched-State"))});
+    }
+    // The row of a task in the list, selected by the arrow keys.
+    void ArrowTo(QTreeWidget *List, const QString &Task) {
+        TabTo(List);
+        QTest::keyClick(List, Qt::Key_Home);
+        for (int i = 0; i < List->topLevelItemCount() && List->currentItem() &&
+                        List->currentItem()->text(0) != Task;
+             ++i)
+            QTest::keyClick(List, Qt::Key_Down);
+        ASSERT_TRUE(List->currentItem() && List->currentItem()->text(0) == Task) << "no row " << S(Task);
+    }
+};
+} // namespace
+
+TEST_F(SchedWinPath, PresenterWorksTheSchedulerByKeys) {
+    F().activateWindow();
+    Demo.TakeSpoken();
+    const QStringList backupsBefore = Backups();
+    bool opened = false;
+    QString failed;
+
+    When(Named("SchedForm"), [&](QWidget *W) {
+        opened = true;
+        auto *form = static_cast<TSchedForm *>(W);
+        QTreeWidget *list = form->List();
+        // The listing said, then the rows one by one as the arrows reach them.
+        ASSERT_TRUE(Demo.Spoken(TransLang(QStringLiteral("Sched-Loaded-Msg"), {3, Tr(QStringLiteral("Sched-State-1"))})));
+        EXPECT_EQ(TDemoStation::Rows(list), (QStringList{QStringLiteral("News"), QStringLiteral("Morning Show"),
+                                                         QStringLiteral("Ad Break & Promo")}));
+        TabTo(list);
+        QTest::keyClick(list, Qt::Key_Home);
+        ASSERT_TRUE(Demo.Spoken(Sel(QStringLiteral("News"), QStringLiteral("08:00:00"), QStringLiteral("Hourly"), true)));
+        QTest::keyClick(list, Qt::Key_Down);
+        ASSERT_TRUE(Demo.Spoken(Sel(QStringLiteral("Morning Show"), QStringLiteral("06:00:00"), QStringLiteral("Shows"), true)));
+        QTest::keyClick(list, Qt::Key_Down);
+        ASSERT_TRUE(Demo.Spoken(Sel(QStringLiteral("Ad Break & Promo"), QStringLiteral("09:30:00"), QStringLiteral("Ads"), false)));
+
+        // New: the template's values kept (No), the editor filled by keys, OK.
+        bool asked = false, added = false;
+        QStringList backupsAtOk;
+        When(BoxWith(Tr(QStringLiteral("Sched-New-Init-Qry"))), [&](QWidget *Box) {
+            asked = true;
+            When(Named("SchedEditForm"), [&](QWidget *Ed) {
+                auto *name = Ed->findChild<QLineEdit *>(QStringLiteral("EdName"));
+                auto *memo = Ed->findChild<QPlainTextEdit *>(QStringLiteral("MemoAct"));
+                auto *time = Ed->findChild<QLineEdit *>(QStringLiteral("EdTime"));
+                auto *pages = Ed->findChild<QTabWidget *>(QStringLiteral("Pages"));
+                ASSERT_TRUE(name && memo && time && pages);
+                TabTo(name);
+                QTest::keyClicks(name, QStringLiteral("Top of the Hour"));
+                TabTo(memo);
+                memo->selectAll();
+                QTest::keyClicks(memo, QStringLiteral("D:\\Jingles\\Top.mp3"));
+                QTest::keyClick(memo, Qt::Key_Tab); // leaves the memo
+                KeyOnFocus(Qt::Key_Tab, Qt::ControlModifier);
+                ASSERT_TRUE(Demo.WaitFor([&] { return pages->currentIndex() == 1; }, 5000));
+                TabTo(time);
+                time->selectAll();
+                QTest::keyClicks(time, QStringLiteral("08:00"));
+                backupsAtOk = Backups();
+                WhenReported(TransLang(QStringLiteral("Sched-Ed-Added-Msg"), {QStringLiteral("Top of the Hour")}), &added);
+                Press(Ed->findChild<QPushButton *>(QStringLiteral("BtnOK")));
+            });
+            Answer(Box, QMessageBox::No);
+        });
+        Press(form->Button("BtnNew"));
+        EXPECT_TRUE(asked);
+        EXPECT_TRUE(added);
+        {
+            const TSchedEvents now = Listed();
+            const TSchedEvent *ev = ByName(now, QStringLiteral("Top of the Hour"));
+            ASSERT_TRUE(ev) << "the simulator has no new event";
+            EXPECT_EQ(ev->Get(QStringLiteral("FileName")), QStringLiteral("D:\\Jingles\\Top.mp3"));
+            EXPECT_TRUE(ev->Get(QStringLiteral("Time")).endsWith(QStringLiteral(" 08:00:00"))) << S(ev->Get(QStringLiteral("Time")));
+            // A backup of the list as it was before the event came in.
+            const QStringList after = Backups();
+            ASSERT_EQ(after.size(), backupsAtOk.size() + 1);
+            QString fresh;
+            for (const QString &f : after)
+                if (!backupsAtOk.contains(f))
+                    fresh = f;
+            QFile f(BackupDir() + QLatin1Char('/') + fresh);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(f.readAll());
+            EXPECT_TRUE(text.contains(QStringLiteral("Morning Show")));
+            EXPECT_FALSE(text.contains(QStringLiteral("Top of the Hour")));
+        }
+        EXPECT_TRUE(TDemoStation::Rows(list).contains(QStringLiteral("Top of the Hour")));
+
+        // Edit: the group typed in, OK; the simulator has the change.
+        bool saved = false;
+        ArrowTo(list, QStringLiteral("Top of the Hour"));
+        When(Named("SchedEditForm"), [&](QWidget *Ed) {
+            auto *group = Ed->findChild<QWidget *>(QStringLiteral("CbGroup"));
+            ASSERT_TRUE(group);
+            TabTo(group);
+            QTest::keyClicks(group, QStringLiteral("Jingles"));
+            WhenReported(TransLang(QStringLiteral("Sched-Ed-Saved-Msg"), {QStringLiteral("Top of the Hour")}), &saved);
+            Press(Ed->findChild<QPushButton *>(QStringLiteral("BtnOK")));
+        });
+        Press(form->Button("BtnEdit"));
+        EXPECT_TRUE(saved);
+        {
+            const TSchedEvents now = Listed();
+            const TSchedEvent *ev = ByName(now, QStringLiteral("Top of the Hour"));
+            ASSERT_TRUE(ev);
+            EXPECT_EQ(ev->GroupName(), QStringLiteral("Jingles"));
+        }
+
+        // Run now after its question: the simulator is asked to run it.
+        bool runAsked = false, ran = false;
+        ArrowTo(list, QStringLiteral("News"));
+        Demo.Sim().ClearRequests();
+        When(BoxWith(TransLang(QStringLiteral("Sched-Run-Qry"), {QStringLiteral("News")})), [&](QWidget *Box) {
+            runAsked = true;
+            WhenReported(TransLang(QStringLiteral("Sched-Run-OK-Msg"), {QStringLiteral("News")}), &ran);
+            Answer(Box, QMessageBox::Yes);
+        });
+        Press(form->Button("BtnRun"));
+        EXPECT_TRUE(runAsked);
+        EXPECT_TRUE(ran);
+        const QString requests = Demo.Sim().Requests().join(QLatin1Char('\n'));
+        EXPECT_TRUE(requests.contains(QStringLiteral("type=run")) && requests.contains(QStringLiteral("id=1")))
+            << S(requests);
+
+        // The week view: the new event and News start at 08:00 every day, a
+        // conflict, and the arrows speak it so.
+        bool weekSeen = false;
+        When(Named("SchedWeekForm"), [&](QWidget *W) {
+            weekSeen = true;
+            auto *week = static_cast<TSchedWeekForm *>(W);
+            ASSERT_TRUE(Demo.Spoken(TransLang(QStringLiteral("Sched-Week-Loaded-Msg"), {4 * 7, 2 * 7})));
+            QTreeWidget *all = week->ListAll();
+            ASSERT_TRUE(Demo.WaitFor([&] { return QApplication::focusWidget() == all; }, 5000));
+            QTest::keyClick(all, Qt::Key_Home);
+            QTest::keyClick(all, Qt::Key_Down); // Monday 08:00, the first of the two
+            const QDate monday = week->State().Monday();
+            const QString spokenRow =
+                TransLang(QStringLiteral("Sched-Week-Sel-Msg"),
+                          {TSchedWeekState::DayName(monday, true), QStringLiteral("08:00:00"), all->currentItem()->text(2),
+                           all->currentItem()->text(2) == QStringLiteral("News")
+                               ? TransLang(QStringLiteral("Sched-Group-Msg"), {QStringLiteral("Hourly")})
+                               : TransLang(QStringLiteral("Sched-Group-Msg"), {QStringLiteral("Jingles")}),
+                           Tr(QStringLiteral("Sched-Week-Conflict"))});
+            EXPECT_TRUE(Demo.Spoken(spokenRow));
+            QTest::keyClick(all, Qt::Key_Escape);
+        });
+        Press(form->Button("BtnWeek"));
+        EXPECT_TRUE(weekSeen);
+        EXPECT_TRUE(form->isVisible());
+
+        // Delete after its question.
+        bool delAsked = false, deleted = false;
+        ArrowTo(list, QStringLiteral("Top of the Hour"));
+        When(BoxWith(TransLang(QStringLiteral("Sched-Del-Qry"), {QStringLiteral("Top of the Hour")})), [&](QWidget *Box) {
+            delAsked = true;
+            WhenReported(TransLang(QStringLiteral("Sched-Del-OK-Msg"), {QStringLiteral("Top of the Hour")}), &deleted);
+            Answer(Box, QMessageBox::Yes);
+        });
+        Press(form->Button("BtnDel"));
+        EXPECT_TRUE(delAsked);
+        EXPECT_TRUE(deleted);
+        EXPECT_FALSE(ByName(Listed(), QStringLiteral("Top of the Hour")));
+        EXPECT_FALSE(TDemoStation::Rows(list).contains(QStringLiteral("Top of the Hour")));
+
+        // Escape: back to the main window.
+        TabTo(list);
+        QTest::keyClick(list, Qt::Key_Escape);
+    });
+    Demo.Key(Qt::Key_F9);
+    EXPECT_TRUE(opened) << S(failed);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(Demo.WaitFor([&] { return QApplication::activeWindow() == &F(); }, 5000));
+    // The keys go to the main window again.
+    EXPECT_TRUE(Demo.WaitFor([&] { return Demo.Focus() && F().isAncestorOf(Demo.Focus()); }, 5000));
+    // Every change wrote a backup first: add, update, delete.
+    EXPECT_EQ(Backups().size(), backupsBefore.size() + 3);
+}
+
+TEST_F(SchedWinPath, EditorByKeysEveryTabRefusedFieldsOkAndEscape) {
+    F().activateWindow();
+    const int eventsBefore = Listed().Count();
+    bool opened = false;
+
+    When(Named("SchedForm"), [&](QWidget *W) {
+        opened = true;
+        auto *form = static_cast<TSchedForm *>(W);
+
+        // New with the built-in defaults (Yes): an empty name, no action.
+        bool added = false;
+        When(BoxWith(Tr(QStringLiteral("Sched-New-Init-Qry"))), [&](QWidget *Box) {
+            When(Named("SchedEditForm"), [&](QWidget *Ed) {
+                auto *pages = Ed->findChild<QTabWidget *>(QStringLiteral("Pages"));
+                auto *name = Ed->findChild<QLineEdit *>(QStringLiteral("EdName"));
+                auto *memo = Ed->findChild<QPlainTextEdit *>(QStringLiteral("MemoAct"));
+                auto *time = Ed->findChild<QLineEdit *>(QStringLiteral("EdTime"));
+                auto *ok = Ed->findChild<QPushButton *>(QStringLiteral("BtnOK"));
+                ASSERT_TRUE(pages && name && memo && time && ok);
+                EXPECT_EQ(pages->currentIndex(), 0);
+                // Every tab by Ctrl+Tab, each announced by its name, and round to the first.
+                TabTo(name);
+                Demo.TakeSpoken();
+                for (int i = 1; i <= 6; ++i) {
+                    KeyOnFocus(Qt::Key_Tab, Qt::ControlModifier);
+                    ASSERT_TRUE(Demo.WaitFor([&] { return pages->currentIndex() == i % 6; }, 5000)) << "tab " << i;
+                    ASSERT_TRUE(Demo.Spoken(TransLang(QStringLiteral("Sched-Ed-Tab-Msg"), {pages->tabText(i % 6)})));
+                }
+                // OK with an empty name: refused and said; the name field has the focus.
+                Press(ok);
+                ASSERT_TRUE(Demo.Spoken(Tr(QStringLiteral("Sched-Ed-NoName-Spk"))));
+                EXPECT_EQ(QApplication::focusWidget(), name);
+                QTest::keyClicks(name, QStringLiteral("Station ID"));
+                // No action yet: the memo is named and gets the focus.
+                Press(ok);
+                ASSERT_TRUE(Demo.Spoken(Tr(QStringLiteral("Sched-Ed-NoAction-Spk"))));
+                EXPECT_EQ(QApplication::focusWidget(), memo);
+                QTest::keyClicks(memo, QStringLiteral("D:\\Jingles\\Station ID.mp3"));
+                // A start time of four characters is refused on the time tab.
+                QTest::keyClick(memo, Qt::Key_Tab);
+                KeyOnFocus(Qt::Key_Tab, Qt::ControlModifier);
+                ASSERT_TRUE(Demo.WaitFor([&] { return pages->currentIndex() == 1; }, 5000));
+                TabTo(time);
+                ASSERT_TRUE(Demo.Spoken(Tr(QStringLiteral("Sched-Ed-Time-Hnt"))));
+                time->selectAll();
+                QTest::keyClicks(time, QStringLiteral("7:30"));
+                QTest::keyClick(time, Qt::Key_Tab, Qt::ControlModifier);
+                ASSERT_TRUE(Demo.WaitFor([&] { return pages->currentIndex() == 2; }, 5000));
+                Press(ok);
+                ASSERT_TRUE(Demo.Spoken(Tr(QStringLiteral("Sched-Ed-BadTime-Spk"))));
+                EXPECT_EQ(pages->currentIndex(), 1);
+                EXPECT_EQ(QApplication::focusWidget(), time);
+                time->selectAll();
+                QTest::keyClicks(time, QStringLiteral("07:30"));
+                WhenReported(TransLang(QStringLiteral("Sched-Ed-Added-Msg"), {QStringLiteral("Station ID")}), &added);
+                Press(ok);
+            });
+            Answer(Box, QMessageBox::Yes);
+        });
+        Press(form->Button("BtnNew"));
+        EXPECT_TRUE(added);
+        {
+            const TSchedEvents now = Listed();
+            const TSchedEvent *ev = ByName(now, QStringLiteral("Station ID"));
+            ASSERT_TRUE(ev);
+            EXPECT_TRUE(ev->Get(QStringLiteral("Time")).endsWith(QStringLiteral(" 07:30:00")));
+        }
+
+        // Escape in the editor: nothing is added, nothing is reported, and
+        // opening it wrote nothing (not the INI file, no backup).
+        auto iniBytes = [this] {
+            QFile f(Demo.Dir().File(QStringLiteral("Kalvora.ini")));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray iniBefore = iniBytes();
+        const QStringList backupsBefore = Backups();
+        Demo.Sim().ClearRequests();
+        bool escaped = false;
+        When(BoxWith(Tr(QStringLiteral("Sched-New-Init-Qry"))), [&](QWidget *Box) {
+            When(Named("SchedEditForm"), [&](QWidget *Ed) {
+                auto *name = Ed->findChild<QLineEdit *>(QStringLiteral("EdName"));
+                TabTo(name);
+                QTest::keyClicks(name, QStringLiteral("Never"));
+                escaped = true;
+                QTest::keyClick(name, Qt::Key_Escape);
+            });
+            Answer(Box, QMessageBox::No);
+        });
+        Press(form->Button("BtnNew"));
+        EXPECT_TRUE(escaped);
+        EXPECT_EQ(QApplication::activeModalWidget(), form);
+        EXPECT_FALSE(Demo.Sim().Requests().join(QLatin1Char('\n')).contains(QStringLiteral("type=add")));
+        EXPECT_EQ(iniBytes(), iniBefore);
+        EXPECT_EQ(Backups(), backupsBefore);
+        KeyOnFocus(Qt::Key_Escape);
+    });
+    Demo.Key(Qt::Key_F9);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(Listed().Count(), eventsBefore + 1);
+    EXPECT_FALSE(ByName(Listed(), QStringLiteral("Never")));
+}

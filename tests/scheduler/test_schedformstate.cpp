@@ -1,0 +1,255 @@
+// The scheduler window without widgets: the instance of every call, the
+// scheduler's state when it cannot be read, rows that name their event by
+// Id, a new event without a template, the questions and the reports.
+
+#include "backend/scheduler/schedtemplate.h"
+#include "core/texts/texts.h"
+#include "fakesched.h"
+#include "scheduler/schedformstate.h"
+#include "support/qtprint.h"
+#include "support/testsupport.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+std::string S(const QString &T) { return T.toStdString(); }
+
+class SchedFormState : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Dir.InstallLanguageFiles();
+        ASSERT_TRUE(LoadTransTable(QStringLiteral("de")));
+        Sched = std::make_shared<TFakeSched>();
+        Ctx.Scheduler = [this] { return Sched; };
+        Ctx.OnAirLocal = [this] { return Local; };
+        Ctx.Voice = &Voice;
+        Ctx.Dialogs = &Dialogs;
+    }
+    void TearDown() override { ResetTextsForTests(); }
+    QString Last() const { return Voice.Said.isEmpty() ? QString() : Voice.Said.last(); }
+    static QString R(const QString &Key, const TFmtArgs &Args = {}) { return QStringLiteral("R: ") + TransLang(Key, Args); }
+
+    TProgramDir Dir;
+    TFakeClock Clock;
+    TScriptedDialogs Dialogs;
+    TRecVoice Voice;
+    std::shared_ptr<TFakeSched> Sched;
+    TSchedContext Ctx;
+    bool Local = false;
+};
+} // namespace
+
+TEST_F(SchedFormState, EveryCallAddressesTheInstanceTheInternBoxNamesThen) {
+    Sched->Add(QStringLiteral("1"), QStringLiteral("News"));
+    TSchedFormState st(Ctx);
+    ASSERT_TRUE(st.Reload(QString()));
+    Local = true;
+    st.ToggleEvent(0);
+    Local = false;
+    Dialogs.Answers = {mrYes};
+    st.RunEvent(0, true);
+    EXPECT_EQ(Sched->Calls, (QStringList{"List main", "State main", "Update local 1", "List local", "State local",
+                                         "Run main 1 skip"}));
+}
+
+TEST_F(SchedFormState, RowsCarryTheirTextsAndTheEventsId) {
+    TSchedEvent *ev = Sched->Add(QStringLiteral("7"), QStringLiteral("News"));
+    ev->Put(QStringLiteral("GroupName"), QStringLiteral("Hourly [#FF0000]"));
+    ev->Put(QStringLiteral("FileName"), QStringLiteral("http://user:secret@host/news.mp3?key=1\r\nD:\\b.mp3"));
+    ev->SetEnabled(false);
+    TSchedFormState st(Ctx);
+    ASSERT_TRUE(st.Reload(QString()));
+    ASSERT_EQ(st.Rows().size(), 1);
+    const TSchedRow &r = st.Rows().at(0);
+    EXPECT_EQ(S(r.Id), "7");
+    EXPECT_EQ(S(r.Task), "News");
+    EXPECT_EQ(S(r.Time), "10:00:00");
+    EXPECT_EQ(S(r.Days), S(Tr(QStringLiteral("Sched-Days-All"))));
+    EXPECT_EQ(S(r.Group), "Hourly");
+    EXPECT_EQ(S(r.State), "inaktiv");
+    // The login and the query are what is shown and spoken: never the secret.
+    EXPECT_FALSE(r.Action.contains(QStringLiteral("secret")));
+    EXPECT_TRUE(r.Action.startsWith(QStringLiteral("http://") + Tr(QStringLiteral("Sched-Action-Login-Hidden"))));
+    EXPECT_EQ(r.Back, QColor(255, 0, 0));
+    EXPECT_EQ(r.Font, QColor(Qt::white));
+    EXPECT_EQ(S(st.SelectionSpeech(0)), "News, 10:00:00, täglich, Gruppe Hourly, inaktiv");
+    EXPECT_TRUE(st.SelectionSpeech(1).isEmpty());
+    EXPECT_TRUE(st.SelectionSpeech(-1).isEmpty());
+}
+
+TEST_F(SchedFormState, ReloadKeepsTheLastRowOfTheIdIgnoringCase) {
+    Sched->Add(QStringLiteral("a1"), QStringLiteral("first"));
+    Sched->Add(QStringLiteral("b2"), QStringLiteral("second"));
+    Sched->Add(QStringLiteral("A1"), QStringLiteral("third"));
+    TSchedFormState st(Ctx);
+    ASSERT_TRUE(st.Reload(QStringLiteral("a1")));
+    EXPECT_EQ(st.SelectRow(), 2);
+    ASSERT_TRUE(st.Reload(QStringLiteral("gone")));
+    EXPECT_EQ(st.SelectRow(), 0);
+    // A row's event is found by its Id and place: the third row is "A1", never "a1".
+    EXPECT_EQ(S(st.EventOfRow(2)->TaskName()), "third");
+    EXPECT_EQ(S(Last()), "A: 3 Ereignisse geladen, Zeitplaner aktiv");
+}
+
+TEST_F(SchedFormState, TheReportNamesTheTaskCopiedBeforeTheReload) {
+    Sched->Add(QStringLiteral("1"), QStringLiteral("News"));
+    Sched->Add(QStringLiteral("2"), QStringLiteral("Promo"));
+    TSchedFormState st(Ctx);
+    ASSERT_TRUE(st.Reload(QString()));
+    const int gen = st.Generation();
+    st.ToggleEvent(1);
+    EXPECT_GT(st.Generation(), gen);
+    EXPECT_EQ(S(Last()), S(R(QStringLiteral("Sched-Toggle-OK-Msg-0"), {QStringLiteral("Promo")})));
+    EXPECT_EQ(st.SelectRow(), 1);
+    EXPECT_FALSE(st.EventOfRow(1)->Enabled());
+    // Refused: the reload still runs and shows the playout system's state.
+    Sched->WriteOk = false;
+    st.ToggleEvent(1);
+    EXPECT_EQ(S(Last()), S(R(QStringLiteral("Sched-Err-Msg"))));
+    EXPECT_EQ(Sched->Calls.mid(Sched->Calls.size() - 3), (QStringList{"Update main 2", "List main", "State main"}));
+    EXPECT_FALSE(st.EventOfRow(1)->Enabled());
+}
+
+TEST_F(SchedFormState, AnUnreadableStateIsShownAsUnknownAndReadBeforeSwitching) {
+    Sched->Add(QStringLiteral("1"), QStringLiteral("News"));
+    Sched->StateOk = false;
+    TSchedFormState st(Ctx);
+    ASSERT_TRUE(st.Reload(QString()));
+    EXPECT_EQ(st.StateShown(), ssUnknown);
+    EXPECT_EQ(S(st.StateCaption()), S(Tr(QStringLiteral("Sched-State-Cap-U"))));
+    EXPECT_EQ(S(st.WindowCaption()), "Zeitplaner - Zustand unbekannt");
+    EXPECT_EQ(S(Last()), "A: 1 Ereignisse geladen, Zeitplaner Zustand unbekannt");
+    // Still unreadable: nothing is switched.
+    st.ToggleScheduler();
+    EXPECT_EQ(S(Last()), S(R(QStringLiteral("Sched-Err-Msg"))));
+    EXPECT_FALSE(Sched->Calls.join(u' ').contains(QStringLiteral("SetState")));
+    // Readable (on): switching off asks; No changes nothing and says nothing more.
+    Sched->StateOk = true;
+    Voice.Said.clear();
+    Dialogs.Answers = {mrNo};
+    st.ToggleScheduler();
+    EXPECT_EQ(st.StateShown(), ssOn);
+    EXPECT_EQ(Voice.Said, QStringList{QStringLiteral("A: ") + Tr(QStringLiteral("Sched-State-Off-Qry"))});
+    EXPECT_FALSE(Sched->Calls.join(u' ').contains(QStringLiteral("SetState")));
+    Dialogs.Answers = {mrYes};
+    st.ToggleScheduler();
+    EXPECT_EQ(st.StateShown(), ssOff);
+    EXPECT_EQ(S(Last()), S(R(QStringLiteral("Sched-State-Msg-0"))));
+    EXPECT_EQ(S(st.StateCaption()), S(Tr(QStringLiteral("Sched-State-Cap-1"))));
+    // Switching on is not asked.
+    const int asked = Dialogs.Questions.size();
+    st.ToggleScheduler();
+    EXPECT_EQ(Dialogs.Questions.size(), asked);
+    EXPECT_EQ(st.StateShown(), ssOn);
+}
+
+TEST_F(SchedFormState, AnEmptySchedulerNeedsASelectionForEveryEventAction) {
+    TSchedFormState st(Ctx);
+    ASSERT_TRUE(st.Reload(QString()));
+    EXPECT_EQ(st.SelectRow(), -1);
+    EXPECT_EQ(S(Last()), "A: 0 Ereignisse geladen, Zeitplaner aktiv");
+    for (const auto &action : std::initializer_list<std::function<void()>>{
+             [&] { st.ToggleEvent(-1); }, [&] { st.RunEvent(-1, false); }, [&] { st.EditEventAt(-1); },
+             [&] { st.DeleteEvent(0); }}) {
+        Voice.Said.clear();
+        action();
+        EXPECT_EQ(Voice.Said, QStringList{R(QStringLiteral("Sched-NoSel-Msg"))});
+    }
+    EXPECT_TRUE(Dialogs.Questions.isEmpty());
+    // A listing that fails leaves no rows and reads no state.
+    Sched->ListOk = false;
+    Sched->Calls.clear();
+    EXPECT_FALSE(st.Reload(QString()));
+    EXPECT_EQ(Sched->Calls, QStringList{"List main"});
+    EXPECT_EQ(S(Last()), S(R(QStringLiteral("Sched-Load-Err-Msg"))));
+}
+
+TEST_F(SchedFormState, NewWithoutATemplateStartsFromTheDefaultsAndAsksNothing) {
+    ASSERT_FALSE(QFile::exists(SchedTemplateFile()));
+    TSchedFormState st(Ctx);
+    ASSERT_TRUE(st.Reload(QString()));
+    TSchedEvent seen;
+    st.EditEvent = [&](TSchedEvent &Ev, const QStringList &Groups, bool IsNew) {
+        EXPECT_TRUE(IsNew);
+        EXPECT_TRUE(Groups.isEmpty());
+        seen.Assign(&Ev);
+        Ev.Put(QStringLiteral("TaskName"), QStringLiteral("First"));
+        return true;
+    };
+    st.NewEvent(-1);
+    EXPECT_TRUE(Dialogs.Questions.isEmpty());
+    TSchedEvent defaults;
+    SetDefaultEventAttrs(&defaults);
+    EXPECT_EQ(S(seen.ToXML()), S(defaults.ToXML()));
+    EXPECT_EQ(S(Last()), S(R(QStringLiteral("Sched-Ed-Added-Msg"), {QStringLiteral("First")})));
+    ASSERT_EQ(st.Rows().size(), 1);
+    EXPECT_EQ(S(st.Rows().at(0).Task), "First");
+}
+
+TEST_F(SchedFormState, NewFromTheTemplateAsksAndCancelMakesNothing) {
+    Sched->Add(QStringLiteral("1"), QStringLiteral("News"))->Put(QStringLiteral("GroupName"), QStringLiteral(" Hourly "));
+    Sched->Add(QStringLiteral("2"), QStringLiteral("Ads"))->Put(QStringLiteral("GroupName"), QStringLiteral("Ads"));
+    Sched->Add(QStringLiteral("3"), QStringLiteral("More"))->Put(QStringLiteral("GroupName"), QStringLiteral("Hourly"));
+    TSchedEvent tpl;
+    SetDefaultEventAttrs(&tpl);
+    tpl.Put(QStringLiteral("MuteLev"), QStringLiteral("20"));
+    ASSERT_TRUE(SchedSaveTemplate(&tpl));
+    TSchedFormState st(Ctx);
+    ASSERT_TRUE(st.Reload(QString()));
+    EXPECT_EQ(st.GroupNames(), (QStringList{QStringLiteral("Ads"), QStringLiteral("Hourly")}));
+    int edits = 0;
+    QString mute;
+    st.EditEvent = [&](TSchedEvent &Ev, const QStringList &, bool) {
+        ++edits;
+        mute = Ev.Get(QStringLiteral("MuteLev"));
+        return false;
+    };
+    Dialogs.Answers = {mrCancel};
+    st.NewEvent(0);
+    ASSERT_EQ(Dialogs.Questions.size(), 1);
+    EXPECT_EQ(Dialogs.Questions[0].Default, mbYes);
+    EXPECT_EQ(S(Last()), S(QStringLiteral("A: ") + Tr(QStringLiteral("Sched-New-Abrt-Msg"))));
+    EXPECT_EQ(edits, 0);
+    // No keeps the template's values; the editor's Cancel adds nothing.
+    Dialogs.Answers = {mrNo};
+    st.NewEvent(0);
+    EXPECT_EQ(S(mute), "20");
+    Dialogs.Answers = {mrYes};
+    st.NewEvent(0);
+    EXPECT_EQ(S(mute), "50");
+    EXPECT_FALSE(Sched->Calls.join(u' ').contains(QStringLiteral("Add")));
+}
+
+TEST_F(SchedFormState, EditWorksOnACopyAndDeleteAsksFirst) {
+    Sched->Add(QStringLiteral("1"), QStringLiteral("News"));
+    Sched->Add(QStringLiteral("2"), QStringLiteral("Promo"));
+    TSchedFormState st(Ctx);
+    ASSERT_TRUE(st.Reload(QString()));
+    st.EditEvent = [](TSchedEvent &Ev, const QStringList &, bool IsNew) {
+        EXPECT_FALSE(IsNew);
+        Ev.Put(QStringLiteral("TaskName"), QStringLiteral("Promo neu"));
+        return false; // Cancel: the listed event is untouched
+    };
+    st.EditEventAt(1);
+    EXPECT_EQ(S(st.EventOfRow(1)->TaskName()), "Promo");
+    st.EditEvent = [](TSchedEvent &Ev, const QStringList &, bool) {
+        Ev.Put(QStringLiteral("TaskName"), QStringLiteral("Promo neu"));
+        return true;
+    };
+    st.EditEventAt(1);
+    EXPECT_EQ(S(Last()), S(R(QStringLiteral("Sched-Ed-Saved-Msg"), {QStringLiteral("Promo neu")})));
+    EXPECT_EQ(st.SelectRow(), 1);
+    EXPECT_EQ(S(st.Rows().at(1).Task), "Promo neu");
+
+    Dialogs.Answers = {mrNo};
+    st.DeleteEvent(1);
+    EXPECT_EQ(Dialogs.Questions.last().Default, mbNo);
+    EXPECT_EQ(S(Dialogs.Questions.last().Text), "Ereignis Promo neu löschen?");
+    EXPECT_EQ(st.Rows().size(), 2);
+    Dialogs.Answers = {mrYes};
+    st.DeleteEvent(1);
+    EXPECT_EQ(S(Last()), S(R(QStringLiteral("Sched-Del-OK-Msg"), {QStringLiteral("Promo neu")})));
+    EXPECT_EQ(st.Rows().size(), 1);
+    EXPECT_EQ(st.SelectRow(), 0);
+}

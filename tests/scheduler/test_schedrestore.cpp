@@ -1,0 +1,265 @@
+// Restoring scheduler events from a backup file, against the playout
+// simulator: what each backup event is judged to be, restoring one and all,
+// look-alikes in the backup, a live list that cannot be read, failures
+// counted, and the backup file's own limits.
+
+#include "backend/scheduler/schedcontrol.h"
+#include "backend/scheduler/schedevent.h"
+#include "backend/scheduler/schedevents.h"
+#include "core/texts/texts.h"
+#include "fakesched.h"
+#include "scheduler/schedrestorestate.h"
+#include "simsupport/playoutsim.h"
+#include "support/qtprint.h"
+#include "support/testsupport.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+std::string S(const QString &T) { return T.toStdString(); }
+
+class SchedRestore : public ::testing::Test {
+protected:
+    void SetUp() override {
+        KV_REQUIRE_SIM(Sim);
+        Sim.Install();
+        Dir.InstallLanguageFiles();
+        ASSERT_TRUE(LoadTransTable(QStringLiteral("de")));
+        Ctx.Scheduler = [] { return std::make_shared<TRadioBOSSScheduler>(); };
+        Ctx.Voice = &Voice;
+        Ctx.Dialogs = &Dialogs;
+        ASSERT_TRUE(Sched_List(&Live, false));
+        ASSERT_EQ(Live.Count(), 3); // 1 News, 2 Morning Show, 3 Ad Break & Promo
+    }
+    void TearDown() override { ResetTextsForTests(); }
+
+    // A copy of a live event, changed.
+    TSchedEvent *Copy(TSchedEvents &Into, int LiveIndex, const QString &Id) {
+        auto *ev = Into.Add(new TSchedEvent);
+        ev->Assign(Live[LiveIndex]);
+        ev->Put(QStringLiteral("Id"), Id);
+        return ev;
+    }
+    TSchedEvent *Event(TSchedEvents &Into, const QString &Id, const QString &Task, const QString &Time) {
+        auto *ev = Into.Add(new TSchedEvent);
+        if (!Id.isEmpty())
+            ev->Put(QStringLiteral("Id"), Id);
+        ev->Put(QStringLiteral("TaskName"), Task);
+        ev->Put(QStringLiteral("Time"), Time);
+        ev->Put(QStringLiteral("Days"), QStringLiteral("0111110"));
+        ev->Put(QStringLiteral("FileName"), QStringLiteral("D:\\Sport\\%1.mp3").arg(Task));
+        return ev;
+    }
+    // The backup as the playout layer writes it: the list answer, UTF-8 with a byte-order mark.
+    QString WriteBackup(const TSchedEvents &Evs, const QString &Name = QStringLiteral("SchedBackup_t.xml")) {
+        QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<items>\r\n");
+        for (int i = 0; i < Evs.Count(); ++i)
+            text += Evs[i]->ToXML() + QStringLiteral("\r\n");
+        text += QStringLiteral("</items>\r\n");
+        QFile f(Dir.File(Name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("\xEF\xBB\xBF" + text.toUtf8());
+        return f.fileName();
+    }
+    QStringList SimTasks() {
+        TSchedEvents now;
+        EXPECT_TRUE(Sched_List(&now, false));
+        QStringList t;
+        for (int i = 0; i < now.Count(); ++i)
+            t << now[i]->TaskName();
+        return t;
+    }
+    QString Opened(TSchedRestoreState &R, const TSchedEvents &Backup) {
+        QString error;
+        EXPECT_TRUE(R.LoadFile(WriteBackup(Backup), error)) << S(error);
+        R.LoadLive();
+        return error;
+    }
+    QStringList States(const TSchedRestoreState &R) const {
+        QStringList s;
+        for (int i = 0; i < R.Count(); ++i)
+            s << TSchedRestoreState::StateText(R.StateOf(i));
+        return s;
+    }
+    static QString St(const char *Key) { return Tr(QLatin1String(Key)); }
+
+    TPlayoutSim Sim{QString(), QStringLiteral("demo")};
+    TProgramDir Dir;
+    TScriptedDialogs Dialogs;
+    TRecVoice Voice;
+    TSchedContext Ctx;
+    TSchedEvents Live;
+};
+} // namespace
+
+TEST_F(SchedRestore, EachBackupEventIsJudgedAndRestoreAllWritesWhatIsNeeded) {
+    TSchedEvents backup;
+    // Exists: the same Id, another name and time.
+    Copy(backup, 0, QStringLiteral("1"))->Put(QStringLiteral("TaskName"), QStringLiteral("Nachrichten"));
+    // A look-alike of Morning Show under another Id.
+    Copy(backup, 1, QStringLiteral("77"));
+    // Missing, one without an Id.
+    Event(backup, QString(), QStringLiteral("Jingle Hour"), QStringLiteral("2025-01-01 11:00:00"));
+    Event(backup, QStringLiteral("88"), QStringLiteral("Sport"), QStringLiteral("2025-01-01 18:00:00"));
+    TSchedRestoreState r(Ctx, false);
+    Opened(r, backup);
+    ASSERT_TRUE(r.LiveOk());
+    EXPECT_EQ(States(r), (QStringList{St("Sched-Rest-St-Exists"), St("Sched-Rest-St-Dup"), St("Sched-Rest-St-Missing"),
+                                      St("Sched-Rest-St-Missing")}));
+    EXPECT_EQ(S(r.LoadedMessage()), "4 Ereignisse in der Sicherung, 2 fehlen");
+    EXPECT_EQ(S(r.SelectionSpeech(3)), S(QStringLiteral("Sport, 18:00:00, Mo Di Mi Do Fr, ") + St("Sched-Rest-St-Missing")));
+
+    Dialogs.Answers = {mrYes};
+    r.RestoreAll();
+    ASSERT_EQ(Dialogs.Questions.size(), 1);
+    EXPECT_EQ(S(Dialogs.Questions[0].Text), "Alle 4 Ereignisse der Sicherung wiederherstellen?");
+    EXPECT_EQ(r.LastCounts().Restored, 3);
+    EXPECT_EQ(r.LastCounts().Skipped, 1);
+    EXPECT_EQ(r.LastCounts().Failed, 0);
+    EXPECT_TRUE(Voice.Has(QStringLiteral("R: Wiederhergestellt: 3, übersprungen: 1, fehlgeschlagen: 0")));
+    EXPECT_TRUE(r.DidRestore());
+    EXPECT_EQ(SimTasks(), (QStringList{QStringLiteral("Nachrichten"), QStringLiteral("Morning Show"),
+                                       QStringLiteral("Ad Break & Promo"), QStringLiteral("Jingle Hour"),
+                                       QStringLiteral("Sport")}));
+    // The live list was read again: the added ones now have look-alikes (the
+    // playout system gave them new Ids), the updated one exists.
+    EXPECT_EQ(States(r), (QStringList{St("Sched-Rest-St-Exists"), St("Sched-Rest-St-Dup"), St("Sched-Rest-St-Dup"),
+                                      St("Sched-Rest-St-Dup")}));
+}
+
+TEST_F(SchedRestore, LookAlikesInTheBackupAreAddedOnce) {
+    TSchedEvents backup;
+    Event(backup, QStringLiteral("50"), QStringLiteral("Sport"), QStringLiteral("2025-01-01 18:00:00"));
+    Event(backup, QStringLiteral("51"), QStringLiteral("Sport"), QStringLiteral("2025-01-01 18:00:00"));
+    TSchedRestoreState r(Ctx, false);
+    Opened(r, backup);
+    EXPECT_EQ(r.MissingCount(), 2); // each alone is missing
+    Dialogs.Answers = {mrYes};
+    r.RestoreAll();
+    EXPECT_EQ(r.LastCounts().Restored, 1);
+    EXPECT_EQ(r.LastCounts().Skipped, 1);
+    EXPECT_EQ(SimTasks().count(QStringLiteral("Sport")), 1);
+}
+
+TEST_F(SchedRestore, UnreadableLiveListRefusesAndAddsNothing) {
+    TSchedEvents backup;
+    Copy(backup, 0, QStringLiteral("1"));
+    Event(backup, QStringLiteral("88"), QStringLiteral("Sport"), QStringLiteral("2025-01-01 18:00:00"));
+    TSchedRestoreState r(Ctx, false);
+    QString error;
+    ASSERT_TRUE(r.LoadFile(WriteBackup(backup), error));
+    Sim.Control(QStringLiteral("fail=1"));
+    EXPECT_FALSE(r.LoadLive());
+    EXPECT_EQ(States(r), (QStringList{St("Sched-Rest-St-Unknown"), St("Sched-Rest-St-Unknown")}));
+    EXPECT_EQ(r.MissingCount(), 0);
+    EXPECT_TRUE(r.LoadedMessage().endsWith(St("Sched-Rest-NoLive-Msg")));
+
+    // Still unreadable when restoring: nothing is sent.
+    Sim.ClearRequests();
+    Sim.Control(QStringLiteral("fail=1"));
+    Dialogs.Answers = {mrYes};
+    r.RestoreAll();
+    EXPECT_TRUE(Voice.Has(QStringLiteral("R: ") + St("Sched-Rest-NoLive-Msg")));
+    Sim.Control(QStringLiteral("fail=1"));
+    Voice.Said.clear();
+    r.RestoreRow(1);
+    EXPECT_EQ(Voice.Said, QStringList{QStringLiteral("R: ") + St("Sched-Rest-NoLive-Msg")});
+    const QString requests = Sim.Requests().join(u'\n');
+    EXPECT_FALSE(requests.contains(QStringLiteral("type=add"))) << S(requests);
+    EXPECT_FALSE(requests.contains(QStringLiteral("type=update"))) << S(requests);
+    EXPECT_FALSE(r.DidRestore());
+    EXPECT_EQ(SimTasks().size(), 3);
+
+    // Readable again: the restore reads it first and judges against it.
+    Voice.Said.clear();
+    r.RestoreRow(1);
+    EXPECT_TRUE(r.LiveOk());
+    EXPECT_TRUE(Voice.Has(QStringLiteral("R: Ereignis Sport wieder angelegt"))) << S(Voice.Said.join(" / "));
+    EXPECT_EQ(SimTasks().size(), 4);
+}
+
+TEST_F(SchedRestore, IdInAnotherCaseExistsAndFailuresAreCounted) {
+    // A playout version whose Ids hold letters (one listing answered so).
+    TSchedEvents liveAnswer;
+    Copy(liveAnswer, 0, QStringLiteral("Ev-A7"));
+    Copy(liveAnswer, 1, QStringLiteral("2"));
+    QString text = QStringLiteral("<items>\r\n");
+    for (int i = 0; i < liveAnswer.Count(); ++i)
+        text += liveAnswer[i]->ToXML() + QStringLiteral("\r\n");
+    text += QStringLiteral("</items>\r\n");
+
+    TSchedEvents backup;
+    Copy(backup, 0, QStringLiteral("EV-a7"))->Put(QStringLiteral("TaskName"), QStringLiteral("Nachrichten"));
+    Copy(backup, 1, QStringLiteral("2"))->Put(QStringLiteral("TaskName"), QStringLiteral("Frühsendung"));
+    TSchedRestoreState r(Ctx, false);
+    QString error;
+    ASSERT_TRUE(r.LoadFile(WriteBackup(backup), error));
+    Sim.NextAnswer(text);
+    ASSERT_TRUE(r.LoadLive());
+    EXPECT_EQ(States(r), (QStringList{St("Sched-Rest-St-Exists"), St("Sched-Rest-St-Exists")}));
+
+    // The simulator knows no "EV-a7": its update fails and is counted; the other goes through.
+    Dialogs.Answers = {mrYes};
+    r.RestoreAll();
+    EXPECT_EQ(r.LastCounts().Restored, 1);
+    EXPECT_EQ(r.LastCounts().Failed, 1);
+    EXPECT_TRUE(Voice.Has(QStringLiteral("R: Wiederhergestellt: 1, übersprungen: 0, fehlgeschlagen: 1")));
+    EXPECT_TRUE(r.DidRestore()); // one went through
+    EXPECT_TRUE(SimTasks().contains(QStringLiteral("Frühsendung")));
+}
+
+TEST_F(SchedRestore, SingleRestoreSkipsLookAlikesAndSaysFailures) {
+    TSchedEvents backup;
+    Copy(backup, 1, QStringLiteral("77"));
+    Event(backup, QStringLiteral("88"), QStringLiteral("Sport"), QStringLiteral("2025-01-01 18:00:00"));
+    TSchedRestoreState r(Ctx, false);
+    Opened(r, backup);
+    r.RestoreRow(0);
+    EXPECT_EQ(S(Voice.Said.last()), "R: Morning Show: ein gleiches Ereignis ist schon vorhanden, nichts geändert");
+    r.RestoreRow(-1);
+    EXPECT_EQ(S(Voice.Said.last()), S(QStringLiteral("R: ") + St("Sched-NoSel-Msg")));
+    // The backup before the add and the add itself fail.
+    Sim.Control(QStringLiteral("fail=2"));
+    const int gen = r.Generation();
+    r.RestoreRow(1);
+    EXPECT_EQ(S(Voice.Said.last()), S(QStringLiteral("R: ") + St("Sched-Err-Msg")));
+    EXPECT_EQ(r.Generation(), gen); // list and states stay
+    EXPECT_EQ(r.StateOf(1), rsMissing);
+    EXPECT_FALSE(r.DidRestore());
+    r.RestoreRow(1);
+    EXPECT_EQ(S(Voice.Said.last()), "R: Ereignis Sport wieder angelegt");
+    EXPECT_TRUE(r.DidRestore());
+    EXPECT_EQ(r.StateOf(1), rsDuplicate);
+}
+
+TEST_F(SchedRestore, BackupFileLimits) {
+    TSchedRestoreState r(Ctx, false);
+    QString error;
+    EXPECT_FALSE(r.LoadFile(Dir.File(QStringLiteral("gone.xml")), error));
+    EXPECT_FALSE(error.isEmpty());
+
+    // Beyond the cap: refused before it is read into memory.
+    QFile big(Dir.File(QStringLiteral("big.xml")));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(TSchedRestoreState::MaxBackupBytes + 1));
+    big.close();
+    error.clear();
+    EXPECT_FALSE(r.LoadFile(big.fileName(), error));
+    EXPECT_TRUE(error.contains(QStringLiteral("larger"))) << S(error);
+    EXPECT_EQ(r.Count(), 0);
+
+    // A file without events: nothing to show; restoring all asks with 0 and reports 0, 0, 0.
+    TSchedRestoreState empty(Ctx, false);
+    Opened(empty, TSchedEvents());
+    EXPECT_EQ(empty.Count(), 0);
+    Dialogs.Answers = {mrYes};
+    empty.RestoreAll();
+    EXPECT_EQ(S(Dialogs.Questions.last().Text), "Alle 0 Ereignisse der Sicherung wiederherstellen?");
+    EXPECT_TRUE(Voice.Has(QStringLiteral("R: Wiederhergestellt: 0, übersprungen: 0, fehlgeschlagen: 0")));
+    // No answers Yes: nothing happens, nothing is said.
+    Voice.Said.clear();
+    Dialogs.Answers = {mrNo};
+    empty.RestoreAll();
+    EXPECT_EQ(Voice.Said.size(), 1); // only the question, announced
+}
