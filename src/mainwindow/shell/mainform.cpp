@@ -3,6 +3,7 @@
 #include "mainwindow/presets/presettree.h"
 #include "mainwindow/audio/mainaudio.h"
 #include "mainwindow/tags/tagspanel.h"
+#include "mainwindow/reqmsg/reqmsgconcern.h"
 
 #include "core/kvxshared.h"
 #include "core/log.h"
@@ -43,6 +44,7 @@ TMainForm::TMainForm(QWidget *Parent) : QMainWindow(Parent) {
     FPresets->Install();
     FEntries = new TPlaylistEntries(this);
     FEntries->Install();
+    (new TReqMsgConcern(this))->Install();
     InstallShortCuts();
     InstallHelp();
     InstallProfileManager();
