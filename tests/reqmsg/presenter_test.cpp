@@ -45,6 +45,8 @@ int RowOf(const QTreeWidget *List, const QString &Caption) {
 
 // Moves the current row of a list to Row by the arrow keys, as a presenter does.
 void KeyToRow(QTreeWidget *List, int Row) {
+    // End first: Home on the row that is already current selects nothing.
+    QTest::keyClick(List, Qt::Key_End);
     QTest::keyClick(List, Qt::Key_Home);
     for (int i = 0; i < Row; ++i)
         QTest::keyClick(List, Qt::Key_Down);

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <memory>
@@ -240,7 +241,7 @@ TEST_F(SongReqForm, InsertedRequestsAreDeletedOnYesAndCountedAfterTheReload) {
     Dialogs.Questions.clear();
     Dialogs.Answers = {mrYes};
     Select({0});
-    Sim.Control(QStringLiteral("answer=E1%20refused"));
+    Sim.Control(QStringLiteral("fail=1")); // the playout system refuses the delete
     loads = Form->Loads();
     Form->DeleteSelectedRequests();
     ASSERT_TRUE(WaitFor([&] { return Form->Loads() > loads && !Form->Busy(); }));
@@ -261,7 +262,8 @@ TEST_F(SongReqForm, EditorInsertsNotesAndMarksTheRequestsTaken) {
     Host.Target.EditorRows = 2;
     Host.Editor = {{"a.mp3", "E:\\", "#EXTINF:1,a", 52}, {"b.mp3", "E:\\", "#EXTINF:1,b", 52}};
     Open();
-    QTest::mouseClick(Form->RbNote(), Qt::LeftButton);
+    Form->RbNote()->setFocus();
+    QTest::keyClick(Form->RbNote(), Qt::Key_Space);
     EXPECT_EQ(Host.Mode, 1);
     // Nothing chosen in the editor: before and after are off, end is on, next is hidden.
     Select({0});
