@@ -132,12 +132,20 @@ TEST_F(ReqMsgPresenter, SongRequestInsertedAfterThePlayingTitleAndOneDeletedByKe
         QString deleteAsked;
         Demo.OnNextModal([&](QWidget *Box) {
             deleteAsked = TDemoStation::BoxText(Box);
-            Demo.OnNextModal([&](QWidget *Done) { QTest::keyClick(Done, Qt::Key_Return); });
             QTest::keyClick(Box, Qt::Key_Return);
         });
         const int loads = form->Loads();
         QTest::keyClick(list, Qt::Key_Delete);
         EXPECT_EQ(deleteAsked, QStringLiteral("Den gewählten Wunsch löschen?"));
+        // The deletion runs in the background; its outcome comes in a box
+        // (watched for only now: the dialog itself is the modal in between).
+        QString told;
+        Demo.OnNextModal([&](QWidget *Done) {
+            told = TDemoStation::BoxText(Done);
+            QTest::keyClick(Done, Qt::Key_Return);
+        });
+        ASSERT_TRUE(Demo.WaitFor([&] { return !told.isEmpty(); })) << "no box after the deletion";
+        EXPECT_EQ(told, QStringLiteral("1 Wunsch gelöscht."));
         ASSERT_TRUE(Demo.WaitFor([&] { return form->Loads() > loads && !form->Busy(); }));
         ASSERT_TRUE(Demo.Spoken(QStringLiteral("1 Wunsch gelöscht.")));
         EXPECT_EQ(list->topLevelItemCount(), 2);
@@ -192,19 +200,22 @@ TEST_F(ReqMsgPresenter, ANewMessageIsAnnouncedOnceAndOpenedFromThePanel) {
         EXPECT_EQ(list->topLevelItem(0)->text(2), QStringLiteral("neu"));
         EXPECT_EQ(MsgNewCount(), 0); // the signal ends when the dialog opens
         // The newest row is chosen; Tab twice to "Abspielen", Space plays it.
+        ASSERT_TRUE(Demo.WaitFor([&] { return QApplication::activeWindow() == form; })) << "the dialog is not active";
         list->setFocus();
+        ASSERT_TRUE(Demo.WaitFor([&] { return QApplication::focusWidget() == list; }));
         QTest::keyClick(list, Qt::Key_Home);
         QTest::keyClick(list, Qt::Key_Tab);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        ASSERT_EQ(QApplication::focusWidget(), form->Buttons().at(1));
+        ASSERT_EQ(QApplication::focusWidget(), form->Buttons().at(1))
+            << (QApplication::focusWidget() ? S(QApplication::focusWidget()->objectName()) : "none");
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         EXPECT_EQ(handed, QStringList({QStringLiteral("/Messages/") + news}));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         opened = true;
     });
     QTest::mouseClick(panel, Qt::LeftButton);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(opened);
+    // The dialog opens once the click is over.
+    EXPECT_TRUE(Demo.WaitFor([&] { return opened; }));
     ASSERT_TRUE(Demo.WaitFor([&] { return panel->text().isEmpty(); }));
     EXPECT_TRUE(MsgWatch().NewFiles().isEmpty());
 

@@ -132,5 +132,25 @@ void TReqMsgConcern::SetReqMsgMode(int Mode) {
     FForm->IniDatei->UpdateFile();
 }
 
+void TReqMsgConcern::OpenMsgFormSoon() {
+    // One click reaches the status bar twice (the panel's press and the bar's
+    // own), and a second click may come while the dialog is still waiting to
+    // open: the dialog opens once. It opens after the press that asked for
+    // it is over, never in the middle of the window's mouse handling.
+    if (FMsgFormAsked)
+        return;
+    FMsgFormAsked = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            FForm->RunHandler(QStringLiteral("ShowMsgForm"));
+            FMsgFormAsked = false;
+        },
+        Qt::QueuedConnection);
+}
+
 // The status bar's message panel opens the dialog through the same handler as Ctrl+N.
-void TMainForm::ShowMsgForm() { RunHandler(QStringLiteral("ShowMsgForm")); }
+void TMainForm::ShowMsgForm() {
+    if (auto *c = findChild<TReqMsgConcern *>(QString(), Qt::FindDirectChildrenOnly))
+        c->OpenMsgFormSoon();
+}

@@ -16,6 +16,7 @@ class TMainForm;
 class TMsgWatchFileHost;
 
 class TReqMsgConcern : public QObject, public IReqMsgHost {
+    Q_OBJECT // findChild finds the concern by its type
 public:
     explicit TReqMsgConcern(TMainForm *Form);
     ~TReqMsgConcern() override;
@@ -24,6 +25,8 @@ public:
 
     void ShowSongReqForm();
     void ShowMsgForm();
+    // The status bar's message panel: the dialog once, after the click.
+    void OpenMsgFormSoon();
 
     TInsertTarget InsertTarget() override;
     void InsertEditorRow(int Index, const TEditorRow &Row) override;
@@ -43,4 +46,5 @@ public:
 private:
     TMainForm *FForm;
     std::unique_ptr<TMsgWatchFileHost> FWatchHost;
+    bool FMsgFormAsked = false;
 };
