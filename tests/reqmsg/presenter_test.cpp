@@ -95,10 +95,17 @@ TEST_F(ReqMsgPresenter, SongRequestInsertedAfterThePlayingTitleAndOneDeletedByKe
         ASSERT_TRUE(form) << "Ctrl+W opened no song-request dialog";
         QTreeWidget *list = form->List();
         ASSERT_TRUE(Demo.WaitFor([&] { return form->Loads() >= 1 && list->topLevelItemCount() == 3; }));
+        // The list announces its row when it gets the focus, which may cut
+        // the count of the first load short; F5 says it again.
+        ASSERT_TRUE(Demo.WaitFor([&] { return QApplication::activeWindow() == form; })) << "the dialog is not active";
+        list->setFocus();
+        ASSERT_TRUE(Demo.WaitFor([&] { return QApplication::focusWidget() == list; }));
+        const int first = form->Loads();
+        QTest::keyClick(list, Qt::Key_F5);
+        ASSERT_TRUE(Demo.WaitFor([&] { return form->Loads() > first && !form->Busy(); }));
         ASSERT_TRUE(Demo.Spoken(QStringLiteral("3 Hörerwünsche")));
         const int noon = RowOf(list, QStringLiteral("Noon.mp3"));
         ASSERT_GE(noon, 0);
-        list->setFocus();
         KeyToRow(list, noon);
         ASSERT_TRUE(Demo.Spoken(QStringLiteral("Noon.mp3, offen")));
 
