@@ -51,7 +51,8 @@ int ProgressCb(void *User, curl_off_t, curl_off_t DlNow, curl_off_t, curl_off_t 
     auto *r = static_cast<TFtpSession::TRequest *>(User);
     if (r->Observer)
         r->Observer->Work(r->Work, r->Work == TWorkMode::Read ? DlNow : UlNow);
-    return 0;
+    // Non-zero makes libcurl give the call up.
+    return r->Cancelled && (*r->Cancelled)() ? 1 : 0;
 }
 
 // Failures of the data connection (where automatic mode turns to passive):
@@ -187,7 +188,8 @@ bool TFtpSession::PerformOnce(TRequest &R, int &CurlCode) {
         curl_easy_setopt(h, CURLOPT_READDATA, &R);
         curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, curl_off_t(R.In->size()));
     }
-    if (R.Observer) {
+    R.Cancelled = FS.Cancelled ? &FS.Cancelled : nullptr;
+    if (R.Observer || R.Cancelled) {
         curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, ProgressCb);
         curl_easy_setopt(h, CURLOPT_XFERINFODATA, &R);

@@ -62,6 +62,7 @@ public:
         TWorkMode Work = TWorkMode::Read;
         QList<QByteArray> *Replies = nullptr;
         long WaitS = 0;         // >0: shorter connect and reply limits (seconds)
+        const std::function<bool()> *Cancelled = nullptr; // the settings' give-up question
         // results
         long long FileTimeUtc = -1;
         long long ContentLength = -1;

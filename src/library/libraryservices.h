@@ -1,8 +1,8 @@
 #pragma once
-// What the main window calls in the music-library tools (listener messages,
-// tags panel, admin tools, pre-listening). The library tools are not built
-// yet: until they are, these entry points are inert (nothing is loaded,
-// nothing changes, no message is new) and report that nothing was done.
+// What the main window calls in the music-library tools (tags panel, admin
+// tools, pre-listening; the listener messages are in library/msgwatch). The
+// library tools are not built yet: until they are, these entry points are
+// inert (nothing is loaded, nothing changes) and report that nothing was done.
 
 #include <QString>
 
@@ -18,14 +18,6 @@ void PlayerStop(QObject *Sender);
 void RecordToggle(QObject *Sender);
 void PlayerLive(QObject *Sender);
 void PlayPosTracking(QObject *Sender);
-
-// Listener messages
-bool MsgWatchEnabled();
-void MsgWatchTick();
-int MsgNewCount();
-bool MsgBlink();
-void MsgWatchSetup(const QString &Section);
-void MsgWatchDone();
 
 // Pre-listening: a server file (IsStream false) or a stream URL into the
 // player; false when it could not be started.

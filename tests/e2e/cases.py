@@ -351,6 +351,31 @@ def scheduler_window():
         d.until(lambda: d.main.getState().contains(d._pyatspi.STATE_ACTIVE), "the main window active again")
 
 
+def song_requests():
+    """Ctrl+W opens the song requests of the playout system: each with its
+    message and state, the count is said; Escape closes the dialog."""
+    with Desktop("songreq") as d:
+        onair = d.list_by_hint("Sendeliste von RadioBOSS")
+        d.wait_rows(onair, lambda r: len(r) >= 1, "the on-air list filled")
+        d.click_row(onair, 0)
+        mark = len(d.speech())
+        d.key("ctrl+w")
+        box = d.dialog()
+        assert box.name == "Hörerwünsche", box.name
+        lst = d.find("the request list", lambda n: n.getRoleName() == "tree" and n.description.startswith("Hörerwünsche"),
+                     root=box)
+        rows = d.wait_rows(lst, lambda r: len(r) == 2, "the simulator's two requests")
+        assert rows == ["Sunny Days - Summer.mp3", "Quartet Nord - Blue Hour.flac"], rows
+        cells = d.row_cells(lst)
+        assert cells[0][1] == "Für Oma Erna zum 80.!", cells[0]
+        # The simulator's files lie outside the demo's mapped root.
+        assert [c[2] for c in cells] == ["nicht erreichbar", "nicht erreichbar"], cells
+        d.until(lambda: any("2 Hörerwünsche" in s for s in d.speech()[mark:]), "the count spoken")
+        d.key("Escape")
+        d.no_dialog()
+        assert d.sim("requests").count("action=songrequestlist") >= 1
+
+
 def harness_limits():
     """The harness itself: a program that does not start and a widget that
     is not there fail with a clear message within their limits, and no
@@ -415,5 +440,5 @@ def limit_widget():
 
 
 CASES = {f.__name__: f for f in (file_tab_playlist, onair_delete_question, settings_voice_speed,
-                                 close_unsaved_cancel, screen_reader_view, scheduler_window, harness_limits,
+                                 close_unsaved_cancel, screen_reader_view, scheduler_window, song_requests, harness_limits,
                                  limit_exit, limit_nowindow, limit_widget)}

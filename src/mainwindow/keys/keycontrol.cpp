@@ -8,6 +8,7 @@
 #include "files/listrows.h"
 #include "mainwindow/filetab/filepanels.h"
 #include "library/libraryservices.h"
+#include "library/msgwatch/msgwatch.h"
 #include "mainwindow/shell/mainform.h"
 #include "mainwindow/shell/mainstate.h"
 #include "pads/padservices.h"
@@ -242,7 +243,7 @@ bool TKeyControl::Run(TKeyAct Act, int Key, Qt::KeyboardModifiers Mods) {
     case TKeyAct::LiveStop: return RunName(QStringLiteral("bStopClick"), f.BitBtnStop);
     case TKeyAct::SpeechToggle: return RunName(QStringLiteral("PnlTopSpeakClick"), f.PnlTopSpeak);
     case TKeyAct::SongRequests: return RunName(QStringLiteral("ShowSongReqForm"));
-    case TKeyAct::ListenerMessages: f.ShowMsgForm(); return true;
+    case TKeyAct::ListenerMessages: return RunName(QStringLiteral("ShowMsgForm"));
     case TKeyAct::Paste: return f.FileFromClipbrd(&f);
     case TKeyAct::TrackEdit: return RunName(QStringLiteral("TrkEdit1Execute"), Focus());
     case TKeyAct::FileEdit: return RunName(QStringLiteral("FTPEdit1Execute"), action("FTPEdit1"));

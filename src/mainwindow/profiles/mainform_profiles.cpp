@@ -14,6 +14,7 @@
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "library/libraryservices.h"
+#include "library/msgwatch/msgwatch.h"
 #include "mainwindow/shell/mainstate.h"
 #include "mainwindow/onair/onairrefresh.h"
 #include "core/netpool.h"

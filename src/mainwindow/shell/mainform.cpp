@@ -4,6 +4,7 @@
 #include "mainwindow/audio/mainaudio.h"
 #include "mainwindow/tags/tagspanel.h"
 #include "mainwindow/scheduler/schedopener.h"
+#include "mainwindow/reqmsg/reqmsgconcern.h"
 
 #include "core/kvxshared.h"
 #include "core/log.h"
@@ -44,6 +45,7 @@ TMainForm::TMainForm(QWidget *Parent) : QMainWindow(Parent) {
     FPresets->Install();
     FEntries = new TPlaylistEntries(this);
     FEntries->Install();
+    (new TReqMsgConcern(this))->Install();
     InstallShortCuts();
     InstallHelp();
     InstallProfileManager();

@@ -10,6 +10,7 @@
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "library/libraryservices.h"
+#include "library/msgwatch/msgwatch.h"
 #include "mainstate.h"
 #include "widgets/panel.h"
 #include "pads/padservices.h"

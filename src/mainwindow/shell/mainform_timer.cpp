@@ -5,6 +5,7 @@
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "library/libraryservices.h"
+#include "library/msgwatch/msgwatch.h"
 #include "files/listrows.h"
 #include "mainstate.h"
 #include "mainwindow/onair/rules/onairlogic.h"

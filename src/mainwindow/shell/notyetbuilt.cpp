@@ -5,10 +5,9 @@
 
 #include "library/libraryservices.h"
 
-// Player, recorder and listener messages: what the main timer calls of them
+// Player and recorder: what the main timer calls of them
 void TMainForm::PlayerDisplayTick() {}
 bool TMainForm::RecChannelLevel(quint32 &) { return false; }
-void TMainForm::ShowMsgForm() {}
 
 // Pre-listening (the player's routine, still inert) and the cue and tag
 // editor: what the source lists call of them

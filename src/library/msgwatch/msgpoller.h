@@ -1,0 +1,53 @@
+#pragma once
+// The worker of the listener-message polls: one thread of its own that keeps
+// one background session to the file server between polls. The session is
+// opened and used on that thread only (never on the window's thread), from
+// the settings each poll carries; results go back to the context object's
+// thread as values. Polls of an older generation are given up: a call that
+// waits on a stalled server ends within about a second once its generation
+// is retired or the poller stops.
+
+#include "files/ftptypes.h"
+
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class QObject;
+class QThread;
+
+struct TMsgPollResult {
+    quint64 Gen = 0;
+    bool Opened = false; // a session was there or could be opened
+    bool Ok = false;     // the folder was listed
+    QStringList Files, Folders;
+};
+
+class TMsgPoller {
+public:
+    using TDone = std::function<void(const TMsgPollResult &)>;
+    // Done runs on Context's thread, never after the poller is gone.
+    TMsgPoller(QObject *Context, TDone Done);
+    ~TMsgPoller();
+    TMsgPoller(const TMsgPoller &) = delete;
+    TMsgPoller &operator=(const TMsgPoller &) = delete;
+
+    // Lists the files and folders of Folder (opening the session first when
+    // it is closed or belongs to an older generation).
+    void Poll(quint64 Gen, const TFileServerSettings &Settings, const QString &Folder);
+    // Generations below Gen are over: their polls give up, their session is
+    // closed before the next poll.
+    void Retire(quint64 Gen);
+    // Ends the worker: closes the session and joins the thread. False when
+    // it did not end within WaitMs (it is then left to end on its own).
+    bool Stop(int WaitMs);
+    // Polls handed to the worker whose result has not come back yet.
+    int Pending() const;
+
+private:
+    struct TShared;
+    void EnsureThread();
+    std::shared_ptr<TShared> FShared;
+    QThread *FThread = nullptr;
+    QObject *FWorker = nullptr;
+};

@@ -1,0 +1,72 @@
+#include "msgformstate.h"
+
+#include "core/entrykinds.h"
+#include "core/texts/texts.h"
+#include "files/rootmapping.h"
+#include "library/msgwatch/msgwatch.h"
+
+int TMsgFormState::Count() const { return int(W.Files().size()); }
+
+QString TMsgFormState::MessageAt(int Row) const {
+    const int n = Count();
+    if (Row < 0 || Row >= n)
+        return {};
+    return W.Files().at(n - 1 - Row);
+}
+
+QString TMsgFormState::DrivePathOf(const QString &Name) const { return FtpToDrive(W.PathOf(Name)); }
+
+QString TMsgFormState::MessageStateText(const QString &Name) const {
+    if (DrivePathOf(Name).isEmpty())
+        return Tr(QStringLiteral("Msg-State-Outside"));
+    if (W.IsNew(Name))
+        return Tr(QStringLiteral("Msg-State-New"));
+    return Tr(QStringLiteral("Msg-State-Known"));
+}
+
+TMsgRow TMsgFormState::RowOf(int Row) const {
+    const QString name = MessageAt(Row);
+    if (name.isEmpty())
+        return {};
+    return {name, MsgFileTimeText(name), MessageStateText(name)};
+}
+
+QString TMsgFormState::Announcement(const QString &Name) const {
+    QString t = MessageStateText(Name) + QStringLiteral(", ") + Name;
+    const QString time = MsgFileTimeText(Name);
+    if (!time.isEmpty())
+        t += QStringLiteral(", ") + TransLang(QStringLiteral("Msg-Time-Spk"), {time});
+    return t;
+}
+
+TEditorRow TMsgFormState::EditorRowOf(const QString &Name, const QString &Line, int Image) const {
+    return {Name, WinExtractFilePath(DrivePathOf(Name)), Line.isEmpty() ? QStringLiteral("#EXTINF:0,") + Name : Line,
+            Image};
+}
+
+QString TMsgFormState::InsertReport(int Outside, int Inserted, int Failed, bool &Box) {
+    Box = true;
+    if (Outside > 0)
+        return TrCount(Outside, QStringLiteral("Msg-Outside-Msg"), {Outside});
+    if (Failed == 0) {
+        Box = false;
+        return TrCount(Inserted, QStringLiteral("Msg-Ins-OK-Msg"), {Inserted});
+    }
+    return TrCount(Failed, QStringLiteral("Msg-Ins-Err-Msg"), {Failed});
+}
+
+QString TMsgFormState::TrashQuestion(int N) {
+    return MsgTextCount(N, QStringLiteral("Msg-Trash-Qry"), QStringLiteral("Move the chosen message into the trash?"),
+                        QStringLiteral("Move the %d chosen messages into the trash?"), {N});
+}
+
+QString TMsgFormState::TrashReport(int Moved, int Failed, bool &Box) {
+    if (Failed == 0) {
+        Box = false;
+        return MsgTextCount(Moved, QStringLiteral("Msg-Trash-OK-Msg"), QStringLiteral("One message moved into the trash."),
+                            QStringLiteral("%d messages moved into the trash."), {Moved});
+    }
+    Box = true;
+    return MsgTextCount(Failed, QStringLiteral("Msg-Trash-Err-Msg"), QStringLiteral("One message could not be moved."),
+                        QStringLiteral("%d messages could not be moved."), {Failed});
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The listener-message dialog without widgets: its rows mirror the watcher's
+// message list, newest first; each row's time and state, what is said when a
+// row is chosen, and the texts of the dialog's outcomes.
+
+#include "insertplan.h"
+
+#include <QString>
+#include <QStringList>
+
+class TMsgWatch;
+
+struct TMsgRow {
+    QString Name, Time, State;
+};
+
+struct TMsgFormState {
+    explicit TMsgFormState(TMsgWatch &Watch) : W(Watch) {}
+    TMsgWatch &W;
+
+    int Count() const;
+    // The name shown in Row (row 0: the last of the watcher's list); "" outside.
+    QString MessageAt(int Row) const;
+    // "Msg-State-Outside" (no drive path: the playout system cannot reach
+    // it), "Msg-State-New" or "Msg-State-Known".
+    QString MessageStateText(const QString &Name) const;
+    TMsgRow RowOf(int Row) const;
+    QString Announcement(const QString &Name) const;
+    // The drive path of a message ("" when it lies outside the mapped roots).
+    QString DrivePathOf(const QString &Name) const;
+    // The editor row of a message (Line, Image: its title line and image).
+    TEditorRow EditorRowOf(const QString &Name, const QString &Line, int Image) const;
+
+    static QString InsertReport(int Outside, int Inserted, int Failed, bool &Box);
+    static QString TrashQuestion(int N);
+    static QString TrashReport(int Moved, int Failed, bool &Box);
+};

@@ -1,0 +1,63 @@
+#pragma once
+// What the song-request and listener-message dialogs need of the main window,
+// as one narrow interface: the target lists (the playlist editor and the live
+// on-air list), the live list's background inserts, the title lines of files,
+// pre-listening, the server file picker and the request message mode. The
+// main window implements it; tests put their own in its place.
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+// The page of the main window's left page control.
+enum class TInsertPage { Other, Editor, Live };
+
+// The target list as an insert sees it.
+struct TInsertTarget {
+    TInsertPage Page = TInsertPage::Other;
+    int Selected = 0;        // rows selected in the target list (editor or live)
+    int EditorIndex = -1;    // the editor's one selected row, -1 when not exactly one
+    int EditorRows = 0;
+    QString LivePosText;     // the playout position of the live list's one selected row
+    bool Local = false;      // the live list shows the local instance
+};
+
+// One row for the playlist editor.
+struct TEditorRow {
+    QString Caption, Folder, ExtInf;
+    int Image = 0;
+};
+
+// One insert into the live list (position -1 append, -2 after the playing entry).
+struct TLiveInsert {
+    int Pos = -1;
+    QString File;
+    bool StopWhenRefused = false; // the rest of the batch is not sent when this one is refused
+};
+
+class IReqMsgHost {
+public:
+    virtual ~IReqMsgHost() = default;
+    virtual TInsertTarget InsertTarget() = 0;
+    // Inserts a row into the editor at Index (appended beyond the last row).
+    virtual void InsertEditorRow(int Index, const TEditorRow &Row) = 0;
+    // After rows were inserted: the change mark (not for a new, never saved
+    // playlist), the start times and the list's hint.
+    virtual void EditorChanged() = 0;
+    // Sends the inserts in order in the background; Done gets each answer
+    // (fewer when the batch stopped). Never waits for the playout system.
+    using TLiveDone = std::function<void(const QList<bool> &Results)>;
+    virtual void SendLive(const QList<TLiveInsert> &Inserts, bool Local, TLiveDone Done) = 0;
+    // Re-reads the live list of the instance.
+    virtual void RefreshLive(bool Local) = 0;
+    // The "#EXTINF:" line and list image of a server file.
+    virtual void ExtInf(const QString &ServerPath, QString &Line, int &Image) = 0;
+    // Pre-listens a server file; false when it could not be started.
+    virtual bool PlayTrk(const QString &ServerPath) = 0;
+    // The server file picker for an audio file, the result in drive form;
+    // false when cancelled.
+    virtual bool PickAudioFile(QString &DrivePath) = 0;
+    // [Init] "ReqMsgMode" of the main settings file (written and saved at once).
+    virtual int ReqMsgMode() = 0;
+    virtual void SetReqMsgMode(int Mode) = 0;
+};

@@ -1,0 +1,97 @@
+#include "songreqcalls.h"
+
+#include "core/log.h"
+#include "core/netpool.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <exception>
+
+namespace {
+const QString Unit = QStringLiteral("SongReqFrm");
+
+template <typename T> T Guarded(const std::function<T()> &Work, const T &Failed) {
+    try {
+        return Work();
+    } catch (const std::exception &E) {
+        WriteLog(false, Unit, QStringLiteral("Request"), QString::fromUtf8(E.what()));
+        return Failed;
+    }
+}
+} // namespace
+
+TSongReqCalls::TSongReqCalls(ISongRequestControlPtr Ctl, QObject *Parent) : QObject(Parent), FCtl(std::move(Ctl)) {}
+
+template <typename T> void TSongReqCalls::Run(std::function<T()> Work, std::function<void(const T &)> Done) {
+    ++FPending;
+    QPointer<TSongReqCalls> self = this;
+    NetPool().start([self, Work = std::move(Work), Done = std::move(Done)] {
+        const T result = Guarded<T>(Work, T{});
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, result, Done] {
+                if (!self)
+                    return;
+                --self->FPending;
+                if (Done)
+                    Done(result);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TSongReqCalls::List(bool Local, std::function<void(bool, const TSongRequests &)> Done) {
+    using TResult = std::pair<bool, TSongRequests>;
+    const quint64 gen = ++FListGen;
+    ISongRequestControlPtr ctl = FCtl;
+    QPointer<TSongReqCalls> self = this;
+    Run<TResult>(
+        [ctl, Local] {
+            TSongRequests reqs;
+            const bool ok = ctl && ctl->List(reqs, TargetOf(Local));
+            return TResult{ok, ok ? reqs : TSongRequests()};
+        },
+        [self, gen, Done](const TResult &R) {
+            if (self && gen == self->FListGen && Done)
+                Done(R.first, R.second);
+        });
+}
+
+void TSongReqCalls::Add(const QString &DrivePath, const QString &Message, bool Local,
+                        std::function<void(bool)> Done) {
+    ISongRequestControlPtr ctl = FCtl;
+    Run<bool>([ctl, DrivePath, Message, Local] { return ctl && ctl->Add(DrivePath, Message, TargetOf(Local)); },
+              [Done](const bool &Ok) {
+                  if (Done)
+                      Done(Ok);
+              });
+}
+
+void TSongReqCalls::Delete(const TSongRequests &Reqs, bool Local, std::function<void(int, int)> Done) {
+    using TResult = std::pair<int, int>;
+    ISongRequestControlPtr ctl = FCtl;
+    Run<TResult>(
+        [ctl, Reqs, Local] {
+            int ok = 0, failed = 0;
+            for (const TSongRequest &r : Reqs) {
+                if (!r.Id.isEmpty() && ctl && ctl->Delete(r.Id, TargetOf(Local)))
+                    ++ok;
+                else
+                    ++failed;
+            }
+            return TResult{ok, failed};
+        },
+        [Done](const TResult &R) {
+            if (Done)
+                Done(R.first, R.second);
+        });
+}
+
+void TSongReqCalls::Clear(bool Local, std::function<void(bool)> Done) {
+    ISongRequestControlPtr ctl = FCtl;
+    Run<bool>([ctl, Local] { return ctl && ctl->Clear(TargetOf(Local)); },
+              [Done](const bool &Ok) {
+                  if (Done)
+                      Done(Ok);
+              });
+}

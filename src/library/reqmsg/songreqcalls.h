@@ -1,0 +1,31 @@
+#pragma once
+// The song-request dialog's calls to the playout system, each on the network
+// pool (never on the window's thread). The answer comes back on the window's
+// thread while this object lives; a list that a newer list overtook is
+// dropped.
+
+#include "backend/backendintf.h"
+#include "backend/requests/songrequest.h"
+
+#include <QObject>
+#include <functional>
+
+class TSongReqCalls : public QObject {
+public:
+    // Ctl: taken on the window's thread (GetBackend()->Requests()).
+    explicit TSongReqCalls(ISongRequestControlPtr Ctl, QObject *Parent = nullptr);
+
+    void List(bool Local, std::function<void(bool Ok, const TSongRequests &Reqs)> Done);
+    void Add(const QString &DrivePath, const QString &Message, bool Local, std::function<void(bool Ok)> Done);
+    // One delete per request, in order; a request without id fails.
+    void Delete(const TSongRequests &Reqs, bool Local, std::function<void(int Deleted, int Failed)> Done);
+    void Clear(bool Local, std::function<void(bool Ok)> Done);
+    // Calls sent and not yet answered.
+    int Pending() const { return FPending; }
+
+private:
+    template <typename T> void Run(std::function<T()> Work, std::function<void(const T &)> Done);
+    ISongRequestControlPtr FCtl;
+    int FPending = 0;
+    quint64 FListGen = 0;
+};

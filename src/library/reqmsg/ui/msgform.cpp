@@ -1,0 +1,381 @@
+#include "msgform.h"
+
+#include "core/dialogs.h"
+#include "core/entrykinds.h"
+#include "core/texts/status.h"
+#include "core/texts/texts.h"
+#include "library/msgwatch/msgwatch.h"
+#include "widgets/dialoglook.h"
+#include "widgets/focusannounce.h"
+#include "widgets/layouthelpers.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <algorithm>
+
+namespace {
+constexpr int BtnWidth = 174, BtnHeight = 32, BtnLeft = 8, RightWidth = 190;
+} // namespace
+
+TMsgForm::TMsgForm(IReqMsgHost &Host, TMsgWatch &Watch, QWidget *Parent)
+    : QDialog(Parent), FHost(Host), FWatch(Watch), FState(Watch) {
+    Build();
+    connect(&FWatch, &TMsgWatch::Polled, this, [this](bool Ok) { Polled(Ok); });
+    // The rows of the last listing show at once; the new listing follows.
+    if (FWatch.PollNow()) {
+        FPollAsked = true;
+        ReloadMessages(false);
+    } else {
+        StatusMsg(Tr(QStringLiteral("Msg-Load-Err-Msg")), true, true);
+        ReloadMessages();
+    }
+    FWatch.ClearNew();
+}
+
+TMsgForm::~TMsgForm() { FWatch.ClearNewList(); }
+
+void TMsgForm::Build() {
+    setObjectName(QStringLiteral("MsgForm"));
+    setWindowTitle(Tr(QStringLiteral("Msg-Caption")));
+    resize(820, 480);
+
+    auto *outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    FList = new QTreeWidget(this);
+    FList->setObjectName(QStringLiteral("MsgList"));
+    FList->setColumnCount(3);
+    FList->setHeaderLabels({Tr(QStringLiteral("Msg-Col-File")), Tr(QStringLiteral("Msg-Col-Time")),
+                            Tr(QStringLiteral("Msg-Col-State"))});
+    FList->setColumnWidth(0, 360);
+    FList->setColumnWidth(1, 170);
+    FList->setColumnWidth(2, 110);
+    FList->setRootIsDecorated(false);
+    FList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    FList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    FList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FList->setToolTip(Tr(QStringLiteral("Msg-List-Hnt")));
+    FList->setAccessibleDescription(Tr(QStringLiteral("Msg-List-Hnt")));
+    FList->setContextMenuPolicy(Qt::CustomContextMenu);
+    FList->installEventFilter(this);
+    outer->addWidget(FList, 1);
+
+    FRight = new QWidget(this);
+    FRight->setObjectName(QStringLiteral("MsgRight"));
+    FRight->setFixedWidth(RightWidth);
+    outer->addWidget(FRight);
+
+    struct TBtn {
+        QPushButton **Ptr;
+        const char *Name;
+        int Top;
+        QString Cap, Hnt;
+    };
+    const TBtn btns[] = {
+        {&FBtnRefresh, "BtnRefresh", 8, Tr(QStringLiteral("Msg-Refresh-Cap")), Tr(QStringLiteral("Msg-Refresh-Hnt"))},
+        {&FBtnPlay, "BtnPlay", 48, Tr(QStringLiteral("Msg-Play-Cap")), Tr(QStringLiteral("Msg-Play-Hnt"))},
+        {&FBtnInsert, "BtnInsert", 88, Tr(QStringLiteral("Msg-Insert-Cap")), Tr(QStringLiteral("Msg-Insert-Hnt"))},
+        {&FBtnTrash, "BtnTrash", 128, MsgText(QStringLiteral("Msg-Trash-Cap"), QStringLiteral("&Trash")),
+         MsgText(QStringLiteral("Msg-Trash-Hnt"),
+                 QStringLiteral("Moving the chosen messages into the folder %s. The files stay on the server."),
+                 {FWatch.DirTrash()})},
+        {&FBtnClose, "BtnClose", 176, Tr(QStringLiteral("Msg-Close-Cap")), Tr(QStringLiteral("Msg-Close-Hnt"))},
+    };
+    int widest = BtnWidth;
+    for (const TBtn &b : btns) {
+        auto *btn = new QPushButton(b.Cap, FRight);
+        btn->setObjectName(QLatin1String(b.Name));
+        btn->setToolTip(b.Hnt);
+        btn->setAccessibleDescription(b.Hnt);
+        btn->setAutoDefault(false);
+        btn->setGeometry(BtnLeft, b.Top, BtnWidth, BtnHeight);
+        LookFitButton(btn, BtnWidth, 400);
+        widest = qMax(widest, btn->width());
+        btn->installEventFilter(this);
+        *b.Ptr = btn;
+    }
+    if (widest > BtnWidth) {
+        resize(width() + widest - BtnWidth, height());
+        FRight->setFixedWidth(widest + 16);
+        for (QPushButton *b : Buttons())
+            b->setGeometry(BtnLeft, b->y(), widest, BtnHeight);
+    }
+
+    FPopup = new QMenu(this);
+    FPopup->setObjectName(QStringLiteral("MsgPopup"));
+    struct TItem {
+        QAction **Ptr;
+        const char *Name, *Cap;
+        int Tag;
+    };
+    const TItem items[] = {{&FMiBefore, "MiBefore", "Menu-Trk-AddB-Capt", ipBefore},
+                           {&FMiAfter, "MiAfter", "Menu-Trk-AddA-Capt", ipAfter},
+                           {&FMiNext, "MiNext", "Menu-Trk-AddN-Capt", ipNext},
+                           {&FMiEnd, "MiEnd", "Menu-Trk-Apnd-Capt", ipEnd}};
+    for (const TItem &it : items) {
+        QAction *a = FPopup->addAction(Tr(QLatin1String(it.Cap)));
+        a->setObjectName(QLatin1String(it.Name));
+        a->setData(it.Tag);
+        const int tag = it.Tag;
+        connect(a, &QAction::triggered, this, [this, tag] { InsertMessages(tag); });
+        *it.Ptr = a;
+    }
+    connect(FPopup, &QMenu::aboutToShow, this, [this] { UpdatePopup(); });
+
+    setTabOrder(FList, FBtnRefresh);
+    setTabOrder(FBtnRefresh, FBtnPlay);
+    setTabOrder(FBtnPlay, FBtnInsert);
+    setTabOrder(FBtnInsert, FBtnTrash);
+    setTabOrder(FBtnTrash, FBtnClose);
+
+    connect(FBtnRefresh, &QPushButton::clicked, this, [this] { RefreshMessages(); });
+    connect(FBtnPlay, &QPushButton::clicked, this, [this] { PlayMessage(); });
+    connect(FBtnInsert, &QPushButton::clicked, this,
+            [this] { FPopup->popup(FBtnInsert->mapToGlobal(QPoint(0, FBtnInsert->height()))); });
+    connect(FBtnTrash, &QPushButton::clicked, this, [this] { MoveMessagesToTrash(); });
+    connect(FBtnClose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(FList, &QTreeWidget::itemSelectionChanged, this, [this] {
+        if (FQuiet)
+            return;
+        const QString name = MessageAt(FirstSelectedRow());
+        if (!name.isEmpty()) {
+            FWatch.SetSelected(name);
+            SpeakSelectedMessage();
+        }
+    });
+    connect(FList, &QTreeWidget::itemDoubleClicked, this, [this] { PlayMessage(); });
+    connect(FList, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &P) { FPopup->popup(FList->viewport()->mapToGlobal(P)); });
+    FList->setFocus();
+}
+
+QList<QPushButton *> TMsgForm::Buttons() const { return {FBtnRefresh, FBtnPlay, FBtnInsert, FBtnTrash, FBtnClose}; }
+
+int TMsgForm::FirstSelectedRow() const {
+    for (int i = 0; i < FList->topLevelItemCount(); ++i)
+        if (FList->topLevelItem(i)->isSelected())
+            return i;
+    return -1;
+}
+
+QStringList TMsgForm::SelectedNames() const {
+    QStringList out;
+    for (int i = 0; i < FList->topLevelItemCount(); ++i)
+        if (FList->topLevelItem(i)->isSelected())
+            out.append(FList->topLevelItem(i)->text(0));
+    return out;
+}
+
+void TMsgForm::FitColumns() { AutoSizeColumns(FList, {260, 170, 110}, 0); }
+
+void TMsgForm::resizeEvent(QResizeEvent *Event) {
+    QDialog::resizeEvent(Event);
+    if (FList)
+        FitColumns();
+}
+
+void TMsgForm::ReloadMessages(bool Report) {
+    const int sel = FirstSelectedRow();
+    FQuiet = true;
+    FList->clear();
+    const int n = FState.Count();
+    for (int i = 0; i < n; ++i) {
+        const TMsgRow r = FState.RowOf(i);
+        new QTreeWidgetItem(FList, {r.Name, r.Time, r.State});
+    }
+    if (n > 0) {
+        const int row = sel < 0 || sel >= n ? 0 : sel;
+        QTreeWidgetItem *it = FList->topLevelItem(row);
+        FList->setCurrentItem(it);
+        it->setSelected(true);
+        FList->scrollToItem(it);
+        FWatch.SetSelected(it->text(0));
+    }
+    FQuiet = false;
+    FitColumns();
+    if (Report)
+        StatusAdd(TrCount(n, QStringLiteral("Msg-Loaded-Msg"), {n}), true);
+}
+
+void TMsgForm::RefreshMessages() {
+    if (FWatch.PollNow()) {
+        FPollAsked = true;
+        return;
+    }
+    StatusMsg(Tr(QStringLiteral("Msg-Load-Err-Msg")), true, true);
+}
+
+void TMsgForm::Polled(bool Ok) {
+    if (!FPollAsked)
+        return; // a timed poll: the rows change when the presenter asks
+    FPollAsked = false;
+    if (!Ok) {
+        StatusMsg(Tr(QStringLiteral("Msg-Load-Err-Msg")), true, true);
+        return;
+    }
+    ReloadMessages();
+    FWatch.ClearNew();
+}
+
+void TMsgForm::SpeakSelectedMessage() {
+    const QString name = MessageAt(FirstSelectedRow());
+    if (!name.isEmpty())
+        StatusNew(FState.Announcement(name));
+}
+
+void TMsgForm::PlayMessage() {
+    const QString name = MessageAt(FirstSelectedRow());
+    if (name.isEmpty()) {
+        StatusMsg(Tr(QStringLiteral("Msg-NoSel-Msg")), true, true);
+        return;
+    }
+    StatusNew(TransLang(QStringLiteral("Msg-Play-Spk"), {name}));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    FHost.PlayTrk(FWatch.PathOf(name));
+    QApplication::restoreOverrideCursor();
+}
+
+void TMsgForm::UpdatePopup() {
+    const TInsertMenu m = InsertMenuState(int(SelectedNames().size()), FHost.InsertTarget());
+    FMiBefore->setEnabled(m.Before);
+    FMiAfter->setEnabled(m.After);
+    FMiNext->setEnabled(m.Next);
+    FMiNext->setVisible(m.NextVisible);
+    FMiEnd->setEnabled(m.End);
+}
+
+void TMsgForm::InsertMessages(int Position) {
+    QStringList names = SelectedNames();
+    if (names.isEmpty()) {
+        StatusMsg(Tr(QStringLiteral("Msg-NoSel-Msg")), true, true);
+        return;
+    }
+    const TInsertTarget target = FHost.InsertTarget();
+    if (target.Page == TInsertPage::Other) {
+        StatusMsg(Tr(QStringLiteral("Msg-NoTarget-Msg")), true, true);
+        return;
+    }
+    if (!InsertMenuState(int(names.size()), target).Allows(Position))
+        return;
+    const bool live = target.Page == TInsertPage::Live;
+    int index = InsertStartIndex(Position, target);
+    if (live && Position == ipNext)
+        std::reverse(names.begin(), names.end());
+    int outside = 0;
+    QStringList go;
+    for (const QString &n : std::as_const(names)) {
+        if (FState.DrivePathOf(n).isEmpty())
+            ++outside;
+        else
+            go.append(n);
+    }
+    auto report = [](int Outside, int Inserted, int Failed) {
+        bool box = false;
+        const QString text = TMsgFormState::InsertReport(Outside, Inserted, Failed, box);
+        StatusMsg(text, true, box);
+    };
+
+    if (!live) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        for (const QString &n : std::as_const(go)) {
+            QString line;
+            int image = ImgSong;
+            FHost.ExtInf(FWatch.PathOf(n), line, image);
+            FHost.InsertEditorRow(index++, FState.EditorRowOf(n, line, image));
+        }
+        if (!go.isEmpty())
+            FHost.EditorChanged();
+        QApplication::restoreOverrideCursor();
+        report(outside, int(go.size()), 0);
+        return;
+    }
+
+    QList<TInsertItem> items;
+    for (const QString &n : std::as_const(go))
+        items.append({QString(), FState.DrivePathOf(n)});
+    const bool local = target.Local;
+    ++FInserting;
+    QPointer<TMsgForm> self = this;
+    IReqMsgHost *host = &FHost;
+    RunLiveInserts(FHost, items, index, local, [self, host, outside, local, report](const QList<bool> &Outcomes) {
+        host->RefreshLive(local);
+        if (self)
+            --self->FInserting;
+        const int ok = int(std::count(Outcomes.cbegin(), Outcomes.cend(), true));
+        report(outside, ok, int(Outcomes.size()) - ok);
+    });
+}
+
+void TMsgForm::MoveMessagesToTrash() {
+    const QStringList names = SelectedNames();
+    if (names.isEmpty()) {
+        StatusMsg(Tr(QStringLiteral("Msg-NoSel-Msg")), true, true);
+        return;
+    }
+    const int n = int(names.size());
+    const QString q = TMsgFormState::TrashQuestion(n);
+    StatusAdd(q, true);
+    if (Dialogs().MessageDlg(QString(), q, mtConfirmation, mbYes | mbNo, mbYes) != mrYes)
+        return;
+    int moved = 0, failed = 0;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    for (const QString &name : names) {
+        QString newName;
+        if (FWatch.Move(name, FWatch.DirTrash(), newName))
+            ++moved;
+        else
+            ++failed;
+    }
+    QApplication::restoreOverrideCursor();
+    ReloadMessages();
+    bool box = false;
+    const QString text = TMsgFormState::TrashReport(moved, failed, box);
+    StatusMsg(text, true, box);
+}
+
+bool TMsgForm::eventFilter(QObject *Watched, QEvent *Event) {
+    if (Event->type() == QEvent::FocusIn) {
+        if (Watched == FList)
+            SpeakSelectedMessage();
+        else if (auto *w = qobject_cast<QWidget *>(Watched))
+            FormFieldEnter(w);
+    } else if (Event->type() == QEvent::KeyPress && Watched == FList) {
+        auto *k = static_cast<QKeyEvent *>(Event);
+        if (k->modifiers() == Qt::NoModifier || k->modifiers() == Qt::KeypadModifier) {
+            if (k->key() == Qt::Key_Delete) {
+                MoveMessagesToTrash();
+                return true;
+            }
+            if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+                QTreeWidgetItem *it = FList->currentItem();
+                if (it && it->isSelected()) {
+                    const QRect r = FList->visualItemRect(it);
+                    FPopup->popup(FList->viewport()->mapToGlobal(QPoint(8, r.bottom())));
+                }
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(Watched, Event);
+}
+
+void TMsgForm::keyPressEvent(QKeyEvent *Event) {
+    if (Event->key() == Qt::Key_F5 && Event->modifiers() == Qt::NoModifier) {
+        RefreshMessages();
+        Event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(Event);
+}
+
+void ShowMsgForm(IReqMsgHost &Host, TMsgWatch &Watch, QWidget *Parent) {
+    TMsgForm form(Host, Watch, Parent);
+    Dialogs().ShowModal(QStringLiteral("MsgForm"), [&form] { return form.exec() == QDialog::Accepted; });
+}

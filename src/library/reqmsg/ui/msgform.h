@@ -1,0 +1,73 @@
+#pragma once
+// The listener-message dialog: the messages the watcher found in the
+// message folder, newest first, with time and state; play one on the
+// pre-listening player, insert them into the playlist editor or the live
+// on-air list, or move them into the trash subfolder. Opening it lists the
+// folder anew (in the background) and ends the status bar's new-message
+// signal.
+
+#include "library/reqmsg/msgformstate.h"
+
+#include <QDialog>
+
+class QAction;
+class QMenu;
+class QPushButton;
+class QTreeWidget;
+class QWidget;
+class TMsgWatch;
+
+class TMsgForm : public QDialog {
+    Q_OBJECT
+public:
+    TMsgForm(IReqMsgHost &Host, TMsgWatch &Watch, QWidget *Parent = nullptr);
+    ~TMsgForm() override;
+
+    // Rebuilds the rows from the watcher's list (Report: the count is said).
+    void ReloadMessages(bool Report = true);
+    // F5 and the refresh button: lists the folder anew in the background.
+    void RefreshMessages();
+    void PlayMessage();
+    // The pop-up items (Position: TInsertPos).
+    void InsertMessages(int Position);
+    void MoveMessagesToTrash();
+    void SpeakSelectedMessage();
+    QString MessageAt(int Row) const { return FState.MessageAt(Row); }
+    void UpdatePopup();
+
+    QTreeWidget *List() const { return FList; }
+    QMenu *Popup() const { return FPopup; }
+    QList<QPushButton *> Buttons() const;
+    // A listing asked for by the dialog is still on its way.
+    bool Waiting() const { return FPollAsked; }
+    // Live inserts still on their way.
+    bool Busy() const { return FInserting > 0; }
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+    void resizeEvent(QResizeEvent *Event) override;
+    void keyPressEvent(QKeyEvent *Event) override;
+
+private:
+    void Build();
+    void Polled(bool Ok);
+    QStringList SelectedNames() const;
+    int FirstSelectedRow() const;
+    void FitColumns();
+
+    IReqMsgHost &FHost;
+    TMsgWatch &FWatch;
+    TMsgFormState FState;
+    QWidget *FRight = nullptr;
+    QTreeWidget *FList = nullptr;
+    QPushButton *FBtnRefresh = nullptr, *FBtnPlay = nullptr, *FBtnInsert = nullptr, *FBtnTrash = nullptr,
+                *FBtnClose = nullptr;
+    QMenu *FPopup = nullptr;
+    QAction *FMiBefore = nullptr, *FMiAfter = nullptr, *FMiNext = nullptr, *FMiEnd = nullptr;
+    bool FQuiet = false;
+    bool FPollAsked = false;
+    int FInserting = 0;
+};
+
+// Ctrl+N and the status bar's message panel: the dialog, modal.
+void ShowMsgForm(IReqMsgHost &Host, TMsgWatch &Watch, QWidget *Parent);

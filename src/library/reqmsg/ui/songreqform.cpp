@@ -1,0 +1,504 @@
+#include "songreqform.h"
+
+#include "backend/bossinstances.h"
+#include "backend/radiobossbackend.h"
+#include "core/dialogs.h"
+#include "core/entrykinds.h"
+#include "core/texts/status.h"
+#include "core/texts/texts.h"
+#include "files/rootmapping.h"
+#include "widgets/dialoglook.h"
+#include "widgets/focusannounce.h"
+#include "widgets/layouthelpers.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+#include <algorithm>
+
+namespace {
+constexpr int BtnWidth = 174, BtnHeight = 32, BtnLeft = 8, RightWidth = 190;
+
+void Report(const QString &Text, bool Box) { StatusMsg(Text, true, Box); }
+} // namespace
+
+TSongReqForm::TSongReqForm(IReqMsgHost &Host, ISongRequestControlPtr Ctl, QWidget *Parent)
+    : QDialog(Parent), FHost(Host), FCalls(new TSongReqCalls(std::move(Ctl), this)) {
+    FState.MsgMode = TSongReqState::ModeOf(FHost.ReqMsgMode());
+    Build();
+    ReloadSongRequests();
+}
+
+void TSongReqForm::Build() {
+    setObjectName(QStringLiteral("SongReqForm"));
+    setWindowTitle(Tr(QStringLiteral("Req-Caption")));
+    resize(900, 520);
+
+    auto *outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    FList = new QTreeWidget(this);
+    FList->setObjectName(QStringLiteral("ReqList"));
+    FList->setColumnCount(5);
+    FList->setHeaderLabels({Tr(QStringLiteral("Req-Col-Title")), Tr(QStringLiteral("Req-Col-Msg")),
+                            Tr(QStringLiteral("Req-Col-State")), Tr(QStringLiteral("Req-Col-Age")),
+                            Tr(QStringLiteral("Req-Col-Path"))});
+    const int widths[] = {260, 240, 90, 70, 200};
+    for (int i = 0; i < 5; ++i)
+        FList->setColumnWidth(i, widths[i]);
+    FList->setRootIsDecorated(false);
+    FList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    FList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    FList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FList->setToolTip(Tr(QStringLiteral("Req-List-Hnt")));
+    FList->setAccessibleDescription(Tr(QStringLiteral("Req-List-Hnt")));
+    FList->setContextMenuPolicy(Qt::CustomContextMenu);
+    FList->installEventFilter(this);
+    outer->addWidget(FList, 1);
+
+    FRight = new QWidget(this);
+    FRight->setObjectName(QStringLiteral("ReqRight"));
+    FRight->setFixedWidth(RightWidth);
+    outer->addWidget(FRight);
+
+    struct TBtn {
+        QPushButton **Ptr;
+        const char *Name;
+        int Top;
+        const char *Cap, *Hnt;
+    };
+    const TBtn btns[] = {
+        {&FBtnRefresh, "BtnRefresh", 8, "Req-Refresh-Cap", "Req-Refresh-Hnt"},
+        {&FBtnNew, "BtnNew", 48, "Req-New-Cap", "Req-New-Hnt"},
+        {&FBtnInsert, "BtnInsert", 96, "Req-Insert-Cap", "Req-Insert-Hnt"},
+        {&FBtnDelete, "BtnDelete", 136, "Req-Del-Cap", "Req-Del-Hnt"},
+        {&FBtnClear, "BtnClear", 184, "Req-Clear-Cap", "Req-Clear-Hnt"},
+        {&FBtnClose, "BtnClose", 232, "Req-Close-Cap", "Req-Close-Hnt"},
+    };
+    int widest = BtnWidth;
+    for (const TBtn &b : btns) {
+        auto *btn = new QPushButton(Tr(QLatin1String(b.Cap)), FRight);
+        btn->setObjectName(QLatin1String(b.Name));
+        btn->setToolTip(Tr(QLatin1String(b.Hnt)));
+        btn->setAccessibleDescription(Tr(QLatin1String(b.Hnt)));
+        btn->setAutoDefault(false);
+        btn->setGeometry(BtnLeft, b.Top, BtnWidth, BtnHeight);
+        LookFitButton(btn, BtnWidth, 400);
+        widest = qMax(widest, btn->width());
+        btn->installEventFilter(this);
+        *b.Ptr = btn;
+    }
+
+    FGrpMsg = new QGroupBox(Tr(QStringLiteral("Req-Msg-Grp-Cap")), FRight);
+    FGrpMsg->setObjectName(QStringLiteral("GrpMsg"));
+    FGrpMsg->setToolTip(Tr(QStringLiteral("Req-Msg-Grp-Hnt")));
+    FGrpMsg->setAccessibleDescription(Tr(QStringLiteral("Req-Msg-Grp-Hnt")));
+    FGrpMsg->setGeometry(BtnLeft, 288, BtnWidth, 80);
+    FRbTTS = new QRadioButton(Tr(QStringLiteral("Req-Msg-TTS-Cap")), FGrpMsg);
+    FRbNote = new QRadioButton(Tr(QStringLiteral("Req-Msg-Note-Cap")), FGrpMsg);
+    FRbTTS->setObjectName(QStringLiteral("RbTTS"));
+    FRbNote->setObjectName(QStringLiteral("RbNote"));
+    for (auto [rb, hint, top] : {std::tuple{FRbTTS, "Req-Msg-TTS-Hnt", 22}, {FRbNote, "Req-Msg-Note-Hnt", 46}}) {
+        rb->setToolTip(Tr(QLatin1String(hint)));
+        rb->setAccessibleDescription(Tr(QLatin1String(hint)));
+        rb->setGeometry(10, top, 160, 22);
+        rb->installEventFilter(this);
+    }
+    (FState.MsgMode == 1 ? FRbNote : FRbTTS)->setChecked(true);
+    connect(FRbTTS, &QRadioButton::clicked, this, [this] { SetMode(0); });
+    connect(FRbNote, &QRadioButton::clicked, this, [this] { SetMode(1); });
+
+    // A caption wider than the column widens the column and the form.
+    if (widest > BtnWidth) {
+        resize(width() + widest - BtnWidth, height());
+        FRight->setFixedWidth(widest + 16);
+        for (QPushButton *b : Buttons())
+            b->setGeometry(BtnLeft, b->y(), widest, BtnHeight);
+        FGrpMsg->setGeometry(BtnLeft, 288, widest, 80);
+    }
+
+    FPopup = new QMenu(this);
+    FPopup->setObjectName(QStringLiteral("ReqPopup"));
+    struct TItem {
+        QAction **Ptr;
+        const char *Name, *Cap;
+        int Tag;
+    };
+    const TItem items[] = {{&FMiBefore, "MiBefore", "Menu-Trk-AddB-Capt", ipBefore},
+                           {&FMiAfter, "MiAfter", "Menu-Trk-AddA-Capt", ipAfter},
+                           {&FMiNext, "MiNext", "Menu-Trk-AddN-Capt", ipNext},
+                           {&FMiEnd, "MiEnd", "Menu-Trk-Apnd-Capt", ipEnd}};
+    for (const TItem &it : items) {
+        QAction *a = FPopup->addAction(Tr(QLatin1String(it.Cap)));
+        a->setObjectName(QLatin1String(it.Name));
+        a->setData(it.Tag);
+        const int tag = it.Tag;
+        connect(a, &QAction::triggered, this, [this, tag] { InsertSelectedRequests(tag); });
+        *it.Ptr = a;
+    }
+    connect(FPopup, &QMenu::aboutToShow, this, [this] { UpdatePopup(); });
+
+    setTabOrder(FList, FBtnRefresh);
+    setTabOrder(FBtnRefresh, FBtnNew);
+    setTabOrder(FBtnNew, FBtnInsert);
+    setTabOrder(FBtnInsert, FBtnDelete);
+    setTabOrder(FBtnDelete, FBtnClear);
+    setTabOrder(FBtnClear, FBtnClose);
+    setTabOrder(FBtnClose, FRbTTS);
+    setTabOrder(FRbTTS, FRbNote);
+
+    connect(FBtnRefresh, &QPushButton::clicked, this, [this] { ReloadSongRequests(); });
+    connect(FBtnNew, &QPushButton::clicked, this, [this] { NewSongRequest(); });
+    connect(FBtnInsert, &QPushButton::clicked, this,
+            [this] { FPopup->popup(FBtnInsert->mapToGlobal(QPoint(0, FBtnInsert->height()))); });
+    connect(FBtnDelete, &QPushButton::clicked, this, [this] { DeleteSelectedRequests(); });
+    connect(FBtnClear, &QPushButton::clicked, this, [this] { ClearSongRequests(); });
+    connect(FBtnClose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(FList, &QTreeWidget::itemSelectionChanged, this, [this] {
+        if (!FQuiet)
+            SpeakSelectedRequest();
+    });
+    connect(FList, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &P) { FPopup->popup(FList->viewport()->mapToGlobal(P)); });
+    FList->setFocus();
+}
+
+QList<QPushButton *> TSongReqForm::Buttons() const {
+    return {FBtnRefresh, FBtnNew, FBtnInsert, FBtnDelete, FBtnClear, FBtnClose};
+}
+
+// --- Loading
+
+int TSongReqForm::FirstSelectedRow() const {
+    for (int i = 0; i < FList->topLevelItemCount(); ++i)
+        if (FList->topLevelItem(i)->isSelected())
+            return i;
+    return -1;
+}
+
+TSongRequests TSongReqForm::SelectedRequests() const {
+    TSongRequests out;
+    for (int i = 0; i < FList->topLevelItemCount(); ++i)
+        if (FList->topLevelItem(i)->isSelected() && i < FState.Reqs.size())
+            out.append(FState.Reqs.at(i));
+    return out;
+}
+
+void TSongReqForm::ReloadSongRequests(std::function<void(bool)> Then) {
+    const int sel = FirstSelectedRow();
+    FQuiet = true;
+    FList->clear();
+    FQuiet = false;
+    FState.Reqs.clear();
+    QPointer<TSongReqForm> self = this;
+    FCalls->List(OnAirLocal, [self, sel, Then](bool Ok, const TSongRequests &Reqs) {
+        if (!self)
+            return;
+        ++self->FLoads;
+        if (!Ok) {
+            Report(Tr(QStringLiteral("Req-Load-Err-Msg")), true);
+        } else {
+            self->FState.Reqs = Reqs;
+            self->FillRows(sel);
+            const int n = int(Reqs.size());
+            Report(TrCount(n, QStringLiteral("Req-Loaded-Msg"), {n}), false);
+        }
+        if (Then)
+            Then(Ok);
+    });
+}
+
+void TSongReqForm::FillRows(int Select) {
+    FQuiet = true;
+    FList->clear();
+    for (int i = 0; i < FState.Reqs.size(); ++i) {
+        const TReqRow r = FState.RowOf(i);
+        new QTreeWidgetItem(FList, {r.Title, r.Message, r.State, r.Age, r.Path});
+    }
+    if (FList->topLevelItemCount() > 0) {
+        const int row = Select < 0 || Select >= FList->topLevelItemCount() ? 0 : Select;
+        QTreeWidgetItem *it = FList->topLevelItem(row);
+        FList->setCurrentItem(it);
+        it->setSelected(true);
+        FList->scrollToItem(it);
+    }
+    FQuiet = false;
+    FitColumns();
+}
+
+void TSongReqForm::FitColumns() { AutoSizeColumns(FList, {180, 160, 90, 100, 140}, 1); }
+
+void TSongReqForm::resizeEvent(QResizeEvent *Event) {
+    QDialog::resizeEvent(Event);
+    if (FList)
+        FitColumns();
+}
+
+void TSongReqForm::SpeakSelectedRequest() {
+    const int row = FirstSelectedRow();
+    if (row >= 0)
+        StatusNew(FState.Announcement(row));
+}
+
+bool TSongReqForm::RefuseWhileBusy() {
+    if (!Busy())
+        return false;
+    StatusAdd(Tr(QStringLiteral("Req-Busy-Msg")), true);
+    return true;
+}
+
+void TSongReqForm::SetMode(int Mode) {
+    FState.MsgMode = Mode;
+    FHost.SetReqMsgMode(Mode);
+    StatusNew((Mode == 1 ? FRbNote : FRbTTS)->toolTip());
+}
+
+// --- New request
+
+void TSongReqForm::NewSongRequest() {
+    if (RefuseWhileBusy())
+        return;
+    StatusAdd(Tr(QStringLiteral("Req-New-Spk")), true);
+    QString drive;
+    if (!FHost.PickAudioFile(drive) || drive.isEmpty())
+        return;
+    QString message;
+    if (!Dialogs().InputQuery(Tr(QStringLiteral("Req-New-Tit")), Tr(QStringLiteral("Req-New-Inp")), message))
+        message.clear();
+    QPointer<TSongReqForm> self = this;
+    FCalls->Add(drive, message, OnAirLocal, [self, drive](bool Ok) {
+        if (!self)
+            return;
+        if (!Ok) {
+            Report(Tr(QStringLiteral("Req-New-Err-Msg")), true);
+            return;
+        }
+        self->ReloadSongRequests([drive](bool) {
+            Report(TransLang(QStringLiteral("Req-New-OK-Msg"), {WinExtractFileName(drive)}), true);
+        });
+    });
+}
+
+// --- Inserting
+
+void TSongReqForm::UpdatePopup() {
+    const TInsertMenu m = InsertMenuState(int(SelectedRequests().size()), FHost.InsertTarget());
+    FMiBefore->setEnabled(m.Before);
+    FMiAfter->setEnabled(m.After);
+    FMiNext->setEnabled(m.Next);
+    FMiNext->setVisible(m.NextVisible);
+    FMiEnd->setEnabled(m.End);
+}
+
+void TSongReqForm::InsertSelectedRequests(int Position) {
+    const TSongRequests sel = SelectedRequests();
+    if (sel.isEmpty()) {
+        Report(Tr(QStringLiteral("Req-NoSel-Msg")), true);
+        return;
+    }
+    const TInsertTarget target = FHost.InsertTarget();
+    if (target.Page == TInsertPage::Other) {
+        Report(Tr(QStringLiteral("Req-NoTarget-Msg")), true);
+        return;
+    }
+    if (!InsertMenuState(int(sel.size()), target).Allows(Position) || RefuseWhileBusy())
+        return;
+    const bool live = target.Page == TInsertPage::Live;
+    int index = InsertStartIndex(Position, target);
+    TSongRequests order = sel;
+    // Each lands right after the playing entry: reversed, they keep the list's order.
+    if (live && Position == ipNext)
+        std::reverse(order.begin(), order.end());
+    int outside = 0;
+    TSongRequests go;
+    for (const TSongRequest &r : std::as_const(order)) {
+        if (TSongReqState::Insertable(r))
+            go.append(r);
+        else
+            ++outside;
+    }
+
+    if (!live) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        for (const TSongRequest &r : std::as_const(go)) {
+            QString line;
+            int image = ImgSong;
+            FHost.ExtInf(DriveToFtp(r.FileName), line, image);
+            for (const TEditorRow &row : FState.EditorRowsOf(r, line, image))
+                FHost.InsertEditorRow(index++, row);
+            MarkRequestHandled(r);
+        }
+        if (!go.isEmpty())
+            FHost.EditorChanged();
+        QApplication::restoreOverrideCursor();
+        QPointer<TSongReqForm> self = this;
+        ReloadSongRequests([self, outside, go](bool) {
+            if (self)
+                self->FinishInsert(outside, 0, go, -1, 0);
+        });
+        return;
+    }
+
+    QList<TInsertItem> items;
+    for (const TSongRequest &r : std::as_const(go))
+        items.append(FState.ItemOf(r));
+    const bool local = target.Local;
+    ++FInserting;
+    QPointer<TSongReqForm> self = this;
+    IReqMsgHost *host = &FHost;
+    RunLiveInserts(FHost, items, index, local, [self, host, go, outside, local](const QList<bool> &Outcomes) {
+        // Taken and re-read whether or not the dialog is still open.
+        for (int i = 0; i < Outcomes.size() && i < go.size(); ++i)
+            if (Outcomes.at(i))
+                MarkRequestHandled(go.at(i));
+        host->RefreshLive(local);
+        if (!self)
+            return;
+        --self->FInserting;
+        self->InsertLiveDone(go, Outcomes, outside, local);
+    });
+}
+
+void TSongReqForm::InsertLiveDone(const TSongRequests &Reqs, const QList<bool> &Outcomes, int Outside, bool Local) {
+    TSongRequests inserted;
+    int failed = 0;
+    for (int i = 0; i < Reqs.size(); ++i) {
+        if (Outcomes.value(i, false))
+            inserted.append(Reqs.at(i));
+        else
+            ++failed;
+    }
+    QPointer<TSongReqForm> self = this;
+    if (!inserted.isEmpty() && TSongReqState::HasRequestIds(inserted)) {
+        const int n = int(inserted.size());
+        const QString q = TrCount(n, QStringLiteral("Req-Ins-Del-Qry"), {n});
+        StatusAdd(q, true);
+        if (Dialogs().MessageDlg(QString(), q, mtConfirmation, mbYes | mbNo, mbYes) == mrYes && self) {
+            FCalls->Delete(inserted, Local, [self, inserted, Outside, failed](int, int Bad) {
+                if (!self)
+                    return;
+                self->ReloadSongRequests([self, inserted, Outside, failed, Bad](bool Ok) {
+                    if (!self)
+                        return;
+                    const int failedDel = Ok ? self->FState.CountStillListed(inserted) : Bad;
+                    self->FinishInsert(Outside, failed, inserted, int(inserted.size()) - failedDel, failedDel);
+                });
+            });
+            return;
+        }
+    }
+    if (!self)
+        return;
+    ReloadSongRequests([self, inserted, Outside, failed](bool) {
+        if (self)
+            self->FinishInsert(Outside, failed, inserted, -1, 0);
+    });
+}
+
+void TSongReqForm::FinishInsert(int Outside, int Failed, const TSongRequests &Inserted, int Deleted,
+                                int FailedDeletes) {
+    const TReqReport r = TSongReqState::InsertReport(Outside, Failed, int(Inserted.size()), Deleted, FailedDeletes);
+    Report(r.Text, r.Box);
+}
+
+// --- Deleting and clearing
+
+void TSongReqForm::DeleteSelectedRequests() {
+    const TSongRequests sel = SelectedRequests();
+    if (sel.isEmpty()) {
+        Report(Tr(QStringLiteral("Req-NoSel-Msg")), true);
+        return;
+    }
+    if (!TSongReqState::HasRequestIds(sel)) {
+        Report(Tr(QStringLiteral("Req-Del-NoId-Msg")), true);
+        return;
+    }
+    if (RefuseWhileBusy())
+        return;
+    StatusAdd(Tr(QStringLiteral("Req-Del-Spk")), true);
+    const int n = int(sel.size());
+    if (Dialogs().MessageDlg(QString(), TrCount(n, QStringLiteral("Req-Del-Qry"), {n}), mtConfirmation,
+                             mbYes | mbNo, mbYes) != mrYes)
+        return;
+    QPointer<TSongReqForm> self = this;
+    FCalls->Delete(sel, OnAirLocal, [self, sel](int, int Bad) {
+        if (!self)
+            return;
+        self->ReloadSongRequests([self, sel, Bad](bool Ok) {
+            if (!self)
+                return;
+            const int failed = Ok ? self->FState.CountStillListed(sel) : Bad;
+            const TReqReport r = TSongReqState::DeleteReport(int(sel.size()) - failed, failed);
+            Report(r.Text, r.Box);
+        });
+    });
+}
+
+void TSongReqForm::ClearSongRequests() {
+    if (RefuseWhileBusy())
+        return;
+    StatusAdd(Tr(QStringLiteral("Req-Clear-Spk")), true);
+    if (Dialogs().MessageDlg(QString(), Tr(QStringLiteral("Req-Clear-Qry")), mtWarning, mbYes | mbNo, mbNo) != mrYes)
+        return;
+    QPointer<TSongReqForm> self = this;
+    FCalls->Clear(OnAirLocal, [self](bool Ok) {
+        if (!self)
+            return;
+        if (!Ok) {
+            Report(Tr(QStringLiteral("Req-Clear-Err-Msg")), true);
+            return;
+        }
+        self->ReloadSongRequests([](bool) { Report(Tr(QStringLiteral("Req-Clear-OK-Msg")), true); });
+    });
+}
+
+// --- Keys and focus
+
+bool TSongReqForm::eventFilter(QObject *Watched, QEvent *Event) {
+    if (Event->type() == QEvent::FocusIn) {
+        if (Watched == FList)
+            SpeakSelectedRequest();
+        else if (auto *w = qobject_cast<QWidget *>(Watched))
+            FormFieldEnter(w);
+    } else if (Event->type() == QEvent::KeyPress && Watched == FList) {
+        auto *k = static_cast<QKeyEvent *>(Event);
+        if (k->modifiers() == Qt::NoModifier || k->modifiers() == Qt::KeypadModifier) {
+            if (k->key() == Qt::Key_Delete) {
+                DeleteSelectedRequests();
+                return true;
+            }
+            if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+                QTreeWidgetItem *it = FList->currentItem();
+                if (it && it->isSelected()) {
+                    const QRect r = FList->visualItemRect(it);
+                    FPopup->popup(FList->viewport()->mapToGlobal(QPoint(8, r.bottom())));
+                }
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(Watched, Event);
+}
+
+void TSongReqForm::keyPressEvent(QKeyEvent *Event) {
+    if (Event->key() == Qt::Key_F5 && Event->modifiers() == Qt::NoModifier) {
+        ReloadSongRequests();
+        Event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(Event);
+}
+
+void ShowSongReqForm(IReqMsgHost &Host, QWidget *Parent) {
+    TSongReqForm form(Host, GetBackend()->Requests(), Parent);
+    Dialogs().ShowModal(QStringLiteral("SongReqForm"), [&form] { return form.exec() == QDialog::Accepted; });
+}

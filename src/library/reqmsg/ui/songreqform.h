@@ -1,0 +1,82 @@
+#pragma once
+// The song-request dialog: the listeners' requests of the playout instance
+// the on-air list shows, with new, delete, clear, and insert into the
+// playlist editor or the live on-air list (a request's message as an entry
+// of its own just before the title). Every call to the playout system runs
+// in the background; the dialog stays responsive meanwhile.
+
+#include "library/reqmsg/songreqcalls.h"
+#include "library/reqmsg/songreqstate.h"
+
+#include <QDialog>
+
+class QAction;
+class QGroupBox;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class QTreeWidget;
+class QWidget;
+
+class TSongReqForm : public QDialog {
+    Q_OBJECT
+public:
+    // Ctl: the backend's request control (taken on the window's thread).
+    TSongReqForm(IReqMsgHost &Host, ISongRequestControlPtr Ctl, QWidget *Parent = nullptr);
+
+    // F5 and the refresh button; Then gets whether the load worked.
+    void ReloadSongRequests(std::function<void(bool Ok)> Then = {});
+    void NewSongRequest();
+    // The pop-up items (Position: TInsertPos).
+    void InsertSelectedRequests(int Position);
+    void DeleteSelectedRequests();
+    void ClearSongRequests();
+    void SpeakSelectedRequest();
+
+    const TSongReqState &State() const { return FState; }
+    QTreeWidget *List() const { return FList; }
+    QMenu *Popup() const { return FPopup; }
+    QList<QPushButton *> Buttons() const;
+    QRadioButton *RbTTS() const { return FRbTTS; }
+    QRadioButton *RbNote() const { return FRbNote; }
+    // Something is still on its way to or from the playout system.
+    bool Busy() const { return FCalls->Pending() > 0 || FInserting > 0; }
+    // Loads finished so far (tests wait for the next one).
+    int Loads() const { return FLoads; }
+    // The pop-up's enabled states as they are set when it opens.
+    void UpdatePopup();
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+    void resizeEvent(QResizeEvent *Event) override;
+    void keyPressEvent(QKeyEvent *Event) override;
+
+private:
+    void Build();
+    void FillRows(int Select);
+    void FitColumns();
+    TSongRequests SelectedRequests() const;
+    int FirstSelectedRow() const;
+    bool RefuseWhileBusy();
+    void InsertLiveDone(const TSongRequests &Reqs, const QList<bool> &Outcomes, int Outside, bool Local);
+    void FinishInsert(int Outside, int Failed, const TSongRequests &Inserted, int Deleted, int FailedDeletes);
+    void SetMode(int Mode);
+
+    IReqMsgHost &FHost;
+    TSongReqCalls *FCalls;
+    TSongReqState FState;
+    QWidget *FRight = nullptr;
+    QTreeWidget *FList = nullptr;
+    QGroupBox *FGrpMsg = nullptr;
+    QRadioButton *FRbTTS = nullptr, *FRbNote = nullptr;
+    QPushButton *FBtnRefresh = nullptr, *FBtnNew = nullptr, *FBtnInsert = nullptr, *FBtnDelete = nullptr,
+                *FBtnClear = nullptr, *FBtnClose = nullptr;
+    QMenu *FPopup = nullptr;
+    QAction *FMiBefore = nullptr, *FMiAfter = nullptr, *FMiNext = nullptr, *FMiEnd = nullptr;
+    bool FQuiet = false;
+    int FInserting = 0;
+    int FLoads = 0;
+};
+
+// Ctrl+W: the dialog, modal, for the instance the on-air list shows.
+void ShowSongReqForm(IReqMsgHost &Host, QWidget *Parent);

@@ -1,0 +1,156 @@
+#include "reqmsgconcern.h"
+
+#include "backend/bossinstances.h"
+#include "core/entrykinds.h"
+#include "core/settings/standortini.h"
+#include "files/ui/pickremote.h"
+#include "library/msgwatch/msgwatchhost.h"
+#include "library/reqmsg/ui/msgform.h"
+#include "library/reqmsg/ui/songreqform.h"
+#include "mainwindow/playlists/playlistentries.h"
+#include "mainwindow/shell/bilder.h"
+#include "mainwindow/shell/mainform.h"
+#include "mainwindow/shell/mainstate.h"
+#include "platform/inifile.h"
+
+#include <QTreeWidget>
+
+namespace {
+// The playlist lists' columns: caption, folder, "#EXTINF" line, start; the
+// on-air list adds the playout position.
+constexpr int ColFolder = 1, ColExtInf = 2, ColStart = 3, ColIndex = 4;
+
+QList<QTreeWidgetItem *> Selected(const QTreeWidget *List) {
+    QList<QTreeWidgetItem *> r;
+    for (int i = 0; i < List->topLevelItemCount(); ++i)
+        if (List->topLevelItem(i)->isSelected())
+            r.append(List->topLevelItem(i));
+    return r;
+}
+} // namespace
+
+TReqMsgConcern::TReqMsgConcern(TMainForm *Form) : QObject(Form), FForm(Form) {
+    setObjectName(QStringLiteral("ReqMsgConcern"));
+    PreListen = [Form](const QString &ServerPath) { return Form->PlayTrk(ServerPath, false); };
+}
+
+TReqMsgConcern::~TReqMsgConcern() {
+    if (MsgWatch().Host() == FWatchHost.get())
+        MsgWatch().SetHost(nullptr);
+}
+
+void TReqMsgConcern::Install() {
+    TMainForm *f = FForm;
+    FWatchHost = std::make_unique<TMsgWatchFileHost>([f] { return f->ServersIni; }, [] { return SaveBusy.load(); });
+    MsgWatch().SetHost(FWatchHost.get());
+    f->SetHandler(QStringLiteral("ShowSongReqForm"), [this] { ShowSongReqForm(); });
+    f->SetHandler(QStringLiteral("ShowMsgForm"), [this] { ShowMsgForm(); });
+}
+
+void TReqMsgConcern::ShowSongReqForm() { ::ShowSongReqForm(*this, FForm); }
+
+void TReqMsgConcern::ShowMsgForm() {
+    if (MsgWatchEnabled())
+        ::ShowMsgForm(*this, MsgWatch(), FForm);
+}
+
+TInsertTarget TReqMsgConcern::InsertTarget() {
+    TMainForm *f = FForm;
+    TInsertTarget t;
+    t.Local = OnAirLocal;
+    t.EditorRows = f->PlayList->topLevelItemCount();
+    const QList<QTreeWidgetItem *> editor = Selected(f->PlayList);
+    if (editor.size() == 1)
+        t.EditorIndex = f->PlayList->indexOfTopLevelItem(editor.first());
+    const QWidget *page = f->PageCtrlLeft->currentWidget();
+    if (page == f->TabPlay) {
+        t.Page = TInsertPage::Editor;
+        t.Selected = int(editor.size());
+    } else if (page == f->TabOnAirPL) {
+        t.Page = TInsertPage::Live;
+        const QList<QTreeWidgetItem *> live = Selected(f->OnAirList);
+        t.Selected = int(live.size());
+        if (live.size() == 1)
+            t.LivePosText = live.first()->text(ColIndex);
+    }
+    return t;
+}
+
+void TReqMsgConcern::InsertEditorRow(int Index, const TEditorRow &Row) {
+    QTreeWidget *pl = FForm->PlayList;
+    auto *it = new QTreeWidgetItem();
+    it->setText(0, Row.Caption);
+    it->setText(ColFolder, Row.Folder);
+    it->setText(ColExtInf, Row.ExtInf);
+    it->setText(ColStart, QString());
+    SetRowImage(it, Row.Image);
+    if (Index < 0 || Index >= pl->topLevelItemCount())
+        pl->addTopLevelItem(it);
+    else
+        pl->insertTopLevelItem(Index, it);
+}
+
+void TReqMsgConcern::EditorChanged() {
+    if (!PLModified && !PLIsNew)
+        PLModified = true;
+    FForm->CalcPlaylistTimes();
+    FForm->PlayListHint();
+}
+
+void TReqMsgConcern::SendLive(const QList<TLiveInsert> &Inserts, bool Local, TLiveDone Done) {
+    QList<TLiveRequest> reqs;
+    for (const TLiveInsert &i : Inserts) {
+        TLiveRequest r;
+        r.Kind = TLiveRequest::Insert;
+        r.Pos = i.Pos;
+        r.File = i.File;
+        r.StopWhenRefused = i.StopWhenRefused;
+        reqs.append(r);
+    }
+    FForm->Entries()->SendLive(reqs, Local, std::move(Done));
+}
+
+void TReqMsgConcern::RefreshLive(bool Local) { FForm->OnAir_RefreshList(FForm->OnAirList, Local); }
+
+void TReqMsgConcern::ExtInf(const QString &ServerPath, QString &Line, int &Image) {
+    FForm->GetExtInf(ServerPath, Line, Image);
+}
+
+bool TReqMsgConcern::PlayTrk(const QString &ServerPath) { return PreListen && PreListen(ServerPath); }
+
+bool TReqMsgConcern::PickAudioFile(QString &DrivePath) { return PickRemote(DrivePath, pmFile, true, AudioExts); }
+
+int TReqMsgConcern::ReqMsgMode() {
+    return FForm->IniDatei ? FForm->IniDatei->ReadInteger(QStringLiteral("Init"), QStringLiteral("ReqMsgMode"), 0)
+                           : 0;
+}
+
+void TReqMsgConcern::SetReqMsgMode(int Mode) {
+    if (!FForm->IniDatei)
+        return;
+    FForm->IniDatei->WriteInteger(QStringLiteral("Init"), QStringLiteral("ReqMsgMode"), Mode);
+    FForm->IniDatei->UpdateFile();
+}
+
+void TReqMsgConcern::OpenMsgFormSoon() {
+    // One click reaches the status bar twice (the panel's press and the bar's
+    // own), and a second click may come while the dialog is still waiting to
+    // open: the dialog opens once. It opens after the press that asked for
+    // it is over, never in the middle of the window's mouse handling.
+    if (FMsgFormAsked)
+        return;
+    FMsgFormAsked = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            FForm->RunHandler(QStringLiteral("ShowMsgForm"));
+            FMsgFormAsked = false;
+        },
+        Qt::QueuedConnection);
+}
+
+// The status bar's message panel opens the dialog through the same handler as Ctrl+N.
+void TMainForm::ShowMsgForm() {
+    if (auto *c = findChild<TReqMsgConcern *>(QString(), Qt::FindDirectChildrenOnly))
+        c->OpenMsgFormSoon();
+}

@@ -1,0 +1,188 @@
+// The listener-message dialog over a watcher on a local message folder, with
+// live inserts into the playout simulator.
+#include "backend/requests/tagapi.h"
+#include "core/texts/status.h"
+#include "core/texts/texts.h"
+#include "files/fileserver.h"
+#include "files/rootmapping.h"
+#include "library/msgwatch/msgwatchhost.h"
+#include "library/reqmsg/ui/msgform.h"
+#include "platform/inifile.h"
+#include "reqfakehost.h"
+#include "simsupport/playoutsim.h"
+#include "support/testsupport.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+std::string S(const QString &T) { return T.toStdString(); }
+
+bool WaitFor(const std::function<bool()> &Done, int Ms = 20000) {
+    QDeadlineTimer dl(Ms);
+    while (!Done()) {
+        if (dl.hasExpired())
+            return Done();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+const QString Profile = QStringLiteral("Server:Test");
+const QString A = QStringLiteral("A_2024-05-17__10-00-00.mp3"), B = QStringLiteral("B_2024-05-17__11-00-00.mp3"),
+              C = QStringLiteral("C_2024-05-17__12-00-00.mp3");
+
+class MsgForm : public ::testing::Test {
+protected:
+    void SetUp() override {
+        KV_REQUIRE_SIM(Sim);
+        Sim.Install();
+        RegisterRadioBOSSControls();
+        Dir.InstallLanguageFiles();
+        LoadTransTable(QStringLiteral("de"));
+        TFileServerSettings s;
+        s.Mode = fmLocal;
+        s.Host = Local.path();
+        s.Roots = {{"/", "E:\\", Local.path() + "/"}};
+        Server.Configure(s);
+        SetRootMaps(s.Roots);
+        ASSERT_TRUE(QDir(Local.path()).mkpath("Messages"));
+        for (const QString &n : {A, B, C})
+            Put(n);
+        Ini = std::make_unique<TIniFile>(Dir.File("Servers.ini"));
+        Ini->WriteString(Profile, "Msg-Folder", "/Messages");
+        WatchHost = std::make_unique<TMsgWatchFileHost>([this] { return Ini.get(); }, [] { return false; }, &Server);
+        Watch.SetHost(WatchHost.get());
+        Watch.Setup(Profile);
+        Poll(); // the first listing records only
+        Host.Target.Page = TInsertPage::Live;
+        Host.Target.Selected = 1;
+        Host.Target.LivePosText = "1";
+    }
+    void TearDown() override {
+        Form.reset();
+        Watch.Done();
+        SetRootMaps({});
+    }
+    void Put(const QString &Name) {
+        QFile f(Local.path() + "/Messages/" + Name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("msg");
+    }
+    void Poll() {
+        bool done = false;
+        auto c = QObject::connect(&Watch, &TMsgWatch::Polled, [&done](bool) { done = true; });
+        ASSERT_TRUE(Watch.PollNow());
+        ASSERT_TRUE(WaitFor([&] { return done; }));
+        QObject::disconnect(c);
+    }
+    void Open() {
+        Form = std::make_unique<TMsgForm>(Host, Watch);
+        Form->show();
+        ASSERT_TRUE(WaitFor([&] { return !Form->Waiting(); }));
+    }
+    QStringList Rows(int Col = 0) {
+        QStringList r;
+        for (int i = 0; i < Form->List()->topLevelItemCount(); ++i)
+            r << Form->List()->topLevelItem(i)->text(Col);
+        return r;
+    }
+    void Select(std::initializer_list<int> Rows) {
+        Form->List()->clearSelection();
+        for (int r : Rows)
+            Form->List()->topLevelItem(r)->setSelected(true);
+    }
+    QStringList Live() {
+        TPlaylistData d;
+        QString err;
+        EXPECT_EQ(CreatePlayout(bkRadioBOSS)->GetPlaylist(tgMain, d, err), crOk);
+        QStringList out;
+        for (const TPlayEntry &e : d.Entries)
+            out << e.FileName;
+        return out;
+    }
+
+    TPlayoutSim Sim{QStringLiteral("demo"), QStringLiteral("demo")};
+    TProgramDir Dir;
+    QTemporaryDir Local;
+    TScriptedDialogs Dialogs;
+    TFileServer Server;
+    std::unique_ptr<TIniFile> Ini;
+    std::unique_ptr<TMsgWatchFileHost> WatchHost;
+    TMsgWatch Watch;
+    TFakeReqHost Host;
+    std::unique_ptr<TMsgForm> Form;
+};
+} // namespace
+
+TEST_F(MsgForm, RowsNewestFirstAndOpeningEndsTheSignal) {
+    const QString d = QStringLiteral("D_2024-05-17__13-00-00.mp3");
+    Put(d);
+    Poll();
+    ASSERT_EQ(Watch.NewCount(), 1);
+    // Opened while a timed poll runs: the last listing shows, no error.
+    Put(QStringLiteral("E_2024-05-17__14-00-00.mp3"));
+    ASSERT_TRUE(Watch.StartPoll());
+    Form = std::make_unique<TMsgForm>(Host, Watch);
+    EXPECT_EQ(Rows(), QStringList({d, C, B, A}));
+    EXPECT_EQ(Watch.NewCount(), 0);
+    EXPECT_FALSE(Watch.Blink());
+    ASSERT_TRUE(WaitFor([&] { return !Form->Waiting(); }));
+    EXPECT_TRUE(Dialogs.Questions.isEmpty());
+    EXPECT_EQ(Rows(), QStringList({"E_2024-05-17__14-00-00.mp3", d, C, B, A}));
+    EXPECT_EQ(Rows(2), QStringList({"neu", "neu", "bekannt", "bekannt", "bekannt"}));
+    EXPECT_FALSE(Rows(1).at(0).isEmpty());
+    // Play hands the server path to the pre-listening player.
+    Select({1});
+    QTest::mouseClick(Form->Buttons().at(1), Qt::LeftButton);
+    EXPECT_EQ(Host.Played, QStringList({"/Messages/" + d}));
+    Form.reset();
+    EXPECT_TRUE(Watch.NewFiles().isEmpty()); // closing: nothing counts as new any more
+}
+
+TEST_F(MsgForm, NextOnTheLiveListKeepsTheRowOrder) {
+    Open();
+    Select({0, 1});
+    Form->InsertMessages(ipNext);
+    ASSERT_TRUE(WaitFor([&] { return !Form->Busy(); }));
+    EXPECT_EQ(Live().mid(0, 3), QStringList({"D:\\Music\\Pop\\Anna Blue - Morning Light.mp3", "E:\\Messages\\" + C,
+                                             "E:\\Messages\\" + B}));
+    EXPECT_EQ(Host.Refreshes, 1);
+
+    // Outside the mapped roots: nothing is inserted, the count is told.
+    SetRootMaps({{"/Music/", "E:\\", Local.path() + "/Music/"}});
+    Select({2});
+    const int batches = Host.Batches;
+    Form->InsertMessages(ipEnd);
+    EXPECT_EQ(S(Dialogs.Questions.last().Text), "1 Nachricht liegt außerhalb der Server-Ordner und wurde nicht eingefügt.");
+    EXPECT_EQ(Host.Batches, batches);
+}
+
+TEST_F(MsgForm, TrashMovesWhatItCanAndCountsWhatFailed) {
+    Open();
+    Select({0, 1});
+    ASSERT_TRUE(QFile::remove(Local.path() + "/Messages/" + B)); // gone behind the watcher's back
+    Dialogs.Answers = {mrYes};
+    Form->MoveMessagesToTrash();
+    ASSERT_GE(Dialogs.Questions.size(), 2);
+    EXPECT_EQ(S(Dialogs.Questions.at(0).Text), "Die 2 gewählten Nachrichten in den Papierkorb verschieben?");
+    EXPECT_EQ(S(Dialogs.Questions.at(1).Text), "1 Nachricht konnte nicht verschoben werden.");
+    EXPECT_EQ(Rows(), QStringList({B, A}));
+    EXPECT_TRUE(QFile::exists(Local.path() + "/Messages/Papierkorb/" + C));
+
+    // No: nothing moves.
+    Dialogs.Questions.clear();
+    Dialogs.Answers = {mrNo};
+    Select({1});
+    Form->List()->setFocus();
+    QTest::keyClick(Form->List(), Qt::Key_Delete);
+    EXPECT_EQ(Dialogs.Questions.size(), 1);
+    EXPECT_TRUE(QFile::exists(Local.path() + "/Messages/" + A));
+}

@@ -1,0 +1,341 @@
+// The listener-message watcher against a real folder: the demo-like local
+// mode and the rig's FTP server. Polls run on the watcher's worker; the test
+// waits (bounded) for each result.
+#include "core/texts/status.h"
+#include "core/texts/texts.h"
+#include "files/fileserver.h"
+#include "library/msgwatch/msgwatchhost.h"
+#include "platform/inifile.h"
+#include "support/testsupport.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+const QString Profile = QStringLiteral("Server:Test");
+
+bool WaitFor(const std::function<bool()> &Done, int Ms = 20000) {
+    QDeadlineTimer dl(Ms);
+    while (!Done()) {
+        if (dl.hasExpired())
+            return Done();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+class TSaid : public IStatusSink {
+public:
+    TSaid() { SetStatusSink(this); }
+    ~TSaid() override { SetStatusSink(nullptr); }
+    QString PanelText() const override { return FText; }
+    void SetPanelText(const QString &Text) override { FText = Text; }
+    bool SpeechToggleOn() const override { return true; }
+    bool SpeechExists() const override { return true; }
+    void Speak(const QString &Text, bool) override { Spoken << Text; }
+    bool OnAirLocal() const override { return false; }
+    QStringList Spoken;
+
+private:
+    QString FText;
+};
+
+struct TModeCase {
+    const char *Name;
+    int Mode;
+    const char *PortVar; // nullptr: a local folder
+};
+
+// One watcher over one message folder, with the profile in a real
+// "Servers.ini" and the main session of the mode.
+class MsgWatchModes : public ::testing::TestWithParam<TModeCase> {
+protected:
+    void SetUp() override {
+        const TModeCase &c = GetParam();
+        if (c.PortVar)
+            KV_REQUIRE_RIG(c.PortVar);
+        Dir.InstallLanguageFiles();
+        LoadTransTable(QStringLiteral("de"));
+        TFileServerSettings s;
+        QString home;
+        if (c.PortVar) {
+            s.Mode = c.Mode;
+            s.Host = RigEnv("KV_FTP_HOST");
+            s.Port = RigEnv(c.PortVar).toInt();
+            s.User = RigEnv("KV_FTP_USER");
+            s.Password = RigEnv("KV_FTP_PASS");
+            home = RigEnv("KV_FTP_HOME");
+        } else {
+            s.Mode = fmLocal;
+            s.Host = Local.path();
+            s.Roots = {{"/", "E:\\", Local.path() + "/"}};
+        }
+        Server.Configure(s);
+        Server.FTPDoConnect();
+        ASSERT_TRUE(Server.FTPIsConnected());
+        Folder = home + QStringLiteral("/t-msg-%1-%2").arg(QLatin1String(c.Name)).arg(QCoreApplication::applicationPid());
+        Clean(Folder);
+        ASSERT_TRUE(Server.FTPRemoteMkDir(Folder));
+        Ini = std::make_unique<TIniFile>(Dir.File("Servers.ini"));
+        Ini->WriteString(Profile, "Msg-Folder", Folder + "/");
+        Ini->UpdateFile();
+        Host = std::make_unique<TMsgWatchFileHost>([this] { return Ini.get(); }, [] { return false; }, &Server);
+        Watch.SetHost(Host.get());
+    }
+    void TearDown() override {
+        Watch.Done();
+        if (Server.FTPIsConnected())
+            Clean(Folder);
+    }
+    // Removes what a test left in its folder (files, then the subfolders).
+    void Clean(const QString &Path) {
+        for (const QString &sub : {QString(), QStringLiteral("/Papierkorb"), QStringLiteral("/Original")})
+            for (const QString &n : {QStringLiteral("A_2024-05-17__10-00-00.mp3"), QStringLiteral("B_2024-05-17__11-00-00.mp3"),
+                                     QStringLiteral("C_2024-05-17__12-00-00.mp3"), QStringLiteral("Anruf.mp3"),
+                                     QStringLiteral("Anruf_20240517143000.mp3"), QStringLiteral("Zeta_1.mp3"),
+                                     QStringLiteral("anruf_1.mp3"), QStringLiteral("b_1.mp3"), QStringLiteral("Y_1.mp3"),
+                                     QStringLiteral("notes.txt"), QStringLiteral("Ablage")})
+                Server.FTPRemoteDelete(Path + sub + QLatin1Char('/') + n);
+        for (const char *sub : {"/Papierkorb", "/Original", "/sub"})
+            Server.FTPRemoteRmDir(Path + QLatin1String(sub));
+        Server.FTPRemoteRmDir(Path);
+    }
+    void Put(const QString &Name, const QByteArray &Data = "msg") {
+        const QString local = Dir.File(QStringLiteral("upload.bin"));
+        QFile f(local);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(Data);
+        f.close();
+        ASSERT_TRUE(Server.FTPSaveFile(TUploadSender::FTPUpload, Folder + QLatin1Char('/') + Name, local)) << Name.toStdString();
+    }
+    QByteArray Get(const QString &Path) {
+        const QString local = Dir.File(QStringLiteral("download.bin"));
+        QFile::remove(local);
+        if (!Server.FTPLoadFile(Path, local))
+            return {};
+        QFile f(local);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    bool Exists(const QString &Path) {
+        QDateTime t;
+        return Server.FTPFileTime(Path, t);
+    }
+    // One poll, waited for; its outcome.
+    bool Poll() {
+        int seen = -1;
+        auto c = QObject::connect(&Watch, &TMsgWatch::Polled, [&seen](bool Ok) { seen = Ok ? 1 : 0; });
+        EXPECT_TRUE(Watch.PollNow());
+        const bool in = WaitFor([&] { return seen >= 0; });
+        QObject::disconnect(c);
+        EXPECT_TRUE(in) << "no poll result came back";
+        return seen == 1;
+    }
+    QString Stored() {
+        TIniFile fresh(Dir.File("Servers.ini"));
+        return fresh.ReadString(Profile, "Msg-LastSeen", QString());
+    }
+
+    TProgramDir Dir;
+    QTemporaryDir Local;
+    TFileServer Server;
+    std::unique_ptr<TIniFile> Ini;
+    std::unique_ptr<TMsgWatchFileHost> Host;
+    TMsgWatch Watch;
+    QString Folder;
+    TSaid Said;
+};
+
+const QString A = QStringLiteral("A_2024-05-17__10-00-00.mp3"), B = QStringLiteral("B_2024-05-17__11-00-00.mp3"),
+              C = QStringLiteral("C_2024-05-17__12-00-00.mp3");
+} // namespace
+
+TEST_P(MsgWatchModes, FirstPollRecordsOnlyAndANewNameIsAnnouncedOnce) {
+    Put(A);
+    Put(B);
+    Put(QStringLiteral("notes.txt"));
+    ASSERT_TRUE(Server.FTPRemoteMkDir(Folder + "/sub"));
+    Watch.Setup(Profile);
+    ASSERT_TRUE(Watch.Enabled());
+    EXPECT_EQ(Watch.Folder(), Folder); // the trailing "/" goes
+
+    ASSERT_TRUE(Poll());
+    EXPECT_EQ(Watch.Files(), QStringList({A, B})); // the text file and the folder are no messages
+    EXPECT_EQ(Watch.NewCount(), 0);
+    EXPECT_TRUE(Said.Spoken.isEmpty()) << Said.Spoken.join(" / ").toStdString();
+    EXPECT_EQ(Stored(), B);
+
+    Put(C);
+    ASSERT_TRUE(Poll());
+    EXPECT_EQ(Watch.NewFiles(), QStringList({C}));
+    EXPECT_EQ(Watch.NewCount(), 1);
+    EXPECT_TRUE(Watch.Blink());
+    EXPECT_EQ(Said.Spoken, QStringList({"1 neue Hörernachricht"}));
+    EXPECT_EQ(Stored(), C);
+
+    // Listed again, and again after the dialog emptied its new list: the
+    // message is never announced a second time.
+    ASSERT_TRUE(Poll());
+    Watch.ClearNew();
+    Watch.ClearNewList();
+    ASSERT_TRUE(Poll());
+    EXPECT_EQ(Watch.NewCount(), 0);
+    EXPECT_EQ(Said.Spoken.size(), 1);
+
+    // A watcher started anew with the stored mark announces only what is newer.
+    TMsgWatch again;
+    again.SetHost(Host.get());
+    Put(QStringLiteral("Zeta_1.mp3"));
+    again.Setup(Profile);
+    int seen = -1;
+    QObject::connect(&again, &TMsgWatch::Polled, [&seen](bool Ok) { seen = Ok; });
+    ASSERT_TRUE(again.PollNow());
+    ASSERT_TRUE(WaitFor([&] { return seen >= 0; }));
+    EXPECT_EQ(again.NewFiles(), QStringList({"Zeta_1.mp3"}));
+    again.Done();
+}
+
+TEST_P(MsgWatchModes, NewnessFollowsCodeUnitOrderNotTheListsCaseOrder) {
+    Put(QStringLiteral("Zeta_1.mp3"));
+    Put(QStringLiteral("anruf_1.mp3"));
+    Watch.Setup(Profile);
+    ASSERT_TRUE(Poll());
+    // The list ignores case; the mark is the greatest name by code unit.
+    EXPECT_EQ(Watch.Files(), QStringList({"anruf_1.mp3", "Zeta_1.mp3"}));
+    EXPECT_EQ(Watch.LastSeen(), "anruf_1.mp3");
+    EXPECT_EQ(Watch.NewestFile(), "anruf_1.mp3");
+
+    ASSERT_TRUE(Poll());
+    EXPECT_TRUE(Watch.NewFiles().isEmpty()); // "anruf" after "Zeta" is no news
+
+    Put(QStringLiteral("Y_1.mp3")); // before the mark by code unit: not new
+    Put(QStringLiteral("b_1.mp3")); // after it
+    ASSERT_TRUE(Poll());
+    EXPECT_EQ(Watch.NewFiles(), QStringList({"b_1.mp3"}));
+    EXPECT_EQ(Stored(), "b_1.mp3");
+}
+
+TEST_P(MsgWatchModes, AMoveIntoATakenNameGetsTheClashNameAndAFailedMoveKeepsTheFile) {
+    TFakeClock clock;
+    // The fake's wall clock runs on from its monotonic start.
+    clock.SetNow(QDateTime(QDate(2024, 5, 17), QTime(14, 30, 0)).addMSecs(-clock.MonotonicMs()));
+    Put(QStringLiteral("Anruf.mp3"), "new one");
+    Put(A);
+    ASSERT_TRUE(Server.FTPRemoteMkDir(Folder + "/Papierkorb"));
+    const QString local = Dir.File("old.bin");
+    {
+        QFile f(local);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old one");
+    }
+    ASSERT_TRUE(Server.FTPSaveFile(TUploadSender::FTPUpload, Folder + "/Papierkorb/Anruf.mp3", local));
+    Watch.Setup(Profile);
+    ASSERT_TRUE(Poll());
+    ASSERT_EQ(Watch.Files(), QStringList({A, "Anruf.mp3"}));
+
+    QString name;
+    ASSERT_TRUE(Watch.Move(QStringLiteral("Anruf.mp3"), Watch.DirTrash(), name));
+    EXPECT_EQ(name, "Anruf_20240517143000.mp3");
+    EXPECT_EQ(Get(Folder + "/Papierkorb/Anruf_20240517143000.mp3"), "new one");
+    EXPECT_EQ(Get(Folder + "/Papierkorb/Anruf.mp3"), "old one"); // never written over
+    EXPECT_FALSE(Exists(Folder + "/Anruf.mp3"));
+    EXPECT_EQ(Watch.Files(), QStringList({A}));
+
+    // The originals folder does not exist yet: it is made on first use.
+    ASSERT_TRUE(Watch.Move(A, Watch.DirOriginal(), name));
+    EXPECT_EQ(name, A);
+    EXPECT_TRUE(Exists(Folder + "/Original/" + A));
+    ASSERT_TRUE(Watch.MoveBack(A, A, Watch.DirOriginal()));
+    EXPECT_EQ(Watch.Files(), QStringList({A}));
+
+    // A file where the trash folder should be: the move fails, the message
+    // stays where it was and in the list.
+    Put(B);
+    Put(QStringLiteral("Ablage"), "a file, not a folder");
+    Ini->WriteString(Profile, "Msg-Dir-Trash", "Ablage");
+    Watch.Setup(Profile);
+    ASSERT_TRUE(Poll());
+    ASSERT_TRUE(Watch.Files().contains(B));
+    EXPECT_FALSE(Watch.Move(B, Watch.DirTrash(), name));
+    EXPECT_EQ(name, B);
+    EXPECT_TRUE(Exists(Folder + "/" + B));
+    EXPECT_TRUE(Watch.Files().contains(B));
+    EXPECT_TRUE(Dir.ReadText("Kalvora.log").contains("MsgWatch.MsgWatchMove: could not move"))
+        << Dir.ReadText("Kalvora.log").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, MsgWatchModes,
+                         ::testing::Values(TModeCase{"Local", fmLocal, nullptr},
+                                           TModeCase{"FTP", fmPassive, "KV_FTP_PORT"}),
+                         [](const auto &I) { return std::string(I.param.Name); });
+
+// An FTP server that takes the connection and never says a word: the poll
+// waits on the worker while the main timer goes on ticking, and a profile
+// switch and the program's end give it up at once instead of after the
+// transfer's time-outs.
+TEST(MsgWatchStall, AStalledServerNeverHoldsTheTimerAndIsGivenUp) {
+    TProgramDir dir;
+    QTcpServer stall;
+    ASSERT_TRUE(stall.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket *> held;
+    QObject::connect(&stall, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket *s = stall.nextPendingConnection())
+            held << s;
+    });
+    TFileServerSettings s;
+    s.Mode = fmPassive;
+    s.Host = QStringLiteral("127.0.0.1");
+    s.Port = stall.serverPort();
+    s.User = QStringLiteral("u");
+    s.Password = QStringLiteral("p");
+    TFileServer server;
+    server.Configure(s);
+    TIniFile ini(dir.File("Servers.ini"));
+    ini.WriteString(Profile, "Msg-Folder", "/msg");
+    ini.WriteString(Profile, "Msg-Interval", "1");
+    TMsgWatchFileHost host([&ini] { return &ini; }, [] { return false; }, &server);
+    TMsgWatch watch;
+    watch.SetHost(&host);
+    watch.Setup(Profile);
+
+    // The main timer's tick as the window runs it: a timed poll after 300 ticks.
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(1);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        ++ticks;
+        watch.Tick();
+    });
+    timer.start();
+    ASSERT_TRUE(WaitFor([&] { return watch.Polling() && !held.isEmpty(); }, 20000)) << "no poll reached the server";
+    const int at = ticks;
+    ASSERT_TRUE(WaitFor([&] { return ticks >= at + 50; }, 20000)) << "the timer stood still";
+    EXPECT_TRUE(watch.Polling());
+    EXPECT_EQ(watch.PendingPolls(), 1);
+
+    // A profile switch gives the stalled poll up; its result is dropped.
+    int results = 0;
+    QObject::connect(&watch, &TMsgWatch::Polled, [&results](bool) { ++results; });
+    watch.Setup(Profile);
+    EXPECT_FALSE(watch.Polling());
+    EXPECT_TRUE(WaitFor([&] { return watch.PendingPolls() == 0; }, 15000))
+        << "the stalled poll was not given up";
+    timer.stop();
+    EXPECT_EQ(results, 0);
+
+    // The next poll stalls too; the program's end stops and joins the worker.
+    ASSERT_TRUE(watch.PollNow());
+    ASSERT_TRUE(WaitFor([&] { return held.size() >= 2; }, 20000));
+    watch.Done();
+    EXPECT_EQ(watch.PendingPolls(), 0);
+    EXPECT_FALSE(dir.ReadText("Kalvora.log").contains("left to end on its own"));
+    qDeleteAll(held);
+}

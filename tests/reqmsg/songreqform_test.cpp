@@ -1,0 +1,322 @@
+// The song-request dialog against the playout simulator: what each insert
+// place does to the live list, the message entries, the handled set, the
+// questions and the counts after a delete.
+#include "backend/requests/songrequests.h"
+#include "backend/requests/tagapi.h"
+#include "core/texts/status.h"
+#include "core/texts/texts.h"
+#include "files/rootmapping.h"
+#include "library/reqmsg/ui/songreqform.h"
+#include "reqfakehost.h"
+#include "simsupport/playoutsim.h"
+#include "support/testsupport.h"
+
+#include <QAction>
+#include <QDeadlineTimer>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+std::string S(const QString &T) { return T.toStdString(); }
+
+bool WaitFor(const std::function<bool()> &Done, int Ms = 20000) {
+    QDeadlineTimer dl(Ms);
+    while (!Done()) {
+        if (dl.hasExpired())
+            return Done();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+class TSaid : public IStatusSink {
+public:
+    TSaid() { SetStatusSink(this); }
+    ~TSaid() override { SetStatusSink(nullptr); }
+    QString PanelText() const override { return FText; }
+    void SetPanelText(const QString &Text) override { FText = Text; }
+    bool SpeechToggleOn() const override { return true; }
+    bool SpeechExists() const override { return true; }
+    void Speak(const QString &Text, bool) override { Spoken << Text; }
+    bool OnAirLocal() const override { return false; }
+    QStringList Spoken;
+
+private:
+    QString FText;
+};
+
+class SongReqForm : public ::testing::Test {
+protected:
+    void SetUp() override {
+        KV_REQUIRE_SIM(Sim);
+        Sim.Install();
+        Dir.InstallLanguageFiles();
+        LoadTransTable(QStringLiteral("de"));
+        RegisterRadioBOSSControls();
+        SetRootMaps({{"/", "E:\\", Dir.Dir() + "/"}});
+        Host.Target.Page = TInsertPage::Live;
+        Host.Target.Selected = 1;
+        Host.Target.LivePosText = QStringLiteral("1"); // the playing title
+        Restart();
+    }
+    void TearDown() override {
+        Form.reset();
+        SetRootMaps({});
+    }
+    // The simulator's list back to its start, with three requests: one with a
+    // two-line message, one without, one outside the mapped roots.
+    void Restart() {
+        Sim.Control(QStringLiteral("reset"));
+        ASSERT_TRUE(Req_Clear(false));
+        ASSERT_TRUE(Req_Add(QStringLiteral("E:\\Music\\Noon.mp3"), QStringLiteral("Hallo\r\nNachbarn"), false));
+        ASSERT_TRUE(Req_Add(QStringLiteral("E:\\Music\\Evening.mp3"), QString(), false));
+        ASSERT_TRUE(Req_Add(QStringLiteral("D:\\Other\\Far.mp3"), QStringLiteral("weit weg"), false));
+    }
+    void Open() {
+        Form = std::make_unique<TSongReqForm>(Host, GetBackend()->Requests());
+        Form->show();
+        ASSERT_TRUE(WaitFor([&] { return Form->Loads() >= 1 && !Form->Busy(); }));
+    }
+    void Select(std::initializer_list<int> Rows) {
+        QTreeWidget *l = Form->List();
+        l->clearSelection();
+        for (int r : Rows)
+            l->topLevelItem(r)->setSelected(true);
+    }
+    // Inserts and waits until every answer, question and reload is through.
+    void Insert(int Position) {
+        const int loads = Form->Loads();
+        Form->InsertSelectedRequests(Position);
+        ASSERT_TRUE(WaitFor([&] { return !Form->Busy() && Form->Loads() > loads; })) << "the insert did not finish";
+    }
+    QStringList Live() {
+        TPlaylistData d;
+        QString err;
+        IPlayoutControlPtr ctl = CreatePlayout(bkRadioBOSS);
+        EXPECT_EQ(ctl->GetPlaylist(tgMain, d, err), crOk) << S(err);
+        QStringList out;
+        for (const TPlayEntry &e : d.Entries)
+            out << e.FileName;
+        return out;
+    }
+    QStringList States() {
+        QStringList out;
+        for (int i = 0; i < Form->List()->topLevelItemCount(); ++i)
+            out << Form->List()->topLevelItem(i)->text(2);
+        return out;
+    }
+
+    TPlayoutSim Sim{QStringLiteral("demo"), QStringLiteral("demo")};
+    TProgramDir Dir;
+    TScriptedDialogs Dialogs;
+    TSaid Said;
+    TFakeReqHost Host;
+    std::unique_ptr<TSongReqForm> Form;
+};
+
+const QString Anna = QStringLiteral("D:\\Music\\Pop\\Anna Blue - Morning Light.mp3");
+const QString Station = QStringLiteral("D:\\Jingles\\Station ID.mp3");
+const QString Rivets = QStringLiteral("D:\\Music\\Rock\\The Rivets - Über den Dächern.mp3");
+const QString Noon = QStringLiteral("E:\\Music\\Noon.mp3");
+const QString Evening = QStringLiteral("E:\\Music\\Evening.mp3");
+const QString Greeting = QStringLiteral("tts=Hallo Nachbarn");
+} // namespace
+
+TEST_F(SongReqForm, ListsRequestsWithTheirStatesAndSaysTheCount) {
+    Open();
+    ASSERT_EQ(Form->List()->topLevelItemCount(), 3);
+    EXPECT_EQ(Form->List()->topLevelItem(0)->text(0), "Noon.mp3");
+    EXPECT_EQ(Form->List()->topLevelItem(0)->text(4), "E:\\Music\\");
+    EXPECT_EQ(States(), QStringList({"offen", "offen", "nicht erreichbar"}));
+    EXPECT_TRUE(Said.Spoken.contains("3 Hörerwünsche")) << S(Said.Spoken.join(" / "));
+    EXPECT_TRUE(Form->List()->topLevelItem(0)->isSelected());
+    // A failed load leaves the list empty and says so in a box.
+    Sim.Control(QStringLiteral("fail=1"));
+    Form->ReloadSongRequests();
+    ASSERT_TRUE(WaitFor([&] { return Form->Loads() >= 2; }));
+    EXPECT_EQ(Form->List()->topLevelItemCount(), 0);
+    ASSERT_FALSE(Dialogs.Questions.isEmpty());
+    EXPECT_EQ(S(Dialogs.Questions.last().Text), "Die Wunschliste konnte nicht von RadioBOSS geladen werden.");
+}
+
+// Each place on the live list, with the playing title at position 1; the
+// message goes in as its own entry just before the title.
+TEST_F(SongReqForm, InsertOrderOnTheLiveListForEachPlace) {
+    const struct {
+        const char *Name;
+        int Position;
+        const char *PosText;
+        QList<int> Rows;
+        QStringList Head; // the list from the start
+        int Tail;         // or: the last entries
+    } cases[] = {
+        {"after", ipAfter, "1", {0}, {Anna, Greeting, Noon, Station}, 0},
+        {"before", ipBefore, "2", {0}, {Anna, Greeting, Noon, Station}, 0},
+        {"next two", ipNext, "4", {0, 1}, {Anna, Greeting, Noon, Evening, Station}, 0},
+        {"end", ipEnd, "4", {1, 0}, {Noon, Evening}, 0},
+        {"after, both", ipAfter, "3", {0, 1}, {Anna, Station, Rivets, Greeting, Noon, Evening}, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Restart();
+        Dialogs.Answers = {mrNo}; // keep the requests
+        Host.Target.LivePosText = QLatin1String(c.PosText);
+        Open();
+        Form->List()->clearSelection();
+        for (int r : c.Rows)
+            Form->List()->topLevelItem(r)->setSelected(true);
+        Host.Target.Selected = 1;
+        Insert(c.Position);
+        const QStringList live = Live();
+        if (QByteArray(c.Name) == "end") {
+            // Appended in the list's order (Noon carries its greeting).
+            EXPECT_EQ(live.mid(live.size() - 3), QStringList({Greeting, Noon, Evening})) << S(live.join(" | "));
+        } else {
+            EXPECT_EQ(live.mid(0, c.Head.size()), c.Head) << S(live.join(" | "));
+        }
+        EXPECT_EQ(States().mid(0, 2), QStringList({"eingeplant", "eingeplant"}).mid(0, int(c.Rows.size())) +
+                                          (c.Rows.size() == 1 ? QStringList({"offen"}) : QStringList()));
+        EXPECT_GE(Host.Refreshes, 1);
+        Form.reset();
+    }
+}
+
+TEST_F(SongReqForm, ARefusedInsertLeavesThePlacesOfTheOthers) {
+    Dialogs.Answers = {mrNo};
+    Open();
+    Select({0, 1});
+    Sim.Control(QStringLiteral("fail=1")); // the greeting is refused
+    Insert(ipAfter);
+    EXPECT_EQ(Live().mid(0, 4), QStringList({Anna, Noon, Evening, Station}));
+    EXPECT_TRUE(Said.Spoken.contains("2 Wünsche eingefügt.")) << S(Said.Spoken.join(" / "));
+
+    // The first file refused: the next request's greeting and file take its place.
+    // (New requests with new ids: the handled set knows the earlier ones.)
+    Form.reset();
+    ASSERT_TRUE(Req_Clear(false));
+    ASSERT_TRUE(Req_Add(Evening, QString(), false));
+    ASSERT_TRUE(Req_Add(Noon, QStringLiteral("Hallo Nachbarn"), false));
+    Dialogs.Questions.clear();
+    Dialogs.Answers = {mrNo};
+    Open();
+    Select({0, 1});
+    Sim.Control(QStringLiteral("fail=1"));
+    Insert(ipAfter);
+    EXPECT_EQ(Live().mid(0, 4), QStringList({Anna, Greeting, Noon, Noon}));
+    ASSERT_EQ(Dialogs.Questions.size(), 2);
+    EXPECT_EQ(S(Dialogs.Questions.at(0).Text), "Der Wunsch ist eingefügt. Aus der Wunschliste von RadioBOSS löschen?");
+    EXPECT_EQ(S(Dialogs.Questions.at(1).Text), "1 Wunsch konnte nicht eingefügt werden.");
+    EXPECT_EQ(States(), QStringList({"offen", "eingeplant"}));
+}
+
+TEST_F(SongReqForm, InsertedRequestsAreDeletedOnYesAndCountedAfterTheReload) {
+    Dialogs.Answers = {mrYes};
+    Open();
+    Select({0});
+    Insert(ipNext);
+    EXPECT_EQ(Live().mid(0, 3), QStringList({Anna, Greeting, Noon}));
+    ASSERT_FALSE(Dialogs.Questions.isEmpty());
+    EXPECT_EQ(S(Dialogs.Questions.first().Text), "Der Wunsch ist eingefügt. Aus der Wunschliste von RadioBOSS löschen?");
+    ASSERT_TRUE(WaitFor([&] { return Said.Spoken.contains("1 Wunsch eingefügt. 1 Wunsch gelöscht."); }))
+        << S(Said.Spoken.join(" / "));
+    EXPECT_EQ(Form->List()->topLevelItemCount(), 2);
+
+    // Delete: one request goes; a refused delete is counted from the reload.
+    Dialogs.Questions.clear();
+    Dialogs.Answers = {mrYes};
+    Select({0});
+    int loads = Form->Loads();
+    Form->DeleteSelectedRequests();
+    ASSERT_TRUE(WaitFor([&] { return Form->Loads() > loads && !Form->Busy(); }));
+    EXPECT_EQ(S(Dialogs.Questions.at(0).Text), "Den gewählten Wunsch löschen?");
+    EXPECT_EQ(S(Dialogs.Questions.at(1).Text), "1 Wunsch gelöscht.");
+    ASSERT_EQ(Form->List()->topLevelItemCount(), 1);
+
+    Dialogs.Questions.clear();
+    Dialogs.Answers = {mrYes};
+    Select({0});
+    Sim.Control(QStringLiteral("fail=1")); // the playout system refuses the delete
+    loads = Form->Loads();
+    Form->DeleteSelectedRequests();
+    ASSERT_TRUE(WaitFor([&] { return Form->Loads() > loads && !Form->Busy(); }));
+    EXPECT_EQ(S(Dialogs.Questions.at(1).Text), "1 Wunsch konnte nicht gelöscht werden.");
+    EXPECT_EQ(Form->List()->topLevelItemCount(), 1);
+
+    // No answer: nothing is asked of the playout system.
+    Dialogs.Questions.clear();
+    Dialogs.Answers = {mrNo};
+    Sim.ClearRequests();
+    Form->DeleteSelectedRequests();
+    EXPECT_FALSE(Sim.Requests().join("\n").contains("songrequestdelete"));
+}
+
+TEST_F(SongReqForm, EditorInsertsNotesAndMarksTheRequestsTaken) {
+    Host.Target.Page = TInsertPage::Editor;
+    Host.Target.Selected = 0;
+    Host.Target.EditorRows = 2;
+    Host.Editor = {{"a.mp3", "E:\\", "#EXTINF:1,a", 52}, {"b.mp3", "E:\\", "#EXTINF:1,b", 52}};
+    Open();
+    Form->RbNote()->setFocus();
+    QTest::keyClick(Form->RbNote(), Qt::Key_Space);
+    EXPECT_EQ(Host.Mode, 1);
+    // Nothing chosen in the editor: before and after are off, end is on, next is hidden.
+    Select({0});
+    Form->UpdatePopup();
+    const QList<QAction *> items = Form->Popup()->actions();
+    ASSERT_EQ(items.size(), 4);
+    EXPECT_FALSE(items[ipBefore]->isEnabled());
+    EXPECT_FALSE(items[ipAfter]->isEnabled());
+    EXPECT_FALSE(items[ipNext]->isVisible());
+    EXPECT_TRUE(items[ipEnd]->isEnabled());
+    Form->InsertSelectedRequests(ipBefore); // off: nothing happens
+    EXPECT_EQ(Host.Editor.size(), 2);
+
+    Select({0, 1, 2});
+    const int loads = Form->Loads();
+    Form->InsertSelectedRequests(ipEnd);
+    ASSERT_TRUE(WaitFor([&] { return Form->Loads() > loads; }));
+    ASSERT_EQ(Host.Editor.size(), 5);
+    EXPECT_EQ(Host.Editor[2].Caption, "Hallo Nachbarn.comment");
+    EXPECT_EQ(Host.Editor[2].ExtInf, "#EXTINF:0,Hallo Nachbarn.comment");
+    EXPECT_EQ(Host.Editor[3].Caption, "Noon.mp3");
+    EXPECT_EQ(Host.Editor[3].ExtInf, "#EXTINF:7,Noon.mp3");
+    EXPECT_EQ(Host.Editor[4].Caption, "Evening.mp3");
+    EXPECT_EQ(Host.EditorChanges, 1);
+    EXPECT_EQ(States(), QStringList({"eingeplant", "eingeplant", "nicht erreichbar"}));
+    // The one outside the roots is told in a box; nothing was sent live.
+    EXPECT_EQ(S(Dialogs.Questions.last().Text), "1 Wunsch liegt außerhalb der Server-Ordner und wurde nicht eingefügt.");
+    EXPECT_EQ(Host.Batches, 0);
+}
+
+TEST_F(SongReqForm, NoSelectionOrNoTargetIsToldAndKeysWork) {
+    Open();
+    Form->List()->clearSelection();
+    Form->InsertSelectedRequests(ipEnd);
+    EXPECT_EQ(S(Dialogs.Questions.last().Text), "Kein Wunsch gewählt.");
+    Select({0});
+    Host.Target.Page = TInsertPage::Other;
+    Form->InsertSelectedRequests(ipEnd);
+    EXPECT_EQ(S(Dialogs.Questions.last().Text), "Zum Einfügen zuerst die Playlist oder die Sendeliste öffnen.");
+    // F5 reloads; Delete on the list asks; Enter opens the pop-up.
+    int loads = Form->Loads();
+    QTest::keyClick(Form.get(), Qt::Key_F5);
+    ASSERT_TRUE(WaitFor([&] { return Form->Loads() > loads; }));
+    Select({2});
+    Dialogs.Answers = {mrNo};
+    Form->List()->setFocus();
+    QTest::keyClick(Form->List(), Qt::Key_Delete);
+    EXPECT_EQ(S(Dialogs.Questions.last().Text), "Den gewählten Wunsch löschen?");
+    Form->List()->setCurrentItem(Form->List()->topLevelItem(0));
+    QTimer::singleShot(0, [] {
+        if (QWidget *m = QApplication::activePopupWidget())
+            m->close();
+    });
+    QTest::keyClick(Form->List(), Qt::Key_Return);
+    EXPECT_TRUE(Form->isVisible());
+}
