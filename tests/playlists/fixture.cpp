@@ -1,5 +1,7 @@
 #include "fixture.h"
 
+#include <QFileInfo>
+
 #include "backend/bossinstances.h"
 #include "core/entrykinds.h"
 #include "core/texts/texts.h"
@@ -37,6 +39,25 @@ IPlaylistFiles::TUploadJob TFakeFiles::MakeUploadJob() {
         return true;
     };
     return job;
+}
+
+IPlaylistFiles::TInfoReader TFakeFiles::MakeInfoReader() {
+    TInfoReader r;
+    QHash<QString, QDateTime> times = Times;
+    r.FileTime = [times](const QString &ServerPath, QDateTime &LocalTime) {
+        LocalTime = times.value(ServerPath);
+        return LocalTime.isValid();
+    };
+    QSemaphore *gate = FetchGate;
+    r.LocalCopy = [this, gate](const QString &ServerPath, const QString &Temp) -> QString {
+        if (gate)
+            gate->acquire();
+        Fetches.fetchAndAddOrdered(1);
+        if (LocalMode)
+            return QFileInfo(LocalRoot + ServerPath).isFile() ? LocalRoot + ServerPath : QString();
+        return Download(ServerPath, Temp) ? Temp : QString();
+    };
+    return r;
 }
 
 QString TFakeFiles::FtpToDrive(const QString &ServerPath) {
