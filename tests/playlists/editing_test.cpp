@@ -56,6 +56,8 @@ TEST_F(EditorTest, MoveAtBothEndsAndTheIndexesSaid) {
         AddEditorRow(QLatin1String(n));
     PLIsNew = false;
     PLModified = false;
+    StatusNew(QString()); // the texts said below are the last ones of the line
+    Form->PlayList->clearSelection();
     Form->PlayList->topLevelItem(0)->setSelected(true);
     Form->PLUp1Execute(); // the first row cannot go up
     EXPECT_EQ(EditorCaptions(), (QStringList{"a.mp3", "b.mp3", "c.mp3"}));

@@ -4,6 +4,7 @@
 
 #include "backend/bossinstances.h"
 #include "core/entrykinds.h"
+#include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "mainwindow/shell/mainstate.h"
 
@@ -85,6 +86,9 @@ void TFakeFiles::Put(const QString &Remote, const QByteArray &Data) {
 void PlaylistFormTest::SetUp() {
     Dir.InstallLanguageFiles();
     ResetMainState();
+    // The main timer is stopped here, so appended status texts never age:
+    // every test starts with a status line of its own.
+    SetStatusAcc(0);
     LoadTransTable(QStringLiteral("de"));
     Form = std::make_unique<TMainForm>();
     Form->Timer1->stop();
@@ -98,6 +102,10 @@ void PlaylistFormTest::TearDown() {
     Form.reset();
     SetBossInstance(false, {});
     Sim.reset();
+    SetStatusAcc(0);
+    // Answers of workers that came after the window went are dropped here,
+    // not in the next test.
+    QCoreApplication::processEvents();
 }
 
 bool PlaylistFormTest::StartSim() {
