@@ -598,7 +598,10 @@ void TPlaylistEntries::ApplyRowInfo(const TPendingInfo &Row, const QString &ExtI
         // A row changed meanwhile keeps what it was given.
         if (it->text(ColExtInf) != Row.Placeholder)
             return;
-        it->setText(ColExtInf, ExtInf);
+        if (ExtInf != Row.Placeholder) {
+            it->setText(ColExtInf, ExtInf);
+            MarkChanged(); // a save in between wrote the line without its length
+        }
         SetRowImage(it, Image);
         return;
     }
