@@ -231,7 +231,9 @@ TEST_F(WizardOnMainForm, LiveListGetsTheWizardLineAfterTheSelectedEntry) {
     sim.Install(false);
     Form->SetTabOnAirPLVisible(true);
     Form->PageCtrlLeft->setCurrentWidget(Form->TabOnAirPL);
-    auto *row = new QTreeWidgetItem(Form->OnAirList, {"Song.mp3", "E:\\m\\", "Artist - Song", "", "4"});
+    // The simulator's entry 4: the insert goes where that entry stands when the wizard closes.
+    auto *row = new QTreeWidgetItem(Form->OnAirList, {"Mila & Co - Rain \"Live\".mp3", "D:\\Music\\Pop\\",
+                                                      "Mila & Co - Rain", "", "4"});
     row->setSelected(true);
     sim.ClearRequests();
     TModalDriver drive;

@@ -2,6 +2,8 @@
 // window (offscreen), the live list on the playout simulator.
 #include "../playlists/fixture.h"
 #include "commands/ui/cmdwizform.h"
+#include "backend/backendintf.h"
+#include "backend/radiobossbackend.h"
 #include "commands/cmdcatalogue.h"
 #include "core/entrykinds.h"
 #include "core/texts/status.h"
@@ -11,9 +13,14 @@
 #include "widgets/panel.h"
 #include "mainwindow/playlists/playlistentries.h"
 #include "../commands/recordingsink.h"
+#include "../padplayer/tonewav.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QSemaphore>
+#include <QTemporaryDir>
 #include <QDialog>
 #include <QHeaderView>
 #include <QLabel>
@@ -98,6 +105,12 @@ protected:
         }
         return accepted;
     }
+    QStringList LiveCaptions() const {
+        QStringList r;
+        for (int i = 0; i < Form->OnAirList->topLevelItemCount(); ++i)
+            r << Form->OnAirList->topLevelItem(i)->text(0);
+        return r;
+    }
     QPoint RowPoint(QTreeWidget *L, int Row) { return L->visualItemRect(L->topLevelItem(Row)).center(); }
     QPoint Below(QTreeWidget *L) {
         const QRect last = L->visualItemRect(L->topLevelItem(L->topLevelItemCount() - 1));
@@ -156,6 +169,65 @@ TEST_F(EntriesTest, SongsGoBeforeAfterOrAtTheEndOfTheEditor) {
     const QStringList before = EditorCaptions();
     Form->Action(QStringLiteral("TrkAddBef1"))->trigger();
     EXPECT_EQ(EditorCaptions(), before);
+}
+
+// Fifty songs dropped on the editor from a slow server: the rows are there at
+// once, the window's main timer keeps ticking while their lengths arrive one
+// by one, and the start times end with the right total.
+TEST_F(EntriesTest, FiftyDroppedFilesGetTheirLengthsInTheBackground) {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    QStringList names;
+    for (int i = 1; i <= 50; ++i) {
+        const QString n = QStringLiteral("t%1.wav").arg(i, 2, 10, QLatin1Char('0'));
+        ASSERT_TRUE(WriteToneWav(tmp.filePath(n), i, 0.1, 8000)); // i seconds long
+        QFile f(tmp.filePath(n));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        Files.Put(QStringLiteral("/Music/") + n, f.readAll());
+        names << n;
+    }
+    Songs(names);
+    Form->PageCtrlLeft->setCurrentWidget(Form->TabPlay);
+    QTreeWidget *pl = Form->PlayList;
+    QSemaphore gate;
+    Files.FetchGate = &gate;
+    Form->Timer1->start(20); // a quicker beat than the window's own: the test need not wait long
+    SelectAll(Form->ListSong);
+    DragFrom = Form->ListSong;
+    // On the header: below no row, so each is appended (the rows would soon
+    // reach any point of the view, and a drop on a row reverses the order).
+    EXPECT_TRUE(Drag(pl->header(), QEvent::Drop, QPoint(20, 3)));
+    // At once, in order, with what is known; nothing was read on the window's thread.
+    ASSERT_EQ(EditorCaptions(), names);
+    EXPECT_EQ(S(pl->topLevelItem(0)->text(2)), "#EXTINF:0,t01.wav");
+    EXPECT_EQ(Files.Fetches.loadRelaxed(), 0);
+    for (int i = 0; i < 50; ++i) {
+        // The window runs on while the server is slow.
+        const quint64 ticks = Form->TickCount();
+        ASSERT_TRUE(WaitFor([&] { return Form->TickCount() >= ticks + 2; })) << i;
+        gate.release();
+        ASSERT_TRUE(WaitFor([&] { return pl->topLevelItem(i)->text(2).startsWith(QStringLiteral("#EXTINF:%1,").arg(i + 1)); }))
+            << i << " " << S(pl->topLevelItem(i)->text(2));
+    }
+    ASSERT_TRUE(WaitFor([this] { return Form->Entries()->PendingInfo() == 0; }));
+    Files.FetchGate = nullptr;
+    // 1 + ... + 49 s before the last row, 1275 s in all.
+    EXPECT_EQ(S(pl->topLevelItem(49)->text(3)), "+ 00:20:25 - 00:21:15");
+    EXPECT_EQ(S(pl->topLevelItem(1)->text(3)), "+ 00:00:01");
+
+    // A row deleted before its length came: the answer is dropped, the rest arrive.
+    pl->clear();
+    Files.FetchGate = &gate;
+    SelectOnly(Form->ListSong, {0, 1});
+    EXPECT_TRUE(Drag(pl->header(), QEvent::Drop, QPoint(20, 3)));
+    ASSERT_EQ(EditorCaptions(), (QStringList{"t01.wav", "t02.wav"}));
+    delete pl->takeTopLevelItem(0);
+    gate.release(2);
+    ASSERT_TRUE(WaitFor([this] { return Form->Entries()->PendingInfo() == 0; }));
+    Files.FetchGate = nullptr;
+    ASSERT_EQ(EditorCaptions(), QStringList{"t02.wav"});
+    EXPECT_TRUE(pl->topLevelItem(0)->text(2).startsWith(QStringLiteral("#EXTINF:2,")));
+    EXPECT_EQ(S(pl->topLevelItem(0)->text(3)), "+ 00:00:00 - 00:00:02");
 }
 
 TEST_F(EntriesTest, RowsOutsideTheMappedRootsAreCountedOnceAndShown) {
@@ -451,33 +523,54 @@ TEST_F(EntriesTest, MenusAndHintsFollowTheSelection) {
 TEST_F(EntriesTest, FixedCommandRunNowWithItsRequest) {
     KV_REQUIRE_SIM_STARTED(StartSim());
     Form->LblTopCurr->setText(QStringLiteral("Artist - Song"));
+    // Sent in the background: the answer arrives later. False: nothing was sent.
+    auto run = [this](const char *Command) {
+        int answered = -1;
+        if (!Form->SendCommandEntry(QLatin1String(Command), false, [&answered](bool Ok) { answered = Ok; }))
+            return false;
+        EXPECT_TRUE(WaitFor([&answered] { return answered >= 0; }));
+        return answered == 1;
+    };
     Sim->ClearRequests();
-    EXPECT_TRUE(Form->SendCommandEntry(QStringLiteral("stop"), false));
+    EXPECT_TRUE(run("stop"));
     EXPECT_EQ(Commands(), QStringList{QStringLiteral("cmd=stop")});
     // The cast title typed in goes into the request encoded.
     Sim->ClearRequests();
     Dialogs.InputAnswers = {QStringLiteral("Rock & Roll=1")};
-    EXPECT_TRUE(Form->SendCommandEntry(QStringLiteral("setcasttitle"), false));
+    EXPECT_TRUE(run("setcasttitle"));
     ASSERT_EQ(Sim->Requests().size(), 1);
     EXPECT_TRUE(Sim->Requests().first().contains(QLatin1String("title=Rock%20%26%20Roll%3D1")))
         << S(Sim->Requests().first());
     EXPECT_EQ(S(Sim->Control(QStringLiteral("casttitle"))), "Rock & Roll=1");
     // Cancel sends nothing, not even the default; nor do the commands that are no commands now.
     Sim->ClearRequests();
-    EXPECT_FALSE(Form->SendCommandEntry(QStringLiteral("setcasttitle"), false));
-    EXPECT_FALSE(Form->SendCommandEntry(QStringLiteral("setsendung"), false));
-    EXPECT_FALSE(Form->SendCommandEntry(QStringLiteral("dummytrack"), false));
+    EXPECT_FALSE(run("setcasttitle"));
+    EXPECT_FALSE(run("setsendung"));
+    EXPECT_FALSE(run("dummytrack"));
     EXPECT_TRUE(Sim->Requests().isEmpty());
+    // A refused command is reported as refused.
+    Sim->Control(QStringLiteral("fail=1"));
+    EXPECT_FALSE(run("stop"));
 }
 
 namespace {
-// Steps run while a modal dialog is open.
+// Steps run while a modal dialog is open, each until it returns true. A modal
+// window still open when the guard runs out is closed, so a step that cannot
+// act fails the test instead of hanging it.
 class TModalDriver {
 public:
     TModalDriver() {
         QObject::connect(&FTimer, &QTimer::timeout, [this] {
+            if (FBusy)
+                return; // a step that waits runs the event loop itself
+            FBusy = true;
             if (!Steps.isEmpty() && Steps.first()())
                 Steps.removeFirst();
+            FBusy = false;
+            if (!Steps.isEmpty() && FGuard.hasExpired())
+                if (QWidget *m = QApplication::activeModalWidget())
+                    if (auto *d = qobject_cast<QDialog *>(m))
+                        d->reject();
         });
         FTimer.start(20);
     }
@@ -485,33 +578,55 @@ public:
 
 private:
     QTimer FTimer;
+    QDeadlineTimer FGuard{30000};
+    bool FBusy = false;
 };
+
+// The command wizard once it is up and is the active window: keys reach it.
+TCmdWizForm *ActiveWizard() {
+    auto *w = qobject_cast<TCmdWizForm *>(QApplication::activeModalWidget());
+    if (!w || !w->isVisible())
+        return nullptr;
+    if (!w->isActiveWindow()) {
+        w->activateWindow();
+        return nullptr;
+    }
+    return w;
+}
+
+// The wizard's command set to "SetVol" with Volume, by keys, then Enter.
+bool WizardSetVolume(const QString &Volume) {
+    TCmdWizForm *w = ActiveWizard();
+    if (!w)
+        return false;
+    w->List()->setFocus();
+    QTest::keyClick(w->List(), Qt::Key_Home);
+    for (int i = 0; i < CmdIndexOf(QStringLiteral("SetVol")); ++i)
+        QTest::keyClick(w->List(), Qt::Key_Down);
+    QTest::keyClick(w->List(), Qt::Key_Tab);
+    // The window's own focus widget: the application's is none while
+    // another window is (briefly) active.
+    QWidget *f = w->focusWidget();
+    if (!f || f == w->List())
+        return false;
+    QTest::keyClicks(f, Volume);
+    QTimer::singleShot(0, f, [f] { QTest::keyClick(f, Qt::Key_Return); });
+    return true;
+}
 } // namespace
 
 TEST_F(EntriesTest, EditingALiveEntrySendsDeleteThenAdd) {
     KV_REQUIRE_SIM_STARTED(StartSim());
-    ReadOnAir();
+    IPlayoutControlPtr playout = GetBackend()->Playout();
+    ReadOnAir(); // the simulator's list holds "stop.command" at position 5
     Form->PageCtrlLeft->setCurrentWidget(Form->TabOnAirPL);
     QTreeWidget *l = Form->OnAirList;
-    auto *row = new QTreeWidgetItem(l, {"stop.command", "", "stop -", "", "5"});
-    SetRowImage(row, ImgCommand);
     auto edit = [&](const QString &Volume) {
-        SelectOnly(l, {l->topLevelItemCount() - 1});
+        const int row = int(LiveCaptions().indexOf(QStringLiteral("stop.command")));
+        ASSERT_GE(row, 0);
+        SelectOnly(l, {row});
         TModalDriver drive;
-        drive.Steps << [&] {
-            auto *w = qobject_cast<TCmdWizForm *>(QApplication::activeModalWidget());
-            if (!w || !w->isVisible())
-                return false;
-            w->List()->setFocus();
-            QTest::keyClick(w->List(), Qt::Key_Home);
-            for (int i = 0; i < CmdIndexOf(QStringLiteral("SetVol")); ++i)
-                QTest::keyClick(w->List(), Qt::Key_Down);
-            QTest::keyClick(w->List(), Qt::Key_Tab);
-            QTest::keyClicks(QApplication::focusWidget(), Volume);
-            QWidget *f = QApplication::focusWidget();
-            QTimer::singleShot(0, f, [f] { QTest::keyClick(f, Qt::Key_Return); });
-            return true;
-        };
+        drive.Steps << [&] { return WizardSetVolume(Volume); };
         Form->Action(QStringLiteral("PLEditComm1"))->trigger();
         EXPECT_TRUE(drive.Steps.isEmpty());
     };
@@ -521,14 +636,85 @@ TEST_F(EntriesTest, EditingALiveEntrySendsDeleteThenAdd) {
     EXPECT_EQ(Commands().mid(0, 2),
               (QStringList{"action=delete&pos=5", "action=inserttrack&filename=setvol 80.command&pos=5&streamingtitle=80 -"}));
     EXPECT_TRUE(Sink->Said(Tr(QStringLiteral("Trk-Cmd-Edit-Msg"))));
+    ASSERT_TRUE(WaitFor([this] { return LiveCaptions().value(4) == QLatin1String("setvol 80.command"); }));
 
-    // The delete refused: nothing is added, and it is said.
-    row = new QTreeWidgetItem(l, {"stop.command", "", "stop -", "", "5"});
-    SetRowImage(row, ImgCommand);
+    // The playout refuses: nothing is added, and it is said.
+    ASSERT_TRUE(playout->DeleteEntry(QStringLiteral("5"), tgMain));
+    ASSERT_TRUE(playout->AddEntry(5, QStringLiteral("stop.command"), QStringLiteral("stop -"), tgMain));
+    ReadOnAir();
     Sim->ClearRequests();
     Sim->Control(QStringLiteral("fail=1"));
+    // The list read before the delete is the one that fails: where the entry
+    // stands is not known, so nothing is sent, and that is said.
     edit(QStringLiteral("70"));
     ASSERT_TRUE(WaitLive());
-    EXPECT_EQ(Commands(), QStringList{"action=delete&pos=5"});
+    EXPECT_TRUE(Commands().isEmpty());
     EXPECT_TRUE(Sink->Said(Tr(QStringLiteral("Trk-Cmd-Edit-Err"))));
+}
+
+// The list is read again while the wizard is open (the main timer runs on):
+// the entry moved down, or went. The edit acts on the entry where it stands
+// now, or on nothing.
+TEST_F(EntriesTest, ALiveEditFindsItsEntryAgainAfterTheWizard) {
+    KV_REQUIRE_SIM_STARTED(StartSim());
+    IPlayoutControlPtr playout = GetBackend()->Playout();
+    Form->PageCtrlLeft->setCurrentWidget(Form->TabOnAirPL);
+    QTreeWidget *l = Form->OnAirList;
+    struct Case {
+        const char *Name;
+        std::function<void()> Meanwhile; // another hand changes the playout's list
+        QStringList Sent;
+        int EditedAt;                    // 1-based position of the edited entry afterwards; 0: none
+    };
+    const Case cases[] = {
+        {"shifted down by an insert above it",
+         [&] { playout->AddEntry(2, QStringLiteral("E:\\Music\\x1.mp3"), QStringLiteral("X - 1"), tgMain); },
+         {"action=delete&pos=6", "action=inserttrack&filename=setvol 60.command&pos=6&streamingtitle=60 -"}, 6},
+        {"gone", [&] { playout->DeleteEntry(QStringLiteral("5"), tgMain); }, {}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Sim->Control(QStringLiteral("reset")); // "stop.command" at position 5
+        ReadOnAir();
+        const QStringList before = LiveCaptions();
+        const int row = int(before.indexOf(QStringLiteral("stop.command")));
+        ASSERT_EQ(row, 4);
+        SelectOnly(l, {row});
+        Sim->ClearRequests();
+        Sink->Spoken.clear();
+        TModalDriver drive;
+        // While the wizard is open: the playout's list changes and is read again.
+        drive.Steps << [&] {
+            if (!ActiveWizard())
+                return false;
+            c.Meanwhile();
+            Form->OnAir_RefreshList(l, false);
+            return true;
+        };
+        drive.Steps << [&] { return LiveCaptions() != before && Form->PendingRefreshes() == 0; };
+        drive.Steps << [&] { return WizardSetVolume(QStringLiteral("60")); };
+        Form->Action(QStringLiteral("PLEditComm1"))->trigger();
+        EXPECT_TRUE(drive.Steps.isEmpty());
+        ASSERT_TRUE(WaitLive());
+        QStringList sent;
+        for (const QString &r : Commands())
+            if (r.startsWith(QLatin1String("action=delete")) || r.startsWith(QLatin1String("action=inserttrack")))
+                sent << r;
+        // Only what the test itself sent meanwhile, and the edit's two requests.
+        sent.removeIf([](const QString &r) { return r.contains(QLatin1String("x1.mp3")); });
+        if (c.EditedAt == 0)
+            sent.removeAll(QStringLiteral("action=delete&pos=5"));
+        EXPECT_EQ(sent, c.Sent);
+        ReadOnAir();
+        const QStringList after = LiveCaptions();
+        if (c.EditedAt > 0) {
+            EXPECT_EQ(S(after.value(c.EditedAt - 1)), "setvol 60.command");
+            EXPECT_FALSE(after.contains(QStringLiteral("stop.command")));
+            EXPECT_EQ(after.size(), before.size() + 1);
+        } else {
+            EXPECT_TRUE(Sink->Said(TransLang(QStringLiteral("OAL-Entry-Gone-Msg"), {QStringLiteral("stop.command")})));
+            EXPECT_FALSE(after.contains(QStringLiteral("setvol 60.command")));
+            EXPECT_EQ(after.size(), before.size() - 1);
+        }
+    }
 }

@@ -47,9 +47,10 @@ protected:
             return true;
         };
         calls.EditRemoteFile = [this](const QString &Path, const QString &Name) { Edited << Path + '|' + Name; };
-        calls.SendCommandEntry = [this](const QString &Command, bool Local) {
+        calls.SendCommandEntry = [this](const QString &Command, bool Local, std::function<void(bool)> Done) {
             Sent << Command + (Local ? QStringLiteral(" (local)") : QString());
-            return SendOk;
+            Done(SendOk);
+            return true;
         };
         Form->SetPanelDir(QStringLiteral("PnlSong"), QStringLiteral("/Music"));
         Form->SetPanelDir(QStringLiteral("PnlVT"), QStringLiteral("/VoiceTracks"));

@@ -5,6 +5,7 @@
 #include "mainwindow/shell/mainstate.h"
 #include "widgets/panel.h"
 #include "core/entrykinds.h"
+#include "mainwindow/playlists/playlistentries.h"
 #include "mainwindow/playlists/playlistfiles.h"
 
 #include <QAction>
@@ -55,6 +56,8 @@ TEST_F(EditorTest, MoveAtBothEndsAndTheIndexesSaid) {
         AddEditorRow(QLatin1String(n));
     PLIsNew = false;
     PLModified = false;
+    StatusNew(QString()); // the texts said below are the last ones of the line
+    Form->PlayList->clearSelection();
     Form->PlayList->topLevelItem(0)->setSelected(true);
     Form->PLUp1Execute(); // the first row cannot go up
     EXPECT_EQ(EditorCaptions(), (QStringList{"a.mp3", "b.mp3", "c.mp3"}));
@@ -121,13 +124,14 @@ TEST_F(LiveEditTest, DeleteSkipsThePlayingEntryAndSendsThePositions) {
     Sim->ClearRequests();
     Dialogs.Answers = {mrYes, mrNo, mrYes};
     Form->PLDel1Execute();
+    ASSERT_TRUE(WaitFor([this] { return Form->Entries()->PendingLive() == 0; }));
     // Asked for the played row 1 and rows 4 and 6; the playing row is never asked for.
     ASSERT_EQ(Dialogs.Questions.size(), 3);
     EXPECT_TRUE(Dialogs.Questions[0].Text.startsWith(QStringLiteral("OnAir-Eintrag 1:")));
     EXPECT_TRUE(Dialogs.Questions[2].Text.startsWith(QStringLiteral("OnAir-Eintrag 6:")));
     EXPECT_EQ(Commands(), QStringList{QStringLiteral("action=delete&pos=1,6")});
     EXPECT_TRUE(StatusPanelText().endsWith(QStringLiteral("OnAir-Einträge 1,6 gelöscht")));
-    // The list is read again half a second later.
+    // The list is read again once the playout system has answered.
     ASSERT_TRUE(WaitFor([l] { return l->topLevelItemCount() == 5; }, 5000));
 
     // Cancel on the second question deletes nothing, also not the entry confirmed first.
@@ -137,6 +141,7 @@ TEST_F(LiveEditTest, DeleteSkipsThePlayingEntryAndSendsThePositions) {
     Sim->ClearRequests();
     Dialogs.Answers = {mrYes, mrCancel};
     Form->PLDel1Execute();
+    ASSERT_TRUE(WaitFor([this] { return Form->Entries()->PendingLive() == 0; }));
     EXPECT_TRUE(Commands().isEmpty());
 }
 
@@ -175,6 +180,7 @@ TEST_F(LiveEditTest, MoveAndStartUseTheEntryPosition) {
     EXPECT_TRUE(Commands().isEmpty());
     Dialogs.Answers = {mrYes};
     Form->PLStart1Execute();
+    ASSERT_TRUE(WaitFor([this] { return Form->Entries()->PendingLive() == 0; }));
     EXPECT_EQ(Commands(), QStringList{QStringLiteral("cmd=play 6")});
     Sim->ClearRequests();
     Form->PLStopOL1Execute();
@@ -186,6 +192,7 @@ TEST_F(LiveEditTest, MoveAndStartUseTheEntryPosition) {
     Form->PLDown1Execute();
     Dialogs.Answers = {mrYes};
     Form->PLDel1Execute();
+    ASSERT_TRUE(WaitFor([this] { return Form->Entries()->PendingLive() == 0; }));
     EXPECT_TRUE(Commands().isEmpty());
     EXPECT_TRUE(StatusPanelText().contains(QStringLiteral("keine Zahl")));
 }

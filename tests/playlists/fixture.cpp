@@ -1,7 +1,10 @@
 #include "fixture.h"
 
+#include <QFileInfo>
+
 #include "backend/bossinstances.h"
 #include "core/entrykinds.h"
+#include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "mainwindow/shell/mainstate.h"
 
@@ -39,6 +42,25 @@ IPlaylistFiles::TUploadJob TFakeFiles::MakeUploadJob() {
     return job;
 }
 
+IPlaylistFiles::TInfoReader TFakeFiles::MakeInfoReader() {
+    TInfoReader r;
+    QHash<QString, QDateTime> times = Times;
+    r.FileTime = [times](const QString &ServerPath, QDateTime &LocalTime) {
+        LocalTime = times.value(ServerPath);
+        return LocalTime.isValid();
+    };
+    QSemaphore *gate = FetchGate;
+    r.LocalCopy = [this, gate](const QString &ServerPath, const QString &Temp) -> QString {
+        if (gate)
+            gate->acquire();
+        Fetches.fetchAndAddOrdered(1);
+        if (LocalMode)
+            return QFileInfo(LocalRoot + ServerPath).isFile() ? LocalRoot + ServerPath : QString();
+        return Download(ServerPath, Temp) ? Temp : QString();
+    };
+    return r;
+}
+
 QString TFakeFiles::FtpToDrive(const QString &ServerPath) {
     if (!ServerPath.startsWith(QLatin1Char('/')))
         return QString();
@@ -64,6 +86,9 @@ void TFakeFiles::Put(const QString &Remote, const QByteArray &Data) {
 void PlaylistFormTest::SetUp() {
     Dir.InstallLanguageFiles();
     ResetMainState();
+    // The main timer is stopped here, so appended status texts never age:
+    // every test starts with a status line of its own.
+    SetStatusAcc(0);
     LoadTransTable(QStringLiteral("de"));
     Form = std::make_unique<TMainForm>();
     Form->Timer1->stop();
@@ -77,6 +102,10 @@ void PlaylistFormTest::TearDown() {
     Form.reset();
     SetBossInstance(false, {});
     Sim.reset();
+    SetStatusAcc(0);
+    // Answers of workers that came after the window went are dropped here,
+    // not in the next test.
+    QCoreApplication::processEvents();
 }
 
 bool PlaylistFormTest::StartSim() {

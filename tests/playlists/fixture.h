@@ -7,6 +7,7 @@
 #include "mainwindow/playlists/playlistfiles.h"
 #include "support/testsupport.h"
 
+#include <QAtomicInt>
 #include <QHash>
 #include <QMutex>
 #include <QSemaphore>
@@ -24,6 +25,7 @@ public:
     bool IsLocalMode() const override { return LocalMode; }
     QString FtpToLocal(const QString &ServerPath) override { return LocalRoot + ServerPath; }
     TUploadJob MakeUploadJob() override;
+    TInfoReader MakeInfoReader() override;
     void CategoryIcon(const QString &, int &) override {}
     QString FtpToDrive(const QString &ServerPath) override;
     QString DriveToFtp(const QString &DrivePath) override;
@@ -42,6 +44,10 @@ public:
     // When set, an upload waits for one release before it writes (a slow upload).
     QSemaphore *UploadGate = nullptr;
     int Connects = 0;
+    // When set, a worker's fetch of a file waits for one release (a slow server).
+    QSemaphore *FetchGate = nullptr;
+    // Files fetched by workers so far.
+    QAtomicInt Fetches = 0;
 
 private:
     mutable QMutex FLock;

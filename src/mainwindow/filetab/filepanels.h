@@ -57,8 +57,9 @@ struct TTrackCalls {
     std::function<void(const QString &RemotePath, const QString &FileName)> EditRemoteFile;
     // The cue and tag editor loads the player's file.
     std::function<void()> TagsLoad;
-    // Runs a fixed playout command now (Local: the local instance).
-    std::function<bool(const QString &Command, bool Local)> SendCommandEntry;
+    // Runs a fixed playout command now (Local: the local instance) in the
+    // background; false when nothing was sent, else Done gets the answer.
+    std::function<bool(const QString &Command, bool Local, std::function<void(bool Ok)> Done)> SendCommandEntry;
 };
 
 // The widgets the file panels own the behaviour of.

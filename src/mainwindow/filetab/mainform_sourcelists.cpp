@@ -96,7 +96,9 @@ void TMainForm::InstallSourceLists() {
     calls.PlayTrk = [this](const QString &File, bool IsStream) { return PlayTrk(File, IsStream); };
     calls.EditRemoteFile = [this](const QString &Path, const QString &Name) { EditRemoteFile(Path, Name); };
     calls.TagsLoad = [this] { TagsLoad(); };
-    calls.SendCommandEntry = [this](const QString &Command, bool Local) { return SendCommandEntry(Command, Local); };
+    calls.SendCommandEntry = [this](const QString &Command, bool Local, std::function<void(bool)> Done) {
+        return SendCommandEntry(Command, Local, std::move(Done));
+    };
 
     SetHandler(QStringLiteral("ChkBossLocalClick"), [this] { ChkBossLocalClick(*this); });
     SetHandler(QStringLiteral("PnlTopSpeakClick"), [this] { PnlTopSpeakClick(*this); });

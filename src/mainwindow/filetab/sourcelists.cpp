@@ -330,14 +330,20 @@ void TSourceLists::TrkSend1Execute(QObject *Sender) {
                              TransLang(local ? QStringLiteral("Trk-SLoc-Qry-Qry") : QStringLiteral("Trk-Send-Qry-Qry"), {c}),
                              mtConfirmation, mbYes | mbNo, mbNo) != mrYes)
         return;
+    // The request runs in the background; its answer is said when it comes.
+    auto answered = [c, local](bool Ok) {
+        if (Ok) {
+            StatusAdd(TransLang(local ? QStringLiteral("Trk-SLoc-Conf-Msg") : QStringLiteral("Trk-Send-Conf-Msg"), {c}),
+                      true);
+            // The on-air display shows the effect within 5 s.
+            if (!local && RefreshTicks > 50)
+                RefreshTicks = 50;
+        } else {
+            StatusAdd(TransLang(local ? QStringLiteral("Trk-SLoc-Err-Msg") : QStringLiteral("Trk-Send-Err-Msg"), {c}),
+                      true);
+        }
+    };
     const auto &send = FPanels.TrackCalls().SendCommandEntry;
-    if (send && send(c.toLower(), local)) {
-        StatusAdd(TransLang(local ? QStringLiteral("Trk-SLoc-Conf-Msg") : QStringLiteral("Trk-Send-Conf-Msg"), {c}),
-                  true);
-        // The on-air display shows the effect within 5 s.
-        if (!local && RefreshTicks > 50)
-            RefreshTicks = 50;
-    } else {
-        StatusAdd(TransLang(local ? QStringLiteral("Trk-SLoc-Err-Msg") : QStringLiteral("Trk-Send-Err-Msg"), {c}), true);
-    }
+    if (!send || !send(c.toLower(), local, answered))
+        answered(false);
 }

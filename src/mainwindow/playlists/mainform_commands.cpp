@@ -156,32 +156,40 @@ bool TMainForm::BOSS_InsCommand(int Index, const QString &Command, bool Local, s
     TLiveRequest r;
     if (!BuildLiveCommand(*this, Index, Command, r))
         return false;
-    Entries()->SendLive({r}, Local, [Done](const QList<bool> &Results) {
+    Entries()->SendLive({r}, Local, [Done](const TLiveAnswer &Answer) {
         if (Done)
-            Done(Results.value(0));
+            Done(Answer.Results.value(0));
     });
     return true;
 }
 
-bool TMainForm::SendCommandEntry(const QString &Command, bool Local) {
+bool TMainForm::SendCommandEntry(const QString &Command, bool Local, std::function<void(bool)> Done) {
     static const QStringList plain = {QStringLiteral("stop"), QStringLiteral("relaystop"),
                                       QStringLiteral("clearplaylist up"), QStringLiteral("connect"),
                                       QStringLiteral("disconnect")};
-    IPlayoutControlPtr ctl = Playout();
-    if (!ctl)
+    if (!Playout())
         return false;
-    const TTarget target = TargetOf(Local);
-    if (plain.contains(Command))
-        return ctl->SendCommand(Command, target);
-    if (Command == QLatin1String("relaystart") || Command == QLatin1String("getrandomplaylist")) {
+    // What to send is made here (it may ask); the request runs on the pool.
+    std::function<bool(IPlayoutControl &, TTarget)> send;
+    if (plain.contains(Command)) {
+        send = [Command](IPlayoutControl &C, TTarget T) { return C.SendCommand(Command, T); };
+    } else if (Command == QLatin1String("relaystart") || Command == QLatin1String("getrandomplaylist")) {
         const TCommandBuild b = BuildCommandEntry(Command, QString(), CommandEnvOf(*this));
-        return b.OK && ctl->SendCommand(Command + QLatin1Char(' ') + b.RawParam, target);
-    }
-    if (Command == QLatin1String("setcasttitle")) {
+        if (!b.OK)
+            return false;
+        const QString line = Command + QLatin1Char(' ') + b.RawParam;
+        send = [line](IPlayoutControl &C, TTarget T) { return C.SendCommand(line, T); };
+    } else if (Command == QLatin1String("setcasttitle")) {
         const TCommandBuild b = BuildCommandEntry(Command, LblTopCurr->text(), CommandEnvOf(*this));
-        return b.OK && ctl->SetCastTitle(URLEncodeUTF8(b.RawParam), target);
+        if (!b.OK)
+            return false;
+        const QString title = URLEncodeUTF8(b.RawParam);
+        send = [title](IPlayoutControl &C, TTarget T) { return C.SetCastTitle(title, T); };
+    } else {
+        return false; // "setsendung", "dummytrack" and the rest are no commands to run now
     }
-    return false; // "setsendung", "dummytrack" and the rest are no commands to run now
+    Entries()->SendNow(std::move(send), Local, std::move(Done));
+    return true;
 }
 
 bool TMainForm::List_EditCommand(QTreeWidgetItem *Item) {
@@ -210,33 +218,51 @@ QTreeWidgetItem *TMainForm::List_InsCommand(int Position) {
     return it;
 }
 
-bool TMainForm::BOSS_InsWizardCommand(int Position, bool Local) {
+bool TMainForm::BOSS_InsWizardCommand(int Position, bool Local, const QTreeWidgetItem *At) {
+    // The row is read now: the list may be read again while the wizard is open.
+    TLiveRequest r{TLiveRequest::Insert, Position, 0, QString(), QString()};
+    if (At)
+        r.Anchors = {TPlaylistEntries::AnchorOf(OnAirList, At)};
+    At = nullptr;
     StatusAdd(Tr(QStringLiteral("Trk-Cmd-Ins-Msg")), true);
     QString line;
     if (!WizardLine(line))
         return false;
+    r.File = line;
+    r.Title = CommandTitle(line);
     // The list is read again once the playout system has answered.
-    Entries()->SendLive({{TLiveRequest::Insert, Position, 0, line, CommandTitle(line)}}, Local,
-                        [this, Local](const QList<bool> &) { OnAir_RefreshList(OnAirList, Local); });
+    Entries()->SendLive({r}, Local, [this, Local](const TLiveAnswer &) { OnAir_RefreshList(OnAirList, Local); });
     return true;
 }
 
 void TMainForm::BOSS_EditCommand(QTreeWidgetItem *Item, bool Local) {
     if (!IsEditableLiveEntry(Item))
         return;
+    // Everything of the row is read before the wizard opens: the list is read
+    // again meanwhile and the row may then be freed or show another entry.
+    // The entry is found again by position and file before it is replaced.
     const QString old = Item->text(0);
-    StatusAdd(Tr(QStringLiteral("Trk-Cmd-Edit-Msg")), true);
+    const QString oldTitle = Item->text(ColExtInf);
+    const QString pos = Item->text(ColIndex).trimmed();
+    const TLiveAnchor anchor = TPlaylistEntries::AnchorOf(OnAirList, Item);
     QString line = RowLine(Item);
+    Item = nullptr;
+    StatusAdd(Tr(QStringLiteral("Trk-Cmd-Edit-Msg")), true);
     if (!WizardLine(line) || line == old)
         return;
-    const QString title = EntryKind(line) == ekCommand ? CommandTitle(line) : Item->text(ColExtInf);
-    const QString pos = Item->text(ColIndex).trimmed();
+    const QString title = EntryKind(line) == ekCommand ? CommandTitle(line) : oldTitle;
     // The old entry goes first; the new one is only sent when it went. When
     // the insert fails the entry is gone, and the re-read list shows it.
-    const QList<TLiveRequest> batch = {{TLiveRequest::Delete, 0, 0, pos, QString(), true},
-                                       {TLiveRequest::Insert, pos.toInt(), 0, line, title}};
-    Entries()->SendLive(batch, Local, [this, Local, old, line, pos](const QList<bool> &Results) {
-        if (!Results.value(0)) {
+    TLiveRequest del{TLiveRequest::Delete, 0, 0, pos, QString(), true};
+    del.Anchors = {anchor};
+    TLiveRequest ins{TLiveRequest::Insert, pos.toInt(), 0, line, title};
+    ins.Anchors = {anchor};
+    Entries()->SendLive({del, ins}, Local, [this, Local, old, line, pos](const TLiveAnswer &Answer) {
+        if (!Answer.Gone.isEmpty()) {
+            OnAir_RefreshList(OnAirList, Local); // said by SendLive; the list shows it
+            return;
+        }
+        if (!Answer.Results.value(0)) {
             WriteLog(false, Module,
                      QStringLiteral("BOSS_EditCommand ") + (Local ? QStringLiteral("(local)") : QStringLiteral("(remote)")),
                      QStringLiteral("Delete failed"), QStringLiteral("IDX: ") + pos);

@@ -15,6 +15,7 @@
 #include "mainwindow/shell/mainstate.h"
 #include "mainwindow/onair/rules/onairlogic.h"
 #include "widgets/panel.h"
+#include "playlistentries.h"
 #include "playlistfiles.h"
 
 #include <QAction>
@@ -117,8 +118,10 @@ void TMainForm::PLDel1Execute() {
     } else if (page == TPage::Live) {
         if (OnAirList->selectedItems().isEmpty())
             return;
-        TModalResult answer = mrNo;
-        QStringList positions;
+        // The rows are read before the first question: the list is read again
+        // while a question is open, and the entries are found again by
+        // position and file before they are deleted.
+        QList<TLiveAnchor> rows;
         for (int i = 0; i < OnAirList->topLevelItemCount(); ++i) {
             QTreeWidgetItem *it = OnAirList->topLevelItem(i);
             if (!it->isSelected())
@@ -129,24 +132,36 @@ void TMainForm::PLDel1Execute() {
             // The playing entry and what the scheduler put after it stay.
             if (!IsEntryImage(RowImage(it)) && pos >= OnAirPos)
                 continue;
+            rows.append(TPlaylistEntries::AnchorOf(OnAirList, it));
+        }
+        TModalResult answer = mrNo;
+        QList<TLiveAnchor> chosen;
+        QStringList positions;
+        for (const TLiveAnchor &r : rows) {
             if (answer != mrYesToAll) {
-                const TFmtArgs args{it->text(ColIndex), it->text(0)};
+                const TFmtArgs args{r.Key.Index, r.Caption};
                 StatusAdd(TransLang(OALKey(QStringLiteral("OAL-Del-Qry-Msg")), args), true);
                 answer = Dialogs().MessageDlg(QString(), TransLang(OALKey(QStringLiteral("OAL-Del-Qry-Qry")), args),
                                               mtWarning, mbYes | mbNo | mbCancel | mbYesToAll, mbNo);
             }
             if (answer == mrCancel)
                 return;
-            if (answer == mrYes || answer == mrYesToAll)
-                positions << QString::number(pos);
+            if (answer == mrYes || answer == mrYesToAll) {
+                chosen << r;
+                positions << r.Key.Index.trimmed();
+            }
         }
-        if (positions.isEmpty())
+        if (chosen.isEmpty())
             return;
         const QString joined = positions.join(QLatin1Char(','));
-        if (IPlayoutControlPtr ctl = Playout())
-            ctl->DeleteEntry(joined, TargetOf(OnAirLocal));
-        StatusAdd(TransLang(OALKey(QStringLiteral("OAL-Del-Conf-Msg")), {joined}), true);
-        DelayedOnAirRefresh();
+        const bool local = OnAirLocal;
+        TLiveRequest del{TLiveRequest::Delete, 0, 0, joined, QString()};
+        del.Anchors = chosen;
+        Entries()->SendLive({del}, local, [this, local, joined](const TLiveAnswer &Answer) {
+            if (Answer.Results.value(0))
+                StatusAdd(TransLang(OALKey(QStringLiteral("OAL-Del-Conf-Msg")), {joined}), true);
+            OnAir_RefreshList(OnAirList, local);
+        });
     }
 }
 
@@ -231,10 +246,13 @@ void TMainForm::PLInsComm1Execute() {
         const QList<QTreeWidgetItem *> sel = OnAirList->selectedItems();
         int pos = -1;
         qint64 v = 0;
-        if (sel.size() == 1 && StrictInt(sel.first()->text(ColIndex).trimmed(), v))
+        const QTreeWidgetItem *at = nullptr;
+        if (sel.size() == 1 && StrictInt(sel.first()->text(ColIndex).trimmed(), v)) {
             pos = int(v);
+            at = sel.first();
+        }
         // Re-reads the list itself once the playout system has answered.
-        BOSS_InsWizardCommand(pos, OnAirLocal);
+        BOSS_InsWizardCommand(pos, OnAirLocal, at);
     }
 }
 
@@ -382,17 +400,21 @@ void TMainForm::PLStart1Execute() {
     const QList<QTreeWidgetItem *> sel = OnAirList->selectedItems();
     if (sel.size() != 1 || !IsEntryImage(RowImage(sel.first())))
         return;
+    // The row is read before the question: the list is read again while it
+    // is open, and the entry is found again before it starts.
     const QTreeWidgetItem *it = sel.first();
-    const QString caption = it->text(0);
+    int p = 0;
+    if (!RowPosition(it, QStringLiteral("PLStart1Execute"), p))
+        return;
+    TLiveRequest start{TLiveRequest::Start, p, 0, QString(), QString()};
+    start.Anchors = {TPlaylistEntries::AnchorOf(OnAirList, it)};
+    it = nullptr;
+    const QString caption = start.Anchors.first().Caption;
     StatusAdd(TransLang(OALKey(QStringLiteral("OAL-Exec-Qry-Msg")), {caption}), true);
     if (Dialogs().MessageDlg(QString(), TransLang(OALKey(QStringLiteral("OAL-Exec-Qry-Qry")), {caption}), mtWarning,
                              mbYes | mbNo, mbNo) != mrYes)
         return;
-    int p = 0;
-    if (!RowPosition(it, QStringLiteral("PLStart1Execute"), p))
-        return;
-    if (IPlayoutControlPtr ctl = Playout())
-        ctl->StartEntry(p, TargetOf(OnAirLocal));
+    Entries()->SendLive({start}, OnAirLocal);
 }
 
 void TMainForm::PLStopOL1Execute() {

@@ -15,10 +15,12 @@
 #include "mainwindow/shell/mainstate.h"
 #include "mainwindow/onair/rules/onairlogic.h"
 #include "widgets/panel.h"
+#include "extinfjob.h"
 #include "playlistfiles.h"
 
 #include <QAction>
 #include <algorithm>
+#include <utility>
 #include <QApplication>
 #include <QDropEvent>
 #include <QHeaderView>
@@ -31,6 +33,8 @@ const QString Module = QStringLiteral("PlaylistOps");
 // Editor: caption, folder (drive form), "#EXTINF" line, start. On-air list:
 // the same and the playout position.
 constexpr int ColFolder = 1, ColExtInf = 2, ColStart = 3, ColIndex = 4;
+// An editor row whose "#EXTINF" line a background job still reads.
+constexpr int kInfoTokenRole = Qt::UserRole + 78;
 
 enum class TPage { Other, Editor, Live };
 
@@ -102,6 +106,8 @@ TPlaylistEntries::TPlaylistEntries(TMainForm *Form) : QObject(Form), FForm(Form)
     PreListen = [](const QString &ServerPath) { return PlayTrk(ServerPath, false); };
     DragSourceOf = [](const QDropEvent *E) -> QObject * { return E ? E->source() : nullptr; };
 }
+
+TPlaylistEntries::~TPlaylistEntries() { FAlive->store(false); }
 
 void TPlaylistEntries::Install() {
     TMainForm *f = FForm;
@@ -214,10 +220,9 @@ bool TPlaylistEntries::LiveInsertOf(const QTreeWidget *Source, const QTreeWidget
     const QString drive = PlaylistFiles().FtpToDrive(server);
     if (drive.isEmpty())
         return false;
-    QString extInf;
-    int img = RowImage(Row);
-    FForm->GetExtInf(server, extInf, img);
-    Request = {TLiveRequest::Insert, Pos, 0, drive, extInf};
+    // The title is read on the worker, just before the insert.
+    Request = {TLiveRequest::Insert, Pos, 0, drive, QString()};
+    Request.ServerPath = server;
     return true;
 }
 
@@ -248,15 +253,20 @@ QTreeWidgetItem *TPlaylistEntries::InsertEditorRow(const QTreeWidget *Source, co
     const QString driveFolder = files.FtpToDrive(folder + QLatin1Char('/'));
     if (driveFolder.isEmpty())
         return nullptr;
-    QString extInf;
+    const QString server = folder + QLatin1Char('/') + Row->text(0);
     int img = RowImage(Row);
-    FForm->GetExtInf(folder + QLatin1Char('/') + Row->text(0), extInf, img);
+    files.CategoryIcon(server, img);
+    // What a file nobody knows gets; the job puts the real line in its place.
+    const TPendingInfo pending{++FNextToken, server, files.FtpToDrive(server),
+                               QStringLiteral("#EXTINF:0,") + Row->text(0), img};
     auto *it = new QTreeWidgetItem();
     it->setText(0, Row->text(0));
     it->setText(ColFolder, driveFolder);
-    it->setText(ColExtInf, extInf);
+    it->setText(ColExtInf, pending.Placeholder);
     it->setText(ColStart, QString());
+    it->setData(0, kInfoTokenRole, pending.Token);
     SetRowImage(it, img);
+    FCollected.append(pending);
     InsertAt(it, Position);
     return it;
 }
@@ -286,18 +296,25 @@ void TPlaylistEntries::TrkAddExecute(QObject *Sender) {
         return;
     const bool local = OnAirLocal;
     int livePos = -1;
+    // Before and after: the row chosen, found again when a question came between.
+    QList<TLiveAnchor> anchor;
+    int anchorOffset = 0;
     if (page == TPage::Live) {
         int selPos = 0;
         if ((mode == amBefore || mode == amAfter) && !LivePos(targetSel.first(), selPos))
             return;
         livePos = LiveAddPosition(mode, selPos);
+        if (mode == amBefore || mode == amAfter) {
+            anchor = {AnchorOf(target, targetSel.first())};
+            anchorOffset = livePos - selPos;
+        }
     }
     auto editorPos = [&] {
         const QList<QTreeWidgetItem *> sel = SelectedInOrder(f->PlayList);
         const int index = sel.size() == 1 ? f->PlayList->indexOfTopLevelItem(sel.first()) : -1;
         return EditorAddPosition(mode == amNext ? amAppend : mode, index, f->PlayList->topLevelItemCount());
     };
-    auto refresh = [f, local](const QList<bool> &) { f->OnAir_RefreshList(f->OnAirList, local); };
+    auto refresh = [f, local](const TLiveAnswer &) { f->OnAir_RefreshList(f->OnAirList, local); };
 
     QTreeWidgetItem *made = nullptr;
     if (source == f->ListBoss) {
@@ -307,8 +324,13 @@ void TPlaylistEntries::TrkAddExecute(QObject *Sender) {
         const QString command = sel.first()->text(0).toLower();
         if (page == TPage::Editor)
             made = f->List_AddCommand(editorPos(), command);
-        else if (!f->BOSS_InsCommand(livePos, command, local, [refresh](bool) { refresh({}); }))
+        else if (TLiveRequest r; BuildLiveCommand(*f, livePos, command, r)) { // may ask first
+            r.Anchors = anchor;
+            r.AnchorOffset = anchorOffset;
+            SendLive({r}, local, refresh);
+        } else {
             refresh({});
+        }
     } else if (TakesPart(source)) {
         int outside = 0;
         QList<TLiveRequest> live;
@@ -331,6 +353,7 @@ void TPlaylistEntries::TrkAddExecute(QObject *Sender) {
                          QStringLiteral("Item: ") + row->text(0));
             }
         }
+        StartRowInfo();
         ReportOutside(outside);
         if (page == TPage::Live) {
             if (live.isEmpty())
@@ -417,6 +440,7 @@ void TPlaylistEntries::PlayListDragDrop(const THandlerCall &C) {
                          QStringLiteral("Item: ") + row->text(0));
             }
         }
+        StartRowInfo();
         ReportOutside(outside);
         if (added)
             MarkChanged();
@@ -465,16 +489,21 @@ void TPlaylistEntries::OnAirListDragDrop(const THandlerCall &C) {
         if (!TakesPart(source))
             return;
         int pos = -1;
-        if (QTreeWidgetItem *under = RowAt(oal, C.Pos); under && !LivePos(under, pos))
+        QTreeWidgetItem *under = RowAt(oal, C.Pos);
+        if (under && !LivePos(under, pos))
             pos = -1;
+        // A command may ask first: the row dropped on is then found again.
+        const QList<TLiveAnchor> anchor = pos >= 0 ? QList<TLiveAnchor>{AnchorOf(oal, under)} : QList<TLiveAnchor>{};
         int outside = 0;
         QList<TLiveRequest> live;
         for (QTreeWidgetItem *row : AddableRows(source)) {
             try {
                 if (source == f->ListBoss) {
                     TLiveRequest r;
-                    if (BuildLiveCommand(*f, pos, row->text(0).toLower(), r))
+                    if (BuildLiveCommand(*f, pos, row->text(0).toLower(), r)) {
+                        r.Anchors = anchor;
                         live.append(r);
+                    }
                     continue;
                 }
                 TLiveRequest r;
@@ -492,8 +521,8 @@ void TPlaylistEntries::OnAirListDragDrop(const THandlerCall &C) {
         if (live.isEmpty())
             return;
         // Every row is sent; the presenter hears of the result once.
-        SendLive(live, local, [f, local](const QList<bool> &Results) {
-            if (!Results.contains(true))
+        SendLive(live, local, [f, local](const TLiveAnswer &Answer) {
+            if (!Answer.Results.contains(true))
                 return;
             f->OnAir_RefreshList(f->OnAirList, local);
             StatusAdd(Tr(OALKey(QStringLiteral("OAL-Add-Entry-Msg"))), true);
@@ -512,12 +541,71 @@ void TPlaylistEntries::OnAirListDragDrop(const THandlerCall &C) {
     if (under && !LivePos(under, posUnder))
         return;
     const int to = LiveDropTarget(under != nullptr, posUnder, C.Pos.y());
-    SendLive({{TLiveRequest::Move, from, to}}, local, [f, local](const QList<bool> &Results) {
-        if (Results.value(0)) {
+    SendLive({{TLiveRequest::Move, from, to}}, local, [f, local](const TLiveAnswer &Answer) {
+        if (Answer.Results.value(0)) {
             f->OnAir_RefreshList(f->OnAirList, local);
             StatusAdd(Tr(OALKey(QStringLiteral("OAL-Mov-Entry-Msg"))), true);
         }
     });
+}
+
+// --- Lengths and titles of new editor rows
+
+void TPlaylistEntries::StartRowInfo() {
+    if (FCollected.isEmpty())
+        return;
+    const QList<TPendingInfo> rows = std::exchange(FCollected, {});
+    ++FPendingInfo;
+    QPointer<TPlaylistEntries> self = this;
+    auto setup = std::make_shared<TExtInfSetup>(MakeExtInfSetup());
+    NetPool().start([self, rows, setup, alive = FAlive] {
+        {
+            TExtInfReader reader(std::move(*setup));
+            for (const TPendingInfo &r : rows) {
+                if (!alive->load() || NetAborting())
+                    break;
+                QString extInf;
+                int img = r.Image;
+                reader.Read(r.ServerPath, r.DrivePath, extInf, img);
+                QMetaObject::invokeMethod(
+                    qApp,
+                    [self, r, extInf, img] {
+                        if (self)
+                            self->ApplyRowInfo(r, extInf, img);
+                    },
+                    Qt::QueuedConnection);
+            }
+        }
+        QMetaObject::invokeMethod(
+            qApp,
+            [self] {
+                if (!self)
+                    return;
+                --self->FPendingInfo;
+                self->CalcPlaylistTimes();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TPlaylistEntries::ApplyRowInfo(const TPendingInfo &Row, const QString &ExtInf, int Image) {
+    QTreeWidget *pl = FForm->PlayList;
+    for (int i = 0; i < pl->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *it = pl->topLevelItem(i);
+        if (it->data(0, kInfoTokenRole).toULongLong() != Row.Token)
+            continue;
+        it->setData(0, kInfoTokenRole, QVariant());
+        // A row changed meanwhile keeps what it was given.
+        if (it->text(ColExtInf) != Row.Placeholder)
+            return;
+        if (ExtInf != Row.Placeholder) {
+            it->setText(ColExtInf, ExtInf);
+            MarkChanged(); // a save in between wrote the line without its length
+        }
+        SetRowImage(it, Image);
+        return;
+    }
+    // The row went (deleted, another playlist opened): the answer is dropped.
 }
 
 // --- Live requests
@@ -526,44 +614,77 @@ void TPlaylistEntries::SendLive(const QList<TLiveRequest> &Requests, bool Local,
     ++FPendingLive;
     QPointer<TPlaylistEntries> self = this;
     const TBackendKind kind = ActiveKind();
-    NetPool().start([self, Requests, Local, kind, Done = std::move(Done)] {
-        QList<bool> results;
+    // Titles of inserted files are read on the worker, with one reader for the batch.
+    std::shared_ptr<TExtInfSetup> setup;
+    for (const TLiveRequest &r : Requests)
+        if (!setup && r.Kind == TLiveRequest::Insert && r.Title.isEmpty() && !r.ServerPath.isEmpty())
+            setup = std::make_shared<TExtInfSetup>(MakeExtInfSetup());
+    NetPool().start([self, Requests, Local, kind, setup, Done = std::move(Done)] {
+        std::unique_ptr<TExtInfReader> reader;
+        if (setup)
+            reader = std::make_unique<TExtInfReader>(std::move(*setup));
+        const TLiveTitleOf titleOf = [&reader](const QString &ServerPath, const QString &DrivePath) {
+            QString extInf;
+            int img = 0;
+            if (reader)
+                reader->Read(ServerPath, DrivePath, extInf, img);
+            return extInf;
+        };
         IPlayoutControlPtr ctl;
         try {
             ctl = CreatePlayout(kind);
         } catch (const std::exception &E) {
             WriteLog(false, Module, QStringLiteral("SendLive"), QString::fromUtf8(E.what()));
         }
-        const TTarget target = TargetOf(Local);
-        for (const TLiveRequest &r : Requests) {
-            bool ok = false;
-            try {
-                if (ctl) {
-                    switch (r.Kind) {
-                    case TLiveRequest::Insert: ok = ctl->AddEntry(r.Pos, r.File, r.Title, target); break;
-                    case TLiveRequest::Delete: ok = ctl->DeleteEntry(r.File, target); break;
-                    case TLiveRequest::Move: ok = ctl->MoveEntry(r.Pos, r.Pos2, target); break;
-                    }
-                }
-            } catch (const std::exception &E) {
-                WriteLog(false, Module, QStringLiteral("SendLive"), QString::fromUtf8(E.what()),
-                         QStringLiteral("File: ") + r.File);
-            }
-            results.append(ok);
-            if (!ok && r.StopWhenRefused)
-                break;
+        const TLiveAnswer answer =
+            RunLiveRequests(Requests, ctl.get(), TargetOf(Local), titleOf, [](const QString &Message, const QString &Detail) {
+                WriteLog(false, Module, QStringLiteral("SendLive"), Message, Detail);
+            });
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, answer, Done] {
+                if (!self)
+                    return;
+                --self->FPendingLive;
+                // An entry chosen before a dialog that went meanwhile: nothing was done to it.
+                for (const QString &caption : answer.Gone)
+                    StatusAdd(TransLang(QStringLiteral("OAL-Entry-Gone-Msg"), {caption}), true);
+                if (Done)
+                    Done(answer);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TPlaylistEntries::SendNow(std::function<bool(IPlayoutControl &, TTarget)> Send, bool Local,
+                               std::function<void(bool)> Done) {
+    ++FPendingLive;
+    QPointer<TPlaylistEntries> self = this;
+    const TBackendKind kind = ActiveKind();
+    const TTarget target = TargetOf(Local);
+    NetPool().start([self, kind, target, Send = std::move(Send), Done = std::move(Done)] {
+        bool ok = false;
+        try {
+            if (IPlayoutControlPtr ctl = CreatePlayout(kind))
+                ok = Send(*ctl, target);
+        } catch (const std::exception &E) {
+            WriteLog(false, Module, QStringLiteral("SendNow"), QString::fromUtf8(E.what()));
         }
         QMetaObject::invokeMethod(
             qApp,
-            [self, results, Done] {
+            [self, ok, Done] {
                 if (!self)
                     return;
                 --self->FPendingLive;
                 if (Done)
-                    Done(results);
+                    Done(ok);
             },
             Qt::QueuedConnection);
     });
+}
+
+TLiveAnchor TPlaylistEntries::AnchorOf(const QTreeWidget *List, const QTreeWidgetItem *Row) {
+    return {{Row->text(ColIndex), Row->text(ColFolder) + Row->text(0)}, List->indexOfTopLevelItem(const_cast<QTreeWidgetItem *>(Row)), Row->text(0)};
 }
 
 // --- Pre-listening

@@ -8,26 +8,20 @@
 // report back here; the window never waits for them.
 
 #include "mainwindow/playlists/rules/entryrules.h"
+#include "mainwindow/playlists/rules/liverequests.h"
 #include "mainwindow/shell/rules/handlertable.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <functional>
+#include <memory>
 
 class TMainForm;
 class QDropEvent;
 class QTreeWidget;
 class QTreeWidgetItem;
-
-// One request for the live list, sent in order with the others of its batch.
-struct TLiveRequest {
-    enum TKind { Insert, Delete, Move };
-    TKind Kind = Insert;
-    int Pos = 0, Pos2 = 0;  // Insert/Move: position(s)
-    QString File = {}, Title = {}; // Insert: entry line and cast title; Delete: the positions ("3,5")
-    bool StopWhenRefused = false; // the rest of the batch is not sent when this one is refused
-};
 
 // Whether the edit action applies to a row: every row but a plain audio
 // file; in the live list also not the playing one.
@@ -66,16 +60,26 @@ public:
     void OnAirListSelectItem();
 
     // Sends Requests to the live list of the instance in the background;
-    // Done gets each request's answer (fewer when the batch stopped).
-    using TLiveDone = std::function<void(const QList<bool> &Results)>;
+    // Done gets each request's answer (fewer when the batch stopped). Anchored
+    // entries that are gone are said here, once per batch.
+    using TLiveDone = std::function<void(const TLiveAnswer &Answer)>;
     void SendLive(const QList<TLiveRequest> &Requests, bool Local, TLiveDone Done = {});
+    // Runs one playout call now (a fixed command) in the background; Done
+    // gets its answer.
+    void SendNow(std::function<bool(IPlayoutControl &, TTarget)> Send, bool Local, std::function<void(bool)> Done);
+    // The anchor of an on-air row: where it stands and what it shows.
+    static TLiveAnchor AnchorOf(const QTreeWidget *List, const QTreeWidgetItem *Row);
     // Batches sent and not yet reported back.
     int PendingLive() const { return FPendingLive; }
+    // Jobs reading the lengths and titles of new editor rows, not yet ended.
+    int PendingInfo() const { return FPendingInfo; }
 
     // Seams: the pre-listening player (PlayTrk of a server file, not a
     // stream) and the source of a drag (the drag manager's).
     std::function<bool(const QString &ServerPath)> PreListen;
     std::function<QObject *(const QDropEvent *)> DragSourceOf;
+
+    ~TPlaylistEntries() override;
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
@@ -93,7 +97,18 @@ private:
     // lies outside the mapped roots.
     bool LiveInsertOf(const QTreeWidget *Source, const QTreeWidgetItem *Row, int Pos, TLiveRequest &Request) const;
     // Editor rows
+    // A new row goes in at once with what is known; its "#EXTINF" line is
+    // collected for the job that StartRowInfo starts.
     QTreeWidgetItem *InsertEditorRow(const QTreeWidget *Source, const QTreeWidgetItem *Row, int Position);
+    struct TPendingInfo {
+        quint64 Token = 0;
+        QString ServerPath, DrivePath, Placeholder;
+        int Image = 0;
+    };
+    // One job on the network pool for the rows collected: their lines arrive
+    // one by one, the start times are made again when it ends.
+    void StartRowInfo();
+    void ApplyRowInfo(const TPendingInfo &Row, const QString &ExtInf, int Image);
     void InsertAt(QTreeWidgetItem *Item, int Position);
     void MarkChanged();
     void ReportOutside(int Count);
@@ -108,4 +123,9 @@ private:
 
     TMainForm *FForm;
     int FPendingLive = 0;
+    int FPendingInfo = 0;
+    quint64 FNextToken = 0;
+    QList<TPendingInfo> FCollected;
+    // Cleared when the window goes: running jobs stop reading.
+    std::shared_ptr<std::atomic_bool> FAlive = std::make_shared<std::atomic_bool>(true);
 };

@@ -9,6 +9,9 @@
 #include "mainwindow/filetab/filepanels.h"
 #include "mainwindow/shell/mainstate.h"
 
+#include <QFileInfo>
+#include <memory>
+
 namespace {
 class TServerPlaylistFiles : public IPlaylistFiles {
 public:
@@ -44,6 +47,42 @@ public:
             return ok;
         };
         return job;
+    }
+    TInfoReader MakeInfoReader() override {
+        const TFileServerSettings s = MainFileServer().BgSettings();
+        // One session for the whole job, opened at the first use (a job whose
+        // files the database knows opens none) and tried once.
+        struct TOnce {
+            TBgSession Bg;
+            bool Tried = false;
+            ~TOnce() { BgClose(Bg); }
+        };
+        auto once = std::make_shared<TOnce>();
+        auto session = [s, once]() -> IFileSession * {
+            if (!once->Tried) {
+                once->Tried = true;
+                BgOpen(once->Bg, s);
+            }
+            return once->Bg.IsOpen() ? once->Bg.Session.get() : nullptr;
+        };
+        TInfoReader r;
+        r.FileTime = [session](const QString &ServerPath, QDateTime &LocalTime) {
+            QDateTime utc;
+            IFileSession *f = session();
+            if (!f || !f->FileTime(ServerPath, utc))
+                return false;
+            LocalTime = utc.toLocalTime();
+            return LocalTime.isValid();
+        };
+        r.LocalCopy = [session, s](const QString &ServerPath, const QString &Temp) -> QString {
+            if (s.Mode == fmLocal) { // read in place, nothing copied
+                const QString l = TLocalSession(s).ToLocal(ServerPath);
+                return !l.isEmpty() && QFileInfo(l).isFile() ? l : QString();
+            }
+            IFileSession *f = session();
+            return f && f->Download(ServerPath, Temp, nullptr) ? Temp : QString();
+        };
+        return r;
     }
     void CategoryIcon(const QString &ServerPath, int &ImgIdx) override {
         // The folders are the file panels'; without a window only the fixed rules apply.

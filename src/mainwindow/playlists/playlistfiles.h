@@ -25,6 +25,17 @@ public:
         std::function<bool(const QString &LocalFile, const QString &Remote, QString &Error)> Run;
     };
     virtual TUploadJob MakeUploadJob() = 0;
+    // What a worker needs to read files for their tags and length: made on
+    // the main thread, used on one worker, which opens one session of its
+    // own at the first fetch and keeps it for the job.
+    struct TInfoReader {
+        // Modification time of a server file in local time; false when unknown.
+        std::function<bool(const QString &ServerPath, QDateTime &LocalTime)> FileTime;
+        // The file as a local file to read: in place on a local file server
+        // (Temp untouched), else fetched into Temp. Empty on failure.
+        std::function<QString(const QString &ServerPath, const QString &Temp)> LocalCopy;
+    };
+    virtual TInfoReader MakeInfoReader() = 0;
     virtual void CategoryIcon(const QString &ServerPath, int &ImgIdx) = 0;
     virtual QString FtpToDrive(const QString &ServerPath) = 0;
     virtual QString DriveToFtp(const QString &DrivePath) = 0;

@@ -388,7 +388,8 @@ public:
     bool List_EditCommand(QTreeWidgetItem *Item);
     QTreeWidgetItem *List_InsCommand(int Position);
     void BOSS_EditCommand(QTreeWidgetItem *Item, bool Local);
-    bool BOSS_InsWizardCommand(int Position, bool Local);
+    // At: the on-air row Position was read from (found again after the wizard).
+    bool BOSS_InsWizardCommand(int Position, bool Local, const QTreeWidgetItem *At = nullptr);
     // Steps of other concerns that the source lists call: pre-listening a
     // server file (false when it cannot be played), the remote text editor,
     // the cue and tag editor's load of the player's file, and running a fixed
@@ -403,8 +404,9 @@ public:
     // append, -2 after the playing entry); false when nothing was sent. The
     // playout system's answer arrives later in Done.
     bool BOSS_InsCommand(int Index, const QString &Command, bool Local, std::function<void(bool)> Done = {});
-    // Runs a fixed command now; the playout system's answer.
-    bool SendCommandEntry(const QString &Command, bool Local);
+    // Runs a fixed command now, in the background; false when nothing was
+    // sent. The playout system's answer arrives later in Done.
+    bool SendCommandEntry(const QString &Command, bool Local, std::function<void(bool)> Done = {});
     // Adding, dragging, pre-listening, start times, the lists' menus and hints.
     TPlaylistEntries *Entries() const { return FEntries; }
     bool PlayListMove(int PosAlt, int PosNeu);

@@ -1,0 +1,119 @@
+// Live requests that act on a row chosen before a dialog: the entry is found
+// again in the playout's list as it is now.
+#include "mainwindow/playlists/rules/liverequests.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace {
+// Answers the list it holds; records every change request.
+class TListPlayout : public IPlayoutControl {
+public:
+    QList<TPlayEntry> Entries;
+    bool ListReadable = true;
+    QStringList Seen;
+
+    TBackendKind Kind() const override { return bkRadioBOSS; }
+    TBackendCaps Caps() const override { return TBackendCaps::All(); }
+    QString Get(const QString &, TTarget) override { return {}; }
+    QString GetEnc(const QString &, TTarget) override { return {}; }
+    QString Post(const QStringList *, TTarget) override { return {}; }
+    TCtlResult GetPlaylist(TTarget, TPlaylistData &D, QString &) override {
+        if (!ListReadable)
+            return crNoAnswer;
+        D.Entries = Entries;
+        return crOk;
+    }
+    TCtlResult GetPlaybackInfo(TTarget, TPlaybackData &, QString &) override { return crNoAnswer; }
+    bool MoveEntry(int A, int B, TTarget) override { return Note(QStringLiteral("move %1 %2").arg(A).arg(B)); }
+    bool DeleteEntry(const QString &I, TTarget) override { return Note(QStringLiteral("delete ") + I); }
+    bool StartEntry(int I, TTarget) override { return Note(QStringLiteral("start %1").arg(I)); }
+    bool AddEntry(int I, const QString &F, const QString &T, TTarget) override {
+        return Note(QStringLiteral("add %1 %2 [%3]").arg(I).arg(F, T));
+    }
+    bool StopOverlays(TTarget) override { return false; }
+    bool SendCommand(const QString &, TTarget) override { return false; }
+    void ClearPlaylist(TTarget) override {}
+    bool SetCastTitle(const QString &, TTarget) override { return false; }
+    bool GeneralInfo(TGeneralInfoKind, QStringList *, TTarget) override { return false; }
+
+private:
+    bool Note(const QString &S) {
+        Seen << S;
+        return true;
+    }
+};
+
+// Entries "1".."n" with the given files.
+QList<TPlayEntry> ListOf(const QStringList &Files) {
+    QList<TPlayEntry> r;
+    for (int i = 0; i < Files.size(); ++i)
+        r.append({Files[i], QString(), QString(), QString::number(i + 1), QString()});
+    return r;
+}
+
+TLiveAnchor At(int Pos, const QString &File) { return {{QString::number(Pos), File}, Pos - 1, File}; }
+} // namespace
+
+TEST(LiveRequests, AnEditActsWhereItsEntryStandsNowOrNotAtAll) {
+    const QStringList start = {"E:\\a.mp3", "stop.command", "E:\\b.mp3", "stop.command"};
+    struct Case {
+        const char *Name;
+        QStringList Now; // the playout's list when the requests go
+        bool Readable;
+        QStringList Seen;
+        QStringList Gone;
+    };
+    const Case cases[] = {
+        {"unchanged", start, true, {"delete 2", "add 2 setvol 80.command [80 -]"}, {}},
+        {"shifted down", {"E:\\x.mp3", "E:\\a.mp3", "stop.command", "E:\\b.mp3", "stop.command"}, true,
+         {"delete 3", "add 3 setvol 80.command [80 -]"}, {}},
+        {"shifted up", {"stop.command", "E:\\b.mp3", "stop.command"}, true,
+         {"delete 1", "add 1 setvol 80.command [80 -]"}, {}},
+        // The same file elsewhere: the one nearest to where the row was.
+        {"gone, its twin further down", {"E:\\a.mp3", "E:\\b.mp3", "stop.command"}, true,
+         {"delete 3", "add 3 setvol 80.command [80 -]"}, {}},
+        {"gone", {"E:\\a.mp3", "E:\\b.mp3"}, true, {}, {"stop.command"}},
+        {"list not readable", start, false, {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TListPlayout p;
+        p.Entries = ListOf(c.Now);
+        p.ListReadable = c.Readable;
+        TLiveRequest del{TLiveRequest::Delete, 0, 0, QStringLiteral("2"), QString(), true};
+        del.Anchors = {At(2, QStringLiteral("stop.command"))};
+        TLiveRequest ins{TLiveRequest::Insert, 2, 0, QStringLiteral("setvol 80.command"), QStringLiteral("80 -")};
+        ins.Anchors = del.Anchors;
+        const TLiveAnswer a = RunLiveRequests({del, ins}, &p, tgMain);
+        EXPECT_EQ(p.Seen, c.Seen);
+        EXPECT_EQ(a.Gone, c.Gone);
+        EXPECT_EQ(a.Results.value(0), !c.Seen.isEmpty());
+        EXPECT_EQ(a.Results.size(), c.Seen.isEmpty() ? 1 : 2); // the batch stops at the refused delete
+    }
+}
+
+TEST(LiveRequests, DeletesTheEntriesStillThereAndInsertsBesideTheRowChosen) {
+    TListPlayout p;
+    p.Entries = ListOf({"E:\\new.mp3", "E:\\a.mp3", "E:\\c.mp3", "E:\\d.mp3"}); // b went, all moved down
+    TLiveRequest del{TLiveRequest::Delete, 0, 0, QStringLiteral("1,2,3"), QString()};
+    del.Anchors = {At(1, QStringLiteral("E:\\a.mp3")), At(2, QStringLiteral("E:\\b.mp3")),
+                   At(4, QStringLiteral("E:\\d.mp3"))};
+    TLiveRequest after{TLiveRequest::Insert, 4, 0, QStringLiteral("stop.command"), QStringLiteral("stop -")};
+    after.Anchors = {At(3, QStringLiteral("E:\\c.mp3"))};
+    after.AnchorOffset = 1;
+    TLiveRequest start{TLiveRequest::Start, 3};
+    start.Anchors = {At(3, QStringLiteral("E:\\c.mp3"))};
+    TLiveRequest append{TLiveRequest::Insert, -1, 0, QStringLiteral("E:\\z.mp3"), QString()};
+    append.ServerPath = QStringLiteral("/z.mp3");
+    const TLiveAnswer a = RunLiveRequests({del, after, start, append}, &p, tgMain,
+                                          [](const QString &Server, const QString &Drive) {
+                                              return Server + QLatin1Char('|') + Drive;
+                                          });
+    EXPECT_EQ(p.Seen, (QStringList{"delete 2,4", "add 4 stop.command [stop -]", "start 3",
+                                   "add -1 E:\\z.mp3 [/z.mp3|E:\\z.mp3]"}));
+    EXPECT_EQ(a.Gone, QStringList{"E:\\b.mp3"});
+    EXPECT_EQ(a.Results, (QList<bool>{true, true, true, true}));
+    // Without a playout control nothing is sent and every request counts as refused.
+    EXPECT_EQ(RunLiveRequests({append}, nullptr, tgMain).Results, QList<bool>{false});
+}
