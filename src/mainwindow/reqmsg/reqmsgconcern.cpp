@@ -107,7 +107,10 @@ void TReqMsgConcern::SendLive(const QList<TLiveInsert> &Inserts, bool Local, TLi
         r.StopWhenRefused = i.StopWhenRefused;
         reqs.append(r);
     }
-    FForm->Entries()->SendLive(reqs, Local, std::move(Done));
+    FForm->Entries()->SendLive(reqs, Local, [Done = std::move(Done)](const TLiveAnswer &Answer) {
+        if (Done)
+            Done(Answer.Results);
+    });
 }
 
 void TReqMsgConcern::RefreshLive(bool Local) { FForm->OnAir_RefreshList(FForm->OnAirList, Local); }
