@@ -3,6 +3,7 @@
 #include "commands/cmdcatalogue.h"
 #include "commands/filemacros.h"
 #include "commands/generatorline.h"
+#include "editgeneratorcommand.h"
 #include "widgets/focusannounce.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
@@ -403,13 +404,14 @@ void TCmdWizForm::BtnOkClick() {
 }
 
 void TCmdWizForm::BtnGenClick() {
-    const QString saved = FState.Suffix;
+    // The macros that end the line as it stands now (the suffix, or those
+    // typed into a raw line) go back behind the generator's line: into the
+    // suffix again, or into the raw text when that line opens raw.
     QString l = BuildLine();
-    SplitTrailingMacros(l);
+    const QString kept = SplitTrailingMacros(l);
     if (!EditGeneratorCommand(l))
         return;
-    LoadLine(l);
-    FState.Suffix = saved;
+    LoadLine(kept.isEmpty() ? l : l + QLatin1Char(' ') + kept);
     UpdatePreview();
     StatusAdd(TransLang(QStringLiteral("Wiz-Prev-Msg"), {BuildLine()}), true);
 }
