@@ -45,9 +45,17 @@ protected:
         QTest::mouseDClick(L->viewport(), Qt::LeftButton, {}, at);
         QCoreApplication::processEvents();
     }
-    // A window that just came up takes the keys once it has the focus.
+    // A window that just came up takes the keys once it has the focus. The
+    // offscreen desktop has no window manager to give the keys back to the
+    // window below a box that closed: that is done here, as a desktop would.
     static bool Ready(QWidget *M) {
-        return TDemoStation::WaitFor([M] { return M->isAncestorOf(QApplication::focusWidget()); }, 5000);
+        return TDemoStation::WaitFor(
+            [M] {
+                if (!QApplication::activeWindow() && M->isVisible() && M == QApplication::activeModalWidget())
+                    M->activateWindow();
+                return M->isAncestorOf(QApplication::focusWidget());
+            },
+            5000);
     }
     // Tab until W has the focus (at most Steps presses); a box that just
     // closed gives the focus back to W's window first.
@@ -58,8 +66,19 @@ protected:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         return QApplication::focusWidget() == W;
     }
-    static void Type(const QString &Text) { QTest::keyClicks(QApplication::focusWidget(), Text); }
-    static void Press(int Key) { QTest::keyClick(QApplication::focusWidget(), Qt::Key(Key)); }
+    // Keys go to the control with the focus, as the keyboard's do.
+    static void Type(const QString &Text) {
+        if (QWidget *f = QApplication::focusWidget())
+            QTest::keyClicks(f, Text);
+        else
+            ADD_FAILURE() << "no control has the focus for: " << S(Text);
+    }
+    static void Press(int Key) {
+        if (QWidget *f = QApplication::focusWidget())
+            QTest::keyClick(f, Qt::Key(Key));
+        else
+            ADD_FAILURE() << "no control has the focus for the key " << Key;
+    }
     // The message box that Then answers: its text, and the button whose key is pressed.
     void AnswerBox(QString *Text, QMessageBox::StandardButton Button) {
         Demo.OnNextModal([Text, Button](QWidget *M) {
@@ -98,8 +117,12 @@ TEST_F(GeneratorAtTheDemoStation, InsertCommandGeneratorOkAndSave) {
     Demo.Key(pl, Qt::Key_Home);
     ASSERT_TRUE(Demo.Spoken("Morning.mp3"));
 
-    QString cmdCaption, presetsOffered, storeAsked, okAsked, genPreview, result;
-    QStringList genRows;
+    const QString unnumbered = "run DarizozuZoriduzodOdu.exe \"-preset=Night Mix|Morning\" -n=3|1 "
+                               "-out=E:\\Playlists\\night.m3u8| -starttime=06:00:00 -startday=1";
+    const QString line = "run DarizozuZoriduzodOdu.exe \"-preset=Night Mix|Morning\" -n=3|1 "
+                         "-out=E:\\Playlists\\night_%n.m3u8| -starttime=06:00:00 -startday=1";
+    QString cmdCaption, opened, presetsOffered, storeAsked, okAsked, result;
+    bool genDone = false, cmdDone = false;
     // The command wizard: the row "Generate", then its Generator button.
     Demo.OnNextModal([&](QWidget *M) {
         auto *cw = qobject_cast<TCmdWizForm *>(M);
@@ -109,12 +132,12 @@ TEST_F(GeneratorAtTheDemoStation, InsertCommandGeneratorOkAndSave) {
             return;
         }
         cmdCaption = cw->windowTitle();
-        EXPECT_TRUE(Ready(cw));
-        cw->List()->setFocus();
-        QTest::keyClick(cw->List(), Qt::Key_Home);
+        ASSERT_TRUE(TabTo(cw->List()));
+        Press(Qt::Key_Home);
         for (int i = 0; i < CmdIndexOf("Generate"); ++i)
-            QTest::keyClick(cw->List(), Qt::Key_Down);
-        EXPECT_TRUE(cw->BtnGen()->isEnabled());
+            Press(Qt::Key_Down);
+        ASSERT_TRUE(cw->BtnGen()->isEnabled());
+        ASSERT_TRUE(TabTo(cw->BtnGen()));
         // The generator's wizard, by keys.
         Demo.OnNextModal([&](QWidget *G) {
             auto *w = qobject_cast<TGenWizForm *>(G);
@@ -123,80 +146,90 @@ TEST_F(GeneratorAtTheDemoStation, InsertCommandGeneratorOkAndSave) {
                 G->close();
                 return;
             }
-            EXPECT_TRUE(Ready(w));
+            ASSERT_TRUE(Ready(w));
+            opened = w->Preview()->text();
             for (int i = 0; i < w->EdPreset()->count(); ++i)
                 presetsOffered += w->EdPreset()->itemText(i) + "|";
-            // "generate" opens in play mode: Down to save mode.
+            // "generate" opens in play mode: Down to save mode, and that is said.
             EXPECT_TRUE(w->RbPlay()->isChecked());
-            w->RbPlay()->setFocus();
+            ASSERT_TRUE(TabTo(w->RbPlay()));
             Press(Qt::Key_Down);
             EXPECT_TRUE(w->RbSave()->isChecked());
-            // Row 1: "Night Mix" from the box, three playlists into one name.
-            EXPECT_TRUE(TabTo(w->EdPreset()));
+            EXPECT_TRUE(Demo.Spoken(TrBool(true, "Gen-Mode-Msg")));
+            // Row 1: three playlists of "Night Mix" into one name.
+            ASSERT_TRUE(TabTo(w->EdPreset()));
             Type("Night Mix");
-            EXPECT_TRUE(TabTo(w->EdCount()));
+            ASSERT_TRUE(TabTo(w->EdCount()));
             Type("3");
-            EXPECT_TRUE(TabTo(w->EdOut()));
+            ASSERT_TRUE(TabTo(w->EdOut()));
             Type("E:\\Playlists\\night.m3u8");
-            // Store; the question about the placeholder: No.
-            EXPECT_TRUE(TabTo(w->BtnUpd()));
+            // Store; the question about the placeholder is heard; No.
+            ASSERT_TRUE(TabTo(w->BtnUpd()));
             AnswerBox(&storeAsked, QMessageBox::No);
             Press(Qt::Key_Space);
-            // Row 2 added and stored; row 3 added, stored and deleted.
+            EXPECT_TRUE(Demo.Spoken(TransLang("Gen-Mod-Row-Qry", {3})));
+            EXPECT_TRUE(Demo.Spoken(TransLang("Gen-Upd-Msg", {"Night Mix"})));
+            EXPECT_EQ(S(w->List()->topLevelItem(0)->text(3)), "E:\\Playlists\\night.m3u8");
+            // Rows 2 and 3 added and stored; row 3 deleted again.
             for (const char *preset : {"Morning", "Evening"}) {
-                EXPECT_TRUE(TabTo(w->BtnAdd()));
+                ASSERT_TRUE(TabTo(w->BtnAdd()));
                 Press(Qt::Key_Space);
                 EXPECT_EQ(QApplication::focusWidget(), w->EdPreset());
+                EXPECT_TRUE(Demo.Spoken(Tr("Gen-Add-Msg")));
                 Type(preset);
-                EXPECT_TRUE(TabTo(w->BtnUpd()));
+                ASSERT_TRUE(TabTo(w->BtnUpd()));
                 Press(Qt::Key_Space);
+                EXPECT_TRUE(Demo.Spoken(TransLang("Gen-Upd-Msg", {preset})));
             }
-            EXPECT_TRUE(TabTo(w->BtnDel()));
+            EXPECT_EQ(TDemoStation::Rows(w->List()), (QStringList{"Night Mix", "Morning", "Evening"}));
+            ASSERT_TRUE(TabTo(w->BtnDel()));
             Press(Qt::Key_Space);
-            // The start time and day: Monday.
-            EXPECT_TRUE(TabTo(w->EdTime()));
+            EXPECT_TRUE(Demo.Spoken(TransLang("Gen-Del-Msg", {"Evening"})));
+            EXPECT_EQ(TDemoStation::Rows(w->List()), (QStringList{"Night Mix", "Morning"}));
+            // The start time and day: Monday, two steps down from "no start day".
+            ASSERT_TRUE(TabTo(w->EdTime()));
             Type("06:00:00");
-            EXPECT_TRUE(TabTo(w->CbDay()));
+            ASSERT_TRUE(TabTo(w->CbDay()));
             Press(Qt::Key_Down);
             Press(Qt::Key_Down);
-            for (int i = 0; i < w->List()->topLevelItemCount(); ++i)
-                genRows << w->List()->topLevelItem(i)->text(0);
-            genPreview = w->Preview()->text();
-            // OK: the numbering question, Yes (the box's default, Return).
+            EXPECT_EQ(S(w->Preview()->text()), S(unnumbered));
+            EXPECT_EQ(S(w->Warning()->text()), S(TransLang("Gen-Warn-Mod", {"Night Mix"})));
+            // The preview as the presenter hears it on entering it.
+            ASSERT_TRUE(TabTo(w->Preview()));
+            EXPECT_TRUE(Demo.Spoken(TransLang("Wiz-Prev-Msg", {unnumbered})));
+            // OK (Return, the default button): the numbering question is
+            // heard, Return takes its default Yes.
             Demo.OnNextModal([&](QWidget *B) {
                 okAsked = TDemoStation::BoxText(B);
                 EXPECT_TRUE(Ready(B));
+                EXPECT_TRUE(Demo.Spoken(TransLang("Gen-Mod-Qry", {"Night Mix"})));
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
             });
             Press(Qt::Key_Return);
+            EXPECT_TRUE(Demo.Spoken(Tr("Gen-Mod-Added-Msg")));
+            genDone = true;
         });
-        QTest::keyClick(cw->BtnGen(), Qt::Key_Space);
+        Press(Qt::Key_Space);
+        ASSERT_TRUE(genDone);
         result = cw->Preview()->text();
-        // OK of the command wizard: Return.
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        // The command wizard says the new line; Tab to its OK, Return.
+        EXPECT_TRUE(Demo.Spoken(TransLang("Wiz-Prev-Msg", {line})));
+        ASSERT_TRUE(TabTo(cw->BtnOk()));
+        Press(Qt::Key_Return);
+        cmdDone = true;
     });
     Demo.Key(pl, Qt::Key_Return);
     ASSERT_TRUE(Demo.Spoken("Morning.mp3"));
     ASSERT_TRUE(Demo.ChooseInMenu("PLInsComm1"));
+    ASSERT_TRUE(cmdDone);
 
     EXPECT_EQ(S(cmdCaption), S(Tr("Wiz-Caption")));
+    EXPECT_EQ(S(opened), "generate");
+    // The presets are the playout system's own.
     EXPECT_EQ(S(presetsOffered), "Morning|Evening|Night Mix|");
     EXPECT_EQ(S(storeAsked), S(TransLang("Gen-Mod-Row-Qry", {3})));
-    EXPECT_EQ(genRows, (QStringList{"Night Mix", "Morning"}));
-    const QString unnumbered = "run DarizozuZoriduzodOdu.exe \"-preset=Night Mix|Morning\" -n=3|1 "
-                               "-out=E:\\Playlists\\night.m3u8| -starttime=06:00:00 -startday=1";
-    EXPECT_EQ(S(genPreview), S(unnumbered));
     EXPECT_TRUE(okAsked.startsWith(TransLang("Gen-Mod-Qry", {"Night Mix"}))) << S(okAsked);
-    const QString line = "run DarizozuZoriduzodOdu.exe \"-preset=Night Mix|Morning\" -n=3|1 "
-                         "-out=E:\\Playlists\\night_%n.m3u8| -starttime=06:00:00 -startday=1";
     EXPECT_EQ(S(result), S(line));
-
-    // Heard on the way: the wizard opening, the rows, the numbering, the line.
-    for (const QString &t : {Tr("Gen-Open-Msg"), TrBool(true, "Gen-Mode-Msg"), TransLang("Gen-Upd-Msg", {"Night Mix"}),
-                             Tr("Gen-Add-Msg"), TransLang("Gen-Upd-Msg", {"Morning"}),
-                             TransLang("Gen-Del-Msg", {"Evening"}), Tr("Gen-Mod-Added-Msg"),
-                             TransLang("Wiz-Prev-Msg", {line})})
-        EXPECT_TRUE(Demo.Spoken(t)) << S(t);
 
     // The line after the chosen row, selected; the playlist changed.
     ASSERT_EQ(TDemoStation::Rows(pl),

@@ -236,15 +236,20 @@ TEST_F(GenWizForm, ModeSwitchStartOptionsAndRefusals) {
     Focus(w->RbSave());
     EXPECT_EQ(S(Said().value(0)), S(Tr("Gen-Mode-Save-Hnt") + TrBool(true, "FEnt-Ctrl-Bool")));
     QTest::keyClick(w->RbSave(), Qt::Key_Up);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(w->RbPlay()->isChecked());
     EXPECT_EQ(w->List()->topLevelItemCount(), 1);
-    EXPECT_TRUE(Sink.Said(TrBool(false, "Gen-Mode-Msg")));
+    // The button the arrow moved to is said anew, and the change after it
+    // (not before, where saying the button anew would cut it off).
+    EXPECT_EQ(Said().mid(1), (QStringList{Tr("Gen-Mode-Play-Hnt") + TrBool(true, "FEnt-Ctrl-Bool"),
+                                          TrBool(false, "Gen-Mode-Msg")}));
     EXPECT_FALSE(w->EdOut()->isEnabled());
     EXPECT_EQ(S(w->Preview()->text()), "generate A");
     // Back to save: the others stay gone.
     QTest::keyClick(Focused(), Qt::Key_Down);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(w->RbSave()->isChecked());
-    EXPECT_TRUE(Sink.Said(TrBool(true, "Gen-Mode-Msg")));
+    EXPECT_EQ(S(Said().value(1)), S(TrBool(true, "Gen-Mode-Msg")));
     EXPECT_EQ(w->List()->topLevelItemCount(), 1);
     EXPECT_TRUE(w->EdOut()->isEnabled());
 

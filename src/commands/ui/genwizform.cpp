@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -381,11 +382,13 @@ QWidget *TGenWizForm::FieldWidget(TGenWizField Field) const {
 void TGenWizForm::Apply(const TGenWizOutcome &Outcome) {
     if (!Outcome.Report.isEmpty())
         StatusMsg(Outcome.Report, true, true);
-    for (const QString &a : Outcome.Announce)
-        StatusAdd(a, true);
+    // The focus first: the control it enters is said anew, which would cut
+    // off what the operation announces.
     QWidget *w = FieldWidget(Outcome.Focus);
     if (w && w->isEnabled() && w->isVisible())
         w->setFocus();
+    for (const QString &a : Outcome.Announce)
+        StatusAdd(a, true);
 }
 
 void TGenWizForm::ModeClick() {
@@ -399,7 +402,9 @@ void TGenWizForm::ModeClick() {
     }
     EnableRowControls();
     UpdatePreview();
-    StatusAdd(said, true);
+    // An arrow key checks the other button before the focus reaches it, and
+    // entering it is said anew: the change is announced after that.
+    QTimer::singleShot(0, this, [said] { StatusAdd(said, true); });
 }
 
 void TGenWizForm::ListSelect() {
@@ -518,7 +523,13 @@ bool TGenWizForm::eventFilter(QObject *Watched, QEvent *Event) {
     auto *w = qobject_cast<QWidget *>(Watched);
     if (w && Event->type() == QEvent::FocusIn) {
         // The preset box's line edit speaks for the box.
-        ControlEnter(w == FEdPreset->lineEdit() ? FEdPreset : w);
+        QWidget *c = w == FEdPreset->lineEdit() ? FEdPreset : w;
+        // The window getting the keys back (a box closed) is no new control:
+        // what the box led to is said, not the control again.
+        const bool back = static_cast<QFocusEvent *>(Event)->reason() == Qt::ActiveWindowFocusReason && c == FEntered;
+        FEntered = c;
+        if (!back)
+            ControlEnter(c);
     }
     if (w && Event->type() == QEvent::KeyPress && w->property(kIntEdit).toBool()) {
         auto *k = static_cast<QKeyEvent *>(Event);

@@ -112,5 +112,6 @@ private:
     QPushButton *FBtnSpeak = nullptr, *FBtnOk = nullptr, *FBtnCancel = nullptr;
     QString FResult;
     bool FLoading = false;
+    QWidget *FEntered = nullptr; // the control entered last
     TGenWizState FState;
 };
