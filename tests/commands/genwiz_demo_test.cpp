@@ -45,17 +45,11 @@ protected:
         QTest::mouseDClick(L->viewport(), Qt::LeftButton, {}, at);
         QCoreApplication::processEvents();
     }
-    // A window that just came up takes the keys once it has the focus. The
-    // offscreen desktop has no window manager to give the keys back to the
-    // window below a box that closed: that is done here, as a desktop would.
+    // A window that just came up, or that a box closed over, takes the keys
+    // once it has the focus (the offscreen desktop has no window manager:
+    // the wizards take the keys back themselves).
     static bool Ready(QWidget *M) {
-        return TDemoStation::WaitFor(
-            [M] {
-                if (!QApplication::activeWindow() && M->isVisible() && M == QApplication::activeModalWidget())
-                    M->activateWindow();
-                return M->isAncestorOf(QApplication::focusWidget());
-            },
-            5000);
+        return TDemoStation::WaitFor([M] { return M->isAncestorOf(QApplication::focusWidget()); }, 5000);
     }
     // Tab until W has the focus (at most Steps presses); a box that just
     // closed gives the focus back to W's window first.

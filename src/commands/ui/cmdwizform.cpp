@@ -440,8 +440,14 @@ void TCmdWizForm::resizeEvent(QResizeEvent *Event) {
 
 bool TCmdWizForm::eventFilter(QObject *Watched, QEvent *Event) {
     auto *w = qobject_cast<QWidget *>(Watched);
-    if (w && Event->type() == QEvent::FocusIn)
-        ControlEnter(w);
+    if (w && Event->type() == QEvent::FocusIn) {
+        // The window getting the keys back (a box or the generator's wizard
+        // closed) is no new control: what that led to is said instead.
+        const bool back = static_cast<QFocusEvent *>(Event)->reason() == Qt::ActiveWindowFocusReason && w == FEntered;
+        FEntered = w;
+        if (!back)
+            ControlEnter(w);
+    }
     if (w && Event->type() == QEvent::KeyPress && w->property(kIntEdit).toBool()) {
         auto *k = static_cast<QKeyEvent *>(Event);
         const QString t = k->text();

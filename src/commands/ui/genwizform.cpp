@@ -10,6 +10,7 @@
 #include "widgets/layouthelpers.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFrame>
 #include <QKeyEvent>
@@ -18,7 +19,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -379,9 +379,19 @@ QWidget *TGenWizForm::FieldWidget(TGenWizField Field) const {
     return nullptr;
 }
 
-void TGenWizForm::Apply(const TGenWizOutcome &Outcome) {
+void TGenWizForm::TakeKeysBack() {
+    // A desktop without a window manager leaves no window active when a box
+    // closes, and the keyboard would reach nothing.
+    if (isVisible() && !isActiveWindow() && QApplication::activeModalWidget() == this)
+        activateWindow();
+}
+
+void TGenWizForm::Apply(const TGenWizOutcome &Outcome, bool Closing) {
     if (!Outcome.Report.isEmpty())
         StatusMsg(Outcome.Report, true, true);
+    // A question or a report may have had a box.
+    if (!Closing)
+        TakeKeysBack();
     // The focus first: the control it enters is said anew, which would cut
     // off what the operation announces.
     QWidget *w = FieldWidget(Outcome.Focus);
@@ -402,9 +412,17 @@ void TGenWizForm::ModeClick() {
     }
     EnableRowControls();
     UpdatePreview();
-    // An arrow key checks the other button before the focus reaches it, and
-    // entering it is said anew: the change is announced after that.
-    QTimer::singleShot(0, this, [said] { StatusAdd(said, true); });
+    // An arrow key checks the other button while the focus is still on the
+    // first one; entering the checked one, which follows, is said anew and
+    // would cut the change off: it is announced once the focus is there.
+    QRadioButton *checked = FRbPlay->isChecked() ? FRbPlay : FRbSave;
+    QRadioButton *other = checked == FRbPlay ? FRbSave : FRbPlay;
+    if (QApplication::focusWidget() == other) {
+        FModeSaid = said;
+        FModeSaidAt = checked;
+        return;
+    }
+    StatusAdd(said, true);
 }
 
 void TGenWizForm::ListSelect() {
@@ -497,7 +515,7 @@ void TGenWizForm::BtnOkClick() {
         RowToEditors();
         UpdatePreview();
     }
-    Apply(o);
+    Apply(o, o.Done);
     if (!o.Done)
         return;
     FResult = o.Result;
@@ -530,6 +548,10 @@ bool TGenWizForm::eventFilter(QObject *Watched, QEvent *Event) {
         FEntered = c;
         if (!back)
             ControlEnter(c);
+        if (c == FModeSaidAt) {
+            StatusAdd(FModeSaid, true);
+            FModeSaidAt = nullptr;
+        }
     }
     if (w && Event->type() == QEvent::KeyPress && w->property(kIntEdit).toBool()) {
         auto *k = static_cast<QKeyEvent *>(Event);

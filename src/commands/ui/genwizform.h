@@ -79,7 +79,8 @@ private:
     void EnableRowControls();
     void UpdatePreview();
     // Applies what an operation led to: the report, the announcements and the focus.
-    void Apply(const TGenWizOutcome &Outcome);
+    void Apply(const TGenWizOutcome &Outcome, bool Closing = false);
+    void TakeKeysBack();
     QWidget *FieldWidget(TGenWizField Field) const;
 
     void ModeClick();
@@ -113,5 +114,7 @@ private:
     QString FResult;
     bool FLoading = false;
     QWidget *FEntered = nullptr; // the control entered last
+    QString FModeSaid;           // a mode change to say once the focus reaches FModeSaidAt
+    QWidget *FModeSaidAt = nullptr;
     TGenWizState FState;
 };
