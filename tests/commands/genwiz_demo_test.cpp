@@ -73,9 +73,10 @@ protected:
         else
             ADD_FAILURE() << "no control has the focus for the key " << Key;
     }
-    // The message box that Then answers: its text, and the button whose key is pressed.
-    void AnswerBox(QString *Text, QMessageBox::StandardButton Button) {
-        Demo.OnNextModal([Text, Button](QWidget *M) {
+    // The next message box: its text into Text; once Heard was said (the
+    // presenter waits to hear the question), the key of Button.
+    void AnswerBox(QString *Text, const QString &Heard, QMessageBox::StandardButton Button) {
+        Demo.OnNextModal([this, Text, Heard, Button](QWidget *M) {
             auto *box = qobject_cast<QMessageBox *>(M);
             if (!box) {
                 ADD_FAILURE() << "not a message box: " << S(M->windowTitle());
@@ -84,6 +85,7 @@ protected:
             }
             *Text = box->text();
             EXPECT_TRUE(Ready(box));
+            EXPECT_TRUE(Demo.Spoken(Heard));
             QAbstractButton *b = box->button(Button);
             // By keys: Tab to the button, Space presses it.
             for (int i = 0; i < 6 && QApplication::focusWidget() != b; ++i)
@@ -159,9 +161,8 @@ TEST_F(GeneratorAtTheDemoStation, InsertCommandGeneratorOkAndSave) {
             Type("E:\\Playlists\\night.m3u8");
             // Store; the question about the placeholder is heard; No.
             ASSERT_TRUE(TabTo(w->BtnUpd()));
-            AnswerBox(&storeAsked, QMessageBox::No);
+            AnswerBox(&storeAsked, TransLang("Gen-Mod-Row-Qry", {3}), QMessageBox::No);
             Press(Qt::Key_Space);
-            EXPECT_TRUE(Demo.Spoken(TransLang("Gen-Mod-Row-Qry", {3})));
             EXPECT_TRUE(Demo.Spoken(TransLang("Gen-Upd-Msg", {"Night Mix"})));
             EXPECT_EQ(S(w->List()->topLevelItem(0)->text(3)), "E:\\Playlists\\night.m3u8");
             // Rows 2 and 3 added and stored; row 3 deleted again.

@@ -448,15 +448,7 @@ bool TCmdWizForm::eventFilter(QObject *Watched, QEvent *Event) {
         if (!back)
             ControlEnter(w);
     }
-    if (w && Event->type() == QEvent::KeyPress && w->property(kIntEdit).toBool()) {
-        auto *k = static_cast<QKeyEvent *>(Event);
-        const QString t = k->text();
-        if (t.size() == 1 && t[0].unicode() >= 32) {
-            QChar key = t[0];
-            LookIntKeyFilter(key, static_cast<QLineEdit *>(w)->text());
-            if (key.isNull())
-                return true;
-        }
-    }
+    if (w && w->property(kIntEdit).toBool() && LookIntKeyRefused(qobject_cast<QLineEdit *>(w), Event))
+        return true;
     return QDialog::eventFilter(Watched, Event);
 }
