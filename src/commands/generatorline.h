@@ -1,12 +1,8 @@
 #pragma once
-// Command lines of the playlist generator: how they are recognised, and the
-// hand-over to the generator's own wizard.
+// Command lines of the playlist generator as the command wizard recognises
+// them (the wizard that edits them: commands/ui/editgeneratorcommand.h).
 
 #include <QString>
 
 // IsGeneratorCommand under the name the command wizard knows it by.
 bool IsGeneratorLine(const QString &Line);
-// Opens the generator's wizard on Line; true (and Line replaced) on OK. The
-// generator's wizard is not part of this program yet: it says so and
-// returns false, leaving Line as it was.
-bool EditGeneratorCommand(QString &Line);

@@ -1,6 +1,8 @@
 #include "dialoglook.h"
 
 #include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace {
@@ -33,4 +35,15 @@ void LookIntKeyFilter(QChar &Key, const QString &Text) {
     }
     if (Key.unicode() >= 32 && !Key.isDigit() && !(Key == QLatin1Char('-') && Text.isEmpty()))
         Key = QChar(0);
+}
+
+bool LookIntKeyRefused(QLineEdit *Edit, QEvent *Event) {
+    if (!Edit || Event->type() != QEvent::KeyPress)
+        return false;
+    const QString t = static_cast<QKeyEvent *>(Event)->text();
+    if (t.size() != 1 || t[0].unicode() < 32)
+        return false;
+    QChar key = t[0];
+    LookIntKeyFilter(key, Edit->text());
+    return key.isNull();
 }

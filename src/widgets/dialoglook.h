@@ -7,6 +7,8 @@
 #include <QString>
 #include <functional>
 
+class QEvent;
+class QLineEdit;
 class QPushButton;
 class QWidget;
 
@@ -25,3 +27,6 @@ const TDialogLook &DialogLook();
 QIcon LookIcon(int Index);
 void LookFitButton(QPushButton *Button, int MinWidth, int MaxWidth);
 void LookIntKeyFilter(QChar &Key, const QString &Text);
+// Event is a key press whose character LookIntKeyFilter refuses for the
+// text of the line edit Edit (an event filter then swallows it).
+bool LookIntKeyRefused(QLineEdit *Edit, QEvent *Event);

@@ -3,6 +3,7 @@
 #include "commands/filemacros.h"
 #include "commands/ui/cmdwizform.h"
 #include "commands/ui/editcommandline.h"
+#include "commands/ui/genwizform.h"
 #include "widgets/focusannounce.h"
 #include "core/texts/texts.h"
 #include "recordingsink.h"
@@ -190,12 +191,34 @@ TEST_F(CmdWizTest, MacrosPickerAndGenerator) {
     EXPECT_FALSE(w->BtnGen()->isEnabled());
     Focus(w->ChkRaw());
     QTest::keyClick(w->ChkRaw(), Qt::Key_Space);
-    w->Preview()->setText("generate Morning");
+    w->Preview()->setText("generate Morning ?+1d");
     EXPECT_TRUE(w->BtnGen()->isEnabled());
-    // Not there yet: said, and the line stays.
+    // It opens the generator's wizard on the line without its whole-line
+    // macros; OK there brings its line back with the macros typed in the raw
+    // line (not the suffix from before raw mode); Esc there changes nothing.
+    QString opened;
+    QTimer::singleShot(0, [&] {
+        auto *g = qobject_cast<TGenWizForm *>(QApplication::activeModalWidget());
+        if (!g)
+            return;
+        opened = g->Preview()->text();
+        g->EdTime()->setFocus();
+        QTest::keyClicks(g->EdTime(), "06:00");
+        QTest::keyClick(g->EdTime(), Qt::Key_Return);
+    });
     QTest::keyClick(w->BtnGen(), Qt::Key_Space);
-    EXPECT_TRUE(Sink.Said(Tr("Gen-NotAvail-Msg")));
-    EXPECT_EQ(S(w->Preview()->text()), "generate Morning");
+    EXPECT_EQ(S(opened), "generate Morning");
+    EXPECT_TRUE(Sink.Said(Tr("Gen-Open-Msg")));
+    EXPECT_EQ(S(w->Preview()->text()), "generate Morning | -starttime=06:00 ?+1d");
+    EXPECT_EQ(S(w->State().Suffix), "?+1d");
+    EXPECT_FALSE(w->ChkRaw()->isChecked());
+    EXPECT_EQ(S(Last()), S(TransLang("Wiz-Prev-Msg", {"generate Morning | -starttime=06:00 ?+1d"})));
+    QTimer::singleShot(0, [] {
+        if (auto *g = qobject_cast<TGenWizForm *>(QApplication::activeModalWidget()))
+            QTest::keyClick(g, Qt::Key_Escape);
+    });
+    QTest::keyClick(w->BtnGen(), Qt::Key_Space);
+    EXPECT_EQ(S(w->Preview()->text()), "generate Morning | -starttime=06:00 ?+1d");
 }
 
 TEST_F(CmdWizTest, SpokenTextsOfEachControl) {
@@ -283,6 +306,16 @@ TEST(CmdWizState, LoadBuildAndGenerator) {
     EXPECT_EQ(S(st.BuildLine({}, " typed  ")), "typed");
     EXPECT_TRUE(st.GenEnabled("run C:\\G\\DarizozuZoriduzodOdu.exe x"));
     EXPECT_FALSE(st.GenEnabled("run C:\\tool.exe"));
+
+    // A generator line that the "Run" row would write back otherwise (its
+    // only option quoted: the row would drop the quotes) stays as typed.
+    const QString quoted = "run DarizozuZoriduzodOdu.exe \"-preset=Night Mix\" ?noeval";
+    r = st.LoadLine(quoted);
+    EXPECT_EQ(r.Kind, TCmdWizState::lkRaw);
+    EXPECT_EQ(S(st.BuildLine({}, r.RawText)), S(quoted));
+    r = st.LoadLine("run  DarizozuZoriduzodOdu.exe -preset=A \"-out=E:\\my lists\\a.m3u8\"");
+    EXPECT_EQ(r.Kind, TCmdWizState::lkParsed);
+    EXPECT_EQ(S(st.BuildLine(r.Values, QString())), "run DarizozuZoriduzodOdu.exe -preset=A \"-out=E:\\my lists\\a.m3u8\"");
 
     st.Raw = false;
     st.Cmd = CmdIndexOf("Run");

@@ -376,6 +376,120 @@ def song_requests():
         assert d.sim("requests").count("action=songrequestlist") >= 1
 
 
+def _by_hint(d, role, hint, root):
+    """A control by its role and its hint (the accessible description)."""
+    return d.find(f"{role} {hint!r}", lambda n: n.getRoleName() == role and n.description == hint, root=root)
+
+
+def _spoken_after(d, mark, text, what):
+    """text (whole, or the end of a line) spoken since line mark."""
+    return d.until(lambda: any(s == text or s.endswith(" " + text) for s in d.speech()[mark:]), what)
+
+
+def generator_wizard():
+    """An editor row's menu, "insert command", the command wizard's row
+    "Playlist erzeugen" and its Generator button; the generator wizard by
+    keys: save mode, a row stored with its numbering question answered Yes,
+    a second row added and stored, the start time and day, OK; the command
+    wizard takes the line, and the editor holds it after the chosen row."""
+    with Desktop("genwiz") as d:
+        ftp, ed = _open_demo_playlist(d)
+        d.click_row(ed, 0)
+        d.key("Return")
+        d.until(lambda: d.status() == "Menü für Morning.mp3", "the row's menu")
+        d.choose_in_menu("Befehl nach Morning.mp3 einfügen")
+        cw = d.until(lambda: next((w for w in d.windows() if w.getRoleName() == "dialog" and d.showing(w)
+                                   and w.name == "Kommando-Assistent"), None), "the command wizard")
+        # The list of commands: typing a row's beginning selects it.
+        cmds = d.find("the command list", lambda n: n.getRoleName() == "list", root=cw)
+        _tab_to(d, cmds, "the command list", cw)
+        d.type("Playlist: Playlist erzeugen")
+        gen = d.find("the Generator button", lambda n: n.getRoleName() == "push button"
+                     and n.name.replace("&", "") == "Generator", root=cw)
+        d.until(lambda: gen.getState().contains(d._pyatspi.STATE_ENABLED), "the Generator button enabled")
+        _tab_to(d, gen, "the Generator button", cw)
+        mark = len(d.speech())
+        d.key("space")
+
+        gw = d.until(lambda: next((w for w in d.windows() if w.getRoleName() == "dialog" and d.showing(w)
+                                   and w.name == "Playlist-Generator"), None), "the generator wizard")
+        _spoken_after(d, mark, "Playlist-Generator", "the wizard's opening said")
+        play = _by_hint(d, "radio button", "RadioBOSS erzeugt aus einem Preset und spielt sofort", gw)
+        d.until(lambda: play.getState().contains(d._pyatspi.STATE_CHECKED), "play mode for the line 'generate'")
+        _tab_to(d, play, "the play mode button", gw)
+        mark = len(d.speech())
+        d.key("Down")
+        _spoken_after(d, mark, "Playlists speichern", "the change to save mode said")
+
+        preset = _by_hint(d, "combo box", "Preset des Playlist-Generators", gw)
+        _tab_to(d, preset, "the preset box", gw)
+        d.type("Night Mix")
+        count = _by_hint(d, "text", "Wie viele Playlists aus dem Preset entstehen", gw)
+        _tab_to(d, count, "the count", gw)
+        d.type("3")
+        out = _by_hint(d, "text", "Dateiname der Playlist, %n steht für die Nummer", gw)
+        _tab_to(d, out, "the output file", gw)
+        d.type("E:\\Playlists\\night.m3u8")
+        store = _by_hint(d, "push button", "Die Felder in die gewählte Zeile übernehmen", gw)
+        _tab_to(d, store, "the store button", gw)
+        mark = len(d.speech())
+        d.key("space")
+        box = d.until(lambda: next((w for w in d.windows() if w.getRoleName() == "alert" and d.showing(w)), None),
+                      "the numbering question")
+        assert "3 Playlists in denselben Dateinamen" in _box_text(d, box), _box_text(d, box)
+        _box_has_focus(d, box)
+        _spoken_after(d, mark, "Diese Zeile macht 3 Playlists in denselben Dateinamen. Nummer-Platzhalter einfügen?",
+                      "the question said")
+        d.key("Return")  # Yes is the box's default
+        _spoken_after(d, mark, "Zeile Night Mix gespeichert", "the row stored")
+        assert any(s.endswith("Dateiname jetzt E:\\Playlists\\night_%n.m3u8") for s in d.speech()[mark:]), \
+            d.speech()[mark:]
+        rows = d.find("the generator's rows", lambda n: n.getRoleName() in ("tree", "tree table", "table"), root=gw)
+        d.until(lambda: d.row_cells(rows) == [["Night Mix", "3", "0", "E:\\Playlists\\night_%n.m3u8"]],
+                "the stored row in the list")
+
+        # A second row: added, typed, stored.
+        add = _by_hint(d, "push button", "Eine neue leere Zeile anfügen", gw)
+        _tab_to(d, add, "the add button", gw)
+        mark = len(d.speech())
+        d.key("space")
+        _spoken_after(d, mark, "Neue Zeile angefügt", "the new row said")
+        d.until(lambda: d.focused(preset), "the focus in the preset box")
+        d.type("Morning")
+        _tab_to(d, store, "the store button", gw)
+        mark = len(d.speech())
+        d.key("space")
+        _spoken_after(d, mark, "Zeile Morning gespeichert", "the second row stored")
+
+        # Start time and day (Monday: two steps down from "no start day").
+        time_ed = _by_hint(d, "text", "Startzeit der erzeugten Playlist, zum Beispiel 06:00:00", gw)
+        _tab_to(d, time_ed, "the start time", gw)
+        d.type("06:00:00")
+        day = _by_hint(d, "combo box", "Wochentag, für den erzeugt wird", gw)
+        _tab_to(d, day, "the start day", gw)
+        d.key("Down", "Down")
+        line = ('run DarizozuZoriduzodOdu.exe "-preset=Night Mix|Morning" -n=3|1 '
+                '-out=E:\\Playlists\\night_%n.m3u8| -starttime=06:00:00 -startday=1')
+        prev = _by_hint(d, "text", "Die fertige Zeile", gw)
+        d.until(lambda: prev.queryText().getText(0, -1) == line, "the preview of the whole line")
+        ok = d.find("the wizard's OK", lambda n: n.getRoleName() == "push button"
+                    and n.name.replace("&", "") == "OK", root=gw)
+        _tab_to(d, ok, "OK", gw)
+        mark = len(d.speech())
+        d.key("Return")
+
+        # Back in the command wizard: the line said; its OK.
+        d.until(lambda: not d.showing(gw), "the generator wizard closed")
+        _spoken_after(d, mark, "Zeile: " + line, "the new line said by the command wizard")
+        cok = d.find("the command wizard's OK", lambda n: n.getRoleName() == "push button"
+                     and n.name.replace("&", "") == "OK", root=cw)
+        _tab_to(d, cok, "the command wizard's OK", cw)
+        d.key("Return")
+        d.no_dialog()
+        d.wait_rows(ed, lambda r: r == ["Morning.mp3", line + ".command", "Noon.mp3", "Evening.mp3"],
+                    "the generator line after Morning.mp3 in the editor")
+
+
 def harness_limits():
     """The harness itself: a program that does not start and a widget that
     is not there fail with a clear message within their limits, and no
@@ -439,6 +553,7 @@ def limit_widget():
         d.by_role("push button", "Gibt es nicht", limit=2)
 
 
-CASES = {f.__name__: f for f in (file_tab_playlist, onair_delete_question, settings_voice_speed,
-                                 close_unsaved_cancel, screen_reader_view, scheduler_window, song_requests, harness_limits,
-                                 limit_exit, limit_nowindow, limit_widget)}
+CASES = {f.__name__: f for f in (file_tab_playlist, onair_delete_question, settings_voice_speed, close_unsaved_cancel,
+                                 screen_reader_view, scheduler_window, song_requests, _by_hint,
+                                 _spoken_after, generator_wizard, harness_limits, limit_exit,
+                                 limit_nowindow, limit_widget)}

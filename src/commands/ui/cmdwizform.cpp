@@ -4,6 +4,7 @@
 #include "commands/cmdcatalogue.h"
 #include "commands/filemacros.h"
 #include "commands/generatorline.h"
+#include "editgeneratorcommand.h"
 #include "widgets/focusannounce.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
@@ -405,13 +406,14 @@ void TCmdWizForm::BtnOkClick() {
 }
 
 void TCmdWizForm::BtnGenClick() {
-    const QString saved = FState.Suffix;
+    // The macros that end the line as it stands now (the suffix, or those
+    // typed into a raw line) go back behind the generator's line: into the
+    // suffix again, or into the raw text when that line opens raw.
     QString l = BuildLine();
-    SplitTrailingMacros(l);
+    const QString kept = SplitTrailingMacros(l);
     if (!EditGeneratorCommand(l))
         return;
-    LoadLine(l);
-    FState.Suffix = saved;
+    LoadLine(kept.isEmpty() ? l : l + QLatin1Char(' ') + kept);
     UpdatePreview();
     StatusAdd(TransLang(QStringLiteral("Wiz-Prev-Msg"), {BuildLine()}), true);
 }
@@ -440,17 +442,15 @@ void TCmdWizForm::resizeEvent(QResizeEvent *Event) {
 
 bool TCmdWizForm::eventFilter(QObject *Watched, QEvent *Event) {
     auto *w = qobject_cast<QWidget *>(Watched);
-    if (w && Event->type() == QEvent::FocusIn)
-        ControlEnter(w);
-    if (w && Event->type() == QEvent::KeyPress && w->property(kIntEdit).toBool()) {
-        auto *k = static_cast<QKeyEvent *>(Event);
-        const QString t = k->text();
-        if (t.size() == 1 && t[0].unicode() >= 32) {
-            QChar key = t[0];
-            LookIntKeyFilter(key, static_cast<QLineEdit *>(w)->text());
-            if (key.isNull())
-                return true;
-        }
+    if (w && Event->type() == QEvent::FocusIn) {
+        // The window getting the keys back (a box or the generator's wizard
+        // closed) is no new control: what that led to is said instead.
+        const bool back = static_cast<QFocusEvent *>(Event)->reason() == Qt::ActiveWindowFocusReason && w == FEntered;
+        FEntered = w;
+        if (!back)
+            ControlEnter(w);
     }
+    if (w && w->property(kIntEdit).toBool() && LookIntKeyRefused(qobject_cast<QLineEdit *>(w), Event))
+        return true;
     return QDialog::eventFilter(Watched, Event);
 }

@@ -84,6 +84,7 @@ private:
     QList<QPushButton *> FPickBtns, FMacBtns;
     QString FResult;
     bool FLoading = false;
+    QWidget *FEntered = nullptr; // the control entered last
     QMenu *FMacMenu = nullptr;
     QPointer<QLineEdit> FMacEdit; // the edit goes when the row changes
     TCmdWizState FState;

@@ -25,7 +25,11 @@ TCmdWizState::TLoaded TCmdWizState::LoadLine(const QString &Line) {
     }
     int idx = -1;
     QStringList values;
-    if (ParseCommandLine(l, idx, values)) {
+    // A generator line that the catalogue's row would not write back token
+    // for token (a quoted option token loses its quotes there) stays as
+    // typed: its syntax is the generator wizard's.
+    if (ParseCommandLine(l, idx, values) &&
+        (!IsGeneratorLine(l) || SplitCommandTokens(BuildCommandLine(idx, values)) == SplitCommandTokens(l))) {
         Cmd = idx;
         Raw = false;
         r.Kind = lkParsed;

@@ -19,7 +19,8 @@ struct TCmdWizState {
         QString RawText;    // lkRaw: the whole line as typed
     };
     // Reads Line: an empty line selects "Track"; a recognised line its row and
-    // values; anything else opens in raw mode (Cmd unchanged, Suffix emptied).
+    // values; anything else opens in raw mode (Cmd unchanged, Suffix emptied),
+    // as does a generator line that its row would not rebuild unchanged.
     TLoaded LoadLine(const QString &Line);
     // The line the wizard returns: in raw mode the trimmed raw text, else the
     // line of Cmd from Values followed by the suffix.

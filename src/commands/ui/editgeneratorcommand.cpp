@@ -1,0 +1,26 @@
+#include "editgeneratorcommand.h"
+
+#include "core/texts/status.h"
+#include "core/texts/texts.h"
+#include "genwizform.h"
+#include "widgets/focusannounce.h"
+
+#include <QApplication>
+#include <QPointer>
+
+bool EditGeneratorCommand(QString &Line) {
+    const QPointer<QWidget> below = QApplication::activeWindow();
+    TGenWizForm wiz;
+    wiz.LoadGeneratorLine(Line);
+    StatusAdd(Tr(QStringLiteral("Gen-Open-Msg")), true);
+    const bool ok = wiz.exec() == QDialog::Accepted && !wiz.Result().isEmpty();
+    // The highlighted control belongs to the wizard that goes now.
+    FieldFocusReset();
+    // The keys go back to the window the wizard was opened over (which a
+    // desktop without a window manager would not do).
+    if (below && below->isVisible() && !below->isActiveWindow())
+        below->activateWindow();
+    if (ok)
+        Line = wiz.Result();
+    return ok;
+}
