@@ -79,6 +79,16 @@ bool TAudioMixer::Play(int Id, bool FromStart)
     return true;
 }
 
+bool TAudioMixer::PlayFrom(int Id, int64_t Pos)
+{
+    std::lock_guard L(FMutex);
+    TChannel *C = Find(Id);
+    if (!C || !C->Source->Seek(Pos))
+        return false;
+    C->State = TChannelState::Playing;
+    return true;
+}
+
 void TAudioMixer::Pause(int Id)
 {
     std::lock_guard L(FMutex);
@@ -176,6 +186,16 @@ void TAudioMixer::SetOnEnd(int Id, std::function<void()> OnEnd, QObject *Context
         C->EndContext = Context;
         C->HasEndContext = Context != nullptr;
     }
+}
+
+bool TAudioMixer::WithSource(int Id, const std::function<void(IAudioSource &)> &Fn)
+{
+    std::lock_guard L(FMutex);
+    TChannel *C = Find(Id);
+    if (!C)
+        return false;
+    Fn(*C->Source);
+    return true;
 }
 
 int64_t TAudioMixer::Position(int Id) const

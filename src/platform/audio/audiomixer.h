@@ -44,6 +44,8 @@ public:
 
     // Starts or resumes; FromStart moves to the beginning first.
     bool Play(int Id, bool FromStart);
+    // Starts at frame Pos (source rate) without a block from elsewhere first.
+    bool PlayFrom(int Id, int64_t Pos);
     void Pause(int Id);
     // Stops and goes back to the beginning; the channel stays loaded.
     void Stop(int Id);
@@ -62,6 +64,11 @@ public:
     // Called once when the channel plays to its end (not for loops, not on
     // Stop); on Context's thread when given, else as the other callbacks.
     void SetOnEnd(int Id, std::function<void()> OnEnd, QObject *Context = nullptr);
+
+    // Runs Fn on the channel's source under the mixer's lock (for settings
+    // of a source that the render thread must not see half made); false
+    // when there is no such channel. Fn must be quick.
+    bool WithSource(int Id, const std::function<void(IAudioSource &)> &Fn);
 
     // Positions and lengths in frames of the source's own rate (-1 unknown).
     int64_t Position(int Id) const;
