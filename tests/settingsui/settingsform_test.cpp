@@ -371,9 +371,9 @@ TEST_F(SettingsForm, EscapeDiscardsEveryChange) {
 // saves nothing (the buttons are no default buttons).
 TEST_F(SettingsForm, EnterPressesTheFocusedButtonButNeverSavesFromAField) {
     Open();
-    Focus(Form->EditHost);
-    QTest::keyClick(Form->EditHost, Qt::Key_Return);
-    QTest::keyClick(Form->EditHost, Qt::Key_Enter, Qt::KeypadModifier);
+    Focus(Form->TabPrefCommon->EditHost);
+    QTest::keyClick(Form->TabPrefCommon->EditHost, Qt::Key_Return);
+    QTest::keyClick(Form->TabPrefCommon->EditHost, Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_TRUE(Form->isVisible());
     EXPECT_EQ(Form->result(), QDialog::Rejected);
     Focus(Form->ButtonSave);
