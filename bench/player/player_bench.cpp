@@ -28,7 +28,7 @@ public:
     TRenderFn Render;
     QList<TAudioDeviceInfo> Outputs() override { return {{QStringLiteral("Preview"), "pv", true}}; }
     QList<TAudioDeviceInfo> Inputs() override { return {}; }
-    std::unique_ptr<IAudioOutputStream> OpenOutput(const TAudioDeviceInfo &, int, int, TRenderFn R) override
+    std::unique_ptr<IAudioOutputStream> OpenOutput(const TAudioDeviceInfo &, int, int, TRenderFn R, TFedFn) override
     {
         Render = std::move(R);
         struct TStream : IAudioOutputStream {

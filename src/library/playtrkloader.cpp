@@ -196,7 +196,7 @@ std::shared_ptr<TPlayTrkLoaded> TPlayTrkLoader::Load(const TPlayTrkJob &Job, TSe
 
     QString Err;
     // The length is measured while the sound already plays (Measure).
-    auto Source = TDecoderSource::Open(Local, KvMixRate, &Err, false);
+    auto Source = TDecoderSource::Open(Local, KvMixRate, &Err, TDecoderSource::TLength::WhenPlayed);
     if (!Source)
         return Fail(QStringLiteral("cannot play: ") + Err);
     R->LocalCopy = Local;

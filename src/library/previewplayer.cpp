@@ -495,7 +495,7 @@ bool TPreviewPlayer::LoadLocal(const QString &File)
 {
     FreeCurrent();
     QString Err;
-    auto Source = TDecoderSource::Open(File, KvMixRate, &Err, false);
+    auto Source = TDecoderSource::Open(File, KvMixRate, &Err, TDecoderSource::TLength::WhenPlayed);
     if (!Source) {
         WriteLog(false, Unit, QStringLiteral("LoadLocal"), Err, File);
         emit StateChanged();

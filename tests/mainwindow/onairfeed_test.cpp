@@ -415,3 +415,17 @@ TEST_F(OnAirFeedTest, AnswerOnItsWayAcrossAnInstanceChangeIsDropped) {
     EXPECT_EQ(Form->OnAirList->topLevelItemCount(), 7);
     SetHttpTransportForTests(nullptr);
 }
+
+// An instance change clears the header's progress bar whole: position,
+// length and the intro and outro marks of the old title.
+TEST_F(OnAirFeedTest, InstanceChangeClearsTheProgressAndItsMarks) {
+    Round();
+    ASSERT_GT(Form->TrackProg->maximum(), 0);
+    Form->TrackProg->SetSelStart(2000);
+    Form->TrackProg->SetSelEnd(Form->TrackProg->maximum() - 3000);
+    Form->ResetNowPlaying();
+    EXPECT_EQ(Form->TrackProg->maximum(), 0);
+    EXPECT_EQ(Form->TrackProg->value(), 0);
+    EXPECT_EQ(Form->TrackProg->SelStart(), 0);
+    EXPECT_EQ(Form->TrackProg->SelEnd(), 0);
+}

@@ -12,6 +12,7 @@
 #include "platform/audio/audiolayercheck.h"
 
 #include <QFontMetrics>
+#include <QFrame>
 #include <QPushButton>
 #include <QSlider>
 
@@ -25,6 +26,19 @@ bool InputOpens(TAudioEngine &Engine, const TAudioDeviceInfo &Device) {
         return false;
     auto in = b->OpenInput(Device, KvMixRate, KvMixChannels, [](const float *, int) {});
     return in != nullptr;
+}
+
+// Runs a step that opens devices; a driver that throws gives its message in What.
+template <class TStep> bool Survives(TStep &&Step, QString &What) {
+    try {
+        Step();
+        return true;
+    } catch (const std::exception &e) {
+        What = QString::fromUtf8(e.what());
+    } catch (...) {
+        What = QStringLiteral("unknown exception");
+    }
+    return false;
 }
 } // namespace
 
@@ -131,7 +145,11 @@ void TMainAudio::StartUp() {
     const QString inName =
         ini ? ini->ReadString(QStringLiteral("Init"), QStringLiteral("Audioquelle"), QStringLiteral("Default"))
             : QStringLiteral("Default");
-    const TMainInput in = ChooseMainInput(AudioEngine(), inName);
+    // A device layer that throws costs that device, not the start.
+    TMainInput in;
+    QString what;
+    if (!Survives([&] { in = ChooseMainInput(AudioEngine(), inName); }, what))
+        InitFailed(QStringLiteral("Set-Err-Init-Inp"), what, QStringLiteral("BASS recording init failed"));
     for (int i = 0; i < in.NamedFailures; ++i)
         ReportDeviceError(QStringLiteral("Set-Err-Aud-Inp"), inName);
     if (in.DefaultFailed)
@@ -145,7 +163,18 @@ void TMainAudio::StartUp() {
         FForm->bRecord->setEnabled(false);
 
     // 4. The main output.
-    OpenOutput(true);
+    if (!Survives([this] { OpenOutput(true); }, what)) {
+        FOutput.reset();
+        OutDevice.clear();
+        InitFailed(QStringLiteral("Set-Err-Init-Out"), what, QStringLiteral("BASS output init failed"));
+    }
+}
+
+void TMainAudio::InitFailed(const QString &Key, const QString &What, const QString &Detail) {
+    WriteLog(false, Module, QStringLiteral("FormCreate"), What, Detail);
+    const QString text = Tr(Key);
+    StatusAdd(text, true);
+    Dialogs().MessageDlg(QStringLiteral("Error"), text, mtError, mbOK, mbOK);
 }
 
 void TMainAudio::OpenOutput(bool Append) {
@@ -175,7 +204,18 @@ void TMainAudio::ApplyMainOutput(bool PlayerChannel) {
             if (w)
                 w->setEnabled(false);
     FOutput.reset();
-    OpenOutput(false);
+    if (QString what; !Survives([this] { OpenOutput(false); }, what)) {
+        FOutput.reset();
+        OutDevice.clear();
+        WriteLog(false, Module, QStringLiteral("ApplyMainOutput"), what, QStringLiteral("output init failed"));
+        StatusMsg(Tr(QStringLiteral("Set-Err-Init-Out")), true, true);
+    }
+    // Nothing plays any more: the live stream can be started again, by the
+    // button and by Ctrl+L, as after a profile switch.
+    if (FForm->BitBtnLive) {
+        FForm->BitBtnLive->setVisible(!StationLive.isEmpty());
+        FForm->BitBtnLive->setEnabled(!StationLive.isEmpty() && !(FForm->PnlTags && !FForm->PnlTags->isHidden()));
+    }
 }
 
 void TMainAudio::Free() {

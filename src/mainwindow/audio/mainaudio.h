@@ -70,6 +70,8 @@ public:
 
 private:
     void ReportDeviceError(const QString &Key, const QString &Detail);
+    // A device layer that threw while opening: logged, said and shown.
+    void InitFailed(const QString &Key, const QString &What, const QString &Detail);
     void OpenOutput(bool Append);
 
     TMainForm *FForm;

@@ -14,6 +14,7 @@
 #include "platform/appdirs.h"
 #include "platform/inifile.h"
 #include "mainwindow/presets/rules/presetfile.h"
+#include "mainwindow/filetab/filepanels.h"
 
 #include <QAction>
 #include <QFile>
@@ -214,6 +215,12 @@ bool TPresetTree::PreLoad(const QString &Name) {
             FForm->SetPanelDir(QLatin1String(kCats[i].Panel), v.Dirs[size_t(i)]);
         if (FForm->FTPIsConnected()) {
             SetLoaded(QString());
+            // The source page now showing lists its folder again (also at
+            // start, where no page change follows to fill it).
+            TFilePanels &panels = FForm->FilePanels();
+            const TPanelKind shown = panels.ShownSourceKind();
+            if (shown != TPanelKind::Other && !panels.Dir(shown).isEmpty())
+                panels.FTPLoadDir(panels.Dir(shown), panels.List(shown));
             if (!v.Playlist.isEmpty())
                 FForm->LoadPlaylistFile(v.Playlist, -1);
             if (result) {
@@ -333,6 +340,10 @@ void TPresetTree::PreNewRen1Execute(const QString &Sender) {
     name = name.trimmed();
     if (name.isEmpty() || name == old)
         return;
+    if (!PresetNameValid(name)) {
+        StatusMsg(Tr(QStringLiteral("Pres-Name-Chr-Msg")), true, true);
+        return;
+    }
     if (FForm->PresInUse && FForm->PresInUse->contains(name, Qt::CaseInsensitive)) {
         StatusMsg(Tr(QStringLiteral("Pres-Name-Err-Msg")), true, true);
         return;
@@ -381,11 +392,13 @@ void TPresetTree::PreDel1Execute() {
     int count = 0;
     QString last;
     if (r == mrYes || r == mrYesToAll) {
-        ++count;
+        // Only what was removed counts: the root itself is never removed.
         if (!p.isEmpty()) {
+            ++count;
             last = p;
             PreDel(p);
-        } else if (!s->IsRoot) {
+        } else if (!s->IsRoot && !s->Unlinked) {
+            ++count;
             last = s->Caption;
             TPreNode *parent = s->Up;
             FTree.Remove(s);
@@ -410,8 +423,17 @@ void TPresetTree::PreClose1Execute() {
             StatusAdd(TransLang(QStringLiteral("PL-Chg-Save-Msg"), {pl}), true);
             r = Dialogs().MessageDlg(QString(), TransLang(QStringLiteral("PL-Chg-Save-Qry"), {pl}), mtWarning,
                                      mbYes | mbNo | mbCancel, mbYes);
-            if (r == mrYes)
-                FForm->FTPSaveList();
+            if (r == mrYes) {
+                // A save that cannot start keeps the editor and its edits,
+                // and the presenter hears why.
+                const bool busy = SaveBusy;
+                if (!FForm->FTPSaveList()) {
+                    if (busy)
+                        StatusAdd(Tr(QStringLiteral("FTP-Busy-Msg")), true);
+                    StatusMsg(TransLang(QStringLiteral("PL-Save-Kept-Open"), {pl}), true, true);
+                    r = mrCancel;
+                }
+            }
         }
         if (r != mrCancel) {
             if (FForm->PlayList)
@@ -672,6 +694,11 @@ void TPresetTree::PreInsAddLinkExecute(const QString &Sender) {
     TPreNode *s = Selected();
     if (!s || FTree.ClipMode == pcNone || !FTree.ClipNode)
         return;
+    // The entry would be removed together with its own new place.
+    if (FTree.MovesIntoItself(Sender, s)) {
+        StatusAdd(Tr(QStringLiteral("Pres-Paste-Self-Msg")), true);
+        return;
+    }
     QString caption = FTree.ClipNode->Caption;
     const bool link = Sender == QLatin1String("PreLink1");
     if ((FTree.ClipMode == pcCopy || FTree.ClipMode == pcClone) && !link) {
@@ -692,6 +719,10 @@ void TPresetTree::PreInsAddLinkExecute(const QString &Sender) {
         if (n.isEmpty())
             return;
         if (n != p) {
+            if (!PresetNameValid(n)) {
+                StatusMsg(Tr(QStringLiteral("Pres-Name-Chr-Msg")), true, true);
+                return;
+            }
             // A clone never overwrites another preset.
             if ((FForm->PresInUse && FForm->PresInUse->contains(n, Qt::CaseInsensitive)) ||
                 (Ini() && PresetExists(*Ini(), n))) {

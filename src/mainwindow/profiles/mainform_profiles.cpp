@@ -5,6 +5,7 @@
 
 #include "core/db/dbconnection.h"
 #include "widgets/panel.h"
+#include "widgets/trackbar.h"
 #include "backend/backendtypes.h"
 #include "backend/bossinstances.h"
 #include "backend/scheduler/schedcontrol.h"
@@ -258,7 +259,13 @@ void TMainForm::ResetNowPlaying() {
         p->setToolTip(TransLang(QStringLiteral("API-PBI-Curr-Hnt"), {QString(), QString()}));
     if (auto *p = Child<QWidget>(this, "PnlTopNext"))
         p->setToolTip(TransLang(QStringLiteral("API-PBI-Next-Hnt"), {QString()}));
-    if (auto *s = Child<QSlider>(this, "TrackProg")) {
+    if (TrackProg) {
+        // The old title's intro and outro marks go with it.
+        TrackProg->setMaximum(0);
+        TrackProg->setValue(0);
+        TrackProg->SetSelStart(0);
+        TrackProg->SetSelEnd(0);
+    } else if (auto *s = Child<QSlider>(this, "TrackProg")) {
         s->setMaximum(0);
         s->setValue(0);
     } else if (auto *b = Child<QProgressBar>(this, "TrackProg")) {

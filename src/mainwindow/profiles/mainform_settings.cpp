@@ -115,6 +115,11 @@ void TMainForm::Settings1Execute() {
     const QString sec = ProfileSection();
     const TBossInstance oldMain{BOSS_Site, BOSS_User, BOSS_Pass};
     const TBossInstance oldLocal{BOSS_L_Site, BOSS_L_User, BOSS_L_Pass};
+    const auto outputName = [this] {
+        return IniDatei ? IniDatei->ReadString(kInit, QStringLiteral("Audioausgabe"), QStringLiteral("Default"))
+                        : QString();
+    };
+    const QString oldOutput = outputName();
     const bool ok = ShowSettingsDialog(*this, ActiveServer);
 
     // 2. After OK everything the dialog may have changed is applied.
@@ -133,6 +138,9 @@ void TMainForm::Settings1Execute() {
         SetSpellLevel(IniDatei->ReadInteger(kInit, QStringLiteral("Spell-Level"), 0));
         OpenFtpFolderOnEnter = IniDatei->ReadBool(kInit, QStringLiteral("OpenFtpFolderOnEnter"), false);
         ApplyProfileTabs(sec);
+        // A newly chosen main output is opened by its name now, not at the next start.
+        if (outputName() != oldOutput)
+            ApplyMainOutput();
         if (!PnlTopVisible() && OnAirPos >= 0)
             OnAirPos = -1;
         // Another playout system: what the list shows belongs to the old one.

@@ -414,6 +414,25 @@ const TAudioFileInfo &TAudioDecoder::Info() const
     return FInfo;
 }
 
+const TAudioFileInfo &TAudioDecoder::InfoNow() const
+{
+    if (FLengthJob && FLengthJob->Done.load(std::memory_order_acquire))
+        TakeScannedLength();
+    return FInfo;
+}
+
+int64_t TAudioDecoder::LengthEstimate() const
+{
+    if (InfoNow().Frames >= 0 || !FFmt || FStream < 0)
+        return FInfo.Frames;
+    const AVStream *St = FFmt->streams[FStream];
+    if (St->duration != AV_NOPTS_VALUE && St->duration > 0)
+        return av_rescale_q(St->duration, St->time_base, AVRational{1, FInfo.Rate});
+    if (FFmt->duration != AV_NOPTS_VALUE && FFmt->duration > 0)
+        return av_rescale(FFmt->duration, FInfo.Rate, AV_TIME_BASE);
+    return -1;
+}
+
 void TAudioDecoder::TakeFrame(AVFrame *F)
 {
     const int N = F->nb_samples;

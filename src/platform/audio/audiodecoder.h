@@ -53,6 +53,12 @@ public:
     // The length may still be counted in the background after Open (a file
     // whose container does not state it); Info() and Length() wait for it.
     const TAudioFileInfo &Info() const;
+    // What is known now, never waiting for a length still being counted
+    // (Frames is -1 until the count is over).
+    const TAudioFileInfo &InfoNow() const;
+    // The length the container states (rough for some MP3s) until the exact
+    // one is known; -1 when it states none.
+    int64_t LengthEstimate() const;
     int Rate() const { return FInfo.Rate; }
     int Channels() const { return FInfo.Channels; }
     int OutRate() const { return FOutRate; }
@@ -84,7 +90,8 @@ public:
     // Before Open: a length the container does not state is not counted in
     // the background (a reader that goes through the whole file once, such as
     // the waveform or the analysis, counts the frames itself; or the caller
-    // measures it elsewhere and hands it in with SetKnownLength).
+    // measures it elsewhere and hands it in with SetKnownLength; otherwise it
+    // is known once the file has been read to its end).
     void SetLengthScan(bool On) { FNoScan = !On; }
     void SetKnownLength(int64_t Frames);
 

@@ -26,6 +26,18 @@ bool PresetFileNameFor(const QString &ProfileName, QString &FileName) {
     return true;
 }
 
+bool PresetNameValid(const QString &Name) {
+    if (Name.isEmpty() || Name.startsWith(QLatin1Char(';')) || Name.startsWith(QLatin1Char('#')))
+        return false;
+    for (const QChar c : Name) {
+        const QChar::Category k = c.category();
+        if (c == QLatin1Char('|') || c == QLatin1Char('=') || k == QChar::Other_Control ||
+            k == QChar::Separator_Line || k == QChar::Separator_Paragraph)
+            return false;
+    }
+    return true;
+}
+
 void PreFileInit(TIniFile &Ini, const QStringList &Days, const QStringList &Parts) {
     for (int d = 0; d < 7 && d < Days.size(); ++d) {
         const QString day = Days.at(d);

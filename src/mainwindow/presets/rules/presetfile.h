@@ -25,6 +25,11 @@ QString PresetSection(const QString &Name);
 // name (separators, control characters, "..", empty).
 bool PresetFileNameFor(const QString &ProfileName, QString &FileName);
 
+// A name the presets file can hold: its [Presets] key and the tree's
+// "caption|preset" value read back the same. Refused: empty, "|", "=",
+// control characters and line breaks, a leading ";" or "#" (a comment line).
+bool PresetNameValid(const QString &Name);
+
 // Fills a fresh presets file: [Tree] with the seven days and their three
 // parts. Days: the seven day texts Mon..Sun; Parts: morning, afternoon, evening.
 void PreFileInit(TIniFile &Ini, const QStringList &Days, const QStringList &Parts);

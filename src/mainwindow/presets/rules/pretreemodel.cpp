@@ -206,15 +206,26 @@ void TPreTree::Remove(TPreNode *N) {
         kids.erase(kids.begin() + i);
 }
 
+bool TPreTree::MovesIntoItself(const QString &Sender, const TPreNode *Sel) const {
+    // Copies and links move nothing.
+    if (!Sel || !ClipNode || (ClipMode != pcCut && ClipMode != pcUp && ClipMode != pcDown) ||
+        Sender == QLatin1String("PreLink1"))
+        return false;
+    // The parent the moved node would get: the selected node itself for
+    // "add under", else the selected node's parent.
+    const TPreNode *parent = Sender == QLatin1String("PreAddU1") ? Sel : Sel->Up;
+    for (const TPreNode *p = parent; p; p = p->Up)
+        if (p == ClipNode)
+            return true;
+    return false;
+}
+
 bool TPreTree::Place(const QString &Sender, TPreNode *Sel, const QString &Caption, const QString &Preset) {
     if (!Sel || ClipMode == pcNone || !ClipNode || Sel->Unlinked)
         return false;
     LastPlaced = nullptr;
-    // A node is never moved below itself.
-    if (ClipMode == pcCut || ClipMode == pcUp || ClipMode == pcDown)
-        for (TPreNode *p = Sel->Up; p; p = p->Up)
-            if (p == ClipNode)
-                return false;
+    if (MovesIntoItself(Sender, Sel))
+        return false;
     const bool paste = ClipMode == pcCut || ClipMode == pcCopy || ClipMode == pcClone;
     bool placed = false;
     if (!Sel->IsRoot && (Sender == QLatin1String("PreUp1") || Sender == QLatin1String("PreDn1") ||

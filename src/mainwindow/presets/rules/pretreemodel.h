@@ -68,6 +68,9 @@ public:
     // ("PreUp1", "PreDn1", "PreIns1", "PreAdd1", "PreAddU1", "PreLink1");
     // Caption the new node's caption, Preset its preset. True when the tree changed.
     bool Place(const QString &Sender, TPreNode *Sel, const QString &Caption, const QString &Preset);
+    // True when placing by Sender at Sel would move the marked node into
+    // itself or below itself (Place refuses that, whatever the sender).
+    bool MovesIntoItself(const QString &Sender, const TPreNode *Sel) const;
     TPreNode *LastPlaced = nullptr; // the node Place made (the linked node for "PreLink1")
     // Removes a node with its subtree (never the root); the mark goes with it.
     void Remove(TPreNode *N);
