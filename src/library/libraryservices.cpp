@@ -1,20 +1,28 @@
 #include "libraryservices.h"
 
+#include "core/log.h"
+#include "library/previewplayer.h"
+
 bool AdminRunning = false;
 bool AdminContinue = false;
 
-// The player is not built yet: nothing plays, and nothing is refused either,
-// so no list marks a good file as unplayable meanwhile.
-bool PlayTrk(const QString &, bool) { return true; }
+namespace {
+TPreviewPlayer *gPlayer = nullptr;
+}
+void SetLibraryPlayer(TPreviewPlayer *Player) { gPlayer = Player; }
+TPreviewPlayer *LibraryPlayer() { return gPlayer; }
+bool PlayTrk(const QString &FileName, bool IsStream) {
+    if (!gPlayer) {
+        WriteLog(false, QStringLiteral("AudioPlayer"), QStringLiteral("PlayTrk"), QStringLiteral("no player"),
+                 (IsStream ? QStringLiteral("URL: ") : QStringLiteral("File: ")) + FileName);
+        return false;
+    }
+    return gPlayer->PlayTrk(FileName, IsStream);
+}
 bool TagsIsVTOrMessage() { return false; }
 bool TagsSave() { return false; }
 void WaveFullLeave() {}
-void PlayerPlay(QObject *) {}
-void PlayerPause(QObject *) {}
-void PlayerStop(QObject *) {}
 void RecordToggle(QObject *) {}
-void PlayerLive(QObject *) {}
-void PlayPosTracking(QObject *) {}
 bool CueEditorAvailable() { return false; }
 void TagsLoad() {}
 void TagsWaveLoad() {}

@@ -1,26 +1,25 @@
 #pragma once
 // What the main window calls in the music-library tools (tags panel, admin
-// tools, pre-listening; the listener messages are in library/msgwatch). The
-// library tools are not built yet: until they are, these entry points are
-// inert (nothing is loaded, nothing changes) and report that nothing was done.
+// tools, pre-listening; the listener messages are in library/msgwatch).
+// Pre-listening plays; the other tools are not built yet: until they are,
+// their entry points are inert (nothing is loaded, nothing changes) and report
+// that nothing was done.
 
 #include <QString>
 
 class QObject;
 
-// Pre-listening player: the main window's player buttons and position bar
-// forward here with their control. The player itself is TPreviewPlayer
-// (previewplayer.h); these stay inert until the main window creates it and
-// forwards to it instead.
-void PlayerPlay(QObject *Sender);
-void PlayerPause(QObject *Sender);
-void PlayerStop(QObject *Sender);
+// The recorder's button (the voice-track recorder is not built yet).
 void RecordToggle(QObject *Sender);
-void PlayerLive(QObject *Sender);
-void PlayPosTracking(QObject *Sender);
 
 // Pre-listening: a server file (IsStream false) or a stream URL into the
-// player; false when it could not be started.
+// program's player (the main window registers it when it creates it). True
+// when the request started: a file then plays once it has been fetched (or
+// the player reports why not); false without a player or when it could not
+// start.
+class TPreviewPlayer;
+void SetLibraryPlayer(TPreviewPlayer *Player);
+TPreviewPlayer *LibraryPlayer();
 bool PlayTrk(const QString &FileName, bool IsStream);
 
 // Tags panel. While the cue and tag editor is not available, the panel's

@@ -490,6 +490,34 @@ def generator_wizard():
                     "the generator line after Morning.mp3 in the editor")
 
 
+def player_bar():
+    """A song double-clicked in the file tab plays in the player bar: its
+    title on the bar and said; Pause pauses (the button then continues),
+    Stop stops and leaves Play usable."""
+    with Desktop("player") as d:
+        ftp, rows = _file_tab(d)
+        d.click_row(ftp, rows.index("Music"), double=True)
+        rows = d.wait_rows(ftp, lambda r: "Evening.mp3" in r, "the folder Music opened")
+        mark = len(d.speech())
+        d.click_row(ftp, rows.index("Evening.mp3"), double=True)
+        d.find("the title on the player bar",
+               lambda n: n.getRoleName() == "label" and n.name == "Demo - Evening")
+        d.until(lambda: any("Im Player: Demo - Evening" in s for s in d.speech()[mark:]), "the title said")
+        pause = d.by_role("push button", "Pause")
+        d.until(lambda: pause.getState().contains(d._pyatspi.STATE_ENABLED), "Pause usable while it plays")
+        mark = len(d.speech())
+        d.click(pause)
+        d.until(lambda: any(s.endswith("Pause") for s in d.speech()[mark:]), "'Pause' said")
+        d.by_role("push button", "Weiter")
+        stop = d.by_role("push button", "Stopp")
+        mark = len(d.speech())
+        d.click(stop)
+        d.until(lambda: any("Wiedergabe gestoppt" in s for s in d.speech()[mark:]), "'Wiedergabe gestoppt' said")
+        play = d.by_role("push button", "Abspielen")
+        d.until(lambda: play.getState().contains(d._pyatspi.STATE_ENABLED), "Play usable after Stop")
+        d.until(lambda: not stop.getState().contains(d._pyatspi.STATE_ENABLED), "Stop no longer usable")
+
+
 def harness_limits():
     """The harness itself: a program that does not start and a widget that
     is not there fail with a clear message within their limits, and no
@@ -555,5 +583,5 @@ def limit_widget():
 
 CASES = {f.__name__: f for f in (file_tab_playlist, onair_delete_question, settings_voice_speed, close_unsaved_cancel,
                                  screen_reader_view, scheduler_window, song_requests, _by_hint,
-                                 _spoken_after, generator_wizard, harness_limits, limit_exit,
-                                 limit_nowindow, limit_widget)}
+                                 _spoken_after, generator_wizard, player_bar, harness_limits,
+                                 limit_exit, limit_nowindow, limit_widget)}

@@ -294,10 +294,32 @@ TEST_F(MainFormTest, StreamReportsReachThePlayerPanel) {
     PostStreamReport(5, 0, QByteArray("ignored"));
     QCoreApplication::processEvents();
     EXPECT_EQ(Form->LblPlayerTag->text(), QStringLiteral("Über <b>uns</b>"));
+    // A stream that ended by itself is no error: no box.
     PostStreamReport(srFailed, 0);
     QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
     EXPECT_EQ(Form->LblPlayerTag->text(), QStringLiteral("not playing"));
-    EXPECT_EQ(Dialogs.Questions.size(), 1);
+    EXPECT_EQ(Dialogs.Questions.size(), 0);
+    // A failed connection opens the error box with its code.
+    PostStreamReport(srFailed, 3, QByteArray("connection refused"));
+    for (int i = 0; i < 5 && Dialogs.Questions.isEmpty(); ++i)
+        QCoreApplication::processEvents();
+    ASSERT_EQ(Dialogs.Questions.size(), 1);
+    EXPECT_TRUE(Dialogs.Questions.first().Text.contains(QStringLiteral("(error code: 3)")))
+        << Dialogs.Questions.first().Text.toStdString();
+    // The station's name stands on the title line until a title comes; the
+    // bit rate follows the server's answer.
+    PostStreamReport(srConnecting, 0);
+    PostStreamReport(srHeader, 0, QByteArray("ICY 200 OK"));
+    PostStreamReport(srName, 0, QByteArray("Radio Eins"));
+    PostStreamReport(srBitRate, 0, QByteArray("bitrate: 128"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Form->LblPlayerTag->text(), QStringLiteral("Radio Eins"));
+    EXPECT_EQ(Form->stStatus->text(), QStringLiteral("ICY 200 OK, bitrate: 128"));
+    PostStreamReport(srTitle, 0, QByteArray("A - B"));
+    PostStreamReport(srName, 0, QByteArray("Radio Zwei"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Form->LblPlayerTag->text(), QStringLiteral("A - B"));
 }
 
 TEST_F(MainFormTest, FocusSpeechDescribesTheOnAirRow) {

@@ -112,25 +112,9 @@ QList<int> PlayerButtonLefts(const QList<int> &Widths) {
 }
 
 TMainAudio::TMainAudio(TMainForm *Form) : QObject(Form), FForm(Form) {
-    // The player buttons and the position bar forward to the pre-listening player.
-    struct TFwd {
-        QWidget *Control;
-        const char *Event, *Handler;
-        void (*Fn)(QObject *);
-    };
-    const TFwd fwds[] = {
-        {Form->BitBtnPlay, "OnClick", "bPlayClick", PlayerPlay},
-        {Form->BitBtnPause, "OnClick", "bPauseClick", PlayerPause},
-        {Form->BitBtnStop, "OnClick", "bStopClick", PlayerStop},
-        {Form->bRecord, "OnClick", "bRecordClick", RecordToggle},
-        {Form->BitBtnLive, "OnClick", "BitBtnLiveClick", PlayerLive},
-        {Form->TrackPlayPos, "OnTracking", "TrackPlayPosTracking", PlayPosTracking},
-    };
-    for (const TFwd &f : fwds) {
-        auto fn = f.Fn;
-        Form->SetHandler(QLatin1String(f.Handler), [fn](const THandlerCall &C) { fn(C.Sender); });
-        Form->BindHandler(f.Control, QLatin1String(f.Event), QLatin1String(f.Handler));
-    }
+    // The recorder's button; the player's buttons belong to the player (TMainPlayer).
+    Form->SetHandler(QStringLiteral("bRecordClick"), [](const THandlerCall &C) { RecordToggle(C.Sender); });
+    Form->BindHandler(Form->bRecord, QStringLiteral("OnClick"), QStringLiteral("bRecordClick"));
 }
 
 TMainAudio::~TMainAudio() = default;
@@ -211,13 +195,14 @@ void TMainAudio::OpenOutput(bool Append) {
     OutDevice = FOutput ? FOutput->Device().Name : QString();
 }
 
-void TMainAudio::ApplyMainOutput() {
+void TMainAudio::ApplyMainOutput(bool PlayerChannel) {
     // The player's channel does not survive a change of output.
-    for (QWidget *w : {static_cast<QWidget *>(FForm->BitBtnPlay), static_cast<QWidget *>(FForm->BitBtnPause),
-                       static_cast<QWidget *>(FForm->BitBtnStop), static_cast<QWidget *>(FForm->BitBtnLive),
-                       static_cast<QWidget *>(FForm->TrackPlayPos)})
-        if (w)
-            w->setEnabled(false);
+    if (PlayerChannel)
+        for (QWidget *w : {static_cast<QWidget *>(FForm->BitBtnPlay), static_cast<QWidget *>(FForm->BitBtnPause),
+                           static_cast<QWidget *>(FForm->BitBtnStop), static_cast<QWidget *>(FForm->BitBtnLive),
+                           static_cast<QWidget *>(FForm->TrackPlayPos)})
+            if (w)
+                w->setEnabled(false);
     FOutput.reset();
     if (QString what; !Survives([this] { OpenOutput(false); }, what)) {
         FOutput.reset();

@@ -1,7 +1,7 @@
 #pragma once
 // The main window's audio: the check that the audio layer works, the main
-// output and the recording device chosen by their stored names, the player
-// buttons (forwarded to the pre-listening player) and their layout.
+// output and the recording device chosen by their stored names, the
+// recorder's button and the layout of the player buttons.
 
 #include <QList>
 #include <QObject>
@@ -53,8 +53,10 @@ public:
     // program), [Init] "RecVolume", "Encoding", the recording device
     // ("Audioquelle") and the main output ("Audioausgabe").
     void StartUp();
-    // Opens the main output again from [Init] "Audioausgabe" (a location change).
-    void ApplyMainOutput();
+    // Opens the main output again from [Init] "Audioausgabe" (a location
+    // change). PlayerChannel: the player held something, which goes with the
+    // old output (its buttons are disabled).
+    void ApplyMainOutput(bool PlayerChannel);
     // At exit: the devices are let go.
     void Free();
     // After the texts changed: the five player buttons fit their captions.

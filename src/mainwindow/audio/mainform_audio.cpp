@@ -2,14 +2,30 @@
 #include "mainwindow/shell/mainform.h"
 
 #include "mainaudio.h"
+#include "mainwindow/player/mainplayer.h"
 #include "mainwindow/shell/mainstate.h"
 #include "mainwindow/audio/rules/trackinfo.h"
 
-void TMainForm::AudioStartUp() { FAudio->StartUp(); }
+void TMainForm::AudioStartUp() {
+    FAudio->StartUp();
+    if (!Terminating())
+        FMainPlayer->StartUp(FAudio->Output());
+}
 
-void TMainForm::AudioFree() { FAudio->Free(); }
+void TMainForm::AudioFree() {
+    FMainPlayer->Free();
+    FAudio->Free();
+}
 
-void TMainForm::ApplyMainOutput() { FAudio->ApplyMainOutput(); }
+void TMainForm::ApplyMainOutput() {
+    const bool had = FMainPlayer->HasChannel();
+    FMainPlayer->SetOutput(nullptr);
+    FAudio->ApplyMainOutput(had);
+    FMainPlayer->SetOutput(FAudio->Output());
+}
+
+// The voice-track recorder is not built: no recording channel, no level.
+bool TMainForm::RecChannelLevel(quint32 &) { return false; }
 
 bool TMainForm::TrkGetInfo(const QString &LocalFile, QString &ExtInf, int &ImgIdx, const QString &DrivePath) {
     return TrackInfoFromFile(LocalFile, ExtInf, ImgIdx, DrivePath, StationID);

@@ -453,11 +453,15 @@ void TFilePanels::ListFTPDblClick(QObject *Sender) {
     }
     const QString path = JoinServerPath(e.Dir, name);
     if (img != ImgPlaylist) {
-        if (img != ImgSong && IsEditableFile(name)) {
+        if (img == ImgSong) {
+            if (FCalls.PlayTrk)
+                FCalls.PlayTrk(path, false);
+            return;
+        }
+        if (IsEditableFile(name)) {
             EditRemoteFile(path, name);
             return;
         }
-        // Pre-listening is not here yet: say so rather than do nothing.
         QApplication::beep();
         return;
     }

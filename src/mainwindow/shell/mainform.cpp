@@ -20,6 +20,7 @@
 #include "mainstate.h"
 #include "panelcolors.h"
 #include "widgets/styles.h"
+#include "mainwindow/player/mainplayer.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -40,6 +41,7 @@ TMainForm::TMainForm(QWidget *Parent) : QMainWindow(Parent) {
     InstallSongSearch();
     InstallPlaylistHandlers();
     FAudio = new TMainAudio(this);
+    FMainPlayer = new TMainPlayer(this);
     FTagsPanel = new TTagsPanel(this);
     FPresets = new TPresetTree(this);
     FPresets->Install();

@@ -61,6 +61,7 @@ class TSongSearch;
 class IFileSearchHost;
 class ISongSearchHost;
 class TMainAudio;
+class TMainPlayer;
 class TTagsPanel;
 
 struct TWaveForm {
@@ -208,7 +209,7 @@ public:
     void PnlOnAirDblClick();
     void FieldExit(QWidget *Control);
     // Window messages: the pre-listening player's reports (codes 0..8).
-    void StreamReport(int Code, qint64 Number, const QByteArray &Text);
+    void StreamReport(int Code, qint64 Number, const QString &Text);
     // Alarm sound hook (tests count calls instead of playing).
     std::function<void()> OnMakeNoise;
     int AlarmCount = 0;
@@ -283,6 +284,7 @@ public:
     void ApplyMainOutput();
     // The main output, recording device and player buttons; the tags panel.
     TMainAudio &MainAudio() { return *FAudio; }
+    TMainPlayer &MainPlayer() { return *FMainPlayer; }
     TTagsPanel &TagsPanel() { return *FTagsPanel; }
     void InstallCueMark();
     void FTPSaveListInBackground();
@@ -466,6 +468,7 @@ private:
     TFileDrop *FDrops = nullptr;
     TPlaylistEntries *FEntries = nullptr;
     TMainAudio *FAudio = nullptr;
+    TMainPlayer *FMainPlayer = nullptr;
     TTagsPanel *FTagsPanel = nullptr;
     quint64 FPLOpenGen = 0; // counts openings of the editor, so a late save report knows its playlist
 };

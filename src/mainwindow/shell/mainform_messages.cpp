@@ -13,6 +13,7 @@
 #include "widgets/panel.h"
 #include "widgets/statusbar.h"
 #include "streamreports.h"
+#include "mainwindow/player/mainplayer.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -36,38 +37,20 @@ void PostStreamReport(int Code, qint64 Number, const QByteArray &Text) {
     QPointer<TMainForm> form = MainForm;
     if (!form)
         return;
-    const QByteArray copy(Text.constData(), Text.size());
+    // The response line comes in the local code page, titles in UTF-8.
+    const QString text = Code == srHeader ? QString::fromLocal8Bit(Text) : QString::fromUtf8(Text);
     QMetaObject::invokeMethod(
         form.data(),
-        [form, Code, Number, copy] {
+        [form, Code, Number, text] {
             if (form)
-                form->StreamReport(Code, Number, copy);
+                form->StreamReport(Code, Number, text);
         },
         Qt::QueuedConnection);
 }
 
-void TMainForm::StreamReport(int Code, qint64 Number, const QByteArray &Text) {
-    switch (Code) {
-    case srConnecting:
-        LblPlayerTag->setText(QStringLiteral("connecting..."));
-        break;
-    case srFailed:
-        LblPlayerTag->setText(QStringLiteral("not playing"));
-        Dialogs().MessageDlg(QString(), QStringLiteral("Can't play the stream (error %1)").arg(Number), mtError, mbOK,
-                             mbOK);
-        break;
-    case srBuffering:
-        LblPlayerTag->setText(QStringLiteral("buffering... %1%").arg(Number));
-        break;
-    case srTitle:
-        LblPlayerTag->setText(QString::fromUtf8(Text));
-        break;
-    case srHeader:
-        stStatus->setText(QString::fromLocal8Bit(Text));
-        break;
-    default:
-        break;
-    }
+void TMainForm::StreamReport(int Code, qint64 Number, const QString &Text) {
+    if (FMainPlayer && !FDestroyed)
+        FMainPlayer->StreamReport(Code, Number, Text);
 }
 
 namespace {

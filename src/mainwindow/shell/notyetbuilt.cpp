@@ -5,11 +5,6 @@
 
 #include "library/libraryservices.h"
 
-// Player and recorder: what the main timer calls of them
-void TMainForm::PlayerDisplayTick() {}
-bool TMainForm::RecChannelLevel(quint32 &) { return false; }
 
-// Pre-listening (the player's routine, still inert) and the cue and tag
-// editor: what the source lists call of them
-bool TMainForm::PlayTrk(const QString &FileName, bool IsStream) { return ::PlayTrk(FileName, IsStream); }
+// The cue and tag editor: what the source lists call of it
 void TMainForm::TagsLoad() { ::TagsLoad(); }

@@ -1,0 +1,200 @@
+// The pre-listening player on the demo station, as a presenter uses it by
+// keys: a song row's menu pre-listens it on the "Preview" output (heard on
+// that null sink's monitor) and says its title, Space on the Pause button
+// pauses it; the profile's live stream (a loopback ICY server) plays with
+// Ctrl+L and its title is said; of two quick stream requests only the newer
+// plays; a stream server that stalls leaves the window ticking and Ctrl+L
+// stops it.
+#include "audio/audiofixtures.h"
+#include "audio/teststreamserver.h"
+#include "library/previewplayer.h"
+#include "mainwindow/player/mainplayer.h"
+#include "files/listrows.h"
+#include "mainwindow/shell/mainstate.h"
+#include "support/demostation.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+// Sound in the recording from sample From on: at least Ms of it loud.
+int LoudMs(const std::vector<float> &Heard, size_t From) {
+    if (From >= Heard.size())
+        return 0;
+    const std::vector<float> E = Envelope(std::vector<float>(Heard.begin() + qsizetype(From), Heard.end()));
+    int n = 0;
+    for (float v : E)
+        if (v > 0.05f)
+            ++n;
+    return n * 10;
+}
+
+qint64 RecordedMs(const QString &Wav) { return qMax<qint64>(0, QFileInfo(Wav).size() - 44) * 1000 / (44100 * 4); }
+} // namespace
+
+class DemoPlayer : public DemoWindowTest {
+protected:
+    void SetUp() override {
+        KV_REQUIRE_RIG("KV_PULSE");
+        DemoWindowTest::SetUp();
+    }
+    TDemoOptions Options() const override {
+        TDemoOptions o;
+        o.MainIni[QStringLiteral("Init")][QStringLiteral("Audioausgabe")] = QStringLiteral("Preview");
+        o.Servers[QStringLiteral("Server:Standard")][QStringLiteral("StationLive")] = Server.Url(QStringLiteral("/live"));
+        return o;
+    }
+    TPreviewPlayer &Player() { return F().MainPlayer().Player(); }
+
+    // The demo's song as an ICY stream: MetaInt 8192, a title after the first block.
+    TTestStreamServer::TReply IcyReply(const QByteArray &Title) {
+        QFile f(Demo.File(QStringLiteral("Music/Evening.mp3")));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        TTestStreamServer::TReply r;
+        r.Status = "ICY 200 OK";
+        r.Headers = {"icy-name: Demo FM", "icy-br: 96", "icy-metaint: 8192", "Content-Type: audio/mpeg"};
+        r.Body = TTestStreamServer::IcyBody(f.readAll(), 8192,
+                                            {{8192, "StreamTitle='" + Title + "';StreamUrl='http://x/?a=1;b=2';"}});
+        return r;
+    }
+
+    bool StartMonitor() {
+        if (!Monitor.Start(QStringLiteral("preview.monitor"), Rec.filePath(QStringLiteral("preview.wav"))))
+            return false;
+        return Demo.WaitFor([&] { return RecordedMs(Rec.filePath(QStringLiteral("preview.wav"))) >= 200; }, 10000);
+    }
+    // Waits until the recording has grown by Ms.
+    bool RecordMore(int Ms) {
+        const QString wav = Rec.filePath(QStringLiteral("preview.wav"));
+        const qint64 want = RecordedMs(wav) + Ms;
+        return Demo.WaitFor([&] { return RecordedMs(wav) >= want; }, Ms + 10000);
+    }
+
+    TTestStreamServer Server;
+    QTemporaryDir Rec;
+    TMonitorRecorder Monitor;
+};
+
+TEST_F(DemoPlayer, SongRowMenuPreListensOnThePreviewSinkAndSpaceOnPausePauses) {
+    // The music list of the demo's preset, on its tab.
+    Demo.ClickTab(F().PageCtrlSrc, F().TabSong);
+    QTreeWidget *songs = F().ListSong;
+    // The song page is the one shown at start, so no page change has listed
+    // it yet: F5 reads the folder.
+    songs->setFocus();
+    Demo.Key(songs, Qt::Key_F5);
+    ASSERT_TRUE(Demo.WaitFor([&] { return TDemoStation::Rows(songs).contains(QStringLiteral("Evening.mp3")); }))
+        << TDemoStation::Rows(songs).join('|').toStdString() << " dir=" << F().PanelDir(TPanelKind::Song).toStdString()
+        << " page=" << (F().PageCtrlSrc->currentWidget() == F().TabSong) << " vis=" << songs->isVisible();
+    ASSERT_TRUE(StartMonitor());
+    songs->setFocus();
+    songs->setCurrentItem(songs->topLevelItem(int(TDemoStation::Rows(songs).indexOf(QStringLiteral("Evening.mp3")))));
+    Demo.TakeSpoken();
+    const qint64 before = RecordedMs(Rec.filePath(QStringLiteral("preview.wav")));
+
+    // Enter opens the row's menu; pre-listen.
+    Demo.Key(songs, Qt::Key_Return);
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Evening.mp3")));
+    ASSERT_TRUE(Demo.ChooseInMenu(QStringLiteral("TrkPlay1")));
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Demo - Evening")));
+    EXPECT_EQ(F().LblPlayerTag->text(), QStringLiteral("Demo - Evening"));
+    ASSERT_TRUE(Demo.WaitFor([&] { return Player().View().PositionMs >= 1200; }));
+    EXPECT_TRUE(F().BitBtnPause->isEnabled());
+    EXPECT_TRUE(F().BitBtnStop->isEnabled());
+    EXPECT_FALSE(F().BitBtnPlay->isEnabled());
+    EXPECT_TRUE(PlayTrkLocal.endsWith(QStringLiteral("/playtrack.mp3"))) << PlayTrkLocal.toStdString();
+    EXPECT_EQ(PlayTrkFile, QStringLiteral("/Music/Evening.mp3"));
+    ASSERT_TRUE(RecordMore(300));
+
+    // Tab to the Pause button; Space pauses.
+    for (int i = 0; i < 80 && Demo.Focus() != F().BitBtnPause; ++i)
+        Demo.Key(Qt::Key_Tab);
+    ASSERT_EQ(Demo.Focus(), F().BitBtnPause);
+    Demo.Key(Qt::Key_Space);
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Pause")));
+    EXPECT_EQ(Player().View().State, TPlayerState::Paused);
+    EXPECT_TRUE(F().BitBtnPlay->isEnabled());
+    EXPECT_EQ(F().BitBtnPause->text(), QStringLiteral("Weiter"));
+    const qint64 pausedAt = Player().View().PositionMs;
+    ASSERT_TRUE(RecordMore(600));
+    EXPECT_EQ(Player().View().PositionMs, pausedAt);
+    const std::vector<float> heard = Monitor.Stop();
+    // The song was heard on "Preview" between the request and the pause.
+    const size_t from = size_t(before) * 44100 / 1000;
+    EXPECT_GE(LoudMs(heard, from), 800);
+}
+
+TEST_F(DemoPlayer, LiveStreamPlaysWithCtrlLItsTitleIsSaidAndCtrlLStopsIt) {
+    Server.Route("/live", IcyReply("Demo - Über;Strom"));
+    ASSERT_TRUE(Demo.WaitFor([&] { return F().BitBtnLive->isEnabled(); }));
+    ASSERT_TRUE(StartMonitor());
+    const qint64 before = RecordedMs(Rec.filePath(QStringLiteral("preview.wav")));
+    F().OnAirList->setFocus();
+    Demo.TakeSpoken();
+    Demo.Key(Qt::Key_L, Qt::ControlModifier);
+    // The title with its ";" and umlaut whole, on the title line and said.
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Demo - Über;Strom")));
+    EXPECT_EQ(F().LblPlayerTag->text(), QStringLiteral("Demo - Über;Strom"));
+    EXPECT_TRUE(F().stStatus->text().startsWith(QStringLiteral("ICY 200 OK"))) << F().stStatus->text().toStdString();
+    EXPECT_TRUE(F().stStatus->text().contains(QStringLiteral("bitrate: 96")));
+    EXPECT_TRUE(F().BitBtnStop->isEnabled());
+    EXPECT_FALSE(F().BitBtnLive->isEnabled());
+    EXPECT_TRUE(PlayTrkLocal.isEmpty());
+    ASSERT_TRUE(RecordMore(800));
+    const std::vector<float> heard = Monitor.Stop();
+    EXPECT_GE(LoudMs(heard, size_t(before) * 44100 / 1000), 500);
+
+    // Ctrl+L again: the running stream stops (the key table asks "PlayURLThread").
+    ASSERT_TRUE(F().Handlers().Registered(QStringLiteral("PlayURLThread")));
+    Demo.Key(Qt::Key_L, Qt::ControlModifier);
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Wiedergabe gestoppt")));
+    EXPECT_FALSE(Player().StreamWorkerRunning());
+    EXPECT_TRUE(Demo.WaitFor([&] { return F().BitBtnLive->isEnabled(); }));
+    EXPECT_FALSE(F().BitBtnStop->isEnabled());
+}
+
+TEST_F(DemoPlayer, OfTwoQuickStreamRequestsOnlyTheNewerPlaysAndItsEndOpensNoBox) {
+    Server.Route("/first", IcyReply("Erster - Titel"));
+    Server.Route("/second", IcyReply("Zweiter - Titel"));
+    Demo.TakeSpoken();
+    ASSERT_TRUE(F().PlayTrk(Server.Url(QStringLiteral("/first")), true));
+    ASSERT_TRUE(F().PlayTrk(Server.Url(QStringLiteral("/second")), true));
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Zweiter - Titel")));
+    EXPECT_EQ(F().LblPlayerTag->text(), QStringLiteral("Zweiter - Titel"));
+    // The stream plays to its end: "not playing", and no error box for it.
+    ASSERT_TRUE(Demo.WaitFor([&] { return F().LblPlayerTag->text() == QStringLiteral("not playing"); }, 30000));
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_FALSE(Player().StreamWorkerRunning());
+    const QStringList said = Demo.TakeSpoken();
+    EXPECT_FALSE(said.join('|').contains(QStringLiteral("Erster"))) << said.join(" / ").toStdString();
+}
+
+TEST_F(DemoPlayer, AStalledStreamServerLeavesTheWindowTickingAndCtrlLStopsIt) {
+    // The server answers, sends a little and then nothing more.
+    TTestStreamServer::TReply r = IcyReply("Nie - Gehört");
+    r.Body = r.Body.left(16000); // about 1.3 s: less than the 2 s gathered before the start
+    r.Stall = true;
+    Server.Route("/live", r);
+    Demo.TakeSpoken();
+    F().OnAirList->setFocus();
+    Demo.Key(Qt::Key_L, Qt::ControlModifier);
+    ASSERT_TRUE(Demo.WaitFor([&] { return F().LblPlayerTag->text().startsWith(QStringLiteral("buffering...")); }));
+    const quint64 ticks = F().TickCount();
+    ASSERT_TRUE(Demo.WaitFor([&] { return F().TickCount() >= ticks + 10; }, 10000));
+    EXPECT_TRUE(F().LblPlayerTag->text().startsWith(QStringLiteral("buffering..."))) << F().LblPlayerTag->text().toStdString();
+    EXPECT_TRUE(Player().StreamWorkerRunning());
+    Demo.Key(Qt::Key_L, Qt::ControlModifier);
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Wiedergabe gestoppt")));
+    EXPECT_FALSE(Player().StreamWorkerRunning());
+    EXPECT_TRUE(Demo.WaitFor([&] { return Server.Closed >= 1; }, 10000));
+}
