@@ -6,7 +6,6 @@
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "library/libraryservices.h"
-#include "mainwindow/shell/mainform.h"
 #include "mainwindow/shell/mainstate.h"
 #include "platform/audio/audioengine.h"
 #include "platform/audio/audiolayercheck.h"
@@ -97,7 +96,8 @@ QList<int> PlayerButtonLefts(const QList<int> &Widths) {
     return l;
 }
 
-TMainAudio::TMainAudio(TMainForm *Form) : QObject(Form), FForm(Form) {
+TMainAudio::TMainAudio(IMainAudioHost &Host, const TMainAudioWidgets &Widgets, QObject *Parent)
+    : QObject(Parent), FHost(Host), FW(Widgets) {
     // The player buttons and the position bar forward to the pre-listening player.
     struct TFwd {
         QWidget *Control;
@@ -105,17 +105,17 @@ TMainAudio::TMainAudio(TMainForm *Form) : QObject(Form), FForm(Form) {
         void (*Fn)(QObject *);
     };
     const TFwd fwds[] = {
-        {Form->BitBtnPlay, "OnClick", "bPlayClick", PlayerPlay},
-        {Form->BitBtnPause, "OnClick", "bPauseClick", PlayerPause},
-        {Form->BitBtnStop, "OnClick", "bStopClick", PlayerStop},
-        {Form->bRecord, "OnClick", "bRecordClick", RecordToggle},
-        {Form->BitBtnLive, "OnClick", "BitBtnLiveClick", PlayerLive},
-        {Form->TrackPlayPos, "OnTracking", "TrackPlayPosTracking", PlayPosTracking},
+        {FW.BitBtnPlay, "OnClick", "bPlayClick", PlayerPlay},
+        {FW.BitBtnPause, "OnClick", "bPauseClick", PlayerPause},
+        {FW.BitBtnStop, "OnClick", "bStopClick", PlayerStop},
+        {FW.bRecord, "OnClick", "bRecordClick", RecordToggle},
+        {FW.BitBtnLive, "OnClick", "BitBtnLiveClick", PlayerLive},
+        {FW.TrackPlayPos, "OnTracking", "TrackPlayPosTracking", PlayPosTracking},
     };
     for (const TFwd &f : fwds) {
         auto fn = f.Fn;
-        Form->SetHandler(QLatin1String(f.Handler), [fn](const THandlerCall &C) { fn(C.Sender); });
-        Form->BindHandler(f.Control, QLatin1String(f.Event), QLatin1String(f.Handler));
+        FHost.SetHandler(QLatin1String(f.Handler), [fn](const THandlerCall &C) { fn(C.Sender); });
+        FHost.BindHandler(f.Control, QLatin1String(f.Event), QLatin1String(f.Handler));
     }
 }
 
@@ -130,13 +130,13 @@ void TMainAudio::ReportDeviceError(const QString &Key, const QString &Detail) {
 }
 
 void TMainAudio::StartUp() {
-    TStandortIni *ini = FForm->IniDatei;
+    TStandortIni *ini = FHost.MainIni();
     // 1. The layer: libraries that do not fit the program end it here.
     QString detail;
     if (!AudioLayerCheck(&detail)) {
         WriteLog(false, Module, QStringLiteral("AudioStartUp"), QStringLiteral("audio layer does not fit"), detail);
         StatusMsg(TransLang(QStringLiteral("App-Bass-Ver-Err"), {detail}), false, true);
-        FForm->Terminate();
+        FHost.Terminate();
         return;
     }
     // 2. Options of the recorder.
@@ -157,15 +157,15 @@ void TMainAudio::StartUp() {
         WriteLog(true, Module, QStringLiteral("AudioStartUp"), QStringLiteral("no recording device"), inName);
     RecDevice = in.InUse;
     FRecordingOk = in.RecordingOk();
-    if (!FRecordingOk && FForm->bRecord)
-        FForm->bRecord->setEnabled(false);
+    if (!FRecordingOk && FW.bRecord)
+        FW.bRecord->setEnabled(false);
 
     // 4. The main output.
     OpenOutput(true);
 }
 
 void TMainAudio::OpenOutput(bool Append) {
-    TStandortIni *ini = FForm->IniDatei;
+    TStandortIni *ini = FHost.MainIni();
     const QString outName =
         ini ? ini->ReadString(QStringLiteral("Init"), QStringLiteral("Audioausgabe"), QStringLiteral("Default"))
             : QStringLiteral("Default");
@@ -184,9 +184,9 @@ void TMainAudio::OpenOutput(bool Append) {
 
 void TMainAudio::ApplyMainOutput() {
     // The player's channel does not survive a change of output.
-    for (QWidget *w : {static_cast<QWidget *>(FForm->BitBtnPlay), static_cast<QWidget *>(FForm->BitBtnPause),
-                       static_cast<QWidget *>(FForm->BitBtnStop), static_cast<QWidget *>(FForm->BitBtnLive),
-                       static_cast<QWidget *>(FForm->TrackPlayPos)})
+    for (QWidget *w : {static_cast<QWidget *>(FW.BitBtnPlay), static_cast<QWidget *>(FW.BitBtnPause),
+                       static_cast<QWidget *>(FW.BitBtnStop), static_cast<QWidget *>(FW.BitBtnLive),
+                       static_cast<QWidget *>(FW.TrackPlayPos)})
         if (w)
             w->setEnabled(false);
     FOutput.reset();
@@ -201,13 +201,13 @@ void TMainAudio::Free() {
 int TMainAudio::PlayerButtonRoom() const {
     // The buttons may take what the bar leaves once the position bar and the
     // title have 150 pixels each.
-    const QWidget *bar = FForm->BitBtnPlay ? FForm->BitBtnPlay->parentWidget() : nullptr;
+    const QWidget *bar = FW.BitBtnPlay ? FW.BitBtnPlay->parentWidget() : nullptr;
     return bar ? bar->width() - 300 - 7 : 0;
 }
 
 void TMainAudio::LayoutPlayerButtons() {
-    QPushButton *btns[] = {FForm->BitBtnPlay, FForm->BitBtnPause, FForm->BitBtnStop, FForm->BitBtnTags,
-                           FForm->BitBtnLive};
+    QPushButton *btns[] = {FW.BitBtnPlay, FW.BitBtnPause, FW.BitBtnStop, FW.BitBtnTags,
+                           FW.BitBtnLive};
     QList<TButtonMeasure> m;
     for (QPushButton *b : btns) {
         if (!b)

@@ -38,7 +38,7 @@ TMainForm::TMainForm(QWidget *Parent) : QMainWindow(Parent) {
     InstallSourceLists();
     InstallSongSearch();
     InstallPlaylistHandlers();
-    FAudio = new TMainAudio(this);
+    InstallMainAudio();
     FTagsPanel = new TTagsPanel(this);
     FPresets = new TPresetTree(this);
     FPresets->Install();
