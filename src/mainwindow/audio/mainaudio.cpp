@@ -6,6 +6,7 @@
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "library/libraryservices.h"
+#include "mainwindow/shell/mainform.h"
 #include "mainwindow/shell/mainstate.h"
 #include "platform/audio/audioengine.h"
 #include "platform/audio/audiolayercheck.h"
@@ -96,8 +97,7 @@ QList<int> PlayerButtonLefts(const QList<int> &Widths) {
     return l;
 }
 
-TMainAudio::TMainAudio(IMainAudioHost &Host, const TMainAudioWidgets &Widgets, QObject *Parent)
-    : QObject(Parent), FHost(Host), FW(Widgets) {
+TMainAudio::TMainAudio(TMainForm *Form) : QObject(Form), FForm(Form) {
     // The player buttons and the position bar forward to the pre-listening player.
     struct TFwd {
         QWidget *Control;
@@ -105,17 +105,17 @@ TMainAudio::TMainAudio(IMainAudioHost &Host, const TMainAudioWidgets &Widgets, Q
         void (*Fn)(QObject *);
     };
     const TFwd fwds[] = {
-        {FW.BitBtnPlay, "OnClick", "bPlayClick", PlayerPlay},
-        {FW.BitBtnPause, "OnClick", "bPauseClick", PlayerPause},
-        {FW.BitBtnStop, "OnClick", "bStopClick", PlayerStop},
-        {FW.bRecord, "OnClick", "bRecordClick", RecordToggle},
-        {FW.BitBtnLive, "OnClick", "BitBtnLiveClick", PlayerLive},
-        {FW.TrackPlayPos, "OnTracking", "TrackPlayPosTracking", PlayPosTracking},
+        {Form->BitBtnPlay, "OnClick", "bPlayClick", PlayerPlay},
+        {Form->BitBtnPause, "OnClick", "bPauseClick", PlayerPause},
+        {Form->BitBtnStop, "OnClick", "bStopClick", PlayerStop},
+        {Form->bRecord, "OnClick", "bRecordClick", RecordToggle},
+        {Form->BitBtnLive, "OnClick", "BitBtnLiveClick", PlayerLive},
+        {Form->TrackPlayPos, "OnTracking", "TrackPlayPosTracking", PlayPosTracking},
     };
     for (const TFwd &f : fwds) {
         auto fn = f.Fn;
-        FHost.SetHandler(QLatin1String(f.Handler), [fn](const THandlerCall &C) { fn(C.Sender); });
-        FHost.BindHandler(f.Control, QLatin1String(f.Event), QLatin1String(f.Handler));
+        Form->SetHandler(QLatin1String(f.Handler), [fn](const THandlerCall &C) { fn(C.Sender); });
+        Form->BindHandler(f.Control, QLatin1String(f.Event), QLatin1String(f.Handler));
     }
 }
 
@@ -130,13 +130,13 @@ void TMainAudio::ReportDeviceError(const QString &Key, const QString &Detail) {
 }
 
 void TMainAudio::StartUp() {
-    TStandortIni *ini = FHost.MainIni();
+    TStandortIni *ini = FForm->IniDatei;
     // 1. The layer: libraries that do not fit the program end it here.
     QString detail;
     if (!AudioLayerCheck(&detail)) {
         WriteLog(false, Module, QStringLiteral("AudioStartUp"), QStringLiteral("audio layer does not fit"), detail);
         StatusMsg(TransLang(QStringLiteral("App-Bass-Ver-Err"), {detail}), false, true);
-        FHost.Terminate();
+        FForm->Terminate();
         return;
     }
     // 2. Options of the recorder.
@@ -157,15 +157,15 @@ void TMainAudio::StartUp() {
         WriteLog(true, Module, QStringLiteral("AudioStartUp"), QStringLiteral("no recording device"), inName);
     RecDevice = in.InUse;
     FRecordingOk = in.RecordingOk();
-    if (!FRecordingOk && FW.bRecord)
-        FW.bRecord->setEnabled(false);
+    if (!FRecordingOk && FForm->bRecord)
+        FForm->bRecord->setEnabled(false);
 
     // 4. The main output.
     OpenOutput(true);
 }
 
 void TMainAudio::OpenOutput(bool Append) {
-    TStandortIni *ini = FHost.MainIni();
+    TStandortIni *ini = FForm->IniDatei;
     const QString outName =
         ini ? ini->ReadString(QStringLiteral("Init"), QStringLiteral("Audioausgabe"), QStringLiteral("Default"))
             : QStringLiteral("Default");
@@ -184,9 +184,9 @@ void TMainAudio::OpenOutput(bool Append) {
 
 void TMainAudio::ApplyMainOutput() {
     // The player's channel does not survive a change of output.
-    for (QWidget *w : {static_cast<QWidget *>(FW.BitBtnPlay), static_cast<QWidget *>(FW.BitBtnPause),
-                       static_cast<QWidget *>(FW.BitBtnStop), static_cast<QWidget *>(FW.BitBtnLive),
-                       static_cast<QWidget *>(FW.TrackPlayPos)})
+    for (QWidget *w : {static_cast<QWidget *>(FForm->BitBtnPlay), static_cast<QWidget *>(FForm->BitBtnPause),
+                       static_cast<QWidget *>(FForm->BitBtnStop), static_cast<QWidget *>(FForm->BitBtnLive),
+                       static_cast<QWidget *>(FForm->TrackPlayPos)})
         if (w)
             w->setEnabled(false);
     FOutput.reset();
@@ -201,13 +201,13 @@ void TMainAudio::Free() {
 int TMainAudio::PlayerButtonRoom() const {
     // The buttons may take what the bar leaves once the position bar and the
     // title have 150 pixels each.
-    const QWidget *bar = FW.BitBtnPlay ? FW.BitBtnPlay->parentWidget() : nullptr;
+    const QWidget *bar = FForm->BitBtnPlay ? FForm->BitBtnPlay->parentWidget() : nullptr;
     return bar ? bar->width() - 300 - 7 : 0;
 }
 
 void TMainAudio::LayoutPlayerButtons() {
-    QPushButton *btns[] = {FW.BitBtnPlay, FW.BitBtnPause, FW.BitBtnStop, FW.BitBtnTags,
-                           FW.BitBtnLive};
+    QPushButton *btns[] = {FForm->BitBtnPlay, FForm->BitBtnPause, FForm->BitBtnStop, FForm->BitBtnTags,
+                           FForm->BitBtnLive};
     QList<TButtonMeasure> m;
     for (QPushButton *b : btns) {
         if (!b)

@@ -3,18 +3,14 @@
 // output and the recording device chosen by their stored names, the player
 // buttons (forwarded to the pre-listening player) and their layout.
 
-#include "mainwindow/shell/rules/handlertable.h"
-
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <memory>
 
-class QPushButton;
-class QSlider;
 class TAudioEngine;
 class TAudioOutput;
-class TStandortIni;
+class TMainForm;
 
 // The main output on the device named Name (exact name, the last listed
 // match wins; empty or "Default" without such a device: the system default).
@@ -48,28 +44,9 @@ QList<int> PlayerButtonWidths(const QList<TButtonMeasure> &Buttons, int Room);
 // Left edges: from 1, 6 pixels between buttons.
 QList<int> PlayerButtonLefts(const QList<int> &Widths);
 
-// The player bar's controls whose behaviour the main audio owns.
-struct TMainAudioWidgets {
-    QPushButton *BitBtnPlay = nullptr, *BitBtnPause = nullptr, *BitBtnStop = nullptr, *BitBtnTags = nullptr,
-                *BitBtnLive = nullptr, *bRecord = nullptr;
-    QSlider *TrackPlayPos = nullptr;
-};
-
-// What the main audio needs of the main window.
-class IMainAudioHost {
-public:
-    virtual ~IMainAudioHost() = default;
-    // The main INI file (nullptr once it is gone).
-    virtual TStandortIni *MainIni() = 0;
-    // Ends the program (the audio layer does not fit it).
-    virtual void Terminate() = 0;
-    virtual void SetHandler(const QString &Name, THandlerTable::THandler Fn) = 0;
-    virtual void BindHandler(QObject *Control, const QString &Event, const QString &Name) = 0;
-};
-
 class TMainAudio : public QObject {
 public:
-    TMainAudio(IMainAudioHost &Host, const TMainAudioWidgets &Widgets, QObject *Parent);
+    explicit TMainAudio(TMainForm *Form);
     ~TMainAudio() override;
 
     // At start: the layer check (a layer that does not work ends the
@@ -93,8 +70,7 @@ private:
     void ReportDeviceError(const QString &Key, const QString &Detail);
     void OpenOutput(bool Append);
 
-    IMainAudioHost &FHost;
-    TMainAudioWidgets FW;
+    TMainForm *FForm;
     std::shared_ptr<TAudioOutput> FOutput;
     bool FRecordingOk = false;
 };

@@ -38,7 +38,7 @@ TMainForm::TMainForm(QWidget *Parent) : QMainWindow(Parent) {
     InstallSourceLists();
     InstallSongSearch();
     InstallPlaylistHandlers();
-    InstallMainAudio();
+    FAudio = new TMainAudio(this);
     FTagsPanel = new TTagsPanel(this);
     FPresets = new TPresetTree(this);
     FPresets->Install();

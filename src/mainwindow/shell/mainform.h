@@ -62,7 +62,6 @@ class TSongSearch;
 class IFileSearchHost;
 class ISongSearchHost;
 class TMainAudio;
-class IMainAudioHost;
 class TTagsPanel;
 
 struct TWaveForm {
@@ -285,7 +284,6 @@ public:
     void ApplyMainOutput();
     // The main output, recording device and player buttons; the tags panel.
     TMainAudio &MainAudio() { return *FAudio; }
-    void InstallMainAudio();
     TTagsPanel &TagsPanel() { return *FTagsPanel; }
     void InstallCueMark();
     void FTPSaveListInBackground();
@@ -468,7 +466,6 @@ private:
     TKeyControl *FKeys = nullptr;
     TFileDrop *FDrops = nullptr;
     TPlaylistEntries *FEntries = nullptr;
-    std::unique_ptr<IMainAudioHost> FAudioHost;
     TMainAudio *FAudio = nullptr;
     TTagsPanel *FTagsPanel = nullptr;
     quint64 FPLOpenGen = 0; // counts openings of the editor, so a late save report knows its playlist
