@@ -20,12 +20,16 @@ void KeysFormTest::TearDown() {
 }
 
 void KeysFormTest::Note(const QStringList &Names) {
-    for (const QString &n : Names)
+    for (const QString &n : Names) {
+        // A spy over a real handler only: a stand-in under a name nobody
+        // registered would pass where the program does nothing.
+        EXPECT_TRUE(Form->Handlers().Registered(n)) << n.toStdString() << " is not registered by the window";
         Form->SetHandler(n, [this, n](const THandlerCall &C) {
             Ran << n;
             Calls << n + QStringLiteral("<-") + (C.Sender ? C.Sender->objectName() : QString()) +
                          (C.Key ? QStringLiteral(":%1").arg(C.Key) : QString());
         });
+    }
 }
 
 void KeysFormTest::FocusOn(QWidget *W) {

@@ -10,7 +10,8 @@ class KeysFormTest : public PanelFormTest {
 protected:
     void SetUp() override;
     void TearDown() override;
-    // Each name runs a handler that notes "Name" (and "Name<-Sender" in Calls).
+    // Each name runs a handler that notes "Name" (and "Name<-Sender" in Calls)
+    // instead of the window's own; each must be one the window registers.
     void Note(const QStringList &Names);
     // Presses Key on W (the window's key path sees it as a presenter's key).
     void Press(QWidget *W, int Key, Qt::KeyboardModifiers Mods = Qt::NoModifier);

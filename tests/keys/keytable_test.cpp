@@ -312,3 +312,12 @@ TEST(KeyTable, AFailedActionHandsOnToTheNextRow) {
     EXPECT_EQ(ShortCutActions(s, Qt::Key_P, Ct),
               (QList<TKeyAct>{TKeyAct::PlayerPause, TKeyAct::PlayerPlay, TKeyAct::OpenRow}));
 }
+
+TEST(KeyTable, TheCueEditorStepsByTheModifier) {
+    EXPECT_EQ(TagsStepMs(Qt::Key_L, None), 10);
+    EXPECT_EQ(TagsStepMs(Qt::Key_K, None), -10);
+    EXPECT_EQ(TagsStepMs(Qt::Key_L, Sh), 100);
+    EXPECT_EQ(TagsStepMs(Qt::Key_K, Sh), -100);
+    EXPECT_EQ(TagsStepMs(Qt::Key_L, Ct), 1000);
+    EXPECT_EQ(TagsStepMs(Qt::Key_K, Ct | Sh), -1000);
+}

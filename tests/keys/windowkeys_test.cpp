@@ -5,6 +5,7 @@
 #include "keysfixture.h"
 
 #include "core/entrykinds.h"
+#include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "mainwindow/shell/bilder.h"
 #include "mainwindow/help/helpform.h"
@@ -42,9 +43,11 @@ class WindowKeysTest : public KeysFormTest {
 protected:
     void SetUp() override {
         KeysFormTest::SetUp();
-        Note({"Settings1Execute", "ProfileMgr1Execute", "PnlTopSpeakClick", "bRecordClick",
-              "PLDel1Execute", "TagsNav", "ListFTPSelectItem", "TrkEdit1Execute", "FTPEdit1Execute", "bPlayClick",
-              "bPauseClick", "WaveFullToggle", "TagsStep", "PlayListDblClick", "InitSongSearchMode"});
+        // Names whose concern is not built yet are not noted: they report
+        // that they are not available (NotAvailable below).
+        Note({"Settings1Execute", "ProfileMgr1Execute", "PnlTopSpeakClick", "bRecordClick", "PLDel1Execute",
+              "TagsNav", "ListFTPSelectItem", "TrkEdit1Execute", "FTPEdit1Execute", "bPlayClick", "bPauseClick",
+              "PlayListDblClick"});
         // Stand-ins for the cue editor's controls: a plain control, a spin
         // box and an editable combo box (their line edits take the focus),
         // the tenth cue's radio button.
@@ -82,6 +85,12 @@ protected:
         Ran.clear();
         Calls.clear();
         Dialogs.Questions.clear();
+        StatusSink().SetPanelText(QString());
+    }
+    // The key reached a handler whose concern is not built yet: the window
+    // said so.
+    std::function<void()> NotAvailable() {
+        return [] { EXPECT_EQ(StatusPanelText(), Tr(QStringLiteral("Main-NotAvail-Msg"))); };
     }
     void RunCases(std::initializer_list<TWinCase> Cases) {
         for (const TWinCase &c : Cases) {
@@ -213,15 +222,16 @@ TEST_F(WindowKeysTest, TheCueEditorOwnsItsKeysWhileShown) {
              EXPECT_EQ(Cue10Clicks, 1);
              SpokenContains(Form->CuePoints.at(9).Caption + QStringLiteral(": ") + Tr(QStringLiteral("Cue-Sel-NotSet")));
          }},
-        {"F9 selects cue 9 instead of the scheduler", tags, plain, Qt::Key_F9, none, {}, nullptr},
+        {"F9 selects cue 9 instead of the scheduler", tags, plain, Qt::Key_F9, none, {},
+         [] { EXPECT_NE(StatusPanelText(), Tr(QStringLiteral("Main-NotAvail-Msg"))); }},
         {"F11 is the cue editor's help, not the profile manager", tags, plain, Qt::Key_F11, none, {},
          [] { EXPECT_NE(HelpForm(), nullptr); }},
         {"F12 does nothing", tags, plain, Qt::Key_F12, none, {},
          [] { EXPECT_EQ(QApplication::activeModalWidget(), nullptr); }},
-        {"Alt+Enter toggles the full-screen waveform", tags, plain, Qt::Key_Return, Qt::AltModifier,
-         {"WaveFullToggle<-"}, nullptr},
-        {"L steps 10 ms ahead", tags, plain, Qt::Key_L, none, {"TagsStep<-:10"}, nullptr},
-        {"Shift+K steps 100 ms back", tags, plain, Qt::Key_K, Qt::ShiftModifier, {"TagsStep<-:-100"}, nullptr},
+        {"Alt+Enter: the full-screen waveform is not available yet", tags, plain, Qt::Key_Return, Qt::AltModifier,
+         {}, NotAvailable()},
+        {"L: stepping is not available yet", tags, plain, Qt::Key_L, none, {}, NotAvailable()},
+        {"Shift+K: stepping is not available yet", tags, plain, Qt::Key_K, Qt::ShiftModifier, {}, NotAvailable()},
         {"Home goes to the start", tags, plain, Qt::Key_Home, none, {"TagsNav<-TagsBeg1"}, nullptr},
         {"Ctrl+Z undoes the cue",
          [this] {
@@ -311,11 +321,13 @@ TEST_F(WindowKeysTest, AHeldFunctionKeyOpensItsWindowOnce) {
     QKeyEvent repeat(QEvent::KeyPress, Qt::Key_F10, Qt::NoModifier, QString(), true);
     QApplication::sendEvent(Form->PlayList, &repeat);
     EXPECT_EQ(Calls, QStringList{"Settings1Execute<-Settings1"});
-    // A held step key of the cue editor keeps stepping.
+    // A held step key of the cue editor keeps stepping (and, until it is
+    // built, keeps saying so).
     ShowTags();
     FocusOn(Plain);
+    StatusSink().SetPanelText(QString());
     QKeyEvent step(QEvent::KeyPress, Qt::Key_L, Qt::NoModifier, QStringLiteral("l"), true);
     QApplication::sendEvent(Plain, &step);
-    EXPECT_EQ(Calls.last(), QStringLiteral("TagsStep<-:10"));
+    NotAvailable()();
     Reset();
 }

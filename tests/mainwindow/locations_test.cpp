@@ -8,6 +8,7 @@
 #include "core/texts/status.h"
 #include "mainwindow/shell/mainform.h"
 #include "mainwindow/shell/mainstate.h"
+#include "mainwindow/locations/standortmenu.h"
 #include "mainwindow/locations/windowplace.h"
 #include "mainwindow/keys/keycontrol.h"
 #include "platform/inifile.h"
@@ -91,7 +92,7 @@ protected:
     void DeleteByMenu(const QString &Name) {
         QMenu *menu = OpenAdminMenu();
         ASSERT_NE(menu, nullptr);
-        ASSERT_TRUE(Highlight(menu, Form->StandortDeleteItem));
+        ASSERT_TRUE(Highlight(menu, Form->StandortMenu()->DeleteItem()));
         QTest::keyClick(menu, Qt::Key_Right);
         auto *sub = qobject_cast<QMenu *>(QApplication::activePopupWidget());
         ASSERT_NE(sub, nullptr);
@@ -135,13 +136,13 @@ TEST_F(LocationsMain, TheAdminMenuCarriesTheLocationItemsAfterItsAdminEntries) {
     EXPECT_EQ(names, (QStringList{"AdmFuncFillTags1", "AdmFuncGranTags1", "AdmFuncOrphan1", "AdmFuncOrphDel1",
                                   "AdmFuncOrphBack1", "StandortDetectItem", "StandortLearnItem",
                                   "StandortDeleteItem"}));
-    EXPECT_EQ(Form->StandortDetectItem->text(), QStringLiteral("Standort erkennen"));
-    EXPECT_EQ(Form->StandortDeleteItem->statusTip(), QStringLiteral("Einen gespeicherten Standort löschen"));
-    EXPECT_FALSE(Form->StandortLearnItem->icon().isNull());
+    EXPECT_EQ(Form->StandortMenu()->DetectItem()->text(), QStringLiteral("Standort erkennen"));
+    EXPECT_EQ(Form->StandortMenu()->DeleteItem()->statusTip(), QStringLiteral("Einen gespeicherten Standort löschen"));
+    EXPECT_FALSE(Form->StandortMenu()->LearnItem()->icon().isNull());
     // A language load gives them their new texts.
     LangId = QStringLiteral("en");
     Form->LoadTrans();
-    EXPECT_EQ(Form->StandortLearnItem->text(), QStringLiteral("Learn location"));
+    EXPECT_EQ(Form->StandortMenu()->LearnItem()->text(), QStringLiteral("Learn location"));
     // At start nothing fitted: the window stands at the main file's place.
     EXPECT_TRUE(Form->IniDatei->Active().isEmpty());
     EXPECT_EQ(Place(), QRect(20, 30, 700, 350));
@@ -154,7 +155,7 @@ TEST_F(LocationsMain, DetectLearnAndDeleteByKeys) {
     Audio << QStringLiteral("USB Headset");
     QMenu *menu = OpenAdminMenu();
     ASSERT_EQ(menu, Form->PopAdmin);
-    ASSERT_TRUE(Highlight(menu, Form->StandortDetectItem));
+    ASSERT_TRUE(Highlight(menu, Form->StandortMenu()->DetectItem()));
     EXPECT_TRUE(Speech->Heard(
         QStringLiteral("Den Standort aus den angeschlossenen Monitoren und Audiogeräten neu erkennen")));
     QTest::keyClick(menu, Qt::Key_Return);
@@ -182,7 +183,7 @@ TEST_F(LocationsMain, DetectLearnAndDeleteByKeys) {
     });
     menu = OpenAdminMenu();
     ASSERT_NE(menu, nullptr);
-    ASSERT_TRUE(Highlight(menu, Form->StandortLearnItem));
+    ASSERT_TRUE(Highlight(menu, Form->StandortMenu()->LearnItem()));
     QTest::keyClick(menu, Qt::Key_Return);
     EXPECT_EQ(lines, (QStringList{QStringLiteral("Audio: Studio Pult"), QStringLiteral("Audio: USB Headset")}));
     EXPECT_TRUE(chooserSpoke);
@@ -200,10 +201,10 @@ TEST_F(LocationsMain, DetectLearnAndDeleteByKeys) {
     // The delete item lists every location, "&" shown as it is.
     menu = OpenAdminMenu();
     ASSERT_NE(menu, nullptr);
-    ASSERT_TRUE(Highlight(menu, Form->StandortDeleteItem));
+    ASSERT_TRUE(Highlight(menu, Form->StandortMenu()->DeleteItem()));
     EXPECT_TRUE(Speech->Heard(QStringLiteral("Einen gespeicherten Standort löschen")));
     QStringList subs;
-    for (QAction *a : Form->StandortDeleteItem->menu()->actions())
+    for (QAction *a : Form->StandortMenu()->DeleteItem()->menu()->actions())
         subs << a->text();
     EXPECT_EQ(subs, (QStringList{QStringLiteral("Heim"), QStringLiteral("R&&B"), QStringLiteral("Studio")}));
     menu->close();
@@ -228,8 +229,8 @@ TEST_F(LocationsMain, DetectLearnAndDeleteByKeys) {
     // With no location left, the delete item answers itself.
     menu = OpenAdminMenu();
     ASSERT_NE(menu, nullptr);
-    ASSERT_TRUE(Highlight(menu, Form->StandortDeleteItem));
-    EXPECT_EQ(Form->StandortDeleteItem->menu(), nullptr);
+    ASSERT_TRUE(Highlight(menu, Form->StandortMenu()->DeleteItem()));
+    EXPECT_EQ(Form->StandortMenu()->DeleteItem()->menu(), nullptr);
     QTest::keyClick(menu, Qt::Key_Return);
     EXPECT_TRUE(Speech->Heard(QStringLiteral("Es sind keine Standorte gespeichert.")));
 }

@@ -1,6 +1,10 @@
-// Every action, pop-up menu and control event of the real main window calls
-// a handler that is either registered or on the one list of handlers whose
-// concern is not built yet; nothing is silently inert.
+// Every action, pop-up menu and control event of the real main window, and
+// every name its key control runs or asks, calls a handler that is either
+// registered or on the one list of handlers whose concern is not built yet;
+// nothing is silently inert.
+#include "mainwindow/keys/rules/keyhandlers.h"
+#include "core/texts/status.h"
+#include "core/texts/texts.h"
 #include "mainwindow/shell/rules/handlertable.h"
 #include "mainwindow/shell/mainform.h"
 #include "mainwindow/shell/mainstate.h"
@@ -46,11 +50,18 @@ TEST_F(WiringTest, EveryBoundHandlerIsRegisteredOrListedAsNotBuilt) {
             << b.Control.toStdString() << "." << b.Event.toStdString() << " calls " << b.Handler.toStdString()
             << ", which is neither registered nor on the not-yet-built list";
     }
+    // The key control's names, from its own table.
+    const QStringList keys = KeyHandlerNames();
+    EXPECT_GT(keys.size(), 20);
+    for (const QString &n : keys)
+        EXPECT_TRUE(Form->Handlers().Registered(n) || pending.contains(n))
+            << "the key control runs " << n.toStdString() << ", which is neither registered nor on the not-yet-built list";
     // The list never goes stale: a built handler leaves it, and it names only
-    // handlers the window binds.
+    // handlers the window binds or its keys run.
     for (const QString &n : NotYetBuiltHandlers()) {
         EXPECT_FALSE(Form->Handlers().Registered(n)) << n.toStdString() << " is registered: take it off the list";
-        EXPECT_TRUE(bound.contains(n)) << n.toStdString() << " is on the list but nothing binds it";
+        EXPECT_TRUE(bound.contains(n) || keys.contains(n))
+            << n.toStdString() << " is on the list but nothing binds or runs it";
     }
 }
 
@@ -79,6 +90,24 @@ TEST_F(WiringTest, EveryActionMenuAndListEventOfTheWindowIsBound) {
     for (const char *p : {"PnlPlay", "PnlSong", "PnlVT", "PnlJingle", "PnlDrop", "PnlOpener", "PnlPromo", "PnlCont",
                           "PnlOnAir", "PnlTopClock"})
         EXPECT_TRUE(Bound(QLatin1String(p), QStringLiteral("OnDblClick"))) << p;
+}
+
+TEST_F(WiringTest, AListedHandlerSaysNotAvailableEachTimeAndLogsOneError) {
+    ASSERT_FALSE(NotYetBuiltHandlers().isEmpty());
+    const QString name = NotYetBuiltHandlers().last();
+    const QString text = Tr(QStringLiteral("Main-NotAvail-Msg"));
+    ASSERT_FALSE(text.isEmpty());
+    for (int i = 0; i < 2; ++i) {
+        StatusSink().SetPanelText(QString());
+        EXPECT_FALSE(Form->RunHandler(name));
+        EXPECT_EQ(StatusPanelText(), text) << i;
+    }
+    const QString log = Dir.ReadText(QStringLiteral("Kalvora.log"));
+    EXPECT_EQ(log.count(QStringLiteral("no handler registered: ") + name), 1) << log.toStdString();
+    // A name that is not on the list only logs.
+    StatusSink().SetPanelText(QString());
+    EXPECT_FALSE(Form->RunHandler(QStringLiteral("NoSuchHandlerForTheTest")));
+    EXPECT_TRUE(StatusPanelText().isEmpty()) << StatusPanelText().toStdString();
 }
 
 TEST_F(WiringTest, AnUnregisteredHandlerLogsOneErrorAndDoesNothingElse) {

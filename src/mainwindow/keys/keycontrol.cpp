@@ -114,7 +114,7 @@ TKeyState TKeyControl::State() const {
     // The player plays while only Pause (and Stop) can be pressed.
     s.PlayerPlaying = s.PauseEnabled && !s.PlayEnabled;
     s.StationLive = !::StationLive.isEmpty();
-    s.StreamRunning = Ask(QStringLiteral("PlayURLThread"));
+    s.StreamRunning = Ask(TKeyHandler::PlayURLThread);
     s.SpeechExists = f.VoiceThread != nullptr;
     s.MsgWatch = MsgWatchEnabled();
     s.UploadDir = !::UsrUploadDir.isEmpty();
@@ -194,16 +194,17 @@ bool TKeyControl::eventFilter(QObject *Watched, QEvent *Event) {
     return false;
 }
 
-bool TKeyControl::RunName(const QString &Handler, QObject *Sender, int Key) {
-    FForm->RunHandler(Handler, Sender, Key);
+bool TKeyControl::RunName(TKeyHandler Handler, QObject *Sender, int Key) {
+    FForm->RunHandler(KeyHandlerName(Handler), Sender, Key);
     return true;
 }
 
-bool TKeyControl::Ask(const QString &Handler, int Key) const {
-    if (!FForm->Handlers().Registered(Handler))
+bool TKeyControl::Ask(TKeyHandler Handler, int Key) const {
+    const QString name = KeyHandlerName(Handler);
+    if (!FForm->Handlers().Registered(name))
         return false;
     THandlerCall c{nullptr, Key};
-    FForm->Handlers().Run(Handler, c);
+    FForm->Handlers().Run(name, c);
     return c.Handled;
 }
 
@@ -235,62 +236,59 @@ bool TKeyControl::Run(TKeyAct Act, int Key, Qt::KeyboardModifiers Mods) {
     case TKeyAct::CueMark: return f.CueMarkShortCut(Key == Qt::Key_Enter ? Qt::Key_Return : Key, true, true);
     case TKeyAct::RecordVT:
         f.PageCtrlSrc->setCurrentWidget(f.TabVT);
-        return RunName(QStringLiteral("bRecordClick"), f.bRecord);
-    case TKeyAct::PlayerPause: return RunName(QStringLiteral("bPauseClick"), f.BitBtnPause);
-    case TKeyAct::PlayerPlay: return RunName(QStringLiteral("bPlayClick"), f.BitBtnPlay);
+        return RunName(TKeyHandler::bRecordClick, f.bRecord);
+    case TKeyAct::PlayerPause: return RunName(TKeyHandler::bPauseClick, f.BitBtnPause);
+    case TKeyAct::PlayerPlay: return RunName(TKeyHandler::bPlayClick, f.BitBtnPlay);
     case TKeyAct::OpenRow: return OpenRow();
-    case TKeyAct::LiveStart: return RunName(QStringLiteral("BitBtnLiveClick"), f.BitBtnLive);
-    case TKeyAct::LiveStop: return RunName(QStringLiteral("bStopClick"), f.BitBtnStop);
-    case TKeyAct::SpeechToggle: return RunName(QStringLiteral("PnlTopSpeakClick"), f.PnlTopSpeak);
-    case TKeyAct::SongRequests: return RunName(QStringLiteral("ShowSongReqForm"));
-    case TKeyAct::ListenerMessages: return RunName(QStringLiteral("ShowMsgForm"));
+    case TKeyAct::LiveStart: return RunName(TKeyHandler::BitBtnLiveClick, f.BitBtnLive);
+    case TKeyAct::LiveStop: return RunName(TKeyHandler::bStopClick, f.BitBtnStop);
+    case TKeyAct::SpeechToggle: return RunName(TKeyHandler::PnlTopSpeakClick, f.PnlTopSpeak);
+    case TKeyAct::SongRequests: return RunName(TKeyHandler::ShowSongReqForm);
+    case TKeyAct::ListenerMessages: return RunName(TKeyHandler::ShowMsgForm);
     case TKeyAct::Paste: return f.FileFromClipbrd(&f);
-    case TKeyAct::TrackEdit: return RunName(QStringLiteral("TrkEdit1Execute"), Focus());
-    case TKeyAct::FileEdit: return RunName(QStringLiteral("FTPEdit1Execute"), action("FTPEdit1"));
+    case TKeyAct::TrackEdit: return RunName(TKeyHandler::TrkEdit1Execute, Focus());
+    case TKeyAct::FileEdit: return RunName(TKeyHandler::FTPEdit1Execute, action("FTPEdit1"));
     case TKeyAct::SongSearchClose:
     case TKeyAct::SongSearchOpen: return f.SongSearchShortCut(Qt::Key_F, Qt::ControlModifier);
-    case TKeyAct::TagsToggle: return RunName(QStringLiteral("BitBtnTagsClick"), f.BitBtnTags);
-    case TKeyAct::TagsUndo: return RunName(QStringLiteral("TagsNav"), action("TagsUndo1"));
+    case TKeyAct::TagsToggle: return RunName(TKeyHandler::BitBtnTagsClick, f.BitBtnTags);
+    case TKeyAct::TagsUndo: return RunName(TKeyHandler::TagsNav, action("TagsUndo1"));
     case TKeyAct::TagsSave: return f.TagsShortCut(Qt::Key_S, Qt::ControlModifier);
     case TKeyAct::PlaylistSaveAsk: SaveAsk(false); return true;
     case TKeyAct::PresetSaveAsk: SaveAsk(true); return true;
     case TKeyAct::SelectAll: SelectAll(); return true;
     case TKeyAct::CueSetAudition:
-        RunName(QStringLiteral("TagsNav"), action("TagsSet1"));
-        return RunName(QStringLiteral("TagsNav"), action("TagsPre1"));
-    case TKeyAct::RecordStop: return RunName(QStringLiteral("bRecordClick"), f.bRecord);
-    case TKeyAct::TagsSetCue: return RunName(QStringLiteral("TagsNav"), action("TagsSet1"));
+        RunName(TKeyHandler::TagsNav, action("TagsSet1"));
+        return RunName(TKeyHandler::TagsNav, action("TagsPre1"));
+    case TKeyAct::RecordStop: return RunName(TKeyHandler::bRecordClick, f.bRecord);
+    case TKeyAct::TagsSetCue: return RunName(TKeyHandler::TagsNav, action("TagsSet1"));
     case TKeyAct::TagsPauseOrPlay:
         if (f.BitBtnPause->isEnabled())
-            RunName(QStringLiteral("bPauseClick"), f.BitBtnPause);
+            RunName(TKeyHandler::bPauseClick, f.BitBtnPause);
         else if (f.BitBtnPlay->isEnabled())
-            RunName(QStringLiteral("bPlayClick"), f.BitBtnPlay);
+            RunName(TKeyHandler::bPlayClick, f.BitBtnPlay);
         return true;
     case TKeyAct::ListDelete: {
         QWidget *focus = Focus();
         if (focus == f.PlayList || focus == f.OnAirList)
-            return RunName(QStringLiteral("PLDel1Execute"), action("PLDel1"));
+            return RunName(TKeyHandler::PLDel1Execute, action("PLDel1"));
         if (focus == f.ListFTP)
-            return RunName(QStringLiteral("FTPDel1Execute"), action("FTPDel1"));
-        return RunName(QStringLiteral("TrkDel1Execute"), focus);
+            return RunName(TKeyHandler::FTPDel1Execute, action("FTPDel1"));
+        return RunName(TKeyHandler::TrkDel1Execute, focus);
     }
-    case TKeyAct::PresetDelete: return RunName(QStringLiteral("PreDel1Execute"), action("PreDel1"));
-    case TKeyAct::WaveFull: return RunName(QStringLiteral("WaveFullToggle"));
+    case TKeyAct::PresetDelete: return RunName(TKeyHandler::PreDel1Execute, action("PreDel1"));
+    case TKeyAct::WaveFull: return RunName(TKeyHandler::WaveFullToggle);
     case TKeyAct::CueHelp: f.ShowHelpWindow(QStringLiteral("cue_editor")); return true;
     case TKeyAct::CueSelect: CueSelect(Key - Qt::Key_F1 + 1); return true;
-    case TKeyAct::TagsStep: {
-        const int ms = Mods.testFlag(Qt::ControlModifier) ? 1000 : Mods.testFlag(Qt::ShiftModifier) ? 100 : 10;
-        return RunName(QStringLiteral("TagsStep"), nullptr, Key == Qt::Key_K ? -ms : ms);
-    }
+    case TKeyAct::TagsStep: return RunName(TKeyHandler::TagsStep, nullptr, TagsStepMs(Key, Mods));
     case TKeyAct::TagsAudition:
     case TKeyAct::TagsPlay: {
         QAction *a = action(Act == TKeyAct::TagsAudition ? "TagsPre1" : "TagsPlay1");
         if (a && a->isEnabled())
-            RunName(QStringLiteral("TagsNav"), a);
+            RunName(TKeyHandler::TagsNav, a);
         return true;
     }
-    case TKeyAct::TagsBegin: return RunName(QStringLiteral("TagsNav"), action("TagsBeg1"));
-    case TKeyAct::TagsEnd: return RunName(QStringLiteral("TagsNav"), action("TagsEnd1"));
+    case TKeyAct::TagsBegin: return RunName(TKeyHandler::TagsNav, action("TagsBeg1"));
+    case TKeyAct::TagsEnd: return RunName(TKeyHandler::TagsNav, action("TagsEnd1"));
     case TKeyAct::CueDelete:
         if (auto *b = f.findChild<QAbstractButton *>(CueName(::CurCue + 1, "DelButton")))
             b->click();
@@ -301,9 +299,9 @@ bool TKeyControl::Run(TKeyAct Act, int Key, Qt::KeyboardModifiers Mods) {
         QMetaObject::invokeMethod(&f, [&f] { f.OpenVersionHistory(); }, Qt::QueuedConnection);
         return true;
     case TKeyAct::Help: f.ShowHelpWindow(f.HelpContextChapter()); return true;
-    case TKeyAct::Settings: return RunName(QStringLiteral("Settings1Execute"), action("Settings1"));
-    case TKeyAct::ProfileManager: return RunName(QStringLiteral("ProfileMgr1Execute"));
-    case TKeyAct::Scheduler: return RunName(QStringLiteral("ShowSchedForm"));
+    case TKeyAct::Settings: return RunName(TKeyHandler::Settings1Execute, action("Settings1"));
+    case TKeyAct::ProfileManager: return RunName(TKeyHandler::ProfileMgr1Execute);
+    case TKeyAct::Scheduler: return RunName(TKeyHandler::ShowSchedForm);
     case TKeyAct::LeftPage: {
         QWidget *pages[] = {f.TabPlay, f.TabFTP, f.TabPreset, f.TabOnAirPL};
         QWidget *lists[] = {f.PlayList, f.ListFTP, f.PreTree, f.OnAirList};
@@ -331,13 +329,13 @@ bool TKeyControl::OpenRow() {
     TMainForm &f = *FForm;
     QWidget *focus = Focus();
     if (focus == f.PlayList)
-        return RunName(QStringLiteral("PlayListDblClick"), focus);
+        return RunName(TKeyHandler::PlayListDblClick, focus);
     if (focus == f.OnAirList)
-        return RunName(QStringLiteral("OnAirListDblClick"), focus);
+        return RunName(TKeyHandler::OnAirListDblClick, focus);
     if (focus == f.ListFTP)
-        return RunName(QStringLiteral("ListFTPDblClick"), focus);
+        return RunName(TKeyHandler::ListFTPDblClick, focus);
     if (focus && f.PageCtrlSrc->isAncestorOf(focus) && qobject_cast<QTreeWidget *>(focus))
-        return RunName(QStringLiteral("TrackDblClick"), focus);
+        return RunName(TKeyHandler::TrackDblClick, focus);
     return false;
 }
 
@@ -353,7 +351,7 @@ void TKeyControl::Reload() {
     } else if (focus == f.PreTree) {
         f.PreTreeGetEntries();
     } else if (focus == f.ListSong && f.PnlSearch && !f.PnlSearch->isHidden()) {
-        RunName(QStringLiteral("BtnSongSearchClick"), f.BtnSongSearch);
+        RunName(TKeyHandler::BtnSongSearchClick, f.BtnSongSearch);
     } else if (auto *list = qobject_cast<QTreeWidget *>(focus)) {
         const TKeyState s = State();
         if (s.Focus == TKeyFocus::SourceList)
@@ -375,7 +373,8 @@ void TKeyControl::SelectAll() {
     }
     for (const THandlerBinding &b : FForm->Handlers().Bindings())
         if (b.Control == list->objectName() && b.Event == QLatin1String("OnSelectItem")) {
-            RunName(b.Handler, list);
+            // A name of the layout, checked with the layout's bindings.
+            FForm->RunHandler(b.Handler, list);
             break;
         }
 }
@@ -383,7 +382,7 @@ void TKeyControl::SelectAll() {
 void TKeyControl::CueSelect(int Row) {
     TMainForm &f = *FForm;
     // A locked cue says so itself and stays as it is.
-    if (Ask(QStringLiteral("CueLockedSpeak"), Row - 1))
+    if (Ask(TKeyHandler::CueLockedSpeak, Row - 1))
         return;
     if (auto *rb = f.findChild<QAbstractButton *>(CueName(Row, "Radio")))
         rb->click();

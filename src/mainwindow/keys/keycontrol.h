@@ -6,6 +6,7 @@
 // object reads the window's state for the tables and runs their actions,
 // most of them through the window's handler names.
 
+#include "mainwindow/keys/rules/keyhandlers.h"
 #include "mainwindow/keys/rules/keytable.h"
 
 #include <QObject>
@@ -35,9 +36,10 @@ protected:
 private:
     bool Run(TKeyAct Act, int Key, Qt::KeyboardModifiers Mods);
     QWidget *Focus() const;
-    bool RunName(const QString &Handler, QObject *Sender = nullptr, int Key = 0);
+    // The names come from keyhandlers.h only.
+    bool RunName(TKeyHandler Handler, QObject *Sender = nullptr, int Key = 0);
     // A query through a handler: true when it is registered and says so.
-    bool Ask(const QString &Handler, int Key = 0) const;
+    bool Ask(TKeyHandler Handler, int Key = 0) const;
     bool OpenRow();
     void Reload();
     void SelectAll();

@@ -71,9 +71,33 @@ void TMainForm::StandortApply() {
     LaunchpadServerChanged();
 }
 
+namespace {
+class TMainStandortHost : public IStandortMenuHost {
+public:
+    explicit TMainStandortHost(TMainForm &F) : Form(F) {}
+    QWidget &Window() override { return Form; }
+    QMenu *AdminMenu() override { return Form.PopAdmin; }
+    TStandortIni *MainIni() override { return Form.IniDatei; }
+    void SetHandler(const QString &Name, THandlerTable::THandler Fn) override {
+        Form.SetHandler(Name, std::move(Fn));
+    }
+    void BindHandler(QObject *Control, const QString &Event, const QString &Name) override {
+        Form.BindHandler(Control, Event, Name);
+    }
+    void StandortApply() override { Form.StandortApply(); }
+    void StandortLog(const QString &Why) override { Form.StandortLog(Why); }
+    QString BaseTitle() override { return Form.BuildWindowTitle(QString()); }
+
+private:
+    TMainForm &Form;
+};
+} // namespace
+
 void TMainForm::BuildStandortMenu() {
+    if (!FStandortHost)
+        FStandortHost = std::make_unique<TMainStandortHost>(*this);
     if (!FStandortMenu)
-        FStandortMenu = new TStandortMenu(*this);
+        FStandortMenu = new TStandortMenu(*FStandortHost);
     FStandortMenu->Build();
 }
 

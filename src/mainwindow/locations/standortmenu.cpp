@@ -5,7 +5,6 @@
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "mainwindow/shell/rules/inisavereport.h"
-#include "mainwindow/shell/mainform.h"
 #include "settings/ui/leadform.h"
 #include "windowplace.h"
 
@@ -24,40 +23,42 @@ void SetTexts(QAction *A, const char *Caption, const char *Hint, int Image) {
 }
 } // namespace
 
-TStandortMenu::TStandortMenu(TMainForm &Form) : QObject(&Form), FForm(Form) {
+TStandortMenu::TStandortMenu(IStandortMenuHost &Host) : QObject(&Host.Window()), FHost(Host) {
     setObjectName(QStringLiteral("StandortMenu"));
 }
 
 template <typename F> void TStandortMenu::WithFlow(F Fn) {
-    if (!FForm.IniDatei)
+    TStandortIni *ini = FHost.MainIni();
+    if (!ini)
         return;
-    TLocationFlow flow(*FForm.IniDatei, *this);
+    TLocationFlow flow(*ini, *this);
     Fn(flow);
 }
 
 void TStandortMenu::Build() {
-    if (!FForm.PopAdmin || FForm.StandortDetectItem)
+    QMenu *admin = FHost.AdminMenu();
+    if (!admin || FDetectItem)
         return;
-    auto item = [this](const char *Name, const char *Handler) {
-        auto *a = new QAction(&FForm);
+    auto item = [this, admin](const char *Name, const char *Handler) {
+        auto *a = new QAction(&FHost.Window());
         a->setObjectName(QLatin1String(Name));
-        FForm.PopAdmin->addAction(a);
-        FForm.BindHandler(a, QStringLiteral("OnExecute"), QLatin1String(Handler));
+        admin->addAction(a);
+        FHost.BindHandler(a, QStringLiteral("OnExecute"), QLatin1String(Handler));
         return a;
     };
-    FForm.StandortDetectItem = item("StandortDetectItem", "StandortDetectClick");
-    FForm.StandortLearnItem = item("StandortLearnItem", "StandortLearnClick");
+    FDetectItem = item("StandortDetectItem", "StandortDetectClick");
+    FLearnItem = item("StandortLearnItem", "StandortLearnClick");
     // Without locations the delete item answers itself; with some it only
     // opens its sub-menu (an item with a sub-menu does not trigger).
-    FForm.StandortDeleteItem = item("StandortDeleteItem", "StandortNoneClick");
-    FDeleteMenu = new QMenu(&FForm);
+    FDeleteItem = item("StandortDeleteItem", "StandortNoneClick");
+    FDeleteMenu = new QMenu(&FHost.Window());
     FDeleteMenu->setObjectName(QStringLiteral("StandortDeleteMenu"));
 
-    FForm.SetHandler(QStringLiteral("StandortDetectClick"), [this] { WithFlow([](TLocationFlow &F) { F.Detect(); }); });
-    FForm.SetHandler(QStringLiteral("StandortLearnClick"), [this] { WithFlow([](TLocationFlow &F) { F.Learn(); }); });
-    FForm.SetHandler(QStringLiteral("StandortNoneClick"),
-                     [this] { WithFlow([](TLocationFlow &F) { F.NoProfiles(); }); });
-    FForm.SetHandler(QStringLiteral("StandortDeletePickClick"), [this](const THandlerCall &C) {
+    FHost.SetHandler(QStringLiteral("StandortDetectClick"), [this](const THandlerCall &) { WithFlow([](TLocationFlow &F) { F.Detect(); }); });
+    FHost.SetHandler(QStringLiteral("StandortLearnClick"), [this](const THandlerCall &) { WithFlow([](TLocationFlow &F) { F.Learn(); }); });
+    FHost.SetHandler(QStringLiteral("StandortNoneClick"),
+                     [this](const THandlerCall &) { WithFlow([](TLocationFlow &F) { F.NoProfiles(); }); });
+    FHost.SetHandler(QStringLiteral("StandortDeletePickClick"), [this](const THandlerCall &C) {
         auto *a = qobject_cast<QAction *>(C.Sender);
         if (!a)
             return;
@@ -66,29 +67,30 @@ void TStandortMenu::Build() {
         const QString name = a->data().isValid() ? a->data().toString() : LocationFromMenuCaption(a->text());
         WithFlow([&name](TLocationFlow &F) { F.DeletePick(name); });
     });
-    FForm.SetHandler(QStringLiteral("PopAdminPopup"), [this] { FillDeleteMenu(); });
-    FForm.BindHandler(FForm.PopAdmin, QStringLiteral("OnPopup"), QStringLiteral("PopAdminPopup"));
+    FHost.SetHandler(QStringLiteral("PopAdminPopup"), [this](const THandlerCall &) { FillDeleteMenu(); });
+    FHost.BindHandler(admin, QStringLiteral("OnPopup"), QStringLiteral("PopAdminPopup"));
     Captions();
 }
 
 void TStandortMenu::Captions() {
-    SetTexts(FForm.StandortDetectItem, "Adm-Loc-Detect-Cap", "Adm-Loc-Detect-Hnt", 118);
-    SetTexts(FForm.StandortLearnItem, "Adm-Loc-Learn-Cap", "Adm-Loc-Learn-Hnt", 119);
-    SetTexts(FForm.StandortDeleteItem, "Adm-Loc-Del-Cap", "Adm-Loc-Del-Hnt", 120);
+    SetTexts(FDetectItem, "Adm-Loc-Detect-Cap", "Adm-Loc-Detect-Hnt", 118);
+    SetTexts(FLearnItem, "Adm-Loc-Learn-Cap", "Adm-Loc-Learn-Hnt", 119);
+    SetTexts(FDeleteItem, "Adm-Loc-Del-Cap", "Adm-Loc-Del-Hnt", 120);
 }
 
 void TStandortMenu::FillDeleteMenu() {
-    if (!FDeleteMenu || !FForm.StandortDeleteItem)
+    if (!FDeleteMenu || !FDeleteItem)
         return;
     FDeleteMenu->clear();
-    const QStringList names = FForm.IniDatei ? FForm.IniDatei->Names() : QStringList();
+    TStandortIni *ini = FHost.MainIni();
+    const QStringList names = ini ? ini->Names() : QStringList();
     for (const QString &n : names) {
         QAction *a = FDeleteMenu->addAction(LocationMenuCaption(n));
         a->setObjectName(QStringLiteral("StandortDeletePick"));
         a->setData(n);
-        FForm.BindHandler(a, QStringLiteral("OnExecute"), QStringLiteral("StandortDeletePickClick"));
+        FHost.BindHandler(a, QStringLiteral("OnExecute"), QStringLiteral("StandortDeletePickClick"));
     }
-    FForm.StandortDeleteItem->setMenu(names.isEmpty() ? nullptr : FDeleteMenu);
+    FDeleteItem->setMenu(names.isEmpty() ? nullptr : FDeleteMenu);
 }
 
 // ---- what the flow needs of the main window ----
@@ -100,21 +102,22 @@ QString TStandortMenu::DeviceCaption(const QString &Entry) { return ::DeviceCapt
 bool TStandortMenu::ChooseDevices(const QString &Caption, const QString &Prompt, const QString &NoneMsg,
                                   const QStringList &Devices, const QStringList &Captions,
                                   const QStringList &PreChecked, QStringList &Chosen) {
-    return ::ChooseDevices(Caption, Prompt, NoneMsg, Devices, Captions, PreChecked, Chosen, &FForm);
+    return ::ChooseDevices(Caption, Prompt, NoneMsg, Devices, Captions, PreChecked, Chosen, &FHost.Window());
 }
 
-void TStandortMenu::StandortApply() { FForm.StandortApply(); }
+void TStandortMenu::StandortApply() { FHost.StandortApply(); }
 
-void TStandortMenu::StandortLog(const QString &Why) { FForm.StandortLog(Why); }
+void TStandortMenu::StandortLog(const QString &Why) { FHost.StandortLog(Why); }
 
 void TStandortMenu::StoreWindowPlace() {
-    TStandortIni *ini = FForm.IniDatei;
+    TStandortIni *ini = FHost.MainIni();
     if (!ini)
         return;
+    const QWidget &w = FHost.Window();
     const QString st = QStringLiteral("Start");
-    const bool maximized = FForm.isMaximized();
-    if (!maximized && !FForm.isMinimized() && !FForm.isFullScreen()) {
-        const QRect g = WindowPlaceToStore(FForm);
+    const bool maximized = w.isMaximized();
+    if (!maximized && !w.isMinimized() && !w.isFullScreen()) {
+        const QRect g = WindowPlaceToStore(w);
         ini->WriteInteger(st, QStringLiteral("Left"), g.left());
         ini->WriteInteger(st, QStringLiteral("Top"), g.top());
         ini->WriteInteger(st, QStringLiteral("Width"), g.width());
@@ -123,10 +126,9 @@ void TStandortMenu::StoreWindowPlace() {
     ini->WriteBool(st, QStringLiteral("Maximized"), maximized);
 }
 
-void TStandortMenu::LearnedCaption() { FForm.setWindowTitle(FForm.BuildWindowTitle(QString())); }
+void TStandortMenu::LearnedCaption() { FHost.Window().setWindowTitle(FHost.BaseTitle()); }
 
 void TStandortMenu::LocationsNotSaved() {
-    if (FForm.IniDatei)
-        StatusMsg(IniSaveErrorText(FForm.IniDatei->LocationsFile(), FForm.IniDatei->LocationsSaveError()), false,
-                  false);
+    if (TStandortIni *ini = FHost.MainIni())
+        StatusMsg(IniSaveErrorText(ini->LocationsFile(), ini->LocationsSaveError()), false, false);
 }

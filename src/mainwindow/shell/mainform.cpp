@@ -16,6 +16,7 @@
 #include "files/fileserver.h"
 #include "mainwindow/filetab/filepanels.h"
 #include "mainwindow/filetab/filesearch.h"
+#include "mainwindow/locations/standortmenu.h"
 #include "mainwindow/search/songsearch.h"
 #include "mainstate.h"
 #include "panelcolors.h"

@@ -53,6 +53,7 @@ struct TApiMark;
 class TOnAirRefresh;
 class TPresetTree;
 class TStandortMenu;
+class IStandortMenuHost;
 class TKeyControl;
 class TFileDrop;
 class TPlaylistEntries;
@@ -260,7 +261,7 @@ public:
     void DetectAndActivateLocation();
     // Locations (mainform_locations.cpp): the admin menu's location items,
     // and a location change applied to the running program.
-    QAction *StandortDetectItem = nullptr, *StandortLearnItem = nullptr, *StandortDeleteItem = nullptr;
+    TStandortMenu *StandortMenu() const { return FStandortMenu; }
     void BuildStandortMenu();
     void StandortMenuCaptions();
     void StandortApply();
@@ -463,6 +464,7 @@ private:
     TCueMarkState FCue;
     int FCueColumnIndex = -1;
     TPresetTree *FPresets = nullptr;
+    std::unique_ptr<IStandortMenuHost> FStandortHost;
     TStandortMenu *FStandortMenu = nullptr;
     TKeyControl *FKeys = nullptr;
     TFileDrop *FDrops = nullptr;

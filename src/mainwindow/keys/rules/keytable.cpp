@@ -204,3 +204,8 @@ TKeyAct KeyDownAction(const TKeyState &S, int Key, Qt::KeyboardModifiers Mods) {
     const QList<TKeyAct> r = KeyDownActions(S, Key, Mods);
     return r.isEmpty() ? TKeyAct::PassOn : r.first();
 }
+
+int TagsStepMs(int Key, Qt::KeyboardModifiers Mods) {
+    const int ms = Mods.testFlag(Qt::ControlModifier) ? 1000 : Mods.testFlag(Qt::ShiftModifier) ? 100 : 10;
+    return Key == Qt::Key_K ? -ms : ms;
+}

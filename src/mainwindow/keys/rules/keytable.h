@@ -103,3 +103,7 @@ QList<TKeyAct> KeyDownActions(const TKeyState &S, int Key, Qt::KeyboardModifiers
 // The first action or PassOn (what a table test checks).
 TKeyAct ShortCutAction(const TKeyState &S, int Key, Qt::KeyboardModifiers Mods);
 TKeyAct KeyDownAction(const TKeyState &S, int Key, Qt::KeyboardModifiers Mods);
+
+// The cue editor's step (L ahead, K back) in ms: 10, with Shift 100, with
+// Ctrl 1000.
+int TagsStepMs(int Key, Qt::KeyboardModifiers Mods);

@@ -2,9 +2,10 @@
 // The handler names of the layout and the code behind them. Actions, pop-up
 // menus and control events call their handler by name; each concern of the
 // main window registers the names it builds. A name that nobody registered
-// is never silently inert: running it logs an ERROR (once per name), and a
-// test checks every name the window binds against the registered ones and
-// the list of names whose concern is not built yet.
+// is never silently inert: running it logs an ERROR (once per name), a name
+// of the not-yet-built list also says "not available yet" each time, and a
+// test checks every name the window binds, the key control runs or asks
+// against the registered ones and that list.
 
 #include <QHash>
 #include <QList>
@@ -41,7 +42,9 @@ public:
 
     void Set(const QString &Name, THandler Fn);
     bool Registered(const QString &Name) const;
-    // False when no handler is registered (logged as an ERROR the first time).
+    // False when no handler is registered (logged as an ERROR the first time;
+    // a listed name is reported as not available, in the status bar and by
+    // the voice guide).
     bool Run(const QString &Name, const THandlerCall &Call);
     QStringList RegisteredNames() const;
 
