@@ -266,7 +266,7 @@ TEST_F(LocationsMain, LiveAndCtrlLAfterALocationChange) {
     Audio << QStringLiteral("USB Headset");
     QMenu *menu = OpenAdminMenu();
     ASSERT_NE(menu, nullptr);
-    ASSERT_TRUE(Highlight(menu, Form->StandortDetectItem));
+    ASSERT_TRUE(Highlight(menu, Form->StandortMenu()->DetectItem()));
     QTest::keyClick(menu, Qt::Key_Return);
     ASSERT_TRUE(Speech->Heard(QStringLiteral("Standort Heim ist aktiv.")));
     EXPECT_TRUE(Form->BitBtnLive->isVisible());
