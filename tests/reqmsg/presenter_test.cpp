@@ -149,12 +149,13 @@ TEST_F(ReqMsgPresenter, SongRequestInsertedAfterThePlayingTitleAndOneDeletedByKe
         QString told;
         Demo.OnNextModal([&](QWidget *Done) {
             told = TDemoStation::BoxText(Done);
+            // Answered once heard, as a presenter would.
+            EXPECT_TRUE(Demo.Spoken(told)) << told.toStdString();
             QTest::keyClick(Done, Qt::Key_Return);
         });
         ASSERT_TRUE(Demo.WaitFor([&] { return !told.isEmpty(); })) << "no box after the deletion";
         EXPECT_EQ(told, QStringLiteral("1 Wunsch gelöscht."));
         ASSERT_TRUE(Demo.WaitFor([&] { return form->Loads() > loads && !form->Busy(); }));
-        ASSERT_TRUE(Demo.Spoken(QStringLiteral("1 Wunsch gelöscht.")));
         EXPECT_EQ(list->topLevelItemCount(), 2);
         EXPECT_EQ(RowOf(list, QStringLiteral("Sunny Days - Summer.mp3")), -1);
         TSongRequests left;

@@ -42,21 +42,31 @@ int main(int argc, char **argv) {
     SetWebGet(&CurlWebGet);
     SetUrlOpener(&DesktopOpenUrl);
     int rc = 0;
+    // Log-out or shutdown: leave open boxes, then close as the user would. The
+    // handler is in place before the window is built, so a signal during the
+    // start is kept and acted on once the window stands.
+    TMainForm *shown = nullptr;
+    bool signalled = false;
+    auto closeAll = [&shown, &signalled] {
+        signalled = true;
+        while (QWidget *modal = QApplication::activeModalWidget())
+            modal->close();
+        if (shown)
+            shown->close();
+    };
+    TTermSignal term(closeAll);
     {
         TMainForm form;
-        // Log-out or shutdown: leave open boxes, then close as the user would.
-        auto closeAll = [&form] {
-            while (QWidget *modal = QApplication::activeModalWidget())
-                modal->close();
-            form.close();
-        };
-        TTermSignal term(closeAll);
         if (!form.Terminating()) {
             form.show();
-            if (qEnvironmentVariableIsSet("KV_REPORT_STARTUP"))
+            shown = &form;
+            if (signalled)
+                QTimer::singleShot(0, &form, closeAll);
+            else if (qEnvironmentVariableIsSet("KV_REPORT_STARTUP"))
                 QTimer::singleShot(0, &form, [closeAll] { ReportStartupAndClose(closeAll); });
             rc = app.exec();
         }
+        shown = nullptr;
     }
     SetDialogService(nullptr);
     return rc;
