@@ -1,7 +1,7 @@
 #include "libraryservices.h"
 
-bool AdminRunning = false;
-bool AdminContinue = false;
+std::atomic<bool> AdminRunning{false};
+std::atomic<bool> AdminContinue{false};
 
 bool MsgWatchEnabled() { return false; }
 void MsgWatchTick() {}
