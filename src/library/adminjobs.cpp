@@ -49,21 +49,43 @@ std::function<void(int, int)> CheckProgress(TAdminWorker &W) {
     };
 }
 
-// The server check of both orphan tools; an end text when it could not finish.
-bool CheckOnServer(TAdminWorker &W, TBgSession &Bg, const TOrphanParams &P, TOrphanEntries &Entries,
-                   const QStringList &Dirs, TOrphanCheck &Check, const QString &Routine, const QString &Nothing,
-                   TAdminEnd &End) {
-    if (CheckEntriesOnServer(Bg, P.Fs.Roots, Entries, Dirs, Check, [&W] { return W.Continue(); }, CheckProgress(W)))
-        return true;
-    if (!Check.BreakDir.isEmpty()) {
-        WriteLog(false, Unit, Routine, QStringLiteral("Connection lost during the run - ") + Nothing,
-                 QStringLiteral("Directory: ") + Check.BreakDir + QStringLiteral(" | Root: ") + Check.BreakRoot);
-        End.FinMsg = Tr(QStringLiteral("Adm-Orph-Break-Err"));
-    } else {
+// What both orphan tools do first: their own connection and session, the
+// candidates (valid = Valid), the check of their folders on the server. False
+// with End set when the run ends there.
+bool FindOrphans(TAdminWorker &W, const TOrphanParams &P, int Valid, TDBConnection &Db, TBgGuard &Bg,
+                 TOrphanEntries &Entries, int &Outside, TOrphanCheck &Check, const QString &Routine,
+                 const QString &Nothing, TAdminEnd &End) {
+    const auto stop = [&End](const QString &Text) {
+        End = TAdminEnd{Text};
+        return false;
+    };
+    if (!Connect(Db, P.Db))
+        return stop(ConnError(P.Db));
+    if (!BgOpen(Bg.S, P.Fs))
+        return stop(Tr(QStringLiteral("Adm-Orph-Conn-Err")));
+    const auto cont = [&W] { return W.Continue(); };
+    QStringList dirs;
+    if (!LoadCandidates(Db, P.Fs.Roots, Valid, Valid == 0 ? P.LimitDir : QString(), Entries, dirs, Outside, cont))
+        return stop(Tr(QStringLiteral("Adm-Orph-Conn-Err")));
+    if (!W.Continue())
+        return stop(Tr(QStringLiteral("Adm-Abort")));
+    if (Valid == 0 && Entries.isEmpty())
+        return stop(Tr(QStringLiteral("Adm-Orph-Rev-Empty")));
+    if (!CheckEntriesOnServer(Bg.S, P.Fs.Roots, Entries, dirs, Check, cont, CheckProgress(W))) {
+        if (!Check.BreakDir.isEmpty()) {
+            WriteLog(false, Unit, Routine, QStringLiteral("Connection lost during the run - ") + Nothing,
+                     QStringLiteral("Directory: ") + Check.BreakDir + QStringLiteral(" | Root: ") + Check.BreakRoot);
+            return stop(Tr(QStringLiteral("Adm-Orph-Break-Err")));
+        }
         WriteLog(false, Unit, Routine, QStringLiteral("Root path unreachable - run not started"), Check.BreakRoot);
-        End.FinMsg = TransLang(QStringLiteral("Adm-Orph-Root-Err"), {Check.BreakRoot});
+        return stop(TransLang(QStringLiteral("Adm-Orph-Root-Err"), {Check.BreakRoot}));
     }
-    return false;
+    if (!W.Continue())
+        return stop(Tr(QStringLiteral("Adm-Abort")));
+    // What follows may take long (a question, the review window): the
+    // server is not kept waiting meanwhile.
+    BgClose(Bg.S);
+    return true;
 }
 } // namespace
 
@@ -189,27 +211,13 @@ TAdminEnd RunTagFill(TAdminWorker &W, const TTagFillParams &P) {
 TAdminEnd RunMarkOrphans(TAdminWorker &W, const TOrphanParams &P) {
     const QString routine = QStringLiteral("MarkOrphanedTracks");
     TDBConnection db;
-    if (!Connect(db, P.Db))
-        return {ConnError(P.Db)};
     TBgGuard bg;
-    if (!BgOpen(bg.S, P.Fs))
-        return {Tr(QStringLiteral("Adm-Orph-Conn-Err"))};
-    const auto cont = [&W] { return W.Continue(); };
     TOrphanEntries entries;
-    QStringList dirs;
     int outside = 0;
-    if (!LoadCandidates(db, P.Fs.Roots, 1, QString(), entries, dirs, outside, cont))
-        return {Tr(QStringLiteral("Adm-Orph-Conn-Err"))};
-    if (!W.Continue())
-        return {Tr(QStringLiteral("Adm-Abort"))};
     TOrphanCheck check;
     TAdminEnd end;
-    if (!CheckOnServer(W, bg.S, P, entries, dirs, check, routine, QStringLiteral("nothing written"), end))
+    if (!FindOrphans(W, P, 1, db, bg, entries, outside, check, routine, QStringLiteral("nothing written"), end))
         return end;
-    if (!W.Continue())
-        return {Tr(QStringLiteral("Adm-Abort"))};
-    BgClose(bg.S);
-
     QString error;
     const QString report = WriteOrphanReport(P.ReportFolder, P.Profile, Clock().Now(), entries, check, outside, error);
     if (report.isEmpty())
@@ -229,7 +237,7 @@ TAdminEnd RunMarkOrphans(TAdminWorker &W, const TOrphanParams &P) {
         StatusNew(TrCount(missing, QStringLiteral("Adm-Orph-Write-Beg"), {missing}));
         H.AdminProgressRange(missing);
     });
-    const TOrphanMarkResult r = MarkMissing(db, entries, missing, cont, [&W, missing](int Written) {
+    const TOrphanMarkResult r = MarkMissing(db, entries, missing, [&W] { return W.Continue(); }, [&W, missing](int Written) {
         if (Written <= missing)
             W.Post([Written](IAdminHost &H) { H.AdminProgressPosition(Written); });
     });
@@ -239,29 +247,13 @@ TAdminEnd RunMarkOrphans(TAdminWorker &W, const TOrphanParams &P) {
 TAdminEnd RunReviewOrphans(TAdminWorker &W, const TOrphanParams &P) {
     const QString routine = QStringLiteral("ReviewOrphanedTracks");
     TDBConnection db;
-    if (!Connect(db, P.Db))
-        return {ConnError(P.Db)};
     TBgGuard bg;
-    if (!BgOpen(bg.S, P.Fs))
-        return {Tr(QStringLiteral("Adm-Orph-Conn-Err"))};
     TOrphanReviewSetup setup;
-    QStringList dirs;
     int outside = 0;
-    if (!LoadCandidates(db, P.Fs.Roots, 0, P.LimitDir, setup.Entries, dirs, outside, [&W] { return W.Continue(); }))
-        return {Tr(QStringLiteral("Adm-Orph-Conn-Err"))};
-    if (!W.Continue())
-        return {Tr(QStringLiteral("Adm-Abort"))};
-    if (setup.Entries.isEmpty())
-        return {Tr(QStringLiteral("Adm-Orph-Rev-Empty"))};
     TOrphanCheck check;
     TAdminEnd end;
-    if (!CheckOnServer(W, bg.S, P, setup.Entries, dirs, check, routine, QStringLiteral("nothing shown"), end))
+    if (!FindOrphans(W, P, 0, db, bg, setup.Entries, outside, check, routine, QStringLiteral("nothing shown"), end))
         return end;
-    if (!W.Continue())
-        return {Tr(QStringLiteral("Adm-Abort"))};
-    // The window may stay open for long: the server is not kept waiting.
-    BgClose(bg.S);
-
     setup.Purpose = P.Purpose;
     setup.LimitDir = OrphanLimitDir(P.LimitDir);
     setup.LibKnown = ReadLibraryTables(db, setup.LibTables);

@@ -192,7 +192,12 @@ int TAdminWorker::Review(const TOrphanReviewSetup &Setup, const TWriteFn &Write)
 }
 
 void AdminRunStart(IAdminHost &Host, std::function<TAdminEnd(TAdminWorker &)> Body) {
-    AdminRunStop(); // never two
+    if (gRun) {
+        // Never two: a run still in its closing pause ends now.
+        AdminRunStop();
+        AdminRunning = true;
+        AdminContinue = true;
+    }
     auto *run = new TAdminRunObj;
     run->C = std::make_shared<TAdminChannel>();
     run->Host = &Host;

@@ -5,7 +5,9 @@
 #include "core/log.h"
 #include "core/texts/texts.h"
 #include "files/bgsession.h"
+#include "files/localsession.h"
 #include "files/rootmapping.h"
+#include "files/ui/pickstate.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +18,9 @@
 #include <QSqlQuery>
 #include <QVariant>
 #include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace {
 const QString Unit = QStringLiteral("AdminTools");
@@ -23,18 +28,6 @@ const QString FormUnit = QStringLiteral("OrphanFrm");
 const QString FldTrackId = QStringLiteral("track_id");
 const QString FldFn = QStringLiteral("fn");
 const QString FldValid = QStringLiteral("valid");
-
-QString TrimDir(const QString &Dir) {
-    QString d = Dir;
-    while (d.size() > 1 && d.endsWith(QLatin1Char('/')))
-        d.chop(1);
-    return d;
-}
-
-QString ParentOf(const QString &Dir) {
-    const int slash = int(Dir.lastIndexOf(QLatin1Char('/')));
-    return slash <= 0 ? QStringLiteral("/") : Dir.left(slash);
-}
 
 QString LastSegment(const QString &Dir) { return Dir.mid(Dir.lastIndexOf(QLatin1Char('/')) + 1); }
 
@@ -54,16 +47,61 @@ bool NameIn(const QStringList &Names, const QString &Name) {
     return false;
 }
 
+// The names of the files in a local folder, straight from the directory: the
+// kind comes with each entry (only a link, or a file system that does not
+// tell, costs a look at the file itself).
+bool LocalFileNames(const QString &Path, QStringList &Names) {
+    Names.clear();
+    DIR *d = opendir(QFile::encodeName(Path).constData());
+    if (!d)
+        return false;
+    const int fd = dirfd(d);
+    bool ok = true;
+    for (;;) {
+        errno = 0;
+        const dirent *e = readdir(d);
+        if (!e) {
+            ok = errno == 0;
+            break;
+        }
+        const char *n = e->d_name;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
+            continue;
+        bool file = e->d_type == DT_REG;
+        if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+            struct stat st;
+            file = fstatat(fd, n, &st, 0) == 0 && S_ISREG(st.st_mode);
+        }
+        if (file)
+            Names << QFile::decodeName(n);
+    }
+    closedir(d);
+    return ok;
+}
+
+// The files of a server folder. A local-folder server is read directly
+// (after the session's own checks of the path): its listing looks at every
+// file's details, one file-system call per track.
+bool ListFileNames(TBgSession &Bg, const QString &Dir, QStringList &Names) {
+    if (Bg.Mode == fmLocal) {
+        if (auto *local = dynamic_cast<TLocalSession *>(Bg.Session.get())) {
+            const QString path = local->ToLocal(Dir.endsWith(QLatin1Char('/')) ? Dir : Dir + QLatin1Char('/'));
+            return !path.isEmpty() && LocalFileNames(path, Names);
+        }
+    }
+    return BgListFiles(Bg, Dir, &Names);
+}
+
 enum class TGone { Gone, Unknown };
 
 // A folder whose own listing failed is gone only when a folder above it
 // lists fine and holds no entry of its name; a listing that fails for any
 // other reason (a dropped connection, a refusal) proves nothing.
 TGone FolderGone(TBgSession &Bg, const QString &Root, const QString &Dir) {
-    const QString root = TrimDir(Root);
-    QString child = TrimDir(Dir);
+    const QString root = TrimSlash(Root);
+    QString child = TrimSlash(Dir);
     while (child.compare(root, Qt::CaseInsensitive) != 0 && child != QLatin1String("/")) {
-        const QString parent = ParentOf(child);
+        const QString parent = ParentDir(child);
         const QString name = LastSegment(child);
         QStringList folders, files;
         if (BgList(Bg, parent, &folders, true) && BgListFiles(Bg, parent, &files))
@@ -74,12 +112,22 @@ TGone FolderGone(TBgSession &Bg, const QString &Root, const QString &Dir) {
 }
 
 bool SafeSegments(const QString &ServerPath) {
-    for (const QChar c : ServerPath)
-        if (c.unicode() < 32 || c.unicode() == 127)
+    // One pass without splitting: this runs once per track.
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= ServerPath.size(); ++i) {
+        if (i < ServerPath.size() && ServerPath[i] != QLatin1Char('/')) {
+            const char16_t u = ServerPath[i].unicode();
+            if (u < 32 || u == 127)
+                return false;
+            continue;
+        }
+        const qsizetype len = i - start;
+        if ((len == 1 || len == 2) && ServerPath[start] == QLatin1Char('.') &&
+            (len == 1 || ServerPath[start + 1] == QLatin1Char('.')))
             return false;
-    const QStringList parts = ServerPath.split(QLatin1Char('/'));
-    return std::none_of(parts.begin(), parts.end(),
-                        [](const QString &P) { return P == QLatin1String(".") || P == QLatin1String(".."); });
+        start = i + 1;
+    }
+    return true;
 }
 
 bool LessDir(const QString &A, const QString &B) {
@@ -299,10 +347,10 @@ bool CheckEntriesOnServer(TBgSession &Bg, const TRootMaps &Roots, TOrphanEntries
         if (!Continue())
             return true;
         const QString &dir = Dirs[d];
-        bool listed = BgListFiles(Bg, dir, &names);
+        bool listed = ListFileNames(Bg, dir, names);
         if (!listed) {
             QString resolved;
-            if (BgResolvePath(Bg, dir, resolved) && resolved != dir && BgListFiles(Bg, resolved, &names)) {
+            if (BgResolvePath(Bg, dir, resolved) && resolved != dir && ListFileNames(Bg, resolved, names)) {
                 WriteLog(true, Unit, QStringLiteral("CheckEntriesOnServer"),
                          QStringLiteral("Directory spelled differently on the server: ") + dir +
                              QStringLiteral(" -> ") + resolved);
