@@ -1,40 +1,17 @@
 // Filling the on-air list with 5,000 entries and one playback refresh on it.
+#include "../onairfixtures.h"
 #include "backend/backendtypes.h"
 #include "mainwindow/mainform.h"
 #include "mainwindow/mainstate.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QTreeWidget>
 #include <benchmark/benchmark.h>
 #include <memory>
 
 namespace {
-TPlaylistData MakeList(int N) {
-    TPlaylistData d;
-    d.Name = QStringLiteral("C:\\RadioBOSS\\Playlists\\bench.m3u8");
-    for (int i = 0; i < N; ++i) {
-        TPlayEntry e;
-        e.FileName = QStringLiteral("D:\\Music\\Pop\\Artist %1 - Title %1.mp3").arg(i);
-        e.CastTitle = QStringLiteral("Artist %1 - Title %1").arg(i);
-        e.ItemType = QStringLiteral("song");
-        e.Index = QString::number(i + 1);
-        e.StartTime = QStringLiteral("12:00:00");
-        d.Entries.append(e);
-    }
-    return d;
-}
-
-long PeakKb() {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
+using BenchOnAir::MakeList;
 
 struct TEnv {
     TProgramDir Dir;
@@ -59,7 +36,7 @@ void BM_FillOnAirList5000(benchmark::State &State) {
         env.Form->OnAir_FillList(env.Form->OnAirList, d, false);
     }
     State.counters["rows"] = env.Form->OnAirList->topLevelItemCount();
-    State.counters["peak_rss_kb"] = double(PeakKb());
+    State.counters["peak_rss_kb"] = double(PeakRssKb());
 }
 BENCHMARK(BM_FillOnAirList5000)->Unit(benchmark::kMillisecond);
 
@@ -103,7 +80,7 @@ void BM_PlaybackRefresh5000(benchmark::State &State) {
         OnAirPos = 2499;
         env.Form->OnAir_ShowPlaybackInfo(p, false);
     }
-    State.counters["peak_rss_kb"] = double(PeakKb());
+    State.counters["peak_rss_kb"] = double(PeakRssKb());
 }
 BENCHMARK(BM_PlaybackRefresh5000)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -294,7 +294,7 @@ bool TFileServer::FTPRemoteRename(const QString &OldPath, const QString &NewPath
                     [&](IFileSession &S) { return S.Rename(OldPath, NewPath); });
 }
 
-bool TFileServer::FTPLoadFile(const QString &Remote, const QString &LocalFile) {
+bool TFileServer::FTPLoadFile(const QString &Remote, const QString &LocalFile, qint64 MaxBytes) {
     if (!Enter())
         return false;
     const QString routine = RoutineOf(QStringLiteral("FTPLoadFile"));
@@ -320,15 +320,15 @@ bool TFileServer::FTPLoadFile(const QString &Remote, const QString &LocalFile) {
         FProgress.TransferSize = size;
         FProgress.ShowTransferProgress = true;
         FProgress.WorkBegin(TWorkMode::Read, size);
-        ok = FSession->Download(Remote, LocalFile, &FProgress);
+        ok = FSession->Download(Remote, LocalFile, &FProgress, MaxBytes);
         FProgress.WorkEnd(TWorkMode::Read);
         FProgress.ShowTransferProgress = false;
     } else if (FS.Mode == fmSFTP) {
         FProgress.RunningBar(true);
-        ok = FSession->Download(Remote, LocalFile, nullptr);
+        ok = FSession->Download(Remote, LocalFile, nullptr, MaxBytes);
         FProgress.RunningBar(false);
     } else {
-        ok = FSession->Download(Remote, LocalFile, nullptr);
+        ok = FSession->Download(Remote, LocalFile, nullptr, MaxBytes);
     }
     if (!ok) {
         WriteLog(false, Unit, routine, FSession->LastError(), detail);

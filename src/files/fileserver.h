@@ -52,7 +52,8 @@ public:
     bool FTPRemoteRmDir(const QString &Path);
     bool FTPRemoteMkDir(const QString &Path);
     bool FTPRemoteRename(const QString &OldPath, const QString &NewPath);
-    bool FTPLoadFile(const QString &Remote, const QString &LocalFile);
+    // MaxBytes >= 0: a file longer than that is not fetched (the transfer stops there).
+    bool FTPLoadFile(const QString &Remote, const QString &LocalFile, qint64 MaxBytes = -1);
     // Aborted: the calling action stops without a message (FTP modes: wrong
     // sender or no voice-track folder).
     bool FTPSaveFile(TUploadSender Sender, const QString &Remote, const QString &LocalFile,

@@ -22,6 +22,11 @@ size_t WriteCb(char *Ptr, size_t Size, size_t N, void *User) {
         return len;
     }
     if (r->Out) {
+        if (r->MaxBytes >= 0 && r->Received + qint64(len) > r->MaxBytes) {
+            r->TooLarge = true;
+            return 0;   // ends the transfer
+        }
+        r->Received += qint64(len);
         if (!r->Out->isOpen() && !r->Out->open(QIODevice::WriteOnly))
             return 0;
         return r->Out->write(Ptr, qint64(len)) == qint64(len) ? len : 0;
@@ -235,6 +240,7 @@ bool TFtpSession::Perform(TRequest &R) {
             R.In->seek(inStart);
         if (R.Out && R.Out->isOpen())
             R.Out->resize(0), R.Out->seek(0);
+        R.Received = 0;
         if (R.Collect)
             R.Collect->clear();
         if (PerformOnce(R, code))
@@ -462,7 +468,8 @@ bool TFtpSession::FileTime(const QString &Path, QDateTime &Utc) {
     return true;
 }
 
-bool TFtpSession::Download(const QString &Remote, const QString &LocalFile, ITransferObserver *Observer) {
+bool TFtpSession::Download(const QString &Remote, const QString &LocalFile, ITransferObserver *Observer,
+                           qint64 MaxBytes) {
     if (!IsSafeServerPath(Remote))
         return Fail(QStringLiteral("invalid characters in path"));
     // The data go to a temporary file beside the target, which replaces the
@@ -471,10 +478,13 @@ bool TFtpSession::Download(const QString &Remote, const QString &LocalFile, ITra
     TRequest r;
     r.Path = Resolve(Remote);
     r.Out = &out;
+    r.MaxBytes = MaxBytes;
     r.Observer = Observer;
     r.Work = TWorkMode::Read;
     if (!Perform(r)) {
         out.cancelWriting();
+        if (r.TooLarge)
+            return Fail(TooLargeText(Remote, MaxBytes));
         return false;
     }
     // An empty file sends no data at all.

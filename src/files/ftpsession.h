@@ -32,7 +32,8 @@ public:
     bool Rename(const QString &OldPath, const QString &NewPath) override;
     bool FileSize(const QString &Path, qint64 &Size) override;
     bool FileTime(const QString &Path, QDateTime &Utc) override;
-    bool Download(const QString &Remote, const QString &LocalFile, ITransferObserver *Observer) override;
+    bool Download(const QString &Remote, const QString &LocalFile, ITransferObserver *Observer,
+                  qint64 MaxBytes = -1) override;
     bool Upload(const QString &LocalFile, const QString &Remote, ITransferObserver *Observer) override;
     QString LastError() const override { return FError; }
     int LastReplyCode() const override { return FReply; }
@@ -52,6 +53,9 @@ public:
         QByteArray Custom;      // custom list command (MLSD)
         QByteArray *Collect = nullptr;
         QFileDevice *Out = nullptr; // download target, opened on the first data
+        qint64 MaxBytes = -1;       // >= 0: the download stops beyond this many bytes
+        qint64 Received = 0;
+        bool TooLarge = false;
         QString OutName;
         QFile *In = nullptr;    // upload source
         ITransferObserver *Observer = nullptr;

@@ -37,8 +37,10 @@ public:
     virtual bool Rename(const QString &OldPath, const QString &NewPath) = 0;
     virtual bool FileSize(const QString &Path, qint64 &Size) = 0;
     virtual bool FileTime(const QString &Path, QDateTime &Utc) = 0;
-    // Transfers replace the target. Observer may be null.
-    virtual bool Download(const QString &Remote, const QString &LocalFile, ITransferObserver *Observer) = 0;
+    // Transfers replace the target. Observer may be null. A download stops as
+    // soon as it would exceed MaxBytes (>= 0) and fails, leaving the target as it was.
+    virtual bool Download(const QString &Remote, const QString &LocalFile, ITransferObserver *Observer,
+                          qint64 MaxBytes = -1) = 0;
     virtual bool Upload(const QString &LocalFile, const QString &Remote, ITransferObserver *Observer) = 0;
 
     // The reason of the last failure (for the log), and the server's reply
@@ -57,6 +59,9 @@ struct TSessionOptions {
     THostKeyAsk AskUnknown;
     THostKeyChanged AskChanged;
 };
+
+// The failure text of a download that went beyond its MaxBytes.
+QString TooLargeText(const QString &Remote, qint64 MaxBytes);
 
 std::unique_ptr<IFileSession> CreateFileSession(const TFileServerSettings &Settings,
                                                 const TSessionOptions &Options);

@@ -198,7 +198,7 @@ bool TLocalSession::FileTime(const QString &Path, QDateTime &Utc) {
 }
 
 bool ReplaceFileWith(const QString &From, const QString &To, QString &Error, TWorkMode Mode,
-                     ITransferObserver *Observer) {
+                     ITransferObserver *Observer, qint64 MaxBytes) {
     QFile in(From);
     if (!in.open(QIODevice::ReadOnly)) {
         Error = QStringLiteral("cannot read ") + From;
@@ -222,6 +222,11 @@ bool ReplaceFileWith(const QString &From, const QString &To, QString &Error, TWo
         }
         if (n == 0)
             break;
+        if (MaxBytes >= 0 && total + n > MaxBytes) {
+            out.cancelWriting();
+            Error = TooLargeText(From, MaxBytes);
+            return false;
+        }
         if (out.write(buf.constData(), n) != n) {
             out.cancelWriting();
             Error = QStringLiteral("cannot write ") + To;
@@ -238,13 +243,14 @@ bool ReplaceFileWith(const QString &From, const QString &To, QString &Error, TWo
     return true;
 }
 
-bool TLocalSession::Download(const QString &Remote, const QString &LocalFile, ITransferObserver *Observer) {
+bool TLocalSession::Download(const QString &Remote, const QString &LocalFile, ITransferObserver *Observer,
+                             qint64 MaxBytes) {
     const QString l = ToLocal(Remote);
     if (l.isEmpty())
         return false;
     if (!QFileInfo(l).isFile())
         return Fail(QStringLiteral("file not found: ") + Remote);
-    return ReplaceFileWith(l, LocalFile, FError, TWorkMode::Read, Observer);
+    return ReplaceFileWith(l, LocalFile, FError, TWorkMode::Read, Observer, MaxBytes);
 }
 
 bool TLocalSession::Upload(const QString &LocalFile, const QString &Remote, ITransferObserver *Observer) {

@@ -24,7 +24,8 @@ public:
     bool Rename(const QString &OldPath, const QString &NewPath) override;
     bool FileSize(const QString &Path, qint64 &Size) override;
     bool FileTime(const QString &Path, QDateTime &Utc) override;
-    bool Download(const QString &Remote, const QString &LocalFile, ITransferObserver *Observer) override;
+    bool Download(const QString &Remote, const QString &LocalFile, ITransferObserver *Observer,
+                  qint64 MaxBytes = -1) override;
     bool Upload(const QString &LocalFile, const QString &Remote, ITransferObserver *Observer) override;
     QString LastError() const override { return FError; }
 
@@ -40,6 +41,7 @@ private:
 };
 
 // Replaces To with a copy of From in one step (a temporary file beside To is
-// renamed over it when complete); on failure To stays as it was.
+// renamed over it when complete); on failure To stays as it was. MaxBytes >= 0:
+// a longer From fails.
 bool ReplaceFileWith(const QString &From, const QString &To, QString &Error, TWorkMode Mode = TWorkMode::Write,
-                     ITransferObserver *Observer = nullptr);
+                     ITransferObserver *Observer = nullptr, qint64 MaxBytes = -1);

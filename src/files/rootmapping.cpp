@@ -15,6 +15,14 @@ const QString &Col(const TRootMap &R, int Column) {
     return Column == rcFtp ? R.FtpRoot : Column == rcDrive ? R.DriveRoot : R.LocalRoot;
 }
 QChar Sep(int Column) { return Column == rcDrive ? QLatin1Char('\\') : QLatin1Char('/'); }
+
+// A local folder as a root: it ends with "/" (as the settings dialog writes
+// it), so that joining it with the rest of a path never glues two names.
+QString LocalRootWithSep(const QString &Root) {
+    if (Root.isEmpty() || Root.endsWith(QLatin1Char('/')))
+        return Root;
+    return Root + QLatin1Char('/');
+}
 }
 
 TRootMaps RootMapsCopy() {
@@ -32,14 +40,14 @@ TRootMaps ReadRoots(const TIniFile &Ini, const QString &Section, const QString &
     TRootMaps out;
     const int n = Ini.ReadInteger(Section, QStringLiteral("Root-Count"), 0);
     if (n <= 0) {
-        out.append({FtpRoot, DriveRoot, FtpHost});
+        out.append({FtpRoot, DriveRoot, LocalRootWithSep(FtpHost)});
         return out;
     }
     for (int i = 1; i <= n; ++i) {
         TRootMap r;
         r.FtpRoot = Ini.ReadString(Section, QStringLiteral("Root%1-Ftp").arg(i), QStringLiteral("/"));
         r.DriveRoot = Ini.ReadString(Section, QStringLiteral("Root%1-Drive").arg(i), QString());
-        r.LocalRoot = Ini.ReadString(Section, QStringLiteral("Root%1-Local").arg(i), QString());
+        r.LocalRoot = LocalRootWithSep(Ini.ReadString(Section, QStringLiteral("Root%1-Local").arg(i), QString()));
         out.append(r);
     }
     return out;

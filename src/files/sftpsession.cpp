@@ -362,7 +362,8 @@ bool TSftpSession::FileTime(const QString &Path, QDateTime &Utc) {
     return Fail(QStringLiteral("file not found: ") + Path);
 }
 
-bool TSftpSession::Download(const QString &Remote, const QString &LocalFile, ITransferObserver *Observer) {
+bool TSftpSession::Download(const QString &Remote, const QString &LocalFile, ITransferObserver *Observer,
+                            qint64 MaxBytes) {
     if (!Ready())
         return false;
     const QByteArray p = Abs(Remote).toUtf8();
@@ -387,6 +388,11 @@ bool TSftpSession::Download(const QString &Remote, const QString &LocalFile, ITr
             out.cancelWriting();
             libssh2_sftp_close_handle(h);
             return FailSsh(QStringLiteral("SFTP download failed: ") + Remote);
+        }
+        if (MaxBytes >= 0 && total + n > MaxBytes) {
+            out.cancelWriting();
+            libssh2_sftp_close_handle(h);
+            return Fail(TooLargeText(Remote, MaxBytes));
         }
         if (out.write(buf.constData(), n) != n) {
             out.cancelWriting();

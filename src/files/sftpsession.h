@@ -29,7 +29,8 @@ public:
     bool Rename(const QString &OldPath, const QString &NewPath) override;
     bool FileSize(const QString &Path, qint64 &Size) override;
     bool FileTime(const QString &Path, QDateTime &Utc) override;
-    bool Download(const QString &Remote, const QString &LocalFile, ITransferObserver *Observer) override;
+    bool Download(const QString &Remote, const QString &LocalFile, ITransferObserver *Observer,
+                  qint64 MaxBytes = -1) override;
     bool Upload(const QString &LocalFile, const QString &Remote, ITransferObserver *Observer) override;
     QString LastError() const override { return FError; }
     bool LastFailureDropped() const override { return FDropped; }

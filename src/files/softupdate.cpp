@@ -5,12 +5,16 @@
 #include "core/texts/texts.h"
 #include "fileserver.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <cerrno>
-#include <cstdio>
-#include <sys/stat.h>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 const QString Unit = QStringLiteral("FTPFunctions");
@@ -25,17 +29,36 @@ bool Inside(const QString &Path, const QString &Dir) {
     return p.startsWith(d) && p.size() > d.size();
 }
 
-// Replaces Target by Source in one step; keeps an existing target's mode.
-bool RenameInto(const QString &Source, const QString &Target, bool NewIsProgram, QString &Error) {
-    const QByteArray src = QFile::encodeName(Source), dst = QFile::encodeName(Target);
-    struct stat st {};
-    const mode_t mode = ::stat(dst.constData(), &st) == 0 ? (st.st_mode & 0777) : (NewIsProgram ? 0755 : 0644);
-    if (::chmod(src.constData(), mode) != 0 || ::rename(src.constData(), dst.constData()) != 0) {
-        Error = QString::fromLocal8Bit(strerror(errno));
-        return false;
+// An exclusive lock on a file, held until destruction.
+class TFolderLock {
+public:
+    ~TFolderLock() {
+        if (FFd >= 0)
+            ::close(FFd);   // releases the lock
     }
-    return true;
-}
+    enum TResult { Locked, Busy, Failed };
+    // Waits up to WaitMs; OnBusy is called once when the lock is held elsewhere.
+    TResult Take(const QString &File, int WaitMs, const std::function<void()> &OnBusy, QString &Error) {
+        FFd = ::open(QFile::encodeName(File).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        QDeadlineTimer dl(WaitMs);
+        for (bool first = FFd >= 0;; first = false) {
+            if (FFd >= 0 && ::flock(FFd, LOCK_EX | LOCK_NB) == 0)
+                return Locked;
+            if (FFd < 0 || (errno != EWOULDBLOCK && errno != EINTR)) {
+                Error = QString::fromLocal8Bit(strerror(errno));
+                return Failed;
+            }
+            if (first && OnBusy)
+                OnBusy();
+            if (dl.hasExpired())
+                return Busy;
+            QThread::msleep(50);
+        }
+    }
+
+private:
+    int FFd = -1;
+};
 } // namespace
 
 QString UpdateToLocalPath(const QString &ServerPath, const QString &UpdateFolder, const QString &FTPRoot,
@@ -59,8 +82,8 @@ struct TSoftUpdate::TItem {
 };
 
 TSoftUpdate::TSoftUpdate(TFileServer &Fs, const QString &ProgramDir, const QString &ExePath,
-                         const QByteArray &PublicKey)
-    : Fs(Fs), FProgramDir(Slash(ProgramDir)), FExePath(ExePath), FKey(PublicKey) {}
+                         const QByteArray &PublicKey, quint64 InstalledRelease)
+    : Fs(Fs), FProgramDir(Slash(ProgramDir)), FExePath(ExePath), FKey(PublicKey), FInstalledRelease(InstalledRelease) {}
 
 bool TSoftUpdate::Refuse(const QString &R, const QString &Message, const QString &Detail) {
     FRefused = true;
@@ -156,14 +179,38 @@ bool TSoftUpdate::Walk(const QString &U, const QString &S, QList<TItem> &Plan) {
 
 bool TSoftUpdate::FTPSoftUpdate(const QString &UpdateFolder, const QString &SubDir) {
     FRefused = false;
+    FSkipped = false;
     FError.clear();
     FInstalled.clear();
     FNewFolders.clear();
+    FManifest = UpdManifest::TManifest();
     const QString U = UpdateFolder;
     if (U.isEmpty() || !UpdateFolder.startsWith(QLatin1Char('/')))
         return false;
     const int mode = Fs.Settings().Mode;
     const bool top = SubDir.isEmpty();
+
+    // One mirror at a time: another instance's staging folder is never touched.
+    TFolderLock lock;
+    QString lockError;
+    const TFolderLock::TResult locked = lock.Take(
+        FProgramDir + LockName(), FLockWaitMs,
+        [this] {
+            if (FStageHook)
+                FStageHook(TStage::LockBusy);
+        },
+        lockError);
+    if (locked == TFolderLock::Failed)
+        return Refuse(Routine, QStringLiteral("staging folder cannot be locked: ") + lockError, FProgramDir + LockName());
+    if (locked == TFolderLock::Busy) {
+        FSkipped = true;
+        WriteLog(true, Unit, Routine, QStringLiteral("another instance is updating; update skipped"),
+                 QStringLiteral("Dir: ") + U);
+        return false;
+    }
+    if (FStageHook)
+        FStageHook(TStage::Locked);
+
     if (mode == fmSFTP)
         Fs.SFTPDoConnect();
     else
@@ -183,58 +230,83 @@ bool TSoftUpdate::FTPSoftUpdate(const QString &UpdateFolder, const QString &SubD
     } cleanup{FStaging};
 
     bool result = false;
-    [&] {
-        // 1. The signed manifest.
-        const QString mf = FStaging + QLatin1Char('/') + UpdManifest::ManifestName();
-        const QString sf = FStaging + QLatin1Char('/') + UpdManifest::SignatureName();
-        QString err;
-        if (!Fs.FTPLoadFile(U + UpdManifest::ManifestName(), mf) || !Fs.FTPLoadFile(U + UpdManifest::SignatureName(), sf)) {
-            Refuse(Routine, QStringLiteral("no signed manifest in the update folder"), QStringLiteral("Dir: ") + U);
-            return;
-        }
-        if (!UpdManifest::LoadVerified(mf, sf, FKey, FManifest, err)) {
-            Refuse(Routine, err, QStringLiteral("Dir: ") + U);
-            return;
-        }
-        if (!Fs.Session())
-            return;
-        // 2. What changed.
-        QList<TItem> plan;
-        if (!Walk(U, SubDir, plan) || plan.isEmpty())
-            return;
-        // 3. Fetch and check everything before anything is put in place.
-        for (int i = 0; i < plan.size(); ++i) {
-            TItem &it = plan[i];
-            it.Staged = FStaging + QStringLiteral("/f%1.part").arg(i);
-            if (!Fs.FTPLoadFile(it.Remote, it.Staged)) {
-                Refuse(Routine, QStringLiteral("download failed, update not installed"), QStringLiteral("File: ") + it.Remote);
-                return;
-            }
-            if (!UpdManifest::FileMatches(it.Staged, *FManifest.Find(it.Rel), err)) {
-                Refuse(Routine, err, QStringLiteral("File: ") + it.Remote);
-                return;
-            }
-        }
-        // 4. Put everything in place, the manifest beside it for Update's own check.
-        for (const QString &d : FNewFolders)
-            QDir().mkpath(d);
-        for (const TItem &it : plan) {
-            QDir().mkpath(QFileInfo(it.Target).absolutePath());
-            const bool program = it.Rel == QLatin1String("Update");
-            if (!RenameInto(it.Staged, it.Target, program, err)) {
-                WriteLog(false, Unit, Routine, err, QStringLiteral("File: ") + it.Target);
-                continue;
-            }
-            FInstalled << (it.IsExe ? it.Rel + QStringLiteral(".neu") : it.Rel);
-            if (it.IsExe && top)
-                result = true;
-        }
-        RenameInto(mf, FProgramDir + UpdManifest::ManifestName(), false, err);
-        RenameInto(sf, FProgramDir + UpdManifest::SignatureName(), false, err);
-        WriteLog(true, Unit, Routine, QStringLiteral("%1 files updated").arg(FInstalled.size()), QStringLiteral("Dir: ") + U);
-    }();
+    Mirror(U, SubDir, top, result);
 
     if (top && IsFtpMode(mode) && !FRestoreDir.isEmpty() && Fs.Session() && !Fs.Session()->ChangeDir(FRestoreDir))
         WriteLog(false, Unit, Routine, Fs.Session()->LastError(), QStringLiteral("RestoreDir: ") + FRestoreDir);
     return result;
+}
+
+void TSoftUpdate::Mirror(const QString &U, const QString &SubDir, bool Top, bool &Result) {
+    // 1. The signed manifest, and a release newer than the installed one.
+    const QString mf = FStaging + QLatin1Char('/') + UpdManifest::ManifestName();
+    const QString sf = FStaging + QLatin1Char('/') + UpdManifest::SignatureName();
+    QString err;
+    if (!Fs.FTPLoadFile(U + UpdManifest::ManifestName(), mf, UpdManifest::MaxManifestBytes) ||
+        !Fs.FTPLoadFile(U + UpdManifest::SignatureName(), sf, UpdManifest::MaxSignatureBytes)) {
+        Refuse(Routine, QStringLiteral("no signed manifest in the update folder"), QStringLiteral("Dir: ") + U);
+        return;
+    }
+    if (!UpdManifest::LoadVerified(mf, sf, FKey, FManifest, err)) {
+        Refuse(Routine, err, QStringLiteral("Dir: ") + U);
+        return;
+    }
+    if (FManifest.Release <= FInstalledRelease) {
+        // The same release is the usual case once installed; an older one
+        // (a replayed folder) is worth a line, never a downgrade.
+        const bool older = FManifest.Release < FInstalledRelease;
+        WriteLog(!older, Unit, Routine,
+                 QStringLiteral("release %1 is not newer than the installed %2; nothing changed")
+                     .arg(UpdManifest::ReleaseText(FManifest.Release), UpdManifest::ReleaseText(FInstalledRelease)),
+                 QStringLiteral("Dir: ") + U);
+        return;
+    }
+    if (!Fs.Session())
+        return;
+    // 2. What changed.
+    QList<TItem> plan;
+    if (!Walk(U, SubDir, plan) || plan.isEmpty())
+        return;
+    // 3. Fetch and check everything before anything is put in place; no
+    // download goes beyond the size the manifest gives.
+    for (int i = 0; i < plan.size(); ++i) {
+        TItem &it = plan[i];
+        it.Staged = FStaging + QStringLiteral("/f%1.part").arg(i);
+        const UpdManifest::TEntry &e = *FManifest.Find(it.Rel);
+        if (!Fs.FTPLoadFile(it.Remote, it.Staged, e.Size)) {
+            Refuse(Routine, QStringLiteral("download failed, update not installed"), QStringLiteral("File: ") + it.Remote);
+            return;
+        }
+        if (!UpdManifest::FileMatches(it.Staged, e, err)) {
+            Refuse(Routine, err, QStringLiteral("File: ") + it.Remote);
+            return;
+        }
+    }
+    // 4. Everything in place or nothing, the manifest beside it for Update's own check.
+    QStringList made;
+    for (const QString &d : FNewFolders) {
+        if (!QFileInfo(d).isDir() && QDir().mkpath(d))
+            made << d;
+    }
+    QList<UpdManifest::TInstallItem> items;
+    for (const TItem &it : plan) {
+        QDir().mkpath(QFileInfo(it.Target).absolutePath());
+        items.append({it.Staged, it.Target, it.IsExe || it.Rel == QLatin1String("Update")});
+    }
+    items.append({mf, FProgramDir + UpdManifest::ManifestName(), false});
+    items.append({sf, FProgramDir + UpdManifest::SignatureName(), false});
+    if (!UpdManifest::InstallAll(items, err, FRename)) {
+        for (qsizetype i = made.size() - 1; i >= 0; --i)
+            QDir().rmdir(made[i]);
+        Refuse(Routine, QStringLiteral("install failed, the old files are back: ") + err, QStringLiteral("Dir: ") + U);
+        return;
+    }
+    for (const TItem &it : plan) {
+        FInstalled << (it.IsExe ? it.Rel + QStringLiteral(".neu") : it.Rel);
+        if (it.IsExe && Top)
+            Result = true;
+    }
+    WriteLog(true, Unit, Routine,
+             QStringLiteral("release %1: %2 files updated").arg(UpdManifest::ReleaseText(FManifest.Release)).arg(FInstalled.size()),
+             QStringLiteral("Dir: ") + U);
 }

@@ -29,6 +29,7 @@
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QTreeWidget>
+#include <memory>
 
 void PostStreamReport(int Code, qint64 Number, const QByteArray &Text) {
     QPointer<TMainForm> form = MainForm;
@@ -99,13 +100,29 @@ QWidget *Describable(QWidget *W) {
 } // namespace
 
 void TMainForm::InstallFocusSpeech() {
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *Old, QWidget *Now) {
+    // Focus going to a box or dialog of the program is no exit of the field
+    // (a list would announce its tab over the question): the field is kept
+    // and exits when the focus comes back to another one.
+    auto kept = std::make_shared<QPointer<QWidget>>();
+    connect(qApp, &QApplication::focusChanged, this, [this, kept](QWidget *Old, QWidget *Now) {
         if (FDestroyed)
             return;
-        if (Old && Old->window() == this)
-            FieldExit(Describable(Old));
-        if (Now && Now->window() == this)
+        const bool nowHere = Now && Now->window() == this;
+        QWidget *modal = QApplication::activeModalWidget();
+        const bool toOurWindow = Now ? !nowHere : (modal && modal != this);
+        if (Old && Old->window() == this) {
+            if (toOurWindow)
+                *kept = Describable(Old);
+            else
+                FieldExit(Describable(Old));
+        }
+        if (nowHere) {
+            QWidget *left = kept->data();
+            kept->clear();
+            if (left && left != Describable(Now))
+                FieldExit(left);
             FieldEnter(Describable(Now));
+        }
     });
 }
 

@@ -155,6 +155,7 @@ void TMainForm::FormCreate() {
     PreTreeGetEntries();
     LaunchpadStart();
     InstallCueMark();
+    SetRemoteApiHost(IniDatei, [this](TApiMark &Mark) { return MarkStateForApi(Mark); });
     RemoteApiStart();
 }
 

@@ -12,6 +12,7 @@
 #include "platform/appdirs.h"
 
 #include <QFileInfo>
+#include <utility>
 
 namespace {
 // Every file the manifest lists is in the program folder as listed; the
@@ -39,7 +40,17 @@ bool InstalledUpdateMatches(QString &Error) {
 bool TMainForm::SelfUpdateCheck(const QString &UpdateFolder) {
     if (UpdateFolder.trimmed().isEmpty())
         return false;
-    TSoftUpdate upd(MainFileServer(), AppDirs::ProgramDirSlash(), AppDirs::ExePath(), UpdManifest::BuiltInPublicKey());
+    // A build without an update key trusts no update: said once, not an error.
+    if (UpdManifest::BuiltInPublicKey().isEmpty()) {
+        static bool said = false;
+        if (!std::exchange(said, true))
+            WriteLog(true, QStringLiteral("MainForm"), QStringLiteral("SelfUpdateCheck"),
+                     QStringLiteral("self-update is off: this build has no update key"),
+                     QStringLiteral("Dir: ") + UpdateFolder);
+        return false;
+    }
+    TSoftUpdate upd(MainFileServer(), AppDirs::ProgramDirSlash(), AppDirs::ExePath(), UpdManifest::BuiltInPublicKey(),
+                    UpdManifest::OwnRelease());
     upd.SetRestoreDir(PanelDir(TPanelKind::FTP));
     const bool fetched = upd.FTPSoftUpdate(UpdateFolder);
     QString err;

@@ -1,7 +1,5 @@
 #include "padservices.h"
 
-void RemoteApiStart() {}
-void RemoteApiStop() {}
 void LaunchpadStart() {}
 void LaunchpadStop() {}
 void LaunchpadServerChanged() {}

@@ -1,27 +1,11 @@
 #pragma once
 // What the main window calls in the pad subsystem (Launchpad host, JSON API).
-// The pad subsystem is not built yet: until it is, these entry points start
-// nothing and handle no key.
+// The Launchpad host is not built yet: until it is, its entry points start
+// nothing and handle no key. The JSON API lives in pads/api.
 
-#include <QString>
+#include "pads/api/apitypes.h"
+#include "pads/api/remoteapi.h"
 
-struct TApiTrack {
-    bool Present = false;
-    int Position = 0;
-    QString Id, Path, Name;
-};
-
-struct TApiMark {
-    QString Instance;
-    QString Backend;
-    TApiTrack Mark;
-    bool OwnChoice = false;
-    TApiTrack Playing;
-    int Stand = 0;
-};
-
-void RemoteApiStart();
-void RemoteApiStop();
 void LaunchpadStart();
 void LaunchpadStop();
 void LaunchpadServerChanged();

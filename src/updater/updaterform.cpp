@@ -1,18 +1,55 @@
 #include "updaterform.h"
 
+#include "manifest/updinstall.h"
 #include "manifest/updmanifest.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QScreen>
-#include <QStyle>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+
+namespace {
+#ifdef KV_UPDATER_TEST_SEAMS
+// Test builds only: a file that takes the place of the ".neu" file once it has
+// been verified, and renames that fail, to drive the refusal and give-up paths.
+void TestSwapNeu(const QString &Neu) {
+    static bool swapped = false;
+    const QString with = qEnvironmentVariable("KV_UPDATE_TEST_SWAP_NEU");
+    if (with.isEmpty() || std::exchange(swapped, true))
+        return;
+    QFile::remove(Neu);
+    QFile::copy(with, Neu);
+}
+UpdManifest::TRenameFn TestRename() {
+    if (qEnvironmentVariableIntValue("KV_UPDATE_TEST_FAIL_RENAME") != 1)
+        return {};
+    return [](const char *, const char *) {
+        errno = EIO;
+        return -1;
+    };
+}
+#else
+void TestSwapNeu(const QString &) {}
+UpdManifest::TRenameFn TestRename() { return {}; }
+#endif
+
+// The text of the program's log line (Update shares the log of the program it replaces).
+QString Printable(QString Text) {
+    for (QChar &c : Text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = QLatin1Char('?');
+    return Text;
+}
+} // namespace
 
 TUpdaterForm::TUpdaterForm(const QStringList &Args, const QString &Dir, QWidget *Parent)
     : QWidget(Parent, Qt::Tool), FDir(Dir.endsWith(QLatin1Char('/')) ? Dir : Dir + QLatin1Char('/')) {
@@ -57,10 +94,59 @@ void TUpdaterForm::Show(const QString &Text) {
     std::fflush(stderr);
 }
 
+// Why the update did not happen goes to the program's own log ("<target>.log").
+void TUpdaterForm::Log(const QString &Message) {
+    std::fprintf(stderr, "%s\n", qPrintable(Message));
+    std::fflush(stderr);
+    QFile f(FDir + FTarget + QStringLiteral(".log"));
+    if (f.open(QIODevice::WriteOnly | QIODevice::Append))
+        f.write((QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+                 QStringLiteral(" [ERROR] Update.Timer1Timer: ") + Printable(Message) + QStringLiteral("\r\n"))
+                    .toUtf8());
+}
+
 void TUpdaterForm::Finish(int Code, int DelayMs) {
     FExitCode = Code;
     FClosing = true;
     Timer1.start(Interval(DelayMs));
+}
+
+void TUpdaterForm::GiveUp(int Code, int DelayMs, const QString &Why) {
+    // The old program may still be ending: the restart waits for that, within
+    // the same bound as the install.
+    if (OldProcessRuns() && FTries < MaxTries) {
+        ++FTries;
+        FGiveUpWhy = Why;
+        FGiveUpCode = Code;
+        FGiveUpDelay = DelayMs;
+        Timer1.start(Interval(2000));
+        return;
+    }
+    const QString why = Why;   // may be FGiveUpWhy itself
+    FGiveUpWhy.clear();
+    RestartOld(why);
+    Finish(Code, DelayMs);
+}
+
+// The station must not be left without its program: the old one starts again
+// (without "UPDATED") unless an instance of it still runs.
+void TUpdaterForm::RestartOld(const QString &Why) {
+    FDone = true;
+    const QString exe = FDir + FTarget;
+    if (InstanceRuns())
+        return Log(Why + QStringLiteral("; ") + FTarget + QStringLiteral(" still runs and is not started again"));
+    if (!QFileInfo(exe).isFile())
+        return Log(Why + QStringLiteral("; ") + exe + QStringLiteral(" not found, nothing started"));
+    if (QProcess::startDetached(exe, FRest, FDir))
+        Log(Why + QStringLiteral("; the old program was started again"));
+    else
+        Log(Why + QStringLiteral("; the old program could not be started"));
+}
+
+void TUpdaterForm::closeEvent(QCloseEvent *Event) {
+    if (!FDone && UpdManifest::SafeName(FTarget))
+        RestartOld(QStringLiteral("Update was closed before it installed"));
+    QWidget::closeEvent(Event);
 }
 
 bool TUpdaterForm::OldProcessRuns() const {
@@ -69,74 +155,77 @@ bool TUpdaterForm::OldProcessRuns() const {
     return ::kill(pid_t(FWaitPid), 0) == 0 || errno == EPERM;
 }
 
-bool TUpdaterForm::Verify(QString &Error) const {
+// The old process, or any process (of this user) running the target file.
+bool TUpdaterForm::InstanceRuns() const {
+    if (OldProcessRuns())
+        return true;
+    const QString exe = QFileInfo(FDir + FTarget).canonicalFilePath();
+    if (exe.isEmpty())
+        return false;
+    const QByteArray own = QByteArray::number(qint64(::getpid()));
+    const QDir proc(QStringLiteral("/proc"));
+    for (const QString &pid : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool isPid = false;
+        pid.toLongLong(&isPid);
+        if (!isPid || pid.toLatin1() == own)
+            continue;
+        char buf[4096];
+        const ssize_t n = ::readlink(QFile::encodeName(QStringLiteral("/proc/") + pid + QStringLiteral("/exe")).constData(),
+                                     buf, sizeof buf - 1);
+        if (n <= 0)
+            continue;
+        QString target = QFile::decodeName(QByteArray(buf, n));
+        // A program whose file has been replaced since it started still counts.
+        if (target.endsWith(QLatin1String(" (deleted)")))
+            target.chop(10);
+        if (target == exe)
+            return true;
+    }
+    return false;
+}
+
+bool TUpdaterForm::Verify(QString &Error) {
+    const QByteArray key = UpdManifest::BuiltInPublicKey();
+    if (key.isEmpty()) {
+        Error = QStringLiteral("this build has no update key");
+        return false;
+    }
     UpdManifest::TManifest m;
-    if (!UpdManifest::LoadVerified(FDir + UpdManifest::ManifestName(), FDir + UpdManifest::SignatureName(),
-                                   UpdManifest::BuiltInPublicKey(), m, Error))
+    if (!UpdManifest::LoadVerified(FDir + UpdManifest::ManifestName(), FDir + UpdManifest::SignatureName(), key, m,
+                                   Error))
         return false;
     const UpdManifest::TEntry *e = m.Find(FTarget);
     if (!e) {
         Error = FTarget + QStringLiteral(" is not in the manifest");
         return false;
     }
-    return UpdManifest::FileMatches(FDir + FTarget + QStringLiteral(".neu"), *e, Error);
+    if (!UpdManifest::FileMatches(FDir + FTarget + QStringLiteral(".neu"), *e, Error))
+        return false;
+    FSha256 = e->Sha256;
+    FSize = e->Size;
+    return true;
 }
 
-// Copies the new file beside the target, syncs it, sets the mode and renames
-// it over the target, so the target is always either the old or the whole new file.
-bool TUpdaterForm::Install(QString &Error) const {
-    const QByteArray target = QFile::encodeName(FDir + FTarget);
-    const QByteArray tmp = QFile::encodeName(FDir + QLatin1Char('.') + FTarget + QStringLiteral(".upd-tmp"));
-    QFile src(FDir + FTarget + QStringLiteral(".neu"));
-    if (!src.open(QIODevice::ReadOnly)) {
-        Error = src.errorString();
-        return false;
+// The ".neu" file may change after it was verified: what is put in place is
+// the copy whose own bytes matched the manifest, renamed over the target.
+TUpdaterForm::TInstall TUpdaterForm::Install(QString &Error) {
+    const QString neu = FDir + FTarget + QStringLiteral(".neu");
+    const QString tmp = FDir + QLatin1Char('.') + FTarget + QStringLiteral(".upd-tmp");
+    TestSwapNeu(neu);
+    UpdManifest::TEntry e;
+    e.Path = FTarget;
+    e.Size = FSize;
+    e.Sha256 = FSha256;
+    switch (UpdManifest::CopyVerified(neu, tmp, e, Error)) {
+    case UpdManifest::TCopyResult::Mismatch: return TInstall::Refused;
+    case UpdManifest::TCopyResult::Failed: return TInstall::Retry;
+    case UpdManifest::TCopyResult::Copied: break;
     }
-    ::unlink(tmp.constData());
-    const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0700);
-    if (fd < 0) {
-        Error = QString::fromLocal8Bit(strerror(errno));
-        return false;
+    if (!UpdManifest::InstallAll({{tmp, FDir + FTarget, true}}, Error, TestRename())) {
+        QFile::remove(tmp);
+        return TInstall::Retry;
     }
-    bool ok = true;
-    QByteArray buf(1 << 16, '\0');
-    for (;;) {
-        const qint64 n = src.read(buf.data(), buf.size());
-        if (n < 0) {
-            ok = false;
-            break;
-        }
-        if (n == 0)
-            break;
-        for (qint64 done = 0; done < n;) {
-            const ssize_t w = ::write(fd, buf.constData() + done, size_t(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0) {
-                ok = false;
-                break;
-            }
-            done += w;
-        }
-        if (!ok)
-            break;
-    }
-    struct stat old {};
-    const mode_t mode = ::stat(target.constData(), &old) == 0 ? ((old.st_mode & 0777) | S_IXUSR) : 0755;
-    ok = ok && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-    if (::close(fd) != 0)
-        ok = false;
-    if (ok && ::rename(tmp.constData(), target.constData()) == 0) {
-        const int dfd = ::open(QFile::encodeName(FDir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dfd >= 0) {
-            ::fsync(dfd);
-            ::close(dfd);
-        }
-        return true;
-    }
-    Error = QString::fromLocal8Bit(strerror(errno));
-    ::unlink(tmp.constData());
-    return false;
+    return TInstall::Done;
 }
 
 void TUpdaterForm::Timer1Timer() {
@@ -145,38 +234,55 @@ void TUpdaterForm::Timer1Timer() {
         QApplication::exit(FExitCode);
         return;
     }
-    // The target is a bare name in this folder.
-    if (!FArgsOk || !UpdManifest::SafeName(FTarget)) {
+    if (!FGiveUpWhy.isEmpty())
+        return GiveUp(FGiveUpCode, FGiveUpDelay, FGiveUpWhy);
+    // The target is a bare name in this folder; anything else is neither
+    // installed nor started.
+    if (!UpdManifest::SafeName(FTarget)) {
+        FDone = true;
         Show(QStringLiteral("Parameter 1 ungültig"));
         return Finish(3, 2000);
+    }
+    if (!FArgsOk) {
+        Show(QStringLiteral("Parameter 1 ungültig"));
+        return GiveUp(3, 2000, QStringLiteral("the command line is not valid"));
     }
     const QString neu = FDir + FTarget + QStringLiteral(".neu");
     if (!QFile::exists(neu)) {
         Show(FTarget + QStringLiteral(".neu nicht gefunden"));
-        return Finish(4, 5000);
+        return GiveUp(4, 5000, FTarget + QStringLiteral(".neu not found"));
     }
     if (!FVerified) {
         QString err;
         if (!Verify(err)) {
-            std::fprintf(stderr, "%s\n", qPrintable(err));
             Show(QStringLiteral("Update nicht echt - abgebrochen"));
-            return Finish(5, 5000);
+            return GiveUp(5, 5000, QStringLiteral("update refused: ") + err);
         }
         FVerified = true;
     }
     Show(QStringLiteral("Versionsupdate ") + FTarget + QStringLiteral("..."));
     QString err;
-    if (!OldProcessRuns() && Install(err)) {
-        QProcess::startDetached(FDir + FTarget, FRest + QStringList{QStringLiteral("UPDATED")}, FDir);
-        QFile::remove(neu);
-        Show(QStringLiteral("Update OK"));
-        return Finish(0, 1000);
+    if (OldProcessRuns()) {
+        err = QStringLiteral("the old program still runs");
+    } else {
+        switch (Install(err)) {
+        case TInstall::Done:
+            FDone = true;
+            QProcess::startDetached(FDir + FTarget, FRest + QStringList{QStringLiteral("UPDATED")}, FDir);
+            QFile::remove(neu);
+            Show(QStringLiteral("Update OK"));
+            return Finish(0, 1000);
+        case TInstall::Refused:
+            Show(QStringLiteral("Update nicht echt - abgebrochen"));
+            return GiveUp(5, 5000, QStringLiteral("update refused: ") + err);
+        case TInstall::Retry:
+            std::fprintf(stderr, "%s\n", qPrintable(err));
+            break;
+        }
     }
-    if (!err.isEmpty())
-        std::fprintf(stderr, "%s\n", qPrintable(err));
     if (++FTries >= MaxTries) {
         Show(QStringLiteral("Update abgebrochen"));
-        return Finish(6, 5000);
+        return GiveUp(6, 5000, QStringLiteral("update given up after %1 tries: ").arg(MaxTries) + err);
     }
     Show(QStringLiteral("Alle ") + FTarget + QStringLiteral(" Instanzen zu?"));
     Timer1.start(Interval(2000));

@@ -1,8 +1,10 @@
 #pragma once
 // The updater's one window: a caption line showing the state, driven by one
 // timer. Waits for the old process, checks the new executable against the
-// signed manifest, puts it in place atomically, restarts it with "UPDATED",
-// deletes the ".neu" file and ends.
+// signed manifest, copies it while hashing the copied bytes, puts it in place
+// (the old file kept until the rename succeeded), restarts it with "UPDATED",
+// deletes the ".neu" file and ends. Whenever it does not install, it starts
+// the old program again (unless an instance still runs) and logs why.
 
 #include <QLabel>
 #include <QStringList>
@@ -17,21 +19,30 @@ public:
     // -1 while running (or closed by the user); 0 after "Update OK"; > 0 a refusal.
     int ExitCode() const { return FExitCode; }
 
-    // How many times the copy is tried before giving up.
+    // How many times the install is tried before giving up.
     static constexpr int MaxTries = 60;
 
+protected:
+    void closeEvent(QCloseEvent *Event) override;
+
 private:
+    enum class TInstall { Done, Retry, Refused };
     void Timer1Timer();
     void Show(const QString &Text);
+    void Log(const QString &Message);
     void Finish(int Code, int DelayMs);
+    void GiveUp(int Code, int DelayMs, const QString &Why);
+    void RestartOld(const QString &Why);
     bool OldProcessRuns() const;
-    bool Verify(QString &Error) const;
-    bool Install(QString &Error) const;
+    bool InstanceRuns() const;
+    bool Verify(QString &Error);
+    TInstall Install(QString &Error);
     int Interval(int Ms) const;
 
     QLabel *Label1 = nullptr;
     QTimer Timer1;
     bool FClosing = false;
+    bool FDone = false;   // installed, or the old program's fate settled
     int FExitCode = -1;
     int FTries = 0;
     bool FVerified = false;
@@ -40,4 +51,9 @@ private:
     QString FDir, FTarget;
     QStringList FRest;
     bool FArgsOk = true;
+    QByteArray FSha256;   // the verified entry of the target
+    qint64 FSize = 0;
+    // A give-up waiting for the old process to end before the restart.
+    QString FGiveUpWhy;
+    int FGiveUpCode = 0, FGiveUpDelay = 0;
 };

@@ -11,6 +11,7 @@
 #include "mainwindow/panel.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QTabWidget>
@@ -135,6 +136,9 @@ protected:
 TEST_F(PresenterPathTest, DemoStationFolder) {
     UseDemoStation();
     ASSERT_TRUE(QFile::exists(FLocalRoot + QStringLiteral("/Playlists/Demo.m3u8")));
+    // The walk counts the two folders every station here has.
+    for (const char *d : {"/Jingles", "/VoiceTracks"})
+        QDir(LocalOf(QLatin1String(d))).removeRecursively();
     Walk();
 }
 

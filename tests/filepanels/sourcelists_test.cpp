@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QTabBar>
@@ -28,6 +29,11 @@ protected:
     void SetUp() override {
         PanelFormTest::SetUp();
         UseDemoStation();
+        // The demo's own audio makes way for the files these cases count.
+        for (const char *d : {"/Music", "/VoiceTracks", "/Jingles"}) {
+            QDir(LocalOf(QLatin1String(d))).removeRecursively();
+            MakeDir(QLatin1String(d));
+        }
         PutFile(QStringLiteral("/Music/Morning.mp3"), "x");
         PutFile(QStringLiteral("/Music/notes.txt"), "x");
         MakeDir(QStringLiteral("/Music/Sub"));

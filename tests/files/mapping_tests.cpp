@@ -54,6 +54,42 @@ TEST(PathMapping, ProfileRowsAndGlobalTranslations) {
     SetRootMaps({});
 }
 
+// A local root written by hand or by an older demo lacks its "/": it is read
+// with one, so that a folder below it never glues onto the root's last name.
+TEST(PathMapping, LocalRootsAreReadWithTheirSeparator) {
+    struct Case {
+        const char *Stored; // Root1-Local as the file holds it ("-": no Root-Count, the host is the root)
+        const char *Host;
+        const char *WantRoot;
+        const char *WantPlaylists; // "/Playlists" on this computer
+    } cases[] = {
+        {"/srv/radio/files", "", "/srv/radio/files/", "/srv/radio/files/Playlists"},
+        {"/srv/radio/files/", "", "/srv/radio/files/", "/srv/radio/files/Playlists"},
+        {"/", "", "/", "/Playlists"},
+        {"", "", "", ""}, // no local root: no local path
+        {"-", "/srv/radio/files", "/srv/radio/files/", "/srv/radio/files/Playlists"},
+        {"-", "/srv/radio/files/", "/srv/radio/files/", "/srv/radio/files/Playlists"},
+    };
+    for (const Case &c : cases) {
+        TProgramDir dir;
+        const QString stored = QString::fromUtf8(c.Stored);
+        dir.WriteText("Servers.ini", stored == "-" ? QString("[Server:S]\nFTP-Root=/\n")
+                                                   : "[Server:S]\nRoot-Count=1\nRoot1-Ftp=/\nRoot1-Drive=E:\\\nRoot1-Local=" +
+                                                         stored + "\n");
+        TIniFile ini(dir.File("Servers.ini"));
+        const TRootMaps rows = ReadRoots(ini, "Server:S", "/", "E:\\", QString::fromUtf8(c.Host));
+        ASSERT_EQ(rows.size(), 1) << c.Stored;
+        EXPECT_EQ(rows[0].LocalRoot, QString::fromUtf8(c.WantRoot)) << c.Stored << " " << c.Host;
+        EXPECT_EQ(MapPath(rows, "/Playlists", rcFtp, rcLocal), QString::fromUtf8(c.WantPlaylists))
+            << c.Stored << " " << c.Host;
+        if (!rows[0].LocalRoot.isEmpty()) {
+            EXPECT_EQ(MapPath(rows, QString::fromUtf8(c.WantPlaylists) + "/Demo.m3u8", rcLocal, rcFtp),
+                      "/Playlists/Demo.m3u8")
+                << c.Stored;
+        }
+    }
+}
+
 TEST(PathNames, NamesAndServerPaths) {
     for (const char *bad : {"", ".", "..", "a/b", "a\\b", "a\nb", "a\rb", "\x01x"})
         EXPECT_FALSE(IsSafeEntryName(QString::fromUtf8(bad))) << bad;

@@ -19,6 +19,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QTest>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -315,6 +317,33 @@ TEST_F(MainFormTest, FocusSpeechDescribesTheOnAirRow) {
     Form->FieldEnter(Form->EdSongSearch);
     EXPECT_TRUE(Form->StatusBar1->PanelText(0).startsWith(QStringLiteral("Suche ")));
     SearchRunning = false;
+}
+
+// A box taking the focus from a list is no exit of the list: the list's tab
+// is not announced over the question, which stays in the status line.
+TEST_F(MainFormTest, AQuestionBoxTakingTheFocusKeepsItsText) {
+    Form->show();
+    Form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    Form->PageCtrlLeft->setCurrentWidget(Form->TabOnAirPL);
+    Form->OnAirList->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Form->OnAirList->hasFocus(); }, 5000));
+    StatusNew(QStringLiteral("Eintrag löschen?"));
+    QMessageBox box(QMessageBox::Warning, QString(), QStringLiteral("Eintrag löschen?"),
+                    QMessageBox::Yes | QMessageBox::No, Form.get());
+    box.setWindowModality(Qt::ApplicationModal);
+    box.show();
+    box.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() && QApplication::focusWidget()->window() == &box; },
+                                5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Form->StatusBar1->PanelText(0), QStringLiteral("Eintrag löschen?"));
+    box.close();
+    Form->activateWindow();
+    Form->ListSong->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Form->ListSong->hasFocus(); }, 5000));
+    // Back in the window, the field that was left exits and the new one enters.
+    EXPECT_NE(Form->StatusBar1->PanelText(0), QStringLiteral("Eintrag löschen?"));
 }
 
 TEST_F(MainFormTest, RecordLevelMeter) {

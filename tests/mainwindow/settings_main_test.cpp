@@ -57,6 +57,9 @@ protected:
                                      "Boss-User=alt\nBoss-Pass=altes\n"));
         Dir.WriteText(QStringLiteral("Kalvora.ini"), QStringLiteral("[Init]\nVers-Upd-Rem=0\nVoiceGuide=1\n"));
         Dialogs.RunModals << QStringLiteral("Settings");
+        StartWindow();
+    }
+    void StartWindow() {
         Form = std::make_unique<TMainForm>();
         Form->Timer1->stop();
         Form->show();
@@ -117,21 +120,20 @@ TEST_F(SettingsMain, NewPlayoutAddressAndVoiceTakeEffectAfterOk) {
         // Second page by keys.
         QTest::keyClick(dlg.focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
         EXPECT_EQ(dlg.PageCtrlSet->currentWidget(), dlg.TabPrefRB);
-        Type(dlg.EditBossSite, Sim->Site());
+        Type(dlg.TabPrefRB->EditBossSite, Sim->Site());
         siteSpoken = Speech->Queued().last();
-        Type(dlg.EditBossUser, QStringLiteral("demo"));
-        Type(dlg.EditBossPass, QStringLiteral("SimGeheim9"));
+        Type(dlg.TabPrefRB->EditBossUser, QStringLiteral("demo"));
+        Type(dlg.TabPrefRB->EditBossPass, QStringLiteral("SimGeheim9"));
         passSpoken = Speech->Queued().last();
         // The voice page: another voice.
         QTest::keyClick(dlg.focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
         EXPECT_EQ(dlg.PageCtrlSet->currentWidget(), dlg.TabPrefSpeak);
-        ASSERT_GT(dlg.ComboSpkVoice->count(), 0);
-        dlg.ComboSpkVoice->setFocus(Qt::TabFocusReason);
+        QComboBox *voices = dlg.TabPrefSpeak->ComboSpkVoice;
+        ASSERT_GT(voices->count(), 0);
+        voices->setFocus(Qt::TabFocusReason);
         QCoreApplication::processEvents();
-        QTest::keyClick(dlg.ComboSpkVoice, dlg.ComboSpkVoice->currentIndex() + 1 < dlg.ComboSpkVoice->count()
-                                               ? Qt::Key_Down
-                                               : Qt::Key_Up);
-        voice = dlg.ComboSpkVoice->currentText();
+        QTest::keyClick(voices, voices->currentIndex() + 1 < voices->count() ? Qt::Key_Down : Qt::Key_Up);
+        voice = voices->currentText();
         dlg.ButtonSave->setFocus(Qt::TabFocusReason);
         QCoreApplication::processEvents();
         QTest::keyClick(dlg.ButtonSave, Qt::Key_Space);
@@ -174,12 +176,13 @@ TEST_F(SettingsMain, AnotherLanguageReloadsTheTextsAfterOk) {
     QString chosen;
     ASSERT_TRUE(PressF10([&](TFormSettings &dlg) {
         dlg.PageCtrlSet->setCurrentWidget(dlg.TabPrefSpeak);
-        dlg.Combo_Language->setFocus(Qt::TabFocusReason);
+        QComboBox *languages = dlg.TabPrefSpeak->Combo_Language;
+        languages->setFocus(Qt::TabFocusReason);
         QCoreApplication::processEvents();
-        const int en = dlg.Combo_Language->findData(QStringLiteral("en"));
+        const int en = languages->findData(QStringLiteral("en"));
         ASSERT_GE(en, 0);
-        QTest::keyClick(dlg.Combo_Language, en > dlg.Combo_Language->currentIndex() ? Qt::Key_Down : Qt::Key_Up);
-        chosen = dlg.Combo_Language->currentText();
+        QTest::keyClick(languages, en > languages->currentIndex() ? Qt::Key_Down : Qt::Key_Up);
+        chosen = languages->currentText();
         dlg.ButtonSave->setFocus(Qt::TabFocusReason);
         QTest::keyClick(dlg.ButtonSave, Qt::Key_Space);
     }));
@@ -195,11 +198,11 @@ TEST_F(SettingsMain, ThePlayoutTabFollowsItsBoxAfterOk) {
     EXPECT_TRUE(Form->TabBossVisible());
     ASSERT_TRUE(PressF10([&](TFormSettings &dlg) {
         QTest::keyClick(dlg.focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
-        dlg.Check_Boss->setFocus(Qt::TabFocusReason);
+        dlg.TabPrefRB->Check_Boss->setFocus(Qt::TabFocusReason);
         QCoreApplication::processEvents();
-        QTest::keyClick(dlg.Check_Boss, Qt::Key_Space);
+        QTest::keyClick(dlg.TabPrefRB->Check_Boss, Qt::Key_Space);
         // The toggled box is said with its new state.
-        EXPECT_EQ(Speech->Queued().last(), dlg.Check_Boss->toolTip() + QStringLiteral(", nicht angehakt"));
+        EXPECT_EQ(Speech->Queued().last(), dlg.TabPrefRB->Check_Boss->toolTip() + QStringLiteral(", nicht angehakt"));
         dlg.ButtonSave->setFocus(Qt::TabFocusReason);
         QTest::keyClick(dlg.ButtonSave, Qt::Key_Space);
     }));
@@ -213,8 +216,8 @@ TEST_F(SettingsMain, EscapeLeavesFilesAndWindowUnchanged) {
     const QString site = Form->BOSS_Site, host = FTPHost;
     Sim->ClearRequests();
     const bool saw = PressF10([&](TFormSettings &dlg) {
-        Type(dlg.EditHost, QStringLiteral("ftp.anders"));
-        QTest::keyClick(dlg.EditHost, Qt::Key_Escape);
+        Type(dlg.TabPrefCommon->EditHost, QStringLiteral("ftp.anders"));
+        QTest::keyClick(dlg.TabPrefCommon->EditHost, Qt::Key_Escape);
         EXPECT_FALSE(dlg.isVisible());
     });
     ASSERT_TRUE(saw);
@@ -225,6 +228,34 @@ TEST_F(SettingsMain, EscapeLeavesFilesAndWindowUnchanged) {
     EXPECT_EQ(Form->OnAirList->topLevelItemCount(), 0);
     EXPECT_TRUE(Sim->Requests().isEmpty());
     EXPECT_EQ(Dialogs.Modals, QStringList{QStringLiteral("Settings")});
+}
+
+TEST_F(SettingsMain, WithoutARecordingDeviceF10IsAsQuietAsTheStart) {
+    // The same station on a machine that has outputs but no recording device.
+    Speech.reset();
+    Form.reset();
+    SetAudioEngineForTests(nullptr);
+    auto backend = std::make_unique<TFakeAudioBackend>();
+    backend->OutputList = {FakeDevice(QStringLiteral("Karte 1"), "k1", true)};
+    Engine = std::make_unique<TAudioEngine>(std::move(backend));
+    SetAudioEngineForTests(Engine.get());
+    Dialogs.Questions.clear();
+    StartWindow();
+    auto boxes = [this] {
+        QStringList texts;
+        for (const auto &q : Dialogs.Questions)
+            texts << q.Text;
+        return texts.join(QLatin1Char('|')).toStdString();
+    };
+    ASSERT_TRUE(Dialogs.Questions.isEmpty()) << boxes();
+    EXPECT_FALSE(Form->bRecord->isEnabled());
+
+    int inputs = -1;
+    ASSERT_TRUE(PressF10([&](TFormSettings &dlg) { inputs = dlg.TabPrefAudio->cbInput->count(); }));
+    EXPECT_EQ(inputs, 0);
+    EXPECT_TRUE(Dialogs.Questions.isEmpty()) << boxes();
+    EXPECT_FALSE(Speech->Queued().contains(Tr(QStringLiteral("Set-Err-Aud-Inp"))));
+    EXPECT_FALSE(Form->bRecord->isEnabled());
 }
 
 TEST_F(SettingsMain, IncompleteSetupYesOpensTheSettings) {
@@ -259,8 +290,8 @@ TEST_F(SettingsMain, ProfileManagerEditsAnotherProfileWithoutSwitching) {
             if (!dlg)
                 return;
             sawSettings = true;
-            shownHost = dlg->EditHost->text();
-            Type(dlg->EditHost, QStringLiteral("ftp.test-neu"));
+            shownHost = dlg->TabPrefCommon->EditHost->text();
+            Type(dlg->TabPrefCommon->EditHost, QStringLiteral("ftp.test-neu"));
             dlg->ButtonSave->setFocus(Qt::TabFocusReason);
             QTest::keyClick(dlg->ButtonSave, Qt::Key_Space);
         });

@@ -43,8 +43,8 @@ TEST_F(RootMapEdit, LoadsTheOlderLayoutAndRows) {
     EXPECT_EQ(s.Rows()[0].LocalRoot, QString()); // not local mode: the host is no folder
     Ini->WriteInteger(kSec, QStringLiteral("FTP-Passive"), 4);
     s.Load(*Ini, kSec, QStringLiteral("E:\\"));
-    EXPECT_EQ(s.Rows()[0].LocalRoot, QStringLiteral("/srv/radio"));
-    EXPECT_EQ(TRootMapEditState::LineText(s.Rows()[0]), QStringLiteral("/radio/  |  E:\\  |  /srv/radio"));
+    EXPECT_EQ(s.Rows()[0].LocalRoot, QStringLiteral("/srv/radio/")); // read with its "/"
+    EXPECT_EQ(TRootMapEditState::LineText(s.Rows()[0]), QStringLiteral("/radio/  |  E:\\  |  /srv/radio/"));
 }
 
 TEST_F(RootMapEdit, ChecksOfAddUpdateAndDelete) {

@@ -118,7 +118,7 @@ public:
 class TFakeAudio : public IAudioSettingsHost {
 public:
     QStringList OutputDevices() override { return {QStringLiteral("Karte 1"), QStringLiteral("Karte 2")}; }
-    QStringList InputDevices() override { return {QStringLiteral("Mikro 1"), QStringLiteral("Mikro 2")}; }
+    QStringList InputDevices() override { return Inputs; }
     bool StartRecording(const QString &Device) override {
         Recording << Device;
         return !FailingInputs.contains(Device);
@@ -131,6 +131,7 @@ public:
     IPreviewPlayer &Player() override { return FPlayer; }
     QString StationLive() override { return Live; }
     TFakePlayer FPlayer;
+    QStringList Inputs = {QStringLiteral("Mikro 1"), QStringLiteral("Mikro 2")};
     QStringList Recording, FailingInputs;
     bool RecordEnabled = true;
     int Format = -1, Volume = -1;
@@ -217,12 +218,12 @@ TEST_F(SettingsForm, ChoosingAVoiceTakesEffectAtOnceAndCancelKeepsTheStoredName)
     Voice.Start();
     Open();
     EXPECT_EQ(Voice.AskedLang, QStringList{QStringLiteral("de")});
-    EXPECT_EQ(Form->ComboSpkVoice->currentText(), QStringLiteral("German"));
-    EXPECT_TRUE(Form->ComboSpkVoice->isEnabled());
+    EXPECT_EQ(Form->TabPrefSpeak->ComboSpkVoice->currentText(), QStringLiteral("German"));
+    EXPECT_TRUE(Form->TabPrefSpeak->ComboSpkVoice->isEnabled());
     Page(Form->TabPrefSpeak);
-    Focus(Form->ComboSpkVoice);
+    Focus(Form->TabPrefSpeak->ComboSpkVoice);
     Sink.Spoken.clear();
-    QTest::keyClick(Form->ComboSpkVoice, Qt::Key_Down);
+    QTest::keyClick(Form->TabPrefSpeak->ComboSpkVoice, Qt::Key_Down);
     ASSERT_TRUE(Processed(1));
     EXPECT_EQ(Voice.Thread->VoiceName(), QStringLiteral("Austrian"));
     EXPECT_TRUE(Sink.Spoken.join(QLatin1Char('|')).contains(QStringLiteral("Stimme Austrian.")))
@@ -246,17 +247,17 @@ TEST_F(SettingsForm, ChoosingAVoiceTakesEffectAtOnceAndCancelKeepsTheStoredName)
 
     // Escape: the voice stays for this run, the file keeps the old name.
     const QByteArray before = Bytes(QStringLiteral("Kalvora.ini"));
-    QTest::keyClick(Form->ComboSpkVoice, Qt::Key_Escape);
+    QTest::keyClick(Form->TabPrefSpeak->ComboSpkVoice, Qt::Key_Escape);
     EXPECT_EQ(Form->result(), QDialog::Rejected);
     EXPECT_EQ(Bytes(QStringLiteral("Kalvora.ini")), before);
     EXPECT_EQ(Voice.Thread->VoiceName(), QStringLiteral("Austrian"));
 
     // Opened again and saved: the thread's values are stored.
     Open();
-    EXPECT_EQ(Form->ComboSpkVoice->currentText(), QStringLiteral("Austrian"));
+    EXPECT_EQ(Form->TabPrefSpeak->ComboSpkVoice->currentText(), QStringLiteral("Austrian"));
     Page(Form->TabPrefSpeak);
-    Focus(Form->TrackSpkSpd);
-    QTest::keyClick(Form->TrackSpkSpd, Qt::Key_Right);
+    Focus(Form->TabPrefSpeak->TrackSpkSpd);
+    QTest::keyClick(Form->TabPrefSpeak->TrackSpkSpd, Qt::Key_Right);
     ASSERT_TRUE(Processed(3));
     EXPECT_EQ(Voice.Thread->Rate(), 4);
     EXPECT_EQ(Sink.Spoken.last(), QStringLiteral("Tempo 4."));
@@ -274,13 +275,13 @@ TEST_F(SettingsForm, WithoutASpeechThreadTheVoiceControlsDoNothing) {
     Main->WriteInteger(kInit, QStringLiteral("VoiceSpd"), 7);
     Main->UpdateFile();
     Open();
-    EXPECT_FALSE(Form->ComboSpkChan->isEnabled());
-    EXPECT_FALSE(Form->TrackSpkSpd->isEnabled());
-    EXPECT_EQ(Form->TrackSpkSpd->value(), 7);
+    EXPECT_FALSE(Form->TabPrefSpeak->ComboSpkChan->isEnabled());
+    EXPECT_FALSE(Form->TabPrefSpeak->TrackSpkSpd->isEnabled());
+    EXPECT_EQ(Form->TabPrefSpeak->TrackSpkSpd->value(), 7);
     // Choosing by handler (the controls are disabled) changes nothing.
-    Form->ComboSpkChan->setCurrentIndex(1);
-    Form->ComboSpkChanSelect();
-    Form->TrackSpkSpd->setValue(-2);
+    Form->TabPrefSpeak->ComboSpkChan->setCurrentIndex(1);
+    Form->TabPrefSpeak->ComboSpkChanSelect();
+    Form->TabPrefSpeak->TrackSpkSpd->setValue(-2);
     for (const QString &s : Sink.Spoken)
         EXPECT_FALSE(s.startsWith(QStringLiteral("Sprachausgabe auf"))) << s.toStdString();
     Form->ButtonSaveClick();
@@ -293,32 +294,33 @@ TEST_F(SettingsForm, WithoutASpeechThreadTheVoiceControlsDoNothing) {
     // Ticking the box starts the voice at once and enables its controls.
     Open();
     Page(Form->TabPrefSpeak);
-    Focus(Form->CheckSpkInit);
-    QTest::keyClick(Form->CheckSpkInit, Qt::Key_Space);
+    Focus(Form->TabPrefSpeak->CheckSpkInit);
+    QTest::keyClick(Form->TabPrefSpeak->CheckSpkInit, Qt::Key_Space);
     EXPECT_EQ(Voice.Inits, 1);
-    EXPECT_TRUE(Form->ComboSpkChan->isEnabled());
-    EXPECT_EQ(Sink.Spoken.last(), Form->CheckSpkInit->toolTip() + QStringLiteral(", angehakt"));
+    EXPECT_TRUE(Form->TabPrefSpeak->ComboSpkChan->isEnabled());
+    EXPECT_EQ(Sink.Spoken.last(), Form->TabPrefSpeak->CheckSpkInit->toolTip() + QStringLiteral(", angehakt"));
 }
 
 TEST_F(SettingsForm, PasswordsAreMaskedAndNeverSpokenOrShown) {
     Open();
     const QStringList secrets = {"FtpGeheim1", "BossGeheim2", "SqlGeheim3", "LokGeheim4"};
-    for (QLineEdit *e : {Form->EditPass, Form->EditBossPass, Form->EditSQLPass, Form->EditRBLocPW})
+    for (QLineEdit *e : {Form->TabPrefCommon->EditPass, Form->TabPrefRB->EditBossPass, Form->TabPrefRB->EditSQLPass,
+                         Form->TabPrefExtended->EditRBLocPW})
         EXPECT_EQ(e->echoMode(), QLineEdit::Password) << e->objectName().toStdString();
-    EXPECT_EQ(Form->EditPass->text(), QStringLiteral("FtpGeheim1"));
+    EXPECT_EQ(Form->TabPrefCommon->EditPass->text(), QStringLiteral("FtpGeheim1"));
     // Walk every page with Tab, and type into one password field.
-    for (QWidget *p : {Form->TabPrefCommon, Form->TabPrefRB, Form->TabPrefSpeak, Form->TabPrefAudio,
-                       Form->TabPrefExtended}) {
+    for (QWidget *p : QList<QWidget *>{Form->TabPrefCommon, Form->TabPrefRB, Form->TabPrefSpeak, Form->TabPrefAudio,
+                                       Form->TabPrefExtended}) {
         Page(p);
         for (int i = 0; i < 40; ++i)
             QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : Form.get(), Qt::Key_Tab);
     }
     Page(Form->TabPrefRB);
-    Focus(Form->EditBossPass);
-    EXPECT_EQ(Sink.Spoken.last(), Form->EditBossPass->toolTip() + QStringLiteral(", ausgefüllt"));
-    QTest::keyClicks(Form->EditBossPass, QStringLiteral("NeuGeheim5"));
-    Focus(Form->EditBossSite);
-    EXPECT_EQ(Sink.Spoken.last(), Form->EditBossSite->toolTip() + QStringLiteral(": http://alt:9000"));
+    Focus(Form->TabPrefRB->EditBossPass);
+    EXPECT_EQ(Sink.Spoken.last(), Form->TabPrefRB->EditBossPass->toolTip() + QStringLiteral(", ausgefüllt"));
+    QTest::keyClicks(Form->TabPrefRB->EditBossPass, QStringLiteral("NeuGeheim5"));
+    Focus(Form->TabPrefRB->EditBossSite);
+    EXPECT_EQ(Sink.Spoken.last(), Form->TabPrefRB->EditBossSite->toolTip() + QStringLiteral(": http://alt:9000"));
     Focus(Form->ButtonSave);
     QTest::keyClick(Form->ButtonSave, Qt::Key_Space);
     ASSERT_EQ(Form->result(), QDialog::Accepted);
@@ -353,35 +355,50 @@ TEST_F(SettingsForm, TheRootListIsAnnouncedByItsSelectedLine) {
 TEST_F(SettingsForm, EscapeDiscardsEveryChange) {
     Open();
     const QByteArray servers = Bytes(QStringLiteral("Servers.ini")), main = Bytes(QStringLiteral("Kalvora.ini"));
-    Focus(Form->EditHost);
-    QTest::keyClicks(Form->EditHost, QStringLiteral("x"));
-    Focus(Form->RBSFTP);
-    QTest::keyClick(Form->RBSFTP, Qt::Key_Space);
-    EXPECT_EQ(Form->SpinPort->value(), 22);
-    QTest::keyClick(Form->RBSFTP, Qt::Key_Escape);
+    Focus(Form->TabPrefCommon->EditHost);
+    QTest::keyClicks(Form->TabPrefCommon->EditHost, QStringLiteral("x"));
+    Focus(Form->TabPrefCommon->RBSFTP);
+    QTest::keyClick(Form->TabPrefCommon->RBSFTP, Qt::Key_Space);
+    EXPECT_EQ(Form->TabPrefCommon->SpinPort->value(), 22);
+    QTest::keyClick(Form->TabPrefCommon->RBSFTP, Qt::Key_Escape);
     EXPECT_EQ(Form->result(), QDialog::Rejected);
     EXPECT_FALSE(Form->isVisible());
     EXPECT_EQ(Bytes(QStringLiteral("Servers.ini")), servers);
     EXPECT_EQ(Bytes(QStringLiteral("Kalvora.ini")), main);
 }
 
+// Enter on the focused "Speichern" saves as Space does; Enter in a field
+// saves nothing (the buttons are no default buttons).
+TEST_F(SettingsForm, EnterPressesTheFocusedButtonButNeverSavesFromAField) {
+    Open();
+    Focus(Form->TabPrefCommon->EditHost);
+    QTest::keyClick(Form->TabPrefCommon->EditHost, Qt::Key_Return);
+    QTest::keyClick(Form->TabPrefCommon->EditHost, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_TRUE(Form->isVisible());
+    EXPECT_EQ(Form->result(), QDialog::Rejected);
+    Focus(Form->ButtonSave);
+    QTest::keyClick(Form->ButtonSave, Qt::Key_Return);
+    EXPECT_EQ(Form->result(), QDialog::Accepted);
+    EXPECT_FALSE(Form->isVisible());
+}
+
 TEST_F(SettingsForm, ModeButtonsSwitchTheFileServerFields) {
     Servers->WriteString(kSec, QStringLiteral("FTPS"), QStringLiteral("1"));
     Servers->UpdateFile();
     Open();
-    EXPECT_TRUE(Form->Check_FTPS->isChecked());
-    Focus(Form->RBLocal);
-    QTest::keyClick(Form->RBLocal, Qt::Key_Space);
-    EXPECT_EQ(Form->EditHost->text(), QString());
-    EXPECT_FALSE(Form->EditHost->isEnabled());
-    EXPECT_FALSE(Form->EditPass->isEnabled());
-    EXPECT_EQ(Form->EditFtpRoot->text(), QStringLiteral("/"));
-    EXPECT_EQ(Form->EditHost->toolTip(), Tr(QStringLiteral("Set-FTL-Host-Hint")));
+    EXPECT_TRUE(Form->TabPrefCommon->Check_FTPS->isChecked());
+    Focus(Form->TabPrefCommon->RBLocal);
+    QTest::keyClick(Form->TabPrefCommon->RBLocal, Qt::Key_Space);
+    EXPECT_EQ(Form->TabPrefCommon->EditHost->text(), QString());
+    EXPECT_FALSE(Form->TabPrefCommon->EditHost->isEnabled());
+    EXPECT_FALSE(Form->TabPrefCommon->EditPass->isEnabled());
+    EXPECT_EQ(Form->TabPrefCommon->EditFtpRoot->text(), QStringLiteral("/"));
+    EXPECT_EQ(Form->TabPrefCommon->EditHost->toolTip(), Tr(QStringLiteral("Set-FTL-Host-Hint")));
     Form->ModeClick(smSFTP);
-    EXPECT_EQ(Form->EditHost->text(), QStringLiteral("ftp.sender"));
-    EXPECT_EQ(Form->SpinPort->value(), 22);
-    EXPECT_FALSE(Form->Check_FTPS->isEnabled());
-    EXPECT_TRUE(Form->Check_FTPS->isChecked());
+    EXPECT_EQ(Form->TabPrefCommon->EditHost->text(), QStringLiteral("ftp.sender"));
+    EXPECT_EQ(Form->TabPrefCommon->SpinPort->value(), 22);
+    EXPECT_FALSE(Form->TabPrefCommon->Check_FTPS->isEnabled());
+    EXPECT_TRUE(Form->TabPrefCommon->Check_FTPS->isChecked());
     Form->ButtonSaveClick();
     TIniFile disk(Dir.File(QStringLiteral("Servers.ini")), false);
     EXPECT_EQ(disk.ReadInteger(kSec, QStringLiteral("FTP-Passive"), 0), 3);
@@ -400,8 +417,8 @@ TEST_F(SettingsForm, AudioDevicesTakeEffectAtOnce) {
     Audio.FPlayer.Local = file;
     Open();
     // At creation: the stored output, a missing input gives the first one.
-    EXPECT_EQ(Form->cbOutput->currentText(), QStringLiteral("Karte 2"));
-    EXPECT_EQ(Form->cbInput->currentText(), QStringLiteral("Mikro 1"));
+    EXPECT_EQ(Form->TabPrefAudio->cbOutput->currentText(), QStringLiteral("Karte 2"));
+    EXPECT_EQ(Form->TabPrefAudio->cbInput->currentText(), QStringLiteral("Mikro 1"));
     EXPECT_EQ(Audio.OutDevice, QStringLiteral("Karte 2"));
     EXPECT_EQ(Audio.RecDevice, QStringLiteral("Mikro 1"));
     EXPECT_TRUE(Audio.FPlayer.IsPlaying);
@@ -412,8 +429,8 @@ TEST_F(SettingsForm, AudioDevicesTakeEffectAtOnce) {
     Audio.FPlayer.Calls.clear();
     Audio.FPlayer.Pos = 20;
     Page(Form->TabPrefAudio);
-    Focus(Form->cbOutput);
-    QTest::keyClick(Form->cbOutput, Qt::Key_Up);
+    Focus(Form->TabPrefAudio->cbOutput);
+    QTest::keyClick(Form->TabPrefAudio->cbOutput, Qt::Key_Up);
     EXPECT_EQ(Audio.FPlayer.Calls, (QStringList{"Free", "LiveBtn:0", "Open:Karte 1", "Open:", "Load:playtrack.mp3",
                                                 "Resume:20", "LiveBtn:0"}));
     EXPECT_EQ(Audio.OutDevice, QString());
@@ -422,17 +439,17 @@ TEST_F(SettingsForm, AudioDevicesTakeEffectAtOnce) {
 
     // An input that fails disables recording.
     Audio.FailingInputs << QStringLiteral("Mikro 2");
-    Focus(Form->cbInput);
-    QTest::keyClick(Form->cbInput, Qt::Key_Down);
+    Focus(Form->TabPrefAudio->cbInput);
+    QTest::keyClick(Form->TabPrefAudio->cbInput, Qt::Key_Down);
     EXPECT_FALSE(Audio.RecordEnabled);
     EXPECT_EQ(Dialogs.Questions.last().Text, Tr(QStringLiteral("Set-Err-Aud-Inp")));
 
     // Format and level change at once; saving stores the list texts.
-    Focus(Form->rbACM);
-    QTest::keyClick(Form->rbACM, Qt::Key_Space);
+    Focus(Form->TabPrefAudio->rbACM);
+    QTest::keyClick(Form->TabPrefAudio->rbACM, Qt::Key_Space);
     EXPECT_EQ(Audio.Format, 2);
-    Focus(Form->TrackRecVol);
-    QTest::keyClick(Form->TrackRecVol, Qt::Key_Right);
+    Focus(Form->TabPrefAudio->TrackRecVol);
+    QTest::keyClick(Form->TabPrefAudio->TrackRecVol, Qt::Key_Right);
     EXPECT_EQ(Audio.Volume, 11);
     EXPECT_EQ(Sink.Spoken.last(), QStringLiteral("Aufnahmepegel 11."));
     Form->ButtonSaveClick();
@@ -441,6 +458,173 @@ TEST_F(SettingsForm, AudioDevicesTakeEffectAtOnce) {
     EXPECT_EQ(disk.ReadString(kInit, QStringLiteral("Audioquelle"), QString()), QStringLiteral("Mikro 2"));
     EXPECT_EQ(disk.ReadInteger(kInit, QStringLiteral("Encoding"), 0), 2);
     EXPECT_EQ(disk.ReadInteger(kInit, QStringLiteral("RecVolume"), 0), 11);
+}
+
+TEST_F(SettingsForm, WithoutAnyRecordingDeviceTheDialogOpensAsQuietlyAsTheProgramStarts) {
+    // The default device fails as on a machine without recording devices.
+    struct TCase {
+        const char *Name;
+        QStringList Inputs;
+        bool Reported;
+    } cases[] = {
+        {"no recording device at all", {}, false},
+        {"the listed device fails", {QStringLiteral("Mikro 1")}, true},
+    };
+    const QString failed = Tr(QStringLiteral("Set-Err-Aud-Inp"));
+    for (const TCase &c : cases) {
+        Audio.Inputs = c.Inputs;
+        Audio.FailingInputs = {QString(), QStringLiteral("Mikro 1")};
+        Audio.RecordEnabled = true;
+        Dialogs.Questions.clear();
+        Sink.Spoken.clear();
+        Open();
+        EXPECT_FALSE(Audio.RecordEnabled) << c.Name;
+        EXPECT_EQ(Audio.Recording.last(), c.Inputs.value(0)) << c.Name;
+        bool boxed = false;
+        for (const auto &q : Dialogs.Questions)
+            boxed = boxed || q.Text == failed;
+        EXPECT_EQ(boxed, c.Reported) << c.Name;
+        EXPECT_EQ(Sink.Spoken.contains(failed), c.Reported) << c.Name;
+        EXPECT_EQ(Dialogs.Questions.size(), c.Reported ? 1 : 0) << c.Name;
+    }
+}
+
+// Every value of the state by name, to tell which ones a page changed.
+QMap<QString, QString> Values(const TSettingsState &S) {
+    QStringList roots;
+    for (const TRootMap &r : S.Roots.Rows())
+        roots << TRootMapEditState::LineText(r);
+    auto b = [](bool V) { return QString::number(int(V)); };
+    auto n = [](int V) { return QString::number(V); };
+    return {
+        {"FTPHost", S.FTPHost},         {"FTPPort", n(S.FTPPort)},       {"FTPMode", n(S.FTPMode)},
+        {"FTPS", b(S.FTPS)},            {"FTPUser", S.FTPUser},          {"FTPPass", S.FTPPass},
+        {"FTPRoot", S.FTPRoot},         {"FTPInitial", S.FTPInitial},    {"Roots", roots.join(QLatin1Char(';'))},
+        {"BossTab", b(S.BossTab)},      {"BossSite", S.BossSite},        {"BossUser", S.BossUser},
+        {"BossPass", S.BossPass},       {"SQLHost", S.SQLHost},          {"SQLPort", n(S.SQLPort)},
+        {"SQLDB", S.SQLDB},             {"SQLUser", S.SQLUser},          {"SQLPass", S.SQLPass},
+        {"RelayRoot", S.RelayRoot},     {"TriggerRoot", S.TriggerRoot},  {"StationLive", S.StationLive},
+        {"ShowOnAir", b(S.ShowOnAir)},  {"StartTabOnAir", b(S.StartTabOnAir)}, {"LaunchpadOn", b(S.LaunchpadOn)},
+        {"BossLSite", S.BossLSite},     {"BossLUser", S.BossLUser},      {"BossLPass", S.BossLPass},
+        {"NPPort", n(S.NPPort)},        {"NPOn", b(S.NPOn)},             {"NPInt", b(S.NPInt)},
+        {"VoiceGuide", b(S.VoiceGuide)}, {"VoiceEnabled", b(S.VoiceEnabled)}, {"MouseMove", b(S.MouseMove)},
+        {"SpellLevel", n(S.SpellLevel)}, {"Language", S.Language},       {"VoiceRunning", b(S.VoiceRunning)},
+        {"VoiceOut", S.VoiceOut},       {"VoiceName", S.VoiceName},      {"VoiceSpd", n(S.VoiceSpd)},
+        {"VoiceVol", n(S.VoiceVol)},    {"RecFormat", n(S.RecFormat)},   {"RecVolume", n(S.RecVolume)},
+        {"RecInput", S.RecInput},       {"AudioOutput", S.AudioOutput},  {"ShowVU", b(S.ShowVU)},
+        {"OpenFtpFolderOnEnter", b(S.OpenFtpFolderOnEnter)}, {"VersUpdRem", b(S.VersUpdRem)},
+    };
+}
+
+// Two states that differ in every value (the first one's devices are listed).
+TSettingsState StateToShow() {
+    TSettingsState s;
+    s.FTPHost = "ftp.gezeigt", s.FTPPort = 2121, s.FTPMode = smPassive, s.FTPS = true;
+    s.FTPUser = "anna", s.FTPPass = "Geheim1", s.FTPRoot = "/sender/", s.FTPInitial = "/sender/musik/";
+    s.Roots.Add("/musik/", "E:\\Musik\\", QString());
+    s.Roots.Add("/jingles/", "E:\\Jingles\\", "/srv/jingles");
+    s.BossTab = false, s.BossSite = "http://boss:9000", s.BossUser = "boss", s.BossPass = "Geheim2";
+    s.SQLHost = "db", s.SQLPort = 3307, s.SQLDB = "radio", s.SQLUser = "dbu", s.SQLPass = "Geheim3";
+    s.RelayRoot = "/relay/", s.TriggerRoot = "/trigger/", s.StationLive = "http://live:8000/";
+    s.ShowOnAir = false, s.StartTabOnAir = true, s.LaunchpadOn = true;
+    s.BossLSite = "http://lokal:9000", s.BossLUser = "lok", s.BossLPass = "Geheim4";
+    s.NPPort = 8123, s.NPOn = true, s.NPInt = true;
+    s.VoiceGuide = true, s.VoiceEnabled = true, s.MouseMove = false, s.SpellLevel = 2, s.Language = "en";
+    s.VoiceRunning = false, s.VoiceOut = "Out B", s.VoiceName = "Austrian", s.VoiceSpd = -4, s.VoiceVol = 40;
+    s.RecFormat = 2, s.RecVolume = 33, s.RecInput = "Mikro 2", s.AudioOutput = "Karte 2";
+    s.ShowVU = false, s.OpenFtpFolderOnEnter = true, s.VersUpdRem = false;
+    return s;
+}
+TSettingsState OtherState() {
+    TSettingsState s;
+    s.FTPHost = "ftp.anders", s.FTPPort = 2222, s.FTPMode = smAuto, s.FTPS = false;
+    s.FTPUser = "bert", s.FTPPass = "Anders1", s.FTPRoot = "/anders/", s.FTPInitial = "/anders/start/";
+    s.Roots.Add("/anders/", "F:\\Anders\\", QString());
+    s.BossTab = true, s.BossSite = "http://anders:9000", s.BossUser = "chef", s.BossPass = "Anders2";
+    s.SQLHost = "db2", s.SQLPort = 3308, s.SQLDB = "archiv", s.SQLUser = "dbv", s.SQLPass = "Anders3";
+    s.RelayRoot = "/r/", s.TriggerRoot = "/t/", s.StationLive = "http://anderslive/";
+    s.ShowOnAir = true, s.StartTabOnAir = false, s.LaunchpadOn = false;
+    s.BossLSite = "http://nah:9000", s.BossLUser = "nah", s.BossLPass = "Anders4";
+    s.NPPort = 8124, s.NPOn = false, s.NPInt = false;
+    s.VoiceGuide = false, s.VoiceEnabled = false, s.MouseMove = true, s.SpellLevel = 1, s.Language = "de";
+    s.VoiceRunning = true, s.VoiceOut = "Out C", s.VoiceName = "Swiss", s.VoiceSpd = 5, s.VoiceVol = 70;
+    s.RecFormat = 0, s.RecVolume = 12, s.RecInput = "Mikro 9", s.AudioOutput = "Karte 9";
+    s.ShowVU = true, s.OpenFtpFolderOnEnter = false, s.VersUpdRem = true;
+    return s;
+}
+
+TEST_F(SettingsForm, EachPagePullsBackWhatItShowedAndNothingElse) {
+    const QMap<QString, QString> shown = Values(StateToShow()), other = Values(OtherState());
+    for (auto it = shown.begin(); it != shown.end(); ++it)
+        ASSERT_NE(it.value(), other.value(it.key())) << it.key().toStdString();
+    TSettingsCommonPage common(nullptr);
+    TSettingsPlayoutPage playout;
+    TSettingsVoicePage voice(nullptr, QStringLiteral("en"));
+    TSettingsAudioPage audio(&Audio);
+    TSettingsExtendedPage extended;
+    const struct {
+        const char *Name;
+        ISettingsPage *Page;
+        QStringList Owned;
+    } pages[] = {
+        {"common", &common,
+         {"FTPHost", "FTPPort", "FTPMode", "FTPS", "FTPUser", "FTPPass", "FTPRoot", "FTPInitial", "Roots"}},
+        {"playout", &playout,
+         {"BossTab", "BossSite", "BossUser", "BossPass", "SQLHost", "SQLPort", "SQLDB", "SQLUser", "SQLPass",
+          "RelayRoot", "TriggerRoot", "StationLive"}},
+        {"voice", &voice, {"VoiceGuide", "VoiceEnabled", "MouseMove", "SpellLevel", "Language", "VoiceRunning"}},
+        {"audio", &audio, {"RecFormat", "RecVolume", "RecInput", "AudioOutput"}},
+        {"extended", &extended,
+         {"ShowOnAir", "StartTabOnAir", "LaunchpadOn", "BossLSite", "BossLUser", "BossLPass", "NPPort", "NPOn",
+          "NPInt", "ShowVU", "OpenFtpFolderOnEnter", "VersUpdRem"}},
+    };
+    // Without a speech thread its four values stay as stored (they are the thread's own).
+    QStringList owners = {"VoiceOut", "VoiceName", "VoiceSpd", "VoiceVol"};
+    for (const auto &p : pages) {
+        p.Page->Show(StateToShow());
+        TSettingsState pulled = OtherState();
+        p.Page->Pull(pulled);
+        const QMap<QString, QString> got = Values(pulled);
+        for (auto it = got.begin(); it != got.end(); ++it) {
+            const bool own = p.Owned.contains(it.key());
+            EXPECT_EQ(it.value(), own ? shown.value(it.key()) : other.value(it.key()))
+                << p.Name << ": " << it.key().toStdString() << (own ? " not pulled back" : " pulled, not its own");
+        }
+        owners << p.Owned;
+    }
+    // Every value belongs to a page.
+    for (const QString &k : shown.keys())
+        EXPECT_TRUE(owners.contains(k)) << k.toStdString();
+}
+
+TEST_F(SettingsForm, ShowingTheValuesChangesNothingLive) {
+    // The bars start elsewhere than the values shown; only the presenter's moves are live changes.
+    Voice.Start();
+    Open();
+    EXPECT_EQ(Form->TabPrefSpeak->TrackSpkSpd->value(), 3);
+    EXPECT_EQ(Form->TabPrefSpeak->TrackSpkVol->value(), 90);
+    EXPECT_EQ(Form->TabPrefAudio->TrackRecVol->value(), 10);
+    EXPECT_EQ(Audio.Volume, -1);
+    for (const QString &s : Sink.Spoken + Sink.Panels)
+        for (const QString &live : {TransLang(QStringLiteral("Set-Sel-Spk-Spd"), {3}),
+                                    TransLang(QStringLiteral("Set-Sel-Spk-Vol"), {90}),
+                                    TransLang(QStringLiteral("Set-Sel-Aud-RVol"), {10})})
+            EXPECT_NE(s, live);
+    // What the thread was handed before a probe text is done once the probe is spoken.
+    Voice.Thread->QueueSpeak(QStringLiteral("Probe"), false);
+    ASSERT_TRUE(Processed(1));
+    QElapsedTimer t;
+    t.start();
+    bool spoken = false;
+    while (!spoken && t.elapsed() < 5000) {
+        {
+            QMutexLocker l(&Voice.Texts->Lock);
+            spoken = Voice.Texts->Texts.contains(QStringLiteral("Probe"));
+        }
+        QThread::msleep(2);
+    }
+    ASSERT_TRUE(spoken);
+    EXPECT_EQ(Voice.Thread->Processed(), 1);
 }
 
 // The output switch, case by case.

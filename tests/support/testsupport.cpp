@@ -79,3 +79,13 @@ void TProgramDir::InstallLanguageFiles() const {
 QString RigEnv(const char *Name) { return qEnvironmentVariable(Name); }
 
 bool RigRequired() { return qEnvironmentVariable("KV_RIG") == QLatin1String("1"); }
+
+long PeakRssKb() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}

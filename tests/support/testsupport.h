@@ -89,3 +89,6 @@ bool RigRequired();
             GTEST_SKIP() << "test server not running (" << var << " unset); run tools/test"; \
         }                                                                                     \
     } while (0)
+
+// Peak resident memory of this process in KiB (-1 when unknown).
+long PeakRssKb();

@@ -285,4 +285,45 @@ TEST_F(SpeechTest, FailingEngineMarksTheThreadDead) {
     EXPECT_TRUE(log.contains(QStringLiteral("no voices installed")));
 }
 
+// Sets KV_SPEECH_TRACE for the threads made while it lives.
+struct TTraceEnv {
+    explicit TTraceEnv(const QString &File) { qputenv("KV_SPEECH_TRACE", File.toUtf8()); }
+    ~TTraceEnv() { qunsetenv("KV_SPEECH_TRACE"); }
+};
+
+// The trace holds every text asked for, in order and with its purge mark,
+// also when the output plays nothing and when the engine is gone; without
+// the variable nothing is written.
+TEST_F(SpeechTest, TraceHoldsEveryTextAskedForAlsoWithoutSound) {
+    {
+        qunsetenv("KV_SPEECH_TRACE");
+        TSpeakThread t(QString(), QString(), 90, 3, CharEngine(), OutputFactory());
+        EXPECT_FALSE(t.Tracing());
+        ASSERT_TRUE(t.QueueSpeak(QStringLiteral("still"), false));
+        t.StopAndWait();
+    }
+    const QString file = Prog.File(QStringLiteral("speech.txt"));
+    {
+        const TTraceEnv env(file);
+        Out->Blocked = true; // the output takes no sound at all
+        TSpeakThread t(QString(), QString(), 90, 3, CharEngine(), OutputFactory());
+        ASSERT_TRUE(t.Tracing());
+        ASSERT_TRUE(t.QueueSpeak(QStringLiteral("Sendeliste"), false));
+        ASSERT_TRUE(t.QueueSpeak(QStringLiteral("Eintrag löschen?\nJa oder Nein"), true));
+        ASSERT_TRUE(t.QueueSpeak(QStringLiteral("3 Einträge"), false));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return t.Processed() == 3; }, 5000));
+        t.StopAndWait();
+    }
+    {
+        const TTraceEnv env(file);
+        Gate->FailInit = true; // no engine: nothing can be spoken
+        TSpeakThread t(QString(), QString(), 90, 3, CharEngine(), OutputFactory());
+        t.wait(5000);
+        ASSERT_TRUE(t.Dead());
+        EXPECT_FALSE(t.QueueSpeak(QStringLiteral("verloren"), true));
+    }
+    EXPECT_EQ(Prog.ReadText(QStringLiteral("speech.txt")),
+              QStringLiteral("+ Sendeliste\n! Eintrag löschen? Ja oder Nein\n+ 3 Einträge\n! verloren\n"));
+}
+
 } // namespace

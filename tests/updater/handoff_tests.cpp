@@ -16,23 +16,6 @@ using namespace upd;
 
 namespace {
 
-// A program folder in local mode whose profile's update folder holds a new,
-// signed "Kalvora".
-struct TUpdateSite {
-    explicit TUpdateSite(const QString &ProgDir) : Prog(ProgDir) {
-        Server = Root.path() + "/update";
-        WriteProgram(Prog + "/Kalvora", FakeProgram("old"));
-        WriteProgram(Server + "/Kalvora", FakeProgram("new version"));
-        Write(Server + "/Readme.txt", "what is new");
-        Write(Prog + "/Servers.ini",
-              ("[Server:Standard]\nFTP-Passive=4\nRoot-Count=1\nRoot1-Ftp=/\nRoot1-Drive=E:\\\nRoot1-Local=" +
-               Root.path() + "/\nUpdate-Folder=/update/\n")
-                  .toUtf8());
-    }
-    QString Prog, Server;
-    QTemporaryDir Root;
-};
-
 QByteArray WaitForFile(const QString &Path) {
     QDeadlineTimer dl(20000);
     while (!dl.hasExpired()) {

@@ -1,6 +1,8 @@
+#include "updater/manifest/updinstall.h"
 #include "updfixture.h"
 
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 using namespace upd;
 
@@ -86,16 +88,16 @@ TEST(UpdManifestParse, SignedTraversalPathsAreStillRefused) {
         "../Kalvora", "/etc/passwd", "a/../../b", "a\\b", "",
     };
     for (const QByteArray &path : lines) {
-        const QByteArray text = "KVUPDATE 1\n" + hash + " 3 " + path + "\n";
+        const QByteArray text = "KVUPDATE 2\nrelease 1.0.0.2\n" + hash + " 3 " + path + "\n";
         UpdManifest::TManifest m;
         QString err;
         EXPECT_FALSE(UpdManifest::Parse(text, m, err)) << path.constData();
     }
     UpdManifest::TManifest m;
     QString err;
-    EXPECT_FALSE(UpdManifest::Parse("KVUPDATE 1\n" + hash + " 3 a\n" + hash + " 3 a\n", m, err)) << "twice";
+    EXPECT_FALSE(UpdManifest::Parse("KVUPDATE 2\nrelease 2\n" + hash + " 3 a\n" + hash + " 3 a\n", m, err)) << "twice";
     EXPECT_FALSE(UpdManifest::Parse(hash + " 3 a\n", m, err)) << "no header";
-    EXPECT_TRUE(UpdManifest::Parse("KVUPDATE 1\n" + hash + " 3 a b/c d\n", m, err)) << err.toStdString();
+    EXPECT_TRUE(UpdManifest::Parse("KVUPDATE 2\nrelease 2\n" + hash + " 3 a b/c d\n", m, err)) << err.toStdString();
     EXPECT_EQ(m.Entries.value(0).Path, "a b/c d");
 }
 
@@ -107,4 +109,179 @@ TEST(UpdManifestTool, RefusesAFolderWithASymbolicLink) {
     EXPECT_FALSE(SignFolder(dir.path(), &out));
     EXPECT_FALSE(QFile::exists(ManifestOf(dir.path())));
     EXPECT_TRUE(out.contains("refused")) << out.toStdString();
+}
+
+TEST(UpdManifestRelease, VersionsPackIntoComparableNumbers) {
+    const struct {
+        const char *Text;
+        bool Ok;
+        const char *Normal;
+    } cases[] = {
+        {"1.0.0.2", true, "1.0.0.2"}, {"2", true, "2.0.0.0"}, {"1.2", true, "1.2.0.0"},
+        {"65535.0.0.65535", true, "65535.0.0.65535"}, {"0.0.0.0", true, "0.0.0.0"},
+        {"", false, ""}, {"1.2.3.4.5", false, ""}, {"1..2", false, ""}, {"1.65536", false, ""},
+        {"-1", false, ""}, {"+1", false, ""}, {" 1", false, ""}, {"0x1", false, ""}, {"1.2.", false, ""},
+        {"99999999999999999999", false, ""},
+    };
+    for (const auto &c : cases) {
+        quint64 r = 7;
+        EXPECT_EQ(UpdManifest::ParseRelease(c.Text, r), c.Ok) << c.Text;
+        if (c.Ok)
+            EXPECT_EQ(UpdManifest::ReleaseText(r), c.Normal) << c.Text;
+    }
+    quint64 a = 0, b = 0, c = 0;
+    ASSERT_TRUE(UpdManifest::ParseRelease("1.9.65535.9", a));
+    ASSERT_TRUE(UpdManifest::ParseRelease("1.10.0.0", b));
+    ASSERT_TRUE(UpdManifest::ParseRelease("1.10.0.1", c));
+    EXPECT_LT(a, b);
+    EXPECT_LT(b, c);
+    EXPECT_GT(UpdManifest::OwnRelease(), 0u);
+}
+
+TEST_F(UpdManifestSigned, TheToolWritesFormatTwoWithTheRelease) {
+    QString out;
+    ASSERT_TRUE(SignFolder(D.path(), &out, "3.1.0.7")) << out.toStdString();
+    EXPECT_TRUE(out.contains("release 3.1.0.7")) << out.toStdString();
+    EXPECT_TRUE(Read(ManifestOf(D.path())).startsWith("KVUPDATE 2\nrelease 3.1.0.7\n"));
+    UpdManifest::TManifest m;
+    QString err;
+    ASSERT_TRUE(Load(m, err)) << err.toStdString();
+    EXPECT_EQ(UpdManifest::ReleaseText(m.Release), "3.1.0.7");
+    EXPECT_EQ(m.Entries.size(), 2);
+
+    // a release is required, and must be a version
+    for (const QString &bad : {QString(), QString("latest"), QString("0"), QString("1.2.3.4.5")}) {
+        QProcess p;
+        QStringList args{"sign", qEnvironmentVariable("KV_TEST_UPDATE_KEY"), D.path()};
+        if (!bad.isNull())
+            args << bad;
+        p.start(qEnvironmentVariable("KV_SIGN_BIN"), args);
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_NE(p.exitCode(), 0) << bad.toStdString();
+    }
+    ASSERT_TRUE(Load(m, err));
+    EXPECT_EQ(UpdManifest::ReleaseText(m.Release), "3.1.0.7");
+}
+
+TEST(UpdManifestParse, FormatOneIsReadAsReleaseZeroAndFormatTwoNeedsItsRelease) {
+    const QByteArray line = QByteArray(64, 'a') + " 3 Kalvora\n";
+    UpdManifest::TManifest m;
+    QString err;
+    ASSERT_TRUE(UpdManifest::Parse("KVUPDATE 1\n" + line, m, err)) << err.toStdString();
+    EXPECT_EQ(m.Release, 0u);
+    EXPECT_EQ(m.Entries.size(), 1);
+    ASSERT_TRUE(UpdManifest::Parse("KVUPDATE 2\nrelease 1.0.0.9\n" + line, m, err)) << err.toStdString();
+    EXPECT_EQ(UpdManifest::ReleaseText(m.Release), "1.0.0.9");
+    for (const QByteArray &bad : {QByteArray("KVUPDATE 2\n") + line, QByteArray("KVUPDATE 2\nrelease \n") + line,
+                                  QByteArray("KVUPDATE 2\nrelease x\n") + line, QByteArray("KVUPDATE 2\n"),
+                                  QByteArray("KVUPDATE 3\nrelease 1\n") + line}) {
+        EXPECT_FALSE(UpdManifest::Parse(bad, m, err)) << bad.constData();
+        EXPECT_EQ(m.Release, 0u);
+        EXPECT_TRUE(m.Entries.isEmpty());
+    }
+    // A signed format-1 manifest still verifies, as release 0.
+    QTemporaryDir dir;
+    const QByteArray text = "KVUPDATE 1\n" + line;
+    const QByteArray sec = QByteArray::fromHex(Read(qEnvironmentVariable("KV_TEST_UPDATE_KEY")).trimmed());
+    ASSERT_TRUE(Write(dir.filePath("m"), text));
+    ASSERT_TRUE(Write(dir.filePath("s"), UpdManifest::SignText(text, sec)));
+    m.Release = 5;
+    ASSERT_TRUE(UpdManifest::LoadVerified(dir.filePath("m"), dir.filePath("s"), UpdManifest::BuiltInPublicKey(), m, err))
+        << err.toStdString();
+    EXPECT_EQ(m.Release, 0u);
+}
+
+namespace {
+int ModeOf(const QString &Path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(Path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+
+// Three files to install over a folder: one replaced program, one replaced
+// file, one new file.
+class UpdInstallAll : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(WriteProgram(P("prog"), "old prog"));
+        ASSERT_TRUE(Write(P("sub/data"), "old data"));
+        ASSERT_TRUE(QFile::setPermissions(P("sub/data"), QFile::ReadOwner | QFile::WriteOwner));
+        Stage();
+    }
+    void Stage() {
+        ASSERT_TRUE(Write(P("stage/1"), "new prog"));
+        ASSERT_TRUE(Write(P("stage/2"), "new data"));
+        ASSERT_TRUE(Write(P("stage/3"), "new file"));
+        Items = {{P("stage/1"), P("prog"), true}, {P("stage/2"), P("sub/data"), false}, {P("stage/3"), P("sub/new"), false}};
+    }
+    QString P(const QString &Rel) const { return Dir.filePath(Rel); }
+    void ExpectOld() {
+        EXPECT_EQ(Read(P("prog")), "old prog");
+        EXPECT_EQ(ModeOf(P("prog")), 0755);
+        EXPECT_EQ(Read(P("sub/data")), "old data");
+        EXPECT_EQ(ModeOf(P("sub/data")), 0600);
+        EXPECT_FALSE(QFile::exists(P("sub/new")));
+    }
+    QTemporaryDir Dir;
+    QList<UpdManifest::TInstallItem> Items;
+};
+} // namespace
+
+TEST_F(UpdInstallAll, EveryFileInPlaceWithItsModeAndNoBackupLeft) {
+    QString err;
+    ASSERT_TRUE(UpdManifest::InstallAll(Items, err)) << err.toStdString();
+    EXPECT_EQ(Read(P("prog")), "new prog");
+    EXPECT_EQ(ModeOf(P("prog")), 0755);
+    EXPECT_EQ(Read(P("sub/data")), "new data");
+    EXPECT_EQ(ModeOf(P("sub/data")), 0600);
+    EXPECT_EQ(Read(P("sub/new")), "new file");
+    EXPECT_EQ(ModeOf(P("sub/new")), 0644);
+    EXPECT_EQ(QDir(P("stage")).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+TEST_F(UpdInstallAll, ARenameThatFailsPutsEveryEarlierFileBack) {
+    for (int failAt = 1; failAt <= Items.size(); ++failAt) {
+        SCOPED_TRACE(failAt);
+        int n = 0;
+        QString err;
+        EXPECT_FALSE(UpdManifest::InstallAll(Items, err, [&](const char *From, const char *To) {
+            if (++n == failAt) {
+                errno = ENOSPC;
+                return -1;
+            }
+            return ::rename(From, To);
+        }));
+        EXPECT_TRUE(err.contains(QString::fromLocal8Bit(strerror(ENOSPC)))) << err.toStdString();
+        ExpectOld();
+        EXPECT_FALSE(err.contains("not put back")) << err.toStdString();
+        // no backup of an old file is left behind
+        for (const QString &f : QDir(P("stage")).entryList(QDir::Files))
+            EXPECT_FALSE(f.endsWith(".old")) << f.toStdString();
+        Stage();
+    }
+}
+
+TEST(UpdCopyVerified, OnlyTheExactListedBytesAreCopied) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(Write(dir.filePath("src"), "new program"));
+    UpdManifest::TEntry e;
+    e.Path = "Kalvora";
+    QString err;
+    ASSERT_TRUE(UpdManifest::HashFile(dir.filePath("src"), e.Sha256, e.Size));
+    const QString to = dir.filePath("copy");
+    EXPECT_EQ(UpdManifest::CopyVerified(dir.filePath("src"), to, e, err), UpdManifest::TCopyResult::Copied);
+    EXPECT_EQ(Read(to), "new program");
+    EXPECT_EQ(ModeOf(to), 0700);
+
+    const struct {
+        const char *What;
+        QByteArray Data;
+    } cases[] = {{"one byte more", "new program!"}, {"one byte less", "new progra"}, {"same size", "NEW program"},
+                 {"much longer", QByteArray(1 << 20, 'x')}, {"empty", ""}};
+    for (const auto &c : cases) {
+        ASSERT_TRUE(Write(dir.filePath("src"), c.Data));
+        EXPECT_EQ(UpdManifest::CopyVerified(dir.filePath("src"), to, e, err), UpdManifest::TCopyResult::Mismatch) << c.What;
+        EXPECT_FALSE(QFile::exists(to)) << c.What;
+    }
+    EXPECT_EQ(UpdManifest::CopyVerified(dir.filePath("missing"), to, e, err), UpdManifest::TCopyResult::Failed);
+    EXPECT_FALSE(QFile::exists(to));
 }

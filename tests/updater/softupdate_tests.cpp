@@ -6,10 +6,14 @@
 #include "support/testsupport.h"
 #include "updfixture.h"
 
+#include "core/log.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDirIterator>
 #include <QTemporaryDir>
+#include <QThread>
 #include <functional>
 
 using namespace upd;
@@ -97,9 +101,9 @@ public:
         if (!Cleanup.isEmpty())
             QDir(Cleanup).removeRecursively();
     }
-    void Sign() {
+    void Sign(const QString &Release = NextRelease()) {
         QString out;
-        ASSERT_TRUE(SignFolder(Server.path(), &out)) << out.toStdString();
+        ASSERT_TRUE(SignFolder(Server.path(), &out, Release)) << out.toStdString();
     }
     static void SetTime(const QString &Path, const QDateTime &T) {
         QFile f(Path);
@@ -109,14 +113,18 @@ public:
     QString P(const QString &Rel) const { return Prog.File(Rel); }
     QString S(const QString &Rel) const { return Server.filePath(Rel); }
     bool Mirror(TSoftUpdate &Upd, const QString &Folder) { return Upd.FTPSoftUpdate(Folder); }
-    TSoftUpdate Make() { return TSoftUpdate(Fs, Prog.Dir() + "/", Prog.ExePath(), UpdManifest::BuiltInPublicKey()); }
+    TSoftUpdate Make(quint64 Release = Installed()) {
+        return TSoftUpdate(Fs, Prog.Dir() + "/", Prog.ExePath(), UpdManifest::BuiltInPublicKey(), Release);
+    }
     void ExpectNothingInstalled() {
         EXPECT_FALSE(QFile::exists(P("Kalvora.neu")));
         EXPECT_EQ(Read(P("Kalvora")), FakeProgram("old"));
         EXPECT_EQ(Read(P("Update")), "old updater");
         EXPECT_FALSE(QFile::exists(P("plugins")));
         EXPECT_FALSE(QFile::exists(P(".kv-update")));
+        EXPECT_FALSE(QFile::exists(ManifestOf(Prog.Dir())));
     }
+    QString Log() const { return Prog.ReadText("Kalvora.log"); }
 
     TProgramDir Prog;
     TScriptedDialogs Dialogs;
@@ -166,8 +174,8 @@ TEST_P(SoftUpdateMirror, FetchesNewAndChangedFilesAndTheProgramAsNeu) {
     QFile::remove(S("..\\escape.txt"));
     QFile::remove(S("link.txt"));
     ASSERT_TRUE(WriteProgram(S("Update"), "third updater version"));
-    Sign();
-    TSoftUpdate again = Make();
+    Sign(UpdManifest::ReleaseText(Installed() + 2));
+    TSoftUpdate again = Make(Installed() + 1);
     EXPECT_FALSE(Mirror(again, U)) << again.LastError().toStdString();
     EXPECT_FALSE(again.Refused());
     EXPECT_EQ(Read(P("Update")), "third updater version");
@@ -204,6 +212,121 @@ TEST_P(SoftUpdateMirror, AnythingTheSignatureDoesNotCoverRefusesTheWholeUpdate) 
 }
 
 namespace {
+// Every file below Dir (relative path -> content), the log left out.
+QMap<QString, QByteArray> Snapshot(const QString &Dir) {
+    QMap<QString, QByteArray> out;
+    QDirIterator it(Dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString p = it.next();
+        const QString rel = QDir(Dir).relativeFilePath(p);
+        if (rel != "Kalvora.log")
+            out.insert(rel, Read(p));
+    }
+    return out;
+}
+
+void CopyTree(const QString &From, const QString &To) {
+    QDirIterator it(From, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString p = it.next();
+        const QString target = To + "/" + QDir(From).relativeFilePath(p);
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        QFile::remove(target);
+        QFile::copy(p, target);
+    }
+}
+} // namespace
+
+TEST_P(SoftUpdateMirror, AReplayedOlderReleaseChangesNothing) {
+    LogVerbose = true;
+    const QString r1 = UpdManifest::ReleaseText(Installed() + 1), r2 = UpdManifest::ReleaseText(Installed() + 2);
+    // Release 1 as it was once published, kept by whoever replays it later.
+    Sign(r1);
+    QTemporaryDir kept;
+    CopyTree(Server.path(), kept.path());
+    // Release 2 follows and is installed; Update swaps the program.
+    ASSERT_TRUE(WriteProgram(S("Kalvora"), FakeProgram("release two")));
+    ASSERT_TRUE(Write(S("plugins/new.bin"), "plug-in two"));
+    Sign(r2);
+    TSoftUpdate upd = Make();
+    ASSERT_TRUE(Mirror(upd, U)) << upd.LastError().toStdString();
+    ASSERT_TRUE(QFile::remove(P("Kalvora")));
+    ASSERT_TRUE(QFile::rename(P("Kalvora.neu"), P("Kalvora")));
+    const auto installed = Snapshot(Prog.Dir());
+    ASSERT_EQ(installed.value("plugins/new.bin"), "plug-in two");
+
+    const struct {
+        const char *What;
+        std::function<void(SoftUpdateMirror &)> Publish;
+        const char *Level;
+    } cases[] = {
+        {"the older signed release put back", [&](SoftUpdateMirror &t) {
+             QDir(t.Server.path()).removeRecursively();
+             CopyTree(kept.path(), t.Server.path());
+         }, "[ERROR]"},
+        {"other files signed as the installed release", [&](SoftUpdateMirror &t) {
+             Write(t.S("plugins/new.bin"), "plug-in three");
+             t.Sign(r2);
+         }, "[INFO ]"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        c.Publish(*this);
+        QFile::remove(P("Kalvora.log"));
+        TSoftUpdate again = Make(Installed() + 2);
+        EXPECT_FALSE(Mirror(again, U));
+        EXPECT_FALSE(again.Refused());
+        EXPECT_TRUE(again.Installed().isEmpty());
+        EXPECT_EQ(Snapshot(Prog.Dir()), installed);
+        EXPECT_FALSE(QFile::exists(P("Kalvora.neu")));
+        EXPECT_TRUE(Log().contains(QString(c.Level) + " FTPFunctions.FTPSoftUpdate: release")) << Log().toStdString();
+        EXPECT_TRUE(Log().contains("is not newer than the installed " + r2)) << Log().toStdString();
+    }
+    LogVerbose = false;
+}
+
+TEST_P(SoftUpdateMirror, AFileLongerThanItsManifestLineIsRefused) {
+    // grown by 3 MiB after signing: the download stops at the listed 7 bytes
+    ASSERT_TRUE(Write(S("plugins/new.bin"), "plug-in" + QByteArray(3 << 20, 'x')));
+    TSoftUpdate upd = Make();
+    EXPECT_FALSE(Mirror(upd, U));
+    EXPECT_TRUE(upd.Refused());
+    ExpectNothingInstalled();
+    EXPECT_TRUE(Log().contains("larger than the 7 bytes allowed")) << Log().toStdString();
+}
+
+TEST_P(SoftUpdateMirror, ARenameFailingHalfWayPutsEveryEarlierFileBack) {
+    // The program as ".neu", "Update", two plug-in files, then the manifest and its signature.
+    constexpr int kRenames = 6;
+    int n = 0, failAt = 0;
+    const auto rename = [&](const char *From, const char *To) {
+        if (++n == failAt) {
+            errno = EIO;
+            return -1;
+        }
+        return ::rename(From, To);
+    };
+    for (failAt = 1; failAt <= kRenames; ++failAt) {
+        SCOPED_TRACE(failAt);
+        n = 0;
+        TSoftUpdate upd = Make();
+        upd.SetRenameForTests(rename);
+        EXPECT_FALSE(Mirror(upd, U));
+        EXPECT_TRUE(upd.Refused());
+        EXPECT_EQ(n, failAt);
+        ExpectNothingInstalled();
+        EXPECT_TRUE(QFileInfo(P("Update")).isExecutable());
+        EXPECT_TRUE(upd.LastError().contains("the old files are back")) << upd.LastError().toStdString();
+    }
+    n = 0;
+    TSoftUpdate upd = Make();
+    upd.SetRenameForTests(rename);
+    EXPECT_TRUE(Mirror(upd, U)) << upd.LastError().toStdString();
+    EXPECT_EQ(n, kRenames);
+    EXPECT_EQ(Read(P("Update")), "new updater program");
+}
+
+namespace {
 // Local mode copies as this user, who may read every file: servers only.
 class SoftUpdateMirrorServer : public SoftUpdateMirror {};
 // The exact spelling of the folder is an FTP rule.
@@ -232,3 +355,61 @@ const auto CaseName = [](const auto &I) { return std::string(I.param.Name); };
 INSTANTIATE_TEST_SUITE_P(Modes, SoftUpdateMirror, ::testing::ValuesIn(MirrorCases), CaseName);
 INSTANTIATE_TEST_SUITE_P(Modes, SoftUpdateMirrorServer, ::testing::Values(MirrorCases[1], MirrorCases[2]), CaseName);
 INSTANTIATE_TEST_SUITE_P(Modes, SoftUpdateMirrorFtp, ::testing::Values(MirrorCases[1]), CaseName);
+
+namespace {
+bool WaitForFile(const QString &Path) {
+    QDeadlineTimer dl(30000);
+    while (!QFile::exists(Path) && !dl.hasExpired())
+        QThread::msleep(10);
+    return QFile::exists(Path);
+}
+} // namespace
+
+TEST_P(SoftUpdateMirrorFtp, TwoMirrorsAtOnceLeaveOneConsistentResult) {
+    QTemporaryDir marks;
+    const QString hold = marks.filePath("go");
+    const auto start = [&](QProcess &P, const QString &Name, const QString &Value) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(Name, Value);
+        P.setProcessEnvironment(env);
+        P.start(qEnvironmentVariable("KV_MIRROR_ONCE"), {Prog.Dir(), U});
+    };
+    const auto output = [](QProcess &P) {
+        EXPECT_TRUE(P.waitForFinished(60000));
+        EXPECT_EQ(P.exitCode(), 0);
+        return QString::fromLocal8Bit(P.readAllStandardOutput()).trimmed();
+    };
+    // The first holds the staging folder; the second finds it locked and waits.
+    QProcess first, second, third;
+    start(first, "KV_MIRROR_HOLD", hold);
+    ASSERT_TRUE(WaitForFile(hold + ".locked"));
+    start(second, "KV_MIRROR_BUSY", marks.filePath("busy"));
+    ASSERT_TRUE(WaitForFile(marks.filePath("busy")));
+    // One that may not wait skips the update and touches nothing.
+    start(third, "KV_MIRROR_WAIT_MS", "0");
+    EXPECT_EQ(output(third), "result=0 refused=0 skipped=1");
+    ExpectNothingInstalled();
+    EXPECT_TRUE(Log().contains("another instance is updating")) << Log().toStdString();
+
+    Write(hold, "");
+    EXPECT_EQ(output(first), "result=1 refused=0 skipped=0") << Log().toStdString();
+    EXPECT_EQ(output(second), "result=1 refused=0 skipped=0") << Log().toStdString();
+
+    // Every file the signed manifest lists is in place as listed, nothing else left over.
+    UpdManifest::TManifest m;
+    QString err;
+    ASSERT_TRUE(UpdManifest::LoadVerified(ManifestOf(Prog.Dir()), SignatureOf(Prog.Dir()), UpdManifest::BuiltInPublicKey(),
+                                          m, err))
+        << err.toStdString();
+    for (const UpdManifest::TEntry &e : m.Entries) {
+        if (e.Path == "same.txt")
+            continue;
+        const QString local = P(e.Path) + (e.Path == "Kalvora" ? ".neu" : "");
+        EXPECT_TRUE(UpdManifest::FileMatches(local, e, err)) << err.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(P(".kv-update")));
+    for (const QString &f : Snapshot(Prog.Dir()).keys())
+        EXPECT_TRUE(f == "Kalvora" || f == ".kv-update.lock" || f == "same.txt" || m.Find(f) || f == "Kalvora.neu" ||
+                    f == UpdManifest::ManifestName() || f == UpdManifest::SignatureName())
+            << f.toStdString();
+}

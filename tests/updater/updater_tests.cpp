@@ -3,6 +3,7 @@
 #include "updfixture.h"
 
 #include <QDeadlineTimer>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -34,6 +35,8 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("KV_UPDATE_FAST", "1");
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        for (auto it = Env.cbegin(); it != Env.cend(); ++it)
+            env.insert(it.key(), it.value());
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(QDir::tempPath());   // the folder that counts is the updater's own
         p.start(P("Update"), Args);
@@ -54,13 +57,27 @@ protected:
         }
         return QString();
     }
+    // The target as it was, and nothing of the install left beside it.
     void ExpectUntouched() {
         EXPECT_EQ(Read(P("Kalvora")), FakeProgram("old"));
+        EXPECT_TRUE(QFileInfo(P("Kalvora")).isExecutable());
         EXPECT_TRUE(QFile::exists(P("Kalvora.neu")));
-        EXPECT_FALSE(QFile::exists(P("started.txt")));
         EXPECT_FALSE(QFile::exists(P(".Kalvora.upd-tmp")));
+        EXPECT_FALSE(QFile::exists(P(".Kalvora.upd-tmp.old")));
+    }
+    // Update did not install: the old program runs again, without "UPDATED",
+    // and the log says why.
+    void ExpectOldRestarted(const QString &Args, const QString &Why) {
+        ExpectUntouched();
+        EXPECT_EQ(StartedWith(), ("old " + Args).trimmed());
+        const QString log = QString::fromUtf8(Read(P("Kalvora.log")));
+        EXPECT_TRUE(log.contains("[ERROR] Update.") && log.contains(Why) && log.contains("started again"))
+            << log.toStdString();
+        QFile::remove(P("started.txt"));
+        QFile::remove(P("Kalvora.log"));
     }
 
+    QMap<QString, QString> Env;
     QTemporaryDir Dir, MakerDir;
     QDir Maker{MakerDir.path()};
     QProcess FProc;
@@ -90,10 +107,9 @@ TEST_F(UpdaterRun, RefusesWhatTheSignedManifestDoesNotVouchFor) {
     QByteArray changed = FakeProgram("new");
     changed[changed.size() - 2] = 'X';
     ASSERT_TRUE(Write(P("Kalvora.neu"), changed));
-    EXPECT_EQ(Run({"Kalvora"}), 5) << Shown.toStdString();
+    EXPECT_EQ(Run({"Kalvora", "-x"}), 5) << Shown.toStdString();
     EXPECT_TRUE(Shown.contains("Update nicht echt - abgebrochen"));
-    EXPECT_EQ(Read(P("Kalvora")), FakeProgram("old"));
-    EXPECT_FALSE(QFile::exists(P("started.txt")));
+    ExpectOldRestarted("-x", "does not match the manifest");
 
     // a manifest changed after signing
     ASSERT_TRUE(Write(P("Kalvora.neu"), FakeProgram("new")));
@@ -102,14 +118,35 @@ TEST_F(UpdaterRun, RefusesWhatTheSignedManifestDoesNotVouchFor) {
     ASSERT_TRUE(Write(ManifestOf(Dir.path()), text));
     EXPECT_EQ(Run({"Kalvorb"}), 4);   // no Kalvorb.neu
     EXPECT_EQ(Run({"Kalvora"}), 5) << Shown.toStdString();
+    ExpectOldRestarted("", "signature does not verify");
 
     // no signature at all
     ASSERT_TRUE(QFile::remove(SignatureOf(Dir.path())));
     EXPECT_EQ(Run({"Kalvora"}), 5);
-    ExpectUntouched();
+    ExpectOldRestarted("", "manifest or signature missing");
 }
 
-TEST_F(UpdaterRun, RefusesATargetOutsideItsFolder) {
+TEST_F(UpdaterRun, AFileSwappedBetweenCheckAndInstallIsRefused) {
+    // Another program puts other bytes in place of the ".neu" file once
+    // Update has checked it, as an old instance's wait would allow.
+    ASSERT_TRUE(WriteProgram(Maker.filePath("evil"), FakeProgram("evil")));
+    Env["KV_UPDATE_TEST_SWAP_NEU"] = Maker.filePath("evil");
+    EXPECT_EQ(Run({"Kalvora", "-x"}), 5) << Shown.toStdString();
+    EXPECT_TRUE(Shown.contains("Versionsupdate Kalvora...")) << Shown.toStdString();   // the check had passed
+    EXPECT_TRUE(Shown.contains("Update nicht echt - abgebrochen")) << Shown.toStdString();
+    EXPECT_EQ(Read(P("Kalvora.neu")), FakeProgram("evil"));
+    ExpectOldRestarted("-x", "copied bytes do not match");
+}
+
+TEST_F(UpdaterRun, AnInstallThatKeepsFailingGivesUpAndRestartsTheOldProgram) {
+    Env["KV_UPDATE_TEST_FAIL_RENAME"] = "1";
+    EXPECT_EQ(Run({"Kalvora", "-x", "y"}), 6) << Shown.toStdString();
+    EXPECT_EQ(Shown.count("Alle Kalvora Instanzen zu?"), kMaxTries - 1);
+    EXPECT_TRUE(Shown.contains(QString::fromLocal8Bit(strerror(EIO)))) << Shown.toStdString();
+    ExpectOldRestarted("-x y", "given up");
+}
+
+TEST_F(UpdaterRun, RefusesATargetOutsideItsFolderAndStartsNothing) {
     QTemporaryDir other;
     ASSERT_TRUE(WriteProgram(other.filePath("Kalvora"), FakeProgram("elsewhere")));
     ASSERT_TRUE(Write(other.filePath("Kalvora.neu"), FakeProgram("new")));
@@ -119,8 +156,11 @@ TEST_F(UpdaterRun, RefusesATargetOutsideItsFolder) {
         EXPECT_TRUE(Shown.contains("Parameter 1")) << t.toStdString();
     }
     EXPECT_EQ(Read(other.filePath("Kalvora")), FakeProgram("elsewhere"));
+    EXPECT_FALSE(QFile::exists(other.filePath("started.txt")));
+    EXPECT_FALSE(QFile::exists(P("started.txt")));
+    // a broken command line with a good target: not installed, the old one runs again
     EXPECT_EQ(Run({"--pid", "x", "Kalvora"}), 3);
-    ExpectUntouched();
+    ExpectOldRestarted("", "command line is not valid");
 }
 
 TEST_F(UpdaterRun, MissingNewFileIsReported) {
@@ -131,18 +171,66 @@ TEST_F(UpdaterRun, MissingNewFileIsReported) {
     QFile::remove(QDir::temp().filePath("Kalvora.neu"));
     EXPECT_TRUE(Shown.contains("Kalvora.neu nicht gefunden"));
     EXPECT_EQ(Read(P("Kalvora")), FakeProgram("old"));
+    EXPECT_EQ(StartedWith(), "old");
+    EXPECT_TRUE(Read(P("Kalvora.log")).contains("Kalvora.neu not found"));
 }
 
-TEST_F(UpdaterRun, WaitsForTheOldProcessAndGivesUpAfterBoundedTries) {
+TEST_F(UpdaterRun, WaitsForTheOldProcessAndGivesUpWithoutStartingASecondInstance) {
     QProcess old;
     old.start("sleep", {"120"});
     ASSERT_TRUE(old.waitForStarted());
     EXPECT_EQ(Run({"--pid", QString::number(old.processId()), "Kalvora"}), 6) << Shown.toStdString();
     EXPECT_EQ(Shown.count("Alle Kalvora Instanzen zu?"), kMaxTries - 1);
-    EXPECT_TRUE(Shown.trimmed().endsWith("Update abgebrochen"));
+    EXPECT_TRUE(Shown.contains("Update abgebrochen"));
     old.kill();
     old.waitForFinished();
     ExpectUntouched();
+    EXPECT_FALSE(QFile::exists(P("started.txt")));
+    const QByteArray log = Read(P("Kalvora.log"));
+    EXPECT_TRUE(log.contains("given up") && log.contains("still runs")) << log.constData();
+}
+
+TEST_F(UpdaterRun, ARefusalWaitsForTheOldProcessToEndBeforeStartingItAgain) {
+    QByteArray changed = FakeProgram("new");
+    changed[changed.size() - 2] = 'X';
+    ASSERT_TRUE(Write(P("Kalvora.neu"), changed));
+    QProcess old;
+    old.start("sleep", {"120"});
+    ASSERT_TRUE(old.waitForStarted());
+    QProcess upd;
+    Run({"--pid", QString::number(old.processId()), "Kalvora", "-x"}, &upd);
+    ASSERT_TRUE(upd.waitForStarted());
+    upd.setReadChannel(QProcess::StandardError);
+    QByteArray err;
+    QDeadlineTimer dl(30000);
+    while (!err.contains("Update nicht echt") && !dl.hasExpired()) {
+        upd.waitForReadyRead(100);
+        err += upd.readAllStandardError();
+    }
+    ASSERT_TRUE(err.contains("Update nicht echt - abgebrochen")) << err.constData();
+    // still ending: not started beside it
+    EXPECT_FALSE(QFile::exists(P("started.txt")));
+    old.kill();
+    old.waitForFinished();
+    ASSERT_TRUE(upd.waitForFinished(60000));
+    EXPECT_EQ(upd.exitCode(), 5);
+    ExpectOldRestarted("-x", "does not match the manifest");
+}
+
+TEST_F(UpdaterRun, AnInstanceRunningTheTargetIsNotStartedTwice) {
+    // A real executable as the target, running from this folder: found
+    // among the processes although Update was not told its id.
+    ASSERT_TRUE(QFile::remove(P("Kalvora")));
+    ASSERT_TRUE(QFile::copy("/bin/sleep", P("Kalvora")));
+    ASSERT_TRUE(QFile::remove(P("Kalvora.neu")));
+    QProcess running;
+    running.start(P("Kalvora"), {"120"});
+    ASSERT_TRUE(running.waitForStarted());
+    EXPECT_EQ(Run({"Kalvora"}), 4) << Shown.toStdString();
+    running.kill();
+    running.waitForFinished();
+    const QByteArray log = Read(P("Kalvora.log"));
+    EXPECT_TRUE(log.contains("Kalvora.neu not found") && log.contains("still runs")) << log.constData();
 }
 
 TEST_F(UpdaterRun, ReplacesAsSoonAsTheOldProcessHasEnded) {

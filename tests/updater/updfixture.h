@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace upd {
@@ -34,16 +35,37 @@ inline bool WriteProgram(const QString &Path, const QByteArray &Data) {
                                                                 QFile::ExeOther);
 }
 
-// Signs Dir with the test key through kv-sign; the manifest lands in Dir.
-inline bool SignFolder(const QString &Dir, QString *Output = nullptr) {
+// The release a test program runs as, and the next one.
+inline quint64 Installed() { return UpdManifest::OwnRelease(); }
+inline QString NextRelease() { return UpdManifest::ReleaseText(Installed() + 1); }
+
+// Signs Dir with the test key through kv-sign as Release; the manifest lands in Dir.
+inline bool SignFolder(const QString &Dir, QString *Output = nullptr, const QString &Release = NextRelease()) {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(qEnvironmentVariable("KV_SIGN_BIN"), {"sign", qEnvironmentVariable("KV_TEST_UPDATE_KEY"), Dir});
+    p.start(qEnvironmentVariable("KV_SIGN_BIN"), {"sign", qEnvironmentVariable("KV_TEST_UPDATE_KEY"), Dir, Release});
     const bool ok = p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     if (Output)
         *Output = QString::fromLocal8Bit(p.readAll());
     return ok;
 }
+
+// A program folder in local mode whose profile's update folder holds a new
+// "Kalvora" (signed by the test).
+struct TUpdateSite {
+    explicit TUpdateSite(const QString &ProgDir) : Prog(ProgDir) {
+        Server = Root.path() + "/update";
+        WriteProgram(Prog + "/Kalvora", FakeProgram("old"));
+        WriteProgram(Server + "/Kalvora", FakeProgram("new version"));
+        Write(Server + "/Readme.txt", "what is new");
+        Write(Prog + "/Servers.ini",
+              ("[Server:Standard]\nFTP-Passive=4\nRoot-Count=1\nRoot1-Ftp=/\nRoot1-Drive=E:\\\nRoot1-Local=" +
+               Root.path() + "/\nUpdate-Folder=/update/\n")
+                  .toUtf8());
+    }
+    QString Prog, Server;
+    QTemporaryDir Root;
+};
 
 inline QString ManifestOf(const QString &Dir) { return Dir + "/" + UpdManifest::ManifestName(); }
 inline QString SignatureOf(const QString &Dir) { return Dir + "/" + UpdManifest::SignatureName(); }

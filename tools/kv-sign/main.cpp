@@ -1,7 +1,10 @@
 // kv-sign: the update maker's tool.
 //   kv-sign keygen <secret-key-file> <public-key-file>
-//   kv-sign sign <secret-key-file> <update-folder>
-// "sign" writes update-manifest.txt and update-manifest.sig into the folder.
+//   kv-sign sign <secret-key-file> <update-folder> <release>
+// "keygen" prints the public key (the value the build takes as
+// KV_UPDATE_PUBLIC_KEY). "sign" writes update-manifest.txt and
+// update-manifest.sig into the folder; the release is the version the
+// folder's program was built with (the project version, e.g. 1.0.0.2).
 #include "updater/manifest/updmanifest.h"
 
 #include <QCoreApplication>
@@ -40,12 +43,14 @@ int main(int argc, char **argv) {
         std::printf("%s\n", pub.toHex().constData());
         return 0;
     }
-    if (a.size() == 4 && a[1] == QLatin1String("sign")) {
+    if (a.size() == 5 && a[1] == QLatin1String("sign")) {
+        UpdManifest::TManifest m;
+        if (!UpdManifest::ParseRelease(a[4], m.Release) || m.Release == 0)
+            return Fail(QStringLiteral("the release must be a version like 1.0.0.2: ") + a[4]);
         QFile kf(a[2]);
         if (!kf.open(QIODevice::ReadOnly))
             return Fail(QStringLiteral("cannot read ") + a[2]);
         const QByteArray sec = QByteArray::fromHex(kf.readAll().trimmed());
-        UpdManifest::TManifest m;
         QString err;
         if (!UpdManifest::BuildForFolder(a[3], m, err))
             return Fail(err);
@@ -58,10 +63,11 @@ int main(int argc, char **argv) {
         if (!WriteFile(d.filePath(UpdManifest::ManifestName()), text, perm) ||
             !WriteFile(d.filePath(UpdManifest::SignatureName()), sig, perm))
             return Fail(QStringLiteral("cannot write the manifest into ") + a[3]);
-        std::printf("signed %lld files\n", static_cast<long long>(m.Entries.size()));
+        std::printf("signed %lld files as release %s\n", static_cast<long long>(m.Entries.size()),
+                    qPrintable(UpdManifest::ReleaseText(m.Release)));
         return 0;
     }
     std::fprintf(stderr, "usage: kv-sign keygen <secret-key-file> <public-key-file>\n"
-                         "       kv-sign sign <secret-key-file> <update-folder>\n");
+                         "       kv-sign sign <secret-key-file> <update-folder> <release>\n");
     return 2;
 }

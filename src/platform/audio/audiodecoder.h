@@ -69,6 +69,9 @@ public:
     // A flag another thread may set to break off a blocking open or read.
     void SetAbortFlag(const std::atomic<bool> *Abort) { FAbort = Abort; }
     QByteArray StreamMetadata() const;
+    // Before Open: a reader that goes through the whole file once (waveform,
+    // analysis) counts the frames itself, so no count runs beside it.
+    void SetLengthScan(bool On) { FNoScan = !On; }
     // Decodes the whole file once to count its frames (for a file whose
     // container states no exact length); -1 on failure or when aborted.
     int64_t CountByDecoding(const QString &FileName);

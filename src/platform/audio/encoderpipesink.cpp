@@ -39,7 +39,14 @@ bool TEncoderPipeSink::Write(const float *Frames, int Count)
     if (!Alive())
         return false;
     TWavFileSink::ToPcm16(Frames, size_t(Count) * FChannels, FBuf);
-    return FProc.write(FBuf.data(), qint64(FBuf.size())) == qint64(FBuf.size());
+    if (FProc.write(FBuf.data(), qint64(FBuf.size())) != qint64(FBuf.size()))
+        return false;
+    while (MaxBacklog > 0 && FProc.bytesToWrite() > MaxBacklog && FProc.state() == QProcess::Running)
+        if (!FProc.waitForBytesWritten(TimeoutMs)) {
+            FError = QStringLiteral("encoder does not take its input");
+            return false;
+        }
+    return true;
 }
 
 bool TEncoderPipeSink::Close()

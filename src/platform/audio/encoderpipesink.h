@@ -20,6 +20,9 @@ public:
     bool Alive() const override;
     QString Error() const override { return FError; }
     int TimeoutMs = 30000;
+    // Above 0: Write waits while more than this many bytes wait for the
+    // encoder (a file fed faster than real time); 0: no bound.
+    qint64 MaxBacklog = 0;
 
 private:
     QString FProgram;

@@ -32,6 +32,7 @@ bool TSpeakThread::Push(const TSpeakCmd &Cmd) {
 }
 
 bool TSpeakThread::QueueSpeak(const QString &Text, bool Purge) {
+    FTrace.Add(Text, Purge);
     TSpeakCmd c;
     c.CmdType = sctSpeak;
     c.Text = Text;

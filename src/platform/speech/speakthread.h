@@ -4,6 +4,7 @@
 // waits for speech and a new message can cut off the old one.
 
 #include "speakqueue.h"
+#include "speechtrace.h"
 #include "speechengine.h"
 #include "voiceoutput.h"
 
@@ -26,7 +27,8 @@ public:
     // Stops the thread (if the owner has not) and waits for it.
     ~TSpeakThread() override;
 
-    // Each returns false when the command was dropped.
+    // Each returns false when the command was dropped. Every text asked for
+    // goes to the speech trace first (KV_SPEECH_TRACE), dropped or not.
     bool QueueSpeak(const QString &Text, bool Purge);
     bool QueueSetOutput(const QString &Name);
     bool QueueSetVoice(const QString &Name);
@@ -49,6 +51,8 @@ public:
     // Commands carried out and texts played to their end (tests wait on these).
     int Processed() const { return FProcessed; }
     int Finished() const { return FFinished; }
+    // The speech trace is written (KV_SPEECH_TRACE named a file that opened).
+    bool Tracing() const { return FTrace.Active(); }
 
 signals:
     // Emitted from the speech thread when the engine failed (once).
@@ -62,6 +66,7 @@ private:
     void Die(const QString &Message);
 
     TSpeakQueue FQueue{100};
+    TSpeechTrace FTrace{TSpeechTrace::FileFromEnvironment()};
     TSpeechEngineFactory FEngineFactory;
     TVoiceOutputFactory FOutputFactory;
     mutable QMutex FLock; // guards the four values below

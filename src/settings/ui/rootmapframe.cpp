@@ -75,7 +75,13 @@ TRootMapFrame::TRootMapFrame(QWidget *Parent) : QWidget(Parent) {
 }
 
 void TRootMapFrame::LoadRoots(const TIniFile &Ini, const QString &Section, const QString &FileDefRoot) {
-    FState.Load(Ini, Section, FileDefRoot);
+    TRootMapEditState rows;
+    rows.Load(Ini, Section, FileDefRoot);
+    ShowRoots(rows);
+}
+
+void TRootMapFrame::ShowRoots(const TRootMapEditState &Rows) {
+    FState = Rows;
     RebuildList(FState.Count() > 0 ? 0 : -1);
 }
 

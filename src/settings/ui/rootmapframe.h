@@ -17,6 +17,8 @@ public:
     explicit TRootMapFrame(QWidget *Parent = nullptr);
 
     void LoadRoots(const TIniFile &Ini, const QString &Section, const QString &FileDefRoot);
+    // Shows Rows for editing, the first line selected.
+    void ShowRoots(const TRootMapEditState &Rows);
     void SaveRoots(TIniFile &Ini, const QString &Section) const { FState.Save(Ini, Section); }
     const TRootMapEditState &State() const { return FState; }
 

@@ -6,10 +6,14 @@
 #include <QFileInfo>
 #include <sodium.h>
 
+#include "kvversion.h"
+
 namespace UpdManifest {
 
 namespace {
-const QByteArray kHeader = QByteArrayLiteral("KVUPDATE 1");
+const QByteArray kHeader1 = QByteArrayLiteral("KVUPDATE 1");
+const QByteArray kHeader2 = QByteArrayLiteral("KVUPDATE 2");
+const QByteArray kRelease = QByteArrayLiteral("release ");
 
 bool SodiumReady() {
     static const bool ok = sodium_init() >= 0;
@@ -25,6 +29,42 @@ const TEntry *TManifest::Find(const QString &Path) const {
         if (e.Path == Path)
             return &e;
     return nullptr;
+}
+
+bool ParseRelease(const QString &Text, quint64 &Release) {
+    const QStringList parts = Text.split(QLatin1Char('.'));
+    if (parts.size() > 4)
+        return false;
+    quint64 r = 0;
+    for (int i = 0; i < 4; ++i) {
+        uint v = 0;
+        if (i < parts.size()) {
+            const QString &p = parts[i];
+            // Digits only: no sign, blank or "0x" that toUInt would take.
+            bool ok = !p.isEmpty() && p.size() <= 5;
+            for (const QChar c : p)
+                ok = ok && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+            v = ok ? p.toUInt(&ok) : 0;
+            if (!ok || v > 0xFFFF)
+                return false;
+        }
+        r = (r << 16) | v;
+    }
+    Release = r;
+    return true;
+}
+
+QString ReleaseText(quint64 Release) {
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg((Release >> 48) & 0xFFFF)
+        .arg((Release >> 32) & 0xFFFF)
+        .arg((Release >> 16) & 0xFFFF)
+        .arg(Release & 0xFFFF);
+}
+
+quint64 OwnRelease() {
+    return (quint64(KV_VERSION_MAJOR) << 48) | (quint64(KV_VERSION_MINOR) << 32) |
+           (quint64(KV_VERSION_PATCH) << 16) | quint64(KV_VERSION_BUILD + 0);
 }
 
 bool SafeName(const QString &Name) {
@@ -46,7 +86,7 @@ bool SafeRelativePath(const QString &Path) {
 }
 
 QByteArray Build(const TManifest &M) {
-    QByteArray out = kHeader + '\n';
+    QByteArray out = kHeader2 + '\n' + kRelease + ReleaseText(M.Release).toLatin1() + '\n';
     for (const TEntry &e : M.Entries)
         out += e.Sha256.toHex() + ' ' + QByteArray::number(e.Size) + ' ' + e.Path.toUtf8() + '\n';
     return out;
@@ -54,14 +94,26 @@ QByteArray Build(const TManifest &M) {
 
 bool Parse(const QByteArray &Text, TManifest &M, QString &Error) {
     M.Entries.clear();
+    M.Release = 0;
     QList<QByteArray> lines = Text.split('\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
-    if (lines.isEmpty() || lines.first() != kHeader) {
+    if (lines.isEmpty() || (lines.first() != kHeader1 && lines.first() != kHeader2)) {
         Error = QStringLiteral("manifest header missing");
         return false;
     }
-    for (int i = 1; i < lines.size(); ++i) {
+    int first = 1;
+    if (lines.first() == kHeader2) {
+        quint64 r = 0;
+        if (lines.size() < 2 || !lines[1].startsWith(kRelease) ||
+            !ParseRelease(QString::fromLatin1(lines[1].mid(kRelease.size())), r)) {
+            Error = QStringLiteral("manifest release line missing or not valid");
+            return false;
+        }
+        M.Release = r;
+        first = 2;
+    }
+    for (int i = first; i < lines.size(); ++i) {
         const QByteArray &l = lines[i];
         const int s1 = l.indexOf(' ');
         const int s2 = s1 < 0 ? -1 : l.indexOf(' ', s1 + 1);
@@ -76,6 +128,7 @@ bool Parse(const QByteArray &Text, TManifest &M, QString &Error) {
             M.Find(e.Path)) {
             Error = QStringLiteral("manifest line %1 is not valid").arg(i + 1);
             M.Entries.clear();
+            M.Release = 0;
             return false;
         }
         M.Entries.append(e);
@@ -107,8 +160,8 @@ bool LoadVerified(const QString &ManifestFile, const QString &SigFile, const QBy
         Error = QStringLiteral("manifest or signature missing");
         return false;
     }
-    const QByteArray text = mf.read(16 * 1024 * 1024);
-    const QByteArray sig = sf.read(1024);
+    const QByteArray text = mf.read(MaxManifestBytes);
+    const QByteArray sig = sf.read(MaxSignatureBytes);
     return VerifySignature(text, sig, PublicKey, Error) && Parse(text, M, Error);
 }
 

@@ -13,6 +13,9 @@ namespace UpdManifest {
 // The two files beside the update's files.
 QString ManifestName();   // "update-manifest.txt"
 QString SignatureName();  // "update-manifest.sig"
+// Neither is ever read or downloaded beyond these sizes.
+constexpr qint64 MaxManifestBytes = 16 * 1024 * 1024;
+constexpr qint64 MaxSignatureBytes = 1024;
 
 struct TEntry {
     QString Path;        // relative, "/"-separated
@@ -21,13 +24,24 @@ struct TEntry {
 };
 
 struct TManifest {
+    // The release the folder holds; 0 for a manifest of format 1, which had none.
+    quint64 Release = 0;
     QList<TEntry> Entries;
     // Exact, case-sensitive match of the relative path.
     const TEntry *Find(const QString &Path) const;
 };
 
-// The public key the program trusts (32 bytes). Defined in updatekey.cpp.
+// The public key the program trusts (32 bytes), given to the build; empty when
+// the build has none (self-update off). Defined in the generated updatekey.cpp.
 QByteArray BuiltInPublicKey();
+
+// A release is the program's four-part version "major.minor.patch.build"
+// (each part 0 to 65535; missing parts are 0), packed into one number so that
+// releases compare as numbers.
+bool ParseRelease(const QString &Text, quint64 &Release);
+QString ReleaseText(quint64 Release);
+// The release of this build: the project version.
+quint64 OwnRelease();
 
 // A single name as a listing or the manifest may give it: not empty, not "."
 // or "..", no "/", "\" or NUL (and no other control character).
@@ -35,7 +49,9 @@ bool SafeName(const QString &Name);
 // A relative path of safe names joined with "/".
 bool SafeRelativePath(const QString &Path);
 
-// The manifest text: a header line, then "<sha256 hex> <size> <path>" lines.
+// The manifest text: the header line "KVUPDATE 2", the line "release <a.b.c.d>",
+// then "<sha256 hex> <size> <path>" lines. Format 1 (header "KVUPDATE 1", no
+// release line) is still read, as release 0.
 QByteArray Build(const TManifest &M);
 bool Parse(const QByteArray &Text, TManifest &M, QString &Error);
 

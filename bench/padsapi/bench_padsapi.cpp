@@ -1,0 +1,164 @@
+// The JSON API under load: GET of the mark path by 8 clients on loopback,
+// each on a kept-alive connection asking again as soon as it has its answer,
+// while the main window refreshes a 5,000-row on-air list every second (the
+// main thread is busy with it for 10-20 ms each time, and every mark read
+// needs the main thread).
+#include "../onairfixtures.h"
+#include "backend/backendtypes.h"
+#include "mainwindow/mainform.h"
+#include "mainwindow/mainstate.h"
+#include "pads/api/remoteapi.h"
+#include "support/testsupport.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QEventLoop>
+#include <QTcpServer>
+#include <QTimer>
+#include <QTreeWidget>
+#include <algorithm>
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <curl/curl.h>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+constexpr int Clients = 8;
+constexpr int RunMs = 10000;
+const QByteArray Key = "0f1e2d3c4b5a69788796a5b4c3d2e1f00f1e2d3c4b5a6978";
+
+size_t Collect(char *Data, size_t Size, size_t N, void *Out) {
+    static_cast<std::string *>(Out)->append(Data, Size * N);
+    return Size * N;
+}
+
+double Percentile(std::vector<double> &Sorted, double P) {
+    if (Sorted.empty())
+        return 0;
+    const size_t i = std::min(Sorted.size() - 1, size_t(P * double(Sorted.size() - 1) + 0.5));
+    return Sorted[i];
+}
+
+void BM_MarkGet8Clients(benchmark::State &State) {
+    TProgramDir dir;
+    TScriptedDialogs dialogs;
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    dir.WriteText(QStringLiteral("Kalvora.ini"), QStringLiteral("[Launchpad]\r\nApiPort=%1\r\nApiAdresse=127.0.0.1\r\n"
+                                                                "ApiSchluessel=%2\r\n")
+                                                     .arg(port)
+                                                     .arg(QString::fromLatin1(Key)));
+    ResetMainState();
+    auto form = std::make_unique<TMainForm>();
+    form->Timer1->stop();
+    if (!RemoteApiActive()) {
+        State.SkipWithError("the API did not start");
+        return;
+    }
+    const TPlaylistData list = BenchOnAir::MakeList(5000);
+    OnAirPos = 2500;
+    PlayState = QStringLiteral("play");
+    form->OnAir_FillList(form->OnAirList, list, false);
+
+    for (auto _ : State) {
+        std::atomic<bool> stop{false};
+        std::mutex lock;
+        std::vector<double> latencies;
+        std::atomic<int> failures{0};
+        std::atomic<int> finished{0};
+        std::vector<std::thread> clients;
+        for (int c = 0; c < Clients; ++c)
+            clients.emplace_back([&, port] {
+                CURL *h = curl_easy_init();
+                const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/api/v1/vormerkung";
+                const std::string auth = "Authorization: Bearer " + Key.toStdString();
+                curl_slist *headers = curl_slist_append(nullptr, auth.c_str());
+                std::string body;
+                curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+                curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+                curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+                curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, 10000L);
+                curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, Collect);
+                curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
+                std::vector<double> mine;
+                while (!stop) {
+                    body.clear();
+                    const auto t0 = std::chrono::steady_clock::now();
+                    const CURLcode rc = curl_easy_perform(h);
+                    const auto t1 = std::chrono::steady_clock::now();
+                    long status = 0;
+                    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+                    if (rc != CURLE_OK || status != 200 || body.find("\"vormerkung\":{") == std::string::npos)
+                        ++failures;
+                    else
+                        mine.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+                }
+                curl_slist_free_all(headers);
+                curl_easy_cleanup(h);
+                std::lock_guard<std::mutex> l(lock);
+                latencies.insert(latencies.end(), mine.begin(), mine.end());
+                ++finished;
+            });
+
+        // The on-air list refreshed every second; the playing entry moves, so
+        // every refresh changes rows.
+        int refreshes = 0;
+        double refreshMax = 0;
+        QTimer refresh;
+        QObject::connect(&refresh, &QTimer::timeout, [&] {
+            OnAirPos = OnAirPos == 2500 ? 2501 : 2500;
+            QElapsedTimer t;
+            t.start();
+            form->OnAir_FillList(form->OnAirList, list, false);
+            refreshMax = std::max(refreshMax, double(t.nsecsElapsed()) / 1e6);
+            ++refreshes;
+        });
+        refresh.start(1000);
+        QEventLoop loop;
+        QTimer::singleShot(RunMs, &loop, &QEventLoop::quit);
+        loop.exec();
+        refresh.stop();
+        stop = true;
+        // The clients' last requests still need the main thread.
+        while (finished < Clients)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        for (std::thread &t : clients)
+            t.join();
+
+        std::sort(latencies.begin(), latencies.end());
+        const double p99 = Percentile(latencies, 0.99);
+        State.SetIterationTime(p99 / 1000.0);
+        State.counters["requests"] = double(latencies.size());
+        State.counters["failures"] = double(failures.load());
+        State.counters["p50_ms"] = Percentile(latencies, 0.50);
+        State.counters["p99_ms"] = p99;
+        State.counters["p999_ms"] = Percentile(latencies, 0.999);
+        State.counters["max_ms"] = latencies.empty() ? 0 : latencies.back();
+        State.counters["refreshes"] = refreshes;
+        State.counters["refresh_max_ms"] = refreshMax;
+        // The figures depend on what else the machine runs: its load, for the record.
+        QFile load(QStringLiteral("/proc/loadavg"));
+        if (load.open(QIODevice::ReadOnly))
+            State.counters["load_avg"] = load.readAll().split(' ').value(0).toDouble();
+    }
+    form.reset();
+}
+BENCHMARK(BM_MarkGet8Clients)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+} // namespace
+
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,156 @@
+#include "launchpadapiserver.h"
+
+#include "apiworker.h"
+
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QThread>
+#include <unistd.h>
+
+// One thread and the object that lives in it.
+struct TLaunchpadApiServer::TThreaded {
+    QThread Thread;
+    QObject *Object = nullptr;
+
+    // Runs Fn on the thread and waits for it.
+    template <class F>
+    void Run(F Fn) {
+        auto *carrier = new QObject();
+        carrier->moveToThread(&Thread);
+        QMetaObject::invokeMethod(
+            carrier,
+            [&Fn, carrier] {
+                Fn();
+                carrier->deleteLater();
+            },
+            Qt::BlockingQueuedConnection);
+    }
+};
+
+// Takes connections and hands each to the worker with the fewest.
+class TLaunchpadApiServer::TAcceptor : public QTcpServer {
+public:
+    explicit TAcceptor(std::vector<TApiWorker *> Workers) : FWorkers(std::move(Workers)) {}
+
+    // Takes what is waiting to be accepted, then listens no more.
+    void Close() {
+        for (int i = 0; i < 5 && hasPendingConnections(); ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        close();
+    }
+
+protected:
+    void incomingConnection(qintptr Descriptor) override {
+        TApiWorker *best = nullptr;
+        int total = 0;
+        for (TApiWorker *w : FWorkers) {
+            total += w->Load();
+            if (!best || w->Load() < best->Load())
+                best = w;
+        }
+        if (!best || total >= MaxConnections) {
+            ::close(int(Descriptor));
+            return;
+        }
+        QMetaObject::invokeMethod(best, [best, Descriptor] { best->Adopt(Descriptor); }, Qt::QueuedConnection);
+    }
+
+private:
+    std::vector<TApiWorker *> FWorkers;
+};
+
+TLaunchpadApiServer::TLaunchpadApiServer(const TLaunchpadApi *AApi) : FApi(AApi) {}
+
+TLaunchpadApiServer::~TLaunchpadApiServer() { Stop(); }
+
+bool TLaunchpadApiServer::Start(const QString &ABindAddress, int APort, QString &AError) {
+    Stop();
+    AError.clear();
+    QHostAddress address;
+    if (!address.setAddress(ABindAddress)) {
+        AError = QStringLiteral("invalid address: ") + ABindAddress;
+        return false;
+    }
+    if (APort < 1 || APort > 65535) {
+        AError = QStringLiteral("invalid port: ") + QString::number(APort);
+        return false;
+    }
+    // Everything of the server is made on its own threads.
+    std::vector<TApiWorker *> workers;
+    for (int i = 0; i <= Workers; ++i) {
+        FThreads.push_back(std::make_unique<TThreaded>());
+        FThreads.back()->Thread.setObjectName(i == 0 ? QStringLiteral("KvApiAccept") : QStringLiteral("KvApiConn"));
+        FThreads.back()->Thread.start();
+    }
+    bool ok = true;
+    for (int i = 1; i <= Workers && ok; ++i) {
+        TThreaded &t = *FThreads[size_t(i)];
+        t.Run([&] {
+            auto *w = new TApiWorker(FApi);
+            t.Object = w;
+            workers.push_back(w);
+            ok = w->Init(AError);
+        });
+    }
+    if (ok) {
+        TThreaded &t = *FThreads[0];
+        t.Run([&] {
+            auto *a = new TAcceptor(workers);
+            t.Object = a;
+            ok = a->listen(address, quint16(APort));
+            if (ok)
+                FPort = a->serverPort();
+            else
+                AError = a->errorString();
+        });
+        if (ok)
+            FAcceptor = static_cast<TAcceptor *>(t.Object);
+    }
+    if (!ok) {
+        Stop();
+        if (AError.isEmpty())
+            AError = QStringLiteral("unknown error");
+    }
+    return ok;
+}
+
+void TLaunchpadApiServer::Stop() {
+    if (FThreads.empty())
+        return;
+    // No new connections; those already made were handed on.
+    TThreaded &acceptor = *FThreads[0];
+    if (acceptor.Object)
+        acceptor.Run([&acceptor] {
+            static_cast<TAcceptor *>(acceptor.Object)->Close();
+            delete acceptor.Object;
+        });
+    acceptor.Object = nullptr;
+    FAcceptor = nullptr;
+    FPort = 0;
+    // The workers answer and close at the same time, each on its thread,
+    // which ends after that.
+    FThreads[0]->Thread.quit();
+    for (size_t i = 1; i < FThreads.size(); ++i) {
+        TThreaded &t = *FThreads[i];
+        if (QObject *w = std::exchange(t.Object, nullptr))
+            QMetaObject::invokeMethod(
+                w,
+                [w] {
+                    static_cast<TApiWorker *>(w)->Shutdown();
+                    w->deleteLater(); // deleted as the thread ends
+                    QThread::currentThread()->quit();
+                },
+                Qt::QueuedConnection);
+        else
+            t.Thread.quit();
+    }
+    for (auto &t : FThreads)
+        t->Thread.wait();
+    FThreads.clear();
+}
+
+bool TLaunchpadApiServer::Active() const { return FAcceptor != nullptr; }
+
+quint16 TLaunchpadApiServer::Port() const { return FPort; }

@@ -1,0 +1,27 @@
+#include "speechtrace.h"
+
+#include "core/log.h"
+
+QString TSpeechTrace::FileFromEnvironment() { return qEnvironmentVariable("KV_SPEECH_TRACE"); }
+
+TSpeechTrace::TSpeechTrace(const QString &FileName) : FFile(FileName) {
+    if (FileName.isEmpty())
+        return;
+    FActive = FFile.open(QIODevice::WriteOnly | QIODevice::Append);
+    if (!FActive)
+        WriteLog(false, QStringLiteral("VoiceGuideFunctions"), QStringLiteral("TSpeechTrace"),
+                 QStringLiteral("trace file not opened"), FileName + QStringLiteral(": ") + FFile.errorString());
+}
+
+void TSpeechTrace::Add(const QString &Text, bool Purge) {
+    if (!FActive)
+        return;
+    QString line = Text;
+    line.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    line.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    const QByteArray bytes = (Purge ? QByteArrayLiteral("! ") : QByteArrayLiteral("+ ")) + line.toUtf8() + '\n';
+    QMutexLocker l(&FLock);
+    FFile.write(bytes);
+    FFile.flush();
+}

@@ -1,0 +1,26 @@
+#pragma once
+// A record of every text the voice guide is asked to speak, one line each,
+// so that a test of the real program reads what a presenter would hear, also
+// where no sound can be played. Off unless the environment variable
+// KV_SPEECH_TRACE names a file; the lines are appended to it.
+//   "+ text"  queued behind what is being spoken
+//   "! text"  cuts off what is being spoken and what waits
+
+#include <QFile>
+#include <QMutex>
+#include <QString>
+
+class TSpeechTrace {
+public:
+    // The file named by KV_SPEECH_TRACE ("" : no trace).
+    static QString FileFromEnvironment();
+    explicit TSpeechTrace(const QString &FileName);
+    bool Active() const { return FActive; }
+    // Any thread may call it; each line reaches the file at once.
+    void Add(const QString &Text, bool Purge);
+
+private:
+    QMutex FLock;
+    QFile FFile;
+    bool FActive = false;
+};
