@@ -7,7 +7,10 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <chrono>
 #include <ctime>
+#include <functional>
+#include <thread>
 
 namespace BenchAudio {
 
@@ -38,11 +41,45 @@ inline QString Mp3Fixture(const QTemporaryDir &Dir, int Seconds)
     return Mp3;
 }
 
+// Waits until Ready() holds: a render driven faster than real time gives the
+// sources' workers the time a device's pace would give them. Short sleeps,
+// so that the waiting itself costs next to no CPU.
+inline void WaitFed(const std::function<bool()> &Ready)
+{
+    for (int I = 0; I < 200000 && !Ready(); ++I)
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+}
+
 inline double CpuSeconds()
 {
     timespec T;
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &T);
     return double(T.tv_sec) + double(T.tv_nsec) * 1e-9;
 }
+
+inline double ThreadCpuSeconds()
+{
+    timespec T;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &T);
+    return double(T.tv_sec) + double(T.tv_nsec) * 1e-9;
+}
+
+// The CPU time of the audio work while the calling thread paces a render
+// (as a device would): every other thread's (the sources' workers), plus the
+// calling thread's inside Render only, not its waiting between blocks.
+class TAudioCpu {
+public:
+    TAudioCpu() : FProc(CpuSeconds()), FSelf(ThreadCpuSeconds()) {}
+    template <typename F> void Render(F &&Fn)
+    {
+        const double T0 = ThreadCpuSeconds();
+        Fn();
+        FInRender += ThreadCpuSeconds() - T0;
+    }
+    double Seconds() const { return (CpuSeconds() - FProc) - (ThreadCpuSeconds() - FSelf) + FInRender; }
+
+private:
+    double FProc, FSelf, FInRender = 0;
+};
 
 } // namespace BenchAudio

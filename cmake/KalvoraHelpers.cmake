@@ -1,11 +1,75 @@
-# kv_library(<name> [LIBS ...]): a static library from every .cpp/.h in the
-# current folder (not its sub-folders). New files are picked up on the next build.
+# kv_library(<name> [NOWIDGETS] [LIBS ...]): a static library from every
+# .cpp/.h in the current folder (not its sub-folders). New files are picked up
+# on the next build. NOWIDGETS: the library needs no widget (see kv_widget_free).
 function(kv_library name)
-  cmake_parse_arguments(KV "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(KV "NOWIDGETS" "" "LIBS" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_library(${name} STATIC ${_src})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
   target_link_libraries(${name} PUBLIC ${KV_LIBS})
+  if(KV_NOWIDGETS)
+    kv_widget_free(${name})
+  endif()
+endfunction()
+
+# kv_sources(<library>): adds every .cpp/.h of the current folder (not its
+# sub-folders) to a library declared elsewhere, for a folder that is a source
+# group of that library rather than a library of its own.
+function(kv_sources library)
+  file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  target_sources(${library} PRIVATE ${_src})
+endfunction()
+
+# kv_widget_free(<target>...): the targets must not link Qt's widgets or the
+# main window's library, neither directly nor through a library they link.
+# Checked once every folder is read (kv_check_widget_free, at the end of the
+# top-level CMakeLists.txt): the configure fails and names the path.
+function(kv_widget_free)
+  set_property(GLOBAL APPEND PROPERTY KV_WIDGET_FREE_TARGETS ${ARGN})
+endfunction()
+
+function(kv_check_widget_free)
+  get_property(_targets GLOBAL PROPERTY KV_WIDGET_FREE_TARGETS)
+  foreach(_top ${_targets})
+    set(_todo ${_top})
+    set(_seen "")
+    set(_via_${_top} ${_top})
+    while(_todo)
+      list(POP_FRONT _todo _t)
+      if(_t IN_LIST _seen)
+        continue()
+      endif()
+      list(APPEND _seen ${_t})
+      if(_t MATCHES "^Qt6?::Widgets$" OR _t STREQUAL "kv_mainwindow")
+        message(FATAL_ERROR "${_top} is to need no widget, but links ${_via_${_t}}")
+      endif()
+      if(NOT TARGET ${_t})
+        continue()
+      endif()
+      set(_libs "")
+      get_target_property(_type ${_t} TYPE)
+      if(_t STREQUAL _top AND NOT _type STREQUAL "INTERFACE_LIBRARY")
+        get_target_property(_l ${_t} LINK_LIBRARIES)
+        if(_l)
+          list(APPEND _libs ${_l})
+        endif()
+      endif()
+      get_target_property(_l ${_t} INTERFACE_LINK_LIBRARIES)
+      if(_l)
+        list(APPEND _libs ${_l})
+      endif()
+      foreach(_d ${_libs})
+        string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" _d "${_d}")
+        if(_d MATCHES "^\\$<" OR _d MATCHES "^::@")
+          continue()
+        endif()
+        if(NOT DEFINED _via_${_d})
+          set(_via_${_d} "${_via_${_t}} -> ${_d}")
+        endif()
+        list(APPEND _todo ${_d})
+      endforeach()
+    endwhile()
+  endforeach()
 endfunction()
 
 # kv_test(<name> [SERIAL] [LOCK <resource>] SOURCES ... LIBS ... [ENV NAME=value ...] [LABELS ...]): one
@@ -13,8 +77,12 @@ endfunction()
 # hold generator expressions ($<TARGET_FILE:...>); they are set inside the test
 # process at start (ctest's ENVIRONMENT property does not survive test
 # discovery with more than one variable).
+#
+# NOWIDGETS: the test links only libraries that need no widget, with a main
+# that makes a QGuiApplication; the configure checks it (kv_widget_free), so
+# the test's build proves that the code under test needs no widget.
 function(kv_test name)
-  cmake_parse_arguments(KV "SERIAL" "LOCK" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
+  cmake_parse_arguments(KV "SERIAL;NOWIDGETS" "LOCK" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
   set(_env QT_QPA_PLATFORM=offscreen KV_SOURCE_DIR=${CMAKE_SOURCE_DIR} KV_PROGRAM_DIR=${KV_PROGRAM_DIR} ${KV_ENV})
   set(_code "// Generated: environment of the test binary ${name}.\n#include <QByteArray>\n#include <QtGlobal>\nnamespace {\nstruct TTestEnv {\n    TTestEnv() {\n")
   foreach(_kv ${_env})
@@ -28,7 +96,12 @@ function(kv_test name)
   file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}_env.cpp CONTENT "${_code}")
   add_executable(${name} ${KV_SOURCES} ${CMAKE_CURRENT_BINARY_DIR}/${name}_env.cpp)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${KV_LIBS} kv_testsupport GTest::gtest GTest::gmock)
+  if(KV_NOWIDGETS)
+    target_link_libraries(${name} PRIVATE ${KV_LIBS} kv_testsupport_nowidgets GTest::gtest GTest::gmock)
+    kv_widget_free(${name})
+  else()
+    target_link_libraries(${name} PRIVATE ${KV_LIBS} kv_testsupport GTest::gtest GTest::gmock)
+  endif()
   set(_props TIMEOUT 300)
   if(KV_LABELS)
     list(APPEND _props LABELS "${KV_LABELS}")

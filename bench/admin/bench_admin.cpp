@@ -6,7 +6,7 @@
 
 #include "core/db/dbconnection.h"
 #include "files/bgsession.h"
-#include "library/orphans.h"
+#include "library/admin/orphans.h"
 
 #include <QCoreApplication>
 #include <QDir>

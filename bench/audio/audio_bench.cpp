@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <thread>
 
 namespace {
 
@@ -97,7 +98,10 @@ void BM_PadOpenToFirstSound(benchmark::State &State)
 BENCHMARK(BM_PadOpenToFirstSound)->Arg(10)->Arg(240)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // CPU time per second of mixed audio. Memory sources measure the mix
-// itself; MP3 sources add the decoding that real pads need.
+// itself; MP3 sources add the decoding that real pads need, done by the
+// feeding threads ahead of the render, which is paced in real time as a
+// device paces it: counted are the render calls and every other thread, not
+// the pacing's own waits.
 void MixerCpu(benchmark::State &State, bool Mp3Sources)
 {
     const int Sources = int(State.range(0));
@@ -115,21 +119,43 @@ void MixerCpu(benchmark::State &State, bool Mp3Sources)
         const int Ch = Mixer.Add(std::move(S), 0.01f);
         Mixer.SetLoop(Ch, true);
         Mixer.Play(Ch, true);
-        // The one-time count of an MP3's frames runs beside the mix; it is
-        // not part of the mix's own cost, so it is over before measuring.
-        Mixer.Length(Ch);
     }
     std::vector<float> Block(size_t(1024) * 2);
+    // The one-time count of an MP3's frames runs beside the mix; it is not
+    // part of the mix's own cost, so a second is mixed before measuring.
+    for (int b = 0; Mp3Sources && b < 44100 / 1024; ++b) {
+        BenchAudio::WaitFed([&] { return Mixer.Fed(1024); });
+        Mixer.Render(Block.data(), 1024);
+    }
     double Cpu = 0;
     int64_t Frames = 0;
+    const auto Period = std::chrono::nanoseconds(int64_t(1e9) * 1024 / 44100);
     for (auto _ : State) {
-        const double C0 = CpuSeconds();
-        for (int b = 0; b < 44100 / 1024; ++b)
-            Mixer.Render(Block.data(), 1024);
-        Cpu += CpuSeconds() - C0;
+        if (!Mp3Sources) {
+            // Sources in memory have no other thread: the render's own CPU
+            // time, the blocks back to back.
+            const double C0 = BenchAudio::ThreadCpuSeconds();
+            for (int b = 0; b < 44100 / 1024; ++b)
+                Mixer.Render(Block.data(), 1024);
+            Cpu += BenchAudio::ThreadCpuSeconds() - C0;
+        } else {
+            BenchAudio::TAudioCpu C;
+            auto Due = std::chrono::steady_clock::now();
+            for (int b = 0; b < 44100 / 1024; ++b) {
+                Due += Period;
+                std::this_thread::sleep_until(Due);
+                BenchAudio::WaitFed([&] { return Mixer.Fed(1024); });
+                C.Render([&] { Mixer.Render(Block.data(), 1024); });
+            }
+            Cpu += C.Seconds();
+        }
         Frames += (44100 / 1024) * 1024;
     }
     State.counters["cpu_ms_per_audio_s"] = Cpu * 1000.0 / (double(Frames) / 44100.0);
+    int64_t Dry = 0;
+    for (int Ch = 1; Ch <= Sources; ++Ch)
+        Dry += Mixer.Underruns(Ch);
+    State.counters["underrun_frames"] = double(Dry);
 }
 void BM_MixerCpuMemorySources(benchmark::State &State) { MixerCpu(State, false); }
 void BM_MixerCpuMp3Sources(benchmark::State &State) { MixerCpu(State, true); }

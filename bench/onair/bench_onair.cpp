@@ -1,8 +1,8 @@
 // Filling the on-air list with 5,000 entries and one playback refresh on it.
 #include "../onairfixtures.h"
 #include "backend/backendtypes.h"
-#include "mainwindow/mainform.h"
-#include "mainwindow/mainstate.h"
+#include "mainwindow/shell/mainform.h"
+#include "mainwindow/shell/mainstate.h"
 #include "support/testsupport.h"
 
 #include <QApplication>

@@ -5,8 +5,8 @@
 // needs the main thread).
 #include "../onairfixtures.h"
 #include "backend/backendtypes.h"
-#include "mainwindow/mainform.h"
-#include "mainwindow/mainstate.h"
+#include "mainwindow/shell/mainform.h"
+#include "mainwindow/shell/mainstate.h"
 #include "pads/api/remoteapi.h"
 #include "support/testsupport.h"
 

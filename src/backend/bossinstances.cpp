@@ -9,6 +9,8 @@ TBossInstance gInstances[2];
 std::function<void()> gReaction;
 } // namespace
 
+bool OnAirLocal = false;
+
 void SetBossInstance(bool Local, const TBossInstance &Instance) {
     QMutexLocker l(&gLock);
     gInstances[Local ? 1 : 0] = Instance;

@@ -14,6 +14,11 @@ struct TBossInstance {
 void SetBossInstance(bool Local, const TBossInstance &Instance);
 TBossInstance BossInstance(bool Local);
 
+// The instance the presenter works on: the state of the main window's
+// "Intern" check box (false: the main instance). Main thread only; every
+// window reads it here, without the main window.
+extern bool OnAirLocal;
+
 // What the main window does when a request finds no settings (show the
 // playlist tab, hide the on-air parts, tell the user). It runs on the main
 // thread: directly when the caller is there, otherwise queued.

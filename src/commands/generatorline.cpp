@@ -2,7 +2,7 @@
 
 #include "gendefs.h"
 
-#include "core/texts/focusannounce.h"
+#include "widgets/focusannounce.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 

@@ -3,7 +3,7 @@
 #include "backend/backendintf.h"
 #include "backend/radiobossbackend.h"
 #include "core/strictdecimal.h"
-#include "core/texts/focusannounce.h"
+#include "widgets/focusannounce.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 

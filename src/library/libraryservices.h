@@ -10,7 +10,9 @@
 class QObject;
 
 // Pre-listening player: the main window's player buttons and position bar
-// forward here with their control.
+// forward here with their control. The player itself is TPreviewPlayer
+// (previewplayer.h); these stay inert until the main window creates it and
+// forwards to it instead.
 void PlayerPlay(QObject *Sender);
 void PlayerPause(QObject *Sender);
 void PlayerStop(QObject *Sender);

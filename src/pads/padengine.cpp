@@ -2,7 +2,6 @@
 
 #include "core/clock.h"
 #include "core/log.h"
-#include "pads/padfilesource.h"
 
 QStringList OutputDeviceNames(TAudioEngine &AAudio)
 {
@@ -81,22 +80,34 @@ void TAudioPadEngine::Free(int AHandle)
     FStreams.erase(It);
 }
 
+void TAudioPadEngine::SetSourceOpener(TSourceOpener AOpener)
+{
+    FOpener = std::move(AOpener);
+}
+
 int TAudioPadEngine::Open(const QString &AFile, TPadOutput AOutput)
 {
     TAudioOutput *Out = FOut[AOutput].get();
     if (!Out)
         return 0;
     QString Why;
-    auto Source = TPadFileSource::Open(AFile, Out->Mixer().Rate(), &Why);
+    std::unique_ptr<TDecoderSource> Source;
+    if (AFile.isEmpty())
+        Why = QStringLiteral("no file");
+    else
+        Source = FOpener ? FOpener(AFile, Out->Mixer().Rate(), &Why)
+                         : TDecoderSource::Open(AFile, Out->Mixer().Rate(), &Why,
+                                                TDecoderSource::TLength::WhenPlayed);
     if (!Source) {
         FLastError = QStringLiteral("cannot open %1 (%2)").arg(AFile, Why);
         return 0;
     }
+    TDecoderSource *Raw = Source.get();
     const int Channel = Out->Mixer().Add(std::move(Source), 0.0f);
     int Handle = FNextHandle++;
     if (FNextHandle <= 0)
         FNextHandle = 1;
-    FStreams.insert(Handle, TStream{Out, Channel});
+    FStreams.insert(Handle, TStream{Out, Channel, Raw});
     return Handle;
 }
 
@@ -158,9 +169,16 @@ double TAudioPadEngine::Duration(int AHandle)
     const auto It = FStreams.constFind(AHandle);
     if (It == FStreams.cend())
         return -1.0;
-    const int64_t L = It->Out->Mixer().Length(It->Channel);
-    const int R = It->Out->Mixer().SourceRate(It->Channel);
+    // The container's statement while a file without an exact one is counted.
+    const int64_t L = It->Source->EstimatedLength();
+    const int R = It->Source->Rate();
     return L < 0 || R <= 0 ? -1.0 : double(L) / R;
+}
+
+int64_t TAudioPadEngine::Underruns(int AHandle) const
+{
+    const auto It = FStreams.constFind(AHandle);
+    return It == FStreams.cend() ? 0 : It->Source->Underruns();
 }
 
 double TAudioPadEngine::Position(int AHandle)

@@ -1,15 +1,20 @@
 #pragma once
 // The pad engine on the program's audio layer: a live and a preview output
 // chosen by name (one shared output when both name the same device), pad
-// files opened as mixer channels on the press, fades in the mixer, and a
-// faded stream freed on the first Tick 50 ms after its fade. Main thread only.
+// files opened on the press as decoding sources (decoded ahead by the audio
+// layer's feeding threads, so that a slow disk silences only its own pad and
+// never the device), fades in the mixer, and a faded stream freed on the
+// first Tick 50 ms after its fade. Main thread only; its state and position
+// calls never wait for the device's render.
 
 #include "pads/ipadengine.h"
 #include "platform/audio/audioengine.h"
+#include "platform/audio/decodersource.h"
 
 #include <QHash>
 #include <QList>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 // The usable output devices by name, in the system's order.
@@ -33,11 +38,22 @@ public:
     TAudioPadEngine(const TAudioPadEngine &) = delete;
     TAudioPadEngine &operator=(const TAudioPadEngine &) = delete;
 
+    // How a pad's file becomes a source (tests and benchmarks put a reader
+    // that stalls in place); by default TDecoderSource::Open, without the
+    // background count of the length (the container's statement serves until
+    // the file has been played to its end).
+    using TSourceOpener = std::function<std::unique_ptr<TDecoderSource>(const QString &AFile, int AMixRate,
+                                                                         QString *AError)>;
+    void SetSourceOpener(TSourceOpener AOpener);
+
     QString LastError() const { return FLastError; }
     std::shared_ptr<TAudioOutput> Output(TPadOutput AOutput) const { return FOut[AOutput]; }
     // The mixer channel of a handle (0 when gone), and how many streams fade.
     int MixerChannel(int AHandle) const { return FStreams.value(AHandle).Channel; }
     int FadingCount() const { return int(FFading.size()); }
+    // Frames of silence the stream played because its file was not decoded
+    // in time (a disk that stalls); 0 for a handle that is gone.
+    int64_t Underruns(int AHandle) const;
 
     bool HasOutput(TPadOutput AOutput) override { return FOut[AOutput] != nullptr; }
     int Open(const QString &AFile, TPadOutput AOutput) override;
@@ -56,6 +72,8 @@ private:
     struct TStream {
         TAudioOutput *Out = nullptr;
         int Channel = 0;
+        // Owned by the mixer channel, which lives until Free removes it.
+        TDecoderSource *Source = nullptr;
     };
     struct TFade {
         int Handle;
@@ -70,4 +88,5 @@ private:
     QList<TFade> FFading;
     int FNextHandle = 1;
     QString FLastError;
+    TSourceOpener FOpener;
 };

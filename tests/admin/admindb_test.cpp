@@ -9,9 +9,9 @@
 #include "core/db/dbconnection.h"
 #include "core/texts/texts.h"
 #include "library/libraryservices.h"
-#include "library/orphanform.h"
-#include "library/orphans.h"
-#include "library/tagfill.h"
+#include "library/admin/ui/orphanform.h"
+#include "library/admin/orphans.h"
+#include "library/admin/tagfill.h"
 
 #include <QApplication>
 #include <QDirIterator>

@@ -7,7 +7,7 @@
 
 #include "../audio/audiofixtures.h"
 #include "core/texts/status.h"
-#include "library/admintools.h"
+#include "library/admin/ui/admintools.h"
 #include "support/testsupport.h"
 
 #include <QCoreApplication>

@@ -7,9 +7,9 @@
 
 #include "core/texts/texts.h"
 #include "files/bgsession.h"
-#include "library/orphans.h"
-#include "library/orphanstate.h"
-#include "library/tagfill.h"
+#include "library/admin/orphans.h"
+#include "library/admin/orphanstate.h"
+#include "library/admin/tagfill.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -4,9 +4,9 @@
 // meanwhile.
 #include "adminfixture.h"
 
-#include "core/texts/focusannounce.h"
+#include "widgets/focusannounce.h"
 #include "core/texts/texts.h"
-#include "library/orphanform.h"
+#include "library/admin/ui/orphanform.h"
 #include "platform/speech/speakthread.h"
 #include "support/speechrecorder.h"
 

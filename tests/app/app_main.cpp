@@ -1,6 +1,6 @@
 // These tests run under the program's own application object, so that an
 // exception escaping an event handler takes the program's path.
-#include "mainwindow/application.h"
+#include "mainwindow/shell/application.h"
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,9 @@
 #include "backend/nowplaying/npsettings.h"
 #include "core/log.h"
 #include "core/texts/texts.h"
-#include "mainwindow/mainform.h"
-#include "mainwindow/mainstate.h"
-#include "mainwindow/panel.h"
-#include "mainwindow/startargs.h"
-#include "mainwindow/throwsite.h"
+#include "mainwindow/shell/mainform.h"
+#include "mainwindow/shell/mainstate.h"
+#include "widgets/panel.h"
 #include "platform/inifile.h"
 #include "support/testsupport.h"
 
@@ -193,13 +191,6 @@ TEST_F(StartClose, CaptionsComeFromTheChosenLanguage) {
     }
 }
 
-TEST(StartArgs, UpdatedInAnyCase) {
-    EXPECT_TRUE(IsUpdatedStart({"Kalvora", "updated"}));
-    EXPECT_TRUE(IsUpdatedStart({"Kalvora", "-x", "UpDaTeD"}));
-    EXPECT_FALSE(IsUpdatedStart({"UPDATED"}));            // the program name is not a parameter
-    EXPECT_FALSE(IsUpdatedStart({"Kalvora", "UPDATED2"}));
-}
-
 namespace {
 class TThrower : public QObject {
 public:
@@ -225,24 +216,6 @@ TEST(AppExceptionTest, EscapingExceptionIsLoggedWithClassAndMessageAndShown) {
     ASSERT_EQ(dialogs.Questions.size(), 1);
     EXPECT_EQ(dialogs.Questions[0].Text, "boom");
     EXPECT_EQ(dialogs.Questions[0].Type, mtError);
-}
-
-namespace {
-void *NothingFound(int) { return nullptr; }
-void *OnlyTheLastWay(int Step) {
-    return Step == 2 ? dlsym(RTLD_NEXT, "__cxa_throw") : nullptr;
-}
-} // namespace
-
-// The throw wrapper finds the runtime's routine by another way when the first
-// lookup fails, and tells plainly when none works instead of calling nothing.
-TEST(AppExceptionTest, ThrowLookupFallsBackAndNeverYieldsOurWrapper) {
-    EXPECT_EQ(FindRealThrow(NothingFound), nullptr);
-    void *real = FindRealThrow(OnlyTheLastWay);
-    ASSERT_NE(real, nullptr);
-    EXPECT_EQ(real, dlsym(RTLD_NEXT, "__cxa_throw"));
-    // Exceptions still work through the wrapper.
-    EXPECT_THROW(throw std::runtime_error("x"), std::runtime_error);
 }
 
 // The real program, as a user starts it: an empty folder, offscreen, closed

@@ -1,3 +1,4 @@
+#include "audiofixtures.h"
 #include "fakeaudiobackend.h"
 #include "platform/audio/audioengine.h"
 #include "platform/audio/devicechoice.h"
@@ -126,8 +127,7 @@ TEST(Playback, PcmOnANamedOutputTellsWhenDoneAndStops)
     EXPECT_TRUE(B->Pull("spk", 10).empty()); // nothing opened the default
     B->Pull("hp", 4096);
     EXPECT_EQ(Done, 0); // delivered on the engine's thread, through its event loop
-    QCoreApplication::processEvents();
-    EXPECT_EQ(Done, 1);
+    EXPECT_TRUE(WaitFor([&] { return Done == 1; }, 5000));
     EXPECT_FALSE(P.Active());
     EXPECT_FALSE(P.Output->Mixer().Exists(P.Channel)); // freed by itself
 

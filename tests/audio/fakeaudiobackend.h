@@ -1,6 +1,6 @@
 #pragma once
 // The device seam's fake: a list of named devices, outputs that the test
-// renders by hand (block by block, no clock), inputs that the test feeds.
+// renders by hand (no clock), inputs that the test feeds.
 
 #include "platform/audio/audiobackend.h"
 
@@ -11,18 +11,24 @@ class TFakeAudioBackend : public IAudioBackend {
 public:
     QList<TAudioDeviceInfo> OutputList, InputList;
     QList<QByteArray> FailingIds; // devices that refuse to open
+    QList<QByteArray> ThrowingIds; // devices whose driver throws while opening
 
     QList<TAudioDeviceInfo> Outputs() override { return OutputList; }
     QList<TAudioDeviceInfo> Inputs() override { return InputList; }
     std::unique_ptr<IAudioOutputStream> OpenOutput(const TAudioDeviceInfo &Device, int Rate, int Channels,
-                                                   TRenderFn Render) override;
+                                                   TRenderFn Render, TFedFn Fed) override;
     std::unique_ptr<IAudioInputStream> OpenInput(const TAudioDeviceInfo &Device, int Rate, int Channels,
                                                  TCaptureFn Capture) override;
 
     // How often each device id was opened (sharing shows as 1).
     std::map<QByteArray, int> Opened;
-    // Renders Frames from the open output of that device id; empty when none.
+    // Renders Frames from the open output of that device id, in device blocks
+    // of at most 1024 frames, as a device does in real time: before each
+    // block it waits (up to 10 s) until the sources have it decoded. Empty
+    // when the device is not open.
     std::vector<float> Pull(const QByteArray &Id, int Frames);
+    // The same without waiting for the sources: what they lack is silence.
+    std::vector<float> PullNow(const QByteArray &Id, int Frames);
     // Feeds interleaved frames into the open input of that device id.
     bool Push(const QByteArray &Id, const std::vector<float> &Frames);
 

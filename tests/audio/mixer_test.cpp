@@ -1,11 +1,15 @@
+#include "audiofixtures.h"
+#include "gatedreader.h"
 #include "platform/audio/audiomixer.h"
 #include "platform/audio/memorysource.h"
 #include "platform/audio/testtone.h"
 
 #include <QCoreApplication>
 #include <QtEndian>
+#include <atomic>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -32,6 +36,42 @@ std::vector<float> RenderFrames(TAudioMixer &M, int Frames, int Block = 512)
         M.Render(Out.data() + size_t(Done) * 2, std::min(Block, Frames - Done));
     return Out;
 }
+
+// A source that breaks the rules on purpose, to show who waits for whom: its
+// Read (or its Length) is held at a gate.
+class THeldSource : public IAudioSource {
+public:
+    THeldSource(std::shared_ptr<TReaderGate> Gate, bool HoldLength, bool *Freed = nullptr)
+        : FGate(std::move(Gate)), FHoldLength(HoldLength), FFreed(Freed)
+    {
+    }
+    ~THeldSource() override
+    {
+        if (FFreed)
+            *FFreed = true;
+    }
+    int Read(float *Out, int Frames) override
+    {
+        if (!FHoldLength)
+            FGate->Pass(false);
+        std::fill(Out, Out + size_t(Frames) * 2, 0.5f);
+        return Frames;
+    }
+    bool Seek(int64_t) override { return true; }
+    int64_t Position() const override { return 0; }
+    int64_t Length() const override
+    {
+        if (FHoldLength)
+            FGate->Pass(false);
+        return -1;
+    }
+    int Rate() const override { return 44100; }
+
+private:
+    std::shared_ptr<TReaderGate> FGate;
+    bool FHoldLength;
+    bool *FFreed;
+};
 
 } // namespace
 
@@ -183,8 +223,8 @@ TEST(Mixer, CallbacksGoToTheEventTarget)
     M.Play(Ch, true);
     RenderFrames(M, 200);
     EXPECT_EQ(Ended, 0); // queued, not called on the rendering thread
-    QCoreApplication::processEvents();
-    EXPECT_EQ(Ended, 1);
+    // The mixers' service thread sends it on.
+    EXPECT_TRUE(WaitFor([&] { return Ended == 1; }, 5000));
 }
 
 TEST(TestTone, WavImageAndRefusals)
@@ -215,4 +255,68 @@ TEST(TestTone, WavImageAndRefusals)
         Peak = std::max(Peak, std::fabs(S));
     EXPECT_NEAR(Peak, 1.0f, 0.001f);
     EXPECT_EQ(M.State(Ch), TChannelState::Ended);
+}
+
+TEST(Mixer, TheRenderNeverWaitsForACaller)
+{
+    auto Gate = std::make_shared<TReaderGate>();
+    Gate->CloseReads();
+    TAudioMixer M(Rate);
+    const int Held = M.Add(std::make_unique<THeldSource>(Gate, true));
+    const int Tone = M.Add(Dc(Rate, 0.25f));
+    M.Play(Tone, true);
+    // A caller stuck inside a call (here in the source's Length).
+    std::thread Caller([&] { M.Length(Held); });
+    EXPECT_TRUE(Gate->WaitHeld(10000));
+    std::atomic<bool> Done{false};
+    std::vector<float> Out;
+    std::thread Device([&] {
+        Out = RenderFrames(M, 2048);
+        Done = true;
+    });
+    const bool Returned = WaitFor([&] { return Done.load(); }, 10000);
+    Gate->Open();
+    Caller.join();
+    Device.join();
+    EXPECT_TRUE(Returned) << "the render waited for a caller";
+    EXPECT_FLOAT_EQ(Out[0], 0.25f);
+}
+
+TEST(Mixer, CallersNeverWaitForTheRender)
+{
+    auto Gate = std::make_shared<TReaderGate>();
+    Gate->CloseReads();
+    bool Freed = false;
+    TAudioMixer M(Rate);
+    const int Stuck = M.Add(std::make_unique<THeldSource>(Gate, false, &Freed));
+    const int Other = M.Add(Dc(Rate, 0.25f));
+    M.Play(Stuck, true);
+    M.Play(Other, true);
+    std::atomic<bool> Done{false};
+    std::thread Device([&] {
+        RenderFrames(M, 1024);
+        Done = true;
+    });
+    EXPECT_TRUE(Gate->WaitHeld(10000));
+    // Every call returns while the render is held inside a source.
+    EXPECT_EQ(M.State(Other), TChannelState::Playing);
+    M.Pause(Other);
+    EXPECT_EQ(M.State(Other), TChannelState::Paused);
+    M.Play(Other, false);
+    M.SetGain(Other, 0.5f);
+    EXPECT_FLOAT_EQ(M.Gain(Other), 0.5f);
+    M.Slide(Other, 0.0f, 100, false);
+    EXPECT_TRUE(M.Sliding(Other));
+    EXPECT_EQ(M.Position(Other), 0);
+    const int Third = M.Add(Dc(100, 0.1f));
+    M.Remove(Third);
+    M.Remove(Stuck);
+    EXPECT_FALSE(M.Exists(Stuck));
+    EXPECT_FALSE(Freed) << "a source is never freed while the render is inside it";
+    EXPECT_FALSE(Done.load());
+    Gate->Open();
+    Device.join();
+    M.Remove(Other); // the next call after that render frees what it left
+    EXPECT_TRUE(Freed);
+    EXPECT_EQ(M.ChannelCount(), 0);
 }

@@ -3,7 +3,7 @@
 #include "commands/filemacros.h"
 #include "commands/ui/cmdwizform.h"
 #include "commands/ui/editcommandline.h"
-#include "core/texts/focusannounce.h"
+#include "widgets/focusannounce.h"
 #include "core/texts/texts.h"
 #include "recordingsink.h"
 #include "support/testsupport.h"

@@ -6,10 +6,10 @@
 #include "core/entrykinds.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
-#include "mainwindow/bilder.h"
-#include "mainwindow/mainstate.h"
-#include "mainwindow/panel.h"
-#include "mainwindow/playlistentries.h"
+#include "mainwindow/shell/bilder.h"
+#include "mainwindow/shell/mainstate.h"
+#include "widgets/panel.h"
+#include "mainwindow/playlists/playlistentries.h"
 #include "../commands/recordingsink.h"
 
 #include <QAction>

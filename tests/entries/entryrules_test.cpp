@@ -2,7 +2,7 @@
 // playlist lists' menus, without a window.
 #include "core/entrykinds.h"
 #include "core/texts/texts.h"
-#include "mainwindow/entryrules.h"
+#include "mainwindow/playlists/rules/entryrules.h"
 #include "support/testsupport.h"
 
 #include <gtest/gtest.h>

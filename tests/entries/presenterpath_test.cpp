@@ -5,8 +5,8 @@
 #include "../filepanels/panelfixture.h"
 
 #include "core/texts/texts.h"
-#include "mainwindow/mainstate.h"
-#include "mainwindow/playlistentries.h"
+#include "mainwindow/shell/mainstate.h"
+#include "mainwindow/playlists/playlistentries.h"
 
 #include <QAction>
 #include <QMimeData>

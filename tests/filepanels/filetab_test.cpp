@@ -10,11 +10,11 @@
 #include "files/fileserver.h"
 #include "files/listrows.h"
 #include "files/ui/editfrm.h"
-#include "mainwindow/bilder.h"
-#include "mainwindow/filepanels.h"
-#include "mainwindow/filetabrules.h"
-#include "mainwindow/mainstate.h"
-#include "mainwindow/panel.h"
+#include "mainwindow/shell/bilder.h"
+#include "mainwindow/filetab/filepanels.h"
+#include "mainwindow/filetab/rules/filetabrules.h"
+#include "mainwindow/shell/mainstate.h"
+#include "widgets/panel.h"
 
 #include <QAction>
 #include <QApplication>

@@ -6,11 +6,11 @@
 #include "core/entrykinds.h"
 #include "files/fileserver.h"
 #include "files/listrows.h"
-#include "mainwindow/bilder.h"
-#include "mainwindow/filepanels.h"
-#include "mainwindow/mainstate.h"
-#include "mainwindow/panel.h"
-#include "mainwindow/statusbar.h"
+#include "mainwindow/shell/bilder.h"
+#include "mainwindow/filetab/filepanels.h"
+#include "mainwindow/shell/mainstate.h"
+#include "widgets/panel.h"
+#include "widgets/statusbar.h"
 #include "platform/inifile.h"
 
 #include <QAction>

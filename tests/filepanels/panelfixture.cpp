@@ -3,8 +3,8 @@
 #include "core/texts/texts.h"
 #include "files/fileserver.h"
 #include "files/rootmapping.h"
-#include "mainwindow/filepanels.h"
-#include "mainwindow/mainstate.h"
+#include "mainwindow/filetab/filepanels.h"
+#include "mainwindow/shell/mainstate.h"
 #include "platform/speech/speakthread.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 // rig's FTP server), with a voice whose spoken texts the test reads back.
 
 #include "files/ftptypes.h"
-#include "mainwindow/mainform.h"
+#include "mainwindow/shell/mainform.h"
 #include "simsupport/playoutsim.h"
 #include "support/speechrecorder.h"
 #include "support/testsupport.h"

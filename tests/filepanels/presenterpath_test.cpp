@@ -6,9 +6,9 @@
 
 #include "core/entrykinds.h"
 #include "files/listrows.h"
-#include "mainwindow/filepanels.h"
-#include "mainwindow/mainstate.h"
-#include "mainwindow/panel.h"
+#include "mainwindow/filetab/filepanels.h"
+#include "mainwindow/shell/mainstate.h"
+#include "widgets/panel.h"
 
 #include <QAction>
 #include <QDir>

@@ -7,11 +7,11 @@
 #include "core/entrykinds.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
-#include "mainwindow/bilder.h"
-#include "mainwindow/filepanels.h"
-#include "mainwindow/mainstate.h"
-#include "mainwindow/panel.h"
-#include "mainwindow/sourcelists.h"
+#include "mainwindow/shell/bilder.h"
+#include "mainwindow/filetab/filepanels.h"
+#include "mainwindow/shell/mainstate.h"
+#include "widgets/panel.h"
+#include "mainwindow/filetab/sourcelists.h"
 
 #include <QAction>
 #include <QCheckBox>

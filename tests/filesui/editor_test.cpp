@@ -2,7 +2,7 @@
 // writes back, the editor's keys and questions, and a whole edit through a
 // local station folder and the rig's FTP server, including an upload that
 // fails and keeps the text.
-#include "core/texts/focusannounce.h"
+#include "widgets/focusannounce.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "files/fileserver.h"

@@ -1,8 +1,8 @@
 // The help's contents: the grammar of "index.txt", the "de" fallback of the
 // chapter files and the online page list that keeps only the newest answer.
-#include "mainwindow/helpindex.h"
-#include "mainwindow/webaccess.h"
 #include "core/texts/texttable.h"
+#include "mainwindow/help/rules/helpindex.h"
+#include "mainwindow/help/rules/webaccess.h"
 #include "support/testsupport.h"
 
 #include <QDir>

@@ -1,11 +1,11 @@
-// The update reminder: which versions are offered, what each answer does
-// (Escape never skips), the worker's hand-back, and the HTTPS client against
-// a TLS server on loopback.
+// The update reminder: what each answer does (Escape never skips), the
+// worker's hand-back, and the HTTPS client against a TLS server on loopback
+// (its rules: reminderrules_test.cpp).
 #include "core/kvxshared.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
-#include "mainwindow/updatereminder.h"
-#include "mainwindow/webaccess.h"
+#include "mainwindow/help/updatereminder.h"
+#include "mainwindow/help/rules/webaccess.h"
 #include "support/testsupport.h"
 
 #include <QAbstractButton>
@@ -69,36 +69,6 @@ protected:
     QStringList Opened, Skipped;
 };
 } // namespace
-
-TEST(ReminderLogic, VersionCompareAndSkipTable) {
-    struct TCase {
-        const char *Remote, *Local, *Skip;
-        bool Offered;
-    } const cases[] = {
-        {"2.1.0.005", "2.0.9.999", "", true},
-        {"2.1.0.005", "2.1.0.005", "", false},         // same version
-        {"2.1.0.004", "2.1.0.005", "", false},         // older
-        {"2.10.0.000", "2.9.9.999", "", true},         // numbers, not text
-        {"2.1.0.005", "2.0.0.000", " 2.1.0.005 ", false}, // skipped (blanks ignored)
-        {"2.1.0.005", "2.0.0.000", "2.1.0.004", true}, // an older version was skipped
-        {"3", "2.9.9.999", "", true},
-        {"latest", "1.0.0.000", "", false},            // not a version: never newer
-        {"9.0.0.0 <b>x</b>", "1.0.0.000", "", false},  // only a plain version reaches box and voice
-        {"", "1.0.0.000", "", false},
-        {"2.0.0.000", "", "", false},                   // no own version: no check
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(ReminderShouldOffer(QString::fromUtf8(c.Remote), QString::fromUtf8(c.Local), QString::fromUtf8(c.Skip)),
-                  c.Offered)
-            << c.Remote << " / " << c.Local << " / skip " << c.Skip;
-    // Letter case of the skipped version does not matter.
-    EXPECT_FALSE(ReminderShouldOffer(QStringLiteral("2.1.0.005"), QStringLiteral("1.0.0.000"), QStringLiteral("2.1.0.005")));
-    EXPECT_EQ(ReminderRemoteVersion("2.1.0.005\r\nnotes\nmore"), QStringLiteral("2.1.0.005"));
-    EXPECT_EQ(ReminderRemoteVersion("  2.1.0.006  "), QStringLiteral("2.1.0.006"));
-    EXPECT_EQ(ReminderVersionUrl(QStringLiteral("h.org")), QStringLiteral("https://h.org/apps/Kalvora/version.txt"));
-    EXPECT_EQ(ReminderProductUrl(QStringLiteral("h.org"), QStringLiteral("en")),
-              QStringLiteral("https://h.org/apps/Kalvora/?lang=en"));
-}
 
 TEST_F(ReminderTest, AnswersOfTheRealBoxEscapeIsNo) {
     struct TCase {
@@ -202,12 +172,6 @@ TEST_F(ReminderTest, WorkerHandsTheAnswerToTheMainThread) {
     // Without an installed client nothing starts.
     SetWebGet(nullptr);
     EXPECT_FALSE(StartUpdateReminderCheck(&receiver, Env));
-}
-
-TEST(WebClient, RefusesPlainHttpWithoutConnecting) {
-    const TWebReply r = CurlWebGet(QStringLiteral("http://127.0.0.1:9/apps/Kalvora/version.txt"), 4096);
-    EXPECT_FALSE(r.Ok);
-    EXPECT_FALSE(r.Error.isEmpty());
 }
 
 namespace {

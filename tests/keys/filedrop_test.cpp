@@ -6,11 +6,11 @@
 
 #include "core/entrykinds.h"
 #include "core/texts/texts.h"
-#include "mainwindow/bilder.h"
-#include "mainwindow/filedrop.h"
-#include "mainwindow/filepanels.h"
-#include "mainwindow/mainstate.h"
-#include "mainwindow/panel.h"
+#include "mainwindow/shell/bilder.h"
+#include "mainwindow/filetab/filedrop.h"
+#include "mainwindow/filetab/filepanels.h"
+#include "mainwindow/shell/mainstate.h"
+#include "widgets/panel.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,6 +1,6 @@
 #include "keysfixture.h"
 
-#include "mainwindow/mainform.h"
+#include "mainwindow/shell/mainform.h"
 
 #include <QApplication>
 #include <QTest>

@@ -1,5 +1,5 @@
 // The key tables as data: (state, key) -> the action that runs or pass-on.
-#include "mainwindow/keytable.h"
+#include "mainwindow/keys/rules/keytable.h"
 
 #include <functional>
 #include <gtest/gtest.h>

@@ -6,10 +6,10 @@
 
 #include "core/entrykinds.h"
 #include "core/texts/texts.h"
-#include "mainwindow/bilder.h"
-#include "mainwindow/helpform.h"
-#include "mainwindow/mainstate.h"
-#include "mainwindow/panel.h"
+#include "mainwindow/shell/bilder.h"
+#include "mainwindow/help/helpform.h"
+#include "mainwindow/shell/mainstate.h"
+#include "widgets/panel.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,7 +2,10 @@
 #include "pads/midi/launchpadmidi.h"
 #include "support/qtprint.h"
 
+#include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -234,4 +237,73 @@ TEST_F(LaunchpadMidiTest, CloseAndDestroyReleaseThePorts) {
     Midi.reset();
     EXPECT_FALSE(Link->InOpen());
     EXPECT_FALSE(Link->Inject(NoteOn(81), Now)) << "the link outlives us and must not feed a freed ring";
+}
+
+namespace {
+// Runs ASend on a thread of its own and waits (bounded) for it to return, so
+// that a send that blocked would fail the test instead of hanging it.
+bool ReturnsInTime(const std::function<void()> &ASend) {
+    std::atomic<bool> done{false};
+    std::thread t([&] {
+        ASend();
+        done = true;
+    });
+    for (int i = 0; i < 10000 && !done; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const bool ok = done;
+    t.join();
+    return ok;
+}
+} // namespace
+
+TEST_F(LaunchpadMidiTest, ADeviceThatStopsReadingCannotHoldTheMainThread) {
+    Midi->Poll();
+    ASSERT_TRUE(Midi->Connected());
+    Midi->SetSendTimeoutMs(20);
+    Link->SetStallSends(true);
+    bool sent = true;
+    ASSERT_TRUE(ReturnsInTime([&] { sent = Midi->SendRgb({TLamp{11, 1, 2, 3}}); }))
+        << "a SysEx send waited for the device";
+    for (int i = 0; i < 10000 && !Link->SendHeld(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(Link->SendHeld()) << "the device holds the message the send gave up on";
+    EXPECT_FALSE(sent);
+    EXPECT_EQ(Midi->LastError(), QStringLiteral("SysEx: timeout, the port did not take the message within 20 ms"));
+    EXPECT_FALSE(Midi->Connected());
+    EXPECT_EQ(Changes, (QList<bool>{true, false}));
+    EXPECT_TRUE(Midi->SendHanging());
+
+    // While the message hangs the link is left alone: no look at its ports,
+    // no reconnection, and further sends are refused at once.
+    const int lists = Link->ListCalls();
+    RunUntil(Now + 3000);
+    EXPECT_EQ(Link->ListCalls(), lists);
+    EXPECT_FALSE(Midi->SendNote(1, 11, 5));
+    EXPECT_TRUE(Link->OutOpen()) << "the ports are closed only once the send has returned";
+
+    // The device reads again: the hanging send returns, the ports are closed,
+    // and the next polls connect anew.
+    Link->SetStallSends(false);
+    for (int i = 0; i < 10000 && Midi->SendHanging(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(Midi->SendHanging());
+    EXPECT_FALSE(Link->OutOpen());
+    RunUntil(Now + 1000);
+    EXPECT_TRUE(Midi->Connected());
+    EXPECT_EQ(Changes, (QList<bool>{true, false, true}));
+    EXPECT_TRUE(Midi->SendNote(1, 11, 5));
+}
+
+TEST_F(LaunchpadMidiTest, FreedWhileTheDeviceHoldsAMessage) {
+    Midi->Poll();
+    Midi->SetSendTimeoutMs(20);
+    Link->SetStallSends(true);
+    ASSERT_TRUE(ReturnsInTime([&] { Midi->SendNote(1, 11, 5); }));
+    ASSERT_TRUE(ReturnsInTime([&] { Midi.reset(); })) << "freeing waited for the device";
+    EXPECT_TRUE(Link->InOpen()) << "closed once the send returns";
+    Link->SetStallSends(false);
+    for (int i = 0; i < 10000 && Link->InOpen(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(Link->InOpen());
+    EXPECT_FALSE(Link->Inject(NoteOn(81), Now)) << "nothing feeds the freed connection's ring";
 }

@@ -6,9 +6,10 @@
 #include "core/settings/monitors.h"
 #include "core/settings/standortini.h"
 #include "core/texts/status.h"
-#include "mainwindow/mainform.h"
-#include "mainwindow/mainstate.h"
-#include "mainwindow/windowplace.h"
+#include "mainwindow/shell/mainform.h"
+#include "mainwindow/shell/mainstate.h"
+#include "mainwindow/locations/windowplace.h"
+#include "mainwindow/keys/keycontrol.h"
 #include "platform/inifile.h"
 #include "settings/ui/leadform.h"
 #include "speechprobe.h"
@@ -19,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -243,6 +245,38 @@ TEST_F(LocationsMain, ALocationChangeOfAMaximizedWindowPlacesItAnew) {
     EXPECT_FALSE(Form->isMaximized());
     EXPECT_EQ(Place(), QRect(60, 70, 650, 300));
     EXPECT_TRUE(Form->windowTitle().contains(QStringLiteral("Standort Heim")));
+}
+
+// A profile with a live stream: after a location is detected and after it
+// is deleted, the Live button and Ctrl+L are there as after a profile switch.
+TEST_F(LocationsMain, LiveAndCtrlLAfterALocationChange) {
+    Speech.reset();
+    Form.reset();
+    Dir.WriteText(QStringLiteral("Servers.ini"),
+                  QStringLiteral("[Server:Standard]\r\nStationLive=http://127.0.0.1:9/live\r\n"));
+    Form = std::make_unique<TMainForm>();
+    Form->Timer1->stop();
+    Form->show();
+    Speech = std::make_unique<TSpeechProbe>(*Form);
+    const auto ctrlL = [this] { return ShortCutAction(Form->Keys().State(), Qt::Key_L, Qt::ControlModifier); };
+    ASSERT_TRUE(Form->BitBtnLive->isEnabled());
+    ASSERT_EQ(ctrlL(), TKeyAct::LiveStart);
+
+    Audio << QStringLiteral("USB Headset");
+    QMenu *menu = OpenAdminMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(Highlight(menu, Form->StandortDetectItem));
+    QTest::keyClick(menu, Qt::Key_Return);
+    ASSERT_TRUE(Speech->Heard(QStringLiteral("Standort Heim ist aktiv.")));
+    EXPECT_TRUE(Form->BitBtnLive->isVisible());
+    EXPECT_TRUE(Form->BitBtnLive->isEnabled());
+    EXPECT_EQ(ctrlL(), TKeyAct::LiveStart);
+
+    DeleteByMenu(QStringLiteral("Heim"));
+    ASSERT_TRUE(Speech->Heard(QStringLiteral("Standort Heim gelöscht.")));
+    EXPECT_TRUE(Form->IniDatei->Active().isEmpty());
+    EXPECT_TRUE(Form->BitBtnLive->isEnabled());
+    EXPECT_EQ(ctrlL(), TKeyAct::LiveStart);
 }
 
 } // namespace

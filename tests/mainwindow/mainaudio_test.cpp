@@ -3,17 +3,27 @@
 // reports of devices that fail, what the close writes back, and the layout
 // of the player buttons.
 #include "../audio/fakeaudiobackend.h"
-#include "mainwindow/mainaudio.h"
-#include "mainwindow/mainform.h"
-#include "mainwindow/mainstate.h"
+#include "mainwindow/audio/mainaudio.h"
+#include "mainwindow/shell/mainform.h"
+#include "mainwindow/shell/mainstate.h"
 #include "platform/audio/audioengine.h"
 #include "platform/audio/audiolayercheck.h"
 #include "core/settings/standortini.h"
+#include "core/texts/status.h"
+#include "core/texts/texts.h"
 #include "platform/inifile.h"
 #include "speechprobe.h"
 #include "support/testsupport.h"
 
+#include "settings/ui/settingsaudiopage.h"
+#include "settings/ui/settingsform.h"
+
+#include <QApplication>
+#include <QComboBox>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 TEST(PlayerButtons, WidthsFitTheirCaptionsAndTheRoom) {
@@ -187,6 +197,38 @@ TEST_F(MainAudioStart, NamedDevicesAreUsedWithoutAWord) {
     EXPECT_EQ(Dialogs.Questions.size(), 1);
 }
 
+// A driver that throws while a device opens: said and shown with its own
+// text, logged, and the program starts (without that device).
+TEST_F(MainAudioStart, ADeviceThatThrowsIsReportedAndTheProgramStarts) {
+    Dir.InstallLanguageFiles();
+    Devices.Backend->OutputList << FakeDevice(QStringLiteral("Wirft"), "throws");
+    Devices.Backend->InputList << FakeDevice(QStringLiteral("Wirft"), "throws-in");
+    Devices.Backend->ThrowingIds = {"throws", "throws-in"};
+    Dir.WriteText(QStringLiteral("Kalvora.ini"), QStringLiteral("[Init]\r\nAudioausgabe=Wirft\r\nAudioquelle=Wirft\r\n"));
+    Form = std::make_unique<TMainForm>();
+    EXPECT_FALSE(Form->Terminating());
+    QStringList boxes;
+    for (const auto &q : Dialogs.Questions)
+        boxes << q.Text;
+    const QString inp = Tr(QStringLiteral("Set-Err-Init-Inp")), out = Tr(QStringLiteral("Set-Err-Init-Out"));
+    ASSERT_FALSE(inp.startsWith(QStringLiteral("Set-Err"))) << "the text is missing in the language file";
+    EXPECT_TRUE(boxes.contains(inp)) << boxes.join('|').toStdString();
+    EXPECT_TRUE(boxes.contains(out)) << boxes.join('|').toStdString();
+    EXPECT_TRUE(StatusPanelText().contains(out)) << StatusPanelText().toStdString();
+    EXPECT_FALSE(Form->bRecord->isEnabled());
+    EXPECT_FALSE(Form->MainAudio().Output());
+    EXPECT_TRUE(OutDevice.isEmpty());
+    const QString log = Dir.ReadText(QStringLiteral("Kalvora.log"));
+    EXPECT_TRUE(log.contains(QStringLiteral("BASS recording init failed"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("BASS output init failed"))) << log.toStdString();
+
+    // A location change to a working device brings the output back.
+    Form->IniDatei->WriteString(QStringLiteral("Init"), QStringLiteral("Audioausgabe"), QStringLiteral("Studio"));
+    Form->ApplyMainOutput();
+    ASSERT_TRUE(Form->MainAudio().Output());
+    EXPECT_EQ(OutDevice, QStringLiteral("Studio"));
+}
+
 // The real devices: PulseAudio with its null sinks "Live" and "Preview" and
 // the input "Live-In".
 TEST(MainDevicesRig, NullSinksByName) {
@@ -213,4 +255,58 @@ TEST(MainDevicesRig, NullSinksByName) {
     const TMainInput def = ChooseMainInput(e, QStringLiteral("Default"));
     EXPECT_FALSE(def.InUse.isEmpty());
     EXPECT_TRUE(def.RecordingOk());
+}
+
+// OK in the settings dialog with another output chosen: the main output is
+// opened on it by name at once, on the rig's null sinks.
+TEST(MainDevicesRig, AnOutputChosenInTheSettingsIsOpenedAfterOk) {
+    KV_REQUIRE_RIG("KV_PULSE");
+    ResetMainState();
+    TProgramDir dir;
+    TScriptedDialogs dialogs;
+    dialogs.RunModals << QStringLiteral("Settings");
+    dir.InstallLanguageFiles();
+    dir.WriteText(QStringLiteral("Servers.ini"), QStringLiteral("[Server:Standard]\nFTP-Passive=4\nFTP-Host=") +
+                                                     dir.Dir() + QStringLiteral("\n"));
+    dir.WriteText(QStringLiteral("Kalvora.ini"), QStringLiteral("[Init]\nVers-Upd-Rem=0\nAudioausgabe=Live\n"));
+    auto form = std::make_unique<TMainForm>();
+    form->Timer1->stop();
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(form->MainAudio().Output());
+    EXPECT_EQ(form->MainAudio().Output()->Device().Name, QStringLiteral("Live"));
+
+    bool saw = false;
+    QString chosen;
+    QTimer::singleShot(0, [&] {
+        auto *dlg = dynamic_cast<TFormSettings *>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        saw = true;
+        QApplication::setActiveWindow(dlg);
+        dlg->PageCtrlSet->setCurrentWidget(dlg->TabPrefAudio);
+        QComboBox *outs = dlg->TabPrefAudio->cbOutput;
+        outs->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        const int want = outs->findText(QStringLiteral("Preview"));
+        for (int i = 0; i < 10 && want >= 0 && outs->currentIndex() != want; ++i)
+            QTest::keyClick(outs, want > outs->currentIndex() ? Qt::Key_Down : Qt::Key_Up);
+        chosen = outs->currentText();
+        dlg->ButtonSave->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(dlg->ButtonSave, Qt::Key_Space);
+        if (dlg->isVisible())
+            dlg->reject();
+    });
+    QTest::keyClick(form.get(), Qt::Key_F10);
+    ASSERT_TRUE(saw);
+    ASSERT_EQ(chosen, QStringLiteral("Preview"));
+    EXPECT_EQ(TIniFile(dir.File(QStringLiteral("Kalvora.ini")), false)
+                  .ReadString(QStringLiteral("Init"), QStringLiteral("Audioausgabe"), QString()),
+              QStringLiteral("Preview"));
+    ASSERT_TRUE(form->MainAudio().Output());
+    EXPECT_EQ(form->MainAudio().Output()->Device().Name, QStringLiteral("Preview"));
+    EXPECT_FALSE(form->MainAudio().Output()->IsNull());
+    EXPECT_EQ(OutDevice, QStringLiteral("Preview"));
+    form.reset();
 }

@@ -9,12 +9,12 @@
 #include "core/log.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
-#include "mainwindow/bilder.h"
-#include "mainwindow/mainform.h"
-#include "mainwindow/mainstate.h"
-#include "mainwindow/onairlogic.h"
-#include "mainwindow/onairrefresh.h"
-#include "mainwindow/trackbar.h"
+#include "mainwindow/shell/bilder.h"
+#include "mainwindow/shell/mainform.h"
+#include "mainwindow/shell/mainstate.h"
+#include "mainwindow/onair/rules/onairlogic.h"
+#include "mainwindow/onair/onairrefresh.h"
+#include "widgets/trackbar.h"
 #include "simsupport/playoutsim.h"
 #include "support/testsupport.h"
 
@@ -414,4 +414,18 @@ TEST_F(OnAirFeedTest, AnswerOnItsWayAcrossAnInstanceChangeIsDropped) {
     Round(); // the next refresh shows the list again
     EXPECT_EQ(Form->OnAirList->topLevelItemCount(), 7);
     SetHttpTransportForTests(nullptr);
+}
+
+// An instance change clears the header's progress bar whole: position,
+// length and the intro and outro marks of the old title.
+TEST_F(OnAirFeedTest, InstanceChangeClearsTheProgressAndItsMarks) {
+    Round();
+    ASSERT_GT(Form->TrackProg->maximum(), 0);
+    Form->TrackProg->SetSelStart(2000);
+    Form->TrackProg->SetSelEnd(Form->TrackProg->maximum() - 3000);
+    Form->ResetNowPlaying();
+    EXPECT_EQ(Form->TrackProg->maximum(), 0);
+    EXPECT_EQ(Form->TrackProg->value(), 0);
+    EXPECT_EQ(Form->TrackProg->SelStart(), 0);
+    EXPECT_EQ(Form->TrackProg->SelEnd(), 0);
 }

@@ -1,6 +1,6 @@
 // Rules of the on-air list, the playback header and the main timer.
 #include "core/entrykinds.h"
-#include "mainwindow/onairlogic.h"
+#include "mainwindow/onair/rules/onairlogic.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // that it repaints only on change, and Ctrl+Alt+O on the real main window.
 #include "core/settings/monitors.h"
 #include "core/texts/status.h"
-#include "mainwindow/mainform.h"
-#include "mainwindow/mainstate.h"
-#include "mainwindow/onairscreen.h"
-#include "mainwindow/statusbar.h"
+#include "mainwindow/shell/mainform.h"
+#include "mainwindow/shell/mainstate.h"
+#include "mainwindow/onair/onairscreen.h"
+#include "widgets/statusbar.h"
 #include "speechprobe.h"
 #include "support/testsupport.h"
 

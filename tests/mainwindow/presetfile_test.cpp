@@ -1,7 +1,7 @@
 // The presets file and the preset tree without widgets: file round trips,
 // the editing operations and the pop-up menu's table.
-#include "mainwindow/presetfile.h"
-#include "mainwindow/pretreemodel.h"
+#include "mainwindow/presets/rules/presetfile.h"
+#include "mainwindow/presets/rules/pretreemodel.h"
 #include "platform/inifile.h"
 #include "support/qtprint.h"
 #include "support/testsupport.h"
@@ -230,6 +230,54 @@ TEST_F(PresetFileTest, EditingOperations) {
         EXPECT_EQ(Shape(back), c.After);
         EXPECT_EQ(back.ClipMode, pcNone);
     }
+}
+
+// A moved node never lands in itself or below itself, whatever the insert
+// action; copies, clones and links move nothing and are not refused.
+TEST_F(PresetFileTest, NoMoveIntoItselfOrBelow) {
+    Write(QStringLiteral("[Tree]\n1=Mon\n1-1=e1|A\n1-2=Sub\n1-2-1=e2|B\n2=Tue\n"));
+    auto ini = Open();
+    TPreTree t = Load(*ini);
+    struct Case {
+        TPreClipMode Mode;
+        const char *Marked, *Sel, *Sender;
+        bool Refused;
+    } cases[] = {
+        {pcCut, "1-1", "1-1", "PreAddU1", true},  // the reported fault: add under itself
+        {pcCut, "1-1", "1-1", "PreIns1", false},  // before itself: stays among its siblings
+        {pcCut, "1-1", "1-1", "PreAdd1", false},
+        {pcCut, "1", "1-2", "PreAddU1", true},    // below itself
+        {pcCut, "1", "1-2", "PreIns1", true},
+        {pcCut, "1", "1-2", "PreAdd1", true},
+        {pcCut, "1", "1-2-1", "PreIns1", true},   // two levels below
+        {pcCut, "1", "2", "PreAddU1", false},
+        {pcUp, "1-2", "1-2-1", "PreUp1", true},
+        {pcDown, "1-2", "1-2-1", "PreDn1", true},
+        {pcCopy, "1-1", "1-1", "PreAddU1", false},
+        {pcClone, "1-1", "1-1", "PreAddU1", false},
+        {pcCut, "1-1", "1-1", "PreLink1", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.Sender) + " " + c.Marked + " at " + c.Sel);
+        t.Mark(c.Mode, t.FindByName(QString::fromLatin1(c.Marked)));
+        TPreNode *sel = t.FindByName(QString::fromLatin1(c.Sel));
+        ASSERT_TRUE(sel);
+        EXPECT_EQ(t.MovesIntoItself(QString::fromLatin1(c.Sender), sel), c.Refused);
+        t.DropMark();
+    }
+    // Refused by Place itself too: the entry stays where it was.
+    t.Mark(pcCut, t.FindByName("1-1"));
+    EXPECT_FALSE(t.Place("PreAddU1", t.FindByName("1-1"), "e1", t.ClipPreset));
+    EXPECT_EQ(Shape(t), (QStringList{"Mon", ">e1|A", ">Sub", ">>e2|B", "Tue"}));
+}
+
+TEST(PresetNames, OnlyNamesTheFileCanHold) {
+    for (const char *ok : {"Morgen", "Früh 2", "A-B_C (neu)", "x;y", "a#b", "[x]"})
+        EXPECT_TRUE(PresetNameValid(QString::fromUtf8(ok))) << ok;
+    for (const QString &bad : {QString(), QStringLiteral("A|B"), QStringLiteral("A=B"), QStringLiteral("A\tB"),
+                               QStringLiteral("A\nB"), QString(QStringLiteral("A")) + QChar(0x2028) + QLatin1Char('B'),
+                               QStringLiteral(";Kommentar"), QStringLiteral("#Kommentar")})
+        EXPECT_FALSE(PresetNameValid(bad)) << bad.toStdString();
 }
 
 TEST_F(PresetFileTest, PopupMenuTable) {

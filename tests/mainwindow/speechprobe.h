@@ -3,7 +3,7 @@
 // place of the main window's voice: tests read what a presenter would hear.
 
 #include "core/texts/status.h"
-#include "mainwindow/mainform.h"
+#include "mainwindow/shell/mainform.h"
 #include "platform/speech/speakthread.h"
 #include "support/speechrecorder.h"
 

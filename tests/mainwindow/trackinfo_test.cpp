@@ -2,7 +2,7 @@
 // ffmpeg at test time with their metadata, in three formats.
 #include "../audio/audiofixtures.h"
 #include "core/entrykinds.h"
-#include "mainwindow/trackinfo.h"
+#include "mainwindow/audio/rules/trackinfo.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,14 +1,14 @@
 // Every action, pop-up menu and control event of the real main window calls
 // a handler that is either registered or on the one list of handlers whose
 // concern is not built yet; nothing is silently inert.
-#include "mainwindow/handlertable.h"
-#include "mainwindow/mainform.h"
-#include "mainwindow/mainstate.h"
+#include "mainwindow/shell/rules/handlertable.h"
+#include "mainwindow/shell/mainform.h"
+#include "mainwindow/shell/mainstate.h"
 #include "support/testsupport.h"
 
 #include <QAction>
 #include <QMenu>
-#include "mainwindow/panel.h"
+#include "widgets/panel.h"
 #include <QSet>
 #include <QTreeWidget>
 #include <gtest/gtest.h>

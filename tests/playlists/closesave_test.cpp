@@ -3,8 +3,8 @@
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "fixture.h"
-#include "mainwindow/mainstate.h"
-#include "mainwindow/panel.h"
+#include "mainwindow/shell/mainstate.h"
+#include "widgets/panel.h"
 
 #include <QSemaphore>
 #include <QTimer>

@@ -1,11 +1,11 @@
 // Editing actions on the playlist editor and on the live on-air list.
 #include "core/texts/status.h"
 #include "fixture.h"
-#include "mainwindow/bilder.h"
-#include "mainwindow/mainstate.h"
-#include "mainwindow/panel.h"
+#include "mainwindow/shell/bilder.h"
+#include "mainwindow/shell/mainstate.h"
+#include "widgets/panel.h"
 #include "core/entrykinds.h"
-#include "mainwindow/playlistfiles.h"
+#include "mainwindow/playlists/playlistfiles.h"
 
 #include <QAction>
 #include <QTabWidget>

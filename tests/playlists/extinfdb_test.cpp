@@ -4,7 +4,7 @@
 #include "core/log.h"
 #include "db/dbtestutil.h"
 #include "fixture.h"
-#include "mainwindow/mainstate.h"
+#include "mainwindow/shell/mainstate.h"
 
 #include <QDateTime>
 

@@ -3,7 +3,7 @@
 #include "backend/bossinstances.h"
 #include "core/entrykinds.h"
 #include "core/texts/texts.h"
-#include "mainwindow/mainstate.h"
+#include "mainwindow/shell/mainstate.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -3,8 +3,8 @@
 // it, the playout simulator as the main instance.
 
 #include "simsupport/playoutsim.h"
-#include "mainwindow/mainform.h"
-#include "mainwindow/playlistfiles.h"
+#include "mainwindow/shell/mainform.h"
+#include "mainwindow/playlists/playlistfiles.h"
 #include "support/testsupport.h"
 
 #include <QHash>

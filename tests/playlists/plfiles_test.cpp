@@ -7,9 +7,9 @@
 #include "files/fileserver.h"
 #include "files/rootmapping.h"
 #include "fixture.h"
-#include "mainwindow/bilder.h"
-#include "mainwindow/mainstate.h"
-#include "mainwindow/panel.h"
+#include "mainwindow/shell/bilder.h"
+#include "mainwindow/shell/mainstate.h"
+#include "widgets/panel.h"
 #include "platform/appdirs.h"
 
 #include <QCoreApplication>

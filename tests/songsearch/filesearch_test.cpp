@@ -4,7 +4,7 @@
 // never reaches the one started after it.
 #include "searchfixture.h"
 
-#include "mainwindow/mainstate.h"
+#include "mainwindow/shell/mainstate.h"
 
 #include <QDir>
 #include <QFile>

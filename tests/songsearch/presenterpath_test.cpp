@@ -7,7 +7,7 @@
 
 #include "core/settings/standortini.h"
 #include "db/dbtestutil.h"
-#include "mainwindow/mainstate.h"
+#include "mainwindow/shell/mainstate.h"
 
 #include <QRadioButton>
 #include <QTest>

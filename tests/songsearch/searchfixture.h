@@ -4,9 +4,9 @@
 
 #include "filepanels/panelfixture.h"
 
-#include "mainwindow/filepanels.h"
-#include "mainwindow/filesearch.h"
-#include "mainwindow/songsearch.h"
+#include "mainwindow/filetab/filepanels.h"
+#include "mainwindow/filetab/filesearch.h"
+#include "mainwindow/search/songsearch.h"
 
 #include <QApplication>
 #include <QCheckBox>

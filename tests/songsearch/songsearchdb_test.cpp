@@ -8,7 +8,7 @@
 #include "core/entrykinds.h"
 #include "core/settings/standortini.h"
 #include "db/dbtestutil.h"
-#include "mainwindow/bilder.h"
+#include "mainwindow/shell/bilder.h"
 
 #include <QCheckBox>
 #include <QRadioButton>

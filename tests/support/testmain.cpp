@@ -1,6 +1,14 @@
 // The tests' main: a QApplication (offscreen) so widget tests and queued
 // calls work, then GoogleTest. A test binary with a main of its own wins.
+// Built with KV_TEST_NOWIDGETS it makes a QGuiApplication, for tests that
+// link no widget library.
+#ifdef KV_TEST_NOWIDGETS
+#include <QGuiApplication>
+using TTestApplication = QGuiApplication;
+#else
 #include <QApplication>
+using TTestApplication = QApplication;
+#endif
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -10,7 +18,7 @@ int main(int argc, char **argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     int rc = 0;
     {
-        QApplication app(argc, argv);
+        TTestApplication app(argc, argv);
         ::testing::InitGoogleTest(&argc, argv);
         rc = RUN_ALL_TESTS();
     }

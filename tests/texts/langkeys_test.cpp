@@ -80,7 +80,7 @@ QSet<QString> TableKeys() {
     QSet<QString> keys;
     static const QRegularExpression row(QStringLiteral(R"(^\s*\{.*$)"), QRegularExpression::MultilineOption);
     static const QRegularExpression lit(QStringLiteral(R"re("([A-Za-z][A-Za-z0-9]*(?:-[A-Za-z0-9]+)+)")re"));
-    for (const char *f : {"src/mainwindow/mainform_texts.cpp", "src/core/texts/focusannounce.cpp"}) {
+    for (const char *f : {"src/mainwindow/shell/mainform_texts.cpp", "src/widgets/focusannounce.cpp"}) {
         const QString text = ReadFile(SourceDir() + QLatin1Char('/') + QLatin1String(f));
         for (auto r = row.globalMatch(text); r.hasNext();) {
             const QString line = r.next().captured(0);

@@ -1,6 +1,6 @@
 // Status messages and focus announcements as the user meets them: what the
 // status panel shows and what the voice guide is asked to say.
-#include "core/texts/focusannounce.h"
+#include "widgets/focusannounce.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "support/testsupport.h"

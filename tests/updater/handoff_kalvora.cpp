@@ -2,8 +2,8 @@
 // real main window in the program folder named by KV_HANDOFF_DIR, trusting
 // the test key. Exit code 0: the start handed over to Update and ended.
 #include "core/log.h"
-#include "mainwindow/mainform.h"
-#include "mainwindow/mainstate.h"
+#include "mainwindow/shell/mainform.h"
+#include "mainwindow/shell/mainstate.h"
 #include "platform/appdirs.h"
 #include "platform/protect.h"
 

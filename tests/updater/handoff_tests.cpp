@@ -3,8 +3,8 @@
 // the new executable in place and starts it with "UPDATED".
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
-#include "mainwindow/mainform.h"
-#include "mainwindow/mainstate.h"
+#include "mainwindow/shell/mainform.h"
+#include "mainwindow/shell/mainstate.h"
 #include "support/testsupport.h"
 #include "updfixture.h"
 

@@ -126,8 +126,9 @@ TEST(UpdManifestRelease, VersionsPackIntoComparableNumbers) {
     for (const auto &c : cases) {
         quint64 r = 7;
         EXPECT_EQ(UpdManifest::ParseRelease(c.Text, r), c.Ok) << c.Text;
-        if (c.Ok)
+        if (c.Ok) {
             EXPECT_EQ(UpdManifest::ReleaseText(r), c.Normal) << c.Text;
+        }
     }
     quint64 a = 0, b = 0, c = 0;
     ASSERT_TRUE(UpdManifest::ParseRelease("1.9.65535.9", a));

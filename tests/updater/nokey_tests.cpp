@@ -2,8 +2,8 @@
 // as an INFO line; never an error, never a word to the presenter.
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
-#include "mainwindow/mainform.h"
-#include "mainwindow/mainstate.h"
+#include "mainwindow/shell/mainform.h"
+#include "mainwindow/shell/mainstate.h"
 #include "support/testsupport.h"
 #include "updfixture.h"
 

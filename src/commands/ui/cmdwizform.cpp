@@ -3,10 +3,10 @@
 #include "commands/cmdcatalogue.h"
 #include "commands/filemacros.h"
 #include "commands/generatorline.h"
-#include "core/texts/focusannounce.h"
+#include "widgets/focusannounce.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
-#include "files/ui/dialoglook.h"
+#include "widgets/dialoglook.h"
 #include "files/ui/pickremote.h"
 #include "macromenu.h"
 

@@ -3,10 +3,10 @@
 #include "core/dialogs.h"
 #include "core/entrykinds.h"
 #include "core/log.h"
-#include "core/texts/focusannounce.h"
+#include "widgets/focusannounce.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
-#include "dialoglook.h"
+#include "widgets/dialoglook.h"
 #include "files/fileserver.h"
 #include "platform/appdirs.h"
 

@@ -1,10 +1,10 @@
 #include "ftppickform.h"
 
 #include "core/log.h"
-#include "core/texts/focusannounce.h"
+#include "widgets/focusannounce.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
-#include "dialoglook.h"
+#include "widgets/dialoglook.h"
 #include "files/fileserver.h"
 
 #include <QApplication>

@@ -57,6 +57,25 @@ void TInProcessMidiLink::SetFailSend(const QString &AError) {
     FFailSend = AError;
 }
 
+void TInProcessMidiLink::SetStallSends(bool AStall) {
+    std::lock_guard<std::mutex> g(FLock);
+    FStallSends = AStall;
+    FStallCv.notify_all();
+}
+
+bool TInProcessMidiLink::SendHeld() const {
+    std::lock_guard<std::mutex> g(FLock);
+    return FHeld > 0;
+}
+
+void TInProcessMidiLink::WaitWhileStalled(std::unique_lock<std::mutex> &ALock) {
+    if (!FStallSends)
+        return;
+    ++FHeld;
+    FStallCv.wait(ALock, [this] { return !FStallSends; });
+    --FHeld;
+}
+
 QList<TInProcessMidiLink::TSent> TInProcessMidiLink::TakeSent() {
     std::lock_guard<std::mutex> g(FLock);
     QList<TSent> r;
@@ -156,14 +175,16 @@ bool TInProcessMidiLink::Deliver(const TSent &S) {
 }
 
 bool TInProcessMidiLink::SendShort(TMidiShort AShort) {
-    std::lock_guard<std::mutex> g(FLock);
+    std::unique_lock<std::mutex> g(FLock);
+    WaitWhileStalled(g);
     TSent S;
     S.Short = AShort;
     return Deliver(S);
 }
 
 bool TInProcessMidiLink::SendSysex(const TMidiBytes &AData) {
-    std::lock_guard<std::mutex> g(FLock);
+    std::unique_lock<std::mutex> g(FLock);
+    WaitWhileStalled(g);
     if (FOutName.isEmpty() || AData.empty())
         return false;
     TSent S;

@@ -7,6 +7,7 @@
 #include "pads/midi/midilink.h"
 
 #include <QList>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 
@@ -31,6 +32,11 @@ public:
     void SetFailOpenIn(bool AFail);
     void SetFailOpenOut(bool AFail);
     void SetFailSend(const QString &AError); // empty: sends work again
+    // A device that stops reading: while on, every send waits inside the
+    // link until it is switched off again (input and port lists go on).
+    void SetStallSends(bool AStall);
+    // A send is waiting inside the link now.
+    bool SendHeld() const;
 
     QList<TSent> TakeSent();
     int ListCalls() const;
@@ -50,8 +56,13 @@ public:
 
 private:
     bool Deliver(const TSent &S);
+    // Waits while sends stall (FLock held on entry and on return).
+    void WaitWhileStalled(std::unique_lock<std::mutex> &ALock);
 
     mutable std::mutex FLock;
+    std::condition_variable FStallCv;
+    bool FStallSends = false;
+    int FHeld = 0;
     QStringList FInputs, FOutputs;
     QString FInName, FOutName; // open ports; empty when closed
     bool FInLive = false, FOutLive = false;

@@ -3,14 +3,14 @@
 #include "core/clock.h"
 
 TLaunchpadMidi::TLaunchpadMidi(TMidiLinkPtr ALink, const QString &AInName, const QString &AOutName)
-    : FLink(std::move(ALink)), FInName(AInName), FOutName(AOutName), FRing(std::make_unique<TMidiRing>()) {
+    : FLink(std::move(ALink)), FInName(AInName), FOutName(AOutName), FRing(std::make_shared<TMidiRing>()) {
     SetClock({});
 }
 
 TLaunchpadMidi::~TLaunchpadMidi() {
+    // The link may outlive us (shared); its sink holds the ring until the
+    // ports are closed, which after a hanging send happens on the send thread.
     Close();
-    // The link may outlive us (shared): Close made sure it no longer feeds the ring.
-    FRing.reset();
 }
 
 void TLaunchpadMidi::SetClock(TClockFn AClock) {
@@ -20,8 +20,16 @@ void TLaunchpadMidi::SetClock(TClockFn AClock) {
 void TLaunchpadMidi::Close() {
     if (!FLink)
         return;
-    FLink->CloseAll();
+    CloseLink();
     Disconnect();
+}
+
+// Closes the ports now, or after the send that hangs in the link.
+void TLaunchpadMidi::CloseLink() {
+    if (SendHanging())
+        FCalls->After([Link = FLink] { Link->CloseAll(); });
+    else
+        FLink->CloseAll();
 }
 
 void TLaunchpadMidi::Disconnect() {
@@ -43,7 +51,7 @@ void TLaunchpadMidi::Poll() {
         if (OnMessage)
             OnMessage(this, DecodeShort(s, t));
     }
-    if (!FLink)
+    if (!FLink || SendHanging())
         return;
     const quint64 now = FClock();
     if (FHasTried && now - FLastTry < FReconnectMs)
@@ -82,8 +90,7 @@ void TLaunchpadMidi::TryConnect() {
         return;
     // Presses queued before the last disconnect are stale: never replay them.
     FRing->Clear();
-    TMidiRing *ring = FRing.get();
-    if (!FLink->OpenIn(ins[i], [ring](TMidiShort AShort, quint64 ATick) { ring->Push(AShort, ATick); }))
+    if (!FLink->OpenIn(ins[i], [Ring = FRing](TMidiShort AShort, quint64 ATick) { Ring->Push(AShort, ATick); }))
         return;
     if (!FLink->OpenOut(outs[o])) {
         FLink->CloseAll();
@@ -96,15 +103,27 @@ void TLaunchpadMidi::TryConnect() {
         OnConnection(this, true);
 }
 
+bool TLaunchpadMidi::Send(const QString &AWhat, std::function<bool()> ASend) {
+    if (!FCalls)
+        FCalls = std::make_unique<TMidiCallThread>();
+    bool Ok = false;
+    const TMidiCallThread::TResult R = FCalls->Call(std::move(ASend), FSendTimeoutMs, Ok);
+    if (R == TMidiCallThread::TResult::Done && Ok)
+        return true;
+    if (R == TMidiCallThread::TResult::Done)
+        FLastError = AWhat + QStringLiteral(": ") + FLink->LastError();
+    else
+        FLastError = AWhat + QStringLiteral(": timeout, the port did not take the message within %1 ms")
+                                 .arg(FSendTimeoutMs);
+    CloseLink();
+    Disconnect();
+    return false;
+}
+
 bool TLaunchpadMidi::SendShortMsg(TMidiShort AShort) {
     if (!FConnected)
         return false;
-    if (FLink->SendShort(AShort))
-        return true;
-    FLastError = QStringLiteral("Short: ") + FLink->LastError();
-    FLink->CloseAll();
-    Disconnect();
-    return false;
+    return Send(QStringLiteral("Short"), [Link = FLink, AShort] { return Link->SendShort(AShort); });
 }
 
 bool TLaunchpadMidi::SendNote(int AChannel, int ANumber, int AVelocity) {
@@ -119,17 +138,13 @@ bool TLaunchpadMidi::SendSysex(const TMidiBytes &AData) {
     if (!FConnected)
         return false;
     const quint64 start = FClock();
-    const bool ok = FLink->SendSysex(AData);
+    // The bytes are the send's own: a send that hangs outlives this call.
+    const bool ok = Send(QStringLiteral("SysEx"), [Link = FLink, AData] { return Link->SendSysex(AData); });
     const quint64 took = FClock() - start;
     ++FSendCount;
     if (took > FSendMaxMs)
         FSendMaxMs = quint32(qMin<quint64>(took, 0xFFFFFFFFu));
-    if (ok)
-        return true;
-    FLastError = QStringLiteral("SysEx: ") + FLink->LastError();
-    FLink->CloseAll();
-    Disconnect();
-    return false;
+    return ok;
 }
 
 bool TLaunchpadMidi::SendRgb(const TLamps &ALamps) {

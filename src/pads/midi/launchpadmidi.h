@@ -2,8 +2,14 @@
 // One controller connection: finds its input and output port by name, keeps
 // them open, reconnects when the device comes back, hands input to the main
 // thread and sends note, controller and SysEx messages. Everything runs on
-// the main thread except the link's input sink, which only fills the ring.
+// the main thread except the link's input sink, which only fills the ring,
+// and the sends: they run on a thread of their own, and the main thread
+// waits for each at most SendTimeoutMs, so a device that stops reading
+// cannot hold it. A send that does not finish in time counts as failed: the
+// connection is dropped, and the link is left alone (no look at its ports,
+// no reconnection) until that send has returned and the ports are closed.
 
+#include "pads/midi/midicallthread.h"
 #include "pads/midi/midilink.h"
 #include "pads/midi/midiring.h"
 
@@ -36,6 +42,10 @@ public:
     void SetSysexId(int AId) { FSysexId = quint8(AId & 0x7F); }
     quint32 ReconnectMs() const { return FReconnectMs; }
     void SetReconnectMs(quint32 AMs) { FReconnectMs = AMs; }
+    int SendTimeoutMs() const { return FSendTimeoutMs; }
+    void SetSendTimeoutMs(int AMs) { FSendTimeoutMs = AMs > 0 ? AMs : 1; }
+    // A send that timed out has not returned yet: the link is left alone.
+    bool SendHanging() const { return FCalls && FCalls->Hanging(); }
     void SetClock(TClockFn AClock);
     bool Connected() const { return FConnected; }
     QString LastError() const { return FLastError; }
@@ -52,14 +62,20 @@ private:
     void TryConnect();
     void CheckPorts();
     void Disconnect();
+    void CloseLink();
     bool SendShortMsg(TMidiShort AShort);
+    // Runs the link's send on the send thread; on failure or time-out the
+    // connection is dropped with LastError AWhat + ": " + the reason.
+    bool Send(const QString &AWhat, std::function<bool()> ASend);
 
     TMidiLinkPtr FLink;
     QString FInName, FOutName;
     // The listed names the open ports were found under.
     QString FOpenIn, FOpenOut;
     quint8 FSysexId = 13;
-    std::unique_ptr<TMidiRing> FRing;
+    std::shared_ptr<TMidiRing> FRing; // shared with the input sink, which may outlive a hanging close
+    std::unique_ptr<TMidiCallThread> FCalls;
+    int FSendTimeoutMs = 200;
     QString FLastError;
     quint32 FSendCount = 0;
     quint32 FSendMaxMs = 0;

@@ -12,6 +12,10 @@
 // Fills Frames interleaved frames of Channels floats; called on the device's
 // own thread, at its pace.
 using TRenderFn = std::function<void(float *Out, int Frames)>;
+// Whether Frames can be rendered now without a source running dry. Real
+// devices never ask; a device driven faster than real time (a test, a
+// benchmark) waits for it before each block.
+using TFedFn = std::function<bool(int Frames)>;
 // Receives Frames interleaved frames of Channels floats from an input.
 using TCaptureFn = std::function<void(const float *In, int Frames)>;
 
@@ -38,7 +42,7 @@ public:
     // Starts pulling audio from Render at once; nullptr when the device cannot
     // be opened. The stream stops when it is destroyed.
     virtual std::unique_ptr<IAudioOutputStream> OpenOutput(const TAudioDeviceInfo &Device, int Rate, int Channels,
-                                                           TRenderFn Render) = 0;
+                                                           TRenderFn Render, TFedFn Fed) = 0;
     virtual std::unique_ptr<IAudioInputStream> OpenInput(const TAudioDeviceInfo &Device, int Rate, int Channels,
                                                          TCaptureFn Capture) = 0;
 };

@@ -1,7 +1,9 @@
 #include "platform/audio/audiodecoder.h"
 
 #include "core/log.h"
+#include "platform/audio/httpstream.h"
 #include "platform/audio/resampler.h"
+#include "platform/audio/streammeta.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -40,12 +42,20 @@ int AbortCheck(void *Flag)
     return Flag && static_cast<const std::atomic<bool> *>(Flag)->load() ? 1 : 0;
 }
 
+int RefuseOpen(AVFormatContext *, AVIOContext **, const char *, int, AVDictionary **)
+{
+    return AVERROR(EPERM);
+}
+
+// Url: *Fmt is already made, with the stream's reader as its I/O context.
 int OpenInput(AVFormatContext **Fmt, const QString &Name, bool Url, const std::atomic<bool> *Abort = nullptr)
 {
-    if (Abort) {
+    if (Abort && !*Fmt) {
         *Fmt = avformat_alloc_context();
         if (!*Fmt)
             return AVERROR(ENOMEM);
+    }
+    if (Abort) {
         (*Fmt)->interrupt_callback.callback = AbortCheck;
         (*Fmt)->interrupt_callback.opaque = const_cast<std::atomic<bool> *>(Abort);
     }
@@ -53,10 +63,14 @@ int OpenInput(AVFormatContext **Fmt, const QString &Name, bool Url, const std::a
     av_dict_set(&Opts, "usetoc", "0", 0);
     QByteArray Target;
     if (Url) {
-        av_dict_set(&Opts, "protocol_whitelist", "http,https,tcp,tls,crypto", 0);
-        av_dict_set(&Opts, "rw_timeout", "15000000", 0);
-        av_dict_set(&Opts, "icy", "1", 0);
-        Target = Name.toUtf8();
+        // The bytes come through the context's own reader (THttpStream): no
+        // protocol of the library may open anything, not even what a
+        // playlist-like answer names.
+        av_dict_set(&Opts, "protocol_whitelist", "none", 0);
+        (*Fmt)->io_open = RefuseOpen;
+        // A live stream is analysed briefly: the sound should start soon.
+        (*Fmt)->probesize = 128 * 1024;
+        (*Fmt)->max_analyze_duration = AV_TIME_BASE / 2;
     } else {
         av_dict_set(&Opts, "protocol_whitelist", "file", 0);
         Target = QByteArrayLiteral("file:") + Name.toUtf8();
@@ -219,6 +233,11 @@ void TAudioDecoder::Close()
     av_packet_free(&FPacket);
     avcodec_free_context(&FCodec);
     avformat_close_input(&FFmt);
+    if (FIo) {
+        av_freep(&FIo->buffer);
+        avio_context_free(&FIo);
+    }
+    FHttp.reset();
     FResampler.reset();
     FStream = -1;
 }
@@ -231,19 +250,80 @@ bool TAudioDecoder::OpenUrl(const QString &Url, int OutRate, int OutChannels)
         FError = QStringLiteral("not an http or https address");
         return false;
     }
+    return OpenStream(std::make_shared<THttpStream>(Url.trimmed()), OutRate, OutChannels);
+}
+
+bool TAudioDecoder::OpenStream(std::shared_ptr<THttpStream> Stream, int OutRate, int OutChannels)
+{
+    Close();
+    FError.clear();
+    if (!Stream) {
+        FError = QStringLiteral("no stream");
+        return false;
+    }
+    // The answer's header first, so that a refusal is told as such; an
+    // abort flag is looked at while waiting.
+    bool TimedOut = true;
+    while (!Stream->WaitForHeader(FAbort ? 50 : -1, &TimedOut) && TimedOut) {
+        if (FAbort && FAbort->load()) {
+            Stream->Abort();
+            FError = QStringLiteral("aborted");
+            return false;
+        }
+    }
+    if (Stream->Failure() != TStreamFailure::None && !TimedOut) {
+        FError = Stream->FailureText();
+        return false;
+    }
     FUrl = true;
-    return OpenAny(Url.trimmed(), OutRate, OutChannels);
+    FHttp = std::move(Stream);
+    // Small reads: a title takes effect close to the audio it came with.
+    constexpr int IoSize = 4096;
+    auto *Buf = static_cast<unsigned char *>(av_malloc(IoSize));
+    FIo = Buf ? avio_alloc_context(Buf, IoSize, 0, this, &TAudioDecoder::ReadStream, nullptr, nullptr) : nullptr;
+    if (!FIo) {
+        av_free(Buf);
+        FError = QStringLiteral("out of memory");
+        return false;
+    }
+    FIo->seekable = 0;
+    FFmt = avformat_alloc_context();
+    if (!FFmt) {
+        Close();
+        FError = QStringLiteral("out of memory");
+        return false;
+    }
+    FFmt->pb = FIo;
+    FFmt->flags |= AVFMT_FLAG_CUSTOM_IO;
+    const bool Ok = OpenAny(QString(), OutRate, OutChannels);
+    if (!Ok && FHttp && FHttp->Failure() != TStreamFailure::None)
+        FError = FHttp->FailureText();
+    return Ok;
+}
+
+int TAudioDecoder::ReadStream(void *Opaque, uint8_t *Buf, int Size)
+{
+    auto *D = static_cast<TAudioDecoder *>(Opaque);
+    if (D->FAbort && D->FAbort->load()) {
+        D->FHttp->Abort();
+        return AVERROR_EXIT;
+    }
+    const int N = D->FHttp->Read(Buf, Size);
+    if (N > 0)
+        return N;
+    return N == 0 ? AVERROR_EOF : AVERROR_EXIT;
 }
 
 bool TAudioDecoder::Open(const QString &FileName, int OutRate, int OutChannels)
 {
+    Close();
     FUrl = false;
     return OpenAny(FileName, OutRate, OutChannels);
 }
 
+// A file after Close, or a stream whose I/O context FFmt already holds.
 bool TAudioDecoder::OpenAny(const QString &FileName, int OutRate, int OutChannels)
 {
-    Close();
     // The library's own console chatter is not wanted; failures are reported here.
     static const bool Quiet = [] {
         av_log_set_level(AV_LOG_FATAL);
@@ -253,6 +333,8 @@ bool TAudioDecoder::OpenAny(const QString &FileName, int OutRate, int OutChannel
     FFileName = FileName;
     FError.clear();
     FInfo = {};
+    FTagTitle.clear();
+    FTagSerial = 0;
     auto Fail = [&](const QString &Why) {
         FError = Why;
         Close();
@@ -283,6 +365,8 @@ bool TAudioDecoder::OpenAny(const QString &FileName, int OutRate, int OutChannel
     FInfo.Channels = FCodec->ch_layout.nb_channels;
     FInfo.Codec = QString::fromLatin1(Codec->name);
     FInfo.Format = QString::fromLatin1(FFmt->iformat->name);
+    if (FUrl)
+        TakeStreamTags(nullptr);
     if (FInfo.Rate <= 0 || FInfo.Channels <= 0)
         return Fail(QStringLiteral("no sample rate or channels"));
     FPacket = av_packet_alloc();
@@ -328,6 +412,25 @@ const TAudioFileInfo &TAudioDecoder::Info() const
     if (FLengthJob)
         TakeScannedLength();
     return FInfo;
+}
+
+const TAudioFileInfo &TAudioDecoder::InfoNow() const
+{
+    if (FLengthJob && FLengthJob->Done.load(std::memory_order_acquire))
+        TakeScannedLength();
+    return FInfo;
+}
+
+int64_t TAudioDecoder::LengthEstimate() const
+{
+    if (InfoNow().Frames >= 0 || !FFmt || FStream < 0)
+        return FInfo.Frames;
+    const AVStream *St = FFmt->streams[FStream];
+    if (St->duration != AV_NOPTS_VALUE && St->duration > 0)
+        return av_rescale_q(St->duration, St->time_base, AVRational{1, FInfo.Rate});
+    if (FFmt->duration != AV_NOPTS_VALUE && FFmt->duration > 0)
+        return av_rescale(FFmt->duration, FInfo.Rate, AV_TIME_BASE);
+    return -1;
 }
 
 void TAudioDecoder::TakeFrame(AVFrame *F)
@@ -429,6 +532,8 @@ bool TAudioDecoder::DecodeMore()
             FEof = true;
             continue;
         }
+        if (FUrl)
+            TakeStreamTags(FPacket);
         if (FPacket->stream_index == FStream) {
             const int S = avcodec_send_packet(FCodec, FPacket);
             if (S == AVERROR(EAGAIN)) {
@@ -455,6 +560,13 @@ int64_t TAudioDecoder::ExactLength() const
         return std::max<int64_t>(0, av_rescale_q(St->duration, St->time_base, AVRational{1, FInfo.Rate}) -
                                         (Ogg ? St->codecpar->initial_padding : 0));
     return -2;
+}
+
+void TAudioDecoder::SetKnownLength(int64_t Frames)
+{
+    StopLengthScan();
+    if (FInfo.Frames < 0 && Frames >= 0)
+        FInfo.Frames = Frames;
 }
 
 int64_t TAudioDecoder::CountByDecoding(const QString &FileName)
@@ -508,6 +620,8 @@ void TAudioDecoder::StopLengthScan()
 
 bool TAudioDecoder::Reopen()
 {
+    if (FUrl)
+        return false; // a stream cannot start over
     avcodec_free_context(&FCodec);
     avformat_close_input(&FFmt);
     swr_free(&FToFloat);
@@ -717,26 +831,58 @@ std::vector<float> DecodeToFloats(const QString &FileName, TAudioFileInfo *Info,
     return All;
 }
 
-namespace {
-QByteArray StreamOption(AVFormatContext *Fmt, const char *Name)
-{
-    if (!Fmt)
-        return {};
-    uint8_t *Value = nullptr;
-    if (av_opt_get(Fmt, Name, AV_OPT_SEARCH_CHILDREN, &Value) < 0 || !Value)
-        return {};
-    QByteArray Out(reinterpret_cast<const char *>(Value));
-    av_free(Value);
-    return Out;
-}
-} // namespace
 
 QByteArray TAudioDecoder::StreamHeaders() const
 {
-    return FUrl ? StreamOption(FFmt, "icy_metadata_headers") : QByteArray();
+    return FUrl && FHttp ? FHttp->Headers() : QByteArray();
 }
 
 QByteArray TAudioDecoder::StreamMetadata() const
 {
-    return FUrl ? StreamOption(FFmt, "icy_metadata_packet") : QByteArray();
+    QByteArray Raw;
+    if (FUrl && FHttp)
+        FHttp->Title(&Raw);
+    return Raw;
+}
+
+QString TAudioDecoder::TagTitle(quint64 *Serial) const
+{
+    if (Serial)
+        *Serial = FTagSerial;
+    return FTagTitle;
+}
+
+// An Ogg stream names its title in Vorbis comments (Opus and FLAC in Ogg
+// too); a chained stream brings new ones with each part.
+void TAudioDecoder::TakeStreamTags(const AVPacket *P)
+{
+    if (!FFmt || FStream < 0 || FInfo.Format != QLatin1String("ogg"))
+        return;
+    AVStream *St = FFmt->streams[FStream];
+    AVDictionary *Update = nullptr;
+    if (P) {
+        size_t Size = 0;
+        const uint8_t *D = av_packet_get_side_data(P, AV_PKT_DATA_METADATA_UPDATE, &Size);
+        if (D && Size > 0)
+            av_packet_unpack_dictionary(D, Size, &Update);
+        const bool Flagged = (St->event_flags & AVSTREAM_EVENT_FLAG_METADATA_UPDATED) ||
+                             (FFmt->event_flags & AVFMT_EVENT_FLAG_METADATA_UPDATED);
+        St->event_flags &= ~AVSTREAM_EVENT_FLAG_METADATA_UPDATED;
+        FFmt->event_flags &= ~AVFMT_EVENT_FLAG_METADATA_UPDATED;
+        if (!Update && !Flagged)
+            return;
+    }
+    const AVDictionary *Tags = Update ? Update : St->metadata;
+    auto Get = [&](const char *Key) {
+        const AVDictionaryEntry *E = av_dict_get(Tags, Key, nullptr, 0); // letter case ignored
+        if (!E)
+            E = av_dict_get(FFmt->metadata, Key, nullptr, 0);
+        return E ? QString::fromUtf8(E->value) : QString();
+    };
+    const QString Title = VorbisTitle(Get("artist"), Get("title"));
+    av_dict_free(&Update);
+    if (Title.isEmpty() || (FTagSerial > 0 && Title == FTagTitle))
+        return;
+    FTagTitle = Title;
+    ++FTagSerial;
 }

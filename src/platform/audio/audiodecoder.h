@@ -17,7 +17,9 @@ struct AVCodecContext;
 struct AVPacket;
 struct AVFrame;
 struct SwrContext;
+struct AVIOContext;
 class TResampler;
+class THttpStream;
 struct TLengthJob;
 
 struct TAudioFileInfo {
@@ -40,14 +42,23 @@ public:
     // Opens the file; OutRate/OutChannels 0 keep the file's own. False with
     // Error() set when the file cannot be read as audio.
     bool Open(const QString &FileName, int OutRate = 0, int OutChannels = 0);
-    // Opens an internet stream (http or https only); it blocks until the
-    // server answers or 15 s pass, so callers use a worker thread. A stream
-    // has no length (-1) and cannot seek.
+    // Opens an internet stream (http or https only, see THttpStream); it
+    // blocks until the server answers or the stream's limits end the wait,
+    // so callers use a worker thread. A stream has no length (-1) and cannot
+    // seek. OpenStream takes a stream already started (its owner may abort
+    // it from another thread).
     bool OpenUrl(const QString &Url, int OutRate = 0, int OutChannels = 0);
+    bool OpenStream(std::shared_ptr<THttpStream> Stream, int OutRate = 0, int OutChannels = 0);
     QString Error() const { return FError; }
     // The length may still be counted in the background after Open (a file
     // whose container does not state it); Info() and Length() wait for it.
     const TAudioFileInfo &Info() const;
+    // What is known now, never waiting for a length still being counted
+    // (Frames is -1 until the count is over).
+    const TAudioFileInfo &InfoNow() const;
+    // The length the container states (rough for some MP3s) until the exact
+    // one is known; -1 when it states none.
+    int64_t LengthEstimate() const;
     int Rate() const { return FInfo.Rate; }
     int Channels() const { return FInfo.Channels; }
     int OutRate() const { return FOutRate; }
@@ -63,18 +74,26 @@ public:
     int Read(float *Out, int Frames);
 
     // Of an internet stream (empty otherwise): the response header lines
-    // ("icy-name: ...", "icy-br: ..."), and the latest metadata packet
+    // ("icy-name: ...", "icy-br: ..."), and the current metadata packet
     // (StreamTitle='...';), bytes as sent.
     QByteArray StreamHeaders() const;
+    // Of an internet stream: the title its own tags give (the Vorbis
+    // comments of an Ogg stream, new ones with each chained part) and a
+    // counter that moves on with each; 0 while there is none.
+    QString TagTitle(quint64 *Serial = nullptr) const;
     // A flag another thread may set to break off a blocking open or read.
     void SetAbortFlag(const std::atomic<bool> *Abort) { FAbort = Abort; }
     QByteArray StreamMetadata() const;
-    // Before Open: a reader that goes through the whole file once (waveform,
-    // analysis) counts the frames itself, so no count runs beside it.
-    void SetLengthScan(bool On) { FNoScan = !On; }
     // Decodes the whole file once to count its frames (for a file whose
     // container states no exact length); -1 on failure or when aborted.
     int64_t CountByDecoding(const QString &FileName);
+    // Before Open: a length the container does not state is not counted in
+    // the background (a reader that goes through the whole file once, such as
+    // the waveform or the analysis, counts the frames itself; or the caller
+    // measures it elsewhere and hands it in with SetKnownLength; otherwise it
+    // is known once the file has been read to its end).
+    void SetLengthScan(bool On) { FNoScan = !On; }
+    void SetKnownLength(int64_t Frames);
 
 private:
     bool OpenAny(const QString &Name, int OutRate, int OutChannels);
@@ -88,6 +107,8 @@ private:
     void StopLengthScan();
     void TakeScannedLength() const;
     void Close();
+    void TakeStreamTags(const AVPacket *P);
+    static int ReadStream(void *Opaque, uint8_t *Buf, int Size);
 
     AVFormatContext *FFmt = nullptr;
     AVCodecContext *FCodec = nullptr;
@@ -104,6 +125,10 @@ private:
     int FOutRate = 0, FOutChannels = 0;
     const std::atomic<bool> *FAbort = nullptr;
     bool FUrl = false;           // opened by OpenUrl
+    std::shared_ptr<THttpStream> FHttp; // the stream's bytes (FUrl)
+    AVIOContext *FIo = nullptr;
+    QString FTagTitle;
+    quint64 FTagSerial = 0;
     bool FSeekable = false;
     bool FNoScan = false;        // lengths only where the container states them (one-pass decoding)
     bool FCoarseTimes = false;   // time stamps too coarse to place a frame exactly

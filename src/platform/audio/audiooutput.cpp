@@ -7,7 +7,8 @@ TAudioOutput::TAudioOutput(IAudioBackend *Backend, const TAudioDeviceInfo &Devic
 {
     TRenderFn Render = [this](float *Out, int Frames) { FMixer.Render(Out, Frames); };
     if (Backend)
-        FStream = Backend->OpenOutput(Device, Rate, KvMixChannels, std::move(Render));
+        FStream = Backend->OpenOutput(Device, Rate, KvMixChannels, std::move(Render),
+                                      [this](int Frames) { return FMixer.Fed(Frames); });
     else
         FStream = std::make_unique<TNullOutputStream>(Rate, KvMixChannels, std::move(Render));
 }

@@ -33,10 +33,12 @@ std::unique_ptr<TMemorySource> TMemorySource::FromFloats(const float *Samples, i
 int TMemorySource::Read(float *Out, int Frames)
 {
     const int64_t Total = int64_t(FMix.size() / 2);
-    const int N = int(std::clamp<int64_t>(Total - FPos, 0, Frames));
+    int64_t Pos = FPos.load(std::memory_order_acquire);
+    const int N = int(std::clamp<int64_t>(Total - Pos, 0, Frames));
     if (N > 0)
-        std::memcpy(Out, FMix.data() + FPos * 2, size_t(N) * 2 * sizeof(float));
-    FPos += N;
+        std::memcpy(Out, FMix.data() + Pos * 2, size_t(N) * 2 * sizeof(float));
+    // A seek that came meanwhile wins: the next read starts where it points.
+    FPos.compare_exchange_strong(Pos, Pos + N, std::memory_order_acq_rel);
     return N;
 }
 
@@ -44,14 +46,15 @@ bool TMemorySource::Seek(int64_t Pos)
 {
     if (Pos < 0 || Pos > FNativeFrames)
         return false;
-    FPos = FNativeRate == FMixRate ? Pos : Pos * FMixRate / FNativeRate;
-    FPos = std::min<int64_t>(FPos, int64_t(FMix.size() / 2));
+    const int64_t At = FNativeRate == FMixRate ? Pos : Pos * FMixRate / FNativeRate;
+    FPos.store(std::min<int64_t>(At, int64_t(FMix.size() / 2)), std::memory_order_release);
     return true;
 }
 
 int64_t TMemorySource::Position() const
 {
+    const int64_t Pos = FPos.load(std::memory_order_acquire);
     if (FNativeRate == FMixRate)
-        return FPos;
-    return std::min(FNativeFrames, FPos * FNativeRate / FMixRate);
+        return Pos;
+    return std::min(FNativeFrames, Pos * FNativeRate / FMixRate);
 }

@@ -5,6 +5,7 @@
 #include "platform/audio/audiosource.h"
 
 #include <QByteArray>
+#include <atomic>
 #include <vector>
 
 class TMemorySource : public IAudioSource {
@@ -24,8 +25,8 @@ public:
 
 private:
     TMemorySource() = default;
-    std::vector<float> FMix; // stereo at the mixer rate
-    int64_t FPos = 0;        // frames into FMix
+    std::vector<float> FMix;         // stereo at the mixer rate
+    std::atomic<int64_t> FPos{0};    // frames into FMix; a seek from another thread may move it during a read
     int64_t FNativeFrames = 0;
     int FNativeRate = 0;
     int FMixRate = 44100;

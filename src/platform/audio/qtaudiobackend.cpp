@@ -242,7 +242,7 @@ QList<TAudioDeviceInfo> TQtAudioBackend::Inputs()
 }
 
 std::unique_ptr<IAudioOutputStream> TQtAudioBackend::OpenOutput(const TAudioDeviceInfo &Device, int Rate, int Channels,
-                                                                TRenderFn Render)
+                                                                TRenderFn Render, TFedFn)
 {
     const QAudioDevice D = OnMainThread([&] { return FindDevice(QMediaDevices::audioOutputs(), Device.Id); });
     if (D.isNull()) {

@@ -10,7 +10,7 @@ public:
     QList<TAudioDeviceInfo> Outputs() override;
     QList<TAudioDeviceInfo> Inputs() override;
     std::unique_ptr<IAudioOutputStream> OpenOutput(const TAudioDeviceInfo &Device, int Rate, int Channels,
-                                                   TRenderFn Render) override;
+                                                   TRenderFn Render, TFedFn Fed) override;
     std::unique_ptr<IAudioInputStream> OpenInput(const TAudioDeviceInfo &Device, int Rate, int Channels,
                                                  TCaptureFn Capture) override;
     // The device buffer of outputs; small, so that a pad press sounds at once.

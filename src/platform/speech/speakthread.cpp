@@ -10,12 +10,29 @@ namespace {
 const QString kUnit = QStringLiteral("VoiceGuideFunctions");
 // Texts waiting behind the one being spoken; more are dropped.
 constexpr int kMaxPending = 100;
+
+QMutex gFactoryLock;
+TSpeechEngineFactory gEngineFactory;
+TVoiceOutputFactory gOutputFactory;
 } // namespace
+
+void SetSpeechFactoriesForTests(TSpeechEngineFactory Engine, TVoiceOutputFactory Output) {
+    QMutexLocker l(&gFactoryLock);
+    gEngineFactory = std::move(Engine);
+    gOutputFactory = std::move(Output);
+}
 
 TSpeakThread::TSpeakThread(const QString &AOutputName, const QString &AVoiceName, int AVolume, int ARate,
                            TSpeechEngineFactory Engine, TVoiceOutputFactory Output)
     : FEngineFactory(std::move(Engine)), FOutputFactory(std::move(Output)), FOutputName(AOutputName),
       FVoiceName(AVoiceName), FVolume(AVolume), FRate(ARate) {
+    {
+        QMutexLocker l(&gFactoryLock);
+        if (!FEngineFactory)
+            FEngineFactory = gEngineFactory;
+        if (!FOutputFactory)
+            FOutputFactory = gOutputFactory;
+    }
     if (!FEngineFactory)
         FEngineFactory = [] { return std::unique_ptr<ISpeechEngine>(new TEspeakEngine()); };
     if (!FOutputFactory)

@@ -16,6 +16,11 @@
 
 using TSpeechEngineFactory = std::function<std::unique_ptr<ISpeechEngine>()>;
 
+// Tests of the whole program put an engine and an output of their own behind
+// every speech thread the program makes (empty factories: espeak-ng and the
+// chosen sound output again).
+void SetSpeechFactoriesForTests(TSpeechEngineFactory Engine, TVoiceOutputFactory Output);
+
 class TSpeakThread : public QThread {
     Q_OBJECT
 public:

@@ -1,7 +1,7 @@
 #include "leadform.h"
 
 #include "core/dialogs.h"
-#include "core/texts/focusannounce.h"
+#include "widgets/focusannounce.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 

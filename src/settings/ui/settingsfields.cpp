@@ -1,6 +1,6 @@
 #include "settingsfields.h"
 
-#include "core/texts/focusannounce.h"
+#include "widgets/focusannounce.h"
 #include "core/texts/texts.h"
 
 #include <QAbstractButton>

@@ -1,6 +1,6 @@
 #include "settingsform.h"
 
-#include "core/texts/focusannounce.h"
+#include "widgets/focusannounce.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "platform/inifile.h"

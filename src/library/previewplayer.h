@@ -1,0 +1,171 @@
+#pragma once
+// The pre-listening player: one file from the station's file server or one
+// internet stream at a time, on the workstation's own output. It has no
+// widget: the main window shows what View() says, enables its buttons by
+// PlayerButtonsFor and hears of every change through the signals below,
+// all on the main thread. Everything that waits (the download, the
+// measuring of a file, a stream's connection and reading) runs elsewhere.
+//
+// Stream reports (StreamReport), in the order they come:
+//   0 connecting            when the request starts
+//   8 the response line      Text: the server's status line ("ICY 200 OK")
+//   2 buffering              Number: percent, every 25 ms until the sound
+//                            starts, every 50 ms after a stall until it goes on
+//   3 stream name            Text: "icy-name" (once playing, when the server names it)
+//   4 bit rate               Text: "bitrate: " + "icy-br" (likewise)
+//   7 title                  Text: the title, each time it changes (and again after a stall)
+//   1 ended or failed        Number 0: the stream ended by itself (not an error);
+//                            otherwise a TStreamFailure number, Text the reason
+// Codes 5 and 6 are not used. The window shows code 3 on the title line
+// until the first title comes (a station without titles then shows its
+// name) and code 4 after the response line in the status beside it.
+
+#include "library/playerrules.h"
+#include "platform/audio/httpstream.h"
+#include "settings/ui/settingslive.h"
+
+#include "files/ftptypes.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QTimer>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class TAudioOutput;
+class TStreamSource;
+class TPlayTrkLoader;
+struct TPlayTrkLoaded;
+
+class TPreviewPlayer : public QObject, public IPreviewPlayer {
+    Q_OBJECT
+public:
+    explicit TPreviewPlayer(QObject *Parent = nullptr);
+    ~TPreviewPlayer() override;
+
+    // Seams, set at start. Defaults: the main file-server session's
+    // settings (read on the main thread for each file), outputs of the
+    // program's audio engine chosen by exact name, the private temporary
+    // folder "Orvanta/Kalvora".
+    void SetServerSettings(std::function<TFileServerSettings()> Fn) { FSettings = std::move(Fn); }
+    void SetOutputOpener(std::function<std::shared_ptr<TAudioOutput>(const QString &Device)> Fn)
+    {
+        FOpener = std::move(Fn);
+    }
+    void SetTempDir(const QString &Dir) { FTempDir = Dir; }
+    // How a loaded file's exact length is found (default:
+    // TPlayTrkLoader::Measure); runs on a worker.
+    void SetLengthMeasure(std::function<std::shared_ptr<struct TPlayTrkMeasured>(const QString &LocalFile)> Fn)
+    {
+        FMeasure = std::move(Fn);
+    }
+    // Streams: audio gathered before the start (ms), and the network limits.
+    void SetStreamOptions(int BufferMs, const THttpStreamLimits &Limits)
+    {
+        FBufferMs = BufferMs;
+        FLimits = Limits;
+    }
+
+    // The output the player sounds on (the main window's output); what the
+    // player holds does not survive a change of output.
+    void SetOutput(std::shared_ptr<TAudioOutput> Output);
+    std::shared_ptr<TAudioOutput> Output() const { return FOutput; }
+
+    // Loads and starts Name: a server path (IsURL false) or a stream URL.
+    // What it held is freed at once. True when the request started; a file
+    // then plays when FileLoaded comes, or FileFailed says why not.
+    bool PlayTrk(const QString &Name, bool IsURL);
+
+    // Transport, the bodies of the player buttons. Each returns the status
+    // text key to announce ("Play-Btn-Play-Msg", ...), empty when nothing
+    // happened.
+    QString PlayerPlay();  // a loaded file that does not play: from its beginning
+    QString PlayerPause(); // playing: pause; paused or stopped: on from where it stands
+    QString PlayerStop();  // a file stops and stays loaded; a stream is freed
+    // Live: plays StationLive unless the tags panel is shown. LiveEnabled:
+    // whether the Live button stays usable (only when starting failed).
+    QString PlayerLive(const QString &StationLive, bool TagsShown, bool *LiveEnabled);
+    // The position bar: seeks a playing or paused file; false otherwise.
+    bool PlayPosTracking(qint64 PositionMs);
+
+    TPlayerView View() const;
+    // The player's channel on its output's mixer, 0 when it holds nothing
+    // (the cue editor, the recorder and the message dialog work on it).
+    int PlayStream() const { return FChannel; }
+    // Reports the current stream title (code 7) when there is one.
+    void PostStreamTitle();
+    // A stream is requested or running ("PlayURLThread").
+    bool StreamWorkerRunning() const { return FIsStream && FChannel != 0; }
+    // The stream status timer's interval now (25, 50, 100 while a stream
+    // plays, 0 when stopped).
+    int StatusTimerInterval() const { return FStatusTimer.isActive() ? FStatusTimer.interval() : 0; }
+
+    // The cue beep: a sine tone of Frequency Hz and LengthMs as a WAV image
+    // and a channel of it on the player's output, loaded, not started. The
+    // previous tone is freed first (also when the new one is refused: 0 for
+    // Frequency < 20 or LengthMs < 50).
+    int MakeTestTone(int Frequency, int LengthMs);
+    QByteArray TestToneWav() const { return FBeep; }
+
+    // IPreviewPlayer: what the settings dialog's output switch uses.
+    bool HasStream() const override { return FChannel != 0; }
+    bool Playing() const override;
+    double PositionSecs() const override;
+    QString LocalCopy() const override { return FLocal; }
+    void StopUrlStream() override;
+    void FreeStream() override;
+    bool OpenOutput(const QString &Device) override;
+    bool LoadLocal(const QString &File) override;
+    void Resume(double PositionSecs) override;
+    void ShowStopped() override;
+    bool StartLive(const QString &Url) override { return PlayTrk(Url, true); }
+    void SetLiveEnabled(bool On) override { emit LiveEnabledWanted(On); }
+
+signals:
+    // Anything of View() that the buttons or the labels depend on changed.
+    void StateChanged();
+    // A file is loaded and plays: its title line.
+    void FileLoaded(const QString &Name, const QString &Title);
+    // A file could not be fetched or opened (the player is empty then).
+    void FileFailed(const QString &Name, const QString &Reason);
+    void StreamReport(int Code, qint64 Number, const QString &Text);
+    void LiveEnabledWanted(bool On);
+
+private:
+    void FreeCurrent();
+    void Loaded(std::shared_ptr<TPlayTrkLoaded> R);
+    void StartMeasure();
+    void Measured(int Channel, std::shared_ptr<struct TPlayTrkMeasured> R);
+    void StatusTick();
+    void FinishStream(qint64 Number, const QString &Text);
+    void SetTimer(int Ms);
+    bool AddFileSource(std::unique_ptr<class IAudioSource> Source);
+
+    std::function<TFileServerSettings()> FSettings;
+    std::function<std::shared_ptr<TAudioOutput>(const QString &)> FOpener;
+    std::function<std::shared_ptr<TPlayTrkMeasured>(const QString &)> FMeasure;
+    QString FTempDir;
+    int FBufferMs = 2000;
+    THttpStreamLimits FLimits;
+
+    std::shared_ptr<TAudioOutput> FOutput;
+    std::unique_ptr<TPlayTrkLoader> FLoader;
+    std::shared_ptr<std::atomic<int>> FLatest; // the newest request, read by the loader's worker
+    int FRequest = 0;
+    int FChannel = 0;
+    bool FIsStream = false;
+    bool FLoading = false;
+    TStreamSource *FStream = nullptr; // owned by the mixer channel FChannel
+    QString FLocal, FServerFile, FTitle;
+
+    // Stream reporting
+    QTimer FStatusTimer;
+    bool FStatusSent = false, FWasPlaying = false;
+    quint64 FTitleSerial = 0;
+    QString FLastTitle;
+    bool FTitleSent = false;
+
+    int FToneChannel = 0;
+    QByteArray FBeep;
+};

@@ -1,0 +1,240 @@
+#include "filedrop.h"
+
+#include "backend/backendintf.h"
+#include "backend/backendtypes.h"
+#include "backend/radiobossbackend.h"
+#include "mainwindow/shell/bilder.h"
+#include "core/entrykinds.h"
+#include "core/log.h"
+#include "core/texts/status.h"
+#include "core/texts/texts.h"
+#include "files/fileserver.h"
+#include "files/listrows.h"
+#include "files/pathnames.h"
+#include "files/rootmapping.h"
+#include "filepanels.h"
+#include "mainwindow/shell/mainform.h"
+#include "mainwindow/shell/mainstate.h"
+#include "widgets/panel.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QTreeWidget>
+#include <QUrl>
+#include <exception>
+
+namespace {
+const QString Module = QStringLiteral("MainFrm");
+// On-air list: the playout position ("#") column.
+constexpr int ColIndex = 4;
+
+QString JoinServerPath(const QString &Dir, const QString &Name) {
+    return Dir.endsWith(QLatin1Char('/')) ? Dir + Name : Dir + QLatin1Char('/') + Name;
+}
+} // namespace
+
+TFileDrop::TFileDrop(TMainForm *Form) : QObject(Form), FForm(Form) {
+    // The lists that take rows dragged inside the program see a drag first;
+    // files from outside are taken here before they do.
+    FForm->installEventFilter(this);
+    for (QAbstractItemView *v : FForm->findChildren<QAbstractItemView *>())
+        v->viewport()->installEventFilter(this);
+}
+
+bool TFileDrop::Accepts() const {
+    const QWidget *page = FForm->PageCtrlLeft->currentWidget();
+    return !UsrUploadDir.isEmpty() && (page == FForm->TabFTP || page == FForm->TabOnAirPL || page == FForm->TabPlay);
+}
+
+QStringList TFileDrop::LocalFiles(const QMimeData *Data) {
+    QStringList r;
+    if (!Data)
+        return r;
+    for (const QUrl &u : Data->urls())
+        if (u.isLocalFile() && !u.toLocalFile().isEmpty())
+            r << u.toLocalFile();
+    if (r.isEmpty() && Data->hasFormat(QStringLiteral("x-special/gnome-copied-files"))) {
+        // GNOME's file manager: "copy" or "cut", then one URL per line.
+        const QStringList lines =
+            QString::fromUtf8(Data->data(QStringLiteral("x-special/gnome-copied-files"))).split(QLatin1Char('\n'));
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QUrl u(lines.at(i).trimmed());
+            if (u.isLocalFile() && !u.toLocalFile().isEmpty())
+                r << u.toLocalFile();
+        }
+    }
+    return r;
+}
+
+bool TFileDrop::eventFilter(QObject *Watched, QEvent *Event) {
+    const QEvent::Type t = Event->type();
+    if (t != QEvent::DragEnter && t != QEvent::DragMove && t != QEvent::Drop)
+        return QObject::eventFilter(Watched, Event);
+    auto *d = static_cast<QDropEvent *>(Event);
+    // A drag that started in the program is the lists' own business.
+    if (d->source())
+        return false;
+    const QStringList files = LocalFiles(d->mimeData());
+    if (files.isEmpty())
+        return false;
+    if (!Accepts()) {
+        d->ignore();
+        return true;
+    }
+    d->setDropAction(Qt::CopyAction);
+    d->accept();
+    if (t == QEvent::Drop) {
+        auto *w = qobject_cast<QWidget *>(Watched);
+        const QPoint pt = w && w != FForm ? w->mapTo(FForm, d->position().toPoint()) : d->position().toPoint();
+        // The work runs once the drop itself is over, so the file manager is
+        // not kept waiting for the uploads.
+        QMetaObject::invokeMethod(this, [this, files, pt] { WMDropFiles(files, pt); }, Qt::QueuedConnection);
+    }
+    return true;
+}
+
+bool TFileDrop::WMDropFiles(const QStringList &Files, const QPoint &Pt) { return Work(Files, true, Pt); }
+
+bool TFileDrop::FileFromClipbrd() {
+    const QStringList files = LocalFiles(QApplication::clipboard()->mimeData());
+    if (files.isEmpty())
+        return false;
+    return Work(files, false, QPoint());
+}
+
+void TFileDrop::BringToFront() {
+    FForm->raise();
+    FForm->activateWindow();
+}
+
+int TFileDrop::OnAirPosition(bool Drop, const QPoint &Pt) const {
+    QTreeWidget *l = FForm->OnAirList;
+    const QTreeWidgetItem *it = nullptr;
+    if (Drop) {
+        it = l->itemAt(l->viewport()->mapFrom(FForm, Pt));
+    } else {
+        const QList<QTreeWidgetItem *> sel = l->selectedItems();
+        if (sel.size() == 1)
+            it = sel.first();
+    }
+    if (!it)
+        return -1;
+    bool ok = false;
+    const int p = it->text(ColIndex).trimmed().toInt(&ok);
+    return ok ? p : -1;
+}
+
+int TFileDrop::PlayListIndex(bool Drop, const QPoint &Pt) const {
+    QTreeWidget *l = FForm->PlayList;
+    QTreeWidgetItem *it = nullptr;
+    if (Drop) {
+        it = l->itemAt(l->viewport()->mapFrom(FForm, Pt));
+    } else {
+        const QList<QTreeWidgetItem *> sel = l->selectedItems();
+        if (sel.size() == 1)
+            it = sel.first();
+    }
+    return it ? l->indexOfTopLevelItem(it) : l->topLevelItemCount() + 1;
+}
+
+bool TFileDrop::Work(const QStringList &Files, bool Drop, const QPoint &Pt) {
+    TMainForm &f = *FForm;
+    const QString routine = Drop ? QStringLiteral("WMDropFiles") : QStringLiteral("FileFromClipbrd");
+    const QWidget *page = f.PageCtrlLeft->currentWidget();
+    if (Files.isEmpty() || !Accepts())
+        return false;
+    const QString lastName = QFileInfo(Files.last()).fileName();
+    auto usable = [](const QString &Local) {
+        const QFileInfo fi(Local);
+        return fi.isFile() && IsSafeEntryName(fi.fileName());
+    };
+    // An audio file that is there and could be uploaded to Remote.
+    auto uploadAudio = [&usable](const QString &Local, const QString &Remote) {
+        return usable(Local) && IsAudioFile(Remote) &&
+               MainFileServer().FTPSaveFile(TUploadSender::FTPUpload, Remote, Local);
+    };
+    int count = 0;
+    if (page == f.TabFTP) {
+        if (!f.FTPDoConnect())
+            return false;
+        BringToFront();
+        const QString dir = f.PanelDir(TPanelKind::FTP);
+        for (const QString &local : Files) {
+            if (!usable(local))
+                continue;
+            if (MainFileServer().FTPSaveFile(TUploadSender::FTPUpload,
+                                             JoinServerPath(dir, QFileInfo(local).fileName()), local))
+                ++count;
+        }
+        if (count > 0) {
+            f.FilePanels().FTPLoadDir(dir, f.ListFTP);
+            StatusAdd(TrCount(count, QStringLiteral("FTP-Drop-Entry-Msg"), {count, lastName, dir}), true);
+        }
+    } else if (page == f.TabOnAirPL) {
+        if (f.BOSS_Site.isEmpty() || f.BOSS_Pass.isEmpty() || !f.FTPDoConnect())
+            return false;
+        BringToFront();
+        const bool local = OnAirLocal;
+        // Several files keep their order: each goes after the one before it.
+        const int first = OnAirPosition(Drop, Pt);
+        for (const QString &localFile : Files) {
+            const QString name = QFileInfo(localFile).fileName();
+            const QString remote = UsrUploadDir + name;
+            if (!uploadAudio(localFile, remote))
+                continue;
+            const int pos = first > 0 ? first + count : first;
+            QString title = name;
+            int img = ImgSong;
+            f.TrkGetInfo(localFile, title, img, QString());
+            try {
+                IBackendPtr b = GetBackend();
+                IPlayoutControlPtr ctl = b ? b->Playout() : nullptr;
+                if (ctl && ctl->AddEntry(pos, FtpToDrive(remote), title, TargetOf(local)))
+                    ++count;
+            } catch (const std::exception &e) {
+                WriteLog(false, Module, routine, QString::fromUtf8(e.what()), QStringLiteral("File: ") + remote);
+            }
+        }
+        if (count > 0) {
+            f.OnAir_RefreshList(f.OnAirList, local);
+            StatusAdd(TrCount(count, OALKey(QStringLiteral("OAL-Drop-Entry-Msg")), {count, lastName}), true);
+        }
+    } else if (page == f.TabPlay) {
+        if (!Drop && !f.FTPDoConnect())
+            return false;
+        BringToFront();
+        QTreeWidget *pl = f.PlayList;
+        const QString folder = FtpToDrive(UsrUploadDir);
+        // Several files keep their order: each goes after the one before it.
+        const int first = PlayListIndex(Drop, Pt);
+        for (const QString &localFile : Files) {
+            const QString name = QFileInfo(localFile).fileName();
+            const QString remote = UsrUploadDir + name;
+            if (!uploadAudio(localFile, remote))
+                continue;
+            const int at = first + count;
+            QString extInf;
+            int img = ImgSong;
+            f.TrkGetInfo(localFile, extInf, img, QString());
+            auto *it = new QTreeWidgetItem({WinExtractFileName(FtpToDrive(remote)), folder, extInf});
+            SetRowImage(it, img);
+            pl->insertTopLevelItem(qMin(at, pl->topLevelItemCount()), it);
+            ++count;
+        }
+        if (count > 0) {
+            if (!PLModified && !PLIsNew)
+                PLModified = true;
+            f.CalcPlaylistTimes();
+            StatusAdd(TrCount(count, QStringLiteral("Kvx-Drop-Entry-Msg"), {count, lastName, f.PnlPlay->Caption()}),
+                      true);
+        }
+    }
+    if (count == 0)
+        WriteLog(true, Module, routine, QStringLiteral("nothing uploaded"),
+                 QStringLiteral("Files: ") + QString::number(Files.size()));
+    return count > 0;
+}

@@ -1,0 +1,292 @@
+#include "filetabactions.h"
+
+#include "mainwindow/shell/bilder.h"
+#include "core/dialogs.h"
+#include "core/entrykinds.h"
+#include "core/texts/status.h"
+#include "core/texts/texts.h"
+#include "filepanels.h"
+#include "files/fileserver.h"
+#include "files/ui/editfrm.h"
+#include "mainwindow/filetab/rules/filetabrules.h"
+#include "mainwindow/shell/mainstate.h"
+
+#include <QFileInfo>
+#include <QTreeWidget>
+#include <algorithm>
+
+namespace {
+// The source lists in the order their folders are compared and updated.
+constexpr TPanelKind kSources[7] = {TPanelKind::Song, TPanelKind::VT,    TPanelKind::Jingle, TPanelKind::Drop,
+                                    TPanelKind::Opener, TPanelKind::Promo, TPanelKind::Cont};
+
+bool SentBy(const QObject *Sender, const char *Name) {
+    return Sender && Sender->objectName() == QLatin1String(Name);
+}
+
+bool IsFolderImage(int Img) { return Img == ImgFolder || Img == ImgFolderOpen; }
+
+struct TRow {
+    QString Name;
+    int Image = -1;
+};
+
+// The selected rows in the order of the list.
+QList<TRow> SelectedRows(const QTreeWidget *List) {
+    QList<QTreeWidgetItem *> sel = List ? List->selectedItems() : QList<QTreeWidgetItem *>();
+    std::sort(sel.begin(), sel.end(), [List](QTreeWidgetItem *A, QTreeWidgetItem *B) {
+        return List->indexOfTopLevelItem(A) < List->indexOfTopLevelItem(B);
+    });
+    QList<TRow> out;
+    for (const QTreeWidgetItem *it : sel)
+        out.append({it->text(0), RowImage(it)});
+    return out;
+}
+
+// A typed name that cannot become a path is refused, and said so.
+bool NameAccepted(const QString &Name) {
+    if (IsAcceptableNewName(Name))
+        return true;
+    StatusAdd(TransLang(QStringLiteral("FTP-Name-Bad-Msg"), {ShownName(Name)}), true);
+    return false;
+}
+} // namespace
+
+TFileTabActions::TFileTabActions(IFilePanelsHost &Host, TFilePanels &Panels, QObject *Parent)
+    : QObject(Parent), FHost(Host), FPanels(Panels) {
+    setObjectName(QStringLiteral("FileTabActions"));
+}
+
+void TFileTabActions::RegisterHandlers(THandlerTable &Table) {
+    Table.Set(QStringLiteral("FTPDel1Execute"), [this](const THandlerCall &C) { FTPDel1Execute(C.Sender); });
+    Table.Set(QStringLiteral("FTPDnLoad1Execute"), [this](const THandlerCall &C) { FTPDnLoad1Execute(C.Sender); });
+    Table.Set(QStringLiteral("FTPEdit1Execute"), [this](const THandlerCall &C) { FTPEdit1Execute(C.Sender); });
+    Table.Set(QStringLiteral("FTPMkDir1Execute"), [this](const THandlerCall &C) { FTPMkDir1Execute(C.Sender); });
+    Table.Set(QStringLiteral("FTPRenDir1Execute"), [this](const THandlerCall &C) { FTPRenDir1Execute(C.Sender); });
+    Table.Set(QStringLiteral("FTPUpload1Execute"), [this](const THandlerCall &C) { FTPUpload1Execute(C.Sender); });
+    // Other concerns (the voice-track recorder) call this after changing a folder.
+    Table.Set(QStringLiteral("FTPUpdChildDir"), [this](const THandlerCall &C) { FTPUpdChildDir(C.Sender); });
+}
+
+QTreeWidget *TFileTabActions::FtpList() const { return FPanels.List(TPanelKind::FTP); }
+
+QString TFileTabActions::FtpDir() const { return FPanels.Dir(TPanelKind::FTP); }
+
+QTreeWidgetItem *TFileTabActions::OneSelected(const QTreeWidget *List) {
+    const QList<QTreeWidgetItem *> sel = List ? List->selectedItems() : QList<QTreeWidgetItem *>();
+    return sel.size() == 1 ? sel.first() : nullptr;
+}
+
+// ---- delete -------------------------------------------------------------------
+
+void TFileTabActions::FTPDel1Execute(QObject *Sender) {
+    if (!FHost.FTPDoConnect() || !SentBy(Sender, "FTPDel1"))
+        return;
+    const QString dir = FtpDir();
+    const QList<TRow> rows = SelectedRows(FtpList());
+    if (dir.isEmpty() || rows.isEmpty())
+        return;
+    TFileServer &fs = MainFileServer();
+    TModalResult answer = mrNo; // the last answer about a file
+    int deleted = 0;
+    for (const TRow &r : rows) {
+        if (r.Name == QLatin1String(".."))
+            continue;
+        const QString path = JoinServerPath(dir, r.Name);
+        if (r.Image == ImgFolderOpen) {
+            // Folders are asked one by one, also after "Yes to all".
+            StatusAdd(TransLang(QStringLiteral("FTP-Del-Dir-Msg"), {r.Name}), true);
+            if (Dialogs().MessageDlg(QString(), TransLang(QStringLiteral("FTP-Del-Dir-Qry"), {r.Name}), mtWarning,
+                                     mbYes | mbNo, mbNo) != mrYes)
+                continue;
+            if (fs.FTPRemoteRmDir(path))
+                StatusAdd(TransLang(QStringLiteral("FTP-RmDir-OK-Msg"), {r.Name}), true);
+            else
+                StatusAdd(Tr(QStringLiteral("FTP-RmDir-Err-Msg")), true);
+            for (const TPanelKind k : kSources)
+                if (FPanels.Dir(k) == path)
+                    FPanels.FTPLoadDir(path, FPanels.List(k));
+            continue;
+        }
+        StatusAdd(TransLang(QStringLiteral("FTP-Del-File-Msg"), {r.Name}), true);
+        if (answer != mrYesToAll)
+            answer = Dialogs().MessageDlg(QString(), TransLang(QStringLiteral("FTP-Del-File-Qry"), {r.Name}), mtWarning,
+                                          mbYes | mbNo | mbCancel | mbYesToAll, mbNo);
+        if (answer == mrNo)
+            continue;
+        if (answer != mrYes && answer != mrYesToAll) {
+            // Cancel: what was deleted stays deleted; nothing more happens.
+            StatusAdd(Tr(QStringLiteral("FTP-Del-Abrt-Msg")), true);
+            return;
+        }
+        if (fs.FTPRemoteDelete(path))
+            ++deleted;
+        else
+            StatusAdd(Tr(QStringLiteral("FTP-Del-Err-Msg")), true);
+    }
+    if (deleted == 1)
+        StatusAdd(Tr(QStringLiteral("FTP-Del-File-OK-Msg")), true);
+    else if (deleted > 1)
+        StatusAdd(TransLang(QStringLiteral("FTP-Del-Files-OK-Msg"), {deleted}), true);
+    FTPUpdChildDir(FtpList());
+}
+
+// ---- download -----------------------------------------------------------------
+
+void TFileTabActions::FTPDnLoad1Execute(QObject *) {
+    const QTreeWidgetItem *it = OneSelected(FtpList());
+    // A folder cannot be downloaded into one file.
+    if (!it || IsFolderImage(RowImage(it)) || FtpDir().isEmpty())
+        return;
+    const QString name = it->text(0);
+    StatusAdd(TransLang(QStringLiteral("FTP-DnLd-Dlg-Spk"), {name}), true);
+    QString local = name;
+    if (!Dialogs().SaveFileDlg(Tr(QStringLiteral("FTP-DnLd-Dlg-Title")), local)) {
+        StatusAdd(Tr(QStringLiteral("FTP-DnLd-Abrt-Msg")), true);
+        return;
+    }
+    if (QFileInfo::exists(local)) {
+        StatusAdd(TransLang(QStringLiteral("FTP-DnLd-Exst-Msg"), {local}), true);
+        if (Dialogs().MessageDlg(QString(), TransLang(QStringLiteral("FTP-DnLd-Exst-Qry"), {local}), mtWarning,
+                                 mbOK | mbCancel, mbCancel) != mrOk) {
+            StatusAdd(Tr(QStringLiteral("FTP-DnLd-Abrt-Msg")), true);
+            return;
+        }
+    }
+    if (MainFileServer().FTPLoadFile(JoinServerPath(FtpDir(), name), local))
+        StatusAdd(TransLang(QStringLiteral("FTP-DnLd-OK-Msg"), {name, local}), true);
+    else
+        StatusAdd(TransLang(QStringLiteral("FTP-DnLd-Err-Msg"), {name}), true);
+}
+
+// ---- edit ---------------------------------------------------------------------
+
+void TFileTabActions::FTPEdit1Execute(QObject *) {
+    const QTreeWidgetItem *it = OneSelected(FtpList());
+    if (!it || IsFolderImage(RowImage(it)) || !IsEditableFile(it->text(0)) || FtpDir().isEmpty())
+        return;
+    const QString name = it->text(0);
+    EditRemoteFile(JoinServerPath(FtpDir(), name), name);
+}
+
+// ---- new folder ---------------------------------------------------------------
+
+void TFileTabActions::FTPMkDir1Execute(QObject *Sender) {
+    if (!FHost.FTPDoConnect() || !SentBy(Sender, "FTPMkDir1") || FtpDir().isEmpty())
+        return;
+    StatusAdd(Tr(QStringLiteral("FTP-MkDir-Qry-Msg")), true);
+    QString name;
+    if (!Dialogs().InputQuery(Tr(QStringLiteral("FTP-MkDir-Qry-Tit")), Tr(QStringLiteral("FTP-MkDir-Qry-Inp")), name))
+        return;
+    name = name.trimmed();
+    if (name.isEmpty() || !NameAccepted(name))
+        return;
+    if (MainFileServer().FTPRemoteMkDir(JoinServerPath(FtpDir(), name)))
+        StatusAdd(TransLang(QStringLiteral("FTP-MkDir-OK-Msg"), {name}), true);
+    else
+        StatusAdd(Tr(QStringLiteral("FTP-MkDir-Err-Msg")), true);
+    FTPUpdChildDir(FtpList());
+}
+
+// ---- rename -------------------------------------------------------------------
+
+void TFileTabActions::FTPRenDir1Execute(QObject *Sender) {
+    if (!FHost.FTPDoConnect())
+        return;
+    const bool fromFtp = SentBy(Sender, "FTPRenDir1");
+    if (!fromFtp && !SentBy(Sender, "TrkRen1"))
+        return;
+    const TPanelKind kind = fromFtp ? TPanelKind::FTP : FPanels.ShownSourceKind();
+    QTreeWidget *list = FPanels.List(kind);
+    const QString folder = FPanels.Dir(kind);
+    const QTreeWidgetItem *it = OneSelected(list);
+    if (!list || folder.isEmpty() || !it)
+        return;
+    const int img = RowImage(it);
+    if (img != ImgFolderOpen && img != ImgJingle && img != ImgSong && img != ImgFile && img != ImgTextFile &&
+        img != ImgPlaylist)
+        return;
+    const QString oldName = it->text(0);
+    StatusAdd(Tr(QStringLiteral("FTP-Ren-Qry-Msg")), true);
+    QString answer = oldName;
+    if (!Dialogs().InputQuery(Tr(QStringLiteral("FTP-Ren-Qry-Tit")), Tr(QStringLiteral("FTP-Ren-Qry-Inp")), answer))
+        return;
+    answer = answer.trimmed();
+    if (answer.isEmpty())
+        return;
+    const bool isFolder = img == ImgFolderOpen;
+    const QString newName = FtpRenameTarget(oldName, answer, !isFolder);
+    if (!NameAccepted(newName) || newName == oldName)
+        return;
+    const QString oldPath = JoinServerPath(folder, oldName);
+    const QString newPath = JoinServerPath(folder, newName);
+    const bool ok = MainFileServer().FTPRemoteRename(oldPath, newPath);
+    if (ok)
+        StatusAdd(TransLang(QStringLiteral("FTP-Ren-OK-Msg"), {newName}), true);
+    else
+        StatusAdd(Tr(QStringLiteral("FTP-Ren-Err-Msg")), true);
+    if (ok && fromFtp && isFolder) {
+        // Source pages that showed the folder (or one below it) follow it.
+        bool moved = false;
+        for (const TPanelKind k : kSources) {
+            const QString d = FPanels.Dir(k);
+            if (d == oldPath || d.startsWith(oldPath + QLatin1Char('/'))) {
+                FPanels.SetPanelDir(k, newPath + d.mid(oldPath.size()));
+                moved = true;
+            }
+        }
+        if (moved && !FHost.PresetCaption().isEmpty())
+            PresetModified = true;
+    }
+    if (kind == TPanelKind::FTP) {
+        FTPUpdChildDir(list); // the file tab and every source list of that folder
+    } else {
+        FPanels.FTPLoadDir(folder, list);
+        FTPUpdChildDir(list);
+    }
+}
+
+// ---- upload -------------------------------------------------------------------
+
+void TFileTabActions::FTPUpload1Execute(QObject *) {
+    const QString dir = FtpDir();
+    if (dir.isEmpty())
+        return;
+    StatusAdd(TransLang(QStringLiteral("FTP-Upl-Dlg-Spk"), {dir}), true);
+    QString local;
+    if (!Dialogs().OpenFileDlg(Tr(QStringLiteral("FTP-Upl-Dlg-Title")), local)) {
+        StatusAdd(Tr(QStringLiteral("FTP-Upl-Abrt-Msg")), true);
+        return;
+    }
+    const QString name = QFileInfo(local).fileName();
+    if (!NameAccepted(name))
+        return;
+    bool aborted = false;
+    const bool ok = MainFileServer().FTPSaveFile(TUploadSender::FTPUpload, JoinServerPath(dir, name), local,
+                                                 FPanels.Dir(TPanelKind::VT), &aborted);
+    if (aborted)
+        return;
+    if (ok)
+        StatusAdd(TransLang(QStringLiteral("FTP-Upl-OK-Msg"), {name, dir}), true);
+    else
+        StatusAdd(TransLang(QStringLiteral("FTP-Upl-Err-Msg"), {name}), true);
+    FTPUpdChildDir(FtpList());
+}
+
+// ---- reloads ------------------------------------------------------------------
+
+void TFileTabActions::FTPUpdChildDir(QObject *Sender) {
+    const QString cur = FtpDir();
+    if (!Sender || cur.isEmpty())
+        return;
+    if (Sender == FtpList()) {
+        FPanels.FTPLoadDir(cur, FtpList());
+        for (const TPanelKind k : kSources)
+            if (FPanels.Dir(k) == cur)
+                FPanels.FTPLoadDir(cur, FPanels.List(k));
+        return;
+    }
+    const QString vt = FPanels.Dir(TPanelKind::VT);
+    if (Sender == FPanels.List(TPanelKind::VT) && !vt.isEmpty() && vt == cur)
+        FPanels.FTPLoadDir(cur, FtpList());
+}

@@ -1,0 +1,155 @@
+// The main window's side of the file panels: it creates the concern object,
+// answers what it asks of the window, shows transfer progress, and switches
+// the left pages.
+#include "mainwindow/shell/mainform.h"
+
+#include "core/entrykinds.h"
+#include "core/texts/status.h"
+#include "core/texts/texts.h"
+#include "files/fileserver.h"
+#include "files/rootmapping.h"
+#include "filepanels.h"
+#include "filetabactions.h"
+#include "mainwindow/shell/mainstate.h"
+#include "widgets/panel.h"
+#include "widgets/statusbar.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QProgressBar>
+#include <QTreeWidget>
+
+namespace {
+class TMainFilePanelsHost : public IFilePanelsHost {
+public:
+    explicit TMainFilePanelsHost(TMainForm &F) : Form(F) {}
+    QWidget *ActiveControl() const override { return QApplication::focusWidget(); }
+    void FieldEnter(QWidget *Control) override { Form.FieldEnter(Control); }
+    bool FTPDoConnect() override { return Form.FTPDoConnect(); }
+    QString PresetCaption() const override { return Form.PnlPreset ? Form.PnlPreset->Caption() : QString(); }
+    void ShowLeftPage(QWidget *Page) override {
+        if (Page && Form.PageCtrlLeft->currentWidget() != Page)
+            Form.PageCtrlLeft->setCurrentWidget(Page); // runs PageCtrlLeftChange
+    }
+    QWidget *LeftPage() const override { return Form.PageCtrlLeft->currentWidget(); }
+    void PageCtrlLeftChange() override { Form.PageCtrlLeftChange(); }
+    bool OnAirPageVisible() const override { return Form.TabOnAirPLVisible(); }
+    bool IsSendBusy() const override { return Form.IsSendBusy(); }
+    bool LoadPlaylistFile(const QString &RemotePath, int Index) override {
+        return Form.LoadPlaylistFile(RemotePath, Index);
+    }
+    QString OpenPlaylistPath() const override { return Form.PnlPlay->Caption(); }
+    int PlayListCount() const override { return Form.PlayList->topLevelItemCount(); }
+    int PlayListSelectedRow() const override {
+        const QList<QTreeWidgetItem *> sel = Form.PlayList->selectedItems();
+        return sel.size() == 1 ? Form.PlayList->indexOfTopLevelItem(sel.first()) : -1;
+    }
+    QString PlayListRowCaption(int Row) const override {
+        const QTreeWidgetItem *it = Form.PlayList->topLevelItem(Row);
+        return it ? it->text(0) : QString();
+    }
+    QString DriveFileName(const QString &ServerPath) const override {
+        return WinExtractFileName(::FtpToDrive(ServerPath));
+    }
+
+private:
+    TMainForm &Form;
+};
+
+// Progress of the main session's transfers in ProgressBar1 and the status panel.
+class TWindowTransferView : public ITransferProgressView {
+public:
+    explicit TWindowTransferView(TMainForm &F) : Form(F) {}
+    void ShowBar(bool Visible, bool Marquee) override {
+        QProgressBar *b = Form.ProgressBar1;
+        if (Marquee)
+            b->setRange(0, 0);
+        else
+            b->setRange(0, 1000);
+        b->setVisible(Visible);
+        if (Visible)
+            b->repaint();
+    }
+    void SetPosition(int Position) override {
+        Form.ProgressBar1->setValue(Position);
+        Form.ProgressBar1->repaint();
+    }
+    void SetPanelText(const QString &Text) override { Form.StatusBar1->SetPanelText(0, Text); }
+    void ProcessEvents() override { QCoreApplication::processEvents(); }
+    bool SearchRunning() const override { return ::SearchRunning; }
+    void AnnounceFocus() override { Form.FieldEnter(QApplication::focusWidget()); }
+
+private:
+    TMainForm &Form;
+};
+} // namespace
+
+void TMainForm::InstallFilePanels() {
+    TFilePanelWidgets w;
+    w.TabFTP = TabFTP;
+    w.TabPlay = TabPlay;
+    w.PageCtrlSrc = PageCtrlSrc;
+    w.Panels = {PnlFTP, PnlSong, PnlVT, PnlJingle, PnlDrop, PnlOpener, PnlPromo, PnlCont};
+    w.Lists = {ListFTP, ListSong, ListVT, ListJingle, ListDrop, ListOpener, ListPromo, ListCont};
+    w.Tabs = {TabFTP, TabSong, TabVT, TabJingle, TabDrop, TabOpener, TabPromo, TabCont};
+    w.SearchBar = PnlSearch;
+    w.PopFTP = PopFTP;
+    w.PopTracks = PopTracks;
+    w.TagsPanel = PnlTags;
+    w.ListMenus = {{PlayList, PopPlay},     {ListFTP, PopFTP},     {OnAirList, PopOnAir},   {ListSong, PopTracks},
+                   {ListVT, PopTracks},     {ListJingle, PopTracks}, {ListDrop, PopTracks}, {ListOpener, PopTracks},
+                   {ListPromo, PopTracks},  {ListCont, PopTracks},  {ListBoss, PopTracks}};
+    FFilePanelsHost = std::make_unique<TMainFilePanelsHost>(*this);
+    FFilePanels = std::make_unique<TFilePanels>(*FFilePanelsHost, w);
+    FFilePanels->RegisterHandlers(FHandlerTable);
+    // The file operations of the file tab live beside the panels (owned by them).
+    auto *ops = new TFileTabActions(*FFilePanelsHost, *FFilePanels, FFilePanels.get());
+    ops->RegisterHandlers(FHandlerTable);
+    FTransferView = std::make_unique<TWindowTransferView>(*this);
+    MainFileServer().SetProgressView(FTransferView.get());
+}
+
+TFilePanels &TMainForm::FilePanels() { return *FFilePanels; }
+
+QString TMainForm::PanelDir(TPanelKind Panel) const { return FFilePanels ? FFilePanels->Dir(Panel) : QString(); }
+
+void TMainForm::SetPanelDir(const QString &PanelName, const QString &Dir) { FFilePanels->SetPanelDir(PanelName, Dir); }
+
+void TMainForm::ShowFtpFolder(const QString &ServerDir, std::function<void(bool)> Done) {
+    FFilePanels->ShowFtpFolder(ServerDir, std::move(Done));
+}
+
+void TMainForm::PageCtrlLeftChange() {
+    const QString preset = PnlPreset && !PnlPreset->Caption().isEmpty()
+                               ? QStringLiteral("- Preset ") + PnlPreset->Caption()
+                               : QString();
+    QWidget *page = PageCtrlLeft->currentWidget();
+    const bool upload = !UsrUploadDir.isEmpty();
+    if (page == TabFTP) {
+        setWindowTitle(BuildWindowTitle(preset));
+        if (FTPDoConnect())
+            FFilePanels->FTPLoadDir(FFilePanels->Dir(TPanelKind::FTP), ListFTP);
+        if (upload)
+            setAcceptDrops(true);
+    } else if (page == TabOnAirPL && !BOSS_Site.isEmpty() && !BOSS_Pass.isEmpty()) {
+        setWindowTitle(BuildWindowTitle(QStringLiteral("- On Air")));
+        OnAir_RefreshList(OnAirList, OnAirLocal);
+        if (upload)
+            setAcceptDrops(true);
+    } else if (page == TabPlay) {
+        const QString file = WinExtractFileName(::FtpToDrive(PnlPlay->Caption()));
+        QString suffix;
+        if (!preset.isEmpty())
+            suffix = preset + QStringLiteral(" - ") + file;
+        else if (!PnlPlay->Caption().isEmpty())
+            suffix = QStringLiteral("- ") + file;
+        setWindowTitle(BuildWindowTitle(suffix));
+        if (upload)
+            setAcceptDrops(true);
+    } else {
+        setWindowTitle(BuildWindowTitle(preset));
+        if (upload)
+            setAcceptDrops(false);
+    }
+    FieldEnter(PageCtrlLeft);
+}

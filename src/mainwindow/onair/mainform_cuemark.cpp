@@ -1,0 +1,297 @@
+// The cue mark of the next title in the on-air list: its column, the row
+// colour, the context-menu item, the keys and the start of the marked title.
+#include "mainwindow/shell/mainform.h"
+
+#include "backend/backendintf.h"
+#include "backend/backendtypes.h"
+#include "backend/radiobossbackend.h"
+#include "core/log.h"
+#include "core/texts/status.h"
+#include "mainwindow/shell/mainstate.h"
+#include "onairrefresh.h"
+#include "pads/padservices.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QMenu>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTreeWidget>
+
+namespace {
+// Columns of the on-air list: caption, folder, cast title, start, position.
+constexpr int ColFolder = 1;
+constexpr int ColIndex = 4;
+const QColor MarkColor(45, 45, 115);
+
+// Follows the list's size so the columns keep their shares.
+class TCueDraw : public QObject {
+public:
+    TCueDraw(TMainForm *Form, QObject *Parent) : QObject(Parent), FForm(Form) {}
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override {
+        if (Event->type() == QEvent::Resize)
+            FForm->LayoutOnAirColumns();
+        return QObject::eventFilter(Watched, Event);
+    }
+
+private:
+    TMainForm *FForm;
+};
+
+bool Markable() { return ActiveKind() == bkRadioBOSS; }
+
+// The "#" column shows every position whole: 30 pixels, or as wide as the
+// longest position needs.
+int IndexColumnWidth(const QTreeWidget *List) {
+    qsizetype longest = 0;
+    for (int i = 0, n = List->topLevelItemCount(); i < n; ++i)
+        longest = qMax(longest, List->topLevelItem(i)->text(ColIndex).size());
+    const int text = List->fontMetrics().horizontalAdvance(QString(longest, QLatin1Char('0')));
+    return qMax(30, text + 2 * List->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, List) + 10);
+}
+} // namespace
+
+QList<TCueEntry> TMainForm::CollectCueEntries() const {
+    // Made once per change of the rows: a playback refresh checks the mark
+    // without reading every row again.
+    const int n = OnAirList->topLevelItemCount();
+    TOnAirRefresh::TRowsState &rs = const_cast<TMainForm *>(this)->OnAirFeed().Rows;
+    if (rs.CueRows == n && rs.CueStamp == rs.Stamp)
+        return rs.Cue;
+    QList<TCueEntry> r;
+    r.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        const QTreeWidgetItem *it = OnAirList->topLevelItem(i);
+        r.append(MakeCueEntry(it->text(ColFolder), it->text(0), it->text(ColIndex)));
+    }
+    rs.Cue = r;
+    rs.CueRows = n;
+    rs.CueStamp = rs.Stamp;
+    return r;
+}
+
+QString TMainForm::CueTitleAt(int N) const {
+    if (N < 1 || N > OnAirList->topLevelItemCount())
+        return QString();
+    return CueStripExt(OnAirList->topLevelItem(N - 1)->text(0));
+}
+
+void TMainForm::InstallCueMark() {
+    if (FCueColumnIndex >= 0)
+        return;
+    const int col = OnAirList->columnCount();
+    OnAirList->setColumnCount(col + 1);
+    OnAirList->headerItem()->setText(col, CueText(QStringLiteral("Cue-Mark-Col")));
+    OnAirList->setColumnWidth(col, 90);
+    // The mark column is the new last column.
+    FCueColumnIndex = col;
+
+    FCueDraw = new TCueDraw(this, this);
+    OnAirList->installEventFilter(FCueDraw);
+    LayoutOnAirColumns();
+
+    if (PopOnAir) {
+        CueMarkMenuItem = new QAction(CueText(QStringLiteral("Cue-Mark-Menu")), PopOnAir);
+        CueMarkMenuItem->setObjectName(QStringLiteral("CueMarkMenuItem"));
+        connect(CueMarkMenuItem, &QAction::triggered, this, [this] { MarkSelected(); });
+        const QList<QAction *> items = PopOnAir->actions();
+        if (items.size() > 3)
+            PopOnAir->insertAction(items[3], CueMarkMenuItem);
+        else
+            PopOnAir->addAction(CueMarkMenuItem);
+        // Connected after the menu's own handler, so that one runs first.
+        connect(PopOnAir, &QMenu::aboutToShow, this, [this] {
+            if (!CueMarkMenuItem)
+                return;
+            const QList<QTreeWidgetItem *> sel = OnAirList->selectedItems();
+            const QList<TCueEntry> entries = CollectCueEntries();
+            const int row = sel.size() == 1 ? OnAirList->indexOfTopLevelItem(sel.first()) + 1 : 0;
+            const bool on = Markable() && row > 0 && entries[row - 1].Playable;
+            CueMarkMenuItem->setEnabled(on);
+            CueMarkMenuItem->setText(CueText(QStringLiteral("Cue-Mark-Menu")));
+            const QString hint = on ? CueTextFmt(QStringLiteral("Cue-Mark-Menu-Hint-1"), 0, CueTitleAt(row))
+                                    : CueText(QStringLiteral("Cue-Mark-Menu-Hint-0"));
+            CueMarkMenuItem->setToolTip(hint);
+            CueMarkMenuItem->setStatusTip(hint);
+        });
+    }
+}
+
+void TMainForm::LayoutOnAirColumns() {
+    const int indexWidth = IndexColumnWidth(OnAirList);
+    if (OnAirList->columnCount() < 6) {
+        OnAirList->setColumnWidth(ColIndex, indexWidth);
+        return;
+    }
+    const double dpi = OnAirList->logicalDpiX() > 0 ? OnAirList->logicalDpiX() : 96;
+    auto scaled = [dpi](int Px) { return int(Px * dpi / 96.0); };
+    int w = OnAirList->viewport()->width();
+    if (!OnAirList->verticalScrollBar()->isVisible())
+        w -= OnAirList->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int rest = qMax(w - scaled(65) - qMax(scaled(30), indexWidth) - scaled(90), 3 * scaled(60));
+    const int c0 = rest * 50 / 100, c1 = rest * 30 / 100, c2 = rest - c0 - c1;
+    OnAirList->setUpdatesEnabled(false);
+    OnAirList->header()->setSectionResizeMode(QHeaderView::Interactive);
+    OnAirList->setColumnWidth(0, int(c0 * 96 / dpi));
+    OnAirList->setColumnWidth(1, int(c1 * 96 / dpi));
+    OnAirList->setColumnWidth(2, int(c2 * 96 / dpi));
+    OnAirList->setColumnWidth(3, 65);
+    OnAirList->setColumnWidth(4, indexWidth);
+    OnAirList->setColumnWidth(5, 90);
+    OnAirList->setUpdatesEnabled(true);
+}
+
+void TMainForm::UpdateMarkColumn() {
+    if (FCueColumnIndex < 0)
+        return;
+    const QString colText = CueText(QStringLiteral("Cue-Mark-Col"));
+    if (OnAirList->headerItem()->text(FCueColumnIndex) != colText)
+        OnAirList->headerItem()->setText(FCueColumnIndex, colText);
+    const int markRow = FCue.MarkRow(CollectCueEntries());
+    const int n = OnAirList->topLevelItemCount();
+    // A row shows the mark's text exactly when it has the mark's colour.
+    auto show = [&](int Row, bool Marked) {
+        if (Row < 1 || Row > n)
+            return;
+        QTreeWidgetItem *it = OnAirList->topLevelItem(Row - 1);
+        const QString want = Marked ? colText : QString();
+        if (it->text(FCueColumnIndex) == want)
+            return;
+        it->setText(FCueColumnIndex, want);
+        // The row colour; a selected row shows the selection colour over it.
+        const QBrush brush = Marked ? QBrush(MarkColor) : QBrush();
+        for (int c = 0; c < OnAirList->columnCount(); ++c)
+            it->setBackground(c, brush);
+    };
+    TOnAirRefresh::TRowsState &rs = OnAirFeed().Rows;
+    if (rs.MarkStamp == rs.Stamp) {
+        // The rows are those of the last pass: only the old and the new mark change.
+        if (rs.MarkShownRow != markRow)
+            show(rs.MarkShownRow, false);
+        show(markRow, true);
+    } else {
+        for (int i = 1; i <= n; ++i)
+            show(i, i == markRow);
+    }
+    rs.MarkShownRow = markRow;
+    rs.MarkStamp = rs.Stamp;
+}
+
+void TMainForm::CheckMarkAfterRefresh() {
+    if (FCueColumnIndex < 0)
+        return;
+    if (FCue.Check(CollectCueEntries(), OnAirPos, PlayState, Markable()))
+        StatusNew(CueText(QStringLiteral("Cue-Mark-Gone")));
+    UpdateMarkColumn();
+}
+
+void TMainForm::ResetCueMark() { FCue.Reset(); }
+
+void TMainForm::MoveMark(int Dir, bool Speak) {
+    if (!Markable())
+        return;
+    const QString text = FCue.Move(CollectCueEntries(), Dir < 0 ? -1 : +1, OnAirPos, PlayState);
+    UpdateMarkColumn();
+    if (Speak)
+        StatusNew(text);
+    else
+        FCue.PendingMarkText = text;
+}
+
+void TMainForm::SpeakPending() {
+    if (!FCue.PendingMarkText.isEmpty())
+        StatusNew(FCue.PendingMarkText);
+    FCue.PendingMarkText.clear();
+}
+
+void TMainForm::MarkSelected() {
+    if (!Markable())
+        return;
+    const QList<QTreeWidgetItem *> sel = OnAirList->selectedItems();
+    const int row = sel.size() == 1 ? OnAirList->indexOfTopLevelItem(sel.first()) + 1 : 0;
+    const QString text = FCue.Select(CollectCueEntries(), row);
+    UpdateMarkColumn();
+    StatusNew(text);
+}
+
+bool TMainForm::MarkedPlayCommand(QString &Cmd) {
+    Cmd.clear();
+    FCue.LastPosError = false;
+    if (!Markable() || !FCue.MarkedTitle.Active)
+        return false;
+    QString bad;
+    const bool ok = FCue.PlayCommand(CollectCueEntries(), Cmd, bad);
+    UpdateMarkColumn();
+    if (FCue.LastPosError) {
+        WriteLog(false, QStringLiteral("CueMark"), QStringLiteral("MarkedPlayCommand"),
+                 QStringLiteral("position is not a number"), QStringLiteral("Pos: ") + bad);
+        StatusNew(CueTextFmt(QStringLiteral("Cue-Mark-Pos-Err"), 0, bad));
+    }
+    return ok;
+}
+
+void TMainForm::StartMarked() {
+    if (!Markable())
+        return;
+    QString cmd;
+    if (MarkedPlayCommand(cmd)) {
+        if (IPlayoutControlPtr ctl = GetBackend()->Playout())
+            ctl->SendCommand(cmd, TargetOf(OnAirLocal));
+        if (RefreshTicks > 10)
+            RefreshTicks = 5;
+    } else if (!FCue.LastPosError) {
+        StatusNew(CueText(QStringLiteral("Cue-Mark-None")));
+    }
+}
+
+bool TMainForm::CueMarkShortCut(int Key, bool AltDown) {
+    return CueMarkShortCut(Key, AltDown, QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier));
+}
+
+bool TMainForm::CueMarkShortCut(int Key, bool AltDown, bool CtrlDown) {
+    if (!AltDown || !CtrlDown)
+        return false;
+    switch (Key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        StartMarked();
+        return true;
+    case Qt::Key_Up:
+        MoveMark(-1, true);
+        return true;
+    case Qt::Key_Down:
+        MoveMark(+1, true);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TMainForm::MarkStateForApi(TApiMark &Mark) {
+    Mark = TApiMark();
+    Mark.Backend = BackendKindNames[ActiveKind()];
+    Mark.Instance = OnAirLocal ? QStringLiteral("lokal") : QStringLiteral("haupt");
+    if (!Markable())
+        return true;
+    const QList<TCueEntry> entries = CollectCueEntries();
+    auto fill = [this, &entries](TApiTrack &T, int Row) {
+        const QTreeWidgetItem *it = OnAirList->topLevelItem(Row - 1);
+        T.Present = true;
+        T.Position = entries[Row - 1].Position > 0 ? entries[Row - 1].Position : Row;
+        T.Id.clear();
+        T.Path = it->text(ColFolder);
+        T.Name = it->text(0);
+    };
+    if (const int m = FCue.MarkRow(entries)) {
+        fill(Mark.Mark, m);
+        Mark.OwnChoice = !FCue.MarkIsAuto;
+    }
+    if (TCueMarkState::IsPlayingState(PlayState) && OnAirPos > 0)
+        if (const int row = RowOfPosition(entries, OnAirPos))
+            fill(Mark.Playing, row);
+    return true;
+}

@@ -1,0 +1,309 @@
+// The on-air list and the playback header: both refreshes run on the network
+// pool (TOnAirRefresh schedules them) and hand their answer to the main
+// thread, where the list is updated in place so that the presenter's row,
+// focus and scroll position survive.
+#include "mainwindow/shell/mainform.h"
+
+#include "backend/backendintf.h"
+#include "backend/backendtypes.h"
+#include "backend/bossadapter.h"
+#include "backend/bossinstances.h"
+#include "backend/radiobossbackend.h"
+#include "mainwindow/shell/bilder.h"
+#include "core/entrykinds.h"
+#include "core/log.h"
+#include "core/texts/texts.h"
+#include "mainwindow/shell/mainstate.h"
+#include "mainwindow/onair/rules/onairlogic.h"
+#include "onairrefresh.h"
+#include "core/texts/status.h"
+#include "widgets/panel.h"
+#include "widgets/trackbar.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QItemSelectionModel>
+#include <QTreeWidget>
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+#include <limits>
+
+namespace {
+QString InstanceName(bool Local) { return Local ? QStringLiteral("(local)") : QStringLiteral("(remote)"); }
+
+int ClampInt(qint64 V) { return int(std::clamp<qint64>(V, 0, std::numeric_limits<int>::max())); }
+} // namespace
+
+void TMainForm::InstallMissingConfigReaction() {
+    QPointer<TMainForm> self = this;
+    SetMissingConfigReaction([self] {
+        if (self)
+            self->ReactToMissingConfig();
+    });
+}
+
+void TMainForm::ReactToMissingConfig() {
+    PageCtrlLeft->setCurrentWidget(TabPlay);
+    SetTabOnAirPLVisible(false);
+    PnlTopTitles->setVisible(false);
+}
+
+TOnAirRefresh &TMainForm::OnAirFeed() {
+    if (!FOnAirFeed) {
+        TOnAirRefresh::THooks hooks;
+        hooks.Fill = [this](const TPlaylistData &Data, bool Local) { OnAir_FillList(OnAirList, Data, Local); };
+        hooks.Show = [this](const TPlaybackData &Data, bool Local) { OnAir_ShowPlaybackInfo(Data, Local); };
+        hooks.Closing = [this] { return Terminating() || FDestroyed; };
+        hooks.Status = [](const QString &Text) { StatusNew(Text); };
+        FOnAirFeed = new TOnAirRefresh(std::move(hooks), this);
+    }
+    return *FOnAirFeed;
+}
+
+quint64 TMainForm::ListGeneration() { return OnAirFeed().ListRequests(); }
+quint64 TMainForm::PlaybackGeneration() { return OnAirFeed().PlaybackRequests(); }
+int TMainForm::PendingRefreshes() { return OnAirFeed().Pending(); }
+
+void TMainForm::OnAir_RefreshList(QTreeWidget *, bool Local) { OnAirFeed().RequestList(Local); }
+
+void TMainForm::OnAir_RefreshPlaybackInfo(bool Local) { OnAirFeed().RequestPlayback(Local); }
+
+namespace {
+struct TRowSpec {
+    QString Text[5]; // caption, folder, cast title, start, position
+    int Image = 0;
+};
+
+bool RowEquals(const QTreeWidgetItem *It, const TRowSpec &R) {
+    if (RowImage(It) != R.Image)
+        return false;
+    for (int c = 0; c < 5; ++c)
+        if (It->text(c) != R.Text[c])
+            return false;
+    return true;
+}
+
+TOnAirKey KeyOf(const QTreeWidgetItem *It) { return {It->text(4), It->text(1) + It->text(0)}; }
+} // namespace
+
+void TMainForm::OnAir_FillList(QTreeWidget *List, const TPlaylistData &Data, bool Local) {
+    // Rows as they should be. A fault ends them where it happened; the rows
+    // made so far are shown.
+    QList<TRowSpec> rows;
+    rows.reserve(Data.Entries.size());
+    QString fault;
+    try {
+        for (const TPlayEntry &e : Data.Entries) {
+            TRowSpec r;
+            const TEntryKind kind = EntryKind(e.FileName);
+            int img = EntryImageIndex(kind);
+            if (IsFileEntry(kind)) {
+                r.Text[0] = OnAirFilePart(e.FileName);
+                r.Text[1] = OnAirFolderPart(e.FileName);
+                if (!(!StationID.isEmpty() && e.CastTitle.contains(StationID, Qt::CaseInsensitive)))
+                    CategoryIcon(DriveToFtp(r.Text[1]), img);
+                img = OnAirRowImage(e.CastTitle, StationID, img, OnAirPos, e.Index, e.ItemType);
+            } else {
+                r.Text[0] = e.FileName;
+            }
+            r.Text[2] = e.CastTitle;
+            r.Text[3] = e.StartTime;
+            r.Text[4] = e.Index;
+            r.Image = img;
+            rows.append(std::move(r));
+        }
+    } catch (const std::exception &E) {
+        fault = QString::fromUtf8(E.what());
+    }
+
+    PnlOnAir->SetCaption(Data.Name);
+    const int oldCount = List->topLevelItemCount();
+    const int newCount = int(rows.size());
+    bool same = oldCount == newCount;
+    for (int i = 0; same && i < newCount; ++i)
+        same = RowEquals(List->topLevelItem(i), rows[i]);
+
+    // A refresh that changes nothing touches nothing: the presenter's row,
+    // focus and scroll position stay as they are.
+    if (!same) {
+        // Where the presenter is: the current row, the selected rows and the
+        // top row of the view, each by playout position and file.
+        const QModelIndex cur = List->currentIndex();
+        const int curRow = cur.isValid() ? cur.row() : -1;
+        const TOnAirKey curKey = curRow >= 0 ? KeyOf(List->topLevelItem(curRow)) : TOnAirKey();
+        QList<QPair<TOnAirKey, int>> selected;
+        for (const QModelIndex &ix : List->selectionModel()->selectedRows())
+            selected.append({KeyOf(List->topLevelItem(ix.row())), ix.row()});
+        const QModelIndex top = List->indexAt(QPoint(1, 1));
+        const int topRow = top.isValid() ? top.row() : -1;
+        const TOnAirKey topKey = topRow >= 0 ? KeyOf(List->topLevelItem(topRow)) : TOnAirKey();
+
+        List->setUpdatesEnabled(false);
+        const QSignalBlocker quiet(List); // a refresh is no choice of the presenter's
+        // Rows are updated in place; only the difference in count is added or removed.
+        for (int i = 0; i < qMin(oldCount, newCount); ++i) {
+            QTreeWidgetItem *it = List->topLevelItem(i);
+            for (int c = 0; c < 5; ++c)
+                if (it->text(c) != rows[i].Text[c])
+                    it->setText(c, rows[i].Text[c]);
+            if (RowImage(it) != rows[i].Image)
+                SetRowImage(it, rows[i].Image);
+        }
+        for (int i = oldCount - 1; i >= newCount; --i)
+            delete List->takeTopLevelItem(i);
+        if (newCount > oldCount) {
+            QList<QTreeWidgetItem *> added;
+            added.reserve(newCount - oldCount);
+            for (int i = oldCount; i < newCount; ++i) {
+                auto *it = new QTreeWidgetItem();
+                for (int c = 0; c < 5; ++c)
+                    it->setText(c, rows[i].Text[c]);
+                SetRowImage(it, rows[i].Image);
+                added.append(it);
+            }
+            List->addTopLevelItems(added);
+        }
+
+        QList<TOnAirKey> keys;
+        keys.reserve(newCount);
+        for (const TRowSpec &r : rows)
+            keys.append({r.Text[4], r.Text[1] + r.Text[0]});
+        const TOnAirRowMap map(keys);
+        QItemSelectionModel *sm = List->selectionModel();
+        QItemSelection sel;
+        for (const auto &s : selected) {
+            const int row = map.Find(s.first, s.second);
+            if (row >= 0) {
+                const QModelIndex ix = List->model()->index(row, 0);
+                sel.select(ix, ix);
+            }
+        }
+        sm->select(sel, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        if (curRow >= 0 && newCount > 0) {
+            int row = map.Find(curKey, curRow);
+            if (row < 0)
+                row = qMin(curRow, newCount - 1); // the entry went: stay at its place
+            sm->setCurrentIndex(List->model()->index(row, 0), QItemSelectionModel::NoUpdate);
+        }
+        if (topRow >= 0 && newCount > 0) {
+            int row = map.Find(topKey, topRow);
+            if (row < 0)
+                row = qMin(topRow, newCount - 1);
+            if (row != topRow || List->indexAt(QPoint(1, 1)).row() != row)
+                List->scrollToItem(List->topLevelItem(row), QAbstractItemView::PositionAtTop);
+        }
+        List->setUpdatesEnabled(true);
+        ++OnAirFeed().Rows.Stamp;
+        LayoutOnAirColumns(); // the "#" column grows with the positions' digits
+    }
+
+    try {
+        if (!fault.isEmpty())
+            throw std::runtime_error(fault.toStdString());
+        const int n = List->topLevelItemCount();
+        List->setToolTip(TrCount(n, QStringLiteral("PCL-OAL-List-Hnt"), {n, int(List->selectedItems().size())}));
+        CheckMarkAfterRefresh();
+    } catch (const std::exception &E) {
+        WriteLog(false, QStringLiteral("BOSSAdapter"), QStringLiteral("BOSS_GetPlaylist ") + InstanceName(Local),
+                 QString::fromUtf8(E.what()));
+    }
+}
+
+void TMainForm::OnAir_ShowPlaybackInfo(const TPlaybackData &Data, bool Local) {
+    try {
+        // 1. Relay.
+        PlayRelayOn = Data.RelayOn;
+        PlayRelayActive = Data.RelayActive;
+
+        // 2. Previous title.
+        const QString prev = HeaderCaption(Data.Prev.CastTitle, Data.Prev.Artist, Data.Prev.Title, Data.Prev.FileName);
+        LblTopPrev->setText(prev);
+        PnlTopPrev->setToolTip(TransLang(QStringLiteral("API-PBI-Prev-Hnt"), {prev}));
+
+        // 3./4. Current title and its hint.
+        QString curr = HeaderCaption(Data.Curr.CastTitle, Data.Curr.Artist, Data.Curr.Title, Data.Curr.FileName);
+        CurFileName = OnAirFilePart(Data.Curr.FileName);
+        if (PlayRelayOn)
+            PnlTopCurr->setToolTip(TrBool(PlayRelayActive, QStringLiteral("API-PBI-Curr-Hnt"), {curr, Data.Curr.Listeners}));
+        else
+            PnlTopCurr->setToolTip(TransLang(QStringLiteral("API-PBI-Curr-Hnt"), {curr, Data.Curr.Listeners}));
+        if (BossListeners)
+            curr += QStringLiteral(" (") + Data.Curr.Listeners + QLatin1Char(')');
+        LblTopCurr->setText(curr);
+
+        // 5. Duration.
+        if (Data.Curr.HasDuration)
+            CurDuration = DurationSeconds(Data.Curr.Duration);
+
+        // 6. Next title, or the break that follows.
+        QString next = HeaderCaption(Data.Next.CastTitle, Data.Next.Artist, Data.Next.Title, Data.Next.FileName);
+        if (next.isEmpty() && Data.BreakKnown) {
+            next = Tr(QStringLiteral("API-PBI-Next-Break-Capt"));
+            QString breakTitle;
+            if (Data.BreakHasTrack) {
+                breakTitle = Data.BreakCastTitle.trimmed();
+                if (breakTitle.isEmpty())
+                    breakTitle = OnAirFilePart(Data.BreakFileName);
+            }
+            PnlTopNext->setToolTip(
+                TrBool(!breakTitle.isEmpty(), QStringLiteral("API-PBI-Next-Break-Hnt"), {breakTitle}));
+        } else {
+            PnlTopNext->setToolTip(TransLang(QStringLiteral("API-PBI-Next-Hnt"), {next}));
+        }
+        LblTopNext->setText(next);
+
+        // 7. Intro and outro.
+        CurIntroMs = Data.Curr.HasIntro ? int(SecondsTextToMs(Data.Curr.Intro)) : 0;
+        CurOutroMs = Data.Curr.HasOutro ? int(SecondsTextToMs(Data.Curr.Outro)) : 0;
+
+        // 8. Progress.
+        const qint64 len = IntOrZero(Data.Len), pos = IntOrZero(Data.Pos);
+        TrackProg->setMaximum(ClampInt(len));
+        TrackProg->setValue(ClampInt(pos));
+
+        // 9. Next countdown.
+        RefreshTicks = NextRefreshTicks(TrackProg->maximum(), TrackProg->value(), CurOutroMs, RefreshTicks);
+
+        // 10. Position and state.
+        const int oldPos = OnAirPos;
+        OnAirPos = int(std::clamp<qint64>(IntOrZero(Data.PlaylistPos), std::numeric_limits<int>::min(),
+                                          std::numeric_limits<int>::max()));
+        PlayState = Data.State;
+
+        // 11. Re-read the list when it no longer matches.
+        const int rows = OnAirList->topLevelItemCount();
+        const QString rowCaption =
+            (OnAirPos >= 1 && OnAirPos <= rows) ? OnAirList->topLevelItem(OnAirPos - 1)->text(0) : QString();
+        if (NeedListReRead(OnAirPos, oldPos, rows, rowCaption, OnAirFilePart(Data.Curr.FileName))) {
+            OnAir_RefreshList(OnAirList, Local);
+        } else {
+            // 12. Mark played rows and the playing one.
+            const bool noSelection = !OnAirList->selectionModel()->hasSelection();
+            // The positions come from the rows' cue entries, made once per change of the rows.
+            const QList<TCueEntry> entries = CollectCueEntries();
+            for (int i = 0; i < rows; ++i) {
+                QTreeWidgetItem *it = OnAirList->topLevelItem(i);
+                const int img = RowImage(it);
+                if (img != ImgSong && img != ImgJingle && img != ImgPlaying)
+                    continue;
+                const int p = i < entries.size() ? entries[i].Position : 0;
+                const int now = p > 0 ? (p == OnAirPos ? ImgPlaying : p < OnAirPos ? ImgPlayed : img)
+                                      : PlayedRowImage(img, it->text(4), OnAirPos);
+                if (now == img && img != ImgPlaying)
+                    continue;
+                SetRowImage(it, now);
+                if (now == ImgPlaying && noSelection)
+                    OnAirList->scrollToItem(OnAirList->topLevelItem(qMin(i + 3, rows - 1)));
+            }
+        }
+
+        // 13. Cue mark.
+        CheckMarkAfterRefresh();
+    } catch (const std::exception &E) {
+        WriteLog(false, QStringLiteral("BOSSAdapter"), QStringLiteral("BOSS_GetPlayBackInfo ") + InstanceName(Local),
+                 QString::fromUtf8(E.what()));
+    }
+}
+
+void TMainForm::PnlOnAirDblClick() { OnAir_RefreshList(OnAirList, OnAirLocal); }

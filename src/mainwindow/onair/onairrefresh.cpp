@@ -1,0 +1,208 @@
+#include "onairrefresh.h"
+
+#include "backend/backendintf.h"
+#include "backend/bossadapter.h"
+#include "backend/playlistreplies.h"
+#include "backend/radiobossbackend.h"
+#include "core/log.h"
+#include "core/netpool.h"
+#include "core/texts/texts.h"
+#include "mainwindow/shell/mainstate.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <exception>
+
+namespace {
+const QString Unit = QStringLiteral("BOSSAdapter");
+
+QString InstanceName(bool Local) { return Local ? QStringLiteral("(local)") : QStringLiteral("(remote)"); }
+
+// One read on a playout control of the task's own. Ran is false when the
+// backend kind has no implementation; an exception counts as a bad answer.
+template <class TRead>
+TCtlResult RunPlayoutRead(TBackendKind Kind, bool &Ran, QString &Error, TRead Read) {
+    Ran = false;
+    try {
+        if (IPlayoutControlPtr ctl = CreatePlayout(Kind)) {
+            Ran = true;
+            return Read(*ctl);
+        }
+    } catch (const std::exception &E) {
+        Error = QString::fromUtf8(E.what());
+        Ran = true;
+        return crBadAnswer;
+    }
+    return crNoAnswer;
+}
+
+QString LogMessage(TPeerState S) {
+    switch (S) {
+    case psNoAnswer: return QStringLiteral("The playout system does not answer");
+    case psWrongPassword: return QStringLiteral("The playout system refuses the password");
+    case psBadAnswer: return QStringLiteral("The playout system's answer is not the expected XML");
+    case psOk: return QStringLiteral("The playout system answers again");
+    default: return QString();
+    }
+}
+} // namespace
+
+TPeerState PeerStateOf(TCtlResult Result, const QString &Error) {
+    switch (Result) {
+    case crOk:
+    case crIncomplete: return psOk;
+    case crNoAnswer: return psNoAnswer;
+    case crBadAnswer: return Error == WrongPasswordError() ? psWrongPassword : psBadAnswer;
+    default: return psUnknown;
+    }
+}
+
+QString PeerStateTextKey(TPeerState From, TPeerState To) {
+    switch (To) {
+    case psOk:
+        return (From == psNoAnswer || From == psWrongPassword || From == psBadAnswer)
+                   ? QStringLiteral("API-Peer-Back-Msg")
+                   : QString();
+    case psNoAnswer: return QStringLiteral("API-Peer-Down-Msg");
+    case psWrongPassword: return QStringLiteral("API-Peer-Pass-Msg");
+    case psBadAnswer: return QStringLiteral("API-Peer-Bad-Msg");
+    default: return QString();
+    }
+}
+
+bool TPeerWatch::Note(int Kind, TPeerState State, TPeerState &Before) {
+    Before = FState;
+    const unsigned bit = 1u << (Kind & 1);
+    if (State == psUnknown)
+        return false;
+    if (State == psOk) {
+        FFaultKinds &= ~bit;
+        if (FFaultKinds != 0 || FState == psOk)
+            return false;
+    } else {
+        FFaultKinds |= bit;
+        if (FState == State)
+            return false;
+    }
+    FState = State;
+    return true;
+}
+
+TOnAirRefresh::TOnAirRefresh(THooks Hooks, QObject *Parent) : QObject(Parent), FHooks(std::move(Hooks)) {}
+
+void TOnAirRefresh::RequestList(bool Local) {
+    ++FListRequests;
+    FListLocal = Local;
+    if (FList.Request())
+        Start(kList, Local);
+}
+
+void TOnAirRefresh::RequestPlayback(bool Local) {
+    ++FPlaybackRequests;
+    FPlaybackLocal = Local;
+    if (FPlayback.Request())
+        Start(kPlayback, Local);
+}
+
+void TOnAirRefresh::Reset() {
+    ++FEpoch;
+    ++Rows.Stamp;
+    FPeer[0].Reset();
+    FPeer[1].Reset();
+}
+
+void TOnAirRefresh::Start(TKind Kind, bool Local) {
+    const quint64 epoch = FEpoch;
+    const TBackendKind backend = ActiveKind();
+    QPointer<TOnAirRefresh> self = this;
+    // The answer goes back through the application object, which outlives
+    // every window; the guard is only ever read on the main thread.
+    if (Kind == kList) {
+        NetPool().start([self, epoch, backend, Local] {
+            TPlaylistData data;
+            QString error;
+            bool ran = false;
+            const TCtlResult r = RunPlayoutRead(backend, ran, error, [&](IPlayoutControl &Ctl) {
+                return Ctl.GetPlaylist(TargetOf(Local), data, error);
+            });
+            QMetaObject::invokeMethod(
+                qApp,
+                [self, epoch, Local, ran, r, error, data = std::move(data)] {
+                    if (self)
+                        self->Finished(kList, epoch, Local, ran, r, error, [&] { self->FHooks.Fill(data, Local); });
+                },
+                Qt::QueuedConnection);
+        });
+        return;
+    }
+    NetPool().start([self, epoch, backend, Local] {
+        TPlaybackData data;
+        QString error;
+        bool ran = false;
+        const TCtlResult r = RunPlayoutRead(backend, ran, error, [&](IPlayoutControl &Ctl) {
+            return Ctl.GetPlaybackInfo(TargetOf(Local), data, error);
+        });
+        if (ran) {
+            if (r == crOk || r == crIncomplete)
+                PlaybackAnswered = true;
+            else if (r == crNotConfigured || r == crNoAnswer)
+                PlaybackAnswered = false;
+        }
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, epoch, Local, ran, r, error, data = std::move(data)] {
+                if (self)
+                    self->Finished(kPlayback, epoch, Local, ran, r, error, [&] { self->FHooks.Show(data, Local); });
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TOnAirRefresh::Finished(TKind Kind, quint64 Epoch, bool Local, bool Ran, TCtlResult R, const QString &Error,
+                             const std::function<void()> &Apply) {
+    TRefreshGate &gate = Kind == kList ? FList : FPlayback;
+    const bool closing = FHooks.Closing && FHooks.Closing();
+    // An answer that started before a profile switch or instance change is
+    // for a list that is no longer shown.
+    if (Ran && !closing && Epoch == FEpoch) {
+        switch (R) {
+        case crOk:
+            Apply();
+            break;
+        case crNotConfigured:
+            BOSS_ReactToMissingConfig();
+            break;
+        case crIncomplete:
+            if (Kind == kPlayback)
+                WriteLog(true, Unit, QStringLiteral("BOSS_GetPlayBackInfo"),
+                         QStringLiteral("Incomplete playbackinfo answer - update skipped"));
+            break;
+        default:
+            break;
+        }
+        NotePeer(Kind, Local, R, Error);
+    }
+    if (closing) {
+        while (gate.Finish()) {
+        }
+        return;
+    }
+    if (gate.Finish())
+        Start(Kind, Kind == kList ? FListLocal : FPlaybackLocal);
+}
+
+void TOnAirRefresh::NotePeer(TKind Kind, bool Local, TCtlResult R, const QString &Error) {
+    const TPeerState now = PeerStateOf(R, Error);
+    TPeerState before = psUnknown;
+    if (!FPeer[Local ? 1 : 0].Note(Kind == kList ? 0 : 1, now, before))
+        return;
+    if (now == psOk && before == psUnknown)
+        return; // the first answer after the start: nothing to report
+    const QString routine =
+        (Kind == kList ? QStringLiteral("BOSS_GetPlaylist ") : QStringLiteral("BOSS_GetPlayBackInfo ")) +
+        InstanceName(Local);
+    WriteLog(now == psOk, Unit, routine, LogMessage(now), now == psOk ? QString() : Error);
+    const QString key = PeerStateTextKey(before, now);
+    if (!key.isEmpty() && FHooks.Status)
+        FHooks.Status(Tr(key));
+}

@@ -1,0 +1,250 @@
+// Command entries: the fixed commands of the command list and the command
+// wizard's lines as rows of the editor and entries of the live list, and a
+// fixed command run at once. The dialogs get the window's session, folders
+// and look through the seams registered here. Inserts into the live list run
+// in the background (TPlaylistEntries::SendLive); the window never waits.
+#include "mainwindow/shell/mainform.h"
+
+#include "backend/backendintf.h"
+#include "backend/radiobossbackend.h"
+#include "mainwindow/shell/bilder.h"
+#include "commands/commandbuild.h"
+#include "commands/entrylines.h"
+#include "commands/ui/editcommandline.h"
+#include "core/entrykinds.h"
+#include "core/log.h"
+#include "core/texts/status.h"
+#include "core/texts/texts.h"
+#include "files/fileserver.h"
+#include "files/listrows.h"
+#include "widgets/dialoglook.h"
+#include "files/ui/pickremote.h"
+#include "widgets/layouthelpers.h"
+#include "mainwindow/shell/mainstate.h"
+#include "mainwindow/onair/rules/onairlogic.h"
+#include "playlistentries.h"
+#include "playlistfiles.h"
+
+#include <QLabel>
+#include <QTreeWidget>
+
+namespace {
+const QString Module = QStringLiteral("BOSSAdapter");
+constexpr int ColFolder = 1, ColExtInf = 2, ColIndex = 4;
+
+// The picker and the wizard borrow the window's session, folders and look.
+void EnsureDialogSeams() {
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    TDialogLook look;
+    look.Icon = BilderIcon;
+    look.FitButton = FitButtonWidth;
+    look.IntKeyFilter = NumericKeyFilter;
+    SetDialogLook(look);
+    SetPickContextSource([] {
+        TPickContext c;
+        c.Server = &MainFileServer();
+        c.FTPRoot = FTPRoot;
+        c.FTPInitial = FTPInitial;
+        c.CurFTPDir = MainForm ? MainForm->PanelDir(TPanelKind::FTP) : QString();
+        return c;
+    });
+}
+
+QString RowLine(const QTreeWidgetItem *It) {
+    return It->columnCount() > 1 ? CommandLineOf(It->text(0), It->text(ColFolder)) : CommandLineOf(It->text(0), {});
+}
+
+void SetRowFromLine(QTreeWidgetItem *It, const QString &Line) {
+    const TEntryRow r = EntryRowFromLine(Line);
+    It->setText(0, r.Caption);
+    It->setText(ColFolder, r.Folder);
+    if (r.IsCommand)
+        It->setText(ColExtInf, r.ExtInf);
+    SetRowImage(It, r.ImageIndex);
+}
+
+// The wizard on Line; the accepted line trimmed and in its stored form.
+bool WizardLine(QString &Line) {
+    EnsureDialogSeams();
+    QString l = Line;
+    if (!EditCommandLine(l))
+        return false;
+    l = NormalizeCommandLine(l.trimmed()).trimmed();
+    if (l.isEmpty())
+        return false;
+    Line = l;
+    return true;
+}
+
+IPlayoutControlPtr Playout() {
+    IBackendPtr b = GetBackend();
+    return b ? b->Playout() : nullptr;
+}
+
+// A new editor row at Position; appended beyond the last row.
+void InsertEditorRow(QTreeWidget *List, QTreeWidgetItem *It, int Position) {
+    if (Position < 0 || Position >= List->topLevelItemCount())
+        List->addTopLevelItem(It);
+    else
+        List->insertTopLevelItem(Position, It);
+}
+
+TCommandEnv CommandEnvOf(const TMainForm &F) {
+    TCommandEnv e;
+    e.RelayRoot = RelayRoot;
+    e.TriggerRoot = TriggerRoot;
+    e.CurFTPDir = F.PanelDir(TPanelKind::FTP);
+    const QList<QTreeWidgetItem *> sel = F.ListFTP->selectedItems();
+    if (sel.size() == 1 && RowImage(sel.first()) == ImgFolderOpen)
+        e.FolderRow = sel.first()->text(0);
+    e.FtpToDrive = [](const QString &Path) { return PlaylistFiles().FtpToDrive(Path); };
+    return e;
+}
+} // namespace
+
+bool IsEditableEntry(const QTreeWidgetItem *Item) { return Item && EntryKind(RowLine(Item)) != ekSong; }
+
+bool IsEditableLiveEntry(const QTreeWidgetItem *Item) {
+    return IsEditableEntry(Item) && RowImage(Item) != ImgPlaying;
+}
+
+bool BuildLiveCommand(TMainForm &Form, int Index, const QString &Command, TLiveRequest &Request) {
+    if (Command == QLatin1String("dummytrack")) {
+        // A placeholder file means nothing to the playout system.
+        StatusAdd(Tr(QStringLiteral("Trk-Cmd-Dut-PLO")), true);
+        return false;
+    }
+    const TCommandBuild b = BuildCommandEntry(Command, Form.LblTopCurr->text(), CommandEnvOf(Form));
+    if (!b.OK)
+        return false;
+    Request = TLiveRequest{TLiveRequest::Insert, Index, 0, b.FileName, b.ExtInf};
+    return true;
+}
+
+QTreeWidgetItem *TMainForm::List_AddCommand(int Index, const QString &Command) {
+    const QString routine = QStringLiteral("List_AddCommand");
+    try {
+        const TCommandEnv env = CommandEnvOf(*this);
+        if (Command == QLatin1String("dummytrack") && !env.CurFTPDir.isEmpty()) {
+            const TDummyTrack d = BuildDummyTrack(env);
+            if (!d.OK)
+                return nullptr;
+            auto *it = new QTreeWidgetItem({d.Caption, d.Folder, d.ExtInf});
+            SetRowImage(it, ImgJingle);
+            InsertEditorRow(PlayList, it, Index);
+            return it;
+        }
+        const TCommandBuild b = BuildCommandEntry(Command, QString(), env);
+        if (!b.OK)
+            return nullptr;
+        const TEntryRow r = CommandEntryRow(b);
+        auto *it = new QTreeWidgetItem({r.Caption, QString(), r.ExtInf});
+        SetRowImage(it, r.ImageIndex);
+        InsertEditorRow(PlayList, it, Index);
+        WriteLog(true, Module, routine, QStringLiteral("OK"), QStringLiteral("Caption: ") + Command);
+        return it;
+    } catch (const std::exception &E) {
+        WriteLog(false, Module, routine, QString::fromUtf8(E.what()), QStringLiteral("Caption: ") + Command);
+        return nullptr;
+    }
+}
+
+bool TMainForm::BOSS_InsCommand(int Index, const QString &Command, bool Local, std::function<void(bool)> Done) {
+    TLiveRequest r;
+    if (!BuildLiveCommand(*this, Index, Command, r))
+        return false;
+    Entries()->SendLive({r}, Local, [Done](const QList<bool> &Results) {
+        if (Done)
+            Done(Results.value(0));
+    });
+    return true;
+}
+
+bool TMainForm::SendCommandEntry(const QString &Command, bool Local) {
+    static const QStringList plain = {QStringLiteral("stop"), QStringLiteral("relaystop"),
+                                      QStringLiteral("clearplaylist up"), QStringLiteral("connect"),
+                                      QStringLiteral("disconnect")};
+    IPlayoutControlPtr ctl = Playout();
+    if (!ctl)
+        return false;
+    const TTarget target = TargetOf(Local);
+    if (plain.contains(Command))
+        return ctl->SendCommand(Command, target);
+    if (Command == QLatin1String("relaystart") || Command == QLatin1String("getrandomplaylist")) {
+        const TCommandBuild b = BuildCommandEntry(Command, QString(), CommandEnvOf(*this));
+        return b.OK && ctl->SendCommand(Command + QLatin1Char(' ') + b.RawParam, target);
+    }
+    if (Command == QLatin1String("setcasttitle")) {
+        const TCommandBuild b = BuildCommandEntry(Command, LblTopCurr->text(), CommandEnvOf(*this));
+        return b.OK && ctl->SetCastTitle(URLEncodeUTF8(b.RawParam), target);
+    }
+    return false; // "setsendung", "dummytrack" and the rest are no commands to run now
+}
+
+bool TMainForm::List_EditCommand(QTreeWidgetItem *Item) {
+    if (!IsEditableEntry(Item))
+        return false;
+    const QString old = Item->text(0);
+    StatusAdd(Tr(QStringLiteral("Trk-Cmd-Edit-Msg")), true);
+    QString line = RowLine(Item);
+    if (!WizardLine(line) || line == old)
+        return false;
+    SetRowFromLine(Item, line);
+    WriteLog(true, Module, QStringLiteral("List_EditCommand"), QStringLiteral("OK"),
+             old + QStringLiteral(" \u2192 ") + Item->text(0));
+    return true;
+}
+
+QTreeWidgetItem *TMainForm::List_InsCommand(int Position) {
+    StatusAdd(Tr(QStringLiteral("Trk-Cmd-Ins-Msg")), true);
+    QString line;
+    if (!WizardLine(line))
+        return nullptr;
+    auto *it = new QTreeWidgetItem({QString(), QString(), QStringLiteral("#EXTINF:0,") + CommandTitle(line)});
+    PlayList->insertTopLevelItem(qBound(0, Position, PlayList->topLevelItemCount()), it);
+    SetRowFromLine(it, line);
+    WriteLog(true, Module, QStringLiteral("List_InsCommand"), QStringLiteral("OK"), line);
+    return it;
+}
+
+bool TMainForm::BOSS_InsWizardCommand(int Position, bool Local) {
+    StatusAdd(Tr(QStringLiteral("Trk-Cmd-Ins-Msg")), true);
+    QString line;
+    if (!WizardLine(line))
+        return false;
+    // The list is read again once the playout system has answered.
+    Entries()->SendLive({{TLiveRequest::Insert, Position, 0, line, CommandTitle(line)}}, Local,
+                        [this, Local](const QList<bool> &) { OnAir_RefreshList(OnAirList, Local); });
+    return true;
+}
+
+void TMainForm::BOSS_EditCommand(QTreeWidgetItem *Item, bool Local) {
+    if (!IsEditableLiveEntry(Item))
+        return;
+    const QString old = Item->text(0);
+    StatusAdd(Tr(QStringLiteral("Trk-Cmd-Edit-Msg")), true);
+    QString line = RowLine(Item);
+    if (!WizardLine(line) || line == old)
+        return;
+    const QString title = EntryKind(line) == ekCommand ? CommandTitle(line) : Item->text(ColExtInf);
+    const QString pos = Item->text(ColIndex).trimmed();
+    // The old entry goes first; the new one is only sent when it went. When
+    // the insert fails the entry is gone, and the re-read list shows it.
+    const QList<TLiveRequest> batch = {{TLiveRequest::Delete, 0, 0, pos, QString(), true},
+                                       {TLiveRequest::Insert, pos.toInt(), 0, line, title}};
+    Entries()->SendLive(batch, Local, [this, Local, old, line, pos](const QList<bool> &Results) {
+        if (!Results.value(0)) {
+            WriteLog(false, Module,
+                     QStringLiteral("BOSS_EditCommand ") + (Local ? QStringLiteral("(local)") : QStringLiteral("(remote)")),
+                     QStringLiteral("Delete failed"), QStringLiteral("IDX: ") + pos);
+            StatusAdd(Tr(QStringLiteral("Trk-Cmd-Edit-Err")), true);
+            return;
+        }
+        OnAir_RefreshList(OnAirList, Local);
+        WriteLog(true, Module, QStringLiteral("BOSS_EditCommand"), QStringLiteral("OK"),
+                 old + QStringLiteral(" \u2192 ") + line);
+    });
+}

@@ -1,0 +1,403 @@
+// Editing actions on the page the left tabs show: the playlist editor changes
+// its rows at once; the live on-air list sends the change to the playout
+// system, says so and re-reads the list half a second later.
+#include "mainwindow/shell/mainform.h"
+
+#include "backend/backendintf.h"
+#include "backend/radiobossbackend.h"
+#include "mainwindow/shell/bilder.h"
+#include "core/dialogs.h"
+#include "core/entrykinds.h"
+#include "core/log.h"
+#include "core/texts/status.h"
+#include "core/texts/texts.h"
+#include "files/listrows.h"
+#include "mainwindow/shell/mainstate.h"
+#include "mainwindow/onair/rules/onairlogic.h"
+#include "widgets/panel.h"
+#include "playlistfiles.h"
+
+#include <QAction>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace {
+const QString Module = QStringLiteral("PlaylistOps");
+// On-air list: position column. Editor: caption, folder, "#EXTINF", start.
+constexpr int ColIndex = 4;
+
+enum class TPage { Other, Editor, Live };
+
+// To mark the playlist changed: a new playlist stays new.
+void MarkChanged() {
+    if (!PLModified && !PLIsNew)
+        PLModified = true;
+}
+
+// The playout position of a live row; false (logged and said) when the
+// column does not hold a number.
+bool RowPosition(const QTreeWidgetItem *It, const QString &Routine, int &Pos) {
+    qint64 v = 0;
+    if (StrictInt(It->text(ColIndex).trimmed(), v) && v >= -0x7fffffff && v <= 0x7fffffff) {
+        Pos = int(v);
+        return true;
+    }
+    WriteLog(false, Module, Routine, QStringLiteral("position is not a number: ") + It->text(ColIndex),
+             QStringLiteral("Item: ") + It->text(0));
+    StatusAdd(TransLang(QStringLiteral("PL-Pos-Err-Msg"), {It->text(0)}), true);
+    return false;
+}
+
+IPlayoutControlPtr Playout() {
+    IBackendPtr b = GetBackend();
+    return b ? b->Playout() : nullptr;
+}
+} // namespace
+
+static TPage ActivePage(const TMainForm *F) {
+    const QWidget *w = F->PageCtrlLeft->currentWidget();
+    if (w == F->TabPlay)
+        return TPage::Editor;
+    if (w == F->TabOnAirPL)
+        return TPage::Live;
+    return TPage::Other;
+}
+
+void TMainForm::InstallPlaylistHandlers() {
+    SetHandler(QStringLiteral("PLDel1Execute"), [this] { PLDel1Execute(); });
+    SetHandler(QStringLiteral("PLDown1Execute"), [this] { PLDown1Execute(); });
+    SetHandler(QStringLiteral("PLUp1Execute"), [this] { PLUp1Execute(); });
+    SetHandler(QStringLiteral("PLEditComm1Execute"), [this] { PLEditComm1Execute(); });
+    SetHandler(QStringLiteral("PLInsComm1Execute"), [this] { PLInsComm1Execute(); });
+    // The handlers shared by several actions learn which one called them.
+    SetHandler(QStringLiteral("PLFTPNavJmpExecute"), [this](const THandlerCall &C) { PLFTPNavJmpExecute(C.Sender); });
+    SetHandler(QStringLiteral("PLNeu1Execute"), [this](const THandlerCall &C) { PLNeu1Execute(C.Sender); });
+    SetHandler(QStringLiteral("PLRepl1Execute"), [this] { PLRepl1Execute(); });
+    SetHandler(QStringLiteral("PLSpUnt1Execute"), [this] { PLSpUnt1Execute(); });
+    SetHandler(QStringLiteral("PLSave"), [this] { FTPSaveList(); });
+    SetHandler(QStringLiteral("PLStart1Execute"), [this] { PLStart1Execute(); });
+    SetHandler(QStringLiteral("PLStopOL1Execute"), [this] { PLStopOL1Execute(); });
+    SetHandler(QStringLiteral("PLSendExecute"), [this](const THandlerCall &C) { PLSendExecute(C.Sender); });
+}
+
+void TMainForm::DelayedOnAirRefresh() {
+    const bool local = OnAirLocal;
+    QTimer::singleShot(500, this, [this, local] { OnAir_RefreshList(OnAirList, local); });
+}
+
+void TMainForm::PLDel1Execute() {
+    const TPage page = ActivePage(this);
+    if (page == TPage::Editor) {
+        if (PlayList->selectedItems().isEmpty())
+            return;
+        TModalResult answer = mrNo;
+        for (int i = 0; i < PlayList->topLevelItemCount();) {
+            QTreeWidgetItem *it = PlayList->topLevelItem(i);
+            if (!it->isSelected()) {
+                ++i;
+                continue;
+            }
+            if (answer != mrYesToAll) {
+                const TFmtArgs args{i + 1, it->text(0)};
+                StatusAdd(TransLang(QStringLiteral("Kvx-Del-Qry-Msg"), args), true);
+                answer = Dialogs().MessageDlg(QString(), TransLang(QStringLiteral("Kvx-Del-Qry-Qry"), args), mtWarning,
+                                              mbYes | mbNo | mbCancel | mbYesToAll, mbNo);
+            }
+            if (answer == mrYes || answer == mrYesToAll) {
+                delete PlayList->takeTopLevelItem(i);
+                MarkChanged();
+                continue;
+            }
+            if (answer == mrCancel)
+                break;
+            ++i;
+        }
+        CalcPlaylistTimes();
+        PlayListHint();
+    } else if (page == TPage::Live) {
+        if (OnAirList->selectedItems().isEmpty())
+            return;
+        TModalResult answer = mrNo;
+        QStringList positions;
+        for (int i = 0; i < OnAirList->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *it = OnAirList->topLevelItem(i);
+            if (!it->isSelected())
+                continue;
+            int pos = 0;
+            if (!RowPosition(it, QStringLiteral("PLDel1Execute"), pos))
+                continue;
+            // The playing entry and what the scheduler put after it stay.
+            if (!IsEntryImage(RowImage(it)) && pos >= OnAirPos)
+                continue;
+            if (answer != mrYesToAll) {
+                const TFmtArgs args{it->text(ColIndex), it->text(0)};
+                StatusAdd(TransLang(OALKey(QStringLiteral("OAL-Del-Qry-Msg")), args), true);
+                answer = Dialogs().MessageDlg(QString(), TransLang(OALKey(QStringLiteral("OAL-Del-Qry-Qry")), args),
+                                              mtWarning, mbYes | mbNo | mbCancel | mbYesToAll, mbNo);
+            }
+            if (answer == mrCancel)
+                return;
+            if (answer == mrYes || answer == mrYesToAll)
+                positions << QString::number(pos);
+        }
+        if (positions.isEmpty())
+            return;
+        const QString joined = positions.join(QLatin1Char(','));
+        if (IPlayoutControlPtr ctl = Playout())
+            ctl->DeleteEntry(joined, TargetOf(OnAirLocal));
+        StatusAdd(TransLang(OALKey(QStringLiteral("OAL-Del-Conf-Msg")), {joined}), true);
+        DelayedOnAirRefresh();
+    }
+}
+
+void TMainForm::PLDown1Execute() { MoveSelectedEntry(+1); }
+
+void TMainForm::PLUp1Execute() { MoveSelectedEntry(-1); }
+
+// Moves the one selected row by Delta (+1 down, -1 up): in the editor the row
+// itself, in the live list the entry's playout position. Nothing happens at
+// the edge of the list or for the playing and played entries.
+void TMainForm::MoveSelectedEntry(int Delta) {
+    const bool down = Delta > 0;
+    const TPage page = ActivePage(this);
+    if (page == TPage::Editor) {
+        const QList<QTreeWidgetItem *> sel = PlayList->selectedItems();
+        if (sel.size() != 1)
+            return;
+        const int i = PlayList->indexOfTopLevelItem(sel.first());
+        if (down ? i >= PlayList->topLevelItemCount() - 1 : i <= 0)
+            return;
+        QTreeWidgetItem *it = PlayList->takeTopLevelItem(i);
+        PlayList->insertTopLevelItem(i + Delta, it);
+        PlayList->clearSelection();
+        it->setSelected(true);
+        // The current row follows without a selection command: with Ctrl
+        // still held (a shortcut just pressed) that command would toggle the
+        // moved row out of the selection, and the next move would find none.
+        PlayList->setCurrentItem(it, 0, QItemSelectionModel::NoUpdate);
+        PlayList->scrollToItem(it);
+        CalcPlaylistTimes();
+        MarkChanged();
+        StatusAdd(TransLang(down ? QStringLiteral("Kvx-Mov-Dn-Msg") : QStringLiteral("Kvx-Mov-Up-Msg"), {i, i + Delta}),
+                  true);
+    } else if (page == TPage::Live) {
+        const QList<QTreeWidgetItem *> sel = OnAirList->selectedItems();
+        if (sel.size() != 1)
+            return;
+        QTreeWidgetItem *it = sel.first();
+        const int img = RowImage(it);
+        const int row = OnAirList->indexOfTopLevelItem(it);
+        if ((down ? row >= OnAirList->topLevelItemCount() - 1 : row <= 0) || img == ImgPlaying || img == ImgPlayed)
+            return;
+        int p = 0;
+        if (!RowPosition(it, down ? QStringLiteral("PLDown1Execute") : QStringLiteral("PLUp1Execute"), p))
+            return;
+        if (IPlayoutControlPtr ctl = Playout())
+            ctl->MoveEntry(p, p + Delta, TargetOf(OnAirLocal));
+        StatusAdd(TransLang(OALKey(down ? QStringLiteral("OAL-Mov-Dn-Msg") : QStringLiteral("OAL-Mov-Up-Msg")),
+                            {p, p + Delta}),
+                  true);
+        DelayedOnAirRefresh();
+    }
+}
+
+void TMainForm::PLEditComm1Execute() {
+    const TPage page = ActivePage(this);
+    QTreeWidget *list = page == TPage::Editor ? PlayList : page == TPage::Live ? OnAirList : nullptr;
+    if (!list || list->selectedItems().size() != 1)
+        return;
+    if (page == TPage::Editor) {
+        if (List_EditCommand(list->selectedItems().first()))
+            PLModified = true;
+    } else {
+        BOSS_EditCommand(list->selectedItems().first(), OnAirLocal);
+    }
+}
+
+void TMainForm::PLInsComm1Execute() {
+    const TPage page = ActivePage(this);
+    if (page == TPage::Editor) {
+        const QList<QTreeWidgetItem *> sel = PlayList->selectedItems();
+        const int pos = sel.size() == 1 ? PlayList->indexOfTopLevelItem(sel.first()) + 1
+                                        : PlayList->topLevelItemCount() + 1;
+        if (QTreeWidgetItem *it = List_InsCommand(pos)) {
+            PlayList->clearSelection();
+            it->setSelected(true);
+            PlayList->scrollToItem(it);
+            CalcPlaylistTimes();
+            MarkChanged();
+        }
+    } else if (page == TPage::Live) {
+        const QList<QTreeWidgetItem *> sel = OnAirList->selectedItems();
+        int pos = -1;
+        qint64 v = 0;
+        if (sel.size() == 1 && StrictInt(sel.first()->text(ColIndex).trimmed(), v))
+            pos = int(v);
+        // Re-reads the list itself once the playout system has answered.
+        BOSS_InsWizardCommand(pos, OnAirLocal);
+    }
+}
+
+void TMainForm::PLFTPNavJmpExecute(QObject *Sender) {
+    const QString by = Sender ? Sender->objectName() : QString();
+    const TPage page = ActivePage(this);
+    if (by == QLatin1String("PLFTPNav1")) {
+        if (page == TPage::Editor)
+            RunHandler(QStringLiteral("PnlTrackDblClick"), PnlPlay);
+        else if (page == TPage::Live)
+            PnlOnAirDblClick();
+        return;
+    }
+    QTreeWidget *list = page == TPage::Editor ? PlayList : page == TPage::Live ? OnAirList : nullptr;
+    if (!list || list->selectedItems().size() != 1)
+        return;
+    const QTreeWidgetItem *it = list->selectedItems().first();
+    if (RowImage(it) == ImgCommand || it->text(1).isEmpty())
+        return;
+    QString path = it->text(1) + it->text(0);
+    if (path.endsWith(QLatin1Char('\\')))
+        path.chop(1);
+    path = PlaylistFiles().DriveToFtp(WinExtractFilePath(path));
+    if (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    if (path.isEmpty())
+        return;
+    ShowFtpFolder(path, [this, path](bool Ok) {
+        if (!Ok)
+            return;
+        PageCtrlLeft->setCurrentWidget(TabFTP);
+        ListFTP->setFocus();
+        StatusAdd(TransLang(QStringLiteral("FTP-Nav-Entr-Msg"), {path}), true);
+    });
+}
+
+void TMainForm::PLNeu1Execute(QObject *Sender) {
+    if (!Sender || Sender->objectName() != QLatin1String("PLNeu1") || PanelDir(TPanelKind::FTP).isEmpty())
+        return;
+    if (PLModified || PLIsNew) {
+        const QString cap = PnlPlay->Caption();
+        StatusAdd(TransLang(QStringLiteral("PL-Chg-Save-Msg"), {cap}), true);
+        // A save that cannot start keeps the editor as it is: no edit is lost.
+        if (Dialogs().MessageDlg(QString(), TransLang(QStringLiteral("PL-Chg-Save-Qry"), {cap}), mtWarning,
+                                 mbYes | mbNo, mbYes) == mrYes &&
+            !FTPSaveList())
+            return;
+    }
+    PlayList->clear();
+    ++FPLOpenGen;
+    PLModified = false;
+    PLIsNew = true;
+    PlayListHint();
+    StatusAdd(Tr(QStringLiteral("PL-New-Qry-Msg")), true);
+    QString answer;
+    if (!Dialogs().InputQuery(Tr(QStringLiteral("PL-New-Qry-Tit")), Tr(QStringLiteral("PL-New-Qry-Inp")), answer))
+        answer.clear();
+    answer = answer.trimmed();
+    if (answer.isEmpty()) {
+        StatusAdd(Tr(QStringLiteral("PL-New-Abrt-Msg")), true);
+        return;
+    }
+    QString path = PanelDir(TPanelKind::FTP) + QLatin1Char('/') + answer;
+    if (!path.toLower().endsWith(QLatin1String(".m3u8")))
+        path += QStringLiteral(".m3u8");
+    PnlPlay->SetCaption(path);
+    StatusAdd(TransLang(QStringLiteral("PL-New-Conf-Msg"), {path}), true);
+}
+
+void TMainForm::PLRepl1Execute() {
+    const QList<QTreeWidgetItem *> sel = ListFTP->selectedItems();
+    if (sel.size() != 1 || RowImage(sel.first()) != ImgPlaylist || PnlPlay->Caption().isEmpty())
+        return;
+    const QString caption = sel.first()->text(0);
+    const QString source = PanelDir(TPanelKind::FTP) + QLatin1Char('/') + caption;
+    const TFmtArgs args{caption, PnlPlay->Caption()};
+    StatusAdd(TransLang(QStringLiteral("PL-Repl-Qry-Msg"), args), true);
+    if (Dialogs().MessageDlg(QString(), TransLang(QStringLiteral("PL-Repl-Qry-Qry"), args), mtWarning, mbYes | mbNo,
+                             mbNo) != mrYes) {
+        StatusAdd(Tr(QStringLiteral("PL-Repl-Abrt-Msg")), true);
+        return;
+    }
+    // The old rows come back when the new file cannot be read; an empty
+    // editor would otherwise overwrite the playlist at the next save.
+    QList<QTreeWidgetItem *> old;
+    while (PlayList->topLevelItemCount() > 0)
+        old.append(PlayList->takeTopLevelItem(0));
+    const bool wasModified = PLModified;
+    if (LoadPlaylistFile(source, 0)) {
+        qDeleteAll(old);
+        CalcPlaylistTimes();
+        PLModified = true;
+        const int n = PlayList->topLevelItemCount();
+        StatusAdd(TrCount(n, QStringLiteral("PL-Repl-OK-Msg"), {n, PnlPlay->Caption()}), true);
+    } else {
+        PlayList->clear();
+        PlayList->addTopLevelItems(old);
+        PLModified = wasModified;
+        CalcPlaylistTimes();
+        StatusAdd(TransLang(QStringLiteral("PL-Repl-Err-Msg"), {caption}), true);
+    }
+    PlayListHint();
+}
+
+void TMainForm::PLSpUnt1Execute() {
+    IPlaylistFiles &files = PlaylistFiles();
+    const QString drive = files.FtpToDrive(PnlPlay->Caption());
+    const QString oldFolder = WinExtractFilePath(drive);
+    const QString oldName = WinExtractFileName(drive);
+    StatusAdd(TransLang(QStringLiteral("PL-Save-As-Msg"), {oldName}), true);
+    QString answer = oldName;
+    if (!Dialogs().InputQuery(TransLang(QStringLiteral("PL-Save-As-Tit"), {oldName}), Tr(QStringLiteral("PL-Save-As-Inp")),
+                              answer))
+        answer = oldName;
+    answer = answer.trimmed();
+    if (answer.isEmpty()) {
+        StatusAdd(Tr(QStringLiteral("PL-Save-As-Emp")), true);
+        return;
+    }
+    if (!answer.endsWith(QLatin1String(".m3u8"), Qt::CaseInsensitive))
+        answer += QStringLiteral(".m3u8");
+    QString folder = oldFolder;
+    const QString newFolder = WinExtractFilePath(files.FtpToDrive(PanelDir(TPanelKind::FTP) + QLatin1Char('/') + oldName));
+    if (!newFolder.isEmpty() && newFolder != oldFolder) {
+        const TFmtArgs args{files.DriveToFtp(newFolder), answer, files.DriveToFtp(oldFolder), oldName};
+        StatusAdd(TransLang(QStringLiteral("PL-Save-As-Path"), args), true);
+        const TModalResult r = Dialogs().MessageDlg(QString(), TransLang(QStringLiteral("PL-Save-As-Path"), args),
+                                                    mtConfirmation, mbYes | mbNo | mbCancel, mbNo);
+        if (r == mrCancel)
+            return;
+        if (r == mrYes)
+            folder = newFolder;
+    }
+    if (answer == oldName && folder == oldFolder)
+        return;
+    PnlPlay->SetCaption(files.DriveToFtp(folder + answer));
+    PnlPlay->setToolTip(TransLang(QStringLiteral("PCL-PL-Pnl-Hnt"), {PnlPlay->Caption()}));
+    FTPSaveList();
+    StatusAdd(TransLang(QStringLiteral("PL-Save-As-Conf"), {answer, files.DriveToFtp(folder)}), true);
+}
+
+void TMainForm::PLStart1Execute() {
+    if (ActivePage(this) != TPage::Live)
+        return;
+    const QList<QTreeWidgetItem *> sel = OnAirList->selectedItems();
+    if (sel.size() != 1 || !IsEntryImage(RowImage(sel.first())))
+        return;
+    const QTreeWidgetItem *it = sel.first();
+    const QString caption = it->text(0);
+    StatusAdd(TransLang(OALKey(QStringLiteral("OAL-Exec-Qry-Msg")), {caption}), true);
+    if (Dialogs().MessageDlg(QString(), TransLang(OALKey(QStringLiteral("OAL-Exec-Qry-Qry")), {caption}), mtWarning,
+                             mbYes | mbNo, mbNo) != mrYes)
+        return;
+    int p = 0;
+    if (!RowPosition(it, QStringLiteral("PLStart1Execute"), p))
+        return;
+    if (IPlayoutControlPtr ctl = Playout())
+        ctl->StartEntry(p, TargetOf(OnAirLocal));
+}
+
+void TMainForm::PLStopOL1Execute() {
+    if (ActivePage(this) != TPage::Live)
+        return;
+    if (IPlayoutControlPtr ctl = Playout())
+        ctl->StopOverlays(TargetOf(OnAirLocal));
+}

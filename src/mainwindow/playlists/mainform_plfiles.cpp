@@ -1,0 +1,285 @@
+// Playlist files of the file server in the editor: opening, inserting,
+// saving in the background, and the "#EXTINF" line of a single file.
+#include "mainwindow/shell/mainform.h"
+
+#include "mainwindow/shell/bilder.h"
+#include "core/db/trackdb.h"
+#include "core/dialogs.h"
+#include "core/entrykinds.h"
+#include "core/log.h"
+#include "core/texts/status.h"
+#include "core/texts/texts.h"
+#include "files/localsession.h"
+#include "files/playlist/playlistformat.h"
+#include "mainwindow/shell/mainstate.h"
+#include "widgets/panel.h"
+#include "platform/appdirs.h"
+#include "playlistfiles.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QPointer>
+#include <QThread>
+#include <QTreeWidget>
+#include <cmath>
+
+namespace {
+const QString Module = QStringLiteral("FTPFunctions");
+
+// Columns of the editor: caption, folder (drive form), "#EXTINF" text, start.
+constexpr int ColFolder = 1;
+constexpr int ColExtInf = 2;
+
+QString TempFile(const QString &Name) { return QDir(AppDirs::KalvoraTempDir()).filePath(Name); }
+
+QList<TPlaylistRow> EditorRows(const QTreeWidget *List) {
+    QList<TPlaylistRow> rows;
+    for (int i = 0; i < List->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *it = List->topLevelItem(i);
+        TPlaylistRow r;
+        r.Caption = it->text(0);
+        r.Folder = it->text(ColFolder);
+        r.ExtInf = it->text(ColExtInf);
+        rows.append(r);
+    }
+    return rows;
+}
+
+bool WriteAll(const QString &Path, const QByteArray &Data) {
+    QFile f(Path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(Data) == Data.size() && f.flush();
+}
+
+// Day number as the track database stores it (days since 1899-12-30, local wall clock).
+double DayNumber(const QDateTime &T) {
+    return double(T.date().toJulianDay() - QDate(1899, 12, 30).toJulianDay()) +
+           T.time().msecsSinceStartOfDay() / 86400000.0;
+}
+QDateTime FromDayNumber(double D) {
+    const qint64 days = qint64(std::floor(D));
+    const QDate date = QDate(1899, 12, 30).addDays(days);
+    return QDateTime(date, QTime(0, 0)).addMSecs(qint64((D - double(days)) * 86400000.0 + 0.5));
+}
+QString ShortDateTime(const QDateTime &T) { return QLocale::system().toString(T, QLocale::ShortFormat); }
+} // namespace
+
+void TMainForm::PlayListHint() {
+    const int n = PlayList->topLevelItemCount();
+    const QList<QTreeWidgetItem *> sel = PlayList->selectedItems();
+    const int s = int(sel.size());
+    if (s == 1)
+        PlayList->setToolTip(TrCounts({n, s}, QStringLiteral("PCL-PL-List-Hnt"), {n, s, sel.first()->text(0)}));
+    else
+        PlayList->setToolTip(TrCount(n, QStringLiteral("PCL-PL-List-Hnt"), {n, s}));
+}
+
+bool TMainForm::LoadPlaylistFile(const QString &RemotePath, int Index) {
+    PlaylistFiles().Connect();
+    const bool opening = Index < 0;
+    if (opening && (PLModified || PLIsNew)) {
+        const QString cap = PnlPlay->Caption();
+        StatusAdd(TransLang(QStringLiteral("PL-Chg-Save-Msg"), {cap}), true);
+        const TModalResult r = Dialogs().MessageDlg(QString(), TransLang(QStringLiteral("PL-Chg-Save-Qry"), {cap}),
+                                                    mtWarning, mbYes | mbNo | mbCancel, mbYes);
+        if (r == mrCancel)
+            return false;
+        // The save writes its copy of the rows before the editor is cleared;
+        // when it cannot start, the editor keeps the old playlist.
+        if (r == mrYes && !FTPSaveList())
+            return false;
+    }
+    if (opening) {
+        PlayList->clear();
+        ++FPLOpenGen;
+    }
+
+    const QString local = TempFile(QStringLiteral("liste.m3u8"));
+    if (!PlaylistFiles().Download(RemotePath, local)) {
+        QFile::remove(local);
+        if (opening) {
+            PnlPlay->SetCaption(QString());
+            PnlPlay->setToolTip(TransLang(QStringLiteral("PCL-PL-Pnl-Hnt"), {Tr(QStringLiteral("App-File-NF-Err"))}));
+        }
+        return false;
+    }
+    if (opening) {
+        PnlPlay->SetCaption(RemotePath);
+        PnlPlay->setToolTip(TransLang(QStringLiteral("PCL-PL-Pnl-Hnt"), {RemotePath}));
+    }
+
+    QByteArray data;
+    {
+        QFile f(local);
+        if (f.open(QIODevice::ReadOnly))
+            data = f.readAll();
+    }
+    QFile::remove(local);
+    int added = 0;
+    int at = Index;
+    IPlaylistFiles &files = PlaylistFiles();
+    const auto category = [&files](const QString &Folder, int &Img) {
+        files.CategoryIcon(files.DriveToFtp(Folder), Img);
+    };
+    for (const TPlaylistEntry &e : ParsePlaylistFile(data)) {
+        const TPlaylistRow row = MakePlaylistRow(e, RelayRoot, StationID, category);
+        auto *it = new QTreeWidgetItem();
+        it->setText(0, row.Caption);
+        it->setText(ColFolder, row.Folder);
+        it->setText(ColExtInf, row.ExtInf);
+        SetRowImage(it, row.Image);
+        if (at < 0 || at > PlayList->topLevelItemCount())
+            PlayList->addTopLevelItem(it);
+        else
+            PlayList->insertTopLevelItem(at, it);
+        ++added;
+        if (opening) {
+            PLModified = false;
+            PLIsNew = false;
+        } else {
+            ++at;
+            if (!PLIsNew)
+                PLModified = true;
+        }
+    }
+    CalcPlaylistTimes();
+    PlayListHint();
+    if (opening && added > 0 && PnlPreset && !PnlPreset->Caption().isEmpty())
+        PresetModified = true;
+    return added > 0;
+}
+
+bool TMainForm::FTPSaveList() {
+    const QString path = PnlPlay->Caption();
+    if (SaveBusy || path.isEmpty())
+        return false;
+    const QString tmp =
+        TempFile(QStringLiteral("liste") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")) +
+                 QStringLiteral(".m3u8"));
+    if (!WriteAll(tmp, BuildPlaylistFile(EditorRows(PlayList)))) {
+        WriteLog(false, Module, QStringLiteral("FTPSaveList"), QStringLiteral("temporary file not written"),
+                 QStringLiteral("File: ") + tmp);
+        QFile::remove(tmp);
+        StatusAdd(Tr(QStringLiteral("FTP-Err-Con-Fail")), true);
+        return false;
+    }
+    IPlaylistFiles &files = PlaylistFiles();
+    const quint64 gen = FPLOpenGen;
+    if (files.IsLocalMode()) {
+        const QString target = files.FtpToLocal(path);
+        QString err;
+        bool ok = !target.isEmpty();
+        if (!ok)
+            err = QStringLiteral("path outside the mapped roots");
+        if (ok && !QDir().mkpath(QFileInfo(target).absolutePath())) {
+            ok = false;
+            err = QStringLiteral("folder not created");
+        }
+        // Replaced in one step: a copy that fails leaves the old playlist.
+        if (ok && !ReplaceFileWith(tmp, target, err))
+            ok = false;
+        if (ok)
+            WriteLog(true, Module, QStringLiteral("FTPSaveList(Local)"), QStringLiteral("OK"), QStringLiteral("File: ") + path);
+        else
+            WriteLog(false, Module, QStringLiteral("FTPSaveList(Local)"), err, QStringLiteral("File: ") + path);
+        SaveReport(ok, path, tmp, gen);
+        return true;
+    }
+    const IPlaylistFiles::TUploadJob job = files.MakeUploadJob();
+    SaveBusy = true;
+    QPointer<TMainForm> self = this;
+    QThread *worker = QThread::create([self, job, path, tmp, gen] {
+        QString err;
+        bool ok = false;
+        try {
+            ok = job.Run && job.Run(tmp, path, err);
+        } catch (const std::exception &E) {
+            err = QString::fromUtf8(E.what());
+        }
+        if (ok)
+            WriteLog(true, Module, job.Routine, QStringLiteral("OK"), QStringLiteral("File: ") + path);
+        else
+            WriteLog(false, Module, job.Routine, err, QStringLiteral("File: ") + path);
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, ok, path, tmp, gen] {
+                if (self)
+                    self->SaveReport(ok, path, tmp, gen);
+                else
+                    SaveBusy = false;
+            },
+            Qt::QueuedConnection);
+    });
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
+    return true;
+}
+
+void TMainForm::SaveReport(bool Ok, const QString &Path, const QString &TempFile, quint64 OpenGen) {
+    SaveBusy = false;
+    if (Ok) {
+        QFile::remove(TempFile);
+        // Only the playlist that was saved is marked saved; the editor may
+        // have moved on to another one meanwhile.
+        if (OpenGen == FPLOpenGen && PnlPlay->Caption() == Path) {
+            PLModified = false;
+            PLIsNew = false;
+        }
+        StatusAdd(TransLang(QStringLiteral("PL-Save-Conf-Msg"), {Path}), true);
+    } else {
+        // The copy stays, so the edits survive even when the editor has moved on.
+        StatusAdd(Tr(QStringLiteral("FTP-Err-Con-Fail")), true);
+        StatusAdd(TransLang(QStringLiteral("PL-Save-Kept-Msg"), {TempFile}), true);
+    }
+}
+
+void TMainForm::FTPSaveListInBackground() { FTPSaveList(); }
+
+bool TMainForm::TryExtInfFromDB(const QString &ServerPath, QString &ExtInf, int &ImgIdx) {
+    IPlaylistFiles &files = PlaylistFiles();
+    const QString d = files.FtpToDrive(ServerPath);
+    if (d.isEmpty() || !FDConnection1)
+        return false;
+    TDBTrack t;
+    if (!DBTrackLookup(FDConnection1, d, t) || !t.Found || t.ModLen <= 0 || t.LengthMs <= 0)
+        return false;
+    const int net = NetLength(t.LengthMs, t.CueIn, t.CueOut, t.MixPoint);
+    if (net < 0)
+        return false;
+    QDateTime ft;
+    if (!files.FileTime(ServerPath, ft) || !ft.isValid())
+        return false;
+    const QString detail = d + QStringLiteral(" | file ") + ShortDateTime(ft) + QStringLiteral(" | stored ") +
+                           ShortDateTime(FromDayNumber(t.ModLen));
+    int shift = 0;
+    if (FileTimeMatches(DayNumber(ft), t.ModLen, shift)) {
+        MakeExtInf(t, net, d, StationID, ExtInf, ImgIdx);
+        QString msg = QStringLiteral("from database, %1 ms net").arg(net);
+        if (shift != 0)
+            msg += QStringLiteral(", date matched with %1 h shift").arg(shift);
+        WriteLog(true, Module, QStringLiteral("TryExtInfFromDB"), msg, detail);
+        return true;
+    }
+    WriteLog(true, Module, QStringLiteral("TryExtInfFromDB"), QStringLiteral("file date differs from analysis, downloading"),
+             detail);
+    return false;
+}
+
+bool TMainForm::GetExtInf(const QString &ServerPath, QString &ExtInf, int &ImgIdx) {
+    IPlaylistFiles &files = PlaylistFiles();
+    files.Connect();
+    files.CategoryIcon(ServerPath, ImgIdx);
+    if (TryExtInfFromDB(ServerPath, ExtInf, ImgIdx))
+        return true;
+    const QString name = ServerPath.mid(ServerPath.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString tmp = TempFile(QStringLiteral("analize") + (dot >= 0 ? name.mid(dot) : QString()));
+    const QString drive = files.FtpToDrive(ServerPath);
+    const bool read = files.Download(ServerPath, tmp) && TrkGetInfo(tmp, ExtInf, ImgIdx, drive);
+    QFile::remove(tmp);
+    if (!read)
+        ExtInf = QStringLiteral("#EXTINF:0,") + (drive.isEmpty() ? name : WinExtractFileName(drive));
+    return false;
+}

@@ -1,0 +1,680 @@
+#include "playlistentries.h"
+
+#include "backend/backendintf.h"
+#include "backend/backendtypes.h"
+#include "backend/radiobossbackend.h"
+#include "mainwindow/shell/bilder.h"
+#include "core/entrykinds.h"
+#include "core/log.h"
+#include "core/netpool.h"
+#include "core/texts/status.h"
+#include "core/texts/texts.h"
+#include "files/listrows.h"
+#include "library/libraryservices.h"
+#include "mainwindow/shell/mainform.h"
+#include "mainwindow/shell/mainstate.h"
+#include "mainwindow/onair/rules/onairlogic.h"
+#include "widgets/panel.h"
+#include "playlistfiles.h"
+
+#include <QAction>
+#include <algorithm>
+#include <QApplication>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QPointer>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+namespace {
+const QString Module = QStringLiteral("PlaylistOps");
+// Editor: caption, folder (drive form), "#EXTINF" line, start. On-air list:
+// the same and the playout position.
+constexpr int ColFolder = 1, ColExtInf = 2, ColStart = 3, ColIndex = 4;
+
+enum class TPage { Other, Editor, Live };
+
+TPage ActivePage(const TMainForm *F) {
+    const QWidget *w = F->PageCtrlLeft->currentWidget();
+    if (w == F->TabPlay)
+        return TPage::Editor;
+    if (w == F->TabOnAirPL)
+        return TPage::Live;
+    return TPage::Other;
+}
+
+QList<QTreeWidgetItem *> SelectedInOrder(const QTreeWidget *List) {
+    QList<QTreeWidgetItem *> r;
+    for (int i = 0; i < List->topLevelItemCount(); ++i)
+        if (List->topLevelItem(i)->isSelected())
+            r.append(List->topLevelItem(i));
+    return r;
+}
+
+int SelectedCount(const QTreeWidget *List) { return int(List->selectedItems().size()); }
+
+// The playout position of an on-air row; false when it is no number.
+bool LivePos(const QTreeWidgetItem *It, int &Pos) {
+    qint64 v = 0;
+    if (!It || !StrictInt(It->text(ColIndex).trimmed(), v) || v < -0x7fffffff || v > 0x7fffffff)
+        return false;
+    Pos = int(v);
+    return true;
+}
+
+TAddMode ModeOf(const QObject *Sender) {
+    const QString n = Sender ? Sender->objectName() : QString();
+    if (n == QLatin1String("TrkAddBef1"))
+        return amBefore;
+    if (n == QLatin1String("TrkAddAft1"))
+        return amAfter;
+    if (n == QLatin1String("TrkAddNext1"))
+        return amNext;
+    return amAppend;
+}
+
+// Accepts or refuses a drag; a drop never counts as a move for its source,
+// so the source list keeps its rows.
+void Answer(const THandlerCall &C, bool Accept) {
+    auto *d = static_cast<QDropEvent *>(C.Event);
+    if (Accept) {
+        d->setDropAction(Qt::CopyAction);
+        d->accept();
+    } else {
+        d->ignore();
+    }
+    C.Handled = true;
+    // The list's own drop handling does not run: it is told the drag is
+    // over, so it neither keeps its drag state nor its drop indicator.
+    if (C.Event->type() == QEvent::Drop)
+        if (auto *list = qobject_cast<QTreeWidget *>(C.Sender)) {
+            QDragLeaveEvent leave;
+            QCoreApplication::sendEvent(list->viewport(), &leave);
+        }
+}
+
+bool IsDragEvent(const QEvent *E) {
+    return E && (E->type() == QEvent::DragMove || E->type() == QEvent::Drop || E->type() == QEvent::DragEnter);
+}
+} // namespace
+
+TPlaylistEntries::TPlaylistEntries(TMainForm *Form) : QObject(Form), FForm(Form) {
+    PreListen = [](const QString &ServerPath) { return PlayTrk(ServerPath, false); };
+    DragSourceOf = [](const QDropEvent *E) -> QObject * { return E ? E->source() : nullptr; };
+}
+
+void TPlaylistEntries::Install() {
+    TMainForm *f = FForm;
+    f->SetHandler(QStringLiteral("TrkAddExecute"), [this](const THandlerCall &C) { TrkAddExecute(C.Sender); });
+    f->SetHandler(QStringLiteral("PlayListDragOver"), [this](const THandlerCall &C) { PlayListDragOver(C); });
+    f->SetHandler(QStringLiteral("PlayListDragDrop"), [this](const THandlerCall &C) { PlayListDragDrop(C); });
+    f->SetHandler(QStringLiteral("OnAirListDragOver"), [this](const THandlerCall &C) { OnAirListDragOver(C); });
+    f->SetHandler(QStringLiteral("OnAirListDragDrop"), [this](const THandlerCall &C) { OnAirListDragDrop(C); });
+    f->SetHandler(QStringLiteral("PLPlay1Execute"), [this] { PLPlay1Execute(); });
+    f->SetHandler(QStringLiteral("PlayListDblClick"), [this] { PlayListDblClick(); });
+    f->SetHandler(QStringLiteral("OnAirListDblClick"), [this] { OnAirListDblClick(); });
+    f->SetHandler(QStringLiteral("PopPlayPopup"), [this] { PopPlayPopup(); });
+    f->SetHandler(QStringLiteral("PopOnAirPopup"), [this] { PopOnAirPopup(); });
+    f->SetHandler(QStringLiteral("PlayListSelectItem"), [this] { PlayListSelectItem(); });
+    f->SetHandler(QStringLiteral("OnAirListSelectItem"), [this] { OnAirListSelectItem(); });
+    // A drop on the column header lands in the list's top band.
+    for (QTreeWidget *l : {f->PlayList, f->OnAirList}) {
+        l->header()->setAcceptDrops(true);
+        l->header()->installEventFilter(this);
+    }
+}
+
+bool TPlaylistEntries::eventFilter(QObject *Watched, QEvent *Event) {
+    auto *header = qobject_cast<QHeaderView *>(Watched);
+    if (!header || !IsDragEvent(Event))
+        return QObject::eventFilter(Watched, Event);
+    auto *list = qobject_cast<QTreeWidget *>(header->parentWidget());
+    if (!list)
+        return false;
+    auto *d = static_cast<QDropEvent *>(Event);
+    THandlerCall c{list, 0, false, nullptr, Event, header->mapTo(list, d->position().toPoint())};
+    if (!IsSourceList(DragSource(c)) && DragSource(c) != list)
+        return false; // not ours: the window's own drop handling decides
+    if (Event->type() == QEvent::DragEnter) {
+        Answer(c, true);
+        return true;
+    }
+    const bool editor = list == FForm->PlayList;
+    if (Event->type() == QEvent::DragMove) {
+        if (editor)
+            PlayListDragOver(c);
+        else
+            OnAirListDragOver(c);
+    } else if (editor) {
+        PlayListDragDrop(c);
+    } else {
+        OnAirListDragDrop(c);
+    }
+    return c.Handled;
+}
+
+// --- Source lists
+
+bool TPlaylistEntries::IsFolderList(const QTreeWidget *List) const {
+    const TMainForm *f = FForm;
+    return List && (List == f->ListSong || List == f->ListVT || List == f->ListJingle || List == f->ListDrop ||
+                    List == f->ListOpener || List == f->ListPromo || List == f->ListCont);
+}
+
+bool TPlaylistEntries::IsSourceList(const QObject *Object) const {
+    auto *l = qobject_cast<const QTreeWidget *>(Object);
+    return l && (IsFolderList(l) || l == FForm->ListBoss);
+}
+
+QString TPlaylistEntries::ListFolder(const QTreeWidget *List) const {
+    const TMainForm *f = FForm;
+    const std::pair<const QTreeWidget *, TPanelKind> kinds[] = {
+        {f->ListSong, TPanelKind::Song},     {f->ListVT, TPanelKind::VT},     {f->ListJingle, TPanelKind::Jingle},
+        {f->ListDrop, TPanelKind::Drop},     {f->ListOpener, TPanelKind::Opener}, {f->ListPromo, TPanelKind::Promo},
+        {f->ListCont, TPanelKind::Cont}};
+    for (const auto &k : kinds)
+        if (k.first == List)
+            return f->PanelDir(k.second);
+    return QString();
+}
+
+bool TPlaylistEntries::TakesPart(const QTreeWidget *List) const {
+    if (List == FForm->ListBoss)
+        return true;
+    if (!IsFolderList(List))
+        return false;
+    if (List == FForm->ListSong && FForm->PnlSearch && !FForm->PnlSearch->isHidden())
+        return true;
+    return !ListFolder(List).trimmed().isEmpty();
+}
+
+QTreeWidget *TPlaylistEntries::ActiveSourceList() const {
+    const TMainForm *f = FForm;
+    const QWidget *page = f->PageCtrlSrc->currentWidget();
+    const std::pair<const QWidget *, QTreeWidget *> pages[] = {
+        {f->TabSong, f->ListSong},     {f->TabVT, f->ListVT},       {f->TabJingle, f->ListJingle},
+        {f->TabDrop, f->ListDrop},     {f->TabOpener, f->ListOpener}, {f->TabPromo, f->ListPromo},
+        {f->TabCont, f->ListCont},     {f->TabBoss, f->ListBoss}};
+    for (const auto &p : pages)
+        if (p.first == page)
+            return p.second;
+    return nullptr;
+}
+
+// A song-search result (one sub-item) carries its own server folder.
+QString TPlaylistEntries::RowServerFolder(const QTreeWidget *List, const QTreeWidgetItem *Row) const {
+    if (List == FForm->ListSong && Row->columnCount() == 2)
+        return Row->text(1);
+    return ListFolder(List);
+}
+
+bool TPlaylistEntries::LiveInsertOf(const QTreeWidget *Source, const QTreeWidgetItem *Row, int Pos,
+                                    TLiveRequest &Request) const {
+    const QString server = RowServerFolder(Source, Row) + QLatin1Char('/') + Row->text(0);
+    const QString drive = PlaylistFiles().FtpToDrive(server);
+    if (drive.isEmpty())
+        return false;
+    QString extInf;
+    int img = RowImage(Row);
+    FForm->GetExtInf(server, extInf, img);
+    Request = {TLiveRequest::Insert, Pos, 0, drive, extInf};
+    return true;
+}
+
+QList<QTreeWidgetItem *> TPlaylistEntries::AddableRows(const QTreeWidget *List) const {
+    QList<QTreeWidgetItem *> r;
+    for (QTreeWidgetItem *it : SelectedInOrder(List)) {
+        const int img = RowImage(it);
+        if (List == FForm->ListBoss || img == ImgSong || img == ImgJingle)
+            r.append(it);
+    }
+    return r;
+}
+
+// --- Editor rows
+
+void TPlaylistEntries::InsertAt(QTreeWidgetItem *Item, int Position) {
+    QTreeWidget *pl = FForm->PlayList;
+    if (Position < 0 || Position >= pl->topLevelItemCount())
+        pl->addTopLevelItem(Item);
+    else
+        pl->insertTopLevelItem(Position, Item);
+}
+
+QTreeWidgetItem *TPlaylistEntries::InsertEditorRow(const QTreeWidget *Source, const QTreeWidgetItem *Row,
+                                                   int Position) {
+    IPlaylistFiles &files = PlaylistFiles();
+    const QString folder = RowServerFolder(Source, Row);
+    const QString driveFolder = files.FtpToDrive(folder + QLatin1Char('/'));
+    if (driveFolder.isEmpty())
+        return nullptr;
+    QString extInf;
+    int img = RowImage(Row);
+    FForm->GetExtInf(folder + QLatin1Char('/') + Row->text(0), extInf, img);
+    auto *it = new QTreeWidgetItem();
+    it->setText(0, Row->text(0));
+    it->setText(ColFolder, driveFolder);
+    it->setText(ColExtInf, extInf);
+    it->setText(ColStart, QString());
+    SetRowImage(it, img);
+    InsertAt(it, Position);
+    return it;
+}
+
+void TPlaylistEntries::MarkChanged() {
+    if (!PLModified && !PLIsNew)
+        PLModified = true;
+}
+
+void TPlaylistEntries::ReportOutside(int Count) {
+    if (Count > 0)
+        StatusMsg(TransLang(QStringLiteral("PL-Add-Outside-Msg"), {Count}), true, true);
+}
+
+// --- Adding from the source lists
+
+void TPlaylistEntries::TrkAddExecute(QObject *Sender) {
+    TMainForm *f = FForm;
+    const TAddMode mode = ModeOf(Sender);
+    QTreeWidget *source = ActiveSourceList();
+    const TPage page = ActivePage(f);
+    QTreeWidget *target = page == TPage::Editor ? f->PlayList : page == TPage::Live ? f->OnAirList : nullptr;
+    if (!source || !target)
+        return;
+    const QList<QTreeWidgetItem *> targetSel = SelectedInOrder(target);
+    if ((mode == amBefore || mode == amAfter) && targetSel.size() != 1)
+        return;
+    const bool local = OnAirLocal;
+    int livePos = -1;
+    if (page == TPage::Live) {
+        int selPos = 0;
+        if ((mode == amBefore || mode == amAfter) && !LivePos(targetSel.first(), selPos))
+            return;
+        livePos = LiveAddPosition(mode, selPos);
+    }
+    auto editorPos = [&] {
+        const QList<QTreeWidgetItem *> sel = SelectedInOrder(f->PlayList);
+        const int index = sel.size() == 1 ? f->PlayList->indexOfTopLevelItem(sel.first()) : -1;
+        return EditorAddPosition(mode == amNext ? amAppend : mode, index, f->PlayList->topLevelItemCount());
+    };
+    auto refresh = [f, local](const QList<bool> &) { f->OnAir_RefreshList(f->OnAirList, local); };
+
+    QTreeWidgetItem *made = nullptr;
+    if (source == f->ListBoss) {
+        const QList<QTreeWidgetItem *> sel = SelectedInOrder(source);
+        if (sel.size() != 1)
+            return;
+        const QString command = sel.first()->text(0).toLower();
+        if (page == TPage::Editor)
+            made = f->List_AddCommand(editorPos(), command);
+        else if (!f->BOSS_InsCommand(livePos, command, local, [refresh](bool) { refresh({}); }))
+            refresh({});
+    } else if (TakesPart(source)) {
+        int outside = 0;
+        QList<TLiveRequest> live;
+        for (QTreeWidgetItem *row : AddableRows(source)) {
+            try {
+                if (page == TPage::Live) {
+                    TLiveRequest r;
+                    if (!LiveInsertOf(source, row, livePos, r)) {
+                        ++outside;
+                        continue;
+                    }
+                    live.append(r);
+                } else if (QTreeWidgetItem *it = InsertEditorRow(source, row, editorPos())) {
+                    made = it;
+                } else {
+                    ++outside;
+                }
+            } catch (const std::exception &E) {
+                WriteLog(false, Module, QStringLiteral("TrkAddExecute"), QString::fromUtf8(E.what()),
+                         QStringLiteral("Item: ") + row->text(0));
+            }
+        }
+        ReportOutside(outside);
+        if (page == TPage::Live) {
+            if (live.isEmpty())
+                refresh({});
+            else
+                SendLive(live, local, refresh);
+        }
+    } else {
+        return;
+    }
+    if (made) {
+        if (SelectedCount(source) == 1) {
+            f->PlayList->clearSelection();
+            made->setSelected(true);
+            f->PlayList->setCurrentItem(made, 0, QItemSelectionModel::NoUpdate);
+            f->PlayList->scrollToItem(made);
+        }
+        CalcPlaylistTimes();
+        MarkChanged();
+        f->PlayListHint();
+    }
+}
+
+// --- Dragging
+
+QObject *TPlaylistEntries::DragSource(const THandlerCall &C) const {
+    if (!C.Event || !IsDragEvent(C.Event))
+        return nullptr;
+    return DragSourceOf ? DragSourceOf(static_cast<const QDropEvent *>(C.Event)) : nullptr;
+}
+
+QTreeWidgetItem *TPlaylistEntries::RowAt(QTreeWidget *List, const QPoint &ListPos) const {
+    QWidget *vp = List->viewport();
+    const QPoint p = vp->mapFrom(List, ListPos);
+    if (!vp->rect().contains(p))
+        return nullptr;
+    return List->itemAt(p);
+}
+
+void TPlaylistEntries::PlayListDragOver(const THandlerCall &C) {
+    QObject *src = DragSource(C);
+    if (IsSourceList(src))
+        Answer(C, true);
+    else if (src == FForm->PlayList)
+        Answer(C, SelectedCount(FForm->PlayList) == 1);
+    // Anything else (files from outside) is not ours.
+}
+
+void TPlaylistEntries::OnAirListDragOver(const THandlerCall &C) {
+    QObject *src = DragSource(C);
+    if (IsSourceList(src))
+        Answer(C, true);
+    else if (src == FForm->OnAirList)
+        Answer(C, SelectedCount(FForm->OnAirList) == 1);
+}
+
+void TPlaylistEntries::PlayListDragDrop(const THandlerCall &C) {
+    TMainForm *f = FForm;
+    QObject *src = DragSource(C);
+    QTreeWidget *pl = f->PlayList;
+    if (IsSourceList(src)) {
+        Answer(C, true);
+        auto *source = static_cast<QTreeWidget *>(src);
+        if (!TakesPart(source))
+            return;
+        int outside = 0;
+        bool added = false;
+        for (QTreeWidgetItem *row : AddableRows(source)) {
+            // Looked up for every row: several rows land in reverse order
+            // above the row they were dropped on.
+            QTreeWidgetItem *under = RowAt(pl, C.Pos);
+            const int pos = under ? pl->indexOfTopLevelItem(under) : pl->topLevelItemCount() + 1;
+            try {
+                if (source == f->ListBoss) {
+                    if (f->List_AddCommand(pos, row->text(0).toLower()))
+                        added = true;
+                } else if (InsertEditorRow(source, row, pos)) {
+                    added = true;
+                } else {
+                    ++outside;
+                }
+            } catch (const std::exception &E) {
+                WriteLog(false, Module, QStringLiteral("PlayListDragDrop"), QString::fromUtf8(E.what()),
+                         QStringLiteral("Item: ") + row->text(0));
+            }
+        }
+        ReportOutside(outside);
+        if (added)
+            MarkChanged();
+        CalcPlaylistTimes();
+        f->PlayListHint();
+        return;
+    }
+    if (src != pl)
+        return; // not ours
+    Answer(C, true);
+    const QList<QTreeWidgetItem *> sel = SelectedInOrder(pl);
+    if (sel.size() != 1)
+        return;
+    QTreeWidgetItem *under = RowAt(pl, C.Pos);
+    const int target = EditorDropTarget(under ? pl->indexOfTopLevelItem(under) : -1, C.Pos.y(),
+                                        pl->topLevelItemCount());
+    PlayListMove(pl->indexOfTopLevelItem(sel.first()), target);
+    CalcPlaylistTimes();
+}
+
+bool TPlaylistEntries::PlayListMove(int PosAlt, int PosNeu) {
+    if (PosAlt == PosNeu)
+        return true;
+    QTreeWidget *pl = FForm->PlayList;
+    if (PosAlt < 0 || PosAlt >= pl->topLevelItemCount() || PosNeu < 0)
+        return false;
+    // The row itself moves (caption, image and every sub-item with it).
+    QTreeWidgetItem *it = pl->takeTopLevelItem(PosAlt);
+    const int at = PlayListMoveIndex(PosAlt, PosNeu, pl->topLevelItemCount());
+    pl->insertTopLevelItem(at, it);
+    pl->clearSelection();
+    it->setSelected(true);
+    pl->setCurrentItem(it, 0, QItemSelectionModel::NoUpdate);
+    MarkChanged();
+    return true;
+}
+
+void TPlaylistEntries::OnAirListDragDrop(const THandlerCall &C) {
+    TMainForm *f = FForm;
+    QObject *src = DragSource(C);
+    QTreeWidget *oal = f->OnAirList;
+    const bool local = OnAirLocal;
+    if (IsSourceList(src)) {
+        Answer(C, true);
+        auto *source = static_cast<QTreeWidget *>(src);
+        if (!TakesPart(source))
+            return;
+        int pos = -1;
+        if (QTreeWidgetItem *under = RowAt(oal, C.Pos); under && !LivePos(under, pos))
+            pos = -1;
+        int outside = 0;
+        QList<TLiveRequest> live;
+        for (QTreeWidgetItem *row : AddableRows(source)) {
+            try {
+                if (source == f->ListBoss) {
+                    TLiveRequest r;
+                    if (BuildLiveCommand(*f, pos, row->text(0).toLower(), r))
+                        live.append(r);
+                    continue;
+                }
+                TLiveRequest r;
+                if (!LiveInsertOf(source, row, pos, r)) {
+                    ++outside;
+                    continue;
+                }
+                live.append(r);
+            } catch (const std::exception &E) {
+                WriteLog(false, Module, QStringLiteral("OnAirListDragDrop"), QString::fromUtf8(E.what()),
+                         QStringLiteral("Item: ") + row->text(0));
+            }
+        }
+        ReportOutside(outside);
+        if (live.isEmpty())
+            return;
+        // Every row is sent; the presenter hears of the result once.
+        SendLive(live, local, [f, local](const QList<bool> &Results) {
+            if (!Results.contains(true))
+                return;
+            f->OnAir_RefreshList(f->OnAirList, local);
+            StatusAdd(Tr(OALKey(QStringLiteral("OAL-Add-Entry-Msg"))), true);
+        });
+        return;
+    }
+    if (src != oal)
+        return; // not ours
+    Answer(C, true);
+    const QList<QTreeWidgetItem *> sel = SelectedInOrder(oal);
+    int from = 0;
+    if (sel.size() != 1 || !LivePos(sel.first(), from))
+        return;
+    QTreeWidgetItem *under = RowAt(oal, C.Pos);
+    int posUnder = 0;
+    if (under && !LivePos(under, posUnder))
+        return;
+    const int to = LiveDropTarget(under != nullptr, posUnder, C.Pos.y());
+    SendLive({{TLiveRequest::Move, from, to}}, local, [f, local](const QList<bool> &Results) {
+        if (Results.value(0)) {
+            f->OnAir_RefreshList(f->OnAirList, local);
+            StatusAdd(Tr(OALKey(QStringLiteral("OAL-Mov-Entry-Msg"))), true);
+        }
+    });
+}
+
+// --- Live requests
+
+void TPlaylistEntries::SendLive(const QList<TLiveRequest> &Requests, bool Local, TLiveDone Done) {
+    ++FPendingLive;
+    QPointer<TPlaylistEntries> self = this;
+    const TBackendKind kind = ActiveKind();
+    NetPool().start([self, Requests, Local, kind, Done = std::move(Done)] {
+        QList<bool> results;
+        IPlayoutControlPtr ctl;
+        try {
+            ctl = CreatePlayout(kind);
+        } catch (const std::exception &E) {
+            WriteLog(false, Module, QStringLiteral("SendLive"), QString::fromUtf8(E.what()));
+        }
+        const TTarget target = TargetOf(Local);
+        for (const TLiveRequest &r : Requests) {
+            bool ok = false;
+            try {
+                if (ctl) {
+                    switch (r.Kind) {
+                    case TLiveRequest::Insert: ok = ctl->AddEntry(r.Pos, r.File, r.Title, target); break;
+                    case TLiveRequest::Delete: ok = ctl->DeleteEntry(r.File, target); break;
+                    case TLiveRequest::Move: ok = ctl->MoveEntry(r.Pos, r.Pos2, target); break;
+                    }
+                }
+            } catch (const std::exception &E) {
+                WriteLog(false, Module, QStringLiteral("SendLive"), QString::fromUtf8(E.what()),
+                         QStringLiteral("File: ") + r.File);
+            }
+            results.append(ok);
+            if (!ok && r.StopWhenRefused)
+                break;
+        }
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, results, Done] {
+                if (!self)
+                    return;
+                --self->FPendingLive;
+                if (Done)
+                    Done(results);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+// --- Pre-listening
+
+void TPlaylistEntries::PreListenRow(QTreeWidget *List, std::initializer_list<int> Images) {
+    const QList<QTreeWidgetItem *> sel = SelectedInOrder(List);
+    if (sel.size() != 1)
+        return;
+    QTreeWidgetItem *it = sel.first();
+    const int img = RowImage(it);
+    if (std::find(Images.begin(), Images.end(), img) == Images.end())
+        return;
+    // A row outside the mapped roots has no server file to fetch.
+    const QString folder = PlaylistFiles().DriveToFtp(it->text(ColFolder));
+    QString path = folder;
+    if (!path.isEmpty() && !path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    const bool played = !folder.isEmpty() && PreListen && PreListen(path + it->text(0));
+    if (!played)
+        SetRowImage(it, ImgSongInvalid);
+}
+
+void TPlaylistEntries::PLPlay1Execute() {
+    const TPage page = ActivePage(FForm);
+    if (page == TPage::Editor)
+        PlayListDblClick();
+    else if (page == TPage::Live)
+        OnAirListDblClick();
+}
+
+void TPlaylistEntries::PlayListDblClick() { PreListenRow(FForm->PlayList, {ImgSong, ImgJingle}); }
+
+void TPlaylistEntries::OnAirListDblClick() {
+    PreListenRow(FForm->OnAirList, {ImgSong, ImgJingle, ImgPlaying, ImgPlayed});
+}
+
+// --- Start times
+
+void TPlaylistEntries::CalcPlaylistTimes() {
+    QTreeWidget *pl = FForm->PlayList;
+    QList<TTimeRow> rows;
+    rows.reserve(pl->topLevelItemCount());
+    for (int i = 0; i < pl->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *it = pl->topLevelItem(i);
+        rows.append({it->columnCount() - 1, it->text(ColExtInf)});
+    }
+    const QList<QString> times = CalcStartTimes(rows);
+    for (int i = 0; i < times.size(); ++i)
+        if (!times.at(i).isNull())
+            pl->topLevelItem(i)->setText(ColStart, times.at(i));
+}
+
+// --- Menus and hints
+
+TMenuRow TPlaylistEntries::MenuRow(QTreeWidget *List, bool Live) const {
+    TMenuRow r;
+    const QList<QTreeWidgetItem *> sel = SelectedInOrder(List);
+    if (sel.size() != 1)
+        return r;
+    QTreeWidgetItem *it = sel.first();
+    const int i = List->indexOfTopLevelItem(it);
+    r.Name = it->text(0);
+    r.SourceFolder = PlaylistFiles().DriveToFtp(it->text(ColFolder));
+    r.Image = RowImage(it);
+    r.First = i == 0;
+    r.Last = i == List->topLevelItemCount() - 1;
+    r.Editable = Live ? IsEditableLiveEntry(it) : IsEditableEntry(it);
+    return r;
+}
+
+void TPlaylistEntries::ApplyMenu(const TMenuState &State) {
+    for (auto it = State.Enabled.cbegin(); it != State.Enabled.cend(); ++it)
+        if (QAction *a = FForm->Action(it.key()))
+            a->setEnabled(it.value());
+    for (auto it = State.Hints.cbegin(); it != State.Hints.cend(); ++it)
+        if (QAction *a = FForm->Action(it.key())) {
+            a->setToolTip(it.value());
+            a->setStatusTip(it.value());
+        }
+}
+
+void TPlaylistEntries::PopPlayPopup() {
+    IPlaylistFiles &files = PlaylistFiles();
+    const QString caption = FForm->PnlPlay->Caption();
+    const QString name = caption.mid(caption.lastIndexOf(QLatin1Char('/')) + 1);
+    const QString folder = files.DriveToFtp(WinExtractFilePath(files.FtpToDrive(caption)));
+    ApplyMenu(PopPlayRules(SelectedCount(FForm->PlayList), MenuRow(FForm->PlayList, false), PLModified, PLIsNew,
+                           name, folder));
+}
+
+void TPlaylistEntries::PopOnAirPopup() {
+    const QString folder = PlaylistFiles().DriveToFtp(OnAirFolderPart(FForm->PnlOnAir->Caption()));
+    QAction *stop = FForm->Action(QStringLiteral("PLStopOL1"));
+    ApplyMenu(PopOnAirRules(SelectedCount(FForm->OnAirList), MenuRow(FForm->OnAirList, true), folder,
+                            stop && stop->isEnabled()));
+}
+
+void TPlaylistEntries::PlayListSelectItem() {
+    QTreeWidget *pl = FForm->PlayList;
+    const QList<QTreeWidgetItem *> sel = pl->selectedItems();
+    pl->setToolTip(ListSelectionHint(QStringLiteral("PCL-PL-List-Hnt"), pl->topLevelItemCount(), int(sel.size()),
+                                     sel.size() == 1 ? sel.first()->text(0) : QString()));
+    if (QApplication::focusWidget() == pl)
+        FForm->FieldEnter(pl);
+}
+
+void TPlaylistEntries::OnAirListSelectItem() {
+    QTreeWidget *oal = FForm->OnAirList;
+    const QList<QTreeWidgetItem *> sel = oal->selectedItems();
+    oal->setToolTip(ListSelectionHint(OALKey(QStringLiteral("PCL-OAL-List-Hnt")), oal->topLevelItemCount(),
+                                      int(sel.size()), sel.size() == 1 ? sel.first()->text(0) : QString()));
+    if (QApplication::focusWidget() == oal)
+        FForm->FieldEnter(oal);
+}

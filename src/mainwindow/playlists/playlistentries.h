@@ -1,0 +1,111 @@
+#pragma once
+// Entries into the playlist lists: adding rows of the source lists to the
+// editor or the live on-air list, dragging within and between the lists,
+// pre-listening a row, the editor's start times, and the pop-up menus and
+// selection hints of both lists. The main window creates this object at start;
+// the actions and the lists' events reach it through the handlers it
+// registers. Requests to the playout system run on the network pool and
+// report back here; the window never waits for them.
+
+#include "mainwindow/playlists/rules/entryrules.h"
+#include "mainwindow/shell/rules/handlertable.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class TMainForm;
+class QDropEvent;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// One request for the live list, sent in order with the others of its batch.
+struct TLiveRequest {
+    enum TKind { Insert, Delete, Move };
+    TKind Kind = Insert;
+    int Pos = 0, Pos2 = 0;  // Insert/Move: position(s)
+    QString File = {}, Title = {}; // Insert: entry line and cast title; Delete: the positions ("3,5")
+    bool StopWhenRefused = false; // the rest of the batch is not sent when this one is refused
+};
+
+// Whether the edit action applies to a row: every row but a plain audio
+// file; in the live list also not the playing one.
+bool IsEditableEntry(const QTreeWidgetItem *Item);
+bool IsEditableLiveEntry(const QTreeWidgetItem *Item);
+// The insert request of a fixed command for the live list at Index, built
+// as BOSS_InsCommand builds it (asking what the command needs); false when
+// nothing is to be sent (refused, cancelled).
+bool BuildLiveCommand(TMainForm &Form, int Index, const QString &Command, TLiveRequest &Request);
+
+class TPlaylistEntries : public QObject {
+public:
+    explicit TPlaylistEntries(TMainForm *Form);
+    // Registers the handlers; lets the lists' headers take drops (the top band).
+    void Install();
+
+    // Adding from the source lists (actions TrkAddBef1, TrkAddAft1, TrkAppend1, TrkAddNext1).
+    void TrkAddExecute(QObject *Sender);
+    // Drag and drop. The handlers take drags whose source is one of this
+    // window's own lists; any other drag (files from outside) is left alone.
+    void PlayListDragOver(const THandlerCall &C);
+    void PlayListDragDrop(const THandlerCall &C);
+    void OnAirListDragOver(const THandlerCall &C);
+    void OnAirListDragDrop(const THandlerCall &C);
+    bool PlayListMove(int PosAlt, int PosNeu);
+    // Pre-listening.
+    void PLPlay1Execute();
+    void PlayListDblClick();
+    void OnAirListDblClick();
+    // The editor's start offsets.
+    void CalcPlaylistTimes();
+    // Pop-up menus and selection hints.
+    void PopPlayPopup();
+    void PopOnAirPopup();
+    void PlayListSelectItem();
+    void OnAirListSelectItem();
+
+    // Sends Requests to the live list of the instance in the background;
+    // Done gets each request's answer (fewer when the batch stopped).
+    using TLiveDone = std::function<void(const QList<bool> &Results)>;
+    void SendLive(const QList<TLiveRequest> &Requests, bool Local, TLiveDone Done = {});
+    // Batches sent and not yet reported back.
+    int PendingLive() const { return FPendingLive; }
+
+    // Seams: the pre-listening player (PlayTrk of a server file, not a
+    // stream) and the source of a drag (the drag manager's).
+    std::function<bool(const QString &ServerPath)> PreListen;
+    std::function<QObject *(const QDropEvent *)> DragSourceOf;
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
+private:
+    // Source lists
+    bool IsFolderList(const QTreeWidget *List) const;
+    bool IsSourceList(const QObject *Object) const;
+    bool TakesPart(const QTreeWidget *List) const;
+    QString ListFolder(const QTreeWidget *List) const;
+    QTreeWidget *ActiveSourceList() const;
+    QString RowServerFolder(const QTreeWidget *List, const QTreeWidgetItem *Row) const;
+    QList<QTreeWidgetItem *> AddableRows(const QTreeWidget *List) const;
+    // The live-list insert of a source row at Pos; false when the row's file
+    // lies outside the mapped roots.
+    bool LiveInsertOf(const QTreeWidget *Source, const QTreeWidgetItem *Row, int Pos, TLiveRequest &Request) const;
+    // Editor rows
+    QTreeWidgetItem *InsertEditorRow(const QTreeWidget *Source, const QTreeWidgetItem *Row, int Position);
+    void InsertAt(QTreeWidgetItem *Item, int Position);
+    void MarkChanged();
+    void ReportOutside(int Count);
+    // Drags
+    QObject *DragSource(const THandlerCall &C) const;
+    QTreeWidgetItem *RowAt(QTreeWidget *List, const QPoint &ListPos) const;
+    // Pre-listening of one row of either list.
+    void PreListenRow(QTreeWidget *List, std::initializer_list<int> Images);
+    // The one selected row as the menus see it.
+    TMenuRow MenuRow(QTreeWidget *List, bool Live) const;
+    void ApplyMenu(const TMenuState &State);
+
+    TMainForm *FForm;
+    int FPendingLive = 0;
+};

@@ -1,0 +1,836 @@
+#include "presettree.h"
+#include "files/listrows.h"
+
+#include "mainwindow/shell/bilder.h"
+#include "core/dialogs.h"
+#include "core/entrykinds.h"
+#include "core/log.h"
+#include "core/settings/standortini.h"
+#include "core/texts/status.h"
+#include "core/texts/texts.h"
+#include "mainwindow/shell/mainform.h"
+#include "mainwindow/shell/mainstate.h"
+#include "widgets/panel.h"
+#include "platform/appdirs.h"
+#include "platform/inifile.h"
+#include "mainwindow/presets/rules/presetfile.h"
+#include "mainwindow/filetab/filepanels.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QSet>
+#include <functional>
+
+namespace {
+const QString kUnit = QStringLiteral("PresetMgmt");
+
+// The category folders in preset-key order, as header panels and their lists.
+struct TCatDef {
+    const char *Panel;
+    TPanelKind Kind;
+};
+const TCatDef kCats[] = {{"PnlSong", TPanelKind::Song},     {"PnlVT", TPanelKind::VT},
+                         {"PnlJingle", TPanelKind::Jingle}, {"PnlDrop", TPanelKind::Drop},
+                         {"PnlOpener", TPanelKind::Opener}, {"PnlPromo", TPanelKind::Promo},
+                         {"PnlCont", TPanelKind::Cont}};
+} // namespace
+
+TPresetTree::TPresetTree(TMainForm *Form) : QObject(Form), FForm(Form) {}
+
+QString TPresetTree::UnusedCaption() const { return Tr(QStringLiteral("PCL-Pre-Tree-UnU")); }
+
+QString TPresetTree::Loaded() const { return FForm->PnlPreset ? FForm->PnlPreset->text() : QString(); }
+
+TIniFile *TPresetTree::Ini() const {
+    return FForm->PreDatei ? FForm->PreDatei : static_cast<TIniFile *>(FForm->IniDatei);
+}
+
+void TPresetTree::SetLoaded(const QString &Name) {
+    if (!FForm->PnlPreset)
+        return;
+    FForm->PnlPreset->setText(Name);
+    FForm->PnlPreset->setToolTip(TrBool(!Name.isEmpty(), QStringLiteral("PCL-Pre-Pnl-Hnt"), {Name}));
+}
+
+void TPresetTree::Install() {
+    TMainForm *f = FForm;
+    // Shared handlers tell their action by its object name.
+    auto named = [f](const QString &Name, std::function<void(const QString &)> Fn) {
+        f->SetHandler(Name, THandlerTable::THandler([Fn = std::move(Fn)](const THandlerCall &C) {
+                          Fn(C.Sender ? C.Sender->objectName() : QString());
+                      }));
+    };
+    f->SetHandler(QStringLiteral("PresetLoad"), [this] { PresetLoad(); });
+    f->SetHandler(QStringLiteral("PresetSave"), [this] { PresetSave(); });
+    named(QStringLiteral("PreNewRen1Execute"), [this](const QString &S) { PreNewRen1Execute(S); });
+    f->SetHandler(QStringLiteral("PreDel1Execute"), [this] { PreDel1Execute(); });
+    f->SetHandler(QStringLiteral("PreClose1Execute"), [this] { PreClose1Execute(); });
+    named(QStringLiteral("PreCutCopyCloneUpDnExecute"), [this](const QString &S) { PreCutCopyCloneUpDnExecute(S); });
+    named(QStringLiteral("PreInsAddLinkExecute"), [this](const QString &S) { PreInsAddLinkExecute(S); });
+    f->SetHandler(QStringLiteral("PreUnLink1Execute"), [this] { PreUnLink1Execute(); });
+    named(QStringLiteral("PreCatNewRenExecute"), [this](const QString &S) { PreCatNewRenExecute(S); });
+    f->SetHandler(QStringLiteral("PreCatDel1Execute"), [this] { PreCatDel1Execute(); });
+    f->SetHandler(QStringLiteral("PopPreTreePopup"), [this] { PopPreTreePopup(); });
+    QTreeWidget *t = f->PreTree;
+    if (!t)
+        return;
+    // The tree's events reach these through the window's bindings.
+    f->SetHandler(QStringLiteral("PreTreeChange"), [this] { PreTreeChange(); });
+    f->SetHandler(QStringLiteral("PreTreeDblClick"), [this] { PreTreeDblClick(); });
+    f->SetHandler(QStringLiteral("PreTreeKeyPress"), THandlerTable::THandler([this](const THandlerCall &C) {
+                      if (C.Key != 13)
+                          return;
+                      C.Handled = true;
+                      PreTreeKeyPress();
+                  }));
+    f->SetHandler(QStringLiteral("PreTreeExpanded"), THandlerTable::THandler([this, t](const THandlerCall &C) {
+                      if (QTreeWidgetItem *i = C.Item ? C.Item : t->currentItem())
+                          PreTreeExpanded(i);
+                  }));
+    f->SetHandler(QStringLiteral("PreTreeCollapsed"), THandlerTable::THandler([this, t](const THandlerCall &C) {
+                      if (QTreeWidgetItem *i = C.Item ? C.Item : t->currentItem())
+                          PreTreeCollapsed(i);
+                  }));
+    // Delete, F5 and Ctrl+S are no typing keys: the tree's own filter takes them.
+    t->installEventFilter(this);
+}
+
+bool TPresetTree::eventFilter(QObject *Watched, QEvent *Event) {
+    if (Watched == FForm->PreTree && Event->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(Event);
+        const auto mods = k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+        if (k->key() == Qt::Key_Delete && mods == Qt::NoModifier) {
+            PreDel1Execute();
+            return true;
+        }
+        if (k->key() == Qt::Key_F5 && mods == Qt::NoModifier) {
+            PreTreeGetEntries();
+            return true;
+        }
+        if (k->key() == Qt::Key_S && mods == Qt::ControlModifier) {
+            if (PresetModified) {
+                StatusAdd(TransLang(QStringLiteral("Pres-Save-Qry-Msg"), {Loaded()}), true);
+                if (Dialogs().MessageDlg(QString(), TransLang(QStringLiteral("Pres-Save-Qry-Qry"), {Loaded()}),
+                                         mtConfirmation, mbYes | mbNo, mbYes) == mrYes)
+                    PresetSave();
+            }
+            return true;
+        }
+    }
+    return QObject::eventFilter(Watched, Event);
+}
+
+// ---- presets file ----
+
+void TPresetTree::OpenFile(const QString &Section) {
+    delete FForm->PreDatei;
+    FForm->PreDatei = nullptr;
+    QString name = FForm->ServersIni ? FForm->ServersIni->ReadString(Section, QStringLiteral("Preset-File"),
+                                                                    QStringLiteral("Presets.ini"))
+                                     : QStringLiteral("Presets.ini");
+    // The key is one file name in the program folder; anything that would
+    // reach elsewhere falls back to the default file.
+    const QFileInfo fi(name);
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
+        name.contains(QLatin1String("..")) || fi.fileName() != name) {
+        WriteLog(false, kUnit, QStringLiteral("OpenFile"), QStringLiteral("Preset-File refused"), name);
+        name = QStringLiteral("Presets.ini");
+    }
+    const QString path = AppDirs::ProgramDirSlash() + name;
+    if (QFileInfo::exists(path))
+        FForm->PreDatei = new TIniFile(path, false); // flushed by hand, so [Tree] is replaced in one write
+    else
+        PreFileNeu(path);
+}
+
+void TPresetTree::PreFileNeu(const QString &FileName) {
+    delete FForm->PreDatei;
+    FForm->PreDatei = nullptr;
+    // A fresh file holds the presets and the tree only: the main INI file
+    // (settings, protected passwords) is never copied into it.
+    if (QFileInfo::exists(FileName) && !QFile::remove(FileName))
+        WriteLog(false, kUnit, QStringLiteral("PreFileNeu"), QStringLiteral("old file not removed"),
+                 QStringLiteral("File: ") + FileName);
+    FForm->PreDatei = new TIniFile(FileName, false);
+    QStringList days, parts;
+    for (const char *d : {"Mo", "Tu", "We", "Th", "Fr", "Sa", "Su"})
+        days << Tr(QLatin1String(d));
+    for (const char *p : {"AM", "PM", "EV"})
+        parts << Tr(QLatin1String(p));
+    PreFileInit(*FForm->PreDatei, days, parts);
+    if (!FForm->PreDatei->UpdateFile())
+        WriteLog(false, kUnit, QStringLiteral("PreFileNeu"), QStringLiteral("not written"),
+                 QStringLiteral("File: ") + FileName);
+}
+
+bool TPresetTree::PreLoad(const QString &Name) {
+    bool result = false;
+    TIniFile *ini = Ini();
+    if (PresetModified && !Loaded().isEmpty()) {
+        StatusAdd(TransLang(QStringLiteral("Pres-Chg-Save-Msg"), {Loaded()}), true);
+        if (Dialogs().MessageDlg(QString(), TransLang(QStringLiteral("Pres-Chg-Save-Qry"), {Loaded()}), mtWarning,
+                                 mbYes | mbNo, mbYes) == mrYes)
+            PreSave(Loaded(), QString(), false);
+    }
+    const QString before = Loaded();
+    if (!Name.isEmpty() && FForm->PresInUse && FForm->PresInUse->contains(Name, Qt::CaseInsensitive))
+        SetLoaded(Name);
+    const QString p = Loaded();
+    if (!FForm->FTPIsConnected() && !p.isEmpty()) {
+        const TServerProfile &pr = FForm->Profile;
+        if (!pr.FTPHost.isEmpty() && !pr.FTPUser.isEmpty() && !pr.FTPPass.isEmpty()) {
+            try {
+                FForm->FTPDoConnect();
+            } catch (const std::exception &e) {
+                WriteLog(false, kUnit, QStringLiteral("PreLoad"), QString::fromUtf8(e.what()),
+                         QStringLiteral("Preset: ") + p);
+                SetLoaded(QString());
+            }
+        }
+    }
+    if (!Loaded().isEmpty() && FForm->FTPIsConnected() && ini) {
+        TPresetValues v;
+        result = ReadPreset(*ini, p, v);
+        // The editor's unsaved work is not dropped without asking.
+        if (result && !v.Playlist.isEmpty() && (PLModified || PLIsNew) && FForm->PnlPlay) {
+            const QString pl = FForm->PnlPlay->text();
+            StatusAdd(TransLang(QStringLiteral("PL-Chg-Save-Msg"), {pl}), true);
+            const TModalResult r = Dialogs().MessageDlg(QString(), TransLang(QStringLiteral("PL-Chg-Save-Qry"), {pl}),
+                                                        mtWarning, mbYes | mbNo | mbCancel, mbYes);
+            // Yes: the upload carries its own copy of the rows; when it cannot
+            // start, nothing is loaded. The editor then opens without asking again.
+            if (r == mrCancel || (r == mrYes && !FForm->FTPSaveList())) {
+                SetLoaded(before);
+                return false;
+            }
+            PLModified = PLIsNew = false;
+        }
+        // A changed folder drops its old rows; its source page lists it when shown.
+        for (int i = 0; i < 7; ++i)
+            FForm->SetPanelDir(QLatin1String(kCats[i].Panel), v.Dirs[size_t(i)]);
+        if (FForm->FTPIsConnected()) {
+            SetLoaded(QString());
+            // The source page now showing lists its folder again (also at
+            // start, where no page change follows to fill it).
+            TFilePanels &panels = FForm->FilePanels();
+            const TPanelKind shown = panels.ShownSourceKind();
+            if (shown != TPanelKind::Other && !panels.Dir(shown).isEmpty())
+                panels.FTPLoadDir(panels.Dir(shown), panels.List(shown));
+            if (!v.Playlist.isEmpty())
+                FForm->LoadPlaylistFile(v.Playlist, -1);
+            if (result) {
+                SetLoaded(p);
+                StatusAdd(TransLang(QStringLiteral("Pres-Load-Conf-Msg"), {p}), true);
+            } else {
+                StatusAdd(TransLang(QStringLiteral("Pres-Load-Err-Msg"), {p}), true);
+            }
+        }
+        UpdateWindowCaption();
+    }
+    SetLoaded(Loaded());
+    PresetModified = false;
+    FForm->zzz(100);
+    return result;
+}
+
+void TPresetTree::PreSave(const QString &Name, const QString &From, bool AtIni) {
+    TIniFile *ini = Ini();
+    if (!ini || Name.isEmpty() || (Name == From && !AtIni))
+        return;
+    TPresetValues v;
+    if (!From.isEmpty()) {
+        TIniFile *src = AtIni && FForm->IniDatei ? static_cast<TIniFile *>(FForm->IniDatei) : ini;
+        ReadPreset(*src, From, v);
+    } else {
+        v.Playlist = FForm->PnlPlay ? FForm->PnlPlay->text() : QString();
+        for (int i = 0; i < 7; ++i)
+            v.Dirs[size_t(i)] = FForm->PanelDir(kCats[i].Kind);
+    }
+    WritePreset(*ini, Name, v);
+    ini->UpdateFile();
+    if (FForm->PresInUse && !FForm->PresInUse->contains(Name, Qt::CaseInsensitive))
+        *FForm->PresInUse << Name;
+    if (Name == Loaded())
+        PresetModified = false;
+    StatusAdd(TransLang(QStringLiteral("Pres-Save-Conf-Msg"), {Name}), true);
+    FForm->zzz(100);
+}
+
+bool TPresetTree::PreDel(const QString &Name) {
+    TIniFile *ini = Ini();
+    if (Name.isEmpty() || !ini)
+        return false;
+    const bool result = DeletePreset(*ini, Name);
+    ini->UpdateFile();
+    FForm->zzz(100);
+    for (TPreNode *n : FTree.LinkedTo(Name)) {
+        n->Data.Preset.clear();
+        if (QTreeWidgetItem *it = ItemOf(n)) {
+            SetRowImage(it, ImgFolder);
+        }
+    }
+    if (FForm->PresInUse)
+        FForm->PresInUse->removeIf([&Name](const QString &S) { return S.compare(Name, Qt::CaseInsensitive) == 0; });
+    if (Name == Loaded()) {
+        SetLoaded(QString());
+        PresetModified = false;
+    }
+    return result;
+}
+
+void TPresetTree::MarkInvalid(const QString &Preset) {
+    // The tree only: [Tree] keeps the links until the next save.
+    for (TPreNode *n : FTree.LinkedTo(Preset)) {
+        n->Data.Preset.clear();
+        n->Invalid = true;
+        if (QTreeWidgetItem *it = ItemOf(n))
+            SetRowImage(it, ImgSongInvalid);
+    }
+}
+
+void TPresetTree::PresetLoad() {
+    TPreNode *s = Selected();
+    const QString p = s ? s->Data.Preset : QString();
+    if (p.isEmpty() || PreLoad(p))
+        return;
+    // Only a preset that is gone is marked; a load the presenter cancelled is not.
+    if (Ini() && !PresetExists(*Ini(), p))
+        MarkInvalid(p);
+}
+
+void TPresetTree::PresetSave() {
+    const QString p = Loaded();
+    if (p.isEmpty())
+        return;
+    if (FForm->ServersIni) {
+        FForm->ServersIni->WriteString(FForm->ProfileSection(), QStringLiteral("Preset"), p);
+        FForm->ServersIni->UpdateFile();
+    }
+    FForm->zzz(100);
+    PreSave(p, QString(), false);
+}
+
+void TPresetTree::PreNewRen1Execute(const QString &Sender) {
+    TPreNode *s = Selected();
+    const bool ren = Sender == QLatin1String("PreRen1");
+    if (!s && ren)
+        return;
+    const QString old = ren && s ? s->Data.Preset : QString();
+    if (ren && old.isEmpty())
+        return;
+    QString name;
+    if (ren) {
+        StatusAdd(TransLang(QStringLiteral("Pres-Ren-Name-Msg"), {old}), true);
+        name = old;
+        if (!Dialogs().InputQuery(TransLang(QStringLiteral("Pres-Ren-Name-Tit"), {old}),
+                                  Tr(QStringLiteral("Pres-Ren-Name-Inp")), name))
+            return;
+    } else {
+        StatusAdd(Tr(QStringLiteral("Pres-New-Name-Msg")), true);
+        name = s ? s->Caption : QString();
+        if (!Dialogs().InputQuery(Tr(QStringLiteral("Pres-New-Name-Tit")), Tr(QStringLiteral("Pres-New-Name-Inp")),
+                                  name))
+            return;
+    }
+    name = name.trimmed();
+    if (name.isEmpty() || name == old)
+        return;
+    if (!PresetNameValid(name)) {
+        StatusMsg(Tr(QStringLiteral("Pres-Name-Chr-Msg")), true, true);
+        return;
+    }
+    if (FForm->PresInUse && FForm->PresInUse->contains(name, Qt::CaseInsensitive)) {
+        StatusMsg(Tr(QStringLiteral("Pres-Name-Err-Msg")), true, true);
+        return;
+    }
+    if (!ren) {
+        PreSave(name, QString(), false);
+        SetLoaded(name);
+        PreLoad(name);
+        if (s && !s->IsRoot && !s->Unlinked) {
+            s->Data.Preset = name;
+            s->Invalid = false;
+        }
+        PreTreeSaveEntries();
+        PreTreeGetEntries();
+        return;
+    }
+    PreSave(name, old, false);
+    const QList<TPreNode *> links = FTree.LinkedTo(old);
+    for (TPreNode *n : links)
+        n->Data.Preset = name;
+    if (!links.isEmpty())
+        PreTreeSaveEntries();
+    // Renaming the loaded preset keeps what was changed since it was loaded:
+    // the panel takes the new name, the folders and playlist stay as they are.
+    const bool wasLoaded = old == Loaded();
+    const bool modified = PresetModified;
+    if (wasLoaded)
+        SetLoaded(name);
+    PreDel(old);
+    if (wasLoaded)
+        PresetModified = modified;
+    PreTreeGetEntries();
+    UpdateWindowCaption();
+}
+
+void TPresetTree::PreDel1Execute() {
+    TPreNode *s = Selected();
+    if (!s)
+        return;
+    const QString p = s->Data.Preset;
+    const QString text = p.isEmpty() ? TransLang(QStringLiteral("Pres-Del-Ent-Msg"), {s->Caption})
+                                     : TransLang(QStringLiteral("Pres-Del-Pre-Msg"), {p});
+    StatusAdd(text, true);
+    const TModalResult r = Dialogs().MessageDlg(QString(), text, mtConfirmation, mbYes | mbNo | mbCancel | mbYesToAll,
+                                                mbNo);
+    int count = 0;
+    QString last;
+    if (r == mrYes || r == mrYesToAll) {
+        // Only what was removed counts: the root itself is never removed.
+        if (!p.isEmpty()) {
+            ++count;
+            last = p;
+            PreDel(p);
+        } else if (!s->IsRoot && !s->Unlinked) {
+            ++count;
+            last = s->Caption;
+            TPreNode *parent = s->Up;
+            FTree.Remove(s);
+            Show(parent);
+        }
+    } else if (r == mrCancel) {
+        StatusAdd(Tr(QStringLiteral("Pres-Del-Abrt-Msg")), true);
+    }
+    StatusAdd(TrCount(count, QStringLiteral("Pres-Del-Conf-Msg"), {last, count}), true);
+    FForm->zzz(100);
+    PreTreeSaveEntries();
+    if (Ini() && !Loaded().isEmpty() && !PresetExists(*Ini(), Loaded()))
+        SetLoaded(QString());
+    PreTreeGetEntries();
+}
+
+void TPresetTree::PreClose1Execute() {
+    if (!Loaded().isEmpty()) {
+        TModalResult r = mrNone;
+        if ((PLModified || PLIsNew) && FForm->PnlPlay) {
+            const QString pl = FForm->PnlPlay->text();
+            StatusAdd(TransLang(QStringLiteral("PL-Chg-Save-Msg"), {pl}), true);
+            r = Dialogs().MessageDlg(QString(), TransLang(QStringLiteral("PL-Chg-Save-Qry"), {pl}), mtWarning,
+                                     mbYes | mbNo | mbCancel, mbYes);
+            if (r == mrYes) {
+                // A save that cannot start keeps the editor and its edits,
+                // and the presenter hears why.
+                const bool busy = SaveBusy;
+                if (!FForm->FTPSaveList()) {
+                    if (busy)
+                        StatusAdd(Tr(QStringLiteral("FTP-Busy-Msg")), true);
+                    StatusMsg(TransLang(QStringLiteral("PL-Save-Kept-Open"), {pl}), true, true);
+                    r = mrCancel;
+                }
+            }
+        }
+        if (r != mrCancel) {
+            if (FForm->PlayList)
+                FForm->PlayList->clear();
+            if (FForm->PnlPlay)
+                FForm->PnlPlay->setText(QString());
+        }
+        if (PresetModified) {
+            StatusAdd(TransLang(QStringLiteral("Pres-Chg-Save-Msg"), {Loaded()}), true);
+            if (Dialogs().MessageDlg(QString(), TransLang(QStringLiteral("Pres-Chg-Save-Qry"), {Loaded()}),
+                                     mtWarning, mbYes | mbNo, mbYes) == mrYes)
+                PreSave(Loaded(), QString(), false);
+        }
+        SetLoaded(QString());
+        PresetModified = false;
+    }
+    UpdateWindowCaption();
+}
+
+void TPresetTree::UpdateWindowCaption() {
+    QWidget *page = FForm->PageCtrlLeft ? FForm->PageCtrlLeft->currentWidget() : nullptr;
+    const QString p = Loaded();
+    QString pl = FForm->PnlPlay ? FForm->PnlPlay->text() : QString();
+    pl = pl.section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1);
+    QString suffix;
+    if (page && page == FForm->TabOnAirPL && FForm->Profile.MainInstance())
+        suffix = QStringLiteral("- On Air");
+    else if (page && page == FForm->TabPlay) {
+        if (!p.isEmpty())
+            suffix = QStringLiteral("- Preset ") + p + QStringLiteral(" - ") + pl;
+        else if (!pl.isEmpty())
+            suffix = QStringLiteral("- ") + pl;
+    } else if (!p.isEmpty())
+        suffix = QStringLiteral("- Preset ") + p;
+    FForm->setWindowTitle(FForm->BuildWindowTitle(suffix));
+}
+
+// ---- the tree ----
+
+TPreNode *TPresetTree::Selected() const {
+    QTreeWidget *t = FForm->PreTree;
+    if (!t)
+        return nullptr;
+    const QList<QTreeWidgetItem *> sel = t->selectedItems();
+    QTreeWidgetItem *it = sel.size() == 1 ? sel.first() : nullptr;
+    if (!it && sel.isEmpty())
+        it = t->currentItem();
+    return it ? FItems.value(it) : nullptr;
+}
+
+int TPresetTree::NormalImage(const TPreNode *N, bool Expanded) const {
+    if (N->Invalid)
+        return ImgSongInvalid;
+    if (N == FTree.ClipNode)
+        return FTree.ClipMode == pcCopy ? ImgSlot2 : FTree.ClipMode == pcClone ? ImgSlot3 : ImgSlot1;
+    if (N->IsRoot)
+        return Expanded ? ImgPresetRootOpen : ImgPresetRoot;
+    if (N->IsEntry() && N->Kids.empty())
+        return ImgPlaylist;
+    return Expanded ? ImgFolderOpen : ImgFolder;
+}
+
+void TPresetTree::Show(const TPreNode *Select) {
+    QTreeWidget *t = FForm->PreTree;
+    if (!t)
+        return;
+    // Expanded nodes stay expanded across the rebuild.
+    QSet<TPreNode *> open;
+    for (auto it = FItems.cbegin(); it != FItems.cend(); ++it)
+        if (it.key()->isExpanded())
+            open.insert(it.value());
+    const QSignalBlocker block(t);
+    t->clear();
+    FItems.clear();
+    std::function<void(TPreNode *, QTreeWidgetItem *)> add = [&](TPreNode *N, QTreeWidgetItem *Parent) {
+        auto *it = Parent ? new QTreeWidgetItem(Parent) : new QTreeWidgetItem(t);
+        it->setText(0, N->Caption);
+        FItems.insert(it, N);
+        for (auto &k : N->Kids)
+            add(k.get(), it);
+        it->setExpanded(open.contains(N) || N == Select);
+        SetRowImage(it, NormalImage(N, it->isExpanded()));
+    };
+    add(FTree.Root(), nullptr);
+    QTreeWidgetItem *sel = Select ? ItemOf(Select) : nullptr;
+    if (!sel)
+        sel = t->topLevelItem(0);
+    for (QTreeWidgetItem *p = sel ? sel->parent() : nullptr; p; p = p->parent())
+        p->setExpanded(true);
+    t->setCurrentItem(sel);
+    if (sel)
+        sel->setSelected(true);
+    SetHint();
+}
+
+void TPresetTree::SetHint() {
+    QTreeWidget *t = FForm->PreTree;
+    if (!t)
+        return;
+    int count = 0;
+    for (QTreeWidgetItemIterator it(t); *it; ++it)
+        ++count;
+    const QList<QTreeWidgetItem *> sel = t->selectedItems();
+    if (sel.size() == 1)
+        t->setToolTip(TrCounts({count, sel.first()->childCount() > 0 ? 1 : 0}, QStringLiteral("PCL-Pre-Tree-Hnt"),
+                               {count, int(sel.size()), sel.first()->text(0)}));
+    else
+        t->setToolTip(TrCount(count, QStringLiteral("PCL-Pre-Tree-Hnt"), {count, int(sel.size())}));
+}
+
+void TPresetTree::PreTreeGetEntries() {
+    TIniFile *ini = FForm->PreDatei;
+    if (!ini)
+        return;
+    if (!FForm->PresInUse)
+        FForm->PresInUse = new QStringList();
+    QString selName, selPreset;
+    if (TPreNode *s = Selected()) {
+        selName = s->Data.Name;
+        selPreset = s->Data.Preset;
+    }
+    if (selPreset.isEmpty() && FForm->ServersIni) {
+        const QString last =
+            FForm->ServersIni->ReadString(FForm->ProfileSection(), QStringLiteral("Preset"), QString());
+        if (PresetExists(*ini, last))
+            selPreset = last;
+    }
+    if (!selName.isEmpty() && selName != QLatin1String("0"))
+        selPreset.clear();
+    FItems.clear();
+    FTree.Load(*ini, QFileInfo(ini->FileName()).fileName(), UnusedCaption(), *FForm->PresInUse);
+    const TPreNode *select = nullptr;
+    for (TPreNode *n : FTree.Nodes()) {
+        if (!selPreset.isEmpty() && n->Data.Preset == selPreset) {
+            select = n;
+            break;
+        }
+        if (selPreset.isEmpty() && !selName.isEmpty() && selName != QLatin1String("0") && !n->Unlinked &&
+            n->Data.Name.compare(selName, Qt::CaseInsensitive) == 0) {
+            select = n;
+            break;
+        }
+    }
+    if (FForm->PreTree)
+        FForm->PreTree->clear();
+    Show(select);
+    // At start the profile's last preset is loaded as well.
+    if (FFirstFill && select && select->IsEntry() && Loaded().isEmpty())
+        PreLoad(select->Data.Preset);
+    FFirstFill = false;
+}
+
+void TPresetTree::PreTreeSaveEntries() {
+    TIniFile *ini = FForm->PreDatei;
+    if (!ini)
+        return;
+    FTree.Save(*ini, UnusedCaption());
+    // One write: the file on disk never lacks its tree.
+    ini->UpdateFile();
+    FForm->zzz(100);
+    SetHint();
+}
+
+void TPresetTree::PreTreeChange() {
+    SetHint();
+    if (FForm->PreTree && FForm->focusWidget() == FForm->PreTree)
+        FForm->FieldEnter(FForm->PreTree);
+}
+
+void TPresetTree::PreTreeExpanded(QTreeWidgetItem *Item) {
+    if (TPreNode *n = FItems.value(Item))
+        SetRowImage(Item, NormalImage(n, true));
+    StatusAdd(TransLang(QStringLiteral("PCL-Pre-Tree-Expanded"), {Item->text(0)}), false);
+}
+
+void TPresetTree::PreTreeCollapsed(QTreeWidgetItem *Item) {
+    if (TPreNode *n = FItems.value(Item))
+        SetRowImage(Item, NormalImage(n, false));
+    StatusAdd(TransLang(QStringLiteral("PCL-Pre-Tree-Collapsed"), {Item->text(0)}), false);
+}
+
+void TPresetTree::OpenMenu(QTreeWidgetItem *Below) {
+    QTreeWidget *t = FForm->PreTree;
+    if (!t || !FForm->PopPreTree)
+        return;
+    QPoint at(0, 0);
+    if (Below) {
+        const QRect r = t->visualItemRect(Below);
+        at = QPoint(0, r.bottom() + 1);
+    }
+    FForm->PopPreTree->popup(t->viewport()->mapToGlobal(at));
+}
+
+void TPresetTree::PreTreeDblClick() {
+    QTreeWidget *t = FForm->PreTree;
+    if (!t)
+        return;
+    TPreNode *s = t->selectedItems().size() == 1 ? FItems.value(t->selectedItems().first()) : nullptr;
+    if (!s) {
+        StatusAdd(Tr(QStringLiteral("Pop-Entries-Opn-Msg")), true);
+        OpenMenu(nullptr);
+        return;
+    }
+    if (s->IsEntry()) {
+        const QString p = s->Data.Preset;
+        if (!PreLoad(p) && Ini() && !PresetExists(*Ini(), p))
+            MarkInvalid(p);
+        return;
+    }
+    StatusAdd(TransLang(QStringLiteral("Pop-Entry-Opn-Msg"), {s->Caption}), true);
+    OpenMenu(ItemOf(s));
+}
+
+void TPresetTree::PreTreeKeyPress() {
+    QTreeWidget *t = FForm->PreTree;
+    if (!t)
+        return;
+    if (t->selectedItems().size() == 1) {
+        QTreeWidgetItem *it = t->selectedItems().first();
+        StatusAdd(TransLang(QStringLiteral("Pop-Entry-Opn-Msg"), {it->text(0)}), true);
+        OpenMenu(it);
+    } else {
+        StatusAdd(Tr(QStringLiteral("Pop-Entries-Opn-Msg")), true);
+        OpenMenu(nullptr);
+    }
+}
+
+// ---- editing ----
+
+void TPresetTree::PreCutCopyCloneUpDnExecute(const QString &Sender) {
+    TPreNode *s = Selected();
+    TPreClipMode mode = pcNone;
+    if (s) {
+        if (Sender == QLatin1String("PreUp1"))
+            mode = pcUp;
+        else if (Sender == QLatin1String("PreDn1"))
+            mode = pcDown;
+        else if (Sender == QLatin1String("PreCut1"))
+            mode = pcCut;
+        else if (Sender == QLatin1String("PreCopy1"))
+            mode = pcCopy;
+        else if (Sender == QLatin1String("PreClone1"))
+            mode = pcClone;
+    }
+    TPreNode *before = FTree.ClipNode;
+    FTree.Mark(mode, s);
+    if (before)
+        if (QTreeWidgetItem *it = ItemOf(before))
+            SetRowImage(it, NormalImage(before, it->isExpanded()));
+    if (s)
+        if (QTreeWidgetItem *it = ItemOf(s))
+            SetRowImage(it, NormalImage(s, it->isExpanded()));
+    if (mode == pcUp || mode == pcDown)
+        PreInsAddLinkExecute(Sender);
+}
+
+void TPresetTree::PreInsAddLinkExecute(const QString &Sender) {
+    TPreNode *s = Selected();
+    if (!s || FTree.ClipMode == pcNone || !FTree.ClipNode)
+        return;
+    // The entry would be removed together with its own new place.
+    if (FTree.MovesIntoItself(Sender, s)) {
+        StatusAdd(Tr(QStringLiteral("Pres-Paste-Self-Msg")), true);
+        return;
+    }
+    QString caption = FTree.ClipNode->Caption;
+    const bool link = Sender == QLatin1String("PreLink1");
+    if ((FTree.ClipMode == pcCopy || FTree.ClipMode == pcClone) && !link) {
+        StatusAdd(Tr(QStringLiteral("PCat-New-Name-Msg")), true);
+        if (!Dialogs().InputQuery(Tr(QStringLiteral("PCat-New-Name-Tit")), Tr(QStringLiteral("PCat-New-Name-Inp")),
+                                  caption) ||
+            caption.trimmed().isEmpty())
+            return;
+    }
+    QString p = FTree.ClipPreset;
+    if (FTree.ClipMode == pcClone && !p.isEmpty()) {
+        StatusAdd(TransLang(QStringLiteral("Pres-New-Name-Msg"), {p}), true);
+        QString n = p;
+        if (!Dialogs().InputQuery(TransLang(QStringLiteral("Pres-New-Name-Tit"), {p}),
+                                  Tr(QStringLiteral("Pres-New-Name-Inp")), n))
+            return;
+        n = n.trimmed();
+        if (n.isEmpty())
+            return;
+        if (n != p) {
+            if (!PresetNameValid(n)) {
+                StatusMsg(Tr(QStringLiteral("Pres-Name-Chr-Msg")), true, true);
+                return;
+            }
+            // A clone never overwrites another preset.
+            if ((FForm->PresInUse && FForm->PresInUse->contains(n, Qt::CaseInsensitive)) ||
+                (Ini() && PresetExists(*Ini(), n))) {
+                StatusMsg(Tr(QStringLiteral("Pres-Name-Err-Msg")), true, true);
+                return;
+            }
+            PreSave(n, p, false);
+            p = n;
+        }
+    }
+    const bool selMarked = s == FTree.ClipNode;
+    if (FTree.Place(Sender, s, caption, p)) {
+        // A moved node is gone: the widget lets go of it before anything reads the selection.
+        Show(selMarked ? FTree.LastPlaced : s);
+        PreTreeSaveEntries();
+        PreTreeGetEntries();
+    }
+}
+
+void TPresetTree::PreUnLink1Execute() {
+    TPreNode *s = Selected();
+    if (!s || !s->IsEntry() || s->Unlinked)
+        return;
+    s->Data.Preset.clear();
+    if (QTreeWidgetItem *it = ItemOf(s))
+        SetRowImage(it, ImgFolder);
+    PreTreeSaveEntries();
+    FForm->zzz(100);
+    PreTreeGetEntries();
+}
+
+void TPresetTree::PreCatNewRenExecute(const QString &Sender) {
+    TPreNode *s = Selected();
+    if (!s)
+        return;
+    const bool ren = Sender == QLatin1String("PreCatRen1");
+    QString def, answer;
+    if (ren) {
+        StatusAdd(TransLang(QStringLiteral("PCat-Ren-Name-Msg"), {s->Caption}), true);
+        def = answer = s->Caption;
+        if (!Dialogs().InputQuery(TransLang(QStringLiteral("PCat-Ren-Name-Tit"), {s->Caption}),
+                                  Tr(QStringLiteral("PCat-Ren-Name-Inp")), answer))
+            return;
+    } else {
+        StatusAdd(Tr(QStringLiteral("PCat-New-Name-Msg")), true);
+        if (!Dialogs().InputQuery(Tr(QStringLiteral("PCat-New-Name-Tit")), Tr(QStringLiteral("PCat-New-Name-Inp")),
+                                  answer))
+            return;
+    }
+    answer = answer.trimmed().remove(QLatin1Char('|'));
+    if (answer.isEmpty() || answer == def)
+        return;
+    TPreNode *show = s;
+    if (ren) {
+        if (s->Unlinked || s->IsRoot)
+            return;
+        s->Caption = answer;
+    } else if (Sender == QLatin1String("PreCatNewU1")) {
+        if (s->Unlinked)
+            return;
+        show = FTree.AddChild(s, answer, QString());
+    } else {
+        if (s->IsRoot || s->Unlinked)
+            return;
+        show = FTree.AddChild(s->Up, answer, QString());
+    }
+    // The unlinked category stays last among the root's children.
+    auto &rk = FTree.Root()->Kids;
+    for (size_t i = 0; i + 1 < rk.size(); ++i)
+        if (rk[i]->Unlinked) {
+            auto u = std::move(rk[i]);
+            rk.erase(rk.begin() + long(i));
+            rk.push_back(std::move(u));
+            break;
+        }
+    PreTreeSaveEntries();
+    Show(show);
+}
+
+void TPresetTree::PreCatDel1Execute() {
+    TPreNode *s = Selected();
+    if (!s || s->IsRoot || s->Unlinked)
+        return;
+    StatusAdd(TransLang(QStringLiteral("PCat-Del-Cat-Msg"), {s->Caption}), true);
+    if (Dialogs().MessageDlg(QString(), TransLang(QStringLiteral("PCat-Del-Cat-Qry"), {s->Caption}), mtConfirmation,
+                             mbYes | mbNo, mbNo) != mrYes)
+        return;
+    if (!s->Kids.empty()) {
+        StatusAdd(TransLang(QStringLiteral("PCat-Del-Sub-Msg"), {s->Caption}), true);
+        if (Dialogs().MessageDlg(QString(), TransLang(QStringLiteral("PCat-Del-Sub-Qry"), {s->Caption}), mtWarning,
+                                 mbOK | mbNo, mbNo) != mrOk)
+            return;
+    }
+    TPreNode *parent = s->Up;
+    FTree.Remove(s);
+    PreTreeSaveEntries();
+    Show(parent);
+}
+
+void TPresetTree::PopPreTreePopup() {
+    const TPreMenuTerms terms = PreMenuTerms(FTree, Selected(), PresetModified, Loaded(), UnusedCaption());
+    for (const TPreMenuRow &row : PreMenuRows(terms)) {
+        QAction *a = FForm->Action(row.Action);
+        if (!a)
+            continue;
+        a->setEnabled(row.Enabled);
+        const QString hint = TrBool(row.Enabled, row.HintKey, row.Args);
+        a->setToolTip(hint);
+        a->setStatusTip(hint);
+    }
+}

@@ -1,0 +1,158 @@
+// Program end: the close questions and the orderly shutdown.
+#include "mainform.h"
+#include "mainwindow/tags/tagspanel.h"
+
+#include "core/netpool.h"
+
+#include "core/dialogs.h"
+#include "core/kvxshared.h"
+#include "core/settings/standortini.h"
+#include "core/texts/status.h"
+#include "core/texts/texts.h"
+#include "library/libraryservices.h"
+#include "mainstate.h"
+#include "widgets/panel.h"
+#include "pads/padservices.h"
+#include "platform/appdirs.h"
+#include "platform/inifile.h"
+#include "mainwindow/locations/windowplace.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+
+namespace {
+// A background playlist save must finish before the program ends: its upload
+// would be cut off and its report would run after the window is gone. The
+// window keeps answering meanwhile.
+void WaitWhileSaving() {
+    if (!SaveBusy)
+        return;
+    QEventLoop loop;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&loop] {
+        if (!SaveBusy)
+            loop.quit();
+    });
+    tick.start(20);
+    loop.exec();
+}
+} // namespace
+
+bool TMainForm::FormCloseQuery() {
+    if (FClosing)
+        return false;
+    FClosing = true;
+    bool canClose = true;
+
+    // Each question is spoken first, then asked; each is asked when its
+    // condition holds, also after an earlier Cancel.
+    auto ask = [](const QString &MsgKey, const QString &QryKey, const TFmtArgs &Args) {
+        StatusAdd(TransLang(MsgKey, Args), true);
+        return Dialogs().MessageDlg(QString(), TransLang(QryKey, Args), mtWarning, mbYes | mbNo | mbCancel, mbYes);
+    };
+    // A save started before the close request may already cover the edits.
+    WaitWhileSaving();
+    if (PLModified || PLIsNew) {
+        const QString name = PnlPlay ? PnlPlay->text() : QString();
+        const auto r = ask(QStringLiteral("PL-Chg-Close-Msg"), QStringLiteral("PL-Chg-Close-Qry"), {name});
+        if (r == mrYes) {
+            FTPSaveListInBackground();
+            WaitWhileSaving();
+            // The report has spoken the failure and where the copy is; the box
+            // makes sure it is heard before the program ends.
+            if (PLModified || PLIsNew)
+                Dialogs().MessageDlg(QString(), TransLang(QStringLiteral("PL-Save-Close-Err"), {name}), mtError, mbOK,
+                                     mbOK);
+        } else if (r == mrCancel)
+            canClose = false;
+    }
+    if (PresetModified) {
+        const auto r = ask(QStringLiteral("Pres-Chg-Close-Msg"), QStringLiteral("Pres-Chg-Close-Qry"),
+                           {PnlPreset ? PnlPreset->text() : QString()});
+        if (r == mrYes)
+            PresetSave();
+        else if (r == mrCancel)
+            canClose = false;
+    }
+    if ((CuesModified || TagsModified) && !TagsIsVTOrMessage()) {
+        const auto r = ask(QStringLiteral("Cue-Chg-Close-Spk"), QStringLiteral("Cue-Chg-Close-Qry"), {});
+        // A save that did not happen keeps the window and the changes.
+        if ((r == mrYes && !TagsPanel().SaveTags()) || r == mrCancel)
+            canClose = false;
+    }
+
+    if (canClose && VoiceThread) {
+        if (SpeechToggleOn()) {
+            StatusNew(Tr(QStringLiteral("App-Close-Msg")));
+            zzz(1000);
+        }
+        StopSpeech();
+    }
+
+    if (!canClose) {
+        FClosing = false;
+        FieldEnter(focusWidget());
+    }
+    return canClose;
+}
+
+void TMainForm::FormDestroy() {
+    if (FDestroyed)
+        return;
+    FDestroyed = true;
+    // Requests still waiting on a peer give up now; nothing is left running
+    // into the program's exit.
+    DrainNetPool(3000);
+
+    // 1. Services.
+    WaveFullLeave();
+    CloseOnAirScreen();
+    RemoteApiStop();
+    LaunchpadStop();
+    StopNowPlaying();
+    MsgWatchDone();
+
+    // 2. Window and profile state (not when closing for an update).
+    if (!UpdateStarted && IniDatei && ServersIni) {
+        const QString prof = ProfileSection();
+        if (PnlPreset && !PnlPreset->text().isEmpty())
+            ServersIni->WriteString(prof, QStringLiteral("Preset"), PnlPreset->text());
+        IniDatei->WriteString(QStringLiteral("Start"), QStringLiteral("Style"), StyleName());
+        if (PageCtrlSrc)
+            IniDatei->WriteInteger(QStringLiteral("Start"), QStringLiteral("SrcWidth"), PageCtrlSrc->width());
+        const QRect g = WindowPlaceToStore(*this);
+        IniDatei->WriteInteger(QStringLiteral("Start"), QStringLiteral("Left"), g.left());
+        IniDatei->WriteInteger(QStringLiteral("Start"), QStringLiteral("Top"), g.top());
+        IniDatei->WriteInteger(QStringLiteral("Start"), QStringLiteral("Width"), g.width());
+        IniDatei->WriteInteger(QStringLiteral("Start"), QStringLiteral("Height"), g.height());
+        IniDatei->WriteBool(QStringLiteral("Start"), QStringLiteral("Maximized"), isMaximized());
+        IniDatei->WriteInteger(QStringLiteral("Init"), QStringLiteral("Encoding"), RecFormat);
+        ServersIni->WriteString(prof, QStringLiteral("Usr-Upload-Dir"), UsrUploadDir);
+    }
+
+    // 3. Settings files and the file-server session.
+    delete IniDatei;
+    IniDatei = nullptr;
+    delete ServersIni;
+    ServersIni = nullptr;
+    delete PreDatei;
+    PreDatei = nullptr;
+    delete PresInUse;
+    PresInUse = nullptr;
+    FTPDisconnect();
+
+    // 4. Audio and the player's local copy.
+    AudioFree();
+    if (!PlayTrkLocal.isEmpty() && QFileInfo::exists(PlayTrkLocal))
+        QFile::remove(PlayTrkLocal);
+
+    // 5. Speech.
+    if (VoiceThread)
+        StopSpeech();
+
+    // 6. The last instance ends the SSH helpers started from the program folder.
+    if (CountProcesses(AppDirs::ExePath(), true, false) == 1)
+        KillProcesses(AppDirs::ProgramDirSlash() + QStringLiteral("plink"), true);
+}

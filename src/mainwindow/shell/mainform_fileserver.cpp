@@ -1,0 +1,81 @@
+// The main file-server session and the database keep-alive as the window
+// drives them.
+#include "mainform.h"
+
+#include "core/clock.h"
+#include "core/db/dbconnection.h"
+#include "core/db/hostprobe.h"
+#include "core/db/sqltext.h"
+#include "files/fileserver.h"
+#include "files/listrows.h"
+#include "files/rootmapping.h"
+#include "mainwindow/filetab/filepanels.h"
+#include "mainstate.h"
+#include "platform/inifile.h"
+#include "mainwindow/profiles/rules/profilelinks.h"
+
+#include <QLabel>
+#include <QSqlQuery>
+
+void TMainForm::LoadRoots(const QString &Section) {
+    // The path mapping rows of the profile.
+    ::LoadRoots(*ServersIni, Section, FTPRoot, FileRoot, FTPHost);
+}
+
+void TMainForm::ConfigureFileServer() {
+    // The main session takes the loaded profile; it connects on demand.
+    TFileServerSettings s;
+    s.Mode = FTPMode;
+    s.Host = FTPHost;
+    s.Port = Profile.FTPPort;
+    s.User = Profile.FTPUser;
+    s.Password = Profile.FTPPass;
+    s.FTPS = Profile.FTPS;
+    s.FTPRoot = FTPRoot;
+    s.FTPInitial = FTPInitial;
+    s.Roots = RootMapsCopy();
+    MainFileServer().Configure(s);
+}
+
+bool TMainForm::FTPDoConnect() {
+    MainFileServer().FTPDoConnect();
+    if (MainFileServer().FTPIsConnected())
+        LastFTPActivity = Clock().MonotonicMs();
+    return MainFileServer().FTPIsConnected();
+}
+
+bool TMainForm::FTPIsConnected() { return MainFileServer().FTPIsConnected(); }
+
+QString TMainForm::FTPStateTag() { return MainFileServer().FTPStateTag(); }
+
+void TMainForm::FTPKeepAlive(const QString &Dir) {
+    MainFileServer().FTPKeepAlive(Dir);
+    LastFTPActivity = Clock().MonotonicMs();
+}
+
+void TMainForm::FTPDisconnect() { MainFileServer().FTPDisconnect(); }
+
+void TMainForm::CategoryIcon(const QString &ServerPath, int &ImgIdx) {
+    ::CategoryIcon(ServerPath, ImgIdx, FilePanels().CategoryDirs(FTPRoot));
+}
+
+QString TMainForm::DriveToFtp(const QString &DrivePath) { return ::DriveToFtp(DrivePath); }
+
+bool TMainForm::DBConnected() { return ProfileLinks().DBConnected(); }
+
+void TMainForm::DBKeepAlive() {
+    if (!FDConnection1)
+        return;
+    if (!FDConnection1->IsOpen()) {
+        // Down: find out in the background; a failure is remembered for a minute.
+        bool ok = false;
+        const int port = FDConnection1->Param(QStringLiteral("Port")).trimmed().toInt(&ok);
+        const QString host = FDConnection1->Param(QStringLiteral("Server")).trimmed();
+        if (!host.isEmpty())
+            HostProbeAsync(host, ok ? port : 3306);
+    }
+    if (DBEnsureConnected(*FDConnection1)) {
+        QSqlQuery q;
+        DBExec(*FDConnection1, TSQLText(QStringLiteral("SELECT now()")), q); // errors do not matter here
+    }
+}

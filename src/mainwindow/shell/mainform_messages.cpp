@@ -1,0 +1,259 @@
+// The pre-listening player's reports, and the focus speech of the main
+// window's controls.
+#include "mainform.h"
+
+#include "core/dialogs.h"
+#include "core/entrykinds.h"
+#include "core/texts/status.h"
+#include "core/texts/texts.h"
+#include "library/libraryservices.h"
+#include "mainstate.h"
+#include "bilder.h"
+#include "widgets/panel.h"
+#include "widgets/statusbar.h"
+#include "streamreports.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QTreeWidget>
+#include <memory>
+
+void PostStreamReport(int Code, qint64 Number, const QByteArray &Text) {
+    QPointer<TMainForm> form = MainForm;
+    if (!form)
+        return;
+    const QByteArray copy(Text.constData(), Text.size());
+    QMetaObject::invokeMethod(
+        form.data(),
+        [form, Code, Number, copy] {
+            if (form)
+                form->StreamReport(Code, Number, copy);
+        },
+        Qt::QueuedConnection);
+}
+
+void TMainForm::StreamReport(int Code, qint64 Number, const QByteArray &Text) {
+    switch (Code) {
+    case srConnecting:
+        LblPlayerTag->setText(QStringLiteral("connecting..."));
+        break;
+    case srFailed:
+        LblPlayerTag->setText(QStringLiteral("not playing"));
+        Dialogs().MessageDlg(QString(), QStringLiteral("Can't play the stream (error %1)").arg(Number), mtError, mbOK,
+                             mbOK);
+        break;
+    case srBuffering:
+        LblPlayerTag->setText(QStringLiteral("buffering... %1%").arg(Number));
+        break;
+    case srTitle:
+        LblPlayerTag->setText(QString::fromUtf8(Text));
+        break;
+    case srHeader:
+        stStatus->setText(QString::fromLocal8Bit(Text));
+        break;
+    default:
+        break;
+    }
+}
+
+namespace {
+void SetBase(QWidget *W, const QColor &C) {
+    if (!C.isValid())
+        return;
+    QPalette p = W->palette();
+    if (p.color(QPalette::Base) == C)
+        return;
+    p.setColor(QPalette::Base, C);
+    W->setPalette(p);
+}
+
+bool IsListView(QWidget *W) {
+    auto *t = qobject_cast<QTreeWidget *>(W);
+    return t && !t->rootIsDecorated() && !t->isHeaderHidden();
+}
+
+// The control whose description counts: a tab bar speaks for its page
+// control, a list's viewport for its list.
+QWidget *Describable(QWidget *W) {
+    if (!W)
+        return nullptr;
+    if (qobject_cast<QTabBar *>(W) && qobject_cast<QTabWidget *>(W->parentWidget()))
+        return W->parentWidget();
+    if (W->parentWidget() && qobject_cast<QAbstractItemView *>(W->parentWidget()) &&
+        static_cast<QAbstractItemView *>(W->parentWidget())->viewport() == W)
+        return W->parentWidget();
+    return W;
+}
+} // namespace
+
+void TMainForm::InstallFocusSpeech() {
+    // Focus going to a box or dialog of the program is no exit of the field
+    // (a list would announce its tab over the question): the field is kept
+    // and exits when the focus comes back to another one.
+    auto kept = std::make_shared<QPointer<QWidget>>();
+    connect(qApp, &QApplication::focusChanged, this, [this, kept](QWidget *Old, QWidget *Now) {
+        if (FDestroyed)
+            return;
+        const bool nowHere = Now && Now->window() == this;
+        QWidget *modal = QApplication::activeModalWidget();
+        const bool toOurWindow = Now ? !nowHere : (modal && modal != this);
+        if (Old && Old->window() == this) {
+            if (toOurWindow)
+                *kept = Describable(Old);
+            else
+                FieldExit(Describable(Old));
+        }
+        if (nowHere) {
+            QWidget *left = kept->data();
+            kept->clear();
+            if (left && left != Describable(Now))
+                FieldExit(left);
+            FieldEnter(Describable(Now));
+        }
+    });
+}
+
+void TMainForm::FieldEnter(QWidget *Sender) {
+    if (!Sender || FDestroyed)
+        return;
+    const QString H = Sender->toolTip();
+    QString text;
+    if (qobject_cast<QLineEdit *>(Sender) || qobject_cast<QComboBox *>(Sender) || qobject_cast<QTextEdit *>(Sender) ||
+        qobject_cast<QPlainTextEdit *>(Sender)) {
+        SetBase(Sender, FocusColor);
+        QString value;
+        if (auto *e = qobject_cast<QLineEdit *>(Sender))
+            value = e->echoMode() == QLineEdit::Normal ? e->text() : QString(); // never speak a password
+        else if (auto *c = qobject_cast<QComboBox *>(Sender))
+            value = c->currentText();
+        else if (auto *t = qobject_cast<QTextEdit *>(Sender))
+            value = t->toPlainText();
+        else
+            value = static_cast<QPlainTextEdit *>(Sender)->toPlainText();
+        bool hasText = !value.isEmpty();
+        if (auto *e = qobject_cast<QLineEdit *>(Sender))
+            hasText = !e->text().isEmpty() && e->echoMode() == QLineEdit::Normal;
+        text = H + TrBool(hasText, QStringLiteral("FEnt-Ctrl-Text"), {value});
+    } else if (auto *cb = qobject_cast<QCheckBox *>(Sender)) {
+        SetBase(Sender, FocusColor);
+        text = H + TrBool(cb->isChecked(), QStringLiteral("FEnt-Ctrl-Bool"));
+    } else if (qobject_cast<QDateTimeEdit *>(Sender) || qobject_cast<QCalendarWidget *>(Sender)) {
+        SetBase(Sender, FocusColor);
+        text = H;
+    } else if (qobject_cast<QRadioButton *>(Sender)) {
+        text = H;
+    } else if (qobject_cast<QAbstractButton *>(Sender)) {
+        QPalette p = Sender->palette();
+        p.setColor(QPalette::ButtonText, palette().color(QPalette::Active, QPalette::Highlight));
+        Sender->setPalette(p);
+        text = H;
+    } else if (IsListView(Sender)) {
+        auto *list = static_cast<QTreeWidget *>(Sender);
+        SetBase(Sender, FocusColor);
+        if (list == ListSong || list == ListVT || list == ListJingle || list == ListDrop || list == ListPromo)
+            PopTracks->setProperty("openedFor", QVariant::fromValue<QObject *>(list));
+        const QList<QTreeWidgetItem *> sel = list->selectedItems();
+        if (sel.size() == 1) {
+            QTreeWidgetItem *it = sel.first();
+            int last = list->columnCount() - 1;
+            while (last > 0 && it->text(last).isEmpty())
+                --last;
+            const QString caption = it->text(0), lastSub = last > 0 ? it->text(last) : QString();
+            if (last == 0) {
+                text = caption;
+            } else if (list == OnAirList) {
+                const int img = RowImage(it);
+                QString key;
+                if (img == ImgPlaying)
+                    key = QStringLiteral("FEnt-OAL-Runs");
+                else if (img == ImgPlayed)
+                    key = QStringLiteral("FEnt-OAL-Done");
+                else if (img == ImgJingle)
+                    key = QStringLiteral("FEnt-OAL-Jing");
+                else
+                    key = EntryKindKey(it->text(1), caption);
+                text = TransLang(key, {lastSub, caption});
+            } else if (list == ListSong) {
+                text = caption + QStringLiteral(", ") + lastSub;
+            } else {
+                text = lastSub + QStringLiteral(", ") + caption;
+            }
+        } else {
+            text = H;
+        }
+    } else if (auto *tree = qobject_cast<QTreeWidget *>(Sender)) {
+        SetBase(Sender, FocusColor);
+        PopPreTree->setProperty("openedFor", QVariant::fromValue<QObject *>(tree));
+        const QList<QTreeWidgetItem *> sel = tree->selectedItems();
+        if (tree == PreTree) {
+            int count = 0;
+            for (QTreeWidgetItemIterator it(tree); *it; ++it)
+                ++count;
+            if (sel.size() == 1)
+                text = TrCounts({count, sel.first()->childCount() > 0 ? 1 : 0}, QStringLiteral("PCL-Pre-Tree-Hnt"),
+                                {count, int(sel.size()), sel.first()->text(0)});
+            else
+                text = TrCount(count, QStringLiteral("PCL-Pre-Tree-Hnt"), {count, int(sel.size())});
+        } else {
+            text = sel.size() == 1 ? sel.first()->text(0) : H;
+        }
+    } else if (qobject_cast<QSlider *>(Sender)) {
+        text = H;
+        if (Sender->objectName() == QLatin1String("TrackGain"))
+            if (auto *lbl = findChild<QLabel *>(QStringLiteral("LblGain")))
+                text = H + QLatin1Char(' ') + lbl->text();
+    } else if (auto *tabs = qobject_cast<QTabWidget *>(Sender)) {
+        text = tabs->currentWidget() ? tabs->currentWidget()->toolTip() : QString();
+    } else if (auto *pnl = qobject_cast<TPanel *>(Sender)) {
+        text = H + pnl->Caption();
+    } else if (auto *grid = qobject_cast<QTableWidget *>(Sender); grid && grid->columnCount() >= 2) {
+        const int r = grid->currentRow();
+        const QString name = (r >= 0 && grid->item(r, 0)) ? grid->item(r, 0)->text() : QString();
+        const QString value = (r >= 0 && grid->item(r, 1)) ? grid->item(r, 1)->text() : QString();
+        text = H + QStringLiteral(", ") + name + QStringLiteral(": ") + value;
+    } else {
+        QWidget *f = focusWidget();
+        text = f ? f->toolTip() : QString();
+    }
+    StatusBar1->SetPanelText(0, text);
+    if (!SearchRunning && !AdminRunning)
+        StatusNew(text);
+}
+
+void TMainForm::FieldExit(QWidget *Sender) {
+    if (!Sender || FDestroyed)
+        return;
+    if (qobject_cast<QLineEdit *>(Sender) || qobject_cast<QComboBox *>(Sender) || qobject_cast<QTextEdit *>(Sender) ||
+        qobject_cast<QPlainTextEdit *>(Sender) || qobject_cast<QDateTimeEdit *>(Sender) ||
+        qobject_cast<QCalendarWidget *>(Sender) || (qobject_cast<QTreeWidget *>(Sender) && !IsListView(Sender))) {
+        SetBase(Sender, FieldColor);
+    } else if (qobject_cast<QCheckBox *>(Sender)) {
+        SetBase(Sender, Sender->parentWidget() ? Sender->parentWidget()->palette().color(QPalette::Window)
+                                               : palette().color(QPalette::Window));
+    } else if (IsListView(Sender)) {
+        SetBase(Sender, FieldColor);
+        // A list on a tab sheet announces its page control.
+        for (QWidget *p = Sender->parentWidget(); p; p = p->parentWidget())
+            if (auto *tabs = qobject_cast<QTabWidget *>(p)) {
+                FieldEnter(tabs);
+                break;
+            }
+    } else if (qobject_cast<QAbstractButton *>(Sender) && !qobject_cast<QRadioButton *>(Sender)) {
+        QPalette p = Sender->palette();
+        p.setColor(QPalette::ButtonText, palette().color(QPalette::ButtonText));
+        Sender->setPalette(p);
+    }
+}

@@ -1,0 +1,494 @@
+#include "tagspanel.h"
+
+#include "mainwindow/shell/bilder.h"
+#include "core/db/dbconnection.h"
+#include "core/db/tagrows.h"
+#include "core/dialogs.h"
+#include "core/entrykinds.h"
+#include "core/settings/standortini.h"
+#include "core/texts/status.h"
+#include "core/texts/texts.h"
+#include "files/rootmapping.h"
+#include "library/libraryservices.h"
+#include "mainwindow/shell/mainform.h"
+#include "mainwindow/shell/mainstate.h"
+#include "widgets/paintbox.h"
+#include "platform/audio/testtone.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QDateTime>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QToolBar>
+#include <cmath>
+
+namespace {
+constexpr int TableRole = Qt::UserRole;
+constexpr int ReadOnlyRole = Qt::UserRole + 1;
+
+QString CueName(int Row, const char *Part) {
+    return QStringLiteral("Cue%1").arg(Row, 2, 10, QLatin1Char('0')) + QLatin1String(Part);
+}
+} // namespace
+
+QString TagDateText(const QString &Value) {
+    bool ok = false;
+    // Stored by the program in the C locale's form; the workstation's own
+    // number format (a decimal comma) must not turn it into garbage.
+    const double serial = QLocale::c().toDouble(Value.trimmed(), &ok);
+    if (!ok || !std::isfinite(serial) || std::fabs(serial) > 2958465.0)
+        return Value;
+    // The whole number counts calendar days from 1899-12-30, the fraction is
+    // the time of day (also for dates before, where only the days are
+    // negative). Neither is a span of time: adding milliseconds to a local
+    // base would shift every date across a daylight-saving change.
+    const double whole = std::trunc(serial);
+    qint64 ms = std::llround(std::fabs(serial - whole) * 86400000.0);
+    QDate date = QDate(1899, 12, 30).addDays(qint64(whole));
+    if (ms >= 86400000) {
+        ms -= 86400000;
+        date = date.addDays(1);
+    }
+    return date.toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char(' ') +
+           QTime(0, 0).addMSecs(int(ms)).toString(QStringLiteral("hh:mm:ss"));
+}
+
+int CueRadioWidth(const QList<int> &CaptionWidths, int PlayLeft, int StaticWidth) {
+    int w = 113;
+    for (int c : CaptionWidths)
+        w = qMax(w, c + 22);
+    w = qMin(w, PlayLeft - StaticWidth - 27);
+    return w <= 112 ? 113 : w;
+}
+
+TTagsPanel::TTagsPanel(TMainForm *Form) : QObject(Form), FForm(Form) {
+    setObjectName(QStringLiteral("TagsPanel"));
+    Build();
+
+    // The panel's own handlers, and the editor's behind its controls.
+    Form->SetHandler(QStringLiteral("BitBtnTagsClick"), [this] { BitBtnTagsClick(); });
+    Form->BindHandler(Form->BitBtnTags, QStringLiteral("OnClick"), QStringLiteral("BitBtnTagsClick"));
+    Form->SetHandler(QStringLiteral("FormResizeTags"), [this] {
+        LayoutCueRows();
+        if (CueEditorAvailable())
+            ::TagsWaveLoad();
+    });
+    Form->SetHandler(QStringLiteral("TagsEnableActions"), [](const THandlerCall &C) {
+        // A refresh of the editor's enable state: nothing to say without it.
+        if (CueEditorAvailable())
+            ::TagsEnableActions(C.Sender);
+    });
+    struct TFwd {
+        const char *Handler;
+        void (*Fn)(QObject *);
+    };
+    const TFwd fwds[] = {
+        {"TagsNav", ::TagsNav},
+        {"TagsTrimVT1Execute", ::BitBtnTrimVTClick},
+        {"TagsCueClick", ::TagsCueClick},
+        {"BtnSetGainClick", ::BtnSetGainClick},
+        {"BitBtnCalcBPMClick", ::BitBtnCalcBPMClick},
+        {"BitBtnFetchTagsClick", ::BitBtnFetchTagsClick},
+        {"BitBtnFetchYearClick", ::BitBtnFetchYearClick},
+        {"TrackGainTracking", ::TrackGainTracking},
+    };
+    for (const TFwd &f : fwds) {
+        auto fn = f.Fn;
+        Form->SetHandler(QLatin1String(f.Handler),
+                         [this, fn](const THandlerCall &C) { Forward([fn, &C] { fn(C.Sender); }); });
+    }
+    connect(Form->CueTimer, &QTimer::timeout, this, [this] {
+        if (CueEditorAvailable())
+            ::CueTimerTimer(FForm->CueTimer);
+    });
+}
+
+template <typename F> void TTagsPanel::Forward(F Fn) {
+    if (CueEditorAvailable())
+        Fn();
+    else
+        NotAvailable();
+}
+
+bool TTagsPanel::eventFilter(QObject *Watched, QEvent *Event) {
+    // A left click in the waveform seeks there (the editor's).
+    if (Event->type() == QEvent::MouseButtonPress && Watched->objectName() == QLatin1String("PaintBoxWave")) {
+        auto *m = static_cast<QMouseEvent *>(Event);
+        if (m->button() == Qt::LeftButton) {
+            const QPoint p = m->position().toPoint();
+            Forward([Watched, p] { ::PaintBoxWaveMouseDown(Watched, p.x(), p.y()); });
+            return true;
+        }
+    }
+    return QObject::eventFilter(Watched, Event);
+}
+
+void TTagsPanel::NotAvailable() { StatusMsg(Tr(QStringLiteral("Cue-Editor-NA-Msg")), false, false); }
+
+void TTagsPanel::Build() {
+    QFrame *pnl = FForm->PnlTags;
+    auto *l = new QVBoxLayout(pnl);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(2);
+
+    // The waveform with its tool bar.
+    auto *wave = new QWidget(pnl);
+    wave->setObjectName(QStringLiteral("PnlWave"));
+    auto *wl = new QVBoxLayout(wave);
+    wl->setContentsMargins(0, 0, 0, 0);
+    auto *tb = new QToolBar(wave);
+    tb->setObjectName(QStringLiteral("ToolBarWave"));
+    for (const char *a : {"TagsBeg1", "TagsFRew1", "TagsRew1", "TagsPre1", "TagsPlay1", "TagsFor1", "TagsFFor1",
+                          "TagsEnd1", "TagsSet1", "TagsUndo1", "TagsSave1", "TagsQuit1", "TagsTrimVT1"})
+        if (QAction *act = FForm->Action(QLatin1String(a)))
+            tb->addAction(act);
+    FPos = new QLabel(QStringLiteral("0,00"), tb);
+    FPos->setObjectName(QStringLiteral("LblTagsPos"));
+    tb->addWidget(FPos);
+    auto *paint = new TPaintBox(wave);
+    paint->setObjectName(QStringLiteral("PaintBoxWave"));
+    paint->setMinimumHeight(60);
+    paint->installEventFilter(this);
+    wl->addWidget(tb);
+    wl->addWidget(paint, 1);
+    l->addWidget(wave, 1);
+
+    // Cue rows and gain controls beside the tag grid.
+    auto *ctrls = new QWidget(pnl);
+    ctrls->setObjectName(QStringLiteral("PnlTagsCtrls"));
+    auto *cl = new QHBoxLayout(ctrls);
+    cl->setContentsMargins(0, 0, 0, 0);
+    FCues = new QScrollArea(ctrls);
+    FCues->setObjectName(QStringLiteral("ScrBoxTagsCues"));
+    FCues->setFocusPolicy(Qt::StrongFocus);
+    FCues->setWidgetResizable(true);
+    FCueBox = new QWidget(FCues);
+    auto *g = new QGridLayout(FCueBox);
+    g->setContentsMargins(3, 2, 3, 2);
+    g->setVerticalSpacing(1);
+    for (int r = 1; r <= 10; ++r) {
+        auto *rb = new QRadioButton(FCueBox);
+        rb->setObjectName(CueName(r, "Radio"));
+        auto *st = new QLabel(QStringLiteral("0,00"), FCueBox);
+        st->setObjectName(CueName(r, "StaticText"));
+        st->setFixedWidth(70);
+        st->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        auto *play = new QPushButton(FCueBox);
+        play->setObjectName(CueName(r, "PlayButton"));
+        play->setIcon(BilderIcon(ImgCuePrev));
+        play->setEnabled(false);
+        auto *del = new QPushButton(QStringLiteral("X"), FCueBox);
+        del->setObjectName(CueName(r, "DelButton"));
+        del->setEnabled(false);
+        g->addWidget(rb, r - 1, 0);
+        g->addWidget(st, r - 1, 1);
+        g->addWidget(play, r - 1, 2);
+        g->addWidget(del, r - 1, 3);
+        FRadios << rb;
+        for (QWidget *w : {static_cast<QWidget *>(rb), static_cast<QWidget *>(play), static_cast<QWidget *>(del)})
+            FForm->BindHandler(w, QStringLiteral("OnClick"), QStringLiteral("TagsCueClick"));
+    }
+    g->setColumnStretch(4, 1);
+    auto *gain = new QWidget(FCueBox);
+    gain->setObjectName(QStringLiteral("PnlTagsGain"));
+    auto *gl = new QGridLayout(gain);
+    gl->setContentsMargins(0, 4, 0, 0);
+    auto *trackGain = new QSlider(Qt::Horizontal, gain);
+    trackGain->setObjectName(QStringLiteral("TrackGain"));
+    trackGain->setRange(-100, 100);
+    auto *lblGain = new QLabel(QStringLiteral("0.0 dB"), gain);
+    lblGain->setObjectName(QStringLiteral("LblGain"));
+    auto *lufs = new QSpinBox(gain);
+    lufs->setObjectName(QStringLiteral("SpinEditTargetLufs"));
+    lufs->setRange(-30, -3);
+    lufs->setValue(-16);
+    gl->addWidget(trackGain, 0, 0, 1, 2);
+    gl->addWidget(lblGain, 0, 2);
+    gl->addWidget(lufs, 1, 0);
+    int col = 1;
+    for (const char *b : {"BtnSetGain", "BitBtnCalcBPM", "BitBtnFetchTags", "BitBtnFetchYear"}) {
+        auto *btn = new QPushButton(QLatin1String(b), gain);
+        btn->setObjectName(QLatin1String(b));
+        gl->addWidget(btn, col < 3 ? 1 : 2, col < 3 ? col : col - 3);
+        FForm->BindHandler(btn, QStringLiteral("OnClick"), QLatin1String(b) + QStringLiteral("Click"));
+        ++col;
+    }
+    FForm->BindHandler(trackGain, QStringLiteral("OnTracking"), QStringLiteral("TrackGainTracking"));
+    FForm->BindHandler(lufs, QStringLiteral("OnChange"), QStringLiteral("TagsEnableActions"));
+    g->addWidget(gain, 10, 0, 1, 5);
+    FCues->setWidget(FCueBox);
+
+    auto *tagsBox = new QScrollArea(ctrls);
+    tagsBox->setObjectName(QStringLiteral("ScrBoxTagsTags"));
+    tagsBox->setWidgetResizable(true);
+    FGrid = new QTableWidget(0, 2, tagsBox);
+    FGrid->setObjectName(QStringLiteral("ValueListEditor1"));
+    FGrid->verticalHeader()->hide();
+    FGrid->setColumnWidth(0, 150);
+    FGrid->setColumnWidth(1, 103);
+    FGrid->horizontalHeader()->setStretchLastSection(true);
+    FGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    FGrid->setTabKeyNavigation(false);
+    FGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                           QAbstractItemView::AnyKeyPressed);
+    tagsBox->setWidget(FGrid);
+    cl->addWidget(FCues, 3);
+    cl->addWidget(tagsBox, 2);
+    l->addWidget(ctrls, 2);
+
+    connect(FGrid, &QTableWidget::currentCellChanged, this, [this](int Row, int Col, int, int) {
+        if (!FFilling && Row >= 0)
+            SelectCell(Col, Row + 1);
+    });
+    connect(FGrid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *It) {
+        if (!FFilling && It)
+            SetEditText(It->column(), It->row() + 1, It->text());
+    });
+
+    // Shown, the panel takes the whole left area in place of the pages.
+    pnl->setMinimumHeight(0);
+    pnl->setMaximumHeight(QWIDGETSIZE_MAX);
+    if (auto *box = qobject_cast<QBoxLayout *>(FForm->PnlLeft ? FForm->PnlLeft->layout() : nullptr))
+        box->setStretchFactor(pnl, 1);
+}
+
+void TTagsPanel::StartUp() {
+    if (auto *lufs = FForm->findChild<QSpinBox *>(QStringLiteral("SpinEditTargetLufs")); lufs && FForm->IniDatei)
+        lufs->setValue(FForm->IniDatei->ReadInteger(QStringLiteral("Start"), QStringLiteral("TargetLUFS"), -16));
+}
+
+void TTagsPanel::ApplyTexts() {
+    FGrid->setToolTip(Tr(QStringLiteral("Tags-VLE-Hnt")));
+    FGrid->setHorizontalHeaderLabels({Tr(QStringLiteral("Tags-VLE-Name")), Tr(QStringLiteral("Tags-VLE-Value"))});
+    LayoutCueRows();
+}
+
+bool TTagsPanel::Shown() const { return FForm->PnlTags && !FForm->PnlTags->isHidden(); }
+
+void TTagsPanel::BitBtnTagsClick() {
+    if (Shown())
+        Close();
+    else
+        Open();
+}
+
+void TTagsPanel::Open() {
+    // 1. Without a database or playout system there is nothing to edit.
+    if (!FForm->BitBtnTags || FForm->BitBtnTags->isHidden()) {
+        StatusAdd(Tr(QStringLiteral("Cue-NoSource-Spk")), true);
+        return;
+    }
+    // 2. The panel in place of the left pages.
+    FForm->PnlTags->show();
+    if (FForm->PageCtrlLeft)
+        FForm->PageCtrlLeft->hide();
+    if (FForm->BitBtnLive)
+        FForm->BitBtnLive->setEnabled(false);
+    CueAuditionPos = 0;
+    CurCue = -1;
+    // 3.
+    StatusNew(TransLang(QStringLiteral("Cue-Open-Spk"), {FForm->LblPlayerTag ? FForm->LblPlayerTag->text() : QString()}));
+    // 4. Load, the beep of the cue audition, the focus on the cue rows.
+    if (CueEditorAvailable()) {
+        ::TagsLoad();
+        ::TagsEnableActions(nullptr);
+    } else {
+        LoadFromDatabase();
+    }
+    FBeep = MakeTestToneWav(1000, 200);
+    BeepStream = FBeep.isEmpty() ? 0 : 1;
+    LayoutCueRows();
+    FCues->setFocus();
+}
+
+void TTagsPanel::Close() {
+    // 1./2. Unsaved changes: save, discard or stay.
+    if ((!CuesModified && !TagsModified) || TagsIsVTOrMessage()) {
+        CuesModified = TagsModified = false;
+    } else {
+        StatusAdd(Tr(QStringLiteral("Cue-Chg-Close-Spk")), true);
+        const TModalResult r = Dialogs().MessageDlg(QString(), Tr(QStringLiteral("Cue-Chg-Close-Qry")), mtWarning,
+                                                    mbYes | mbNo | mbCancel, mbYes);
+        if (r == mrCancel)
+            return;
+        if (r == mrYes) {
+            // A save that did not happen keeps the panel and its changes.
+            if (!SaveTags())
+                return;
+        } else {
+            CuesModified = TagsModified = false;
+        }
+    }
+    // 3.
+    FForm->PnlTags->hide();
+    if (FForm->PageCtrlLeft)
+        FForm->PageCtrlLeft->show();
+    if (FForm->BitBtnLive)
+        FForm->BitBtnLive->setEnabled(!StationLive.isEmpty());
+    BeepStream = 0;
+    FBeep.clear();
+    for (QAbstractButton *rb : FRadios) {
+        rb->setAutoExclusive(false);
+        rb->setChecked(false);
+        rb->setAutoExclusive(true);
+    }
+    StatusAdd(Tr(QStringLiteral("Cue-Close-Spk")), true);
+}
+
+bool TTagsPanel::SaveTags() {
+    if (CueEditorAvailable())
+        return ::TagsSave();
+    NotAvailable();
+    return false;
+}
+
+bool TTagsPanel::ShortCut(int Key, Qt::KeyboardModifiers Modifiers) {
+    if (!Modifiers.testFlag(Qt::ControlModifier) || Modifiers.testFlag(Qt::AltModifier))
+        return false;
+    if (Key == Qt::Key_T && (Shown() || !PlayTrkLocal.isEmpty())) {
+        BitBtnTagsClick();
+        return true;
+    }
+    if (Key == Qt::Key_S && Shown() && (CuesModified || TagsModified)) {
+        SaveTags();
+        return true;
+    }
+    return false;
+}
+
+void TTagsPanel::LayoutCueRows() {
+    auto *play = FForm->findChild<QWidget *>(QStringLiteral("Cue01PlayButton"));
+    auto *st = FForm->findChild<QWidget *>(QStringLiteral("Cue01StaticText"));
+    auto *del = FForm->findChild<QWidget *>(QStringLiteral("Cue01DelButton"));
+    if (!play || !st || FRadios.size() != 10)
+        return;
+    QList<int> widths;
+    for (QAbstractButton *rb : FRadios)
+        widths << QFontMetrics(rb->font()).horizontalAdvance(rb->text());
+    // The play buttons stand right of the radio and the value, before the
+    // delete button, in what the cue box shows.
+    const int playLeft = FCues->viewport()->width() - play->sizeHint().width() - (del ? del->sizeHint().width() : 0) - 12;
+    const int w = CueRadioWidth(widths, playLeft, st->width());
+    for (QAbstractButton *rb : FRadios)
+        rb->setFixedWidth(w);
+}
+
+void TTagsPanel::ClearRows() {
+    FFilling = true;
+    FGrid->setRowCount(0);
+    FFilling = false;
+    FOrigRow = -1;
+    FOrigValue.clear();
+}
+
+void TTagsPanel::LoadFromDatabase() {
+    ClearRows();
+    if (!FForm->FDConnection1 || PlayTrkFile.isEmpty())
+        return;
+    QList<TTagRow> rows;
+    int id = -1;
+    if (DBReadTagRows(*FForm->FDConnection1, FtpToDrive(PlayTrkFile), rows, id))
+        LoadRows(rows);
+}
+
+void TTagsPanel::LoadRows(const QList<TTagRow> &Rows) {
+    // Nothing could store an edit while the editor is not there.
+    const bool editable = CueEditorAvailable();
+    for (const TTagRow &r : Rows)
+        MakeARow(r.Name, r.Value, r.Table, r.ReadOnly || !editable);
+    CuesModified = TagsModified = false;
+}
+
+void TTagsPanel::MakeARow(const QString &Name, const QString &Value, int Table, bool IsReadOnly) {
+    QString value = Value;
+    if (Name.startsWith(QLatin1String("modified_"), Qt::CaseInsensitive) && !value.isEmpty())
+        value = TagDateText(value);
+    FFilling = true;
+    int row = -1;
+    for (int r = 0; r < FGrid->rowCount(); ++r)
+        if (FGrid->item(r, 0) && FGrid->item(r, 0)->text().compare(Name, Qt::CaseInsensitive) == 0) {
+            row = r;
+            break;
+        }
+    if (row < 0) {
+        row = FGrid->rowCount();
+        FGrid->insertRow(row);
+        auto *n = new QTableWidgetItem(Name);
+        n->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        FGrid->setItem(row, 0, n);
+        FGrid->setItem(row, 1, new QTableWidgetItem(value));
+    } else {
+        FGrid->item(row, 1)->setText(value);
+    }
+    if (Table >= 0)
+        FGrid->item(row, 0)->setData(TableRole, Table);
+    if (IsReadOnly) {
+        // Never made editable again here.
+        FGrid->item(row, 0)->setData(ReadOnlyRole, true);
+        QTableWidgetItem *v = FGrid->item(row, 1);
+        v->setFlags(v->flags() & ~Qt::ItemIsEditable);
+    }
+    FFilling = false;
+}
+
+int TTagsPanel::RowCount() const { return FGrid->rowCount(); }
+
+QString TTagsPanel::RowName(int ARow) const {
+    auto *it = ARow >= 1 && ARow <= RowCount() ? FGrid->item(ARow - 1, 0) : nullptr;
+    return it ? it->text() : QString();
+}
+
+QString TTagsPanel::RowValue(int ARow) const {
+    auto *it = ARow >= 1 && ARow <= RowCount() ? FGrid->item(ARow - 1, 1) : nullptr;
+    return it ? it->text() : QString();
+}
+
+int TTagsPanel::RowTable(int ARow) const {
+    auto *it = ARow >= 1 && ARow <= RowCount() ? FGrid->item(ARow - 1, 0) : nullptr;
+    return it && it->data(TableRole).isValid() ? it->data(TableRole).toInt() : -1;
+}
+
+bool TTagsPanel::RowReadOnly(int ARow) const {
+    auto *it = ARow >= 1 && ARow <= RowCount() ? FGrid->item(ARow - 1, 0) : nullptr;
+    return it && it->data(ReadOnlyRole).toBool();
+}
+
+void TTagsPanel::BaselineReset() {
+    if (FOrigRow >= 1 && FOrigRow <= RowCount())
+        FOrigValue = RowValue(FOrigRow);
+}
+
+void TTagsPanel::SelectCell(int, int ARow) {
+    if (ARow < 1 || ARow > RowCount())
+        return;
+    FOrigRow = ARow;
+    FOrigValue = RowValue(ARow);
+    const QString text =
+        FGrid->toolTip() + QStringLiteral(", ") + RowName(ARow) + QStringLiteral(": ") + RowValue(ARow);
+    if (SearchRunning)
+        StatusSink().SetPanelText(text);
+    else
+        StatusNew(text);
+}
+
+void TTagsPanel::SetEditText(int ACol, int ARow, const QString &Value) {
+    if (ACol != 1 || ARow < 1 || ARow > RowCount() || RowReadOnly(ARow))
+        return;
+    if (ARow == FOrigRow && Value != FOrigValue) {
+        // Changing it back does not clear the flag.
+        TagsModified = true;
+        if (CueEditorAvailable())
+            ::TagsEnableActions(FGrid);
+    }
+}

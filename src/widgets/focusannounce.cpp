@@ -1,0 +1,263 @@
+#include "focusannounce.h"
+
+#include "focuswatcher.h"
+#include "core/texts/status.h"
+#include "core/texts/texts.h"
+
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QChildEvent>
+#include <QComboBox>
+#include <QEvent>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTextEdit>
+#include <QToolButton>
+
+namespace {
+int gSpellLevel = 0;
+QColor gFocusColor;
+bool gFocusColorSet = false;
+
+enum class TKind { Memo, Combo, Edit, Check, Radio, Track, Button, Other };
+
+TKind KindOf(QWidget *C) {
+    if (qobject_cast<QPlainTextEdit *>(C) || qobject_cast<QTextEdit *>(C))
+        return TKind::Memo;
+    if (qobject_cast<QComboBox *>(C))
+        return TKind::Combo;
+    if (qobject_cast<QLineEdit *>(C) || qobject_cast<QAbstractSpinBox *>(C))
+        return TKind::Edit;
+    if (qobject_cast<QCheckBox *>(C))
+        return TKind::Check;
+    if (qobject_cast<QRadioButton *>(C))
+        return TKind::Radio;
+    if (qobject_cast<QAbstractSlider *>(C) && !qobject_cast<QScrollBar *>(C))
+        return TKind::Track;
+    if (qobject_cast<QPushButton *>(C) || qobject_cast<QToolButton *>(C))
+        return TKind::Button;
+    return TKind::Other;
+}
+
+bool IsMasked(QWidget *C) {
+    if (auto *e = qobject_cast<QLineEdit *>(C))
+        return e->echoMode() != QLineEdit::Normal;
+    return false;
+}
+
+QString EditText(QWidget *C) {
+    if (auto *e = qobject_cast<QLineEdit *>(C))
+        return e->text();
+    if (auto *s = qobject_cast<QAbstractSpinBox *>(C))
+        return s->text();
+    return QString();
+}
+
+struct TSpelled {
+    QChar Ch;
+    const char *Key;
+    int Level;
+};
+
+const TSpelled kSpelled[] = {
+    {QLatin1Char('\t'), "Char-Tab", 1},       {QLatin1Char(','), "Char-Comma", 1},
+    {QLatin1Char(':'), "Char-Colon", 1},      {QLatin1Char(';'), "Char-Semicolon", 1},
+    {QLatin1Char('|'), "Char-Pipe", 1},       {QLatin1Char(' '), "Char-Space", 2},
+    {QLatin1Char('.'), "Char-Period", 2},     {QLatin1Char('!'), "Char-Exclam", 2},
+    {QLatin1Char('?'), "Char-Question", 2},   {QLatin1Char('-'), "Char-Hyphen", 2},
+    {QLatin1Char('_'), "Char-Underscore", 2}, {QLatin1Char('/'), "Char-Slash", 2},
+    {QLatin1Char('\\'), "Char-Backslash", 2}, {QLatin1Char('('), "Char-ParenOpen", 2},
+    {QLatin1Char(')'), "Char-ParenClose", 2}, {QLatin1Char('['), "Char-BracketOpen", 2},
+    {QLatin1Char(']'), "Char-BracketClose", 2}, {QLatin1Char('{'), "Char-BraceOpen", 2},
+    {QLatin1Char('}'), "Char-BraceClose", 2}, {QLatin1Char('"'), "Char-Quote", 2},
+    {QLatin1Char('\''), "Char-Apostrophe", 2}, {QLatin1Char('*'), "Char-Star", 2},
+    {QLatin1Char('%'), "Char-Percent", 2},    {QLatin1Char('&'), "Char-Amp", 2},
+    {QLatin1Char('@'), "Char-At", 2},         {QLatin1Char('#'), "Char-Hash", 2},
+    {QLatin1Char('='), "Char-Equal", 2},      {QLatin1Char('+'), "Char-Plus", 2},
+    {QLatin1Char('~'), "Char-Tilde", 2},      {QLatin1Char('^'), "Char-Circumflex", 2},
+};
+
+const TSpelled *SpelledOf(QChar C) {
+    for (const TSpelled &s : kSpelled)
+        if (s.Ch == C)
+            return &s;
+    return nullptr;
+}
+
+// What FieldFocusSet changed, to be put back by FieldFocusReset.
+struct TSaved {
+    QPalette Palette;
+    bool AutoFill = false;
+    bool HadOwnPalette = false;
+};
+TSaved gSaved;
+
+// Inside a combo box or spin box the line edit is an inner part: the
+// announcement belongs to the outer control.
+QWidget *Announced(QWidget *W) {
+    for (QWidget *p = W ? W->parentWidget() : nullptr; p; p = p->parentWidget()) {
+        if (qobject_cast<QComboBox *>(p) || qobject_cast<QAbstractSpinBox *>(p))
+            return p;
+        if (p->isWindow())
+            break;
+    }
+    return W;
+}
+
+class TFormFieldEnterFilter : public QObject {
+public:
+    explicit TFormFieldEnterFilter(QWidget *Form) : QObject(Form), FForm(Form) {}
+    void Hook(QWidget *W) {
+        W->installEventFilter(this);
+        for (QWidget *c : W->findChildren<QWidget *>())
+            c->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *Obj, QEvent *Ev) override {
+        if (Ev->type() == QEvent::FocusIn) {
+            if (auto *w = qobject_cast<QWidget *>(Obj); w && w != FForm)
+                FormFieldEnter(Announced(w));
+        } else if (Ev->type() == QEvent::ChildAdded) {
+            if (auto *w = qobject_cast<QWidget *>(static_cast<QChildEvent *>(Ev)->child()))
+                Hook(w);
+        }
+        return false;
+    }
+
+private:
+    QWidget *FForm;
+};
+} // namespace
+
+int SpellLevel() { return gSpellLevel; }
+void SetSpellLevel(int Level) { gSpellLevel = qBound(0, Level, 2); }
+
+QColor FieldFocusColor() {
+    if (gFocusColorSet)
+        return gFocusColor;
+    return QApplication::palette().color(QPalette::ToolTipBase);
+}
+
+void SetFieldFocusColor(const QColor &Color) {
+    gFocusColor = Color;
+    gFocusColorSet = Color.isValid();
+}
+
+QString SpellPunctuation(const QString &Text, int Level, bool SemicolonPause) {
+    if (Level <= 0 && !SemicolonPause)
+        return Text;
+    QString out;
+    out.reserve(Text.size() * 2);
+    for (const QChar c : Text) {
+        const TSpelled *s = SpelledOf(c);
+        if (s && (Level >= 2 || (Level == 1 && s->Level == 1))) {
+            out += QLatin1Char(' ') + Tr(QLatin1String(s->Key)) +
+                   (c == QLatin1Char('.') ? QStringLiteral(", ") : QStringLiteral(" "));
+            continue;
+        }
+        out += c;
+        if (SemicolonPause && c == QLatin1Char(';'))
+            out += QStringLiteral(", ");
+    }
+    return out;
+}
+
+QString DescribeControl(QWidget *Control, bool Spell) {
+    if (!Control)
+        return QString();
+    const QString hint = Control->toolTip();
+    switch (KindOf(Control)) {
+    case TKind::Combo: {
+        const QString text = static_cast<QComboBox *>(Control)->currentText();
+        return hint + TrBool(!text.isEmpty(), QStringLiteral("FEnt-Ctrl-Text"), {text});
+    }
+    case TKind::Edit: {
+        const QString text = EditText(Control);
+        if (IsMasked(Control))
+            return hint + TrBool(!text.isEmpty(), QStringLiteral("FEnt-Ctrl-Masked"));
+        const QString said = Spell ? SpellPunctuation(text, gSpellLevel, false) : text;
+        return hint + TrBool(!text.isEmpty(), QStringLiteral("FEnt-Ctrl-Text"), {said});
+    }
+    case TKind::Check:
+    case TKind::Radio:
+        return hint + TrBool(static_cast<QAbstractButton *>(Control)->isChecked(), QStringLiteral("FEnt-Ctrl-Bool"));
+    case TKind::Track:
+        return hint + TransLang(QStringLiteral("FEnt-Ctrl-Track"), {static_cast<QAbstractSlider *>(Control)->value()});
+    default:
+        return hint;
+    }
+}
+
+QWidget *FocusedControl() { return FocusWatcherInstance().Control(); }
+
+void FieldFocusReset() {
+    TFocusWatcher &w = FocusWatcherInstance();
+    QWidget *c = w.Control();
+    w.Unwatch();
+    if (!c)
+        return;
+    if (gSaved.HadOwnPalette)
+        c->setPalette(gSaved.Palette);
+    else
+        c->setPalette(QPalette());
+    c->setAutoFillBackground(gSaved.AutoFill);
+}
+
+void FieldFocusSet(QWidget *Control) {
+    FieldFocusReset();
+    if (!Control)
+        return;
+    const TKind kind = KindOf(Control);
+    QPalette pal = Control->palette();
+    switch (kind) {
+    case TKind::Memo:
+    case TKind::Combo:
+    case TKind::Edit:
+        pal.setColor(QPalette::Base, FieldFocusColor());
+        if (kind == TKind::Combo)
+            pal.setColor(QPalette::Button, FieldFocusColor());
+        break;
+    case TKind::Check:
+    case TKind::Radio:
+        pal.setColor(QPalette::Window, FieldFocusColor());
+        break;
+    case TKind::Button:
+        pal.setColor(QPalette::ButtonText, QApplication::palette().color(QPalette::Active, QPalette::Highlight));
+        break;
+    default:
+        return;
+    }
+    gSaved.Palette = Control->palette();
+    gSaved.HadOwnPalette = Control->testAttribute(Qt::WA_SetPalette);
+    gSaved.AutoFill = Control->autoFillBackground();
+    Control->setPalette(pal);
+    if (kind == TKind::Check || kind == TKind::Radio)
+        Control->setAutoFillBackground(true);
+    FocusWatcherInstance().Watch(Control);
+}
+
+void FormFieldEnter(QWidget *Control) {
+    FieldFocusSet(Control);
+    IStatusSink &sink = StatusSink();
+    sink.SetPanelText(DescribeControl(Control, false));
+    SetStatusAcc(0);
+    if (sink.SpeechToggleOn() && sink.SpeechExists())
+        sink.Speak(DescribeControl(Control, true), true);
+}
+
+void InstallFormFieldEnter(QWidget *Form) {
+    if (!Form)
+        return;
+    auto *f = new TFormFieldEnterFilter(Form);
+    for (QWidget *c : Form->findChildren<QWidget *>())
+        f->Hook(c);
+    Form->installEventFilter(f);
+}

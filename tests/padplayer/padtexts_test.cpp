@@ -1,0 +1,269 @@
+// The pad dialogs' texts, the results of a press as told to the presenter,
+// and the spoken descriptions of focused controls.
+
+#include "core/texts/texts.h"
+#include "fakepadengine.h"
+#include "pads/paddescriptions.h"
+#include "pads/padplayer.h"
+#include "pads/padstore.h"
+#include "pads/padtexts.h"
+
+#include <QObject>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The hooks are the host's; every test leaves them as it found them (unset).
+struct Hooks {
+    ~Hooks()
+    {
+        SetLpTextHook({});
+        SetLpLogHook({});
+        SetLpFocusHook({});
+        ResetTextsForTests();
+    }
+};
+
+} // namespace
+
+TEST(LpTexts, TheBuiltInTable)
+{
+    const QStringList Keys = LpDefaultKeys();
+    EXPECT_EQ(Keys.size(), 135);
+    EXPECT_EQ(QSet<QString>(Keys.begin(), Keys.end()).size(), 135) << "every key once";
+    EXPECT_EQ(Keys.front(), QStringLiteral("title"));
+    EXPECT_EQ(Keys.back(), QStringLiteral("s.groupstopped"));
+    for (const QString &K : Keys) {
+        EXPECT_FALSE(LpDefaultText(K).isEmpty()) << K.toStdString();
+        for (const QChar C : LpDefaultText(K))
+            EXPECT_LT(C.unicode(), 128) << K.toStdString() << ": written without umlauts";
+    }
+    const struct {
+        const char *Key, *Text;
+    } Cases[] = {
+        {"title", "Launchpad-Pads"},
+        {"s.started", "%s gestartet"},
+        {"s.locked", "%s gesperrt: in der Gruppe %s laeuft %s"},
+        {"mode.schleife-fortsetzen", "Schleife, Pause/Fortsetzen"},
+        {"mg.confirm.page", "Seite \"%s\" loeschen? Sie steht in diesen Saetzen: %s. Dort bleibt die Ebene leer."},
+        {"mg.confirm.group", "Gruppe \"%s\" loeschen? %d Pads verlieren die Gruppe."},
+        {"filter", "Audiodateien|*.mp3;*.wav;*.ogg;*.flac;*.m4a;*.aac;*.wma|Alle Dateien|*.*"},
+        {"freepad", "frei"},
+        {"st.var.own", "Eigenwiedergabe (Kalvora spielt die Pads selbst)"},
+        {"gridhint", "Raster der Pads, Pfeiltasten, Eingabe startet, Strg+Eingabe startet im Vorhoeren"},
+        // Not in the table: the key itself; the keys' case matters.
+        {"no.such.key", "no.such.key"},
+        {"Title", "Title"},
+        {"h.set", "h.set"},
+    };
+    for (const auto &C : Cases) {
+        EXPECT_EQ(LpDefaultText(QString::fromUtf8(C.Key)), QString::fromUtf8(C.Text)) << C.Key;
+        EXPECT_EQ(LpText(QString::fromUtf8(C.Key)), QString::fromUtf8(C.Text)) << C.Key << " without the hook";
+    }
+    EXPECT_EQ(LpDefaultText(QStringLiteral("freepad")), LpDefaultText(QStringLiteral("free")));
+    EXPECT_EQ(LpHint(QStringLiteral("h.set")), QString()) << "no hint before the host connects the texts";
+}
+
+TEST(LpTexts, LanguageFilesOverrideAndBadPlaceholdersFallBack)
+{
+    Hooks H;
+    SetTextTable(std::make_shared<TTextTable>(TTextTable::FromMainText(
+        QStringLiteral("0=?\nLp-s.started=%s spielt jetzt\nLp-h.set=Satz w\u00e4hlen%crlf(Ebenen 1 bis 5)\n"
+                       "Lp-s.locked=%d gesperrt\n"))));
+    // Before the host connects its hook the language file is not asked.
+    EXPECT_EQ(LpText(QStringLiteral("s.started")), QStringLiteral("%s gestartet"));
+    SetLpTextHook(PadTextLookup);
+    QStringList Logged;
+    SetLpLogHook([&](const QString &R, const QString &T) { Logged << R + QStringLiteral(": ") + T; });
+    EXPECT_EQ(LpText(QStringLiteral("s.started")), QStringLiteral("%s spielt jetzt"));
+    EXPECT_EQ(LpText(QStringLiteral("s.stopped")), QStringLiteral("%s beendet")) << "keys the file lacks";
+    EXPECT_EQ(LpHint(QStringLiteral("h.set")), QStringLiteral("Satz w\u00e4hlen\r\n(Ebenen 1 bis 5)"));
+    EXPECT_EQ(LpHint(QStringLiteral("h.grid")), QString());
+    EXPECT_EQ(LpFormat(QStringLiteral("s.started"), {QStringLiteral("Intro")}), QStringLiteral("Intro spielt jetzt"));
+    // A text whose placeholders do not fit is logged; the built-in one is used.
+    EXPECT_EQ(LpFormat(QStringLiteral("s.locked"), {QStringLiteral("A"), QStringLiteral("G"), QStringLiteral("B")}),
+              QStringLiteral("A gesperrt: in der Gruppe G laeuft B"));
+    ASSERT_EQ(Logged.size(), 1);
+    EXPECT_TRUE(Logged[0].startsWith(QStringLiteral("LpFormat: s.locked"))) << Logged[0].toStdString();
+}
+
+namespace {
+
+struct ResultTextTest : ::testing::Test {
+    QTemporaryDir Dir;
+    TLaunchpadStore Store{Dir.filePath(QStringLiteral("Launchpad"))};
+    std::shared_ptr<TFakePadEngine> Engine = std::make_shared<TFakePadEngine>();
+    TPadPlayer Player{Engine};
+    TPadPage *Page = nullptr;
+
+    void SetUp() override
+    {
+        Page = Store.CreatePage(QStringLiteral("Morgen"));
+        Put(1, 1, QStringLiteral("Intro"), QStringLiteral("Betten"));
+        Put(1, 2, QStringLiteral("Outro"), QStringLiteral("betten"));
+        Put(2, 1, QStringLiteral("Applaus"), QString());
+        Player.SetGroups({{QStringLiteral("Betten"), grStop, 0}});
+    }
+    void Put(int R, int C, const QString &Name, const QString &Group)
+    {
+        TPadDef D;
+        D.Used = true;
+        D.Row = R;
+        D.Col = C;
+        D.Name = Name;
+        D.Group = Group;
+        D.FileName = Name.toLower() + QStringLiteral(".mp3");
+        Page->SetPad(D);
+    }
+    TPadSpec Spec(int R, int C)
+    {
+        TPadDef D;
+        Page->Find(R, C, D);
+        return Store.PadSpec(Page, D);
+    }
+    QString Press(int R, int C, bool Preview = false)
+    {
+        return ResultText(Store, Player, Page, R, C, Player.PadDown(Spec(R, C), Preview));
+    }
+};
+
+} // namespace
+
+TEST_F(ResultTextTest, WhatAPressDidAsTold)
+{
+    EXPECT_EQ(Press(1, 1), QStringLiteral("Intro gestartet"));
+    EXPECT_EQ(Press(1, 2), QStringLiteral("Outro gestartet. Gruppe betten: Intro beendet"))
+        << "the stop group names the pads it stopped";
+    EXPECT_EQ(Press(1, 2), QStringLiteral("Outro beendet"));
+    EXPECT_EQ(Press(2, 1, true), QStringLiteral("Applaus im Vorhoeren gestartet"));
+
+    Player.SetGroups({{QStringLiteral("Betten"), grLock, 0}});
+    EXPECT_EQ(Press(1, 1), QStringLiteral("Intro gestartet"));
+    EXPECT_EQ(Press(1, 2), QStringLiteral("Outro gesperrt: in der Gruppe betten laeuft Intro"));
+
+    Player.StopAll(0);
+    const struct {
+        TPadResult Result;
+        const char *Text;
+    } Direct[] = {
+        {prStopped, "Applaus beendet"},
+        {prPaused, "Applaus angehalten"},
+        {prResumed, "Applaus laeuft weiter"},
+        {prMissing, "Applaus: Datei fehlt oder nicht lesbar"},
+        {prNoPreviewDevice, "Kein Vorhoer-Ausgang eingestellt, Pad nicht gestartet"},
+        {prNoLiveDevice, "Der Live-Ausgang ist nicht verfuegbar oder nicht eingestellt, Pad nicht gestartet"},
+        {prNothing, ""},
+    };
+    for (const auto &D : Direct)
+        EXPECT_EQ(ResultText(Store, Player, Page, 2, 1, D.Result), QString::fromUtf8(D.Text)) << int(D.Result);
+    EXPECT_EQ(ResultText(Store, Player, Page, 8, 8, prStarted), QString()) << "a free cell";
+    EXPECT_EQ(ResultText(Store, Player, nullptr, 1, 1, prStarted), QString()) << "no page";
+}
+
+TEST_F(ResultTextTest, PadNamesOfKeys)
+{
+    const struct {
+        const char *Key, *Name;
+    } Cases[] = {
+        {"morgen:1:2", "Outro"},
+        {"morgen:2:1", "Applaus"},
+        {"morgen:8:8", "morgen:8:8"}, // a free cell
+        {"morgen:1", "morgen:1"},     // two parts
+        {"morgen:a:1", "morgen:a:1"}, // not a number
+        {"morgen:1:2:3", "morgen:1:2:3"},
+        {"abend:1:1", "abend:1:1"},   // no such page
+        {"", ""},
+    };
+    for (const auto &C : Cases)
+        EXPECT_EQ(PadNameOfKey(Store, QString::fromUtf8(C.Key)), QString::fromUtf8(C.Name)) << C.Key;
+}
+
+TEST(LpDescriptions, FocusedControlsAsSpoken)
+{
+    using K = TLpControlKind;
+    const struct {
+        TLpControlFacts Facts;
+        const char *Spoken;
+    } Cases[] = {
+        // A hint with "%s" takes the bare caption: no accelerator, no dots.
+        {{K::Button, "&Datei...", "Klang %s", "", "", "", ""}, "Klang Datei"},
+        {{K::Button, "&Uebernehmen", "", "", "", "", ""}, "Uebernehmen"},
+        {{K::CheckBox, "Vorhoeren &exklusiv", "", "", "", "", ""}, "Vorhoeren exklusiv"},
+        // A label pointing at the control names it, and loses its colon.
+        {{K::Other, "", "", "", "", "", "Lautst&aerke (%):"}, "Lautstaerke (%)"},
+        {{K::Other, "", "Ausblenden (ms):", "", "", "", "Wird nicht gelesen"}, "Ausblenden (ms)"},
+        {{K::TabStrip, "", "", "Gruppen", "", "", ""}, "Reiter: Gruppen"},
+        {{K::PageControl, "", "", "", "", "", ""}, "Reiter"},
+        {{K::ListView, "", "", "", "Seiten", "Name Morgen, Pads 12", ""}, "Seiten, Liste: Name Morgen, Pads 12"},
+        {{K::ListView, "", "", "", "", "", ""}, "Liste"},
+        {{K::DrawGrid, "", "Wird nicht gelesen", "", "", "", ""}, "Raster der Pads"},
+        {{K::Other, "", "", "", "", "", ""}, ""},
+        {{K::Button, "...", "", "", "", "", ""}, ""},
+    };
+    for (const auto &C : Cases)
+        EXPECT_EQ(ControlDescription(C.Facts), QString::fromUtf8(C.Spoken)) << C.Spoken;
+}
+
+TEST(LpDescriptions, ListRows)
+{
+    const QStringList Cols = {QStringLiteral("Name"), QStringLiteral("Pads"), QStringLiteral("Saetze")};
+    const struct {
+        QStringList Columns;
+        const char *Caption;
+        QStringList Sub;
+        const char *Spoken;
+    } Cases[] = {
+        {Cols, "Morgen", {"12", "Fruehschicht"}, "Name Morgen, Pads 12, Saetze Fruehschicht"},
+        {Cols, "Morgen", {" ", "Fruehschicht"}, "Name Morgen, Saetze Fruehschicht"}, // an empty cell is skipped
+        {Cols, "Morgen", {"12", "a", "beyond the columns"}, "Name Morgen, Pads 12, Saetze a"},
+        {{}, "Morgen", {"12"}, "Morgen"},                                              // no columns
+    };
+    for (const auto &C : Cases)
+        EXPECT_EQ(ListItemText(C.Columns, QString::fromUtf8(C.Caption), C.Sub), QString::fromUtf8(C.Spoken))
+            << C.Spoken;
+}
+
+TEST(LpDescriptions, SpokenOnlyThroughTheHost)
+{
+    Hooks H;
+    QObject Control, List;
+    TLpControlFacts Facts{TLpControlKind::Button, QStringLiteral("&OK"), QString(), {}, {}, {}, {}};
+    AnnounceControl(&Control, Facts); // no hook yet: nothing, and no failure
+    QList<QPair<QObject *, QString>> Said;
+    SetLpFocusHook([&](QObject *C, const QString &T) { Said.append({C, T}); });
+    AnnounceControl(&Control, Facts);
+    AnnounceControl(&Control, TLpControlFacts{}); // nothing to say
+    AnnounceControl(nullptr, Facts);
+    AnnounceText(&Control, QStringLiteral("Pad gespeichert"));
+    AnnounceText(&Control, QString());
+    AnnounceListItem(&List, false, QStringLiteral("Name Morgen")); // the list has not the focus
+    AnnounceListItem(&List, true, QStringLiteral("Name Abend"));
+    const QList<QPair<QObject *, QString>> Want = {{&Control, QStringLiteral("OK")},
+                                                    {&Control, QStringLiteral("Pad gespeichert")},
+                                                    {&List, QStringLiteral("Name Abend")}};
+    EXPECT_EQ(Said, Want);
+}
+
+TEST(LpDescriptions, DialogsCentredOverARectangleStayOnTheirMonitor)
+{
+    const QRect Work(0, 0, 1920, 1040);
+    const QSize Form(400, 300);
+    const struct {
+        QRect Rect, Area;
+        QPoint At;
+    } Cases[] = {
+        {QRect(100, 100, 800, 600), Work, QPoint(300, 250)},
+        {QRect(1800, 100, 100, 100), Work, QPoint(1520, 0)},   // near the right edge: kept inside
+        {QRect(-50, 900, 100, 100), Work, QPoint(0, 740)},     // off the left and bottom
+        {QRect(-1900, 100, 800, 600), QRect(-1920, 0, 1920, 1040), QPoint(-1700, 250)}, // a monitor on the left
+        {QRect(-1000, 0, 1, 2), QRect(-1920, 0, 1920, 1040), QPoint(-1199, 0)}, // division toward zero
+    };
+    for (const auto &C : Cases) {
+        const auto At = CenterOverRect(C.Rect, C.Area, Form);
+        ASSERT_TRUE(At.has_value());
+        EXPECT_EQ(*At, C.At) << C.Rect.x() << "," << C.Rect.y();
+    }
+    EXPECT_FALSE(CenterOverRect(QRect(), Work, Form).has_value());
+    EXPECT_FALSE(CenterOverRect(QRect(10, 10, 0, 5), Work, Form).has_value());
+}

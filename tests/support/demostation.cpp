@@ -1,0 +1,254 @@
+#include "demostation.h"
+
+#include "mainwindow/shell/mainstate.h"
+#include "platform/inifile.h"
+#include "platform/speech/speakthread.h"
+#include "widgets/widgetdialogs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QDir>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace {
+const QString kProfile = QStringLiteral("Server:Standard");
+
+void WriteValues(const QString &Path, const TIniValues &Values) {
+    TIniFile ini(Path, false);
+    for (auto s = Values.cbegin(); s != Values.cend(); ++s)
+        for (auto k = s.value().cbegin(); k != s.value().cend(); ++k)
+            ini.WriteString(s.key(), k.key(), k.value());
+    ini.UpdateFile();
+}
+
+// Closes a modal window that stayed open too long, so that a question no
+// test answered fails the test instead of hanging the suite.
+class TModalGuard : public QObject {
+public:
+    explicit TModalGuard(QObject *Parent) : QObject(Parent) {
+        auto *t = new QTimer(this);
+        t->setInterval(500);
+        connect(t, &QTimer::timeout, this, [this] { Check(); });
+        t->start();
+    }
+
+private:
+    void Check() {
+        QWidget *m = QApplication::activeModalWidget();
+        if (m != FSeen) {
+            FSeen = m;
+            FSince.start();
+            return;
+        }
+        if (m && FSince.elapsed() > TDemoStation::kModalGuardMs) {
+            ADD_FAILURE() << "a modal window was left open: " << m->windowTitle().toStdString() << " / "
+                          << TDemoStation::BoxText(m).toStdString();
+            m->close();
+            FSeen = nullptr;
+        }
+    }
+    QPointer<QWidget> FSeen;
+    QElapsedTimer FSince;
+};
+} // namespace
+
+TDemoStation::TDemoStation() = default;
+
+TDemoStation::~TDemoStation() { Stop(); }
+
+bool TDemoStation::Start(const TDemoOptions &Options) {
+    if (Options.WithSimulator) {
+        FSim = std::make_unique<TPlayoutSim>(QStringLiteral("demo"), QStringLiteral("demo"));
+        if (!FSim->Running()) {
+            ADD_FAILURE() << "the playout simulator did not start";
+            return false;
+        }
+    }
+    // The folder exactly as tools/make-demo lays it out for tools/run.
+    QProcess p;
+    p.start(QStringLiteral("bash"),
+            {qEnvironmentVariable("KV_SOURCE_DIR") + QStringLiteral("/tools/make-demo"),
+             qEnvironmentVariable("KV_PROGRAM_DIR"), FDir.Dir(),
+             QString::number(FSim ? FSim->Port() : 9 /* discard: nobody answers */)});
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        ADD_FAILURE() << "tools/make-demo failed: " << p.readAllStandardError().toStdString();
+        return false;
+    }
+    // The voice guide on, as a station with a blind presenter has it.
+    TIniValues main = Options.MainIni;
+    QMap<QString, QString> &init = main[QStringLiteral("Init")];
+    for (const auto &[k, v] : {std::pair{"VoiceGuide", "1"}, {"VoiceEnabled", "1"}, {"VoiceOut", "Voice"},
+                               {"VoiceName", "de"}})
+        if (!init.contains(QLatin1String(k)))
+            init.insert(QLatin1String(k), QLatin1String(v));
+    WriteValues(FDir.File(QStringLiteral("Kalvora.ini")), main);
+    if (!Options.Servers.isEmpty())
+        WriteValues(FDir.File(QStringLiteral("Servers.ini")), Options.Servers);
+
+    std::shared_ptr<TSpokenTexts> voice = Voice;
+    SetSpeechFactoriesForTests([voice] { return std::make_unique<TRecordingSpeechEngine>(voice, true); },
+                               [] { return std::make_unique<TSilentVoiceOutput>(); });
+    FDialogs = std::make_unique<TWidgetDialogs>();
+    SetDialogService(FDialogs.get());
+    ResetMainState();
+    FForm = std::make_unique<TMainForm>();
+    FGuard = new TModalGuard(FForm.get());
+    FForm->show();
+    FForm->activateWindow();
+    if (!QTest::qWaitForWindowActive(FForm.get())) {
+        ADD_FAILURE() << "the main window did not become active";
+        return false;
+    }
+    return true;
+}
+
+void TDemoStation::Stop() {
+    if (FForm) {
+        WaitFor([] { return !SendBusy && !SaveBusy; });
+        while (QWidget *m = QApplication::activeModalWidget())
+            m->close();
+        FForm.reset();
+    }
+    SetSpeechFactoriesForTests({}, {});
+    if (FDialogs) {
+        SetDialogService(nullptr);
+        FDialogs.reset();
+    }
+    FSim.reset();
+}
+
+QString TDemoStation::Files() const { return FDir.File(QStringLiteral("files")); }
+
+QString TDemoStation::File(const QString &Rel) const { return Files() + QLatin1Char('/') + Rel; }
+
+bool TDemoStation::Spoken(const QString &Part, int Ms) {
+    QStringList seen;
+    bool found = false;
+    WaitFor(
+        [&] {
+            QStringList now;
+            {
+                QMutexLocker l(&Voice->Lock);
+                now = Voice->Texts;
+                Voice->Texts.clear();
+            }
+            for (int i = 0; i < now.size(); ++i) {
+                seen << now[i];
+                if (now[i].contains(Part)) {
+                    // What came after the text stays for the next call.
+                    QMutexLocker l(&Voice->Lock);
+                    Voice->Texts = now.mid(i + 1) + Voice->Texts;
+                    found = true;
+                    return true;
+                }
+            }
+            return false;
+        },
+        Ms);
+    if (!found)
+        ADD_FAILURE() << "not spoken: " << Part.toStdString() << "\nspoken: " << seen.join(" / ").toStdString();
+    return found;
+}
+
+QStringList TDemoStation::TakeSpoken() {
+    QMutexLocker l(&Voice->Lock);
+    QStringList r = Voice->Texts;
+    Voice->Texts.clear();
+    return r;
+}
+
+bool TDemoStation::WaitFor(const std::function<bool()> &Done, int Ms) {
+    QDeadlineTimer dl(Ms);
+    while (!Done()) {
+        if (dl.hasExpired())
+            return Done();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+QWidget *TDemoStation::Focus() const { return QApplication::focusWidget(); }
+
+void TDemoStation::Key(int K, Qt::KeyboardModifiers Mods) {
+    QWidget *w = Focus();
+    Key(w ? w : FForm.get(), K, Mods);
+}
+
+void TDemoStation::Key(QWidget *W, int K, Qt::KeyboardModifiers Mods) {
+    QTest::keyClick(W, Qt::Key(K), Mods);
+    QCoreApplication::processEvents();
+}
+
+void TDemoStation::ClickTab(QTabWidget *Tabs, QWidget *Page) {
+    QTabBar *bar = Tabs->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(Tabs->indexOf(Page)).center());
+    QCoreApplication::processEvents();
+}
+
+QMenu *TDemoStation::OpenMenu() { return qobject_cast<QMenu *>(QApplication::activePopupWidget()); }
+
+bool TDemoStation::ChooseInMenu(const QString &ActionName) {
+    QMenu *m = nullptr;
+    if (!WaitFor([&] { return (m = OpenMenu()) != nullptr; }, 5000)) {
+        ADD_FAILURE() << "no menu opened for " << ActionName.toStdString();
+        return false;
+    }
+    for (int i = 0; i < 80; ++i) {
+        QTest::keyClick(m, Qt::Key_Down);
+        if (m->activeAction() && m->activeAction()->objectName() == ActionName) {
+            QTest::keyClick(m, Qt::Key_Return);
+            QCoreApplication::processEvents();
+            return true;
+        }
+    }
+    m->close();
+    ADD_FAILURE() << "the open menu has no enabled item " << ActionName.toStdString();
+    return false;
+}
+
+void TDemoStation::OnNextModal(const std::function<void(QWidget *)> &Then, int Ms) {
+    QPointer<QWidget> before = QApplication::activeModalWidget();
+    auto *t = new QTimer(FForm.get());
+    t->setInterval(10);
+    auto deadline = std::make_shared<QDeadlineTimer>(Ms);
+    QObject::connect(t, &QTimer::timeout, t, [t, before, deadline, Then] {
+        QWidget *m = QApplication::activeModalWidget();
+        if (m && m != before && m->isVisible()) {
+            t->stop();
+            t->deleteLater();
+            Then(m);
+        } else if (deadline->hasExpired()) {
+            t->stop();
+            t->deleteLater();
+            ADD_FAILURE() << "no modal window came up";
+        }
+    });
+    t->start();
+}
+
+QString TDemoStation::BoxText(QWidget *Modal) {
+    if (auto *b = qobject_cast<QMessageBox *>(Modal))
+        return b->text();
+    return QString();
+}
+
+QStringList TDemoStation::Rows(const QTreeWidget *List) {
+    QStringList r;
+    for (int i = 0; i < List->topLevelItemCount(); ++i)
+        r << List->topLevelItem(i)->text(0);
+    return r;
+}
+
+void DemoWindowTest::SetUp() { ASSERT_TRUE(Demo.Start(Options())); }
+
+void DemoWindowTest::TearDown() { Demo.Stop(); }
