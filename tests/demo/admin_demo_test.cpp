@@ -1,7 +1,7 @@
 // A presenter's way through the admin tools of the real main window by keys:
 // Ctrl+Alt+Shift+A opens the admin menu, the orphan search runs against the
 // rig's MariaDB and the demo's file server, its question is answered, the
-// missing track is marked, and the review window shows it.
+// missing track is marked; once its file is back the review window restores it.
 #include "../admin/adminfixture.h"
 #include "core/db/dbconnection.h"
 #include "library/libraryservices.h"
@@ -68,7 +68,13 @@ TEST_F(AdminDemoTest, OrphanSearchQuestionMarkingAndReviewByKeys) {
     EXPECT_EQ(Db.Column(QStringLiteral("SELECT track_id FROM tracks2 WHERE valid = '0'")), QVariantList{10});
     ASSERT_TRUE(TDemoStation::WaitFor([] { return !AdminRunning; }, 10000));
 
-    // The review window lists the marked track; Esc closes it unchanged.
+    // The file is back: the review window lists the marked track as found,
+    // and All, then Keep, by keys makes it valid again; Esc closes the window.
+    {
+        QFile f(Demo.File(QStringLiteral("Admin/gone.mp3")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
     AdminMenu(QStringLiteral("AdmFuncOrphDel1"));
     EXPECT_TRUE(Demo.Spoken(QStringLiteral("Die markierten Titel werden geprüft")));
     QWidget *form = nullptr;
@@ -79,10 +85,22 @@ TEST_F(AdminDemoTest, OrphanSearchQuestionMarkingAndReviewByKeys) {
     auto *list = form->findChild<QTreeWidget *>(QStringLiteral("OrphanList"));
     ASSERT_TRUE(list);
     ASSERT_TRUE(TDemoStation::WaitFor([&] { return list->topLevelItemCount() == 1; }));
-    EXPECT_TRUE(list->topLevelItem(0)->text(0).contains(QStringLiteral("gone.mp3")) ||
-                list->topLevelItem(0)->text(1).contains(QStringLiteral("gone.mp3")));
     form->activateWindow();
-    Demo.Key(list, Qt::Key_Escape);
+    list->setFocus();
+    ASSERT_TRUE(TDemoStation::WaitFor([&] { return QApplication::focusWidget() == list; }, 5000));
+    auto *keep = form->findChild<QWidget *>(QStringLiteral("BtnKeep"));
+    ASSERT_TRUE(keep);
+    Demo.Key(list, Qt::Key_Tab); // All
+    ASSERT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("BtnAll"));
+    Demo.Key(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_TRUE(TDemoStation::WaitFor([&] { return keep->isEnabled(); }, 5000));
+    keep->setFocus();
+    Demo.Key(keep, Qt::Key_Space);
+    EXPECT_TRUE(Demo.Spoken(QStringLiteral("1 Titel wiederhergestellt"), 20000));
+    ASSERT_TRUE(TDemoStation::WaitFor([&] {
+        return Db.Count(QStringLiteral("SELECT COUNT(*) FROM tracks2 WHERE valid = '0'")) == 0;
+    }));
+    Demo.Key(QApplication::focusWidget() ? QApplication::focusWidget() : form, Qt::Key_Escape);
     ASSERT_TRUE(TDemoStation::WaitFor([] { return !AdminRunning; }, 10000));
     EXPECT_EQ(Db.Count(QStringLiteral("SELECT COUNT(*) FROM tracks2")), 10);
 }
