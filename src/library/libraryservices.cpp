@@ -3,8 +3,8 @@
 #include "core/log.h"
 #include "library/previewplayer.h"
 
-bool AdminRunning = false;
-bool AdminContinue = false;
+std::atomic<bool> AdminRunning{false};
+std::atomic<bool> AdminContinue{false};
 
 namespace {
 TPreviewPlayer *gPlayer = nullptr;

@@ -6,6 +6,7 @@
 // that nothing was done.
 
 #include <QString>
+#include <atomic>
 
 class QObject;
 
@@ -44,6 +45,8 @@ void BitBtnFetchYearClick(QObject *Sender);
 void BitBtnTrimVTClick(QObject *Sender);
 void CueTimerTimer(QObject *Sender);
 
-// Admin tools
-extern bool AdminRunning;
-extern bool AdminContinue;
+// Admin tools (admintools.h starts them). AdminRunning: a tool runs (also
+// while its review window is open); AdminContinue: it may go on, cleared by
+// Esc on the main window. Atomic: the tool's worker reads them.
+extern std::atomic<bool> AdminRunning;
+extern std::atomic<bool> AdminContinue;

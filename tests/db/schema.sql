@@ -45,3 +45,17 @@ CREATE TABLE library_1 (
   track_id INT NOT NULL,
   KEY track_idx (track_id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+-- Two more libraries: the admin tools find them by name (library_<number>),
+-- and name order puts library_10 before library_2.
+CREATE TABLE library_2 (
+  id INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
+  track_id INT NOT NULL,
+  KEY track_idx (track_id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+CREATE TABLE library_10 (
+  id INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
+  track_id INT NOT NULL,
+  KEY track_idx (track_id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;

@@ -1,5 +1,6 @@
 // Program end: the close questions and the orderly shutdown.
 #include "mainform.h"
+#include "library/admin/ui/admintools.h"
 #include "mainwindow/tags/tagspanel.h"
 
 #include "core/netpool.h"
@@ -112,6 +113,8 @@ void TMainForm::FormDestroy() {
     CloseOnAirScreen();
     RemoteApiStop();
     LaunchpadStop();
+    // A running admin tool stops and its thread is joined before the connections go.
+    AdminStop();
     StopNowPlaying();
     MsgWatchDone();
 

@@ -1,5 +1,6 @@
 // Program start: FormCreate and FormShow in their fixed order.
 #include "mainform.h"
+#include "mainwindow/admin/mainform_admin.h"
 
 #include "core/dialogs.h"
 #include "core/log.h"
@@ -155,6 +156,7 @@ void TMainForm::FormCreate() {
     PreTreeGetEntries();
     LaunchpadStart();
     InstallCueMark();
+    InstallAdminTools(*this);
     SetRemoteApiHost(IniDatei, [this](TApiMark &Mark) { return MarkStateForApi(Mark); });
     RemoteApiStart();
 }

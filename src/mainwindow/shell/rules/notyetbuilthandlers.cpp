@@ -10,12 +10,6 @@
 
 const QStringList &NotYetBuiltHandlers() {
     static const QStringList names = {
-        // Admin tools
-        QStringLiteral("AdmFuncFillTags1Execute"),
-        QStringLiteral("AdmFuncGranTags1Execute"),
-        QStringLiteral("AdmFuncOrphan1Execute"),
-        QStringLiteral("AdmFuncOrphDel1Execute"),
-        QStringLiteral("AdmFuncOrphBack1Execute"),
         // Keys
         QStringLiteral("WaveFullToggle"),
         QStringLiteral("TagsStep"),

@@ -1,0 +1,245 @@
+#include "adminrun.h"
+
+#include "admintools.h"
+#include "core/log.h"
+#include "core/texts/status.h"
+#include "library/libraryservices.h"
+#include "orphanform.h"
+
+#include <QCoreApplication>
+#include <QMutex>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+#include <QWaitCondition>
+#include <atomic>
+
+struct TAdminChannel {
+    std::atomic<bool> Stop{false};
+    QMutex Lock;
+    QWaitCondition Wake;
+    struct TMsg {
+        bool Closed = false;
+        int Changes = 0;
+        TOrphanWriteJob Job;
+    };
+    QList<TMsg> Inbox; // the review window's requests
+    TAdminEnd End;
+};
+
+namespace {
+const QString Unit = QStringLiteral("AdminTools");
+constexpr int LingerMs = 2500;
+
+// The run as the main thread sees it.
+class TAdminRunObj : public QObject {
+public:
+    std::shared_ptr<TAdminChannel> C;
+    IAdminHost *Host = nullptr;
+    QThread *Thread = nullptr;
+    QPointer<TOrphanForm> Form;
+    QTimer Linger;
+};
+
+TAdminRunObj *gRun = nullptr; // main thread only
+
+// Runs Fn on the main thread while the run of C is still the current one.
+void PostMain(const std::shared_ptr<TAdminChannel> &C, std::function<void(TAdminRunObj &)> Fn) {
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    QMetaObject::invokeMethod(
+        app,
+        [C, Fn = std::move(Fn)] {
+            if (gRun && gRun->C == C)
+                Fn(*gRun);
+        },
+        Qt::QueuedConnection);
+}
+
+void Wake(TAdminChannel &C) {
+    QMutexLocker l(&C.Lock);
+    C.Wake.wakeAll();
+}
+
+void ClearRun() {
+    TAdminRunObj *run = gRun;
+    gRun = nullptr;
+    AdminContinue = false;
+    AdminRunning = false;
+    if (run)
+        run->deleteLater();
+}
+
+void OnFinished(TAdminRunObj *Run) {
+    if (gRun != Run || !Run->Thread)
+        return;
+    Run->Thread->wait(); // it has returned from its body already
+    delete Run->Thread;
+    Run->Thread = nullptr;
+    if (Run->Form)
+        Run->Form->ForceClose();
+    TAdminEnd end;
+    {
+        QMutexLocker l(&Run->C->Lock);
+        end = Run->C->End;
+    }
+    if (!end.FinMsg.isEmpty())
+        StatusNew(end.FinMsg);
+    Run->Host->AdminProgressHide();
+    if (end.Linger && !end.FinMsg.isEmpty()) {
+        // The window goes on; only the next tool waits until the text was heard.
+        Run->Linger.setSingleShot(true);
+        QObject::connect(&Run->Linger, &QTimer::timeout, Run, [Run] {
+            if (gRun == Run)
+                ClearRun();
+        });
+        Run->Linger.start(LingerMs);
+    } else {
+        ClearRun();
+    }
+}
+
+class TReviewWriter : public IOrphanWriter {
+public:
+    explicit TReviewWriter(std::shared_ptr<TAdminChannel> C) : FC(std::move(C)) {}
+    void Write(const TOrphanWriteJob &Job) override {
+        TAdminChannel::TMsg m;
+        m.Job = Job;
+        Push(m);
+    }
+    void Closed(int Changes) override {
+        TAdminChannel::TMsg m;
+        m.Closed = true;
+        m.Changes = Changes;
+        Push(m);
+    }
+
+private:
+    void Push(const TAdminChannel::TMsg &M) {
+        QMutexLocker l(&FC->Lock);
+        FC->Inbox.append(M);
+        FC->Wake.wakeAll();
+    }
+    std::shared_ptr<TAdminChannel> FC;
+};
+} // namespace
+
+bool TAdminWorker::Continue() const { return AdminContinue.load() && !FC->Stop.load(); }
+
+bool TAdminWorker::Stopping() const { return FC->Stop.load(); }
+
+void TAdminWorker::Post(std::function<void(IAdminHost &)> Step) const {
+    PostMain(FC, [Step = std::move(Step)](TAdminRunObj &R) { Step(*R.Host); });
+}
+
+bool TAdminWorker::Ask(std::function<bool()> Question) const {
+    struct TAnswer {
+        bool Done = false, Yes = false;
+    };
+    auto answer = std::make_shared<TAnswer>();
+    const std::shared_ptr<TAdminChannel> c = FC;
+    PostMain(c, [c, answer, Question = std::move(Question)](TAdminRunObj &) {
+        const bool yes = Question();
+        QMutexLocker l(&c->Lock);
+        answer->Done = true;
+        answer->Yes = yes;
+        c->Wake.wakeAll();
+    });
+    QMutexLocker l(&c->Lock);
+    while (!answer->Done && !c->Stop)
+        c->Wake.wait(&c->Lock);
+    return answer->Done && answer->Yes && !c->Stop;
+}
+
+int TAdminWorker::Review(const TOrphanReviewSetup &Setup, const TWriteFn &Write) const {
+    const std::shared_ptr<TAdminChannel> c = FC;
+    {
+        QMutexLocker l(&c->Lock);
+        c->Inbox.clear();
+    }
+    PostMain(c, [c, Setup](TAdminRunObj &R) {
+        R.Host->AdminProgressHide();
+        auto *f = new TOrphanForm(Setup, std::make_unique<TReviewWriter>(c), R.Host->AdminWindowParent());
+        f->setAttribute(Qt::WA_DeleteOnClose);
+        f->setWindowModality(Qt::ApplicationModal);
+        R.Form = f;
+        f->show();
+    });
+    for (;;) {
+        TAdminChannel::TMsg m;
+        {
+            QMutexLocker l(&c->Lock);
+            while (c->Inbox.isEmpty() && !c->Stop)
+                c->Wake.wait(&c->Lock);
+            if (c->Stop)
+                return 0;
+            m = c->Inbox.takeFirst();
+        }
+        if (m.Closed)
+            return m.Changes;
+        const TOrphanWriteResult r = Write(m.Job, [c](int Done, int Total) {
+            PostMain(c, [Done, Total](TAdminRunObj &R) {
+                if (R.Form)
+                    R.Form->WriteProgress(Done, Total);
+            });
+        });
+        PostMain(c, [r](TAdminRunObj &R) {
+            if (R.Form)
+                R.Form->WriteDone(r);
+        });
+    }
+}
+
+void AdminRunStart(IAdminHost &Host, std::function<TAdminEnd(TAdminWorker &)> Body) {
+    if (gRun) {
+        // Never two: a run still in its closing pause ends now.
+        AdminRunStop();
+        AdminRunning = true;
+        AdminContinue = true;
+    }
+    auto *run = new TAdminRunObj;
+    run->C = std::make_shared<TAdminChannel>();
+    run->Host = &Host;
+    gRun = run;
+    const std::shared_ptr<TAdminChannel> c = run->C;
+    run->Thread = QThread::create([c, Body = std::move(Body)] {
+        TAdminWorker w(c);
+        TAdminEnd end;
+        try {
+            end = Body(w);
+        } catch (const std::exception &e) {
+            WriteLog(false, Unit, QStringLiteral("Worker"), QString::fromLocal8Bit(e.what()));
+            end = TAdminEnd{QString(), false};
+        }
+        QMutexLocker l(&c->Lock);
+        c->End = end;
+    });
+    run->Thread->setObjectName(QStringLiteral("AdminTool"));
+    QObject::connect(run->Thread, &QThread::finished, run, [run] { OnFinished(run); });
+    run->Thread->start();
+}
+
+void AdminRunStop() {
+    TAdminRunObj *run = gRun;
+    if (!run)
+        return;
+    run->C->Stop = true;
+    AdminContinue = false;
+    Wake(*run->C);
+    if (run->Form)
+        run->Form->ForceClose();
+    if (run->Thread) {
+        run->Thread->wait();
+        delete run->Thread;
+        run->Thread = nullptr;
+    }
+    run->Linger.stop();
+    gRun = nullptr;
+    AdminContinue = false;
+    AdminRunning = false;
+    delete run;
+}
+
+bool AdminRunThreadActive() { return gRun && gRun->Thread; }
+bool AdminRunExists() { return gRun != nullptr; }

@@ -1,0 +1,106 @@
+// A presenter's way through the admin tools of the real main window by keys:
+// Ctrl+Alt+Shift+A opens the admin menu, the orphan search runs against the
+// rig's MariaDB and the demo's file server, its question is answered, the
+// missing track is marked; once its file is back the review window restores it.
+#include "../admin/adminfixture.h"
+#include "core/db/dbconnection.h"
+#include "library/libraryservices.h"
+#include "support/demostation.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+class AdminDemoTest : public DemoWindowTest {
+protected:
+    void TearDown() override {
+        if (Demo.Started())
+            F().FDConnection1 = FOwn;
+        DemoWindowTest::TearDown();
+    }
+    void AdminMenu(const QString &Action) {
+        QWidget *w = QApplication::focusWidget() ? QApplication::focusWidget() : &F();
+        Demo.Key(w, Qt::Key_A, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+        ASSERT_TRUE(TDemoStation::WaitFor([] { return TDemoStation::OpenMenu() != nullptr; }, 5000));
+        ASSERT_TRUE(Demo.ChooseInMenu(Action));
+    }
+    TAdminDb Db;
+    TDBConnection Conn;
+    TDBConnection *FOwn = nullptr;
+};
+} // namespace
+
+TEST_F(AdminDemoTest, OrphanSearchQuestionMarkingAndReviewByKeys) {
+    KV_REQUIRE_RIG("KV_MYSQL_HOST");
+    ASSERT_TRUE(Db.Create());
+    // Nine tracks whose files are on the demo's file server, one without.
+    QDir().mkpath(Demo.File(QStringLiteral("Admin")));
+    QString values;
+    for (int i = 1; i <= 9; ++i) {
+        QFile f(Demo.File(QStringLiteral("Admin/t%1.mp3").arg(i)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        values += QStringLiteral("(%1, 'E:\\\\Admin\\\\t%1.mp3', '1'),").arg(i);
+    }
+    values += QStringLiteral("(10, 'E:\\\\Admin\\\\gone.mp3', '1')");
+    ASSERT_TRUE(Db.Exec(QStringLiteral("INSERT INTO tracks2 (track_id, fn, valid) VALUES ") + values));
+    const TAdminDbParams p = Db.Params();
+    ASSERT_TRUE(DBConnect(Conn, p.Server, p.Port, p.Database, p.User, p.Password));
+    FOwn = F().FDConnection1;
+    F().FDConnection1 = &Conn;
+    Demo.TakeSpoken();
+
+    // The search: its start is said, then the question, answered Yes by Return.
+    QString asked;
+    Demo.OnNextModal([&](QWidget *Box) {
+        asked = TDemoStation::BoxText(Box);
+        TDemoStation::WaitFor([&] { return QApplication::focusWidget() && Box->isAncestorOf(QApplication::focusWidget()); },
+                              5000);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    AdminMenu(QStringLiteral("AdmFuncOrphan1"));
+    EXPECT_TRUE(Demo.Spoken(QStringLiteral("Suche nach verwaisten Titeln läuft")));
+    EXPECT_TRUE(Demo.Spoken(QStringLiteral("1 Titel als ungültig markiert"), 20000));
+    EXPECT_TRUE(asked.contains(QStringLiteral("1 von 10 Titeln fehlt auf dem Dateiserver"))) << asked.toStdString();
+    EXPECT_EQ(Db.Column(QStringLiteral("SELECT track_id FROM tracks2 WHERE valid = '0'")), QVariantList{10});
+    ASSERT_TRUE(TDemoStation::WaitFor([] { return !AdminRunning; }, 10000));
+
+    // The file is back: the review window lists the marked track as found,
+    // and All, then Keep, by keys makes it valid again; Esc closes the window.
+    {
+        QFile f(Demo.File(QStringLiteral("Admin/gone.mp3")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    AdminMenu(QStringLiteral("AdmFuncOrphDel1"));
+    EXPECT_TRUE(Demo.Spoken(QStringLiteral("Die markierten Titel werden geprüft")));
+    QWidget *form = nullptr;
+    ASSERT_TRUE(TDemoStation::WaitFor([&] {
+        form = F().findChild<QWidget *>(QStringLiteral("OrphanForm"));
+        return form && form->isVisible();
+    }));
+    auto *list = form->findChild<QTreeWidget *>(QStringLiteral("OrphanList"));
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(TDemoStation::WaitFor([&] { return list->topLevelItemCount() == 1; }));
+    form->activateWindow();
+    list->setFocus();
+    ASSERT_TRUE(TDemoStation::WaitFor([&] { return QApplication::focusWidget() == list; }, 5000));
+    auto *keep = form->findChild<QWidget *>(QStringLiteral("BtnKeep"));
+    ASSERT_TRUE(keep);
+    Demo.Key(list, Qt::Key_Tab); // All
+    ASSERT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("BtnAll"));
+    Demo.Key(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_TRUE(TDemoStation::WaitFor([&] { return keep->isEnabled(); }, 5000));
+    keep->setFocus();
+    Demo.Key(keep, Qt::Key_Space);
+    EXPECT_TRUE(Demo.Spoken(QStringLiteral("1 Titel wiederhergestellt"), 20000));
+    ASSERT_TRUE(TDemoStation::WaitFor([&] {
+        return Db.Count(QStringLiteral("SELECT COUNT(*) FROM tracks2 WHERE valid = '0'")) == 0;
+    }));
+    Demo.Key(QApplication::focusWidget() ? QApplication::focusWidget() : form, Qt::Key_Escape);
+    ASSERT_TRUE(TDemoStation::WaitFor([] { return !AdminRunning; }, 10000));
+    EXPECT_EQ(Db.Count(QStringLiteral("SELECT COUNT(*) FROM tracks2")), 10);
+}
