@@ -201,11 +201,12 @@ TEST_F(GeneratorAtTheDemoStation, InsertCommandGeneratorOkAndSave) {
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
             });
             Press(Qt::Key_Return);
-            EXPECT_TRUE(Demo.Spoken(Tr("Gen-Mod-Added-Msg")));
             genDone = true;
         });
         Press(Qt::Key_Space);
         ASSERT_TRUE(genDone);
+        // Back in the command wizard: what the generator's OK did is heard.
+        EXPECT_TRUE(Demo.Spoken(Tr("Gen-Mod-Added-Msg")));
         result = cw->Preview()->text();
         // The command wizard says the new line; Tab to its OK, Return.
         EXPECT_TRUE(Demo.Spoken(TransLang("Wiz-Prev-Msg", {line})));

@@ -225,7 +225,8 @@ TEST_F(GenWizForm, OkAsksAboutNumberingCancelStaysYesNumbers) {
     // Last numbers 100 and 1: three digits for A, one for B.
     EXPECT_EQ(S(w->Result()), S(Gen + " -preset=A|B -n=3|2 -s=98|0 -out=a_%nnn.m3u|b_%n.m3u8 -starttime=06:00 "
                                       "-startday=1 -x=1"));
-    EXPECT_TRUE(Sink.Said(Tr("Gen-Mod-Added-Msg")));
+    // Said by the opener once the window below has the focus again.
+    EXPECT_EQ(w->ClosingSaid(), QStringList{Tr("Gen-Mod-Added-Msg")});
     EXPECT_EQ(Cells(*w, 0), (QStringList{"A", "3", "98", "a_%nnn.m3u"}));
 }
 

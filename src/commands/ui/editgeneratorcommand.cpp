@@ -20,7 +20,10 @@ bool EditGeneratorCommand(QString &Line) {
     // desktop without a window manager would not do).
     if (below && below->isVisible() && !below->isActiveWindow())
         below->activateWindow();
-    if (ok)
+    if (ok) {
         Line = wiz.Result();
+        for (const QString &a : wiz.ClosingSaid())
+            StatusAdd(a, true);
+    }
     return ok;
 }

@@ -397,6 +397,12 @@ void TGenWizForm::Apply(const TGenWizOutcome &Outcome, bool Closing) {
     QWidget *w = FieldWidget(Outcome.Focus);
     if (w && w->isEnabled() && w->isVisible())
         w->setFocus();
+    // Closing, the window below takes the focus back and is said anew: what
+    // the closing OK did is said after that (EditGeneratorCommand).
+    if (Closing) {
+        FClosingSaid = Outcome.Announce;
+        return;
+    }
     for (const QString &a : Outcome.Announce)
         StatusAdd(a, true);
 }

@@ -30,6 +30,9 @@ public:
 
     void LoadGeneratorLine(const QString &Line);
     QString Result() const { return FResult; }
+    // What the OK that closed the wizard announced (said by the opener once
+    // the window below has the focus again).
+    QStringList ClosingSaid() const { return FClosingSaid; }
     const TGenWizState &State() const { return FState; }
 
     // The folder picker of the output button (the remote picker by default).
@@ -112,6 +115,7 @@ private:
     QLabel *FLblWarn = nullptr;
     QPushButton *FBtnSpeak = nullptr, *FBtnOk = nullptr, *FBtnCancel = nullptr;
     QString FResult;
+    QStringList FClosingSaid;
     bool FLoading = false;
     QWidget *FEntered = nullptr; // the control entered last
     QString FModeSaid;           // a mode change to say once the focus reaches FModeSaidAt
