@@ -128,6 +128,13 @@ public:
     TLaunchpadPadForm *FForm = nullptr;
     QRect FWindowRect;
 
+    // pad window
+    // Binds the host's answers to a new window's events.
+    void BindWindow(TLaunchpadPadForm *AForm);
+    // The window's settings and management buttons.
+    void FormSettings();
+    void FormManage();
+
 signals:
     // A playout command was answered (tests and the log's readers wait for it).
     void CommandAnswered(const QString &ACommand, bool AAccepted);

@@ -46,4 +46,22 @@ public:
 
     // A pad dialog's control took the focus: its description is shown and said.
     virtual void FieldEnter(QObject *Control, const QString &Description) = 0;
+
+    // pad window
+    // Whether Control is one of the main window's source lists (its entries
+    // can become pads).
+    virtual bool IsSourceList(QObject *Control) {
+        (void)Control;
+        return false;
+    }
+    // The selected sound file of that source list (nullptr: of the one the
+    // presenter works in) fetched to a local file, with its server path and
+    // the list's kind; False when there is none or it cannot be fetched.
+    virtual bool FetchSourceFile(QObject *Source, QString &LocalPath, QString &Origin, QString &SourceName) {
+        (void)Source;
+        (void)LocalPath;
+        (void)Origin;
+        (void)SourceName;
+        return false;
+    }
 };
