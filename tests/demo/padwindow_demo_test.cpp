@@ -1,0 +1,98 @@
+// The pad window on the demo station, as a presenter works it by keys: the
+// main window's pad key (Ctrl+Alt+L) opens it over the demo's pad set, Enter
+// on the first pad plays the station ID on the "Live" output (heard on that
+// null sink's monitor) and says so, the show box switches to the evening
+// show (said, and remembered as the current set), and the pad key closes the
+// window again, which keeps its place for the next opening.
+#include "audio/audiofixtures.h"
+#include "core/settings/standortini.h"
+#include "mainwindow/shell/mainform.h"
+#include "pads/ui/launchpadpadform.h"
+#include "pads/ui/padgrid.h"
+#include "support/demostation.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+qint64 RecordedMs(const QString &Wav) { return qMax<qint64>(0, QFileInfo(Wav).size() - 44) * 1000 / (44100 * 4); }
+
+TLaunchpadPadForm *PadWindow() {
+    for (QWidget *W : QApplication::topLevelWidgets())
+        if (auto *F = qobject_cast<TLaunchpadPadForm *>(W); F && F->isVisible())
+            return F;
+    return nullptr;
+}
+
+class DemoPadWindow : public DemoWindowTest {
+protected:
+    void SetUp() override {
+        KV_REQUIRE_RIG("KV_PULSE");
+        DemoWindowTest::SetUp();
+    }
+    TDemoOptions Options() const override {
+        TDemoOptions o;
+        o.Servers[QStringLiteral("Server:Standard")][QStringLiteral("Launchpad-An")] = QStringLiteral("1");
+        o.Servers[QStringLiteral("Server:Standard")][QStringLiteral("Launchpad-Ausgang")] = QStringLiteral("Live");
+        return o;
+    }
+    QTemporaryDir Rec;
+    TMonitorRecorder Monitor;
+};
+
+} // namespace
+
+TEST_F(DemoPadWindow, PadKeyOpensTheWindowPlaysOnLiveSwitchesTheShowAndCloses) {
+    const QString Wav = Rec.filePath(QStringLiteral("live.wav"));
+    ASSERT_TRUE(Monitor.Start(QStringLiteral("live.monitor"), Wav));
+    ASSERT_TRUE(Demo.WaitFor([&] { return RecordedMs(Wav) >= 200; }, 10000));
+
+    F().activateWindow();
+    Demo.Key(&F(), Qt::Key_L, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_TRUE(Demo.WaitFor([] { return PadWindow() != nullptr; }, 10000)) << "the pad key opens the window";
+    QPointer<TLaunchpadPadForm> Pads = PadWindow();
+    EXPECT_EQ(Pads->Tabs()->tabText(0), QStringLiteral("1 Demo"));
+    EXPECT_EQ(Pads->ShowCombo()->currentText(), QStringLiteral("Demo-Sendung"));
+
+    // Enter on the first pad plays it live and says so.
+    Pads->activateWindow();
+    Pads->Grid()->setFocus();
+    ASSERT_TRUE(Demo.WaitFor([&] { return Pads->Grid()->hasFocus(); }, 5000));
+    const qint64 Before = RecordedMs(Wav);
+    Demo.Key(Pads->Grid(), Qt::Key_Return);
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Station ID gestartet")));
+    ASSERT_TRUE(Demo.WaitFor([&] { return RecordedMs(Wav) >= Before + 1500; }, 15000));
+    const std::vector<float> Heard = Monitor.Stop();
+    const size_t From = size_t(Before) * 44100 / 1000;
+    EXPECT_GT(Peak(Heard, From), 0.05f) << "the station ID sounds on the Live output";
+
+    // The show box switches the set; the evening show is said and kept.
+    Pads->ShowCombo()->setFocus();
+    ASSERT_TRUE(Demo.WaitFor([&] { return Pads->ShowCombo()->hasFocus(); }, 5000));
+    Demo.Key(Pads->ShowCombo(), Qt::Key_Down);
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Abendshow")));
+    EXPECT_EQ(Pads->Tabs()->tabText(0), QStringLiteral("1 Abend"));
+    EXPECT_EQ(F().IniDatei->ReadString(QStringLiteral("Launchpad"), QStringLiteral("Satz"), QString()),
+              QStringLiteral("abend"));
+
+    // The pad key on the main window closes it; its place is kept.
+    F().activateWindow();
+    Demo.Key(&F(), Qt::Key_L, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_TRUE(Demo.WaitFor([&] { return Pads.isNull() && PadWindow() == nullptr; }, 10000));
+    const QString Place = F().IniDatei->ReadString(QStringLiteral("Launchpad"), QStringLiteral("Fenster"), QString());
+    EXPECT_EQ(Place.split(QLatin1Char(',')).size(), 5) << Place.toStdString();
+
+    // Opened again, it stands where it was and shows the evening set.
+    Demo.Key(&F(), Qt::Key_L, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_TRUE(Demo.WaitFor([] { return PadWindow() != nullptr; }, 10000));
+    EXPECT_EQ(PadWindow()->ShowCombo()->currentText(), QStringLiteral("Abendshow"));
+    EXPECT_EQ(PadWindow()->PlacementText(), Place);
+    PadWindow()->close();
+    ASSERT_TRUE(Demo.WaitFor([] { return PadWindow() == nullptr; }, 10000));
+}
