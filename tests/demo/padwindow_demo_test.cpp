@@ -40,6 +40,8 @@ protected:
         TDemoOptions o;
         o.Servers[QStringLiteral("Server:Standard")][QStringLiteral("Launchpad-An")] = QStringLiteral("1");
         o.Servers[QStringLiteral("Server:Standard")][QStringLiteral("Launchpad-Ausgang")] = QStringLiteral("Live");
+        // The pads start on the live output (the default is pre-listening).
+        o.MainIni[QStringLiteral("Launchpad")][QStringLiteral("Startmodus")] = QStringLiteral("Live");
         return o;
     }
     QTemporaryDir Rec;

@@ -581,7 +581,32 @@ def limit_widget():
         d.by_role("push button", "Gibt es nicht", limit=2)
 
 
+def pad_window():
+    """Ctrl+Alt+L opens the pad window over the demo's pad set with the
+    pads' grid focused; Enter plays the first pad (without sound devices the
+    window says that the live output is missing), the arrows speak each
+    cell, and Ctrl+Alt+L closes it again, its place kept in Kalvora.ini."""
+    with Desktop("padwin", profile={"Launchpad-An": "1"}) as d:
+        mark = len(d.speech())
+        d.key("ctrl+alt+l")
+        win = d.until(lambda: next((w for w in d.windows() if d.showing(w)
+                                    and w.name.startswith("Launchpad-Pads")), None), "the pad window")
+        _said_since(d, mark, "Raster", "the grid described")
+        mark = len(d.speech())
+        d.key("Return")
+        d.until(lambda: any("Station ID" in s or "Live-Ausgang" in s for s in d.speech()[mark:]),
+                "the pad's start (or the missing output) said")
+        mark = len(d.speech())
+        d.key("Right")
+        _said_since(d, mark, "1/2, Sweeper", "the next cell spoken")
+        d.key("ctrl+alt+l")
+        d.until(lambda: not d.showing(win), "the pad window closed")
+        assert d.kalvora.poll() is None, "the program ended"
+        d.until(lambda: len(d.read_ini("Kalvora.ini").get("Launchpad", {}).get("Fenster", "").split(",")) == 5,
+                "the window's place kept")
+
+
 CASES = {f.__name__: f for f in (file_tab_playlist, onair_delete_question, settings_voice_speed, close_unsaved_cancel,
                                  screen_reader_view, scheduler_window, song_requests, _by_hint,
                                  _spoken_after, generator_wizard, player_bar, harness_limits,
-                                 limit_exit, limit_nowindow, limit_widget)}
+                                 limit_exit, limit_nowindow, limit_widget, pad_window)}

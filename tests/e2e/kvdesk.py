@@ -69,13 +69,15 @@ class Desktop:
 
     _started = False
 
-    def __init__(self, name, ini=None, program=None, args=None):
+    def __init__(self, name, ini=None, program=None, args=None, profile=None):
         """program, args: another executable in place of the demo's Kalvora
-        (the harness's own test)."""
+        (the harness's own test); profile: keys added to the demo's server
+        profile."""
         self.name = name
         self.program_override = program
         self.args = args or []
         self.ini_extra = ini or {}
+        self.profile_extra = profile or {}
         self.source = os.environ.get("KV_SOURCE_DIR") or os.path.abspath(
             os.path.join(os.path.dirname(__file__), "..", "..")
         )
@@ -173,6 +175,8 @@ class Desktop:
             raise HarnessError(f"make-demo failed ({r.returncode}): {r.stderr.strip()}")
         self.files = os.path.join(self.demo, "files")
         self.write_ini("Kalvora.ini", {"Init": {"VoiceGuide": "1", "VoiceEnabled": "1"}, **self.ini_extra})
+        if self.profile_extra:
+            self.add_profile_keys(self.profile_extra)
 
         # Xvfb picks a free display itself, so parallel runs never meet.
         rfd, wfd = os.pipe()
@@ -510,6 +514,16 @@ class Desktop:
                     k, v = line.split("=", 1)
                     section[k] = v
         return data
+
+    def add_profile_keys(self, keys):
+        """Keys into the demo's profile section of Servers.ini."""
+        path = os.path.join(self.demo, "Servers.ini")
+        with open(path, encoding="utf-8-sig") as f:
+            lines = f.read().splitlines()
+        at = lines.index("[Server:Standard]") + 1
+        lines[at:at] = [f"{k}={v}" for k, v in keys.items()]
+        with open(path, "w", encoding="utf-8") as f:
+            f.write("\n".join(lines) + "\n")
 
     def write_ini(self, name, sections):
         path = os.path.join(self.demo, name)

@@ -156,9 +156,11 @@ void TLaunchpadHost::CloseWindow() {
     FForm = nullptr;
     if (!Form)
         return;
-    // Its close event must not save the place a second time.
+    // Its close event must not save the place a second time, and it goes at
+    // once: the host may free the player next, which its refresh reads.
     Form->OnClosed = nullptr;
     Form->close();
+    delete Form;
 }
 
 void TLaunchpadHost::WindowLevelChosen(int ALevel) {

@@ -705,6 +705,14 @@ bool TLaunchpadPadForm::KeyPressed(QObject *AWatched, QKeyEvent *AEvent)
         ToggleFullScreen();
         return true;
     }
+    // The pad key that opened the window closes it again: without a window
+    // manager's close key a presenter who works by keys has no other way.
+    if (AEvent->key() == Qt::Key_L &&
+        (AEvent->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier)) ==
+            (Qt::ControlModifier | Qt::AltModifier)) {
+        close();
+        return true;
+    }
     if (AWatched == FList && (AEvent->key() == Qt::Key_Return || AEvent->key() == Qt::Key_Enter)) {
         const QList<QTreeWidgetItem *> Sel = FList->selectedItems();
         if (Sel.isEmpty())
@@ -780,6 +788,11 @@ void TLaunchpadPadForm::showEvent(QShowEvent *AEvent)
     }
     LayoutGrid();
     RebuildView();
+    // The pads are what the window is opened for.
+    if (!FShownOnce) {
+        FShownOnce = true;
+        (FGrid->isVisible() ? static_cast<QWidget *>(FGrid) : FList)->setFocus();
+    }
 }
 
 void TLaunchpadPadForm::resizeEvent(QResizeEvent *AEvent)

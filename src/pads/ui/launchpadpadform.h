@@ -187,6 +187,7 @@ private:
     std::unique_ptr<TFormFullScreen> FFull;
     bool FRefreshing = false;
     bool FSyncingGrid = false;
+    bool FShownOnce = false;
 
     QWidget *FTop = nullptr;
     QLabel *FSetLabel = nullptr, *FShowLabel = nullptr, *FModeLabel = nullptr;
