@@ -586,7 +586,10 @@ def pad_window():
     pads' grid focused; Enter plays the first pad (without sound devices the
     window says that the live output is missing), the arrows speak each
     cell, and Ctrl+Alt+L closes it again, its place kept in Kalvora.ini."""
-    with Desktop("padwin", profile={"Launchpad-An": "1"}) as d:
+    with Desktop("padwin", ini={"Launchpad": {"Startmodus": "Live"}}, profile={"Launchpad-An": "1"}) as d:
+        onair = d.list_by_hint("Sendeliste von RadioBOSS")
+        d.wait_rows(onair, lambda r: len(r) >= 1, "the on-air list filled")
+        d.click_row(onair, 0)
         mark = len(d.speech())
         d.key("ctrl+alt+l")
         win = d.until(lambda: next((w for w in d.windows() if d.showing(w)
