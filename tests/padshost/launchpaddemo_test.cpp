@@ -74,12 +74,13 @@ TEST_F(LaunchpadDemoTest, PresenterPlaysAPadAndDrivesThePlayoutFromTheLaunchpad)
     EXPECT_EQ(Engine->Streams.value(1).Output, poLive);
     EXPECT_TRUE(Engine->Streams.value(1).File.endsWith(QLatin1String(".mp3")));
 
-    // Right key 8 stops the pads; right key 3 starts the playout.
+    // Right key 8 stops the pads; right key 3 plays the marked title (the
+    // automatic mark on the next one, the demo's second entry) and clears the mark.
     Tap(19);
     ASSERT_TRUE(Demo.Spoken(QStringLiteral("Alle Pads gestoppt")));
     Demo.Sim().ClearRequests();
     Tap(69);
-    ASSERT_TRUE(TDemoStation::WaitFor([&] { return Commands().contains(QStringLiteral("cmd=play")); }))
+    ASSERT_TRUE(TDemoStation::WaitFor([&] { return Commands().contains(QStringLiteral("cmd=play 2")); }))
         << Commands().join(QLatin1Char('\n')).toStdString();
 
     // Level key 1 says its page.
