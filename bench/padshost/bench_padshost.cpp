@@ -63,7 +63,9 @@ public:
     TIniFile *ServersIni() override { return &Servers; }
     QString ProfileSection() override { return QStringLiteral("Server:Bench"); }
     int OnAirPos() override { return 2; }
-    QString PlayState() override { return QStringLiteral("play"); }
+    // Playing, the playout's play key pulses; stopped, it is steady.
+    QString PlayState() override { return Playing ? QStringLiteral("play") : QStringLiteral("stop"); }
+    bool Playing = false;
     int RefreshTicks() override { return 50; }
     void SetRefreshTicks(int) override {}
     bool PlaybackAnswered() override { return true; }
@@ -127,6 +129,9 @@ struct TBenchHost {
             Store.UpdateSet(Set, S);
         }
         Env = std::make_unique<TBenchEnv>(Dir.path());
+        Env->Playing = APlaying;
+        // Live: the logo is steady (in preview it pulses).
+        Env->Ini.WriteString(QStringLiteral("Launchpad"), QStringLiteral("Startmodus"), QStringLiteral("Live"));
         Link->Plug(Port, Port);
         Link->SetOnSent([this](const TInProcessMidiLink::TSent &) { ++Messages; });
         TLaunchpadHost::SetLinkFactory([this] { return Link; });
@@ -175,7 +180,8 @@ void BM_HostTick(benchmark::State &State) {
     State.counters["midi_msgs_per_s"] = Seconds > 0 ? double(B.Messages.load() - Before) / Seconds : 0;
     State.counters["tick_fails"] = B.Host->TickFails();
 }
-// 0: a steady picture; 1: pads pulsing and flashing. 4000 ticks: a minute of the timer.
+// 0: a steady picture (the playout stopped, no pad playing); 1: the play key and
+// 16 pads pulsing, 16 pads flashing. 4000 ticks: a minute of the timer.
 BENCHMARK(BM_HostTick)->Arg(0)->Arg(1)->Iterations(4000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
