@@ -59,7 +59,7 @@ TEST_F(DemoPadWindow, PadKeyOpensTheWindowPlaysOnLiveSwitchesTheShowAndCloses) {
     Demo.Key(&F(), Qt::Key_L, Qt::ControlModifier | Qt::AltModifier);
     ASSERT_TRUE(Demo.WaitFor([] { return PadWindow() != nullptr; }, 10000)) << "the pad key opens the window";
     QPointer<TLaunchpadPadForm> Pads = PadWindow();
-    EXPECT_EQ(Pads->Tabs()->tabText(0), QStringLiteral("1 Demo"));
+    EXPECT_EQ(Pads->Tabs()->tabText(0), QStringLiteral("1 Demo-Jingles"));
     EXPECT_EQ(Pads->ShowCombo()->currentText(), QStringLiteral("Demo-Sendung"));
 
     // Enter on the first pad plays it live and says so.

@@ -1,0 +1,126 @@
+// The host's side of the pad window: Ctrl+Alt+L opens and closes it, its
+// presses play through the host's player, its set, show, output and option
+// choices reach the host and the INI file, its place is kept between two
+// openings, and a level chosen on the device follows into it.
+#include "../padplayer/fakepadengine.h"
+#include "../padplayer/tonewav.h"
+#include "hostfixture.h"
+#include "pads/ui/launchpadpadform.h"
+#include "pads/ui/padgrid.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class LaunchpadHostWindowTest : public testing::Test, public THostFixture {
+protected:
+    void SetUp() override {
+        Engine = std::make_shared<TFakePadEngine>();
+        TLaunchpadHost::SetEngineFactory([this](const QString &, const QString &) { return Engine; });
+        Jingle = Prog.File(QStringLiteral("Tusch.wav"));
+        ASSERT_TRUE(WriteToneWav(Jingle, 0.2, 0.5));
+        AddPage(QStringLiteral("Jingles"), {{QPoint(1, 1), Jingle}});
+        AddPage(QStringLiteral("Betten"), {{QPoint(2, 2), Jingle}});
+        // A second show with a set of its own.
+        TLaunchpadStore Store(Root);
+        Store.Load();
+        const int Abend = Store.AddSet(QStringLiteral("Abend"));
+        TLevelSet S = Store.Sets()[Abend];
+        S.Show = QStringLiteral("Abendshow");
+        S.PageIds = QStringList{Store.Pages()[1]->Id};
+        Store.UpdateSet(Abend, S);
+        Env->Ini.WriteString(QStringLiteral("Launchpad"), QStringLiteral("Startmodus"), QStringLiteral("Live"));
+        Start();
+    }
+    TLaunchpadPadForm *Form() const { return Host->FForm; }
+    QString Ini(const char *AKey) const {
+        return Env->Ini.ReadString(QStringLiteral("Launchpad"), QString::fromLatin1(AKey), QString());
+    }
+    std::shared_ptr<TFakePadEngine> Engine;
+    QString Jingle;
+};
+
+} // namespace
+
+TEST_F(LaunchpadHostWindowTest, OpensPlaysSwitchesAndKeepsItsPlace) {
+    Host->ToggleWindow();
+    ASSERT_NE(Form(), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form()));
+    EXPECT_EQ(Form()->Tabs()->tabText(0), QStringLiteral("1 Jingles"));
+    EXPECT_FALSE(Form()->PreviewOutput());
+
+    // A click plays through the host's player; the window says the result.
+    QTest::mouseClick(Form()->Grid(), Qt::LeftButton, Qt::NoModifier, Form()->Grid()->CellRect(0, 0).center());
+    EXPECT_TRUE(Host->Player()->AnyRunning());
+    EXPECT_TRUE(Voice.Said(QStringLiteral("Tusch gestartet")));
+
+    // The output button flips the player and is said.
+    Form()->OutputButton()->click();
+    EXPECT_EQ(Host->Player()->OutputMode(), poPreview);
+    EXPECT_TRUE(Form()->PreviewOutput());
+    Form()->OutputButton()->click();
+    EXPECT_EQ(Host->Player()->OutputMode(), poLive);
+
+    // Options are stored; the player takes the exclusive preview.
+    Form()->ExclusiveCheck()->click();
+    EXPECT_TRUE(Host->Player()->ExclusivePreview());
+    EXPECT_EQ(Ini("VorhoerenExklusiv"), QStringLiteral("1"));
+
+    // A level chosen on the device follows into the window.
+    Host->WindowLevelChosen(2);
+    EXPECT_EQ(Form()->Tabs()->currentIndex(), 1);
+
+    // The show box switches the set: said, stored, and the window follows.
+    Form()->ShowCombo()->setCurrentIndex(1);
+    emit Form()->ShowCombo()->activated(1);
+    EXPECT_TRUE(Voice.Said(QStringLiteral("Sendung Abendshow")));
+    EXPECT_EQ(Host->CurrentShowName(), QStringLiteral("Abendshow"));
+    EXPECT_EQ(Ini("Satz"), QStringLiteral("abend"));
+    EXPECT_EQ(Form()->Tabs()->tabText(0), QStringLiteral("1 Betten"));
+
+    // The settings and management buttons say they are not there yet.
+    Voice.Spoken.clear();
+    Form()->SettingsButton()->click();
+    Form()->ManageButton()->click();
+    EXPECT_EQ(Voice.Spoken.size(), 2);
+
+    // Closed by the key: the place is stored and used by the next opening.
+    Form()->setGeometry(40, 50, 500, 420);
+    QCoreApplication::processEvents();
+    Host->ToggleWindow();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Form(), nullptr);
+    EXPECT_EQ(Ini("Fenster"), QStringLiteral("40,50,500,420,0"));
+    Host->ToggleWindow();
+    ASSERT_NE(Form(), nullptr);
+    EXPECT_EQ(Form()->geometry(), QRect(40, 50, 500, 420));
+    EXPECT_EQ(Form()->ShowCombo()->currentText(), QStringLiteral("Abendshow"));
+
+    // Closed by its own close: the host forgets it; a host that goes frees
+    // an open window first.
+    Form()->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Form(), nullptr);
+    Host->ToggleWindow();
+    ASSERT_NE(Form(), nullptr);
+    QPointer<TLaunchpadPadForm> Open = Form();
+    Host.reset();
+    EXPECT_TRUE(Open.isNull());
+}
+
+TEST_F(LaunchpadHostWindowTest, WithoutOwnPlaybackNothingOpens) {
+    Env->Servers.WriteString(QStringLiteral("Server:Test"), QStringLiteral("Launchpad-Variante"), QStringLiteral("Remote"));
+    Host.reset();
+    Start();
+    if (Host->Player())
+        GTEST_SKIP() << "this profile plays the pads itself";
+    Host->ToggleWindow();
+    EXPECT_EQ(Form(), nullptr);
+    EXPECT_FALSE(Voice.Spoken.isEmpty());
+}
