@@ -4,11 +4,13 @@
 // openings, and a level chosen on the device follows into it.
 #include "../padplayer/fakepadengine.h"
 #include "../padplayer/tonewav.h"
+#include "backend/backendtypes.h"
 #include "hostfixture.h"
 #include "pads/ui/launchpadpadform.h"
 #include "pads/ui/padgrid.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
@@ -33,7 +35,9 @@ protected:
         const int Abend = Store.AddSet(QStringLiteral("Abend"));
         TLevelSet S = Store.Sets()[Abend];
         S.Show = QStringLiteral("Abendshow");
-        S.PageIds = QStringList{Store.Pages()[1]->Id};
+        for (const TPadPage *Page : Store.Pages())
+            if (Page->Name == QLatin1String("Betten"))
+                S.PageIds = QStringList{Page->Id};
         Store.UpdateSet(Abend, S);
         Env->Ini.WriteString(QStringLiteral("Launchpad"), QStringLiteral("Startmodus"), QStringLiteral("Live"));
         Start();
@@ -115,12 +119,17 @@ TEST_F(LaunchpadHostWindowTest, OpensPlaysSwitchesAndKeepsItsPlace) {
 }
 
 TEST_F(LaunchpadHostWindowTest, WithoutOwnPlaybackNothingOpens) {
+    // The second playout kind lets the playout system's cartwall play them.
+    Env->Ini.WriteBool(QStringLiteral("Experimental"), QStringLiteral("QuorvelOnair"), true);
+    Env->Ini.UpdateFile();
+    ASSERT_EQ(SetActiveKind(bkQuorvel), bkQuorvel);
     Env->Servers.WriteString(QStringLiteral("Server:Test"), QStringLiteral("Launchpad-Variante"), QStringLiteral("Remote"));
     Host.reset();
     Start();
-    if (Host->Player())
-        GTEST_SKIP() << "this profile plays the pads itself";
+    ASSERT_EQ(Host->Player(), nullptr);
+    Voice.Spoken.clear();
     Host->ToggleWindow();
     EXPECT_EQ(Form(), nullptr);
-    EXPECT_FALSE(Voice.Spoken.isEmpty());
+    EXPECT_EQ(Voice.Spoken.size(), 1);
+    SetActiveKind(bkRadioBOSS);
 }
