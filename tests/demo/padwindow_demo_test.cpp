@@ -7,6 +7,7 @@
 #include "audio/audiofixtures.h"
 #include "core/settings/standortini.h"
 #include "mainwindow/shell/mainform.h"
+#include "pads/padstore.h"
 #include "pads/ui/launchpadpadform.h"
 #include "pads/ui/padgrid.h"
 #include "support/demostation.h"
@@ -16,7 +17,9 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QTabBar>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -95,6 +98,43 @@ TEST_F(DemoPadWindow, PadKeyOpensTheWindowPlaysOnLiveSwitchesTheShowAndCloses) {
     ASSERT_TRUE(Demo.WaitFor([] { return PadWindow() != nullptr; }, 10000));
     EXPECT_EQ(PadWindow()->ShowCombo()->currentText(), QStringLiteral("Abendshow"));
     EXPECT_EQ(PadWindow()->PlacementText(), Place);
+    PadWindow()->close();
+    ASSERT_TRUE(Demo.WaitFor([] { return PadWindow() == nullptr; }, 10000));
+}
+
+// The edit panel's source button takes the song selected in the main
+// window's music list: fetched from the demo's file server into the pad
+// store and put on the chosen pad, its server path kept as the origin.
+TEST_F(DemoPadWindow, TheSourceButtonPutsTheSelectedSongOnAPad) {
+    ASSERT_TRUE(Demo.WaitFor([&] { return TDemoStation::Rows(F().ListSong).contains(QStringLiteral("Noon.mp3")); }));
+    QTreeWidget *Songs = F().ListSong;
+    for (int I = 0; I < Songs->topLevelItemCount(); ++I)
+        if (Songs->topLevelItem(I)->text(0) == QLatin1String("Noon.mp3"))
+            Songs->setCurrentItem(Songs->topLevelItem(I));
+    F().activateWindow();
+    Demo.Key(&F(), Qt::Key_L, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_TRUE(Demo.WaitFor([] { return PadWindow() != nullptr; }, 10000));
+    TLaunchpadPadForm *Pads = PadWindow();
+    Pads->activateWindow();
+    Pads->EditButton()->click();
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Bearbeiten an")));
+    Pads->Grid()->setFocus();
+    ASSERT_TRUE(Demo.WaitFor([&] { return Pads->Grid()->hasFocus(); }, 5000));
+    Demo.Key(Pads->Grid(), Qt::Key_Down);
+    Demo.Key(Pads->Grid(), Qt::Key_Return);
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("frei")));
+    Pads->SourceButton()->click();
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Pad gespeichert: Noon")));
+
+    TLaunchpadStore Store(Demo.Dir().File(QStringLiteral("Launchpad")));
+    Store.Load();
+    const TPadPage *Page = Store.FindPage(QStringLiteral("demo-jingles"));
+    ASSERT_NE(Page, nullptr);
+    TPadDef Def;
+    ASSERT_TRUE(Page->Find(2, 1, Def));
+    EXPECT_EQ(Def.Origin, QStringLiteral("/Music/Noon.mp3"));
+    EXPECT_EQ(Def.Source, QStringLiteral("Song"));
+    EXPECT_TRUE(QFileInfo::exists(Store.FilePath(Def.FileName)));
     PadWindow()->close();
     ASSERT_TRUE(Demo.WaitFor([] { return PadWindow() == nullptr; }, 10000));
 }

@@ -584,12 +584,17 @@ void TLaunchpadPadForm::ListSelectionChanged()
     const int Data = Sel.first()->data(0, Qt::UserRole).toInt();
     if (Data / 10 != FState.SelRow || Data % 10 != FState.SelCol)
         SelectPad(Data / 10, Data % 10);
+    AnnounceListItem(FList, FList->hasFocus(), ListRowText(Sel.first()));
+}
+
+QString TLaunchpadPadForm::ListRowText(const QTreeWidgetItem *AItem) const
+{
     QStringList Columns, Subs;
     for (int I = 0; I < FList->columnCount(); ++I)
         Columns << FList->headerItem()->text(I);
     for (int I = 1; I < FList->columnCount(); ++I)
-        Subs << Sel.first()->text(I);
-    AnnounceListItem(FList, FList->hasFocus(), ListItemText(Columns, Sel.first()->text(0), Subs));
+        Subs << AItem->text(I);
+    return ListItemText(Columns, AItem->text(0), Subs);
 }
 
 void TLaunchpadPadForm::ListButtonClick()
@@ -754,14 +759,8 @@ void TLaunchpadPadForm::AnnounceFocus(QWidget *AControl)
     } else if (AControl == FList || AControl == FList->viewport()) {
         Facts.Kind = TLpControlKind::ListView;
         const QList<QTreeWidgetItem *> Sel = FList->selectedItems();
-        if (!Sel.isEmpty()) {
-            QStringList Columns, Subs;
-            for (int I = 0; I < FList->columnCount(); ++I)
-                Columns << FList->headerItem()->text(I);
-            for (int I = 1; I < FList->columnCount(); ++I)
-                Subs << Sel.first()->text(I);
-            Facts.CurrentRow = ListItemText(Columns, Sel.first()->text(0), Subs);
-        }
+        if (!Sel.isEmpty())
+            Facts.CurrentRow = ListRowText(Sel.first());
     } else if (AControl == FGrid) {
         Facts.Kind = TLpControlKind::DrawGrid;
     }

@@ -179,6 +179,8 @@ private:
     // The paths of the files a drag carries.
     static QStringList DraggedFiles(const class QMimeData *AData);
     void HandleDrop(QDropEvent *AEvent, QWidget *AReceiver);
+    // A list row as the voice guide says it.
+    QString ListRowText(const QTreeWidgetItem *AItem) const;
     bool TabUnder(const QPoint &AGlobal, int &ATab) const;
 
     TLaunchpadStore *FStore;
