@@ -42,8 +42,10 @@ int64_t DecodedFrames(const QString &File) {
     return N;
 }
 
-// The text of a key up to its first placeholder: what is said before the path or name.
-QString Head(const char *Key) { return Tr(QLatin1String(Key)).section(QStringLiteral("%s"), 0, 0).trimmed(); }
+// The text of a key up to its placeholder: what is said before the path or name.
+QString Head(const char *Key) {
+    return TransLang(QLatin1String(Key), {QStringLiteral("\x01")}).section(QLatin1Char('\x01'), 0, 0).trimmed();
+}
 
 QString MonitorOfLive() {
     for (const QString &N : AudioEngine().InputNames())
@@ -66,10 +68,17 @@ protected:
         o.MainIni[QStringLiteral("Init")][QStringLiteral("Encoding")] = QString::number(Format());
         return o;
     }
+    // Said at some time since the start (status texts said together with the
+    // ones appended before them are one utterance).
+    bool Said(const QString &Text, int Ms = 30000) {
+        return Demo.WaitFor([&] { return !Demo.Queued().filter(Text).isEmpty(); }, Ms);
+    }
     TVoiceRecorder &Rec() { return F().MainAudio().Recorder()->Recorder(); }
     QString VTFolder() const { return Demo.File(QStringLiteral("VoiceTracks")); }
+    // Voice tracks named by their time (not the demo's own, not a part on its way).
     QStringList Takes() const {
-        return QDir(VTFolder()).entryList({QStringLiteral("VT - 2*")}, QDir::Files);
+        static const QRegularExpression named(QStringLiteral("^VT - \\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d(-\\d+)?\\.(mp3|ogg|wav)$"));
+        return QDir(VTFolder()).entryList(QDir::Files).filter(named);
     }
 
     // Ctrl+R, at least Ms recorded, Space: the number of frames recorded.
@@ -98,7 +107,7 @@ protected:
         const QStringList takes = Takes();
         ASSERT_EQ(takes.size(), 1) << takes.join('|').toStdString();
         const QString name = takes[0];
-        EXPECT_TRUE(Demo.Spoken(TransLang(QStringLiteral("Rec-Upl-Done-Msg"), {name})));
+        EXPECT_TRUE(Said(TransLang(QStringLiteral("Rec-Upl-Done-Msg"), {name}))) << Demo.Queued().join('|').toStdString();
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^VT - \\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d\\") + Ext + '$')
                         .match(name)
                         .hasMatch())
@@ -132,7 +141,10 @@ INSTANTIATE_TEST_SUITE_P(Formats, DemoRecorderFormat, ::testing::Values(0, 1, 2)
                          });
 
 TEST_F(DemoRecorder, AFailedUploadIsSaidTheTakeStaysAndRetryPutsItUp) {
-    // The voice-track folder is not a folder now.
+    // The voice-track page is listed first (Ctrl+R would bring it to the
+    // front); then the folder is not a folder any more.
+    Demo.ClickTab(F().PageCtrlSrc, F().TabVT);
+    ASSERT_TRUE(Demo.WaitFor([&] { return TDemoStation::Rows(F().ListVT).contains(QStringLiteral("VT - Welcome.mp3")); }));
     const QString away = VTFolder() + QStringLiteral(".away");
     ASSERT_TRUE(QDir().rename(VTFolder(), away));
     {
@@ -157,7 +169,7 @@ TEST_F(DemoRecorder, AFailedUploadIsSaidTheTakeStaysAndRetryPutsItUp) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     });
     const int64_t frames = RecordByKeys(800);
-    ASSERT_TRUE(Demo.Spoken(Head("Rec-Upl-Err-Msg"), 30000));
+    ASSERT_TRUE(Said(Head("Rec-Upl-Err-Msg"))) << Demo.Queued().join('|').toStdString();
     ASSERT_TRUE(Demo.WaitFor([&] { return !asked.isEmpty() && !QApplication::activeModalWidget(); }, 30000));
     EXPECT_TRUE(asked.contains(Tr(QStringLiteral("Rec-Upl-Retry-Ask")))) << asked.toStdString();
     EXPECT_TRUE(keptWhileAsked);
