@@ -22,7 +22,6 @@ bool PlayTrk(const QString &FileName, bool IsStream) {
 bool TagsIsVTOrMessage() { return false; }
 bool TagsSave() { return false; }
 void WaveFullLeave() {}
-void RecordToggle(QObject *) {}
 bool CueEditorAvailable() { return false; }
 void TagsLoad() {}
 void TagsWaveLoad() {}

@@ -10,9 +10,6 @@
 
 class QObject;
 
-// The recorder's button (the voice-track recorder is not built yet).
-void RecordToggle(QObject *Sender);
-
 // Pre-listening: a server file (IsStream false) or a stream URL into the
 // program's player (the main window registers it when it creates it). True
 // when the request started: a file then plays once it has been fetched (or

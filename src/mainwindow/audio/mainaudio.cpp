@@ -5,7 +5,8 @@
 #include "core/settings/standortini.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
-#include "library/libraryservices.h"
+#include "formrecorderhost.h"
+#include "mainrecorder.h"
 #include "mainwindow/shell/mainform.h"
 #include "mainwindow/shell/mainstate.h"
 #include "platform/audio/audioengine.h"
@@ -113,7 +114,10 @@ QList<int> PlayerButtonLefts(const QList<int> &Widths) {
 
 TMainAudio::TMainAudio(TMainForm *Form) : QObject(Form), FForm(Form) {
     // The recorder's button; the player's buttons belong to the player (TMainPlayer).
-    Form->SetHandler(QStringLiteral("bRecordClick"), [](const THandlerCall &C) { RecordToggle(C.Sender); });
+    Form->SetHandler(QStringLiteral("bRecordClick"), [this](const THandlerCall &) {
+        if (FRecorder)
+            FRecorder->Toggle();
+    });
     Form->BindHandler(Form->bRecord, QStringLiteral("OnClick"), QStringLiteral("bRecordClick"));
 }
 
@@ -161,6 +165,8 @@ void TMainAudio::StartUp() {
     FRecordingOk = in.RecordingOk();
     if (!FRecordingOk && FForm->bRecord)
         FForm->bRecord->setEnabled(false);
+    FRecHost = std::make_unique<TFormRecorderHost>(*FForm);
+    FRecorder = std::make_unique<TMainRecorder>(*FRecHost, AudioEngine().Backend());
 
     // 4. The main output.
     if (!Survives([this] { OpenOutput(true); }, what)) {
@@ -219,6 +225,9 @@ void TMainAudio::ApplyMainOutput(bool PlayerChannel) {
 }
 
 void TMainAudio::Free() {
+    // A recording still running ends before its device goes.
+    FRecorder.reset();
+    FRecHost.reset();
     FOutput.reset();
     RecDevice.clear();
 }

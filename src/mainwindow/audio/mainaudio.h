@@ -11,6 +11,8 @@
 class TAudioEngine;
 class TAudioOutput;
 class TMainForm;
+class TMainRecorder;
+class IRecorderHost;
 
 // The main output on the device named Name (exact name, the last listed
 // match wins; empty or "Default" without such a device: the system default).
@@ -67,6 +69,8 @@ public:
 
     std::shared_ptr<TAudioOutput> Output() const { return FOutput; }
     bool RecordingOk() const { return FRecordingOk; }
+    // The voice-track recorder (made at the start; null before).
+    TMainRecorder *Recorder() const { return FRecorder.get(); }
 
 private:
     void ReportDeviceError(const QString &Key, const QString &Detail);
@@ -77,4 +81,6 @@ private:
     TMainForm *FForm;
     std::shared_ptr<TAudioOutput> FOutput;
     bool FRecordingOk = false;
+    std::unique_ptr<IRecorderHost> FRecHost;
+    std::unique_ptr<TMainRecorder> FRecorder;
 };

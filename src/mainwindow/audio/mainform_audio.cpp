@@ -2,6 +2,7 @@
 #include "mainwindow/shell/mainform.h"
 
 #include "mainaudio.h"
+#include "mainrecorder.h"
 #include "mainwindow/player/mainplayer.h"
 #include "mainwindow/shell/mainstate.h"
 #include "mainwindow/audio/rules/trackinfo.h"
@@ -24,8 +25,11 @@ void TMainForm::ApplyMainOutput() {
     FMainPlayer->SetOutput(FAudio->Output());
 }
 
-// The voice-track recorder is not built: no recording channel, no level.
-bool TMainForm::RecChannelLevel(quint32 &) { return false; }
+// While a recording runs: its level for the meter (the recorder shows the bytes).
+bool TMainForm::RecChannelLevel(quint32 &Level) {
+    TMainRecorder *rec = FAudio ? FAudio->Recorder() : nullptr;
+    return rec && rec->Level(Level);
+}
 
 bool TMainForm::TrkGetInfo(const QString &LocalFile, QString &ExtInf, int &ImgIdx, const QString &DrivePath) {
     return TrackInfoFromFile(LocalFile, ExtInf, ImgIdx, DrivePath, StationID);

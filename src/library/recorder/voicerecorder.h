@@ -1,0 +1,109 @@
+#pragma once
+// The voice-track recorder without any window. It records the chosen input
+// with its gain into a take of its own in the private temporary folder: Ogg
+// Vorbis through oggenc, MP3 through lame (each found beside the program,
+// else on the PATH, and fed WAV on its standard input), or WAV written
+// directly. An encoder that ends during a recording stops it at once. A
+// finished take is checked (it must decode to the length that was recorded)
+// and uploaded on a worker with a session of its own, under a temporary name
+// that is renamed into place, as "VT - yyyy-mm-dd_hh-nn-ss" + extension. A
+// take is kept until its upload succeeded.
+
+#include "files/ftptypes.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <memory>
+
+class IAudioBackend;
+class IAudioSink;
+class TAudioCapture;
+
+struct TRecordSetup {
+    int Format = 1;     // [Init] "Encoding": 0 Ogg Vorbis, 1 MP3, 2 WAV (other values: MP3)
+    int Volume = 10;    // [Init] "RecVolume": the gain is Volume / 10
+    QString Input;      // the recording device by name
+    QString StationID;  // artist and title tag of an MP3
+    QString TempDir;    // where takes are written (the private temporary folder)
+    QString ProgramDir; // encoders beside the program come first; empty: the running program's
+};
+
+enum class TRecStart { Ok, NoTempDir, InputFailed, WavFailed, EncoderFailed };
+
+struct TRecTake {
+    QString File;         // the local take
+    QString Ext;          // ".ogg", ".mp3", ".wav"
+    int64_t Frames = 0;   // frames the encoder was given
+    int Rate = 44100;
+    bool Complete = false; // the encoder took everything and ended well
+    QString Error;
+    bool IsValid() const { return !File.isEmpty(); }
+};
+
+class TVoiceRecorder : public QObject {
+    Q_OBJECT
+public:
+    explicit TVoiceRecorder(IAudioBackend *Backend, QObject *Parent = nullptr);
+    ~TVoiceRecorder() override;
+
+    // Takes that were uploaded are removed first (the caller has let go of
+    // them). On failure nothing runs and Error() says why.
+    TRecStart Start(const TRecordSetup &Setup);
+    bool Recording() const;
+    // Stops the input, ends the encoder's input and waits for it; the take.
+    TRecTake Stop();
+    QString Error() const { return FError; }
+    // The encoder program and its arguments for a format (empty program:
+    // WAV, written without one).
+    static QString EncoderName(int Format);
+    static QStringList EncoderArgs(int Format, const QString &StationID, const QString &File);
+    static QString Extension(int Format);
+
+    int64_t FramesRecorded() const;
+    // Peaks since the last call, left | right << 16, each 0..32768.
+    quint32 TakeLevel();
+
+    // "VT - " + the time as yyyy-mm-dd_hh-nn-ss + Ext.
+    static QString UploadName(const QDateTime &Time, const QString &Ext);
+    // The name for a take stopped at Time: distinct from every name this
+    // recorder gave out before ("-2", "-3", ... after the seconds).
+    QString NextUploadName(const QDateTime &Time, const QString &Ext);
+
+    // Checks and uploads the take on a worker into VTDir as Name (a name
+    // already taken on the server gets the next free number); Uploaded
+    // follows on this object's thread. The job's number.
+    quint64 Upload(const TRecTake &Take, const QString &Name, const QString &VTDir,
+                   const TFileServerSettings &Settings);
+    bool UploadRunning() const { return FUploads > 0; }
+    // A take whose upload succeeded may go at the next start (the player may
+    // still hold it now).
+    void TakeDone(const QString &File);
+
+signals:
+    // The encoder ended during a recording: the recording was stopped, the
+    // take is incomplete.
+    void EncoderEnded(const TRecTake &Take);
+    // Ok: the take stands in VTDir as Name. Otherwise Error says why and the
+    // take is where it was.
+    void Uploaded(quint64 Job, bool Ok, const QString &Name, const QString &Error, const TRecTake &Take);
+
+private:
+    void Watch();
+    TRecTake Finish();
+
+    std::unique_ptr<TAudioCapture> FCapture;
+    IAudioSink *FSink = nullptr; // owned by FCapture while it records
+    QTimer FWatch;
+    TRecTake FTake;
+    QString FError;
+    QSet<QString> FNames;   // upload names given out
+    QStringList FDone;      // uploaded takes, removed at the next start
+    quint64 FJob = 0;
+    int FUploads = 0;
+};
+
+Q_DECLARE_METATYPE(TRecTake)

@@ -1,0 +1,100 @@
+#include "formrecorderhost.h"
+
+#include "core/dialogs.h"
+#include "core/texts/status.h"
+#include "core/texts/texts.h"
+#include "files/fileserver.h"
+#include "library/previewplayer.h"
+#include "mainwindow/filetab/filepanels.h"
+#include "mainwindow/player/mainplayer.h"
+#include "mainwindow/shell/mainform.h"
+#include "mainwindow/shell/mainstate.h"
+#include "platform/appdirs.h"
+#include "widgets/panel.h"
+#include "widgets/styles.h"
+
+#include <QLabel>
+#include <QLocale>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+TRecordSetup TFormRecorderHost::Setup() {
+    TRecordSetup s;
+    s.Format = ::RecFormat;
+    s.Volume = ::RecVolume;
+    s.Input = ::RecDevice;
+    s.StationID = ::StationID;
+    s.TempDir = AppDirs::KalvoraTempDir();
+    return s;
+}
+
+QString TFormRecorderHost::VTDir() { return FForm.PanelDir(TPanelKind::VT); }
+
+TFileServerSettings TFormRecorderHost::ServerSettings() { return MainFileServer().BgSettings(); }
+
+void TFormRecorderHost::FreePlayer() {
+    TPreviewPlayer &p = FForm.MainPlayer().Player();
+    if (p.HasStream())
+        p.FreeStream();
+}
+
+bool TFormRecorderHost::LoadIntoPlayer(const QString &File) { return FForm.MainPlayer().Player().LoadLocal(File); }
+
+bool TFormRecorderHost::PlayerHolds(const QString &File) {
+    TPreviewPlayer &p = FForm.MainPlayer().Player();
+    return p.HasStream() && p.LocalCopy() == File;
+}
+
+void TFormRecorderHost::ShowRecording(bool On) {
+    ::Recording = On;
+    if (FForm.PnlRec) {
+        const bool dark = IsDarkStyle(FForm.StyleName());
+        QPalette pal = FForm.PnlRec->palette();
+        pal.setColor(QPalette::Window, On ? QColor(Qt::red)
+                                         : ColorFromName(dark ? QStringLiteral("#502020") : QStringLiteral("clBtnFace")));
+        FForm.PnlRec->setAutoFillBackground(true);
+        FForm.PnlRec->setPalette(pal);
+    }
+    if (FForm.bRecord)
+        FForm.bRecord->setText(Tr(On ? QStringLiteral("Rec-Btn-Stp-Capt") : QStringLiteral("Rec-Btn-Rec-Capt")));
+    if (!On && FForm.stStatus)
+        FForm.stStatus->clear();
+}
+
+void TFormRecorderHost::ShowRecorded(qint64 Bytes) {
+    if (FForm.stStatus)
+        FForm.stStatus->setText(QLocale().toString(Bytes));
+}
+
+void TFormRecorderHost::Report(const QString &Text, bool Box) { StatusMsg(Text, true, Box); }
+
+bool TFormRecorderHost::AskRetry(const QString &Text) {
+    return Dialogs().MessageDlg(QString(), Text, mtWarning, mbRetry | mbCancel, mbRetry) == mrRetry;
+}
+
+void TFormRecorderHost::ShowUploaded(const QString &VTDir, const QString &Name) {
+    QTreeWidget *list = FForm.ListVT;
+    if (!list)
+        return;
+    QPointer<TMainForm> form = &FForm;
+    FForm.FilePanels().FTPLoadDir(VTDir, list, [form, list, Name](bool Ok) {
+        if (!form || !Ok)
+            return;
+        // The file tab follows when it shows the same folder.
+        form->RunHandler(QStringLiteral("FTPUpdChildDir"), list);
+        QTreeWidgetItem *first = nullptr;
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *it = list->topLevelItem(i);
+            const bool match = it->text(0) == Name;
+            it->setSelected(match);
+            if (match && !first)
+                first = it;
+        }
+        if (first)
+            list->setCurrentItem(first);
+        if (form->PageCtrlSrc && form->PageCtrlSrc->currentWidget() == form->TabVT)
+            list->setFocus();
+    });
+}

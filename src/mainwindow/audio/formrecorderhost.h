@@ -1,0 +1,25 @@
+#pragma once
+// The recorder's host over the real main window.
+
+#include "recorderhost.h"
+
+class TMainForm;
+
+class TFormRecorderHost : public IRecorderHost {
+public:
+    explicit TFormRecorderHost(TMainForm &Form) : FForm(Form) {}
+    TRecordSetup Setup() override;
+    QString VTDir() override;
+    TFileServerSettings ServerSettings() override;
+    void FreePlayer() override;
+    bool LoadIntoPlayer(const QString &File) override;
+    bool PlayerHolds(const QString &File) override;
+    void ShowRecording(bool On) override;
+    void ShowRecorded(qint64 Bytes) override;
+    void Report(const QString &Text, bool Box) override;
+    bool AskRetry(const QString &Text) override;
+    void ShowUploaded(const QString &VTDir, const QString &Name) override;
+
+private:
+    TMainForm &FForm;
+};

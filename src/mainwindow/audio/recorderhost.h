@@ -1,0 +1,36 @@
+#pragma once
+// What the voice-track recorder needs of the main window, as one narrow
+// interface: the program's one works on the window, tests may put their own
+// in its place.
+
+#include "files/ftptypes.h"
+#include "library/recorder/voicerecorder.h"
+
+#include <QString>
+
+class IRecorderHost {
+public:
+    virtual ~IRecorderHost() = default;
+    // The recording options of now ([Init] "Encoding", "RecVolume", the
+    // recording device, the station).
+    virtual TRecordSetup Setup() = 0;
+    // The voice-track folder of the current preset (empty: none).
+    virtual QString VTDir() = 0;
+    // What a background session copies (taken on the main thread).
+    virtual TFileServerSettings ServerSettings() = 0;
+    // The player lets go of what it holds (its buttons follow).
+    virtual void FreePlayer() = 0;
+    // The take into the player, not started.
+    virtual bool LoadIntoPlayer(const QString &File) = 0;
+    virtual bool PlayerHolds(const QString &File) = 0;
+    // The panel red and the button "Stop", or back; the window's Recording flag.
+    virtual void ShowRecording(bool On) = 0;
+    // The recorded byte count beside the level meter.
+    virtual void ShowRecorded(qint64 Bytes) = 0;
+    // Appended to the status bar and spoken; Box: also in an error box.
+    virtual void Report(const QString &Text, bool Box) = 0;
+    // A box with Retry and Cancel; true for Retry.
+    virtual bool AskRetry(const QString &Text) = 0;
+    // After an upload: the voice-track list read again with Name selected.
+    virtual void ShowUploaded(const QString &VTDir, const QString &Name) = 0;
+};
