@@ -631,13 +631,15 @@ def missing_tools():
 
 def run(case):
     """Runs case() under a time limit and says PASS or why it failed. Without
-    the desktop tools the case is skipped (exit 77), except under tools/test
-    (KV_RIG=1), where a missing tool fails it."""
+    the desktop tools (or, for a case that needs_track_db, the rig's MariaDB)
+    the case is skipped (exit 77), except under tools/test (KV_RIG=1), where
+    what is missing fails it."""
     missing = missing_tools()
+    text = f"missing: {', '.join(missing)} (tools/install-deps installs them)" if missing else ""
     if getattr(case, "needs_track_db", False) and not TrackDb.available():
-        missing.append("the test rig's MariaDB (KV_MYSQL_SOCK; tools/test starts it)")
+        missing.append("db")
+        text = "; ".join(t for t in (text, "the test rig's MariaDB is not running (tools/test starts it)") if t)
     if missing:
-        text = f"missing: {', '.join(missing)} (tools/install-deps installs them)"
         if os.environ.get("KV_RIG") == "1":
             print(f"FAIL {case.__name__}: {text}", file=sys.stderr)
             sys.exit(1)
