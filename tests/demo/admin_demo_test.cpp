@@ -2,14 +2,19 @@
 // Ctrl+Alt+Shift+A opens the admin menu, the orphan search runs against the
 // rig's MariaDB and the demo's file server, its question is answered, the
 // missing track is marked; once its file is back the review window restores it.
+// The restore item asks for the server folder first, in the file picker
+// driven by keys: Esc there cancels, a folder chosen limits the review to it.
 #include "../admin/adminfixture.h"
 #include "core/db/dbconnection.h"
+#include "files/ui/ftppickform.h"
 #include "library/libraryservices.h"
 #include "support/demostation.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -26,6 +31,23 @@ protected:
         Demo.Key(w, Qt::Key_A, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
         ASSERT_TRUE(TDemoStation::WaitFor([] { return TDemoStation::OpenMenu() != nullptr; }, 5000));
         ASSERT_TRUE(Demo.ChooseInMenu(Action));
+    }
+    // The rig's database with Values in tracks2, as the window's connection.
+    bool UseDb(const QString &Values) {
+        if (!Db.Create() || !Db.Exec(QStringLiteral("INSERT INTO tracks2 (track_id, fn, valid) VALUES ") + Values))
+            return false;
+        const TAdminDbParams p = Db.Params();
+        if (!DBConnect(Conn, p.Server, p.Port, p.Database, p.User, p.Password))
+            return false;
+        FOwn = F().FDConnection1;
+        F().FDConnection1 = &Conn;
+        return true;
+    }
+    void Put(const QString &Rel) {
+        QDir().mkpath(QFileInfo(Demo.File(Rel)).absolutePath());
+        QFile f(Demo.File(Rel));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
     }
     TAdminDb Db;
     TDBConnection Conn;
@@ -103,4 +125,91 @@ TEST_F(AdminDemoTest, OrphanSearchQuestionMarkingAndReviewByKeys) {
     Demo.Key(QApplication::focusWidget() ? QApplication::focusWidget() : form, Qt::Key_Escape);
     ASSERT_TRUE(TDemoStation::WaitFor([] { return !AdminRunning; }, 10000));
     EXPECT_EQ(Db.Count(QStringLiteral("SELECT COUNT(*) FROM tracks2")), 10);
+}
+
+TEST_F(AdminDemoTest, RestoreAsksForTheServerFolderByKeysAndEscCancels) {
+    KV_REQUIRE_RIG("KV_MYSQL_HOST");
+    // Marked tracks whose files are back, in two folders; one track was
+    // never marked.
+    for (const char *f : {"Admin/a1.mp3", "Admin/a2.mp3", "Other/o1.mp3", "Admin/ok.mp3"})
+        Put(QLatin1String(f));
+    ASSERT_TRUE(UseDb(QStringLiteral("(1, 'E:\\\\Admin\\\\a1.mp3', '0'), (2, 'E:\\\\Admin\\\\a2.mp3', '0'), "
+                                     "(3, 'E:\\\\Other\\\\o1.mp3', '0'), (4, 'E:\\\\Admin\\\\ok.mp3', '1')")));
+    ASSERT_EQ(Db.Count(QStringLiteral("SELECT COUNT(*) FROM tracks2 WHERE valid = '0'")), 3);
+
+    // Esc in the folder picker: nothing runs, nothing changes.
+    bool escaped = false;
+    Demo.OnNextModal([&](QWidget *W) {
+        auto *picker = qobject_cast<TFTPPickForm *>(W);
+        ASSERT_TRUE(picker) << "the restore item asked for no folder";
+        ASSERT_TRUE(TDemoStation::WaitFor([&] { return QApplication::focusWidget() == picker->List(); }, 5000));
+        Demo.Key(picker->List(), Qt::Key_Escape);
+        escaped = true;
+    });
+    AdminMenu(QStringLiteral("AdmFuncOrphBack1"));
+    ASSERT_TRUE(TDemoStation::WaitFor([&] { return escaped && !QApplication::activeModalWidget(); }, 10000));
+    EXPECT_FALSE(AdminRunning);
+    EXPECT_EQ(F().findChild<QWidget *>(QStringLiteral("OrphanForm")), nullptr);
+    EXPECT_EQ(Db.Count(QStringLiteral("SELECT COUNT(*) FROM tracks2 WHERE valid = '0'")), 3);
+
+    // Again: into "Admin" by the arrow keys and Return, then Tab to the
+    // picker's OK and Space. The review lists only that folder's marked tracks.
+    QString chosen;
+    Demo.OnNextModal([&](QWidget *W) {
+        auto *picker = qobject_cast<TFTPPickForm *>(W);
+        ASSERT_TRUE(picker);
+        QTreeWidget *l = picker->List();
+        ASSERT_TRUE(TDemoStation::WaitFor([&] { return QApplication::focusWidget() == l; }, 5000));
+        // Backspace goes up to the server's top folder.
+        for (int i = 0; i < 8 && picker->Dir() != QLatin1String("/"); ++i)
+            Demo.Key(l, Qt::Key_Backspace);
+        ASSERT_EQ(picker->Dir(), QStringLiteral("/"));
+        ASSERT_TRUE(TDemoStation::WaitFor([&] { return l->topLevelItemCount() > 0; }, 5000));
+        Demo.Key(l, Qt::Key_Home);
+        for (int i = 0; i < l->topLevelItemCount() && l->currentItem() && l->currentItem()->text(0) != QLatin1String("Admin"); ++i)
+            Demo.Key(l, Qt::Key_Down);
+        ASSERT_EQ(l->currentItem()->text(0), QStringLiteral("Admin"));
+        Demo.Key(l, Qt::Key_Return);
+        ASSERT_TRUE(TDemoStation::WaitFor([&] { return picker->Dir() == QLatin1String("/Admin"); }, 5000))
+            << picker->Dir().toStdString();
+        chosen = picker->Dir();
+        QWidget *at = l;
+        for (int i = 0; i < 5 && at != picker->BtnOk(); ++i) {
+            Demo.Key(at, Qt::Key_Tab);
+            at = QApplication::focusWidget();
+        }
+        ASSERT_EQ(at, static_cast<QWidget *>(picker->BtnOk()));
+        Demo.Key(at, Qt::Key_Space);
+    });
+    AdminMenu(QStringLiteral("AdmFuncOrphBack1"));
+    EXPECT_EQ(chosen, QStringLiteral("/Admin"));
+    QWidget *form = nullptr;
+    ASSERT_TRUE(TDemoStation::WaitFor([&] {
+        form = F().findChild<QWidget *>(QStringLiteral("OrphanForm"));
+        return form && form->isVisible();
+    }));
+    EXPECT_TRUE(form->windowTitle().contains(QStringLiteral("/Admin"))) << form->windowTitle().toStdString();
+    auto *list = form->findChild<QTreeWidget *>(QStringLiteral("OrphanList"));
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(TDemoStation::WaitFor([&] { return list->topLevelItemCount() == 2; }));
+    EXPECT_EQ(TDemoStation::Rows(list), QStringList({QStringLiteral("a1.mp3"), QStringLiteral("a2.mp3")}));
+    form->activateWindow();
+    list->setFocus();
+    ASSERT_TRUE(TDemoStation::WaitFor([&] { return QApplication::focusWidget() == list; }, 5000));
+    auto *keep = form->findChild<QWidget *>(QStringLiteral("BtnKeep"));
+    ASSERT_TRUE(keep);
+    Demo.Key(list, Qt::Key_Tab); // All
+    ASSERT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("BtnAll"));
+    Demo.Key(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_TRUE(TDemoStation::WaitFor([&] { return keep->isEnabled(); }, 5000));
+    keep->setFocus();
+    Demo.Key(keep, Qt::Key_Space);
+    EXPECT_TRUE(Demo.Spoken(QStringLiteral("2 Titel wiederhergestellt"), 20000));
+    ASSERT_TRUE(TDemoStation::WaitFor([&] {
+        return Db.Count(QStringLiteral("SELECT COUNT(*) FROM tracks2 WHERE valid = '0'")) == 1;
+    }));
+    // The other folder's track stays marked.
+    EXPECT_EQ(Db.Column(QStringLiteral("SELECT track_id FROM tracks2 WHERE valid = '0'")), QVariantList{3});
+    Demo.Key(QApplication::focusWidget() ? QApplication::focusWidget() : form, Qt::Key_Escape);
+    ASSERT_TRUE(TDemoStation::WaitFor([] { return !AdminRunning; }, 10000));
 }

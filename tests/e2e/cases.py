@@ -518,6 +518,71 @@ def player_bar():
         d.until(lambda: not stop.getState().contains(d._pyatspi.STATE_ENABLED), "Stop no longer usable")
 
 
+def orphan_review():
+    """The admin menu by keys (Ctrl+Alt+Shift+A) on a demo with a track
+    database of its own: the orphan search checks every track's file on the
+    file server, asks whether to mark the one that is missing (Return: Yes)
+    and marks it; the review window lists it as missing, read over the
+    accessibility bus; All, then "Endgültig löschen" and Yes in the warning
+    delete it from the database; Escape closes the window."""
+    tracks = [(i, f"E:\\Admin\\t{i}.mp3", "1") for i in range(1, 10)] + [(10, "E:\\Admin\\gone.mp3", "1")]
+    with Desktop("orphans", tracks=tracks) as d:
+        os.makedirs(os.path.join(d.files, "Admin"), exist_ok=True)
+        for i in range(1, 10):
+            with open(os.path.join(d.files, "Admin", f"t{i}.mp3"), "wb") as f:
+                f.write(b"x")
+        onair = d.list_by_hint("Sendeliste von RadioBOSS")
+        d.wait_rows(onair, lambda r: len(r) >= 1, "the on-air list filled")
+        d.click_row(onair, 0)
+
+        mark = len(d.speech())
+        d.key("ctrl+alt+shift+a")
+        d.choose_in_menu("deren Datei auf dem Dateiserver fehlt")
+        _said_since(d, mark, "Suche nach verwaisten Titeln läuft", "the search's start said")
+        box = d.until(lambda: next((w for w in d.windows() if w.getRoleName() == "alert" and d.showing(w)), None),
+                      "the question whether to mark")
+        assert "1 von 10 Titeln fehlt auf dem Dateiserver" in _box_text(d, box), _box_text(d, box)
+        _box_has_focus(d, box)
+        d.key("Return")
+        _said_since(d, mark, "1 Titel als ungültig markiert", "the marking said")
+        d.until(lambda: d.db.query("SELECT track_id FROM tracks2 WHERE valid = '0'") == [["10"]],
+                "track 10 marked in the database")
+
+        mark = len(d.speech())
+        d.key("ctrl+alt+shift+a")
+        d.choose_in_menu("erneut prüfen")
+        win = _window_named(d, "Verwaiste Titel", "the review window")
+        lst = d.find("the review's list", lambda n: n.getRoleName() == "tree"
+                     and n.description == "Markierte Titel; Leertaste kreuzt an oder ab", root=win)
+        d.wait_rows(lst, lambda r: r == ["gone.mp3"], "the marked track listed")
+        assert d.row_cells(lst)[0][1:3] == ["/Admin", "fehlt"], d.row_cells(lst)
+        _said_since(d, mark, "1 markierte Titel, davon fehlen 1, 0 sind vorhanden.", "the review's count said")
+
+        all_btn = d.by_role("push button", "Alle ankreuzen", root=win)
+        _tab_to(d, all_btn, "Alle ankreuzen", win)
+        mark = len(d.speech())
+        d.key("space")
+        _said_since(d, mark, "Alle 1 Titel angekreuzt.", "the tick said")
+        delete = d.by_role("push button", "Endgültig löschen", root=win)
+        _tab_to(d, delete, "Endgültig löschen", win)
+        mark = len(d.speech())
+        d.key("space")
+        box = d.until(lambda: next((w for w in d.windows() if w.getRoleName() == "alert" and d.showing(w)), None),
+                      "the warning before deleting")
+        assert "1 Titel endgültig aus der Datenbank löschen?" in _box_text(d, box), _box_text(d, box)
+        _box_has_focus(d, box)
+        _tab_to(d, _yes_button(d, box), "Ja", box)  # No is the default
+        d.key("space")
+        _said_since(d, mark, "1 Titel gelöscht", "the deletion said")
+        d.until(lambda: d.db.query("SELECT COUNT(*) FROM tracks2") == [["9"]], "the track gone from the database")
+        assert d.db.query("SELECT COUNT(*) FROM tracks2 WHERE track_id = 10") == [["0"]]
+
+        d.key("Escape")
+        d.until(lambda: not d.showing(win), "the review window closed")
+        d.no_dialog()
+        assert d.kalvora.poll() is None, "the program ended"
+
+
 def harness_limits():
     """The harness itself: a program that does not start and a widget that
     is not there fail with a clear message within their limits, and no
@@ -611,5 +676,6 @@ def pad_window():
 
 CASES = {f.__name__: f for f in (file_tab_playlist, onair_delete_question, settings_voice_speed, close_unsaved_cancel,
                                  screen_reader_view, scheduler_window, song_requests, _by_hint,
-                                 _spoken_after, generator_wizard, player_bar, harness_limits,
-                                 limit_exit, limit_nowindow, limit_widget, pad_window)}
+                                 _spoken_after, generator_wizard, player_bar, orphan_review,
+                                 harness_limits, limit_exit, limit_nowindow, limit_widget,
+                                 pad_window)}

@@ -69,15 +69,19 @@ class Desktop:
 
     _started = False
 
-    def __init__(self, name, ini=None, program=None, args=None, profile=None):
+    def __init__(self, name, ini=None, program=None, args=None, profile=None, tracks=None):
         """program, args: another executable in place of the demo's Kalvora
         (the harness's own test); profile: keys added to the demo's server
-        profile."""
+        profile. tracks: the demo gets a track database of its own on the
+        test rig's MariaDB (TrackDb), with these rows of tracks2 as
+        (track_id, fn, valid)."""
         self.name = name
         self.program_override = program
         self.args = args or []
         self.ini_extra = ini or {}
         self.profile_extra = profile or {}
+        self.tracks = tracks
+        self.db = None
         self.source = os.environ.get("KV_SOURCE_DIR") or os.path.abspath(
             os.path.join(os.path.dirname(__file__), "..", "..")
         )
@@ -176,7 +180,11 @@ class Desktop:
         self.files = os.path.join(self.demo, "files")
         self.write_ini("Kalvora.ini", {"Init": {"VoiceGuide": "1", "VoiceEnabled": "1"}, **self.ini_extra})
         if self.profile_extra:
-            self.add_profile_keys(self.profile_extra)
+            self.set_ini("Servers.ini", "Server:Standard", self.profile_extra)
+        if self.tracks is not None:
+            self.db = TrackDb(f"kve2e_{self.token[:16]}")
+            self.db.create(self.source, self.tracks)
+            self.set_ini("Servers.ini", "Server:Standard", self.db.profile_keys())
 
         # Xvfb picks a free display itself, so parallel runs never meet.
         rfd, wfd = os.pipe()
@@ -261,6 +269,9 @@ class Desktop:
             self._end(p)
         self._sweep()
         self.procs = []
+        if self.db is not None:
+            self.db.drop()
+            self.db = None
         if self.tmp and not (failed and os.environ.get("KV_E2E_KEEP")):
             shutil.rmtree(self.tmp, ignore_errors=True)
         elif self.tmp:
@@ -515,15 +526,26 @@ class Desktop:
                     section[k] = v
         return data
 
-    def add_profile_keys(self, keys):
-        """Keys into the demo's profile section of Servers.ini."""
-        path = os.path.join(self.demo, "Servers.ini")
-        with open(path, encoding="utf-8-sig") as f:
-            lines = f.read().splitlines()
-        at = lines.index("[Server:Standard]") + 1
-        lines[at:at] = [f"{k}={v}" for k, v in keys.items()]
-        with open(path, "w", encoding="utf-8") as f:
-            f.write("\n".join(lines) + "\n")
+    def set_ini(self, name, section, keys):
+        """Sets keys inside an existing section of a file of the demo (its
+        line ends kept); keys not there yet go at the section's end."""
+        path = os.path.join(self.demo, name)
+        with open(path, "rb") as f:
+            raw = f.read().decode("utf-8")
+        nl = "\r\n" if "\r\n" in raw else "\n"
+        lines = raw.splitlines()
+        start = lines.index(f"[{section}]")
+        end = next((i for i in range(start + 1, len(lines)) if lines[i].startswith("[")), len(lines))
+        left = dict(keys)
+        for i in range(start + 1, end):
+            k = lines[i].split("=", 1)[0]
+            if k in left:
+                lines[i] = f"{k}={left.pop(k)}"
+        while end > start + 1 and not lines[end - 1].strip():
+            end -= 1
+        lines[end:end] = [f"{k}={v}" for k, v in left.items()]
+        with open(path, "wb") as f:
+            f.write((nl.join(lines) + nl).encode("utf-8"))
 
     def write_ini(self, name, sections):
         path = os.path.join(self.demo, name)
@@ -532,6 +554,66 @@ class Desktop:
                 f.write(f"[{s}]\n")
                 for k, v in keys.items():
                     f.write(f"{k}={v}\n")
+
+
+class TrackDb:
+    """A track database of one case on the test rig's MariaDB (tools/rig/
+    start-mariadb.sh): made by root over the rig's socket from
+    tests/db/schema.sql, granted to the rig's user, dropped at the end."""
+
+    def __init__(self, name):
+        self.name = name
+        self.made = False
+
+    @staticmethod
+    def available():
+        return all(os.environ.get(k) for k in ("KV_MYSQL_SOCK", "KV_MYSQL_HOST", "KV_MYSQL_PORT", "KV_MYSQL_USER"))
+
+    def _root(self, sql, database=None):
+        argv = ["mariadb", "--no-defaults", "-S", os.environ["KV_MYSQL_SOCK"], "-uroot", "-N", "-B"]
+        if database:
+            argv.append(database)
+        try:
+            r = subprocess.run(argv, input=sql, capture_output=True, text=True, timeout=WAIT_LIMIT)
+        except (OSError, subprocess.TimeoutExpired) as e:
+            raise HarnessError(f"the rig's MariaDB: {e}")
+        if r.returncode != 0:
+            raise HarnessError(f"the rig's MariaDB refused: {r.stderr.strip()}")
+        return r.stdout
+
+    def create(self, source, tracks):
+        if not self.available():
+            raise HarnessError("the test rig's MariaDB is not running (tools/test starts it)")
+        user = os.environ["KV_MYSQL_USER"]
+        self._root(f"CREATE DATABASE `{self.name}` CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci; "
+                   f"GRANT ALL ON `{self.name}`.* TO '{user}'@'127.0.0.1';")
+        self.made = True
+        with open(os.path.join(source, "tests", "db", "schema.sql"), encoding="utf-8") as f:
+            self._root(f.read(), self.name)
+        if tracks:
+            values = ", ".join(f"({int(i)}, {self.quote(fn)}, {self.quote(valid)})" for i, fn, valid in tracks)
+            self._root(f"INSERT INTO tracks2 (track_id, fn, valid) VALUES {values};", self.name)
+
+    @staticmethod
+    def quote(text):
+        return "'" + str(text).replace("\\", "\\\\").replace("'", "\\'") + "'"
+
+    def query(self, sql):
+        """The rows of a SELECT, each a list of texts."""
+        return [line.split("\t") for line in self._root(sql, self.name).splitlines()]
+
+    def profile_keys(self):
+        return {"SQL-Host": os.environ["KV_MYSQL_HOST"], "SQL-Port": os.environ["KV_MYSQL_PORT"],
+                "SQL-DB": self.name, "SQL-User": os.environ["KV_MYSQL_USER"],
+                "SQL-Pass": os.environ.get("KV_MYSQL_PASS", "")}
+
+    def drop(self):
+        if self.made:
+            try:
+                self._root(f"DROP DATABASE IF EXISTS `{self.name}`;")
+            except HarnessError as e:
+                print(f"kvdesk: {e}", file=sys.stderr)
+            self.made = False
 
 
 TOOLS = ("Xvfb", "xdotool", "dbus-daemon")
@@ -553,11 +635,15 @@ def missing_tools():
 
 def run(case):
     """Runs case() under a time limit and says PASS or why it failed. Without
-    the desktop tools the case is skipped (exit 77), except under tools/test
-    (KV_RIG=1), where a missing tool fails it."""
+    the desktop tools (or, for a case that needs_track_db, the rig's MariaDB)
+    the case is skipped (exit 77), except under tools/test (KV_RIG=1), where
+    what is missing fails it."""
     missing = missing_tools()
+    text = f"missing: {', '.join(missing)} (tools/install-deps installs them)" if missing else ""
+    if getattr(case, "needs_track_db", False) and not TrackDb.available():
+        missing.append("db")
+        text = "; ".join(t for t in (text, "the test rig's MariaDB is not running (tools/test starts it)") if t)
     if missing:
-        text = f"missing: {', '.join(missing)} (tools/install-deps installs them)"
         if os.environ.get("KV_RIG") == "1":
             print(f"FAIL {case.__name__}: {text}", file=sys.stderr)
             sys.exit(1)

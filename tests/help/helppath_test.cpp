@@ -2,7 +2,9 @@
 // window (offscreen): F1 opens the help at the chapter of the active tab,
 // keys move through the contents and read a chapter, Escape closes it; F12
 // and the menu item open the version history, whose paragraphs are spoken.
-// What was said is read from the speech thread's queue.
+// What was said is read from the speech thread's queue (its trace: every
+// text it was asked to say, also one that a later announcement cut off
+// before the engine got to it).
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "mainwindow/help/helpform.h"
@@ -15,6 +17,7 @@
 #include "support/speechrecorder.h"
 #include "support/testsupport.h"
 
+#include <QFile>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -75,9 +78,13 @@ protected:
         });
         Form = std::make_unique<TMainForm>();
         Form->Timer1->stop();
+        // The thread opens its trace when it is made.
+        qputenv("KV_SPEECH_TRACE", Dir.File(QStringLiteral("speech.txt")).toLocal8Bit());
         Form->VoiceThread = new TSpeakThread(
             QString(), QString(), 90, 3, [s = Spoken] { return std::unique_ptr<ISpeechEngine>(new TRecordingSpeechEngine(s)); },
             [] { return std::unique_ptr<IVoiceOutput>(new TSilentVoiceOutput); });
+        qunsetenv("KV_SPEECH_TRACE");
+        ASSERT_TRUE(Form->VoiceThread->Tracing());
         Form->SetSpeechToggleOn(true);
         Form->show();
         Form->activateWindow();
@@ -90,13 +97,22 @@ protected:
         SetWebGet(nullptr);
         SetUrlOpener(nullptr);
     }
-    // True once the speech thread was given Text.
+    // The texts the speech thread was asked to say since the last Forget.
+    QStringList Queued() const {
+        QFile f(Dir.File(QStringLiteral("speech.txt")));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(FForgotten);
+    }
+    // True once the speech thread was asked to say Text (queued or cutting
+    // off what came before).
     bool Said(const QString &Text) {
         return WaitFor([&] {
-            QMutexLocker l(&Spoken->Lock);
-            return Spoken->Texts.contains(Text);
+            const QStringList q = Queued();
+            return q.contains(QStringLiteral("+ ") + Text) || q.contains(QStringLiteral("! ") + Text);
         });
     }
+    void Forget() { FForgotten += int(Queued().size()); }
     QStringList Urls() {
         QMutexLocker l(&FUrlLock);
         return FUrls;
@@ -111,6 +127,7 @@ protected:
 private:
     QMutex FUrlLock;
     QStringList FUrls;
+    int FForgotten = 0;
 };
 } // namespace
 
@@ -224,10 +241,7 @@ TEST_F(HelpPathTest, VersionHistoryFromF12AndTheMenuSpeaksParagraphs) {
     EXPECT_TRUE(Said(Tr(QStringLiteral("VerInfo-Close-Msg"))));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 
-    {
-        QMutexLocker l(&Spoken->Lock);
-        Spoken->Texts.clear();
-    }
+    Forget();
     driveHistory();
     QAction *item = Form->findChild<QAction *>(QStringLiteral("VerInfoShow1"));
     ASSERT_NE(item, nullptr);

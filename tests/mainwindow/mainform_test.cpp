@@ -18,9 +18,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
+#include <QHash>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -382,4 +385,44 @@ TEST_F(MainFormTest, RecordLevelMeter) {
     EXPECT_EQ(img.pixelColor(80, 5), QColor(0xCC, 0xCC, 0x00));
     EXPECT_EQ(img.pixelColor(95, 15), QColor(0xCC, 0x00, 0x00));
     EXPECT_EQ(img.pixelColor(99, 5), QColor(Qt::white)); // peak mark at the right edge
+}
+
+// Without a language file the admin items keep the layout's own texts: they
+// say what each tool does, word for word as the German language file, and
+// the English file names the same tools.
+TEST_F(MainFormTest, TheAdminItemsSayWhatTheToolsDoAlsoWithoutALanguageFile) {
+    auto texts = [](const QString &Lang) {
+        QHash<QString, QString> r;
+        QFile f(QStringLiteral(KV_TEST_SOURCE_DIR "/data/Language/") + Lang + QStringLiteral(".txt"));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << Lang.toStdString();
+        for (const QString &line : QString::fromUtf8(f.readAll()).split(QRegularExpression(QStringLiteral("\r?\n"))))
+            if (line.startsWith(QLatin1String("Adm-")) && line.contains(QLatin1Char('=')))
+                r.insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1));
+        return r;
+    };
+    const QHash<QString, QString> de = texts(QStringLiteral("de")), en = texts(QStringLiteral("en"));
+    const struct {
+        const char *Action, *Key;
+    } items[] = {{"AdmFuncFillTags1", "Adm-FillTags"},
+                 {"AdmFuncGranTags1", "Adm-GranTags"},
+                 {"AdmFuncOrphan1", "Adm-Orph"},
+                 {"AdmFuncOrphDel1", "Adm-OrphDel"},
+                 {"AdmFuncOrphBack1", "Adm-OrphBack"}};
+    for (const auto &i : items) {
+        SCOPED_TRACE(i.Action);
+        QAction *a = Form->Action(QLatin1String(i.Action));
+        ASSERT_NE(a, nullptr);
+        const QString cap = QLatin1String(i.Key) + QStringLiteral("-Cap"), hint = QLatin1String(i.Key) + QStringLiteral("-Hnt");
+        ASSERT_TRUE(de.contains(cap) && de.contains(hint));
+        EXPECT_EQ(a->text().toStdString(), de.value(cap).toStdString());
+        EXPECT_EQ(a->statusTip().toStdString(), de.value(hint).toStdString());
+        EXPECT_FALSE(en.value(cap).isEmpty());
+        EXPECT_FALSE(en.value(hint).isEmpty());
+    }
+    // The granular fill completes tags from the local files (no year lookup);
+    // the restore makes marked, not deleted, tracks valid again.
+    EXPECT_TRUE(de.value(QStringLiteral("Adm-GranTags-Cap")).contains(QStringLiteral("lokalen Dateien")));
+    EXPECT_TRUE(en.value(QStringLiteral("Adm-GranTags-Cap")).contains(QStringLiteral("local files")));
+    EXPECT_TRUE(de.value(QStringLiteral("Adm-OrphBack-Hnt")).contains(QStringLiteral("nicht gelöschten")));
+    EXPECT_TRUE(en.value(QStringLiteral("Adm-OrphBack-Hnt")).contains(QStringLiteral("not deleted")));
 }

@@ -72,17 +72,33 @@ TEST(PadEndToEnd, LivePreviewAndGroupFade)
 
     QElapsedTimer SinceStop;
     SinceStop.start();
+    // How long the bed played, in the output's own time (the test's loop may
+    // come late on a loaded machine; the sinks do not).
+    const int64_t AtStop = Rendered(poLive);
     ASSERT_EQ(Player.PadDown(B, true), prStarted);
+    // The fade was due at the latest this long after SinceStop started.
+    const qint64 DueBy = SinceStop.elapsed() + FadeMs + 50;
     EXPECT_EQ(Player.LastGroupStopped(), QStringList{A.Key});
     EXPECT_EQ(Engine->FadingCount(), 1);
+    // Freed at the first tick once the fade and 50 ms are over, never before:
+    // each tick is judged by when it ran, however late the loop gets to run.
+    qint64 FreedAt = -1, KeptAt = -1;
     ASSERT_TRUE(WaitFor(
         [&] {
+            const qint64 Before = SinceStop.elapsed();
             Player.Tick();
-            return Engine->FadingCount() == 0;
+            if (Engine->FadingCount() == 0) {
+                FreedAt = SinceStop.elapsed();
+                return true;
+            }
+            if (Before >= DueBy && KeptAt < 0)
+                KeptAt = Before;
+            return false;
         },
         3000));
-    EXPECT_GE(SinceStop.elapsed(), FadeMs + 50) << "freed only after the fade and 50 ms";
-    EXPECT_LT(SinceStop.elapsed(), FadeMs + 50 + 200);
+    EXPECT_GE(FreedAt, FadeMs + 50) << "freed only after the fade and 50 ms";
+    EXPECT_EQ(KeptAt, -1) << "a tick at " << KeptAt << " ms, after the fade was due (" << DueBy
+                          << " ms), kept the faded pad";
     ASSERT_TRUE(WaitFor(
         [&] {
             Player.Tick();
@@ -110,7 +126,8 @@ TEST(PadEndToEnd, LivePreviewAndGroupFade)
     ASSERT_GT(T02, T95);
     EXPECT_NEAR(double(T02 - T95) * 10, 0.93 * FadeMs, 30.0);
     EXPECT_LT(Peak(L, T02), 0.02f * Level) << "the preview pad leaked onto Live";
-    EXPECT_NEAR(double(T95 - From) * 10, 950.0, 150.0) << "the bed played until the second pad came";
+    const double BedMs = double(AtStop - Pressed) * 1000.0 / Engine->Output(poLive)->Mixer().Rate();
+    EXPECT_NEAR(double(T95 - From) * 10, BedMs - 50.0, 150.0) << "the bed played until the second pad came";
 
     // Preview: the short pad alone, at its level and for its length.
     EXPECT_NEAR(Peak(P), 0.5f, 0.03f);

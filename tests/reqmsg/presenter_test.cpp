@@ -2,12 +2,15 @@
 // real window, started from the demo station and driven by keys: Ctrl+W,
 // a request inserted after the playing title, one deleted; a new message on
 // the demo's file server announced once and opened from the status bar's
-// panel and by Ctrl+N.
+// panel and by Ctrl+N; a request and a message put into the playlist editor
+// while the file server stalls.
 #include "backend/backendintf.h"
 #include "backend/radiobossbackend.h"
 #include "library/msgwatch/msgwatch.h"
 #include "library/reqmsg/ui/msgform.h"
 #include "library/reqmsg/ui/songreqform.h"
+#include "mainwindow/playlists/playlistentries.h"
+#include "mainwindow/playlists/playlistfiles.h"
 #include "mainwindow/reqmsg/reqmsgconcern.h"
 #include "support/demostation.h"
 #include "widgets/statusbar.h"
@@ -17,9 +20,11 @@
 #include <QFile>
 #include <QMenu>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 std::string S(const QString &T) { return T.toStdString(); }
@@ -51,6 +56,52 @@ void KeyToRow(QTreeWidget *List, int Row) {
     for (int i = 0; i < Row; ++i)
         QTest::keyClick(List, Qt::Key_Down);
 }
+
+// The program's own file access with a file server that stalls: every
+// worker's fetch of a file for its length and title waits until the test
+// lets it go (bounded, so that a failed test never leaves a worker hanging).
+class TStallingFiles : public IPlaylistFiles {
+public:
+    TStallingFiles() : FReal(PlaylistFiles()) { SetPlaylistFilesForTests(this); }
+    ~TStallingFiles() override {
+        SetPlaylistFilesForTests(nullptr);
+        FState->Gate.release(1000);
+    }
+    // Fetches waiting now.
+    int Waiting() const { return FState->Waiting.loadAcquire(); }
+    void Release(int N) { FState->Gate.release(N); }
+
+    void Connect() override { FReal.Connect(); }
+    bool Download(const QString &Remote, const QString &LocalFile) override { return FReal.Download(Remote, LocalFile); }
+    bool IsLocalMode() const override { return FReal.IsLocalMode(); }
+    QString FtpToLocal(const QString &ServerPath) override { return FReal.FtpToLocal(ServerPath); }
+    TUploadJob MakeUploadJob() override { return FReal.MakeUploadJob(); }
+    TInfoReader MakeInfoReader() override {
+        TInfoReader r = FReal.MakeInfoReader();
+        r.LocalCopy = [copy = r.LocalCopy, state = FState](const QString &ServerPath, const QString &Temp) {
+            state->Waiting.fetchAndAddOrdered(1);
+            state->Gate.tryAcquire(1, 60000);
+            state->Waiting.fetchAndAddOrdered(-1);
+            return copy(ServerPath, Temp);
+        };
+        return r;
+    }
+    void CategoryIcon(const QString &ServerPath, int &ImgIdx) override { FReal.CategoryIcon(ServerPath, ImgIdx); }
+    QString FtpToDrive(const QString &ServerPath) override { return FReal.FtpToDrive(ServerPath); }
+    QString DriveToFtp(const QString &DrivePath) override { return FReal.DriveToFtp(DrivePath); }
+    bool FileTime(const QString &ServerPath, QDateTime &LocalTime) override {
+        return FReal.FileTime(ServerPath, LocalTime);
+    }
+
+private:
+    struct TState {
+        QSemaphore Gate;
+        QAtomicInt Waiting = 0;
+    };
+    IPlaylistFiles &FReal;
+    // Shared with the workers, which may outlive the test's object.
+    std::shared_ptr<TState> FState = std::make_shared<TState>();
+};
 
 class ReqMsgPresenter : public DemoWindowTest {
 protected:
@@ -239,4 +290,107 @@ TEST_F(ReqMsgPresenter, ANewMessageIsAnnouncedOnceAndOpenedFromThePanel) {
     });
     Demo.Key(F().OnAirList, Qt::Key_N, Qt::ControlModifier);
     EXPECT_TRUE(again);
+}
+
+// The file server stalls while a request (with its greeting) and a listener
+// message go to the end of the playlist editor: the rows are there at once,
+// the window and the dialogs keep answering while their lengths are pending,
+// and each file's row gets its length and title once the server answers; the
+// start times follow. A row deleted before its answer came stays deleted.
+TEST_F(ReqMsgPresenter, EditorInsertsWaitForTheFileServerInTheBackground) {
+    TStallingFiles stall;
+    QTreeWidget *pl = F().PlayList;
+    Demo.ClickTab(F().PageCtrlLeft, F().TabPlay);
+    ASSERT_EQ(F().PageCtrlLeft->currentWidget(), F().TabPlay);
+    pl->clear();
+    ASSERT_TRUE(GetBackend()->Requests()->Add(QStringLiteral("E:\\Music\\Noon.mp3"), QStringLiteral("Hallo Studio"),
+                                              tgMain));
+    PutMessage(QStringLiteral("Zuruf_2025-01-01__10-00-00.mp3"));
+    PollByTicks();
+    ASSERT_EQ(MsgWatch().Files().size(), 1);
+    auto rowNamed = [pl](const QString &Caption) -> QTreeWidgetItem * {
+        const int r = RowOf(pl, Caption);
+        return r < 0 ? nullptr : pl->topLevelItem(r);
+    };
+    // The window's main timer goes on: two more ticks.
+    auto ticking = [this] {
+        const quint64 t = F().TickCount();
+        return Demo.WaitFor([&] { return F().TickCount() >= t + 2; });
+    };
+
+    bool requested = false;
+    Demo.OnNextModal([&](QWidget *W) {
+        auto *form = qobject_cast<TSongReqForm *>(W);
+        ASSERT_TRUE(form) << "Ctrl+W opened no song-request dialog";
+        QTreeWidget *list = form->List();
+        ASSERT_TRUE(Demo.WaitFor([&] { return form->Loads() >= 1 && !form->Busy() && list->topLevelItemCount() == 3; }));
+        ASSERT_TRUE(Demo.WaitFor([&] { return QApplication::activeWindow() == form; })) << "the dialog is not active";
+        list->setFocus();
+        ASSERT_TRUE(Demo.WaitFor([&] { return QApplication::focusWidget() == list; }));
+        KeyToRow(list, RowOf(list, QStringLiteral("Noon.mp3")));
+        QTest::keyClick(list, Qt::Key_Return);
+        ASSERT_TRUE(Demo.ChooseInMenu(QStringLiteral("MiEnd")));
+        // In at once: the greeting, then the file with its name only.
+        const QStringList rows = TDemoStation::Rows(pl);
+        ASSERT_EQ(rows, QStringList({QStringLiteral("tts=Hallo Studio"), QStringLiteral("Noon.mp3")}));
+        EXPECT_EQ(pl->topLevelItem(1)->text(2), QStringLiteral("#EXTINF:0,Noon.mp3"));
+        ASSERT_TRUE(Demo.WaitFor([&] { return stall.Waiting() == 1; })) << "no fetch for the file's length";
+        // The dialog answers while the server stalls: the list is read again
+        // and the outcome said; the window ticks on.
+        ASSERT_TRUE(Demo.Spoken(QStringLiteral("1 Wunsch eingefügt.")));
+        ASSERT_TRUE(Demo.WaitFor([&] { return !form->Busy(); }));
+        EXPECT_EQ(list->topLevelItem(RowOf(list, QStringLiteral("Noon.mp3")))->text(2), QStringLiteral("eingeplant"));
+        EXPECT_TRUE(ticking());
+        EXPECT_EQ(F().Entries()->PendingInfo(), 1);
+        QTest::keyClick(list, Qt::Key_Escape);
+        requested = true;
+    });
+    Demo.Key(pl, Qt::Key_W, Qt::ControlModifier);
+    ASSERT_TRUE(requested);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(pl->topLevelItem(1)->text(2), QStringLiteral("#EXTINF:0,Noon.mp3"));
+    EXPECT_TRUE(ticking());
+
+    // A listener message to the end, twice; the server still stalls.
+    const QString msg = QStringLiteral("Zuruf_2025-01-01__10-00-00.mp3");
+    for (int round = 0; round < 2; ++round) {
+        bool inserted = false;
+        Demo.OnNextModal([&](QWidget *W) {
+            auto *form = qobject_cast<TMsgForm *>(W);
+            ASSERT_TRUE(form) << "Ctrl+N opened no message dialog";
+            ASSERT_TRUE(Demo.WaitFor([&] { return !form->Waiting(); }));
+            QTreeWidget *list = form->List();
+            ASSERT_EQ(list->topLevelItemCount(), 1);
+            ASSERT_TRUE(Demo.WaitFor([&] { return QApplication::activeWindow() == form; })) << "the dialog is not active";
+            list->setFocus();
+            ASSERT_TRUE(Demo.WaitFor([&] { return QApplication::focusWidget() == list; }));
+            KeyToRow(list, 0);
+            QTest::keyClick(list, Qt::Key_Return);
+            ASSERT_TRUE(Demo.ChooseInMenu(QStringLiteral("MiEnd")));
+            ASSERT_EQ(pl->topLevelItemCount(), 3 + round);
+            EXPECT_EQ(pl->topLevelItem(2 + round)->text(0), msg);
+            EXPECT_EQ(pl->topLevelItem(2 + round)->text(2), QStringLiteral("#EXTINF:0,") + msg);
+            ASSERT_TRUE(Demo.Spoken(QStringLiteral("1 Nachricht eingefügt")));
+            QTest::keyClick(list, Qt::Key_Escape);
+            inserted = true;
+        });
+        Demo.Key(pl, Qt::Key_N, Qt::ControlModifier);
+        ASSERT_TRUE(inserted);
+    }
+    ASSERT_TRUE(ticking());
+    EXPECT_EQ(F().Entries()->PendingInfo(), 3);
+    // The second copy of the message goes before its answer came.
+    delete pl->takeTopLevelItem(3);
+
+    // The server answers: each row that is still there gets its line.
+    stall.Release(3);
+    ASSERT_TRUE(Demo.WaitFor([&] { return F().Entries()->PendingInfo() == 0; })) << "the lengths did not come";
+    ASSERT_EQ(TDemoStation::Rows(pl),
+              QStringList({QStringLiteral("tts=Hallo Studio"), QStringLiteral("Noon.mp3"), msg}));
+    EXPECT_EQ(rowNamed(QStringLiteral("Noon.mp3"))->text(2), QStringLiteral("#EXTINF:5,Demo - Noon"));
+    EXPECT_EQ(rowNamed(msg)->text(2), QStringLiteral("#EXTINF:5,Demo - Noon")); // a copy of Noon.mp3
+    EXPECT_EQ(pl->topLevelItem(0)->text(2), QStringLiteral("#EXTINF:0,tts=Hallo Studio"));
+    // The start times are made again with the lengths: the message starts
+    // after the file's 5 seconds.
+    EXPECT_EQ(rowNamed(msg)->text(3), QStringLiteral("+ 00:00:05 - 00:00:10"));
 }

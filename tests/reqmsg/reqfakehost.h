@@ -39,10 +39,6 @@ public:
         QMetaObject::invokeMethod(qApp, [Done, results] { Done(results); }, Qt::QueuedConnection);
     }
     void RefreshLive(bool) override { ++Refreshes; }
-    void ExtInf(const QString &ServerPath, QString &Line, int &Image) override {
-        Line = QStringLiteral("#EXTINF:7,") + ServerPath.section(QLatin1Char('/'), -1);
-        Image = 52;
-    }
     bool PlayTrk(const QString &ServerPath) override {
         Played << ServerPath;
         return true;

@@ -58,16 +58,19 @@ TEST_F(ReqMsgRules, MessageEntryKeepsControlCharactersOutOfThePlaylist) {
     // In the editor the note precedes the file with its own title line.
     TSongReqState st;
     st.MsgMode = 1;
-    const QList<TEditorRow> rows =
-        st.EditorRowsOf(Req("1", "E:\\Music\\Noon.mp3", "Happy\r\nbirthday"), "#EXTINF:5,Demo - Noon", 52);
+    const QList<TEditorRow> rows = st.EditorRowsOf(Req("1", "E:\\Music\\Noon.mp3", "Happy\r\nbirthday"), 52);
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0].Caption, "Happy birthday.comment");
     EXPECT_EQ(rows[0].ExtInf, "#EXTINF:0,Happy birthday.comment");
     EXPECT_TRUE(rows[0].Folder.isEmpty());
     EXPECT_EQ(rows[1].Caption, "Noon.mp3");
     EXPECT_EQ(rows[1].Folder, "E:\\Music\\");
-    EXPECT_EQ(rows[1].ExtInf, "#EXTINF:5,Demo - Noon");
-    EXPECT_EQ(st.EditorRowsOf(Req("1", "E:\\Music\\Noon.mp3", "  "), QString(), 52).size(), 1);
+    // The note is complete as it is; the file's line is read from the server.
+    EXPECT_TRUE(rows[0].ServerPath.isEmpty());
+    EXPECT_EQ(rows[1].ExtInf, "#EXTINF:0,Noon.mp3");
+    EXPECT_EQ(rows[1].Image, 52);
+    EXPECT_EQ(rows[1].ServerPath, "/Music/Noon.mp3");
+    EXPECT_EQ(st.EditorRowsOf(Req("1", "E:\\Music\\Noon.mp3", "  "), 52).size(), 1);
 }
 
 TEST_F(ReqMsgRules, AgeTexts) {

@@ -260,7 +260,7 @@ TEST_F(SongReqForm, EditorInsertsNotesAndMarksTheRequestsTaken) {
     Host.Target.Page = TInsertPage::Editor;
     Host.Target.Selected = 0;
     Host.Target.EditorRows = 2;
-    Host.Editor = {{"a.mp3", "E:\\", "#EXTINF:1,a", 52}, {"b.mp3", "E:\\", "#EXTINF:1,b", 52}};
+    Host.Editor = {{"a.mp3", "E:\\", "#EXTINF:1,a", 52, QString()}, {"b.mp3", "E:\\", "#EXTINF:1,b", 52, QString()}};
     Open();
     Form->RbNote()->setFocus();
     QTest::keyClick(Form->RbNote(), Qt::Key_Space);
@@ -285,7 +285,10 @@ TEST_F(SongReqForm, EditorInsertsNotesAndMarksTheRequestsTaken) {
     EXPECT_EQ(Host.Editor[2].Caption, "Hallo Nachbarn.comment");
     EXPECT_EQ(Host.Editor[2].ExtInf, "#EXTINF:0,Hallo Nachbarn.comment");
     EXPECT_EQ(Host.Editor[3].Caption, "Noon.mp3");
-    EXPECT_EQ(Host.Editor[3].ExtInf, "#EXTINF:7,Noon.mp3");
+    // The file's line is read in the background from its server path.
+    EXPECT_EQ(Host.Editor[3].ExtInf, "#EXTINF:0,Noon.mp3");
+    EXPECT_EQ(Host.Editor[3].ServerPath, "/Music/Noon.mp3");
+    EXPECT_TRUE(Host.Editor[2].ServerPath.isEmpty());
     EXPECT_EQ(Host.Editor[4].Caption, "Evening.mp3");
     EXPECT_EQ(Host.EditorChanges, 1);
     EXPECT_EQ(States(), QStringList({"eingeplant", "eingeplant", "nicht erreichbar"}));

@@ -39,9 +39,8 @@ QString TMsgFormState::Announcement(const QString &Name) const {
     return t;
 }
 
-TEditorRow TMsgFormState::EditorRowOf(const QString &Name, const QString &Line, int Image) const {
-    return {Name, WinExtractFilePath(DrivePathOf(Name)), Line.isEmpty() ? QStringLiteral("#EXTINF:0,") + Name : Line,
-            Image};
+TEditorRow TMsgFormState::EditorRowOf(const QString &Name, int Image) const {
+    return {Name, WinExtractFilePath(DrivePathOf(Name)), QStringLiteral("#EXTINF:0,") + Name, Image, W.PathOf(Name)};
 }
 
 QString TMsgFormState::InsertReport(int Outside, int Inserted, int Failed, bool &Box) {

@@ -28,8 +28,9 @@ struct TMsgFormState {
     QString Announcement(const QString &Name) const;
     // The drive path of a message ("" when it lies outside the mapped roots).
     QString DrivePathOf(const QString &Name) const;
-    // The editor row of a message (Line, Image: its title line and image).
-    TEditorRow EditorRowOf(const QString &Name, const QString &Line, int Image) const;
+    // The editor row of a message with Image, showing "#EXTINF:0," + name
+    // until its line is read from its server path.
+    TEditorRow EditorRowOf(const QString &Name, int Image) const;
 
     static QString InsertReport(int Outside, int Inserted, int Failed, bool &Box);
     static QString TrashQuestion(int N);

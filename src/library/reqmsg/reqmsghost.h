@@ -1,9 +1,10 @@
 #pragma once
 // What the song-request and listener-message dialogs need of the main window,
 // as one narrow interface: the target lists (the playlist editor and the live
-// on-air list), the live list's background inserts, the title lines of files,
-// pre-listening, the server file picker and the request message mode. The
-// main window implements it; tests put their own in its place.
+// on-air list) with the background reading of new rows' title lines, the
+// live list's background inserts, pre-listening, the server file picker and
+// the request message mode. The main window implements it; tests put their
+// own in its place.
 
 #include <QList>
 #include <QString>
@@ -22,10 +23,13 @@ struct TInsertTarget {
     bool Local = false;      // the live list shows the local instance
 };
 
-// One row for the playlist editor.
+// One row for the playlist editor. A row with a ServerPath shows ExtInf
+// (the file's name) at first; its length and title are read in the
+// background and put in its place when they come.
 struct TEditorRow {
     QString Caption, Folder, ExtInf;
     int Image = 0;
+    QString ServerPath;
 };
 
 // One insert into the live list (position -1 append, -2 after the playing entry).
@@ -42,7 +46,8 @@ public:
     // Inserts a row into the editor at Index (appended beyond the last row).
     virtual void InsertEditorRow(int Index, const TEditorRow &Row) = 0;
     // After rows were inserted: the change mark (not for a new, never saved
-    // playlist), the start times and the list's hint.
+    // playlist), the start times and the list's hint; the background reading
+    // of the new rows' lines starts. Never waits for the file server.
     virtual void EditorChanged() = 0;
     // Sends the inserts in order in the background; Done gets each answer
     // (fewer when the batch stopped). Never waits for the playout system.
@@ -50,8 +55,6 @@ public:
     virtual void SendLive(const QList<TLiveInsert> &Inserts, bool Local, TLiveDone Done) = 0;
     // Re-reads the live list of the instance.
     virtual void RefreshLive(bool Local) = 0;
-    // The "#EXTINF:" line and list image of a server file.
-    virtual void ExtInf(const QString &ServerPath, QString &Line, int &Image) = 0;
     // Pre-listens a server file; false when it could not be started.
     virtual bool PlayTrk(const QString &ServerPath) = 0;
     // The server file picker for an audio file, the result in drive form;

@@ -116,14 +116,15 @@ TInsertItem TSongReqState::ItemOf(const TSongRequest &Req) const {
     return {RequestMessageEntry(Req.Message, MsgMode), Req.FileName};
 }
 
-QList<TEditorRow> TSongReqState::EditorRowsOf(const TSongRequest &Req, const QString &ExtInf, int Image) const {
+QList<TEditorRow> TSongReqState::EditorRowsOf(const TSongRequest &Req, int Image) const {
     QList<TEditorRow> rows;
     const QString entry = RequestMessageEntry(Req.Message, MsgMode);
     if (!entry.isEmpty())
-        rows.append({entry, QString(), QStringLiteral("#EXTINF:0,") + entry, EntryImageIndex(EntryKind(entry))});
+        rows.append(
+            {entry, QString(), QStringLiteral("#EXTINF:0,") + entry, EntryImageIndex(EntryKind(entry)), QString()});
     const QString name = WinExtractFileName(Req.FileName);
-    rows.append({name, WinExtractFilePath(Req.FileName),
-                 ExtInf.isEmpty() ? QStringLiteral("#EXTINF:0,") + name : ExtInf, Image});
+    rows.append({name, WinExtractFilePath(Req.FileName), QStringLiteral("#EXTINF:0,") + name, Image,
+                 DriveToFtp(Req.FileName)});
     return rows;
 }
 

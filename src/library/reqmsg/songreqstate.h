@@ -52,9 +52,9 @@ struct TSongReqState {
     // The live insert of a request: its message entry (by MsgMode) and file.
     TInsertItem ItemOf(const TSongRequest &Req) const;
     // The editor rows of a request, in order: the message entry (when there
-    // is one), then the file. ExtInf: the file's title line and image
-    // (defaults: "#EXTINF:0," + name, the song image).
-    QList<TEditorRow> EditorRowsOf(const TSongRequest &Req, const QString &ExtInf, int Image) const;
+    // is one), then the file with Image, showing "#EXTINF:0," + name until
+    // its line is read from its server path.
+    QList<TEditorRow> EditorRowsOf(const TSongRequest &Req, int Image) const;
 
     // After an insert: Deletes -1 when no deletion was tried.
     static TReqReport InsertReport(int Outside, int Failed, int Inserted, int Deleted, int FailedDeletes);

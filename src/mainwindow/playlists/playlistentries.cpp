@@ -253,15 +253,20 @@ QTreeWidgetItem *TPlaylistEntries::InsertEditorRow(const QTreeWidget *Source, co
     const QString driveFolder = files.FtpToDrive(folder + QLatin1Char('/'));
     if (driveFolder.isEmpty())
         return nullptr;
-    const QString server = folder + QLatin1Char('/') + Row->text(0);
-    int img = RowImage(Row);
-    files.CategoryIcon(server, img);
     // What a file nobody knows gets; the job puts the real line in its place.
-    const TPendingInfo pending{++FNextToken, server, files.FtpToDrive(server),
-                               QStringLiteral("#EXTINF:0,") + Row->text(0), img};
+    return InsertInfoRow(Position, Row->text(0), driveFolder, QStringLiteral("#EXTINF:0,") + Row->text(0),
+                         folder + QLatin1Char('/') + Row->text(0), RowImage(Row));
+}
+
+QTreeWidgetItem *TPlaylistEntries::InsertInfoRow(int Position, const QString &Caption, const QString &DriveFolder,
+                                                 const QString &Placeholder, const QString &ServerPath, int Image) {
+    IPlaylistFiles &files = PlaylistFiles();
+    int img = Image;
+    files.CategoryIcon(ServerPath, img);
+    const TPendingInfo pending{++FNextToken, ServerPath, files.FtpToDrive(ServerPath), Placeholder, img};
     auto *it = new QTreeWidgetItem();
-    it->setText(0, Row->text(0));
-    it->setText(ColFolder, driveFolder);
+    it->setText(0, Caption);
+    it->setText(ColFolder, DriveFolder);
     it->setText(ColExtInf, pending.Placeholder);
     it->setText(ColStart, QString());
     it->setData(0, kInfoTokenRole, pending.Token);

@@ -73,6 +73,15 @@ public:
     int PendingLive() const { return FPendingLive; }
     // Jobs reading the lengths and titles of new editor rows, not yet ended.
     int PendingInfo() const { return FPendingInfo; }
+    // A new editor row of a server file made elsewhere (a song request, a
+    // listener message): it goes in at once at Position (appended beyond the
+    // last row) showing Placeholder; its line is read by the job that the
+    // next StartRowInfo starts, as for the rows added here.
+    QTreeWidgetItem *InsertInfoRow(int Position, const QString &Caption, const QString &DriveFolder,
+                                   const QString &Placeholder, const QString &ServerPath, int Image);
+    // One job on the network pool for the rows collected: their lines arrive
+    // one by one, the start times are made again when it ends.
+    void StartRowInfo();
 
     // Seams: the pre-listening player (PlayTrk of a server file, not a
     // stream) and the source of a drag (the drag manager's).
@@ -105,9 +114,6 @@ private:
         QString ServerPath, DrivePath, Placeholder;
         int Image = 0;
     };
-    // One job on the network pool for the rows collected: their lines arrive
-    // one by one, the start times are made again when it ends.
-    void StartRowInfo();
     void ApplyRowInfo(const TPendingInfo &Row, const QString &ExtInf, int Image);
     void InsertAt(QTreeWidgetItem *Item, int Position);
     void MarkChanged();

@@ -77,6 +77,11 @@ TInsertTarget TReqMsgConcern::InsertTarget() {
 }
 
 void TReqMsgConcern::InsertEditorRow(int Index, const TEditorRow &Row) {
+    if (!Row.ServerPath.isEmpty()) {
+        // Read in the background, as the editor's own inserts are.
+        FForm->Entries()->InsertInfoRow(Index, Row.Caption, Row.Folder, Row.ExtInf, Row.ServerPath, Row.Image);
+        return;
+    }
     QTreeWidget *pl = FForm->PlayList;
     auto *it = new QTreeWidgetItem();
     it->setText(0, Row.Caption);
@@ -93,6 +98,7 @@ void TReqMsgConcern::InsertEditorRow(int Index, const TEditorRow &Row) {
 void TReqMsgConcern::EditorChanged() {
     if (!PLModified && !PLIsNew)
         PLModified = true;
+    FForm->Entries()->StartRowInfo();
     FForm->CalcPlaylistTimes();
     FForm->PlayListHint();
 }
@@ -114,10 +120,6 @@ void TReqMsgConcern::SendLive(const QList<TLiveInsert> &Inserts, bool Local, TLi
 }
 
 void TReqMsgConcern::RefreshLive(bool Local) { FForm->OnAir_RefreshList(FForm->OnAirList, Local); }
-
-void TReqMsgConcern::ExtInf(const QString &ServerPath, QString &Line, int &Image) {
-    FForm->GetExtInf(ServerPath, Line, Image);
-}
 
 bool TReqMsgConcern::PlayTrk(const QString &ServerPath) { return PreListen && PreListen(ServerPath); }
 

@@ -1,9 +1,10 @@
 #pragma once
 // Song requests and listener messages in the main window: the openers of the
 // two dialogs (Ctrl+W, Ctrl+N and the status bar's message panel), what
-// they need of the window (the target lists, the live list's background
-// inserts, title lines, pre-listening, the file picker, the message mode)
-// and the message watcher's host (the profile file and the main session).
+// they need of the window (the target lists with the background reading of
+// new rows' title lines, the live list's background inserts, pre-listening,
+// the file picker, the message mode) and the message watcher's host (the
+// profile file and the main session).
 // Created by the main window at start.
 
 #include "library/reqmsg/reqmsghost.h"
@@ -33,7 +34,6 @@ public:
     void EditorChanged() override;
     void SendLive(const QList<TLiveInsert> &Inserts, bool Local, TLiveDone Done) override;
     void RefreshLive(bool Local) override;
-    void ExtInf(const QString &ServerPath, QString &Line, int &Image) override;
     bool PlayTrk(const QString &ServerPath) override;
     bool PickAudioFile(QString &DrivePath) override;
     int ReqMsgMode() override;

@@ -191,12 +191,25 @@ const TActionDef kActions[] = {
     {"TagsQuit1", "TagsTransport", "Schließen", "Tag-Editor schließen", "TagsNav", 43},
     {"TagsTrimVT1", "TagsTransport", "VoiceTrack kürzen", "Stille am Anfang und Ende des VoiceTracks entfernen",
      "TagsTrimVT1Execute", 46},
-    {"AdmFuncFillTags1", "Admin", "Tags füllen", "Fehlende Tags aus den Dateien füllen", "AdmFuncFillTags1Execute", 59},
-    {"AdmFuncGranTags1", "Admin", "Jahre ergänzen", "Erscheinungsjahre nachschlagen", "AdmFuncGranTags1Execute", 59},
-    {"AdmFuncOrphan1", "Admin", "Verwaiste Titel", "Titel ohne Datei markieren", "AdmFuncOrphan1Execute", 50},
-    {"AdmFuncOrphDel1", "Admin", "Verwaiste löschen", "Verwaiste Titel aus der Datenbank löschen",
+    // The same texts as the German language file's "Adm-*" keys.
+    {"AdmFuncFillTags1", "Admin", "Tags aus lokalen Dateien füllen (Titel ohne Tags)",
+     "Bei Titeln, deren Tags in der Datenbank ganz leer sind, Titel, Interpret, Album, Genre und Jahr aus den "
+     "lokalen Musikdateien eintragen",
+     "AdmFuncFillTags1Execute", 59},
+    {"AdmFuncGranTags1", "Admin", "Leere Tag-Felder aus lokalen Dateien ergänzen",
+     "Bei allen Titeln nur die leeren Tag-Felder aus den lokalen Musikdateien ergänzen; vorhandene Werte bleiben",
+     "AdmFuncGranTags1Execute", 59},
+    {"AdmFuncOrphan1", "Admin", "Verwaiste Titel suchen und markieren",
+     "Titel der Datenbank suchen, deren Datei auf dem Dateiserver fehlt, einen Bericht schreiben und sie nach "
+     "Rückfrage als ungültig markieren",
+     "AdmFuncOrphan1Execute", 50},
+    {"AdmFuncOrphDel1", "Admin", "Markierte Titel prüfen und löschen",
+     "Die als verwaist markierten Titel erneut prüfen und die weiterhin fehlenden endgültig aus der Datenbank "
+     "löschen",
      "AdmFuncOrphDel1Execute", 67},
-    {"AdmFuncOrphBack1", "Admin", "Verwaiste wiederherstellen", "Gelöschte Titel wiederherstellen",
+    {"AdmFuncOrphBack1", "Admin", "Markierte Titel wiederherstellen",
+     "In einem Ordner des Dateiservers die als verwaist markierten, nicht gelöschten Titel, deren Datei wieder da "
+     "ist, wieder gültig machen",
      "AdmFuncOrphBack1Execute", 45},
 };
 

@@ -283,16 +283,11 @@ void TMsgForm::InsertMessages(int Position) {
     };
 
     if (!live) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        for (const QString &n : std::as_const(go)) {
-            QString line;
-            int image = ImgSong;
-            FHost.ExtInf(FWatch.PathOf(n), line, image);
-            FHost.InsertEditorRow(index++, FState.EditorRowOf(n, line, image));
-        }
+        // The rows go in at once; their lengths and titles follow from the background.
+        for (const QString &n : std::as_const(go))
+            FHost.InsertEditorRow(index++, FState.EditorRowOf(n, ImgSong));
         if (!go.isEmpty())
             FHost.EditorChanged();
-        QApplication::restoreOverrideCursor();
         report(outside, int(go.size()), 0);
         return;
     }

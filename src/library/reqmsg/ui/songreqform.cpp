@@ -328,18 +328,14 @@ void TSongReqForm::InsertSelectedRequests(int Position) {
     }
 
     if (!live) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        // The rows go in at once; their lengths and titles follow from the background.
         for (const TSongRequest &r : std::as_const(go)) {
-            QString line;
-            int image = ImgSong;
-            FHost.ExtInf(DriveToFtp(r.FileName), line, image);
-            for (const TEditorRow &row : FState.EditorRowsOf(r, line, image))
+            for (const TEditorRow &row : FState.EditorRowsOf(r, ImgSong))
                 FHost.InsertEditorRow(index++, row);
             MarkRequestHandled(r);
         }
         if (!go.isEmpty())
             FHost.EditorChanged();
-        QApplication::restoreOverrideCursor();
         QPointer<TSongReqForm> self = this;
         ReloadSongRequests([self, outside, go](bool) {
             if (self)
