@@ -230,7 +230,7 @@ bool TKeyControl::Run(TKeyAct Act, int Key, Qt::KeyboardModifiers Mods) {
         f.PopAdmin->popup(client->mapToGlobal(QPoint(0, 0)));
         return true;
     }
-    case TKeyAct::Launchpad: return LaunchpadShortCut(Key, true);
+    case TKeyAct::Launchpad: return LaunchpadShortCut(Key, true, true);
     case TKeyAct::Swallow: return true;
     case TKeyAct::OnAirScreen: return f.OnAirScreenShortCut(Key, true, true);
     case TKeyAct::CueMark: return f.CueMarkShortCut(Key == Qt::Key_Enter ? Qt::Key_Return : Key, true, true);

@@ -10,6 +10,7 @@
 #include "mainwindow/shell/rules/inisavereport.h"
 #include "library/libraryservices.h"
 #include "mainstate.h"
+#include "mainwindow/launchpad/mainform_launchpad.h"
 #include "pads/padservices.h"
 #include "platform/appdirs.h"
 #include "platform/inifile.h"
@@ -154,6 +155,7 @@ void TMainForm::FormCreate() {
     zzz(100);
     PresInUse = new QStringList();
     PreTreeGetEntries();
+    InstallLaunchpadHost(*this);
     LaunchpadStart();
     InstallCueMark();
     InstallAdminTools(*this);

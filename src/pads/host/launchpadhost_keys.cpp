@@ -1,0 +1,381 @@
+// What the host does with the controller's gestures and the second control
+// port: pads, levels, the preview switch, the playout keys (cue mark, play,
+// pause, fade out, stop after the title, break mode, stop) and the listener
+// messages played as a pad. Requests to the playout system and message
+// downloads run in the background; the keys never wait for them.
+#include "launchpadhost.h"
+
+#include "backend/backendintf.h"
+#include "backend/backendtypes.h"
+#include "backend/radiobossbackend.h"
+#include "core/clock.h"
+#include "core/log.h"
+#include "core/netpool.h"
+#include "launchpadhostenv.h"
+#include "library/msgwatch/msgwatch.h"
+#include "lpmsgfetch.h"
+#include "pads/padtexts.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <atomic>
+
+namespace {
+const QString Unit = QStringLiteral("LaunchpadHost");
+const QString VoiceKey = QStringLiteral("voice-message");
+constexpr quint64 RepeatMs = 400;
+
+quint64 NowMs() { return quint64(Clock().MonotonicMs()); }
+bool IsBoss() { return ActiveKind() == bkRadioBOSS; }
+} // namespace
+
+// ---------------------------------------------------------------- pads and levels
+
+void TLaunchpadHost::InputPad(int ARow, int ACol, bool APressed, bool APreview) {
+    TPadPage *Page = PageOfLevel(FLevel);
+    if (!Page)
+        return;
+    if (APressed)
+        PadPressed(Page, ARow, ACol, APreview);
+    else
+        PadReleased(Page, ARow, ACol);
+}
+
+void TLaunchpadHost::PadPressed(TPadPage *APage, int ARow, int ACol, bool APreview) {
+    TPadDef D;
+    if (!FPlayer || !APage->Find(ARow, ACol, D))
+        return;
+    const TPadResult R = FPlayer->PadDown(FStore->PadSpec(APage, D), APreview);
+    Announce(ResultText(*FStore, *FPlayer, APage, ARow, ACol, R));
+    RefreshLamps();
+}
+
+void TLaunchpadHost::PadReleased(TPadPage *APage, int ARow, int ACol) {
+    TPadDef D;
+    if (!FPlayer || !APage->Find(ARow, ACol, D))
+        return;
+    FPlayer->PadUp(FStore->PadSpec(APage, D));
+    RefreshLamps();
+}
+
+void TLaunchpadHost::InputLevel(int ALevel) {
+    TPadPage *Page = PageOfLevel(ALevel);
+    if (!Page)
+        return;
+    const quint64 Now = NowMs();
+    if (ALevel == FLastLevel && FLastLevelTick != 0 && Now - FLastLevelTick < RepeatMs) {
+        WriteLog(true, Unit, QStringLiteral("InputLevel"),
+                 QStringLiteral("repeated message of level %1 ignored").arg(ALevel));
+        return;
+    }
+    FLastLevel = ALevel;
+    FLastLevelTick = Now;
+    FLevel = ALevel;
+    RefreshLamps();
+    ShowPads();
+    ShowLevelKeys();
+    WindowLevelChosen(ALevel);
+    Announce(QStringLiteral("%1 %2, %3").arg(TextOr(QStringLiteral("Lp-level"), QStringLiteral("Ebene"))).arg(ALevel).arg(Page->Name));
+}
+
+void TLaunchpadHost::InputPreview(bool AActive) {
+    if (FPlayer)
+        FPlayer->SetOutputMode(AActive ? poPreview : poLive);
+    WindowPreviewOutput(AActive);
+    ShowLogo();
+    Announce(AActive ? TextOr(QStringLiteral("Lp-previewon"), QStringLiteral("Vorhoeren an"))
+                     : TextOr(QStringLiteral("Lp-previewoff"), QStringLiteral("Vorhoeren aus, Pads spielen live")));
+    RefreshLamps();
+}
+
+void TLaunchpadHost::PlayerEnded() { RefreshLamps(); }
+
+// ---------------------------------------------------------------- the right keys
+
+void TLaunchpadHost::InputFunction(int AKey) {
+    const QString Word = TLaunchpadInput::CommandWord(AKey, FFadeoutMs);
+    switch (AKey) {
+    case 5:
+        ToggleStopAfterTitle();
+        RefreshNudge(0);
+        return;
+    case 6:
+        ToggleBreak();
+        RefreshNudge(0);
+        return;
+    case 8:
+        if (FPlayer && FPlayer->AnyRunning()) {
+            FPlayer->StopAll(FPlayer->StopFadeMs());
+            Announce(TextOr(QStringLiteral("Lp-stoppads"), QStringLiteral("Alle Pads gestoppt")));
+            RefreshLamps();
+        }
+        return;
+    case 1:
+    case 2:
+        if (IsBoss()) {
+            FEnv->MoveMark(AKey == 1 ? -1 : 1, true);
+            RefreshLamps();
+            return;
+        }
+        break;
+    default: break;
+    }
+    PlayoutCommand(AKey, Word);
+}
+
+void TLaunchpadHost::PlayoutCommand(int AKey, const QString &AWord) {
+    QString Line = AWord;
+    QString Marked;
+    if (AKey == 3 && FEnv->MarkedPlayCommand(Marked))
+        Line = Marked;
+    if (Line.isEmpty())
+        return;
+    const bool Silent = PlayoutSilent();
+    if (Silent)
+        Announce(TextOr(QStringLiteral("Lp-noboss"), QStringLiteral("Keine Antwort vom Playout, Befehl wird trotzdem gesendet")));
+    SendPlayout(Line, [this, AKey, Line, Silent](bool AAccepted) {
+        WriteLog(true, Unit, QStringLiteral("InputFunction"),
+                 QStringLiteral("key %1: command \"%2\" %3")
+                     .arg(AKey)
+                     .arg(Line, AAccepted ? QStringLiteral("accepted") : QStringLiteral("NOT accepted")),
+                 QStringLiteral("no answer from the playout: ") + (Silent ? QStringLiteral("True") : QStringLiteral("False")));
+        if (!AAccepted && !Silent)
+            Announce(TextOr(QStringLiteral("Lp-cmdfail"), QStringLiteral("Das Playout hat den Befehl nicht angenommen")));
+        RefreshLamps();
+    });
+    RefreshNudge(AKey);
+}
+
+void TLaunchpadHost::RefreshNudge(int AKey) {
+    if (!IsBoss())
+        return;
+    if (AKey == 7 || AKey == 8)
+        FEnv->SetRefreshTicks(FFadeoutMs / 100 + 5);
+    else if (FEnv->RefreshTicks() > 10)
+        FEnv->SetRefreshTicks(5);
+}
+
+void TLaunchpadHost::InputLongPress(int AKey) {
+    if (AKey != 8)
+        return;
+    SendPlayout(QStringLiteral("stop"));
+    RefreshNudge(8);
+    if (IsBoss())
+        FStopWaitUntil = NowMs() + quint64(qMax(0, FFadeoutMs)) + 8000;
+    Announce(TextOr(QStringLiteral("Lp-stopall"), QStringLiteral("Playout wird gestoppt")));
+    RefreshLamps();
+}
+
+void TLaunchpadHost::ToggleStopAfterTitle() {
+    const int Pos = FEnv->OnAirPos();
+    if (!IsBoss() || Pos <= 0)
+        return;
+    FEnv->RefreshOnAirList();
+    if (StopAfterTitleSet()) {
+        const QString Index = QString::number(Pos + 1);
+        ++FPendingCommands;
+        IPlayoutControlPtr Ctl = GetBackend()->Playout();
+        const TTarget Target = TargetOf(HostTarget());
+        auto Alive = FAlive;
+        NetPool().start([Ctl, Index, Target, Alive, this] {
+            const bool Ok = Ctl && Ctl->DeleteEntry(Index, Target);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [Alive, this, Ok, Index] {
+                    if (!*Alive)
+                        return;
+                    --FPendingCommands;
+                    FEnv->RefreshOnAirList();
+                    RefreshLamps();
+                    emit CommandAnswered(QStringLiteral("delete ") + Index, Ok);
+                },
+                Qt::QueuedConnection);
+        });
+        Announce(TextOr(QStringLiteral("Lp-stopafteroff"), QStringLiteral("Stopp nach dem Titel aufgehoben")));
+    } else {
+        FEnv->InsertStopEntry(Pos + 1);
+        Announce(TextOr(QStringLiteral("Lp-stopafteron"), QStringLiteral("Stopp nach dem Titel")));
+    }
+    RefreshLamps();
+}
+
+void TLaunchpadHost::ToggleBreak() {
+    if (!IsBoss())
+        return;
+    FSingleOn = !FSingleOn;
+    FSingleKnown = true;
+    SendPlayout(FSingleOn ? QStringLiteral("set break on") : QStringLiteral("set break off"));
+    Announce(FSingleOn ? TextOr(QStringLiteral("Lp-singleon"), QStringLiteral("Pause nach jedem Titel an"))
+                       : TextOr(QStringLiteral("Lp-singleoff"), QStringLiteral("Pause nach jedem Titel aus")));
+    RefreshLamps();
+}
+
+void TLaunchpadHost::SendPlayout(const QString &ALine, std::function<void(bool)> AAnswer) {
+    IPlayoutControlPtr Ctl = GetBackend() ? GetBackend()->Playout() : nullptr;
+    const TTarget Target = TargetOf(HostTarget());
+    ++FPendingCommands;
+    auto Alive = FAlive;
+    // The answer comes back through the application object: the host may be
+    // gone by then, which the flag (read and written on the main thread) says.
+    NetPool().start([Ctl, ALine, Target, Alive, AAnswer = std::move(AAnswer), this] {
+        const bool Ok = Ctl && Ctl->SendCommand(ALine, Target);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [Alive, this, Ok, ALine, AAnswer] {
+                if (!*Alive)
+                    return;
+                --FPendingCommands;
+                if (AAnswer)
+                    AAnswer(Ok);
+                emit CommandAnswered(ALine, Ok);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+// ---------------------------------------------------------------- listener messages
+
+void TLaunchpadHost::InputTopKey(int AKey) {
+    if ((AKey != 6 && AKey != 7) || !MsgWatchEnabled() || !FPlayer)
+        return;
+    const quint64 Now = NowMs();
+    if (FMsgTick != 0 && Now - FMsgTick < RepeatMs) {
+        WriteLog(true, Unit, QStringLiteral("InputTopKey"),
+                 QStringLiteral("repeated message of key %1 ignored").arg(AKey));
+        return;
+    }
+    FMsgTick = Now;
+    if (FPlayer->Running(VoiceKey)) {
+        FPlayer->StopPad(VoiceKey, FPlayer->StopFadeMs());
+        Announce(TextOr(QStringLiteral("Lp-msg-stopped"), QStringLiteral("Message stopped")));
+        RefreshLamps();
+        ShowMsgKeys();
+        return;
+    }
+    const QString Name = AKey == 6 ? MsgWatch().SelectedFile() : MsgWatch().NewestFile();
+    if (Name.isEmpty()) {
+        Announce(AKey == 6 ? TextOr(QStringLiteral("Lp-msg-nosel"), QStringLiteral("No message chosen in the message window"))
+                           : TextOr(QStringLiteral("Lp-msg-none"), QStringLiteral("There are no messages")));
+        return;
+    }
+    const QString Local = TLpMsgFetch::LocalPathOf(Name);
+    const QString ServerPath = MsgWatch().PathOf(Name);
+    if (!Local.isEmpty() && QFileInfo(Local).isFile()) {
+        FFetch->Retire();
+        FFetchGen = 0;
+        PlayMessage(AKey, Local, Name);
+        return;
+    }
+    FFetchKey = AKey;
+    FFetchName = Name;
+    FFetchPath = ServerPath;
+    if (Local.isEmpty() || !MsgWatch().Host()) {
+        FFetchGen = 0;
+        MessageFetched(0, false, QString());
+        return;
+    }
+    Announce(TextOr(QStringLiteral("Lp-msg-loading"), QStringLiteral("Loading message")));
+    FFetchGen = FFetch->Fetch(MsgWatch().Host()->BgSettings(), ServerPath, Name);
+    ShowMsgKeys();
+}
+
+void TLaunchpadHost::MessageFetched(quint64 AGen, bool AOk, const QString &ALocal) {
+    if (AGen != FFetchGen)
+        return; // a newer press took over
+    FFetchGen = 0;
+    if (!AOk || ALocal.isEmpty() || !QFileInfo(ALocal).isFile()) {
+        WriteLog(false, Unit, QStringLiteral("InputTopKey"), QStringLiteral("message could not be loaded"), FFetchPath);
+        Announce(TextOr(QStringLiteral("Lp-msg-loaderr"), QStringLiteral("The message could not be loaded")));
+        RefreshLamps();
+        ShowMsgKeys();
+        return;
+    }
+    PlayMessage(FFetchKey, ALocal, FFetchName);
+}
+
+void TLaunchpadHost::PlayMessage(int AKey, const QString &ALocal, const QString &AName) {
+    if (!FPlayer)
+        return;
+    TPadSpec Spec;
+    Spec.Key = VoiceKey;
+    Spec.FileName = ALocal;
+    Spec.Mode = pmOnceFromStart;
+    Spec.Volume = 100;
+    switch (FPlayer->PadDown(Spec, false)) {
+    case prStarted: {
+        FMsgKey = AKey;
+        QString When = MsgFileTimeText(AName);
+        if (When.isEmpty())
+            When = AName;
+        Announce(TextOr(QStringLiteral("Lp-msg-playing"), QStringLiteral("Message from %s"), {When}));
+        break;
+    }
+    case prStopped: Announce(TextOr(QStringLiteral("Lp-msg-stopped"), QStringLiteral("Message stopped"))); break;
+    case prNoPreviewDevice:
+        Announce(TextOr(QStringLiteral("Lp-s.nopreview"), QStringLiteral("No preview output set, pad not started")));
+        break;
+    case prNoLiveDevice:
+        Announce(TextOr(QStringLiteral("Lp-s.nolive"),
+                        QStringLiteral("The live output is not available or not set, pad not started")));
+        break;
+    default: Announce(TextOr(QStringLiteral("Lp-msg-loaderr"), QStringLiteral("The message could not be loaded"))); break;
+    }
+    RefreshLamps();
+    ShowMsgKeys();
+}
+
+// ---------------------------------------------------------------- the second control port
+
+void TLaunchpadHost::DawMessage(const TMidiMsg &AMsg) {
+    TLpDawAction Action = daNone;
+    int Dir = 0;
+    if (!FProfile || !FInput || !FProfile->ClassifyDaw(AMsg, Action, Dir) || Action == daNone)
+        return;
+    switch (Action) {
+    case daStart: InputFunction(3); break;
+    case daPause: InputFunction(4); break;
+    case daMsgChosen: InputTopKey(6); break;
+    case daMsgNewest: InputTopKey(7); break;
+    case daStop:
+        if (FDawStop.Check(AMsg.Tick, 1000)) {
+            InputLongPress(8);
+        } else {
+            const bool Running = FPlayer && FPlayer->AnyRunning();
+            InputFunction(8);
+            if (!Running)
+                Announce(TextOr(QStringLiteral("Lp-stop.again"),
+                                QStringLiteral("Keine Pads laufen, zum Stoppen des Playouts noch einmal druecken")));
+        }
+        break;
+    case daFadeout: InputFunction(7); break;
+    case daStopAfter: InputFunction(5); break;
+    case daSingle: InputFunction(6); break;
+    case daPreview:
+        if (FPlayer) {
+            const bool Preview = FPlayer->OutputMode() != poPreview;
+            FInput->SetPreviewMode(Preview);
+            InputPreview(Preview);
+        }
+        break;
+    case daMark:
+        if (IsBoss() && Dir != 0) {
+            FEnv->MoveMark(Dir < 0 ? -1 : 1, false);
+            FMarkSayAt = NowMs() + 600;
+        }
+        break;
+    case daPage: {
+        int L = FLevel;
+        const int Step = Dir < 0 ? -1 : 1;
+        for (int Next = FLevel + Step; Next >= 1 && Next <= 5; Next += Step)
+            if (PageOfLevel(Next)) {
+                L = Next;
+                break;
+            }
+        InputLevel(L);
+        break;
+    }
+    case daNone: break;
+    }
+    RefreshLamps();
+}

@@ -1,0 +1,201 @@
+// The pad window's part of the host: opening and closing it, answering its
+// events, fetching sound files from the main window's source lists, keeping
+// its place, and switching the current set by show name (also for the JSON
+// API). The settings and management dialogs come later: their buttons say so.
+#include "launchpadhost.h"
+
+#include "core/log.h"
+#include "core/settings/monitors.h"
+#include "core/settings/standortini.h"
+#include "core/texts/texts.h"
+#include "launchpadhostenv.h"
+#include "pads/padtexts.h"
+#include "pads/ui/launchpadpadform.h"
+
+#include <QPointer>
+
+namespace {
+
+const QString Sec = QStringLiteral("Launchpad");
+const QString Unit = QStringLiteral("LaunchpadHost");
+
+} // namespace
+
+void TLaunchpadHost::ToggleWindow() {
+    if (FForm) {
+        // Its close event saves the place and lets the host forget it.
+        FForm->close();
+        return;
+    }
+    if (!FPlayer) {
+        Announce(TextOr(QStringLiteral("Lp-set.none"),
+                        QStringLiteral("Die Pads spielen nicht in Kalvora (Wiedergabe der Pads in den Einstellungen)")));
+        return;
+    }
+    auto *Form = new TLaunchpadPadForm(nullptr, FStore.get(), FPlayer.get());
+    Form->setAttribute(Qt::WA_DeleteOnClose);
+    FForm = Form;
+    BindWindow(Form);
+    TStandortIni *Ini = FEnv->MainIni();
+    Form->SetFollowLevel(Ini->ReadBool(Sec, QStringLiteral("ReiterFolgt"), true));
+    Form->SetFullScreenDevice(ReadFullScreenMonitor(*Ini, Sec));
+    Form->SetExclusivePreview(FPlayer->ExclusivePreview());
+    Form->SetOccupiedFirst(Ini->ReadBool(Sec, QStringLiteral("BelegteZuerst"), true));
+    const QString Place = Ini->ReadString(Sec, QStringLiteral("Fenster"), QString());
+    Form->ApplyPlacementText(Place);
+    const QRect G = Form->geometry();
+    WriteLog(true, Unit, QStringLiteral("ToggleWindow"),
+             QStringLiteral("place from ini: ") + Place + QStringLiteral(" -> window at ") +
+                 QString::asprintf("%d,%d %dx%d", G.x(), G.y(), G.width(), G.height()));
+    Form->SetPreviewOutput(FPlayer->OutputMode() == poPreview);
+    if (const TLevelSet *Set = CurrentSet())
+        Form->ChooseSet(Set->Id);
+    if (FProfile && !FProfile->PadNoteName(1, 1).isEmpty()) {
+        QStringList Names;
+        for (int R = 1; R <= 8; ++R)
+            for (int C = 1; C <= 8; ++C)
+                Names << FProfile->PadNoteName(R, C);
+        Form->SetNoteNames(Names);
+    }
+    Form->show();
+    Form->raise();
+    Form->activateWindow();
+}
+
+void TLaunchpadHost::BindWindow(TLaunchpadPadForm *AForm) {
+    QPointer<TLaunchpadPadForm> Form = AForm;
+    AForm->OnPress = [this, Form](TPadPage *APage, int ARow, int ACol, bool APreview) {
+        TPadDef D;
+        if (!FPlayer || !APage || !APage->Find(ARow, ACol, D))
+            return;
+        const TPadResult R = FPlayer->PadDown(FStore->PadSpec(APage, D), APreview);
+        if (Form)
+            Form->ReportResult(APage, ARow, ACol, R);
+        RefreshLamps();
+    };
+    AForm->OnAnnounce = [this](const QString &AText) { Announce(AText); };
+    AForm->OnEdited = [this](TPadPage *) { RefreshLamps(); };
+    AForm->OnSetChosen = [this](const QString &ASetId) {
+        for (int I = 0; I < FStore->Sets().size(); ++I)
+            if (FStore->Sets()[I].Id.compare(ASetId, Qt::CaseInsensitive) == 0) {
+                SetCurrentSet(I);
+                FEnv->MainIni()->WriteString(Sec, QStringLiteral("Satz"), FStore->Sets()[I].Id);
+                FLevel = 1;
+                RefreshLamps();
+                return;
+            }
+    };
+    AForm->OnShowChosen = [this](const QString &AShow) {
+        QString Canonical;
+        SwitchToShow(AShow, Canonical);
+    };
+    AForm->OnOutputToggle = [this]() {
+        if (!FPlayer)
+            return;
+        const bool Preview = FPlayer->OutputMode() != poPreview;
+        FPlayer->SetOutputMode(Preview ? poPreview : poLive);
+        WindowPreviewOutput(Preview);
+        if (FInput)
+            FInput->SetPreviewMode(Preview);
+        ShowLogo();
+        RefreshLamps();
+        Announce(Preview ? TextOr(QStringLiteral("Lp-previewon"), QStringLiteral("Vorhoeren an"))
+                         : TextOr(QStringLiteral("Lp-previewoff"), QStringLiteral("Vorhoeren aus, Pads spielen live")));
+    };
+    AForm->OnFollowChanged = [this, Form]() {
+        if (!Form)
+            return;
+        TStandortIni *Ini = FEnv->MainIni();
+        Ini->WriteBool(Sec, QStringLiteral("ReiterFolgt"), Form->FollowLevel());
+        Ini->WriteBool(Sec, QStringLiteral("VorhoerenExklusiv"), Form->ExclusivePreview());
+        Ini->WriteBool(Sec, QStringLiteral("BelegteZuerst"), Form->OccupiedFirst());
+        if (FPlayer)
+            FPlayer->SetExclusivePreview(Form->ExclusivePreview());
+    };
+    AForm->OnSourceCheck = [this](QObject *ASource) { return FEnv->IsSourceList(ASource); };
+    AForm->OnSourceFetch = [this](QObject *ASource, QString &APath, QString &AOrigin, QString &ASourceName) {
+        return FEnv->FetchSourceFile(ASource, APath, AOrigin, ASourceName);
+    };
+    AForm->OnSettings = [this]() { FormSettings(); };
+    AForm->OnManage = [this]() { FormManage(); };
+    AForm->OnClosed = [this, Form]() {
+        if (Form && FForm == Form) {
+            SaveWindowPlace();
+            FForm = nullptr;
+        }
+    };
+}
+
+void TLaunchpadHost::FormSettings() {
+    Announce(TextOr(QStringLiteral("Main-NotAvail-Msg"), QStringLiteral("Noch nicht verfuegbar")));
+}
+
+void TLaunchpadHost::FormManage() {
+    Announce(TextOr(QStringLiteral("Main-NotAvail-Msg"), QStringLiteral("Noch nicht verfuegbar")));
+}
+
+void TLaunchpadHost::SaveWindowPlace() {
+    if (!FForm)
+        return;
+    const bool Visible = FForm->isVisible();
+    if (Visible)
+        FWindowRect = FForm->geometry();
+    const QString Text = FForm->PlacementText();
+    const QRect G = FForm->geometry();
+    WriteLog(true, Unit, QStringLiteral("SaveWindowPlace"),
+             QStringLiteral("visible=") + (Visible ? QStringLiteral("True") : QStringLiteral("False")) +
+                 QStringLiteral(" bounds=") +
+                 QString::asprintf("%d,%d,%d,%d", G.left(), G.top(), G.x() + G.width(), G.y() + G.height()) +
+                 QStringLiteral(" text=") + Text);
+    if (!Text.isEmpty())
+        FEnv->MainIni()->WriteString(Sec, QStringLiteral("Fenster"), Text);
+}
+
+void TLaunchpadHost::CloseWindow() {
+    TLaunchpadPadForm *Form = FForm;
+    FForm = nullptr;
+    if (!Form)
+        return;
+    // Its close event must not save the place a second time.
+    Form->OnClosed = nullptr;
+    Form->close();
+}
+
+void TLaunchpadHost::WindowLevelChosen(int ALevel) {
+    if (FForm)
+        FForm->LevelChosen(ALevel);
+}
+
+void TLaunchpadHost::WindowPreviewOutput(bool APreview) {
+    if (FForm)
+        FForm->SetPreviewOutput(APreview);
+}
+
+QString TLaunchpadHost::CurrentShowName() const {
+    const TLevelSet *Set = CurrentSet();
+    return Set ? Set->Show.trimmed() : QString();
+}
+
+bool TLaunchpadHost::SwitchToShow(const QString &AShow, QString &ACanonical) {
+    if (!FStore)
+        return false;
+    const int Index = FStore->FirstSetOfShow(AShow);
+    if (Index < 0 || Index >= FStore->Sets().size())
+        return false;
+    ACanonical = FStore->Sets()[Index].Show.trimmed();
+    if (Index == FSetIndex && CurrentShowName().compare(ACanonical, Qt::CaseInsensitive) == 0)
+        return true;
+    SetCurrentSet(Index);
+    FEnv->MainIni()->WriteString(Sec, QStringLiteral("Satz"), FStore->Sets()[Index].Id);
+    FLevel = 1;
+    if (DeviceReady()) {
+        ShowPads();
+        ShowLevelKeys();
+    }
+    RefreshLamps();
+    if (FForm)
+        FForm->ChooseSet(FStore->Sets()[Index].Id);
+    Announce(QStringLiteral("%1 %2").arg(TextOr(QStringLiteral("Lp-show"), QStringLiteral("Sendung")), ACanonical));
+    WriteLog(true, Unit, QStringLiteral("SwitchToShow"), ACanonical);
+    return true;
+}

@@ -1,0 +1,67 @@
+#pragma once
+// What the Launchpad host needs of the main window. The main window hands
+// one over before it starts the host (SetLaunchpadHostEnv); tests put a
+// scripted one in its place. Main thread only; nothing here may wait for a
+// peer: what goes to the playout system runs in the background.
+
+#include <QString>
+
+class QObject;
+class TIniFile;
+class TStandortIni;
+
+class ILaunchpadHostEnv {
+public:
+    virtual ~ILaunchpadHostEnv() = default;
+    // The main INI file with location overrides (the [Launchpad] keys).
+    virtual TStandortIni *MainIni() = 0;
+    // "Servers.ini" and the active profile's section in it ("Server:" + name).
+    virtual TIniFile *ServersIni() = 0;
+    virtual QString ProfileSection() = 0;
+
+    // The on-air header's state: the playing position (1-based, below 1:
+    // none), the playout state ("play", "pause", "stop") and the countdown
+    // to the next playback refresh in 100 ms ticks.
+    virtual int OnAirPos() = 0;
+    virtual QString PlayState() = 0;
+    virtual int RefreshTicks() = 0;
+    virtual void SetRefreshTicks(int Ticks) = 0;
+    // The last periodic playback read got an answer; the header and its
+    // title row are shown.
+    virtual bool PlaybackAnswered() = 0;
+    virtual bool HeaderShown() = 0;
+    // The on-air row after the playing one is a "stop" command entry.
+    virtual bool StopFollowsPlaying() = 0;
+    // A fresh read of the on-air list of the addressed instance.
+    virtual void RefreshOnAirList() = 0;
+    // A "stop" command entry into the live list at Position (background).
+    virtual void InsertStopEntry(int Position) = 0;
+
+    // The cue mark: one playable entry back (-1) or on (+1), its
+    // announcement said now or kept; the kept one said; the marked title's
+    // play command (the mark is cleared), False without a mark.
+    virtual void MoveMark(int Dir, bool Speak) = 0;
+    virtual void SpeakPending() = 0;
+    virtual bool MarkedPlayCommand(QString &Cmd) = 0;
+
+    // A pad dialog's control took the focus: its description is shown and said.
+    virtual void FieldEnter(QObject *Control, const QString &Description) = 0;
+
+    // pad window
+    // Whether Control is one of the main window's source lists (its entries
+    // can become pads).
+    virtual bool IsSourceList(QObject *Control) {
+        (void)Control;
+        return false;
+    }
+    // The selected sound file of that source list (nullptr: of the one the
+    // presenter works in) fetched to a local file, with its server path and
+    // the list's kind; False when there is none or it cannot be fetched.
+    virtual bool FetchSourceFile(QObject *Source, QString &LocalPath, QString &Origin, QString &SourceName) {
+        (void)Source;
+        (void)LocalPath;
+        (void)Origin;
+        (void)SourceName;
+        return false;
+    }
+};

@@ -1,0 +1,211 @@
+#pragma once
+// The pad window: the on-screen cartwall of the current pad set, one tab per
+// level, each page as an 8 x 8 grid of coloured cells or as a list. A click,
+// Enter or Space plays a pad (Ctrl: on the preview output); in edit mode the
+// same gestures choose a pad for the edit panel, and pads are assigned,
+// changed, moved, swapped (also onto another level) and deleted. The window
+// never plays audio and never reads or writes settings: the Launchpad host
+// answers its events. It owns neither the store nor the player.
+
+#include "pads/padtypes.h"
+#include "pads/ui/padformstate.h"
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QStatusBar;
+class QTabBar;
+class QTimer;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TFormFullScreen;
+class TLaunchpadStore;
+class TPadGrid;
+class TPadPage;
+class TPadPlayer;
+struct TPadDef;
+
+class TLaunchpadPadForm : public QWidget {
+    Q_OBJECT
+public:
+    TLaunchpadPadForm(QWidget *AOwner, TLaunchpadStore *AStore, TPadPlayer *APlayer);
+    ~TLaunchpadPadForm() override;
+
+    // Events, raised only when assigned.
+    std::function<void(TPadPage *APage, int ARow, int ACol, bool APreview)> OnPress;
+    std::function<void(const QString &AText)> OnAnnounce;
+    std::function<void(TPadPage *APage)> OnEdited;
+    std::function<void(const QString &ASetId)> OnSetChosen;
+    std::function<void(const QString &AShow)> OnShowChosen;
+    std::function<void()> OnOutputToggle, OnFollowChanged, OnSettings, OnManage, OnClosed;
+    // Whether a control dragged from elsewhere in the program is a source
+    // list whose entries can become pads.
+    std::function<bool(QObject *ASource)> OnSourceCheck;
+    // The selected entry of that source list (nullptr: of the one the user
+    // works in) as a local file, with where it came from and the list's name.
+    std::function<bool(QObject *ASource, QString &APath, QString &AOrigin, QString &ASourceName)> OnSourceFetch;
+
+    void ChooseSet(const QString &AId);
+    void SelectPad(int ARow, int ACol);
+    void ShowList(bool AValue);
+    bool ListShown() const;
+    void LevelChosen(int ALevel);
+    void ReportResult(TPadPage *APage, int ARow, int ACol, TPadResult AResult);
+    void SetStatus(const QString &AText);
+    QString StatusText() const;
+    void ToggleFullScreen();
+    bool InFullScreen() const;
+
+    bool EditMode() const { return FState.EditMode; }
+    void SetEditMode(bool AValue);
+    bool PreviewOutput() const { return FState.PreviewOutput; }
+    void SetPreviewOutput(bool AValue);
+    int NameMax() const { return FState.NameMax; }
+    void SetNameMax(int AValue) { FState.NameMax = AValue; }
+    QStringList NoteNames() const { return FState.NoteNames; }
+    void SetNoteNames(const QStringList &ANames);
+    bool FollowLevel() const;
+    void SetFollowLevel(bool AValue);
+    bool ExclusivePreview() const;
+    void SetExclusivePreview(bool AValue);
+    bool OccupiedFirst() const;
+    void SetOccupiedFirst(bool AValue);
+    QString FullScreenDevice() const { return FState.FullScreenDevice; }
+    void SetFullScreenDevice(const QString &AValue) { FState.FullScreenDevice = AValue; }
+
+    // Copies a sound file into the store and puts it on a pad.
+    bool AssignFile(TPadPage *APage, int ARow, int ACol, const QString &APath, const QString &AOrigin,
+                    const QString &ASource);
+    bool FetchFromSource(QObject *ASource, int ARow, int ACol);
+    // Moves the pad of the source cell to a cell of the shown page, swapping
+    // with a pad there.
+    void MovePad(TPadPage *ASourcePage, int ASourceRow, int ASourceCol, int ARow, int ACol);
+    bool FileDropAllowed() const;
+    void FileDragMove(const QPoint &AScreen);
+    void FileDragEnd();
+    // A file (the first of a drop) dropped at a screen point.
+    bool FileDropAt(const QPoint &AScreen, const QString &APath);
+    QString PlacementText();
+    void ApplyPlacementText(const QString &AText);
+
+    // The shown page, or nullptr.
+    TPadPage *CurrentPage() const;
+    TPadPage *LevelPage(int ALevel) const;
+    int CurrentLevel() const;
+    const TPadFormState &State() const { return FState; }
+    // The 100 ms refresh, callable directly.
+    void RefreshStates();
+    TLpPadState PadState(const TPadPage *APage, const TPadDef &ADef) const;
+    QString PadTime(const TPadPage *APage, const TPadDef &ADef, TLpPadState AState) const;
+
+    // Controls, for the host's anchors and for tests.
+    TPadGrid *Grid() const { return FGrid; }
+    QTreeWidget *List() const { return FList; }
+    QTabBar *Tabs() const { return FTabs; }
+    QComboBox *SetCombo() const { return FSetCombo; }
+    QComboBox *ShowCombo() const { return FShowCombo; }
+    QPushButton *EditButton() const { return FEditBtn; }
+    QPushButton *ListButton() const { return FListBtn; }
+    QPushButton *OutputButton() const { return FOutBtn; }
+    QPushButton *SettingsButton() const { return FSettingsBtn; }
+    QPushButton *ManageButton() const { return FManageBtn; }
+    QPushButton *FullButton() const { return FFullBtn; }
+    QCheckBox *FollowCheck() const { return FFollowCheck; }
+    QCheckBox *ExclusiveCheck() const { return FExclusiveCheck; }
+    QCheckBox *OccupiedCheck() const { return FOccupiedCheck; }
+    QWidget *EditPanel() const { return FEditPanel; }
+    QLineEdit *NameEdit() const { return FNameEdit; }
+    QLineEdit *ColorEdit() const { return FColorEdit; }
+    QComboBox *ModeCombo() const { return FModeCombo; }
+    QSpinBox *VolumeEdit() const { return FVolumeEdit; }
+    QComboBox *GroupCombo() const { return FGroupCombo; }
+    QPushButton *ApplyButton() const { return FApplyBtn; }
+    QPushButton *DeleteButton() const { return FDeleteBtn; }
+    QPushButton *FileButton() const { return FFileBtn; }
+    QPushButton *SourceButton() const { return FSourceBtn; }
+    QLabel *FileLabel() const { return FFileLabel; }
+
+protected:
+    void showEvent(QShowEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
+    void moveEvent(QMoveEvent *) override;
+    void closeEvent(QCloseEvent *) override;
+    void keyPressEvent(QKeyEvent *) override;
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
+    void dragEnterEvent(QDragEnterEvent *) override;
+    void dragMoveEvent(QDragMoveEvent *) override;
+    void dragLeaveEvent(QDragLeaveEvent *) override;
+    void dropEvent(QDropEvent *) override;
+
+private:
+    void BuildControls();
+    void BuildEditPanel();
+    void LoadSets();
+    void LoadShows();
+    void SyncShowCombo();
+    void UpdateTabCaptions();
+    void RebuildView();
+    void LoadEditPanel();
+    void LayoutGrid();
+    void DrawCell(QPainter &AP, int ARow, int ACol, const QRect &ACell, bool ASelected);
+    void PressPad(int ARow, int ACol, bool APreview);
+    void DescribeCell(int ARow, int ACol);
+    void RaiseAnnounce(const QString &AText);
+    void AnnounceFocus(QWidget *AControl);
+    void SetChanged(int AIndex);
+    void ShowChanged(int AIndex);
+    void TabChanged(int AIndex);
+    void ListButtonClick();
+    void ListSelectionChanged();
+    void ApplyClick();
+    void DeleteClick();
+    void ColorClick();
+    void FileClick();
+    void HoverTick();
+    void UpdateOccupiedVisible();
+    // Saves APage; a store that cannot write puts the page back as it was
+    // (ABefore), says what failed and gives false.
+    bool SavePageOrRestore(TPadPage *APage, const TPadPage &ABefore);
+    // Stops the pad at that cell when the player runs it.
+    void StopIfRunning(const TPadPage *APage, int ARow, int ACol);
+    bool KeyPressed(QObject *AWatched, QKeyEvent *AEvent);
+    // The paths of the files a drag carries.
+    static QStringList DraggedFiles(const class QMimeData *AData);
+    void HandleDrop(QDropEvent *AEvent, QWidget *AReceiver);
+    bool TabUnder(const QPoint &AGlobal, int &ATab) const;
+
+    TLaunchpadStore *FStore;
+    TPadPlayer *FPlayer;
+    TPadFormState FState;
+    std::unique_ptr<TFormFullScreen> FFull;
+    bool FRefreshing = false;
+    bool FSyncingGrid = false;
+
+    QWidget *FTop = nullptr;
+    QLabel *FSetLabel = nullptr, *FShowLabel = nullptr, *FModeLabel = nullptr;
+    QComboBox *FSetCombo = nullptr, *FShowCombo = nullptr;
+    QPushButton *FEditBtn = nullptr, *FListBtn = nullptr, *FOutBtn = nullptr, *FSettingsBtn = nullptr,
+                *FManageBtn = nullptr, *FFullBtn = nullptr;
+    QCheckBox *FFollowCheck = nullptr, *FExclusiveCheck = nullptr, *FOccupiedCheck = nullptr;
+    QTabBar *FTabs = nullptr;
+    QWidget *FBody = nullptr;
+    TPadGrid *FGrid = nullptr;
+    QTreeWidget *FList = nullptr;
+    QWidget *FEditPanel = nullptr;
+    QLineEdit *FNameEdit = nullptr, *FColorEdit = nullptr;
+    QPushButton *FFileBtn = nullptr, *FSourceBtn = nullptr, *FColorBtn = nullptr, *FApplyBtn = nullptr,
+                *FDeleteBtn = nullptr;
+    QLabel *FFileLabel = nullptr;
+    QComboBox *FModeCombo = nullptr, *FGroupCombo = nullptr;
+    QSpinBox *FVolumeEdit = nullptr;
+    QStatusBar *FStatus = nullptr;
+    QLabel *FStatusLabel = nullptr;
+    QTimer *FTimer = nullptr, *FHoverTimer = nullptr;
+};

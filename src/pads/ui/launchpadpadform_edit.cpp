@@ -1,0 +1,663 @@
+// The pad window's changes: edit mode and edit panel, assigning sound files
+// (file dialog, source lists, drops), moving and swapping pads, and the
+// window's place.
+#include "pads/ui/launchpadpadform.h"
+
+#include "core/dialogs.h"
+#include "core/entrykinds.h"
+#include "core/settings/monitors.h"
+#include "pads/padplayer.h"
+#include "pads/padstore.h"
+#include "pads/padtexts.h"
+#include "pads/ui/padformrules.h"
+#include "pads/ui/padgrid.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <QWindow>
+#include <algorithm>
+
+namespace {
+
+QString T(const char *AKey)
+{
+    return LpText(QString::fromLatin1(AKey));
+}
+
+const TPadMode kModes[] = {pmOnceFromStart, pmOnceResume, pmLoopFromStart, pmLoopResume, pmHold};
+
+// The file dialog's filter from the text's "description|patterns|..." form.
+QString QtFilter(const QString &AFilter)
+{
+    const QStringList Parts = AFilter.split(QLatin1Char('|'));
+    QStringList Out;
+    for (int I = 0; I + 1 < Parts.size(); I += 2) {
+        QString Patterns = Parts[I + 1];
+        Patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        if (Patterns == QStringLiteral("*.*"))
+            Patterns = QStringLiteral("*");
+        Out << Parts[I] + QStringLiteral(" (") + Patterns + QLatin1Char(')');
+    }
+    return Out.join(QStringLiteral(";;"));
+}
+
+QString StoreErrorText(const std::exception &AError)
+{
+    if (const auto *Store = dynamic_cast<const EPadStoreError *>(&AError))
+        return Store->Text;
+    return QString::fromUtf8(AError.what());
+}
+
+} // namespace
+
+void TLaunchpadPadForm::BuildEditPanel()
+{
+    FEditPanel = new QWidget(this);
+    FEditPanel->setFixedHeight(150);
+    auto Labelled = [this](QWidget *AControl, const char *AKey, int ALeft, int ATop) {
+        auto *L = new QLabel(T(AKey), FEditPanel);
+        L->move(ALeft, ATop);
+        L->adjustSize();
+        L->setBuddy(AControl);
+    };
+    FNameEdit = new QLineEdit(FEditPanel);
+    FNameEdit->setGeometry(8, 24, 160, 24);
+    Labelled(FNameEdit, "name", 8, 6);
+    FFileBtn = new QPushButton(T("file"), FEditPanel);
+    FFileBtn->setGeometry(180, 23, 140, 26);
+    FSourceBtn = new QPushButton(T("fromsrc"), FEditPanel);
+    FSourceBtn->setGeometry(330, 23, 140, 26);
+    FFileLabel = new QLabel(FEditPanel);
+    FFileLabel->setGeometry(480, 28, 270, 16);
+    FColorEdit = new QLineEdit(FEditPanel);
+    FColorEdit->setGeometry(8, 70, 90, 24);
+    Labelled(FColorEdit, "colorlabel", 8, 52);
+    FColorBtn = new QPushButton(T("color"), FEditPanel);
+    FColorBtn->setGeometry(104, 69, 80, 26);
+    FModeCombo = new QComboBox(FEditPanel);
+    FModeCombo->setGeometry(200, 70, 200, 24);
+    for (TPadMode Mode : kModes)
+        FModeCombo->addItem(LpText(QStringLiteral("mode.") + PadModeWord(Mode)), PadModeWord(Mode));
+    Labelled(FModeCombo, "playmode", 200, 52);
+    FVolumeEdit = new QSpinBox(FEditPanel);
+    FVolumeEdit->setRange(0, 150);
+    FVolumeEdit->setValue(100);
+    FVolumeEdit->setGeometry(412, 70, 76, 24);
+    Labelled(FVolumeEdit, "volume", 412, 52);
+    FGroupCombo = new QComboBox(FEditPanel);
+    FGroupCombo->setEditable(true);
+    FGroupCombo->setGeometry(520, 70, 160, 24);
+    Labelled(FGroupCombo, "group", 520, 52);
+    FApplyBtn = new QPushButton(T("apply"), FEditPanel);
+    FApplyBtn->setGeometry(8, 110, 120, 28);
+    FDeleteBtn = new QPushButton(T("delete"), FEditPanel);
+    FDeleteBtn->setGeometry(140, 110, 120, 28);
+
+    const QList<QWidget *> Controls = {FNameEdit,   FFileBtn,   FSourceBtn, FColorEdit, FColorBtn,
+                                       FModeCombo, FVolumeEdit, FGroupCombo, FApplyBtn, FDeleteBtn};
+    const char *Hints[] = {"h.name",     "h.file",   "h.fromsrc", "h.color", "h.colorbtn",
+                           "h.playmode", "h.volume", "h.group",   "h.apply", "h.delete"};
+    for (int I = 0; I < Controls.size(); ++I) {
+        Controls[I]->setToolTip(LpHint(QString::fromLatin1(Hints[I])));
+        Controls[I]->installEventFilter(this);
+    }
+    connect(FApplyBtn, &QPushButton::clicked, this, &TLaunchpadPadForm::ApplyClick);
+    connect(FDeleteBtn, &QPushButton::clicked, this, &TLaunchpadPadForm::DeleteClick);
+    connect(FColorBtn, &QPushButton::clicked, this, &TLaunchpadPadForm::ColorClick);
+    connect(FFileBtn, &QPushButton::clicked, this, &TLaunchpadPadForm::FileClick);
+    connect(FSourceBtn, &QPushButton::clicked, this,
+            [this] { FetchFromSource(nullptr, FState.SelRow, FState.SelCol); });
+    FEditPanel->hide();
+    static_cast<QVBoxLayout *>(layout())->addWidget(FEditPanel);
+
+    FGrid->OnMouseDown = [this](QMouseEvent *E) {
+        FState.DragRow = 0;
+        FState.GridMouse = E->button() == Qt::LeftButton;
+        if (E->button() != Qt::LeftButton || !FState.EditMode)
+            return;
+        TPadPage *Page = CurrentPage();
+        const auto Cell = FGrid->CellAt(E->position().toPoint());
+        TPadDef Def;
+        if (Page && Cell && Page->Find(Cell->y() + 1, Cell->x() + 1, Def)) {
+            FState.DragRow = Cell->y() + 1;
+            FState.DragCol = Cell->x() + 1;
+            FState.DragPage = Page;
+            FState.DragPt = E->position().toPoint();
+        }
+    };
+    // The pad drag stays inside the window: the grid keeps the mouse while
+    // the button is held, so resting on a tab switches the level and the
+    // release over a cell drops the pad there.
+    FGrid->OnMouseMove = [this](QMouseEvent *E) {
+        if (!(E->buttons() & Qt::LeftButton) || FState.DragRow <= 0)
+            return;
+        const QPoint Pos = E->position().toPoint();
+        FState.DragScreen = FGrid->mapToGlobal(Pos);
+        if (!FState.Dragging) {
+            if (!PadDragStarts(FState.DragPt, Pos))
+                return;
+            FState.Dragging = true;
+            FState.HoverTab = -1;
+            FHoverTimer->start();
+        }
+        if (FState.EditMode && CurrentPage())
+            if (const auto Cell = FGrid->CellAt(Pos))
+                if (Cell->y() + 1 != FState.SelRow || Cell->x() + 1 != FState.SelCol)
+                    SelectPad(Cell->y() + 1, Cell->x() + 1);
+    };
+    FGrid->OnMouseUp = [this](QMouseEvent *E) {
+        if (!FState.Dragging)
+            return;
+        const auto Cell = FGrid->isVisible() ? FGrid->CellAt(E->position().toPoint()) : std::nullopt;
+        if (Cell && FState.DragRow > 0 && FState.DragPage)
+            MovePad(FState.DragPage, FState.DragRow, FState.DragCol, Cell->y() + 1, Cell->x() + 1);
+        FState.DragRow = 0;
+        FState.Dragging = false;
+        FState.HoverTab = -1;
+        if (!FState.ExtDrag)
+            FHoverTimer->stop();
+        // The release ends a drag, it is no click.
+        FState.GridMouse = false;
+    };
+    FGrid->OnDragOver = [this](QDragMoveEvent *E) {
+        const QStringList Files = DraggedFiles(E->mimeData());
+        if (!Files.isEmpty()) {
+            if (!FileDropAllowed())
+                return false;
+            FileDragMove(FGrid->mapToGlobal(E->position().toPoint()));
+            return true;
+        }
+        if (!E->source() || !OnSourceCheck || !OnSourceCheck(E->source()) || !CurrentPage())
+            return false;
+        FState.ExtDrag = true;
+        FState.DragScreen = FGrid->mapToGlobal(E->position().toPoint());
+        FHoverTimer->start();
+        if (const auto Cell = FGrid->CellAt(E->position().toPoint()))
+            if (Cell->y() + 1 != FState.SelRow || Cell->x() + 1 != FState.SelCol)
+                SelectPad(Cell->y() + 1, Cell->x() + 1);
+        return true;
+    };
+    FGrid->OnDragLeave = [this] { FileDragEnd(); };
+    FGrid->OnDrop = [this](QDropEvent *E) { HandleDrop(E, FGrid); };
+}
+
+// ---- edit mode and panel ----
+
+void TLaunchpadPadForm::SetEditMode(bool AValue)
+{
+    FState.EditMode = AValue;
+    FEditPanel->setVisible(AValue);
+    if (AValue) {
+        FEditBtn->setText(T("send"));
+        FModeLabel->setText(T("edit"));
+        RaiseAnnounce(T("editon"));
+    } else {
+        FEditBtn->setText(T("edit"));
+        FModeLabel->setText(T("send"));
+        RaiseAnnounce(T("editoff"));
+    }
+    UpdateOccupiedVisible();
+    RebuildView();
+    FState.Signature.clear();
+}
+
+void TLaunchpadPadForm::LoadEditPanel()
+{
+    if (!FState.EditMode)
+        return;
+    FGroupCombo->clear();
+    for (const TGroupDef &Group : FStore->Groups())
+        FGroupCombo->addItem(Group.Name);
+    FNameEdit->clear();
+    FColorEdit->clear();
+    FFileLabel->clear();
+    FModeCombo->setCurrentIndex(0);
+    FVolumeEdit->setValue(100);
+    FGroupCombo->setEditText(QString());
+    TPadPage *Page = CurrentPage();
+    TPadDef Def;
+    if (!Page || !Page->Find(FState.SelRow, FState.SelCol, Def))
+        return;
+    FNameEdit->setText(Def.Name);
+    FColorEdit->setText(Def.Color);
+    FFileLabel->setText(Def.Origin.isEmpty() ? Def.FileName : Def.Origin);
+    FModeCombo->setCurrentIndex(std::max(0, FModeCombo->findData(PadModeWord(Def.Mode))));
+    FVolumeEdit->setValue(std::clamp(Def.Volume, 0, 150));
+    FGroupCombo->setEditText(Def.Group);
+}
+
+bool TLaunchpadPadForm::SavePageOrRestore(TPadPage *APage, const TPadPage &ABefore)
+{
+    try {
+        FStore->SavePage(APage);
+        return true;
+    } catch (const std::exception &E) {
+        *APage = ABefore;
+        LpLog(QStringLiteral("SavePage"), APage->Id + QStringLiteral(": ") + StoreErrorText(E));
+        SetStatus(LpFormat(QStringLiteral("savefail"), {APage->Name, StoreErrorText(E)}));
+        RebuildView();
+        return false;
+    }
+}
+
+void TLaunchpadPadForm::StopIfRunning(const TPadPage *APage, int ARow, int ACol)
+{
+    TPadDef Def;
+    if (!FPlayer || !APage || !APage->Find(ARow, ACol, Def))
+        return;
+    const QString Key = FStore->PadSpec(APage, Def).Key;
+    if (FPlayer->Running(Key))
+        FPlayer->StopPad(Key, FPlayer->StopFadeMs());
+}
+
+void TLaunchpadPadForm::ApplyClick()
+{
+    TPadPage *Page = CurrentPage();
+    TPadDef Def;
+    if (!Page || !Page->Find(FState.SelRow, FState.SelCol, Def))
+        return;
+    const QString Color = FColorEdit->text().trimmed();
+    if (!Color.isEmpty() && !ParseHexColor(Color)) {
+        RaiseAnnounce(T("colorbad"));
+        FColorEdit->setFocus();
+        return;
+    }
+    Def.Name = FNameEdit->text().trimmed();
+    Def.Color = Color;
+    TPadMode Mode;
+    if (FModeCombo->currentIndex() >= 0 && PadModeFromWord(FModeCombo->currentData().toString(), Mode))
+        Def.Mode = Mode;
+    Def.Volume = FVolumeEdit->value();
+    Def.Group = FGroupCombo->currentText().trimmed();
+    const TPadPage Before = *Page;
+    Page->SetPad(Def);
+    if (!SavePageOrRestore(Page, Before))
+        return;
+    if (OnEdited)
+        OnEdited(Page);
+    RebuildView();
+    RaiseAnnounce(T("saved"));
+}
+
+void TLaunchpadPadForm::DeleteClick()
+{
+    TPadPage *Page = CurrentPage();
+    if (!Page)
+        return;
+    // A pad that is gone from the page must not play on without a cell.
+    StopIfRunning(Page, FState.SelRow, FState.SelCol);
+    const TPadPage Before = *Page;
+    Page->DeletePad(FState.SelRow, FState.SelCol);
+    if (!SavePageOrRestore(Page, Before))
+        return;
+    if (OnEdited)
+        OnEdited(Page);
+    RebuildView();
+    RaiseAnnounce(T("deleted"));
+}
+
+void TLaunchpadPadForm::ColorClick()
+{
+    const QColor Start = ParseHexColor(FColorEdit->text().trimmed()) ? QColor(FColorEdit->text().trimmed())
+                                                                       : QColor(Qt::white);
+    const QColor C = QColorDialog::getColor(Start, this);
+    if (C.isValid())
+        FColorEdit->setText(QString::asprintf("#%.2X%.2X%.2X", C.red(), C.green(), C.blue()));
+}
+
+void TLaunchpadPadForm::FileClick()
+{
+    TPadPage *Page = CurrentPage();
+    if (!Page)
+        return;
+    QString Path;
+    if (Dialogs().OpenFileDlgFilter(T("pick"), QtFilter(T("filter")), Path))
+        AssignFile(Page, FState.SelRow, FState.SelCol, Path, Path, QString());
+}
+
+// ---- assigning files ----
+
+bool TLaunchpadPadForm::AssignFile(TPadPage *APage, int ARow, int ACol, const QString &APath, const QString &AOrigin,
+                                   const QString &ASource)
+{
+    if (!APage || !QFileInfo(APath).isFile())
+        return false;
+    QString StoreName;
+    try {
+        StoreName = FStore->CopyIntoStore(APath);
+    } catch (const std::exception &E) {
+        LpLog(QStringLiteral("AssignFile"), APath + QStringLiteral(": ") + StoreErrorText(E));
+        RaiseAnnounce(T("copyfail"));
+        return false;
+    }
+    TPadDef Def;
+    if (!APage->Find(ARow, ACol, Def)) {
+        Def = TPadDef();
+        Def.Used = true;
+        Def.Row = ARow;
+        Def.Col = ACol;
+        Def.Mode = pmOnceFromStart;
+        Def.Volume = 100;
+        Def.Name = QFileInfo(APath).completeBaseName();
+    } else {
+        // The pad gets another sound: the old one stops first.
+        StopIfRunning(APage, ARow, ACol);
+    }
+    Def.FileName = StoreName;
+    Def.Origin = AOrigin;
+    Def.Source = ASource;
+    const TPadPage Before = *APage;
+    APage->SetPad(Def);
+    if (!SavePageOrRestore(APage, Before))
+        return false;
+    if (OnEdited)
+        OnEdited(APage);
+    RebuildView();
+    RaiseAnnounce(QStringLiteral("%1: %2").arg(T("saved"), Def.Name));
+    return true;
+}
+
+bool TLaunchpadPadForm::FetchFromSource(QObject *ASource, int ARow, int ACol)
+{
+    TPadPage *Page = CurrentPage();
+    if (!Page || !OnSourceFetch)
+        return false;
+    QString Path, Origin, SourceName;
+    bool Fetched = false;
+    try {
+        Fetched = OnSourceFetch(ASource, Path, Origin, SourceName);
+    } catch (const std::exception &E) {
+        LpLog(QStringLiteral("FetchFromSource"), QString::fromUtf8(E.what()));
+    }
+    if (!Fetched) {
+        RaiseAnnounce(T("nosrc"));
+        return false;
+    }
+    return AssignFile(Page, ARow, ACol, Path, Origin, SourceName);
+}
+
+// ---- moving and swapping ----
+
+void TLaunchpadPadForm::MovePad(TPadPage *ASourcePage, int ASourceRow, int ASourceCol, int ARow, int ACol)
+{
+    TPadPage *Page = CurrentPage();
+    if (!Page || !ASourcePage)
+        return;
+    TPadDef Source, Target;
+    const bool SourceUsed = ASourcePage->Find(ASourceRow, ASourceCol, Source);
+    const bool TargetUsed = Page->Find(ARow, ACol, Target);
+    const bool Same = ASourcePage == Page && ASourceRow == ARow && ASourceCol == ACol;
+    const TPadMoveKind Kind = PadMoveKind(SourceUsed, TargetUsed, Same);
+    if (Kind == TPadMoveKind::None)
+        return;
+    StopIfRunning(ASourcePage, ASourceRow, ASourceCol);
+    if (TargetUsed)
+        StopIfRunning(Page, ARow, ACol);
+    const TPadPage PageBefore = *Page, SourceBefore = *ASourcePage;
+    Source.Row = ARow;
+    Source.Col = ACol;
+    if (ASourcePage == Page) {
+        Page->DeletePad(ASourceRow, ASourceCol);
+        if (TargetUsed) {
+            Target.Row = ASourceRow;
+            Target.Col = ASourceCol;
+            Page->SetPad(Target);
+        }
+        Page->SetPad(Source);
+    } else {
+        ASourcePage->DeletePad(ASourceRow, ASourceCol);
+        if (TargetUsed) {
+            Target.Row = ASourceRow;
+            Target.Col = ASourceCol;
+            ASourcePage->SetPad(Target);
+        }
+        Page->SetPad(Source);
+        if (!SavePageOrRestore(ASourcePage, SourceBefore)) {
+            *Page = PageBefore;
+            RebuildView();
+            return;
+        }
+        if (OnEdited)
+            OnEdited(ASourcePage);
+    }
+    if (!SavePageOrRestore(Page, PageBefore)) {
+        // The source page was written already: put it back on disk too, so
+        // that no pad is lost or doubled.
+        if (ASourcePage != Page) {
+            *ASourcePage = SourceBefore;
+            try {
+                FStore->SavePage(ASourcePage);
+            } catch (const std::exception &E) {
+                LpLog(QStringLiteral("MovePad"), ASourcePage->Id + QStringLiteral(": ") + StoreErrorText(E));
+            }
+            if (OnEdited)
+                OnEdited(ASourcePage);
+            RebuildView();
+        }
+        return;
+    }
+    if (OnEdited)
+        OnEdited(Page);
+    SelectPad(ARow, ACol);
+    RebuildView();
+    if (ASourcePage == Page)
+        RaiseAnnounce(Kind == TPadMoveKind::Move ? T("moved") : T("swapped"));
+    else
+        RaiseAnnounce(Kind == TPadMoveKind::Move ? LpFormat(QStringLiteral("movedpage"), {Page->Name})
+                                                 : LpFormat(QStringLiteral("swappedpage"), {ASourcePage->Name}));
+}
+
+// ---- drags from elsewhere, tab hovering ----
+
+bool TLaunchpadPadForm::TabUnder(const QPoint &AGlobal, int &ATab) const
+{
+    const QPoint Local = FTabs->mapFromGlobal(AGlobal);
+    ATab = FTabs->rect().contains(Local) ? FTabs->tabAt(Local) : -1;
+    return ATab >= 0;
+}
+
+void TLaunchpadPadForm::HoverTick()
+{
+    if (!FState.Dragging && !FState.ExtDrag)
+        return;
+    if (!FState.Dragging && !(QApplication::mouseButtons() & Qt::LeftButton)) {
+        FileDragEnd();
+        FHoverTimer->stop();
+        return;
+    }
+    int Tab = -1;
+    if (!TabUnder(FState.DragScreen, Tab) || Tab == FTabs->currentIndex()) {
+        FState.HoverTab = -1;
+        return;
+    }
+    const qint64 Now = QDateTime::currentMSecsSinceEpoch();
+    if (Tab != FState.HoverTab) {
+        FState.HoverTab = Tab;
+        FState.HoverSince = Now;
+    } else if (Now - FState.HoverSince >= 400) {
+        FState.HoverTab = -1;
+        const QSignalBlocker Block(FTabs);
+        FTabs->setCurrentIndex(Tab);
+        RebuildView();
+    }
+}
+
+bool TLaunchpadPadForm::FileDropAllowed() const
+{
+    return CurrentPage() != nullptr;
+}
+
+void TLaunchpadPadForm::FileDragMove(const QPoint &AScreen)
+{
+    FState.ExtDrag = true;
+    FState.DragScreen = AScreen;
+    FHoverTimer->start();
+    if (!FGrid->isVisible())
+        return;
+    if (const auto Cell = FGrid->CellAt(FGrid->mapFromGlobal(AScreen)))
+        if (Cell->y() + 1 != FState.SelRow || Cell->x() + 1 != FState.SelCol)
+            SelectPad(Cell->y() + 1, Cell->x() + 1);
+}
+
+void TLaunchpadPadForm::FileDragEnd()
+{
+    FState.ExtDrag = false;
+    FState.HoverTab = -1;
+    if (!FState.Dragging)
+        FHoverTimer->stop();
+}
+
+bool TLaunchpadPadForm::FileDropAt(const QPoint &AScreen, const QString &APath)
+{
+    TPadPage *Page = CurrentPage();
+    if (!Page)
+        return false;
+    // Only sound files become pads, by the same rule as everywhere else.
+    if (!IsAudioFile(APath)) {
+        SetStatus(LpFormat(QStringLiteral("noaudio"), {QFileInfo(APath).fileName()}));
+        return false;
+    }
+    int Row = FState.SelRow, Col = FState.SelCol;
+    const QPoint Local = FGrid->mapFromGlobal(AScreen);
+    if (FGrid->isVisible() && FGrid->rect().contains(Local)) {
+        const auto Cell = FGrid->CellAt(Local);
+        if (!Cell)
+            return false;
+        Row = Cell->y() + 1;
+        Col = Cell->x() + 1;
+    }
+    return AssignFile(Page, Row, Col, APath, APath, QString());
+}
+
+QStringList TLaunchpadPadForm::DraggedFiles(const QMimeData *AData)
+{
+    QStringList Files;
+    if (!AData || !AData->hasUrls())
+        return Files;
+    for (const QUrl &Url : AData->urls())
+        if (Url.isLocalFile())
+            Files << Url.toLocalFile();
+    return Files;
+}
+
+void TLaunchpadPadForm::dragEnterEvent(QDragEnterEvent *AEvent)
+{
+    dragMoveEvent(AEvent);
+}
+
+void TLaunchpadPadForm::dragMoveEvent(QDragMoveEvent *AEvent)
+{
+    const QPoint Global = mapToGlobal(AEvent->position().toPoint());
+    if (!DraggedFiles(AEvent->mimeData()).isEmpty()) {
+        if (FileDropAllowed()) {
+            FileDragMove(Global);
+            AEvent->acceptProposedAction();
+            return;
+        }
+    } else if (AEvent->source() && OnSourceCheck && OnSourceCheck(AEvent->source())) {
+        // Over the tabs a source entry is not dropped, but resting there
+        // switches the level.
+        FState.ExtDrag = true;
+        FState.DragScreen = Global;
+        FHoverTimer->start();
+    }
+    AEvent->ignore();
+}
+
+void TLaunchpadPadForm::dragLeaveEvent(QDragLeaveEvent *)
+{
+    FileDragEnd();
+}
+
+void TLaunchpadPadForm::dropEvent(QDropEvent *AEvent)
+{
+    HandleDrop(AEvent, this);
+}
+
+void TLaunchpadPadForm::HandleDrop(QDropEvent *AEvent, QWidget *AReceiver)
+{
+    FileDragEnd();
+    const QPoint Screen = AReceiver->mapToGlobal(AEvent->position().toPoint());
+    const QStringList Files = DraggedFiles(AEvent->mimeData());
+    bool Taken = false;
+    try {
+        if (!Files.isEmpty()) {
+            // Only the first file of several becomes a pad.
+            Taken = FileDropAllowed() && FileDropAt(Screen, Files.first());
+        } else if (AEvent->source() && OnSourceCheck && OnSourceCheck(AEvent->source())) {
+            if (const auto Cell = FGrid->CellAt(FGrid->mapFromGlobal(Screen))) {
+                SelectPad(Cell->y() + 1, Cell->x() + 1);
+                Taken = FetchFromSource(AEvent->source(), Cell->y() + 1, Cell->x() + 1);
+            }
+        }
+    } catch (const std::exception &E) {
+        LpLog(QStringLiteral("Drop"), QString::fromUtf8(E.what()));
+    }
+    if (Taken)
+        AEvent->acceptProposedAction();
+    else
+        AEvent->ignore();
+}
+
+// ---- place ----
+
+QString TLaunchpadPadForm::PlacementText()
+{
+    if (!windowHandle() || !isVisible() || isMinimized())
+        return FState.LastPlacement;
+    QRect Normal = InFullScreen() ? FFull->SavedBounds() : normalGeometry();
+    if (!Normal.isValid())
+        Normal = geometry();
+    const QString Text = FormatPlacement(Normal, isMaximized() && !InFullScreen());
+    if (Text.isEmpty())
+        return FState.LastPlacement;
+    FState.LastPlacement = Text;
+    return Text;
+}
+
+void TLaunchpadPadForm::ApplyPlacementText(const QString &AText)
+{
+    const auto Place = ReadPlacement(AText);
+    if (!Place)
+        return;
+    QScreen *Screen = QGuiApplication::screenAt(Place->Bounds.center());
+    if (!Screen)
+        Screen = QGuiApplication::primaryScreen();
+    if (!Screen)
+        return;
+    // Nearest monitor: the one under the middle, else the one with the
+    // shortest way to it.
+    if (!QGuiApplication::screenAt(Place->Bounds.center())) {
+        int Best = INT_MAX;
+        for (QScreen *S : QGuiApplication::screens()) {
+            const QRect G = S->geometry();
+            const QPoint C = Place->Bounds.center();
+            const int Dx = std::max({G.left() - C.x(), 0, C.x() - G.right()});
+            const int Dy = std::max({G.top() - C.y(), 0, C.y() - G.bottom()});
+            if (Dx + Dy < Best) {
+                Best = Dx + Dy;
+                Screen = S;
+            }
+        }
+    }
+    const auto Fitted = FitPlacement(*Place, Screen->availableGeometry());
+    if (!Fitted)
+        return;
+    setGeometry(Fitted->Bounds);
+    FState.MaximizeAfterShow = Fitted->Maximized;
+    FState.NormalPlace = Fitted->Bounds;
+}
