@@ -71,6 +71,13 @@ void TLaunchpadHost::SetEngineFactory(TEngineFactory AFactory) { EngineFactory()
 
 TLaunchpadHost::TLaunchpadHost(ILaunchpadHostEnv *AEnv, const QString &ARoot) : FEnv(AEnv), FRoot(ARoot) {
     ResetPaletteSent();
+    FTimer = new QTimer(this);
+    FTimer->setTimerType(Qt::PreciseTimer);
+    FTimer->setInterval(TickMs);
+    connect(FTimer, &QTimer::timeout, this, [this] { TimerTick(); });
+    FDawTimer = new QTimer(this);
+    FDawTimer->setSingleShot(true);
+    connect(FDawTimer, &QTimer::timeout, this, [this] { SendDawStep(); });
     // 1. The pad folder and its sub-folders.
     for (const char *Sub : {"Geraete", "Seiten", "Dateien"})
         QDir().mkpath(QDir(FRoot).filePath(QLatin1String(Sub)));
@@ -91,14 +98,7 @@ TLaunchpadHost::TLaunchpadHost(ILaunchpadHostEnv *AEnv, const QString &ARoot) : 
     BuildDevice();
     ServerChanged();
     // 6. The tick.
-    FTimer = new QTimer(this);
-    FTimer->setTimerType(Qt::PreciseTimer);
-    FTimer->setInterval(TickMs);
-    connect(FTimer, &QTimer::timeout, this, [this] { TimerTick(); });
     FTimer->start();
-    FDawTimer = new QTimer(this);
-    FDawTimer->setSingleShot(true);
-    connect(FDawTimer, &QTimer::timeout, this, [this] { SendDawStep(); });
     // 7. The JSON API's show paths.
     SetApiShowHandlers(
         [this](QString &Current, QStringList &Shows) {
@@ -379,7 +379,7 @@ void TLaunchpadHost::MidiMessage(const TMidiMsg &AMsg) {
         return;
     int Quad = 0;
     if (FProfile->QuadrantKey(AMsg, Quad)) {
-        if (AMsg.Kind == mkNoteOn || (AMsg.Kind == mkControl && AMsg.Value > 0))
+        if (Quad >= 0) // -1: the release
             SelectQuadrant(Quad);
         return;
     }

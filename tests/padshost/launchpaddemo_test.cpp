@@ -1,0 +1,98 @@
+// A presenter's path with the Launchpad: the demo station with the
+// Launchpad switched on in its profile and a Launchpad (the fake one on the
+// in-process link) plugged in. The program connects it and says so, a pad
+// plays the demo's jingle and says it, the right keys drive the demo's
+// playout system, the level key says its page, and Ctrl+Alt+L says that
+// the pad window is not there yet.
+
+#include "../padplayer/fakepadengine.h"
+#include "core/clock.h"
+#include "launchpad/fakelaunchpad.h"
+#include "pads/host/launchpadhost.h"
+#include "support/demostation.h"
+
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace {
+
+class LaunchpadDemoTest : public DemoWindowTest {
+protected:
+    void SetUp() override {
+        TLaunchpadHost::SetLinkFactory([this] { return Link; });
+        TLaunchpadHost::SetEngineFactory([this](const QString &, const QString &) { return Engine; });
+        DemoWindowTest::SetUp();
+    }
+    void TearDown() override {
+        DemoWindowTest::TearDown();
+        TLaunchpadHost::SetLinkFactory(nullptr);
+        TLaunchpadHost::SetEngineFactory(nullptr);
+    }
+    TDemoOptions Options() const override {
+        TDemoOptions O;
+        O.Servers[QStringLiteral("Server:Standard")][QStringLiteral("Launchpad-An")] = QStringLiteral("1");
+        O.MainIni[QStringLiteral("Launchpad")][QStringLiteral("Startmodus")] = QStringLiteral("Live");
+        return O;
+    }
+    quint64 Now() const { return quint64(Clock().MonotonicMs()); }
+    void Tap(int ALamp) {
+        Device.PressKey(ALamp, true, Now());
+        Device.PressKey(ALamp, false, Now());
+    }
+    QStringList Commands() {
+        QStringList R;
+        for (const QString &Req : Demo.Sim().Requests()) {
+            if (Req.contains(QLatin1String("getplaylist")) || Req.contains(QLatin1String("playbackinfo")))
+                continue;
+            const qsizetype At = Req.indexOf(QLatin1String("&pass=demo&"));
+            R << QUrl::fromPercentEncoding((At >= 0 ? Req.mid(At + 11) : Req).toUtf8());
+        }
+        return R;
+    }
+
+    std::shared_ptr<TInProcessMidiLink> Link = std::make_shared<TInProcessMidiLink>();
+    TFakeLaunchpad Device{Link};
+    std::shared_ptr<TFakePadEngine> Engine = std::make_shared<TFakePadEngine>();
+};
+
+TEST_F(LaunchpadDemoTest, PresenterPlaysAPadAndDrivesThePlayoutFromTheLaunchpad)
+{
+    ASSERT_TRUE(Demo.Started());
+    Device.PlugIn();
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Launchpad verbunden")));
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Launchpad bereit")));
+    // The demo's page: its two jingles are lit.
+    ASSERT_TRUE(TDemoStation::WaitFor([&] {
+        return Device.LampNumber(81) != TLpColor() && Device.LampNumber(82) != TLpColor();
+    })) << Device.Picture().toStdString();
+
+    // A pad: the jingle plays on the live output and is said.
+    Device.PressPad(1, 1, Now());
+    Device.ReleasePad(1, 1, Now());
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Station ID gestartet")));
+    ASSERT_EQ(Engine->Streams.size(), 1);
+    EXPECT_EQ(Engine->Streams.value(1).Output, poLive);
+    EXPECT_TRUE(Engine->Streams.value(1).File.endsWith(QLatin1String(".mp3")));
+
+    // Right key 8 stops the pads; right key 3 starts the playout.
+    Tap(19);
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Alle Pads gestoppt")));
+    Demo.Sim().ClearRequests();
+    Tap(69);
+    ASSERT_TRUE(TDemoStation::WaitFor([&] { return Commands().contains(QStringLiteral("cmd=play")); }))
+        << Commands().join(QLatin1Char('\n')).toStdString();
+
+    // Level key 1 says its page.
+    Tap(91);
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Ebene 1, Demo-Jingles")));
+
+    // Ctrl+Alt+L: the pad window is not there yet, and says so.
+    Demo.Key(Qt::Key_L, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Noch nicht verfügbar")));
+
+    // The cable is pulled: said, and the window goes on.
+    Device.Unplug();
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Launchpad getrennt")));
+}
+
+} // namespace
