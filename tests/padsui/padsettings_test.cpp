@@ -8,6 +8,7 @@
 #include "support/testsupport.h"
 
 #include <QCheckBox>
+#include <QTabBar>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
 // Records every focus description the pad dialogs give.
 struct TSaidTexts {
@@ -35,18 +36,23 @@ inline bool WaitUntil(const std::function<bool()> &ADone, int AMs = 10000)
 }
 
 // Runs AScript on the modal dialog of type T once it is up (the opener
-// blocks in the dialog's own loop meanwhile); a dialog still open after the
-// script is rejected so that no test hangs.
+// blocks in the dialog's own loop meanwhile): a timer looks for it every
+// 10 ms for at most 10 s, without blocking, so that a dialog opened later by
+// a queued call is found too. A dialog still open after the script is
+// rejected so that no test hangs.
 template <typename T> void WhenModal(const std::function<void(T &)> &AScript, bool *ASaw = nullptr)
 {
-    QTimer::singleShot(0, [AScript, ASaw] {
-        T *Dlg = nullptr;
-        WaitUntil([&] {
-            Dlg = qobject_cast<T *>(QApplication::activeModalWidget());
-            return Dlg && Dlg->isVisible();
-        });
-        if (!Dlg)
+    auto *Poll = new QTimer;
+    auto Deadline = std::make_shared<QDeadlineTimer>(10000);
+    QObject::connect(Poll, &QTimer::timeout, [Poll, Deadline, AScript, ASaw] {
+        T *Dlg = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (!Dlg || !Dlg->isVisible()) {
+            if (Deadline->hasExpired())
+                Poll->deleteLater();
             return;
+        }
+        Poll->stop();
+        Poll->deleteLater();
         if (ASaw)
             *ASaw = true;
         QApplication::setActiveWindow(Dlg);
@@ -55,4 +61,5 @@ template <typename T> void WhenModal(const std::function<void(T &)> &AScript, bo
         if (Dlg->isVisible())
             Dlg->reject();
     });
+    Poll->start(10);
 }
