@@ -70,6 +70,7 @@ struct PadManage : ::testing::Test {
 
     void SetUp() override
     {
+        ASSERT_TRUE(Dir.isValid()) << "no temporary folder (disk full?)";
         Store = std::make_unique<TLaunchpadStore>(Root());
         Store->Load();
         TPadPage *Morgen = Store->CreatePage("Morgen");
