@@ -176,3 +176,37 @@ TEST_F(PadDialogsFromWindow, ManageByKeysChangesStopThePadsWithoutChangesTheyPla
     EXPECT_EQ(Host->CurrentSet()->Name, "Morgen");
     EXPECT_EQ(Env->Ini.ReadString("Launchpad", "Satz", ""), "morgen");
 }
+
+TEST_F(PadDialogsFromWindow, OnlyAChangedDeviceIsConnectedAnew)
+{
+    ASSERT_TRUE(QFile::copy(Root + "/Geraete/Novation-Mini-MK3.ini", Root + "/Geraete/Novation-Zweit.ini"));
+    ASSERT_TRUE(Connect()) << Device.Picture().toStdString();
+    const auto Connects = [&] { return Voice.Spoken.count(QStringLiteral("Launchpad verbunden")); };
+    ASSERT_EQ(Connects(), 1);
+
+    // Only the tap time: the same ports, still connected.
+    QPointer<TLaunchpadPadForm> Old = Window();
+    WhenModal<TSettingsForm>([&](TSettingsForm &F) {
+        F.FTapEdit->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(F.FTapEdit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(F.FTapEdit, "300");
+        F.FOk->click();
+    });
+    PressByKeys(Window()->SettingsButton());
+    ASSERT_TRUE(Reopened(Old));
+    RunMs(500);
+    EXPECT_EQ(Connects(), 1);
+    EXPECT_TRUE(Host->DeviceReady());
+
+    // Another device profile: the old ports are dropped, the new ones open.
+    Old = Window();
+    WhenModal<TSettingsForm>([&](TSettingsForm &F) {
+        ASSERT_EQ(F.FDeviceCombo->count(), 2);
+        QTest::keyClick(F.FDeviceCombo, Qt::Key_Down);
+        F.FOk->click();
+    });
+    PressByKeys(Window()->SettingsButton());
+    ASSERT_TRUE(Reopened(Old));
+    EXPECT_EQ(Env->Ini.ReadString("Launchpad", "Geraet", ""), "Novation-Zweit");
+    EXPECT_TRUE(Until([&] { return Host->DeviceReady() && Connects() == 2; })) << Device.Picture().toStdString();
+}

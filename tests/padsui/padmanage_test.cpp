@@ -450,3 +450,18 @@ TEST_F(PadManageDialog, OpenerSaysWhetherTheStoreChanged)
     EXPECT_TRUE(RunPadManage(*Store, QRect()));
     EXPECT_TRUE(Store->FindPage("mittag"));
 }
+
+TEST_F(PadManageDialog, ShowTypedThenAnotherTabByKeysIsStoredForItsSet)
+{
+    ASSERT_TRUE(Run([&](TManageForm &F) {
+        F.FTabs->setCurrentIndex(1);
+        F.FShowEdit->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(F.FShowEdit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(F.FShowEdit, "Sonntag");
+        QTest::keyClick(F.FShowEdit, Qt::Key_Tab, Qt::ControlModifier);
+        EXPECT_EQ(F.FTabs->currentIndex(), 2);
+        QTest::keyClick(F.FTabs, Qt::Key_Escape);
+    }));
+    EXPECT_EQ(S(Store->Sets()[0].Show), "Sonntag");
+    EXPECT_EQ(S(OnDisk()), S(Dump(*Store)));
+}

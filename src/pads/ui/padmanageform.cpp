@@ -331,6 +331,9 @@ void TManageForm::ShowGroupFields()
 
 void TManageForm::TabChanged()
 {
+    // A show typed and not yet stored belongs to the set it was typed for.
+    if (FShowEdit->isModified())
+        CommitShow();
     FillPages(QString());
     FillSets(SelectedSet());
     FillGroups(SelectedGroup());
@@ -358,8 +361,11 @@ bool TManageForm::CommitShow()
     FCommitting = true;
     const int Set = FShowSet;
     const bool Ok = FState.StoreShow(Set, FShowEdit->text());
-    if (Ok && Set < FSetList->topLevelItemCount())
-        FSetList->topLevelItem(Set)->setText(1, FState.ShowOf(Set));
+    if (Ok) {
+        FShowEdit->setModified(false);
+        if (Set < FSetList->topLevelItemCount())
+            FSetList->topLevelItem(Set)->setText(1, FState.ShowOf(Set));
+    }
     if (!Ok)
         FShowEdit->setFocus();
     FCommitting = false;
