@@ -524,7 +524,10 @@ def pad_dialogs():
     the page list said with its row; a new set by keys is in "Saetze.ini" at
     once; Escape closes the dialog and the window is back. "Einstellungen"
     opens the settings, the device list said; Escape writes nothing."""
-    with Desktop("paddialogs", servers={"Server:Standard": {"Launchpad-An": "1"}}) as d:
+    with Desktop("paddialogs", profile={"Launchpad-An": "1"}) as d:
+        onair = d.list_by_hint("Sendeliste von RadioBOSS")
+        d.wait_rows(onair, lambda r: len(r) >= 1, "the on-air list filled")
+        d.click_row(onair, 0)
         d.key("ctrl+alt+l")
         pads = d.until(lambda: next((w for w in d.windows() if d.showing(w) and w.name.startswith("Launchpad-Pads")),
                                     None), "the pad window")
@@ -549,6 +552,12 @@ def pad_dialogs():
         d.until(lambda: not d.showing(box), "the name box closed")
         d.until(lambda: "Name=Nachtschicht" in open(os.path.join(d.demo, "Launchpad", "Saetze.ini"),
                                                    encoding="utf-8-sig").read(), "the new set stored at once")
+        sets = d.find("the set list", lambda n: n.getRoleName() == "tree", root=dlg)
+        d.until(lambda: "Nachtschicht" in d.rows(sets), "the new set listed")
+        # Without a window manager the closed box hands the focus back to no one.
+        if not dlg.getState().contains(d._pyatspi.STATE_ACTIVE):
+            d.click(sets)
+        d.until(lambda: dlg.getState().contains(d._pyatspi.STATE_ACTIVE), "the management dialog active again")
         d.key("Escape")
         d.until(lambda: not d.showing(dlg), "the management dialog closed")
         pads = d.until(lambda: next((w for w in d.windows() if d.showing(w) and w.name.startswith("Launchpad-Pads")),
@@ -632,6 +641,6 @@ def limit_widget():
 
 
 CASES = {f.__name__: f for f in (file_tab_playlist, onair_delete_question, settings_voice_speed, close_unsaved_cancel,
-                                 screen_reader_view, scheduler_window, song_requests, _by_hint,
-                                 _spoken_after, generator_wizard, player_bar, pad_dialogs, harness_limits,
+                                 screen_reader_view, scheduler_window, song_requests, pad_dialogs, _by_hint,
+                                 _spoken_after, generator_wizard, player_bar, harness_limits,
                                  limit_exit, limit_nowindow, limit_widget)}

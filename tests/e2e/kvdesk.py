@@ -69,15 +69,15 @@ class Desktop:
 
     _started = False
 
-    def __init__(self, name, ini=None, program=None, args=None, servers=None):
+    def __init__(self, name, ini=None, program=None, args=None, profile=None):
         """program, args: another executable in place of the demo's Kalvora
-        (the harness's own test); servers: keys set in the demo's Servers.ini
-        before the start ({section: {key: value}})."""
+        (the harness's own test); profile: keys added to the demo's server
+        profile."""
         self.name = name
         self.program_override = program
         self.args = args or []
         self.ini_extra = ini or {}
-        self.servers_extra = servers or {}
+        self.profile_extra = profile or {}
         self.source = os.environ.get("KV_SOURCE_DIR") or os.path.abspath(
             os.path.join(os.path.dirname(__file__), "..", "..")
         )
@@ -175,8 +175,8 @@ class Desktop:
             raise HarnessError(f"make-demo failed ({r.returncode}): {r.stderr.strip()}")
         self.files = os.path.join(self.demo, "files")
         self.write_ini("Kalvora.ini", {"Init": {"VoiceGuide": "1", "VoiceEnabled": "1"}, **self.ini_extra})
-        for section, keys in self.servers_extra.items():
-            self.set_ini_keys("Servers.ini", section, keys)
+        if self.profile_extra:
+            self.add_profile_keys(self.profile_extra)
 
         # Xvfb picks a free display itself, so parallel runs never meet.
         rfd, wfd = os.pipe()
@@ -515,19 +515,13 @@ class Desktop:
                     section[k] = v
         return data
 
-    def set_ini_keys(self, name, section, keys):
-        """Sets keys in one section of an INI file of the demo, in place (a
-        section written twice would leave the second one unread)."""
-        path = os.path.join(self.demo, name)
+    def add_profile_keys(self, keys):
+        """Keys into the demo's profile section of Servers.ini."""
+        path = os.path.join(self.demo, "Servers.ini")
         with open(path, encoding="utf-8-sig") as f:
             lines = f.read().splitlines()
-        start = next((i for i, l in enumerate(lines) if l.strip() == f"[{section}]"), None)
-        if start is None:
-            lines += [f"[{section}]"]
-            start = len(lines) - 1
-        end = next((i for i in range(start + 1, len(lines)) if lines[i].strip().startswith("[")), len(lines))
-        body = [l for l in lines[start + 1:end] if l.split("=", 1)[0].strip() not in keys]
-        lines[start + 1:end] = body + [f"{k}={v}" for k, v in keys.items()]
+        at = lines.index("[Server:Standard]") + 1
+        lines[at:at] = [f"{k}={v}" for k, v in keys.items()]
         with open(path, "w", encoding="utf-8") as f:
             f.write("\n".join(lines) + "\n")
 
