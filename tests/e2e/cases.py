@@ -583,6 +583,65 @@ def orphan_review():
         assert d.kalvora.poll() is None, "the program ended"
 
 
+def pad_dialogs():
+    """With the Launchpad on in the profile, Ctrl+Alt+L opens the pad window;
+    its "Verwalten" button opens the management dialog over the demo's pads,
+    the page list said with its row; a new set by keys is in "Saetze.ini" at
+    once; Escape closes the dialog and the window is back. "Einstellungen"
+    opens the settings, the device list said; Escape writes nothing."""
+    with Desktop("paddialogs", profile={"Launchpad-An": "1"}) as d:
+        onair = d.list_by_hint("Sendeliste von RadioBOSS")
+        d.wait_rows(onair, lambda r: len(r) >= 1, "the on-air list filled")
+        d.click_row(onair, 0)
+        d.key("ctrl+alt+l")
+        pads = d.until(lambda: next((w for w in d.windows() if d.showing(w) and w.name.startswith("Launchpad-Pads")),
+                                    None), "the pad window")
+        manage = d.find("the manage button", lambda n: n.getRoleName() == "push button"
+                        and n.name.startswith("Verwalten"), root=pads)
+        _tab_to(d, manage, "Verwalten", pads)
+        mark = len(d.speech())
+        d.key("space")
+        dlg = _window_named(d, "Pads verwalten", "the management dialog")
+        _said_since(d, mark, "Demo-Jingles", "the page list said with its row")
+        d.key("ctrl+Tab")
+        new = d.find("the sets' New button", lambda n: n.getRoleName() == "push button" and n.name.startswith("Neu"),
+                     root=dlg)
+        _tab_to(d, new, "Neu", dlg)
+        d.key("space")
+        # The name box has the caption of the dialog: it is the one whose field has the focus.
+        box = d.until(lambda: next((w for w in d.windows() if w.getRoleName() in ("dialog", "alert") and d.showing(w)
+                                    and d.walk(w, lambda n: n.getRoleName() == "text" and d.focused(n))), None),
+                      "the name box with its field focused")
+        d.type("Nachtschicht")
+        d.key("Return")
+        d.until(lambda: not d.showing(box), "the name box closed")
+        d.until(lambda: "Name=Nachtschicht" in open(os.path.join(d.demo, "Launchpad", "Saetze.ini"),
+                                                   encoding="utf-8-sig").read(), "the new set stored at once")
+        sets = d.find("the set list", lambda n: n.getRoleName() == "tree", root=dlg)
+        d.until(lambda: "Nachtschicht" in d.rows(sets), "the new set listed")
+        # Without a window manager the closed box hands the focus back to no one.
+        if not dlg.getState().contains(d._pyatspi.STATE_ACTIVE):
+            d.click(sets)
+        d.until(lambda: dlg.getState().contains(d._pyatspi.STATE_ACTIVE), "the management dialog active again")
+        d.key("Escape")
+        d.until(lambda: not d.showing(dlg), "the management dialog closed")
+        pads = d.until(lambda: next((w for w in d.windows() if d.showing(w) and w.name.startswith("Launchpad-Pads")),
+                                    None), "the pad window back")
+
+        before = open(os.path.join(d.demo, "Kalvora.ini"), "rb").read()
+        settings = d.find("the settings button", lambda n: n.getRoleName() == "push button"
+                          and n.name.startswith("Einstellungen"), root=pads)
+        _tab_to(d, settings, "Einstellungen", pads)
+        mark = len(d.speech())
+        d.key("space")
+        dlg = _window_named(d, "Launchpad-Einstellungen", "the settings dialog")
+        _said_since(d, mark, "Geraet", "the device list said")
+        d.key("Escape")
+        d.until(lambda: not d.showing(dlg), "the settings dialog closed")
+        assert open(os.path.join(d.demo, "Kalvora.ini"), "rb").read() == before, "Escape wrote the settings"
+        assert d.kalvora.poll() is None, "the program ended"
+
+
 def harness_limits():
     """The harness itself: a program that does not start and a widget that
     is not there fail with a clear message within their limits, and no
@@ -677,5 +736,5 @@ def pad_window():
 CASES = {f.__name__: f for f in (file_tab_playlist, onair_delete_question, settings_voice_speed, close_unsaved_cancel,
                                  screen_reader_view, scheduler_window, song_requests, _by_hint,
                                  _spoken_after, generator_wizard, player_bar, orphan_review,
-                                 harness_limits, limit_exit, limit_nowindow, limit_widget,
-                                 pad_window)}
+                                 pad_dialogs, harness_limits, limit_exit, limit_nowindow,
+                                 limit_widget, pad_window)}

@@ -1,7 +1,7 @@
 // The pad window's part of the host: opening and closing it, answering its
 // events, fetching sound files from the main window's source lists, keeping
 // its place, and switching the current set by show name (also for the JSON
-// API). The settings and management dialogs come later: their buttons say so.
+// API), and running the settings and management dialogs for its buttons.
 #include "launchpadhost.h"
 
 #include "core/log.h"
@@ -9,8 +9,12 @@
 #include "core/settings/standortini.h"
 #include "core/texts/texts.h"
 #include "launchpadhostenv.h"
+#include "backend/backendtypes.h"
+#include "pads/padengine.h"
 #include "pads/padtexts.h"
 #include "pads/ui/launchpadpadform.h"
+#include "pads/ui/paddialogopeners.h"
+#include "platform/audio/audioengine.h"
 
 #include <QPointer>
 
@@ -127,11 +131,80 @@ void TLaunchpadHost::BindWindow(TLaunchpadPadForm *AForm) {
 }
 
 void TLaunchpadHost::FormSettings() {
-    Announce(TextOr(QStringLiteral("Main-NotAvail-Msg"), QStringLiteral("Noch nicht verfuegbar")));
+    TStandortIni *Ini = FEnv->MainIni();
+    TIniFile *Servers = FEnv->ServersIni();
+    if (!Ini || !Servers)
+        return;
+    QString Server = FEnv->ProfileSection();
+    if (Server.startsWith(QLatin1String("Server:")))
+        Server = Server.mid(7);
+    if (FForm)
+        FWindowRect = FForm->geometry();
+    // 0: the second playout kind is off; 1: it is on, RadioBOSS plays; 2: it plays.
+    const int VariantMode = !ExperimentalBackendOn(Ini->FileName()) ? 0 : ActiveKind() == bkRadioBOSS ? 1 : 2;
+    const std::shared_ptr<bool> Alive = FAlive;
+    const TPadSettingsRun Run = RunPadSettings(*Ini, *Servers, Server, FProfile ? FProfile->Threshold() : 1, FRoot,
+                                               OutputDeviceNames(AudioEngine()), VariantMode, FWindowRect);
+    if (!*Alive || !Run.Ok)
+        return;
+    // At once: what the running device and input take without a rebuild.
+    if (FProfile)
+        FProfile->SetThreshold(qBound(1, Run.S.Threshold, 127));
+    FFadeoutMs = Run.S.FadeMs;
+    if (FInput)
+        FInput->SetTapMs(quint32(qMax(1, Run.S.TapMs)));
+    const bool WasOpen = FForm != nullptr;
+    const bool DeviceChanged = Run.DeviceChanged();
+    // The rest after the window's event has returned: the window is freed there.
+    QMetaObject::invokeMethod(
+        this,
+        [this, Alive, WasOpen, DeviceChanged] {
+            if (!*Alive)
+                return;
+            if (DeviceChanged)
+                RebuildDevice();
+            ServerChanged();
+            if (WasOpen && !FForm)
+                ToggleWindow();
+        },
+        Qt::QueuedConnection);
 }
 
 void TLaunchpadHost::FormManage() {
-    Announce(TextOr(QStringLiteral("Main-NotAvail-Msg"), QStringLiteral("Noch nicht verfuegbar")));
+    const std::shared_ptr<bool> Alive = FAlive;
+    QMetaObject::invokeMethod(
+        this,
+        [this, Alive] {
+            if (!*Alive || !FStore)
+                return;
+            const bool WasOpen = FForm != nullptr;
+            if (FForm) {
+                SaveWindowPlace();
+                CloseWindow();
+            }
+            const QString SetId = CurrentSet() ? CurrentSet()->Id : QString();
+            const bool Changed = RunPadManage(*FStore, FWindowRect);
+            if (!*Alive)
+                return;
+            if (Changed) {
+                if (FPlayer)
+                    FPlayer->StopAll(0);
+                int Index = FStore->Sets().isEmpty() ? -1 : 0;
+                for (int I = 0; I < FStore->Sets().size(); ++I)
+                    if (FStore->Sets()[I].Id.compare(SetId, Qt::CaseInsensitive) == 0) {
+                        Index = I;
+                        break;
+                    }
+                SetCurrentSet(Index);
+                FEnv->MainIni()->WriteString(Sec, QStringLiteral("Satz"), Index >= 0 ? FStore->Sets()[Index].Id : QString());
+                FLevel = 1;
+                // The player takes the new groups.
+                ServerChanged();
+            }
+            if (WasOpen && !FForm)
+                ToggleWindow();
+        },
+        Qt::QueuedConnection);
 }
 
 void TLaunchpadHost::SaveWindowPlace() {

@@ -1,0 +1,108 @@
+#include "pads/ui/paddialogfocus.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QVariant>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+namespace {
+
+// The tab sheet caption of a control that sits on a page of a tab widget.
+QString SheetOf(QWidget *AControl)
+{
+    for (QWidget *W = AControl; W && W->parentWidget(); W = W->parentWidget()) {
+        auto *Stack = qobject_cast<QStackedWidget *>(W->parentWidget());
+        if (!Stack)
+            continue;
+        auto *Tabs = qobject_cast<QTabWidget *>(Stack->parentWidget());
+        if (!Tabs)
+            continue;
+        const int I = Tabs->indexOf(W);
+        if (I >= 0)
+            return Tabs->tabText(I);
+    }
+    return QString();
+}
+
+} // namespace
+
+TLpControlFacts PadControlFacts(QWidget *AControl)
+{
+    TLpControlFacts F;
+    if (!AControl)
+        return F;
+    if (auto *Spin = qobject_cast<QAbstractSpinBox *>(AControl->parentWidget()))
+        AControl = Spin;
+    F.Hint = AControl->toolTip();
+    if (auto *B = qobject_cast<QPushButton *>(AControl)) {
+        F.Kind = TLpControlKind::Button;
+        F.Text = B->text();
+    } else if (auto *C = qobject_cast<QCheckBox *>(AControl)) {
+        F.Kind = TLpControlKind::CheckBox;
+        F.Text = C->text();
+    } else if (auto *R = qobject_cast<QRadioButton *>(AControl)) {
+        F.Kind = TLpControlKind::RadioButton;
+        F.Text = R->text();
+    } else if (auto *T = qobject_cast<QTabBar *>(AControl)) {
+        F.Kind = TLpControlKind::PageControl;
+        F.CurrentTab = T->tabText(T->currentIndex());
+    } else if (auto *L = qobject_cast<QTreeWidget *>(AControl)) {
+        F.Kind = TLpControlKind::ListView;
+        F.Sheet = SheetOf(L);
+        if (QTreeWidgetItem *It = L->currentItem(); It && It->isSelected()) {
+            QStringList Columns, Subs;
+            for (int C = 0; C < L->columnCount(); ++C)
+                Columns << L->headerItem()->text(C);
+            for (int C = 1; C < L->columnCount(); ++C)
+                Subs << It->text(C);
+            F.CurrentRow = ListItemText(Columns, It->text(0), Subs);
+        }
+    }
+    if (QWidget *Form = AControl->window())
+        for (QLabel *Lb : Form->findChildren<QLabel *>())
+            if (Lb->buddy() == AControl) {
+                F.Label = Lb->text();
+                break;
+            }
+    return F;
+}
+
+void AnnouncePadControl(QWidget *AControl)
+{
+    if (auto *Spin = AControl ? qobject_cast<QAbstractSpinBox *>(AControl->parentWidget()) : nullptr)
+        AControl = Spin;
+    AnnounceControl(AControl, PadControlFacts(AControl));
+}
+
+namespace {
+const char *const KShownWith = "kvPadShownWith";
+}
+
+void InstallPadFocusAnnounce(QDialog *ADialog)
+{
+    QObject::connect(qApp, &QApplication::focusChanged, ADialog, [ADialog](QWidget *Old, QWidget *Now) {
+        if (!Now || !ADialog->isVisible() || Now->window() != ADialog)
+            return;
+        QObject *Shown = ADialog->property(KShownWith).value<QObject *>();
+        ADialog->setProperty(KShownWith, QVariant());
+        if (!Old && Shown == Now)
+            return;
+        AnnouncePadControl(Now);
+    });
+}
+
+void AnnouncePadDialogShown(QDialog *ADialog, QWidget *AFallback)
+{
+    QWidget *W = ADialog->focusWidget() ? ADialog->focusWidget() : AFallback;
+    ADialog->setProperty(KShownWith, QVariant::fromValue<QObject *>(W));
+    AnnouncePadControl(W);
+}
