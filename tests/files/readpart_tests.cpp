@@ -209,10 +209,12 @@ TEST(FileSessionHead, ServersSendLittleMoreThanTheHeadOfALargeFile) {
     const qint64 read = BytesReadBy(sftpServer.Pid()) - before;
     EXPECT_EQ(got.size(), head);
     EXPECT_TRUE(got == ReadFile(file).left(int(head)));
-    ASSERT_GE(read, head);
-    // libssh2 asks ahead by at most four of its 16 KiB pieces; the requests
-    // themselves add a few kilobytes.
-    EXPECT_LE(read, head + 96 * 1024);
+    // The data pass two of its processes (the SFTP server reads the file and
+    // hands it through a pipe to the session, which reads it again), so each
+    // byte counts twice; libssh2 asks ahead by at most four of its 16 KiB
+    // pieces; the requests add a few kilobytes.
+    ASSERT_GE(read, 2 * head);
+    EXPECT_LE(read, 2 * (head + 64 * 1024) + 32 * 1024);
     sftp.Disconnect();
     QDir(disk).removeRecursively();
 }

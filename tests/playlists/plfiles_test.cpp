@@ -326,16 +326,19 @@ TEST_P(RowInfoOverServers, HeadAndTailGiveLengthAndTitle) {
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                                       QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
                                       QFileDevice::ExeOther);
-    const auto make = [&](const QString &Name, const QStringList &Extra) {
+    const QString cover = Dir.File(QStringLiteral("cover.png"));
+    const auto run = [](const QStringList &Args) {
         QProcess ff;
-        ff.start(QStringLiteral("ffmpeg"),
-                 QStringList{"-v", "error", "-y", "-f", "lavfi", "-i",
-                             "anoisesrc=duration=93.2:sample_rate=44100:amplitude=0.2:color=pink", "-f", "lavfi", "-i",
-                             "nullsrc=s=300x300,geq=lum='random(1)*255':cb=128:cr=128", "-frames:v", "1", "-map", "0:a",
-                             "-map", "1:v", "-c:v", "png", "-b:a", "128k", "-metadata", "artist=Anna", "-metadata",
-                             "title=Morgen"} +
-                     Extra + QStringList{folder + QLatin1Char('/') + Name});
+        ff.start(QStringLiteral("ffmpeg"), QStringList{"-v", "error", "-y"} + Args);
         return ff.waitForFinished(120000) && ff.exitCode() == 0;
+    };
+    ASSERT_TRUE(run({"-f", "lavfi", "-i", "nullsrc=s=300x300,geq=lum='random(1)*255':cb=128:cr=128", "-frames:v", "1",
+                     cover}));
+    const auto make = [&](const QString &Name, const QStringList &Extra) {
+        return run(QStringList{"-f", "lavfi", "-i", "anoisesrc=duration=93.2:sample_rate=44100:amplitude=0.2:color=pink",
+                               "-i", cover, "-map", "0:a", "-map", "1:v", "-c:v", "copy", "-b:a", "128k", "-metadata",
+                               "artist=Anna", "-metadata", "title=Morgen"} +
+                   Extra + QStringList{folder + QLatin1Char('/') + Name});
     };
     ASSERT_TRUE(make(QStringLiteral("xing.mp3"), {}));
     ASSERT_TRUE(make(QStringLiteral("noxing.mp3"), {"-write_xing", "0"}));
@@ -370,8 +373,9 @@ TEST_P(RowInfoOverServers, HeadAndTailGiveLengthAndTitle) {
         EXPECT_EQ(line, QStringLiteral("#EXTINF:93,Anna - Morgen")) << c.File;
         EXPECT_EQ(*wholeFetches, c.Whole ? 1 : 0) << c.File;
         EXPECT_LT(*partBytes, size / 2) << c.File;
-        if (!c.Whole)
+        if (!c.Whole) {
             EXPECT_GT(*partBytes, 0) << c.File;
+        }
     }
     QDir(folder).removeRecursively();
 }
