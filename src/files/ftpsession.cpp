@@ -5,6 +5,7 @@
 #include "pathnames.h"
 
 #include <QSaveFile>
+#include <algorithm>
 #include <QUrl>
 #include <curl/curl.h>
 
@@ -18,7 +19,9 @@ size_t WriteCb(char *Ptr, size_t Size, size_t N, void *User) {
     auto *r = static_cast<TFtpSession::TRequest *>(User);
     const size_t len = Size * N;
     if (r->Collect) {
-        r->Collect->append(Ptr, qsizetype(len));
+        // A part never grows beyond what was asked, whatever arrives.
+        const qint64 room = r->MaxBytes >= 0 ? std::max<qint64>(0, r->MaxBytes - r->Collect->size()) : qint64(len);
+        r->Collect->append(Ptr, qsizetype(std::min<qint64>(room, qint64(len))));
         return len;
     }
     if (r->Out) {
@@ -178,6 +181,8 @@ bool TFtpSession::PerformOnce(TRequest &R, int &CurlCode) {
         curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
     if (R.FileTime)
         curl_easy_setopt(h, CURLOPT_FILETIME, 1L);
+    if (!R.Range.isEmpty())
+        curl_easy_setopt(h, CURLOPT_RANGE, R.Range.constData());
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, WriteCb);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &R);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, HeaderCb);
@@ -197,6 +202,7 @@ bool TFtpSession::PerformOnce(TRequest &R, int &CurlCode) {
 
     const CURLcode rc = curl_easy_perform(h);
     CurlCode = rc;
+    R.Code = rc;
     long reply = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &reply);
     FReply = int(reply);
@@ -495,6 +501,39 @@ bool TFtpSession::Download(const QString &Remote, const QString &LocalFile, ITra
     if (!out.commit())
         return Fail(QStringLiteral("cannot write ") + LocalFile);
     return true;
+}
+
+bool TFtpSession::ReadPart(const QString &Remote, qint64 Offset, qint64 Bytes, QByteArray &Data) {
+    Data.clear();
+    if (!IsSafeServerPath(Remote))
+        return Fail(QStringLiteral("invalid characters in path"));
+    if (Offset < 0 || Bytes < 0)
+        return Fail(QStringLiteral("invalid part of ") + Remote);
+    if (Bytes == 0)
+        return true;
+    // REST and RETR, and libcurl closes the data connection (ABOR) once the
+    // last byte asked for has arrived: the control connection stays usable.
+    TRequest r;
+    r.Path = Resolve(Remote);
+    r.Collect = &Data;
+    r.MaxBytes = Bytes;
+    r.Range = QByteArray::number(Offset) + '-' + QByteArray::number(Offset + Bytes - 1);
+    r.Work = TWorkMode::Read;
+    // A part that begins at or beyond the end transfers nothing, and libcurl
+    // then leaves the connection in a state where the next SIZE reads no
+    // size: the next request logs in afresh.
+    if (Perform(r)) {
+        if (Data.isEmpty())
+            NewConnectionCache();
+        return true;
+    }
+    Data.clear();
+    if (r.Code == CURLE_BAD_DOWNLOAD_RESUME && !FDropped) {
+        FError.clear();
+        NewConnectionCache();
+        return true;
+    }
+    return false;
 }
 
 bool TFtpSession::Upload(const QString &LocalFile, const QString &Remote, ITransferObserver *Observer) {

@@ -35,6 +35,7 @@ public:
     bool Download(const QString &Remote, const QString &LocalFile, ITransferObserver *Observer,
                   qint64 MaxBytes = -1) override;
     bool Upload(const QString &LocalFile, const QString &Remote, ITransferObserver *Observer) override;
+    bool ReadPart(const QString &Remote, qint64 Offset, qint64 Bytes, QByteArray &Data) override;
     QString LastError() const override { return FError; }
     int LastReplyCode() const override { return FReply; }
     bool LastFailureDropped() const override { return FDropped; }
@@ -54,6 +55,7 @@ public:
         QByteArray *Collect = nullptr;
         QFileDevice *Out = nullptr; // download target, opened on the first data
         qint64 MaxBytes = -1;       // >= 0: the download stops beyond this many bytes
+        QByteArray Range;           // "first-last": only these bytes (libcurl ends the transfer after them)
         qint64 Received = 0;
         bool TooLarge = false;
         QString OutName;
@@ -67,6 +69,7 @@ public:
         long long FileTimeUtc = -1;
         long long ContentLength = -1;
         QString EntryPath;
+        int Code = 0;           // libcurl's result of the last attempt
     };
 
 private:

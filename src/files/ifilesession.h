@@ -42,6 +42,11 @@ public:
     virtual bool Download(const QString &Remote, const QString &LocalFile, ITransferObserver *Observer,
                           qint64 MaxBytes = -1) = 0;
     virtual bool Upload(const QString &LocalFile, const QString &Remote, ITransferObserver *Observer) = 0;
+    // Reads at most Bytes bytes of Remote from Offset into Data (fewer at the
+    // file's end, none beyond it) and transfers no more than that, give or take
+    // what the protocol has in flight when it stops: a file's head (its tags,
+    // its length) without the rest of it.
+    virtual bool ReadPart(const QString &Remote, qint64 Offset, qint64 Bytes, QByteArray &Data) = 0;
 
     // The reason of the last failure (for the log), and the server's reply
     // code where the protocol has one (0 otherwise).

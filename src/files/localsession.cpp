@@ -253,6 +253,28 @@ bool TLocalSession::Download(const QString &Remote, const QString &LocalFile, IT
     return ReplaceFileWith(l, LocalFile, FError, TWorkMode::Read, Observer, MaxBytes);
 }
 
+bool TLocalSession::ReadPart(const QString &Remote, qint64 Offset, qint64 Bytes, QByteArray &Data) {
+    Data.clear();
+    if (Offset < 0 || Bytes < 0)
+        return Fail(QStringLiteral("invalid part of ") + Remote);
+    const QString l = ToLocal(Remote);
+    if (l.isEmpty())
+        return false;
+    QFile f(l);
+    if (!QFileInfo(l).isFile() || !f.open(QIODevice::ReadOnly))
+        return Fail(QStringLiteral("cannot read ") + Remote);
+    if (Offset >= f.size() || Bytes == 0)
+        return true;
+    if (!f.seek(Offset))
+        return Fail(QStringLiteral("cannot read ") + Remote);
+    Data = f.read(std::min(Bytes, f.size() - Offset));
+    if (f.error() != QFileDevice::NoError) {
+        Data.clear();
+        return Fail(QStringLiteral("cannot read ") + Remote);
+    }
+    return true;
+}
+
 bool TLocalSession::Upload(const QString &LocalFile, const QString &Remote, ITransferObserver *Observer) {
     const QString l = ToLocal(Remote);
     if (l.isEmpty())

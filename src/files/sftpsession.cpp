@@ -10,6 +10,7 @@
 #include <libssh2.h>
 #include <libssh2_sftp.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <netdb.h>
@@ -405,6 +406,41 @@ bool TSftpSession::Download(const QString &Remote, const QString &LocalFile, ITr
     }
     libssh2_sftp_close_handle(h);
     return out.commit() || Fail(QStringLiteral("cannot write ") + LocalFile);
+}
+
+bool TSftpSession::ReadPart(const QString &Remote, qint64 Offset, qint64 Bytes, QByteArray &Data) {
+    Data.clear();
+    if (Offset < 0 || Bytes < 0)
+        return Fail(QStringLiteral("invalid part of ") + Remote);
+    if (!Ready())
+        return false;
+    if (Bytes == 0)
+        return true;
+    const QByteArray p = Abs(Remote).toUtf8();
+    LIBSSH2_SFTP_HANDLE *h =
+        libssh2_sftp_open_ex(FSftp, p.constData(), unsigned(p.size()), LIBSSH2_FXF_READ, 0, LIBSSH2_SFTP_OPENFILE);
+    if (!h)
+        return FailSsh(QStringLiteral("SFTP read failed: ") + Remote);
+    libssh2_sftp_seek64(h, libssh2_uint64_t(Offset));
+    // libssh2 asks ahead up to four times the buffer it is given: small
+    // pieces keep what the server sends close to the part asked for.
+    constexpr qint64 Piece = 16 * 1024;
+    Data.reserve(qsizetype(std::min<qint64>(Bytes, 64 * 1024 * 1024)));
+    QByteArray buf(qsizetype(Piece), Qt::Uninitialized);
+    while (Data.size() < Bytes) {
+        const qint64 want = std::min<qint64>(Piece, Bytes - Data.size());
+        const ssize_t n = libssh2_sftp_read(h, buf.data(), size_t(want));
+        if (n == 0)
+            break;
+        if (n < 0) {
+            Data.clear();
+            libssh2_sftp_close_handle(h);
+            return FailSsh(QStringLiteral("SFTP read failed: ") + Remote);
+        }
+        Data.append(buf.constData(), qsizetype(std::min<qint64>(n, Bytes - Data.size())));
+    }
+    libssh2_sftp_close_handle(h);
+    return true;
 }
 
 bool TSftpSession::Upload(const QString &LocalFile, const QString &Remote, ITransferObserver *Observer) {

@@ -32,6 +32,7 @@ public:
     bool Download(const QString &Remote, const QString &LocalFile, ITransferObserver *Observer,
                   qint64 MaxBytes = -1) override;
     bool Upload(const QString &LocalFile, const QString &Remote, ITransferObserver *Observer) override;
+    bool ReadPart(const QString &Remote, qint64 Offset, qint64 Bytes, QByteArray &Data) override;
     QString LastError() const override { return FError; }
     bool LastFailureDropped() const override { return FDropped; }
 

@@ -97,6 +97,7 @@ public:
         FProc.waitForFinished(5000);
         WaitPort(FPort, false);
     }
+    qint64 Pid() const { return FProc.processId(); }
     static QList<qint64> Descendants(qint64 Pid) {
         QList<qint64> out, todo{Pid};
         const QStringList procs = QDir("/proc").entryList(QDir::Dirs);

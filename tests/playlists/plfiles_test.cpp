@@ -7,6 +7,7 @@
 #include "files/fileserver.h"
 #include "files/rootmapping.h"
 #include "fixture.h"
+#include "mainwindow/playlists/extinfjob.h"
 #include "mainwindow/shell/bilder.h"
 #include "mainwindow/shell/mainstate.h"
 #include "widgets/panel.h"
@@ -290,3 +291,96 @@ TEST_F(RealServerTest, RoundTripOverSftp) {
     RoundTrip(path, path);
     QDir(QFileInfo(path).absolutePath()).removeRecursively();
 }
+
+// ---- row info of server files the track database does not know ------------
+
+namespace {
+struct TInfoServer {
+    const char *Name;
+    int Mode;
+    const char *PortVar;
+};
+class RowInfoOverServers : public RealServerTest, public ::testing::WithParamInterface<TInfoServer> {};
+} // namespace
+
+// The background job reads a tagged MP3 with a Xing header and a cover
+// picture by its head and tail only; an MP3 without such a header is fetched
+// whole, and its line comes out as right.
+TEST_P(RowInfoOverServers, HeadAndTailGiveLengthAndTitle) {
+    const TInfoServer &m = GetParam();
+    KV_REQUIRE_RIG(m.PortVar);
+    if (m.Mode == fmSFTP)
+        Dir.WriteText(QStringLiteral("sftp_known_hosts"), RigEnv("KV_SFTP_KNOWN_HOST") + QLatin1Char('\n'));
+    TFileServerSettings s;
+    s.Mode = m.Mode;
+    s.Host = RigEnv("KV_FTP_HOST");
+    s.Port = RigEnv(m.PortVar).toInt();
+    s.User = RigEnv("KV_FTP_USER");
+    s.Password = RigEnv("KV_FTP_PASS");
+    const QString home = RigEnv("KV_FTP_HOME");
+    s.Roots = {{home + QLatin1Char('/'), QStringLiteral("E:\\"), QString()}};
+    SetRootMaps(s.Roots);
+    MainFileServer().Configure(s);
+    const QString folder = home + QStringLiteral("/t-rowinfo-%1-%2").arg(QLatin1String(m.Name)).arg(QCoreApplication::applicationPid());
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                      QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                      QFileDevice::ExeOther);
+    const QString cover = Dir.File(QStringLiteral("cover.png"));
+    const auto run = [](const QStringList &Args) {
+        QProcess ff;
+        ff.start(QStringLiteral("ffmpeg"), QStringList{"-v", "error", "-y"} + Args);
+        return ff.waitForFinished(120000) && ff.exitCode() == 0;
+    };
+    ASSERT_TRUE(run({"-f", "lavfi", "-i", "nullsrc=s=300x300,geq=lum='random(1)*255':cb=128:cr=128", "-frames:v", "1",
+                     cover}));
+    const auto make = [&](const QString &Name, const QStringList &Extra) {
+        return run(QStringList{"-f", "lavfi", "-i", "anoisesrc=duration=93.2:sample_rate=44100:amplitude=0.2:color=pink",
+                               "-i", cover, "-map", "0:a", "-map", "1:v", "-c:v", "copy", "-b:a", "128k", "-metadata",
+                               "artist=Anna", "-metadata", "title=Morgen"} +
+                   Extra + QStringList{folder + QLatin1Char('/') + Name});
+    };
+    ASSERT_TRUE(make(QStringLiteral("xing.mp3"), {}));
+    ASSERT_TRUE(make(QStringLiteral("noxing.mp3"), {"-write_xing", "0"}));
+
+    struct Case {
+        const char *File;
+        bool Whole; // fetched whole
+    } cases[] = {{"xing.mp3", false}, {"noxing.mp3", true}};
+    for (const Case &c : cases) {
+        const QString server = folder + QLatin1Char('/') + QLatin1String(c.File);
+        const qint64 size = QFileInfo(server).size();
+        TExtInfSetup setup = MakeExtInfSetup();
+        ASSERT_TRUE(setup.Files.ReadPart && setup.Files.FileSize);
+        // Counting what the job asks of the server.
+        auto partBytes = std::make_shared<qint64>(0);
+        auto wholeFetches = std::make_shared<int>(0);
+        const auto readPart = setup.Files.ReadPart;
+        setup.Files.ReadPart = [readPart, partBytes](const QString &P, qint64 O, qint64 B, QByteArray &D) {
+            const bool ok = readPart(P, O, B, D);
+            *partBytes += D.size();
+            return ok;
+        };
+        const auto localCopy = setup.Files.LocalCopy;
+        setup.Files.LocalCopy = [localCopy, wholeFetches](const QString &P, const QString &T) {
+            ++*wholeFetches;
+            return localCopy(P, T);
+        };
+        QString line;
+        int img = ImgSong;
+        TExtInfReader reader(setup);
+        EXPECT_TRUE(reader.Read(server, FtpToDrive(server), line, img)) << c.File;
+        EXPECT_EQ(line, QStringLiteral("#EXTINF:93,Anna - Morgen")) << c.File;
+        EXPECT_EQ(*wholeFetches, c.Whole ? 1 : 0) << c.File;
+        EXPECT_LT(*partBytes, size / 2) << c.File;
+        if (!c.Whole) {
+            EXPECT_GT(*partBytes, 0) << c.File;
+        }
+    }
+    QDir(folder).removeRecursively();
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, RowInfoOverServers,
+                         ::testing::Values(TInfoServer{"Ftp", fmPassive, "KV_FTP_PORT"},
+                                           TInfoServer{"Sftp", fmSFTP, "KV_SFTP_PORT"}),
+                         [](const ::testing::TestParamInfo<TInfoServer> &I) { return std::string(I.param.Name); });

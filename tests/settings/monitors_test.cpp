@@ -1,4 +1,5 @@
 #include "core/settings/monitors.h"
+#include "widgets/fullscreen.h"
 #include "platform/inifile.h"
 #include "support/testsupport.h"
 

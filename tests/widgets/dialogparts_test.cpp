@@ -4,6 +4,7 @@
 #include "widgets/accessibletexts.h"
 #include "widgets/columnfit.h"
 #include "widgets/dialogkeys.h"
+#include "widgets/popupaccessible.h"
 #include "widgets/qttexts.h"
 
 #include <QAccessible>
@@ -14,6 +15,8 @@
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
@@ -231,4 +234,47 @@ TEST(QtTexts, QuestionAndInputBoxButtonsSpeakTheProgramsLanguage) {
     EXPECT_TRUE(LoadQtTexts(QStringLiteral("de")));
     EXPECT_TRUE(ButtonTexts(all).contains(QStringLiteral("Ja")));
     LoadQtTexts(QStringLiteral("en"));
+}
+
+// An open pop-up menu and its submenu are children of the window that opened
+// them, with their items, while they are shown; a menu of another window is not.
+TEST(PopupAccessible, AnOpenMenuIsAChildOfItsWindowWithItsItems) {
+    QMainWindow window;
+    window.setCentralWidget(new QLineEdit);
+    window.show();
+    ListPopupsAsChildren(&window);
+    QAccessibleInterface *w = QAccessible::queryAccessibleInterface(&window);
+    ASSERT_NE(w, nullptr);
+    const int own = w->childCount();
+    QMenu menu(&window);
+    menu.addAction(QStringLiteral("Zeile löschen"));
+    QMenu *sub = menu.addMenu(QStringLiteral("Einfügen"));
+    sub->addAction(QStringLiteral("Befehl"));
+    QWidget other;
+    QMenu foreign(&other);
+    foreign.addAction(QStringLiteral("Fremd"));
+    foreign.popup(QPoint(300, 300));
+    ASSERT_TRUE(WaitFor([&] { return foreign.isVisible(); }));
+    EXPECT_EQ(w->childCount(), own);
+    foreign.hide();
+    menu.popup(QPoint(10, 10));
+    ASSERT_TRUE(WaitFor([&] { return menu.isVisible(); }));
+    ASSERT_EQ(w->childCount(), own + 1);
+    QAccessibleInterface *m = w->child(own);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->object(), &menu);
+    EXPECT_EQ(m->role(), QAccessible::PopupMenu);
+    EXPECT_EQ(w->indexOfChild(m), own);
+    QStringList items;
+    for (int i = 0; i < m->childCount(); ++i)
+        items << m->child(i)->text(QAccessible::Name);
+    EXPECT_EQ(items, (QStringList{QStringLiteral("Zeile löschen"), QStringLiteral("Einfügen")}));
+    // The submenu, once open, follows its menu.
+    sub->popup(QPoint(150, 40));
+    ASSERT_TRUE(WaitFor([&] { return sub->isVisible(); }));
+    EXPECT_EQ(w->childCount(), own + 2);
+    sub->hide();
+    menu.hide();
+    ASSERT_TRUE(WaitFor([&] { return !menu.isVisible(); }));
+    EXPECT_EQ(w->childCount(), own);
 }

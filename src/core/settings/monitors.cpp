@@ -3,18 +3,10 @@
 #include "core/texts/texts.h"
 #include "platform/inifile.h"
 
-#include <QApplication>
-#include <QBoxLayout>
-#include <QCloseEvent>
-#include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QKeyEvent>
-#include <QAbstractItemView>
+#include <QGuiApplication>
 #include <QScreen>
-#include <QVBoxLayout>
-#include <QWidget>
-#include <QWindow>
 
 namespace {
 std::function<QList<TMonitorSource>()> &SourcesHook() {
@@ -214,15 +206,6 @@ QScreen *FindMonitor(const QString &Text) {
     return (i >= 0 && i < screens.size()) ? screens[i] : nullptr;
 }
 
-QScreen *MonitorFor(QWidget *Control, const QString &Text) {
-    if (QScreen *s = FindMonitor(Text))
-        return s;
-    if (Control && Control->window()->windowHandle())
-        if (QScreen *s = Control->screen())
-            return s;
-    return QGuiApplication::primaryScreen();
-}
-
 QString ReadFullScreenMonitor(const TIniFile &Ini, const QString &FallbackSection) {
     QString v = Ini.ReadString(QStringLiteral("Anzeige"), QStringLiteral("VollbildMonitor"), QString()).trimmed();
     if (v.isEmpty() && !FallbackSection.isEmpty())
@@ -246,184 +229,4 @@ void WriteOnAirMonitor(TIniFile &Ini, const QString &Value) {
 
 bool IsAltEnter(int Key, Qt::KeyboardModifiers Shift) {
     return (Key == Qt::Key_Return || Key == Qt::Key_Enter) && (Shift & ~Qt::KeypadModifier) == Qt::AltModifier;
-}
-
-bool IsEscLeave(QWidget *Form, int Key, Qt::KeyboardModifiers Shift, bool Active) {
-    if (!Active || Key != Qt::Key_Escape || (Shift & ~Qt::KeypadModifier) != Qt::NoModifier)
-        return false;
-    if (Form)
-        if (auto *combo = qobject_cast<QComboBox *>(Form->focusWidget()))
-            if (combo->view() && combo->view()->isVisible())
-                return false;
-    return true;
-}
-
-// ---- TFormFullScreen ----
-
-QRect TFormFullScreen::SavedBounds() const {
-    if (FActive)
-        return FSaved;
-    return FForm ? FForm->geometry() : QRect();
-}
-
-void TFormFullScreen::Enter(const QString &ADevice) {
-    if (FActive || !FForm)
-        return;
-    // Decided first, so that no choice keeps the monitor that holds the window now.
-    QScreen *target = MonitorFor(FForm, ADevice);
-    FSavedState = FForm->windowState();
-    FSaved = (FSavedState & (Qt::WindowMaximized | Qt::WindowFullScreen)) && FForm->normalGeometry().isValid()
-                 ? FForm->normalGeometry()
-                 : FForm->geometry();
-    FSavedFrameless = FForm->windowFlags().testFlag(Qt::FramelessWindowHint);
-    const bool visible = FForm->isVisible();
-    FForm->setWindowState(Qt::WindowNoState);
-    FForm->setWindowFlag(Qt::FramelessWindowHint, true);
-    if (target)
-        FForm->setGeometry(target->geometry());
-    if (visible)
-        FForm->show();
-    FActive = true;
-}
-
-void TFormFullScreen::Leave() {
-    if (!FActive)
-        return;
-    FActive = false;
-    if (!FForm)
-        return;
-    const bool visible = FForm->isVisible();
-    FForm->setWindowFlag(Qt::FramelessWindowHint, FSavedFrameless);
-    FForm->setWindowState(Qt::WindowNoState);
-    FForm->setGeometry(FSaved);
-    if (FSavedState & Qt::WindowMaximized)
-        FForm->setWindowState(Qt::WindowMaximized);
-    if (visible)
-        FForm->show();
-}
-
-bool TFormFullScreen::Toggle(const QString &ADevice) {
-    if (FActive)
-        Leave();
-    else
-        Enter(ADevice);
-    return FActive;
-}
-
-// ---- TPanelFullScreen ----
-
-// Sees the host window's keys before its controls do, and its close request.
-class TPanelFullScreen::THostFilter : public QObject {
-public:
-    explicit THostFilter(TPanelFullScreen *Owner) : FOwner(Owner) {}
-    bool eventFilter(QObject *Obj, QEvent *Ev) override {
-        QWidget *host = FOwner->FHost;
-        if (!host)
-            return false;
-        if (Ev->type() == QEvent::Close && Obj == host) {
-            Ev->ignore();
-            FOwner->QueueLeave();
-            return true;
-        }
-        if (Ev->type() == QEvent::KeyPress) {
-            auto *w = qobject_cast<QWidget *>(Obj);
-            if (!w || w->window() != host)
-                return false;
-            auto *k = static_cast<QKeyEvent *>(Ev);
-            int key = k->key();
-            if (IsAltEnter(key, k->modifiers()) || IsEscLeave(host, key, k->modifiers(), true)) {
-                FOwner->QueueLeave();
-                return true;
-            }
-            if (FOwner->OnKey) {
-                FOwner->OnKey(FOwner, key, k->modifiers());
-                if (key == 0)
-                    return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    TPanelFullScreen *FOwner;
-};
-
-TPanelFullScreen::TPanelFullScreen(QWidget *APanel) : FPanel(APanel) {}
-
-TPanelFullScreen::~TPanelFullScreen() {
-    *FAlive = false;
-    Leave();
-}
-
-void TPanelFullScreen::QueueLeave() {
-    // The host must not be freed inside its own event.
-    std::weak_ptr<bool> alive = FAlive;
-    QMetaObject::invokeMethod(qApp, [this, alive] {
-        if (auto a = alive.lock(); a && *a)
-            Leave();
-    }, Qt::QueuedConnection);
-}
-
-void TPanelFullScreen::Enter(const QString &ADevice) {
-    if (Active() || !FPanel)
-        return;
-    QScreen *target = MonitorFor(FPanel, ADevice);
-    FParent = FPanel->parentWidget();
-    FLayoutIndex = -1;
-    FStretch = 0;
-    if (FParent && FParent->layout()) {
-        FLayoutIndex = FParent->layout()->indexOf(FPanel);
-        if (auto *box = qobject_cast<QBoxLayout *>(FParent->layout()); box && FLayoutIndex >= 0)
-            FStretch = box->stretch(FLayoutIndex);
-    }
-    FBounds = FPanel->geometry();
-
-    auto *host = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint);
-    host->setAttribute(Qt::WA_DeleteOnClose, false);
-    if (target)
-        host->setGeometry(target->geometry());
-    auto *lay = new QVBoxLayout(host);
-    lay->setContentsMargins(0, 0, 0, 0);
-    FHost = host;
-    FFilter = new THostFilter(this);
-    qApp->installEventFilter(FFilter);
-    FPanel->setParent(host);
-    lay->addWidget(FPanel);
-    FPanel->show();
-    host->show();
-    if (OnChange)
-        OnChange(this);
-}
-
-void TPanelFullScreen::Leave() {
-    QWidget *host = FHost;
-    if (!host)
-        return;
-    FHost = nullptr;
-    if (FPanel) {
-        FPanel->setParent(FParent);
-        if (FParent && FParent->layout() && FLayoutIndex >= 0) {
-            if (auto *box = qobject_cast<QBoxLayout *>(FParent->layout()))
-                box->insertWidget(FLayoutIndex, FPanel, FStretch);
-            else
-                FParent->layout()->addWidget(FPanel);
-        } else {
-            FPanel->setGeometry(FBounds);
-        }
-        FPanel->show();
-    }
-    qApp->removeEventFilter(FFilter);
-    delete FFilter;
-    FFilter = nullptr;
-    delete host;
-    if (OnChange && *FAlive)
-        OnChange(this);
-}
-
-bool TPanelFullScreen::Toggle(const QString &ADevice) {
-    if (Active())
-        Leave();
-    else
-        Enter(ADevice);
-    return Active();
 }

@@ -1,5 +1,6 @@
 #pragma once
-// Monitor identity and full-screen display.
+// Monitor identity and the monitors chosen for full-screen display (the
+// full-screen windows themselves are in widgets/fullscreen.h).
 //
 // A monitor is named by a stable identity built from its own EDID block, so
 // that a stored choice (and a location fingerprint) finds the same monitor
@@ -8,17 +9,12 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <functional>
-#include <memory>
 #include <qnamespace.h>
 
 class QScreen;
-#include <QWidget>
-class QObject;
-class QEvent;
 class TIniFile;
 
 struct TMonitorEntry {
@@ -68,10 +64,6 @@ bool MonitorMatches(const TMonitorEntry &Entry, const QString &Text);
 int FindMonitorIndex(const TMonitorEntries &List, const QString &Text);
 // The screen of the first monitor that matches Text; nullptr when none.
 QScreen *FindMonitor(const QString &Text);
-// FindMonitor(Text); else the screen of Control's window when it has one;
-// else the primary screen.
-QScreen *MonitorFor(QWidget *Control, const QString &Text);
-
 // [Anzeige] "VollbildMonitor" and "SendeansichtMonitor".
 QString ReadFullScreenMonitor(const TIniFile &Ini, const QString &FallbackSection = QString());
 void WriteFullScreenMonitor(TIniFile &Ini, const QString &Value);
@@ -80,59 +72,3 @@ void WriteOnAirMonitor(TIniFile &Ini, const QString &Value);
 
 // Alt+Enter (and nothing else held) toggles full screen.
 bool IsAltEnter(int Key, Qt::KeyboardModifiers Shift);
-// Esc with nothing held leaves an active full screen, unless the form's focused
-// control is a combo box with its list open (Esc closes the list there).
-bool IsEscLeave(QWidget *Form, int Key, Qt::KeyboardModifiers Shift, bool Active);
-
-// A top-level window shown borderless over a whole monitor and back.
-class TFormFullScreen {
-public:
-    explicit TFormFullScreen(QWidget *AForm) : FForm(AForm) {}
-    bool Active() const { return FActive; }
-    // The bounds to store as the window's place: the saved ones while active.
-    QRect SavedBounds() const;
-    void Enter(const QString &ADevice);
-    void Leave();
-    bool Toggle(const QString &ADevice);
-
-private:
-    QPointer<QWidget> FForm;
-    bool FActive = false;
-    QRect FSaved;
-    bool FSavedFrameless = false;
-    Qt::WindowStates FSavedState;
-};
-
-// A panel moved into a borderless window over a whole monitor and back into
-// its form. Closing that window brings the panel back.
-class TPanelFullScreen {
-public:
-    explicit TPanelFullScreen(QWidget *APanel);
-    ~TPanelFullScreen();
-    TPanelFullScreen(const TPanelFullScreen &) = delete;
-    TPanelFullScreen &operator=(const TPanelFullScreen &) = delete;
-
-    bool Active() const { return !FHost.isNull(); }
-    QWidget *Host() const { return FHost; }
-    void Enter(const QString &ADevice);
-    void Leave();
-    bool Toggle(const QString &ADevice);
-
-    // Keys of the host window that are not full-screen keys.
-    std::function<void(TPanelFullScreen *, int &Key, Qt::KeyboardModifiers)> OnKey;
-    // After entering and after leaving.
-    std::function<void(TPanelFullScreen *)> OnChange;
-
-private:
-    class THostFilter;
-    void QueueLeave();
-
-    QPointer<QWidget> FPanel;
-    QPointer<QWidget> FHost;
-    QPointer<QWidget> FParent;
-    int FLayoutIndex = -1;
-    int FStretch = 0;
-    QRect FBounds;
-    THostFilter *FFilter = nullptr;
-    std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
-};

@@ -12,10 +12,7 @@
 #include "files/listrows.h"
 #include "files/pathnames.h"
 #include "files/rootmapping.h"
-#include "filepanels.h"
-#include "mainwindow/shell/mainform.h"
 #include "mainwindow/shell/mainstate.h"
-#include "widgets/panel.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -37,17 +34,18 @@ QString JoinServerPath(const QString &Dir, const QString &Name) {
 }
 } // namespace
 
-TFileDrop::TFileDrop(TMainForm *Form) : QObject(Form), FForm(Form) {
+TFileDrop::TFileDrop(IFileDropHost &Host) : QObject(&Host.Window()), FHost(Host) {
     // The lists that take rows dragged inside the program see a drag first;
     // files from outside are taken here before they do.
-    FForm->installEventFilter(this);
-    for (QAbstractItemView *v : FForm->findChildren<QAbstractItemView *>())
+    FHost.Window().installEventFilter(this);
+    for (QAbstractItemView *v : FHost.Window().findChildren<QAbstractItemView *>())
         v->viewport()->installEventFilter(this);
 }
 
 bool TFileDrop::Accepts() const {
-    const QWidget *page = FForm->PageCtrlLeft->currentWidget();
-    return !UsrUploadDir.isEmpty() && (page == FForm->TabFTP || page == FForm->TabOnAirPL || page == FForm->TabPlay);
+    const QWidget *page = FHost.LeftPage();
+    return !UsrUploadDir.isEmpty() &&
+           (page == FHost.FileTabPage() || page == FHost.OnAirPage() || page == FHost.EditorPage());
 }
 
 QStringList TFileDrop::LocalFiles(const QMimeData *Data) {
@@ -89,7 +87,8 @@ bool TFileDrop::eventFilter(QObject *Watched, QEvent *Event) {
     d->accept();
     if (t == QEvent::Drop) {
         auto *w = qobject_cast<QWidget *>(Watched);
-        const QPoint pt = w && w != FForm ? w->mapTo(FForm, d->position().toPoint()) : d->position().toPoint();
+        QWidget *window = &FHost.Window();
+        const QPoint pt = w && w != window ? w->mapTo(window, d->position().toPoint()) : d->position().toPoint();
         // The work runs once the drop itself is over, so the file manager is
         // not kept waiting for the uploads.
         QMetaObject::invokeMethod(this, [this, files, pt] { WMDropFiles(files, pt); }, Qt::QueuedConnection);
@@ -107,15 +106,15 @@ bool TFileDrop::FileFromClipbrd() {
 }
 
 void TFileDrop::BringToFront() {
-    FForm->raise();
-    FForm->activateWindow();
+    FHost.Window().raise();
+    FHost.Window().activateWindow();
 }
 
 int TFileDrop::OnAirPosition(bool Drop, const QPoint &Pt) const {
-    QTreeWidget *l = FForm->OnAirList;
+    QTreeWidget *l = FHost.OnAirList();
     const QTreeWidgetItem *it = nullptr;
     if (Drop) {
-        it = l->itemAt(l->viewport()->mapFrom(FForm, Pt));
+        it = l->itemAt(l->viewport()->mapFrom(&FHost.Window(), Pt));
     } else {
         const QList<QTreeWidgetItem *> sel = l->selectedItems();
         if (sel.size() == 1)
@@ -129,10 +128,10 @@ int TFileDrop::OnAirPosition(bool Drop, const QPoint &Pt) const {
 }
 
 int TFileDrop::PlayListIndex(bool Drop, const QPoint &Pt) const {
-    QTreeWidget *l = FForm->PlayList;
+    QTreeWidget *l = FHost.PlayList();
     QTreeWidgetItem *it = nullptr;
     if (Drop) {
-        it = l->itemAt(l->viewport()->mapFrom(FForm, Pt));
+        it = l->itemAt(l->viewport()->mapFrom(&FHost.Window(), Pt));
     } else {
         const QList<QTreeWidgetItem *> sel = l->selectedItems();
         if (sel.size() == 1)
@@ -142,9 +141,9 @@ int TFileDrop::PlayListIndex(bool Drop, const QPoint &Pt) const {
 }
 
 bool TFileDrop::Work(const QStringList &Files, bool Drop, const QPoint &Pt) {
-    TMainForm &f = *FForm;
+    IFileDropHost &f = FHost;
     const QString routine = Drop ? QStringLiteral("WMDropFiles") : QStringLiteral("FileFromClipbrd");
-    const QWidget *page = f.PageCtrlLeft->currentWidget();
+    const QWidget *page = f.LeftPage();
     if (Files.isEmpty() || !Accepts())
         return false;
     const QString lastName = QFileInfo(Files.last()).fileName();
@@ -158,11 +157,11 @@ bool TFileDrop::Work(const QStringList &Files, bool Drop, const QPoint &Pt) {
                MainFileServer().FTPSaveFile(TUploadSender::FTPUpload, Remote, Local);
     };
     int count = 0;
-    if (page == f.TabFTP) {
+    if (page == f.FileTabPage()) {
         if (!f.FTPDoConnect())
             return false;
         BringToFront();
-        const QString dir = f.PanelDir(TPanelKind::FTP);
+        const QString dir = f.FileTabDir();
         for (const QString &local : Files) {
             if (!usable(local))
                 continue;
@@ -171,11 +170,11 @@ bool TFileDrop::Work(const QStringList &Files, bool Drop, const QPoint &Pt) {
                 ++count;
         }
         if (count > 0) {
-            f.FilePanels().FTPLoadDir(dir, f.ListFTP);
+            f.ReloadFileTab(dir);
             StatusAdd(TrCount(count, QStringLiteral("FTP-Drop-Entry-Msg"), {count, lastName, dir}), true);
         }
-    } else if (page == f.TabOnAirPL) {
-        if (f.BOSS_Site.isEmpty() || f.BOSS_Pass.isEmpty() || !f.FTPDoConnect())
+    } else if (page == f.OnAirPage()) {
+        if (!f.PlayoutLoginSet() || !f.FTPDoConnect())
             return false;
         BringToFront();
         const bool local = OnAirLocal;
@@ -189,7 +188,7 @@ bool TFileDrop::Work(const QStringList &Files, bool Drop, const QPoint &Pt) {
             const int pos = first > 0 ? first + count : first;
             QString title = name;
             int img = ImgSong;
-            f.TrkGetInfo(localFile, title, img, QString());
+            f.TrackInfo(localFile, title, img);
             try {
                 IBackendPtr b = GetBackend();
                 IPlayoutControlPtr ctl = b ? b->Playout() : nullptr;
@@ -200,14 +199,14 @@ bool TFileDrop::Work(const QStringList &Files, bool Drop, const QPoint &Pt) {
             }
         }
         if (count > 0) {
-            f.OnAir_RefreshList(f.OnAirList, local);
+            f.RefreshOnAir(local);
             StatusAdd(TrCount(count, OALKey(QStringLiteral("OAL-Drop-Entry-Msg")), {count, lastName}), true);
         }
-    } else if (page == f.TabPlay) {
+    } else if (page == f.EditorPage()) {
         if (!Drop && !f.FTPDoConnect())
             return false;
         BringToFront();
-        QTreeWidget *pl = f.PlayList;
+        QTreeWidget *pl = f.PlayList();
         const QString folder = FtpToDrive(UsrUploadDir);
         // Several files keep their order: each goes after the one before it.
         const int first = PlayListIndex(Drop, Pt);
@@ -219,7 +218,7 @@ bool TFileDrop::Work(const QStringList &Files, bool Drop, const QPoint &Pt) {
             const int at = first + count;
             QString extInf;
             int img = ImgSong;
-            f.TrkGetInfo(localFile, extInf, img, QString());
+            f.TrackInfo(localFile, extInf, img);
             auto *it = new QTreeWidgetItem({WinExtractFileName(FtpToDrive(remote)), folder, extInf});
             SetRowImage(it, img);
             pl->insertTopLevelItem(qMin(at, pl->topLevelItemCount()), it);
@@ -229,7 +228,7 @@ bool TFileDrop::Work(const QStringList &Files, bool Drop, const QPoint &Pt) {
             if (!PLModified && !PLIsNew)
                 PLModified = true;
             f.CalcPlaylistTimes();
-            StatusAdd(TrCount(count, QStringLiteral("Kvx-Drop-Entry-Msg"), {count, lastName, f.PnlPlay->Caption()}),
+            StatusAdd(TrCount(count, QStringLiteral("Kvx-Drop-Entry-Msg"), {count, lastName, f.EditorCaption()}),
                       true);
         }
     }

@@ -10,12 +10,40 @@
 #include <QPoint>
 #include <QStringList>
 
-class TMainForm;
 class QMimeData;
+class QTreeWidget;
+class QWidget;
+
+// What the file drops need of the main window.
+class IFileDropHost {
+public:
+    virtual ~IFileDropHost() = default;
+    // The window that takes the drops; its lists' viewports are watched too.
+    virtual QWidget &Window() = 0;
+    // The left page shown, and the three pages that take files.
+    virtual QWidget *LeftPage() const = 0;
+    virtual QWidget *FileTabPage() const = 0;
+    virtual QWidget *OnAirPage() const = 0;
+    virtual QWidget *EditorPage() const = 0;
+    virtual QTreeWidget *OnAirList() const = 0;
+    virtual QTreeWidget *PlayList() const = 0;
+    // Connects the main session when needed; true when it is connected.
+    virtual bool FTPDoConnect() = 0;
+    // The playout system's address and password are set.
+    virtual bool PlayoutLoginSet() const = 0;
+    // The file tab's folder, and reading it again.
+    virtual QString FileTabDir() const = 0;
+    virtual void ReloadFileTab(const QString &Dir) = 0;
+    // The "#EXTINF" line of a local file from its own tags.
+    virtual void TrackInfo(const QString &LocalFile, QString &ExtInf, int &ImgIdx) = 0;
+    virtual void RefreshOnAir(bool Local) = 0;
+    virtual void CalcPlaylistTimes() = 0;
+    virtual QString EditorCaption() const = 0;
+};
 
 class TFileDrop : public QObject {
 public:
-    explicit TFileDrop(TMainForm *Form);
+    explicit TFileDrop(IFileDropHost &Host);
 
     // The window takes files now: an upload folder is set and the left page
     // is the file tab, the on-air page or the playlist editor.
@@ -37,5 +65,5 @@ private:
     int PlayListIndex(bool Drop, const QPoint &Pt) const;
     void BringToFront();
 
-    TMainForm *FForm;
+    IFileDropHost &FHost;
 };

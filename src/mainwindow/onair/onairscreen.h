@@ -4,7 +4,7 @@
 // It never asks the playout system anything; every 200 ms it copies what the
 // main window shows (through IOnAirScreenHost) and repaints only on change.
 
-#include "core/settings/monitors.h"
+#include "widgets/fullscreen.h"
 
 #include <QColor>
 #include <QImage>

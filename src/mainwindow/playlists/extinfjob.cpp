@@ -3,6 +3,7 @@
 #include "core/db/dbconnection.h"
 #include "core/db/trackdb.h"
 #include "core/log.h"
+#include "mainwindow/audio/rules/audiopart.h"
 #include "mainwindow/audio/rules/trackinfo.h"
 #include "mainwindow/shell/mainform.h"
 #include "mainwindow/shell/mainstate.h"
@@ -65,15 +66,39 @@ bool TExtInfReader::FromDatabase(const QString &ServerPath, const QString &Drive
     return true;
 }
 
+bool TExtInfReader::FromPart(const QString &ServerPath, const QString &DrivePath, const QString &Ext,
+                             QString &ExtInf, int &ImgIdx) {
+    qint64 size = -1;
+    if (!FSetup.Files.ReadPart || !FSetup.Files.FileSize || !FSetup.Files.FileSize(ServerPath, size))
+        return false;
+    QTemporaryFile part(QDir::tempPath() + QStringLiteral("/kv-extinf-XXXXXX") + Ext);
+    if (!part.open())
+        return false;
+    part.close();
+    const auto read = [&](qint64 Offset, qint64 Bytes, QByteArray &Data) {
+        return FSetup.Files.ReadPart(ServerPath, Offset, Bytes, Data);
+    };
+    int img = ImgIdx;
+    QString line;
+    if (!WriteAudioPart(read, size, part.fileName()) ||
+        !TrackInfoFromPart(part.fileName(), line, img, DrivePath, FSetup.StationID))
+        return false;
+    ExtInf = line;
+    ImgIdx = img;
+    return true;
+}
+
 bool TExtInfReader::Read(const QString &ServerPath, const QString &DrivePath, QString &ExtInf, int &ImgIdx) {
     if (FromDatabase(ServerPath, DrivePath, ExtInf, ImgIdx))
         return true;
+    const QString name = FileNameOf(ServerPath, DrivePath);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString ext = dot >= 0 ? name.mid(dot) : QString();
+    if (FromPart(ServerPath, DrivePath, ext, ExtInf, ImgIdx))
+        return true;
     if (FSetup.Files.LocalCopy) {
-        const QString name = FileNameOf(ServerPath, DrivePath);
-        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
         // A name of its own: several jobs may run at once.
-        QTemporaryFile temp(QDir::tempPath() + QStringLiteral("/kv-extinf-XXXXXX") +
-                            (dot >= 0 ? name.mid(dot) : QString()));
+        QTemporaryFile temp(QDir::tempPath() + QStringLiteral("/kv-extinf-XXXXXX") + ext);
         if (temp.open()) {
             temp.close();
             const QString local = FSetup.Files.LocalCopy(ServerPath, temp.fileName());

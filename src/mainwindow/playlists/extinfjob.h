@@ -2,7 +2,9 @@
 // The "#EXTINF" lines (length and title) of server files, read on a worker
 // of the network pool: the track database first, with a connection of the
 // job's own; else the file's own tags and length, read in place on a local
-// file server or fetched over the job's one file-server session. Everything
+// file server or over the job's one file-server session: only the file's head
+// and tail where its format states the length there, else the whole file.
+// Everything
 // the job needs is copied on the main thread when it is made.
 
 #include "mainwindow/playlists/playlistfiles.h"
@@ -34,6 +36,8 @@ public:
 
 private:
     bool FromDatabase(const QString &ServerPath, const QString &DrivePath, QString &ExtInf, int &ImgIdx);
+    bool FromPart(const QString &ServerPath, const QString &DrivePath, const QString &Ext, QString &ExtInf,
+                  int &ImgIdx);
 
     TExtInfSetup FSetup;
     std::unique_ptr<TDBConnection> FDB;

@@ -82,6 +82,16 @@ public:
             IFileSession *f = session();
             return f && f->Download(ServerPath, Temp, nullptr) ? Temp : QString();
         };
+        if (s.Mode != fmLocal) {
+            r.FileSize = [session](const QString &ServerPath, qint64 &Size) {
+                IFileSession *f = session();
+                return f && f->FileSize(ServerPath, Size);
+            };
+            r.ReadPart = [session](const QString &ServerPath, qint64 Offset, qint64 Bytes, QByteArray &Data) {
+                IFileSession *f = session();
+                return f && f->ReadPart(ServerPath, Offset, Bytes, Data);
+            };
+        }
         return r;
     }
     void CategoryIcon(const QString &ServerPath, int &ImgIdx) override {

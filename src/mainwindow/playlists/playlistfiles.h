@@ -34,6 +34,9 @@ public:
         // The file as a local file to read: in place on a local file server
         // (Temp untouched), else fetched into Temp. Empty on failure.
         std::function<QString(const QString &ServerPath, const QString &Temp)> LocalCopy;
+        // Size and a part of a server file (empty where files are read in place).
+        std::function<bool(const QString &ServerPath, qint64 &Size)> FileSize;
+        std::function<bool(const QString &ServerPath, qint64 Offset, qint64 Bytes, QByteArray &Data)> ReadPart;
     };
     virtual TInfoReader MakeInfoReader() = 0;
     virtual void CategoryIcon(const QString &ServerPath, int &ImgIdx) = 0;

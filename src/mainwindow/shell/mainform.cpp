@@ -14,6 +14,7 @@
 #include "core/settings/standortini.h"
 #include "platform/appdirs.h"
 #include "files/fileserver.h"
+#include "mainwindow/filetab/filedrop.h"
 #include "mainwindow/filetab/filepanels.h"
 #include "mainwindow/filetab/filesearch.h"
 #include "mainwindow/locations/standortmenu.h"

@@ -54,6 +54,7 @@ class TOnAirRefresh;
 class TPresetTree;
 class TStandortMenu;
 class IStandortMenuHost;
+class IFileDropHost;
 class TKeyControl;
 class TFileDrop;
 class TPlaylistEntries;
@@ -468,6 +469,7 @@ private:
     TStandortMenu *FStandortMenu = nullptr;
     TKeyControl *FKeys = nullptr;
     TFileDrop *FDrops = nullptr;
+    std::unique_ptr<IFileDropHost> FFileDropHost;
     TPlaylistEntries *FEntries = nullptr;
     TMainAudio *FAudio = nullptr;
     TMainPlayer *FMainPlayer = nullptr;

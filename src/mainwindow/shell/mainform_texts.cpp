@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "core/settings/standortini.h"
 #include "widgets/accessibletexts.h"
+#include "widgets/popupaccessible.h"
 #include "widgets/focusannounce.h"
 #include "widgets/layouthelpers.h"
 #include "widgets/qttexts.h"
@@ -295,6 +296,8 @@ void ListCounts(QWidget *List, bool NoUp, int &N, int &S, QString &Caption) {
 // A screen reader names each list by the caption of its page and reads the
 // hint the voice guide speaks for it; the hint follows every change.
 void ApplyAccessibleTexts(QWidget *Form) {
+    // Its open menus, too, for a screen reader that walks the tree.
+    ListPopupsAsChildren(Form);
     for (const char *name : {"PlayList", "ListFTP", "PreTree", "OnAirList", "ListSong", "ListVT", "ListJingle",
                              "ListDrop", "ListOpener", "ListPromo", "ListCont", "ListBoss"}) {
         QWidget *list = Form->findChild<QWidget *>(QLatin1String(name));

@@ -433,6 +433,11 @@ int64_t TAudioDecoder::LengthEstimate() const
     return -1;
 }
 
+bool TAudioDecoder::LengthStated() const
+{
+    return FFmt && FFmt->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE;
+}
+
 void TAudioDecoder::TakeFrame(AVFrame *F)
 {
     const int N = F->nb_samples;

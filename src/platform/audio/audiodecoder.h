@@ -59,6 +59,10 @@ public:
     // The length the container states (rough for some MP3s) until the exact
     // one is known; -1 when it states none.
     int64_t LengthEstimate() const;
+    // Whether the container itself states the length (a header, an index, its
+    // last page) rather than the library guessing it from the bit rate and the
+    // file's size.
+    bool LengthStated() const;
     int Rate() const { return FInfo.Rate; }
     int Channels() const { return FInfo.Channels; }
     int OutRate() const { return FOutRate; }
