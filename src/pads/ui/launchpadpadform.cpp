@@ -1,6 +1,7 @@
 #include "pads/ui/launchpadpadform.h"
 
 #include "core/settings/monitors.h"
+#include "widgets/fullscreen.h"
 #include "pads/paddescriptions.h"
 #include "pads/padplayer.h"
 #include "pads/padstore.h"

@@ -2,6 +2,7 @@
 // (file dialog, source lists, drops), moving and swapping pads, and the
 // window's place.
 #include "pads/ui/launchpadpadform.h"
+#include "widgets/fullscreen.h"
 
 #include "core/dialogs.h"
 #include "core/entrykinds.h"
