@@ -19,17 +19,9 @@ bool PlayTrk(const QString &FileName, bool IsStream) {
     }
     return gPlayer->PlayTrk(FileName, IsStream);
 }
-bool TagsIsVTOrMessage() { return false; }
-bool TagsSave() { return false; }
 void WaveFullLeave() {}
 void RecordToggle(QObject *) {}
-bool CueEditorAvailable() { return false; }
-void TagsLoad() {}
 void TagsWaveLoad() {}
-void TagsEnableActions(QObject *) {}
-void TagsNav(QObject *) {}
-void TagsStep(int) {}
-void TagsCueClick(QObject *) {}
 void PaintBoxWaveMouseDown(QObject *, int, int) {}
 void PaintBoxWavePaint(QObject *) {}
 void BtnSetGainClick(QObject *) {}
@@ -38,4 +30,3 @@ void BitBtnFetchTagsClick(QObject *) {}
 void BitBtnCalcBPMClick(QObject *) {}
 void BitBtnFetchYearClick(QObject *) {}
 void BitBtnTrimVTClick(QObject *) {}
-void CueTimerTimer(QObject *) {}
