@@ -14,6 +14,8 @@
 #include "widgets/paintbox.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QTimer>
 #include <QBoxLayout>
 #include <QDateTime>
 #include <QFontMetrics>
@@ -316,7 +318,28 @@ void TTagsPanel::Close() {
         rb->setChecked(false);
         rb->setAutoExclusive(true);
     }
-    StatusAdd(Tr(QStringLiteral("Cue-Close-Spk")), true);
+    SayOnceSettled(Tr(QStringLiteral("Cue-Close-Spk")));
+}
+
+void TTagsPanel::SayOnceSettled(const QString &Text) {
+    // After a question box the window takes the focus back a moment later,
+    // and the field that gets it is announced anew: what the close did is
+    // said after that, so the announcement does not cut it off.
+    auto settled = [this] { return !QApplication::activeModalWidget() && QApplication::activeWindow() == FForm; };
+    if (settled()) {
+        StatusAdd(Text, true);
+        return;
+    }
+    auto *t = new QTimer(this);
+    t->setInterval(10);
+    connect(t, &QTimer::timeout, this, [t, Text, settled, n = 0]() mutable {
+        if (!settled() && ++n < 100)
+            return;
+        t->stop();
+        t->deleteLater();
+        StatusAdd(Text, true);
+    });
+    t->start();
 }
 
 bool TTagsPanel::AskUnsaved(const QString &QueryKey) {

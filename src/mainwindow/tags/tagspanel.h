@@ -71,6 +71,7 @@ private:
     void Close();
     // Unsaved changes: asks QueryKey (Yes saves, No drops); false: keep them.
     bool AskUnsaved(const QString &QueryKey);
+    void SayOnceSettled(const QString &Text);
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
     TMainForm *FForm;
