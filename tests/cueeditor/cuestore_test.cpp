@@ -3,6 +3,7 @@
 // sql_modes, NULL and blank values, cue columns of odd types; and the
 // position arithmetic at both common rates.
 #include "library/cueeditor/cuestore.h"
+#include "backend/requests/tagapi.h"
 #include "../db/dbtestutil.h"
 
 #include "core/texts/texts.h"
@@ -226,3 +227,113 @@ TEST_F(CueStore, WhatIsNeverWritten) {
     EXPECT_TRUE(RigColumn(Db, TSQLText("SELECT COUNT(*) FROM tracks2")).value(0).toInt() == 0);
 }
 } // namespace
+
+namespace {
+// The playout system's tag interface over one file's attributes in memory;
+// the value helpers are the program's own.
+class TFakeTags : public TRadioBOSSTags {
+public:
+    TTagBlob Blob;
+    bool Answers = true;
+    QString Refusal; // WriteBlob's reason when set
+    int Writes = 0;
+    bool Read(const QString &, QStringList *Vals, TTarget) override {
+        Vals->clear();
+        if (!Answers)
+            return false;
+        for (int i = 0; i < Blob.Count(); ++i)
+            Vals->append(AttrToColumn(Blob.GetName(i)) + QLatin1Char('=') + TagValueEscape(Blob.GetValue(i)));
+        return true;
+    }
+    bool ReadBlob(const QString &, TTagBlob *B, TTarget) override {
+        *B = Blob;
+        return Answers;
+    }
+    bool WriteBlob(const QString &, const TTagBlob *B, QString &Reason, TTarget) override {
+        ++Writes;
+        Reason = Refusal;
+        if (!Refusal.isEmpty())
+            return false;
+        Blob = *B;
+        return true;
+    }
+};
+
+class CueApi : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Dir.InstallLanguageFiles();
+        Tags = std::make_shared<TFakeTags>();
+        B.Tags = Tags;
+        F.ServerPath = QStringLiteral("/Musik/Lied.mp3");
+        F.DrivePath = QStringLiteral("E:\\Musik\\Lied.mp3");
+        F.Rate = 48000;
+        F.Length = 180LL * 48000;
+        for (const auto &[n, v] : {std::pair{"Artist", "Anna"}, {"Title", "Lied"}, {"Start", "250"},
+                                   {"Intro", "12000"}, {"Mix", "4000"}, {"Level", "-1,5"}, {"Rating", "3"}})
+            Tags->Blob.Put(QLatin1String(n), QLatin1String(v));
+    }
+    TProgramDir Dir;
+    std::shared_ptr<TFakeTags> Tags;
+    TCueBackends B;
+    TCueFile F;
+};
+} // namespace
+
+// Without a database the values come through the tag interface; a cue it
+// does not offer for the file is locked and never sent; only changed cues,
+// the level and (when changed) the tag rows go back; a refused write keeps
+// the changes.
+TEST_F(CueApi, LoadsLocksAndWritesOnlyWhatItOffers) {
+    TCueEdit E;
+    const TCueSays s = CueLoad(E, F, B);
+    ASSERT_TRUE(E.ApiMode);
+    ASSERT_EQ(s.size(), 1);
+    EXPECT_EQ(s.first().Text, Tr(QStringLiteral("Cue-Load-API-Spk-1"))); // hookin and more are not offered
+    EXPECT_EQ(CueMsFromPos(E.Cues.at(1).Pos, false, F.Length, F.Rate), 250);   // cuein = "Start"
+    EXPECT_EQ(CueMsFromPos(E.Cues.at(2).Pos, false, F.Length, F.Rate), 12000); // intro
+    EXPECT_EQ(CueMsFromPos(E.Cues.at(6).Pos, true, F.Length, F.Rate), 4000);   // mixpoint, before the end
+    EXPECT_DOUBLE_EQ(E.Gain, -1.5);
+    EXPECT_TRUE(E.CueLocked(3));
+    EXPECT_FALSE(E.CueLocked(2));
+
+    // The intro moved, a locked cue "set" (it cannot be by keys; it must not
+    // be sent either), the title edited.
+    E.Cues[2].Pos = CuePosFromMs(15000, false, F.Length, F.Rate);
+    E.Cues[2].Modified = true;
+    E.Cues[3].Pos = CuePosFromMs(1000, false, F.Length, F.Rate);
+    E.Cues[3].Modified = true;
+    E.CuesModified = true;
+    E.Gain = 2.0;
+    E.MakeRow(QStringLiteral("title"), QStringLiteral("Lied <neu> & \"mehr\""), -1, false);
+    E.TagsModified = true;
+
+    // Refused as too long: said, nothing lost.
+    Tags->Refusal = QStringLiteral("size");
+    TCueSays r = CueSave(E, F, B);
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_EQ(r.first().Text, Tr(QStringLiteral("Cues-Save-API-Size")));
+    EXPECT_TRUE(E.CuesModified);
+    EXPECT_TRUE(E.TagsModified);
+    EXPECT_TRUE(E.Cues.at(2).Modified);
+
+    Tags->Refusal.clear();
+    r = CueSave(E, F, B);
+    EXPECT_EQ(r.first().Text, Tr(QStringLiteral("Cues-Save-OK")));
+    EXPECT_EQ(Tags->Blob.Get(QStringLiteral("Intro")), QStringLiteral("15000"));
+    EXPECT_FALSE(Tags->Blob.Has(QStringLiteral("HookIn")));
+    EXPECT_EQ(Tags->Blob.Get(QStringLiteral("Level")), QStringLiteral("2,0")); // in the form the file had
+    EXPECT_EQ(Tags->Blob.Get(QStringLiteral("Title")), QStringLiteral("Lied <neu> & \"mehr\""));
+    EXPECT_EQ(Tags->Blob.Get(QStringLiteral("Start")), QStringLiteral("250")); // unchanged, not rewritten
+    EXPECT_FALSE(E.CuesModified);
+    EXPECT_FALSE(E.TagsModified);
+    EXPECT_EQ(E.Cues.at(2).Old, E.Cues.at(2).Pos);
+
+    // No answer at load: said, the cues unset, the standard rows empty.
+    Tags->Answers = false;
+    TCueEdit N;
+    const TCueSays n = CueLoad(N, F, B);
+    EXPECT_EQ(n.first().Text, Tr(QStringLiteral("Cue-Load-API-Err-Spk")));
+    EXPECT_EQ(N.Cues.at(2).Pos, -1);
+    EXPECT_EQ(N.Rows.size(), 12);
+}
