@@ -4,6 +4,7 @@
 #include "../db/dbtestutil.h"
 #include "core/db/tagrows.h"
 #include "core/texts/status.h"
+#include "core/texts/texts.h"
 #include "mainwindow/shell/mainform.h"
 #include "mainwindow/shell/mainstate.h"
 #include "mainwindow/tags/cueeditor.h"
@@ -310,4 +311,24 @@ TEST_F(TagsPanel, ClosingWithChangesAsksFirst) {
     P().BitBtnTagsClick();
     EXPECT_FALSE(P().Shown());
     EXPECT_TRUE(Speech->Heard(QStringLiteral("Tags gibt es nur mit Datenbank oder Playout-System.")));
+}
+
+// Another file into the player while the editor holds unsaved changes asks
+// first: Cancel keeps the file and the changes, No drops them and loads.
+TEST_F(TagsPanel, AnotherFileIntoThePlayerAsksFirst) {
+    Form->BitBtnTags->setVisible(true);
+    P().BitBtnTagsClick();
+    ASSERT_TRUE(P().Shown());
+    CuesModified = true;
+    Dialogs.Answers = {mrCancel, mrNo};
+    EXPECT_FALSE(Form->PlayTrk(QStringLiteral("/Music/Noon.mp3"), false));
+    ASSERT_EQ(Dialogs.Questions.size(), 1);
+    EXPECT_EQ(Dialogs.Questions.first().Text, Tr(QStringLiteral("Cue-Chg-Load-Qry")));
+    EXPECT_TRUE(CuesModified);
+    Form->PlayTrk(QStringLiteral("/Music/Noon.mp3"), false);
+    EXPECT_EQ(Dialogs.Questions.size(), 2);
+    EXPECT_FALSE(CuesModified);
+    // Nothing changed: no question.
+    Form->PlayTrk(QStringLiteral("/Music/Noon.mp3"), false);
+    EXPECT_EQ(Dialogs.Questions.size(), 2);
 }
