@@ -19,16 +19,8 @@ bool PlayTrk(const QString &FileName, bool IsStream) {
     }
     return gPlayer->PlayTrk(FileName, IsStream);
 }
-bool TagsIsVTOrMessage() { return false; }
-bool TagsSave() { return false; }
 void WaveFullLeave() {}
-bool CueEditorAvailable() { return false; }
-void TagsLoad() {}
 void TagsWaveLoad() {}
-void TagsEnableActions(QObject *) {}
-void TagsNav(QObject *) {}
-void TagsStep(int) {}
-void TagsCueClick(QObject *) {}
 void PaintBoxWaveMouseDown(QObject *, int, int) {}
 void PaintBoxWavePaint(QObject *) {}
 void BtnSetGainClick(QObject *) {}
@@ -37,4 +29,3 @@ void BitBtnFetchTagsClick(QObject *) {}
 void BitBtnCalcBPMClick(QObject *) {}
 void BitBtnFetchYearClick(QObject *) {}
 void BitBtnTrimVTClick(QObject *) {}
-void CueTimerTimer(QObject *) {}

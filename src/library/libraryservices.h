@@ -20,18 +20,11 @@ void SetLibraryPlayer(TPreviewPlayer *Player);
 TPreviewPlayer *LibraryPlayer();
 bool PlayTrk(const QString &FileName, bool IsStream);
 
-// Tags panel. While the cue and tag editor is not available, the panel's
-// editor controls say so instead of forwarding.
-bool CueEditorAvailable();
-bool TagsIsVTOrMessage();
-bool TagsSave();
+// The cue editor's waveform and tag tools on the tags panel (the editor
+// itself is the panel's, src/mainwindow/tags/cueeditor.h). Until the
+// waveform view is wired these are inert.
 void WaveFullLeave();
-void TagsLoad();
 void TagsWaveLoad();
-void TagsEnableActions(QObject *Sender);
-void TagsNav(QObject *Sender);
-void TagsStep(int StepMs);
-void TagsCueClick(QObject *Sender);
 void PaintBoxWaveMouseDown(QObject *Sender, int X, int Y);
 void PaintBoxWavePaint(QObject *Sender);
 void BtnSetGainClick(QObject *Sender);
@@ -40,7 +33,6 @@ void BitBtnFetchTagsClick(QObject *Sender);
 void BitBtnCalcBPMClick(QObject *Sender);
 void BitBtnFetchYearClick(QObject *Sender);
 void BitBtnTrimVTClick(QObject *Sender);
-void CueTimerTimer(QObject *Sender);
 
 // Admin tools (admintools.h starts them). AdminRunning: a tool runs (also
 // while its review window is open); AdminContinue: it may go on, cleared by

@@ -642,6 +642,35 @@ def pad_dialogs():
         assert d.kalvora.poll() is None, "the program ended"
 
 
+def tags_editor():
+    """The song in the player opens in the cue and tag editor with Ctrl+T:
+    said with its title, the cue rows and the tag grid shown over the left
+    pages; F2 chooses the cue-in row and says it; Ctrl+T closes it again
+    without a question (nothing changed), and the pages come back."""
+    with Desktop("tags") as d:
+        ftp, rows = _file_tab(d)
+        d.click_row(ftp, rows.index("Music"), double=True)
+        rows = d.wait_rows(ftp, lambda r: "Evening.mp3" in r, "the folder Music opened")
+        mark = len(d.speech())
+        d.click_row(ftp, rows.index("Evening.mp3"), double=True)
+        d.until(lambda: any("Im Player: Demo - Evening" in s for s in d.speech()[mark:]), "the title said")
+        mark = len(d.speech())
+        d.key("ctrl+t")
+        d.until(lambda: any("Tag-Editor für Demo - Evening geöffnet." in s for s in d.speech()[mark:]),
+                "the editor's opening said")
+        d.find("the cue-in row", lambda n: n.getRoleName() == "radio button" and n.name == "Cue-In")
+        mark = len(d.speech())
+        d.key("F2")
+        d.until(lambda: any(s.lstrip("+! ").startswith("Cue-In") for s in d.speech()[mark:]), "the cue-in row said")
+        mark = len(d.speech())
+        d.key("ctrl+t")
+        d.until(lambda: any("Tag-Editor geschlossen." in s for s in d.speech()[mark:]), "the editor's closing said")
+        d.no_dialog()
+        d.until(lambda: not d.walk(d.main, lambda n: n.getRoleName() == "radio button" and n.name == "Cue-In"),
+                "the cue rows gone")
+        assert d.kalvora.poll() is None, "the program ended"
+
+
 def harness_limits():
     """The harness itself: a program that does not start and a widget that
     is not there fail with a clear message within their limits, and no
@@ -736,5 +765,5 @@ def pad_window():
 CASES = {f.__name__: f for f in (file_tab_playlist, onair_delete_question, settings_voice_speed, close_unsaved_cancel,
                                  screen_reader_view, scheduler_window, song_requests, _by_hint,
                                  _spoken_after, generator_wizard, player_bar, orphan_review,
-                                 pad_dialogs, harness_limits, limit_exit, limit_nowindow,
-                                 limit_widget, pad_window)}
+                                 pad_dialogs, tags_editor, harness_limits, limit_exit,
+                                 limit_nowindow, limit_widget, pad_window)}

@@ -12,8 +12,6 @@ const QStringList &NotYetBuiltHandlers() {
     static const QStringList names = {
         // Keys
         QStringLiteral("WaveFullToggle"),
-        QStringLiteral("TagsStep"),
-        QStringLiteral("CueLockedSpeak"),
     };
     return names;
 }

@@ -1,0 +1,165 @@
+// A presenter's way through the cue and tag editor by keys on the demo
+// station: a song row pre-listened, Ctrl+T opens the editor for it, F3 and
+// Space set the intro where it is heard and play it back around the cue with
+// the beep, P plays on, F8 and Space set the outro, Ctrl+S writes both into
+// the rig's track database; a cue moved again, Ctrl+T asks, Esc keeps the
+// editor and its change, Ctrl+T again and Return save and close.
+#include "../admin/adminfixture.h"
+#include "core/db/dbconnection.h"
+#include "library/previewplayer.h"
+#include "mainwindow/player/mainplayer.h"
+#include "mainwindow/shell/mainstate.h"
+#include "mainwindow/tags/cueeditor.h"
+#include "mainwindow/tags/tagspanel.h"
+#include "platform/audio/audiotypes.h"
+#include "support/demostation.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+class CueEditorDemo : public DemoWindowTest {
+protected:
+    void SetUp() override {
+        KV_REQUIRE_RIG("KV_PULSE");
+        KV_REQUIRE_RIG("KV_MYSQL_HOST");
+        DemoWindowTest::SetUp();
+    }
+    void TearDown() override {
+        if (Demo.Started() && FOwn)
+            F().FDConnection1 = FOwn;
+        DemoWindowTest::TearDown();
+    }
+    TDemoOptions Options() const override {
+        TDemoOptions o;
+        o.MainIni[QStringLiteral("Init")][QStringLiteral("Audioausgabe")] = QStringLiteral("Preview");
+        return o;
+    }
+    TPreviewPlayer &Player() { return F().MainPlayer().Player(); }
+    TCueEditor &Editor() { return F().TagsPanel().Editor(); }
+    qint64 StoredMs(int Cue) {
+        const TpCuePoint &c = F().CuePoints.at(Cue);
+        return CueMsFromPos(c.Pos, c.ToEnd, Player().LengthFrames(), Player().FileRate());
+    }
+    // Waits until the player plays on past Ms.
+    bool PlaysPast(qint64 Ms) {
+        return Demo.WaitFor([&] { return Player().Playing() && Player().View().PositionMs >= Ms; }, 10000);
+    }
+    bool AuditionHeard(int BeepsBefore) {
+        return Demo.WaitFor([&] { return Editor().BeepsPlayed() > BeepsBefore && !Editor().Auditioning(); }, 10000);
+    }
+    TAdminDb Db;
+    TDBConnection Conn;
+    TDBConnection *FOwn = nullptr;
+};
+} // namespace
+
+TEST_F(CueEditorDemo, SongCuesSetByKeysWhileItPlaysSavedAuditionedAndClosedWithTheQuestion) {
+    ASSERT_TRUE(Db.Create());
+    ASSERT_TRUE(Db.Exec(QStringLiteral("INSERT INTO tracks2 (track_id, fn, intro, outro, level) VALUES "
+                                       "(21, 'E:\\\\Music\\\\Evening.mp3', NULL, -1, 0)")));
+    ASSERT_TRUE(Db.Exec(QStringLiteral("INSERT INTO taginfo (track_id, artist, title) VALUES (21, 'Demo', 'Evening')")));
+    const TAdminDbParams p = Db.Params();
+    ASSERT_TRUE(DBConnect(Conn, p.Server, p.Port, p.Database, p.User, p.Password));
+    FOwn = F().FDConnection1;
+    F().FDConnection1 = &Conn;
+
+    // The song pre-listened from its row's menu.
+    Demo.ClickTab(F().PageCtrlSrc, F().TabSong);
+    QTreeWidget *songs = F().ListSong;
+    songs->setFocus();
+    Demo.Key(songs, Qt::Key_F5);
+    ASSERT_TRUE(Demo.WaitFor([&] { return TDemoStation::Rows(songs).contains(QStringLiteral("Evening.mp3")); }));
+    songs->setFocus();
+    songs->setCurrentItem(songs->topLevelItem(int(TDemoStation::Rows(songs).indexOf(QStringLiteral("Evening.mp3")))));
+    Demo.Key(songs, Qt::Key_Return);
+    ASSERT_TRUE(Demo.ChooseInMenu(QStringLiteral("TrkPlay1")));
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Demo - Evening")));
+    ASSERT_TRUE(Demo.WaitFor([&] { return Player().LengthFrames() > 0; }));
+    ASSERT_TRUE(PlaysPast(300));
+
+    // Ctrl+T: the editor for the song in the player, loaded from its row.
+    Demo.Key(Qt::Key_T, Qt::ControlModifier);
+    ASSERT_TRUE(F().TagsPanel().Shown());
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Tag-Editor für Demo - Evening geöffnet.")));
+    EXPECT_EQ(Editor().TrackId(), 21);
+    EXPECT_EQ(F().CuePoints.at(2).Pos, -1);
+    EXPECT_EQ(F().CuePoints.at(7).Pos, -1);
+    EXPECT_TRUE(Player().Playing());
+
+    // F3 chooses the intro, Space sets it where it is heard and plays it
+    // back from a second before, the beep where it passes.
+    Demo.Key(Qt::Key_F3);
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Intro: nicht gesetzt")));
+    EXPECT_EQ(CurCue, 2);
+    int beeps = Editor().BeepsPlayed();
+    Demo.Key(Qt::Key_Space);
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Intro gesetzt")));
+    const qint64 intro = F().CuePoints.at(2).Pos;
+    ASSERT_GT(intro, 0);
+    EXPECT_TRUE(CuesModified);
+    ASSERT_TRUE(AuditionHeard(beeps));
+    // The audition ends paused on the cue.
+    EXPECT_EQ(Player().View().State, TPlayerState::Paused);
+    EXPECT_EQ(Player().PositionFrames(), intro);
+
+    // P plays on; F8 and Space set the outro later in the song.
+    Demo.Key(Qt::Key_P);
+    ASSERT_TRUE(PlaysPast(FramesToMs(intro, Player().FileRate()) + 800));
+    Demo.Key(Qt::Key_F8);
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Outro: nicht gesetzt")));
+    beeps = Editor().BeepsPlayed();
+    Demo.Key(Qt::Key_Space);
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Outro gesetzt")));
+    const qint64 outro = F().CuePoints.at(7).Pos;
+    ASSERT_GT(outro, intro);
+    ASSERT_TRUE(AuditionHeard(beeps));
+
+    // Ctrl+S: the row holds both, the outro as time before the end.
+    Demo.Key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Cue-Punkte gespeichert.")));
+    EXPECT_FALSE(CuesModified);
+    EXPECT_EQ(Db.Column(QStringLiteral("SELECT intro FROM tracks2 WHERE track_id = 21")), QVariantList{StoredMs(2)});
+    EXPECT_EQ(Db.Column(QStringLiteral("SELECT outro FROM tracks2 WHERE track_id = 21")), QVariantList{StoredMs(7)});
+    EXPECT_GT(StoredMs(7), 0);
+
+    // The intro moved by a step and set again: a change.
+    Demo.Key(Qt::Key_F3);
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Intro:")));
+    Demo.Key(Qt::Key_K, Qt::ShiftModifier);
+    ASSERT_TRUE(Demo.WaitFor([&] { return !Editor().Auditioning(); }));
+    Demo.Key(Qt::Key_Return, Qt::ShiftModifier);
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Intro gesetzt")));
+    ASSERT_TRUE(CuesModified);
+    const qint64 moved = StoredMs(2);
+
+    // Ctrl+T asks; Esc keeps the editor and the change.
+    QString asked;
+    Demo.OnNextModal([&](QWidget *Box) {
+        asked = TDemoStation::BoxText(Box);
+        TDemoStation::WaitFor([&] { return QApplication::focusWidget() && Box->isAncestorOf(QApplication::focusWidget()); },
+                              5000);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    });
+    Demo.Key(Qt::Key_T, Qt::ControlModifier);
+    ASSERT_TRUE(Demo.WaitFor([&] { return !asked.isEmpty(); }));
+    EXPECT_TRUE(asked.contains(QStringLiteral("Cue-Punkte oder Tags wurden geändert"))) << asked.toStdString();
+    EXPECT_TRUE(Demo.Spoken(QStringLiteral("Cue-Punkte oder Tags wurden geändert.")));
+    EXPECT_TRUE(F().TagsPanel().Shown());
+    EXPECT_TRUE(CuesModified);
+
+    // Ctrl+T again, Return (Yes): saved and closed.
+    asked.clear();
+    Demo.OnNextModal([&](QWidget *Box) {
+        asked = TDemoStation::BoxText(Box);
+        TDemoStation::WaitFor([&] { return QApplication::focusWidget() && Box->isAncestorOf(QApplication::focusWidget()); },
+                              5000);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    Demo.Key(Qt::Key_T, Qt::ControlModifier);
+    ASSERT_TRUE(Demo.WaitFor([&] { return !F().TagsPanel().Shown(); }));
+    EXPECT_TRUE(Demo.Spoken(QStringLiteral("Tag-Editor geschlossen.")));
+    EXPECT_EQ(Db.Column(QStringLiteral("SELECT intro FROM tracks2 WHERE track_id = 21")), QVariantList{moved});
+    EXPECT_FALSE(CuesModified);
+}
