@@ -43,6 +43,7 @@ TWaveTools::TWaveTools(TMainForm *Form) : QObject(Form), FForm(Form) {
     FTrackGain = Form->findChild<QSlider *>(QStringLiteral("TrackGain"));
     FLblGain = Form->findChild<QLabel *>(QStringLiteral("LblGain"));
     FTargetLufs = Form->findChild<QSpinBox *>(QStringLiteral("SpinEditTargetLufs"));
+    FPos = Form->findChild<QLabel *>(QStringLiteral("LblTagsPos"));
     if (FBox)
         FBox->installEventFilter(this);
     if (Form->PnlTags)
@@ -199,8 +200,8 @@ void TWaveTools::PaintBoxWavePaint(bool Full) {
 
 void TWaveTools::SeekShow(qint64 Ms) {
     PlayPosSecs = double(Ms) / 1000.0;
-    if (auto *lbl = FForm->findChild<QLabel *>(QStringLiteral("LblTagsPos")))
-        lbl->setText(PosText(Ms));
+    if (FPos)
+        FPos->setText(PosText(Ms));
 }
 
 void TWaveTools::PaintBoxWaveMouseDown(int X) {
@@ -262,12 +263,19 @@ void TWaveTools::WaveFullToggle() {
             if (WaveFullRebuild(HasFile()))
                 FModel.SetArea(FBox->width(), FBox->height(), FrameX, FrameY);
             PaintBoxWavePaint(true);
+            // Left by the window's own keys (Alt+Enter, Esc) or by closing the
+            // panel: said as the toggle says it.
+            if (!FToggling && !FFull->Active())
+                StatusNew(WaveFullText(false));
         };
     }
     QString device;
     if (FForm->IniDatei)
         device = FForm->IniDatei->ReadString(QStringLiteral("Anzeige"), QStringLiteral("VollbildMonitor"), QString());
-    StatusNew(WaveFullText(FFull->Toggle(device)));
+    FToggling = true;
+    const bool now = FFull->Toggle(device);
+    FToggling = false;
+    StatusNew(WaveFullText(now));
 }
 
 void TWaveTools::WaveFullLeave() {
@@ -388,7 +396,8 @@ void TWaveTools::BitBtnFetchYearClick() {
         if (!YearOffersAlbum(R, q.Album))
             return;
         const QString offer = AlbumOfferText(R.FoundAlbum);
-        StatusNew(offer);
+        // After the year, not in its place: the presenter hears both.
+        StatusAdd(offer, true);
         const TModalResult a = Dialogs().MessageDlg(AlbumOfferCaption(), offer, mtConfirmation, mbYes | mbNo, mbYes);
         // The panel may have closed or another file come while the box stood.
         if (a != mrYes || !PanelShown() || FFile != local)

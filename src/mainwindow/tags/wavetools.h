@@ -85,6 +85,7 @@ private:
     QPointer<TPaintBox> FBox;
     QPointer<QSlider> FTrackGain;
     QPointer<QLabel> FLblGain;
+    QPointer<QLabel> FPos;      // "LblTagsPos" (in the waveform's tool bar, also in full screen)
     QPointer<QSpinBox> FTargetLufs;
     TWaveModel FModel;
     TTagToolJobs FJobs;
@@ -96,5 +97,5 @@ private:
     QTimer FCursorTimer;      // 100 ms while the panel is shown
     QTimer FPreviewTimer;     // the one second a click plays from a stopped player
     qint64 FPreviewPos = -1;
-    bool FWasPlaying = false;
+    bool FToggling = false;
 };
