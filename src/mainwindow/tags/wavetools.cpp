@@ -10,6 +10,11 @@
 #include "library/analysis/bpmdetect.h"
 #include "library/analysis/gainmath.h"
 #include "library/analysis/localtags.h"
+#include "library/analysis/trimupload.h"
+#include "files/bgsession.h"
+#include "files/fileserver.h"
+#include "library/libraryservices.h"
+#include "library/msgwatch/msgwatch.h"
 #include "library/analysis/wavefullrule.h"
 #include "library/analysis/wavepaint.h"
 #include "library/analysis/yearlookup.h"
@@ -22,6 +27,7 @@
 
 #include <QAbstractButton>
 #include <QEvent>
+#include <QFile>
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
@@ -427,4 +433,85 @@ void TWaveTools::BitBtnFetchTagsClick() {
     StatusNew(LocalTagsStatusText(int(rows.size())));
 }
 
-void TWaveTools::BitBtnTrimVTClick() {}
+void TWaveTools::BitBtnTrimVTClick() {
+    if (!HasFile() || !PanelShown())
+        return;
+    TTrimInput in;
+    in.ServerPath = PlayTrkFile;
+    QString msgName;
+    const bool isMsg = TagsVTOrMessage && MsgWatch().FileOf(PlayTrkFile, msgName);
+    in.IsMessage = isMsg;
+    in.IsVoiceTrack = TagsVTOrMessage && !isMsg;
+    const QList<int64_t> cues = CueFrames();
+    in.Cue1 = cues.size() > 0 ? cues[0] : -1;
+    in.Cue10 = cues.size() > 9 ? cues[9] : -1;
+    in.Length = FModel.HasAnalysis() ? FModel.Frames() : 0;
+    in.MsgFolder = MsgWatch().Folder();
+    const TTrimPlan plan = PlanTrim(in);
+    if (!plan.Ok()) {
+        StatusAdd(TrimRefusalText(plan.Refusal), true);
+        return;
+    }
+    if (FJobs.Running(TTagJobKind::Trim))
+        return;
+    const QString dirOrig = MsgWatch().DirOriginal();
+    StatusAdd(TrimQuestionSpoken(isMsg, dirOrig), true);
+    if (Dialogs().MessageDlg(QString(), TrimQuestionText(isMsg, dirOrig), mtConfirmation, mbYes | mbNo, mbYes) != mrYes)
+        return;
+    // The box may have stood while the file changed.
+    if (!HasFile() || !PanelShown() || PlayTrkFile != in.ServerPath)
+        return;
+    StatusAdd(TrimStartText(), true);
+    const QString local = FForm->MainPlayer().Player().LocalCopy();
+    const TTrimEncodeJob job = MakeTrimEncodeJob(plan, local);
+    FJobs.StartTrimEncode(job, [this, plan, isMsg, msgName, dirOrig, local, job](const TTrimEncodeResult &R) {
+        TrimEncoded(plan, isMsg, msgName, dirOrig, local, job.WorkFile, R);
+    });
+}
+
+void TWaveTools::TrimEncoded(const TTrimPlan &Plan, bool IsMsg, const QString &MsgName, const QString &DirOrig,
+                             const QString &Local, const QString &WorkFile, const TTrimEncodeResult &R) {
+    if (!R.Ok) {
+        StatusAdd(TrimFailedText(), true);
+        return;
+    }
+    // The upload in the active transfer mode, with a session of its own.
+    TBgSession bs;
+    if (!BgOpen(bs, MainFileServer().BgSettings()) || !bs.Session) {
+        WriteLog(false, Unit, QStringLiteral("BitBtnTrimVTClick"), QStringLiteral("no file-server session"),
+                 Plan.TargetPath);
+        StatusAdd(TrimUploadFailedText(IsMsg), false);
+        return;
+    }
+    QString moved;
+    if (IsMsg && !MsgWatch().Move(MsgName, DirOrig, moved)) {
+        BgClose(bs);
+        StatusAdd(TrimMoveFailedText(DirOrig), false);
+        return;
+    }
+    const TTrimUploadResult up = TrimUpload(*bs.Session, WorkFile, Plan.TargetPath, Plan.ReplaceTarget);
+    BgClose(bs);
+    if (!up.Ok) {
+        if (IsMsg)
+            MsgWatch().MoveBack(moved, MsgName, DirOrig);
+        StatusAdd(up.Exists ? TrimExistsText() : TrimUploadFailedText(IsMsg), false);
+        return;
+    }
+    if (IsMsg) {
+        const int slash = Plan.TargetPath.lastIndexOf(QLatin1Char('/'));
+        MsgWatch().Renamed(MsgName, Plan.TargetPath.mid(slash + 1));
+    }
+    PlayTrkFile = Plan.TargetPath;
+    // The player holds the trimmed file, stopped; the editor shows it.
+    TPreviewPlayer &player = FForm->MainPlayer().Player();
+    player.FreeStream();
+    QFile::remove(Local);
+    if (!QFile::copy(WorkFile, Local))
+        WriteLog(false, Unit, QStringLiteral("BitBtnTrimVTClick"), QStringLiteral("copy back failed"), Local);
+    player.ReloadLocal(Local, Plan.TargetPath);
+    PlayTrkLocal = Local;
+    ::TagsLoad();
+    TagsWaveLoad();
+    EnableActions();
+    StatusAdd(TrimDoneText(IsMsg, DirOrig), false);
+}

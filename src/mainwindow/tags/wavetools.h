@@ -80,6 +80,10 @@ private:
     void EnableActions();
     void SeekShow(qint64 Ms);
     void PreviewEnd();
+    // The trim's encoder is done: upload, then the player and the editor
+    // hold the trimmed file.
+    void TrimEncoded(const TTrimPlan &Plan, bool IsMsg, const QString &MsgName, const QString &DirOrig,
+                     const QString &Local, const QString &WorkFile, const TTrimEncodeResult &R);
 
     TMainForm *FForm;
     QPointer<TPaintBox> FBox;
