@@ -23,18 +23,29 @@ void SetLibraryPlayer(TPreviewPlayer *Player);
 TPreviewPlayer *LibraryPlayer();
 bool PlayTrk(const QString &FileName, bool IsStream);
 
-// Tags panel. While the cue and tag editor is not available, the panel's
-// editor controls say so instead of forwarding.
-bool CueEditorAvailable();
-bool TagsIsVTOrMessage();
-bool TagsSave();
+// The cue editor's waveform and tag tools on the tags panel (the editor
+// itself is the panel's, src/mainwindow/tags/cueeditor.h). They run the
+// registered tools (src/mainwindow/tags/wavetools.h); without them they are
+// inert.
+class IWaveTools {
+public:
+    virtual ~IWaveTools() = default;
+    virtual void TagsWaveLoad() = 0;
+    // Full: everything; else only the cursor.
+    virtual void PaintBoxWavePaint(bool Full) = 0;
+    virtual void PaintBoxWaveMouseDown(int X) = 0;
+    virtual void WaveFullLeave() = 0;
+    virtual void BtnSetGainClick() = 0;
+    virtual void TrackGainTracking() = 0;
+    virtual void BitBtnFetchTagsClick() = 0;
+    virtual void BitBtnCalcBPMClick() = 0;
+    virtual void BitBtnFetchYearClick() = 0;
+    virtual void BitBtnTrimVTClick() = 0;
+};
+// Main thread; nullptr unregisters.
+void SetWaveTools(IWaveTools *Tools);
 void WaveFullLeave();
-void TagsLoad();
 void TagsWaveLoad();
-void TagsEnableActions(QObject *Sender);
-void TagsNav(QObject *Sender);
-void TagsStep(int StepMs);
-void TagsCueClick(QObject *Sender);
 void PaintBoxWaveMouseDown(QObject *Sender, int X, int Y);
 void PaintBoxWavePaint(QObject *Sender);
 void BtnSetGainClick(QObject *Sender);
@@ -43,7 +54,6 @@ void BitBtnFetchTagsClick(QObject *Sender);
 void BitBtnCalcBPMClick(QObject *Sender);
 void BitBtnFetchYearClick(QObject *Sender);
 void BitBtnTrimVTClick(QObject *Sender);
-void CueTimerTimer(QObject *Sender);
 
 // Admin tools (admintools.h starts them). AdminRunning: a tool runs (also
 // while its review window is open); AdminContinue: it may go on, cleared by

@@ -452,6 +452,73 @@ int TPreviewPlayer::MakeTestTone(int Frequency, int LengthMs)
     return FToneChannel;
 }
 
+int TPreviewPlayer::FileRate() const
+{
+    return FChannel && !FIsStream && FOutput ? FOutput->Mixer().SourceRate(FChannel) : 0;
+}
+
+int64_t TPreviewPlayer::PositionFrames() const
+{
+    return FChannel && !FIsStream && FOutput ? FOutput->Mixer().Position(FChannel) : 0;
+}
+
+int64_t TPreviewPlayer::LengthFrames() const
+{
+    return FChannel && !FIsStream && FOutput ? FOutput->Mixer().Length(FChannel) : -1;
+}
+
+bool TPreviewPlayer::SeekFrames(int64_t Pos)
+{
+    if (!FChannel || FIsStream || !FOutput)
+        return false;
+    TAudioMixer &M = FOutput->Mixer();
+    const TChannelState S = M.State(FChannel);
+    bool Ok = false;
+    if (S == TChannelState::Playing || S == TChannelState::Paused) {
+        Ok = M.Seek(FChannel, std::max<int64_t>(0, Pos));
+    } else {
+        Ok = M.PlayFrom(FChannel, std::max<int64_t>(0, Pos));
+        M.Pause(FChannel);
+    }
+    emit StateChanged();
+    return Ok;
+}
+
+bool TPreviewPlayer::PlayOn()
+{
+    if (!FChannel || FIsStream || !FOutput)
+        return false;
+    TAudioMixer &M = FOutput->Mixer();
+    const TChannelState S = M.State(FChannel);
+    if (S == TChannelState::Playing)
+        return true;
+    const bool Ok = S == TChannelState::Paused ? M.Play(FChannel, false) : M.PlayFrom(FChannel, 0);
+    emit StateChanged();
+    return Ok;
+}
+
+bool TPreviewPlayer::PauseHere()
+{
+    if (!FChannel || FIsStream || !FOutput)
+        return false;
+    TAudioMixer &M = FOutput->Mixer();
+    if (M.State(FChannel) != TChannelState::Playing)
+        return false;
+    M.Pause(FChannel);
+    emit StateChanged();
+    return true;
+}
+
+bool TPreviewPlayer::PlayTestTone()
+{
+    return FToneChannel && FOutput && FOutput->Mixer().Play(FToneChannel, true);
+}
+
+bool TPreviewPlayer::TestTonePlaying() const
+{
+    return FToneChannel && FOutput && FOutput->Mixer().State(FToneChannel) == TChannelState::Playing;
+}
+
 bool TPreviewPlayer::Playing() const
 {
     return FChannel && FOutput && FOutput->Mixer().State(FChannel) == TChannelState::Playing;

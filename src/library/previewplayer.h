@@ -101,6 +101,21 @@ public:
     // plays, 0 when stopped).
     int StatusTimerInterval() const { return FStatusTimer.isActive() ? FStatusTimer.interval() : 0; }
 
+    // The cue editor's hold on a loaded file, in frames of the file's rate
+    // (0 / -1 without a file; the length is -1 until it is known).
+    int FileRate() const;
+    int64_t PositionFrames() const;
+    int64_t LengthFrames() const;
+    // Sets the position; a stopped file is paused there, so that it plays
+    // on from it.
+    bool SeekFrames(int64_t Pos);
+    // Plays on from where it stands; pauses.
+    bool PlayOn();
+    bool PauseHere();
+    // The beep from its start; whether it still sounds.
+    bool PlayTestTone();
+    bool TestTonePlaying() const;
+
     // The cue beep: a sine tone of Frequency Hz and LengthMs as a WAV image
     // and a channel of it on the player's output, loaded, not started. The
     // previous tone is freed first (also when the new one is refused: 0 for

@@ -47,7 +47,7 @@ protected:
         // that they are not available (NotAvailable below).
         Note({"Settings1Execute", "ProfileMgr1Execute", "PnlTopSpeakClick", "bRecordClick", "PLDel1Execute",
               "TagsNav", "ListFTPSelectItem", "TrkEdit1Execute", "FTPEdit1Execute", "bPlayClick", "bPauseClick",
-              "PlayListDblClick"});
+              "PlayListDblClick", "TagsStep"});
         // Stand-ins for the cue editor's controls: a plain control, a spin
         // box and an editable combo box (their line edits take the focus),
         // the tenth cue's radio button.
@@ -230,8 +230,9 @@ TEST_F(WindowKeysTest, TheCueEditorOwnsItsKeysWhileShown) {
          [] { EXPECT_EQ(QApplication::activeModalWidget(), nullptr); }},
         {"Alt+Enter: the full-screen waveform is not available yet", tags, plain, Qt::Key_Return, Qt::AltModifier,
          {}, NotAvailable()},
-        {"L: stepping is not available yet", tags, plain, Qt::Key_L, none, {}, NotAvailable()},
-        {"Shift+K: stepping is not available yet", tags, plain, Qt::Key_K, Qt::ShiftModifier, {}, NotAvailable()},
+        {"L steps 10 ms on", tags, plain, Qt::Key_L, none, {"TagsStep<-:10"}, nullptr},
+        {"Shift+K steps 100 ms back", tags, plain, Qt::Key_K, Qt::ShiftModifier, {"TagsStep<-:-100"}, nullptr},
+        {"Ctrl+L steps a second on", tags, plain, Qt::Key_L, Qt::ControlModifier, {"TagsStep<-:1000"}, nullptr},
         {"Home goes to the start", tags, plain, Qt::Key_Home, none, {"TagsNav<-TagsBeg1"}, nullptr},
         {"Ctrl+Z undoes the cue",
          [this] {
@@ -321,13 +322,11 @@ TEST_F(WindowKeysTest, AHeldFunctionKeyOpensItsWindowOnce) {
     QKeyEvent repeat(QEvent::KeyPress, Qt::Key_F10, Qt::NoModifier, QString(), true);
     QApplication::sendEvent(Form->PlayList, &repeat);
     EXPECT_EQ(Calls, QStringList{"Settings1Execute<-Settings1"});
-    // A held step key of the cue editor keeps stepping (and, until it is
-    // built, keeps saying so).
+    // A held step key of the cue editor keeps stepping.
     ShowTags();
     FocusOn(Plain);
-    StatusSink().SetPanelText(QString());
     QKeyEvent step(QEvent::KeyPress, Qt::Key_L, Qt::NoModifier, QStringLiteral("l"), true);
     QApplication::sendEvent(Plain, &step);
-    NotAvailable()();
+    EXPECT_EQ(Calls, QStringList{"TagsStep<-:10"});
     Reset();
 }

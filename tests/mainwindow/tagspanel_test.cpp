@@ -6,6 +6,7 @@
 #include "core/texts/status.h"
 #include "mainwindow/shell/mainform.h"
 #include "mainwindow/shell/mainstate.h"
+#include "mainwindow/tags/cueeditor.h"
 #include "mainwindow/tags/tagspanel.h"
 #include "platform/inifile.h"
 #include "speechprobe.h"
@@ -251,36 +252,25 @@ TEST_F(TagsPanel, PresenterPathByKeys) {
     EXPECT_TRUE(Speech->Heard(QStringLiteral("Tag-Editor für Anna - Lied geöffnet.")));
     EXPECT_EQ(CurCue, -1);
     EXPECT_EQ(CueAuditionPos, 0);
-    // The file's tags from the database, read-only until the editor exists.
+    // The file's tags from the database, editable.
     QTableWidget *grid = Form->TagsPanel().Grid();
     ASSERT_GE(grid->rowCount(), 2);
     EXPECT_EQ(grid->item(0, 0)->text(), QStringLiteral("title"));
-    EXPECT_FALSE(grid->item(0, 1)->flags() & Qt::ItemIsEditable);
+    EXPECT_TRUE(grid->item(0, 1)->flags() & Qt::ItemIsEditable);
+    EXPECT_EQ(Form->TagsPanel().Editor().TrackId(), 9);
 
     // Down in the grid reads the row.
     grid->setFocus();
     grid->setCurrentCell(0, 1);
     QTest::keyClick(grid, Qt::Key_Down);
     EXPECT_TRUE(Speech->Heard(QStringLiteral("Tags, artist: Anna")));
-    // The cue buttons say that the editor is not there yet.
+    // A cue row is chosen by its radio button.
     auto *radio = Form->findChild<QRadioButton *>(QStringLiteral("Cue03Radio"));
     ASSERT_TRUE(radio);
     // On its button and caption, not in the empty room right of them.
     QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(6, radio->height() / 2));
-    EXPECT_TRUE(Speech->Heard(QStringLiteral("Der Cue- und Tag-Editor ist in diesem Programm noch nicht verfügbar.")));
-    EXPECT_TRUE(StatusPanelText().contains(QStringLiteral("noch nicht verfügbar")));
-    // So do the tool bar's actions and a click into the waveform.
-    for (const char *a : {"TagsPlay1", "TagsSave1"}) {
-        Speech->Clear();
-        Form->Action(QLatin1String(a))->trigger();
-        EXPECT_TRUE(Speech->Heard(QStringLiteral("Der Cue- und Tag-Editor ist in diesem Programm noch nicht verfügbar.")))
-            << a;
-    }
-    Speech->Clear();
-    auto *wave = Form->findChild<QWidget *>(QStringLiteral("PaintBoxWave"));
-    ASSERT_TRUE(wave);
-    QTest::mouseClick(wave, Qt::LeftButton, {}, QPoint(10, 10));
-    EXPECT_TRUE(Speech->Heard(QStringLiteral("Der Cue- und Tag-Editor ist in diesem Programm noch nicht verfügbar.")));
+    EXPECT_EQ(CurCue, 2);
+    EXPECT_TRUE(radio->isChecked());
 
     // Ctrl+T again closes it; the pages come back.
     QTest::keyClick(grid, Qt::Key_T, Qt::ControlModifier);
@@ -298,8 +288,8 @@ TEST_F(TagsPanel, ClosingWithChangesAsksFirst) {
     Speech = std::make_unique<TSpeechProbe>(*Form);
     P().BitBtnTagsClick();
     ASSERT_TRUE(P().Shown());
-    // Cancel keeps the panel and its changes; Yes without an editor to save
-    // also keeps them (and says why); No discards them.
+    // Cancel keeps the panel and its changes; Yes without a file to save
+    // them for also keeps them; No discards them.
     TagsModified = true;
     Dialogs.Answers = {mrCancel, mrYes, mrNo};
     P().BitBtnTagsClick();
@@ -309,7 +299,6 @@ TEST_F(TagsPanel, ClosingWithChangesAsksFirst) {
     P().BitBtnTagsClick();
     EXPECT_TRUE(P().Shown());
     EXPECT_TRUE(TagsModified);
-    EXPECT_TRUE(Speech->Heard(QStringLiteral("Der Cue- und Tag-Editor ist in diesem Programm noch nicht verfügbar.")));
     P().BitBtnTagsClick();
     EXPECT_FALSE(P().Shown());
     EXPECT_FALSE(TagsModified);

@@ -78,7 +78,7 @@ bool TMainForm::FormCloseQuery() {
         else if (r == mrCancel)
             canClose = false;
     }
-    if ((CuesModified || TagsModified) && !TagsIsVTOrMessage()) {
+    if ((CuesModified || TagsModified) && !TagsVTOrMessage) {
         const auto r = ask(QStringLiteral("Cue-Chg-Close-Spk"), QStringLiteral("Cue-Chg-Close-Qry"), {});
         // A save that did not happen keeps the window and the changes.
         if ((r == mrYes && !TagsPanel().SaveTags()) || r == mrCancel)

@@ -1,19 +1,17 @@
 #include "tagspanel.h"
 
 #include "mainwindow/shell/bilder.h"
-#include "core/db/dbconnection.h"
-#include "core/db/tagrows.h"
 #include "core/dialogs.h"
 #include "core/entrykinds.h"
 #include "core/settings/standortini.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
-#include "files/rootmapping.h"
+#include "cueeditor.h"
 #include "library/libraryservices.h"
+#include "library/previewplayer.h"
 #include "mainwindow/shell/mainform.h"
 #include "mainwindow/shell/mainstate.h"
 #include "widgets/paintbox.h"
-#include "platform/audio/testtone.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -75,28 +73,31 @@ int CueRadioWidth(const QList<int> &CaptionWidths, int PlayLeft, int StaticWidth
 TTagsPanel::TTagsPanel(TMainForm *Form) : QObject(Form), FForm(Form) {
     setObjectName(QStringLiteral("TagsPanel"));
     Build();
+    FEditor = new TCueEditor(Form, this);
 
     // The panel's own handlers, and the editor's behind its controls.
     Form->SetHandler(QStringLiteral("BitBtnTagsClick"), [this] { BitBtnTagsClick(); });
     Form->BindHandler(Form->BitBtnTags, QStringLiteral("OnClick"), QStringLiteral("BitBtnTagsClick"));
     Form->SetHandler(QStringLiteral("FormResizeTags"), [this] {
         LayoutCueRows();
-        if (CueEditorAvailable())
+        if (Shown())
             ::TagsWaveLoad();
     });
-    Form->SetHandler(QStringLiteral("TagsEnableActions"), [](const THandlerCall &C) {
-        // A refresh of the editor's enable state: nothing to say without it.
-        if (CueEditorAvailable())
-            ::TagsEnableActions(C.Sender);
-    });
+    Form->SetHandler(QStringLiteral("TagsEnableActions"), [this] { FEditor->TagsEnableActions(); });
+    Form->SetHandler(QStringLiteral("TagsNav"), [this](const THandlerCall &C) { FEditor->TagsNav(C.Sender); });
+    Form->SetHandler(QStringLiteral("TagsCueClick"), [this](const THandlerCall &C) { FEditor->TagsCueClick(C.Sender); });
+    // Keys: L and K step by the key's milliseconds; F1..F10 ask first
+    // whether the cue is locked (it then says so itself).
+    Form->SetHandler(QStringLiteral("TagsStep"), [this](const THandlerCall &C) { FEditor->TagsStep(C.Key); });
+    Form->SetHandler(QStringLiteral("CueLockedSpeak"),
+                     [this](const THandlerCall &C) { C.Handled = FEditor->CueLockedSpeak(C.Key); });
+    // The waveform's and the tag tools' controls.
     struct TFwd {
         const char *Handler;
         void (*Fn)(QObject *);
     };
     const TFwd fwds[] = {
-        {"TagsNav", ::TagsNav},
         {"TagsTrimVT1Execute", ::BitBtnTrimVTClick},
-        {"TagsCueClick", ::TagsCueClick},
         {"BtnSetGainClick", ::BtnSetGainClick},
         {"BitBtnCalcBPMClick", ::BitBtnCalcBPMClick},
         {"BitBtnFetchTagsClick", ::BitBtnFetchTagsClick},
@@ -105,36 +106,23 @@ TTagsPanel::TTagsPanel(TMainForm *Form) : QObject(Form), FForm(Form) {
     };
     for (const TFwd &f : fwds) {
         auto fn = f.Fn;
-        Form->SetHandler(QLatin1String(f.Handler),
-                         [this, fn](const THandlerCall &C) { Forward([fn, &C] { fn(C.Sender); }); });
+        Form->SetHandler(QLatin1String(f.Handler), [fn](const THandlerCall &C) { fn(C.Sender); });
     }
-    connect(Form->CueTimer, &QTimer::timeout, this, [this] {
-        if (CueEditorAvailable())
-            ::CueTimerTimer(FForm->CueTimer);
-    });
-}
-
-template <typename F> void TTagsPanel::Forward(F Fn) {
-    if (CueEditorAvailable())
-        Fn();
-    else
-        NotAvailable();
+    connect(Form->CueTimer, &QTimer::timeout, this, [this] { FEditor->CueTimerTimer(); });
 }
 
 bool TTagsPanel::eventFilter(QObject *Watched, QEvent *Event) {
-    // A left click in the waveform seeks there (the editor's).
+    // A left click in the waveform seeks there.
     if (Event->type() == QEvent::MouseButtonPress && Watched->objectName() == QLatin1String("PaintBoxWave")) {
         auto *m = static_cast<QMouseEvent *>(Event);
         if (m->button() == Qt::LeftButton) {
             const QPoint p = m->position().toPoint();
-            Forward([Watched, p] { ::PaintBoxWaveMouseDown(Watched, p.x(), p.y()); });
+            ::PaintBoxWaveMouseDown(Watched, p.x(), p.y());
             return true;
         }
     }
     return QObject::eventFilter(Watched, Event);
 }
-
-void TTagsPanel::NotAvailable() { StatusMsg(Tr(QStringLiteral("Cue-Editor-NA-Msg")), false, false); }
 
 void TTagsPanel::Build() {
     QFrame *pnl = FForm->PnlTags;
@@ -300,44 +288,29 @@ void TTagsPanel::Open() {
     // 3.
     StatusNew(TransLang(QStringLiteral("Cue-Open-Spk"), {FForm->LblPlayerTag ? FForm->LblPlayerTag->text() : QString()}));
     // 4. Load, the beep of the cue audition, the focus on the cue rows.
-    if (CueEditorAvailable()) {
-        ::TagsLoad();
-        ::TagsEnableActions(nullptr);
-    } else {
-        LoadFromDatabase();
-    }
-    FBeep = MakeTestToneWav(1000, 200);
-    BeepStream = FBeep.isEmpty() ? 0 : 1;
+    FEditor->TagsLoad();
+    FEditor->TagsEnableActions();
+    TPreviewPlayer *player = LibraryPlayer();
+    BeepStream = player ? quint32(qMax(0, player->MakeTestTone(1000, 200))) : 0;
     LayoutCueRows();
     FCues->setFocus();
 }
 
 void TTagsPanel::Close() {
     // 1./2. Unsaved changes: save, discard or stay.
-    if ((!CuesModified && !TagsModified) || TagsIsVTOrMessage()) {
-        CuesModified = TagsModified = false;
-    } else {
-        StatusAdd(Tr(QStringLiteral("Cue-Chg-Close-Spk")), true);
-        const TModalResult r = Dialogs().MessageDlg(QString(), Tr(QStringLiteral("Cue-Chg-Close-Qry")), mtWarning,
-                                                    mbYes | mbNo | mbCancel, mbYes);
-        if (r == mrCancel)
-            return;
-        if (r == mrYes) {
-            // A save that did not happen keeps the panel and its changes.
-            if (!SaveTags())
-                return;
-        } else {
-            CuesModified = TagsModified = false;
-        }
-    }
+    if (!AskUnsaved(QStringLiteral("Cue-Chg-Close-Qry")))
+        return;
+    FEditor->Closed();
     // 3.
     FForm->PnlTags->hide();
     if (FForm->PageCtrlLeft)
         FForm->PageCtrlLeft->show();
     if (FForm->BitBtnLive)
         FForm->BitBtnLive->setEnabled(!StationLive.isEmpty());
+    // A refused tone frees the one before.
+    if (TPreviewPlayer *player = LibraryPlayer())
+        player->MakeTestTone(0, 0);
     BeepStream = 0;
-    FBeep.clear();
     for (QAbstractButton *rb : FRadios) {
         rb->setAutoExclusive(false);
         rb->setChecked(false);
@@ -346,12 +319,27 @@ void TTagsPanel::Close() {
     StatusAdd(Tr(QStringLiteral("Cue-Close-Spk")), true);
 }
 
-bool TTagsPanel::SaveTags() {
-    if (CueEditorAvailable())
-        return ::TagsSave();
-    NotAvailable();
-    return false;
+bool TTagsPanel::AskUnsaved(const QString &QueryKey) {
+    if ((!CuesModified && !TagsModified) || TagsVTOrMessage) {
+        CuesModified = TagsModified = false;
+        return true;
+    }
+    StatusAdd(Tr(QStringLiteral("Cue-Chg-Close-Spk")), true);
+    const TModalResult r =
+        Dialogs().MessageDlg(QString(), Tr(QueryKey), mtWarning, mbYes | mbNo | mbCancel, mbYes);
+    if (r == mrCancel)
+        return false;
+    if (r == mrYes)
+        return SaveTags(); // a save that did not happen keeps the changes
+    CuesModified = TagsModified = false;
+    return true;
 }
+
+bool TTagsPanel::MayLeaveFile() {
+    return !Shown() || AskUnsaved(QStringLiteral("Cue-Chg-Load-Qry"));
+}
+
+bool TTagsPanel::SaveTags() { return FEditor->TagsSave(); }
 
 bool TTagsPanel::ShortCut(int Key, Qt::KeyboardModifiers Modifiers) {
     if (!Modifiers.testFlag(Qt::ControlModifier) || Modifiers.testFlag(Qt::AltModifier))
@@ -390,24 +378,6 @@ void TTagsPanel::ClearRows() {
     FFilling = false;
     FOrigRow = -1;
     FOrigValue.clear();
-}
-
-void TTagsPanel::LoadFromDatabase() {
-    ClearRows();
-    if (!FForm->FDConnection1 || PlayTrkFile.isEmpty())
-        return;
-    QList<TTagRow> rows;
-    int id = -1;
-    if (DBReadTagRows(*FForm->FDConnection1, FtpToDrive(PlayTrkFile), rows, id))
-        LoadRows(rows);
-}
-
-void TTagsPanel::LoadRows(const QList<TTagRow> &Rows) {
-    // Nothing could store an edit while the editor is not there.
-    const bool editable = CueEditorAvailable();
-    for (const TTagRow &r : Rows)
-        MakeARow(r.Name, r.Value, r.Table, r.ReadOnly || !editable);
-    CuesModified = TagsModified = false;
 }
 
 void TTagsPanel::MakeARow(const QString &Name, const QString &Value, int Table, bool IsReadOnly) {
@@ -488,7 +458,9 @@ void TTagsPanel::SetEditText(int ACol, int ARow, const QString &Value) {
     if (ARow == FOrigRow && Value != FOrigValue) {
         // Changing it back does not clear the flag.
         TagsModified = true;
-        if (CueEditorAvailable())
-            ::TagsEnableActions(FGrid);
+        FEditor->TagsEnableActions();
     }
 }
+
+// The source lists' double click: the open editor follows the player.
+void TMainForm::TagsLoad() { FTagsPanel->Editor().TagsLoad(); }

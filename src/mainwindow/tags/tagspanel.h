@@ -1,9 +1,7 @@
 #pragma once
 // The tags panel of the main window: the cue rows, the tag grid with its
 // change detection, opening and closing over the left pages, and the
-// forwarders of its controls to the cue and tag editor. While that editor is
-// not available, its controls say so (spoken and shown) and the grid shows
-// the file's tags from the track database read-only.
+// handlers of its controls, which the cue and tag editor (TCueEditor) runs.
 
 #include <QByteArray>
 #include <QList>
@@ -16,7 +14,7 @@ class QScrollArea;
 class QTableWidget;
 class QWidget;
 class TMainForm;
-struct TTagRow;
+class TCueEditor;
 
 // "modified_..." rows hold a date-time serial (days since 30 December 1899)
 // as a number in text form, written with "." whatever the workstation's
@@ -42,6 +40,9 @@ public:
     // Saves through the cue editor (Ctrl+S, the close questions); false when
     // nothing was saved (and said why).
     bool SaveTags();
+    // Before the player takes another file: unsaved changes are saved,
+    // dropped or kept (then false: the file stays).
+    bool MayLeaveFile();
     // Ctrl+T and Ctrl+S of the window; true when handled.
     bool ShortCut(int Key, Qt::KeyboardModifiers Modifiers);
     // The ten radio buttons as wide as their captions need (after a language load).
@@ -62,19 +63,14 @@ public:
     QTableWidget *Grid() const { return FGrid; }
     void ClearRows();
 
-    // Fills the grid with the rows of the player's file from the track
-    // database (read-only while the editor is not available).
-    void LoadRows(const QList<TTagRow> &Rows);
+    TCueEditor &Editor() const { return *FEditor; }
 
 private:
     void Build();
     void Open();
     void Close();
-    void LoadFromDatabase();
-    // The editor's controls when it is not there: say so.
-    void NotAvailable();
-    // Runs Fn when the cue editor is available, else says it is not.
-    template <typename F> void Forward(F Fn);
+    // Unsaved changes: asks QueryKey (Yes saves, No drops); false: keep them.
+    bool AskUnsaved(const QString &QueryKey);
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
     TMainForm *FForm;
@@ -86,5 +82,5 @@ private:
     int FOrigRow = -1;
     QString FOrigValue;
     bool FFilling = false;
-    QByteArray FBeep; // the cue beep (a WAV image) while the panel is open
+    TCueEditor *FEditor = nullptr;
 };

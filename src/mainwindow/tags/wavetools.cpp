@@ -22,6 +22,7 @@
 #include "mainwindow/player/mainplayer.h"
 #include "mainwindow/shell/mainform.h"
 #include "mainwindow/shell/mainstate.h"
+#include "mainwindow/tags/cueeditor.h"
 #include "mainwindow/tags/tagspanel.h"
 #include "widgets/paintbox.h"
 
@@ -56,25 +57,17 @@ TWaveTools::TWaveTools(TMainForm *Form) : QObject(Form), FForm(Form) {
         Form->PnlTags->installEventFilter(this);
 
     Form->SetHandler(QStringLiteral("WaveFullToggle"), [this] { WaveFullToggle(); });
-    Form->SetHandler(QStringLiteral("BitBtnCalcBPMClick"), [this] { BitBtnCalcBPMClick(); });
-    Form->SetHandler(QStringLiteral("BitBtnFetchYearClick"), [this] { BitBtnFetchYearClick(); });
-    Form->SetHandler(QStringLiteral("BitBtnFetchTagsClick"), [this] { BitBtnFetchTagsClick(); });
-    Form->SetHandler(QStringLiteral("TagsTrimVT1Execute"), [this] { BitBtnTrimVTClick(); });
-    Form->SetHandler(QStringLiteral("TrackGainTracking"), [this] { TrackGainTracking(); });
-    Form->SetHandler(QStringLiteral("BtnSetGainClick"), [this] { BtnSetGainClick(); });
     if (FTargetLufs)
         connect(FTargetLufs, &QSpinBox::valueChanged, this, [this] { EnableGain(); });
 
-    TPreviewPlayer &player = Form->MainPlayer().Player();
-    connect(&player, &TPreviewPlayer::FileLoaded, this, [this] {
-        if (PanelShown())
-            TagsWaveLoad();
-        else
+    // The panel's controls and the cue editor reach the tools through the
+    // library's entry points (TagsWaveLoad, PaintBoxWavePaint, ...).
+    SetWaveTools(this);
+    // Another file in the player: nothing of the old one is delivered (the
+    // editor's load asks for the new waveform).
+    connect(&Form->MainPlayer().Player(), &TPreviewPlayer::FileLoaded, this, [this] {
+        if (!PanelShown())
             FileChanged();
-    });
-    connect(&player, &TPreviewPlayer::FileFailed, this, [this] {
-        if (PanelShown())
-            TagsWaveLoad();
     });
 
     FCursorTimer.setInterval(100);
@@ -87,6 +80,7 @@ TWaveTools::TWaveTools(TMainForm *Form) : QObject(Form), FForm(Form) {
 }
 
 TWaveTools::~TWaveTools() {
+    SetWaveTools(nullptr);
     // Full screen is left while the panel and the window still stand.
     delete FFull;
     FFull = nullptr;
@@ -112,10 +106,12 @@ int64_t TWaveTools::MsToFrames(qint64 Ms) const { return FRate > 0 ? int64_t(Ms)
 
 QList<int64_t> TWaveTools::CueFrames() const {
     QList<int64_t> out;
-    if (!FCues || !FModel.HasAnalysis())
+    const int fileRate = FForm->MainPlayer().Player().FileRate();
+    if (!FModel.HasAnalysis() || fileRate <= 0)
         return out;
-    for (qint64 ms : FCues())
-        out << (ms < 0 ? -1 : MsToFrames(ms));
+    // The editor counts frames of the player's file; the analysis those it decoded.
+    for (const TpCuePoint &c : FForm->CuePoints)
+        out << (c.Pos < 0 ? -1 : (fileRate == FRate ? int64_t(c.Pos) : int64_t(c.Pos) * FRate / fileRate));
     return out;
 }
 
@@ -133,7 +129,6 @@ bool TWaveTools::eventFilter(QObject *Watched, QEvent *Event) {
     } else if (Watched == FForm->PnlTags) {
         if (Event->type() == QEvent::Show && PanelShown() && !FCursorTimer.isActive()) {
             FCursorTimer.start();
-            TagsWaveLoad();
         } else if (Event->type() == QEvent::Hide && !PanelShown()) {
             // The panel closed: what the workers still bring is dropped.
             FCursorTimer.stop();
@@ -293,7 +288,7 @@ void TWaveTools::TrackGainTracking() {
     if (!FTrackGain)
         return;
     TagsGain = GainOfTrack(FTrackGain->value());
-    CuesModified = CuesModified || GainChanged(TagsGain, FGainSaved);
+    CuesModified = CuesModified || GainChanged(TagsGain, FForm->TagsPanel().Editor().GainSaved());
     if (FLblGain)
         FLblGain->setText(GainText(TagsGain));
     FModel.SetGain(TagsGain);
@@ -510,7 +505,7 @@ void TWaveTools::TrimEncoded(const TTrimPlan &Plan, bool IsMsg, const QString &M
         WriteLog(false, Unit, QStringLiteral("BitBtnTrimVTClick"), QStringLiteral("copy back failed"), Local);
     player.ReloadLocal(Local, Plan.TargetPath);
     PlayTrkLocal = Local;
-    ::TagsLoad();
+    FForm->TagsPanel().Editor().TagsLoad();
     TagsWaveLoad();
     EnableActions();
     StatusAdd(TrimDoneText(IsMsg, DirOrig), false);

@@ -10,6 +10,7 @@
 
 #include "library/analysis/tagtooljobs.h"
 #include "library/analysis/wavemodel.h"
+#include "library/libraryservices.h"
 
 #include <QList>
 #include <QObject>
@@ -26,39 +27,33 @@ class TMainForm;
 class TPaintBox;
 class TWaveFullForm;
 
-class TWaveTools : public QObject {
+class TWaveTools : public QObject, public IWaveTools {
     Q_OBJECT
 public:
     explicit TWaveTools(TMainForm *Form);
     ~TWaveTools() override;
 
-    // The editor's cue points in ms of the player's file (-1: unset), cue 1
-    // first; without a source no marks are drawn and the trim has no cues.
-    void SetCueSource(std::function<QList<qint64>()> CuesMs) { FCues = std::move(CuesMs); }
-    // The gain as loaded or last saved (a gain moved away from it marks the
-    // cues changed).
-    void SetGainSaved(double Gain) { FGainSaved = Gain; }
 
     // The waveform of the player's file made anew (on a worker; the old one
     // stays until the new one is there). Without a file: one centre column.
-    void TagsWaveLoad();
+    void TagsWaveLoad() override;
     // Full: everything; else only the cursor moves.
-    void PaintBoxWavePaint(bool Full);
+    void PaintBoxWavePaint(bool Full) override;
     // A left click at X in the paint box: the player goes there; a stopped
     // player plays one second from there and returns.
-    void PaintBoxWaveMouseDown(int X);
+    void PaintBoxWaveMouseDown(int X) override;
     void WaveFullToggle();
-    void WaveFullLeave();
+    void WaveFullLeave() override;
 
-    void TrackGainTracking();
-    void BtnSetGainClick();
+    void TrackGainTracking() override;
+    void BtnSetGainClick() override;
     // The gain part of the editor's enable state.
     void EnableGain();
 
-    void BitBtnCalcBPMClick();
-    void BitBtnFetchYearClick();
-    void BitBtnFetchTagsClick();
-    void BitBtnTrimVTClick();
+    void BitBtnCalcBPMClick() override;
+    void BitBtnFetchYearClick() override;
+    void BitBtnFetchTagsClick() override;
+    void BitBtnTrimVTClick() override;
 
     const TWaveModel &Model() const { return FModel; }
     TTagToolJobs &Jobs() { return FJobs; }
@@ -94,10 +89,8 @@ private:
     TWaveModel FModel;
     TTagToolJobs FJobs;
     TWaveFullForm *FFull = nullptr;
-    std::function<QList<qint64>()> FCues;
     QString FFile;            // the local copy the waveform is of
     int FRate = 0;            // its rate (frames per second), 0 before the analysis
-    double FGainSaved = 0;
     QTimer FCursorTimer;      // 100 ms while the panel is shown
     QTimer FPreviewTimer;     // the one second a click plays from a stopped player
     qint64 FPreviewPos = -1;

@@ -11,8 +11,6 @@
 const QStringList &NotYetBuiltHandlers() {
     static const QStringList names = {
         // Keys
-        QStringLiteral("TagsStep"),
-        QStringLiteral("CueLockedSpeak"),
     };
     return names;
 }

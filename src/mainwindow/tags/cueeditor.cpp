@@ -1,0 +1,519 @@
+#include "cueeditor.h"
+
+#include "tagspanel.h"
+
+#include "backend/backendtypes.h"
+#include "backend/radiobossbackend.h"
+#include "core/dialogs.h"
+#include "core/texts/status.h"
+#include "core/texts/texts.h"
+#include "files/fileserver.h"
+#include "files/rootmapping.h"
+#include "library/analysis/gainmath.h"
+#include "library/libraryservices.h"
+#include "library/msgwatch/msgwatch.h"
+#include "library/previewplayer.h"
+#include "mainwindow/shell/mainform.h"
+#include "mainwindow/shell/mainstate.h"
+#include "platform/audio/audiotypes.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTableWidget>
+
+namespace {
+QString CueName(int Row, const char *Part) {
+    return QStringLiteral("Cue%1").arg(Row, 2, 10, QLatin1Char('0')) + QLatin1String(Part);
+}
+
+QString SecsText(double Secs) { return QLocale().toString(Secs, 'f', 2); }
+
+bool Is(QObject *O, const char *Name) { return O && O->objectName() == QLatin1String(Name); }
+} // namespace
+
+TCueEditor::TCueEditor(TMainForm *Form, TTagsPanel *Panel) : QObject(Panel), FForm(Form), FPanel(Panel) {
+    setObjectName(QStringLiteral("CueEditor"));
+    FShort.setSingleShot(true);
+    connect(&FShort, &QTimer::timeout, this, [this] { ShortEnd(); });
+    if (TPreviewPlayer *p = Player())
+        connect(p, &TPreviewPlayer::StateChanged, this, [this] { PlayerChanged(); });
+}
+
+TPreviewPlayer *TCueEditor::Player() const { return LibraryPlayer(); }
+
+int TCueEditor::Rate() const {
+    TPreviewPlayer *p = Player();
+    return p && p->HasStream() ? p->FileRate() : 0;
+}
+
+qint64 TCueEditor::Length() const {
+    TPreviewPlayer *p = Player();
+    return p && p->HasStream() && p->FileRate() > 0 ? p->LengthFrames() : -1;
+}
+
+qint64 TCueEditor::FramesOfMs(qint64 Ms) const { return MsToFrames(Ms, Rate()); }
+
+TCueFile TCueEditor::File() const {
+    TCueFile f;
+    f.ServerPath = ::PlayTrkFile;
+    f.DrivePath = FtpToDrive(::PlayTrkFile);
+    QString name;
+    f.MessageFile = !::PlayTrkFile.isEmpty() && MsgWatch().FileOf(::PlayTrkFile, name);
+    f.Length = Length();
+    f.Rate = Rate();
+    return f;
+}
+
+TCueBackends TCueEditor::Backends() const {
+    TCueBackends b;
+    b.Db = FForm->FDConnection1;
+    if (FTags) {
+        b.Tags = FTags;
+    } else if (IBackendPtr be = GetBackend()) {
+        b.Tags = be->Tags();
+    }
+    b.Target = TargetOf(::OnAirLocal);
+    const QString path = ::PlayTrkFile;
+    b.FileTime = [path](QDateTime &T) { return MainFileServer().FTPFileTime(path, T); };
+    return b;
+}
+
+void TCueEditor::Pull() {
+    const QList<TpCuePoint> &cues = FForm->CuePoints;
+    for (int i = 0; i < FEdit.Cues.size() && i < cues.size(); ++i) {
+        TpCuePoint &c = FEdit.Cues[i];
+        c.Old = cues.at(i).Old;
+        c.Pos = cues.at(i).Pos;
+        c.Secs = cues.at(i).Secs;
+        c.Modified = cues.at(i).Modified;
+    }
+    FEdit.CuesModified = ::CuesModified;
+    FEdit.TagsModified = ::TagsModified;
+    FEdit.Gain = ::TagsGain;
+    FEdit.Rows.clear();
+    for (int r = 1; r <= FPanel->RowCount(); ++r)
+        FEdit.Rows.append({FPanel->RowName(r), FPanel->RowValue(r), FPanel->RowTable(r), FPanel->RowReadOnly(r)});
+}
+
+void TCueEditor::Push(bool Rows) {
+    QList<TpCuePoint> &cues = FForm->CuePoints;
+    for (int i = 0; i < FEdit.Cues.size() && i < cues.size(); ++i) {
+        const TpCuePoint &c = FEdit.Cues.at(i);
+        cues[i].Old = c.Old;
+        cues[i].Pos = c.Pos;
+        cues[i].Secs = c.Secs;
+        cues[i].Modified = c.Modified;
+        ShowCue(i);
+    }
+    ::CuesModified = FEdit.CuesModified;
+    ::TagsModified = FEdit.TagsModified;
+    ::TagsGain = FEdit.Gain;
+    ::TagsVTOrMessage = FEdit.VTOrMessage;
+    if (Rows) {
+        FPanel->ClearRows();
+        for (const TTagRow &r : FEdit.Rows)
+            FPanel->MakeARow(r.Name, r.Value, r.Table, r.ReadOnly);
+    }
+}
+
+void TCueEditor::Say(const TCueSays &Says) {
+    for (const TCueSay &s : Says) {
+        if (s.New)
+            StatusNew(s.Text);
+        else
+            StatusAdd(s.Text, true);
+    }
+}
+
+QObject *TCueEditor::CueControl(int Row, const char *Part) const {
+    return FForm->findChild<QObject *>(CueName(Row, Part));
+}
+
+int TCueEditor::RowOf(QObject *Sender) const {
+    if (!Sender)
+        return -1;
+    const QString n = Sender->objectName();
+    if (n.size() < 6 || !n.startsWith(QLatin1String("Cue")))
+        return -1;
+    bool ok = false;
+    const int row = n.mid(3, 2).toInt(&ok);
+    const QString part = n.mid(5);
+    if (!ok || row < 1 || row > 10 ||
+        (part != QLatin1String("Radio") && part != QLatin1String("PlayButton") && part != QLatin1String("DelButton")))
+        return -1;
+    return row - 1;
+}
+
+void TCueEditor::ShowCue(int Index) {
+    if (Index < 0 || Index >= FForm->CuePoints.size())
+        return;
+    const TpCuePoint &c = FForm->CuePoints.at(Index);
+    if (auto *st = qobject_cast<QLabel *>(CueControl(Index + 1, "StaticText")))
+        st->setText(SecsText(double(c.Secs)));
+    const bool on = c.Pos >= 0 && !FEdit.CueLocked(Index);
+    for (const char *part : {"PlayButton", "DelButton"})
+        if (auto *b = qobject_cast<QWidget *>(CueControl(Index + 1, part)))
+            b->setEnabled(on);
+}
+
+void TCueEditor::ShowGain() {
+    if (auto *t = FForm->findChild<QSlider *>(QStringLiteral("TrackGain"))) {
+        const QSignalBlocker block(t);
+        t->setValue(TrackOfGain(::TagsGain));
+    }
+    if (auto *l = FForm->findChild<QLabel *>(QStringLiteral("LblGain")))
+        l->setText(GainText(::TagsGain));
+}
+
+void TCueEditor::SetReadOnly(bool ReadOnly) {
+    if (QTableWidget *g = FPanel->Grid())
+        g->setEditTriggers(ReadOnly ? QAbstractItemView::NoEditTriggers
+                                    : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                          QAbstractItemView::AnyKeyPressed);
+    for (const char *n : {"BitBtnCalcBPM", "BitBtnFetchTags", "BitBtnFetchYear", "SpinEditTargetLufs", "TrackGain"})
+        if (auto *w = FForm->findChild<QWidget *>(QLatin1String(n)))
+            w->setEnabled(!ReadOnly);
+}
+
+void TCueEditor::TagsLoad() {
+    FShort.stop();
+    if (FForm->CueTimer)
+        FForm->CueTimer->stop();
+    FTimedRunning = false;
+    const TCueFile f = File();
+    TCueBackends b = Backends();
+    Say(CueLoad(FEdit, f, b));
+    FLoadedFile = f.Length >= 0 ? f.ServerPath : QString();
+    FLoadedWithLength = f.Length >= 0;
+    Push(true);
+    SetReadOnly(FEdit.VTOrMessage);
+    for (int i = 0; i < FEdit.Cues.size(); ++i)
+        if (auto *rb = qobject_cast<QWidget *>(CueControl(i + 1, "Radio")))
+            rb->setEnabled(!FEdit.CueLocked(i));
+    if (FEdit.CueLocked(::CurCue))
+        ::CurCue = -1;
+    ShowGain();
+    WaveLoad();
+}
+
+bool TCueEditor::TagsSave() {
+    if (Length() < 0 && !FEdit.ApiMode) {
+        // Nothing to measure the cues against: nothing is written.
+        return !::CuesModified && !::TagsModified;
+    }
+    Pull();
+    const TCueFile f = File();
+    TCueBackends b = Backends();
+    const bool tagsBefore = FEdit.TagsModified;
+    Say(CueSave(FEdit, f, b));
+    Push(false);
+    if (tagsBefore && !FEdit.TagsModified)
+        FPanel->BaselineReset();
+    WaveLoad();
+    WaveRepaint(true);
+    TagsEnableActions();
+    return !::CuesModified && !::TagsModified;
+}
+
+bool TCueEditor::CueLockedSpeak(int Index) {
+    if (!FEdit.CueLocked(Index))
+        return false;
+    StatusNew(TransLang(QStringLiteral("Cue-API-Locked-Spk"), {FForm->CuePoints.value(Index).Caption}));
+    return true;
+}
+
+void TCueEditor::TagsCueClick(QObject *Sender) {
+    const int old = ::CurCue;
+    ::CurCue = RowOf(Sender);
+    if (CueLockedSpeak(::CurCue)) {
+        ::CurCue = old;
+        return;
+    }
+    if (::CurCue >= 0 && ::CurCue < FForm->CuePoints.size()) {
+        const int row = ::CurCue + 1;
+        auto *rb = qobject_cast<QAbstractButton *>(CueControl(row, "Radio"));
+        if (rb && !rb->isChecked()) {
+            const QSignalBlocker block(rb);
+            rb->setChecked(true);
+        }
+        TpCuePoint &c = FForm->CuePoints[::CurCue];
+        if (Sender == CueControl(row, "DelButton")) {
+            StatusAdd(Tr(QStringLiteral("Tags-Del-Confirm-Spk")), true);
+            if (Dialogs().MessageDlg(QString(), Tr(QStringLiteral("Tags-Del-Confirm-Msg")), mtConfirmation,
+                                     mbOK | mbCancel, mbOK) == mrOk) {
+                ::CueAuditionPos = 0;
+                c.Pos = -1;
+                c.Secs = 0;
+                c.Modified = c.Old != -1;
+                ::CuesModified = ::CuesModified || c.Modified;
+                ShowCue(::CurCue);
+                WaveRepaint(true);
+                StatusNew(c.Caption + QLatin1Char(' ') + Tr(QStringLiteral("Cue-Act-Del")));
+            }
+        } else if (c.Pos >= 0) {
+            ::CueAuditionPos = int(c.Pos);
+            if (Sender == CueControl(row, "PlayButton")) {
+                if (TPreviewPlayer *p = Player())
+                    p->SeekFrames(c.Pos);
+                ShowPos(c.Pos);
+                TagsNav(FForm->Action(QStringLiteral("TagsPre1")));
+            }
+        }
+        if (rb)
+            rb->setFocus();
+    }
+    TagsEnableActions();
+}
+
+void TCueEditor::TagsNav(QObject *Sender) {
+    if (!Sender)
+        return;
+    TPreviewPlayer *p = Player();
+    const qint64 L = qMax<qint64>(0, Length());
+    const bool set = Is(Sender, "TagsSet1"), save = Is(Sender, "TagsSave1"), quit = Is(Sender, "TagsQuit1"),
+               undo = Is(Sender, "TagsUndo1");
+    const bool wasPlaying = p && p->Playing();
+    if (set) {
+        if (p && p->HasStream())
+            ::CueAuditionPos = int(p->PositionFrames());
+    } else if (!save && !quit && p && ::CueAuditionPos >= 0) {
+        p->SeekFrames(::CueAuditionPos);
+    }
+    ::PlayPosSecs = CueSecs(::CueAuditionPos, Rate());
+    if (!wasPlaying && !set && !save && !quit && p)
+        p->PlayOn();
+    const qint64 pos = qBound<qint64>(0, qint64(::CueAuditionPos), L);
+    const bool row = ::CurCue >= 0 && ::CurCue < FForm->CuePoints.size();
+    qint64 B = pos;
+    enum { Short, Timed, None } then = Short;
+    if (Is(Sender, "TagsBeg1")) {
+        B = 0;
+    } else if (Is(Sender, "TagsFRew1")) {
+        B = qMax<qint64>(0, pos - FramesOfMs(10000));
+    } else if (Is(Sender, "TagsRew1")) {
+        B = qMax<qint64>(0, pos - FramesOfMs(50));
+    } else if (Is(Sender, "TagsPre1")) {
+        then = Timed;
+    } else if (Is(Sender, "TagsFor1")) {
+        B = qMin(L, pos + FramesOfMs(50));
+    } else if (Is(Sender, "TagsFFor1")) {
+        B = qMin(L, pos + FramesOfMs(10000));
+    } else if (Is(Sender, "TagsEnd1")) {
+        B = L;
+        then = Timed;
+    } else if (undo) {
+        // A cue unset at load goes back to unset; the position stays.
+        if (row && FForm->CuePoints.at(::CurCue).Old >= 0)
+            B = FForm->CuePoints.at(::CurCue).Old;
+    } else if (set || save || quit) {
+        then = None;
+    }
+    ::CueAuditionPos = int(B);
+    if (undo && row) {
+        TpCuePoint &c = FForm->CuePoints[::CurCue];
+        c.Pos = c.Old;
+        c.Secs = CueSecs(c.Old, Rate());
+        c.Modified = false;
+        ShowCue(::CurCue);
+        WaveRepaint(true);
+        StatusNew(c.Caption + QLatin1Char(' ') + Tr(QStringLiteral("Cue-Act-Undo")));
+    }
+    if (then == Short)
+        ShortAudition(B);
+    else if (then == Timed)
+        TimedAudition(B);
+    if (set && row) {
+        TpCuePoint &c = FForm->CuePoints[::CurCue];
+        c.Pos = B;
+        c.Secs = CueSecs(B, Rate());
+        c.Modified = c.Pos != c.Old;
+        ::CuesModified = ::CuesModified || c.Modified;
+        ShowCue(::CurCue);
+        WaveRepaint(true);
+        StatusNew(c.Caption + QLatin1Char(' ') + Tr(QStringLiteral("Cue-Act-Set")));
+    }
+    if (save) {
+        if (::CuesModified || ::TagsModified)
+            TagsSave();
+    } else if (quit) {
+        TagsLoad();
+        WaveRepaint(true);
+    }
+    if (!save && !quit && !set && !undo)
+        WaveRepaint(false);
+    TagsEnableActions();
+}
+
+void TCueEditor::TagsStep(int StepMs) {
+    TPreviewPlayer *p = Player();
+    if (!p || !p->HasStream() || Length() < 0)
+        return;
+    const qint64 from = qMax(0, ::CueAuditionPos);
+    p->SeekFrames(from);
+    ::PlayPosSecs = CueSecs(from, Rate());
+    if (!p->Playing())
+        p->PlayOn();
+    const qint64 B = qBound<qint64>(0, from + FramesOfMs(StepMs), Length());
+    ::CueAuditionPos = int(B);
+    ShortAudition(B);
+    TagsEnableActions();
+}
+
+void TCueEditor::ShowPos(qint64 P) {
+    ::PlayPosSecs = CueSecs(P, Rate());
+    if (QSlider *bar = FForm->TrackPlayPos) {
+        const QSignalBlocker block(bar);
+        bar->setValue(int(FramesToMs(P, Rate())));
+    }
+    if (auto *l = FForm->findChild<QLabel *>(QStringLiteral("LblTagsPos")))
+        l->setText(SecsText(::PlayPosSecs));
+}
+
+void TCueEditor::SetPlayerButtons(bool On) {
+    if (On) {
+        // The player's own rules (Live included) decide again.
+        if (TPreviewPlayer *p = Player())
+            p->ShowStopped();
+        return;
+    }
+    for (QWidget *b : {static_cast<QWidget *>(FForm->BitBtnPlay), static_cast<QWidget *>(FForm->BitBtnStop),
+                       static_cast<QWidget *>(FForm->BitBtnLive), static_cast<QWidget *>(FForm->BitBtnPause)})
+        if (b)
+            b->setEnabled(false);
+}
+
+void TCueEditor::ShortAudition(qint64 P) {
+    TPreviewPlayer *p = Player();
+    if (!p || !p->HasStream())
+        return;
+    // A newer audition replaces one that still runs.
+    if (FForm->CueTimer)
+        FForm->CueTimer->stop();
+    FTimedRunning = false;
+    p->SeekFrames(P);
+    p->PlayOn();
+    ShowPos(P);
+    SetPlayerButtons(false);
+    FShortPos = P;
+    FShort.start(::PreviewMs);
+}
+
+void TCueEditor::ShortEnd() {
+    TPreviewPlayer *p = Player();
+    if (!p || !p->HasStream())
+        return;
+    p->PauseHere();
+    p->SeekFrames(FShortPos);
+    ShowPos(FShortPos);
+    SetPlayerButtons(true);
+    WaveRepaint(false);
+    TagsEnableActions();
+}
+
+void TCueEditor::TimedAudition(qint64 B) {
+    TPreviewPlayer *p = Player();
+    if (!p || !p->HasStream())
+        return;
+    FShort.stop();
+    const qint64 S = qMax<qint64>(0, B - FramesOfMs(::PreviewMs));
+    p->SeekFrames(S);
+    p->PlayOn();
+    ShowPos(S);
+    SetPlayerButtons(false);
+    FTimedRunning = true;
+    if (FForm->CueTimer)
+        FForm->CueTimer->start();
+}
+
+void TCueEditor::CueTimerTimer() {
+    TPreviewPlayer *p = Player();
+    if (!p || !p->Playing() || ::CueAuditionPos < 0) {
+        TimedEnd(false);
+        return;
+    }
+    const qint64 pos = p->PositionFrames();
+    if (QSlider *bar = FForm->TrackPlayPos) {
+        const QSignalBlocker block(bar);
+        bar->setValue(int(FramesToMs(pos, Rate())));
+    }
+    if (pos < ::CueAuditionPos)
+        return;
+    const qint64 L = qMax<qint64>(0, Length());
+    if (::BeepStream && pos < qMin(L, ::CueAuditionPos + FramesOfMs(150)) && !p->TestTonePlaying()) {
+        if (p->PlayTestTone())
+            ++FBeeps;
+    }
+    if (!::BeepStream || pos >= qMin(L, ::CueAuditionPos + FramesOfMs(::PreviewMs)))
+        TimedEnd(true);
+}
+
+void TCueEditor::TimedEnd(bool Reached) {
+    if (FForm->CueTimer)
+        FForm->CueTimer->stop();
+    FTimedRunning = false;
+    TPreviewPlayer *p = Player();
+    if (Reached && p) {
+        p->PauseHere();
+        p->SeekFrames(::CueAuditionPos);
+        ShowPos(::CueAuditionPos);
+        WaveRepaint(false);
+    }
+    SetPlayerButtons(true);
+}
+
+void TCueEditor::Closed() {
+    FShort.stop();
+    if (FForm->CueTimer)
+        FForm->CueTimer->stop();
+    FTimedRunning = false;
+}
+
+void TCueEditor::TagsEnableActions() {
+    const bool row = ::CurCue >= 0 && ::CurCue < FForm->CuePoints.size();
+    const qint64 L = Length();
+    const bool changed = ::CuesModified || ::TagsModified;
+    auto set = [this](const char *Name, bool On) {
+        if (QAction *a = FForm->Action(QLatin1String(Name)))
+            a->setEnabled(On);
+    };
+    for (const char *n : {"TagsBeg1", "TagsFRew1", "TagsRew1", "TagsPre1"})
+        set(n, row && ::CueAuditionPos >= 1);
+    for (const char *n : {"TagsPlay1", "TagsFor1", "TagsFFor1", "TagsEnd1"})
+        set(n, row && ::CueAuditionPos < L);
+    set("TagsSave1", changed && !FEdit.VTOrMessage);
+    set("TagsQuit1", changed);
+    set("TagsSet1", row && ::CueAuditionPos != FForm->CuePoints.at(qMax(0, ::CurCue)).Pos);
+    set("TagsUndo1", row && FForm->CuePoints.at(qMax(0, ::CurCue)).Modified);
+    set("TagsTrimVT1", FEdit.VTOrMessage && !FForm->CuePoints.isEmpty() && FForm->CuePoints.first().Pos > 0);
+    if (FEdit.VTOrMessage)
+        if (auto *b = FForm->findChild<QWidget *>(QStringLiteral("BtnSetGain")))
+            b->setEnabled(false);
+}
+
+void TCueEditor::PlayerChanged() {
+    if (!FPanel->Shown())
+        return;
+    TPreviewPlayer *p = Player();
+    if (!p || !p->HasStream() || Length() < 0)
+        return;
+    // The player holds another file by now, or the length of this one became
+    // known: the editor follows.
+    const QString file = p->View().ServerFile;
+    if (file.isEmpty())
+        return;
+    if (file != FLoadedFile || !FLoadedWithLength) {
+        ::PlayTrkFile = file;
+        TagsLoad();
+        TagsEnableActions();
+    }
+}
+
+void TCueEditor::WaveLoad() { ::TagsWaveLoad(); }
+
+void TCueEditor::WaveRepaint(bool Full) { ::PaintBoxWavePaint(Full ? FForm : nullptr); }

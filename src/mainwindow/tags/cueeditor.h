@@ -1,0 +1,91 @@
+#pragma once
+// The cue and tag editor on the tags panel: loads the values of the file in
+// the player into the cue rows, the level and the grid, saves them, and runs
+// the cue rows' actions, the transport and the auditions (the short one
+// after each move, the timed one around a cue with the beep). Positions are
+// frames of the player's file. The waveform hooks (WaveLoad, WaveRepaint)
+// are where the waveform view joins in.
+
+#include "library/cueeditor/cueedit.h"
+#include "library/cueeditor/cuestore.h"
+
+#include <QObject>
+#include <QTimer>
+
+class TMainForm;
+class TTagsPanel;
+class TPreviewPlayer;
+
+class TCueEditor : public QObject {
+public:
+    TCueEditor(TMainForm *Form, TTagsPanel *Panel);
+
+    // Loads the player's file (TagsLoad); says what it found.
+    void TagsLoad();
+    // Saves the changes (TagsSave); false when something stayed unsaved.
+    bool TagsSave();
+    void TagsEnableActions();
+    void TagsNav(QObject *Sender);
+    void TagsStep(int StepMs);
+    void TagsCueClick(QObject *Sender);
+    // A locked cue says so; true then.
+    bool CueLockedSpeak(int Index);
+    void CueTimerTimer();
+    // The panel closes: auditions end.
+    void Closed();
+
+    bool IsVTOrMessage() const { return FEdit.VTOrMessage; }
+    // The level as loaded or last saved.
+    double GainSaved() const { return FEdit.GainSaved; }
+    bool ApiMode() const { return FEdit.ApiMode; }
+    int TrackId() const { return FEdit.TrackId; }
+    // The file the values belong to (empty before a load).
+    QString LoadedFile() const { return FLoadedFile; }
+    // Beeps played by timed auditions (tests hear it).
+    int BeepsPlayed() const { return FBeeps; }
+    // A short audition waits for its end.
+    bool Auditioning() const { return FShort.isActive() || FTimedRunning; }
+
+    // Seams for tests: the tag interface and the file-server time of a new
+    // row's file (defaults: the backend's and the main session's).
+    TCueBackends Backends() const;
+    void SetTagControl(ITagControlPtr Tags) { FTags = std::move(Tags); }
+
+private:
+    TPreviewPlayer *Player() const;
+    TCueFile File() const;
+    void Pull();
+    void Push(bool Rows);
+    void Say(const TCueSays &Says);
+    void ShowCue(int Index);
+    void ShowGain();
+    void SetReadOnly(bool ReadOnly);
+    QObject *CueControl(int Row, const char *Part) const;
+    int RowOf(QObject *Sender) const;
+    qint64 Length() const;
+    int Rate() const;
+    qint64 FramesOfMs(qint64 Ms) const;
+    // The player at P and every display of the position.
+    void ShowPos(qint64 P);
+    void SetPlayerButtons(bool On);
+    void ShortAudition(qint64 P);
+    void ShortEnd();
+    void TimedAudition(qint64 B);
+    void TimedEnd(bool Reached);
+    // The player's file changed or its length became known.
+    void PlayerChanged();
+    // Waveform hooks.
+    void WaveLoad();
+    void WaveRepaint(bool Full);
+
+    TMainForm *FForm;
+    TTagsPanel *FPanel;
+    TCueEdit FEdit;
+    ITagControlPtr FTags;
+    QString FLoadedFile;
+    bool FLoadedWithLength = false;
+    QTimer FShort;
+    qint64 FShortPos = -1;
+    bool FTimedRunning = false;
+    int FBeeps = 0;
+};
