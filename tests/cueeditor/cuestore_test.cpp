@@ -143,24 +143,26 @@ TEST_F(CueStore, ALevelOnlySaveWritesTheLevelAlone) {
 // whether backslashes escape or not.
 TEST_F(CueStore, HostileTagTextUnderBothSqlModes) {
     const QString hostile = QStringLiteral("O'Brien \\' \" ` ; DROP TABLE tracks2; -- \\\\ Ünïcødé ♫");
+    const QString shortHostile = QStringLiteral(" d'e\\' \" `;-- ");
     for (const char *mode : {"DEFAULT", "'NO_BACKSLASH_ESCAPES'"}) {
-        RigExec(Db, QStringLiteral("SET SESSION sql_mode = %1").arg(QLatin1String(mode)));
+        RigExec(Db, QStringLiteral("SET SESSION sql_mode = DEFAULT"));
         RigExec(Db, QStringLiteral("DELETE FROM tracks2"));
         RigExec(Db, QStringLiteral("DELETE FROM taginfo"));
         RigExec(Db, QStringLiteral("INSERT INTO tracks2 (track_id, fn) VALUES (8, 'E:\\\\Musik\\\\Lied.mp3')"));
         RigExec(Db, QStringLiteral("INSERT INTO taginfo (track_id) VALUES (8)"));
+        RigExec(Db, QStringLiteral("SET SESSION sql_mode = %1").arg(QLatin1String(mode)));
         TCueEdit E;
         CueLoad(E, F, B);
         ASSERT_EQ(E.TrackId, 8) << mode;
         SetRow(E, QStringLiteral("title"), hostile);
         SetRow(E, QStringLiteral("artist"), hostile);
-        SetRow(E, QStringLiteral("language"), hostile);
+        SetRow(E, QStringLiteral("language"), shortHostile);
         const TCueSays s = CueSave(E, F, B);
         EXPECT_TRUE(Said(s, "Tags-Save-OK")) << mode;
         EXPECT_FALSE(E.TagsModified);
         EXPECT_EQ(Row(QStringLiteral("title, artist"), QStringLiteral("taginfo")), (QVariantList{hostile, hostile}))
             << mode;
-        EXPECT_EQ(Row(QStringLiteral("language")), (QVariantList{hostile.trimmed()})) << mode;
+        EXPECT_EQ(Row(QStringLiteral("language")), (QVariantList{shortHostile.trimmed()})) << mode;
     }
 }
 

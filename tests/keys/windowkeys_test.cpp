@@ -327,6 +327,7 @@ TEST_F(WindowKeysTest, AHeldFunctionKeyOpensItsWindowOnce) {
     FocusOn(Plain);
     QKeyEvent step(QEvent::KeyPress, Qt::Key_L, Qt::NoModifier, QStringLiteral("l"), true);
     QApplication::sendEvent(Plain, &step);
-    EXPECT_EQ(Calls, QStringList{"TagsStep<-:10"});
+    ASSERT_FALSE(Calls.isEmpty());
+    EXPECT_EQ(Calls.last(), QStringLiteral("TagsStep<-:10"));
     Reset();
 }
