@@ -6,6 +6,7 @@
 // recorded replies of the web services on loopback) fill the rows.
 #include "analysis/analysisfixtures.h"
 #include "analysis/yearreplies.h"
+#include "backend/curltransport.h"
 #include "library/analysis/bpmdetect.h"
 #include "library/previewplayer.h"
 #include "mainwindow/player/mainplayer.h"
@@ -26,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace {
@@ -75,6 +77,8 @@ protected:
         Demo.Key(songs, Qt::Key_Return);
         ASSERT_TRUE(Demo.ChooseInMenu(QStringLiteral("TrkPlay1")));
         ASSERT_TRUE(Demo.WaitFor([&] { return Player().View().State == TPlayerState::Playing; }));
+        // Its length measured: the editor then loads its values.
+        ASSERT_TRUE(Demo.WaitFor([&] { return Player().View().LengthMs > 0; }));
     }
     // Ctrl+T: the panel opens and the waveform of the player's file is drawn.
     void OpenPanel() {
@@ -152,7 +156,7 @@ TEST_F(DemoWave, FullScreenAndBackAndAClickSeeks) {
     const qint64 b = Player().View().PositionMs;
     EXPECT_NEAR(double(b), double(len) / 4, 400.0);
     EXPECT_EQ(Player().View().State, TPlayerState::Playing);
-    ASSERT_TRUE(Demo.WaitFor([&] { return Player().View().PositionMs >= b + 300; }));
+    ASSERT_TRUE(Demo.WaitFor([&] { return Player().View().PositionMs >= b + 300; })) << b << " now " << Player().View().PositionMs << " state " << int(Player().View().State) << " len " << len;
     ASSERT_TRUE(Demo.WaitFor([&] { return Player().View().State == TPlayerState::Paused; }, 5000));
     EXPECT_NEAR(double(Player().View().PositionMs), double(b), 60.0);
     EXPECT_EQ(F().findChild<QLabel *>(QStringLiteral("LblTagsPos"))->text(),
@@ -197,7 +201,16 @@ protected:
         p.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-i", wav, "-codec:a", "libmp3lame", "-b:a", "192k",
                                            "-metadata", "artist=Click Band", "-metadata", "title=Beat",
                                            "-metadata", "album=Beats", Demo.File(QStringLiteral("Music/Beat.mp3"))});
-        return p.waitForFinished(60000) && p.exitCode() == 0;
+        if (!p.waitForFinished(60000) || p.exitCode() != 0)
+            return false;
+        // The station's playout system knows its songs (as it knows the demo's).
+        const QByteArray fn = QUrl::toPercentEncoding(QStringLiteral("E:\\Music\\Beat.mp3"));
+        const QByteArray data = QUrl::toPercentEncoding(QStringLiteral("<TagInfo><File Artist=\"Click Band\" Title=\"Beat\" Album=\"\" Year=\"\" Genre=\"\" Comment=\"\" BPM=\"\" /></TagInfo>"));
+        TCurlTransport t;
+        const THttpResult r = t.Get((Demo.Sim().Site() + QStringLiteral("/?user=") + Demo.Sim().User() +
+                                     QStringLiteral("&pass=") + Demo.Sim().Password()).toUtf8() +
+                                    "&action=writetag&fn=" + fn + "&data=" + data);
+        return r.Body.trimmed() == "OK";
     }
 
     QTemporaryDir Tmp;
@@ -243,6 +256,21 @@ TEST_F(DemoWaveTools, TagsOfTheFileBpmAndYearFillTheRows) {
     const QStringList reqs = Server.Requests();
     ASSERT_EQ(reqs.size(), 3) << reqs.join('\n').toStdString();
     EXPECT_TRUE(reqs[0].contains(QStringLiteral("release%3A%22Beats%22")));
+
+    // Ctrl+S saves the rows through the playout system's tag interface.
+    Demo.Sim().ClearRequests();
+    Demo.Key(Ctl<QWidget>("ScrBoxTagsCues"), Qt::Key_S, Qt::ControlModifier);
+    QString written;
+    ASSERT_TRUE(Demo.WaitFor([&] {
+        for (const QString &r : Demo.Sim().Requests())
+            if (r.contains(QStringLiteral("writetag")))
+                written = QUrl::fromPercentEncoding(r.toUtf8());
+        return !written.isEmpty();
+    })) << Demo.Sim().Requests().join('\n').toStdString();
+    EXPECT_FALSE(TagsModified);
+    EXPECT_TRUE(written.contains(QStringLiteral("Year=\"1987\""))) << written.toStdString();
+    EXPECT_TRUE(written.contains(QStringLiteral("Album=\"First Light\""))) << written.toStdString();
+    EXPECT_TRUE(written.contains(QStringLiteral("BPM=\"") + Row(QStringLiteral("bpm")) + QStringLiteral("\""))) << written.toStdString();
 }
 
 TEST_F(DemoWaveTools, AnAnswerForAClosedPanelIsDropped) {
