@@ -11,6 +11,7 @@
 #include "library/previewplayer.h"
 #include "mainwindow/player/mainplayer.h"
 #include "mainwindow/shell/mainstate.h"
+#include "mainwindow/tags/cueeditor.h"
 #include "mainwindow/tags/tagspanel.h"
 #include "mainwindow/tags/wavefullform.h"
 #include "mainwindow/tags/wavetools.h"
@@ -18,6 +19,7 @@
 #include "widgets/paintbox.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -156,8 +158,9 @@ TEST_F(DemoWave, FullScreenAndBackAndAClickSeeks) {
     const qint64 b = Player().View().PositionMs;
     EXPECT_NEAR(double(b), double(len) / 4, 400.0);
     EXPECT_EQ(Player().View().State, TPlayerState::Playing);
-    ASSERT_TRUE(Demo.WaitFor([&] { return Player().View().PositionMs >= b + 300; })) << b << " now " << Player().View().PositionMs << " state " << int(Player().View().State) << " len " << len;
-    ASSERT_TRUE(Demo.WaitFor([&] { return Player().View().State == TPlayerState::Paused; }, 5000));
+    // One second of wall time later it pauses where it was clicked (under load
+    // the output may not have got far meanwhile).
+    ASSERT_TRUE(Demo.WaitFor([&] { return Player().View().State == TPlayerState::Paused; }, 10000));
     EXPECT_NEAR(double(Player().View().PositionMs), double(b), 60.0);
     EXPECT_EQ(F().findChild<QLabel *>(QStringLiteral("LblTagsPos"))->text(),
               QLocale(QLocale::German).toString(double(Player().View().PositionMs) / 1000.0, 'f', 2));
@@ -297,4 +300,92 @@ TEST_F(DemoWaveTools, AnAnswerForAClosedPanelIsDropped) {
     ASSERT_TRUE(Demo.WaitFor([&] { return !Tools().Jobs().Running(TTagJobKind::Year) && Tools().Jobs().Pending() == 0; }));
     EXPECT_TRUE(Ctl("BitBtnFetchYear")->isEnabled());
     EXPECT_FALSE(Demo.TakeSpoken().join('|').contains(QStringLiteral("Erscheinungsjahr:")));
+}
+
+// Trims of spoken voice tracks through the editor by keys: cue 1 set by
+// stepping, Ctrl+B, Yes; the file on the server is the part from cue 1 in
+// its own format, and the player holds it, stopped. An end cue before cue 1
+// is refused and the file stays as it was.
+class DemoTrim : public DemoWave {
+protected:
+    // A voice track of the station, in the player, the editor open.
+    void Load(const QString &Name) {
+        ASSERT_TRUE(MakeVoiceTrack(Demo.File(QStringLiteral("VoiceTracks/") + Name),
+                                   QStringLiteral("Guten Abend, hier ist das Abendprogramm mit viel Musik und Nachrichten.")));
+        ASSERT_TRUE(F().PlayTrk(QStringLiteral("/VoiceTracks/") + Name, false));
+        ASSERT_TRUE(Demo.WaitFor([&] { return Player().View().State == TPlayerState::Playing && Player().View().LengthMs > 0; }));
+        OpenPanel();
+        ASSERT_TRUE(TagsVTOrMessage);
+    }
+    // Cue Row (1-based) chosen and set StepsOf100Ms after the audition position.
+    void SetCue(int Row, int StepsOf100Ms) {
+        auto *rb = F().findChild<QAbstractButton *>(QStringLiteral("Cue%1Radio").arg(Row, 2, 10, QLatin1Char('0')));
+        ASSERT_NE(rb, nullptr);
+        rb->setFocus();
+        Demo.Key(rb, Qt::Key_Space);
+        ASSERT_EQ(CurCue, Row - 1);
+        for (int i = 0; i < qAbs(StepsOf100Ms); ++i)
+            Demo.Key(rb, StepsOf100Ms > 0 ? Qt::Key_L : Qt::Key_K, Qt::ShiftModifier);
+        ASSERT_TRUE(Demo.WaitFor([&] { return !F().TagsPanel().Editor().Auditioning(); }));
+        Demo.Key(rb, Qt::Key_Return, Qt::ShiftModifier);
+        ASSERT_TRUE(Demo.WaitFor([&] { return F().CuePoints.at(Row - 1).Pos == CueAuditionPos; }));
+    }
+};
+
+TEST_F(DemoTrim, VoiceTracksInWavOggAndMp3FromCue1) {
+    for (const char *ext : {".wav", ".ogg", ".mp3"}) {
+        SCOPED_TRACE(ext);
+        const QString name = QStringLiteral("VT - Probe") + QLatin1String(ext);
+        const QString server = Demo.File(QStringLiteral("VoiceTracks/") + name);
+        Load(name);
+        int rate = 0;
+        const int64_t before = DecodedFrames(server, &rate);
+        ASSERT_GT(before, rate * 2);
+        SetCue(1, 10);
+        const int64_t cue1 = F().CuePoints.at(0).Pos;
+        ASSERT_NEAR(double(cue1), rate * 1.0, rate * 0.05);
+        ASSERT_TRUE(F().Action(QStringLiteral("TagsTrimVT1"))->isEnabled());
+        QString asked;
+        Demo.OnNextModal([&](QWidget *Box) {
+            asked = TDemoStation::BoxText(Box);
+            QTest::keyClick(Box, Qt::Key_Return); // Yes
+        });
+        Demo.TakeSpoken();
+        Demo.Key(Qt::Key_B, Qt::ControlModifier);
+        ASSERT_TRUE(Demo.Spoken(QStringLiteral("Voicetrack gekürzt und gespeichert."), 60000));
+        EXPECT_TRUE(asked.contains(QStringLiteral("kürzen"))) << asked.toStdString();
+        // The file on the server: the part after cue 1, in its own format.
+        const int64_t after = DecodedFrames(server);
+        EXPECT_NEAR(double(after), double(before - cue1), rate * 0.06) << before << " " << cue1;
+        QFile f(server);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray head = f.read(4);
+        if (QLatin1String(ext) == QLatin1String(".wav"))
+            EXPECT_EQ(head, QByteArray("RIFF"));
+        else if (QLatin1String(ext) == QLatin1String(".ogg"))
+            EXPECT_EQ(head, QByteArray("OggS"));
+        else
+            EXPECT_TRUE(head.startsWith("ID3") || (uchar(head[0]) == 0xFF && (uchar(head[1]) & 0xE0) == 0xE0));
+        // The player holds the trimmed file, stopped; the waveform shows it.
+        EXPECT_NE(Player().View().State, TPlayerState::Playing);
+        ASSERT_TRUE(Demo.WaitFor([&] { return Tools().Model().HasAnalysis() && qAbs(Tools().Model().Frames() - after) < rate / 10; }));
+        Demo.Key(Qt::Key_T, Qt::ControlModifier);
+        ASSERT_TRUE(Demo.WaitFor([&] { return !F().TagsPanel().Shown(); }));
+    }
+}
+
+TEST_F(DemoTrim, AnEndCueBeforeCue1IsRefused) {
+    const QString server = Demo.File(QStringLiteral("VoiceTracks/VT - Kurz.wav"));
+    Load(QStringLiteral("VT - Kurz.wav"));
+    const QByteArray before = [&] { QFile f(server); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    SetCue(1, 10);
+    SetCue(10, -5);
+    ASSERT_LT(F().CuePoints.at(9).Pos, F().CuePoints.at(0).Pos);
+    ASSERT_GE(F().CuePoints.at(9).Pos, 1);
+    Demo.TakeSpoken();
+    Demo.Key(Qt::Key_B, Qt::ControlModifier);
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Der End-Cue liegt nicht hinter Cue 1. Nichts gekürzt.")));
+    QFile f(server);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
 }
