@@ -19,13 +19,18 @@ bool PlayTrk(const QString &FileName, bool IsStream) {
     }
     return gPlayer->PlayTrk(FileName, IsStream);
 }
-void WaveFullLeave() {}
-void TagsWaveLoad() {}
-void PaintBoxWaveMouseDown(QObject *, int, int) {}
-void PaintBoxWavePaint(QObject *) {}
-void BtnSetGainClick(QObject *) {}
-void TrackGainTracking(QObject *) {}
-void BitBtnFetchTagsClick(QObject *) {}
-void BitBtnCalcBPMClick(QObject *) {}
-void BitBtnFetchYearClick(QObject *) {}
-void BitBtnTrimVTClick(QObject *) {}
+namespace {
+IWaveTools *gWave = nullptr;
+}
+void SetWaveTools(IWaveTools *Tools) { gWave = Tools; }
+void WaveFullLeave() { if (gWave) gWave->WaveFullLeave(); }
+void TagsWaveLoad() { if (gWave) gWave->TagsWaveLoad(); }
+void PaintBoxWaveMouseDown(QObject *, int X, int) { if (gWave) gWave->PaintBoxWaveMouseDown(X); }
+// With a Sender (the paint event, or an explicit full repaint) everything.
+void PaintBoxWavePaint(QObject *Sender) { if (gWave) gWave->PaintBoxWavePaint(Sender != nullptr); }
+void BtnSetGainClick(QObject *) { if (gWave) gWave->BtnSetGainClick(); }
+void TrackGainTracking(QObject *) { if (gWave) gWave->TrackGainTracking(); }
+void BitBtnFetchTagsClick(QObject *) { if (gWave) gWave->BitBtnFetchTagsClick(); }
+void BitBtnCalcBPMClick(QObject *) { if (gWave) gWave->BitBtnCalcBPMClick(); }
+void BitBtnFetchYearClick(QObject *) { if (gWave) gWave->BitBtnFetchYearClick(); }
+void BitBtnTrimVTClick(QObject *) { if (gWave) gWave->BitBtnTrimVTClick(); }

@@ -21,8 +21,26 @@ TPreviewPlayer *LibraryPlayer();
 bool PlayTrk(const QString &FileName, bool IsStream);
 
 // The cue editor's waveform and tag tools on the tags panel (the editor
-// itself is the panel's, src/mainwindow/tags/cueeditor.h). Until the
-// waveform view is wired these are inert.
+// itself is the panel's, src/mainwindow/tags/cueeditor.h). They run the
+// registered tools (src/mainwindow/tags/wavetools.h); without them they are
+// inert.
+class IWaveTools {
+public:
+    virtual ~IWaveTools() = default;
+    virtual void TagsWaveLoad() = 0;
+    // Full: everything; else only the cursor.
+    virtual void PaintBoxWavePaint(bool Full) = 0;
+    virtual void PaintBoxWaveMouseDown(int X) = 0;
+    virtual void WaveFullLeave() = 0;
+    virtual void BtnSetGainClick() = 0;
+    virtual void TrackGainTracking() = 0;
+    virtual void BitBtnFetchTagsClick() = 0;
+    virtual void BitBtnCalcBPMClick() = 0;
+    virtual void BitBtnFetchYearClick() = 0;
+    virtual void BitBtnTrimVTClick() = 0;
+};
+// Main thread; nullptr unregisters.
+void SetWaveTools(IWaveTools *Tools);
 void WaveFullLeave();
 void TagsWaveLoad();
 void PaintBoxWaveMouseDown(QObject *Sender, int X, int Y);

@@ -576,6 +576,15 @@ bool TPreviewPlayer::LoadLocal(const QString &File)
     return true;
 }
 
+bool TPreviewPlayer::ReloadLocal(const QString &File, const QString &ServerFile)
+{
+    if (!LoadLocal(File))
+        return false;
+    FServerFile = ServerFile;
+    emit StateChanged();
+    return true;
+}
+
 void TPreviewPlayer::Resume(double PositionSecs)
 {
     if (!FChannel || FIsStream || !FOutput)

@@ -132,6 +132,9 @@ public:
     void FreeStream() override;
     bool OpenOutput(const QString &Device) override;
     bool LoadLocal(const QString &File) override;
+    // The local copy of ServerFile anew (after the cue editor rewrote both):
+    // loaded, not playing.
+    bool ReloadLocal(const QString &File, const QString &ServerFile);
     void Resume(double PositionSecs) override;
     void ShowStopped() override;
     bool StartLive(const QString &Url) override { return PlayTrk(Url, true); }

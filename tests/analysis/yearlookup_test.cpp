@@ -6,6 +6,7 @@
 #include "core/texts/texts.h"
 #include "library/analysis/yearlookup.h"
 #include "support/testsupport.h"
+#include "analysis/yearreplies.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -314,69 +315,6 @@ TEST_F(YearLookupTest, AbortEndsAPause) {
     EXPECT_LT(T.elapsed(), 10000);
 }
 
-namespace {
-// The loopback HTTPS server with recorded replies (tests/analysis/yearserver.py).
-class TYearServer {
-public:
-    // Cert and Key empty: the rig's server certificate (signed by the test CA).
-    bool Start(const QString &Dir, const QJsonArray &Rules, QString Cert = QString(), QString Key = QString())
-    {
-        FRules = Dir + QStringLiteral("/rules.json");
-        FLog = Dir + QStringLiteral("/requests.log");
-        SetRules(Rules);
-        const QString Pki = QFileInfo(RigEnv("KV_TEST_CA")).absolutePath();
-        if (Cert.isEmpty()) {
-            Cert = Pki + QStringLiteral("/server.crt");
-            Key = Pki + QStringLiteral("/server.key");
-        }
-        FProc.start(QStringLiteral("/usr/bin/python3"),
-                    {QStringLiteral(KV_TEST_SOURCE_DIR "/tests/analysis/yearserver.py"), FRules,
-                     QStringLiteral(KV_TEST_SOURCE_DIR "/tests/analysis/replies"), FLog, Cert, Key});
-        if (!FProc.waitForStarted(5000))
-            return false;
-        if (!WaitFor([&] { return FProc.canReadLine() || FProc.state() != QProcess::Running; }, 10000))
-            return false;
-        Port = FProc.readLine().trimmed().toInt();
-        return Port > 0;
-    }
-    void SetRules(const QJsonArray &Rules)
-    {
-        QFile F(FRules);
-        if (F.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            F.write(QJsonDocument(Rules).toJson());
-    }
-    QStringList Requests() const
-    {
-        QFile F(FLog);
-        if (!F.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(F.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-    ~TYearServer()
-    {
-        FProc.kill();
-        FProc.waitForFinished(5000);
-    }
-    QString Base() const { return QStringLiteral("https://127.0.0.1:%1").arg(Port); }
-    int Port = 0;
-
-private:
-    QProcess FProc;
-    QString FRules, FLog;
-};
-
-QJsonObject Rule(const QString &Contains, int Status, const QString &File = QString())
-{
-    QJsonObject O{{QStringLiteral("contains"), Contains}, {QStringLiteral("status"), Status}};
-    if (!File.isEmpty())
-        O.insert(QStringLiteral("file"), File);
-    return O;
-}
-QJsonObject Close(const QString &Contains)
-{
-    return {{QStringLiteral("contains"), Contains}, {QStringLiteral("close"), true}};
-}
-} // namespace
 
 TEST_F(YearLookupTest, RecordedRepliesOverHttpsOnLoopback) {
     KV_REQUIRE_RIG("KV_TEST_CA");

@@ -671,6 +671,36 @@ def tags_editor():
         assert d.kalvora.poll() is None, "the program ended"
 
 
+def waveform_full_screen():
+    """A song in the player, Ctrl+T opens the cue editor; Alt+Enter shows
+    its waveform in a window of its own ("Kalvora - Wellenform"), said as
+    "Vollbild an"; Alt+Enter again puts it back, said as "Vollbild aus"."""
+    with Desktop("waveform") as d:
+        ftp, rows = _file_tab(d)
+        d.click_row(ftp, rows.index("Music"), double=True)
+        rows = d.wait_rows(ftp, lambda r: "Evening.mp3" in r, "the folder Music opened")
+        mark = len(d.speech())
+        d.click_row(ftp, rows.index("Evening.mp3"), double=True)
+        _said_since(d, mark, "Im Player: Demo - Evening", "the title said")
+        mark = len(d.speech())
+        d.key("ctrl+t")
+        _said_since(d, mark, "Tag-Editor für Demo - Evening", "the editor opened")
+
+        def full_window():
+            return next((w for w in d.windows() if w.name == "Kalvora - Wellenform" and d.showing(w)), None)
+
+        mark = len(d.speech())
+        d.key("alt+Return")
+        wave = d.until(full_window, "the full-screen waveform window")
+        _said_since(d, mark, "Vollbild an", "'Vollbild an' said")
+        e = wave.queryComponent().getExtents(d._pyatspi.DESKTOP_COORDS)
+        assert e.width >= 1000 and e.height >= 700, f"not the whole screen: {e.width}x{e.height}"
+        mark = len(d.speech())
+        d.key("alt+Return")
+        d.until(lambda: full_window() is None, "the full-screen window gone")
+        _said_since(d, mark, "Vollbild aus", "'Vollbild aus' said")
+
+
 def harness_limits():
     """The harness itself: a program that does not start and a widget that
     is not there fail with a clear message within their limits, and no
@@ -765,5 +795,5 @@ def pad_window():
 CASES = {f.__name__: f for f in (file_tab_playlist, onair_delete_question, settings_voice_speed, close_unsaved_cancel,
                                  screen_reader_view, scheduler_window, song_requests, _by_hint,
                                  _spoken_after, generator_wizard, player_bar, orphan_review,
-                                 pad_dialogs, tags_editor, harness_limits, limit_exit,
-                                 limit_nowindow, limit_widget, pad_window)}
+                                 pad_dialogs, tags_editor, waveform_full_screen, harness_limits,
+                                 limit_exit, limit_nowindow, limit_widget, pad_window)}

@@ -9,6 +9,7 @@
 #include "core/texts/texts.h"
 #include "mainwindow/shell/bilder.h"
 #include "mainwindow/help/helpform.h"
+#include "library/libraryservices.h"
 #include "mainwindow/shell/mainstate.h"
 #include "widgets/panel.h"
 
@@ -228,8 +229,12 @@ TEST_F(WindowKeysTest, TheCueEditorOwnsItsKeysWhileShown) {
          [] { EXPECT_NE(HelpForm(), nullptr); }},
         {"F12 does nothing", tags, plain, Qt::Key_F12, none, {},
          [] { EXPECT_EQ(QApplication::activeModalWidget(), nullptr); }},
-        {"Alt+Enter: the full-screen waveform is not available yet", tags, plain, Qt::Key_Return, Qt::AltModifier,
-         {}, NotAvailable()},
+        {"Alt+Enter shows the waveform full screen", tags, plain, Qt::Key_Return, Qt::AltModifier, {},
+         [this] {
+             EXPECT_EQ(StatusPanelText(), Tr(QStringLiteral("FS-On")));
+             ::WaveFullLeave();
+             EXPECT_EQ(Form->findChild<QWidget *>(QStringLiteral("PnlWave"))->window(), Form.get());
+         }},
         {"L steps 10 ms on", tags, plain, Qt::Key_L, none, {"TagsStep<-:10"}, nullptr},
         {"Shift+K steps 100 ms back", tags, plain, Qt::Key_K, Qt::ShiftModifier, {"TagsStep<-:-100"}, nullptr},
         {"Ctrl+L steps a second on", tags, plain, Qt::Key_L, Qt::ControlModifier, {"TagsStep<-:1000"}, nullptr},

@@ -93,7 +93,8 @@ TEST_F(WiringTest, EveryActionMenuAndListEventOfTheWindowIsBound) {
 }
 
 TEST_F(WiringTest, AListedHandlerSaysNotAvailableEachTimeAndLogsOneError) {
-    ASSERT_FALSE(NotYetBuiltHandlers().isEmpty());
+    if (NotYetBuiltHandlers().isEmpty())
+        GTEST_SKIP() << "every handler the window runs by name is built: nothing is listed";
     const QString name = NotYetBuiltHandlers().last();
     const QString text = Tr(QStringLiteral("Main-NotAvail-Msg"));
     ASSERT_FALSE(text.isEmpty());

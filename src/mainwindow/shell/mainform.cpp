@@ -24,6 +24,8 @@
 #include "widgets/styles.h"
 #include "mainwindow/player/mainplayer.h"
 
+#include "mainwindow/tags/wavetools.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QThread>
@@ -45,6 +47,8 @@ TMainForm::TMainForm(QWidget *Parent) : QMainWindow(Parent) {
     FAudio = new TMainAudio(this);
     FMainPlayer = new TMainPlayer(this);
     FTagsPanel = new TTagsPanel(this);
+    // After the tags panel: its waveform, gain and tool buttons are wired here.
+    new TWaveTools(this);
     FPresets = new TPresetTree(this);
     FPresets->Install();
     FEntries = new TPlaylistEntries(this);

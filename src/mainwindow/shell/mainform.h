@@ -66,10 +66,6 @@ class TMainAudio;
 class TMainPlayer;
 class TTagsPanel;
 
-struct TWaveForm {
-    int Top = 0, Bot = 0;
-};
-
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
@@ -121,7 +117,6 @@ public:
     TSpeakThread *SpeakProc() const { return VoiceThread; }
 
     QString BOSS_Site, BOSS_User, BOSS_Pass, BOSS_L_Site, BOSS_L_User, BOSS_L_Pass;
-    QList<TWaveForm> WaveForm;
     int OldWavePos = -1;
     QList<TpCuePoint> CuePoints;
     bool FClosing = false;

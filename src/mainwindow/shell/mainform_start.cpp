@@ -118,7 +118,6 @@ void TMainForm::FormCreate() {
     if (PageCtrlSrc)
         PageCtrlSrc->setFixedWidth(IniDatei->ReadInteger(QStringLiteral("Start"), QStringLiteral("SrcWidth"),
                                                          PageCtrlSrc->width()));
-    WaveForm = {TWaveForm()};
     OldWavePos = -1;
     for (int i = 0; i < 10; ++i) {
         TpCuePoint &c = CuePoints[i];

@@ -35,6 +35,8 @@ public:
     void Closed();
 
     bool IsVTOrMessage() const { return FEdit.VTOrMessage; }
+    // The level as loaded or last saved.
+    double GainSaved() const { return FEdit.GainSaved; }
     bool ApiMode() const { return FEdit.ApiMode; }
     int TrackId() const { return FEdit.TrackId; }
     // The file the values belong to (empty before a load).

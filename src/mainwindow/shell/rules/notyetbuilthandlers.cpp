@@ -11,7 +11,6 @@
 const QStringList &NotYetBuiltHandlers() {
     static const QStringList names = {
         // Keys
-        QStringLiteral("WaveFullToggle"),
     };
     return names;
 }

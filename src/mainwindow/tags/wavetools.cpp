@@ -1,0 +1,512 @@
+#include "wavetools.h"
+
+#include "wavefullform.h"
+
+#include "core/dialogs.h"
+#include "core/log.h"
+#include "core/settings/standortini.h"
+#include "core/texts/status.h"
+#include "core/texts/texts.h"
+#include "library/analysis/bpmdetect.h"
+#include "library/analysis/gainmath.h"
+#include "library/analysis/localtags.h"
+#include "library/analysis/trimupload.h"
+#include "files/bgsession.h"
+#include "files/fileserver.h"
+#include "library/libraryservices.h"
+#include "library/msgwatch/msgwatch.h"
+#include "library/analysis/wavefullrule.h"
+#include "library/analysis/wavepaint.h"
+#include "library/analysis/yearlookup.h"
+#include "library/previewplayer.h"
+#include "mainwindow/player/mainplayer.h"
+#include "mainwindow/shell/mainform.h"
+#include "mainwindow/shell/mainstate.h"
+#include "mainwindow/tags/cueeditor.h"
+#include "mainwindow/tags/tagspanel.h"
+#include "widgets/paintbox.h"
+
+#include <QAbstractButton>
+#include <QEvent>
+#include <QFile>
+#include <QLabel>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSlider>
+#include <QSpinBox>
+
+namespace {
+// The paint box's frame (the design's dialog frame metrics).
+constexpr int FrameX = 3, FrameY = 3;
+const QString Unit = QStringLiteral("CueEditor");
+
+QString PosText(qint64 Ms) { return QLocale(QLocale::German).toString(double(Ms) / 1000.0, 'f', 2); }
+} // namespace
+
+TWaveTools::TWaveTools(TMainForm *Form) : QObject(Form), FForm(Form) {
+    setObjectName(QStringLiteral("WaveTools"));
+    FBox = Form->findChild<TPaintBox *>(QStringLiteral("PaintBoxWave"));
+    FTrackGain = Form->findChild<QSlider *>(QStringLiteral("TrackGain"));
+    FLblGain = Form->findChild<QLabel *>(QStringLiteral("LblGain"));
+    FTargetLufs = Form->findChild<QSpinBox *>(QStringLiteral("SpinEditTargetLufs"));
+    FPos = Form->findChild<QLabel *>(QStringLiteral("LblTagsPos"));
+    if (FBox)
+        FBox->installEventFilter(this);
+    if (Form->PnlTags)
+        Form->PnlTags->installEventFilter(this);
+
+    Form->SetHandler(QStringLiteral("WaveFullToggle"), [this] { WaveFullToggle(); });
+    if (FTargetLufs)
+        connect(FTargetLufs, &QSpinBox::valueChanged, this, [this] { EnableGain(); });
+
+    // The panel's controls and the cue editor reach the tools through the
+    // library's entry points (TagsWaveLoad, PaintBoxWavePaint, ...).
+    SetWaveTools(this);
+    // Another file in the player: nothing of the old one is delivered (the
+    // editor's load asks for the new waveform).
+    connect(&Form->MainPlayer().Player(), &TPreviewPlayer::FileLoaded, this, [this] {
+        if (!PanelShown())
+            FileChanged();
+    });
+
+    FCursorTimer.setInterval(100);
+    connect(&FCursorTimer, &QTimer::timeout, this, [this] {
+        if (FForm->MainPlayer().Player().View().State == TPlayerState::Playing)
+            PaintBoxWavePaint(false);
+    });
+    FPreviewTimer.setSingleShot(true);
+    connect(&FPreviewTimer, &QTimer::timeout, this, [this] { PreviewEnd(); });
+}
+
+TWaveTools::~TWaveTools() {
+    SetWaveTools(nullptr);
+    // Full screen is left while the panel and the window still stand.
+    delete FFull;
+    FFull = nullptr;
+}
+
+bool TWaveTools::PanelShown() const { return FForm->PnlTags && !FForm->PnlTags->isHidden(); }
+
+bool TWaveTools::HasFile() const {
+    const TPlayerView v = FForm->MainPlayer().Player().View();
+    return !v.IsStream && !v.LocalCopy.isEmpty() && v.State != TPlayerState::Empty &&
+           v.State != TPlayerState::Loading;
+}
+
+bool TWaveTools::FullScreen() const { return FFull && FFull->Active(); }
+
+qint64 TWaveTools::LengthMs() const {
+    if (FModel.HasAnalysis() && FRate > 0)
+        return FModel.Frames() * 1000 / FRate;
+    return qMax<qint64>(0, FForm->MainPlayer().Player().View().LengthMs);
+}
+
+int64_t TWaveTools::MsToFrames(qint64 Ms) const { return FRate > 0 ? int64_t(Ms) * FRate / 1000 : 0; }
+
+QList<int64_t> TWaveTools::CueFrames() const {
+    QList<int64_t> out;
+    const int fileRate = FForm->MainPlayer().Player().FileRate();
+    if (!FModel.HasAnalysis() || fileRate <= 0)
+        return out;
+    // The editor counts frames of the player's file; the analysis those it decoded.
+    for (const TpCuePoint &c : FForm->CuePoints)
+        out << (c.Pos < 0 ? -1 : (fileRate == FRate ? int64_t(c.Pos) : int64_t(c.Pos) * FRate / fileRate));
+    return out;
+}
+
+bool TWaveTools::eventFilter(QObject *Watched, QEvent *Event) {
+    if (Watched == FBox) {
+        if (Event->type() == QEvent::Resize) {
+            PaintBoxWavePaint(true);
+        } else if (Event->type() == QEvent::MouseButtonPress) {
+            // Only the left button seeks; others are ignored without a word.
+            auto *m = static_cast<QMouseEvent *>(Event);
+            if (m->button() == Qt::LeftButton)
+                PaintBoxWaveMouseDown(m->position().toPoint().x());
+            return true;
+        }
+    } else if (Watched == FForm->PnlTags) {
+        if (Event->type() == QEvent::Show && PanelShown() && !FCursorTimer.isActive()) {
+            FCursorTimer.start();
+        } else if (Event->type() == QEvent::Hide && !PanelShown()) {
+            // The panel closed: what the workers still bring is dropped.
+            FCursorTimer.stop();
+            FileChanged();
+            FFile.clear();
+            if (WaveFullLeaveAfterKey(FullScreen(), false))
+                QMetaObject::invokeMethod(this, [this] { WaveFullLeave(); }, Qt::QueuedConnection);
+        }
+    }
+    return QObject::eventFilter(Watched, Event);
+}
+
+void TWaveTools::FileChanged() {
+    FJobs.FileChanged();
+    FPreviewTimer.stop();
+    FPreviewPos = -1;
+    for (const char *b : {"BitBtnCalcBPM", "BitBtnFetchYear"})
+        if (auto *btn = FForm->findChild<QAbstractButton *>(QLatin1String(b)))
+            btn->setEnabled(true);
+}
+
+void TWaveTools::TagsWaveLoad() {
+    if (!HasFile()) {
+        FileChanged();
+        FFile.clear();
+        FRate = 0;
+        FModel.Clear();
+        TagsLufs = FModel.TagsLufs();
+        PaintBoxWavePaint(true);
+        EnableGain();
+        return;
+    }
+    const QString local = FForm->MainPlayer().Player().LocalCopy();
+    if (local != FFile) {
+        // Another file: nothing of the old one is shown or delivered.
+        FileChanged();
+        FFile = local;
+        FRate = 0;
+        FModel.Clear();
+        TagsLufs = FModel.TagsLufs();
+        PaintBoxWavePaint(true);
+    }
+    FJobs.StartWave(local, [this](const TWaveAnalysis &A) { AnalysisDone(A); });
+}
+
+void TWaveTools::AnalysisDone(const TWaveAnalysis &A) {
+    FRate = A.Ok ? A.Rate : 0;
+    FModel.SetGain(TagsGain);
+    if (A.Ok)
+        FModel.SetAnalysis(A);
+    else
+        FModel.Clear();
+    TagsLufs = FModel.TagsLufs();
+    PaintBoxWavePaint(true);
+    EnableGain();
+}
+
+void TWaveTools::PaintBoxWavePaint(bool Full) {
+    if (!FBox)
+        return;
+    QImage &canvas = FBox->Canvas();
+    FModel.SetArea(FBox->width(), FBox->height(), FrameX, FrameY);
+    const qint64 posMs = FForm->MainPlayer().Player().View().PositionMs;
+    QPainter p(&canvas);
+    FModel.Paint(p, Full, MsToFrames(posMs), FModel.HasAnalysis() ? FModel.Frames() : 0, CueFrames(),
+                 WaveStyleIsDark(FForm->StyleName()));
+    p.end();
+    FBox->update();
+}
+
+void TWaveTools::SeekShow(qint64 Ms) {
+    PlayPosSecs = double(Ms) / 1000.0;
+    if (FPos)
+        FPos->setText(PosText(Ms));
+}
+
+void TWaveTools::PaintBoxWaveMouseDown(int X) {
+    TPreviewPlayer &player = FForm->MainPlayer().Player();
+    const TPlayerView v = player.View();
+    if (!HasFile() || !PanelShown())
+        return;
+    const qint64 len = LengthMs();
+    if (len <= 0)
+        return;
+    FModel.SetArea(FBox->width(), FBox->height(), FrameX, FrameY);
+    const qint64 b = FModel.ClickPos(X, len);
+    // A click during the second a click plays counts as a click on the
+    // stopped player: the new second plays and returns to the new place.
+    const bool wasPlaying = v.State == TPlayerState::Playing && !FPreviewTimer.isActive();
+    if (v.State != TPlayerState::Playing)
+        player.PlayerPause(); // on from where it stands
+    player.PlayPosTracking(b);
+    SeekShow(b);
+    if (CurCue >= 0)
+        if (auto *rb = FForm->findChild<QWidget *>(QStringLiteral("Cue%1Radio").arg(CurCue + 1, 2, 10, QLatin1Char('0'))))
+            rb->setFocus();
+    PaintBoxWavePaint(false);
+    if (wasPlaying)
+        return;
+    FPreviewPos = b;
+    FPreviewTimer.start(PreviewMs);
+}
+
+void TWaveTools::PreviewEnd() {
+    TPreviewPlayer &player = FForm->MainPlayer().Player();
+    if (FPreviewPos < 0 || !HasFile())
+        return;
+    if (player.View().State == TPlayerState::Playing)
+        player.PlayerPause();
+    player.PlayPosTracking(FPreviewPos);
+    SeekShow(FPreviewPos);
+    FPreviewPos = -1;
+    PaintBoxWavePaint(false);
+    EnableActions();
+}
+
+void TWaveTools::WaveFullToggle() {
+    if (!WaveFullMayToggle(PanelShown()))
+        return;
+    if (!FFull) {
+        auto *pnl = FForm->findChild<QWidget *>(QStringLiteral("PnlWave"));
+        if (!pnl)
+            return;
+        FFull = new TWaveFullForm(pnl, this);
+        FFull->OnKey = [this](int &Key, Qt::KeyboardModifiers Mods) {
+            // Every editor key works in full screen.
+            if (FForm->FormShortCut(Key, Mods))
+                Key = 0;
+            else
+                FForm->FormKeyDown(FForm, Key, Mods);
+        };
+        FFull->OnChange = [this] {
+            if (WaveFullRebuild(HasFile()))
+                FModel.SetArea(FBox->width(), FBox->height(), FrameX, FrameY);
+            PaintBoxWavePaint(true);
+            // Left by the window's own keys (Alt+Enter, Esc) or by closing the
+            // panel: said as the toggle says it.
+            if (!FToggling && !FFull->Active())
+                StatusNew(WaveFullText(false));
+        };
+    }
+    QString device;
+    if (FForm->IniDatei)
+        device = FForm->IniDatei->ReadString(QStringLiteral("Anzeige"), QStringLiteral("VollbildMonitor"), QString());
+    FToggling = true;
+    const bool now = FFull->Toggle(device);
+    FToggling = false;
+    StatusNew(WaveFullText(now));
+}
+
+void TWaveTools::WaveFullLeave() {
+    if (FFull && FFull->Active())
+        FFull->Leave();
+}
+
+void TWaveTools::TrackGainTracking() {
+    if (!FTrackGain)
+        return;
+    TagsGain = GainOfTrack(FTrackGain->value());
+    CuesModified = CuesModified || GainChanged(TagsGain, FForm->TagsPanel().Editor().GainSaved());
+    if (FLblGain)
+        FLblGain->setText(GainText(TagsGain));
+    FModel.SetGain(TagsGain);
+    TagsLufs = FModel.TagsLufs();
+    PaintBoxWavePaint(true);
+    EnableActions();
+}
+
+void TWaveTools::BtnSetGainClick() {
+    if (!FTrackGain || !FTargetLufs || !LufsMeasured(TagsLufs))
+        return;
+    FTrackGain->setValue(TrackOfGain(ProposedGain(FTargetLufs->value(), TagsLufs, TagsGain)));
+    TrackGainTracking();
+}
+
+void TWaveTools::EnableGain() {
+    auto *btn = FForm->findChild<QAbstractButton *>(QStringLiteral("BtnSetGain"));
+    if (!btn)
+        return;
+    const TSetGainState s =
+        SetGainState(TagsLufs, TagsGain, FTargetLufs ? FTargetLufs->value() : -16, TagsVTOrMessage);
+    btn->setEnabled(s.Enabled);
+    btn->setToolTip(s.Hint);
+}
+
+void TWaveTools::EnableActions() {
+    FForm->RunHandler(QStringLiteral("TagsEnableActions"), FBox);
+    EnableGain();
+}
+
+void TWaveTools::SetRow(const QString &Name, const QString &Value, int Table, bool ReadOnly) {
+    FForm->TagsPanel().MakeARow(Name, Value, Table, ReadOnly);
+}
+
+QString TWaveTools::Row(const QString &Name) const {
+    TTagsPanel &t = FForm->TagsPanel();
+    for (int r = 1; r <= t.RowCount(); ++r)
+        if (t.RowName(r).compare(Name, Qt::CaseInsensitive) == 0)
+            return t.RowValue(r);
+    return QString();
+}
+
+void TWaveTools::BitBtnCalcBPMClick() {
+    if (!HasFile() || !PanelShown())
+        return;
+    auto *btn = FForm->findChild<QAbstractButton *>(QStringLiteral("BitBtnCalcBPM"));
+    const QString file = PlayTrkFile;
+    const quint64 id = FJobs.StartBpm(FFile.isEmpty() ? FForm->MainPlayer().Player().LocalCopy() : FFile,
+                                      BpmAnalysisSeconds(double(LengthMs()) / 1000.0),
+                                      [this, btn, file](const TBpmResult &R) {
+                                          if (btn)
+                                              btn->setEnabled(true);
+                                          if (R.Ok) {
+                                              SetRow(QStringLiteral("bpm"), R.Text, 0, true);
+                                              TagsModified = true;
+                                              EnableActions();
+                                              WriteLog(true, Unit, QStringLiteral("BitBtnCalcBPMClick"),
+                                                       QStringLiteral("BPM=") + R.Text, file);
+                                          } else {
+                                              WriteLog(false, Unit, QStringLiteral("BitBtnCalcBPMClick"),
+                                                       QStringLiteral("BPM detection failed"), file);
+                                          }
+                                          StatusNew(BpmDoneText(R));
+                                      });
+    if (!id)
+        return;
+    if (btn)
+        btn->setEnabled(false);
+    StatusNew(BpmStartText());
+}
+
+void TWaveTools::BitBtnFetchYearClick() {
+    if (!HasFile() || !PanelShown())
+        return;
+    const TYearQuery q = MakeYearQuery(Row(QStringLiteral("artist")), Row(QStringLiteral("title")),
+                                       Row(QStringLiteral("album")), PlayTrkFile);
+    if (!YearQueryUsable(q)) {
+        StatusNew(YearNoArtistTitleText());
+        return;
+    }
+    TYearServices s;
+    if (FForm->IniDatei) {
+        s.MusicBrainz = ServiceBase(
+            FForm->IniDatei->ReadString(QStringLiteral("Init"), QLatin1String(MusicBrainzUrlKey), QString()),
+            QLatin1String(MusicBrainzUrlDefault));
+        s.ITunes = ServiceBase(
+            FForm->IniDatei->ReadString(QStringLiteral("Init"), QLatin1String(ITunesUrlKey), QString()),
+            QLatin1String(ITunesUrlDefault));
+    }
+    auto *btn = FForm->findChild<QAbstractButton *>(QStringLiteral("BitBtnFetchYear"));
+    const QString local = FFile;
+    const quint64 id = FJobs.StartYear(q, s, [this, btn, q, local](const TYearResult &R) {
+        if (btn)
+            btn->setEnabled(true);
+        const QString routine = QStringLiteral("BitBtnFetchYearClick");
+        StatusNew(YearStatusText(R));
+        if (R.Year.isEmpty()) {
+            if (!R.NetError)
+                WriteLog(true, Unit, routine, QStringLiteral("Year not found"), q.ServerPath);
+            return;
+        }
+        SetRow(QStringLiteral("year"), R.Year, 1, false);
+        TagsModified = true;
+        EnableActions();
+        WriteLog(true, Unit, routine, QStringLiteral("Year=") + R.Year, q.ServerPath);
+        if (!YearOffersAlbum(R, q.Album))
+            return;
+        const QString offer = AlbumOfferText(R.FoundAlbum);
+        // After the year, not in its place: the presenter hears both.
+        StatusAdd(offer, true);
+        const TModalResult a = Dialogs().MessageDlg(AlbumOfferCaption(), offer, mtConfirmation, mbYes | mbNo, mbYes);
+        // The panel may have closed or another file come while the box stood.
+        if (a != mrYes || !PanelShown() || FFile != local)
+            return;
+        SetRow(QStringLiteral("album"), R.FoundAlbum, 1, false);
+        TagsModified = true;
+        EnableActions();
+        WriteLog(true, Unit, routine, QStringLiteral("Album=") + R.FoundAlbum, q.ServerPath);
+    });
+    if (!id)
+        return;
+    if (btn)
+        btn->setEnabled(false);
+    StatusNew(YearStartText());
+}
+
+void TWaveTools::BitBtnFetchTagsClick() {
+    if (!HasFile() || !PanelShown())
+        return;
+    const QList<TLocalTagRow> rows = LocalTagRows(FForm->MainPlayer().Player().LocalCopy());
+    for (const TLocalTagRow &r : rows)
+        SetRow(r.Name, r.Value, r.Table, r.ReadOnly);
+    if (!rows.isEmpty()) {
+        TagsModified = true;
+        EnableActions();
+    }
+    StatusNew(LocalTagsStatusText(int(rows.size())));
+}
+
+void TWaveTools::BitBtnTrimVTClick() {
+    if (!HasFile() || !PanelShown())
+        return;
+    TTrimInput in;
+    in.ServerPath = PlayTrkFile;
+    QString msgName;
+    const bool isMsg = TagsVTOrMessage && MsgWatch().FileOf(PlayTrkFile, msgName);
+    in.IsMessage = isMsg;
+    in.IsVoiceTrack = TagsVTOrMessage && !isMsg;
+    const QList<int64_t> cues = CueFrames();
+    in.Cue1 = cues.size() > 0 ? cues[0] : -1;
+    in.Cue10 = cues.size() > 9 ? cues[9] : -1;
+    in.Length = FModel.HasAnalysis() ? FModel.Frames() : 0;
+    in.MsgFolder = MsgWatch().Folder();
+    const TTrimPlan plan = PlanTrim(in);
+    if (!plan.Ok()) {
+        StatusAdd(TrimRefusalText(plan.Refusal), true);
+        return;
+    }
+    if (FJobs.Running(TTagJobKind::Trim))
+        return;
+    const QString dirOrig = MsgWatch().DirOriginal();
+    StatusAdd(TrimQuestionSpoken(isMsg, dirOrig), true);
+    if (Dialogs().MessageDlg(QString(), TrimQuestionText(isMsg, dirOrig), mtConfirmation, mbYes | mbNo, mbYes) != mrYes)
+        return;
+    // The box may have stood while the file changed.
+    if (!HasFile() || !PanelShown() || PlayTrkFile != in.ServerPath)
+        return;
+    StatusAdd(TrimStartText(), true);
+    const QString local = FForm->MainPlayer().Player().LocalCopy();
+    const TTrimEncodeJob job = MakeTrimEncodeJob(plan, local);
+    FJobs.StartTrimEncode(job, [this, plan, isMsg, msgName, dirOrig, local, job](const TTrimEncodeResult &R) {
+        TrimEncoded(plan, isMsg, msgName, dirOrig, local, job.WorkFile, R);
+    });
+}
+
+void TWaveTools::TrimEncoded(const TTrimPlan &Plan, bool IsMsg, const QString &MsgName, const QString &DirOrig,
+                             const QString &Local, const QString &WorkFile, const TTrimEncodeResult &R) {
+    if (!R.Ok) {
+        StatusAdd(TrimFailedText(), true);
+        return;
+    }
+    // The upload in the active transfer mode, with a session of its own.
+    TBgSession bs;
+    if (!BgOpen(bs, MainFileServer().BgSettings()) || !bs.Session) {
+        WriteLog(false, Unit, QStringLiteral("BitBtnTrimVTClick"), QStringLiteral("no file-server session"),
+                 Plan.TargetPath);
+        StatusAdd(TrimUploadFailedText(IsMsg), false);
+        return;
+    }
+    QString moved;
+    if (IsMsg && !MsgWatch().Move(MsgName, DirOrig, moved)) {
+        BgClose(bs);
+        StatusAdd(TrimMoveFailedText(DirOrig), false);
+        return;
+    }
+    const TTrimUploadResult up = TrimUpload(*bs.Session, WorkFile, Plan.TargetPath, Plan.ReplaceTarget);
+    BgClose(bs);
+    if (!up.Ok) {
+        if (IsMsg)
+            MsgWatch().MoveBack(moved, MsgName, DirOrig);
+        StatusAdd(up.Exists ? TrimExistsText() : TrimUploadFailedText(IsMsg), false);
+        return;
+    }
+    if (IsMsg) {
+        const int slash = Plan.TargetPath.lastIndexOf(QLatin1Char('/'));
+        MsgWatch().Renamed(MsgName, Plan.TargetPath.mid(slash + 1));
+    }
+    PlayTrkFile = Plan.TargetPath;
+    // The player holds the trimmed file, stopped; the editor shows it.
+    TPreviewPlayer &player = FForm->MainPlayer().Player();
+    player.FreeStream();
+    QFile::remove(Local);
+    if (!QFile::copy(WorkFile, Local))
+        WriteLog(false, Unit, QStringLiteral("BitBtnTrimVTClick"), QStringLiteral("copy back failed"), Local);
+    player.ReloadLocal(Local, Plan.TargetPath);
+    PlayTrkLocal = Local;
+    FForm->TagsPanel().Editor().TagsLoad();
+    TagsWaveLoad();
+    EnableActions();
+    StatusAdd(TrimDoneText(IsMsg, DirOrig), false);
+}

@@ -1,0 +1,98 @@
+#pragma once
+// The cue editor's waveform and file tools, a concern of the main window
+// beside the tags panel: the waveform of the player's file in the panel's
+// paint box (peaks and loudness measured on a worker, the play cursor and
+// the cue marks drawn), click-to-seek, the gain bar and "Set Gain", the
+// waveform full screen ("WaveFullToggle"), BPM and release year (workers),
+// the tags embedded in the local copy, and the trim of voice tracks and
+// listener messages. Answers of the workers are dropped when the player's
+// file changed or the panel closed meanwhile.
+
+#include "library/analysis/tagtooljobs.h"
+#include "library/analysis/wavemodel.h"
+#include "library/libraryservices.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <functional>
+
+class QAbstractButton;
+class QLabel;
+class QSlider;
+class QSpinBox;
+class TMainForm;
+class TPaintBox;
+class TWaveFullForm;
+
+class TWaveTools : public QObject, public IWaveTools {
+    Q_OBJECT
+public:
+    explicit TWaveTools(TMainForm *Form);
+    ~TWaveTools() override;
+
+
+    // The waveform of the player's file made anew (on a worker; the old one
+    // stays until the new one is there). Without a file: one centre column.
+    void TagsWaveLoad() override;
+    // Full: everything; else only the cursor moves.
+    void PaintBoxWavePaint(bool Full) override;
+    // A left click at X in the paint box: the player goes there; a stopped
+    // player plays one second from there and returns.
+    void PaintBoxWaveMouseDown(int X) override;
+    void WaveFullToggle();
+    void WaveFullLeave() override;
+
+    void TrackGainTracking() override;
+    void BtnSetGainClick() override;
+    // The gain part of the editor's enable state.
+    void EnableGain();
+
+    void BitBtnCalcBPMClick() override;
+    void BitBtnFetchYearClick() override;
+    void BitBtnFetchTagsClick() override;
+    void BitBtnTrimVTClick() override;
+
+    const TWaveModel &Model() const { return FModel; }
+    TTagToolJobs &Jobs() { return FJobs; }
+    TWaveFullForm *FullForm() const { return FFull; }
+    bool FullScreen() const;
+    // The length of the file the waveform shows, in ms (0 when none).
+    qint64 LengthMs() const;
+
+private:
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+    bool PanelShown() const;
+    bool HasFile() const;
+    void FileChanged();
+    void AnalysisDone(const TWaveAnalysis &A);
+    QList<int64_t> CueFrames() const;
+    int64_t MsToFrames(qint64 Ms) const;
+    void SetRow(const QString &Name, const QString &Value, int Table, bool ReadOnly);
+    QString Row(const QString &Name) const;
+    void EnableActions();
+    void SeekShow(qint64 Ms);
+    void PreviewEnd();
+    // The trim's encoder is done: upload, then the player and the editor
+    // hold the trimmed file.
+    void TrimEncoded(const TTrimPlan &Plan, bool IsMsg, const QString &MsgName, const QString &DirOrig,
+                     const QString &Local, const QString &WorkFile, const TTrimEncodeResult &R);
+
+    TMainForm *FForm;
+    QPointer<TPaintBox> FBox;
+    QPointer<QSlider> FTrackGain;
+    QPointer<QLabel> FLblGain;
+    QPointer<QLabel> FPos;      // "LblTagsPos" (in the waveform's tool bar, also in full screen)
+    QPointer<QSpinBox> FTargetLufs;
+    TWaveModel FModel;
+    TTagToolJobs FJobs;
+    TWaveFullForm *FFull = nullptr;
+    QString FFile;            // the local copy the waveform is of
+    int FRate = 0;            // its rate (frames per second), 0 before the analysis
+    QTimer FCursorTimer;      // 100 ms while the panel is shown
+    QTimer FPreviewTimer;     // the one second a click plays from a stopped player
+    qint64 FPreviewPos = -1;
+    bool FToggling = false;
+};

@@ -1,0 +1,391 @@
+// The cue editor's waveform and tools on the demo station, as a presenter
+// uses them by keys: a song pre-listened, the tags panel opened with Ctrl+T,
+// its waveform drawn from the player's file, full screen with Alt+Enter and
+// back, a click into the waveform seeks (a stopped player plays one second
+// and returns), the tags of the local file, BPM and the release year (from
+// recorded replies of the web services on loopback) fill the rows.
+#include "analysis/analysisfixtures.h"
+#include "analysis/yearreplies.h"
+#include "backend/curltransport.h"
+#include "library/analysis/bpmdetect.h"
+#include "library/previewplayer.h"
+#include "mainwindow/player/mainplayer.h"
+#include "mainwindow/shell/mainstate.h"
+#include "mainwindow/tags/cueeditor.h"
+#include "mainwindow/tags/tagspanel.h"
+#include "mainwindow/tags/wavefullform.h"
+#include "mainwindow/tags/wavetools.h"
+#include "support/demostation.h"
+#include "widgets/paintbox.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace {
+// Pixels of a colour in a column range of the canvas.
+int Pixels(const QImage &I, QRgb C, int X0, int X1) {
+    int n = 0;
+    for (int x = qMax(0, X0); x < qMin(I.width(), X1); ++x)
+        for (int y = 0; y < I.height(); ++y)
+            if ((I.pixel(x, y) & 0xFFFFFF) == (C & 0xFFFFFF))
+                ++n;
+    return n;
+}
+const QRgb Aqua = qRgb(0, 255, 255), Yellow = qRgb(255, 255, 0);
+} // namespace
+
+class DemoWave : public DemoWindowTest {
+protected:
+    void SetUp() override {
+        KV_REQUIRE_RIG("KV_PULSE");
+        DemoWindowTest::SetUp();
+    }
+    TDemoOptions Options() const override {
+        TDemoOptions o;
+        o.MainIni[QStringLiteral("Init")][QStringLiteral("Audioausgabe")] = QStringLiteral("Preview");
+        return o;
+    }
+    TPreviewPlayer &Player() { return F().MainPlayer().Player(); }
+    TWaveTools &Tools() { return *F().findChild<TWaveTools *>(); }
+    // Taken while it is in the main window (full screen takes it out).
+    TPaintBox *Box() {
+        if (!FBox)
+            FBox = F().findChild<TPaintBox *>(QStringLiteral("PaintBoxWave"));
+        return FBox;
+    }
+    QPointer<TPaintBox> FBox;
+    template <typename T = QAbstractButton> T *Ctl(const char *Name) { return F().findChild<T *>(QLatin1String(Name)); }
+
+    // The song row's menu pre-listens Name (below the song folder).
+    void PreListen(const QString &Name) {
+        Demo.ClickTab(F().PageCtrlSrc, F().TabSong);
+        QTreeWidget *songs = F().ListSong;
+        songs->setFocus();
+        Demo.Key(songs, Qt::Key_F5);
+        ASSERT_TRUE(Demo.WaitFor([&] { return TDemoStation::Rows(songs).contains(Name); }))
+            << TDemoStation::Rows(songs).join('|').toStdString();
+        songs->setCurrentItem(songs->topLevelItem(int(TDemoStation::Rows(songs).indexOf(Name))));
+        Demo.Key(songs, Qt::Key_Return);
+        ASSERT_TRUE(Demo.ChooseInMenu(QStringLiteral("TrkPlay1")));
+        ASSERT_TRUE(Demo.WaitFor([&] { return Player().View().State == TPlayerState::Playing; }));
+        // Its length measured: the editor then loads its values.
+        ASSERT_TRUE(Demo.WaitFor([&] { return Player().View().LengthMs > 0; }));
+    }
+    // Ctrl+T: the panel opens and the waveform of the player's file is drawn.
+    void OpenPanel() {
+        Demo.TakeSpoken();
+        Demo.Key(Qt::Key_T, Qt::ControlModifier);
+        ASSERT_TRUE(F().TagsPanel().Shown());
+        ASSERT_TRUE(Demo.WaitFor([&] { return Tools().Model().HasAnalysis(); }));
+        ASSERT_TRUE(Demo.WaitFor([&] { return Pixels(Box()->Canvas(), Aqua, 0, Box()->width()) > 0; }));
+    }
+    // A key on a control of the panel (Space on a button presses it).
+    void Press(const char *Name) {
+        QAbstractButton *b = Ctl(Name);
+        ASSERT_NE(b, nullptr) << Name;
+        ASSERT_TRUE(Demo.WaitFor([&] { return b->isEnabled(); })) << Name;
+        b->setFocus();
+        Demo.Key(b, Qt::Key_Space);
+    }
+    QString Row(const QString &Name) {
+        TTagsPanel &t = F().TagsPanel();
+        for (int r = 1; r <= t.RowCount(); ++r)
+            if (t.RowName(r) == Name)
+                return t.RowValue(r);
+        return QString();
+    }
+    void Click(int X) {
+        QTest::mouseClick(Box(), Qt::LeftButton, {}, QPoint(X, Box()->height() / 2));
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST_F(DemoWave, FullScreenAndBackAndAClickSeeks) {
+    PreListen(QStringLiteral("Evening.mp3"));
+    OpenPanel();
+    // The whole 7 s song is drawn, its loudness measured.
+    const int w = Tools().Model().Area().W;
+    EXPECT_EQ(Tools().Model().Columns().size(), w);
+    EXPECT_NEAR(double(Tools().LengthMs()), 7000.0, 100.0);
+    EXPECT_NE(TagsLufs, 100.0);
+    EXPECT_GT(Pixels(Box()->Canvas(), Aqua, 0, w / 2), 0);
+    EXPECT_GT(Pixels(Box()->Canvas(), Aqua, w / 2, w), 0);
+
+    // Alt+Enter: the waveform full screen, wider; its keys are the editor's.
+    QWidget *wave = F().findChild<QWidget *>(QStringLiteral("PnlWave"));
+    Demo.Key(Qt::Key_Return, Qt::AltModifier);
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Vollbild an")));
+    TWaveFullForm *full = Tools().FullForm();
+    ASSERT_NE(full, nullptr);
+    ASSERT_TRUE(full->Active());
+    ASSERT_NE(full->Host(), nullptr);
+    EXPECT_EQ(wave->window(), full->Host());
+    EXPECT_TRUE(full->Host()->isVisible());
+    EXPECT_EQ(full->Host()->windowTitle(), QStringLiteral("Kalvora - Wellenform"));
+    ASSERT_TRUE(Demo.WaitFor([&] { return Tools().Model().Area().W == Box()->width() - 3 && Box()->width() > w + 3; }))
+        << Box()->width() << " " << w;
+    EXPECT_EQ(Tools().Model().Columns().size(), Tools().Model().Area().W);
+    // Alt+Enter in the full-screen window leaves it.
+    Demo.Key(Box(), Qt::Key_Return, Qt::AltModifier);
+    ASSERT_TRUE(Demo.WaitFor([&] { return !full->Active(); }));
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Vollbild aus")));
+    EXPECT_EQ(wave->window(), &F());
+    ASSERT_TRUE(Demo.WaitFor([&] { return Tools().Model().Area().W == w; }));
+
+    // A click while the player plays seeks without pausing.
+    ASSERT_EQ(Player().View().State, TPlayerState::Playing);
+    Click(w * 3 / 4);
+    const qint64 len = Tools().LengthMs();
+    EXPECT_NEAR(double(Player().View().PositionMs), double(len) * 3 / 4, 400.0);
+    EXPECT_EQ(Player().View().State, TPlayerState::Playing);
+
+    // Paused: a click plays one second from there, then pauses where it was clicked.
+    F().BitBtnPause->setFocus();
+    Demo.Key(F().BitBtnPause, Qt::Key_Space);
+    ASSERT_TRUE(Demo.WaitFor([&] { return Player().View().State == TPlayerState::Paused; }));
+    Click(w / 4);
+    const qint64 b = Player().View().PositionMs;
+    EXPECT_NEAR(double(b), double(len) / 4, 400.0);
+    EXPECT_EQ(Player().View().State, TPlayerState::Playing);
+    // One second of wall time later it pauses where it was clicked (under load
+    // the output may not have got far meanwhile).
+    ASSERT_TRUE(Demo.WaitFor([&] { return Player().View().State == TPlayerState::Paused; }, 10000));
+    EXPECT_NEAR(double(Player().View().PositionMs), double(b), 60.0);
+    EXPECT_EQ(F().findChild<QLabel *>(QStringLiteral("LblTagsPos"))->text(),
+              QLocale(QLocale::German).toString(double(Player().View().PositionMs) / 1000.0, 'f', 2));
+    // The cursor stands where the player is.
+    const int x = int(Player().View().PositionMs * w / len);
+    EXPECT_GT(Pixels(Box()->Canvas(), Yellow, x - 2, x + 3), 0);
+
+    // Full screen again; Ctrl+T there closes the panel, and full screen goes with it.
+    Demo.Key(Ctl<QWidget>("ScrBoxTagsCues"), Qt::Key_Return, Qt::AltModifier);
+    ASSERT_TRUE(Demo.WaitFor([&] { return full->Active(); }));
+    Demo.Key(Box(), Qt::Key_T, Qt::ControlModifier);
+    ASSERT_TRUE(Demo.WaitFor([&] { return !full->Active() && !F().TagsPanel().Shown(); }));
+    EXPECT_EQ(wave->window(), &F());
+}
+
+class DemoWaveTools : public DemoWave {
+protected:
+    void SetUp() override {
+        KV_REQUIRE_RIG("KV_TEST_CA");
+        KV_REQUIRE_RIG("KV_PULSE");
+        ASSERT_TRUE(Server.Start(Tmp.path(), {Rule(QStringLiteral("release%3A"), 200, QStringLiteral("mb-search-empty.json")),
+                                              Rule(QStringLiteral("/ws/2/recording/?query="), 200,
+                                                   QStringLiteral("mb-search-1987.json")),
+                                              Rule(QStringLiteral("/ws/2/recording/5d8f"), 200,
+                                                   QStringLiteral("mb-recording.json")),
+                                              Rule(QStringLiteral("/search?"), 200, QStringLiteral("itunes.json"))}));
+        DemoWave::SetUp();
+    }
+    TDemoOptions Options() const override {
+        TDemoOptions o = DemoWave::Options();
+        o.MainIni[QStringLiteral("Init")][QStringLiteral("MusicBrainzURL")] = Server.Base();
+        o.MainIni[QStringLiteral("Init")][QStringLiteral("ITunesURL")] = Server.Base() + QStringLiteral("/");
+        return o;
+    }
+    // A 120 BPM click track with its tags, as a station's song.
+    bool AddBeat() {
+        const QString wav = Tmp.filePath(QStringLiteral("beat.wav"));
+        if (!MakeClickTrack(wav, 120, 30))
+            return false;
+        QProcess p;
+        p.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-i", wav, "-codec:a", "libmp3lame", "-b:a", "192k",
+                                           "-metadata", "artist=Click Band", "-metadata", "title=Beat",
+                                           "-metadata", "album=Beats", Demo.File(QStringLiteral("Music/Beat.mp3"))});
+        if (!p.waitForFinished(60000) || p.exitCode() != 0)
+            return false;
+        // The station's playout system knows its songs (as it knows the demo's).
+        const QByteArray fn = QUrl::toPercentEncoding(QStringLiteral("E:\\Music\\Beat.mp3"));
+        const QByteArray data = QUrl::toPercentEncoding(QStringLiteral("<TagInfo><File Artist=\"Click Band\" Title=\"Beat\" Album=\"\" Year=\"\" Genre=\"\" Comment=\"\" BPM=\"\" /></TagInfo>"));
+        TCurlTransport t;
+        const THttpResult r = t.Get((Demo.Sim().Site() + QStringLiteral("/?user=") + Demo.Sim().User() +
+                                     QStringLiteral("&pass=") + Demo.Sim().Password()).toUtf8() +
+                                    "&action=writetag&fn=" + fn + "&data=" + data);
+        return r.Body.trimmed() == "OK";
+    }
+
+    QTemporaryDir Tmp;
+    TYearServer Server;
+};
+
+TEST_F(DemoWaveTools, TagsOfTheFileBpmAndYearFillTheRows) {
+    ASSERT_TRUE(AddBeat());
+    PreListen(QStringLiteral("Beat.mp3"));
+    OpenPanel();
+
+    // The tags embedded in the local copy.
+    Demo.TakeSpoken();
+    Press("BitBtnFetchTags");
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Tags aus der Datei übernommen.")));
+    EXPECT_EQ(Row(QStringLiteral("artist")), QStringLiteral("Click Band"));
+    EXPECT_EQ(Row(QStringLiteral("title")), QStringLiteral("Beat"));
+    EXPECT_EQ(Row(QStringLiteral("album")), QStringLiteral("Beats"));
+    EXPECT_TRUE(TagsModified);
+
+    // BPM: measured on a worker, the button off meanwhile.
+    Press("BitBtnCalcBPM");
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Das Tempo wird gemessen.")));
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Tempo in BPM:"), 30000));
+    EXPECT_NEAR(Row(QStringLiteral("bpm")).toDouble(), 120.0, 1.0) << Row(QStringLiteral("bpm")).toStdString();
+    EXPECT_TRUE(Ctl("BitBtnCalcBPM")->isEnabled());
+
+    // Year: MusicBrainz with the album finds nothing, without it 1987; the
+    // lookup offers the official album, and Yes takes it.
+    QString asked;
+    Demo.OnNextModal([&](QWidget *Box) {
+        asked = TDemoStation::BoxText(Box);
+        QTest::keyClick(Box, Qt::Key_Return); // Yes is the default
+    }, 30000);
+    Press("BitBtnFetchYear");
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Das Erscheinungsjahr wird gesucht.")));
+    EXPECT_FALSE(Ctl("BitBtnFetchYear")->isEnabled());
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Erscheinungsjahr: 1987"), 30000));
+    ASSERT_TRUE(Demo.WaitFor([&] { return Row(QStringLiteral("album")) == QStringLiteral("First Light"); }));
+    EXPECT_EQ(asked, QStringLiteral("Gefundenes Album: First Light. Als Album übernehmen?"));
+    EXPECT_EQ(Row(QStringLiteral("year")), QStringLiteral("1987"));
+    EXPECT_TRUE(Ctl("BitBtnFetchYear")->isEnabled());
+    const QStringList reqs = Server.Requests();
+    ASSERT_EQ(reqs.size(), 3) << reqs.join('\n').toStdString();
+    EXPECT_TRUE(reqs[0].contains(QStringLiteral("release%3A%22Beats%22")));
+
+    // Ctrl+S saves the rows through the playout system's tag interface.
+    Demo.Sim().ClearRequests();
+    Demo.Key(Ctl<QWidget>("ScrBoxTagsCues"), Qt::Key_S, Qt::ControlModifier);
+    QString written;
+    ASSERT_TRUE(Demo.WaitFor([&] {
+        for (const QString &r : Demo.Sim().Requests())
+            if (r.contains(QStringLiteral("writetag")))
+                written = QUrl::fromPercentEncoding(r.toUtf8());
+        return !written.isEmpty();
+    })) << Demo.Sim().Requests().join('\n').toStdString();
+    EXPECT_FALSE(TagsModified);
+    EXPECT_TRUE(written.contains(QStringLiteral("Year=\"1987\""))) << written.toStdString();
+    EXPECT_TRUE(written.contains(QStringLiteral("Album=\"First Light\""))) << written.toStdString();
+    EXPECT_TRUE(written.contains(QStringLiteral("BPM=\"") + Row(QStringLiteral("bpm")) + QStringLiteral("\""))) << written.toStdString();
+}
+
+TEST_F(DemoWaveTools, AnAnswerForAClosedPanelIsDropped) {
+    // The services never answer in time: the panel closes meanwhile.
+    Server.SetRules({QJsonObject{{QStringLiteral("contains"), QStringLiteral("/")}, {QStringLiteral("stall"), true}}});
+    ASSERT_TRUE(AddBeat());
+    PreListen(QStringLiteral("Beat.mp3"));
+    OpenPanel();
+    Press("BitBtnFetchTags");
+    Press("BitBtnFetchYear");
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Das Erscheinungsjahr wird gesucht.")));
+    ASSERT_TRUE(Tools().Jobs().Running(TTagJobKind::Year));
+    // Ctrl+T closes (the changed rows are dropped: No).
+    Demo.OnNextModal([&](QWidget *Box) {
+        for (QAbstractButton *b : Box->findChildren<QAbstractButton *>())
+            if (b->text().remove(QLatin1Char('&')) == QStringLiteral("Nein")) {
+                b->setFocus();
+                QTest::keyClick(b, Qt::Key_Space);
+            }
+    });
+    Demo.Key(Qt::Key_T, Qt::ControlModifier);
+    ASSERT_TRUE(Demo.WaitFor([&] { return !F().TagsPanel().Shown(); }));
+    // The job is broken off and nothing of it arrives; the button is usable again.
+    ASSERT_TRUE(Demo.WaitFor([&] { return !Tools().Jobs().Running(TTagJobKind::Year) && Tools().Jobs().Pending() == 0; }));
+    EXPECT_TRUE(Ctl("BitBtnFetchYear")->isEnabled());
+    EXPECT_FALSE(Demo.TakeSpoken().join('|').contains(QStringLiteral("Erscheinungsjahr:")));
+}
+
+// Trims of spoken voice tracks through the editor by keys: cue 1 set by
+// stepping, Ctrl+B, Yes; the file on the server is the part from cue 1 in
+// its own format, and the player holds it, stopped. An end cue before cue 1
+// is refused and the file stays as it was.
+class DemoTrim : public DemoWave {
+protected:
+    // A voice track of the station, in the player, the editor open.
+    void Load(const QString &Name) {
+        ASSERT_TRUE(MakeVoiceTrack(Demo.File(QStringLiteral("VoiceTracks/") + Name),
+                                   QStringLiteral("Guten Abend, hier ist das Abendprogramm mit viel Musik und Nachrichten.")));
+        ASSERT_TRUE(F().PlayTrk(QStringLiteral("/VoiceTracks/") + Name, false));
+        ASSERT_TRUE(Demo.WaitFor([&] { return Player().View().State == TPlayerState::Playing && Player().View().LengthMs > 0; }));
+        OpenPanel();
+        ASSERT_TRUE(TagsVTOrMessage);
+    }
+    // Cue Row (1-based) chosen and set StepsOf100Ms after the audition position.
+    void SetCue(int Row, int StepsOf100Ms) {
+        auto *rb = F().findChild<QAbstractButton *>(QStringLiteral("Cue%1Radio").arg(Row, 2, 10, QLatin1Char('0')));
+        ASSERT_NE(rb, nullptr);
+        rb->setFocus();
+        Demo.Key(rb, Qt::Key_Space);
+        ASSERT_EQ(CurCue, Row - 1);
+        for (int i = 0; i < qAbs(StepsOf100Ms); ++i)
+            Demo.Key(rb, StepsOf100Ms > 0 ? Qt::Key_L : Qt::Key_K, Qt::ShiftModifier);
+        ASSERT_TRUE(Demo.WaitFor([&] { return !F().TagsPanel().Editor().Auditioning(); }));
+        Demo.Key(rb, Qt::Key_Return, Qt::ShiftModifier);
+        ASSERT_TRUE(Demo.WaitFor([&] { return F().CuePoints.at(Row - 1).Pos == CueAuditionPos; }));
+    }
+};
+
+TEST_F(DemoTrim, VoiceTracksInWavOggAndMp3FromCue1) {
+    for (const char *ext : {".wav", ".ogg", ".mp3"}) {
+        SCOPED_TRACE(ext);
+        const QString name = QStringLiteral("VT - Probe") + QLatin1String(ext);
+        const QString server = Demo.File(QStringLiteral("VoiceTracks/") + name);
+        Load(name);
+        int rate = 0;
+        const int64_t before = DecodedFrames(server, &rate);
+        ASSERT_GT(before, rate * 2);
+        SetCue(1, 10);
+        const int64_t cue1 = F().CuePoints.at(0).Pos;
+        ASSERT_NEAR(double(cue1), rate * 1.0, rate * 0.05);
+        ASSERT_TRUE(F().Action(QStringLiteral("TagsTrimVT1"))->isEnabled());
+        QString asked;
+        Demo.OnNextModal([&](QWidget *Box) {
+            asked = TDemoStation::BoxText(Box);
+            QTest::keyClick(Box, Qt::Key_Return); // Yes
+        });
+        Demo.TakeSpoken();
+        Demo.Key(Qt::Key_B, Qt::ControlModifier);
+        ASSERT_TRUE(Demo.Spoken(QStringLiteral("Voicetrack gekürzt und gespeichert."), 60000));
+        EXPECT_TRUE(asked.contains(QStringLiteral("kürzen"))) << asked.toStdString();
+        // The file on the server: the part after cue 1, in its own format.
+        const int64_t after = DecodedFrames(server);
+        EXPECT_NEAR(double(after), double(before - cue1), rate * 0.06) << before << " " << cue1;
+        QFile f(server);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray head = f.read(4);
+        if (QLatin1String(ext) == QLatin1String(".wav"))
+            EXPECT_EQ(head, QByteArray("RIFF"));
+        else if (QLatin1String(ext) == QLatin1String(".ogg"))
+            EXPECT_EQ(head, QByteArray("OggS"));
+        else
+            EXPECT_TRUE(head.startsWith("ID3") || (uchar(head[0]) == 0xFF && (uchar(head[1]) & 0xE0) == 0xE0));
+        // The player holds the trimmed file, stopped; the waveform shows it.
+        EXPECT_NE(Player().View().State, TPlayerState::Playing);
+        ASSERT_TRUE(Demo.WaitFor([&] { return Tools().Model().HasAnalysis() && qAbs(Tools().Model().Frames() - after) < rate / 10; }));
+        Demo.Key(Qt::Key_T, Qt::ControlModifier);
+        ASSERT_TRUE(Demo.WaitFor([&] { return !F().TagsPanel().Shown(); }));
+    }
+}
+
+TEST_F(DemoTrim, AnEndCueBeforeCue1IsRefused) {
+    const QString server = Demo.File(QStringLiteral("VoiceTracks/VT - Kurz.wav"));
+    Load(QStringLiteral("VT - Kurz.wav"));
+    const QByteArray before = [&] { QFile f(server); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    SetCue(1, 10);
+    SetCue(10, -5);
+    ASSERT_LT(F().CuePoints.at(9).Pos, F().CuePoints.at(0).Pos);
+    ASSERT_GE(F().CuePoints.at(9).Pos, 1);
+    Demo.TakeSpoken();
+    Demo.Key(Qt::Key_B, Qt::ControlModifier);
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Der End-Cue liegt nicht hinter Cue 1. Nichts gekürzt.")));
+    QFile f(server);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+}
