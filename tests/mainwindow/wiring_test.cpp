@@ -39,30 +39,16 @@ protected:
 };
 } // namespace
 
-TEST_F(WiringTest, EveryBoundHandlerIsRegisteredOrListedAsNotBuilt) {
-    const QSet<QString> pending(NotYetBuiltHandlers().cbegin(), NotYetBuiltHandlers().cend());
-    EXPECT_EQ(pending.size(), NotYetBuiltHandlers().size()) << "a name stands twice on the list";
-    QSet<QString> bound;
-    for (const THandlerBinding &b : Form->Handlers().Bindings()) {
-        bound.insert(b.Handler);
-        const bool registered = Form->Handlers().Registered(b.Handler);
-        EXPECT_TRUE(registered || pending.contains(b.Handler))
+TEST_F(WiringTest, EveryBoundHandlerIsRegistered) {
+    for (const THandlerBinding &b : Form->Handlers().Bindings())
+        EXPECT_TRUE(Form->Handlers().Registered(b.Handler))
             << b.Control.toStdString() << "." << b.Event.toStdString() << " calls " << b.Handler.toStdString()
-            << ", which is neither registered nor on the not-yet-built list";
-    }
+            << ", which is not registered";
     // The key control's names, from its own table.
     const QStringList keys = KeyHandlerNames();
     EXPECT_GT(keys.size(), 20);
     for (const QString &n : keys)
-        EXPECT_TRUE(Form->Handlers().Registered(n) || pending.contains(n))
-            << "the key control runs " << n.toStdString() << ", which is neither registered nor on the not-yet-built list";
-    // The list never goes stale: a built handler leaves it, and it names only
-    // handlers the window binds or its keys run.
-    for (const QString &n : NotYetBuiltHandlers()) {
-        EXPECT_FALSE(Form->Handlers().Registered(n)) << n.toStdString() << " is registered: take it off the list";
-        EXPECT_TRUE(bound.contains(n) || keys.contains(n))
-            << n.toStdString() << " is on the list but nothing binds or runs it";
-    }
+        EXPECT_TRUE(Form->Handlers().Registered(n)) << "the key control runs " << n.toStdString() << ", which is not registered";
 }
 
 TEST_F(WiringTest, EveryActionMenuAndListEventOfTheWindowIsBound) {
@@ -90,25 +76,6 @@ TEST_F(WiringTest, EveryActionMenuAndListEventOfTheWindowIsBound) {
     for (const char *p : {"PnlPlay", "PnlSong", "PnlVT", "PnlJingle", "PnlDrop", "PnlOpener", "PnlPromo", "PnlCont",
                           "PnlOnAir", "PnlTopClock"})
         EXPECT_TRUE(Bound(QLatin1String(p), QStringLiteral("OnDblClick"))) << p;
-}
-
-TEST_F(WiringTest, AListedHandlerSaysNotAvailableEachTimeAndLogsOneError) {
-    if (NotYetBuiltHandlers().isEmpty())
-        GTEST_SKIP() << "every handler the window runs by name is built: nothing is listed";
-    const QString name = NotYetBuiltHandlers().last();
-    const QString text = Tr(QStringLiteral("Main-NotAvail-Msg"));
-    ASSERT_FALSE(text.isEmpty());
-    for (int i = 0; i < 2; ++i) {
-        StatusSink().SetPanelText(QString());
-        EXPECT_FALSE(Form->RunHandler(name));
-        EXPECT_EQ(StatusPanelText(), text) << i;
-    }
-    const QString log = Dir.ReadText(QStringLiteral("Kalvora.log"));
-    EXPECT_EQ(log.count(QStringLiteral("no handler registered: ") + name), 1) << log.toStdString();
-    // A name that is not on the list only logs.
-    StatusSink().SetPanelText(QString());
-    EXPECT_FALSE(Form->RunHandler(QStringLiteral("NoSuchHandlerForTheTest")));
-    EXPECT_TRUE(StatusPanelText().isEmpty()) << StatusPanelText().toStdString();
 }
 
 TEST_F(WiringTest, AnUnregisteredHandlerLogsOneErrorAndDoesNothingElse) {

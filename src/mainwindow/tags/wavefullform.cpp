@@ -1,6 +1,7 @@
 #include "wavefullform.h"
 
 #include "core/settings/monitors.h"
+#include "widgets/fullscreen.h"
 #include "core/texts/texts.h"
 
 #include <QWidget>

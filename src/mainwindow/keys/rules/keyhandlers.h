@@ -1,8 +1,7 @@
 #pragma once
 // The handler names the key control runs or asks by text. The key control
 // takes its names only from here, so this one table is every name a key can
-// reach; the wiring test checks each against the registered handlers and the
-// not-yet-built list.
+// reach; the wiring test checks each against the registered handlers.
 
 #include <QString>
 #include <QStringList>

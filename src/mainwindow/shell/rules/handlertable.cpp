@@ -1,8 +1,6 @@
 #include "handlertable.h"
 
 #include "core/log.h"
-#include "core/texts/status.h"
-#include "core/texts/texts.h"
 
 void THandlerTable::Set(const QString &Name, THandler Fn) { FHandlers.insert(Name, std::move(Fn)); }
 
@@ -21,10 +19,6 @@ bool THandlerTable::Run(const QString &Name, const THandlerCall &Call) {
                      QStringLiteral("no handler registered: ") + Name,
                      from.isEmpty() ? QString() : QStringLiteral("Sender: ") + from);
         }
-        // A key or menu item whose concern is not built yet: the presenter
-        // hears that it was understood, each time it is used.
-        if (NotYetBuiltHandlers().contains(Name))
-            StatusNew(Tr(QStringLiteral("Main-NotAvail-Msg")));
         return false;
     }
     // A copy: the handler may replace itself while it runs.

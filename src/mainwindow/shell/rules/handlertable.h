@@ -2,10 +2,9 @@
 // The handler names of the layout and the code behind them. Actions, pop-up
 // menus and control events call their handler by name; each concern of the
 // main window registers the names it builds. A name that nobody registered
-// is never silently inert: running it logs an ERROR (once per name), a name
-// of the not-yet-built list also says "not available yet" each time, and a
+// is never silently inert: running it logs an ERROR (once per name), and a
 // test checks every name the window binds, the key control runs or asks
-// against the registered ones and that list.
+// against the registered ones.
 
 #include <QHash>
 #include <QList>
@@ -58,7 +57,3 @@ private:
     QSet<QString> FBindingKeys;
     QSet<QString> FLoggedMissing;
 };
-
-// The handler names whose concern is not built yet (one list, in
-// notyetbuilthandlers.cpp).
-const QStringList &NotYetBuiltHandlers();
