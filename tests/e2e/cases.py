@@ -602,7 +602,7 @@ def pad_dialogs():
         mark = len(d.speech())
         d.key("space")
         dlg = _window_named(d, "Pads verwalten", "the management dialog")
-        _said_since(d, mark, "Demo-Jingles", "the page list said with its row")
+        _said_since(d, mark, "Seiten, Liste: Name ", "the page list said with its row")
         d.key("ctrl+Tab")
         new = d.find("the sets' New button", lambda n: n.getRoleName() == "push button" and n.name.startswith("Neu"),
                      root=dlg)

@@ -76,8 +76,9 @@ TEST(PadEndToEnd, LivePreviewAndGroupFade)
     // come late on a loaded machine; the sinks do not).
     const int64_t AtStop = Rendered(poLive);
     ASSERT_EQ(Player.PadDown(B, true), prStarted);
-    // The fade was due at the latest this long after SinceStop started.
-    const qint64 DueBy = SinceStop.elapsed() + FadeMs + 50;
+    // The fade was due at the latest this long after SinceStop started (one
+    // more ms: this timer and the engine's clock each cut to whole ms).
+    const qint64 DueBy = SinceStop.elapsed() + FadeMs + 50 + 1;
     EXPECT_EQ(Player.LastGroupStopped(), QStringList{A.Key});
     EXPECT_EQ(Engine->FadingCount(), 1);
     // Freed at the first tick once the fade and 50 ms are over, never before:

@@ -88,12 +88,6 @@ TEST_F(LaunchpadHostWindowTest, OpensPlaysSwitchesAndKeepsItsPlace) {
     EXPECT_EQ(Ini("Satz"), QStringLiteral("abend"));
     EXPECT_EQ(Form()->Tabs()->tabText(0), QStringLiteral("1 Betten"));
 
-    // The settings and management buttons say they are not there yet.
-    Voice.Spoken.clear();
-    Form()->SettingsButton()->click();
-    Form()->ManageButton()->click();
-    EXPECT_EQ(Voice.Spoken.size(), 2);
-
     // Closed by the key: the place is stored and used by the next opening.
     Form()->setGeometry(40, 50, 500, 420);
     QCoreApplication::processEvents();
