@@ -701,6 +701,31 @@ def waveform_full_screen():
         _said_since(d, mark, "Vollbild aus", "'Vollbild aus' said")
 
 
+def popup_menu_tree():
+    """An editor row's pop-up menu stands in the accessibility tree as a
+    child of the main window while it is open, with its items; Escape closes
+    it and it leaves the tree."""
+    with Desktop("popupmenu") as d:
+        _ftp, ed = _open_demo_playlist(d)
+        d.click_row(ed, 0)
+        d.key("Return")
+        d.until(lambda: d.status() == "Menü für Morning.mp3", "the row's menu")
+
+        def open_menu():
+            for i in range(d.main.childCount):
+                c = d.main.getChildAtIndex(i)
+                if c is not None and c.getRoleName() == "popup menu" and d.showing(c):
+                    return c
+            return None
+
+        menu = d.until(open_menu, "the pop-up menu as a child of the main window")
+        names = d.until(lambda: [n.name for n in d.walk(menu, lambda n: n.getRoleName() == "menu item")] or None,
+                        "the menu's items")
+        assert "Nach unten" in names and "Nach oben" in names, names
+        d.key("Escape")
+        d.until(lambda: open_menu() is None, "the closed menu gone from the tree")
+
+
 def harness_limits():
     """The harness itself: a program that does not start and a widget that
     is not there fail with a clear message within their limits, and no
@@ -792,7 +817,7 @@ def pad_window():
                 "the window's place kept")
 
 
-CASES = {f.__name__: f for f in (file_tab_playlist, onair_delete_question, settings_voice_speed, close_unsaved_cancel,
+CASES = {f.__name__: f for f in (popup_menu_tree, file_tab_playlist, onair_delete_question, settings_voice_speed, close_unsaved_cancel,
                                  screen_reader_view, scheduler_window, song_requests, _by_hint,
                                  _spoken_after, generator_wizard, player_bar, orphan_review,
                                  pad_dialogs, tags_editor, waveform_full_screen, harness_limits,
