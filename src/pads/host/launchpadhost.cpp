@@ -117,8 +117,6 @@ TLaunchpadHost::~TLaunchpadHost() {
     if (FTimer)
         FTimer->stop();
     FDawTimer->stop();
-    if (FMidi && FMidi->Connected() && FLeds)
-        FLeds->Shutdown(NowMs());
     if (FForm) {
         SaveWindowPlace();
         CloseWindow();
@@ -127,15 +125,8 @@ TLaunchpadHost::~TLaunchpadHost() {
         FPlayer->StopAll(0);
     FPlayer.reset();
     FFetch.reset();
-    if (FMidi) {
-        FMidi->OnMessage = nullptr;
-        FMidi->OnConnection = nullptr;
-    }
-    CloseDaw();
-    FLeds.reset();
-    FInput.reset();
-    FMidi.reset();
-    FProfile.reset();
+    // Lamps off, ports detached and closed, device parts freed.
+    DropDevice();
     FStore.reset();
     SetLpTextHook(nullptr);
     SetLpLogHook(nullptr);
