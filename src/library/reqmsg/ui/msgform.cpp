@@ -1,4 +1,5 @@
 #include "msgform.h"
+#include "listkeys.h"
 
 #include "core/dialogs.h"
 #include "core/entrykinds.h"
@@ -336,29 +337,8 @@ void TMsgForm::MoveMessagesToTrash() {
 }
 
 bool TMsgForm::eventFilter(QObject *Watched, QEvent *Event) {
-    if (Event->type() == QEvent::FocusIn) {
-        if (Watched == FList)
-            SpeakSelectedMessage();
-        else if (auto *w = qobject_cast<QWidget *>(Watched))
-            FormFieldEnter(w);
-    } else if (Event->type() == QEvent::KeyPress && Watched == FList) {
-        auto *k = static_cast<QKeyEvent *>(Event);
-        if (k->modifiers() == Qt::NoModifier || k->modifiers() == Qt::KeypadModifier) {
-            if (k->key() == Qt::Key_Delete) {
-                MoveMessagesToTrash();
-                return true;
-            }
-            if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-                QTreeWidgetItem *it = FList->currentItem();
-                if (it && it->isSelected()) {
-                    const QRect r = FList->visualItemRect(it);
-                    FPopup->popup(FList->viewport()->mapToGlobal(QPoint(8, r.bottom())));
-                }
-                return true;
-            }
-        }
-    }
-    return QDialog::eventFilter(Watched, Event);
+    const TListKeys keys{FList, FPopup, [this] { SpeakSelectedMessage(); }, [this] { MoveMessagesToTrash(); }};
+    return HandleListKeys(keys, Watched, Event) || QDialog::eventFilter(Watched, Event);
 }
 
 void TMsgForm::keyPressEvent(QKeyEvent *Event) {

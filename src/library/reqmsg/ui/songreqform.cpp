@@ -1,4 +1,5 @@
 #include "songreqform.h"
+#include "listkeys.h"
 
 #include "backend/bossinstances.h"
 #include "backend/radiobossbackend.h"
@@ -460,29 +461,8 @@ void TSongReqForm::ClearSongRequests() {
 // --- Keys and focus
 
 bool TSongReqForm::eventFilter(QObject *Watched, QEvent *Event) {
-    if (Event->type() == QEvent::FocusIn) {
-        if (Watched == FList)
-            SpeakSelectedRequest();
-        else if (auto *w = qobject_cast<QWidget *>(Watched))
-            FormFieldEnter(w);
-    } else if (Event->type() == QEvent::KeyPress && Watched == FList) {
-        auto *k = static_cast<QKeyEvent *>(Event);
-        if (k->modifiers() == Qt::NoModifier || k->modifiers() == Qt::KeypadModifier) {
-            if (k->key() == Qt::Key_Delete) {
-                DeleteSelectedRequests();
-                return true;
-            }
-            if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-                QTreeWidgetItem *it = FList->currentItem();
-                if (it && it->isSelected()) {
-                    const QRect r = FList->visualItemRect(it);
-                    FPopup->popup(FList->viewport()->mapToGlobal(QPoint(8, r.bottom())));
-                }
-                return true;
-            }
-        }
-    }
-    return QDialog::eventFilter(Watched, Event);
+    const TListKeys keys{FList, FPopup, [this] { SpeakSelectedRequest(); }, [this] { DeleteSelectedRequests(); }};
+    return HandleListKeys(keys, Watched, Event) || QDialog::eventFilter(Watched, Event);
 }
 
 void TSongReqForm::keyPressEvent(QKeyEvent *Event) {
