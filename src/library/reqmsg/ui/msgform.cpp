@@ -1,5 +1,5 @@
 #include "msgform.h"
-#include "listkeys.h"
+#include "dialogparts.h"
 
 #include "core/dialogs.h"
 #include "core/entrykinds.h"
@@ -20,9 +20,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 
-namespace {
-constexpr int BtnWidth = 174, BtnHeight = 32, BtnLeft = 8, RightWidth = 190;
-} // namespace
+using ReqMsgLayout::RightWidth;
 
 TMsgForm::TMsgForm(IReqMsgHost &Host, TMsgWatch &Watch, QWidget *Parent)
     : QDialog(Parent), FHost(Host), FWatch(Watch), FState(Watch) {
@@ -50,22 +48,10 @@ void TMsgForm::Build() {
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    FList = new QTreeWidget(this);
-    FList->setObjectName(QStringLiteral("MsgList"));
-    FList->setColumnCount(3);
-    FList->setHeaderLabels({Tr(QStringLiteral("Msg-Col-File")), Tr(QStringLiteral("Msg-Col-Time")),
-                            Tr(QStringLiteral("Msg-Col-State"))});
-    FList->setColumnWidth(0, 360);
-    FList->setColumnWidth(1, 170);
-    FList->setColumnWidth(2, 110);
-    FList->setRootIsDecorated(false);
-    FList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    FList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    FList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    FList->setToolTip(Tr(QStringLiteral("Msg-List-Hnt")));
-    FList->setAccessibleDescription(Tr(QStringLiteral("Msg-List-Hnt")));
-    FList->setContextMenuPolicy(Qt::CustomContextMenu);
-    FList->installEventFilter(this);
+    FList = MakeRowList(this, QStringLiteral("MsgList"),
+                        {Tr(QStringLiteral("Msg-Col-File")), Tr(QStringLiteral("Msg-Col-Time")),
+                         Tr(QStringLiteral("Msg-Col-State"))},
+                        {360, 170, 110}, Tr(QStringLiteral("Msg-List-Hnt")), this);
     outer->addWidget(FList, 1);
 
     FRight = new QWidget(this);
@@ -73,13 +59,7 @@ void TMsgForm::Build() {
     FRight->setFixedWidth(RightWidth);
     outer->addWidget(FRight);
 
-    struct TBtn {
-        QPushButton **Ptr;
-        const char *Name;
-        int Top;
-        QString Cap, Hnt;
-    };
-    const TBtn btns[] = {
+    const QList<TColumnButton> btns = {
         {&FBtnRefresh, "BtnRefresh", 8, Tr(QStringLiteral("Msg-Refresh-Cap")), Tr(QStringLiteral("Msg-Refresh-Hnt"))},
         {&FBtnPlay, "BtnPlay", 48, Tr(QStringLiteral("Msg-Play-Cap")), Tr(QStringLiteral("Msg-Play-Hnt"))},
         {&FBtnInsert, "BtnInsert", 88, Tr(QStringLiteral("Msg-Insert-Cap")), Tr(QStringLiteral("Msg-Insert-Hnt"))},
@@ -89,46 +69,10 @@ void TMsgForm::Build() {
                  {FWatch.DirTrash()})},
         {&FBtnClose, "BtnClose", 176, Tr(QStringLiteral("Msg-Close-Cap")), Tr(QStringLiteral("Msg-Close-Hnt"))},
     };
-    int widest = BtnWidth;
-    for (const TBtn &b : btns) {
-        auto *btn = new QPushButton(b.Cap, FRight);
-        btn->setObjectName(QLatin1String(b.Name));
-        btn->setToolTip(b.Hnt);
-        btn->setAccessibleDescription(b.Hnt);
-        btn->setAutoDefault(false);
-        btn->setGeometry(BtnLeft, b.Top, BtnWidth, BtnHeight);
-        LookFitButton(btn, BtnWidth, 400);
-        widest = qMax(widest, btn->width());
-        btn->installEventFilter(this);
-        *b.Ptr = btn;
-    }
-    if (widest > BtnWidth) {
-        resize(width() + widest - BtnWidth, height());
-        FRight->setFixedWidth(widest + 16);
-        for (QPushButton *b : Buttons())
-            b->setGeometry(BtnLeft, b->y(), widest, BtnHeight);
-    }
+    WidenButtonColumn(this, FRight, Buttons(), MakeButtonColumn(FRight, btns, this));
 
-    FPopup = new QMenu(this);
-    FPopup->setObjectName(QStringLiteral("MsgPopup"));
-    struct TItem {
-        QAction **Ptr;
-        const char *Name, *Cap;
-        int Tag;
-    };
-    const TItem items[] = {{&FMiBefore, "MiBefore", "Menu-Trk-AddB-Capt", ipBefore},
-                           {&FMiAfter, "MiAfter", "Menu-Trk-AddA-Capt", ipAfter},
-                           {&FMiNext, "MiNext", "Menu-Trk-AddN-Capt", ipNext},
-                           {&FMiEnd, "MiEnd", "Menu-Trk-Apnd-Capt", ipEnd}};
-    for (const TItem &it : items) {
-        QAction *a = FPopup->addAction(Tr(QLatin1String(it.Cap)));
-        a->setObjectName(QLatin1String(it.Name));
-        a->setData(it.Tag);
-        const int tag = it.Tag;
-        connect(a, &QAction::triggered, this, [this, tag] { InsertMessages(tag); });
-        *it.Ptr = a;
-    }
-    connect(FPopup, &QMenu::aboutToShow, this, [this] { UpdatePopup(); });
+    FPopup = MakeInsertMenu(this, QStringLiteral("MsgPopup"), FInsertItems, [this](int Pos) { InsertMessages(Pos); },
+                            [this] { UpdatePopup(); });
 
     setTabOrder(FList, FBtnRefresh);
     setTabOrder(FBtnRefresh, FBtnPlay);
@@ -145,7 +89,7 @@ void TMsgForm::Build() {
     connect(FList, &QTreeWidget::itemSelectionChanged, this, [this] {
         if (FQuiet)
             return;
-        const QString name = MessageAt(FirstSelectedRow());
+        const QString name = MessageAt(FirstSelectedRow(FList));
         if (!name.isEmpty()) {
             FWatch.SetSelected(name);
             SpeakSelectedMessage();
@@ -158,13 +102,6 @@ void TMsgForm::Build() {
 }
 
 QList<QPushButton *> TMsgForm::Buttons() const { return {FBtnRefresh, FBtnPlay, FBtnInsert, FBtnTrash, FBtnClose}; }
-
-int TMsgForm::FirstSelectedRow() const {
-    for (int i = 0; i < FList->topLevelItemCount(); ++i)
-        if (FList->topLevelItem(i)->isSelected())
-            return i;
-    return -1;
-}
 
 QStringList TMsgForm::SelectedNames() const {
     QStringList out;
@@ -183,7 +120,7 @@ void TMsgForm::resizeEvent(QResizeEvent *Event) {
 }
 
 void TMsgForm::ReloadMessages(bool Report) {
-    const int sel = FirstSelectedRow();
+    const int sel = FirstSelectedRow(FList);
     FQuiet = true;
     FList->clear();
     const int n = FState.Count();
@@ -226,13 +163,13 @@ void TMsgForm::Polled(bool Ok) {
 }
 
 void TMsgForm::SpeakSelectedMessage() {
-    const QString name = MessageAt(FirstSelectedRow());
+    const QString name = MessageAt(FirstSelectedRow(FList));
     if (!name.isEmpty())
         StatusNew(FState.Announcement(name));
 }
 
 void TMsgForm::PlayMessage() {
-    const QString name = MessageAt(FirstSelectedRow());
+    const QString name = MessageAt(FirstSelectedRow(FList));
     if (name.isEmpty()) {
         StatusMsg(Tr(QStringLiteral("Msg-NoSel-Msg")), true, true);
         return;
@@ -245,11 +182,7 @@ void TMsgForm::PlayMessage() {
 
 void TMsgForm::UpdatePopup() {
     const TInsertMenu m = InsertMenuState(int(SelectedNames().size()), FHost.InsertTarget());
-    FMiBefore->setEnabled(m.Before);
-    FMiAfter->setEnabled(m.After);
-    FMiNext->setEnabled(m.Next);
-    FMiNext->setVisible(m.NextVisible);
-    FMiEnd->setEnabled(m.End);
+    FInsertItems.Update(m);
 }
 
 void TMsgForm::InsertMessages(int Position) {

@@ -7,6 +7,7 @@
 // signal.
 
 #include "library/reqmsg/msgformstate.h"
+#include "library/reqmsg/ui/dialogparts.h"
 
 #include <QDialog>
 
@@ -52,7 +53,6 @@ private:
     void Build();
     void Polled(bool Ok);
     QStringList SelectedNames() const;
-    int FirstSelectedRow() const;
     void FitColumns();
 
     IReqMsgHost &FHost;
@@ -63,7 +63,7 @@ private:
     QPushButton *FBtnRefresh = nullptr, *FBtnPlay = nullptr, *FBtnInsert = nullptr, *FBtnTrash = nullptr,
                 *FBtnClose = nullptr;
     QMenu *FPopup = nullptr;
-    QAction *FMiBefore = nullptr, *FMiAfter = nullptr, *FMiNext = nullptr, *FMiEnd = nullptr;
+    TInsertActions FInsertItems;
     bool FQuiet = false;
     bool FPollAsked = false;
     int FInserting = 0;

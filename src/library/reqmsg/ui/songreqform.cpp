@@ -1,5 +1,5 @@
 #include "songreqform.h"
-#include "listkeys.h"
+#include "dialogparts.h"
 
 #include "backend/bossinstances.h"
 #include "backend/radiobossbackend.h"
@@ -25,8 +25,9 @@
 #include <QTreeWidget>
 #include <algorithm>
 
+using namespace ReqMsgLayout;
+
 namespace {
-constexpr int BtnWidth = 174, BtnHeight = 32, BtnLeft = 8, RightWidth = 190;
 
 void Report(const QString &Text, bool Box) { StatusMsg(Text, true, Box); }
 } // namespace
@@ -47,23 +48,11 @@ void TSongReqForm::Build() {
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    FList = new QTreeWidget(this);
-    FList->setObjectName(QStringLiteral("ReqList"));
-    FList->setColumnCount(5);
-    FList->setHeaderLabels({Tr(QStringLiteral("Req-Col-Title")), Tr(QStringLiteral("Req-Col-Msg")),
-                            Tr(QStringLiteral("Req-Col-State")), Tr(QStringLiteral("Req-Col-Age")),
-                            Tr(QStringLiteral("Req-Col-Path"))});
-    const int widths[] = {260, 240, 90, 70, 200};
-    for (int i = 0; i < 5; ++i)
-        FList->setColumnWidth(i, widths[i]);
-    FList->setRootIsDecorated(false);
-    FList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    FList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    FList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    FList->setToolTip(Tr(QStringLiteral("Req-List-Hnt")));
-    FList->setAccessibleDescription(Tr(QStringLiteral("Req-List-Hnt")));
-    FList->setContextMenuPolicy(Qt::CustomContextMenu);
-    FList->installEventFilter(this);
+    FList = MakeRowList(this, QStringLiteral("ReqList"),
+                        {Tr(QStringLiteral("Req-Col-Title")), Tr(QStringLiteral("Req-Col-Msg")),
+                         Tr(QStringLiteral("Req-Col-State")), Tr(QStringLiteral("Req-Col-Age")),
+                         Tr(QStringLiteral("Req-Col-Path"))},
+                        {260, 240, 90, 70, 200}, Tr(QStringLiteral("Req-List-Hnt")), this);
     outer->addWidget(FList, 1);
 
     FRight = new QWidget(this);
@@ -71,39 +60,24 @@ void TSongReqForm::Build() {
     FRight->setFixedWidth(RightWidth);
     outer->addWidget(FRight);
 
-    struct TBtn {
-        QPushButton **Ptr;
-        const char *Name;
-        int Top;
-        const char *Cap, *Hnt;
+    auto btn = [](QPushButton **Ptr, const char *Name, int Top, const char *Cap, const char *Hnt) {
+        return TColumnButton{Ptr, Name, Top, Tr(QLatin1String(Cap)), Tr(QLatin1String(Hnt))};
     };
-    const TBtn btns[] = {
-        {&FBtnRefresh, "BtnRefresh", 8, "Req-Refresh-Cap", "Req-Refresh-Hnt"},
-        {&FBtnNew, "BtnNew", 48, "Req-New-Cap", "Req-New-Hnt"},
-        {&FBtnInsert, "BtnInsert", 96, "Req-Insert-Cap", "Req-Insert-Hnt"},
-        {&FBtnDelete, "BtnDelete", 136, "Req-Del-Cap", "Req-Del-Hnt"},
-        {&FBtnClear, "BtnClear", 184, "Req-Clear-Cap", "Req-Clear-Hnt"},
-        {&FBtnClose, "BtnClose", 232, "Req-Close-Cap", "Req-Close-Hnt"},
+    const QList<TColumnButton> btns = {
+        btn(&FBtnRefresh, "BtnRefresh", 8, "Req-Refresh-Cap", "Req-Refresh-Hnt"),
+        btn(&FBtnNew, "BtnNew", 48, "Req-New-Cap", "Req-New-Hnt"),
+        btn(&FBtnInsert, "BtnInsert", 96, "Req-Insert-Cap", "Req-Insert-Hnt"),
+        btn(&FBtnDelete, "BtnDelete", 136, "Req-Del-Cap", "Req-Del-Hnt"),
+        btn(&FBtnClear, "BtnClear", 184, "Req-Clear-Cap", "Req-Clear-Hnt"),
+        btn(&FBtnClose, "BtnClose", 232, "Req-Close-Cap", "Req-Close-Hnt"),
     };
-    int widest = BtnWidth;
-    for (const TBtn &b : btns) {
-        auto *btn = new QPushButton(Tr(QLatin1String(b.Cap)), FRight);
-        btn->setObjectName(QLatin1String(b.Name));
-        btn->setToolTip(Tr(QLatin1String(b.Hnt)));
-        btn->setAccessibleDescription(Tr(QLatin1String(b.Hnt)));
-        btn->setAutoDefault(false);
-        btn->setGeometry(BtnLeft, b.Top, BtnWidth, BtnHeight);
-        LookFitButton(btn, BtnWidth, 400);
-        widest = qMax(widest, btn->width());
-        btn->installEventFilter(this);
-        *b.Ptr = btn;
-    }
+    const int widest = MakeButtonColumn(FRight, btns, this);
 
     FGrpMsg = new QGroupBox(Tr(QStringLiteral("Req-Msg-Grp-Cap")), FRight);
     FGrpMsg->setObjectName(QStringLiteral("GrpMsg"));
     FGrpMsg->setToolTip(Tr(QStringLiteral("Req-Msg-Grp-Hnt")));
     FGrpMsg->setAccessibleDescription(Tr(QStringLiteral("Req-Msg-Grp-Hnt")));
-    FGrpMsg->setGeometry(BtnLeft, 288, BtnWidth, 80);
+    FGrpMsg->setGeometry(BtnLeft, 288, widest, 80);
     FRbTTS = new QRadioButton(Tr(QStringLiteral("Req-Msg-TTS-Cap")), FGrpMsg);
     FRbNote = new QRadioButton(Tr(QStringLiteral("Req-Msg-Note-Cap")), FGrpMsg);
     FRbTTS->setObjectName(QStringLiteral("RbTTS"));
@@ -119,34 +93,10 @@ void TSongReqForm::Build() {
     connect(FRbNote, &QRadioButton::clicked, this, [this] { SetMode(1); });
 
     // A caption wider than the column widens the column and the form.
-    if (widest > BtnWidth) {
-        resize(width() + widest - BtnWidth, height());
-        FRight->setFixedWidth(widest + 16);
-        for (QPushButton *b : Buttons())
-            b->setGeometry(BtnLeft, b->y(), widest, BtnHeight);
-        FGrpMsg->setGeometry(BtnLeft, 288, widest, 80);
-    }
+    WidenButtonColumn(this, FRight, Buttons(), widest);
 
-    FPopup = new QMenu(this);
-    FPopup->setObjectName(QStringLiteral("ReqPopup"));
-    struct TItem {
-        QAction **Ptr;
-        const char *Name, *Cap;
-        int Tag;
-    };
-    const TItem items[] = {{&FMiBefore, "MiBefore", "Menu-Trk-AddB-Capt", ipBefore},
-                           {&FMiAfter, "MiAfter", "Menu-Trk-AddA-Capt", ipAfter},
-                           {&FMiNext, "MiNext", "Menu-Trk-AddN-Capt", ipNext},
-                           {&FMiEnd, "MiEnd", "Menu-Trk-Apnd-Capt", ipEnd}};
-    for (const TItem &it : items) {
-        QAction *a = FPopup->addAction(Tr(QLatin1String(it.Cap)));
-        a->setObjectName(QLatin1String(it.Name));
-        a->setData(it.Tag);
-        const int tag = it.Tag;
-        connect(a, &QAction::triggered, this, [this, tag] { InsertSelectedRequests(tag); });
-        *it.Ptr = a;
-    }
-    connect(FPopup, &QMenu::aboutToShow, this, [this] { UpdatePopup(); });
+    FPopup = MakeInsertMenu(this, QStringLiteral("ReqPopup"), FInsertItems,
+                            [this](int Pos) { InsertSelectedRequests(Pos); }, [this] { UpdatePopup(); });
 
     setTabOrder(FList, FBtnRefresh);
     setTabOrder(FBtnRefresh, FBtnNew);
@@ -179,13 +129,6 @@ QList<QPushButton *> TSongReqForm::Buttons() const {
 
 // --- Loading
 
-int TSongReqForm::FirstSelectedRow() const {
-    for (int i = 0; i < FList->topLevelItemCount(); ++i)
-        if (FList->topLevelItem(i)->isSelected())
-            return i;
-    return -1;
-}
-
 TSongRequests TSongReqForm::SelectedRequests() const {
     TSongRequests out;
     for (int i = 0; i < FList->topLevelItemCount(); ++i)
@@ -195,7 +138,7 @@ TSongRequests TSongReqForm::SelectedRequests() const {
 }
 
 void TSongReqForm::ReloadSongRequests(std::function<void(bool)> Then) {
-    const int sel = FirstSelectedRow();
+    const int sel = FirstSelectedRow(FList);
     FQuiet = true;
     FList->clear();
     FQuiet = false;
@@ -245,7 +188,7 @@ void TSongReqForm::resizeEvent(QResizeEvent *Event) {
 }
 
 void TSongReqForm::SpeakSelectedRequest() {
-    const int row = FirstSelectedRow();
+    const int row = FirstSelectedRow(FList);
     if (row >= 0)
         StatusNew(FState.Announcement(row));
 }
@@ -293,11 +236,7 @@ void TSongReqForm::NewSongRequest() {
 
 void TSongReqForm::UpdatePopup() {
     const TInsertMenu m = InsertMenuState(int(SelectedRequests().size()), FHost.InsertTarget());
-    FMiBefore->setEnabled(m.Before);
-    FMiAfter->setEnabled(m.After);
-    FMiNext->setEnabled(m.Next);
-    FMiNext->setVisible(m.NextVisible);
-    FMiEnd->setEnabled(m.End);
+    FInsertItems.Update(m);
 }
 
 void TSongReqForm::InsertSelectedRequests(int Position) {

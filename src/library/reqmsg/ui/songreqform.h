@@ -7,6 +7,7 @@
 
 #include "library/reqmsg/songreqcalls.h"
 #include "library/reqmsg/songreqstate.h"
+#include "library/reqmsg/ui/dialogparts.h"
 
 #include <QDialog>
 
@@ -56,7 +57,6 @@ private:
     void FillRows(int Select);
     void FitColumns();
     TSongRequests SelectedRequests() const;
-    int FirstSelectedRow() const;
     bool RefuseWhileBusy();
     void InsertLiveDone(const TSongRequests &Reqs, const QList<bool> &Outcomes, int Outside, bool Local);
     void FinishInsert(int Outside, int Failed, const TSongRequests &Inserted, int Deleted, int FailedDeletes);
@@ -72,7 +72,7 @@ private:
     QPushButton *FBtnRefresh = nullptr, *FBtnNew = nullptr, *FBtnInsert = nullptr, *FBtnDelete = nullptr,
                 *FBtnClear = nullptr, *FBtnClose = nullptr;
     QMenu *FPopup = nullptr;
-    QAction *FMiBefore = nullptr, *FMiAfter = nullptr, *FMiNext = nullptr, *FMiEnd = nullptr;
+    TInsertActions FInsertItems;
     bool FQuiet = false;
     int FInserting = 0;
     int FLoads = 0;
