@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -219,7 +220,12 @@ TEST(AppExceptionTest, EscapingExceptionIsLoggedWithClassAndMessageAndShown) {
 }
 
 // The real program, as a user starts it: an empty folder, offscreen, closed
-// by the desktop (SIGTERM) while its first-start question is open.
+// by the desktop (SIGTERM) during its start: the signal goes as soon as the
+// main INI file exists, which is written while the window is still being
+// built. The program keeps the signal until its window stands and then closes
+// through its normal path, its first-start question with it if that is open
+// by then. (The question, read while it is open, is the end-to-end case
+// first_start.)
 TEST(Program, StartsOnEmptyFolderAndClosesCleanly) {
     const QString exe = qEnvironmentVariable("KV_KALVORA_EXE");
     ASSERT_FALSE(exe.isEmpty());
@@ -236,11 +242,11 @@ TEST(Program, StartsOnEmptyFolderAndClosesCleanly) {
     p.setWorkingDirectory(dir.path());
     p.start(copy, {});
     ASSERT_TRUE(p.waitForStarted(10000));
-    // Up when the main INI file exists (written during start).
-    for (int i = 0; i < 400 && !QFileInfo::exists(copy + ".ini"); ++i)
-        p.waitForFinished(25);
-    ASSERT_TRUE(QFileInfo::exists(copy + ".ini"));
-    p.waitForFinished(500);
+    // The main INI file exists: the program is in its start.
+    QDeadlineTimer up(30000);
+    while (!QFileInfo::exists(copy + ".ini") && p.state() == QProcess::Running && !up.hasExpired())
+        p.waitForFinished(10);
+    ASSERT_TRUE(QFileInfo::exists(copy + ".ini")) << p.readAllStandardError().toStdString();
     ASSERT_EQ(p.state(), QProcess::Running) << p.readAllStandardError().toStdString();
     ::kill(pid_t(p.processId()), SIGTERM);
     ASSERT_TRUE(p.waitForFinished(15000));

@@ -774,6 +774,32 @@ def harness_limits():
         assert not left, f"{case}: processes left behind: {left}"
 
 
+def first_start():
+    """The program folder as a user unpacks it, nothing set up: the program
+    asks whether to open the settings, as no file server is entered yet. The
+    box is read over the accessibility bus: its title, its question, the
+    buttons Ja and Nein. The desktop's SIGTERM while it is open closes the
+    box and the program: code 0, its INI file written beside the executable,
+    the executable itself untouched."""
+    with Desktop("firststart", first_start=True) as d:
+        box = d.box
+        assert box.name == "Einrichtung unvollständig", box.name
+        d.until(lambda: "Es ist noch kein Dateiserver eingetragen." in _box_text(d, box)
+                and "Einstellungen jetzt öffnen?" in _box_text(d, box), "the box's question")
+        buttons = d.until(lambda: sorted(n.name.replace("&", "") for n in
+                                         d.walk(box, lambda n: n.getRoleName() == "push button")), "the box's buttons")
+        assert buttons == ["Ja", "Nein"], buttons
+        exe = os.path.join(d.demo, "Kalvora")
+        with open(exe, "rb") as f:
+            before = f.read()
+        code = d.terminate()
+        assert code == 0, f"Kalvora ended with code {code}"
+        ini = d.read_ini("Kalvora.ini")
+        assert ini.get("Start", {}).get("Style") == "Windows10 Dark", ini
+        with open(exe, "rb") as f:
+            assert f.read() == before, "the executable changed"
+
+
 def limit_exit():
     with Desktop("limit-exit", program="/bin/false"):
         pass
@@ -821,4 +847,4 @@ CASES = {f.__name__: f for f in (popup_menu_tree, file_tab_playlist, onair_delet
                                  screen_reader_view, scheduler_window, song_requests, _by_hint,
                                  _spoken_after, generator_wizard, player_bar, orphan_review,
                                  pad_dialogs, tags_editor, waveform_full_screen, harness_limits,
-                                 limit_exit, limit_nowindow, limit_widget, pad_window)}
+                                 limit_exit, limit_nowindow, limit_widget, pad_window, first_start)}

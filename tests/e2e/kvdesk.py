@@ -4,7 +4,9 @@ meets it through a screen reader.
 
 One Desktop per process: it lays out a demo program folder (tools/make-demo),
 starts the playout simulator, Xvfb, a session bus, the accessibility bus and
-the program, and ends every one of them again on every way out. Every wait
+the program, and ends every one of them again on every way out. A first
+start (first_start=True) runs the program on its bare program folder instead
+and waits for its first box in place of the main window. Every wait
 is bounded and fails with a HarnessError that says what was not seen.
 
 Run by /usr/bin/python3 (python3-pyatspi is for the system python).
@@ -69,13 +71,20 @@ class Desktop:
 
     _started = False
 
-    def __init__(self, name, ini=None, program=None, args=None, profile=None, tracks=None):
+    def __init__(self, name, ini=None, program=None, args=None, profile=None, tracks=None, first_start=False):
         """program, args: another executable in place of the demo's Kalvora
         (the harness's own test); profile: keys added to the demo's server
         profile. tracks: the demo gets a track database of its own on the
         test rig's MariaDB (TrackDb), with these rows of tracks2 as
-        (track_id, fn, valid)."""
+        (track_id, fn, valid). first_start: the program folder as a user
+        unpacks it (the executables and the data folders, no settings, no
+        station, so no playout simulator); the start waits for the first box
+        (self.box) instead of the main window, which may not be in the tree
+        yet (self.main is None then)."""
+        if first_start and (ini or profile or tracks is not None):
+            raise HarnessError("a first start has no settings: ini, profile and tracks are for the demo")
         self.name = name
+        self.first_start = first_start
         self.program_override = program
         self.args = args or []
         self.ini_extra = ini or {}
@@ -93,6 +102,8 @@ class Desktop:
         self.procs = []  # (what, Popen) in start order
         self.tmp = None
         self.app = None
+        self.main = None
+        self.box = None
         self.pid = None
         self._pyatspi = None
 
@@ -155,7 +166,30 @@ class Desktop:
             os.makedirs(os.path.join(self.tmp, d), mode=0o700)
         deadline = time.monotonic() + SETUP_LIMIT
         env = self._env()
+        if self.first_start:
+            self._lay_out_program(env, deadline)
+        else:
+            self._lay_out_demo(env, deadline)
+        self._start_desktop(env, deadline)
 
+    def _make_demo(self, argv, env, deadline):
+        try:
+            r = subprocess.run(["bash", os.path.join(self.source, "tools", "make-demo"), *argv], env=env,
+                               capture_output=True, text=True, timeout=max(1.0, deadline - time.monotonic()),
+                               preexec_fn=_pdeathsig)
+        except subprocess.TimeoutExpired:
+            raise HarnessError(f"make-demo did not finish within {SETUP_LIMIT:.0f} s")
+        if r.returncode != 0:
+            raise HarnessError(f"make-demo failed ({r.returncode}): {r.stderr.strip()}")
+
+    def _lay_out_program(self, env, deadline):
+        """The program folder as a user unpacks it: nothing else in it."""
+        self.demo = os.path.join(self.tmp, "program")
+        self._make_demo(["--program-only", self.program_dir, self.demo], env, deadline)
+        self.files = None
+        self.sim_port = None
+
+    def _lay_out_demo(self, env, deadline):
         # The playout simulator on a free port of its own.
         if not os.access(self.sim_exe, os.X_OK):
             raise HarnessError(f"the playout simulator is not built: {self.sim_exe}")
@@ -169,14 +203,7 @@ class Desktop:
 
         # The program folder, as a new user gets it.
         self.demo = os.path.join(self.tmp, "demo")
-        try:
-            r = subprocess.run(["bash", os.path.join(self.source, "tools", "make-demo"), self.program_dir, self.demo,
-                                str(self.sim_port)], env=env, capture_output=True, text=True,
-                               timeout=max(1.0, deadline - time.monotonic()), preexec_fn=_pdeathsig)
-        except subprocess.TimeoutExpired:
-            raise HarnessError(f"make-demo did not finish within {SETUP_LIMIT:.0f} s")
-        if r.returncode != 0:
-            raise HarnessError(f"make-demo failed ({r.returncode}): {r.stderr.strip()}")
+        self._make_demo([self.program_dir, self.demo, str(self.sim_port)], env, deadline)
         self.files = os.path.join(self.demo, "files")
         self.write_ini("Kalvora.ini", {"Init": {"VoiceGuide": "1", "VoiceEnabled": "1"}, **self.ini_extra})
         if self.profile_extra:
@@ -186,6 +213,7 @@ class Desktop:
             self.db.create(self.source, self.tracks)
             self.set_ini("Servers.ini", "Server:Standard", self.db.profile_keys())
 
+    def _start_desktop(self, env, deadline):
         # Xvfb picks a free display itself, so parallel runs never meet.
         rfd, wfd = os.pipe()
         try:
@@ -230,13 +258,18 @@ class Desktop:
 
         Atspi.set_timeout(5000, 15000)  # no call on the bus may hang a case
         self._pyatspi = pyatspi
+        what = "first box" if self.first_start else "window"
         try:
             self.app = self.until(self._find_app, "", limit=max(1.0, deadline - time.monotonic()))
-            self.main = self.until(lambda: self._main_frame(), "", limit=max(1.0, deadline - time.monotonic()))
+            if self.first_start:
+                self.box = self.until(self._open_box, "", limit=max(1.0, deadline - time.monotonic()))
+                self.main = self._main_frame()
+            else:
+                self.main = self.until(lambda: self._main_frame(), "", limit=max(1.0, deadline - time.monotonic()))
         except HarnessError as e:
             if "ended with code" in str(e):
                 raise
-            raise HarnessError(f"Kalvora's window did not appear within {START_LIMIT:.0f} s of the start")
+            raise HarnessError(f"Kalvora's {what} did not appear within {START_LIMIT:.0f} s of the start")
 
     def _check_alive(self):
         if self.kalvora is not None and self.kalvora.poll() is not None:
@@ -363,14 +396,15 @@ class Desktop:
                 out.append(w)
         return out
 
+    def _open_box(self):
+        for w in self.windows():
+            if w.getRoleName() in ("dialog", "alert") and self.showing(w):
+                return w
+        return None
+
     def dialog(self, limit=None):
         """The box or dialog on top (role dialog or alert)."""
-        def probe():
-            for w in self.windows():
-                if w.getRoleName() in ("dialog", "alert") and self.showing(w):
-                    return w
-            return None
-        return self.until(probe, "a box or dialog", limit)
+        return self.until(self._open_box, "a box or dialog", limit)
 
     def no_dialog(self, limit=None):
         self.until(lambda: not any(w.getRoleName() in ("dialog", "alert") and self.showing(w)
@@ -501,6 +535,16 @@ class Desktop:
 
     def type(self, text):
         self.xdo("type", "--delay", "20", text)
+
+    def terminate(self, limit=None):
+        """Ends the program as a log-out does (SIGTERM to it alone) and gives
+        its exit code once it has ended."""
+        limit = WAIT_LIMIT if limit is None else limit
+        self.kalvora.send_signal(signal.SIGTERM)
+        try:
+            return self.kalvora.wait(timeout=limit)
+        except subprocess.TimeoutExpired:
+            raise HarnessError(f"Kalvora did not end within {limit:.0f} s of SIGTERM")
 
     # ---- the test servers and the files ------------------------------------
 
