@@ -4,6 +4,7 @@
 // of the player buttons.
 #include "../audio/fakeaudiobackend.h"
 #include "mainwindow/audio/mainaudio.h"
+#include "mainwindow/player/mainplayer.h"
 #include "mainwindow/shell/mainform.h"
 #include "mainwindow/shell/mainstate.h"
 #include "platform/audio/audioengine.h"

@@ -5,17 +5,14 @@
 #include "core/settings/standortini.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
-#include "formrecorderhost.h"
 #include "mainrecorder.h"
-#include "mainwindow/shell/mainform.h"
+// The recording options and the devices in use are this concern's, kept with
+// the window's state where the recorder and the settings read them.
 #include "mainwindow/shell/mainstate.h"
 #include "platform/audio/audioengine.h"
 #include "platform/audio/audiolayercheck.h"
 
-#include <QFontMetrics>
-#include <QFrame>
-#include <QPushButton>
-#include <QSlider>
+#include <QWidget>
 
 namespace {
 const QString Module = QStringLiteral("MainFrm");
@@ -80,45 +77,13 @@ TMainInput ChooseMainInput(TAudioEngine &Engine, const QString &Name) {
     return r;
 }
 
-QList<int> PlayerButtonWidths(const QList<TButtonMeasure> &Buttons, int Room) {
-    QList<int> w;
-    int sum = 24;
-    for (const TButtonMeasure &b : Buttons) {
-        const int tg = b.TextWidth + b.GlyphWidth;
-        w << (tg <= 60 ? 75 : tg + 14);
-        sum += w.last();
-    }
-    if (Room > 0 && Room < sum) {
-        for (int excess = sum - Room; excess > 0; --excess) {
-            int widest = 0;
-            for (int i = 1; i < w.size(); ++i)
-                if (w[i] > w[widest])
-                    widest = i;
-            if (w.isEmpty() || w[widest] <= 50)
-                break;
-            --w[widest];
-        }
-    }
-    return w;
-}
-
-QList<int> PlayerButtonLefts(const QList<int> &Widths) {
-    QList<int> l;
-    int left = 1;
-    for (int w : Widths) {
-        l << left;
-        left += w + 6;
-    }
-    return l;
-}
-
-TMainAudio::TMainAudio(TMainForm *Form) : QObject(Form), FForm(Form) {
+TMainAudio::TMainAudio(IMainAudioHost &Host, QObject *Parent) : QObject(Parent), FHost(Host) {
     // The recorder's button; the player's buttons belong to the player (TMainPlayer).
-    Form->SetHandler(QStringLiteral("bRecordClick"), [this](const THandlerCall &) {
+    FHost.SetHandler(QStringLiteral("bRecordClick"), [this](const THandlerCall &) {
         if (FRecorder)
             FRecorder->Toggle();
     });
-    Form->BindHandler(Form->bRecord, QStringLiteral("OnClick"), QStringLiteral("bRecordClick"));
+    FHost.BindHandler(FHost.RecordButton(), QStringLiteral("OnClick"), QStringLiteral("bRecordClick"));
 }
 
 TMainAudio::~TMainAudio() = default;
@@ -132,13 +97,13 @@ void TMainAudio::ReportDeviceError(const QString &Key, const QString &Detail) {
 }
 
 void TMainAudio::StartUp() {
-    TStandortIni *ini = FForm->IniDatei;
+    TStandortIni *ini = FHost.MainIni();
     // 1. The layer: libraries that do not fit the program end it here.
     QString detail;
     if (!AudioLayerCheck(&detail)) {
         WriteLog(false, Module, QStringLiteral("AudioStartUp"), QStringLiteral("audio layer does not fit"), detail);
         StatusMsg(TransLang(QStringLiteral("App-Bass-Ver-Err"), {detail}), false, true);
-        FForm->Terminate();
+        FHost.Terminate();
         return;
     }
     // 2. Options of the recorder.
@@ -163,9 +128,9 @@ void TMainAudio::StartUp() {
         WriteLog(true, Module, QStringLiteral("AudioStartUp"), QStringLiteral("no recording device"), inName);
     RecDevice = in.InUse;
     FRecordingOk = in.RecordingOk();
-    if (!FRecordingOk && FForm->bRecord)
-        FForm->bRecord->setEnabled(false);
-    FRecHost = std::make_unique<TFormRecorderHost>(*FForm);
+    if (QWidget *rec = FHost.RecordButton(); !FRecordingOk && rec)
+        rec->setEnabled(false);
+    FRecHost = FHost.NewRecorderHost();
     FRecorder = std::make_unique<TMainRecorder>(*FRecHost, AudioEngine().Backend());
 
     // 4. The main output.
@@ -184,7 +149,7 @@ void TMainAudio::InitFailed(const QString &Key, const QString &What, const QStri
 }
 
 void TMainAudio::OpenOutput(bool Append) {
-    TStandortIni *ini = FForm->IniDatei;
+    TStandortIni *ini = FHost.MainIni();
     const QString outName =
         ini ? ini->ReadString(QStringLiteral("Init"), QStringLiteral("Audioausgabe"), QStringLiteral("Default"))
             : QStringLiteral("Default");
@@ -201,26 +166,13 @@ void TMainAudio::OpenOutput(bool Append) {
     OutDevice = FOutput ? FOutput->Device().Name : QString();
 }
 
-void TMainAudio::ApplyMainOutput(bool PlayerChannel) {
-    // The player's channel does not survive a change of output.
-    if (PlayerChannel)
-        for (QWidget *w : {static_cast<QWidget *>(FForm->BitBtnPlay), static_cast<QWidget *>(FForm->BitBtnPause),
-                           static_cast<QWidget *>(FForm->BitBtnStop), static_cast<QWidget *>(FForm->BitBtnLive),
-                           static_cast<QWidget *>(FForm->TrackPlayPos)})
-            if (w)
-                w->setEnabled(false);
+void TMainAudio::ApplyMainOutput() {
     FOutput.reset();
     if (QString what; !Survives([this] { OpenOutput(false); }, what)) {
         FOutput.reset();
         OutDevice.clear();
         WriteLog(false, Module, QStringLiteral("ApplyMainOutput"), what, QStringLiteral("output init failed"));
         StatusMsg(Tr(QStringLiteral("Set-Err-Init-Out")), true, true);
-    }
-    // Nothing plays any more: the live stream can be started again, by the
-    // button and by Ctrl+L, as after a profile switch.
-    if (FForm->BitBtnLive) {
-        FForm->BitBtnLive->setVisible(!StationLive.isEmpty());
-        FForm->BitBtnLive->setEnabled(!StationLive.isEmpty() && !(FForm->PnlTags && !FForm->PnlTags->isHidden()));
     }
 }
 
@@ -230,28 +182,4 @@ void TMainAudio::Free() {
     FRecHost.reset();
     FOutput.reset();
     RecDevice.clear();
-}
-
-int TMainAudio::PlayerButtonRoom() const {
-    // The buttons may take what the bar leaves once the position bar and the
-    // title have 150 pixels each.
-    const QWidget *bar = FForm->BitBtnPlay ? FForm->BitBtnPlay->parentWidget() : nullptr;
-    return bar ? bar->width() - 300 - 7 : 0;
-}
-
-void TMainAudio::LayoutPlayerButtons() {
-    QPushButton *btns[] = {FForm->BitBtnPlay, FForm->BitBtnPause, FForm->BitBtnStop, FForm->BitBtnTags,
-                           FForm->BitBtnLive};
-    QList<TButtonMeasure> m;
-    for (QPushButton *b : btns) {
-        if (!b)
-            return;
-        TButtonMeasure x;
-        x.TextWidth = QFontMetrics(b->font()).horizontalAdvance(b->text());
-        x.GlyphWidth = b->icon().isNull() ? 0 : b->iconSize().width() + 4;
-        m << x;
-    }
-    const QList<int> w = PlayerButtonWidths(m, PlayerButtonRoom());
-    for (int i = 0; i < w.size(); ++i)
-        btns[i]->setFixedWidth(w[i]);
 }

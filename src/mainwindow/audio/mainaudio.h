@@ -1,17 +1,19 @@
 #pragma once
 // The main window's audio: the check that the audio layer works, the main
-// output and the recording device chosen by their stored names, the
-// recorder's button and the layout of the player buttons.
+// output and the recording device chosen by their stored names, and the
+// recorder's button. The player's buttons are the player's (TMainPlayer).
 
-#include <QList>
+#include "mainwindow/shell/rules/handlertable.h"
+
 #include <QObject>
 #include <QString>
 #include <memory>
 
+class QWidget;
 class TAudioEngine;
 class TAudioOutput;
-class TMainForm;
 class TMainRecorder;
+class TStandortIni;
 class IRecorderHost;
 
 // The main output on the device named Name (exact name, the last listed
@@ -33,22 +35,26 @@ struct TMainInput {
 };
 TMainInput ChooseMainInput(TAudioEngine &Engine, const QString &Name);
 
-// Player buttons Play, Pause, Stop, Tags, Live sized to their captions.
-// GlyphWidth: one glyph's width plus the button's spacing, 0 without glyph.
-struct TButtonMeasure {
-    int TextWidth = 0;
-    int GlyphWidth = 0;
+// What the main audio needs of the main window.
+class IMainAudioHost {
+public:
+    virtual ~IMainAudioHost() = default;
+    virtual void SetHandler(const QString &Name, THandlerTable::THandler Fn) = 0;
+    virtual void BindHandler(QObject *Control, const QString &Event, const QString &Name) = 0;
+    // The recorder's button (nullptr: none).
+    virtual QWidget *RecordButton() = 0;
+    // The main INI file (nullptr: none), read for the devices and the
+    // recording options.
+    virtual TStandortIni *MainIni() = 0;
+    // The program ends (an audio layer that does not fit).
+    virtual void Terminate() = 0;
+    // What the voice-track recorder needs of the window, made at the start.
+    virtual std::unique_ptr<IRecorderHost> NewRecorderHost() = 0;
 };
-// Widths: caption + glyph + 14, at least 75 for short captions; when the
-// sum (+24) exceeds Room (> 0), the widest (first of equals) loses one pixel
-// at a time, never below 50.
-QList<int> PlayerButtonWidths(const QList<TButtonMeasure> &Buttons, int Room);
-// Left edges: from 1, 6 pixels between buttons.
-QList<int> PlayerButtonLefts(const QList<int> &Widths);
 
 class TMainAudio : public QObject {
 public:
-    explicit TMainAudio(TMainForm *Form);
+    explicit TMainAudio(IMainAudioHost &Host, QObject *Parent = nullptr);
     ~TMainAudio() override;
 
     // At start: the layer check (a layer that does not work ends the
@@ -56,16 +62,10 @@ public:
     // ("Audioquelle") and the main output ("Audioausgabe").
     void StartUp();
     // Opens the main output again from [Init] "Audioausgabe" (a location
-    // change). PlayerChannel: the player held something, which goes with the
-    // old output (its buttons are disabled).
-    void ApplyMainOutput(bool PlayerChannel);
+    // change); the player has let go of the old one.
+    void ApplyMainOutput();
     // At exit: the devices are let go.
     void Free();
-    // After the texts changed: the five player buttons fit their captions.
-    void LayoutPlayerButtons();
-    // Room for the buttons: what the player bar leaves beside the position
-    // bar and the title.
-    int PlayerButtonRoom() const;
 
     std::shared_ptr<TAudioOutput> Output() const { return FOutput; }
     bool RecordingOk() const { return FRecordingOk; }
@@ -78,7 +78,7 @@ private:
     void InitFailed(const QString &Key, const QString &What, const QString &Detail);
     void OpenOutput(bool Append);
 
-    TMainForm *FForm;
+    IMainAudioHost &FHost;
     std::shared_ptr<TAudioOutput> FOutput;
     bool FRecordingOk = false;
     std::unique_ptr<IRecorderHost> FRecHost;

@@ -1,11 +1,40 @@
 // Audio start-up and close, and the "#EXTINF" line from a file's own tags.
 #include "mainwindow/shell/mainform.h"
 
+#include "formrecorderhost.h"
 #include "mainaudio.h"
 #include "mainrecorder.h"
 #include "mainwindow/player/mainplayer.h"
 #include "mainwindow/shell/mainstate.h"
 #include "mainwindow/audio/rules/trackinfo.h"
+
+#include <QPushButton>
+
+namespace {
+class TMainAudioHost : public IMainAudioHost {
+public:
+    explicit TMainAudioHost(TMainForm &F) : Form(F) {}
+    void SetHandler(const QString &Name, THandlerTable::THandler Fn) override {
+        Form.SetHandler(Name, std::move(Fn));
+    }
+    void BindHandler(QObject *Control, const QString &Event, const QString &Name) override {
+        Form.BindHandler(Control, Event, Name);
+    }
+    QWidget *RecordButton() override { return Form.bRecord; }
+    TStandortIni *MainIni() override { return Form.IniDatei; }
+    void Terminate() override { Form.Terminate(); }
+    std::unique_ptr<IRecorderHost> NewRecorderHost() override { return std::make_unique<TFormRecorderHost>(Form); }
+
+private:
+    TMainForm &Form;
+};
+} // namespace
+
+void TMainForm::InstallAudio() {
+    if (!FAudioHost)
+        FAudioHost = std::make_unique<TMainAudioHost>(*this);
+    FAudio = new TMainAudio(*FAudioHost, this);
+}
 
 void TMainForm::AudioStartUp() {
     FAudio->StartUp();
@@ -19,10 +48,9 @@ void TMainForm::AudioFree() {
 }
 
 void TMainForm::ApplyMainOutput() {
-    const bool had = FMainPlayer->HasChannel();
-    FMainPlayer->SetOutput(nullptr);
-    FAudio->ApplyMainOutput(had);
-    FMainPlayer->SetOutput(FAudio->Output());
+    FMainPlayer->BeforeOutputChange();
+    FAudio->ApplyMainOutput();
+    FMainPlayer->AfterOutputChange(FAudio->Output());
 }
 
 // While a recording runs: its level for the meter (the recorder shows the bytes).

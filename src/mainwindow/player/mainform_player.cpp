@@ -3,7 +3,48 @@
 
 #include "library/libraryservices.h"
 #include "mainplayer.h"
+#include "mainwindow/shell/mainstate.h"
 #include "mainwindow/tags/tagspanel.h"
+
+#include <QFrame>
+
+namespace {
+class TMainPlayerHost : public IMainPlayerHost {
+public:
+    explicit TMainPlayerHost(TMainForm &F) : Form(F) {}
+    void SetHandler(const QString &Name, THandlerTable::THandler Fn) override {
+        Form.SetHandler(Name, std::move(Fn));
+    }
+    void BindHandler(QObject *Control, const QString &Event, const QString &Name) override {
+        Form.BindHandler(Control, Event, Name);
+    }
+    QString StationLive() const override { return ::StationLive; }
+    bool TagsShown() const override { return Form.PnlTags && !Form.PnlTags->isHidden(); }
+    void PlayerFileChanged(const QString &LocalCopy, const QString &ServerFile) override {
+        ::PlayTrkLocal = LocalCopy;
+        ::PlayTrkFile = ServerFile;
+    }
+    void PlayPositionChanged(double Secs) override { ::PlayPosSecs = Secs; }
+
+private:
+    TMainForm &Form;
+};
+} // namespace
+
+void TMainForm::InstallMainPlayer() {
+    if (!FMainPlayerHost)
+        FMainPlayerHost = std::make_unique<TMainPlayerHost>(*this);
+    TMainPlayerWidgets w;
+    w.Play = BitBtnPlay;
+    w.Pause = BitBtnPause;
+    w.Stop = BitBtnStop;
+    w.Tags = BitBtnTags;
+    w.Live = BitBtnLive;
+    w.Position = TrackPlayPos;
+    w.Title = LblPlayerTag;
+    w.Status = stStatus;
+    FMainPlayer = new TMainPlayer(*FMainPlayerHost, w, this);
+}
 
 void TMainForm::PlayerDisplayTick() { FMainPlayer->DisplayTick(); }
 

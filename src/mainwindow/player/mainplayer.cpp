@@ -6,11 +6,10 @@
 #include "core/texts/texts.h"
 #include "library/libraryservices.h"
 #include "library/previewplayer.h"
-#include "mainwindow/shell/mainform.h"
-#include "mainwindow/shell/mainstate.h"
 #include "settings/ui/settingslive.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -25,34 +24,67 @@ const QString Module = QStringLiteral("AudioPlayer");
 bool gBoxOpen = false;
 } // namespace
 
-TMainPlayer::TMainPlayer(TMainForm *Form) : QObject(Form), FForm(Form), FPlayer(new TPreviewPlayer(this)) {
+QList<int> PlayerButtonWidths(const QList<TButtonMeasure> &Buttons, int Room) {
+    QList<int> w;
+    int sum = 24;
+    for (const TButtonMeasure &b : Buttons) {
+        const int tg = b.TextWidth + b.GlyphWidth;
+        w << (tg <= 60 ? 75 : tg + 14);
+        sum += w.last();
+    }
+    if (Room > 0 && Room < sum) {
+        for (int excess = sum - Room; excess > 0; --excess) {
+            int widest = 0;
+            for (int i = 1; i < w.size(); ++i)
+                if (w[i] > w[widest])
+                    widest = i;
+            if (w.isEmpty() || w[widest] <= 50)
+                break;
+            --w[widest];
+        }
+    }
+    return w;
+}
+
+QList<int> PlayerButtonLefts(const QList<int> &Widths) {
+    QList<int> l;
+    int left = 1;
+    for (int w : Widths) {
+        l << left;
+        left += w + 6;
+    }
+    return l;
+}
+
+TMainPlayer::TMainPlayer(IMainPlayerHost &Host, const TMainPlayerWidgets &Widgets, QObject *Parent)
+    : QObject(Parent), FHost(Host), FW(Widgets), FPlayer(new TPreviewPlayer(this)) {
     struct TFwd {
         QWidget *Control;
         const char *Event, *Handler;
         void (TMainPlayer::*Fn)();
     };
     const TFwd fwds[] = {
-        {Form->BitBtnPlay, "OnClick", "bPlayClick", &TMainPlayer::PlayerPlay},
-        {Form->BitBtnPause, "OnClick", "bPauseClick", &TMainPlayer::PlayerPause},
-        {Form->BitBtnStop, "OnClick", "bStopClick", &TMainPlayer::PlayerStop},
-        {Form->BitBtnLive, "OnClick", "BitBtnLiveClick", &TMainPlayer::PlayerLive},
-        {Form->TrackPlayPos, "OnTracking", "TrackPlayPosTracking", &TMainPlayer::PlayPosTracking},
+        {FW.Play, "OnClick", "bPlayClick", &TMainPlayer::PlayerPlay},
+        {FW.Pause, "OnClick", "bPauseClick", &TMainPlayer::PlayerPause},
+        {FW.Stop, "OnClick", "bStopClick", &TMainPlayer::PlayerStop},
+        {FW.Live, "OnClick", "BitBtnLiveClick", &TMainPlayer::PlayerLive},
+        {FW.Position, "OnTracking", "TrackPlayPosTracking", &TMainPlayer::PlayPosTracking},
     };
     for (const TFwd &f : fwds) {
         auto fn = f.Fn;
-        Form->SetHandler(QLatin1String(f.Handler), [this, fn](const THandlerCall &) { (this->*fn)(); });
-        Form->BindHandler(f.Control, QLatin1String(f.Event), QLatin1String(f.Handler));
+        FHost.SetHandler(QLatin1String(f.Handler), [this, fn](const THandlerCall &) { (this->*fn)(); });
+        FHost.BindHandler(f.Control, QLatin1String(f.Event), QLatin1String(f.Handler));
     }
     // Asked by the key control: whether a URL stream is requested or runs.
-    Form->SetHandler(QStringLiteral("PlayURLThread"), [this](const THandlerCall &C) { C.Handled = StreamRunning(); });
+    FHost.SetHandler(QStringLiteral("PlayURLThread"), [this](const THandlerCall &C) { C.Handled = StreamRunning(); });
 
     connect(FPlayer, &TPreviewPlayer::StateChanged, this, &TMainPlayer::StateChanged);
     connect(FPlayer, &TPreviewPlayer::FileLoaded, this, &TMainPlayer::FileLoaded);
     connect(FPlayer, &TPreviewPlayer::FileFailed, this, &TMainPlayer::FileFailed);
     connect(FPlayer, &TPreviewPlayer::StreamReport, this, &TMainPlayer::StreamReport);
     connect(FPlayer, &TPreviewPlayer::LiveEnabledWanted, this, [this](bool On) {
-        if (FForm->BitBtnLive)
-            FForm->BitBtnLive->setEnabled(On);
+        if (FW.Live)
+            FW.Live->setEnabled(On);
     });
 }
 
@@ -77,11 +109,32 @@ void TMainPlayer::SetOutput(std::shared_ptr<TAudioOutput> Output) {
     FPlayer->SetOutput(std::move(Output));
     FQuiet = false;
     const TPlayerView v = FPlayer->View();
-    ::PlayTrkLocal = v.LocalCopy;
-    ::PlayTrkFile = v.ServerFile;
+    FHost.PlayerFileChanged(v.LocalCopy, v.ServerFile);
     FShownState = v.State;
     FShownStream = v.IsStream;
     FShownOnce = true;
+}
+
+void TMainPlayer::BeforeOutputChange() {
+    const bool had = HasChannel();
+    SetOutput(nullptr);
+    // The player's channel does not survive a change of output.
+    if (had)
+        for (QWidget *w : {static_cast<QWidget *>(FW.Play), static_cast<QWidget *>(FW.Pause),
+                           static_cast<QWidget *>(FW.Stop), static_cast<QWidget *>(FW.Live),
+                           static_cast<QWidget *>(FW.Position)})
+            if (w)
+                w->setEnabled(false);
+}
+
+void TMainPlayer::AfterOutputChange(std::shared_ptr<TAudioOutput> Output) {
+    // Nothing plays any more: the live stream can be started again.
+    if (FW.Live) {
+        const QString live = FHost.StationLive();
+        FW.Live->setVisible(!live.isEmpty());
+        FW.Live->setEnabled(!live.isEmpty() && !FHost.TagsShown());
+    }
+    SetOutput(std::move(Output));
 }
 
 void TMainPlayer::Free() {
@@ -101,8 +154,8 @@ bool TMainPlayer::StreamRunning() const { return FPlayer->StreamWorkerRunning();
 
 TPlayerUi TMainPlayer::Ui() const {
     TPlayerUi u;
-    u.StationLive = !::StationLive.isEmpty();
-    u.TagsShown = FForm->PnlTags && !FForm->PnlTags->isHidden();
+    u.StationLive = !FHost.StationLive().isEmpty();
+    u.TagsShown = FHost.TagsShown();
     return u;
 }
 
@@ -113,8 +166,8 @@ void TMainPlayer::Announce(const QString &Key, bool OnlyWithoutTags) {
 }
 
 void TMainPlayer::ApplyButtons() {
-    TMainForm &f = *FForm;
-    if (!f.BitBtnPlay || !f.BitBtnPause || !f.BitBtnStop || !f.BitBtnLive || !f.TrackPlayPos)
+    const TMainPlayerWidgets &f = FW;
+    if (!f.Play || !f.Pause || !f.Stop || !f.Live || !f.Position)
         return;
     const TPlayerView v = FPlayer->View();
     const TPlayerButtons b = PlayerButtonsFor(v, Ui());
@@ -123,16 +176,16 @@ void TMainPlayer::ApplyButtons() {
     // the player instead of landing somewhere else in the window.
     QWidget *focus = QApplication::focusWidget();
     const QList<QPair<QPushButton *, bool>> wanted = {
-        {f.BitBtnPlay, b.Play}, {f.BitBtnPause, b.Pause}, {f.BitBtnStop, b.Stop}, {f.BitBtnLive, b.Live}};
+        {f.Play, b.Play}, {f.Pause, b.Pause}, {f.Stop, b.Stop}, {f.Live, b.Live}};
     for (const auto &[btn, on] : wanted)
         if (on)
             btn->setEnabled(true);
-    f.TrackPlayPos->setEnabled(b.PositionBar);
+    f.Position->setEnabled(b.PositionBar);
     for (const auto &[btn, on] : wanted) {
         if (on)
             continue;
         if (focus == btn) {
-            for (QPushButton *next : {f.BitBtnStop, f.BitBtnPlay, f.BitBtnPause})
+            for (QPushButton *next : {f.Stop, f.Play, f.Pause})
                 if (next != btn && next->isEnabled()) {
                     next->setFocus();
                     break;
@@ -140,17 +193,17 @@ void TMainPlayer::ApplyButtons() {
         }
         btn->setEnabled(false);
     }
-    if (f.BitBtnTags && f.BitBtnTags->isVisible())
-        f.BitBtnTags->setEnabled(b.Tags);
-    f.BitBtnPause->setText(Tr(b.Paused ? QStringLiteral("Play-Btn-Con-Capt") : QStringLiteral("Play-Btn-Pau-Capt")));
-    f.BitBtnPause->setToolTip(Tr(b.Paused ? QStringLiteral("Play-Btn-Con-Hnt") : QStringLiteral("Play-Btn-Pau-Hnt")));
+    if (f.Tags && f.Tags->isVisible())
+        f.Tags->setEnabled(b.Tags);
+    f.Pause->setText(Tr(b.Paused ? QStringLiteral("Play-Btn-Con-Capt") : QStringLiteral("Play-Btn-Pau-Capt")));
+    f.Pause->setToolTip(Tr(b.Paused ? QStringLiteral("Play-Btn-Con-Hnt") : QStringLiteral("Play-Btn-Pau-Hnt")));
     if (!v.IsStream && v.State != TPlayerState::Playing && v.State != TPlayerState::Paused) {
-        f.TrackPlayPos->blockSignals(true);
-        f.TrackPlayPos->setValue(0);
-        f.TrackPlayPos->blockSignals(false);
+        f.Position->blockSignals(true);
+        f.Position->setValue(0);
+        f.Position->blockSignals(false);
     }
-    if (v.State == TPlayerState::Empty && !v.StreamWorker && f.stStatus)
-        f.stStatus->clear();
+    if (v.State == TPlayerState::Empty && !v.StreamWorker && f.Status)
+        f.Status->clear();
     FShownState = v.State;
     FShownStream = v.IsStream;
     FShownOnce = true;
@@ -161,15 +214,14 @@ void TMainPlayer::StateChanged() {
         return;
     const TPlayerView v = FPlayer->View();
     // The window's player state (the cue editor and the key table read it).
-    ::PlayTrkLocal = v.LocalCopy;
-    ::PlayTrkFile = v.ServerFile;
+    FHost.PlayerFileChanged(v.LocalCopy, v.ServerFile);
     ApplyButtons();
 }
 
 void TMainPlayer::FileLoaded(const QString &, const QString &Title) {
     if (FFreed)
         return;
-    FForm->LblPlayerTag->setText(Title);
+    FW.Title->setText(Title);
     FStationName.clear();
     SpeakTitle(Title);
 }
@@ -192,7 +244,7 @@ void TMainPlayer::SpeakTitle(const QString &Title) {
 void TMainPlayer::StreamReport(int Code, qint64 Number, const QString &Text) {
     if (FFreed)
         return;
-    TMainForm &f = *FForm;
+    QLabel *title = FW.Title, *status = FW.Status;
     switch (Code) {
     case 0: // connecting: a new stream starts from nothing
         FStationName.clear();
@@ -200,11 +252,11 @@ void TMainPlayer::StreamReport(int Code, qint64 Number, const QString &Text) {
         FBitRate.clear();
         FSpokenTitle.clear();
         FTitleSeen = false;
-        f.LblPlayerTag->setText(QStringLiteral("connecting..."));
-        f.stStatus->clear();
+        title->setText(QStringLiteral("connecting..."));
+        status->clear();
         break;
     case 1: {
-        f.LblPlayerTag->setText(QStringLiteral("not playing"));
+        title->setText(QStringLiteral("not playing"));
         FSpokenTitle.clear();
         // A stream that ended by itself is no error: no box then.
         if (Number == 0 || gBoxOpen)
@@ -216,32 +268,32 @@ void TMainPlayer::StreamReport(int Code, qint64 Number, const QString &Text) {
                              (Text.isEmpty() ? QString() : QStringLiteral(": ") + Text) +
                              QStringLiteral("\n(error code: %1)").arg(Number);
         gBoxOpen = true;
-        QTimer::singleShot(0, FForm, [text] {
+        QTimer::singleShot(0, this, [text] {
             Dialogs().MessageDlg(QStringLiteral("Error"), text, mtError, mbOK, mbOK);
             gBoxOpen = false;
         });
         break;
     }
     case 2:
-        f.LblPlayerTag->setText(QStringLiteral("buffering... %1%").arg(Number));
+        title->setText(QStringLiteral("buffering... %1%").arg(Number));
         break;
     case 3: // the station's name stands on the title line until a title comes
         FStationName = Text;
         if (!FTitleSeen)
-            f.LblPlayerTag->setText(Text);
+            title->setText(Text);
         break;
     case 4: // the bit rate follows the server's answer beside the title
         FBitRate = Text;
-        f.stStatus->setText(FStatusLine.isEmpty() ? FBitRate : FStatusLine + QStringLiteral(", ") + FBitRate);
+        status->setText(FStatusLine.isEmpty() ? FBitRate : FStatusLine + QStringLiteral(", ") + FBitRate);
         break;
     case 7:
         FTitleSeen = true;
-        f.LblPlayerTag->setText(Text);
+        title->setText(Text);
         SpeakTitle(Text);
         break;
     case 8:
         FStatusLine = Text;
-        f.stStatus->setText(Text);
+        status->setText(Text);
         break;
     default:
         break;
@@ -265,33 +317,34 @@ void TMainPlayer::PlayerStop() {
 
 void TMainPlayer::PlayerLive() {
     const TPlayerUi u = Ui();
+    const QString live = FHost.StationLive();
     bool liveEnabled = false;
-    const QString key = FPlayer->PlayerLive(::StationLive, u.TagsShown, &liveEnabled);
-    if (::StationLive.isEmpty())
+    const QString key = FPlayer->PlayerLive(live, u.TagsShown, &liveEnabled);
+    if (live.isEmpty())
         return;
     ApplyButtons();
-    if (!liveEnabled && FForm->BitBtnLive->hasFocus() && FForm->BitBtnStop->isEnabled())
-        FForm->BitBtnStop->setFocus();
-    FForm->BitBtnLive->setEnabled(liveEnabled);
+    if (!liveEnabled && FW.Live->hasFocus() && FW.Stop->isEnabled())
+        FW.Stop->setFocus();
+    FW.Live->setEnabled(liveEnabled);
     Announce(key, false);
 }
 
 void TMainPlayer::PlayPosTracking() {
-    QSlider *bar = FForm->TrackPlayPos;
+    QSlider *bar = FW.Position;
     if (!bar || !bar->hasFocus())
         return;
     if (!FPlayer->PlayPosTracking(bar->sliderPosition()))
         return;
     const TPlayerView v = FPlayer->View();
     if (v.State == TPlayerState::Paused && Ui().TagsShown)
-        ::PlayPosSecs = v.PositionMs / 1000.0;
+        FHost.PlayPositionChanged(v.PositionMs / 1000.0);
 }
 
 void TMainPlayer::DisplayTick() {
     if (FFreed)
         return;
     const TPlayerView v = FPlayer->View();
-    QSlider *bar = FForm->TrackPlayPos;
+    QSlider *bar = FW.Position;
     if (!v.IsStream && (v.State == TPlayerState::Playing || v.State == TPlayerState::Paused)) {
         if (bar && !bar->isSliderDown()) {
             bar->blockSignals(true);
@@ -300,8 +353,31 @@ void TMainPlayer::DisplayTick() {
             bar->setValue(int(v.PositionMs));
             bar->blockSignals(false);
         }
-        ::PlayPosSecs = v.PositionMs / 1000.0;
+        FHost.PlayPositionChanged(v.PositionMs / 1000.0);
     }
     if (!FShownOnce || v.State != FShownState || v.IsStream != FShownStream)
         ApplyButtons();
+}
+
+int TMainPlayer::PlayerButtonRoom() const {
+    // The buttons may take what the bar leaves once the position bar and the
+    // title have 150 pixels each.
+    const QWidget *bar = FW.Play ? FW.Play->parentWidget() : nullptr;
+    return bar ? bar->width() - 300 - 7 : 0;
+}
+
+void TMainPlayer::LayoutPlayerButtons() {
+    QPushButton *btns[] = {FW.Play, FW.Pause, FW.Stop, FW.Tags, FW.Live};
+    QList<TButtonMeasure> m;
+    for (QPushButton *b : btns) {
+        if (!b)
+            return;
+        TButtonMeasure x;
+        x.TextWidth = QFontMetrics(b->font()).horizontalAdvance(b->text());
+        x.GlyphWidth = b->icon().isNull() ? 0 : b->iconSize().width() + 4;
+        m << x;
+    }
+    const QList<int> w = PlayerButtonWidths(m, PlayerButtonRoom());
+    for (int i = 0; i < w.size(); ++i)
+        btns[i]->setFixedWidth(w[i]);
 }

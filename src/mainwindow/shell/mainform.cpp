@@ -44,8 +44,8 @@ TMainForm::TMainForm(QWidget *Parent) : QMainWindow(Parent) {
     InstallSourceLists();
     InstallSongSearch();
     InstallPlaylistHandlers();
-    FAudio = new TMainAudio(this);
-    FMainPlayer = new TMainPlayer(this);
+    InstallAudio();
+    InstallMainPlayer();
     FTagsPanel = new TTagsPanel(this);
     // After the tags panel: its waveform, gain and tool buttons are wired here.
     new TWaveTools(this);

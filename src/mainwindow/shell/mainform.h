@@ -64,6 +64,8 @@ class IFileSearchHost;
 class ISongSearchHost;
 class TMainAudio;
 class TMainPlayer;
+class IMainAudioHost;
+class IMainPlayerHost;
 class TTagsPanel;
 
 class TMainForm : public QMainWindow {
@@ -275,6 +277,10 @@ public:
     void PreFileNeu(const QString &FileName);
     void PreTreeGetEntries();
     void PresetSave();
+    // The main audio and the player, made at creation (their host adapters
+    // live in mainform_audio.cpp and mainform_player.cpp).
+    void InstallAudio();
+    void InstallMainPlayer();
     void AudioStartUp();
     void AudioFree();
     // Opens the main output again from [Init] "Audioausgabe" (a location change).
@@ -467,7 +473,9 @@ private:
     std::unique_ptr<IFileDropHost> FFileDropHost;
     TPlaylistEntries *FEntries = nullptr;
     TMainAudio *FAudio = nullptr;
+    std::unique_ptr<IMainAudioHost> FAudioHost;
     TMainPlayer *FMainPlayer = nullptr;
+    std::unique_ptr<IMainPlayerHost> FMainPlayerHost;
     TTagsPanel *FTagsPanel = nullptr;
     quint64 FPLOpenGen = 0; // counts openings of the editor, so a late save report knows its playlist
 };

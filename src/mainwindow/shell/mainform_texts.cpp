@@ -2,7 +2,7 @@
 // from the text table, the speech thread, the speech toggle and the status
 // panel that the status messages write.
 #include "mainform.h"
-#include "mainwindow/audio/mainaudio.h"
+#include "mainwindow/player/mainplayer.h"
 #include "mainwindow/tags/tagspanel.h"
 
 #include "core/log.h"
@@ -466,8 +466,8 @@ void TMainForm::ApplyTexts() {
     }
 
     // The player buttons and the cue rows fit their new captions.
-    if (FAudio)
-        FAudio->LayoutPlayerButtons();
+    if (FMainPlayer)
+        FMainPlayer->LayoutPlayerButtons();
     if (FTagsPanel)
         FTagsPanel->ApplyTexts();
     ApplyAccessibleTexts(this);
