@@ -65,6 +65,7 @@ class ISongSearchHost;
 class TMainAudio;
 class TMainPlayer;
 class TTagsPanel;
+class ITagsHost;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -469,6 +470,9 @@ private:
     TMainAudio *FAudio = nullptr;
     TMainPlayer *FMainPlayer = nullptr;
     TTagsPanel *FTagsPanel = nullptr;
+    // The tags panel, its cue editor and waveform tools see the window through this (mainform_tags.cpp).
+    std::unique_ptr<ITagsHost> FTagsHost;
+    void InstallTagsPanel();
     quint64 FPLOpenGen = 0; // counts openings of the editor, so a late save report knows its playlist
 };
 
