@@ -193,6 +193,7 @@ TEST(TagsPanelHost, OpensChoosesACueAndClosesThroughTheHost) {
     ResetMainState();
     TProgramDir dir;
     dir.InstallLanguageFiles();
+    ASSERT_TRUE(LoadTransTable(QStringLiteral("de")));
     TScriptedDialogs dialogs;
     TStatusLog status;
     TFakeTagsHost host;
@@ -214,7 +215,8 @@ TEST(TagsPanelHost, OpensChoosesACueAndClosesThroughTheHost) {
     ASSERT_TRUE(panel->Shown());
     EXPECT_FALSE(host.Frame->isHidden());
     EXPECT_EQ(host.Calls, QStringList({QStringLiteral("pages 0"), QStringLiteral("live 0")}));
-    EXPECT_TRUE(status.Said(QStringLiteral("Anna - Lied"))) << status.Texts.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(status.Said(QStringLiteral("Tag-Editor für Anna - Lied geöffnet.")))
+        << status.Texts.join(QLatin1Char('\n')).toStdString();
 
     // The third cue is set in the host's points: its play button chooses the
     // row, and the editor's actions follow (back from there, but no Set on
@@ -244,6 +246,7 @@ TEST(TagsPanelHost, OpensChoosesACueAndClosesThroughTheHost) {
     EXPECT_TRUE(dialogs.Questions.isEmpty());
     // Said once the window has the focus again (it never gets it here).
     EXPECT_TRUE(QTest::qWaitFor([&] { return status.Said(Tr(QStringLiteral("Cue-Close-Spk"))); }));
+    ResetTextsForTests();
 }
 
 namespace {
