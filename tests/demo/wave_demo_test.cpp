@@ -168,9 +168,18 @@ TEST_F(DemoWave, FullScreenAndBackAndAClickSeeks) {
     const int x = int(Player().View().PositionMs * w / len);
     EXPECT_GT(Pixels(Box()->Canvas(), Yellow, x - 2, x + 3), 0);
 
-    // Full screen again; Ctrl+T there closes the panel, and full screen goes with it.
+    // Full screen again. The editor's keys work there, and the position in
+    // the waveform's tool bar follows them: Shift+L, a short audition 100 ms on.
     Demo.Key(Ctl<QWidget>("ScrBoxTagsCues"), Qt::Key_Return, Qt::AltModifier);
     ASSERT_TRUE(Demo.WaitFor([&] { return full->Active(); }));
+    QLabel *pos = wave->findChild<QLabel *>(QStringLiteral("LblTagsPos"));
+    ASSERT_NE(pos, nullptr);
+    const int from = qMax(0, CueAuditionPos);
+    Demo.Key(Box(), Qt::Key_L, Qt::ShiftModifier);
+    ASSERT_TRUE(Demo.WaitFor([&] { return CueAuditionPos > from; }));
+    ASSERT_TRUE(Demo.WaitFor([&] { return !F().TagsPanel().Editor().Auditioning(); }));
+    EXPECT_EQ(pos->text(), QLocale().toString(double(CueAuditionPos) / Player().FileRate(), 'f', 2));
+    // Ctrl+T there closes the panel, and full screen goes with it.
     Demo.Key(Box(), Qt::Key_T, Qt::ControlModifier);
     ASSERT_TRUE(Demo.WaitFor([&] { return !full->Active() && !F().TagsPanel().Shown(); }));
     EXPECT_EQ(wave->window(), &F());

@@ -1,6 +1,7 @@
 // The tags panel: its date rows, the cue rows' width, the tag grid's rows and
-// change detection (also with rows read from the real track database), and
-// a presenter's path to the panel and back by keys on the real window.
+// change detection (also with rows read from the real track database), the
+// panel and its editor over a stand-in window, and a presenter's path to the
+// panel and back by keys on the real window.
 #include "../db/dbtestutil.h"
 #include "core/db/tagrows.h"
 #include "core/texts/status.h"
@@ -8,12 +9,16 @@
 #include "mainwindow/shell/mainform.h"
 #include "mainwindow/shell/mainstate.h"
 #include "mainwindow/tags/cueeditor.h"
+#include "mainwindow/tags/tagshost.h"
 #include "mainwindow/tags/tagspanel.h"
+#include "library/previewplayer.h"
 #include "platform/inifile.h"
 #include "speechprobe.h"
 #include "support/testsupport.h"
 
 #include <QAction>
+#include <QBoxLayout>
+#include <QFrame>
 #include <QLocale>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -21,6 +26,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <ctime>
 #include <gtest/gtest.h>
 
@@ -87,6 +93,160 @@ TEST(TagsPanelRules, DateRowsAndCueWidths) {
     };
     for (const WCase &w : widths)
         EXPECT_EQ(CueRadioWidth(w.Captions, w.PlayLeft, w.Static), w.Width) << w.PlayLeft;
+}
+
+namespace {
+// A window that is no main window: the panel, its editor and what they ask
+// of the window, noted.
+class TFakeTagsHost : public ITagsHost {
+public:
+    TFakeTagsHost() {
+        auto *l = new QVBoxLayout(&Win);
+        Frame = new QFrame(&Win);
+        Frame->hide();
+        l->addWidget(Frame);
+        TagsBtn = new QPushButton(QStringLiteral("Tags"), &Win);
+        TagsBtn->setObjectName(QStringLiteral("BitBtnTags"));
+        l->addWidget(TagsBtn);
+        for (const char *a : {"TagsBeg1", "TagsPre1", "TagsPlay1", "TagsSet1", "TagsUndo1", "TagsSave1", "TagsQuit1"}) {
+            auto *act = new QAction(QLatin1String(a), &Win);
+            act->setObjectName(QLatin1String(a));
+            Actions.insert(act->objectName(), act);
+        }
+        for (int i = 0; i < 10; ++i) {
+            TpCuePoint c;
+            c.Caption = QStringLiteral("Cue %1").arg(i + 1);
+            Cues << c;
+        }
+    }
+    QWidget &Window() override { return Win; }
+    QFrame *Panel() override { return Frame; }
+    void ShowLeftPages(bool Show) override { Calls << QStringLiteral("pages %1").arg(Show); }
+    QAbstractButton *TagsButton() override { return TagsBtn; }
+    QAction *Action(const QString &Name) override { return Actions.value(Name); }
+    void SetHandler(const QString &Name, THandlerTable::THandler Fn) override { Handlers.insert(Name, std::move(Fn)); }
+    void BindHandler(QObject *Control, const QString &Event, const QString &Name) override {
+        Bindings << Control->objectName() + QLatin1Char('.') + Event + QStringLiteral(" -> ") + Name;
+    }
+    bool RunHandler(const QString &Name, QObject *Sender) override {
+        if (!Handlers.contains(Name))
+            return false;
+        Handlers.value(Name)(THandlerCall{Sender, 0});
+        return true;
+    }
+    TStandortIni *MainIni() override { return nullptr; }
+    TDBConnection *TrackDb() override { return nullptr; }
+    QList<TpCuePoint> &CuePoints() override { return Cues; }
+    QTimer *CueTimer() override { return &Timer; }
+    TPreviewPlayer &Player() override {
+        ADD_FAILURE() << "the panel asked for the window's player";
+        if (!FPlayer)
+            FPlayer = std::make_unique<TPreviewPlayer>();
+        return *FPlayer;
+    }
+    QString PlayerTitle() const override { return QStringLiteral("Anna - Lied"); }
+    void ShowPlayPos(qint64 Ms) override { Calls << QStringLiteral("pos %1").arg(Ms); }
+    void DisableTransport() override { Calls << QStringLiteral("transport off"); }
+    void SetLiveAllowed(bool Allowed) override { Calls << QStringLiteral("live %1").arg(Allowed); }
+    QString StyleName() const override { return QString(); }
+    void WindowKey(int &, Qt::KeyboardModifiers) override {}
+
+    QWidget Win;
+    QFrame *Frame = nullptr;
+    QPushButton *TagsBtn = nullptr;
+    QHash<QString, QAction *> Actions;
+    QList<TpCuePoint> Cues;
+    QTimer Timer;
+    QHash<QString, THandlerTable::THandler> Handlers;
+    QStringList Bindings, Calls;
+
+private:
+    std::unique_ptr<TPreviewPlayer> FPlayer;
+};
+
+// Every text of the status bar, in order.
+class TStatusLog : public IStatusSink {
+public:
+    TStatusLog() { SetStatusSink(this); }
+    ~TStatusLog() override { SetStatusSink(nullptr); }
+    QString PanelText() const override { return Texts.value(Texts.size() - 1); }
+    void SetPanelText(const QString &Text) override { Texts << Text; }
+    bool SpeechToggleOn() const override { return false; }
+    bool SpeechExists() const override { return false; }
+    void Speak(const QString &, bool) override {}
+    bool OnAirLocal() const override { return false; }
+    bool Said(const QString &Part) const {
+        for (const QString &t : Texts)
+            if (t.contains(Part))
+                return true;
+        return false;
+    }
+    QStringList Texts;
+};
+} // namespace
+
+// Everything the panel does to the window it does through its host: the
+// handlers behind its controls are the panel's own, opening takes the left
+// pages and Live away and says the player's title, a cue row is chosen from
+// the host's cue points, and closing gives pages and Live back.
+TEST(TagsPanelHost, OpensChoosesACueAndClosesThroughTheHost) {
+    ResetMainState();
+    TProgramDir dir;
+    dir.InstallLanguageFiles();
+    ASSERT_TRUE(LoadTransTable(QStringLiteral("de")));
+    TScriptedDialogs dialogs;
+    TStatusLog status;
+    TFakeTagsHost host;
+    auto *panel = new TTagsPanel(host);
+    for (const char *h : {"BitBtnTagsClick", "TagsCueClick", "TagsNav", "TagsStep", "CueLockedSpeak",
+                          "TagsEnableActions", "FormResizeTags", "BtnSetGainClick", "WaveFullToggle"})
+        EXPECT_EQ(host.Handlers.contains(QLatin1String(h)), qstrcmp(h, "WaveFullToggle") != 0) << h;
+    EXPECT_TRUE(host.Bindings.contains(QStringLiteral("BitBtnTags.OnClick -> BitBtnTagsClick")));
+    EXPECT_TRUE(host.Bindings.contains(QStringLiteral("Cue03PlayButton.OnClick -> TagsCueClick")));
+
+    // Without the tags button (no database, no playout system) nothing opens.
+    host.TagsBtn->setVisible(false);
+    ASSERT_TRUE(host.RunHandler(QStringLiteral("BitBtnTagsClick"), host.TagsBtn));
+    EXPECT_FALSE(panel->Shown());
+    EXPECT_TRUE(host.Calls.isEmpty());
+
+    host.TagsBtn->setVisible(true);
+    host.RunHandler(QStringLiteral("BitBtnTagsClick"), host.TagsBtn);
+    ASSERT_TRUE(panel->Shown());
+    EXPECT_FALSE(host.Frame->isHidden());
+    EXPECT_EQ(host.Calls, QStringList({QStringLiteral("pages 0"), QStringLiteral("live 0")}));
+    EXPECT_TRUE(status.Said(QStringLiteral("Tag-Editor für Anna - Lied geöffnet.")))
+        << status.Texts.join(QLatin1Char('\n')).toStdString();
+
+    // The third cue is set in the host's points: its play button chooses the
+    // row, and the editor's actions follow (back from there, but no Set on
+    // the same place).
+    host.Cues[2].Old = host.Cues[2].Pos = 4410;
+    QWidget *play = panel->CueControl(3, "PlayButton");
+    ASSERT_TRUE(play);
+    host.RunHandler(QStringLiteral("TagsCueClick"), panel->CueControl(3, "Radio"));
+    EXPECT_EQ(CurCue, 2);
+    EXPECT_EQ(CueAuditionPos, 4410);
+    EXPECT_TRUE(qobject_cast<QAbstractButton *>(panel->CueControl(3, "Radio"))->isChecked());
+    EXPECT_TRUE(host.Actions.value(QStringLiteral("TagsPre1"))->isEnabled());
+    EXPECT_FALSE(host.Actions.value(QStringLiteral("TagsSet1"))->isEnabled());
+    EXPECT_FALSE(host.Actions.value(QStringLiteral("TagsSave1"))->isEnabled());
+    // A cue that is not set is chosen and may be set where the last one was heard.
+    host.RunHandler(QStringLiteral("TagsCueClick"), panel->CueControl(5, "Radio"));
+    EXPECT_EQ(CurCue, 4);
+    EXPECT_EQ(CueAuditionPos, 4410);
+    EXPECT_TRUE(host.Actions.value(QStringLiteral("TagsSet1"))->isEnabled());
+    EXPECT_EQ(panel->CueControl(5, "Knob"), nullptr);
+
+    host.Calls.clear();
+    host.RunHandler(QStringLiteral("BitBtnTagsClick"), host.TagsBtn);
+    EXPECT_FALSE(panel->Shown());
+    EXPECT_EQ(host.Calls, QStringList({QStringLiteral("pages 1"), QStringLiteral("live 1")}));
+    EXPECT_FALSE(qobject_cast<QAbstractButton *>(panel->CueControl(3, "Radio"))->isChecked());
+    EXPECT_TRUE(dialogs.Questions.isEmpty());
+    // Said once the window has the focus again (it never gets it here).
+    EXPECT_TRUE(QTest::qWaitFor([&] { return status.Said(Tr(QStringLiteral("Cue-Close-Spk"))); }));
+    ResetTextsForTests();
 }
 
 namespace {

@@ -2,7 +2,7 @@
 #include "mainwindow/playlists/playlistentries.h"
 #include "mainwindow/presets/presettree.h"
 #include "mainwindow/audio/mainaudio.h"
-#include "mainwindow/tags/tagspanel.h"
+#include "mainwindow/tags/tagshost.h"
 #include "mainwindow/scheduler/schedopener.h"
 #include "mainwindow/reqmsg/reqmsgconcern.h"
 
@@ -24,8 +24,6 @@
 #include "widgets/styles.h"
 #include "mainwindow/player/mainplayer.h"
 
-#include "mainwindow/tags/wavetools.h"
-
 #include <QApplication>
 #include <QCloseEvent>
 #include <QThread>
@@ -46,9 +44,7 @@ TMainForm::TMainForm(QWidget *Parent) : QMainWindow(Parent) {
     InstallPlaylistHandlers();
     InstallAudio();
     InstallMainPlayer();
-    FTagsPanel = new TTagsPanel(this);
-    // After the tags panel: its waveform, gain and tool buttons are wired here.
-    new TWaveTools(this);
+    InstallTagsPanel();
     FPresets = new TPresetTree(this);
     FPresets->Install();
     FEntries = new TPlaylistEntries(this);

@@ -67,6 +67,7 @@ class TMainPlayer;
 class IMainAudioHost;
 class IMainPlayerHost;
 class TTagsPanel;
+class ITagsHost;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -477,6 +478,9 @@ private:
     TMainPlayer *FMainPlayer = nullptr;
     std::unique_ptr<IMainPlayerHost> FMainPlayerHost;
     TTagsPanel *FTagsPanel = nullptr;
+    // The tags panel, its cue editor and waveform tools see the window through this (mainform_tags.cpp).
+    std::unique_ptr<ITagsHost> FTagsHost;
+    void InstallTagsPanel();
     quint64 FPLOpenGen = 0; // counts openings of the editor, so a late save report knows its playlist
 };
 

@@ -13,9 +13,9 @@
 #include "library/libraryservices.h"
 #include "library/msgwatch/msgwatch.h"
 #include "library/previewplayer.h"
-#include "mainwindow/shell/mainform.h"
 #include "mainwindow/shell/mainstate.h"
 #include "platform/audio/audiotypes.h"
+#include "tagshost.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -28,16 +28,13 @@
 #include <QTableWidget>
 
 namespace {
-QString CueName(int Row, const char *Part) {
-    return QStringLiteral("Cue%1").arg(Row, 2, 10, QLatin1Char('0')) + QLatin1String(Part);
-}
-
 QString SecsText(double Secs) { return QLocale().toString(Secs, 'f', 2); }
 
 bool Is(QObject *O, const char *Name) { return O && O->objectName() == QLatin1String(Name); }
 } // namespace
 
-TCueEditor::TCueEditor(TMainForm *Form, TTagsPanel *Panel) : QObject(Panel), FForm(Form), FPanel(Panel) {
+TCueEditor::TCueEditor(ITagsHost &Host, TTagsPanel *Panel)
+    : QObject(Panel), FHost(Host), FPanel(Panel), FCueTimer(Host.CueTimer()) {
     setObjectName(QStringLiteral("CueEditor"));
     FShort.setSingleShot(true);
     connect(&FShort, &QTimer::timeout, this, [this] { ShortEnd(); });
@@ -72,7 +69,7 @@ TCueFile TCueEditor::File() const {
 
 TCueBackends TCueEditor::Backends() const {
     TCueBackends b;
-    b.Db = FForm->FDConnection1;
+    b.Db = FHost.TrackDb();
     if (FTags) {
         b.Tags = FTags;
     } else if (IBackendPtr be = GetBackend()) {
@@ -85,7 +82,7 @@ TCueBackends TCueEditor::Backends() const {
 }
 
 void TCueEditor::Pull() {
-    const QList<TpCuePoint> &cues = FForm->CuePoints;
+    const QList<TpCuePoint> &cues = FHost.CuePoints();
     for (int i = 0; i < FEdit.Cues.size() && i < cues.size(); ++i) {
         TpCuePoint &c = FEdit.Cues[i];
         c.Old = cues.at(i).Old;
@@ -102,7 +99,7 @@ void TCueEditor::Pull() {
 }
 
 void TCueEditor::Push(bool Rows) {
-    QList<TpCuePoint> &cues = FForm->CuePoints;
+    QList<TpCuePoint> &cues = FHost.CuePoints();
     for (int i = 0; i < FEdit.Cues.size() && i < cues.size(); ++i) {
         const TpCuePoint &c = FEdit.Cues.at(i);
         cues[i].Old = c.Old;
@@ -131,9 +128,7 @@ void TCueEditor::Say(const TCueSays &Says) {
     }
 }
 
-QObject *TCueEditor::CueControl(int Row, const char *Part) const {
-    return FForm->findChild<QObject *>(CueName(Row, Part));
-}
+QObject *TCueEditor::CueControl(int Row, const char *Part) const { return FPanel->CueControl(Row, Part); }
 
 int TCueEditor::RowOf(QObject *Sender) const {
     if (!Sender)
@@ -151,9 +146,9 @@ int TCueEditor::RowOf(QObject *Sender) const {
 }
 
 void TCueEditor::ShowCue(int Index) {
-    if (Index < 0 || Index >= FForm->CuePoints.size())
+    if (Index < 0 || Index >= FHost.CuePoints().size())
         return;
-    const TpCuePoint &c = FForm->CuePoints.at(Index);
+    const TpCuePoint &c = FHost.CuePoints().at(Index);
     if (auto *st = qobject_cast<QLabel *>(CueControl(Index + 1, "StaticText")))
         st->setText(SecsText(double(c.Secs)));
     const bool on = c.Pos >= 0 && !FEdit.CueLocked(Index);
@@ -163,11 +158,12 @@ void TCueEditor::ShowCue(int Index) {
 }
 
 void TCueEditor::ShowGain() {
-    if (auto *t = FForm->findChild<QSlider *>(QStringLiteral("TrackGain"))) {
+    const TTagsControls &w = FPanel->Controls();
+    if (QSlider *t = w.TrackGain) {
         const QSignalBlocker block(t);
         t->setValue(TrackOfGain(::TagsGain));
     }
-    if (auto *l = FForm->findChild<QLabel *>(QStringLiteral("LblGain")))
+    if (QLabel *l = w.LblGain)
         l->setText(GainText(::TagsGain));
 }
 
@@ -176,15 +172,18 @@ void TCueEditor::SetReadOnly(bool ReadOnly) {
         g->setEditTriggers(ReadOnly ? QAbstractItemView::NoEditTriggers
                                     : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                           QAbstractItemView::AnyKeyPressed);
-    for (const char *n : {"BitBtnCalcBPM", "BitBtnFetchTags", "BitBtnFetchYear", "SpinEditTargetLufs", "TrackGain"})
-        if (auto *w = FForm->findChild<QWidget *>(QLatin1String(n)))
+    const TTagsControls &c = FPanel->Controls();
+    for (QWidget *w : {static_cast<QWidget *>(c.CalcBPM), static_cast<QWidget *>(c.FetchTags),
+                       static_cast<QWidget *>(c.FetchYear), static_cast<QWidget *>(c.TargetLufs),
+                       static_cast<QWidget *>(c.TrackGain)})
+        if (w)
             w->setEnabled(!ReadOnly);
 }
 
 void TCueEditor::TagsLoad() {
     FShort.stop();
-    if (FForm->CueTimer)
-        FForm->CueTimer->stop();
+    if (FCueTimer)
+        FCueTimer->stop();
     FTimedRunning = false;
     const TCueFile f = File();
     TCueBackends b = Backends();
@@ -224,7 +223,7 @@ bool TCueEditor::TagsSave() {
 bool TCueEditor::CueLockedSpeak(int Index) {
     if (!FEdit.CueLocked(Index))
         return false;
-    StatusNew(TransLang(QStringLiteral("Cue-API-Locked-Spk"), {FForm->CuePoints.value(Index).Caption}));
+    StatusNew(TransLang(QStringLiteral("Cue-API-Locked-Spk"), {FHost.CuePoints().value(Index).Caption}));
     return true;
 }
 
@@ -235,14 +234,14 @@ void TCueEditor::TagsCueClick(QObject *Sender) {
         ::CurCue = old;
         return;
     }
-    if (::CurCue >= 0 && ::CurCue < FForm->CuePoints.size()) {
+    if (::CurCue >= 0 && ::CurCue < FHost.CuePoints().size()) {
         const int row = ::CurCue + 1;
         auto *rb = qobject_cast<QAbstractButton *>(CueControl(row, "Radio"));
         if (rb && !rb->isChecked()) {
             const QSignalBlocker block(rb);
             rb->setChecked(true);
         }
-        TpCuePoint &c = FForm->CuePoints[::CurCue];
+        TpCuePoint &c = FHost.CuePoints()[::CurCue];
         if (Sender == CueControl(row, "DelButton")) {
             StatusAdd(Tr(QStringLiteral("Tags-Del-Confirm-Spk")), true);
             if (Dialogs().MessageDlg(QString(), Tr(QStringLiteral("Tags-Del-Confirm-Msg")), mtConfirmation,
@@ -262,7 +261,7 @@ void TCueEditor::TagsCueClick(QObject *Sender) {
                 if (TPreviewPlayer *p = Player())
                     p->SeekFrames(c.Pos);
                 ShowPos(c.Pos);
-                TagsNav(FForm->Action(QStringLiteral("TagsPre1")));
+                TagsNav(FHost.Action(QStringLiteral("TagsPre1")));
             }
         }
         if (rb)
@@ -289,7 +288,7 @@ void TCueEditor::TagsNav(QObject *Sender) {
     if (!wasPlaying && !set && !save && !quit && p)
         p->PlayOn();
     const qint64 pos = qBound<qint64>(0, qint64(::CueAuditionPos), L);
-    const bool row = ::CurCue >= 0 && ::CurCue < FForm->CuePoints.size();
+    const bool row = ::CurCue >= 0 && ::CurCue < FHost.CuePoints().size();
     qint64 B = pos;
     enum { Short, Timed, None } then = Short;
     if (Is(Sender, "TagsBeg1")) {
@@ -309,14 +308,14 @@ void TCueEditor::TagsNav(QObject *Sender) {
         then = Timed;
     } else if (undo) {
         // A cue unset at load goes back to unset; the position stays.
-        if (row && FForm->CuePoints.at(::CurCue).Old >= 0)
-            B = FForm->CuePoints.at(::CurCue).Old;
+        if (row && FHost.CuePoints().at(::CurCue).Old >= 0)
+            B = FHost.CuePoints().at(::CurCue).Old;
     } else if (set || save || quit) {
         then = None;
     }
     ::CueAuditionPos = int(B);
     if (undo && row) {
-        TpCuePoint &c = FForm->CuePoints[::CurCue];
+        TpCuePoint &c = FHost.CuePoints()[::CurCue];
         c.Pos = c.Old;
         c.Secs = CueSecs(c.Old, Rate());
         c.Modified = false;
@@ -329,7 +328,7 @@ void TCueEditor::TagsNav(QObject *Sender) {
     else if (then == Timed)
         TimedAudition(B);
     if (set && row) {
-        TpCuePoint &c = FForm->CuePoints[::CurCue];
+        TpCuePoint &c = FHost.CuePoints()[::CurCue];
         c.Pos = B;
         c.Secs = CueSecs(B, Rate());
         c.Modified = c.Pos != c.Old;
@@ -367,11 +366,8 @@ void TCueEditor::TagsStep(int StepMs) {
 
 void TCueEditor::ShowPos(qint64 P) {
     ::PlayPosSecs = CueSecs(P, Rate());
-    if (QSlider *bar = FForm->TrackPlayPos) {
-        const QSignalBlocker block(bar);
-        bar->setValue(int(FramesToMs(P, Rate())));
-    }
-    if (auto *l = FForm->findChild<QLabel *>(QStringLiteral("LblTagsPos")))
+    FHost.ShowPlayPos(FramesToMs(P, Rate()));
+    if (QLabel *l = FPanel->Controls().Pos)
         l->setText(SecsText(::PlayPosSecs));
 }
 
@@ -382,10 +378,7 @@ void TCueEditor::SetPlayerButtons(bool On) {
             p->ShowStopped();
         return;
     }
-    for (QWidget *b : {static_cast<QWidget *>(FForm->BitBtnPlay), static_cast<QWidget *>(FForm->BitBtnStop),
-                       static_cast<QWidget *>(FForm->BitBtnLive), static_cast<QWidget *>(FForm->BitBtnPause)})
-        if (b)
-            b->setEnabled(false);
+    FHost.DisableTransport();
 }
 
 void TCueEditor::ShortAudition(qint64 P) {
@@ -393,8 +386,8 @@ void TCueEditor::ShortAudition(qint64 P) {
     if (!p || !p->HasStream())
         return;
     // A newer audition replaces one that still runs.
-    if (FForm->CueTimer)
-        FForm->CueTimer->stop();
+    if (FCueTimer)
+        FCueTimer->stop();
     FTimedRunning = false;
     p->SeekFrames(P);
     p->PlayOn();
@@ -427,8 +420,8 @@ void TCueEditor::TimedAudition(qint64 B) {
     ShowPos(S);
     SetPlayerButtons(false);
     FTimedRunning = true;
-    if (FForm->CueTimer)
-        FForm->CueTimer->start();
+    if (FCueTimer)
+        FCueTimer->start();
 }
 
 void TCueEditor::CueTimerTimer() {
@@ -438,10 +431,7 @@ void TCueEditor::CueTimerTimer() {
         return;
     }
     const qint64 pos = p->PositionFrames();
-    if (QSlider *bar = FForm->TrackPlayPos) {
-        const QSignalBlocker block(bar);
-        bar->setValue(int(FramesToMs(pos, Rate())));
-    }
+    FHost.ShowPlayPos(FramesToMs(pos, Rate()));
     if (pos < ::CueAuditionPos)
         return;
     const qint64 L = qMax<qint64>(0, Length());
@@ -454,8 +444,8 @@ void TCueEditor::CueTimerTimer() {
 }
 
 void TCueEditor::TimedEnd(bool Reached) {
-    if (FForm->CueTimer)
-        FForm->CueTimer->stop();
+    if (FCueTimer)
+        FCueTimer->stop();
     FTimedRunning = false;
     TPreviewPlayer *p = Player();
     if (Reached && p) {
@@ -469,17 +459,17 @@ void TCueEditor::TimedEnd(bool Reached) {
 
 void TCueEditor::Closed() {
     FShort.stop();
-    if (FForm->CueTimer)
-        FForm->CueTimer->stop();
+    if (FCueTimer)
+        FCueTimer->stop();
     FTimedRunning = false;
 }
 
 void TCueEditor::TagsEnableActions() {
-    const bool row = ::CurCue >= 0 && ::CurCue < FForm->CuePoints.size();
+    const bool row = ::CurCue >= 0 && ::CurCue < FHost.CuePoints().size();
     const qint64 L = Length();
     const bool changed = ::CuesModified || ::TagsModified;
     auto set = [this](const char *Name, bool On) {
-        if (QAction *a = FForm->Action(QLatin1String(Name)))
+        if (QAction *a = FHost.Action(QLatin1String(Name)))
             a->setEnabled(On);
     };
     for (const char *n : {"TagsBeg1", "TagsFRew1", "TagsRew1", "TagsPre1"})
@@ -488,11 +478,11 @@ void TCueEditor::TagsEnableActions() {
         set(n, row && ::CueAuditionPos < L);
     set("TagsSave1", changed && !FEdit.VTOrMessage);
     set("TagsQuit1", changed);
-    set("TagsSet1", row && ::CueAuditionPos != FForm->CuePoints.at(qMax(0, ::CurCue)).Pos);
-    set("TagsUndo1", row && FForm->CuePoints.at(qMax(0, ::CurCue)).Modified);
-    set("TagsTrimVT1", FEdit.VTOrMessage && !FForm->CuePoints.isEmpty() && FForm->CuePoints.first().Pos > 0);
+    set("TagsSet1", row && ::CueAuditionPos != FHost.CuePoints().at(qMax(0, ::CurCue)).Pos);
+    set("TagsUndo1", row && FHost.CuePoints().at(qMax(0, ::CurCue)).Modified);
+    set("TagsTrimVT1", FEdit.VTOrMessage && !FHost.CuePoints().isEmpty() && FHost.CuePoints().first().Pos > 0);
     if (FEdit.VTOrMessage)
-        if (auto *b = FForm->findChild<QWidget *>(QStringLiteral("BtnSetGain")))
+        if (QWidget *b = FPanel->Controls().SetGain)
             b->setEnabled(false);
 }
 
@@ -516,4 +506,4 @@ void TCueEditor::PlayerChanged() {
 
 void TCueEditor::WaveLoad() { ::TagsWaveLoad(); }
 
-void TCueEditor::WaveRepaint(bool Full) { ::PaintBoxWavePaint(Full ? FForm : nullptr); }
+void TCueEditor::WaveRepaint(bool Full) { ::PaintBoxWavePaint(Full ? &FHost.Window() : nullptr); }

@@ -10,15 +10,16 @@
 #include "library/cueeditor/cuestore.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
-class TMainForm;
+class ITagsHost;
 class TTagsPanel;
 class TPreviewPlayer;
 
 class TCueEditor : public QObject {
 public:
-    TCueEditor(TMainForm *Form, TTagsPanel *Panel);
+    TCueEditor(ITagsHost &Host, TTagsPanel *Panel);
 
     // Loads the player's file (TagsLoad); says what it found.
     void TagsLoad();
@@ -78,8 +79,10 @@ private:
     void WaveLoad();
     void WaveRepaint(bool Full);
 
-    TMainForm *FForm;
+    ITagsHost &FHost;
     TTagsPanel *FPanel;
+    // Handed over once: the window's timer of the timed audition.
+    QPointer<QTimer> FCueTimer;
     TCueEdit FEdit;
     ITagControlPtr FTags;
     QString FLoadedFile;

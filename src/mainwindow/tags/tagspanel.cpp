@@ -9,16 +9,18 @@
 #include "cueeditor.h"
 #include "library/libraryservices.h"
 #include "library/previewplayer.h"
-#include "mainwindow/shell/mainform.h"
 #include "mainwindow/shell/mainstate.h"
+#include "tagshost.h"
 #include "widgets/paintbox.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QTimer>
 #include <QBoxLayout>
 #include <QDateTime>
 #include <QFontMetrics>
+#include <QFrame>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -40,6 +42,9 @@ constexpr int ReadOnlyRole = Qt::UserRole + 1;
 QString CueName(int Row, const char *Part) {
     return QStringLiteral("Cue%1").arg(Row, 2, 10, QLatin1Char('0')) + QLatin1String(Part);
 }
+
+// The parts of a cue row, in the order the row holds them.
+const char *const CueParts[] = {"Radio", "StaticText", "PlayButton", "DelButton"};
 } // namespace
 
 QString TagDateText(const QString &Value) {
@@ -72,27 +77,27 @@ int CueRadioWidth(const QList<int> &CaptionWidths, int PlayLeft, int StaticWidth
     return w <= 112 ? 113 : w;
 }
 
-TTagsPanel::TTagsPanel(TMainForm *Form) : QObject(Form), FForm(Form) {
+TTagsPanel::TTagsPanel(ITagsHost &Host) : QObject(&Host.Window()), FHost(Host), FFrame(Host.Panel()) {
     setObjectName(QStringLiteral("TagsPanel"));
     Build();
-    FEditor = new TCueEditor(Form, this);
+    FEditor = new TCueEditor(Host, this);
 
     // The panel's own handlers, and the editor's behind its controls.
-    Form->SetHandler(QStringLiteral("BitBtnTagsClick"), [this] { BitBtnTagsClick(); });
-    Form->BindHandler(Form->BitBtnTags, QStringLiteral("OnClick"), QStringLiteral("BitBtnTagsClick"));
-    Form->SetHandler(QStringLiteral("FormResizeTags"), [this] {
+    Host.SetHandler(QStringLiteral("BitBtnTagsClick"), [this] { BitBtnTagsClick(); });
+    Host.BindHandler(Host.TagsButton(), QStringLiteral("OnClick"), QStringLiteral("BitBtnTagsClick"));
+    Host.SetHandler(QStringLiteral("FormResizeTags"), [this] {
         LayoutCueRows();
         if (Shown())
             ::TagsWaveLoad();
     });
-    Form->SetHandler(QStringLiteral("TagsEnableActions"), [this] { FEditor->TagsEnableActions(); });
-    Form->SetHandler(QStringLiteral("TagsNav"), [this](const THandlerCall &C) { FEditor->TagsNav(C.Sender); });
-    Form->SetHandler(QStringLiteral("TagsCueClick"), [this](const THandlerCall &C) { FEditor->TagsCueClick(C.Sender); });
+    Host.SetHandler(QStringLiteral("TagsEnableActions"), [this] { FEditor->TagsEnableActions(); });
+    Host.SetHandler(QStringLiteral("TagsNav"), [this](const THandlerCall &C) { FEditor->TagsNav(C.Sender); });
+    Host.SetHandler(QStringLiteral("TagsCueClick"), [this](const THandlerCall &C) { FEditor->TagsCueClick(C.Sender); });
     // Keys: L and K step by the key's milliseconds; F1..F10 ask first
     // whether the cue is locked (it then says so itself).
-    Form->SetHandler(QStringLiteral("TagsStep"), [this](const THandlerCall &C) { FEditor->TagsStep(C.Key); });
-    Form->SetHandler(QStringLiteral("CueLockedSpeak"),
-                     [this](const THandlerCall &C) { C.Handled = FEditor->CueLockedSpeak(C.Key); });
+    Host.SetHandler(QStringLiteral("TagsStep"), [this](const THandlerCall &C) { FEditor->TagsStep(C.Key); });
+    Host.SetHandler(QStringLiteral("CueLockedSpeak"),
+                    [this](const THandlerCall &C) { C.Handled = FEditor->CueLockedSpeak(C.Key); });
     // The waveform's and the tag tools' controls.
     struct TFwd {
         const char *Handler;
@@ -108,9 +113,10 @@ TTagsPanel::TTagsPanel(TMainForm *Form) : QObject(Form), FForm(Form) {
     };
     for (const TFwd &f : fwds) {
         auto fn = f.Fn;
-        Form->SetHandler(QLatin1String(f.Handler), [fn](const THandlerCall &C) { fn(C.Sender); });
+        Host.SetHandler(QLatin1String(f.Handler), [fn](const THandlerCall &C) { fn(C.Sender); });
     }
-    connect(Form->CueTimer, &QTimer::timeout, this, [this] { FEditor->CueTimerTimer(); });
+    if (QTimer *t = Host.CueTimer())
+        connect(t, &QTimer::timeout, this, [this] { FEditor->CueTimerTimer(); });
 }
 
 bool TTagsPanel::eventFilter(QObject *Watched, QEvent *Event) {
@@ -127,7 +133,7 @@ bool TTagsPanel::eventFilter(QObject *Watched, QEvent *Event) {
 }
 
 void TTagsPanel::Build() {
-    QFrame *pnl = FForm->PnlTags;
+    QFrame *pnl = FFrame;
     auto *l = new QVBoxLayout(pnl);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(2);
@@ -141,7 +147,7 @@ void TTagsPanel::Build() {
     tb->setObjectName(QStringLiteral("ToolBarWave"));
     for (const char *a : {"TagsBeg1", "TagsFRew1", "TagsRew1", "TagsPre1", "TagsPlay1", "TagsFor1", "TagsFFor1",
                           "TagsEnd1", "TagsSet1", "TagsUndo1", "TagsSave1", "TagsQuit1", "TagsTrimVT1"})
-        if (QAction *act = FForm->Action(QLatin1String(a)))
+        if (QAction *act = FHost.Action(QLatin1String(a)))
             tb->addAction(act);
     FPos = new QLabel(QStringLiteral("0,00"), tb);
     FPos->setObjectName(QStringLiteral("LblTagsPos"));
@@ -153,6 +159,9 @@ void TTagsPanel::Build() {
     wl->addWidget(tb);
     wl->addWidget(paint, 1);
     l->addWidget(wave, 1);
+    FControls.Wave = wave;
+    FControls.PaintBox = paint;
+    FControls.Pos = FPos;
 
     // Cue rows and gain controls beside the tag grid.
     auto *ctrls = new QWidget(pnl);
@@ -186,8 +195,9 @@ void TTagsPanel::Build() {
         g->addWidget(play, r - 1, 2);
         g->addWidget(del, r - 1, 3);
         FRadios << rb;
+        FCueRows << rb << st << play << del;
         for (QWidget *w : {static_cast<QWidget *>(rb), static_cast<QWidget *>(play), static_cast<QWidget *>(del)})
-            FForm->BindHandler(w, QStringLiteral("OnClick"), QStringLiteral("TagsCueClick"));
+            FHost.BindHandler(w, QStringLiteral("OnClick"), QStringLiteral("TagsCueClick"));
     }
     g->setColumnStretch(4, 1);
     auto *gain = new QWidget(FCueBox);
@@ -206,16 +216,21 @@ void TTagsPanel::Build() {
     gl->addWidget(trackGain, 0, 0, 1, 2);
     gl->addWidget(lblGain, 0, 2);
     gl->addWidget(lufs, 1, 0);
+    FControls.TrackGain = trackGain;
+    FControls.LblGain = lblGain;
+    FControls.TargetLufs = lufs;
     int col = 1;
+    QAbstractButton **btns[] = {&FControls.SetGain, &FControls.CalcBPM, &FControls.FetchTags, &FControls.FetchYear};
     for (const char *b : {"BtnSetGain", "BitBtnCalcBPM", "BitBtnFetchTags", "BitBtnFetchYear"}) {
         auto *btn = new QPushButton(QLatin1String(b), gain);
         btn->setObjectName(QLatin1String(b));
         gl->addWidget(btn, col < 3 ? 1 : 2, col < 3 ? col : col - 3);
-        FForm->BindHandler(btn, QStringLiteral("OnClick"), QLatin1String(b) + QStringLiteral("Click"));
+        FHost.BindHandler(btn, QStringLiteral("OnClick"), QLatin1String(b) + QStringLiteral("Click"));
+        *btns[col - 1] = btn;
         ++col;
     }
-    FForm->BindHandler(trackGain, QStringLiteral("OnTracking"), QStringLiteral("TrackGainTracking"));
-    FForm->BindHandler(lufs, QStringLiteral("OnChange"), QStringLiteral("TagsEnableActions"));
+    FHost.BindHandler(trackGain, QStringLiteral("OnTracking"), QStringLiteral("TrackGainTracking"));
+    FHost.BindHandler(lufs, QStringLiteral("OnChange"), QStringLiteral("TagsEnableActions"));
     g->addWidget(gain, 10, 0, 1, 5);
     FCues->setWidget(FCueBox);
 
@@ -249,13 +264,22 @@ void TTagsPanel::Build() {
     // Shown, the panel takes the whole left area in place of the pages.
     pnl->setMinimumHeight(0);
     pnl->setMaximumHeight(QWIDGETSIZE_MAX);
-    if (auto *box = qobject_cast<QBoxLayout *>(FForm->PnlLeft ? FForm->PnlLeft->layout() : nullptr))
+    if (auto *box = qobject_cast<QBoxLayout *>(pnl->parentWidget() ? pnl->parentWidget()->layout() : nullptr))
         box->setStretchFactor(pnl, 1);
 }
 
+QWidget *TTagsPanel::CueControl(int Row, const char *Part) const {
+    if (Row < 1 || Row > 10 || !Part)
+        return nullptr;
+    for (int p = 0; p < 4; ++p)
+        if (qstrcmp(Part, CueParts[p]) == 0)
+            return FCueRows.value((Row - 1) * 4 + p);
+    return nullptr;
+}
+
 void TTagsPanel::StartUp() {
-    if (auto *lufs = FForm->findChild<QSpinBox *>(QStringLiteral("SpinEditTargetLufs")); lufs && FForm->IniDatei)
-        lufs->setValue(FForm->IniDatei->ReadInteger(QStringLiteral("Start"), QStringLiteral("TargetLUFS"), -16));
+    if (TStandortIni *ini = FHost.MainIni(); ini && FControls.TargetLufs)
+        FControls.TargetLufs->setValue(ini->ReadInteger(QStringLiteral("Start"), QStringLiteral("TargetLUFS"), -16));
 }
 
 void TTagsPanel::ApplyTexts() {
@@ -264,7 +288,7 @@ void TTagsPanel::ApplyTexts() {
     LayoutCueRows();
 }
 
-bool TTagsPanel::Shown() const { return FForm->PnlTags && !FForm->PnlTags->isHidden(); }
+bool TTagsPanel::Shown() const { return FFrame && !FFrame->isHidden(); }
 
 void TTagsPanel::BitBtnTagsClick() {
     if (Shown())
@@ -275,20 +299,19 @@ void TTagsPanel::BitBtnTagsClick() {
 
 void TTagsPanel::Open() {
     // 1. Without a database or playout system there is nothing to edit.
-    if (!FForm->BitBtnTags || FForm->BitBtnTags->isHidden()) {
+    QAbstractButton *tags = FHost.TagsButton();
+    if (!tags || tags->isHidden() || !FFrame) {
         StatusAdd(Tr(QStringLiteral("Cue-NoSource-Spk")), true);
         return;
     }
     // 2. The panel in place of the left pages.
-    FForm->PnlTags->show();
-    if (FForm->PageCtrlLeft)
-        FForm->PageCtrlLeft->hide();
-    if (FForm->BitBtnLive)
-        FForm->BitBtnLive->setEnabled(false);
+    FFrame->show();
+    FHost.ShowLeftPages(false);
+    FHost.SetLiveAllowed(false);
     CueAuditionPos = 0;
     CurCue = -1;
     // 3.
-    StatusNew(TransLang(QStringLiteral("Cue-Open-Spk"), {FForm->LblPlayerTag ? FForm->LblPlayerTag->text() : QString()}));
+    StatusNew(TransLang(QStringLiteral("Cue-Open-Spk"), {FHost.PlayerTitle()}));
     // 4. Load, the beep of the cue audition, the focus on the cue rows.
     FEditor->TagsLoad();
     FEditor->TagsEnableActions();
@@ -304,11 +327,10 @@ void TTagsPanel::Close() {
         return;
     FEditor->Closed();
     // 3.
-    FForm->PnlTags->hide();
-    if (FForm->PageCtrlLeft)
-        FForm->PageCtrlLeft->show();
-    if (FForm->BitBtnLive)
-        FForm->BitBtnLive->setEnabled(!StationLive.isEmpty());
+    if (FFrame)
+        FFrame->hide();
+    FHost.ShowLeftPages(true);
+    FHost.SetLiveAllowed(true);
     // A refused tone frees the one before.
     if (TPreviewPlayer *player = LibraryPlayer())
         player->MakeTestTone(0, 0);
@@ -325,7 +347,8 @@ void TTagsPanel::SayOnceSettled(const QString &Text) {
     // After a question box the window takes the focus back a moment later,
     // and the field that gets it is announced anew: what the close did is
     // said after that, so the announcement does not cut it off.
-    auto settled = [this] { return !QApplication::activeModalWidget() && QApplication::activeWindow() == FForm; };
+    QPointer<QWidget> window = &FHost.Window();
+    auto settled = [window] { return !QApplication::activeModalWidget() && QApplication::activeWindow() == window; };
     if (settled()) {
         StatusAdd(Text, true);
         return;
@@ -379,9 +402,9 @@ bool TTagsPanel::ShortCut(int Key, Qt::KeyboardModifiers Modifiers) {
 }
 
 void TTagsPanel::LayoutCueRows() {
-    auto *play = FForm->findChild<QWidget *>(QStringLiteral("Cue01PlayButton"));
-    auto *st = FForm->findChild<QWidget *>(QStringLiteral("Cue01StaticText"));
-    auto *del = FForm->findChild<QWidget *>(QStringLiteral("Cue01DelButton"));
+    QWidget *play = CueControl(1, "PlayButton");
+    QWidget *st = CueControl(1, "StaticText");
+    QWidget *del = CueControl(1, "DelButton");
     if (!play || !st || FRadios.size() != 10)
         return;
     QList<int> widths;
@@ -485,5 +508,3 @@ void TTagsPanel::SetEditText(int ACol, int ARow, const QString &Value) {
     }
 }
 
-// The source lists' double click: the open editor follows the player.
-void TMainForm::TagsLoad() { FTagsPanel->Editor().TagsLoad(); }

@@ -6,15 +6,33 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class QAbstractButton;
+class QFrame;
 class QLabel;
 class QScrollArea;
+class QSlider;
+class QSpinBox;
 class QTableWidget;
 class QWidget;
-class TMainForm;
+class ITagsHost;
 class TCueEditor;
+class TPaintBox;
+
+// The panel's own controls as it builds them; the cue editor and the
+// waveform tools work on these (the waveform part also in full screen, out
+// of the window).
+struct TTagsControls {
+    QWidget *Wave = nullptr;          // "PnlWave": the waveform with its tool bar
+    TPaintBox *PaintBox = nullptr;    // "PaintBoxWave"
+    QLabel *Pos = nullptr;            // "LblTagsPos"
+    QSlider *TrackGain = nullptr;
+    QLabel *LblGain = nullptr;
+    QSpinBox *TargetLufs = nullptr;   // "SpinEditTargetLufs"
+    QAbstractButton *SetGain = nullptr, *CalcBPM = nullptr, *FetchTags = nullptr, *FetchYear = nullptr;
+};
 
 // "modified_..." rows hold a date-time serial (days since 30 December 1899)
 // as a number in text form, written with "." whatever the workstation's
@@ -28,7 +46,7 @@ int CueRadioWidth(const QList<int> &CaptionWidths, int PlayLeft, int StaticWidth
 
 class TTagsPanel : public QObject {
 public:
-    explicit TTagsPanel(TMainForm *Form);
+    explicit TTagsPanel(ITagsHost &Host);
 
     // Start: the target loudness from [Start] "TargetLUFS".
     void StartUp();
@@ -64,6 +82,10 @@ public:
     void ClearRows();
 
     TCueEditor &Editor() const { return *FEditor; }
+    const TTagsControls &Controls() const { return FControls; }
+    // The control of a cue row (1..10): "Radio", "StaticText", "PlayButton"
+    // or "DelButton"; nullptr for any other.
+    QWidget *CueControl(int Row, const char *Part) const;
 
 private:
     void Build();
@@ -74,7 +96,11 @@ private:
     void SayOnceSettled(const QString &Text);
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
-    TMainForm *FForm;
+    ITagsHost &FHost;
+    // Handed over once: the window's frame the panel fills.
+    QPointer<QFrame> FFrame;
+    TTagsControls FControls;
+    QList<QWidget *> FCueRows; // per row: radio, value, play, delete
     QTableWidget *FGrid = nullptr;
     QScrollArea *FCues = nullptr;
     QLabel *FPos = nullptr;

@@ -19,16 +19,16 @@
 #include "library/analysis/wavepaint.h"
 #include "library/analysis/yearlookup.h"
 #include "library/previewplayer.h"
-#include "mainwindow/player/mainplayer.h"
-#include "mainwindow/shell/mainform.h"
 #include "mainwindow/shell/mainstate.h"
 #include "mainwindow/tags/cueeditor.h"
+#include "mainwindow/tags/tagshost.h"
 #include "mainwindow/tags/tagspanel.h"
 #include "widgets/paintbox.h"
 
 #include <QAbstractButton>
 #include <QEvent>
 #include <QFile>
+#include <QFrame>
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
@@ -44,19 +44,25 @@ const QString Unit = QStringLiteral("CueEditor");
 QString PosText(qint64 Ms) { return QLocale(QLocale::German).toString(double(Ms) / 1000.0, 'f', 2); }
 } // namespace
 
-TWaveTools::TWaveTools(TMainForm *Form) : QObject(Form), FForm(Form) {
+TWaveTools::TWaveTools(ITagsHost &Host, TTagsPanel &Panel)
+    : QObject(&Host.Window()), FHost(Host), FPanel(Panel), FFrame(Host.Panel()) {
     setObjectName(QStringLiteral("WaveTools"));
-    FBox = Form->findChild<TPaintBox *>(QStringLiteral("PaintBoxWave"));
-    FTrackGain = Form->findChild<QSlider *>(QStringLiteral("TrackGain"));
-    FLblGain = Form->findChild<QLabel *>(QStringLiteral("LblGain"));
-    FTargetLufs = Form->findChild<QSpinBox *>(QStringLiteral("SpinEditTargetLufs"));
-    FPos = Form->findChild<QLabel *>(QStringLiteral("LblTagsPos"));
+    const TTagsControls &w = Panel.Controls();
+    FBox = w.PaintBox;
+    FTrackGain = w.TrackGain;
+    FLblGain = w.LblGain;
+    FTargetLufs = w.TargetLufs;
+    FPos = w.Pos;
+    FSetGain = w.SetGain;
+    FCalcBPM = w.CalcBPM;
+    FFetchYear = w.FetchYear;
+    FWave = w.Wave;
     if (FBox)
         FBox->installEventFilter(this);
-    if (Form->PnlTags)
-        Form->PnlTags->installEventFilter(this);
+    if (FFrame)
+        FFrame->installEventFilter(this);
 
-    Form->SetHandler(QStringLiteral("WaveFullToggle"), [this] { WaveFullToggle(); });
+    Host.SetHandler(QStringLiteral("WaveFullToggle"), [this] { WaveFullToggle(); });
     if (FTargetLufs)
         connect(FTargetLufs, &QSpinBox::valueChanged, this, [this] { EnableGain(); });
 
@@ -65,14 +71,14 @@ TWaveTools::TWaveTools(TMainForm *Form) : QObject(Form), FForm(Form) {
     SetWaveTools(this);
     // Another file in the player: nothing of the old one is delivered (the
     // editor's load asks for the new waveform).
-    connect(&Form->MainPlayer().Player(), &TPreviewPlayer::FileLoaded, this, [this] {
+    connect(&Host.Player(), &TPreviewPlayer::FileLoaded, this, [this] {
         if (!PanelShown())
             FileChanged();
     });
 
     FCursorTimer.setInterval(100);
     connect(&FCursorTimer, &QTimer::timeout, this, [this] {
-        if (FForm->MainPlayer().Player().View().State == TPlayerState::Playing)
+        if (FHost.Player().View().State == TPlayerState::Playing)
             PaintBoxWavePaint(false);
     });
     FPreviewTimer.setSingleShot(true);
@@ -86,10 +92,10 @@ TWaveTools::~TWaveTools() {
     FFull = nullptr;
 }
 
-bool TWaveTools::PanelShown() const { return FForm->PnlTags && !FForm->PnlTags->isHidden(); }
+bool TWaveTools::PanelShown() const { return FFrame && !FFrame->isHidden(); }
 
 bool TWaveTools::HasFile() const {
-    const TPlayerView v = FForm->MainPlayer().Player().View();
+    const TPlayerView v = FHost.Player().View();
     return !v.IsStream && !v.LocalCopy.isEmpty() && v.State != TPlayerState::Empty &&
            v.State != TPlayerState::Loading;
 }
@@ -99,18 +105,18 @@ bool TWaveTools::FullScreen() const { return FFull && FFull->Active(); }
 qint64 TWaveTools::LengthMs() const {
     if (FModel.HasAnalysis() && FRate > 0)
         return FModel.Frames() * 1000 / FRate;
-    return qMax<qint64>(0, FForm->MainPlayer().Player().View().LengthMs);
+    return qMax<qint64>(0, FHost.Player().View().LengthMs);
 }
 
 int64_t TWaveTools::MsToFrames(qint64 Ms) const { return FRate > 0 ? int64_t(Ms) * FRate / 1000 : 0; }
 
 QList<int64_t> TWaveTools::CueFrames() const {
     QList<int64_t> out;
-    const int fileRate = FForm->MainPlayer().Player().FileRate();
+    const int fileRate = FHost.Player().FileRate();
     if (!FModel.HasAnalysis() || fileRate <= 0)
         return out;
     // The editor counts frames of the player's file; the analysis those it decoded.
-    for (const TpCuePoint &c : FForm->CuePoints)
+    for (const TpCuePoint &c : FHost.CuePoints())
         out << (c.Pos < 0 ? -1 : (fileRate == FRate ? int64_t(c.Pos) : int64_t(c.Pos) * FRate / fileRate));
     return out;
 }
@@ -126,7 +132,7 @@ bool TWaveTools::eventFilter(QObject *Watched, QEvent *Event) {
                 PaintBoxWaveMouseDown(m->position().toPoint().x());
             return true;
         }
-    } else if (Watched == FForm->PnlTags) {
+    } else if (Watched == FFrame) {
         if (Event->type() == QEvent::Show && PanelShown() && !FCursorTimer.isActive()) {
             FCursorTimer.start();
         } else if (Event->type() == QEvent::Hide && !PanelShown()) {
@@ -145,8 +151,8 @@ void TWaveTools::FileChanged() {
     FJobs.FileChanged();
     FPreviewTimer.stop();
     FPreviewPos = -1;
-    for (const char *b : {"BitBtnCalcBPM", "BitBtnFetchYear"})
-        if (auto *btn = FForm->findChild<QAbstractButton *>(QLatin1String(b)))
+    for (QAbstractButton *btn : {FCalcBPM.data(), FFetchYear.data()})
+        if (btn)
             btn->setEnabled(true);
 }
 
@@ -161,7 +167,7 @@ void TWaveTools::TagsWaveLoad() {
         EnableGain();
         return;
     }
-    const QString local = FForm->MainPlayer().Player().LocalCopy();
+    const QString local = FHost.Player().LocalCopy();
     if (local != FFile) {
         // Another file: nothing of the old one is shown or delivered.
         FileChanged();
@@ -191,10 +197,10 @@ void TWaveTools::PaintBoxWavePaint(bool Full) {
         return;
     QImage &canvas = FBox->Canvas();
     FModel.SetArea(FBox->width(), FBox->height(), FrameX, FrameY);
-    const qint64 posMs = FForm->MainPlayer().Player().View().PositionMs;
+    const qint64 posMs = FHost.Player().View().PositionMs;
     QPainter p(&canvas);
     FModel.Paint(p, Full, MsToFrames(posMs), FModel.HasAnalysis() ? FModel.Frames() : 0, CueFrames(),
-                 WaveStyleIsDark(FForm->StyleName()));
+                 WaveStyleIsDark(FHost.StyleName()));
     p.end();
     FBox->update();
 }
@@ -206,7 +212,7 @@ void TWaveTools::SeekShow(qint64 Ms) {
 }
 
 void TWaveTools::PaintBoxWaveMouseDown(int X) {
-    TPreviewPlayer &player = FForm->MainPlayer().Player();
+    TPreviewPlayer &player = FHost.Player();
     const TPlayerView v = player.View();
     if (!HasFile() || !PanelShown())
         return;
@@ -223,7 +229,7 @@ void TWaveTools::PaintBoxWaveMouseDown(int X) {
     player.PlayPosTracking(b);
     SeekShow(b);
     if (CurCue >= 0)
-        if (auto *rb = FForm->findChild<QWidget *>(QStringLiteral("Cue%1Radio").arg(CurCue + 1, 2, 10, QLatin1Char('0'))))
+        if (QWidget *rb = FPanel.CueControl(CurCue + 1, "Radio"))
             rb->setFocus();
     PaintBoxWavePaint(false);
     if (wasPlaying)
@@ -233,7 +239,7 @@ void TWaveTools::PaintBoxWaveMouseDown(int X) {
 }
 
 void TWaveTools::PreviewEnd() {
-    TPreviewPlayer &player = FForm->MainPlayer().Player();
+    TPreviewPlayer &player = FHost.Player();
     if (FPreviewPos < 0 || !HasFile())
         return;
     if (player.View().State == TPlayerState::Playing)
@@ -249,17 +255,11 @@ void TWaveTools::WaveFullToggle() {
     if (!WaveFullMayToggle(PanelShown()))
         return;
     if (!FFull) {
-        auto *pnl = FForm->findChild<QWidget *>(QStringLiteral("PnlWave"));
-        if (!pnl)
+        if (!FWave)
             return;
-        FFull = new TWaveFullForm(pnl, this);
-        FFull->OnKey = [this](int &Key, Qt::KeyboardModifiers Mods) {
-            // Every editor key works in full screen.
-            if (FForm->FormShortCut(Key, Mods))
-                Key = 0;
-            else
-                FForm->FormKeyDown(FForm, Key, Mods);
-        };
+        FFull = new TWaveFullForm(FWave, this);
+        // Every editor key works in full screen.
+        FFull->OnKey = [this](int &Key, Qt::KeyboardModifiers Mods) { FHost.WindowKey(Key, Mods); };
         FFull->OnChange = [this] {
             if (WaveFullRebuild(HasFile()))
                 FModel.SetArea(FBox->width(), FBox->height(), FrameX, FrameY);
@@ -271,8 +271,8 @@ void TWaveTools::WaveFullToggle() {
         };
     }
     QString device;
-    if (FForm->IniDatei)
-        device = FForm->IniDatei->ReadString(QStringLiteral("Anzeige"), QStringLiteral("VollbildMonitor"), QString());
+    if (TStandortIni *ini = FHost.MainIni())
+        device = ini->ReadString(QStringLiteral("Anzeige"), QStringLiteral("VollbildMonitor"), QString());
     FToggling = true;
     const bool now = FFull->Toggle(device);
     FToggling = false;
@@ -288,7 +288,7 @@ void TWaveTools::TrackGainTracking() {
     if (!FTrackGain)
         return;
     TagsGain = GainOfTrack(FTrackGain->value());
-    CuesModified = CuesModified || GainChanged(TagsGain, FForm->TagsPanel().Editor().GainSaved());
+    CuesModified = CuesModified || GainChanged(TagsGain, FPanel.Editor().GainSaved());
     if (FLblGain)
         FLblGain->setText(GainText(TagsGain));
     FModel.SetGain(TagsGain);
@@ -305,7 +305,7 @@ void TWaveTools::BtnSetGainClick() {
 }
 
 void TWaveTools::EnableGain() {
-    auto *btn = FForm->findChild<QAbstractButton *>(QStringLiteral("BtnSetGain"));
+    QAbstractButton *btn = FSetGain;
     if (!btn)
         return;
     const TSetGainState s =
@@ -315,16 +315,16 @@ void TWaveTools::EnableGain() {
 }
 
 void TWaveTools::EnableActions() {
-    FForm->RunHandler(QStringLiteral("TagsEnableActions"), FBox);
+    FHost.RunHandler(QStringLiteral("TagsEnableActions"), FBox);
     EnableGain();
 }
 
 void TWaveTools::SetRow(const QString &Name, const QString &Value, int Table, bool ReadOnly) {
-    FForm->TagsPanel().MakeARow(Name, Value, Table, ReadOnly);
+    FPanel.MakeARow(Name, Value, Table, ReadOnly);
 }
 
 QString TWaveTools::Row(const QString &Name) const {
-    TTagsPanel &t = FForm->TagsPanel();
+    const TTagsPanel &t = FPanel;
     for (int r = 1; r <= t.RowCount(); ++r)
         if (t.RowName(r).compare(Name, Qt::CaseInsensitive) == 0)
             return t.RowValue(r);
@@ -334,9 +334,9 @@ QString TWaveTools::Row(const QString &Name) const {
 void TWaveTools::BitBtnCalcBPMClick() {
     if (!HasFile() || !PanelShown())
         return;
-    auto *btn = FForm->findChild<QAbstractButton *>(QStringLiteral("BitBtnCalcBPM"));
+    QPointer<QAbstractButton> btn = FCalcBPM;
     const QString file = PlayTrkFile;
-    const quint64 id = FJobs.StartBpm(FFile.isEmpty() ? FForm->MainPlayer().Player().LocalCopy() : FFile,
+    const quint64 id = FJobs.StartBpm(FFile.isEmpty() ? FHost.Player().LocalCopy() : FFile,
                                       BpmAnalysisSeconds(double(LengthMs()) / 1000.0),
                                       [this, btn, file](const TBpmResult &R) {
                                           if (btn)
@@ -370,15 +370,13 @@ void TWaveTools::BitBtnFetchYearClick() {
         return;
     }
     TYearServices s;
-    if (FForm->IniDatei) {
-        s.MusicBrainz = ServiceBase(
-            FForm->IniDatei->ReadString(QStringLiteral("Init"), QLatin1String(MusicBrainzUrlKey), QString()),
-            QLatin1String(MusicBrainzUrlDefault));
-        s.ITunes = ServiceBase(
-            FForm->IniDatei->ReadString(QStringLiteral("Init"), QLatin1String(ITunesUrlKey), QString()),
-            QLatin1String(ITunesUrlDefault));
+    if (TStandortIni *ini = FHost.MainIni()) {
+        s.MusicBrainz = ServiceBase(ini->ReadString(QStringLiteral("Init"), QLatin1String(MusicBrainzUrlKey), QString()),
+                                    QLatin1String(MusicBrainzUrlDefault));
+        s.ITunes = ServiceBase(ini->ReadString(QStringLiteral("Init"), QLatin1String(ITunesUrlKey), QString()),
+                               QLatin1String(ITunesUrlDefault));
     }
-    auto *btn = FForm->findChild<QAbstractButton *>(QStringLiteral("BitBtnFetchYear"));
+    QPointer<QAbstractButton> btn = FFetchYear;
     const QString local = FFile;
     const quint64 id = FJobs.StartYear(q, s, [this, btn, q, local](const TYearResult &R) {
         if (btn)
@@ -418,7 +416,7 @@ void TWaveTools::BitBtnFetchYearClick() {
 void TWaveTools::BitBtnFetchTagsClick() {
     if (!HasFile() || !PanelShown())
         return;
-    const QList<TLocalTagRow> rows = LocalTagRows(FForm->MainPlayer().Player().LocalCopy());
+    const QList<TLocalTagRow> rows = LocalTagRows(FHost.Player().LocalCopy());
     for (const TLocalTagRow &r : rows)
         SetRow(r.Name, r.Value, r.Table, r.ReadOnly);
     if (!rows.isEmpty()) {
@@ -457,7 +455,7 @@ void TWaveTools::BitBtnTrimVTClick() {
     if (!HasFile() || !PanelShown() || PlayTrkFile != in.ServerPath)
         return;
     StatusAdd(TrimStartText(), true);
-    const QString local = FForm->MainPlayer().Player().LocalCopy();
+    const QString local = FHost.Player().LocalCopy();
     const TTrimEncodeJob job = MakeTrimEncodeJob(plan, local);
     FJobs.StartTrimEncode(job, [this, plan, isMsg, msgName, dirOrig, local, job](const TTrimEncodeResult &R) {
         TrimEncoded(plan, isMsg, msgName, dirOrig, local, job.WorkFile, R);
@@ -498,14 +496,14 @@ void TWaveTools::TrimEncoded(const TTrimPlan &Plan, bool IsMsg, const QString &M
     }
     PlayTrkFile = Plan.TargetPath;
     // The player holds the trimmed file, stopped; the editor shows it.
-    TPreviewPlayer &player = FForm->MainPlayer().Player();
+    TPreviewPlayer &player = FHost.Player();
     player.FreeStream();
     QFile::remove(Local);
     if (!QFile::copy(WorkFile, Local))
         WriteLog(false, Unit, QStringLiteral("BitBtnTrimVTClick"), QStringLiteral("copy back failed"), Local);
     player.ReloadLocal(Local, Plan.TargetPath);
     PlayTrkLocal = Local;
-    FForm->TagsPanel().Editor().TagsLoad();
+    FPanel.Editor().TagsLoad();
     TagsWaveLoad();
     EnableActions();
     StatusAdd(TrimDoneText(IsMsg, DirOrig), false);

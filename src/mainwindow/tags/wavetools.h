@@ -22,17 +22,19 @@
 class QAbstractButton;
 class QLabel;
 class QSlider;
+class QFrame;
 class QSpinBox;
-class TMainForm;
+class ITagsHost;
 class TPaintBox;
+class TTagsPanel;
 class TWaveFullForm;
 
 class TWaveTools : public QObject, public IWaveTools {
     Q_OBJECT
 public:
-    explicit TWaveTools(TMainForm *Form);
+    // Made after the panel: the tools work on the panel's controls.
+    TWaveTools(ITagsHost &Host, TTagsPanel &Panel);
     ~TWaveTools() override;
-
 
     // The waveform of the player's file made anew (on a worker; the old one
     // stays until the new one is there). Without a file: one centre column.
@@ -80,12 +82,16 @@ private:
     void TrimEncoded(const TTrimPlan &Plan, bool IsMsg, const QString &MsgName, const QString &DirOrig,
                      const QString &Local, const QString &WorkFile, const TTrimEncodeResult &R);
 
-    TMainForm *FForm;
+    ITagsHost &FHost;
+    TTagsPanel &FPanel;
+    QPointer<QFrame> FFrame;    // the window's frame the panel fills
     QPointer<TPaintBox> FBox;
     QPointer<QSlider> FTrackGain;
     QPointer<QLabel> FLblGain;
     QPointer<QLabel> FPos;      // "LblTagsPos" (in the waveform's tool bar, also in full screen)
     QPointer<QSpinBox> FTargetLufs;
+    QPointer<QAbstractButton> FSetGain, FCalcBPM, FFetchYear;
+    QPointer<QWidget> FWave;    // "PnlWave", taken to full screen
     TWaveModel FModel;
     TTagToolJobs FJobs;
     TWaveFullForm *FFull = nullptr;
