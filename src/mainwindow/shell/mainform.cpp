@@ -49,8 +49,7 @@ TMainForm::TMainForm(QWidget *Parent) : QMainWindow(Parent) {
     FTagsPanel = new TTagsPanel(this);
     // After the tags panel: its waveform, gain and tool buttons are wired here.
     new TWaveTools(this);
-    FPresets = new TPresetTree(this);
-    FPresets->Install();
+    InstallPresetTree();
     FEntries = new TPlaylistEntries(this);
     FEntries->Install();
     (new TReqMsgConcern(this))->Install();
