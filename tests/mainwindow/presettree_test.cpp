@@ -271,6 +271,25 @@ TEST_F(PresetPath, DeleteCloneAndRefusedLoads) {
     EXPECT_TRUE(Said.Heard(QStringLiteral("Dienstag gelöscht")));
 }
 
+TEST_F(PresetPath, ClosingThePresetWithoutSavingThePlaylistLeavesNothingToSave) {
+    Start();
+    KeysTo(QStringLiteral("Frühschicht"));
+    Menu("PreLoad1");
+    ASSERT_EQ(Form->PnlPreset->text(), QStringLiteral("Morgen"));
+    PLModified = PLIsNew = true;
+    Form->PnlPlay->setText(QStringLiteral("/pl/offen.m3u8"));
+    Dialogs.Answers << mrNo;
+    Menu("PreClose1");
+    EXPECT_EQ(Form->PnlPreset->text(), QString());
+    EXPECT_EQ(Form->PnlPlay->text(), QString());
+    EXPECT_FALSE(PLModified);
+    EXPECT_FALSE(PLIsNew);
+    // Closing the window then asks nothing about a playlist that is gone.
+    const qsizetype asked = Dialogs.Questions.size();
+    EXPECT_TRUE(Form->close());
+    EXPECT_EQ(Dialogs.Questions.size(), asked);
+}
+
 TEST_F(PresetPath, UpAndDownByTheMenu) {
     Dir.WriteText(QStringLiteral("Presets.ini"),
                   QStringLiteral("[Tree]\n1=Mon\n1-1=a|A\n1-2=b|B\n1-3=c|C\n"));

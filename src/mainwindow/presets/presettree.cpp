@@ -426,8 +426,12 @@ void TPresetTree::PreClose1Execute() {
                 }
             }
         }
-        if (r != mrCancel)
+        // An emptied editor has nothing left to save: its marks go with its
+        // rows (a save started above carries its own copy).
+        if (r != mrCancel) {
             FHost.ClearEditor();
+            FHost.DropEditorChanges();
+        }
         if (FHost.PresetModified()) {
             StatusAdd(TransLang(QStringLiteral("Pres-Chg-Save-Msg"), {Loaded()}), true);
             if (Dialogs().MessageDlg(QString(), TransLang(QStringLiteral("Pres-Chg-Save-Qry"), {Loaded()}),
