@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 #include <QTabWidget>
 #include <QTest>
@@ -270,6 +271,25 @@ TEST_F(PresetPath, DeleteCloneAndRefusedLoads) {
     EXPECT_TRUE(Said.Heard(QStringLiteral("Dienstag gelöscht")));
 }
 
+TEST_F(PresetPath, ClosingThePresetWithoutSavingThePlaylistLeavesNothingToSave) {
+    Start();
+    KeysTo(QStringLiteral("Frühschicht"));
+    Menu("PreLoad1");
+    ASSERT_EQ(Form->PnlPreset->text(), QStringLiteral("Morgen"));
+    PLModified = PLIsNew = true;
+    Form->PnlPlay->setText(QStringLiteral("/pl/offen.m3u8"));
+    Dialogs.Answers << mrNo;
+    Menu("PreClose1");
+    EXPECT_EQ(Form->PnlPreset->text(), QString());
+    EXPECT_EQ(Form->PnlPlay->text(), QString());
+    EXPECT_FALSE(PLModified);
+    EXPECT_FALSE(PLIsNew);
+    // Closing the window then asks nothing about a playlist that is gone.
+    const qsizetype asked = Dialogs.Questions.size();
+    EXPECT_TRUE(Form->close());
+    EXPECT_EQ(Dialogs.Questions.size(), asked);
+}
+
 TEST_F(PresetPath, UpAndDownByTheMenu) {
     Dir.WriteText(QStringLiteral("Presets.ini"),
                   QStringLiteral("[Tree]\n1=Mon\n1-1=a|A\n1-2=b|B\n1-3=c|C\n"));
@@ -287,4 +307,112 @@ TEST_F(PresetPath, UpAndDownByTheMenu) {
     Form->Presets()->PopPreTreePopup();
     EXPECT_FALSE(Form->Action(QStringLiteral("PreDn1"))->isEnabled());
     EXPECT_EQ(Form->Action(QStringLiteral("PreDn1"))->toolTip(), Tr(QStringLiteral("Menu-Pres-Dn-Hint-0")));
+}
+
+// The preset tree's object alone, through a stand-in for the window: what it
+// asks of its host when a preset is loaded and when the presets file opens.
+namespace {
+class TFakePresetHost : public IPresetTreeHost {
+public:
+    QWidget &Window() override { return Win; }
+    void SetHandler(const QString &Name, THandlerTable::THandler Fn) override { Handlers.Set(Name, std::move(Fn)); }
+    QAction *Action(const QString &) const override { return nullptr; }
+    TIniFile *PresetsFile() const override { return File.get(); }
+    void SetPresetsFile(std::unique_ptr<TIniFile> F) override { File = std::move(F); }
+    TIniFile *MainIni() const override { return nullptr; }
+    QStringList &PresetsInUse() override { return InUse; }
+    bool PresetModified() const override { return Modified; }
+    void SetPresetModified(bool M) override { Modified = M; }
+    QString PresetFileName(const QString &) const override { return FileKey; }
+    QString LastPreset() const override { return QString(); }
+    void StoreLastPreset(const QString &) override {}
+    bool FTPIsConnected() override { return true; }
+    bool FTPLoginSet() const override { return true; }
+    bool FTPDoConnect() override { return true; }
+    void SetPanelDir(const QString &PanelName, const QString &Dir) override { Dirs << PanelName + '=' + Dir; }
+    QString PanelDir(TPanelKind) const override { return QString(); }
+    void ListShownSource() override { ++SourceListings; }
+    QString EditorCaption() const override { return QString(); }
+    bool EditorModified() const override { return false; }
+    void DropEditorChanges() override {}
+    bool SaveBusy() const override { return false; }
+    bool FTPSaveList() override { return false; }
+    void LoadPlaylistFile(const QString &RemotePath) override { Opened << RemotePath; }
+    void ClearEditor() override {}
+    QWidget *LeftPage() const override { return nullptr; }
+    QWidget *OnAirPage() const override { return nullptr; }
+    QWidget *EditorPage() const override { return nullptr; }
+    bool MainInstance() const override { return false; }
+    void SetWindowCaption(const QString &Suffix) override { Caption = Suffix; }
+    QWidget *FocusWidget() const override { return nullptr; }
+    void FieldEnter(QWidget *) override {}
+    void zzz(int) override {}
+
+    QWidget Win;
+    THandlerTable Handlers;
+    std::unique_ptr<TIniFile> File;
+    QStringList InUse, Dirs, Opened;
+    bool Modified = false;
+    QString FileKey = QStringLiteral("Presets.ini");
+    int SourceListings = 0;
+    QString Caption;
+};
+
+class PresetTreeHost : public ::testing::Test {
+protected:
+    void SetUp() override {
+        W.Tree = new QTreeWidget(&Host.Win);
+        W.Pop = new QMenu(&Host.Win);
+        W.Loaded = new TPanel(&Host.Win);
+        Presets = new TPresetTree(Host, W);
+        Presets->Install();
+    }
+
+    TProgramDir Dir;
+    TScriptedDialogs Dialogs;
+    TFakePresetHost Host;
+    TPresetTreeWidgets W;
+    TPresetTree *Presets = nullptr; // a child of the host's window
+};
+} // namespace
+
+TEST_F(PresetTreeHost, LoadingHandsEachCategoryItsFolderAndOpensThePlaylist) {
+    Dir.WriteText(QStringLiteral("Presets.ini"),
+                  QStringLiteral("[Tree]\n1=Mon\n1-1=Früh|Morgen\n[Presets]\nMorgen=\n"
+                                 "[Preset_Morgen]\nPlaylist=/pl/morgen.m3u8\nSongDir=/s\nVTDir=/vt\nJingleDir=/j\n"
+                                 "DropDir=/d\nOpenerDir=/o\nPromoDir=/p\nContribDir=/c\n"));
+    Presets->OpenFile(QStringLiteral("Server:Standard"));
+    Presets->PreTreeGetEntries();
+    const QList<QTreeWidgetItem *> found = W.Tree->findItems(QStringLiteral("Früh"), Qt::MatchRecursive);
+    ASSERT_EQ(found.size(), 1);
+    W.Tree->setCurrentItem(found.first());
+
+    EXPECT_TRUE(Host.Handlers.Run(QStringLiteral("PresetLoad"), THandlerCall{}));
+    EXPECT_EQ(Host.Dirs, (QStringList{"PnlSong=/s", "PnlVT=/vt", "PnlJingle=/j", "PnlDrop=/d", "PnlOpener=/o",
+                                      "PnlPromo=/p", "PnlCont=/c"}));
+    EXPECT_EQ(Host.Opened, QStringList{QStringLiteral("/pl/morgen.m3u8")});
+    EXPECT_EQ(Host.SourceListings, 1);
+    EXPECT_EQ(W.Loaded->text(), QStringLiteral("Morgen"));
+    EXPECT_EQ(Host.Caption, QStringLiteral("- Preset Morgen"));
+}
+
+TEST_F(PresetTreeHost, PresetFileOutsideTheProgramFolderOpensTheDefaultFile) {
+    struct Case {
+        const char *Key, *Opened;
+    };
+    const Case cases[] = {{"Presets_Studio.ini", "Presets_Studio.ini"},
+                          {"../Presets_Studio.ini", "Presets.ini"},
+                          {"sub/Presets_Studio.ini", "Presets.ini"},
+                          {"sub\\Presets_Studio.ini", "Presets.ini"},
+                          {"..", "Presets.ini"},
+                          {"", "Presets.ini"}};
+    for (const Case &c : cases) {
+        Host.FileKey = QLatin1String(c.Key);
+        Presets->OpenFile(QStringLiteral("Server:Standard"));
+        ASSERT_TRUE(Host.PresetsFile()) << c.Key;
+        EXPECT_EQ(Host.PresetsFile()->FileName(), Dir.File(QLatin1String(c.Opened))) << c.Key;
+        // A file that was not there is made with the week in its tree.
+        EXPECT_EQ(Host.PresetsFile()->ReadString("Tree", "1", ""), Tr("Mo")) << c.Key;
+    }
+    EXPECT_FALSE(QFileInfo::exists(Dir.File(QStringLiteral("../Presets_Studio.ini"))));
 }

@@ -5,16 +5,12 @@
 #include "core/dialogs.h"
 #include "core/entrykinds.h"
 #include "core/log.h"
-#include "core/settings/standortini.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
-#include "mainwindow/shell/mainform.h"
-#include "mainwindow/shell/mainstate.h"
 #include "widgets/panel.h"
 #include "platform/appdirs.h"
 #include "platform/inifile.h"
 #include "mainwindow/presets/rules/presetfile.h"
-#include "mainwindow/filetab/filepanels.h"
 
 #include <QAction>
 #include <QFile>
@@ -40,68 +36,73 @@ const TCatDef kCats[] = {{"PnlSong", TPanelKind::Song},     {"PnlVT", TPanelKind
                          {"PnlCont", TPanelKind::Cont}};
 } // namespace
 
-TPresetTree::TPresetTree(TMainForm *Form) : QObject(Form), FForm(Form) {}
+TPresetTree::TPresetTree(IPresetTreeHost &Host, const TPresetTreeWidgets &Widgets)
+    : QObject(&Host.Window()), FHost(Host), FW(Widgets) {}
 
 QString TPresetTree::UnusedCaption() const { return Tr(QStringLiteral("PCL-Pre-Tree-UnU")); }
 
-QString TPresetTree::Loaded() const { return FForm->PnlPreset ? FForm->PnlPreset->text() : QString(); }
+QString TPresetTree::Loaded() const { return FW.Loaded ? FW.Loaded->text() : QString(); }
 
 TIniFile *TPresetTree::Ini() const {
-    return FForm->PreDatei ? FForm->PreDatei : static_cast<TIniFile *>(FForm->IniDatei);
+    TIniFile *presets = FHost.PresetsFile();
+    return presets ? presets : FHost.MainIni();
 }
 
 void TPresetTree::SetLoaded(const QString &Name) {
-    if (!FForm->PnlPreset)
+    if (!FW.Loaded)
         return;
-    FForm->PnlPreset->setText(Name);
-    FForm->PnlPreset->setToolTip(TrBool(!Name.isEmpty(), QStringLiteral("PCL-Pre-Pnl-Hnt"), {Name}));
+    FW.Loaded->setText(Name);
+    FW.Loaded->setToolTip(TrBool(!Name.isEmpty(), QStringLiteral("PCL-Pre-Pnl-Hnt"), {Name}));
 }
 
 void TPresetTree::Install() {
-    TMainForm *f = FForm;
+    IPresetTreeHost &f = FHost;
     // Shared handlers tell their action by its object name.
-    auto named = [f](const QString &Name, std::function<void(const QString &)> Fn) {
-        f->SetHandler(Name, THandlerTable::THandler([Fn = std::move(Fn)](const THandlerCall &C) {
-                          Fn(C.Sender ? C.Sender->objectName() : QString());
-                      }));
+    auto named = [&f](const QString &Name, std::function<void(const QString &)> Fn) {
+        f.SetHandler(Name, THandlerTable::THandler([Fn = std::move(Fn)](const THandlerCall &C) {
+                         Fn(C.Sender ? C.Sender->objectName() : QString());
+                     }));
     };
-    f->SetHandler(QStringLiteral("PresetLoad"), [this] { PresetLoad(); });
-    f->SetHandler(QStringLiteral("PresetSave"), [this] { PresetSave(); });
+    auto plain = [&f](const QString &Name, std::function<void()> Fn) {
+        f.SetHandler(Name, THandlerTable::THandler([Fn = std::move(Fn)](const THandlerCall &) { Fn(); }));
+    };
+    plain(QStringLiteral("PresetLoad"), [this] { PresetLoad(); });
+    plain(QStringLiteral("PresetSave"), [this] { PresetSave(); });
     named(QStringLiteral("PreNewRen1Execute"), [this](const QString &S) { PreNewRen1Execute(S); });
-    f->SetHandler(QStringLiteral("PreDel1Execute"), [this] { PreDel1Execute(); });
-    f->SetHandler(QStringLiteral("PreClose1Execute"), [this] { PreClose1Execute(); });
+    plain(QStringLiteral("PreDel1Execute"), [this] { PreDel1Execute(); });
+    plain(QStringLiteral("PreClose1Execute"), [this] { PreClose1Execute(); });
     named(QStringLiteral("PreCutCopyCloneUpDnExecute"), [this](const QString &S) { PreCutCopyCloneUpDnExecute(S); });
     named(QStringLiteral("PreInsAddLinkExecute"), [this](const QString &S) { PreInsAddLinkExecute(S); });
-    f->SetHandler(QStringLiteral("PreUnLink1Execute"), [this] { PreUnLink1Execute(); });
+    plain(QStringLiteral("PreUnLink1Execute"), [this] { PreUnLink1Execute(); });
     named(QStringLiteral("PreCatNewRenExecute"), [this](const QString &S) { PreCatNewRenExecute(S); });
-    f->SetHandler(QStringLiteral("PreCatDel1Execute"), [this] { PreCatDel1Execute(); });
-    f->SetHandler(QStringLiteral("PopPreTreePopup"), [this] { PopPreTreePopup(); });
-    QTreeWidget *t = f->PreTree;
+    plain(QStringLiteral("PreCatDel1Execute"), [this] { PreCatDel1Execute(); });
+    plain(QStringLiteral("PopPreTreePopup"), [this] { PopPreTreePopup(); });
+    QTreeWidget *t = FW.Tree;
     if (!t)
         return;
     // The tree's events reach these through the window's bindings.
-    f->SetHandler(QStringLiteral("PreTreeChange"), [this] { PreTreeChange(); });
-    f->SetHandler(QStringLiteral("PreTreeDblClick"), [this] { PreTreeDblClick(); });
-    f->SetHandler(QStringLiteral("PreTreeKeyPress"), THandlerTable::THandler([this](const THandlerCall &C) {
-                      if (C.Key != 13)
-                          return;
-                      C.Handled = true;
-                      PreTreeKeyPress();
-                  }));
-    f->SetHandler(QStringLiteral("PreTreeExpanded"), THandlerTable::THandler([this, t](const THandlerCall &C) {
-                      if (QTreeWidgetItem *i = C.Item ? C.Item : t->currentItem())
-                          PreTreeExpanded(i);
-                  }));
-    f->SetHandler(QStringLiteral("PreTreeCollapsed"), THandlerTable::THandler([this, t](const THandlerCall &C) {
-                      if (QTreeWidgetItem *i = C.Item ? C.Item : t->currentItem())
-                          PreTreeCollapsed(i);
-                  }));
+    plain(QStringLiteral("PreTreeChange"), [this] { PreTreeChange(); });
+    plain(QStringLiteral("PreTreeDblClick"), [this] { PreTreeDblClick(); });
+    f.SetHandler(QStringLiteral("PreTreeKeyPress"), THandlerTable::THandler([this](const THandlerCall &C) {
+                     if (C.Key != 13)
+                         return;
+                     C.Handled = true;
+                     PreTreeKeyPress();
+                 }));
+    f.SetHandler(QStringLiteral("PreTreeExpanded"), THandlerTable::THandler([this, t](const THandlerCall &C) {
+                     if (QTreeWidgetItem *i = C.Item ? C.Item : t->currentItem())
+                         PreTreeExpanded(i);
+                 }));
+    f.SetHandler(QStringLiteral("PreTreeCollapsed"), THandlerTable::THandler([this, t](const THandlerCall &C) {
+                     if (QTreeWidgetItem *i = C.Item ? C.Item : t->currentItem())
+                         PreTreeCollapsed(i);
+                 }));
     // Delete, F5 and Ctrl+S are no typing keys: the tree's own filter takes them.
     t->installEventFilter(this);
 }
 
 bool TPresetTree::eventFilter(QObject *Watched, QEvent *Event) {
-    if (Watched == FForm->PreTree && Event->type() == QEvent::KeyPress) {
+    if (Watched == FW.Tree && Event->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(Event);
         const auto mods = k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
         if (k->key() == Qt::Key_Delete && mods == Qt::NoModifier) {
@@ -113,7 +114,7 @@ bool TPresetTree::eventFilter(QObject *Watched, QEvent *Event) {
             return true;
         }
         if (k->key() == Qt::Key_S && mods == Qt::ControlModifier) {
-            if (PresetModified) {
+            if (FHost.PresetModified()) {
                 StatusAdd(TransLang(QStringLiteral("Pres-Save-Qry-Msg"), {Loaded()}), true);
                 if (Dialogs().MessageDlg(QString(), TransLang(QStringLiteral("Pres-Save-Qry-Qry"), {Loaded()}),
                                          mtConfirmation, mbYes | mbNo, mbYes) == mrYes)
@@ -128,11 +129,8 @@ bool TPresetTree::eventFilter(QObject *Watched, QEvent *Event) {
 // ---- presets file ----
 
 void TPresetTree::OpenFile(const QString &Section) {
-    delete FForm->PreDatei;
-    FForm->PreDatei = nullptr;
-    QString name = FForm->ServersIni ? FForm->ServersIni->ReadString(Section, QStringLiteral("Preset-File"),
-                                                                    QStringLiteral("Presets.ini"))
-                                     : QStringLiteral("Presets.ini");
+    FHost.SetPresetsFile(nullptr);
+    QString name = FHost.PresetFileName(Section);
     // The key is one file name in the program folder; anything that would
     // reach elsewhere falls back to the default file.
     const QFileInfo fi(name);
@@ -142,28 +140,29 @@ void TPresetTree::OpenFile(const QString &Section) {
         name = QStringLiteral("Presets.ini");
     }
     const QString path = AppDirs::ProgramDirSlash() + name;
+    // Flushed by hand, so [Tree] is replaced in one write.
     if (QFileInfo::exists(path))
-        FForm->PreDatei = new TIniFile(path, false); // flushed by hand, so [Tree] is replaced in one write
+        FHost.SetPresetsFile(std::make_unique<TIniFile>(path, false));
     else
         PreFileNeu(path);
 }
 
 void TPresetTree::PreFileNeu(const QString &FileName) {
-    delete FForm->PreDatei;
-    FForm->PreDatei = nullptr;
+    FHost.SetPresetsFile(nullptr);
     // A fresh file holds the presets and the tree only: the main INI file
     // (settings, protected passwords) is never copied into it.
     if (QFileInfo::exists(FileName) && !QFile::remove(FileName))
         WriteLog(false, kUnit, QStringLiteral("PreFileNeu"), QStringLiteral("old file not removed"),
                  QStringLiteral("File: ") + FileName);
-    FForm->PreDatei = new TIniFile(FileName, false);
+    FHost.SetPresetsFile(std::make_unique<TIniFile>(FileName, false));
+    TIniFile &file = *FHost.PresetsFile();
     QStringList days, parts;
     for (const char *d : {"Mo", "Tu", "We", "Th", "Fr", "Sa", "Su"})
         days << Tr(QLatin1String(d));
     for (const char *p : {"AM", "PM", "EV"})
         parts << Tr(QLatin1String(p));
-    PreFileInit(*FForm->PreDatei, days, parts);
-    if (!FForm->PreDatei->UpdateFile())
+    PreFileInit(file, days, parts);
+    if (!file.UpdateFile())
         WriteLog(false, kUnit, QStringLiteral("PreFileNeu"), QStringLiteral("not written"),
                  QStringLiteral("File: ") + FileName);
 }
@@ -171,21 +170,20 @@ void TPresetTree::PreFileNeu(const QString &FileName) {
 bool TPresetTree::PreLoad(const QString &Name) {
     bool result = false;
     TIniFile *ini = Ini();
-    if (PresetModified && !Loaded().isEmpty()) {
+    if (FHost.PresetModified() && !Loaded().isEmpty()) {
         StatusAdd(TransLang(QStringLiteral("Pres-Chg-Save-Msg"), {Loaded()}), true);
         if (Dialogs().MessageDlg(QString(), TransLang(QStringLiteral("Pres-Chg-Save-Qry"), {Loaded()}), mtWarning,
                                  mbYes | mbNo, mbYes) == mrYes)
             PreSave(Loaded(), QString(), false);
     }
     const QString before = Loaded();
-    if (!Name.isEmpty() && FForm->PresInUse && FForm->PresInUse->contains(Name, Qt::CaseInsensitive))
+    if (!Name.isEmpty() && FHost.PresetsInUse().contains(Name, Qt::CaseInsensitive))
         SetLoaded(Name);
     const QString p = Loaded();
-    if (!FForm->FTPIsConnected() && !p.isEmpty()) {
-        const TServerProfile &pr = FForm->Profile;
-        if (!pr.FTPHost.isEmpty() && !pr.FTPUser.isEmpty() && !pr.FTPPass.isEmpty()) {
+    if (!FHost.FTPIsConnected() && !p.isEmpty()) {
+        if (FHost.FTPLoginSet()) {
             try {
-                FForm->FTPDoConnect();
+                FHost.FTPDoConnect();
             } catch (const std::exception &e) {
                 WriteLog(false, kUnit, QStringLiteral("PreLoad"), QString::fromUtf8(e.what()),
                          QStringLiteral("Preset: ") + p);
@@ -193,36 +191,33 @@ bool TPresetTree::PreLoad(const QString &Name) {
             }
         }
     }
-    if (!Loaded().isEmpty() && FForm->FTPIsConnected() && ini) {
+    if (!Loaded().isEmpty() && FHost.FTPIsConnected() && ini) {
         TPresetValues v;
         result = ReadPreset(*ini, p, v);
         // The editor's unsaved work is not dropped without asking.
-        if (result && !v.Playlist.isEmpty() && (PLModified || PLIsNew) && FForm->PnlPlay) {
-            const QString pl = FForm->PnlPlay->text();
+        if (result && !v.Playlist.isEmpty() && FHost.EditorModified()) {
+            const QString pl = FHost.EditorCaption();
             StatusAdd(TransLang(QStringLiteral("PL-Chg-Save-Msg"), {pl}), true);
             const TModalResult r = Dialogs().MessageDlg(QString(), TransLang(QStringLiteral("PL-Chg-Save-Qry"), {pl}),
                                                         mtWarning, mbYes | mbNo | mbCancel, mbYes);
             // Yes: the upload carries its own copy of the rows; when it cannot
             // start, nothing is loaded. The editor then opens without asking again.
-            if (r == mrCancel || (r == mrYes && !FForm->FTPSaveList())) {
+            if (r == mrCancel || (r == mrYes && !FHost.FTPSaveList())) {
                 SetLoaded(before);
                 return false;
             }
-            PLModified = PLIsNew = false;
+            FHost.DropEditorChanges();
         }
         // A changed folder drops its old rows; its source page lists it when shown.
         for (int i = 0; i < 7; ++i)
-            FForm->SetPanelDir(QLatin1String(kCats[i].Panel), v.Dirs[size_t(i)]);
-        if (FForm->FTPIsConnected()) {
+            FHost.SetPanelDir(QLatin1String(kCats[i].Panel), v.Dirs[size_t(i)]);
+        if (FHost.FTPIsConnected()) {
             SetLoaded(QString());
             // The source page now showing lists its folder again (also at
             // start, where no page change follows to fill it).
-            TFilePanels &panels = FForm->FilePanels();
-            const TPanelKind shown = panels.ShownSourceKind();
-            if (shown != TPanelKind::Other && !panels.Dir(shown).isEmpty())
-                panels.FTPLoadDir(panels.Dir(shown), panels.List(shown));
+            FHost.ListShownSource();
             if (!v.Playlist.isEmpty())
-                FForm->LoadPlaylistFile(v.Playlist, -1);
+                FHost.LoadPlaylistFile(v.Playlist);
             if (result) {
                 SetLoaded(p);
                 StatusAdd(TransLang(QStringLiteral("Pres-Load-Conf-Msg"), {p}), true);
@@ -233,8 +228,8 @@ bool TPresetTree::PreLoad(const QString &Name) {
         UpdateWindowCaption();
     }
     SetLoaded(Loaded());
-    PresetModified = false;
-    FForm->zzz(100);
+    FHost.SetPresetModified(false);
+    FHost.zzz(100);
     return result;
 }
 
@@ -244,21 +239,21 @@ void TPresetTree::PreSave(const QString &Name, const QString &From, bool AtIni) 
         return;
     TPresetValues v;
     if (!From.isEmpty()) {
-        TIniFile *src = AtIni && FForm->IniDatei ? static_cast<TIniFile *>(FForm->IniDatei) : ini;
+        TIniFile *src = AtIni && FHost.MainIni() ? FHost.MainIni() : ini;
         ReadPreset(*src, From, v);
     } else {
-        v.Playlist = FForm->PnlPlay ? FForm->PnlPlay->text() : QString();
+        v.Playlist = FHost.EditorCaption();
         for (int i = 0; i < 7; ++i)
-            v.Dirs[size_t(i)] = FForm->PanelDir(kCats[i].Kind);
+            v.Dirs[size_t(i)] = FHost.PanelDir(kCats[i].Kind);
     }
     WritePreset(*ini, Name, v);
     ini->UpdateFile();
-    if (FForm->PresInUse && !FForm->PresInUse->contains(Name, Qt::CaseInsensitive))
-        *FForm->PresInUse << Name;
+    if (QStringList &inUse = FHost.PresetsInUse(); !inUse.contains(Name, Qt::CaseInsensitive))
+        inUse << Name;
     if (Name == Loaded())
-        PresetModified = false;
+        FHost.SetPresetModified(false);
     StatusAdd(TransLang(QStringLiteral("Pres-Save-Conf-Msg"), {Name}), true);
-    FForm->zzz(100);
+    FHost.zzz(100);
 }
 
 bool TPresetTree::PreDel(const QString &Name) {
@@ -267,18 +262,17 @@ bool TPresetTree::PreDel(const QString &Name) {
         return false;
     const bool result = DeletePreset(*ini, Name);
     ini->UpdateFile();
-    FForm->zzz(100);
+    FHost.zzz(100);
     for (TPreNode *n : FTree.LinkedTo(Name)) {
         n->Data.Preset.clear();
         if (QTreeWidgetItem *it = ItemOf(n)) {
             SetRowImage(it, ImgFolder);
         }
     }
-    if (FForm->PresInUse)
-        FForm->PresInUse->removeIf([&Name](const QString &S) { return S.compare(Name, Qt::CaseInsensitive) == 0; });
+    FHost.PresetsInUse().removeIf([&Name](const QString &S) { return S.compare(Name, Qt::CaseInsensitive) == 0; });
     if (Name == Loaded()) {
         SetLoaded(QString());
-        PresetModified = false;
+        FHost.SetPresetModified(false);
     }
     return result;
 }
@@ -307,11 +301,8 @@ void TPresetTree::PresetSave() {
     const QString p = Loaded();
     if (p.isEmpty())
         return;
-    if (FForm->ServersIni) {
-        FForm->ServersIni->WriteString(FForm->ProfileSection(), QStringLiteral("Preset"), p);
-        FForm->ServersIni->UpdateFile();
-    }
-    FForm->zzz(100);
+    FHost.StoreLastPreset(p);
+    FHost.zzz(100);
     PreSave(p, QString(), false);
 }
 
@@ -344,7 +335,7 @@ void TPresetTree::PreNewRen1Execute(const QString &Sender) {
         StatusMsg(Tr(QStringLiteral("Pres-Name-Chr-Msg")), true, true);
         return;
     }
-    if (FForm->PresInUse && FForm->PresInUse->contains(name, Qt::CaseInsensitive)) {
+    if (FHost.PresetsInUse().contains(name, Qt::CaseInsensitive)) {
         StatusMsg(Tr(QStringLiteral("Pres-Name-Err-Msg")), true, true);
         return;
     }
@@ -369,12 +360,12 @@ void TPresetTree::PreNewRen1Execute(const QString &Sender) {
     // Renaming the loaded preset keeps what was changed since it was loaded:
     // the panel takes the new name, the folders and playlist stay as they are.
     const bool wasLoaded = old == Loaded();
-    const bool modified = PresetModified;
+    const bool modified = FHost.PresetModified();
     if (wasLoaded)
         SetLoaded(name);
     PreDel(old);
     if (wasLoaded)
-        PresetModified = modified;
+        FHost.SetPresetModified(modified);
     PreTreeGetEntries();
     UpdateWindowCaption();
 }
@@ -408,7 +399,7 @@ void TPresetTree::PreDel1Execute() {
         StatusAdd(Tr(QStringLiteral("Pres-Del-Abrt-Msg")), true);
     }
     StatusAdd(TrCount(count, QStringLiteral("Pres-Del-Conf-Msg"), {last, count}), true);
-    FForm->zzz(100);
+    FHost.zzz(100);
     PreTreeSaveEntries();
     if (Ini() && !Loaded().isEmpty() && !PresetExists(*Ini(), Loaded()))
         SetLoaded(QString());
@@ -418,16 +409,16 @@ void TPresetTree::PreDel1Execute() {
 void TPresetTree::PreClose1Execute() {
     if (!Loaded().isEmpty()) {
         TModalResult r = mrNone;
-        if ((PLModified || PLIsNew) && FForm->PnlPlay) {
-            const QString pl = FForm->PnlPlay->text();
+        if (FHost.EditorModified()) {
+            const QString pl = FHost.EditorCaption();
             StatusAdd(TransLang(QStringLiteral("PL-Chg-Save-Msg"), {pl}), true);
             r = Dialogs().MessageDlg(QString(), TransLang(QStringLiteral("PL-Chg-Save-Qry"), {pl}), mtWarning,
                                      mbYes | mbNo | mbCancel, mbYes);
             if (r == mrYes) {
                 // A save that cannot start keeps the editor and its edits,
                 // and the presenter hears why.
-                const bool busy = SaveBusy;
-                if (!FForm->FTPSaveList()) {
+                const bool busy = FHost.SaveBusy();
+                if (!FHost.FTPSaveList()) {
                     if (busy)
                         StatusAdd(Tr(QStringLiteral("FTP-Busy-Msg")), true);
                     StatusMsg(TransLang(QStringLiteral("PL-Save-Kept-Open"), {pl}), true, true);
@@ -435,46 +426,46 @@ void TPresetTree::PreClose1Execute() {
                 }
             }
         }
+        // An emptied editor has nothing left to save: its marks go with its
+        // rows (a save started above carries its own copy).
         if (r != mrCancel) {
-            if (FForm->PlayList)
-                FForm->PlayList->clear();
-            if (FForm->PnlPlay)
-                FForm->PnlPlay->setText(QString());
+            FHost.ClearEditor();
+            FHost.DropEditorChanges();
         }
-        if (PresetModified) {
+        if (FHost.PresetModified()) {
             StatusAdd(TransLang(QStringLiteral("Pres-Chg-Save-Msg"), {Loaded()}), true);
             if (Dialogs().MessageDlg(QString(), TransLang(QStringLiteral("Pres-Chg-Save-Qry"), {Loaded()}),
                                      mtWarning, mbYes | mbNo, mbYes) == mrYes)
                 PreSave(Loaded(), QString(), false);
         }
         SetLoaded(QString());
-        PresetModified = false;
+        FHost.SetPresetModified(false);
     }
     UpdateWindowCaption();
 }
 
 void TPresetTree::UpdateWindowCaption() {
-    QWidget *page = FForm->PageCtrlLeft ? FForm->PageCtrlLeft->currentWidget() : nullptr;
+    QWidget *page = FHost.LeftPage();
     const QString p = Loaded();
-    QString pl = FForm->PnlPlay ? FForm->PnlPlay->text() : QString();
+    QString pl = FHost.EditorCaption();
     pl = pl.section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1);
     QString suffix;
-    if (page && page == FForm->TabOnAirPL && FForm->Profile.MainInstance())
+    if (page && page == FHost.OnAirPage() && FHost.MainInstance())
         suffix = QStringLiteral("- On Air");
-    else if (page && page == FForm->TabPlay) {
+    else if (page && page == FHost.EditorPage()) {
         if (!p.isEmpty())
             suffix = QStringLiteral("- Preset ") + p + QStringLiteral(" - ") + pl;
         else if (!pl.isEmpty())
             suffix = QStringLiteral("- ") + pl;
     } else if (!p.isEmpty())
         suffix = QStringLiteral("- Preset ") + p;
-    FForm->setWindowTitle(FForm->BuildWindowTitle(suffix));
+    FHost.SetWindowCaption(suffix);
 }
 
 // ---- the tree ----
 
 TPreNode *TPresetTree::Selected() const {
-    QTreeWidget *t = FForm->PreTree;
+    QTreeWidget *t = FW.Tree;
     if (!t)
         return nullptr;
     const QList<QTreeWidgetItem *> sel = t->selectedItems();
@@ -497,7 +488,7 @@ int TPresetTree::NormalImage(const TPreNode *N, bool Expanded) const {
 }
 
 void TPresetTree::Show(const TPreNode *Select) {
-    QTreeWidget *t = FForm->PreTree;
+    QTreeWidget *t = FW.Tree;
     if (!t)
         return;
     // Expanded nodes stay expanded across the rebuild.
@@ -530,7 +521,7 @@ void TPresetTree::Show(const TPreNode *Select) {
 }
 
 void TPresetTree::SetHint() {
-    QTreeWidget *t = FForm->PreTree;
+    QTreeWidget *t = FW.Tree;
     if (!t)
         return;
     int count = 0;
@@ -545,26 +536,23 @@ void TPresetTree::SetHint() {
 }
 
 void TPresetTree::PreTreeGetEntries() {
-    TIniFile *ini = FForm->PreDatei;
+    TIniFile *ini = FHost.PresetsFile();
     if (!ini)
         return;
-    if (!FForm->PresInUse)
-        FForm->PresInUse = new QStringList();
     QString selName, selPreset;
     if (TPreNode *s = Selected()) {
         selName = s->Data.Name;
         selPreset = s->Data.Preset;
     }
-    if (selPreset.isEmpty() && FForm->ServersIni) {
-        const QString last =
-            FForm->ServersIni->ReadString(FForm->ProfileSection(), QStringLiteral("Preset"), QString());
+    if (selPreset.isEmpty()) {
+        const QString last = FHost.LastPreset();
         if (PresetExists(*ini, last))
             selPreset = last;
     }
     if (!selName.isEmpty() && selName != QLatin1String("0"))
         selPreset.clear();
     FItems.clear();
-    FTree.Load(*ini, QFileInfo(ini->FileName()).fileName(), UnusedCaption(), *FForm->PresInUse);
+    FTree.Load(*ini, QFileInfo(ini->FileName()).fileName(), UnusedCaption(), FHost.PresetsInUse());
     const TPreNode *select = nullptr;
     for (TPreNode *n : FTree.Nodes()) {
         if (!selPreset.isEmpty() && n->Data.Preset == selPreset) {
@@ -580,9 +568,9 @@ void TPresetTree::PreTreeGetEntries() {
     // A rebuild is no move of the presenter's: the tree says nothing of it
     // (Show sets the hint), so the message of the action that rebuilt it is
     // heard whole.
-    if (FForm->PreTree) {
-        const QSignalBlocker block(FForm->PreTree);
-        FForm->PreTree->clear();
+    if (FW.Tree) {
+        const QSignalBlocker block(FW.Tree);
+        FW.Tree->clear();
     }
     Show(select);
     // At start the profile's last preset is loaded as well.
@@ -592,20 +580,20 @@ void TPresetTree::PreTreeGetEntries() {
 }
 
 void TPresetTree::PreTreeSaveEntries() {
-    TIniFile *ini = FForm->PreDatei;
+    TIniFile *ini = FHost.PresetsFile();
     if (!ini)
         return;
     FTree.Save(*ini, UnusedCaption());
     // One write: the file on disk never lacks its tree.
     ini->UpdateFile();
-    FForm->zzz(100);
+    FHost.zzz(100);
     SetHint();
 }
 
 void TPresetTree::PreTreeChange() {
     SetHint();
-    if (FForm->PreTree && FForm->focusWidget() == FForm->PreTree)
-        FForm->FieldEnter(FForm->PreTree);
+    if (FW.Tree && FHost.FocusWidget() == FW.Tree)
+        FHost.FieldEnter(FW.Tree);
 }
 
 void TPresetTree::PreTreeExpanded(QTreeWidgetItem *Item) {
@@ -621,19 +609,19 @@ void TPresetTree::PreTreeCollapsed(QTreeWidgetItem *Item) {
 }
 
 void TPresetTree::OpenMenu(QTreeWidgetItem *Below) {
-    QTreeWidget *t = FForm->PreTree;
-    if (!t || !FForm->PopPreTree)
+    QTreeWidget *t = FW.Tree;
+    if (!t || !FW.Pop)
         return;
     QPoint at(0, 0);
     if (Below) {
         const QRect r = t->visualItemRect(Below);
         at = QPoint(0, r.bottom() + 1);
     }
-    FForm->PopPreTree->popup(t->viewport()->mapToGlobal(at));
+    FW.Pop->popup(t->viewport()->mapToGlobal(at));
 }
 
 void TPresetTree::PreTreeDblClick() {
-    QTreeWidget *t = FForm->PreTree;
+    QTreeWidget *t = FW.Tree;
     if (!t)
         return;
     TPreNode *s = t->selectedItems().size() == 1 ? FItems.value(t->selectedItems().first()) : nullptr;
@@ -653,7 +641,7 @@ void TPresetTree::PreTreeDblClick() {
 }
 
 void TPresetTree::PreTreeKeyPress() {
-    QTreeWidget *t = FForm->PreTree;
+    QTreeWidget *t = FW.Tree;
     if (!t)
         return;
     if (t->selectedItems().size() == 1) {
@@ -729,7 +717,7 @@ void TPresetTree::PreInsAddLinkExecute(const QString &Sender) {
                 return;
             }
             // A clone never overwrites another preset.
-            if ((FForm->PresInUse && FForm->PresInUse->contains(n, Qt::CaseInsensitive)) ||
+            if (FHost.PresetsInUse().contains(n, Qt::CaseInsensitive) ||
                 (Ini() && PresetExists(*Ini(), n))) {
                 StatusMsg(Tr(QStringLiteral("Pres-Name-Err-Msg")), true, true);
                 return;
@@ -755,7 +743,7 @@ void TPresetTree::PreUnLink1Execute() {
     if (QTreeWidgetItem *it = ItemOf(s))
         SetRowImage(it, ImgFolder);
     PreTreeSaveEntries();
-    FForm->zzz(100);
+    FHost.zzz(100);
     PreTreeGetEntries();
 }
 
@@ -828,9 +816,9 @@ void TPresetTree::PreCatDel1Execute() {
 }
 
 void TPresetTree::PopPreTreePopup() {
-    const TPreMenuTerms terms = PreMenuTerms(FTree, Selected(), PresetModified, Loaded(), UnusedCaption());
+    const TPreMenuTerms terms = PreMenuTerms(FTree, Selected(), FHost.PresetModified(), Loaded(), UnusedCaption());
     for (const TPreMenuRow &row : PreMenuRows(terms)) {
-        QAction *a = FForm->Action(row.Action);
+        QAction *a = FHost.Action(row.Action);
         if (!a)
             continue;
         a->setEnabled(row.Enabled);

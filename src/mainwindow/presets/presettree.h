@@ -5,18 +5,97 @@
 // the tree's events reach it through the handlers it registers.
 
 #include "mainwindow/presets/rules/pretreemodel.h"
+#include "mainwindow/shell/rules/handlertable.h"
 
 #include <QObject>
 #include <QHash>
 #include <QString>
+#include <QStringList>
+#include <memory>
 
-class TMainForm;
-class TIniFile;
+class QAction;
+class QMenu;
+class QTreeWidget;
 class QTreeWidgetItem;
+class QWidget;
+class TIniFile;
+class TPanel;
+enum class TPanelKind;
+
+// What the preset tree needs of the main window.
+class IPresetTreeHost {
+public:
+    virtual ~IPresetTreeHost() = default;
+    // The window: owner of the tree's object.
+    virtual QWidget &Window() = 0;
+    virtual void SetHandler(const QString &Name, THandlerTable::THandler Fn) = 0;
+    virtual QAction *Action(const QString &Name) const = 0;
+
+    // The profile's presets file (nullptr while none is open); the host owns
+    // it, a new one replaces (and frees) the old.
+    virtual TIniFile *PresetsFile() const = 0;
+    virtual void SetPresetsFile(std::unique_ptr<TIniFile> File) = 0;
+    // The main INI file, which holds the presets while no presets file is open.
+    virtual TIniFile *MainIni() const = 0;
+    // Every preset name the tree shows: the register of names in use.
+    virtual QStringList &PresetsInUse() = 0;
+    // The loaded preset's folders or playlist changed since it was loaded or saved.
+    virtual bool PresetModified() const = 0;
+    virtual void SetPresetModified(bool Modified) = 0;
+    // The profile keys: a profile's "Preset-File" (the default name without
+    // one), and "Preset" of the active profile, the preset saved last.
+    virtual QString PresetFileName(const QString &Section) const = 0;
+    virtual QString LastPreset() const = 0;
+    virtual void StoreLastPreset(const QString &Name) = 0;
+
+    // The main file-server session: connected, its login set, connecting
+    // (may throw).
+    virtual bool FTPIsConnected() = 0;
+    virtual bool FTPLoginSet() const = 0;
+    virtual bool FTPDoConnect() = 0;
+
+    // The category folders, by panel name and by kind, and the source page
+    // shown listing its folder again.
+    virtual void SetPanelDir(const QString &PanelName, const QString &Dir) = 0;
+    virtual QString PanelDir(TPanelKind Kind) const = 0;
+    virtual void ListShownSource() = 0;
+
+    // The playlist editor: its playlist path, unsaved edits (modified or
+    // new), forgetting them, the background save (false when it cannot
+    // start), opening a playlist, emptying it.
+    virtual QString EditorCaption() const = 0;
+    virtual bool EditorModified() const = 0;
+    virtual void DropEditorChanges() = 0;
+    virtual bool SaveBusy() const = 0;
+    virtual bool FTPSaveList() = 0;
+    virtual void LoadPlaylistFile(const QString &RemotePath) = 0;
+    virtual void ClearEditor() = 0;
+
+    // The window's caption: the left page shown and the two pages with
+    // captions of their own; the on-air caption needs the remote instance.
+    virtual QWidget *LeftPage() const = 0;
+    virtual QWidget *OnAirPage() const = 0;
+    virtual QWidget *EditorPage() const = 0;
+    virtual bool MainInstance() const = 0;
+    virtual void SetWindowCaption(const QString &Suffix) = 0;
+
+    // The control with the focus, and its announcement.
+    virtual QWidget *FocusWidget() const = 0;
+    virtual void FieldEnter(QWidget *Control) = 0;
+    // The window's wait: Duration + 1 passes of message processing.
+    virtual void zzz(int Duration) = 0;
+};
+
+// The preset tab's widgets whose behaviour the tree's object owns.
+struct TPresetTreeWidgets {
+    QTreeWidget *Tree = nullptr;
+    QMenu *Pop = nullptr;     // the tree's pop-up menu
+    TPanel *Loaded = nullptr; // caption: the loaded preset
+};
 
 class TPresetTree : public QObject {
 public:
-    explicit TPresetTree(TMainForm *Form);
+    TPresetTree(IPresetTreeHost &Host, const TPresetTreeWidgets &Widgets);
     // Registers the handlers of the actions, the pop-up and the tree's events.
     void Install();
 
@@ -68,7 +147,8 @@ private:
     void OpenMenu(QTreeWidgetItem *Below);
     QString UnusedCaption() const;
 
-    TMainForm *FForm;
+    IPresetTreeHost &FHost;
+    TPresetTreeWidgets FW;
     TPreTree FTree;
     QHash<QTreeWidgetItem *, TPreNode *> FItems;
     bool FFirstFill = true;

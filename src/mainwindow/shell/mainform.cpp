@@ -45,8 +45,7 @@ TMainForm::TMainForm(QWidget *Parent) : QMainWindow(Parent) {
     InstallAudio();
     InstallMainPlayer();
     InstallTagsPanel();
-    FPresets = new TPresetTree(this);
-    FPresets->Install();
+    InstallPresetTree();
     FEntries = new TPlaylistEntries(this);
     FEntries->Install();
     (new TReqMsgConcern(this))->Install();

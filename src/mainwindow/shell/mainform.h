@@ -52,6 +52,7 @@ class QTreeWidgetItem;
 struct TApiMark;
 class TOnAirRefresh;
 class TPresetTree;
+class IPresetTreeHost;
 class TStandortMenu;
 class IStandortMenuHost;
 class IFileDropHost;
@@ -466,7 +467,9 @@ private:
     void SaveReport(bool Ok, const QString &Path, const QString &TempFile, quint64 OpenGen);
     TCueMarkState FCue;
     int FCueColumnIndex = -1;
+    void InstallPresetTree();
     TPresetTree *FPresets = nullptr;
+    std::unique_ptr<IPresetTreeHost> FPresetTreeHost;
     std::unique_ptr<IStandortMenuHost> FStandortHost;
     TStandortMenu *FStandortMenu = nullptr;
     TKeyControl *FKeys = nullptr;
