@@ -51,8 +51,7 @@ TMainForm::TMainForm(QWidget *Parent) : QMainWindow(Parent) {
     new TWaveTools(this);
     FPresets = new TPresetTree(this);
     FPresets->Install();
-    FEntries = new TPlaylistEntries(this);
-    FEntries->Install();
+    InstallEntries();
     (new TReqMsgConcern(this))->Install();
     InstallShortCuts();
     InstallHelp();
