@@ -22,6 +22,7 @@
 #include "widgets/layouthelpers.h"
 #include "mainwindow/shell/mainstate.h"
 #include "mainwindow/onair/rules/onairlogic.h"
+#include "mainform_commands.h"
 #include "playlistentries.h"
 #include "playlistfiles.h"
 
@@ -91,6 +92,7 @@ void InsertEditorRow(QTreeWidget *List, QTreeWidgetItem *It, int Position) {
     else
         List->insertTopLevelItem(Position, It);
 }
+} // namespace
 
 TCommandEnv CommandEnvOf(const TMainForm &F) {
     TCommandEnv e;
@@ -103,25 +105,11 @@ TCommandEnv CommandEnvOf(const TMainForm &F) {
     e.FtpToDrive = [](const QString &Path) { return PlaylistFiles().FtpToDrive(Path); };
     return e;
 }
-} // namespace
 
 bool IsEditableEntry(const QTreeWidgetItem *Item) { return Item && EntryKind(RowLine(Item)) != ekSong; }
 
 bool IsEditableLiveEntry(const QTreeWidgetItem *Item) {
     return IsEditableEntry(Item) && RowImage(Item) != ImgPlaying;
-}
-
-bool BuildLiveCommand(TMainForm &Form, int Index, const QString &Command, TLiveRequest &Request) {
-    if (Command == QLatin1String("dummytrack")) {
-        // A placeholder file means nothing to the playout system.
-        StatusAdd(Tr(QStringLiteral("Trk-Cmd-Dut-PLO")), true);
-        return false;
-    }
-    const TCommandBuild b = BuildCommandEntry(Command, Form.LblTopCurr->text(), CommandEnvOf(Form));
-    if (!b.OK)
-        return false;
-    Request = TLiveRequest{TLiveRequest::Insert, Index, 0, b.FileName, b.ExtInf};
-    return true;
 }
 
 QTreeWidgetItem *TMainForm::List_AddCommand(int Index, const QString &Command) {
@@ -154,7 +142,7 @@ QTreeWidgetItem *TMainForm::List_AddCommand(int Index, const QString &Command) {
 
 bool TMainForm::BOSS_InsCommand(int Index, const QString &Command, bool Local, std::function<void(bool)> Done) {
     TLiveRequest r;
-    if (!BuildLiveCommand(*this, Index, Command, r))
+    if (!BuildLiveCommand(Index, Command, LblTopCurr->text(), CommandEnvOf(*this), r))
         return false;
     Entries()->SendLive({r}, Local, [Done](const TLiveAnswer &Answer) {
         if (Done)

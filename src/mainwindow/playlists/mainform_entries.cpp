@@ -1,8 +1,98 @@
-// The main window's side of the playlist entries: the routines other parts
-// call by their old names.
+// The main window's side of the playlist entries: what the entries see of
+// the window, and the routines other parts call by their old names.
 #include "mainwindow/shell/mainform.h"
 
+#include "files/listrows.h"
+#include "mainform_commands.h"
+#include "mainwindow/shell/mainstate.h"
 #include "playlistentries.h"
+#include "widgets/panel.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <array>
+#include <utility>
+
+namespace {
+class TMainEntriesHost : public IPlaylistEntriesHost {
+public:
+    explicit TMainEntriesHost(TMainForm &F) : Form(F) {}
+    QWidget &Window() override { return Form; }
+    void SetHandler(const QString &Name, THandlerTable::THandler Fn) override { Form.SetHandler(Name, std::move(Fn)); }
+    QTreeWidget *PlayList() const override { return Form.PlayList; }
+    QTreeWidget *OnAirList() const override { return Form.OnAirList; }
+    TEntriesPage LeftPage() const override {
+        const QWidget *w = Form.PageCtrlLeft->currentWidget();
+        if (w == Form.TabPlay)
+            return TEntriesPage::Editor;
+        if (w == Form.TabOnAirPL)
+            return TEntriesPage::Live;
+        return TEntriesPage::Other;
+    }
+    bool IsFolderList(const QTreeWidget *List) const override {
+        for (const auto &k : FolderLists())
+            if (List && k.first == List)
+                return true;
+        return false;
+    }
+    QString ListFolder(const QTreeWidget *List) const override {
+        for (const auto &k : FolderLists())
+            if (List && k.first == List)
+                return Form.PanelDir(k.second);
+        return QString();
+    }
+    QTreeWidget *SongList() const override { return Form.ListSong; }
+    bool SongSearchShown() const override { return Form.PnlSearch && !Form.PnlSearch->isHidden(); }
+    QTreeWidget *CommandList() const override { return Form.ListBoss; }
+    QTreeWidget *ShownSourceList() const override {
+        const QWidget *page = Form.PageCtrlSrc->currentWidget();
+        const std::pair<const QWidget *, QTreeWidget *> pages[] = {
+            {Form.TabSong, Form.ListSong},     {Form.TabVT, Form.ListVT},         {Form.TabJingle, Form.ListJingle},
+            {Form.TabDrop, Form.ListDrop},     {Form.TabOpener, Form.ListOpener}, {Form.TabPromo, Form.ListPromo},
+            {Form.TabCont, Form.ListCont},     {Form.TabBoss, Form.ListBoss}};
+        for (const auto &p : pages)
+            if (p.first == page)
+                return p.second;
+        return nullptr;
+    }
+    QAction *Action(const QString &Name) const override { return Form.Action(Name); }
+    QString EditorCaption() const override { return Form.PnlPlay->Caption(); }
+    QString OnAirCaption() const override { return Form.PnlOnAir->Caption(); }
+    bool PlaylistModified() const override { return PLModified; }
+    bool PlaylistIsNew() const override { return PLIsNew; }
+    void SetPlaylistModified() override { PLModified = true; }
+    TCommandEnv CommandEnv() const override { return CommandEnvOf(Form); }
+    QString CurrentTitle() const override { return Form.LblTopCurr->text(); }
+    QTreeWidgetItem *List_AddCommand(int Index, const QString &Command) override {
+        return Form.List_AddCommand(Index, Command);
+    }
+    void RefreshOnAir(bool Local) override { Form.OnAir_RefreshList(Form.OnAirList, Local); }
+    void PlayListHint() override { Form.PlayListHint(); }
+    void FieldEnter(QWidget *Control) override { Form.FieldEnter(Control); }
+
+private:
+    std::array<std::pair<const QTreeWidget *, TPanelKind>, 7> FolderLists() const {
+        return {{{Form.ListSong, TPanelKind::Song},
+                 {Form.ListVT, TPanelKind::VT},
+                 {Form.ListJingle, TPanelKind::Jingle},
+                 {Form.ListDrop, TPanelKind::Drop},
+                 {Form.ListOpener, TPanelKind::Opener},
+                 {Form.ListPromo, TPanelKind::Promo},
+                 {Form.ListCont, TPanelKind::Cont}}};
+    }
+
+    TMainForm &Form;
+};
+} // namespace
+
+void TMainForm::InstallEntries() {
+    if (!FEntriesHost)
+        FEntriesHost = std::make_unique<TMainEntriesHost>(*this);
+    FEntries = new TPlaylistEntries(*FEntriesHost);
+    FEntries->Install();
+}
 
 void TMainForm::CalcPlaylistTimes() {
     if (FEntries)

@@ -2,6 +2,7 @@
 
 #include "backend/backendintf.h"
 #include "backend/backendtypes.h"
+#include "backend/bossinstances.h"
 #include "backend/radiobossbackend.h"
 #include "mainwindow/shell/bilder.h"
 #include "core/entrykinds.h"
@@ -11,10 +12,7 @@
 #include "core/texts/texts.h"
 #include "files/listrows.h"
 #include "library/libraryservices.h"
-#include "mainwindow/shell/mainform.h"
-#include "mainwindow/shell/mainstate.h"
 #include "mainwindow/onair/rules/onairlogic.h"
-#include "widgets/panel.h"
 #include "extinfjob.h"
 #include "playlistfiles.h"
 
@@ -25,7 +23,6 @@
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QPointer>
-#include <QTabWidget>
 #include <QTreeWidget>
 
 namespace {
@@ -36,16 +33,7 @@ constexpr int ColFolder = 1, ColExtInf = 2, ColStart = 3, ColIndex = 4;
 // An editor row whose "#EXTINF" line a background job still reads.
 constexpr int kInfoTokenRole = Qt::UserRole + 78;
 
-enum class TPage { Other, Editor, Live };
-
-TPage ActivePage(const TMainForm *F) {
-    const QWidget *w = F->PageCtrlLeft->currentWidget();
-    if (w == F->TabPlay)
-        return TPage::Editor;
-    if (w == F->TabOnAirPL)
-        return TPage::Live;
-    return TPage::Other;
-}
+using TPage = TEntriesPage;
 
 QList<QTreeWidgetItem *> SelectedInOrder(const QTreeWidget *List) {
     QList<QTreeWidgetItem *> r;
@@ -102,7 +90,21 @@ bool IsDragEvent(const QEvent *E) {
 }
 } // namespace
 
-TPlaylistEntries::TPlaylistEntries(TMainForm *Form) : QObject(Form), FForm(Form) {
+bool BuildLiveCommand(int Index, const QString &Command, const QString &CurrentTitle, const TCommandEnv &Env,
+                      TLiveRequest &Request) {
+    if (Command == QLatin1String("dummytrack")) {
+        // A placeholder file means nothing to the playout system.
+        StatusAdd(Tr(QStringLiteral("Trk-Cmd-Dut-PLO")), true);
+        return false;
+    }
+    const TCommandBuild b = BuildCommandEntry(Command, CurrentTitle, Env);
+    if (!b.OK)
+        return false;
+    Request = TLiveRequest{TLiveRequest::Insert, Index, 0, b.FileName, b.ExtInf};
+    return true;
+}
+
+TPlaylistEntries::TPlaylistEntries(IPlaylistEntriesHost &Host) : QObject(&Host.Window()), FHost(Host) {
     PreListen = [](const QString &ServerPath) { return PlayTrk(ServerPath, false); };
     DragSourceOf = [](const QDropEvent *E) -> QObject * { return E ? E->source() : nullptr; };
 }
@@ -110,21 +112,21 @@ TPlaylistEntries::TPlaylistEntries(TMainForm *Form) : QObject(Form), FForm(Form)
 TPlaylistEntries::~TPlaylistEntries() { FAlive->store(false); }
 
 void TPlaylistEntries::Install() {
-    TMainForm *f = FForm;
-    f->SetHandler(QStringLiteral("TrkAddExecute"), [this](const THandlerCall &C) { TrkAddExecute(C.Sender); });
-    f->SetHandler(QStringLiteral("PlayListDragOver"), [this](const THandlerCall &C) { PlayListDragOver(C); });
-    f->SetHandler(QStringLiteral("PlayListDragDrop"), [this](const THandlerCall &C) { PlayListDragDrop(C); });
-    f->SetHandler(QStringLiteral("OnAirListDragOver"), [this](const THandlerCall &C) { OnAirListDragOver(C); });
-    f->SetHandler(QStringLiteral("OnAirListDragDrop"), [this](const THandlerCall &C) { OnAirListDragDrop(C); });
-    f->SetHandler(QStringLiteral("PLPlay1Execute"), [this] { PLPlay1Execute(); });
-    f->SetHandler(QStringLiteral("PlayListDblClick"), [this] { PlayListDblClick(); });
-    f->SetHandler(QStringLiteral("OnAirListDblClick"), [this] { OnAirListDblClick(); });
-    f->SetHandler(QStringLiteral("PopPlayPopup"), [this] { PopPlayPopup(); });
-    f->SetHandler(QStringLiteral("PopOnAirPopup"), [this] { PopOnAirPopup(); });
-    f->SetHandler(QStringLiteral("PlayListSelectItem"), [this] { PlayListSelectItem(); });
-    f->SetHandler(QStringLiteral("OnAirListSelectItem"), [this] { OnAirListSelectItem(); });
+    IPlaylistEntriesHost &h = FHost;
+    h.SetHandler(QStringLiteral("TrkAddExecute"), [this](const THandlerCall &C) { TrkAddExecute(C.Sender); });
+    h.SetHandler(QStringLiteral("PlayListDragOver"), [this](const THandlerCall &C) { PlayListDragOver(C); });
+    h.SetHandler(QStringLiteral("PlayListDragDrop"), [this](const THandlerCall &C) { PlayListDragDrop(C); });
+    h.SetHandler(QStringLiteral("OnAirListDragOver"), [this](const THandlerCall &C) { OnAirListDragOver(C); });
+    h.SetHandler(QStringLiteral("OnAirListDragDrop"), [this](const THandlerCall &C) { OnAirListDragDrop(C); });
+    h.SetHandler(QStringLiteral("PLPlay1Execute"), [this](const THandlerCall &) { PLPlay1Execute(); });
+    h.SetHandler(QStringLiteral("PlayListDblClick"), [this](const THandlerCall &) { PlayListDblClick(); });
+    h.SetHandler(QStringLiteral("OnAirListDblClick"), [this](const THandlerCall &) { OnAirListDblClick(); });
+    h.SetHandler(QStringLiteral("PopPlayPopup"), [this](const THandlerCall &) { PopPlayPopup(); });
+    h.SetHandler(QStringLiteral("PopOnAirPopup"), [this](const THandlerCall &) { PopOnAirPopup(); });
+    h.SetHandler(QStringLiteral("PlayListSelectItem"), [this](const THandlerCall &) { PlayListSelectItem(); });
+    h.SetHandler(QStringLiteral("OnAirListSelectItem"), [this](const THandlerCall &) { OnAirListSelectItem(); });
     // A drop on the column header lands in the list's top band.
-    for (QTreeWidget *l : {f->PlayList, f->OnAirList}) {
+    for (QTreeWidget *l : {h.PlayList(), h.OnAirList()}) {
         l->header()->setAcceptDrops(true);
         l->header()->installEventFilter(this);
     }
@@ -145,7 +147,7 @@ bool TPlaylistEntries::eventFilter(QObject *Watched, QEvent *Event) {
         Answer(c, true);
         return true;
     }
-    const bool editor = list == FForm->PlayList;
+    const bool editor = list == FHost.PlayList();
     if (Event->type() == QEvent::DragMove) {
         if (editor)
             PlayListDragOver(c);
@@ -161,57 +163,26 @@ bool TPlaylistEntries::eventFilter(QObject *Watched, QEvent *Event) {
 
 // --- Source lists
 
-bool TPlaylistEntries::IsFolderList(const QTreeWidget *List) const {
-    const TMainForm *f = FForm;
-    return List && (List == f->ListSong || List == f->ListVT || List == f->ListJingle || List == f->ListDrop ||
-                    List == f->ListOpener || List == f->ListPromo || List == f->ListCont);
-}
-
 bool TPlaylistEntries::IsSourceList(const QObject *Object) const {
     auto *l = qobject_cast<const QTreeWidget *>(Object);
-    return l && (IsFolderList(l) || l == FForm->ListBoss);
-}
-
-QString TPlaylistEntries::ListFolder(const QTreeWidget *List) const {
-    const TMainForm *f = FForm;
-    const std::pair<const QTreeWidget *, TPanelKind> kinds[] = {
-        {f->ListSong, TPanelKind::Song},     {f->ListVT, TPanelKind::VT},     {f->ListJingle, TPanelKind::Jingle},
-        {f->ListDrop, TPanelKind::Drop},     {f->ListOpener, TPanelKind::Opener}, {f->ListPromo, TPanelKind::Promo},
-        {f->ListCont, TPanelKind::Cont}};
-    for (const auto &k : kinds)
-        if (k.first == List)
-            return f->PanelDir(k.second);
-    return QString();
+    return l && (FHost.IsFolderList(l) || l == FHost.CommandList());
 }
 
 bool TPlaylistEntries::TakesPart(const QTreeWidget *List) const {
-    if (List == FForm->ListBoss)
+    if (List == FHost.CommandList())
         return true;
-    if (!IsFolderList(List))
+    if (!List || !FHost.IsFolderList(List))
         return false;
-    if (List == FForm->ListSong && FForm->PnlSearch && !FForm->PnlSearch->isHidden())
+    if (List == FHost.SongList() && FHost.SongSearchShown())
         return true;
-    return !ListFolder(List).trimmed().isEmpty();
-}
-
-QTreeWidget *TPlaylistEntries::ActiveSourceList() const {
-    const TMainForm *f = FForm;
-    const QWidget *page = f->PageCtrlSrc->currentWidget();
-    const std::pair<const QWidget *, QTreeWidget *> pages[] = {
-        {f->TabSong, f->ListSong},     {f->TabVT, f->ListVT},       {f->TabJingle, f->ListJingle},
-        {f->TabDrop, f->ListDrop},     {f->TabOpener, f->ListOpener}, {f->TabPromo, f->ListPromo},
-        {f->TabCont, f->ListCont},     {f->TabBoss, f->ListBoss}};
-    for (const auto &p : pages)
-        if (p.first == page)
-            return p.second;
-    return nullptr;
+    return !FHost.ListFolder(List).trimmed().isEmpty();
 }
 
 // A song-search result (one sub-item) carries its own server folder.
 QString TPlaylistEntries::RowServerFolder(const QTreeWidget *List, const QTreeWidgetItem *Row) const {
-    if (List == FForm->ListSong && Row->columnCount() == 2)
+    if (List == FHost.SongList() && Row->columnCount() == 2)
         return Row->text(1);
-    return ListFolder(List);
+    return FHost.ListFolder(List);
 }
 
 bool TPlaylistEntries::LiveInsertOf(const QTreeWidget *Source, const QTreeWidgetItem *Row, int Pos,
@@ -230,7 +201,7 @@ QList<QTreeWidgetItem *> TPlaylistEntries::AddableRows(const QTreeWidget *List) 
     QList<QTreeWidgetItem *> r;
     for (QTreeWidgetItem *it : SelectedInOrder(List)) {
         const int img = RowImage(it);
-        if (List == FForm->ListBoss || img == ImgSong || img == ImgJingle)
+        if (List == FHost.CommandList() || img == ImgSong || img == ImgJingle)
             r.append(it);
     }
     return r;
@@ -239,7 +210,7 @@ QList<QTreeWidgetItem *> TPlaylistEntries::AddableRows(const QTreeWidget *List) 
 // --- Editor rows
 
 void TPlaylistEntries::InsertAt(QTreeWidgetItem *Item, int Position) {
-    QTreeWidget *pl = FForm->PlayList;
+    QTreeWidget *pl = FHost.PlayList();
     if (Position < 0 || Position >= pl->topLevelItemCount())
         pl->addTopLevelItem(Item);
     else
@@ -277,8 +248,8 @@ QTreeWidgetItem *TPlaylistEntries::InsertInfoRow(int Position, const QString &Ca
 }
 
 void TPlaylistEntries::MarkChanged() {
-    if (!PLModified && !PLIsNew)
-        PLModified = true;
+    if (!FHost.PlaylistModified() && !FHost.PlaylistIsNew())
+        FHost.SetPlaylistModified();
 }
 
 void TPlaylistEntries::ReportOutside(int Count) {
@@ -289,11 +260,12 @@ void TPlaylistEntries::ReportOutside(int Count) {
 // --- Adding from the source lists
 
 void TPlaylistEntries::TrkAddExecute(QObject *Sender) {
-    TMainForm *f = FForm;
+    IPlaylistEntriesHost &h = FHost;
     const TAddMode mode = ModeOf(Sender);
-    QTreeWidget *source = ActiveSourceList();
-    const TPage page = ActivePage(f);
-    QTreeWidget *target = page == TPage::Editor ? f->PlayList : page == TPage::Live ? f->OnAirList : nullptr;
+    QTreeWidget *source = h.ShownSourceList();
+    const TPage page = h.LeftPage();
+    QTreeWidget *pl = h.PlayList();
+    QTreeWidget *target = page == TPage::Editor ? pl : page == TPage::Live ? h.OnAirList() : nullptr;
     if (!source || !target)
         return;
     const QList<QTreeWidgetItem *> targetSel = SelectedInOrder(target);
@@ -315,21 +287,21 @@ void TPlaylistEntries::TrkAddExecute(QObject *Sender) {
         }
     }
     auto editorPos = [&] {
-        const QList<QTreeWidgetItem *> sel = SelectedInOrder(f->PlayList);
-        const int index = sel.size() == 1 ? f->PlayList->indexOfTopLevelItem(sel.first()) : -1;
-        return EditorAddPosition(mode == amNext ? amAppend : mode, index, f->PlayList->topLevelItemCount());
+        const QList<QTreeWidgetItem *> sel = SelectedInOrder(pl);
+        const int index = sel.size() == 1 ? pl->indexOfTopLevelItem(sel.first()) : -1;
+        return EditorAddPosition(mode == amNext ? amAppend : mode, index, pl->topLevelItemCount());
     };
-    auto refresh = [f, local](const TLiveAnswer &) { f->OnAir_RefreshList(f->OnAirList, local); };
+    auto refresh = [host = &h, local](const TLiveAnswer &) { host->RefreshOnAir(local); };
 
     QTreeWidgetItem *made = nullptr;
-    if (source == f->ListBoss) {
+    if (source == h.CommandList()) {
         const QList<QTreeWidgetItem *> sel = SelectedInOrder(source);
         if (sel.size() != 1)
             return;
         const QString command = sel.first()->text(0).toLower();
         if (page == TPage::Editor)
-            made = f->List_AddCommand(editorPos(), command);
-        else if (TLiveRequest r; BuildLiveCommand(*f, livePos, command, r)) { // may ask first
+            made = h.List_AddCommand(editorPos(), command);
+        else if (TLiveRequest r; BuildLiveCommand(livePos, command, h.CurrentTitle(), h.CommandEnv(), r)) { // may ask first
             r.Anchors = anchor;
             r.AnchorOffset = anchorOffset;
             SendLive({r}, local, refresh);
@@ -371,14 +343,14 @@ void TPlaylistEntries::TrkAddExecute(QObject *Sender) {
     }
     if (made) {
         if (SelectedCount(source) == 1) {
-            f->PlayList->clearSelection();
+            pl->clearSelection();
             made->setSelected(true);
-            f->PlayList->setCurrentItem(made, 0, QItemSelectionModel::NoUpdate);
-            f->PlayList->scrollToItem(made);
+            pl->setCurrentItem(made, 0, QItemSelectionModel::NoUpdate);
+            pl->scrollToItem(made);
         }
         CalcPlaylistTimes();
         MarkChanged();
-        f->PlayListHint();
+        h.PlayListHint();
     }
 }
 
@@ -402,8 +374,8 @@ void TPlaylistEntries::PlayListDragOver(const THandlerCall &C) {
     QObject *src = DragSource(C);
     if (IsSourceList(src))
         Answer(C, true);
-    else if (src == FForm->PlayList)
-        Answer(C, SelectedCount(FForm->PlayList) == 1);
+    else if (src == FHost.PlayList())
+        Answer(C, SelectedCount(FHost.PlayList()) == 1);
     // Anything else (files from outside) is not ours.
 }
 
@@ -411,14 +383,14 @@ void TPlaylistEntries::OnAirListDragOver(const THandlerCall &C) {
     QObject *src = DragSource(C);
     if (IsSourceList(src))
         Answer(C, true);
-    else if (src == FForm->OnAirList)
-        Answer(C, SelectedCount(FForm->OnAirList) == 1);
+    else if (src == FHost.OnAirList())
+        Answer(C, SelectedCount(FHost.OnAirList()) == 1);
 }
 
 void TPlaylistEntries::PlayListDragDrop(const THandlerCall &C) {
-    TMainForm *f = FForm;
+    IPlaylistEntriesHost &h = FHost;
     QObject *src = DragSource(C);
-    QTreeWidget *pl = f->PlayList;
+    QTreeWidget *pl = h.PlayList();
     if (IsSourceList(src)) {
         Answer(C, true);
         auto *source = static_cast<QTreeWidget *>(src);
@@ -432,8 +404,8 @@ void TPlaylistEntries::PlayListDragDrop(const THandlerCall &C) {
             QTreeWidgetItem *under = RowAt(pl, C.Pos);
             const int pos = under ? pl->indexOfTopLevelItem(under) : pl->topLevelItemCount() + 1;
             try {
-                if (source == f->ListBoss) {
-                    if (f->List_AddCommand(pos, row->text(0).toLower()))
+                if (source == h.CommandList()) {
+                    if (h.List_AddCommand(pos, row->text(0).toLower()))
                         added = true;
                 } else if (InsertEditorRow(source, row, pos)) {
                     added = true;
@@ -450,7 +422,7 @@ void TPlaylistEntries::PlayListDragDrop(const THandlerCall &C) {
         if (added)
             MarkChanged();
         CalcPlaylistTimes();
-        f->PlayListHint();
+        h.PlayListHint();
         return;
     }
     if (src != pl)
@@ -469,7 +441,7 @@ void TPlaylistEntries::PlayListDragDrop(const THandlerCall &C) {
 bool TPlaylistEntries::PlayListMove(int PosAlt, int PosNeu) {
     if (PosAlt == PosNeu)
         return true;
-    QTreeWidget *pl = FForm->PlayList;
+    QTreeWidget *pl = FHost.PlayList();
     if (PosAlt < 0 || PosAlt >= pl->topLevelItemCount() || PosNeu < 0)
         return false;
     // The row itself moves (caption, image and every sub-item with it).
@@ -484,9 +456,9 @@ bool TPlaylistEntries::PlayListMove(int PosAlt, int PosNeu) {
 }
 
 void TPlaylistEntries::OnAirListDragDrop(const THandlerCall &C) {
-    TMainForm *f = FForm;
+    IPlaylistEntriesHost &h = FHost;
     QObject *src = DragSource(C);
-    QTreeWidget *oal = f->OnAirList;
+    QTreeWidget *oal = h.OnAirList();
     const bool local = OnAirLocal;
     if (IsSourceList(src)) {
         Answer(C, true);
@@ -503,9 +475,9 @@ void TPlaylistEntries::OnAirListDragDrop(const THandlerCall &C) {
         QList<TLiveRequest> live;
         for (QTreeWidgetItem *row : AddableRows(source)) {
             try {
-                if (source == f->ListBoss) {
+                if (source == h.CommandList()) {
                     TLiveRequest r;
-                    if (BuildLiveCommand(*f, pos, row->text(0).toLower(), r)) {
+                    if (BuildLiveCommand(pos, row->text(0).toLower(), h.CurrentTitle(), h.CommandEnv(), r)) {
                         r.Anchors = anchor;
                         live.append(r);
                     }
@@ -526,10 +498,10 @@ void TPlaylistEntries::OnAirListDragDrop(const THandlerCall &C) {
         if (live.isEmpty())
             return;
         // Every row is sent; the presenter hears of the result once.
-        SendLive(live, local, [f, local](const TLiveAnswer &Answer) {
+        SendLive(live, local, [host = &h, local](const TLiveAnswer &Answer) {
             if (!Answer.Results.contains(true))
                 return;
-            f->OnAir_RefreshList(f->OnAirList, local);
+            host->RefreshOnAir(local);
             StatusAdd(Tr(OALKey(QStringLiteral("OAL-Add-Entry-Msg"))), true);
         });
         return;
@@ -546,9 +518,9 @@ void TPlaylistEntries::OnAirListDragDrop(const THandlerCall &C) {
     if (under && !LivePos(under, posUnder))
         return;
     const int to = LiveDropTarget(under != nullptr, posUnder, C.Pos.y());
-    SendLive({{TLiveRequest::Move, from, to}}, local, [f, local](const TLiveAnswer &Answer) {
+    SendLive({{TLiveRequest::Move, from, to}}, local, [host = &h, local](const TLiveAnswer &Answer) {
         if (Answer.Results.value(0)) {
-            f->OnAir_RefreshList(f->OnAirList, local);
+            host->RefreshOnAir(local);
             StatusAdd(Tr(OALKey(QStringLiteral("OAL-Mov-Entry-Msg"))), true);
         }
     });
@@ -594,7 +566,7 @@ void TPlaylistEntries::StartRowInfo() {
 }
 
 void TPlaylistEntries::ApplyRowInfo(const TPendingInfo &Row, const QString &ExtInf, int Image) {
-    QTreeWidget *pl = FForm->PlayList;
+    QTreeWidget *pl = FHost.PlayList();
     for (int i = 0; i < pl->topLevelItemCount(); ++i) {
         QTreeWidgetItem *it = pl->topLevelItem(i);
         if (it->data(0, kInfoTokenRole).toULongLong() != Row.Token)
@@ -713,23 +685,23 @@ void TPlaylistEntries::PreListenRow(QTreeWidget *List, std::initializer_list<int
 }
 
 void TPlaylistEntries::PLPlay1Execute() {
-    const TPage page = ActivePage(FForm);
+    const TPage page = FHost.LeftPage();
     if (page == TPage::Editor)
         PlayListDblClick();
     else if (page == TPage::Live)
         OnAirListDblClick();
 }
 
-void TPlaylistEntries::PlayListDblClick() { PreListenRow(FForm->PlayList, {ImgSong, ImgJingle}); }
+void TPlaylistEntries::PlayListDblClick() { PreListenRow(FHost.PlayList(), {ImgSong, ImgJingle}); }
 
 void TPlaylistEntries::OnAirListDblClick() {
-    PreListenRow(FForm->OnAirList, {ImgSong, ImgJingle, ImgPlaying, ImgPlayed});
+    PreListenRow(FHost.OnAirList(), {ImgSong, ImgJingle, ImgPlaying, ImgPlayed});
 }
 
 // --- Start times
 
 void TPlaylistEntries::CalcPlaylistTimes() {
-    QTreeWidget *pl = FForm->PlayList;
+    QTreeWidget *pl = FHost.PlayList();
     QList<TTimeRow> rows;
     rows.reserve(pl->topLevelItemCount());
     for (int i = 0; i < pl->topLevelItemCount(); ++i) {
@@ -762,10 +734,10 @@ TMenuRow TPlaylistEntries::MenuRow(QTreeWidget *List, bool Live) const {
 
 void TPlaylistEntries::ApplyMenu(const TMenuState &State) {
     for (auto it = State.Enabled.cbegin(); it != State.Enabled.cend(); ++it)
-        if (QAction *a = FForm->Action(it.key()))
+        if (QAction *a = FHost.Action(it.key()))
             a->setEnabled(it.value());
     for (auto it = State.Hints.cbegin(); it != State.Hints.cend(); ++it)
-        if (QAction *a = FForm->Action(it.key())) {
+        if (QAction *a = FHost.Action(it.key())) {
             a->setToolTip(it.value());
             a->setStatusTip(it.value());
         }
@@ -773,34 +745,35 @@ void TPlaylistEntries::ApplyMenu(const TMenuState &State) {
 
 void TPlaylistEntries::PopPlayPopup() {
     IPlaylistFiles &files = PlaylistFiles();
-    const QString caption = FForm->PnlPlay->Caption();
+    const QString caption = FHost.EditorCaption();
     const QString name = caption.mid(caption.lastIndexOf(QLatin1Char('/')) + 1);
     const QString folder = files.DriveToFtp(WinExtractFilePath(files.FtpToDrive(caption)));
-    ApplyMenu(PopPlayRules(SelectedCount(FForm->PlayList), MenuRow(FForm->PlayList, false), PLModified, PLIsNew,
+    QTreeWidget *pl = FHost.PlayList();
+    ApplyMenu(PopPlayRules(SelectedCount(pl), MenuRow(pl, false), FHost.PlaylistModified(), FHost.PlaylistIsNew(),
                            name, folder));
 }
 
 void TPlaylistEntries::PopOnAirPopup() {
-    const QString folder = PlaylistFiles().DriveToFtp(OnAirFolderPart(FForm->PnlOnAir->Caption()));
-    QAction *stop = FForm->Action(QStringLiteral("PLStopOL1"));
-    ApplyMenu(PopOnAirRules(SelectedCount(FForm->OnAirList), MenuRow(FForm->OnAirList, true), folder,
-                            stop && stop->isEnabled()));
+    const QString folder = PlaylistFiles().DriveToFtp(OnAirFolderPart(FHost.OnAirCaption()));
+    QAction *stop = FHost.Action(QStringLiteral("PLStopOL1"));
+    QTreeWidget *oal = FHost.OnAirList();
+    ApplyMenu(PopOnAirRules(SelectedCount(oal), MenuRow(oal, true), folder, stop && stop->isEnabled()));
 }
 
 void TPlaylistEntries::PlayListSelectItem() {
-    QTreeWidget *pl = FForm->PlayList;
+    QTreeWidget *pl = FHost.PlayList();
     const QList<QTreeWidgetItem *> sel = pl->selectedItems();
     pl->setToolTip(ListSelectionHint(QStringLiteral("PCL-PL-List-Hnt"), pl->topLevelItemCount(), int(sel.size()),
                                      sel.size() == 1 ? sel.first()->text(0) : QString()));
     if (QApplication::focusWidget() == pl)
-        FForm->FieldEnter(pl);
+        FHost.FieldEnter(pl);
 }
 
 void TPlaylistEntries::OnAirListSelectItem() {
-    QTreeWidget *oal = FForm->OnAirList;
+    QTreeWidget *oal = FHost.OnAirList();
     const QList<QTreeWidgetItem *> sel = oal->selectedItems();
     oal->setToolTip(ListSelectionHint(OALKey(QStringLiteral("PCL-OAL-List-Hnt")), oal->topLevelItemCount(),
                                       int(sel.size()), sel.size() == 1 ? sel.first()->text(0) : QString()));
     if (QApplication::focusWidget() == oal)
-        FForm->FieldEnter(oal);
+        FHost.FieldEnter(oal);
 }

@@ -5,8 +5,10 @@
 // selection hints of both lists. The main window creates this object at start;
 // the actions and the lists' events reach it through the handlers it
 // registers. Requests to the playout system run on the network pool and
-// report back here; the window never waits for them.
+// report back here; the window never waits for them. It sees the window only
+// through IPlaylistEntriesHost.
 
+#include "commands/commandbuild.h"
 #include "mainwindow/playlists/rules/entryrules.h"
 #include "mainwindow/playlists/rules/liverequests.h"
 #include "mainwindow/shell/rules/handlertable.h"
@@ -18,23 +20,74 @@
 #include <functional>
 #include <memory>
 
-class TMainForm;
+class QAction;
 class QDropEvent;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QWidget;
+
+// The page the window's left side shows, as far as the entries care.
+enum class TEntriesPage { Other, Editor, Live };
+
+// What the playlist entries need of the main window.
+class IPlaylistEntriesHost {
+public:
+    virtual ~IPlaylistEntriesHost() = default;
+    // The window: owner of the entries object; the handlers are registered with it.
+    virtual QWidget &Window() = 0;
+    virtual void SetHandler(const QString &Name, THandlerTable::THandler Fn) = 0;
+    // The playlist editor and the live on-air list.
+    virtual QTreeWidget *PlayList() const = 0;
+    virtual QTreeWidget *OnAirList() const = 0;
+    virtual TEntriesPage LeftPage() const = 0;
+    // The source lists. The seven folder lists of the file panels and the
+    // server folder each shows ("" for any other list); the song list also
+    // shows the song search's results, each row with its own folder.
+    virtual bool IsFolderList(const QTreeWidget *List) const = 0;
+    virtual QString ListFolder(const QTreeWidget *List) const = 0;
+    virtual QTreeWidget *SongList() const = 0;
+    virtual bool SongSearchShown() const = 0;
+    // The list of fixed commands (RadioBOSS page).
+    virtual QTreeWidget *CommandList() const = 0;
+    // The list of the source page on view; nullptr when none is.
+    virtual QTreeWidget *ShownSourceList() const = 0;
+    // A menu item of the lists' pop-up menus by name (nullptr when unknown).
+    virtual QAction *Action(const QString &Name) const = 0;
+    // The editor's playlist and the live list's playlist, as their panels show them.
+    virtual QString EditorCaption() const = 0;
+    virtual QString OnAirCaption() const = 0;
+    // The editor's change flags: changed since saved, and never saved.
+    virtual bool PlaylistModified() const = 0;
+    virtual bool PlaylistIsNew() const = 0;
+    virtual void SetPlaylistModified() = 0;
+    // What the fixed commands are built from, and the title playing now (a
+    // cast title starts from it).
+    virtual TCommandEnv CommandEnv() const = 0;
+    virtual QString CurrentTitle() const = 0;
+    // The editor row of a fixed command at Index (List_AddCommand; may ask
+    // first); nullptr when none was made.
+    virtual QTreeWidgetItem *List_AddCommand(int Index, const QString &Command) = 0;
+    // The live list read again from the playout system.
+    virtual void RefreshOnAir(bool Local) = 0;
+    // The editor's hint, and a control announced as focus speech does.
+    virtual void PlayListHint() = 0;
+    virtual void FieldEnter(QWidget *Control) = 0;
+};
 
 // Whether the edit action applies to a row: every row but a plain audio
 // file; in the live list also not the playing one.
 bool IsEditableEntry(const QTreeWidgetItem *Item);
 bool IsEditableLiveEntry(const QTreeWidgetItem *Item);
 // The insert request of a fixed command for the live list at Index, built
-// as BOSS_InsCommand builds it (asking what the command needs); false when
-// nothing is to be sent (refused, cancelled).
-bool BuildLiveCommand(TMainForm &Form, int Index, const QString &Command, TLiveRequest &Request);
+// as BOSS_InsCommand builds it (asking what the command needs; a cast title
+// starts from CurrentTitle); false when nothing is to be sent (refused,
+// cancelled).
+bool BuildLiveCommand(int Index, const QString &Command, const QString &CurrentTitle, const TCommandEnv &Env,
+                      TLiveRequest &Request);
 
 class TPlaylistEntries : public QObject {
 public:
-    explicit TPlaylistEntries(TMainForm *Form);
+    explicit TPlaylistEntries(IPlaylistEntriesHost &Host);
     // Registers the handlers; lets the lists' headers take drops (the top band).
     void Install();
 
@@ -95,11 +148,8 @@ protected:
 
 private:
     // Source lists
-    bool IsFolderList(const QTreeWidget *List) const;
     bool IsSourceList(const QObject *Object) const;
     bool TakesPart(const QTreeWidget *List) const;
-    QString ListFolder(const QTreeWidget *List) const;
-    QTreeWidget *ActiveSourceList() const;
     QString RowServerFolder(const QTreeWidget *List, const QTreeWidgetItem *Row) const;
     QList<QTreeWidgetItem *> AddableRows(const QTreeWidget *List) const;
     // The live-list insert of a source row at Pos; false when the row's file
@@ -127,7 +177,7 @@ private:
     TMenuRow MenuRow(QTreeWidget *List, bool Live) const;
     void ApplyMenu(const TMenuState &State);
 
-    TMainForm *FForm;
+    IPlaylistEntriesHost &FHost;
     int FPendingLive = 0;
     int FPendingInfo = 0;
     quint64 FNextToken = 0;

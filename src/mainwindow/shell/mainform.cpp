@@ -46,8 +46,7 @@ TMainForm::TMainForm(QWidget *Parent) : QMainWindow(Parent) {
     InstallMainPlayer();
     InstallTagsPanel();
     InstallPresetTree();
-    FEntries = new TPlaylistEntries(this);
-    FEntries->Install();
+    InstallEntries();
     (new TReqMsgConcern(this))->Install();
     InstallShortCuts();
     InstallHelp();

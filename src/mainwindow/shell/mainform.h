@@ -59,6 +59,7 @@ class IFileDropHost;
 class TKeyControl;
 class TFileDrop;
 class TPlaylistEntries;
+class IPlaylistEntriesHost;
 class TFileSearch;
 class TSongSearch;
 class IFileSearchHost;
@@ -463,6 +464,7 @@ private:
     std::shared_ptr<TDBConnection> FDBConnection;
     // Playlists, sending, cue mark
     void InstallPlaylistHandlers();
+    void InstallEntries();
     void SendReport(int OK, int Fail, bool ClearFailed, bool Local);
     void SaveReport(bool Ok, const QString &Path, const QString &TempFile, quint64 OpenGen);
     TCueMarkState FCue;
@@ -475,6 +477,7 @@ private:
     TKeyControl *FKeys = nullptr;
     TFileDrop *FDrops = nullptr;
     std::unique_ptr<IFileDropHost> FFileDropHost;
+    std::unique_ptr<IPlaylistEntriesHost> FEntriesHost;
     TPlaylistEntries *FEntries = nullptr;
     TMainAudio *FAudio = nullptr;
     std::unique_ptr<IMainAudioHost> FAudioHost;
