@@ -56,6 +56,7 @@ class TStandortMenu;
 class IStandortMenuHost;
 class IFileDropHost;
 class TKeyControl;
+class IKeyControlHost;
 class TFileDrop;
 class TPlaylistEntries;
 class TFileSearch;
@@ -462,6 +463,7 @@ private:
     TPresetTree *FPresets = nullptr;
     std::unique_ptr<IStandortMenuHost> FStandortHost;
     TStandortMenu *FStandortMenu = nullptr;
+    std::unique_ptr<IKeyControlHost> FKeyHost;
     TKeyControl *FKeys = nullptr;
     TFileDrop *FDrops = nullptr;
     std::unique_ptr<IFileDropHost> FFileDropHost;
