@@ -9,6 +9,8 @@
 #include "mainwindow/tags/tagspanel.h"
 #include "widgets/panel.h"
 
+#include <QMenu>
+#include <QPushButton>
 #include <QTabWidget>
 
 namespace {
@@ -36,10 +38,107 @@ public:
 private:
     TMainForm &Form;
 };
+
+class TMainKeyControlHost : public IKeyControlHost {
+public:
+    explicit TMainKeyControlHost(TMainForm &F) : Form(F) {}
+    QWidget &Window() override { return Form; }
+    TKeyWidgets Widgets() override {
+        TKeyWidgets w;
+        w.PageCtrlLeft = Form.PageCtrlLeft;
+        w.PageCtrlSrc = Form.PageCtrlSrc;
+        w.TabPlay = Form.TabPlay;
+        w.TabFTP = Form.TabFTP;
+        w.TabPreset = Form.TabPreset;
+        w.TabOnAirPL = Form.TabOnAirPL;
+        w.PlayList = Form.PlayList;
+        w.ListFTP = Form.ListFTP;
+        w.PreTree = Form.PreTree;
+        w.OnAirList = Form.OnAirList;
+        w.SourceTabs = {Form.TabSong, Form.TabVT,    Form.TabJingle, Form.TabDrop,
+                        Form.TabOpener, Form.TabPromo, Form.TabCont,   Form.TabBoss};
+        w.SourceLists = {Form.ListSong,   Form.ListVT,    Form.ListJingle, Form.ListDrop,
+                         Form.ListOpener, Form.ListPromo, Form.ListCont,   Form.ListBoss};
+        w.PnlSearch = Form.PnlSearch;
+        w.PnlTags = Form.PnlTags;
+        w.BtnSongSearch = Form.BtnSongSearch;
+        w.BitBtnPlay = Form.BitBtnPlay;
+        w.BitBtnPause = Form.BitBtnPause;
+        w.BitBtnStop = Form.BitBtnStop;
+        w.BitBtnLive = Form.BitBtnLive;
+        w.BitBtnTags = Form.BitBtnTags;
+        w.bRecord = Form.bRecord;
+        w.PnlTopSpeak = Form.PnlTopSpeak;
+        return w;
+    }
+    void RunHandler(const QString &Name, QObject *Sender, int Key) override { Form.RunHandler(Name, Sender, Key); }
+    bool AskHandler(const QString &Name, int Key) override {
+        if (!Form.Handlers().Registered(Name))
+            return false;
+        THandlerCall c{nullptr, Key};
+        Form.Handlers().Run(Name, c);
+        return c.Handled;
+    }
+    QString BoundHandler(const QString &Control, const QString &Event) const override {
+        for (const THandlerBinding &b : Form.Handlers().Bindings())
+            if (b.Control == Control && b.Event == Event)
+                return b.Handler;
+        return QString();
+    }
+    QAction *Action(const QString &Name) const override { return Form.Action(Name); }
+    bool OnAirTabVisible() const override { return Form.TabOnAirPLVisible(); }
+    bool BossTabVisible() const override { return Form.TabBossVisible(); }
+    QString PanelDir(TPanelKind Panel) const override { return Form.PanelDir(Panel); }
+    QString EditorCaption() const override { return Form.PnlPlay->Caption(); }
+    QString PresetCaption() const override { return Form.PnlPreset->Caption(); }
+    bool SearchRunning() const override { return ::SearchRunning; }
+    bool StationLive() const override { return !::StationLive.isEmpty(); }
+    bool UploadDirSet() const override { return !::UsrUploadDir.isEmpty(); }
+    bool PlayerLoaded() const override { return !::PlayTrkLocal.isEmpty(); }
+    bool Recording() const override { return ::Recording; }
+    bool SpeechExists() const override { return Form.VoiceThread != nullptr; }
+    int SelectedCue() const override { return ::CurCue; }
+    std::optional<TpCuePoint> CuePoint(int Index) const override {
+        if (Index < 0 || Index >= Form.CuePoints.size())
+            return std::nullopt;
+        return Form.CuePoints.at(Index);
+    }
+    bool CuesOrTagsModified() const override { return ::CuesModified || ::TagsModified; }
+    bool PlaylistChanged() const override { return ::PLModified || ::PLIsNew; }
+    bool PresetModified() const override { return ::PresetModified; }
+    bool SongSearchShortCut(int Key, Qt::KeyboardModifiers Mods) override {
+        return Form.SongSearchShortCut(Key, Mods);
+    }
+    void StopSearch() override { ::SearchRunning = false; }
+    void PopupAdminMenu() override {
+        QWidget *client = Form.centralWidget() ? Form.centralWidget() : &Form;
+        Form.PopAdmin->popup(client->mapToGlobal(QPoint(0, 0)));
+    }
+    bool OnAirScreenShortCut(int Key) override { return Form.OnAirScreenShortCut(Key, true, true); }
+    bool CueMarkShortCut(int Key) override { return Form.CueMarkShortCut(Key, true, true); }
+    bool TagsShortCut(int Key, Qt::KeyboardModifiers Mods) override { return Form.TagsShortCut(Key, Mods); }
+    bool PasteFiles() override { return Form.FileFromClipbrd(&Form); }
+    void ShowHelp(const QString &Chapter) override { Form.ShowHelpWindow(Chapter); }
+    QString HelpContextChapter() const override { return Form.HelpContextChapter(); }
+    void OpenVersionHistory() override { Form.OpenVersionHistory(); }
+    void ReloadPlaylist() override { Form.LoadPlaylistFile(Form.PnlPlay->Caption(), -1); }
+    void ReloadPanel(TPanelKind Panel, QTreeWidget *List) override {
+        Form.FilePanels().FTPLoadDir(Form.PanelDir(Panel), List);
+    }
+    void RefreshOnAir() override { Form.OnAir_RefreshList(Form.OnAirList, ::OnAirLocal); }
+    void ReloadPresets() override { Form.PreTreeGetEntries(); }
+    void SavePlaylist() override { Form.FTPSaveList(); }
+    void SavePreset() override { Form.PresetSave(); }
+
+private:
+    TMainForm &Form;
+};
 } // namespace
 
 void TMainForm::InstallShortCuts() {
-    FKeys = new TKeyControl(this);
+    if (!FKeyHost)
+        FKeyHost = std::make_unique<TMainKeyControlHost>(*this);
+    FKeys = new TKeyControl(*FKeyHost);
     if (!FFileDropHost)
         FFileDropHost = std::make_unique<TMainFileDropHost>(*this);
     FDrops = new TFileDrop(*FFileDropHost);

@@ -15,6 +15,7 @@
 #include "platform/appdirs.h"
 #include "files/fileserver.h"
 #include "mainwindow/filetab/filedrop.h"
+#include "mainwindow/keys/keycontrol.h"
 #include "mainwindow/filetab/filepanels.h"
 #include "mainwindow/filetab/filesearch.h"
 #include "mainwindow/locations/standortmenu.h"

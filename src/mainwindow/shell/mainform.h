@@ -57,6 +57,7 @@ class TStandortMenu;
 class IStandortMenuHost;
 class IFileDropHost;
 class TKeyControl;
+class IKeyControlHost;
 class TFileDrop;
 class TPlaylistEntries;
 class IPlaylistEntriesHost;
@@ -474,6 +475,7 @@ private:
     std::unique_ptr<IPresetTreeHost> FPresetTreeHost;
     std::unique_ptr<IStandortMenuHost> FStandortHost;
     TStandortMenu *FStandortMenu = nullptr;
+    std::unique_ptr<IKeyControlHost> FKeyHost;
     TKeyControl *FKeys = nullptr;
     TFileDrop *FDrops = nullptr;
     std::unique_ptr<IFileDropHost> FFileDropHost;
