@@ -843,8 +843,47 @@ def pad_window():
                 "the window's place kept")
 
 
+def pad_from_file_tab():
+    """A jingle dragged with the mouse from the file tab onto an empty pad of
+    the pad window becomes that pad: its file is fetched from the server,
+    the pad is stored at once with its origin and said."""
+    with Desktop("padfiletab", ini={"Launchpad": {"Fenster": "760,60,500,500,0"}},
+                 profile={"Launchpad-An": "1"}) as d:
+        ftp, rows = _file_tab(d)
+        d.click_row(ftp, rows.index("Jingles"), double=True)
+        rows = d.wait_rows(ftp, lambda r: "Sweeper.mp3" in r, "the folder Jingles opened")
+        d.click_row(ftp, rows.index("Sweeper.mp3"))
+        d.key("ctrl+alt+l")
+        pads = d.until(lambda: next((w for w in d.windows() if d.showing(w) and w.name.startswith("Launchpad-Pads")),
+                                    None), "the pad window")
+        grid = d.find("the pads' grid", lambda n: n.description.startswith("Raster der Pads"), root=pads)
+        g = grid.queryComponent().getExtents(d._pyatspi.DESKTOP_COORDS)
+        row = d.until(lambda: ftp.queryTable().getAccessibleAt(rows.index("Sweeper.mp3"), 0), "the Sweeper row")
+        x0, y0 = d.center(row)
+        # Row 1, column 5 of the 8 x 8 grid is free on the demo's page.
+        x1, y1 = g.x + g.width * 9 // 16, g.y + g.height // 16
+        if x0 >= pads.queryComponent().getExtents(d._pyatspi.DESKTOP_COORDS).x:
+            raise AssertionError("the pad window covers the file tab's row")
+        mark = len(d.speech())
+        d.xdo("mousemove", "--sync", str(x0), str(y0))
+        d.xdo("mousedown", "1")
+        # Past the drag distance, then across to the cell in steps, as a hand moves.
+        for i in range(1, 21):
+            d.xdo("mousemove", "--sync", str(x0 + (x1 - x0) * i // 20), str(y0 + (y1 - y0) * i // 20))
+        d.xdo("mouseup", "1")
+        d.mouse_away()
+        _said_since(d, mark, "Pad gespeichert: Sweeper", "the new pad said")
+        page = os.path.join(d.demo, "Launchpad", "Seiten", "demo-jingles.ini")
+        d.until(lambda: "[Pad_1_5]" in open(page, encoding="utf-8-sig").read(), "the pad stored at once")
+        text = open(page, encoding="utf-8-sig").read()
+        section = text[text.index("[Pad_1_5]"):]
+        assert "Herkunft=/Jingles/Sweeper.mp3" in section, section
+        assert d.kalvora.poll() is None, "the program ended"
+
+
 CASES = {f.__name__: f for f in (popup_menu_tree, file_tab_playlist, onair_delete_question, settings_voice_speed, close_unsaved_cancel,
                                  screen_reader_view, scheduler_window, song_requests, _by_hint,
                                  _spoken_after, generator_wizard, player_bar, orphan_review,
                                  pad_dialogs, tags_editor, waveform_full_screen, harness_limits,
-                                 limit_exit, limit_nowindow, limit_widget, pad_window, first_start)}
+                                 limit_exit, limit_nowindow, limit_widget, pad_window, first_start,
+                                 pad_from_file_tab)}

@@ -39,22 +39,28 @@ protected:
     // A row dragged with the mouse onto another row. The offscreen platform
     // has no drag manager, so the drag's events are sent as it would send them.
     void DragRow(QTreeWidget *L, int From, int Onto) {
-        QWidget *vp = L->viewport();
-        const QPoint from = L->visualItemRect(L->topLevelItem(From)).center();
-        const QPoint onto = L->visualItemRect(L->topLevelItem(Onto)).center();
-        QTest::mouseClick(vp, Qt::LeftButton, {}, from);
-        Form->Entries()->DragSourceOf = [L](const QDropEvent *) { return L; };
-        QMimeData mime;
-        mime.setData(QStringLiteral("application/x-qabstractitemmodeldatalist"), QByteArray());
-        QDragEnterEvent enter(onto, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        const auto [moved, dropped] = DragRows(L, From, L, Onto);
+        EXPECT_TRUE(moved);
+        EXPECT_TRUE(dropped);
+    }
+    // Row From of Source dragged onto row Onto of Target, carrying what the
+    // source list itself would carry. Whether the move and the drop were
+    // accepted.
+    std::pair<bool, bool> DragRows(QTreeWidget *Source, int From, QTreeWidget *Target, int Onto) {
+        QWidget *vp = Target->viewport();
+        const QPoint onto = Target->visualItemRect(Target->topLevelItem(Onto)).center();
+        if (Source == Target)
+            QTest::mouseClick(vp, Qt::LeftButton, {}, Target->visualItemRect(Target->topLevelItem(From)).center());
+        Form->Entries()->DragSourceOf = [Source](const QDropEvent *) { return Source; };
+        std::unique_ptr<QMimeData> mime(Source->model()->mimeData({Source->model()->index(From, 0)}));
+        QDragEnterEvent enter(onto, Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(vp, &enter);
-        QDragMoveEvent move(onto, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QDragMoveEvent move(onto, Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(vp, &move);
-        EXPECT_TRUE(move.isAccepted());
-        QDropEvent drop(QPointF(onto), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QDropEvent drop(QPointF(onto), Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(vp, &drop);
-        EXPECT_TRUE(drop.isAccepted());
         Form->Entries()->DragSourceOf = [](const QDropEvent *E) -> QObject * { return E ? E->source() : nullptr; };
+        return {move.isAccepted(), drop.isAccepted()};
     }
     std::unique_ptr<TPlayoutSim> Sim;
 };
@@ -150,4 +156,40 @@ TEST_F(EntriesPresenterPath, AddCommandDragAndLiveInsert) {
     // The selected entry stays selected through the re-read.
     ASSERT_EQ(live->selectedItems().size(), 1);
     EXPECT_EQ(live->selectedItems().first()->text(0), third);
+}
+
+// Rows of a list that takes no part in the editor (the file tab, whose rows
+// start drags for the pads, and the live list) are refused there: the
+// editor's rows and its saved state stay as they were.
+TEST_F(EntriesPresenterPath, RowsFromListsThatTakeNoPartAreRefused) {
+    UseLocalStation();
+    PutFile(QStringLiteral("/Playlists/show.m3u8"), kShow);
+    PutFile(QStringLiteral("/Playlists/other.m3u8"), kShow);
+    Form->show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Form->LoadPlaylistFile(QStringLiteral("/Playlists/show.m3u8"), -1));
+    PLModified = false;
+    Form->SetPanelDir(QStringLiteral("PnlFTP"), QStringLiteral("/Playlists"));
+    ClickTab(Form->PageCtrlLeft, Form->TabFTP);
+    ASSERT_TRUE(WaitListings());
+    QTreeWidget *ftp = Form->ListFTP, *pl = Form->PlayList, *live = Form->OnAirList;
+    const int other = RowOf(ftp, QStringLiteral("other.m3u8"));
+    ASSERT_GE(other, 0);
+    new QTreeWidgetItem(live, {QStringLiteral("Live row"), QStringLiteral("E:\\Music\\"), QString(), QString(),
+                               QStringLiteral("3")});
+    ClickTab(Form->PageCtrlLeft, Form->TabPlay);
+    const QStringList rows = Captions(pl);
+    ASSERT_EQ(rows, (QStringList{"Morning.mp3", "Noon.mp3", "Evening.mp3"}));
+    struct Case {
+        const char *What;
+        QTreeWidget *Source;
+        int Row;
+    };
+    for (const Case &c : {Case{"file tab", ftp, other}, Case{"live list", live, 0}}) {
+        const auto [moved, dropped] = DragRows(c.Source, c.Row, pl, 1);
+        EXPECT_FALSE(moved) << c.What;
+        EXPECT_FALSE(dropped) << c.What;
+        EXPECT_EQ(Captions(pl), rows) << c.What;
+        EXPECT_FALSE(PLModified) << c.What;
+    }
 }

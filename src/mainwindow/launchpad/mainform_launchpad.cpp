@@ -83,6 +83,9 @@ public:
     }
 
     // pad window
+    // Only the drag is started here: the lists where such a row could land
+    // refuse what is not theirs.
+    void AllowFileListDrag() override { FForm.ListFTP->setDragEnabled(true); }
     bool IsSourceList(QObject *Control) override { return SourceIndex(Control) >= 0; }
     bool FetchSourceFile(QObject *Source, QString &LocalPath, QString &Origin, QString &SourceName) override;
 

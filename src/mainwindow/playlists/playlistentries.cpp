@@ -141,8 +141,10 @@ bool TPlaylistEntries::eventFilter(QObject *Watched, QEvent *Event) {
         return false;
     auto *d = static_cast<QDropEvent *>(Event);
     THandlerCall c{list, 0, false, nullptr, Event, header->mapTo(list, d->position().toPoint())};
-    if (!IsSourceList(DragSource(c)) && DragSource(c) != list)
-        return false; // not ours: the window's own drop handling decides
+    if (!IsSourceList(DragSource(c)) && DragSource(c) != list) {
+        RefuseOtherRows(c);
+        return c.Handled;
+    }
     if (Event->type() == QEvent::DragEnter) {
         Answer(c, true);
         return true;
@@ -362,6 +364,15 @@ QObject *TPlaylistEntries::DragSource(const THandlerCall &C) const {
     return DragSourceOf ? DragSourceOf(static_cast<const QDropEvent *>(C.Event)) : nullptr;
 }
 
+// Rows dragged from a list of this window that takes no part here (the file
+// tab, the other playlist) are refused; left to the list, its own item-view
+// drop handling accepted them. Files from outside carry no source and stay
+// the window's.
+void TPlaylistEntries::RefuseOtherRows(const THandlerCall &C) const {
+    if (DragSource(C))
+        Answer(C, false);
+}
+
 QTreeWidgetItem *TPlaylistEntries::RowAt(QTreeWidget *List, const QPoint &ListPos) const {
     QWidget *vp = List->viewport();
     const QPoint p = vp->mapFrom(List, ListPos);
@@ -376,7 +387,8 @@ void TPlaylistEntries::PlayListDragOver(const THandlerCall &C) {
         Answer(C, true);
     else if (src == FHost.PlayList())
         Answer(C, SelectedCount(FHost.PlayList()) == 1);
-    // Anything else (files from outside) is not ours.
+    else
+        RefuseOtherRows(C);
 }
 
 void TPlaylistEntries::OnAirListDragOver(const THandlerCall &C) {
@@ -385,6 +397,8 @@ void TPlaylistEntries::OnAirListDragOver(const THandlerCall &C) {
         Answer(C, true);
     else if (src == FHost.OnAirList())
         Answer(C, SelectedCount(FHost.OnAirList()) == 1);
+    else
+        RefuseOtherRows(C);
 }
 
 void TPlaylistEntries::PlayListDragDrop(const THandlerCall &C) {
@@ -425,8 +439,10 @@ void TPlaylistEntries::PlayListDragDrop(const THandlerCall &C) {
         h.PlayListHint();
         return;
     }
-    if (src != pl)
-        return; // not ours
+    if (src != pl) {
+        RefuseOtherRows(C);
+        return;
+    }
     Answer(C, true);
     const QList<QTreeWidgetItem *> sel = SelectedInOrder(pl);
     if (sel.size() != 1)
@@ -506,8 +522,10 @@ void TPlaylistEntries::OnAirListDragDrop(const THandlerCall &C) {
         });
         return;
     }
-    if (src != oal)
-        return; // not ours
+    if (src != oal) {
+        RefuseOtherRows(C);
+        return;
+    }
     Answer(C, true);
     const QList<QTreeWidgetItem *> sel = SelectedInOrder(oal);
     int from = 0;

@@ -170,6 +170,7 @@ private:
     void ReportOutside(int Count);
     // Drags
     QObject *DragSource(const THandlerCall &C) const;
+    void RefuseOtherRows(const THandlerCall &C) const;
     QTreeWidgetItem *RowAt(QTreeWidget *List, const QPoint &ListPos) const;
     // Pre-listening of one row of either list.
     void PreListenRow(QTreeWidget *List, std::initializer_list<int> Images);

@@ -88,6 +88,8 @@ TLaunchpadHost::TLaunchpadHost(ILaunchpadHostEnv *AEnv, const QString &ARoot) : 
         if (Env)
             Env->FieldEnter(AControl, ADescription);
     });
+    // 3. The file tab's rows can be dragged onto pads.
+    FEnv->AllowFileListDrag();
     // 4. Fade time and level.
     FFadeoutMs = FEnv->MainIni()->ReadInteger(Sec, QStringLiteral("AusblendenMs"), 3000);
     FLevel = 1;

@@ -48,6 +48,9 @@ public:
     virtual void FieldEnter(QObject *Control, const QString &Description) = 0;
 
     // pad window
+    // The host is up: the file tab's list starts drags of its rows (its
+    // files can then be dragged onto pads).
+    virtual void AllowFileListDrag() {}
     // Whether Control is one of the main window's source lists (its entries
     // can become pads).
     virtual bool IsSourceList(QObject *Control) {
