@@ -37,6 +37,7 @@ public:
     }
     QWidget &Window() override { return Win; }
     void SetHandler(const QString &Name, THandlerTable::THandler Fn) override { Handlers.insert(Name, Fn); }
+    void BindHandler(QObject *, const QString &, const QString &) override {}
     QTreeWidget *PlayList() const override { return &Editor; }
     QTreeWidget *OnAirList() const override { return &Live; }
     TEntriesPage LeftPage() const override { return Page; }

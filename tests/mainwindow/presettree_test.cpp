@@ -316,6 +316,7 @@ class TFakePresetHost : public IPresetTreeHost {
 public:
     QWidget &Window() override { return Win; }
     void SetHandler(const QString &Name, THandlerTable::THandler Fn) override { Handlers.Set(Name, std::move(Fn)); }
+    void BindHandler(QObject *, const QString &, const QString &) override {}
     QAction *Action(const QString &) const override { return nullptr; }
     TIniFile *PresetsFile() const override { return File.get(); }
     void SetPresetsFile(std::unique_ptr<TIniFile> F) override { File = std::move(F); }

@@ -3,7 +3,7 @@
 // output and the recording device chosen by their stored names, and the
 // recorder's button. The player's buttons are the player's (TMainPlayer).
 
-#include "mainwindow/shell/rules/handlertable.h"
+#include "mainwindow/shell/rules/handlerhost.h"
 
 #include <QObject>
 #include <QString>
@@ -36,11 +36,9 @@ struct TMainInput {
 TMainInput ChooseMainInput(TAudioEngine &Engine, const QString &Name);
 
 // What the main audio needs of the main window.
-class IMainAudioHost {
+class IMainAudioHost : public IHandlerHost {
 public:
     virtual ~IMainAudioHost() = default;
-    virtual void SetHandler(const QString &Name, THandlerTable::THandler Fn) = 0;
-    virtual void BindHandler(QObject *Control, const QString &Event, const QString &Name) = 0;
     // The recorder's button (nullptr: none).
     virtual QWidget *RecordButton() = 0;
     // The main INI file (nullptr: none), read for the devices and the

@@ -1,5 +1,6 @@
 // Audio start-up and close, and the "#EXTINF" line from a file's own tags.
 #include "mainwindow/shell/mainform.h"
+#include "mainwindow/shell/mainhandlerhost.h"
 
 #include "formrecorderhost.h"
 #include "mainaudio.h"
@@ -11,22 +12,13 @@
 #include <QPushButton>
 
 namespace {
-class TMainAudioHost : public IMainAudioHost {
+class TMainAudioHost : public TMainHandlerHost<IMainAudioHost> {
 public:
-    explicit TMainAudioHost(TMainForm &F) : Form(F) {}
-    void SetHandler(const QString &Name, THandlerTable::THandler Fn) override {
-        Form.SetHandler(Name, std::move(Fn));
-    }
-    void BindHandler(QObject *Control, const QString &Event, const QString &Name) override {
-        Form.BindHandler(Control, Event, Name);
-    }
+    using TMainHandlerHost::TMainHandlerHost;
     QWidget *RecordButton() override { return Form.bRecord; }
     TStandortIni *MainIni() override { return Form.IniDatei; }
     void Terminate() override { Form.Terminate(); }
     std::unique_ptr<IRecorderHost> NewRecorderHost() override { return std::make_unique<TFormRecorderHost>(Form); }
-
-private:
-    TMainForm &Form;
 };
 } // namespace
 

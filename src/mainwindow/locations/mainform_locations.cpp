@@ -2,6 +2,7 @@
 // location change applied to the running program, the admin menu's location
 // items (TStandortMenu) and the diagnostic log of the location state.
 #include "mainwindow/shell/mainform.h"
+#include "mainwindow/shell/mainhandlerhost.h"
 
 #include "core/log.h"
 #include "core/settings/standortini.h"
@@ -72,24 +73,15 @@ void TMainForm::StandortApply() {
 }
 
 namespace {
-class TMainStandortHost : public IStandortMenuHost {
+class TMainStandortHost : public TMainHandlerHost<IStandortMenuHost> {
 public:
-    explicit TMainStandortHost(TMainForm &F) : Form(F) {}
+    using TMainHandlerHost::TMainHandlerHost;
     QWidget &Window() override { return Form; }
     QMenu *AdminMenu() override { return Form.PopAdmin; }
     TStandortIni *MainIni() override { return Form.IniDatei; }
-    void SetHandler(const QString &Name, THandlerTable::THandler Fn) override {
-        Form.SetHandler(Name, std::move(Fn));
-    }
-    void BindHandler(QObject *Control, const QString &Event, const QString &Name) override {
-        Form.BindHandler(Control, Event, Name);
-    }
     void StandortApply() override { Form.StandortApply(); }
     void StandortLog(const QString &Why) override { Form.StandortLog(Why); }
     QString BaseTitle() override { return Form.BuildWindowTitle(QString()); }
-
-private:
-    TMainForm &Form;
 };
 } // namespace
 

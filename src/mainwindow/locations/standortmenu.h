@@ -4,7 +4,7 @@
 // TLocationFlow's; this object owns the items and lends the flow what only
 // the main window can do, which it asks of its host.
 
-#include "mainwindow/shell/rules/handlertable.h"
+#include "mainwindow/shell/rules/handlerhost.h"
 #include "settings/ui/locationflow.h"
 
 #include <QObject>
@@ -15,7 +15,7 @@ class QWidget;
 class TStandortIni;
 
 // What the location items need of the main window.
-class IStandortMenuHost {
+class IStandortMenuHost : public IHandlerHost {
 public:
     virtual ~IStandortMenuHost() = default;
     // The window: owner of the items, parent of the device dialog; its place
@@ -24,8 +24,6 @@ public:
     virtual QMenu *AdminMenu() = 0;
     // The main INI file (nullptr once it is gone).
     virtual TStandortIni *MainIni() = 0;
-    virtual void SetHandler(const QString &Name, THandlerTable::THandler Fn) = 0;
-    virtual void BindHandler(QObject *Control, const QString &Event, const QString &Name) = 0;
     // A location change applied to the running program, and its log line.
     virtual void StandortApply() = 0;
     virtual void StandortLog(const QString &Why) = 0;

@@ -1,5 +1,6 @@
 // The player's part of the main timer, and pre-listening from the lists.
 #include "mainwindow/shell/mainform.h"
+#include "mainwindow/shell/mainhandlerhost.h"
 
 #include "library/libraryservices.h"
 #include "mainplayer.h"
@@ -9,15 +10,9 @@
 #include <QFrame>
 
 namespace {
-class TMainPlayerHost : public IMainPlayerHost {
+class TMainPlayerHost : public TMainHandlerHost<IMainPlayerHost> {
 public:
-    explicit TMainPlayerHost(TMainForm &F) : Form(F) {}
-    void SetHandler(const QString &Name, THandlerTable::THandler Fn) override {
-        Form.SetHandler(Name, std::move(Fn));
-    }
-    void BindHandler(QObject *Control, const QString &Event, const QString &Name) override {
-        Form.BindHandler(Control, Event, Name);
-    }
+    using TMainHandlerHost::TMainHandlerHost;
     QString StationLive() const override { return ::StationLive; }
     bool TagsShown() const override { return Form.PnlTags && !Form.PnlTags->isHidden(); }
     void PlayerFileChanged(const QString &LocalCopy, const QString &ServerFile) override {
@@ -25,9 +20,6 @@ public:
         ::PlayTrkFile = ServerFile;
     }
     void PlayPositionChanged(double Secs) override { ::PlayPosSecs = Secs; }
-
-private:
-    TMainForm &Form;
 };
 } // namespace
 

@@ -8,7 +8,7 @@
 // owns on the main thread.
 
 #include "library/playerrules.h"
-#include "mainwindow/shell/rules/handlertable.h"
+#include "mainwindow/shell/rules/handlerhost.h"
 
 #include <QList>
 #include <QObject>
@@ -44,11 +44,9 @@ struct TMainPlayerWidgets {
 };
 
 // What the player needs of the main window.
-class IMainPlayerHost {
+class IMainPlayerHost : public IHandlerHost {
 public:
     virtual ~IMainPlayerHost() = default;
-    virtual void SetHandler(const QString &Name, THandlerTable::THandler Fn) = 0;
-    virtual void BindHandler(QObject *Control, const QString &Event, const QString &Name) = 0;
     // The profile's live-stream URL (empty: none).
     virtual QString StationLive() const = 0;
     // The cue and tag editor panel is shown.

@@ -1,6 +1,7 @@
 // The main window's side of the playlist entries: what the entries see of
 // the window, and the routines other parts call by their old names.
 #include "mainwindow/shell/mainform.h"
+#include "mainwindow/shell/mainhandlerhost.h"
 
 #include "files/listrows.h"
 #include "mainform_commands.h"
@@ -16,11 +17,10 @@
 #include <utility>
 
 namespace {
-class TMainEntriesHost : public IPlaylistEntriesHost {
+class TMainEntriesHost : public TMainHandlerHost<IPlaylistEntriesHost> {
 public:
-    explicit TMainEntriesHost(TMainForm &F) : Form(F) {}
+    using TMainHandlerHost::TMainHandlerHost;
     QWidget &Window() override { return Form; }
-    void SetHandler(const QString &Name, THandlerTable::THandler Fn) override { Form.SetHandler(Name, std::move(Fn)); }
     QTreeWidget *PlayList() const override { return Form.PlayList; }
     QTreeWidget *OnAirList() const override { return Form.OnAirList; }
     TEntriesPage LeftPage() const override {
@@ -82,8 +82,6 @@ private:
                  {Form.ListPromo, TPanelKind::Promo},
                  {Form.ListCont, TPanelKind::Cont}}};
     }
-
-    TMainForm &Form;
 };
 } // namespace
 

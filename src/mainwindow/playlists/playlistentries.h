@@ -11,7 +11,7 @@
 #include "commands/commandbuild.h"
 #include "mainwindow/playlists/rules/entryrules.h"
 #include "mainwindow/playlists/rules/liverequests.h"
-#include "mainwindow/shell/rules/handlertable.h"
+#include "mainwindow/shell/rules/handlerhost.h"
 
 #include <QList>
 #include <QObject>
@@ -30,12 +30,11 @@ class QWidget;
 enum class TEntriesPage { Other, Editor, Live };
 
 // What the playlist entries need of the main window.
-class IPlaylistEntriesHost {
+class IPlaylistEntriesHost : public IHandlerHost {
 public:
     virtual ~IPlaylistEntriesHost() = default;
     // The window: owner of the entries object; the handlers are registered with it.
     virtual QWidget &Window() = 0;
-    virtual void SetHandler(const QString &Name, THandlerTable::THandler Fn) = 0;
     // The playlist editor and the live on-air list.
     virtual QTreeWidget *PlayList() const = 0;
     virtual QTreeWidget *OnAirList() const = 0;

@@ -1,6 +1,7 @@
 // The main window's side of the presets: the preset tree's host, and the
 // window's routines of the presets, which forward to the tree's object.
 #include "mainwindow/shell/mainform.h"
+#include "mainwindow/shell/mainhandlerhost.h"
 
 #include "core/settings/standortini.h"
 #include "mainwindow/filetab/filepanels.h"
@@ -13,13 +14,10 @@
 #include <QTreeWidget>
 
 namespace {
-class TMainPresetTreeHost : public IPresetTreeHost {
+class TMainPresetTreeHost : public TMainHandlerHost<IPresetTreeHost> {
 public:
-    explicit TMainPresetTreeHost(TMainForm &F) : Form(F) {}
+    using TMainHandlerHost::TMainHandlerHost;
     QWidget &Window() override { return Form; }
-    void SetHandler(const QString &Name, THandlerTable::THandler Fn) override {
-        Form.SetHandler(Name, std::move(Fn));
-    }
     QAction *Action(const QString &Name) const override { return Form.Action(Name); }
 
     TIniFile *PresetsFile() const override { return Form.PreDatei; }
@@ -89,9 +87,6 @@ public:
     QWidget *FocusWidget() const override { return Form.focusWidget(); }
     void FieldEnter(QWidget *Control) override { Form.FieldEnter(Control); }
     void zzz(int Duration) override { Form.zzz(Duration); }
-
-private:
-    TMainForm &Form;
 };
 } // namespace
 

@@ -5,7 +5,7 @@
 // the tree's events reach it through the handlers it registers.
 
 #include "mainwindow/presets/rules/pretreemodel.h"
-#include "mainwindow/shell/rules/handlertable.h"
+#include "mainwindow/shell/rules/handlerhost.h"
 
 #include <QObject>
 #include <QHash>
@@ -23,12 +23,11 @@ class TPanel;
 enum class TPanelKind;
 
 // What the preset tree needs of the main window.
-class IPresetTreeHost {
+class IPresetTreeHost : public IHandlerHost {
 public:
     virtual ~IPresetTreeHost() = default;
     // The window: owner of the tree's object.
     virtual QWidget &Window() = 0;
-    virtual void SetHandler(const QString &Name, THandlerTable::THandler Fn) = 0;
     virtual QAction *Action(const QString &Name) const = 0;
 
     // The profile's presets file (nullptr while none is open); the host owns

@@ -2,6 +2,7 @@
 // and its waveform tools ask of the window.
 #include "mainwindow/player/mainplayer.h"
 #include "mainwindow/shell/mainform.h"
+#include "mainwindow/shell/mainhandlerhost.h"
 #include "mainwindow/shell/mainstate.h"
 #include "mainwindow/tags/cueeditor.h"
 #include "mainwindow/tags/tagshost.h"
@@ -13,9 +14,9 @@
 #include <QSlider>
 
 namespace {
-class TMainTagsHost : public ITagsHost {
+class TMainTagsHost : public TMainHandlerHost<ITagsHost> {
 public:
-    explicit TMainTagsHost(TMainForm &F) : Form(F) {}
+    using TMainHandlerHost::TMainHandlerHost;
     QWidget &Window() override { return Form; }
     QFrame *Panel() override { return Form.PnlTags; }
     void ShowLeftPages(bool Show) override {
@@ -24,10 +25,6 @@ public:
     }
     QAbstractButton *TagsButton() override { return Form.BitBtnTags; }
     QAction *Action(const QString &Name) override { return Form.Action(Name); }
-    void SetHandler(const QString &Name, THandlerTable::THandler Fn) override { Form.SetHandler(Name, std::move(Fn)); }
-    void BindHandler(QObject *Control, const QString &Event, const QString &Name) override {
-        Form.BindHandler(Control, Event, Name);
-    }
     bool RunHandler(const QString &Name, QObject *Sender) override { return Form.RunHandler(Name, Sender); }
     TStandortIni *MainIni() override { return Form.IniDatei; }
     TDBConnection *TrackDb() override { return Form.FDConnection1; }
@@ -57,9 +54,6 @@ public:
         else
             Form.FormKeyDown(&Form, Key, Mods);
     }
-
-private:
-    TMainForm &Form;
 };
 } // namespace
 

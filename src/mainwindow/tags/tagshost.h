@@ -5,7 +5,7 @@
 // what the editor wants of them.
 
 #include "core/kvxshared.h"
-#include "mainwindow/shell/rules/handlertable.h"
+#include "mainwindow/shell/rules/handlerhost.h"
 
 #include <QList>
 #include <QObject>
@@ -21,7 +21,7 @@ class TDBConnection;
 class TPreviewPlayer;
 class TStandortIni;
 
-class ITagsHost {
+class ITagsHost : public IHandlerHost {
 public:
     virtual ~ITagsHost() = default;
     // The window: owner of the concern's objects; a close is said once it is
@@ -36,8 +36,6 @@ public:
     virtual QAbstractButton *TagsButton() = 0;
     // The window's action of that name (the editor's tool bar), nullptr when none.
     virtual QAction *Action(const QString &Name) = 0;
-    virtual void SetHandler(const QString &Name, THandlerTable::THandler Fn) = 0;
-    virtual void BindHandler(QObject *Control, const QString &Event, const QString &Name) = 0;
     virtual bool RunHandler(const QString &Name, QObject *Sender) = 0;
     // The main INI file (nullptr once it is gone).
     virtual TStandortIni *MainIni() = 0;
@@ -62,9 +60,4 @@ public:
     // A key of the waveform's full-screen window goes the window's key path;
     // Key := 0 when it was taken.
     virtual void WindowKey(int &Key, Qt::KeyboardModifiers Mods) = 0;
-
-    // A handler that needs nothing of its call.
-    void SetHandler(const QString &Name, std::function<void()> Fn) {
-        SetHandler(Name, THandlerTable::THandler([Fn = std::move(Fn)](const THandlerCall &) { Fn(); }));
-    }
 };
