@@ -49,6 +49,21 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("x");
     }
+    // In the review: from the list, Tab to "All", Space ticks every row,
+    // then Space on "Keep" restores the ticked tracks.
+    void TickAllAndKeep(QWidget *form, QTreeWidget *list) {
+        form->activateWindow();
+        list->setFocus();
+        ASSERT_TRUE(TDemoStation::WaitFor([&] { return QApplication::focusWidget() == list; }, 5000));
+        auto *keep = form->findChild<QWidget *>(QStringLiteral("BtnKeep"));
+        ASSERT_TRUE(keep);
+        Demo.Key(list, Qt::Key_Tab); // All
+        ASSERT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("BtnAll"));
+        Demo.Key(QApplication::focusWidget(), Qt::Key_Space);
+        ASSERT_TRUE(TDemoStation::WaitFor([&] { return keep->isEnabled(); }, 5000));
+        keep->setFocus();
+        Demo.Key(keep, Qt::Key_Space);
+    }
     TAdminDb Db;
     TDBConnection Conn;
     TDBConnection *FOwn = nullptr;
@@ -107,17 +122,7 @@ TEST_F(AdminDemoTest, OrphanSearchQuestionMarkingAndReviewByKeys) {
     auto *list = form->findChild<QTreeWidget *>(QStringLiteral("OrphanList"));
     ASSERT_TRUE(list);
     ASSERT_TRUE(TDemoStation::WaitFor([&] { return list->topLevelItemCount() == 1; }));
-    form->activateWindow();
-    list->setFocus();
-    ASSERT_TRUE(TDemoStation::WaitFor([&] { return QApplication::focusWidget() == list; }, 5000));
-    auto *keep = form->findChild<QWidget *>(QStringLiteral("BtnKeep"));
-    ASSERT_TRUE(keep);
-    Demo.Key(list, Qt::Key_Tab); // All
-    ASSERT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("BtnAll"));
-    Demo.Key(QApplication::focusWidget(), Qt::Key_Space);
-    ASSERT_TRUE(TDemoStation::WaitFor([&] { return keep->isEnabled(); }, 5000));
-    keep->setFocus();
-    Demo.Key(keep, Qt::Key_Space);
+    ASSERT_NO_FATAL_FAILURE(TickAllAndKeep(form, list));
     EXPECT_TRUE(Demo.Spoken(QStringLiteral("1 Titel wiederhergestellt"), 20000));
     ASSERT_TRUE(TDemoStation::WaitFor([&] {
         return Db.Count(QStringLiteral("SELECT COUNT(*) FROM tracks2 WHERE valid = '0'")) == 0;
@@ -193,17 +198,7 @@ TEST_F(AdminDemoTest, RestoreAsksForTheServerFolderByKeysAndEscCancels) {
     ASSERT_TRUE(list);
     ASSERT_TRUE(TDemoStation::WaitFor([&] { return list->topLevelItemCount() == 2; }));
     EXPECT_EQ(TDemoStation::Rows(list), QStringList({QStringLiteral("a1.mp3"), QStringLiteral("a2.mp3")}));
-    form->activateWindow();
-    list->setFocus();
-    ASSERT_TRUE(TDemoStation::WaitFor([&] { return QApplication::focusWidget() == list; }, 5000));
-    auto *keep = form->findChild<QWidget *>(QStringLiteral("BtnKeep"));
-    ASSERT_TRUE(keep);
-    Demo.Key(list, Qt::Key_Tab); // All
-    ASSERT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("BtnAll"));
-    Demo.Key(QApplication::focusWidget(), Qt::Key_Space);
-    ASSERT_TRUE(TDemoStation::WaitFor([&] { return keep->isEnabled(); }, 5000));
-    keep->setFocus();
-    Demo.Key(keep, Qt::Key_Space);
+    ASSERT_NO_FATAL_FAILURE(TickAllAndKeep(form, list));
     EXPECT_TRUE(Demo.Spoken(QStringLiteral("2 Titel wiederhergestellt"), 20000));
     ASSERT_TRUE(TDemoStation::WaitFor([&] {
         return Db.Count(QStringLiteral("SELECT COUNT(*) FROM tracks2 WHERE valid = '0'")) == 1;

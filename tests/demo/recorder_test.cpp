@@ -5,6 +5,7 @@
 // format of [Init] "Encoding", decodes to the recorded length and stands
 // selected in the voice-track list; the player holds it. An upload that
 // fails is said, the take stays and the retry offered in a box puts it up.
+#include "analysis/analysisfixtures.h"
 #include "core/texts/texts.h"
 #include "files/listrows.h"
 #include "library/previewplayer.h"
@@ -30,18 +31,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-int64_t DecodedFrames(const QString &File) {
-    TAudioDecoder D;
-    D.SetLengthScan(false);
-    if (!D.Open(File, 44100))
-        return -1;
-    std::vector<float> Buf(size_t(16384) * std::max(1, D.OutChannels()));
-    int64_t N = 0;
-    for (int Got; (Got = D.Read(Buf.data(), 16384)) > 0;)
-        N += Got;
-    return N;
-}
-
 // The text of a key up to its placeholder: what is said before the path or name.
 QString Head(const char *Key) {
     return TransLang(QLatin1String(Key), {QStringLiteral("\x01")}).section(QLatin1Char('\x01'), 0, 0).trimmed();

@@ -286,6 +286,16 @@ def _window_named(d, prefix, what):
                                  and w.name.startswith(prefix)), None), what)
 
 
+def _pad_window(d, what="the pad window"):
+    return d.until(lambda: next((w for w in d.windows() if d.showing(w) and w.name.startswith("Launchpad-Pads")),
+                                None), what)
+
+
+def _alert(d, what):
+    """The message box now showing."""
+    return d.until(lambda: next((w for w in d.windows() if w.getRoleName() == "alert" and d.showing(w)), None), what)
+
+
 def _said_since(d, mark, text, what):
     d.until(lambda: any(text in s for s in d.speech()[mark:]), what)
 
@@ -318,8 +328,7 @@ def scheduler_window():
         _tab_to(d, toggle, "Aktiv oder inaktiv", win)
         mark = len(d.speech())
         d.key("space")
-        box = d.until(lambda: next((w for w in d.windows() if w.getRoleName() == "alert" and d.showing(w)), None),
-                      "the outcome's box")
+        box = _alert(d, "the outcome's box")
         assert "Ereignis Morning Show deaktiviert" in _box_text(d, box), _box_text(d, box)
         _said_since(d, mark, "Ereignis Morning Show deaktiviert", "the outcome spoken")
         _box_has_focus(d, box)
@@ -434,8 +443,7 @@ def generator_wizard():
         _tab_to(d, store, "the store button", gw)
         mark = len(d.speech())
         d.key("space")
-        box = d.until(lambda: next((w for w in d.windows() if w.getRoleName() == "alert" and d.showing(w)), None),
-                      "the numbering question")
+        box = _alert(d, "the numbering question")
         assert "3 Playlists in denselben Dateinamen" in _box_text(d, box), _box_text(d, box)
         _box_has_focus(d, box)
         _spoken_after(d, mark, "Diese Zeile macht 3 Playlists in denselben Dateinamen. Nummer-Platzhalter einfügen?",
@@ -539,8 +547,7 @@ def orphan_review():
         d.key("ctrl+alt+shift+a")
         d.choose_in_menu("deren Datei auf dem Dateiserver fehlt")
         _said_since(d, mark, "Suche nach verwaisten Titeln läuft", "the search's start said")
-        box = d.until(lambda: next((w for w in d.windows() if w.getRoleName() == "alert" and d.showing(w)), None),
-                      "the question whether to mark")
+        box = _alert(d, "the question whether to mark")
         assert "1 von 10 Titeln fehlt auf dem Dateiserver" in _box_text(d, box), _box_text(d, box)
         _box_has_focus(d, box)
         d.key("Return")
@@ -567,8 +574,7 @@ def orphan_review():
         _tab_to(d, delete, "Endgültig löschen", win)
         mark = len(d.speech())
         d.key("space")
-        box = d.until(lambda: next((w for w in d.windows() if w.getRoleName() == "alert" and d.showing(w)), None),
-                      "the warning before deleting")
+        box = _alert(d, "the warning before deleting")
         assert "1 Titel endgültig aus der Datenbank löschen?" in _box_text(d, box), _box_text(d, box)
         _box_has_focus(d, box)
         _tab_to(d, _yes_button(d, box), "Ja", box)  # No is the default
@@ -594,8 +600,7 @@ def pad_dialogs():
         d.wait_rows(onair, lambda r: len(r) >= 1, "the on-air list filled")
         d.click_row(onair, 0)
         d.key("ctrl+alt+l")
-        pads = d.until(lambda: next((w for w in d.windows() if d.showing(w) and w.name.startswith("Launchpad-Pads")),
-                                    None), "the pad window")
+        pads = _pad_window(d, "the pad window")
         manage = d.find("the manage button", lambda n: n.getRoleName() == "push button"
                         and n.name.startswith("Verwalten"), root=pads)
         _tab_to(d, manage, "Verwalten", pads)
@@ -625,8 +630,7 @@ def pad_dialogs():
         d.until(lambda: dlg.getState().contains(d._pyatspi.STATE_ACTIVE), "the management dialog active again")
         d.key("Escape")
         d.until(lambda: not d.showing(dlg), "the management dialog closed")
-        pads = d.until(lambda: next((w for w in d.windows() if d.showing(w) and w.name.startswith("Launchpad-Pads")),
-                                    None), "the pad window back")
+        pads = _pad_window(d, "the pad window back")
 
         before = open(os.path.join(d.demo, "Kalvora.ini"), "rb").read()
         settings = d.find("the settings button", lambda n: n.getRoleName() == "push button"
@@ -826,8 +830,7 @@ def pad_window():
         d.click_row(onair, 0)
         mark = len(d.speech())
         d.key("ctrl+alt+l")
-        win = d.until(lambda: next((w for w in d.windows() if d.showing(w)
-                                    and w.name.startswith("Launchpad-Pads")), None), "the pad window")
+        win = _pad_window(d, "the pad window")
         _said_since(d, mark, "Raster", "the grid described")
         mark = len(d.speech())
         d.key("Return")
@@ -854,8 +857,7 @@ def pad_from_file_tab():
         rows = d.wait_rows(ftp, lambda r: "Sweeper.mp3" in r, "the folder Jingles opened")
         d.click_row(ftp, rows.index("Sweeper.mp3"))
         d.key("ctrl+alt+l")
-        pads = d.until(lambda: next((w for w in d.windows() if d.showing(w) and w.name.startswith("Launchpad-Pads")),
-                                    None), "the pad window")
+        pads = _pad_window(d, "the pad window")
         grid = d.find("the pads' grid", lambda n: n.description.startswith("Raster der Pads"), root=pads)
         g = grid.queryComponent().getExtents(d._pyatspi.DESKTOP_COORDS)
         row = d.until(lambda: ftp.queryTable().getAccessibleAt(rows.index("Sweeper.mp3"), 0), "the Sweeper row")

@@ -3,6 +3,7 @@
 // stops it at once and its take is never uploaded; a take that cannot be
 // uploaded stays where it is; names of one second stay distinct, also
 // against a file of that name on the server.
+#include "analysis/analysisfixtures.h"
 #include "audio/audiofixtures.h"
 #include "library/recorder/voicerecorder.h"
 #include "platform/audio/audiodecoder.h"
@@ -21,19 +22,6 @@
 #include <sys/types.h>
 
 namespace {
-int64_t DecodedFrames(const QString &File)
-{
-    TAudioDecoder D;
-    D.SetLengthScan(false);
-    if (!D.Open(File, 44100))
-        return -1;
-    std::vector<float> Buf(size_t(16384) * std::max(1, D.OutChannels()));
-    int64_t N = 0;
-    for (int Got; (Got = D.Read(Buf.data(), 16384)) > 0;)
-        N += Got;
-    return N;
-}
-
 class RecorderTest : public ::testing::Test {
 protected:
     void SetUp() override
