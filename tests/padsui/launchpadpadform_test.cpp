@@ -4,6 +4,7 @@
 
 #include "../padplayer/fakepadengine.h"
 #include "../padplayer/tonewav.h"
+#include "core/netpool.h"
 #include "pads/paddescriptions.h"
 #include "pads/padplayer.h"
 #include "pads/padstore.h"
@@ -113,6 +114,13 @@ struct PadFormTest : ::testing::Test {
         Def.FileName = Store->CopyIntoStore(Wav);
         Engine->FileLengths.insert(Store->FilePath(Def.FileName), Seconds);
         Page->SetPad(Def);
+    }
+    // Copies into the store run in the background: waits for them and for
+    // their answers.
+    void Settle()
+    {
+        ASSERT_TRUE(NetPool().waitForDone(20000));
+        QCoreApplication::processEvents();
     }
     QPoint CellCentre(int Row, int Col) const { return Form->Grid()->CellRect(Row - 1, Col - 1).center(); }
     void Click(int Row, int Col, Qt::KeyboardModifiers Mods = Qt::NoModifier)
@@ -390,6 +398,7 @@ TEST_F(PadFormTest, ADropOfThreeFilesTakesTheFirstAndOnlySoundFiles)
     };
     // Sending mode works too; only the first file becomes a pad.
     EXPECT_TRUE(Drop({Jingle, Text, Other}, CellCentre(3, 3)));
+    Settle();
     EXPECT_EQ(OnDisk(Morgen->Id, 3, 3), QStringLiteral("Stinger"));
     EXPECT_EQ(Said.last(), QStringLiteral("Pad gespeichert: Stinger"));
     int Pads = 0;
@@ -401,6 +410,7 @@ TEST_F(PadFormTest, ADropOfThreeFilesTakesTheFirstAndOnlySoundFiles)
 
     // A file that is not a sound is refused with a message; nothing changes.
     EXPECT_FALSE(Drop({Text, Other}, CellCentre(4, 4)));
+    Settle();
     EXPECT_EQ(Form->StatusText(), QStringLiteral("Notiz.txt ist keine Audiodatei"));
     EXPECT_EQ(OnDisk(Morgen->Id, 4, 4), QString());
     EXPECT_EQ(Edited.size(), 1);
@@ -411,6 +421,7 @@ TEST_F(PadFormTest, ADropOfThreeFilesTakesTheFirstAndOnlySoundFiles)
     const QString Key = Store->PadSpec(Morgen, Intro).Key;
     Player.PadDown(Store->PadSpec(Morgen, Intro), false);
     EXPECT_TRUE(Drop({Other}, CellCentre(1, 1)));
+    Settle();
     EXPECT_FALSE(Player.Running(Key));
     Morgen->Find(1, 1, Intro);
     EXPECT_EQ(Intro.Name, QStringLiteral("Intro"));

@@ -75,6 +75,7 @@ TLaunchpadPadForm::TLaunchpadPadForm(QWidget *AOwner, TLaunchpadStore *AStore, T
 
 TLaunchpadPadForm::~TLaunchpadPadForm()
 {
+    *FAlive = false;
     FTimer->stop();
     FHoverTimer->stop();
 }
