@@ -325,7 +325,7 @@ TEST_F(PadManageDialog, EscRightAfterOpeningChangesNothingOnDisk)
     const auto Before = Files(Root());
     const int Rev = Store->Revision();
     ASSERT_TRUE(Run([&](TManageForm &F) {
-        EXPECT_EQ(Said.Take(), QStringList({"Seiten, Liste: Name Morgen, Pads 2, Saetze Frueh, Fuenf"}));
+        EXPECT_EQ(Said.Take(), QStringList({"Seiten, Liste: Name Morgen, Pads 2, In Saetzen Frueh, Fuenf"}));
         QTest::keyClick(F.FPageList, Qt::Key_Escape);
         EXPECT_FALSE(F.isVisible());
     }));
@@ -339,7 +339,7 @@ TEST_F(PadManageDialog, PageDeleteByKeysNamesTheSetsThatUseIt)
     ASSERT_TRUE(Run([&](TManageForm &F) {
         Said.Take();
         QTest::keyClick(F.FPageList, Qt::Key_Down);
-        EXPECT_EQ(Said.Take(), QStringList({"Name Abend, Pads 0, Saetze Frueh, Spaet, Fuenf"}));
+        EXPECT_EQ(Said.Take(), QStringList({"Name Abend, Pads 0, In Saetzen Frueh, Spaet, Fuenf"}));
         Tabs(&F, 4);
         EXPECT_EQ(QApplication::focusWidget(), F.FPageDelete);
         EXPECT_EQ(Said.Take(), QStringList({"Neu", "Umbenennen", "Duplizieren", "Loeschen"}));
@@ -358,14 +358,14 @@ TEST_F(PadManageDialog, ShowFieldStoresWhenLeftNotWhileTypedAndEscDropsTheRest)
     ASSERT_TRUE(Run([&](TManageForm &F) {
         QTest::keyClick(F.FTabs->tabBar(), Qt::Key_Right);
         EXPECT_EQ(F.FTabs->currentIndex(), 1);
-        EXPECT_TRUE(Said.Take().contains("Reiter: Saetze"));
+        EXPECT_TRUE(Said.Take().contains("Reiter: Saetze (Sendungen)"));
         F.FSetList->setFocus(Qt::TabFocusReason);
         QTest::keyClick(F.FSetList, Qt::Key_Down);
         EXPECT_EQ(Said.Take().last(), "Name Spaet");
         // List, four buttons, five levels, then the show field.
         Tabs(&F, 10);
         ASSERT_EQ(QApplication::focusWidget(), F.FShowEdit);
-        EXPECT_EQ(Said.Take().last(), "Sendung");
+        EXPECT_EQ(Said.Take().last(), "Zugeordnete Sendung (frei, optional)");
         const QByteArray Before = SetsBytes();
         for (const QChar C : QStringLiteral("Nacht")) {
             QTest::keyClicks(F.FShowEdit, QString(C));
