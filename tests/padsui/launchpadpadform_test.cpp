@@ -52,6 +52,8 @@ struct PadFormTest : ::testing::Test {
                 Text = QStringLiteral("%s ist keine Audiodatei");
             else if (Key == QLatin1String("savefail"))
                 Text = QStringLiteral("Seite %s nicht gespeichert: %s");
+            else if (Key == QLatin1String("restorefail"))
+                Text = QStringLiteral("Seite %s nicht gespeichert: %s. Seite %s nicht zurueckgesetzt");
             else
                 return false;
             return true;
@@ -354,7 +356,7 @@ TEST_F(PadFormTest, MovesAndSwapsPadsByDraggingAlsoOntoAnotherLevel)
     EXPECT_EQ(Said.last(), LpFormat(QStringLiteral("swappedpage"), {QStringLiteral("Morgen")}));
     EXPECT_EQ(OnDisk(Abend->Id, 1, 1), QStringLiteral("Outro"));
     EXPECT_EQ(OnDisk(Morgen->Id, 1, 2), QStringLiteral("Nacht"));
-    EXPECT_EQ(Edited, QList<TPadPage *>({Morgen, Abend}));
+    EXPECT_EQ(Edited, QList<TPadPage *>({Abend, Morgen})) << "the shown page is written first";
 
     // Back onto level 1's free cell by the same way: moved to the shown page.
     Form->Tabs()->setCurrentIndex(1);
@@ -367,6 +369,70 @@ TEST_F(PadFormTest, MovesAndSwapsPadsByDraggingAlsoOntoAnotherLevel)
     EXPECT_EQ(Said.last(), LpFormat(QStringLiteral("movedpage"), {QStringLiteral("Morgen")}));
     EXPECT_EQ(OnDisk(Morgen->Id, 8, 8), QStringLiteral("Outro"));
     EXPECT_EQ(OnDisk(Abend->Id, 1, 1), QString());
+}
+
+// A swap across levels writes two page files. Whichever write fails, the
+// pads on disk stay where they were (or the status says which page already
+// holds the change), and the failure is said.
+TEST_F(PadFormTest, ACrossPageSwapThatCannotBeWrittenLosesNoPad)
+{
+    TPadPage *Morgen = Store->Pages()[0];
+    TPadPage *Abend = Store->Pages()[1];
+    auto FileOfPage = [this](const TPadPage *Page) {
+        return Root + QStringLiteral("/Seiten/") + Page->Id + QStringLiteral(".ini");
+    };
+    auto ReadOnly = [](const QString &File, bool On) {
+        QFile::setPermissions(File, On ? QFileDevice::ReadOwner | QFileDevice::ReadUser
+                                       : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser);
+    };
+    // Intro (level 1, cell 1/1) dragged onto Nacht (level 2, cell 1/1).
+    auto SwapIntroWithNacht = [&] {
+        Form->Tabs()->setCurrentIndex(1);
+        Form->MovePad(Morgen, 1, 1, 1, 1);
+    };
+    Form->SetEditMode(true);
+    struct TCase {
+        const char *What;
+        bool TargetReadOnly, SourceReadOnly;
+        // The page the window reports as changed becomes read-only at once,
+        // as a disk that fails between the two writes.
+        bool LockReported;
+        const char *Morgen, *Abend; // the names at 1/1 on disk afterwards
+        const char *Status, *StatusEnd;
+    } Cases[] = {
+        {"the shown page read-only, the disk failing after the first write", true, false, true, "Intro", "Nacht",
+         "Seite Abend nicht gespeichert: ", ""},
+        {"the dragged pad's page read-only: the shown page is put back", false, true, false, "Intro", "Nacht",
+         "Seite Morgen nicht gespeichert: ", ""},
+        {"the shown page cannot be put back either: the status says which page holds the change", false, true, true,
+         "Intro", "Intro", "Seite Morgen nicht gespeichert: ", "Seite Abend nicht zurueckgesetzt"},
+    };
+    for (const TCase &C : Cases) {
+        SCOPED_TRACE(C.What);
+        ReadOnly(FileOfPage(Abend), C.TargetReadOnly);
+        ReadOnly(FileOfPage(Morgen), C.SourceReadOnly);
+        Form->OnEdited = [&](TPadPage *Page) {
+            if (C.LockReported)
+                ReadOnly(FileOfPage(Page), true);
+        };
+        Said.clear();
+        SwapIntroWithNacht();
+        EXPECT_EQ(OnDisk(Morgen->Id, 1, 1), QString::fromUtf8(C.Morgen));
+        EXPECT_EQ(OnDisk(Abend->Id, 1, 1), QString::fromUtf8(C.Abend));
+        // The window shows what is on disk.
+        TPadDef Def;
+        ASSERT_TRUE(Morgen->Find(1, 1, Def));
+        EXPECT_EQ(Def.Name, QString::fromUtf8(C.Morgen));
+        ASSERT_TRUE(Abend->Find(1, 1, Def));
+        EXPECT_EQ(Def.Name, QString::fromUtf8(C.Abend));
+        const QString Status = Form->StatusText();
+        EXPECT_TRUE(Status.startsWith(QString::fromUtf8(C.Status))) << Status.toStdString();
+        EXPECT_TRUE(Status.endsWith(QString::fromUtf8(C.StatusEnd))) << Status.toStdString();
+        ASSERT_FALSE(Said.isEmpty());
+        EXPECT_EQ(Said.last(), Status);
+        ReadOnly(FileOfPage(Abend), false);
+        ReadOnly(FileOfPage(Morgen), false);
+    }
 }
 
 TEST_F(PadFormTest, ADropOfThreeFilesTakesTheFirstAndOnlySoundFiles)

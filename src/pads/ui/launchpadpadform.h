@@ -185,6 +185,11 @@ private:
     // Saves APage; a store that cannot write puts the page back as it was
     // (ABefore), says what failed and gives false.
     bool SavePageOrRestore(TPadPage *APage, const TPadPage &ABefore);
+    // The second page of a move across pages; when it cannot be written the
+    // first (already written) is put back on disk, and the status says what
+    // the disk holds.
+    bool SaveSourceOrPutBack(TPadPage *ASource, const TPadPage &ASourceBefore, TPadPage *AShown,
+                             const TPadPage &AShownBefore);
     // Fetches (when asked) and copies into the store on a worker; the answer
     // comes back queued and names the page by its id.
     void StartAssign(TPadPage *APage, int ARow, int ACol, const TPadFetch &AFetch);

@@ -462,6 +462,10 @@ void TLaunchpadPadForm::MovePad(TPadPage *ASourcePage, int ASourceRow, int ASour
             Page->SetPad(Target);
         }
         Page->SetPad(Source);
+        if (!SavePageOrRestore(Page, PageBefore))
+            return;
+        if (OnEdited)
+            OnEdited(Page);
     } else {
         ASourcePage->DeletePad(ASourceRow, ASourceCol);
         if (TargetUsed) {
@@ -470,32 +474,20 @@ void TLaunchpadPadForm::MovePad(TPadPage *ASourcePage, int ASourceRow, int ASour
             ASourcePage->SetPad(Target);
         }
         Page->SetPad(Source);
-        if (!SavePageOrRestore(ASourcePage, SourceBefore)) {
-            *Page = PageBefore;
+        // The shown page first: a write cut short between the two pages
+        // leaves the moved pad on both, never on neither.
+        if (!SavePageOrRestore(Page, PageBefore)) {
+            *ASourcePage = SourceBefore;
             RebuildView();
             return;
         }
         if (OnEdited)
+            OnEdited(Page);
+        if (!SaveSourceOrPutBack(ASourcePage, SourceBefore, Page, PageBefore))
+            return;
+        if (OnEdited)
             OnEdited(ASourcePage);
     }
-    if (!SavePageOrRestore(Page, PageBefore)) {
-        // The source page was written already: put it back on disk too, so
-        // that no pad is lost or doubled.
-        if (ASourcePage != Page) {
-            *ASourcePage = SourceBefore;
-            try {
-                FStore->SavePage(ASourcePage);
-            } catch (const std::exception &E) {
-                LpLog(QStringLiteral("MovePad"), ASourcePage->Id + QStringLiteral(": ") + StoreErrorText(E));
-            }
-            if (OnEdited)
-                OnEdited(ASourcePage);
-            RebuildView();
-        }
-        return;
-    }
-    if (OnEdited)
-        OnEdited(Page);
     SelectPad(ARow, ACol);
     RebuildView();
     if (ASourcePage == Page)
@@ -503,6 +495,36 @@ void TLaunchpadPadForm::MovePad(TPadPage *ASourcePage, int ASourceRow, int ASour
     else
         RaiseAnnounce(Kind == TPadMoveKind::Move ? LpFormat(QStringLiteral("movedpage"), {Page->Name})
                                                  : LpFormat(QStringLiteral("swappedpage"), {ASourcePage->Name}));
+}
+
+bool TLaunchpadPadForm::SaveSourceOrPutBack(TPadPage *ASource, const TPadPage &ASourceBefore, TPadPage *AShown,
+                                            const TPadPage &AShownBefore)
+{
+    try {
+        FStore->SavePage(ASource);
+        return true;
+    } catch (const std::exception &E) {
+        const QString Why = StoreErrorText(E);
+        LpLog(QStringLiteral("MovePad"), ASource->Id + QStringLiteral(": ") + Why);
+        *ASource = ASourceBefore;
+        // The shown page holds the change on disk already: put it back, so
+        // that no pad is doubled or lost.
+        const TPadPage Changed = *AShown;
+        *AShown = AShownBefore;
+        try {
+            FStore->SavePage(AShown);
+            SetStatus(LpFormat(QStringLiteral("savefail"), {ASource->Name, Why}));
+        } catch (const std::exception &Back) {
+            LpLog(QStringLiteral("MovePad"), AShown->Id + QStringLiteral(": ") + StoreErrorText(Back));
+            // The window shows what the disk holds.
+            *AShown = Changed;
+            SetStatus(LpFormat(QStringLiteral("restorefail"), {ASource->Name, Why, AShown->Name}));
+        }
+        if (OnEdited)
+            OnEdited(AShown);
+        RebuildView();
+        return false;
+    }
 }
 
 // ---- drags from elsewhere, tab hovering ----
