@@ -8,6 +8,7 @@
 #include "pads/padstore.h"
 #include "pads/padtexts.h"
 
+#include <QFile>
 #include <QObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -174,6 +175,56 @@ TEST(LpTexts, LanguageFilesOverrideAndBadPlaceholdersFallBack)
               QStringLiteral("A gesperrt: in der Gruppe G laeuft B"));
     ASSERT_EQ(Logged.size(), 1);
     EXPECT_TRUE(Logged[0].startsWith(QStringLiteral("LpFormat: s.locked"))) << Logged[0].toStdString();
+}
+
+// The program's own language files: every control of the pad window and
+// the settings dialog has its hint, a toggle says what it switches and
+// where it stands, and English has every pad text.
+TEST(LpTexts, TheLanguageFilesGiveHintsAndEveryTextInEnglish)
+{
+    Hooks H;
+    const char *HintKeys[] = {"h.set",     "h.show",     "h.edit",       "h.list",     "h.out",        "h.follow",
+                              "h.exclusive", "h.occupied", "h.manage",   "h.settings", "h.full",       "h.name",
+                              "h.file",    "h.fromsrc",  "h.color",      "h.colorbtn", "h.playmode",   "h.volume",
+                              "h.group",   "h.apply",    "h.delete",     "h.st.device", "h.st.tap",    "h.st.threshold",
+                              "h.st.fade", "h.st.start", "h.st.fsmon",   "h.st.guestmon", "h.st.layout", "h.st.variant",
+                              "h.st.outlive", "h.st.outprev", "h.st.vol"};
+    const struct {
+        const char *File;
+        // The edit button while sending, the output button on live, the list
+        // button under the grid.
+        const char *Edit, *Out, *List;
+    } Languages[] = {
+        {"de.txt", "Umschalter Senden oder Bearbeiten, wechselt zu Bearbeiten",
+         "Umschalter Ausgang der Pads, Live oder Vorhoeren, jetzt Live",
+         "Umschalter Raster oder Liste, wechselt zu Liste"},
+        {"en.txt", "Switch between send and edit, switches to Edit", "Switch the pads' output, live or preview, now Live",
+         "Switch between grid and list, switches to List"},
+    };
+    for (const auto &L : Languages) {
+        SCOPED_TRACE(L.File);
+        QFile F(qEnvironmentVariable("KV_SOURCE_DIR") + QStringLiteral("/data/Language/") + QString::fromLatin1(L.File));
+        ASSERT_TRUE(F.open(QIODevice::ReadOnly));
+        SetTextTable(std::make_shared<TTextTable>(TTextTable::FromMainText(QString::fromUtf8(F.readAll()))));
+        SetLpTextHook(PadTextLookup);
+        for (const char *Key : HintKeys)
+            EXPECT_FALSE(LpHint(QString::fromLatin1(Key)).isEmpty()) << Key;
+        auto Button = [](const char *AKey, const QString &ACaption) {
+            TLpControlFacts Facts;
+            Facts.Kind = TLpControlKind::Button;
+            Facts.Text = ACaption;
+            Facts.Hint = LpHint(QString::fromLatin1(AKey));
+            return ControlDescription(Facts);
+        };
+        EXPECT_EQ(Button("h.edit", LpText(QStringLiteral("edit"))), QString::fromUtf8(L.Edit));
+        EXPECT_EQ(Button("h.out", LpText(QStringLiteral("live"))), QString::fromUtf8(L.Out));
+        EXPECT_EQ(Button("h.list", LpText(QStringLiteral("list"))), QString::fromUtf8(L.List));
+        if (QLatin1String(L.File) == QLatin1String("en.txt")) {
+            for (const QString &Key : LpDefaultKeys()) {
+                EXPECT_TRUE(HasText(QStringLiteral("Lp-") + Key)) << Key.toStdString() << " in English";
+            }
+        }
+    }
 }
 
 namespace {
