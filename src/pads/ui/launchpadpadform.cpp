@@ -447,8 +447,9 @@ void TLaunchpadPadForm::RefreshStates()
                     Sig += QString::number(int(State));
                     if (FPlayer && FPlayer->ResumeBlocked(FStore->PadSpec(Page, Def)))
                         Sig += QLatin1Char('b');
-                    if (IsRunningState(State))
-                        Sig += QLatin1Char('|') + PadTime(Page, Def, State);
+                    // Idle pads too: a length counted in the background
+                    // shows up once it is known.
+                    Sig += QLatin1Char('|') + PadTime(Page, Def, State);
                 }
         Sig += FState.PreviewOutput ? QLatin1Char('P') : QLatin1Char('L');
         Sig += FState.EditMode ? QLatin1Char('E') : QLatin1Char('S');
