@@ -227,15 +227,15 @@ TEST_F(PadFormTest, DescribesFocusedControlsAndCells)
     QTRY_VERIFY_WITH_TIMEOUT(!Described.isEmpty(), 2000);
     EXPECT_TRUE(Described.last().endsWith(QStringLiteral(": 1 Morgen"))) << Described.last().toStdString();
 
-    // In edit mode Enter on a free cell chooses it and says so; arrows leave
-    // the edit panel as it was.
+    // In edit mode Enter on a free cell chooses it and says so; the edit
+    // panel follows the arrows.
     Form->EditButton()->click();
     EXPECT_EQ(Said.last(), LpText(QStringLiteral("editon")));
     Form->Grid()->setFocus();
     Form->SelectPad(1, 1);
     EXPECT_EQ(Form->NameEdit()->text(), QStringLiteral("Intro"));
     Key(Form->Grid(), Qt::Key_Right);
-    EXPECT_EQ(Form->NameEdit()->text(), QStringLiteral("Intro"));
+    EXPECT_EQ(Form->NameEdit()->text(), QStringLiteral("Outro"));
     Key(Form->Grid(), Qt::Key_Return);
     EXPECT_EQ(Form->NameEdit()->text(), QStringLiteral("Outro"));
     EXPECT_EQ(Said.last(), QStringLiteral("Outro, bereit"));
@@ -310,6 +310,30 @@ TEST_F(PadFormTest, EditsAndDeletesPadsAndAPlayingPadStopsFirst)
         << Form->StatusText().toStdString();
     Form->DeleteButton()->click();
     EXPECT_TRUE(Store->Pages()[0]->Find(1, 1, Kept)) << "a failed delete keeps the pad";
+}
+
+// Apply and Delete act on the cell under the cursor, so the edit panel
+// shows that cell wherever the arrow keys take the cursor.
+TEST_F(PadFormTest, TheEditPanelFollowsTheCellUnderTheCursor)
+{
+    Form->SetEditMode(true);
+    Form->SelectPad(1, 1);
+    Form->Grid()->setFocus();
+    EXPECT_EQ(Form->NameEdit()->text(), QStringLiteral("Intro"));
+    Key(Form->Grid(), Qt::Key_Right);
+    EXPECT_EQ(Form->State().SelCol, 2);
+    EXPECT_EQ(Form->NameEdit()->text(), QStringLiteral("Outro"));
+    Key(Form->Grid(), Qt::Key_Right);
+    EXPECT_EQ(Form->NameEdit()->text(), QString()) << "a free cell shows empty fields";
+    Key(Form->Grid(), Qt::Key_Down);
+    Key(Form->Grid(), Qt::Key_Left);
+    Key(Form->Grid(), Qt::Key_Left);
+    EXPECT_EQ(Form->NameEdit()->text(), QStringLiteral("Applaus"));
+    // Apply stores the fields into the pad the panel shows.
+    Form->NameEdit()->setText(QStringLiteral("Beifall"));
+    Form->ApplyButton()->click();
+    EXPECT_EQ(OnDisk(Store->Pages()[0]->Id, 2, 1), QStringLiteral("Beifall"));
+    EXPECT_EQ(OnDisk(Store->Pages()[0]->Id, 1, 1), QStringLiteral("Intro"));
 }
 
 TEST_F(PadFormTest, MovesAndSwapsPadsByDraggingAlsoOntoAnotherLevel)

@@ -220,6 +220,9 @@ void TLaunchpadPadForm::BuildControls()
             return;
         FState.SelRow = R + 1;
         FState.SelCol = C + 1;
+        // The edit panel shows the pad under the cursor: Apply and Delete
+        // act on it, so it must never show another.
+        LoadEditPanel();
         DescribeCell(R + 1, C + 1);
     };
     FGrid->OnKey = [this](QKeyEvent *E) {
