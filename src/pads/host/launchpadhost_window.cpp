@@ -128,9 +128,11 @@ void TLaunchpadHost::BindWindow(TLaunchpadPadForm *AForm) {
             return false;
         const ILaunchpadHostEnv::TDownload Download = FEnv->SourceDownloader();
         const QString Dir = AppDirs::KalvoraTempDir();
-        if (!Download || Dir.isEmpty())
+        // The server's name becomes a local file name: a plain name only.
+        const QString Name = Origin.section(QLatin1Char('/'), -1);
+        if (!Download || Dir.isEmpty() || !IsBareFileName(Name))
             return false;
-        const QString Local = Dir + QStringLiteral("/pad/") + Origin.section(QLatin1Char('/'), -1);
+        const QString Local = Dir + QStringLiteral("/pad/") + Name;
         AFetch = TPadFetch{Local, Origin, Kind, [Download, Origin](const QString &APath) {
                                // The folder keeps the last fetched file only.
                                const QDir Folder(QFileInfo(APath).absolutePath());

@@ -350,7 +350,7 @@ void TLaunchpadPadForm::StartAssign(TPadPage *APage, int ARow, int ACol, const T
     const QPointer<TLaunchpadPadForm> Self(this);
     const QString Files = FStore->FilesFolder(), PageId = APage->Id;
     NetPool().start([Self, Alive = FAlive, Files, PageId, ARow, ACol, AFetch] {
-        bool Fetched = true;
+        bool Fetched = !AFetch.Fetch;
         QString Name, Error;
         try {
             if (AFetch.Fetch)
@@ -379,7 +379,9 @@ void TLaunchpadPadForm::AssignDone(const QString &APageId, int ARow, int ACol, c
         LpLog(QStringLiteral("AssignFile"), AFetch.Path + QStringLiteral(": the page is gone: ") + APageId);
         return;
     }
-    if (!AFetched && AError.isEmpty()) {
+    if (!AFetched) {
+        if (!AError.isEmpty())
+            LpLog(QStringLiteral("FetchFromSource"), AFetch.Origin + QStringLiteral(": ") + AError);
         RaiseAnnounce(T(AFetch.Fetch ? "nosrc" : "copyfail"));
         return;
     }
