@@ -27,7 +27,10 @@ public:
     // Seconds; negative when unknown.
     virtual double Duration(int AHandle) = 0;
     virtual double Position(int AHandle) = 0;
-    // Length of a file not opened for playing; negative when it cannot be read.
+    // Length of a file not opened for playing; negative when it cannot be
+    // read. LengthCounting while the length is still being counted in the
+    // background (it never waits for it): ask again later.
+    static constexpr double LengthCounting = -2.0;
     virtual double FileDuration(const QString &AFile) = 0;
     // Frees a stream that has ended.
     virtual void Release(int AHandle) = 0;

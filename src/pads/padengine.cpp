@@ -3,6 +3,11 @@
 #include "core/clock.h"
 #include "core/log.h"
 
+#include <QHash>
+#include <QMutex>
+#include <QSet>
+#include <QThreadPool>
+
 QStringList OutputDeviceNames(TAudioEngine &AAudio)
 {
     return AAudio.OutputNames();
@@ -191,11 +196,48 @@ double TAudioPadEngine::Position(int AHandle)
     return P < 0 || R <= 0 ? -1.0 : double(P) / R;
 }
 
+struct TAudioPadEngine::TLengths {
+    QMutex Lock;
+    QHash<QString, double> Known;
+    QSet<QString> Counting;
+};
+
+namespace {
+// Lengths are counted off the window's thread, on a pool of their own
+// (decoding a whole MP3 to count its frames takes a while, and Qt's global
+// pool must stay free for its drawing).
+QThreadPool &LengthPool()
+{
+    static QThreadPool *Pool = [] {
+        auto *P = new QThreadPool;
+        P->setMaxThreadCount(2);
+        return P;
+    }();
+    return *Pool;
+}
+} // namespace
+
 double TAudioPadEngine::FileDuration(const QString &AFile)
 {
     if (AFile.isEmpty())
         return -1.0;
-    return TAudioEngine::FileDuration(AFile);
+    if (!FLengths)
+        FLengths = std::make_shared<TLengths>();
+    QMutexLocker Locked(&FLengths->Lock);
+    const auto It = FLengths->Known.constFind(AFile);
+    if (It != FLengths->Known.cend())
+        return *It;
+    if (!FLengths->Counting.contains(AFile)) {
+        FLengths->Counting.insert(AFile);
+        LengthPool().start([Lengths = FLengths, AFile] {
+            // The decoder counts a length its container does not state.
+            const double Length = TAudioEngine::FileDuration(AFile);
+            QMutexLocker Done(&Lengths->Lock);
+            Lengths->Known.insert(AFile, Length);
+            Lengths->Counting.remove(AFile);
+        });
+    }
+    return LengthCounting;
 }
 
 void TAudioPadEngine::Release(int AHandle)

@@ -89,4 +89,7 @@ private:
     int FNextHandle = 1;
     QString FLastError;
     TSourceOpener FOpener;
+    // File lengths counted in the background; shared with the counting jobs.
+    struct TLengths;
+    std::shared_ptr<TLengths> FLengths;
 };

@@ -277,8 +277,13 @@ bool TPadPlayer::PadTime(const TPadSpec &ASpec, double &ASeconds, bool &AInfinit
     if (ASpec.FileName.isEmpty())
         return false;
     auto L = FFileLength.constFind(ASpec.FileName);
-    if (L == FFileLength.cend())
-        L = FFileLength.insert(ASpec.FileName, FEngine->FileDuration(ASpec.FileName)); // failures too
+    if (L == FFileLength.cend()) {
+        const double Length = FEngine->FileDuration(ASpec.FileName);
+        // Still counted: no time until it is known.
+        if (Length == IPadEngine::LengthCounting)
+            return false;
+        L = FFileLength.insert(ASpec.FileName, Length); // failures too
+    }
     ASeconds = *L;
     return *L >= 0;
 }

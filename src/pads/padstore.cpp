@@ -789,45 +789,46 @@ QString TLaunchpadStore::FilePath(const QString &AFileName) const
 
 QString TLaunchpadStore::CopyIntoStore(const QString &ASourcePath)
 {
-    QString Error;
-    const QByteArray Digest = HashFile(ASourcePath, &Error);
-    if (Digest.isEmpty())
-        throw EPadStoreError(QStringLiteral("cannot read ") + ASourcePath + QStringLiteral(": ") + Error);
-    const QString Ext = QFileInfo(ASourcePath).suffix().toLower();
-    const QString Name = QString::fromLatin1(Digest) + (Ext.isEmpty() ? QString() : QLatin1Char('.') + Ext);
-    const QString Target = FilesDir() + QLatin1Char('/') + Name;
-    if (QFileInfo::exists(Target))
-        return Name;
-    EnsureDir(FilesDir());
-    // The copy is made under a temporary name, checked against the digest
-    // the name was made from, and only then given its name: a copy that was
-    // cut short, or a source that changed meanwhile, never becomes a pad file.
-    QTemporaryFile Tmp(FilesDir() + QStringLiteral("/.copy-XXXXXX.tmp"));
+    return CopyIntoFolder(FilesDir(), ASourcePath);
+}
+
+QString TLaunchpadStore::CopyIntoFolder(const QString &AFilesDir, const QString &ASourcePath)
+{
+    // One pass over the source: the copy is written under a temporary name
+    // while its digest is taken from the very bytes written, and only then
+    // given the name made from that digest. A copy cut short never gets a
+    // name, and a source that changes meanwhile cannot give a name that
+    // does not match the content.
+    QFile Src(ASourcePath);
+    if (!Src.open(QIODevice::ReadOnly))
+        throw EPadStoreError(QStringLiteral("cannot read ") + ASourcePath + QStringLiteral(": ") + Src.errorString());
+    EnsureDir(AFilesDir);
+    QTemporaryFile Tmp(AFilesDir + QStringLiteral("/.copy-XXXXXX.tmp"));
     if (!Tmp.open())
-        throw EPadStoreError(QStringLiteral("cannot create a file in ") + FilesDir());
-    {
-        QFile Src(ASourcePath);
-        if (!Src.open(QIODevice::ReadOnly))
+        throw EPadStoreError(QStringLiteral("cannot create a file in ") + AFilesDir);
+    QCryptographicHash Hash(QCryptographicHash::Sha1);
+    QByteArray Block(65536, Qt::Uninitialized);
+    for (;;) {
+        const qint64 N = Src.read(Block.data(), Block.size());
+        if (N < 0)
             throw EPadStoreError(QStringLiteral("cannot read ") + ASourcePath + QStringLiteral(": ") + Src.errorString());
-        QByteArray Block(65536, Qt::Uninitialized);
-        for (;;) {
-            const qint64 N = Src.read(Block.data(), Block.size());
-            if (N < 0)
-                throw EPadStoreError(QStringLiteral("cannot read ") + ASourcePath + QStringLiteral(": ") + Src.errorString());
-            if (N == 0)
-                break;
-            if (Tmp.write(Block.constData(), N) != N)
-                throw EPadStoreError(QStringLiteral("cannot write ") + Target + QStringLiteral(": ") + Tmp.errorString());
-        }
+        if (N == 0)
+            break;
+        Hash.addData(QByteArrayView(Block.constData(), N));
+        if (Tmp.write(Block.constData(), N) != N)
+            throw EPadStoreError(QStringLiteral("cannot write ") + Tmp.fileName() + QStringLiteral(": ") +
+                                 Tmp.errorString());
     }
     if (!Tmp.flush())
-        throw EPadStoreError(QStringLiteral("cannot write ") + Target + QStringLiteral(": ") + Tmp.errorString());
-    const QByteArray CopyDigest = HashFile(Tmp.fileName(), &Error);
-    if (CopyDigest != Digest)
-        throw EPadStoreError(QStringLiteral("the copy of ") + ASourcePath +
-                             QStringLiteral(" does not match its source (changed while copying?)"));
+        throw EPadStoreError(QStringLiteral("cannot write ") + Tmp.fileName() + QStringLiteral(": ") + Tmp.errorString());
+    const QString Ext = QFileInfo(ASourcePath).suffix().toLower();
+    const QString Name = QString::fromLatin1(Hash.result().toHex().left(16).toLower()) +
+                         (Ext.isEmpty() ? QString() : QLatin1Char('.') + Ext);
+    const QString Target = AFilesDir + QLatin1Char('/') + Name;
+    // The same content is there already: same content, same name.
+    if (QFileInfo::exists(Target))
+        return Name;
     if (!Tmp.rename(Target)) {
-        // Someone else made the same copy meanwhile: same content, same name.
         if (QFileInfo::exists(Target))
             return Name;
         throw EPadStoreError(QStringLiteral("cannot write ") + Target + QStringLiteral(": ") + Tmp.errorString());

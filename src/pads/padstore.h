@@ -131,6 +131,11 @@ public:
     TPadSpec PadSpec(const TPadPage *APage, const TPadDef &ADef) const;
     TLpColor PadColor(const TPadDef &ADef) const;
     QString CopyIntoStore(const QString &ASourcePath);
+    // The folder of the audio copies ("Dateien").
+    QString FilesFolder() const { return FilesDir(); }
+    // The copy itself, into a copies folder; touches nothing but the two
+    // files, so a worker may run it. Throws EPadStoreError.
+    static QString CopyIntoFolder(const QString &AFilesDir, const QString &ASourcePath);
     // The path of a copy inside "Dateien"; empty for anything but a bare name.
     QString FilePath(const QString &AFileName) const;
     QList<TCheckIssue> CheckConsistency() const;

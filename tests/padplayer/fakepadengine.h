@@ -71,9 +71,13 @@ public:
     }
     double Duration(int H) override { return Streams[H].Duration; }
     double Position(int H) override { return Streams[H].Position; }
+    // Files whose length is still being counted.
+    QSet<QString> Counting;
     double FileDuration(const QString &File) override
     {
         ++FileDurationCalls;
+        if (Counting.contains(File))
+            return LengthCounting;
         return FileLengths.value(File, -1.0);
     }
     void Release(int H) override { Streams[H].Released = true; }

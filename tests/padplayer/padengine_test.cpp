@@ -10,6 +10,8 @@
 #include "tonewav.h"
 
 #include <QTemporaryDir>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -82,7 +84,16 @@ TEST_F(PadEngineTest, StreamSoundsOnItsOutputAtItsVolumeAndEnds)
     EXPECT_EQ(E->Open(Dir.filePath(QStringLiteral("none.wav")), poLive), 0);
     EXPECT_TRUE(E->LastError().contains(QStringLiteral("none.wav")));
     EXPECT_EQ(E->Open(QString(), poLive), 0);
-    EXPECT_EQ(E->FileDuration(Dir.filePath(QStringLiteral("none.wav"))), -1.0);
+    // A length is counted in the background: the first ask never waits.
+    EXPECT_EQ(E->FileDuration(Tone), IPadEngine::LengthCounting);
+    const QString None = Dir.filePath(QStringLiteral("none.wav"));
+    E->FileDuration(None);
+    QDeadlineTimer Counted(20000);
+    while ((E->FileDuration(Tone) == IPadEngine::LengthCounting ||
+            E->FileDuration(None) == IPadEngine::LengthCounting) &&
+           !Counted.hasExpired())
+        QThread::msleep(5);
+    EXPECT_EQ(E->FileDuration(None), -1.0);
     EXPECT_NEAR(E->FileDuration(Tone), 0.5, 0.001);
 
     const int H = E->Open(Tone, poLive);

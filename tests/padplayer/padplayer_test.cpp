@@ -275,8 +275,12 @@ TEST_F(PadPlayerTest, PadTimeForRunsAndIdlePads)
     Engine->S(Once.FileName).Duration = -1;
     EXPECT_FALSE(Player.PadTime(Once, Secs, Inf));
 
-    // Idle pads: the file's length, read once per file, failures too.
+    // Idle pads: the file's length, no time while it is still counted,
+    // then read once per file, failures too.
     const TPadSpec Idle = Pad(QStringLiteral("p:2:1"));
+    Engine->Counting.insert(Idle.FileName);
+    EXPECT_FALSE(Player.PadTime(Idle, Secs, Inf));
+    Engine->Counting.clear();
     Engine->FileLengths.insert(Idle.FileName, 7.0);
     EXPECT_TRUE(Player.PadTime(Idle, Secs, Inf));
     EXPECT_DOUBLE_EQ(Secs, 7.0);
@@ -284,7 +288,7 @@ TEST_F(PadPlayerTest, PadTimeForRunsAndIdlePads)
     EXPECT_FALSE(Player.PadTime(Missing, Secs, Inf));
     EXPECT_FALSE(Player.PadTime(Missing, Secs, Inf));
     Player.PadTime(Idle, Secs, Inf);
-    EXPECT_EQ(Engine->FileDurationCalls, 2);
+    EXPECT_EQ(Engine->FileDurationCalls, 3);
     TPadSpec NoFile = Idle;
     NoFile.FileName.clear();
     EXPECT_FALSE(Player.PadTime(NoFile, Secs, Inf));

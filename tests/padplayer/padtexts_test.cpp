@@ -8,6 +8,7 @@
 #include "pads/padstore.h"
 #include "pads/padtexts.h"
 
+#include <QFile>
 #include <QObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -42,16 +43,104 @@ TEST(LpTexts, TheBuiltInTable)
     const struct {
         const char *Key, *Text;
     } Cases[] = {
-        {"title", "Launchpad-Pads"},
-        {"s.started", "%s gestartet"},
-        {"s.locked", "%s gesperrt: in der Gruppe %s laeuft %s"},
-        {"mode.schleife-fortsetzen", "Schleife, Pause/Fortsetzen"},
+        // Every text the pad dialogs' tables give (management dialog, pad
+        // window, settings, play results), word for word.
+        {"mg.title", "Seiten, Saetze und Gruppen"},
+        {"mg.tab.pages", "Seiten"},
+        {"mg.tab.sets", "Saetze (Sendungen)"},
+        {"mg.tab.groups", "Gruppen"},
+        {"mg.col.name", "Name"},
+        {"mg.col.pads", "Pads"},
+        {"mg.col.sets", "In Saetzen"},
+        {"mg.col.show", "Sendung"},
+        {"mg.col.rule", "Regel"},
+        {"mg.col.fade", "Ausblenden (ms)"},
+        {"mg.col.color", "Farbe"},
+        {"mg.new", "Neu ..."},
+        {"mg.rename", "Umbenennen ..."},
+        {"mg.dup", "Duplizieren ..."},
+        {"mg.delete", "Loeschen"},
+        {"mg.apply", "Uebernehmen"},
+        {"mg.close", "Schliessen"},
+        {"mg.color", "Farbe ..."},
+        {"mg.prompt.page", "Name der Seite"},
+        {"mg.prompt.set", "Name des Satzes (zum Beispiel der Sendung)"},
+        {"mg.prompt.group", "Name der Gruppe"},
+        {"mg.levels", "Seiten des Satzes (Ebenen-Tasten 1 bis 5)"},
+        {"mg.level", "Ebene %d"},
+        {"mg.nopage", "(keine Seite)"},
+        {"mg.show", "Zugeordnete Sendung (frei, optional)"},
+        {"mg.group.name", "Name"},
+        {"mg.group.rule", "Regel"},
+        {"mg.group.fade", "Ausblenden (ms)"},
+        {"mg.group.color", "Farbe (#RRGGBB)"},
+        {"mg.rule.stop", "stoppen: ein neues Pad beendet die anderen der Gruppe"},
+        {"mg.rule.lock", "sperren: solange eines spielt, sind die anderen gesperrt"},
+        {"mg.rule.stop.short", "stoppen"},
+        {"mg.rule.lock.short", "sperren"},
         {"mg.confirm.page", "Seite \"%s\" loeschen? Sie steht in diesen Saetzen: %s. Dort bleibt die Ebene leer."},
+        {"mg.confirm.page0", "Seite \"%s\" loeschen?"},
+        {"mg.confirm.set", "Satz \"%s\" loeschen? Die Seiten bleiben erhalten."},
         {"mg.confirm.group", "Gruppe \"%s\" loeschen? %d Pads verlieren die Gruppe."},
+        {"mg.exists", "Diesen Namen gibt es schon."},
+        {"colorbad", "Farbe bitte als #RRGGBB eingeben"},
+        {"title", "Launchpad-Pads"},
+        {"free", "frei"},
+        {"playing", "spielt"},
+        {"previewplaying", "spielt im Vorhoeren"},
+        {"paused", "Pause"},
+        {"locked", "gesperrt"},
+        {"missing", "Datei fehlt"},
+        {"ready", "bereit"},
+        {"nopage", "keine Seite"},
+        {"level", "Ebene"},
+        {"mode.einmal-vonvorn", "einmal, immer von vorn"},
+        {"mode.einmal-fortsetzen", "einmal, Pause/Fortsetzen"},
+        {"mode.schleife-vonvorn", "Schleife, immer von vorn"},
+        {"mode.schleife-fortsetzen", "Schleife, Pause/Fortsetzen"},
+        {"mode.halten-vonvorn", "Halten, immer von vorn"},
+        {"pick", "Klangdatei fuer das Pad"},
+        {"saved", "Pad gespeichert"},
+        {"deleted", "Pad geloescht"},
+        {"editon", "Bearbeiten an, Pads loesen nichts aus"},
+        {"editoff", "Senden, Bearbeiten aus"},
+        {"moved", "Pad verschoben"},
+        {"movedpage", "Pad auf Seite %s verschoben"},
+        {"swappedpage", "Pads mit Seite %s getauscht"},
+        {"swapped", "Pads getauscht"},
+        {"nosrc", "Im Quellreiter ist keine Datei ausgewaehlt oder sie konnte nicht geladen werden"},
+        {"copyfail", "Datei konnte nicht uebernommen werden"},
+        {"gridhint", "Raster der Pads, Pfeiltasten, Eingabe startet, Strg+Eingabe startet im Vorhoeren"},
+        {"s.started", "%s gestartet"},
+        {"s.startedpreview", "%s im Vorhoeren gestartet"},
+        {"s.stopped", "%s beendet"},
+        {"s.paused", "%s angehalten"},
+        {"s.resumed", "%s laeuft weiter"},
+        {"s.locked", "%s gesperrt: in der Gruppe %s laeuft %s"},
+        {"s.missing", "%s: Datei fehlt oder nicht lesbar"},
+        {"s.nopreview", "Kein Vorhoer-Ausgang eingestellt, Pad nicht gestartet"},
+        {"s.nolive", "Der Live-Ausgang ist nicht verfuegbar oder nicht eingestellt, Pad nicht gestartet"},
+        {"s.groupstopped", "Gruppe %s: %s beendet"},
+        {"st.title", "Launchpad-Einstellungen"},
+        {"st.tap", "Tippzeit (ms)"},
+        {"st.threshold", "Anschlag-Schwelle (1-127)"},
+        {"st.fade", "Ausblenden bei Taste 7 (ms)"},
+        {"st.layout", "Beim Verbinden das Layout User am Launchpad waehlen"},
+        {"st.startlive", "Live senden"},
+        {"st.startpreview", "Vorhoeren"},
+        {"st.server", "Serverprofil: %s"},
+        {"st.fsmon", "Monitor fuer Pads und Cue-Editor (Bediener):"},
+        {"st.guestmon", "Monitor fuer die Sendeansicht (Gaeste):"},
+        {"st.fsauto", "(Monitor des Fensters)"},
+        {"st.var.own", "Eigenwiedergabe (Kalvora spielt die Pads selbst)"},
+        {"st.var.local", "Lokal (Cartwall der lokalen Instanz)"},
+        {"st.var.remote", "Remote (Cartwall der Haupt-Instanz)"},
+        {"st.varfixed", "Bei RadioBOSS immer Eigenwiedergabe"},
+        {"st.vol", "Lautstaerke Vorhoeren (%)"},
+        {"st.default", "(Standardgeraet)"},
+        {"st.none", "(kein Vorhoeren)"},
         {"filter", "Audiodateien|*.mp3;*.wav;*.ogg;*.flac;*.m4a;*.aac;*.wma|Alle Dateien|*.*"},
         {"freepad", "frei"},
-        {"st.var.own", "Eigenwiedergabe (Kalvora spielt die Pads selbst)"},
-        {"gridhint", "Raster der Pads, Pfeiltasten, Eingabe startet, Strg+Eingabe startet im Vorhoeren"},
         // Not in the table: the key itself; the keys' case matters.
         {"no.such.key", "no.such.key"},
         {"Title", "Title"},
@@ -86,6 +175,56 @@ TEST(LpTexts, LanguageFilesOverrideAndBadPlaceholdersFallBack)
               QStringLiteral("A gesperrt: in der Gruppe G laeuft B"));
     ASSERT_EQ(Logged.size(), 1);
     EXPECT_TRUE(Logged[0].startsWith(QStringLiteral("LpFormat: s.locked"))) << Logged[0].toStdString();
+}
+
+// The program's own language files: every control of the pad window and
+// the settings dialog has its hint, a toggle says what it switches and
+// where it stands, and English has every pad text.
+TEST(LpTexts, TheLanguageFilesGiveHintsAndEveryTextInEnglish)
+{
+    Hooks H;
+    const char *HintKeys[] = {"h.set",     "h.show",     "h.edit",       "h.list",     "h.out",        "h.follow",
+                              "h.exclusive", "h.occupied", "h.manage",   "h.settings", "h.full",       "h.name",
+                              "h.file",    "h.fromsrc",  "h.color",      "h.colorbtn", "h.playmode",   "h.volume",
+                              "h.group",   "h.apply",    "h.delete",     "h.st.device", "h.st.tap",    "h.st.threshold",
+                              "h.st.fade", "h.st.start", "h.st.fsmon",   "h.st.guestmon", "h.st.layout", "h.st.variant",
+                              "h.st.outlive", "h.st.outprev", "h.st.vol"};
+    const struct {
+        const char *File;
+        // The edit button while sending, the output button on live, the list
+        // button under the grid.
+        const char *Edit, *Out, *List;
+    } Languages[] = {
+        {"de.txt", "Umschalter Senden oder Bearbeiten, wechselt zu Bearbeiten",
+         "Umschalter Ausgang der Pads, Live oder Vorhoeren, jetzt Live",
+         "Umschalter Raster oder Liste, wechselt zu Liste"},
+        {"en.txt", "Switch between send and edit, switches to Edit", "Switch the pads' output, live or preview, now Live",
+         "Switch between grid and list, switches to List"},
+    };
+    for (const auto &L : Languages) {
+        SCOPED_TRACE(L.File);
+        QFile F(qEnvironmentVariable("KV_SOURCE_DIR") + QStringLiteral("/data/Language/") + QString::fromLatin1(L.File));
+        ASSERT_TRUE(F.open(QIODevice::ReadOnly));
+        SetTextTable(std::make_shared<TTextTable>(TTextTable::FromMainText(QString::fromUtf8(F.readAll()))));
+        SetLpTextHook(PadTextLookup);
+        for (const char *Key : HintKeys)
+            EXPECT_FALSE(LpHint(QString::fromLatin1(Key)).isEmpty()) << Key;
+        auto Button = [](const char *AKey, const QString &ACaption) {
+            TLpControlFacts Facts;
+            Facts.Kind = TLpControlKind::Button;
+            Facts.Text = ACaption;
+            Facts.Hint = LpHint(QString::fromLatin1(AKey));
+            return ControlDescription(Facts);
+        };
+        EXPECT_EQ(Button("h.edit", LpText(QStringLiteral("edit"))), QString::fromUtf8(L.Edit));
+        EXPECT_EQ(Button("h.out", LpText(QStringLiteral("live"))), QString::fromUtf8(L.Out));
+        EXPECT_EQ(Button("h.list", LpText(QStringLiteral("list"))), QString::fromUtf8(L.List));
+        if (QLatin1String(L.File) == QLatin1String("en.txt")) {
+            for (const QString &Key : LpDefaultKeys()) {
+                EXPECT_TRUE(HasText(QStringLiteral("Lp-") + Key)) << Key.toStdString() << " in English";
+            }
+        }
+    }
 }
 
 namespace {

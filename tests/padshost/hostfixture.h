@@ -56,6 +56,15 @@ public:
         return true;
     }
     void FieldEnter(QObject *, const QString &) override {}
+    // The source list's entry and the download of it (run on a worker).
+    QString EntryOrigin, EntryKind;
+    TDownload Download;
+    bool SourceEntry(QObject *, QString &Origin, QString &Kind) override {
+        Origin = EntryOrigin;
+        Kind = EntryKind;
+        return !Origin.isEmpty();
+    }
+    TDownload SourceDownloader() override { return Download; }
 };
 
 // Keeps what the host says.

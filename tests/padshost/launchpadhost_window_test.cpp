@@ -16,6 +16,10 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
+#include <QDir>
+#include <QSemaphore>
+#include "core/netpool.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -126,4 +130,61 @@ TEST_F(LaunchpadHostWindowTest, WithoutOwnPlaybackNothingOpens) {
     EXPECT_EQ(Form(), nullptr);
     EXPECT_EQ(Voice.Spoken.size(), 1);
     SetActiveKind(bkRadioBOSS);
+}
+
+TEST_F(LaunchpadHostWindowTest, ASourceFileThatArrivesAfterTheWindowClosedAssignsNothing) {
+    Host->ToggleWindow();
+    ASSERT_NE(Form(), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form()));
+    Form()->SetEditMode(true);
+    Form()->SelectPad(3, 3);
+    const QString Page = Form()->CurrentPage()->Id;
+    const QString Fetched = Prog.File(QStringLiteral("Neu.wav"));
+    ASSERT_TRUE(WriteToneWav(Fetched, 0.2, 0.5));
+    QPointer<TLaunchpadPadForm> Win = Form();
+    // The file takes its time to come; meanwhile the presenter closes the
+    // window with its key, and the event loop runs on.
+    QSemaphore Started, Go;
+    Env->EntryOrigin = QStringLiteral("/Jingles/Neu.wav");
+    Env->EntryKind = QStringLiteral("Jingle");
+    Env->Download = [&](const QString &, const QString &ALocal) {
+        Started.release();
+        if (!Go.tryAcquire(1, 20000))
+            return false;
+        return QFile::copy(Fetched, ALocal);
+    };
+    Voice.Spoken.clear();
+    Form()->SourceButton()->click();
+    ASSERT_TRUE(Started.tryAcquire(1, 20000)) << "the download runs while the window goes on";
+    QTest::keyClick(Form()->Grid(), Qt::Key_L, Qt::ControlModifier | Qt::AltModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(Win.isNull(), 5000);
+    EXPECT_EQ(Form(), nullptr);
+    const QStringList SaidAtClose = Voice.Spoken;
+    Go.release();
+    ASSERT_TRUE(NetPool().waitForDone(20000));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Voice.Spoken, SaidAtClose);
+    TLaunchpadStore Disk(Root);
+    Disk.Load();
+    TPadDef Def;
+    ASSERT_NE(Disk.FindPage(Page), nullptr);
+    EXPECT_FALSE(Disk.FindPage(Page)->Find(3, 3, Def));
+    EXPECT_FALSE(Host->Store()->FindPage(Page)->Find(3, 3, Def));
+    EXPECT_TRUE(QDir(Root + QStringLiteral("/Dateien")).entryList(QDir::Files).size() == 1) << "no copy made for it";
+
+    // With the window open the same fetch becomes the pad, from its origin.
+    Host->ToggleWindow();
+    ASSERT_NE(Form(), nullptr);
+    Form()->SetEditMode(true);
+    Form()->SelectPad(3, 3);
+    Go.release();
+    Form()->SourceButton()->click();
+    ASSERT_TRUE(NetPool().waitForDone(20000));
+    QTRY_VERIFY_WITH_TIMEOUT(Voice.Said(QStringLiteral("Pad gespeichert: Neu")), 5000);
+    TLaunchpadStore After(Root);
+    After.Load();
+    ASSERT_TRUE(After.FindPage(Page)->Find(3, 3, Def));
+    EXPECT_EQ(Def.Origin, QStringLiteral("/Jingles/Neu.wav"));
+    EXPECT_EQ(Def.Source, QStringLiteral("Jingle"));
 }

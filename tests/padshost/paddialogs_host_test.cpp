@@ -144,7 +144,7 @@ TEST_F(PadDialogsFromWindow, ManageByKeysChangesStopThePadsWithoutChangesTheyPla
     bool Saw = false;
     WhenModal<TManageForm>(
         [&](TManageForm &F) {
-            EXPECT_EQ(Saying->Said.last(), "Seiten, Liste: Name Jingles, Pads 1, Saetze Morgen");
+            EXPECT_EQ(Saying->Said.last(), "Seiten, Liste: Name Jingles, Pads 1, In Saetzen Morgen");
             QTest::keyClick(F.FPageList, Qt::Key_Escape);
         },
         &Saw);

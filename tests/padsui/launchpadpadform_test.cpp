@@ -4,6 +4,7 @@
 
 #include "../padplayer/fakepadengine.h"
 #include "../padplayer/tonewav.h"
+#include "core/netpool.h"
 #include "pads/paddescriptions.h"
 #include "pads/padplayer.h"
 #include "pads/padstore.h"
@@ -51,6 +52,8 @@ struct PadFormTest : ::testing::Test {
                 Text = QStringLiteral("%s ist keine Audiodatei");
             else if (Key == QLatin1String("savefail"))
                 Text = QStringLiteral("Seite %s nicht gespeichert: %s");
+            else if (Key == QLatin1String("restorefail"))
+                Text = QStringLiteral("Seite %s nicht gespeichert: %s. Seite %s nicht zurueckgesetzt");
             else
                 return false;
             return true;
@@ -113,6 +116,13 @@ struct PadFormTest : ::testing::Test {
         Def.FileName = Store->CopyIntoStore(Wav);
         Engine->FileLengths.insert(Store->FilePath(Def.FileName), Seconds);
         Page->SetPad(Def);
+    }
+    // Copies into the store run in the background: waits for them and for
+    // their answers.
+    void Settle()
+    {
+        ASSERT_TRUE(NetPool().waitForDone(20000));
+        QCoreApplication::processEvents();
     }
     QPoint CellCentre(int Row, int Col) const { return Form->Grid()->CellRect(Row - 1, Col - 1).center(); }
     void Click(int Row, int Col, Qt::KeyboardModifiers Mods = Qt::NoModifier)
@@ -217,15 +227,15 @@ TEST_F(PadFormTest, DescribesFocusedControlsAndCells)
     QTRY_VERIFY_WITH_TIMEOUT(!Described.isEmpty(), 2000);
     EXPECT_TRUE(Described.last().endsWith(QStringLiteral(": 1 Morgen"))) << Described.last().toStdString();
 
-    // In edit mode Enter on a free cell chooses it and says so; arrows leave
-    // the edit panel as it was.
+    // In edit mode Enter on a free cell chooses it and says so; the edit
+    // panel follows the arrows.
     Form->EditButton()->click();
     EXPECT_EQ(Said.last(), LpText(QStringLiteral("editon")));
     Form->Grid()->setFocus();
     Form->SelectPad(1, 1);
     EXPECT_EQ(Form->NameEdit()->text(), QStringLiteral("Intro"));
     Key(Form->Grid(), Qt::Key_Right);
-    EXPECT_EQ(Form->NameEdit()->text(), QStringLiteral("Intro"));
+    EXPECT_EQ(Form->NameEdit()->text(), QStringLiteral("Outro"));
     Key(Form->Grid(), Qt::Key_Return);
     EXPECT_EQ(Form->NameEdit()->text(), QStringLiteral("Outro"));
     EXPECT_EQ(Said.last(), QStringLiteral("Outro, bereit"));
@@ -302,6 +312,30 @@ TEST_F(PadFormTest, EditsAndDeletesPadsAndAPlayingPadStopsFirst)
     EXPECT_TRUE(Store->Pages()[0]->Find(1, 1, Kept)) << "a failed delete keeps the pad";
 }
 
+// Apply and Delete act on the cell under the cursor, so the edit panel
+// shows that cell wherever the arrow keys take the cursor.
+TEST_F(PadFormTest, TheEditPanelFollowsTheCellUnderTheCursor)
+{
+    Form->SetEditMode(true);
+    Form->SelectPad(1, 1);
+    Form->Grid()->setFocus();
+    EXPECT_EQ(Form->NameEdit()->text(), QStringLiteral("Intro"));
+    Key(Form->Grid(), Qt::Key_Right);
+    EXPECT_EQ(Form->State().SelCol, 2);
+    EXPECT_EQ(Form->NameEdit()->text(), QStringLiteral("Outro"));
+    Key(Form->Grid(), Qt::Key_Right);
+    EXPECT_EQ(Form->NameEdit()->text(), QString()) << "a free cell shows empty fields";
+    Key(Form->Grid(), Qt::Key_Down);
+    Key(Form->Grid(), Qt::Key_Left);
+    Key(Form->Grid(), Qt::Key_Left);
+    EXPECT_EQ(Form->NameEdit()->text(), QStringLiteral("Applaus"));
+    // Apply stores the fields into the pad the panel shows.
+    Form->NameEdit()->setText(QStringLiteral("Beifall"));
+    Form->ApplyButton()->click();
+    EXPECT_EQ(OnDisk(Store->Pages()[0]->Id, 2, 1), QStringLiteral("Beifall"));
+    EXPECT_EQ(OnDisk(Store->Pages()[0]->Id, 1, 1), QStringLiteral("Intro"));
+}
+
 TEST_F(PadFormTest, MovesAndSwapsPadsByDraggingAlsoOntoAnotherLevel)
 {
     TPadPage *Morgen = Store->Pages()[0];
@@ -346,7 +380,7 @@ TEST_F(PadFormTest, MovesAndSwapsPadsByDraggingAlsoOntoAnotherLevel)
     EXPECT_EQ(Said.last(), LpFormat(QStringLiteral("swappedpage"), {QStringLiteral("Morgen")}));
     EXPECT_EQ(OnDisk(Abend->Id, 1, 1), QStringLiteral("Outro"));
     EXPECT_EQ(OnDisk(Morgen->Id, 1, 2), QStringLiteral("Nacht"));
-    EXPECT_EQ(Edited, QList<TPadPage *>({Morgen, Abend}));
+    EXPECT_EQ(Edited, QList<TPadPage *>({Abend, Morgen})) << "the shown page is written first";
 
     // Back onto level 1's free cell by the same way: moved to the shown page.
     Form->Tabs()->setCurrentIndex(1);
@@ -359,6 +393,70 @@ TEST_F(PadFormTest, MovesAndSwapsPadsByDraggingAlsoOntoAnotherLevel)
     EXPECT_EQ(Said.last(), LpFormat(QStringLiteral("movedpage"), {QStringLiteral("Morgen")}));
     EXPECT_EQ(OnDisk(Morgen->Id, 8, 8), QStringLiteral("Outro"));
     EXPECT_EQ(OnDisk(Abend->Id, 1, 1), QString());
+}
+
+// A swap across levels writes two page files. Whichever write fails, the
+// pads on disk stay where they were (or the status says which page already
+// holds the change), and the failure is said.
+TEST_F(PadFormTest, ACrossPageSwapThatCannotBeWrittenLosesNoPad)
+{
+    TPadPage *Morgen = Store->Pages()[0];
+    TPadPage *Abend = Store->Pages()[1];
+    auto FileOfPage = [this](const TPadPage *Page) {
+        return Root + QStringLiteral("/Seiten/") + Page->Id + QStringLiteral(".ini");
+    };
+    auto ReadOnly = [](const QString &File, bool On) {
+        QFile::setPermissions(File, On ? QFileDevice::ReadOwner | QFileDevice::ReadUser
+                                       : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser);
+    };
+    // Intro (level 1, cell 1/1) dragged onto Nacht (level 2, cell 1/1).
+    auto SwapIntroWithNacht = [&] {
+        Form->Tabs()->setCurrentIndex(1);
+        Form->MovePad(Morgen, 1, 1, 1, 1);
+    };
+    Form->SetEditMode(true);
+    struct TCase {
+        const char *What;
+        bool TargetReadOnly, SourceReadOnly;
+        // The page the window reports as changed becomes read-only at once,
+        // as a disk that fails between the two writes.
+        bool LockReported;
+        const char *Morgen, *Abend; // the names at 1/1 on disk afterwards
+        const char *Status, *StatusEnd;
+    } Cases[] = {
+        {"the shown page read-only, the disk failing after the first write", true, false, true, "Intro", "Nacht",
+         "Seite Abend nicht gespeichert: ", ""},
+        {"the dragged pad's page read-only: the shown page is put back", false, true, false, "Intro", "Nacht",
+         "Seite Morgen nicht gespeichert: ", ""},
+        {"the shown page cannot be put back either: the status says which page holds the change", false, true, true,
+         "Intro", "Intro", "Seite Morgen nicht gespeichert: ", "Seite Abend nicht zurueckgesetzt"},
+    };
+    for (const TCase &C : Cases) {
+        SCOPED_TRACE(C.What);
+        ReadOnly(FileOfPage(Abend), C.TargetReadOnly);
+        ReadOnly(FileOfPage(Morgen), C.SourceReadOnly);
+        Form->OnEdited = [&](TPadPage *Page) {
+            if (C.LockReported)
+                ReadOnly(FileOfPage(Page), true);
+        };
+        Said.clear();
+        SwapIntroWithNacht();
+        EXPECT_EQ(OnDisk(Morgen->Id, 1, 1), QString::fromUtf8(C.Morgen));
+        EXPECT_EQ(OnDisk(Abend->Id, 1, 1), QString::fromUtf8(C.Abend));
+        // The window shows what is on disk.
+        TPadDef Def;
+        ASSERT_TRUE(Morgen->Find(1, 1, Def));
+        EXPECT_EQ(Def.Name, QString::fromUtf8(C.Morgen));
+        ASSERT_TRUE(Abend->Find(1, 1, Def));
+        EXPECT_EQ(Def.Name, QString::fromUtf8(C.Abend));
+        const QString Status = Form->StatusText();
+        EXPECT_TRUE(Status.startsWith(QString::fromUtf8(C.Status))) << Status.toStdString();
+        EXPECT_TRUE(Status.endsWith(QString::fromUtf8(C.StatusEnd))) << Status.toStdString();
+        ASSERT_FALSE(Said.isEmpty());
+        EXPECT_EQ(Said.last(), Status);
+        ReadOnly(FileOfPage(Abend), false);
+        ReadOnly(FileOfPage(Morgen), false);
+    }
 }
 
 TEST_F(PadFormTest, ADropOfThreeFilesTakesTheFirstAndOnlySoundFiles)
@@ -390,6 +488,7 @@ TEST_F(PadFormTest, ADropOfThreeFilesTakesTheFirstAndOnlySoundFiles)
     };
     // Sending mode works too; only the first file becomes a pad.
     EXPECT_TRUE(Drop({Jingle, Text, Other}, CellCentre(3, 3)));
+    Settle();
     EXPECT_EQ(OnDisk(Morgen->Id, 3, 3), QStringLiteral("Stinger"));
     EXPECT_EQ(Said.last(), QStringLiteral("Pad gespeichert: Stinger"));
     int Pads = 0;
@@ -401,6 +500,7 @@ TEST_F(PadFormTest, ADropOfThreeFilesTakesTheFirstAndOnlySoundFiles)
 
     // A file that is not a sound is refused with a message; nothing changes.
     EXPECT_FALSE(Drop({Text, Other}, CellCentre(4, 4)));
+    Settle();
     EXPECT_EQ(Form->StatusText(), QStringLiteral("Notiz.txt ist keine Audiodatei"));
     EXPECT_EQ(OnDisk(Morgen->Id, 4, 4), QString());
     EXPECT_EQ(Edited.size(), 1);
@@ -411,6 +511,7 @@ TEST_F(PadFormTest, ADropOfThreeFilesTakesTheFirstAndOnlySoundFiles)
     const QString Key = Store->PadSpec(Morgen, Intro).Key;
     Player.PadDown(Store->PadSpec(Morgen, Intro), false);
     EXPECT_TRUE(Drop({Other}, CellCentre(1, 1)));
+    Settle();
     EXPECT_FALSE(Player.Running(Key));
     Morgen->Find(1, 1, Intro);
     EXPECT_EQ(Intro.Name, QStringLiteral("Intro"));

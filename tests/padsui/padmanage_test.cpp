@@ -325,7 +325,7 @@ TEST_F(PadManageDialog, EscRightAfterOpeningChangesNothingOnDisk)
     const auto Before = Files(Root());
     const int Rev = Store->Revision();
     ASSERT_TRUE(Run([&](TManageForm &F) {
-        EXPECT_EQ(Said.Take(), QStringList({"Seiten, Liste: Name Morgen, Pads 2, Saetze Frueh, Fuenf"}));
+        EXPECT_EQ(Said.Take(), QStringList({"Seiten, Liste: Name Morgen, Pads 2, In Saetzen Frueh, Fuenf"}));
         QTest::keyClick(F.FPageList, Qt::Key_Escape);
         EXPECT_FALSE(F.isVisible());
     }));
@@ -339,7 +339,7 @@ TEST_F(PadManageDialog, PageDeleteByKeysNamesTheSetsThatUseIt)
     ASSERT_TRUE(Run([&](TManageForm &F) {
         Said.Take();
         QTest::keyClick(F.FPageList, Qt::Key_Down);
-        EXPECT_EQ(Said.Take(), QStringList({"Name Abend, Pads 0, Saetze Frueh, Spaet, Fuenf"}));
+        EXPECT_EQ(Said.Take(), QStringList({"Name Abend, Pads 0, In Saetzen Frueh, Spaet, Fuenf"}));
         Tabs(&F, 4);
         EXPECT_EQ(QApplication::focusWidget(), F.FPageDelete);
         EXPECT_EQ(Said.Take(), QStringList({"Neu", "Umbenennen", "Duplizieren", "Loeschen"}));
@@ -353,41 +353,48 @@ TEST_F(PadManageDialog, PageDeleteByKeysNamesTheSetsThatUseIt)
     EXPECT_EQ(S(OnDisk()), S(Dump(*Store)));
 }
 
-TEST_F(PadManageDialog, ShowFieldStoresWhenLeftNotWhileTypedAndEscDropsTheRest)
+TEST_F(PadManageDialog, ShowFieldStoresEveryKeystrokeAndEscUndoesNothing)
 {
     ASSERT_TRUE(Run([&](TManageForm &F) {
         QTest::keyClick(F.FTabs->tabBar(), Qt::Key_Right);
         EXPECT_EQ(F.FTabs->currentIndex(), 1);
-        EXPECT_TRUE(Said.Take().contains("Reiter: Saetze"));
+        EXPECT_TRUE(Said.Take().contains("Reiter: Saetze (Sendungen)"));
         F.FSetList->setFocus(Qt::TabFocusReason);
         QTest::keyClick(F.FSetList, Qt::Key_Down);
         EXPECT_EQ(Said.Take().last(), "Name Spaet");
         // List, four buttons, five levels, then the show field.
         Tabs(&F, 10);
         ASSERT_EQ(QApplication::focusWidget(), F.FShowEdit);
-        EXPECT_EQ(Said.Take().last(), "Sendung");
-        const QByteArray Before = SetsBytes();
-        for (const QChar C : QStringLiteral("Nacht")) {
+        EXPECT_EQ(Said.Take().last(), "Zugeordnete Sendung (frei, optional)");
+        QString Typed;
+        for (const QChar C : QStringLiteral("Nacht ")) {
+            const QByteArray Before = SetsBytes();
             QTest::keyClicks(F.FShowEdit, QString(C));
-            EXPECT_EQ(SetsBytes(), Before); // nothing stored while typing
+            Typed += C;
+            // Stored with every keystroke, trailing blanks not.
+            EXPECT_EQ(Store->Sets()[1].Show, Typed.trimmed());
+            EXPECT_EQ(F.FSetList->topLevelItem(1)->text(1), Typed.trimmed());
+            if (!C.isSpace())
+                EXPECT_NE(SetsBytes(), Before);
         }
+        EXPECT_EQ(S(OnDisk()), S(Dump(*Store)));
         QTest::keyClick(F.FShowEdit, Qt::Key_Tab);
         EXPECT_EQ(S(Store->Sets()[1].Show), "Nacht");
-        EXPECT_EQ(S(F.FSetList->topLevelItem(1)->text(1)), "Nacht");
-        EXPECT_NE(SetsBytes(), Before);
         // Level 3 by keys: stored at once.
         F.FLevel[2]->setFocus(Qt::TabFocusReason);
         QTest::keyClick(F.FLevel[2], Qt::Key_Down);
         EXPECT_EQ(Store->Sets()[1].PageIds, QStringList({"abend", "", "morgen"}));
-        // Typed again, then Esc: the rest is dropped.
+        // Typed again, then Esc: closing undoes nothing.
         F.FShowEdit->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(F.FShowEdit, Qt::Key_End);
+        QTest::keyClick(F.FShowEdit, Qt::Key_Backspace);
         QTest::keyClicks(F.FShowEdit, "schicht");
         const QByteArray Stored = SetsBytes();
         QTest::keyClick(F.FShowEdit, Qt::Key_Escape);
         EXPECT_FALSE(F.isVisible());
         EXPECT_EQ(SetsBytes(), Stored);
     }));
-    EXPECT_EQ(S(Store->Sets()[1].Show), "Nacht");
+    EXPECT_EQ(S(Store->Sets()[1].Show), "Nachtschicht");
     EXPECT_EQ(S(OnDisk()), S(Dump(*Store)));
 }
 

@@ -81,6 +81,20 @@ TEST_F(PadSettingsFiles, DefaultsWhenNothingIsStored)
     EXPECT_EQ(Read().GuestScreenDevice, "");
 }
 
+// The dialog reads the start mode as the host starts the pads: in any
+// letter case, so that OK does not rewrite a stored "live" as preview.
+TEST_F(PadSettingsFiles, StartModeInAnyLetterCase)
+{
+    const struct {
+        const char *Stored;
+        bool Live;
+    } Cases[] = {{"Live", true}, {"live", true}, {"LIVE", true}, {"Vorhoeren", false}, {"vorhoeren", false}, {"", false}};
+    for (const auto &C : Cases) {
+        Main->WriteString("Launchpad", "Startmodus", C.Stored);
+        EXPECT_EQ(Read().StartLive, C.Live) << C.Stored;
+    }
+}
+
 TEST_F(PadSettingsFiles, EveryFieldRoundTripsThroughTheFiles)
 {
     const TPadSettings W = Changed();

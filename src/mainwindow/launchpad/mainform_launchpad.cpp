@@ -10,6 +10,7 @@
 #include "widgets/focusannounce.h"
 
 #include "core/log.h"
+#include "files/bgsession.h"
 #include "files/fileserver.h"
 #include "files/listrows.h"
 #include "files/pathnames.h"
@@ -87,7 +88,24 @@ public:
     // refuse what is not theirs.
     void AllowFileListDrag() override { FForm.ListFTP->setDragEnabled(true); }
     bool IsSourceList(QObject *Control) override { return SourceIndex(Control) >= 0; }
-    bool FetchSourceFile(QObject *Source, QString &LocalPath, QString &Origin, QString &SourceName) override;
+    bool SourceEntry(QObject *Source, QString &Origin, QString &SourceName) override;
+    TDownload SourceDownloader() override {
+        const TFileServerSettings Settings = MainFileServer().BgSettings();
+        return [Settings](const QString &Origin, const QString &LocalPath) {
+            TBgSession Bg;
+            if (!BgOpen(Bg, Settings)) {
+                WriteLog(false, QStringLiteral("LaunchpadHost"), QStringLiteral("SourceFetch"),
+                         QStringLiteral("no connection to the file server"), Origin);
+                return false;
+            }
+            const bool Ok = Bg.Session->Download(Origin, LocalPath, nullptr) && QFileInfo(LocalPath).isFile();
+            if (!Ok)
+                WriteLog(false, QStringLiteral("LaunchpadHost"), QStringLiteral("SourceFetch"),
+                         QStringLiteral("download failed: ") + Bg.Session->LastError(), Origin);
+            BgClose(Bg);
+            return Ok;
+        };
+    }
 
 private:
     struct TSource {
@@ -112,7 +130,7 @@ private:
     TMainForm &FForm;
 };
 
-bool TMainLaunchpadEnv::FetchSourceFile(QObject *Source, QString &LocalPath, QString &Origin, QString &SourceName) {
+bool TMainLaunchpadEnv::SourceEntry(QObject *Source, QString &Origin, QString &SourceName) {
     const QString Unit = QStringLiteral("LaunchpadHost"), Routine = QStringLiteral("SourceFetch");
     const QList<TSource> All = Sources();
     auto usable = [](QTreeWidget *L) { return L && L->isVisible() && !L->selectedItems().isEmpty(); };
@@ -165,15 +183,7 @@ bool TMainLaunchpadEnv::FetchSourceFile(QObject *Source, QString &LocalPath, QSt
         return false;
     }
     Origin = Folder + QLatin1Char('/') + Caption;
-    const QString LocalDir = QDir::temp().filePath(QStringLiteral("Orvanta/Kalvora/pad"));
-    QDir Dir(LocalDir);
-    Dir.mkpath(QStringLiteral("."));
-    for (const QString &Old : Dir.entryList(QDir::Files | QDir::Hidden))
-        Dir.remove(Old);
-    LocalPath = Dir.filePath(Caption);
-    if (!FForm.FTPDoConnect() || !MainFileServer().FTPLoadFile(Origin, LocalPath))
-        return false;
-    return QFileInfo::exists(LocalPath);
+    return true;
 }
 
 std::unique_ptr<TMainLaunchpadEnv> gEnv;

@@ -14,7 +14,12 @@
 #include "pads/padtexts.h"
 #include "pads/ui/launchpadpadform.h"
 #include "pads/ui/paddialogopeners.h"
+#include "platform/appdirs.h"
 #include "platform/audio/audioengine.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <QPointer>
 
@@ -117,8 +122,26 @@ void TLaunchpadHost::BindWindow(TLaunchpadPadForm *AForm) {
             FPlayer->SetExclusivePreview(Form->ExclusivePreview());
     };
     AForm->OnSourceCheck = [this](QObject *ASource) { return FEnv->IsSourceList(ASource); };
-    AForm->OnSourceFetch = [this](QObject *ASource, QString &APath, QString &AOrigin, QString &ASourceName) {
-        return FEnv->FetchSourceFile(ASource, APath, AOrigin, ASourceName);
+    AForm->OnSourceFetch = [this](QObject *ASource, TPadFetch &AFetch) {
+        QString Origin, Kind;
+        if (!FEnv->SourceEntry(ASource, Origin, Kind))
+            return false;
+        const ILaunchpadHostEnv::TDownload Download = FEnv->SourceDownloader();
+        const QString Dir = AppDirs::KalvoraTempDir();
+        // The server's name becomes a local file name: a plain name only.
+        const QString Name = Origin.section(QLatin1Char('/'), -1);
+        if (!Download || Dir.isEmpty() || !IsBareFileName(Name))
+            return false;
+        const QString Local = Dir + QStringLiteral("/pad/") + Name;
+        AFetch = TPadFetch{Local, Origin, Kind, [Download, Origin](const QString &APath) {
+                               // The folder keeps the last fetched file only.
+                               const QDir Folder(QFileInfo(APath).absolutePath());
+                               QDir().mkpath(Folder.path());
+                               for (const QString &Old : Folder.entryList(QDir::Files | QDir::Hidden))
+                                   QFile::remove(Folder.filePath(Old));
+                               return Download(Origin, APath);
+                           }};
+        return true;
     };
     AForm->OnSettings = [this]() { FormSettings(); };
     AForm->OnManage = [this]() { FormManage(); };

@@ -5,6 +5,7 @@
 // peer: what goes to the playout system runs in the background.
 
 #include <QString>
+#include <functional>
 
 class QObject;
 class TIniFile;
@@ -58,13 +59,17 @@ public:
         return false;
     }
     // The selected sound file of that source list (nullptr: of the one the
-    // presenter works in) fetched to a local file, with its server path and
-    // the list's kind; False when there is none or it cannot be fetched.
-    virtual bool FetchSourceFile(QObject *Source, QString &LocalPath, QString &Origin, QString &SourceName) {
+    // presenter works in): its server path (a plain file name in a folder)
+    // and the list's kind; False when there is none.
+    virtual bool SourceEntry(QObject *Source, QString &Origin, QString &SourceName) {
         (void)Source;
-        (void)LocalPath;
         (void)Origin;
         (void)SourceName;
         return false;
     }
+    // Fetches a server file to a local path. Made on the main thread (it
+    // copies the file server's settings), run on a worker with a background
+    // session of its own.
+    using TDownload = std::function<bool(const QString &Origin, const QString &LocalPath)>;
+    virtual TDownload SourceDownloader() { return {}; }
 };

@@ -75,6 +75,7 @@ TLaunchpadPadForm::TLaunchpadPadForm(QWidget *AOwner, TLaunchpadStore *AStore, T
 
 TLaunchpadPadForm::~TLaunchpadPadForm()
 {
+    *FAlive = false;
     FTimer->stop();
     FHoverTimer->stop();
 }
@@ -219,6 +220,9 @@ void TLaunchpadPadForm::BuildControls()
             return;
         FState.SelRow = R + 1;
         FState.SelCol = C + 1;
+        // The edit panel shows the pad under the cursor: Apply and Delete
+        // act on it, so it must never show another.
+        LoadEditPanel();
         DescribeCell(R + 1, C + 1);
     };
     FGrid->OnKey = [this](QKeyEvent *E) {
@@ -446,8 +450,9 @@ void TLaunchpadPadForm::RefreshStates()
                     Sig += QString::number(int(State));
                     if (FPlayer && FPlayer->ResumeBlocked(FStore->PadSpec(Page, Def)))
                         Sig += QLatin1Char('b');
-                    if (IsRunningState(State))
-                        Sig += QLatin1Char('|') + PadTime(Page, Def, State);
+                    // Idle pads too: a length counted in the background
+                    // shows up once it is known.
+                    Sig += QLatin1Char('|') + PadTime(Page, Def, State);
                 }
         Sig += FState.PreviewOutput ? QLatin1Char('P') : QLatin1Char('L');
         Sig += FState.EditMode ? QLatin1Char('E') : QLatin1Char('S');

@@ -11,6 +11,7 @@
 #include "pads/ui/padformstate.h"
 
 #include <QWidget>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -32,6 +33,14 @@ class TPadPage;
 class TPadPlayer;
 struct TPadDef;
 
+// A sound file on its way to a pad: the local file, where it came from and
+// the source list's kind; Fetch (when set) brings the file to Path first and
+// runs on a worker, as the copy into the store does.
+struct TPadFetch {
+    QString Path, Origin, SourceName;
+    std::function<bool(const QString &APath)> Fetch;
+};
+
 class TLaunchpadPadForm : public QWidget {
     Q_OBJECT
 public:
@@ -48,9 +57,10 @@ public:
     // Whether a control dragged from elsewhere in the program is a source
     // list whose entries can become pads.
     std::function<bool(QObject *ASource)> OnSourceCheck;
-    // The selected entry of that source list (nullptr: of the one the user
-    // works in) as a local file, with where it came from and the list's name.
-    std::function<bool(QObject *ASource, QString &APath, QString &AOrigin, QString &ASourceName)> OnSourceFetch;
+    // What to fetch for the selected entry of that source list (nullptr: of
+    // the one the user works in): read from the lists at once, the file
+    // itself fetched in the background; false when there is none.
+    std::function<bool(QObject *ASource, TPadFetch &AFetch)> OnSourceFetch;
 
     void ChooseSet(const QString &AId);
     void SelectPad(int ARow, int ACol);
@@ -80,7 +90,9 @@ public:
     QString FullScreenDevice() const { return FState.FullScreenDevice; }
     void SetFullScreenDevice(const QString &AValue) { FState.FullScreenDevice = AValue; }
 
-    // Copies a sound file into the store and puts it on a pad.
+    // Copies a sound file into the store and puts it on a pad. The copy
+    // runs in the background; the pad gets it when it is done, while this
+    // window and that page are still there. False when nothing was started.
     bool AssignFile(TPadPage *APage, int ARow, int ACol, const QString &APath, const QString &AOrigin,
                     const QString &ASource);
     bool FetchFromSource(QObject *ASource, int ARow, int ACol);
@@ -173,6 +185,16 @@ private:
     // Saves APage; a store that cannot write puts the page back as it was
     // (ABefore), says what failed and gives false.
     bool SavePageOrRestore(TPadPage *APage, const TPadPage &ABefore);
+    // The second page of a move across pages; when it cannot be written the
+    // first (already written) is put back on disk, and the status says what
+    // the disk holds.
+    bool SaveSourceOrPutBack(TPadPage *ASource, const TPadPage &ASourceBefore, TPadPage *AShown,
+                             const TPadPage &AShownBefore);
+    // Fetches (when asked) and copies into the store on a worker; the answer
+    // comes back queued and names the page by its id.
+    void StartAssign(TPadPage *APage, int ARow, int ACol, const TPadFetch &AFetch);
+    void AssignDone(const QString &APageId, int ARow, int ACol, const TPadFetch &AFetch, bool AFetched,
+                    const QString &AStoreName, const QString &AError);
     // Stops the pad at that cell when the player runs it.
     void StopIfRunning(const TPadPage *APage, int ARow, int ACol);
     bool KeyPressed(QObject *AWatched, QKeyEvent *AEvent);
@@ -211,4 +233,6 @@ private:
     QStatusBar *FStatus = nullptr;
     QLabel *FStatusLabel = nullptr;
     QTimer *FTimer = nullptr, *FHoverTimer = nullptr;
+    // Cleared when the window goes: a background copy for it is not made.
+    std::shared_ptr<std::atomic<bool>> FAlive = std::make_shared<std::atomic<bool>>(true);
 };

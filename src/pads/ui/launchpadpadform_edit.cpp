@@ -5,6 +5,7 @@
 #include "widgets/fullscreen.h"
 
 #include "core/dialogs.h"
+#include "core/netpool.h"
 #include "core/entrykinds.h"
 #include "core/settings/monitors.h"
 #include "pads/padplayer.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
@@ -337,39 +339,81 @@ bool TLaunchpadPadForm::AssignFile(TPadPage *APage, int ARow, int ACol, const QS
 {
     if (!APage || !QFileInfo(APath).isFile())
         return false;
-    QString StoreName;
-    try {
-        StoreName = FStore->CopyIntoStore(APath);
-    } catch (const std::exception &E) {
-        LpLog(QStringLiteral("AssignFile"), APath + QStringLiteral(": ") + StoreErrorText(E));
+    StartAssign(APage, ARow, ACol, TPadFetch{APath, AOrigin, ASource, {}});
+    return true;
+}
+
+void TLaunchpadPadForm::StartAssign(TPadPage *APage, int ARow, int ACol, const TPadFetch &AFetch)
+{
+    // The window may be closed and its page deleted before the file is
+    // there: the answer finds them again, or is dropped.
+    const QPointer<TLaunchpadPadForm> Self(this);
+    const QString Files = FStore->FilesFolder(), PageId = APage->Id;
+    NetPool().start([Self, Alive = FAlive, Files, PageId, ARow, ACol, AFetch] {
+        bool Fetched = !AFetch.Fetch;
+        QString Name, Error;
+        try {
+            if (AFetch.Fetch)
+                Fetched = AFetch.Fetch(AFetch.Path);
+            Fetched = Fetched && QFileInfo(AFetch.Path).isFile();
+            if (Fetched && *Alive)
+                Name = TLaunchpadStore::CopyIntoFolder(Files, AFetch.Path);
+        } catch (const std::exception &E) {
+            Error = StoreErrorText(E);
+        }
+        QMetaObject::invokeMethod(
+            qApp,
+            [Self, PageId, ARow, ACol, AFetch, Fetched, Name, Error] {
+                if (Self)
+                    Self->AssignDone(PageId, ARow, ACol, AFetch, Fetched, Name, Error);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TLaunchpadPadForm::AssignDone(const QString &APageId, int ARow, int ACol, const TPadFetch &AFetch, bool AFetched,
+                                   const QString &AStoreName, const QString &AError)
+{
+    TPadPage *Page = FStore->FindPage(APageId);
+    if (!Page) {
+        LpLog(QStringLiteral("AssignFile"), AFetch.Path + QStringLiteral(": the page is gone: ") + APageId);
+        return;
+    }
+    if (!AFetched) {
+        if (!AError.isEmpty())
+            LpLog(QStringLiteral("FetchFromSource"), AFetch.Origin + QStringLiteral(": ") + AError);
+        RaiseAnnounce(T(AFetch.Fetch ? "nosrc" : "copyfail"));
+        return;
+    }
+    if (AStoreName.isEmpty()) {
+        LpLog(QStringLiteral("AssignFile"), AFetch.Path + QStringLiteral(": ") + AError);
         RaiseAnnounce(T("copyfail"));
-        return false;
+        return;
     }
     TPadDef Def;
-    if (!APage->Find(ARow, ACol, Def)) {
+    if (!Page->Find(ARow, ACol, Def)) {
         Def = TPadDef();
         Def.Used = true;
         Def.Row = ARow;
         Def.Col = ACol;
         Def.Mode = pmOnceFromStart;
         Def.Volume = 100;
-        Def.Name = QFileInfo(APath).completeBaseName();
+        Def.Name = QFileInfo(AFetch.Path).completeBaseName();
     } else {
         // The pad gets another sound: the old one stops first.
-        StopIfRunning(APage, ARow, ACol);
+        StopIfRunning(Page, ARow, ACol);
     }
-    Def.FileName = StoreName;
-    Def.Origin = AOrigin;
-    Def.Source = ASource;
-    const TPadPage Before = *APage;
-    APage->SetPad(Def);
-    if (!SavePageOrRestore(APage, Before))
-        return false;
+    Def.FileName = AStoreName;
+    Def.Origin = AFetch.Origin;
+    Def.Source = AFetch.SourceName;
+    const TPadPage Before = *Page;
+    Page->SetPad(Def);
+    if (!SavePageOrRestore(Page, Before))
+        return;
     if (OnEdited)
-        OnEdited(APage);
+        OnEdited(Page);
     RebuildView();
     RaiseAnnounce(QStringLiteral("%1: %2").arg(T("saved"), Def.Name));
-    return true;
 }
 
 bool TLaunchpadPadForm::FetchFromSource(QObject *ASource, int ARow, int ACol)
@@ -377,18 +421,19 @@ bool TLaunchpadPadForm::FetchFromSource(QObject *ASource, int ARow, int ACol)
     TPadPage *Page = CurrentPage();
     if (!Page || !OnSourceFetch)
         return false;
-    QString Path, Origin, SourceName;
-    bool Fetched = false;
+    TPadFetch Fetch;
+    bool Found = false;
     try {
-        Fetched = OnSourceFetch(ASource, Path, Origin, SourceName);
+        Found = OnSourceFetch(ASource, Fetch);
     } catch (const std::exception &E) {
         LpLog(QStringLiteral("FetchFromSource"), QString::fromUtf8(E.what()));
     }
-    if (!Fetched) {
+    if (!Found) {
         RaiseAnnounce(T("nosrc"));
         return false;
     }
-    return AssignFile(Page, ARow, ACol, Path, Origin, SourceName);
+    StartAssign(Page, ARow, ACol, Fetch);
+    return true;
 }
 
 // ---- moving and swapping ----
@@ -419,6 +464,10 @@ void TLaunchpadPadForm::MovePad(TPadPage *ASourcePage, int ASourceRow, int ASour
             Page->SetPad(Target);
         }
         Page->SetPad(Source);
+        if (!SavePageOrRestore(Page, PageBefore))
+            return;
+        if (OnEdited)
+            OnEdited(Page);
     } else {
         ASourcePage->DeletePad(ASourceRow, ASourceCol);
         if (TargetUsed) {
@@ -427,32 +476,20 @@ void TLaunchpadPadForm::MovePad(TPadPage *ASourcePage, int ASourceRow, int ASour
             ASourcePage->SetPad(Target);
         }
         Page->SetPad(Source);
-        if (!SavePageOrRestore(ASourcePage, SourceBefore)) {
-            *Page = PageBefore;
+        // The shown page first: a write cut short between the two pages
+        // leaves the moved pad on both, never on neither.
+        if (!SavePageOrRestore(Page, PageBefore)) {
+            *ASourcePage = SourceBefore;
             RebuildView();
             return;
         }
         if (OnEdited)
+            OnEdited(Page);
+        if (!SaveSourceOrPutBack(ASourcePage, SourceBefore, Page, PageBefore))
+            return;
+        if (OnEdited)
             OnEdited(ASourcePage);
     }
-    if (!SavePageOrRestore(Page, PageBefore)) {
-        // The source page was written already: put it back on disk too, so
-        // that no pad is lost or doubled.
-        if (ASourcePage != Page) {
-            *ASourcePage = SourceBefore;
-            try {
-                FStore->SavePage(ASourcePage);
-            } catch (const std::exception &E) {
-                LpLog(QStringLiteral("MovePad"), ASourcePage->Id + QStringLiteral(": ") + StoreErrorText(E));
-            }
-            if (OnEdited)
-                OnEdited(ASourcePage);
-            RebuildView();
-        }
-        return;
-    }
-    if (OnEdited)
-        OnEdited(Page);
     SelectPad(ARow, ACol);
     RebuildView();
     if (ASourcePage == Page)
@@ -460,6 +497,36 @@ void TLaunchpadPadForm::MovePad(TPadPage *ASourcePage, int ASourceRow, int ASour
     else
         RaiseAnnounce(Kind == TPadMoveKind::Move ? LpFormat(QStringLiteral("movedpage"), {Page->Name})
                                                  : LpFormat(QStringLiteral("swappedpage"), {ASourcePage->Name}));
+}
+
+bool TLaunchpadPadForm::SaveSourceOrPutBack(TPadPage *ASource, const TPadPage &ASourceBefore, TPadPage *AShown,
+                                            const TPadPage &AShownBefore)
+{
+    try {
+        FStore->SavePage(ASource);
+        return true;
+    } catch (const std::exception &E) {
+        const QString Why = StoreErrorText(E);
+        LpLog(QStringLiteral("MovePad"), ASource->Id + QStringLiteral(": ") + Why);
+        *ASource = ASourceBefore;
+        // The shown page holds the change on disk already: put it back, so
+        // that no pad is doubled or lost.
+        const TPadPage Changed = *AShown;
+        *AShown = AShownBefore;
+        try {
+            FStore->SavePage(AShown);
+            SetStatus(LpFormat(QStringLiteral("savefail"), {ASource->Name, Why}));
+        } catch (const std::exception &Back) {
+            LpLog(QStringLiteral("MovePad"), AShown->Id + QStringLiteral(": ") + StoreErrorText(Back));
+            // The window shows what the disk holds.
+            *AShown = Changed;
+            SetStatus(LpFormat(QStringLiteral("restorefail"), {ASource->Name, Why, AShown->Name}));
+        }
+        if (OnEdited)
+            OnEdited(AShown);
+        RebuildView();
+        return false;
+    }
 }
 
 // ---- drags from elsewhere, tab hovering ----

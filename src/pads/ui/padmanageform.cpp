@@ -139,6 +139,9 @@ void TManageForm::Build()
     FShowEdit = new QLineEdit(Levels);
     FShowEdit->setGeometry(310, 40, 280, 24);
     Label(Levels, T("mg.show"), 310, 20, 280, FShowEdit);
+    // Stored with every change, as every other action of the dialog; a
+    // refused text is told when the field is left.
+    connect(FShowEdit, &QLineEdit::textEdited, this, [this] { StoreTypedShow(); });
     connect(FShowEdit, &QLineEdit::editingFinished, this, [this] { CommitShow(); });
 
     // Groups
@@ -372,6 +375,14 @@ bool TManageForm::CommitShow()
     return Ok;
 }
 
+void TManageForm::StoreTypedShow()
+{
+    if (FLoading || FClosing || FCommitting || FShowSet < 0 ||
+        !PadNameRefusal(FShowEdit->text().trimmed(), true).isEmpty())
+        return;
+    CommitShow();
+}
+
 void TManageForm::LevelChosen(int ALevel)
 {
     if (FLoading || SelectedSet() < 0)
@@ -420,7 +431,8 @@ void TManageForm::CloseClicked()
 
 void TManageForm::reject()
 {
-    // Esc: what was typed in the show field and not yet stored is dropped.
+    // Esc closes as the close button does: what is stored stays; a refused
+    // show text (never stored) is left behind.
     FClosing = true;
     QDialog::reject();
 }

@@ -54,6 +54,8 @@ private:
     void ListSelected(QTreeWidget *AList);
     // Stores the show field's text; false when it was refused (focus back there).
     bool CommitShow();
+    // The show field after a keystroke: stored when it is a good name.
+    void StoreTypedShow();
     void CloseClicked();
     int SelectedSet() const;
     QString SelectedPageId() const;

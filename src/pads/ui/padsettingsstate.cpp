@@ -51,8 +51,8 @@ TPadSettings ReadPadSettings(const TStandortIni &AMain, const TIniFile &AServers
     if (Stored > 0)
         S.Threshold = std::clamp(Stored, 1, 127);
     S.FadeMs = AMain.ReadInteger(SecLp, QStringLiteral("AusblendenMs"), 3000);
-    S.StartLive = AMain.ReadString(SecLp, QStringLiteral("Startmodus"), QStringLiteral("Vorhoeren")) ==
-                  QStringLiteral("Live");
+    S.StartLive = AMain.ReadString(SecLp, QStringLiteral("Startmodus"), QStringLiteral("Vorhoeren"))
+                      .compare(QLatin1String("Live"), Qt::CaseInsensitive) == 0;
     S.SelectLayout = AMain.ReadBool(SecLp, QStringLiteral("LayoutWaehlen"), true);
     S.FullScreenDevice = ReadFullScreenMonitor(AMain, SecLp);
     S.GuestScreenDevice = ReadOnAirMonitor(AMain);

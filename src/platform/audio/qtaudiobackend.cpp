@@ -52,7 +52,12 @@ template <typename F> auto OnMainThread(F Fn)
 // and converts them to 16-bit samples (the mixer has already clipped).
 class TRenderDevice : public QIODevice {
 public:
-    TRenderDevice(TRenderFn Render, int Channels) : FRender(std::move(Render)), FChannels(Channels) {}
+    // The buffer for the largest read is made here: the audio thread never allocates.
+    TRenderDevice(TRenderFn Render, int Channels)
+        : FRender(std::move(Render)), FChannels(Channels), FBuf(size_t(MaxFrames) * size_t(Channels))
+    {
+    }
+    static constexpr int MaxFrames = 16384;
     qint64 bytesAvailable() const override { return 1 << 20; }
     bool isSequential() const override { return true; }
 
@@ -60,13 +65,13 @@ protected:
     qint64 readData(char *Data, qint64 MaxLen) override
     {
         const int FrameBytes = FChannels * 2;
-        const int Frames = int(std::min<qint64>(MaxLen / FrameBytes, 16384));
+        const int Frames = int(std::min<qint64>(MaxLen / FrameBytes, MaxFrames));
         if (Frames <= 0)
             return 0;
-        FBuf.resize(size_t(Frames) * FChannels);
         FRender(FBuf.data(), Frames);
         auto *Out = reinterpret_cast<qint16 *>(Data);
-        for (size_t i = 0; i < FBuf.size(); ++i)
+        const size_t Samples = size_t(Frames) * size_t(FChannels);
+        for (size_t i = 0; i < Samples; ++i)
             Out[i] = qint16(std::lrint(FBuf[i] * 32767.0f));
         return qint64(Frames) * FrameBytes;
     }
@@ -143,11 +148,12 @@ private:
         FFallback = new QTimer;
         FClock.start();
         FDone = 0;
-        QObject::connect(FFallback, &QTimer::timeout, &FAnchor, [this, Rate, Channels] {
+        // Made once, before the first step: the steps never allocate.
+        FScratch.assign(size_t(StepFrames) * size_t(Channels), 0.0f);
+        QObject::connect(FFallback, &QTimer::timeout, &FAnchor, [this, Rate] {
             const qint64 Due = FClock.elapsed() * Rate / 1000;
             while (FDone < Due) {
-                const int Frames = int(std::min<qint64>(Due - FDone, 4096));
-                FScratch.resize(size_t(Frames) * Channels);
+                const int Frames = int(std::min<qint64>(Due - FDone, StepFrames));
                 FRender(FScratch.data(), Frames);
                 FDone += Frames;
             }
@@ -162,6 +168,7 @@ private:
     QElapsedTimer FClock;
     qint64 FDone = 0;
     std::vector<float> FScratch;
+    static constexpr int StepFrames = 4096;
     QAudioSink *FSink = nullptr;
     TRenderDevice *FPull = nullptr;
     std::atomic<bool> FActive{false};
