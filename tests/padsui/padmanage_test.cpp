@@ -374,8 +374,9 @@ TEST_F(PadManageDialog, ShowFieldStoresEveryKeystrokeAndEscUndoesNothing)
             // Stored with every keystroke, trailing blanks not.
             EXPECT_EQ(Store->Sets()[1].Show, Typed.trimmed());
             EXPECT_EQ(F.FSetList->topLevelItem(1)->text(1), Typed.trimmed());
-            if (!C.isSpace())
+            if (!C.isSpace()) {
                 EXPECT_NE(SetsBytes(), Before);
+            }
         }
         EXPECT_EQ(S(OnDisk()), S(Dump(*Store)));
         QTest::keyClick(F.FShowEdit, Qt::Key_Tab);
