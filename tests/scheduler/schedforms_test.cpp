@@ -1,17 +1,29 @@
 // The scheduler dialogs as widgets, offscreen, on a context of their own:
-// the event editor's OK.
+// the event editor's OK, and the restore dialog against the playout
+// simulator (a live event under the backup's Id with another name, restoring
+// all on a worker while the simulator stops answering).
 
+#include "backend/scheduler/schedcontrol.h"
 #include "backend/scheduler/schedevent.h"
+#include "backend/scheduler/schedevents.h"
 #include "core/texts/texts.h"
 #include "fakesched.h"
+#include "backend/curltransport.h"
 #include "scheduler/ui/schededitform.h"
+#include "scheduler/ui/schedrestoreform.h"
+#include "simsupport/playoutsim.h"
 #include "support/qtprint.h"
 #include "support/testsupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -74,4 +86,72 @@ TEST_F(SchedForms, RefusedOkLeavesTheCallersEventAsItWas) {
     EXPECT_FALSE(ev.Has(QStringLiteral("Minutes"))) << S(ev.ToXML());
     EXPECT_FALSE(ev.Has(QStringLiteral("DelTaskTime"))) << S(ev.ToXML());
     EXPECT_EQ(ev.Id(), QStringLiteral("7"));
+}
+
+TEST_F(SchedForms, RestoreAllOnAWorkerEndsAtThePeersSilence) {
+    TPlayoutSim sim(QString(), QStringLiteral("demo"));
+    KV_REQUIRE_SIM(sim);
+    sim.Install();
+    // A peer that goes silent costs one bounded wait, not one per event left.
+    TCurlTransport quick(2000, 2000);
+    SetHttpTransportForTests(&quick);
+    struct TReset {
+        ~TReset() { SetHttpTransportForTests(nullptr); }
+    } reset;
+    Ctx.Scheduler = [] { return std::make_shared<TRadioBOSSScheduler>(); };
+
+    // Four events the simulator lacks.
+    QString text = QStringLiteral("<items>\r\n");
+    for (int i = 0; i < 4; ++i) {
+        TSchedEvent ev;
+        ev.Put(QStringLiteral("Id"), QString::number(50 + i));
+        ev.Put(QStringLiteral("TaskName"), QStringLiteral("Sport %1").arg(i + 1));
+        ev.Put(QStringLiteral("Time"), QStringLiteral("2025-01-01 1%1:00:00").arg(i));
+        ev.Put(QStringLiteral("Days"), QStringLiteral("1111111"));
+        ev.Put(QStringLiteral("FileName"), QStringLiteral("D:\\Sport\\%1.mp3").arg(i + 1));
+        text += ev.ToXML() + QStringLiteral("\r\n");
+    }
+    text += QStringLiteral("</items>\r\n");
+    QFile f(Dir.File(QStringLiteral("SchedBackup_t.xml")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text.toUtf8());
+    f.close();
+    QString error;
+    std::unique_ptr<TSchedRestoreForm> form = TSchedRestoreForm::Open(Ctx, f.fileName(), false, error);
+    ASSERT_TRUE(form) << S(error);
+    form->show();
+    ASSERT_EQ(form->List()->topLevelItemCount(), 4);
+
+    // Each event costs the backup's listing and the add: the simulator
+    // answers two events, then nothing more.
+    sim.Control(QStringLiteral("clear&stallafter=4"));
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(10);
+    Dialogs.Answers = {mrYes};
+    form->BtnAll()->click();
+    ASSERT_TRUE(form->State().Running());
+    // The third event's request hangs at the simulator; the window goes on.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sim.Requests().size() >= 5; }, 20000)) << S(sim.Requests().join(" / "));
+    const int before = ticks;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks > before + 2 || !form->State().Running(); }, 20000));
+    EXPECT_TRUE(ticks > before + 2) << "the window stood still while the worker waited";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->State().Running(); }, 30000));
+
+    const TSchedRestoreState::TCounts c = form->State().LastCounts();
+    EXPECT_EQ(c.Restored, 2);
+    EXPECT_EQ(c.Failed, 1);
+    EXPECT_EQ(c.NotTried, 1);
+    EXPECT_TRUE(c.NoAnswer);
+    EXPECT_TRUE(Voice.Has(QStringLiteral("R: ") + TransLang(QStringLiteral("Sched-Rest-Stopped-Msg"), {2, 0, 1, 1})))
+        << S(Voice.Said.join(" / "));
+    EXPECT_TRUE(Voice.Has(QStringLiteral("N: ") + TransLang(QStringLiteral("Sched-Rest-Progress-Msg"),
+                                                             {2, 4, QStringLiteral("Sport 2")})));
+    EXPECT_TRUE(form->DidRestore());
+    // Nothing was sent after the silence began.
+    sim.Control(QStringLiteral("unstall"));
+    const QStringList sent = sim.Requests();
+    EXPECT_EQ(sent.filter(QStringLiteral("type=add")).size(), 2) << S(sent.join(" / "));
+    EXPECT_TRUE(form->isVisible());
 }
