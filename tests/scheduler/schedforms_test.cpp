@@ -38,6 +38,24 @@ protected:
         Ctx.Dialogs = &Dialogs;
     }
     void TearDown() override { ResetTextsForTests(); }
+    // A backup of N events the simulator lacks ("Sport 1" ...).
+    QString WriteBackup(int N) {
+        QString text = QStringLiteral("<items>\r\n");
+        for (int i = 0; i < N; ++i) {
+            TSchedEvent ev;
+            ev.Put(QStringLiteral("Id"), QString::number(50 + i));
+            ev.Put(QStringLiteral("TaskName"), QStringLiteral("Sport %1").arg(i + 1));
+            ev.Put(QStringLiteral("Time"), QStringLiteral("2025-01-01 1%1:00:00").arg(i));
+            ev.Put(QStringLiteral("Days"), QStringLiteral("1111111"));
+            ev.Put(QStringLiteral("FileName"), QStringLiteral("D:\\Sport\\%1.mp3").arg(i + 1));
+            text += ev.ToXML() + QStringLiteral("\r\n");
+        }
+        text += QStringLiteral("</items>\r\n");
+        QFile f(Dir.File(QStringLiteral("SchedBackup_t.xml")));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8());
+        return f.fileName();
+    }
     template <class T> static T *Child(QWidget *W, const char *Name) {
         T *c = W->findChild<T *>(QLatin1String(Name));
         EXPECT_TRUE(c) << Name;
@@ -100,24 +118,9 @@ TEST_F(SchedForms, RestoreAllOnAWorkerEndsAtThePeersSilence) {
     } reset;
     Ctx.Scheduler = [] { return std::make_shared<TRadioBOSSScheduler>(); };
 
-    // Four events the simulator lacks.
-    QString text = QStringLiteral("<items>\r\n");
-    for (int i = 0; i < 4; ++i) {
-        TSchedEvent ev;
-        ev.Put(QStringLiteral("Id"), QString::number(50 + i));
-        ev.Put(QStringLiteral("TaskName"), QStringLiteral("Sport %1").arg(i + 1));
-        ev.Put(QStringLiteral("Time"), QStringLiteral("2025-01-01 1%1:00:00").arg(i));
-        ev.Put(QStringLiteral("Days"), QStringLiteral("1111111"));
-        ev.Put(QStringLiteral("FileName"), QStringLiteral("D:\\Sport\\%1.mp3").arg(i + 1));
-        text += ev.ToXML() + QStringLiteral("\r\n");
-    }
-    text += QStringLiteral("</items>\r\n");
-    QFile f(Dir.File(QStringLiteral("SchedBackup_t.xml")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text.toUtf8());
-    f.close();
+    const QString file = WriteBackup(4);
     QString error;
-    std::unique_ptr<TSchedRestoreForm> form = TSchedRestoreForm::Open(Ctx, f.fileName(), false, error);
+    std::unique_ptr<TSchedRestoreForm> form = TSchedRestoreForm::Open(Ctx, file, false, error);
     ASSERT_TRUE(form) << S(error);
     form->show();
     ASSERT_EQ(form->List()->topLevelItemCount(), 4);
@@ -154,4 +157,37 @@ TEST_F(SchedForms, RestoreAllOnAWorkerEndsAtThePeersSilence) {
     const QStringList sent = sim.Requests();
     EXPECT_EQ(sent.filter(QStringLiteral("type=add")).size(), 2) << S(sent.join(" / "));
     EXPECT_TRUE(form->isVisible());
+}
+
+TEST_F(SchedForms, EscapeCancelsRestoreAllAfterTheEventInHand) {
+    TPlayoutSim sim(QString(), QStringLiteral("demo"));
+    KV_REQUIRE_SIM(sim);
+    sim.Install();
+    Ctx.Scheduler = [] { return std::make_shared<TRadioBOSSScheduler>(); };
+    QString error;
+    std::unique_ptr<TSchedRestoreForm> form = TSchedRestoreForm::Open(Ctx, WriteBackup(4), false, error);
+    ASSERT_TRUE(form) << S(error);
+    form->show();
+    // A slow peer, so that the presenter's Escape comes while events are left.
+    sim.Control(QStringLiteral("delay=200"));
+    Dialogs.Answers = {mrYes};
+    form->BtnAll()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return Voice.Has(QStringLiteral("N: ") + TransLang(QStringLiteral("Sched-Rest-Progress-Msg"), {1, 4, QStringLiteral("Sport 1")}));
+    }, 20000));
+    QTest::keyClick(form->List(), Qt::Key_Escape);
+    EXPECT_TRUE(form->isVisible()); // Escape cancels the run, not the window
+    EXPECT_TRUE(Voice.Has(QStringLiteral("N: ") + Tr(QStringLiteral("Sched-Rest-Cancel-Spk"))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->State().Running(); }, 30000));
+    const TSchedRestoreState::TCounts c = form->State().LastCounts();
+    EXPECT_TRUE(c.Cancelled);
+    EXPECT_GE(c.NotTried, 1);
+    EXPECT_EQ(c.Restored + c.Failed + c.Skipped + c.NotTried, 4);
+    EXPECT_TRUE(Voice.Has(QStringLiteral("R: ") + TransLang(QStringLiteral("Sched-Rest-Cancelled-Msg"),
+                                                             {c.Restored, c.Skipped, c.Failed, c.NotTried})))
+        << S(Voice.Said.join(" / "));
+    sim.Control(QStringLiteral("delay=0"));
+    // With nothing running, Escape closes.
+    QTest::keyClick(form->List(), Qt::Key_Escape);
+    EXPECT_FALSE(form->isVisible());
 }
