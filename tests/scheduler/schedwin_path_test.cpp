@@ -472,7 +472,11 @@ TEST_F(SchedWinPath, RestoreFromABackupFileByKeys) {
             When(Named("SchedRestoreForm"), [&](QWidget *R) {
                 restoreShown = true;
                 auto *dlg = static_cast<TSchedRestoreForm *>(R);
-                ASSERT_TRUE(Demo.Spoken(TransLang(QStringLiteral("Sched-Rest-Loaded-Msg"), {2, 1})));
+                // Asked of the voice guide (the row's own speech on entering the list may cut it short).
+                const auto queued = [this](const QString &Text) {
+                    return Demo.WaitFor([&] { return Demo.Queued().join(u'\n').contains(Text); }, 10000);
+                };
+                ASSERT_TRUE(queued(TransLang(QStringLiteral("Sched-Rest-Loaded-Msg"), {2, 1})));
                 EXPECT_EQ(TDemoStation::Rows(dlg->List()), (QStringList{QStringLiteral("News"), QStringLiteral("Sport")}));
                 // Restore all: asked, then the worker's steps said, then the counts reported.
                 When(BoxWith(TransLang(QStringLiteral("Sched-Rest-All-Qry"), {2})), [&](QWidget *Box) {
@@ -482,7 +486,7 @@ TEST_F(SchedWinPath, RestoreFromABackupFileByKeys) {
                 });
                 Press(dlg->BtnAll());
                 ASSERT_TRUE(Demo.WaitFor([&] { return done && !dlg->State().Running(); }, 30000));
-                EXPECT_TRUE(Demo.Spoken(TransLang(QStringLiteral("Sched-Rest-Progress-Msg"), {2, 2, QStringLiteral("Sport")})));
+                EXPECT_TRUE(queued(TransLang(QStringLiteral("Sched-Rest-Progress-Msg"), {2, 2, QStringLiteral("Sport")})));
                 EXPECT_TRUE(dlg->DidRestore());
                 KeyOnFocus(Qt::Key_Escape);
             });
