@@ -36,6 +36,10 @@ public:
     virtual bool GeneralInfo(TGeneralInfoKind AKind, QStringList *Names, TTarget ATarget) = 0;
 };
 
+// How a change of the scheduler came out: a refusal of the playout system is
+// told apart from no answer at all (a peer that went away).
+enum class TSchedOutcome { Done, Refused, NoAnswer };
+
 class ISchedulerControl {
 public:
     virtual ~ISchedulerControl() = default;
@@ -46,6 +50,10 @@ public:
     virtual bool Delete(const QString &AId, TTarget ATarget) = 0;
     virtual bool Update(const TSchedEvent *Ev, TTarget ATarget) = 0;
     virtual bool Add(const TSchedEvent *Ev, TTarget ATarget) = 0;
+    // Update (Exists) or Add, for callers that stop at the first transport failure.
+    virtual TSchedOutcome Write(const TSchedEvent *Ev, bool Exists, TTarget ATarget) {
+        return (Exists ? Update(Ev, ATarget) : Add(Ev, ATarget)) ? TSchedOutcome::Done : TSchedOutcome::Refused;
+    }
 };
 
 class ISongRequestControl {

@@ -16,6 +16,20 @@ QStringList Trimmed(const QStringList &L) {
     return out;
 }
 
+// The token as written into a line: as it stands, or in quotes when it holds
+// a blank (the other way round when that is what reads back); empty when no
+// form reads back as this one token.
+QString WriteToken(const QString &Token) {
+    const QString quoted = u'"' + Token + u'"';
+    const QStringList tries = Token.contains(u' ') ? QStringList{quoted, Token} : QStringList{Token, quoted};
+    for (const QString &t : tries)
+        // A neighbour after it must stay a token of its own.
+        if (SplitCommandTokens(t + QStringLiteral(" x")) == QStringList{t, QStringLiteral("x")} &&
+            UnquoteToken(t) == Token)
+            return t;
+    return QString();
+}
+
 // "generate" alone or followed by a blank (any case).
 bool IsGenerateForm(const QString &T) {
     return T.compare(QLatin1String("generate"), Qt::CaseInsensitive) == 0 ||
@@ -112,12 +126,25 @@ QString JoinValues(const QStringList &Values, const QString &Default) {
 
 // ---------------------------------------------------------------- build and parse
 
-QString BuildGeneratorCommand(const TGenJob &Job) {
+QString BuildGeneratorCommand(const TGenJob &Job, QString *Refused) {
+    QString refused;
+    // One option token, name and "=" included; a value that cannot be written is refused.
+    auto token = [&refused](const QString &Name, const QString &Value) {
+        const QString t = WriteToken(Name + Value);
+        if (t.isEmpty() && refused.isEmpty())
+            refused = Value;
+        return t;
+    };
+    auto result = [&](const QString &Cmd) {
+        if (Refused)
+            *Refused = refused;
+        return refused.isEmpty() ? Cmd.trimmed() : QString();
+    };
     QString o;
-    auto option = [&o](const char *Name, const QString &Value) {
+    auto option = [&](const char *Name, const QString &Value) {
         const QString v = Value.trimmed();
         if (!v.isEmpty())
-            o += u' ' + QuoteIfBlank(QLatin1String(Name) + v);
+            o += u' ' + token(QLatin1String(Name), v);
     };
     option("-starttime=", Job.StartTime);
     option("-startday=", Job.StartDay);
@@ -125,35 +152,66 @@ QString BuildGeneratorCommand(const TGenJob &Job) {
     if (!Job.Extra.trimmed().isEmpty())
         o += u' ' + Job.Extra.trimmed();
     if (Job.Rows.isEmpty())
-        return QString();
+        return result(QString());
+    // The rows' values are joined with "|": one inside a value would make rows of its own.
+    auto rowValue = [&refused](const QString &Value) {
+        const QString v = Value.trimmed();
+        if (v.contains(u'|') && refused.isEmpty())
+            refused = v;
+        return v;
+    };
     if (Job.Mode == gmGenerate) {
-        QString s = QStringLiteral("generate ") + Job.Rows.first().Preset.trimmed();
+        QString s = QStringLiteral("generate ") + rowValue(Job.Rows.first().Preset);
         if (!o.trimmed().isEmpty())
             s += QStringLiteral(" |") + o;
-        return s.trimmed();
+        return result(s);
     }
     QStringList presets, outs, counts, starts;
     bool anyOut = false;
     for (const TGenRow &r : Job.Rows) {
-        presets << r.Preset.trimmed();
-        outs << r.OutFile.trimmed();
-        counts << r.Count.trimmed();
-        starts << r.StartNo.trimmed();
+        presets << rowValue(r.Preset);
+        outs << rowValue(r.OutFile);
+        counts << rowValue(r.Count);
+        starts << rowValue(r.StartNo);
         anyOut = anyOut || !r.OutFile.trimmed().isEmpty();
     }
     QString n = JoinValues(counts, QStringLiteral("1"));
     if (n == QLatin1String("1"))
         n.clear();
     const QString s = JoinValues(starts, QStringLiteral("0"));
-    QString cmd = QStringLiteral("run ") + Program + u' ' + QuoteIfBlank(QStringLiteral("-preset=") + presets.join(u'|'));
+    // The program as the line named it (a path keeps its folder), when it still names the generator.
+    const QString program =
+        UnquoteToken(Job.Program).contains(Program, Qt::CaseInsensitive) ? Job.Program.trimmed() : QString(Program);
+    QString cmd = QStringLiteral("run ") + program + u' ' + token(QStringLiteral("-preset="), presets.join(u'|'));
     if (!n.isEmpty())
-        cmd += u' ' + QuoteIfBlank(QStringLiteral("-n=") + n);
+        cmd += u' ' + token(QStringLiteral("-n="), n);
     if (!s.isEmpty())
-        cmd += u' ' + QuoteIfBlank(QStringLiteral("-s=") + s);
+        cmd += u' ' + token(QStringLiteral("-s="), s);
     if (anyOut)
-        cmd += u' ' + QuoteIfBlank(QStringLiteral("-out=") + outs.join(u'|'));
+        cmd += u' ' + token(QStringLiteral("-out="), outs.join(u'|'));
     cmd += o;
-    return cmd.trimmed();
+    return result(cmd);
+}
+
+bool SameGenJob(const TGenJob &A, const TGenJob &B) {
+    if (A.Mode != B.Mode || A.Rows.size() != B.Rows.size())
+        return false;
+    auto same = [](const QString &X, const QString &Y) { return X.trimmed() == Y.trimmed(); };
+    auto or_ = [](const QString &X, const char *Default) {
+        const QString t = X.trimmed();
+        return t.isEmpty() ? QString::fromLatin1(Default) : t;
+    };
+    for (int i = 0; i < A.Rows.size(); ++i) {
+        const TGenRow &a = A.Rows.at(i), &b = B.Rows.at(i);
+        if (!same(a.Preset, b.Preset) || !same(a.OutFile, b.OutFile) ||
+            or_(a.Count, "1").compare(or_(b.Count, "1"), Qt::CaseInsensitive) != 0 ||
+            or_(a.StartNo, "0").compare(or_(b.StartNo, "0"), Qt::CaseInsensitive) != 0)
+            return false;
+    }
+    if (A.Mode == gmRun && !same(A.Program, B.Program))
+        return false;
+    return same(A.StartTime, B.StartTime) && same(A.StartDay, B.StartDay) && same(A.TimeShift, B.TimeShift) &&
+           same(A.Extra, B.Extra);
 }
 
 bool IsGeneratorCommand(const QString &Text) {
@@ -229,6 +287,7 @@ bool ParseGeneratorCommand(const QString &Text, TGenJob &Job) {
     if (tokens.isEmpty() || !Unquote(tokens.first()).contains(Program, Qt::CaseInsensitive))
         return false;
     Job.Mode = gmRun;
+    Job.Program = tokens.first();
     ParseGenOptions(tokens, Job, 1, true);
     return !Job.Rows.isEmpty();
 }

@@ -25,6 +25,9 @@ struct TGenJob {
     QList<TGenRow> Rows;
     QString StartTime, StartDay, TimeShift; // "-starttime=", "-startday=", "-starttimeshift="
     QString Extra;                          // every other token, unchanged, blank-separated
+    // The "run" form's program token as written (a path, quotes and all);
+    // empty: the bare program name.
+    QString Program;
     bool operator==(const TGenJob &) const = default;
 };
 
@@ -46,7 +49,15 @@ int FirstRowNeedingNumber(const TGenJob &Job);
 // Start time or start day is missing.
 bool DaypartMissing(const TGenJob &Job);
 
-QString BuildGeneratorCommand(const TGenJob &Job);
+// The command of a job; every value is quoted as needed so that the line
+// reads back to the same job. A value no line can hold so (a "|" inside a
+// row's value, a quotation mark that would split or join tokens) makes it
+// refuse: empty, with Refused naming the value. (A lone empty preset is
+// written, so the wizard can show its first line; it reads back as no job.)
+QString BuildGeneratorCommand(const TGenJob &Job, QString *Refused = nullptr);
+// The same job as the generator reads it: values trimmed, an empty count as
+// 1 and an empty start number as 0, the program token only in the "run" form.
+bool SameGenJob(const TGenJob &A, const TGenJob &B);
 bool ParseGeneratorCommand(const QString &Text, TGenJob &Job);
 bool IsGeneratorCommand(const QString &Text);
 // Reads option tokens from First on into Job; WithRows: "-preset=", "-out=",

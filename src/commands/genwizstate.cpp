@@ -252,7 +252,12 @@ TGenWizOutcome TGenWizState::Ok(const TGenAskYesNoCancel &Ask) {
         }
     if (!CheckNames(job, o))
         return o;
-    QString cmd = BuildGeneratorCommand(job).trimmed();
+    QString refused;
+    QString cmd = BuildGeneratorCommand(job, &refused).trimmed();
+    if (!refused.isEmpty()) {
+        o.Report = TransLang(QStringLiteral("Gen-Unwritable-Spk"), {refused});
+        return o;
+    }
     if (cmd.isEmpty()) {
         o.Report = Tr(QStringLiteral("Wiz-Empty-Msg"));
         return o;

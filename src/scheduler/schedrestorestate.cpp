@@ -3,9 +3,58 @@
 #include "schedtexts.h"
 
 #include "backend/scheduler/schedevent.h"
+#include "core/netpool.h"
 #include "core/texts/texts.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QVector>
+
+namespace {
+// The state of a backup event against a live list.
+TRestoreState JudgeAgainst(const TSchedEvents &Live, const TSchedEvent &Ev) {
+    if (const TSchedEvent *live = Live.FindById(Ev.Id()))
+        return live->TaskName() == Ev.TaskName() ? rsExists : rsRenamed;
+    const QString task = Ev.TaskName(), time = Ev.Get(QStringLiteral("Time")), days = Ev.Get(QStringLiteral("Days"));
+    for (int i = 0; i < Live.Count(); ++i) {
+        const TSchedEvent *l = Live[i];
+        if (l->TaskName() == task && l->Get(QStringLiteral("Time")) == time && l->Get(QStringLiteral("Days")) == days)
+            return rsDuplicate;
+    }
+    return rsMissing;
+}
+
+void CopyEvents(const TSchedEvents &From, TSchedEvents &To) {
+    To.Clear();
+    for (int i = 0; i < From.Count(); ++i)
+        To.Add(new TSchedEvent)->Assign(From[i]);
+}
+
+// Runs Fn on the window's thread while the token's owner lives.
+void OnWindowThread(const std::weak_ptr<int> &Alive, std::function<void()> Fn) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [Alive, Fn = std::move(Fn)] {
+            if (Alive.lock())
+                Fn();
+        },
+        Qt::QueuedConnection);
+}
+} // namespace
+
+// One run of "restore all": the worker's own copies of the backup, the live
+// list and the scheduler control; what it found goes back as values.
+struct TSchedRestoreState::TRun {
+    ISchedulerControlPtr Sched;
+    TTarget Target = tgMain;
+    TSchedEvents Backup, Live;
+    bool LiveOk = false;
+    QVector<bool> Approved; // live events of another name the presenter allowed to overwrite
+    std::atomic<bool> Cancel{false};
+    // Written by the worker, read on the window's thread after its end.
+    TCounts Counts;
+    bool Changed = false;
+};
 
 bool TSchedRestoreState::LoadFile(const QString &File, QString &Error) {
     QFile f(File);
@@ -44,15 +93,7 @@ bool TSchedRestoreState::LoadLive() {
 TRestoreState TSchedRestoreState::Judge(const TSchedEvent &Ev) const {
     if (!FLiveOk)
         return rsUnknown;
-    if (FLive.FindById(Ev.Id()))
-        return rsExists;
-    const QString task = Ev.TaskName(), time = Ev.Get(QStringLiteral("Time")), days = Ev.Get(QStringLiteral("Days"));
-    for (int i = 0; i < FLive.Count(); ++i) {
-        const TSchedEvent *l = FLive[i];
-        if (l->TaskName() == task && l->Get(QStringLiteral("Time")) == time && l->Get(QStringLiteral("Days")) == days)
-            return rsDuplicate;
-    }
-    return rsMissing;
+    return JudgeAgainst(FLive, Ev);
 }
 
 TRestoreState TSchedRestoreState::StateOf(int Row) const {
@@ -60,9 +101,16 @@ TRestoreState TSchedRestoreState::StateOf(int Row) const {
     return ev ? Judge(*ev) : rsUnknown;
 }
 
+QString TSchedRestoreState::LiveNameOf(int Row) const {
+    const TSchedEvent *ev = BackupAt(Row);
+    const TSchedEvent *live = ev && FLiveOk ? FLive.FindById(ev->Id()) : nullptr;
+    return live ? live->TaskName() : QString();
+}
+
 QString TSchedRestoreState::StateText(TRestoreState State) {
     switch (State) {
     case rsExists: return Tr(QStringLiteral("Sched-Rest-St-Exists"));
+    case rsRenamed: return Tr(QStringLiteral("Sched-Rest-St-Renamed"));
     case rsDuplicate: return Tr(QStringLiteral("Sched-Rest-St-Dup"));
     case rsMissing: return Tr(QStringLiteral("Sched-Rest-St-Missing"));
     case rsUnknown: break;
@@ -103,7 +151,7 @@ bool TSchedRestoreState::RestoreOne(const TSchedEvent &Ev, TRestoreState State) 
     const ISchedulerControlPtr sched = FCtx.Sched();
     if (!sched)
         return false;
-    if (State == rsExists) {
+    if (State == rsExists || State == rsRenamed) {
         if (!sched->Update(&Ev, Target()))
             return false;
         if (TSchedEvent *live = FLive.FindById(Ev.Id()))
@@ -121,7 +169,26 @@ bool TSchedRestoreState::RestoreOne(const TSchedEvent &Ev, TRestoreState State) 
     return true;
 }
 
+bool TSchedRestoreState::AskRenamed(const TSchedEvent &Ev) {
+    const TSchedEvent *live = FLive.FindById(Ev.Id());
+    const QString liveName = live ? live->TaskName() : QString();
+    if (FCtx.Ask(TransLang(QStringLiteral("Sched-Rest-Renamed-Qry"), {liveName, Ev.TaskName()}), mbNo))
+        return true;
+    FCtx.Announce(TransLang(QStringLiteral("Sched-Rest-Renamed-Kept-Msg"), {liveName}));
+    return false;
+}
+
+TSchedRestoreState::~TSchedRestoreState() {
+    // A running worker ends after its request in hand; its answers are dropped.
+    if (FRun)
+        FRun->Cancel.store(true);
+}
+
 void TSchedRestoreState::RestoreRow(int Row) {
+    if (FRun) {
+        FCtx.Report(Tr(QStringLiteral("Sched-Rest-Busy-Msg")));
+        return;
+    }
     const TSchedEvent *ev = BackupAt(Row);
     if (!ev) {
         FCtx.Report(Tr(QStringLiteral("Sched-NoSel-Msg")));
@@ -135,6 +202,8 @@ void TSchedRestoreState::RestoreRow(int Row) {
         FCtx.Report(TransLang(QStringLiteral("Sched-Rest-Skip-Msg"), {task}));
         return;
     }
+    if (state == rsRenamed && !AskRenamed(*ev))
+        return;
     if (!RestoreOne(*ev, state)) {
         FCtx.Report(Tr(QStringLiteral("Sched-Err-Msg")));
         return;
@@ -145,22 +214,102 @@ void TSchedRestoreState::RestoreRow(int Row) {
 }
 
 void TSchedRestoreState::RestoreAll() {
+    if (FRun) {
+        FCtx.Report(Tr(QStringLiteral("Sched-Rest-Busy-Msg")));
+        return;
+    }
     if (!FCtx.Ask(TransLang(QStringLiteral("Sched-Rest-All-Qry"), {FBackup.Count()}), mbNo))
         return;
     if (!NeedLive())
         return;
-    TCounts c;
-    for (int i = 0; i < FBackup.Count(); ++i) {
-        const TSchedEvent &ev = *FBackup[i];
-        const TRestoreState state = Judge(ev);
-        if (state == rsDuplicate)
-            ++c.Skipped;
-        else if (RestoreOne(ev, state))
-            ++c.Restored;
-        else
+    auto run = std::make_shared<TRun>();
+    run->Sched = FCtx.Sched();
+    run->Target = Target();
+    CopyEvents(FBackup, run->Backup);
+    CopyEvents(FLive, run->Live);
+    run->LiveOk = FLiveOk;
+    run->Approved.fill(false, FBackup.Count());
+    for (int i = 0; i < FBackup.Count(); ++i)
+        if (Judge(*FBackup[i]) == rsRenamed)
+            run->Approved[i] = AskRenamed(*FBackup[i]);
+    FRun = run;
+    const std::weak_ptr<int> alive = FAlive;
+    NetPool().start([this, run, alive] {
+        const int n = run->Backup.Count();
+        TCounts &c = run->Counts;
+        int i = 0;
+        for (; i < n; ++i) {
+            if (run->Cancel.load()) {
+                c.Cancelled = true;
+                break;
+            }
+            const TSchedEvent &ev = *run->Backup[i];
+            const TRestoreState state = JudgeAgainst(run->Live, ev);
+            if (state == rsDuplicate || (state == rsRenamed && !run->Approved.value(i))) {
+                ++c.Skipped;
+                continue;
+            }
+            const QString task = ev.TaskName();
+            OnWindowThread(alive, [this, i, n, task] {
+                FCtx.SayNew(TransLang(QStringLiteral("Sched-Rest-Progress-Msg"), {i + 1, n, task}));
+                if (OnProgress)
+                    OnProgress();
+            });
+            const TSchedOutcome out =
+                run->Sched ? run->Sched->Write(&ev, state != rsMissing, run->Target) : TSchedOutcome::Refused;
+            if (out == TSchedOutcome::Done) {
+                ++c.Restored;
+                run->Changed = true;
+                if (TSchedEvent *live = run->Live.FindById(ev.Id()); live && state != rsMissing)
+                    live->Assign(&ev);
+                else
+                    run->Live.Add(new TSchedEvent)->Assign(&ev);
+                OnWindowThread(alive, [this] { FChanged = true; });
+                continue;
+            }
             ++c.Failed;
-    }
+            if (out == TSchedOutcome::NoAnswer) {
+                // The peer is gone: asking it about the rest would only add wait upon wait.
+                c.NoAnswer = true;
+                ++i;
+                break;
+            }
+        }
+        c.NotTried = n - i;
+        if (!c.NoAnswer && run->Sched) {
+            // The live list as the playout system now has it; the loop's own copy when it cannot be read.
+            TSchedEvents now;
+            if (run->Sched->List(&now, run->Target)) {
+                run->Live = std::move(now);
+                run->LiveOk = true;
+            }
+        }
+        OnWindowThread(alive, [this, run] { RunEnded(run); });
+    });
+}
+
+void TSchedRestoreState::Cancel() {
+    if (!FRun || FRun->Cancel.exchange(true))
+        return;
+    FCtx.SayNew(Tr(QStringLiteral("Sched-Rest-Cancel-Spk")));
+}
+
+void TSchedRestoreState::RunEnded(const std::shared_ptr<TRun> &Run) {
+    if (FRun != Run)
+        return;
+    FRun.reset();
+    const TCounts c = Run->Counts;
     FLast = c;
-    LoadLive();
-    FCtx.Report(TransLang(QStringLiteral("Sched-Rest-Done-Msg"), {c.Restored, c.Skipped, c.Failed}));
+    FChanged = FChanged || Run->Changed;
+    FLive = std::move(Run->Live);
+    FLiveOk = Run->LiveOk;
+    ++FGeneration;
+    if (c.NoAnswer)
+        FCtx.Report(TransLang(QStringLiteral("Sched-Rest-Stopped-Msg"), {c.Restored, c.Skipped, c.Failed, c.NotTried}));
+    else if (c.Cancelled)
+        FCtx.Report(TransLang(QStringLiteral("Sched-Rest-Cancelled-Msg"), {c.Restored, c.Skipped, c.Failed, c.NotTried}));
+    else
+        FCtx.Report(TransLang(QStringLiteral("Sched-Rest-Done-Msg"), {c.Restored, c.Skipped, c.Failed}));
+    if (OnProgress)
+        OnProgress();
 }

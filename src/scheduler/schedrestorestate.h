@@ -7,6 +7,12 @@
 // nothing, every event would count as missing and the whole backup would
 // be added again. Restoring all judges each event against the live list as
 // the loop has changed it, so look-alikes are not added twice.
+//
+// Restoring all runs on a worker of the network pool: its progress is said
+// event by event, Cancel ends it after the event in hand, and the first
+// request that gets no answer at all ends it too; what was left is "not
+// tried". The questions (all, and each live event of the same Id under
+// another name) are asked before the worker starts.
 
 #include "schedcontext.h"
 
@@ -14,8 +20,13 @@
 
 #include <QList>
 #include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
 
-enum TRestoreState { rsExists, rsDuplicate, rsMissing, rsUnknown };
+// rsRenamed: a live event has the backup event's Id under another name; the
+// presenter is asked, naming both, before it is overwritten.
+enum TRestoreState { rsExists, rsDuplicate, rsMissing, rsUnknown, rsRenamed };
 
 class TSchedRestoreState {
 public:
@@ -23,6 +34,9 @@ public:
     static constexpr qint64 MaxBackupBytes = 32ll * 1024 * 1024;
 
     TSchedRestoreState(const TSchedContext &Ctx, bool Local) : FCtx(Ctx), FLocal(Local) {}
+    ~TSchedRestoreState();
+    TSchedRestoreState(const TSchedRestoreState &) = delete;
+    TSchedRestoreState &operator=(const TSchedRestoreState &) = delete;
 
     // Reads the backup file (UTF-8, a byte-order mark skipped). False with
     // Error (for the log) when it cannot be read or is too large.
@@ -34,6 +48,8 @@ public:
     int Count() const { return FBackup.Count(); }
     const TSchedEvent *BackupAt(int Row) const { return Row >= 0 && Row < FBackup.Count() ? FBackup[Row] : nullptr; }
     TRestoreState StateOf(int Row) const;
+    // The live event's name for a backup event of the same Id (empty when none).
+    QString LiveNameOf(int Row) const;
     static QString StateText(TRestoreState State);
     int MissingCount() const;
     // Raised whenever the states may have changed: the dialog fills its list again.
@@ -43,25 +59,41 @@ public:
 
     // Restores the event of Row (reports the outcome).
     void RestoreRow(int Row);
-    // Asks, restores every event in file order, reports the counts.
+    // Asks, then restores every event in file order on a worker and reports
+    // the counts when it has ended. Returns at once.
     void RestoreAll();
+    bool Running() const { return FRun != nullptr; }
+    // Ends a running restore after the event in hand (said).
+    void Cancel();
     bool DidRestore() const { return FChanged; }
+    // Called on the window's thread after each step of a running restore and at its end.
+    std::function<void()> OnProgress;
 
     struct TCounts {
-        int Restored = 0, Skipped = 0, Failed = 0;
+        int Restored = 0, Skipped = 0, Failed = 0, NotTried = 0;
+        bool Cancelled = false, NoAnswer = false;
     };
     TCounts LastCounts() const { return FLast; }
 
 private:
     TRestoreState Judge(const TSchedEvent &Ev) const;
+    // The question before a live event of another name is overwritten; true for Yes.
+    bool AskRenamed(const TSchedEvent &Ev);
     // Update (exists) or Add (missing); on success the live list takes the change.
     bool RestoreOne(const TSchedEvent &Ev, TRestoreState State);
     // The live list when a restore needs it; false (said) when it cannot be read.
     bool NeedLive();
     TTarget Target() const { return TargetOf(FLocal); }
 
+    struct TRun;
+    // The worker's end, on the window's thread.
+    void RunEnded(const std::shared_ptr<TRun> &Run);
+
     TSchedContext FCtx;
     bool FLocal;
+    std::shared_ptr<TRun> FRun;
+    // Answers of a worker reach this object only while it lives.
+    std::shared_ptr<int> FAlive = std::make_shared<int>(0);
     TSchedEvents FBackup, FLive;
     bool FLiveOk = false;
     bool FChanged = false;

@@ -7,6 +7,8 @@
 #include "core/clock.h"
 #include "core/texts/texts.h"
 
+#include <array>
+
 namespace {
 constexpr qint64 ClusterMs = 30 * 1000;
 }
@@ -36,28 +38,78 @@ bool TSchedWeekState::LoadWeek() {
 
 void TSchedWeekState::Expand() {
     FOcc.clear();
+    FCapped.clear();
     // Monday 00:00:00 to Sunday 23:59:59 as wall-clock times of these dates.
-    ExpandEvents(&FEvents, QDateTime(FMonday, QTime(0, 0)), QDateTime(FMonday.addDays(6), QTime(23, 59, 59)), &FOcc);
+    const QDateTime from(FMonday, QTime(0, 0)), to(FMonday.addDays(6), QTime(23, 59, 59));
+    // Days by the wall-clock key: reading a start's date costs more than the expansion.
+    constexpr qint64 msPerDay = 24 * 60 * 60 * 1000;
+    const qint64 mondayWall = QDateTime(FMonday, QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+    auto dayOf = [mondayWall](const TSchedOccurrence &O) {
+        const qint64 rel = O.WallKey - mondayWall;
+        return rel < 0 ? -1 : int(rel / msPerDay);
+    };
+    std::array<bool, 7> capped{};
+    // Sorts the starts and keeps the earliest Keep of each day.
+    auto keepEarliest = [&](int Keep) {
+        SortOccurrences(&FOcc);
+        std::array<int, 7> count{};
+        bool whole = true;
+        for (const TSchedOccurrence &o : std::as_const(FOcc)) {
+            const int d = dayOf(o);
+            whole = whole && d >= 0 && d <= 6 && ++count[d] <= Keep;
+        }
+        if (whole)
+            return;
+        count.fill(0);
+        TSchedOccurrences kept;
+        kept.reserve(FOcc.size());
+        for (TSchedOccurrence &o : FOcc) {
+            const int d = dayOf(o);
+            if (d < 0 || d > 6)
+                continue;
+            if (++count[d] > Keep) {
+                capped[d] = true;
+                continue;
+            }
+            kept.append(std::move(o));
+        }
+        FOcc = std::move(kept);
+    };
+    constexpr int perEvent = 7 * MaxStartsPerDay + 1;
+    TSchedExpander expander;
+    for (int i = 0; i < FEvents.Count(); ++i) {
+        const int n = expander.Expand(FEvents[i], from, to, &FOcc, perEvent);
+        // An event cut off by its own bound: the days after its last start are incomplete.
+        if (n >= perEvent && !FOcc.isEmpty())
+            for (int d = qBound(0, dayOf(FOcc.last()), 6); d < 7; ++d)
+                capped[d] = true;
+        // A dense listing never holds more than a few weeks' worth at once.
+        if (FOcc.size() > 3 * 7 * MaxStartsPerDay)
+            keepEarliest(MaxStartsPerDay + 1);
+    }
+    keepEarliest(MaxStartsPerDay);
+    for (int d = 0; d < 7; ++d)
+        if (capped[d])
+            FCapped << d;
     FConflict = MarkConflicts(FOcc);
 }
 
 QVector<bool> TSchedWeekState::MarkConflicts(const TSchedOccurrences &Occ) {
     QVector<bool> marks(Occ.size(), false);
+    // A command or an overlay between two files neither joins nor splits their cluster.
+    QVector<qsizetype> files;
+    for (qsizetype i = 0; i < Occ.size(); ++i)
+        if (Occ.at(i).Kind == 2)
+            files << i;
     qsizetype first = 0;
-    while (first < Occ.size()) {
-        const qint64 start = Occ.at(first).WallKey;
+    while (first < files.size()) {
+        const qint64 start = Occ.at(files.at(first)).WallKey;
         qsizetype end = first + 1;
-        while (end < Occ.size() && Occ.at(end).WallKey - start < ClusterMs)
+        while (end < files.size() && Occ.at(files.at(end)).WallKey - start < ClusterMs)
             ++end;
-        if (end - first >= 2) {
-            int files = 0;
+        if (end - first >= 2)
             for (qsizetype i = first; i < end; ++i)
-                files += Occ.at(i).Kind == 2 ? 1 : 0;
-            if (files >= 2)
-                for (qsizetype i = first; i < end; ++i)
-                    if (Occ.at(i).Kind == 2)
-                        marks[i] = true;
-        }
+                marks[files.at(i)] = true;
         first = end;
     }
     return marks;
@@ -138,7 +190,11 @@ QString TSchedWeekState::Caption() const {
 }
 
 QString TSchedWeekState::LoadedMessage() const {
-    return TransLang(QStringLiteral("Sched-Week-Loaded-Msg"), {Count(), MarkedCount()});
+    QString s = TransLang(QStringLiteral("Sched-Week-Loaded-Msg"), {Count(), MarkedCount()});
+    for (const int d : FCapped)
+        s += QStringLiteral(". ") +
+             TransLang(QStringLiteral("Sched-Week-Capped-Msg"), {DayName(FMonday.addDays(d), true), MaxStartsPerDay});
+    return s;
 }
 
 QString TSchedWeekState::SpeakOccurrence(int K) const {

@@ -36,12 +36,18 @@ public:
     bool Loaded() const { return FLoaded; }
     int Generation() const { return FGeneration; }
 
+    // At most this many starts are shown per day (the earliest); a day that
+    // has more says so in the loaded message.
+    static constexpr int MaxStartsPerDay = 2000;
     // The week's starts from the loaded events, without asking the playout system.
     void Expand();
-    // The conflict rule: starts less than 30 s after a cluster's first start
-    // join it; in a cluster of two or more starts, when two or more are file
-    // starts (kind 2), those are marked.
+    // The conflict rule, on the file starts (kind 2) alone: file starts less
+    // than 30 s after a cluster's first file start join it; in a cluster of
+    // two or more, every one is marked. Other starts are never marked and
+    // never begin or end a cluster.
     static QVector<bool> MarkConflicts(const TSchedOccurrences &Occ);
+    // Days (0 Monday .. 6 Sunday) that had more starts than are shown.
+    QList<int> CappedDays() const { return FCapped; }
 
     const TSchedOccurrences &Occurrences() const { return FOcc; }
     int Count() const { return int(FOcc.size()); }
@@ -73,6 +79,7 @@ private:
     TSchedEvents FEvents;
     TSchedOccurrences FOcc;
     QVector<bool> FConflict;
+    QList<int> FCapped;
     bool FLoaded = false;
     int FGeneration = 0;
 };

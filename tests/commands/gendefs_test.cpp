@@ -24,7 +24,15 @@ TGenJob Job(TGenMode Mode, QList<TGenRow> Rows, const char *Time = "", const cha
     j.StartDay = QString::fromUtf8(Day);
     j.TimeShift = QString::fromUtf8(Shift);
     j.Extra = QString::fromUtf8(Extra);
+    if (Mode == gmRun)
+        j.Program = QLatin1String(GenProgram);
     return j;
+}
+
+// The job with the program token as the line wrote it.
+TGenJob WithProgram(TGenJob J, const char *Program) {
+    J.Program = QString::fromUtf8(Program);
+    return J;
 }
 
 } // namespace
@@ -101,14 +109,16 @@ TEST(GenCommand, ParseLinesWrittenByHand) {
     } cases[] = {
         // Capitals: names and options in any case.
         {"RUN DARIZOZUZORIDUZODODU.EXE -PRESET=A|B -N=2 -S=1|7 -OUT=a_%n.m3u8 -STARTDAY=NOW", true,
-         Job(gmRun, {Row("A", "2", "1", "a_%n.m3u8"), Row("B", "2", "7")}, "", "NOW"),
-         "run DarizozuZoriduzodOdu.exe -preset=A|B -n=2 -s=1|7 -out=a_%n.m3u8| -startday=NOW"},
+         WithProgram(Job(gmRun, {Row("A", "2", "1", "a_%n.m3u8"), Row("B", "2", "7")}, "", "NOW"),
+                     "DARIZOZUZORIDUZODODU.EXE"),
+         "run DARIZOZUZORIDUZODODU.EXE -preset=A|B -n=2 -s=1|7 -out=a_%n.m3u8| -startday=NOW"},
         {"  Generate Morning  |  -StartTime=06:00:00  ", true, Job(gmGenerate, {Row("Morning")}, "06:00:00"),
          "generate Morning | -starttime=06:00:00"},
-        // The program with its folder, quoted; foreign options keep their place after the known ones.
+        // The program with its folder, quoted, is kept as written; foreign options keep their place after the known ones.
         {"run \"C:\\Program Files\\DarizozuZoriduzodOdu.exe\"  -x=1   -preset=A \"-out=D:\\a b.m3u8\"", true,
-         Job(gmRun, {Row("A", "", "", "D:\\a b.m3u8")}, "", "", "", "-x=1"),
-         "run DarizozuZoriduzodOdu.exe -preset=A \"-out=D:\\a b.m3u8\" -x=1"},
+         WithProgram(Job(gmRun, {Row("A", "", "", "D:\\a b.m3u8")}, "", "", "", "-x=1"),
+                     "\"C:\\Program Files\\DarizozuZoriduzodOdu.exe\""),
+         "run \"C:\\Program Files\\DarizozuZoriduzodOdu.exe\" -preset=A \"-out=D:\\a b.m3u8\" -x=1"},
         // One count for all rows; too few counts leave the rest empty; a later option wins.
         {"run DarizozuZoriduzodOdu.exe -preset=A|B|C -n=4", true,
          Job(gmRun, {Row("A", "4"), Row("B", "4"), Row("C", "4")}), "run DarizozuZoriduzodOdu.exe -preset=A|B|C -n=4"},
@@ -267,4 +277,55 @@ TEST(GenRules, CountsAndNumbers) {
     EXPECT_EQ(fresh.Mode, gmRun);
     ASSERT_EQ(fresh.Rows.size(), 1);
     EXPECT_EQ(fresh.Rows.first(), TGenRow());
+}
+
+// Lines the wizard can meet, quotes included: read, written, read again is the
+// same job; a value no line can hold so is refused rather than written wrong.
+TEST(GenCommand, ParseWriteParseIsTheSameJob) {
+    const struct {
+        const char *Line;
+        bool Refused;
+    } cases[] = {
+        {"generate Morning", false},
+        {"generate Morning | -starttime=06:00:00 -startday=now -starttimeshift=-5", false},
+        {"generate My \"Best\" Show | -startday=1", false},
+        {"run DarizozuZoriduzodOdu.exe -preset=A|B -n=3|1 -s=0|5 -out=x_%n.m3u8|y.m3u8", false},
+        {"run DarizozuZoriduzodOdu.exe -preset=A|B -n=|2 -s=|5", false},
+        {"run \"C:\\Program Files\\RadioBOSS\\DarizozuZoriduzodOdu.exe\" \"-preset=Morning Show\" -n=2 "
+         "\"-out=D:\\My Lists\\m_%n.m3u8\" -starttime=06:00:00 -startday=0",
+         false},
+        {"run C:\\RadioBOSS\\DarizozuZoriduzodOdu.exe -preset=A -x=1 \"-y=a b\"", false},
+        // Quotes inside a value: kept where they read back, ...
+        {"run DarizozuZoriduzodOdu.exe \"-preset=My \"Best\" Show\" -out=a.m3u8", false},
+        {"run DarizozuZoriduzodOdu.exe -preset=A \"-starttime=\"06:00\"\"", false},
+        {"run DarizozuZoriduzodOdu.exe -preset=a\"b\" -n=2", false},
+        // ... refused where no quoting can hold them.
+        {"run DarizozuZoriduzodOdu.exe -preset=a\"b -n=2", true},
+        {"run DarizozuZoriduzodOdu.exe -preset=A -startday=x\"y z", true},
+    };
+    for (const auto &c : cases) {
+        TGenJob first;
+        ASSERT_TRUE(ParseGeneratorCommand(QString::fromUtf8(c.Line), first)) << c.Line;
+        QString refused;
+        const QString written = BuildGeneratorCommand(first, &refused);
+        if (c.Refused) {
+            EXPECT_TRUE(written.isEmpty()) << c.Line << " wrote " << S(written);
+            EXPECT_FALSE(refused.isEmpty()) << c.Line;
+            continue;
+        }
+        EXPECT_TRUE(refused.isEmpty()) << c.Line << " refused " << S(refused);
+        TGenJob again;
+        ASSERT_TRUE(ParseGeneratorCommand(written, again)) << c.Line << " wrote " << S(written);
+        EXPECT_TRUE(SameGenJob(first, again)) << c.Line << " wrote " << S(written);
+        EXPECT_EQ(S(BuildGeneratorCommand(again)), S(written)) << c.Line;
+    }
+    // The program path stays as the line named it.
+    TGenJob j;
+    ASSERT_TRUE(ParseGeneratorCommand(
+        QStringLiteral("run \"C:\\Program Files\\RadioBOSS\\DarizozuZoriduzodOdu.exe\" -preset=A"), j));
+    EXPECT_EQ(S(BuildGeneratorCommand(j)), "run \"C:\\Program Files\\RadioBOSS\\DarizozuZoriduzodOdu.exe\" -preset=A");
+    // A new job names the bare program.
+    TGenJob fresh = NewGenJob(gmRun);
+    fresh.Rows[0].Preset = QStringLiteral("A");
+    EXPECT_EQ(S(BuildGeneratorCommand(fresh)), "run DarizozuZoriduzodOdu.exe -preset=A");
 }

@@ -271,3 +271,23 @@ TEST_F(GenWiz, PresetsComeFromThePlayoutSystem) {
     sim.Control(QStringLiteral("fail=1"));
     EXPECT_TRUE(ReadGenPresets().isEmpty());
 }
+
+TEST_F(GenWiz, OkKeepsTheProgramPathAndRefusesWhatCannotReadBack) {
+    // A working line that names the generator program by its path.
+    const QString line =
+        QStringLiteral("run \"C:\\Program Files\\RadioBOSS\\DarizozuZoriduzodOdu.exe\" -preset=A -n=2 -out=a_%n.m3u8 "
+                       "-starttime=06:00:00 -startday=1");
+    TGenWizState w = Opened(line);
+    QStringList asked;
+    TGenWizOutcome ok = w.Ok(Answer(mrCancel, &asked));
+    EXPECT_TRUE(ok.Done) << S(ok.Report);
+    EXPECT_EQ(S(ok.Result), S(line));
+
+    // A start day the list keeps as it stands, with a quotation mark no line
+    // can hold: refused with the value named, nothing returned.
+    w = Opened(QStringLiteral("run DarizozuZoriduzodOdu.exe -preset=A -startday=x\"y z"));
+    ok = w.Ok(Answer(mrCancel, &asked));
+    EXPECT_FALSE(ok.Done);
+    EXPECT_TRUE(ok.Result.isEmpty());
+    EXPECT_EQ(S(ok.Report), S(TransLang(QStringLiteral("Gen-Unwritable-Spk"), {QStringLiteral("x\"y z")})));
+}

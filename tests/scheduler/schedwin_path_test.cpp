@@ -11,16 +11,19 @@
 #include "core/kvxshared.h"
 #include "core/texts/texts.h"
 #include "scheduler/ui/schedform.h"
+#include "scheduler/ui/schedrestoreform.h"
 #include "scheduler/ui/schedweekform.h"
 #include "scheduler/ui/schedlistview.h"
 #include "support/demostation.h"
 #include "support/qtprint.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -409,4 +412,150 @@ TEST_F(SchedWinPath, EditorByKeysEveryTabRefusedFieldsOkAndEscape) {
     EXPECT_TRUE(opened);
     EXPECT_EQ(Listed().Count(), eventsBefore + 1);
     EXPECT_FALSE(ByName(Listed(), QStringLiteral("Never")));
+}
+
+TEST_F(SchedWinPath, RestoreFromABackupFileByKeys) {
+    // A backup as the playout layer writes it: News as it is live, and an
+    // event the station has lost since.
+    TSchedEvents backup;
+    {
+        const TSchedEvents live = Listed();
+        const TSchedEvent *news = ByName(live, QStringLiteral("News"));
+        ASSERT_TRUE(news);
+        backup.Add(new TSchedEvent)->Assign(news);
+        TSchedEvent *sport = backup.Add(new TSchedEvent);
+        sport->Assign(news);
+        sport->Put(QStringLiteral("Id"), QStringLiteral("88"));
+        sport->Put(QStringLiteral("TaskName"), QStringLiteral("Sport"));
+        sport->Put(QStringLiteral("Time"), QStringLiteral("2025-01-01 18:00:00"));
+        sport->Put(QStringLiteral("FileName"), QStringLiteral("D:\\Sport\\Sport.mp3"));
+    }
+    ASSERT_TRUE(QDir().mkpath(BackupDir()));
+    const QString name = QStringLiteral("SchedBackup_Demo_20250101_120000.xml");
+    {
+        QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<items>\r\n");
+        for (int i = 0; i < backup.Count(); ++i)
+            text += backup[i]->ToXML() + QStringLiteral("\r\n");
+        text += QStringLiteral("</items>\r\n");
+        QFile f(BackupDir() + QLatin1Char('/') + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("\xEF\xBB\xBF" + text.toUtf8());
+    }
+    F().activateWindow();
+    bool opened = false, chosen = false, restoreShown = false, asked = false, done = false;
+
+    When(Named("SchedForm"), [&](QWidget *W) {
+        opened = true;
+        auto *form = static_cast<TSchedForm *>(W);
+        ASSERT_FALSE(TDemoStation::Rows(form->List()).contains(QStringLiteral("Sport")));
+        // The file chooser opens in the backup folder; the name typed, Enter.
+        When([](QWidget *M) { return qobject_cast<QFileDialog *>(M) != nullptr; }, [&](QWidget *Chooser) {
+            chosen = true;
+            // The chooser lists the backup folder: the file is picked from the list by keys.
+            QAbstractItemView *view = nullptr;
+            for (const char *n : {"listView", "treeView"})
+                if (auto *v = Chooser->findChild<QAbstractItemView *>(QLatin1String(n)); v && v->isVisible())
+                    view = v;
+            ASSERT_TRUE(view);
+            ASSERT_TRUE(Demo.WaitFor([&] {
+                return view->model() && view->model()->rowCount(view->rootIndex()) == 1;
+            }, 10000));
+            // Without a window manager nothing hands the new window the keys: do what one would.
+            if (!Demo.WaitFor([&] { return Chooser->isAncestorOf(QApplication::focusWidget()); }, 3000))
+                Chooser->activateWindow();
+            ASSERT_TRUE(Demo.WaitFor([&] { return Chooser->isAncestorOf(QApplication::focusWidget()); }, 5000));
+            TabTo(view);
+            QTest::keyClick(view, Qt::Key_Home);
+            ASSERT_EQ(S(view->currentIndex().data().toString()), S(name));
+            // Space selects it (its name comes into the name field), Enter opens it.
+            QTest::keyClick(view, Qt::Key_Space);
+            When(Named("SchedRestoreForm"), [&](QWidget *R) {
+                restoreShown = true;
+                auto *dlg = static_cast<TSchedRestoreForm *>(R);
+                // Asked of the voice guide (the row's own speech on entering the list may cut it short).
+                const auto queued = [this](const QString &Text) {
+                    return Demo.WaitFor([&] { return Demo.Queued().join(u'\n').contains(Text); }, 10000);
+                };
+                ASSERT_TRUE(queued(TransLang(QStringLiteral("Sched-Rest-Loaded-Msg"), {2, 1})));
+                EXPECT_EQ(TDemoStation::Rows(dlg->List()), (QStringList{QStringLiteral("News"), QStringLiteral("Sport")}));
+                // Restore all: asked, then the worker's steps said, then the counts reported.
+                When(BoxWith(TransLang(QStringLiteral("Sched-Rest-All-Qry"), {2})), [&](QWidget *Box) {
+                    asked = true;
+                    WhenReported(TransLang(QStringLiteral("Sched-Rest-Done-Msg"), {2, 0, 0}), &done);
+                    Answer(Box, QMessageBox::Yes);
+                });
+                Press(dlg->BtnAll());
+                ASSERT_TRUE(Demo.WaitFor([&] { return done && !dlg->State().Running(); }, 30000));
+                EXPECT_TRUE(queued(TransLang(QStringLiteral("Sched-Rest-Progress-Msg"), {2, 2, QStringLiteral("Sport")})));
+                EXPECT_TRUE(dlg->DidRestore());
+                KeyOnFocus(Qt::Key_Escape);
+            });
+            QTest::keyClick(view, Qt::Key_Return);
+        });
+        Press(form->Button("BtnRestore"));
+        EXPECT_TRUE(chosen);
+        EXPECT_TRUE(restoreShown);
+        // The restore changed something: the list was read again.
+        EXPECT_TRUE(TDemoStation::Rows(form->List()).contains(QStringLiteral("Sport")));
+        KeyOnFocus(Qt::Key_Escape);
+    });
+    Demo.TakeSpoken();
+    Demo.Key(Qt::Key_F9);
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(done);
+    const TSchedEvents now = Listed();
+    EXPECT_TRUE(ByName(now, QStringLiteral("Sport")));
+    EXPECT_EQ(now.Count(), 4);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(SchedWinPath, WeekViewInCalendarModeByKeys) {
+    F().activateWindow();
+    bool opened = false, weekSeen = false;
+    auto lists = [this] {
+        return Demo.Sim().Requests().filter(QStringLiteral("type=list")).size();
+    };
+    When(Named("SchedForm"), [&](QWidget *W) {
+        opened = true;
+        auto *form = static_cast<TSchedForm *>(W);
+        When(Named("SchedWeekForm"), [&](QWidget *WW) {
+            weekSeen = true;
+            auto *week = static_cast<TSchedWeekForm *>(WW);
+            // To the calendar by its button; Monday's list takes the focus.
+            if (!week->Calendar())
+                Press(week->Button("BtnView"));
+            ASSERT_TRUE(week->Calendar());
+            ASSERT_TRUE(Demo.WaitFor([&] { return QApplication::focusWidget() == week->DayList(0); }, 5000));
+            const QDate monday = week->State().Monday();
+            // Ctrl+Page Down: the next week, read from the playout system.
+            Demo.Sim().ClearRequests();
+            KeyOnFocus(Qt::Key_PageDown, Qt::ControlModifier);
+            ASSERT_TRUE(Demo.WaitFor([&] { return week->State().Monday() == monday.addDays(7); }, 5000));
+            EXPECT_EQ(lists(), 1);
+            EXPECT_TRUE(week->Calendar());
+            EXPECT_TRUE(week->DayHead(0)->text().contains(monday.addDays(7).toString(QStringLiteral("dd.MM."))))
+                << S(week->DayHead(0)->text());
+            // Ctrl+Page Up: back.
+            KeyOnFocus(Qt::Key_PageUp, Qt::ControlModifier);
+            ASSERT_TRUE(Demo.WaitFor([&] { return week->State().Monday() == monday; }, 5000));
+            EXPECT_EQ(lists(), 2);
+            // F5 reads the week again and says so; Shift+F5 does nothing.
+            Demo.TakeSpoken();
+            KeyOnFocus(Qt::Key_F5);
+            ASSERT_TRUE(Demo.Spoken(week->State().LoadedMessage()));
+            EXPECT_EQ(lists(), 3);
+            KeyOnFocus(Qt::Key_F5, Qt::ShiftModifier);
+            EXPECT_EQ(lists(), 3);
+            EXPECT_EQ(week->State().Monday(), monday);
+            KeyOnFocus(Qt::Key_Escape);
+        });
+        Press(form->Button("BtnWeek"));
+        EXPECT_TRUE(form->isVisible());
+        KeyOnFocus(Qt::Key_Escape);
+    });
+    Demo.Key(Qt::Key_F9);
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(weekSeen);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }

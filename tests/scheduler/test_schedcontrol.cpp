@@ -155,3 +155,34 @@ TEST_F(SchedControl, PreconditionsAndFailures) {
     EXPECT_TRUE(Sched_Update(&ev, false));
     EXPECT_EQ(Backups().size(), 1); // the one of the add above
 }
+
+TEST_F(SchedControl, ListSucceedsOnlyOnAListAnswer) {
+    struct TCase {
+        const char *Name;
+        QString Answer;
+        bool Ok;
+        int Count;
+    };
+    const QList<TCase> cases = {
+        {"an empty list element is an empty scheduler", QStringLiteral("<items/>"), true, 0},
+        {"an empty list element with its end tag", QStringLiteral("<?xml version=\"1.0\"?><items>\r\n</items>"), true, 0},
+        {"a list", QStringLiteral("<items><item Id=\"5\" TaskName=\"A\"/></items>"), true, 1},
+        {"an error text with status 200", QStringLiteral("Error: access denied"), false, 1},
+        {"some other text", QStringLiteral("OK"), false, 1},
+    };
+    for (const TCase &c : cases) {
+        TSchedEvents evs;
+        evs.Add(new TSchedEvent)->Put(QStringLiteral("Id"), QStringLiteral("kept"));
+        FSim.NextAnswer(c.Answer);
+        EXPECT_EQ(Sched_List(&evs, false), c.Ok) << c.Name;
+        EXPECT_EQ(evs.Count(), c.Count) << c.Name;
+        if (!c.Ok) {
+            EXPECT_EQ(evs[0]->Id(), QStringLiteral("kept")) << c.Name;
+            EXPECT_TRUE(Log().contains(QStringLiteral("Sched_List: ") ) && Log().contains(c.Answer)) << c.Name;
+        }
+    }
+    // Nor is such a text kept as a backup of the list.
+    FSim.NextAnswer(QStringLiteral("Error: access denied"));
+    EXPECT_FALSE(Sched_Backup(false));
+    EXPECT_TRUE(Backups().isEmpty());
+}

@@ -13,7 +13,10 @@
 #include "support/qtprint.h"
 #include "support/testsupport.h"
 
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -83,6 +86,16 @@ protected:
         return s;
     }
     static QString St(const char *Key) { return Tr(QLatin1String(Key)); }
+    // Restoring all runs on a worker: its end comes back through the event loop.
+    static void Finish(TSchedRestoreState &R) {
+        const QDeadlineTimer deadline(60000);
+        while (R.Running() && !deadline.hasExpired()) {
+            QEventLoop loop;
+            QTimer::singleShot(10, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        ASSERT_FALSE(R.Running()) << "the restore did not end";
+    }
 
     TPlayoutSim Sim{QString(), QStringLiteral("demo")};
     TProgramDir Dir;
@@ -105,15 +118,19 @@ TEST_F(SchedRestore, EachBackupEventIsJudgedAndRestoreAllWritesWhatIsNeeded) {
     TSchedRestoreState r(Ctx, false);
     Opened(r, backup);
     ASSERT_TRUE(r.LiveOk());
-    EXPECT_EQ(States(r), (QStringList{St("Sched-Rest-St-Exists"), St("Sched-Rest-St-Dup"), St("Sched-Rest-St-Missing"),
+    EXPECT_EQ(States(r), (QStringList{St("Sched-Rest-St-Renamed"), St("Sched-Rest-St-Dup"), St("Sched-Rest-St-Missing"),
                                       St("Sched-Rest-St-Missing")}));
     EXPECT_EQ(S(r.LoadedMessage()), "4 Ereignisse in der Sicherung, 2 fehlen");
     EXPECT_EQ(S(r.SelectionSpeech(3)), S(QStringLiteral("Sport, 18:00:00, Mo Di Mi Do Fr, ") + St("Sched-Rest-St-Missing")));
 
-    Dialogs.Answers = {mrYes};
+    // The one under another name is asked about before it is overwritten.
+    Dialogs.Answers = {mrYes, mrYes};
     r.RestoreAll();
-    ASSERT_EQ(Dialogs.Questions.size(), 1);
+    Finish(r);
+    ASSERT_EQ(Dialogs.Questions.size(), 2);
     EXPECT_EQ(S(Dialogs.Questions[0].Text), "Alle 4 Ereignisse der Sicherung wiederherstellen?");
+    EXPECT_EQ(S(Dialogs.Questions[1].Text),
+              S(TransLang(QStringLiteral("Sched-Rest-Renamed-Qry"), {QStringLiteral("News"), QStringLiteral("Nachrichten")})));
     EXPECT_EQ(r.LastCounts().Restored, 3);
     EXPECT_EQ(r.LastCounts().Skipped, 1);
     EXPECT_EQ(r.LastCounts().Failed, 0);
@@ -137,6 +154,7 @@ TEST_F(SchedRestore, LookAlikesInTheBackupAreAddedOnce) {
     EXPECT_EQ(r.MissingCount(), 2); // each alone is missing
     Dialogs.Answers = {mrYes};
     r.RestoreAll();
+    Finish(r);
     EXPECT_EQ(r.LastCounts().Restored, 1);
     EXPECT_EQ(r.LastCounts().Skipped, 1);
     EXPECT_EQ(SimTasks().count(QStringLiteral("Sport")), 1);
@@ -160,6 +178,7 @@ TEST_F(SchedRestore, UnreadableLiveListRefusesAndAddsNothing) {
     Sim.Control(QStringLiteral("fail=1"));
     Dialogs.Answers = {mrYes};
     r.RestoreAll();
+    Finish(r);
     EXPECT_TRUE(Voice.Has(QStringLiteral("R: ") + St("Sched-Rest-NoLive-Msg")));
     Sim.Control(QStringLiteral("fail=1"));
     Voice.Said.clear();
@@ -197,11 +216,12 @@ TEST_F(SchedRestore, IdInAnotherCaseExistsAndFailuresAreCounted) {
     ASSERT_TRUE(r.LoadFile(WriteBackup(backup), error));
     Sim.NextAnswer(text);
     ASSERT_TRUE(r.LoadLive());
-    EXPECT_EQ(States(r), (QStringList{St("Sched-Rest-St-Exists"), St("Sched-Rest-St-Exists")}));
+    EXPECT_EQ(States(r), (QStringList{St("Sched-Rest-St-Renamed"), St("Sched-Rest-St-Renamed")}));
 
     // The simulator knows no "EV-a7": its update fails and is counted; the other goes through.
-    Dialogs.Answers = {mrYes};
+    Dialogs.Answers = {mrYes, mrYes, mrYes};
     r.RestoreAll();
+    Finish(r);
     EXPECT_EQ(r.LastCounts().Restored, 1);
     EXPECT_EQ(r.LastCounts().Failed, 1);
     EXPECT_TRUE(Voice.Has(QStringLiteral("R: Wiederhergestellt: 1, übersprungen: 0, fehlgeschlagen: 1")));
@@ -255,11 +275,79 @@ TEST_F(SchedRestore, BackupFileLimits) {
     EXPECT_EQ(empty.Count(), 0);
     Dialogs.Answers = {mrYes};
     empty.RestoreAll();
+    Finish(empty);
     EXPECT_EQ(S(Dialogs.Questions.last().Text), "Alle 0 Ereignisse der Sicherung wiederherstellen?");
     EXPECT_TRUE(Voice.Has(QStringLiteral("R: Wiederhergestellt: 0, übersprungen: 0, fehlgeschlagen: 0")));
     // No answers Yes: nothing happens, nothing is said.
     Voice.Said.clear();
     Dialogs.Answers = {mrNo};
     empty.RestoreAll();
+    Finish(empty);
     EXPECT_EQ(Voice.Said.size(), 1); // only the question, announced
+}
+
+TEST_F(SchedRestore, ErrorTextInPlaceOfTheListRefusesAndAddsNothing) {
+    // A playout system that answers the list with a refusal and status 200.
+    TSchedEvents backup;
+    Copy(backup, 0, QStringLiteral("1"));
+    Event(backup, QStringLiteral("88"), QStringLiteral("Sport"), QStringLiteral("2025-01-01 18:00:00"));
+    TSchedRestoreState r(Ctx, false);
+    QString error;
+    ASSERT_TRUE(r.LoadFile(WriteBackup(backup), error));
+    Sim.Control(QStringLiteral("schedlist=Error%3A%20access%20denied"));
+    EXPECT_FALSE(r.LoadLive());
+    EXPECT_EQ(States(r), (QStringList{St("Sched-Rest-St-Unknown"), St("Sched-Rest-St-Unknown")}));
+    EXPECT_TRUE(r.LoadedMessage().endsWith(St("Sched-Rest-NoLive-Msg")));
+
+    Sim.ClearRequests();
+    Dialogs.Answers = {mrYes};
+    r.RestoreAll();
+    Finish(r);
+    EXPECT_TRUE(Voice.Has(QStringLiteral("R: ") + St("Sched-Rest-NoLive-Msg"))) << S(Voice.Said.join(" / "));
+    const QString requests = Sim.Requests().join(u'\n');
+    EXPECT_FALSE(requests.contains(QStringLiteral("type=add"))) << S(requests);
+    EXPECT_FALSE(requests.contains(QStringLiteral("type=update"))) << S(requests);
+    EXPECT_FALSE(r.DidRestore());
+    // The refusal's wording is in the log.
+    EXPECT_TRUE(Dir.ReadText(QStringLiteral("Kalvora.log")).contains(QStringLiteral("Error: access denied")));
+    Sim.Control(QStringLiteral("schedlist="));
+    EXPECT_EQ(SimTasks().size(), 3);
+}
+
+TEST_F(SchedRestore, SameIdUnderAnotherNameIsAskedAndNoKeepsTheLiveEvent) {
+    TSchedEvents backup;
+    // The backup's event 2 was "Morning Show"; live, Id 2 is now something else.
+    Copy(backup, 1, QStringLiteral("2"))->Put(QStringLiteral("TaskName"), QStringLiteral("Early Show"));
+    TSchedRestoreState r(Ctx, false);
+    Opened(r, backup);
+    EXPECT_EQ(States(r), QStringList{St("Sched-Rest-St-Renamed")});
+    EXPECT_EQ(r.LiveNameOf(0), QStringLiteral("Morning Show"));
+    const QString question =
+        TransLang(QStringLiteral("Sched-Rest-Renamed-Qry"), {QStringLiteral("Morning Show"), QStringLiteral("Early Show")});
+
+    // No, for the one row and for all: nothing is sent, the live event stays.
+    Sim.ClearRequests();
+    Dialogs.Answers = {mrNo};
+    r.RestoreRow(0);
+    ASSERT_EQ(Dialogs.Questions.size(), 1);
+    EXPECT_EQ(S(Dialogs.Questions[0].Text), S(question));
+    EXPECT_TRUE(Voice.Has(QStringLiteral("A: ") + TransLang(QStringLiteral("Sched-Rest-Renamed-Kept-Msg"),
+                                                             {QStringLiteral("Morning Show")})));
+    Dialogs.Answers = {mrYes, mrNo};
+    r.RestoreAll();
+    Finish(r);
+    EXPECT_EQ(S(Dialogs.Questions.last().Text), S(question));
+    EXPECT_EQ(r.LastCounts().Skipped, 1);
+    EXPECT_EQ(r.LastCounts().Restored, 0);
+    EXPECT_FALSE(Sim.Requests().join(u'\n').contains(QStringLiteral("type=update")));
+    EXPECT_FALSE(r.DidRestore());
+    EXPECT_TRUE(SimTasks().contains(QStringLiteral("Morning Show")));
+
+    // Yes overwrites it.
+    Dialogs.Answers = {mrYes};
+    r.RestoreRow(0);
+    EXPECT_TRUE(r.DidRestore());
+    EXPECT_TRUE(SimTasks().contains(QStringLiteral("Early Show")));
+    EXPECT_FALSE(SimTasks().contains(QStringLiteral("Morning Show")));
+    EXPECT_EQ(States(r), QStringList{St("Sched-Rest-St-Exists")});
 }

@@ -48,7 +48,11 @@ TEST_F(SchedWeek, ConflictRuleTable) {
     struct TStart {
         const char *Task, *Time;
         int Kind;
+        const char *GridMinutes = nullptr; // every hour of the day at these minutes, in place of Time
     };
+    // A file every 15 minutes of the week and one more 10 s after the day's last.
+    QList<bool> quarterDay(97, false);
+    quarterDay[95] = quarterDay[96] = true;
     struct TCase {
         const char *Name;
         QList<TStart> Starts;
@@ -69,15 +73,29 @@ TEST_F(SchedWeek, ConflictRuleTable) {
          {{"a", "10:00:00", 2}, {"b", "10:00:10", 0}, {"c", "10:00:20", 2}},
          {true, false, true}},
         {"one file alone", {{"a", "10:00:00", 2}}, {false}},
+        {"a command, then two files 10 s apart: the files' own cluster",
+         {{"a", "10:00:00", 0}, {"b", "10:00:25", 2}, {"c", "10:00:35", 2}},
+         {false, true, true}},
+        {"a 15-minute event over the whole week, checked to Sunday's end",
+         {{"q", "", 2, "0,15,30,45"}, {"z", "23:45:10", 2}},
+         quarterDay},
     };
     for (const TCase &c : cases) {
         Sched->Events.Clear();
-        for (const TStart &s : c.Starts)
+        for (const TStart &s : c.Starts) {
             Daily(QLatin1String(s.Task), QLatin1String(s.Time), s.Kind);
+            if (s.GridMinutes) {
+                TSchedEvent *ev = Sched->Events[Sched->Events.Count() - 1];
+                ev->Put(QStringLiteral("TimeType"), QStringLiteral("1"));
+                ev->Put(QStringLiteral("Hours"), QString(24, u'1'));
+                ev->Put(QStringLiteral("Minutes"), QLatin1String(s.GridMinutes));
+                ev->Put(QStringLiteral("Seconds"), QStringLiteral("0"));
+            }
+        }
         TSchedWeekState week(Ctx, false);
         week.SetMonday(QDate(2025, 3, 3));
         ASSERT_TRUE(week.LoadWeek()) << c.Name;
-        const int perDay = int(c.Starts.size());
+        const int perDay = int(c.Marks.size());
         ASSERT_EQ(week.Count(), 7 * perDay) << c.Name;
         int marked = 0;
         for (int k = 0; k < week.Count(); ++k) {
@@ -169,4 +187,33 @@ TEST_F(SchedWeek, FailedListingLeavesNothingOfTheWeekBefore) {
     Sched->ListOk = true;
     ASSERT_TRUE(week.LoadWeek());
     EXPECT_EQ(S(week.RangeText()), "10.03.2025 bis 16.03.2025");
+}
+
+TEST_F(SchedWeek, ADayWithMoreStartsThanShownSaysSo) {
+    // Two events every minute on Wednesday alone: more than a day shows.
+    for (const char *task : {"a", "b"}) {
+        Daily(QLatin1String(task), QStringLiteral("00:00:00"), 0);
+        TSchedEvent *ev = Sched->Events[Sched->Events.Count() - 1];
+        QString minutes;
+        for (int m = 0; m < 60; ++m)
+            minutes += QString::number(m) + u',';
+        ev->Put(QStringLiteral("TimeType"), QStringLiteral("1"));
+        ev->Put(QStringLiteral("Hours"), QString(24, u'1'));
+        ev->Put(QStringLiteral("Minutes"), minutes);
+        ev->Put(QStringLiteral("UseDaysOfWeek"), QStringLiteral("True"));
+        ev->Put(QStringLiteral("Days"), QStringLiteral("0001000"));
+    }
+    Daily(QStringLiteral("News"), QStringLiteral("10:00:00"), 2);
+    TSchedWeekState week(Ctx, false);
+    week.SetMonday(QDate(2025, 3, 3));
+    ASSERT_TRUE(week.LoadWeek());
+    EXPECT_EQ(week.CappedDays(), QList<int>{2});
+    EXPECT_EQ(week.Count(), TSchedWeekState::MaxStartsPerDay + 6); // Wednesday's News at 10:00 is among its first
+    // The days after it are whole: News on Sunday is there.
+    EXPECT_EQ(week.DayOf(week.Count() - 1), 6);
+    EXPECT_EQ(S(Voice.Said.last()),
+              S(QStringLiteral("A: ") + TransLang(QStringLiteral("Sched-Week-Loaded-Msg"), {week.Count(), 0}) +
+                QStringLiteral(". ") +
+                TransLang(QStringLiteral("Sched-Week-Capped-Msg"),
+                          {TSchedWeekState::DayName(QDate(2025, 3, 5), true), TSchedWeekState::MaxStartsPerDay})));
 }

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -123,6 +124,12 @@ void TSimServer::HandleRequest(QTcpSocket *S, const QByteArray &Method, const QB
     } else if (Record) {
         FRecorded.append(QString::fromLatin1(Method + ' ' + Target));
     }
+    if (FStallAfter == 0) {
+        FStallAfter = -1;
+        FStallCount = std::numeric_limits<int>::max();
+    } else if (FStallAfter > 0) {
+        --FStallAfter;
+    }
     if (FStallCount > 0) {
         // Hold the connection without a word until the client gives up.
         --FStallCount;
@@ -150,6 +157,9 @@ void TSimServer::HandleRequest(QTcpSocket *S, const QByteArray &Method, const QB
                p.value(QStringLiteral("pass")) != FPassword) {
         r.Status = 403;
         r.Body = "Error: access denied";
+    } else if (FSchedListSet && p.value(QStringLiteral("action")) == QLatin1String("schedule") &&
+               p.value(QStringLiteral("type")).toLower() == QLatin1String("list")) {
+        r.Body = FSchedListText;
     } else if (!FFixedAnswers.isEmpty()) {
         r.Body = FFixedAnswers.takeFirst();
         FModel.Handle(p); // the request still takes effect
@@ -181,9 +191,17 @@ QByteArray TSimServer::Control(const QMap<QString, QString> &P, const QList<QPai
             FFailStatus = P.value(QStringLiteral("status"), QStringLiteral("500")).toInt();
         } else if (k == QLatin1String("stall")) {
             FStallCount = v.isEmpty() ? 1 : v.toInt();
+        } else if (k == QLatin1String("stallafter")) {
+            // A peer that stops answering mid-way: n more answers, then silence.
+            FStallAfter = qMax(0, v.toInt());
+        } else if (k == QLatin1String("schedlist")) {
+            // The scheduler list answered with this text (empty: the real list again).
+            FSchedListSet = !v.isEmpty();
+            FSchedListText = v.toUtf8();
         } else if (k == QLatin1String("unstall")) {
             // The stall ends: held requests still open are answered now.
             FStallCount = 0;
+            FStallAfter = -1;
             const QList<TStalled> held = std::exchange(FStalled, {});
             for (const TStalled &h : held)
                 if (h.S && h.S->state() == QAbstractSocket::ConnectedState)
@@ -205,7 +223,10 @@ QByteArray TSimServer::Control(const QMap<QString, QString> &P, const QList<QPai
             FModel.Reset();
             FRecorded.clear();
             FFailCount = FStallCount = FMalformedCount = FDelayMs = 0;
+            FStallAfter = -1;
             FFixedAnswers.clear();
+            FSchedListSet = false;
+            FSchedListText.clear();
         } else if (k == QLatin1String("lastcommand")) {
             out = FModel.LastCommand().toUtf8();
         } else if (k == QLatin1String("casttitle")) {

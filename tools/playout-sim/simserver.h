@@ -1,7 +1,8 @@
 #pragma once
 // The simulator's HTTP side: answers GET and POST requests on loopback,
 // checks user and password, records every API request, and takes orders
-// on /__control (fail, stall, delay, malformed or fixed answers, the
+// on /__control (fail, stall, stall after a number of answers, delay,
+// malformed or fixed answers, a text in place of the scheduler list, the
 // recorded requests, reset, advance of the playback clock).
 
 #include "playoutmodel.h"
@@ -42,7 +43,12 @@ private:
     int FStallCount = 0;
     int FMalformedCount = 0;
     int FDelayMs = 0;
+    // Requests still answered before every further one stalls; -1: off.
+    int FStallAfter = -1;
     QList<QByteArray> FFixedAnswers;
+    // Answers every scheduler list request (HTTP 200) while set.
+    bool FSchedListSet = false;
+    QByteArray FSchedListText;
     // Requests held by a stall; "unstall" answers them (late) and ends the stall.
     struct TStalled {
         QPointer<QTcpSocket> S;

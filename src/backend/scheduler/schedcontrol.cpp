@@ -43,6 +43,10 @@ bool Sched_List(TSchedEvents *Events, bool Local) {
         WriteLog(false, Unit, QStringLiteral("Sched_List"), QStringLiteral("Empty answer from RadioBOSS"));
         return false;
     }
+    if (!IsSchedListAnswer(answer)) {
+        LogUnexpected(QStringLiteral("Sched_List"), answer.left(500));
+        return false;
+    }
     ParseSchedList(answer, Events);
     SchedLearnTemplate(Events);
     return true;
@@ -81,16 +85,29 @@ bool Sched_Run(const QString &AId, bool SkipNext, bool Local) {
     return false;
 }
 
-bool Sched_Backup(bool Local) {
-    const QString answer = BOSS_Get(QStringLiteral("action=schedule&type=list"), Local);
-    if (answer.isEmpty())
+namespace {
+// A request that went out and got no HTTP status back: the peer is gone.
+bool NoAnswer(const TBossAnswer &A) { return A.Sent && !A.Ok && A.Status == 0; }
+
+bool BackupFrom(const QString &Answer) {
+    if (Answer.isEmpty())
         return false;
+    // A refusal in place of the list is no backup of it.
+    if (!IsSchedListAnswer(Answer)) {
+        LogUnexpected(QStringLiteral("Sched_Backup"), Answer.left(500));
+        return false;
+    }
     QString path, error;
-    if (!SchedWriteBackup(answer, SchedProfileName(), &path, &error)) {
+    if (!SchedWriteBackup(Answer, SchedProfileName(), &path, &error)) {
         WriteLog(false, Unit, QStringLiteral("Sched_Backup"), error, path);
         return false;
     }
     return true;
+}
+} // namespace
+
+bool Sched_Backup(bool Local) {
+    return BackupFrom(BOSS_Get(QStringLiteral("action=schedule&type=list"), Local));
 }
 
 bool Sched_Delete(const QString &AId, bool Local) {
@@ -106,20 +123,37 @@ bool Sched_Delete(const QString &AId, bool Local) {
     return false;
 }
 
-bool Sched_Send(const QString &Type, const TSchedEvent *Ev, bool Local) {
+namespace {
+// StopWithoutAnswer: a backup listing without any answer ends it before the
+// change is sent (the peer is gone; a second wait would only double the time).
+TSchedOutcome SendEvent(const QString &Type, const TSchedEvent *Ev, bool Local, bool StopWithoutAnswer) {
     if (!Ev)
-        return false;
-    Sched_Backup(Local);
+        return TSchedOutcome::Refused;
+    // A failed backup is logged and does not stop the change.
+    const TBossAnswer list = BOSS_GetEx(QStringLiteral("action=schedule&type=list"), Local);
+    if (StopWithoutAnswer && NoAnswer(list))
+        return TSchedOutcome::NoAnswer;
+    BackupFrom(list.Text);
     const QString xml = Ev->ToXML();
     QString cmd = QStringLiteral("action=schedule&type=") + Type;
     if (!Ev->Id().isEmpty())
         cmd += QStringLiteral("&id=") + URLEncodeUTF8(Ev->Id());
     cmd += QStringLiteral("&event=") + URLEncodeUTF8(xml);
-    const QString answer = BOSS_GetEnc(cmd, Local).trimmed();
+    const TBossAnswer a = BOSS_GetEncEx(cmd, Local);
+    const QString answer = a.Text.trimmed();
     if (AnswerOk(answer))
-        return true;
+        return TSchedOutcome::Done;
     LogUnexpected(QStringLiteral("Sched_") + Type, answer + QStringLiteral(" / XML-Length: ") + QString::number(xml.size()));
-    return false;
+    return NoAnswer(a) ? TSchedOutcome::NoAnswer : TSchedOutcome::Refused;
+}
+} // namespace
+
+bool Sched_Send(const QString &Type, const TSchedEvent *Ev, bool Local) {
+    return SendEvent(Type, Ev, Local, false) == TSchedOutcome::Done;
+}
+
+TSchedOutcome Sched_Write(const TSchedEvent *Ev, bool Exists, bool Local) {
+    return SendEvent(Exists ? QStringLiteral("update") : QStringLiteral("add"), Ev, Local, true);
 }
 
 bool TRadioBOSSScheduler::List(TSchedEvents *Events, TTarget ATarget) { return Sched_List(Events, IsLocal(ATarget)); }
@@ -131,3 +165,6 @@ bool TRadioBOSSScheduler::Run(const QString &AId, bool SkipNext, TTarget ATarget
 bool TRadioBOSSScheduler::Delete(const QString &AId, TTarget ATarget) { return Sched_Delete(AId, IsLocal(ATarget)); }
 bool TRadioBOSSScheduler::Update(const TSchedEvent *Ev, TTarget ATarget) { return Sched_Update(Ev, IsLocal(ATarget)); }
 bool TRadioBOSSScheduler::Add(const TSchedEvent *Ev, TTarget ATarget) { return Sched_Add(Ev, IsLocal(ATarget)); }
+TSchedOutcome TRadioBOSSScheduler::Write(const TSchedEvent *Ev, bool Exists, TTarget ATarget) {
+    return Sched_Write(Ev, Exists, IsLocal(ATarget));
+}

@@ -18,6 +18,9 @@ bool Sched_Delete(const QString &AId, bool Local);
 bool Sched_Send(const QString &Type, const TSchedEvent *Ev, bool Local);
 inline bool Sched_Update(const TSchedEvent *Ev, bool Local) { return Sched_Send(QStringLiteral("update"), Ev, Local); }
 inline bool Sched_Add(const TSchedEvent *Ev, bool Local) { return Sched_Send(QStringLiteral("add"), Ev, Local); }
+// Update (Exists) or add; NoAnswer when the backup's listing or the change
+// itself got no answer at all (the change is then not sent, or not known).
+TSchedOutcome Sched_Write(const TSchedEvent *Ev, bool Exists, bool Local);
 // Saves the current list into a new backup file; false when there was no
 // answer or the file could not be written.
 bool Sched_Backup(bool Local);
@@ -36,4 +39,5 @@ public:
     bool Delete(const QString &AId, TTarget ATarget) override;
     bool Update(const TSchedEvent *Ev, TTarget ATarget) override;
     bool Add(const TSchedEvent *Ev, TTarget ATarget) override;
+    TSchedOutcome Write(const TSchedEvent *Ev, bool Exists, TTarget ATarget) override;
 };

@@ -41,3 +41,19 @@ int ParseSchedList(const QString &Text, TSchedEvents *Events) {
         });
     return added;
 }
+
+bool IsSchedListAnswer(const QString &Text) {
+    // "<items" must be the element itself, not the start of another name.
+    static const QLatin1String list("<items");
+    for (qsizetype at = Text.indexOf(list, 0, Qt::CaseInsensitive); at >= 0;
+         at = Text.indexOf(list, at + 1, Qt::CaseInsensitive)) {
+        const qsizetype next = at + list.size();
+        if (next >= Text.size())
+            break;
+        const QChar c = Text.at(next);
+        if (c == u'>' || c == u'/' || c.isSpace())
+            return true;
+    }
+    TSchedEvents probe;
+    return ParseSchedList(Text, &probe) > 0;
+}

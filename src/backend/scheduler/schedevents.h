@@ -23,5 +23,10 @@ private:
     std::vector<std::unique_ptr<TSchedEvent>> FItems;
 };
 
+// The answer is a scheduler list: it holds the list element ("<items>",
+// "<items/>": an empty scheduler) or at least one event element. A refusal
+// sent with status 200 ("Error: access denied") is none.
+bool IsSchedListAnswer(const QString &Text);
+
 // Empties Events and fills it from a "type=list" answer; returns how many were added.
 int ParseSchedList(const QString &Text, TSchedEvents *Events);

@@ -25,10 +25,18 @@ qint64 WallMs(const QDate &D, const QTime &T) {
 }
 qint64 WallMs(const QDateTime &DT) { return WallMs(DT.date(), DT.time()); }
 
+// "nRepeat" and friends: a whole number, Fallback when it is none.
+qint64 Number(const QString &S, qint64 Fallback) {
+    bool ok = false;
+    const qint64 v = S.trimmed().toLongLong(&ok);
+    return ok ? v : Fallback;
+}
+} // namespace
+
 // The local time of a wall-clock value, with the UTC offset in force then.
 // Asking the zone database for every occurrence costs more than the whole
 // expansion, so the offsets are kept per wall-clock hour.
-class TLocalTimes {
+class TSchedLocalTimes {
 public:
     QDateTime At(qint64 WallMs) {
         const qint64 hour = WallMs >= 0 ? WallMs / MsPerHour : (WallMs - MsPerHour + 1) / MsPerHour;
@@ -45,14 +53,6 @@ private:
     static constexpr qint64 MsPerHour = 60 * MsPerMinute;
     QHash<qint64, int> FOffsets;
 };
-
-// "nRepeat" and friends: a whole number, Fallback when it is none.
-qint64 Number(const QString &S, qint64 Fallback) {
-    bool ok = false;
-    const qint64 v = S.trimmed().toLongLong(&ok);
-    return ok ? v : Fallback;
-}
-} // namespace
 
 quint8 OccurrenceKind(const TSchedEvent *Ev) {
     if (!Ev)
@@ -132,7 +132,7 @@ void EventTimesOfDay(const TSchedEvent *Ev, QList<QTime> *Times) {
 }
 
 namespace {
-int ExpandWall(TSchedEvent *Ev, qint64 from, qint64 to, TSchedOccurrences *List, int MaxCount, TLocalTimes &local) {
+int ExpandWall(TSchedEvent *Ev, qint64 from, qint64 to, TSchedOccurrences *List, int MaxCount, TSchedLocalTimes &local) {
     if (!Ev || !List || MaxCount <= 0 || from > to)
         return 0;
     const QDate fromDay = QDateTime::fromMSecsSinceEpoch(from, Qt::UTC).date();
@@ -211,7 +211,7 @@ int ExpandEvent(TSchedEvent *Ev, const QDateTime &From, const QDateTime &To, TSc
                 int MaxCount) {
     if (!From.isValid() || !To.isValid())
         return 0;
-    TLocalTimes local;
+    TSchedLocalTimes local;
     return ExpandWall(Ev, WallMs(From), WallMs(To), List, MaxCount, local);
 }
 
@@ -256,7 +256,7 @@ int ExpandEvents(const QList<TSchedEvent *> *Events, const QDateTime &From, cons
     if (!From.isValid() || !To.isValid())
         return 0;
     const qint64 from = WallMs(From), to = WallMs(To);
-    TLocalTimes local;
+    TSchedLocalTimes local;
     int total = 0;
     for (TSchedEvent *ev : *Events)
         total += ExpandWall(ev, from, to, List, 500, local);
@@ -271,4 +271,14 @@ int ExpandEvents(const TSchedEvents *Events, const QDateTime &From, const QDateT
     for (int i = 0; i < Events->Count(); ++i)
         evs.append(Events->Items(i));
     return ExpandEvents(&evs, From, To, List);
+}
+
+TSchedExpander::TSchedExpander() : FLocal(std::make_unique<TSchedLocalTimes>()) {}
+TSchedExpander::~TSchedExpander() = default;
+
+int TSchedExpander::Expand(TSchedEvent *Ev, const QDateTime &From, const QDateTime &To, TSchedOccurrences *List,
+                           int MaxCount) {
+    if (!From.isValid() || !To.isValid())
+        return 0;
+    return ExpandWall(Ev, WallMs(From), WallMs(To), List, MaxCount, *FLocal);
 }

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QTime>
+#include <memory>
 
 class TSchedEvent;
 class TSchedEvents;
@@ -30,5 +31,20 @@ int ExpandEvent(TSchedEvent *Ev, const QDateTime &From, const QDateTime &To, TSc
 int ExpandEvents(const QList<TSchedEvent *> *Events, const QDateTime &From, const QDateTime &To,
                  TSchedOccurrences *List);
 int ExpandEvents(const TSchedEvents *Events, const QDateTime &From, const QDateTime &To, TSchedOccurrences *List);
+// Expands one event after another with one cache of the local clock's UTC
+// offsets (asking the zone database is the costly part), for callers that
+// handle each event's starts in turn.
+class TSchedLocalTimes;
+class TSchedExpander {
+public:
+    TSchedExpander();
+    ~TSchedExpander();
+    // As ExpandEvent.
+    int Expand(TSchedEvent *Ev, const QDateTime &From, const QDateTime &To, TSchedOccurrences *List, int MaxCount);
+
+private:
+    std::unique_ptr<TSchedLocalTimes> FLocal;
+};
+
 // Start, then kind, then task name ignoring case.
 void SortOccurrences(TSchedOccurrences *List);

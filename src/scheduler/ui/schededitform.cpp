@@ -873,12 +873,17 @@ void TSchedEditForm::OkClick() {
     if (!FEvent)
         return;
     Pull();
+    // The checks write as they go: a scratch copy takes that, so a refused OK
+    // leaves nothing half-stored in the caller's event for a later OK to send.
+    TSchedEvent scratch;
+    scratch.Assign(FEvent);
     const TSchedContext &ctx = FCtx;
-    const TSchedStoreResult r = FState.Store(*FEvent, true, [&ctx](const QString &Message) {
+    const TSchedStoreResult r = FState.Store(scratch, true, [&ctx](const QString &Message) {
         ctx.Announce(Message);
         return ctx.Dlg().MessageDlg(QString(), Message, mtWarning, mbYes | mbNo, mbNo) == mrYes;
     });
     if (r.Ok) {
+        FEvent->Assign(&scratch);
         accept();
         return;
     }

@@ -6,7 +6,6 @@
 #include "widgets/focusannounce.h"
 #include "widgets/layouthelpers.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -93,13 +92,17 @@ void TSchedRestoreForm::Build(const QString &File) {
         FState.RestoreRow(SelectedRow());
         Sync();
     });
+    // Restoring all runs on a worker: the window stays live, its steps come back here.
+    FState.OnProgress = [this] { Sync(); };
     connect(FBtnAll, &QPushButton::clicked, this, [this] {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
         FState.RestoreAll();
-        QApplication::restoreOverrideCursor();
         Sync();
     });
-    connect(FBtnClose, &QPushButton::clicked, this, &QDialog::reject);
+    // Close ends a running restore after its event in hand and closes.
+    connect(FBtnClose, &QPushButton::clicked, this, [this] {
+        FState.Cancel();
+        done(QDialog::Rejected);
+    });
     connect(FList, &QTreeWidget::itemSelectionChanged, this, [this] {
         if (!FFilling && SelectedRow() >= 0)
             SpeakRestoreSelection();
@@ -135,6 +138,15 @@ void TSchedRestoreForm::FillRestoreList() {
     FShownGeneration = FState.Generation();
     FFilling = false;
     FCtx.Announce(FState.LoadedMessage());
+}
+
+void TSchedRestoreForm::reject() {
+    // Escape while restoring all cancels the restore; the window stays open for its report.
+    if (FState.Running()) {
+        FState.Cancel();
+        return;
+    }
+    QDialog::reject();
 }
 
 void TSchedRestoreForm::SpeakRestoreSelection() {

@@ -28,6 +28,8 @@ public:
     QPushButton *BtnAll() const { return FBtnAll; }
     QPushButton *BtnClose() const { return FBtnClose; }
     int SelectedRow() const;
+    // Escape: cancels a running restore of all, else closes.
+    void reject() override;
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;

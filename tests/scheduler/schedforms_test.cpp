@@ -1,0 +1,193 @@
+// The scheduler dialogs as widgets, offscreen, on a context of their own:
+// the event editor's OK, and the restore dialog against the playout
+// simulator (a live event under the backup's Id with another name, restoring
+// all on a worker while the simulator stops answering).
+
+#include "backend/scheduler/schedcontrol.h"
+#include "backend/scheduler/schedevent.h"
+#include "backend/scheduler/schedevents.h"
+#include "core/texts/texts.h"
+#include "fakesched.h"
+#include "backend/curltransport.h"
+#include "scheduler/ui/schededitform.h"
+#include "scheduler/ui/schedrestoreform.h"
+#include "simsupport/playoutsim.h"
+#include "support/qtprint.h"
+#include "support/testsupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+std::string S(const QString &T) { return T.toStdString(); }
+
+class SchedForms : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Dir.InstallLanguageFiles();
+        ASSERT_TRUE(LoadTransTable(QStringLiteral("de")));
+        Ctx.Voice = &Voice;
+        Ctx.Dialogs = &Dialogs;
+    }
+    void TearDown() override { ResetTextsForTests(); }
+    // A backup of N events the simulator lacks ("Sport 1" ...).
+    QString WriteBackup(int N) {
+        QString text = QStringLiteral("<items>\r\n");
+        for (int i = 0; i < N; ++i) {
+            TSchedEvent ev;
+            ev.Put(QStringLiteral("Id"), QString::number(50 + i));
+            ev.Put(QStringLiteral("TaskName"), QStringLiteral("Sport %1").arg(i + 1));
+            ev.Put(QStringLiteral("Time"), QStringLiteral("2025-01-01 1%1:00:00").arg(i));
+            ev.Put(QStringLiteral("Days"), QStringLiteral("1111111"));
+            ev.Put(QStringLiteral("FileName"), QStringLiteral("D:\\Sport\\%1.mp3").arg(i + 1));
+            text += ev.ToXML() + QStringLiteral("\r\n");
+        }
+        text += QStringLiteral("</items>\r\n");
+        QFile f(Dir.File(QStringLiteral("SchedBackup_t.xml")));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8());
+        return f.fileName();
+    }
+    template <class T> static T *Child(QWidget *W, const char *Name) {
+        T *c = W->findChild<T *>(QLatin1String(Name));
+        EXPECT_TRUE(c) << Name;
+        return c;
+    }
+
+    TProgramDir Dir;
+    TScriptedDialogs Dialogs;
+    TRecVoice Voice;
+    TSchedContext Ctx;
+};
+} // namespace
+
+TEST_F(SchedForms, RefusedOkLeavesTheCallersEventAsItWas) {
+    TSchedEvent ev;
+    for (const auto &[n, v] : QList<QPair<QString, QString>>{{QStringLiteral("Id"), QStringLiteral("7")},
+                                                             {QStringLiteral("TaskName"), QStringLiteral("News")},
+                                                             {QStringLiteral("TimeType"), QStringLiteral("0")},
+                                                             {QStringLiteral("Time"), QStringLiteral("2025-01-01 10:00:00")},
+                                                             {QStringLiteral("FileName"), QStringLiteral("D:\\News.mp3")},
+                                                             {QStringLiteral("DelTaskAction"), QStringLiteral("0")}})
+        ev.Put(n, v);
+    const QString before = ev.ToXML();
+    TSchedEditForm form(Ctx, &ev, {}, false);
+    form.show();
+    // An hourly grid and an expiry action whose time is no time: refused
+    // after the grid's values and before the expiry's.
+    Child<QRadioButton>(&form, "RbGrid")->click();
+    Child<QCheckBox>(&form, "ChkHour6")->setChecked(true);
+    Child<QLineEdit>(&form, "EdMinutes")->setText(QStringLiteral("15"));
+    Child<QComboBox>(&form, "CbExpire")->setCurrentIndex(1);
+    Child<QLineEdit>(&form, "EdExpTime")->setText(QStringLiteral("99:99"));
+    form.OkClick();
+    EXPECT_NE(form.result(), int(QDialog::Accepted));
+    EXPECT_TRUE(Voice.Has(QStringLiteral("A: ") + Tr(QStringLiteral("Sched-Ed-BadExpTime-Spk")))) << S(Voice.Said.join(" / "));
+    EXPECT_EQ(S(ev.ToXML()), S(before));
+
+    // The presenter goes back to the fixed time without an expiry: OK hands
+    // over only what is on the screen now.
+    Child<QRadioButton>(&form, "RbFixed")->click();
+    Child<QComboBox>(&form, "CbExpire")->setCurrentIndex(0);
+    form.OkClick();
+    EXPECT_EQ(form.result(), int(QDialog::Accepted));
+    EXPECT_EQ(ev.Get(QStringLiteral("TimeType")), QStringLiteral("0"));
+    EXPECT_FALSE(ev.Has(QStringLiteral("Hours"))) << S(ev.ToXML());
+    EXPECT_FALSE(ev.Has(QStringLiteral("Minutes"))) << S(ev.ToXML());
+    EXPECT_FALSE(ev.Has(QStringLiteral("DelTaskTime"))) << S(ev.ToXML());
+    EXPECT_EQ(ev.Id(), QStringLiteral("7"));
+}
+
+TEST_F(SchedForms, RestoreAllOnAWorkerEndsAtThePeersSilence) {
+    TPlayoutSim sim(QString(), QStringLiteral("demo"));
+    KV_REQUIRE_SIM(sim);
+    sim.Install();
+    // A peer that goes silent costs one bounded wait, not one per event left.
+    TCurlTransport quick(2000, 2000);
+    SetHttpTransportForTests(&quick);
+    struct TReset {
+        ~TReset() { SetHttpTransportForTests(nullptr); }
+    } reset;
+    Ctx.Scheduler = [] { return std::make_shared<TRadioBOSSScheduler>(); };
+
+    const QString file = WriteBackup(4);
+    QString error;
+    std::unique_ptr<TSchedRestoreForm> form = TSchedRestoreForm::Open(Ctx, file, false, error);
+    ASSERT_TRUE(form) << S(error);
+    form->show();
+    ASSERT_EQ(form->List()->topLevelItemCount(), 4);
+
+    // Each event costs the backup's listing and the add: the simulator
+    // answers two events, then nothing more.
+    sim.Control(QStringLiteral("clear&stallafter=4"));
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(10);
+    Dialogs.Answers = {mrYes};
+    form->BtnAll()->click();
+    ASSERT_TRUE(form->State().Running());
+    // The third event's request hangs at the simulator; the window goes on.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sim.Requests().size() >= 5; }, 20000)) << S(sim.Requests().join(" / "));
+    const int before = ticks;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks > before + 2 || !form->State().Running(); }, 20000));
+    EXPECT_TRUE(ticks > before + 2) << "the window stood still while the worker waited";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->State().Running(); }, 30000));
+
+    const TSchedRestoreState::TCounts c = form->State().LastCounts();
+    EXPECT_EQ(c.Restored, 2);
+    EXPECT_EQ(c.Failed, 1);
+    EXPECT_EQ(c.NotTried, 1);
+    EXPECT_TRUE(c.NoAnswer);
+    EXPECT_TRUE(Voice.Has(QStringLiteral("R: ") + TransLang(QStringLiteral("Sched-Rest-Stopped-Msg"), {2, 0, 1, 1})))
+        << S(Voice.Said.join(" / "));
+    EXPECT_TRUE(Voice.Has(QStringLiteral("N: ") + TransLang(QStringLiteral("Sched-Rest-Progress-Msg"),
+                                                             {2, 4, QStringLiteral("Sport 2")})));
+    EXPECT_TRUE(form->DidRestore());
+    // Nothing was sent after the silence began.
+    sim.Control(QStringLiteral("unstall"));
+    const QStringList sent = sim.Requests();
+    EXPECT_EQ(sent.filter(QStringLiteral("type=add")).size(), 2) << S(sent.join(" / "));
+    EXPECT_TRUE(form->isVisible());
+}
+
+TEST_F(SchedForms, EscapeCancelsRestoreAllAfterTheEventInHand) {
+    TPlayoutSim sim(QString(), QStringLiteral("demo"));
+    KV_REQUIRE_SIM(sim);
+    sim.Install();
+    Ctx.Scheduler = [] { return std::make_shared<TRadioBOSSScheduler>(); };
+    QString error;
+    std::unique_ptr<TSchedRestoreForm> form = TSchedRestoreForm::Open(Ctx, WriteBackup(4), false, error);
+    ASSERT_TRUE(form) << S(error);
+    form->show();
+    // A slow peer, so that the presenter's Escape comes while events are left.
+    sim.Control(QStringLiteral("delay=200"));
+    Dialogs.Answers = {mrYes};
+    form->BtnAll()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return Voice.Has(QStringLiteral("N: ") + TransLang(QStringLiteral("Sched-Rest-Progress-Msg"), {1, 4, QStringLiteral("Sport 1")}));
+    }, 20000));
+    QTest::keyClick(form->List(), Qt::Key_Escape);
+    EXPECT_TRUE(form->isVisible()); // Escape cancels the run, not the window
+    EXPECT_TRUE(Voice.Has(QStringLiteral("N: ") + Tr(QStringLiteral("Sched-Rest-Cancel-Spk"))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->State().Running(); }, 30000));
+    const TSchedRestoreState::TCounts c = form->State().LastCounts();
+    EXPECT_TRUE(c.Cancelled);
+    EXPECT_GE(c.NotTried, 1);
+    EXPECT_EQ(c.Restored + c.Failed + c.Skipped + c.NotTried, 4);
+    EXPECT_TRUE(Voice.Has(QStringLiteral("R: ") + TransLang(QStringLiteral("Sched-Rest-Cancelled-Msg"),
+                                                             {c.Restored, c.Skipped, c.Failed, c.NotTried})))
+        << S(Voice.Said.join(" / "));
+    sim.Control(QStringLiteral("delay=0"));
+    // With nothing running, Escape closes.
+    QTest::keyClick(form->List(), Qt::Key_Escape);
+    EXPECT_FALSE(form->isVisible());
+}
