@@ -186,3 +186,39 @@ TEST_F(MsgForm, TrashMovesWhatItCanAndCountsWhatFailed) {
     EXPECT_EQ(Dialogs.Questions.size(), 1);
     EXPECT_TRUE(QFile::exists(Local.path() + "/Messages/" + A));
 }
+
+// A timed poll brings a newer message while the dialog is open: the rows
+// follow the list, the chosen row stays chosen by its name, and speaking,
+// playing and trashing that row all act on the one message it shows.
+TEST_F(MsgForm, ATimedPollKeepsEveryActionOnTheChosenRowsMessage) {
+    TSaid said;
+    Open();
+    Select({0}); // C, the newest
+    ASSERT_EQ(Watch.SelectedFile(), C);
+    const QString d = QStringLiteral("D_2024-05-17__13-00-00.mp3");
+    Put(d);
+    bool polled = false;
+    auto c = QObject::connect(&Watch, &TMsgWatch::Polled, [&polled](bool) { polled = true; });
+    ASSERT_TRUE(Watch.StartPoll()); // the main timer's poll, not the dialog's
+    ASSERT_TRUE(WaitFor([&] { return polled; }));
+    QObject::disconnect(c);
+    ASSERT_EQ(Watch.Files().last(), d);
+    EXPECT_EQ(Rows(), QStringList({d, C, B, A}));
+    const int row = FirstSelectedRow(Form->List());
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(Form->List()->topLevelItem(row)->text(0), C);
+    EXPECT_EQ(Form->List()->currentItem(), Form->List()->topLevelItem(row));
+    EXPECT_EQ(Watch.SelectedFile(), C); // what the Launchpad plays as the chosen message
+
+    said.Spoken.clear();
+    Form->SpeakSelectedMessage();
+    ASSERT_FALSE(said.Spoken.isEmpty());
+    EXPECT_TRUE(said.Spoken.last().contains(C)) << S(said.Spoken.last());
+    Form->PlayMessage();
+    EXPECT_EQ(Host.Played, QStringList({"/Messages/" + C}));
+    Dialogs.Answers = {mrYes};
+    Form->MoveMessagesToTrash();
+    EXPECT_TRUE(QFile::exists(Local.path() + "/Messages/Papierkorb/" + C));
+    EXPECT_TRUE(QFile::exists(Local.path() + "/Messages/" + d));
+    EXPECT_EQ(Rows(), QStringList({d, B, A}));
+}

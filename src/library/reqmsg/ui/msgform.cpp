@@ -22,6 +22,11 @@
 
 using ReqMsgLayout::RightWidth;
 
+namespace {
+// Each row carries the name of its message: every action on a row reads it.
+constexpr int NameRole = Qt::UserRole;
+} // namespace
+
 TMsgForm::TMsgForm(IReqMsgHost &Host, TMsgWatch &Watch, QWidget *Parent)
     : QDialog(Parent), FHost(Host), FWatch(Watch), FState(Watch) {
     Build();
@@ -103,11 +108,23 @@ void TMsgForm::Build() {
 
 QList<QPushButton *> TMsgForm::Buttons() const { return {FBtnRefresh, FBtnPlay, FBtnInsert, FBtnTrash, FBtnClose}; }
 
+QString TMsgForm::MessageAt(int Row) const {
+    const QTreeWidgetItem *it = Row >= 0 && Row < FList->topLevelItemCount() ? FList->topLevelItem(Row) : nullptr;
+    return it ? it->data(0, NameRole).toString() : QString();
+}
+
 QStringList TMsgForm::SelectedNames() const {
     QStringList out;
     for (int i = 0; i < FList->topLevelItemCount(); ++i)
         if (FList->topLevelItem(i)->isSelected())
-            out.append(FList->topLevelItem(i)->text(0));
+            out.append(MessageAt(i));
+    return out;
+}
+
+QStringList TMsgForm::RowNames() const {
+    QStringList out;
+    for (int i = 0; i < FList->topLevelItemCount(); ++i)
+        out.append(MessageAt(i));
     return out;
 }
 
@@ -120,21 +137,36 @@ void TMsgForm::resizeEvent(QResizeEvent *Event) {
 }
 
 void TMsgForm::ReloadMessages(bool Report) {
+    // The chosen rows are kept by their names: a listing may have put other
+    // messages above them.
     const int sel = FirstSelectedRow(FList);
+    const QStringList chosen = SelectedNames();
+    const QTreeWidgetItem *cur = FList->currentItem();
+    const QString current = cur && cur->isSelected() ? cur->data(0, NameRole).toString() : QString();
     FQuiet = true;
     FList->clear();
     const int n = FState.Count();
+    QTreeWidgetItem *focus = nullptr;
+    QList<QTreeWidgetItem *> keep;
     for (int i = 0; i < n; ++i) {
         const TMsgRow r = FState.RowOf(i);
-        new QTreeWidgetItem(FList, {r.Name, r.Time, r.State});
+        auto *it = new QTreeWidgetItem(FList, {r.Name, r.Time, r.State});
+        it->setData(0, NameRole, r.Name);
+        if (chosen.contains(r.Name))
+            keep.append(it);
+        if (!current.isEmpty() && r.Name == current)
+            focus = it;
     }
     if (n > 0) {
-        const int row = sel < 0 || sel >= n ? 0 : sel;
-        QTreeWidgetItem *it = FList->topLevelItem(row);
-        FList->setCurrentItem(it);
-        it->setSelected(true);
-        FList->scrollToItem(it);
-        FWatch.SetSelected(it->text(0));
+        if (keep.isEmpty())
+            keep.append(FList->topLevelItem(sel < 0 || sel >= n ? 0 : sel));
+        if (!focus)
+            focus = keep.first();
+        FList->setCurrentItem(focus, 0, QItemSelectionModel::NoUpdate);
+        for (QTreeWidgetItem *it : std::as_const(keep))
+            it->setSelected(true);
+        FList->scrollToItem(focus);
+        FWatch.SetSelected(MessageAt(FirstSelectedRow(FList)));
     }
     FQuiet = false;
     FitColumns();
@@ -151,8 +183,13 @@ void TMsgForm::RefreshMessages() {
 }
 
 void TMsgForm::Polled(bool Ok) {
-    if (!FPollAsked)
-        return; // a timed poll: the rows change when the presenter asks
+    if (!FPollAsked) {
+        // A timed poll: the rows follow a changed list quietly (the watcher
+        // announces new messages itself).
+        if (Ok && RowNames() != FState.Names())
+            ReloadMessages(false);
+        return;
+    }
     FPollAsked = false;
     if (!Ok) {
         StatusMsg(Tr(QStringLiteral("Msg-Load-Err-Msg")), true, true);

@@ -33,7 +33,8 @@ public:
     void InsertMessages(int Position);
     void MoveMessagesToTrash();
     void SpeakSelectedMessage();
-    QString MessageAt(int Row) const { return FState.MessageAt(Row); }
+    // The message of a row ("" for no row).
+    QString MessageAt(int Row) const;
     void UpdatePopup();
 
     QTreeWidget *List() const { return FList; }
@@ -53,6 +54,7 @@ private:
     void Build();
     void Polled(bool Ok);
     QStringList SelectedNames() const;
+    QStringList RowNames() const;
     void FitColumns();
 
     IReqMsgHost &FHost;
