@@ -404,6 +404,51 @@ TEST_F(AdminDbTest, RestoreInAFolderByKeys) {
     AdminStop();
 }
 
+// The question stands a while: what was written meanwhile (a title typed in
+// the cue editor, a track moved to another file) is kept by the writes that
+// follow the Yes.
+TEST_F(AdminDbTest, WritesAfterTheQuestionKeepWhatChangedMeanwhile) {
+    if (!HaveTool("ffmpeg"))
+        GTEST_FAIL() << "ffmpeg is missing (tools/install-deps installs it)";
+    Tagged("Music/full.mp3", {"title=Titel", "artist=Anna", "album=Album"});
+    Station.File("Music/here.mp3");
+    Db.Exec("INSERT INTO tracks2 (track_id, fn, valid) VALUES (1, 'E:\\\\Music\\\\full.mp3', 1), "
+            "(2, 'E:\\\\Music\\\\gone.mp3', 1), (3, 'E:\\\\Music\\\\moved.mp3', 1), "
+            "(4, 'E:\\\\Music\\\\here.mp3', 1)");
+    Db.Exec("INSERT INTO taginfo (track_id) VALUES (1)");
+    class TWriteMeanwhile : public TScriptedDialogs {
+    public:
+        explicit TWriteMeanwhile(TAdminDb &D) : Db(D) {}
+        TModalResult MessageDlg(const QString &C, const QString &T, TMsgDlgType Ty, TMsgDlgButtons B,
+                                TMsgDlgBtn D) override {
+            for (const QString &s : Meanwhile)
+                Db.Exec(s);
+            return TScriptedDialogs::MessageDlg(C, T, Ty, B, D);
+        }
+        TAdminDb &Db;
+        QStringList Meanwhile;
+    } dialogs(Db);
+    dialogs.Answers = {mrYes};
+    dialogs.InputAnswers = {Station.Root.path()};
+    dialogs.Meanwhile = {"UPDATE taginfo SET title = 'Getippt' WHERE track_id = 1"};
+    FillTagsFromLocalFiles(tfmGranular, Profile, Host);
+    ASSERT_TRUE(WaitToolEnd());
+    ASSERT_EQ(dialogs.Questions.size(), 1);
+    EXPECT_EQ(S(Value("SELECT CONCAT_WS('|', title, artist, album) FROM taginfo WHERE track_id = 1")),
+              "Getippt|Anna|Album");
+
+    // Marking: track 3 got another file after the check, track 2 was marked by someone else.
+    dialogs.Questions.clear();
+    dialogs.Answers = {mrYes};
+    dialogs.Meanwhile = {"UPDATE tracks2 SET fn = 'E:\\\\Music\\\\here.mp3' WHERE track_id = 3",
+                         "UPDATE tracks2 SET valid = 0 WHERE track_id = 2"};
+    MarkOrphanedTracks(Profile, Host);
+    ASSERT_TRUE(WaitToolEnd());
+    ASSERT_EQ(dialogs.Questions.size(), 1);
+    EXPECT_EQ(Db.Column("SELECT track_id FROM tracks2 WHERE valid = 0 ORDER BY track_id"), QVariantList{2});
+    EXPECT_TRUE(Said.Said(TrCount(0, "Adm-Orph-End", {0, 0, 0}))) << S(Said.Spoken.join(" / "));
+}
+
 // The program ends while a tool waits for its question: the worker ends, is
 // joined, writes nothing, and the flags are clear.
 TEST_F(AdminDbTest, StoppingDuringARunJoinsTheWorker) {

@@ -182,9 +182,14 @@ TAdminEnd RunTagFill(TAdminWorker &W, const TTagFillParams &P) {
             QString error;
             bool lost = false;
             if (AdminExec(db, sql, q, error, &lost)) {
-                ++written;
-                if (tx.Open())
-                    ++inTx;
+                if (q.numRowsAffected() > 0) {
+                    ++written;
+                    if (tx.Open())
+                        ++inTx;
+                } else {
+                    WriteLog(true, Unit, routine,
+                             QStringLiteral("track_id=%1 filled meanwhile, left alone").arg(e.TrackId));
+                }
             } else {
                 ++errors;
                 WriteLog(false, Unit, routine, error, QStringLiteral("track_id=%1").arg(e.TrackId));
