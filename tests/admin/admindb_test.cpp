@@ -12,9 +12,11 @@
 #include "library/admin/ui/orphanform.h"
 #include "library/admin/orphans.h"
 #include "library/admin/tagfill.h"
+#include "support/fakeftp.h"
 
 #include <QApplication>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -475,6 +477,43 @@ TEST_F(AdminDbTest, StoppingDuringARunJoinsTheWorker) {
     EXPECT_EQ(Db.Count("SELECT COUNT(*) FROM tracks2 WHERE valid = 0"), 0);
     // A late answer of the dead run changes nothing either.
     QCoreApplication::processEvents();
+    EXPECT_EQ(Db.Count("SELECT COUNT(*) FROM tracks2 WHERE valid = 0"), 0);
+}
+
+// The file server stops answering in the middle of an orphan search's
+// listing: Esc breaks the run off, and the program's close never waits for
+// the server's reply limit (60 s).
+TEST_F(AdminDbTest, AStalledListingGivesWayToEscAndToTheClose) {
+    TFakeFtp ftp({}, {"EPSV", "PASV", "LIST", "NLST", "MLSD"});
+    TFileServerSettings fs;
+    fs.Mode = fmPassive;
+    fs.Host = QStringLiteral("127.0.0.1");
+    fs.Port = ftp.Port;
+    fs.User = QStringLiteral("u");
+    fs.Password = QStringLiteral("p");
+    fs.Roots = {{QStringLiteral("/"), QStringLiteral("E:\\"), QString()}};
+    Host.Fs = fs;
+    Db.Exec("INSERT INTO tracks2 (track_id, fn, valid) VALUES (1, 'E:\\\\Music\\\\a.mp3', 1)");
+    for (const bool close : {false, true}) {
+        SCOPED_TRACE(close ? "close" : "Esc");
+        const int stalled = ftp.Stalled.load();
+        Said.Spoken.clear();
+        MarkOrphanedTracks(Profile, Host);
+        ASSERT_TRUE(WaitFor([&] { return ftp.Stalled.load() > stalled; }, 30000)) << "no listing reached the server";
+        QElapsedTimer t;
+        t.start();
+        if (close) {
+            AdminStop(); // what the main window's close does
+        } else {
+            AdminContinue = false; // Esc on the main window
+            ASSERT_TRUE(WaitFor([] { return !AdminWorkerActive(); }, 30000));
+            EXPECT_TRUE(Said.Said(Tr("Adm-Abort"))) << S(Said.Spoken.join(" / "));
+            AdminStop();
+        }
+        // A generous bound, far below the server's reply limit.
+        EXPECT_LT(t.elapsed(), 15000);
+        EXPECT_FALSE(AdminRunning);
+    }
     EXPECT_EQ(Db.Count("SELECT COUNT(*) FROM tracks2 WHERE valid = 0"), 0);
 }
 
