@@ -171,6 +171,7 @@ TEST_F(MsgForm, TrashMovesWhatItCanAndCountsWhatFailed) {
     ASSERT_TRUE(QFile::remove(Local.path() + "/Messages/" + B)); // gone behind the watcher's back
     Dialogs.Answers = {mrYes};
     Form->MoveMessagesToTrash();
+    ASSERT_TRUE(WaitFor([&] { return !Form->Moving(); }));
     ASSERT_GE(Dialogs.Questions.size(), 2);
     EXPECT_EQ(S(Dialogs.Questions.at(0).Text), "Die 2 gewählten Nachrichten in den Papierkorb verschieben?");
     EXPECT_EQ(S(Dialogs.Questions.at(1).Text), "1 Nachricht konnte nicht verschoben werden.");
@@ -218,6 +219,7 @@ TEST_F(MsgForm, ATimedPollKeepsEveryActionOnTheChosenRowsMessage) {
     EXPECT_EQ(Host.Played, QStringList({"/Messages/" + C}));
     Dialogs.Answers = {mrYes};
     Form->MoveMessagesToTrash();
+    ASSERT_TRUE(WaitFor([&] { return !Form->Moving(); }));
     EXPECT_TRUE(QFile::exists(Local.path() + "/Messages/Papierkorb/" + C));
     EXPECT_TRUE(QFile::exists(Local.path() + "/Messages/" + d));
     EXPECT_EQ(Rows(), QStringList({d, B, A}));

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <algorithm>
+#include <memory>
 
 using ReqMsgLayout::RightWidth;
 
@@ -290,20 +291,51 @@ void TMsgForm::MoveMessagesToTrash() {
     StatusAdd(q, true);
     if (Dialogs().MessageDlg(QString(), q, mtConfirmation, mbYes | mbNo, mbYes) != mrYes)
         return;
-    int moved = 0, failed = 0;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The moves run on the watcher's worker; each row goes as its move
+    // reports, and the outcome is said when the last one has.
+    struct TTally {
+        int Left = 0, Moved = 0, Failed = 0;
+    };
+    auto tally = std::make_shared<TTally>();
+    tally->Left = n;
+    QPointer<TMsgForm> self = this;
     for (const QString &name : names) {
-        QString newName;
-        if (FWatch.Move(name, FWatch.DirTrash(), newName))
-            ++moved;
-        else
-            ++failed;
+        ++FMoving;
+        FWatch.Move(name, FWatch.DirTrash(), [self, tally, name](bool Ok, const QString &) {
+            ++(Ok ? tally->Moved : tally->Failed);
+            const bool last = --tally->Left == 0;
+            if (!self)
+                return;
+            --self->FMoving;
+            if (Ok)
+                self->RemoveRow(name);
+            if (!last)
+                return;
+            self->ReloadMessages();
+            bool box = false;
+            const QString text = TMsgFormState::TrashReport(tally->Moved, tally->Failed, box);
+            StatusMsg(text, true, box);
+        });
     }
-    QApplication::restoreOverrideCursor();
-    ReloadMessages();
-    bool box = false;
-    const QString text = TMsgFormState::TrashReport(moved, failed, box);
-    StatusMsg(text, true, box);
+}
+
+void TMsgForm::RemoveRow(const QString &Name) {
+    for (int i = 0; i < FList->topLevelItemCount(); ++i) {
+        if (MessageAt(i) != Name)
+            continue;
+        const bool chosen = FList->topLevelItem(i)->isSelected();
+        FQuiet = true;
+        delete FList->takeTopLevelItem(i);
+        // The choice moves on to the row that took its place.
+        if (chosen && FirstSelectedRow(FList) < 0 && FList->topLevelItemCount() > 0) {
+            QTreeWidgetItem *it = FList->topLevelItem(qMin(i, FList->topLevelItemCount() - 1));
+            FList->setCurrentItem(it);
+            it->setSelected(true);
+            FWatch.SetSelected(MessageAt(FList->indexOfTopLevelItem(it)));
+        }
+        FQuiet = false;
+        return;
+    }
 }
 
 bool TMsgForm::eventFilter(QObject *Watched, QEvent *Event) {

@@ -44,6 +44,8 @@ public:
     bool Waiting() const { return FPollAsked; }
     // Live inserts still on their way.
     bool Busy() const { return FInserting > 0; }
+    // Moves into the trash still on their way.
+    bool Moving() const { return FMoving > 0; }
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
@@ -55,6 +57,7 @@ private:
     void Polled(bool Ok);
     QStringList SelectedNames() const;
     QStringList RowNames() const;
+    void RemoveRow(const QString &Name);
     void FitColumns();
 
     IReqMsgHost &FHost;
@@ -69,6 +72,7 @@ private:
     bool FQuiet = false;
     bool FPollAsked = false;
     int FInserting = 0;
+    int FMoving = 0;
 };
 
 // Ctrl+N and the status bar's message panel: the dialog, modal.
