@@ -531,10 +531,18 @@ TEST_F(AdminDbTest, CancelOrAMissingFolderStartsNothing) {
     Dialogs.InputAnswers = {"   "};
     FillTagsFromLocalFiles(tfmComplete, Profile, Host);
     EXPECT_FALSE(AdminRunning);
-    // A main connection that is not open: nothing is asked.
+    // The main connection is closed: its server is tried on a worker first.
+    // One that does not answer refuses the tool before anything is asked...
     Profile.Db.Open = false;
+    Profile.Db.Port = QStringLiteral("1");
     const int asked = int(Dialogs.Inputs.size());
     FillTagsFromLocalFiles(tfmComplete, Profile, Host);
+    ASSERT_TRUE(WaitFor([&] { return Said.Said(TransLang("SQL-Conn-Err-Msg", {Profile.Db.Server})); }, 30000));
     EXPECT_EQ(Dialogs.Inputs.size(), asked);
-    EXPECT_TRUE(Said.Said(TransLang("SQL-Conn-Err-Msg", {Profile.Db.Server})));
+    EXPECT_FALSE(AdminRunning);
+    // ...one that answers lets it go on.
+    Profile.Db = Db.Params();
+    Profile.Db.Open = false;
+    FillTagsFromLocalFiles(tfmComplete, Profile, Host);
+    EXPECT_TRUE(WaitFor([&] { return int(Dialogs.Inputs.size()) > asked; }, 30000)) << "the folder was not asked for";
 }
