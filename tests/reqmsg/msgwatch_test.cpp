@@ -6,6 +6,7 @@
 #include "files/fileserver.h"
 #include "library/msgwatch/msgwatchhost.h"
 #include "platform/inifile.h"
+#include "said.h"
 #include "support/testsupport.h"
 
 #include <QCoreApplication>
@@ -32,22 +33,6 @@ bool WaitFor(const std::function<bool()> &Done, int Ms = 20000) {
     }
     return true;
 }
-
-class TSaid : public IStatusSink {
-public:
-    TSaid() { SetStatusSink(this); }
-    ~TSaid() override { SetStatusSink(nullptr); }
-    QString PanelText() const override { return FText; }
-    void SetPanelText(const QString &Text) override { FText = Text; }
-    bool SpeechToggleOn() const override { return true; }
-    bool SpeechExists() const override { return true; }
-    void Speak(const QString &Text, bool) override { Spoken << Text; }
-    bool OnAirLocal() const override { return false; }
-    QStringList Spoken;
-
-private:
-    QString FText;
-};
 
 struct TModeCase {
     const char *Name;

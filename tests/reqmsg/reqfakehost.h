@@ -5,8 +5,8 @@
 
 #include "backend/backendintf.h"
 #include "backend/radiobossbackend.h"
-#include "core/texts/status.h"
 #include "library/reqmsg/reqmsghost.h"
+#include "said.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -54,19 +54,3 @@ public:
     void SetReqMsgMode(int M) override { Mode = M; }
 };
 
-// What the dialogs said (status line and speech).
-class TSaid : public IStatusSink {
-public:
-    TSaid() { SetStatusSink(this); }
-    ~TSaid() override { SetStatusSink(nullptr); }
-    QString PanelText() const override { return FText; }
-    void SetPanelText(const QString &Text) override { FText = Text; }
-    bool SpeechToggleOn() const override { return true; }
-    bool SpeechExists() const override { return true; }
-    void Speak(const QString &Text, bool) override { Spoken << Text; }
-    bool OnAirLocal() const override { return false; }
-    QStringList Spoken;
-
-private:
-    QString FText;
-};
