@@ -78,10 +78,9 @@ void TMsgPoller::Poll(quint64 Gen, const TFileServerSettings &Settings, const QS
                 return;
             }
             r.Opened = true;
-            r.Ok = BgList(sh->Session, Folder, &r.Files, false) && BgList(sh->Session, Folder, &r.Folders, true);
+            r.Ok = BgList(sh->Session, Folder, &r.Files, false);
             if (!r.Ok) {
                 r.Files.clear();
-                r.Folders.clear();
                 // The next poll opens a new session.
                 sh->CloseSession();
             }

@@ -21,7 +21,7 @@ struct TMsgPollResult {
     quint64 Gen = 0;
     bool Opened = false; // a session was there or could be opened
     bool Ok = false;     // the folder was listed
-    QStringList Files, Folders;
+    QStringList Files;
 };
 
 class TMsgPoller {
@@ -33,7 +33,7 @@ public:
     TMsgPoller(const TMsgPoller &) = delete;
     TMsgPoller &operator=(const TMsgPoller &) = delete;
 
-    // Lists the files and folders of Folder (opening the session first when
+    // Lists the files of Folder (opening the session first when
     // it is closed or belongs to an older generation).
     void Poll(quint64 Gen, const TFileServerSettings &Settings, const QString &Folder);
     // Moves a message with the same session, after the polls and moves
