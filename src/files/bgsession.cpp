@@ -81,13 +81,12 @@ void BgClose(TBgSession &S) {
     S.ListNames.clear();
 }
 
-bool BgList(TBgSession &S, const QString &Dir, QStringList *List, bool Folders) {
-    if (!List)
-        return false;
-    List->clear();
+namespace {
+// The entries of a folder as the session's mode lists them ("." and ".." left out).
+bool BgEntries(TBgSession &S, const QString &Dir, TRemoteEntries &Entries) {
+    Entries.clear();
     if (!S.Session)
         return false;
-    TRemoteEntries entries;
     QString dir = Dir;
     if (S.Mode == fmSFTP && !S.Session->RealPath(Dir, dir)) {
         WriteLog(false, Unit, QStringLiteral("BgList"), S.Session->LastError(), QStringLiteral("Dir: ") + Dir);
@@ -95,7 +94,7 @@ bool BgList(TBgSession &S, const QString &Dir, QStringList *List, bool Folders) 
     }
     if (S.Mode == fmLocal && !dir.endsWith(QLatin1Char('/')))
         dir += QLatin1Char('/');
-    if (!S.Session->List(dir, entries)) {
+    if (!S.Session->List(dir, Entries)) {
         // A folder the FTP server refuses is no fault of ours: no log line.
         const int code = S.Session->LastReplyCode();
         if (!(IsFtpMode(S.Mode) && code >= 400 && code < 600 && !S.Session->LastFailureDropped()) &&
@@ -103,15 +102,35 @@ bool BgList(TBgSession &S, const QString &Dir, QStringList *List, bool Folders) 
             WriteLog(false, Unit, QStringLiteral("BgList"), S.Session->LastError(), QStringLiteral("Dir: ") + Dir);
         return false;
     }
+    Entries.removeIf([](const TRemoteEntry &E) { return E.Name == QLatin1String(".") || E.Name == QLatin1String(".."); });
+    return true;
+}
+} // namespace
+
+bool BgList(TBgSession &S, const QString &Dir, QStringList *List, bool Folders) {
+    if (!List)
+        return false;
+    List->clear();
+    TRemoteEntries entries;
+    if (!BgEntries(S, Dir, entries))
+        return false;
     for (const TRemoteEntry &e : entries) {
-        if (e.Name == QLatin1String(".") || e.Name == QLatin1String(".."))
-            continue;
         const bool isFolder = e.Type == TEntryType::Folder;
         const bool isFile = e.Type == TEntryType::File || (S.Mode == fmSFTP && e.Type == TEntryType::Link);
         if (Folders ? isFolder : isFile)
             List->append(e.Name);
     }
     return true;
+}
+
+TExists BgNameTaken(TBgSession &S, const QString &Dir, const QString &Name) {
+    TRemoteEntries entries;
+    if (!BgEntries(S, Dir, entries))
+        return TExists::CannotTell;
+    for (const TRemoteEntry &e : std::as_const(entries))
+        if (e.Name.compare(Name, Qt::CaseInsensitive) == 0)
+            return TExists::Present;
+    return TExists::Absent;
 }
 
 bool BgListFiles(TBgSession &S, const QString &Dir, QStringList *List) { return BgList(S, Dir, List, false); }

@@ -34,4 +34,10 @@ bool BgOpen(TBgSession &S, const TFileServerSettings &Settings);
 void BgClose(TBgSession &S);
 bool BgList(TBgSession &S, const QString &Dir, QStringList *List, bool Folders);
 bool BgListFiles(TBgSession &S, const QString &Dir, QStringList *List);
+// Whether a name is taken in a server folder, from the folder's listing:
+// taken by an entry of any kind, letter case ignored (a time probe says
+// "absent" for much that is there: a link, a folder, a refused query).
+// CannotTell when the folder cannot be listed.
+enum class TExists { Present, Absent, CannotTell };
+TExists BgNameTaken(TBgSession &S, const QString &Dir, const QString &Name);
 bool BgResolvePath(TBgSession &S, const QString &Path, QString &Resolved);

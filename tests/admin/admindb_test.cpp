@@ -12,9 +12,11 @@
 #include "library/admin/ui/orphanform.h"
 #include "library/admin/orphans.h"
 #include "library/admin/tagfill.h"
+#include "support/fakeftp.h"
 
 #include <QApplication>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -404,6 +406,51 @@ TEST_F(AdminDbTest, RestoreInAFolderByKeys) {
     AdminStop();
 }
 
+// The question stands a while: what was written meanwhile (a title typed in
+// the cue editor, a track moved to another file) is kept by the writes that
+// follow the Yes.
+TEST_F(AdminDbTest, WritesAfterTheQuestionKeepWhatChangedMeanwhile) {
+    if (!HaveTool("ffmpeg"))
+        GTEST_FAIL() << "ffmpeg is missing (tools/install-deps installs it)";
+    Tagged("Music/full.mp3", {"title=Titel", "artist=Anna", "album=Album"});
+    Station.File("Music/here.mp3");
+    Db.Exec("INSERT INTO tracks2 (track_id, fn, valid) VALUES (1, 'E:\\\\Music\\\\full.mp3', 1), "
+            "(2, 'E:\\\\Music\\\\gone.mp3', 1), (3, 'E:\\\\Music\\\\moved.mp3', 1), "
+            "(4, 'E:\\\\Music\\\\here.mp3', 1)");
+    Db.Exec("INSERT INTO taginfo (track_id) VALUES (1)");
+    class TWriteMeanwhile : public TScriptedDialogs {
+    public:
+        explicit TWriteMeanwhile(TAdminDb &D) : Db(D) {}
+        TModalResult MessageDlg(const QString &C, const QString &T, TMsgDlgType Ty, TMsgDlgButtons B,
+                                TMsgDlgBtn D) override {
+            for (const QString &s : Meanwhile)
+                Db.Exec(s);
+            return TScriptedDialogs::MessageDlg(C, T, Ty, B, D);
+        }
+        TAdminDb &Db;
+        QStringList Meanwhile;
+    } dialogs(Db);
+    dialogs.Answers = {mrYes};
+    dialogs.InputAnswers = {Station.Root.path()};
+    dialogs.Meanwhile = {"UPDATE taginfo SET title = 'Getippt' WHERE track_id = 1"};
+    FillTagsFromLocalFiles(tfmGranular, Profile, Host);
+    ASSERT_TRUE(WaitToolEnd());
+    ASSERT_EQ(dialogs.Questions.size(), 1);
+    EXPECT_EQ(S(Value("SELECT CONCAT_WS('|', title, artist, album) FROM taginfo WHERE track_id = 1")),
+              "Getippt|Anna|Album");
+
+    // Marking: track 3 got another file after the check, track 2 was marked by someone else.
+    dialogs.Questions.clear();
+    dialogs.Answers = {mrYes};
+    dialogs.Meanwhile = {"UPDATE tracks2 SET fn = 'E:\\\\Music\\\\here.mp3' WHERE track_id = 3",
+                         "UPDATE tracks2 SET valid = 0 WHERE track_id = 2"};
+    MarkOrphanedTracks(Profile, Host);
+    ASSERT_TRUE(WaitToolEnd());
+    ASSERT_EQ(dialogs.Questions.size(), 1);
+    EXPECT_EQ(Db.Column("SELECT track_id FROM tracks2 WHERE valid = 0 ORDER BY track_id"), QVariantList{2});
+    EXPECT_TRUE(Said.Said(TrCount(0, "Adm-Orph-End", {0, 0, 0}))) << S(Said.Spoken.join(" / "));
+}
+
 // The program ends while a tool waits for its question: the worker ends, is
 // joined, writes nothing, and the flags are clear.
 TEST_F(AdminDbTest, StoppingDuringARunJoinsTheWorker) {
@@ -433,6 +480,43 @@ TEST_F(AdminDbTest, StoppingDuringARunJoinsTheWorker) {
     EXPECT_EQ(Db.Count("SELECT COUNT(*) FROM tracks2 WHERE valid = 0"), 0);
 }
 
+// The file server stops answering in the middle of an orphan search's
+// listing: Esc breaks the run off, and the program's close never waits for
+// the server's reply limit (60 s).
+TEST_F(AdminDbTest, AStalledListingGivesWayToEscAndToTheClose) {
+    TFakeFtp ftp({}, {"EPSV", "PASV", "LIST", "NLST", "MLSD"});
+    TFileServerSettings fs;
+    fs.Mode = fmPassive;
+    fs.Host = QStringLiteral("127.0.0.1");
+    fs.Port = ftp.Port;
+    fs.User = QStringLiteral("u");
+    fs.Password = QStringLiteral("p");
+    fs.Roots = {{QStringLiteral("/"), QStringLiteral("E:\\"), QString()}};
+    Host.Fs = fs;
+    Db.Exec("INSERT INTO tracks2 (track_id, fn, valid) VALUES (1, 'E:\\\\Music\\\\a.mp3', 1)");
+    for (const bool close : {false, true}) {
+        SCOPED_TRACE(close ? "close" : "Esc");
+        const int stalled = ftp.Stalled.load();
+        Said.Spoken.clear();
+        MarkOrphanedTracks(Profile, Host);
+        ASSERT_TRUE(WaitFor([&] { return ftp.Stalled.load() > stalled; }, 30000)) << "no listing reached the server";
+        QElapsedTimer t;
+        t.start();
+        if (close) {
+            AdminStop(); // what the main window's close does
+        } else {
+            AdminContinue = false; // Esc on the main window
+            ASSERT_TRUE(WaitFor([] { return !AdminWorkerActive(); }, 30000));
+            EXPECT_TRUE(Said.Said(Tr("Adm-Abort"))) << S(Said.Spoken.join(" / "));
+            AdminStop();
+        }
+        // A generous bound, far below the server's reply limit.
+        EXPECT_LT(t.elapsed(), 15000);
+        EXPECT_FALSE(AdminRunning);
+    }
+    EXPECT_EQ(Db.Count("SELECT COUNT(*) FROM tracks2 WHERE valid = 0"), 0);
+}
+
 TEST_F(AdminDbTest, CancelOrAMissingFolderStartsNothing) {
     Dialogs.InputAnswers.clear(); // Cancel
     FillTagsFromLocalFiles(tfmComplete, Profile, Host);
@@ -447,10 +531,18 @@ TEST_F(AdminDbTest, CancelOrAMissingFolderStartsNothing) {
     Dialogs.InputAnswers = {"   "};
     FillTagsFromLocalFiles(tfmComplete, Profile, Host);
     EXPECT_FALSE(AdminRunning);
-    // A main connection that is not open: nothing is asked.
+    // The main connection is closed: its server is tried on a worker first.
+    // One that does not answer refuses the tool before anything is asked...
     Profile.Db.Open = false;
+    Profile.Db.Port = QStringLiteral("1");
     const int asked = int(Dialogs.Inputs.size());
     FillTagsFromLocalFiles(tfmComplete, Profile, Host);
+    ASSERT_TRUE(WaitFor([&] { return Said.Said(TransLang("SQL-Conn-Err-Msg", {Profile.Db.Server})); }, 30000));
     EXPECT_EQ(Dialogs.Inputs.size(), asked);
-    EXPECT_TRUE(Said.Said(TransLang("SQL-Conn-Err-Msg", {Profile.Db.Server})));
+    EXPECT_FALSE(AdminRunning);
+    // ...one that answers lets it go on.
+    Profile.Db = Db.Params();
+    Profile.Db.Open = false;
+    FillTagsFromLocalFiles(tfmComplete, Profile, Host);
+    EXPECT_TRUE(WaitFor([&] { return int(Dialogs.Inputs.size()) > asked; }, 30000)) << "the folder was not asked for";
 }

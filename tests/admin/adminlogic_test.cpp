@@ -120,12 +120,21 @@ TEST(AdminStatements, TagSelectionsAndUpdateBindEveryValue) {
     e.NewAlbum = "O'Brien \\ `x`";
     e.NewYear = "1999";
     const TSQLText u = TagFillUpdateStatement(e, 46146.5);
-    EXPECT_EQ(S(u.Text), "UPDATE `taginfo` SET `album` = ?, `year` = ?, `modified_tag` = ? WHERE `taginfo`.`track_id` = ?");
-    EXPECT_EQ(u.Values, (QVariantList{"O'Brien \\ `x`", "1999", 46146.5, 7}));
+    // A column is written only while it is still empty.
+    const QString empty = "(`taginfo`.`%1` IS NULL OR `taginfo`.`%1` = ?)";
+    EXPECT_EQ(S(u.Text), S("UPDATE `taginfo` SET `album` = IF(" + empty.arg("album") + ", ?, `taginfo`.`album`), "
+                           "`year` = IF(" + empty.arg("year") + ", ?, `taginfo`.`year`), `modified_tag` = ? "
+                           "WHERE `taginfo`.`track_id` = ? AND (" + empty.arg("album") + " OR " + empty.arg("year") + ")"));
+    EXPECT_EQ(u.Values, (QVariantList{"", "O'Brien \\ `x`", "", "1999", 46146.5, 7, "", ""}));
     EXPECT_TRUE(TagFillUpdateStatement(TTagFillEntry(), 1).IsEmpty());
 
-    const TSQLText mark = OrphanMarkStatement(42);
-    EXPECT_EQ(S(mark.Text), "UPDATE `tracks2` SET `valid` = ? WHERE `tracks2`.`track_id` = ?");
+    TOrphanEntry seen;
+    seen.TrackId = 42;
+    seen.Fn = "E:\\Music\\a.mp3";
+    const TSQLText mark = OrphanMarkStatement(seen);
+    EXPECT_EQ(S(mark.Text), "UPDATE `tracks2` SET `valid` = ? WHERE `tracks2`.`track_id` = ? AND `tracks2`.`fn` = ? "
+                            "AND `tracks2`.`valid` = ?");
+    EXPECT_EQ(mark.Values, (QVariantList{"0", 42, "E:\\Music\\a.mp3", "1"}));
     EXPECT_EQ(S(SQLRender(OrphanCandidatesStatement(0))),
               "SELECT `tracks2`.`track_id`, `tracks2`.`fn` FROM `tracks2` WHERE `tracks2`.`valid` = '0'");
 }

@@ -334,9 +334,6 @@ public:
         return S;
     }
     bool SaveBusy() override { return false; }
-    bool MakeDir(const QString &) override { return true; }
-    bool Rename(const QString &, const QString &) override { return false; }
-    bool Exists(const QString &) override { return true; }
 
 private:
     QString FRoot;

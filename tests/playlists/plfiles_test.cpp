@@ -8,6 +8,7 @@
 #include "files/rootmapping.h"
 #include "fixture.h"
 #include "mainwindow/playlists/extinfjob.h"
+#include "mainwindow/playlists/playlistentries.h"
 #include "mainwindow/shell/bilder.h"
 #include "mainwindow/shell/mainstate.h"
 #include "widgets/panel.h"
@@ -165,20 +166,9 @@ TEST_F(PlaylistFileTest, BackgroundSaveOneAtATimeAndAFailedUploadKeepsTheEdits) 
     EXPECT_TRUE(kept.startsWith(AppDirs::KalvoraTempDir()));
 }
 
-TEST_F(PlaylistFileTest, ExtInfFallsBackToTheFileNameWithoutDatabaseOrTags) {
-    Files.Put(QStringLiteral("/music/Artist - Song.mp3"), "not really audio");
-    QString ext;
-    int img = ImgSong;
-    EXPECT_FALSE(Form->GetExtInf(QStringLiteral("/music/Artist - Song.mp3"), ext, img));
-    EXPECT_EQ(ext, QStringLiteral("#EXTINF:0,Artist - Song.mp3"));
-    EXPECT_EQ(img, ImgSong);
-    EXPECT_FALSE(Form->GetExtInf(QStringLiteral("/music/missing.mp3"), ext, img));
-    EXPECT_EQ(ext, QStringLiteral("#EXTINF:0,missing.mp3"));
-    EXPECT_FALSE(QFile::exists(QDir(AppDirs::KalvoraTempDir()).filePath(QStringLiteral("analize.mp3"))));
-}
-
-// A server file the track database does not know: its line comes from its own tags.
-TEST_F(PlaylistFileTest, ExtInfFromTheFilesOwnTags) {
+// New editor rows of server files get their line from the background job:
+// from the file's own tags, else its name (neither database nor tags here).
+TEST_F(PlaylistFileTest, RowInfoFromTheFilesTagsOrItsName) {
     QTemporaryDir tmp;
     const QString mp3 = tmp.filePath(QStringLiteral("t.mp3"));
     QProcess ff;
@@ -191,11 +181,29 @@ TEST_F(PlaylistFileTest, ExtInfFromTheFilesOwnTags) {
     QFile f(mp3);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     Files.Put(QStringLiteral("/music/Anything.mp3"), f.readAll());
-    QString ext;
-    int img = ImgSong;
-    EXPECT_FALSE(Form->GetExtInf(QStringLiteral("/music/Anything.mp3"), ext, img)); // not from the database
-    EXPECT_EQ(ext, QStringLiteral("#EXTINF:3,Anna - Morgen"));
-    EXPECT_EQ(img, ImgJingle);
+    Files.Put(QStringLiteral("/music/Artist - Song.mp3"), "not really audio");
+    const struct {
+        const char *Path, *Line;
+        int Image;
+    } cases[] = {{"/music/Anything.mp3", "#EXTINF:3,Anna - Morgen", ImgJingle},
+                 {"/music/Artist - Song.mp3", "#EXTINF:0,Artist - Song.mp3", ImgSong},
+                 {"/music/missing.mp3", "#EXTINF:0,missing.mp3", ImgSong}};
+    Form->PlayList->clear();
+    for (const auto &c : cases) {
+        const QString path = QLatin1String(c.Path);
+        const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+        Form->Entries()->InsertInfoRow(-1, name, QStringLiteral("E:\\music\\"), QStringLiteral("#EXTINF:0,") + name,
+                                       path, ImgSong);
+    }
+    Form->Entries()->StartRowInfo();
+    ASSERT_TRUE(WaitFor([&] { return Form->Entries()->PendingInfo() == 0; }));
+    ASSERT_EQ(Form->PlayList->topLevelItemCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(cases[i].Path);
+        const QTreeWidgetItem *it = Form->PlayList->topLevelItem(i);
+        EXPECT_EQ(it->text(2).toStdString(), cases[i].Line);
+        EXPECT_EQ(RowImage(it), cases[i].Image);
+    }
     EXPECT_FALSE(QFile::exists(QDir(AppDirs::KalvoraTempDir()).filePath(QStringLiteral("analize.mp3"))));
 }
 

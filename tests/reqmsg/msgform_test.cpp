@@ -171,6 +171,7 @@ TEST_F(MsgForm, TrashMovesWhatItCanAndCountsWhatFailed) {
     ASSERT_TRUE(QFile::remove(Local.path() + "/Messages/" + B)); // gone behind the watcher's back
     Dialogs.Answers = {mrYes};
     Form->MoveMessagesToTrash();
+    ASSERT_TRUE(WaitFor([&] { return !Form->Moving(); }));
     ASSERT_GE(Dialogs.Questions.size(), 2);
     EXPECT_EQ(S(Dialogs.Questions.at(0).Text), "Die 2 gewählten Nachrichten in den Papierkorb verschieben?");
     EXPECT_EQ(S(Dialogs.Questions.at(1).Text), "1 Nachricht konnte nicht verschoben werden.");
@@ -185,4 +186,41 @@ TEST_F(MsgForm, TrashMovesWhatItCanAndCountsWhatFailed) {
     QTest::keyClick(Form->List(), Qt::Key_Delete);
     EXPECT_EQ(Dialogs.Questions.size(), 1);
     EXPECT_TRUE(QFile::exists(Local.path() + "/Messages/" + A));
+}
+
+// A timed poll brings a newer message while the dialog is open: the rows
+// follow the list, the chosen row stays chosen by its name, and speaking,
+// playing and trashing that row all act on the one message it shows.
+TEST_F(MsgForm, ATimedPollKeepsEveryActionOnTheChosenRowsMessage) {
+    TSaid said;
+    Open();
+    Select({0}); // C, the newest
+    ASSERT_EQ(Watch.SelectedFile(), C);
+    const QString d = QStringLiteral("D_2024-05-17__13-00-00.mp3");
+    Put(d);
+    bool polled = false;
+    auto c = QObject::connect(&Watch, &TMsgWatch::Polled, [&polled](bool) { polled = true; });
+    ASSERT_TRUE(Watch.StartPoll()); // the main timer's poll, not the dialog's
+    ASSERT_TRUE(WaitFor([&] { return polled; }));
+    QObject::disconnect(c);
+    ASSERT_EQ(Watch.Files().last(), d);
+    EXPECT_EQ(Rows(), QStringList({d, C, B, A}));
+    const int row = FirstSelectedRow(Form->List());
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(Form->List()->topLevelItem(row)->text(0), C);
+    EXPECT_EQ(Form->List()->currentItem(), Form->List()->topLevelItem(row));
+    EXPECT_EQ(Watch.SelectedFile(), C); // what the Launchpad plays as the chosen message
+
+    said.Spoken.clear();
+    Form->SpeakSelectedMessage();
+    ASSERT_FALSE(said.Spoken.isEmpty());
+    EXPECT_TRUE(said.Spoken.last().contains(C)) << S(said.Spoken.last());
+    Form->PlayMessage();
+    EXPECT_EQ(Host.Played, QStringList({"/Messages/" + C}));
+    Dialogs.Answers = {mrYes};
+    Form->MoveMessagesToTrash();
+    ASSERT_TRUE(WaitFor([&] { return !Form->Moving(); }));
+    EXPECT_TRUE(QFile::exists(Local.path() + "/Messages/Papierkorb/" + C));
+    EXPECT_TRUE(QFile::exists(Local.path() + "/Messages/" + d));
+    EXPECT_EQ(Rows(), QStringList({d, B, A}));
 }

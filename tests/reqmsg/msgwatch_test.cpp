@@ -6,6 +6,7 @@
 #include "files/fileserver.h"
 #include "library/msgwatch/msgwatchhost.h"
 #include "platform/inifile.h"
+#include "said.h"
 #include "support/testsupport.h"
 
 #include <QCoreApplication>
@@ -32,22 +33,6 @@ bool WaitFor(const std::function<bool()> &Done, int Ms = 20000) {
     }
     return true;
 }
-
-class TSaid : public IStatusSink {
-public:
-    TSaid() { SetStatusSink(this); }
-    ~TSaid() override { SetStatusSink(nullptr); }
-    QString PanelText() const override { return FText; }
-    void SetPanelText(const QString &Text) override { FText = Text; }
-    bool SpeechToggleOn() const override { return true; }
-    bool SpeechExists() const override { return true; }
-    void Speak(const QString &Text, bool) override { Spoken << Text; }
-    bool OnAirLocal() const override { return false; }
-    QStringList Spoken;
-
-private:
-    QString FText;
-};
 
 struct TModeCase {
     const char *Name;
@@ -138,6 +123,21 @@ protected:
         QObject::disconnect(c);
         EXPECT_TRUE(in) << "no poll result came back";
         return seen == 1;
+    }
+    // One move on the watcher's worker, waited for; its outcome and the name it got.
+    bool MoveWaited(const QString &Name, const QString &Sub, QString &NewName, bool Back = false,
+                    const QString &BackName = QString()) {
+        int ok = -1;
+        auto done = [&](bool Ok, const QString &N) {
+            ok = Ok ? 1 : 0;
+            NewName = N;
+        };
+        if (Back)
+            Watch.MoveBack(Name, BackName, Sub, done);
+        else
+            Watch.Move(Name, Sub, done);
+        EXPECT_TRUE(WaitFor([&] { return ok >= 0; })) << "the move did not report";
+        return ok == 1;
     }
     QString Stored() {
         TIniFile fresh(Dir.File("Servers.ini"));
@@ -242,7 +242,7 @@ TEST_P(MsgWatchModes, AMoveIntoATakenNameGetsTheClashNameAndAFailedMoveKeepsTheF
     ASSERT_EQ(Watch.Files(), QStringList({A, "Anruf.mp3"}));
 
     QString name;
-    ASSERT_TRUE(Watch.Move(QStringLiteral("Anruf.mp3"), Watch.DirTrash(), name));
+    ASSERT_TRUE(MoveWaited(QStringLiteral("Anruf.mp3"), Watch.DirTrash(), name));
     EXPECT_EQ(name, "Anruf_20240517143000.mp3");
     EXPECT_EQ(Get(Folder + "/Papierkorb/Anruf_20240517143000.mp3"), "new one");
     EXPECT_EQ(Get(Folder + "/Papierkorb/Anruf.mp3"), "old one"); // never written over
@@ -250,10 +250,10 @@ TEST_P(MsgWatchModes, AMoveIntoATakenNameGetsTheClashNameAndAFailedMoveKeepsTheF
     EXPECT_EQ(Watch.Files(), QStringList({A}));
 
     // The originals folder does not exist yet: it is made on first use.
-    ASSERT_TRUE(Watch.Move(A, Watch.DirOriginal(), name));
+    ASSERT_TRUE(MoveWaited(A, Watch.DirOriginal(), name));
     EXPECT_EQ(name, A);
     EXPECT_TRUE(Exists(Folder + "/Original/" + A));
-    ASSERT_TRUE(Watch.MoveBack(A, A, Watch.DirOriginal()));
+    ASSERT_TRUE(MoveWaited(A, Watch.DirOriginal(), name, true, A));
     EXPECT_EQ(Watch.Files(), QStringList({A}));
 
     // A file where the trash folder should be: the move fails, the message
@@ -264,7 +264,7 @@ TEST_P(MsgWatchModes, AMoveIntoATakenNameGetsTheClashNameAndAFailedMoveKeepsTheF
     Watch.Setup(Profile);
     ASSERT_TRUE(Poll());
     ASSERT_TRUE(Watch.Files().contains(B));
-    EXPECT_FALSE(Watch.Move(B, Watch.DirTrash(), name));
+    EXPECT_FALSE(MoveWaited(B, Watch.DirTrash(), name));
     EXPECT_EQ(name, B);
     EXPECT_TRUE(Exists(Folder + "/" + B));
     EXPECT_TRUE(Watch.Files().contains(B));
@@ -277,10 +277,40 @@ INSTANTIATE_TEST_SUITE_P(Modes, MsgWatchModes,
                                            TModeCase{"FTP", fmPassive, "KV_FTP_PORT"}),
                          [](const auto &I) { return std::string(I.param.Name); });
 
+// Where the server lists a name in the target folder but cannot give its time
+// (an FTP server answers MDTM on a dangling link with 550), the name is taken
+// all the same: the message gets the clash name and the entry stays.
+class MsgWatchFtp : public MsgWatchModes {};
+
+TEST_P(MsgWatchFtp, ANameTheTimeProbeCannotSeeIsNeverWrittenOver) {
+    TFakeClock clock;
+    clock.SetNow(QDateTime(QDate(2024, 5, 17), QTime(14, 30, 0)).addMSecs(-clock.MonotonicMs()));
+    Put(QStringLiteral("Anruf.mp3"), "new one");
+    ASSERT_TRUE(Server.FTPRemoteMkDir(Folder + "/Papierkorb"));
+    // The server's folder is this computer's folder of the same path.
+    const QString taken = Folder + "/Papierkorb/Anruf.mp3";
+    ASSERT_TRUE(QFile::link(QStringLiteral("/nonexistent-kalvora-target"), taken));
+    ASSERT_FALSE(Exists(taken)); // the time probe fails
+    Watch.Setup(Profile);
+    ASSERT_TRUE(Poll());
+    ASSERT_EQ(Watch.Files(), QStringList({"Anruf.mp3"}));
+
+    QString name;
+    const bool moved = MoveWaited(QStringLiteral("Anruf.mp3"), Watch.DirTrash(), name);
+    EXPECT_TRUE(QFileInfo(taken).isSymLink()) << "the entry was written over";
+    EXPECT_TRUE(moved);
+    EXPECT_EQ(name, "Anruf_20240517143000.mp3");
+    EXPECT_EQ(Get(Folder + "/Papierkorb/Anruf_20240517143000.mp3"), "new one");
+    QFile::remove(taken);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, MsgWatchFtp, ::testing::Values(TModeCase{"FTP", fmPassive, "KV_FTP_PORT"}),
+                         [](const auto &I) { return std::string(I.param.Name); });
+
 // An FTP server that takes the connection and never says a word: the poll
 // waits on the worker while the main timer goes on ticking, and a profile
 // switch and the program's end give it up at once instead of after the
-// transfer's time-outs.
+// transfer's time-outs; a move asked for meanwhile never holds the caller.
 TEST(MsgWatchStall, AStalledServerNeverHoldsTheTimerAndIsGivenUp) {
     TProgramDir dir;
     QTcpServer stall;
@@ -334,7 +364,15 @@ TEST(MsgWatchStall, AStalledServerNeverHoldsTheTimerAndIsGivenUp) {
     // The next poll stalls too; the program's end stops and joins the worker.
     ASSERT_TRUE(watch.PollNow());
     ASSERT_TRUE(WaitFor([&] { return held.size() >= 2; }, 20000));
+    // A move into the trash waits behind it on the worker: the call itself
+    // returns at once.
+    bool reported = false;
+    watch.Move(QStringLiteral("A_2024-05-17__10-00-00.mp3"), watch.DirTrash(),
+               [&reported](bool, const QString &) { reported = true; });
+    EXPECT_EQ(watch.MovesPending(), 1);
+    EXPECT_FALSE(reported);
     watch.Done();
+    EXPECT_EQ(watch.MovesPending(), 0);
     EXPECT_EQ(watch.PendingPolls(), 0);
     EXPECT_FALSE(dir.ReadText("Kalvora.log").contains("left to end on its own"));
     qDeleteAll(held);

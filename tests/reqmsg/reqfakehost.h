@@ -6,6 +6,7 @@
 #include "backend/backendintf.h"
 #include "backend/radiobossbackend.h"
 #include "library/reqmsg/reqmsghost.h"
+#include "said.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -52,3 +53,4 @@ public:
     int ReqMsgMode() override { return Mode; }
     void SetReqMsgMode(int M) override { Mode = M; }
 };
+

@@ -274,9 +274,6 @@ TEST_F(ReqMsgRules, MessageRowsNewestFirstAndTextsWithFallbacks) {
         void WriteSetting(const QString &S, const QString &K, const QString &V) override { Ini.WriteString(S, K, V); }
         TFileServerSettings BgSettings() override { return {}; }
         bool SaveBusy() override { return false; }
-        bool MakeDir(const QString &) override { return false; }
-        bool Rename(const QString &, const QString &) override { return false; }
-        bool Exists(const QString &) override { return false; }
     } host(ini);
     TMsgWatch w;
     w.SetHost(&host);

@@ -35,22 +35,6 @@ bool WaitFor(const std::function<bool()> &Done, int Ms = 20000) {
     return true;
 }
 
-class TSaid : public IStatusSink {
-public:
-    TSaid() { SetStatusSink(this); }
-    ~TSaid() override { SetStatusSink(nullptr); }
-    QString PanelText() const override { return FText; }
-    void SetPanelText(const QString &Text) override { FText = Text; }
-    bool SpeechToggleOn() const override { return true; }
-    bool SpeechExists() const override { return true; }
-    void Speak(const QString &Text, bool) override { Spoken << Text; }
-    bool OnAirLocal() const override { return false; }
-    QStringList Spoken;
-
-private:
-    QString FText;
-};
-
 class SongReqForm : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -322,4 +306,30 @@ TEST_F(SongReqForm, NoSelectionOrNoTargetIsToldAndKeysWork) {
     });
     QTest::keyClick(Form->List(), Qt::Key_Return);
     EXPECT_TRUE(Form->isVisible());
+}
+
+// F5 while a delete's own reload is still on its way: the newer list is the
+// one shown, and the delete's outcome is said with it.
+TEST_F(SongReqForm, F5DuringADeletesReloadStillSaysTheDelete) {
+    Open();
+    Select({1});
+    Dialogs.Answers = {mrYes};
+    Sim.ClearRequests();
+    Sim.Control(QStringLiteral("stall=1")); // the delete is held
+    Form->DeleteSelectedRequests();
+    ASSERT_TRUE(WaitFor([&] { return Sim.Requests().join("\n").contains("songrequestdelete"); }));
+    // The delete is answered; the reload that follows it is held.
+    Sim.ClearRequests();
+    Sim.Control(QStringLiteral("unstall&stall=1"));
+    ASSERT_TRUE(WaitFor([&] { return Sim.Requests().join("\n").contains("songrequestlist"); }))
+        << S(Sim.Requests().join("\n"));
+    Said.Spoken.clear();
+    const int loads = Form->Loads();
+    QTest::keyClick(Form.get(), Qt::Key_F5);
+    ASSERT_TRUE(WaitFor([&] { return Form->Loads() > loads; }));
+    EXPECT_EQ(Form->List()->topLevelItemCount(), 2);
+    EXPECT_TRUE(WaitFor([&] { return Said.Spoken.contains("1 Wunsch gelöscht."); })) << S(Said.Spoken.join(" / "));
+    Sim.Control(QStringLiteral("unstall"));
+    ASSERT_TRUE(WaitFor([&] { return !Form->Busy(); }));
+    EXPECT_EQ(Said.Spoken.count("1 Wunsch gelöscht."), 1);
 }

@@ -250,11 +250,15 @@ TSQLText OrphanCandidatesStatement(int Valid) {
            SQLCondition(FldValid, QString::number(Valid), ftString, soEq, TblTracks);
 }
 
-TSQLText OrphanMarkStatement(qint32 TrackId) {
+TSQLText OrphanMarkStatement(const TOrphanEntry &Entry) {
     TSQLText id(SqlPlaceholder);
-    id.Values.append(TrackId);
+    id.Values.append(Entry.TrackId);
+    // Only the track as the check saw it: still valid and still on the same
+    // file (the question may have stood while someone changed it).
     return SqlUpdate + SQLTable(TblTracks) + SqlSet + SQLFieldRef(FldValid) + SqlEq +
-           SQLValue(QStringLiteral("0"), ftString) + SqlWhere + SQLFieldRef(FldTrackId, TblTracks) + SqlEq + id;
+           SQLValue(QStringLiteral("0"), ftString) + SqlWhere + SQLFieldRef(FldTrackId, TblTracks) + SqlEq + id +
+           SqlAnd + SQLCondition(FldFn, Entry.Fn, ftString, soEq, TblTracks) + SqlAnd +
+           SQLCondition(FldValid, QStringLiteral("1"), ftString, soEq, TblTracks);
 }
 
 bool LoadCandidates(TDBConnection &Db, const TRootMaps &Roots, int Valid, const QString &LimitDir,
@@ -491,7 +495,7 @@ TOrphanMarkResult MarkMissing(TDBConnection &Db, const TOrphanEntries &Entries, 
             continue;
         QString error;
         bool lost = false;
-        if (!AdminExec(Db, OrphanMarkStatement(e.TrackId), q, error, &lost)) {
+        if (!AdminExec(Db, OrphanMarkStatement(e), q, error, &lost)) {
             ++r.Errors;
             WriteLog(false, Unit, routine, error, QStringLiteral("track_id=%1").arg(e.TrackId));
             if (lost && tx.Open()) {
@@ -502,6 +506,11 @@ TOrphanMarkResult MarkMissing(TDBConnection &Db, const TOrphanEntries &Entries, 
                 r.Written -= inTx;
                 inTx = 0;
             }
+            continue;
+        }
+        if (q.numRowsAffected() < 1) {
+            WriteLog(true, Unit, routine, QStringLiteral("track_id=%1 changed since the check, left alone").arg(e.TrackId),
+                     e.Fn);
             continue;
         }
         ++r.Written;

@@ -27,7 +27,7 @@ QString OrphanLimitDir(const QString &LimitDir);
 bool OrphanInLimit(const QString &Dir, const QString &Limit);
 
 TSQLText OrphanCandidatesStatement(int Valid);
-TSQLText OrphanMarkStatement(qint32 TrackId);
+TSQLText OrphanMarkStatement(const TOrphanEntry &Entry);
 
 // Reads the tracks with valid = Valid (under LimitDir, when given) into
 // Entries, their folders into Dirs (sorted, each once: folders whose names

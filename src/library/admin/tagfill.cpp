@@ -77,13 +77,21 @@ TSQLText TagFillCountStatement(TTagFillMode Mode) {
 TSQLText TagFillUpdateStatement(const TTagFillEntry &Entry, double Stamp) {
     const QString values[] = {Entry.NewTitle, Entry.NewArtist, Entry.NewAlbum, Entry.NewGenre, Entry.NewYear};
     const QStringList cols = TagFillColumns();
-    TSQLText set;
+    // The question before the writes may stand long: a column that got a
+    // value meanwhile (the cue editor, another workstation) keeps it, and a
+    // row with none of its columns still empty is not touched at all.
+    TSQLText set, stillEmpty;
     for (int i = 0; i < cols.size(); ++i) {
         if (values[i].isEmpty())
             continue;
-        if (!set.IsEmpty())
+        const TSQLText empty = SQLCondition(cols[i], QString(), ftString, soNullOrEmpty, TblTagInfo);
+        if (!set.IsEmpty()) {
             set += TSQLText(SqlComma);
-        set += SQLFieldRef(cols[i]) + SqlEq + SQLValue(values[i], ftString);
+            stillEmpty += TSQLText(SqlOr);
+        }
+        set += SQLFieldRef(cols[i]) + SqlEq + "IF(" + empty + SqlComma + SQLValue(values[i], ftString) + SqlComma +
+               SQLFieldRef(cols[i], TblTagInfo) + ")";
+        stillEmpty += empty;
     }
     if (set.IsEmpty())
         return TSQLText();
@@ -92,7 +100,7 @@ TSQLText TagFillUpdateStatement(const TTagFillEntry &Entry, double Stamp) {
     TSQLText id(SqlPlaceholder);
     id.Values.append(Entry.TrackId);
     return SqlUpdate + SQLTable(TblTagInfo) + SqlSet + set + SqlComma + SQLFieldRef(FldStamp) + SqlEq + stamp +
-           SqlWhere + SQLFieldRef(FldTrackId, TblTagInfo) + SqlEq + id;
+           SqlWhere + SQLFieldRef(FldTrackId, TblTagInfo) + SqlEq + id + SqlAnd + "(" + stillEmpty + ")";
 }
 
 double TagFillStamp(const QDateTime &Now) {

@@ -28,12 +28,16 @@ struct TMsgPoller::TShared {
             BgClose(Session);
     }
     void Deliver(const TMsgPollResult &R) {
+        TDone done = Done;
+        Send([done, R] { done(R); });
+    }
+    // Fn runs on the context's thread while the poller is there.
+    void Send(std::function<void()> Fn) {
         QMutexLocker l(&Lock);
         --Pending;
         if (!Context)
             return;
-        TDone done = Done;
-        QMetaObject::invokeMethod(Context.data(), [done, R] { done(R); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(Context.data(), std::move(Fn), Qt::QueuedConnection);
     }
 };
 
@@ -69,34 +73,52 @@ void TMsgPoller::Poll(quint64 Gen, const TFileServerSettings &Settings, const QS
         [sh, Gen, Settings, Folder] {
             TMsgPollResult r;
             r.Gen = Gen;
-            if (sh->Cancelled(Gen)) {
+            if (sh->Cancelled(Gen) || !EnsureSession(sh, Gen, Settings)) {
                 sh->Deliver(r);
                 return;
             }
-            if (sh->Session.IsOpen() && sh->SessionGen != Gen)
-                sh->CloseSession();
-            if (!sh->Session.IsOpen()) {
-                TFileServerSettings s = Settings;
-                // A server that stalls is given up once this poll is no
-                // longer wanted.
-                s.Cancelled = [sh, Gen] { return sh->Cancelled(Gen); };
-                sh->SessionGen = Gen;
-                if (!BgOpen(sh->Session, s)) {
-                    sh->Deliver(r);
-                    return;
-                }
-            }
             r.Opened = true;
-            r.Ok = BgList(sh->Session, Folder, &r.Files, false) && BgList(sh->Session, Folder, &r.Folders, true);
+            r.Ok = BgList(sh->Session, Folder, &r.Files, false);
             if (!r.Ok) {
                 r.Files.clear();
-                r.Folders.clear();
                 // The next poll opens a new session.
                 sh->CloseSession();
             }
             sh->Deliver(r);
         },
         Qt::QueuedConnection);
+}
+
+void TMsgPoller::Move(quint64 Gen, const TFileServerSettings &Settings, const TMsgMoveJob &Job, TMoveDone Done) {
+    EnsureThread();
+    ++FShared->Pending;
+    std::shared_ptr<TShared> sh = FShared;
+    QMetaObject::invokeMethod(
+        FWorker,
+        [sh, Gen, Settings, Job, Done] {
+            TMsgMoveResult r;
+            if (sh->Cancelled(Gen) || !EnsureSession(sh, Gen, Settings)) {
+                r.Why = QStringLiteral("no session");
+            } else {
+                r = MsgMoveOnSession(sh->Session, Job);
+                if (!r.Ok && !sh->Session.Session->IsConnected())
+                    sh->CloseSession();
+            }
+            sh->Send([Done, r] { Done(r); });
+        },
+        Qt::QueuedConnection);
+}
+
+bool TMsgPoller::EnsureSession(const std::shared_ptr<TShared> &Sh, quint64 Gen, const TFileServerSettings &Settings) {
+    if (Sh->Session.IsOpen() && Sh->SessionGen != Gen)
+        Sh->CloseSession();
+    if (Sh->Session.IsOpen())
+        return true;
+    TFileServerSettings s = Settings;
+    // A server that stalls is given up once this generation is no longer wanted.
+    s.Cancelled = [Sh, Gen] { return Sh->Cancelled(Gen); };
+    Sh->SessionGen = Gen;
+    return BgOpen(Sh->Session, s);
 }
 
 void TMsgPoller::Retire(quint64 Gen) {

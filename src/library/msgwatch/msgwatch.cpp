@@ -29,7 +29,6 @@ void TMsgWatch::Setup(const QString &Section) {
     FPolling = false;
     FFiles.clear();
     FNewFiles.clear();
-    FFolders.clear();
     ClearNew();
     FPollTicks = 0;
     FSection = Section;
@@ -54,10 +53,10 @@ void TMsgWatch::Done() {
     FPoller.reset();
     ++FGen;
     FPolling = false;
+    FMoves = 0; // their answers went with the worker
     FFolder.clear();
     FFiles.clear();
     FNewFiles.clear();
-    FFolders.clear();
     ClearNew();
 }
 
@@ -85,10 +84,8 @@ bool TMsgWatch::PollNow() {
         return false;
     if (FPolling)
         return true;
-    if (!FPoller)
-        FPoller = std::make_unique<TMsgPoller>(this, [this](const TMsgPollResult &R) { PollResult(R); });
     FPolling = true;
-    FPoller->Poll(FGen, FHost->BgSettings(), FFolder);
+    Poller().Poll(FGen, FHost->BgSettings(), FFolder);
     return true;
 }
 
@@ -97,7 +94,6 @@ void TMsgWatch::PollResult(const TMsgPollResult &R) {
         return; // settings changed meanwhile
     FPolling = false;
     if (R.Ok) {
-        FFolders = R.Folders;
         MergeListing(R.Files);
     } else if (R.Opened) {
         WriteLog(true, Unit, QStringLiteral("StartPoll"), QStringLiteral("listing failed"), FFolder);
@@ -163,50 +159,59 @@ void TMsgWatch::ClearNew() {
 
 QString TMsgWatch::SelectedFile() const { return FFiles.contains(FSelected) ? FSelected : QString(); }
 
-void TMsgWatch::EnsureSubfolder(const QString &Sub) {
-    if (!Enabled() || !FHost || !SingleName(Sub))
+TMsgPoller &TMsgWatch::Poller() {
+    if (!FPoller)
+        FPoller = std::make_unique<TMsgPoller>(this, [this](const TMsgPollResult &R) { PollResult(R); });
+    return *FPoller;
+}
+
+void TMsgWatch::Move(const QString &FileName, const QString &Sub, TMoveDone Done) {
+    if (!Enabled() || !FHost || !IsMessageName(FileName) || !SingleName(Sub)) {
+        if (Done)
+            Done(false, FileName);
         return;
-    for (const QString &f : std::as_const(FFolders))
-        if (f.compare(Sub, Qt::CaseInsensitive) == 0)
-            return;
-    // A failure is logged by the server routine; the rename that follows
-    // then fails and says so.
-    if (FHost->MakeDir(PathOf(Sub)))
-        FFolders.append(Sub);
+    }
+    TMsgMoveJob job;
+    job.From = PathOf(FileName);
+    job.ToDir = PathOf(Sub);
+    job.Name = FileName;
+    job.ClashName = MsgClashName(FileName, Clock().Now());
+    job.MakeDir = true;
+    ++FMoves;
+    Poller().Move(FGen, FHost->BgSettings(), job, [this, FileName, job, Done](const TMsgMoveResult &R) {
+        --FMoves;
+        if (R.Ok) {
+            Forget(FileName);
+        } else {
+            WriteLog(false, Unit, QStringLiteral("MsgWatchMove"), QStringLiteral("could not move"),
+                     job.From + QStringLiteral(" -> ") + MsgJoin(job.ToDir, QString()) + QStringLiteral(" (") + R.Why +
+                         QLatin1Char(')'));
+        }
+        if (Done)
+            Done(R.Ok, R.Ok ? R.NewName : FileName);
+    });
 }
 
-bool TMsgWatch::Move(const QString &FileName, const QString &Sub, QString &NewName) {
-    NewName = FileName;
-    if (!Enabled() || !FHost || !IsMessageName(FileName) || !SingleName(Sub))
-        return false;
-    EnsureSubfolder(Sub);
-    const QString src = PathOf(FileName);
-    const QString dir = MsgJoin(PathOf(Sub), QString());
-    // A name that is taken is never written over (an FTP rename would): the
-    // message gets the clash name instead.
-    bool ok = !FHost->Exists(dir + FileName) && FHost->Rename(src, dir + FileName);
-    if (!ok) {
-        NewName = MsgClashName(FileName, Clock().Now());
-        ok = !FHost->Exists(dir + NewName) && FHost->Rename(src, dir + NewName);
+void TMsgWatch::MoveBack(const QString &Name, const QString &NewName, const QString &Sub, TMoveDone Done) {
+    if (!Enabled() || !FHost || !IsMessageName(Name) || !IsMessageName(NewName) || !SingleName(Sub)) {
+        if (Done)
+            Done(false, Name);
+        return;
     }
-    if (!ok) {
-        NewName = FileName;
-        WriteLog(false, Unit, QStringLiteral("MsgWatchMove"), QStringLiteral("could not move"),
-                 src + QStringLiteral(" -> ") + dir);
-        return false;
-    }
-    Forget(FileName);
-    return true;
-}
-
-bool TMsgWatch::MoveBack(const QString &Name, const QString &NewName, const QString &Sub) {
-    if (!Enabled() || !FHost || !IsMessageName(Name) || !IsMessageName(NewName) || !SingleName(Sub))
-        return false;
-    const QString target = PathOf(NewName);
-    if (FHost->Exists(target) || !FHost->Rename(MsgJoin(PathOf(Sub), Name), target))
-        return false;
-    InsertSorted(NewName);
-    return true;
+    TMsgMoveJob job;
+    job.From = MsgJoin(PathOf(Sub), Name);
+    job.ToDir = FFolder;
+    job.Name = NewName;
+    ++FMoves;
+    Poller().Move(FGen, FHost->BgSettings(), job, [this, Name, NewName, Done](const TMsgMoveResult &R) {
+        --FMoves;
+        if (R.Ok)
+            InsertSorted(NewName);
+        else
+            WriteLog(false, Unit, QStringLiteral("MsgMoveBack"), QStringLiteral("could not move back"), R.Why);
+        if (Done)
+            Done(R.Ok, R.Ok ? NewName : Name);
+    });
 }
 
 void TMsgWatch::Renamed(const QString &OldName, const QString &NewName) {

@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 // What the watcher needs of the program (main thread).
@@ -28,11 +29,6 @@ public:
     virtual TFileServerSettings BgSettings() = 0;
     // A playlist upload runs: no timed poll starts meanwhile.
     virtual bool SaveBusy() = 0;
-    // The main session: folder creation, rename (never over an existing file
-    // where the server can tell), and whether a file exists.
-    virtual bool MakeDir(const QString &Path) = 0;
-    virtual bool Rename(const QString &From, const QString &To) = 0;
-    virtual bool Exists(const QString &Path) = 0;
 };
 
 class TMsgWatch : public QObject {
@@ -94,14 +90,21 @@ public:
     QString SelectedFile() const;
     QString NewestFile() const { return MsgNewest(FFiles); }
 
-    // Creates Folder/Sub unless the last listing showed a folder of that name.
-    void EnsureSubfolder(const QString &Sub);
-    // Moves a message into a subfolder; NewName is the name it got there (its
-    // own, or the clash name when that is taken). A moved message leaves the
-    // lists; a failed move leaves file and lists as they were.
-    bool Move(const QString &FileName, const QString &Sub, QString &NewName);
-    // Sub/Name back into the folder as NewName (the trim's undo).
-    bool MoveBack(const QString &Name, const QString &NewName, const QString &Sub);
+    // Moves run on the watcher's worker with its own session (the window
+    // never waits for the server); Done follows on the main thread with
+    // whether it worked and the name the file got. A refused move calls
+    // Done at once.
+    using TMoveDone = std::function<void(bool Ok, const QString &NewName)>;
+    // A message into a subfolder (made on first use), under its own name or,
+    // when that is taken, the clash name; never onto a name the server
+    // cannot tell is free. A moved message leaves the lists; a failed move
+    // leaves file and lists as they were.
+    void Move(const QString &FileName, const QString &Sub, TMoveDone Done);
+    // Sub/Name back into the folder as NewName (the trim's undo); refused
+    // when NewName is or may be taken.
+    void MoveBack(const QString &Name, const QString &NewName, const QString &Sub, TMoveDone Done);
+    // Moves handed to the worker and not yet answered.
+    int MovesPending() const { return FMoves; }
     // The trim replaced a message by a file of another name.
     void Renamed(const QString &OldName, const QString &NewName);
     void Forget(const QString &Name);
@@ -116,6 +119,7 @@ signals:
 
 private:
     void PollResult(const TMsgPollResult &R);
+    TMsgPoller &Poller();
     void SaveLastSeen();
     void InsertSorted(const QString &Name);
 
@@ -124,8 +128,8 @@ private:
     quint64 FGen = 1;
     QString FSection, FFolder, FDirOriginal, FDirTrash, FLastSeen, FSelected;
     int FIntervalTicks = 1500;
-    QStringList FFiles, FNewFiles, FFolders;
-    int FNewCount = 0, FBlinkTicks = 0, FPollTicks = 0;
+    QStringList FFiles, FNewFiles;
+    int FNewCount = 0, FBlinkTicks = 0, FPollTicks = 0, FMoves = 0;
     bool FBlink = false, FPolling = false, FFirstPoll = false;
 };
 

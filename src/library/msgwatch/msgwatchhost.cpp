@@ -25,18 +25,3 @@ void TMsgWatchFileHost::WriteSetting(const QString &Section, const QString &Key,
 TFileServerSettings TMsgWatchFileHost::BgSettings() { return Server().BgSettings(); }
 
 bool TMsgWatchFileHost::SaveBusy() { return FSaveBusy && FSaveBusy(); }
-
-bool TMsgWatchFileHost::MakeDir(const QString &Path) { return Server().FTPRemoteMkDir(Path); }
-
-bool TMsgWatchFileHost::Rename(const QString &From, const QString &To) {
-    return Server().FTPRemoteRename(From, To);
-}
-
-bool TMsgWatchFileHost::Exists(const QString &Path) {
-    TFileServer &s = Server();
-    // The FTP modes answer only over a connected main session.
-    if (IsFtpMode(s.Settings().Mode) && !s.FTPIsConnected())
-        s.FTPDoConnect();
-    QDateTime t;
-    return s.FTPFileTime(Path, t);
-}

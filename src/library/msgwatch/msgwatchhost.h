@@ -1,6 +1,6 @@
 #pragma once
 // The watcher's host over the program's own pieces: a profile file
-// ("Servers.ini") and the main file-server session. The main window hands
+// ("Servers.ini") and the main file-server session's settings. The main window hands
 // over where its settings file is and whether a playlist upload runs.
 
 #include "msgwatch.h"
@@ -21,9 +21,6 @@ public:
     void WriteSetting(const QString &Section, const QString &Key, const QString &Value) override;
     TFileServerSettings BgSettings() override;
     bool SaveBusy() override;
-    bool MakeDir(const QString &Path) override;
-    bool Rename(const QString &From, const QString &To) override;
-    bool Exists(const QString &Path) override;
 
 private:
     TFileServer &Server();

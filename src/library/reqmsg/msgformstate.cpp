@@ -14,6 +14,13 @@ QString TMsgFormState::MessageAt(int Row) const {
     return W.Files().at(n - 1 - Row);
 }
 
+QStringList TMsgFormState::Names() const {
+    QStringList out;
+    for (int i = 0; i < Count(); ++i)
+        out.append(MessageAt(i));
+    return out;
+}
+
 QString TMsgFormState::DrivePathOf(const QString &Name) const { return FtpToDrive(W.PathOf(Name)); }
 
 QString TMsgFormState::MessageStateText(const QString &Name) const {

@@ -21,6 +21,8 @@ struct TMsgFormState {
     int Count() const;
     // The name shown in Row (row 0: the last of the watcher's list); "" outside.
     QString MessageAt(int Row) const;
+    // Every row's name, newest first.
+    QStringList Names() const;
     // "Msg-State-Outside" (no drive path: the playout system cannot reach
     // it), "Msg-State-New" or "Msg-State-Known".
     QString MessageStateText(const QString &Name) const;

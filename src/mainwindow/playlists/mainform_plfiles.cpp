@@ -1,9 +1,8 @@
 // Playlist files of the file server in the editor: opening, inserting,
-// saving in the background, and the "#EXTINF" line of a single file.
+// saving in the background.
 #include "mainwindow/shell/mainform.h"
 
 #include "mainwindow/shell/bilder.h"
-#include "core/db/trackdb.h"
 #include "core/dialogs.h"
 #include "core/entrykinds.h"
 #include "core/log.h"
@@ -20,11 +19,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QPointer>
 #include <QThread>
 #include <QTreeWidget>
-#include <cmath>
 
 namespace {
 const QString Module = QStringLiteral("FTPFunctions");
@@ -52,18 +49,6 @@ bool WriteAll(const QString &Path, const QByteArray &Data) {
     QFile f(Path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(Data) == Data.size() && f.flush();
 }
-
-// Day number as the track database stores it (days since 1899-12-30, local wall clock).
-double DayNumber(const QDateTime &T) {
-    return double(T.date().toJulianDay() - QDate(1899, 12, 30).toJulianDay()) +
-           T.time().msecsSinceStartOfDay() / 86400000.0;
-}
-QDateTime FromDayNumber(double D) {
-    const qint64 days = qint64(std::floor(D));
-    const QDate date = QDate(1899, 12, 30).addDays(days);
-    return QDateTime(date, QTime(0, 0)).addMSecs(qint64((D - double(days)) * 86400000.0 + 0.5));
-}
-QString ShortDateTime(const QDateTime &T) { return QLocale::system().toString(T, QLocale::ShortFormat); }
 } // namespace
 
 void TMainForm::PlayListHint() {
@@ -236,50 +221,3 @@ void TMainForm::SaveReport(bool Ok, const QString &Path, const QString &TempFile
 }
 
 void TMainForm::FTPSaveListInBackground() { FTPSaveList(); }
-
-bool TMainForm::TryExtInfFromDB(const QString &ServerPath, QString &ExtInf, int &ImgIdx) {
-    IPlaylistFiles &files = PlaylistFiles();
-    const QString d = files.FtpToDrive(ServerPath);
-    if (d.isEmpty() || !FDConnection1)
-        return false;
-    TDBTrack t;
-    if (!DBTrackLookup(FDConnection1, d, t) || !t.Found || t.ModLen <= 0 || t.LengthMs <= 0)
-        return false;
-    const int net = NetLength(t.LengthMs, t.CueIn, t.CueOut, t.MixPoint);
-    if (net < 0)
-        return false;
-    QDateTime ft;
-    if (!files.FileTime(ServerPath, ft) || !ft.isValid())
-        return false;
-    const QString detail = d + QStringLiteral(" | file ") + ShortDateTime(ft) + QStringLiteral(" | stored ") +
-                           ShortDateTime(FromDayNumber(t.ModLen));
-    int shift = 0;
-    if (FileTimeMatches(DayNumber(ft), t.ModLen, shift)) {
-        MakeExtInf(t, net, d, StationID, ExtInf, ImgIdx);
-        QString msg = QStringLiteral("from database, %1 ms net").arg(net);
-        if (shift != 0)
-            msg += QStringLiteral(", date matched with %1 h shift").arg(shift);
-        WriteLog(true, Module, QStringLiteral("TryExtInfFromDB"), msg, detail);
-        return true;
-    }
-    WriteLog(true, Module, QStringLiteral("TryExtInfFromDB"), QStringLiteral("file date differs from analysis, downloading"),
-             detail);
-    return false;
-}
-
-bool TMainForm::GetExtInf(const QString &ServerPath, QString &ExtInf, int &ImgIdx) {
-    IPlaylistFiles &files = PlaylistFiles();
-    files.Connect();
-    files.CategoryIcon(ServerPath, ImgIdx);
-    if (TryExtInfFromDB(ServerPath, ExtInf, ImgIdx))
-        return true;
-    const QString name = ServerPath.mid(ServerPath.lastIndexOf(QLatin1Char('/')) + 1);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString tmp = TempFile(QStringLiteral("analize") + (dot >= 0 ? name.mid(dot) : QString()));
-    const QString drive = files.FtpToDrive(ServerPath);
-    const bool read = files.Download(ServerPath, tmp) && TrkGetInfo(tmp, ExtInf, ImgIdx, drive);
-    QFile::remove(tmp);
-    if (!read)
-        ExtInf = QStringLiteral("#EXTINF:0,") + (drive.isEmpty() ? name : WinExtractFileName(drive));
-    return false;
-}

@@ -353,8 +353,6 @@ public:
     // Saves the editor's rows to the path in PnlPlay's caption; false when the
     // save could not start (a save runs, or the playlist has no path yet).
     bool FTPSaveList();
-    bool GetExtInf(const QString &ServerPath, QString &ExtInf, int &ImgIdx);
-    bool TryExtInfFromDB(const QString &ServerPath, QString &ExtInf, int &ImgIdx);
     // The hint of the editor list after a change.
     void PlayListHint();
     // Editing actions on the editor or the live on-air list.

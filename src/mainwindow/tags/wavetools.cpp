@@ -468,25 +468,39 @@ void TWaveTools::TrimEncoded(const TTrimPlan &Plan, bool IsMsg, const QString &M
         StatusAdd(TrimFailedText(), true);
         return;
     }
+    if (!IsMsg) {
+        TrimUploadStep(Plan, false, MsgName, DirOrig, Local, WorkFile, QString());
+        return;
+    }
+    // The original goes into its subfolder first, on the watcher's worker.
+    QPointer<TWaveTools> self = this;
+    MsgWatch().Move(MsgName, DirOrig, [self, Plan, MsgName, DirOrig, Local, WorkFile](bool Ok, const QString &Moved) {
+        if (!Ok) {
+            StatusAdd(TrimMoveFailedText(DirOrig), false);
+            return;
+        }
+        if (self)
+            self->TrimUploadStep(Plan, true, MsgName, DirOrig, Local, WorkFile, Moved);
+        else
+            MsgWatch().MoveBack(Moved, MsgName, DirOrig, {});
+    });
+}
+
+void TWaveTools::TrimUploadStep(const TTrimPlan &Plan, bool IsMsg, const QString &MsgName, const QString &DirOrig,
+                                const QString &Local, const QString &WorkFile, const QString &Moved) {
     // The upload in the active transfer mode, with a session of its own.
     TBgSession bs;
+    TTrimUploadResult up;
     if (!BgOpen(bs, MainFileServer().BgSettings()) || !bs.Session) {
         WriteLog(false, Unit, QStringLiteral("BitBtnTrimVTClick"), QStringLiteral("no file-server session"),
                  Plan.TargetPath);
-        StatusAdd(TrimUploadFailedText(IsMsg), false);
-        return;
+    } else {
+        up = TrimUpload(*bs.Session, WorkFile, Plan.TargetPath, Plan.ReplaceTarget);
     }
-    QString moved;
-    if (IsMsg && !MsgWatch().Move(MsgName, DirOrig, moved)) {
-        BgClose(bs);
-        StatusAdd(TrimMoveFailedText(DirOrig), false);
-        return;
-    }
-    const TTrimUploadResult up = TrimUpload(*bs.Session, WorkFile, Plan.TargetPath, Plan.ReplaceTarget);
     BgClose(bs);
     if (!up.Ok) {
         if (IsMsg)
-            MsgWatch().MoveBack(moved, MsgName, DirOrig);
+            MsgWatch().MoveBack(Moved, MsgName, DirOrig, {});
         StatusAdd(up.Exists ? TrimExistsText() : TrimUploadFailedText(IsMsg), false);
         return;
     }

@@ -81,6 +81,9 @@ private:
     // hold the trimmed file.
     void TrimEncoded(const TTrimPlan &Plan, bool IsMsg, const QString &MsgName, const QString &DirOrig,
                      const QString &Local, const QString &WorkFile, const TTrimEncodeResult &R);
+    // The trimmed file up (a message's original already moved as Moved).
+    void TrimUploadStep(const TTrimPlan &Plan, bool IsMsg, const QString &MsgName, const QString &DirOrig,
+                        const QString &Local, const QString &WorkFile, const QString &Moved);
 
     ITagsHost &FHost;
     TTagsPanel &FPanel;

@@ -61,8 +61,11 @@ bool FindOrphans(TAdminWorker &W, const TOrphanParams &P, int Valid, TDBConnecti
     };
     if (!Connect(Db, P.Db))
         return stop(ConnError(P.Db));
-    if (!BgOpen(Bg.S, P.Fs))
-        return stop(Tr(QStringLiteral("Adm-Orph-Conn-Err")));
+    // A server that stalls is given up once the run is stopped (Esc) or over.
+    TFileServerSettings fs = P.Fs;
+    fs.Cancelled = [W] { return !W.Continue(); };
+    if (!BgOpen(Bg.S, fs))
+        return stop(Tr(W.Continue() ? QStringLiteral("Adm-Orph-Conn-Err") : QStringLiteral("Adm-Abort")));
     const auto cont = [&W] { return W.Continue(); };
     QStringList dirs;
     if (!LoadCandidates(Db, P.Fs.Roots, Valid, Valid == 0 ? P.LimitDir : QString(), Entries, dirs, Outside, cont))
@@ -72,6 +75,8 @@ bool FindOrphans(TAdminWorker &W, const TOrphanParams &P, int Valid, TDBConnecti
     if (Valid == 0 && Entries.isEmpty())
         return stop(Tr(QStringLiteral("Adm-Orph-Rev-Empty")));
     if (!CheckEntriesOnServer(Bg.S, P.Fs.Roots, Entries, dirs, Check, cont, CheckProgress(W))) {
+        if (!W.Continue())
+            return stop(Tr(QStringLiteral("Adm-Abort"))); // a listing broken off by the stop
         if (!Check.BreakDir.isEmpty()) {
             WriteLog(false, Unit, Routine, QStringLiteral("Connection lost during the run - ") + Nothing,
                      QStringLiteral("Directory: ") + Check.BreakDir + QStringLiteral(" | Root: ") + Check.BreakRoot);
@@ -182,9 +187,14 @@ TAdminEnd RunTagFill(TAdminWorker &W, const TTagFillParams &P) {
             QString error;
             bool lost = false;
             if (AdminExec(db, sql, q, error, &lost)) {
-                ++written;
-                if (tx.Open())
-                    ++inTx;
+                if (q.numRowsAffected() > 0) {
+                    ++written;
+                    if (tx.Open())
+                        ++inTx;
+                } else {
+                    WriteLog(true, Unit, routine,
+                             QStringLiteral("track_id=%1 filled meanwhile, left alone").arg(e.TrackId));
+                }
             } else {
                 ++errors;
                 WriteLog(false, Unit, routine, error, QStringLiteral("track_id=%1").arg(e.TrackId));

@@ -7,6 +7,7 @@
 #include "orphanform.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QMutex>
 #include <QPointer>
 #include <QThread>
@@ -30,6 +31,7 @@ struct TAdminChannel {
 namespace {
 const QString Unit = QStringLiteral("AdminTools");
 constexpr int LingerMs = 2500;
+constexpr int StopWaitMs = 3000;
 
 // The run as the main thread sees it.
 class TAdminRunObj : public QObject {
@@ -230,8 +232,19 @@ void AdminRunStop() {
     if (run->Form)
         run->Form->ForceClose();
     if (run->Thread) {
-        run->Thread->wait();
-        delete run->Thread;
+        // The tool gives up a stalled server call within about a second of
+        // the stop; a close never waits longer than this for it.
+        if (run->Thread->wait(QDeadlineTimer(StopWaitMs))) {
+            delete run->Thread;
+        } else {
+            // It holds nothing of the run's window side; its steps and its
+            // end are dropped, and its thread object goes once it ends.
+            WriteLog(false, Unit, QStringLiteral("AdminRunStop"),
+                     QStringLiteral("admin tool still running, left to end on its own"));
+            QThread *t = run->Thread;
+            QObject::disconnect(t, nullptr, run, nullptr);
+            QObject::connect(t, &QThread::finished, t, &QObject::deleteLater);
+        }
         run->Thread = nullptr;
     }
     run->Linger.stop();

@@ -4,11 +4,14 @@
 #include "core/db/dbconnection.h"
 #include "core/dialogs.h"
 #include "core/kvxshared.h"
+#include "core/netpool.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "library/libraryservices.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <functional>
 
 namespace {
 bool Refused() {
@@ -18,15 +21,42 @@ bool Refused() {
     return true;
 }
 
-// The main connection is what the tools copy; without it there is nothing to
-// connect to. Whether the server answers, the tool's own connection tells, on
-// its own thread, so the window never waits for it here.
-bool DbUsable(const TAdminProfile &P) {
-    if (P.Db.Open && !P.Db.Server.trimmed().isEmpty())
-        return true;
-    StatusNew(TransLang(QStringLiteral("SQL-Conn-Err-Msg"), {P.Db.Server}));
-    return false;
+void RefuseDb(const TAdminDbParams &Db) { StatusNew(TransLang(QStringLiteral("SQL-Conn-Err-Msg"), {Db.Server})); }
+
+// The main connection is what the tools copy; without a server there is
+// nothing to connect to. A main connection that is merely closed is tried
+// again on a worker (the window never waits for the server): Go runs on the
+// main thread once it answers, and the tool is refused only when it does not.
+void DbUsable(const TAdminProfile &P, std::function<void()> Go) {
+    if (P.Db.Server.trimmed().isEmpty()) {
+        RefuseDb(P.Db);
+        return;
+    }
+    if (P.Db.Open) {
+        Go();
+        return;
+    }
+    const TAdminDbParams db = P.Db;
+    NetPool().start([db, Go = std::move(Go)] {
+        bool ok = false;
+        {
+            TDBConnection c;
+            ok = DBConnect(c, db.Server, db.Port, db.Database, db.User, db.Password);
+        }
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app,
+                [ok, db, Go] {
+                    if (ok)
+                        Go();
+                    else
+                        RefuseDb(db);
+                },
+                Qt::QueuedConnection);
+    });
 }
+
+void FillTagsAsk(TTagFillMode Mode, const TAdminProfile &Profile, IAdminHost &Host);
 
 void Begin(IAdminHost &Host, const QString &StartText) {
     AdminRunning = true;
@@ -35,9 +65,10 @@ void Begin(IAdminHost &Host, const QString &StartText) {
     StatusNew(StartText);
 }
 
-// The common prelude of the orphan tools.
+// The common prelude of the orphan tools (the database is usable).
 bool PrepareOrphanRun(const QString &StartKey, const TAdminProfile &Profile, IAdminHost &Host, TOrphanParams &Out) {
-    if (Refused() || !DbUsable(Profile))
+    // The database check may have let other work through meanwhile.
+    if (Refused())
         return false;
     if (Host.BgSettings().Mode == fmSFTP)
         Host.FTPDoConnect();
@@ -72,7 +103,14 @@ TAdminDbParams AdminDbParamsOf(const TDBConnection &Connection) {
 }
 
 void FillTagsFromLocalFiles(TTagFillMode Mode, const TAdminProfile &Profile, IAdminHost &Host) {
-    if (Refused() || !DbUsable(Profile))
+    if (Refused())
+        return;
+    DbUsable(Profile, [Mode, Profile, &Host] { FillTagsAsk(Mode, Profile, Host); });
+}
+
+namespace {
+void FillTagsAsk(TTagFillMode Mode, const TAdminProfile &Profile, IAdminHost &Host) {
+    if (Refused())
         return;
     const QString proposal = TagFillProposal(Profile.LocalPath);
     StatusNew(proposal.isEmpty() ? Tr(QStringLiteral("Adm-Path-Inp-New-Msg"))
@@ -100,22 +138,31 @@ void FillTagsFromLocalFiles(TTagFillMode Mode, const TAdminProfile &Profile, IAd
     Begin(Host, Tr(QStringLiteral("Adm-Scan-Beg")));
     AdminRunStart(Host, [p](TAdminWorker &W) { return RunTagFill(W, p); });
 }
+} // namespace
 
 void MarkOrphanedTracks(const TAdminProfile &Profile, IAdminHost &Host) {
-    TOrphanParams p;
-    if (!PrepareOrphanRun(QStringLiteral("Adm-Orph-Scan-Beg"), Profile, Host, p))
+    if (Refused())
         return;
-    AdminRunStart(Host, [p](TAdminWorker &W) { return RunMarkOrphans(W, p); });
+    DbUsable(Profile, [Profile, &Host] {
+        TOrphanParams p;
+        if (!PrepareOrphanRun(QStringLiteral("Adm-Orph-Scan-Beg"), Profile, Host, p))
+            return;
+        AdminRunStart(Host, [p](TAdminWorker &W) { return RunMarkOrphans(W, p); });
+    });
 }
 
 void ReviewOrphanedTracks(const QString &ALimitDirFTP, TOrphanPurpose APurpose, const TAdminProfile &Profile,
                           IAdminHost &Host) {
-    TOrphanParams p;
-    if (!PrepareOrphanRun(QStringLiteral("Adm-Orph-Rev-Beg"), Profile, Host, p))
+    if (Refused())
         return;
-    p.LimitDir = ALimitDirFTP;
-    p.Purpose = APurpose;
-    AdminRunStart(Host, [p](TAdminWorker &W) { return RunReviewOrphans(W, p); });
+    DbUsable(Profile, [ALimitDirFTP, APurpose, Profile, &Host] {
+        TOrphanParams p;
+        if (!PrepareOrphanRun(QStringLiteral("Adm-Orph-Rev-Beg"), Profile, Host, p))
+            return;
+        p.LimitDir = ALimitDirFTP;
+        p.Purpose = APurpose;
+        AdminRunStart(Host, [p](TAdminWorker &W) { return RunReviewOrphans(W, p); });
+    });
 }
 
 void AdminStop() { AdminRunStop(); }

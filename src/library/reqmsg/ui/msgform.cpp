@@ -19,8 +19,14 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <algorithm>
+#include <memory>
 
 using ReqMsgLayout::RightWidth;
+
+namespace {
+// Each row carries the name of its message: every action on a row reads it.
+constexpr int NameRole = Qt::UserRole;
+} // namespace
 
 TMsgForm::TMsgForm(IReqMsgHost &Host, TMsgWatch &Watch, QWidget *Parent)
     : QDialog(Parent), FHost(Host), FWatch(Watch), FState(Watch) {
@@ -103,11 +109,23 @@ void TMsgForm::Build() {
 
 QList<QPushButton *> TMsgForm::Buttons() const { return {FBtnRefresh, FBtnPlay, FBtnInsert, FBtnTrash, FBtnClose}; }
 
+QString TMsgForm::MessageAt(int Row) const {
+    const QTreeWidgetItem *it = Row >= 0 && Row < FList->topLevelItemCount() ? FList->topLevelItem(Row) : nullptr;
+    return it ? it->data(0, NameRole).toString() : QString();
+}
+
 QStringList TMsgForm::SelectedNames() const {
     QStringList out;
     for (int i = 0; i < FList->topLevelItemCount(); ++i)
         if (FList->topLevelItem(i)->isSelected())
-            out.append(FList->topLevelItem(i)->text(0));
+            out.append(MessageAt(i));
+    return out;
+}
+
+QStringList TMsgForm::RowNames() const {
+    QStringList out;
+    for (int i = 0; i < FList->topLevelItemCount(); ++i)
+        out.append(MessageAt(i));
     return out;
 }
 
@@ -120,21 +138,36 @@ void TMsgForm::resizeEvent(QResizeEvent *Event) {
 }
 
 void TMsgForm::ReloadMessages(bool Report) {
+    // The chosen rows are kept by their names: a listing may have put other
+    // messages above them.
     const int sel = FirstSelectedRow(FList);
+    const QStringList chosen = SelectedNames();
+    const QTreeWidgetItem *cur = FList->currentItem();
+    const QString current = cur && cur->isSelected() ? cur->data(0, NameRole).toString() : QString();
     FQuiet = true;
     FList->clear();
     const int n = FState.Count();
+    QTreeWidgetItem *focus = nullptr;
+    QList<QTreeWidgetItem *> keep;
     for (int i = 0; i < n; ++i) {
         const TMsgRow r = FState.RowOf(i);
-        new QTreeWidgetItem(FList, {r.Name, r.Time, r.State});
+        auto *it = new QTreeWidgetItem(FList, {r.Name, r.Time, r.State});
+        it->setData(0, NameRole, r.Name);
+        if (chosen.contains(r.Name))
+            keep.append(it);
+        if (!current.isEmpty() && r.Name == current)
+            focus = it;
     }
     if (n > 0) {
-        const int row = sel < 0 || sel >= n ? 0 : sel;
-        QTreeWidgetItem *it = FList->topLevelItem(row);
-        FList->setCurrentItem(it);
-        it->setSelected(true);
-        FList->scrollToItem(it);
-        FWatch.SetSelected(it->text(0));
+        if (keep.isEmpty())
+            keep.append(FList->topLevelItem(sel < 0 || sel >= n ? 0 : sel));
+        if (!focus)
+            focus = keep.first();
+        FList->setCurrentItem(focus, 0, QItemSelectionModel::NoUpdate);
+        for (QTreeWidgetItem *it : std::as_const(keep))
+            it->setSelected(true);
+        FList->scrollToItem(focus);
+        FWatch.SetSelected(MessageAt(FirstSelectedRow(FList)));
     }
     FQuiet = false;
     FitColumns();
@@ -151,8 +184,13 @@ void TMsgForm::RefreshMessages() {
 }
 
 void TMsgForm::Polled(bool Ok) {
-    if (!FPollAsked)
-        return; // a timed poll: the rows change when the presenter asks
+    if (!FPollAsked) {
+        // A timed poll: the rows follow a changed list quietly (the watcher
+        // announces new messages itself).
+        if (Ok && RowNames() != FState.Names())
+            ReloadMessages(false);
+        return;
+    }
     FPollAsked = false;
     if (!Ok) {
         StatusMsg(Tr(QStringLiteral("Msg-Load-Err-Msg")), true, true);
@@ -253,20 +291,51 @@ void TMsgForm::MoveMessagesToTrash() {
     StatusAdd(q, true);
     if (Dialogs().MessageDlg(QString(), q, mtConfirmation, mbYes | mbNo, mbYes) != mrYes)
         return;
-    int moved = 0, failed = 0;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The moves run on the watcher's worker; each row goes as its move
+    // reports, and the outcome is said when the last one has.
+    struct TTally {
+        int Left = 0, Moved = 0, Failed = 0;
+    };
+    auto tally = std::make_shared<TTally>();
+    tally->Left = n;
+    QPointer<TMsgForm> self = this;
     for (const QString &name : names) {
-        QString newName;
-        if (FWatch.Move(name, FWatch.DirTrash(), newName))
-            ++moved;
-        else
-            ++failed;
+        ++FMoving;
+        FWatch.Move(name, FWatch.DirTrash(), [self, tally, name](bool Ok, const QString &) {
+            ++(Ok ? tally->Moved : tally->Failed);
+            const bool last = --tally->Left == 0;
+            if (!self)
+                return;
+            --self->FMoving;
+            if (Ok)
+                self->RemoveRow(name);
+            if (!last)
+                return;
+            self->ReloadMessages();
+            bool box = false;
+            const QString text = TMsgFormState::TrashReport(tally->Moved, tally->Failed, box);
+            StatusMsg(text, true, box);
+        });
     }
-    QApplication::restoreOverrideCursor();
-    ReloadMessages();
-    bool box = false;
-    const QString text = TMsgFormState::TrashReport(moved, failed, box);
-    StatusMsg(text, true, box);
+}
+
+void TMsgForm::RemoveRow(const QString &Name) {
+    for (int i = 0; i < FList->topLevelItemCount(); ++i) {
+        if (MessageAt(i) != Name)
+            continue;
+        const bool chosen = FList->topLevelItem(i)->isSelected();
+        FQuiet = true;
+        delete FList->takeTopLevelItem(i);
+        // The choice moves on to the row that took its place.
+        if (chosen && FirstSelectedRow(FList) < 0 && FList->topLevelItemCount() > 0) {
+            QTreeWidgetItem *it = FList->topLevelItem(qMin(i, FList->topLevelItemCount() - 1));
+            FList->setCurrentItem(it);
+            it->setSelected(true);
+            FWatch.SetSelected(MessageAt(FList->indexOfTopLevelItem(it)));
+        }
+        FQuiet = false;
+        return;
+    }
 }
 
 bool TMsgForm::eventFilter(QObject *Watched, QEvent *Event) {

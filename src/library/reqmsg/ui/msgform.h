@@ -33,7 +33,8 @@ public:
     void InsertMessages(int Position);
     void MoveMessagesToTrash();
     void SpeakSelectedMessage();
-    QString MessageAt(int Row) const { return FState.MessageAt(Row); }
+    // The message of a row ("" for no row).
+    QString MessageAt(int Row) const;
     void UpdatePopup();
 
     QTreeWidget *List() const { return FList; }
@@ -43,6 +44,8 @@ public:
     bool Waiting() const { return FPollAsked; }
     // Live inserts still on their way.
     bool Busy() const { return FInserting > 0; }
+    // Moves into the trash still on their way.
+    bool Moving() const { return FMoving > 0; }
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
@@ -53,6 +56,8 @@ private:
     void Build();
     void Polled(bool Ok);
     QStringList SelectedNames() const;
+    QStringList RowNames() const;
+    void RemoveRow(const QString &Name);
     void FitColumns();
 
     IReqMsgHost &FHost;
@@ -67,6 +72,7 @@ private:
     bool FQuiet = false;
     bool FPollAsked = false;
     int FInserting = 0;
+    int FMoving = 0;
 };
 
 // Ctrl+N and the status bar's message panel: the dialog, modal.

@@ -24,6 +24,7 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 #include <algorithm>
+#include <utility>
 
 using namespace ReqMsgLayout;
 
@@ -143,11 +144,16 @@ void TSongReqForm::ReloadSongRequests(std::function<void(bool)> Then) {
     FList->clear();
     FQuiet = false;
     FState.Reqs.clear();
+    // A newer load drops the answer of an older one: the older load's
+    // follow-up (an action's outcome) then runs with the newer answer.
+    if (Then)
+        FThens.append(std::move(Then));
     QPointer<TSongReqForm> self = this;
-    FCalls->List(OnAirLocal, [self, sel, Then](bool Ok, const TSongRequests &Reqs) {
+    FCalls->List(OnAirLocal, [self, sel](bool Ok, const TSongRequests &Reqs) {
         if (!self)
             return;
         ++self->FLoads;
+        const QList<std::function<void(bool)>> thens = std::exchange(self->FThens, {});
         if (!Ok) {
             Report(Tr(QStringLiteral("Req-Load-Err-Msg")), true);
         } else {
@@ -156,8 +162,8 @@ void TSongReqForm::ReloadSongRequests(std::function<void(bool)> Then) {
             const int n = int(Reqs.size());
             Report(TrCount(n, QStringLiteral("Req-Loaded-Msg"), {n}), false);
         }
-        if (Then)
-            Then(Ok);
+        for (const auto &then : thens)
+            then(Ok);
     });
 }
 

@@ -76,6 +76,8 @@ private:
     bool FQuiet = false;
     int FInserting = 0;
     int FLoads = 0;
+    // Follow-ups of the loads on their way, run with the answer that is shown.
+    QList<std::function<void(bool Ok)>> FThens;
 };
 
 // Ctrl+W: the dialog, modal, for the instance the on-air list shows.
