@@ -15,6 +15,7 @@
 #include "core/texts/texts.h"
 #include "widgets/columnfit.h"
 #include "mainwindow/shell/mainstate.h"
+#include "mainwindow/onair/rules/cuemark.h"
 #include "mainwindow/onair/rules/onairlogic.h"
 #include "onairrefresh.h"
 #include "widgets/columnfit.h"
@@ -94,6 +95,9 @@ void TMainForm::OnAir_FillList(QTreeWidget *List, const TPlaylistData &Data, boo
     // made so far are shown.
     QList<TRowSpec> rows;
     rows.reserve(Data.Entries.size());
+    QList<TCueEntry> cue; // the cue mark's view of the same rows
+    cue.reserve(Data.Entries.size());
+    const QStringMatcher station = StationIdMatcher(StationID);
     QString fault;
     try {
         for (const TPlayEntry &e : Data.Entries) {
@@ -103,9 +107,10 @@ void TMainForm::OnAir_FillList(QTreeWidget *List, const TPlaylistData &Data, boo
             if (IsFileEntry(kind)) {
                 r.Text[0] = OnAirFilePart(e.FileName);
                 r.Text[1] = OnAirFolderPart(e.FileName);
-                if (!(!StationID.isEmpty() && e.CastTitle.contains(StationID, Qt::CaseInsensitive)))
+                const bool stationTitle = HasStationId(e.CastTitle, station);
+                if (!stationTitle)
                     CategoryIcon(DriveToFtp(r.Text[1]), img);
-                img = OnAirRowImage(e.CastTitle, StationID, img, OnAirPos, e.Index, e.ItemType);
+                img = OnAirRowImage(stationTitle, img, OnAirPos, e.Index, e.ItemType);
             } else {
                 r.Text[0] = e.FileName;
             }
@@ -113,6 +118,7 @@ void TMainForm::OnAir_FillList(QTreeWidget *List, const TPlaylistData &Data, boo
             r.Text[3] = e.StartTime;
             r.Text[4] = e.Index;
             r.Image = img;
+            cue.append(MakeCueEntry(r.Text[1], r.Text[0], r.Text[4], kind));
             rows.append(std::move(r));
         }
     } catch (const std::exception &E) {
@@ -144,11 +150,14 @@ void TMainForm::OnAir_FillList(QTreeWidget *List, const TPlaylistData &Data, boo
         List->setUpdatesEnabled(false);
         const QSignalBlocker quiet(List); // a refresh is no choice of the presenter's
         // Rows are updated in place; only the difference in count is added or removed.
+        bool textsChanged = oldCount != newCount;
         for (int i = 0; i < qMin(oldCount, newCount); ++i) {
             QTreeWidgetItem *it = List->topLevelItem(i);
             for (int c = 0; c < 5; ++c)
-                if (it->text(c) != rows[i].Text[c])
+                if (it->text(c) != rows[i].Text[c]) {
                     it->setText(c, rows[i].Text[c]);
+                    textsChanged = true;
+                }
             if (RowImage(it) != rows[i].Image)
                 SetRowImage(it, rows[i].Image);
         }
@@ -196,8 +205,15 @@ void TMainForm::OnAir_FillList(QTreeWidget *List, const TPlaylistData &Data, boo
                 List->scrollToItem(List->topLevelItem(row), QAbstractItemView::PositionAtTop);
         }
         List->setUpdatesEnabled(true);
-        ++OnAirFeed().Rows.Stamp;
-        RefitColumns(List); // the "#" column grows with the positions' digits, at once
+        TOnAirRefresh::TRowsState &rs = OnAirFeed().Rows;
+        ++rs.Stamp;
+        rs.Cue = cue; // made with the rows, so the mark check need not read them again
+        rs.CueRows = newCount;
+        rs.CueStamp = rs.Stamp;
+        // The "#" column grows with the positions' digits, at once; a refresh
+        // that only moved the playing mark changes no width.
+        if (textsChanged)
+            RefitColumns(List);
     }
 
     try {
