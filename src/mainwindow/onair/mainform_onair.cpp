@@ -76,6 +76,7 @@ namespace {
 struct TRowSpec {
     QString Text[5]; // caption, folder, cast title, start, position
     int Image = 0;
+    TEntryKind Kind = ekSong;
 };
 
 bool RowEquals(const QTreeWidgetItem *It, const TRowSpec &R) {
@@ -95,8 +96,6 @@ void TMainForm::OnAir_FillList(QTreeWidget *List, const TPlaylistData &Data, boo
     // made so far are shown.
     QList<TRowSpec> rows;
     rows.reserve(Data.Entries.size());
-    QList<TCueEntry> cue; // the cue mark's view of the same rows
-    cue.reserve(Data.Entries.size());
     const QStringMatcher station = StationIdMatcher(StationID);
     QString fault;
     try {
@@ -118,7 +117,7 @@ void TMainForm::OnAir_FillList(QTreeWidget *List, const TPlaylistData &Data, boo
             r.Text[3] = e.StartTime;
             r.Text[4] = e.Index;
             r.Image = img;
-            cue.append(MakeCueEntry(r.Text[1], r.Text[0], r.Text[4], kind));
+            r.Kind = kind;
             rows.append(std::move(r));
         }
     } catch (const std::exception &E) {
@@ -207,7 +206,12 @@ void TMainForm::OnAir_FillList(QTreeWidget *List, const TPlaylistData &Data, boo
         List->setUpdatesEnabled(true);
         TOnAirRefresh::TRowsState &rs = OnAirFeed().Rows;
         ++rs.Stamp;
-        rs.Cue = cue; // made with the rows, so the mark check need not read them again
+        // The cue mark's view of the same rows, made here so that the mark
+        // check need not read them again.
+        rs.Cue.clear();
+        rs.Cue.reserve(newCount);
+        for (const TRowSpec &r : rows)
+            rs.Cue.append(MakeCueEntry(r.Text[1], r.Text[0], r.Text[4], r.Kind));
         rs.CueRows = newCount;
         rs.CueStamp = rs.Stamp;
         // The "#" column grows with the positions' digits, at once; a refresh
