@@ -1,6 +1,7 @@
 #include "entrykinds.h"
 
 #include <QRegularExpression>
+#include <QStringMatcher>
 
 QString WinExtractFileExt(const QString &FileName) {
     for (int i = FileName.size() - 1; i >= 0; --i) {
@@ -100,9 +101,13 @@ TEntryKind EntryKind(const QString &Line) {
         return ekTeaser;
     if (t.startsWith(QLatin1String("container="), Qt::CaseInsensitive))
         return ekContainer;
-    if (t.contains(QLatin1String("saytime"), Qt::CaseInsensitive))
+    // Matchers made once: a list of thousands of entries is sorted into kinds
+    // on every refresh, and a plain search is slow for every entry.
+    static const QStringMatcher sayTime(QStringLiteral("saytime"), Qt::CaseInsensitive);
+    static const QStringMatcher scheme(QStringLiteral("://"));
+    if (sayTime.indexIn(t) >= 0)
         return ekSayTime;
-    if (t.contains(QLatin1String("://")))
+    if (scheme.indexIn(t) >= 0)
         return ekStream;
     if (ext == QLatin1String(".m3u") || ext == QLatin1String(".m3u8") || ext == QLatin1String(".pls") ||
         ext == QLatin1String(".asx"))

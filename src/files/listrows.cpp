@@ -3,6 +3,8 @@
 #include "core/entrykinds.h"
 #include "core/texts/texts.h"
 
+#include <QStringMatcher>
+
 namespace {
 inline ushort Fold(ushort c) { return (c >= 'A' && c <= 'Z') ? ushort(c + 32) : c; }
 }
@@ -134,11 +136,14 @@ void CategoryIcon(const QString &ServerPath, int &ImgIdx, const TCategoryDirs &D
     QString p = ServerPath;
     if (!p.endsWith(QLatin1Char('/')))
         p += QLatin1Char('/');
-    static const char *const marks[] = {"/vt/", "/jingle/", "/jingles/", "/drop/", "/drops/", "/promo/",
-                                        "/promos/", "/opener/", "/beitr\u00e4ge/", "/news/", "/wetter/",
-                                        "/weather/"};
-    for (const char *m : marks)
-        if (p.contains(QString::fromUtf8(m), Qt::CaseInsensitive)) {
+    // Matchers made once: the on-air list runs this for each of thousands of rows.
+    auto folder = [](const char16_t *Name) { return QStringMatcher(QString::fromUtf16(Name), Qt::CaseInsensitive); };
+    static const QStringMatcher marks[] = {folder(u"/vt/"),     folder(u"/jingle/"),   folder(u"/jingles/"),
+                                           folder(u"/drop/"),   folder(u"/drops/"),    folder(u"/promo/"),
+                                           folder(u"/promos/"), folder(u"/opener/"),   folder(u"/beitr\u00e4ge/"),
+                                           folder(u"/news/"),   folder(u"/wetter/"),   folder(u"/weather/")};
+    for (const QStringMatcher &m : marks)
+        if (m.indexIn(p) >= 0) {
             ImgIdx = ImgJingle;
             return;
         }

@@ -1,5 +1,7 @@
 #include "columnfit.h"
 
+#include "layouthelpers.h"
+
 #include <QAbstractItemModel>
 #include <QEvent>
 #include <QFontMetrics>
@@ -128,19 +130,18 @@ TColumnFitter *FitterOf(QTreeWidget *List) {
 int FittedColumnWidth(const QTreeWidget *List, int Column) {
     if (!List || Column < 0 || Column >= List->columnCount())
         return 0;
-    const QFontMetrics fm(List->font());
     // The cell's own margins on both sides, as the style draws them.
     const int margin = 2 * (List->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, List) + 1) + 8;
     int w = QFontMetrics(List->header()->font()).horizontalAdvance(List->headerItem()->text(Column)) + 8 +
             2 * List->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, List->header());
+    // Only the texts that could be the widest are shaped (a list of thousands
+    // of rows is fitted after every change).
+    const int iconRoom = List->iconSize().width() + 4;
     const bool icons = Column == 0;
-    for (int i = 0, n = List->topLevelItemCount(); i < n; ++i) {
-        const QTreeWidgetItem *it = List->topLevelItem(i);
-        int t = fm.horizontalAdvance(it->text(Column)) + margin;
-        if (icons && !it->icon(0).isNull())
-            t += List->iconSize().width() + 4;
-        w = qMax(w, t);
-    }
+    w = qMax(w, WidestText(
+                    List->font(), List->topLevelItemCount(),
+                    [&](int i) { return List->topLevelItem(i)->text(Column); },
+                    [&](int i) { return margin + (icons && !List->topLevelItem(i)->icon(0).isNull() ? iconRoom : 0); }));
     return w;
 }
 

@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -11,6 +13,7 @@
 #include <array>
 #include <climits>
 #include <functional>
+#include <limits>
 #include <vector>
 
 QString PlainCaption(const QString &Caption) {
@@ -81,38 +84,10 @@ void AutoSizeColumns(QTreeWidget *List, const QList<int> &MinWidths, int Stretch
     QList<int> w(n);
     for (int c = 0; c < n; ++c)
         w[c] = fm.horizontalAdvance(List->headerItem()->text(c)) + 18;
-    // Shaping every cell of a long list is slow. A Latin text is not wider
-    // than the sum of its characters' own advances (kerning narrows it), so
-    // only the texts whose sum could beat the widest one are shaped.
-    constexpr char16_t kLatinEnd = 0x250;
-    std::array<int, kLatinEnd> advance;
-    advance.fill(-1);
-    auto upperBound = [&](const QString &T) {
-        int sum = 0;
-        for (const QChar ch : T) {
-            const char16_t u = ch.unicode();
-            if (u >= kLatinEnd)
-                return INT_MAX; // other scripts may widen when shaped
-            if (advance[u] < 0)
-                advance[u] = fm.horizontalAdvance(ch);
-            sum += advance[u];
-        }
-        return sum;
-    };
-    // Widest bound first; measuring stops at the first text whose bound
-    // cannot beat the widest text measured.
     const int rows = List->topLevelItemCount();
-    std::vector<std::pair<int, int>> bounds(static_cast<size_t>(rows)); // bound, row
-    for (int c = 0; c < n; ++c) {
-        for (int i = 0; i < rows; ++i)
-            bounds[size_t(i)] = {upperBound(List->topLevelItem(i)->text(c)), i};
-        std::sort(bounds.begin(), bounds.end(), std::greater<>());
-        for (const auto &[bound, row] : bounds) {
-            if (bound != INT_MAX && bound + 18 <= w[c])
-                break;
-            w[c] = qMax(w[c], fm.horizontalAdvance(List->topLevelItem(row)->text(c)) + 18);
-        }
-    }
+    for (int c = 0; c < n; ++c)
+        w[c] = qMax(w[c], WidestText(List->font(), rows, [&](int i) { return List->topLevelItem(i)->text(c); },
+                                     [](int) { return 18; }));
     int total = 0;
     for (int c = 0; c < n; ++c) {
         w[c] = qMax(w[c], MinWidths[c]);
@@ -143,6 +118,66 @@ void AutoSizeColumns(QTreeWidget *List, const QList<int> &MinWidths, int Stretch
     }
     for (int c = 0; c < n; ++c)
         List->setColumnWidth(c, w[c]);
+}
+
+int WidestText(const QFont &Font, int Count, const std::function<QString(int)> &Text,
+               const std::function<int(int)> &Extra) {
+    // Shaping every text of a long list is slow. A Latin text is not wider
+    // than the sum of its characters' advances as each is shaped alone
+    // (kerning and ligatures narrow it; equal in rounding to the shaped text,
+    // whether the font places glyphs at fractions of a pixel or not), so that
+    // sum bounds it, and only texts whose bound beats the widest text shaped
+    // so far are shaped, equal texts once. Other scripts, and control
+    // characters (a tab is laid out to its stop), are always shaped.
+    constexpr char16_t kLatinEnd = 0x250;
+    constexpr qint64 kShape = std::numeric_limits<qint64>::max();
+    const QFontMetrics fm(Font);
+    const QFontMetricsF fmf(Font); // fractional widths for the sums, no rounding per character
+    std::array<qreal, kLatinEnd> advance;
+    advance.fill(-1);
+    auto bound = [&](const QString &T) -> qint64 {
+        qreal sum = 0;
+        for (const QChar ch : T) {
+            const char16_t u = ch.unicode();
+            if (u >= kLatinEnd || u < 0x20 || (u >= 0x7f && u < 0xa0))
+                return kShape;
+            if (advance[u] < 0)
+                advance[u] = fmf.horizontalAdvance(QString(ch));
+            sum += advance[u];
+        }
+        return qRound64(sum);
+    };
+    std::vector<qint64> bounds(size_t(qMax(Count, 0)));
+    int top = -1;
+    for (int i = 0; i < Count; ++i) {
+        const qint64 b = bound(Text(i));
+        bounds[size_t(i)] = b == kShape ? kShape : b + Extra(i);
+        if (top < 0 || bounds[size_t(i)] > bounds[size_t(top)])
+            top = i;
+    }
+    if (top < 0)
+        return 0;
+    QHash<QString, int> shaped;
+    auto measure = [&](int i) {
+        const QString t = Text(i);
+        auto it = shaped.constFind(t);
+        if (it == shaped.constEnd())
+            it = shaped.insert(t, fm.horizontalAdvance(t));
+        return *it + Extra(i);
+    };
+    int widest = measure(top);
+    // The rest by falling bound, as long as one could still be wider.
+    std::vector<std::pair<qint64, int>> rest;
+    for (int i = 0; i < Count; ++i)
+        if (i != top && bounds[size_t(i)] > widest)
+            rest.emplace_back(bounds[size_t(i)], i);
+    std::sort(rest.begin(), rest.end(), std::greater<>());
+    for (const auto &[b, i] : rest) {
+        if (b <= widest)
+            break;
+        widest = qMax(widest, measure(i));
+    }
+    return widest;
 }
 
 void AlignLabelColumn(QWidget *Sheet, int LabelLeft, int ControlLeft, int Gap, int RightMargin, int MinWidth) {

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QList>
 #include <QString>
+#include <functional>
 
 class QAbstractButton;
 class QPushButton;
@@ -21,6 +22,11 @@ int AvailableWidth(const QWidget *Control);
 void FitButtonWidth(QPushButton *Button, int MinWidth, int MaxWidth);
 void FitCheckWidth(QAbstractButton *Button, int MinWidth, int MaxWidth);
 void AutoSizeColumns(QTreeWidget *List, const QList<int> &MinWidths, int StretchCol);
+// The widest of Count texts as drawn in that font, each with its own extra
+// pixels (Text(i) + Extra(i)); 0 without texts. Only the texts that could be
+// the widest are shaped, so a long list costs little more than reading it.
+int WidestText(const QFont &Font, int Count, const std::function<QString(int)> &Text,
+               const std::function<int(int)> &Extra);
 void AlignLabelColumn(QWidget *Sheet, int LabelLeft, int ControlLeft, int Gap, int RightMargin, int MinWidth);
 // Rows without a first ".." row.
 int ItemCountNoUp(const QTreeWidget *List);

@@ -120,6 +120,9 @@ TEST(PanelRows, UpRowRulesIconsAndBreadcrumb) {
     struct Case { const char *Path; int In, Want; } cases[] = {
         {"/Jingles/xmas/", ImgSong, ImgJingle},
         {"/music/Rock/", ImgSong, ImgSong},
+        {"/Sendung/BEITR\u00c4GE/Mo/", ImgSong, ImgJingle}, // any letter case, also beyond ASCII
+        {"/News", ImgSong, ImgJingle},                        // the folder itself, without its "/"
+        {"/newsroom/", ImgSong, ImgSong},
         {"/music/voice/2024/", ImgSong, ImgJingle},
         {"/vt/x.mp3", ImgSong, ImgJingle},
         {"/wetter/a.mp3", ImgPlaylist, ImgPlaylist},

@@ -379,6 +379,58 @@ TEST_F(OnAirFeedTest, PositionsOfAThousandAndMoreShowWhole) {
     EXPECT_GT(l->columnWidth(4), need);
 }
 
+// The fixed columns ("Start", "#") follow their widest text through a fill
+// into an empty list and through refills that widen or narrow it, in place.
+TEST_F(OnAirFeedTest, FixedColumnsFollowTheirWidestTextThroughRefills) {
+    QTreeWidget *l = Form->OnAirList;
+    const QFontMetrics fm(l->font());
+    auto list = [](int Count, int WideRow, const QString &WideStart) {
+        TPlaylistData d;
+        for (int i = 0; i < Count; ++i) {
+            TPlayEntry e;
+            e.FileName = QStringLiteral("D:\\Music\\Pop\\Artist %1 - Title %1.mp3").arg(i);
+            e.CastTitle = QStringLiteral("Artist %1 - Title %1").arg(i);
+            e.Index = QString::number(i + 1);
+            e.StartTime = i == WideRow ? WideStart : QStringLiteral("Mo 12:%1:00").arg(i % 60, 2, 10, QLatin1Char('0'));
+            d.Entries.append(e);
+        }
+        return d;
+    };
+    // A column's width less its widest text as shaped: the same in every state.
+    auto spare = [&](int Column) {
+        int widest = 0;
+        for (int i = 0; i < l->topLevelItemCount(); ++i)
+            widest = qMax(widest, fm.horizontalAdvance(l->topLevelItem(i)->text(Column)));
+        return l->columnWidth(Column) - widest;
+    };
+    const struct {
+        const char *What;
+        int Count, WideRow;
+        const char *WideStart;
+    } steps[] = {
+        {"fill", 400, -1, ""},
+        {"a wider start time", 400, 17, "Mo 12:17:00 (+1 Tag, WWW)"},
+        {"a wider one elsewhere", 400, 350, "Mo 12:50:00 (+2 Tage, WWWW)"},
+        {"narrower again", 400, -1, ""},
+        {"four-digit positions", 1200, -1, ""},
+        {"three-digit positions again", 400, -1, ""},
+    };
+    l->clear();
+    Form->OnAir_FillList(l, list(400, -1, QString()), false);
+    const int startSpare = spare(3), posSpare = spare(4);
+    const int firstStart = l->columnWidth(3), firstPos = l->columnWidth(4);
+    ASSERT_GT(startSpare, 0);
+    ASSERT_GT(posSpare, 0);
+    for (const auto &s : steps) {
+        Form->OnAir_FillList(l, list(s.Count, s.WideRow, QString::fromUtf8(s.WideStart)), false);
+        ASSERT_EQ(l->topLevelItemCount(), s.Count) << s.What;
+        EXPECT_EQ(spare(3), startSpare) << s.What;
+        EXPECT_EQ(spare(4), posSpare) << s.What;
+    }
+    EXPECT_EQ(l->columnWidth(3), firstStart);
+    EXPECT_EQ(l->columnWidth(4), firstPos);
+}
+
 namespace {
 // Passes requests to the real transport; the first list answer waits until released.
 class THoldListTransport : public IHttpTransport {

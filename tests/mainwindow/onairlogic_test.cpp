@@ -68,19 +68,23 @@ TEST(OnAirLogic, PlayedMarking) {
 
 TEST(OnAirLogic, RowImagesOfTheFill) {
     // Station ID in another case marks a jingle; an empty ID never matches.
-    EXPECT_EQ(OnAirRowImage(QStringLiteral("kalvora jingle"), QStringLiteral("Kalvora"), ImgSong, 1,
-                            QStringLiteral("5"), {}), ImgJingle);
-    EXPECT_EQ(OnAirRowImage(QStringLiteral("kalvora jingle"), QString(), ImgSong, 1, QStringLiteral("5"), {}),
-              ImgSong);
+    const QStringMatcher id = StationIdMatcher(QStringLiteral("Kalvora")), none = StationIdMatcher(QString());
+    EXPECT_TRUE(HasStationId(QStringLiteral("kalvora jingle"), id));
+    EXPECT_TRUE(HasStationId(QStringLiteral("Jingle KALVORA"), id));
+    EXPECT_FALSE(HasStationId(QStringLiteral("Radio Kalv ora"), id));
+    EXPECT_FALSE(HasStationId(QStringLiteral("kalvora jingle"), none));
+    EXPECT_FALSE(HasStationId(QString(), none));
+    EXPECT_EQ(OnAirRowImage(true, ImgSong, 1, QStringLiteral("5"), {}), ImgJingle);
+    EXPECT_EQ(OnAirRowImage(false, ImgSong, 1, QStringLiteral("5"), {}), ImgSong);
     // Scheduler rows: only the two exact spellings.
-    EXPECT_EQ(OnAirRowImage({}, {}, ImgSong, 1, QStringLiteral("5"), QStringLiteral("SCHEDULE")), ImgPlayed);
-    EXPECT_EQ(OnAirRowImage({}, {}, ImgSong, 1, QStringLiteral("5"), QStringLiteral("SHEDULE")), ImgPlayed);
-    EXPECT_EQ(OnAirRowImage({}, {}, ImgSong, 1, QStringLiteral("5"), QStringLiteral("Schedule")), ImgSong);
+    EXPECT_EQ(OnAirRowImage(false, ImgSong, 1, QStringLiteral("5"), QStringLiteral("SCHEDULE")), ImgPlayed);
+    EXPECT_EQ(OnAirRowImage(false, ImgSong, 1, QStringLiteral("5"), QStringLiteral("SHEDULE")), ImgPlayed);
+    EXPECT_EQ(OnAirRowImage(false, ImgSong, 1, QStringLiteral("5"), QStringLiteral("Schedule")), ImgSong);
     // The playing row wins over the scheduler mark.
-    EXPECT_EQ(OnAirRowImage({}, {}, ImgSong, 5, QStringLiteral("5"), QStringLiteral("SCHEDULE")), ImgPlaying);
+    EXPECT_EQ(OnAirRowImage(false, ImgSong, 5, QStringLiteral("5"), QStringLiteral("SCHEDULE")), ImgPlaying);
     // Before the first playback answer nothing plays; a bad index is no error.
-    EXPECT_EQ(OnAirRowImage({}, {}, ImgSong, -1, QStringLiteral("5"), {}), ImgSong);
-    EXPECT_EQ(OnAirRowImage({}, {}, ImgSong, 5, QStringLiteral("five"), {}), ImgSong);
+    EXPECT_EQ(OnAirRowImage(false, ImgSong, -1, QStringLiteral("5"), {}), ImgSong);
+    EXPECT_EQ(OnAirRowImage(false, ImgSong, 5, QStringLiteral("five"), {}), ImgSong);
 }
 
 TEST(OnAirLogic, StatusPanelOneStrings) {

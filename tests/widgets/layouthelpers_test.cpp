@@ -70,6 +70,42 @@ TEST(LayoutHelpers, AutoSizeColumnsFitTheWidestTextAsShaped) {
     }
 }
 
+// The widest text with its extra pixels, as the brute force of shaping every
+// text finds it: long lists of numbers and times (digits of fractional width),
+// kerning, ligatures, other scripts, tabs and marks, in any order.
+TEST(LayoutHelpers, WidestTextIsTheWidestAsShaped) {
+    QStringList numbers, times, mixed;
+    for (int i = 1; i <= 5000; ++i)
+        numbers << QString::number(i);
+    for (int i = 0; i < 3600; i += 7)
+        times << QStringLiteral("12:%1:%2").arg(i / 60, 2, 10, QLatin1Char('0')).arg(i % 60, 2, 10, QLatin1Char('0'));
+    mixed << QStringLiteral("AVAVAVAVAV") << QStringLiteral("WWW") << QStringLiteral("To Wa Ty Yo")
+          << QStringLiteral("ffi ffl fi") << QStringLiteral("Straße") << QStringLiteral("Новости")
+          << QStringLiteral("ニュース") << QStringLiteral("العربية") << QStringLiteral("a\tb") << QStringLiteral("x\tyz")
+          << QStringLiteral("e\u0301e\u0301e\u0301") << QStringLiteral("iiiiiiii") << QString() << QStringLiteral("WWW");
+    const QFont font = QTreeWidget().font();
+    const QFontMetrics fm(font);
+    const struct {
+        const char *What;
+        QStringList Texts;
+        int ExtraStep; // text i gets (i % 3) * ExtraStep pixels more
+    } cases[] = {{"positions", numbers, 0},        {"positions with extras", numbers, 5},
+                 {"start times", times, 0},        {"mixed", mixed, 0},
+                 {"mixed with extras", mixed, 40}, {"nothing", {}, 0}};
+    for (const auto &c : cases) {
+        auto extra = [&](int i) { return (i % 3) * c.ExtraStep; };
+        int brute = 0;
+        for (int i = 0; i < c.Texts.size(); ++i)
+            brute = qMax(brute, fm.horizontalAdvance(c.Texts[i]) + extra(i));
+        for (const bool reversed : {false, true}) {
+            const int n = int(c.Texts.size());
+            auto text = [&](int i) { return c.Texts[reversed ? n - 1 - i : i]; };
+            auto extraOf = [&](int i) { return extra(reversed ? n - 1 - i : i); };
+            EXPECT_EQ(WidestText(font, n, text, extraOf), brute) << c.What << (reversed ? ", reversed" : "");
+        }
+    }
+}
+
 TEST(LayoutHelpers, NumericKeysAndUpRow) {
     auto filter = [](QChar k, const QString &t) {
         NumericKeyFilter(k, t);

@@ -15,6 +15,7 @@
 #include "core/texts/texts.h"
 #include "widgets/columnfit.h"
 #include "mainwindow/shell/mainstate.h"
+#include "mainwindow/onair/rules/cuemark.h"
 #include "mainwindow/onair/rules/onairlogic.h"
 #include "onairrefresh.h"
 #include "widgets/columnfit.h"
@@ -75,6 +76,7 @@ namespace {
 struct TRowSpec {
     QString Text[5]; // caption, folder, cast title, start, position
     int Image = 0;
+    TEntryKind Kind = ekSong;
 };
 
 bool RowEquals(const QTreeWidgetItem *It, const TRowSpec &R) {
@@ -94,6 +96,7 @@ void TMainForm::OnAir_FillList(QTreeWidget *List, const TPlaylistData &Data, boo
     // made so far are shown.
     QList<TRowSpec> rows;
     rows.reserve(Data.Entries.size());
+    const QStringMatcher station = StationIdMatcher(StationID);
     QString fault;
     try {
         for (const TPlayEntry &e : Data.Entries) {
@@ -103,9 +106,10 @@ void TMainForm::OnAir_FillList(QTreeWidget *List, const TPlaylistData &Data, boo
             if (IsFileEntry(kind)) {
                 r.Text[0] = OnAirFilePart(e.FileName);
                 r.Text[1] = OnAirFolderPart(e.FileName);
-                if (!(!StationID.isEmpty() && e.CastTitle.contains(StationID, Qt::CaseInsensitive)))
+                const bool stationTitle = HasStationId(e.CastTitle, station);
+                if (!stationTitle)
                     CategoryIcon(DriveToFtp(r.Text[1]), img);
-                img = OnAirRowImage(e.CastTitle, StationID, img, OnAirPos, e.Index, e.ItemType);
+                img = OnAirRowImage(stationTitle, img, OnAirPos, e.Index, e.ItemType);
             } else {
                 r.Text[0] = e.FileName;
             }
@@ -113,6 +117,7 @@ void TMainForm::OnAir_FillList(QTreeWidget *List, const TPlaylistData &Data, boo
             r.Text[3] = e.StartTime;
             r.Text[4] = e.Index;
             r.Image = img;
+            r.Kind = kind;
             rows.append(std::move(r));
         }
     } catch (const std::exception &E) {
@@ -144,11 +149,14 @@ void TMainForm::OnAir_FillList(QTreeWidget *List, const TPlaylistData &Data, boo
         List->setUpdatesEnabled(false);
         const QSignalBlocker quiet(List); // a refresh is no choice of the presenter's
         // Rows are updated in place; only the difference in count is added or removed.
+        bool textsChanged = oldCount != newCount;
         for (int i = 0; i < qMin(oldCount, newCount); ++i) {
             QTreeWidgetItem *it = List->topLevelItem(i);
             for (int c = 0; c < 5; ++c)
-                if (it->text(c) != rows[i].Text[c])
+                if (it->text(c) != rows[i].Text[c]) {
                     it->setText(c, rows[i].Text[c]);
+                    textsChanged = true;
+                }
             if (RowImage(it) != rows[i].Image)
                 SetRowImage(it, rows[i].Image);
         }
@@ -196,8 +204,20 @@ void TMainForm::OnAir_FillList(QTreeWidget *List, const TPlaylistData &Data, boo
                 List->scrollToItem(List->topLevelItem(row), QAbstractItemView::PositionAtTop);
         }
         List->setUpdatesEnabled(true);
-        ++OnAirFeed().Rows.Stamp;
-        RefitColumns(List); // the "#" column grows with the positions' digits, at once
+        TOnAirRefresh::TRowsState &rs = OnAirFeed().Rows;
+        ++rs.Stamp;
+        // The cue mark's view of the same rows, made here so that the mark
+        // check need not read them again.
+        rs.Cue.clear();
+        rs.Cue.reserve(newCount);
+        for (const TRowSpec &r : rows)
+            rs.Cue.append(MakeCueEntry(r.Text[1], r.Text[0], r.Text[4], r.Kind));
+        rs.CueRows = newCount;
+        rs.CueStamp = rs.Stamp;
+        // The "#" column grows with the positions' digits, at once; a refresh
+        // that only moved the playing mark changes no width.
+        if (textsChanged)
+            RefitColumns(List);
     }
 
     try {

@@ -7,11 +7,15 @@
 #include <cstdlib>
 
 TCueEntry MakeCueEntry(const QString &Folder, const QString &Caption, const QString &IndexText) {
+    return MakeCueEntry(Folder, Caption, IndexText, EntryKind(Folder + Caption));
+}
+
+TCueEntry MakeCueEntry(const QString &Folder, const QString &Caption, const QString &IndexText, TEntryKind Kind) {
     TCueEntry e;
     e.Key = Folder + Caption;
     e.Caption = Caption;
     e.IndexText = IndexText;
-    const TEntryKind k = EntryKind(e.Key);
+    const TEntryKind k = Kind;
     e.Playable = k != ekCommand && k != ekComment && k != ekHourMarker;
     qint64 v = 0;
     if (StrictInt(IndexText.trimmed(), v) && v > 0 && v <= 0x7fffffff)

@@ -4,6 +4,8 @@
 // refreshes; while nothing is chosen it follows the playout on its own.
 // Everything here works on a snapshot of the rows and needs no widget.
 
+#include "core/entrykinds.h"
+
 #include <QList>
 #include <QString>
 
@@ -25,6 +27,8 @@ enum class TFindPlayable { Found, Edge, Empty };
 
 // One entry from a row: Folder is the path column (empty for rows without one).
 TCueEntry MakeCueEntry(const QString &Folder, const QString &Caption, const QString &IndexText);
+// The same where the entry's kind (of folder + caption) is known already.
+TCueEntry MakeCueEntry(const QString &Folder, const QString &Caption, const QString &IndexText, TEntryKind Kind);
 
 // Row of the mark (nearest row with an equal key; tie: the upper row); 0 when none.
 int FindMark(const QList<TCueEntry> &Entries, const TCueMark &Mark);

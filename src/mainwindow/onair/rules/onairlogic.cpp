@@ -102,11 +102,15 @@ int PlayedRowImage(int Image, const QString &IndexText, int OnAirPos) {
     return Image;
 }
 
-int OnAirRowImage(const QString &CastTitle, const QString &StationId, int CategoryImage, int OnAirPos,
-                  const QString &IndexText, const QString &ItemType) {
-    int img = CategoryImage;
-    if (!StationId.isEmpty() && CastTitle.contains(StationId, Qt::CaseInsensitive))
-        img = ImgJingle;
+QStringMatcher StationIdMatcher(const QString &StationId) { return QStringMatcher(StationId, Qt::CaseInsensitive); }
+
+bool HasStationId(const QString &CastTitle, const QStringMatcher &StationId) {
+    return !StationId.pattern().isEmpty() && StationId.indexIn(CastTitle) >= 0;
+}
+
+int OnAirRowImage(bool StationTitle, int CategoryImage, int OnAirPos, const QString &IndexText,
+                  const QString &ItemType) {
+    const int img = StationTitle ? int(ImgJingle) : CategoryImage;
     qint64 n = 0;
     // A non-numeric position never matches the playing one; the row stays.
     if (OnAirPos >= 0 && StrictInt(IndexText, n) && n == OnAirPos)

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMultiHash>
 #include <QString>
+#include <QStringMatcher>
 
 // Folder part of a playout path (up to and including the last "\" or ":")
 // and the name part after it.
@@ -41,10 +42,17 @@ bool NeedListReRead(int NewPos, int OldPos, int RowCount, const QString &RowCapt
 // index and rows after the playing one keep their image.
 int PlayedRowImage(int Image, const QString &IndexText, int OnAirPos);
 
+// The station ID as a matcher for HasStationId, made once per list (any
+// letter case).
+QStringMatcher StationIdMatcher(const QString &StationId);
+// Whether a cast title holds the station ID; an empty ID never matches.
+bool HasStationId(const QString &CastTitle, const QStringMatcher &StationId);
+
 // Image of a file-like on-air row after the station-ID, playing and
-// scheduler rules (CategoryImage: what the category rule made of it).
-int OnAirRowImage(const QString &CastTitle, const QString &StationId, int CategoryImage, int OnAirPos,
-                  const QString &IndexText, const QString &ItemType);
+// scheduler rules (CategoryImage: what the category rule made of it;
+// StationTitle: its cast title holds the station ID).
+int OnAirRowImage(bool StationTitle, int CategoryImage, int OnAirPos, const QString &IndexText,
+                  const QString &ItemType);
 
 // Whether the alarm setting asks for an alarm on this file.
 bool AlarmMatches(const QString &BossAlarm, const QString &CurFileName);
