@@ -189,6 +189,9 @@ bool TSoftUpdate::FTPSoftUpdate(const QString &UpdateFolder, const QString &SubD
         return false;
     const int mode = Fs.Settings().Mode;
     const bool top = SubDir.isEmpty();
+    // A local folder is the station's own disk: nothing to fetch from.
+    if (mode == fmLocal)
+        return false;
 
     // One mirror at a time: another instance's staging folder is never touched.
     TFolderLock lock;

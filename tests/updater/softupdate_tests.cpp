@@ -42,8 +42,8 @@ struct TMirrorCase {
 };
 void PrintTo(const TMirrorCase &C, std::ostream *Os) { *Os << C.Name; }
 
+// A local folder is never mirrored (below): the file servers only.
 const TMirrorCase MirrorCases[] = {
-    {"Local", fmLocal, nullptr},
     {"FtpPassive", fmPassive, "KV_FTP_PORT"},
     {"Sftp", fmSFTP, "KV_SFTP_PORT"},
 };
@@ -91,7 +91,7 @@ public:
 
         // the update folder on the server
         ASSERT_TRUE(WriteProgram(S("Kalvora"), FakeProgram("new version")));
-        ASSERT_TRUE(WriteProgram(S("Update"), "new updater program"));
+        ASSERT_TRUE(WriteProgram(S("Update"), "new updater program " + TestKeyLine()));
         ASSERT_TRUE(Write(S("same.txt"), "unchanged"));
         ASSERT_TRUE(Write(S("plugins/new.bin"), "plug-in"));
         ASSERT_TRUE(Write(S("plugins/Kalvora"), "not the program"));
@@ -150,7 +150,7 @@ TEST_P(SoftUpdateMirror, FetchesNewAndChangedFilesAndTheProgramAsNeu) {
     EXPECT_FALSE(upd.Refused());
     EXPECT_EQ(Read(P("Kalvora.neu")), FakeProgram("new version"));
     EXPECT_EQ(Read(P("Kalvora")), FakeProgram("old"));               // the running file untouched
-    EXPECT_EQ(Read(P("Update")), "new updater program");
+    EXPECT_EQ(Read(P("Update")), "new updater program " + TestKeyLine());
     EXPECT_TRUE(QFileInfo(P("Update")).isExecutable());
     EXPECT_EQ(Read(P("plugins/new.bin")), "plug-in");
     EXPECT_EQ(Read(P("plugins/Kalvora")), "not the program");        // an ordinary file in a sub-folder
@@ -173,12 +173,12 @@ TEST_P(SoftUpdateMirror, FetchesNewAndChangedFilesAndTheProgramAsNeu) {
     SetTime(P("Kalvora"), Future);
     QFile::remove(S("..\\escape.txt"));
     QFile::remove(S("link.txt"));
-    ASSERT_TRUE(WriteProgram(S("Update"), "third updater version"));
+    ASSERT_TRUE(WriteProgram(S("Update"), "third updater version " + TestKeyLine()));
     Sign(UpdManifest::ReleaseText(Installed() + 2));
     TSoftUpdate again = Make(Installed() + 1);
     EXPECT_FALSE(Mirror(again, U)) << again.LastError().toStdString();
     EXPECT_FALSE(again.Refused());
-    EXPECT_EQ(Read(P("Update")), "third updater version");
+    EXPECT_EQ(Read(P("Update")), "third updater version " + TestKeyLine());
     EXPECT_EQ(again.Installed(), QStringList{"Update"});
     EXPECT_FALSE(QFile::exists(P("Kalvora.neu")));
 }
@@ -323,15 +323,38 @@ TEST_P(SoftUpdateMirror, ARenameFailingHalfWayPutsEveryEarlierFileBack) {
     upd.SetRenameForTests(rename);
     EXPECT_TRUE(Mirror(upd, U)) << upd.LastError().toStdString();
     EXPECT_EQ(n, kRenames);
-    EXPECT_EQ(Read(P("Update")), "new updater program");
+    EXPECT_EQ(Read(P("Update")), "new updater program " + TestKeyLine());
 }
 
 namespace {
-// Local mode copies as this user, who may read every file: servers only.
 class SoftUpdateMirrorServer : public SoftUpdateMirror {};
 // The exact spelling of the folder is an FTP rule.
 class SoftUpdateMirrorFtp : public SoftUpdateMirror {};
 } // namespace
+
+TEST(SoftUpdateLocal, ALocalFolderIsNeverMirrored) {
+    TProgramDir prog;
+    TScriptedDialogs dialogs;
+    QTemporaryDir root;
+    ASSERT_TRUE(WriteProgram(prog.File("Kalvora"), FakeProgram("old")));
+    ASSERT_TRUE(WriteProgram(root.filePath("update/Kalvora"), FakeProgram("new version")));
+    ASSERT_TRUE(Write(root.filePath("update/Readme.txt"), "what is new"));
+    QString out;
+    ASSERT_TRUE(SignFolder(root.filePath("update"), &out)) << out.toStdString();
+    TFileServerSettings s;
+    s.Mode = fmLocal;
+    s.Host = root.path();
+    s.Roots = {{"/", "E:\\", root.path() + "/"}};
+    TFileServer fs;
+    fs.Configure(s);
+    TSoftUpdate upd(fs, prog.Dir() + "/", prog.ExePath(), UpdManifest::BuiltInPublicKey(), Installed());
+    EXPECT_FALSE(upd.FTPSoftUpdate("/update/"));
+    EXPECT_FALSE(upd.Refused());
+    EXPECT_FALSE(QFile::exists(prog.File("Kalvora.neu")));
+    EXPECT_FALSE(QFile::exists(prog.File("Readme.txt")));
+    EXPECT_FALSE(QFile::exists(ManifestOf(prog.Dir())));
+    EXPECT_EQ(Read(prog.File("Kalvora")), FakeProgram("old"));
+}
 
 TEST_P(SoftUpdateMirrorServer, ABrokenTransferLeavesTheOldFiles) {
     // the server's account may not read this file: its download fails
@@ -353,8 +376,8 @@ TEST_P(SoftUpdateMirrorFtp, AFolderSpelledOtherwiseThanTheServerIsNotMirrored) {
 
 const auto CaseName = [](const auto &I) { return std::string(I.param.Name); };
 INSTANTIATE_TEST_SUITE_P(Modes, SoftUpdateMirror, ::testing::ValuesIn(MirrorCases), CaseName);
-INSTANTIATE_TEST_SUITE_P(Modes, SoftUpdateMirrorServer, ::testing::Values(MirrorCases[1], MirrorCases[2]), CaseName);
-INSTANTIATE_TEST_SUITE_P(Modes, SoftUpdateMirrorFtp, ::testing::Values(MirrorCases[1]), CaseName);
+INSTANTIATE_TEST_SUITE_P(Modes, SoftUpdateMirrorServer, ::testing::ValuesIn(MirrorCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Modes, SoftUpdateMirrorFtp, ::testing::Values(MirrorCases[0]), CaseName);
 
 namespace {
 bool WaitForFile(const QString &Path) {

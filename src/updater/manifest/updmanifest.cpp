@@ -201,6 +201,39 @@ bool FileMatches(const QString &File, const TEntry &E, QString &Error) {
     return true;
 }
 
+bool CarriesKey(const QString &File, const QByteArray &PublicKey) {
+    if (PublicKey.size() != crypto_sign_PUBLICKEYBYTES)
+        return false;
+    const QByteArray needle = KeyMarker() + PublicKey.toHex();
+    QFile f(File);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    // Read in pieces; the tail of one piece is kept so a match across two is found.
+    QByteArray window;
+    qint64 total = 0;
+    while (total < MaxProgramBytes) {
+        const QByteArray piece = f.read(1 << 20);
+        if (piece.isEmpty())
+            break;
+        total += piece.size();
+        window += piece;
+        if (window.contains(needle))
+            return true;
+        window = window.right(needle.size() - 1);
+    }
+    return false;
+}
+
+QByteArray PublicKeyOf(const QByteArray &SecretKey) {
+    if (!SodiumReady() || SecretKey.size() != crypto_sign_SECRETKEYBYTES)
+        return QByteArray();
+    QByteArray pub(crypto_sign_PUBLICKEYBYTES, '\0');
+    if (crypto_sign_ed25519_sk_to_pk(reinterpret_cast<unsigned char *>(pub.data()),
+                                     reinterpret_cast<const unsigned char *>(SecretKey.constData())) != 0)
+        return QByteArray();
+    return pub;
+}
+
 bool GenerateKeyPair(QByteArray &PublicKey, QByteArray &SecretKey) {
     if (!SodiumReady())
         return false;
