@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -92,39 +93,34 @@ bool TSoftUpdate::Refuse(const QString &R, const QString &Message, const QString
     return false;
 }
 
-bool TSoftUpdate::Changed(qint64 ServerSize, const QDateTime &ServerUtc, const QString &Local) {
-    const QFileInfo fi(Local);
-    if (ServerSize >= 0 && (!fi.isFile() || fi.size() != ServerSize))
-        return true;
-    // Both sides in UTC: a listing's time and the local clock never mix zones.
-    return fi.isFile() && ServerUtc.isValid() && ServerUtc.toUTC() > fi.lastModified().toUTC();
-}
-
-bool TSoftUpdate::Walk(const QString &U, const QString &S, QList<TItem> &Plan) {
+// Reads the folder and its sub-folders: nothing may lie there that the
+// signed manifest does not list. What is fetched comes from the manifest
+// alone, never from what a listing says of sizes, times or kinds.
+TSoftUpdate::TWalk TSoftUpdate::Walk(const QString &U, const QString &S) {
     IFileSession *ses = Fs.Session();
     if (!ses)
-        return false;
+        return TWalk::Failed;
     const int mode = Fs.Settings().Mode;
     const QString dir = U + S;
     TRemoteEntries entries;
     if (IsFtpMode(mode)) {
         if (!ses->ChangeDir(dir)) {
             WriteLog(false, Unit, Routine, ses->LastError(), QStringLiteral("Dir: ") + dir);
-            return false;
+            return TWalk::Failed;
         }
         // Only the folder exactly as the profile spells it.
         if (Slash(ses->CurrentDir()) != dir)
-            return true;
+            return TWalk::NotThisFolder;
         if (!ses->List(QString(), entries)) {
             WriteLog(false, Unit, Routine, ses->LastError(), QStringLiteral("Dir: ") + dir);
-            return false;
+            return TWalk::Failed;
         }
         StatusSink().SetPanelText(ses->CurrentDir());
     } else {
         if (!ses->List(dir, entries)) {
             WriteLog(false, Unit, mode == fmSFTP ? QStringLiteral("FTPSoftUpdate(SFTP)") : Routine,
                      ses->LastError(), QStringLiteral("Dir: ") + dir);
-            return false;
+            return TWalk::Failed;
         }
         StatusSink().SetPanelText(dir);
     }
@@ -141,40 +137,21 @@ bool TSoftUpdate::Walk(const QString &U, const QString &S, QList<TItem> &Plan) {
                 subs << S + e.Name + QLatin1Char('/');
             continue;
         }
-        // Links are not followed: a link could stand for any file on the server.
+        // A link that the manifest does not list is never fetched; one it lists is fetched as a file.
         if (e.Type != TEntryType::File)
             continue;
         const QString rel = S + e.Name;
         if (rel == UpdManifest::ManifestName() || rel == UpdManifest::SignatureName())
             continue;
-        const QString local = UpdateToLocalPath(dir + e.Name, U, Fs.Settings().FTPRoot, FProgramDir);
-        if (local.isEmpty() || !Inside(local, FProgramDir))
-            continue;
-        if (!Changed(e.Size, e.ModTimeUtc, local))
-            continue;
-        if (!FManifest.Find(rel))
-            return Refuse(Routine, QStringLiteral("file not in the signed manifest"), QStringLiteral("File: ") + dir + e.Name);
-        if (FAnnounce) {
-            StatusAdd(Tr(QStringLiteral("upd-in-progress")), true);
-            FAnnounce = false;
+        if (!FManifest.Find(rel)) {
+            Refuse(Routine, QStringLiteral("file not in the signed manifest"), QStringLiteral("File: ") + dir + e.Name);
+            return TWalk::Failed;
         }
-        TItem it;
-        it.Remote = dir + e.Name;
-        it.Rel = rel;
-        it.IsExe = QDir::cleanPath(local).compare(QDir::cleanPath(FExePath), Qt::CaseInsensitive) == 0;
-        it.Target = it.IsExe ? local + QStringLiteral(".neu") : local;
-        Plan.append(it);
     }
-    for (const QString &s2 : subs) {
-        const QString local = UpdateToLocalPath(U + s2, U, Fs.Settings().FTPRoot, FProgramDir);
-        if (local.isEmpty() || !Inside(local, FProgramDir))
-            continue;
-        if (!QFileInfo(local).isDir())
-            FNewFolders << local;
-        if (!Walk(U, s2, Plan) && FRefused)
-            return false;
-    }
-    return true;
+    for (const QString &s2 : subs)
+        if (Walk(U, s2) == TWalk::Failed && FRefused)
+            return TWalk::Failed;
+    return TWalk::Ok;
 }
 
 bool TSoftUpdate::FTPSoftUpdate(const QString &UpdateFolder, const QString &SubDir) {
@@ -266,11 +243,39 @@ void TSoftUpdate::Mirror(const QString &U, const QString &SubDir, bool Top, bool
     }
     if (!Fs.Session())
         return;
-    // 2. What changed.
-    QList<TItem> plan;
-    if (!Walk(U, SubDir, plan) || plan.isEmpty())
+    // 2. The folder as the profile spells it, holding nothing unlisted.
+    if (Walk(U, SubDir) != TWalk::Ok)
         return;
-    // 3. Fetch and check everything before anything is put in place; no
+    // 3. Every listed file whose local copy differs, by its hash; the running
+    // executable is compared as it runs and, when it differs, as its ".neu" file.
+    QList<TItem> plan;
+    bool exeNeeded = false;
+    for (const UpdManifest::TEntry &e : FManifest.Entries) {
+        if (!e.Path.startsWith(SubDir))
+            continue;
+        const QString local = UpdateToLocalPath(U + e.Path, U, Fs.Settings().FTPRoot, FProgramDir);
+        if (local.isEmpty() || !Inside(local, FProgramDir)) {
+            Refuse(Routine, QStringLiteral("a listed file has no place in the program folder"),
+                   QStringLiteral("File: ") + U + e.Path);
+            return;
+        }
+        TItem it;
+        it.Remote = U + e.Path;
+        it.Rel = e.Path;
+        it.IsExe = QDir::cleanPath(local).compare(QDir::cleanPath(FExePath), Qt::CaseInsensitive) == 0;
+        if (it.IsExe && UpdManifest::FileMatches(local, e, err))
+            continue;   // this release runs already
+        it.Target = it.IsExe ? local + QStringLiteral(".neu") : local;
+        exeNeeded = exeNeeded || it.IsExe;
+        if (UpdManifest::FileMatches(it.Target, e, err))
+            continue;
+        plan.append(it);
+    }
+    if (!plan.isEmpty() && FAnnounce) {
+        StatusAdd(Tr(QStringLiteral("upd-in-progress")), true);
+        FAnnounce = false;
+    }
+    // 4. Fetch and check everything before anything is put in place; no
     // download goes beyond the size the manifest gives.
     for (int i = 0; i < plan.size(); ++i) {
         TItem &it = plan[i];
@@ -285,17 +290,30 @@ void TSoftUpdate::Mirror(const QString &U, const QString &SubDir, bool Top, bool
             return;
         }
     }
+    // The whole listed set now checks: each file matches in place or as fetched.
+    QStringList missing;
+    for (const TItem &it : plan) {
+        for (QString d = QFileInfo(it.Target).absolutePath(); Inside(d, FProgramDir) && !QFileInfo(d).isDir();
+             d = QFileInfo(d).absolutePath())
+            if (!missing.contains(d))
+                missing.prepend(d);
+    }
+    std::sort(missing.begin(), missing.end(), [](const QString &A, const QString &B) { return A.size() < B.size(); });
+    FNewFolders = missing;
     // 4. Everything in place or nothing, the manifest beside it for Update's own check.
     QStringList made;
     for (const QString &d : FNewFolders) {
-        if (!QFileInfo(d).isDir() && QDir().mkpath(d))
-            made << d;
+        if (!QDir().mkdir(d)) {
+            for (qsizetype i = made.size() - 1; i >= 0; --i)
+                QDir().rmdir(made[i]);
+            Refuse(Routine, QStringLiteral("folder cannot be made"), d);
+            return;
+        }
+        made << d;
     }
     QList<UpdManifest::TInstallItem> items;
-    for (const TItem &it : plan) {
-        QDir().mkpath(QFileInfo(it.Target).absolutePath());
+    for (const TItem &it : plan)
         items.append({it.Staged, it.Target, it.IsExe || it.Rel == QLatin1String("Update")});
-    }
     items.append({mf, FProgramDir + UpdManifest::ManifestName(), false});
     items.append({sf, FProgramDir + UpdManifest::SignatureName(), false});
     if (!UpdManifest::InstallAll(items, err, FRename)) {
@@ -304,11 +322,9 @@ void TSoftUpdate::Mirror(const QString &U, const QString &SubDir, bool Top, bool
         Refuse(Routine, QStringLiteral("install failed, the old files are back: ") + err, QStringLiteral("Dir: ") + U);
         return;
     }
-    for (const TItem &it : plan) {
+    for (const TItem &it : plan)
         FInstalled << (it.IsExe ? it.Rel + QStringLiteral(".neu") : it.Rel);
-        if (it.IsExe && Top)
-            Result = true;
-    }
+    Result = exeNeeded && Top;
     WriteLog(true, Unit, Routine,
              QStringLiteral("release %1: %2 files updated").arg(UpdManifest::ReleaseText(FManifest.Release)).arg(FInstalled.size()),
              QStringLiteral("Dir: ") + U);

@@ -219,7 +219,7 @@ QMap<QString, QByteArray> Snapshot(const QString &Dir) {
     while (it.hasNext()) {
         const QString p = it.next();
         const QString rel = QDir(Dir).relativeFilePath(p);
-        if (rel != "Kalvora.log")
+        if (rel != "Kalvora.log" && rel != TSoftUpdate::LockName())
             out.insert(rel, Read(p));
     }
     return out;
@@ -364,6 +364,62 @@ TEST_P(SoftUpdateMirrorServer, ABrokenTransferLeavesTheOldFiles) {
     EXPECT_TRUE(upd.Refused());
     ExpectNothingInstalled();
     QFile::setPermissions(S("Update"), QFile::ReadOwner | QFile::WriteOwner);
+}
+
+TEST_P(SoftUpdateMirrorServer, WhatIsFetchedIsDecidedByTheManifestNotByTheListing) {
+    const QString elsewhere = Server.filePath("../Update.real");   // on the server, outside the update folder
+    const struct {
+        const char *What;
+        std::function<void(SoftUpdateMirror &)> Make;
+    } cases[] = {
+        {"a local file of the listed size with other bytes, newer than the server's", [](SoftUpdateMirror &t) {
+             ASSERT_TRUE(Write(t.P("plugins/new.bin"), "plug-IN"));
+             SetTime(t.P("plugins/new.bin"), t.Future);
+         }},
+        {"a listed file the listing shows as a link", [&](SoftUpdateMirror &t) {
+             QFile::remove(elsewhere);
+             ASSERT_TRUE(QFile::copy(t.S("Update"), elsewhere));
+             ASSERT_TRUE(QFile::remove(t.S("Update")));
+             ASSERT_TRUE(QFile::link(elsewhere, t.S("Update")));
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        // the program folder as it was before the update
+        for (const QFileInfo &f : QDir(Prog.Dir()).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+            if (f.fileName() != "sftp_known_hosts" && f.fileName() != "tmp" && f.fileName() != "key")
+                f.isDir() ? QDir(f.filePath()).removeRecursively() : QFile::remove(f.filePath());
+        ASSERT_TRUE(WriteProgram(P("Kalvora"), FakeProgram("old")));
+        ASSERT_TRUE(WriteProgram(P("Update"), "old updater"));
+        Sign();
+        c.Make(*this);
+        const auto before = Snapshot(Prog.Dir());
+        // A set that does not check (a file with the listed size and other
+        // bytes on the server): nothing of it is installed.
+        ASSERT_TRUE(Write(S("plugins/Kalvora"), "NOT the program"));
+        TSoftUpdate spoilt = Make();
+        EXPECT_FALSE(Mirror(spoilt, U));
+        EXPECT_TRUE(spoilt.Refused());
+        EXPECT_EQ(Snapshot(Prog.Dir()), before);
+        EXPECT_TRUE(spoilt.Installed().isEmpty());
+        // The set as signed: all of it, each file as listed.
+        ASSERT_TRUE(Write(S("plugins/Kalvora"), "not the program"));
+        TSoftUpdate upd = Make();
+        EXPECT_TRUE(Mirror(upd, U)) << upd.LastError().toStdString() << Log().toStdString();
+        UpdManifest::TManifest m;
+        QString err;
+        ASSERT_TRUE(UpdManifest::LoadVerified(ManifestOf(Prog.Dir()), SignatureOf(Prog.Dir()),
+                                              UpdManifest::BuiltInPublicKey(), m, err))
+            << err.toStdString();
+        for (const UpdManifest::TEntry &e : m.Entries)
+            EXPECT_TRUE(UpdManifest::FileMatches(P(e.Path) + (e.Path == "Kalvora" ? ".neu" : ""), e, err))
+                << err.toStdString();
+        EXPECT_EQ(Read(P("Kalvora")), FakeProgram("old"));
+        if (QFileInfo(S("Update")).isSymLink()) {   // back as it was for the next case
+            QFile::remove(S("Update"));
+            ASSERT_TRUE(QFile::copy(elsewhere, S("Update")));
+        }
+    }
 }
 
 TEST_P(SoftUpdateMirrorFtp, AFolderSpelledOtherwiseThanTheServerIsNotMirrored) {
