@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -30,6 +31,24 @@ bool Inside(const QString &Path, const QString &Dir) {
     return p.startsWith(d) && p.size() > d.size();
 }
 
+// Path and every folder above it up to Dir are what their names say: no
+// link on the way (compared with the real path), and Path itself, when it
+// exists, a plain file.
+bool PlainPath(const QString &Path, const QString &Dir) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(Path).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        return false;
+    const QString root = QFileInfo(Dir).canonicalFilePath();
+    QString d = QFileInfo(Path).absolutePath();
+    while (Inside(d, Dir) && !QFileInfo::exists(d))
+        d = QFileInfo(d).absolutePath();
+    const QString rel = QDir(QDir::cleanPath(Dir)).relativeFilePath(d);
+    const QString real = QFileInfo(d).canonicalFilePath();
+    if (root.isEmpty() || real.isEmpty())
+        return false;
+    return rel == QLatin1String(".") ? real == root : real == root + QLatin1Char('/') + rel;
+}
+
 // An exclusive lock on a file, held until destruction.
 class TFolderLock {
 public:
@@ -40,7 +59,14 @@ public:
     enum TResult { Locked, Busy, Failed };
     // Waits up to WaitMs; OnBusy is called once when the lock is held elsewhere.
     TResult Take(const QString &File, int WaitMs, const std::function<void()> &OnBusy, QString &Error) {
-        FFd = ::open(QFile::encodeName(File).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        // Never through a link planted under the lock's name.
+        FFd = ::open(QFile::encodeName(File).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        struct stat st {};
+        if (FFd >= 0 && (::fstat(FFd, &st) != 0 || !S_ISREG(st.st_mode))) {
+            ::close(FFd);
+            FFd = -1;
+            errno = EINVAL;
+        }
         QDeadlineTimer dl(WaitMs);
         for (bool first = FFd >= 0;; first = false) {
             if (FFd >= 0 && ::flock(FFd, LOCK_EX | LOCK_NB) == 0)
@@ -199,11 +225,20 @@ bool TSoftUpdate::FTPSoftUpdate(const QString &UpdateFolder, const QString &SubD
         return false;
     FAnnounce = top && StatusSink().SpeechExists();
 
-    // The staging folder lies in the program folder, so a rename never crosses file systems.
-    FStaging = FProgramDir + QStringLiteral(".kv-update");
-    QDir(FStaging).removeRecursively();
-    if (!QDir().mkpath(FStaging) || !QFile::setPermissions(FStaging, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
-        return Refuse(Routine, QStringLiteral("staging folder cannot be made"), FStaging);
+    // The staging folder lies in the program folder, so a rename never
+    // crosses file systems: a new private folder each time. One left by an
+    // earlier mirror goes; a link in its place is refused and left alone.
+    const QString old = FProgramDir + QStringLiteral(".kv-update");
+    struct stat st {};
+    if (::lstat(QFile::encodeName(old).constData(), &st) == 0) {
+        if (!S_ISDIR(st.st_mode))
+            return Refuse(Routine, QStringLiteral("staging folder is not a plain folder"), old);
+        QDir(old).removeRecursively();
+    }
+    QByteArray pattern = QFile::encodeName(FProgramDir + QStringLiteral(".kv-update-XXXXXX"));
+    if (!::mkdtemp(pattern.data()))
+        return Refuse(Routine, QStringLiteral("staging folder cannot be made"), FProgramDir);
+    FStaging = QFile::decodeName(pattern);
     struct TCleanup {
         QString Dir;
         ~TCleanup() { QDir(Dir).removeRecursively(); }
@@ -263,6 +298,11 @@ void TSoftUpdate::Mirror(const QString &U, const QString &SubDir, bool Top, bool
         it.Remote = U + e.Path;
         it.Rel = e.Path;
         it.IsExe = QDir::cleanPath(local).compare(QDir::cleanPath(FExePath), Qt::CaseInsensitive) == 0;
+        if (!PlainPath(local, FProgramDir) || (it.IsExe && !PlainPath(local + QStringLiteral(".neu"), FProgramDir))) {
+            Refuse(Routine, QStringLiteral("a listed file lies behind a link or is no plain file"),
+                   QStringLiteral("File: ") + local);
+            return;
+        }
         if (it.IsExe && UpdManifest::FileMatches(local, e, err))
             continue;   // this release runs already
         it.Target = it.IsExe ? local + QStringLiteral(".neu") : local;

@@ -15,6 +15,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -106,11 +108,18 @@ void TUpdaterForm::Show(const QString &Text) {
 void TUpdaterForm::Log(const QString &Message) {
     std::fprintf(stderr, "%s\n", qPrintable(Message));
     std::fflush(stderr);
-    QFile f(FDir + FTarget + QStringLiteral(".log"));
-    if (f.open(QIODevice::WriteOnly | QIODevice::Append))
-        f.write((QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
-                 QStringLiteral(" [ERROR] Update.Timer1Timer: ") + Printable(Message) + QStringLiteral("\r\n"))
-                    .toUtf8());
+    // Appended to the log file itself, never through a link planted under its name.
+    const int fd = ::open(QFile::encodeName(FDir + FTarget + QStringLiteral(".log")).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    const QByteArray line = (QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+                             QStringLiteral(" [ERROR] Update.Timer1Timer: ") + Printable(Message) + QStringLiteral("\r\n"))
+                                .toUtf8();
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::write(fd, line.constData(), size_t(line.size())) < 0)
+        std::fprintf(stderr, "cannot write the log\n");
+    ::close(fd);
 }
 
 void TUpdaterForm::Finish(int Code, int DelayMs) {

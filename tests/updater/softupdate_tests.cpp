@@ -422,6 +422,42 @@ TEST_P(SoftUpdateMirrorServer, WhatIsFetchedIsDecidedByTheManifestNotByTheListin
     }
 }
 
+TEST_P(SoftUpdateMirrorServer, NoLinkInTheProgramFolderIsFollowed) {
+    QTemporaryDir outside;
+    ASSERT_TRUE(Write(outside.filePath("keep.txt"), "keep"));
+    ASSERT_TRUE(Write(outside.filePath("new.bin"), "someone else's"));
+    const auto outsideMode = QFileInfo(outside.path()).permissions();
+    const struct {
+        const char *Name;   // in the program folder, a link to the outside folder or a file there
+        const char *To;
+    } cases[] = {
+        {".kv-update", ""},
+        {"plugins", ""},
+        {"Update", "keep.txt"},
+        {".kv-update.lock", "lock"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString link = P(c.Name);
+        QFile::remove(link);
+        ASSERT_TRUE(QFile::link(QString(c.To).isEmpty() ? outside.path() : outside.filePath(c.To), link));
+        const auto before = Snapshot(outside.path());
+        TSoftUpdate upd = Make();
+        EXPECT_FALSE(Mirror(upd, U));
+        EXPECT_TRUE(upd.Refused());
+        EXPECT_TRUE(upd.Installed().isEmpty());
+        EXPECT_EQ(Snapshot(outside.path()), before);
+        EXPECT_EQ(QFileInfo(outside.path()).permissions(), outsideMode);
+        EXPECT_FALSE(QFile::exists(outside.filePath("lock")));
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_FALSE(QFile::exists(P("Kalvora.neu")));
+        QFile::remove(link);
+        if (QString(c.Name) == "Update") {
+            ASSERT_TRUE(WriteProgram(P("Update"), "old updater"));
+        }
+    }
+}
+
 TEST_P(SoftUpdateMirrorFtp, AFolderSpelledOtherwiseThanTheServerIsNotMirrored) {
     for (const QString &folder : {U.toUpper(), U.chopped(1)}) {
         TSoftUpdate upd = Make();

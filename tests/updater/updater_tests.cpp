@@ -342,3 +342,16 @@ TEST_F(UpdaterRun, AnEndedOrForeignProcessIdDoesNotHoldTheUpdate) {
     holder.kill();
     holder.waitForFinished();
 }
+
+TEST_F(UpdaterRun, ItsLogNeverFollowsALink) {
+    QTemporaryDir outside;
+    ASSERT_TRUE(Write(outside.filePath("victim"), "not a log"));
+    ASSERT_TRUE(QFile::link(outside.filePath("victim"), P("Kalvora.log")));
+    QByteArray changed = FakeProgram("new");
+    changed[changed.size() - 2] = 'X';
+    ASSERT_TRUE(Write(P("Kalvora.neu"), changed));
+    EXPECT_EQ(Run({"Kalvora"}), 5) << Shown.toStdString();
+    EXPECT_EQ(StartedWith(), "old");
+    EXPECT_EQ(Read(outside.filePath("victim")), "not a log");
+    EXPECT_TRUE(QFileInfo(P("Kalvora.log")).isSymLink());
+}

@@ -188,12 +188,29 @@ bool HashFile(const QString &File, QByteArray &Sha256, qint64 &Size) {
 }
 
 bool FileMatches(const QString &File, const TEntry &E, QString &Error) {
-    QByteArray sha;
-    qint64 size = 0;
-    if (!HashFile(File, sha, size)) {
+    QFile f(File);
+    if (!SodiumReady() || !f.open(QIODevice::ReadOnly)) {
         Error = QStringLiteral("cannot read ") + File;
         return false;
     }
+    crypto_hash_sha256_state st;
+    crypto_hash_sha256_init(&st);
+    qint64 size = 0;
+    QByteArray buf(1 << 16, '\0');
+    // One byte beyond the listed size is enough to know the file is too long.
+    while (size <= E.Size) {
+        const qint64 n = f.read(buf.data(), qMin<qint64>(buf.size(), E.Size + 1 - size));
+        if (n < 0) {
+            Error = QStringLiteral("cannot read ") + File;
+            return false;
+        }
+        if (n == 0)
+            break;
+        crypto_hash_sha256_update(&st, reinterpret_cast<const unsigned char *>(buf.constData()), quint64(n));
+        size += n;
+    }
+    QByteArray sha(crypto_hash_sha256_BYTES, '\0');
+    crypto_hash_sha256_final(&st, reinterpret_cast<unsigned char *>(sha.data()));
     if (size != E.Size || sha != E.Sha256) {
         Error = QStringLiteral("does not match the manifest: ") + E.Path;
         return false;
