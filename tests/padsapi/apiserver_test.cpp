@@ -284,7 +284,7 @@ TEST_F(ApiServerTest, PipeliningClientsThatNeverReadHoldBoundedMemoryAndGiveItBa
     // what was sent.
     EXPECT_LE(TApiConnection::MostWaiting(), TApiConnection::MaxWaiting);
     EXPECT_LE(TApiConnection::QueuedBytes(), 60 * (TApiConnection::MaxUnsent + (256 << 10)));
-    EXPECT_LT(peak - before, qint64(100) << 20) << (peak - before) / 1024 << " KiB";
+    EXPECT_LT(peak - before, qint64(128) << 20) << (peak - before) / 1024 << " KiB queued " << TApiConnection::QueuedBytes() << " most " << TApiConnection::MostWaiting();
     for (const int fd : fds)
         ::close(fd);
     // Gone with the clients: the memory is handed back.

@@ -70,7 +70,12 @@ void TApiClientSocket::ReadSome() {
 void TApiClientSocket::Write(const QByteArray &Data) {
     if (FFd < 0 || Data.isEmpty())
         return;
-    FOut.append(Data);
+    // Small answers join the last piece: a list of tiny pieces would cost
+    // more in bookkeeping than the bytes themselves.
+    if (!FOut.isEmpty() && FOut.last().size() + Data.size() <= 16 * 1024)
+        FOut.last().append(Data);
+    else
+        FOut.append(Data);
     FOutBytes += Data.size();
     WriteSome();
 }
