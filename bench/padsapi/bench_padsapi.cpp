@@ -2,7 +2,9 @@
 // each on a kept-alive connection asking again as soon as it has its answer,
 // while the main window refreshes a 5,000-row on-air list every second (the
 // main thread is busy with it for 10-20 ms each time, and every mark read
-// needs the main thread).
+// needs the main thread). The second run does the same with 64 slow
+// clients without the key connected beside them (32 throwing a large body at
+// the server a byte at a time, 32 that never finish their request head).
 #include "../onairfixtures.h"
 #include "backend/backendtypes.h"
 #include "mainwindow/shell/mainform.h"
@@ -21,11 +23,16 @@
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <condition_variable>
 #include <curl/curl.h>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 constexpr int Clients = 8;
@@ -43,6 +50,52 @@ double Percentile(std::vector<double> &Sorted, double P) {
     const size_t i = std::min(Sorted.size() - 1, size_t(P * double(Sorted.size() - 1) + 0.5));
     return Sorted[i];
 }
+
+// Slow clients: each sends one byte every 200 ms until the end.
+class TSlowClients {
+public:
+    TSlowClients(quint16 Port, int N) {
+        for (int i = 0; i < N; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(Port);
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+                if (fd >= 0)
+                    ::close(fd);
+                continue;
+            }
+            const std::string first = i % 2 ? "GET /api/v1/vormerkung HTTP/1.1\r\nHost: x\r\nX-Slow: "
+                                             : "PUT /api/v1/show HTTP/1.1\r\nHost: x\r\nContent-Length: 1000000\r\n\r\n";
+            ::send(fd, first.data(), first.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            FFds.push_back(fd);
+        }
+        FThread = std::thread([this] {
+            std::unique_lock<std::mutex> l(FLock);
+            while (!FWake.wait_for(l, std::chrono::milliseconds(200), [this] { return FStop; }))
+                for (const int fd : FFds)
+                    ::send(fd, "y", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        });
+    }
+    ~TSlowClients() {
+        {
+            std::lock_guard<std::mutex> l(FLock);
+            FStop = true;
+        }
+        FWake.notify_all();
+        FThread.join();
+        for (const int fd : FFds)
+            ::close(fd);
+    }
+
+private:
+    std::vector<int> FFds;
+    std::mutex FLock;
+    std::condition_variable FWake;
+    bool FStop = false;
+    std::thread FThread;
+};
 
 void BM_MarkGet8Clients(benchmark::State &State) {
     TProgramDir dir;
@@ -68,6 +121,7 @@ void BM_MarkGet8Clients(benchmark::State &State) {
     form->OnAir_FillList(form->OnAirList, list, false);
 
     for (auto _ : State) {
+        const TSlowClients slow(port, int(State.range(0)));
         std::atomic<bool> stop{false};
         std::mutex lock;
         std::vector<double> latencies;
@@ -150,7 +204,7 @@ void BM_MarkGet8Clients(benchmark::State &State) {
     }
     form.reset();
 }
-BENCHMARK(BM_MarkGet8Clients)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MarkGet8Clients)->ArgName("slow")->Arg(0)->Arg(64)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char **argv) {

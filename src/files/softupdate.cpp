@@ -10,10 +10,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -29,6 +31,24 @@ bool Inside(const QString &Path, const QString &Dir) {
     return p.startsWith(d) && p.size() > d.size();
 }
 
+// Path and every folder above it up to Dir are what their names say: no
+// link on the way (compared with the real path), and Path itself, when it
+// exists, a plain file.
+bool PlainPath(const QString &Path, const QString &Dir) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(Path).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        return false;
+    const QString root = QFileInfo(Dir).canonicalFilePath();
+    QString d = QFileInfo(Path).absolutePath();
+    while (Inside(d, Dir) && !QFileInfo::exists(d))
+        d = QFileInfo(d).absolutePath();
+    const QString rel = QDir(QDir::cleanPath(Dir)).relativeFilePath(d);
+    const QString real = QFileInfo(d).canonicalFilePath();
+    if (root.isEmpty() || real.isEmpty())
+        return false;
+    return rel == QLatin1String(".") ? real == root : real == root + QLatin1Char('/') + rel;
+}
+
 // An exclusive lock on a file, held until destruction.
 class TFolderLock {
 public:
@@ -39,7 +59,14 @@ public:
     enum TResult { Locked, Busy, Failed };
     // Waits up to WaitMs; OnBusy is called once when the lock is held elsewhere.
     TResult Take(const QString &File, int WaitMs, const std::function<void()> &OnBusy, QString &Error) {
-        FFd = ::open(QFile::encodeName(File).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        // Never through a link planted under the lock's name.
+        FFd = ::open(QFile::encodeName(File).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        struct stat st {};
+        if (FFd >= 0 && (::fstat(FFd, &st) != 0 || !S_ISREG(st.st_mode))) {
+            ::close(FFd);
+            FFd = -1;
+            errno = EINVAL;
+        }
         QDeadlineTimer dl(WaitMs);
         for (bool first = FFd >= 0;; first = false) {
             if (FFd >= 0 && ::flock(FFd, LOCK_EX | LOCK_NB) == 0)
@@ -92,39 +119,34 @@ bool TSoftUpdate::Refuse(const QString &R, const QString &Message, const QString
     return false;
 }
 
-bool TSoftUpdate::Changed(qint64 ServerSize, const QDateTime &ServerUtc, const QString &Local) {
-    const QFileInfo fi(Local);
-    if (ServerSize >= 0 && (!fi.isFile() || fi.size() != ServerSize))
-        return true;
-    // Both sides in UTC: a listing's time and the local clock never mix zones.
-    return fi.isFile() && ServerUtc.isValid() && ServerUtc.toUTC() > fi.lastModified().toUTC();
-}
-
-bool TSoftUpdate::Walk(const QString &U, const QString &S, QList<TItem> &Plan) {
+// Reads the folder and its sub-folders: nothing may lie there that the
+// signed manifest does not list. What is fetched comes from the manifest
+// alone, never from what a listing says of sizes, times or kinds.
+TSoftUpdate::TWalk TSoftUpdate::Walk(const QString &U, const QString &S) {
     IFileSession *ses = Fs.Session();
     if (!ses)
-        return false;
+        return TWalk::Failed;
     const int mode = Fs.Settings().Mode;
     const QString dir = U + S;
     TRemoteEntries entries;
     if (IsFtpMode(mode)) {
         if (!ses->ChangeDir(dir)) {
             WriteLog(false, Unit, Routine, ses->LastError(), QStringLiteral("Dir: ") + dir);
-            return false;
+            return TWalk::Failed;
         }
         // Only the folder exactly as the profile spells it.
         if (Slash(ses->CurrentDir()) != dir)
-            return true;
+            return TWalk::NotThisFolder;
         if (!ses->List(QString(), entries)) {
             WriteLog(false, Unit, Routine, ses->LastError(), QStringLiteral("Dir: ") + dir);
-            return false;
+            return TWalk::Failed;
         }
         StatusSink().SetPanelText(ses->CurrentDir());
     } else {
         if (!ses->List(dir, entries)) {
             WriteLog(false, Unit, mode == fmSFTP ? QStringLiteral("FTPSoftUpdate(SFTP)") : Routine,
                      ses->LastError(), QStringLiteral("Dir: ") + dir);
-            return false;
+            return TWalk::Failed;
         }
         StatusSink().SetPanelText(dir);
     }
@@ -141,40 +163,21 @@ bool TSoftUpdate::Walk(const QString &U, const QString &S, QList<TItem> &Plan) {
                 subs << S + e.Name + QLatin1Char('/');
             continue;
         }
-        // Links are not followed: a link could stand for any file on the server.
+        // A link that the manifest does not list is never fetched; one it lists is fetched as a file.
         if (e.Type != TEntryType::File)
             continue;
         const QString rel = S + e.Name;
         if (rel == UpdManifest::ManifestName() || rel == UpdManifest::SignatureName())
             continue;
-        const QString local = UpdateToLocalPath(dir + e.Name, U, Fs.Settings().FTPRoot, FProgramDir);
-        if (local.isEmpty() || !Inside(local, FProgramDir))
-            continue;
-        if (!Changed(e.Size, e.ModTimeUtc, local))
-            continue;
-        if (!FManifest.Find(rel))
-            return Refuse(Routine, QStringLiteral("file not in the signed manifest"), QStringLiteral("File: ") + dir + e.Name);
-        if (FAnnounce) {
-            StatusAdd(Tr(QStringLiteral("upd-in-progress")), true);
-            FAnnounce = false;
+        if (!FManifest.Find(rel)) {
+            Refuse(Routine, QStringLiteral("file not in the signed manifest"), QStringLiteral("File: ") + dir + e.Name);
+            return TWalk::Failed;
         }
-        TItem it;
-        it.Remote = dir + e.Name;
-        it.Rel = rel;
-        it.IsExe = QDir::cleanPath(local).compare(QDir::cleanPath(FExePath), Qt::CaseInsensitive) == 0;
-        it.Target = it.IsExe ? local + QStringLiteral(".neu") : local;
-        Plan.append(it);
     }
-    for (const QString &s2 : subs) {
-        const QString local = UpdateToLocalPath(U + s2, U, Fs.Settings().FTPRoot, FProgramDir);
-        if (local.isEmpty() || !Inside(local, FProgramDir))
-            continue;
-        if (!QFileInfo(local).isDir())
-            FNewFolders << local;
-        if (!Walk(U, s2, Plan) && FRefused)
-            return false;
-    }
-    return true;
+    for (const QString &s2 : subs)
+        if (Walk(U, s2) == TWalk::Failed && FRefused)
+            return TWalk::Failed;
+    return TWalk::Ok;
 }
 
 bool TSoftUpdate::FTPSoftUpdate(const QString &UpdateFolder, const QString &SubDir) {
@@ -189,6 +192,9 @@ bool TSoftUpdate::FTPSoftUpdate(const QString &UpdateFolder, const QString &SubD
         return false;
     const int mode = Fs.Settings().Mode;
     const bool top = SubDir.isEmpty();
+    // A local folder is the station's own disk: nothing to fetch from.
+    if (mode == fmLocal)
+        return false;
 
     // One mirror at a time: another instance's staging folder is never touched.
     TFolderLock lock;
@@ -219,11 +225,20 @@ bool TSoftUpdate::FTPSoftUpdate(const QString &UpdateFolder, const QString &SubD
         return false;
     FAnnounce = top && StatusSink().SpeechExists();
 
-    // The staging folder lies in the program folder, so a rename never crosses file systems.
-    FStaging = FProgramDir + QStringLiteral(".kv-update");
-    QDir(FStaging).removeRecursively();
-    if (!QDir().mkpath(FStaging) || !QFile::setPermissions(FStaging, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
-        return Refuse(Routine, QStringLiteral("staging folder cannot be made"), FStaging);
+    // The staging folder lies in the program folder, so a rename never
+    // crosses file systems: a new private folder each time. One left by an
+    // earlier mirror goes; a link in its place is refused and left alone.
+    const QString old = FProgramDir + QStringLiteral(".kv-update");
+    struct stat st {};
+    if (::lstat(QFile::encodeName(old).constData(), &st) == 0) {
+        if (!S_ISDIR(st.st_mode))
+            return Refuse(Routine, QStringLiteral("staging folder is not a plain folder"), old);
+        QDir(old).removeRecursively();
+    }
+    QByteArray pattern = QFile::encodeName(FProgramDir + QStringLiteral(".kv-update-XXXXXX"));
+    if (!::mkdtemp(pattern.data()))
+        return Refuse(Routine, QStringLiteral("staging folder cannot be made"), FProgramDir);
+    FStaging = QFile::decodeName(pattern);
     struct TCleanup {
         QString Dir;
         ~TCleanup() { QDir(Dir).removeRecursively(); }
@@ -263,11 +278,44 @@ void TSoftUpdate::Mirror(const QString &U, const QString &SubDir, bool Top, bool
     }
     if (!Fs.Session())
         return;
-    // 2. What changed.
-    QList<TItem> plan;
-    if (!Walk(U, SubDir, plan) || plan.isEmpty())
+    // 2. The folder as the profile spells it, holding nothing unlisted.
+    if (Walk(U, SubDir) != TWalk::Ok)
         return;
-    // 3. Fetch and check everything before anything is put in place; no
+    // 3. Every listed file whose local copy differs, by its hash; the running
+    // executable is compared as it runs and, when it differs, as its ".neu" file.
+    QList<TItem> plan;
+    bool exeNeeded = false;
+    for (const UpdManifest::TEntry &e : FManifest.Entries) {
+        if (!e.Path.startsWith(SubDir))
+            continue;
+        const QString local = UpdateToLocalPath(U + e.Path, U, Fs.Settings().FTPRoot, FProgramDir);
+        if (local.isEmpty() || !Inside(local, FProgramDir)) {
+            Refuse(Routine, QStringLiteral("a listed file has no place in the program folder"),
+                   QStringLiteral("File: ") + U + e.Path);
+            return;
+        }
+        TItem it;
+        it.Remote = U + e.Path;
+        it.Rel = e.Path;
+        it.IsExe = QDir::cleanPath(local).compare(QDir::cleanPath(FExePath), Qt::CaseInsensitive) == 0;
+        if (!PlainPath(local, FProgramDir) || (it.IsExe && !PlainPath(local + QStringLiteral(".neu"), FProgramDir))) {
+            Refuse(Routine, QStringLiteral("a listed file lies behind a link or is no plain file"),
+                   QStringLiteral("File: ") + local);
+            return;
+        }
+        if (it.IsExe && UpdManifest::FileMatches(local, e, err))
+            continue;   // this release runs already
+        it.Target = it.IsExe ? local + QStringLiteral(".neu") : local;
+        exeNeeded = exeNeeded || it.IsExe;
+        if (UpdManifest::FileMatches(it.Target, e, err))
+            continue;
+        plan.append(it);
+    }
+    if (!plan.isEmpty() && FAnnounce) {
+        StatusAdd(Tr(QStringLiteral("upd-in-progress")), true);
+        FAnnounce = false;
+    }
+    // 4. Fetch and check everything before anything is put in place; no
     // download goes beyond the size the manifest gives.
     for (int i = 0; i < plan.size(); ++i) {
         TItem &it = plan[i];
@@ -282,17 +330,30 @@ void TSoftUpdate::Mirror(const QString &U, const QString &SubDir, bool Top, bool
             return;
         }
     }
+    // The whole listed set now checks: each file matches in place or as fetched.
+    QStringList missing;
+    for (const TItem &it : plan) {
+        for (QString d = QFileInfo(it.Target).absolutePath(); Inside(d, FProgramDir) && !QFileInfo(d).isDir();
+             d = QFileInfo(d).absolutePath())
+            if (!missing.contains(d))
+                missing.prepend(d);
+    }
+    std::sort(missing.begin(), missing.end(), [](const QString &A, const QString &B) { return A.size() < B.size(); });
+    FNewFolders = missing;
     // 4. Everything in place or nothing, the manifest beside it for Update's own check.
     QStringList made;
     for (const QString &d : FNewFolders) {
-        if (!QFileInfo(d).isDir() && QDir().mkpath(d))
-            made << d;
+        if (!QDir().mkdir(d)) {
+            for (qsizetype i = made.size() - 1; i >= 0; --i)
+                QDir().rmdir(made[i]);
+            Refuse(Routine, QStringLiteral("folder cannot be made"), d);
+            return;
+        }
+        made << d;
     }
     QList<UpdManifest::TInstallItem> items;
-    for (const TItem &it : plan) {
-        QDir().mkpath(QFileInfo(it.Target).absolutePath());
+    for (const TItem &it : plan)
         items.append({it.Staged, it.Target, it.IsExe || it.Rel == QLatin1String("Update")});
-    }
     items.append({mf, FProgramDir + UpdManifest::ManifestName(), false});
     items.append({sf, FProgramDir + UpdManifest::SignatureName(), false});
     if (!UpdManifest::InstallAll(items, err, FRename)) {
@@ -301,11 +362,9 @@ void TSoftUpdate::Mirror(const QString &U, const QString &SubDir, bool Top, bool
         Refuse(Routine, QStringLiteral("install failed, the old files are back: ") + err, QStringLiteral("Dir: ") + U);
         return;
     }
-    for (const TItem &it : plan) {
+    for (const TItem &it : plan)
         FInstalled << (it.IsExe ? it.Rel + QStringLiteral(".neu") : it.Rel);
-        if (it.IsExe && Top)
-            Result = true;
-    }
+    Result = exeNeeded && Top;
     WriteLog(true, Unit, Routine,
              QStringLiteral("release %1: %2 files updated").arg(UpdManifest::ReleaseText(FManifest.Release)).arg(FInstalled.size()),
              QStringLiteral("Dir: ") + U);

@@ -5,7 +5,8 @@
 //
 // Nothing is installed unless the folder's signed manifest verifies, names a
 // release newer than the installed one, and every fetched file matches its
-// line: changed files are first downloaded (never beyond their listed size)
+// line: every listed file whose local copy has other bytes (compared by hash)
+// is first downloaded (never beyond their listed size)
 // into a staging folder inside the program folder, checked, and only then
 // renamed into place, all or none. A refused or broken update leaves every
 // local file as it was. One instance at a time: the staging folder is held
@@ -66,10 +67,10 @@ public:
 
 private:
     struct TItem;
-    bool Walk(const QString &U, const QString &S, QList<TItem> &Plan);
+    enum class TWalk { Ok, NotThisFolder, Failed };
+    TWalk Walk(const QString &U, const QString &S);
     void Mirror(const QString &U, const QString &SubDir, bool Top, bool &Result);
     bool Refuse(const QString &Routine, const QString &Message, const QString &Detail);
-    static bool Changed(qint64 ServerSize, const QDateTime &ServerUtc, const QString &Local);
 
     TFileServer &Fs;
     QString FProgramDir, FExePath, FRestoreDir, FStaging, FError;

@@ -1,5 +1,6 @@
 // Update: puts the downloaded executable in place of the old one and starts it
-// again. Command line: [--pid <old process>] [target [parameters...]].
+// again. Command line: [--pid <old process>] --installed <release the old
+// program runs> [target [parameters...]].
 #include "updaterform.h"
 
 #include <QApplication>

@@ -1,5 +1,6 @@
 #include "updaterform.h"
 
+#include "manifest/updhandover.h"
 #include "manifest/updinstall.h"
 #include "manifest/updmanifest.h"
 
@@ -14,6 +15,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -71,11 +74,18 @@ TUpdaterForm::TUpdaterForm(const QStringList &Args, const QString &Dir, QWidget 
     // The test build shortens the waits; the steps stay the same.
     FFast = qEnvironmentVariableIntValue("KV_UPDATE_FAST") == 1;
     QStringList a = Args;
-    if (a.size() >= 2 && a[0] == QLatin1String("--pid")) {
-        bool ok = false;
-        FWaitPid = a[1].toLongLong(&ok);
-        if (!ok || FWaitPid <= 0)
-            FArgsOk = false;
+    for (;;) {
+        if (a.size() >= 2 && a[0] == QLatin1String("--pid")) {
+            bool ok = false;
+            FWaitPid = a[1].toLongLong(&ok);
+            if (!ok || FWaitPid <= 0)
+                FArgsOk = false;
+        } else if (a.size() >= 2 && a[0] == QLatin1String("--installed")) {
+            if (!UpdManifest::ParseRelease(a[1], FInstalled) || FInstalled == 0)
+                FArgsOk = false;
+        } else {
+            break;
+        }
         a = a.mid(2);
     }
     FTarget = a.isEmpty() ? QStringLiteral("Kalvora") : a[0];
@@ -98,11 +108,18 @@ void TUpdaterForm::Show(const QString &Text) {
 void TUpdaterForm::Log(const QString &Message) {
     std::fprintf(stderr, "%s\n", qPrintable(Message));
     std::fflush(stderr);
-    QFile f(FDir + FTarget + QStringLiteral(".log"));
-    if (f.open(QIODevice::WriteOnly | QIODevice::Append))
-        f.write((QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
-                 QStringLiteral(" [ERROR] Update.Timer1Timer: ") + Printable(Message) + QStringLiteral("\r\n"))
-                    .toUtf8());
+    // Appended to the log file itself, never through a link planted under its name.
+    const int fd = ::open(QFile::encodeName(FDir + FTarget + QStringLiteral(".log")).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    const QByteArray line = (QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+                             QStringLiteral(" [ERROR] Update.Timer1Timer: ") + Printable(Message) + QStringLiteral("\r\n"))
+                                .toUtf8();
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::write(fd, line.constData(), size_t(line.size())) < 0)
+        std::fprintf(stderr, "cannot write the log\n");
+    ::close(fd);
 }
 
 void TUpdaterForm::Finish(int Code, int DelayMs) {
@@ -112,10 +129,9 @@ void TUpdaterForm::Finish(int Code, int DelayMs) {
 }
 
 void TUpdaterForm::GiveUp(int Code, int DelayMs, const QString &Why) {
-    // The old program may still be ending: the restart waits for that, within
-    // the same bound as the install.
-    if (OldProcessRuns() && FTries < MaxTries) {
-        ++FTries;
+    // The old program may still be ending: the restart waits for that.
+    if (OldProcessRuns() && FEndWaits < MaxEndWaits) {
+        ++FEndWaits;
         FGiveUpWhy = Why;
         FGiveUpCode = Code;
         FGiveUpDelay = DelayMs;
@@ -133,6 +149,9 @@ void TUpdaterForm::GiveUp(int Code, int DelayMs, const QString &Why) {
 void TUpdaterForm::RestartOld(const QString &Why) {
     FDone = true;
     const QString exe = FDir + FTarget;
+    // The program reads this at its next start and does not hand the same
+    // release over again.
+    UpdManifest::AddHandOverReason(FDir, Why);
     if (InstanceRuns())
         return Log(Why + QStringLiteral("; ") + FTarget + QStringLiteral(" still runs and is not started again"));
     if (!QFileInfo(exe).isFile())
@@ -149,36 +168,49 @@ void TUpdaterForm::closeEvent(QCloseEvent *Event) {
     QWidget::closeEvent(Event);
 }
 
+// The process that started us, while it still runs the target: a zombie has
+// ended, and an id the system has given to another program is not ours.
 bool TUpdaterForm::OldProcessRuns() const {
     if (FWaitPid <= 0)
         return false;
-    return ::kill(pid_t(FWaitPid), 0) == 0 || errno == EPERM;
+    const QString proc = QStringLiteral("/proc/") + QString::number(FWaitPid);
+    QFile stat(proc + QStringLiteral("/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    // "pid (name) S ...": the name may hold blanks and parentheses; the state follows the last ")".
+    const QByteArray line = stat.read(4096);
+    const qsizetype close = line.lastIndexOf(')');
+    const char state = close >= 0 && close + 2 < line.size() ? line[close + 2] : 'X';
+    if (state == 'Z' || state == 'X' || state == 'x')
+        return false;
+    return ExeIsTarget(proc);
+}
+
+// /proc/<pid>/exe names the target (also after the file was replaced).
+bool TUpdaterForm::ExeIsTarget(const QString &Proc) const {
+    const QString exe = QFileInfo(FDir + FTarget).canonicalFilePath();
+    if (exe.isEmpty())
+        return false;
+    char buf[4096];
+    const ssize_t n = ::readlink(QFile::encodeName(Proc + QStringLiteral("/exe")).constData(), buf, sizeof buf - 1);
+    if (n <= 0)
+        return false;
+    QString target = QFile::decodeName(QByteArray(buf, n));
+    if (target.endsWith(QLatin1String(" (deleted)")))
+        target.chop(10);
+    return target == exe;
 }
 
 // The old process, or any process (of this user) running the target file.
 bool TUpdaterForm::InstanceRuns() const {
     if (OldProcessRuns())
         return true;
-    const QString exe = QFileInfo(FDir + FTarget).canonicalFilePath();
-    if (exe.isEmpty())
-        return false;
     const QByteArray own = QByteArray::number(qint64(::getpid()));
     const QDir proc(QStringLiteral("/proc"));
     for (const QString &pid : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool isPid = false;
         pid.toLongLong(&isPid);
-        if (!isPid || pid.toLatin1() == own)
-            continue;
-        char buf[4096];
-        const ssize_t n = ::readlink(QFile::encodeName(QStringLiteral("/proc/") + pid + QStringLiteral("/exe")).constData(),
-                                     buf, sizeof buf - 1);
-        if (n <= 0)
-            continue;
-        QString target = QFile::decodeName(QByteArray(buf, n));
-        // A program whose file has been replaced since it started still counts.
-        if (target.endsWith(QLatin1String(" (deleted)")))
-            target.chop(10);
-        if (target == exe)
+        if (isPid && pid.toLatin1() != own && ExeIsTarget(QStringLiteral("/proc/") + pid))
             return true;
     }
     return false;
@@ -194,6 +226,20 @@ bool TUpdaterForm::Verify(QString &Error) {
     if (!UpdManifest::LoadVerified(FDir + UpdManifest::ManifestName(), FDir + UpdManifest::SignatureName(), key, m,
                                    Error))
         return false;
+    // Never a downgrade, never the same release again; format 1 names no release.
+    if (m.Release == 0) {
+        Error = QStringLiteral("a manifest of format 1 names no release");
+        return false;
+    }
+    if (FInstalled == 0) {
+        Error = QStringLiteral("the installed release was not given");
+        return false;
+    }
+    if (m.Release <= FInstalled) {
+        Error = QStringLiteral("release %1 is not newer than the installed %2")
+                    .arg(UpdManifest::ReleaseText(m.Release), UpdManifest::ReleaseText(FInstalled));
+        return false;
+    }
     const UpdManifest::TEntry *e = m.Find(FTarget);
     if (!e) {
         Error = FTarget + QStringLiteral(" is not in the manifest");

@@ -21,6 +21,9 @@ public:
 
     // How many times the install is tried before giving up.
     static constexpr int MaxTries = 60;
+    // After giving up, how many more ticks the old process is waited for
+    // before the old program is started again.
+    static constexpr int MaxEndWaits = 300;
 
 protected:
     void closeEvent(QCloseEvent *Event) override;
@@ -34,6 +37,7 @@ private:
     void GiveUp(int Code, int DelayMs, const QString &Why);
     void RestartOld(const QString &Why);
     bool OldProcessRuns() const;
+    bool ExeIsTarget(const QString &Proc) const;
     bool InstanceRuns() const;
     bool Verify(QString &Error);
     TInstall Install(QString &Error);
@@ -48,6 +52,8 @@ private:
     bool FVerified = false;
     bool FFast = false;
     qint64 FWaitPid = 0;
+    quint64 FInstalled = 0;   // the release the old program runs; 0: not given
+    int FEndWaits = 0;
     QString FDir, FTarget;
     QStringList FRest;
     bool FArgsOk = true;

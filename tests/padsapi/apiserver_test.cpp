@@ -1,14 +1,23 @@
 // The API's server and its start and stop without a window: settings that
-// cannot be used, a stop while many clients ask, and a start after a stop.
+// cannot be used, a stop while many clients ask, a start after a stop, and
+// clients that are slow, never read or stop sending.
 #include "apiclient.h"
 #include "core/texts/status.h"
+#include "pads/api/apiconnection.h"
 #include "pads/api/remoteapi.h"
 #include "streamprint.h"
 #include "support/testsupport.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
+#include <arpa/inet.h>
 #include <atomic>
+#include <condition_variable>
+#include <malloc.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
@@ -132,4 +141,176 @@ TEST_F(ApiServerTest, StopWhileManyClientsAskThenStartAgain) {
     Name = QStringLiteral("b.mp3");
     r = GetMark();
     EXPECT_TRUE(r.Body.startsWith("{\"stand\":2,")) << r.Status << " " << r.Body << " " << r.Error;
+}
+
+namespace {
+// Resident memory of this process (the server runs in it), in bytes.
+qint64 ResidentBytes() {
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.size() > 1 ? parts[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : -1;
+}
+
+// Sends from a thread of its own a byte at a time to every socket, until stopped.
+class TDribbler {
+public:
+    void Add(int Fd, QByteArray Byte) {
+        std::lock_guard<std::mutex> l(FLock);
+        FSockets.push_back({Fd, std::move(Byte)});
+    }
+    void Start() {
+        FThread = std::thread([this] {
+            while (!FStop) {
+                {
+                    std::lock_guard<std::mutex> l(FLock);
+                    for (const auto &s : FSockets)
+                        ::send(s.first, s.second.constData(), 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+                }
+                std::unique_lock<std::mutex> l(FLock);
+                FWake.wait_for(l, std::chrono::milliseconds(200), [this] { return FStop.load(); });
+            }
+        });
+    }
+    ~TDribbler() {
+        FStop = true;
+        FWake.notify_all();
+        if (FThread.joinable())
+            FThread.join();
+        for (const auto &s : FSockets)
+            ::close(s.first);
+    }
+
+private:
+    std::mutex FLock;
+    std::condition_variable FWake;
+    std::atomic<bool> FStop{false};
+    std::vector<std::pair<int, QByteArray>> FSockets;
+    std::thread FThread;
+};
+} // namespace
+
+TEST_F(ApiServerTest, SlowClientsWithoutTheKeyNeverKeepAPromptClientOut) {
+    Settings();
+    RemoteApiStart();
+    ASSERT_TRUE(RemoteApiActive());
+    // 64 clients throwing a large body at the server a byte at a time, 64
+    // that never finish their request head: twice the places there are.
+    TDribbler dribbler;
+    for (int i = 0; i < 64; ++i) {
+        const int body = RawSend(Port, "PUT /api/v1/show HTTP/1.1\r\nHost: x\r\nContent-Length: 1000000\r\n\r\nx");
+        const int head = RawSend(Port, "GET /api/v1/vormerkung HTTP/1.1\r\nHost: x\r\nX-Slow: ");
+        ASSERT_GE(body, 0);
+        ASSERT_GE(head, 0);
+        dribbler.Add(body, "x");
+        dribbler.Add(head, "y");
+    }
+    dribbler.Start();
+    // Fresh clients sending a whole request with the key are answered, each
+    // within two seconds, however long the slow ones go on.
+    for (int i = 0; i < 5; ++i) {
+        TApiCall c;
+        c.Target = "/api/v1/vormerkung";
+        c.Headers = {"Authorization: Bearer " + Key};
+        c.TimeoutMs = 2000;
+        const quint16 port = Port;
+        const TApiReply r = Aside([port, c] { return CurlCall(port, c); });
+        EXPECT_EQ(r.Status, 200) << i << " " << r.Error.toStdString();
+    }
+}
+
+TEST_F(ApiServerTest, PipeliningClientsThatNeverReadHoldBoundedMemoryAndGiveItBack) {
+    Settings();
+    RemoteApiStart();
+    ASSERT_TRUE(RemoteApiActive());
+    ASSERT_EQ(GetMark().Status, 200);
+    ::malloc_trim(0);
+    const qint64 before = ResidentBytes();
+    TApiConnection::ResetMostWaiting();
+    // 60 clients without the key each pipeline up to 3 MiB of requests (each
+    // answer is five times its request) and never read.
+    QByteArray batch;
+    const QByteArray request = "GET /api/v1/vormerkung HTTP/1.1\r\n\r\n";
+    while (batch.size() < 64 * 1024)
+        batch += request;
+    std::vector<int> fds;
+    for (int i = 0; i < 60; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        // A small window: the answers pile up in the server, not in this computer's buffers.
+        const int small = 4096;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(Port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+        fds.push_back(fd);
+    }
+    // Each client sends up to 3 MiB, as fast as the server takes it, for at most 10 s.
+    std::atomic<bool> sent{false};
+    std::thread sender([&] {
+        std::vector<qint64> done(fds.size(), 0);
+        QDeadlineTimer dl(10000);
+        for (bool any = true; any && !dl.hasExpired();) {
+            any = false;
+            for (size_t i = 0; i < fds.size(); ++i) {
+                if (done[i] >= (3 << 20))
+                    continue;
+                any = true;
+                const ssize_t n = ::send(fds[i], batch.constData(), size_t(batch.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+                done[i] += n > 0 ? n : 0;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        sent = true;
+    });
+    // The server takes what it takes; wait until its memory stops growing.
+    qint64 peak = before;
+    QDeadlineTimer settle(60000);
+    QElapsedTimer still;
+    still.start();
+    while (!settle.hasExpired() && !(sent && still.elapsed() > 2000)) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        const qint64 now = ResidentBytes();
+        if (now > peak + (256 << 10))
+            still.restart();
+        peak = std::max(peak, now);
+    }
+    sender.join();
+    // Each connection takes no more requests than may wait for their answers
+    // and holds at most its unsent answers and what it reads ahead, never
+    // what was sent.
+    EXPECT_LE(TApiConnection::MostWaiting(), TApiConnection::MaxWaiting);
+    EXPECT_LE(TApiConnection::QueuedBytes(), 60 * (TApiConnection::MaxUnsent + (256 << 10)));
+    EXPECT_LT(peak - before, qint64(128) << 20) << (peak - before) / 1024 << " KiB queued " << TApiConnection::QueuedBytes() << " most " << TApiConnection::MostWaiting();
+    for (const int fd : fds)
+        ::close(fd);
+    // Gone with the clients: the memory is handed back.
+    QDeadlineTimer gone(20000);
+    qint64 after = ResidentBytes();
+    while (!gone.hasExpired() && (after - before > (qint64(16) << 20) || TApiConnection::QueuedBytes() > 0)) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ::malloc_trim(0);
+        after = ResidentBytes();
+    }
+    EXPECT_EQ(TApiConnection::QueuedBytes(), 0);
+    EXPECT_LT(after - before, qint64(16) << 20) << (after - before) / 1024 << " KiB";
+    EXPECT_EQ(GetMark().Status, 200);
+}
+
+TEST_F(ApiServerTest, AClientThatStopsSendingAfterItsRequestsGetsItsAnswers) {
+    Settings();
+    RemoteApiStart();
+    ASSERT_TRUE(RemoteApiActive());
+    const QByteArray request = "GET /api/v1/vormerkung HTTP/1.1\r\nAuthorization: Bearer " + Key + "\r\n\r\n";
+    const quint16 port = Port;
+    const QByteArray got = Aside([port, request] {
+        const int fd = RawSend(port, request + request);
+        ::shutdown(fd, SHUT_WR); // sends nothing more, still reads
+        return RawReadAll(fd, 10000);
+    });
+    EXPECT_EQ(got.count("HTTP/1.1 200 OK\r\n"), 2) << got.constData();
+    EXPECT_TRUE(got.endsWith("}")) << got.constData();
 }

@@ -332,35 +332,34 @@ TEST_F(ApiWindowTest, PortInUseIsReportedAndTheProgramRunsOn) {
 TEST_F(ApiWindowTest, LargeBodiesAreNeverKeptAndTheServerAnswersMeanwhile) {
     StartWindow();
     const long before = PeakRssKb();
-    // 100 MB announced with its length; halfway the sender holds until
-    // other clients were answered.
+    // 100 MB announced with its length: answered at once, the other clients
+    // meanwhile, and the connection ends after a bounded part of the body
+    // has been thrown away (a client never holds it by sending on).
     std::atomic<qint64> sent{0};
-    std::atomic<bool> goOn{false};
     const quint16 port = Port;
-    auto upload = std::async(std::launch::async, [port, &sent, &goOn] {
+    const QByteArray bad = BadBody;
+    auto upload = std::async(std::launch::async, [port, &sent, bad] {
         const qint64 total = 100'000'000;
         const int fd = RawSend(port, "PUT /api/v1/show HTTP/1.1\r\nHost: x\r\n" + Auth +
                                          "\r\nContent-Length: " + QByteArray::number(total) + "\r\n\r\n");
         const QByteArray zeros(64 * 1024, '\0');
-        while (fd >= 0 && sent < total) {
-            if (sent >= total / 2)
-                while (!goOn)
-                    QThread::msleep(1);
+        QByteArray got;
+        while (fd >= 0 && sent < total && !got.endsWith(bad)) {
             const ssize_t n = ::send(fd, zeros.constData(), size_t(qMin<qint64>(zeros.size(), total - sent)), MSG_NOSIGNAL);
             if (n <= 0)
                 break;
             sent += n;
+            char buf[4096];
+            for (ssize_t r; (r = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT)) > 0;)
+                got.append(buf, r);
         }
-        return RawReadAll(fd, 20000);
+        // The rest of it, and the end.
+        return got + RawReadAll(fd, 20000);
     });
-    // Before the future's end is waited for, also when an assertion ends the test.
-    const auto release = qScopeGuard([&goOn] { goOn = true; });
-    ASSERT_TRUE(WaitFor([&] { return sent >= 50'000'000; }, 20000));
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(Get("/api/v1/vormerkung").Status, 200);
-    goOn = true;
     const QByteArray answer = Aside([&upload] { return upload.get(); });
-    EXPECT_EQ(sent, 100'000'000);
+    EXPECT_LT(sent, 100'000'000);
     EXPECT_TRUE(answer.startsWith("HTTP/1.1 400 Bad Request\r\n")) << answer;
     EXPECT_TRUE(answer.endsWith("\r\n\r\n" + BadBody)) << answer;
 

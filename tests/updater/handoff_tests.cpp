@@ -1,13 +1,18 @@
 // The whole self-update hand-off: the program finds a signed update in its
-// update folder (local mode), checks it, starts Update and ends; Update puts
-// the new executable in place and starts it with "UPDATED".
+// update folder on the rig's FTP server, checks it, starts Update and ends;
+// Update puts the new executable in place and starts it with "UPDATED".
+#include "core/kvxshared.h"
+#include "files/ftptypes.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "mainwindow/shell/mainform.h"
 #include "mainwindow/shell/mainstate.h"
+#include "platform/inifile.h"
 #include "support/testsupport.h"
+#include "updater/manifest/updhandover.h"
 #include "updfixture.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTemporaryDir>
 #include <QThread>
@@ -27,48 +32,132 @@ QByteArray WaitForFile(const QString &Path) {
     return QByteArray();
 }
 
-} // namespace
+// The profile's update folder lies on the rig's FTP server: the program and
+// "Update" are in Prog, the new release in Server (the same path on the
+// server as on this computer).
+struct TFtpUpdateSite {
+    explicit TFtpUpdateSite(const TProgramDir &Dir) : Prog(Dir.Dir()) {
+        Base = RigEnv("KV_FTP_HOME") + QStringLiteral("/t-handoff-%1-%2").arg(QCoreApplication::applicationPid()).arg(++Count);
+        Server = Base + "/update";
+        WriteProgram(Prog + "/Kalvora", FakeProgram("old"));
+        WriteProgram(Server + "/Kalvora", FakeProgram("new version"));
+        Write(Server + "/Readme.txt", "what is new");
+        TIniFile ini(Prog + "/Servers.ini");
+        const QString sec = "Server:Standard";
+        ini.WriteInteger(sec, "FTP-Passive", fmPassive);
+        ini.WriteString(sec, "FTP-Host", RigEnv("KV_FTP_HOST"));
+        ini.WriteInteger(sec, "FTP-Port", RigEnv("KV_FTP_PORT").toInt());
+        ini.WriteString(sec, "FTP-User", RigEnv("KV_FTP_USER"));
+        WriteProtected(ini, sec, "FTP-Pass", RigEnv("KV_FTP_PASS"));
+        ini.WriteString(sec, "FTP-Root", "/");
+        ini.WriteString(sec, "Update-Folder", Server + "/");
+        ini.UpdateFile();
+    }
+    ~TFtpUpdateSite() { QDir(Base).removeRecursively(); }
+    static inline int Count = 0;
+    QString Prog, Base, Server;
+};
 
-TEST(SelfUpdateHandOff, ProgramHandsOverAndUpdateStartsTheNewOne) {
-    QTemporaryDir prog;
-    TUpdateSite site(prog.path());
-    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("KV_UPDATER_BIN"), prog.filePath("Update")));
-    QString out;
-    ASSERT_TRUE(SignFolder(site.Server, &out)) << out.toStdString();
-
+// The program's start as a process of its own in Dir; true when it handed over to Update.
+bool StartHandsOver(const QString &Dir, QString *Output) {
     QProcess kalvora;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("KV_HANDOFF_DIR", prog.path());
+    env.insert("KV_HANDOFF_DIR", Dir);
     env.insert("KV_UPDATE_FAST", "1");
     env.insert("QT_QPA_PLATFORM", "offscreen");
     kalvora.setProcessEnvironment(env);
     kalvora.setProcessChannelMode(QProcess::MergedChannels);
     kalvora.start(qEnvironmentVariable("KV_HANDOFF_KALVORA"), {});
-    ASSERT_TRUE(kalvora.waitForFinished(60000));
-    ASSERT_EQ(kalvora.exitCode(), 0) << kalvora.readAll().constData() << Read(prog.filePath("Kalvora.log")).constData();
+    const bool ended = kalvora.waitForFinished(60000);
+    *Output = QString::fromLocal8Bit(kalvora.readAll()) + QString::fromUtf8(Read(Dir + "/Kalvora.log"));
+    return ended && kalvora.exitStatus() == QProcess::NormalExit && kalvora.exitCode() == 0;
+}
+
+} // namespace
+
+TEST(SelfUpdateHandOff, ProgramHandsOverAndUpdateStartsTheNewOne) {
+    KV_REQUIRE_RIG("KV_FTP_PORT");
+    TProgramDir prog;
+    TFtpUpdateSite site(prog);
+    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("KV_UPDATER_BIN"), prog.File("Update")));
+    QString out;
+    ASSERT_TRUE(SignFolder(site.Server, &out)) << out.toStdString();
+
+    ASSERT_TRUE(StartHandsOver(prog.Dir(), &out)) << out.toStdString();
 
     // Update waited for that process, then swapped and restarted.
-    EXPECT_EQ(WaitForFile(prog.filePath("started.txt")), "new version UPDATED");
-    EXPECT_EQ(Read(prog.filePath("Kalvora")), FakeProgram("new version"));
-    EXPECT_EQ(Read(prog.filePath("Readme.txt")), "what is new");
+    EXPECT_EQ(WaitForFile(prog.File("started.txt")), "new version UPDATED");
+    EXPECT_EQ(Read(prog.File("Kalvora")), FakeProgram("new version"));
+    EXPECT_EQ(Read(prog.File("Readme.txt")), "what is new");
     QDeadlineTimer dl(10000);
-    while (QFile::exists(prog.filePath("Kalvora.neu")) && !dl.hasExpired())
+    while (QFile::exists(prog.File("Kalvora.neu")) && !dl.hasExpired())
         QThread::msleep(20);
-    EXPECT_FALSE(QFile::exists(prog.filePath("Kalvora.neu")));
+    EXPECT_FALSE(QFile::exists(prog.File("Kalvora.neu")));
     // nothing of the short run was written into the main INI file
-    EXPECT_FALSE(Read(prog.filePath("Kalvora.ini")).contains("[Start]"));
+    EXPECT_FALSE(Read(prog.File("Kalvora.ini")).contains("[Start]"));
+}
+
+TEST(SelfUpdateHandOff, WhenUpdateRefusesTheNextStartDoesNotHandOverAgainAndShowsItsWindow) {
+    KV_REQUIRE_RIG("KV_FTP_PORT");
+    TProgramDir prog;
+    prog.InstallLanguageFiles();
+    TScriptedDialogs dialogs;
+    TFtpUpdateSite site(prog);
+    // an Update that refuses every update: built without the update key
+    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("KV_UPDATER_NOKEY_BIN"), prog.File("Update")));
+    QString out;
+    ASSERT_TRUE(SignFolder(site.Server, &out)) << out.toStdString();
+
+    ASSERT_TRUE(StartHandsOver(prog.Dir(), &out)) << out.toStdString();
+    // Update refused and started the old program again.
+    EXPECT_EQ(WaitForFile(prog.File("started.txt")), "old");
+    EXPECT_EQ(Read(prog.File("Kalvora")), FakeProgram("old"));
+    UpdManifest::THandOver h;
+    ASSERT_TRUE(UpdManifest::ReadHandOver(prog.Dir(), h));
+    EXPECT_EQ(UpdManifest::ReleaseText(h.Release), NextRelease());
+    EXPECT_TRUE(h.Reason.contains("no update key")) << h.Reason.toStdString();
+
+    // The next starts bring up the main window; the first says once why.
+    prog.WriteText("Kalvora.ini", "[Init]\nLogVerbose=1\n");
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        ResetMainState();
+        StatusNew(QString());
+        QFile::remove(prog.File("Kalvora.log"));
+        {
+            TMainForm form;
+            EXPECT_FALSE(form.Terminating());
+            EXPECT_FALSE(UpdateStarted);
+            const QString said = StatusPanelText();
+            EXPECT_EQ(said.contains(TransLang("upd-refused", {NextRelease(), h.Reason})), start == 0)
+                << said.toStdString();
+            EXPECT_FALSE(said.contains(Tr("upd-check-failed"))) << said.toStdString();
+        }
+        const QString log = prog.ReadText("Kalvora.log");
+        EXPECT_EQ(log.contains("was not installed: "), start == 0) << log.toStdString();
+        EXPECT_TRUE(log.contains("refused before; not handed over again")) << log.toStdString();
+    }
+    EXPECT_EQ(Read(prog.File("Kalvora")), FakeProgram("old"));
+
+    // A newer release is handed over again.
+    ASSERT_TRUE(WriteProgram(site.Server + "/Kalvora", FakeProgram("newer version")));
+    ASSERT_TRUE(SignFolder(site.Server, &out, UpdManifest::ReleaseText(Installed() + 2))) << out.toStdString();
+    QFile::remove(prog.File("started.txt"));
+    ASSERT_TRUE(StartHandsOver(prog.Dir(), &out)) << out.toStdString();
+    EXPECT_EQ(WaitForFile(prog.File("started.txt")), "old");
 }
 
 TEST(SelfUpdateHandOff, AFailedCheckIsLoggedAndSaidAndTheProgramStartsNormally) {
+    KV_REQUIRE_RIG("KV_FTP_PORT");
     TProgramDir dir;
     dir.InstallLanguageFiles();
     TScriptedDialogs dialogs;
-    TUpdateSite site(dir.Dir());
+    TFtpUpdateSite site(dir);
     ASSERT_TRUE(WriteProgram(dir.File("Update"), "#!/bin/sh\ntouch \"$(dirname \"$0\")/updater-ran\"\n"));
     QString out;
     ASSERT_TRUE(SignFolder(site.Server, &out)) << out.toStdString();
     // the new program changed after it was signed
-    ASSERT_TRUE(Write(site.Server + "/Kalvora", FakeProgram("bad")));
+    ASSERT_TRUE(Write(site.Server + "/Kalvora", FakeProgram("bad version")));
 
     ResetMainState();
     StatusNew(QString());
@@ -83,4 +172,26 @@ TEST(SelfUpdateHandOff, AFailedCheckIsLoggedAndSaidAndTheProgramStartsNormally) 
     EXPECT_FALSE(QFile::exists(dir.File("updater-ran")));
     EXPECT_EQ(Read(dir.File("Kalvora")), FakeProgram("old"));
     EXPECT_TRUE(dir.ReadText("Kalvora.log").contains("ERROR")) << dir.ReadText("Kalvora.log").toStdString();
+}
+
+TEST(SelfUpdateHandOff, LocalModeFetchesNothingAndHandsNothingOver) {
+    TProgramDir dir;
+    dir.InstallLanguageFiles();
+    TScriptedDialogs dialogs;
+    TUpdateSite site(dir.Dir());
+    ASSERT_TRUE(WriteProgram(dir.File("Update"), "#!/bin/sh\ntouch \"$(dirname \"$0\")/updater-ran\"\n"));
+    QString out;
+    ASSERT_TRUE(SignFolder(site.Server, &out)) << out.toStdString();
+    ResetMainState();
+    StatusNew(QString());
+    {
+        TMainForm form;
+        EXPECT_FALSE(form.Terminating());
+        EXPECT_FALSE(UpdateStarted);
+    }
+    EXPECT_FALSE(QFile::exists(dir.File("Kalvora.neu")));
+    EXPECT_FALSE(QFile::exists(ManifestOf(dir.Dir())));
+    EXPECT_FALSE(QFile::exists(dir.File("Readme.txt")));
+    EXPECT_FALSE(QFile::exists(dir.File("updater-ran")));
+    EXPECT_EQ(Read(dir.File("Kalvora")), FakeProgram("old"));
 }

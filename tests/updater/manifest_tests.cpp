@@ -26,7 +26,7 @@ TEST(UpdManifestNames, OnlyPlainNamesPass) {
 class UpdManifestSigned : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(Write(D.filePath("Kalvora"), "new program"));
+        ASSERT_TRUE(Write(D.filePath("Kalvora"), "new program " + TestKeyLine()));
         ASSERT_TRUE(Write(D.filePath("plugins/a.so"), "plug-in"));
         QString out;
         ASSERT_TRUE(SignFolder(D.path(), &out)) << out.toStdString();
@@ -46,11 +46,11 @@ TEST_F(UpdManifestSigned, ListsEveryFileAndVerifiesThem) {
     ASSERT_EQ(m.Entries.size(), 2);
     ASSERT_TRUE(m.Find("Kalvora"));
     ASSERT_TRUE(m.Find("plugins/a.so"));
-    EXPECT_EQ(m.Find("Kalvora")->Size, 11);
+    EXPECT_EQ(m.Find("Kalvora")->Size, 12 + TestKeyLine().size());
     EXPECT_TRUE(UpdManifest::FileMatches(D.filePath("Kalvora"), *m.Find("Kalvora"), err));
     EXPECT_TRUE(UpdManifest::FileMatches(D.filePath("plugins/a.so"), *m.Find("plugins/a.so"), err));
     // the same size with other content fails, and so does another size
-    ASSERT_TRUE(Write(D.filePath("Kalvora"), "NEW program"));
+    ASSERT_TRUE(Write(D.filePath("Kalvora"), "NEW program " + TestKeyLine()));
     EXPECT_FALSE(UpdManifest::FileMatches(D.filePath("Kalvora"), *m.Find("Kalvora"), err));
     ASSERT_TRUE(Write(D.filePath("plugins/a.so"), "plug-in!"));
     EXPECT_FALSE(UpdManifest::FileMatches(D.filePath("plugins/a.so"), *m.Find("plugins/a.so"), err));
@@ -109,6 +109,36 @@ TEST(UpdManifestTool, RefusesAFolderWithASymbolicLink) {
     EXPECT_FALSE(SignFolder(dir.path(), &out));
     EXPECT_FALSE(QFile::exists(ManifestOf(dir.path())));
     EXPECT_TRUE(out.contains("refused")) << out.toStdString();
+}
+
+TEST(UpdManifestTool, RefusesAFolderWhoseProgramsDoNotCarryTheSigningKey) {
+    const QByteArray otherKey = UpdManifest::KeyMarker() + QByteArray(64, 'a') + "\n";
+    const struct {
+        const char *What;
+        const char *Name;
+        QByteArray Content;
+    } cases[] = {
+        {"a program built without a key", "Kalvora", "built without a key KV-UPDATE-KEY:\n"},
+        {"an updater built without a key", "Update", "no key at all"},
+        {"a program trusting another key", "Kalvora", "other " + otherKey},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        QTemporaryDir dir;
+        ASSERT_TRUE(Write(dir.filePath("Kalvora"), FakeProgram("new")));
+        ASSERT_TRUE(QFile::copy(qEnvironmentVariable("KV_UPDATER_BIN"), dir.filePath("Update")));
+        ASSERT_TRUE(Write(dir.filePath("plugins/Update"), "not a program of the folder"));
+        QString out;
+        ASSERT_TRUE(SignFolder(dir.path(), &out)) << out.toStdString();   // the real Update carries the test key
+        ASSERT_TRUE(QFile::remove(ManifestOf(dir.path())));
+        ASSERT_TRUE(QFile::remove(SignatureOf(dir.path())));
+        QFile::remove(dir.filePath(c.Name));
+        ASSERT_TRUE(Write(dir.filePath(c.Name), c.Content));
+        EXPECT_FALSE(SignFolder(dir.path(), &out));
+        EXPECT_TRUE(out.contains(QString(c.Name) + " does not carry the signing key")) << out.toStdString();
+        EXPECT_FALSE(QFile::exists(ManifestOf(dir.path())));
+        EXPECT_FALSE(QFile::exists(SignatureOf(dir.path())));
+    }
 }
 
 TEST(UpdManifestRelease, VersionsPackIntoComparableNumbers) {

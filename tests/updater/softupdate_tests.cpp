@@ -42,8 +42,8 @@ struct TMirrorCase {
 };
 void PrintTo(const TMirrorCase &C, std::ostream *Os) { *Os << C.Name; }
 
+// A local folder is never mirrored (below): the file servers only.
 const TMirrorCase MirrorCases[] = {
-    {"Local", fmLocal, nullptr},
     {"FtpPassive", fmPassive, "KV_FTP_PORT"},
     {"Sftp", fmSFTP, "KV_SFTP_PORT"},
 };
@@ -91,7 +91,7 @@ public:
 
         // the update folder on the server
         ASSERT_TRUE(WriteProgram(S("Kalvora"), FakeProgram("new version")));
-        ASSERT_TRUE(WriteProgram(S("Update"), "new updater program"));
+        ASSERT_TRUE(WriteProgram(S("Update"), "new updater program " + TestKeyLine()));
         ASSERT_TRUE(Write(S("same.txt"), "unchanged"));
         ASSERT_TRUE(Write(S("plugins/new.bin"), "plug-in"));
         ASSERT_TRUE(Write(S("plugins/Kalvora"), "not the program"));
@@ -150,7 +150,7 @@ TEST_P(SoftUpdateMirror, FetchesNewAndChangedFilesAndTheProgramAsNeu) {
     EXPECT_FALSE(upd.Refused());
     EXPECT_EQ(Read(P("Kalvora.neu")), FakeProgram("new version"));
     EXPECT_EQ(Read(P("Kalvora")), FakeProgram("old"));               // the running file untouched
-    EXPECT_EQ(Read(P("Update")), "new updater program");
+    EXPECT_EQ(Read(P("Update")), "new updater program " + TestKeyLine());
     EXPECT_TRUE(QFileInfo(P("Update")).isExecutable());
     EXPECT_EQ(Read(P("plugins/new.bin")), "plug-in");
     EXPECT_EQ(Read(P("plugins/Kalvora")), "not the program");        // an ordinary file in a sub-folder
@@ -173,12 +173,12 @@ TEST_P(SoftUpdateMirror, FetchesNewAndChangedFilesAndTheProgramAsNeu) {
     SetTime(P("Kalvora"), Future);
     QFile::remove(S("..\\escape.txt"));
     QFile::remove(S("link.txt"));
-    ASSERT_TRUE(WriteProgram(S("Update"), "third updater version"));
+    ASSERT_TRUE(WriteProgram(S("Update"), "third updater version " + TestKeyLine()));
     Sign(UpdManifest::ReleaseText(Installed() + 2));
     TSoftUpdate again = Make(Installed() + 1);
     EXPECT_FALSE(Mirror(again, U)) << again.LastError().toStdString();
     EXPECT_FALSE(again.Refused());
-    EXPECT_EQ(Read(P("Update")), "third updater version");
+    EXPECT_EQ(Read(P("Update")), "third updater version " + TestKeyLine());
     EXPECT_EQ(again.Installed(), QStringList{"Update"});
     EXPECT_FALSE(QFile::exists(P("Kalvora.neu")));
 }
@@ -219,7 +219,7 @@ QMap<QString, QByteArray> Snapshot(const QString &Dir) {
     while (it.hasNext()) {
         const QString p = it.next();
         const QString rel = QDir(Dir).relativeFilePath(p);
-        if (rel != "Kalvora.log")
+        if (rel != "Kalvora.log" && rel != TSoftUpdate::LockName())
             out.insert(rel, Read(p));
     }
     return out;
@@ -323,15 +323,38 @@ TEST_P(SoftUpdateMirror, ARenameFailingHalfWayPutsEveryEarlierFileBack) {
     upd.SetRenameForTests(rename);
     EXPECT_TRUE(Mirror(upd, U)) << upd.LastError().toStdString();
     EXPECT_EQ(n, kRenames);
-    EXPECT_EQ(Read(P("Update")), "new updater program");
+    EXPECT_EQ(Read(P("Update")), "new updater program " + TestKeyLine());
 }
 
 namespace {
-// Local mode copies as this user, who may read every file: servers only.
 class SoftUpdateMirrorServer : public SoftUpdateMirror {};
 // The exact spelling of the folder is an FTP rule.
 class SoftUpdateMirrorFtp : public SoftUpdateMirror {};
 } // namespace
+
+TEST(SoftUpdateLocal, ALocalFolderIsNeverMirrored) {
+    TProgramDir prog;
+    TScriptedDialogs dialogs;
+    QTemporaryDir root;
+    ASSERT_TRUE(WriteProgram(prog.File("Kalvora"), FakeProgram("old")));
+    ASSERT_TRUE(WriteProgram(root.filePath("update/Kalvora"), FakeProgram("new version")));
+    ASSERT_TRUE(Write(root.filePath("update/Readme.txt"), "what is new"));
+    QString out;
+    ASSERT_TRUE(SignFolder(root.filePath("update"), &out)) << out.toStdString();
+    TFileServerSettings s;
+    s.Mode = fmLocal;
+    s.Host = root.path();
+    s.Roots = {{"/", "E:\\", root.path() + "/"}};
+    TFileServer fs;
+    fs.Configure(s);
+    TSoftUpdate upd(fs, prog.Dir() + "/", prog.ExePath(), UpdManifest::BuiltInPublicKey(), Installed());
+    EXPECT_FALSE(upd.FTPSoftUpdate("/update/"));
+    EXPECT_FALSE(upd.Refused());
+    EXPECT_FALSE(QFile::exists(prog.File("Kalvora.neu")));
+    EXPECT_FALSE(QFile::exists(prog.File("Readme.txt")));
+    EXPECT_FALSE(QFile::exists(ManifestOf(prog.Dir())));
+    EXPECT_EQ(Read(prog.File("Kalvora")), FakeProgram("old"));
+}
 
 TEST_P(SoftUpdateMirrorServer, ABrokenTransferLeavesTheOldFiles) {
     // the server's account may not read this file: its download fails
@@ -341,6 +364,98 @@ TEST_P(SoftUpdateMirrorServer, ABrokenTransferLeavesTheOldFiles) {
     EXPECT_TRUE(upd.Refused());
     ExpectNothingInstalled();
     QFile::setPermissions(S("Update"), QFile::ReadOwner | QFile::WriteOwner);
+}
+
+TEST_P(SoftUpdateMirrorServer, WhatIsFetchedIsDecidedByTheManifestNotByTheListing) {
+    const QString elsewhere = Server.filePath("../Update.real");   // on the server, outside the update folder
+    const struct {
+        const char *What;
+        std::function<void(SoftUpdateMirror &)> Make;
+    } cases[] = {
+        {"a local file of the listed size with other bytes, newer than the server's", [](SoftUpdateMirror &t) {
+             ASSERT_TRUE(Write(t.P("plugins/new.bin"), "plug-IN"));
+             SetTime(t.P("plugins/new.bin"), t.Future);
+         }},
+        {"a listed file the listing shows as a link", [&](SoftUpdateMirror &t) {
+             QFile::remove(elsewhere);
+             ASSERT_TRUE(QFile::copy(t.S("Update"), elsewhere));
+             ASSERT_TRUE(QFile::remove(t.S("Update")));
+             ASSERT_TRUE(QFile::link(elsewhere, t.S("Update")));
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        // the program folder as it was before the update
+        for (const QFileInfo &f : QDir(Prog.Dir()).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+            if (f.fileName() != "sftp_known_hosts" && f.fileName() != "tmp" && f.fileName() != "key")
+                f.isDir() ? QDir(f.filePath()).removeRecursively() : QFile::remove(f.filePath());
+        ASSERT_TRUE(WriteProgram(P("Kalvora"), FakeProgram("old")));
+        ASSERT_TRUE(WriteProgram(P("Update"), "old updater"));
+        Sign();
+        c.Make(*this);
+        const auto before = Snapshot(Prog.Dir());
+        // A set that does not check (a file with the listed size and other
+        // bytes on the server): nothing of it is installed.
+        ASSERT_TRUE(Write(S("plugins/Kalvora"), "NOT the program"));
+        TSoftUpdate spoilt = Make();
+        EXPECT_FALSE(Mirror(spoilt, U));
+        EXPECT_TRUE(spoilt.Refused());
+        EXPECT_EQ(Snapshot(Prog.Dir()), before);
+        EXPECT_TRUE(spoilt.Installed().isEmpty());
+        // The set as signed: all of it, each file as listed.
+        ASSERT_TRUE(Write(S("plugins/Kalvora"), "not the program"));
+        TSoftUpdate upd = Make();
+        EXPECT_TRUE(Mirror(upd, U)) << upd.LastError().toStdString() << Log().toStdString();
+        UpdManifest::TManifest m;
+        QString err;
+        ASSERT_TRUE(UpdManifest::LoadVerified(ManifestOf(Prog.Dir()), SignatureOf(Prog.Dir()),
+                                              UpdManifest::BuiltInPublicKey(), m, err))
+            << err.toStdString();
+        for (const UpdManifest::TEntry &e : m.Entries)
+            EXPECT_TRUE(UpdManifest::FileMatches(P(e.Path) + (e.Path == "Kalvora" ? ".neu" : ""), e, err))
+                << err.toStdString();
+        EXPECT_EQ(Read(P("Kalvora")), FakeProgram("old"));
+        if (QFileInfo(S("Update")).isSymLink()) {   // back as it was for the next case
+            QFile::remove(S("Update"));
+            ASSERT_TRUE(QFile::copy(elsewhere, S("Update")));
+        }
+    }
+}
+
+TEST_P(SoftUpdateMirrorServer, NoLinkInTheProgramFolderIsFollowed) {
+    QTemporaryDir outside;
+    ASSERT_TRUE(Write(outside.filePath("keep.txt"), "keep"));
+    ASSERT_TRUE(Write(outside.filePath("new.bin"), "someone else's"));
+    const auto outsideMode = QFileInfo(outside.path()).permissions();
+    const struct {
+        const char *Name;   // in the program folder, a link to the outside folder or a file there
+        const char *To;
+    } cases[] = {
+        {".kv-update", ""},
+        {"plugins", ""},
+        {"Update", "keep.txt"},
+        {".kv-update.lock", "lock"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString link = P(c.Name);
+        QFile::remove(link);
+        ASSERT_TRUE(QFile::link(QString(c.To).isEmpty() ? outside.path() : outside.filePath(c.To), link));
+        const auto before = Snapshot(outside.path());
+        TSoftUpdate upd = Make();
+        EXPECT_FALSE(Mirror(upd, U));
+        EXPECT_TRUE(upd.Refused());
+        EXPECT_TRUE(upd.Installed().isEmpty());
+        EXPECT_EQ(Snapshot(outside.path()), before);
+        EXPECT_EQ(QFileInfo(outside.path()).permissions(), outsideMode);
+        EXPECT_FALSE(QFile::exists(outside.filePath("lock")));
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_FALSE(QFile::exists(P("Kalvora.neu")));
+        QFile::remove(link);
+        if (QString(c.Name) == "Update") {
+            ASSERT_TRUE(WriteProgram(P("Update"), "old updater"));
+        }
+    }
 }
 
 TEST_P(SoftUpdateMirrorFtp, AFolderSpelledOtherwiseThanTheServerIsNotMirrored) {
@@ -353,8 +468,8 @@ TEST_P(SoftUpdateMirrorFtp, AFolderSpelledOtherwiseThanTheServerIsNotMirrored) {
 
 const auto CaseName = [](const auto &I) { return std::string(I.param.Name); };
 INSTANTIATE_TEST_SUITE_P(Modes, SoftUpdateMirror, ::testing::ValuesIn(MirrorCases), CaseName);
-INSTANTIATE_TEST_SUITE_P(Modes, SoftUpdateMirrorServer, ::testing::Values(MirrorCases[1], MirrorCases[2]), CaseName);
-INSTANTIATE_TEST_SUITE_P(Modes, SoftUpdateMirrorFtp, ::testing::Values(MirrorCases[1]), CaseName);
+INSTANTIATE_TEST_SUITE_P(Modes, SoftUpdateMirrorServer, ::testing::ValuesIn(MirrorCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Modes, SoftUpdateMirrorFtp, ::testing::Values(MirrorCases[0]), CaseName);
 
 namespace {
 bool WaitForFile(const QString &Path) {

@@ -3,5 +3,6 @@
 #include "updater/manifest/updmanifest.h"
 
 QByteArray UpdManifest::BuiltInPublicKey() {
-    return QByteArray::fromHex("be836507abd313f88fc69ad64866025caa71485923bbd844fff98d46515339a0");
+    static const char Text[] = "KV-UPDATE-KEY:be836507abd313f88fc69ad64866025caa71485923bbd844fff98d46515339a0";
+    return QByteArray::fromHex(QByteArray(Text + KeyMarker().size()));
 }

@@ -3,6 +3,7 @@
 #include "updfixture.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QMap>
 #include <QTemporaryDir>
 #include <QThread>
@@ -39,7 +40,8 @@ protected:
             env.insert(it.key(), it.value());
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(QDir::tempPath());   // the folder that counts is the updater's own
-        p.start(P("Update"), Args);
+        // The program passes the release it runs.
+        p.start(P("Update"), (Installed.isEmpty() ? QStringList() : QStringList{"--installed", Installed}) + Args);
         if (Started)
             return -1;
         EXPECT_TRUE(p.waitForFinished(60000));
@@ -77,6 +79,29 @@ protected:
         QFile::remove(P("Kalvora.log"));
     }
 
+    // An old program running from the target's path: a real executable
+    // started there, its file then replaced by the fake old program (as
+    // after an update of the file the process was started from).
+    void StartOld(QProcess &Old) {
+        ASSERT_TRUE(QFile::remove(P("Kalvora")));
+        ASSERT_TRUE(QFile::copy("/bin/sleep", P("Kalvora")));
+        Old.start(P("Kalvora"), {"120"});
+        ASSERT_TRUE(Old.waitForStarted());
+        ASSERT_TRUE(QFile::remove(P("Kalvora")));
+        ASSERT_TRUE(WriteProgram(P("Kalvora"), FakeProgram("old")));
+    }
+    QString WaitShown(QProcess &Upd, const QByteArray &Text) {
+        Upd.setReadChannel(QProcess::StandardError);
+        QByteArray err;
+        QDeadlineTimer dl(30000);
+        while (!err.contains(Text) && !dl.hasExpired()) {
+            Upd.waitForReadyRead(100);
+            err += Upd.readAllStandardError();
+        }
+        return QString::fromLocal8Bit(err);
+    }
+
+    QString Installed = UpdManifest::ReleaseText(upd::Installed());
     QMap<QString, QString> Env;
     QTemporaryDir Dir, MakerDir;
     QDir Maker{MakerDir.path()};
@@ -175,19 +200,22 @@ TEST_F(UpdaterRun, MissingNewFileIsReported) {
     EXPECT_TRUE(Read(P("Kalvora.log")).contains("Kalvora.neu not found"));
 }
 
-TEST_F(UpdaterRun, WaitsForTheOldProcessAndGivesUpWithoutStartingASecondInstance) {
+TEST_F(UpdaterRun, GivesUpWaitingForTheOldProcessThenStartsItAgainOnceItHasEnded) {
     QProcess old;
-    old.start("sleep", {"120"});
-    ASSERT_TRUE(old.waitForStarted());
-    EXPECT_EQ(Run({"--pid", QString::number(old.processId()), "Kalvora"}), 6) << Shown.toStdString();
-    EXPECT_EQ(Shown.count("Alle Kalvora Instanzen zu?"), kMaxTries - 1);
-    EXPECT_TRUE(Shown.contains("Update abgebrochen"));
+    StartOld(old);
+    QProcess upd;
+    Run({"--pid", QString::number(old.processId()), "Kalvora"}, &upd);
+    ASSERT_TRUE(upd.waitForStarted());
+    const QString shown = WaitShown(upd, "Update abgebrochen");
+    EXPECT_EQ(shown.count("Alle Kalvora Instanzen zu?"), kMaxTries - 1);
+    ASSERT_TRUE(shown.contains("Update abgebrochen")) << shown.toStdString();
+    // not started beside the one still running
+    EXPECT_FALSE(QFile::exists(P("started.txt")));
     old.kill();
     old.waitForFinished();
-    ExpectUntouched();
-    EXPECT_FALSE(QFile::exists(P("started.txt")));
-    const QByteArray log = Read(P("Kalvora.log"));
-    EXPECT_TRUE(log.contains("given up") && log.contains("still runs")) << log.constData();
+    ASSERT_TRUE(upd.waitForFinished(60000));
+    EXPECT_EQ(upd.exitCode(), 6);
+    ExpectOldRestarted("", "given up");
 }
 
 TEST_F(UpdaterRun, ARefusalWaitsForTheOldProcessToEndBeforeStartingItAgain) {
@@ -195,19 +223,12 @@ TEST_F(UpdaterRun, ARefusalWaitsForTheOldProcessToEndBeforeStartingItAgain) {
     changed[changed.size() - 2] = 'X';
     ASSERT_TRUE(Write(P("Kalvora.neu"), changed));
     QProcess old;
-    old.start("sleep", {"120"});
-    ASSERT_TRUE(old.waitForStarted());
+    StartOld(old);
     QProcess upd;
     Run({"--pid", QString::number(old.processId()), "Kalvora", "-x"}, &upd);
     ASSERT_TRUE(upd.waitForStarted());
-    upd.setReadChannel(QProcess::StandardError);
-    QByteArray err;
-    QDeadlineTimer dl(30000);
-    while (!err.contains("Update nicht echt") && !dl.hasExpired()) {
-        upd.waitForReadyRead(100);
-        err += upd.readAllStandardError();
-    }
-    ASSERT_TRUE(err.contains("Update nicht echt - abgebrochen")) << err.constData();
+    const QString err = WaitShown(upd, "Update nicht echt");
+    ASSERT_TRUE(err.contains("Update nicht echt - abgebrochen")) << err.toStdString();
     // still ending: not started beside it
     EXPECT_FALSE(QFile::exists(P("started.txt")));
     old.kill();
@@ -235,20 +256,13 @@ TEST_F(UpdaterRun, AnInstanceRunningTheTargetIsNotStartedTwice) {
 
 TEST_F(UpdaterRun, ReplacesAsSoonAsTheOldProcessHasEnded) {
     QProcess old;
-    old.start("sleep", {"120"});
-    ASSERT_TRUE(old.waitForStarted());
+    StartOld(old);
     QProcess upd;
     Run({"--pid", QString::number(old.processId()), "Kalvora", "-x"}, &upd);
     ASSERT_TRUE(upd.waitForStarted());
     // the first "close all instances" question, then the old process ends
-    upd.setReadChannel(QProcess::StandardError);
-    QByteArray err;
-    QDeadlineTimer dl(30000);
-    while (!err.contains("Instanzen zu?") && !dl.hasExpired()) {
-        upd.waitForReadyRead(100);
-        err += upd.readAllStandardError();
-    }
-    ASSERT_TRUE(err.contains("Alle Kalvora Instanzen zu?")) << err.constData();
+    const QString err = WaitShown(upd, "Instanzen zu?");
+    ASSERT_TRUE(err.contains("Alle Kalvora Instanzen zu?")) << err.toStdString();
     EXPECT_EQ(Read(P("Kalvora")), FakeProgram("old"));
     old.kill();
     old.waitForFinished();
@@ -256,4 +270,88 @@ TEST_F(UpdaterRun, ReplacesAsSoonAsTheOldProcessHasEnded) {
     EXPECT_EQ(upd.exitCode(), 0) << upd.readAllStandardError().constData();
     EXPECT_EQ(StartedWith(), "new -x UPDATED");
     EXPECT_FALSE(QFile::exists(P("Kalvora.neu")));
+}
+
+TEST_F(UpdaterRun, RefusesEveryReleaseNotNewerThanTheInstalledOne) {
+    const quint64 next = upd::Installed() + 1;
+    const struct {
+        const char *What;
+        QString Installed;   // passed by the program; empty: not passed
+        QByteArray Header;   // the manifest's first lines
+        const char *Why;
+    } cases[] = {
+        {"the same release", UpdManifest::ReleaseText(next), "", "is not newer than the installed"},
+        {"an older release", UpdManifest::ReleaseText(next + 5), "", "is not newer than the installed"},
+        {"a format 1 manifest", UpdManifest::ReleaseText(next - 1), "KVUPDATE 1\n", "format 1"},
+        {"no installed release given", QString(), "", "installed release was not given"},
+    };
+    const QByteArray secret = QByteArray::fromHex(Read(qEnvironmentVariable("KV_TEST_UPDATE_KEY")).trimmed());
+    const QByteArray signedText = Read(ManifestOf(Dir.path()));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        QByteArray text = signedText;
+        if (!c.Header.isEmpty())   // the same files, signed in the old format without a release
+            text = c.Header + text.mid(text.indexOf('\n', text.indexOf('\n') + 1) + 1);
+        ASSERT_TRUE(Write(ManifestOf(Dir.path()), text));
+        ASSERT_TRUE(Write(SignatureOf(Dir.path()), UpdManifest::SignText(text, secret)));
+        Installed = c.Installed;
+        EXPECT_EQ(Run({"Kalvora", "-x"}), 5) << Shown.toStdString();
+        EXPECT_TRUE(Shown.contains("Update nicht echt - abgebrochen")) << Shown.toStdString();
+        ExpectOldRestarted("-x", c.Why);
+    }
+}
+
+TEST_F(UpdaterRun, AnEndedOrForeignProcessIdDoesNotHoldTheUpdate) {
+    // A process that has ended but was not reaped by its parent, and an id
+    // now held by another program: neither is the old program.
+    QProcess holder;
+    holder.start("sh", {"-c", "sleep 0 & echo $!; exec sleep 120"});
+    ASSERT_TRUE(holder.waitForStarted());
+    ASSERT_TRUE(holder.waitForReadyRead(10000));
+    const QString zombie = QString::fromLatin1(holder.readLine().trimmed());
+    QDeadlineTimer dl(10000);
+    while (!Read("/proc/" + zombie + "/stat").contains(") Z ") && !dl.hasExpired())
+        QThread::msleep(10);
+    ASSERT_TRUE(Read("/proc/" + zombie + "/stat").contains(") Z ")) << zombie.toStdString();
+    const QString foreign = QString::number(holder.processId());   // runs "sleep", not the target
+
+    QByteArray changed = FakeProgram("new");
+    changed[changed.size() - 2] = 'X';
+    const struct {
+        const char *What;
+        QString Pid;
+        bool Good;   // the new file matches the manifest
+        int Code;
+        const char *Started;
+    } cases[] = {
+        {"zombie, refused update", zombie, false, 5, "old -x"},
+        {"zombie, good update", zombie, true, 0, "new -x UPDATED"},
+        {"foreign id, refused update", foreign, false, 5, "old -x"},
+        {"foreign id, good update", foreign, true, 0, "new -x UPDATED"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        ASSERT_TRUE(WriteProgram(P("Kalvora"), FakeProgram("old")));
+        ASSERT_TRUE(Write(P("Kalvora.neu"), c.Good ? FakeProgram("new") : changed));
+        EXPECT_EQ(Run({"--pid", c.Pid, "Kalvora", "-x"}), c.Code) << Shown.toStdString();
+        EXPECT_FALSE(Shown.contains("Instanzen zu?")) << Shown.toStdString();
+        EXPECT_EQ(StartedWith(), c.Started);
+        QFile::remove(P("started.txt"));
+        QFile::remove(P("Kalvora.log"));
+    }
+    holder.kill();
+    holder.waitForFinished();
+}
+
+TEST_F(UpdaterRun, ItsLogNeverFollowsALink) {
+    QTemporaryDir outside;
+    ASSERT_TRUE(Write(outside.filePath("victim"), "not a log"));
+    ASSERT_TRUE(QFile::link(outside.filePath("victim"), P("Kalvora.log")));
+    QByteArray changed = FakeProgram("new");
+    changed[changed.size() - 2] = 'X';
+    ASSERT_TRUE(Write(P("Kalvora.neu"), changed));
+    EXPECT_EQ(Run({"Kalvora"}), 5) << Shown.toStdString();
+    EXPECT_EQ(StartedWith(), "old");
+    EXPECT_EQ(Read(outside.filePath("victim")), "not a log");
+    EXPECT_TRUE(QFileInfo(P("Kalvora.log")).isSymLink());
 }

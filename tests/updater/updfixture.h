@@ -24,9 +24,17 @@ inline QByteArray Read(const QString &Path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// A small shell program that records its arguments into "started.txt" beside itself.
+// The line by which a built program names the key it trusts: here the test key.
+inline QByteArray TestKeyLine() {
+    QFile f(qEnvironmentVariable("KV_TEST_UPDATE_KEY"));
+    const QByteArray secret = f.open(QIODevice::ReadOnly) ? QByteArray::fromHex(f.readAll().trimmed()) : QByteArray();
+    return UpdManifest::KeyMarker() + UpdManifest::PublicKeyOf(secret).toHex() + "\n";
+}
+
+// A small shell program that records its arguments into "started.txt" beside
+// itself; it carries the test key as a built program would.
 inline QByteArray FakeProgram(const QByteArray &Tag) {
-    return "#!/bin/sh\n# " + Tag + "\necho \"" + Tag + " $*\" > \"$(dirname \"$0\")/started.txt\"\n";
+    return "#!/bin/sh\n# " + Tag + "\n# " + TestKeyLine() + "echo \"" + Tag + " $*\" > \"$(dirname \"$0\")/started.txt\"\n";
 }
 
 inline bool WriteProgram(const QString &Path, const QByteArray &Data) {

@@ -5,11 +5,14 @@
 // KV_UPDATE_PUBLIC_KEY). "sign" writes update-manifest.txt and
 // update-manifest.sig into the folder; the release is the version the
 // folder's program was built with (the project version, e.g. 1.0.0.2).
+// "sign" refuses a folder whose "Kalvora" or "Update" does not carry the
+// public half of the signing key.
 #include "updater/manifest/updmanifest.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <cstdio>
 
@@ -54,6 +57,17 @@ int main(int argc, char **argv) {
         QString err;
         if (!UpdManifest::BuildForFolder(a[3], m, err))
             return Fail(err);
+        // A program that does not trust this key would refuse its own update
+        // at every station: such a folder is never signed.
+        const QByteArray pub = UpdManifest::PublicKeyOf(sec);
+        if (pub.isEmpty())
+            return Fail(QStringLiteral("the secret key is not valid"));
+        for (const QString &program : {QStringLiteral("Kalvora"), QStringLiteral("Update")}) {
+            const QString file = QDir(a[3]).filePath(program);
+            if (QFileInfo::exists(file) && !UpdManifest::CarriesKey(file, pub))
+                return Fail(program + QStringLiteral(" does not carry the signing key ") + QString::fromLatin1(pub.toHex()) +
+                            QStringLiteral(": build it with KV_UPDATE_PUBLIC_KEY set to that key"));
+        }
         const QByteArray text = UpdManifest::Build(m);
         const QByteArray sig = UpdManifest::SignText(text, sec);
         if (sig.isEmpty())

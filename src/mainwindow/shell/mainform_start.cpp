@@ -14,6 +14,7 @@
 #include "pads/padservices.h"
 #include "platform/appdirs.h"
 #include "platform/inifile.h"
+#include "updater/manifest/updmanifest.h"
 #include "mainwindow/shell/rules/startargs.h"
 #include "mainwindow/tags/tagspanel.h"
 #include "widgets/statusbar.h"
@@ -77,7 +78,9 @@ void TMainForm::FormCreate() {
         const QString updater = AppDirs::ProgramDirSlash() + QStringLiteral("Update");
         if (QFileInfo::exists(updater)) {
             // Update waits for this process by its id before it replaces the executable.
+            // Update installs only a release newer than this one.
             const QStringList args{QStringLiteral("--pid"), QString::number(QCoreApplication::applicationPid()),
+                                   QStringLiteral("--installed"), UpdManifest::ReleaseText(UpdManifest::OwnRelease()),
                                    QFileInfo(AppDirs::ExePath()).fileName()};
             if (QProcess::startDetached(updater, args, AppDirs::ProgramDir())) {
                 UpdateStarted = true;

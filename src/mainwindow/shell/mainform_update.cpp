@@ -8,6 +8,7 @@
 #include "core/texts/texts.h"
 #include "files/fileserver.h"
 #include "files/softupdate.h"
+#include "updater/manifest/updhandover.h"
 #include "mainstate.h"
 #include "platform/appdirs.h"
 
@@ -49,8 +50,36 @@ bool TMainForm::SelfUpdateCheck(const QString &UpdateFolder) {
                      QStringLiteral("Dir: ") + UpdateFolder);
         return false;
     }
-    TSoftUpdate upd(MainFileServer(), AppDirs::ProgramDirSlash(), AppDirs::ExePath(), UpdManifest::BuiltInPublicKey(),
-                    UpdManifest::OwnRelease());
+    const QString dir = AppDirs::ProgramDirSlash();
+    const quint64 own = UpdManifest::OwnRelease();
+    // Said last, so that the mirror's own texts do not cover it.
+    struct TSayLast {
+        QString Text;
+        ~TSayLast() {
+            if (!Text.isEmpty())
+                StatusAdd(Text, true);
+        }
+    } sayLast;
+    // The last hand-off: installed (or older than this program), or not
+    // installed, which is said once; that release is never handed over again.
+    UpdManifest::THandOver last;
+    if (UpdManifest::ReadHandOver(dir, last)) {
+        if (last.Release <= own) {
+            UpdManifest::RemoveHandOver(dir);
+            last = UpdManifest::THandOver();
+        } else if (!last.Said) {
+            const QString why = last.Reason.isEmpty() ? QStringLiteral("Update did not finish") : last.Reason;
+            WriteLog(false, QStringLiteral("MainForm"), QStringLiteral("SelfUpdateCheck"),
+                     QStringLiteral("release %1 was not installed: ").arg(UpdManifest::ReleaseText(last.Release)) + why,
+                     QStringLiteral("Dir: ") + UpdateFolder);
+            sayLast.Text = TransLang(QStringLiteral("upd-refused"), {UpdManifest::ReleaseText(last.Release), why});
+            last.Said = true;
+            QString err;
+            if (!UpdManifest::WriteHandOver(dir, last, err))
+                WriteLog(false, QStringLiteral("MainForm"), QStringLiteral("SelfUpdateCheck"), err, dir);
+        }
+    }
+    TSoftUpdate upd(MainFileServer(), dir, AppDirs::ExePath(), UpdManifest::BuiltInPublicKey(), own);
     upd.SetRestoreDir(PanelDir(TPanelKind::FTP));
     const bool fetched = upd.FTPSoftUpdate(UpdateFolder);
     QString err;
@@ -58,10 +87,25 @@ bool TMainForm::SelfUpdateCheck(const QString &UpdateFolder) {
         StatusAdd(Tr(QStringLiteral("upd-check-failed")), true);
         return false;
     }
-    if (!fetched || !QFileInfo::exists(AppDirs::ProgramDirSlash() + QStringLiteral("Update")))
+    if (!fetched || !QFileInfo::exists(dir + QStringLiteral("Update")))
         return false;
+    if (last.Release != 0 && upd.OfferedRelease() <= last.Release) {
+        WriteLog(true, QStringLiteral("MainForm"), QStringLiteral("SelfUpdateCheck"),
+                 QStringLiteral("release %1 was refused before; not handed over again")
+                     .arg(UpdManifest::ReleaseText(upd.OfferedRelease())),
+                 QStringLiteral("Dir: ") + UpdateFolder);
+        return false;
+    }
     if (!InstalledUpdateMatches(err)) {
         WriteLog(false, QStringLiteral("MainForm"), QStringLiteral("SelfUpdateCheck"), err, QStringLiteral("Dir: ") + UpdateFolder);
+        StatusAdd(Tr(QStringLiteral("upd-check-failed")), true);
+        return false;
+    }
+    UpdManifest::THandOver next;
+    next.Release = upd.OfferedRelease();
+    if (!UpdManifest::WriteHandOver(dir, next, err)) {
+        // Without the record a refusing Update would be started at every start.
+        WriteLog(false, QStringLiteral("MainForm"), QStringLiteral("SelfUpdateCheck"), err, dir);
         StatusAdd(Tr(QStringLiteral("upd-check-failed")), true);
         return false;
     }

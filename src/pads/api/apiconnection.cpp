@@ -1,8 +1,10 @@
 #include "apiconnection.h"
 
+#include "apiclientsocket.h"
 #include "launchpadapi.h"
 
 #include <QTcpSocket>
+#include <chrono>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,33 +19,32 @@ int ContentLength(const QByteArray &Head) {
 }
 } // namespace
 
-TApiConnection::TApiConnection(QTcpSocket *Client, QObject *Parent) : QObject(Parent), FClient(Client) {
-    FClient->setParent(this);
-    FClient->setReadBufferSize(64 * 1024);
-    connect(FClient, &QTcpSocket::readyRead, this, [this] { ReadClient(); });
-    connect(FClient, &QTcpSocket::bytesWritten, this, [this] {
-        if (!Paused())
-            ReadClient();
-    });
-    connect(FClient, &QTcpSocket::disconnected, this, [this] { Finish(); });
-    connect(FClient, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError E) {
-        if (E != QAbstractSocket::RemoteHostClosedError)
-            Finish();
-    });
-    FTimer.setSingleShot(true);
-    connect(&FTimer, &QTimer::timeout, this, [this] {
-        // Silent too long (a request that never completes, an answer that
-        // never comes, a dropped body that stopped arriving): the end.
-        if (FFilter.Discarding() && FWaiting.isEmpty())
-            CloseClient();
-        else {
-            FClient->abort();
-            Finish();
-        }
-    });
+qint64 TApiConnection::NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
-TApiConnection::~TApiConnection() = default;
+TApiConnection::TApiConnection(int ClientFd, std::shared_ptr<TApiConnState> State, QObject *Parent)
+    : QObject(Parent), FClient(new TApiClientSocket(ClientFd, this)), FState(std::move(State)) {
+    FFilter.SetMaxReady(MaxWaiting);
+    FLastActivity = NowMs();
+    FClient->OnReadable = [this] { ReadClient(); };
+    FClient->OnWritten = [this] {
+        // Answers held back while too much was unsent come on now.
+        if (FInner && FInner->bytesAvailable() > 0)
+            ReadInner();
+        if (!Paused())
+            ReadClient();
+    };
+    FClient->OnClosed = [this] { Finish(); };
+    FTimer.setSingleShot(true);
+    connect(&FTimer, &QTimer::timeout, this, [this] { Expired(); });
+}
+
+TApiConnection::~TApiConnection() {
+    if (FState)
+        FState->Ended = true;
+}
 
 bool TApiConnection::Open(QTcpSocket **ServerEnd) {
     int sv[2];
@@ -59,25 +60,73 @@ bool TApiConnection::Open(QTcpSocket **ServerEnd) {
         ::close(sv[1]);
         return false;
     }
+    // Answers are taken from the HTTP server only as fast as the client takes them.
+    FInner->setReadBufferSize(64 * 1024);
     connect(FInner, &QTcpSocket::readyRead, this, [this] { ReadInner(); });
     connect(FInner, &QTcpSocket::disconnected, this, [this] { CloseClient(); });
     *ServerEnd = server;
-    Touch();
+    Arm();
     // Bytes may have come with the connection already.
     QMetaObject::invokeMethod(this, [this] { ReadClient(); }, Qt::QueuedConnection);
     return true;
 }
 
 bool TApiConnection::Busy() const {
-    return !FFinished && (!FWaiting.isEmpty() || (FClient->bytesAvailable() > 0 && !FClosing));
+    return !FFinished && (!FWaiting.isEmpty() || (FClient->Available() > 0 && !FClosing && !FEndDecided));
 }
 
 bool TApiConnection::Paused() const {
-    return FWaiting.size() >= MaxWaiting || FClient->bytesToWrite() > MaxUnsent;
+    return FWaiting.size() >= MaxWaiting || FClient->BytesToWrite() > MaxUnsent;
 }
 
-void TApiConnection::Touch() {
-    FTimer.start(FFilter.Discarding() && FWaiting.isEmpty() ? LingerMs : IdleMs);
+// The one deadline that applies now; none of them moves because a byte came.
+void TApiConnection::Arm() {
+    if (FFinished)
+        return;
+    qint64 due;
+    if (FFilter.Discarding() && !FEndDecided)
+        due = FDiscardStart + DiscardMs;
+    else if (!FWaiting.isEmpty() || FEndDecided)
+        due = FLastActivity + IdleMs;
+    else if (FFilter.HeadStarted())
+        due = FRequestStart + HeadMs;
+    else if (FFilter.Partial())
+        due = FRequestStart + RequestMs;
+    else
+        due = FLastActivity + IdleMs;
+    FTimer.start(int(qBound(qint64(0), due - NowMs(), qint64(IdleMs))));
+}
+
+void TApiConnection::Expired() {
+    if (FFinished)
+        return;
+    if (FFilter.Discarding() && !FEndDecided) {
+        // A dropped body that takes too long: answered, then the end.
+        FEndDecided = true;
+        Publish();
+        AfterAnswers();
+        Arm();
+        return;
+    }
+    FClient->Abort();
+    Finish();
+}
+
+// What the acceptor may read of this connection.
+void TApiConnection::Publish() {
+    if (FState)
+        FState->Evictable = FWaiting.isEmpty() || FFilter.Discarding() || FEndDecided;
+    Count();
+}
+
+void TApiConnection::Count() {
+    const qint64 now = FFinished ? 0
+                                 : FClient->BytesToWrite() + FClient->Available() + FFilter.Buffered() +
+                                       (FInner ? FInner->bytesAvailable() + FInner->bytesToWrite() : 0);
+    GQueued += now - FCounted;
+    FCounted = now;
+    for (int most = GMostWaiting; FWaiting.size() > most && !GMostWaiting.compare_exchange_weak(most, int(FWaiting.size()));)
+        ;
 }
 
 QByteArray TApiConnection::LocalAnswer(int Status) {
@@ -93,41 +142,60 @@ QByteArray TApiConnection::LocalAnswer(int Status) {
 void TApiConnection::ReadClient() {
     if (FFinished || !FInner)
         return;
-    bool any = false, arrived = false;
-    while (!Paused() && FClient->bytesAvailable() > 0) {
-        const QByteArray chunk = FClient->read(64 * 1024);
-        if (chunk.isEmpty())
-            break;
-        any = true;
-        if (FClosing) // the end is decided: what still comes is not read on
-            continue;
-        FFilter.Feed(chunk);
+    bool arrived = false;
+    for (;;) {
+        // Requests already read go on first, no more than MaxWaiting at a time.
         TApiRequest r;
-        while (FFilter.Next(r)) {
+        while (FWaiting.size() < MaxWaiting && FFilter.Next(r)) {
             FWaiting.append({r.Head, r.Close});
             FInner->write(r.Serialize());
             FInner->flush(); // on its way now, not at the next turn of the event loop
             arrived = true;
         }
+        if (FClosing || FEndDecided || Paused() || FFilter.HasReady() || FClient->Available() == 0)
+            break;
+        const bool wasPartial = FFilter.Partial(), wasDiscarding = FFilter.Discarding();
+        const int before = FFilter.Emitted();
+        FFilter.Feed(FClient->Read(16 * 1024));
+        const qint64 now = NowMs();
+        if ((!wasPartial || FFilter.Emitted() != before) && FFilter.Partial())
+            FRequestStart = now;
+        if (FFilter.Discarding() && !wasDiscarding)
+            FDiscardStart = now;
+        if (FFilter.Discarding() && FFilter.Discarded() > MaxDiscard) {
+            FEndDecided = true;
+            break;
+        }
         if (FFilter.TakeContinue() && FWaiting.isEmpty())
-            FClient->write("HTTP/1.1 100 Continue\r\n\r\n");
+            FClient->Write("HTTP/1.1 100 Continue\r\n\r\n");
     }
-    // Each request has IdleMs from the last one to arrive whole, however
-    // slowly its bytes trickle in; a dropped body only LingerMs between pieces.
-    if (arrived || (any && FFilter.Discarding()))
-        Touch();
+    if (arrived) {
+        FLastActivity = NowMs();
+        if (FState)
+            FState->Since = FLastActivity;
+    }
+    Publish();
+    Arm();
     AfterAnswers();
 }
 
 void TApiConnection::ReadInner() {
-    const QByteArray data = FInner->readAll();
+    if (FFinished || !FInner)
+        return;
+    // Nothing more is taken while the client has not taken what it was sent.
+    if (FClient->BytesToWrite() > MaxUnsent)
+        return;
+    const QByteArray data = FInner->read(qMin<qint64>(64 * 1024, FInner->bytesAvailable()));
     if (data.isEmpty())
         return;
     ScanAnswers(data.constData(), data.size());
-    FClient->write(data);
-    FClient->flush();
-    Touch();
+    FClient->Write(data);
+    FLastActivity = NowMs();
+    Publish();
+    Arm();
     AfterAnswers();
+    if (FInner && FInner->bytesAvailable() > 0)
+        QMetaObject::invokeMethod(this, [this] { ReadInner(); }, Qt::QueuedConnection);
     if (!Paused())
         ReadClient();
 }
@@ -162,19 +230,18 @@ void TApiConnection::ScanAnswers(const char *Data, qsizetype Size) {
 }
 
 void TApiConnection::AfterAnswers() {
-    if (FFinished || !FWaiting.isEmpty())
+    if (FFinished || !FWaiting.isEmpty() || FFilter.HasReady())
         return;
     if (FFilter.Failed() && !FErrorSent) {
         FErrorSent = true;
-        FClient->write(LocalAnswer(FFilter.FailStatus()));
+        FClient->Write(LocalAnswer(FFilter.FailStatus()));
         CloseClient();
         return;
     }
-    if (FFilter.Discarding()) {
-        Touch(); // waits for the rest of a dropped body, not longer than LingerMs
-        return;
-    }
-    if (FCloseAfter || FFilter.Finished())
+    if (FEndDecided || FCloseAfter || FFilter.Finished())
+        return CloseClient();
+    // A client that has sent its last byte gets its answers, then the end.
+    if (FClient->AtEnd() && FClient->Available() == 0)
         CloseClient();
 }
 
@@ -183,23 +250,30 @@ void TApiConnection::CloseClient() {
         return;
     FClosing = true;
     // Sends what is written, then ends the connection.
-    FClient->disconnectFromHost();
-    if (FClient->state() == QAbstractSocket::UnconnectedState)
-        Finish();
+    FClient->CloseAfterWrite();
 }
 
 void TApiConnection::Shutdown() {
     if (FFinished)
         return;
-    FClient->flush();
     CloseClient();
+}
+
+void TApiConnection::Evict() {
+    if (FFinished)
+        return;
+    FClient->Abort();
+    Finish();
 }
 
 void TApiConnection::Finish() {
     if (FFinished)
         return;
     FFinished = true;
+    Count();
     FTimer.stop();
+    if (FState)
+        FState->Ended = true;
     if (FInner)
         FInner->abort(); // the HTTP server lets its end go
     deleteLater();

@@ -2,9 +2,12 @@
 // One client connection of the API server. The client's bytes pass through
 // TApiRequestFilter; each request it hands on goes to the HTTP server over a
 // socket pair of its own, and the answers come back the same way. Memory
-// stays bounded whatever the client sends: the client socket reads at most
-// 64 KiB ahead, no more than 16 answers are outstanding, and the write
-// buffer towards the client is not filled beyond 1 MiB before reading stops.
+// stays bounded whatever the client sends: the client is read at most 64 KiB
+// ahead, no more than MaxWaiting requests are taken before their answers,
+// and nothing is read while more than MaxUnsent waits to be sent. Time is
+// bounded too: a request head must be complete within HeadMs, a request
+// within RequestMs, and a body that is thrown away ends the connection after
+// DiscardMs or MaxDiscard bytes, however the bytes trickle in.
 // Lives in the server's thread.
 
 #include "apirequestfilter.h"
@@ -13,28 +16,58 @@
 #include <QList>
 #include <QObject>
 #include <QTimer>
+#include <atomic>
 
 class QTcpSocket;
+class TApiClientSocket;
+class TApiWorker;
+
+// What the acceptor knows of a connection, shared with the connection's thread.
+struct TApiConnState {
+    TApiWorker *Worker = nullptr;
+    // Since when (steady ms) it has been without a complete request: the last
+    // one taken, or the accept.
+    std::atomic<qint64> Since{0};
+    // It may give way to a new connection: nothing of it waits for an
+    // answer, or it throws a body away.
+    std::atomic<bool> Evictable{true};
+    std::atomic<bool> Evicting{false};
+    std::atomic<bool> Ended{false};
+};
 
 class TApiConnection : public QObject {
 public:
     static constexpr int MaxWaiting = 16;
     static constexpr qint64 MaxUnsent = 1024 * 1024;
-    static constexpr int IdleMs = 30000;  // no whole request, or no answer, for this long: closed
-    static constexpr int LingerMs = 2000; // a dropped body that stops arriving
+    static constexpr int HeadMs = 10000;    // from a request's first byte to the end of its head
+    static constexpr int RequestMs = 30000; // from a request's first byte to its end
+    static constexpr int IdleMs = 30000;    // kept alive with nothing asked, or no answer coming
+    static constexpr int DiscardMs = 5000;  // throwing a body away
+    static constexpr qint64 MaxDiscard = 1024 * 1024;
 
-    // Takes Client (it becomes a child of this object).
-    explicit TApiConnection(QTcpSocket *Client, QObject *Parent = nullptr);
+    static qint64 NowMs();
+    // For tests: bytes every connection holds now (read ahead, unparsed,
+    // answers unsent or not yet taken), and the most requests one connection
+    // had taken without their answers since the last reset.
+    static qint64 QueuedBytes() { return GQueued; }
+    static int MostWaiting() { return GMostWaiting; }
+    static void ResetMostWaiting() { GMostWaiting = 0; }
+
+    // Takes the client's descriptor.
+    TApiConnection(int ClientFd, std::shared_ptr<TApiConnState> State, QObject *Parent = nullptr);
     ~TApiConnection() override;
 
     // Makes the socket pair; ServerEnd is the HTTP server's end (parentless).
     // False when the system gives no socket pair.
     bool Open(QTcpSocket **ServerEnd);
 
+    const std::shared_ptr<TApiConnState> &State() const { return FState; }
     // Requests that have come in are not all answered yet.
     bool Busy() const;
     // The server stops: what is answered goes out, then the connection ends.
     void Shutdown();
+    // Gives way to a new connection: ends at once.
+    void Evict();
 
 private:
     struct TWaiting {
@@ -49,16 +82,26 @@ private:
     bool Paused() const;
     void CloseClient();
     void Finish();
-    void Touch();
+    void Arm();
+    void Expired();
+    void Publish();
     static QByteArray LocalAnswer(int Status);
+    void Count();
 
-    QTcpSocket *FClient;
+    static inline std::atomic<qint64> GQueued{0};
+    static inline std::atomic<int> GMostWaiting{0};
+    qint64 FCounted = 0;
+
+    TApiClientSocket *FClient;
     QTcpSocket *FInner = nullptr; // our end of the pair
+    std::shared_ptr<TApiConnState> FState;
     TApiRequestFilter FFilter;
     QList<TWaiting> FWaiting;
     QByteArray FAnswerHead; // head of the answer being passed on
     qint64 FAnswerLeft = -1; // body bytes of that answer still to come; -1: in the head
+    qint64 FRequestStart = 0, FDiscardStart = 0, FLastActivity = 0;
     bool FCloseAfter = false;
+    bool FEndDecided = false; // nothing more is read; ends once answered
     bool FErrorSent = false;
     bool FClosing = false;
     bool FFinished = false;

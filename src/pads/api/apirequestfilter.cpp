@@ -59,7 +59,16 @@ bool TApiRequestFilter::Next(TApiRequest &Request) {
     if (FReady.isEmpty())
         return false;
     Request = FReady.takeFirst();
+    if (FReady.isEmpty() && !FBuf.isEmpty())
+        Feed(nullptr, 0); // the bytes held back
     return true;
+}
+
+qsizetype TApiRequestFilter::Buffered() const {
+    qsizetype n = FBuf.size() + FCur.Body.size();
+    for (const TApiRequest &r : FReady)
+        n += r.Target.size() + r.Body.size() + 64;
+    return n;
 }
 
 bool TApiRequestFilter::TakeContinue() { return std::exchange(FContinue, false); }
@@ -78,6 +87,7 @@ void TApiRequestFilter::Emit() {
         FCur.Close = true;
     const bool close = FCur.Close;
     FReady.append(std::move(FCur));
+    ++FEmitted;
     FCur = TApiRequest();
     FState = close ? TState::Finished : TState::Head;
 }
@@ -250,6 +260,8 @@ bool TApiRequestFilter::StepChunked(bool Keep) {
         const qsizetype n = qsizetype(qMin<qint64>(FLeft, FBuf.size()));
         if (Keep && FState == TState::Chunked)
             FCur.Body.append(FBuf.constData(), n);
+        else
+            FDiscarded += n;
         FBuf.remove(0, n);
         FLeft -= n;
         if (FLeft == 0)
@@ -299,10 +311,13 @@ bool TApiRequestFilter::StepChunked(bool Keep) {
 void TApiRequestFilter::Feed(const char *Data, qsizetype Size) {
     if (FState == TState::Finished || FState == TState::Failed)
         return;
-    FBuf.append(Data, Size);
+    if (Size > 0)
+        FBuf.append(Data, Size);
     for (;;) {
         switch (FState) {
         case TState::Head: {
+            if (FReady.size() >= FMaxReady)
+                return; // read on once they are taken
             // Empty lines between requests are allowed.
             qsizetype skip = 0;
             while (skip < FBuf.size() && (FBuf[skip] == '\n' || (FBuf[skip] == '\r' && skip + 1 < FBuf.size() &&
@@ -352,6 +367,7 @@ void TApiRequestFilter::Feed(const char *Data, qsizetype Size) {
             const qsizetype n = qsizetype(qMin<qint64>(FLeft, FBuf.size()));
             FBuf.remove(0, n);
             FLeft -= n;
+            FDiscarded += n;
             if (FLeft > 0)
                 return;
             FState = TState::Finished;

@@ -28,11 +28,22 @@ public:
     static constexpr qsizetype MaxBody = 65535;      // larger bodies are dropped
     static constexpr int MaxHeaders = 100;
 
-    // Takes bytes from the client. Complete requests wait in Next().
+    // Takes bytes from the client. Complete requests wait in Next(); no
+    // more than MaxReady of them are read ahead (the rest of the bytes wait).
     void Feed(const char *Data, qsizetype Size);
     void Feed(const QByteArray &Data) { Feed(Data.constData(), Data.size()); }
+    void SetMaxReady(int N) { FMaxReady = N; }
     // The next complete request, in order.
     bool Next(TApiRequest &Request);
+    bool HasReady() const { return !FReady.isEmpty(); }
+    // Bytes held: not parsed yet, or in requests not taken yet.
+    qsizetype Buffered() const;
+    // Requests completed so far.
+    int Emitted() const { return FEmitted; }
+    // Bytes of dropped bodies thrown away so far.
+    qint64 Discarded() const { return FDiscarded; }
+    // Part of a request head has arrived.
+    bool HeadStarted() const { return FState == TState::Head && !FBuf.isEmpty(); }
     // The client waits for "100 Continue" before it sends the body of the
     // request being read now; true once per request.
     bool TakeContinue();
@@ -68,4 +79,7 @@ private:
     qsizetype FTrailer = 0; // trailer bytes seen
     bool FContinue = false;
     QList<TApiRequest> FReady;
+    int FMaxReady = 1 << 30;
+    int FEmitted = 0;
+    qint64 FDiscarded = 0;
 };

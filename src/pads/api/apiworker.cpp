@@ -113,24 +113,23 @@ bool TApiWorker::Init(QString &Error) {
     return true;
 }
 
-void TApiWorker::Adopt(qintptr Descriptor) {
-    auto *s = new QTcpSocket();
-    if (!s->setSocketDescriptor(Descriptor)) {
-        ::close(int(Descriptor));
-        delete s;
-        return;
-    }
-    auto *c = new TApiConnection(s, this);
+void TApiWorker::Adopt(qintptr Descriptor, std::shared_ptr<TApiConnState> State) {
+    auto *c = new TApiConnection(int(Descriptor), State, this); // owns the descriptor now
+    connect(c, &QObject::destroyed, this, [this] { --FLoad; });
     QTcpSocket *serverEnd = nullptr;
     if (!c->Open(&serverEnd)) {
-        delete c; // closes the client socket with it
+        delete c;
         return;
     }
-    ++FLoad;
-    connect(c, &QObject::destroyed, this, [this] { --FLoad; });
     FConnections.removeAll(nullptr);
     FConnections.append(c);
     static_cast<TApiInnerServer *>(FInner)->Hand(serverEnd);
+}
+
+void TApiWorker::Evict(const std::shared_ptr<TApiConnState> &State) {
+    for (const QPointer<TApiConnection> &c : std::as_const(FConnections))
+        if (c && c->State() == State)
+            c->Evict();
 }
 
 void TApiWorker::Shutdown() {

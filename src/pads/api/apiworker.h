@@ -8,9 +8,11 @@
 #include <QObject>
 #include <QPointer>
 #include <atomic>
+#include <memory>
 
 class TLaunchpadApi;
 class TApiConnection;
+struct TApiConnState;
 class QAbstractHttpServer;
 class QTcpServer;
 
@@ -25,9 +27,12 @@ public:
     // Sets up the HTTP server; false with the reason in Error.
     bool Init(QString &Error);
     // Takes a connection the acceptor accepted.
-    void Adopt(qintptr Descriptor);
-    // Connections open now (read from the acceptor's thread).
+    void Adopt(qintptr Descriptor, std::shared_ptr<TApiConnState> State);
+    // Ends the connection of State at once (it gives way to a new one).
+    void Evict(const std::shared_ptr<TApiConnState> &State);
+    // Connections handed to this worker and not ended (read from the acceptor's thread).
     int Load() const { return FLoad; }
+    void AddLoad() { ++FLoad; }
     // Answers what has come in (by now every main-thread call answers
     // False), then ends every connection.
     void Shutdown();

@@ -1,5 +1,6 @@
 #include "launchpadapiserver.h"
 
+#include "apiconnection.h"
 #include "apiworker.h"
 
 #include <QCoreApplication>
@@ -28,7 +29,11 @@ struct TLaunchpadApiServer::TThreaded {
     }
 };
 
-// Takes connections and hands each to the worker with the fewest.
+// Takes connections and hands each to the worker with the fewest. The count
+// is taken here, at accept. When every place is taken, a new connection takes
+// the place of the one that has waited longest without a complete request
+// (or throws a body away), so a client that sends a whole request promptly
+// is always served; when none may give way, the new one is closed.
 class TLaunchpadApiServer::TAcceptor : public QTcpServer {
 public:
     explicit TAcceptor(std::vector<TApiWorker *> Workers) : FWorkers(std::move(Workers)) {}
@@ -43,22 +48,43 @@ public:
 
 protected:
     void incomingConnection(qintptr Descriptor) override {
-        TApiWorker *best = nullptr;
-        int total = 0;
-        for (TApiWorker *w : FWorkers) {
-            total += w->Load();
-            if (!best || w->Load() < best->Load())
-                best = w;
-        }
-        if (!best || total >= MaxConnections) {
+        std::erase_if(FOpen, [](const std::shared_ptr<TApiConnState> &S) { return S->Ended.load(); });
+        if (FWorkers.empty()) {
             ::close(int(Descriptor));
             return;
         }
-        QMetaObject::invokeMethod(best, [best, Descriptor] { best->Adopt(Descriptor); }, Qt::QueuedConnection);
+        int live = 0;
+        for (const auto &s : FOpen)
+            live += s->Evicting ? 0 : 1;
+        if (live >= MaxConnections) {
+            std::shared_ptr<TApiConnState> victim;
+            for (const auto &s : FOpen)
+                if (!s->Evicting && s->Evictable && (!victim || s->Since < victim->Since))
+                    victim = s;
+            if (!victim) {
+                ::close(int(Descriptor));
+                return;
+            }
+            victim->Evicting = true;
+            TApiWorker *w = victim->Worker;
+            QMetaObject::invokeMethod(w, [w, victim] { w->Evict(victim); }, Qt::QueuedConnection);
+        }
+        TApiWorker *best = nullptr;
+        for (TApiWorker *w : FWorkers)
+            if (!best || w->Load() < best->Load())
+                best = w;
+        auto state = std::make_shared<TApiConnState>();
+        state->Worker = best;
+        state->Since = TApiConnection::NowMs();
+        FOpen.push_back(state);
+        best->AddLoad();
+        QMetaObject::invokeMethod(best, [best, Descriptor, state] { best->Adopt(Descriptor, state); },
+                                  Qt::QueuedConnection);
     }
 
 private:
     std::vector<TApiWorker *> FWorkers;
+    std::vector<std::shared_ptr<TApiConnState>> FOpen; // taken at accept, until ended
 };
 
 TLaunchpadApiServer::TLaunchpadApiServer(const TLaunchpadApi *AApi) : FApi(AApi) {}

@@ -54,10 +54,13 @@ bool InstallAll(const QList<TInstallItem> &Items, QString &Error, const TRenameF
         const QString dir = QFileInfo(it.Target).absolutePath();
         if (!dirs.contains(dir))
             dirs << dir;
+        // The target itself, never what a link there points to.
         struct stat st {};
         const bool hadOld = ::lstat(target.constData(), &st) == 0;
+        if (hadOld && !S_ISREG(st.st_mode))
+            return fail(QStringLiteral("not a plain file"), EINVAL, it.Target);
         mode_t mode = it.Program ? 0755 : 0644;
-        if (::stat(target.constData(), &st) == 0 && S_ISREG(st.st_mode))
+        if (hadOld)
             mode = (st.st_mode & 0777) | (it.Program ? S_IXUSR : 0);
         if (::chmod(staged.constData(), mode) != 0)
             return fail(QStringLiteral("cannot set the mode"), errno, it.Staged);

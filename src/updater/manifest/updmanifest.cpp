@@ -188,17 +188,67 @@ bool HashFile(const QString &File, QByteArray &Sha256, qint64 &Size) {
 }
 
 bool FileMatches(const QString &File, const TEntry &E, QString &Error) {
-    QByteArray sha;
-    qint64 size = 0;
-    if (!HashFile(File, sha, size)) {
+    QFile f(File);
+    if (!SodiumReady() || !f.open(QIODevice::ReadOnly)) {
         Error = QStringLiteral("cannot read ") + File;
         return false;
     }
+    crypto_hash_sha256_state st;
+    crypto_hash_sha256_init(&st);
+    qint64 size = 0;
+    QByteArray buf(1 << 16, '\0');
+    // One byte beyond the listed size is enough to know the file is too long.
+    while (size <= E.Size) {
+        const qint64 n = f.read(buf.data(), qMin<qint64>(buf.size(), E.Size + 1 - size));
+        if (n < 0) {
+            Error = QStringLiteral("cannot read ") + File;
+            return false;
+        }
+        if (n == 0)
+            break;
+        crypto_hash_sha256_update(&st, reinterpret_cast<const unsigned char *>(buf.constData()), quint64(n));
+        size += n;
+    }
+    QByteArray sha(crypto_hash_sha256_BYTES, '\0');
+    crypto_hash_sha256_final(&st, reinterpret_cast<unsigned char *>(sha.data()));
     if (size != E.Size || sha != E.Sha256) {
         Error = QStringLiteral("does not match the manifest: ") + E.Path;
         return false;
     }
     return true;
+}
+
+bool CarriesKey(const QString &File, const QByteArray &PublicKey) {
+    if (PublicKey.size() != crypto_sign_PUBLICKEYBYTES)
+        return false;
+    const QByteArray needle = KeyMarker() + PublicKey.toHex();
+    QFile f(File);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    // Read in pieces; the tail of one piece is kept so a match across two is found.
+    QByteArray window;
+    qint64 total = 0;
+    while (total < MaxProgramBytes) {
+        const QByteArray piece = f.read(1 << 20);
+        if (piece.isEmpty())
+            break;
+        total += piece.size();
+        window += piece;
+        if (window.contains(needle))
+            return true;
+        window = window.right(needle.size() - 1);
+    }
+    return false;
+}
+
+QByteArray PublicKeyOf(const QByteArray &SecretKey) {
+    if (!SodiumReady() || SecretKey.size() != crypto_sign_SECRETKEYBYTES)
+        return QByteArray();
+    QByteArray pub(crypto_sign_PUBLICKEYBYTES, '\0');
+    if (crypto_sign_ed25519_sk_to_pk(reinterpret_cast<unsigned char *>(pub.data()),
+                                     reinterpret_cast<const unsigned char *>(SecretKey.constData())) != 0)
+        return QByteArray();
+    return pub;
 }
 
 bool GenerateKeyPair(QByteArray &PublicKey, QByteArray &SecretKey) {

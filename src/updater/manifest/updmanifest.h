@@ -34,6 +34,13 @@ struct TManifest {
 // The public key the program trusts (32 bytes), given to the build; empty when
 // the build has none (self-update off). Defined in the generated updatekey.cpp.
 QByteArray BuiltInPublicKey();
+// A built program holds its key as this prefix followed by the key's 64 hex digits.
+inline QByteArray KeyMarker() { return QByteArrayLiteral("KV-UPDATE-KEY:"); }
+// File holds KeyMarker() followed by PublicKey in hex (read up to MaxProgramBytes).
+constexpr qint64 MaxProgramBytes = qint64(1) << 30;
+bool CarriesKey(const QString &File, const QByteArray &PublicKey);
+// The public half of an Ed25519 secret key; empty when it is not one.
+QByteArray PublicKeyOf(const QByteArray &SecretKey);
 
 // A release is the program's four-part version "major.minor.patch.build"
 // (each part 0 to 65535; missing parts are 0), packed into one number so that
