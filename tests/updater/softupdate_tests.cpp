@@ -39,6 +39,7 @@ struct TMirrorCase {
     const char *Name;
     int Mode;
     const char *PortVar;   // null: local mode
+    bool Rooted = false;   // the server shows its home folder as "/"
 };
 void PrintTo(const TMirrorCase &C, std::ostream *Os) { *Os << C.Name; }
 
@@ -65,9 +66,10 @@ public:
             s.Port = RigEnv(m.PortVar).toInt();
             s.User = RigEnv("KV_FTP_USER");
             s.Password = RigEnv("KV_FTP_PASS");
-            const QString base = RigEnv("KV_FTP_HOME") + QStringLiteral("/t-upd-%1-%2").arg(m.Name).arg(QCoreApplication::applicationPid());
+            const QString rel = QStringLiteral("/t-upd-%1-%2").arg(m.Name).arg(QCoreApplication::applicationPid());
+            const QString base = RigEnv("KV_FTP_HOME") + rel;
             serverDir = base + "/update";
-            U = serverDir + "/";
+            U = (m.Rooted ? rel + "/update" : serverDir) + "/";
             Cleanup = base;
             if (m.Mode == fmSFTP)
                 Prog.WriteText("sftp_known_hosts", RigEnv("KV_SFTP_KNOWN_HOST") + "\n");
@@ -125,6 +127,7 @@ public:
         EXPECT_FALSE(QFile::exists(ManifestOf(Prog.Dir())));
     }
     QString Log() const { return Prog.ReadText("Kalvora.log"); }
+    void ManifestDecidesWhatIsFetched();
 
     TProgramDir Prog;
     TScriptedDialogs Dialogs;
@@ -328,6 +331,7 @@ TEST_P(SoftUpdateMirror, ARenameFailingHalfWayPutsEveryEarlierFileBack) {
 
 namespace {
 class SoftUpdateMirrorServer : public SoftUpdateMirror {};
+class SoftUpdateMirrorNoSizes : public SoftUpdateMirror {};
 // The exact spelling of the folder is an FTP rule.
 class SoftUpdateMirrorFtp : public SoftUpdateMirror {};
 } // namespace
@@ -366,7 +370,10 @@ TEST_P(SoftUpdateMirrorServer, ABrokenTransferLeavesTheOldFiles) {
     QFile::setPermissions(S("Update"), QFile::ReadOwner | QFile::WriteOwner);
 }
 
-TEST_P(SoftUpdateMirrorServer, WhatIsFetchedIsDecidedByTheManifestNotByTheListing) {
+// A same-size edit and a listed link: a set that does not check installs
+// nothing, the set as signed all of it, whatever the listing says of sizes,
+// times and kinds.
+void SoftUpdateMirror::ManifestDecidesWhatIsFetched() {
     const QString elsewhere = Server.filePath("../Update.real");   // on the server, outside the update folder
     const struct {
         const char *What;
@@ -422,6 +429,15 @@ TEST_P(SoftUpdateMirrorServer, WhatIsFetchedIsDecidedByTheManifestNotByTheListin
     }
 }
 
+TEST_P(SoftUpdateMirrorServer, WhatIsFetchedIsDecidedByTheManifestNotByTheListing) {
+    ManifestDecidesWhatIsFetched();
+}
+
+// A server whose listing gives no sizes at all (MLSD without the "size" fact).
+TEST_P(SoftUpdateMirrorNoSizes, AListingWithoutSizesChangesNothingOfWhatIsFetched) {
+    ManifestDecidesWhatIsFetched();
+}
+
 TEST_P(SoftUpdateMirrorServer, NoLinkInTheProgramFolderIsFollowed) {
     QTemporaryDir outside;
     ASSERT_TRUE(Write(outside.filePath("keep.txt"), "keep"));
@@ -470,6 +486,8 @@ const auto CaseName = [](const auto &I) { return std::string(I.param.Name); };
 INSTANTIATE_TEST_SUITE_P(Modes, SoftUpdateMirror, ::testing::ValuesIn(MirrorCases), CaseName);
 INSTANTIATE_TEST_SUITE_P(Modes, SoftUpdateMirrorServer, ::testing::ValuesIn(MirrorCases), CaseName);
 INSTANTIATE_TEST_SUITE_P(Modes, SoftUpdateMirrorFtp, ::testing::Values(MirrorCases[0]), CaseName);
+INSTANTIATE_TEST_SUITE_P(Modes, SoftUpdateMirrorNoSizes,
+                         ::testing::Values(TMirrorCase{"MlsdNoSizes", fmPassive, "KV_MLSD_NOSIZE_PORT", true}), CaseName);
 
 namespace {
 bool WaitForFile(const QString &Path) {
