@@ -24,7 +24,7 @@ bool Refused() {
 bool DbUsable(const TAdminProfile &P) {
     if (P.Db.Open && !P.Db.Server.trimmed().isEmpty())
         return true;
-    StatusNew(TransLang(QStringLiteral("SQL-Conn-Err-Msg"), {P.Db.Server}));
+    StatusNew(SqlConnErrText(P.Db.Server));
     return false;
 }
 
