@@ -11,6 +11,7 @@
 #include "library/previewplayer.h"
 #include "mainwindow/shell/mainstate.h"
 #include "tagshost.h"
+#include "widgets/focusannounce.h"
 #include "widgets/layouthelpers.h"
 #include "widgets/paintbox.h"
 
@@ -342,7 +343,14 @@ void TTagsPanel::Open() {
             first = rb;
             break;
         }
-    first->setFocus();
+    // The opening and what the load said are heard whole; the row's name
+    // follows them instead of cutting them off.
+    {
+        TFocusSpeechHold hold;
+        first->setFocus();
+    }
+    if (first->hasFocus() && !first->toolTip().isEmpty())
+        StatusAdd(first->toolTip(), true);
 }
 
 void TTagsPanel::Close() {
