@@ -32,6 +32,10 @@ bool TSchedWeekState::LoadWeek() {
     }
     FLoaded = true;
     Expand();
+    // Which week this is, then what it holds.
+    FCtx.Announce(TransLang(QStringLiteral("Sched-Week-Shown-Msg"),
+                            {FMonday.weekNumber(), FMonday.toString(QStringLiteral("dd.MM.yyyy")),
+                             FMonday.addDays(6).toString(QStringLiteral("dd.MM.yyyy"))}));
     FCtx.Announce(LoadedMessage());
     return true;
 }

@@ -25,6 +25,7 @@
 #include <QToolButton>
 
 namespace {
+int gSpeechHolds = 0;
 int gSpellLevel = 0;
 QColor gFocusColor;
 bool gFocusColorSet = false;
@@ -267,8 +268,14 @@ void FieldFocusSet(QWidget *Control) {
     FocusWatcherInstance().Watch(Control);
 }
 
+TFocusSpeechHold::TFocusSpeechHold() { ++gSpeechHolds; }
+TFocusSpeechHold::~TFocusSpeechHold() { --gSpeechHolds; }
+bool FocusSpeechHeld() { return gSpeechHolds > 0; }
+
 void FormFieldEnter(QWidget *Control) {
     FieldFocusSet(Control);
+    if (FocusSpeechHeld())
+        return;
     IStatusSink &sink = StatusSink();
     // A control with nothing to say leaves the status line and the voice
     // alone: an empty text would only cut off what is being said.

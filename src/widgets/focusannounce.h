@@ -24,5 +24,15 @@ void FieldFocusReset();
 // The highlighted control, or nullptr.
 QWidget *FocusedControl();
 void FormFieldEnter(QWidget *Control);
+// While one lives, FormFieldEnter only highlights: a caller that moves the
+// focus on its way somewhere announces where it arrived once, itself.
+class TFocusSpeechHold {
+public:
+    TFocusSpeechHold();
+    ~TFocusSpeechHold();
+    TFocusSpeechHold(const TFocusSpeechHold &) = delete;
+    TFocusSpeechHold &operator=(const TFocusSpeechHold &) = delete;
+};
+bool FocusSpeechHeld();
 // Calls FormFieldEnter whenever a control of Form (now or added later) gets the focus.
 void InstallFormFieldEnter(QWidget *Form);

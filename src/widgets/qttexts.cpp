@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QPointer>
+#include <QTabBar>
+#include <QToolButton>
 #include <QTranslator>
 
 namespace {
@@ -19,7 +21,7 @@ public:
             "QPlatformTheme",   "QMessageBox", "QDialogButtonBox", "QInputDialog", "QFileDialog",
             "QFileSystemModel", "QLineEdit",   "QWidgetTextControl", "QScrollBar", "QAbstractSpinBox",
             "QColorDialog",     "QFontDialog", "QCalendarWidget",  "QShortcut",   "QAccessibleActionInterface",
-            "QWizard",          "QErrorMessage"};
+            "QWizard",          "QErrorMessage", "QTabBar"};
         for (const char *c : kContexts)
             if (qstrcmp(Context, c) == 0)
                 return QTranslator::translate(Context, Source, Disambiguation, N);
@@ -52,4 +54,17 @@ bool LoadQtTexts(const QString &LangId) {
     QCoreApplication::installTranslator(t);
     gQtTexts = t;
     return true;
+}
+
+void RetranslateQtControls(QWidget *Root) {
+    if (!Root)
+        return;
+    // Qt names a tab bar's scroll buttons when it makes them, in the language
+    // of that moment.
+    for (QTabBar *bar : Root->findChildren<QTabBar *>()) {
+        if (auto *b = bar->findChild<QToolButton *>(QStringLiteral("ScrollLeftButton"), Qt::FindDirectChildrenOnly))
+            b->setAccessibleName(QTabBar::tr("Scroll Left"));
+        if (auto *b = bar->findChild<QToolButton *>(QStringLiteral("ScrollRightButton"), Qt::FindDirectChildrenOnly))
+            b->setAccessibleName(QTabBar::tr("Scroll Right"));
+    }
 }

@@ -10,3 +10,8 @@
 // language Qt has no file for leave Qt's own English texts (the second is
 // logged). True when the texts of LangId are in use.
 bool LoadQtTexts(const QString &LangId);
+
+class QWidget;
+// Names that Qt gave the controls of Root when it made them (the scroll
+// buttons of tab bars) again, in the language of the Qt texts now loaded.
+void RetranslateQtControls(QWidget *Root);

@@ -201,7 +201,7 @@ TEST_F(WizardOnMainForm, StopAndAFileCommandArriveWhereTheActionAsked) {
     EXPECT_EQ(Captions(), (QStringList{"a.mp3", "stop.command", "load E:\\lists\\show.m3u8.command", "b.mp3"}));
     EXPECT_EQ(S(Form->PlayList->topLevelItem(2)->text(2)), "#EXTINF:0,\\lists\\show.m3u8 -");
     for (const QString &t : {Tr("Wiz-Cmd-LoadFile-Hnt"), TransLang("Pick-Dir-Msg", {"/", 2}),
-                             TransLang("Pick-Dir-Msg", {"/lists", 1}), TransLang("Pick-Sel-File-Msg", {"show.m3u8"})})
+                             TransLang("Pick-Dir-Msg-1", {"/lists", 1}), TransLang("Pick-Sel-File-Msg", {"show.m3u8"})})
         EXPECT_TRUE(Sink->Said(t)) << S(t) << "\n" << S(Sink->Spoken.join(" | "));
 
     // Editing the stop row opens the wizard on "stop"; Cancel keeps the row.

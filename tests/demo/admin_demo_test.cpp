@@ -208,3 +208,12 @@ TEST_F(AdminDemoTest, RestoreAsksForTheServerFolderByKeysAndEscCancels) {
     Demo.Key(QApplication::focusWidget() ? QApplication::focusWidget() : form, Qt::Key_Escape);
     ASSERT_TRUE(TDemoStation::WaitFor([] { return !AdminRunning; }, 10000));
 }
+
+TEST_F(AdminDemoTest, WithoutATrackDatabaseTheToolsSayThatNoneIsSet) {
+    // The demo station names no track database.
+    Demo.TakeSpoken();
+    AdminMenu(QStringLiteral("AdmFuncFillTags1"));
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("kein Server eingetragen")));
+    for (const QString &s : Demo.Queued())
+        EXPECT_FALSE(s.contains(QStringLiteral(" auf ."))) << s.toStdString();
+}

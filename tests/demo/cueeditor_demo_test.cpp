@@ -13,8 +13,10 @@
 #include "mainwindow/tags/tagspanel.h"
 #include "platform/audio/audiotypes.h"
 #include "support/demostation.h"
+#include "widgets/focusannounce.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -162,4 +164,63 @@ TEST_F(CueEditorDemo, SongCuesSetByKeysWhileItPlaysSavedAuditionedAndClosedWithT
     EXPECT_TRUE(Demo.Spoken(QStringLiteral("Tag-Editor geschlossen.")));
     EXPECT_EQ(Db.Column(QStringLiteral("SELECT intro FROM tracks2 WHERE track_id = 21")), QVariantList{moved});
     EXPECT_FALSE(CuesModified);
+}
+
+TEST_F(CueEditorDemo, TheEditorSaysWhereCuesAndStepsLeadAndNamesItsControls) {
+    ASSERT_TRUE(Db.Create());
+    ASSERT_TRUE(Db.Exec(QStringLiteral("INSERT INTO tracks2 (track_id, fn, intro, outro, level) VALUES "
+                                       "(21, 'E:\\\\Music\\\\Evening.mp3', NULL, -1, 0)")));
+    const TAdminDbParams p = Db.Params();
+    ASSERT_TRUE(DBConnect(Conn, p.Server, p.Port, p.Database, p.User, p.Password));
+    FOwn = F().FDConnection1;
+    F().FDConnection1 = &Conn;
+    ASSERT_TRUE(F().PlayTrk(QStringLiteral("/Music/Evening.mp3"), false));
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Demo - Evening")));
+    ASSERT_TRUE(Demo.WaitFor([&] { return Player().LengthFrames() > 0; }));
+    ASSERT_TRUE(PlaysPast(300));
+
+    // Opened: the focus on the first cue row, which says its name.
+    F().OnAirList->setFocus();
+    Demo.Key(Qt::Key_T, Qt::ControlModifier);
+    ASSERT_TRUE(F().TagsPanel().Shown());
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Tag-Editor für Demo - Evening geöffnet.")));
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(focus->objectName(), QStringLiteral("Cue01Radio"));
+    EXPECT_TRUE(DescribeControl(focus, true).startsWith(F().CuePoints.at(0).Hint)) << DescribeControl(focus, true).toStdString();
+    // The row buttons say what they do to which cue.
+    for (const auto &[name, said] : {std::pair{"Cue03PlayButton", "Intro vorhören"}, std::pair{"Cue03DelButton", "Intro löschen"}}) {
+        auto *b = F().findChild<QWidget *>(QLatin1String(name));
+        ASSERT_NE(b, nullptr) << name;
+        EXPECT_EQ(b->accessibleName(), QString::fromUtf8(said)) << name;
+        EXPECT_EQ(DescribeControl(b, true), QString::fromUtf8(said)) << name;
+    }
+
+    // F3 and Space: the intro is set where it is heard, and the seconds said.
+    Demo.Key(Qt::Key_F3);
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Intro: nicht gesetzt")));
+    int beeps = Editor().BeepsPlayed();
+    Demo.Key(Qt::Key_Space);
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Intro gesetzt bei ")));
+    const QString at = QLocale().toString(double(F().CuePoints.at(2).Secs), 'f', 2);
+    EXPECT_TRUE(Demo.Queued().join('|').contains(QStringLiteral("Intro gesetzt bei ") + at + QStringLiteral(" Sekunden")))
+        << at.toStdString();
+    ASSERT_TRUE(AuditionHeard(beeps));
+
+    // L and Shift+K step and say where they lead; O auditions up to there;
+    // P continues and says so.
+    const struct {
+        int Key;
+        Qt::KeyboardModifiers Mods;
+        const char *Said;
+    } keys[] = {{Qt::Key_L, Qt::NoModifier, "Position "},
+                {Qt::Key_K, Qt::ShiftModifier, "Position "},
+                {Qt::Key_O, Qt::NoModifier, "Vorhören bis "},
+                {Qt::Key_P, Qt::NoModifier, "Wiedergabe"}};
+    for (const auto &k : keys) {
+        ASSERT_TRUE(Demo.WaitFor([&] { return !Editor().Auditioning(); }));
+        Demo.Key(k.Key, k.Mods);
+        EXPECT_TRUE(Demo.Spoken(QString::fromUtf8(k.Said))) << k.Key;
+    }
+    EXPECT_TRUE(Demo.Queued().join('|').contains(QStringLiteral(" Sekunden")));
 }

@@ -138,3 +138,22 @@ TEST_F(DemoPadWindow, TheSourceButtonPutsTheSelectedSongOnAPad) {
     PadWindow()->close();
     ASSERT_TRUE(Demo.WaitFor([] { return PadWindow() == nullptr; }, 10000));
 }
+
+// The pad texts are built in without umlauts; the German language file gives
+// the forms the voice says: Ctrl+Enter asks for pre-listening, which the
+// demo's profile does not set up.
+TEST_F(DemoPadWindow, PreListeningIsSaidWithItsUmlaut) {
+    F().activateWindow();
+    Demo.Key(&F(), Qt::Key_L, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_TRUE(Demo.WaitFor([] { return PadWindow() != nullptr; }, 10000));
+    TLaunchpadPadForm *Pads = PadWindow();
+    Pads->activateWindow();
+    Pads->Grid()->setFocus();
+    ASSERT_TRUE(Demo.WaitFor([&] { return Pads->Grid()->hasFocus(); }, 5000));
+    Demo.Key(Pads->Grid(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Vorhör")));
+    for (const QString &S : Demo.Queued())
+        EXPECT_FALSE(S.contains(QStringLiteral("Vorhoer"))) << S.toStdString();
+    PadWindow()->close();
+    ASSERT_TRUE(Demo.WaitFor([] { return PadWindow() == nullptr; }, 10000));
+}

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QSlider>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -197,4 +198,67 @@ TEST_F(DemoPlayer, AStalledStreamServerLeavesTheWindowTickingAndCtrlLStopsIt) {
     ASSERT_TRUE(Demo.Spoken(QStringLiteral("Wiedergabe gestoppt")));
     EXPECT_FALSE(Player().StreamWorkerRunning());
     EXPECT_TRUE(Demo.WaitFor([&] { return Server.Closed >= 1; }, 10000));
+}
+
+TEST_F(DemoPlayer, ThePositionBarStepsBySecondsAndSaysWhereItStands) {
+    Demo.TakeSpoken();
+    ASSERT_TRUE(F().PlayTrk(QStringLiteral("/Music/Evening.mp3"), false));
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Demo - Evening")));
+    ASSERT_TRUE(Demo.WaitFor([&] { return F().BitBtnPause->isEnabled() && F().TrackPlayPos->isEnabled(); }));
+    QSlider *bar = F().TrackPlayPos;
+    EXPECT_EQ(bar->accessibleName(), QStringLiteral("Abspielposition"));
+    // Paused, so that only the keys move the position.
+    F().OnAirList->setFocus();
+    Demo.Key(Qt::Key_P, Qt::ControlModifier);
+    ASSERT_TRUE(Demo.WaitFor([&] { return Player().View().State == TPlayerState::Paused; }));
+    ASSERT_TRUE(Demo.WaitFor([&] { return bar->maximum() > 6000; }));
+    bar->setFocus();
+    ASSERT_TRUE(Demo.WaitFor([&] { return bar->hasFocus(); }));
+    Demo.TakeSpoken();
+
+    struct TStep {
+        int Key;
+        qint64 LowMs, HighMs; // where the player stands afterwards, from the position before
+        bool Absolute;        // or from the start
+        const char *Said;
+    };
+    const TStep steps[] = {
+        {Qt::Key_Right, 1000, 1000, false, "Position 0:0"},
+        {Qt::Key_Left, -1000, -1000, false, "Position 0:0"},
+        {Qt::Key_End, 1500, 2500, true, "Position 0:0"},   // shortly before the end, not the end
+        {Qt::Key_PageDown, 0, 0, true, "Position 0:00"},            // more than the two seconds left
+        {Qt::Key_Right, 1000, 1000, false, "Position 0:01"},
+        {Qt::Key_Home, 0, 0, true, "Position 0:00 von 0:0"},
+    };
+    for (const TStep &s : steps) {
+        const qint64 before = Player().View().PositionMs;
+        Demo.Key(bar, s.Key);
+        const qint64 low = s.Absolute ? s.LowMs : before + s.LowMs, high = s.Absolute ? s.HighMs : before + s.HighMs;
+        // Steps the player on a millisecond range by whole seconds (a little
+        // slack for the decoder's frame position).
+        EXPECT_TRUE(Demo.WaitFor([&] {
+            const qint64 p = Player().View().PositionMs;
+            return p >= qMax<qint64>(0, low) - 60 && p <= high + 60;
+        })) << "key " << s.Key << ": " << before << " -> " << Player().View().PositionMs;
+        EXPECT_TRUE(Demo.Spoken(QString::fromUtf8(s.Said))) << "key " << s.Key;
+        EXPECT_EQ(Player().View().State, TPlayerState::Paused) << "key " << s.Key;
+    }
+}
+
+TEST_F(DemoPlayer, TheSameFileAgainAndPlayOnAStoppedPlayerSayTheTitle) {
+    Demo.TakeSpoken();
+    ASSERT_TRUE(F().PlayTrk(QStringLiteral("/Music/Evening.mp3"), false));
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Im Player: Demo - Evening")));
+    ASSERT_TRUE(Demo.WaitFor([&] { return Player().View().State == TPlayerState::Playing; }));
+    ASSERT_TRUE(F().PlayTrk(QStringLiteral("/Music/Evening.mp3"), false));
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Im Player: Demo - Evening")));
+    ASSERT_TRUE(Demo.WaitFor([&] { return Player().View().State == TPlayerState::Playing; }));
+
+    F().OnAirList->setFocus();
+    F().BitBtnStop->click();
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Wiedergabe gestoppt")));
+    ASSERT_TRUE(Demo.WaitFor([&] { return F().BitBtnPlay->isEnabled(); }));
+    Demo.Key(Qt::Key_P, Qt::ControlModifier);
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Wiedergabe: Demo - Evening")));
+    EXPECT_TRUE(Demo.WaitFor([&] { return Player().View().State == TPlayerState::Playing; }));
 }

@@ -164,3 +164,19 @@ TEST_F(DemoRecorder, AFailedUploadIsSaidTheTakeStaysAndRetryPutsItUp) {
     EXPECT_TRUE(keptWhileAsked);
     ExpectUploaded(frames, QStringLiteral(".mp3"));
 }
+
+TEST_F(DemoRecorder, ARecordingStartedByKeyCanBeStoppedByItsButton) {
+    // As a start that found no working device leaves it; Ctrl+R records all
+    // the same, and then its button must be there to stop it.
+    F().bRecord->setEnabled(false);
+    Demo.TakeSpoken();
+    Demo.Key(Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(Demo.Spoken(Tr(QStringLiteral("Rec-Rec-Start-Msg"))));
+    ASSERT_TRUE(::Recording);
+    EXPECT_TRUE(F().bRecord->isEnabled());
+    ASSERT_TRUE(Demo.WaitFor([&] { return Rec().FramesRecorded() >= 44100 / 2; }, 10000));
+    F().bRecord->click();
+    EXPECT_FALSE(::Recording);
+    EXPECT_TRUE(Demo.Spoken(Tr(QStringLiteral("Rec-Rec-Done-Msg"))));
+    ASSERT_TRUE(Demo.WaitFor([&] { return !Takes().isEmpty(); }, 30000));
+}

@@ -639,7 +639,7 @@ def pad_dialogs():
         mark = len(d.speech())
         d.key("space")
         dlg = _window_named(d, "Launchpad-Einstellungen", "the settings dialog")
-        _said_since(d, mark, "Geraet", "the device list said")
+        _said_since(d, mark, "Gerät", "the device list said")
         d.key("Escape")
         d.until(lambda: not d.showing(dlg), "the settings dialog closed")
         assert open(os.path.join(d.demo, "Kalvora.ini"), "rb").read() == before, "Escape wrote the settings"

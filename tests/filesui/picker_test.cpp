@@ -185,6 +185,15 @@ TEST(PickPaths, ListingOutcome) {
     EXPECT_EQ(st.Rows.size(), 4);
 }
 
+TEST_F(LocalPickerTest, AFolderOfOneEntryIsSaidInTheSingular) {
+    UseServer(Fs, "/", "/lists");
+    WhenPickerShows([&](TFTPPickForm &P) { QTest::keyClick(&P, Qt::Key_Escape); });
+    QString path = "E:\\music\\sub\\x.mp3";
+    PickRemote(path, pmFile, true, QString());
+    EXPECT_TRUE(Said.Spoken.contains("Ordner /music/sub, 1 Eintrag")) << S(Said.Spoken.join('|'));
+    EXPECT_FALSE(Said.Spoken.join('|').contains("1 Einträge")) << S(Said.Spoken.join('|'));
+}
+
 TEST_F(LocalPickerTest, FileFromTheStartFolderWithTheExtensionFilter) {
     UseServer(Fs, "/", "/lists");
     QStringList rows;

@@ -4,6 +4,7 @@
 // of the player buttons.
 #include "../audio/fakeaudiobackend.h"
 #include "mainwindow/audio/mainaudio.h"
+#include "mainwindow/audio/mainrecorder.h"
 #include "mainwindow/player/mainplayer.h"
 #include "mainwindow/shell/mainform.h"
 #include "mainwindow/shell/mainstate.h"
@@ -23,6 +24,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -232,6 +234,47 @@ TEST_F(MainAudioStart, ADeviceThatThrowsIsReportedAndTheProgramStarts) {
 
 // The real devices: PulseAudio with its null sinks "Live" and "Preview" and
 // the input "Live-In".
+namespace {
+// The window's side of the recorder, reduced to what it reports.
+class TReportingRecorderHost : public IRecorderHost {
+public:
+    QString Temp;
+    QStringList Reports;
+    TRecordSetup Setup() override {
+        TRecordSetup s;
+        s.Format = 2;
+        s.TempDir = Temp;
+        return s;
+    }
+    QString VTDir() override { return QStringLiteral("/VoiceTracks"); }
+    TFileServerSettings ServerSettings() override { return {}; }
+    void FreePlayer() override {}
+    bool LoadIntoPlayer(const QString &) override { return false; }
+    bool PlayerHolds(const QString &) override { return false; }
+    void ShowRecording(bool) override {}
+    void ShowRecorded(qint64) override {}
+    void Report(const QString &Text, bool) override { Reports << Text; }
+    bool AskRetry(const QString &) override { return false; }
+    void ShowUploaded(const QString &, const QString &) override {}
+};
+} // namespace
+
+TEST(MainRecorderStart, WithoutARecordingDeviceThePresenterHearsItInTheProgramsLanguage) {
+    TProgramDir dir;
+    dir.InstallLanguageFiles();
+    ASSERT_TRUE(LoadTransTable(QStringLiteral("de")));
+    QTemporaryDir temp;
+    TFakeAudioBackend machine; // no recording device at all
+    TReportingRecorderHost host;
+    host.Temp = temp.path();
+    TMainRecorder rec(host, &machine);
+    rec.Toggle();
+    EXPECT_FALSE(rec.Recording());
+    EXPECT_EQ(host.Reports, QStringList{Tr(QStringLiteral("Rec-Err-No-Input"))});
+    for (const QString &r : host.Reports)
+        EXPECT_FALSE(r.contains(QStringLiteral("no recording device"))) << r.toStdString();
+}
+
 TEST(MainDevicesRig, NullSinksByName) {
     KV_REQUIRE_RIG("KV_PULSE");
     TAudioEngine &e = AudioEngine();

@@ -16,6 +16,7 @@
 #include "simsupport/playoutsim.h"
 #include "speechprobe.h"
 #include "support/testsupport.h"
+#include "widgets/focusannounce.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,6 +27,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -133,7 +135,7 @@ TEST_F(SettingsMain, NewPlayoutAddressAndVoiceTakeEffectAfterOk) {
         voices->setFocus(Qt::TabFocusReason);
         QCoreApplication::processEvents();
         QTest::keyClick(voices, voices->currentIndex() + 1 < voices->count() ? Qt::Key_Down : Qt::Key_Up);
-        voice = voices->currentText();
+        voice = voices->currentData().toString();
         dlg.ButtonSave->setFocus(Qt::TabFocusReason);
         QCoreApplication::processEvents();
         QTest::keyClick(dlg.ButtonSave, Qt::Key_Space);
@@ -186,7 +188,10 @@ TEST_F(SettingsMain, AnotherLanguageReloadsTheTextsAfterOk) {
         dlg.ButtonSave->setFocus(Qt::TabFocusReason);
         QTest::keyClick(dlg.ButtonSave, Qt::Key_Space);
     }));
-    EXPECT_EQ(chosen, QStringLiteral("en=English"));
+    // The language by its name, shown and said, not as "en=English".
+    EXPECT_EQ(chosen, QStringLiteral("English"));
+    EXPECT_TRUE(Speech->Queued().contains(QStringLiteral("Sprache English gewählt, gilt nach dem Speichern.")))
+        << Speech->Queued().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(LangId, QStringLiteral("en"));
     EXPECT_EQ(Tr(QStringLiteral("Set-Form-Capt")), QStringLiteral("Settings"));
     auto *item = Form->findChild<QAction *>(QStringLiteral("SysMenuSettings"));
@@ -257,6 +262,87 @@ TEST_F(SettingsMain, WithoutARecordingDeviceF10IsAsQuietAsTheStart) {
     EXPECT_TRUE(Dialogs.Questions.isEmpty()) << boxes();
     EXPECT_FALSE(Speech->Queued().contains(Tr(QStringLiteral("Set-Err-Aud-Inp"))));
     EXPECT_FALSE(Form->bRecord->isEnabled());
+}
+
+TEST_F(SettingsMain, TheRecordButtonFollowsADeviceTheSettingsFind) {
+    // Started on a machine without a recording device: nothing to record.
+    Speech.reset();
+    Form.reset();
+    SetAudioEngineForTests(nullptr);
+    auto backend = std::make_unique<TFakeAudioBackend>();
+    TFakeAudioBackend *devices = backend.get();
+    backend->OutputList = {FakeDevice(QStringLiteral("Karte 1"), "k1", true)};
+    Engine = std::make_unique<TAudioEngine>(std::move(backend));
+    SetAudioEngineForTests(Engine.get());
+    StartWindow();
+    ASSERT_FALSE(Form->bRecord->isEnabled());
+
+    // A microphone is plugged in; the settings show it and OK keeps it.
+    devices->InputList = {FakeDevice(QStringLiteral("Mikro"), "m1", true)};
+    QString shown;
+    ASSERT_TRUE(PressF10([&](TFormSettings &dlg) {
+        shown = dlg.TabPrefAudio->cbInput->currentText();
+        dlg.ButtonSave->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        QTest::keyClick(dlg.ButtonSave, Qt::Key_Space);
+    }));
+    EXPECT_EQ(shown, QStringLiteral("Mikro"));
+    EXPECT_EQ(RecDevice, QStringLiteral("Mikro"));
+    EXPECT_TRUE(Form->bRecord->isEnabled());
+
+    // The device goes away again: the button follows, but not while a
+    // recording runs (it stops it).
+    devices->InputList.clear();
+    Recording = true;
+    ASSERT_TRUE(PressF10([&](TFormSettings &) {}));
+    EXPECT_TRUE(Form->bRecord->isEnabled());
+    Recording = false;
+    ASSERT_TRUE(PressF10([&](TFormSettings &) {}));
+    EXPECT_FALSE(Form->bRecord->isEnabled());
+}
+
+TEST_F(SettingsMain, TabScrollButtonsAreNamedInTheProgramsLanguage) {
+    // Qt's scroll buttons of the window's page controls and the dialog's.
+    const auto names = [](QWidget *Root) {
+        QStringList n;
+        for (QTabBar *bar : Root->findChildren<QTabBar *>())
+            for (const char *b : {"ScrollLeftButton", "ScrollRightButton"})
+                if (auto *w = bar->findChild<QWidget *>(QLatin1String(b), Qt::FindDirectChildrenOnly))
+                    n << w->accessibleName();
+        return n;
+    };
+    const QStringList window = names(Form.get());
+    ASSERT_FALSE(window.isEmpty());
+    QStringList dialog;
+    ASSERT_TRUE(PressF10([&](TFormSettings &dlg) { dialog = names(&dlg); }));
+    ASSERT_FALSE(dialog.isEmpty());
+    for (const QString &n : window + dialog) {
+        EXPECT_FALSE(n.contains(QStringLiteral("Scroll"))) << n.toStdString();
+        EXPECT_TRUE(n.startsWith(QStringLiteral("Nach "))) << n.toStdString();
+    }
+}
+
+TEST_F(SettingsMain, CtrlTabFromAFieldSaysTheNewPageWithTheControlItLandsOn) {
+    QStringList said, expected;
+    ASSERT_TRUE(PressF10([&](TFormSettings &dlg) {
+        for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+            QWidget *field = key == Qt::Key_Tab ? static_cast<QWidget *>(dlg.TabPrefCommon->EditHost)
+                                                : static_cast<QWidget *>(dlg.TabPrefRB->EditBossSite);
+            field->setFocus(Qt::TabFocusReason);
+            QCoreApplication::processEvents();
+            const qsizetype before = Speech->Queued().size();
+            QTest::keyClick(field, key, key == Qt::Key_Tab ? Qt::ControlModifier : Qt::ControlModifier | Qt::ShiftModifier);
+            QCoreApplication::processEvents();
+            QWidget *page = key == Qt::Key_Tab ? static_cast<QWidget *>(dlg.TabPrefRB) : dlg.TabPrefCommon;
+            ASSERT_EQ(dlg.PageCtrlSet->currentWidget(), page);
+            QWidget *landed = QApplication::focusWidget();
+            ASSERT_TRUE(landed && page->isAncestorOf(landed));
+            said += Speech->Queued().mid(before);
+            expected << page->toolTip() + QStringLiteral(", ") + DescribeControl(landed, true);
+        }
+    }));
+    // One text each: nothing unrelated said on the way, nothing cut off.
+    EXPECT_EQ(said, expected);
 }
 
 TEST_F(SettingsMain, IncompleteSetupYesOpensTheSettings) {

@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QLocale>
 #include <gtest/gtest.h>
 
 namespace {
@@ -239,6 +240,11 @@ TEST_F(ReqMsgRules, MessageNamesTimesAndFolders) {
     }
     EXPECT_TRUE(MsgFileTimeText("Anruf.mp3").isEmpty());
     EXPECT_FALSE(MsgFileTimeText("Anruf_2024-05-17__14-30-00.mp3").isEmpty());
+    // In the program's language, on a system of another (here the C locale).
+    const QLocale system;
+    QLocale::setDefault(QLocale::c());
+    EXPECT_EQ(MsgFileTimeText("Anruf_2026-12-15__14-30-00.mp3"), QStringLiteral("15.12.26 14:30"));
+    QLocale::setDefault(system);
 
     const struct {
         const char *Value, *Name;

@@ -16,6 +16,7 @@
 #include "scheduler/ui/schedlistview.h"
 #include "support/demostation.h"
 #include "support/qtprint.h"
+#include "widgets/focusannounce.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -339,6 +340,21 @@ TEST_F(SchedWinPath, EditorByKeysEveryTabRefusedFieldsOkAndEscape) {
                     KeyOnFocus(Qt::Key_Tab, Qt::ControlModifier);
                     ASSERT_TRUE(Demo.WaitFor([&] { return pages->currentIndex() == i % 6; }, 5000)) << "tab " << i;
                     ASSERT_TRUE(Demo.Spoken(TransLang(QStringLiteral("Sched-Ed-Tab-Msg"), {pages->tabText(i % 6)})));
+                }
+                // From inside a field, both ways: one text with the tab and the
+                // control the focus landed on, nothing else said on the way.
+                for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+                    const int want = key == Qt::Key_Tab ? 1 : 0;
+                    TabTo(key == Qt::Key_Tab ? static_cast<QWidget *>(name) : static_cast<QWidget *>(time));
+                    const qsizetype before = Demo.Queued().size();
+                    KeyOnFocus(key, key == Qt::Key_Tab ? Qt::ControlModifier : Qt::ControlModifier | Qt::ShiftModifier);
+                    ASSERT_TRUE(Demo.WaitFor([&] { return pages->currentIndex() == want; }, 5000));
+                    QWidget *landed = QApplication::focusWidget();
+                    ASSERT_TRUE(landed && pages->widget(want)->isAncestorOf(landed));
+                    EXPECT_EQ(Demo.Queued().mid(before),
+                              QStringList{QStringLiteral("! ") +
+                                          TransLang(QStringLiteral("Sched-Ed-Tab-Msg"), {pages->tabText(want)}) +
+                                          QStringLiteral(", ") + DescribeControl(landed, true)});
                 }
                 // OK with an empty name: refused and said; the name field has the focus.
                 Press(ok);

@@ -109,6 +109,19 @@ TEST_F(SchedWeek, ConflictRuleTable) {
     }
 }
 
+TEST_F(SchedWeek, EachWeekShownIsSaidByItsNumberAndDays) {
+    Daily(QStringLiteral("News"), QStringLiteral("10:00:00"), 2);
+    TSchedWeekState week(Ctx, false);
+    week.SetMonday(QDate(2025, 3, 3));
+    ASSERT_TRUE(week.LoadWeek());
+    EXPECT_TRUE(Voice.Said.contains(QStringLiteral("A: Kalenderwoche 10, 03.03.2025 bis 09.03.2025")))
+        << S(Voice.Said.join('|'));
+    week.SetMonday(week.Monday().addDays(7));
+    ASSERT_TRUE(week.LoadWeek());
+    EXPECT_TRUE(Voice.Said.contains(QStringLiteral("A: Kalenderwoche 11, 10.03.2025 bis 16.03.2025")))
+        << S(Voice.Said.join('|'));
+}
+
 TEST_F(SchedWeek, RowsNotesAndSpeech) {
     Daily(QStringLiteral("News"), QStringLiteral("10:00:00"), 2);
     Daily(QStringLiteral("Promo"), QStringLiteral("10:00:05"), 2, false);

@@ -218,7 +218,9 @@ TEST_F(SettingsForm, ChoosingAVoiceTakesEffectAtOnceAndCancelKeepsTheStoredName)
     Voice.Start();
     Open();
     EXPECT_EQ(Voice.AskedLang, QStringList{QStringLiteral("de")});
-    EXPECT_EQ(Form->TabPrefSpeak->ComboSpkVoice->currentText(), QStringLiteral("German"));
+    // The voice shown by its German name; its own name is what the voice guide takes.
+    EXPECT_EQ(Form->TabPrefSpeak->ComboSpkVoice->currentText(), QStringLiteral("Deutsch"));
+    EXPECT_EQ(Form->TabPrefSpeak->ComboSpkVoice->currentData().toString(), QStringLiteral("German"));
     EXPECT_TRUE(Form->TabPrefSpeak->ComboSpkVoice->isEnabled());
     Page(Form->TabPrefSpeak);
     Focus(Form->TabPrefSpeak->ComboSpkVoice);

@@ -87,3 +87,9 @@ QString StatusPanelText() { return StatusSink().PanelText(); }
 
 int StatusAcc() { return gStatusAcc; }
 void SetStatusAcc(int Value) { gStatusAcc = Value; }
+
+QString SqlConnErrText(const QString &Host) {
+    if (Host.trimmed().isEmpty())
+        return Tr(QStringLiteral("SQL-Conn-NoHost-Msg"));
+    return TransLang(QStringLiteral("SQL-Conn-Err-Msg"), {Host});
+}

@@ -32,6 +32,9 @@ void StatusNew(const QString &Text);
 void StatusAdd(const QString &Text, bool Append);
 void StatusSpeakAlways(const QString &Text, bool Append, bool ShowBox);
 QString OALKey(const QString &Key);
+// The track database at Host could not be reached; without a host, that
+// the settings name none.
+QString SqlConnErrText(const QString &Host);
 // The current text of the message panel (for tests and the on-air screen).
 QString StatusPanelText();
 

@@ -256,6 +256,15 @@ void SetTextLocale(const QLocale &Locale) {
     State().Locale = Locale;
 }
 
+QLocale LanguageLocale() {
+    QString id;
+    {
+        std::lock_guard<std::mutex> l(State().Lock);
+        id = State().LangId;
+    }
+    return QLocale(id);
+}
+
 void ResetTextsForTests() {
     SetTextTable(nullptr);
     std::lock_guard<std::mutex> l(State().Lock);

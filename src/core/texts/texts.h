@@ -62,6 +62,9 @@ bool TransLayersChanged();
 
 // Locale of the number forms of the texts (default: the program's QLocale).
 void SetTextLocale(const QLocale &Locale);
+// Dates, times and numbers shown in the program's language (the language of
+// the last load, "de" before one), whatever the system's locale is.
+QLocale LanguageLocale();
 
 // Back to the state before the first load (tests).
 void ResetTextsForTests();

@@ -97,10 +97,19 @@ QString TPickState::SelectionText(int Row) const {
     return TransLang(QStringLiteral("Pick-Sel-File-Msg"), {Rows[Row].Caption});
 }
 
+namespace {
+// The folder and how many entries it holds; one entry in the singular where
+// the language file has that form.
+QString DirCountText(const QString &Dir, int N) {
+    const QString single = QStringLiteral("Pick-Dir-Msg-1");
+    return TransLang(N == 1 && HasText(single) ? single : QStringLiteral("Pick-Dir-Msg"), {Dir, N});
+}
+} // namespace
+
 QString TPickState::DirAnnouncement() const {
     const int n = ItemCountNoUp(Rows);
     if (n > 0)
-        return TransLang(QStringLiteral("Pick-Dir-Msg"), {Dir, n});
+        return DirCountText(Dir, n);
     return TransLang(QStringLiteral("Pick-Empty-Msg"), {Dir});
 }
 
@@ -109,7 +118,7 @@ QString TPickState::ListEnterText(int Row) const {
     for (const TListRow &r : Rows)
         if (!r.IsUp())
             ++n;
-    return (TransLang(QStringLiteral("Pick-Dir-Msg"), {Dir, n}) + QLatin1Char(' ') + SelectionText(Row)).trimmed();
+    return (DirCountText(Dir, n) + QLatin1Char(' ') + SelectionText(Row)).trimmed();
 }
 
 QString TPickState::BackspaceTarget() const {

@@ -1,6 +1,7 @@
 #include "msgnames.h"
 
 #include "core/entrykinds.h"
+#include "core/texts/texts.h"
 
 #include <QLocale>
 #include <algorithm>
@@ -78,7 +79,7 @@ QString MsgFileTimeText(const QString &FileName) {
     const QDateTime t = MsgFileTime(FileName);
     if (!t.isValid())
         return {};
-    const QLocale l;
+    const QLocale l = LanguageLocale();
     return l.toString(t.date(), QLocale::ShortFormat) + QLatin1Char(' ') + l.toString(t.time(), QLocale::ShortFormat);
 }
 

@@ -57,8 +57,12 @@ void TFormRecorderHost::ShowRecording(bool On) {
         FForm.PnlRec->setAutoFillBackground(true);
         FForm.PnlRec->setPalette(pal);
     }
-    if (FForm.bRecord)
+    if (FForm.bRecord) {
         FForm.bRecord->setText(Tr(On ? QStringLiteral("Rec-Btn-Stp-Capt") : QStringLiteral("Rec-Btn-Rec-Capt")));
+        // A running recording can always be stopped by its button.
+        if (On)
+            FForm.bRecord->setEnabled(true);
+    }
     if (!On && FForm.stStatus)
         FForm.stStatus->clear();
 }

@@ -55,7 +55,18 @@ void TMainRecorder::StartRecording()
     switch (FRec->Start(FHost.Setup())) {
     case TRecStart::Ok:
         break;
-    case TRecStart::InputFailed:
+    case TRecStart::InputFailed: {
+        // The presenter hears which device failed, in the program's language;
+        // the capture's own words go to the log.
+        const QString dev = FHost.Setup().Input;
+        if (FRec->Error() == QLatin1String("no recording device"))
+            FHost.Report(Tr(QStringLiteral("Rec-Err-No-Input")), true);
+        else
+            FHost.Report(Tr(QStringLiteral("Rec-Err-Start-Rec")) +
+                             (dev.isEmpty() ? QString() : QStringLiteral("\n(") + dev + QLatin1Char(')')),
+                         true);
+        return;
+    }
     case TRecStart::NoTempDir:
         FHost.Report(Tr(QStringLiteral("Rec-Err-Start-Rec")) + QStringLiteral("\n(") + FRec->Error() + QLatin1Char(')'),
                      true);

@@ -269,8 +269,11 @@ bool TKeyControl::Run(TKeyAct Act, int Key, Qt::KeyboardModifiers Mods) {
     case TKeyAct::TagsAudition:
     case TKeyAct::TagsPlay: {
         QAction *a = action(Act == TKeyAct::TagsAudition ? "TagsPre1" : "TagsPlay1");
+        const bool audition = Act == TKeyAct::TagsAudition;
         if (a && a->isEnabled())
-            RunName(TKeyHandler::TagsNav, a);
+            RunName(TKeyHandler::TagsNav, a, audition ? 1 : 0);
+        else if (audition)
+            StatusNew(Tr(QStringLiteral("Cue-Pre-Off-Spk")));
         return true;
     }
     case TKeyAct::TagsBegin: return RunName(TKeyHandler::TagsNav, action("TagsBeg1"));

@@ -7,6 +7,7 @@
 #include "library/libraryservices.h"
 #include "library/previewplayer.h"
 #include "settings/ui/settingslive.h"
+#include "widgets/accessibletexts.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -18,6 +19,13 @@
 
 namespace {
 const QString Module = QStringLiteral("AudioPlayer");
+
+// The position bar counts milliseconds: the keys move it by seconds. End
+// lands shortly before the end, so that the presenter hears how a title
+// ends instead of stopping it.
+constexpr int kPosStepMs = 1000;
+constexpr int kPosPageMs = 10000;
+constexpr int kPosEndLeadMs = 5000;
 
 // Only one error box at a time: a failing stream that is asked for again and
 // again must not stack boxes on the presenter.
@@ -44,6 +52,11 @@ QList<int> PlayerButtonWidths(const QList<TButtonMeasure> &Buttons, int Room) {
         }
     }
     return w;
+}
+
+QString PlayPosText(qint64 Ms) {
+    const qint64 s = qMax<qint64>(0, Ms) / 1000;
+    return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
 }
 
 QList<int> PlayerButtonLefts(const QList<int> &Widths) {
@@ -74,6 +87,17 @@ TMainPlayer::TMainPlayer(IMainPlayerHost &Host, const TMainPlayerWidgets &Widget
         auto fn = f.Fn;
         FHost.SetHandler(QLatin1String(f.Handler), [this, fn](const THandlerCall &) { (this->*fn)(); });
         FHost.BindHandler(f.Control, QLatin1String(f.Event), QLatin1String(f.Handler));
+    }
+    if (QSlider *bar = FW.Position) {
+        bar->setSingleStep(kPosStepMs);
+        bar->setPageStep(kPosPageMs);
+        // Qt moves the bar before the handler sees it: End is pulled back here.
+        connect(bar, &QAbstractSlider::actionTriggered, this, [bar](int Action) {
+            if (Action == QAbstractSlider::SliderToMaximum)
+                bar->setSliderPosition(qMax(bar->minimum(), bar->maximum() - kPosEndLeadMs));
+        });
+        // A screen reader names the bar by its hint, as the voice guide does.
+        MirrorAccessibleTexts(bar, [bar] { return bar->toolTip(); });
     }
     // Asked by the key control: whether a URL stream is requested or runs.
     FHost.SetHandler(QStringLiteral("PlayURLThread"), [this](const THandlerCall &C) { C.Handled = StreamRunning(); });
@@ -223,6 +247,9 @@ void TMainPlayer::FileLoaded(const QString &, const QString &Title) {
         return;
     FW.Title->setText(Title);
     FStationName.clear();
+    // Each file that is loaded is said, the same one again too; only a
+    // stream's repeated title reports are said once.
+    FSpokenTitle.clear();
     SpeakTitle(Title);
 }
 
@@ -301,12 +328,19 @@ void TMainPlayer::StreamReport(int Code, qint64 Number, const QString &Text) {
 }
 
 void TMainPlayer::PlayerPlay() {
-    Announce(FPlayer->PlayerPlay(), true);
+    const QString key = FPlayer->PlayerPlay();
+    // Play starts the held file again: the presenter hears which one.
+    const QString title = FPlayer->View().Title.trimmed();
+    // Said in the cue editor too, where P is the presenter's play key.
+    if (key == QLatin1String("Play-Btn-Play-Msg") && !title.isEmpty())
+        StatusAdd(TransLang(QStringLiteral("Play-Btn-Play-Title-Msg"), {title}), true);
+    else
+        Announce(key, false);
     ApplyButtons();
 }
 
 void TMainPlayer::PlayerPause() {
-    Announce(FPlayer->PlayerPause(), true);
+    Announce(FPlayer->PlayerPause(), false);
     ApplyButtons();
 }
 
@@ -333,9 +367,11 @@ void TMainPlayer::PlayPosTracking() {
     QSlider *bar = FW.Position;
     if (!bar || !bar->hasFocus())
         return;
-    if (!FPlayer->PlayPosTracking(bar->sliderPosition()))
+    const int pos = bar->sliderPosition();
+    if (!FPlayer->PlayPosTracking(pos))
         return;
     const TPlayerView v = FPlayer->View();
+    StatusNew(TransLang(QStringLiteral("Pnl-Bot-Trk-Pos-Msg"), {PlayPosText(pos), PlayPosText(v.LengthMs)}));
     if (v.State == TPlayerState::Paused && Ui().TagsShown)
         FHost.PlayPositionChanged(v.PositionMs / 1000.0);
 }

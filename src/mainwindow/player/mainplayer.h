@@ -31,6 +31,8 @@ struct TButtonMeasure {
 // sum (+24) exceeds Room (> 0), the widest (first of equals) loses one pixel
 // at a time, never below 50.
 QList<int> PlayerButtonWidths(const QList<TButtonMeasure> &Buttons, int Room);
+// A play position as the presenter hears it: minutes and seconds ("1:05").
+QString PlayPosText(qint64 Ms);
 // Left edges: from 1, 6 pixels between buttons.
 QList<int> PlayerButtonLefts(const QList<int> &Widths);
 

@@ -185,7 +185,7 @@ bool TMainForm::ConnectSqlProfile(const QString &Section, bool ShowError) {
                      QStringLiteral("Track database not reachable"), QStringLiteral("Host: ") + host);
     }
     if (ShowError && tried && !ok)
-        StatusMsg(TransLang(QStringLiteral("SQL-Conn-Err-Msg"), {host}), true, true);
+        StatusMsg(SqlConnErrText(host), true, true);
     ShowTagsButton(this);
     return ok;
 }

@@ -78,8 +78,9 @@ public:
                             Device.isEmpty() ? TMissingDevice::UseDefault : TMissingDevice::None) != KvDeviceNone;
     }
     void SetRecordEnabled(bool On) override {
+        // A recording that runs keeps its button, whatever the dialog tries.
         if (FForm.bRecord)
-            FForm.bRecord->setEnabled(On);
+            FForm.bRecord->setEnabled(On || ::Recording);
     }
     void SetRecFormat(int Format) override { RecFormat = Format; }
     void SetRecVolume(int Volume) override { RecVolume = Volume; }

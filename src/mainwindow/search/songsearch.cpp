@@ -201,7 +201,7 @@ void TSongSearch::DBSongSearch(const QString &Text) {
     int invalid = 0;
     TDBConnection *db = FHost.Database();
     if (!db || !DBEnsureConnected(*db)) {
-        StatusNew(TransLang(QStringLiteral("SQL-Conn-Err-Msg"), {db ? db->Param(QStringLiteral("Server")) : QString()}));
+        StatusNew(SqlConnErrText(db ? db->Param(QStringLiteral("Server")) : QString()));
         if (FW.EdSongSearch)
             FW.EdSongSearch->setEnabled(true); // the field must not stay locked
         return;

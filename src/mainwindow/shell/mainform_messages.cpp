@@ -9,6 +9,7 @@
 #include "library/libraryservices.h"
 #include "mainstate.h"
 #include "bilder.h"
+#include "widgets/focusannounce.h"
 #include "widgets/layouthelpers.h"
 #include "widgets/panel.h"
 #include "widgets/statusbar.h"
@@ -229,7 +230,9 @@ void TMainForm::FieldEnter(QWidget *Sender) {
     if (text.trimmed().isEmpty())
         return;
     StatusBar1->SetPanelText(0, text);
-    if (!SearchRunning && !AdminRunning)
+    // A caller that moves the focus while something is being said announces
+    // the control itself, after it (FocusSpeechHeld).
+    if (!SearchRunning && !AdminRunning && !FocusSpeechHeld())
         StatusNew(text);
 }
 

@@ -23,6 +23,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -341,6 +342,8 @@ void TMainForm::LoadTrans() {
     // The buttons of question and input boxes are Qt's own ("Yes", "Cancel"):
     // they speak the language the texts came in (English without a file).
     LoadQtTexts(loaded ? LangId : QStringLiteral("en"));
+    for (QWidget *w : QApplication::topLevelWidgets())
+        RetranslateQtControls(w);
     StandortMenuCaptions();
     ApplyHelpTexts();
     StartHelpIndexFetch();

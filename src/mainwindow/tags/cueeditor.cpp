@@ -270,7 +270,7 @@ void TCueEditor::TagsCueClick(QObject *Sender) {
     TagsEnableActions();
 }
 
-void TCueEditor::TagsNav(QObject *Sender) {
+void TCueEditor::TagsNav(QObject *Sender, bool Say) {
     if (!Sender)
         return;
     TPreviewPlayer *p = Player();
@@ -327,6 +327,8 @@ void TCueEditor::TagsNav(QObject *Sender) {
         ShortAudition(B);
     else if (then == Timed)
         TimedAudition(B);
+    if (Say && then == Timed)
+        StatusNew(TransLang(QStringLiteral("Cue-Act-Pre-Spk"), {SecsText(CueSecs(B, Rate()))}));
     if (set && row) {
         TpCuePoint &c = FHost.CuePoints()[::CurCue];
         c.Pos = B;
@@ -335,7 +337,7 @@ void TCueEditor::TagsNav(QObject *Sender) {
         ::CuesModified = ::CuesModified || c.Modified;
         ShowCue(::CurCue);
         WaveRepaint(true);
-        StatusNew(c.Caption + QLatin1Char(' ') + Tr(QStringLiteral("Cue-Act-Set")));
+        StatusNew(TransLang(QStringLiteral("Cue-Act-Set-Spk"), {c.Caption, SecsText(double(c.Secs))}));
     }
     if (save) {
         if (::CuesModified || ::TagsModified)
@@ -361,6 +363,7 @@ void TCueEditor::TagsStep(int StepMs) {
     const qint64 B = qBound<qint64>(0, from + FramesOfMs(StepMs), Length());
     ::CueAuditionPos = int(B);
     ShortAudition(B);
+    StatusNew(TransLang(QStringLiteral("Cue-Pos-Spk"), {SecsText(CueSecs(B, Rate()))}));
     TagsEnableActions();
 }
 

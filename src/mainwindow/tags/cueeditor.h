@@ -26,7 +26,8 @@ public:
     // Saves the changes (TagsSave); false when something stayed unsaved.
     bool TagsSave();
     void TagsEnableActions();
-    void TagsNav(QObject *Sender);
+    // Say: the audition (O) says up to where it plays.
+    void TagsNav(QObject *Sender, bool Say = false);
     void TagsStep(int StepMs);
     void TagsCueClick(QObject *Sender);
     // A locked cue says so; true then.

@@ -11,6 +11,8 @@
 #include "library/previewplayer.h"
 #include "mainwindow/shell/mainstate.h"
 #include "tagshost.h"
+#include "widgets/focusannounce.h"
+#include "widgets/layouthelpers.h"
 #include "widgets/paintbox.h"
 
 #include <QAbstractButton>
@@ -91,7 +93,7 @@ TTagsPanel::TTagsPanel(ITagsHost &Host) : QObject(&Host.Window()), FHost(Host), 
             ::TagsWaveLoad();
     });
     Host.SetHandler(QStringLiteral("TagsEnableActions"), [this] { FEditor->TagsEnableActions(); });
-    Host.SetHandler(QStringLiteral("TagsNav"), [this](const THandlerCall &C) { FEditor->TagsNav(C.Sender); });
+    Host.SetHandler(QStringLiteral("TagsNav"), [this](const THandlerCall &C) { FEditor->TagsNav(C.Sender, C.Key != 0); });
     Host.SetHandler(QStringLiteral("TagsCueClick"), [this](const THandlerCall &C) { FEditor->TagsCueClick(C.Sender); });
     // Keys: L and K step by the key's milliseconds; F1..F10 ask first
     // whether the cue is locked (it then says so itself).
@@ -285,6 +287,21 @@ void TTagsPanel::StartUp() {
 void TTagsPanel::ApplyTexts() {
     FGrid->setToolTip(Tr(QStringLiteral("Tags-VLE-Hnt")));
     FGrid->setHorizontalHeaderLabels({Tr(QStringLiteral("Tags-VLE-Name")), Tr(QStringLiteral("Tags-VLE-Value"))});
+    // The row buttons say what they do to which cue: the play button shows
+    // only a picture, the delete button only an "X".
+    for (int r = 1; r <= FRadios.size(); ++r) {
+        const QString cue = PlainCaption(FRadios.at(r - 1)->text());
+        const std::pair<const char *, const char *> parts[] = {{"PlayButton", "Cue-Row-Play-Hnt"},
+                                                               {"DelButton", "Cue-Row-Del-Hnt"}};
+        for (const auto &[part, key] : parts)
+            if (QWidget *b = CueControl(r, part)) {
+                const QString text = TransLang(QLatin1String(key), {cue});
+                b->setToolTip(text);
+                b->setAccessibleName(text);
+            }
+    }
+    FCues->setToolTip(Tr(QStringLiteral("Cue-Rows-Hnt")));
+    FCues->setAccessibleName(FCues->toolTip());
     LayoutCueRows();
 }
 
@@ -318,7 +335,22 @@ void TTagsPanel::Open() {
     TPreviewPlayer *player = LibraryPlayer();
     BeepStream = player ? quint32(qMax(0, player->MakeTestTone(1000, 200))) : 0;
     LayoutCueRows();
-    FCues->setFocus();
+    // The focus lands on the first cue row the presenter may choose, which
+    // says its name, not on the box around the rows.
+    QWidget *first = FCues;
+    for (QAbstractButton *rb : std::as_const(FRadios))
+        if (rb->isEnabled()) {
+            first = rb;
+            break;
+        }
+    // The opening and what the load said are heard whole; the row's name
+    // follows them instead of cutting them off.
+    {
+        TFocusSpeechHold hold;
+        first->setFocus();
+    }
+    if (first->hasFocus() && !first->toolTip().isEmpty())
+        StatusAdd(first->toolTip(), true);
 }
 
 void TTagsPanel::Close() {

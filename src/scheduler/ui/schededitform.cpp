@@ -6,6 +6,7 @@
 #include "widgets/dialoglook.h"
 #include "widgets/activewindowkeeper.h"
 #include "widgets/focusannounce.h"
+#include "widgets/pagestep.h"
 #include "widgets/layouthelpers.h"
 
 #include <QCheckBox>
@@ -144,11 +145,23 @@ TSchedEditForm::TSchedEditForm(const TSchedContext &Ctx, TSchedEvent *Ev, const 
     // Ctrl+Tab and Ctrl+Shift+Tab step through the tabs from every control:
     // a drop-down list would take them as typed text and keep them.
     auto *next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this);
-    connect(next, &QShortcut::activated, this,
-            [this] { FPages->setCurrentIndex((FPages->currentIndex() + 1) % FPages->count()); });
+    connect(next, &QShortcut::activated, this, [this] { StepTab(1); });
     auto *prev = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), this);
-    connect(prev, &QShortcut::activated, this,
-            [this] { FPages->setCurrentIndex((FPages->currentIndex() + FPages->count() - 1) % FPages->count()); });
+    connect(prev, &QShortcut::activated, this, [this] { StepTab(-1); });
+}
+
+void TSchedEditForm::StepTab(int Delta) {
+    // The focus moves twice on the way, unannounced; then the tab and the
+    // control it landed on are said together.
+    QWidget *control = StepPage(FPages, Delta);
+    const QString tab = TransLang(QStringLiteral("Sched-Ed-Tab-Msg"), {FPages->tabText(FPages->currentIndex())});
+    FLastGroup = 0;
+    if (!control) {
+        FCtx.SayNew(tab);
+        return;
+    }
+    FieldFocusSet(control);
+    FCtx.SayNew(tab + QStringLiteral(", ") + DescribeControl(control, true));
 }
 
 // ---------------------------------------------------------------- building
@@ -655,7 +668,9 @@ void TSchedEditForm::UpdateEnables() {
 // ---------------------------------------------------------------- speech
 
 bool TSchedEditForm::eventFilter(QObject *Watched, QEvent *Event) {
-    if (Event->type() == QEvent::FocusIn) {
+    if (Event->type() == QEvent::FocusIn && FocusSpeechHeld()) {
+        // A page step on its way: it says where it arrived.
+    } else if (Event->type() == QEvent::FocusIn) {
         if (Watched == FPages->tabBar() || Watched == FPages)
             AnnounceTab();
         else if (auto *w = qobject_cast<QWidget *>(Watched))
@@ -707,7 +722,7 @@ void TSchedEditForm::ControlEnter(QWidget *Control) {
 }
 
 void TSchedEditForm::AnnounceTab() {
-    if (FLoading || !FPages->currentWidget())
+    if (FLoading || !FPages->currentWidget() || FocusSpeechHeld())
         return;
     FCtx.SayNew(TransLang(QStringLiteral("Sched-Ed-Tab-Msg"), {FPages->tabText(FPages->currentIndex())}));
 }

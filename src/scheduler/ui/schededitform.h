@@ -65,6 +65,8 @@ private:
     void UpdateEnables();
     void ControlEnter(QWidget *Control);
     void AnnounceTab();
+    // Ctrl+Tab (1) and Ctrl+Shift+Tab (-1).
+    void StepTab(int Delta);
     void OptionClick(QCheckBox *Box);
     void TimeTypeClick(QRadioButton *Button);
     void ExpireChange();

@@ -80,7 +80,11 @@ void TSettingsAudioPage::OpenDevices() {
     // Recording input.
     const QString dev = cbInput->currentText();
     FAudio->SetRecDevice(dev);
-    if (!FAudio->StartRecording(dev)) {
+    // The record button follows the device the dialog shows: one that works
+    // makes it usable again, even when the start had none.
+    if (FAudio->StartRecording(dev)) {
+        FAudio->SetRecordEnabled(true);
+    } else {
         // A machine without any recording device records nothing: the start
         // only logs it, and so does the dialog.
         if (cbInput->count() > 0)

@@ -2,6 +2,7 @@
 
 #include "widgets/dialogkeys.h"
 #include "widgets/focusannounce.h"
+#include "widgets/pagestep.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "platform/inifile.h"
@@ -75,6 +76,8 @@ void TFormSettings::BuildPages(IVoiceSettingsHost *Voice, IAudioSettingsHost *Au
             FormFieldEnter(PageCtrlSet->widget(I));
     });
     connect(ButtonSave, &QPushButton::clicked, this, &TFormSettings::ButtonSaveClick);
+    // Ctrl+Tab from inside a field: the new page with its control, said once.
+    InstallPageKeys(this, PageCtrlSet);
 }
 
 QList<ISettingsPage *> TFormSettings::Pages() const {

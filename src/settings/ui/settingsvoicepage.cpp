@@ -68,7 +68,8 @@ void TSettingsVoicePage::Show(const TSettingsState &State) {
         const QSignalBlocker b(Combo_Language);
         Combo_Language->clear();
         for (const auto &l : ListLanguages(LanguageDir()))
-            Combo_Language->addItem(l.first + QLatin1Char('=') + l.second, l.first);
+            // The language by its own name; its code is what is stored.
+            Combo_Language->addItem(l.second, l.first);
         Combo_Language->setCurrentIndex(Combo_Language->findData(FLangId));
     }
 
@@ -87,8 +88,13 @@ void TSettingsVoicePage::Show(const TSettingsState &State) {
     ComboSpkChan->addItems(outs);
     ComboSpkChan->setCurrentIndex(SettingsItemIndex(ComboSpkChan, out));
     ComboSpkVoice->clear();
-    ComboSpkVoice->addItems(voices);
-    ComboSpkVoice->setCurrentIndex(SettingsItemIndex(ComboSpkVoice, voice));
+    // A voice is shown by the name the language file gives it ("German" is
+    // "Deutsch" in German); its own name is what the voice guide takes.
+    for (const QString &v : voices) {
+        const QString key = QStringLiteral("Set-Spk-Voice-") + v;
+        ComboSpkVoice->addItem(HasText(key) ? TextOrEmpty(key) : v, v);
+    }
+    ComboSpkVoice->setCurrentIndex(ComboSpkVoice->findData(voice));
     TrackSpkSpd->setValue(t ? t->Rate() : State.VoiceSpd);
     TrackSpkVol->setValue(t ? t->Volume() : State.VoiceVol);
     EnableSpeechControls();
@@ -124,9 +130,7 @@ void TSettingsVoicePage::EnableSpeechControls() {
 }
 
 void TSettingsVoicePage::Combo_LanguageSelect() {
-    const QString text = Combo_Language->currentText();
-    const int eq = int(text.indexOf(QLatin1Char('=')));
-    StatusNew(TransLang(QStringLiteral("Set-Sel-Ext-Lang"), {eq >= 0 ? text.mid(eq + 1) : text}));
+    StatusNew(TransLang(QStringLiteral("Set-Sel-Ext-Lang"), {Combo_Language->currentText()}));
 }
 
 void TSettingsVoicePage::CheckSpkInitClick() {
@@ -150,10 +154,10 @@ void TSettingsVoicePage::ComboSpkVoiceSelect() {
     TSpeakThread *t = Thread();
     if (!t)
         return;
-    const QString name = ComboSpkVoice->currentText();
+    const QString name = ComboSpkVoice->currentData().toString();
     FQueuedVoice = name;
     t->QueueSetVoice(name);
-    StatusAdd(TransLang(QStringLiteral("Set-Sel-Spk-Voice"), {name}), true);
+    StatusAdd(TransLang(QStringLiteral("Set-Sel-Spk-Voice"), {ComboSpkVoice->currentText()}), true);
 }
 
 void TSettingsVoicePage::TrackSpkSpdTracking() {

@@ -23,7 +23,7 @@ bool Connect(TDBConnection &Db, const TAdminDbParams &P) {
     return DBConnect(Db, P.Server, P.Port, P.Database, P.User, P.Password);
 }
 
-QString ConnError(const TAdminDbParams &P) { return TransLang(QStringLiteral("SQL-Conn-Err-Msg"), {P.Server}); }
+QString ConnError(const TAdminDbParams &P) { return SqlConnErrText(P.Server); }
 
 // The background session closes with the run, whichever way it ends.
 struct TBgGuard {

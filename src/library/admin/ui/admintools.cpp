@@ -21,7 +21,7 @@ bool Refused() {
     return true;
 }
 
-void RefuseDb(const TAdminDbParams &Db) { StatusNew(TransLang(QStringLiteral("SQL-Conn-Err-Msg"), {Db.Server})); }
+void RefuseDb(const TAdminDbParams &Db) { StatusNew(SqlConnErrText(Db.Server)); }
 
 // The main connection is what the tools copy; without a server there is
 // nothing to connect to. A main connection that is merely closed is tried
