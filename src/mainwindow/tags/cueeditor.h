@@ -87,6 +87,7 @@ private:
     ITagControlPtr FTags;
     QString FLoadedFile;
     bool FLoadedWithLength = false;
+    quint64 FLoadedGeneration = 0; // of the player's holding at the last load
     QTimer FShort;
     qint64 FShortPos = -1;
     bool FTimedRunning = false;
