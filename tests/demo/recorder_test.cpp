@@ -33,6 +33,7 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -174,6 +175,40 @@ TEST_F(DemoRecorder, AFailedUploadIsSaidTheTakeWaitsAndGoesUpAfterARestart) {
     ASSERT_EQ(Takes().size(), 1);
     EXPECT_NEAR(double(DecodedFrames(VTFolder() + QLatin1Char('/') + Takes().first())), double(frames), 2205.0);
     ASSERT_TRUE(Demo.WaitFor([&] { return pending.Takes().isEmpty(); }));
+}
+
+// An encoder that takes its time to finish (a script standing in for lame
+// that sleeps once its input has ended): Space returns at once, the window
+// goes on while the take is finished, and the take then goes up as usual.
+TEST_F(DemoRecorder, AnEncoderSlowToFinishNeverHoldsTheWindow) {
+    const QString lame = Demo.Dir().File(QStringLiteral("lame"));
+    {
+        QFile f(lame);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n"
+                "for a; do out=\"$a\"; done\n"
+                "cat > \"$out\"\n"
+                "sleep 3\n");
+    }
+    ASSERT_TRUE(QFile::setPermissions(lame, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    Demo.TakeSpoken();
+    Demo.Key(Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(Demo.Spoken(Tr(QStringLiteral("Rec-Rec-Start-Msg"))));
+    ASSERT_TRUE(Demo.WaitFor([&] { return Rec().FramesRecorded() >= 44100 / 2; }, 10000));
+    F().ListVT->setFocus();
+    Demo.Key(Qt::Key_Space);
+    // Back from Space while the encoder still finishes the take.
+    EXPECT_FALSE(::Recording);
+    EXPECT_TRUE(Rec().Finishing());
+    EXPECT_TRUE(Demo.Queued().filter(Tr(QStringLiteral("Rec-Rec-Done-Msg"))).isEmpty());
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(20);
+    ASSERT_TRUE(Said(Tr(QStringLiteral("Rec-Rec-Done-Msg"))));
+    EXPECT_GT(ticks, 0);
+    EXPECT_FALSE(Rec().Finishing());
+    ExpectUploaded(Rec().FramesRecorded(), QStringLiteral(".mp3"));
 }
 
 // The cue editor open on a pre-listened voice track when a take is recorded:

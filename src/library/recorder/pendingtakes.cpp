@@ -75,10 +75,11 @@ bool TPendingTakes::Save(const QList<TPendingTake> &Takes) const
     return true;
 }
 
-bool TPendingTakes::Add(TPendingTake &Take)
+bool TPendingTakes::Add(TPendingTake &Take, bool Move)
 {
-    bool kept = false;
-    if (QDir().mkpath(FFolder) && QFileInfo::exists(Take.File)) {
+    const QString was = Take.File;
+    bool kept = !Move && QFileInfo::exists(Take.File);
+    if (Move && QDir().mkpath(FFolder) && QFileInfo::exists(Take.File)) {
         const QString target = FFolder + QLatin1Char('/') + QFileInfo(Take.File).fileName();
         if (QFileInfo(Take.File).absoluteFilePath() == QFileInfo(target).absoluteFilePath()) {
             kept = true;
@@ -92,7 +93,8 @@ bool TPendingTakes::Add(TPendingTake &Take)
         }
     }
     QList<TPendingTake> all = Takes();
-    all.erase(std::remove_if(all.begin(), all.end(), [&](const TPendingTake &t) { return t.File == Take.File; }),
+    all.erase(std::remove_if(all.begin(), all.end(),
+                             [&](const TPendingTake &t) { return t.File == Take.File || t.File == was; }),
               all.end());
     all << Take;
     const bool listed = Save(all);

@@ -31,7 +31,8 @@ public:
     // the original stays then) and lists it; Take.File names the listed
     // file afterwards. False when the take could not be kept here (it then
     // stays where it was, listed under that path).
-    bool Add(TPendingTake &Take);
+    // Move false: listed where it is (an encoder still writes it).
+    bool Add(TPendingTake &Take, bool Move = true);
     // The take is on the server: out of the list (its file is the caller's).
     void Remove(const QString &File);
     // Marks a listed take incomplete.

@@ -35,6 +35,7 @@ TMainRecorder::TMainRecorder(IRecorderHost &Host, IAudioBackend *Backend, QObjec
 {
     connect(FRec.get(), &TVoiceRecorder::EncoderEnded, this, &TMainRecorder::EncoderEnded);
     connect(FRec.get(), &TVoiceRecorder::Uploaded, this, &TMainRecorder::Uploaded);
+    connect(FRec.get(), &TVoiceRecorder::Finished, this, &TMainRecorder::Finished);
     // Takes that waited since an earlier run go up once the window runs;
     // a failed upload is tried again a minute later.
     FRetry.setSingleShot(true);
@@ -53,7 +54,7 @@ TMainRecorder::~TMainRecorder()
 
 bool TMainRecorder::Recording() const { return FRec->Recording(); }
 
-bool TMainRecorder::UploadRunning() const { return !FUploads.isEmpty(); }
+bool TMainRecorder::UploadRunning() const { return !FUploads.isEmpty() || FRec->Finishing(); }
 
 QString TMainRecorder::TakesInWork() const
 {
@@ -112,6 +113,11 @@ void TMainRecorder::StartRecording()
 
 TPendingTake TMainRecorder::KeepPending(const TRecTake &Take, const QDateTime &Stopped)
 {
+    return PendingOf(Take, Stopped, true);
+}
+
+TPendingTake TMainRecorder::PendingOf(const TRecTake &Take, const QDateTime &Stopped, bool Move)
+{
     TPendingTake p;
     p.File = Take.File;
     p.Ext = Take.Ext;
@@ -121,17 +127,34 @@ TPendingTake TMainRecorder::KeepPending(const TRecTake &Take, const QDateTime &S
     p.Name = FRec->NextUploadName(Stopped, Take.Ext);
     p.Dir = FHost.VTDir();
     if (!p.File.isEmpty())
-        FPending.Add(p);
+        FPending.Add(p, Move);
     return p;
 }
 
 void TMainRecorder::StopRecording()
 {
+    // The input stops at once; the encoder is finished on a worker and the
+    // rest follows when it reports (a stalled encoder never holds the window).
     const QDateTime stopped = Clock().Now();
-    const TRecTake take = FRec->Stop();
+    TRecTake take = FRec->StopAsync();
+    if (!take.IsValid())
+        return;
     FHost.ShowRecording(false);
-    // The take waits in the pending list until it stands on the server.
-    const TPendingTake pending = KeepPending(take, stopped);
+    // Listed at once where it is: a program that ends meanwhile finds it at
+    // the next start.
+    FFinishing.insert(take.File, PendingOf(take, stopped, false));
+}
+
+void TMainRecorder::Finished(const TRecTake &Take)
+{
+    const TRecTake &take = Take;
+    // The take waits in the pending list (in the program's data folder)
+    // until it stands on the server.
+    TPendingTake pending = FFinishing.take(take.File);
+    if (pending.File.isEmpty())
+        pending = PendingOf(take, Clock().Now(), false);
+    pending.Incomplete = !take.Complete;
+    FPending.Add(pending);
     if (!take.Complete) {
         // What the encoder left is not a whole recording: it is kept, marked
         // incomplete, and goes nowhere by itself.
@@ -171,6 +194,8 @@ void TMainRecorder::RetryPending(bool AtStart)
             WriteLog(false, Module, QStringLiteral("PendingTakes"), QStringLiteral("listed take is missing"), t.File);
             continue;
         }
+        if (FFinishing.contains(t.File))
+            continue; // its encoder still writes it
         if (t.Incomplete) {
             if (AtStart)
                 FHost.Report(TransLang(QStringLiteral("Rec-Pend-Part-Msg"), {t.File}), false);
@@ -233,9 +258,10 @@ bool TMainRecorder::FinishForClose(int WaitMs)
 {
     if (FRec->Recording())
         StopRecording();
-    // The uploads may finish; one that does not stays in the pending list.
+    // The take is finished and its upload may end; one that does not stays
+    // in the pending list.
     const QDeadlineTimer deadline(WaitMs);
-    while (!FUploads.isEmpty() && !deadline.hasExpired()) {
+    while ((FRec->Finishing() || !FUploads.isEmpty()) && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         QThread::msleep(10);
     }

@@ -47,7 +47,11 @@ public:
 private:
     void StartRecording();
     void StopRecording();
+    void Finished(const TRecTake &Take);
     TPendingTake KeepPending(const TRecTake &Take, const QDateTime &Stopped);
+    // A take listed as pending under a name of its own; Move: into the
+    // pending folder (else listed where it is).
+    TPendingTake PendingOf(const TRecTake &Take, const QDateTime &Stopped, bool Move);
     void Upload(const TPendingTake &Take);
     void Failed(const TPendingTake &Take, const QString &Error);
     void EncoderEnded(const TRecTake &Take);
@@ -59,4 +63,5 @@ private:
     QHash<quint64, TPendingTake> FUploads; // upload job -> its take
     QSet<QString> FSaidFailed;             // takes whose failed upload was said
     QTimer FRetry;
+    QHash<QString, TPendingTake> FFinishing; // takes whose encoder is being finished
 };

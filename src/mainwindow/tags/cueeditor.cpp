@@ -38,12 +38,20 @@ TCueEditor::TCueEditor(ITagsHost &Host, TTagsPanel *Panel)
     setObjectName(QStringLiteral("CueEditor"));
     FShort.setSingleShot(true);
     connect(&FShort, &QTimer::timeout, this, [this] { ShortEnd(); });
-    // The window's player (registered for the library only once the audio
-    // has started, after the panel was made).
-    connect(&Host.Player(), &TPreviewPlayer::StateChanged, this, [this] { PlayerChanged(); });
+    Follow();
 }
 
-TPreviewPlayer *TCueEditor::Player() const { return &FHost.Player(); }
+void TCueEditor::Follow() {
+    // The player is registered once the audio has started, which may come
+    // after the panel was made: the editor follows it from its first load.
+    TPreviewPlayer *p = Player();
+    if (!p || p == FFollowed)
+        return;
+    FFollowed = p;
+    connect(p, &TPreviewPlayer::StateChanged, this, [this] { PlayerChanged(); });
+}
+
+TPreviewPlayer *TCueEditor::Player() const { return LibraryPlayer(); }
 
 int TCueEditor::Rate() const {
     TPreviewPlayer *p = Player();
@@ -186,6 +194,7 @@ void TCueEditor::SetReadOnly(bool ReadOnly) {
 }
 
 void TCueEditor::TagsLoad() {
+    Follow();
     FShort.stop();
     if (FCueTimer)
         FCueTimer->stop();
