@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <algorithm>
 
 namespace {
 const QString Unit = QStringLiteral("AudioPlayer");
@@ -47,11 +48,24 @@ TPreviewPlayer::~TPreviewPlayer()
         FOutput->Mixer().Remove(FToneChannel);
 }
 
+void TPreviewPlayer::Hold(TPlayerKind Kind, const QString &ServerFile, const QString &LocalFile)
+{
+    const quint64 Next = std::max(FHold.Generation, FPrev.Generation) + 1;
+    if (FHold.Kind != TPlayerKind::Nothing)
+        FPrev = FHold;
+    FHold = TPlayerHolding();
+    FHold.Kind = Kind;
+    FHold.ServerFile = ServerFile;
+    FHold.LocalFile = LocalFile;
+    FHold.Generation = Next;
+}
+
 void TPreviewPlayer::SetOutput(std::shared_ptr<TAudioOutput> Output)
 {
     if (Output == FOutput)
         return;
     FreeCurrent();
+    Hold(TPlayerKind::Nothing, {}, {});
     if (FToneChannel && FOutput)
         FOutput->Mixer().Remove(FToneChannel);
     FToneChannel = 0;
@@ -87,8 +101,7 @@ bool TPreviewPlayer::PlayTrk(const QString &Name, bool IsURL)
     FLatest->store(Request);
     FreeCurrent();
     FLoading = false;
-    FLocal.clear();
-    FServerFile.clear();
+    Hold(IsURL ? TPlayerKind::Stream : TPlayerKind::Nothing, {}, {});
     FTitle.clear();
     if (!FOutput) {
         WriteLog(false, Unit, QStringLiteral("PlayTrk"), QStringLiteral("no audio output"),
@@ -154,8 +167,7 @@ void TPreviewPlayer::Loaded(std::shared_ptr<TPlayTrkLoaded> R)
         emit FileFailed(R->Name, QStringLiteral("no audio output"));
         return;
     }
-    FLocal = R->LocalCopy;
-    FServerFile = R->Name;
+    Hold(TPlayerKind::ServerCopy, R->Name, R->LocalCopy);
     FTitle = R->Title;
     FOutput->Mixer().Play(FChannel, true);
     StartMeasure();
@@ -169,7 +181,7 @@ void TPreviewPlayer::StartMeasure()
 {
     QPointer<TPreviewPlayer> Self(this);
     const int Ch = FChannel;
-    const QString File = FLocal;
+    const QString File = FHold.LocalFile;
     auto Measure = FMeasure ? FMeasure : &TPlayTrkLoader::Measure;
     NetPool().start([Self, Ch, File, Measure] {
         std::shared_ptr<TPlayTrkMeasured> R = Measure(File);
@@ -201,8 +213,9 @@ void TPreviewPlayer::Measured(int Channel, std::shared_ptr<TPlayTrkMeasured> R)
             if (State == TChannelState::Paused)
                 M.Pause(FChannel);
         }
-        FLocal = R->Fixed;
-        WriteLog(true, Unit, QStringLiteral("PlayTrk"), QStringLiteral("plays the decoded copy"), FLocal);
+        // The same sound: the same generation, only its local file changed.
+        FHold.LocalFile = R->Fixed;
+        WriteLog(true, Unit, QStringLiteral("PlayTrk"), QStringLiteral("plays the decoded copy"), R->Fixed);
     }
     emit StateChanged();
 }
@@ -306,6 +319,7 @@ void TPreviewPlayer::PostStreamTitle()
 void TPreviewPlayer::FinishStream(qint64 Number, const QString &Text)
 {
     FreeCurrent();
+    Hold(TPlayerKind::Nothing, {}, {});
     FTitle.clear();
     emit StateChanged();
     emit StreamReport(1, Number, Text);
@@ -343,6 +357,7 @@ QString TPreviewPlayer::PlayerStop()
     if (FIsStream) {
         // A stream (connecting, playing or stalled) is freed.
         FreeCurrent();
+        Hold(TPlayerKind::Nothing, {}, {});
         FTitle.clear();
         emit StateChanged();
         return QStringLiteral("Play-Btn-Stop-Msg");
@@ -390,8 +405,8 @@ TPlayerView TPreviewPlayer::View() const
 {
     TPlayerView V;
     V.IsStream = FIsStream;
-    V.ServerFile = FServerFile;
-    V.LocalCopy = FLocal;
+    V.ServerFile = FHold.ServerFile;
+    V.LocalCopy = FHold.LocalFile;
     V.Title = FTitle;
     V.StreamWorker = StreamWorkerRunning();
     if (FLoading) {
@@ -538,19 +553,25 @@ void TPreviewPlayer::StopUrlStream()
     if (!FIsStream)
         return;
     FreeCurrent();
+    Hold(TPlayerKind::Nothing, {}, {});
     FTitle.clear();
     emit StateChanged();
 }
 
 void TPreviewPlayer::FreeStream()
 {
+    // A request still on its way is overtaken too.
+    FLatest->store(++FRequest);
+    FLoading = false;
     FreeCurrent();
+    Hold(TPlayerKind::Nothing, {}, {});
     emit StateChanged();
 }
 
 bool TPreviewPlayer::OpenOutput(const QString &Device)
 {
     FreeCurrent();
+    Hold(TPlayerKind::Nothing, {}, {});
     std::shared_ptr<TAudioOutput> Out = FOpener ? FOpener(Device) : nullptr;
     if (!Out)
         return false;
@@ -558,31 +579,59 @@ bool TPreviewPlayer::OpenOutput(const QString &Device)
     return true;
 }
 
-bool TPreviewPlayer::LoadLocal(const QString &File)
+bool TPreviewPlayer::OpenLocal(const QString &File)
 {
     FreeCurrent();
     QString Err;
     auto Source = TDecoderSource::Open(File, KvMixRate, &Err, TDecoderSource::TLength::WhenPlayed);
     if (!Source) {
         WriteLog(false, Unit, QStringLiteral("LoadLocal"), Err, File);
-        emit StateChanged();
         return false;
     }
-    if (!AddFileSource(std::move(Source)))
-        return false;
-    FLocal = File;
-    StartMeasure();
+    return AddFileSource(std::move(Source));
+}
+
+bool TPreviewPlayer::LoadLocal(const QString &File)
+{
+    const TPlayerHolding Was = FHold.Kind != TPlayerKind::Nothing ? FHold : FPrev;
+    const bool Ok = OpenLocal(File);
+    if (Ok && !File.isEmpty() && Was.LocalFile == File &&
+        (Was.Kind == TPlayerKind::ServerCopy || Was.Kind == TPlayerKind::RecordedTake))
+        FHold = Was;
+    else
+        Hold(Ok ? TPlayerKind::LocalFile : TPlayerKind::Nothing, {}, Ok ? File : QString());
+    if (Ok)
+        StartMeasure();
     emit StateChanged();
-    return true;
+    return Ok;
+}
+
+bool TPreviewPlayer::LoadTake(const QString &File)
+{
+    const bool Ok = OpenLocal(File);
+    Hold(Ok ? TPlayerKind::RecordedTake : TPlayerKind::Nothing, {}, Ok ? File : QString());
+    if (Ok)
+        StartMeasure();
+    emit StateChanged();
+    return Ok;
+}
+
+void TPreviewPlayer::TakeUploaded(const QString &File, const QString &ServerFile)
+{
+    if (FHold.Kind != TPlayerKind::RecordedTake || FHold.LocalFile != File || FHold.HasServerFile())
+        return;
+    FHold.ServerFile = ServerFile;
+    emit StateChanged();
 }
 
 bool TPreviewPlayer::ReloadLocal(const QString &File, const QString &ServerFile)
 {
-    if (!LoadLocal(File))
-        return false;
-    FServerFile = ServerFile;
+    const bool Ok = OpenLocal(File);
+    Hold(Ok ? TPlayerKind::ServerCopy : TPlayerKind::Nothing, Ok ? ServerFile : QString(), Ok ? File : QString());
+    if (Ok)
+        StartMeasure();
     emit StateChanged();
-    return true;
+    return Ok;
 }
 
 void TPreviewPlayer::Resume(double PositionSecs)

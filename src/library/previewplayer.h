@@ -20,6 +20,7 @@
 // until the first title comes (a station without titles then shows its
 // name) and code 4 after the response line in the status beside it.
 
+#include "library/playerholding.h"
 #include "library/playerrules.h"
 #include "platform/audio/httpstream.h"
 #include "settings/ui/settingslive.h"
@@ -127,11 +128,22 @@ public:
     bool HasStream() const override { return FChannel != 0; }
     bool Playing() const override;
     double PositionSecs() const override;
-    QString LocalCopy() const override { return FLocal; }
+    QString LocalCopy() const override { return FHold.LocalFile; }
+    // What the player holds (kind, server file, local file, generation).
+    const TPlayerHolding &Holding() const { return FHold; }
     void StopUrlStream() override;
     void FreeStream() override;
     bool OpenOutput(const QString &Device) override;
+    // A file of the workstation: it stands on no server path. The local
+    // file the player held last (emptied for an output change) comes back
+    // as what it was, with its generation.
     bool LoadLocal(const QString &File) override;
+    // A recorded take, not started; it has no server file until
+    // TakeUploaded names it.
+    bool LoadTake(const QString &File);
+    // The take's upload succeeded: when the player still holds it, it
+    // stands at ServerFile now (same generation: nothing of it is reloaded).
+    void TakeUploaded(const QString &File, const QString &ServerFile);
     // The local copy of ServerFile anew (after the cue editor rewrote both):
     // loaded, not playing.
     bool ReloadLocal(const QString &File, const QString &ServerFile);
@@ -159,6 +171,9 @@ private:
     void FinishStream(qint64 Number, const QString &Text);
     void SetTimer(int Ms);
     bool AddFileSource(std::unique_ptr<class IAudioSource> Source);
+    // What the player holds from now on: a new generation.
+    void Hold(TPlayerKind Kind, const QString &ServerFile, const QString &LocalFile);
+    bool OpenLocal(const QString &File);
 
     std::function<TFileServerSettings()> FSettings;
     std::function<std::shared_ptr<TAudioOutput>(const QString &)> FOpener;
@@ -175,7 +190,9 @@ private:
     bool FIsStream = false;
     bool FLoading = false;
     TStreamSource *FStream = nullptr; // owned by the mixer channel FChannel
-    QString FLocal, FServerFile, FTitle;
+    TPlayerHolding FHold;
+    TPlayerHolding FPrev; // what it held before it was emptied (an output change reopens it)
+    QString FTitle;
 
     // Stream reporting
     QTimer FStatusTimer;

@@ -48,6 +48,8 @@ TEST(TrimPlan, WhatIsTrimmedAndWhereItGoes) {
          TTrimEncoder::Lame},
         // Refusals: nothing is touched.
         {"/songs/x.mp3", false, false, 100, -1, 1000, TTrimRefusal::NotVTOrMessage, 0, 0, "", "", false, TTrimEncoder::Lame},
+        // A recorded take not uploaded yet stands on no server path: nothing to replace.
+        {"", true, false, 100, -1, 1000, TTrimRefusal::NoServerFile, 0, 0, "", "", false, TTrimEncoder::Lame},
         {"/vt/VT - f.mp3", true, false, -1, -1, 1000, TTrimRefusal::NoCue1, 0, 0, "", "", false, TTrimEncoder::Lame},
         {"/vt/VT - f.mp3", true, false, 0, 500, 1000, TTrimRefusal::NoCue1, 0, 0, "", "", false, TTrimEncoder::Lame},
         {"/vt/VT - f.mp3", true, false, 500, 500, 1000, TTrimRefusal::EndNotAfterStart, 0, 0, "", "", false,

@@ -1,7 +1,8 @@
 # A TLS web server on loopback that answers the year lookup's requests from
 # recorded replies. Rules (JSON): [{"contains": text, "status": 200,
 # "file": name}, {"contains": text, "close": true} or {"contains": text,
-# "stall": true} (answers nothing for a minute)], the first rule whose
+# "stall": true} (answers nothing for a minute); "waitfor": path holds the
+# answer until that file exists (at most 30 s)], the first rule whose
 # text is part of the request's path wins. Every request is appended to the
 # log file as "path<TAB>user-agent".
 import http.server, json, os, ssl, sys, time
@@ -25,6 +26,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 break
         else:
             rule = {"status": 404}
+        if rule.get("waitfor"):
+            deadline = time.time() + 30
+            while not os.path.exists(rule["waitfor"]) and time.time() < deadline:
+                time.sleep(0.05)
         if rule.get("stall"):
             time.sleep(60)
             return

@@ -3,6 +3,7 @@
 // with titles, and the servers that misbehave.
 #include "audiofixtures.h"
 #include "platform/audio/audiomixer.h"
+#include "platform/audio/httpstream.h"
 #include "platform/audio/streamsource.h"
 #include "platform/audio/testtone.h"
 #include "platform/audio/threadreaper.h"
@@ -236,6 +237,8 @@ TEST(HttpStream, FaultyServersEndWithAClearReason)
         {"negative metaint", Reply("ICY 200 OK", {"icy-metaint: -16"}, Wav), TStreamFailure::BadData, "-16"},
         {"huge metaint", Reply("ICY 200 OK", {"icy-metaint: 99999999999"}, Wav), TStreamFailure::BadData,
          "99999999999"},
+        // A title block after every 16 bytes of audio is refused with its reason.
+        {"tiny metaint", Reply("ICY 200 OK", {"icy-metaint: 16"}, Wav), TStreamFailure::BadData, "too small: 16"},
         // A playlist that names a local file: nothing but http is fetched.
         {"local file in a playlist", Playlist, TStreamFailure::BadData, "not an http address"},
         {"not audio", Reply("HTTP/1.0 200 OK", {"Content-Type: audio/mpeg"}, QByteArray(50000, 'z')),
@@ -259,6 +262,47 @@ TEST(HttpStream, FaultyServersEndWithAClearReason)
         ASSERT_TRUE(WaitFor([&] { return S.State() == TStreamSource::TState::Failed; }, 10000));
         EXPECT_EQ(S.Failure(), Failure) << S.Error().toStdString();
     }
+}
+
+// A server that sends a new title with every block of the smallest interval
+// taken, while the reader lags: the titles waiting for it stay a few, however
+// many came; the one current at the end is the newest read up to.
+TEST(HttpStream, ATitleInEverySmallBlockKeepsTheBacklogBounded)
+{
+    const int Block = MinIcyMetaInt;
+    const QByteArray Audio = MakeTestToneWav(1000, 3000); // about 260 KB
+    QMap<qint64, QByteArray> Titles;
+    const qint64 Last = Audio.size() / Block * Block;
+    for (qint64 At = Block; At <= Last; At += Block)
+        Titles[At] = "StreamTitle='" + QByteArray(3900, char('a' + At / Block % 26)) + QByteArray::number(At) + "';";
+    TTestStreamServer::TReply R;
+    R.Status = "ICY 200 OK";
+    R.Headers = {"Content-Type: audio/wav", QByteArray("icy-metaint: ") + QByteArray::number(Block)};
+    R.Body = TTestStreamServer::IcyBody(Audio, Block, Titles);
+    TTestStreamServer Server;
+    Server.Route("/flood", R);
+    THttpStreamLimits L = QuickLimits();
+    L.RingBytes = 64 * 1024;
+    THttpStream S(Server.Url("/flood"), L);
+    ASSERT_TRUE(WaitFor([&] { return S.WaitForHeader(0); }, 10000));
+    // Nothing is read until the ring is full: 256 titles have come by then.
+    ASSERT_TRUE(WaitFor([&] { return S.Backlog().AudioBytes >= L.RingBytes; }, 20000));
+    const THttpStreamBacklog B = S.Backlog();
+    EXPECT_LE(B.Titles, 8);
+    EXPECT_LE(B.TitleBytes, 8 * 3 * 4100);
+    // Reading on (only what is there: the server answers on this thread):
+    // the backlog stays small, and the newest title becomes current.
+    std::vector<uint8_t> Buf(4096);
+    int MaxTitles = 0;
+    const QString Newest = QString::number(Last);
+    ASSERT_TRUE(WaitFor([&] {
+        if (S.Backlog().AudioBytes > 0 && S.Read(Buf.data(), int(Buf.size())) < 0)
+            return true;
+        MaxTitles = std::max(MaxTitles, S.Backlog().Titles);
+        return S.Title().endsWith(Newest);
+    }, 20000)) << S.Title().right(12).toStdString();
+    EXPECT_LE(MaxTitles, 8);
+    EXPECT_TRUE(S.Title().endsWith(Newest)) << S.FailureText().toStdString();
 }
 
 TEST(HttpStream, FreeingNeverWaitsForTheServer)

@@ -204,6 +204,47 @@ TEST_F(CueStore, NullAndBlankValues) {
     EXPECT_FALSE(track.value(0).isNull());
 }
 
+// Cues and tags are saved in one transaction: a tag update that fails
+// leaves the cues of before in the database, every change stays, and the
+// error is the last thing said (no success before or after it). A new
+// file whose tag rows fail gets no row at all.
+TEST_F(CueStore, ASaveWhoseTagUpdateFailsWritesNothing) {
+    RigExec(Db, QStringLiteral("INSERT INTO tracks2 (track_id, fn, intro, level) VALUES (6, 'E:\\\\Musik\\\\Lied.mp3', 4000, 1.5)"));
+    RigExec(Db, QStringLiteral("INSERT INTO taginfo (track_id, title) VALUES (6, 'Lied')"));
+    TCueEdit E;
+    CueLoad(E, F, B);
+    ASSERT_EQ(E.TrackId, 6);
+    // The tag table cannot take the update any more.
+    RigExec(Db, QStringLiteral("ALTER TABLE taginfo DROP COLUMN modified_tag"));
+    SetCue(E, 2, 9000);
+    SetRow(E, QStringLiteral("title"), QStringLiteral("Neu"));
+    const TCueSays s = CueSave(E, F, B);
+    ASSERT_FALSE(s.isEmpty());
+    EXPECT_EQ(s.last().Text, Tr(QStringLiteral("Cues-Save-Err")));
+    EXPECT_FALSE(Said(s, "Cues-Save-OK"));
+    EXPECT_FALSE(Said(s, "Tags-Save-OK"));
+    EXPECT_EQ(Row(QStringLiteral("intro, level")), (QVariantList{4000, 1.5}));
+    EXPECT_EQ(Row(QStringLiteral("title"), QStringLiteral("taginfo")), (QVariantList{QStringLiteral("Lied")}));
+    EXPECT_TRUE(E.CuesModified);
+    EXPECT_TRUE(E.TagsModified);
+    EXPECT_TRUE(E.Cues.at(2).Modified);
+
+    // A file without rows: neither row is written when its tags fail.
+    RigExec(Db, QStringLiteral("DELETE FROM tracks2"));
+    RigExec(Db, QStringLiteral("DELETE FROM taginfo"));
+    TCueEdit N;
+    CueLoad(N, F, B);
+    ASSERT_EQ(N.TrackId, -1);
+    SetCue(N, 2, 9000);
+    SetRow(N, QStringLiteral("title"), QStringLiteral("Neu"));
+    const TCueSays n = CueSave(N, F, B);
+    ASSERT_FALSE(n.isEmpty());
+    EXPECT_EQ(n.last().Text, Tr(QStringLiteral("Cues-Save-Err")));
+    EXPECT_EQ(N.TrackId, -1);
+    EXPECT_EQ(RigColumn(Db, TSQLText(QStringLiteral("SELECT COUNT(*) FROM tracks2"))).value(0).toInt(), 0);
+    EXPECT_EQ(RigColumn(Db, TSQLText(QStringLiteral("SELECT COUNT(*) FROM taginfo"))).value(0).toInt(), 0);
+}
+
 // Voice tracks without a row are never written; a file outside every mapped
 // root has no key and gets no row with an empty name.
 TEST_F(CueStore, WhatIsNeverWritten) {

@@ -4,21 +4,27 @@
 // uploaded into the preset's voice-track folder as "VT - <time>" in the
 // format of [Init] "Encoding", decodes to the recorded length and stands
 // selected in the voice-track list; the player holds it. An upload that
-// fails is said, the take stays and the retry offered in a box puts it up.
+// fails is said, the take waits in the pending list, also over a restart,
+// and goes up from there.
 #include "analysis/analysisfixtures.h"
 #include "core/texts/texts.h"
 #include "files/listrows.h"
 #include "library/previewplayer.h"
+#include "library/recorder/pendingtakes.h"
 #include "library/recorder/voicerecorder.h"
 #include "mainwindow/audio/mainaudio.h"
 #include "mainwindow/audio/mainrecorder.h"
 #include "mainwindow/player/mainplayer.h"
 #include "mainwindow/shell/mainstate.h"
+#include "mainwindow/tags/cueeditor.h"
+#include "mainwindow/tags/tagspanel.h"
 #include "platform/audio/audiodecoder.h"
 #include "platform/appdirs.h"
 #include "platform/audio/audioengine.h"
 #include "support/demostation.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -27,6 +33,7 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -129,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, DemoRecorderFormat, ::testing::Values(0, 1, 2)
                              return std::string(I.param == 0 ? "Ogg" : I.param == 1 ? "Mp3" : "Wav");
                          });
 
-TEST_F(DemoRecorder, AFailedUploadIsSaidTheTakeStaysAndRetryPutsItUp) {
+TEST_F(DemoRecorder, AFailedUploadIsSaidTheTakeWaitsAndGoesUpAfterARestart) {
     // The voice-track page is listed first (Ctrl+R would bring it to the
     // front); then the folder is not a folder any more.
     Demo.ClickTab(F().PageCtrlSrc, F().TabVT);
@@ -140,29 +147,138 @@ TEST_F(DemoRecorder, AFailedUploadIsSaidTheTakeStaysAndRetryPutsItUp) {
         QFile blocker(VTFolder());
         ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     }
-    const auto temps = [] {
-        return QDir(AppDirs::KalvoraTempDir()).entryList({QStringLiteral("kvx_rec_*.mp3")}, QDir::Files);
-    };
-    const QStringList before = temps();
-    QString asked;
-    bool keptWhileAsked = false;
-    Demo.OnNextModal([&](QWidget *Box) {
-        asked = TDemoStation::BoxText(Box);
-        for (const QString &t : temps())
-            keptWhileAsked = keptWhileAsked || !before.contains(t);
-        // The folder is back; Retry is the box's default.
-        QFile::remove(VTFolder());
-        QDir().rename(away, VTFolder());
-        TDemoStation::WaitFor(
-            [&] { return QApplication::focusWidget() && Box->isAncestorOf(QApplication::focusWidget()); }, 5000);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    });
     const int64_t frames = RecordByKeys(800);
+    // Said, not asked: no box stands in the presenter's way.
     ASSERT_TRUE(Said(Head("Rec-Upl-Err-Msg"))) << Demo.Queued().join('|').toStdString();
-    ASSERT_TRUE(Demo.WaitFor([&] { return !asked.isEmpty() && !QApplication::activeModalWidget(); }, 30000));
-    EXPECT_TRUE(asked.contains(Tr(QStringLiteral("Rec-Upl-Retry-Ask")))) << asked.toStdString();
-    EXPECT_TRUE(keptWhileAsked);
-    ExpectUploaded(frames, QStringLiteral(".mp3"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    // The take waits in the program's data folder, listed.
+    const TPendingTakes pending(TPendingTakes::DefaultFolder());
+    ASSERT_EQ(pending.Takes().size(), 1);
+    const QString take = pending.Takes().first().File;
+    EXPECT_TRUE(take.startsWith(TPendingTakes::DefaultFolder())) << take.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(take));
+
+    // The window closes (nothing asked: nothing is on its way any more);
+    // the take is still there.
+    ASSERT_TRUE(F().close());
+    Demo.Stop();
+    EXPECT_TRUE(QFileInfo::exists(take));
+    ASSERT_EQ(pending.Takes().size(), 1);
+
+    // The folder is back; the next start uploads the take and says so.
+    QFile::remove(VTFolder());
+    ASSERT_TRUE(QDir().rename(away, VTFolder()));
+    ASSERT_TRUE(Demo.Start(Options()));
+    EXPECT_TRUE(Said(TransLang(QStringLiteral("Rec-Pend-Upl-Msg"), {QStringLiteral("1")})))
+        << Demo.Queued().join('|').toStdString();
+    ASSERT_TRUE(Demo.WaitFor([&] { return !Takes().isEmpty(); }, 30000));
+    ASSERT_EQ(Takes().size(), 1);
+    EXPECT_NEAR(double(DecodedFrames(VTFolder() + QLatin1Char('/') + Takes().first())), double(frames), 2205.0);
+    ASSERT_TRUE(Demo.WaitFor([&] { return pending.Takes().isEmpty(); }));
+}
+
+// An encoder that takes its time to finish (a script standing in for lame
+// that sleeps once its input has ended): Space returns at once, the window
+// goes on while the take is finished, and the take then goes up as usual.
+TEST_F(DemoRecorder, AnEncoderSlowToFinishNeverHoldsTheWindow) {
+    const QString lame = Demo.Dir().File(QStringLiteral("lame"));
+    {
+        QFile f(lame);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n"
+                "for a; do out=\"$a\"; done\n"
+                "cat > \"$out\"\n"
+                "sleep 3\n");
+    }
+    ASSERT_TRUE(QFile::setPermissions(lame, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    Demo.TakeSpoken();
+    Demo.Key(Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(Demo.Spoken(Tr(QStringLiteral("Rec-Rec-Start-Msg"))));
+    ASSERT_TRUE(Demo.WaitFor([&] { return Rec().FramesRecorded() >= 44100 / 2; }, 10000));
+    F().ListVT->setFocus();
+    Demo.Key(Qt::Key_Space);
+    // Back from Space while the encoder still finishes the take.
+    EXPECT_FALSE(::Recording);
+    EXPECT_TRUE(Rec().Finishing());
+    EXPECT_TRUE(Demo.Queued().filter(Tr(QStringLiteral("Rec-Rec-Done-Msg"))).isEmpty());
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(20);
+    ASSERT_TRUE(Said(Tr(QStringLiteral("Rec-Rec-Done-Msg"))));
+    EXPECT_GT(ticks, 0);
+    EXPECT_FALSE(Rec().Finishing());
+    ExpectUploaded(Rec().FramesRecorded(), QStringLiteral(".mp3"));
+}
+
+// The cue editor open on a pre-listened voice track when a take is recorded:
+// the take has no server file until its upload succeeded, so the editor
+// says so and the trim refuses it; the file pre-listened before is never
+// overwritten by the take.
+class DemoRecorderEditor : public DemoRecorder {
+protected:
+    TDemoOptions Options() const override {
+        TDemoOptions o = DemoRecorder::Options();
+        o.MainIni[QStringLiteral("Init")][QStringLiteral("Audioausgabe")] = QStringLiteral("Preview");
+        return o;
+    }
+    TPreviewPlayer &Player() { return F().MainPlayer().Player(); }
+    // Cue 1 chosen and set a second after the start.
+    void SetCue1() {
+        auto *rb = F().findChild<QAbstractButton *>(QStringLiteral("Cue01Radio"));
+        ASSERT_NE(rb, nullptr);
+        rb->setFocus();
+        Demo.Key(rb, Qt::Key_Space);
+        ASSERT_EQ(CurCue, 0);
+        for (int i = 0; i < 10; ++i)
+            Demo.Key(rb, Qt::Key_L, Qt::ShiftModifier);
+        ASSERT_TRUE(Demo.WaitFor([&] { return !F().TagsPanel().Editor().Auditioning(); }));
+        Demo.Key(rb, Qt::Key_Return, Qt::ShiftModifier);
+        ASSERT_TRUE(Demo.WaitFor([&] { return F().CuePoints.at(0).Pos > 0; }));
+    }
+    static QByteArray Bytes(const QString &File) {
+        QFile f(File);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+TEST_F(DemoRecorderEditor, ATakeNotOnTheServerIsNotTrimmedOverThePreListenedVoiceTrack) {
+    const QString a = QStringLiteral("VT - Welcome.mp3");
+    ASSERT_TRUE(F().PlayTrk(QStringLiteral("/VoiceTracks/") + a, false));
+    ASSERT_TRUE(Demo.WaitFor([&] { return Player().View().State == TPlayerState::Playing && Player().View().LengthMs > 0; }));
+    Demo.Key(Qt::Key_T, Qt::ControlModifier);
+    ASSERT_TRUE(F().TagsPanel().Shown());
+    ASSERT_TRUE(Demo.WaitFor([&] { return TagsVTOrMessage; }));
+    SetCue1();
+    const QByteArray before = Bytes(VTFolder() + QLatin1Char('/') + a);
+    ASSERT_FALSE(before.isEmpty());
+
+    // The voice-track folder cannot be written: the take's upload fails.
+    const QString away = VTFolder() + QStringLiteral(".away");
+    ASSERT_TRUE(QDir().rename(VTFolder(), away));
+    {
+        QFile blocker(VTFolder());
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    RecordByKeys(800);
+    ASSERT_TRUE(Said(Head("Rec-Upl-Err-Msg"))) << Demo.Queued().join('|').toStdString();
+    // The take is in the player; the editor has nothing of A and says why.
+    ASSERT_TRUE(Demo.WaitFor([&] { return Player().Holding().Kind == TPlayerKind::RecordedTake && Player().View().LengthMs > 0; }));
+    EXPECT_FALSE(Player().Holding().HasServerFile());
+    ASSERT_TRUE(Said(Tr(QStringLiteral("Cue-Take-NoServer-Spk")))) << Demo.Queued().join('|').toStdString();
+    EXPECT_EQ(F().CuePoints.at(0).Pos, -1);
+
+    // Cue 1 on the take, Ctrl+B: refused, and no question asked.
+    SetCue1();
+    ASSERT_TRUE(F().Action(QStringLiteral("TagsTrimVT1"))->isEnabled());
+    Demo.TakeSpoken();
+    Demo.Key(Qt::Key_B, Qt::ControlModifier);
+    EXPECT_TRUE(Demo.Spoken(Tr(QStringLiteral("Cue-Trim-NoServer-Spk"))));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(Bytes(away + QLatin1Char('/') + a), before);
+    EXPECT_EQ(QDir(away).entryList(QDir::Files).size(), 1) << QDir(away).entryList(QDir::Files).join('|').toStdString();
+    QFile::remove(VTFolder());
+    ASSERT_TRUE(QDir().rename(away, VTFolder()));
 }
 
 TEST_F(DemoRecorder, ARecordingStartedByKeyCanBeStoppedByItsButton) {

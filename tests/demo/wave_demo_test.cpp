@@ -21,6 +21,8 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QFile>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -311,6 +313,39 @@ TEST_F(DemoWaveTools, AnAnswerForAClosedPanelIsDropped) {
     EXPECT_FALSE(Demo.TakeSpoken().join('|').contains(QStringLiteral("Erscheinungsjahr:")));
 }
 
+TEST_F(DemoWaveTools, AYearAnswerForTheSongBeforeIsDroppedInTheNextSong) {
+    // The first search is held until the next song is in the player; both
+    // songs' local copies have the same name.
+    const QString go = Tmp.filePath(QStringLiteral("go"));
+    QJsonObject held = Rule(QStringLiteral("release%3A"), 200, QStringLiteral("mb-search-empty.json"));
+    held.insert(QStringLiteral("waitfor"), go);
+    Server.SetRules({held, Rule(QStringLiteral("/ws/2/recording/?query="), 200, QStringLiteral("mb-search-1987.json")),
+                     Rule(QStringLiteral("/ws/2/recording/5d8f"), 200, QStringLiteral("mb-recording.json")),
+                     Rule(QStringLiteral("/search?"), 200, QStringLiteral("itunes.json"))});
+    ASSERT_TRUE(AddBeat());
+    PreListen(QStringLiteral("Beat.mp3"));
+    OpenPanel();
+    Press("BitBtnFetchYear");
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Das Erscheinungsjahr wird gesucht.")));
+    ASSERT_TRUE(Demo.WaitFor([&] { return !Server.Requests().isEmpty(); }));
+
+    PreListen(QStringLiteral("Evening.mp3"));
+    ASSERT_TRUE(Demo.WaitFor([&] { return F().TagsPanel().Editor().LoadedFile().endsWith(QStringLiteral("/Evening.mp3")); }));
+    ASSERT_TRUE(Player().LocalCopy().endsWith(QStringLiteral("playtrack.mp3"))) << Player().LocalCopy().toStdString();
+    const QString year = Row(QStringLiteral("year")), album = Row(QStringLiteral("album"));
+    Demo.TakeSpoken();
+    { QFile f(go); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); }
+    // Beat's answer comes and goes: nothing of it in Evening's rows.
+    ASSERT_TRUE(Demo.WaitFor([&] { return !Tools().Jobs().Running(TTagJobKind::Year) && Tools().Jobs().Pending() == 0; }, 30000));
+    EXPECT_TRUE(Ctl("BitBtnFetchYear")->isEnabled());
+    EXPECT_EQ(Row(QStringLiteral("year")), year);
+    EXPECT_EQ(Row(QStringLiteral("album")), album);
+    EXPECT_FALSE(TagsModified);
+    EXPECT_FALSE(CuesModified);
+    EXPECT_FALSE(Demo.TakeSpoken().join('|').contains(QStringLiteral("Erscheinungsjahr:")));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
 // Trims of spoken voice tracks through the editor by keys: cue 1 set by
 // stepping, Ctrl+B, Yes; the file on the server is the part from cue 1 in
 // its own format, and the player holds it, stopped. An end cue before cue 1
@@ -397,4 +432,41 @@ TEST_F(DemoTrim, AnEndCueBeforeCue1IsRefused) {
     QFile f(server);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);
+}
+
+TEST_F(DemoTrim, CancelForAnotherSongKeepsTheFileAndItsUnsavedCues) {
+    PreListen(QStringLiteral("Evening.mp3"));
+    OpenPanel();
+    SetCue(2, 10);
+    ASSERT_TRUE(CuesModified);
+    const int64_t cue2 = F().CuePoints.at(1).Pos;
+    const quint64 gen = Player().Holding().Generation;
+    // Another song from the song list; the question about the unsaved cues
+    // is answered with Cancel.
+    QTreeWidget *songs = F().ListSong;
+    QString other;
+    for (const QString &r : TDemoStation::Rows(songs))
+        if (r.endsWith(QStringLiteral(".mp3")) && r != QStringLiteral("Evening.mp3"))
+            other = r;
+    ASSERT_FALSE(other.isEmpty());
+    songs->setFocus();
+    songs->setCurrentItem(songs->topLevelItem(int(TDemoStation::Rows(songs).indexOf(other))));
+    QString asked;
+    Demo.OnNextModal([&](QWidget *Box) {
+        asked = TDemoStation::BoxText(Box);
+        QTest::keyClick(Box, Qt::Key_Escape);
+    });
+    // A double click on the row, by mouse.
+    QTreeWidgetItem *row = songs->currentItem();
+    ASSERT_NE(row, nullptr);
+    songs->scrollToItem(row);
+    const QPoint at = songs->visualItemRect(row).center();
+    QTest::mouseClick(songs->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(songs->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(Demo.WaitFor([&] { return !asked.isEmpty() && !QApplication::activeModalWidget(); }));
+    EXPECT_TRUE(CuesModified);
+    EXPECT_EQ(F().CuePoints.at(1).Pos, cue2);
+    EXPECT_TRUE(F().CuePoints.at(1).Modified);
+    EXPECT_EQ(Player().Holding().Generation, gen);
+    EXPECT_TRUE(Player().Holding().ServerFile.endsWith(QStringLiteral("/Evening.mp3")));
 }

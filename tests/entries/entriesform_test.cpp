@@ -12,6 +12,9 @@
 #include "mainwindow/shell/mainstate.h"
 #include "widgets/panel.h"
 #include "mainwindow/playlists/playlistentries.h"
+#include "mainwindow/player/mainplayer.h"
+#include "library/libraryservices.h"
+#include "library/previewplayer.h"
 #include "../commands/recordingsink.h"
 #include "../padplayer/tonewav.h"
 
@@ -470,6 +473,27 @@ TEST_F(EntriesTest, PreListeningMarksARowThatCannotPlay) {
     Form->Action(QStringLiteral("PLPlay1"))->trigger();
     EXPECT_EQ(played.last(), QStringLiteral("/Music/b.mp3"));
     EXPECT_EQ(RowImage(playing), ImgPlaying);
+}
+
+// The player takes the request and fetches the file on its own; when that
+// fails afterwards, the row it was for is marked then.
+TEST_F(EntriesTest, ADownloadThatFailsLaterMarksThePreListenedRow) {
+    TPreviewPlayer &player = Form->MainPlayer().Player();
+    if (!LibraryPlayer())
+        SetLibraryPlayer(&player);
+    ASSERT_EQ(LibraryPlayer(), &player);
+    Form->Entries()->PreListen = [](const QString &) { return true; }; // the download started
+    Form->PageCtrlLeft->setCurrentWidget(Form->TabPlay);
+    QTreeWidgetItem *other = AddEditorRow(QStringLiteral("b.mp3"), QStringLiteral("E:\\Music\\"), QString());
+    SetRowImage(other, ImgSong);
+    QTreeWidgetItem *song = AddEditorRow(QStringLiteral("a.mp3"), QStringLiteral("E:\\Music\\"), QString());
+    SetRowImage(song, ImgSong);
+    SelectOnly(Form->PlayList, {1});
+    Form->Action(QStringLiteral("PLPlay1"))->trigger();
+    EXPECT_EQ(RowImage(song), ImgSong);
+    emit player.FileFailed(QStringLiteral("/Music/a.mp3"), QStringLiteral("not found"));
+    EXPECT_EQ(RowImage(song), ImgSongInvalid);
+    EXPECT_EQ(RowImage(other), ImgSong);
 }
 
 TEST_F(EntriesTest, MenusAndHintsFollowTheSelection) {

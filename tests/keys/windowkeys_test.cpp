@@ -336,3 +336,25 @@ TEST_F(WindowKeysTest, AHeldFunctionKeyOpensItsWindowOnce) {
     EXPECT_EQ(Calls.last(), QStringLiteral("TagsStep<-:10"));
     Reset();
 }
+
+TEST_F(WindowKeysTest, AHeldRecordKeyTogglesTheRecordingOnce) {
+    Reset();
+    FocusOn(Form->PlayList);
+    Press(Form->PlayList, Qt::Key_R, Qt::ControlModifier);
+    ASSERT_EQ(Calls.size(), 1);
+    EXPECT_TRUE(Calls.first().startsWith(QStringLiteral("bRecordClick"))) << Calls.first().toStdString();
+    // The key's repeats while it is held start nothing and stop nothing.
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_R, Qt::ControlModifier, QString(), true);
+    QApplication::sendEvent(Form->focusWidget(), &repeat);
+    EXPECT_EQ(Calls.size(), 1) << Calls.join('|').toStdString();
+    // Space stops a recording once, held or not.
+    Calls.clear();
+    Recording = true;
+    FocusOn(Form->PlayList);
+    Press(Form->PlayList, Qt::Key_Space);
+    ASSERT_EQ(Calls.size(), 1) << Calls.join('|').toStdString();
+    QKeyEvent held(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
+    QApplication::sendEvent(Form->focusWidget(), &held);
+    EXPECT_EQ(Calls.size(), 1) << Calls.join('|').toStdString();
+    Reset();
+}

@@ -42,6 +42,10 @@ QString TrimOutputExt(const QString &ServerPath)
 TTrimPlan PlanTrim(const TTrimInput &In)
 {
     TTrimPlan P;
+    if (In.ServerPath.isEmpty()) {
+        P.Refusal = TTrimRefusal::NoServerFile;
+        return P;
+    }
     if (!In.IsVoiceTrack && !In.IsMessage) {
         P.Refusal = TTrimRefusal::NotVTOrMessage;
         return P;
@@ -94,6 +98,7 @@ QString TrimRefusalText(TTrimRefusal Refusal)
 {
     switch (Refusal) {
     case TTrimRefusal::None: return {};
+    case TTrimRefusal::NoServerFile: return Tr(QStringLiteral("Cue-Trim-NoServer-Spk"));
     case TTrimRefusal::NotVTOrMessage: return Tr(QStringLiteral("Cue-Trim-NoVT-Spk"));
     case TTrimRefusal::NoCue1: return Tr(QStringLiteral("Cue-Trim-NoCue1-Spk"));
     case TTrimRefusal::EndNotAfterStart: return Tr(QStringLiteral("Cue-Trim-EndCue-Spk"));

@@ -12,6 +12,7 @@ enum class TTrimEncoder { Wav, Lame, OggEnc };
 
 enum class TTrimRefusal {
     None,
+    NoServerFile,     // a recorded take not uploaded yet: there is nothing to replace
     NotVTOrMessage,   // only voice tracks and listener messages are trimmed
     NoCue1,           // cue 1 unset or at the start
     EndNotAfterStart, // the end cue lies at or before cue 1: nothing between them

@@ -13,6 +13,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <cmath>
+#include <functional>
 
 namespace {
 const QString Unit = QStringLiteral("CueEditor");
@@ -188,7 +189,9 @@ bool LoadApi(TCueEdit &E, const TCueFile &File, TCueBackends &B)
 
 // The tag rows into both tables (TagsSaveVLE). True when a statement ran
 // and succeeded.
-bool SaveRows(TCueEdit &E, const TCueFile &File, TCueBackends &B, TCueSays &Says)
+// The tag rows' UPDATEs (tracks2, then taginfo), inside the caller's
+// transaction. False at the first statement that fails, Error saying why.
+bool WriteRows(const TCueEdit &E, const TCueFile &File, TCueBackends &B, QString &Error)
 {
     WriteLog(true, Unit, QStringLiteral("TagsSaveVLE"),
              QStringLiteral("entered: VLE_Gea=%1, track_id=%2, rows=%3")
@@ -197,7 +200,7 @@ bool SaveRows(TCueEdit &E, const TCueFile &File, TCueBackends &B, TCueSays &Says
                  .arg(E.Rows.size()),
              File.ServerPath);
     if (!E.TagsModified || E.TrackId <= 0)
-        return false;
+        return true;
     QList<TSQLText> track, tag;
     for (const TTagRow &r : E.Rows) {
         if (r.Name.startsWith(QLatin1String("replaygain_"), Qt::CaseInsensitive))
@@ -214,32 +217,49 @@ bool SaveRows(TCueEdit &E, const TCueFile &File, TCueBackends &B, TCueSays &Says
             tag << Item(r.Name, trimmed.isEmpty() ? QVariant() : QVariant(r.Value));
         }
     }
-    bool ran = false, failed = false;
     auto run = [&](const TSQLText &Sql, const QString &What) {
         QSqlQuery q;
-        QString error;
-        if (DBExec(*B.Db, Sql, q, &error)) {
+        if (DBExec(*B.Db, Sql, q, &Error)) {
             WriteLog(true, Unit, QStringLiteral("TagsSaveVLE"), What + QStringLiteral(" OK"),
                      QStringLiteral("SQL: ") + SQLRender(Sql));
-            ran = true;
-        } else {
-            WriteLog(false, Unit, QStringLiteral("TagsSaveVLE"), What + QStringLiteral(": ") + error,
-                     QStringLiteral("SQL: ") + SQLRender(Sql));
-            New(Says, Tr(QStringLiteral("Tags-Save-Err")));
-            failed = true;
+            return true;
         }
+        WriteLog(false, Unit, QStringLiteral("TagsSaveVLE"), What + QStringLiteral(": ") + Error,
+                 QStringLiteral("SQL: ") + SQLRender(Sql));
+        return false;
     };
-    if (!track.isEmpty())
-        run(SqlUpdate + SQLTable(TblTracks) + SqlSet + Join(track) + WhereTrack(E.TrackId), TblTracks);
+    if (!track.isEmpty() && !run(SqlUpdate + SQLTable(TblTracks) + SqlSet + Join(track) + WhereTrack(E.TrackId), TblTracks))
+        return false;
     if (!tag.isEmpty()) {
         tag << Item(QStringLiteral("modified_tag"), DateTimeSerial(B.Now()));
-        run(SqlUpdate + SQLTable(TblTagInfo) + SqlSet + Join(tag) + WhereTrack(E.TrackId), TblTagInfo);
+        if (!run(SqlUpdate + SQLTable(TblTagInfo) + SqlSet + Join(tag) + WhereTrack(E.TrackId), TblTagInfo))
+            return false;
     }
-    if (ran && !failed)
-        New(Says, Tr(QStringLiteral("Tags-Save-OK")));
-    // A row that could not be written stays a change, so that it is not lost.
-    E.TagsModified = failed;
-    return ran;
+    return true;
+}
+
+// One transaction around the statements of a save: all rows are written or
+// none. A transaction that cannot start runs nothing; a failure rolls back.
+// Refused: the transaction could not start (nothing ran).
+bool InTransaction(TCueBackends &B, const QString &Routine, const std::function<bool(QString &)> &Work,
+                   bool &Refused)
+{
+    Refused = false;
+    QSqlDatabase db = B.Db->Database();
+    if (!db.transaction()) {
+        Refused = true;
+        WriteLog(false, Unit, Routine, QStringLiteral("StartTransaction failed (nothing written): ") +
+                                           db.lastError().text(), QString());
+        return false;
+    }
+    QString error;
+    if (Work(error) && db.commit())
+        return true;
+    if (error.isEmpty())
+        error = db.lastError().text();
+    db.rollback();
+    WriteLog(false, Unit, Routine, QStringLiteral("Rollback after DB error: ") + error, QString());
+    return false;
 }
 
 void CuesSaved(TCueEdit &E)
@@ -295,62 +315,65 @@ TCueSays SaveApi(TCueEdit &E, const TCueFile &File, TCueBackends &B)
     return says;
 }
 
-// A new file's tracks2 and taginfo rows, in one transaction.
+// A new file's tracks2 and taginfo rows and its tag rows, in one
+// transaction: never one row without the other.
 TCueSays InsertRows(TCueEdit &E, const TCueFile &File, TCueBackends &B, const QList<TSQLText> &C)
 {
     TCueSays says;
     QString fn = File.DrivePath;
     if (fn.size() > 1 && fn.at(1) == QLatin1Char(':'))
         fn[0] = fn.at(0).toLower();
-    QSqlDatabase db = B.Db->Database();
-    TSQLText sql;
-    QString error;
-    const bool tx = db.transaction();
-    if (!tx)
-        WriteLog(false, Unit, QStringLiteral("CuesSave"), QStringLiteral("StartTransaction failed"),
-                 db.lastError().text());
-    auto fail = [&](const QString &Message) {
-        if (tx)
-            db.rollback();
-        WriteLog(false, Unit, QStringLiteral("CuesSave"), QStringLiteral("INSERT failed: ") + Message,
-                 File.ServerPath + QStringLiteral(" | SQL: ") + SQLRender(sql));
+    int newId = -1;
+    bool refused = false;
+    const bool ok = InTransaction(B, QStringLiteral("CuesSave"), [&](QString &Error) {
+        TSQLText sql;
+        auto fail = [&](const QString &Message) {
+            Error = Message;
+            WriteLog(false, Unit, QStringLiteral("CuesSave"), QStringLiteral("INSERT failed: ") + Message,
+                     File.ServerPath + QStringLiteral(" | SQL: ") + SQLRender(sql));
+            return false;
+        };
+        QList<TSQLText> items = {Item(QStringLiteral("fn"), fn),
+                                 Item(QStringLiteral("valid"), 1),
+                                 Item(QStringLiteral("rating"), 0),
+                                 Item(QStringLiteral("gender"), 0),
+                                 Item(QStringLiteral("playcount"), 0),
+                                 Item(QStringLiteral("disablesong"), 0)};
+        items += C;
+        sql = SqlInsertInto + SQLTable(TblTracks) + SqlSet + Join(items);
+        QSqlQuery q;
+        QString error;
+        if (!DBExec(*B.Db, sql, q, &error))
+            return fail(error);
+        const QVariant id = q.lastInsertId();
+        if (!id.isValid() || id.toInt() <= 0)
+            return fail(QStringLiteral("no new_id"));
+        newId = id.toInt();
+        QDateTime t;
+        if (!B.FileTime || !B.FileTime(t) || !t.isValid())
+            t = B.Now();
+        sql = SqlInsertInto + SQLTable(TblTagInfo) + SqlSet +
+              Join({Item(QStringLiteral("track_id"), newId), Item(QStringLiteral("modified_len"), DateTimeSerial(t)),
+                    Item(QStringLiteral("length"), qlonglong(FramesToMs(File.Length, File.Rate)))});
+        QSqlQuery q2;
+        if (!DBExec(*B.Db, sql, q2, &error))
+            return fail(error);
+        TCueEdit rows = E;
+        rows.TrackId = newId;
+        return WriteRows(rows, File, B, Error);
+    }, refused);
+    if (!ok) {
         E.TrackId = -1;
-        New(says, Tr(QStringLiteral("Cues-Save-Err")));
+        New(says, Tr(refused ? QStringLiteral("Cues-Save-NoTx") : QStringLiteral("Cues-Save-Err")));
         return says;
-    };
-    QList<TSQLText> items = {Item(QStringLiteral("fn"), fn),
-                             Item(QStringLiteral("valid"), 1),
-                             Item(QStringLiteral("rating"), 0),
-                             Item(QStringLiteral("gender"), 0),
-                             Item(QStringLiteral("playcount"), 0),
-                             Item(QStringLiteral("disablesong"), 0)};
-    items += C;
-    sql = SqlInsertInto + SQLTable(TblTracks) + SqlSet + Join(items);
-    QSqlQuery q;
-    if (!DBExec(*B.Db, sql, q, &error))
-        return fail(error);
-    const QVariant id = q.lastInsertId();
-    if (!id.isValid() || id.toInt() <= 0)
-        return fail(QStringLiteral("no new_id"));
-    E.TrackId = id.toInt();
-    QDateTime t;
-    if (!B.FileTime || !B.FileTime(t) || !t.isValid())
-        t = B.Now();
-    sql = SqlInsertInto + SQLTable(TblTagInfo) + SqlSet +
-          Join({Item(QStringLiteral("track_id"), E.TrackId), Item(QStringLiteral("modified_len"), DateTimeSerial(t)),
-                Item(QStringLiteral("length"), qlonglong(FramesToMs(File.Length, File.Rate)))});
-    QSqlQuery q2;
-    if (!DBExec(*B.Db, sql, q2, &error))
-        return fail(error);
-    if (tx && !db.commit())
-        return fail(db.lastError().text());
+    }
+    E.TrackId = newId;
     WriteLog(true, Unit, QStringLiteral("CuesSave"), QStringLiteral("INSERT track_id=") + QString::number(E.TrackId),
              File.ServerPath);
     // Written like an update: the cues are the stored ones now.
     CuesSaved(E);
+    E.TagsModified = false;
     New(says, Tr(QStringLiteral("Cues-Save-OK")));
-    if (E.TagsModified)
-        SaveRows(E, File, B, says);
     return says;
 }
 } // namespace
@@ -371,10 +394,15 @@ TCueSays CueLoad(TCueEdit &E, const TCueFile &File, TCueBackends &B)
 {
     TCueSays says;
     E.TrackId = -1;
-    E.VTOrMessage = CueFileIsVTOrMessage(File);
+    E.VTOrMessage = CueFileIsVTOrMessage(File) || File.TakeNotUploaded;
     E.Clear();
     E.Gain = 0;
-    if (File.Length >= 0) {
+    if (File.TakeNotUploaded) {
+        // Its values have no home yet: the rows stay empty and read-only.
+        E.ApiMode = false;
+        E.MakeRows();
+        Add(says, Tr(QStringLiteral("Cue-Take-NoServer-Spk")));
+    } else if (File.Length >= 0) {
         E.ApiMode = !B.Db || !DBEnsureConnected(*B.Db);
         if (E.ApiMode) {
             if (B.Tags && LoadApi(E, File, B))
@@ -404,6 +432,8 @@ TCueSays CueLoad(TCueEdit &E, const TCueFile &File, TCueBackends &B)
 
 TCueSays CueSave(TCueEdit &E, const TCueFile &File, TCueBackends &B)
 {
+    if (File.TakeNotUploaded)
+        return {{Tr(QStringLiteral("Cue-Take-NoServer-Spk")), true}};
     if (E.ApiMode) {
         if (!B.Tags)
             return {{Tr(QStringLiteral("Cues-Save-API-Err")), false}};
@@ -415,16 +445,28 @@ TCueSays CueSave(TCueEdit &E, const TCueFile &File, TCueBackends &B)
         New(says, Tr(QStringLiteral("Cues-Save-NoDB")));
         return says;
     }
-    if (File.Length < 0)
+    if (File.Length < 0) {
+        // Nothing to measure the cues against.
+        New(says, Tr(QStringLiteral("Cues-Save-NoFile")));
         return says;
+    }
     QList<TSQLText> c;
     for (const TpCuePoint &cue : E.Cues)
         if (E.TrackId < 0 || cue.Modified)
             c << Item(cue.Field, CueMsFromPos(cue.Pos, cue.ToEnd, File.Length, File.Rate));
+    bool refused = false;
     if (c.isEmpty() && E.Gain == E.GainSaved && E.TrackId >= 0) {
         E.CuesModified = false;
-        if (E.TagsModified)
-            SaveRows(E, File, B, says);
+        if (!E.TagsModified)
+            return says;
+        if (InTransaction(B, QStringLiteral("TagsSaveVLE"), [&](QString &Error) { return WriteRows(E, File, B, Error); },
+                          refused)) {
+            E.TagsModified = false;
+            New(says, Tr(QStringLiteral("Tags-Save-OK")));
+        } else {
+            // The rows stay changes, so that nothing is lost.
+            New(says, Tr(refused ? QStringLiteral("Cues-Save-NoTx") : QStringLiteral("Tags-Save-Err")));
+        }
         return says;
     }
     c << Item(QStringLiteral("level"), E.Gain);
@@ -442,17 +484,24 @@ TCueSays CueSave(TCueEdit &E, const TCueFile &File, TCueBackends &B)
         }
         return InsertRows(E, File, B, c);
     }
+    // The cues, the level and the tag rows in one transaction: the
+    // database holds all of them or what it held before.
     const TSQLText sql = SqlUpdate + SQLTable(TblTracks) + SqlSet + Join(c) + WhereTrack(E.TrackId);
-    QSqlQuery q;
-    QString error;
-    if (!DBExec(*B.Db, sql, q, &error)) {
-        WriteLog(false, Unit, QStringLiteral("CuesSave"), error, QStringLiteral("SQL: ") + SQLRender(sql));
-        New(says, Tr(QStringLiteral("Cues-Save-Err")));
+    const bool ok = InTransaction(B, QStringLiteral("CuesSave"), [&](QString &Error) {
+        QSqlQuery q;
+        if (!DBExec(*B.Db, sql, q, &Error)) {
+            WriteLog(false, Unit, QStringLiteral("CuesSave"), Error, QStringLiteral("SQL: ") + SQLRender(sql));
+            return false;
+        }
+        return WriteRows(E, File, B, Error);
+    }, refused);
+    if (!ok) {
+        // Said last: nothing was saved, every change stays.
+        New(says, Tr(refused ? QStringLiteral("Cues-Save-NoTx") : QStringLiteral("Cues-Save-Err")));
         return says;
     }
     CuesSaved(E);
-    if (E.TagsModified)
-        SaveRows(E, File, B, says);
+    E.TagsModified = false;
     WriteLog(true, Unit, QStringLiteral("CuesSave"), QStringLiteral("OK"), File.ServerPath);
     New(says, Tr(QStringLiteral("Cues-Save-OK")));
     return says;

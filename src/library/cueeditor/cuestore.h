@@ -24,6 +24,7 @@ struct TCueFile {
     QString ServerPath;       // in the player
     QString DrivePath;        // its key in the database and the tag interface (empty: outside every root)
     bool MessageFile = false; // lies directly in the listener-message folder
+    bool TakeNotUploaded = false; // a recorded take with no server file yet: nothing is read or written
     qint64 Length = -1;       // frames; -1: no player stream
     int Rate = 0;             // the file's frames per second
 };

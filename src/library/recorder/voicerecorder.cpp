@@ -205,6 +205,47 @@ TRecTake TVoiceRecorder::Finish()
     return T;
 }
 
+TRecTake TVoiceRecorder::StopAsync()
+{
+    if (!Recording())
+        return TRecTake();
+    FWatch.stop();
+    FSink = nullptr;
+    const bool Ended = FCapture->SinkEnded();
+    std::unique_ptr<IAudioSink> Sink = FCapture->Detach();
+    IAudioSink *Raw = Sink.get();
+    TRecTake T = FTake;
+    FTake = TRecTake();
+    T.Frames = FCapture->FramesWritten();
+    ++FFinishing;
+    QPointer<TVoiceRecorder> Self = this;
+    // A stalled encoder keeps only this worker waiting, never the window.
+    QThread *Worker = QThread::create([Self, Sink = std::move(Sink), T, Ended]() mutable {
+        const bool Closed = Sink ? Sink->Close() : false;
+        const QString Error = Sink ? Sink->Error() : QStringLiteral("no sink");
+        Sink.reset(); // the encoder's process goes on this thread
+        T.Complete = Closed && !Ended;
+        if (!T.Complete)
+            T.Error = Ended ? QStringLiteral("encoder stopped taking audio") : Error;
+        WriteLog(T.Complete, Unit, QStringLiteral("StopRecording"),
+                 T.Complete ? QStringLiteral("recorded %1 frames").arg(T.Frames) : T.Error, T.File);
+        QMetaObject::invokeMethod(
+            qApp,
+            [Self, T] {
+                if (!Self)
+                    return;
+                --Self->FFinishing;
+                emit Self->Finished(T);
+            },
+            Qt::QueuedConnection);
+    });
+    if (Raw)
+        Raw->MoveToThread(Worker);
+    connect(Worker, &QThread::finished, Worker, &QObject::deleteLater);
+    Worker->start();
+    return T;
+}
+
 TRecTake TVoiceRecorder::Stop()
 {
     if (!Recording())

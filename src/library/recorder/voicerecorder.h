@@ -56,6 +56,12 @@ public:
     bool Recording() const;
     // Stops the input, ends the encoder's input and waits for it; the take.
     TRecTake Stop();
+    // Stops the input at once; the encoder is ended and waited for on a
+    // worker, and Finished brings the take. The take as far as known now
+    // (not complete yet; no file when nothing was recording).
+    TRecTake StopAsync();
+    // A stopped take's encoder is still being finished.
+    bool Finishing() const { return FFinishing > 0; }
     QString Error() const { return FError; }
     // The encoder program and its arguments for a format (empty program:
     // WAV, written without one).
@@ -90,6 +96,8 @@ signals:
     // Ok: the take stands in VTDir as Name. Otherwise Error says why and the
     // take is where it was.
     void Uploaded(quint64 Job, bool Ok, const QString &Name, const QString &Error, const TRecTake &Take);
+    // A take stopped by StopAsync is finished (Complete: the encoder ended well).
+    void Finished(const TRecTake &Take);
 
 private:
     void Watch();
@@ -104,6 +112,7 @@ private:
     QStringList FDone;      // uploaded takes, removed at the next start
     quint64 FJob = 0;
     int FUploads = 0;
+    int FFinishing = 0;
 };
 
 Q_DECLARE_METATYPE(TRecTake)

@@ -35,16 +35,20 @@ QString TFormRecorderHost::VTDir() { return FForm.PanelDir(TPanelKind::VT); }
 TFileServerSettings TFormRecorderHost::ServerSettings() { return MainFileServer().BgSettings(); }
 
 void TFormRecorderHost::FreePlayer() {
-    TPreviewPlayer &p = FForm.MainPlayer().Player();
-    if (p.HasStream())
-        p.FreeStream();
+    // Also a pre-listen still on its way: it must not start playing during
+    // the recording.
+    FForm.MainPlayer().Player().FreeStream();
 }
 
-bool TFormRecorderHost::LoadIntoPlayer(const QString &File) { return FForm.MainPlayer().Player().LoadLocal(File); }
+bool TFormRecorderHost::LoadIntoPlayer(const QString &File) { return FForm.MainPlayer().Player().LoadTake(File); }
 
 bool TFormRecorderHost::PlayerHolds(const QString &File) {
     TPreviewPlayer &p = FForm.MainPlayer().Player();
-    return p.HasStream() && p.LocalCopy() == File;
+    return p.HasStream() && p.Holding().LocalFile == File;
+}
+
+void TFormRecorderHost::TakeOnServer(const QString &File, const QString &ServerFile) {
+    FForm.MainPlayer().Player().TakeUploaded(File, ServerFile);
 }
 
 void TFormRecorderHost::ShowRecording(bool On) {
@@ -73,10 +77,6 @@ void TFormRecorderHost::ShowRecorded(qint64 Bytes) {
 }
 
 void TFormRecorderHost::Report(const QString &Text, bool Box) { StatusMsg(Text, true, Box); }
-
-bool TFormRecorderHost::AskRetry(const QString &Text) {
-    return Dialogs().MessageDlg(QString(), Text, mtWarning, mbRetry | mbCancel, mbRetry) == mrRetry;
-}
 
 void TFormRecorderHost::ShowUploaded(const QString &VTDir, const QString &Name) {
     QTreeWidget *list = FForm.ListVT;

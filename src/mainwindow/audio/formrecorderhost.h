@@ -14,10 +14,10 @@ public:
     void FreePlayer() override;
     bool LoadIntoPlayer(const QString &File) override;
     bool PlayerHolds(const QString &File) override;
+    void TakeOnServer(const QString &File, const QString &ServerFile) override;
     void ShowRecording(bool On) override;
     void ShowRecorded(qint64 Bytes) override;
     void Report(const QString &Text, bool Box) override;
-    bool AskRetry(const QString &Text) override;
     void ShowUploaded(const QString &VTDir, const QString &Name) override;
 
 private:

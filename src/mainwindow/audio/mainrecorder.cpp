@@ -4,28 +4,65 @@
 #include "core/log.h"
 #include "core/texts/texts.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QThread>
 
 namespace {
 const QString Module = QStringLiteral("AudioPlayer");
+
+QString InFolder(const QString &Dir, const QString &Name)
+{
+    return (Dir.endsWith(QLatin1Char('/')) ? Dir : Dir + QLatin1Char('/')) + Name;
 }
 
+TRecTake TakeOf(const TPendingTake &P)
+{
+    TRecTake t;
+    t.File = P.File;
+    t.Ext = P.Ext;
+    t.Frames = P.Frames;
+    t.Rate = P.Rate;
+    t.Complete = !P.Incomplete;
+    return t;
+}
+} // namespace
+
 TMainRecorder::TMainRecorder(IRecorderHost &Host, IAudioBackend *Backend, QObject *Parent)
-    : QObject(Parent), FHost(Host), FRec(std::make_unique<TVoiceRecorder>(Backend))
+    : QObject(Parent), FHost(Host), FRec(std::make_unique<TVoiceRecorder>(Backend)), FPending(Host.PendingFolder())
 {
     connect(FRec.get(), &TVoiceRecorder::EncoderEnded, this, &TMainRecorder::EncoderEnded);
     connect(FRec.get(), &TVoiceRecorder::Uploaded, this, &TMainRecorder::Uploaded);
+    connect(FRec.get(), &TVoiceRecorder::Finished, this, &TMainRecorder::Finished);
+    // Takes that waited since an earlier run go up once the window runs;
+    // a failed upload is tried again a minute later.
+    FRetry.setSingleShot(true);
+    FRetry.setInterval(60000);
+    connect(&FRetry, &QTimer::timeout, this, [this] { RetryPending(false); });
+    QMetaObject::invokeMethod(this, [this] { RetryPending(true); }, Qt::QueuedConnection);
 }
 
 TMainRecorder::~TMainRecorder()
 {
-    // A recording still running at the end is finished, so the encoder ends
-    // and the take stays readable in the temporary folder.
+    // A recording still running at the end is finished, so the encoder ends;
+    // the take waits for its upload at the next start.
     if (FRec->Recording())
-        FRec->Stop();
+        KeepPending(FRec->Stop(), Clock().Now());
 }
 
 bool TMainRecorder::Recording() const { return FRec->Recording(); }
+
+bool TMainRecorder::UploadRunning() const { return !FUploads.isEmpty() || FRec->Finishing(); }
+
+QString TMainRecorder::TakesInWork() const
+{
+    QStringList names;
+    for (const TPendingTake &t : FUploads)
+        names << t.Name;
+    return names.join(QStringLiteral(", "));
+}
 
 void TMainRecorder::Toggle()
 {
@@ -46,7 +83,8 @@ bool TMainRecorder::Level(quint32 &Level)
 
 void TMainRecorder::StartRecording()
 {
-    // The player gives up what it holds: the recording is loaded there afterwards.
+    // The player gives up what it holds (a pre-listen still on its way
+    // included): the recording is loaded there afterwards.
     FHost.FreePlayer();
     if (FHost.VTDir().isEmpty()) {
         FHost.Report(Tr(QStringLiteral("Rec-Err-VT-NA")), true);
@@ -84,56 +122,159 @@ void TMainRecorder::StartRecording()
     FHost.Report(Tr(QStringLiteral("Rec-Rec-Start-Msg")), false);
 }
 
+TPendingTake TMainRecorder::KeepPending(const TRecTake &Take, const QDateTime &Stopped)
+{
+    return PendingOf(Take, Stopped, true);
+}
+
+TPendingTake TMainRecorder::PendingOf(const TRecTake &Take, const QDateTime &Stopped, bool Move)
+{
+    TPendingTake p;
+    p.File = Take.File;
+    p.Ext = Take.Ext;
+    p.Frames = Take.Frames;
+    p.Rate = Take.Rate;
+    p.Incomplete = !Take.Complete;
+    p.Name = FRec->NextUploadName(Stopped, Take.Ext);
+    p.Dir = FHost.VTDir();
+    if (!p.File.isEmpty())
+        FPending.Add(p, Move);
+    return p;
+}
+
 void TMainRecorder::StopRecording()
 {
+    // The input stops at once; the encoder is finished on a worker and the
+    // rest follows when it reports (a stalled encoder never holds the window).
     const QDateTime stopped = Clock().Now();
-    const TRecTake take = FRec->Stop();
+    TRecTake take = FRec->StopAsync();
+    if (!take.IsValid())
+        return;
     FHost.ShowRecording(false);
+    // Listed at once where it is: a program that ends meanwhile finds it at
+    // the next start.
+    FFinishing.insert(take.File, PendingOf(take, stopped, false));
+}
+
+void TMainRecorder::Finished(const TRecTake &Take)
+{
+    const TRecTake &take = Take;
+    // The take waits in the pending list (in the program's data folder)
+    // until it stands on the server.
+    TPendingTake pending = FFinishing.take(take.File);
+    if (pending.File.isEmpty())
+        pending = PendingOf(take, Clock().Now(), false);
+    pending.Incomplete = !take.Complete;
+    FPending.Add(pending);
     if (!take.Complete) {
-        // What the encoder left is not a whole recording: it stays where it
-        // is and goes nowhere.
-        FHost.Report(TransLang(QStringLiteral("Rec-Err-Enc-Died"), {take.File}), true);
+        // What the encoder left is not a whole recording: it is kept, marked
+        // incomplete, and goes nowhere by itself.
+        FHost.Report(TransLang(QStringLiteral("Rec-Err-Enc-Died"), {pending.File}), true);
         return;
     }
     FHost.FreePlayer(); // a preview may have been started meanwhile
-    FHost.LoadIntoPlayer(take.File);
+    FHost.LoadIntoPlayer(pending.File);
     FHost.Report(Tr(QStringLiteral("Rec-Rec-Done-Msg")), false);
-    Upload(take, FRec->NextUploadName(stopped, take.Ext));
+    Upload(pending);
 }
 
-void TMainRecorder::Upload(const TRecTake &Take, const QString &Name)
+void TMainRecorder::Upload(const TPendingTake &Take)
 {
-    const QString dir = FHost.VTDir();
+    for (const TPendingTake &t : std::as_const(FUploads))
+        if (t.File == Take.File)
+            return; // on its way already
+    const QString dir = Take.Dir.isEmpty() ? FHost.VTDir() : Take.Dir;
     if (dir.isEmpty()) {
-        Uploaded(0, false, Name, QStringLiteral("no voice-track folder"), Take);
+        Failed(Take, QStringLiteral("no voice-track folder"));
         return;
     }
-    FRec->Upload(Take, Name, dir, FHost.ServerSettings());
+    TPendingTake t = Take;
+    t.Dir = dir;
+    FUploads.insert(FRec->Upload(TakeOf(t), t.Name, dir, FHost.ServerSettings()), t);
+}
+
+void TMainRecorder::RetryPending(bool AtStart)
+{
+    if (FRec->Recording()) {
+        FRetry.start();
+        return;
+    }
+    int offered = 0;
+    for (const TPendingTake &t : FPending.Takes()) {
+        if (!QFileInfo::exists(t.File)) {
+            WriteLog(false, Module, QStringLiteral("PendingTakes"), QStringLiteral("listed take is missing"), t.File);
+            continue;
+        }
+        if (FFinishing.contains(t.File))
+            continue; // its encoder still writes it
+        if (t.Incomplete) {
+            if (AtStart)
+                FHost.Report(TransLang(QStringLiteral("Rec-Pend-Part-Msg"), {t.File}), false);
+            continue;
+        }
+        ++offered;
+        Upload(t);
+    }
+    if (offered > 0 && AtStart)
+        FHost.Report(TransLang(QStringLiteral("Rec-Pend-Upl-Msg"), {QString::number(offered)}), false);
 }
 
 void TMainRecorder::EncoderEnded(const TRecTake &Take)
 {
     FHost.ShowRecording(false);
     WriteLog(false, Module, QStringLiteral("RecordProc"), Take.Error, Take.File);
-    FHost.Report(TransLang(QStringLiteral("Rec-Err-Enc-Died"), {Take.File}), true);
+    const TPendingTake pending = KeepPending(Take, Clock().Now());
+    FHost.Report(TransLang(QStringLiteral("Rec-Err-Enc-Died"), {pending.File}), true);
 }
 
-void TMainRecorder::Uploaded(quint64, bool Ok, const QString &Name, const QString &Error, const TRecTake &Take)
+void TMainRecorder::Failed(const TPendingTake &Take, const QString &Error)
 {
-    if (Ok) {
-        // The take has done its work; the player may still hold it, so it
-        // goes at the next recording.
-        if (!FHost.PlayerHolds(Take.File))
-            QFile::remove(Take.File);
-        FRec->TakeDone(Take.File);
-        FHost.ShowUploaded(FHost.VTDir(), Name);
-        FHost.Report(TransLang(QStringLiteral("Rec-Upl-Done-Msg"), {Name}), false);
+    WriteLog(false, Module, QStringLiteral("StopRecording"), QStringLiteral("upload failed: ") + Error,
+             Take.File + QStringLiteral(" -> ") + Take.Name);
+    // Said, not asked: the take waits in the pending list and is tried again.
+    if (!FSaidFailed.contains(Take.File)) {
+        FSaidFailed.insert(Take.File);
+        FHost.Report(TransLang(QStringLiteral("Rec-Upl-Err-Msg"), {Take.File}), false);
+    }
+    FRetry.start();
+}
+
+void TMainRecorder::Uploaded(quint64 Job, bool Ok, const QString &Name, const QString &Error, const TRecTake &Take)
+{
+    const TPendingTake pending = FUploads.take(Job);
+    if (!Ok) {
+        Failed(pending.File.isEmpty() ? TPendingTake{Take.File, Name, FHost.VTDir(), Take.Ext, Take.Frames, Take.Rate,
+                                                     !Take.Complete}
+                                      : pending,
+               Error);
         return;
     }
-    WriteLog(false, Module, QStringLiteral("StopRecording"), QStringLiteral("upload failed: ") + Error,
-             Take.File + QStringLiteral(" -> ") + Name);
-    const QString text = TransLang(QStringLiteral("Rec-Upl-Err-Msg"), {Take.File});
-    FHost.Report(text, false);
-    if (FHost.AskRetry(text + QLatin1Char('\n') + Tr(QStringLiteral("Rec-Upl-Retry-Ask"))))
-        Upload(Take, Name);
+    FPending.Remove(Take.File);
+    FSaidFailed.remove(Take.File);
+    // The take has done its work; the player may still hold it, so it
+    // goes at the next recording.
+    if (!FHost.PlayerHolds(Take.File))
+        QFile::remove(Take.File);
+    FRec->TakeDone(Take.File);
+    const QString dir = pending.Dir.isEmpty() ? FHost.VTDir() : pending.Dir;
+    FHost.TakeOnServer(Take.File, InFolder(dir, Name));
+    FHost.ShowUploaded(dir, Name);
+    FHost.Report(TransLang(QStringLiteral("Rec-Upl-Done-Msg"), {Name}), false);
+    // The server answers again: what else waits goes up too.
+    if (FRetry.isActive())
+        RetryPending(false);
+}
+
+bool TMainRecorder::FinishForClose(int WaitMs)
+{
+    if (FRec->Recording())
+        StopRecording();
+    // The take is finished and its upload may end; one that does not stays
+    // in the pending list.
+    const QDeadlineTimer deadline(WaitMs);
+    while ((FRec->Finishing() || !FUploads.isEmpty()) && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(10);
+    }
+    return FUploads.isEmpty();
 }

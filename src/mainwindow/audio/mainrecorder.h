@@ -2,12 +2,19 @@
 // The main window's side of the voice-track recorder: the record button and
 // its keys (Ctrl+R, Space while recording), the level meter, what the
 // presenter hears at start, stop and upload, the take into the player and the
-// voice-track list, and the retry of a failed upload. The recording itself is
+// voice-track list. Every take waits in the pending list (TPendingTakes)
+// until its upload succeeded: a failed upload is said and tried again a
+// minute later and at the next start. The recording itself is
 // TVoiceRecorder's.
 
+#include "library/recorder/pendingtakes.h"
 #include "recorderhost.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QObject>
+#include <QSet>
+#include <QTimer>
 #include <memory>
 
 class IAudioBackend;
@@ -20,19 +27,41 @@ public:
     // The record button: stops a running recording, else starts one.
     void Toggle();
     bool Recording() const;
+    bool UploadRunning() const;
+    // The names of the takes on their way to the server.
+    QString TakesInWork() const;
     // The main timer: while recording, the level (left | right << 16) and
     // the byte count shown; false when not recording.
     bool Level(quint32 &Level);
+    // The window closes: a recording stops, and the uploads are waited for
+    // up to WaitMs (the window keeps answering); false when one still runs
+    // (its take stays pending).
+    bool FinishForClose(int WaitMs);
+    // Uploads every complete pending take not on its way (AtStart: also
+    // says what waits).
+    void RetryPending(bool AtStart);
 
     TVoiceRecorder &Recorder() { return *FRec; }
+    TPendingTakes &Pending() { return FPending; }
 
 private:
     void StartRecording();
     void StopRecording();
-    void Upload(const TRecTake &Take, const QString &Name);
+    void Finished(const TRecTake &Take);
+    TPendingTake KeepPending(const TRecTake &Take, const QDateTime &Stopped);
+    // A take listed as pending under a name of its own; Move: into the
+    // pending folder (else listed where it is).
+    TPendingTake PendingOf(const TRecTake &Take, const QDateTime &Stopped, bool Move);
+    void Upload(const TPendingTake &Take);
+    void Failed(const TPendingTake &Take, const QString &Error);
     void EncoderEnded(const TRecTake &Take);
     void Uploaded(quint64 Job, bool Ok, const QString &Name, const QString &Error, const TRecTake &Take);
 
     IRecorderHost &FHost;
     std::unique_ptr<TVoiceRecorder> FRec;
+    TPendingTakes FPending;
+    QHash<quint64, TPendingTake> FUploads; // upload job -> its take
+    QSet<QString> FSaidFailed;             // takes whose failed upload was said
+    QTimer FRetry;
+    QHash<QString, TPendingTake> FFinishing; // takes whose encoder is being finished
 };

@@ -4,6 +4,7 @@
 // in its place.
 
 #include "files/ftptypes.h"
+#include "library/recorder/pendingtakes.h"
 #include "library/recorder/voicerecorder.h"
 
 #include <QString>
@@ -20,17 +21,21 @@ public:
     virtual TFileServerSettings ServerSettings() = 0;
     // The player lets go of what it holds (its buttons follow).
     virtual void FreePlayer() = 0;
-    // The take into the player, not started.
+    // The take into the player, not started: a recorded take, with no
+    // server file until its upload succeeded.
     virtual bool LoadIntoPlayer(const QString &File) = 0;
     virtual bool PlayerHolds(const QString &File) = 0;
+    // The take's upload succeeded: when the player still holds it, it
+    // stands at ServerFile now.
+    virtual void TakeOnServer(const QString &File, const QString &ServerFile) = 0;
     // The panel red and the button "Stop", or back; the window's Recording flag.
     virtual void ShowRecording(bool On) = 0;
     // The recorded byte count beside the level meter.
     virtual void ShowRecorded(qint64 Bytes) = 0;
     // Appended to the status bar and spoken; Box: also in an error box.
     virtual void Report(const QString &Text, bool Box) = 0;
-    // A box with Retry and Cancel; true for Retry.
-    virtual bool AskRetry(const QString &Text) = 0;
+    // Where takes wait for their upload (the program's data folder).
+    virtual QString PendingFolder() { return TPendingTakes::DefaultFolder(); }
     // After an upload: the voice-track list read again with Name selected.
     virtual void ShowUploaded(const QString &VTDir, const QString &Name) = 0;
 };

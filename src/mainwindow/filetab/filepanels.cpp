@@ -685,10 +685,11 @@ void TFilePanels::TrackDblClick(QObject *Sender) {
     }
     const int img = RowImage(it);
     if (folderList && (img == ImgSong || img == ImgCommand || img == ImgJingle)) {
-        if (FCalls.PlayTrk)
-            FCalls.PlayTrk(SourceFolderOf(list) + QLatin1Char('/') + caption, false);
-        // The open cue and tag editor follows the player to the new file.
-        if (FW.TagsPanel && !FW.TagsPanel->isHidden() && !PlayTrkFile.isEmpty() && FCalls.TagsLoad)
+        // The open cue and tag editor follows the player to the new file,
+        // only when the player really takes it: a Cancel to the question
+        // about unsaved cues keeps file, cues and marks.
+        const bool taken = FCalls.PlayTrk && FCalls.PlayTrk(SourceFolderOf(list) + QLatin1Char('/') + caption, false);
+        if (taken && FW.TagsPanel && !FW.TagsPanel->isHidden() && FCalls.TagsLoad)
             FCalls.TagsLoad();
         return;
     }

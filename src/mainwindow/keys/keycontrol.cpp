@@ -204,7 +204,9 @@ bool TKeyControl::Run(TKeyAct Act, int Key, Qt::KeyboardModifiers Mods) {
     const bool opensWindow = Act == TKeyAct::Help || Act == TKeyAct::CueHelp || Act == TKeyAct::VersionHistory ||
                              Act == TKeyAct::Settings || Act == TKeyAct::ProfileManager || Act == TKeyAct::Scheduler ||
                              Act == TKeyAct::SongRequests || Act == TKeyAct::ListenerMessages;
-    if (FAutoRepeat && opensWindow)
+    // A held record key starts or stops the recording once, never toggles it.
+    const bool toggles = Act == TKeyAct::RecordVT || Act == TKeyAct::RecordStop;
+    if (FAutoRepeat && (opensWindow || toggles))
         return true;
     auto action = [this](const char *Name) { return FHost.Action(QLatin1String(Name)); };
     switch (Act) {

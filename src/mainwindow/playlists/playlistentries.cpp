@@ -1,5 +1,8 @@
 #include "playlistentries.h"
 
+#include "library/libraryservices.h"
+#include "library/previewplayer.h"
+
 #include "backend/backendintf.h"
 #include "backend/backendtypes.h"
 #include "backend/bossinstances.h"
@@ -697,9 +700,37 @@ void TPlaylistEntries::PreListenRow(QTreeWidget *List, std::initializer_list<int
     QString path = folder;
     if (!path.isEmpty() && !path.endsWith(QLatin1Char('/')))
         path += QLatin1Char('/');
-    const bool played = !folder.isEmpty() && PreListen && PreListen(path + it->text(0));
-    if (!played)
+    const QString file = path + it->text(0);
+    const bool played = !folder.isEmpty() && PreListen && PreListen(file);
+    if (!played) {
         SetRowImage(it, ImgSongInvalid);
+        return;
+    }
+    // The download runs on: when it fails, the row is marked then.
+    FPreListenList = List;
+    FPreListenFile = file;
+    if (TPreviewPlayer *p = LibraryPlayer())
+        connect(p, &TPreviewPlayer::FileFailed, this, &TPlaylistEntries::PreListenFailed, Qt::UniqueConnection);
+}
+
+void TPlaylistEntries::PreListenFailed(const QString &Name, const QString &) {
+    QTreeWidget *list = FPreListenList;
+    if (!list || Name.isEmpty() || Name != FPreListenFile)
+        return;
+    FPreListenFile.clear();
+    // The row may have moved or gone meanwhile: the one naming the file.
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *it = list->topLevelItem(i);
+        QString folder = PlaylistFiles().DriveToFtp(it->text(ColFolder));
+        if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
+            folder += QLatin1Char('/');
+        if (!folder.isEmpty() && folder + it->text(0) == Name && RowImage(it) != ImgSongInvalid &&
+            (RowImage(it) == ImgSong || RowImage(it) == ImgJingle || RowImage(it) == ImgPlaying ||
+             RowImage(it) == ImgPlayed)) {
+            SetRowImage(it, ImgSongInvalid);
+            return;
+        }
+    }
 }
 
 void TPlaylistEntries::PLPlay1Execute() {

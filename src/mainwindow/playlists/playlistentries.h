@@ -15,6 +15,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <atomic>
 #include <functional>
@@ -173,6 +174,8 @@ private:
     QTreeWidgetItem *RowAt(QTreeWidget *List, const QPoint &ListPos) const;
     // Pre-listening of one row of either list.
     void PreListenRow(QTreeWidget *List, std::initializer_list<int> Images);
+    // The player could not fetch the file a row pre-listens: the row is marked.
+    void PreListenFailed(const QString &Name, const QString &Reason);
     // The one selected row as the menus see it.
     TMenuRow MenuRow(QTreeWidget *List, bool Live) const;
     void ApplyMenu(const TMenuState &State);
@@ -184,4 +187,7 @@ private:
     QList<TPendingInfo> FCollected;
     // Cleared when the window goes: running jobs stop reading.
     std::shared_ptr<std::atomic_bool> FAlive = std::make_shared<std::atomic_bool>(true);
+    // The row pre-listened last: its list and its server file.
+    QPointer<QTreeWidget> FPreListenList;
+    QString FPreListenFile;
 };

@@ -1,6 +1,10 @@
 // Program end: the close questions and the orderly shutdown.
 #include "mainform.h"
 #include "library/admin/ui/admintools.h"
+#include "mainwindow/audio/mainaudio.h"
+#include "mainwindow/audio/mainrecorder.h"
+#include "mainwindow/player/mainplayer.h"
+#include "library/previewplayer.h"
 #include "mainwindow/tags/tagspanel.h"
 
 #include "core/netpool.h"
@@ -85,6 +89,21 @@ bool TMainForm::FormCloseQuery() {
             canClose = false;
     }
 
+    // A voice track on its way: named, and finished on Yes (the upload is
+    // waited for a little); whatever is not on the server by then stays
+    // in the pending list and goes up at the next start.
+    if (TMainRecorder *rec = FAudio ? FAudio->Recorder() : nullptr;
+        canClose && rec && (rec->Recording() || rec->UploadRunning())) {
+        QString what = rec->TakesInWork();
+        if (rec->Recording())
+            what = what.isEmpty() ? Tr(QStringLiteral("Rec-Btn-Stp-Capt")) : what;
+        const auto r = ask(QStringLiteral("Rec-Close-Msg"), QStringLiteral("Rec-Close-Qry"), {what});
+        if (r == mrCancel)
+            canClose = false;
+        else if (r == mrYes)
+            rec->FinishForClose(15000);
+    }
+
     if (canClose && VoiceThread) {
         if (SpeechToggleOn()) {
             StatusNew(Tr(QStringLiteral("App-Close-Msg")));
@@ -147,10 +166,12 @@ void TMainForm::FormDestroy() {
     PresInUse = nullptr;
     FTPDisconnect();
 
-    // 4. Audio and the player's local copy.
+    // 4. Audio and the player's local copy (only a disposable copy of a
+    // server file: a recorded take waits for its upload).
+    const TPlayerHolding held = FMainPlayer ? FMainPlayer->Player().Holding() : TPlayerHolding();
     AudioFree();
-    if (!PlayTrkLocal.isEmpty() && QFileInfo::exists(PlayTrkLocal))
-        QFile::remove(PlayTrkLocal);
+    if (held.Disposable() && !held.LocalFile.isEmpty() && QFileInfo::exists(held.LocalFile))
+        QFile::remove(held.LocalFile);
 
     // 5. Speech.
     if (VoiceThread)

@@ -38,8 +38,17 @@ TCueEditor::TCueEditor(ITagsHost &Host, TTagsPanel *Panel)
     setObjectName(QStringLiteral("CueEditor"));
     FShort.setSingleShot(true);
     connect(&FShort, &QTimer::timeout, this, [this] { ShortEnd(); });
-    if (TPreviewPlayer *p = Player())
-        connect(p, &TPreviewPlayer::StateChanged, this, [this] { PlayerChanged(); });
+    Follow();
+}
+
+void TCueEditor::Follow() {
+    // The player is registered once the audio has started, which may come
+    // after the panel was made: the editor follows it from its first load.
+    TPreviewPlayer *p = Player();
+    if (!p || p == FFollowed)
+        return;
+    FFollowed = p;
+    connect(p, &TPreviewPlayer::StateChanged, this, [this] { PlayerChanged(); });
 }
 
 TPreviewPlayer *TCueEditor::Player() const { return LibraryPlayer(); }
@@ -58,10 +67,13 @@ qint64 TCueEditor::FramesOfMs(qint64 Ms) const { return MsToFrames(Ms, Rate()); 
 
 TCueFile TCueEditor::File() const {
     TCueFile f;
-    f.ServerPath = ::PlayTrkFile;
-    f.DrivePath = FtpToDrive(::PlayTrkFile);
+    TPreviewPlayer *p = Player();
+    const TPlayerHolding h = p ? p->Holding() : TPlayerHolding();
+    f.ServerPath = h.ServerFile;
+    f.DrivePath = h.HasServerFile() ? FtpToDrive(h.ServerFile) : QString();
+    f.TakeNotUploaded = h.Kind == TPlayerKind::RecordedTake && !h.HasServerFile();
     QString name;
-    f.MessageFile = !::PlayTrkFile.isEmpty() && MsgWatch().FileOf(::PlayTrkFile, name);
+    f.MessageFile = h.HasServerFile() && MsgWatch().FileOf(h.ServerFile, name);
     f.Length = Length();
     f.Rate = Rate();
     return f;
@@ -76,7 +88,8 @@ TCueBackends TCueEditor::Backends() const {
         b.Tags = be->Tags();
     }
     b.Target = TargetOf(::OnAirLocal);
-    const QString path = ::PlayTrkFile;
+    TPreviewPlayer *p = Player();
+    const QString path = p ? p->Holding().ServerFile : QString();
     b.FileTime = [path](QDateTime &T) { return MainFileServer().FTPFileTime(path, T); };
     return b;
 }
@@ -181,6 +194,7 @@ void TCueEditor::SetReadOnly(bool ReadOnly) {
 }
 
 void TCueEditor::TagsLoad() {
+    Follow();
     FShort.stop();
     if (FCueTimer)
         FCueTimer->stop();
@@ -190,6 +204,7 @@ void TCueEditor::TagsLoad() {
     Say(CueLoad(FEdit, f, b));
     FLoadedFile = f.Length >= 0 ? f.ServerPath : QString();
     FLoadedWithLength = f.Length >= 0;
+    FLoadedGeneration = Player() ? Player()->Holding().Generation : 0;
     Push(true);
     SetReadOnly(FEdit.VTOrMessage);
     for (int i = 0; i < FEdit.Cues.size(); ++i)
@@ -203,7 +218,9 @@ void TCueEditor::TagsLoad() {
 
 bool TCueEditor::TagsSave() {
     if (Length() < 0 && !FEdit.ApiMode) {
-        // Nothing to measure the cues against: nothing is written.
+        // Nothing to measure the cues against: nothing is written, and said so.
+        if (::CuesModified || ::TagsModified)
+            StatusNew(Tr(QStringLiteral("Cues-Save-NoFile")));
         return !::CuesModified && !::TagsModified;
     }
     Pull();
@@ -495,16 +512,24 @@ void TCueEditor::PlayerChanged() {
     TPreviewPlayer *p = Player();
     if (!p || !p->HasStream() || Length() < 0)
         return;
+    const TPlayerHolding &h = p->Holding();
+    if (h.Generation == FLoadedGeneration && FLoadedWithLength) {
+        // The take's upload succeeded while it is loaded: its values have a
+        // home now; the cues set meanwhile stay.
+        if (h.HasServerFile() && FLoadedFile != h.ServerFile && h.Kind == TPlayerKind::RecordedTake) {
+            FLoadedFile = h.ServerFile;
+            ::PlayTrkFile = h.ServerFile;
+            TagsEnableActions();
+        }
+        return;
+    }
     // The player holds another file by now, or the length of this one became
     // known: the editor follows.
-    const QString file = p->View().ServerFile;
-    if (file.isEmpty())
+    if (!h.HasServerFile() && h.Kind != TPlayerKind::RecordedTake)
         return;
-    if (file != FLoadedFile || !FLoadedWithLength) {
-        ::PlayTrkFile = file;
-        TagsLoad();
-        TagsEnableActions();
-    }
+    ::PlayTrkFile = h.ServerFile;
+    TagsLoad();
+    TagsEnableActions();
 }
 
 void TCueEditor::WaveLoad() { ::TagsWaveLoad(); }

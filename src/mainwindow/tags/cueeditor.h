@@ -55,6 +55,7 @@ public:
 
 private:
     TPreviewPlayer *Player() const;
+    void Follow();
     TCueFile File() const;
     void Pull();
     void Push(bool Rows);
@@ -88,6 +89,8 @@ private:
     ITagControlPtr FTags;
     QString FLoadedFile;
     bool FLoadedWithLength = false;
+    quint64 FLoadedGeneration = 0; // of the player's holding at the last load
+    QPointer<TPreviewPlayer> FFollowed; // the player whose changes the editor follows
     QTimer FShort;
     qint64 FShortPos = -1;
     bool FTimedRunning = false;

@@ -4,6 +4,7 @@
 
 #include "core/dialogs.h"
 #include "core/log.h"
+#include "core/netpool.h"
 #include "core/settings/standortini.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
@@ -26,6 +27,7 @@
 #include "widgets/paintbox.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
 #include <QFrame>
@@ -69,11 +71,15 @@ TWaveTools::TWaveTools(ITagsHost &Host, TTagsPanel &Panel)
     // The panel's controls and the cue editor reach the tools through the
     // library's entry points (TagsWaveLoad, PaintBoxWavePaint, ...).
     SetWaveTools(this);
-    // Another file in the player: nothing of the old one is delivered (the
-    // editor's load asks for the new waveform).
-    connect(&Host.Player(), &TPreviewPlayer::FileLoaded, this, [this] {
-        if (!PanelShown())
+    // Another file in the player (a new generation, whatever the local
+    // copy's name): nothing of the old one is delivered (the editor's load
+    // asks for the new waveform).
+    connect(&Host.Player(), &TPreviewPlayer::StateChanged, this, [this] {
+        const quint64 gen = FHost.Player().Holding().Generation;
+        if (gen != FJobGeneration) {
+            FJobGeneration = gen;
             FileChanged();
+        }
     });
 
     FCursorTimer.setInterval(100);
@@ -94,6 +100,13 @@ TWaveTools::~TWaveTools() {
 
 bool TWaveTools::PanelShown() const { return FFrame && !FFrame->isHidden(); }
 
+quint64 TWaveTools::Generation() const { return FHost.Player().Holding().Generation; }
+
+bool TWaveTools::Stale(quint64 Started, const QString &Routine) const {
+    const TPlayerHolding &h = FHost.Player().Holding();
+    return HoldingDropped(h, Started, Unit, Routine, h.LocalFile);
+}
+
 bool TWaveTools::HasFile() const {
     const TPlayerView v = FHost.Player().View();
     return !v.IsStream && !v.LocalCopy.isEmpty() && v.State != TPlayerState::Empty &&
@@ -113,11 +126,13 @@ int64_t TWaveTools::MsToFrames(qint64 Ms) const { return FRate > 0 ? int64_t(Ms)
 QList<int64_t> TWaveTools::CueFrames() const {
     QList<int64_t> out;
     const int fileRate = FHost.Player().FileRate();
-    if (!FModel.HasAnalysis() || fileRate <= 0)
+    if (fileRate <= 0)
         return out;
-    // The editor counts frames of the player's file; the analysis those it decoded.
+    // The editor counts frames of the player's file; the analysis those it
+    // decoded (before the analysis: the file's own).
+    const int rate = FModel.HasAnalysis() && FRate > 0 ? FRate : fileRate;
     for (const TpCuePoint &c : FHost.CuePoints())
-        out << (c.Pos < 0 ? -1 : (fileRate == FRate ? int64_t(c.Pos) : int64_t(c.Pos) * FRate / fileRate));
+        out << (c.Pos < 0 ? -1 : (fileRate == rate ? int64_t(c.Pos) : int64_t(c.Pos) * rate / fileRate));
     return out;
 }
 
@@ -168,10 +183,12 @@ void TWaveTools::TagsWaveLoad() {
         return;
     }
     const QString local = FHost.Player().LocalCopy();
-    if (local != FFile) {
+    const quint64 gen = Generation();
+    if (local != FFile || gen != FWaveGeneration) {
         // Another file: nothing of the old one is shown or delivered.
         FileChanged();
         FFile = local;
+        FWaveGeneration = gen;
         FRate = 0;
         FModel.Clear();
         TagsLufs = FModel.TagsLufs();
@@ -335,12 +352,15 @@ void TWaveTools::BitBtnCalcBPMClick() {
     if (!HasFile() || !PanelShown())
         return;
     QPointer<QAbstractButton> btn = FCalcBPM;
-    const QString file = PlayTrkFile;
+    const QString file = FHost.Player().Holding().ServerFile;
+    const quint64 gen = Generation();
     const quint64 id = FJobs.StartBpm(FFile.isEmpty() ? FHost.Player().LocalCopy() : FFile,
                                       BpmAnalysisSeconds(double(LengthMs()) / 1000.0),
-                                      [this, btn, file](const TBpmResult &R) {
+                                      [this, btn, file, gen](const TBpmResult &R) {
                                           if (btn)
                                               btn->setEnabled(true);
+                                          if (Stale(gen, QStringLiteral("BitBtnCalcBPMClick")))
+                                              return;
                                           if (R.Ok) {
                                               SetRow(QStringLiteral("bpm"), R.Text, 0, true);
                                               TagsModified = true;
@@ -364,7 +384,7 @@ void TWaveTools::BitBtnFetchYearClick() {
     if (!HasFile() || !PanelShown())
         return;
     const TYearQuery q = MakeYearQuery(Row(QStringLiteral("artist")), Row(QStringLiteral("title")),
-                                       Row(QStringLiteral("album")), PlayTrkFile);
+                                       Row(QStringLiteral("album")), FHost.Player().Holding().ServerFile);
     if (!YearQueryUsable(q)) {
         StatusNew(YearNoArtistTitleText());
         return;
@@ -377,11 +397,13 @@ void TWaveTools::BitBtnFetchYearClick() {
                                QLatin1String(ITunesUrlDefault));
     }
     QPointer<QAbstractButton> btn = FFetchYear;
-    const QString local = FFile;
-    const quint64 id = FJobs.StartYear(q, s, [this, btn, q, local](const TYearResult &R) {
+    const quint64 gen = Generation();
+    const quint64 id = FJobs.StartYear(q, s, [this, btn, q, gen](const TYearResult &R) {
         if (btn)
             btn->setEnabled(true);
         const QString routine = QStringLiteral("BitBtnFetchYearClick");
+        if (Stale(gen, routine))
+            return;
         StatusNew(YearStatusText(R));
         if (R.Year.isEmpty()) {
             if (!R.NetError)
@@ -399,7 +421,7 @@ void TWaveTools::BitBtnFetchYearClick() {
         StatusAdd(offer, true);
         const TModalResult a = Dialogs().MessageDlg(AlbumOfferCaption(), offer, mtConfirmation, mbYes | mbNo, mbYes);
         // The panel may have closed or another file come while the box stood.
-        if (a != mrYes || !PanelShown() || FFile != local)
+        if (a != mrYes || !PanelShown() || Stale(gen, routine))
             return;
         SetRow(QStringLiteral("album"), R.FoundAlbum, 1, false);
         TagsModified = true;
@@ -429,31 +451,38 @@ void TWaveTools::BitBtnFetchTagsClick() {
 void TWaveTools::BitBtnTrimVTClick() {
     if (!HasFile() || !PanelShown())
         return;
+    const TPlayerHolding held = FHost.Player().Holding();
     TTrimInput in;
-    in.ServerPath = PlayTrkFile;
+    in.ServerPath = held.ServerFile;
     QString msgName;
-    const bool isMsg = TagsVTOrMessage && MsgWatch().FileOf(PlayTrkFile, msgName);
+    const bool isMsg = TagsVTOrMessage && held.HasServerFile() && MsgWatch().FileOf(held.ServerFile, msgName);
     in.IsMessage = isMsg;
     in.IsVoiceTrack = TagsVTOrMessage && !isMsg;
     const QList<int64_t> cues = CueFrames();
     in.Cue1 = cues.size() > 0 ? cues[0] : -1;
     in.Cue10 = cues.size() > 9 ? cues[9] : -1;
-    in.Length = FModel.HasAnalysis() ? FModel.Frames() : 0;
+    in.Length = FModel.HasAnalysis() ? FModel.Frames() : qMax<int64_t>(0, FHost.Player().LengthFrames());
     in.MsgFolder = MsgWatch().Folder();
     const TTrimPlan plan = PlanTrim(in);
     if (!plan.Ok()) {
         StatusAdd(TrimRefusalText(plan.Refusal), true);
         return;
     }
-    if (FJobs.Running(TTagJobKind::Trim))
+    if (FJobs.Running(TTagJobKind::Trim) || FTrimUploading) {
+        StatusAdd(Tr(QStringLiteral("Cue-Trim-Busy-Spk")), true);
         return;
+    }
     const QString dirOrig = MsgWatch().DirOriginal();
     StatusAdd(TrimQuestionSpoken(isMsg, dirOrig), true);
-    if (Dialogs().MessageDlg(QString(), TrimQuestionText(isMsg, dirOrig), mtConfirmation, mbYes | mbNo, mbYes) != mrYes)
+    if (Dialogs().MessageDlg(QString(), TrimQuestionText(isMsg, dirOrig), mtConfirmation, mbYes | mbNo, mbYes) != mrYes) {
+        StatusAdd(Tr(QStringLiteral("Cue-Trim-Cancel-Spk")), true);
         return;
+    }
     // The box may have stood while the file changed.
-    if (!HasFile() || !PanelShown() || PlayTrkFile != in.ServerPath)
+    if (!HasFile() || !PanelShown() || Stale(held.Generation, QStringLiteral("BitBtnTrimVTClick"))) {
+        StatusAdd(Tr(QStringLiteral("Cue-Trim-Cancel-Spk")), true);
         return;
+    }
     StatusAdd(TrimStartText(), true);
     const QString local = FHost.Player().LocalCopy();
     const TTrimEncodeJob job = MakeTrimEncodeJob(plan, local);
@@ -472,11 +501,15 @@ void TWaveTools::TrimEncoded(const TTrimPlan &Plan, bool IsMsg, const QString &M
         TrimUploadStep(Plan, false, MsgName, DirOrig, Local, WorkFile, QString());
         return;
     }
-    // The original goes into its subfolder first, on the watcher's worker.
+    // The original goes into its subfolder first, on the watcher's worker;
+    // another trim waits for this one from here on.
+    FTrimUploading = true;
     QPointer<TWaveTools> self = this;
     MsgWatch().Move(MsgName, DirOrig, [self, Plan, MsgName, DirOrig, Local, WorkFile](bool Ok, const QString &Moved) {
         if (!Ok) {
             StatusAdd(TrimMoveFailedText(DirOrig), false);
+            if (self)
+                self->FTrimUploading = false;
             return;
         }
         if (self)
@@ -488,17 +521,41 @@ void TWaveTools::TrimEncoded(const TTrimPlan &Plan, bool IsMsg, const QString &M
 
 void TWaveTools::TrimUploadStep(const TTrimPlan &Plan, bool IsMsg, const QString &MsgName, const QString &DirOrig,
                                 const QString &Local, const QString &WorkFile, const QString &Moved) {
-    // The upload in the active transfer mode, with a session of its own.
-    TBgSession bs;
-    TTrimUploadResult up;
-    if (!BgOpen(bs, MainFileServer().BgSettings()) || !bs.Session) {
-        WriteLog(false, Unit, QStringLiteral("BitBtnTrimVTClick"), QStringLiteral("no file-server session"),
-                 Plan.TargetPath);
-    } else {
-        up = TrimUpload(*bs.Session, WorkFile, Plan.TargetPath, Plan.ReplaceTarget);
-    }
-    BgClose(bs);
+    // The upload in the active transfer mode, on a worker with a background
+    // session of its own: the window answers meanwhile.
+    StatusAdd(Tr(QStringLiteral("Cue-Trim-Upl-Spk")), true);
+    FTrimUploading = true;
+    const TFileServerSettings settings = MainFileServer().BgSettings();
+    const quint64 gen = Generation();
+    QPointer<TWaveTools> self(this);
+    NetPool().start([=] {
+        TTrimUploadResult up;
+        TBgSession bs;
+        if (!BgOpen(bs, settings) || !bs.Session) {
+            up.Error = QStringLiteral("no file-server session");
+        } else {
+            up = TrimUpload(*bs.Session, WorkFile, Plan.TargetPath, Plan.ReplaceTarget);
+            BgClose(bs);
+        }
+        QMetaObject::invokeMethod(
+            qApp,
+            [=] {
+                if (self)
+                    self->TrimUploaded(Plan, IsMsg, MsgName, DirOrig, Local, WorkFile, Moved, gen, up);
+                else if (IsMsg && !up.Ok)
+                    MsgWatch().MoveBack(Moved, MsgName, DirOrig, {});
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TWaveTools::TrimUploaded(const TTrimPlan &Plan, bool IsMsg, const QString &MsgName, const QString &DirOrig,
+                              const QString &Local, const QString &WorkFile, const QString &Moved, quint64 Gen,
+                              const TTrimUploadResult &up) {
+    FTrimUploading = false;
     if (!up.Ok) {
+        WriteLog(false, Unit, QStringLiteral("BitBtnTrimVTClick"), QStringLiteral("upload failed: ") + up.Error,
+                 Plan.TargetPath);
         if (IsMsg)
             MsgWatch().MoveBack(Moved, MsgName, DirOrig, {});
         StatusAdd(up.Exists ? TrimExistsText() : TrimUploadFailedText(IsMsg), false);
@@ -508,15 +565,24 @@ void TWaveTools::TrimUploadStep(const TTrimPlan &Plan, bool IsMsg, const QString
         const int slash = Plan.TargetPath.lastIndexOf(QLatin1Char('/'));
         MsgWatch().Renamed(MsgName, Plan.TargetPath.mid(slash + 1));
     }
-    PlayTrkFile = Plan.TargetPath;
-    // The player holds the trimmed file, stopped; the editor shows it.
+    // The server holds the trimmed file; the player is reloaded only when it
+    // still holds the file that was trimmed.
+    if (Stale(Gen, QStringLiteral("BitBtnTrimVTClick"))) {
+        StatusAdd(TrimDoneText(IsMsg, DirOrig), false);
+        return;
+    }
+    // The player holds the trimmed file, stopped; the editor shows it. The
+    // trimmed file comes in under a temporary name and is renamed, so the
+    // local copy is never half written.
     TPreviewPlayer &player = FHost.Player();
     player.FreeStream();
-    QFile::remove(Local);
-    if (!QFile::copy(WorkFile, Local))
+    const QString part = Local + QStringLiteral(".part");
+    QFile::remove(part);
+    if (!QFile::copy(WorkFile, part) || (QFile::exists(Local) && !QFile::remove(Local)) || !QFile::rename(part, Local)) {
+        QFile::remove(part);
         WriteLog(false, Unit, QStringLiteral("BitBtnTrimVTClick"), QStringLiteral("copy back failed"), Local);
+    }
     player.ReloadLocal(Local, Plan.TargetPath);
-    PlayTrkLocal = Local;
     FPanel.Editor().TagsLoad();
     TagsWaveLoad();
     EnableActions();

@@ -68,6 +68,10 @@ private:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
     bool PanelShown() const;
     bool HasFile() const;
+    // The generation of what the player holds; Stale: a job started on
+    // Started is answered after the player took something else (logged).
+    quint64 Generation() const;
+    bool Stale(quint64 Started, const QString &Routine) const;
     void FileChanged();
     void AnalysisDone(const TWaveAnalysis &A);
     QList<int64_t> CueFrames() const;
@@ -84,6 +88,11 @@ private:
     // The trimmed file up (a message's original already moved as Moved).
     void TrimUploadStep(const TTrimPlan &Plan, bool IsMsg, const QString &MsgName, const QString &DirOrig,
                         const QString &Local, const QString &WorkFile, const QString &Moved);
+    // The trim's upload is done (on a worker): the server consequences, then
+    // the player when it still holds that file (generation Gen).
+    void TrimUploaded(const TTrimPlan &Plan, bool IsMsg, const QString &MsgName, const QString &DirOrig,
+                      const QString &Local, const QString &WorkFile, const QString &Moved, quint64 Gen,
+                      const struct TTrimUploadResult &Up);
 
     ITagsHost &FHost;
     TTagsPanel &FPanel;
@@ -99,9 +108,12 @@ private:
     TTagToolJobs FJobs;
     TWaveFullForm *FFull = nullptr;
     QString FFile;            // the local copy the waveform is of
+    quint64 FWaveGeneration = 0; // the player's generation the waveform is of
+    quint64 FJobGeneration = 0;  // the generation the running jobs belong to
     int FRate = 0;            // its rate (frames per second), 0 before the analysis
     QTimer FCursorTimer;      // 100 ms while the panel is shown
     QTimer FPreviewTimer;     // the one second a click plays from a stopped player
     qint64 FPreviewPos = -1;
     bool FToggling = false;
+    bool FTrimUploading = false; // a trim's upload runs
 };

@@ -101,6 +101,13 @@ bool TAudioCapture::Stop()
     return Ok;
 }
 
+std::unique_ptr<IAudioSink> TAudioCapture::Detach()
+{
+    FInput.reset(); // no more blocks after this
+    QCoreApplication::sendPostedEvents(this);
+    return std::move(FSink);
+}
+
 void TAudioCapture::TakePeaks(float &Left, float &Right)
 {
     Left = FPeakL.exchange(0.0f);

@@ -27,6 +27,9 @@ public:
     // Stops the input, hands the sink what is still queued and closes it;
     // the sink's Close result.
     bool Stop();
+    // Stops the input and hands the sink what is still queued; the sink,
+    // not closed (the caller closes it, on a worker if it likes).
+    std::unique_ptr<IAudioSink> Detach();
     bool Running() const { return FInput != nullptr; }
     // The sink stopped taking audio by itself (an encoder that exited).
     bool SinkEnded() const { return FSinkEnded; }

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QThread;
+
 class IAudioSink {
 public:
     virtual ~IAudioSink() = default;
@@ -17,4 +19,7 @@ public:
     // False once the sink can take no more (an encoder that exited).
     virtual bool Alive() const = 0;
     virtual QString Error() const = 0;
+    // The sink is closed on Thread from now on (its objects move there;
+    // called on the thread that used it so far).
+    virtual void MoveToThread(QThread *) {}
 };

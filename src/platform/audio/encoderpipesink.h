@@ -19,6 +19,8 @@ public:
     bool Close() override;
     bool Alive() const override;
     QString Error() const override { return FError; }
+    // The encoder process is waited for on Thread (it has no parent).
+    void MoveToThread(QThread *Thread) override { FProc.moveToThread(Thread); }
     int TimeoutMs = 30000;
     // Above 0: Write waits while more than this many bytes wait for the
     // encoder (a file fed faster than real time); 0: no bound.

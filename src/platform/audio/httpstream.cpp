@@ -63,6 +63,7 @@ struct THttpStream::TShared {
         QByteArray Raw;
     };
     std::deque<TPending> Pending;
+    static constexpr size_t MaxPendingTitles = 8;
     QString Title;
     QByteArray TitleRaw;
     quint64 TitleSerial = 0;
@@ -111,7 +112,15 @@ struct THttpStream::TShared {
     void AddTitle(const QString &Text, const QByteArray &Raw)
     {
         std::lock_guard L(M);
-        Pending.push_back({Written, Text, Raw});
+        // A title repeated before the reader got there is the same title;
+        // of many only the newest few are kept (a server sending one with
+        // every small block must not grow the memory).
+        if (!Pending.empty() && Pending.back().Title == Text)
+            Pending.back().Raw = Raw;
+        else
+            Pending.push_back({Written, Text, Raw});
+        while (Pending.size() > MaxPendingTitles)
+            Pending.pop_front();
         TakeTitles();
     }
     // Titles whose place has been read (called with M held).
@@ -305,6 +314,14 @@ private:
                 if (!Ok || V <= 0 || V > 1024 * 1024) {
                     Failed(TStreamFailure::BadData,
                            QStringLiteral("the server's metadata interval cannot be used: ") + StreamText(MetaInt));
+                    return 0;
+                }
+                // A title block after every few bytes of audio is a flood, not a stream.
+                if (V < MinIcyMetaInt) {
+                    Failed(TStreamFailure::BadData,
+                           QStringLiteral("the server's metadata interval is too small: %1 (at least %2 bytes)")
+                               .arg(StreamText(MetaInt))
+                               .arg(MinIcyMetaInt));
                     return 0;
                 }
                 FMetaInt = int(V);
@@ -684,6 +701,17 @@ bool THttpStream::IsHls() const
 {
     std::lock_guard L(F->M);
     return F->Hls;
+}
+
+THttpStreamBacklog THttpStream::Backlog() const
+{
+    std::lock_guard L(F->M);
+    THttpStreamBacklog B;
+    B.Titles = int(F->Pending.size());
+    for (const TShared::TPending &P : F->Pending)
+        B.TitleBytes += P.Title.size() * qint64(sizeof(QChar)) + P.Raw.size();
+    B.AudioBytes = qint64(F->Size);
+    return B;
 }
 
 quint64 THttpStream::TitleSerial() const

@@ -26,6 +26,16 @@ struct THttpStreamLimits {
     int RingBytes = 256 * 1024;   // read ahead of the decoder
 };
 
+// The smallest "icy-metaint" taken (real servers send 8192 or 16000).
+constexpr int MinIcyMetaInt = 256;
+
+// What waits for the reader: titles not yet current and audio bytes.
+struct THttpStreamBacklog {
+    int Titles = 0;
+    qint64 TitleBytes = 0;
+    qint64 AudioBytes = 0;
+};
+
 // Why a stream failed; the number is what the player reports with it.
 enum class TStreamFailure : int {
     None = 0,
@@ -69,6 +79,7 @@ public:
     QString Title(QByteArray *Raw = nullptr) const;
     TStreamFailure Failure() const;
     QString FailureText() const;
+    THttpStreamBacklog Backlog() const;
 
     struct TShared;
 

@@ -1,0 +1,123 @@
+#include "pendingtakes.h"
+
+#include "core/log.h"
+#include "platform/appdirs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <algorithm>
+
+namespace {
+const QString Unit = QStringLiteral("AudioPlayer");
+}
+
+TPendingTakes::TPendingTakes(const QString &Folder) : FFolder(Folder) {}
+
+QString TPendingTakes::DefaultFolder() { return AppDirs::ProgramDir() + QStringLiteral("/PendingTakes"); }
+
+QString TPendingTakes::ListFile() const { return FFolder + QStringLiteral("/takes.json"); }
+
+QList<TPendingTake> TPendingTakes::Takes() const
+{
+    QList<TPendingTake> out;
+    QFile f(ListFile());
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    const QJsonArray a = QJsonDocument::fromJson(f.readAll()).array();
+    for (const QJsonValue &v : a) {
+        const QJsonObject o = v.toObject();
+        TPendingTake t;
+        t.File = o.value(QStringLiteral("file")).toString();
+        t.Name = o.value(QStringLiteral("name")).toString();
+        t.Dir = o.value(QStringLiteral("dir")).toString();
+        t.Ext = o.value(QStringLiteral("ext")).toString();
+        t.Frames = int64_t(o.value(QStringLiteral("frames")).toDouble());
+        t.Rate = o.value(QStringLiteral("rate")).toInt(44100);
+        t.Incomplete = o.value(QStringLiteral("incomplete")).toBool();
+        if (!t.File.isEmpty())
+            out << t;
+    }
+    return out;
+}
+
+bool TPendingTakes::Contains(const QString &File) const
+{
+    for (const TPendingTake &t : Takes())
+        if (t.File == File)
+            return true;
+    return false;
+}
+
+bool TPendingTakes::Save(const QList<TPendingTake> &Takes) const
+{
+    QJsonArray a;
+    for (const TPendingTake &t : Takes)
+        a.append(QJsonObject{{QStringLiteral("file"), t.File},
+                             {QStringLiteral("name"), t.Name},
+                             {QStringLiteral("dir"), t.Dir},
+                             {QStringLiteral("ext"), t.Ext},
+                             {QStringLiteral("frames"), double(t.Frames)},
+                             {QStringLiteral("rate"), t.Rate},
+                             {QStringLiteral("incomplete"), t.Incomplete}});
+    // Written whole or not at all: a list cut off would lose takes.
+    QSaveFile f(ListFile());
+    if (!QDir().mkpath(FFolder) || !f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(a).toJson()) < 0 ||
+        !f.commit()) {
+        WriteLog(false, Unit, QStringLiteral("PendingTakes"), QStringLiteral("list not written: ") + f.errorString(),
+                 ListFile());
+        return false;
+    }
+    return true;
+}
+
+bool TPendingTakes::Add(TPendingTake &Take, bool Move)
+{
+    const QString was = Take.File;
+    bool kept = !Move && QFileInfo::exists(Take.File);
+    if (Move && QDir().mkpath(FFolder) && QFileInfo::exists(Take.File)) {
+        const QString target = FFolder + QLatin1Char('/') + QFileInfo(Take.File).fileName();
+        if (QFileInfo(Take.File).absoluteFilePath() == QFileInfo(target).absoluteFilePath()) {
+            kept = true;
+        } else if (!QFileInfo::exists(target) && (QFile::rename(Take.File, target) || QFile::copy(Take.File, target))) {
+            // A copy across file systems leaves the original: it goes only
+            // once the copy is whole.
+            if (QFileInfo::exists(Take.File) && QFileInfo(target).size() == QFileInfo(Take.File).size())
+                QFile::remove(Take.File);
+            Take.File = target;
+            kept = true;
+        }
+    }
+    QList<TPendingTake> all = Takes();
+    all.erase(std::remove_if(all.begin(), all.end(),
+                             [&](const TPendingTake &t) { return t.File == Take.File || t.File == was; }),
+              all.end());
+    all << Take;
+    const bool listed = Save(all);
+    WriteLog(kept && listed, Unit, QStringLiteral("PendingTakes"),
+             kept ? QStringLiteral("take waits for its upload") : QStringLiteral("take could not be moved"),
+             Take.File + QStringLiteral(" -> ") + Take.Name);
+    return kept && listed;
+}
+
+void TPendingTakes::Remove(const QString &File)
+{
+    QList<TPendingTake> all = Takes();
+    const auto n = all.size();
+    all.erase(std::remove_if(all.begin(), all.end(), [&](const TPendingTake &t) { return t.File == File; }), all.end());
+    if (all.size() != n)
+        Save(all);
+}
+
+void TPendingTakes::SetIncomplete(const QString &File)
+{
+    QList<TPendingTake> all = Takes();
+    for (TPendingTake &t : all)
+        if (t.File == File)
+            t.Incomplete = true;
+    Save(all);
+}

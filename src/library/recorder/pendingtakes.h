@@ -1,0 +1,48 @@
+#pragma once
+// Voice tracks recorded but not yet on the file server. Each take waits in
+// the folder "PendingTakes" of the program's data folder (not the temporary
+// folder, which the system may empty) and is listed in its file
+// "takes.json" with the name and folder it is to be uploaded as; the list
+// survives a restart. A take leaves the list only when its upload
+// succeeded; nothing here ever deletes a take that is listed.
+
+#include <QList>
+#include <QString>
+#include <cstdint>
+
+struct TPendingTake {
+    QString File;            // the take in the pending folder
+    QString Name;            // "VT - yyyy-mm-dd_hh-nn-ss" + extension
+    QString Dir;             // the voice-track folder it is meant for
+    QString Ext;             // ".ogg", ".mp3", ".wav"
+    int64_t Frames = 0;      // frames the encoder was given
+    int Rate = 44100;
+    bool Incomplete = false; // the encoder ended during the recording: only part of it
+};
+
+class TPendingTakes {
+public:
+    // Folder: where the takes and their list live (created on first use).
+    explicit TPendingTakes(const QString &Folder);
+    static QString DefaultFolder(); // the program folder + "/PendingTakes"
+    QString Folder() const { return FFolder; }
+
+    // Moves Take.File into the folder (a copy when a move is not possible;
+    // the original stays then) and lists it; Take.File names the listed
+    // file afterwards. False when the take could not be kept here (it then
+    // stays where it was, listed under that path).
+    // Move false: listed where it is (an encoder still writes it).
+    bool Add(TPendingTake &Take, bool Move = true);
+    // The take is on the server: out of the list (its file is the caller's).
+    void Remove(const QString &File);
+    // Marks a listed take incomplete.
+    void SetIncomplete(const QString &File);
+    QList<TPendingTake> Takes() const;
+    bool Contains(const QString &File) const;
+
+private:
+    bool Save(const QList<TPendingTake> &Takes) const;
+    QString ListFile() const;
+
+    QString FFolder;
+};
