@@ -251,10 +251,11 @@ public:
     void FreePlayer() override {}
     bool LoadIntoPlayer(const QString &) override { return false; }
     bool PlayerHolds(const QString &) override { return false; }
+    void TakeOnServer(const QString &, const QString &) override {}
     void ShowRecording(bool) override {}
     void ShowRecorded(qint64) override {}
     void Report(const QString &Text, bool) override { Reports << Text; }
-    bool AskRetry(const QString &) override { return false; }
+    QString PendingFolder() override { return Temp + QStringLiteral("/pending"); }
     void ShowUploaded(const QString &, const QString &) override {}
 };
 } // namespace
