@@ -1,6 +1,6 @@
 #include "widgetdialogs.h"
 
-#include "activewindowkeeper.h"
+#include "core/texts/status.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -21,15 +21,37 @@ const TBtnMap kButtons[] = {
     {mbIgnore, QMessageBox::Ignore, mrIgnore}, {mbYesToAll, QMessageBox::YesToAll, mrYesToAll},
     {mbNoToAll, QMessageBox::NoToAll, mrNoToAll}, {mbClose, QMessageBox::Close, mrClose},
 };
+// The whole question is heard: what the box's opener has just said (its
+// statement) is not said again, the rest (the question) follows it.
+void SpeakBoxText(const QString &Text) {
+    QString said = LastStatusSpeech();
+    said.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    said = said.trimmed();
+    QString rest = Text.trimmed();
+    if (!said.isEmpty()) {
+        QString flat = rest;
+        flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        if (rest.startsWith(said))
+            rest = rest.mid(said.size()).trimmed();
+        else if (said.contains(rest) || said.contains(flat))
+            rest.clear();
+    }
+    if (!rest.isEmpty())
+        StatusAdd(rest, true);
+}
 } // namespace
 
 TModalResult TWidgetDialogs::MessageDlg(const QString &Caption, const QString &Text, TMsgDlgType Type,
                                         TMsgDlgButtons Buttons, TMsgDlgBtn Default) {
-    const TActiveWindowKeeper keeper;
+    // A label shows and reads its lines without the raw carriage returns of
+    // the language file's line breaks.
+    QString text = Text;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    SpeakBoxText(text);
     QMessageBox box(QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
     box.setWindowTitle(Caption.isEmpty() ? QApplication::applicationDisplayName() : Caption);
-    box.setText(Text);
+    box.setText(text);
     switch (Type) {
     case mtWarning: box.setIcon(QMessageBox::Warning); break;
     case mtError: box.setIcon(QMessageBox::Critical); break;

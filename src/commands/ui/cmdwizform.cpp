@@ -1,6 +1,5 @@
 #include "cmdwizform.h"
 
-#include "widgets/dialogkeys.h"
 #include "commands/cmdcatalogue.h"
 #include "commands/filemacros.h"
 #include "commands/generatorline.h"
@@ -43,7 +42,6 @@ void SetHint(QWidget *W, const QString &Hint) {
 TCmdWizForm::TCmdWizForm(QWidget *AOwner) : QDialog(AOwner) {
     Picker = PickRemote;
     setObjectName(QStringLiteral("CmdWizForm"));
-    InstallDialogKeys(this);
     setWindowTitle(Tr(QStringLiteral("Wiz-Caption")));
     setMinimumWidth(760);
     resize(860, 560);
