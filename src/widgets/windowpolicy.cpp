@@ -15,6 +15,8 @@
 #include <QDateTimeEdit>
 #include <QDoubleSpinBox>
 #include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QFormLayout>
 #include <QItemSelectionModel>
 #include <QScrollBar>
@@ -71,7 +73,17 @@ QString NameFor(QWidget *W) {
         if (auto *form = qobject_cast<QFormLayout *>(p->layout()))
             if (auto *l = qobject_cast<QLabel *>(form->labelForField(W)); l && !l->text().trimmed().isEmpty())
                 return PlainCaption(l->text()).remove(QLatin1Char(':')).trimmed();
-    return W->toolTip();
+    if (!W->toolTip().isEmpty())
+        return W->toolTip();
+    if (!W->accessibleDescription().isEmpty())
+        return W->accessibleDescription();
+    // A list on a page of its own: the page's caption.
+    if (qobject_cast<QAbstractItemView *>(W))
+        for (QWidget *p = W->parentWidget(); p && p != win; p = p->parentWidget())
+            if (QWidget *stack = p->parentWidget())
+                if (auto *tabs = qobject_cast<QTabWidget *>(stack->parentWidget()); tabs && tabs->indexOf(p) >= 0)
+                    return PlainCaption(tabs->tabText(tabs->indexOf(p)));
+    return QString();
 }
 
 bool NeedsName(QWidget *W) {
@@ -83,6 +95,11 @@ bool NeedsName(QWidget *W) {
 }
 
 void NameControl(QWidget *W) {
+    // A page control is reached through its tab bar: it is named by its hint.
+    if (auto *bar = qobject_cast<QTabBar *>(W))
+        if (auto *tabs = qobject_cast<QTabWidget *>(bar->parentWidget()); tabs && tabs->accessibleName().isEmpty())
+            tabs->setAccessibleName(!tabs->toolTip().isEmpty() ? tabs->toolTip()
+                                                                : tabs->window()->windowTitle());
     if (!W || !NeedsName(W) || qobject_cast<QScrollBar *>(W))
         return;
     // Inner parts (a combo box's field, a spin box's editor) speak for their owner.
@@ -168,6 +185,7 @@ public:
     QPointer<QWidget> Main;
     QHash<QWidget *, QPointer<QWidget>> Openers;
     QPointer<QWidget> LastActive;
+    int FShownCount = 0;
 
 protected:
     bool eventFilter(QObject *Obj, QEvent *Ev) override {
@@ -184,10 +202,12 @@ protected:
             break;
         case QEvent::FocusIn:
             if (auto *w = qobject_cast<QWidget *>(Obj)) {
+                SayIfSilent(w);
                 NameControl(w);
                 FollowValue(w);
+                // The main window's lists choose their rows themselves.
                 if (auto *v = qobject_cast<QAbstractItemView *>(w);
-                    v && static_cast<QFocusEvent *>(Ev)->reason() != Qt::MouseFocusReason)
+                    v && w->window() != Main && static_cast<QFocusEvent *>(Ev)->reason() != Qt::MouseFocusReason)
                     ChooseFirstRow(v);
             }
             break;
@@ -226,6 +246,21 @@ private:
         gSpeechAtInput = StatusSpeechCount();
     }
 
+    // Every focus change in a dialog is heard: when the window said nothing
+    // about the control that got the focus (an empty list, a text whose
+    // paragraph was said before), its description is said.
+    void SayIfSilent(QWidget *W) {
+        QWidget *win = W->window();
+        if (win == Main || IsBox(win) || qobject_cast<QMenu *>(win) || !IsFollowed(win))
+            return;
+        const int at = StatusSpeechCount();
+        QPointer<QWidget> w = W;
+        QTimer::singleShot(0, W, [w, at] {
+            if (w && w->hasFocus() && StatusSpeechCount() == at)
+                FormFieldEnter(w);
+        });
+    }
+
     static bool EnterOnButton(QObject *Obj, QKeyEvent *K) {
         if ((K->key() != Qt::Key_Return && K->key() != Qt::Key_Enter) ||
             (K->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
@@ -242,6 +277,7 @@ private:
     }
 
     void Shown(QWidget *W) {
+        ++FShownCount;
         QWidget *was = QApplication::activeWindow();
         if (!was || was == W)
             was = LastActive && LastActive != W && LastActive->isVisible() ? LastActive.data() : nullptr;
@@ -280,14 +316,18 @@ private:
         QPointer<QWidget> target = ReturnTarget(W);
         // After the window is gone: a window that took the activation on its
         // own (a window manager, the next box) keeps it.
-        QTimer::singleShot(0, this, [closed, target] {
+        const int shown = FShownCount;
+        QTimer::singleShot(0, this, [this, closed, target, shown] {
+            // A window shown since keeps the activation it got.
+            if (FShownCount != shown)
+                return;
             QWidget *modal = QApplication::activeModalWidget();
             QWidget *to = modal && modal != closed && modal->isVisible() ? modal : target.data();
-            QWidget *active = QApplication::activeWindow();
-            if (active && active != closed && active->isVisible())
-                return;
             if (!to || !to->isVisible())
                 return;
+            // Qt may count another window active already (the closed one's
+            // parent), or the opener while the display server's keyboard
+            // focus went with the closed window: the opener is activated.
             to->activateWindow();
             if (QWidget *f = to->focusWidget())
                 f->setFocus(Qt::ActiveWindowFocusReason);

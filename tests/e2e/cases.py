@@ -1158,9 +1158,10 @@ def sweep_pad_windows():
                 problems.extend(p)
                 report.append(f"{label}: {count} controls")
                 mark = len(d.speech())
-                how = sweep.press_close(d, w, ["Abbrechen", "Schließen"], label)
+                how = sweep.press_close(d, w, ["Abbrechen", "Schließen", "Schliessen"], label)
                 d.until(lambda: not d.showing(w), f"{label}: closed by {how}")
-                d.until(lambda: pads.getState().contains(d._pyatspi.STATE_ACTIVE), f"{label}: the pad window active again")
+                # The pad window (a tool window) has its focus back: a control of it is focused.
+                d.until(lambda: sweep.focus_in(d, _pad_window(d)) is not None, f"{label}: the pad window's focus back")
                 d.until(lambda: [x for x in d.speech()[mark:] if x[2:].strip()], f"{label}: the returning focus said")
             except HarnessError as e:
                 problems.append(f"{label}: {e}")

@@ -32,6 +32,12 @@ KNOWN_ELSEWHERE = {
     "Einstellungen": ["no recording device", "German", "Scroll Left", "Scroll Right"],
 }
 
+# The roles of controls a presenter works with; a focused container (a
+# panel around a box's buttons) is no control of its own.
+CONTROL_ROLES = {"push button", "toggle button", "check box", "radio button", "text", "password text", "combo box",
+                 "list", "tree", "table", "tree table", "slider", "spin button", "page tab", "filler",
+                 "scroll bar", "document text", "document frame", "label", "menu item", "canvas", "list item"}
+
 # How long one Tab may take to move the focus before the walk counts the
 # window's cycle as done (a window with a single control).
 STEP_LIMIT = 6.0
@@ -44,7 +50,10 @@ def _strip(line):
 def focus_in(d, win):
     """The node with the focus inside win, or None."""
     nodes = d.walk(win, lambda n: d.focused(n))
-    return nodes[-1] if nodes else None
+    # The chosen page tab of a page control keeps its focused state while a
+    # control on the page has the focus: that control counts.
+    own = [n for n in nodes if n.getRoleName() != "page tab"]
+    return (own or nodes or [None])[0]
 
 
 def _ident(d, node):
@@ -81,7 +90,7 @@ def walk_window(d, win, label, limit_steps=60):
             break
         seen.append(ident)
         role = node.getRoleName()
-        if not node.name.strip() and role not in ("page tab list",):
+        if not node.name.strip() and role in CONTROL_ROLES:
             problems.append(f"{label}: a {role} without an accessible name ({node.description!r})")
         mark = len(d.speech())
         d.key("Tab")

@@ -84,6 +84,7 @@ THelpForm::THelpForm(const THelpFormEnv &Env, QWidget *Parent) : QDialog(Parent)
     FSplitter->setHandleWidth(4);
     FTreeView = new QTreeWidget(FSplitter);
     FTreeView->setObjectName(QStringLiteral("FTreeView"));
+    FTreeView->setAccessibleName(Tr(QStringLiteral("Help-Tree-Name")));
     FTreeView->setHeaderHidden(true);
     FTreeView->setColumnCount(1);
     FTreeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
