@@ -1082,6 +1082,65 @@ def dialog_outcome_heard():
         assert not problems, "\n".join(problems)
 
 
+def _sweep_child(d, parent, button, prefix, label, close, problems, report, alert=False):
+    """From the window parent: Enter on its button opens a window (a box with
+    alert), which is walked and closed; parent then has its focus back, said,
+    and its next Tab works."""
+    import sweep
+
+    # parent may be a function that finds the opener again (a window that
+    # rebuilds itself after its dialog).
+    opener = parent if callable(parent) else (lambda: parent)
+    parent = opener()
+    try:
+        # The button itself, not one whose caption goes on with another word ("Neu laden").
+        def named(n):
+            name = n.name.replace("&", "")
+            return name.startswith(button) and not name[len(button):].startswith(" ")
+
+        btn = d.find(f"the button {button}", lambda n: n.getRoleName() == "push button" and named(n), root=parent)
+        _tab_to(d, btn, button, parent)
+        d.key("Return")
+        w = _alert(d, label) if alert else _top_window(d, prefix, f"{label}: the window (Enter on {button})")
+        p, count = sweep.walk_window(d, w, label)
+        problems.extend(p)
+        report.append(f"{label}: {count} controls")
+        mark = len(d.speech())
+        how = sweep.press_close(d, w, close, label)
+        d.until(lambda: not d.showing(w), f"{label}: closed by {how}")
+        d.until(lambda: sweep.focus_in(d, opener()) is not None, f"{label}: the focus back in its opener")
+        d.until(lambda: [x for x in d.speech()[mark:] if x[2:].strip()], f"{label}: the returning focus said")
+        was = sweep._ident(d, sweep.focus_in(d, opener()))
+        d.key("Tab")
+        d.until(lambda: (lambda f: f is not None and sweep._ident(d, f) != was)(sweep.focus_in(d, opener())),
+                f"{label}: Tab in the opener after the close")
+    except HarnessError as e:
+        problems.append(f"{label}: {e}")
+
+
+def sweep_nested_windows():
+    """The sweep over windows opened from dialogs: the remote file picker
+    (the song-request dialog's "Neuer Wunsch"), then back to the dialog and
+    to the main window."""
+    import sweep
+
+    with Desktop("sweepnested") as d:
+        onair, rows = _onair_first_row(d)
+        problems, report = [], []
+        d.key("ctrl+w")
+        win = _top_window(d, "Hörerwünsche", "the song-request dialog")
+        lst = d.find("the request list", lambda n: n.getRoleName() == "tree", root=win)
+        d.wait_rows(lst, lambda r: len(r) == 2, "the simulator's two requests")
+        _sweep_child(d, win, "Neuer Wunsch", "Datei auf dem Server", "Dateiauswahl auf dem Server",
+                     ["Abbrechen"], problems, report)
+        mark = len(d.speech())
+        d.key("Escape")
+        d.until(lambda: not d.showing(win), "the song-request dialog closed")
+        problems += _back_in_main(d, onair, rows, mark, "Hörerwünsche")
+        print("sweep: " + "; ".join(report))
+        assert not problems, "\n".join(problems)
+
+
 def sweep_scheduler_windows():
     """The sweep over the scheduler's windows: the scheduler (F9), its week
     view, its question for a new event and the event editor, each opened by
@@ -1101,30 +1160,9 @@ def sweep_scheduler_windows():
         problems += p
         report.append(f"Zeitplaner: {count} controls")
 
-        def child(button, prefix, label, close, role_alert=False):
-            try:
-                btn = d.by_role("push button", button, root=win)
-                _tab_to(d, btn, button, win)
-                d.key("Return")
-                w = _alert(d, label) if role_alert else _top_window(d, prefix, f"{label}: the window")
-                p, count = sweep.walk_window(d, w, label)
-                problems.extend(p)
-                report.append(f"{label}: {count} controls")
-                mark = len(d.speech())
-                how = sweep.press_close(d, w, close, label)
-                d.until(lambda: not d.showing(w), f"{label}: closed by {how}")
-                d.until(lambda: win.getState().contains(d._pyatspi.STATE_ACTIVE), f"{label}: the scheduler active again")
-                d.until(lambda: [x for x in d.speech()[mark:] if x[2:].strip()], f"{label}: the returning focus said")
-                was = sweep._ident(d, sweep.focus_in(d, win))
-                d.key("Tab")
-                d.until(lambda: (lambda f: f is not None and sweep._ident(d, f) != was)(sweep.focus_in(d, win)),
-                        f"{label}: Tab in the scheduler after the close")
-            except HarnessError as e:
-                problems.append(f"{label}: {e}")
-
-        child("Wochenansicht", "Wochenansicht", "Wochenansicht", ["Schließen"])
-        child("Neu", "", "Frage Neues Ereignis", ["Abbrechen"], role_alert=True)
-        child("Bearbeiten", "Ereignis", "Ereignis bearbeiten", ["Abbrechen"])
+        _sweep_child(d, win, "Wochenansicht", "Wochenansicht", "Wochenansicht", ["Schließen"], problems, report)
+        _sweep_child(d, win, "Neu", "", "Frage Neues Ereignis", ["Abbrechen"], problems, report, alert=True)
+        _sweep_child(d, win, "Bearbeiten", "Ereignis", "Ereignis bearbeiten", ["Abbrechen"], problems, report)
         mark = len(d.speech())
         d.key("Escape")
         d.until(lambda: not d.showing(win), "the scheduler closed")
@@ -1146,26 +1184,11 @@ def sweep_pad_windows():
         p, count = sweep.walk_window(d, pads, "Launchpad-Pads")
         problems += p
         report.append(f"Launchpad-Pads: {count} controls")
-        for button, prefix, label in (("Einstellungen", "Launchpad-Einstellungen", "Launchpad-Einstellungen"),
-                                      ("Verwalten", "Pads verwalten", "Pads verwalten")):
-            try:
-                btn = d.find(f"the {button} button", lambda n: n.getRoleName() == "push button"
-                             and n.name.startswith(button), root=pads)
-                _tab_to(d, btn, button, pads)
-                d.key("Return")
-                w = _top_window(d, prefix, f"{label}: the window")
-                p, count = sweep.walk_window(d, w, label)
-                problems.extend(p)
-                report.append(f"{label}: {count} controls")
-                mark = len(d.speech())
-                how = sweep.press_close(d, w, ["Abbrechen", "Schließen", "Schliessen"], label)
-                d.until(lambda: not d.showing(w), f"{label}: closed by {how}")
-                # The pad window (a tool window) has its focus back: a control of it is focused.
-                d.until(lambda: sweep.focus_in(d, _pad_window(d)) is not None, f"{label}: the pad window's focus back")
-                d.until(lambda: [x for x in d.speech()[mark:] if x[2:].strip()], f"{label}: the returning focus said")
-            except HarnessError as e:
-                problems.append(f"{label}: {e}")
+        for button, prefix in (("Einstellungen", "Launchpad-Einstellungen"), ("Verwalten", "Pads verwalten")):
+            _sweep_child(d, lambda: _pad_window(d), button, prefix, prefix, ["Abbrechen", "Schließen", "Schliessen"],
+                         problems, report)
         mark = len(d.speech())
+        pads = _pad_window(d)
         d.key("ctrl+alt+l")
         d.until(lambda: not d.showing(pads), "the pad window closed")
         problems += _back_in_main(d, onair, rows, mark, "Launchpad-Pads")
@@ -1279,4 +1302,4 @@ CASES = {f.__name__: f for f in (popup_menu_tree, file_tab_playlist, onair_delet
                                  limit_exit, limit_nowindow, limit_widget, pad_window, first_start,
                                  pad_from_file_tab, sweep_main_windows, song_request_close_returns,
                                  dialog_outcome_heard, sweep_scheduler_windows, sweep_pad_windows, sweep_wizards,
-                                 dialog_menus_spoken)}
+                                 dialog_menus_spoken, sweep_nested_windows)}
