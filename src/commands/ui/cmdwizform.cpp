@@ -67,6 +67,9 @@ TCmdWizForm::TCmdWizForm(QWidget *AOwner) : QDialog(AOwner) {
     FBox->setObjectName(QStringLiteral("WizBox"));
     FBox->setFrameShape(QFrame::NoFrame);
     FBox->setWidgetResizable(false);
+    // Only a holder of the parameter fields: Tab goes to the fields, never to
+    // the empty area that would say nothing.
+    FBox->setFocusPolicy(Qt::NoFocus);
     FBoxSheet = new QWidget;
     FBox->setWidget(FBoxSheet);
     top->addWidget(FBox, 1);
