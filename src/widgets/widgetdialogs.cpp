@@ -21,23 +21,21 @@ const TBtnMap kButtons[] = {
     {mbIgnore, QMessageBox::Ignore, mrIgnore}, {mbYesToAll, QMessageBox::YesToAll, mrYesToAll},
     {mbNoToAll, QMessageBox::NoToAll, mrNoToAll}, {mbClose, QMessageBox::Close, mrClose},
 };
-// The whole question is heard: what the box's opener has just said (its
-// statement) is not said again, the rest (the question) follows it.
+// The whole question is heard: when its opener has just asked it (the last
+// text said is a question) the box adds nothing; after a statement, the
+// box's lines not said yet follow it (the question).
 void SpeakBoxText(const QString &Text) {
     QString said = LastStatusSpeech();
     said.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     said = said.trimmed();
-    QString rest = Text.trimmed();
-    if (!said.isEmpty()) {
-        QString flat = rest;
-        flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        if (rest.startsWith(said))
-            rest = rest.mid(said.size()).trimmed();
-        else if (said.contains(rest) || said.contains(flat))
-            rest.clear();
-    }
+    if (said.endsWith(QLatin1Char('?')))
+        return;
+    QStringList rest;
+    for (const QString &line : Text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (!said.contains(line.trimmed()))
+            rest << line.trimmed();
     if (!rest.isEmpty())
-        StatusAdd(rest, true);
+        StatusAdd(rest.join(QLatin1Char(' ')), true);
 }
 } // namespace
 
