@@ -1295,6 +1295,46 @@ def dialog_menus_spoken():
         d.until(lambda: _popup_child(d, d.main) is None, "the admin menu closed")
 
 
+def sweep_admin_windows():
+    """The sweep over the admin tools' windows on a demo with a track
+    database: the admin menu (Ctrl+Alt+Shift+A) runs the orphan search, its
+    question box is walked and answered with Enter on Ja; the review window
+    is walked and closed; the main window has its keys again."""
+    import sweep
+
+    tracks = [(1, "E:\\Admin\\t1.mp3", "1"), (2, "E:\\Admin\\gone.mp3", "1")]
+    with Desktop("sweepadmin", tracks=tracks) as d:
+        os.makedirs(os.path.join(d.files, "Admin"), exist_ok=True)
+        with open(os.path.join(d.files, "Admin", "t1.mp3"), "wb") as f:
+            f.write(b"x")
+        onair, rows = _onair_first_row(d)
+        problems, report = [], []
+        d.key("ctrl+alt+shift+a")
+        d.choose_in_menu("deren Datei auf dem Dateiserver fehlt")
+        box = _alert(d, "the question whether to mark")
+        p, count = sweep.walk_window(d, box, "Frage Markieren")
+        problems += p
+        report.append(f"Frage Markieren: {count} controls")
+        mark = len(d.speech())
+        sweep.press_close(d, box, ["Ja"], "Frage Markieren")
+        _said_since(d, mark, "als ungültig markiert", "the marking said")
+        problems += _back_in_main(d, onair, rows, mark, "Frage Markieren")
+        d.key("ctrl+alt+shift+a")
+        d.choose_in_menu("erneut prüfen")
+        win = _window_named(d, "Verwaiste Titel", "the review window")
+        lst = d.find("the review's list", lambda n: n.getRoleName() == "tree", root=win)
+        d.wait_rows(lst, lambda r: r == ["gone.mp3"], "the marked track listed")
+        p, count = sweep.walk_window(d, win, "Verwaiste Titel")
+        problems += p
+        report.append(f"Verwaiste Titel: {count} controls")
+        mark = len(d.speech())
+        sweep.press_close(d, win, [], "Verwaiste Titel")
+        d.until(lambda: not d.showing(win), "the review window closed")
+        problems += _back_in_main(d, onair, rows, mark, "Verwaiste Titel")
+        print("sweep: " + "; ".join(report))
+        assert not problems, "\n".join(problems)
+
+
 CASES = {f.__name__: f for f in (popup_menu_tree, file_tab_playlist, onair_delete_question, settings_voice_speed, close_unsaved_cancel,
                                  screen_reader_view, scheduler_window, song_requests, _by_hint,
                                  _spoken_after, generator_wizard, player_bar, orphan_review,
@@ -1302,4 +1342,5 @@ CASES = {f.__name__: f for f in (popup_menu_tree, file_tab_playlist, onair_delet
                                  limit_exit, limit_nowindow, limit_widget, pad_window, first_start,
                                  pad_from_file_tab, sweep_main_windows, song_request_close_returns,
                                  dialog_outcome_heard, sweep_scheduler_windows, sweep_pad_windows, sweep_wizards,
-                                 dialog_menus_spoken, sweep_nested_windows)}
+                                 dialog_menus_spoken, sweep_nested_windows,
+                                 sweep_admin_windows)}

@@ -25,12 +25,9 @@ ENGLISH = re.compile(r"\b(the|and|of|Scroll|Left|Right|Cancel|Yes|No|Close|Save|
 
 # Known faults that other work mends: the sweep tolerates them ONLY here,
 # each with the window and the text, until that work is in; then the entry
-# goes. (window label -> texts that may be said)
-KNOWN_ELSEWHERE = {
-    # The recording device's placeholder, the language's own name and Qt's
-    # scroll arrows of a tab bar are still English.
-    "Einstellungen": ["no recording device", "German", "Scroll Left", "Scroll Right"],
-}
+# goes (window label -> texts that may be said). Empty: the sweep found none
+# on the windows it walks.
+KNOWN_ELSEWHERE = {}
 
 # The roles of controls a presenter works with; a focused container (a
 # panel around a box's buttons) is no control of its own.
