@@ -526,6 +526,27 @@ def player_bar():
         d.until(lambda: not stop.getState().contains(d._pyatspi.STATE_ENABLED), "Stop no longer usable")
 
 
+def _admin_menu(d, hint, started, limit_tries=20):
+    """Chooses an item of the admin menu (Ctrl+Alt+Shift+A) until started()
+    says its tool runs. The tool before keeps the next one waiting until its
+    last text was heard ("Ein anderes Verwaltungswerkzeug läuft noch"): then
+    the presenter tries again."""
+    for _ in range(limit_tries):
+        mark = len(d.speech())
+        d.key("ctrl+alt+shift+a")
+        d.choose_in_menu(hint)
+        refused = lambda: any("Verwaltungswerkzeug läuft noch" in s for s in d.speech()[mark:])  # noqa: E731
+        if d.until(lambda: "started" if started() else ("refused" if refused() else None),
+                   f"the tool of {hint!r} started or refused") == "started":
+            return mark
+    raise HarnessError(f"the admin tool before never ended (for {hint!r})")
+
+
+def _review_window(d):
+    return next((w for w in d.windows() if w.getRoleName() == "dialog" and d.showing(w)
+                 and w.name.startswith("Verwaiste Titel")), None)
+
+
 def orphan_review():
     """The admin menu by keys (Ctrl+Alt+Shift+A) on a demo with a track
     database of its own: the orphan search checks every track's file on the
@@ -555,9 +576,7 @@ def orphan_review():
         d.until(lambda: d.db.query("SELECT track_id FROM tracks2 WHERE valid = '0'") == [["10"]],
                 "track 10 marked in the database")
 
-        mark = len(d.speech())
-        d.key("ctrl+alt+shift+a")
-        d.choose_in_menu("erneut prüfen")
+        mark = _admin_menu(d, "erneut prüfen", lambda: _review_window(d))
         win = _window_named(d, "Verwaiste Titel", "the review window")
         lst = d.find("the review's list", lambda n: n.getRoleName() == "tree"
                      and n.description == "Markierte Titel; Leertaste kreuzt an oder ab", root=win)
@@ -1318,9 +1337,10 @@ def sweep_admin_windows():
         mark = len(d.speech())
         sweep.press_close(d, box, ["Ja"], "Frage Markieren")
         _said_since(d, mark, "als ungültig markiert", "the marking said")
-        problems += _back_in_main(d, onair, rows, mark, "Frage Markieren")
-        d.key("ctrl+alt+shift+a")
-        d.choose_in_menu("erneut prüfen")
+        # While the tool runs the main window keeps its focus description
+        # out of the tool's announcements: it is active again, unsaid.
+        d.until(lambda: d.main.getState().contains(d._pyatspi.STATE_ACTIVE), "the main window active again")
+        _admin_menu(d, "erneut prüfen", lambda: _review_window(d))
         win = _window_named(d, "Verwaiste Titel", "the review window")
         lst = d.find("the review's list", lambda n: n.getRoleName() == "tree", root=win)
         d.wait_rows(lst, lambda r: r == ["gone.mp3"], "the marked track listed")
