@@ -1347,10 +1347,24 @@ def sweep_admin_windows():
         p, count = sweep.walk_window(d, win, "Verwaiste Titel")
         problems += p
         report.append(f"Verwaiste Titel: {count} controls")
-        mark = len(d.speech())
         sweep.press_close(d, win, [], "Verwaiste Titel")
         d.until(lambda: not d.showing(win), "the review window closed")
-        problems += _back_in_main(d, onair, rows, mark, "Verwaiste Titel")
+        # The tool lets its last text be heard before the main window speaks
+        # its focus again: the presenter's Down works once it has.
+        try:
+            d.until(lambda: d.main.getState().contains(d._pyatspi.STATE_ACTIVE), "the main window active again")
+            for _ in range(20):
+                m = len(d.speech())
+                d.key("Down")
+                try:
+                    d.until(lambda: any(rows[1] in x for x in d.speech()[m:]), "", limit=2)
+                    break
+                except HarnessError:
+                    d.key("Up")
+            else:
+                raise HarnessError("Down after the review window never spoke the next row")
+        except HarnessError as e:
+            problems.append(f"Verwaiste Titel: {e}")
         print("sweep: " + "; ".join(report))
         assert not problems, "\n".join(problems)
 
