@@ -11,19 +11,15 @@
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDoubleSpinBox>
-#include <QSpinBox>
-#include <QTabBar>
-#include <QTabWidget>
 #include <QFormLayout>
-#include <QItemSelectionModel>
-#include <QScrollBar>
-#include <QApplication>
-#include <QCheckBox>
 #include <QHash>
 #include <QInputDialog>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +27,10 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
 
 namespace {
@@ -192,13 +192,15 @@ protected:
         switch (Ev->type()) {
         case QEvent::ShortcutOverride:
             // A key the window takes as a shortcut never arrives as a key press.
-            Input(Ev);
+            if (IsFirstReceiver(Obj))
+                Input();
             break;
         case QEvent::KeyPress:
-            Input(Ev);
+            if (IsFirstReceiver(Obj))
+                Input();
             return EnterOnButton(Obj, static_cast<QKeyEvent *>(Ev));
         case QEvent::MouseButtonPress:
-            Input(Ev);
+            Input();
             break;
         case QEvent::FocusIn:
             if (auto *w = qobject_cast<QWidget *>(Obj)) {
@@ -219,9 +221,9 @@ protected:
             if (auto *m = qobject_cast<QMenu *>(Obj)) {
                 FollowMenu(m);
                 SayMenuOpen(m);
-            }
-            else if (!Ev->spontaneous() && IsFollowed(Obj))
+            } else if (!Ev->spontaneous() && IsFollowed(Obj)) {
                 Shown(static_cast<QWidget *>(Obj));
+            }
             break;
         case QEvent::Hide:
             if (!Ev->spontaneous() && IsFollowed(Obj))
@@ -234,14 +236,16 @@ protected:
     }
 
 private:
+    // A key goes to the focused control first, then on to the parents it
+    // leaves the key to: one key.
+    static bool IsFirstReceiver(QObject *Obj) {
+        QWidget *f = QApplication::focusWidget();
+        return !f || Obj == f;
+    }
+
     // A key or click of the presenter (QTest's too, which are no spontaneous
     // events): the next thing said may cut off what is being said again.
-    static void Input(QEvent *Ev) {
-        // A key goes on to the parents a control leaves it to: one input.
-        static const QEvent *last = nullptr;
-        if (Ev == last)
-            return;
-        last = Ev;
+    static void Input() {
         HoldSpeechPurge(false);
         gSpeechAtInput = StatusSpeechCount();
     }
@@ -314,11 +318,10 @@ private:
         HoldSpeechPurge(true);
         QPointer<QWidget> closed = W;
         QPointer<QWidget> target = ReturnTarget(W);
-        // After the window is gone: a window that took the activation on its
-        // own (a window manager, the next box) keeps it.
+        // After the window is gone; a window shown meanwhile keeps the
+        // activation it got.
         const int shown = FShownCount;
         QTimer::singleShot(0, this, [this, closed, target, shown] {
-            // A window shown since keeps the activation it got.
             if (FShownCount != shown)
                 return;
             QWidget *modal = QApplication::activeModalWidget();
@@ -378,5 +381,3 @@ void InstallWindowPolicy(QWidget *Main) {
     }
     gPolicy->Main = Main;
 }
-
-QWidget *WindowOpener(QWidget *Window) { return gPolicy ? gPolicy->Openers.value(Window).data() : nullptr; }

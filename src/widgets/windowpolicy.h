@@ -21,6 +21,3 @@ class QWidget;
 // Main: the main window, the window of last resort when a window's opener
 // has gone. A second call only changes the main window.
 void InstallWindowPolicy(QWidget *Main);
-
-// The window that was active when Window was shown (nullptr when none).
-QWidget *WindowOpener(QWidget *Window);
