@@ -953,7 +953,10 @@ def _sweep_one(d, opener, prefix, label, close_names, report, after_open=None):
     if after_open:
         after_open(d)
     win = _top_window(d, prefix, f"{label}: the window")
-    problems, count = sweep.walk_window(d, win, label)
+    if label in PAGED_WINDOWS:
+        problems, count = sweep.walk_pages(d, win, label)
+    else:
+        problems, count = sweep.walk_window(d, win, label)
     report.append(f"{label}: {count} controls")
     mark = len(d.speech())
     how = sweep.press_close(d, win, close_names, label)
@@ -978,6 +981,9 @@ def _answer_alert_first(d):
                 return
         time.sleep(0.05)
 
+
+# Windows whose every page is walked (Ctrl+Tab from page to page).
+PAGED_WINDOWS = {"Einstellungen"}
 
 # The windows of the main window with their keys: (keys, title, label, close buttons, before the window).
 MAIN_WINDOWS = [

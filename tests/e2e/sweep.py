@@ -25,9 +25,11 @@ ENGLISH = re.compile(r"\b(the|and|of|Scroll|Left|Right|Cancel|Yes|No|Close|Save|
 
 # Known faults that other work mends: the sweep tolerates them ONLY here,
 # each with the window and the text, until that work is in; then the entry
-# goes (window label -> texts that may be said). Empty: the sweep found none
-# on the windows it walks.
-KNOWN_ELSEWHERE = {}
+# goes (window label -> texts that may be said).
+KNOWN_ELSEWHERE = {
+    # The voice list names the system's voices by their English names.
+    "Einstellungen": ["German"],
+}
 
 # The roles of controls a presenter works with; a focused container (a
 # panel around a box's buttons) is no control of its own.
@@ -62,7 +64,7 @@ def _ident(d, node):
 
 
 def _english(label, said):
-    allowed = KNOWN_ELSEWHERE.get(label, [])
+    allowed = KNOWN_ELSEWHERE.get(label.split("/")[0], [])
     out = []
     for s in said:
         t = s
@@ -137,3 +139,29 @@ def press_close(d, win, names, label):
             return f"Enter on {btn.name.replace('&', '')}"
     d.key("Escape")
     return "Escape"
+
+
+def walk_pages(d, win, label):
+    """A window with pages (a page control): each page in turn by Ctrl+Tab
+    from the control that has the focus, each walked. Returns the problems
+    and the number of controls met."""
+    def chosen():
+        # The chosen tab keeps the focused state while its page has the focus.
+        tabs = d.walk(win, lambda n: n.getRoleName() == "page tab"
+                      and (n.getState().contains(d._pyatspi.STATE_SELECTED) or d.focused(n)))
+        return tabs[0].name if tabs else None
+
+    names = [n.name for n in d.walk(win, lambda n: n.getRoleName() == "page tab")]
+    problems, total = walk_window(d, win, f"{label}/{chosen()}")
+    for _ in range(max(0, len(names) - 1)):
+        was = chosen()
+        d.key("ctrl+Tab")
+        try:
+            now = d.until(lambda: (lambda c: c if c and c != was else None)(chosen()), f"{label}: the page after {was}")
+        except HarnessError as e:
+            problems.append(str(e))
+            break
+        p, count = walk_window(d, win, f"{label}/{now}")
+        problems += p
+        total += count
+    return problems, total
