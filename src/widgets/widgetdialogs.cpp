@@ -1,6 +1,5 @@
 #include "widgetdialogs.h"
 
-#include "core/texts/status.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -21,31 +20,14 @@ const TBtnMap kButtons[] = {
     {mbIgnore, QMessageBox::Ignore, mrIgnore}, {mbYesToAll, QMessageBox::YesToAll, mrYesToAll},
     {mbNoToAll, QMessageBox::NoToAll, mrNoToAll}, {mbClose, QMessageBox::Close, mrClose},
 };
-// The whole question is heard: when its opener has just asked it (the last
-// text said is a question) the box adds nothing; after a statement, the
-// box's lines not said yet follow it (the question).
-void SpeakBoxText(const QString &Text) {
-    QString said = LastStatusSpeech();
-    said.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    said = said.trimmed();
-    if (said.endsWith(QLatin1Char('?')))
-        return;
-    QStringList rest;
-    for (const QString &line : Text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        if (!said.contains(line.trimmed()))
-            rest << line.trimmed();
-    if (!rest.isEmpty())
-        StatusAdd(rest.join(QLatin1Char(' ')), true);
-}
 } // namespace
 
 TModalResult TWidgetDialogs::MessageDlg(const QString &Caption, const QString &Text, TMsgDlgType Type,
                                         TMsgDlgButtons Buttons, TMsgDlgBtn Default) {
     // A label shows and reads its lines without the raw carriage returns of
-    // the language file's line breaks.
+    // the language file's line breaks. The window policy says the text.
     QString text = Text;
     text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    SpeakBoxText(text);
     QMessageBox box(QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
     box.setWindowTitle(Caption.isEmpty() ? QApplication::applicationDisplayName() : Caption);

@@ -169,6 +169,25 @@ void FollowValue(QWidget *W) {
     }
 }
 
+// Every box (the program's and Qt's own) is heard whole: when its opener has just asked it (the last
+// text said is a question) the box adds nothing; after a statement, the
+// box's lines not said yet follow it (the question).
+void SpeakBoxText(const QString &Text) {
+    QString text = Text;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QString said = LastStatusSpeech();
+    said.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    said = said.trimmed();
+    if (said.endsWith(QLatin1Char('?')))
+        return;
+    QStringList rest;
+    for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (!said.contains(line.trimmed()))
+            rest << line.trimmed();
+    if (!rest.isEmpty())
+        StatusAdd(rest.join(QLatin1Char(' ')), true);
+}
+
 class TWindowPolicy : public QObject {
 public:
     explicit TWindowPolicy(QObject *Parent) : QObject(Parent) {
@@ -296,6 +315,8 @@ private:
         // A box has no menus; it keeps Qt's own accessible form (its text).
         if (!IsBox(W))
             ListPopupsAsChildren(W);
+        if (auto *box = qobject_cast<QMessageBox *>(W))
+            SpeakBoxText(box->text());
         if (auto *in = qobject_cast<QInputDialog *>(W))
             if (auto *e = in->findChild<QLineEdit *>(); e && e->accessibleName().isEmpty())
                 e->setAccessibleName(PlainCaption(in->labelText()));

@@ -1196,6 +1196,54 @@ def sweep_scheduler_windows():
         assert not problems, "\n".join(problems)
 
 
+def sweep_restore_windows():
+    """The sweep over the scheduler's restore: an event switched off writes
+    a backup; "Aus Sicherung" (Enter) opens the file chooser, which is
+    walked; Escape cancels, said whole, and the scheduler has its focus
+    back, then the main window."""
+    import glob
+
+    import sweep
+
+    with Desktop("sweeprestore") as d:
+        onair, rows = _onair_first_row(d)
+        problems, report = [], []
+        d.key("F9")
+        win = _top_window(d, "Zeitplaner", "the scheduler window")
+        events = d.find("the event list", lambda n: n.getRoleName() == "tree"
+                        and n.description == "Ereignisse des Zeitplaners", root=win)
+        d.wait_rows(events, lambda r: len(r) == 3, "the simulator's three events")
+        toggle = d.by_role("push button", "Aktiv oder inaktiv", root=win)
+        _tab_to(d, toggle, "Aktiv oder inaktiv", win)
+        d.key("Return")
+        box = _alert(d, "the outcome's box")
+        d.key("Return")
+        d.until(lambda: not d.showing(box), "the outcome's box closed")
+        d.until(lambda: glob.glob(os.path.join(d.demo, "Backups", "SchedBackup_*.xml")), "a backup written")
+        rest = d.by_role("push button", "Aus Sicherung", root=win)
+        _tab_to(d, rest, "Aus Sicherung", win)
+        d.key("Return")
+        chooser = _top_window(d, "Sicherung des Zeitplaners öffnen", "the file chooser")
+        p, count = sweep.walk_window(d, chooser, "Dateiwahl Sicherung")
+        problems += p
+        report.append(f"Dateiwahl Sicherung: {count} controls")
+        mark = len(d.speech())
+        d.key("Escape")
+        d.until(lambda: not d.showing(chooser), "the file chooser closed")
+        try:
+            _not_cut_after(d, mark, "Wiederherstellen abgebrochen", "the cancelled restore said")
+            d.until(lambda: win.getState().contains(d._pyatspi.STATE_ACTIVE), "the scheduler active again")
+            d.until(lambda: [x for x in d.speech()[mark:] if "wiederherstellen" in x], "the scheduler's focus said")
+        except (HarnessError, AssertionError) as e:
+            problems.append(f"Dateiwahl Sicherung: {e}")
+        mark = len(d.speech())
+        d.key("Escape")
+        d.until(lambda: not d.showing(win), "the scheduler closed")
+        problems += _back_in_main(d, onair, rows, mark, "Zeitplaner")
+        print("sweep: " + "; ".join(report))
+        assert not problems, "\n".join(problems)
+
+
 def sweep_pad_windows():
     """The sweep over the pad windows: the pad window (Ctrl+Alt+L), its
     settings and its management dialog (Enter on their buttons)."""
@@ -1383,4 +1431,4 @@ CASES = {f.__name__: f for f in (popup_menu_tree, file_tab_playlist, onair_delet
                                  pad_from_file_tab, sweep_main_windows, song_request_close_returns,
                                  dialog_outcome_heard, sweep_scheduler_windows, sweep_pad_windows, sweep_wizards,
                                  dialog_menus_spoken, sweep_nested_windows,
-                                 sweep_admin_windows)}
+                                 sweep_admin_windows, sweep_restore_windows)}
