@@ -215,6 +215,11 @@ QString DescribeControl(QWidget *Control, bool Spell) {
         return hint + TrBool(static_cast<QAbstractButton *>(Control)->isChecked(), QStringLiteral("FEnt-Ctrl-Bool"));
     case TKind::Track:
         return hint + TransLang(QStringLiteral("FEnt-Ctrl-Track"), {static_cast<QAbstractSlider *>(Control)->value()});
+    case TKind::Button:
+        // A toggle button says what it switches and whether it is on.
+        if (auto *b = static_cast<QAbstractButton *>(Control); b->isCheckable())
+            return hint + TrBool(b->isChecked(), QStringLiteral("FEnt-Ctrl-Toggle"));
+        return hint;
     default:
         return hint;
     }
@@ -284,8 +289,7 @@ void FormFieldEnter(QWidget *Control) {
         return;
     sink.SetPanelText(shown);
     SetStatusAcc(0);
-    if (sink.SpeechToggleOn() && sink.SpeechExists())
-        sink.Speak(DescribeControl(Control, true), true);
+    SpeakFocusText(DescribeControl(Control, true));
 }
 
 void InstallFormFieldEnter(QWidget *Form) {

@@ -2,6 +2,7 @@
 
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QDialog>
 #include <QMenu>
 #include <QPointer>
 #include <QSet>
@@ -23,7 +24,9 @@ QWidget *OwnerWindow(QWidget *Popup) {
 
 class TPopupOwnerAccessible : public QAccessibleWidget {
 public:
-    explicit TPopupOwnerAccessible(QWidget *W) : QAccessibleWidget(W, QAccessible::Window) {}
+    // A dialog stays a dialog for the screen reader; any other window is a window.
+    explicit TPopupOwnerAccessible(QWidget *W)
+        : QAccessibleWidget(W, qobject_cast<QDialog *>(W) ? QAccessible::Dialog : QAccessible::Window) {}
 
     int childCount() const override { return QAccessibleWidget::childCount() + int(Popups().size()); }
     QAccessibleInterface *child(int Index) const override {

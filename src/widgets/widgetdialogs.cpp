@@ -1,6 +1,5 @@
 #include "widgetdialogs.h"
 
-#include "activewindowkeeper.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -25,11 +24,14 @@ const TBtnMap kButtons[] = {
 
 TModalResult TWidgetDialogs::MessageDlg(const QString &Caption, const QString &Text, TMsgDlgType Type,
                                         TMsgDlgButtons Buttons, TMsgDlgBtn Default) {
-    const TActiveWindowKeeper keeper;
+    // A label shows and reads its lines without the raw carriage returns of
+    // the language file's line breaks. The window policy says the text.
+    QString text = Text;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QMessageBox box(QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
     box.setWindowTitle(Caption.isEmpty() ? QApplication::applicationDisplayName() : Caption);
-    box.setText(Text);
+    box.setText(text);
     switch (Type) {
     case mtWarning: box.setIcon(QMessageBox::Warning); break;
     case mtError: box.setIcon(QMessageBox::Critical); break;

@@ -34,9 +34,16 @@ TEST_F(DemoStart, OnAirDeleteQuestionIsHeardWholeAndEscapeChangesNothing) {
     EXPECT_TRUE(hadFocus);
     EXPECT_TRUE(asked.contains(name)) << asked.toStdString();
     ASSERT_TRUE(Demo.Spoken(QStringLiteral("löschen?")));
-    // Nothing cut the question off: no text was purged behind it.
-    const QStringList after = Demo.TakeSpoken();
-    EXPECT_TRUE(after.isEmpty()) << after.join(QStringLiteral(" / ")).toStdString();
+    // Nothing cut the question off: what was said behind it (the focused
+    // button, the list's row once the box closed) was queued after it.
+    const QStringList queued = Demo.Queued();
+    qsizetype asked_at = -1;
+    for (qsizetype i = 0; i < queued.size(); ++i)
+        if (queued[i].contains(QStringLiteral("löschen?")))
+            asked_at = i;
+    ASSERT_GE(asked_at, 0);
+    for (const QString &line : queued.mid(asked_at + 1))
+        EXPECT_TRUE(line.startsWith(QStringLiteral("+ "))) << queued.mid(asked_at).join(QStringLiteral(" / ")).toStdString();
     EXPECT_FALSE(Demo.Sim().Requests().join(QLatin1Char('\n')).contains(QStringLiteral("action=delete")));
     EXPECT_EQ(TDemoStation::Rows(onair), before);
 }

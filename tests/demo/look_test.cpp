@@ -206,13 +206,16 @@ TEST_F(DemoLook, RenamingAPresetIsHeardWhole) {
     QApplication::setActiveWindow(&F());
     ASSERT_TRUE(Demo.WaitFor([&] { return t->hasFocus(); }));
     QCoreApplication::processEvents();
-    // The rename's message is the last thing said, not cut off by the tree's count.
+    // The rename's message is heard whole: the tree's description, said as
+    // the focus comes back, is queued behind it and cuts nothing off.
     const QStringList said = Demo.Queued().mid(mark);
-    ASSERT_FALSE(said.isEmpty());
-    EXPECT_TRUE(said.last().contains(QStringLiteral("Neue Sendung"))) << said.join(QStringLiteral(" / ")).toStdString();
-    for (const QString &line : said)
-        EXPECT_FALSE(line.contains(QStringLiteral("gewählt")) || line.contains(QStringLiteral("Einträge")))
-            << said.join(QStringLiteral(" / ")).toStdString();
+    qsizetype renamed = -1;
+    for (qsizetype i = 0; i < said.size(); ++i)
+        if (said[i].contains(QStringLiteral("Neue Sendung gespeichert")))
+            renamed = i;
+    ASSERT_GE(renamed, 0) << said.join(QStringLiteral(" / ")).toStdString();
+    for (const QString &line : said.mid(renamed + 1))
+        EXPECT_TRUE(line.startsWith(QStringLiteral("+ "))) << said.join(QStringLiteral(" / ")).toStdString();
 }
 
 TEST_F(DemoLook, QtStatusTipsNeverCoverTheStatusLine) {

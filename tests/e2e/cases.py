@@ -526,6 +526,27 @@ def player_bar():
         d.until(lambda: not stop.getState().contains(d._pyatspi.STATE_ENABLED), "Stop no longer usable")
 
 
+def _admin_menu(d, hint, started, limit_tries=20):
+    """Chooses an item of the admin menu (Ctrl+Alt+Shift+A) until started()
+    says its tool runs. The tool before keeps the next one waiting until its
+    last text was heard ("Ein anderes Verwaltungswerkzeug läuft noch"): then
+    the presenter tries again."""
+    for _ in range(limit_tries):
+        mark = len(d.speech())
+        d.key("ctrl+alt+shift+a")
+        d.choose_in_menu(hint)
+        refused = lambda: any("Verwaltungswerkzeug läuft noch" in s for s in d.speech()[mark:])  # noqa: E731
+        if d.until(lambda: "started" if started() else ("refused" if refused() else None),
+                   f"the tool of {hint!r} started or refused") == "started":
+            return mark
+    raise HarnessError(f"the admin tool before never ended (for {hint!r})")
+
+
+def _review_window(d):
+    return next((w for w in d.windows() if w.getRoleName() == "dialog" and d.showing(w)
+                 and w.name.startswith("Verwaiste Titel")), None)
+
+
 def orphan_review():
     """The admin menu by keys (Ctrl+Alt+Shift+A) on a demo with a track
     database of its own: the orphan search checks every track's file on the
@@ -555,9 +576,7 @@ def orphan_review():
         d.until(lambda: d.db.query("SELECT track_id FROM tracks2 WHERE valid = '0'") == [["10"]],
                 "track 10 marked in the database")
 
-        mark = len(d.speech())
-        d.key("ctrl+alt+shift+a")
-        d.choose_in_menu("erneut prüfen")
+        mark = _admin_menu(d, "erneut prüfen", lambda: _review_window(d))
         win = _window_named(d, "Verwaiste Titel", "the review window")
         lst = d.find("the review's list", lambda n: n.getRoleName() == "tree"
                      and n.description == "Markierte Titel; Leertaste kreuzt an oder ab", root=win)
@@ -883,9 +902,533 @@ def pad_from_file_tab():
         assert d.kalvora.poll() is None, "the program ended"
 
 
+
+
+
+# ---- the sweep over every window (tests/e2e/sweep.py) ---------------------
+
+def _onair_first_row(d):
+    """The on-air list filled, its first row chosen: where every window of
+    the main window is opened from, and where the focus must come back."""
+    onair = d.list_by_hint("Sendeliste von RadioBOSS")
+    rows = d.wait_rows(onair, lambda r: len(r) >= 3 and len(set(r[:2])) == 2, "the on-air list filled")
+    d.click_row(onair, 0)
+    d.until(lambda: rows[0] in d.status(), "the first on-air row chosen")
+    return onair, rows
+
+
+def _top_window(d, prefix, what):
+    """A window of the program on view whose title starts with prefix (not the main window)."""
+    return d.until(lambda: next((w for w in d.windows() if d.showing(w) and w.name.startswith(prefix)
+                                 and not w.name.startswith("Kalvora")), None), what)
+
+
+def _back_in_main(d, onair, rows, mark, label):
+    """After a window closed: the main window active, its focus (the chosen
+    on-air row) announced and on the status line, and its next key works."""
+    problems = []
+    try:
+        d.until(lambda: d.main.getState().contains(d._pyatspi.STATE_ACTIVE), f"{label}: the main window active again")
+        d.until(lambda: any(rows[0] in s for s in d.speech()[mark:]), f"{label}: the returning focus announced")
+        d.until(lambda: rows[0] in d.status(), f"{label}: the status line shows the on-air row, not the closed window")
+        m = len(d.speech())
+        d.key("Down")
+        d.until(lambda: any(rows[1] in s for s in d.speech()[m:]), f"{label}: Down after the close speaks the next row")
+        m = len(d.speech())
+        d.key("Up")
+        d.until(lambda: any(rows[0] in s for s in d.speech()[m:]), f"{label}: Up speaks the first row again")
+    except HarnessError as e:
+        problems.append(str(e))
+        # The next window starts from the chosen row again.
+        d.click_row(onair, 0)
+    return problems
+
+
+def _sweep_one(d, opener, prefix, label, close_names, report, after_open=None):
+    """Opens one window by its key(s), walks it, closes it; gives it."""
+    import sweep
+
+    for k in opener:
+        d.key(k)
+    if after_open:
+        after_open(d)
+    win = _top_window(d, prefix, f"{label}: the window")
+    if label in PAGED_WINDOWS:
+        problems, count = sweep.walk_pages(d, win, label)
+    else:
+        problems, count = sweep.walk_window(d, win, label)
+    report.append(f"{label}: {count} controls")
+    mark = len(d.speech())
+    how = sweep.press_close(d, win, close_names, label)
+    try:
+        d.until(lambda: not d.showing(win), f"{label}: closed by {how}")
+    except HarnessError as e:
+        problems.append(str(e))
+        d.key("Escape")
+    return win, problems, mark
+
+
+def _answer_alert_first(d):
+    """The settings say first that this desktop has no recording device."""
+    deadline = time.monotonic() + WAIT_LIMIT
+    while time.monotonic() < deadline:
+        for w in d.windows():
+            if d.showing(w) and w.getRoleName() == "alert":
+                d.key("Return")
+                d.until(lambda: not d.showing(w), "the recording device's box closed")
+                return
+            if d.showing(w) and w.getRoleName() == "dialog" and w.name.startswith("Einstellungen"):
+                return
+        time.sleep(0.05)
+
+
+# Windows whose every page is walked (Ctrl+Tab from page to page).
+PAGED_WINDOWS = {"Einstellungen"}
+
+# The windows of the main window with their keys: (keys, title, label, close buttons, before the window).
+MAIN_WINDOWS = [
+    (["F1"], "Hilfe", "Hilfe", ["Schließen"], None),
+    (["F12"], "Versionsgeschichte", "Versionsgeschichte", ["Schließen"], None),
+    (["F10"], "Einstellungen", "Einstellungen", ["Abbrechen"], _answer_alert_first),
+    (["F11"], "Serverprofile", "Serverprofile", ["Schließen"], None),
+    (["ctrl+w"], "Hörerwünsche", "Hörerwünsche", ["Schließen"], None),
+    (["ctrl+n"], "Hörernachrichten", "Hörernachrichten", ["Schließen"], None),
+]
+
+
+def _sweep_main(d, windows):
+    onair, rows = _onair_first_row(d)
+    problems, report = [], []
+    for keys, prefix, label, close, before in windows:
+        try:
+            _win, p, mark = _sweep_one(d, keys, prefix, label, close, report, before)
+            problems += p
+            problems += _back_in_main(d, onair, rows, mark, label)
+        except HarnessError as e:
+            problems.append(f"{label}: {e}")
+            while any(w.getRoleName() in ("dialog", "alert") and d.showing(w) for w in d.windows()):
+                d.key("Escape")
+                time.sleep(0.3)
+            d.click_row(onair, 0)
+    print("sweep: " + "; ".join(report))
+    assert not problems, "\n".join(problems)
+
+
+def sweep_main_windows():
+    """The sweep over the windows the main window opens by keys: help,
+    version history, settings, server profiles, song requests, listener
+    messages (see tests/e2e/sweep.py for what is checked)."""
+    with Desktop("sweepmain", profile={"Msg-Folder": "/Messages"}) as d:
+        os.makedirs(os.path.join(d.files, "Messages"), exist_ok=True)
+        _sweep_main(d, MAIN_WINDOWS)
+
+
+def song_request_close_returns():
+    """The song-request dialog closed by Escape: the main window is active
+    again, its on-air row announced, and Down in the on-air list speaks the
+    next row."""
+    with Desktop("songreqret") as d:
+        onair, rows = _onair_first_row(d)
+        d.key("ctrl+w")
+        win = _top_window(d, "Hörerwünsche", "the song-request dialog")
+        lst = d.find("the request list", lambda n: n.getRoleName() == "tree", root=win)
+        d.wait_rows(lst, lambda r: len(r) == 2, "the simulator's two requests")
+        mark = len(d.speech())
+        d.key("Escape")
+        d.until(lambda: not d.showing(win), "the dialog closed")
+        problems = _back_in_main(d, onair, rows, mark, "Hörerwünsche")
+        assert not problems, "\n".join(problems)
+
+
+def _not_cut_after(d, mark, text, what):
+    """text spoken since mark, and nothing after it cut it off (no "!" line)."""
+    said = d.until(lambda: (lambda s: s if any(text in x for x in s) else None)(d.speech()[mark:]), what)
+    i = max(k for k, x in enumerate(said) if text in x)
+    cut = [x for x in d.speech()[mark + i + 1:] if x.startswith("! ")]
+    assert not cut, f"{text!r} was cut off by {cut}"
+
+
+def dialog_outcome_heard():
+    """What a closing dialog's answer did is heard whole, the returning focus
+    after it: the scheduler's "Neu" pressed with Enter asks from which
+    template (the whole question and, by Tab, each button said, no raw line
+    break in the box); Escape says "Kein neues Ereignis angelegt" and the
+    scheduler's focus after it. The settings saved with Enter on "Speichern"
+    say so, and the main window's focus follows."""
+    with Desktop("outcome") as d:
+        onair, rows = _onair_first_row(d)
+        d.key("F9")
+        win = _top_window(d, "Zeitplaner", "the scheduler window")
+        events = d.find("the event list", lambda n: n.getRoleName() == "tree"
+                        and n.description == "Ereignisse des Zeitplaners", root=win)
+        d.wait_rows(events, lambda r: len(r) == 3, "the simulator's three events")
+        new = d.by_role("push button", "Neu", root=win)
+        _tab_to(d, new, "Neu", win)
+        mark = len(d.speech())
+        d.key("Return")
+        box = _alert(d, "the template question")
+        assert not any("\r" in t for t in d.texts(box)), d.texts(box)
+        _said_since(d, mark, "Abbrechen: kein neues Ereignis", "the whole question said")
+        _box_has_focus(d, box)
+        heard = set()
+        for _ in range(3):
+            m = len(d.speech())
+            d.key("Tab")
+            said = d.until(lambda: d.speech()[m:], "the next button said")
+            heard.add(said[-1][2:].replace("&", ""))
+        assert {"Ja", "Nein", "Abbrechen"} <= heard, heard
+        mark = len(d.speech())
+        d.key("Escape")
+        d.until(lambda: not d.showing(box), "the question closed")
+        _not_cut_after(d, mark, "Kein neues Ereignis angelegt", "the outcome said")
+        d.until(lambda: win.getState().contains(d._pyatspi.STATE_ACTIVE), "the scheduler window active again")
+        d.until(lambda: len([x for x in d.speech()[mark:] if "Neues Ereignis anlegen" in x]) > 0,
+                "the scheduler's focus (Neu) announced again")
+        _not_cut_after(d, mark, "Kein neues Ereignis angelegt", "the outcome still whole")
+        mark = len(d.speech())
+        d.key("Escape")
+        d.until(lambda: not d.showing(win), "the scheduler closed")
+        problems = _back_in_main(d, onair, rows, mark, "Zeitplaner")
+        assert not problems, "\n".join(problems)
+
+        mark = len(d.speech())
+        d.key("F10")
+        _answer_alert_first(d)
+        dlg = _top_window(d, "Einstellungen", "the settings dialog")
+        save = d.by_role("push button", "Speichern", root=dlg)
+        _tab_to(d, save, "Speichern", dlg)
+        mark = len(d.speech())
+        d.key("Return")
+        d.until(lambda: not d.showing(dlg), "the settings closed by Enter on Speichern")
+        _not_cut_after(d, mark, "Einstellungen gespeichert", "the settings saved said")
+        d.until(lambda: any(rows[0] in x for x in d.speech()[mark:]), "the main window's focus said")
+        _not_cut_after(d, mark, "Einstellungen gespeichert", "the saved settings still whole")
+        problems = _back_in_main(d, onair, rows, mark, "Einstellungen")
+        assert not problems, "\n".join(problems)
+
+
+def _sweep_child(d, parent, button, prefix, label, close, problems, report, alert=False):
+    """From the window parent: Enter on its button opens a window (a box with
+    alert), which is walked and closed; parent then has its focus back, said,
+    and its next Tab works."""
+    import sweep
+
+    # parent may be a function that finds the opener again (a window that
+    # rebuilds itself after its dialog).
+    opener = parent if callable(parent) else (lambda: parent)
+    parent = opener()
+    try:
+        # The button itself, not one whose caption goes on with another word ("Neu laden").
+        def named(n):
+            name = n.name.replace("&", "")
+            return name.startswith(button) and not name[len(button):].startswith(" ")
+
+        btn = d.find(f"the button {button}", lambda n: n.getRoleName() == "push button" and named(n), root=parent)
+        _tab_to(d, btn, button, parent)
+        d.key("Return")
+        w = _alert(d, label) if alert else _top_window(d, prefix, f"{label}: the window (Enter on {button})")
+        p, count = sweep.walk_window(d, w, label)
+        problems.extend(p)
+        report.append(f"{label}: {count} controls")
+        mark = len(d.speech())
+        how = sweep.press_close(d, w, close, label)
+        d.until(lambda: not d.showing(w), f"{label}: closed by {how}")
+        d.until(lambda: sweep.focus_in(d, opener()) is not None, f"{label}: the focus back in its opener")
+        d.until(lambda: [x for x in d.speech()[mark:] if x[2:].strip()], f"{label}: the returning focus said")
+        was = sweep._ident(d, sweep.focus_in(d, opener()))
+        d.key("Tab")
+        d.until(lambda: (lambda f: f is not None and sweep._ident(d, f) != was)(sweep.focus_in(d, opener())),
+                f"{label}: Tab in the opener after the close")
+    except HarnessError as e:
+        problems.append(f"{label}: {e}")
+
+
+def sweep_nested_windows():
+    """The sweep over windows opened from dialogs: the remote file picker
+    (the song-request dialog's "Neuer Wunsch"), then back to the dialog and
+    to the main window."""
+    import sweep
+
+    with Desktop("sweepnested") as d:
+        onair, rows = _onair_first_row(d)
+        problems, report = [], []
+        d.key("ctrl+w")
+        win = _top_window(d, "Hörerwünsche", "the song-request dialog")
+        lst = d.find("the request list", lambda n: n.getRoleName() == "tree", root=win)
+        d.wait_rows(lst, lambda r: len(r) == 2, "the simulator's two requests")
+        _sweep_child(d, win, "Neuer Wunsch", "Datei auf dem Server", "Dateiauswahl auf dem Server",
+                     ["Abbrechen"], problems, report)
+        mark = len(d.speech())
+        d.key("Escape")
+        d.until(lambda: not d.showing(win), "the song-request dialog closed")
+        problems += _back_in_main(d, onair, rows, mark, "Hörerwünsche")
+        print("sweep: " + "; ".join(report))
+        assert not problems, "\n".join(problems)
+
+
+def sweep_scheduler_windows():
+    """The sweep over the scheduler's windows: the scheduler (F9), its week
+    view, its question for a new event and the event editor, each opened by
+    Enter on its button; each walked, closed, and the scheduler active again
+    with its focus said; at last the main window."""
+    import sweep
+
+    with Desktop("sweepsched") as d:
+        onair, rows = _onair_first_row(d)
+        problems, report = [], []
+        d.key("F9")
+        win = _top_window(d, "Zeitplaner", "the scheduler window")
+        events = d.find("the event list", lambda n: n.getRoleName() == "tree"
+                        and n.description == "Ereignisse des Zeitplaners", root=win)
+        d.wait_rows(events, lambda r: len(r) == 3, "the simulator's three events")
+        p, count = sweep.walk_window(d, win, "Zeitplaner")
+        problems += p
+        report.append(f"Zeitplaner: {count} controls")
+
+        _sweep_child(d, win, "Wochenansicht", "Wochenansicht", "Wochenansicht", ["Schließen"], problems, report)
+        _sweep_child(d, win, "Neu", "", "Frage Neues Ereignis", ["Abbrechen"], problems, report, alert=True)
+        _sweep_child(d, win, "Bearbeiten", "Ereignis", "Ereignis bearbeiten", ["Abbrechen"], problems, report)
+        mark = len(d.speech())
+        d.key("Escape")
+        d.until(lambda: not d.showing(win), "the scheduler closed")
+        problems += _back_in_main(d, onair, rows, mark, "Zeitplaner")
+        print("sweep: " + "; ".join(report))
+        assert not problems, "\n".join(problems)
+
+
+def sweep_restore_windows():
+    """The sweep over the scheduler's restore: an event switched off writes
+    a backup; "Aus Sicherung" (Enter) opens the file chooser, which is
+    walked; Escape cancels, said whole, and the scheduler has its focus
+    back, then the main window."""
+    import glob
+
+    import sweep
+
+    with Desktop("sweeprestore") as d:
+        onair, rows = _onair_first_row(d)
+        problems, report = [], []
+        d.key("F9")
+        win = _top_window(d, "Zeitplaner", "the scheduler window")
+        events = d.find("the event list", lambda n: n.getRoleName() == "tree"
+                        and n.description == "Ereignisse des Zeitplaners", root=win)
+        d.wait_rows(events, lambda r: len(r) == 3, "the simulator's three events")
+        toggle = d.by_role("push button", "Aktiv oder inaktiv", root=win)
+        _tab_to(d, toggle, "Aktiv oder inaktiv", win)
+        d.key("Return")
+        box = _alert(d, "the outcome's box")
+        d.key("Return")
+        d.until(lambda: not d.showing(box), "the outcome's box closed")
+        d.until(lambda: glob.glob(os.path.join(d.demo, "Backups", "SchedBackup_*.xml")), "a backup written")
+        rest = d.by_role("push button", "Aus Sicherung", root=win)
+        _tab_to(d, rest, "Aus Sicherung", win)
+        d.key("Return")
+        chooser = _top_window(d, "Sicherung des Zeitplaners öffnen", "the file chooser")
+        p, count = sweep.walk_window(d, chooser, "Dateiwahl Sicherung")
+        problems += p
+        report.append(f"Dateiwahl Sicherung: {count} controls")
+        mark = len(d.speech())
+        d.key("Escape")
+        d.until(lambda: not d.showing(chooser), "the file chooser closed")
+        try:
+            _not_cut_after(d, mark, "Wiederherstellen abgebrochen", "the cancelled restore said")
+            d.until(lambda: win.getState().contains(d._pyatspi.STATE_ACTIVE), "the scheduler active again")
+            d.until(lambda: [x for x in d.speech()[mark:] if "wiederherstellen" in x], "the scheduler's focus said")
+        except (HarnessError, AssertionError) as e:
+            problems.append(f"Dateiwahl Sicherung: {e}")
+        mark = len(d.speech())
+        d.key("Escape")
+        d.until(lambda: not d.showing(win), "the scheduler closed")
+        problems += _back_in_main(d, onair, rows, mark, "Zeitplaner")
+        print("sweep: " + "; ".join(report))
+        assert not problems, "\n".join(problems)
+
+
+def sweep_pad_windows():
+    """The sweep over the pad windows: the pad window (Ctrl+Alt+L), its
+    settings and its management dialog (Enter on their buttons)."""
+    import sweep
+
+    with Desktop("sweeppads", profile={"Launchpad-An": "1"}) as d:
+        onair, rows = _onair_first_row(d)
+        problems, report = [], []
+        d.key("ctrl+alt+l")
+        pads = _pad_window(d, "the pad window")
+        p, count = sweep.walk_window(d, pads, "Launchpad-Pads")
+        problems += p
+        report.append(f"Launchpad-Pads: {count} controls")
+        for button, prefix in (("Einstellungen", "Launchpad-Einstellungen"), ("Verwalten", "Pads verwalten")):
+            _sweep_child(d, lambda: _pad_window(d), button, prefix, prefix, ["Abbrechen", "Schließen", "Schliessen"],
+                         problems, report)
+        mark = len(d.speech())
+        pads = _pad_window(d)
+        d.key("ctrl+alt+l")
+        d.until(lambda: not d.showing(pads), "the pad window closed")
+        problems += _back_in_main(d, onair, rows, mark, "Launchpad-Pads")
+        print("sweep: " + "; ".join(report))
+        assert not problems, "\n".join(problems)
+
+
+def sweep_wizards():
+    """The sweep over the command wizard (an editor row's menu, "insert
+    command") and the generator wizard (its Generator button)."""
+    import sweep
+
+    with Desktop("sweepwiz") as d:
+        problems, report = [], []
+        ftp, ed = _open_demo_playlist(d)
+        d.click_row(ed, 0)
+        d.key("Return")
+        d.until(lambda: d.status() == "Menü für Morning.mp3", "the row's menu")
+        d.choose_in_menu("Befehl nach Morning.mp3 einfügen")
+        cw = _top_window(d, "Kommando-Assistent", "the command wizard")
+        p, count = sweep.walk_window(d, cw, "Kommando-Assistent")
+        problems += p
+        report.append(f"Kommando-Assistent: {count} controls")
+        cmds = d.find("the command list", lambda n: n.getRoleName() == "list", root=cw)
+        _tab_to(d, cmds, "the command list", cw)
+        d.type("Playlist: Playlist erzeugen")
+        gen = d.find("the Generator button", lambda n: n.getRoleName() == "push button"
+                     and n.name.replace("&", "") == "Generator", root=cw)
+        d.until(lambda: gen.getState().contains(d._pyatspi.STATE_ENABLED), "the Generator button enabled")
+        _tab_to(d, gen, "the Generator button", cw)
+        d.key("Return")
+        gw = _top_window(d, "Playlist-Generator", "the generator wizard")
+        p, count = sweep.walk_window(d, gw, "Playlist-Generator")
+        problems += p
+        report.append(f"Playlist-Generator: {count} controls")
+        mark = len(d.speech())
+        how = sweep.press_close(d, gw, ["Abbrechen"], "Playlist-Generator")
+        d.until(lambda: not d.showing(gw), f"the generator wizard closed by {how}")
+        try:
+            d.until(lambda: cw.getState().contains(d._pyatspi.STATE_ACTIVE), "the command wizard active again")
+            d.until(lambda: [x for x in d.speech()[mark:] if x[2:].strip()], "the command wizard's focus said")
+        except HarnessError as e:
+            problems.append(f"Playlist-Generator: {e}")
+        mark = len(d.speech())
+        how = sweep.press_close(d, cw, ["Abbrechen"], "Kommando-Assistent")
+        d.until(lambda: not d.showing(cw), f"the command wizard closed by {how}")
+        try:
+            d.until(lambda: d.main.getState().contains(d._pyatspi.STATE_ACTIVE), "the main window active again")
+            d.until(lambda: any("Morning.mp3" in x for x in d.speech()[mark:]), "the editor's row said again")
+            m = len(d.speech())
+            d.key("Down")
+            d.until(lambda: any("Noon.mp3" in x for x in d.speech()[m:]), "Down in the editor speaks the next row")
+        except HarnessError as e:
+            problems.append(f"Kommando-Assistent: {e}")
+        print("sweep: " + "; ".join(report))
+        assert not problems, "\n".join(problems)
+
+
+def _popup_child(d, win):
+    for i in range(win.childCount):
+        c = win.getChildAtIndex(i)
+        if c is not None and c.getRoleName() == "popup menu" and d.showing(c):
+            return c
+    return None
+
+
+def dialog_menus_spoken():
+    """Pop-up menus of every window: the song-request dialog's insert menu
+    (Enter on a request) stands in the tree as the dialog's child, each item
+    said as Down reaches it; the admin menu (Ctrl+Alt+Shift+A) says that it
+    opened and is the main window's child."""
+    with Desktop("menus") as d:
+        onair, rows = _onair_first_row(d)
+        d.key("ctrl+w")
+        win = _top_window(d, "Hörerwünsche", "the song-request dialog")
+        lst = d.find("the request list", lambda n: n.getRoleName() == "tree", root=win)
+        d.wait_rows(lst, lambda r: len(r) == 2, "the simulator's two requests")
+        _tab_to(d, lst, "the request list", win)
+        d.key("Return")
+        menu = d.until(lambda: _popup_child(d, win), "the insert menu as a child of the dialog")
+        names = d.until(lambda: [n.name for n in d.walk(menu, lambda n: n.getRoleName() == "menu item")] or None,
+                        "the menu's items")
+        for _ in range(2):
+            m = len(d.speech())
+            d.key("Down")
+            said = d.until(lambda: [x for x in d.speech()[m:] if x[2:].strip()], "the next item said")
+            assert any(said[-1][2:] in n or n.replace("&", "") in said[-1] for n in names), (said, names)
+        d.key("Escape")
+        d.until(lambda: _popup_child(d, win) is None, "the menu closed")
+        mark = len(d.speech())
+        d.key("Escape")
+        d.until(lambda: not d.showing(win), "the dialog closed")
+        problems = _back_in_main(d, onair, rows, mark, "Hörerwünsche")
+        assert not problems, "\n".join(problems)
+
+        m = len(d.speech())
+        d.key("ctrl+alt+shift+a")
+        d.until(lambda: _popup_child(d, d.main), "the admin menu as a child of the main window")
+        _said_since(d, m, "Menü mit", "the admin menu's opening said")
+        m = len(d.speech())
+        d.key("Down")
+        d.until(lambda: [x for x in d.speech()[m:] if x[2:].strip()], "the admin menu's first item said")
+        d.key("Escape")
+        d.until(lambda: _popup_child(d, d.main) is None, "the admin menu closed")
+
+
+def sweep_admin_windows():
+    """The sweep over the admin tools' windows on a demo with a track
+    database: the admin menu (Ctrl+Alt+Shift+A) runs the orphan search, its
+    question box is walked and answered with Enter on Ja; the review window
+    is walked and closed; the main window has its keys again."""
+    import sweep
+
+    tracks = [(1, "E:\\Admin\\t1.mp3", "1"), (2, "E:\\Admin\\gone.mp3", "1")]
+    with Desktop("sweepadmin", tracks=tracks) as d:
+        os.makedirs(os.path.join(d.files, "Admin"), exist_ok=True)
+        with open(os.path.join(d.files, "Admin", "t1.mp3"), "wb") as f:
+            f.write(b"x")
+        onair, rows = _onair_first_row(d)
+        problems, report = [], []
+        d.key("ctrl+alt+shift+a")
+        d.choose_in_menu("deren Datei auf dem Dateiserver fehlt")
+        box = _alert(d, "the question whether to mark")
+        p, count = sweep.walk_window(d, box, "Frage Markieren")
+        problems += p
+        report.append(f"Frage Markieren: {count} controls")
+        mark = len(d.speech())
+        sweep.press_close(d, box, ["Ja"], "Frage Markieren")
+        _said_since(d, mark, "als ungültig markiert", "the marking said")
+        # While the tool runs the main window keeps its focus description
+        # out of the tool's announcements: it is active again, unsaid.
+        d.until(lambda: d.main.getState().contains(d._pyatspi.STATE_ACTIVE), "the main window active again")
+        _admin_menu(d, "erneut prüfen", lambda: _review_window(d))
+        win = _window_named(d, "Verwaiste Titel", "the review window")
+        lst = d.find("the review's list", lambda n: n.getRoleName() == "tree", root=win)
+        d.wait_rows(lst, lambda r: r == ["gone.mp3"], "the marked track listed")
+        p, count = sweep.walk_window(d, win, "Verwaiste Titel")
+        problems += p
+        report.append(f"Verwaiste Titel: {count} controls")
+        sweep.press_close(d, win, [], "Verwaiste Titel")
+        d.until(lambda: not d.showing(win), "the review window closed")
+        # The tool lets its last text be heard before the main window speaks
+        # its focus again: the presenter's Down works once it has.
+        try:
+            d.until(lambda: d.main.getState().contains(d._pyatspi.STATE_ACTIVE), "the main window active again")
+            for _ in range(20):
+                m = len(d.speech())
+                d.key("Down")
+                try:
+                    d.until(lambda: any(rows[1] in x for x in d.speech()[m:]), "", limit=2)
+                    break
+                except HarnessError:
+                    d.key("Up")
+            else:
+                raise HarnessError("Down after the review window never spoke the next row")
+        except HarnessError as e:
+            problems.append(f"Verwaiste Titel: {e}")
+        print("sweep: " + "; ".join(report))
+        assert not problems, "\n".join(problems)
+
+
 CASES = {f.__name__: f for f in (popup_menu_tree, file_tab_playlist, onair_delete_question, settings_voice_speed, close_unsaved_cancel,
                                  screen_reader_view, scheduler_window, song_requests, _by_hint,
                                  _spoken_after, generator_wizard, player_bar, orphan_review,
                                  pad_dialogs, tags_editor, waveform_full_screen, harness_limits,
                                  limit_exit, limit_nowindow, limit_widget, pad_window, first_start,
-                                 pad_from_file_tab)}
+                                 pad_from_file_tab, sweep_main_windows, song_request_close_returns,
+                                 dialog_outcome_heard, sweep_scheduler_windows, sweep_pad_windows, sweep_wizards,
+                                 dialog_menus_spoken, sweep_nested_windows,
+                                 sweep_admin_windows, sweep_restore_windows)}

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 using TTestApplication = QGuiApplication;
 #else
+#include "widgets/windowpolicy.h"
 #include <QApplication>
 using TTestApplication = QApplication;
 #endif
@@ -19,6 +20,11 @@ int main(int argc, char **argv) {
     int rc = 0;
     {
         TTestApplication app(argc, argv);
+#ifndef KV_TEST_NOWIDGETS
+        // As the program does at its start: every window keeps the keys and
+        // focus rules (the main window, when a test builds one, joins it).
+        InstallWindowPolicy(nullptr);
+#endif
         ::testing::InitGoogleTest(&argc, argv);
         rc = RUN_ALL_TESTS();
     }

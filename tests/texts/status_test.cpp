@@ -204,8 +204,10 @@ TEST_F(StatusTest, TabbingThroughADialogSpeaksEachControl) {
     for (int i = 0; i < 5; ++i)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QStringList spoken;
+    // The control the dialog opens on is queued behind what its opener said
+    // (the window is still opening); each Tab of the presenter cuts off.
     for (const auto &s : Sink.Spoken) {
-        EXPECT_TRUE(s.Purge) << s;
+        EXPECT_EQ(s.Purge, !spoken.isEmpty()) << s;
         spoken << s.Text;
     }
     const QStringList want = {

@@ -3,7 +3,6 @@
 // Qt's own button texts in the program's language.
 #include "widgets/accessibletexts.h"
 #include "widgets/columnfit.h"
-#include "widgets/dialogkeys.h"
 #include "widgets/popupaccessible.h"
 #include "widgets/qttexts.h"
 
@@ -38,7 +37,8 @@ bool WaitFor(const std::function<bool()> &Done, int Ms = 5000) {
     return true;
 }
 
-// A dialog as the program builds them: its buttons are no default buttons.
+// A dialog as the program builds them: its buttons are no default buttons;
+// the window policy of the program (the tests' main installs it) gives the keys.
 struct TKeyDialog {
     TKeyDialog() {
         auto *lay = new QVBoxLayout(&Dlg);
@@ -53,7 +53,6 @@ struct TKeyDialog {
             lay->addWidget(w);
         QObject::connect(Save, &QPushButton::clicked, &Dlg, [this] { ++Saved; });
         QObject::connect(Cancel, &QPushButton::clicked, &Dlg, &QDialog::reject);
-        InstallDialogKeys(&Dlg);
     }
     QDialog Dlg;
     QLineEdit *Field;

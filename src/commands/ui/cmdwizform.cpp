@@ -1,6 +1,5 @@
 #include "cmdwizform.h"
 
-#include "widgets/dialogkeys.h"
 #include "commands/cmdcatalogue.h"
 #include "commands/filemacros.h"
 #include "commands/generatorline.h"
@@ -43,7 +42,6 @@ void SetHint(QWidget *W, const QString &Hint) {
 TCmdWizForm::TCmdWizForm(QWidget *AOwner) : QDialog(AOwner) {
     Picker = PickRemote;
     setObjectName(QStringLiteral("CmdWizForm"));
-    InstallDialogKeys(this);
     setWindowTitle(Tr(QStringLiteral("Wiz-Caption")));
     setMinimumWidth(760);
     resize(860, 560);
@@ -69,6 +67,9 @@ TCmdWizForm::TCmdWizForm(QWidget *AOwner) : QDialog(AOwner) {
     FBox->setObjectName(QStringLiteral("WizBox"));
     FBox->setFrameShape(QFrame::NoFrame);
     FBox->setWidgetResizable(false);
+    // Only a holder of the parameter fields: Tab goes to the fields, never to
+    // the empty area that would say nothing.
+    FBox->setFocusPolicy(Qt::NoFocus);
     FBoxSheet = new QWidget;
     FBox->setWidget(FBoxSheet);
     top->addWidget(FBox, 1);

@@ -29,6 +29,15 @@ TTextOnlySink &TextOnlySink() {
 
 IStatusSink *gSink = nullptr;
 int gStatusAcc = 0;
+bool gPurgeHeld = false;
+QString gLastSpoken;
+int gSpokenCount = 0;
+
+void SpeakOn(IStatusSink &Sink, const QString &Text, bool Purge) {
+    gLastSpoken = Text;
+    ++gSpokenCount;
+    Sink.Speak(Text, Purge && !gPurgeHeld);
+}
 
 // Widgets belong to the main thread: a call from elsewhere is handed over.
 bool HandOver(std::function<void()> Call) {
@@ -49,7 +58,7 @@ void DoStatus(const QString &Text, bool Append, bool ShowBox, bool Always) {
     else
         sink.SetPanelText(text);
     if ((Always || sink.SpeechToggleOn()) && sink.SpeechExists())
-        sink.Speak(text, !Append && gStatusAcc <= 0);
+        SpeakOn(sink, text, !Append && gStatusAcc <= 0);
     if (Append)
         gStatusAcc += int(text.size());
     if (ShowBox)
@@ -84,6 +93,17 @@ QString OALKey(const QString &Key) {
 }
 
 QString StatusPanelText() { return StatusSink().PanelText(); }
+
+void HoldSpeechPurge(bool Hold) { gPurgeHeld = Hold; }
+bool SpeechPurgeHeld() { return gPurgeHeld; }
+QString LastStatusSpeech() { return gLastSpoken; }
+int StatusSpeechCount() { return gSpokenCount; }
+
+void SpeakFocusText(const QString &Text) {
+    IStatusSink &sink = StatusSink();
+    if (sink.SpeechToggleOn() && sink.SpeechExists())
+        SpeakOn(sink, Text, true);
+}
 
 int StatusAcc() { return gStatusAcc; }
 void SetStatusAcc(int Value) { gStatusAcc = Value; }

@@ -38,6 +38,20 @@ QString SqlConnErrText(const QString &Host);
 // The current text of the message panel (for tests and the on-air screen).
 QString StatusPanelText();
 
+// While a window opens or closes, what its opener or its answer says and the
+// focus announcement that follows are all heard in turn: nothing cuts off
+// what is being said until the presenter's next key or click releases the
+// hold (the window policy holds and releases).
+void HoldSpeechPurge(bool Hold);
+bool SpeechPurgeHeld();
+// The last text queued for speech by these routines (a box speaks only what
+// its opener has not said yet).
+QString LastStatusSpeech();
+// How many texts these routines have queued for speech so far.
+int StatusSpeechCount();
+// Speaks a focus announcement: it cuts off what is being said unless held.
+void SpeakFocusText(const QString &Text);
+
 // Total length of the texts appended since the last new message.
 int StatusAcc();
 void SetStatusAcc(int Value);

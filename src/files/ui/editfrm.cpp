@@ -1,6 +1,5 @@
 #include "editfrm.h"
 
-#include "widgets/dialogkeys.h"
 #include "core/dialogs.h"
 #include "core/entrykinds.h"
 #include "core/log.h"
@@ -34,7 +33,6 @@ QString WithoutAmpersand(QString Caption) {
 
 TEditForm::TEditForm(QWidget *Parent) : QDialog(Parent) {
     setObjectName(QStringLiteral("EditForm"));
-    InstallDialogKeys(this);
     resize(720, 520);
 
     auto *outer = new QVBoxLayout(this);

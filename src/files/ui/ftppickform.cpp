@@ -1,6 +1,5 @@
 #include "ftppickform.h"
 
-#include "widgets/dialogkeys.h"
 #include "core/log.h"
 #include "widgets/focusannounce.h"
 #include "core/texts/status.h"
@@ -30,7 +29,6 @@ TFTPPickForm::TFTPPickForm(TPickMode AMode, const QString &AExts, TFileServer &S
     FState.Exts = ParsePickExts(AExts);
     FState.FTPRoot = FTPRootDir.isEmpty() ? QStringLiteral("/") : FTPRootDir;
     setObjectName(QStringLiteral("FTPPickForm"));
-    InstallDialogKeys(this);
     setWindowTitle(Tr(AMode == pmFile ? QStringLiteral("Pick-Caption-File") : QStringLiteral("Pick-Caption-Dir")));
     resize(620, 480);
 

@@ -1,6 +1,5 @@
 #include "helpform.h"
 
-#include "widgets/dialogkeys.h"
 #include "core/log.h"
 #include "widgets/focusannounce.h"
 #include "core/texts/status.h"
@@ -55,7 +54,6 @@ void SetHelpForm(THelpForm *Form) { gHelpForm = Form; }
 
 THelpForm::THelpForm(const THelpFormEnv &Env, QWidget *Parent) : QDialog(Parent), FEnv(Env) {
     setObjectName(QStringLiteral("HelpForm"));
-    InstallDialogKeys(this);
     setWindowTitle(Tr(QStringLiteral("Help-Caption")));
     setModal(false);
     resize(860, 560);
@@ -86,6 +84,7 @@ THelpForm::THelpForm(const THelpFormEnv &Env, QWidget *Parent) : QDialog(Parent)
     FSplitter->setHandleWidth(4);
     FTreeView = new QTreeWidget(FSplitter);
     FTreeView->setObjectName(QStringLiteral("FTreeView"));
+    FTreeView->setAccessibleName(Tr(QStringLiteral("Help-Tree-Name")));
     FTreeView->setHeaderHidden(true);
     FTreeView->setColumnCount(1);
     FTreeView->setEditTriggers(QAbstractItemView::NoEditTriggers);

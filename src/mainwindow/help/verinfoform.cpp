@@ -1,6 +1,5 @@
 #include "verinfoform.h"
 
-#include "widgets/dialogkeys.h"
 #include "widgets/focusannounce.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
@@ -18,7 +17,6 @@
 
 TVerInfoForm::TVerInfoForm(bool SpeechExists, QWidget *Owner) : QDialog(Owner) {
     setObjectName(QStringLiteral("VerInfoForm"));
-    InstallDialogKeys(this);
     setWindowTitle(Tr(QStringLiteral("VerInfo-Caption")));
     resize(640, 480);
     if (QScreen *s = QGuiApplication::primaryScreen())

@@ -5,6 +5,8 @@
 #include "backend/bossinstances.h"
 #include "core/dialogs.h"
 #include "core/settings/standortini.h"
+#include "core/texts/status.h"
+#include "core/texts/texts.h"
 #include "widgets/focusannounce.h"
 #include "mainwindow/shell/mainstate.h"
 #include "platform/audio/audioengine.h"
@@ -155,6 +157,7 @@ void TMainForm::Settings1Execute() {
         }
         StopNowPlaying();
         StartNowPlaying();
+        StatusAdd(Tr(QStringLiteral("Set-Saved-Msg")), true);
     }
 
     // 3. The control that has the focus again is announced again.

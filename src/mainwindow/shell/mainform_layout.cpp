@@ -11,6 +11,7 @@
 #include "widgets/splitterbar.h"
 #include "widgets/statusbar.h"
 #include "widgets/trackbar.h"
+#include "widgets/windowpolicy.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -715,6 +716,8 @@ void TMainForm::CreateControls() {
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     connect(StatusBar1, &TStatusBar::MouseDown, this,
             [this](Qt::MouseButton B, int X, int Y) { StatusBarMouseDown(B, X, Y); });
+    // Keys, focus return and box speech for every window of the program.
+    InstallWindowPolicy(this);
     InstallFocusSpeech();
     InstallMissingConfigReaction();
     Timer1->start();

@@ -87,9 +87,10 @@ QWidget *Describable(QWidget *W) {
 void TMainForm::InstallFocusSpeech() {
     // Focus going to a box or dialog of the program is no exit of the field
     // (a list would announce its tab over the question): the field is kept
-    // and exits when the focus comes back to another one. Coming back to the
-    // kept field is no entry either: what the box's answer did is heard
-    // whole, not cut off by the field's description.
+    // and exits when the focus comes back to another one. Coming back is
+    // announced, after what the box's answer did (the window policy holds
+    // the cut-off while a window closes), so the presenter knows where the
+    // keys go now.
     auto kept = std::make_shared<QPointer<QWidget>>();
     connect(qApp, &QApplication::focusChanged, this, [this, kept](QWidget *Old, QWidget *Now) {
         if (FDestroyed)
@@ -106,9 +107,7 @@ void TMainForm::InstallFocusSpeech() {
         if (nowHere) {
             QWidget *left = kept->data();
             kept->clear();
-            if (left && left == Describable(Now))
-                return;
-            if (left)
+            if (left && left != Describable(Now))
                 FieldExit(left);
             FieldEnter(Describable(Now));
         }

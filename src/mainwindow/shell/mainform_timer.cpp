@@ -118,9 +118,9 @@ void TMainForm::Timer1Timer() {
     // 7. Hint announcement.
     const QString hint = CurrentHint();
     if (!hint.isEmpty() && hint != LastSpokenHint && !SearchRunning && !AdminRunning) {
+        // A menu speaks its items itself (the window policy).
         if (QApplication::activePopupWidget() && qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
             LastSpokenHint = hint;
-            StatusNew(hint);
         } else if (MouseMoveHints && QCursor::pos() != FLastMousePos) {
             FLastMousePos = QCursor::pos();
             LastSpokenHint = hint;

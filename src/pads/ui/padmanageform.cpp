@@ -5,7 +5,6 @@
 #include "pads/padtexts.h"
 #include "pads/ui/paddialogfocus.h"
 #include "pads/ui/padsettingsform.h"
-#include "widgets/dialogkeys.h"
 
 #include <QColorDialog>
 #include <QComboBox>
@@ -99,7 +98,6 @@ TManageForm::TManageForm(QWidget *AOwner, TLaunchpadStore &AStore) : QDialog(AOw
     FillPages(QString());
     FillSets(0);
     FillGroups(AStore.Groups().isEmpty() ? QString() : AStore.Groups().first().Name);
-    InstallDialogKeys(this);
     InstallPadFocusAnnounce(this);
     FPageList->setFocus();
 }

@@ -3,7 +3,6 @@
 #include "core/dialogs.h"
 #include "pads/padtexts.h"
 #include "pads/ui/paddialogfocus.h"
-#include "widgets/dialogkeys.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -71,7 +70,6 @@ TSettingsForm::TSettingsForm(QWidget *AOwner, const TPadSettings &ASettings, con
     setObjectName(QStringLiteral("PadSettingsForm"));
     FState.Load(ASettings, ADevices, AOutputs, AMonitors, AServerName, AVariantMode);
     Build();
-    InstallDialogKeys(this);
     InstallPadFocusAnnounce(this);
 }
 

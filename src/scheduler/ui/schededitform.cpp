@@ -4,7 +4,6 @@
 #include "core/texts/texts.h"
 #include "scheduler/schedtexts.h"
 #include "widgets/dialoglook.h"
-#include "widgets/activewindowkeeper.h"
 #include "widgets/focusannounce.h"
 #include "widgets/pagestep.h"
 #include "widgets/layouthelpers.h"
@@ -924,7 +923,6 @@ void TSchedEditForm::SaveAttributeTemplate() {
 }
 
 bool EditSchedEvent(const TSchedContext &Ctx, TSchedEvent &Ev, const QStringList &Groups, bool IsNew) {
-    const TActiveWindowKeeper keeper;
     TSchedEditForm form(Ctx, &Ev, Groups, IsNew);
     Ctx.Announce(form.windowTitle());
     const bool ok = Ctx.Dlg().ShowModal(QStringLiteral("SchedEdit"), [&form] { return form.exec() == QDialog::Accepted; });

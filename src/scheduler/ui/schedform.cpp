@@ -7,7 +7,6 @@
 
 #include "core/log.h"
 #include "core/texts/texts.h"
-#include "widgets/activewindowkeeper.h"
 #include "widgets/focusannounce.h"
 #include "widgets/layouthelpers.h"
 
@@ -227,8 +226,6 @@ bool TSchedForm::eventFilter(QObject *Watched, QEvent *Event) {
 }
 
 void TSchedForm::BtnRestoreClick() {
-    // Also after the file chooser: the window must be active again for its keys.
-    const TActiveWindowKeeper keeper;
     const QString folder = FCtx.RestoreFolder();
     FCtx.Announce(TransLang(QStringLiteral("Sched-Rest-Dlg-Spk"), {folder}));
     QString file = folder;
@@ -264,7 +261,6 @@ void TSchedForm::ColorsClick() {
 }
 
 void ShowSchedForm(const TSchedContext &Ctx) {
-    const TActiveWindowKeeper keeper;
     TSchedForm form(Ctx);
     Ctx.Announce(Tr(QStringLiteral("Sched-Caption")));
     Ctx.Dlg().ShowModal(QStringLiteral("SchedForm"), [&form] {

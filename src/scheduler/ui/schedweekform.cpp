@@ -6,7 +6,6 @@
 #include "core/texts/texts.h"
 #include "scheduler/schedcolors.h"
 #include "scheduler/schedtexts.h"
-#include "widgets/activewindowkeeper.h"
 #include "widgets/focusannounce.h"
 #include "widgets/layouthelpers.h"
 
@@ -389,7 +388,6 @@ void TSchedWeekForm::DayListResized(TSchedListView *List) {
 }
 
 void ShowSchedWeek(const TSchedContext &Ctx, bool Local) {
-    const TActiveWindowKeeper keeper;
     TSchedWeekForm form(Ctx, Local);
     Ctx.Dlg().ShowModal(QStringLiteral("SchedWeek"), [&form] {
         form.exec();

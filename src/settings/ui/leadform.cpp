@@ -1,6 +1,5 @@
 #include "leadform.h"
 
-#include "widgets/dialogkeys.h"
 #include "core/dialogs.h"
 #include "widgets/focusannounce.h"
 #include "core/texts/status.h"
@@ -45,7 +44,6 @@ TLeadForm::TLeadForm(const QString &ACaption, const QString &APrompt, const QStr
                      QWidget *Parent)
     : QDialog(Parent), FValues(ADevices), FNoneMsg(ANoneMsg) {
     setObjectName(QStringLiteral("LeadForm"));
-    InstallDialogKeys(this);
     setWindowTitle(ACaption);
     setSizeGripEnabled(true);
     resize(640, 420);

@@ -1,6 +1,5 @@
 #include "profileform.h"
 
-#include "widgets/dialogkeys.h"
 #include "core/dialogs.h"
 #include "widgets/focusannounce.h"
 #include "core/texts/status.h"
@@ -21,7 +20,6 @@ QString Fmt(const QString &Key, const QString &Arg) {
 TProfileForm::TProfileForm(TProfileManagerState &State, IProfileFormHost &Host, QWidget *Parent)
     : QDialog(Parent), FState(State), FHost(Host) {
     setObjectName(QStringLiteral("ProfileForm"));
-    InstallDialogKeys(this);
     resize(520, 360);
     auto *lay = new QHBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);

@@ -1,6 +1,5 @@
 #include "settingsform.h"
 
-#include "widgets/dialogkeys.h"
 #include "widgets/focusannounce.h"
 #include "widgets/pagestep.h"
 #include "core/texts/status.h"
@@ -20,7 +19,6 @@ TFormSettings::TFormSettings(TIniFile &Servers, TIniFile &MainIni, const QString
                              IAudioSettingsHost *Audio, QWidget *Parent)
     : QDialog(Parent), FServers(Servers), FMainIni(MainIni), FSection(Section), FInUse(InUse) {
     setObjectName(QStringLiteral("FormSettings"));
-    InstallDialogKeys(this);
     setWindowFlag(Qt::Tool, true);
     resize(624, 585);
     FState.Load(Servers, MainIni, Section, InUse);

@@ -1,0 +1,404 @@
+#include "windowpolicy.h"
+
+#include "core/texts/status.h"
+#include "core/texts/texts.h"
+#include "focusannounce.h"
+#include "layouthelpers.h"
+#include "popupaccessible.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QHash>
+#include <QInputDialog>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+
+namespace {
+// Windows the policy follows: real windows and dialogs, not pop-ups, tips
+// or the desktop.
+bool IsFollowed(QObject *Obj) {
+    auto *w = qobject_cast<QWidget *>(Obj);
+    if (!w || !w->isWindow())
+        return false;
+    switch (w->windowType()) {
+    case Qt::Window:
+    case Qt::Dialog:
+    case Qt::Sheet:
+    case Qt::Tool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Boxes no window of the program builds itself: the policy speaks for them.
+bool IsBox(QWidget *W) { return qobject_cast<QMessageBox *>(W) || qobject_cast<QInputDialog *>(W); }
+
+QString ItemText(QAction *A) {
+    if (!A || A->isSeparator())
+        return QString();
+    const QString tip = A->toolTip();
+    return tip.isEmpty() ? PlainCaption(A->text()) : tip;
+}
+
+// A name for a control that has none: the label that is its buddy or stands
+// beside it in a form, else its hint. A combo box would otherwise be named by
+// its value.
+QString NameFor(QWidget *W) {
+    QWidget *win = W->window();
+    for (QLabel *l : win->findChildren<QLabel *>())
+        if (l->buddy() == W && !l->text().trimmed().isEmpty())
+            return PlainCaption(l->text()).remove(QLatin1Char(':')).trimmed();
+    for (QWidget *p = W->parentWidget(); p && p != win->parentWidget(); p = p->parentWidget())
+        if (auto *form = qobject_cast<QFormLayout *>(p->layout()))
+            if (auto *l = qobject_cast<QLabel *>(form->labelForField(W)); l && !l->text().trimmed().isEmpty())
+                return PlainCaption(l->text()).remove(QLatin1Char(':')).trimmed();
+    if (!W->toolTip().isEmpty())
+        return W->toolTip();
+    if (!W->accessibleDescription().isEmpty())
+        return W->accessibleDescription();
+    // A list on a page of its own: the page's caption.
+    if (qobject_cast<QAbstractItemView *>(W))
+        for (QWidget *p = W->parentWidget(); p && p != win; p = p->parentWidget())
+            if (QWidget *stack = p->parentWidget())
+                if (auto *tabs = qobject_cast<QTabWidget *>(stack->parentWidget()); tabs && tabs->indexOf(p) >= 0)
+                    return PlainCaption(tabs->tabText(tabs->indexOf(p)));
+    return QString();
+}
+
+bool NeedsName(QWidget *W) {
+    if (!W->accessibleName().isEmpty() || W->focusPolicy() == Qt::NoFocus)
+        return false;
+    if (auto *b = qobject_cast<QAbstractButton *>(W))
+        return PlainCaption(b->text()).trimmed().isEmpty();
+    return true;
+}
+
+void NameControl(QWidget *W) {
+    // A page control is reached through its tab bar: it is named by its hint.
+    if (auto *bar = qobject_cast<QTabBar *>(W))
+        if (auto *tabs = qobject_cast<QTabWidget *>(bar->parentWidget()); tabs && tabs->accessibleName().isEmpty())
+            tabs->setAccessibleName(!tabs->toolTip().isEmpty() ? tabs->toolTip()
+                                                                : tabs->window()->windowTitle());
+    if (!W || !NeedsName(W) || qobject_cast<QScrollBar *>(W))
+        return;
+    // Inner parts (a combo box's field, a spin box's editor) speak for their owner.
+    for (QWidget *p = W->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+        if (qobject_cast<QComboBox *>(p) || qobject_cast<QAbstractSpinBox *>(p))
+            return;
+    const QString name = NameFor(W);
+    if (!name.isEmpty())
+        W->setAccessibleName(name);
+}
+
+// A list without a chosen row chooses its first one as it gets the focus, so
+// that the first Down goes to the second row and not past the first unheard.
+void ChooseFirstRow(QAbstractItemView *V) {
+    QItemSelectionModel *sel = V->selectionModel();
+    QAbstractItemModel *m = V->model();
+    if (!sel || !m || m->rowCount(V->rootIndex()) == 0 || sel->hasSelection() ||
+        V->selectionMode() == QAbstractItemView::NoSelection)
+        return;
+    const QModelIndex cur = V->currentIndex();
+    const QModelIndex first = cur.isValid() ? cur : m->index(0, 0, V->rootIndex());
+    sel->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+// The speech count when the presenter's last key or click came in.
+int gSpeechAtInput = 0;
+
+// Value changes of a combo box, spin box or slider are heard: when the
+// window said nothing of its own about the change, its new value is said.
+void FollowValue(QWidget *W) {
+    if (W->property("KvPolicyValue").toBool())
+        return;
+    auto say = [W] {
+        if (!W->hasFocus() && !W->isAncestorOf(QApplication::focusWidget()))
+            return;
+        // After the window's own reaction to the key: said only when it said nothing.
+        QPointer<QWidget> w = W;
+        QTimer::singleShot(0, W, [w] {
+            if (!w || StatusSpeechCount() != gSpeechAtInput)
+                return;
+            QString value;
+            if (auto *c = qobject_cast<QComboBox *>(w))
+                value = c->currentText();
+            else if (auto *s = qobject_cast<QAbstractSpinBox *>(w))
+                value = s->text();
+            else if (auto *t = qobject_cast<QAbstractSlider *>(w))
+                value = QString::number(t->value());
+            if (!value.trimmed().isEmpty())
+                StatusNew(value);
+        });
+    };
+    if (auto *c = qobject_cast<QComboBox *>(W)) {
+        W->setProperty("KvPolicyValue", true);
+        QObject::connect(c, &QComboBox::currentIndexChanged, W, say);
+    } else if (auto *sp = qobject_cast<QSpinBox *>(W)) {
+        W->setProperty("KvPolicyValue", true);
+        QObject::connect(sp, &QSpinBox::valueChanged, W, say);
+    } else if (auto *dsp = qobject_cast<QDoubleSpinBox *>(W)) {
+        W->setProperty("KvPolicyValue", true);
+        QObject::connect(dsp, &QDoubleSpinBox::valueChanged, W, say);
+    } else if (auto *dt = qobject_cast<QDateTimeEdit *>(W)) {
+        W->setProperty("KvPolicyValue", true);
+        QObject::connect(dt, &QDateTimeEdit::dateTimeChanged, W, say);
+    } else if (auto *t = qobject_cast<QAbstractSlider *>(W); t && !qobject_cast<QScrollBar *>(W)) {
+        W->setProperty("KvPolicyValue", true);
+        QObject::connect(t, &QAbstractSlider::valueChanged, W, say);
+    }
+}
+
+// Every box (the program's and Qt's own) is heard whole: when its opener has just asked it (the last
+// text said is a question) the box adds nothing; after a statement, the
+// box's lines not said yet follow it (the question).
+void SpeakBoxText(const QString &Text) {
+    QString text = Text;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QString said = LastStatusSpeech();
+    said.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    said = said.trimmed();
+    if (said.endsWith(QLatin1Char('?')))
+        return;
+    QStringList rest;
+    for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (!said.contains(line.trimmed()))
+            rest << line.trimmed();
+    if (!rest.isEmpty())
+        StatusAdd(rest.join(QLatin1Char(' ')), true);
+}
+
+class TWindowPolicy : public QObject {
+public:
+    explicit TWindowPolicy(QObject *Parent) : QObject(Parent) {
+        qApp->installEventFilter(this);
+        // A box's buttons and field are said as they get the focus; the
+        // status line keeps the box's question.
+        connect(qApp, &QApplication::focusChanged, this, [](QWidget *, QWidget *Now) {
+            if (Now && IsBox(Now->window()))
+                if (const QString said = DescribeControl(Now, true); !said.trimmed().isEmpty())
+                    SpeakFocusText(said);
+        });
+    }
+
+    QPointer<QWidget> Main;
+    QHash<QWidget *, QPointer<QWidget>> Openers;
+    QPointer<QWidget> LastActive;
+    int FShownCount = 0;
+
+protected:
+    bool eventFilter(QObject *Obj, QEvent *Ev) override {
+        switch (Ev->type()) {
+        case QEvent::ShortcutOverride:
+            // A key the window takes as a shortcut never arrives as a key press.
+            if (IsFirstReceiver(Obj))
+                Input();
+            break;
+        case QEvent::KeyPress:
+            if (IsFirstReceiver(Obj))
+                Input();
+            return EnterOnButton(Obj, static_cast<QKeyEvent *>(Ev));
+        case QEvent::MouseButtonPress:
+            Input();
+            break;
+        case QEvent::FocusIn:
+            if (auto *w = qobject_cast<QWidget *>(Obj)) {
+                SayIfSilent(w);
+                NameControl(w);
+                FollowValue(w);
+                // The main window's lists choose their rows themselves.
+                if (auto *v = qobject_cast<QAbstractItemView *>(w);
+                    v && w->window() != Main && static_cast<QFocusEvent *>(Ev)->reason() != Qt::MouseFocusReason)
+                    ChooseFirstRow(v);
+            }
+            break;
+        case QEvent::WindowActivate:
+            if (IsFollowed(Obj))
+                LastActive = static_cast<QWidget *>(Obj);
+            break;
+        case QEvent::Show:
+            if (auto *m = qobject_cast<QMenu *>(Obj)) {
+                FollowMenu(m);
+                SayMenuOpen(m);
+            } else if (!Ev->spontaneous() && IsFollowed(Obj)) {
+                Shown(static_cast<QWidget *>(Obj));
+            }
+            break;
+        case QEvent::Hide:
+            if (!Ev->spontaneous() && IsFollowed(Obj))
+                Hidden(static_cast<QWidget *>(Obj));
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    // A key goes to the focused control first, then on to the parents it
+    // leaves the key to: one key.
+    static bool IsFirstReceiver(QObject *Obj) {
+        QWidget *f = QApplication::focusWidget();
+        return !f || Obj == f;
+    }
+
+    // A key or click of the presenter (QTest's too, which are no spontaneous
+    // events): the next thing said may cut off what is being said again.
+    static void Input() {
+        HoldSpeechPurge(false);
+        gSpeechAtInput = StatusSpeechCount();
+    }
+
+    // Every focus change in a dialog is heard: when the window said nothing
+    // about the control that got the focus (an empty list, a text whose
+    // paragraph was said before), its description is said.
+    void SayIfSilent(QWidget *W) {
+        QWidget *win = W->window();
+        if (win == Main || IsBox(win) || qobject_cast<QMenu *>(win) || !IsFollowed(win))
+            return;
+        const int at = StatusSpeechCount();
+        QPointer<QWidget> w = W;
+        QTimer::singleShot(0, W, [w, at] {
+            if (w && w->hasFocus() && StatusSpeechCount() == at)
+                FormFieldEnter(w);
+        });
+    }
+
+    static bool EnterOnButton(QObject *Obj, QKeyEvent *K) {
+        if ((K->key() != Qt::Key_Return && K->key() != Qt::Key_Enter) ||
+            (K->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        // Push and tool buttons; a check box or radio button keeps Enter for
+        // its window (Space ticks it).
+        auto *b = qobject_cast<QAbstractButton *>(Obj);
+        if (!b || qobject_cast<QCheckBox *>(b) || qobject_cast<QRadioButton *>(b) || !b->hasFocus())
+            return false;
+        K->accept();
+        if (b->isEnabled() && b->isVisible())
+            b->click();
+        return true;
+    }
+
+    void Shown(QWidget *W) {
+        ++FShownCount;
+        QWidget *was = QApplication::activeWindow();
+        if (!was || was == W)
+            was = LastActive && LastActive != W && LastActive->isVisible() ? LastActive.data() : nullptr;
+        if (W != Main) {
+            Openers.insert(W, was);
+            if (!W->property("KvPolicyFollowed").toBool()) {
+                W->setProperty("KvPolicyFollowed", true);
+                connect(W, &QObject::destroyed, this, [this, W] { Openers.remove(W); });
+            }
+            HoldSpeechPurge(true);
+        }
+        // A box has no menus; it keeps Qt's own accessible form (its text).
+        if (!IsBox(W))
+            ListPopupsAsChildren(W);
+        if (auto *box = qobject_cast<QMessageBox *>(W))
+            SpeakBoxText(box->text());
+        if (auto *in = qobject_cast<QInputDialog *>(W))
+            if (auto *e = in->findChild<QLineEdit *>(); e && e->accessibleName().isEmpty())
+                e->setAccessibleName(PlainCaption(in->labelText()));
+    }
+
+    // The window to return to: the opener, or the opener's opener when that
+    // closed too, else the main window.
+    QWidget *ReturnTarget(QWidget *Closed) const {
+        QWidget *t = Openers.value(Closed);
+        for (int guard = 0; t && !t->isVisible() && guard < 16; ++guard)
+            t = Openers.value(t);
+        if ((!t || !t->isVisible()) && Main && Main->isVisible() && Main != Closed)
+            t = Main;
+        return t && t->isVisible() ? t : nullptr;
+    }
+
+    void Hidden(QWidget *W) {
+        if (W == Main)
+            return;
+        HoldSpeechPurge(true);
+        QPointer<QWidget> closed = W;
+        QPointer<QWidget> target = ReturnTarget(W);
+        // After the window is gone; a window shown meanwhile keeps the
+        // activation it got.
+        const int shown = FShownCount;
+        QTimer::singleShot(0, this, [this, closed, target, shown] {
+            if (FShownCount != shown)
+                return;
+            QWidget *modal = QApplication::activeModalWidget();
+            QWidget *to = modal && modal != closed && modal->isVisible() ? modal : target.data();
+            if (!to || !to->isVisible())
+                return;
+            // Qt may count another window active already (the closed one's
+            // parent), or the opener while the display server's keyboard
+            // focus went with the closed window: the opener is activated.
+            to->activateWindow();
+            if (QWidget *f = to->focusWidget())
+                f->setFocus(Qt::ActiveWindowFocusReason);
+            else if (QWidget *n = to->nextInFocusChain(); n && n != to && to->isAncestorOf(n))
+                n->setFocus(Qt::TabFocusReason);
+        });
+    }
+
+    // A menu that opened with nothing said about it (its opener said no
+    // "menu for ...") says that it is open and how many items it offers.
+    static void SayMenuOpen(QMenu *M) {
+        QPointer<QMenu> m = M;
+        QTimer::singleShot(0, M, [m] {
+            if (!m || !m->isVisible() || m->activeAction() || StatusSpeechCount() != gSpeechAtInput)
+                return;
+            int n = 0;
+            for (QAction *a : m->actions())
+                n += a->isVisible() && !a->isSeparator() ? 1 : 0;
+            const QString title = PlainCaption(m->title()).trimmed();
+            const QString count = TrCount(n, QStringLiteral("Menu-Open-Spk"), {n});
+            StatusNew(title.isEmpty() ? count : title + QStringLiteral(", ") + count);
+        });
+    }
+
+    void FollowMenu(QMenu *M) {
+        if (M->property("KvPolicyMenu").toBool())
+            return;
+        M->setProperty("KvPolicyMenu", true);
+        connect(M, &QMenu::hovered, M, [M](QAction *A) {
+            if (!M->isVisible() || M->activeAction() != A)
+                return;
+            const QString text = ItemText(A);
+            if (!text.trimmed().isEmpty())
+                StatusNew(text);
+        });
+    }
+};
+
+TWindowPolicy *gPolicy = nullptr;
+} // namespace
+
+void InstallWindowPolicy(QWidget *Main) {
+    if (!qApp)
+        return;
+    if (!gPolicy) {
+        gPolicy = new TWindowPolicy(qApp);
+        QObject::connect(gPolicy, &QObject::destroyed, [] { gPolicy = nullptr; });
+    }
+    gPolicy->Main = Main;
+}

@@ -1,0 +1,23 @@
+#pragma once
+// One focus and key policy for every window of the program, installed once
+// at start on the application, so that no window can forget it:
+// - Enter on a focused push or tool button presses it, as Space does. The
+//   dialogs keep their buttons from being default buttons (Enter in a field
+//   must not close or save), so Qt would leave the key to the dialog.
+// - When a window or dialog closes, the window that opened it is activated
+//   again and its focus widget gets the keyboard. Window managers do this;
+//   without one (a bare X server, the offscreen platform) no window would be
+//   active and the presenter's keys would go nowhere.
+// - While a window opens or closes, nothing said cuts off what is being said
+//   (the opener's outcome, the box's question, the returning focus are heard
+//   in turn) until the presenter's next key or click.
+// - Message and input boxes announce each focused button and field.
+// - Every window lists its open pop-up menus in the accessibility tree, and
+//   every pop-up menu speaks each item as it is reached (its hint, else its
+//   caption).
+
+class QWidget;
+
+// Main: the main window, the window of last resort when a window's opener
+// has gone. A second call only changes the main window.
+void InstallWindowPolicy(QWidget *Main);

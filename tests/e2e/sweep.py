@@ -1,0 +1,167 @@
+"""The sweep over the program's windows: each window and dialog opened as a
+presenter opens it (keys first, the menu where there is no key), walked with
+Tab until the focus comes round again, and closed; what a presenter who
+cannot see the screen needs is checked on the way:
+
+- every focus change is spoken, with a text;
+- every control that takes the focus has an accessible name;
+- nothing English is said in the German interface;
+- Enter on a focused button presses it (the window's close button);
+- after the window closes, the window that opened it is active again, its
+  focus is announced and its next key works.
+
+Problems are collected per window and reported together, so one run names
+every window that fails.
+"""
+
+import re
+import time
+
+from kvdesk import HarnessError
+
+# Words that give away an English text in the German interface.
+ENGLISH = re.compile(r"\b(the|and|of|Scroll|Left|Right|Cancel|Yes|No|Close|Save|Open|Delete|empty|ticked|position|"
+                     r"German|Page|Search|Apply|Browse|Settings|recording device|Entries|Entry)\b")
+
+# Known faults that other work mends: the sweep tolerates them ONLY here,
+# each with the window and the text, until that work is in; then the entry
+# goes (window label -> texts that may be said).
+KNOWN_ELSEWHERE = {
+    # The voice list names the system's voices by their English names.
+    "Einstellungen": ["German"],
+}
+
+# The roles of controls a presenter works with; a focused container (a
+# panel around a box's buttons) is no control of its own.
+CONTROL_ROLES = {"push button", "toggle button", "check box", "radio button", "text", "password text", "combo box",
+                 "list", "tree", "table", "tree table", "slider", "spin button", "page tab", "filler",
+                 "scroll bar", "document text", "document frame", "label", "menu item", "canvas", "list item"}
+
+# How long one Tab may take to move the focus before the walk counts the
+# window's cycle as done (a window with a single control).
+STEP_LIMIT = 6.0
+
+
+def _strip(line):
+    return line[2:] if line[:2] in ("! ", "+ ") else line
+
+
+def focus_in(d, win):
+    """The node with the focus inside win, or None."""
+    nodes = d.walk(win, lambda n: d.focused(n))
+    # The chosen page tab of a page control keeps its focused state while a
+    # control on the page has the focus: that control counts.
+    own = [n for n in nodes if n.getRoleName() != "page tab"]
+    return (own or nodes or [None])[0]
+
+
+def _ident(d, node):
+    try:
+        e = node.queryComponent().getExtents(d._pyatspi.DESKTOP_COORDS)
+        return (node.getRoleName(), e.x, e.y, e.width, e.height)
+    except Exception:
+        return (node.getRoleName(), node.name, node.description)
+
+
+def _english(label, said):
+    allowed = KNOWN_ELSEWHERE.get(label.split("/")[0], [])
+    out = []
+    for s in said:
+        t = s
+        for a in allowed:
+            t = t.replace(a, "")
+        m = ENGLISH.search(t)
+        if m:
+            out.append(f"English {m.group(0)!r} in {s!r}")
+    return out
+
+
+def walk_window(d, win, label, limit_steps=60):
+    """Tab through win until the focus comes back to a control seen before.
+    Returns the problems found (texts)."""
+    problems = []
+    seen = []
+    start = d.until(lambda: focus_in(d, win), f"{label}: a control with the focus")
+    node = start
+    for _ in range(limit_steps):
+        ident = _ident(d, node)
+        if ident in seen:
+            break
+        seen.append(ident)
+        role = node.getRoleName()
+        if not node.name.strip() and role in CONTROL_ROLES:
+            problems.append(f"{label}: a {role} without an accessible name ({node.description!r})")
+        mark = len(d.speech())
+        d.key("Tab")
+        deadline = time.monotonic() + STEP_LIMIT
+        nxt = None
+        while time.monotonic() < deadline:
+            try:
+                f = focus_in(d, win)
+                if f is not None and _ident(d, f) != ident:
+                    nxt = f
+                    break
+            except Exception:
+                pass
+            d._check_alive()
+            time.sleep(0.05)
+        if nxt is None:
+            break  # one control only, or Tab stays (the cycle is done)
+        try:
+            said = d.until(lambda: [s for s in d.speech()[mark:] if _strip(s).strip()], "speech", limit=STEP_LIMIT)
+        except HarnessError:
+            problems.append(f"{label}: Tab to the {nxt.getRoleName()} {nxt.name!r} said nothing")
+            said = []
+        problems += _english(label, said)
+        node = nxt
+    else:
+        problems.append(f"{label}: Tab never came round in {limit_steps} steps")
+    return problems, len(seen)
+
+
+def press_close(d, win, names, label):
+    """Tab to the first button named in names and press it with Enter; Esc
+    when the window has none of them. Gives the way it was closed."""
+    if names:
+        btns = d.walk(win, lambda n: n.getRoleName() == "push button" and n.name.replace("&", "") in names)
+        if btns:
+            btn = btns[0]
+            for _ in range(60):
+                if d.focused(btn):
+                    break
+                was = _ident(d, focus_in(d, win) or win)
+                d.key("Tab")
+                d.until(lambda: (lambda f: f is not None and _ident(d, f) != was)(focus_in(d, win)),
+                        f"{label}: the focus moved on towards {btn.name}")
+            if not d.focused(btn):
+                raise HarnessError(f"{label}: Tab never reached {btn.name}")
+            d.key("Return")
+            return f"Enter on {btn.name.replace('&', '')}"
+    d.key("Escape")
+    return "Escape"
+
+
+def walk_pages(d, win, label):
+    """A window with pages (a page control): each page in turn by Ctrl+Tab
+    from the control that has the focus, each walked. Returns the problems
+    and the number of controls met."""
+    def chosen():
+        # The chosen tab keeps the focused state while its page has the focus.
+        tabs = d.walk(win, lambda n: n.getRoleName() == "page tab"
+                      and (n.getState().contains(d._pyatspi.STATE_SELECTED) or d.focused(n)))
+        return tabs[0].name if tabs else None
+
+    names = [n.name for n in d.walk(win, lambda n: n.getRoleName() == "page tab")]
+    problems, total = walk_window(d, win, f"{label}/{chosen()}")
+    for _ in range(max(0, len(names) - 1)):
+        was = chosen()
+        d.key("ctrl+Tab")
+        try:
+            now = d.until(lambda: (lambda c: c if c and c != was else None)(chosen()), f"{label}: the page after {was}")
+        except HarnessError as e:
+            problems.append(str(e))
+            break
+        p, count = walk_window(d, win, f"{label}/{now}")
+        problems += p
+        total += count
+    return problems, total

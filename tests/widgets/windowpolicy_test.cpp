@@ -1,0 +1,167 @@
+// The program-wide window policy (installed by the tests' main, as by the
+// program at its start) on plain dialogs: a closed dialog hands the keyboard
+// back to its opener and what is said meanwhile is queued, not cut off; a
+// question box says what its opener has not said; a list chooses its first
+// row as Tab enters it; a control without a name takes its label's; a value
+// change nobody spoke of is said; a toggle button says its state.
+#include "core/dialogs.h"
+#include "core/texts/status.h"
+#include "widgets/focusannounce.h"
+#include "widgets/widgetdialogs.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace {
+bool WaitFor(const std::function<bool()> &Done, int Ms = 5000) {
+    QElapsedTimer t;
+    t.start();
+    while (!Done()) {
+        if (t.elapsed() > Ms)
+            return false;
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+// The voice guide as the trace writes it: "! " cuts off, "+ " is queued.
+class TSpeechSink : public IStatusSink {
+public:
+    TSpeechSink() { SetStatusSink(this); }
+    ~TSpeechSink() override { SetStatusSink(nullptr); }
+    QString PanelText() const override { return Panel; }
+    void SetPanelText(const QString &Text) override { Panel = Text; }
+    bool SpeechToggleOn() const override { return true; }
+    bool SpeechExists() const override { return true; }
+    void Speak(const QString &Text, bool Purge) override { Said << (Purge ? "! " : "+ ") + Text; }
+    bool OnAirLocal() const override { return false; }
+    bool Heard(const QString &Part) const {
+        for (const QString &s : Said)
+            if (s.contains(Part))
+                return true;
+        return false;
+    }
+    QString Panel;
+    QStringList Said;
+};
+
+void Activate(QWidget *W) {
+    W->show();
+    W->activateWindow();
+    QApplication::setActiveWindow(W);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(W));
+}
+} // namespace
+
+TEST(WindowPolicy, AClosedDialogHandsTheKeyboardBackAndItsOutcomeIsHeardWhole) {
+    TSpeechSink sink;
+    QDialog opener;
+    auto *lay = new QVBoxLayout(&opener);
+    auto *field = new QPushButton(QStringLiteral("Öffnen"), &opener);
+    lay->addWidget(field);
+    Activate(&opener);
+    field->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return field->hasFocus(); }));
+
+    QDialog child(&opener);
+    new QPushButton(QStringLiteral("Schließen"), &child);
+    child.show();
+    child.activateWindow();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &child; }));
+    QTest::keyClick(&child, Qt::Key_Escape); // the presenter's key; it closes the dialog
+    StatusNew(QStringLiteral("Nichts geändert"));
+    // The opener is active again with its focus, also without a window manager.
+    EXPECT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &opener && field->hasFocus(); }));
+    // What the close said is not cut off by what follows it.
+    FormFieldEnter(field);
+    ASSERT_TRUE(sink.Heard(QStringLiteral("Nichts geändert")));
+    EXPECT_EQ(sink.Said.last(), QStringLiteral("+ Öffnen")) << sink.Said.join(QStringLiteral(" / ")).toStdString();
+    // The next key is the presenter's again: it may cut off.
+    QTest::keyClick(field, Qt::Key_Shift);
+    FormFieldEnter(field);
+    EXPECT_EQ(sink.Said.last(), QStringLiteral("! Öffnen"));
+}
+
+TEST(WindowPolicy, AQuestionBoxSaysTheQuestionAfterItsStatementAndEachButton) {
+    TSpeechSink sink;
+    TWidgetDialogs dialogs;
+    QDialog owner;
+    Activate(&owner);
+    StatusAdd(QStringLiteral("Die Playlist Demo wurde geändert."), true);
+    QString label;
+    QStringList buttons;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(box);
+        label = box->text();
+        ASSERT_TRUE(WaitFor([&] { return box->isAncestorOf(QApplication::focusWidget()); }));
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            buttons << sink.Said.last();
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    });
+    dialogs.MessageDlg(QString(), QStringLiteral("Die Playlist Demo wurde geändert.\r\nVor dem Beenden speichern?"),
+                       mtWarning, mbYes | mbNo | mbCancel, mbYes);
+    EXPECT_FALSE(label.contains(QLatin1Char('\r')));
+    // The statement once, then the question; each button as Tab reaches it.
+    EXPECT_EQ(sink.Said.filter(QStringLiteral("wurde geändert")).size(), 1) << sink.Said.join(" / ").toStdString();
+    EXPECT_TRUE(sink.Heard(QStringLiteral("Vor dem Beenden speichern?")));
+    ASSERT_EQ(buttons.size(), 3);
+    for (const QString &b : buttons)
+        EXPECT_FALSE(b.mid(2).trimmed().isEmpty()) << buttons.join(" / ").toStdString();
+}
+
+TEST(WindowPolicy, ListsNamesValuesAndToggles) {
+    TSpeechSink sink;
+    QDialog dlg;
+    auto *lay = new QVBoxLayout(&dlg);
+    auto *start = new QPushButton(QStringLiteral("Start"), &dlg);
+    auto *list = new QTreeWidget(&dlg);
+    for (const char *r : {"Erste", "Zweite", "Dritte"})
+        new QTreeWidgetItem(list, {QLatin1String(r)});
+    auto *lbl = new QLabel(QStringLiteral("Startta&g:"), &dlg);
+    auto *combo = new QComboBox(&dlg);
+    combo->addItems({QStringLiteral("Montag"), QStringLiteral("Dienstag")});
+    lbl->setBuddy(combo);
+    auto *toggle = new QPushButton(QStringLiteral("Farben"), &dlg);
+    toggle->setCheckable(true);
+    toggle->setChecked(true);
+    for (QWidget *w : {static_cast<QWidget *>(start), static_cast<QWidget *>(list), static_cast<QWidget *>(lbl),
+                       static_cast<QWidget *>(combo), static_cast<QWidget *>(toggle)})
+        lay->addWidget(w);
+    Activate(&dlg);
+    start->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return start->hasFocus(); }));
+
+    // Tab into a list without a chosen row chooses the first; Down goes to the second.
+    QTest::keyClick(start, Qt::Key_Tab);
+    ASSERT_TRUE(WaitFor([&] { return list->hasFocus(); }));
+    ASSERT_EQ(list->selectedItems().size(), 1);
+    EXPECT_EQ(list->selectedItems().first()->text(0), QStringLiteral("Erste"));
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentItem()->text(0), QStringLiteral("Zweite"));
+
+    // A combo box is named by its label, not by its value; its change is said.
+    QTest::keyClick(list, Qt::Key_Tab);
+    ASSERT_TRUE(WaitFor([&] { return combo->hasFocus(); }));
+    EXPECT_EQ(combo->accessibleName(), QStringLiteral("Starttag"));
+    ASSERT_TRUE(WaitFor([&] { return sink.Heard(QStringLiteral("Starttag")); })) << sink.Said.join(" / ").toStdString();
+    QTest::keyClick(combo, Qt::Key_Down);
+    EXPECT_TRUE(WaitFor([&] { return sink.Heard(QStringLiteral("Dienstag")); })) << sink.Said.join(" / ").toStdString();
+
+    // A toggle button says what it switches and its state; a plain button its caption.
+    EXPECT_EQ(DescribeControl(start, true), QStringLiteral("Start"));
+    EXPECT_TRUE(DescribeControl(toggle, true).startsWith(QStringLiteral("Farben")));
+    EXPECT_NE(DescribeControl(toggle, true), QStringLiteral("Farben"));
+}
