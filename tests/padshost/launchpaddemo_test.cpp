@@ -9,9 +9,15 @@
 #include "core/clock.h"
 #include "launchpad/fakelaunchpad.h"
 #include "pads/host/launchpadhost.h"
+#include "pads/padstore.h"
+#include "pads/padtexts.h"
+#include "pads/ui/launchpadpadform.h"
 #include "pads/padservices.h"
 #include "support/demostation.h"
 
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -97,6 +103,36 @@ TEST_F(LaunchpadDemoTest, PresenterPlaysAPadAndDrivesThePlayoutFromTheLaunchpad)
     // The cable is pulled: said, and the window goes on.
     Device.Unplug();
     ASSERT_TRUE(Demo.Spoken(QStringLiteral("Launchpad getrennt")));
+}
+
+// The pad window is no dialog: Enter on its focused Apply button applies
+// all the same, as in every window of the program.
+TEST_F(LaunchpadDemoTest, EnterOnThePadWindowsApplyButtonApplies)
+{
+    ASSERT_TRUE(Demo.Started());
+    Device.PlugIn();
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Launchpad bereit")));
+    Demo.Key(Qt::Key_L, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_TRUE(TDemoStation::WaitFor([] { return LaunchpadHost() && LaunchpadHost()->FForm; }));
+    TLaunchpadPadForm *Form = LaunchpadHost()->FForm;
+    Form->SetEditMode(true);
+    Form->SelectPad(1, 1);
+    ASSERT_NE(Form->CurrentPage(), nullptr);
+    const QString PageFile =
+        LaunchpadHost()->Store()->Root() + QStringLiteral("/Seiten/") + Form->CurrentPage()->Id + QStringLiteral(".ini");
+    Form->NameEdit()->setText(QStringLiteral("Senderkennung"));
+    Form->activateWindow();
+    Form->ApplyButton()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(TDemoStation::WaitFor([&] { return Form->ApplyButton()->hasFocus(); }));
+    Demo.TakeSpoken();
+    Demo.Key(Form->ApplyButton(), Qt::Key_Return);
+    ASSERT_TRUE(Demo.Spoken(LpText(QStringLiteral("saved"))));
+    TPadDef Def;
+    ASSERT_TRUE(Form->CurrentPage()->Find(1, 1, Def));
+    EXPECT_EQ(Def.Name, QStringLiteral("Senderkennung"));
+    QFile F(PageFile);
+    ASSERT_TRUE(F.open(QIODevice::ReadOnly)) << PageFile.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(F.readAll()).contains(QStringLiteral("Senderkennung")));
 }
 
 } // namespace
