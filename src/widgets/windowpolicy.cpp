@@ -276,6 +276,10 @@ private:
         QWidget *win = W->window();
         if (win == Main || IsBox(win) || qobject_cast<QMenu *>(win) || !IsFollowed(win))
             return;
+        // A focus move that its window says itself (a page step says the page
+        // with the control it lands on).
+        if (FocusSpeechHeld())
+            return;
         const int at = StatusSpeechCount();
         QPointer<QWidget> w = W;
         QTimer::singleShot(0, W, [w, at] {

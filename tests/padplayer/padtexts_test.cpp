@@ -196,7 +196,7 @@ TEST(LpTexts, TheLanguageFilesGiveHintsAndEveryTextInEnglish)
         const char *Edit, *Out, *List;
     } Languages[] = {
         {"de.txt", "Umschalter Senden oder Bearbeiten, wechselt zu Bearbeiten",
-         "Umschalter Ausgang der Pads, Live oder Vorhoeren, jetzt Live",
+         "Umschalter Ausgang der Pads, Live oder Vorh\u00f6ren, jetzt Live",
          "Umschalter Raster oder Liste, wechselt zu Liste"},
         {"en.txt", "Switch between send and edit, switches to Edit", "Switch the pads' output, live or preview, now Live",
          "Switch between grid and list, switches to List"},

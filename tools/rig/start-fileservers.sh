@@ -1,7 +1,7 @@
 # File servers for the file-server tests (sourced by tools/test after lib.sh):
 # vsftpd FTP (LIST only) on 2121, vsftpd FTP without active mode on 2123,
 # vsftpd FTPS (explicit TLS) on 2990, pyftpdlib (MLSD) on 2122, the same without
-# listed sizes on 2124, and an sshd
+# listed sizes on 2129, and an sshd
 # with internal-sftp on 2222, all on 127.0.0.1 and all children of the test
 # script. The test user, the test CA (installed into the system trust store)
 # and the keys are made once per machine and reused.
@@ -125,7 +125,7 @@ class NoSizes(FTPHandler):
         self._available_facts = [f for f in self._available_facts if f != 'size']
 a = DummyAuthorizer(); a.add_user("kvxtest", "Kvx-Pass-123", "$FS_HOME", perm="elradfmwMT")
 NoSizes.authorizer = a; NoSizes.passive_ports = range(30140, 30170)
-FTPServer(("127.0.0.1", 2124), NoSizes).serve_forever()
+FTPServer(("127.0.0.1", 2129), NoSizes).serve_forever()
 PY
   /usr/bin/python3 "$D/mlsd-nosize.py" 2>"$D/mlsd-nosize.err" & rig_track $!
 
@@ -145,12 +145,12 @@ CONF
   /usr/sbin/sshd -D -e -f "$D/sshd_config" 2>"$D/sshd.err" & KV_SFTP_PID=$!; rig_track $KV_SFTP_PID
 
   local p
-  for p in 2121 2123 2990 2122 2124 2222; do
+  for p in 2121 2123 2990 2122 2129 2222; do
     rig_wait 10 rig_port_open $p || echo "start-fileservers: port $p did not open" >&2
   done
 
   export KV_FTP_HOST=127.0.0.1 KV_FTP_PORT=2121 KV_FTP_NOPORT_PORT=2123 KV_FTPS_PORT=2990
-  export KV_MLSD_PORT=2122 KV_MLSD_NOSIZE_PORT=2124 KV_SFTP_PORT=2222 KV_SFTP_PID
+  export KV_MLSD_PORT=2122 KV_MLSD_NOSIZE_PORT=2129 KV_SFTP_PORT=2222 KV_SFTP_PID
   export KV_FTP_USER=kvxtest KV_FTP_PASS='Kvx-Pass-123'
   export KV_FTP_HOME="$FS_HOME" KV_MLSD_HOME="$FS_PYHOME"
   export KV_FTP_CONF="$D/ftp.conf" KV_SSHD_CONF="$D/sshd_config"
