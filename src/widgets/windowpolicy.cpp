@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDoubleSpinBox>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QHash>
 #include <QInputDialog>
@@ -119,8 +120,12 @@ void ChooseFirstRow(QAbstractItemView *V) {
     if (!sel || !m || m->rowCount(V->rootIndex()) == 0 || sel->hasSelection() ||
         V->selectionMode() == QAbstractItemView::NoSelection)
         return;
+    // Qt's file chooser keeps its own current row (it may lie outside the
+    // folder shown, and choosing it would open another folder).
+    if (qobject_cast<QFileDialog *>(V->window()))
+        return;
     const QModelIndex cur = V->currentIndex();
-    const QModelIndex first = cur.isValid() ? cur : m->index(0, 0, V->rootIndex());
+    const QModelIndex first = cur.isValid() && cur.parent() == V->rootIndex() ? cur : m->index(0, 0, V->rootIndex());
     sel->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
