@@ -1257,7 +1257,7 @@ def sweep_pad_windows():
         p, count = sweep.walk_window(d, pads, "Launchpad-Pads")
         problems += p
         report.append(f"Launchpad-Pads: {count} controls")
-        for button, prefix in (("Einstellungen", "Launchpad-Einstellungen"), ("Verwalten", "Pads verwalten")):
+        for button, prefix in (("Einstellungen", "Launchpad-Einstellungen"), ("Verwalten", "Seiten, Sätze und Gruppen")):
             _sweep_child(d, lambda: _pad_window(d), button, prefix, prefix, ["Abbrechen", "Schließen", "Schliessen"],
                          problems, report)
         mark = len(d.speech())

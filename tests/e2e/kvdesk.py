@@ -703,6 +703,9 @@ def run(case):
     try:
         case()
     except HarnessError as e:
+        if os.environ.get("KV_E2E_TRACE"):
+            import traceback
+            traceback.print_exc()
         print(f"FAIL {name}: {e}", file=sys.stderr)
         sys.exit(1)
     except AssertionError as e:
