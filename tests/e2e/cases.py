@@ -625,7 +625,7 @@ def pad_dialogs():
         _tab_to(d, manage, "Verwalten", pads)
         mark = len(d.speech())
         d.key("space")
-        dlg = _window_named(d, "Seiten, Saetze und Gruppen", "the management dialog")
+        dlg = _window_named(d, "Seiten, Sätze und Gruppen", "the management dialog")
         _said_since(d, mark, "Seiten, Liste: Name ", "the page list said with its row")
         d.key("ctrl+Tab")
         new = d.find("the sets' New button", lambda n: n.getRoleName() == "push button" and n.name.startswith("Neu"),
