@@ -239,6 +239,8 @@ void TTagsPanel::Build() {
     auto *tagsBox = new QScrollArea(ctrls);
     tagsBox->setObjectName(QStringLiteral("ScrBoxTagsTags"));
     tagsBox->setWidgetResizable(true);
+    // The grid in it takes the focus; the box around it is no stop of its own.
+    tagsBox->setFocusPolicy(Qt::NoFocus);
     FGrid = new QTableWidget(0, 2, tagsBox);
     FGrid->setObjectName(QStringLiteral("ValueListEditor1"));
     FGrid->verticalHeader()->hide();
@@ -322,6 +324,8 @@ void TTagsPanel::Open() {
         return;
     }
     // 2. The panel in place of the left pages.
+    QWidget *opener = QApplication::focusWidget();
+    FOpener = opener && opener->window() == &FHost.Window() && !FFrame->isAncestorOf(opener) ? opener : nullptr;
     FFrame->show();
     FHost.ShowLeftPages(false);
     FHost.SetLiveAllowed(false);
@@ -372,7 +376,13 @@ void TTagsPanel::Close() {
         rb->setChecked(false);
         rb->setAutoExclusive(true);
     }
+    // The close and the control the presenter came from are heard in turn;
+    // that control has the keys again (the left pages are back).
+    HoldSpeechPurge(true);
     SayOnceSettled(Tr(QStringLiteral("Cue-Close-Spk")));
+    if (FOpener && FOpener->isVisible() && FOpener->isEnabled())
+        FOpener->setFocus(Qt::OtherFocusReason);
+    FOpener.clear();
 }
 
 void TTagsPanel::SayOnceSettled(const QString &Text) {

@@ -99,6 +99,9 @@ private:
     ITagsHost &FHost;
     // Handed over once: the window's frame the panel fills.
     QPointer<QFrame> FFrame;
+    // The control that had the focus when the panel opened (the song's row):
+    // it has the focus again when the panel closes.
+    QPointer<QWidget> FOpener;
     TTagsControls FControls;
     QList<QWidget *> FCueRows; // per row: radio, value, play, delete
     QTableWidget *FGrid = nullptr;
