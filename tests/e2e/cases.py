@@ -1304,10 +1304,12 @@ def _focused_list(d):
 def sweep_tags_panel():
     """The sweep over the tags panel, the cue and tag editor in the main
     window: a song of the music list pre-listened by keys (Shift+F5, its
-    row, Ctrl+P), Ctrl+T opens the panel on it; the main window with the
-    panel is walked; Enter on the player's "Tags" button closes the panel,
-    said; the music list has its focus back on the song, said, and its next
-    key speaks the next row."""
+    row, Ctrl+P), Ctrl+T opens the panel on it; F2 and Shift+Enter set its
+    cue-in, so that the row's play and delete buttons take part; the main
+    window with the panel is walked; Enter on the player's "Tags" button
+    asks about the unsaved cue: the question is walked and answered with
+    Enter on "Nein"; the panel closes, said; the music list has its focus
+    back on the song, said, and its next key speaks the next row."""
     import sweep
 
     with Desktop("sweeptags") as d:
@@ -1326,11 +1328,21 @@ def sweep_tags_panel():
         d.key("ctrl+t")
         _said_since(d, mark, "Tag-Editor für Demo - Evening geöffnet.", "the panel's opening said")
         d.find("the cue-in row", lambda n: n.getRoleName() == "radio button" and n.name == "Cue-In")
+        d.key("F2")
+        d.until(lambda: "Cue-In" in d.status(), "the cue-in row chosen by F2")
+        mark = len(d.speech())
+        d.key("shift+Return")
+        _said_since(d, mark, "Cue-In gesetzt", "the cue-in set by Shift+Enter")
         p, count = sweep.walk_window(d, d.main, "Tag-Editor", limit_steps=150)
         problems += p
         report.append(f"Tag-Editor: {count} controls")
         mark = len(d.speech())
-        how = sweep.press_close(d, d.main, ["Tags"], "Tag-Editor")
+        sweep.press_close(d, d.main, ["Tags"], "Tag-Editor")
+        box = _alert(d, "the question about the unsaved cue")
+        p, count = sweep.walk_window(d, box, "Frage Tag-Editor")
+        problems += p
+        report.append(f"Frage Tag-Editor: {count} controls")
+        how = sweep.press_close(d, box, ["Nein"], "Frage Tag-Editor")
         try:
             d.until(lambda: not d.walk(d.main, lambda n: n.getRoleName() == "radio button" and n.name == "Cue-In"),
                     f"Tag-Editor: the panel closed by {how}")
