@@ -1057,11 +1057,7 @@ def dialog_outcome_heard():
     say so, and the main window's focus follows."""
     with Desktop("outcome") as d:
         onair, rows = _onair_first_row(d)
-        d.key("F9")
-        win = _top_window(d, "Zeitplaner", "the scheduler window")
-        events = d.find("the event list", lambda n: n.getRoleName() == "tree"
-                        and n.description == "Ereignisse des Zeitplaners", root=win)
-        d.wait_rows(events, lambda r: len(r) == 3, "the simulator's three events")
+        win = _scheduler(d)
         new = d.by_role("push button", "Neu", root=win)
         _tab_to(d, new, "Neu", win)
         mark = len(d.speech())
@@ -1171,6 +1167,27 @@ def sweep_nested_windows():
         assert not problems, "\n".join(problems)
 
 
+def _scheduler(d):
+    """F9 from the on-air list: the scheduler window with the simulator's three events."""
+    d.key("F9")
+    win = _top_window(d, "Zeitplaner", "the scheduler window")
+    events = d.find("the event list", lambda n: n.getRoleName() == "tree"
+                    and n.description == "Ereignisse des Zeitplaners", root=win)
+    d.wait_rows(events, lambda r: len(r) == 3, "the simulator's three events")
+    return win
+
+
+def _scheduler_done(d, win, onair, rows, problems, report):
+    """Escape closes the scheduler, the main window has its keys again; the
+    sweep's report and its verdict."""
+    mark = len(d.speech())
+    d.key("Escape")
+    d.until(lambda: not d.showing(win), "the scheduler closed")
+    problems += _back_in_main(d, onair, rows, mark, "Zeitplaner")
+    print("sweep: " + "; ".join(report))
+    assert not problems, "\n".join(problems)
+
+
 def sweep_scheduler_windows():
     """The sweep over the scheduler's windows: the scheduler (F9), its week
     view and its question for a new event, each opened by Enter on its
@@ -1182,33 +1199,14 @@ def sweep_scheduler_windows():
     with Desktop("sweepsched") as d:
         onair, rows = _onair_first_row(d)
         problems, report = [], []
-        d.key("F9")
-        win = _top_window(d, "Zeitplaner", "the scheduler window")
-        events = d.find("the event list", lambda n: n.getRoleName() == "tree"
-                        and n.description == "Ereignisse des Zeitplaners", root=win)
-        d.wait_rows(events, lambda r: len(r) == 3, "the simulator's three events")
+        win = _scheduler(d)
         p, count = sweep.walk_window(d, win, "Zeitplaner")
         problems += p
         report.append(f"Zeitplaner: {count} controls")
 
         _sweep_child(d, win, "Wochenansicht", "Wochenansicht", "Wochenansicht", ["Schließen"], problems, report)
         _sweep_child(d, win, "Neu", "", "Frage Neues Ereignis", ["Abbrechen"], problems, report, alert=True)
-        mark = len(d.speech())
-        d.key("Escape")
-        d.until(lambda: not d.showing(win), "the scheduler closed")
-        problems += _back_in_main(d, onair, rows, mark, "Zeitplaner")
-        print("sweep: " + "; ".join(report))
-        assert not problems, "\n".join(problems)
-
-
-def _scheduler(d):
-    """F9 from the on-air list: the scheduler window with the simulator's three events."""
-    d.key("F9")
-    win = _top_window(d, "Zeitplaner", "the scheduler window")
-    events = d.find("the event list", lambda n: n.getRoleName() == "tree"
-                    and n.description == "Ereignisse des Zeitplaners", root=win)
-    d.wait_rows(events, lambda r: len(r) == 3, "the simulator's three events")
-    return win
+        _scheduler_done(d, win, onair, rows, problems, report)
 
 
 def sweep_event_editor():
@@ -1224,12 +1222,7 @@ def sweep_event_editor():
         win = _scheduler(d)
         _sweep_child(d, win, "Bearbeiten", "Ereignis", "Ereignis bearbeiten", ["Abbrechen"], problems, report,
                      paged=True, tick=True)
-        mark = len(d.speech())
-        d.key("Escape")
-        d.until(lambda: not d.showing(win), "the scheduler closed")
-        problems += _back_in_main(d, onair, rows, mark, "Zeitplaner")
-        print("sweep: " + "; ".join(report))
-        assert not problems, "\n".join(problems)
+        _scheduler_done(d, win, onair, rows, problems, report)
 
 
 def sweep_restore_windows():
@@ -1247,11 +1240,7 @@ def sweep_restore_windows():
     with Desktop("sweeprestore") as d:
         onair, rows = _onair_first_row(d)
         problems, report = [], []
-        d.key("F9")
-        win = _top_window(d, "Zeitplaner", "the scheduler window")
-        events = d.find("the event list", lambda n: n.getRoleName() == "tree"
-                        and n.description == "Ereignisse des Zeitplaners", root=win)
-        d.wait_rows(events, lambda r: len(r) == 3, "the simulator's three events")
+        win = _scheduler(d)
         toggle = d.by_role("push button", "Aktiv oder inaktiv", root=win)
         _tab_to(d, toggle, "Aktiv oder inaktiv", win)
         d.key("Return")
@@ -1289,12 +1278,7 @@ def sweep_restore_windows():
 
         _sweep_child(d, win, "Aus Sicherung", "Wiederherstellen - " + backup, "Wiederherstellen", ["Schließen"],
                      problems, report, through=choose)
-        mark = len(d.speech())
-        d.key("Escape")
-        d.until(lambda: not d.showing(win), "the scheduler closed")
-        problems += _back_in_main(d, onair, rows, mark, "Zeitplaner")
-        print("sweep: " + "; ".join(report))
-        assert not problems, "\n".join(problems)
+        _scheduler_done(d, win, onair, rows, problems, report)
 
 
 def _focused_list(d):
