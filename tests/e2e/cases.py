@@ -1333,11 +1333,13 @@ def sweep_tags_panel():
             _said_since(d, mark, "Tag-Editor geschlossen.", "Tag-Editor: the panel's closing said")
             d.until(lambda: d.focused(songs), "Tag-Editor: the focus back in the music list")
             d.until(lambda: any("Evening.mp3" in s for s in d.speech()[mark:]), "Tag-Editor: the song's row said again")
+            d.until(lambda: "Evening.mp3" in d.status(), "Tag-Editor: the status line shows the song's row")
+            _not_cut_after(d, mark, "Tag-Editor geschlossen.", "Tag-Editor: the closing heard whole")
             nxt, key = (rows[at + 1], "Down") if at + 1 < len(rows) else (rows[at - 1], "Up")
             m = len(d.speech())
             d.key(key)
             d.until(lambda: any(nxt in s for s in d.speech()[m:]), f"Tag-Editor: {key} in the music list after the close")
-        except HarnessError as e:
+        except (HarnessError, AssertionError) as e:
             problems.append(str(e))
         print("sweep: " + "; ".join(report))
         assert not problems, "\n".join(problems)

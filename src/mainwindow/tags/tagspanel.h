@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <functional>
 
 class QAbstractButton;
 class QFrame;
@@ -93,7 +94,9 @@ private:
     void Close();
     // Unsaved changes: asks QueryKey (Yes saves, No drops); false: keep them.
     bool AskUnsaved(const QString &QueryKey);
-    void SayOnceSettled(const QString &Text);
+    // Says Text once the window is active again (after a question box),
+    // then runs Then.
+    void SayOnceSettled(const QString &Text, const std::function<void()> &Then = {});
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
     ITagsHost &FHost;
