@@ -1104,12 +1104,13 @@ def dialog_outcome_heard():
 
 
 def _sweep_child(d, parent, button, prefix, label, close, problems, report, alert=False, through=None, paged=False,
-                 tick=False):
+                 tick=False, also=None):
     """From the window parent: Enter on its button opens a window (a box with
     alert), which is walked (each of its pages with paged; its check boxes
     ticked on the way with tick) and closed; parent then has its focus back,
     said, and its next Tab works. through(d) runs between the key and the
-    window (a file chosen on the way)."""
+    window (a file chosen on the way); also(d, window) after the walk gives
+    more problems."""
     import sweep
 
     # parent may be a function that finds the opener again (a window that
@@ -1131,6 +1132,8 @@ def _sweep_child(d, parent, button, prefix, label, close, problems, report, aler
         p, count = (sweep.walk_pages if paged else sweep.walk_window)(d, w, label, tick=tick)
         problems.extend(p)
         report.append(f"{label}: {count} controls")
+        if also:
+            problems.extend(also(d, w))
         mark = len(d.speech())
         how = sweep.press_close(d, w, close, label)
         d.until(lambda: not d.showing(w), f"{label}: closed by {how}")
@@ -1209,11 +1212,37 @@ def sweep_scheduler_windows():
         _scheduler_done(d, win, onair, rows, problems, report)
 
 
+def _editor_hour_grid(d, ed):
+    """In the event editor: the start by the hour grid (Right on the fixed
+    start's radio button) switches on the hour boxes, their buttons and the
+    minutes and seconds; the time page is walked again with them."""
+    import sweep
+
+    for _ in range(6):
+        was = sweep.chosen_page(d, ed)
+        if was == "Zeit":
+            break
+        d.key("ctrl+Tab")
+        d.until(lambda: (lambda c: c and c != was)(sweep.chosen_page(d, ed)), f"the page after {was}")
+    else:
+        return ["Ereignis bearbeiten: Ctrl+Tab never reached the page Zeit"]
+    fixed = d.find("the fixed start", lambda n: n.getRoleName() == "radio button"
+                   and n.description == "Startet zu einer festen Uhrzeit", root=ed)
+    _tab_to(d, fixed, "the fixed start", ed)
+    mark = len(d.speech())
+    d.key("Right")
+    _said_since(d, mark, "Startet in den gewählten Stunden", "the hour grid chosen by Right")
+    p, count = sweep.walk_window(d, ed, "Ereignis bearbeiten/Zeit, Raster", tick=True)
+    print(f"sweep: Ereignis bearbeiten/Zeit, Raster: {count} controls")
+    return p
+
+
 def sweep_event_editor():
     """The sweep over the scheduler's event editor, every page of it: Enter
     on the scheduler window's "Bearbeiten" opens it on the chosen event, each
     page is reached by Ctrl+Tab and walked, every option ticked on the way so
-    that the controls it switches on are walked too; Enter on "Abbrechen"
+    that the controls it switches on are walked too, and the time page again
+    with the start by the hour grid (its 24 hour boxes); Enter on "Abbrechen"
     closes it (nothing kept), and the scheduler has its focus back, said,
     and its next key; at last the main window."""
     with Desktop("sweepeditor") as d:
@@ -1221,7 +1250,7 @@ def sweep_event_editor():
         problems, report = [], []
         win = _scheduler(d)
         _sweep_child(d, win, "Bearbeiten", "Ereignis", "Ereignis bearbeiten", ["Abbrechen"], problems, report,
-                     paged=True, tick=True)
+                     paged=True, tick=True, also=_editor_hour_grid)
         _scheduler_done(d, win, onair, rows, problems, report)
 
 

@@ -157,15 +157,20 @@ def press_close(d, win, names, label):
     return "Escape"
 
 
+def chosen_page(d, win):
+    """The caption of the page win shows: its tab keeps the selected state
+    (or the focused one while a control of its page has the focus)."""
+    tabs = d.walk(win, lambda n: n.getRoleName() == "page tab"
+                  and (n.getState().contains(d._pyatspi.STATE_SELECTED) or d.focused(n)))
+    return tabs[0].name if tabs else None
+
+
 def walk_pages(d, win, label, tick=False):
     """A window with pages (a page control): each page in turn by Ctrl+Tab
     from the control that has the focus, each walked (tick: as walk_window).
     Returns the problems and the number of controls met."""
     def chosen():
-        # The chosen tab keeps the focused state while its page has the focus.
-        tabs = d.walk(win, lambda n: n.getRoleName() == "page tab"
-                      and (n.getState().contains(d._pyatspi.STATE_SELECTED) or d.focused(n)))
-        return tabs[0].name if tabs else None
+        return chosen_page(d, win)
 
     names = [n.name for n in d.walk(win, lambda n: n.getRoleName() == "page tab")]
     first = chosen()
