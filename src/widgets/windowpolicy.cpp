@@ -33,6 +33,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 
 namespace {
 // Windows the policy follows: real windows and dialogs, not pop-ups, tips
@@ -129,6 +130,26 @@ void ChooseFirstRow(QAbstractItemView *V) {
     sel->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
+// QWidget's own focus step, which a date field overrides to walk its parts.
+struct TFocusStep : QWidget {
+    static bool Move(QWidget *From, bool Next) { return (From->*&TFocusStep::focusNextPrevChild)(Next); }
+};
+
+// Tab and Shift+Tab leave a date or time field for the next control, as
+// everywhere else; the field's parts are reached with the arrow keys. (Qt
+// would move Tab through the parts unheard, and the presenter would not
+// know the focus stayed.)
+bool TabOutOfDateField(QObject *Obj, QKeyEvent *K) {
+    auto *e = qobject_cast<QDateTimeEdit *>(Obj);
+    if (!e || !e->hasFocus() || (K->key() != Qt::Key_Tab && K->key() != Qt::Key_Backtab) ||
+        (K->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        return false;
+    K->accept();
+    const bool next = K->key() == Qt::Key_Tab && !(K->modifiers() & Qt::ShiftModifier);
+    TFocusStep::Move(e->parentWidget() ? e->parentWidget() : e->window(), next);
+    return true;
+}
+
 // The speech count when the presenter's last key or click came in.
 int gSpeechAtInput = 0;
 
@@ -222,7 +243,8 @@ protected:
         case QEvent::KeyPress:
             if (IsFirstReceiver(Obj))
                 Input();
-            return EnterOnButton(Obj, static_cast<QKeyEvent *>(Ev));
+            return EnterOnButton(Obj, static_cast<QKeyEvent *>(Ev)) ||
+                   TabOutOfDateField(Obj, static_cast<QKeyEvent *>(Ev));
         case QEvent::MouseButtonPress:
             Input();
             break;
@@ -242,7 +264,14 @@ protected:
                 LastActive = static_cast<QWidget *>(Obj);
             break;
         case QEvent::Show:
-            if (auto *m = qobject_cast<QMenu *>(Obj)) {
+            if (auto *bar = qobject_cast<QTabBar *>(Obj)) {
+                // A page control's scroll arrows are no stop of the Tab key:
+                // the arrow keys on the tab bar move through the pages, and
+                // the bar follows. (Qt lets Tab land on them, and they say
+                // nothing to the voice guide.)
+                for (QToolButton *b : bar->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly))
+                    b->setFocusPolicy(Qt::NoFocus);
+            } else if (auto *m = qobject_cast<QMenu *>(Obj)) {
                 FollowMenu(m);
                 SayMenuOpen(m);
             } else if (!Ev->spontaneous() && IsFollowed(Obj)) {

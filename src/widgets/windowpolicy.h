@@ -4,6 +4,8 @@
 // - Enter on a focused push or tool button presses it, as Space does. The
 //   dialogs keep their buttons from being default buttons (Enter in a field
 //   must not close or save), so Qt would leave the key to the dialog.
+// - Tab leaves a date or time field for the next control; its parts are
+//   reached with the arrow keys. A page control's scroll arrows take no focus.
 // - When a window or dialog closes, the window that opened it is activated
 //   again and its focus widget gets the keyboard. Window managers do this;
 //   without one (a bare X server, the offscreen platform) no window would be

@@ -1057,11 +1057,7 @@ def dialog_outcome_heard():
     say so, and the main window's focus follows."""
     with Desktop("outcome") as d:
         onair, rows = _onair_first_row(d)
-        d.key("F9")
-        win = _top_window(d, "Zeitplaner", "the scheduler window")
-        events = d.find("the event list", lambda n: n.getRoleName() == "tree"
-                        and n.description == "Ereignisse des Zeitplaners", root=win)
-        d.wait_rows(events, lambda r: len(r) == 3, "the simulator's three events")
+        win = _scheduler(d)
         new = d.by_role("push button", "Neu", root=win)
         _tab_to(d, new, "Neu", win)
         mark = len(d.speech())
@@ -1107,10 +1103,14 @@ def dialog_outcome_heard():
         assert not problems, "\n".join(problems)
 
 
-def _sweep_child(d, parent, button, prefix, label, close, problems, report, alert=False):
+def _sweep_child(d, parent, button, prefix, label, close, problems, report, alert=False, through=None, paged=False,
+                 tick=False, also=None):
     """From the window parent: Enter on its button opens a window (a box with
-    alert), which is walked and closed; parent then has its focus back, said,
-    and its next Tab works."""
+    alert), which is walked (each of its pages with paged; its check boxes
+    ticked on the way with tick) and closed; parent then has its focus back,
+    said, and its next Tab works. through(d) runs between the key and the
+    window (a file chosen on the way); also(d, window) after the walk gives
+    more problems."""
     import sweep
 
     # parent may be a function that finds the opener again (a window that
@@ -1126,10 +1126,14 @@ def _sweep_child(d, parent, button, prefix, label, close, problems, report, aler
         btn = d.find(f"the button {button}", lambda n: n.getRoleName() == "push button" and named(n), root=parent)
         _tab_to(d, btn, button, parent)
         d.key("Return")
+        if through:
+            through(d)
         w = _alert(d, label) if alert else _top_window(d, prefix, f"{label}: the window (Enter on {button})")
-        p, count = sweep.walk_window(d, w, label)
+        p, count = (sweep.walk_pages if paged else sweep.walk_window)(d, w, label, tick=tick)
         problems.extend(p)
         report.append(f"{label}: {count} controls")
+        if also:
+            problems.extend(also(d, w))
         mark = len(d.speech())
         how = sweep.press_close(d, w, close, label)
         d.until(lambda: not d.showing(w), f"{label}: closed by {how}")
@@ -1166,41 +1170,98 @@ def sweep_nested_windows():
         assert not problems, "\n".join(problems)
 
 
+def _scheduler(d):
+    """F9 from the on-air list: the scheduler window with the simulator's three events."""
+    d.key("F9")
+    win = _top_window(d, "Zeitplaner", "the scheduler window")
+    events = d.find("the event list", lambda n: n.getRoleName() == "tree"
+                    and n.description == "Ereignisse des Zeitplaners", root=win)
+    d.wait_rows(events, lambda r: len(r) == 3, "the simulator's three events")
+    return win
+
+
+def _scheduler_done(d, win, onair, rows, problems, report):
+    """Escape closes the scheduler, the main window has its keys again; the
+    sweep's report and its verdict."""
+    mark = len(d.speech())
+    d.key("Escape")
+    d.until(lambda: not d.showing(win), "the scheduler closed")
+    problems += _back_in_main(d, onair, rows, mark, "Zeitplaner")
+    print("sweep: " + "; ".join(report))
+    assert not problems, "\n".join(problems)
+
+
 def sweep_scheduler_windows():
     """The sweep over the scheduler's windows: the scheduler (F9), its week
-    view, its question for a new event and the event editor, each opened by
-    Enter on its button; each walked, closed, and the scheduler active again
-    with its focus said; at last the main window."""
+    view and its question for a new event, each opened by Enter on its
+    button; each walked, closed, and the scheduler active again with its
+    focus said; at last the main window. The event editor has a case of its
+    own (sweep_event_editor)."""
     import sweep
 
     with Desktop("sweepsched") as d:
         onair, rows = _onair_first_row(d)
         problems, report = [], []
-        d.key("F9")
-        win = _top_window(d, "Zeitplaner", "the scheduler window")
-        events = d.find("the event list", lambda n: n.getRoleName() == "tree"
-                        and n.description == "Ereignisse des Zeitplaners", root=win)
-        d.wait_rows(events, lambda r: len(r) == 3, "the simulator's three events")
+        win = _scheduler(d)
         p, count = sweep.walk_window(d, win, "Zeitplaner")
         problems += p
         report.append(f"Zeitplaner: {count} controls")
 
         _sweep_child(d, win, "Wochenansicht", "Wochenansicht", "Wochenansicht", ["Schließen"], problems, report)
         _sweep_child(d, win, "Neu", "", "Frage Neues Ereignis", ["Abbrechen"], problems, report, alert=True)
-        _sweep_child(d, win, "Bearbeiten", "Ereignis", "Ereignis bearbeiten", ["Abbrechen"], problems, report)
-        mark = len(d.speech())
-        d.key("Escape")
-        d.until(lambda: not d.showing(win), "the scheduler closed")
-        problems += _back_in_main(d, onair, rows, mark, "Zeitplaner")
-        print("sweep: " + "; ".join(report))
-        assert not problems, "\n".join(problems)
+        _scheduler_done(d, win, onair, rows, problems, report)
+
+
+def _editor_hour_grid(d, ed):
+    """In the event editor: the start by the hour grid (Right on the fixed
+    start's radio button) switches on the hour boxes, their buttons and the
+    minutes and seconds; the time page is walked again with them."""
+    import sweep
+
+    for _ in range(6):
+        was = sweep.chosen_page(d, ed)
+        if was == "Zeit":
+            break
+        d.key("ctrl+Tab")
+        d.until(lambda: (lambda c: c and c != was)(sweep.chosen_page(d, ed)), f"the page after {was}")
+    else:
+        return ["Ereignis bearbeiten: Ctrl+Tab never reached the page Zeit"]
+    fixed = d.find("the fixed start", lambda n: n.getRoleName() == "radio button"
+                   and n.description == "Startet zu einer festen Uhrzeit", root=ed)
+    _tab_to(d, fixed, "the fixed start", ed)
+    mark = len(d.speech())
+    d.key("Right")
+    _said_since(d, mark, "Startet in den gewählten Stunden", "the hour grid chosen by Right")
+    p, count = sweep.walk_window(d, ed, "Ereignis bearbeiten/Zeit, Raster", tick=True)
+    print(f"sweep: Ereignis bearbeiten/Zeit, Raster: {count} controls")
+    return p
+
+
+def sweep_event_editor():
+    """The sweep over the scheduler's event editor, every page of it: Enter
+    on the scheduler window's "Bearbeiten" opens it on the chosen event, each
+    page is reached by Ctrl+Tab and walked, every option ticked on the way so
+    that the controls it switches on are walked too, and the time page again
+    with the start by the hour grid (its 24 hour boxes); Enter on "Abbrechen"
+    closes it (nothing kept), and the scheduler has its focus back, said,
+    and its next key; at last the main window."""
+    with Desktop("sweepeditor") as d:
+        onair, rows = _onair_first_row(d)
+        problems, report = [], []
+        win = _scheduler(d)
+        _sweep_child(d, win, "Bearbeiten", "Ereignis", "Ereignis bearbeiten", ["Abbrechen"], problems, report,
+                     paged=True, tick=True, also=_editor_hour_grid)
+        _scheduler_done(d, win, onair, rows, problems, report)
 
 
 def sweep_restore_windows():
     """The sweep over the scheduler's restore: an event switched off writes
     a backup; "Aus Sicherung" (Enter) opens the file chooser, which is
     walked; Escape cancels, said whole, and the scheduler has its focus
-    back, then the main window."""
+    back. "Aus Sicherung" again, the backup's name typed into the chooser
+    and Enter: the restore window itself is walked, Enter on "Schließen"
+    closes it, and the scheduler has its focus back, said, and its next
+    key; then the main window."""
     import glob
 
     import sweep
@@ -1208,11 +1269,7 @@ def sweep_restore_windows():
     with Desktop("sweeprestore") as d:
         onair, rows = _onair_first_row(d)
         problems, report = [], []
-        d.key("F9")
-        win = _top_window(d, "Zeitplaner", "the scheduler window")
-        events = d.find("the event list", lambda n: n.getRoleName() == "tree"
-                        and n.description == "Ereignisse des Zeitplaners", root=win)
-        d.wait_rows(events, lambda r: len(r) == 3, "the simulator's three events")
+        win = _scheduler(d)
         toggle = d.by_role("push button", "Aktiv oder inaktiv", root=win)
         _tab_to(d, toggle, "Aktiv oder inaktiv", win)
         d.key("Return")
@@ -1236,10 +1293,83 @@ def sweep_restore_windows():
             d.until(lambda: [x for x in d.speech()[mark:] if "wiederherstellen" in x], "the scheduler's focus said")
         except (HarnessError, AssertionError) as e:
             problems.append(f"Dateiwahl Sicherung: {e}")
+
+        backup = os.path.basename(glob.glob(os.path.join(d.demo, "Backups", "SchedBackup_*.xml"))[0])
+
+        def choose(d):
+            chooser = _top_window(d, "Sicherung des Zeitplaners öffnen", "the file chooser again")
+            field = d.find("the chooser's name field", lambda n: n.getRoleName() == "text" and n.name == "Dateiname",
+                           root=chooser)
+            _tab_to(d, field, "the chooser's name field", chooser)
+            d.type(backup)
+            d.key("Return")
+            d.until(lambda: not d.showing(chooser), "the chooser closed on the backup")
+
+        _sweep_child(d, win, "Aus Sicherung", "Wiederherstellen - " + backup, "Wiederherstellen", ["Schließen"],
+                     problems, report, through=choose)
+        _scheduler_done(d, win, onair, rows, problems, report)
+
+
+def _focused_list(d):
+    return next(iter(d.walk(d.main, lambda n: n.getRoleName() == "tree" and d.focused(n))), None)
+
+
+def sweep_tags_panel():
+    """The sweep over the tags panel, the cue and tag editor in the main
+    window: a song of the music list pre-listened by keys (Shift+F5, its
+    row, Ctrl+P), Ctrl+T opens the panel on it; F2 and Shift+Enter set its
+    cue-in, so that the row's play and delete buttons take part; the main
+    window with the panel is walked; Enter on the player's "Tags" button
+    asks about the unsaved cue: the question is walked and answered with
+    Enter on "Nein"; the panel closes, said; the music list has its focus
+    back on the song, said, and its next key speaks the next row."""
+    import sweep
+
+    with Desktop("sweeptags") as d:
+        problems, report = [], []
+        _onair_first_row(d)
+        d.key("shift+F5")
+        songs = d.until(lambda: _focused_list(d), "the music list focused by Shift+F5")
+        rows = d.wait_rows(songs, lambda r: "Evening.mp3" in r, "the music list filled")
+        at = rows.index("Evening.mp3")
+        d.key("Home", *(["Down"] * at))
+        d.until(lambda: "Evening.mp3" in d.status(), "the song's row chosen by keys")
         mark = len(d.speech())
-        d.key("Escape")
-        d.until(lambda: not d.showing(win), "the scheduler closed")
-        problems += _back_in_main(d, onair, rows, mark, "Zeitplaner")
+        d.key("ctrl+p")
+        _said_since(d, mark, "Im Player: Demo - Evening", "the song pre-listened (Ctrl+P)")
+        mark = len(d.speech())
+        d.key("ctrl+t")
+        _said_since(d, mark, "Tag-Editor für Demo - Evening geöffnet.", "the panel's opening said")
+        d.find("the cue-in row", lambda n: n.getRoleName() == "radio button" and n.name == "Cue-In")
+        d.key("F2")
+        d.until(lambda: "Cue-In" in d.status(), "the cue-in row chosen by F2")
+        mark = len(d.speech())
+        d.key("shift+Return")
+        _said_since(d, mark, "Cue-In gesetzt", "the cue-in set by Shift+Enter")
+        p, count = sweep.walk_window(d, d.main, "Tag-Editor", limit_steps=150)
+        problems += p
+        report.append(f"Tag-Editor: {count} controls")
+        mark = len(d.speech())
+        sweep.press_close(d, d.main, ["Tags"], "Tag-Editor")
+        box = _alert(d, "the question about the unsaved cue")
+        p, count = sweep.walk_window(d, box, "Frage Tag-Editor")
+        problems += p
+        report.append(f"Frage Tag-Editor: {count} controls")
+        how = sweep.press_close(d, box, ["Nein"], "Frage Tag-Editor")
+        try:
+            d.until(lambda: not d.walk(d.main, lambda n: n.getRoleName() == "radio button" and n.name == "Cue-In"),
+                    f"Tag-Editor: the panel closed by {how}")
+            _said_since(d, mark, "Tag-Editor geschlossen.", "Tag-Editor: the panel's closing said")
+            d.until(lambda: d.focused(songs), "Tag-Editor: the focus back in the music list")
+            d.until(lambda: any("Evening.mp3" in s for s in d.speech()[mark:]), "Tag-Editor: the song's row said again")
+            d.until(lambda: "Evening.mp3" in d.status(), "Tag-Editor: the status line shows the song's row")
+            _not_cut_after(d, mark, "Tag-Editor geschlossen.", "Tag-Editor: the closing heard whole")
+            nxt, key = (rows[at + 1], "Down") if at + 1 < len(rows) else (rows[at - 1], "Up")
+            m = len(d.speech())
+            d.key(key)
+            d.until(lambda: any(nxt in s for s in d.speech()[m:]), f"Tag-Editor: {key} in the music list after the close")
+        except (HarnessError, AssertionError) as e:
+            problems.append(str(e))
         print("sweep: " + "; ".join(report))
         assert not problems, "\n".join(problems)
 
@@ -1431,4 +1561,5 @@ CASES = {f.__name__: f for f in (popup_menu_tree, file_tab_playlist, onair_delet
                                  pad_from_file_tab, sweep_main_windows, song_request_close_returns,
                                  dialog_outcome_heard, sweep_scheduler_windows, sweep_pad_windows, sweep_wizards,
                                  dialog_menus_spoken, sweep_nested_windows,
-                                 sweep_admin_windows, sweep_restore_windows)}
+                                 sweep_admin_windows, sweep_restore_windows, sweep_event_editor,
+                                 sweep_tags_panel)}

@@ -14,6 +14,7 @@ Problems are collected per window and reported together, so one run names
 every window that fails.
 """
 
+import os
 import re
 import time
 
@@ -76,9 +77,11 @@ def _english(label, said):
     return out
 
 
-def walk_window(d, win, label, limit_steps=60):
+def walk_window(d, win, label, limit_steps=60, tick=False):
     """Tab through win until the focus comes back to a control seen before.
-    Returns the problems found (texts)."""
+    With tick, Space ticks each check box met that is not ticked yet, so
+    that the controls it switches on are walked too (the window is then
+    closed without keeping anything). Returns the problems found (texts)."""
     problems = []
     seen = []
     start = d.until(lambda: focus_in(d, win), f"{label}: a control with the focus")
@@ -89,8 +92,16 @@ def walk_window(d, win, label, limit_steps=60):
             break
         seen.append(ident)
         role = node.getRoleName()
+        if os.environ.get("KV_E2E_TRACE"):
+            print(f"sweep: {label}: at the {role} {node.name!r} {ident}", flush=True)
         if not node.name.strip() and role in CONTROL_ROLES:
             problems.append(f"{label}: a {role} without an accessible name ({node.description!r})")
+        if tick and role == "check box" and not node.getState().contains(d._pyatspi.STATE_CHECKED):
+            d.key("space")
+            try:
+                d.until(lambda: node.getState().contains(d._pyatspi.STATE_CHECKED), f"{label}: Space ticks {node.name!r}")
+            except HarnessError as e:
+                problems.append(str(e))
         mark = len(d.speech())
         d.key("Tab")
         deadline = time.monotonic() + STEP_LIMIT
@@ -106,7 +117,12 @@ def walk_window(d, win, label, limit_steps=60):
             d._check_alive()
             time.sleep(0.05)
         if nxt is None:
-            break  # one control only, or Tab stays (the cycle is done)
+            # A window of one control; past a second one, Tab must go on
+            # (a field that keeps it, moving through its own parts unheard,
+            # holds the presenter there).
+            if len(seen) > 1:
+                problems.append(f"{label}: Tab stays on the {role} {node.name!r}")
+            break
         try:
             said = d.until(lambda: [s for s in d.speech()[mark:] if _strip(s).strip()], "speech", limit=STEP_LIMIT)
         except HarnessError:
@@ -141,18 +157,25 @@ def press_close(d, win, names, label):
     return "Escape"
 
 
-def walk_pages(d, win, label):
+def chosen_page(d, win):
+    """The caption of the page win shows: its tab keeps the selected state
+    (or the focused one while a control of its page has the focus)."""
+    tabs = d.walk(win, lambda n: n.getRoleName() == "page tab"
+                  and (n.getState().contains(d._pyatspi.STATE_SELECTED) or d.focused(n)))
+    return tabs[0].name if tabs else None
+
+
+def walk_pages(d, win, label, tick=False):
     """A window with pages (a page control): each page in turn by Ctrl+Tab
-    from the control that has the focus, each walked. Returns the problems
-    and the number of controls met."""
+    from the control that has the focus, each walked (tick: as walk_window).
+    Returns the problems and the number of controls met."""
     def chosen():
-        # The chosen tab keeps the focused state while its page has the focus.
-        tabs = d.walk(win, lambda n: n.getRoleName() == "page tab"
-                      and (n.getState().contains(d._pyatspi.STATE_SELECTED) or d.focused(n)))
-        return tabs[0].name if tabs else None
+        return chosen_page(d, win)
 
     names = [n.name for n in d.walk(win, lambda n: n.getRoleName() == "page tab")]
-    problems, total = walk_window(d, win, f"{label}/{chosen()}")
+    first = chosen()
+    problems, total = walk_window(d, win, f"{label}/{first}", tick=tick)
+    print(f"sweep: {label}/{first}: {total} controls")
     for _ in range(max(0, len(names) - 1)):
         was = chosen()
         d.key("ctrl+Tab")
@@ -161,7 +184,8 @@ def walk_pages(d, win, label):
         except HarnessError as e:
             problems.append(str(e))
             break
-        p, count = walk_window(d, win, f"{label}/{now}")
+        p, count = walk_window(d, win, f"{label}/{now}", tick=tick)
+        print(f"sweep: {label}/{now}: {count} controls")
         problems += p
         total += count
     return problems, total

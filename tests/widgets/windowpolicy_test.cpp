@@ -3,7 +3,8 @@
 // back to its opener and what is said meanwhile is queued, not cut off; a
 // question box says what its opener has not said; a list chooses its first
 // row as Tab enters it; a control without a name takes its label's; a value
-// change nobody spoke of is said; a toggle button says its state.
+// change nobody spoke of is said; a toggle button says its state; Tab
+// leaves a date field and never lands on a tab bar's scroll arrows.
 #include "core/dialogs.h"
 #include "core/texts/status.h"
 #include "widgets/focusannounce.h"
@@ -11,13 +12,17 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -164,4 +169,52 @@ TEST(WindowPolicy, ListsNamesValuesAndToggles) {
     EXPECT_EQ(DescribeControl(start, true), QStringLiteral("Start"));
     EXPECT_TRUE(DescribeControl(toggle, true).startsWith(QStringLiteral("Farben")));
     EXPECT_NE(DescribeControl(toggle, true), QStringLiteral("Farben"));
+}
+
+TEST(WindowPolicy, TabLeavesADateFieldAndSkipsThePageArrows) {
+    TSpeechSink sink;
+    QDialog dlg;
+    dlg.resize(220, 200);
+    auto *lay = new QVBoxLayout(&dlg);
+    auto *before = new QPushButton(QStringLiteral("Vorher"), &dlg);
+    auto *date = new QDateEdit(QDate(2025, 1, 1), &dlg);
+    date->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    auto *after = new QPushButton(QStringLiteral("Nachher"), &dlg);
+    // More pages than the narrow window shows: the tab bar gets its scroll arrows.
+    auto *pages = new QTabWidget(&dlg);
+    pages->setUsesScrollButtons(true);
+    for (int i = 1; i <= 8; ++i) {
+        auto *page = new QWidget;
+        new QPushButton(QStringLiteral("Feld %1").arg(i), page);
+        pages->addTab(page, QStringLiteral("Seite mit langem Namen %1").arg(i));
+    }
+    for (QWidget *w : {static_cast<QWidget *>(before), static_cast<QWidget *>(date), static_cast<QWidget *>(after),
+                       static_cast<QWidget *>(pages)})
+        lay->addWidget(w);
+    Activate(&dlg);
+    date->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return date->hasFocus(); }));
+
+    // Tab goes on to the next control, Shift+Tab back; the field's parts are the arrows' business.
+    QTest::keyClick(date, Qt::Key_Tab);
+    EXPECT_TRUE(WaitFor([&] { return after->hasFocus(); })) << "Tab stayed in the date field";
+    date->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return date->hasFocus(); }));
+    QTest::keyClick(date, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(WaitFor([&] { return before->hasFocus(); })) << "Shift+Tab stayed in the date field";
+
+    // From the tab bar Tab goes into the page, not to an arrow that says nothing.
+    auto *bar = pages->findChild<QTabBar *>();
+    ASSERT_TRUE(bar);
+    QList<QToolButton *> arrows;
+    for (QToolButton *b : bar->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly))
+        if (b->isVisible())
+            arrows << b;
+    ASSERT_FALSE(arrows.isEmpty()) << "the tab bar shows no scroll arrows";
+    bar->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return bar->hasFocus(); }));
+    QTest::keyClick(bar, Qt::Key_Tab);
+    ASSERT_TRUE(WaitFor([&] { return !bar->hasFocus(); }));
+    EXPECT_FALSE(arrows.contains(qobject_cast<QToolButton *>(QApplication::focusWidget())))
+        << "Tab landed on a scroll arrow of the tab bar";
 }

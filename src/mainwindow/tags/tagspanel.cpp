@@ -239,6 +239,8 @@ void TTagsPanel::Build() {
     auto *tagsBox = new QScrollArea(ctrls);
     tagsBox->setObjectName(QStringLiteral("ScrBoxTagsTags"));
     tagsBox->setWidgetResizable(true);
+    // The grid in it takes the focus; the box around it is no stop of its own.
+    tagsBox->setFocusPolicy(Qt::NoFocus);
     FGrid = new QTableWidget(0, 2, tagsBox);
     FGrid->setObjectName(QStringLiteral("ValueListEditor1"));
     FGrid->verticalHeader()->hide();
@@ -322,6 +324,8 @@ void TTagsPanel::Open() {
         return;
     }
     // 2. The panel in place of the left pages.
+    QWidget *opener = QApplication::focusWidget();
+    FOpener = opener && opener->window() == &FHost.Window() && !FFrame->isAncestorOf(opener) ? opener : nullptr;
     FFrame->show();
     FHost.ShowLeftPages(false);
     FHost.SetLiveAllowed(false);
@@ -372,27 +376,41 @@ void TTagsPanel::Close() {
         rb->setChecked(false);
         rb->setAutoExclusive(true);
     }
-    SayOnceSettled(Tr(QStringLiteral("Cue-Close-Spk")));
+    // The close is heard, then the control the presenter came from, which
+    // has the keys again (the left pages are back); nothing cuts the close
+    // off, and the status line shows where the keys go.
+    HoldSpeechPurge(true);
+    QPointer<QWidget> opener = FOpener;
+    FOpener.clear();
+    SayOnceSettled(Tr(QStringLiteral("Cue-Close-Spk")), [opener] {
+        if (opener && opener->isVisible() && opener->isEnabled())
+            opener->setFocus(Qt::OtherFocusReason);
+    });
 }
 
-void TTagsPanel::SayOnceSettled(const QString &Text) {
+void TTagsPanel::SayOnceSettled(const QString &Text, const std::function<void()> &Then) {
     // After a question box the window takes the focus back a moment later,
     // and the field that gets it is announced anew: what the close did is
     // said after that, so the announcement does not cut it off.
     QPointer<QWidget> window = &FHost.Window();
     auto settled = [window] { return !QApplication::activeModalWidget() && QApplication::activeWindow() == window; };
-    if (settled()) {
+    auto say = [Text, Then] {
         StatusAdd(Text, true);
+        if (Then)
+            Then();
+    };
+    if (settled()) {
+        say();
         return;
     }
     auto *t = new QTimer(this);
     t->setInterval(10);
-    connect(t, &QTimer::timeout, this, [t, Text, settled, n = 0]() mutable {
+    connect(t, &QTimer::timeout, this, [t, say, settled, n = 0]() mutable {
         if (!settled() && ++n < 100)
             return;
         t->stop();
         t->deleteLater();
-        StatusAdd(Text, true);
+        say();
     });
     t->start();
 }

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <functional>
 
 class QAbstractButton;
 class QFrame;
@@ -93,12 +94,17 @@ private:
     void Close();
     // Unsaved changes: asks QueryKey (Yes saves, No drops); false: keep them.
     bool AskUnsaved(const QString &QueryKey);
-    void SayOnceSettled(const QString &Text);
+    // Says Text once the window is active again (after a question box),
+    // then runs Then.
+    void SayOnceSettled(const QString &Text, const std::function<void()> &Then = {});
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
     ITagsHost &FHost;
     // Handed over once: the window's frame the panel fills.
     QPointer<QFrame> FFrame;
+    // The control that had the focus when the panel opened (the song's row):
+    // it has the focus again when the panel closes.
+    QPointer<QWidget> FOpener;
     TTagsControls FControls;
     QList<QWidget *> FCueRows; // per row: radio, value, play, delete
     QTableWidget *FGrid = nullptr;
