@@ -75,8 +75,8 @@ struct TVoiceRecorder::TStartJob {
     bool Ok = false;
     QString Error;
     // The window's thread only:
-    bool Stopped = false;              // stopped during the start with audio to keep
-    TAudioCapture *Capture = nullptr;  // that audio, kept for the encoder (a child of the recorder)
+    bool Stopped = false;              // stopped during the start
+    TAudioCapture *Capture = nullptr;  // what was recorded by then, kept for the encoder (a child of the recorder)
     bool Handled = false;
 };
 
