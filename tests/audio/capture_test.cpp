@@ -148,3 +148,36 @@ TEST(Capture, EncoderThatEndsOrIsMissing)
         10000));
     EXPECT_FALSE(Cap.Stop());
 }
+
+TEST(Capture, WhatIsRecordedBeforeTheSinkOpensIsKeptNewestFirstWithinItsBound)
+{
+    QTemporaryDir Dir;
+    TCaptureRig Rig;
+    TAudioCapture Cap(&Rig.Backend);
+    // Room for one second: of 0.5 s at 0.1 and then 1 s at 0.3, the first
+    // half second goes, and the sink gets the second that came last.
+    ASSERT_TRUE(Cap.StartKeeping(QString(), 1.0f, 44100, 2, 44100));
+    ASSERT_TRUE(Rig.Backend.Push("line", Sine(22050, 0.1f)));
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(Rig.Backend.Push("line", Sine(11025, 0.3f)));
+    EXPECT_EQ(Cap.FramesKept(), 44100);
+    EXPECT_EQ(Cap.FramesWritten(), 0);
+    const QString File = Dir.filePath(QStringLiteral("kept.wav"));
+    auto Sink = std::make_unique<TWavFileSink>(File);
+    ASSERT_TRUE(Sink->Open(44100, 2));
+    ASSERT_TRUE(Cap.Attach(std::move(Sink)));
+    EXPECT_EQ(Cap.FramesKept(), 0);
+    // From now on straight through, behind what was kept.
+    ASSERT_TRUE(Rig.Backend.Push("line", Sine(4410, 0.3f)));
+    EXPECT_TRUE(Cap.Stop());
+    EXPECT_EQ(Cap.FramesWritten(), 44100 + 4410);
+    TAudioFileInfo Info;
+    const auto Got = DecodeToFloats(File, &Info);
+    EXPECT_EQ(Info.Frames, 44100 + 4410);
+    // The file begins with the louder second, not with the half that went.
+    ASSERT_GE(Got.size(), size_t(44100));
+    float Head = 0;
+    for (size_t i = 0; i < 44100; ++i)
+        Head = std::max(Head, std::fabs(Got[i]));
+    EXPECT_NEAR(Head, 0.3f, 0.001f);
+}

@@ -36,6 +36,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <cerrno>
+#include <csignal>
 
 namespace {
 // The text of a key up to its placeholder: what is said before the path or name.
@@ -76,6 +78,35 @@ protected:
         static const QRegularExpression named(QStringLiteral("^VT - \\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d(-\\d+)?\\.(mp3|ogg|wav)$"));
         return QDir(VTFolder()).entryList(QDir::Files).filter(named);
     }
+
+    // A stand-in for lame beside the program: Body after a line that sets
+    // out to the file named last and one that writes its process number.
+    void StandIn(const QByteArray &Body) {
+        QFile f(Demo.Dir().File(QStringLiteral("lame")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nfor a; do out=\"$a\"; done\necho $$ > '" + PidFile().toUtf8() + "'\n" + Body);
+        f.close();
+        ASSERT_TRUE(QFile::setPermissions(f.fileName(),
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    }
+    QString PidFile() const { return Demo.Dir().File(QStringLiteral("lame.pid")); }
+    QString GoFile() const { return Demo.Dir().File(QStringLiteral("lame.go")); }
+    // An encoder slow to start: it reads nothing until the test lets it go.
+    void GatedStandIn() {
+        StandIn("while [ ! -e '" + GoFile().toUtf8() + "' ]; do sleep 0.05; done\nexec cat > \"$out\"\n");
+    }
+    void LetTheEncoderGo() {
+        QFile go(GoFile());
+        ASSERT_TRUE(go.open(QIODevice::WriteOnly));
+    }
+    // The stand-in's process (0 before it wrote its number).
+    pid_t StandInPid() const { return pid_t(Demo.Dir().ReadText(QStringLiteral("lame.pid")).trimmed().toInt()); }
+    static bool Gone(pid_t Pid) { return Pid > 0 && ::kill(Pid, 0) == -1 && errno == ESRCH; }
+    // Takes still in the private temporary folder.
+    static QStringList TempTakes() {
+        return QDir(AppDirs::KalvoraTempDir()).entryList({QStringLiteral("kvx_rec_*")}, QDir::Files);
+    }
+    bool SaidOnce(const QString &Text) const { return !Demo.Queued().filter(Text).isEmpty(); }
 
     // Ctrl+R, at least Ms recorded, Space: the number of frames recorded.
     int64_t RecordByKeys(int Ms) {
@@ -295,4 +326,139 @@ TEST_F(DemoRecorder, ARecordingStartedByKeyCanBeStoppedByItsButton) {
     EXPECT_FALSE(::Recording);
     EXPECT_TRUE(Demo.Spoken(Tr(QStringLiteral("Rec-Rec-Done-Msg"))));
     ASSERT_TRUE(Demo.WaitFor([&] { return !Takes().isEmpty(); }, 30000));
+}
+
+// An encoder slow to come up (a stand-in for lame that reads nothing until
+// the test lets it go): Ctrl+R returns at once and says that the recording
+// starts; the window goes on meanwhile (its timer ticks, keys work); what is
+// said from the key on is kept, and "Recording" is said once the encoder
+// reads. The take then records and goes up as usual.
+TEST_F(DemoRecorder, AnEncoderSlowToStartNeverHoldsTheWindow) {
+    GatedStandIn();
+    Demo.TakeSpoken();
+    Demo.Key(Qt::Key_R, Qt::ControlModifier);
+    EXPECT_TRUE(Demo.Spoken(Tr(QStringLiteral("Rec-Rec-Wait-Msg"))));
+    EXPECT_TRUE(::Recording);
+    EXPECT_EQ(F().bRecord->text(), Tr(QStringLiteral("Rec-Btn-Stp-Capt")));
+    ASSERT_TRUE(Demo.WaitFor([&] { return StandInPid() > 0; }, 10000));
+    const quint64 ticks = F().TickCount();
+    ASSERT_TRUE(Demo.WaitFor([&] { return F().TickCount() >= ticks + 5; }));
+    F().ListVT->setFocus();
+    Demo.Key(Qt::Key_Tab);
+    EXPECT_NE(Demo.Focus(), F().ListVT);
+    ASSERT_TRUE(Demo.WaitFor([&] { return Rec().FramesCaptured() >= 44100 / 2; }, 10000));
+    // Still starting: nothing said as recording, nothing given to the encoder.
+    EXPECT_TRUE(Rec().Starting());
+    EXPECT_FALSE(Rec().Recording());
+    EXPECT_EQ(Rec().FramesRecorded(), 0);
+    EXPECT_FALSE(SaidOnce(Tr(QStringLiteral("Rec-Rec-Start-Msg")))) << Demo.Queued().join('|').toStdString();
+
+    const int64_t kept = Rec().FramesCaptured();
+    LetTheEncoderGo();
+    ASSERT_TRUE(Demo.Spoken(Tr(QStringLiteral("Rec-Rec-Start-Msg"))));
+    EXPECT_TRUE(Rec().Recording());
+    EXPECT_GE(Rec().FramesRecorded(), kept);
+    ASSERT_TRUE(Demo.WaitFor([&] { return Rec().FramesRecorded() >= kept + 44100 / 2; }, 10000));
+    F().ListVT->setFocus();
+    Demo.Key(Qt::Key_Space);
+    EXPECT_FALSE(::Recording);
+    EXPECT_TRUE(Demo.Spoken(Tr(QStringLiteral("Rec-Rec-Done-Msg"))));
+    ExpectUploaded(Rec().FramesRecorded(), QStringLiteral(".mp3"));
+    EXPECT_TRUE(Demo.WaitFor([&] { return Gone(StandInPid()); }));
+}
+
+// Encoders that never come up: said in the status line and by speech, no
+// box; the button is back, nothing is left (no process, no file, nothing
+// pending), and the next Ctrl+R records with a working encoder.
+struct TFailingEncoder {
+    const char *Name;
+    QByteArray Body; // after the stand-in's first lines
+    bool Runs;       // a process was there to end
+};
+
+void PrintTo(const TFailingEncoder &E, std::ostream *Os) { *Os << E.Name; }
+
+class DemoRecorderFailingEncoder : public DemoRecorder, public ::testing::WithParamInterface<TFailingEncoder> {};
+
+TEST_P(DemoRecorderFailingEncoder, IsSaidTheButtonComesBackAndNothingIsLeft) {
+    if (GetParam().Runs) {
+        StandIn(GetParam().Body);
+    } else {
+        // No shell to run it: the program cannot be started at all.
+        QFile f(Demo.Dir().File(QStringLiteral("lame")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(GetParam().Body);
+        f.close();
+        ASSERT_TRUE(QFile::setPermissions(f.fileName(),
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    }
+    // Any box is noted and closed at once.
+    QStringList boxes;
+    QTimer guard;
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        if (QWidget *m = QApplication::activeModalWidget()) {
+            boxes << TDemoStation::BoxText(m);
+            m->close();
+        }
+    });
+    guard.start(20);
+    Demo.TakeSpoken();
+    Demo.Key(Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(Said(Tr(QStringLiteral("Rec-Err-File-Enc")), 20000)) << Demo.Queued().join('|').toStdString();
+    ASSERT_TRUE(Demo.WaitFor([&] { return !::Recording; }));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+    EXPECT_FALSE(Rec().Starting());
+    EXPECT_FALSE(Rec().Recording());
+    EXPECT_FALSE(Rec().Finishing());
+    EXPECT_EQ(F().bRecord->text(), Tr(QStringLiteral("Rec-Btn-Rec-Capt")));
+    EXPECT_TRUE(F().bRecord->isEnabled());
+    EXPECT_FALSE(SaidOnce(Tr(QStringLiteral("Rec-Rec-Start-Msg")))) << Demo.Queued().join('|').toStdString();
+    if (GetParam().Runs) {
+        EXPECT_TRUE(Gone(StandInPid()));
+    }
+    EXPECT_TRUE(TempTakes().isEmpty()) << TempTakes().join('|').toStdString();
+    EXPECT_TRUE(TPendingTakes(TPendingTakes::DefaultFolder()).Takes().isEmpty());
+    EXPECT_TRUE(Takes().isEmpty());
+
+    // The record key works again: with lame itself the take is made.
+    ASSERT_TRUE(QFile::remove(Demo.Dir().File(QStringLiteral("lame"))));
+    RecordByKeys(500);
+    ASSERT_TRUE(Demo.WaitFor([&] { return !Takes().isEmpty(); }, 30000));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Encoders, DemoRecorderFailingEncoder,
+                         ::testing::Values(TFailingEncoder{"EndsWithoutReading", "exit 3\n", true},
+                                           TFailingEncoder{"CannotBeRun", "#!/no/such/shell\n", false}),
+                         [](const ::testing::TestParamInfo<TFailingEncoder> &I) { return std::string(I.param.Name); });
+
+// Space while the encoder is still coming up, after the presenter has
+// spoken: nothing more is recorded, what was said waits for the encoder and
+// is finished, listed as pending meanwhile, and goes up as any take.
+TEST_F(DemoRecorder, StopDuringTheStartKeepsWhatWasSaid) {
+    GatedStandIn();
+    Demo.TakeSpoken();
+    Demo.Key(Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(Demo.Spoken(Tr(QStringLiteral("Rec-Rec-Wait-Msg"))));
+    ASSERT_TRUE(Demo.WaitFor([&] { return Rec().FramesCaptured() >= 44100 / 2; }, 10000));
+    ASSERT_TRUE(Rec().Starting());
+    F().ListVT->setFocus();
+    Demo.Key(Qt::Key_Space);
+    EXPECT_FALSE(::Recording);
+    EXPECT_FALSE(Rec().Starting());
+    EXPECT_TRUE(Rec().Finishing());
+    EXPECT_EQ(F().bRecord->text(), Tr(QStringLiteral("Rec-Btn-Rec-Capt")));
+    EXPECT_FALSE(SaidOnce(Tr(QStringLiteral("Rec-Rec-Start-Msg")))) << Demo.Queued().join('|').toStdString();
+    const TPendingTakes pending(TPendingTakes::DefaultFolder());
+    ASSERT_EQ(pending.Takes().size(), 1);
+    const int64_t said = pending.Takes().first().Frames;
+    EXPECT_GE(said, 44100 / 2);
+
+    LetTheEncoderGo();
+    ASSERT_TRUE(Said(Tr(QStringLiteral("Rec-Rec-Done-Msg"))));
+    EXPECT_FALSE(Rec().Finishing());
+    ExpectUploaded(said, QStringLiteral(".mp3"));
+    EXPECT_TRUE(Demo.WaitFor([&] { return pending.Takes().isEmpty(); }));
+    EXPECT_TRUE(Demo.WaitFor([&] { return Gone(StandInPid()); }));
+    EXPECT_TRUE(TempTakes().isEmpty()) << TempTakes().join('|').toStdString();
 }

@@ -15,6 +15,7 @@
 #include "core/texts/texts.h"
 #include "platform/inifile.h"
 #include "speechprobe.h"
+#include "support/qtprint.h"
 #include "support/testsupport.h"
 
 #include "settings/ui/settingsaudiopage.h"
@@ -22,12 +23,15 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <cerrno>
+#include <csignal>
 
 TEST(PlayerButtons, WidthsFitTheirCaptionsAndTheRoom) {
     struct Case {
@@ -240,10 +244,13 @@ class TReportingRecorderHost : public IRecorderHost {
 public:
     QString Temp;
     QStringList Reports;
+    int Format = 2;
+    QString ProgramDir;
     TRecordSetup Setup() override {
         TRecordSetup s;
-        s.Format = 2;
+        s.Format = Format;
         s.TempDir = Temp;
+        s.ProgramDir = ProgramDir;
         return s;
     }
     QString VTDir() override { return QStringLiteral("/VoiceTracks"); }
@@ -252,7 +259,7 @@ public:
     bool LoadIntoPlayer(const QString &) override { return false; }
     bool PlayerHolds(const QString &) override { return false; }
     void TakeOnServer(const QString &, const QString &) override {}
-    void ShowRecording(bool) override {}
+    void ShowRecording(TRecState) override {}
     void ShowRecorded(qint64) override {}
     void Report(const QString &Text, bool) override { Reports << Text; }
     QString PendingFolder() override { return Temp + QStringLiteral("/pending"); }
@@ -274,6 +281,48 @@ TEST(MainRecorderStart, WithoutARecordingDeviceThePresenterHearsItInTheProgramsL
     EXPECT_EQ(host.Reports, QStringList{Tr(QStringLiteral("Rec-Err-No-Input"))});
     for (const QString &r : host.Reports)
         EXPECT_FALSE(r.contains(QStringLiteral("no recording device"))) << r.toStdString();
+}
+
+// Stop pressed while the encoder is still coming up and before the input
+// delivered anything: the encoder is ended, its file goes, nothing is
+// listed as pending, and the presenter hears that nothing was recorded.
+TEST(MainRecorderStart, StopBeforeTheEncoderStandsAndBeforeAnythingWasRecordedLeavesNothing) {
+    TProgramDir dir;
+    dir.InstallLanguageFiles();
+    ASSERT_TRUE(LoadTransTable(QStringLiteral("en")));
+    QTemporaryDir temp;
+    // A stand-in for lame that tells its process number and never reads.
+    const QString pidFile = dir.File(QStringLiteral("lame.pid"));
+    dir.WriteText(QStringLiteral("lame"), QStringLiteral("#!/bin/sh\necho $$ > '%1'\nexec sleep 60\n").arg(pidFile));
+    ASSERT_TRUE(QFile::setPermissions(dir.File(QStringLiteral("lame")),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    TFakeAudioBackend machine;
+    machine.InputList = {FakeDevice(QStringLiteral("Mic"), "mic", true)};
+    TReportingRecorderHost host;
+    host.Temp = temp.path();
+    host.Format = 1;
+    host.ProgramDir = dir.Dir();
+    TMainRecorder rec(host, &machine);
+
+    rec.Toggle();
+    EXPECT_TRUE(rec.Recording());
+    EXPECT_TRUE(rec.Recorder().Starting());
+    EXPECT_EQ(host.Reports, QStringList{Tr(QStringLiteral("Rec-Rec-Wait-Msg"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dir.ReadText(QStringLiteral("lame.pid")).trimmed().toInt() > 0; }, 10000));
+    const pid_t encoder = pid_t(dir.ReadText(QStringLiteral("lame.pid")).trimmed().toInt());
+    ASSERT_EQ(::kill(encoder, 0), 0);
+
+    rec.Toggle();
+    EXPECT_FALSE(rec.Recording());
+    EXPECT_FALSE(rec.Recorder().Starting());
+    EXPECT_EQ(host.Reports, (QStringList{Tr(QStringLiteral("Rec-Rec-Wait-Msg")), Tr(QStringLiteral("Rec-Rec-Cancel-Msg"))}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rec.UploadRunning(); }, 10000));
+    errno = 0;
+    EXPECT_EQ(::kill(encoder, 0), -1);
+    EXPECT_EQ(errno, ESRCH);
+    EXPECT_TRUE(QDir(temp.path()).entryList(QDir::Files).isEmpty()) << QDir(temp.path()).entryList().join('|').toStdString();
+    EXPECT_TRUE(rec.Pending().Takes().isEmpty());
+    EXPECT_EQ(host.Reports.size(), 2);
 }
 
 TEST(MainDevicesRig, NullSinksByName) {

@@ -64,8 +64,24 @@ bool CheckTake(const TRecTake &Take, QString &Error)
 }
 } // namespace
 
+// A recording whose encoder is being started on a worker. The worker has
+// the sink until it reports; Ok and Error are its answer.
+struct TVoiceRecorder::TStartJob {
+    std::unique_ptr<IAudioSink> Sink;
+    TRecTake Take;
+    bool Wav = false;
+    std::atomic<bool> Cancel{false}; // the encoder is not wanted any more
+    QPointer<QThread> Worker;
+    bool Ok = false;
+    QString Error;
+    // The window's thread only:
+    bool Stopped = false;              // stopped during the start
+    TAudioCapture *Capture = nullptr;  // what was recorded by then, kept for the encoder (a child of the recorder)
+    bool Handled = false;
+};
+
 TVoiceRecorder::TVoiceRecorder(IAudioBackend *Backend, QObject *Parent)
-    : QObject(Parent), FCapture(std::make_unique<TAudioCapture>(Backend))
+    : QObject(Parent), FBackend(Backend), FCapture(std::make_unique<TAudioCapture>(Backend))
 {
     qRegisterMetaType<TRecTake>();
     FWatch.setInterval(100);
@@ -76,6 +92,8 @@ TVoiceRecorder::~TVoiceRecorder()
 {
     FWatch.stop();
     FSink = nullptr;
+    for (const std::shared_ptr<TStartJob> &J : QList<std::shared_ptr<TStartJob>>(FJobs))
+        DropStart(J);
     FCapture.reset();
     for (const QString &F : std::as_const(FDone))
         QFile::remove(F);
@@ -114,7 +132,7 @@ QStringList TVoiceRecorder::EncoderArgs(int Format, const QString &StationID, co
 
 TRecStart TVoiceRecorder::Start(const TRecordSetup &Setup)
 {
-    if (Recording())
+    if (Recording() || Starting())
         Stop();
     FError.clear();
     FTake = TRecTake();
@@ -154,31 +172,138 @@ TRecStart TVoiceRecorder::Start(const TRecordSetup &Setup)
         }
         Sink = std::make_unique<TEncoderPipeSink>(Program, EncoderArgs(Format, Setup.StationID, File));
     }
-    IAudioSink *View = Sink.get();
+    // The input first: what is said from now on is kept until the encoder
+    // stands, however long it takes to come up.
     const float Gain = float(std::clamp(Setup.Volume, 1, 50)) / 10.0f;
-    if (!FCapture->Start(Setup.Input, std::move(Sink), Gain, 44100, 2)) {
+    if (!FCapture->StartKeeping(Setup.Input, Gain, 44100, 2, int64_t(KeptSeconds) * 44100)) {
         FError = FCapture->Error();
-        // The capture opens the sink before the input: tell which one failed.
-        const bool SinkFailed = !FError.startsWith(QStringLiteral("recording device")) &&
-                                FError != QStringLiteral("no recording device");
         WriteLog(false, Unit, QStringLiteral("StartRecording"), FError, File);
         QFile::remove(File);
-        if (!SinkFailed)
-            return TRecStart::InputFailed;
-        return Format == 2 ? TRecStart::WavFailed : TRecStart::EncoderFailed;
+        return TRecStart::InputFailed;
     }
-    FSink = View;
     FTake.File = File;
     FTake.Ext = Ext;
     FTake.Rate = 44100;
-    FWatch.start();
-    WriteLog(true, Unit, QStringLiteral("StartRecording"), QStringLiteral("recording ") + FCapture->DeviceName(), File);
+
+    auto Job = std::make_shared<TStartJob>();
+    Job->Sink = std::move(Sink);
+    Job->Take = FTake;
+    Job->Wav = Format == 2;
+    QPointer<TVoiceRecorder> Self = this;
+    QThread *Home = thread();
+    // A slow encoder keeps only this worker waiting, never the window.
+    QThread *Worker = QThread::create([Self, Job, Home] {
+        IAudioSink &S = *Job->Sink;
+        Job->Ok = S.Open(44100, 2) && S.AwaitReady(StartTimeoutMs, &Job->Cancel);
+        if (Job->Ok) {
+            S.MoveToThread(Home); // fed on the window's thread from now on
+        } else {
+            Job->Error = S.Error();
+            Job->Sink.reset(); // an encoder is ended by now
+            QFile::remove(Job->Take.File);
+        }
+        QMetaObject::invokeMethod(
+            qApp,
+            [Self, Job] {
+                if (Self && !Job->Handled)
+                    Self->Opened(Job);
+            },
+            Qt::QueuedConnection);
+    });
+    Job->Sink->MoveToThread(Worker);
+    Job->Worker = Worker;
+    connect(Worker, &QThread::finished, Worker, &QObject::deleteLater);
+    FStart = Job;
+    FJobs << Job;
+    Worker->start();
+    WriteLog(true, Unit, QStringLiteral("StartRecording"), QStringLiteral("starting on ") + FCapture->DeviceName(), File);
     return TRecStart::Ok;
 }
 
-bool TVoiceRecorder::Recording() const { return FCapture->Running(); }
+void TVoiceRecorder::Opened(const std::shared_ptr<TStartJob> &Job)
+{
+    Job->Handled = true;
+    FJobs.removeOne(Job);
+    if (FStart == Job)
+        FStart.reset();
+    // A stop during the start counted it as finishing until now; closing the
+    // encoder on a worker counts by itself.
+    if (Job->Stopped)
+        --FFinishing;
+    if (Job->Cancel) {
+        // Stopped before anything was recorded: nothing is wanted of it; an
+        // encoder that stood all the same is ended and its file goes.
+        if (Job->Ok)
+            CloseOnWorker(std::move(Job->Sink), Job->Take, false, true);
+        return;
+    }
+    if (!Job->Ok) {
+        TRecTake T = Job->Take;
+        T.Frames = 0;
+        T.Complete = false;
+        T.Error = Job->Error;
+        if (Job->Stopped) {
+            delete Job->Capture; // what it kept cannot be encoded
+            Job->Capture = nullptr;
+        } else {
+            FCapture->Stop();
+            FTake = TRecTake();
+        }
+        FError = Job->Error;
+        WriteLog(false, Unit, QStringLiteral("StartRecording"), FError, T.File);
+        emit StartFailed(T, Job->Wav ? TRecStart::WavFailed : TRecStart::EncoderFailed);
+        return;
+    }
+    std::unique_ptr<IAudioSink> Sink = std::move(Job->Sink);
+    if (Job->Stopped) {
+        // Stopped during the start: what was recorded goes to the encoder,
+        // and the take is finished as any other.
+        TAudioCapture *C = Job->Capture;
+        C->Attach(std::move(Sink));
+        const bool Ended = C->SinkEnded();
+        TRecTake T = Job->Take;
+        T.Frames = C->FramesWritten();
+        CloseOnWorker(C->Detach(), T, Ended, false);
+        delete C;
+        Job->Capture = nullptr;
+        return;
+    }
+    FSink = Sink.get();
+    FCapture->Attach(std::move(Sink));
+    FWatch.start();
+    WriteLog(true, Unit, QStringLiteral("StartRecording"), QStringLiteral("recording ") + FCapture->DeviceName(),
+             FTake.File);
+    emit Started();
+}
+
+void TVoiceRecorder::DropStart(const std::shared_ptr<TStartJob> &Job)
+{
+    Job->Cancel = true;
+    if (Job->Worker)
+        Job->Worker->wait();
+    Job->Handled = true;
+    FJobs.removeOne(Job);
+    if (FStart == Job) {
+        FStart.reset();
+        FCapture->Stop();
+        FTake = TRecTake();
+    }
+    if (Job->Stopped) {
+        delete Job->Capture;
+        Job->Capture = nullptr;
+        --FFinishing;
+    }
+    if (Job->Sink) {
+        Job->Sink.reset(); // it stood: its input ends empty
+        QFile::remove(Job->Take.File);
+    }
+}
+
+bool TVoiceRecorder::Recording() const { return !Starting() && FCapture->Running(); }
 
 int64_t TVoiceRecorder::FramesRecorded() const { return FCapture->FramesWritten(); }
+
+int64_t TVoiceRecorder::FramesCaptured() const { return FCapture->FramesWritten() + FCapture->FramesKept(); }
 
 quint32 TVoiceRecorder::TakeLevel()
 {
@@ -207,35 +332,68 @@ TRecTake TVoiceRecorder::Finish()
 
 TRecTake TVoiceRecorder::StopAsync()
 {
+    if (Starting()) {
+        const std::shared_ptr<TStartJob> Job = FStart;
+        FStart.reset();
+        FCapture->Detach(); // the input stops; what it recorded stays kept
+        Job->Stopped = true;
+        ++FFinishing;
+        TRecTake T = FTake;
+        FTake = TRecTake();
+        T.Frames = FCapture->FramesKept();
+        if (T.Frames == 0) {
+            // Nothing said yet: the encoder is ended and its file goes.
+            Job->Cancel = true;
+            FCapture->Stop();
+            WriteLog(true, Unit, QStringLiteral("StopRecording"), QStringLiteral("stopped during the start"), T.File);
+            return TRecTake();
+        }
+        // The kept audio waits for the encoder with a capture of its own; a
+        // new recording gets a fresh one.
+        Job->Capture = FCapture.release();
+        Job->Capture->setParent(this);
+        FCapture = std::make_unique<TAudioCapture>(FBackend);
+        return T;
+    }
     if (!Recording())
         return TRecTake();
     FWatch.stop();
     FSink = nullptr;
     const bool Ended = FCapture->SinkEnded();
     std::unique_ptr<IAudioSink> Sink = FCapture->Detach();
-    IAudioSink *Raw = Sink.get();
     TRecTake T = FTake;
     FTake = TRecTake();
     T.Frames = FCapture->FramesWritten();
+    CloseOnWorker(std::move(Sink), T, Ended, false);
+    return T;
+}
+
+void TVoiceRecorder::CloseOnWorker(std::unique_ptr<IAudioSink> Sink, TRecTake Take, bool Ended, bool Discard)
+{
     ++FFinishing;
+    IAudioSink *Raw = Sink.get();
     QPointer<TVoiceRecorder> Self = this;
-    // A stalled encoder keeps only this worker waiting, never the window.
-    QThread *Worker = QThread::create([Self, Sink = std::move(Sink), T, Ended]() mutable {
+    QThread *Worker = QThread::create([Self, Sink = std::move(Sink), T = std::move(Take), Ended, Discard]() mutable {
         const bool Closed = Sink ? Sink->Close() : false;
         const QString Error = Sink ? Sink->Error() : QStringLiteral("no sink");
         Sink.reset(); // the encoder's process goes on this thread
-        T.Complete = Closed && !Ended;
-        if (!T.Complete)
-            T.Error = Ended ? QStringLiteral("encoder stopped taking audio") : Error;
-        WriteLog(T.Complete, Unit, QStringLiteral("StopRecording"),
-                 T.Complete ? QStringLiteral("recorded %1 frames").arg(T.Frames) : T.Error, T.File);
+        if (Discard) {
+            QFile::remove(T.File);
+        } else {
+            T.Complete = Closed && !Ended;
+            if (!T.Complete)
+                T.Error = Ended ? QStringLiteral("encoder stopped taking audio") : Error;
+            WriteLog(T.Complete, Unit, QStringLiteral("StopRecording"),
+                     T.Complete ? QStringLiteral("recorded %1 frames").arg(T.Frames) : T.Error, T.File);
+        }
         QMetaObject::invokeMethod(
             qApp,
-            [Self, T] {
+            [Self, T, Discard] {
                 if (!Self)
                     return;
                 --Self->FFinishing;
-                emit Self->Finished(T);
+                if (!Discard)
+                    emit Self->Finished(T);
             },
             Qt::QueuedConnection);
     });
@@ -243,11 +401,16 @@ TRecTake TVoiceRecorder::StopAsync()
         Raw->MoveToThread(Worker);
     connect(Worker, &QThread::finished, Worker, &QObject::deleteLater);
     Worker->start();
-    return T;
 }
 
 TRecTake TVoiceRecorder::Stop()
 {
+    if (const std::shared_ptr<TStartJob> Job = FStart) {
+        // Its encoder first (bounded by the start's own time limit).
+        if (Job->Worker)
+            Job->Worker->wait();
+        Opened(Job);
+    }
     if (!Recording())
         return TRecTake();
     return Finish();

@@ -3,7 +3,10 @@
 // with its gain into a take of its own in the private temporary folder: Ogg
 // Vorbis through oggenc, MP3 through lame (each found beside the program,
 // else on the PATH, and fed WAV on its standard input), or WAV written
-// directly. An encoder that ends during a recording stops it at once. A
+// directly. The encoder is started on a worker: the input records from the
+// start on and what it records is kept (bounded) until the encoder stands,
+// that is, has begun to read its input; only then is the recording
+// running. An encoder that ends during a recording stops it at once. A
 // finished take is checked (it must decode to the length that was recorded)
 // and uploaded on a worker with a session of its own, under a temporary name
 // that is renamed into place, as "VT - yyyy-mm-dd_hh-nn-ss" + extension. A
@@ -12,6 +15,7 @@
 #include "files/ftptypes.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -51,14 +55,23 @@ public:
     ~TVoiceRecorder() override;
 
     // Takes that were uploaded are removed first (the caller has let go of
-    // them). On failure nothing runs and Error() says why.
+    // them). Ok: the input records and the encoder starts (Starting());
+    // Started or StartFailed follows. On failure nothing runs and Error()
+    // says why.
     TRecStart Start(const TRecordSetup &Setup);
+    // The encoder of a started recording does not stand yet.
+    bool Starting() const { return FStart != nullptr; }
+    // The encoder stands and takes the recording.
     bool Recording() const;
     // Stops the input, ends the encoder's input and waits for it; the take.
+    // A recording still starting waits for its encoder first.
     TRecTake Stop();
     // Stops the input at once; the encoder is ended and waited for on a
     // worker, and Finished brings the take. The take as far as known now
-    // (not complete yet; no file when nothing was recording).
+    // (not complete yet; no file when nothing was recording). During the
+    // start: with nothing recorded yet, the encoder is ended and nothing is
+    // kept (no file); else what was recorded goes to the encoder once it
+    // stands and Finished follows (or StartFailed, when it never stands).
     TRecTake StopAsync();
     // A stopped take's encoder is still being finished.
     bool Finishing() const { return FFinishing > 0; }
@@ -69,7 +82,11 @@ public:
     static QStringList EncoderArgs(int Format, const QString &StationID, const QString &File);
     static QString Extension(int Format);
 
+    // Frames the encoder was given.
     int64_t FramesRecorded() const;
+    // Frames recorded since the start, also those still kept for an encoder
+    // that is starting.
+    int64_t FramesCaptured() const;
     // Peaks since the last call, left | right << 16, each 0..32768.
     quint32 TakeLevel();
 
@@ -89,7 +106,18 @@ public:
     // still hold it now).
     void TakeDone(const QString &File);
 
+    // How long an encoder may take to stand; what is recorded meanwhile is
+    // kept up to KeptSeconds.
+    static constexpr int StartTimeoutMs = 10000;
+    static constexpr int KeptSeconds = 15;
+
 signals:
+    // The encoder of a started recording stands: it records now.
+    void Started();
+    // The encoder never stood (Why: WavFailed or EncoderFailed; Take.Error
+    // says why). Nothing is left: no encoder, no file; a take stopped
+    // during the start (Take.File) is gone too.
+    void StartFailed(const TRecTake &Take, TRecStart Why);
     // The encoder ended during a recording: the recording was stopped, the
     // take is incomplete.
     void EncoderEnded(const TRecTake &Take);
@@ -100,9 +128,19 @@ signals:
     void Finished(const TRecTake &Take);
 
 private:
+    struct TStartJob;
     void Watch();
     TRecTake Finish();
+    // The start worker has reported.
+    void Opened(const std::shared_ptr<TStartJob> &Job);
+    // Ends a start at once and waits for its worker.
+    void DropStart(const std::shared_ptr<TStartJob> &Job);
+    // Closes Sink on a worker of its own (an encoder slow to finish keeps
+    // only that worker waiting); Finished follows with the take, or, with
+    // Discard, its file is removed and nothing follows.
+    void CloseOnWorker(std::unique_ptr<IAudioSink> Sink, TRecTake Take, bool Ended, bool Discard);
 
+    IAudioBackend *FBackend;
     std::unique_ptr<TAudioCapture> FCapture;
     IAudioSink *FSink = nullptr; // owned by FCapture while it records
     QTimer FWatch;
@@ -113,6 +151,8 @@ private:
     quint64 FJob = 0;
     int FUploads = 0;
     int FFinishing = 0;
+    std::shared_ptr<TStartJob> FStart;     // the recording whose encoder is starting
+    QList<std::shared_ptr<TStartJob>> FJobs; // start workers not yet reported
 };
 
 Q_DECLARE_METATYPE(TRecTake)

@@ -51,19 +51,23 @@ void TFormRecorderHost::TakeOnServer(const QString &File, const QString &ServerF
     FForm.MainPlayer().Player().TakeUploaded(File, ServerFile);
 }
 
-void TFormRecorderHost::ShowRecording(bool On) {
+void TFormRecorderHost::ShowRecording(TRecState State) {
+    const bool On = State != TRecState::Idle;
     ::Recording = On;
     if (FForm.PnlRec) {
         const bool dark = IsDarkStyle(FForm.StyleName());
+        // Red only once the encoder takes the recording; amber while it starts.
+        const QColor face = ColorFromName(dark ? QStringLiteral("#502020") : QStringLiteral("clBtnFace"));
         QPalette pal = FForm.PnlRec->palette();
-        pal.setColor(QPalette::Window, On ? QColor(Qt::red)
-                                         : ColorFromName(dark ? QStringLiteral("#502020") : QStringLiteral("clBtnFace")));
+        pal.setColor(QPalette::Window, State == TRecState::Recording ? QColor(Qt::red)
+                                       : State == TRecState::Starting ? QColor(0xC0, 0x80, 0x00)
+                                                                      : face);
         FForm.PnlRec->setAutoFillBackground(true);
         FForm.PnlRec->setPalette(pal);
     }
     if (FForm.bRecord) {
         FForm.bRecord->setText(Tr(On ? QStringLiteral("Rec-Btn-Stp-Capt") : QStringLiteral("Rec-Btn-Rec-Capt")));
-        // A running recording can always be stopped by its button.
+        // A running or starting recording can always be stopped by its button.
         if (On)
             FForm.bRecord->setEnabled(true);
     }

@@ -15,7 +15,7 @@ public:
     bool LoadIntoPlayer(const QString &File) override;
     bool PlayerHolds(const QString &File) override;
     void TakeOnServer(const QString &File, const QString &ServerFile) override;
-    void ShowRecording(bool On) override;
+    void ShowRecording(TRecState State) override;
     void ShowRecorded(qint64 Bytes) override;
     void Report(const QString &Text, bool Box) override;
     void ShowUploaded(const QString &VTDir, const QString &Name) override;

@@ -36,6 +36,8 @@ TMainRecorder::TMainRecorder(IRecorderHost &Host, IAudioBackend *Backend, QObjec
     connect(FRec.get(), &TVoiceRecorder::EncoderEnded, this, &TMainRecorder::EncoderEnded);
     connect(FRec.get(), &TVoiceRecorder::Uploaded, this, &TMainRecorder::Uploaded);
     connect(FRec.get(), &TVoiceRecorder::Finished, this, &TMainRecorder::Finished);
+    connect(FRec.get(), &TVoiceRecorder::Started, this, &TMainRecorder::Started);
+    connect(FRec.get(), &TVoiceRecorder::StartFailed, this, &TMainRecorder::StartFailed);
     // Takes that waited since an earlier run go up once the window runs;
     // a failed upload is tried again a minute later.
     FRetry.setSingleShot(true);
@@ -50,9 +52,15 @@ TMainRecorder::~TMainRecorder()
     // the take waits for its upload at the next start.
     if (FRec->Recording())
         KeepPending(FRec->Stop(), Clock().Now());
+    // A recording still starting goes with the recorder; a take stopped
+    // during its start that was never written is not listed any more.
+    FRec.reset();
+    for (const TPendingTake &t : std::as_const(FFinishing))
+        if (!QFileInfo::exists(t.File))
+            FPending.Remove(t.File);
 }
 
-bool TMainRecorder::Recording() const { return FRec->Recording(); }
+bool TMainRecorder::Recording() const { return FRec->Recording() || FRec->Starting(); }
 
 bool TMainRecorder::UploadRunning() const { return !FUploads.isEmpty() || FRec->Finishing(); }
 
@@ -66,7 +74,7 @@ QString TMainRecorder::TakesInWork() const
 
 void TMainRecorder::Toggle()
 {
-    if (FRec->Recording())
+    if (Recording())
         StopRecording();
     else
         StartRecording();
@@ -90,7 +98,8 @@ void TMainRecorder::StartRecording()
         FHost.Report(Tr(QStringLiteral("Rec-Err-VT-NA")), true);
         return;
     }
-    switch (FRec->Start(FHost.Setup())) {
+    const TRecStart r = FRec->Start(FHost.Setup());
+    switch (r) {
     case TRecStart::Ok:
         break;
     case TRecStart::InputFailed: {
@@ -110,16 +119,37 @@ void TMainRecorder::StartRecording()
                      true);
         return;
     case TRecStart::WavFailed:
-        FHost.Report(Tr(QStringLiteral("Rec-Err-Start-Enc")) + QStringLiteral("\n(") + FRec->Error() + QLatin1Char(')'),
-                     true);
-        return;
     case TRecStart::EncoderFailed:
-        FHost.Report(Tr(QStringLiteral("Rec-Err-File-Enc")) + QStringLiteral("\n(") + FRec->Error() + QLatin1Char(')'),
-                     true);
+        // Said, not asked: the presenter is about to speak, not to read a box.
+        FHost.Report(EncoderFailedText(r) + QStringLiteral("\n(") + FRec->Error() + QLatin1Char(')'), false);
         return;
     }
-    FHost.ShowRecording(true);
+    // The encoder comes up on a worker; "Recording" is said once it takes
+    // the audio (what is said before is kept for it all the same).
+    FHost.ShowRecording(TRecState::Starting);
+    FHost.Report(Tr(QStringLiteral("Rec-Rec-Wait-Msg")), false);
+}
+
+QString TMainRecorder::EncoderFailedText(TRecStart Why)
+{
+    return Tr(Why == TRecStart::WavFailed ? QStringLiteral("Rec-Err-Start-Enc") : QStringLiteral("Rec-Err-File-Enc"));
+}
+
+void TMainRecorder::Started()
+{
+    FHost.ShowRecording(TRecState::Recording);
     FHost.Report(Tr(QStringLiteral("Rec-Rec-Start-Msg")), false);
+}
+
+void TMainRecorder::StartFailed(const TRecTake &Take, TRecStart Why)
+{
+    // Nothing is left of it: a take stopped during the start leaves the list.
+    if (FFinishing.remove(Take.File) > 0)
+        FPending.Remove(Take.File);
+    if (!FRec->Recording() && !FRec->Starting())
+        FHost.ShowRecording(TRecState::Idle);
+    WriteLog(false, Module, QStringLiteral("StartRecording"), Take.Error, Take.File);
+    FHost.Report(EncoderFailedText(Why), false);
 }
 
 TPendingTake TMainRecorder::KeepPending(const TRecTake &Take, const QDateTime &Stopped)
@@ -147,10 +177,17 @@ void TMainRecorder::StopRecording()
     // The input stops at once; the encoder is finished on a worker and the
     // rest follows when it reports (a stalled encoder never holds the window).
     const QDateTime stopped = Clock().Now();
+    const bool starting = FRec->Starting();
     TRecTake take = FRec->StopAsync();
-    if (!take.IsValid())
+    if (!take.IsValid()) {
+        // Stopped before its encoder stood and before anything was recorded.
+        if (starting) {
+            FHost.ShowRecording(TRecState::Idle);
+            FHost.Report(Tr(QStringLiteral("Rec-Rec-Cancel-Msg")), false);
+        }
         return;
-    FHost.ShowRecording(false);
+    }
+    FHost.ShowRecording(TRecState::Idle);
     // Listed at once where it is: a program that ends meanwhile finds it at
     // the next start.
     FFinishing.insert(take.File, PendingOf(take, stopped, false));
@@ -195,7 +232,7 @@ void TMainRecorder::Upload(const TPendingTake &Take)
 
 void TMainRecorder::RetryPending(bool AtStart)
 {
-    if (FRec->Recording()) {
+    if (Recording()) {
         FRetry.start();
         return;
     }
@@ -221,7 +258,7 @@ void TMainRecorder::RetryPending(bool AtStart)
 
 void TMainRecorder::EncoderEnded(const TRecTake &Take)
 {
-    FHost.ShowRecording(false);
+    FHost.ShowRecording(TRecState::Idle);
     WriteLog(false, Module, QStringLiteral("RecordProc"), Take.Error, Take.File);
     const TPendingTake pending = KeepPending(Take, Clock().Now());
     FHost.Report(TransLang(QStringLiteral("Rec-Err-Enc-Died"), {pending.File}), true);
@@ -267,7 +304,7 @@ void TMainRecorder::Uploaded(quint64 Job, bool Ok, const QString &Name, const QS
 
 bool TMainRecorder::FinishForClose(int WaitMs)
 {
-    if (FRec->Recording())
+    if (Recording())
         StopRecording();
     // The take is finished and its upload may end; one that does not stays
     // in the pending list.

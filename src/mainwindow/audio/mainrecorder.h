@@ -24,8 +24,10 @@ public:
     TMainRecorder(IRecorderHost &Host, IAudioBackend *Backend, QObject *Parent = nullptr);
     ~TMainRecorder() override;
 
-    // The record button: stops a running recording, else starts one.
+    // The record button: stops a running or starting recording, else
+    // starts one (its encoder comes up on a worker).
     void Toggle();
+    // Recording or starting to.
     bool Recording() const;
     bool UploadRunning() const;
     // The names of the takes on their way to the server.
@@ -47,6 +49,9 @@ public:
 private:
     void StartRecording();
     void StopRecording();
+    void Started();
+    void StartFailed(const TRecTake &Take, TRecStart Why);
+    static QString EncoderFailedText(TRecStart Why);
     void Finished(const TRecTake &Take);
     TPendingTake KeepPending(const TRecTake &Take, const QDateTime &Stopped);
     // A take listed as pending under a name of its own; Move: into the

@@ -9,6 +9,8 @@
 
 #include <QString>
 
+enum class TRecState { Idle, Starting, Recording };
+
 class IRecorderHost {
 public:
     virtual ~IRecorderHost() = default;
@@ -28,8 +30,10 @@ public:
     // The take's upload succeeded: when the player still holds it, it
     // stands at ServerFile now.
     virtual void TakeOnServer(const QString &File, const QString &ServerFile) = 0;
-    // The panel red and the button "Stop", or back; the window's Recording flag.
-    virtual void ShowRecording(bool On) = 0;
+    // Idle: the panel and the button "Record" as usual. Starting: the button
+    // "Stop" (it cancels), the panel not red yet. Recording: the panel red
+    // and the button "Stop". The window's Recording flag is set unless Idle.
+    virtual void ShowRecording(TRecState State) = 0;
     // The recorded byte count beside the level meter.
     virtual void ShowRecorded(qint64 Bytes) = 0;
     // Appended to the status bar and spoken; Box: also in an error box.

@@ -15,8 +15,8 @@ TAudioCapture::~TAudioCapture()
     Stop();
 }
 
-bool TAudioCapture::Start(const QString &InputName, std::unique_ptr<IAudioSink> Sink, float Gain, int Rate,
-                          int Channels)
+bool TAudioCapture::Prepare(const QString &InputName, float Gain, int Channels, bool HaveSink,
+                            TAudioDeviceInfo &Device)
 {
     Stop();
     FError.clear();
@@ -24,21 +24,52 @@ bool TAudioCapture::Start(const QString &InputName, std::unique_ptr<IAudioSink> 
     FWritten = 0;
     FGain = Gain;
     FChannels = Channels;
+    FKept.clear();
+    FKeptFrames = FMaxKept = FDropped = 0;
     const QList<TAudioDeviceInfo> Inputs = FBackend ? FBackend->Inputs() : QList<TAudioDeviceInfo>();
-    if (Inputs.isEmpty() || !Sink) {
-        FError = Sink ? QStringLiteral("no recording device") : QStringLiteral("no sink");
+    if (Inputs.isEmpty() || !HaveSink) {
+        FError = HaveSink ? QStringLiteral("no recording device") : QStringLiteral("no sink");
         return false;
     }
     int Index = ChooseDevice(Inputs, InputName, TDeviceMatch::ExactLastWins, TMissingDevice::UseDefault);
     if (Index < 0)
         Index = DefaultDeviceOf(Inputs);
-    FDevice = Inputs[Index].Name;
+    Device = Inputs[Index];
+    FDevice = Device.Name;
+    return true;
+}
+
+bool TAudioCapture::Start(const QString &InputName, std::unique_ptr<IAudioSink> Sink, float Gain, int Rate,
+                          int Channels)
+{
+    TAudioDeviceInfo Device;
+    if (!Prepare(InputName, Gain, Channels, Sink != nullptr, Device))
+        return false;
     if (!Sink->Open(Rate, Channels)) {
         FError = Sink->Error();
         return false;
     }
     FSink = std::move(Sink);
-    FInput = FBackend->OpenInput(Inputs[Index], Rate, Channels, [this](const float *In, int Frames) {
+    if (!OpenInput(Device, Rate)) {
+        FSink->Close();
+        FSink.reset();
+        return false;
+    }
+    return true;
+}
+
+bool TAudioCapture::StartKeeping(const QString &InputName, float Gain, int Rate, int Channels, int64_t MaxFrames)
+{
+    TAudioDeviceInfo Device;
+    if (!Prepare(InputName, Gain, Channels, true, Device))
+        return false;
+    FMaxKept = std::max<int64_t>(MaxFrames, 1);
+    return OpenInput(Device, Rate);
+}
+
+bool TAudioCapture::OpenInput(const TAudioDeviceInfo &Device, int Rate)
+{
+    FInput = FBackend->OpenInput(Device, Rate, FChannels, [this](const float *In, int Frames) {
         // On the device's thread: gain, clip, level; the sink gets it on ours.
         const float G = FGain;
         std::vector<float> Block(In, In + size_t(Frames) * FChannels);
@@ -65,8 +96,8 @@ bool TAudioCapture::Start(const QString &InputName, std::unique_ptr<IAudioSink> 
     });
     if (!FInput) {
         FError = QStringLiteral("recording device cannot be opened: ") + FDevice;
-        FSink->Close();
-        FSink.reset();
+        FKept.clear();
+        FKeptFrames = FMaxKept = 0;
         return false;
     }
     return true;
@@ -74,6 +105,19 @@ bool TAudioCapture::Start(const QString &InputName, std::unique_ptr<IAudioSink> 
 
 void TAudioCapture::Deliver(std::vector<float> Block)
 {
+    if (!FSink && FMaxKept > 0) {
+        // Kept for the sink to come; a bound keeps a sink that never comes
+        // from eating the memory.
+        FKeptFrames += int64_t(Block.size() / FChannels);
+        FKept.push_back(std::move(Block));
+        while (FKeptFrames > FMaxKept && FKept.size() > 1) {
+            const int64_t N = int64_t(FKept.front().size() / FChannels);
+            FKept.pop_front();
+            FKeptFrames -= N;
+            FDropped += N;
+        }
+        return;
+    }
     if (!FSink || FSinkEnded)
         return;
     if (!FSink->Alive() || !FSink->Write(Block.data(), int(Block.size() / FChannels))) {
@@ -85,8 +129,25 @@ void TAudioCapture::Deliver(std::vector<float> Block)
     FWritten += int64_t(Block.size() / FChannels);
 }
 
+bool TAudioCapture::Attach(std::unique_ptr<IAudioSink> Sink)
+{
+    FSink = std::move(Sink);
+    FMaxKept = 0;
+    if (FDropped > 0)
+        WriteLog(false, QStringLiteral("Audio"), QStringLiteral("Capture"),
+                 QStringLiteral("%1 frames recorded before the sink opened were dropped").arg(FDropped), FDevice);
+    std::deque<std::vector<float>> Kept;
+    Kept.swap(FKept);
+    FKeptFrames = FDropped = 0;
+    for (std::vector<float> &B : Kept)
+        Deliver(std::move(B));
+    return FSink && !FSinkEnded;
+}
+
 bool TAudioCapture::Stop()
 {
+    FKept.clear();
+    FKeptFrames = FMaxKept = 0;
     if (!FInput && !FSink)
         return true;
     FInput.reset(); // no more blocks after this

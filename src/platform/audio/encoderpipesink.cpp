@@ -3,6 +3,32 @@
 #include "core/log.h"
 #include "platform/audio/wavfilesink.h"
 
+#include <QDeadlineTimer>
+#include <algorithm>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+// Bytes waiting unread in the pipe that is the standard input of process
+// Pid; -1 when that cannot be told (no /proc, or the process is gone).
+qint64 UnreadInput(qint64 Pid)
+{
+    if (Pid <= 0)
+        return -1;
+    const QByteArray Path = "/proc/" + QByteArray::number(Pid) + "/fd/0";
+    // Opening the pipe's read side (without ever reading) only lets us ask
+    // how much it holds.
+    const int Fd = ::open(Path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (Fd < 0)
+        return -1;
+    int N = 0;
+    const bool Ok = ::ioctl(Fd, FIONREAD, &N) == 0;
+    ::close(Fd);
+    return Ok ? qint64(N) : -1;
+}
+} // namespace
+
 TEncoderPipeSink::TEncoderPipeSink(const QString &Program, const QStringList &Arguments, const QString &WorkingDir)
     : FProgram(Program), FArgs(Arguments), FDir(WorkingDir)
 {
@@ -32,6 +58,53 @@ bool TEncoderPipeSink::Open(int Rate, int Channels)
     FProc.write(TWavFileSink::Header(Rate, Channels, 0xFFFFFFFFu));
     FOpen = true;
     return true;
+}
+
+bool TEncoderPipeSink::AwaitReady(int TimeoutMs, const std::atomic<bool> *Cancel)
+{
+    if (!FOpen)
+        return false;
+    const QDeadlineTimer Deadline(TimeoutMs);
+    // The header into the pipe first: only then does an empty pipe mean read.
+    while (FProc.bytesToWrite() > 0 && FProc.state() == QProcess::Running && !Deadline.hasExpired())
+        FProc.waitForBytesWritten(int(std::min<qint64>(Deadline.remainingTime(), 50)));
+    const auto Ended = [&] {
+        Abandon(QStringLiteral("encoder ended before it read its input (code %1)").arg(FProc.exitCode()));
+        return false;
+    };
+    for (;;) {
+        if (FProc.state() != QProcess::Running)
+            return Ended();
+        if (FProc.bytesToWrite() == 0) {
+            const qint64 Unread = UnreadInput(FProc.processId());
+            if (Unread == 0)
+                return true;
+            // Cannot be told: an encoder that has just ended shows here too.
+            if (Unread < 0)
+                return FProc.waitForFinished(50) ? Ended() : true;
+        }
+        if (Cancel && Cancel->load()) {
+            Abandon(QStringLiteral("encoder start cancelled"));
+            return false;
+        }
+        if (Deadline.hasExpired()) {
+            Abandon(QStringLiteral("encoder does not read its input"));
+            return false;
+        }
+        if (FProc.waitForFinished(10))
+            return Ended();
+    }
+}
+
+void TEncoderPipeSink::Abandon(const QString &Error)
+{
+    FError = Error;
+    FOpen = false;
+    if (FProc.state() != QProcess::NotRunning) {
+        FProc.kill();
+        FProc.waitForFinished(2000);
+    }
+    WriteLog(false, QStringLiteral("Audio"), QStringLiteral("EncoderPipe"), FError, FProgram);
 }
 
 bool TEncoderPipeSink::Write(const float *Frames, int Count)

@@ -14,6 +14,11 @@ public:
     TEncoderPipeSink(const QString &Program, const QStringList &Arguments, const QString &WorkingDir = QString());
     ~TEncoderPipeSink() override;
     bool Open(int Rate, int Channels) override;
+    // The encoder stands once it has read the WAV header from its input: an
+    // encoder that is slow to come up, or that never reads, is found here
+    // rather than by the audio piling up in front of it. Where the system
+    // cannot tell (no /proc), a running encoder counts as standing.
+    bool AwaitReady(int TimeoutMs, const std::atomic<bool> *Cancel = nullptr) override;
     bool Write(const float *Frames, int Count) override;
     // Ends the encoder's input and waits (up to TimeoutMs) until it exits.
     bool Close() override;
@@ -27,6 +32,9 @@ public:
     qint64 MaxBacklog = 0;
 
 private:
+    // Ends the encoder at once: it has not been given anything worth keeping.
+    void Abandon(const QString &Error);
+
     QString FProgram;
     QStringList FArgs;
     QString FDir;
