@@ -68,7 +68,8 @@ public:
         FLimits = Limits;
     }
     // Server files: how long one may take from the request until it plays
-    // (its download above all, however slowly the server trickles), in ms.
+    // (its download above all, however slowly the server trickles), in ms;
+    // 120 s unless set.
     void SetFileLimit(int Ms) { FFileLimitMs = Ms; }
 
     // The output the player sounds on (the main window's output); what the
