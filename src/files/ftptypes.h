@@ -46,8 +46,9 @@ struct TFileServerSettings {
     QString CAInfo, CAPath;          // empty: the system trust store
     QString ConnectTo;               // optional "host:port:addr:port" redirect (name checks)
     THostProbe Probe;                // empty: the program's host probe
-    // Asked about once a second while an FTP call waits on the server; true
-    // gives the call up (a worker that is no longer wanted). Empty: never.
+    // Asked about once a second while an FTP call waits on the server, and
+    // between the reads of an SFTP download; true gives the call up (a worker
+    // that is no longer wanted, or has waited long enough). Empty: never.
     std::function<bool()> Cancelled;
 };
 

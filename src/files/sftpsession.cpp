@@ -382,6 +382,13 @@ bool TSftpSession::Download(const QString &Remote, const QString &LocalFile, ITr
     QByteArray buf(ChunkSize, Qt::Uninitialized);
     qint64 total = 0;
     for (;;) {
+        // A worker that no longer wants the file (or has waited long enough
+        // for a server that sends it slowly) gives up between the reads.
+        if (FS.Cancelled && FS.Cancelled()) {
+            out.cancelWriting();
+            libssh2_sftp_close_handle(h);
+            return Fail(QStringLiteral("SFTP download given up: ") + Remote);
+        }
         const ssize_t n = libssh2_sftp_read(h, buf.data(), size_t(buf.size()));
         if (n == 0)
             break;

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -115,6 +116,10 @@ QString ExtensionOf(const QString &ServerName)
 struct TPlayTrkLoader::TSession {
     TBgSession Bg;
     QString Key;
+    // The running job's deadline (QDeadlineTimer::deadline()): the kept
+    // session's give-up question reads it, whichever job opened it.
+    std::shared_ptr<std::atomic<qint64>> GiveUpAt =
+        std::make_shared<std::atomic<qint64>>(QDeadlineTimer(QDeadlineTimer::Forever).deadline());
     ~TSession() { BgClose(Bg); }
 };
 
@@ -174,12 +179,26 @@ std::shared_ptr<TPlayTrkLoaded> TPlayTrkLoader::Load(const TPlayTrkJob &Job, TSe
     const QString Local = QDir(Job.TempDir).filePath(QStringLiteral("playtrack") + ExtensionOf(Job.Name));
 
     // The download; a kept session that has gone stale gets one fresh try.
+    // Past the job's deadline the server is given up on.
+    Session.GiveUpAt->store(Job.Deadline.deadline());
+    TFileServerSettings Settings = Job.Settings;
+    Settings.Cancelled = [GiveUpAt = Session.GiveUpAt, Asked = Job.Settings.Cancelled] {
+        return QDeadlineTimer::current().deadline() >= GiveUpAt->load() || (Asked && Asked());
+    };
+    auto Overdue = [&] {
+        return Fail(QStringLiteral("no playable file within %1 s: the download was given up")
+                        .arg(Job.LimitMs / 1000.0));
+    };
     const QString Key = SessionKey(Job.Settings);
     bool Fresh = false;
     for (int Try = 0; Try < 2; ++Try) {
+        if (Job.Deadline.hasExpired())
+            return Overdue();
         if (!Session.Bg.IsOpen() || Session.Key != Key || Job.Settings.Mode == fmLocal) {
-            if (!BgOpen(Session.Bg, Job.Settings)) {
+            if (!BgOpen(Session.Bg, Settings)) {
                 Session.Key.clear();
+                if (Job.Deadline.hasExpired())
+                    return Overdue();
                 return Fail(QStringLiteral("no connection to the file server"));
             }
             Session.Key = Key;
@@ -190,6 +209,8 @@ std::shared_ptr<TPlayTrkLoaded> TPlayTrkLoader::Load(const TPlayTrkJob &Job, TSe
         const QString Why = Session.Bg.Session->LastError();
         BgClose(Session.Bg);
         Session.Key.clear();
+        if (Job.Deadline.hasExpired())
+            return Overdue();
         if (Fresh)
             return Fail(QStringLiteral("download failed: ") + Why);
     }

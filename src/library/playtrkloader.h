@@ -6,11 +6,14 @@
 // the disk), the local copy "playtrack" + extension in the private
 // temporary folder, and the title line from its tags. One file at a time;
 // while one is fetched only the newest request waits, older ones are
-// dropped unseen. Measure then finds the exact length while the file
-// already plays (a file that cannot be measured is decoded to WAV).
+// dropped unseen. A download that goes on past the job's deadline is given
+// up (the file server asks the session's give-up question while it waits).
+// Measure then finds the exact length while the file already plays (a file
+// that cannot be measured is decoded to WAV).
 
 #include "files/ftptypes.h"
 
+#include <QDeadlineTimer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -22,6 +25,11 @@ struct TPlayTrkJob {
     QString Name;    // the server path
     QString TempDir; // where the local copy goes
     TFileServerSettings Settings;
+    // Past this the fetch is given up, however the server trickles (from
+    // the request on: a job that waited counts its wait); LimitMs says how
+    // long it was.
+    QDeadlineTimer Deadline{QDeadlineTimer::Forever};
+    int LimitMs = 0;
 };
 
 struct TPlayTrkLoaded {

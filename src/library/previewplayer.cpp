@@ -135,6 +135,8 @@ bool TPreviewPlayer::PlayTrk(const QString &Name, bool IsURL)
     Job.Name = Name;
     Job.TempDir = Temp;
     Job.Settings = FSettings ? FSettings() : TFileServerSettings{};
+    Job.LimitMs = FFileLimitMs;
+    Job.Deadline = QDeadlineTimer(FFileLimitMs);
     FLoading = true;
     QPointer<TPreviewPlayer> Self(this);
     std::shared_ptr<std::atomic<int>> Latest = FLatest;

@@ -67,6 +67,10 @@ public:
         FBufferMs = BufferMs;
         FLimits = Limits;
     }
+    // Server files: how long one may take from the request until it plays
+    // (its download above all, however slowly the server trickles), in ms;
+    // 120 s unless set.
+    void SetFileLimit(int Ms) { FFileLimitMs = Ms; }
 
     // The output the player sounds on (the main window's output); what the
     // player holds does not survive a change of output.
@@ -181,6 +185,7 @@ private:
     QString FTempDir;
     int FBufferMs = 2000;
     THttpStreamLimits FLimits;
+    int FFileLimitMs = 120000;
 
     std::shared_ptr<TAudioOutput> FOutput;
     std::unique_ptr<TPlayTrkLoader> FLoader;

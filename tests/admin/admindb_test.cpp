@@ -485,12 +485,7 @@ TEST_F(AdminDbTest, StoppingDuringARunJoinsTheWorker) {
 // the server's reply limit (60 s).
 TEST_F(AdminDbTest, AStalledListingGivesWayToEscAndToTheClose) {
     TFakeFtp ftp({}, {"EPSV", "PASV", "LIST", "NLST", "MLSD"});
-    TFileServerSettings fs;
-    fs.Mode = fmPassive;
-    fs.Host = QStringLiteral("127.0.0.1");
-    fs.Port = ftp.Port;
-    fs.User = QStringLiteral("u");
-    fs.Password = QStringLiteral("p");
+    TFileServerSettings fs = ftp.Settings();
     fs.Roots = {{QStringLiteral("/"), QStringLiteral("E:\\"), QString()}};
     Host.Fs = fs;
     Db.Exec("INSERT INTO tracks2 (track_id, fn, valid) VALUES (1, 'E:\\\\Music\\\\a.mp3', 1)");

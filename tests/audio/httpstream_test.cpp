@@ -305,6 +305,88 @@ TEST(HttpStream, ATitleInEverySmallBlockKeepsTheBacklogBounded)
     EXPECT_TRUE(S.Title().endsWith(Newest)) << S.FailureText().toStdString();
 }
 
+// Servers that answer at once and then trickle, one byte well within the
+// stall limit: a playlist (HLS, an m3u or pls file) or the start of the
+// audio never becomes sound, and the request is given up when the overall
+// limit has passed since it began (never earlier), without ever playing.
+// Once the sound plays, that limit is over: a server that then falls
+// silent is cut off by the stall limit.
+TEST(HttpStream, TrickledStartsAreGivenUpAtTheOverallLimit)
+{
+    const QByteArray Wav = MakeTestToneWav(1000, 6000);
+    QByteArray Hls = "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXT-X-MEDIA-SEQUENCE:0\n";
+    QByteArray M3u = "#EXTM3U\n", Pls = "[playlist]\nNumberOfEntries=100\n";
+    for (int i = 0; i < 100; ++i) {
+        Hls += "#EXTINF:2.0,Title " + QByteArray::number(i) + "\nseg" + QByteArray::number(i) + ".ts\n";
+        M3u += "#EXTINF:-1,Radio " + QByteArray::number(i) + "\nhttp://127.0.0.1:9/live" + QByteArray::number(i) + "\n";
+        Pls += "File" + QByteArray::number(i + 1) + "=http://127.0.0.1:9/live\nTitle" + QByteArray::number(i + 1) +
+               "=Radio\n";
+    }
+    struct TCase {
+        const char *Name;
+        QByteArray Type, Body;
+        int AtOnce;       // bytes of Body sent before the trickle (-1: 5 of its 6 s, then silence)
+        bool Opens;       // the decoder gets through the start of the audio
+        bool Plays;       // the sound starts before the server lets it down
+        const char *Says; // the reason
+    };
+    const TCase Cases[] = {
+        {"an HLS playlist", "application/vnd.apple.mpegurl", Hls, 0, false, false, "no playable audio within 1.5 s"},
+        {"an m3u playlist file", "audio/x-mpegurl", M3u, 0, false, false, "no playable audio within 1.5 s"},
+        // Taken for audio (its first bytes are no HLS playlist): the decoder probes it.
+        {"a pls playlist file", "audio/x-scpls", Pls, 16, false, false, "no playable audio within 1.5 s"},
+        {"the head of an audio file", "audio/wav", Wav, 16, false, false, "no playable audio within 1.5 s"},
+        // Enough for the decoder to open, too little to start (4 s are gathered first).
+        {"audio that never fills the buffer", "audio/wav", Wav, 150000, true, false,
+         "no playable audio within 1.5 s"},
+        {"audio that plays and then stops", "audio/wav", Wav, -1, true, true, "sent nothing for 3 s"},
+    };
+    for (const TCase &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TTestStreamServer Server;
+        TTestStreamServer::TReply R;
+        R.Headers = {"Content-Type: " + C.Type};
+        R.Body = C.Body;
+        if (C.AtOnce < 0) {
+            R.Body = C.Body.left(C.Body.size() * 5 / 6);
+            R.Stall = true;
+        } else {
+            R.TrickleMs = 100;
+            R.TrickleAfter = C.AtOnce;
+        }
+        Server.Route("/s", R);
+        THttpStreamLimits L = QuickLimits();
+        L.StallMs = 3000; // far more than a trickled byte's interval
+        L.StartMs = 1500;
+        TAudioMixer M{44100};
+        QElapsedTimer Clock;
+        Clock.start();
+        auto Owned = std::make_unique<TStreamSource>(Server.Url("/s"), 44100, 4000, L);
+        TStreamSource *S = Owned.get();
+        const int Ch = M.Add(std::move(Owned));
+        M.Play(Ch, true);
+        bool Played = false, Opened = false;
+        std::vector<float> Block(512 * 2);
+        const bool Failed = WaitFor(
+            [&] {
+                M.Render(Block.data(), 512);
+                Played = Played || S->State() == TStreamSource::TState::Playing;
+                const TStreamSource::TState St = S->State();
+                Opened = Opened || (St != TStreamSource::TState::Connecting && St != TStreamSource::TState::Failed);
+                return S->State() == TStreamSource::TState::Failed;
+            },
+            L.StartMs + (C.Plays ? L.StallMs : 0) + 5000);
+        EXPECT_TRUE(Failed) << "still " << int(S->State()) << " after " << Clock.elapsed() << " ms";
+        if (!Failed)
+            continue;
+        EXPECT_GE(Clock.elapsed(), L.StartMs);
+        EXPECT_EQ(S->Failure(), TStreamFailure::Stalled) << S->Error().toStdString();
+        EXPECT_TRUE(S->Error().contains(QLatin1String(C.Says))) << S->Error().toStdString();
+        EXPECT_EQ(Opened, C.Opens);
+        EXPECT_EQ(Played, C.Plays);
+    }
+}
+
 TEST(HttpStream, FreeingNeverWaitsForTheServer)
 {
     TTestStreamServer Server;

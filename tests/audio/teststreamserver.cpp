@@ -78,6 +78,22 @@ void TTestStreamServer::Serve(QTcpSocket *S, const QByteArray &Head)
     for (const QByteArray &L : R.Headers)
         H += L + "\r\n";
     S->write(H + "\r\n");
+    if (R.TrickleMs > 0) {
+        // Always a little, never enough: the connection stays open after it.
+        S->write(R.Body.left(R.TrickleAfter));
+        auto *T = new QTimer(S);
+        auto *At = new qsizetype(R.TrickleAfter);
+        connect(T, &QTimer::timeout, S, [S, T, At, Body = R.Body] {
+            if (*At >= Body.size()) {
+                T->stop();
+                return;
+            }
+            S->write(Body.mid((*At)++, 1));
+        });
+        connect(S, &QObject::destroyed, [At] { delete At; });
+        T->start(R.TrickleMs);
+        return;
+    }
     S->write(R.Body);
     if (!R.Stall)
         S->disconnectFromHost();

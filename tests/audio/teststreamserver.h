@@ -2,7 +2,7 @@
 // A loopback radio server on the test's own thread (it answers while the
 // test runs the event loop): fixed answers per path, ICY metadata woven into
 // the audio, and the faults of real servers (silence after the header, a
-// header that never ends, a status line that refuses).
+// header that never ends, a status line that refuses, a body that trickles).
 
 #include <QByteArray>
 #include <QHash>
@@ -23,6 +23,8 @@ public:
         bool EndlessHeaders = false; // after the status line, header lines without end
         int HeaderLineMs = 0;        // EndlessHeaders: one line every HeaderLineMs (0: a flood at once)
         bool NoAnswer = false;       // reads the request, answers nothing
+        int TrickleMs = 0;           // > 0: the header at once, then Body one byte every TrickleMs
+        int TrickleAfter = 0;        // TrickleMs: this many bytes of Body at once first
     };
 
     TTestStreamServer();

@@ -4,14 +4,17 @@
 // pauses it; the profile's live stream (a loopback ICY server) plays with
 // Ctrl+L and its title is said; of two quick stream requests only the newer
 // plays; a stream server that stalls leaves the window ticking and Ctrl+L
-// stops it.
+// stops it; servers that trickle are given up, said, and the row marked.
 #include "audio/audiofixtures.h"
 #include "audio/teststreamserver.h"
+#include "core/entrykinds.h"
 #include "library/previewplayer.h"
 #include "mainwindow/player/mainplayer.h"
 #include "files/listrows.h"
+#include "mainwindow/shell/bilder.h"
 #include "mainwindow/shell/mainstate.h"
 #include "support/demostation.h"
+#include "support/fakeftp.h"
 
 #include <QApplication>
 #include <QFile>
@@ -22,6 +25,7 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -198,6 +202,70 @@ TEST_F(DemoPlayer, AStalledStreamServerLeavesTheWindowTickingAndCtrlLStopsIt) {
     ASSERT_TRUE(Demo.Spoken(QStringLiteral("Wiedergabe gestoppt")));
     EXPECT_FALSE(Player().StreamWorkerRunning());
     EXPECT_TRUE(Demo.WaitFor([&] { return Server.Closed >= 1; }, 10000));
+}
+
+// Servers that answer and then trickle, a byte well within the stall limit:
+// the live stream's playlist, and the download of a playlist row's file.
+// Each is given up once the overall limit has passed, the failure is said in
+// the program's language, and the row whose file could not be fetched is
+// marked as unplayable.
+TEST_F(DemoPlayer, TricklingServersAreGivenUpSaidAndTheRowMarked) {
+    QByteArray hls = "#EXTM3U\n#EXT-X-TARGETDURATION:2\n";
+    for (int i = 0; i < 100; ++i)
+        hls += "#EXTINF:2.0,Nie - Gehört\nseg" + QByteArray::number(i) + ".ts\n";
+    TTestStreamServer::TReply r;
+    r.Headers = {"Content-Type: application/vnd.apple.mpegurl"};
+    r.Body = hls;
+    r.TrickleMs = 100;
+    Server.Route("/live", r);
+    THttpStreamLimits limits;
+    limits.StallMs = 3000;
+    limits.StartMs = 1500;
+    Player().SetStreamOptions(2000, limits);
+    Player().SetFileLimit(1500);
+    ASSERT_TRUE(Demo.WaitFor([&] { return F().BitBtnLive->isEnabled(); }));
+
+    // Ctrl+L: "connecting...", then the error box, its text said.
+    QString box;
+    Demo.OnNextModal(
+        [&](QWidget *Box) {
+            box = TDemoStation::BoxText(Box);
+            TDemoStation::WaitFor(
+                [&] { return QApplication::focusWidget() && Box->isAncestorOf(QApplication::focusWidget()); }, 5000);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        },
+        15000);
+    F().OnAirList->setFocus();
+    Demo.TakeSpoken();
+    Demo.Key(Qt::Key_L, Qt::ControlModifier);
+    ASSERT_TRUE(Demo.WaitFor([&] { return F().LblPlayerTag->text() == QStringLiteral("connecting..."); }));
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("der Server hat nicht rechtzeitig hörbaren Ton geschickt"), 15000));
+    EXPECT_TRUE(box.contains(QStringLiteral("hörbaren Ton"))) << box.toStdString();
+    EXPECT_TRUE(box.contains(QStringLiteral("(error code: 4)"))) << box.toStdString();
+    EXPECT_EQ(F().LblPlayerTag->text(), QStringLiteral("not playing"));
+    EXPECT_FALSE(Player().StreamWorkerRunning());
+
+    // A row of the show in the playlist editor, pre-listened by a double
+    // click: its file trickles.
+    TFakeFtp ftp({}, {}, {QByteArray(200000, '\x01').toStdString(), 100});
+    Player().SetServerSettings([s = ftp.Settings()] { return s; });
+    ASSERT_TRUE(F().LoadPlaylistFile(QStringLiteral("/Playlists/Demo.m3u8"), -1));
+    Demo.ClickTab(F().PageCtrlLeft, F().TabPlay);
+    QTreeWidget *list = F().PlayList;
+    ASSERT_TRUE(Demo.WaitFor([&] { return list->topLevelItemCount() == 3; }));
+    QTreeWidgetItem *row = list->topLevelItem(1);
+    ASSERT_EQ(RowImage(row), ImgSong);
+    const QString name = row->text(0);
+    const QPoint at = list->visualItemRect(row).center();
+    Demo.TakeSpoken();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(Demo.WaitFor([&] { return ftp.Trickled.load() > 0; }))
+        << Demo.TakeSpoken().join(" / ").toStdString();
+    ASSERT_TRUE(Demo.Spoken(name + QStringLiteral(" lässt sich nicht abspielen"), 15000));
+    EXPECT_EQ(RowImage(row), ImgSongInvalid);
+    EXPECT_EQ(RowImage(list->topLevelItem(0)), ImgSong);
+    EXPECT_EQ(Player().View().State, TPlayerState::Empty);
 }
 
 TEST_F(DemoPlayer, ThePositionBarStepsBySecondsAndSaysWhereItStands) {

@@ -1,6 +1,6 @@
-// A download that breaks off part-way never touches the local file it was to
-// replace: in every session mode the old file stays byte for byte, and no
-// partial file is left beside it.
+// A download that breaks off part-way, or is given up part-way, never
+// touches the local file it was to replace: in every session mode the old
+// file stays byte for byte, and no partial file is left beside it.
 
 #include "core/log.h"
 #include "serverfixture.h"
@@ -19,6 +19,19 @@
 namespace {
 
 const QByteArray OldLocal = "the old local file\r\n";
+
+// Data as a file on the rig's server disk, readable by the server's user.
+bool PutOnServer(const QString &Path, const QByteArray &Data) {
+    return WriteFile(Path, Data) &&
+           QFile::setPermissions(Path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                           QFileDevice::ReadOther);
+}
+
+// The local file a download is to replace, in Dir, with the old content.
+QString OldLocalIn(const QTemporaryDir &Dir) {
+    const QString local = Dir.filePath("song.mp3");
+    return WriteFile(local, OldLocal) ? local : QString();
+}
 
 // What a folder holds: the old file and nothing else.
 QStringList FolderNames(const QString &Dir) {
@@ -231,12 +244,10 @@ TEST(BrokenDownload, SftpConnectionDropsOldFileStays) {
     const QString name = UniqueName("cut") + ".bin";
     const QString onServer = RigEnv("KV_FTP_HOME") + "/" + name;
     const QByteArray big = RandomBytes(4 * 1024 * 1024, 4);
-    ASSERT_TRUE(WriteFile(onServer, big));
-    QFile::setPermissions(onServer, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                                        QFileDevice::ReadOther);
+    ASSERT_TRUE(PutOnServer(onServer, big));
     QTemporaryDir target;
-    const QString local = target.filePath("song.mp3");
-    ASSERT_TRUE(WriteFile(local, OldLocal));
+    const QString local = OldLocalIn(target);
+    ASSERT_FALSE(local.isEmpty());
 
     TFileServerSettings s = RigSettings(fmSFTP, "KV_SFTP_PORT");
     s.Port = relay.Port();
@@ -251,6 +262,53 @@ TEST(BrokenDownload, SftpConnectionDropsOldFileStays) {
     EXPECT_EQ(ReadFile(local), OldLocal);
     EXPECT_EQ(FolderNames(target.path()), QStringList{"song.mp3"});
     QFile::remove(onServer);
+}
+
+// A download given up part-way (a worker that has waited long enough for a
+// server sending slowly) ends there in every remote mode, between two pieces
+// of the file: the old local file stays, and the session fetches the next
+// file whole.
+TEST(BrokenDownload, GivenUpPartWayOldFileStaysAndTheSessionGoesOn) {
+    struct TCase {
+        const char *Name;
+        int Mode;
+        const char *PortVar;
+    } cases[] = {{"FtpPassive", fmPassive, "KV_FTP_PORT"}, {"Sftp", fmSFTP, "KV_SFTP_PORT"}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        KV_REQUIRE_RIG(c.PortVar);
+        TProgramDir dir;
+        WriteKnownHosts(dir, RigEnv("KV_SFTP_KNOWN_HOST") + "\n");
+        const QString onServer = RigEnv("KV_FTP_HOME") + "/" + UniqueName("given-up") + "-" + c.Name + ".bin";
+        const QByteArray big = RandomBytes(4 * 1024 * 1024, 6);
+        ASSERT_TRUE(PutOnServer(onServer, big));
+        QTemporaryDir target;
+        const QString local = OldLocalIn(target);
+        ASSERT_FALSE(local.isEmpty());
+
+        // Given up as soon as the first bytes came.
+        struct TSeen : ITransferObserver {
+            qint64 Bytes = 0;
+            void WorkBegin(TWorkMode, qint64) override {}
+            void Work(TWorkMode, qint64 Count) override { Bytes = Count; }
+            void WorkEnd(TWorkMode) override {}
+        } seen;
+        bool giveUp = true;
+        TFileServerSettings s = RigSettings(c.Mode, c.PortVar);
+        s.Cancelled = [&] { return giveUp && seen.Bytes > 0; };
+        auto session = CreateFileSession(s, TSessionOptions{});
+        ASSERT_TRUE(session->Connect()) << session->LastError().toStdString();
+        EXPECT_FALSE(session->Download(onServer, local, &seen));
+        EXPECT_GT(seen.Bytes, 0);
+        EXPECT_LT(seen.Bytes, big.size());
+        EXPECT_EQ(ReadFile(local), OldLocal);
+        EXPECT_EQ(FolderNames(target.path()), QStringList{"song.mp3"});
+
+        giveUp = false;
+        EXPECT_TRUE(session->Download(onServer, local, nullptr)) << session->LastError().toStdString();
+        EXPECT_EQ(ReadFile(local), big);
+        QFile::remove(onServer);
+    }
 }
 
 TEST(BrokenDownload, LocalCopyBreaksOffOldFileStays) {

@@ -8,22 +8,10 @@
 
 #include <QElapsedTimer>
 
-namespace {
-TFileServerSettings FakeSettings(int Port) {
-    TFileServerSettings s;
-    s.Mode = fmPassive;
-    s.Host = QStringLiteral("127.0.0.1");
-    s.Port = Port;
-    s.User = QStringLiteral("u");
-    s.Password = QStringLiteral("p");
-    return s;
-}
-}
-
 TEST(FtpKeepAlive, StuckControlConnectionIsReplacedNotLost) {
     TProgramDir dir;
     TFakeFtp server({1});
-    TFtpSession session(FakeSettings(server.Port));
+    TFtpSession session(server.Settings());
     ASSERT_TRUE(session.Connect()) << session.LastError().toStdString();
     QElapsedTimer t;
     t.start();
@@ -42,7 +30,7 @@ TEST(FtpKeepAlive, StuckControlConnectionIsReplacedNotLost) {
 TEST(FtpKeepAlive, ServerThatNeverAnswersDropsTheSession) {
     TProgramDir dir;
     TFakeFtp server({1, 2, 3});
-    TFtpSession session(FakeSettings(server.Port));
+    TFtpSession session(server.Settings());
     ASSERT_TRUE(session.Connect());
     EXPECT_FALSE(session.KeepAlive());
     EXPECT_FALSE(session.IsConnected());

@@ -1,9 +1,11 @@
 // The pre-listening player without a window: server files fetched and
 // played with their title line and transport, streams with the reports the
 // main window sees, the newest request winning, a stalled server that never
-// holds up the main thread, and the output switch of the settings dialog.
+// holds up the main thread, servers that trickle given up in time, and the
+// output switch of the settings dialog.
 #include "audio/teststreamserver.h"
 #include "playerfixture.h"
+#include "support/fakeftp.h"
 #include "platform/audio/testtone.h"
 #include "library/knownlength.h"
 #include "library/playtrkloader.h"
@@ -31,6 +33,22 @@ TTestStreamServer::TReply IcyReply(const QByteArray &Status, const QByteArray &N
     R.Body = TTestStreamServer::IcyBody(MakeTestToneWav(1000, Seconds * 1000), 16000, Titles);
     return R;
 }
+// The largest gap between the ticks of a 10 ms timer on the main thread
+// since the watch began: how long the thread was held up at most.
+struct TTickWatch {
+    QElapsedTimer Clock;
+    qint64 Last = 0, MaxGap = 0;
+    QTimer Ticker;
+    TTickWatch()
+    {
+        Clock.start();
+        QObject::connect(&Ticker, &QTimer::timeout, [this] {
+            MaxGap = std::max(MaxGap, Clock.elapsed() - Last);
+            Last = Clock.elapsed();
+        });
+        Ticker.start(10);
+    }
+};
 } // namespace
 
 TEST(PreviewPlayer, ServerFileWithTitleLineAndTransport)
@@ -321,15 +339,7 @@ TEST(PreviewPlayer, StalledServersNeverHoldUpTheMainThread)
             L.StallMs = 4000;
             F.Player->SetStreamOptions(300, L);
         }
-        QElapsedTimer Clock;
-        Clock.start();
-        qint64 LastTick = 0, MaxGap = 0;
-        QTimer Ticker;
-        QObject::connect(&Ticker, &QTimer::timeout, [&] {
-            MaxGap = std::max(MaxGap, Clock.elapsed() - LastTick);
-            LastTick = Clock.elapsed();
-        });
-        Ticker.start(10);
+        TTickWatch Ticks;
         ASSERT_TRUE(F.Player->PlayTrk(Server.Url(C.Path), true));
         ASSERT_TRUE(F.RenderUntil([&] { return F.Last(1) != nullptr; }, 10000));
         EXPECT_EQ(F.Last(1)->Number, qint64(C.Failure)) << F.Last(1)->Text.toStdString();
@@ -346,8 +356,8 @@ TEST(PreviewPlayer, StalledServersNeverHoldUpTheMainThread)
                                     [](const TReport &R) { return R.Code == 2; }));
             EXPECT_TRUE(F.Last(1)->Text.contains("sent nothing for 4 s")) << F.Last(1)->Text.toStdString();
         }
-        EXPECT_LT(MaxGap, 200);
-        EXPECT_GE(Clock.elapsed(), 900); // it waited for the limit, not less
+        EXPECT_LT(Ticks.MaxGap, 200);
+        EXPECT_GE(Ticks.Clock.elapsed(), 900); // it waited for the limit, not less
     }
     // Stop during the wait frees the stream at once.
     TPlayerFixture F;
@@ -386,6 +396,73 @@ TEST(PreviewPlayer, FailedStreamsReportTheirReason)
     EXPECT_TRUE(F.Player->StreamWorkerRunning());
     EXPECT_EQ(F.Player->PlayerLive(QString(), false, &LiveOn), QString());
     EXPECT_FALSE(LiveOn);
+}
+
+// Servers that answer and then trickle, a byte well within their stall
+// limits: a stream's playlist, a stream's first audio bytes, a file's
+// download. Each request is given up once the player's overall limit has
+// passed since it began, reported as such, and the player is empty again;
+// the main thread goes on ticking all the while.
+TEST(PreviewPlayer, TrickledStartsFailInTimeWithoutHoldingTheMainThread)
+{
+    QByteArray Hls = "#EXTM3U\n#EXT-X-TARGETDURATION:2\n";
+    for (int i = 0; i < 100; ++i)
+        Hls += "#EXTINF:2.0,Title\nseg" + QByteArray::number(i) + ".ts\n";
+    const QByteArray Wav = MakeTestToneWav(1000, 2000);
+    TTestStreamServer Server;
+    auto Trickled = [](const QByteArray &Type, const QByteArray &Body, int AtOnce) {
+        TTestStreamServer::TReply R;
+        R.Headers = {"Content-Type: " + Type};
+        R.Body = Body;
+        R.TrickleMs = 100;
+        R.TrickleAfter = AtOnce;
+        return R;
+    };
+    Server.Route("/hls.m3u8", Trickled("application/vnd.apple.mpegurl", Hls, 0));
+    Server.Route("/live.wav", Trickled("audio/wav", Wav, 16));
+    TFakeFtp Ftp({}, {}, {Wav.toStdString(), 100});
+    struct TCase {
+        const char *Name;
+        QString Request;
+        bool IsUrl;
+    } Cases[] = {
+        {"a stream's playlist", Server.Url("/hls.m3u8"), true},
+        {"a stream's first audio bytes", Server.Url("/live.wav"), true},
+        {"a file's download", QStringLiteral("/Music/slow.wav"), false},
+    };
+    const int LimitMs = 1500;
+    for (const TCase &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TPlayerFixture F;
+        THttpStreamLimits L;
+        L.StallMs = 3000;
+        L.StartMs = LimitMs;
+        F.Player->SetStreamOptions(300, L);
+        F.Player->SetFileLimit(LimitMs);
+        F.Player->SetServerSettings([S = Ftp.Settings()] { return S; });
+        QString Reason;
+        QObject::connect(F.Player.get(), &TPreviewPlayer::FileFailed,
+                         [&](const QString &, const QString &Why) { Reason = Why; });
+        TTickWatch Ticks;
+        ASSERT_TRUE(F.Player->PlayTrk(C.Request, C.IsUrl));
+        const bool Ended = F.RenderUntil([&] { return F.Last(1) != nullptr || !F.Failed.isEmpty(); }, LimitMs + 5000);
+        EXPECT_TRUE(Ended) << "still " << int(F.Player->View().State) << " after " << Ticks.Clock.elapsed() << " ms";
+        if (!Ended)
+            continue;
+        EXPECT_GE(Ticks.Clock.elapsed(), LimitMs);
+        if (C.IsUrl) {
+            EXPECT_EQ(F.Last(1)->Number, qint64(TStreamFailure::Stalled)) << F.Last(1)->Text.toStdString();
+            EXPECT_TRUE(F.Last(1)->Text.contains("no playable audio within 1.5 s")) << F.Last(1)->Text.toStdString();
+            EXPECT_EQ(F.Codes(), QList<int>({0, 8, 1}));
+        } else {
+            EXPECT_EQ(F.Failed, QStringList{C.Request});
+            EXPECT_TRUE(Reason.contains("no playable file within 1.5 s")) << Reason.toStdString();
+            EXPECT_GT(Ftp.Trickled.load(), 0); // it was the slow download that was given up
+        }
+        EXPECT_EQ(F.Player->View().State, TPlayerState::Empty);
+        // Never held for the wait (a busy machine's scheduling aside).
+        EXPECT_LT(Ticks.MaxGap, LimitMs / 2);
+    }
 }
 
 // The settings dialog re-opens the output: a file goes on where it was on

@@ -1,24 +1,37 @@
 #pragma once
-// A fake FTP control server for tests of a server that stops answering.
+// A fake FTP control server for tests of a server that stops answering, or
+// that sends a file so slowly that it never arrives.
+
+#include "files/ftptypes.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <netinet/in.h>
+#include <poll.h>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
+// What every file asked of a trickling server is, and how slowly it comes.
+struct TFakeFtpTrickle {
+    std::string Data;
+    int EveryMs = 0; // one byte each; 0: the server has no files
+};
+
 // A minimal FTP control server on loopback. Connections whose number is in
 // SilentOn swallow NOOP without a reply, as a stuck connection does; the
 // commands in Stall get no reply on any connection (a server that stalls
-// on a listing's data connection, say).
+// on a listing's data connection, say). With a trickle, every file asked
+// for (RETR, passive) is its Data sent one byte every EveryMs; otherwise
+// none is there.
 class TFakeFtp {
 public:
-    explicit TFakeFtp(std::vector<int> SilentOn, std::vector<std::string> Stall = {})
-        : FSilentOn(std::move(SilentOn)), FStall(std::move(Stall)) {
+    using TTrickle = TFakeFtpTrickle;
+    explicit TFakeFtp(std::vector<int> SilentOn, std::vector<std::string> Stall = {}, TTrickle Trickle = {})
+        : FSilentOn(std::move(SilentOn)), FStall(std::move(Stall)), FTrickle(std::move(Trickle)) {
         FListen = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -31,6 +44,7 @@ public:
         FAccept = std::thread([this] { AcceptLoop(); });
     }
     ~TFakeFtp() {
+        FStop = true;
         ::shutdown(FListen, SHUT_RDWR);
         ::close(FListen);
         FAccept.join();
@@ -40,11 +54,24 @@ public:
             t.join();
         for (int fd : FConns)
             ::close(fd);
+        if (FData >= 0)
+            ::close(FData);
     }
     int Port = 0;
+    // A passive session's settings for this server (any user and password do).
+    TFileServerSettings Settings() const {
+        TFileServerSettings s;
+        s.Mode = fmPassive;
+        s.Host = QStringLiteral("127.0.0.1");
+        s.Port = Port;
+        s.User = QStringLiteral("u");
+        s.Password = QStringLiteral("p");
+        return s;
+    }
     std::atomic<int> Connections{0};
     std::atomic<int> Noops{0};
     std::atomic<int> Stalled{0};
+    std::atomic<int> Trickled{0}; // bytes of files sent
 
 private:
     void AcceptLoop() {
@@ -84,6 +111,12 @@ private:
                 ++Noops;
                 if (!silent)
                     Send(Fd, "200 ok\r\n");
+            } else if (cmd == "EPSV" && FTrickle.EveryMs > 0) {
+                Passive(Fd);
+            } else if (cmd == "SIZE" && FTrickle.EveryMs > 0) {
+                Send(Fd, "213 " + std::to_string(FTrickle.Data.size()) + "\r\n");
+            } else if (cmd == "RETR") {
+                Retrieve(Fd);
             } else if (cmd == "QUIT") {
                 Send(Fd, "221 bye\r\n");
                 return;
@@ -91,8 +124,49 @@ private:
                 Send(Fd, "200 ok\r\n");
         }
     }
+    // A listening data socket for the next transfer.
+    void Passive(int Fd) {
+        ::close(FData);
+        FData = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        ::bind(FData, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        ::listen(FData, 1);
+        ::getsockname(FData, reinterpret_cast<sockaddr *>(&a), &len);
+        Send(Fd, "229 Entering Extended Passive Mode (|||" + std::to_string(ntohs(a.sin_port)) + "|)\r\n");
+    }
+    // The file, a byte at a time, until it is sent or the client has gone.
+    void Retrieve(int Fd) {
+        pollfd w{FData, POLLIN, 0};
+        if (FTrickle.EveryMs <= 0 || FData < 0 || ::poll(&w, 1, 5000) != 1) {
+            Send(Fd, "550 no such file\r\n");
+            return;
+        }
+        const int conn = ::accept(FData, nullptr, nullptr);
+        ::close(FData);
+        FData = -1;
+        Send(Fd, "150 here it comes\r\n");
+        bool whole = true;
+        for (char c : FTrickle.Data) {
+            pollfd p{conn, POLLIN, 0};
+            char b;
+            if (FStop || (::poll(&p, 1, FTrickle.EveryMs) > 0 && ::recv(conn, &b, 1, MSG_DONTWAIT) <= 0) ||
+                ::send(conn, &c, 1, MSG_NOSIGNAL) != 1) {
+                whole = false;
+                break;
+            }
+            ++Trickled;
+        }
+        ::close(conn);
+        Send(Fd, whole ? "226 done\r\n" : "426 broken off\r\n");
+    }
     std::vector<int> FSilentOn;
     std::vector<std::string> FStall;
+    TTrickle FTrickle;
+    int FData = -1; // used by one control connection at a time
+    std::atomic<bool> FStop{false};
     int FListen = -1;
     std::thread FAccept;
     std::vector<int> FConns;

@@ -289,10 +289,14 @@ void TMainPlayer::StreamReport(int Code, qint64 Number, const QString &Text) {
         if (Number == 0 || gBoxOpen)
             break;
         WriteLog(false, Module, QStringLiteral("PlayURLThread"), Text, QString::number(Number));
+        // A server that gave no sound in time is told in the program's
+        // language (the log keeps which limit it was).
+        const QString reason =
+            Number == qint64(TStreamFailure::Stalled) ? Tr(QStringLiteral("Play-Strm-Stall-Msg")) : Text;
         // The box waits for the presenter; it opens after this report so that
         // the player's tick that reported it is not held up.
         const QString text = QStringLiteral("Can't play the stream") +
-                             (Text.isEmpty() ? QString() : QStringLiteral(": ") + Text) +
+                             (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason) +
                              QStringLiteral("\n(error code: %1)").arg(Number);
         gBoxOpen = true;
         QTimer::singleShot(0, this, [text] {

@@ -250,7 +250,12 @@ bool TAudioDecoder::OpenUrl(const QString &Url, int OutRate, int OutChannels)
         FError = QStringLiteral("not an http or https address");
         return false;
     }
-    return OpenStream(std::make_shared<THttpStream>(Url.trimmed()), OutRate, OutChannels);
+    auto Stream = std::make_shared<THttpStream>(Url.trimmed());
+    if (!OpenStream(Stream, OutRate, OutChannels))
+        return false;
+    // Opened for this decoder alone: its sound is there, the way to it is over.
+    Stream->MarkPlaying();
+    return true;
 }
 
 bool TAudioDecoder::OpenStream(std::shared_ptr<THttpStream> Stream, int OutRate, int OutChannels)

@@ -46,7 +46,8 @@ public:
     // blocks until the server answers or the stream's limits end the wait,
     // so callers use a worker thread. A stream has no length (-1) and cannot
     // seek. OpenStream takes a stream already started (its owner may abort
-    // it from another thread).
+    // it from another thread, and tells it when its sound plays: see
+    // THttpStream::MarkPlaying).
     bool OpenUrl(const QString &Url, int OutRate = 0, int OutChannels = 0);
     bool OpenStream(std::shared_ptr<THttpStream> Stream, int OutRate = 0, int OutChannels = 0);
     QString Error() const { return FError; }

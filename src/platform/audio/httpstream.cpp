@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <chrono>
 #include <condition_variable>
 #include <curl/curl.h>
@@ -75,6 +76,31 @@ struct THttpStream::TShared {
     QString FailureText;
     std::thread Thread; // owned by THttpStream, handed to the reaper at its end
     std::shared_ptr<std::atomic<bool>> Finished;
+    // The request's start, and whether its audio plays yet (StartMs).
+    const TClock::time_point Begin = TClock::now();
+    std::atomic<bool> Playing{false};
+
+    // The time from the request to playing audio is over.
+    bool StartOverdue() const { return !Playing && MsSince(Begin) > Limits.StartMs; }
+    // How long the way to playing audio may still take (INT_MAX once it plays).
+    int StartLeftMs() const
+    {
+        if (Playing)
+            return INT_MAX;
+        return int(std::clamp<qint64>(Limits.StartMs - MsSince(Begin) + 1, 0, INT_MAX));
+    }
+    QString StartOverdueText() const
+    {
+        return QStringLiteral("the server gave no playable audio within %1 s").arg(Limits.StartMs / 1000.0);
+    }
+    // Fails the stream when the way to playing audio took too long.
+    bool FailWhenStartOverdue()
+    {
+        if (!StartOverdue())
+            return false;
+        Fail(TStreamFailure::Stalled, StartOverdueText());
+        return true;
+    }
 
     void Fail(TStreamFailure Why, const QString &Text)
     {
@@ -451,6 +477,11 @@ private:
     {
         if (FS.Aborted)
             return 1;
+        // However the server trickles, the audio must play in time.
+        if (FS.StartOverdue()) {
+            Failed(TStreamFailure::Stalled, FS.StartOverdueText());
+            return 1;
+        }
         if (!FHeadersComplete) {
             if (MsSince(FStart) > FS.Limits.HeaderMs) {
                 Failed(TStreamFailure::Stalled,
@@ -564,7 +595,7 @@ void RunHls(THttpStream::TShared &S, TFetcher &F, QString PlaylistUrl, QByteArra
             Any = true;
             // A missing segment of a live stream is skipped; three in a row end it.
             if (!Ok && (++Failures >= 3 || P.EndList || R.Why == TStreamFailure::BadData ||
-                        R.Why == TStreamFailure::HeaderFlood)) {
+                        R.Why == TStreamFailure::HeaderFlood || S.StartOverdue())) {
                 S.Fail(R.Why == TStreamFailure::None ? TStreamFailure::Network : R.Why, R.Text);
                 return;
             }
@@ -581,8 +612,8 @@ void RunHls(THttpStream::TShared &S, TFetcher &F, QString PlaylistUrl, QByteArra
                                                 .arg(MsSince(Idle) / 1000));
             return;
         }
-        Pause(S, Any ? Target : Target / 2);
-        if (S.Aborted)
+        Pause(S, std::min(Any ? Target : Target / 2, S.StartLeftMs()));
+        if (S.Aborted || S.FailWhenStartOverdue())
             return;
         const TFetcher::TResult R = F.Perform(PlaylistUrl, TFetcher::TMode::Playlist);
         if (S.Aborted)
@@ -639,6 +670,11 @@ THttpStream::~THttpStream()
 {
     Abort();
     ReapThread(std::move(F->Thread), F->Finished);
+}
+
+void THttpStream::MarkPlaying()
+{
+    F->Playing = true;
 }
 
 void THttpStream::Abort()

@@ -8,7 +8,9 @@
 //
 // Everything a peer sends is bounded: the answer's header (lines, bytes,
 // time), a metadata block (at most 255 x 16 bytes by its one length byte),
-// the playlist size; a server that sends nothing for StallMs is cut off.
+// the playlist size; a server that sends nothing for StallMs is cut off,
+// and one that trickles (a playlist, the start of the audio) is given up
+// when the audio does not play StartMs after the request.
 // Read blocks the calling thread (a decoder's worker), never for longer
 // than the limits allow or than it takes Abort to be noticed.
 
@@ -20,6 +22,7 @@ struct THttpStreamLimits {
     int ConnectMs = 10000;        // until the connection stands
     int HeaderMs = 15000;         // until the answer's header is complete
     int StallMs = 15000;          // no byte from the server while bytes are wanted
+    int StartMs = 30000;          // from the request until the audio plays (MarkPlaying)
     int MaxHeaderBytes = 64 * 1024;
     int MaxHeaderLines = 200;
     int MaxPlaylistBytes = 1024 * 1024;
@@ -67,6 +70,9 @@ public:
     int Read(uint8_t *Buf, int Size);
     // Breaks off the fetch and every waiting call (any thread).
     void Abort();
+    // The audio plays (any thread): the limit on the way there (StartMs)
+    // is over; until then the fetch fails (Stalled) once it has passed.
+    void MarkPlaying();
 
     // The server's status line ("ICY 200 OK", "HTTP/1.1 200 OK") and the
     // other header lines, as sent, one per line.

@@ -88,6 +88,8 @@ void Run(std::shared_ptr<TStreamSource::TShared> S, QString Url, int MixRate)
         S->Room.wait(L, [&] { return S->Stop || S->Buf.size() + size_t(N) * 2 <= S->Capacity; });
         S->Buf.insert(S->Buf.end(), Block.begin(), Block.begin() + size_t(N) * 2);
         if (!S->Started && S->Buf.size() >= S->StartLevel()) {
+            if (!S->EverStarted)
+                S->Http->MarkPlaying(); // the limit on the way to the sound is over
             S->Started = S->EverStarted = true;
             S->State = TStreamSource::TState::Playing;
         }
@@ -99,6 +101,10 @@ void Run(std::shared_ptr<TStreamSource::TShared> S, QString Url, int MixRate)
         WriteLog(false, QStringLiteral("Audio"), QStringLiteral("Stream"), S->Error, Url);
     }
     S->WorkerDone = true;
+    // A stream that failed before it ever played is no sound: the little
+    // gathered is dropped, and the failure is told at once.
+    if (S->Failure != TStreamFailure::None && !S->EverStarted)
+        S->Buf.clear();
     // What is buffered still plays; the end comes when it has.
     S->Started = true;
     if (S->Buf.empty() && S->State != TStreamSource::TState::Failed)
