@@ -80,7 +80,8 @@ protected:
     }
 
     // Where the presenter is in a list: the row number of its one selected
-    // row, which is also the current one (-1 when none is chosen).
+    // row, which is also the current one (-1 when none is chosen); and, for
+    // a failure, what the list and the window show.
     static int Chosen(QTreeWidget *L) {
         const QList<QTreeWidgetItem *> sel = L->selectedItems();
         return sel.size() == 1 && L->currentItem() == sel.first() ? int(RowsOf(L).indexOf(sel.first())) : -1;
@@ -90,8 +91,9 @@ protected:
         for (const QTreeWidgetItem *it : L->selectedItems())
             sel << it->text(0);
         QWidget *f = QApplication::focusWidget();
-        return "focus " + (f ? f->objectName().toStdString() : std::string("none")) + ", current " + (L->currentItem() ? L->currentItem()->text(0) : QStringLiteral("none")).toStdString() +
-               ", selected " + sel.join('|').toStdString();
+        const QString cur = L->currentItem() ? L->currentItem()->text(0) : QStringLiteral("none");
+        return "focus " + (f ? f->objectName() : QStringLiteral("none")).toStdString() + ", current " +
+               cur.toStdString() + ", selected " + sel.join('|').toStdString();
     }
 
     // Tells the playout simulator to insert a title, as a colleague's or the
@@ -161,31 +163,43 @@ TEST_F(DemoLists, TheOnAirListKeepsThePresentersRowWhileThePlayoutsListIsReadAga
     const int count = onair->topLevelItemCount();
     Demo.Key(Qt::Key_F4, Qt::ShiftModifier);
     ASSERT_TRUE(Demo.WaitFor([&] { return onair->hasFocus(); }));
-
-    // A read while nothing is chosen chooses nothing.
-    InsertOnAir(-1, QStringLiteral("E%3A%5CMusic%5CNoon.mp3"));
-    F().OnAir_RefreshList(onair, false);
-    ASSERT_TRUE(Demo.WaitFor([&] { return onair->topLevelItemCount() == count + 1; }));
-    EXPECT_TRUE(onair->selectedItems().isEmpty());
+    ASSERT_TRUE(onair->selectedItems().isEmpty());
 
     // The presenter walks to the third title.
     for (int i = 0; i < 3; ++i)
         Demo.Key(Qt::Key_Down);
     ASSERT_EQ(Chosen(onair), 2) << Where(onair);
     const QString mine = onair->topLevelItem(2)->text(0);
-    const QString next = onair->topLevelItem(3)->text(0);
 
-    // Another title comes in above it; the periodic check sees the list changed and reads it again.
-    InsertOnAir(2, QStringLiteral("E%3A%5CMusic%5CEvening.mp3"));
-    F().OnAir_RefreshList(onair, false);
-    ASSERT_TRUE(Demo.WaitFor([&] { return onair->topLevelItemCount() == count + 2; }));
+    // A title comes in before the playing one: the playback poll sees the
+    // playing title move and reads the list again. The presenter's title is
+    // still chosen, one row further down, and Down goes on from it.
+    int rows = count;
+    auto poll = [&] {
+        InsertOnAir(1, QStringLiteral("E%3A%5CMusic%5CNoon.mp3"));
+        RefreshTicks = 0;
+        ++rows;
+        return Demo.WaitFor([&] { return onair->topLevelItemCount() == rows; });
+    };
+    ASSERT_TRUE(poll());
     EXPECT_EQ(Chosen(onair), 3) << Where(onair);
     EXPECT_EQ(onair->currentItem() ? onair->currentItem()->text(0) : QString(), mine);
-
-    // The next Down goes on from the presenter's row.
+    const QString next = onair->topLevelItem(4)->text(0);
     Demo.TakeSpoken();
     Demo.Key(Qt::Key_Down);
     EXPECT_EQ(Chosen(onair), 4) << Where(onair);
+    EXPECT_TRUE(Demo.Spoken(next, 5000));
+
+    // Unchosen with Ctrl+Space, the title stays the list's current place:
+    // a read chooses nothing, and the next Down chooses that title again
+    // (not the first row).
+    Demo.Key(Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_TRUE(onair->selectedItems().isEmpty()) << Where(onair);
+    ASSERT_TRUE(poll());
+    EXPECT_TRUE(onair->selectedItems().isEmpty()) << Where(onair);
+    Demo.TakeSpoken();
+    Demo.Key(Qt::Key_Down);
+    EXPECT_EQ(Chosen(onair), 5) << Where(onair);
     EXPECT_EQ(onair->currentItem() ? onair->currentItem()->text(0) : QString(), next);
     EXPECT_TRUE(Demo.Spoken(next, 5000));
 }

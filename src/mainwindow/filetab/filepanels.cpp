@@ -324,7 +324,7 @@ void TFilePanels::FTPLoadDir(const QString &Dir, QTreeWidget *List, TDone Done) 
     // The same folder listed again (the file tab shown again, F5) keeps the
     // presenter's rows, by name, where they are still there.
     TKeptRows kept;
-    if (e.List && !e.Dir.isEmpty() && Dir == e.Dir)
+    if (e.List && !e.Dir.isEmpty() && Dir == e.Dir && ShowsListing(e))
         kept = KeptRowsOf(e.List);
     ShowRows(e, {});
     TDirRequest req;
@@ -379,6 +379,16 @@ void TFilePanels::ShowRows(TEntry &E, const TListRows &Rows) {
     }
     l->addTopLevelItems(items);
     FFilling = was;
+}
+
+bool TFilePanels::ShowsListing(const TEntry &E) {
+    // Search results stand in the song list without being its folder's rows.
+    if (!E.List || E.List->topLevelItemCount() != E.Rows.size())
+        return false;
+    for (int i = 0; i < E.List->topLevelItemCount(); ++i)
+        if (E.List->topLevelItem(i)->text(0) != E.Rows[i].Caption)
+            return false;
+    return true;
 }
 
 TFilePanels::TKeptRows TFilePanels::KeptRowsOf(const QTreeWidget *List) {

@@ -156,6 +156,8 @@ private:
         QString Current; // the current row, when it is a selected one
     };
     static TKeptRows KeptRowsOf(const QTreeWidget *List);
+    // The list shows its folder's listing (not search results).
+    static bool ShowsListing(const TEntry &E);
     void RestoreRows(TEntry &E, const TKeptRows &Kept);
     TEntry *EntryOf(const QObject *ListOrPanel);
     const TEntry *EntryOf(const QObject *ListOrPanel) const;
