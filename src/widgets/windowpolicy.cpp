@@ -34,6 +34,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 
 namespace {
 // Windows the policy follows: real windows and dialogs, not pop-ups, tips
@@ -113,21 +114,46 @@ void NameControl(QWidget *W) {
         W->setAccessibleName(name);
 }
 
-// A list without a chosen row chooses its first one as it gets the focus, so
-// that the first Down goes to the second row and not past the first unheard.
-void ChooseFirstRow(QAbstractItemView *V) {
+// A list without a chosen row chooses one: its current row when Qt keeps one
+// in the part shown, else its first row. True when it chose.
+bool ChooseFirstRow(QAbstractItemView *V) {
     QItemSelectionModel *sel = V->selectionModel();
     QAbstractItemModel *m = V->model();
     if (!sel || !m || m->rowCount(V->rootIndex()) == 0 || sel->hasSelection() ||
         V->selectionMode() == QAbstractItemView::NoSelection)
-        return;
+        return false;
     // Qt's file chooser keeps its own current row (it may lie outside the
     // folder shown, and choosing it would open another folder).
     if (qobject_cast<QFileDialog *>(V->window()))
-        return;
+        return false;
     const QModelIndex cur = V->currentIndex();
-    const QModelIndex first = cur.isValid() && cur.parent() == V->rootIndex() ? cur : m->index(0, 0, V->rootIndex());
-    sel->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    auto *tree = qobject_cast<QTreeView *>(V);
+    bool shown = cur.isValid();
+    for (QModelIndex p = cur.parent(); shown && p != V->rootIndex(); p = p.parent())
+        shown = p.isValid() && tree && tree->isExpanded(p);
+    const QModelIndex row = shown ? cur : m->index(0, 0, V->rootIndex());
+    sel->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    return true;
+}
+
+// The presenter's first step (Down or Up) in a list without a chosen row
+// chooses the row Qt would otherwise pass over unheard: Qt puts an unselected
+// current row on the first row when a list gets the focus, so Down would go
+// to the second row and Up would stay silent. The step chooses that row
+// (said by the window as any chosen row is) and goes no further.
+bool ChooseOnFirstStep(QObject *Obj, QKeyEvent *K) {
+    if ((K->key() != Qt::Key_Down && K->key() != Qt::Key_Up) ||
+        (K->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    auto *v = qobject_cast<QAbstractItemView *>(Obj);
+    // Pop-up lists (a combo box's, a completer's) step as Qt has them.
+    if (!v || !v->hasFocus() || !IsFollowed(v->window()))
+        return false;
+    if (!ChooseFirstRow(v))
+        return false;
+    v->scrollTo(v->currentIndex());
+    K->accept();
+    return true;
 }
 
 // QWidget's own focus step, which a date field overrides to walk its parts.
@@ -241,8 +267,11 @@ protected:
                 Input();
             break;
         case QEvent::KeyPress:
-            if (IsFirstReceiver(Obj))
+            if (IsFirstReceiver(Obj)) {
                 Input();
+                if (ChooseOnFirstStep(Obj, static_cast<QKeyEvent *>(Ev)))
+                    return true;
+            }
             return EnterOnButton(Obj, static_cast<QKeyEvent *>(Ev)) ||
                    TabOutOfDateField(Obj, static_cast<QKeyEvent *>(Ev));
         case QEvent::MouseButtonPress:
@@ -253,7 +282,12 @@ protected:
                 SayIfSilent(w);
                 NameControl(w);
                 FollowValue(w);
-                // The main window's lists choose their rows themselves.
+                // A dialog's list chooses its row as it gets the focus. The
+                // main window's lists do not: there the chosen row is what
+                // the window's actions work on (delete, insert before or
+                // after, the requests' target row), and the on-air list
+                // follows the playing title while none is chosen; there the
+                // presenter's first step chooses (ChooseOnFirstStep).
                 if (auto *v = qobject_cast<QAbstractItemView *>(w);
                     v && w->window() != Main && static_cast<QFocusEvent *>(Ev)->reason() != Qt::MouseFocusReason)
                     ChooseFirstRow(v);

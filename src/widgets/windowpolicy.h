@@ -13,6 +13,12 @@
 // - While a window opens or closes, nothing said cuts off what is being said
 //   (the opener's outcome, the box's question, the returning focus are heard
 //   in turn) until the presenter's next key or click.
+// - A list with rows and no chosen row gets one before the presenter hears
+//   past it: a dialog's list chooses its current (else first) row as it gets
+//   the focus; in every window the presenter's first Down or Up in such a
+//   list chooses that row instead of stepping over it. The main window's
+//   lists choose only by that step, so that focusing one changes nothing the
+//   window's actions work on.
 // - Message and input boxes announce each focused button and field.
 // - Every window lists its open pop-up menus in the accessibility tree, and
 //   every pop-up menu speaks each item as it is reached (its hint, else its

@@ -280,8 +280,13 @@ TEST_F(DemoPlayer, ThePositionBarStepsBySecondsAndSaysWhereItStands) {
     Demo.Key(Qt::Key_P, Qt::ControlModifier);
     ASSERT_TRUE(Demo.WaitFor([&] { return Player().View().State == TPlayerState::Paused; }));
     ASSERT_TRUE(Demo.WaitFor([&] { return bar->maximum() > 6000; }));
-    bar->setFocus();
+    // Reached with Tab, the bar says its name and where the title stands, as its steps say it.
+    Demo.TakeSpoken();
+    bar->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(Demo.WaitFor([&] { return bar->hasFocus(); }));
+    const TPlayerView at = Player().View();
+    EXPECT_TRUE(Demo.Spoken(QStringLiteral("Abspielposition, Position ") + PlayPosText(at.PositionMs) +
+                            QStringLiteral(" von ") + PlayPosText(at.LengthMs)));
     Demo.TakeSpoken();
 
     struct TStep {

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -320,6 +321,11 @@ void TFilePanels::FTPLoadDir(const QString &Dir, QTreeWidget *List, TDone Done) 
             return;
         }
     }
+    // The same folder listed again (the file tab shown again, F5) keeps the
+    // presenter's rows, by name, where they are still there.
+    TKeptRows kept;
+    if (e.List && !e.Dir.isEmpty() && Dir == e.Dir && ShowsListing(e))
+        kept = KeptRowsOf(e.List);
     ShowRows(e, {});
     TDirRequest req;
     req.Settings = MainFileServer().BgSettings();
@@ -328,12 +334,14 @@ void TFilePanels::FTPLoadDir(const QString &Dir, QTreeWidget *List, TDone Done) 
     req.PanelDir = e.Dir;
     ++FPending;
     const TPanelKind kind = e.Kind;
-    FLister.List(req, this, [this, kind, gen, Done](const TLoadDirResult &R) {
+    FLister.List(req, this, [this, kind, gen, Done, kept](const TLoadDirResult &R) {
         --FPending;
         TEntry &en = Entry(kind);
         if (en.Gen != gen)
             return; // a newer listing or folder change came since: this answer is stale
         ApplyListing(en, R);
+        if (R.Ok && !R.Missing)
+            RestoreRows(en, kept);
         if (Done)
             Done(R.Ok);
     });
@@ -371,6 +379,53 @@ void TFilePanels::ShowRows(TEntry &E, const TListRows &Rows) {
     }
     l->addTopLevelItems(items);
     FFilling = was;
+}
+
+bool TFilePanels::ShowsListing(const TEntry &E) {
+    // Search results stand in the song list without being its folder's rows.
+    if (!E.List || E.List->topLevelItemCount() != E.Rows.size())
+        return false;
+    for (int i = 0; i < E.List->topLevelItemCount(); ++i)
+        if (E.List->topLevelItem(i)->text(0) != E.Rows[i].Caption)
+            return false;
+    return true;
+}
+
+TFilePanels::TKeptRows TFilePanels::KeptRowsOf(const QTreeWidget *List) {
+    TKeptRows k;
+    for (const QTreeWidgetItem *it : Selected(List))
+        k.Selected.insert(it->text(0));
+    if (const QTreeWidgetItem *cur = List->currentItem(); cur && cur->isSelected())
+        k.Current = cur->text(0);
+    return k;
+}
+
+void TFilePanels::RestoreRows(TEntry &E, const TKeptRows &Kept) {
+    QTreeWidget *l = E.List;
+    if (!l || Kept.Selected.isEmpty())
+        return;
+    // Silent: a listing is no choice of the presenter's.
+    const bool was = FFilling;
+    FFilling = true;
+    QItemSelectionModel *sm = l->selectionModel();
+    QItemSelection sel;
+    QModelIndex current;
+    for (int i = 0; i < l->topLevelItemCount(); ++i) {
+        const QString caption = l->topLevelItem(i)->text(0);
+        if (!Kept.Selected.contains(caption))
+            continue;
+        const QModelIndex ix = l->model()->index(i, 0);
+        sel.select(ix, ix);
+        if (caption == Kept.Current && !current.isValid())
+            current = ix;
+    }
+    sm->select(sel, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (current.isValid()) {
+        sm->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+        l->scrollTo(current);
+    }
+    FFilling = was;
+    l->setToolTip(ListHintOf(E));
 }
 
 void TFilePanels::ApplyListing(TEntry &E, const TLoadDirResult &R) {
@@ -426,8 +481,16 @@ void TFilePanels::ListFTPSelectItem() {
 
 void TFilePanels::ListTrackSelectItem(QObject *Sender) {
     TEntry *e = EntryOf(Sender);
+    // The playout commands' list keeps its hint; its new row is said while
+    // it has the focus, as a folder list's is.
+    if (!e) {
+        auto *list = qobject_cast<QTreeWidget *>(Sender);
+        if (list && FHost.ActiveControl() == list)
+            FHost.FieldEnter(list);
+        return;
+    }
     // Only the folder list that has the focus; another keeps its hint.
-    if (!e || e->Kind == TPanelKind::FTP || FHost.ActiveControl() != e->List || FFilling)
+    if (e->Kind == TPanelKind::FTP || FHost.ActiveControl() != e->List || FFilling)
         return;
     e->List->setToolTip(ListHintOf(*e));
     FHost.FieldEnter(e->List);

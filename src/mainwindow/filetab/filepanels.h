@@ -12,6 +12,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <array>
 #include <functional>
 
@@ -148,6 +149,16 @@ private:
         quint64 Gen = 0; // counts listings; an answer of an older one is dropped
         TListRows Rows;
     };
+    // The presenter's rows of a list, by name: kept across a listing of the
+    // same folder.
+    struct TKeptRows {
+        QSet<QString> Selected;
+        QString Current; // the current row, when it is a selected one
+    };
+    static TKeptRows KeptRowsOf(const QTreeWidget *List);
+    // The list shows its folder's listing (not search results).
+    static bool ShowsListing(const TEntry &E);
+    void RestoreRows(TEntry &E, const TKeptRows &Kept);
     TEntry *EntryOf(const QObject *ListOrPanel);
     const TEntry *EntryOf(const QObject *ListOrPanel) const;
     TEntry &Entry(TPanelKind Kind);

@@ -375,9 +375,17 @@ void TMainPlayer::PlayPosTracking() {
     if (!FPlayer->PlayPosTracking(pos))
         return;
     const TPlayerView v = FPlayer->View();
-    StatusNew(TransLang(QStringLiteral("Pnl-Bot-Trk-Pos-Msg"), {PlayPosText(pos), PlayPosText(v.LengthMs)}));
+    StatusNew(PositionSaid(pos));
     if (v.State == TPlayerState::Paused && Ui().TagsShown)
         FHost.PlayPositionChanged(v.PositionMs / 1000.0);
+}
+
+QString TMainPlayer::PositionSaid(qint64 PosMs) const {
+    const TPlayerView v = FPlayer->View();
+    if (v.IsStream || v.State == TPlayerState::Empty)
+        return QString();
+    return TransLang(QStringLiteral("Pnl-Bot-Trk-Pos-Msg"),
+                     {PlayPosText(PosMs < 0 ? v.PositionMs : PosMs), PlayPosText(v.LengthMs)});
 }
 
 void TMainPlayer::DisplayTick() {

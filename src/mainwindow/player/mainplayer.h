@@ -89,6 +89,11 @@ public:
     void PlayerLive();
     void PlayPosTracking();
 
+    // Where the file in the player stands, as the position bar says it
+    // ("Position 1:05 von 3:20"): at PosMs, or where it stands now (-1).
+    // Empty while the player holds no file.
+    QString PositionSaid(qint64 PosMs = -1) const;
+
     // The main timer (100 ms): position bar and seconds while a file is
     // loaded; the buttons once what the player holds has changed.
     void DisplayTick();

@@ -200,9 +200,14 @@ void TMainForm::FieldEnter(QWidget *Sender) {
         }
     } else if (qobject_cast<QSlider *>(Sender)) {
         text = H;
-        if (Sender->objectName() == QLatin1String("TrackGain"))
+        if (Sender->objectName() == QLatin1String("TrackGain")) {
             if (auto *lbl = findChild<QLabel *>(QStringLiteral("LblGain")))
                 text = H + QLatin1Char(' ') + lbl->text();
+        } else if (Sender == TrackPlayPos && FMainPlayer) {
+            // The position bar says where the title stands, as its steps do.
+            if (const QString at = FMainPlayer->PositionSaid(); !at.isEmpty())
+                text = H + QStringLiteral(", ") + at;
+        }
     } else if (auto *tabs = qobject_cast<QTabWidget *>(Sender)) {
         text = tabs->currentWidget() ? tabs->currentWidget()->toolTip() : QString();
     } else if (auto *pnl = qobject_cast<TPanel *>(Sender)) {
