@@ -203,3 +203,25 @@ TEST_F(DemoLists, TheOnAirListKeepsThePresentersRowWhileThePlayoutsListIsReadAga
     EXPECT_EQ(onair->currentItem() ? onair->currentItem()->text(0) : QString(), next);
     EXPECT_TRUE(Demo.Spoken(next, 5000));
 }
+
+// Home and then Down, as often as the row's place from the top, reach that
+// row in a list the presenter has not chosen a row in yet: Home chooses the
+// first row, so no Down is spent on choosing it.
+TEST_F(DemoLists, HomeAndThenDownsReachTheRowCountedFromTheTop) {
+    for (const TList &l : Lists()) {
+        SCOPED_TRACE(l.Name);
+        Reach(l);
+        if (HasFatalFailure())
+            return;
+        const QList<QTreeWidgetItem *> rows = RowsOf(l.List);
+        ASSERT_GE(rows.size(), 2);
+        const int at = int(rows.size()) - 1;
+        Demo.TakeSpoken();
+        Demo.Key(Qt::Key_Home);
+        EXPECT_EQ(Chosen(l.List), 0) << Where(l.List);
+        for (int i = 0; i < at; ++i)
+            Demo.Key(Qt::Key_Down);
+        EXPECT_EQ(Chosen(l.List), at) << Where(l.List);
+        EXPECT_TRUE(Demo.Spoken(SaidOf(rows[at]), 5000));
+    }
+}
