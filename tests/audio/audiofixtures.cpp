@@ -157,23 +157,19 @@ float Peak(const std::vector<float> &S, size_t From)
 
 TFadeMarks FadeMarks(const std::vector<float> &E, size_t From, float Level)
 {
-    constexpr size_t Hold = 5; // 50 ms of envelope
-    auto staysBelow = [&](size_t I, float Limit) {
-        if (E[I] > Limit)
-            return false;
-        for (size_t k = I; k < std::min(E.size(), I + Hold); ++k)
-            if (E[k] > Limit)
-                return false;
-        return true;
-    };
+    // Read from the end: the fade is the last the output plays, so a
+    // crossing is where the level goes below a mark for good. A stretch the
+    // device lost at the steady level (silence while a loaded machine let
+    // it run dry) comes back to the level and is not taken for the fade.
+    size_t Last95 = From, Last02 = From;
+    for (size_t i = From; i < E.size(); ++i) {
+        if (E[i] >= 0.95f * Level)
+            Last95 = i;
+        if (E[i] > 0.02f * Level)
+            Last02 = i;
+    }
     TFadeMarks M;
-    M.T95 = From;
-    while (M.T95 < E.size() && !staysBelow(M.T95, 0.95f * Level))
-        ++M.T95;
-    for (size_t i = M.T95; i < E.size(); ++i)
-        if (staysBelow(i, 0.02f * Level)) {
-            M.T02 = i;
-            break;
-        }
+    M.T95 = Last95 + 1;
+    M.T02 = Last02 + 1 < E.size() ? Last02 + 1 : 0;
     return M;
 }

@@ -39,10 +39,10 @@ std::vector<float> Envelope(const std::vector<float> &S);
 // The largest absolute value from index From on.
 float Peak(const std::vector<float> &S, size_t From = 0);
 
-// Where a linear fade from Level, starting after From in envelope E, passes
-// 95 % and 2 % of Level (envelope indexes; T02 is 0 when it never does). A
-// crossing counts only when the level then stays below it for 50 ms, so a
-// block the monitor recording lost at the steady level is not taken for the fade.
+// Where a linear fade from Level, the last sound after From in envelope E,
+// passes 95 % and 2 % of Level for good (envelope indexes; T02 is 0 when the
+// envelope ends above 2 %). A stretch lost at the steady level, which comes
+// back to the level, is not taken for the fade.
 struct TFadeMarks {
     size_t T95 = 0, T02 = 0;
 };
