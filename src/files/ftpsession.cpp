@@ -6,6 +6,7 @@
 
 #include <QSaveFile>
 #include <algorithm>
+#include <cctype>
 #include <QUrl>
 #include <curl/curl.h>
 
@@ -45,8 +46,14 @@ size_t ReadCb(char *Ptr, size_t Size, size_t N, void *User) {
 
 size_t HeaderCb(char *Ptr, size_t Size, size_t N, void *User) {
     auto *r = static_cast<TFtpSession::TRequest *>(User);
+    const QByteArray line = QByteArray(Ptr, qsizetype(Size * N)).trimmed();
     if (r->Replies)
-        r->Replies->append(QByteArray(Ptr, qsizetype(Size * N)).trimmed());
+        r->Replies->append(line);
+    // A reply of the server: three digits first (libcurl also hands over
+    // header-like lines of its own).
+    if (line.size() >= 3 && std::isdigit(uchar(line[0])) && std::isdigit(uchar(line[1])) &&
+        std::isdigit(uchar(line[2])))
+        r->LastReply = line;
     return Size * N;
 }
 
@@ -101,6 +108,7 @@ QString TFtpSession::StateTag() const {
 
 bool TFtpSession::Fail(const QString &Text) {
     FError = Text;
+    FPeer.clear();
     return false;
 }
 
@@ -206,6 +214,7 @@ bool TFtpSession::PerformOnce(TRequest &R, int &CurlCode) {
     long reply = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &reply);
     FReply = int(reply);
+    FPeer.clear();
     if (rc == CURLE_OK) {
         curl_off_t ft = -1, cl = -1;
         curl_easy_getinfo(h, CURLINFO_FILETIME_T, &ft);
@@ -220,6 +229,10 @@ bool TFtpSession::PerformOnce(TRequest &R, int &CurlCode) {
         FError = QString::fromUtf8(err[0] ? err : curl_easy_strerror(rc));
         if (reply > 0)
             FError += QStringLiteral(" (reply %1)").arg(reply);
+        // Only a refusal (4xx, 5xx) that ended the request is the server's
+        // word on the failure.
+        if (reply >= 400 && R.LastReply.startsWith(QByteArray::number(qlonglong(reply)) + ' '))
+            FPeer = QString::fromUtf8(R.LastReply);
     }
     curl_easy_cleanup(h);
     curl_slist_free_all(quote);

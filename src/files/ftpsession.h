@@ -37,6 +37,7 @@ public:
     bool Upload(const QString &LocalFile, const QString &Remote, ITransferObserver *Observer) override;
     bool ReadPart(const QString &Remote, qint64 Offset, qint64 Bytes, QByteArray &Data) override;
     QString LastError() const override { return FError; }
+    QString LastPeerReason() const override { return FPeer; }
     int LastReplyCode() const override { return FReply; }
     bool LastFailureDropped() const override { return FDropped; }
 
@@ -63,6 +64,7 @@ public:
         ITransferObserver *Observer = nullptr;
         TWorkMode Work = TWorkMode::Read;
         QList<QByteArray> *Replies = nullptr;
+        QByteArray LastReply;   // the server's last reply line ("553 ...")
         long WaitS = 0;         // >0: shorter connect and reply limits (seconds)
         const std::function<bool()> *Cancelled = nullptr; // the settings' give-up question
         // results
@@ -90,5 +92,6 @@ private:
     bool FDropped = false;
     QString FCur = QStringLiteral("/");
     QString FError;
+    QString FPeer; // the server's refusal of the last failure
     int FReply = 0;
 };

@@ -52,6 +52,10 @@ public:
     // code where the protocol has one (0 otherwise).
     virtual QString LastError() const = 0;
     virtual int LastReplyCode() const { return 0; }
+    // The peer's own word on the last failure (an FTP server's reply line,
+    // an SFTP server's status by its protocol name), for the presenter;
+    // empty when the peer said nothing (a lost connection, a failure here).
+    virtual QString LastPeerReason() const { return QString(); }
     // False when the last failure was the peer (refusal), true when the
     // connection itself was lost.
     virtual bool LastFailureDropped() const { return false; }

@@ -27,6 +27,17 @@ void EnsureSsh() { static TSshGlobal g; }
 constexpr int SshTimeoutMs = 30000;
 constexpr qsizetype ChunkSize = 256 * 1024;
 
+// An SFTP status code by the name the protocol gives it.
+QString SftpStatusName(unsigned long Status) {
+    static const char *const Names[] = {"OK", "End of file", "No such file", "Permission denied", "Failure",
+                                        "Bad message", "No connection", "Connection lost", "Operation unsupported",
+                                        "Invalid handle", "No such path", "File already exists", "Write protected",
+                                        "No media", "No space on the file system", "Quota exceeded"};
+    if (Status < sizeof(Names) / sizeof(Names[0]))
+        return QLatin1String(Names[Status]);
+    return QStringLiteral("SFTP status %1").arg(Status);
+}
+
 int ConnectSocket(const QString &Host, int Port, int TimeoutMs, QString &Error) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -87,6 +98,7 @@ TSftpSession::~TSftpSession() { Disconnect(); }
 
 bool TSftpSession::Fail(const QString &Text) {
     FError = Text;
+    FPeer.clear();
     return false;
 }
 
@@ -96,10 +108,14 @@ bool TSftpSession::FailSsh(const QString &What) {
     char *msg = nullptr;
     const int err = libssh2_session_last_error(FSession, &msg, nullptr, 0);
     QString text = What;
-    if (err == LIBSSH2_ERROR_SFTP_PROTOCOL && FSftp)
-        text += QStringLiteral(" (SFTP status %1)").arg(libssh2_sftp_last_error(FSftp));
-    else if (msg && *msg)
+    FPeer.clear();
+    if (err == LIBSSH2_ERROR_SFTP_PROTOCOL && FSftp) {
+        const unsigned long status = libssh2_sftp_last_error(FSftp);
+        text += QStringLiteral(" (SFTP status %1)").arg(status);
+        FPeer = SftpStatusName(status);
+    } else if (msg && *msg) {
         text += QStringLiteral(" (") + QString::fromUtf8(msg) + QLatin1Char(')');
+    }
     FError = text;
     // Anything but a refusal by the SFTP server means the connection is gone:
     // release it now, the next operation connects again.

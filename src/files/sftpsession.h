@@ -34,6 +34,7 @@ public:
     bool Upload(const QString &LocalFile, const QString &Remote, ITransferObserver *Observer) override;
     bool ReadPart(const QString &Remote, qint64 Offset, qint64 Bytes, QByteArray &Data) override;
     QString LastError() const override { return FError; }
+    QString LastPeerReason() const override { return FPeer; }
     bool LastFailureDropped() const override { return FDropped; }
 
     // Whether the last connect was stopped by the host-key check.
@@ -54,6 +55,7 @@ private:
     QString FCur = QStringLiteral("/");
     int FRawCount = -1;
     QString FError;
+    QString FPeer; // the server's status of the last failure, by name
     bool FDropped = false;
     bool FKeyRefused = false;
 };

@@ -11,6 +11,12 @@ QString TTransferProgress::SpeedText(qint64 Count, qint64 ElapsedMs) {
     return QString::number(speed, 'f', 2);
 }
 
+int TTransferProgress::Percent(qint64 Count, qint64 Size) {
+    if (Size <= 0)
+        return 0;
+    return int(qBound(qint64(0), Count * 100 / Size, qint64(100)));
+}
+
 void TTransferProgress::RunningBar(bool On) {
     FMarquee = On;
     if (FView)

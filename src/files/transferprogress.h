@@ -32,6 +32,9 @@ public:
 
     // "0.00" KB/s of Count bytes over ElapsedMs.
     static QString SpeedText(qint64 Count, qint64 ElapsedMs);
+    // The whole percent of Size that Count bytes are (0..100; 0 while the
+    // size is unknown): 100 only when every byte is through.
+    static int Percent(qint64 Count, qint64 Size);
     QString LastPanelText() const { return FLastText; }
     int LastPosition() const { return FLastPos; }
     bool LastMarquee() const { return FMarquee; }

@@ -3,8 +3,10 @@
 // checked by decoding what was written.
 #include "analysisfixtures.h"
 #include "core/texts/texts.h"
+#include "files/transferrelay.h"
 #include "library/analysis/trimencode.h"
 #include "library/analysis/trimplan.h"
+#include "library/analysis/trimprogress.h"
 #include "platform/appdirs.h"
 #include "platform/audio/audiodecoder.h"
 #include "support/testsupport.h"
@@ -113,6 +115,61 @@ TEST(TrimPlan, TextsAndWorkFile) {
     const QString Work = TrimWorkFile(QStringLiteral(".ogg"));
     EXPECT_TRUE(Work.startsWith(AppDirs::KalvoraTempDir() + QLatin1Char('/')));
     EXPECT_TRUE(Work.endsWith(QStringLiteral("/kvx_vttrim.ogg")));
+}
+
+// The upload's steps as the worker hands them over (a new whole percent at
+// most, however small the buffers; a file sent once more says nothing until
+// it gets beyond what was said), and what the status line and the voice make
+// of them (a word at a quarter passed, only the last when a step passes two).
+TEST(TrimUploadProgress, StepsAndWhatIsSaid) {
+    const qint64 Size = 1000 * 1024;
+    QList<qint64> Posted;
+    TTransferRelay Relay(Size, [&](qint64 Count, qint64 Of, qint64) {
+        EXPECT_EQ(Of, Size);
+        Posted << Count;
+    });
+    Relay.WorkBegin(TWorkMode::Write, Size);
+    for (qint64 N = 512; N <= Size; N += 512)
+        Relay.Work(TWorkMode::Write, N);
+    Relay.WorkEnd(TWorkMode::Write);
+    ASSERT_EQ(Posted.size(), 101);
+    EXPECT_EQ(Posted.first(), 0);
+    EXPECT_EQ(Posted.last(), Size);
+    for (int I = 1; I < Posted.size(); ++I)
+        EXPECT_GT(Posted[I], Posted[I - 1]);
+    Posted.clear();
+    TTransferRelay Again(Size, [&](qint64 Count, qint64, qint64) { Posted << Count; });
+    Again.WorkBegin(TWorkMode::Write, Size);
+    Again.Work(TWorkMode::Write, Size / 2);
+    Again.Work(TWorkMode::Write, 1024);
+    Again.Work(TWorkMode::Write, Size / 2);
+    Again.Work(TWorkMode::Write, Size / 2 + Size / 50);
+    EXPECT_EQ(Posted, (QList<qint64>{0, Size / 2, Size / 2 + Size / 50}));
+
+    TProgramDir Dir;
+    Dir.InstallLanguageFiles();
+    ASSERT_TRUE(LoadTransTable(QStringLiteral("en")));
+    TTrimUploadProgress P;
+    P.Start(Size);
+    struct Row {
+        qint64 Kb, ElapsedMs;
+        const char *Line, *Spoken;
+    } Rows[] = {
+        {0, 0, "Uploading the trimmed file: 0 % (0 of 1000 KB, 0.00 KB/s)", ""},
+        {200, 500, "Uploading the trimmed file: 20 % (200 of 1000 KB, 400.00 KB/s)", ""},
+        {260, 1000, "Uploading the trimmed file: 26 % (260 of 1000 KB, 260.00 KB/s)", "25 percent uploaded."},
+        {300, 1100, "Uploading the trimmed file: 30 % (300 of 1000 KB, 272.73 KB/s)", ""},
+        {800, 2000, "Uploading the trimmed file: 80 % (800 of 1000 KB, 400.00 KB/s)", "75 percent uploaded."},
+        {1000, 2500, "Uploading the trimmed file: 100 % (1000 of 1000 KB, 400.00 KB/s)", ""},
+    };
+    for (const Row &R : Rows) {
+        const TTrimUploadProgress::TStep S = P.Step(R.Kb * 1024, R.ElapsedMs);
+        EXPECT_EQ(S.Line, QLatin1String(R.Line)) << R.Kb;
+        EXPECT_EQ(S.Spoken, QLatin1String(R.Spoken)) << R.Kb;
+    }
+    EXPECT_EQ(TrimUploadReasonText(QStringLiteral("Failed FTP upload: 553 (reply 553)")),
+              QStringLiteral("The server said: Failed FTP upload: 553 (reply 553)"));
+    ResetTextsForTests();
 }
 
 namespace {

@@ -7,6 +7,9 @@
 #include "analysis/analysisfixtures.h"
 #include "analysis/yearreplies.h"
 #include "backend/curltransport.h"
+#include "core/texts/status.h"
+#include "files/ftptypes.h"
+#include "files/transferrelay.h"
 #include "library/analysis/bpmdetect.h"
 #include "library/previewplayer.h"
 #include "mainwindow/player/mainplayer.h"
@@ -21,18 +24,23 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QJsonObject>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSemaphore>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 #include <QUrl>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 // Pixels of a colour in a column range of the canvas.
@@ -470,3 +478,257 @@ TEST_F(DemoTrim, CancelForAnotherSongKeepsTheFileAndItsUnsavedCues) {
     EXPECT_EQ(Player().Holding().Generation, gen);
     EXPECT_TRUE(Player().Holding().ServerFile.endsWith(QStringLiteral("/Evening.mp3")));
 }
+
+// The trim's upload to the rig's FTP and SFTP servers, followed as the
+// presenter follows it: the status line shows the upload's progress as it
+// goes, rising to the whole file, and then the end; the voice guide says the
+// start, a word at each quarter of the file and the end, nothing more. The
+// voice track is a long WAV file, so the upload moves in many buffers.
+struct TTrimServer {
+    const char *Name;
+    int Mode;            // as the profile stores it ("FTP-Passive")
+    const char *PortVar;
+};
+void PrintTo(const TTrimServer &S, std::ostream *Os) { *Os << S.Name; }
+
+class DemoTrimUpload : public DemoTrim, public ::testing::WithParamInterface<TTrimServer> {
+protected:
+    void SetUp() override {
+        KV_REQUIRE_RIG(GetParam().PortVar);
+        Root = RigEnv("KV_FTP_HOME") + QStringLiteral("/t-trimup-%1").arg(QCoreApplication::applicationPid());
+        QDir(Root).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(Root + QStringLiteral("/VoiceTracks")));
+        // The rig's server runs as its own user: the folders are its to write.
+        for (const QString &d : {Root, Root + QStringLiteral("/VoiceTracks")})
+            QFile::setPermissions(d, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                         QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                         QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+        if (GetParam().Mode == fmSFTP)
+            Demo.Dir().WriteText(QStringLiteral("sftp_known_hosts"), RigEnv("KV_SFTP_KNOWN_HOST") + QLatin1Char('\n'));
+        DemoTrim::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        Panel.Inner = &StatusSink();
+        SetStatusSink(&Panel);
+    }
+    void TearDown() override {
+        TTransferRelay::SetStepHookForTests({});
+        if (Panel.Inner)
+            SetStatusSink(Panel.Inner);
+        DemoTrim::TearDown();
+        if (!Root.isEmpty())
+            QDir(Root).removeRecursively();
+    }
+    TDemoOptions Options() const override {
+        TDemoOptions o = DemoTrim::Options();
+        QMap<QString, QString> &p = o.Servers[QStringLiteral("Server:Standard")];
+        p[QStringLiteral("FTP-Passive")] = QString::number(GetParam().Mode);
+        p[QStringLiteral("FTP-Host")] = RigEnv("KV_FTP_HOST");
+        p[QStringLiteral("FTP-Port")] = RigEnv(GetParam().PortVar);
+        p[QStringLiteral("FTP-User")] = RigEnv("KV_FTP_USER");
+        p[QStringLiteral("FTP-Pass")] = RigEnv("KV_FTP_PASS");
+        p[QStringLiteral("FTP-Root")] = Root + QLatin1Char('/');
+        p[QStringLiteral("FTP-Initial")] = Root;
+        p[QStringLiteral("Root1-Ftp")] = Root + QLatin1Char('/');
+        p[QStringLiteral("Root1-Local")] = QString();
+        // No preset: the demo's folders are not on these servers.
+        p[QStringLiteral("Preset")] = QString();
+        return o;
+    }
+    // A voice track of Seconds on the server, in the player, the editor open.
+    void Put(const QString &Name, double Seconds) {
+        ASSERT_TRUE(MakeSine(ServerFile(Name), -20, 44100, 2, Seconds, 440));
+    }
+    void Hold(const QString &Name) {
+        const quint64 gen = Player().Holding().Generation;
+        ASSERT_TRUE(F().PlayTrk(ServerFile(Name), false));
+        ASSERT_TRUE(Demo.WaitFor([&] {
+            return Player().Holding().Generation != gen && Player().View().State == TPlayerState::Playing &&
+                   Player().View().LengthMs > 0;
+        }, 60000));
+    }
+    QString ServerFile(const QString &Name) const { return Root + QStringLiteral("/VoiceTracks/") + Name; }
+    QByteArray Bytes(const QString &Name) const {
+        QFile f(ServerFile(Name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // Ctrl+B, answered Yes.
+    void Trim() {
+        ASSERT_TRUE(F().Action(QStringLiteral("TagsTrimVT1"))->isEnabled());
+        Demo.OnNextModal([](QWidget *Box) { QTest::keyClick(Box, Qt::Key_Return); });
+        Demo.Key(Qt::Key_B, Qt::ControlModifier);
+    }
+    // The percents the status line showed for the upload, in their order
+    // (a line alone: messages appended to it are not steps).
+    QList<int> Steps() const {
+        static const QRegularExpression re(QStringLiteral("^Gekürzte Datei wird hochgeladen: (\\d+) % \\((\\d+) von (\\d+) KB, [0-9.]+ KB/s\\)$"));
+        QList<int> out;
+        for (const QString &t : Panel.Texts) {
+            const QRegularExpressionMatch m = re.match(t);
+            if (m.hasMatch())
+                out << m.captured(1).toInt();
+        }
+        return out;
+    }
+    // What the voice guide was given since Mark (the speech trace's lines).
+    QStringList SaidSince(int Mark) const { return Demo.Queued().mid(Mark); }
+
+    // Passes everything to the window's own status bar and keeps every text
+    // its message panel showed.
+    class TPanelLog : public IStatusSink {
+    public:
+        IStatusSink *Inner = nullptr;
+        QStringList Texts;
+        QString PanelText() const override { return Inner->PanelText(); }
+        void SetPanelText(const QString &Text) override {
+            Texts << Text;
+            Inner->SetPanelText(Text);
+        }
+        bool SpeechToggleOn() const override { return Inner->SpeechToggleOn(); }
+        bool SpeechExists() const override { return Inner->SpeechExists(); }
+        void Speak(const QString &Text, bool Purge) override { Inner->Speak(Text, Purge); }
+        bool OnAirLocal() const override { return Inner->OnAirLocal(); }
+    };
+    TPanelLog Panel;
+    QString Root;
+};
+
+TEST_P(DemoTrimUpload, TheStatusLineFollowsTheUploadAndTheVoiceSaysAFewSteps) {
+    const QString name = QStringLiteral("VT - Lang.wav");
+    Put(name, 40); // about 7 MB
+    Hold(name);
+    OpenPanel();
+    ASSERT_TRUE(TagsVTOrMessage);
+    SetCue(1, 10);
+    const QByteArray before = Bytes(name);
+    Panel.Texts.clear();
+    const int mark = int(Demo.Queued().size());
+    Trim();
+    const QString done = QStringLiteral("Voicetrack gekürzt und gespeichert.");
+    ASSERT_TRUE(Demo.Spoken(done, 120000));
+
+    // The status line: the upload's steps, rising to the whole file, each
+    // naming the file's size; then the end.
+    const QList<int> steps = Steps();
+    EXPECT_GE(steps.size(), 5) << Panel.Texts.join(QLatin1Char('\n')).toStdString();
+    for (int i = 1; i < steps.size(); ++i)
+        EXPECT_GT(steps[i], steps[i - 1]) << i;
+    ASSERT_FALSE(steps.isEmpty());
+    EXPECT_EQ(steps.last(), 100);
+    EXPECT_LE(steps.size(), 101);
+    // What the editor says after the upload takes the line's place, never
+    // hangs on to it.
+    int lastStep = -1, doneAt = -1;
+    for (int i = 0; i < Panel.Texts.size(); ++i) {
+        if (Panel.Texts[i].startsWith(QStringLiteral("Gekürzte Datei wird hochgeladen:"))) {
+            EXPECT_FALSE(Panel.Texts[i].contains(QStringLiteral(" | "))) << Panel.Texts[i].toStdString();
+            lastStep = i;
+        }
+        if (Panel.Texts[i].contains(done) && doneAt < 0)
+            doneAt = i;
+    }
+    EXPECT_GT(doneAt, lastStep) << Panel.Texts.join(QLatin1Char('\n')).toStdString();
+
+    // The voice: the start, the upload, one word at each quarter, the end.
+    QStringList said;
+    for (const QString &l : SaidSince(mark))
+        said << l.mid(2);
+    const QStringList wanted{QStringLiteral("Wird gekürzt."), QStringLiteral("Die gekürzte Datei wird hochgeladen."),
+                             QStringLiteral("25 Prozent hochgeladen."), QStringLiteral("50 Prozent hochgeladen."),
+                             QStringLiteral("75 Prozent hochgeladen."), done};
+    QStringList heard;
+    for (const QString &s : said)
+        if (wanted.contains(s) || s.contains(QStringLiteral("hochgeladen")) || s.contains(QStringLiteral("Prozent")))
+            heard << s;
+    EXPECT_EQ(heard, wanted) << said.join(QLatin1Char('\n')).toStdString();
+
+    // The server holds the trimmed file.
+    const QByteArray after = Bytes(name);
+    EXPECT_LT(after.size(), before.size());
+    EXPECT_GT(after.size(), before.size() * 9 / 10);
+}
+
+// A server that refuses the upload: the failure is said with the server's
+// own word, and the server keeps the untrimmed file.
+TEST_P(DemoTrimUpload, ARefusedUploadSaysWhatTheServerSaid) {
+    const QString name = QStringLiteral("VT - Gesperrt.wav");
+    Put(name, 5);
+    Hold(name);
+    OpenPanel();
+    SetCue(1, 10);
+    const QByteArray before = Bytes(name);
+    // The folder is no longer the server's to write.
+    ASSERT_TRUE(QFile::setPermissions(Root + QStringLiteral("/VoiceTracks"),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                          QFileDevice::ReadOther | QFileDevice::ExeOther));
+    Demo.TakeSpoken();
+    Trim();
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Hochladen fehlgeschlagen. Auf dem Server liegt weiter die ungekürzte Datei."), 60000));
+    QString reason;
+    ASSERT_TRUE(Demo.WaitFor([&] {
+        for (const QString &l : Demo.Queued())
+            if (l.mid(2).startsWith(QStringLiteral("Der Server meldet: ")))
+                reason = l.mid(2 + 19);
+        return !reason.isEmpty();
+    }));
+    // FTP: the server's reply line; SFTP: its status by the protocol's name.
+    EXPECT_TRUE(GetParam().Mode == fmSFTP ? reason == QStringLiteral("Permission denied")
+                                          : reason.startsWith(QStringLiteral("553 ")))
+        << reason.toStdString();
+    EXPECT_EQ(Bytes(name), before);
+}
+
+// While the upload runs the presenter moves on: a second Ctrl+B is refused,
+// Esc leaves the upload alone, and once another file is in the player the
+// upload's steps no longer take its status line or the voice; the end is
+// still said.
+TEST_P(DemoTrimUpload, AnotherFileInThePlayerTakesTheStatusLineBack) {
+    const QString name = QStringLiteral("VT - Lang.wav"), other = QStringLiteral("VT - Zwei.wav");
+    Put(name, 40);
+    Put(other, 3);
+    Hold(name);
+    OpenPanel();
+    SetCue(1, 10);
+    const QByteArray before = Bytes(name);
+    // The worker waits after its first step until the test lets it go on
+    // (at the latest when the test ends).
+    struct THold {
+        QSemaphore Go;
+        std::atomic<bool> Held{false};
+    };
+    const auto hold = std::make_shared<THold>();
+    TTransferRelay::SetStepHookForTests([hold](qint64 Count) {
+        if (Count > 0 && !hold->Held.exchange(true))
+            hold->Go.tryAcquire(1, 60000);
+    });
+    struct TLetGo {
+        std::shared_ptr<THold> H;
+        ~TLetGo() {
+            TTransferRelay::SetStepHookForTests({});
+            H->Go.release();
+        }
+    } letGo{hold};
+    Panel.Texts.clear();
+    Trim();
+    ASSERT_TRUE(Demo.WaitFor([&] { return hold->Held.load() && !Steps().isEmpty(); }, 60000));
+    Demo.TakeSpoken();
+    Demo.Key(Qt::Key_B, Qt::ControlModifier);
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Ein Kürzen läuft noch. Nichts weiter gekürzt.")));
+    Demo.Key(Qt::Key_Escape);
+    Hold(other);
+    const int shown = int(Steps().size());
+    const int mark = int(Demo.Queued().size());
+    hold->Go.release();
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Voicetrack gekürzt und gespeichert."), 120000));
+    EXPECT_EQ(Steps().size(), shown) << Panel.Texts.join(QLatin1Char('\n')).toStdString();
+    for (const QString &l : SaidSince(mark))
+        EXPECT_FALSE(l.contains(QStringLiteral("Prozent"))) << l.toStdString();
+    // The upload went through to the end; the player keeps the other file.
+    EXPECT_LT(Bytes(name).size(), before.size());
+    EXPECT_TRUE(Player().Holding().ServerFile.endsWith(other));
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, DemoTrimUpload,
+                         ::testing::Values(TTrimServer{"Ftp", fmPassive, "KV_FTP_PORT"},
+                                           TTrimServer{"Sftp", fmSFTP, "KV_SFTP_PORT"}),
+                         [](const ::testing::TestParamInfo<TTrimServer> &I) { return std::string(I.param.Name); });

@@ -91,6 +91,32 @@ TEST_F(StatusTest, NewThenAppendedMessages) {
     EXPECT_EQ(Sink.Spoken, want);
 }
 
+// A running job's progress line: shown, never spoken itself, its few words
+// queued behind what is being said; the next message, appended or not, takes
+// the line's place instead of being added to it.
+TEST_F(StatusTest, AProgressLineIsShownAndTheNextMessageTakesItsPlace) {
+    StatusAdd(QStringLiteral("Start"), true);
+    StatusProgress(QStringLiteral("10 %"), QString());
+    EXPECT_EQ(Sink.Panel, QStringLiteral("10 %"));
+    StatusProgress(QStringLiteral("25 %"), QStringLiteral("ein Viertel"));
+    EXPECT_EQ(Sink.Panel, QStringLiteral("25 %"));
+    StatusAdd(QStringLiteral("Fertig"), true);
+    EXPECT_EQ(Sink.Panel, QStringLiteral("Fertig"));
+    StatusAdd(QStringLiteral("mehr"), true);
+    EXPECT_EQ(Sink.Panel, QStringLiteral("Fertig | mehr"));
+    const QList<TRecordingSink::Said> want = {{QStringLiteral("Start"), false},
+                                              {QStringLiteral("ein Viertel"), false},
+                                              {QStringLiteral("Fertig"), false},
+                                              {QStringLiteral("mehr"), false}};
+    EXPECT_EQ(Sink.Spoken, want);
+
+    Sink.Spoken.clear();
+    Sink.Toggle = false;
+    StatusProgress(QStringLiteral("50 %"), QStringLiteral("die Hälfte"));
+    EXPECT_EQ(Sink.Panel, QStringLiteral("50 %"));
+    EXPECT_TRUE(Sink.Spoken.isEmpty());
+}
+
 TEST_F(StatusTest, FolderUpToggleAndAlwaysSpoken) {
     StatusMsg(QStringLiteral(".."), false, false);
     EXPECT_EQ(Sink.Panel, QStringLiteral("Ordner nach oben"));

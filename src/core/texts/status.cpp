@@ -32,6 +32,7 @@ int gStatusAcc = 0;
 bool gPurgeHeld = false;
 QString gLastSpoken;
 int gSpokenCount = 0;
+bool gProgressShown = false; // the panel holds a progress line
 
 void SpeakOn(IStatusSink &Sink, const QString &Text, bool Purge) {
     gLastSpoken = Text;
@@ -53,10 +54,12 @@ void DoStatus(const QString &Text, bool Append, bool ShowBox, bool Always) {
         return;
     const QString text = Text == QLatin1String("..") ? Tr(QStringLiteral("FTP-Func-Dir-Up")) : Text;
     IStatusSink &sink = StatusSink();
-    if (Append && gStatusAcc > 0)
+    // A progress line is no message to add to: what follows takes its place.
+    if (Append && gStatusAcc > 0 && !gProgressShown)
         sink.SetPanelText(sink.PanelText() + QStringLiteral(" | ") + text);
     else
         sink.SetPanelText(text);
+    gProgressShown = false;
     if ((Always || sink.SpeechToggleOn()) && sink.SpeechExists())
         SpeakOn(sink, text, !Append && gStatusAcc <= 0);
     if (Append)
@@ -81,6 +84,16 @@ void StatusNew(const QString &Text) {
 void StatusAdd(const QString &Text, bool Append) { StatusMsg(Text, Append, false); }
 
 void StatusSpeakAlways(const QString &Text, bool Append, bool ShowBox) { DoStatus(Text, Append, ShowBox, true); }
+
+void StatusProgress(const QString &Line, const QString &Spoken) {
+    if (HandOver([=] { StatusProgress(Line, Spoken); }))
+        return;
+    IStatusSink &sink = StatusSink();
+    sink.SetPanelText(Line);
+    gProgressShown = true;
+    if (!Spoken.isEmpty() && sink.SpeechToggleOn() && sink.SpeechExists())
+        SpeakOn(sink, Spoken, false);
+}
 
 QString OALKey(const QString &Key) {
     if (!StatusSink().OnAirLocal())

@@ -31,6 +31,11 @@ void StatusMsg(const QString &Text, bool Append, bool ShowBox);
 void StatusNew(const QString &Text);
 void StatusAdd(const QString &Text, bool Append);
 void StatusSpeakAlways(const QString &Text, bool Append, bool ShowBox);
+// A running job's progress: Line replaces the message panel without being
+// spoken (the next message, appended or not, replaces it in turn); Spoken
+// (when not empty) is queued behind what is being said and never cuts it
+// off, so a long job says a few words, not every step.
+void StatusProgress(const QString &Line, const QString &Spoken);
 QString OALKey(const QString &Key);
 // The track database at Host could not be reached; without a host, that
 // the settings name none.

@@ -145,6 +145,11 @@ QString TrimUploadFailedText(bool IsMessage)
                    QStringLiteral("The trimmed message could not be uploaded. The original was put back."), {});
 }
 
+QString TrimUploadReasonText(const QString &Reason)
+{
+    return TransLang(QStringLiteral("Cue-Trim-UpErr-Why-Spk"), {Reason});
+}
+
 QString TrimExistsText() { return Tr(QStringLiteral("Cue-Trim-Exists-Spk")); }
 
 QString TrimMoveFailedText(const QString &MsgDirOriginal)

@@ -59,6 +59,8 @@ QString TrimQuestionText(bool IsMessage, const QString &MsgDirOriginal);
 QString TrimStartText();
 QString TrimFailedText();
 QString TrimUploadFailedText(bool IsMessage);
+// What the server said of a failed upload, said after the failure.
+QString TrimUploadReasonText(const QString &Reason);
 // A message's new name is taken by another file on the server.
 QString TrimExistsText();
 QString TrimMoveFailedText(const QString &MsgDirOriginal);

@@ -10,11 +10,12 @@ namespace {
 const QString Unit = QStringLiteral("CueEditor");
 const QString Routine = QStringLiteral("TrimUpload");
 
-TTrimUploadResult Fail(const QString &Error, const QString &Detail)
+TTrimUploadResult Fail(const QString &Error, const QString &Detail, const QString &Reason = QString())
 {
     WriteLog(false, Unit, Routine, Error, Detail);
     TTrimUploadResult R;
     R.Error = Error;
+    R.Reason = Reason;
     return R;
 }
 
@@ -47,7 +48,8 @@ bool Holds(IFileSession &S, const QString &Dir, const QString &Name, bool &Liste
 QString Tag() { return QString::number(QRandomGenerator::global()->generate(), 16); }
 } // namespace
 
-TTrimUploadResult TrimUpload(IFileSession &S, const QString &LocalFile, const QString &TargetPath, bool ReplaceTarget)
+TTrimUploadResult TrimUpload(IFileSession &S, const QString &LocalFile, const QString &TargetPath, bool ReplaceTarget,
+                             ITransferObserver *Observer)
 {
     const QFileInfo Local(LocalFile);
     if (!Local.isFile() || Local.size() <= 0)
@@ -59,17 +61,22 @@ TTrimUploadResult TrimUpload(IFileSession &S, const QString &LocalFile, const QS
     bool Listed = false;
     const bool Exists = Holds(S, Dir, Name, Listed);
     if (!Listed)
-        return Fail(QStringLiteral("folder cannot be listed: ") + S.LastError(), TargetPath);
+        return Fail(QStringLiteral("folder cannot be listed: ") + S.LastError(), TargetPath, S.LastPeerReason());
     if (Exists && !ReplaceTarget) {
         TTrimUploadResult R = Fail(QStringLiteral("a file of that name exists"), TargetPath);
         R.Exists = true;
         return R;
     }
     const QString Temp = Join(Dir, Name + QStringLiteral(".kvx-") + Tag() + QStringLiteral(".part"));
-    if (!S.Upload(LocalFile, Temp, nullptr)) {
-        const QString E = S.LastError();
+    if (Observer)
+        Observer->WorkBegin(TWorkMode::Write, Local.size());
+    const bool Up = S.Upload(LocalFile, Temp, Observer);
+    if (Observer)
+        Observer->WorkEnd(TWorkMode::Write);
+    if (!Up) {
+        const QString E = S.LastError(), Why = S.LastPeerReason();
         S.DeleteFile(Temp);
-        return Fail(QStringLiteral("upload failed: ") + E, Temp);
+        return Fail(QStringLiteral("upload failed: ") + E, Temp, Why);
     }
     qint64 Size = -1;
     if (!S.FileSize(Temp, Size) || Size != Local.size()) {
@@ -88,9 +95,9 @@ TTrimUploadResult TrimUpload(IFileSession &S, const QString &LocalFile, const QS
             return R;
         }
         if (!S.Rename(Temp, TargetPath)) {
-            const QString E = S.LastError();
+            const QString E = S.LastError(), Why = S.LastPeerReason();
             S.DeleteFile(Temp);
-            return Fail(QStringLiteral("rename failed: ") + E, Temp + QStringLiteral(" -> ") + TargetPath);
+            return Fail(QStringLiteral("rename failed: ") + E, Temp + QStringLiteral(" -> ") + TargetPath, Why);
         }
         TTrimUploadResult R;
         R.Ok = true;
@@ -100,17 +107,17 @@ TTrimUploadResult TrimUpload(IFileSession &S, const QString &LocalFile, const QS
     // replaces a file), and comes back when the new one cannot take its place.
     const QString Old = Join(Dir, Name + QStringLiteral(".kvx-") + Tag() + QStringLiteral(".old"));
     if (!S.Rename(TargetPath, Old)) {
-        const QString E = S.LastError();
+        const QString E = S.LastError(), Why = S.LastPeerReason();
         S.DeleteFile(Temp);
-        return Fail(QStringLiteral("old file cannot be set aside: ") + E, TargetPath);
+        return Fail(QStringLiteral("old file cannot be set aside: ") + E, TargetPath, Why);
     }
     if (!S.Rename(Temp, TargetPath)) {
-        const QString E = S.LastError();
+        const QString E = S.LastError(), Why = S.LastPeerReason();
         if (!S.Rename(Old, TargetPath))
             WriteLog(false, Unit, Routine, QStringLiteral("old file could not be put back: ") + S.LastError(),
                      Old + QStringLiteral(" -> ") + TargetPath);
         S.DeleteFile(Temp);
-        return Fail(QStringLiteral("rename failed: ") + E, Temp + QStringLiteral(" -> ") + TargetPath);
+        return Fail(QStringLiteral("rename failed: ") + E, Temp + QStringLiteral(" -> ") + TargetPath, Why);
     }
     if (!S.DeleteFile(Old))
         WriteLog(false, Unit, Routine, QStringLiteral("old file left beside the new one: ") + S.LastError(), Old);

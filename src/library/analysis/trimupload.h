@@ -9,14 +9,17 @@
 #include <QString>
 
 class IFileSession;
+class ITransferObserver;
 
 struct TTrimUploadResult {
     bool Ok = false;
     bool Exists = false; // refused: a file of the target's name exists
-    QString Error;
+    QString Error;       // for the log
+    QString Reason;      // the server's own word on the failure, for the presenter; empty: none
 };
 
 // Session: a connected file-server session on the calling thread (the main
 // session on the main thread, or a background session on its worker).
+// Observer (may be null) follows the upload of the file's bytes.
 TTrimUploadResult TrimUpload(IFileSession &Session, const QString &LocalFile, const QString &TargetPath,
-                             bool ReplaceTarget);
+                             bool ReplaceTarget, ITransferObserver *Observer = nullptr);

@@ -14,6 +14,7 @@
 #include "library/analysis/trimupload.h"
 #include "files/bgsession.h"
 #include "files/fileserver.h"
+#include "files/transferrelay.h"
 #include "library/libraryservices.h"
 #include "library/msgwatch/msgwatch.h"
 #include "library/analysis/wavefullrule.h"
@@ -30,6 +31,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLocale>
@@ -527,14 +529,25 @@ void TWaveTools::TrimUploadStep(const TTrimPlan &Plan, bool IsMsg, const QString
     FTrimUploading = true;
     const TFileServerSettings settings = MainFileServer().BgSettings();
     const quint64 gen = Generation();
+    const qint64 size = QFileInfo(WorkFile).size();
     QPointer<TWaveTools> self(this);
     NetPool().start([=] {
+        // Its steps reach the window in order, before the end.
+        TTransferRelay relay(size, [self, gen](qint64 Count, qint64 Size, qint64 ElapsedMs) {
+            QMetaObject::invokeMethod(
+                qApp,
+                [self, gen, Count, Size, ElapsedMs] {
+                    if (self)
+                        self->TrimProgress(gen, Count, Size, ElapsedMs);
+                },
+                Qt::QueuedConnection);
+        });
         TTrimUploadResult up;
         TBgSession bs;
         if (!BgOpen(bs, settings) || !bs.Session) {
             up.Error = QStringLiteral("no file-server session");
         } else {
-            up = TrimUpload(*bs.Session, WorkFile, Plan.TargetPath, Plan.ReplaceTarget);
+            up = TrimUpload(*bs.Session, WorkFile, Plan.TargetPath, Plan.ReplaceTarget, &relay);
             BgClose(bs);
         }
         QMetaObject::invokeMethod(
@@ -549,6 +562,18 @@ void TWaveTools::TrimUploadStep(const TTrimPlan &Plan, bool IsMsg, const QString
     });
 }
 
+void TWaveTools::TrimProgress(quint64 Gen, qint64 Count, qint64 Size, qint64 ElapsedMs) {
+    // Another file in the player: its status line and its voice are the
+    // presenter's again (the end is still said).
+    if (!FTrimUploading || Gen != Generation())
+        return;
+    // The first step is the start of the file's bytes (the session is open).
+    if (Count == 0)
+        FTrimProgress.Start(Size);
+    const TTrimUploadProgress::TStep step = FTrimProgress.Step(Count, ElapsedMs);
+    StatusProgress(step.Line, step.Spoken);
+}
+
 void TWaveTools::TrimUploaded(const TTrimPlan &Plan, bool IsMsg, const QString &MsgName, const QString &DirOrig,
                               const QString &Local, const QString &WorkFile, const QString &Moved, quint64 Gen,
                               const TTrimUploadResult &up) {
@@ -559,6 +584,8 @@ void TWaveTools::TrimUploaded(const TTrimPlan &Plan, bool IsMsg, const QString &
         if (IsMsg)
             MsgWatch().MoveBack(Moved, MsgName, DirOrig, {});
         StatusAdd(up.Exists ? TrimExistsText() : TrimUploadFailedText(IsMsg), false);
+        if (!up.Exists && !up.Reason.isEmpty())
+            StatusAdd(TrimUploadReasonText(up.Reason), true);
         return;
     }
     if (IsMsg) {

@@ -9,6 +9,7 @@
 // file changed or the panel closed meanwhile.
 
 #include "library/analysis/tagtooljobs.h"
+#include "library/analysis/trimprogress.h"
 #include "library/analysis/wavemodel.h"
 #include "library/libraryservices.h"
 
@@ -88,6 +89,11 @@ private:
     // The trimmed file up (a message's original already moved as Moved).
     void TrimUploadStep(const TTrimPlan &Plan, bool IsMsg, const QString &MsgName, const QString &DirOrig,
                         const QString &Local, const QString &WorkFile, const QString &Moved);
+    // A step of the trim's upload (Count bytes of Size through, ElapsedMs
+    // after its bytes began), queued from its worker: shown while the player
+    // still holds the file that is trimmed (generation Gen), dropped once it
+    // holds another.
+    void TrimProgress(quint64 Gen, qint64 Count, qint64 Size, qint64 ElapsedMs);
     // The trim's upload is done (on a worker): the server consequences, then
     // the player when it still holds that file (generation Gen).
     void TrimUploaded(const TTrimPlan &Plan, bool IsMsg, const QString &MsgName, const QString &DirOrig,
@@ -116,4 +122,5 @@ private:
     qint64 FPreviewPos = -1;
     bool FToggling = false;
     bool FTrimUploading = false; // a trim's upload runs
+    TTrimUploadProgress FTrimProgress; // what its status line and voice say
 };
