@@ -15,6 +15,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 #include <memory>
 
@@ -149,6 +151,21 @@ public:
                 return false;
             Tick();
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        return true;
+    }
+    // Waits for the real peer (the playout's answer on a worker) with the
+    // host's clock standing: ticking meanwhile would run the host's own
+    // deadlines (a stop awaited for seconds) ahead of real time on a loaded
+    // machine.
+    bool UntilAnswered(const std::function<bool()> &ADone, int AMs = 5000) {
+        QDeadlineTimer Deadline(AMs);
+        while (!ADone()) {
+            if (Deadline.hasExpired())
+                return false;
+            QEventLoop Loop;
+            QTimer::singleShot(5, &Loop, &QEventLoop::quit);
+            Loop.exec();
         }
         return true;
     }

@@ -124,7 +124,7 @@ TEST_F(LaunchpadHostTest, TheKeysSendTheExactPlayoutRequests)
         }
         return R;
     };
-    auto Answered = [&] { return Until([&] { return Host->PendingCommands() == 0; }); };
+    auto Answered = [&] { return UntilAnswered([&] { return Host->PendingCommands() == 0; }); };
     struct TCase {
         int Key;
         QString Marked;
@@ -175,7 +175,10 @@ TEST_F(LaunchpadHostTest, TheKeysSendTheExactPlayoutRequests)
     EXPECT_EQ(Env->Calls, (QStringList{QStringLiteral("refresh"), QStringLiteral("refresh")}));
 
     // Key 8 with no pad running does nothing; held for the tap time it stops the playout.
+    // The playout answers slowly, as on a loaded machine: the stop is still
+    // awaited after the answer.
     Sim.ClearRequests();
+    Sim.Control(QStringLiteral("delay=300"));
     PressKey(RightKeyLamp(8));
     Tick();
     EXPECT_TRUE(Commands().isEmpty());
@@ -183,6 +186,7 @@ TEST_F(LaunchpadHostTest, TheKeysSendTheExactPlayoutRequests)
     ReleaseKey(RightKeyLamp(8));
     ASSERT_TRUE(Answered());
     EXPECT_EQ(Commands(), QStringList{QStringLiteral("cmd=stop")});
+    Sim.Control(QStringLiteral("delay=0"));
     EXPECT_TRUE(Voice.Said(QStringLiteral("Playout wird gestoppt")));
     EXPECT_EQ(Env->Ticks, 35);
     // While the playout still plays, the header is read soon.
