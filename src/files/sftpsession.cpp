@@ -27,14 +27,15 @@ void EnsureSsh() { static TSshGlobal g; }
 constexpr int SshTimeoutMs = 30000;
 constexpr qsizetype ChunkSize = 256 * 1024;
 
-// An SFTP status code by the name the protocol gives it.
+// An SFTP status code in the program's language ("SFTP-Status-N"), else by
+// the name the protocol gives it.
 QString SftpStatusName(unsigned long Status) {
     static const char *const Names[] = {"OK", "End of file", "No such file", "Permission denied", "Failure",
                                         "Bad message", "No connection", "Connection lost", "Operation unsupported",
                                         "Invalid handle", "No such path", "File already exists", "Write protected",
                                         "No media", "No space on the file system", "Quota exceeded"};
     if (Status < sizeof(Names) / sizeof(Names[0]))
-        return QLatin1String(Names[Status]);
+        return TrOrDefault(QStringLiteral("SFTP-Status-%1").arg(Status), QLatin1String(Names[Status]));
     return QStringLiteral("SFTP status %1").arg(Status);
 }
 

@@ -671,8 +671,8 @@ TEST_P(DemoTrimUpload, ARefusedUploadSaysWhatTheServerSaid) {
                 reason = l.mid(2 + 19);
         return !reason.isEmpty();
     }));
-    // FTP: the server's reply line; SFTP: its status by the protocol's name.
-    EXPECT_TRUE(GetParam().Mode == fmSFTP ? reason == QStringLiteral("Permission denied")
+    // FTP: the server's reply line; SFTP: its status in the program's language.
+    EXPECT_TRUE(GetParam().Mode == fmSFTP ? reason == QStringLiteral("Zugriff verweigert")
                                           : reason.startsWith(QStringLiteral("553 ")))
         << reason.toStdString();
     EXPECT_EQ(Bytes(name), before);
