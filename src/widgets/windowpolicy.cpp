@@ -136,18 +136,40 @@ bool ChooseFirstRow(QAbstractItemView *V) {
     return true;
 }
 
+// A jump key (Home, End, Page Up, Page Down) that a list's own key handling
+// sends to the row that is current already.
+struct TCursorStep : QAbstractItemView {
+    static bool JumpStays(QAbstractItemView *V, int Key) {
+        CursorAction action;
+        switch (Key) {
+        case Qt::Key_Home: action = MoveHome; break;
+        case Qt::Key_End: action = MoveEnd; break;
+        case Qt::Key_PageUp: action = MovePageUp; break;
+        case Qt::Key_PageDown: action = MovePageDown; break;
+        default: return false;
+        }
+        const QModelIndex cur = V->currentIndex();
+        return cur.isValid() && (V->*&TCursorStep::moveCursor)(action, Qt::NoModifier) == cur;
+    }
+};
+
 // The presenter's first step (Down or Up) in a list without a chosen row
 // chooses the row Qt would otherwise pass over unheard: Qt puts an unselected
 // current row on the first row when a list gets the focus, so Down would go
 // to the second row and Up would stay silent. The step chooses that row
-// (said by the window as any chosen row is) and goes no further.
+// (said by the window as any chosen row is) and goes no further. A jump
+// (Home, End, Page Up, Page Down) that lands on that unselected current row
+// chooses it too: Qt moves nowhere then and chooses nothing, and the key
+// would go unheard; elsewhere it moves and chooses as Qt has it.
 bool ChooseOnFirstStep(QObject *Obj, QKeyEvent *K) {
-    if ((K->key() != Qt::Key_Down && K->key() != Qt::Key_Up) ||
-        (K->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+    if ((K->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
         return false;
     auto *v = qobject_cast<QAbstractItemView *>(Obj);
     // Pop-up lists (a combo box's, a completer's) step as Qt has them.
     if (!v || !v->hasFocus() || !IsFollowed(v->window()))
+        return false;
+    const bool step = K->key() == Qt::Key_Down || K->key() == Qt::Key_Up;
+    if (!step && !(v->selectionModel() && !v->selectionModel()->hasSelection() && TCursorStep::JumpStays(v, K->key())))
         return false;
     if (!ChooseFirstRow(v))
         return false;
