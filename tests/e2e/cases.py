@@ -1437,6 +1437,67 @@ def sweep_tags_panel():
         assert not problems, "\n".join(problems)
 
 
+def _wave_full_window(d):
+    return next((w for w in d.windows() if w.name == "Kalvora - Wellenform" and d.showing(w)), None)
+
+
+def sweep_wave_full():
+    """The sweep over the cue editor's full-screen waveform: the tags panel
+    open on a song, its cue-in row chosen (F2); Alt+Enter shows the waveform
+    with its tool bar in a window of its own, said, which is walked and
+    takes the editor's keys (F2); Esc leaves it, said, and the main window
+    is active again with the cue-in row's focus said and its next key
+    (Down: the next cue row) heard. Then Alt+Enter there and back: the same
+    return."""
+    import sweep
+
+    with Desktop("sweepwave") as d:
+        problems, report = [], []
+        _tags_panel_open(d)
+        cue_in = d.find("the cue-in row", lambda n: n.getRoleName() == "radio button" and n.name == "Cue-In")
+        d.until(lambda: d.focused(cue_in), "the cue-in row focused")
+        for close_key, walk in (("Escape", True), ("alt+Return", False)):
+            label = f"Wellenform ({close_key})"
+            mark = len(d.speech())
+            d.key("alt+Return")
+            wave = d.until(lambda: _wave_full_window(d), f"{label}: the full-screen waveform window")
+            _said_since(d, mark, "Vollbild an", f"{label}: 'Vollbild an' said")
+            if walk:
+                p, count = sweep.walk_window(d, wave, "Wellenform")
+                problems += p
+                report.append(f"Wellenform: {count} controls")
+                # The editor's keys work there: F2 says the cue-in row.
+                m = len(d.speech())
+                d.key("F2")
+                try:
+                    _said_since(d, m, "Cue-In", f"{label}: F2 in the full-screen window says the cue-in row")
+                except HarnessError as e:
+                    problems.append(str(e))
+            mark = len(d.speech())
+            d.key(close_key)
+            try:
+                d.until(lambda: _wave_full_window(d) is None, f"{label}: the full-screen window gone")
+                _said_since(d, mark, "Vollbild aus", f"{label}: 'Vollbild aus' said")
+                d.until(lambda: d.main.getState().contains(d._pyatspi.STATE_ACTIVE),
+                        f"{label}: the main window active again")
+                d.until(lambda: d.focused(cue_in), f"{label}: the focus back on the cue-in row")
+                d.until(lambda: any("Cue-In" in s for s in d.speech()[mark:]), f"{label}: the returning focus said")
+                _not_cut_after(d, mark, "Vollbild aus", f"{label}: the leave heard whole")
+                m = len(d.speech())
+                d.key("Down")
+                nxt = d.until(lambda: next(iter(d.walk(d.main, lambda n: n.getRoleName() == "radio button"
+                                                       and d.focused(n) and n.name != "Cue-In")), None),
+                              f"{label}: Down on the cue-in row goes to the next cue row")
+                d.until(lambda: any(nxt.name in s for s in d.speech()[m:]), f"{label}: the next cue row said")
+                d.key("Up")
+                d.until(lambda: d.focused(cue_in), f"{label}: Up back to the cue-in row")
+            except (HarnessError, AssertionError) as e:
+                problems.append(str(e))
+                break
+        print("sweep: " + "; ".join(report))
+        assert not problems, "\n".join(problems)
+
+
 def sweep_pad_windows():
     """The sweep over the pad windows: the pad window (Ctrl+Alt+L), its
     settings and its management dialog (Enter on their buttons)."""
@@ -1625,4 +1686,4 @@ CASES = {f.__name__: f for f in (popup_menu_tree, file_tab_playlist, onair_delet
                                  dialog_outcome_heard, sweep_scheduler_windows, sweep_pad_windows, sweep_wizards,
                                  dialog_menus_spoken, sweep_nested_windows,
                                  sweep_admin_windows, sweep_restore_windows, sweep_event_editor,
-                                 sweep_tags_panel)}
+                                 sweep_tags_panel, sweep_wave_full)}
