@@ -39,7 +39,8 @@ private:
 };
 
 // A panel moved into a borderless window over a whole monitor and back into
-// its form. Closing that window brings the panel back.
+// its form. That window takes the keyboard as it opens; closing it brings
+// the panel back.
 class TPanelFullScreen {
 public:
     explicit TPanelFullScreen(QWidget *APanel);

@@ -136,42 +136,41 @@ bool ChooseFirstRow(QAbstractItemView *V) {
     return true;
 }
 
-// The step a key would take in a list (Qt's own, which the view keeps to itself).
-struct TListStep : QAbstractItemView {
-    // Where Home, End, PageUp or PageDown would lead.
-    static QModelIndex Target(QAbstractItemView *V, int Key) {
-        const CursorAction a = Key == Qt::Key_Home  ? MoveHome
-                               : Key == Qt::Key_End ? MoveEnd
-                               : Key == Qt::Key_PageUp ? MovePageUp
-                                                       : MovePageDown;
-        return (V->*&TListStep::moveCursor)(a, Qt::NoModifier);
+// A jump key (Home, End, Page Up, Page Down) that a list's own key handling
+// sends to the row that is current already.
+struct TCursorStep : QAbstractItemView {
+    static bool JumpStays(QAbstractItemView *V, int Key) {
+        CursorAction action;
+        switch (Key) {
+        case Qt::Key_Home: action = MoveHome; break;
+        case Qt::Key_End: action = MoveEnd; break;
+        case Qt::Key_PageUp: action = MovePageUp; break;
+        case Qt::Key_PageDown: action = MovePageDown; break;
+        default: return false;
+        }
+        const QModelIndex cur = V->currentIndex();
+        return cur.isValid() && (V->*&TCursorStep::moveCursor)(action, Qt::NoModifier) == cur;
     }
 };
 
-// The presenter's first step in a list without a chosen row chooses the row
-// Qt would otherwise pass over unheard: Qt puts an unselected current row on
-// the first row when a list gets the focus, so Down would go to the second
-// row, and Up, or Home, PageUp, End and PageDown where they lead to that
-// row, would leave it unchosen and silent. The step chooses that row (said by
-// the window as any chosen row is) and goes no further; a step that leads
-// elsewhere is Qt's, which chooses where it leads.
+// The presenter's first step (Down or Up) in a list without a chosen row
+// chooses the row Qt would otherwise pass over unheard: Qt puts an unselected
+// current row on the first row when a list gets the focus, so Down would go
+// to the second row and Up would stay silent. The step chooses that row
+// (said by the window as any chosen row is) and goes no further. A jump
+// (Home, End, Page Up, Page Down) that lands on that unselected current row
+// chooses it too: Qt moves nowhere then and chooses nothing, and the key
+// would go unheard; elsewhere it moves and chooses as Qt has it.
 bool ChooseOnFirstStep(QObject *Obj, QKeyEvent *K) {
     if ((K->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
-        return false;
-    const int key = K->key();
-    const bool jump = key == Qt::Key_Home || key == Qt::Key_End || key == Qt::Key_PageUp || key == Qt::Key_PageDown;
-    if (key != Qt::Key_Down && key != Qt::Key_Up && !jump)
         return false;
     auto *v = qobject_cast<QAbstractItemView *>(Obj);
     // Pop-up lists (a combo box's, a completer's) step as Qt has them.
     if (!v || !v->hasFocus() || !IsFollowed(v->window()))
         return false;
-    if (jump) {
-        if (!v->selectionModel() || v->selectionModel()->hasSelection() || !v->currentIndex().isValid())
-            return false;
-        if (TListStep::Target(v, key) != v->currentIndex())
-            return false;
-    }
+    const bool step = K->key() == Qt::Key_Down || K->key() == Qt::Key_Up;
+    if (!step && !(v->selectionModel() && !v->selectionModel()->hasSelection() && TCursorStep::JumpStays(v, K->key())))
+        return false;
     if (!ChooseFirstRow(v))
         return false;
     v->scrollTo(v->currentIndex());

@@ -16,9 +16,10 @@
 // - A list with rows and no chosen row gets one before the presenter hears
 //   past it: a dialog's list chooses its current (else first) row as it gets
 //   the focus; in every window the presenter's first Down or Up in such a
-//   list chooses that row instead of stepping over it. The main window's
-//   lists choose only by that step, so that focusing one changes nothing the
-//   window's actions work on.
+//   list chooses that row instead of stepping over it, and Home, End, Page Up
+//   or Page Down that lands on it chooses it (Qt would say nothing). The main
+//   window's lists choose only by such a key, so that focusing one changes
+//   nothing the window's actions work on.
 // - Message and input boxes announce each focused button and field.
 // - Every window lists its open pop-up menus in the accessibility tree, and
 //   every pop-up menu speaks each item as it is reached (its hint, else its

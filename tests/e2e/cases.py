@@ -42,9 +42,12 @@ def _quiet_since(d, line_no):
 
 def _tab_to(d, node, what, root, limit_steps=40):
     """Tab until node has the focus, as a presenter walks a dialog."""
+    import sweep
+
     def now():
-        f = d.walk(root, lambda n: d.focused(n))
-        return (f[0].getRoleName(), f[0].name, f[0].description) if f else None
+        # The control itself, not the chosen page tab that keeps its focused state beside it.
+        f = sweep.focus_in(d, root)
+        return sweep._ident(d, f) if f is not None else None
 
     for _ in range(limit_steps):
         if d.focused(node):
@@ -1145,6 +1148,9 @@ def _sweep_child(d, parent, button, prefix, label, close, problems, report, aler
                 f"{label}: Tab in the opener after the close")
     except HarnessError as e:
         problems.append(f"{label}: {e}")
+        if os.environ.get("KV_E2E_TRACE"):
+            # Said at once: what fails next (the window still open) would hide it.
+            print(f"sweep: {label}: {e}", flush=True)
 
 
 def sweep_nested_windows():
@@ -1218,13 +1224,7 @@ def _editor_hour_grid(d, ed):
     minutes and seconds; the time page is walked again with them."""
     import sweep
 
-    for _ in range(6):
-        was = sweep.chosen_page(d, ed)
-        if was == "Zeit":
-            break
-        d.key("ctrl+Tab")
-        d.until(lambda: (lambda c: c and c != was)(sweep.chosen_page(d, ed)), f"the page after {was}")
-    else:
+    if not _editor_page(d, ed, "Zeit"):
         return ["Ereignis bearbeiten: Ctrl+Tab never reached the page Zeit"]
     fixed = d.find("the fixed start", lambda n: n.getRoleName() == "radio button"
                    and n.description == "Startet zu einer festen Uhrzeit", root=ed)
@@ -1237,20 +1237,75 @@ def _editor_hour_grid(d, ed):
     return p
 
 
+def _editor_page(d, ed, page):
+    """Ctrl+Tab in the event editor until page is shown; False when it never is."""
+    import sweep
+
+    for _ in range(8):
+        was = sweep.chosen_page(d, ed)
+        if was == page:
+            return True
+        d.key("ctrl+Tab")
+        d.until(lambda: (lambda c: c and c != was)(sweep.chosen_page(d, ed)), f"the page after {was}")
+    return False
+
+
+# The expiry actions as the combo box offers them, each with what its choice says.
+EXPIRY_ACTIONS = [("Deaktivieren", "Deaktivieren"), ("Nicht mehr starten", "Nicht mehr starten"),
+                  ("Löschen", "Achtung: Das Ereignis wird nach Ablauf gelöscht.")]
+
+
+# The controls an expiry action switches on, by their hints: the time, the
+# date box, the date and the every-year box.
+EXPIRY_CONTROLS = ["Uhrzeit des Ablaufs als hh:mm:ss", "Zu einem bestimmten Datum ablaufen", "Datum des Ablaufs",
+                   "An diesem Datum in jedem Jahr ablaufen"]
+
+
+def _editor_expiry(d, ed):
+    """In the event editor: an expiry action chosen by Down on the expiry's
+    combo box (each choice said) switches on the expiry's time and its date
+    box; the expiry page is walked again with them, its boxes ticked, so
+    that the date and the every-year box are walked too."""
+    import sweep
+
+    if not _editor_page(d, ed, "Ablauf"):
+        return ["Ereignis bearbeiten: Ctrl+Tab never reached the page Ablauf"]
+    combo = d.find("the expiry's combo box", lambda n: n.getRoleName() == "combo box"
+                   and n.description == "Was nach Ablauf mit dem Ereignis geschieht", root=ed)
+    _tab_to(d, combo, "the expiry's combo box", ed)
+    problems = []
+    for item, said in EXPIRY_ACTIONS:
+        mark = len(d.speech())
+        d.key("Down")
+        try:
+            _said_since(d, mark, said, f"Ereignis bearbeiten/Ablauf: {item!r} chosen by Down said")
+        except HarnessError as e:
+            problems.append(str(e))
+    met = []
+    p, count = sweep.walk_window(d, ed, "Ereignis bearbeiten/Ablauf, Aktion", tick=True, met=met)
+    print(f"sweep: Ereignis bearbeiten/Ablauf, Aktion: {count} controls")
+    hints = {hint for _role, _name, hint in met}
+    for hint in EXPIRY_CONTROLS:
+        if hint not in hints:
+            problems.append(f"Ereignis bearbeiten/Ablauf, Aktion: the walk never met the control {hint!r}")
+    return problems + p
+
+
 def sweep_event_editor():
     """The sweep over the scheduler's event editor, every page of it: Enter
     on the scheduler window's "Bearbeiten" opens it on the chosen event, each
     page is reached by Ctrl+Tab and walked, every option ticked on the way so
-    that the controls it switches on are walked too, and the time page again
-    with the start by the hour grid (its 24 hour boxes); Enter on "Abbrechen"
-    closes it (nothing kept), and the scheduler has its focus back, said,
-    and its next key; at last the main window."""
+    that the controls it switches on are walked too, the time page again
+    with the start by the hour grid (its 24 hour boxes), and the expiry page
+    again with an expiry action chosen by keys (its time, date and every-year
+    box); Enter on "Abbrechen" closes it (nothing kept), and the scheduler
+    has its focus back, said, and its next key; at last the main window."""
     with Desktop("sweepeditor") as d:
         onair, rows = _onair_first_row(d)
         problems, report = [], []
         win = _scheduler(d)
         _sweep_child(d, win, "Bearbeiten", "Ereignis", "Ereignis bearbeiten", ["Abbrechen"], problems, report,
-                     paged=True, tick=True, also=_editor_hour_grid)
+                     paged=True, tick=True, also=lambda d, ed: _editor_hour_grid(d, ed) + _editor_expiry(d, ed))
         _scheduler_done(d, win, onair, rows, problems, report)
 
 
@@ -1314,6 +1369,29 @@ def _focused_list(d):
     return next(iter(d.walk(d.main, lambda n: n.getRoleName() == "tree" and d.focused(n))), None)
 
 
+def _tags_panel_open(d):
+    """A song of the music list pre-listened by keys (Shift+F5, its row,
+    Ctrl+P), Ctrl+T opens the tags panel on it and F2 chooses its cue-in
+    row. Gives the music list, its rows and the song's row."""
+    _onair_first_row(d)
+    d.key("shift+F5")
+    songs = d.until(lambda: _focused_list(d), "the music list focused by Shift+F5")
+    rows = d.wait_rows(songs, lambda r: "Evening.mp3" in r, "the music list filled")
+    at = rows.index("Evening.mp3")
+    d.key("Home", *(["Down"] * at))
+    d.until(lambda: "Evening.mp3" in d.status(), "the song's row chosen by keys")
+    mark = len(d.speech())
+    d.key("ctrl+p")
+    _said_since(d, mark, "Im Player: Demo - Evening", "the song pre-listened (Ctrl+P)")
+    mark = len(d.speech())
+    d.key("ctrl+t")
+    _said_since(d, mark, "Tag-Editor für Demo - Evening geöffnet.", "the panel's opening said")
+    d.find("the cue-in row", lambda n: n.getRoleName() == "radio button" and n.name == "Cue-In")
+    d.key("F2")
+    d.until(lambda: "Cue-In" in d.status(), "the cue-in row chosen by F2")
+    return songs, rows, at
+
+
 def sweep_tags_panel():
     """The sweep over the tags panel, the cue and tag editor in the main
     window: a song of the music list pre-listened by keys (Shift+F5, its
@@ -1327,22 +1405,7 @@ def sweep_tags_panel():
 
     with Desktop("sweeptags") as d:
         problems, report = [], []
-        _onair_first_row(d)
-        d.key("shift+F5")
-        songs = d.until(lambda: _focused_list(d), "the music list focused by Shift+F5")
-        rows = d.wait_rows(songs, lambda r: "Evening.mp3" in r, "the music list filled")
-        at = rows.index("Evening.mp3")
-        d.key("Home", *(["Down"] * at))
-        d.until(lambda: "Evening.mp3" in d.status(), "the song's row chosen by keys")
-        mark = len(d.speech())
-        d.key("ctrl+p")
-        _said_since(d, mark, "Im Player: Demo - Evening", "the song pre-listened (Ctrl+P)")
-        mark = len(d.speech())
-        d.key("ctrl+t")
-        _said_since(d, mark, "Tag-Editor für Demo - Evening geöffnet.", "the panel's opening said")
-        d.find("the cue-in row", lambda n: n.getRoleName() == "radio button" and n.name == "Cue-In")
-        d.key("F2")
-        d.until(lambda: "Cue-In" in d.status(), "the cue-in row chosen by F2")
+        songs, rows, at = _tags_panel_open(d)
         mark = len(d.speech())
         d.key("shift+Return")
         _said_since(d, mark, "Cue-In gesetzt", "the cue-in set by Shift+Enter")
@@ -1370,6 +1433,67 @@ def sweep_tags_panel():
             d.until(lambda: any(nxt in s for s in d.speech()[m:]), f"Tag-Editor: {key} in the music list after the close")
         except (HarnessError, AssertionError) as e:
             problems.append(str(e))
+        print("sweep: " + "; ".join(report))
+        assert not problems, "\n".join(problems)
+
+
+def _wave_full_window(d):
+    return next((w for w in d.windows() if w.name == "Kalvora - Wellenform" and d.showing(w)), None)
+
+
+def sweep_wave_full():
+    """The sweep over the cue editor's full-screen waveform: the tags panel
+    open on a song, its cue-in row chosen (F2); Alt+Enter shows the waveform
+    with its tool bar in a window of its own, said, which is walked and
+    takes the editor's keys (F2); Esc leaves it, said, and the main window
+    is active again with the cue-in row's focus said and its next key
+    (Down: the next cue row) heard. Then Alt+Enter there and back: the same
+    return."""
+    import sweep
+
+    with Desktop("sweepwave") as d:
+        problems, report = [], []
+        _tags_panel_open(d)
+        cue_in = d.find("the cue-in row", lambda n: n.getRoleName() == "radio button" and n.name == "Cue-In")
+        d.until(lambda: d.focused(cue_in), "the cue-in row focused")
+        for close_key, walk in (("Escape", True), ("alt+Return", False)):
+            label = f"Wellenform ({close_key})"
+            mark = len(d.speech())
+            d.key("alt+Return")
+            wave = d.until(lambda: _wave_full_window(d), f"{label}: the full-screen waveform window")
+            _said_since(d, mark, "Vollbild an", f"{label}: 'Vollbild an' said")
+            if walk:
+                p, count = sweep.walk_window(d, wave, "Wellenform")
+                problems += p
+                report.append(f"Wellenform: {count} controls")
+                # The editor's keys work there: F2 says the cue-in row.
+                m = len(d.speech())
+                d.key("F2")
+                try:
+                    _said_since(d, m, "Cue-In", f"{label}: F2 in the full-screen window says the cue-in row")
+                except HarnessError as e:
+                    problems.append(str(e))
+            mark = len(d.speech())
+            d.key(close_key)
+            try:
+                d.until(lambda: _wave_full_window(d) is None, f"{label}: the full-screen window gone")
+                _said_since(d, mark, "Vollbild aus", f"{label}: 'Vollbild aus' said")
+                d.until(lambda: d.main.getState().contains(d._pyatspi.STATE_ACTIVE),
+                        f"{label}: the main window active again")
+                d.until(lambda: d.focused(cue_in), f"{label}: the focus back on the cue-in row")
+                d.until(lambda: any("Cue-In" in s for s in d.speech()[mark:]), f"{label}: the returning focus said")
+                _not_cut_after(d, mark, "Vollbild aus", f"{label}: the leave heard whole")
+                m = len(d.speech())
+                d.key("Down")
+                nxt = d.until(lambda: next(iter(d.walk(d.main, lambda n: n.getRoleName() == "radio button"
+                                                       and d.focused(n) and n.name != "Cue-In")), None),
+                              f"{label}: Down on the cue-in row goes to the next cue row")
+                d.until(lambda: any(nxt.name in s for s in d.speech()[m:]), f"{label}: the next cue row said")
+                d.key("Up")
+                d.until(lambda: d.focused(cue_in), f"{label}: Up back to the cue-in row")
+            except (HarnessError, AssertionError) as e:
+                problems.append(str(e))
+                break
         print("sweep: " + "; ".join(report))
         assert not problems, "\n".join(problems)
 
@@ -1562,4 +1686,4 @@ CASES = {f.__name__: f for f in (popup_menu_tree, file_tab_playlist, onair_delet
                                  dialog_outcome_heard, sweep_scheduler_windows, sweep_pad_windows, sweep_wizards,
                                  dialog_menus_spoken, sweep_nested_windows,
                                  sweep_admin_windows, sweep_restore_windows, sweep_event_editor,
-                                 sweep_tags_panel)}
+                                 sweep_tags_panel, sweep_wave_full)}

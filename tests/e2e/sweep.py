@@ -77,11 +77,13 @@ def _english(label, said):
     return out
 
 
-def walk_window(d, win, label, limit_steps=60, tick=False):
+def walk_window(d, win, label, limit_steps=60, tick=False, met=None):
     """Tab through win until the focus comes back to a control seen before.
     With tick, Space ticks each check box met that is not ticked yet, so
     that the controls it switches on are walked too (the window is then
-    closed without keeping anything). Returns the problems found (texts)."""
+    closed without keeping anything). met, a list, gets (role, name, hint)
+    of each control walked. Returns the problems found (texts) and the
+    number of controls walked."""
     problems = []
     seen = []
     start = d.until(lambda: focus_in(d, win), f"{label}: a control with the focus")
@@ -94,6 +96,8 @@ def walk_window(d, win, label, limit_steps=60, tick=False):
         role = node.getRoleName()
         if os.environ.get("KV_E2E_TRACE"):
             print(f"sweep: {label}: at the {role} {node.name!r} {ident}", flush=True)
+        if met is not None:
+            met.append((role, node.name, node.description))
         if not node.name.strip() and role in CONTROL_ROLES:
             problems.append(f"{label}: a {role} without an accessible name ({node.description!r})")
         if tick and role == "check box" and not node.getState().contains(d._pyatspi.STATE_CHECKED):

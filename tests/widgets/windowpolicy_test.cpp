@@ -2,7 +2,8 @@
 // program at its start) on plain dialogs: a closed dialog hands the keyboard
 // back to its opener and what is said meanwhile is queued, not cut off; a
 // question box says what its opener has not said; a list chooses its first
-// row as Tab enters it; a control without a name takes its label's; a value
+// row as Tab enters it, and a jump key that lands on its unchosen current
+// row chooses that row; a control without a name takes its label's; a value
 // change nobody spoke of is said; a toggle button says its state; Tab
 // leaves a date field and never lands on a tab bar's scroll arrows.
 #include "core/dialogs.h"
@@ -15,6 +16,7 @@
 #include <QDateEdit>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -217,4 +219,47 @@ TEST(WindowPolicy, TabLeavesADateFieldAndSkipsThePageArrows) {
     ASSERT_TRUE(WaitFor([&] { return !bar->hasFocus(); }));
     EXPECT_FALSE(arrows.contains(qobject_cast<QToolButton *>(QApplication::focusWidget())))
         << "Tab landed on a scroll arrow of the tab bar";
+}
+
+// A list with no chosen row and its current row where the key would go:
+// Home, End, Page Up and Page Down choose that row (Qt would leave it
+// unchosen and say nothing); from elsewhere they move there and choose it,
+// as Qt does.
+TEST(WindowPolicy, AJumpKeyInAListWithoutAChosenRowChoosesTheRowItLandsOn) {
+    struct TCase {
+        const char *Name;
+        int Key;
+        int Current;  // the unchosen current row before the key
+        int Expected; // the row chosen after it
+    };
+    const TCase cases[] = {
+        {"Home on the first row", Qt::Key_Home, 0, 0},   {"End on the last row", Qt::Key_End, 3, 3},
+        {"Page Up on the first row", Qt::Key_PageUp, 0, 0}, {"Page Down on the last row", Qt::Key_PageDown, 3, 3},
+        {"Home from the third row", Qt::Key_Home, 2, 0}, {"End from the first row", Qt::Key_End, 0, 3},
+    };
+    const QStringList rows = {QStringLiteral("Erste"), QStringLiteral("Zweite"), QStringLiteral("Dritte"),
+                              QStringLiteral("Vierte")};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QDialog dlg;
+        auto *lay = new QVBoxLayout(&dlg);
+        auto *list = new QTreeWidget(&dlg);
+        for (const QString &r : rows)
+            new QTreeWidgetItem(list, {r});
+        lay->addWidget(list);
+        Activate(&dlg);
+        list->setFocus();
+        ASSERT_TRUE(WaitFor([&] { return list->hasFocus(); }));
+        // The presenter's row unchosen (Ctrl+Space), the current row kept.
+        list->selectionModel()->setCurrentIndex(list->model()->index(c.Current, 0), QItemSelectionModel::NoUpdate);
+        list->clearSelection();
+        ASSERT_TRUE(list->selectedItems().isEmpty());
+        QTest::keyClick(list, Qt::Key(c.Key));
+        if (list->selectedItems().size() != 1) {
+            ADD_FAILURE() << list->selectedItems().size() << " rows chosen";
+            continue;
+        }
+        EXPECT_EQ(list->selectedItems().first()->text(0), rows[c.Expected]);
+        EXPECT_EQ(list->currentItem(), list->selectedItems().first());
+    }
 }

@@ -22,6 +22,10 @@ TWaveFullForm::TWaveFullForm(QWidget *Panel, QObject *Parent)
             host->setObjectName(QStringLiteral("WaveFullHost"));
             host->setWindowTitle(caption);
             host->setAccessibleName(caption);
+            // The waveform and its tool bar take no focus: the window holds
+            // it, so that its keys have a receiver a screen reader names.
+            host->setFocusPolicy(Qt::StrongFocus);
+            host->setFocus(Qt::ActiveWindowFocusReason);
         }
         if (OnChange)
             OnChange();
