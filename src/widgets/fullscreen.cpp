@@ -161,10 +161,6 @@ void TPanelFullScreen::Enter(const QString &ADevice) {
     lay->addWidget(FPanel);
     FPanel->show();
     host->show();
-    // The window takes the keys (its own and the owner's that it passes on),
-    // also where no window manager gives a new window the keyboard.
-    host->raise();
-    host->activateWindow();
     if (OnChange)
         OnChange(this);
 }

@@ -396,6 +396,14 @@ private:
     void Shown(QWidget *W) {
         ++FShownCount;
         QWidget *was = QApplication::activeWindow();
+        // A window the program opens while it has the keyboard takes it, as
+        // a window manager would give it (none may be there): raised, and
+        // activated once it is on the screen. A window shown while another
+        // program has the keyboard leaves it there.
+        if (was && was != W && W != Main && !W->testAttribute(Qt::WA_ShowWithoutActivating)) {
+            W->raise();
+            W->activateWindow();
+        }
         if (!was || was == W)
             was = LastActive && LastActive != W && LastActive->isVisible() ? LastActive.data() : nullptr;
         if (W != Main) {
