@@ -1168,12 +1168,7 @@ def sweep_nested_windows():
         d.wait_rows(lst, lambda r: len(r) == 2, "the simulator's two requests")
         _sweep_child(d, win, "Neuer Wunsch", "Datei auf dem Server", "Dateiauswahl auf dem Server",
                      ["Abbrechen"], problems, report)
-        mark = len(d.speech())
-        d.key("Escape")
-        d.until(lambda: not d.showing(win), "the song-request dialog closed")
-        problems += _back_in_main(d, onair, rows, mark, "Hörerwünsche")
-        print("sweep: " + "; ".join(report))
-        assert not problems, "\n".join(problems)
+        _closed_by_escape(d, win, onair, rows, problems, report, "Hörerwünsche", "the song-request dialog")
 
 
 def _scheduler(d):
@@ -1186,13 +1181,13 @@ def _scheduler(d):
     return win
 
 
-def _scheduler_done(d, win, onair, rows, problems, report):
-    """Escape closes the scheduler, the main window has its keys again; the
+def _closed_by_escape(d, win, onair, rows, problems, report, label, what):
+    """Escape closes the window, the main window has its keys again; the
     sweep's report and its verdict."""
     mark = len(d.speech())
     d.key("Escape")
-    d.until(lambda: not d.showing(win), "the scheduler closed")
-    problems += _back_in_main(d, onair, rows, mark, "Zeitplaner")
+    d.until(lambda: not d.showing(win), f"{what} closed")
+    problems += _back_in_main(d, onair, rows, mark, label)
     print("sweep: " + "; ".join(report))
     assert not problems, "\n".join(problems)
 
@@ -1215,7 +1210,7 @@ def sweep_scheduler_windows():
 
         _sweep_child(d, win, "Wochenansicht", "Wochenansicht", "Wochenansicht", ["Schließen"], problems, report)
         _sweep_child(d, win, "Neu", "", "Frage Neues Ereignis", ["Abbrechen"], problems, report, alert=True)
-        _scheduler_done(d, win, onair, rows, problems, report)
+        _closed_by_escape(d, win, onair, rows, problems, report, "Zeitplaner", "the scheduler")
 
 
 def _editor_hour_grid(d, ed):
@@ -1306,7 +1301,7 @@ def sweep_event_editor():
         win = _scheduler(d)
         _sweep_child(d, win, "Bearbeiten", "Ereignis", "Ereignis bearbeiten", ["Abbrechen"], problems, report,
                      paged=True, tick=True, also=lambda d, ed: _editor_hour_grid(d, ed) + _editor_expiry(d, ed))
-        _scheduler_done(d, win, onair, rows, problems, report)
+        _closed_by_escape(d, win, onair, rows, problems, report, "Zeitplaner", "the scheduler")
 
 
 def sweep_restore_windows():
@@ -1362,7 +1357,7 @@ def sweep_restore_windows():
 
         _sweep_child(d, win, "Aus Sicherung", "Wiederherstellen - " + backup, "Wiederherstellen", ["Schließen"],
                      problems, report, through=choose)
-        _scheduler_done(d, win, onair, rows, problems, report)
+        _closed_by_escape(d, win, onair, rows, problems, report, "Zeitplaner", "the scheduler")
 
 
 def _focused_list(d):
