@@ -6,6 +6,8 @@
 //   must not close or save), so Qt would leave the key to the dialog.
 // - Tab leaves a date or time field for the next control; its parts are
 //   reached with the arrow keys. A page control's scroll arrows take no focus.
+// - A window the program opens while it has the keyboard takes it (raised and
+//   activated once it is on the screen), as a window manager would give it.
 // - When a window or dialog closes, the window that opened it is activated
 //   again and its focus widget gets the keyboard. Window managers do this;
 //   without one (a bare X server, the offscreen platform) no window would be
