@@ -910,6 +910,99 @@ def pad_from_file_tab():
 
 # ---- the sweep over every window (tests/e2e/sweep.py) ---------------------
 
+def _open_pads(d, what="the pad window"):
+    """The on-air list's first row chosen, the pad window opened by
+    Ctrl+Alt+L and its grid said."""
+    onair = d.list_by_hint("Sendeliste von RadioBOSS")
+    d.wait_rows(onair, lambda r: len(r) >= 1, "the on-air list filled")
+    d.click_row(onair, 0)
+    mark = len(d.speech())
+    d.key("ctrl+alt+l")
+    pads = _pad_window(d, what)
+    _said_since(d, mark, "Raster", "the grid described")
+    return onair, pads
+
+
+def _cell_said(d, mark, text, what):
+    """A cell of the grid said as the presenter's key reached it."""
+    d.until(lambda: any(s.lstrip("+! ").startswith(text) for s in d.speech()[mark:]), what)
+
+
+# The pad window beside the main window's lists, so that both can be clicked.
+_PADS_ASIDE = {"Launchpad": {"Fenster": "760,60,500,500,0", "Startmodus": "Live"}}
+
+
+def pad_window_quit():
+    """With the pad window open, "Beenden" in the main window's file menu
+    ("Programm beenden") ends the program within 5 s: the pad window, the
+    Launchpad host and the JSON API go with the main window."""
+    with Desktop("padquit", ini=_PADS_ASIDE, profile={"Launchpad-An": "1"}) as d:
+        onair, pads = _open_pads(d)
+        d.click_row(onair, 0)
+        d.until(lambda: d.main.getState().contains(d._pyatspi.STATE_ACTIVE), "the main window active")
+        d.key("alt+d", "b")
+        try:
+            code = d.kalvora.wait(timeout=5)
+        except Exception:
+            raise AssertionError("Kalvora still runs 5 s after \"Programm beenden\" with the pad window open")
+        assert code == 0, f"Kalvora ended with code {code}"
+
+
+def pad_window_sigterm():
+    """With the pad window open and holding the keyboard, the desktop's
+    SIGTERM ends the program within 5 s."""
+    with Desktop("padterm", ini=_PADS_ASIDE, profile={"Launchpad-An": "1"}) as d:
+        _open_pads(d)
+        code = d.terminate(limit=5)
+        assert code == 0, f"Kalvora ended with code {code}"
+
+
+def pad_edit_after_manage():
+    """Edit mode on, "Verwalten" and Escape: the pad window comes back still
+    in edit mode, so Enter on a pad chooses it for editing and plays
+    nothing on air."""
+    with Desktop("padeditmanage", ini=_PADS_ASIDE, profile={"Launchpad-An": "1"}) as d:
+        _onair, pads = _open_pads(d)
+        edit = d.find("the edit button", lambda n: n.getRoleName() == "push button"
+                      and n.name.startswith("Bearbeiten"), root=pads)
+        _tab_to(d, edit, "Bearbeiten", pads)
+        mark = len(d.speech())
+        d.key("space")
+        _said_since(d, mark, "Bearbeiten an", "edit mode said")
+        manage = d.find("the manage button", lambda n: n.getRoleName() == "push button"
+                        and n.name.startswith("Verwalten"), root=pads)
+        _tab_to(d, manage, "Verwalten", pads)
+        d.key("space")
+        dlg = _window_named(d, "Seiten, Sätze und Gruppen", "the management dialog")
+        d.until(lambda: dlg.getState().contains(d._pyatspi.STATE_ACTIVE), "the management dialog active")
+        d.key("Escape")
+        d.until(lambda: not d.showing(dlg), "the management dialog closed")
+        pads = _pad_window(d, "the pad window back")
+        grid = d.find("the pads' grid", lambda n: n.description.startswith("Raster der Pads"), root=pads)
+        d.until(lambda: d.focused(grid), "the grid focused again")
+        mark = len(d.speech())
+        d.key("Return")
+        # Edit mode chooses the pad and says it with its state.
+        _cell_said(d, mark, "Station ID, ", "the pad chosen for editing")
+        played = [s for s in d.speech()[mark:] if "gestartet" in s or "Live-Ausgang" in s]
+        assert not played, f"Enter played a pad: {played}"
+
+
+def pad_full_screen_keys():
+    """Alt+Enter puts the pad window in full screen and back; each time the
+    window keeps the keyboard: an arrow key moves through the grid and the
+    cell is heard."""
+    with Desktop("padfull", ini=_PADS_ASIDE, profile={"Launchpad-An": "1"}) as d:
+        _open_pads(d)
+        for said, key, cell in (("Vollbild an", "Right", "1/2, Sweeper"), ("Vollbild aus", "Left", "1/1, Station ID")):
+            mark = len(d.speech())
+            d.key("alt+Return")
+            _said_since(d, mark, said, f"'{said}' said")
+            mark = len(d.speech())
+            d.key(key)
+            _cell_said(d, mark, cell, f"{key} heard after '{said}'")
+
+
 def _onair_first_row(d):
     """The on-air list filled, its first row chosen: where every window of
     the main window is opened from, and where the focus must come back."""
@@ -1681,4 +1774,5 @@ CASES = {f.__name__: f for f in (popup_menu_tree, file_tab_playlist, onair_delet
                                  dialog_outcome_heard, sweep_scheduler_windows, sweep_pad_windows, sweep_wizards,
                                  dialog_menus_spoken, sweep_nested_windows,
                                  sweep_admin_windows, sweep_restore_windows, sweep_event_editor,
-                                 sweep_tags_panel, sweep_wave_full)}
+                                 sweep_tags_panel, sweep_wave_full, pad_window_quit, pad_window_sigterm,
+                                 pad_edit_after_manage, pad_full_screen_keys)}

@@ -227,6 +227,51 @@ TEST(LpTexts, TheLanguageFilesGiveHintsAndEveryTextInEnglish)
     }
 }
 
+// The management dialog's texts as the program shows them, read through
+// its lookup from its own language files: German says the built-in table's
+// texts (the table writes umlauts out), English has every key with the same
+// placeholders in the same order.
+TEST(LpTexts, TheManagementTextsReadThroughTheLanguageFilesEqualTheTable)
+{
+    Hooks H;
+    auto Fold = [](QString AText) {
+        const struct {
+            const char16_t *From, *To;
+        } Umlauts[] = {{u"\u00e4", u"ae"}, {u"\u00f6", u"oe"}, {u"\u00fc", u"ue"}, {u"\u00c4", u"Ae"},
+                       {u"\u00d6", u"Oe"}, {u"\u00dc", u"Ue"}, {u"\u00df", u"ss"}};
+        for (const auto &U : Umlauts)
+            AText.replace(QString::fromUtf16(U.From), QString::fromUtf16(U.To));
+        return AText;
+    };
+    auto Placeholders = [](const QString &AText) {
+        QStringList P;
+        for (int I = AText.indexOf(QLatin1Char('%')); I >= 0 && I + 1 < AText.size();
+             I = AText.indexOf(QLatin1Char('%'), I + 2))
+            P << AText.mid(I, 2);
+        return P;
+    };
+    QStringList Keys{QStringLiteral("colorbad")};
+    for (const QString &Key : LpDefaultKeys())
+        if (Key.startsWith(QLatin1String("mg.")))
+            Keys << Key;
+    ASSERT_EQ(Keys.size(), 42);
+    for (const char *File : {"de.txt", "en.txt"}) {
+        SCOPED_TRACE(File);
+        QFile F(qEnvironmentVariable("KV_SOURCE_DIR") + QStringLiteral("/data/Language/") + QString::fromLatin1(File));
+        ASSERT_TRUE(F.open(QIODevice::ReadOnly));
+        SetTextTable(std::make_shared<TTextTable>(TTextTable::FromMainText(QString::fromUtf8(F.readAll()))));
+        SetLpTextHook(PadTextLookup);
+        for (const QString &Key : Keys) {
+            if (QLatin1String(File) == QLatin1String("de.txt")) {
+                EXPECT_EQ(Fold(LpText(Key)).toStdString(), LpDefaultText(Key).toStdString()) << Key.toStdString();
+            } else {
+                EXPECT_TRUE(HasText(QStringLiteral("Lp-") + Key)) << Key.toStdString();
+                EXPECT_EQ(Placeholders(LpText(Key)), Placeholders(LpDefaultText(Key))) << Key.toStdString();
+            }
+        }
+    }
+}
+
 namespace {
 
 struct ResultTextTest : ::testing::Test {

@@ -20,6 +20,8 @@
 #include <QDir>
 #include <QSemaphore>
 #include "core/netpool.h"
+#include "platform/appdirs.h"
+#include <QDirIterator>
 #include <gtest/gtest.h>
 
 namespace {
@@ -187,4 +189,84 @@ TEST_F(LaunchpadHostWindowTest, ASourceFileThatArrivesAfterTheWindowClosedAssign
     ASSERT_TRUE(After.FindPage(Page)->Find(3, 3, Def));
     EXPECT_EQ(Def.Origin, QStringLiteral("/Jingles/Neu.wav"));
     EXPECT_EQ(Def.Source, QStringLiteral("Jingle"));
+}
+
+// A sound fetched from the file server becomes the pad the presenter asked
+// for, or nothing: said when the fetch starts; a cell that got another pad
+// meanwhile keeps it with its own sound (the answer is dropped and said);
+// two fetches at once each keep their own file, and none is left behind.
+TEST_F(LaunchpadHostWindowTest, AFetchAnsweredAfterTheCellGotAnotherPadLeavesThatPad) {
+    Host->ToggleWindow();
+    ASSERT_NE(Form(), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form()));
+    Form()->SetEditMode(true);
+    TPadPage *Page = Form()->CurrentPage();
+    ASSERT_NE(Page, nullptr);
+    TPadDef Tusch;
+    ASSERT_TRUE(Page->Find(1, 1, Tusch));
+    for (const char *Name : {"A.wav", "B.wav"})
+        ASSERT_TRUE(WriteToneWav(Prog.File(QString::fromLatin1(Name)), 0.3, 0.5));
+    // Each download is on disk at once and then waits for the test.
+    QSemaphore Started, Go;
+    Env->EntryKind = QStringLiteral("Jingle");
+    Env->Download = [&](const QString &AOrigin, const QString &ALocal) {
+        const bool Ok = QFile::copy(Prog.File(AOrigin.section(QLatin1Char('/'), -1)), ALocal);
+        Started.release();
+        return Go.tryAcquire(1, 20000) && Ok;
+    };
+    auto Fetch = [&](const char *AName, int ARow, int ACol) {
+        Env->EntryOrigin = QStringLiteral("/Jingles/") + QString::fromLatin1(AName);
+        Form()->SelectPad(ARow, ACol);
+        Form()->SourceButton()->click();
+        ASSERT_TRUE(Started.tryAcquire(1, 20000));
+    };
+
+    Voice.Spoken.clear();
+    Fetch("A.wav", 3, 3);
+    EXPECT_TRUE(Voice.Said(QStringLiteral("A.wav wird geladen"))) << Voice.Spoken.join(" | ").toStdString();
+    Fetch("B.wav", 4, 4);
+    // Meanwhile the pad of 1/1 is dragged onto 4/4.
+    Form()->MovePad(Page, 1, 1, 4, 4);
+    Go.release(2);
+    ASSERT_TRUE(NetPool().waitForDone(20000));
+    QTRY_VERIFY_WITH_TIMEOUT(Voice.Said(QStringLiteral("Pad gespeichert: A")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(Voice.Said(QStringLiteral("B.wav nicht aufs Pad 4/4 gelegt: dort liegt inzwischen ein anderes Pad")), 5000);
+
+    TLaunchpadStore Disk(Root);
+    Disk.Load();
+    TPadDef Def;
+    ASSERT_TRUE(Disk.FindPage(Page->Id)->Find(4, 4, Def));
+    EXPECT_EQ(Def.Name, Tusch.Name);
+    EXPECT_EQ(Def.FileName, Tusch.FileName) << "the moved pad keeps its own sound";
+    ASSERT_TRUE(Disk.FindPage(Page->Id)->Find(3, 3, Def));
+    EXPECT_EQ(Def.Origin, QStringLiteral("/Jingles/A.wav"));
+    // Nothing fetched is left in the temporary folder.
+    const QString Temp = AppDirs::KalvoraTempDir() + QStringLiteral("/pad");
+    QDirIterator It(Temp, QDir::Files, QDirIterator::Subdirectories);
+    EXPECT_FALSE(It.hasNext()) << It.next().toStdString();
+}
+
+// The host reads the playback variant as the settings dialog does: in any
+// letter case.
+TEST_F(LaunchpadHostWindowTest, ThePlaybackVariantIsReadInAnyLetterCase) {
+    Env->Ini.WriteBool(QStringLiteral("Experimental"), QStringLiteral("QuorvelOnair"), true);
+    Env->Ini.UpdateFile();
+    ASSERT_EQ(SetActiveKind(bkQuorvel), bkQuorvel);
+    struct TBack {
+        ~TBack() { SetActiveKind(bkRadioBOSS); }
+    } Back;
+    const struct {
+        const char *Text;
+        TLpVariant Want;
+    } Cases[] = {{"Eigenwiedergabe", lvOwn}, {"eigenwiedergabe", lvOwn}, {"EIGENWIEDERGABE", lvOwn},
+                 {"Lokal", lvLocal},         {"lokal", lvLocal},         {"Remote", lvRemote}};
+    for (const auto &C : Cases) {
+        SCOPED_TRACE(C.Text);
+        Env->Servers.WriteString(QStringLiteral("Server:Test"), QStringLiteral("Launchpad-Variante"),
+                                 QString::fromLatin1(C.Text));
+        Host.reset();
+        Start();
+        EXPECT_EQ(Host->Variant(), C.Want);
+        EXPECT_EQ(Host->Player() != nullptr, C.Want == lvOwn);
+    }
 }

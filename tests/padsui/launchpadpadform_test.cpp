@@ -11,6 +11,13 @@
 #include "pads/padtexts.h"
 #include "pads/ui/launchpadpadform.h"
 #include "pads/ui/padgrid.h"
+#include "pads/ui/padmanageform.h"
+#include "pads/ui/padsettingsform.h"
+#include "core/texts/texts.h"
+#include "support/testsupport.h"
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QHeaderView>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -428,8 +435,8 @@ TEST_F(PadFormTest, ACrossPageSwapThatCannotBeWrittenLosesNoPad)
          "Seite Abend nicht gespeichert: ", ""},
         {"the dragged pad's page read-only: the shown page is put back", false, true, false, "Intro", "Nacht",
          "Seite Morgen nicht gespeichert: ", ""},
-        {"the shown page cannot be put back either: the status says which page holds the change", false, true, true,
-         "Intro", "Intro", "Seite Morgen nicht gespeichert: ", "Seite Abend nicht zurueckgesetzt"},
+        {"the disk failing after the first page: both are written to temporary names first, so neither changes",
+         false, true, true, "Intro", "Nacht", "Seite Morgen nicht gespeichert: ", ""},
     };
     for (const TCase &C : Cases) {
         SCOPED_TRACE(C.What);
@@ -532,4 +539,83 @@ TEST_F(PadFormTest, PlacementTextRoundTrip)
     EXPECT_EQ(Form->PlacementText(), QStringLiteral("20,30,500,400,0"));
     Form->ApplyPlacementText(QStringLiteral("20,30,500,400"));
     EXPECT_EQ(Form->geometry(), QRect(20, 30, 500, 400));
+}
+
+// Every text and description of the pad windows as the language files give
+// them: no "%s" or "%d" is left in any of them (the hints carry the
+// control's caption in its place), in the pad window's states and in both
+// dialogs.
+TEST_F(PadFormTest, NoPlaceholderIsLeftInAnyTextOrDescription)
+{
+    TProgramDir Prog;
+    Prog.InstallLanguageFiles();
+    ASSERT_TRUE(LoadTransTable(QStringLiteral("de")));
+    SetLpTextHook(PadTextLookup);
+    Form.reset();
+    Open();
+    auto Check = [](QWidget *AWindow, const QString &AWhat) {
+        QStringList Texts{AWindow->windowTitle()};
+        for (QWidget *W : AWindow->findChildren<QWidget *>()) {
+            Texts << W->toolTip() << W->accessibleName() << W->accessibleDescription();
+            if (auto *B = qobject_cast<QAbstractButton *>(W))
+                Texts << B->text();
+            if (auto *L = qobject_cast<QLabel *>(W))
+                Texts << L->text();
+            if (auto *G = qobject_cast<QGroupBox *>(W))
+                Texts << G->title();
+            if (auto *T = qobject_cast<QTabBar *>(W))
+                for (int I = 0; I < T->count(); ++I)
+                    Texts << T->tabText(I);
+            if (auto *H = qobject_cast<QTreeWidget *>(W))
+                for (int I = 0; I < H->columnCount(); ++I)
+                    Texts << H->headerItem()->text(I);
+        }
+        for (const QString &T : Texts)
+            EXPECT_FALSE(T.contains(QLatin1String("%s")) || T.contains(QLatin1String("%d")))
+                << AWhat.toStdString() << ": " << T.toStdString();
+    };
+    Check(Form.get(), QStringLiteral("pad window"));
+    // The edit button's hint follows its caption.
+    EXPECT_TRUE(Form->EditButton()->toolTip().endsWith(Form->EditButton()->text())) << Form->EditButton()->toolTip().toStdString();
+    Form->SetEditMode(true);
+    Form->ShowList(true);
+    Form->ToggleFullScreen();
+    Check(Form.get(), QStringLiteral("pad window in edit mode, list, full screen"));
+    EXPECT_TRUE(Form->EditButton()->toolTip().endsWith(Form->EditButton()->text())) << Form->EditButton()->toolTip().toStdString();
+    Form->ToggleFullScreen();
+    TSettingsForm Settings(nullptr, TPadSettings(), {QStringLiteral("Novation-Mini-MK3")}, {QStringLiteral("Pult")},
+                           QStringLiteral("Studio"), 2, {});
+    Check(&Settings, QStringLiteral("settings"));
+    TManageForm Manage(nullptr, *Store);
+    Check(&Manage, QStringLiteral("management"));
+    SetLpTextHook({});
+    ResetTextsForTests();
+}
+
+// Typed and not yet applied, the edit panel's fields stay while the pad
+// under them stays: another pad's new sound arriving does not wipe them;
+// moving to another cell shows that cell's pad.
+TEST_F(PadFormTest, UnappliedEditPanelTextStaysUntilThePadUnderItChanges)
+{
+    Form->SetEditMode(true);
+    Form->SelectPad(1, 1);
+    Form->NameEdit()->setFocus();
+    Form->NameEdit()->selectAll();
+    QTest::keyClicks(Form->NameEdit(), QStringLiteral("Eroeffnung"));
+    Form->ColorEdit()->setFocus();
+    QTest::keyClicks(Form->ColorEdit(), QStringLiteral("#102030"));
+    const QString Tusch = Dir.filePath(QStringLiteral("Tusch.wav"));
+    ASSERT_TRUE(WriteToneWav(Tusch, 1, 0.1, 8000));
+    ASSERT_TRUE(Form->AssignFile(Store->Pages()[0], 5, 5, Tusch, Tusch, QString()));
+    Settle();
+    EXPECT_EQ(OnDisk(Store->Pages()[0]->Id, 5, 5), QStringLiteral("Tusch"));
+    EXPECT_EQ(Form->NameEdit()->text(), QStringLiteral("Eroeffnung"));
+    EXPECT_EQ(Form->ColorEdit()->text(), QStringLiteral("#102030"));
+    Form->ApplyButton()->click();
+    EXPECT_EQ(OnDisk(Store->Pages()[0]->Id, 1, 1), QStringLiteral("Eroeffnung"));
+    // Another cell: its own pad.
+    Form->NameEdit()->setFocus();
+    QTest::keyClicks(Form->NameEdit(), QStringLiteral("x"));
+    Form->SelectPad(1, 2);
+    EXPECT_EQ(Form->NameEdit()->text(), QStringLiteral("Outro"));
 }

@@ -473,3 +473,39 @@ TEST_F(PadManageDialog, ShowTypedThenAnotherTabByKeysIsStoredForItsSet)
     EXPECT_EQ(S(Store->Sets()[0].Show), "Sonntag");
     EXPECT_EQ(S(OnDisk()), S(Dump(*Store)));
 }
+
+// Ctrl+Tab says the page it reached before the control that gets the
+// focus there; "Schliessen" is the default button (Enter on a list closes,
+// Enter in a field does not); a store that cannot be written is told once
+// while the show is typed, not with a box per keystroke.
+TEST_F(PadManageDialog, CtrlTabSaysThePageFirstCloseIsTheDefaultAndAWriteErrorIsToldOnce)
+{
+    ASSERT_TRUE(Run([&](TManageForm &F) {
+        EXPECT_TRUE(F.FClose->isDefault());
+        Said.Take();
+        QTest::keyClick(F.FPageList, Qt::Key_Tab, Qt::ControlModifier);
+        ASSERT_EQ(F.FTabs->currentIndex(), 1);
+        const QStringList Page = Said.Take();
+        ASSERT_FALSE(Page.isEmpty());
+        EXPECT_EQ(S(Page.first()), "Reiter: Saetze (Sendungen)") << S(Page.join(" | "));
+        EXPECT_FALSE(Page.contains("Schliessen")) << S(Page.join(" | "));
+
+        // The sets file cannot be written: typing is told once.
+        const QString SetsFile = Root() + "/Saetze.ini";
+        ASSERT_TRUE(QFile::setPermissions(SetsFile, QFileDevice::ReadOwner | QFileDevice::ReadUser));
+        F.FShowEdit->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(F.FShowEdit, Qt::Key_End);
+        QTest::keyClicks(F.FShowEdit, "abc");
+        EXPECT_EQ(Asked().size(), 1);
+        QFile::setPermissions(SetsFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser);
+        QTest::keyClicks(F.FShowEdit, "d");
+        EXPECT_TRUE(Store->Sets()[0].Show.endsWith("abcd"));
+        QTest::keyClick(F.FShowEdit, Qt::Key_Return);
+        EXPECT_TRUE(F.isVisible()) << "Enter in a field never closes";
+
+        F.FSetList->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(F.FSetList, Qt::Key_Return);
+        EXPECT_FALSE(F.isVisible()) << "Enter on the list presses the default button";
+    }));
+    EXPECT_EQ(Asked().size(), 0);
+}

@@ -285,6 +285,19 @@ TEST_F(PadSettingsDialog, EscLeavesTheRecordAsItWasAndEnterInAFieldDoesNotClose)
     EXPECT_EQ(Set, Before);
 }
 
+// OK is the default button: Enter on a list (not in a field) stores.
+TEST_F(PadSettingsDialog, OkIsTheDefaultButton)
+{
+    TPadSettings Set = Changed();
+    const bool Ok = Run(Set, 0, [&](TSettingsForm &F) {
+        EXPECT_TRUE(F.FOk->isDefault());
+        EXPECT_FALSE(F.FCancel->isDefault());
+        F.FDeviceCombo->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(F.FDeviceCombo, Qt::Key_Return);
+    });
+    EXPECT_TRUE(Ok);
+}
+
 namespace {
 QByteArray Bytes(const QString &APath)
 {
