@@ -21,6 +21,7 @@
 #include <QSemaphore>
 #include "core/netpool.h"
 #include "platform/appdirs.h"
+#include "core/texts/texts.h"
 #include <QDirIterator>
 #include <gtest/gtest.h>
 
@@ -196,6 +197,12 @@ TEST_F(LaunchpadHostWindowTest, ASourceFileThatArrivesAfterTheWindowClosedAssign
 // meanwhile keeps it with its own sound (the answer is dropped and said);
 // two fetches at once each keep their own file, and none is left behind.
 TEST_F(LaunchpadHostWindowTest, AFetchAnsweredAfterTheCellGotAnotherPadLeavesThatPad) {
+    // The program's own texts.
+    Prog.InstallLanguageFiles();
+    ASSERT_TRUE(LoadTransTable(QStringLiteral("de")));
+    struct TTexts {
+        ~TTexts() { ResetTextsForTests(); }
+    } Texts;
     Host->ToggleWindow();
     ASSERT_NE(Form(), nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Form()));

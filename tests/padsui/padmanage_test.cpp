@@ -486,9 +486,9 @@ TEST_F(PadManageDialog, CtrlTabSaysThePageFirstCloseIsTheDefaultAndAWriteErrorIs
         QTest::keyClick(F.FPageList, Qt::Key_Tab, Qt::ControlModifier);
         ASSERT_EQ(F.FTabs->currentIndex(), 1);
         const QStringList Page = Said.Take();
-        ASSERT_FALSE(Page.isEmpty());
-        EXPECT_EQ(S(Page.first()), "Reiter: Saetze (Sendungen)") << S(Page.join(" | "));
-        EXPECT_FALSE(Page.contains("Schliessen")) << S(Page.join(" | "));
+        // One text: the page, then the control the focus landed on.
+        ASSERT_EQ(Page.size(), 1) << S(Page.join(" | "));
+        EXPECT_EQ(S(Page.first()), "Reiter: Saetze (Sendungen), Saetze (Sendungen), Liste: Name Frueh, Sendung Morgenshow");
 
         // The sets file cannot be written: typing is told once.
         const QString SetsFile = Root() + "/Saetze.ini";
