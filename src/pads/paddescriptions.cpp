@@ -23,6 +23,12 @@ void SetLpFocusHook(TLpFocusHook AHook)
     gFocusHook = std::move(AHook);
 }
 
+QString HintWithCaption(const QString &AHint, const QString &ACaption)
+{
+    QString Hint = AHint;
+    return Hint.replace(QStringLiteral("%s"), Bare(ACaption));
+}
+
 QString ControlDescription(const TLpControlFacts &AFacts)
 {
     const bool HasCaption = AFacts.Kind == TLpControlKind::Button || AFacts.Kind == TLpControlKind::CheckBox ||

@@ -37,6 +37,9 @@ struct TLpControlFacts {
 // with "%s" replaced by its own text, or the label pointing at it), ": " and
 // its value when it has one; empty when there is nothing to say.
 QString ControlDescription(const TLpControlFacts &AFacts);
+// A hint as the control's description gives it: "%s" replaced by the
+// control's own text without accelerator and ellipsis.
+QString HintWithCaption(const QString &AHint, const QString &ACaption);
 // Speaks the description of the control through the focus hook.
 void AnnounceControl(QObject *AControl, const TLpControlFacts &AFacts);
 // A list row as spoken: the first column's caption and the row's caption,

@@ -12,6 +12,9 @@
 #include <QStringDecoder>
 #include <QTemporaryFile>
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <cmath>
 
 namespace {
@@ -426,7 +429,80 @@ void TLaunchpadStore::SavePage(TPadPage *APage)
     if (!IsBareFileName(APage->Id + QStringLiteral(".ini")))
         throw EPadStoreError(QStringLiteral("not a page id: ") + APage->Id);
     EnsureDir(PagesDir());
-    TMemIniFile Ini(PageFile(APage->Id));
+    WritePage(APage, PageFile(APage->Id));
+}
+
+void TLaunchpadStore::SavePages(const QList<TPadPage *> &APages, TPadPage **AFailed, TPadPage **APartial)
+{
+    ++FRevision;
+    EnsureDir(PagesDir());
+    struct TWritten {
+        TPadPage *Page;
+        QString File, Temp;
+        QByteArray Old;
+        bool HadOld;
+    };
+    QList<TWritten> Done;
+    auto DropTemps = [&Done](int AFrom) {
+        for (int I = AFrom; I < Done.size(); ++I)
+            QFile::remove(Done[I].Temp);
+    };
+    for (TPadPage *Page : APages) {
+        if (!Page)
+            continue;
+        TWritten W{Page, QString(), QString(), QByteArray(), false};
+        try {
+            if (!IsBareFileName(Page->Id + QStringLiteral(".ini")))
+                throw EPadStoreError(QStringLiteral("not a page id: ") + Page->Id);
+            W.File = PageFile(Page->Id);
+            W.Temp = PagesDir() + QStringLiteral("/.") + Page->Id + QStringLiteral(".ini.new");
+            const QFileInfo Fi(W.File);
+            // Write-protected is write-protected, as for a single page.
+            if (Fi.exists() && (!Fi.isFile() || !Fi.isWritable() ||
+                                !(Fi.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther))))
+                throw EPadStoreError(QStringLiteral("cannot write ") + W.File);
+            QFile::remove(W.Temp);
+            if (Fi.exists()) {
+                QFile F(W.File);
+                if (!F.open(QIODevice::ReadOnly))
+                    throw EPadStoreError(QStringLiteral("cannot read ") + W.File);
+                W.Old = F.readAll();
+                W.HadOld = true;
+                if (!WriteFileAtomic(W.Temp, W.Old))
+                    throw EPadStoreError(QStringLiteral("cannot write ") + W.Temp);
+                QFile::setPermissions(W.Temp, Fi.permissions());
+            }
+            WritePage(Page, W.Temp);
+        } catch (...) {
+            if (AFailed)
+                *AFailed = Page;
+            if (!W.Temp.isEmpty())
+                QFile::remove(W.Temp);
+            DropTemps(0);
+            throw;
+        }
+        Done << W;
+    }
+    // Every page is on disk under its temporary name: now each takes its place.
+    for (int I = 0; I < Done.size(); ++I) {
+        if (::rename(QFile::encodeName(Done[I].Temp).constData(), QFile::encodeName(Done[I].File).constData()) == 0)
+            continue;
+        const QString Why = QString::fromLocal8Bit(strerror(errno));
+        for (int J = 0; J < I; ++J) {
+            const bool Back = Done[J].HadOld ? WriteFileAtomic(Done[J].File, Done[J].Old) : QFile::remove(Done[J].File);
+            if (!Back && APartial)
+                *APartial = Done[J].Page;
+        }
+        DropTemps(I);
+        if (AFailed)
+            *AFailed = Done[I].Page;
+        throw EPadStoreError(QStringLiteral("cannot write ") + Done[I].File + QStringLiteral(": ") + Why);
+    }
+}
+
+void TLaunchpadStore::WritePage(TPadPage *APage, const QString &AFile)
+{
+    TMemIniFile Ini(AFile);
     Ini.WriteString(SecPage, QStringLiteral("Name"), APage->Name);
     Ini.WriteInteger(SecPage, QStringLiteral("Zeilen"), APage->Rows);
     Ini.WriteInteger(SecPage, QStringLiteral("Spalten"), APage->Cols);

@@ -101,6 +101,13 @@ public:
     void Load();
     void LoadSourceColors(const QString &AIniPath);
     void SavePage(TPadPage *APage);
+    // Writes several pages as one change (a pad moved or swapped across
+    // pages): each to a temporary file first, then all renamed over their
+    // files. A page that cannot be written changes nothing on disk (AFailed
+    // names it). Should a rename fail after others were done, those get their
+    // old contents back; APartial names one that could not be put back and
+    // so holds the change on disk.
+    void SavePages(const QList<TPadPage *> &APages, TPadPage **AFailed = nullptr, TPadPage **APartial = nullptr);
     void SaveSets();
 
     TPadPage *FindPage(const QString &AId) const;
@@ -145,6 +152,8 @@ private:
     QString FilesDir() const;
     QString SetsFile() const;
     QString PageFile(const QString &AId) const;
+    // The page's INI image written to AFile (read from AFile first).
+    void WritePage(TPadPage *APage, const QString &AFile);
     void LoadPage(const QString &AFile);
     void LoadSets();
     void ClearPages();

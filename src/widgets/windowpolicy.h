@@ -32,3 +32,7 @@ class QWidget;
 // Main: the main window, the window of last resort when a window's opener
 // has gone. A second call only changes the main window.
 void InstallWindowPolicy(QWidget *Main);
+
+// Quitting ends everything: closes every window of the program but Main (the
+// main window's close calls it once its close is accepted), boxes first.
+void CloseOtherWindows(QWidget *Main);

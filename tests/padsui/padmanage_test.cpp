@@ -488,7 +488,7 @@ TEST_F(PadManageDialog, CtrlTabSaysThePageFirstCloseIsTheDefaultAndAWriteErrorIs
         const QStringList Page = Said.Take();
         // One text: the page, then the control the focus landed on.
         ASSERT_EQ(Page.size(), 1) << S(Page.join(" | "));
-        EXPECT_EQ(S(Page.first()), "Reiter: Saetze (Sendungen), Saetze (Sendungen), Liste: Name Frueh, Sendung Morgenshow");
+        EXPECT_EQ(S(Page.first()), "Reiter: Saetze (Sendungen), Saetze (Sendungen), Liste: Name Frueh, Sendung Fruehschicht");
 
         // The sets file cannot be written: typing is told once.
         const QString SetsFile = Root() + "/Saetze.ini";

@@ -144,8 +144,10 @@ void TMainForm::showEvent(QShowEvent *Event) {
 }
 
 void TMainForm::closeEvent(QCloseEvent *Event) {
-    if (FormCloseQuery())
-        Event->accept();
-    else
+    if (!FormCloseQuery()) {
         Event->ignore();
+        return;
+    }
+    Event->accept();
+    FormClosed();
 }

@@ -82,6 +82,9 @@ public:
     void FormCreate();
     void FormShow();
     bool FormCloseQuery();
+    // The close was accepted: the services that keep windows or answer peers
+    // stop, and every other window goes, so that the program ends with it.
+    void FormClosed();
     void FormDestroy();
     void FormAdjColors();
     // The window's one key path (keycontrol.h, keytable.cpp): the shortcut

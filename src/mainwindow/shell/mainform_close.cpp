@@ -18,6 +18,7 @@
 #include "library/msgwatch/msgwatch.h"
 #include "mainstate.h"
 #include "widgets/panel.h"
+#include "widgets/windowpolicy.h"
 #include "pads/padservices.h"
 #include "platform/appdirs.h"
 #include "platform/inifile.h"
@@ -117,6 +118,17 @@ bool TMainForm::FormCloseQuery() {
         FieldEnter(focusWidget());
     }
     return canClose;
+}
+
+void TMainForm::FormClosed() {
+    // A window of the program left open (the pad window has no parent) would
+    // keep the program running after the main window went: the Launchpad
+    // host and the JSON API stop now, and every other window is closed.
+    WaveFullLeave();
+    CloseOnAirScreen();
+    RemoteApiStop();
+    LaunchpadStop();
+    CloseOtherWindows(this);
 }
 
 void TMainForm::FormDestroy() {

@@ -233,9 +233,10 @@ void TLaunchpadHost::BuildPlayer() {
         return Servers ? Servers->ReadString(Section, Key, Default) : Default;
     };
     const QString VariantText = Profile(QStringLiteral("Launchpad-Variante"), QStringLiteral("Eigenwiedergabe"));
-    if (ActiveKind() == bkRadioBOSS || VariantText == QLatin1String("Eigenwiedergabe"))
+    // In any letter case, as the settings dialog reads it.
+    if (ActiveKind() == bkRadioBOSS || VariantText.compare(QLatin1String("Eigenwiedergabe"), Qt::CaseInsensitive) == 0)
         FVariant = lvOwn;
-    else if (VariantText == QLatin1String("Lokal"))
+    else if (VariantText.compare(QLatin1String("Lokal"), Qt::CaseInsensitive) == 0)
         FVariant = lvLocal;
     else
         FVariant = lvRemote;

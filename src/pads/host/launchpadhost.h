@@ -28,6 +28,7 @@ class ILaunchpadHostEnv;
 class IPadEngine;
 class QTimer;
 class TLaunchpadPadForm;
+struct TPadWindowView;
 class TLpMsgFetch;
 
 enum TLpVariant { lvOwn, lvRemote, lvLocal };
@@ -67,6 +68,9 @@ public:
     void SaveWindowPlace();
     // Frees an open pad window (its place saved by the caller first).
     void CloseWindow();
+    // Opens the window again where the presenter worked in it (edit mode,
+    // view, level and pad), after a dialog closed it.
+    void ReopenWindow(const TPadWindowView &AView);
     // An open window follows a level chosen on the device, and the output switch.
     void WindowLevelChosen(int ALevel);
     void WindowPreviewOutput(bool APreview);

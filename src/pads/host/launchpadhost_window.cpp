@@ -22,6 +22,8 @@
 #include <QFileInfo>
 
 #include <QPointer>
+#include <QCoreApplication>
+#include <atomic>
 
 namespace {
 
@@ -132,15 +134,17 @@ void TLaunchpadHost::BindWindow(TLaunchpadPadForm *AForm) {
         const QString Name = Origin.section(QLatin1Char('/'), -1);
         if (!Download || Dir.isEmpty() || !IsBareFileName(Name))
             return false;
-        const QString Local = Dir + QStringLiteral("/pad/") + Name;
-        AFetch = TPadFetch{Local, Origin, Kind, [Download, Origin](const QString &APath) {
-                               // The folder keeps the last fetched file only.
-                               const QDir Folder(QFileInfo(APath).absolutePath());
-                               QDir().mkpath(Folder.path());
-                               for (const QString &Old : Folder.entryList(QDir::Files | QDir::Hidden))
-                                   QFile::remove(Folder.filePath(Old));
+        // Each fetch has a folder of its own, gone once the file is in the
+        // store: two fetches at once never take each other's file.
+        static std::atomic<quint64> Fetches{0};
+        const QString Folder = Dir + QStringLiteral("/pad/") + QString::number(QCoreApplication::applicationPid()) +
+                               QLatin1Char('-') + QString::number(++Fetches);
+        AFetch = TPadFetch{Folder + QLatin1Char('/') + Name, Origin, Kind,
+                           [Download, Origin, Folder](const QString &APath) {
+                               QDir().mkpath(Folder);
                                return Download(Origin, APath);
-                           }};
+                           },
+                           [Folder] { QDir(Folder).removeRecursively(); }};
         return true;
     };
     AForm->OnSettings = [this]() { FormSettings(); };
@@ -177,18 +181,19 @@ void TLaunchpadHost::FormSettings() {
     if (FInput)
         FInput->SetTapMs(quint32(qMax(1, Run.S.TapMs)));
     const bool WasOpen = FForm != nullptr;
+    const TPadWindowView View = FForm ? FForm->View() : TPadWindowView();
     const bool DeviceChanged = Run.DeviceChanged();
     // The rest after the window's event has returned: the window is freed there.
     QMetaObject::invokeMethod(
         this,
-        [this, Alive, WasOpen, DeviceChanged] {
+        [this, Alive, WasOpen, View, DeviceChanged] {
             if (!*Alive)
                 return;
             if (DeviceChanged)
                 RebuildDevice();
             ServerChanged();
-            if (WasOpen && !FForm)
-                ToggleWindow();
+            if (WasOpen)
+                ReopenWindow(View);
         },
         Qt::QueuedConnection);
 }
@@ -201,6 +206,7 @@ void TLaunchpadHost::FormManage() {
             if (!*Alive || !FStore)
                 return;
             const bool WasOpen = FForm != nullptr;
+            const TPadWindowView View = FForm ? FForm->View() : TPadWindowView();
             if (FForm) {
                 SaveWindowPlace();
                 CloseWindow();
@@ -224,10 +230,18 @@ void TLaunchpadHost::FormManage() {
                 // The player takes the new groups.
                 ServerChanged();
             }
-            if (WasOpen && !FForm)
-                ToggleWindow();
+            if (WasOpen)
+                ReopenWindow(View);
         },
         Qt::QueuedConnection);
+}
+
+void TLaunchpadHost::ReopenWindow(const TPadWindowView &AView) {
+    if (FForm)
+        return;
+    ToggleWindow();
+    if (FForm)
+        FForm->ApplyView(AView);
 }
 
 void TLaunchpadHost::SaveWindowPlace() {

@@ -6,6 +6,7 @@
 #include "pads/padplayer.h"
 #include "pads/padstore.h"
 #include "pads/padtexts.h"
+#include "pads/ui/paddialogfocus.h"
 #include "pads/ui/padformrules.h"
 #include "pads/ui/padgrid.h"
 
@@ -128,7 +129,7 @@ void TLaunchpadPadForm::BuildControls()
     const char *Hints[] = {"h.set",       "h.edit",   "h.list",     "h.out",  "h.follow", "h.exclusive",
                            "h.occupied", "h.manage", "h.settings", "h.show", "h.full"};
     for (int I = 0; I < Order.size(); ++I) {
-        Order[I]->setToolTip(LpHint(QString::fromLatin1(Hints[I])));
+        SetPadHint(Order[I], QString::fromLatin1(Hints[I]));
         if (I > 0)
             setTabOrder(Order[I - 1], Order[I]);
     }
@@ -628,6 +629,7 @@ void TLaunchpadPadForm::ShowList(bool AValue)
         FListBtn->setText(T("list"));
         FGrid->setFocus();
     }
+    RefreshPadHint(FListBtn);
 }
 
 void TLaunchpadPadForm::UpdateOccupiedVisible()
@@ -665,6 +667,7 @@ void TLaunchpadPadForm::SetPreviewOutput(bool AValue)
 {
     FState.PreviewOutput = AValue;
     FOutBtn->setText(AValue ? T("preview") : T("live"));
+    RefreshPadHint(FOutBtn);
     FState.Signature.clear();
 }
 
@@ -691,6 +694,7 @@ void TLaunchpadPadForm::ToggleFullScreen()
         FFullBtn->setText(T("fs"));
         RaiseAnnounce(T("fs.off"));
     }
+    RefreshPadHint(FFullBtn);
 }
 
 bool TLaunchpadPadForm::InFullScreen() const

@@ -35,10 +35,20 @@ struct TPadDef;
 
 // A sound file on its way to a pad: the local file, where it came from and
 // the source list's kind; Fetch (when set) brings the file to Path first and
-// runs on a worker, as the copy into the store does.
+// runs on a worker, as the copy into the store does; Release (when set) runs
+// there once the file is copied or given up (the fetched file goes).
 struct TPadFetch {
     QString Path, Origin, SourceName;
     std::function<bool(const QString &APath)> Fetch;
+    std::function<void()> Release;
+};
+
+// Where the presenter works in the window: kept when the host opens the
+// window anew (after the settings or the management dialog), so that a key
+// meant for editing never plays a pad on air.
+struct TPadWindowView {
+    bool EditMode = false, List = false;
+    int Level = 1, Row = 1, Col = 1;
 };
 
 class TLaunchpadPadForm : public QWidget {
@@ -72,6 +82,9 @@ public:
     QString StatusText() const;
     void ToggleFullScreen();
     bool InFullScreen() const;
+
+    TPadWindowView View() const;
+    void ApplyView(const TPadWindowView &AView);
 
     bool EditMode() const { return FState.EditMode; }
     void SetEditMode(bool AValue);
@@ -185,16 +198,14 @@ private:
     // Saves APage; a store that cannot write puts the page back as it was
     // (ABefore), says what failed and gives false.
     bool SavePageOrRestore(TPadPage *APage, const TPadPage &ABefore);
-    // The second page of a move across pages; when it cannot be written the
-    // first (already written) is put back on disk, and the status says what
-    // the disk holds.
-    bool SaveSourceOrPutBack(TPadPage *ASource, const TPadPage &ASourceBefore, TPadPage *AShown,
-                             const TPadPage &AShownBefore);
     // Fetches (when asked) and copies into the store on a worker; the answer
     // comes back queued and names the page by its id.
     void StartAssign(TPadPage *APage, int ARow, int ACol, const TPadFetch &AFetch);
-    void AssignDone(const QString &APageId, int ARow, int ACol, const TPadFetch &AFetch, bool AFetched,
-                    const QString &AStoreName, const QString &AError);
+    // AHeld: what the cell held when the assignment started; an answer for a
+    // cell that holds something else by then is dropped.
+    void AssignDone(const QString &APageId, int ARow, int ACol, const QString &AHeld, const TPadFetch &AFetch,
+                    bool AFetched, const QString &AStoreName, const QString &AError);
+    QString CellHeld(const TPadPage *APage, int ARow, int ACol) const;
     // Stops the pad at that cell when the player runs it.
     void StopIfRunning(const TPadPage *APage, int ARow, int ACol);
     bool KeyPressed(QObject *AWatched, QKeyEvent *AEvent);
@@ -212,6 +223,11 @@ private:
     bool FRefreshing = false;
     bool FSyncingGrid = false;
     bool FShownOnce = false;
+    // The pad the edit panel shows (page id, row, column) and whether the
+    // presenter changed its fields without applying them: those stay until
+    // the panel shows another pad.
+    QString FPanelKey;
+    bool FPanelDirty = false, FPanelLoading = false;
 
     QWidget *FTop = nullptr;
     QLabel *FSetLabel = nullptr, *FShowLabel = nullptr, *FModeLabel = nullptr;

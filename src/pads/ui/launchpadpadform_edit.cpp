@@ -11,6 +11,7 @@
 #include "pads/padplayer.h"
 #include "pads/padstore.h"
 #include "pads/padtexts.h"
+#include "pads/ui/paddialogfocus.h"
 #include "pads/ui/padformrules.h"
 #include "pads/ui/padgrid.h"
 
@@ -115,9 +116,19 @@ void TLaunchpadPadForm::BuildEditPanel()
     const char *Hints[] = {"h.name",     "h.file",   "h.fromsrc", "h.color", "h.colorbtn",
                            "h.playmode", "h.volume", "h.group",   "h.apply", "h.delete"};
     for (int I = 0; I < Controls.size(); ++I) {
-        Controls[I]->setToolTip(LpHint(QString::fromLatin1(Hints[I])));
+        SetPadHint(Controls[I], QString::fromLatin1(Hints[I]));
         Controls[I]->installEventFilter(this);
     }
+    // What the presenter types or chooses and has not applied yet.
+    auto Typed = [this] {
+        if (!FPanelLoading)
+            FPanelDirty = true;
+    };
+    connect(FNameEdit, &QLineEdit::textEdited, this, Typed);
+    connect(FColorEdit, &QLineEdit::textEdited, this, Typed);
+    connect(FModeCombo, &QComboBox::currentIndexChanged, this, Typed);
+    connect(FVolumeEdit, &QSpinBox::valueChanged, this, Typed);
+    connect(FGroupCombo, &QComboBox::editTextChanged, this, Typed);
     connect(FApplyBtn, &QPushButton::clicked, this, &TLaunchpadPadForm::ApplyClick);
     connect(FDeleteBtn, &QPushButton::clicked, this, &TLaunchpadPadForm::DeleteClick);
     connect(FColorBtn, &QPushButton::clicked, this, &TLaunchpadPadForm::ColorClick);
@@ -213,15 +224,49 @@ void TLaunchpadPadForm::SetEditMode(bool AValue)
         FModeLabel->setText(T("send"));
         RaiseAnnounce(T("editoff"));
     }
+    RefreshPadHint(FEditBtn);
     UpdateOccupiedVisible();
     RebuildView();
     FState.Signature.clear();
+}
+
+TPadWindowView TLaunchpadPadForm::View() const
+{
+    return TPadWindowView{FState.EditMode, ListShown(), CurrentLevel(), FState.SelRow, FState.SelCol};
+}
+
+void TLaunchpadPadForm::ApplyView(const TPadWindowView &AView)
+{
+    if (AView.Level >= 1 && AView.Level <= FTabs->count() && AView.Level != CurrentLevel()) {
+        const QSignalBlocker Block(FTabs);
+        FTabs->setCurrentIndex(AView.Level - 1);
+    }
+    ShowList(AView.List);
+    SelectPad(AView.Row, AView.Col);
+    // Edit mode is said as it comes back.
+    if (AView.EditMode != FState.EditMode)
+        SetEditMode(AView.EditMode);
+    else
+        RebuildView();
 }
 
 void TLaunchpadPadForm::LoadEditPanel()
 {
     if (!FState.EditMode)
         return;
+    TPadPage *Page = CurrentPage();
+    const QString Key = Page ? Page->Id + QString::asprintf(":%d:%d", FState.SelRow, FState.SelCol) : QString();
+    FPanelLoading = true;
+    TPadDef Def;
+    const bool Used = Page && Page->Find(FState.SelRow, FState.SelCol, Def);
+    if (Key == FPanelKey && FPanelDirty) {
+        // Typed and not applied: only what the presenter does not type follows.
+        FFileLabel->setText(!Used ? QString() : Def.Origin.isEmpty() ? Def.FileName : Def.Origin);
+        FPanelLoading = false;
+        return;
+    }
+    FPanelKey = Key;
+    FPanelDirty = false;
     FGroupCombo->clear();
     for (const TGroupDef &Group : FStore->Groups())
         FGroupCombo->addItem(Group.Name);
@@ -231,16 +276,15 @@ void TLaunchpadPadForm::LoadEditPanel()
     FModeCombo->setCurrentIndex(0);
     FVolumeEdit->setValue(100);
     FGroupCombo->setEditText(QString());
-    TPadPage *Page = CurrentPage();
-    TPadDef Def;
-    if (!Page || !Page->Find(FState.SelRow, FState.SelCol, Def))
-        return;
-    FNameEdit->setText(Def.Name);
-    FColorEdit->setText(Def.Color);
-    FFileLabel->setText(Def.Origin.isEmpty() ? Def.FileName : Def.Origin);
-    FModeCombo->setCurrentIndex(std::max(0, FModeCombo->findData(PadModeWord(Def.Mode))));
-    FVolumeEdit->setValue(std::clamp(Def.Volume, 0, 150));
-    FGroupCombo->setEditText(Def.Group);
+    if (Used) {
+        FNameEdit->setText(Def.Name);
+        FColorEdit->setText(Def.Color);
+        FFileLabel->setText(Def.Origin.isEmpty() ? Def.FileName : Def.Origin);
+        FModeCombo->setCurrentIndex(std::max(0, FModeCombo->findData(PadModeWord(Def.Mode))));
+        FVolumeEdit->setValue(std::clamp(Def.Volume, 0, 150));
+        FGroupCombo->setEditText(Def.Group);
+    }
+    FPanelLoading = false;
 }
 
 bool TLaunchpadPadForm::SavePageOrRestore(TPadPage *APage, const TPadPage &ABefore)
@@ -290,6 +334,7 @@ void TLaunchpadPadForm::ApplyClick()
     Page->SetPad(Def);
     if (!SavePageOrRestore(Page, Before))
         return;
+    FPanelDirty = false;
     if (OnEdited)
         OnEdited(Page);
     RebuildView();
@@ -307,6 +352,7 @@ void TLaunchpadPadForm::DeleteClick()
     Page->DeletePad(FState.SelRow, FState.SelCol);
     if (!SavePageOrRestore(Page, Before))
         return;
+    FPanelDirty = false;
     if (OnEdited)
         OnEdited(Page);
     RebuildView();
@@ -339,7 +385,7 @@ bool TLaunchpadPadForm::AssignFile(TPadPage *APage, int ARow, int ACol, const QS
 {
     if (!APage || !QFileInfo(APath).isFile())
         return false;
-    StartAssign(APage, ARow, ACol, TPadFetch{APath, AOrigin, ASource, {}});
+    StartAssign(APage, ARow, ACol, TPadFetch{APath, AOrigin, ASource, {}, {}});
     return true;
 }
 
@@ -349,7 +395,8 @@ void TLaunchpadPadForm::StartAssign(TPadPage *APage, int ARow, int ACol, const T
     // there: the answer finds them again, or is dropped.
     const QPointer<TLaunchpadPadForm> Self(this);
     const QString Files = FStore->FilesFolder(), PageId = APage->Id;
-    NetPool().start([Self, Alive = FAlive, Files, PageId, ARow, ACol, AFetch] {
+    const QString Held = CellHeld(APage, ARow, ACol);
+    NetPool().start([Self, Alive = FAlive, Files, PageId, ARow, ACol, Held, AFetch] {
         bool Fetched = !AFetch.Fetch;
         QString Name, Error;
         try {
@@ -361,22 +408,42 @@ void TLaunchpadPadForm::StartAssign(TPadPage *APage, int ARow, int ACol, const T
         } catch (const std::exception &E) {
             Error = StoreErrorText(E);
         }
+        if (AFetch.Release)
+            AFetch.Release();
         QMetaObject::invokeMethod(
             qApp,
-            [Self, PageId, ARow, ACol, AFetch, Fetched, Name, Error] {
+            [Self, PageId, ARow, ACol, Held, AFetch, Fetched, Name, Error] {
                 if (Self)
-                    Self->AssignDone(PageId, ARow, ACol, AFetch, Fetched, Name, Error);
+                    Self->AssignDone(PageId, ARow, ACol, Held, AFetch, Fetched, Name, Error);
             },
             Qt::QueuedConnection);
     });
 }
 
-void TLaunchpadPadForm::AssignDone(const QString &APageId, int ARow, int ACol, const TPadFetch &AFetch, bool AFetched,
-                                   const QString &AStoreName, const QString &AError)
+QString TLaunchpadPadForm::CellHeld(const TPadPage *APage, int ARow, int ACol) const
+{
+    TPadDef Def;
+    if (!APage || !APage->Find(ARow, ACol, Def))
+        return QString();
+    return Def.Name + QLatin1Char('\n') + Def.FileName + QLatin1Char('\n') + Def.Origin;
+}
+
+void TLaunchpadPadForm::AssignDone(const QString &APageId, int ARow, int ACol, const QString &AHeld,
+                                   const TPadFetch &AFetch, bool AFetched, const QString &AStoreName,
+                                   const QString &AError)
 {
     TPadPage *Page = FStore->FindPage(APageId);
     if (!Page) {
         LpLog(QStringLiteral("AssignFile"), AFetch.Path + QStringLiteral(": the page is gone: ") + APageId);
+        return;
+    }
+    // The cell got another pad (or lost its pad) meanwhile: that pad keeps
+    // its own sound.
+    if (CellHeld(Page, ARow, ACol) != AHeld) {
+        const QString File = QFileInfo(AFetch.Path).fileName();
+        LpLog(QStringLiteral("AssignFile"), File + QStringLiteral(": the cell changed meanwhile: ") + APageId +
+                                                QString::asprintf(" %d/%d", ARow, ACol));
+        SetStatus(LpFormat(QStringLiteral("fetchdropped"), {File, QString::asprintf("%d/%d", ARow, ACol)}));
         return;
     }
     if (!AFetched) {
@@ -432,6 +499,8 @@ bool TLaunchpadPadForm::FetchFromSource(QObject *ASource, int ARow, int ACol)
         RaiseAnnounce(T("nosrc"));
         return false;
     }
+    // The fetch may take a while: said as it starts.
+    SetStatus(LpFormat(QStringLiteral("fetching"), {QFileInfo(Fetch.Path).fileName()}));
     StartAssign(Page, ARow, ACol, Fetch);
     return true;
 }
@@ -476,19 +545,35 @@ void TLaunchpadPadForm::MovePad(TPadPage *ASourcePage, int ASourceRow, int ASour
             ASourcePage->SetPad(Target);
         }
         Page->SetPad(Source);
-        // The shown page first: a write cut short between the two pages
-        // leaves the moved pad on both, never on neither.
-        if (!SavePageOrRestore(Page, PageBefore)) {
-            *ASourcePage = SourceBefore;
+        // Both pages go to disk as one change: a write cut short leaves both
+        // as they were, so no pad is doubled or lost.
+        TPadPage *Failed = nullptr, *Partial = nullptr;
+        try {
+            FStore->SavePages({Page, ASourcePage}, &Failed, &Partial);
+        } catch (const std::exception &E) {
+            const QString Why = StoreErrorText(E);
+            LpLog(QStringLiteral("MovePad"), (Failed ? Failed->Id : Page->Id) + QStringLiteral(": ") + Why);
+            const QString FailedName = Failed ? Failed->Name : Page->Name;
+            if (!Partial) {
+                *Page = PageBefore;
+                *ASourcePage = SourceBefore;
+                SetStatus(LpFormat(QStringLiteral("savefail"), {FailedName, Why}));
+            } else {
+                // One page holds the change on disk and could not be put
+                // back: the window keeps the whole change (the presenter can
+                // save it again), and names the pad that is missing on disk.
+                const QString Missing = Partial == ASourcePage || !TargetUsed ? Source.Name : Target.Name;
+                SetStatus(LpFormat(QStringLiteral("restorefail"), {FailedName, Why, Partial->Name, Missing}));
+                if (OnEdited)
+                    OnEdited(Partial);
+            }
             RebuildView();
             return;
         }
-        if (OnEdited)
+        if (OnEdited) {
             OnEdited(Page);
-        if (!SaveSourceOrPutBack(ASourcePage, SourceBefore, Page, PageBefore))
-            return;
-        if (OnEdited)
             OnEdited(ASourcePage);
+        }
     }
     SelectPad(ARow, ACol);
     RebuildView();
@@ -497,36 +582,6 @@ void TLaunchpadPadForm::MovePad(TPadPage *ASourcePage, int ASourceRow, int ASour
     else
         RaiseAnnounce(Kind == TPadMoveKind::Move ? LpFormat(QStringLiteral("movedpage"), {Page->Name})
                                                  : LpFormat(QStringLiteral("swappedpage"), {ASourcePage->Name}));
-}
-
-bool TLaunchpadPadForm::SaveSourceOrPutBack(TPadPage *ASource, const TPadPage &ASourceBefore, TPadPage *AShown,
-                                            const TPadPage &AShownBefore)
-{
-    try {
-        FStore->SavePage(ASource);
-        return true;
-    } catch (const std::exception &E) {
-        const QString Why = StoreErrorText(E);
-        LpLog(QStringLiteral("MovePad"), ASource->Id + QStringLiteral(": ") + Why);
-        *ASource = ASourceBefore;
-        // The shown page holds the change on disk already: put it back, so
-        // that no pad is doubled or lost.
-        const TPadPage Changed = *AShown;
-        *AShown = AShownBefore;
-        try {
-            FStore->SavePage(AShown);
-            SetStatus(LpFormat(QStringLiteral("savefail"), {ASource->Name, Why}));
-        } catch (const std::exception &Back) {
-            LpLog(QStringLiteral("MovePad"), AShown->Id + QStringLiteral(": ") + StoreErrorText(Back));
-            // The window shows what the disk holds.
-            *AShown = Changed;
-            SetStatus(LpFormat(QStringLiteral("restorefail"), {ASource->Name, Why, AShown->Name}));
-        }
-        if (OnEdited)
-            OnEdited(AShown);
-        RebuildView();
-        return false;
-    }
 }
 
 // ---- drags from elsewhere, tab hovering ----

@@ -1,11 +1,16 @@
 #include "pads/ui/paddialogfocus.h"
 
+#include "pads/padtexts.h"
+
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QVariant>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -90,7 +95,7 @@ const char *const KShownWith = "kvPadShownWith";
 void InstallPadFocusAnnounce(QDialog *ADialog)
 {
     QObject::connect(qApp, &QApplication::focusChanged, ADialog, [ADialog](QWidget *Old, QWidget *Now) {
-        if (!Now || !ADialog->isVisible() || Now->window() != ADialog)
+        if (!Now || !ADialog->isVisible() || Now->window() != ADialog || ADialog->property(PadQuietFocus).toBool())
             return;
         QObject *Shown = ADialog->property(KShownWith).value<QObject *>();
         ADialog->setProperty(KShownWith, QVariant());
@@ -105,4 +110,37 @@ void AnnouncePadDialogShown(QDialog *ADialog, QWidget *AFallback)
     QWidget *W = ADialog->focusWidget() ? ADialog->focusWidget() : AFallback;
     ADialog->setProperty(KShownWith, QVariant::fromValue<QObject *>(W));
     AnnouncePadControl(W);
+}
+
+namespace {
+const char *const KHint = "kvPadHint";
+}
+
+void SetPadHint(QWidget *AControl, const QString &AKey)
+{
+    if (!AControl)
+        return;
+    AControl->setProperty(KHint, LpHint(AKey));
+    RefreshPadHint(AControl);
+}
+
+void RefreshPadHint(QWidget *AControl)
+{
+    if (!AControl)
+        return;
+    const QString Hint = AControl->property(KHint).toString();
+    const auto *B = qobject_cast<QAbstractButton *>(AControl);
+    AControl->setToolTip(HintWithCaption(Hint, B ? B->text() : QString()));
+}
+
+bool PadFieldKeepsEnter(QWidget *AFocus, int AKey, Qt::KeyboardModifiers AModifiers)
+{
+    if ((AKey != Qt::Key_Return && AKey != Qt::Key_Enter) || (AModifiers & ~Qt::KeypadModifier) != Qt::NoModifier ||
+        !AFocus)
+        return false;
+    if (qobject_cast<QLineEdit *>(AFocus))
+        // A combo box's own field is a choice, not a text field.
+        return !qobject_cast<QComboBox *>(AFocus->parentWidget()) ||
+               static_cast<QComboBox *>(AFocus->parentWidget())->isEditable();
+    return qobject_cast<QAbstractSpinBox *>(AFocus) || qobject_cast<QAbstractSpinBox *>(AFocus->parentWidget());
 }

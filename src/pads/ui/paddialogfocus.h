@@ -5,6 +5,8 @@
 
 #include "pads/paddescriptions.h"
 
+#include <Qt>
+
 class QDialog;
 class QWidget;
 
@@ -12,9 +14,21 @@ class QWidget;
 TLpControlFacts PadControlFacts(QWidget *AControl);
 // Describes AControl through the focus hook.
 void AnnouncePadControl(QWidget *AControl);
-// Describes every control of ADialog that gets the focus while it is visible.
+// Describes every control of ADialog that gets the focus while it is visible,
+// except while the dialog's property PadQuietFocus is set (a move that the
+// dialog says itself).
 void InstallPadFocusAnnounce(QDialog *ADialog);
+inline constexpr const char *PadQuietFocus = "kvPadQuietFocus";
 // From the dialog's show event: describes its focused control (AFallback
 // when none has the focus yet); the focus that the window's activation
 // brings to that same control right after is not described again.
 void AnnouncePadDialogShown(QDialog *ADialog, QWidget *AFallback);
+
+// The hint of AControl from its key: the tooltip (which screen readers give
+// as the description) says it with the control's caption in place of "%s".
+// RefreshPadHint says it again after the caption changed.
+void SetPadHint(QWidget *AControl, const QString &AKey);
+void RefreshPadHint(QWidget *AControl);
+// Enter in a text field stays in the field (the dialog's default button is
+// pressed by Enter elsewhere): true when the key was such an Enter.
+bool PadFieldKeepsEnter(QWidget *AFocus, int AKey, Qt::KeyboardModifiers AModifiers);

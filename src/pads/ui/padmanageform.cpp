@@ -5,15 +5,18 @@
 #include "pads/padtexts.h"
 #include "pads/ui/paddialogfocus.h"
 #include "pads/ui/padsettingsform.h"
+#include "widgets/pagestep.h"
 
 #include <QColorDialog>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -99,7 +102,31 @@ TManageForm::TManageForm(QWidget *AOwner, TLaunchpadStore &AStore) : QDialog(AOw
     FillSets(0);
     FillGroups(AStore.Groups().isEmpty() ? QString() : AStore.Groups().first().Name);
     InstallPadFocusAnnounce(this);
+    // Shortcuts, so that the page steps from wherever the focus is (Qt's
+    // own step moves the focus twice on its way, each move said).
+    const std::pair<QKeySequence, int> Steps[] = {{QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+                                                  {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1},
+                                                  {QKeySequence(Qt::CTRL | Qt::Key_Backtab), -1},
+                                                  {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1}};
+    for (const auto &[Keys, Delta] : Steps) {
+        auto *Step = new QShortcut(Keys, this);
+        connect(Step, &QShortcut::activated, this, [this, D = Delta] { StepPageSaid(D); });
+    }
     FPageList->setFocus();
+}
+
+void TManageForm::StepPageSaid(int ADelta)
+{
+    FStepping = true;
+    setProperty(PadQuietFocus, true);
+    QWidget *Landed = StepPage(FTabs, ADelta);
+    setProperty(PadQuietFocus, false);
+    FStepping = false;
+    QString Text = ControlDescription(PadControlFacts(FTabs->tabBar()));
+    const QString Control = Landed ? ControlDescription(PadControlFacts(Landed)) : QString();
+    if (!Control.isEmpty())
+        Text += QStringLiteral(", ") + Control;
+    AnnounceText(Landed ? Landed : FTabs->tabBar(), Text);
 }
 
 void TManageForm::Build()
@@ -170,6 +197,7 @@ void TManageForm::Build()
     FClose = new QPushButton(T("mg.close"), this);
     FClose->setGeometry(520, 430, 110, 30);
     FClose->setAutoDefault(false);
+    FClose->setDefault(true);
 
     connect(FTabs, &QTabWidget::currentChanged, this, [this] { TabChanged(); });
     for (QTreeWidget *L : {FPageList, FSetList, FGroupList})
@@ -338,7 +366,8 @@ void TManageForm::TabChanged()
     FillPages(QString());
     FillSets(SelectedSet());
     FillGroups(SelectedGroup());
-    AnnouncePadControl(FTabs->tabBar());
+    if (!FStepping)
+        AnnouncePadControl(FTabs->tabBar());
 }
 
 void TManageForm::ListSelected(QTreeWidget *AList)
@@ -440,4 +469,14 @@ void ShowManageDialog(TLaunchpadStore &AStore, const QRect &ARect)
     TManageForm Form(nullptr, AStore);
     Form.Anchor = ARect;
     Dialogs().ShowModal(QStringLiteral("PadManage"), [&Form] { return Form.exec() == QDialog::Accepted; });
+}
+
+void TManageForm::keyPressEvent(QKeyEvent *AEvent)
+{
+    // Enter in a text field stays there; elsewhere it presses the default button.
+    if (PadFieldKeepsEnter(focusWidget(), AEvent->key(), AEvent->modifiers())) {
+        AEvent->accept();
+        return;
+    }
+    QDialog::keyPressEvent(AEvent);
 }

@@ -42,6 +42,7 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *AEvent) override;
+    void keyPressEvent(QKeyEvent *AEvent) override;
 
 private:
     void Build();
@@ -51,6 +52,9 @@ private:
     void ShowSetFields();
     void ShowGroupFields();
     void TabChanged();
+    // Ctrl+Tab or Ctrl+Shift+Tab: the page ADelta steps on, said as one
+    // text, the page first, then the control the focus lands on.
+    void StepPageSaid(int ADelta);
     void ListSelected(QTreeWidget *AList);
     // Stores the show field's text; false when it was refused (focus back there).
     bool CommitShow();
@@ -69,6 +73,7 @@ private:
     bool FClosing = false;
     bool FCommitting = false;
     int FShowSet = -1; // the set whose fields are shown
+    bool FStepping = false; // a page step: it says where it landed itself
 };
 
 // Opens the dialog modally over ARect (the pad window's place), working on

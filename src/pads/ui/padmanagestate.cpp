@@ -41,14 +41,15 @@ TManageState::TManageState(TLaunchpadStore &AStore, IDialogService &ADialogs) : 
 {
 }
 
-template <typename F> bool TManageState::Guard(const QString &ARoutine, F &&AOp) const
+template <typename F> bool TManageState::Guard(const QString &ARoutine, F &&AOp, bool ATell) const
 {
     try {
         AOp();
         return true;
     } catch (const EPadStoreError &E) {
         WriteLog(false, QStringLiteral("PadManage"), ARoutine, E.Text, QString());
-        FDialogs.MessageDlg(LpText(QStringLiteral("mg.title")), LpFormat(QStringLiteral("mg.storefail"), {E.Text}),
+        if (ATell)
+            FDialogs.MessageDlg(LpText(QStringLiteral("mg.title")), LpFormat(QStringLiteral("mg.storefail"), {E.Text}),
                             mtError, mbOK, mbOK);
         return false;
     }
@@ -275,7 +276,9 @@ bool TManageState::StoreShow(int ASet, const QString &AText)
     if (S.Show == Show)
         return true;
     S.Show = Show;
-    return Guard(QStringLiteral("StoreShow"), [&] { FStore.UpdateSet(ASet, S); });
+    const bool Ok = Guard(QStringLiteral("StoreShow"), [&] { FStore.UpdateSet(ASet, S); }, !FShowFailTold);
+    FShowFailTold = !Ok;
+    return Ok;
 }
 
 QString TManageState::NewGroup()

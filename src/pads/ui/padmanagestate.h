@@ -72,7 +72,8 @@ public:
     // Level list ALevel (1..5) of set ASet now shows item AItem.
     bool ChooseLevel(int ASet, int ALevel, int AItem);
     // Stores the show of a set (trimmed); a refused text is said and not
-    // stored (false). An unchanged show writes nothing.
+    // stored (false). An unchanged show writes nothing; a write error is
+    // told once while it lasts (the show is stored key by key).
     bool StoreShow(int ASet, const QString &AText);
 
     // Groups, by name; the result is the name to select afterwards (empty: no change).
@@ -88,7 +89,10 @@ private:
     bool AskName(const QString &APromptKey, QString &AValue) const;
     bool AskYesNo(const QString &AText) const;
     // Runs a store operation; a file error is logged and said, false then.
-    template <typename F> bool Guard(const QString &ARoutine, F &&AOp) const;
+    template <typename F> bool Guard(const QString &ARoutine, F &&AOp, bool ATell = true) const;
+    // A show typed key by key into a store that cannot be written is told
+    // once, until a write succeeds again.
+    bool FShowFailTold = false;
 
     TLaunchpadStore &FStore;
     IDialogService &FDialogs;

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -44,7 +45,7 @@ QLabel *Label(QWidget *AParent, int ALeft, int ATop, const QString &AKey, QWidge
 
 void Hint(QWidget *AControl, const QString &AKey)
 {
-    AControl->setToolTip(LpHint(AKey));
+    SetPadHint(AControl, AKey);
 }
 
 } // namespace
@@ -134,6 +135,7 @@ void TSettingsForm::Build()
     // Enter in a field neither closes nor stores (the dialog keys press the
     // focused button instead); Esc cancels.
     FOk->setAutoDefault(false);
+    FOk->setDefault(true);
     FCancel->setAutoDefault(false);
     connect(FOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(FCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -206,4 +208,14 @@ bool EditPadSettings(TPadSettings &ASettings, const QStringList &ADevices, const
                      const QString &AServerName, int AVariantMode, const QRect &AAnchor)
 {
     return EditPadSettings(ASettings, ADevices, AOutputs, AServerName, AVariantMode, AAnchor, ListMonitors());
+}
+
+void TSettingsForm::keyPressEvent(QKeyEvent *AEvent)
+{
+    // Enter in a text field stays there; elsewhere it presses the default button.
+    if (PadFieldKeepsEnter(focusWidget(), AEvent->key(), AEvent->modifiers())) {
+        AEvent->accept();
+        return;
+    }
+    QDialog::keyPressEvent(AEvent);
 }

@@ -40,6 +40,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *AEvent) override;
+    void keyPressEvent(QKeyEvent *AEvent) override;
 
 private:
     void Build();
