@@ -36,6 +36,23 @@ QRect TFormFullScreen::SavedBounds() const {
     return FForm ? FForm->geometry() : QRect();
 }
 
+namespace {
+// The frame off or on without hiding the window: Qt would hide and show it
+// again for a change of its flags, and a window shown anew gets the keyboard
+// only from a window manager (where none runs, the presenter's keys would
+// go nowhere). The window system is told the flags in place.
+void SetFrameless(QWidget *Form, bool On) {
+    Qt::WindowFlags flags = Form->windowFlags();
+    flags.setFlag(Qt::FramelessWindowHint, On);
+    if (QWindow *handle = Form->windowHandle(); handle && Form->isVisible()) {
+        Form->overrideWindowFlags(flags);
+        handle->setFlags(flags);
+    } else {
+        Form->setWindowFlags(flags);
+    }
+}
+} // namespace
+
 void TFormFullScreen::Enter(const QString &ADevice) {
     if (FActive || !FForm)
         return;
@@ -48,7 +65,7 @@ void TFormFullScreen::Enter(const QString &ADevice) {
     FSavedFrameless = FForm->windowFlags().testFlag(Qt::FramelessWindowHint);
     const bool visible = FForm->isVisible();
     FForm->setWindowState(Qt::WindowNoState);
-    FForm->setWindowFlag(Qt::FramelessWindowHint, true);
+    SetFrameless(FForm, true);
     if (target)
         FForm->setGeometry(target->geometry());
     if (visible)
@@ -63,7 +80,7 @@ void TFormFullScreen::Leave() {
     if (!FForm)
         return;
     const bool visible = FForm->isVisible();
-    FForm->setWindowFlag(Qt::FramelessWindowHint, FSavedFrameless);
+    SetFrameless(FForm, FSavedFrameless);
     FForm->setWindowState(Qt::WindowNoState);
     FForm->setGeometry(FSaved);
     if (FSavedState & Qt::WindowMaximized)

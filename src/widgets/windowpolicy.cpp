@@ -19,7 +19,6 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHash>
-#include <QSet>
 #include <QInputDialog>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -279,9 +278,6 @@ public:
     QPointer<QWidget> Main;
     QHash<QWidget *, QPointer<QWidget>> Openers;
     QPointer<QWidget> LastActive;
-    // Windows hidden while they had the keyboard (forgotten when shown again
-    // or gone).
-    QSet<QWidget *> HiddenActive;
     int FShownCount = 0;
 
 protected:
@@ -400,29 +396,21 @@ private:
     void Shown(QWidget *W) {
         ++FShownCount;
         QWidget *was = QApplication::activeWindow();
-        // A window hidden while it had the keyboard and shown again (a change
-        // of its frame, as full screen makes, builds it anew) takes it back
-        // and keeps its opener.
-        const bool again = HiddenActive.contains(W);
-        HiddenActive.remove(W);
         // A window the program opens while it has the keyboard takes it, as
         // a window manager would give it (none may be there): raised, and
         // activated once it is on the screen. A window shown while another
         // program has the keyboard leaves it there.
-        if (((was && was != W) || again) && W != Main && !W->testAttribute(Qt::WA_ShowWithoutActivating)) {
+        if (was && was != W && W != Main && !W->testAttribute(Qt::WA_ShowWithoutActivating)) {
             W->raise();
             W->activateWindow();
         }
         if (!was || was == W)
             was = LastActive && LastActive != W && LastActive->isVisible() ? LastActive.data() : nullptr;
-        if (W != Main && !(again && Openers.contains(W))) {
+        if (W != Main) {
             Openers.insert(W, was);
             if (!W->property("KvPolicyFollowed").toBool()) {
                 W->setProperty("KvPolicyFollowed", true);
-                connect(W, &QObject::destroyed, this, [this, W] {
-                    Openers.remove(W);
-                    HiddenActive.remove(W);
-                });
+                connect(W, &QObject::destroyed, this, [this, W] { Openers.remove(W); });
             }
             HoldSpeechPurge(true);
         }
@@ -450,8 +438,6 @@ private:
     void Hidden(QWidget *W) {
         if (W == Main)
             return;
-        if (QApplication::activeWindow() == W || (LastActive == W && !QApplication::activeWindow()))
-            HiddenActive.insert(W);
         HoldSpeechPurge(true);
         QPointer<QWidget> closed = W;
         QPointer<QWidget> target = ReturnTarget(W);
