@@ -582,7 +582,10 @@ TEST_F(PadFormTest, NoPlaceholderIsLeftInAnyTextOrDescription)
     Form->ToggleFullScreen();
     Check(Form.get(), QStringLiteral("pad window in edit mode, list, full screen"));
     EXPECT_TRUE(Form->EditButton()->toolTip().endsWith(Form->EditButton()->text())) << Form->EditButton()->toolTip().toStdString();
+    // The full-screen button's hint says what it does now.
+    EXPECT_EQ(Form->FullButton()->toolTip(), QStringLiteral("Umschalter Vollbild, wechselt zu Vollbild aus"));
     Form->ToggleFullScreen();
+    EXPECT_EQ(Form->FullButton()->toolTip(), QStringLiteral("Umschalter Vollbild, wechselt zu Vollbild"));
     TSettingsForm Settings(nullptr, TPadSettings(), {QStringLiteral("Novation-Mini-MK3")}, {QStringLiteral("Pult")},
                            QStringLiteral("Studio"), 2, {});
     Check(&Settings, QStringLiteral("settings"));
