@@ -10,6 +10,7 @@
 #include "support/qtprint.h"
 #include "support/testsupport.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
