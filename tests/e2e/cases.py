@@ -412,6 +412,7 @@ def _restore_after_delete(d):
     delete holds it), and the restore window opened on that backup."""
     import glob
 
+    _onair_first_row(d)
     win = _scheduler(d)
     events = d.find("the event list", lambda n: n.getRoleName() == "tree"
                     and n.description == "Ereignisse des Zeitplaners", root=win)
@@ -468,7 +469,8 @@ def _sim_count(d, task):
     url = f"http://127.0.0.1:{d.sim_port}/?user=demo&pass=demo&action=schedule&type=list"
     with urllib.request.urlopen(url, timeout=10) as r:
         listing = r.read().decode("utf-8", "replace")
-    return len(re.findall(r'TaskName="' + re.escape(task) + '"', listing))
+    from xml.sax.saxutils import escape
+    return len(re.findall(r'TaskName="' + re.escape(escape(task)) + '"', listing))
 
 
 def restore_unanswered_add():
@@ -528,6 +530,7 @@ def refused_save_reopens_editor():
     """The playout system refuses an edited event: the refusal is said, and
     the editor opens again with the edit, so nothing is typed twice."""
     with Desktop("schedrefused") as d:
+        _onair_first_row(d)
         win = _scheduler(d)
         edit = d.by_role("push button", "Bearbeiten", root=win)
         _tab_to(d, edit, "Bearbeiten", win)
