@@ -115,7 +115,10 @@ void BM_FillSchedList1000(benchmark::State &State) {
         State.PauseTiming();
         env.Sched->Prepare();
         State.ResumeTiming();
+        // The listing comes from a worker: the fill is timed from the request to the filled list.
         form.ReloadSchedEvents();
+        while (form.State().Busy())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
     State.counters["rows"] = form.State().Rows().size();
 }

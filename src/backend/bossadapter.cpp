@@ -75,6 +75,7 @@ TBossAnswer Send(const QString &ComStr, const TBossInstance &I, bool Local, bool
     }
     a.Error = r.Error;
     a.Status = r.Status;
+    a.NoAnswer = r.NoAnswer || r.Status == 0;
     if (!r.Body.isEmpty())
         a.ErrorBody = QString::fromUtf8(r.Body.left(200));
     if (LogFailure && Encoded)

@@ -17,6 +17,7 @@ struct TBossAnswer {
     QString Text;      // the body, empty on failure
     QString Error;     // the transport's message on failure
     long Status = 0;   // the HTTP status, 0 when none arrived
+    bool NoAnswer = false; // sent, and no whole answer came (no status, a time-out, a broken connection)
     QString ErrorBody; // the start of the body of an error status (a peer's own reason)
     QByteArray Body;   // BOSS_GetRaw only: the body as it came (Text stays empty)
 };

@@ -90,6 +90,7 @@ THttpResult TCurlTransport::Perform(const QByteArray &Url, const QByteArray *Bod
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     r.Status = status;
     if (rc != CURLE_OK) {
+        r.NoAnswer = !sink.TooLarge;
         if (sink.TooLarge)
             r.Error = QStringLiteral("answer too large");
         else

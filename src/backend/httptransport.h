@@ -10,6 +10,9 @@ struct THttpResult {
     long Status = 0;      // HTTP status, 0 when none arrived
     QByteArray Body;
     QString Error;        // why it failed, empty on success
+    // The transport gave up (time-out, broken connection): whatever head came,
+    // the answer is not whole, so the peer's word on it is unknown.
+    bool NoAnswer = false;
 };
 
 class IHttpTransport {

@@ -3,6 +3,7 @@
 #include "schedcolors.h"
 #include "schededitstate.h"
 #include "schedtexts.h"
+#include "schedworker.h"
 
 #include "backend/scheduler/schedevent.h"
 #include "backend/scheduler/schedtemplate.h"
@@ -26,16 +27,78 @@ TSchedRow SchedRowOf(const TSchedEvent &Ev, int Index) {
     return r;
 }
 
-bool TSchedFormState::Reload(const QString &KeepId) {
+// What a worker brought back: the outcome of a change, the listing and the
+// scheduler's state, each only when it was asked.
+struct TSchedFormState::TAnswer {
+    ISchedulerControlPtr Sched;
+    TTarget Target = tgMain;
+    TSchedOutcome Outcome = TSchedOutcome::Refused;
+    bool Listed = false, ListOk = false;
+    TSchedEvents Events;
+    bool StateOk = false, On = false;
+    // The listing and then the state, as a reload reads them.
+    void List() {
+        Listed = true;
+        ListOk = Sched->List(&Events, Target);
+        if (ListOk)
+            StateOk = Sched->State(On, Target);
+    }
+};
+
+void TSchedFormState::Request(const QString &WaitKey, std::function<void(TAnswer &)> Job, std::function<void(TAnswer &)> Then) {
+    auto a = std::make_shared<TAnswer>();
+    a->Sched = FCtx.Sched();
+    a->Target = Target();
+    if (!a->Sched) {
+        Then(*a);
+        if (OnChanged)
+            OnChanged();
+        return;
+    }
+    const int asked = ++FAsked;
+    FWaiting = Tr(WaitKey);
+    if (OnChanged)
+        OnChanged();
+    SchedAsk(
+        FAlive, [a, Job] { Job(*a); },
+        [this, a, asked, Then] {
+            if (asked != FAsked)
+                return;
+            FWaiting.clear();
+            Then(*a);
+            if (OnChanged)
+                OnChanged();
+        });
+}
+
+bool TSchedFormState::StillBusy() const {
+    if (!Busy())
+        return false;
+    FCtx.SayNew(FWaiting);
+    return true;
+}
+
+void TSchedFormState::Reload(const QString &KeepId) {
+    if (StillBusy())
+        return;
+    FCtx.Announce(Tr(QStringLiteral("Sched-Wait-List-Msg")));
+    Request(QStringLiteral("Sched-Wait-List-Msg"), [](TAnswer &A) { A.List(); },
+        [this, KeepId](TAnswer &A) { TakeListing(A, KeepId); });
+}
+
+void TSchedFormState::TakeListing(TAnswer &A, const QString &KeepId) {
     ++FGeneration;
     FRows.clear();
     FSelect = -1;
-    const ISchedulerControlPtr sched = FCtx.Sched();
-    if (!sched || !sched->List(&FEvents, Target())) {
+    FListOk = A.ListOk;
+    if (!A.ListOk) {
         FEvents.Clear();
+        if (OnChanged)
+            OnChanged(); // the rows go before the box is shown
         FCtx.Report(Tr(QStringLiteral("Sched-Load-Err-Msg")));
-        return false;
+        return;
     }
+    FEvents = std::move(A.Events);
     FRows.reserve(FEvents.Count());
     for (int i = 0; i < FEvents.Count(); ++i) {
         FRows.append(SchedRowOf(*FEvents[i], i));
@@ -45,10 +108,9 @@ bool TSchedFormState::Reload(const QString &KeepId) {
     if (FSelect < 0 && !FRows.isEmpty())
         FSelect = 0;
     // An unreadable state is shown as unknown, never as "off".
-    bool on = false;
-    if (sched->State(on, Target())) {
-        FSchedOn = on;
-        FShown = on ? ssOn : ssOff;
+    if (A.StateOk) {
+        FSchedOn = A.On;
+        FShown = A.On ? ssOn : ssOff;
     } else {
         FSchedOn = false;
         FShown = ssUnknown;
@@ -56,7 +118,9 @@ bool TSchedFormState::Reload(const QString &KeepId) {
     const QString state =
         FShown == ssUnknown ? Tr(QStringLiteral("Sched-State-Unknown")) : TrBool(FSchedOn, QStringLiteral("Sched-State"));
     FCtx.Announce(TransLang(QStringLiteral("Sched-Loaded-Msg"), {int(FRows.size()), state}));
-    return true;
+    // The list shows the new rows before an outcome's box comes up.
+    if (OnChanged)
+        OnChanged();
 }
 
 QString TSchedFormState::IdOfRow(int Row) const {
@@ -86,6 +150,8 @@ QString TSchedFormState::StateHint() const {
 }
 
 QString TSchedFormState::WindowCaption() const {
+    if (Busy())
+        return Tr(QStringLiteral("Sched-Caption")) + QStringLiteral(" - ") + FWaiting;
     const QString state =
         FShown == ssUnknown ? Tr(QStringLiteral("Sched-State-Unknown")) : TrBool(FSchedOn, QStringLiteral("Sched-State"));
     return Tr(QStringLiteral("Sched-Caption")) + QStringLiteral(" - ") + state;
@@ -120,71 +186,100 @@ bool TSchedFormState::NeedRow(int Row) const {
 void TSchedFormState::ReportOutcome(bool Ok, const QString &Done) { FCtx.Report(Ok ? Done : Tr(QStringLiteral("Sched-Err-Msg"))); }
 
 void TSchedFormState::ToggleScheduler() {
-    const ISchedulerControlPtr sched = FCtx.Sched();
-    if (!sched) {
+    if (StillBusy())
+        return;
+    if (!FCtx.Sched()) {
         FCtx.Report(Tr(QStringLiteral("Sched-Err-Msg")));
         return;
     }
     // Switching from an unknown state would guess: the state is read first.
-    if (FShown == ssUnknown) {
-        bool on = false;
-        if (!sched->State(on, Target())) {
-            FCtx.Report(Tr(QStringLiteral("Sched-Err-Msg")));
-            return;
-        }
-        FSchedOn = on;
-        FShown = on ? ssOn : ssOff;
+    if (FShown != ssUnknown) {
+        SwitchScheduler();
+        return;
     }
+    Request(QStringLiteral("Sched-Wait-State-Msg"), [](TAnswer &A) { A.StateOk = A.Sched->State(A.On, A.Target); },
+        [this](TAnswer &A) {
+            if (!A.StateOk) {
+                FCtx.Report(Tr(QStringLiteral("Sched-Err-Msg")));
+                return;
+            }
+            FSchedOn = A.On;
+            FShown = A.On ? ssOn : ssOff;
+            SwitchScheduler();
+        });
+}
+
+void TSchedFormState::SwitchScheduler() {
     if (FSchedOn && !FCtx.Ask(Tr(QStringLiteral("Sched-State-Off-Qry")), mbNo))
         return;
-    if (!sched->SetState(!FSchedOn, Target())) {
-        FCtx.Report(Tr(QStringLiteral("Sched-Err-Msg")));
-        return;
-    }
-    FSchedOn = !FSchedOn;
-    FShown = FSchedOn ? ssOn : ssOff;
-    FCtx.Report(TrBool(FSchedOn, QStringLiteral("Sched-State-Msg")));
+    const bool on = !FSchedOn;
+    Request(QStringLiteral("Sched-Wait-Send-Msg"),
+        [on](TAnswer &A) { A.Outcome = A.Sched->SetState(on, A.Target) ? TSchedOutcome::Done : TSchedOutcome::Refused; },
+        [this, on](TAnswer &A) {
+            if (A.Outcome != TSchedOutcome::Done) {
+                FCtx.Report(Tr(QStringLiteral("Sched-Err-Msg")));
+                return;
+            }
+            FSchedOn = on;
+            FShown = on ? ssOn : ssOff;
+            FCtx.Report(TrBool(FSchedOn, QStringLiteral("Sched-State-Msg")));
+        });
 }
 
 void TSchedFormState::ToggleEvent(int Row) {
-    if (!NeedRow(Row))
+    if (StillBusy() || !NeedRow(Row))
         return;
     // Everything the report needs is copied before the reload frees the listing.
-    TSchedEvent ev;
-    ev.Assign(EventOfRow(Row));
-    const QString id = ev.Id(), task = ev.TaskName();
-    const bool on = !ev.Enabled();
-    ev.SetEnabled(on);
-    const ISchedulerControlPtr sched = FCtx.Sched();
-    const bool ok = sched && sched->Update(&ev, Target());
-    Reload(id);
-    ReportOutcome(ok, TrBool(on, QStringLiteral("Sched-Toggle-OK-Msg"), {task}));
+    auto ev = std::make_shared<TSchedEvent>();
+    ev->Assign(EventOfRow(Row));
+    const QString id = ev->Id(), task = ev->TaskName();
+    const bool on = !ev->Enabled();
+    ev->SetEnabled(on);
+    Request(QStringLiteral("Sched-Wait-Send-Msg"),
+        [ev](TAnswer &A) {
+            A.Outcome = A.Sched->Write(ev.get(), true, A.Target);
+            // A refusal still reads the list, so the row shows the real state again.
+            if (A.Outcome != TSchedOutcome::NoAnswer)
+                A.List();
+        },
+        [this, id, task, on](TAnswer &A) {
+            if (A.Listed)
+                TakeListing(A, id);
+            ReportOutcome(A.Outcome == TSchedOutcome::Done, TrBool(on, QStringLiteral("Sched-Toggle-OK-Msg"), {task}));
+        });
 }
 
 void TSchedFormState::RunEvent(int Row, bool SkipNext) {
-    if (!NeedRow(Row))
+    if (StillBusy() || !NeedRow(Row))
         return;
     const QString id = EventOfRow(Row)->Id(), task = EventOfRow(Row)->TaskName();
     const QString q = SkipNext ? TransLang(QStringLiteral("Sched-RunSkip-Qry"), {task})
                                : TransLang(QStringLiteral("Sched-Run-Qry"), {task});
     if (!FCtx.Ask(q, mbNo))
         return;
-    const ISchedulerControlPtr sched = FCtx.Sched();
-    ReportOutcome(sched && sched->Run(id, SkipNext, Target()), TransLang(QStringLiteral("Sched-Run-OK-Msg"), {task}));
+    Request(QStringLiteral("Sched-Wait-Send-Msg"),
+        [id, SkipNext](TAnswer &A) {
+            A.Outcome = A.Sched->Run(id, SkipNext, A.Target) ? TSchedOutcome::Done : TSchedOutcome::Refused;
+        },
+        [this, task](TAnswer &A) {
+            ReportOutcome(A.Outcome == TSchedOutcome::Done, TransLang(QStringLiteral("Sched-Run-OK-Msg"), {task}));
+        });
 }
 
 void TSchedFormState::NewEvent(int Row) {
-    TSchedEvent ev;
+    if (StillBusy())
+        return;
+    auto ev = std::make_shared<TSchedEvent>();
     // Without a template (nothing listed yet) the event starts from the
     // built-in defaults, so the first event can be made.
-    if (NewEventAttrs(&ev)) {
+    if (NewEventAttrs(ev.get())) {
         const QString q = Tr(QStringLiteral("Sched-New-Init-Qry")) + QStringLiteral("\r\n") + Tr(QStringLiteral("Sched-New-Opt-Blank")) +
                           QStringLiteral("\r\n") + Tr(QStringLiteral("Sched-New-Opt-Keep")) + QStringLiteral("\r\n") +
                           Tr(QStringLiteral("Sched-New-Opt-Cancel"));
         FCtx.Announce(q);
         switch (FCtx.Dlg().MessageDlg(QString(), q, mtConfirmation, mbYes | mbNo | mbCancel, mbYes)) {
         case mrYes:
-            SetDefaultEventAttrs(&ev);
+            SetDefaultEventAttrs(ev.get());
             break;
         case mrNo:
             break;
@@ -193,46 +288,68 @@ void TSchedFormState::NewEvent(int Row) {
             return;
         }
     }
-    if (!EditEvent || !EditEvent(ev, GroupNames(), true))
+    if (!EditEvent || !EditEvent(*ev, GroupNames(), true))
         return;
-    const QString keep = IdOfRow(Row), task = ev.TaskName();
-    const ISchedulerControlPtr sched = FCtx.Sched();
-    if (!sched || !sched->Add(&ev, Target())) {
-        FCtx.Report(Tr(QStringLiteral("Sched-Err-Msg")));
-        return;
-    }
-    Reload(keep);
-    FCtx.Report(TransLang(QStringLiteral("Sched-Ed-Added-Msg"), {task}));
+    SendEdited(ev, true, IdOfRow(Row));
 }
 
 void TSchedFormState::EditEventAt(int Row) {
-    if (!NeedRow(Row))
+    if (StillBusy() || !NeedRow(Row))
         return;
-    TSchedEvent copy;
-    copy.Assign(EventOfRow(Row));
-    if (!EditEvent || !EditEvent(copy, GroupNames(), false))
+    auto copy = std::make_shared<TSchedEvent>();
+    copy->Assign(EventOfRow(Row));
+    if (!EditEvent || !EditEvent(*copy, GroupNames(), false))
         return;
-    const QString id = copy.Id(), task = copy.TaskName();
-    const ISchedulerControlPtr sched = FCtx.Sched();
-    if (!sched || !sched->Update(&copy, Target())) {
-        FCtx.Report(Tr(QStringLiteral("Sched-Err-Msg")));
-        return;
-    }
-    Reload(id);
-    FCtx.Report(TransLang(QStringLiteral("Sched-Ed-Saved-Msg"), {task}));
+    SendEdited(copy, false, copy->Id());
+}
+
+void TSchedFormState::SendEdited(const std::shared_ptr<TSchedEvent> &Ev, bool IsNew, const QString &KeepId) {
+    const QString task = Ev->TaskName();
+    // The worker sends its own copy: the editor may take this one again.
+    auto sent = std::make_shared<TSchedEvent>();
+    sent->Assign(Ev.get());
+    Request(QStringLiteral("Sched-Wait-Send-Msg"),
+        [sent, IsNew](TAnswer &A) {
+            A.Outcome = A.Sched->Write(sent.get(), !IsNew, A.Target);
+            if (A.Outcome == TSchedOutcome::Done)
+                A.List();
+        },
+        [this, Ev, IsNew, KeepId, task](TAnswer &A) {
+            if (A.Outcome != TSchedOutcome::Done) {
+                FCtx.Report(Tr(QStringLiteral("Sched-Err-Msg")));
+                // The presenter's edit is kept: the editor opens again on it,
+                // from the event loop, as a button would open it.
+                const std::weak_ptr<int> alive = FAlive;
+                SchedOnWindowThread(alive, [this, alive, Ev, IsNew, KeepId] {
+                    if (!EditEvent || !EditEvent(*Ev, GroupNames(), IsNew) || !alive.lock())
+                        return;
+                    SendEdited(Ev, IsNew, IsNew ? KeepId : Ev->Id());
+                });
+                return;
+            }
+            TakeListing(A, IsNew ? KeepId : Ev->Id());
+            FCtx.Report(TransLang(IsNew ? QStringLiteral("Sched-Ed-Added-Msg") : QStringLiteral("Sched-Ed-Saved-Msg"), {task}));
+        });
 }
 
 void TSchedFormState::DeleteEvent(int Row) {
-    if (!NeedRow(Row))
+    if (StillBusy() || !NeedRow(Row))
         return;
     const QString id = EventOfRow(Row)->Id(), task = EventOfRow(Row)->TaskName();
     if (!FCtx.Ask(TransLang(QStringLiteral("Sched-Del-Qry"), {task}), mbNo))
         return;
-    const ISchedulerControlPtr sched = FCtx.Sched();
-    if (!sched || !sched->Delete(id, Target())) {
-        FCtx.Report(Tr(QStringLiteral("Sched-Err-Msg")));
-        return;
-    }
-    Reload(id); // its row is gone: the first row is selected
-    FCtx.Report(TransLang(QStringLiteral("Sched-Del-OK-Msg"), {task}));
+    Request(QStringLiteral("Sched-Wait-Send-Msg"),
+        [id](TAnswer &A) {
+            A.Outcome = A.Sched->Delete(id, A.Target) ? TSchedOutcome::Done : TSchedOutcome::Refused;
+            if (A.Outcome == TSchedOutcome::Done)
+                A.List();
+        },
+        [this, id, task](TAnswer &A) {
+            if (A.Outcome != TSchedOutcome::Done) {
+                FCtx.Report(Tr(QStringLiteral("Sched-Err-Msg")));
+                return;
+            }
+            TakeListing(A, id); // its row is gone: the first row is selected
+            FCtx.Report(TransLang(QStringLiteral("Sched-Del-OK-Msg"), {task}));
+        });
 }

@@ -7,6 +7,12 @@
 // Rows name their event by its Id and its place in the listing; an event
 // is found again only when both still match, so no row ever points into a
 // listing that a reload has freed.
+//
+// Every request to the playout system runs on a worker; the window stays
+// live and says what it waits for. One request runs at a time, each answer
+// carries the request it belongs to, and an answer that comes after its
+// window closed is dropped. An action stops at the first request that got
+// no answer.
 
 #include "schedcontext.h"
 
@@ -17,6 +23,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 class TSchedEvent;
 
@@ -35,14 +42,25 @@ enum TSchedStateShown { ssUnknown, ssOn, ssOff };
 class TSchedFormState {
 public:
     explicit TSchedFormState(const TSchedContext &Ctx) : FCtx(Ctx) {}
+    TSchedFormState(const TSchedFormState &) = delete;
+    TSchedFormState &operator=(const TSchedFormState &) = delete;
 
     // The event editor: true on OK with Ev edited (Groups: the choices of the group box).
     std::function<bool(TSchedEvent &Ev, const QStringList &Groups, bool IsNew)> EditEvent;
 
-    // Re-reads the events and the scheduler state. KeepId: the event whose
-    // row is selected afterwards (the last row with that Id, ignoring case),
-    // else the first row. False when the listing failed (reported; no rows).
-    bool Reload(const QString &KeepId);
+    // Called on the window's thread when a request starts and when its answer was taken.
+    std::function<void()> OnChanged;
+
+    // Re-reads the events and the scheduler state on a worker (said). KeepId:
+    // the event whose row is selected afterwards (the last row with that Id,
+    // ignoring case), else the first row. A listing that fails is reported
+    // and leaves no rows.
+    void Reload(const QString &KeepId);
+    // The last listing was read.
+    bool ListOk() const { return FListOk; }
+    // A request is on its way; Waiting says what for.
+    bool Busy() const { return !FWaiting.isEmpty(); }
+    QString Waiting() const { return FWaiting; }
 
     const QList<TSchedRow> &Rows() const { return FRows; }
     // The row to select after the last reload (-1: none).
@@ -56,6 +74,7 @@ public:
     TSchedStateShown StateShown() const { return FShown; }
     QString StateCaption() const;
     QString StateHint() const;
+    // With what the window waits for, while it waits.
     QString WindowCaption() const;
     // What selecting a row says ("Sched-Sel-Msg").
     QString SelectionSpeech(int Row) const;
@@ -71,6 +90,17 @@ public:
     void DeleteEvent(int Row);
 
 private:
+    struct TAnswer;
+    // Runs Job on a worker (Waiting says WaitKey's text meanwhile) and Then
+    // with its answer, unless a newer request or the window's close came first.
+    void Request(const QString &WaitKey, std::function<void(TAnswer &)> Job, std::function<void(TAnswer &)> Then);
+    // Says what the window waits for; true while a request runs.
+    bool StillBusy() const;
+    // The rows and the state from an answer that listed.
+    void TakeListing(TAnswer &A, const QString &KeepId);
+    void SwitchScheduler();
+    // The edited event sent (added or updated); a refusal opens the editor on it again.
+    void SendEdited(const std::shared_ptr<TSchedEvent> &Ev, bool IsNew, const QString &KeepId);
     QString IdOfRow(int Row) const;
     bool NeedRow(int Row) const;
     TTarget Target() const { return TargetOf(FCtx.LocalNow()); }
@@ -81,6 +111,11 @@ private:
     QList<TSchedRow> FRows;
     int FSelect = -1;
     int FGeneration = 0;
+    int FAsked = 0; // the request whose answer is awaited
+    QString FWaiting;
+    bool FListOk = false;
+    // Answers of a worker reach this object only while it lives.
+    std::shared_ptr<int> FAlive = std::make_shared<int>(0);
     bool FSchedOn = false;
     TSchedStateShown FShown = ssUnknown;
 };

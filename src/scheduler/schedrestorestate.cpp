@@ -1,6 +1,7 @@
 #include "schedrestorestate.h"
 
 #include "schedtexts.h"
+#include "schedworker.h"
 
 #include "backend/scheduler/schedevent.h"
 #include "core/netpool.h"
@@ -30,17 +31,21 @@ void CopyEvents(const TSchedEvents &From, TSchedEvents &To) {
         To.Add(new TSchedEvent)->Assign(From[i]);
 }
 
-// Runs Fn on the window's thread while the token's owner lives.
-void OnWindowThread(const std::weak_ptr<int> &Alive, std::function<void()> Fn) {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [Alive, Fn = std::move(Fn)] {
-            if (Alive.lock())
-                Fn();
-        },
-        Qt::QueuedConnection);
-}
+void OnWindowThread(const std::weak_ptr<int> &Alive, std::function<void()> Fn) { SchedOnWindowThread(Alive, std::move(Fn)); }
 } // namespace
+
+// What a worker of a single request brought back.
+struct TSchedRestoreState::TAnswer {
+    ISchedulerControlPtr Sched;
+    TTarget Target = tgMain;
+    TSchedOutcome Outcome = TSchedOutcome::Refused;
+    bool Listed = false, ListOk = false;
+    TSchedEvents Live;
+    void List() {
+        Listed = true;
+        ListOk = Sched->List(&Live, Target);
+    }
+};
 
 // One run of "restore all": the worker's own copies of the backup, the live
 // list and the scheduler control; what it found goes back as values.
@@ -80,14 +85,53 @@ bool TSchedRestoreState::LoadFile(const QString &File, QString &Error) {
     return true;
 }
 
-bool TSchedRestoreState::LoadLive() {
+void TSchedRestoreState::Request(const QString &WaitKey, std::function<void(TAnswer &)> Job,
+                                 std::function<void(TAnswer &)> Then) {
+    auto a = std::make_shared<TAnswer>();
+    a->Sched = FCtx.Sched();
+    a->Target = Target();
+    if (!a->Sched) {
+        Then(*a);
+        if (OnProgress)
+            OnProgress();
+        return;
+    }
+    FWaiting = Tr(WaitKey);
+    if (OnProgress)
+        OnProgress();
+    SchedAsk(
+        FAlive, [a, Job] { Job(*a); },
+        [this, a, Then] {
+            FWaiting.clear();
+            Then(*a);
+            if (OnProgress)
+                OnProgress();
+        });
+}
+
+void TSchedRestoreState::TakeLive(TAnswer &A) {
     FLive.Clear();
-    const ISchedulerControlPtr sched = FCtx.Sched();
-    FLiveOk = sched && sched->List(&FLive, Target());
-    if (!FLiveOk)
-        FLive.Clear();
+    FLiveOk = A.Listed && A.ListOk;
+    if (FLiveOk)
+        FLive = std::move(A.Live);
     ++FGeneration;
-    return FLiveOk;
+}
+
+void TSchedRestoreState::LoadLive() {
+    if (Busy() || FRun)
+        return;
+    Request(QStringLiteral("Sched-Wait-List-Msg"), [](TAnswer &A) { A.List(); }, [this](TAnswer &A) { TakeLive(A); });
+}
+
+bool TSchedRestoreState::StillBusy() {
+    if (FRun) {
+        FCtx.Report(Tr(QStringLiteral("Sched-Rest-Busy-Msg")));
+        return true;
+    }
+    if (!Busy())
+        return false;
+    FCtx.SayNew(FWaiting);
+    return true;
 }
 
 TRestoreState TSchedRestoreState::Judge(const TSchedEvent &Ev) const {
@@ -126,6 +170,8 @@ int TSchedRestoreState::MissingCount() const {
 }
 
 QString TSchedRestoreState::LoadedMessage() const {
+    if (Busy())
+        return FWaiting;
     QString s = TransLang(QStringLiteral("Sched-Rest-Loaded-Msg"), {FBackup.Count(), MissingCount()});
     if (!FLiveOk)
         s += u' ' + Tr(QStringLiteral("Sched-Rest-NoLive-Msg"));
@@ -140,33 +186,19 @@ QString TSchedRestoreState::SelectionSpeech(int Row) const {
                      {ev->TaskName(), TimeText(ev), DaysText(ev->Get(QStringLiteral("Days"))), StateText(StateOf(Row))});
 }
 
-bool TSchedRestoreState::NeedLive() {
-    if (FLiveOk || LoadLive())
-        return true;
-    FCtx.Report(Tr(QStringLiteral("Sched-Rest-NoLive-Msg")));
-    return false;
-}
-
-bool TSchedRestoreState::RestoreOne(const TSchedEvent &Ev, TRestoreState State) {
-    const ISchedulerControlPtr sched = FCtx.Sched();
-    if (!sched)
-        return false;
-    if (State == rsExists || State == rsRenamed) {
-        if (!sched->Update(&Ev, Target()))
-            return false;
-        if (TSchedEvent *live = FLive.FindById(Ev.Id()))
-            live->Assign(&Ev);
-    } else if (State == rsMissing) {
-        if (!sched->Add(&Ev, Target()))
-            return false;
-        auto *copy = new TSchedEvent;
-        copy->Assign(&Ev);
-        FLive.Add(copy);
-    } else {
-        return false;
+void TSchedRestoreState::NeedLive(std::function<void()> Then) {
+    if (FLiveOk) {
+        Then();
+        return;
     }
-    FChanged = true;
-    return true;
+    Request(QStringLiteral("Sched-Wait-List-Msg"), [](TAnswer &A) { A.List(); },
+            [this, Then](TAnswer &A) {
+                TakeLive(A);
+                if (FLiveOk)
+                    Then();
+                else
+                    FCtx.Report(Tr(QStringLiteral("Sched-Rest-NoLive-Msg")));
+            });
 }
 
 bool TSchedRestoreState::AskRenamed(const TSchedEvent &Ev) {
@@ -185,43 +217,60 @@ TSchedRestoreState::~TSchedRestoreState() {
 }
 
 void TSchedRestoreState::RestoreRow(int Row) {
-    if (FRun) {
-        FCtx.Report(Tr(QStringLiteral("Sched-Rest-Busy-Msg")));
+    if (StillBusy())
         return;
-    }
-    const TSchedEvent *ev = BackupAt(Row);
-    if (!ev) {
+    if (!BackupAt(Row)) {
         FCtx.Report(Tr(QStringLiteral("Sched-NoSel-Msg")));
         return;
     }
-    if (!NeedLive())
-        return;
+    NeedLive([this, Row] { RestoreJudged(Row); });
+}
+
+void TSchedRestoreState::RestoreJudged(int Row) {
+    const TSchedEvent *ev = BackupAt(Row);
     const TRestoreState state = StateOf(Row);
     const QString task = ev->TaskName();
     if (state == rsDuplicate) {
         FCtx.Report(TransLang(QStringLiteral("Sched-Rest-Skip-Msg"), {task}));
         return;
     }
-    if (state == rsRenamed && !AskRenamed(*ev))
-        return;
-    if (!RestoreOne(*ev, state)) {
+    if (state != rsExists && state != rsRenamed && state != rsMissing) {
         FCtx.Report(Tr(QStringLiteral("Sched-Err-Msg")));
         return;
     }
-    LoadLive();
-    FCtx.Report(state == rsMissing ? TransLang(QStringLiteral("Sched-Rest-Add-Msg"), {task})
-                                   : TransLang(QStringLiteral("Sched-Rest-OK-Msg"), {task}));
+    if (state == rsRenamed && !AskRenamed(*ev))
+        return;
+    auto sent = std::make_shared<TSchedEvent>();
+    sent->Assign(ev);
+    Request(
+        QStringLiteral("Sched-Wait-Send-Msg"),
+        [sent, state](TAnswer &A) {
+            A.Outcome = A.Sched->Write(sent.get(), state != rsMissing, A.Target);
+            // Done or refused, the live list as it is now judges the next restore.
+            if (A.Outcome != TSchedOutcome::NoAnswer)
+                A.List();
+        },
+        [this, state, task](TAnswer &A) {
+            TakeLive(A);
+            if (A.Outcome != TSchedOutcome::Done) {
+                FCtx.Report(Tr(QStringLiteral("Sched-Err-Msg")));
+                return;
+            }
+            FChanged = true;
+            FCtx.Report(state == rsMissing ? TransLang(QStringLiteral("Sched-Rest-Add-Msg"), {task})
+                                           : TransLang(QStringLiteral("Sched-Rest-OK-Msg"), {task}));
+        });
 }
 
 void TSchedRestoreState::RestoreAll() {
-    if (FRun) {
-        FCtx.Report(Tr(QStringLiteral("Sched-Rest-Busy-Msg")));
+    if (StillBusy())
         return;
-    }
     if (!FCtx.Ask(TransLang(QStringLiteral("Sched-Rest-All-Qry"), {FBackup.Count()}), mbNo))
         return;
-    if (!NeedLive())
-        return;
+    NeedLive([this] { StartRun(); });
+}
+
+void TSchedRestoreState::StartRun() {
     auto run = std::make_shared<TRun>();
     run->Sched = FCtx.Sched();
     run->Target = Target();
@@ -276,8 +325,11 @@ void TSchedRestoreState::RestoreAll() {
             }
         }
         c.NotTried = n - i;
+        // The live list as the playout system now has it. Without it the
+        // loop's own copy would be a guess (an add without an answer may
+        // have been taken): the states stay unknown until it is read again.
+        run->LiveOk = false;
         if (!c.NoAnswer && run->Sched) {
-            // The live list as the playout system now has it; the loop's own copy when it cannot be read.
             TSchedEvents now;
             if (run->Sched->List(&now, run->Target)) {
                 run->Live = std::move(now);

@@ -8,11 +8,15 @@
 // be added again. Restoring all judges each event against the live list as
 // the loop has changed it, so look-alikes are not added twice.
 //
-// Restoring all runs on a worker of the network pool: its progress is said
-// event by event, Cancel ends it after the event in hand, and the first
-// request that gets no answer at all ends it too; what was left is "not
-// tried". The questions (all, and each live event of the same Id under
-// another name) are asked before the worker starts.
+// Every request runs on a worker of the network pool; the window stays live
+// and says what it waits for. Restoring all says its progress event by
+// event, Cancel ends it after the event in hand, and the first request that
+// gets no answer at all ends it too; what was left is "not tried". The
+// questions (all, and each live event of the same Id under another name) are
+// asked before the worker starts. After a write that failed or got no
+// answer, the live list is read again before any restore judges what is
+// missing: an add that the playout system took without answering is never
+// sent twice.
 
 #include "schedcontext.h"
 
@@ -41,9 +45,12 @@ public:
     // Reads the backup file (UTF-8, a byte-order mark skipped). False with
     // Error (for the log) when it cannot be read or is too large.
     bool LoadFile(const QString &File, QString &Error);
-    // Reads the live list; false (and every state unknown) when it cannot be read.
-    bool LoadLive();
+    // Reads the live list on a worker; while it cannot be read every state is unknown.
+    void LoadLive();
     bool LiveOk() const { return FLiveOk; }
+    // A live list or a single restore is on its way; Waiting says what for.
+    bool Busy() const { return !FWaiting.isEmpty(); }
+    QString Waiting() const { return FWaiting; }
 
     int Count() const { return FBackup.Count(); }
     const TSchedEvent *BackupAt(int Row) const { return Row >= 0 && Row < FBackup.Count() ? FBackup[Row] : nullptr; }
@@ -66,7 +73,8 @@ public:
     // Ends a running restore after the event in hand (said).
     void Cancel();
     bool DidRestore() const { return FChanged; }
-    // Called on the window's thread after each step of a running restore and at its end.
+    // Called on the window's thread when a request starts, after each step of
+    // a running restore, and when an answer was taken.
     std::function<void()> OnProgress;
 
     struct TCounts {
@@ -79,10 +87,17 @@ private:
     TRestoreState Judge(const TSchedEvent &Ev) const;
     // The question before a live event of another name is overwritten; true for Yes.
     bool AskRenamed(const TSchedEvent &Ev);
-    // Update (exists) or Add (missing); on success the live list takes the change.
-    bool RestoreOne(const TSchedEvent &Ev, TRestoreState State);
-    // The live list when a restore needs it; false (said) when it cannot be read.
-    bool NeedLive();
+    // Then, once the live list is known; said when it cannot be read.
+    void NeedLive(std::function<void()> Then);
+    void RestoreJudged(int Row);
+    void StartRun();
+    struct TAnswer;
+    // Runs Job on a worker (Waiting says WaitKey's text meanwhile) and Then with its answer.
+    void Request(const QString &WaitKey, std::function<void(TAnswer &)> Job, std::function<void(TAnswer &)> Then);
+    // The live list from an answer: read, or unknown until it is read again.
+    void TakeLive(TAnswer &A);
+    // Says what the window waits for; true while anything runs.
+    bool StillBusy();
     TTarget Target() const { return TargetOf(FLocal); }
 
     struct TRun;
@@ -96,6 +111,7 @@ private:
     std::shared_ptr<int> FAlive = std::make_shared<int>(0);
     TSchedEvents FBackup, FLive;
     bool FLiveOk = false;
+    QString FWaiting;
     bool FChanged = false;
     int FGeneration = 0;
     TCounts FLast;

@@ -363,6 +363,205 @@ def scheduler_window():
         d.until(lambda: d.main.getState().contains(d._pyatspi.STATE_ACTIVE), "the main window active again")
 
 
+
+def scheduler_stalled():
+    """The playout system stops answering: F9 opens the scheduler at once and
+    it says that it waits for the events, the main window's clock goes on,
+    the scheduler takes its keys, Escape closes it and the main window has
+    its keys again. Answering again, F9 lists the events."""
+    import re as _re
+
+    with Desktop("schedstall") as d:
+        onair, rows = _onair_first_row(d)
+        clock = d.find("the clock", lambda n: n.getRoleName() == "label"
+                       and _re.fullmatch(r"\d\d:\d\d:\d\d", n.name or ""), root=d.main)
+        d.sim("stall=100000")
+        mark = len(d.speech())
+        d.key("F9")
+        win = _window_named(d, "Zeitplaner", "the scheduler window")
+        _said_since(d, mark, "Ereignisse werden gelesen", "the scheduler says that it is loading")
+        assert "Ereignisse werden gelesen" in win.name, win.name
+        shown = clock.name
+        d.until(lambda: clock.name != shown, "the main window's clock goes on", limit=5)
+        events = d.find("the event list", lambda n: n.getRoleName() == "tree"
+                        and n.description == "Ereignisse des Zeitplaners", root=win)
+        refresh = d.by_role("push button", "Neu laden", root=win)
+        _tab_to(d, refresh, "Neu laden", win)
+        mark = len(d.speech())
+        d.key("Return")
+        _said_since(d, mark, "Ereignisse werden gelesen", "a refresh while waiting says what it waits for")
+        assert d.rows(events) == [], d.rows(events)
+        problems = []
+        _closed_by_escape(d, win, onair, rows, problems, [], "Zeitplaner", "the scheduler")
+        d.sim("unstall")
+        mark = len(d.speech())
+        d.key("F9")
+        win = _window_named(d, "Zeitplaner", "the scheduler window again")
+        events = d.find("the event list", lambda n: n.getRoleName() == "tree"
+                        and n.description == "Ereignisse des Zeitplaners", root=win)
+        d.wait_rows(events, lambda r: r == ["News", "Morning Show", "Ad Break & Promo"],
+                    "the simulator's three events")
+        _said_since(d, mark, "3 Ereignisse geladen", "the listing announced")
+        d.key("Escape")
+        d.until(lambda: not d.showing(win), "the scheduler closed")
+        assert d.kalvora.poll() is None, "the program ended"
+
+
+def _restore_after_delete(d):
+    """The scheduler with "Ad Break & Promo" deleted (the backup before the
+    delete holds it), and the restore window opened on that backup."""
+    import glob
+
+    _onair_first_row(d)
+    win = _scheduler(d)
+    events = d.find("the event list", lambda n: n.getRoleName() == "tree"
+                    and n.description == "Ereignisse des Zeitplaners", root=win)
+    d.click_row(events, 2)
+    d.until(lambda: any("Ad Break & Promo" in x for x in d.speech()), "the third event chosen")
+    delete = d.by_role("push button", "Löschen", root=win)
+    _tab_to(d, delete, "Löschen", win)
+    d.key("Return")
+    box = _alert(d, "the delete question")
+    d.key("Left")  # from "Nein" (the default) to "Ja"
+    _press_box_button(d, box, "Ja")
+    box = _alert(d, "the delete's outcome")
+    assert "gelöscht" in _box_text(d, box), _box_text(d, box)
+    d.key("Return")
+    d.until(lambda: not d.showing(box), "the outcome's box closed")
+    d.wait_rows(events, lambda r: r == ["News", "Morning Show"], "the event gone from the list")
+    backup = os.path.basename(glob.glob(os.path.join(d.demo, "Backups", "SchedBackup_*.xml"))[0])
+    rest = d.by_role("push button", "Aus Sicherung", root=win)
+    _tab_to(d, rest, "Aus Sicherung", win)
+    d.key("Return")
+    chooser = _top_window(d, "Sicherung des Zeitplaners öffnen", "the file chooser")
+    field = d.find("the chooser's name field", lambda n: n.getRoleName() == "text" and n.name == "Dateiname",
+                   root=chooser)
+    _tab_to(d, field, "the chooser's name field", chooser)
+    d.type(backup)
+    d.key("Return")
+    rw = _top_window(d, "Wiederherstellen - " + backup, "the restore window")
+    lst = d.find("the backup's list", lambda n: n.getRoleName() == "tree", root=rw)
+    d.wait_rows(lst, lambda r: len(r) == 3, "the backup's three events")
+    return win, rw
+
+
+def _press_box_button(d, box, name):
+    btn = d.find(f"the box's {name}", lambda n: n.getRoleName() == "push button" and n.name.replace("&", "") == name,
+                 root=box)
+    for _ in range(6):
+        if d.focused(btn):
+            break
+        d.key("Tab")
+    d.until(lambda: d.focused(btn), f"{name} focused")
+    d.key("Return")
+    d.until(lambda: not d.showing(box), "the box closed")
+
+
+def _restore_all(d, rw):
+    btn = d.by_role("push button", "Alle wiederherstellen", root=rw)
+    _tab_to(d, btn, "Alle wiederherstellen", rw)
+    d.key("Return")
+    box = _alert(d, "the question before restoring all")
+    _press_box_button(d, box, "Ja")
+
+
+def _sim_count(d, task):
+    url = f"http://127.0.0.1:{d.sim_port}/?user=demo&pass=demo&action=schedule&type=list"
+    with urllib.request.urlopen(url, timeout=10) as r:
+        listing = r.read().decode("utf-8", "replace")
+    from xml.sax.saxutils import escape
+    return len(re.findall(r'TaskName="' + re.escape(escape(task)) + '"', listing))
+
+
+def restore_unanswered_add():
+    """The playout system applies an add but its answer never comes: Restore
+    all stops there and says so; Restore all again reads the live list
+    first, so the event is not added a second time."""
+    with Desktop("restsilent") as d:
+        win, rw = _restore_after_delete(d)
+        d.sim("applysilent=add")
+        mark = len(d.speech())
+        _restore_all(d, rw)
+        box = d.until(lambda: next((w for w in d.windows() if w.getRoleName() == "alert" and d.showing(w)), None),
+                      "the restore's report", limit=90)
+        assert "antwortet nicht mehr" in _box_text(d, box), _box_text(d, box)
+        d.key("Return")
+        d.until(lambda: not d.showing(box), "the report's box closed")
+        assert _sim_count(d, "Ad Break & Promo") == 1, "the silent add did not take effect"
+        _restore_all(d, rw)
+        box = d.until(lambda: next((w for w in d.windows() if w.getRoleName() == "alert" and d.showing(w)), None),
+                      "the second restore's report", limit=90)
+        d.key("Return")
+        d.until(lambda: not d.showing(box), "the report's box closed")
+        assert _sim_count(d, "Ad Break & Promo") == 1, "the event was added twice"
+        d.key("Escape")
+        d.until(lambda: not d.showing(rw), "the restore window closed")
+        d.key("Escape")
+        d.until(lambda: not d.showing(win), "the scheduler closed")
+
+
+def restore_close_while_running():
+    """Close during Restore all: the restore ends after the event in hand,
+    its report is said, and the scheduler's list is read again."""
+    with Desktop("restclose") as d:
+        win, rw = _restore_after_delete(d)
+        d.sim("delay=1500")
+        _restore_all(d, rw)
+        d.until(lambda: any("Wiederherstellen 1 von 3" in x for x in d.speech()), "the first event in hand")
+        close = d.by_role("push button", "Schließen", root=rw)
+        mark = len(d.speech())
+        d.click(close)
+        box = d.until(lambda: next((w for w in d.windows() if w.getRoleName() == "alert" and d.showing(w)), None),
+                      "the restore's report", limit=60)
+        assert "abgebrochen" in _box_text(d, box), _box_text(d, box)
+        _said_since(d, mark, "abgebrochen", "the report said")
+        d.sim("delay=0")
+        d.key("Return")
+        d.until(lambda: not d.showing(box), "the report's box closed")
+        mark = len(d.speech())
+        d.key("Escape")
+        d.until(lambda: not d.showing(rw), "the restore window closed")
+        _said_since(d, mark, "Ereignisse geladen", "the scheduler's list read again")
+        d.key("Escape")
+        d.until(lambda: not d.showing(win), "the scheduler closed")
+
+
+def refused_save_reopens_editor():
+    """The playout system refuses an edited event: the refusal is said, and
+    the editor opens again with the edit, so nothing is typed twice."""
+    with Desktop("schedrefused") as d:
+        _onair_first_row(d)
+        win = _scheduler(d)
+        edit = d.by_role("push button", "Bearbeiten", root=win)
+        _tab_to(d, edit, "Bearbeiten", win)
+        d.key("Return")
+        ed = _top_window(d, "Ereignis bearbeiten", "the event editor")
+
+        def name_field(ed):
+            return d.find("the name field", lambda n: n.getRoleName() == "text"
+                          and n.description == "Name des Ereignisses", root=ed)
+
+        name = name_field(ed)
+        _tab_to(d, name, "the name field", ed)
+        d.key("ctrl+a")
+        d.type("News neu")
+        d.until(lambda: name.queryText().getText(0, -1) == "News neu", "the new name typed")
+        d.sim("fail=2")
+        ok = d.by_role("push button", "OK", root=ed)
+        _tab_to(d, ok, "OK", ed)
+        d.key("Return")
+        box = _alert(d, "the refusal's box")
+        assert "RadioBOSS" in _box_text(d, box), _box_text(d, box)
+        d.key("Return")
+        d.until(lambda: not d.showing(box), "the refusal's box closed")
+        ed = _top_window(d, "Ereignis bearbeiten", "the event editor again")
+        d.until(lambda: name_field(ed).queryText().getText(0, -1) == "News neu", "the edited name kept")
+        assert _sim_count(d, "News neu") == 0
+        d.key("Escape")
+        d.until(lambda: not d.showing(ed), "the editor closed")
+        d.key("Escape")
+        d.until(lambda: not d.showing(win), "the scheduler closed")
+
 def song_requests():
     """Ctrl+W opens the song requests of the playout system: each with its
     message and state, the count is said; Escape closes the dialog."""
@@ -1774,5 +1973,6 @@ CASES = {f.__name__: f for f in (popup_menu_tree, file_tab_playlist, onair_delet
                                  dialog_outcome_heard, sweep_scheduler_windows, sweep_pad_windows, sweep_wizards,
                                  dialog_menus_spoken, sweep_nested_windows,
                                  sweep_admin_windows, sweep_restore_windows, sweep_event_editor,
-                                 sweep_tags_panel, sweep_wave_full, pad_window_quit, pad_window_sigterm,
-                                 pad_edit_after_manage, pad_full_screen_keys)}
+                                 sweep_tags_panel, sweep_wave_full, pad_window_quit, pad_window_sigterm, pad_edit_after_manage,
+                                 pad_full_screen_keys, scheduler_stalled, restore_unanswered_add, restore_close_while_running,
+                                 refused_save_reopens_editor)}

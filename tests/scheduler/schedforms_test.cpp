@@ -124,6 +124,7 @@ TEST_F(SchedForms, RestoreAllOnAWorkerEndsAtThePeersSilence) {
     ASSERT_TRUE(form) << S(error);
     form->show();
     ASSERT_EQ(form->List()->topLevelItemCount(), 4);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->State().Busy(); }, 20000)) << "the live list never came";
 
     // Each event costs the backup's listing and the add: the simulator
     // answers two events, then nothing more.
@@ -168,6 +169,7 @@ TEST_F(SchedForms, EscapeCancelsRestoreAllAfterTheEventInHand) {
     std::unique_ptr<TSchedRestoreForm> form = TSchedRestoreForm::Open(Ctx, WriteBackup(4), false, error);
     ASSERT_TRUE(form) << S(error);
     form->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->State().Busy(); }, 20000)) << "the live list never came";
     // A slow peer, so that the presenter's Escape comes while events are left.
     sim.Control(QStringLiteral("delay=200"));
     Dialogs.Answers = {mrYes};

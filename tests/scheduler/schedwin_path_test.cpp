@@ -201,7 +201,8 @@ TEST_F(SchedWinPath, PresenterWorksTheSchedulerByKeys) {
         });
         Press(form->Button("BtnNew"));
         EXPECT_TRUE(asked);
-        EXPECT_TRUE(added);
+        // The change goes to the playout system from a worker: its outcome comes back.
+        EXPECT_TRUE(Demo.WaitFor([&] { return added && !form->State().Busy(); }, 30000));
         {
             const TSchedEvents now = Listed();
             const TSchedEvent *ev = ByName(now, QStringLiteral("Top of the Hour"));
@@ -235,7 +236,8 @@ TEST_F(SchedWinPath, PresenterWorksTheSchedulerByKeys) {
             Press(Ed->findChild<QPushButton *>(QStringLiteral("BtnOK")));
         });
         Press(form->Button("BtnEdit"));
-        EXPECT_TRUE(saved);
+        // The change goes to the playout system from a worker: its outcome comes back.
+        EXPECT_TRUE(Demo.WaitFor([&] { return saved && !form->State().Busy(); }, 30000));
         {
             const TSchedEvents now = Listed();
             const TSchedEvent *ev = ByName(now, QStringLiteral("Top of the Hour"));
@@ -254,7 +256,8 @@ TEST_F(SchedWinPath, PresenterWorksTheSchedulerByKeys) {
         });
         Press(form->Button("BtnRun"));
         EXPECT_TRUE(runAsked);
-        EXPECT_TRUE(ran);
+        // The change goes to the playout system from a worker: its outcome comes back.
+        EXPECT_TRUE(Demo.WaitFor([&] { return ran && !form->State().Busy(); }, 30000));
         const QString requests = Demo.Sim().Requests().join(QLatin1Char('\n'));
         EXPECT_TRUE(requests.contains(QStringLiteral("type=run")) && requests.contains(QStringLiteral("id=1")))
             << S(requests);
@@ -295,7 +298,8 @@ TEST_F(SchedWinPath, PresenterWorksTheSchedulerByKeys) {
         });
         Press(form->Button("BtnDel"));
         EXPECT_TRUE(delAsked);
-        EXPECT_TRUE(deleted);
+        // The change goes to the playout system from a worker: its outcome comes back.
+        EXPECT_TRUE(Demo.WaitFor([&] { return deleted && !form->State().Busy(); }, 30000));
         EXPECT_FALSE(ByName(Listed(), QStringLiteral("Top of the Hour")));
         EXPECT_FALSE(TDemoStation::Rows(list).contains(QStringLiteral("Top of the Hour")));
 
@@ -388,7 +392,8 @@ TEST_F(SchedWinPath, EditorByKeysEveryTabRefusedFieldsOkAndEscape) {
             Answer(Box, QMessageBox::Yes);
         });
         Press(form->Button("BtnNew"));
-        EXPECT_TRUE(added);
+        // The change goes to the playout system from a worker: its outcome comes back.
+        EXPECT_TRUE(Demo.WaitFor([&] { return added && !form->State().Busy(); }, 30000));
         {
             const TSchedEvents now = Listed();
             const TSchedEvent *ev = ByName(now, QStringLiteral("Station ID"));
@@ -463,6 +468,7 @@ TEST_F(SchedWinPath, RestoreFromABackupFileByKeys) {
     When(Named("SchedForm"), [&](QWidget *W) {
         opened = true;
         auto *form = static_cast<TSchedForm *>(W);
+        ASSERT_TRUE(Demo.WaitFor([&] { return TDemoStation::Rows(form->List()).size() == 3; }, 20000));
         ASSERT_FALSE(TDemoStation::Rows(form->List()).contains(QStringLiteral("Sport")));
         // The file chooser opens in the backup folder; the name typed, Enter.
         When([](QWidget *M) { return qobject_cast<QFileDialog *>(M) != nullptr; }, [&](QWidget *Chooser) {
@@ -512,7 +518,7 @@ TEST_F(SchedWinPath, RestoreFromABackupFileByKeys) {
         EXPECT_TRUE(chosen);
         EXPECT_TRUE(restoreShown);
         // The restore changed something: the list was read again.
-        EXPECT_TRUE(TDemoStation::Rows(form->List()).contains(QStringLiteral("Sport")));
+        EXPECT_TRUE(Demo.WaitFor([&] { return TDemoStation::Rows(form->List()).contains(QStringLiteral("Sport")); }, 20000));
         KeyOnFocus(Qt::Key_Escape);
     });
     Demo.TakeSpoken();

@@ -1,5 +1,6 @@
 // The six scheduler operations against the playout simulator.
 
+#include "backend/curltransport.h"
 #include "backend/scheduler/schedbackup.h"
 #include "backend/scheduler/schedcontrol.h"
 #include "backend/scheduler/schedevent.h"
@@ -185,4 +186,31 @@ TEST_F(SchedControl, ListSucceedsOnlyOnAListAnswer) {
     FSim.NextAnswer(QStringLiteral("Error: access denied"));
     EXPECT_FALSE(Sched_Backup(false));
     EXPECT_TRUE(Backups().isEmpty());
+}
+
+// A time-out after the head is no answer, as no status at all is: a write
+// stops there and never goes on as if the peer had refused.
+TEST_F(SchedControl, AnAnswerCutOffAfterItsHeadIsNoAnswer) {
+    TCurlTransport quick(2000, 1500);
+    SetHttpTransportForTests(&quick);
+    struct TReset {
+        ~TReset() { SetHttpTransportForTests(nullptr); }
+    } reset;
+    TSchedEvent ev;
+    ev.Put(QStringLiteral("TaskName"), QStringLiteral("Cut"));
+    struct TCase {
+        const char *Name;
+        QString Cut; // the request type whose answer stops after its head
+        int Sent;    // requests that went out
+    };
+    for (const TCase &c : {TCase{"the backup's listing", QStringLiteral("list"), 1},
+                           TCase{"the add itself", QStringLiteral("add"), 2}}) {
+        FSim.Control(QStringLiteral("clear&headonly=") + c.Cut);
+        EXPECT_EQ(Sched_Write(&ev, false, false), TSchedOutcome::NoAnswer) << c.Name;
+        EXPECT_EQ(FSim.Requests().size(), c.Sent) << c.Name << ": " << FSim.Requests().join(u' ').toStdString();
+        // A single delete stops at a silent backup listing too.
+        FSim.Control(QStringLiteral("clear&headonly=list"));
+        EXPECT_FALSE(Sched_Delete(QStringLiteral("1"), false)) << c.Name;
+        EXPECT_EQ(FSim.Requests().size(), 1) << c.Name;
+    }
 }

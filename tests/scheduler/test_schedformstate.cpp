@@ -3,13 +3,20 @@
 // Id, a new event without a template, the questions and the reports.
 
 #include "backend/scheduler/schedtemplate.h"
+#include "core/netpool.h"
 #include "core/texts/texts.h"
 #include "fakesched.h"
 #include "scheduler/schedformstate.h"
 #include "support/qtprint.h"
 #include "support/testsupport.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
 #include <gtest/gtest.h>
 
 namespace {
@@ -28,6 +35,21 @@ protected:
     }
     void TearDown() override { ResetTextsForTests(); }
     QString Last() const { return Voice.Said.isEmpty() ? QString() : Voice.Said.last(); }
+    // Requests run on a worker: their answer comes back through the event loop.
+    static void Settle(TSchedFormState &St) {
+        const QDeadlineTimer deadline(10000);
+        while (St.Busy() && !deadline.hasExpired()) {
+            QEventLoop loop;
+            QTimer::singleShot(5, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        ASSERT_FALSE(St.Busy()) << "no answer came";
+    }
+    static void Load(TSchedFormState &St, const QString &KeepId) {
+        St.Reload(KeepId);
+        Settle(St);
+        ASSERT_TRUE(St.ListOk());
+    }
     static QString R(const QString &Key, const TFmtArgs &Args = {}) { return QStringLiteral("R: ") + TransLang(Key, Args); }
 
     TProgramDir Dir;
@@ -43,12 +65,14 @@ protected:
 TEST_F(SchedFormState, EveryCallAddressesTheInstanceTheInternBoxNamesThen) {
     Sched->Add(QStringLiteral("1"), QStringLiteral("News"));
     TSchedFormState st(Ctx);
-    ASSERT_TRUE(st.Reload(QString()));
+    Load(st, QString());
     Local = true;
     st.ToggleEvent(0);
+    Settle(st);
     Local = false;
     Dialogs.Answers = {mrYes};
     st.RunEvent(0, true);
+    Settle(st);
     EXPECT_EQ(Sched->Calls, (QStringList{"List main", "State main", "Update local 1", "List local", "State local",
                                          "Run main 1 skip"}));
 }
@@ -59,7 +83,7 @@ TEST_F(SchedFormState, RowsCarryTheirTextsAndTheEventsId) {
     ev->Put(QStringLiteral("FileName"), QStringLiteral("http://user:secret@host/news.mp3?key=1\r\nD:\\b.mp3"));
     ev->SetEnabled(false);
     TSchedFormState st(Ctx);
-    ASSERT_TRUE(st.Reload(QString()));
+    Load(st, QString());
     ASSERT_EQ(st.Rows().size(), 1);
     const TSchedRow &r = st.Rows().at(0);
     EXPECT_EQ(S(r.Id), "7");
@@ -83,9 +107,9 @@ TEST_F(SchedFormState, ReloadKeepsTheLastRowOfTheIdIgnoringCase) {
     Sched->Add(QStringLiteral("b2"), QStringLiteral("second"));
     Sched->Add(QStringLiteral("A1"), QStringLiteral("third"));
     TSchedFormState st(Ctx);
-    ASSERT_TRUE(st.Reload(QStringLiteral("a1")));
+    Load(st, QStringLiteral("a1"));
     EXPECT_EQ(st.SelectRow(), 2);
-    ASSERT_TRUE(st.Reload(QStringLiteral("gone")));
+    Load(st, QStringLiteral("gone"));
     EXPECT_EQ(st.SelectRow(), 0);
     // A row's event is found by its Id and place: the third row is "A1", never "a1".
     EXPECT_EQ(S(st.EventOfRow(2)->TaskName()), "third");
@@ -96,9 +120,10 @@ TEST_F(SchedFormState, TheReportNamesTheTaskCopiedBeforeTheReload) {
     Sched->Add(QStringLiteral("1"), QStringLiteral("News"));
     Sched->Add(QStringLiteral("2"), QStringLiteral("Promo"));
     TSchedFormState st(Ctx);
-    ASSERT_TRUE(st.Reload(QString()));
+    Load(st, QString());
     const int gen = st.Generation();
     st.ToggleEvent(1);
+    Settle(st);
     EXPECT_GT(st.Generation(), gen);
     EXPECT_EQ(S(Last()), S(R(QStringLiteral("Sched-Toggle-OK-Msg-0"), {QStringLiteral("Promo")})));
     EXPECT_EQ(st.SelectRow(), 1);
@@ -106,6 +131,7 @@ TEST_F(SchedFormState, TheReportNamesTheTaskCopiedBeforeTheReload) {
     // Refused: the reload still runs and shows the playout system's state.
     Sched->WriteOk = false;
     st.ToggleEvent(1);
+    Settle(st);
     EXPECT_EQ(S(Last()), S(R(QStringLiteral("Sched-Err-Msg"))));
     EXPECT_EQ(Sched->Calls.mid(Sched->Calls.size() - 3), (QStringList{"Update main 2", "List main", "State main"}));
     EXPECT_FALSE(st.EventOfRow(1)->Enabled());
@@ -115,13 +141,14 @@ TEST_F(SchedFormState, AnUnreadableStateIsShownAsUnknownAndReadBeforeSwitching) 
     Sched->Add(QStringLiteral("1"), QStringLiteral("News"));
     Sched->StateOk = false;
     TSchedFormState st(Ctx);
-    ASSERT_TRUE(st.Reload(QString()));
+    Load(st, QString());
     EXPECT_EQ(st.StateShown(), ssUnknown);
     EXPECT_EQ(S(st.StateCaption()), S(Tr(QStringLiteral("Sched-State-Cap-U"))));
     EXPECT_EQ(S(st.WindowCaption()), "Zeitplaner - Zustand unbekannt");
     EXPECT_EQ(S(Last()), "A: 1 Ereignisse geladen, Zeitplaner Zustand unbekannt");
     // Still unreadable: nothing is switched.
     st.ToggleScheduler();
+    Settle(st);
     EXPECT_EQ(S(Last()), S(R(QStringLiteral("Sched-Err-Msg"))));
     EXPECT_FALSE(Sched->Calls.join(u' ').contains(QStringLiteral("SetState")));
     // Readable (on): switching off asks; No changes nothing and says nothing more.
@@ -129,24 +156,27 @@ TEST_F(SchedFormState, AnUnreadableStateIsShownAsUnknownAndReadBeforeSwitching) 
     Voice.Said.clear();
     Dialogs.Answers = {mrNo};
     st.ToggleScheduler();
+    Settle(st);
     EXPECT_EQ(st.StateShown(), ssOn);
     EXPECT_EQ(Voice.Said, QStringList{QStringLiteral("A: ") + Tr(QStringLiteral("Sched-State-Off-Qry"))});
     EXPECT_FALSE(Sched->Calls.join(u' ').contains(QStringLiteral("SetState")));
     Dialogs.Answers = {mrYes};
     st.ToggleScheduler();
+    Settle(st);
     EXPECT_EQ(st.StateShown(), ssOff);
     EXPECT_EQ(S(Last()), S(R(QStringLiteral("Sched-State-Msg-0"))));
     EXPECT_EQ(S(st.StateCaption()), S(Tr(QStringLiteral("Sched-State-Cap-1"))));
     // Switching on is not asked.
     const int asked = Dialogs.Questions.size();
     st.ToggleScheduler();
+    Settle(st);
     EXPECT_EQ(Dialogs.Questions.size(), asked);
     EXPECT_EQ(st.StateShown(), ssOn);
 }
 
 TEST_F(SchedFormState, AnEmptySchedulerNeedsASelectionForEveryEventAction) {
     TSchedFormState st(Ctx);
-    ASSERT_TRUE(st.Reload(QString()));
+    Load(st, QString());
     EXPECT_EQ(st.SelectRow(), -1);
     EXPECT_EQ(S(Last()), "A: 0 Ereignisse geladen, Zeitplaner aktiv");
     for (const auto &action : std::initializer_list<std::function<void()>>{
@@ -160,7 +190,9 @@ TEST_F(SchedFormState, AnEmptySchedulerNeedsASelectionForEveryEventAction) {
     // A listing that fails leaves no rows and reads no state.
     Sched->ListOk = false;
     Sched->Calls.clear();
-    EXPECT_FALSE(st.Reload(QString()));
+    st.Reload(QString());
+    Settle(st);
+    EXPECT_FALSE(st.ListOk());
     EXPECT_EQ(Sched->Calls, QStringList{"List main"});
     EXPECT_EQ(S(Last()), S(R(QStringLiteral("Sched-Load-Err-Msg"))));
 }
@@ -168,7 +200,7 @@ TEST_F(SchedFormState, AnEmptySchedulerNeedsASelectionForEveryEventAction) {
 TEST_F(SchedFormState, NewWithoutATemplateStartsFromTheDefaultsAndAsksNothing) {
     ASSERT_FALSE(QFile::exists(SchedTemplateFile()));
     TSchedFormState st(Ctx);
-    ASSERT_TRUE(st.Reload(QString()));
+    Load(st, QString());
     TSchedEvent seen;
     st.EditEvent = [&](TSchedEvent &Ev, const QStringList &Groups, bool IsNew) {
         EXPECT_TRUE(IsNew);
@@ -178,6 +210,7 @@ TEST_F(SchedFormState, NewWithoutATemplateStartsFromTheDefaultsAndAsksNothing) {
         return true;
     };
     st.NewEvent(-1);
+    Settle(st);
     EXPECT_TRUE(Dialogs.Questions.isEmpty());
     TSchedEvent defaults;
     SetDefaultEventAttrs(&defaults);
@@ -196,7 +229,7 @@ TEST_F(SchedFormState, NewFromTheTemplateAsksAndCancelMakesNothing) {
     tpl.Put(QStringLiteral("MuteLev"), QStringLiteral("20"));
     ASSERT_TRUE(SchedSaveTemplate(&tpl));
     TSchedFormState st(Ctx);
-    ASSERT_TRUE(st.Reload(QString()));
+    Load(st, QString());
     EXPECT_EQ(st.GroupNames(), (QStringList{QStringLiteral("Ads"), QStringLiteral("Hourly")}));
     int edits = 0;
     QString mute;
@@ -207,6 +240,7 @@ TEST_F(SchedFormState, NewFromTheTemplateAsksAndCancelMakesNothing) {
     };
     Dialogs.Answers = {mrCancel};
     st.NewEvent(0);
+    Settle(st);
     ASSERT_EQ(Dialogs.Questions.size(), 1);
     EXPECT_EQ(Dialogs.Questions[0].Default, mbYes);
     EXPECT_EQ(S(Last()), S(QStringLiteral("A: ") + Tr(QStringLiteral("Sched-New-Abrt-Msg"))));
@@ -214,9 +248,11 @@ TEST_F(SchedFormState, NewFromTheTemplateAsksAndCancelMakesNothing) {
     // No keeps the template's values; the editor's Cancel adds nothing.
     Dialogs.Answers = {mrNo};
     st.NewEvent(0);
+    Settle(st);
     EXPECT_EQ(S(mute), "20");
     Dialogs.Answers = {mrYes};
     st.NewEvent(0);
+    Settle(st);
     EXPECT_EQ(S(mute), "50");
     EXPECT_FALSE(Sched->Calls.join(u' ').contains(QStringLiteral("Add")));
 }
@@ -225,31 +261,139 @@ TEST_F(SchedFormState, EditWorksOnACopyAndDeleteAsksFirst) {
     Sched->Add(QStringLiteral("1"), QStringLiteral("News"));
     Sched->Add(QStringLiteral("2"), QStringLiteral("Promo"));
     TSchedFormState st(Ctx);
-    ASSERT_TRUE(st.Reload(QString()));
+    Load(st, QString());
     st.EditEvent = [](TSchedEvent &Ev, const QStringList &, bool IsNew) {
         EXPECT_FALSE(IsNew);
         Ev.Put(QStringLiteral("TaskName"), QStringLiteral("Promo neu"));
         return false; // Cancel: the listed event is untouched
     };
     st.EditEventAt(1);
+    Settle(st);
     EXPECT_EQ(S(st.EventOfRow(1)->TaskName()), "Promo");
     st.EditEvent = [](TSchedEvent &Ev, const QStringList &, bool) {
         Ev.Put(QStringLiteral("TaskName"), QStringLiteral("Promo neu"));
         return true;
     };
     st.EditEventAt(1);
+    Settle(st);
     EXPECT_EQ(S(Last()), S(R(QStringLiteral("Sched-Ed-Saved-Msg"), {QStringLiteral("Promo neu")})));
     EXPECT_EQ(st.SelectRow(), 1);
     EXPECT_EQ(S(st.Rows().at(1).Task), "Promo neu");
 
     Dialogs.Answers = {mrNo};
     st.DeleteEvent(1);
+    Settle(st);
     EXPECT_EQ(Dialogs.Questions.last().Default, mbNo);
     EXPECT_EQ(S(Dialogs.Questions.last().Text), "Ereignis Promo neu löschen?");
     EXPECT_EQ(st.Rows().size(), 2);
     Dialogs.Answers = {mrYes};
     st.DeleteEvent(1);
+    Settle(st);
     EXPECT_EQ(S(Last()), S(R(QStringLiteral("Sched-Del-OK-Msg"), {QStringLiteral("Promo neu")})));
     EXPECT_EQ(st.Rows().size(), 1);
     EXPECT_EQ(st.SelectRow(), 0);
+}
+
+// A save the playout system refuses keeps the presenter's edit: the refusal
+// is reported and the editor opens again on the edited event, for a new
+// event and for an edited one; OK there sends it again.
+TEST_F(SchedFormState, ARefusedSaveOpensTheEditorAgainOnTheEdit) {
+    struct TCase {
+        const char *Name;
+        bool IsNew;
+        const char *Done;
+    };
+    for (const TCase &c : {TCase{"new", true, "Sched-Ed-Added-Msg"}, TCase{"edit", false, "Sched-Ed-Saved-Msg"}}) {
+        Sched = std::make_shared<TFakeSched>();
+        Sched->Add(QStringLiteral("1"), QStringLiteral("News"));
+        TSchedFormState st(Ctx);
+        Load(st, QString());
+        QStringList seen;
+        st.EditEvent = [&](TSchedEvent &Ev, const QStringList &, bool IsNew) {
+            EXPECT_EQ(IsNew, c.IsNew) << c.Name;
+            seen << Ev.TaskName();
+            if (seen.size() == 1) {
+                Ev.Put(QStringLiteral("TaskName"), QStringLiteral("Promo neu"));
+                Sched->WriteOk = false;
+            } else {
+                Sched->WriteOk = true;
+            }
+            return true;
+        };
+        Voice.Said.clear();
+        if (c.IsNew)
+            st.NewEvent(0);
+        else
+            st.EditEventAt(0);
+        const QDeadlineTimer deadline(10000);
+        while ((seen.size() < 2 || st.Busy()) && !deadline.hasExpired()) {
+            QEventLoop loop;
+            QTimer::singleShot(5, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        ASSERT_EQ(seen.size(), 2) << c.Name << ": the editor did not open again";
+        EXPECT_EQ(S(seen.at(1)), "Promo neu") << c.Name;
+        EXPECT_TRUE(Voice.Has(R(QStringLiteral("Sched-Err-Msg")))) << c.Name;
+        EXPECT_EQ(S(Last()), S(R(QLatin1String(c.Done), {QStringLiteral("Promo neu")}))) << c.Name;
+        bool listed = false;
+        for (const TSchedRow &r : st.Rows())
+            listed = listed || r.Task == QStringLiteral("Promo neu");
+        EXPECT_TRUE(listed) << c.Name;
+    }
+}
+
+// A scheduler control whose listing waits at a gate, as a stalled playout
+// system holds a request.
+class TGatedSched : public TFakeSched {
+public:
+    std::atomic<bool> Open{false};
+    bool List(TSchedEvents *Out, TTarget T) override {
+        const QDeadlineTimer limit(10000);
+        while (!Open.load() && !limit.hasExpired())
+            QThread::msleep(2);
+        return TFakeSched::List(Out, T);
+    }
+    bool State(bool &IsOn, TTarget) override {
+        IsOn = true;
+        return true;
+    }
+};
+
+// While the listing is on its way the window says what it waits for and
+// every other action says so too; an answer that comes after the window
+// closed is dropped.
+TEST_F(SchedFormState, WhileWaitingItSaysWhatForAndALateAnswerIsDropped) {
+    auto gated = std::make_shared<TGatedSched>();
+    gated->Add(QStringLiteral("1"), QStringLiteral("News"));
+    Ctx.Scheduler = [gated] { return gated; };
+    auto st = std::make_unique<TSchedFormState>(Ctx);
+    int changed = 0;
+    st->OnChanged = [&] { ++changed; };
+    st->Reload(QString());
+    const QString waiting = Tr(QStringLiteral("Sched-Wait-List-Msg"));
+    EXPECT_TRUE(st->Busy());
+    EXPECT_EQ(S(Last()), S(QStringLiteral("A: ") + waiting));
+    EXPECT_TRUE(st->WindowCaption().endsWith(waiting)) << S(st->WindowCaption());
+    EXPECT_EQ(changed, 1);
+    st->Reload(QString());
+    st->DeleteEvent(0);
+    EXPECT_EQ(S(Last()), S(QStringLiteral("N: ") + waiting));
+    EXPECT_TRUE(Dialogs.Questions.isEmpty());
+    // The window closes; then the playout system answers.
+    st.reset();
+    Voice.Said.clear();
+    gated->Open = true;
+    ASSERT_TRUE(NetPool().waitForDone(10000));
+    // The worker's answer was posted before this mark: once the mark has run, so has the answer.
+    bool marked = false;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { marked = true; }, Qt::QueuedConnection);
+    const QDeadlineTimer deadline(10000);
+    while (!marked && !deadline.hasExpired()) {
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    ASSERT_TRUE(marked);
+    EXPECT_TRUE(Voice.Said.isEmpty()) << S(Voice.Said.join(" / "));
+    EXPECT_EQ(changed, 1);
 }

@@ -3,6 +3,7 @@
 // look-alikes in the backup, a live list that cannot be read, failures
 // counted, and the backup file's own limits.
 
+#include "backend/curltransport.h"
 #include "backend/scheduler/schedcontrol.h"
 #include "backend/scheduler/schedevent.h"
 #include "backend/scheduler/schedevents.h"
@@ -77,6 +78,7 @@ protected:
         QString error;
         EXPECT_TRUE(R.LoadFile(WriteBackup(Backup), error)) << S(error);
         R.LoadLive();
+        Finish(R);
         return error;
     }
     QStringList States(const TSchedRestoreState &R) const {
@@ -86,15 +88,15 @@ protected:
         return s;
     }
     static QString St(const char *Key) { return Tr(QLatin1String(Key)); }
-    // Restoring all runs on a worker: its end comes back through the event loop.
+    // Every request runs on a worker: its end comes back through the event loop.
     static void Finish(TSchedRestoreState &R) {
         const QDeadlineTimer deadline(60000);
-        while (R.Running() && !deadline.hasExpired()) {
+        while ((R.Running() || R.Busy()) && !deadline.hasExpired()) {
             QEventLoop loop;
             QTimer::singleShot(10, &loop, &QEventLoop::quit);
             loop.exec();
         }
-        ASSERT_FALSE(R.Running()) << "the restore did not end";
+        ASSERT_FALSE(R.Running() || R.Busy()) << "the restore did not end";
     }
 
     TPlayoutSim Sim{QString(), QStringLiteral("demo")};
@@ -168,7 +170,9 @@ TEST_F(SchedRestore, UnreadableLiveListRefusesAndAddsNothing) {
     QString error;
     ASSERT_TRUE(r.LoadFile(WriteBackup(backup), error));
     Sim.Control(QStringLiteral("fail=1"));
-    EXPECT_FALSE(r.LoadLive());
+    r.LoadLive();
+    Finish(r);
+    EXPECT_FALSE(r.LiveOk());
     EXPECT_EQ(States(r), (QStringList{St("Sched-Rest-St-Unknown"), St("Sched-Rest-St-Unknown")}));
     EXPECT_EQ(r.MissingCount(), 0);
     EXPECT_TRUE(r.LoadedMessage().endsWith(St("Sched-Rest-NoLive-Msg")));
@@ -183,6 +187,7 @@ TEST_F(SchedRestore, UnreadableLiveListRefusesAndAddsNothing) {
     Sim.Control(QStringLiteral("fail=1"));
     Voice.Said.clear();
     r.RestoreRow(1);
+    Finish(r);
     EXPECT_EQ(Voice.Said, QStringList{QStringLiteral("R: ") + St("Sched-Rest-NoLive-Msg")});
     const QString requests = Sim.Requests().join(u'\n');
     EXPECT_FALSE(requests.contains(QStringLiteral("type=add"))) << S(requests);
@@ -193,6 +198,7 @@ TEST_F(SchedRestore, UnreadableLiveListRefusesAndAddsNothing) {
     // Readable again: the restore reads it first and judges against it.
     Voice.Said.clear();
     r.RestoreRow(1);
+    Finish(r);
     EXPECT_TRUE(r.LiveOk());
     EXPECT_TRUE(Voice.Has(QStringLiteral("R: Ereignis Sport wieder angelegt"))) << S(Voice.Said.join(" / "));
     EXPECT_EQ(SimTasks().size(), 4);
@@ -215,7 +221,9 @@ TEST_F(SchedRestore, IdInAnotherCaseExistsAndFailuresAreCounted) {
     QString error;
     ASSERT_TRUE(r.LoadFile(WriteBackup(backup), error));
     Sim.NextAnswer(text);
-    ASSERT_TRUE(r.LoadLive());
+    r.LoadLive();
+    Finish(r);
+    ASSERT_TRUE(r.LiveOk());
     EXPECT_EQ(States(r), (QStringList{St("Sched-Rest-St-Renamed"), St("Sched-Rest-St-Renamed")}));
 
     // The simulator knows no "EV-a7": its update fails and is counted; the other goes through.
@@ -236,18 +244,22 @@ TEST_F(SchedRestore, SingleRestoreSkipsLookAlikesAndSaysFailures) {
     TSchedRestoreState r(Ctx, false);
     Opened(r, backup);
     r.RestoreRow(0);
+    Finish(r);
     EXPECT_EQ(S(Voice.Said.last()), "R: Morning Show: ein gleiches Ereignis ist schon vorhanden, nichts geändert");
     r.RestoreRow(-1);
+    Finish(r);
     EXPECT_EQ(S(Voice.Said.last()), S(QStringLiteral("R: ") + St("Sched-NoSel-Msg")));
-    // The backup before the add and the add itself fail.
+    // The backup before the add and the add itself fail; the live list, read
+    // again, still lacks the event.
     Sim.Control(QStringLiteral("fail=2"));
-    const int gen = r.Generation();
     r.RestoreRow(1);
+    Finish(r);
     EXPECT_EQ(S(Voice.Said.last()), S(QStringLiteral("R: ") + St("Sched-Err-Msg")));
-    EXPECT_EQ(r.Generation(), gen); // list and states stay
+    EXPECT_TRUE(r.LiveOk());
     EXPECT_EQ(r.StateOf(1), rsMissing);
     EXPECT_FALSE(r.DidRestore());
     r.RestoreRow(1);
+    Finish(r);
     EXPECT_EQ(S(Voice.Said.last()), "R: Ereignis Sport wieder angelegt");
     EXPECT_TRUE(r.DidRestore());
     EXPECT_EQ(r.StateOf(1), rsDuplicate);
@@ -295,7 +307,9 @@ TEST_F(SchedRestore, ErrorTextInPlaceOfTheListRefusesAndAddsNothing) {
     QString error;
     ASSERT_TRUE(r.LoadFile(WriteBackup(backup), error));
     Sim.Control(QStringLiteral("schedlist=Error%3A%20access%20denied"));
-    EXPECT_FALSE(r.LoadLive());
+    r.LoadLive();
+    Finish(r);
+    EXPECT_FALSE(r.LiveOk());
     EXPECT_EQ(States(r), (QStringList{St("Sched-Rest-St-Unknown"), St("Sched-Rest-St-Unknown")}));
     EXPECT_TRUE(r.LoadedMessage().endsWith(St("Sched-Rest-NoLive-Msg")));
 
@@ -329,6 +343,7 @@ TEST_F(SchedRestore, SameIdUnderAnotherNameIsAskedAndNoKeepsTheLiveEvent) {
     Sim.ClearRequests();
     Dialogs.Answers = {mrNo};
     r.RestoreRow(0);
+    Finish(r);
     ASSERT_EQ(Dialogs.Questions.size(), 1);
     EXPECT_EQ(S(Dialogs.Questions[0].Text), S(question));
     EXPECT_TRUE(Voice.Has(QStringLiteral("A: ") + TransLang(QStringLiteral("Sched-Rest-Renamed-Kept-Msg"),
@@ -346,8 +361,47 @@ TEST_F(SchedRestore, SameIdUnderAnotherNameIsAskedAndNoKeepsTheLiveEvent) {
     // Yes overwrites it.
     Dialogs.Answers = {mrYes};
     r.RestoreRow(0);
+    Finish(r);
     EXPECT_TRUE(r.DidRestore());
     EXPECT_TRUE(SimTasks().contains(QStringLiteral("Early Show")));
     EXPECT_FALSE(SimTasks().contains(QStringLiteral("Morning Show")));
     EXPECT_EQ(States(r), QStringList{St("Sched-Rest-St-Exists")});
+}
+
+// The playout system takes an add but its answer never comes: the restore
+// cannot know, so the live list is read again before the next restore judges
+// the event, and it is not added a second time (one event, and all).
+TEST_F(SchedRestore, AnAddTakenWithoutAnAnswerIsNotAddedAgain) {
+    TCurlTransport quick(2000, 1500);
+    SetHttpTransportForTests(&quick);
+    struct TReset {
+        ~TReset() { SetHttpTransportForTests(nullptr); }
+    } reset;
+    struct TCase {
+        const char *Name;
+        std::function<void(TSchedRestoreState &)> Restore;
+    };
+    const QList<TCase> cases = {
+        {"the one event", [](TSchedRestoreState &R) { R.RestoreRow(0); }},
+        {"all", [this](TSchedRestoreState &R) {
+             Dialogs.Answers = {mrYes};
+             R.RestoreAll();
+         }},
+    };
+    for (const TCase &c : cases) {
+        Sim.Control(QStringLiteral("reset"));
+        TSchedEvents backup;
+        Event(backup, QStringLiteral("88"), QStringLiteral("Sport"), QStringLiteral("2025-01-01 18:00:00"));
+        TSchedRestoreState r(Ctx, false);
+        Opened(r, backup);
+        ASSERT_EQ(r.StateOf(0), rsMissing) << c.Name;
+        Sim.Control(QStringLiteral("applysilent=add"));
+        c.Restore(r);
+        Finish(r);
+        ASSERT_EQ(SimTasks().count(QStringLiteral("Sport")), 1) << c.Name << ": the add was not taken";
+        EXPECT_NE(r.StateOf(0), rsMissing) << c.Name;
+        c.Restore(r);
+        Finish(r);
+        EXPECT_EQ(SimTasks().count(QStringLiteral("Sport")), 1) << c.Name << ": " << S(Voice.Said.join(" / "));
+    }
 }

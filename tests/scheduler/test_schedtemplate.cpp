@@ -80,8 +80,27 @@ TEST(SchedTemplate, LoadSkipsBadLines) {
                   QString(QChar(0xFEFF)) + QStringLiteral("# c\r\n=nope\r\nnoequals\r\n\r\nEmpty=\r\nA=b=c\nB = x\r"));
     QStringList names, values;
     TemplateLoad(names, values);
-    EXPECT_EQ(names, (QStringList{QStringLiteral("Empty"), QStringLiteral("A"), QStringLiteral("B ")}));
-    EXPECT_EQ(values, (QStringList{QString(), QStringLiteral("b=c"), QStringLiteral(" x")}));
+    // "B " is no attribute name: an event built from it would be refused.
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Empty"), QStringLiteral("A")}));
+    EXPECT_EQ(values, (QStringList{QString(), QStringLiteral("b=c")}));
+}
+
+// Names a playout system would refuse are dropped on load, each with a log
+// line; a new event from the template carries only well-formed names.
+TEST(SchedTemplate, NamesOutsideTheAttributeRuleAreDropped) {
+    TProgramDir dir;
+    dir.WriteText(QStringLiteral("SchedTemplate.txt"),
+                  QStringLiteral("TaskName=\r\nTask Name=x\r\n1st=a\r\nA\"b=c\r\n<X>=d\r\nMuteLev=50\r\n_x-y.z=e\r\n"));
+    QStringList names, values;
+    TemplateLoad(names, values);
+    EXPECT_EQ(names, (QStringList{QStringLiteral("TaskName"), QStringLiteral("MuteLev"), QStringLiteral("_x-y.z")}));
+    EXPECT_EQ(values, (QStringList{QString(), QStringLiteral("50"), QStringLiteral("e")}));
+    const QString log = dir.ReadText(QStringLiteral("Kalvora.log"));
+    for (const char *bad : {"Task Name", "1st", "<X>"})
+        EXPECT_TRUE(log.contains(QLatin1String(bad))) << bad << ": " << log.toStdString();
+    TSchedEvent ev;
+    ASSERT_TRUE(EventFromTemplate(&ev));
+    EXPECT_EQ(ev.ToXML(), QStringLiteral("<item TaskName=\"\" MuteLev=\"50\" _x-y.z=\"e\" />"));
 }
 
 TEST(SchedTemplate, MissingTemplateAndEditorSave) {

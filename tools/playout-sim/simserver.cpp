@@ -170,6 +170,28 @@ void TSimServer::HandleRequest(QTcpSocket *S, const QByteArray &Method, const QB
             r.Body = r.Body.left(r.Body.size() / 2) + "<broken attr=";
         }
     }
+    const QString type = p.value(QStringLiteral("type"));
+    const bool silent = !FApplySilent.isEmpty() && type == FApplySilent;
+    const bool headOnly = !FHeadOnly.isEmpty() && type == FHeadOnly;
+    if (silent || headOnly) {
+        QPointer<QTcpSocket> guard(S);
+        if (silent) {
+            // Done, but the answer never comes: the client cannot know.
+            FApplySilent.clear();
+        } else {
+            // The head and part of the body, then silence.
+            FHeadOnly.clear();
+            QByteArray head = "HTTP/1.1 " + QByteArray::number(r.Status) + ' ' + StatusText(r.Status) + "\r\n";
+            head += "Content-Type: text/plain; charset=utf-8\r\nContent-Length: " +
+                    QByteArray::number(r.Body.size() + 16) + "\r\n\r\n";
+            S->write(head + r.Body.left(r.Body.size() / 2));
+        }
+        QTimer::singleShot(120000, this, [guard] {
+            if (guard)
+                guard->abort();
+        });
+        return;
+    }
     if (FDelayMs > 0) {
         QPointer<QTcpSocket> guard(S);
         QTimer::singleShot(FDelayMs, this, [this, guard, r] {
@@ -206,6 +228,10 @@ QByteArray TSimServer::Control(const QMap<QString, QString> &P, const QList<QPai
             for (const TStalled &h : held)
                 if (h.S && h.S->state() == QAbstractSocket::ConnectedState)
                     HandleRequest(h.S, h.Method, h.Target, h.Body, false);
+        } else if (k == QLatin1String("applysilent")) {
+            FApplySilent = v;
+        } else if (k == QLatin1String("headonly")) {
+            FHeadOnly = v;
         } else if (k == QLatin1String("delay")) {
             FDelayMs = v.toInt();
         } else if (k == QLatin1String("malformed")) {
@@ -223,6 +249,8 @@ QByteArray TSimServer::Control(const QMap<QString, QString> &P, const QList<QPai
             FModel.Reset();
             FRecorded.clear();
             FFailCount = FStallCount = FMalformedCount = FDelayMs = 0;
+            FApplySilent.clear();
+            FHeadOnly.clear();
             FStallAfter = -1;
             FFixedAnswers.clear();
             FSchedListSet = false;

@@ -45,6 +45,8 @@ private:
     int FDelayMs = 0;
     // Requests still answered before every further one stalls; -1: off.
     int FStallAfter = -1;
+    QString FApplySilent; // the type of the next request that takes effect but gets no answer
+    QString FHeadOnly;    // the type of the next request whose answer stops after its head and half its body
     QList<QByteArray> FFixedAnswers;
     // Answers every scheduler list request (HTTP 200) while set.
     bool FSchedListSet = false;

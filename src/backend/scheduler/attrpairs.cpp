@@ -26,6 +26,19 @@ size_t qHash(const TAttrName &Key, size_t Seed) {
     return h;
 }
 
+bool IsAttrName(const QString &Name) {
+    if (Name.isEmpty())
+        return false;
+    for (qsizetype i = 0; i < Name.size(); ++i) {
+        const char16_t c = Name.at(i).unicode();
+        const bool letter = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
+        const bool more = (c >= u'0' && c <= u'9') || c == u'-' || c == u'.';
+        if (!letter && (i == 0 || !more))
+            return false;
+    }
+    return true;
+}
+
 void TAttrPairs::Clear() {
     FNames.clear();
     FValues.clear();

@@ -15,6 +15,11 @@ struct TAttrName {
 bool operator==(const TAttrName &A, const TAttrName &B);
 size_t qHash(const TAttrName &Key, size_t Seed = 0);
 
+// The names this program writes into an event: a letter or "_" first, then
+// letters, digits, "_", "-" and "."; anything else makes the playout
+// system refuse the whole event, or reads back as another attribute.
+bool IsAttrName(const QString &Name);
+
 class TAttrPairs {
 public:
     void Clear();

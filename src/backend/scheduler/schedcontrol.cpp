@@ -86,8 +86,9 @@ bool Sched_Run(const QString &AId, bool SkipNext, bool Local) {
 }
 
 namespace {
-// A request that went out and got no HTTP status back: the peer is gone.
-bool NoAnswer(const TBossAnswer &A) { return A.Sent && !A.Ok && A.Status == 0; }
+// A request that went out and got no whole answer (no status, or a time-out
+// after the head): the peer is gone, or its word on the change is unknown.
+bool NoAnswer(const TBossAnswer &A) { return A.Sent && !A.Ok && A.NoAnswer; }
 
 bool BackupFrom(const QString &Answer) {
     if (Answer.isEmpty())
@@ -113,8 +114,13 @@ bool Sched_Backup(bool Local) {
 bool Sched_Delete(const QString &AId, bool Local) {
     if (AId.isEmpty())
         return false;
-    // A failed backup is logged and does not stop the change.
-    Sched_Backup(Local);
+    // A failed backup is logged and does not stop the change; a backup listing
+    // without any answer does (the peer is gone; a second wait would only
+    // double the time).
+    const TBossAnswer list = BOSS_GetEx(QStringLiteral("action=schedule&type=list"), Local);
+    if (NoAnswer(list))
+        return false;
+    BackupFrom(list.Text);
     const QString answer =
         BOSS_GetEnc(QStringLiteral("action=schedule&type=delete&id=") + URLEncodeUTF8(AId), Local).trimmed();
     if (AnswerOk(answer))
@@ -124,14 +130,14 @@ bool Sched_Delete(const QString &AId, bool Local) {
 }
 
 namespace {
-// StopWithoutAnswer: a backup listing without any answer ends it before the
-// change is sent (the peer is gone; a second wait would only double the time).
-TSchedOutcome SendEvent(const QString &Type, const TSchedEvent *Ev, bool Local, bool StopWithoutAnswer) {
+// A backup listing without any answer ends it before the change is sent (the
+// peer is gone; a second wait would only double the time).
+TSchedOutcome SendEvent(const QString &Type, const TSchedEvent *Ev, bool Local) {
     if (!Ev)
         return TSchedOutcome::Refused;
     // A failed backup is logged and does not stop the change.
     const TBossAnswer list = BOSS_GetEx(QStringLiteral("action=schedule&type=list"), Local);
-    if (StopWithoutAnswer && NoAnswer(list))
+    if (NoAnswer(list))
         return TSchedOutcome::NoAnswer;
     BackupFrom(list.Text);
     const QString xml = Ev->ToXML();
@@ -149,11 +155,11 @@ TSchedOutcome SendEvent(const QString &Type, const TSchedEvent *Ev, bool Local, 
 } // namespace
 
 bool Sched_Send(const QString &Type, const TSchedEvent *Ev, bool Local) {
-    return SendEvent(Type, Ev, Local, false) == TSchedOutcome::Done;
+    return SendEvent(Type, Ev, Local) == TSchedOutcome::Done;
 }
 
 TSchedOutcome Sched_Write(const TSchedEvent *Ev, bool Exists, bool Local) {
-    return SendEvent(Exists ? QStringLiteral("update") : QStringLiteral("add"), Ev, Local, true);
+    return SendEvent(Exists ? QStringLiteral("update") : QStringLiteral("add"), Ev, Local);
 }
 
 bool TRadioBOSSScheduler::List(TSchedEvents *Events, TTarget ATarget) { return Sched_List(Events, IsLocal(ATarget)); }

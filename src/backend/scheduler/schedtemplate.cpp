@@ -1,6 +1,7 @@
 #include "schedtemplate.h"
 #include "core/lineescape.h"
 
+#include "attrpairs.h"
 #include "schedevent.h"
 #include "schedevents.h"
 
@@ -87,6 +88,11 @@ void TemplateLoad(QStringList &Names, QStringList &Values) {
         if (eq < 1)
             continue;
         const QString name = line.left(eq);
+        if (!IsAttrName(name)) {
+            // Every new event would carry it, and the playout system would refuse each.
+            WriteLog(false, Unit, QStringLiteral("TemplateLoad"), QStringLiteral("Attribute name dropped"), name);
+            continue;
+        }
         const QString value = TemplateUnescape(line.mid(eq + 1));
         // A name written twice keeps its first place; the later value wins, as
         // a name list compared ignoring case would give it.
@@ -110,7 +116,7 @@ void SchedLearnTemplate(const TSchedEvents *Events) {
         const TSchedEvent *ev = Events->Items(e);
         for (int i = 0; i < ev->Count(); ++i) {
             const QString name = ev->NameAt(i);
-            if (IndexOfName(names, name) >= 0)
+            if (!IsAttrName(name) || IndexOfName(names, name) >= 0)
                 continue;
             names.append(name);
             values.append(IsVolatileAttr(name) ? QString() : ev->ValueAt(i));

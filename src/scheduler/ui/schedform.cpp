@@ -92,18 +92,12 @@ TSchedForm::TSchedForm(const TSchedContext &Ctx, QWidget *Owner) : QDialog(Owner
     for (QWidget *w : order)
         w->installEventFilter(this);
 
+    // Requests run on a worker: the window follows each start and each answer.
+    FState.OnChanged = [this] { Sync(); };
     connect(FBtnRefresh, &QPushButton::clicked, this, [this] { ReloadSchedEvents(); });
-    connect(FBtnState, &QPushButton::clicked, this, [this] {
-        const int before = FState.Generation();
-        FState.ToggleScheduler();
-        Sync(before);
-    });
+    connect(FBtnState, &QPushButton::clicked, this, [this] { FState.ToggleScheduler(); });
     auto action = [this](QPushButton *B, std::function<void(int)> Fn) {
-        connect(B, &QPushButton::clicked, this, [this, Fn] {
-            const int before = FState.Generation();
-            Fn(SelectedRow());
-            Sync(before);
-        });
+        connect(B, &QPushButton::clicked, this, [this, Fn] { Fn(SelectedRow()); });
     };
     action(FBtnToggle, [this](int R) { FState.ToggleEvent(R); });
     action(FBtnRun, [this](int R) { FState.RunEvent(R, false); });
@@ -150,7 +144,6 @@ void TSchedForm::ReloadSchedEvents(const QString &KeepId) {
             keep = FState.Rows().at(r).Id;
     }
     FState.Reload(keep);
-    Fill();
 }
 
 void TSchedForm::Fill() {
@@ -177,10 +170,17 @@ void TSchedForm::Fill() {
     UpdateStateDisplay();
     FShownGeneration = FState.Generation();
     FFilling = false;
+    // The first listing came while the list had the focus already: its row
+    // follows the loaded message, as entering the list would say it.
+    if (FShownGeneration > 0 && !FListedOnce) {
+        FListedOnce = true;
+        if (FList->hasFocus())
+            SpeakSchedSelection(FJustOpened);
+    }
 }
 
-void TSchedForm::Sync(int Before) {
-    if (FState.Generation() != Before || FState.Generation() != FShownGeneration)
+void TSchedForm::Sync() {
+    if (FState.Generation() != FShownGeneration)
         Fill();
     else
         UpdateStateDisplay();
@@ -261,8 +261,9 @@ void TSchedForm::ColorsClick() {
 }
 
 void ShowSchedForm(const TSchedContext &Ctx) {
-    TSchedForm form(Ctx);
+    // Said before the window starts reading, so that its waiting follows.
     Ctx.Announce(Tr(QStringLiteral("Sched-Caption")));
+    TSchedForm form(Ctx);
     Ctx.Dlg().ShowModal(QStringLiteral("SchedForm"), [&form] {
         form.exec();
         return true;

@@ -21,8 +21,8 @@ class TSchedForm : public QDialog {
 public:
     explicit TSchedForm(const TSchedContext &Ctx, QWidget *Owner = nullptr);
 
-    // Re-reads the events and the state; KeepId: the event to select (empty:
-    // the selected row's).
+    // Re-reads the events and the state on a worker; KeepId: the event to
+    // select (empty: the selected row's).
     void ReloadSchedEvents(const QString &KeepId = QString());
     TSchedFormState &State() { return FState; }
     int SelectedRow() const;
@@ -38,8 +38,9 @@ protected:
 private:
     QPushButton *MakeButton(const char *Name, const QString &Cap, const QString &Hnt, int Top);
     void Fill();
-    // After an action: the list again when the action reloaded, the state button always.
-    void Sync(int Before);
+    // After a request started or was answered: the list again when a listing
+    // came, the state button and the caption always.
+    void Sync();
     void UpdateStateDisplay();
     void FitColumns();
     void SpeakSchedSelection(bool Append = false);
@@ -52,6 +53,7 @@ private:
     int FShownGeneration = -1;
     bool FFilling = false;
     bool FJustOpened = true;
+    bool FListedOnce = false;
     QWidget *FRight = nullptr;
     TSchedListView *FList = nullptr;
     QPushButton *FBtnRefresh = nullptr, *FBtnState = nullptr, *FBtnToggle = nullptr, *FBtnRun = nullptr,

@@ -25,9 +25,10 @@ std::unique_ptr<TSchedRestoreForm> TSchedRestoreForm::Open(const TSchedContext &
     std::unique_ptr<TSchedRestoreForm> f(new TSchedRestoreForm(Ctx, Local, Owner));
     if (!f->FState.LoadFile(File, Error))
         return nullptr;
-    f->FState.LoadLive();
     f->Build(File);
-    f->FillRestoreList();
+    // The live list comes from a worker; until then the rows say that it is read.
+    f->FState.LoadLive();
+    f->Sync();
     return f;
 }
 
@@ -98,11 +99,9 @@ void TSchedRestoreForm::Build(const QString &File) {
         FState.RestoreAll();
         Sync();
     });
-    // Close ends a running restore after its event in hand and closes.
-    connect(FBtnClose, &QPushButton::clicked, this, [this] {
-        FState.Cancel();
-        done(QDialog::Rejected);
-    });
+    // Close is Escape: a running restore ends after its event in hand and
+    // says its report; the window closes when nothing runs.
+    connect(FBtnClose, &QPushButton::clicked, this, &TSchedRestoreForm::reject);
     connect(FList, &QTreeWidget::itemSelectionChanged, this, [this] {
         if (!FFilling && SelectedRow() >= 0)
             SpeakRestoreSelection();

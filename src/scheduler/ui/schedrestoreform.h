@@ -16,8 +16,8 @@ class QTreeWidget;
 class TSchedRestoreForm : public QDialog {
     Q_OBJECT
 public:
-    // Reads the file and the live list and builds the dialog; nullptr with
-    // Error (for the log) when the file cannot be read.
+    // Reads the file, builds the dialog and starts reading the live list on a
+    // worker; nullptr with Error (for the log) when the file cannot be read.
     static std::unique_ptr<TSchedRestoreForm> Open(const TSchedContext &Ctx, const QString &File, bool Local,
                                                    QString &Error, QWidget *Owner = nullptr);
 
@@ -28,7 +28,8 @@ public:
     QPushButton *BtnAll() const { return FBtnAll; }
     QPushButton *BtnClose() const { return FBtnClose; }
     int SelectedRow() const;
-    // Escape: cancels a running restore of all, else closes.
+    // Escape and Close: cancel a running restore of all, else close (a late
+    // answer of a single request is then dropped).
     void reject() override;
 
 protected:
