@@ -293,6 +293,7 @@ void TFilePanels::FTPLoadDir(const QString &Dir, QTreeWidget *List, TDone Done) 
     }
     TEntry &e = *found;
     const quint64 gen = ++e.Gen;
+    e.Loading = false;
     const int mode = MainFileServer().Settings().Mode;
     // Connecting (and asking about a new host key) happens here, as the
     // status bar shows the main session; only the listing itself runs aside.
@@ -327,6 +328,9 @@ void TFilePanels::FTPLoadDir(const QString &Dir, QTreeWidget *List, TDone Done) 
     if (e.List && !e.Dir.isEmpty() && Dir == e.Dir && ShowsListing(e))
         kept = KeptRowsOf(e.List);
     ShowRows(e, {});
+    e.Loading = true;
+    if (e.List)
+        e.List->setToolTip(ListHintOf(e));
     TDirRequest req;
     req.Settings = MainFileServer().BgSettings();
     req.Dir = Dir;
@@ -339,17 +343,31 @@ void TFilePanels::FTPLoadDir(const QString &Dir, QTreeWidget *List, TDone Done) 
         TEntry &en = Entry(kind);
         if (en.Gen != gen)
             return; // a newer listing or folder change came since: this answer is stale
+        en.Loading = false;
         ApplyListing(en, R);
         if (R.Ok && !R.Missing)
             RestoreRows(en, kept);
         if (Done)
             Done(R.Ok);
+        // After what the caller does with the rows (it may choose one).
+        if (en.Gen == gen)
+            ListingShown(en);
     });
 }
 
 void TFilePanels::DropListing(QTreeWidget *List) {
-    if (TEntry *e = EntryOf(List))
+    if (TEntry *e = EntryOf(List)) {
         ++e->Gen;
+        e->Loading = false;
+    }
+}
+
+void TFilePanels::ListingShown(TEntry &E) {
+    if (!E.List)
+        return;
+    E.List->setToolTip(ListHintOf(E));
+    if (FHost.ActiveControl() == E.List && Selected(E.List).isEmpty())
+        FHost.FieldEnter(E.List);
 }
 
 void TFilePanels::ShowFtpFolder(const QString &ServerDir, TDone Done) {
@@ -451,6 +469,9 @@ void TFilePanels::MarkPanelDirMissing(TEntry &E) {
 QString TFilePanels::ListHintOf(const TEntry &E) const {
     const QList<QTreeWidgetItem *> sel = Selected(E.List);
     const bool search = E.Kind == TPanelKind::Song && FW.SearchBar && !FW.SearchBar->isHidden();
+    // Not "empty" before the folder's rows are known.
+    if (E.Loading && E.Rows.isEmpty() && !search)
+        return PanelLoadingHint(E.Kind);
     if (search && E.List) {
         // The list may hold search results rather than the folder's rows.
         TListRows shown;
