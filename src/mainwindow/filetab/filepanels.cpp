@@ -347,11 +347,9 @@ void TFilePanels::FTPLoadDir(const QString &Dir, QTreeWidget *List, TDone Done) 
         ApplyListing(en, R);
         if (R.Ok && !R.Missing)
             RestoreRows(en, kept);
+        ListingShown(en);
         if (Done)
             Done(R.Ok);
-        // After what the caller does with the rows (it may choose one).
-        if (en.Gen == gen)
-            ListingShown(en);
     });
 }
 
@@ -363,11 +361,8 @@ void TFilePanels::DropListing(QTreeWidget *List) {
 }
 
 void TFilePanels::ListingShown(TEntry &E) {
-    if (!E.List)
-        return;
-    E.List->setToolTip(ListHintOf(E));
-    if (FHost.ActiveControl() == E.List && Selected(E.List).isEmpty())
-        FHost.FieldEnter(E.List);
+    if (E.List)
+        E.List->setToolTip(ListHintOf(E));
 }
 
 void TFilePanels::ShowFtpFolder(const QString &ServerDir, TDone Done) {
@@ -819,8 +814,15 @@ void TFilePanels::ListShownSourcePage() {
     const bool searching = FW.SearchBar && !FW.SearchBar->isHidden();
     for (TEntry &e : FEntries)
         if (e.Kind != TPanelKind::FTP && e.Tab == page && !e.Dir.isEmpty() && ItemCountNoUp(e.Rows) == 0 &&
-            !(searching && e.Kind == TPanelKind::Song))
-            FTPLoadDir(e.Dir, e.List); // filled on first view
+            !(searching && e.Kind == TPanelKind::Song)) {
+            // Filled on first view. A list the focus reached meanwhile was
+            // said as being read: it is said again once its rows are there.
+            QTreeWidget *list = e.List;
+            FTPLoadDir(e.Dir, list, [this, list](bool) {
+                if (FHost.ActiveControl() == list && Selected(list).isEmpty())
+                    FHost.FieldEnter(list);
+            });
+        }
 }
 
 void TFilePanels::AssignFolder(QObject *Sender) {

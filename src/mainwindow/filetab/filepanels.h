@@ -160,8 +160,7 @@ private:
     // The list shows its folder's listing (not search results).
     static bool ShowsListing(const TEntry &E);
     void RestoreRows(TEntry &E, const TKeptRows &Kept);
-    // The listing is there: the list's hint anew, and said when the list
-    // has the focus without a chosen row (it was said as loading).
+    // The listing is there: the list's hint anew.
     void ListingShown(TEntry &E);
     TEntry *EntryOf(const QObject *ListOrPanel);
     const TEntry *EntryOf(const QObject *ListOrPanel) const;
