@@ -119,6 +119,11 @@ QString PanelListHint(TPanelKind Panel, const TListRows &Rows, int SelectedCount
     return TrCount(n, key, {n, SelectedCount});
 }
 
+QString PanelLoadingHint(TPanelKind Panel) {
+    const TPanelHintKeys k = PanelHintKeys(Panel);
+    return k.List.isEmpty() ? QString() : Tr(k.List + QStringLiteral("-Load"));
+}
+
 QString PanelMissingHint(TPanelKind Panel) {
     const TPanelHintKeys k = PanelHintKeys(Panel);
     return k.Header.isEmpty() ? QString() : TransLang(k.Header, {Tr(QStringLiteral("App-Dir-NF-Err"))});

@@ -51,6 +51,8 @@ bool IsCategoryPanel(TPanelKind Panel);
 QString PanelHeaderHint(TPanelKind Panel, const QString &Dir);
 QString PanelListHint(TPanelKind Panel, const TListRows &Rows, int SelectedCount, const QString &Selected,
                       bool SearchBarVisible);
+// The list hint while its folder's listing is on its way.
+QString PanelLoadingHint(TPanelKind Panel);
 // The header hint of a panel whose folder does not exist.
 QString PanelMissingHint(TPanelKind Panel);
 

@@ -11,6 +11,8 @@
 #include "mainwindow/shell/mainstate.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -223,5 +225,45 @@ TEST_F(DemoLists, HomeAndThenDownsReachTheRowCountedFromTheTop) {
             Demo.Key(Qt::Key_Down);
         EXPECT_EQ(Chosen(l.List), at) << Where(l.List);
         EXPECT_TRUE(Demo.Spoken(SaidOf(rows[at]), 5000));
+    }
+}
+
+// A page key brings a source list whose folder has not been read yet: its
+// emptiness is said only of a folder that is empty, once its listing is
+// there; between the page and the list nothing else is said (the focus
+// passing the player's buttons on its way).
+TEST_F(DemoLists, APageKeySaysEmptyOnlyOfAnEmptyFolderAndNothingBetween) {
+    // The jingle folder is emptied before its page is first shown.
+    for (const QString &f : QDir(Demo.File(QStringLiteral("Jingles"))).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::remove(Demo.File(QStringLiteral("Jingles/") + f)));
+    // From the song list, shown at start (its folder read).
+    Demo.Key(Qt::Key_F5, Qt::ShiftModifier);
+    ASSERT_TRUE(Demo.WaitFor([&] { return F().ListSong->hasFocus(); }));
+    Demo.Key(Qt::Key_F5);
+    ASSERT_TRUE(Demo.WaitFor([&] { return F().ListSong->topLevelItemCount() >= 2; }));
+    struct TPage {
+        int Key;
+        QTreeWidget *List;
+        const char *Hint; // the list's hint key
+        int Rows;         // in its folder
+    };
+    const QList<TPage> pages{
+        {Qt::Key_F6, F().ListVT, "PCS-VT-List-Hnt", 1},
+        {Qt::Key_F7, F().ListJingle, "PCS-Jing-List-Hnt", 0},
+    };
+    for (const TPage &p : pages) {
+        const QString hint = TrCount(p.Rows, QLatin1String(p.Hint), {p.Rows, 0});
+        SCOPED_TRACE(hint.toStdString());
+        const int mark = int(Demo.Queued().size());
+        Demo.Key(Qt::Key(p.Key), Qt::ShiftModifier);
+        ASSERT_TRUE(Demo.WaitFor([&] { return p.List->hasFocus(); }));
+        EXPECT_TRUE(Demo.WaitFor([&] { return Demo.Queued().mid(mark).join('|').contains(hint); }))
+            << Demo.Queued().mid(mark).join('|').toStdString();
+        // Said: the page, the list while it is read, the list.
+        const QStringList allowed{F().PageCtrlSrc->currentWidget()->toolTip(),
+                                  Tr(QLatin1String(p.Hint) + QStringLiteral("-Load")), hint};
+        const QStringList said = Demo.Queued().mid(mark);
+        for (const QString &l : said)
+            EXPECT_TRUE(allowed.contains(l.mid(2))) << l.toStdString() << " in " << said.join('|').toStdString();
     }
 }

@@ -208,6 +208,34 @@ TEST_F(DemoRecorder, AFailedUploadIsSaidTheTakeWaitsAndGoesUpAfterARestart) {
     ASSERT_TRUE(Demo.WaitFor([&] { return pending.Takes().isEmpty(); }));
 }
 
+// Ctrl+R from the song list brings the voice-track page before its folder
+// was read: its list is never said to be empty while the folder holds a
+// voice track, and nothing else (the controls the focus passes) is said on
+// the way.
+TEST_F(DemoRecorder, CtrlRNeverSaysTheVoiceTrackListIsEmpty) {
+    Demo.Key(Qt::Key_F5, Qt::ShiftModifier);
+    ASSERT_TRUE(Demo.WaitFor([&] { return F().ListSong->hasFocus(); }));
+    const int mark = int(Demo.Queued().size());
+    Demo.Key(Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(Said(Tr(QStringLiteral("Rec-Rec-Start-Msg"))));
+    ASSERT_TRUE(Demo.WaitFor([&] { return TDemoStation::Rows(F().ListVT).contains(QStringLiteral("VT - Welcome.mp3")); }));
+    // The focus was on the song list: it is on the voice-track list now.
+    ASSERT_TRUE(F().ListVT->hasFocus());
+    const QString hint = TrCount(1, QStringLiteral("PCS-VT-List-Hnt"), {1, 0});
+    EXPECT_TRUE(Demo.WaitFor([&] { return Demo.Queued().mid(mark).join('|').contains(hint); }))
+        << Demo.Queued().mid(mark).join('|').toStdString();
+    // Said: the page, the list while it is read, the list and the recording.
+    const QStringList allowed{F().TabVT->toolTip(), Tr(QStringLiteral("PCS-VT-List-Hnt-Load")), hint,
+                              Tr(QStringLiteral("Rec-Rec-Wait-Msg")), Tr(QStringLiteral("Rec-Rec-Start-Msg"))};
+    const QStringList said = Demo.Queued().mid(mark);
+    for (const QString &l : said)
+        EXPECT_TRUE(allowed.contains(l.mid(2))) << l.toStdString() << " in " << said.join('|').toStdString();
+    ASSERT_TRUE(Demo.WaitFor([&] { return Rec().FramesRecorded() >= 44100 / 2; }, 10000));
+    F().bRecord->click();
+    EXPECT_TRUE(Said(Tr(QStringLiteral("Rec-Rec-Done-Msg"))));
+    ASSERT_TRUE(Demo.WaitFor([&] { return !Takes().isEmpty(); }, 30000));
+}
+
 // An encoder that takes its time to finish (a script standing in for lame
 // that sleeps once its input has ended): Space returns at once, the window
 // goes on while the take is finished, and the take then goes up as usual.
@@ -431,6 +459,78 @@ INSTANTIATE_TEST_SUITE_P(Encoders, DemoRecorderFailingEncoder,
                          ::testing::Values(TFailingEncoder{"EndsWithoutReading", "exit 3\n", true},
                                            TFailingEncoder{"CannotBeRun", "#!/no/such/shell\n", false}),
                          [](const ::testing::TestParamInfo<TFailingEncoder> &I) { return std::string(I.param.Name); });
+
+// An encoder that never comes up after the presenter has spoken (a
+// stand-in for lame that ends without reading once the test lets it go),
+// with the recording still running or stopped by Space meanwhile: what was
+// said is kept as a WAV take, said so, listed as pending and goes up as a
+// voice track.
+class DemoRecorderLateFailure : public DemoRecorder, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DemoRecorderLateFailure, WhatWasSaidIsKeptAsAWavTake) {
+    StandIn("while [ ! -e '" + GoFile().toUtf8() + "' ]; do sleep 0.05; done\nexit 3\n");
+    Demo.TakeSpoken();
+    Demo.Key(Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(Demo.Spoken(Tr(QStringLiteral("Rec-Rec-Wait-Msg"))));
+    ASSERT_TRUE(Demo.WaitFor([&] { return Rec().FramesCaptured() >= 44100; }, 10000));
+    if (GetParam()) {
+        F().ListVT->setFocus();
+        Demo.Key(Qt::Key_Space);
+        ASSERT_FALSE(::Recording);
+    }
+    const int64_t kept = Rec().FramesCaptured();
+    LetTheEncoderGo();
+    ASSERT_TRUE(Said(Head("Rec-Err-Enc-Kept-Msg"))) << Demo.Queued().join('|').toStdString();
+    EXPECT_TRUE(SaidOnce(Tr(QStringLiteral("Rec-Err-File-Enc")))) << Demo.Queued().join('|').toStdString();
+    ASSERT_TRUE(Demo.WaitFor([&] { return !::Recording && !Rec().Starting() && !Rec().Recording(); }));
+    EXPECT_EQ(F().bRecord->text(), Tr(QStringLiteral("Rec-Btn-Rec-Capt")));
+    ASSERT_TRUE(Demo.WaitFor([&] { return !Takes().isEmpty(); }, 30000));
+    const QStringList takes = Takes();
+    ASSERT_EQ(takes.size(), 1) << takes.join('|').toStdString();
+    EXPECT_TRUE(takes[0].endsWith(QStringLiteral(".wav"))) << takes[0].toStdString();
+    EXPECT_GE(DecodedFrames(VTFolder() + QLatin1Char('/') + takes[0]), kept - 2205);
+    EXPECT_TRUE(Said(TransLang(QStringLiteral("Rec-Upl-Done-Msg"), {takes[0]})));
+    EXPECT_TRUE(Demo.WaitFor([&] { return TPendingTakes(TPendingTakes::DefaultFolder()).Takes().isEmpty(); }));
+    EXPECT_TRUE(Demo.WaitFor([&] { return Gone(StandInPid()); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stopped, DemoRecorderLateFailure, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &I) {
+                             return std::string(I.param ? "StoppedDuringTheStart" : "Recording");
+                         });
+
+// The pending list cannot be written (its folder is a file) while the
+// upload fails: that the take is not listed is said, and it is kept by the
+// running program and goes up with the next take once the server answers.
+TEST_F(DemoRecorder, ATakeThatCannotBeListedIsSaidAndKeptForTheRetry) {
+    Demo.ClickTab(F().PageCtrlSrc, F().TabVT);
+    ASSERT_TRUE(Demo.WaitFor([&] { return TDemoStation::Rows(F().ListVT).contains(QStringLiteral("VT - Welcome.mp3")); }));
+    const QString away = VTFolder() + QStringLiteral(".away");
+    ASSERT_TRUE(QDir().rename(VTFolder(), away));
+    {
+        QFile blocker(VTFolder());
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    const QString list = TPendingTakes::DefaultFolder();
+    QDir(list).removeRecursively();
+    {
+        QFile blocker(list);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    RecordByKeys(800);
+    ASSERT_TRUE(Said(Head("Rec-Pend-NoList-Msg"))) << Demo.Queued().join('|').toStdString();
+    ASSERT_TRUE(Said(Head("Rec-Upl-Err-Msg"))) << Demo.Queued().join('|').toStdString();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    // The server and the list are back; the next take goes up, and the one
+    // before with it.
+    ASSERT_TRUE(QFile::remove(list));
+    ASSERT_TRUE(QFile::remove(VTFolder()));
+    ASSERT_TRUE(QDir().rename(away, VTFolder()));
+    RecordByKeys(500);
+    ASSERT_TRUE(Demo.WaitFor([&] { return Takes().size() == 2; }, 30000)) << Takes().join('|').toStdString();
+    EXPECT_TRUE(Demo.WaitFor([&] { return TPendingTakes(list).Takes().isEmpty(); }));
+}
 
 // Space while the encoder is still coming up, after the presenter has
 // spoken: nothing more is recorded, what was said waits for the encoder and

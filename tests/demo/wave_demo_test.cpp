@@ -8,6 +8,7 @@
 #include "analysis/yearreplies.h"
 #include "backend/curltransport.h"
 #include "core/texts/status.h"
+#include "core/texts/texts.h"
 #include "files/ftptypes.h"
 #include "files/transferrelay.h"
 #include "library/analysis/bpmdetect.h"
@@ -33,6 +34,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSemaphore>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -478,6 +480,114 @@ TEST_F(DemoTrim, CancelForAnotherSongKeepsTheFileAndItsUnsavedCues) {
     EXPECT_EQ(Player().Holding().Generation, gen);
     EXPECT_TRUE(Player().Holding().ServerFile.endsWith(QStringLiteral("/Evening.mp3")));
 }
+
+// Cue edits of a voice track are not asked about when the panel closes or
+// another file comes: that they were dropped is said.
+TEST_F(DemoTrim, DroppedCueEditsOfAVoiceTrackAreSaid) {
+    const QString dropped = Tr(QStringLiteral("Cue-VT-Drop-Spk"));
+    ASSERT_FALSE(dropped.isEmpty());
+    ASSERT_NE(dropped, QStringLiteral("Cue-VT-Drop-Spk"));
+    Load(QStringLiteral("VT - Probe.wav"));
+    SetCue(1, 10);
+    ASSERT_TRUE(CuesModified);
+    Demo.TakeSpoken();
+    Demo.Key(Qt::Key_T, Qt::ControlModifier);
+    ASSERT_TRUE(Demo.WaitFor([&] { return !F().TagsPanel().Shown(); }));
+    EXPECT_TRUE(Demo.Spoken(dropped));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    // The panel open again, a cue changed, another file pre-listened.
+    OpenPanel();
+    SetCue(1, 12);
+    ASSERT_TRUE(CuesModified);
+    Demo.TakeSpoken();
+    PreListen(QStringLiteral("Evening.mp3"));
+    ASSERT_TRUE(Demo.WaitFor([&] { return F().TagsPanel().Editor().LoadedFile().endsWith(QStringLiteral("/Evening.mp3")); }));
+    EXPECT_TRUE(Demo.Spoken(dropped));
+
+    // Nothing changed: nothing said of it.
+    const int mark = int(Demo.Queued().size());
+    Demo.Key(Qt::Key_T, Qt::ControlModifier);
+    ASSERT_TRUE(Demo.WaitFor([&] { return !F().TagsPanel().Shown(); }));
+    EXPECT_TRUE(Demo.Spoken(Tr(QStringLiteral("Cue-Close-Spk"))));
+    EXPECT_FALSE(Demo.Queued().mid(mark).join('|').contains(dropped)) << Demo.Queued().mid(mark).join('|').toStdString();
+}
+
+// A trim confirmed and then left while the encoder still works: the panel
+// closed by Ctrl+T, or another file pre-listened. The trim finishes for the
+// voice track it was confirmed for (the server holds the trimmed file, the
+// end is said); the file pre-listened meanwhile stays in the player as it
+// is. The encoder is a stand-in for lame beside the program that starts the
+// real one once the test lets it go.
+struct TTrimLeft {
+    const char *Name;
+    bool OtherFile; // else Ctrl+T
+};
+void PrintTo(const TTrimLeft &L, std::ostream *Os) { *Os << L.Name; }
+
+class DemoTrimLeft : public DemoTrim, public ::testing::WithParamInterface<TTrimLeft> {
+protected:
+    QString GoFile() const { return Demo.Dir().File(QStringLiteral("lame.go")); }
+    QString PidFile() const { return Demo.Dir().File(QStringLiteral("lame.pid")); }
+    void GatedLame() {
+        const QString real = QStandardPaths::findExecutable(QStringLiteral("lame"));
+        ASSERT_FALSE(real.isEmpty());
+        QFile f(Demo.Dir().File(QStringLiteral("lame")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\necho $$ > '" + PidFile().toUtf8() + "'\nwhile [ ! -e '" + GoFile().toUtf8() +
+                "' ]; do sleep 0.05; done\nexec '" + real.toUtf8() + "' \"$@\"\n");
+        f.close();
+        ASSERT_TRUE(QFile::setPermissions(f.fileName(),
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    }
+};
+
+TEST_P(DemoTrimLeft, TheTrimFinishesForItsVoiceTrack) {
+    GatedLame();
+    const QString name = QStringLiteral("VT - Verlassen.mp3");
+    const QString server = Demo.File(QStringLiteral("VoiceTracks/") + name);
+    Load(name);
+    int rate = 0;
+    const int64_t before = DecodedFrames(server, &rate);
+    ASSERT_GT(before, rate * 2);
+    SetCue(1, 10);
+    const int64_t cue1 = F().CuePoints.at(0).Pos;
+    Demo.OnNextModal([](QWidget *Box) { QTest::keyClick(Box, Qt::Key_Return); }); // Yes
+    Demo.Key(Qt::Key_B, Qt::ControlModifier);
+    ASSERT_TRUE(Demo.Spoken(Tr(QStringLiteral("Cue-Trim-Start-Spk"))));
+    // The encoder has started and waits.
+    ASSERT_TRUE(Demo.WaitFor([&] { return QFile::exists(PidFile()); }));
+    if (GetParam().OtherFile) {
+        PreListen(QStringLiteral("Evening.mp3"));
+        ASSERT_TRUE(Player().Holding().ServerFile.endsWith(QStringLiteral("/Evening.mp3")));
+    } else {
+        Demo.Key(Qt::Key_T, Qt::ControlModifier);
+        ASSERT_TRUE(Demo.WaitFor([&] { return !F().TagsPanel().Shown(); }));
+    }
+    const quint64 gen = Player().Holding().Generation;
+    const QString local = Player().LocalCopy();
+    { QFile go(GoFile()); ASSERT_TRUE(go.open(QIODevice::WriteOnly)); }
+    ASSERT_TRUE(Demo.Spoken(Tr(QStringLiteral("Cue-Trim-OK-Spk")), 60000));
+    EXPECT_NEAR(double(DecodedFrames(server)), double(before - cue1), rate * 0.06) << before << " " << cue1;
+    if (GetParam().OtherFile) {
+        // The other file plays on, its local copy untouched.
+        EXPECT_EQ(Player().Holding().Generation, gen);
+        EXPECT_TRUE(Player().Holding().ServerFile.endsWith(QStringLiteral("/Evening.mp3")));
+        EXPECT_EQ(Player().View().State, TPlayerState::Playing);
+        QFile a(local), b(Demo.File(QStringLiteral("Music/Evening.mp3")));
+        ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        EXPECT_EQ(a.readAll(), b.readAll());
+    } else {
+        // The player holds the trimmed voice track.
+        ASSERT_TRUE(Demo.WaitFor([&] { return Player().Holding().Generation != gen && Player().View().LengthMs > 0; }));
+        EXPECT_TRUE(Player().Holding().ServerFile.endsWith(name));
+        EXPECT_NEAR(double(Player().View().LengthMs), double(before - cue1) * 1000.0 / rate, 100.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Left, DemoTrimLeft,
+                         ::testing::Values(TTrimLeft{"PanelClosed", false}, TTrimLeft{"OtherFile", true}),
+                         [](const ::testing::TestParamInfo<TTrimLeft> &I) { return std::string(I.param.Name); });
 
 // The trim's upload to the rig's FTP and SFTP servers, followed as the
 // presenter follows it: the status line shows the upload's progress as it

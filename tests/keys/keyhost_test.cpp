@@ -82,6 +82,7 @@ public:
     void ReloadPresets() override { Log << QStringLiteral("ReloadPresets"); }
     void SavePlaylist() override {}
     void SavePreset() override {}
+    void FieldEnter(QWidget *) override {}
 
     QWidget &Win;
     TKeyWidgets Parts;

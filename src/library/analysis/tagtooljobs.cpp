@@ -19,6 +19,8 @@ TTagToolJobs::~TTagToolJobs()
 void TTagToolJobs::FileChanged()
 {
     for (TJob &J : FJobs) {
+        if (J.Kind == TTagJobKind::Trim)
+            continue;
         J.Dropped = true;
         J.Abort->store(true);
     }

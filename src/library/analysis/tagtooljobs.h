@@ -2,8 +2,11 @@
 // The cue editor's background work: the waveform analysis, BPM detection,
 // the release-year lookup and the trim's encoding, each on a thread of its
 // own. Answers come back on this object's thread, and only while the same
-// file is loaded: a new file (FileChanged) or the end of this object (the
-// panel closed) breaks every job off, and no answer of theirs is delivered.
+// file is loaded: a new file or the panel closed (FileChanged) breaks every
+// job off, and no answer of theirs is delivered. A trim's encoding is the
+// exception: it was confirmed for its file and runs to its end whatever the
+// player or the panel does meanwhile (its answer carries what it was for).
+// The end of this object breaks off every job, the trim's included.
 
 #include "bpmdetect.h"
 #include "trimencode.h"
@@ -25,8 +28,8 @@ public:
     // Breaks every job off and waits for it (each stops within moments).
     ~TTagToolJobs() override;
 
-    // The player's file changed or the panel closed: running jobs are broken
-    // off and their answers dropped.
+    // The player's file changed or the panel closed: running jobs but the
+    // trim's encoding are broken off and their answers dropped.
     void FileChanged();
 
     // Each returns the job's id, 0 when not started. A new waveform analysis

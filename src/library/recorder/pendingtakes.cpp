@@ -9,11 +9,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QSaveFile>
 #include <algorithm>
 
 namespace {
 const QString Unit = QStringLiteral("AudioPlayer");
+// How long a change waits for another instance's change of the list.
+constexpr int LockWaitMs = 5000;
 }
 
 TPendingTakes::TPendingTakes(const QString &Folder) : FFolder(Folder) {}
@@ -21,6 +24,18 @@ TPendingTakes::TPendingTakes(const QString &Folder) : FFolder(Folder) {}
 QString TPendingTakes::DefaultFolder() { return AppDirs::ProgramDir() + QStringLiteral("/PendingTakes"); }
 
 QString TPendingTakes::ListFile() const { return FFolder + QStringLiteral("/takes.json"); }
+
+bool TPendingTakes::Lock(QLockFile &Lock) const
+{
+    // Another instance of the program may change the list at the same time:
+    // each change reads and writes it under the lock.
+    Lock.setStaleLockTime(30000);
+    if (QDir().mkpath(FFolder) && Lock.tryLock(LockWaitMs))
+        return true;
+    WriteLog(false, Unit, QStringLiteral("PendingTakes"),
+             QStringLiteral("list not locked, error=%1").arg(int(Lock.error())), ListFile());
+    return false;
+}
 
 QList<TPendingTake> TPendingTakes::Takes() const
 {
@@ -92,12 +107,16 @@ bool TPendingTakes::Add(TPendingTake &Take, bool Move)
             kept = true;
         }
     }
-    QList<TPendingTake> all = Takes();
-    all.erase(std::remove_if(all.begin(), all.end(),
-                             [&](const TPendingTake &t) { return t.File == Take.File || t.File == was; }),
-              all.end());
-    all << Take;
-    const bool listed = Save(all);
+    QLockFile lock(LockFile());
+    bool listed = false;
+    if (Lock(lock)) {
+        QList<TPendingTake> all = Takes();
+        all.erase(std::remove_if(all.begin(), all.end(),
+                                 [&](const TPendingTake &t) { return t.File == Take.File || t.File == was; }),
+                  all.end());
+        all << Take;
+        listed = Save(all);
+    }
     WriteLog(kept && listed, Unit, QStringLiteral("PendingTakes"),
              kept ? QStringLiteral("take waits for its upload") : QStringLiteral("take could not be moved"),
              Take.File + QStringLiteral(" -> ") + Take.Name);
@@ -106,6 +125,9 @@ bool TPendingTakes::Add(TPendingTake &Take, bool Move)
 
 void TPendingTakes::Remove(const QString &File)
 {
+    QLockFile lock(LockFile());
+    if (!Lock(lock))
+        return;
     QList<TPendingTake> all = Takes();
     const auto n = all.size();
     all.erase(std::remove_if(all.begin(), all.end(), [&](const TPendingTake &t) { return t.File == File; }), all.end());
@@ -115,6 +137,9 @@ void TPendingTakes::Remove(const QString &File)
 
 void TPendingTakes::SetIncomplete(const QString &File)
 {
+    QLockFile lock(LockFile());
+    if (!Lock(lock))
+        return;
     QList<TPendingTake> all = Takes();
     for (TPendingTake &t : all)
         if (t.File == File)

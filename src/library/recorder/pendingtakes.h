@@ -4,11 +4,15 @@
 // folder, which the system may empty) and is listed in its file
 // "takes.json" with the name and folder it is to be uploaded as; the list
 // survives a restart. A take leaves the list only when its upload
-// succeeded; nothing here ever deletes a take that is listed.
+// succeeded; nothing here ever deletes a take that is listed. Several
+// instances of the program may share the list: every change is made under
+// a lock file beside it.
 
 #include <QList>
 #include <QString>
 #include <cstdint>
+
+class QLockFile;
 
 struct TPendingTake {
     QString File;            // the take in the pending folder
@@ -30,7 +34,7 @@ public:
     // Moves Take.File into the folder (a copy when a move is not possible;
     // the original stays then) and lists it; Take.File names the listed
     // file afterwards. False when the take could not be kept here (it then
-    // stays where it was, listed under that path).
+    // stays where it was, listed under that path) or not listed at all.
     // Move false: listed where it is (an encoder still writes it).
     bool Add(TPendingTake &Take, bool Move = true);
     // The take is on the server: out of the list (its file is the caller's).
@@ -43,6 +47,10 @@ public:
 private:
     bool Save(const QList<TPendingTake> &Takes) const;
     QString ListFile() const;
+    QString LockFile() const { return ListFile() + QStringLiteral(".lock"); }
+    // Takes the list's lock (waiting a while for another instance); logged
+    // when it cannot be had.
+    bool Lock(QLockFile &Lock) const;
 
     QString FFolder;
 };

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTemporaryFile>
 #include <QThread>
@@ -242,16 +243,22 @@ void TVoiceRecorder::Opened(const std::shared_ptr<TStartJob> &Job)
         T.Frames = 0;
         T.Complete = false;
         T.Error = Job->Error;
+        // What was said meanwhile is not lost with the encoder: it becomes a
+        // WAV take of its own.
+        TRecTake Kept;
         if (Job->Stopped) {
-            delete Job->Capture; // what it kept cannot be encoded
+            Kept = KeepAsWav(*Job->Capture, T);
+            delete Job->Capture;
             Job->Capture = nullptr;
         } else {
+            FCapture->Detach(); // the input stops; what it kept stays
+            Kept = KeepAsWav(*FCapture, T);
             FCapture->Stop();
             FTake = TRecTake();
         }
         FError = Job->Error;
         WriteLog(false, Unit, QStringLiteral("StartRecording"), FError, T.File);
-        emit StartFailed(T, Job->Wav ? TRecStart::WavFailed : TRecStart::EncoderFailed);
+        emit StartFailed(T, Job->Wav ? TRecStart::WavFailed : TRecStart::EncoderFailed, Kept);
         return;
     }
     std::unique_ptr<IAudioSink> Sink = std::move(Job->Sink);
@@ -274,6 +281,37 @@ void TVoiceRecorder::Opened(const std::shared_ptr<TStartJob> &Job)
     WriteLog(true, Unit, QStringLiteral("StartRecording"), QStringLiteral("recording ") + FCapture->DeviceName(),
              FTake.File);
     emit Started();
+}
+
+TRecTake TVoiceRecorder::KeepAsWav(TAudioCapture &Capture, const TRecTake &Failed)
+{
+    const int64_t Frames = Capture.FramesKept();
+    if (Frames < int64_t(KeptMinMs) * 44100 / 1000)
+        return TRecTake();
+    QTemporaryFile Name(QFileInfo(Failed.File).absolutePath() + QStringLiteral("/kvx_rec_XXXXXX.wav"));
+    Name.setAutoRemove(false);
+    if (!Name.open()) {
+        WriteLog(false, Unit, QStringLiteral("StartRecording"),
+                 QStringLiteral("recorded audio not kept: ") + Name.errorString(), Failed.File);
+        return TRecTake();
+    }
+    TRecTake T;
+    T.File = Name.fileName();
+    T.Ext = QStringLiteral(".wav");
+    T.Rate = 44100;
+    Name.close();
+    auto Sink = std::make_unique<TWavFileSink>(T.File);
+    if (!Sink->Open(44100, 2) || !Capture.Attach(std::move(Sink))) {
+        WriteLog(false, Unit, QStringLiteral("StartRecording"), QStringLiteral("recorded audio not kept"), T.File);
+        Capture.Stop();
+        QFile::remove(T.File);
+        return TRecTake();
+    }
+    T.Frames = Capture.FramesWritten();
+    WriteLog(true, Unit, QStringLiteral("StartRecording"),
+             QStringLiteral("%1 frames recorded before the encoder failed kept as WAV").arg(T.Frames), T.File);
+    CloseOnWorker(Capture.Detach(), T, false, false);
+    return T;
 }
 
 void TVoiceRecorder::DropStart(const std::shared_ptr<TStartJob> &Job)

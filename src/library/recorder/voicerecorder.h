@@ -110,14 +110,18 @@ public:
     // kept up to KeptSeconds.
     static constexpr int StartTimeoutMs = 10000;
     static constexpr int KeptSeconds = 15;
+    // Less recorded before an encoder failed holds no speech: not kept.
+    static constexpr int KeptMinMs = 500;
 
 signals:
     // The encoder of a started recording stands: it records now.
     void Started();
     // The encoder never stood (Why: WavFailed or EncoderFailed; Take.Error
-    // says why). Nothing is left: no encoder, no file; a take stopped
-    // during the start (Take.File) is gone too.
-    void StartFailed(const TRecTake &Take, TRecStart Why);
+    // says why). No encoder and no file of it are left; a take stopped
+    // during the start (Take.File) is gone too. What was recorded until
+    // then (KeptMinMs or more) is kept as a WAV take (Kept, valid then),
+    // whose Finished follows.
+    void StartFailed(const TRecTake &Take, TRecStart Why, const TRecTake &Kept);
     // The encoder ended during a recording: the recording was stopped, the
     // take is incomplete.
     void EncoderEnded(const TRecTake &Take);
@@ -133,6 +137,10 @@ private:
     TRecTake Finish();
     // The start worker has reported.
     void Opened(const std::shared_ptr<TStartJob> &Job);
+    // What Capture (detached) kept for a failed encoder, written into a WAV
+    // take beside Failed and finished on a worker; invalid when too little
+    // was recorded or it cannot be written.
+    TRecTake KeepAsWav(TAudioCapture &Capture, const TRecTake &Failed);
     // Ends a start at once and waits for its worker.
     void DropStart(const std::shared_ptr<TStartJob> &Job);
     // Closes Sink on a worker of its own (an encoder slow to finish keeps

@@ -141,15 +141,23 @@ void TMainRecorder::Started()
     FHost.Report(Tr(QStringLiteral("Rec-Rec-Start-Msg")), false);
 }
 
-void TMainRecorder::StartFailed(const TRecTake &Take, TRecStart Why)
+void TMainRecorder::StartFailed(const TRecTake &Take, TRecStart Why, const TRecTake &Kept)
 {
-    // Nothing is left of it: a take stopped during the start leaves the list.
+    // Nothing is left of the encoder's take: one stopped during the start
+    // leaves the list.
     if (FFinishing.remove(Take.File) > 0)
         FPending.Remove(Take.File);
+    FUnlisted.remove(Take.File);
     if (!FRec->Recording() && !FRec->Starting())
         FHost.ShowRecording(TRecState::Idle);
     WriteLog(false, Module, QStringLiteral("StartRecording"), Take.Error, Take.File);
     FHost.Report(EncoderFailedText(Why), false);
+    if (!Kept.IsValid())
+        return;
+    // What was said until then is a WAV take: listed at once, then finished
+    // and uploaded as any.
+    FFinishing.insert(Kept.File, PendingOf(Kept, Clock().Now(), false));
+    FHost.Report(TransLang(QStringLiteral("Rec-Err-Enc-Kept-Msg"), {Kept.File}), false);
 }
 
 TPendingTake TMainRecorder::KeepPending(const TRecTake &Take, const QDateTime &Stopped)
@@ -168,8 +176,25 @@ TPendingTake TMainRecorder::PendingOf(const TRecTake &Take, const QDateTime &Sto
     p.Name = FRec->NextUploadName(Stopped, Take.Ext);
     p.Dir = FHost.VTDir();
     if (!p.File.isEmpty())
-        FPending.Add(p, Move);
+        List(p, Move);
     return p;
+}
+
+bool TMainRecorder::List(TPendingTake &Take, bool Move)
+{
+    const QString was = Take.File;
+    if (FPending.Add(Take, Move)) {
+        FUnlisted.remove(was);
+        FUnlisted.remove(Take.File);
+        return true;
+    }
+    // The take stays where it is; this run keeps it and tries its upload
+    // again, as it would a listed one.
+    const bool said = FUnlisted.contains(Take.File);
+    FUnlisted.insert(Take.File, Take);
+    if (!said)
+        FHost.Report(TransLang(QStringLiteral("Rec-Pend-NoList-Msg"), {Take.File}), false);
+    return false;
 }
 
 void TMainRecorder::StopRecording()
@@ -202,7 +227,7 @@ void TMainRecorder::Finished(const TRecTake &Take)
     if (pending.File.isEmpty())
         pending = PendingOf(take, Clock().Now(), false);
     pending.Incomplete = !take.Complete;
-    FPending.Add(pending);
+    List(pending, true);
     if (!take.Complete) {
         // What the encoder left is not a whole recording: it is kept, marked
         // incomplete, and goes nowhere by itself.
@@ -237,7 +262,18 @@ void TMainRecorder::RetryPending(bool AtStart)
         return;
     }
     int offered = 0;
-    for (const TPendingTake &t : FPending.Takes()) {
+    // Takes the list could not hold are listed again first; those it still
+    // cannot hold are tried all the same.
+    for (TPendingTake t : QList<TPendingTake>(FUnlisted.values())) {
+        bool onItsWay = FFinishing.contains(t.File);
+        for (const TPendingTake &u : std::as_const(FUploads))
+            onItsWay = onItsWay || u.File == t.File;
+        if (!onItsWay && QFileInfo::exists(t.File))
+            List(t, true);
+    }
+    QList<TPendingTake> takes = FPending.Takes();
+    takes << FUnlisted.values();
+    for (const TPendingTake &t : std::as_const(takes)) {
         if (!QFileInfo::exists(t.File)) {
             WriteLog(false, Module, QStringLiteral("PendingTakes"), QStringLiteral("listed take is missing"), t.File);
             continue;
@@ -287,6 +323,7 @@ void TMainRecorder::Uploaded(quint64 Job, bool Ok, const QString &Name, const QS
         return;
     }
     FPending.Remove(Take.File);
+    FUnlisted.remove(Take.File);
     FSaidFailed.remove(Take.File);
     // The take has done its work; the player may still hold it, so it
     // goes at the next recording.

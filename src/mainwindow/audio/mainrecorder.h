@@ -4,7 +4,8 @@
 // presenter hears at start, stop and upload, the take into the player and the
 // voice-track list. Every take waits in the pending list (TPendingTakes)
 // until its upload succeeded: a failed upload is said and tried again a
-// minute later and at the next start. The recording itself is
+// minute later and at the next start. A take the list cannot hold is said
+// and kept by this run for the retry. The recording itself is
 // TVoiceRecorder's.
 
 #include "library/recorder/pendingtakes.h"
@@ -50,13 +51,16 @@ private:
     void StartRecording();
     void StopRecording();
     void Started();
-    void StartFailed(const TRecTake &Take, TRecStart Why);
+    void StartFailed(const TRecTake &Take, TRecStart Why, const TRecTake &Kept);
     static QString EncoderFailedText(TRecStart Why);
     void Finished(const TRecTake &Take);
     TPendingTake KeepPending(const TRecTake &Take, const QDateTime &Stopped);
     // A take listed as pending under a name of its own; Move: into the
     // pending folder (else listed where it is).
     TPendingTake PendingOf(const TRecTake &Take, const QDateTime &Stopped, bool Move);
+    // Take into the pending list (Move: into its folder; Take.File follows);
+    // one the list cannot hold is said once and kept in FUnlisted.
+    bool List(TPendingTake &Take, bool Move);
     void Upload(const TPendingTake &Take);
     void Failed(const TPendingTake &Take, const QString &Error);
     void EncoderEnded(const TRecTake &Take);
@@ -69,4 +73,5 @@ private:
     QSet<QString> FSaidFailed;             // takes whose failed upload was said
     QTimer FRetry;
     QHash<QString, TPendingTake> FFinishing; // takes whose encoder is being finished
+    QHash<QString, TPendingTake> FUnlisted;  // takes the pending list could not hold, retried by this run
 };

@@ -293,6 +293,7 @@ void TFilePanels::FTPLoadDir(const QString &Dir, QTreeWidget *List, TDone Done) 
     }
     TEntry &e = *found;
     const quint64 gen = ++e.Gen;
+    e.Loading = false;
     const int mode = MainFileServer().Settings().Mode;
     // Connecting (and asking about a new host key) happens here, as the
     // status bar shows the main session; only the listing itself runs aside.
@@ -327,6 +328,9 @@ void TFilePanels::FTPLoadDir(const QString &Dir, QTreeWidget *List, TDone Done) 
     if (e.List && !e.Dir.isEmpty() && Dir == e.Dir && ShowsListing(e))
         kept = KeptRowsOf(e.List);
     ShowRows(e, {});
+    e.Loading = true;
+    if (e.List)
+        e.List->setToolTip(ListHintOf(e));
     TDirRequest req;
     req.Settings = MainFileServer().BgSettings();
     req.Dir = Dir;
@@ -339,17 +343,26 @@ void TFilePanels::FTPLoadDir(const QString &Dir, QTreeWidget *List, TDone Done) 
         TEntry &en = Entry(kind);
         if (en.Gen != gen)
             return; // a newer listing or folder change came since: this answer is stale
+        en.Loading = false;
         ApplyListing(en, R);
         if (R.Ok && !R.Missing)
             RestoreRows(en, kept);
+        ListingShown(en);
         if (Done)
             Done(R.Ok);
     });
 }
 
 void TFilePanels::DropListing(QTreeWidget *List) {
-    if (TEntry *e = EntryOf(List))
+    if (TEntry *e = EntryOf(List)) {
         ++e->Gen;
+        e->Loading = false;
+    }
+}
+
+void TFilePanels::ListingShown(TEntry &E) {
+    if (E.List)
+        E.List->setToolTip(ListHintOf(E));
 }
 
 void TFilePanels::ShowFtpFolder(const QString &ServerDir, TDone Done) {
@@ -451,6 +464,9 @@ void TFilePanels::MarkPanelDirMissing(TEntry &E) {
 QString TFilePanels::ListHintOf(const TEntry &E) const {
     const QList<QTreeWidgetItem *> sel = Selected(E.List);
     const bool search = E.Kind == TPanelKind::Song && FW.SearchBar && !FW.SearchBar->isHidden();
+    // Not "empty" before the folder's rows are known.
+    if (E.Loading && E.Rows.isEmpty() && !search)
+        return PanelLoadingHint(E.Kind);
     if (search && E.List) {
         // The list may hold search results rather than the folder's rows.
         TListRows shown;
@@ -798,8 +814,15 @@ void TFilePanels::ListShownSourcePage() {
     const bool searching = FW.SearchBar && !FW.SearchBar->isHidden();
     for (TEntry &e : FEntries)
         if (e.Kind != TPanelKind::FTP && e.Tab == page && !e.Dir.isEmpty() && ItemCountNoUp(e.Rows) == 0 &&
-            !(searching && e.Kind == TPanelKind::Song))
-            FTPLoadDir(e.Dir, e.List); // filled on first view
+            !(searching && e.Kind == TPanelKind::Song)) {
+            // Filled on first view. A list the focus reached meanwhile was
+            // said as being read: it is said again once its rows are there.
+            QTreeWidget *list = e.List;
+            FTPLoadDir(e.Dir, list, [this, list](bool) {
+                if (FHost.ActiveControl() == list && Selected(list).isEmpty())
+                    FHost.FieldEnter(list);
+            });
+        }
 }
 
 void TFilePanels::AssignFolder(QObject *Sender) {

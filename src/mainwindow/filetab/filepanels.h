@@ -147,6 +147,7 @@ private:
         QWidget *Tab = nullptr;
         QString Dir;
         quint64 Gen = 0; // counts listings; an answer of an older one is dropped
+        bool Loading = false; // a listing is on its way: the list is not known to be empty
         TListRows Rows;
     };
     // The presenter's rows of a list, by name: kept across a listing of the
@@ -159,6 +160,8 @@ private:
     // The list shows its folder's listing (not search results).
     static bool ShowsListing(const TEntry &E);
     void RestoreRows(TEntry &E, const TKeptRows &Kept);
+    // The listing is there: the list's hint anew.
+    void ListingShown(TEntry &E);
     TEntry *EntryOf(const QObject *ListOrPanel);
     const TEntry *EntryOf(const QObject *ListOrPanel) const;
     TEntry &Entry(TPanelKind Kind);

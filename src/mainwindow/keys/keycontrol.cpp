@@ -9,6 +9,7 @@
 #include "library/libraryservices.h"
 #include "library/msgwatch/msgwatch.h"
 #include "pads/padservices.h"
+#include "widgets/focusannounce.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -222,9 +223,13 @@ bool TKeyControl::Run(TKeyAct Act, int Key, Qt::KeyboardModifiers Mods) {
     case TKeyAct::Swallow: return true;
     case TKeyAct::OnAirScreen: return FHost.OnAirScreenShortCut(Key);
     case TKeyAct::CueMark: return FHost.CueMarkShortCut(Key == Qt::Key_Enter ? Qt::Key_Return : Key);
-    case TKeyAct::RecordVT:
-        FW.PageCtrlSrc->setCurrentWidget(FW.SourceTabs.at(1)); // the voice tracks
+    case TKeyAct::RecordVT: {
+        // The voice tracks; a focus on the source pages goes to their list.
+        QWidget *focus = QApplication::focusWidget();
+        const bool onPages = focus && FW.PageCtrlSrc->isAncestorOf(focus);
+        ShowSourcePage(FW.SourceTabs.at(1), onPages ? FW.SourceLists.at(1) : nullptr);
         return RunName(TKeyHandler::bRecordClick, FW.bRecord);
+    }
     case TKeyAct::PlayerPause: return RunName(TKeyHandler::bPauseClick, FW.BitBtnPause);
     case TKeyAct::PlayerPlay: return RunName(TKeyHandler::bPlayClick, FW.BitBtnPlay);
     case TKeyAct::OpenRow: return OpenRow();
@@ -304,13 +309,28 @@ bool TKeyControl::Run(TKeyAct Act, int Key, Qt::KeyboardModifiers Mods) {
     }
     case TKeyAct::SourcePage: {
         const size_t i = size_t(Key - Qt::Key_F5);
-        if (FW.PageCtrlSrc->currentWidget() != FW.SourceTabs.at(i))
-            FW.PageCtrlSrc->setCurrentWidget(FW.SourceTabs.at(i)); // runs PageCtrlSrcChange
-        FW.SourceLists.at(i)->setFocus();
+        ShowSourcePage(FW.SourceTabs.at(i), FW.SourceLists.at(i));
         return true;
     }
     }
     return false;
+}
+
+void TKeyControl::ShowSourcePage(QWidget *Page, QWidget *List) {
+    const bool turn = FW.PageCtrlSrc->currentWidget() != Page;
+    {
+        // The focus leaving a hidden page passes other controls.
+        TFocusSpeechHold hold;
+        if (turn)
+            FW.PageCtrlSrc->setCurrentWidget(Page); // runs PageCtrlSrcChange
+        if (List)
+            List->setFocus();
+    }
+    if (turn)
+        FHost.FieldEnter(FW.PageCtrlSrc);
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && FW.PageCtrlSrc->isAncestorOf(focus) && (turn || focus == List))
+        FHost.FieldEnter(focus);
 }
 
 bool TKeyControl::OpenRow() {

@@ -111,6 +111,8 @@ public:
     // Ctrl+S after the question.
     virtual void SavePlaylist() = 0;
     virtual void SavePreset() = 0;
+    // Says what the focus on Control says.
+    virtual void FieldEnter(QWidget *Control) = 0;
 };
 
 class TKeyControl : public QObject {
@@ -139,6 +141,10 @@ private:
     // A query through a handler: true when it is registered and says so.
     bool Ask(TKeyHandler Handler, int Key = 0) const;
     bool OpenRow();
+    // Brings the source page Page to the front and the focus to List (when
+    // given): the page is said, then where the focus is, never what the
+    // focus passes on its way.
+    void ShowSourcePage(QWidget *Page, QWidget *List);
     void Reload();
     void SelectAll();
     void CueSelect(int Row);

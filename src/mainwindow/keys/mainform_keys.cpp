@@ -129,6 +129,7 @@ public:
     void ReloadPresets() override { Form.PreTreeGetEntries(); }
     void SavePlaylist() override { Form.FTPSaveList(); }
     void SavePreset() override { Form.PresetSave(); }
+    void FieldEnter(QWidget *Control) override { Form.FieldEnter(Control); }
 
 private:
     TMainForm &Form;

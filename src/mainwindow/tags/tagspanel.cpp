@@ -358,8 +358,10 @@ void TTagsPanel::Open() {
 }
 
 void TTagsPanel::Close() {
-    // 1./2. Unsaved changes: save, discard or stay.
-    if (!AskUnsaved(QStringLiteral("Cue-Chg-Close-Qry")))
+    // 1./2. Unsaved changes: save, discard or stay. A voice track's are
+    // dropped unasked, and the close says so.
+    const bool dropped = TagsVTOrMessage && (CuesModified || TagsModified);
+    if (!AskUnsaved(QStringLiteral("Cue-Chg-Close-Qry"), false))
         return;
     FEditor->Closed();
     // 3.
@@ -382,7 +384,8 @@ void TTagsPanel::Close() {
     HoldSpeechPurge(true);
     QPointer<QWidget> opener = FOpener;
     FOpener.clear();
-    SayOnceSettled(Tr(QStringLiteral("Cue-Close-Spk")), [opener] {
+    const QString closed = Tr(QStringLiteral("Cue-Close-Spk"));
+    SayOnceSettled(dropped ? Tr(QStringLiteral("Cue-VT-Drop-Spk")) + QLatin1Char(' ') + closed : closed, [opener] {
         if (opener && opener->isVisible() && opener->isEnabled())
             opener->setFocus(Qt::OtherFocusReason);
     });
@@ -415,9 +418,12 @@ void TTagsPanel::SayOnceSettled(const QString &Text, const std::function<void()>
     t->start();
 }
 
-bool TTagsPanel::AskUnsaved(const QString &QueryKey) {
+bool TTagsPanel::AskUnsaved(const QString &QueryKey, bool SayDropped) {
     if ((!CuesModified && !TagsModified) || TagsVTOrMessage) {
+        const bool dropped = CuesModified || TagsModified;
         CuesModified = TagsModified = false;
+        if (dropped && SayDropped)
+            StatusAdd(Tr(QStringLiteral("Cue-VT-Drop-Spk")), true);
         return true;
     }
     StatusAdd(Tr(QStringLiteral("Cue-Chg-Close-Spk")), true);

@@ -93,7 +93,9 @@ private:
     void Open();
     void Close();
     // Unsaved changes: asks QueryKey (Yes saves, No drops); false: keep them.
-    bool AskUnsaved(const QString &QueryKey);
+    // SayDropped: changed cues of a voice track or message, which go without
+    // a question, are said to be dropped (else the caller says it).
+    bool AskUnsaved(const QString &QueryKey, bool SayDropped = true);
     // Says Text once the window is active again (after a question box),
     // then runs Then.
     void SayOnceSettled(const QString &Text, const std::function<void()> &Then = {});

@@ -486,28 +486,31 @@ void TWaveTools::BitBtnTrimVTClick() {
         return;
     }
     StatusAdd(TrimStartText(), true);
+    // The trim belongs to what the player holds now: it runs to its end
+    // whatever the player or the panel does meanwhile.
+    const quint64 gen = held.Generation;
     const QString local = FHost.Player().LocalCopy();
     const TTrimEncodeJob job = MakeTrimEncodeJob(plan, local);
-    FJobs.StartTrimEncode(job, [this, plan, isMsg, msgName, dirOrig, local, job](const TTrimEncodeResult &R) {
-        TrimEncoded(plan, isMsg, msgName, dirOrig, local, job.WorkFile, R);
+    FJobs.StartTrimEncode(job, [this, plan, isMsg, msgName, dirOrig, local, job, gen](const TTrimEncodeResult &R) {
+        TrimEncoded(plan, isMsg, msgName, dirOrig, local, job.WorkFile, gen, R);
     });
 }
 
 void TWaveTools::TrimEncoded(const TTrimPlan &Plan, bool IsMsg, const QString &MsgName, const QString &DirOrig,
-                             const QString &Local, const QString &WorkFile, const TTrimEncodeResult &R) {
+                             const QString &Local, const QString &WorkFile, quint64 Gen, const TTrimEncodeResult &R) {
     if (!R.Ok) {
         StatusAdd(TrimFailedText(), true);
         return;
     }
     if (!IsMsg) {
-        TrimUploadStep(Plan, false, MsgName, DirOrig, Local, WorkFile, QString());
+        TrimUploadStep(Plan, false, MsgName, DirOrig, Local, WorkFile, QString(), Gen);
         return;
     }
     // The original goes into its subfolder first, on the watcher's worker;
     // another trim waits for this one from here on.
     FTrimUploading = true;
     QPointer<TWaveTools> self = this;
-    MsgWatch().Move(MsgName, DirOrig, [self, Plan, MsgName, DirOrig, Local, WorkFile](bool Ok, const QString &Moved) {
+    MsgWatch().Move(MsgName, DirOrig, [self, Plan, MsgName, DirOrig, Local, WorkFile, Gen](bool Ok, const QString &Moved) {
         if (!Ok) {
             StatusAdd(TrimMoveFailedText(DirOrig), false);
             if (self)
@@ -515,20 +518,20 @@ void TWaveTools::TrimEncoded(const TTrimPlan &Plan, bool IsMsg, const QString &M
             return;
         }
         if (self)
-            self->TrimUploadStep(Plan, true, MsgName, DirOrig, Local, WorkFile, Moved);
+            self->TrimUploadStep(Plan, true, MsgName, DirOrig, Local, WorkFile, Moved, Gen);
         else
             MsgWatch().MoveBack(Moved, MsgName, DirOrig, {});
     });
 }
 
 void TWaveTools::TrimUploadStep(const TTrimPlan &Plan, bool IsMsg, const QString &MsgName, const QString &DirOrig,
-                                const QString &Local, const QString &WorkFile, const QString &Moved) {
+                                const QString &Local, const QString &WorkFile, const QString &Moved, quint64 Gen) {
     // The upload in the active transfer mode, on a worker with a background
     // session of its own: the window answers meanwhile.
     StatusAdd(Tr(QStringLiteral("Cue-Trim-Upl-Spk")), true);
     FTrimUploading = true;
     const TFileServerSettings settings = MainFileServer().BgSettings();
-    const quint64 gen = Generation();
+    const quint64 gen = Gen;
     const qint64 size = QFileInfo(WorkFile).size();
     QPointer<TWaveTools> self(this);
     NetPool().start([=] {
@@ -610,8 +613,11 @@ void TWaveTools::TrimUploaded(const TTrimPlan &Plan, bool IsMsg, const QString &
         WriteLog(false, Unit, QStringLiteral("BitBtnTrimVTClick"), QStringLiteral("copy back failed"), Local);
     }
     player.ReloadLocal(Local, Plan.TargetPath);
-    FPanel.Editor().TagsLoad();
-    TagsWaveLoad();
-    EnableActions();
+    // A panel closed meanwhile loads it when it opens.
+    if (PanelShown()) {
+        FPanel.Editor().TagsLoad();
+        TagsWaveLoad();
+        EnableActions();
+    }
     StatusAdd(TrimDoneText(IsMsg, DirOrig), false);
 }

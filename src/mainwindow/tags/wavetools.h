@@ -6,7 +6,8 @@
 // waveform full screen ("WaveFullToggle"), BPM and release year (workers),
 // the tags embedded in the local copy, and the trim of voice tracks and
 // listener messages. Answers of the workers are dropped when the player's
-// file changed or the panel closed meanwhile.
+// file changed or the panel closed meanwhile; a confirmed trim runs to its
+// end for the file it was confirmed for.
 
 #include "library/analysis/tagtooljobs.h"
 #include "library/analysis/trimprogress.h"
@@ -83,12 +84,13 @@ private:
     void SeekShow(qint64 Ms);
     void PreviewEnd();
     // The trim's encoder is done: upload, then the player and the editor
-    // hold the trimmed file.
+    // hold the trimmed file when the player still holds generation Gen (the
+    // one the trim was confirmed for).
     void TrimEncoded(const TTrimPlan &Plan, bool IsMsg, const QString &MsgName, const QString &DirOrig,
-                     const QString &Local, const QString &WorkFile, const TTrimEncodeResult &R);
+                     const QString &Local, const QString &WorkFile, quint64 Gen, const TTrimEncodeResult &R);
     // The trimmed file up (a message's original already moved as Moved).
     void TrimUploadStep(const TTrimPlan &Plan, bool IsMsg, const QString &MsgName, const QString &DirOrig,
-                        const QString &Local, const QString &WorkFile, const QString &Moved);
+                        const QString &Local, const QString &WorkFile, const QString &Moved, quint64 Gen);
     // A step of the trim's upload (Count bytes of Size through, ElapsedMs
     // after its bytes began), queued from its worker: shown while the player
     // still holds the file that is trimmed (generation Gen), dropped once it
