@@ -13,6 +13,8 @@
 #include <QChildEvent>
 #include <QComboBox>
 #include <QEvent>
+#include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPlainTextEdit>
@@ -61,7 +63,19 @@ QString EditText(QWidget *C) {
         return e->text();
     if (auto *s = qobject_cast<QAbstractSpinBox *>(C))
         return s->text();
+    if (auto *p = qobject_cast<QPlainTextEdit *>(C))
+        return p->toPlainText();
+    if (auto *t = qobject_cast<QTextEdit *>(C))
+        return t->toPlainText();
     return QString();
+}
+
+// A state text after a control that has no name to put before it: the value
+// alone, without the separator the text carries for after a name.
+QString StateAfter(const QString &Hint, const QString &State, const QString &Value) {
+    if (!Hint.trimmed().isEmpty())
+        return Hint + State;
+    return Value.isEmpty() ? State : Value;
 }
 
 struct TSpelled {
@@ -197,18 +211,22 @@ QString DescribeControl(QWidget *Control, bool Spell) {
             hint = PlainCaption(b->text());
         else if (!Control->accessibleName().isEmpty())
             hint = Control->accessibleName();
+        else
+            hint = LabelOf(Control);
     }
     switch (KindOf(Control)) {
     case TKind::Combo: {
         const QString text = static_cast<QComboBox *>(Control)->currentText();
-        return hint + TrBool(!text.isEmpty(), QStringLiteral("FEnt-Ctrl-Text"), {text});
+        return StateAfter(hint, TrBool(!text.isEmpty(), QStringLiteral("FEnt-Ctrl-Text"), {text}), text);
     }
+    case TKind::Memo:
+        // A multi-line field says its text, as a one-line field does.
     case TKind::Edit: {
         const QString text = EditText(Control);
         if (IsMasked(Control))
             return hint + TrBool(!text.isEmpty(), QStringLiteral("FEnt-Ctrl-Masked"));
         const QString said = Spell ? SpellPunctuation(text, gSpellLevel, false) : text;
-        return hint + TrBool(!text.isEmpty(), QStringLiteral("FEnt-Ctrl-Text"), {said});
+        return StateAfter(hint, TrBool(!text.isEmpty(), QStringLiteral("FEnt-Ctrl-Text"), {said}), said);
     }
     case TKind::Check:
     case TKind::Radio:
@@ -223,6 +241,20 @@ QString DescribeControl(QWidget *Control, bool Spell) {
     default:
         return hint;
     }
+}
+
+QString LabelOf(QWidget *Control) {
+    if (!Control)
+        return QString();
+    QWidget *win = Control->window();
+    for (QLabel *l : win->findChildren<QLabel *>())
+        if (l->buddy() == Control && !l->text().trimmed().isEmpty())
+            return PlainCaption(l->text()).remove(QLatin1Char(':')).trimmed();
+    for (QWidget *p = Control->parentWidget(); p && p != win->parentWidget(); p = p->parentWidget())
+        if (auto *form = qobject_cast<QFormLayout *>(p->layout()))
+            if (auto *l = qobject_cast<QLabel *>(form->labelForField(Control)); l && !l->text().trimmed().isEmpty())
+                return PlainCaption(l->text()).remove(QLatin1Char(':')).trimmed();
+    return QString();
 }
 
 QWidget *FocusedControl() { return FocusWatcherInstance().Control(); }

@@ -4,6 +4,8 @@
 #include "texts.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPointer>
 #include <QThread>
 #include <functional>
 
@@ -33,11 +35,33 @@ bool gPurgeHeld = false;
 QString gLastSpoken;
 int gSpokenCount = 0;
 bool gProgressShown = false; // the panel holds a progress line
+// What the last text was said for: the control with the focus then and the
+// presenter's input it followed.
+QPointer<QObject> gLastFocus;
+int gInputSerial = 0;
+int gLastInput = -1;
+
+QObject *FocusNow() {
+    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    return app ? app->focusObject() : nullptr;
+}
 
 void SpeakOn(IStatusSink &Sink, const QString &Text, bool Purge) {
+    QObject *focus = FocusNow();
+    // Two parts of the program that both speak for the same moment (a
+    // window's opening and its focus, a page and its control) must not make
+    // the presenter hear the line twice: the same text for the same control
+    // with no key or click between is said once.
+    // A line said while no control had the focus (a window still opening)
+    // counts for the control that gets it.
+    const bool again = gSpokenCount > 0 && Text == gLastSpoken && (focus == gLastFocus.data() || !gLastFocus) &&
+                       gLastInput == gInputSerial;
     gLastSpoken = Text;
+    gLastFocus = focus;
+    gLastInput = gInputSerial;
     ++gSpokenCount;
-    Sink.Speak(Text, Purge && !gPurgeHeld);
+    if (!again)
+        Sink.Speak(Text, Purge && !gPurgeHeld);
 }
 
 // Widgets belong to the main thread: a call from elsewhere is handed over.
@@ -108,6 +132,7 @@ QString OALKey(const QString &Key) {
 QString StatusPanelText() { return StatusSink().PanelText(); }
 
 void HoldSpeechPurge(bool Hold) { gPurgeHeld = Hold; }
+void SpeechInput() { ++gInputSerial; }
 bool SpeechPurgeHeld() { return gPurgeHeld; }
 QString LastStatusSpeech() { return gLastSpoken; }
 int StatusSpeechCount() { return gSpokenCount; }
