@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QAction>
 #include <QProcess>
+#include <QTreeWidget>
 
 namespace {
 const char *const kCueFields[] = {"fadein", "cuein", "intro", "hookin", "hookout",
