@@ -304,13 +304,16 @@ TEST(WindowPolicy, ALineIsSaidOnceForItsControlUntilTheNextKeyAndAWindowSaysItsT
     EXPECT_EQ(sink.Said.first().mid(2), QStringLiteral("Einstellungen")) << sink.Said.join(" / ").toStdString();
     EXPECT_EQ(sink.Said.filter(QStringLiteral("Einstellungen")).size(), 1) << sink.Said.join(" / ").toStdString();
 
+    // The presenter's key, then two parts speaking for the same moment.
+    QTest::keyClick(first, Qt::Key_Shift);
     sink.Said.clear();
     FormFieldEnter(first);
     FormFieldEnter(first);
     StatusNew(QStringLiteral("Gespeichert"));
     StatusNew(QStringLiteral("Gespeichert"));
-    EXPECT_EQ(sink.Said, QStringList({QStringLiteral("+ Erste Seite"), QStringLiteral("+ Gespeichert")}))
-        << sink.Said.join(" / ").toStdString();
+    ASSERT_EQ(sink.Said.size(), 2) << sink.Said.join(" / ").toStdString();
+    EXPECT_EQ(sink.Said[0].mid(2), QStringLiteral("Erste Seite"));
+    EXPECT_EQ(sink.Said[1].mid(2), QStringLiteral("Gespeichert"));
     // The presenter's key: the same line may come again.
     QTest::keyClick(first, Qt::Key_Shift);
     StatusNew(QStringLiteral("Gespeichert"));
