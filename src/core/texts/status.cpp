@@ -4,8 +4,6 @@
 #include "texts.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
-#include <QPointer>
 #include <QThread>
 #include <functional>
 
@@ -35,29 +33,18 @@ bool gPurgeHeld = false;
 QString gLastSpoken;
 int gSpokenCount = 0;
 bool gProgressShown = false; // the panel holds a progress line
-// What the last text was said for: the control with the focus then and the
-// presenter's input it followed.
-QPointer<QObject> gLastFocus;
+// The presenter's input the last text followed.
 int gInputSerial = 0;
 int gLastInput = -1;
 
-QObject *FocusNow() {
-    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
-    return app ? app->focusObject() : nullptr;
-}
-
 void SpeakOn(IStatusSink &Sink, const QString &Text, bool Purge) {
-    QObject *focus = FocusNow();
     // Two parts of the program that both speak for the same moment (a
-    // window's opening and its focus, a page and its control) must not make
-    // the presenter hear the line twice: the same text for the same control
-    // with no key or click between is said once.
-    // A line said while no control had the focus (a window still opening)
-    // counts for the control that gets it.
-    const bool again = gSpokenCount > 0 && Text == gLastSpoken && (focus == gLastFocus.data() || !gLastFocus) &&
-                       gLastInput == gInputSerial;
+    // window's opening and its focus, a page and its control, a list and its
+    // first row as the focus lands on it) must not make the presenter hear
+    // the line twice: with no key or click between, the same text is said
+    // once.
+    const bool again = gSpokenCount > 0 && Text == gLastSpoken && gLastInput == gInputSerial;
     gLastSpoken = Text;
-    gLastFocus = focus;
     gLastInput = gInputSerial;
     ++gSpokenCount;
     if (!again)
