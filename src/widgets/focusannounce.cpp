@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
@@ -254,6 +255,21 @@ QString LabelOf(QWidget *Control) {
         if (auto *form = qobject_cast<QFormLayout *>(p->layout()))
             if (auto *l = qobject_cast<QLabel *>(form->labelForField(Control)); l && !l->text().trimmed().isEmpty())
                 return PlainCaption(l->text()).remove(QLatin1Char(':')).trimmed();
+    // A label in the cell left of it (or of the row of controls it stands
+    // in) in a grid: Qt's file chooser lays out its "look in" box so.
+    if (QWidget *p = Control->parentWidget())
+        if (auto *grid = qobject_cast<QGridLayout *>(p->layout()))
+            for (int i = 0; i < grid->count(); ++i) {
+                QLayoutItem *it = grid->itemAt(i);
+                // The control itself, or a row of controls it stands in.
+                if (!it || (it->widget() != Control && !(it->layout() && it->layout()->indexOf(Control) >= 0)))
+                    continue;
+                int row = 0, col = 0, rows = 0, cols = 0;
+                grid->getItemPosition(i, &row, &col, &rows, &cols);
+                if (QLayoutItem *left = col > 0 ? grid->itemAtPosition(row, col - 1) : nullptr)
+                    if (auto *l = qobject_cast<QLabel *>(left->widget()); l && !l->text().trimmed().isEmpty())
+                        return PlainCaption(l->text()).remove(QLatin1Char(':')).trimmed();
+            }
     return QString();
 }
 
