@@ -13,6 +13,9 @@
 #include <QChildEvent>
 #include <QComboBox>
 #include <QEvent>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPlainTextEdit>
@@ -61,7 +64,19 @@ QString EditText(QWidget *C) {
         return e->text();
     if (auto *s = qobject_cast<QAbstractSpinBox *>(C))
         return s->text();
+    if (auto *p = qobject_cast<QPlainTextEdit *>(C))
+        return p->toPlainText();
+    if (auto *t = qobject_cast<QTextEdit *>(C))
+        return t->toPlainText();
     return QString();
+}
+
+// A state text after a control that has no name to put before it: the value
+// alone, without the separator the text carries for after a name.
+QString StateAfter(const QString &Hint, const QString &State, const QString &Value) {
+    if (!Hint.trimmed().isEmpty())
+        return Hint + State;
+    return Value.isEmpty() ? State : Value;
 }
 
 struct TSpelled {
@@ -197,18 +212,22 @@ QString DescribeControl(QWidget *Control, bool Spell) {
             hint = PlainCaption(b->text());
         else if (!Control->accessibleName().isEmpty())
             hint = Control->accessibleName();
+        else
+            hint = LabelOf(Control);
     }
     switch (KindOf(Control)) {
     case TKind::Combo: {
         const QString text = static_cast<QComboBox *>(Control)->currentText();
-        return hint + TrBool(!text.isEmpty(), QStringLiteral("FEnt-Ctrl-Text"), {text});
+        return StateAfter(hint, TrBool(!text.isEmpty(), QStringLiteral("FEnt-Ctrl-Text"), {text}), text);
     }
+    case TKind::Memo:
+        // A multi-line field says its text, as a one-line field does.
     case TKind::Edit: {
         const QString text = EditText(Control);
         if (IsMasked(Control))
             return hint + TrBool(!text.isEmpty(), QStringLiteral("FEnt-Ctrl-Masked"));
         const QString said = Spell ? SpellPunctuation(text, gSpellLevel, false) : text;
-        return hint + TrBool(!text.isEmpty(), QStringLiteral("FEnt-Ctrl-Text"), {said});
+        return StateAfter(hint, TrBool(!text.isEmpty(), QStringLiteral("FEnt-Ctrl-Text"), {said}), said);
     }
     case TKind::Check:
     case TKind::Radio:
@@ -223,6 +242,35 @@ QString DescribeControl(QWidget *Control, bool Spell) {
     default:
         return hint;
     }
+}
+
+QString LabelOf(QWidget *Control) {
+    if (!Control)
+        return QString();
+    QWidget *win = Control->window();
+    for (QLabel *l : win->findChildren<QLabel *>())
+        if (l->buddy() == Control && !l->text().trimmed().isEmpty())
+            return PlainCaption(l->text()).remove(QLatin1Char(':')).trimmed();
+    for (QWidget *p = Control->parentWidget(); p && p != win->parentWidget(); p = p->parentWidget())
+        if (auto *form = qobject_cast<QFormLayout *>(p->layout()))
+            if (auto *l = qobject_cast<QLabel *>(form->labelForField(Control)); l && !l->text().trimmed().isEmpty())
+                return PlainCaption(l->text()).remove(QLatin1Char(':')).trimmed();
+    // A label in the cell left of it (or of the row of controls it stands
+    // in) in a grid: Qt's file chooser lays out its "look in" box so.
+    if (QWidget *p = Control->parentWidget())
+        if (auto *grid = qobject_cast<QGridLayout *>(p->layout()))
+            for (int i = 0; i < grid->count(); ++i) {
+                QLayoutItem *it = grid->itemAt(i);
+                // The control itself, or a row of controls it stands in.
+                if (!it || (it->widget() != Control && !(it->layout() && it->layout()->indexOf(Control) >= 0)))
+                    continue;
+                int row = 0, col = 0, rows = 0, cols = 0;
+                grid->getItemPosition(i, &row, &col, &rows, &cols);
+                if (QLayoutItem *left = col > 0 ? grid->itemAtPosition(row, col - 1) : nullptr)
+                    if (auto *l = qobject_cast<QLabel *>(left->widget()); l && !l->text().trimmed().isEmpty())
+                        return PlainCaption(l->text()).remove(QLatin1Char(':')).trimmed();
+            }
+    return QString();
 }
 
 QWidget *FocusedControl() { return FocusWatcherInstance().Control(); }

@@ -16,6 +16,9 @@ QColor FieldFocusColor();
 void SetFieldFocusColor(const QColor &Color);
 
 QString SpellPunctuation(const QString &Text, int Level, bool SemicolonPause);
+// The caption of the label that names a control: the label whose buddy it
+// is, or its label in a form layout; empty when none does.
+QString LabelOf(QWidget *Control);
 // The hint plus the control's state; Spell gives the spoken form. A masked
 // field (a password) is described as filled or empty, never with its text.
 QString DescribeControl(QWidget *Control, bool Spell);

@@ -66,11 +66,9 @@ void PageFieldEnter(QTabWidget *Tabs, QWidget *Control) {
     const QString shown = PageFieldText(Tabs, Control, false);
     if (shown.trimmed().isEmpty())
         return;
-    IStatusSink &sink = StatusSink();
-    sink.SetPanelText(shown);
+    StatusSink().SetPanelText(shown);
     SetStatusAcc(0);
-    if (sink.SpeechToggleOn() && sink.SpeechExists())
-        sink.Speak(PageFieldText(Tabs, Control, true), true);
+    SpeakFocusText(PageFieldText(Tabs, Control, true));
 }
 
 void InstallPageKeys(QWidget *Dialog, QTabWidget *Tabs) {

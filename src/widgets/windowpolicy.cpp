@@ -7,6 +7,8 @@
 #include "popupaccessible.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAbstractItemView>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
@@ -26,15 +28,20 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+#include <functional>
 
 namespace {
 // Windows the policy follows: real windows and dialogs, not pop-ups, tips
@@ -69,13 +76,8 @@ QString ItemText(QAction *A) {
 // its value.
 QString NameFor(QWidget *W) {
     QWidget *win = W->window();
-    for (QLabel *l : win->findChildren<QLabel *>())
-        if (l->buddy() == W && !l->text().trimmed().isEmpty())
-            return PlainCaption(l->text()).remove(QLatin1Char(':')).trimmed();
-    for (QWidget *p = W->parentWidget(); p && p != win->parentWidget(); p = p->parentWidget())
-        if (auto *form = qobject_cast<QFormLayout *>(p->layout()))
-            if (auto *l = qobject_cast<QLabel *>(form->labelForField(W)); l && !l->text().trimmed().isEmpty())
-                return PlainCaption(l->text()).remove(QLatin1Char(':')).trimmed();
+    if (const QString label = LabelOf(W); !label.isEmpty())
+        return label;
     if (!W->toolTip().isEmpty())
         return W->toolTip();
     if (!W->accessibleDescription().isEmpty())
@@ -114,6 +116,187 @@ void NameControl(QWidget *W) {
         W->setAccessibleName(name);
 }
 
+// A combo box on the accessibility bus: named by its label, its value its
+// current text. (Qt names a combo box by its value on this platform, so a
+// screen reader would read "Shows" for the box "Gruppe des Ereignisses".)
+class TComboAccessible : public QAccessibleWidget {
+public:
+    explicit TComboAccessible(QWidget *W) : QAccessibleWidget(W, QAccessible::ComboBox) {}
+    QComboBox *Combo() const { return static_cast<QComboBox *>(widget()); }
+
+    QString text(QAccessible::Text T) const override {
+        switch (T) {
+        case QAccessible::Name: {
+            const QString own = Combo()->accessibleName();
+            return own.isEmpty() ? NameFor(Combo()) : own;
+        }
+        case QAccessible::Value:
+            return Combo()->currentText();
+        default:
+            return QAccessibleWidget::text(T);
+        }
+    }
+    QAccessible::State state() const override {
+        QAccessible::State st = QAccessibleWidget::state();
+        st.expandable = true;
+        st.expanded = Combo()->view() && Combo()->view()->isVisible();
+        st.editable = Combo()->isEditable();
+        return st;
+    }
+    // Its list (and its field when it is editable), as Qt gives them.
+    int childCount() const override { return Combo()->isEditable() && Combo()->lineEdit() ? 2 : 1; }
+    QAccessibleInterface *child(int Index) const override {
+        if (Index == 0 && Combo()->view())
+            return QAccessible::queryAccessibleInterface(Combo()->view());
+        if (Index == 1 && Combo()->isEditable() && Combo()->lineEdit())
+            return QAccessible::queryAccessibleInterface(Combo()->lineEdit());
+        return nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *Child) const override {
+        if (!Child)
+            return -1;
+        if (Child->object() == Combo()->view())
+            return 0;
+        if (Combo()->lineEdit() && Child->object() == Combo()->lineEdit())
+            return 1;
+        return -1;
+    }
+    // Its list opens and closes as Qt's own form has it.
+    QStringList actionNames() const override {
+        return QStringList{showMenuAction(), pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString &Action) override {
+        if (Action == showMenuAction() || Action == pressAction()) {
+            if (Combo()->view() && Combo()->view()->isVisible())
+                Combo()->hidePopup();
+            else
+                Combo()->showPopup();
+            return;
+        }
+        QAccessibleWidget::doAction(Action);
+    }
+};
+
+QAccessibleInterface *ComboFactory(const QString &Class, QObject *Obj) {
+    if (Class == QLatin1String("QComboBox"))
+        if (auto *c = qobject_cast<QComboBox *>(Obj))
+            return new TComboAccessible(c);
+    return nullptr;
+}
+
+// The value controls of a window (combo boxes, spin boxes, sliders) are
+// named by their labels as it opens, before the focus reaches them; the
+// combo boxes carry the policy's accessible form (one Qt made before the
+// policy stood is made again).
+void NameValueControls(QWidget *Win) {
+    for (QWidget *w : Win->findChildren<QWidget *>())
+        if (qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractSpinBox *>(w) ||
+            (qobject_cast<QAbstractSlider *>(w) && !qobject_cast<QScrollBar *>(w)))
+            NameControl(w);
+    for (QComboBox *c : Win->findChildren<QComboBox *>()) {
+        QAccessibleInterface *i = QAccessible::queryAccessibleInterface(c);
+        if (i && !dynamic_cast<TComboAccessible *>(i))
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(i));
+    }
+}
+
+// The speech count when the presenter's last key or click came in.
+int gSpeechAtInput = 0;
+
+// After the window's own reaction to the presenter's key: Text is said when
+// the window said nothing itself.
+void SayIfWindowSilent(QWidget *W, const std::function<QString()> &Text) {
+    QPointer<QWidget> w = W;
+    QTimer::singleShot(0, W, [w, Text] {
+        if (!w || StatusSpeechCount() != gSpeechAtInput)
+            return;
+        if (const QString t = Text(); !t.trimmed().isEmpty())
+            StatusNew(t);
+    });
+}
+
+// Qt's file chooser speaks nothing of its own: the row the presenter moves
+// to in its lists is said (the file's or folder's name).
+void SayCurrentRow(QAbstractItemView *V) {
+    QPointer<QAbstractItemView> v = V;
+    SayIfWindowSilent(V, [v] {
+        if (!v || !v->hasFocus())
+            return QString();
+        const QModelIndex cur = v->currentIndex();
+        return cur.isValid() ? cur.sibling(cur.row(), 0).data(Qt::DisplayRole).toString() : QString();
+    });
+}
+
+bool SpeaksRows(QAbstractItemView *V) { return V && qobject_cast<QFileDialog *>(V->window()); }
+
+void FollowRows(QAbstractItemView *V) {
+    if (!SpeaksRows(V) || !V->selectionModel() || V->property("KvPolicyRows").toBool())
+        return;
+    V->setProperty("KvPolicyRows", true);
+    QObject::connect(V->selectionModel(), &QItemSelectionModel::currentChanged, V, [V] {
+        if (V->hasFocus())
+            SayCurrentRow(V);
+    });
+}
+
+// A combo box whose field shows none of its items (an editable box left
+// empty): the presenter's first Down or Up takes the item the box stands on
+// (the first when it stands on none) instead of stepping past it unheard.
+bool ChooseComboItemOnFirstStep(QObject *Obj, QKeyEvent *K) {
+    if ((K->key() != Qt::Key_Down && K->key() != Qt::Key_Up) ||
+        (K->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    auto *c = qobject_cast<QComboBox *>(Obj);
+    if (!c)
+        if (auto *e = qobject_cast<QLineEdit *>(Obj))
+            c = qobject_cast<QComboBox *>(e->parentWidget());
+    if (!c || c->count() == 0 || !IsFollowed(c->window()) || (c->view() && c->view()->isVisible()))
+        return false;
+    const int at = c->currentIndex();
+    if (at >= 0 && c->currentText() == c->itemText(at))
+        return false;
+    const int to = at >= 0 ? at : 0;
+    K->accept();
+    if (to != at)
+        c->setCurrentIndex(to); // said as any change of the box's value is
+    else
+        c->setEditText(c->itemText(to));
+    QPointer<QComboBox> box = c;
+    SayIfWindowSilent(c, [box] { return box ? box->currentText() : QString(); });
+    return true;
+}
+
+// Up, Down, Page Up and Page Down in a multi-line field say the line they
+// reach (a blank line as such).
+void SayLineAfterKey(QObject *Obj, QKeyEvent *K) {
+    switch (K->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        break;
+    default:
+        return;
+    }
+    if (K->modifiers() & (Qt::AltModifier | Qt::ShiftModifier))
+        return;
+    auto *w = qobject_cast<QWidget *>(Obj);
+    if (!w || (!qobject_cast<QPlainTextEdit *>(w) && !qobject_cast<QTextEdit *>(w)) || !w->hasFocus())
+        return;
+    QPointer<QWidget> field = w;
+    SayIfWindowSilent(w, [field]() -> QString {
+        if (!field)
+            return QString();
+        QTextCursor cur;
+        if (auto *p = qobject_cast<QPlainTextEdit *>(field))
+            cur = p->textCursor();
+        else
+            cur = static_cast<QTextEdit *>(field.data())->textCursor();
+        const QString line = cur.block().text();
+        return line.trimmed().isEmpty() ? Tr(QStringLiteral("FEnt-Memo-Blank")) : line;
+    });
+}
+
 // A list without a chosen row chooses one: its current row when Qt keeps one
 // in the part shown, else its first row. True when it chose.
 bool ChooseFirstRow(QAbstractItemView *V) {
@@ -121,10 +304,6 @@ bool ChooseFirstRow(QAbstractItemView *V) {
     QAbstractItemModel *m = V->model();
     if (!sel || !m || m->rowCount(V->rootIndex()) == 0 || sel->hasSelection() ||
         V->selectionMode() == QAbstractItemView::NoSelection)
-        return false;
-    // Qt's file chooser keeps its own current row (it may lie outside the
-    // folder shown, and choosing it would open another folder).
-    if (qobject_cast<QFileDialog *>(V->window()))
         return false;
     const QModelIndex cur = V->currentIndex();
     auto *tree = qobject_cast<QTreeView *>(V);
@@ -136,12 +315,14 @@ bool ChooseFirstRow(QAbstractItemView *V) {
     return true;
 }
 
-// A jump key (Home, End, Page Up, Page Down) that a list's own key handling
-// sends to the row that is current already.
+// A step or jump key (Up, Down, Home, End, Page Up, Page Down) that a
+// list's own key handling sends to the row that is current already.
 struct TCursorStep : QAbstractItemView {
     static bool JumpStays(QAbstractItemView *V, int Key) {
         CursorAction action;
         switch (Key) {
+        case Qt::Key_Up: action = MoveUp; break;
+        case Qt::Key_Down: action = MoveDown; break;
         case Qt::Key_Home: action = MoveHome; break;
         case Qt::Key_End: action = MoveEnd; break;
         case Qt::Key_PageUp: action = MovePageUp; break;
@@ -175,7 +356,36 @@ bool ChooseOnFirstStep(QObject *Obj, QKeyEvent *K) {
         return false;
     v->scrollTo(v->currentIndex());
     K->accept();
+    if (SpeaksRows(v))
+        SayCurrentRow(v);
     return true;
+}
+
+// Down, End or Page Down on a list's last row (Up, Home or Page Up on its
+// first) moves nowhere, and Qt says nothing: the presenter hears that the
+// list ends there (when the window said nothing of its own).
+void SayListEdge(QObject *Obj, QKeyEvent *K) {
+    if ((K->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return;
+    bool end = false;
+    switch (K->key()) {
+    case Qt::Key_Down:
+    case Qt::Key_End:
+    case Qt::Key_PageDown:
+        end = true;
+        break;
+    case Qt::Key_Up:
+    case Qt::Key_Home:
+    case Qt::Key_PageUp:
+        break;
+    default:
+        return;
+    }
+    auto *v = qobject_cast<QAbstractItemView *>(Obj);
+    if (!v || !v->hasFocus() || !IsFollowed(v->window()) || !v->selectionModel() ||
+        !v->selectionModel()->hasSelection() || !TCursorStep::JumpStays(v, K->key()))
+        return;
+    SayIfWindowSilent(v, [end] { return Tr(end ? QStringLiteral("List-End-Spk") : QStringLiteral("List-Start-Spk")); });
 }
 
 // QWidget's own focus step, which a date field overrides to walk its parts.
@@ -197,9 +407,6 @@ bool TabOutOfDateField(QObject *Obj, QKeyEvent *K) {
     TFocusStep::Move(e->parentWidget() ? e->parentWidget() : e->window(), next);
     return true;
 }
-
-// The speech count when the presenter's last key or click came in.
-int gSpeechAtInput = 0;
 
 // Value changes of a combo box, spin box or slider are heard: when the
 // window said nothing of its own about the change, its new value is said.
@@ -266,6 +473,7 @@ class TWindowPolicy : public QObject {
 public:
     explicit TWindowPolicy(QObject *Parent) : QObject(Parent) {
         qApp->installEventFilter(this);
+        QAccessible::installFactory(ComboFactory);
         // A box's buttons and field are said as they get the focus; the
         // status line keeps the box's question.
         connect(qApp, &QApplication::focusChanged, this, [](QWidget *, QWidget *Now) {
@@ -291,8 +499,11 @@ protected:
         case QEvent::KeyPress:
             if (IsFirstReceiver(Obj)) {
                 Input();
-                if (ChooseOnFirstStep(Obj, static_cast<QKeyEvent *>(Ev)))
+                auto *k = static_cast<QKeyEvent *>(Ev);
+                if (ChooseOnFirstStep(Obj, k) || ChooseComboItemOnFirstStep(Obj, k))
                     return true;
+                SayLineAfterKey(Obj, k);
+                SayListEdge(Obj, k);
             }
             return EnterOnButton(Obj, static_cast<QKeyEvent *>(Ev)) ||
                    TabOutOfDateField(Obj, static_cast<QKeyEvent *>(Ev));
@@ -304,14 +515,19 @@ protected:
                 SayIfSilent(w);
                 NameControl(w);
                 FollowValue(w);
+                if (auto *v = qobject_cast<QAbstractItemView *>(w))
+                    FollowRows(v);
                 // A dialog's list chooses its row as it gets the focus. The
                 // main window's lists do not: there the chosen row is what
                 // the window's actions work on (delete, insert before or
                 // after, the requests' target row), and the on-air list
                 // follows the playing title while none is chosen; there the
                 // presenter's first step chooses (ChooseOnFirstStep).
+                // Qt's file chooser: choosing would put the row's name into
+                // its name field; there the first step chooses.
                 if (auto *v = qobject_cast<QAbstractItemView *>(w);
-                    v && w->window() != Main && static_cast<QFocusEvent *>(Ev)->reason() != Qt::MouseFocusReason)
+                    v && w->window() != Main && !SpeaksRows(v) &&
+                    static_cast<QFocusEvent *>(Ev)->reason() != Qt::MouseFocusReason)
                     ChooseFirstRow(v);
             }
             break;
@@ -356,6 +572,7 @@ private:
     // events): the next thing said may cut off what is being said again.
     static void Input() {
         HoldSpeechPurge(false);
+        SpeechInput();
         gSpeechAtInput = StatusSpeechCount();
     }
 
@@ -404,6 +621,13 @@ private:
             W->raise();
             W->activateWindow();
         }
+        // The main window at start takes the keyboard too: without a window
+        // manager nothing else would give it, and keys would go nowhere
+        // until a click.
+        if (W == Main && !was) {
+            W->raise();
+            W->activateWindow();
+        }
         if (!was || was == W)
             was = LastActive && LastActive != W && LastActive->isVisible() ? LastActive.data() : nullptr;
         if (W != Main) {
@@ -417,6 +641,12 @@ private:
         // A box has no menus; it keeps Qt's own accessible form (its text).
         if (!IsBox(W))
             ListPopupsAsChildren(W);
+        NameValueControls(W);
+        // A window says its title as it opens, before its focus (a box says
+        // its text instead).
+        if (W != Main && !IsBox(W))
+            if (const QString title = W->windowTitle().trimmed(); !title.isEmpty())
+                StatusAdd(title, true);
         if (auto *box = qobject_cast<QMessageBox *>(W))
             SpeakBoxText(box->text());
         if (auto *in = qobject_cast<QInputDialog *>(W))

@@ -700,6 +700,35 @@ def generator_wizard():
                     "the generator line after Morning.mp3 in the editor")
 
 
+def generator_preset_first_down():
+    """The generator wizard's preset box, empty as the wizard opens: the
+    first Down says the first preset ("Morning"), the next Down the second."""
+    with Desktop("genpreset") as d:
+        ftp, ed = _open_demo_playlist(d)
+        d.click_row(ed, 0)
+        d.key("Return")
+        d.until(lambda: d.status() == "Menü für Morning.mp3", "the row's menu")
+        d.choose_in_menu("Befehl nach Morning.mp3 einfügen")
+        cw = _top_window(d, "Kommando-Assistent", "the command wizard")
+        cmds = d.find("the command list", lambda n: n.getRoleName() == "list", root=cw)
+        _tab_to(d, cmds, "the command list", cw)
+        d.type("Playlist: Playlist erzeugen")
+        gen = d.find("the Generator button", lambda n: n.getRoleName() == "push button"
+                     and n.name.replace("&", "") == "Generator", root=cw)
+        d.until(lambda: gen.getState().contains(d._pyatspi.STATE_ENABLED), "the Generator button enabled")
+        _tab_to(d, gen, "the Generator button", cw)
+        d.key("space")
+        gw = _top_window(d, "Playlist-Generator", "the generator wizard")
+        preset = _by_hint(d, "combo box", "Preset des Playlist-Generators", gw)
+        _tab_to(d, preset, "the preset box", gw)
+        for name in ("Morning", "Evening"):
+            mark = len(d.speech())
+            d.key("Down")
+            _spoken_after(d, mark, name, f"Down in the preset box says {name}")
+        d.key("Escape")
+        d.until(lambda: not d.showing(gw), "the generator wizard closed")
+
+
 def player_bar():
     """A song double-clicked in the file tab plays in the player bar: its
     title on the bar and said; Pause pauses (the button then continues),
@@ -870,7 +899,8 @@ def pad_dialogs():
 def tags_editor():
     """The song in the player opens in the cue and tag editor with Ctrl+T:
     said with its title, the cue rows and the tag grid shown over the left
-    pages; F2 chooses the cue-in row and says it; Ctrl+T closes it again
+    pages; F2 chooses the cue-in row and says it; End and Home there say
+    where they went; Ctrl+T closes it again
     without a question (nothing changed), and the pages come back."""
     with Desktop("tags") as d:
         ftp, rows = _file_tab(d)
@@ -887,6 +917,10 @@ def tags_editor():
         mark = len(d.speech())
         d.key("F2")
         d.until(lambda: any(s.lstrip("+! ").startswith("Cue-In") for s in d.speech()[mark:]), "the cue-in row said")
+        for key in ("End", "Home"):
+            mark = len(d.speech())
+            d.key(key)
+            d.until(lambda: any("Sekunden" in s for s in d.speech()[mark:]), f"{key} in the cue rows says where it went")
         mark = len(d.speech())
         d.key("ctrl+t")
         d.until(lambda: any("Tag-Editor geschlossen." in s for s in d.speech()[mark:]), "the editor's closing said")
@@ -1203,13 +1237,47 @@ def pad_full_screen_keys():
 
 
 def _onair_first_row(d):
-    """The on-air list filled, its first row chosen: where every window of
-    the main window is opened from, and where the focus must come back."""
+    """The on-air list filled, its first row chosen by keys, as a presenter
+    starts without a click (the main window has the keyboard from its first
+    second, its on-air list the focus): where every window of the main
+    window is opened from, and where the focus must come back."""
     onair = d.list_by_hint("Sendeliste von RadioBOSS")
     rows = d.wait_rows(onair, lambda r: len(r) >= 3 and len(set(r[:2])) == 2, "the on-air list filled")
-    d.click_row(onair, 0)
-    d.until(lambda: rows[0] in d.status(), "the first on-air row chosen")
+    d.until(lambda: d.main.getState().contains(d._pyatspi.STATE_ACTIVE), "the main window active without a click")
+    d.until(lambda: d.focused(onair), "the on-air list focused at the start")
+    d.key("Home")
+    d.until(lambda: rows[0] in d.status(), "the first on-air row chosen by Home")
     return onair, rows
+
+
+def _start_faults(d, onair, rows):
+    """What the start said, up to the first row chosen (see sweep.speech_faults)."""
+    import sweep
+
+    d.until(lambda: any(rows[0] in x for x in d.speech()), "the chosen first row said")
+    return sweep.speech_faults(d.speech(), "Start")
+
+
+def keys_from_the_start():
+    """Right after the start, without a click: the main window has the
+    keyboard and its on-air list the focus; Down there says a row, and F10
+    says the settings' title "Einstellungen" as they open."""
+    import sweep
+
+    with Desktop("startkeys") as d:
+        onair = d.list_by_hint("Sendeliste von RadioBOSS")
+        rows = d.wait_rows(onair, lambda r: len(r) >= 3 and len(set(r[:2])) == 2, "the on-air list filled")
+        mark = len(d.speech())
+        d.key("Down")
+        d.until(lambda: any(r in x for x in d.speech()[mark:] for r in rows), "Down in the on-air list said a row")
+        mark = len(d.speech())
+        d.key("F10")
+        _answer_alert_first(d)
+        dlg = _top_window(d, "Einstellungen", "the settings dialog")
+        d.until(lambda: any(sweep._strip(x) == "Einstellungen" for x in d.speech()[mark:]),
+                'F10 says "Einstellungen"')
+        d.key("Escape")
+        d.until(lambda: not d.showing(dlg), "the settings closed by Escape")
 
 
 def _top_window(d, prefix, what):
@@ -1243,15 +1311,16 @@ def _sweep_one(d, opener, prefix, label, close_names, report, after_open=None):
     """Opens one window by its key(s), walks it, closes it; gives it."""
     import sweep
 
+    since = len(d.speech())
     for k in opener:
         d.key(k)
     if after_open:
         after_open(d)
     win = _top_window(d, prefix, f"{label}: the window")
     if label in PAGED_WINDOWS:
-        problems, count = sweep.walk_pages(d, win, label)
+        problems, count = sweep.walk_pages(d, win, label, since=since)
     else:
-        problems, count = sweep.walk_window(d, win, label)
+        problems, count = sweep.walk_window(d, win, label, since=since)
     report.append(f"{label}: {count} controls")
     mark = len(d.speech())
     how = sweep.press_close(d, win, close_names, label)
@@ -1293,7 +1362,7 @@ MAIN_WINDOWS = [
 
 def _sweep_main(d, windows):
     onair, rows = _onair_first_row(d)
-    problems, report = [], []
+    problems, report = _start_faults(d, onair, rows), []
     for keys, prefix, label, close, before in windows:
         try:
             _win, p, mark = _sweep_one(d, keys, prefix, label, close, report, before)
@@ -1420,11 +1489,13 @@ def _sweep_child(d, parent, button, prefix, label, close, problems, report, aler
 
         btn = d.find(f"the button {button}", lambda n: n.getRoleName() == "push button" and named(n), root=parent)
         _tab_to(d, btn, button, parent)
+        since = len(d.speech())
         d.key("Return")
         if through:
             through(d)
+            since = len(d.speech())
         w = _alert(d, label) if alert else _top_window(d, prefix, f"{label}: the window (Enter on {button})")
-        p, count = (sweep.walk_pages if paged else sweep.walk_window)(d, w, label, tick=tick)
+        p, count = (sweep.walk_pages if paged else sweep.walk_window)(d, w, label, tick=tick, since=since)
         problems.extend(p)
         report.append(f"{label}: {count} controls")
         if also:
@@ -1594,6 +1665,51 @@ def sweep_event_editor():
         _sweep_child(d, win, "Bearbeiten", "Ereignis", "Ereignis bearbeiten", ["Abbrechen"], problems, report,
                      paged=True, tick=True, also=lambda d, ed: _editor_hour_grid(d, ed) + _editor_expiry(d, ed))
         _closed_by_escape(d, win, onair, rows, problems, report, "Zeitplaner", "the scheduler")
+
+
+def _backup_written(d, win):
+    """In the scheduler window: an event switched off and on by "Aktiv oder
+    inaktiv" writes a backup; gives its path."""
+    import glob
+
+    toggle = d.by_role("push button", "Aktiv oder inaktiv", root=win)
+    _tab_to(d, toggle, "Aktiv oder inaktiv", win)
+    d.key("Return")
+    box = _alert(d, "the outcome's box")
+    d.key("Return")
+    d.until(lambda: not d.showing(box), "the outcome's box closed")
+    return d.until(lambda: glob.glob(os.path.join(d.demo, "Backups", "SchedBackup_*.xml")), "a backup written")[0]
+
+
+def restore_chooser_files():
+    """The scheduler's restore from a backup: in the file chooser (Qt's own),
+    Down over the backup files says each file's name in turn, Up the one
+    before, Home the first."""
+    import shutil
+
+    with Desktop("restorefiles") as d:
+        _onair_first_row(d)
+        win = _scheduler(d)
+        first = _backup_written(d, win)
+        folder = os.path.dirname(first)
+        for stamp in ("20200101_080000", "20200102_080000"):
+            shutil.copy(first, os.path.join(folder, f"SchedBackup_{stamp}.xml"))
+        names = sorted((f for f in os.listdir(folder) if f.startswith("SchedBackup_") and f.endswith(".xml")),
+                       key=str.lower)
+        rest = d.by_role("push button", "Aus Sicherung", root=win)
+        _tab_to(d, rest, "Aus Sicherung", win)
+        d.key("Return")
+        chooser = _top_window(d, "Sicherung des Zeitplaners öffnen", "the file chooser")
+        files = d.find("the chooser's file list", lambda n: n.getRoleName() in ("list", "tree", "tree table", "table")
+                       and d.showing(n), root=chooser)
+        d.wait_rows(files, lambda r: sorted(x for x in r if x) == names, "the backups listed")
+        _tab_to(d, files, "the chooser's file list", chooser)
+        for key, name in [("Down", n) for n in names] + [("Up", names[-2]), ("Home", names[0])]:
+            mark = len(d.speech())
+            d.key(key)
+            _said_since(d, mark, name, f"{key} in the chooser says {name}")
+        d.key("Escape")
+        d.until(lambda: not d.showing(chooser), "the file chooser closed")
 
 
 def sweep_restore_windows():
@@ -1873,7 +1989,8 @@ def dialog_menus_spoken():
     """Pop-up menus of every window: the song-request dialog's insert menu
     (Enter on a request) stands in the tree as the dialog's child, each item
     said as Down reaches it; the admin menu (Ctrl+Alt+Shift+A) says that it
-    opened and is the main window's child."""
+    opened and is the main window's child; the program menu (Alt+D) says its
+    first item whole."""
     with Desktop("menus") as d:
         onair, rows = _onair_first_row(d)
         d.key("ctrl+w")
@@ -1907,6 +2024,20 @@ def dialog_menus_spoken():
         d.until(lambda: [x for x in d.speech()[m:] if x[2:].strip()], "the admin menu's first item said")
         d.key("Escape")
         d.until(lambda: _popup_child(d, d.main) is None, "the admin menu closed")
+
+        # The program menu by Alt+D: its first item is heard whole, nothing
+        # said for the list the focus left cuts it off.
+        m = len(d.speech())
+        d.key("alt+d")
+        d.until(lambda: _popup_child(d, d.main), "the Datei menu as a child of the main window")
+        d.until(lambda: any("Einstellungen öffnen" in x for x in d.speech()[m:]), "the Datei menu's first item said")
+        esc = len(d.speech())
+        d.key("Escape")
+        d.until(lambda: _popup_child(d, d.main) is None, "the Datei menu closed")
+        lines = d.speech()[m:esc]
+        i = max(k for k, x in enumerate(lines) if "Einstellungen öffnen" in x)
+        cut = [x for x in lines[i + 1:] if x.startswith("! ")]
+        assert not cut, f"the Datei menu's first item was cut off by {cut}"
 
 
 def sweep_admin_windows():
@@ -1975,4 +2106,5 @@ CASES = {f.__name__: f for f in (popup_menu_tree, file_tab_playlist, onair_delet
                                  sweep_admin_windows, sweep_restore_windows, sweep_event_editor,
                                  sweep_tags_panel, sweep_wave_full, pad_window_quit, pad_window_sigterm, pad_edit_after_manage,
                                  pad_full_screen_keys, scheduler_stalled, restore_unanswered_add, restore_close_while_running,
-                                 refused_save_reopens_editor)}
+                                 refused_save_reopens_editor, keys_from_the_start, generator_preset_first_down,
+                                 restore_chooser_files)}

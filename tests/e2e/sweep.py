@@ -4,7 +4,10 @@ Tab until the focus comes round again, and closed; what a presenter who
 cannot see the screen needs is checked on the way:
 
 - every focus change is spoken, with a text;
-- every control that takes the focus has an accessible name;
+- every control that takes the focus has an accessible name, and it is not
+  its value (a combo box named by its item, a field by its text);
+- no line is said twice in a row, none holds a raw "%s", and no German line
+  has a decimal point in a number (from the window's opening on);
 - nothing English is said in the German interface;
 - Enter on a focused button presses it (the window's close button);
 - after the window closes, the window that opened it is active again, its
@@ -31,6 +34,58 @@ KNOWN_ELSEWHERE = {
     # The voice list names the system's voices by their English names.
     "Einstellungen": ["German"],
 }
+
+# A number with a decimal point ("37.24"), which German speech writes with a
+# comma; a date or a version (more than one point) and a German thousands
+# point before a decimal comma ("1.234,5") are no such number.
+DECIMAL_POINT = re.compile(r"(?<![\d.])\d+\.\d+(?![\d.]|,\d)")
+
+
+def speech_faults(lines, label):
+    """What is wrong with lines of the speech trace: a line said twice in a
+    row, a raw "%s", a decimal point in a German number."""
+    out = []
+    prev = None
+    for raw in lines:
+        t = _strip(raw).strip()
+        if not t:
+            continue
+        if t == prev:
+            out.append(f"{label}: said twice in a row: {t!r}")
+        prev = t
+        if "%s" in t:
+            out.append(f"{label}: a raw %s in {t!r}")
+        m = DECIMAL_POINT.search(t)
+        if m:
+            out.append(f"{label}: a decimal point in {m.group(0)!r} ({t!r})")
+    return out
+
+
+def _value_fault(d, node, role, label):
+    """A control named by its value: a combo box by one of its items or its
+    field's text, a field or spin box by its text, a slider by its position."""
+    name = node.name.strip()
+    if not name:
+        return None
+    values = set()
+    try:
+        if role == "combo box":
+            for lst in d.walk(node, lambda n: n.getRoleName() == "list", showing_only=False):
+                values.update(d.rows(lst))
+            for f in d.walk(node, lambda n: n.getRoleName() == "text", showing_only=False):
+                values.add(f.queryText().getText(0, -1))
+        elif role in ("text", "spin button"):
+            values.add(node.queryText().getText(0, -1))
+        elif role == "slider":
+            v = node.queryValue().currentValue
+            values.update({str(v), str(int(v))})
+    except Exception:
+        return None
+    values = {v.strip() for v in values if v and v.strip()}
+    if name in values:
+        return f"{label}: the {role} {name!r} is named by its value ({node.description!r})"
+    return None
+
 
 # The roles of controls a presenter works with; a focused container (a
 # panel around a box's buttons) is no control of its own.
@@ -77,14 +132,17 @@ def _english(label, said):
     return out
 
 
-def walk_window(d, win, label, limit_steps=60, tick=False, met=None):
+def walk_window(d, win, label, limit_steps=60, tick=False, met=None, since=None):
     """Tab through win until the focus comes back to a control seen before.
     With tick, Space ticks each check box met that is not ticked yet, so
     that the controls it switches on are walked too (the window is then
     closed without keeping anything). met, a list, gets (role, name, hint)
-    of each control walked. Returns the problems found (texts) and the
-    number of controls walked."""
+    of each control walked. since: the line of the speech trace where the
+    window's opening began (its speech is checked from there; else from the
+    walk's start). Returns the problems found (texts) and the number of
+    controls walked."""
     problems = []
+    since = len(d.speech()) if since is None else since
     seen = []
     start = d.until(lambda: focus_in(d, win), f"{label}: a control with the focus")
     node = start
@@ -100,6 +158,10 @@ def walk_window(d, win, label, limit_steps=60, tick=False, met=None):
             met.append((role, node.name, node.description))
         if not node.name.strip() and role in CONTROL_ROLES:
             problems.append(f"{label}: a {role} without an accessible name ({node.description!r})")
+        elif role in ("combo box", "text", "spin button", "slider"):
+            fault = _value_fault(d, node, role, label)
+            if fault:
+                problems.append(fault)
         if tick and role == "check box" and not node.getState().contains(d._pyatspi.STATE_CHECKED):
             d.key("space")
             try:
@@ -136,6 +198,7 @@ def walk_window(d, win, label, limit_steps=60, tick=False, met=None):
         node = nxt
     else:
         problems.append(f"{label}: Tab never came round in {limit_steps} steps")
+    problems += speech_faults(d.speech()[since:], label)
     return problems, len(seen)
 
 
@@ -169,7 +232,7 @@ def chosen_page(d, win):
     return tabs[0].name if tabs else None
 
 
-def walk_pages(d, win, label, tick=False):
+def walk_pages(d, win, label, tick=False, since=None):
     """A window with pages (a page control): each page in turn by Ctrl+Tab
     from the control that has the focus, each walked (tick: as walk_window).
     Returns the problems and the number of controls met."""
@@ -178,17 +241,18 @@ def walk_pages(d, win, label, tick=False):
 
     names = [n.name for n in d.walk(win, lambda n: n.getRoleName() == "page tab")]
     first = chosen()
-    problems, total = walk_window(d, win, f"{label}/{first}", tick=tick)
+    problems, total = walk_window(d, win, f"{label}/{first}", tick=tick, since=since)
     print(f"sweep: {label}/{first}: {total} controls")
     for _ in range(max(0, len(names) - 1)):
         was = chosen()
+        mark = len(d.speech())
         d.key("ctrl+Tab")
         try:
             now = d.until(lambda: (lambda c: c if c and c != was else None)(chosen()), f"{label}: the page after {was}")
         except HarnessError as e:
             problems.append(str(e))
             break
-        p, count = walk_window(d, win, f"{label}/{now}", tick=tick)
+        p, count = walk_window(d, win, f"{label}/{now}", tick=tick, since=mark)
         print(f"sweep: {label}/{now}: {count} controls")
         problems += p
         total += count

@@ -193,3 +193,17 @@ TEST_F(SchedForms, EscapeCancelsRestoreAllAfterTheEventInHand) {
     QTest::keyClick(form->List(), Qt::Key_Escape);
     EXPECT_FALSE(form->isVisible());
 }
+
+// The editor's title names the event it edits (said as it opens); a new
+// event has no name yet.
+TEST_F(SchedForms, TheEditorsTitleNamesTheEventItEdits) {
+    TSchedEvent ev;
+    ev.Put(QStringLiteral("Id"), QStringLiteral("7"));
+    ev.Put(QStringLiteral("TaskName"), QStringLiteral("News"));
+    TSchedEditForm edit(Ctx, &ev, {}, false);
+    EXPECT_TRUE(edit.windowTitle().startsWith(Tr(QStringLiteral("Sched-Ed-Caption-Edit")))) << S(edit.windowTitle());
+    EXPECT_TRUE(edit.windowTitle().contains(QStringLiteral("News"))) << S(edit.windowTitle());
+    TSchedEvent fresh;
+    TSchedEditForm create(Ctx, &fresh, {}, true);
+    EXPECT_EQ(S(create.windowTitle()), S(Tr(QStringLiteral("Sched-Ed-Caption-New"))));
+}

@@ -180,6 +180,8 @@ TEST_F(LocationFlow, InvalidNamesAreRefusedWithAWarningAndChangeNothing) {
     for (const char *name : {"a=b", "   ", "Studio;2", "[x]"}) {
         Open(QStringLiteral("[Standort:Alt]\r\nErkennung=Audio:X\r\n"));
         const QString before = Dir.ReadText(QStringLiteral("Standorte.ini"));
+        // Each try is the presenter's own (a key): its warning is said again.
+        SpeechInput();
         Sink.Spoken.clear();
         Dlg.Questions.clear();
         Dlg.InputAnswers << QString::fromUtf8(name);

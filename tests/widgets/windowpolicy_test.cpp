@@ -5,14 +5,32 @@
 // row as Tab enters it, and a jump key that lands on its unchosen current
 // row chooses that row; a control without a name takes its label's; a value
 // change nobody spoke of is said; a toggle button says its state; Tab
-// leaves a date field and never lands on a tab bar's scroll arrows.
+// leaves a date field and never lands on a tab bar's scroll arrows; a line
+// is said once for its control until the next key, a window says its title
+// as it opens; a combo box is named by its label on the accessibility bus and
+// its first step takes its first item; Qt's file chooser says each file the
+// arrows reach; a multi-line field says its text and each line reached.
 #include "core/dialogs.h"
 #include "core/texts/status.h"
+#include "core/texts/texts.h"
+#include "support/testsupport.h"
 #include "widgets/focusannounce.h"
 #include "widgets/widgetdialogs.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTemporaryDir>
 #include <QDateEdit>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -261,5 +279,205 @@ TEST(WindowPolicy, AJumpKeyInAListWithoutAChosenRowChoosesTheRowItLandsOn) {
         }
         EXPECT_EQ(list->selectedItems().first()->text(0), rows[c.Expected]);
         EXPECT_EQ(list->currentItem(), list->selectedItems().first());
+    }
+}
+
+// No line twice in a row for the same control: what two parts of the
+// program both say for one moment is heard once; the presenter's next key
+// lets it be said again. A window says its title once as it opens, then its
+// focus.
+TEST(WindowPolicy, ALineIsSaidOnceForItsControlUntilTheNextKeyAndAWindowSaysItsTitleFirst) {
+    TSpeechSink sink;
+    QDialog dlg;
+    dlg.setWindowTitle(QStringLiteral("Einstellungen"));
+    auto *lay = new QVBoxLayout(&dlg);
+    auto *first = new QPushButton(QStringLiteral("Erste Seite"), &dlg);
+    lay->addWidget(first);
+    dlg.show();
+    dlg.activateWindow();
+    QApplication::setActiveWindow(&dlg);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    ASSERT_TRUE(WaitFor([&] { return first->hasFocus(); }));
+    ASSERT_TRUE(WaitFor([&] { return sink.Heard(QStringLiteral("Erste Seite")); }))
+        << sink.Said.join(" / ").toStdString();
+    ASSERT_FALSE(sink.Said.isEmpty());
+    EXPECT_EQ(sink.Said.first().mid(2), QStringLiteral("Einstellungen")) << sink.Said.join(" / ").toStdString();
+    EXPECT_EQ(sink.Said.filter(QStringLiteral("Einstellungen")).size(), 1) << sink.Said.join(" / ").toStdString();
+
+    // The presenter's key, then two parts speaking for the same moment.
+    QTest::keyClick(first, Qt::Key_Shift);
+    sink.Said.clear();
+    FormFieldEnter(first);
+    FormFieldEnter(first);
+    StatusNew(QStringLiteral("Gespeichert"));
+    StatusNew(QStringLiteral("Gespeichert"));
+    ASSERT_EQ(sink.Said.size(), 2) << sink.Said.join(" / ").toStdString();
+    EXPECT_EQ(sink.Said[0].mid(2), QStringLiteral("Erste Seite"));
+    EXPECT_EQ(sink.Said[1].mid(2), QStringLiteral("Gespeichert"));
+    // The presenter's key: the same line may come again.
+    QTest::keyClick(first, Qt::Key_Shift);
+    StatusNew(QStringLiteral("Gespeichert"));
+    EXPECT_EQ(sink.Said.size(), 3) << sink.Said.join(" / ").toStdString();
+}
+
+// A combo box is named by its label on the accessibility bus (a screen
+// reader reads the box's name), its value stays its value; spin boxes and
+// sliders the same.
+TEST(WindowPolicy, ComboSpinAndSliderAreNamedByTheirLabelOnTheAccessibilityBus) {
+    QDialog dlg;
+    auto *form = new QFormLayout(&dlg);
+    auto *group = new QComboBox(&dlg);
+    group->addItems({QStringLiteral("Shows"), QStringLiteral("Werbung")});
+    auto *count = new QSpinBox(&dlg);
+    count->setValue(3);
+    auto *gain = new QSlider(Qt::Horizontal, &dlg);
+    form->addRow(QStringLiteral("Gruppe des &Ereignisses:"), group);
+    form->addRow(QStringLiteral("Anzahl:"), count);
+    form->addRow(QStringLiteral("Verstärkung:"), gain);
+    Activate(&dlg);
+    struct TCase {
+        QWidget *W;
+        QString Name, Value;
+    };
+    for (const TCase &c : {TCase{group, QStringLiteral("Gruppe des Ereignisses"), QStringLiteral("Shows")},
+                           TCase{count, QStringLiteral("Anzahl"), QStringLiteral("3")},
+                           TCase{gain, QStringLiteral("Verstärkung"), QString()}}) {
+        QAccessibleInterface *i = QAccessible::queryAccessibleInterface(c.W);
+        ASSERT_TRUE(i);
+        EXPECT_EQ(i->text(QAccessible::Name), c.Name);
+        if (!c.Value.isEmpty()) {
+            EXPECT_EQ(i->text(QAccessible::Value), c.Value) << c.Name.toStdString();
+        }
+    }
+    QAccessibleInterface *combo = QAccessible::queryAccessibleInterface(group);
+    EXPECT_EQ(combo->role(), QAccessible::ComboBox);
+    ASSERT_GE(combo->childCount(), 1);
+    EXPECT_EQ(combo->child(0)->object(), group->view());
+}
+
+// An editable combo box left empty stands on its first item unseen: the
+// first Down takes that item (said), not the second.
+TEST(WindowPolicy, TheFirstStepInAComboBoxThatShowsNoItemTakesTheFirstItem) {
+    TSpeechSink sink;
+    QDialog dlg;
+    auto *lay = new QVBoxLayout(&dlg);
+    auto *preset = new QComboBox(&dlg);
+    preset->setEditable(true);
+    preset->setInsertPolicy(QComboBox::NoInsert);
+    preset->addItems({QStringLiteral("Morning"), QStringLiteral("Evening"), QStringLiteral("Night")});
+    preset->setEditText(QString());
+    preset->setToolTip(QStringLiteral("Preset"));
+    lay->addWidget(preset);
+    Activate(&dlg);
+    preset->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return preset->hasFocus(); }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(preset->currentText(), QStringLiteral("Morning"));
+    EXPECT_TRUE(WaitFor([&] { return !sink.Said.isEmpty() && sink.Said.last().endsWith(QStringLiteral("Morning")); }))
+        << sink.Said.join(" / ").toStdString();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(preset->currentText(), QStringLiteral("Evening"));
+    EXPECT_TRUE(WaitFor([&] { return sink.Said.last().endsWith(QStringLiteral("Evening")); }))
+        << sink.Said.join(" / ").toStdString();
+}
+
+// Qt's own file chooser: Down, Up and Home over the files say each name.
+TEST(WindowPolicy, QtsFileChooserSaysEachFileTheArrowsReach) {
+    TSpeechSink sink;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QStringList files = {QStringLiteral("Sicherung_1.xml"), QStringLiteral("Sicherung_2.xml"),
+                               QStringLiteral("Sicherung_3.xml")};
+    for (const QString &f : files) {
+        QFile file(QDir(dir.path()).filePath(f));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    QFileDialog dlg(nullptr, QStringLiteral("Sicherung öffnen"), dir.path(), QStringLiteral("*.xml"));
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setViewMode(QFileDialog::List);
+    Activate(&dlg);
+    auto *list = dlg.findChild<QListView *>(QStringLiteral("listView"));
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(WaitFor([&] { return list->model()->rowCount(list->rootIndex()) == 3; }));
+    const qsizetype before = sink.Said.size();
+    list->setFocus(Qt::TabFocusReason);
+    // The list's own description first, as the focus reaches it.
+    ASSERT_TRUE(WaitFor([&] { return list->hasFocus() && sink.Said.size() > before; }));
+    const struct {
+        Qt::Key Key;
+        int Row;
+    } steps[] = {{Qt::Key_Down, 0}, {Qt::Key_Down, 1}, {Qt::Key_Down, 2}, {Qt::Key_Up, 1}, {Qt::Key_Home, 0}};
+    for (const auto &st : steps) {
+        QTest::keyClick(list, st.Key);
+        EXPECT_TRUE(WaitFor([&] { return !sink.Said.isEmpty() && sink.Said.last().endsWith(files[st.Row]); }))
+            << "after key " << st.Key << ": " << sink.Said.join(" / ").toStdString();
+    }
+}
+
+// A multi-line field says its text as it gets the focus, and the line the
+// arrows reach (a blank line as such).
+TEST(WindowPolicy, AMultiLineFieldSaysItsTextAndTheLineReached) {
+    TProgramDir prog;
+    prog.InstallLanguageFiles();
+    ASSERT_TRUE(LoadTransTable(QStringLiteral("de")));
+    struct TReset {
+        ~TReset() { ResetTextsForTests(); }
+    } reset;
+    TSpeechSink sink;
+    QDialog dlg;
+    auto *lay = new QVBoxLayout(&dlg);
+    auto *start = new QPushButton(QStringLiteral("Start"), &dlg);
+    auto *memo = new QPlainTextEdit(&dlg);
+    memo->setToolTip(QStringLiteral("Aktionen des Ereignisses"));
+    memo->setPlainText(QStringLiteral("Erste Zeile\n\nDritte Zeile"));
+    lay->addWidget(start);
+    lay->addWidget(memo);
+    Activate(&dlg);
+    start->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return start->hasFocus(); }));
+    QTest::keyClick(start, Qt::Key_Tab);
+    ASSERT_TRUE(WaitFor([&] { return memo->hasFocus(); }));
+    EXPECT_TRUE(WaitFor([&] { return sink.Heard(QStringLiteral("Dritte Zeile")); })) << sink.Said.join(" / ").toStdString();
+    QTextCursor c = memo->textCursor();
+    c.movePosition(QTextCursor::Start);
+    memo->setTextCursor(c);
+    QTest::keyClick(memo, Qt::Key_Down);
+    EXPECT_TRUE(WaitFor([&] { return sink.Said.last().endsWith(QStringLiteral("Leerzeile")); }))
+        << sink.Said.join(" / ").toStdString();
+    QTest::keyClick(memo, Qt::Key_Down);
+    EXPECT_TRUE(WaitFor([&] { return sink.Said.last().endsWith(QStringLiteral("Dritte Zeile")); }))
+        << sink.Said.join(" / ").toStdString();
+}
+
+// A key that moves nowhere at a list's edge says so (Qt says nothing): Down,
+// End and Page Down on the last row, Up, Home and Page Up on the first.
+TEST(WindowPolicy, AKeyAtTheEdgeOfAListSaysTheListEndsThere) {
+    const struct {
+        const char *Name;
+        Qt::Key Key;
+        int Row;
+        const char *Said;
+    } cases[] = {{"Down on the last row", Qt::Key_Down, 2, "List-End-Spk"},
+                 {"End on the last row", Qt::Key_End, 2, "List-End-Spk"},
+                 {"Up on the first row", Qt::Key_Up, 0, "List-Start-Spk"},
+                 {"Home on the first row", Qt::Key_Home, 0, "List-Start-Spk"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSpeechSink sink;
+        QDialog dlg;
+        auto *lay = new QVBoxLayout(&dlg);
+        auto *list = new QTreeWidget(&dlg);
+        for (const char *r : {"Erste", "Zweite", "Dritte"})
+            new QTreeWidgetItem(list, {QLatin1String(r)});
+        lay->addWidget(list);
+        Activate(&dlg);
+        list->setFocus();
+        ASSERT_TRUE(WaitFor([&] { return list->hasFocus(); }));
+        list->setCurrentItem(list->topLevelItem(c.Row));
+        ASSERT_EQ(list->selectedItems().size(), 1);
+        sink.Said.clear();
+        QTest::keyClick(list, c.Key);
+        EXPECT_EQ(list->currentItem(), list->topLevelItem(c.Row));
+        EXPECT_TRUE(WaitFor([&] { return sink.Heard(QLatin1String(c.Said)); })) << sink.Said.join(" / ").toStdString();
     }
 }

@@ -33,11 +33,22 @@ bool gPurgeHeld = false;
 QString gLastSpoken;
 int gSpokenCount = 0;
 bool gProgressShown = false; // the panel holds a progress line
+// The presenter's input the last text followed.
+int gInputSerial = 0;
+int gLastInput = -1;
 
 void SpeakOn(IStatusSink &Sink, const QString &Text, bool Purge) {
+    // Two parts of the program that both speak for the same moment (a
+    // window's opening and its focus, a page and its control, a list and its
+    // first row as the focus lands on it) must not make the presenter hear
+    // the line twice: with no key or click between, the same text is said
+    // once.
+    const bool again = gSpokenCount > 0 && Text == gLastSpoken && gLastInput == gInputSerial;
     gLastSpoken = Text;
+    gLastInput = gInputSerial;
     ++gSpokenCount;
-    Sink.Speak(Text, Purge && !gPurgeHeld);
+    if (!again)
+        Sink.Speak(Text, Purge && !gPurgeHeld);
 }
 
 // Widgets belong to the main thread: a call from elsewhere is handed over.
@@ -108,6 +119,7 @@ QString OALKey(const QString &Key) {
 QString StatusPanelText() { return StatusSink().PanelText(); }
 
 void HoldSpeechPurge(bool Hold) { gPurgeHeld = Hold; }
+void SpeechInput() { ++gInputSerial; }
 bool SpeechPurgeHeld() { return gPurgeHeld; }
 QString LastStatusSpeech() { return gLastSpoken; }
 int StatusSpeechCount() { return gSpokenCount; }

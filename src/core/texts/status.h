@@ -56,6 +56,9 @@ QString LastStatusSpeech();
 int StatusSpeechCount();
 // Speaks a focus announcement: it cuts off what is being said unless held.
 void SpeakFocusText(const QString &Text);
+// The presenter's key or click (the window policy reports each): until the
+// next one, a text is not said again right after itself.
+void SpeechInput();
 
 // Total length of the texts appended since the last new message.
 int StatusAcc();

@@ -283,8 +283,9 @@ bool TKeyControl::Run(TKeyAct Act, int Key, Qt::KeyboardModifiers Mods) {
             StatusNew(Tr(QStringLiteral("Cue-Pre-Off-Spk")));
         return true;
     }
-    case TKeyAct::TagsBegin: return RunName(TKeyHandler::TagsNav, action("TagsBeg1"));
-    case TKeyAct::TagsEnd: return RunName(TKeyHandler::TagsNav, action("TagsEnd1"));
+    // By key the presenter hears where the jump went.
+    case TKeyAct::TagsBegin: return RunName(TKeyHandler::TagsNav, action("TagsBeg1"), 1);
+    case TKeyAct::TagsEnd: return RunName(TKeyHandler::TagsNav, action("TagsEnd1"), 1);
     case TKeyAct::CueDelete:
         if (auto *b = FWindow->findChild<QAbstractButton *>(CueName(FHost.SelectedCue() + 1, "DelButton")))
             b->click();

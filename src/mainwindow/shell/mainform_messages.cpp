@@ -24,6 +24,7 @@
 #include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRadioButton>
@@ -95,10 +96,14 @@ void TMainForm::InstallFocusSpeech() {
     connect(qApp, &QApplication::focusChanged, this, [this, kept](QWidget *Old, QWidget *Now) {
         if (FDestroyed)
             return;
-        const bool nowHere = Now && Now->window() == this;
+        // The menu bar takes the focus while its menus are worked by keys:
+        // that is no exit of the field either (the page of the list it left
+        // would be said over the menu's first item).
+        const bool toMenu = qobject_cast<QMenuBar *>(Now) || qobject_cast<QMenu *>(Now);
+        const bool nowHere = Now && Now->window() == this && !toMenu;
         QWidget *modal = QApplication::activeModalWidget();
         const bool toOurWindow = Now ? !nowHere : (modal && modal != this);
-        if (Old && Old->window() == this) {
+        if (Old && Old->window() == this && !qobject_cast<QMenuBar *>(Old)) {
             if (toOurWindow)
                 *kept = Describable(Old);
             else
@@ -109,6 +114,11 @@ void TMainForm::InstallFocusSpeech() {
             kept->clear();
             if (left && left != Describable(Now))
                 FieldExit(left);
+            // Back from the menu bar while its menu is open: the menu's item
+            // is being said; the field speaks again when the menu has closed
+            // and the presenter moves.
+            if (left == Describable(Now) && qobject_cast<QMenu *>(QApplication::activePopupWidget()))
+                return;
             FieldEnter(Describable(Now));
         }
     });

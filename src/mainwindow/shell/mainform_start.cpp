@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QAction>
 #include <QProcess>
+#include <QTreeWidget>
 
 namespace {
 const char *const kCueFields[] = {"fadein", "cuein", "intro", "hookin", "hookout",
@@ -184,6 +185,10 @@ void TMainForm::FormShow() {
     if (!Terminating() && TabOnAirPLVisible() && StartTabOnAir) {
         PageCtrlLeft->setCurrentWidget(TabOnAirPL);
         PageCtrlLeftChange();
+        // The presenter's keys go to the on-air list from the first second
+        // (its page's tab would take Down and Up as nothing).
+        if (OnAirList)
+            OnAirList->setFocus(Qt::OtherFocusReason);
         const QString hint = TabOnAirPL->toolTip();
         if (StatusBar1)
             StatusBar1->SetPanelText(0, hint);

@@ -346,6 +346,8 @@ void TCueEditor::TagsNav(QObject *Sender, bool Say) {
         TimedAudition(B);
     if (Say && then == Timed)
         StatusNew(TransLang(QStringLiteral("Cue-Act-Pre-Spk"), {SecsText(CueSecs(B, Rate()))}));
+    else if (Say && then == Short)
+        StatusNew(TransLang(QStringLiteral("Cue-Pos-Spk"), {SecsText(CueSecs(B, Rate()))}));
     if (set && row) {
         TpCuePoint &c = FHost.CuePoints()[::CurCue];
         c.Pos = B;

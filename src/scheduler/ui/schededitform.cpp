@@ -104,7 +104,11 @@ TSchedEditForm::TSchedEditForm(const TSchedContext &Ctx, TSchedEvent *Ev, const 
                                QWidget *Owner)
     : QDialog(Owner), FCtx(Ctx), FEvent(Ev) {
     setObjectName(QStringLiteral("SchedEditForm"));
-    setWindowTitle(IsNew ? Tr(QStringLiteral("Sched-Ed-Caption-New")) : Tr(QStringLiteral("Sched-Ed-Caption-Edit")));
+    // An event that has a name: the title names it, so that its opening says which one.
+    const QString name = Ev ? Ev->TaskName().trimmed() : QString();
+    setWindowTitle(IsNew ? Tr(QStringLiteral("Sched-Ed-Caption-New"))
+                   : name.isEmpty() ? Tr(QStringLiteral("Sched-Ed-Caption-Edit"))
+                                    : TransLang(QStringLiteral("Sched-Ed-Caption-Edit-Name"), {name}));
     setFixedSize(720, 620);
     FLastActLine = -1;
     FLoading = true;
