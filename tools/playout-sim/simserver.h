@@ -46,6 +46,11 @@ private:
     // Requests still answered before every further one stalls; -1: off.
     int FStallAfter = -1;
     QList<QByteArray> FFixedAnswers;
+    // "refuse=<action>&text=<words>": requests of that action are answered
+    // (HTTP 200) with the words and change nothing, as a playout system
+    // refuses them; the other requests go on as usual. Empty: off.
+    QString FRefuseAction;
+    QByteArray FRefuseText;
     // Answers every scheduler list request (HTTP 200) while set.
     bool FSchedListSet = false;
     QByteArray FSchedListText;
