@@ -332,7 +332,10 @@ TEST_F(DemoRecorderEditor, CtrlPAndCtrlTNameTheTakeAfterARecording) {
     EXPECT_EQ(Player().View().Title, title);
     EXPECT_EQ(F().LblPlayerTag->text(), title);
 
-    F().ListVT->setFocus();
+    // The voice-track list, read again after the upload, stands on the take.
+    QTreeWidget *list = F().ListVT;
+    ASSERT_TRUE(Demo.WaitFor([&] { return list->currentItem() && list->currentItem()->text(0) == name; }));
+    ASSERT_TRUE(Demo.WaitFor([&] { return Demo.Focus() == list; }));
     Demo.TakeSpoken();
     Demo.Key(Qt::Key_P, Qt::ControlModifier);
     EXPECT_TRUE(Demo.Spoken(TransLang(QStringLiteral("Play-Btn-Play-Title-Msg"), {title})));
