@@ -29,6 +29,8 @@ public:
     virtual bool DeleteEntry(const QString &AIdx, TTarget ATarget) = 0;
     virtual bool StartEntry(int AIdx, TTarget ATarget) = 0;
     virtual bool AddEntry(int AIdx, const QString &AFileName, const QString &ACastTitle, TTarget ATarget) = 0;
+    // The playout's words for the last AddEntry it refused (empty: none known).
+    virtual QString LastRefusal() const { return {}; }
     virtual bool StopOverlays(TTarget ATarget) = 0;
     virtual bool SendCommand(const QString &ACommandLine, TTarget ATarget) = 0;
     virtual void ClearPlaylist(TTarget ATarget) = 0;

@@ -243,7 +243,10 @@ QString CastTitleFromExtInf(const QString &S) {
     return S.trimmed();
 }
 
-bool BOSS_AddPlayEntry(int AIdx, const QString &AFileName, const QString &ACastTitle, bool Local) {
+bool BOSS_AddPlayEntry(int AIdx, const QString &AFileName, const QString &ACastTitle, bool Local,
+                       QString *Refusal) {
+    if (Refusal)
+        Refusal->clear();
     if (AIdx < -3)
         return false;
     QString com = QStringLiteral("action=inserttrack&filename=") + URLEncodeUTF8(AFileName) +
@@ -251,10 +254,15 @@ bool BOSS_AddPlayEntry(int AIdx, const QString &AFileName, const QString &ACastT
     const QString title = CastTitleFromExtInf(ACastTitle);
     if (!title.isEmpty())
         com += QStringLiteral("&streamingtitle=") + URLEncodeUTF8(title);
-    const QString a = BOSS_GetEnc(com, Local);
-    return JudgeCommand(a, QStringLiteral("BOSS_AddPlayEntry"), Local,
-                        QStringLiteral("File: ") + AFileName + QStringLiteral(" | Pos: ") + QString::number(AIdx),
-                        QStringLiteral("File: ") + AFileName);
+    const TBossAnswer a = BOSS_GetEncEx(com, Local);
+    const bool ok = JudgeCommand(a.Text, QStringLiteral("BOSS_AddPlayEntry"), Local,
+                                 QStringLiteral("File: ") + AFileName + QStringLiteral(" | Pos: ") + QString::number(AIdx),
+                                 QStringLiteral("File: ") + AFileName);
+    if (!ok && Refusal) {
+        const QString words = a.Text.trimmed();
+        *Refusal = !words.isEmpty() ? words : !a.ErrorBody.trimmed().isEmpty() ? a.ErrorBody.trimmed() : a.Error.trimmed();
+    }
+    return ok;
 }
 
 bool BOSS_SendCommand(const QString &ACommandLine, bool Local) {

@@ -57,7 +57,10 @@ bool BOSS_MovePlayEntry(int AOld, int ANew, bool Local);
 bool BOSS_DelPlayEntry(const QString &AIdx, bool Local);
 bool BOSS_StartPlayEntry(int AIdx, bool Local);
 bool BOSS_StopOL(bool Local);
-bool BOSS_AddPlayEntry(int AIdx, const QString &AFileName, const QString &ACastTitle, bool Local);
+// Refusal (when given) gets the playout's own words when it refuses, or the
+// transport's message when no answer came.
+bool BOSS_AddPlayEntry(int AIdx, const QString &AFileName, const QString &ACastTitle, bool Local,
+                       QString *Refusal = nullptr);
 bool BOSS_SendCommand(const QString &ACommandLine, bool Local);
 void BOSS_ClearPlaylist(bool Local);
 bool BOSS_SetCastTitle(const QString &AEncodedTitle, bool Local);

@@ -91,9 +91,15 @@ bool TRadioBOSSControl::DeleteEntry(const QString &AIdx, TTarget ATarget) {
 
 bool TRadioBOSSControl::StartEntry(int AIdx, TTarget ATarget) { return BOSS_StartPlayEntry(AIdx, IsLocal(ATarget)); }
 
+namespace {
+thread_local QString tLastRefusal;
+} // namespace
+
 bool TRadioBOSSControl::AddEntry(int AIdx, const QString &AFileName, const QString &ACastTitle, TTarget ATarget) {
-    return BOSS_AddPlayEntry(AIdx, AFileName, ACastTitle, IsLocal(ATarget));
+    return BOSS_AddPlayEntry(AIdx, AFileName, ACastTitle, IsLocal(ATarget), &tLastRefusal);
 }
+
+QString TRadioBOSSControl::LastRefusal() const { return tLastRefusal; }
 
 bool TRadioBOSSControl::StopOverlays(TTarget ATarget) { return BOSS_StopOL(IsLocal(ATarget)); }
 

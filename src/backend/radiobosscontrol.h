@@ -17,6 +17,8 @@ public:
     bool DeleteEntry(const QString &AIdx, TTarget ATarget) override;
     bool StartEntry(int AIdx, TTarget ATarget) override;
     bool AddEntry(int AIdx, const QString &AFileName, const QString &ACastTitle, TTarget ATarget) override;
+    // Kept per thread, so that the object stays shareable.
+    QString LastRefusal() const override;
     bool StopOverlays(TTarget ATarget) override;
     bool SendCommand(const QString &ACommandLine, TTarget ATarget) override;
     void ClearPlaylist(TTarget ATarget) override;

@@ -21,6 +21,9 @@ struct TPlayerHolding {
     TPlayerKind Kind = TPlayerKind::Nothing;
     QString ServerFile; // empty: the player's file stands on no server path (yet)
     QString LocalFile;
+    // What the player announces for it (Ctrl+P, the cue editor, the title
+    // line): set by every load, so it never names the file held before.
+    QString Title;
     quint64 Generation = 0;
 
     bool HasServerFile() const { return !ServerFile.isEmpty(); }

@@ -48,7 +48,7 @@ TPreviewPlayer::~TPreviewPlayer()
         FOutput->Mixer().Remove(FToneChannel);
 }
 
-void TPreviewPlayer::Hold(TPlayerKind Kind, const QString &ServerFile, const QString &LocalFile)
+void TPreviewPlayer::Hold(TPlayerKind Kind, const QString &ServerFile, const QString &LocalFile, const QString &Title)
 {
     const quint64 Next = std::max(FHold.Generation, FPrev.Generation) + 1;
     if (FHold.Kind != TPlayerKind::Nothing)
@@ -57,6 +57,7 @@ void TPreviewPlayer::Hold(TPlayerKind Kind, const QString &ServerFile, const QSt
     FHold.Kind = Kind;
     FHold.ServerFile = ServerFile;
     FHold.LocalFile = LocalFile;
+    FHold.Title = Title;
     FHold.Generation = Next;
 }
 
@@ -102,7 +103,6 @@ bool TPreviewPlayer::PlayTrk(const QString &Name, bool IsURL)
     FreeCurrent();
     FLoading = false;
     Hold(IsURL ? TPlayerKind::Stream : TPlayerKind::Nothing, {}, {});
-    FTitle.clear();
     if (!FOutput) {
         WriteLog(false, Unit, QStringLiteral("PlayTrk"), QStringLiteral("no audio output"),
                  (IsURL ? QStringLiteral("URL: ") : QStringLiteral("File: ")) + Name);
@@ -169,8 +169,7 @@ void TPreviewPlayer::Loaded(std::shared_ptr<TPlayTrkLoaded> R)
         emit FileFailed(R->Name, QStringLiteral("no audio output"));
         return;
     }
-    Hold(TPlayerKind::ServerCopy, R->Name, R->LocalCopy);
-    FTitle = R->Title;
+    Hold(TPlayerKind::ServerCopy, R->Name, R->LocalCopy, R->Title);
     FOutput->Mixer().Play(FChannel, true);
     StartMeasure();
     emit StateChanged();
@@ -313,7 +312,7 @@ void TPreviewPlayer::PostStreamTitle()
     const QString Title = FStream->Title(&Serial);
     if (Serial == 0)
         return; // the stream has named no title yet
-    FLastTitle = FTitle = Title;
+    FLastTitle = FHold.Title = Title;
     FTitleSent = true;
     emit StreamReport(7, 0, Title);
 }
@@ -322,7 +321,6 @@ void TPreviewPlayer::FinishStream(qint64 Number, const QString &Text)
 {
     FreeCurrent();
     Hold(TPlayerKind::Nothing, {}, {});
-    FTitle.clear();
     emit StateChanged();
     emit StreamReport(1, Number, Text);
 }
@@ -360,7 +358,6 @@ QString TPreviewPlayer::PlayerStop()
         // A stream (connecting, playing or stalled) is freed.
         FreeCurrent();
         Hold(TPlayerKind::Nothing, {}, {});
-        FTitle.clear();
         emit StateChanged();
         return QStringLiteral("Play-Btn-Stop-Msg");
     }
@@ -409,7 +406,7 @@ TPlayerView TPreviewPlayer::View() const
     V.IsStream = FIsStream;
     V.ServerFile = FHold.ServerFile;
     V.LocalCopy = FHold.LocalFile;
-    V.Title = FTitle;
+    V.Title = FHold.Title;
     V.StreamWorker = StreamWorkerRunning();
     if (FLoading) {
         V.State = TPlayerState::Loading;
@@ -556,7 +553,6 @@ void TPreviewPlayer::StopUrlStream()
         return;
     FreeCurrent();
     Hold(TPlayerKind::Nothing, {}, {});
-    FTitle.clear();
     emit StateChanged();
 }
 
@@ -601,17 +597,19 @@ bool TPreviewPlayer::LoadLocal(const QString &File)
         (Was.Kind == TPlayerKind::ServerCopy || Was.Kind == TPlayerKind::RecordedTake))
         FHold = Was;
     else
-        Hold(Ok ? TPlayerKind::LocalFile : TPlayerKind::Nothing, {}, Ok ? File : QString());
+        Hold(Ok ? TPlayerKind::LocalFile : TPlayerKind::Nothing, {}, Ok ? File : QString(),
+             Ok ? PlayerTitleLine({}, {}, File) : QString());
     if (Ok)
         StartMeasure();
     emit StateChanged();
     return Ok;
 }
 
-bool TPreviewPlayer::LoadTake(const QString &File)
+bool TPreviewPlayer::LoadTake(const QString &File, const QString &Title)
 {
     const bool Ok = OpenLocal(File);
-    Hold(Ok ? TPlayerKind::RecordedTake : TPlayerKind::Nothing, {}, Ok ? File : QString());
+    Hold(Ok ? TPlayerKind::RecordedTake : TPlayerKind::Nothing, {}, Ok ? File : QString(),
+         Ok ? (Title.trimmed().isEmpty() ? PlayerTitleLine({}, {}, File) : Title) : QString());
     if (Ok)
         StartMeasure();
     emit StateChanged();
@@ -628,8 +626,16 @@ void TPreviewPlayer::TakeUploaded(const QString &File, const QString &ServerFile
 
 bool TPreviewPlayer::ReloadLocal(const QString &File, const QString &ServerFile)
 {
+    // The same server file keeps the title it was announced with; another
+    // one (a message renamed by its trim) is named after its new path. The
+    // local copy's name says nothing: every copy has the same one.
+    const TPlayerHolding Was = FHold.Kind != TPlayerKind::Nothing ? FHold : FPrev;
+    const QString Title = !ServerFile.isEmpty() && Was.ServerFile == ServerFile && !Was.Title.trimmed().isEmpty()
+                              ? Was.Title
+                              : PlayerTitleLine({}, {}, ServerFile.isEmpty() ? File : ServerFile);
     const bool Ok = OpenLocal(File);
-    Hold(Ok ? TPlayerKind::ServerCopy : TPlayerKind::Nothing, Ok ? ServerFile : QString(), Ok ? File : QString());
+    Hold(Ok ? TPlayerKind::ServerCopy : TPlayerKind::Nothing, Ok ? ServerFile : QString(), Ok ? File : QString(),
+         Ok ? Title : QString());
     if (Ok)
         StartMeasure();
     emit StateChanged();

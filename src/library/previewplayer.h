@@ -142,9 +142,9 @@ public:
     // file the player held last (emptied for an output change) comes back
     // as what it was, with its generation.
     bool LoadLocal(const QString &File) override;
-    // A recorded take, not started; it has no server file until
-    // TakeUploaded names it.
-    bool LoadTake(const QString &File);
+    // A recorded take, not started, announced as Title (the name it goes up
+    // under); it has no server file until TakeUploaded names it.
+    bool LoadTake(const QString &File, const QString &Title);
     // The take's upload succeeded: when the player still holds it, it
     // stands at ServerFile now (same generation: nothing of it is reloaded).
     void TakeUploaded(const QString &File, const QString &ServerFile);
@@ -175,8 +175,8 @@ private:
     void FinishStream(qint64 Number, const QString &Text);
     void SetTimer(int Ms);
     bool AddFileSource(std::unique_ptr<class IAudioSource> Source);
-    // What the player holds from now on: a new generation.
-    void Hold(TPlayerKind Kind, const QString &ServerFile, const QString &LocalFile);
+    // What the player holds from now on: a new generation, with its title.
+    void Hold(TPlayerKind Kind, const QString &ServerFile, const QString &LocalFile, const QString &Title = {});
     bool OpenLocal(const QString &File);
 
     std::function<TFileServerSettings()> FSettings;
@@ -197,7 +197,6 @@ private:
     TStreamSource *FStream = nullptr; // owned by the mixer channel FChannel
     TPlayerHolding FHold;
     TPlayerHolding FPrev; // what it held before it was emptied (an output change reopens it)
-    QString FTitle;
 
     // Stream reporting
     QTimer FStatusTimer;

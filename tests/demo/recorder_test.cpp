@@ -340,6 +340,77 @@ TEST_F(DemoRecorderEditor, ATakeNotOnTheServerIsNotTrimmedOverThePreListenedVoic
     ASSERT_TRUE(QDir().rename(away, VTFolder()));
 }
 
+// A song pre-listened before a recording: once the take is in the player,
+// Ctrl+P and Ctrl+T name the take, not the song held before it.
+TEST_F(DemoRecorderEditor, CtrlPAndCtrlTNameTheTakeAfterARecording) {
+    ASSERT_TRUE(F().PlayTrk(QStringLiteral("/Music/Evening.mp3"), false));
+    ASSERT_TRUE(Demo.WaitFor([&] { return Player().View().State == TPlayerState::Playing && Player().View().LengthMs > 0; }));
+    const QString before = Player().View().Title;
+    ASSERT_FALSE(before.isEmpty());
+    ASSERT_EQ(F().LblPlayerTag->text(), before);
+
+    RecordByKeys(800);
+    ASSERT_TRUE(Demo.WaitFor([&] { return !Takes().isEmpty(); }, 30000));
+    const QString name = Takes().first();
+    const QString title = QFileInfo(name).completeBaseName();
+    ASSERT_TRUE(Demo.WaitFor([&] {
+        return Player().Holding().Kind == TPlayerKind::RecordedTake && Player().Holding().HasServerFile() &&
+               Player().View().LengthMs > 0;
+    }));
+    EXPECT_EQ(Player().View().Title, title);
+    EXPECT_EQ(F().LblPlayerTag->text(), title);
+
+    // The voice-track list, read again after the upload, stands on the take.
+    QTreeWidget *list = F().ListVT;
+    ASSERT_TRUE(Demo.WaitFor([&] { return list->currentItem() && list->currentItem()->text(0) == name; }));
+    ASSERT_TRUE(Demo.WaitFor([&] { return Demo.Focus() == list; }));
+    Demo.TakeSpoken();
+    Demo.Key(Qt::Key_P, Qt::ControlModifier);
+    EXPECT_TRUE(Demo.Spoken(TransLang(QStringLiteral("Play-Btn-Play-Title-Msg"), {title})));
+    ASSERT_TRUE(Demo.WaitFor([&] { return Player().View().State == TPlayerState::Playing; }));
+
+    Demo.Key(Qt::Key_T, Qt::ControlModifier);
+    ASSERT_TRUE(F().TagsPanel().Shown());
+    EXPECT_TRUE(Demo.Spoken(TransLang(QStringLiteral("Cue-Open-Spk"), {title})));
+    EXPECT_TRUE(Demo.Queued().filter(before).filter(Head("Cue-Open-Spk")).isEmpty())
+        << Demo.Queued().join('|').toStdString();
+}
+
+// Unsaved cue edits of a song, Ctrl+R: the editor's question comes first;
+// Cancel records nothing and keeps the edits and the song in the player.
+TEST_F(DemoRecorderEditor, CtrlRAsksAboutUnsavedCueEditsAndCancelKeepsThem) {
+    const QString song = QStringLiteral("/Music/Evening.mp3");
+    ASSERT_TRUE(F().PlayTrk(song, false));
+    ASSERT_TRUE(Demo.WaitFor([&] { return Player().View().State == TPlayerState::Playing && Player().View().LengthMs > 0; }));
+    Demo.Key(Qt::Key_T, Qt::ControlModifier);
+    ASSERT_TRUE(F().TagsPanel().Shown());
+    ASSERT_FALSE(TagsVTOrMessage);
+    SetCue1();
+    ASSERT_TRUE(CuesModified);
+    const qint64 cue = F().CuePoints.at(0).Pos;
+
+    QString asked;
+    Demo.OnNextModal([&](QWidget *Box) {
+        asked = TDemoStation::BoxText(Box);
+        TDemoStation::WaitFor([&] { return QApplication::focusWidget() && Box->isAncestorOf(QApplication::focusWidget()); },
+                              5000);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    });
+    Demo.TakeSpoken();
+    Demo.Key(Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(Demo.WaitFor([&] { return !asked.isEmpty() && !QApplication::activeModalWidget(); }))
+        << Demo.Queued().join('|').toStdString();
+    EXPECT_TRUE(asked.contains(Tr(QStringLiteral("Cue-Chg-Close-Spk")))) << asked.toStdString();
+    EXPECT_TRUE(Demo.Spoken(Tr(QStringLiteral("Rec-Rec-Kept-Msg"))));
+    EXPECT_FALSE(::Recording);
+    EXPECT_FALSE(Rec().Recording());
+    EXPECT_FALSE(Rec().Starting());
+    EXPECT_TRUE(CuesModified);
+    EXPECT_EQ(F().CuePoints.at(0).Pos, cue);
+    EXPECT_TRUE(F().TagsPanel().Shown());
+    EXPECT_EQ(Player().Holding().ServerFile, song);
+}
+
 TEST_F(DemoRecorder, ARecordingStartedByKeyCanBeStoppedByItsButton) {
     // As a start that found no working device leaves it; Ctrl+R records all
     // the same, and then its button must be there to stop it.

@@ -184,6 +184,106 @@ def onair_delete_question():
         assert d.rows(onair) == before, f"the on-air list changed: {d.rows(onair)}"
 
 
+def _music_row_menu(d, name):
+    """The music list's row name chosen and its pop-up menu opened by the
+    menu key, as a presenter opens it."""
+    music = d.list_by_name("Musik")
+    rows = d.wait_rows(music, lambda r: name in r, f"{name} in the music list")
+    d.click_row(music, rows.index(name))
+    d.until(lambda: name in d.status(), f"{name} chosen")
+    d.key("Menu")
+    d.until(lambda: _popup_child(d, d.main), "the row's menu")
+
+
+def onair_insert_outcome():
+    """An insert from the music list's row menu says what went where once
+    the playout answered; refused by the playout, the refusal is said in its
+    words and nothing is said as done."""
+    with Desktop("insertout") as d:
+        onair = d.list_by_hint("Sendeliste von RadioBOSS")
+        d.wait_rows(onair, lambda r: len(r) >= 3, "the on-air list filled")
+        _music_row_menu(d, "Morning.mp3")
+        mark = len(d.speech())
+        d.choose_in_menu("Morning.mp3 nach dem laufenden Titel einfügen")
+        _said_since(d, mark, "Morning.mp3 nach dem laufenden Titel eingefügt", "the insert's outcome said")
+        assert "action=inserttrack" in d.sim("requests"), "the playout got no insert"
+
+        d.sim("refuse=inserttrack&text=Error%3A+playlist+locked")
+        held = d.sim_playlist().count("Noon.mp3")
+        _music_row_menu(d, "Noon.mp3")
+        mark = len(d.speech())
+        d.choose_in_menu("Noon.mp3 nach dem laufenden Titel einfügen")
+        _said_since(d, mark, "Noon.mp3 nicht eingefügt: Error: playlist locked", "the refusal said in the playout's words")
+        said = d.speech()[mark:]
+        assert not any("Noon.mp3 nach dem laufenden Titel eingefügt" in s for s in said), said
+        assert d.sim_playlist().count("Noon.mp3") == held, "the refused insert is in the playout's list"
+
+
+def _picker(d):
+    return d.until(lambda: next((w for w in d.windows() if d.showing(w) and w.name == "Auf dem Server speichern"),
+                                None), "the server picker in save mode")
+
+
+def unnamed_playlist_save():
+    """Rows in a playlist that has no name yet: a close whose save does not
+    happen (the name is not chosen) keeps the program open with the rows;
+    Ctrl+S asks for the name and folder in the server picker and saves."""
+    with Desktop("unnamedpl") as d:
+        d.click(d.by_role("page tab", "Wiedergabeliste"))
+        ed = d.list_by_hint("Wiedergabeliste bearbeiten")
+        assert d.rows(ed) == [], d.rows(ed)
+        _music_row_menu(d, "Morning.mp3")
+        d.choose_in_menu("Morning.mp3 ans Ende anhängen")
+        d.wait_rows(ed, lambda r: r == ["Morning.mp3"], "Morning.mp3 in the unnamed playlist")
+
+        # Closing: Yes to saving, then no name chosen (Escape in the picker).
+        mark = len(d.speech())
+        d.key("alt+d", "b")  # Datei, Beenden
+        box = d.dialog()
+        assert "wurde geändert" in _box_text(d, box), _box_text(d, box)
+        _box_has_focus(d, box)
+        d.click(_yes_button(d, box))
+        picker = _picker(d)
+        d.key("Escape")
+        d.until(lambda: not d.showing(picker), "the picker closed")
+        _said_since(d, mark, "Kein Name gewählt", "the save that did not happen said")
+        _said_since(d, mark, "das Programm bleibt offen", "the program staying open said")
+        # The preset changed with the playlist: its question may follow; Escape is Cancel there.
+        for _ in range(3):
+            box = next((w for w in d.windows() if w.getRoleName() == "alert" and d.showing(w)), None)
+            if box is None:
+                break
+            _box_has_focus(d, box)
+            d.key("Escape")
+            d.until(lambda: not d.showing(box), "the box closed")
+        d.no_dialog()
+        assert d.kalvora.poll() is None, "the program ended although the playlist was not saved"
+        d.wait_rows(ed, lambda r: r == ["Morning.mp3"], "the rows kept after the close")
+
+        # Ctrl+S: the name typed in the picker, Enter saves.
+        d.click_row(ed, 0)
+        d.until(lambda: "Morning.mp3" in d.status(), "the editor's row chosen")
+        mark = len(d.speech())
+        d.key("ctrl+s")
+        picker = _picker(d)
+        name = d.find("the name field", lambda n: n.getRoleName() == "text", root=picker)
+        d.until(lambda: d.focused(name), "the name field with the focus")
+        d.type("Neu")
+        d.key("Return")
+        d.until(lambda: not d.showing(picker), "the picker closed")
+
+        def saved():
+            for root, _dirs, files in os.walk(d.files):
+                if "Neu.m3u8" in files:
+                    return os.path.join(root, "Neu.m3u8")
+            return None
+
+        path = d.until(saved, "Neu.m3u8 on the server")
+        d.until(lambda: "Morning.mp3" in open(path, encoding="utf-8-sig").read(), "the row in the saved playlist")
+        _said_since(d, mark, "Neu.m3u8 gespeichert", "the save said")
+        assert d.kalvora.poll() is None, "the program ended"
+
+
 def settings_voice_speed():
     """F10, a new voice speed, Enter on the focused "Speichern": the INI file
     holds the new speed."""
@@ -2096,6 +2196,7 @@ def sweep_admin_windows():
 
 
 CASES = {f.__name__: f for f in (popup_menu_tree, file_tab_playlist, onair_delete_question, settings_voice_speed, close_unsaved_cancel,
+                                 onair_insert_outcome, unnamed_playlist_save,
                                  screen_reader_view, scheduler_window, song_requests, _by_hint,
                                  _spoken_after, generator_wizard, player_bar, orphan_review,
                                  pad_dialogs, tags_editor, waveform_full_screen, harness_limits,

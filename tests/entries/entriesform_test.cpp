@@ -402,6 +402,7 @@ TEST_F(EntriesTest, DroppingOnTheLiveListSendsEveryRowAndSaysItOnce) {
     SelectAll(Form->ListSong);
     DragFrom = Form->ListSong;
     const int pos = l->topLevelItem(4)->text(4).toInt();
+    const QString under = l->topLevelItem(4)->text(0);
     Sim->ClearRequests();
     Sink->Spoken.clear();
     EXPECT_TRUE(Drag(l->viewport(), QEvent::Drop, RowPoint(l, 4)));
@@ -409,7 +410,9 @@ TEST_F(EntriesTest, DroppingOnTheLiveListSendsEveryRowAndSaysItOnce) {
     const QString at = QLatin1Char('@') + QString::number(pos);
     EXPECT_EQ(Inserts(), (QStringList{"E:\\Music\\w1.mp3" + at, "E:\\Music\\w2.mp3" + at, "E:\\Music\\w3.mp3" + at,
                                       "E:\\Music\\w4.mp3" + at}));
-    EXPECT_EQ(Sink->Spoken.count(Tr(QStringLiteral("OAL-Add-Entry-Msg"))), 1);
+    // What went where, once.
+    EXPECT_EQ(Sink->Spoken.count(TransLang(QStringLiteral("OAL-Ins-Bef-Msg-2"), {4, under})), 1)
+        << Sink->Spoken.join('|').toStdString();
 
     // A live row dragged onto another, into the band and below the rows.
     DragFrom = l;

@@ -12,6 +12,7 @@ public:
     QList<TPlayEntry> Entries;
     bool ListReadable = true;
     QStringList Seen;
+    QString RefuseFile, RefuseWords; // an insert of RefuseFile is refused with these words
 
     TBackendKind Kind() const override { return bkRadioBOSS; }
     TBackendCaps Caps() const override { return TBackendCaps::All(); }
@@ -29,8 +30,12 @@ public:
     bool DeleteEntry(const QString &I, TTarget) override { return Note(QStringLiteral("delete ") + I); }
     bool StartEntry(int I, TTarget) override { return Note(QStringLiteral("start %1").arg(I)); }
     bool AddEntry(int I, const QString &F, const QString &T, TTarget) override {
+        FRefusal = F == RefuseFile ? RefuseWords : QString();
+        if (!FRefusal.isEmpty())
+            return false;
         return Note(QStringLiteral("add %1 %2 [%3]").arg(I).arg(F, T));
     }
+    QString LastRefusal() const override { return FRefusal; }
     bool StopOverlays(TTarget) override { return false; }
     bool SendCommand(const QString &, TTarget) override { return false; }
     void ClearPlaylist(TTarget) override {}
@@ -38,6 +43,7 @@ public:
     bool GeneralInfo(TGeneralInfoKind, QStringList *, TTarget) override { return false; }
 
 private:
+    QString FRefusal;
     bool Note(const QString &S) {
         Seen << S;
         return true;
@@ -116,4 +122,16 @@ TEST(LiveRequests, DeletesTheEntriesStillThereAndInsertsBesideTheRowChosen) {
     EXPECT_EQ(a.Results, (QList<bool>{true, true, true, true}));
     // Without a playout control nothing is sent and every request counts as refused.
     EXPECT_EQ(RunLiveRequests({append}, nullptr, tgMain).Results, QList<bool>{false});
+}
+
+TEST(LiveRequests, ARefusedInsertCarriesThePlayoutsWords) {
+    TListPlayout p;
+    p.RefuseFile = QStringLiteral("E:\\b.mp3");
+    p.RefuseWords = QStringLiteral("Error: playlist locked");
+    const QList<TLiveRequest> reqs = {{TLiveRequest::Insert, -2, 0, QStringLiteral("E:\\a.mp3"), QStringLiteral("a")},
+                                      {TLiveRequest::Insert, -2, 0, QStringLiteral("E:\\b.mp3"), QStringLiteral("b")},
+                                      {TLiveRequest::Insert, -2, 0, QStringLiteral("E:\\c.mp3"), QStringLiteral("c")}};
+    const TLiveAnswer a = RunLiveRequests(reqs, &p, tgMain);
+    EXPECT_EQ(a.Results, (QList<bool>{true, false, true}));
+    EXPECT_EQ(a.Refusals, (QStringList{QString(), QStringLiteral("Error: playlist locked"), QString()}));
 }

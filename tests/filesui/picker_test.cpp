@@ -185,6 +185,34 @@ TEST(PickPaths, ListingOutcome) {
     EXPECT_EQ(st.Rows.size(), 4);
 }
 
+// Save mode: the folder a path names (its own when it ends in "/"), and the
+// file a typed name stands for there.
+TEST(PickPaths, SaveModeNamesTheFileInTheFolderShown) {
+    const TPickStartDirs dirs{"/tab", "/initial", "/root"};
+    EXPECT_EQ(S(PickStartFolder("/lists/", pmSave, false, dirs, {})), "/lists");
+    EXPECT_EQ(S(PickStartFolder("/lists/a.m3u8", pmSave, false, dirs, {})), "/lists");
+    EXPECT_EQ(S(PickStartFolder("", pmSave, false, dirs, {})), "/tab");
+    TPickState st;
+    st.Mode = pmSave;
+    st.Exts = ParsePickExts(".m3u8");
+    TLoadDirResult r;
+    r.Ok = true;
+    r.Resolved = "/lists";
+    r.Rows = {UpRow(), FolderRow("old"), FileRow("Show.m3u8", TPanelKind::Other, 1, {}),
+              FileRow("note.txt", TPanelKind::Other, 1, {})};
+    ASSERT_TRUE(st.ApplyListing("/lists", r, true));
+    EXPECT_EQ(st.Rows.size(), 3); // only playlists among the files
+    const struct {
+        const char *Typed, *Path;
+    } cases[] = {{" Neu ", "/lists/Neu.m3u8"}, {"Neu.M3U8", "/lists/Neu.M3U8"}, {"", ""},   {"   ", ""},
+                 {"a/b", ""},                  {"..", ""},                      {"x.txt", "/lists/x.txt.m3u8"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(S(st.SavePath(c.Typed)), c.Path) << c.Typed;
+    EXPECT_TRUE(st.Lists("show.m3u8"));
+    EXPECT_FALSE(st.Lists("old"));
+    EXPECT_FALSE(st.Lists("note.txt"));
+}
+
 TEST_F(LocalPickerTest, AFolderOfOneEntryIsSaidInTheSingular) {
     UseServer(Fs, "/", "/lists");
     WhenPickerShows([&](TFTPPickForm &P) { QTest::keyClick(&P, Qt::Key_Escape); });

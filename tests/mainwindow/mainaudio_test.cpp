@@ -256,7 +256,8 @@ public:
     QString VTDir() override { return QStringLiteral("/VoiceTracks"); }
     TFileServerSettings ServerSettings() override { return {}; }
     void FreePlayer() override {}
-    bool LoadIntoPlayer(const QString &) override { return false; }
+    bool LoadIntoPlayer(const QString &, const QString &) override { return false; }
+    bool MayFreePlayer() override { return true; }
     bool PlayerHolds(const QString &) override { return false; }
     void TakeOnServer(const QString &, const QString &) override {}
     void ShowRecording(TRecState) override {}

@@ -34,7 +34,8 @@ TEST_F(CloseSaveTest, CloseWaitsForTheUploadAndTellsAFailedOne) {
     ASSERT_EQ(Dialogs.Questions.size(), 1);
     EXPECT_TRUE(StatusPanelText().contains(TransLang(QStringLiteral("PL-Save-Conf-Msg"), {QStringLiteral("/lists/a.m3u8")})));
 
-    // A failed upload: the close still waits, then says so in a box of its own.
+    // A failed upload: the close still waits, then says so and keeps the
+    // program open with the edits (no box that only lets it end).
     Form->FClosing = false;
     Files.UploadGate = nullptr;
     Files.FailUploads = true;
@@ -42,14 +43,12 @@ TEST_F(CloseSaveTest, CloseWaitsForTheUploadAndTellsAFailedOne) {
     PLModified = true;
     Dialogs.Questions.clear();
     Dialogs.Answers = {mrYes};
-    EXPECT_TRUE(Form->FormCloseQuery());
+    EXPECT_FALSE(Form->FormCloseQuery());
     EXPECT_FALSE(SaveBusy);
     EXPECT_TRUE(PLModified);
     EXPECT_EQ(Files.File(QStringLiteral("/lists/a.m3u8")), ThreeLines);
-    ASSERT_EQ(Dialogs.Questions.size(), 2);
-    EXPECT_EQ(Dialogs.Questions[1].Type, mtError);
-    EXPECT_EQ(Dialogs.Questions[1].Text,
-              TransLang(QStringLiteral("PL-Save-Close-Err"), {Form->PnlPlay->text()}));
+    ASSERT_EQ(Dialogs.Questions.size(), 1);
+    EXPECT_TRUE(StatusPanelText().contains(TransLang(QStringLiteral("PL-Save-Close-Kept"), {Form->PnlPlay->text()})));
     EXPECT_TRUE(StatusPanelText().contains(Tr(QStringLiteral("FTP-Err-Con-Fail"))));
     EXPECT_TRUE(StatusPanelText().contains(TransLang(QStringLiteral("PL-Save-Kept-Msg"), {QString()})
                                                .trimmed()));

@@ -160,6 +160,8 @@ void TSimServer::HandleRequest(QTcpSocket *S, const QByteArray &Method, const QB
     } else if (FSchedListSet && p.value(QStringLiteral("action")) == QLatin1String("schedule") &&
                p.value(QStringLiteral("type")).toLower() == QLatin1String("list")) {
         r.Body = FSchedListText;
+    } else if (!FRefuseAction.isEmpty() && p.value(QStringLiteral("action")) == FRefuseAction) {
+        r.Body = FRefuseText;
     } else if (!FFixedAnswers.isEmpty()) {
         r.Body = FFixedAnswers.takeFirst();
         FModel.Handle(p); // the request still takes effect
@@ -236,6 +238,9 @@ QByteArray TSimServer::Control(const QMap<QString, QString> &P, const QList<QPai
             FDelayMs = v.toInt();
         } else if (k == QLatin1String("malformed")) {
             FMalformedCount = v.isEmpty() ? 1 : v.toInt();
+        } else if (k == QLatin1String("refuse")) {
+            FRefuseAction = v;
+            FRefuseText = P.value(QStringLiteral("text"), QStringLiteral("Error: refused")).toUtf8();
         } else if (k == QLatin1String("answer")) {
             FFixedAnswers.append(v.toUtf8());
         } else if (k == QLatin1String("advance")) {
@@ -253,6 +258,7 @@ QByteArray TSimServer::Control(const QMap<QString, QString> &P, const QList<QPai
             FHeadOnly.clear();
             FStallAfter = -1;
             FFixedAnswers.clear();
+            FRefuseAction.clear();
             FSchedListSet = false;
             FSchedListText.clear();
         } else if (k == QLatin1String("lastcommand")) {

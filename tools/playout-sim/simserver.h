@@ -48,6 +48,11 @@ private:
     QString FApplySilent; // the type of the next request that takes effect but gets no answer
     QString FHeadOnly;    // the type of the next request whose answer stops after its head and half its body
     QList<QByteArray> FFixedAnswers;
+    // "refuse=<action>&text=<words>": requests of that action are answered
+    // (HTTP 200) with the words and change nothing, as a playout system
+    // refuses them; the other requests go on as usual. Empty: off.
+    QString FRefuseAction;
+    QByteArray FRefuseText;
     // Answers every scheduler list request (HTTP 200) while set.
     bool FSchedListSet = false;
     QByteArray FSchedListText;

@@ -1,5 +1,6 @@
 #include "ftppickform.h"
 
+#include "core/dialogs.h"
 #include "core/log.h"
 #include "widgets/focusannounce.h"
 #include "core/texts/status.h"
@@ -13,6 +14,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -29,7 +31,9 @@ TFTPPickForm::TFTPPickForm(TPickMode AMode, const QString &AExts, TFileServer &S
     FState.Exts = ParsePickExts(AExts);
     FState.FTPRoot = FTPRootDir.isEmpty() ? QStringLiteral("/") : FTPRootDir;
     setObjectName(QStringLiteral("FTPPickForm"));
-    setWindowTitle(Tr(AMode == pmFile ? QStringLiteral("Pick-Caption-File") : QStringLiteral("Pick-Caption-Dir")));
+    setWindowTitle(Tr(AMode == pmFile   ? QStringLiteral("Pick-Caption-File")
+                      : AMode == pmSave ? QStringLiteral("Pick-Caption-Save")
+                                        : QStringLiteral("Pick-Caption-Dir")));
     resize(620, 480);
 
     auto *outer = new QVBoxLayout(this);
@@ -60,10 +64,29 @@ TFTPPickForm::TFTPPickForm(TPickMode AMode, const QString &AExts, TFileServer &S
     FList->installEventFilter(this);
     outer->addWidget(FList, 1);
 
+    if (AMode == pmSave) {
+        // The name to save under, typed; choosing a file's row fills it.
+        auto *row = new QFrame(this);
+        auto *h = new QHBoxLayout(row);
+        h->setContentsMargins(8, 6, 8, 0);
+        auto *label = new QLabel(Tr(QStringLiteral("Pick-Name-Cap")), row);
+        FName = new QLineEdit(row);
+        FName->setObjectName(QStringLiteral("PickName"));
+        FName->setAccessibleName(label->text().remove(QLatin1Char('&')));
+        FName->setToolTip(Tr(QStringLiteral("Pick-Name-Hnt")));
+        FName->setAccessibleDescription(Tr(QStringLiteral("Pick-Name-Hnt")));
+        label->setBuddy(FName);
+        FName->installEventFilter(this);
+        h->addWidget(label);
+        h->addWidget(FName, 1);
+        outer->addWidget(row);
+    }
+
     FBottom = new QFrame(this);
     FBottom->setFixedHeight(48);
     outer->addWidget(FBottom);
-    const bool file = AMode == pmFile;
+    const bool file = AMode != pmDir;
+    const bool save = AMode == pmSave;
     struct TBtn {
         QPushButton **Ptr;
         const char *Name;
@@ -72,8 +95,9 @@ TFTPPickForm::TFTPPickForm(TPickMode AMode, const QString &AExts, TFileServer &S
     const TBtn btns[] = {
         {&FBtnUp, "BtnUp", QStringLiteral("Pick-Up-Cap"), QStringLiteral("Pick-Up-Hnt")},
         {&FBtnRefresh, "BtnRefresh", QStringLiteral("Pick-Refresh-Cap"), QStringLiteral("Pick-Refresh-Hnt")},
-        {&FBtnOk, "BtnOk", file ? QStringLiteral("Pick-Ok-Cap-File") : QStringLiteral("Pick-Ok-Cap-Dir"),
-         file ? QStringLiteral("Pick-Ok-Hnt-File") : QStringLiteral("Pick-Ok-Hnt-Dir")},
+        {&FBtnOk, "BtnOk",
+         save ? QStringLiteral("Pick-Ok-Cap-Save") : file ? QStringLiteral("Pick-Ok-Cap-File") : QStringLiteral("Pick-Ok-Cap-Dir"),
+         save ? QStringLiteral("Pick-Ok-Hnt-Save") : file ? QStringLiteral("Pick-Ok-Hnt-File") : QStringLiteral("Pick-Ok-Hnt-Dir")},
         {&FBtnCancel, "BtnCancel", QStringLiteral("Pick-Cancel-Cap"), QStringLiteral("Pick-Cancel-Hnt")},
     };
     int left = 8;
@@ -91,7 +115,12 @@ TFTPPickForm::TFTPPickForm(TPickMode AMode, const QString &AExts, TFileServer &S
     FBtnOk->setDefault(true);
     if (width() < FBtnCancel->geometry().right() + 1 + 16)
         resize(FBtnCancel->geometry().right() + 1 + 16, height());
-    setTabOrder(FList, FBtnUp);
+    if (FName) {
+        setTabOrder(FList, FName);
+        setTabOrder(FName, FBtnUp);
+    } else {
+        setTabOrder(FList, FBtnUp);
+    }
     setTabOrder(FBtnUp, FBtnRefresh);
     setTabOrder(FBtnRefresh, FBtnOk);
     setTabOrder(FBtnOk, FBtnCancel);
@@ -199,7 +228,10 @@ int TFTPPickForm::SelectedRow() const {
 void TFTPPickForm::SelectionChanged() {
     if (FQuiet)
         return;
-    StatusNew(FState.SelectionText(SelectedRow()));
+    const int row = SelectedRow();
+    if (FName && row >= 0 && !FState.IsFolderRow(row) && !FState.IsUpRow(row))
+        FName->setText(FState.Rows[row].Caption);
+    StatusNew(FState.SelectionText(row));
 }
 
 void TFTPPickForm::OpenRow(int Row) {
@@ -214,10 +246,34 @@ void TFTPPickForm::OpenRow(int Row) {
     if (Row >= 0 && FState.Mode == pmFile) {
         FResult = JoinPath(FState.Dir, FState.Rows[Row].Caption);
         accept();
+    } else if (Row >= 0 && FName) {
+        FName->setText(FState.Rows[Row].Caption);
+        OkClick();
     }
 }
 
 void TFTPPickForm::OkClick() {
+    if (FName) {
+        const QString path = FState.SavePath(FName->text());
+        if (path.isEmpty()) {
+            StatusMsg(Tr(QStringLiteral("Pick-NoName-Msg")), true, true);
+            FName->setFocus();
+            return;
+        }
+        // Another file of that name is replaced only when the user says so.
+        const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+        if (FState.Lists(name)) {
+            const QString q = TransLang(QStringLiteral("Pick-Save-Exists-Qry"), {name});
+            StatusAdd(q, true);
+            if (Dialogs().MessageDlg(QString(), q, mtWarning, mbYes | mbNo, mbNo) != mrYes) {
+                FName->setFocus();
+                return;
+            }
+        }
+        FResult = path;
+        accept();
+        return;
+    }
     if (FState.Mode == pmDir) {
         FResult = FState.Dir;
         accept();
@@ -236,7 +292,10 @@ void TFTPPickForm::showEvent(QShowEvent *Event) {
     QDialog::showEvent(Event);
     if (FList->topLevelItemCount() > 0 && FList->selectedItems().isEmpty())
         SelectFirstQuietly();
-    FList->setFocus();
+    if (FName)
+        FName->setFocus();
+    else
+        FList->setFocus();
 }
 
 void TFTPPickForm::resizeEvent(QResizeEvent *Event) {
@@ -270,6 +329,8 @@ bool TFTPPickForm::eventFilter(QObject *Watched, QEvent *Event) {
             StatusNew(FState.ListEnterText(SelectedRow()));
         else if (auto *w = qobject_cast<QPushButton *>(Watched))
             FormFieldEnter(w);
+        else if (Watched == FName)
+            FormFieldEnter(FName);
     }
     if (auto *l = qobject_cast<QLabel *>(Watched); l && l->property(kCrumbPath).isValid()) {
         if (Event->type() == QEvent::MouseButtonRelease) {

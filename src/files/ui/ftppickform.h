@@ -9,6 +9,7 @@
 class QFrame;
 class QHBoxLayout;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTreeWidget;
 class TFileServer;
@@ -30,6 +31,8 @@ public:
     QPushButton *BtnRefresh() const { return FBtnRefresh; }
     QPushButton *BtnOk() const { return FBtnOk; }
     QPushButton *BtnCancel() const { return FBtnCancel; }
+    // Save mode: the file name typed (nullptr in the other modes).
+    QLineEdit *NameEdit() const { return FName; }
     // The breadcrumb labels in order (separators included).
     QList<QLabel *> CrumbLabels() const;
 
@@ -52,6 +55,7 @@ private:
     QTreeWidget *FList = nullptr;
     QHBoxLayout *FFlow = nullptr;
     QPushButton *FBtnUp = nullptr, *FBtnRefresh = nullptr, *FBtnOk = nullptr, *FBtnCancel = nullptr;
+    QLineEdit *FName = nullptr;
     TFileServer &FServer;
     TPickState FState;
     QString FEntryCWD;

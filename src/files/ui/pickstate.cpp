@@ -47,7 +47,10 @@ QString PickStartFolder(const QString &Path, TPickMode Mode, bool MapToDrive, co
     QString p = Path.trimmed();
     if (MapToDrive && !p.isEmpty())
         p = DriveToFtp ? DriveToFtp(p) : QString();
-    if (!p.isEmpty() && Mode == pmFile)
+    // Save mode: a path ending in "/" is the folder itself (no name proposed).
+    if (!p.isEmpty() && Mode == pmSave && p.endsWith(QLatin1Char('/')))
+        p = TrimSlash(p);
+    else if (!p.isEmpty() && (Mode == pmFile || Mode == pmSave))
         p = ParentDir(p);
     if (p.isEmpty())
         p = Dirs.CurFTPDir;
@@ -70,7 +73,7 @@ bool TPickState::ApplyListing(const QString &Requested, const TLoadDirResult &R,
         return false;
     Dir = listed;
     Rows = R.Rows;
-    if (Mode == pmFile && !Exts.isEmpty()) {
+    if ((Mode == pmFile || Mode == pmSave) && !Exts.isEmpty()) {
         for (int i = int(Rows.size()) - 1; i >= 0; --i) {
             if (IsFolderRow(i) || IsUpRow(i))
                 continue;
@@ -79,6 +82,23 @@ bool TPickState::ApplyListing(const QString &Requested, const TLoadDirResult &R,
         }
     }
     return true;
+}
+
+QString TPickState::SavePath(const QString &Name) const {
+    QString n = Name.trimmed();
+    if (n.isEmpty() || n.contains(QLatin1Char('/')) || n.contains(QLatin1Char('\\')) || n == QLatin1String(".") ||
+        n == QLatin1String(".."))
+        return QString();
+    if (!Exts.isEmpty() && !PickExtAllowed(Exts, n))
+        n += Exts.first();
+    return JoinPath(Dir, n);
+}
+
+bool TPickState::Lists(const QString &FileName) const {
+    for (int i = 0; i < Rows.size(); ++i)
+        if (!IsFolderRow(i) && !IsUpRow(i) && Rows[i].Caption.compare(FileName, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
 bool TPickState::IsFolderRow(int Row) const {

@@ -7,7 +7,9 @@
 #include <QStringList>
 #include <functional>
 
-enum TPickMode { pmFile, pmDir };
+// pmSave: a folder and a file name typed there (an existing file's row
+// fills the name); the result is the path of the file to write.
+enum TPickMode { pmFile, pmDir, pmSave };
 
 QString TrimSlash(const QString &Path);
 QString ParentDir(const QString &Path);
@@ -17,7 +19,8 @@ QString JoinPath(const QString &Folder, const QString &Name);
 QStringList ParsePickExts(const QString &Exts);
 bool PickExtAllowed(const QStringList &Exts, const QString &FileName);
 
-// Where the picker opens for the value Path (drive form when MapToDrive).
+// Where the picker opens for the value Path (drive form when MapToDrive); in
+// save mode a Path ending in "/" is the folder to open.
 struct TPickStartDirs {
     QString CurFTPDir, FTPInitial, FTPRoot;
 };
@@ -45,6 +48,12 @@ struct TPickState {
     QString BackspaceTarget() const;
     // The folder a row opens (".." or a folder row); empty for a file row.
     QString OpenTarget(int Row) const;
+    // Save mode: the file Name (trimmed) in the folder shown, with the first
+    // extension of the filter added when it has none of them; empty when
+    // the name is empty or names a folder path.
+    QString SavePath(const QString &Name) const;
+    // Save mode: whether the folder shown lists a file of that name.
+    bool Lists(const QString &FileName) const;
     // The breadcrumb: (caption, folder) pairs; separators have an empty folder.
     struct TCrumbLabel {
         QString Caption, Path;

@@ -9,6 +9,7 @@
 #include "mainwindow/player/mainplayer.h"
 #include "mainwindow/shell/mainform.h"
 #include "mainwindow/shell/mainstate.h"
+#include "mainwindow/tags/tagspanel.h"
 #include "platform/appdirs.h"
 #include "widgets/panel.h"
 #include "widgets/styles.h"
@@ -40,7 +41,11 @@ void TFormRecorderHost::FreePlayer() {
     FForm.MainPlayer().Player().FreeStream();
 }
 
-bool TFormRecorderHost::LoadIntoPlayer(const QString &File) { return FForm.MainPlayer().Player().LoadTake(File); }
+bool TFormRecorderHost::LoadIntoPlayer(const QString &File, const QString &Title) {
+    return FForm.MainPlayer().Player().LoadTake(File, Title);
+}
+
+bool TFormRecorderHost::MayFreePlayer() { return FForm.TagsPanel().MayLeaveFile(); }
 
 bool TFormRecorderHost::PlayerHolds(const QString &File) {
     TPreviewPlayer &p = FForm.MainPlayer().Player();

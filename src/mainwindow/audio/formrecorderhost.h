@@ -12,7 +12,8 @@ public:
     QString VTDir() override;
     TFileServerSettings ServerSettings() override;
     void FreePlayer() override;
-    bool LoadIntoPlayer(const QString &File) override;
+    bool LoadIntoPlayer(const QString &File, const QString &Title) override;
+    bool MayFreePlayer() override;
     bool PlayerHolds(const QString &File) override;
     void TakeOnServer(const QString &File, const QString &ServerFile) override;
     void ShowRecording(TRecState State) override;

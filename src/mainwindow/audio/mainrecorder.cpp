@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/log.h"
 #include "core/texts/texts.h"
+#include "library/playerrules.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -91,6 +92,12 @@ bool TMainRecorder::Level(quint32 &Level)
 
 void TMainRecorder::StartRecording()
 {
+    // The cue editor's unsaved edits of the file in the player are asked
+    // about first: staying means no recording, and the edits are kept.
+    if (!FHost.MayFreePlayer()) {
+        FHost.Report(Tr(QStringLiteral("Rec-Rec-Kept-Msg")), false);
+        return;
+    }
     // The player gives up what it holds (a pre-listen still on its way
     // included): the recording is loaded there afterwards.
     FHost.FreePlayer();
@@ -235,7 +242,8 @@ void TMainRecorder::Finished(const TRecTake &Take)
         return;
     }
     FHost.FreePlayer(); // a preview may have been started meanwhile
-    FHost.LoadIntoPlayer(pending.File);
+    // Announced by the name it goes up under, not by the file held before.
+    FHost.LoadIntoPlayer(pending.File, PlayerTitleLine({}, {}, pending.Name));
     FHost.Report(Tr(QStringLiteral("Rec-Rec-Done-Msg")), false);
     Upload(pending);
 }

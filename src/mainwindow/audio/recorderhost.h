@@ -24,8 +24,11 @@ public:
     // The player lets go of what it holds (its buttons follow).
     virtual void FreePlayer() = 0;
     // The take into the player, not started: a recorded take, with no
-    // server file until its upload succeeded.
-    virtual bool LoadIntoPlayer(const QString &File) = 0;
+    // server file until its upload succeeded, announced as Title.
+    virtual bool LoadIntoPlayer(const QString &File, const QString &Title) = 0;
+    // The cue editor's question about its unsaved edits before the player
+    // lets go of its file: false when the presenter chose to stay.
+    virtual bool MayFreePlayer() = 0;
     virtual bool PlayerHolds(const QString &File) = 0;
     // The take's upload succeeded: when the player still holds it, it
     // stands at ServerFile now.

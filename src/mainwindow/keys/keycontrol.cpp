@@ -402,6 +402,11 @@ void TKeyControl::CueSelect(int Row) {
 
 void TKeyControl::SaveAsk(bool Preset) {
     const QString name = Preset ? FHost.PresetCaption() : FHost.EditorCaption();
+    if (!Preset && name.isEmpty()) {
+        // A playlist without a name: asking for the name and folder is the question.
+        FHost.SavePlaylist();
+        return;
+    }
     const QString pre = Preset ? QStringLiteral("Pres-Save-Qry-") : QStringLiteral("PL-Save-Qry-");
     StatusAdd(TransLang(pre + QStringLiteral("Msg"), {name}), true);
     if (Dialogs().MessageDlg(QString(), TransLang(pre + QStringLiteral("Qry"), {name}), mtWarning, mbYes | mbNo,

@@ -237,6 +237,16 @@ void TMainPlayer::StateChanged() {
     if (FQuiet || FFreed)
         return;
     const TPlayerView v = FPlayer->View();
+    // Every file loaded (a take, a reload after a trim, a local file, a
+    // server file) puts its own title on the title line, which the cue
+    // editor names; a stream's line follows its reports.
+    const TPlayerHolding &held = FPlayer->Holding();
+    if (held.Generation != FShownGeneration) {
+        FShownGeneration = held.Generation;
+        if (held.Kind == TPlayerKind::ServerCopy || held.Kind == TPlayerKind::RecordedTake ||
+            held.Kind == TPlayerKind::LocalFile)
+            FW.Title->setText(held.Title);
+    }
     // The window's player state (the cue editor and the key table read it).
     FHost.PlayerFileChanged(v.LocalCopy, v.ServerFile);
     ApplyButtons();

@@ -122,6 +122,7 @@ private:
     TPlayerState FShownState = TPlayerState::Empty;
     bool FShownStream = false;
     bool FShownOnce = false;
+    quint64 FShownGeneration = 0; // the load whose title the title line shows
     bool FQuiet = false;  // the player's own changes are not shown (an output change, the end)
     bool FFreed = true;   // not started or freed: nothing is shown
     QString FStationName, FStatusLine, FBitRate, FSpokenTitle;

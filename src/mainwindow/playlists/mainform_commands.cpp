@@ -218,8 +218,10 @@ bool TMainForm::BOSS_InsWizardCommand(int Position, bool Local, const QTreeWidge
         return false;
     r.File = line;
     r.Title = CommandTitle(line);
-    // The list is read again once the playout system has answered.
-    Entries()->SendLive({r}, Local, [this, Local](const TLiveAnswer &) { OnAir_RefreshList(OnAirList, Local); });
+    // The list is read again once the playout system has answered, and the
+    // outcome is said.
+    const QString anchor = r.Anchors.isEmpty() ? QString() : r.Anchors.first().Caption;
+    Entries()->SendInserts({r}, {r.Title}, anchor.isEmpty() ? TLivePlace::Append : TLivePlace::Before, anchor, Local);
     return true;
 }
 

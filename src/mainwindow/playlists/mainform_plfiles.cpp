@@ -10,6 +10,8 @@
 #include "core/texts/texts.h"
 #include "files/localsession.h"
 #include "files/playlist/playlistformat.h"
+#include "files/ui/pickremote.h"
+#include "mainwindow/onair/rules/onairlogic.h"
 #include "mainwindow/shell/mainstate.h"
 #include "widgets/panel.h"
 #include "platform/appdirs.h"
@@ -136,10 +138,36 @@ bool TMainForm::LoadPlaylistFile(const QString &RemotePath, int Index) {
     return added > 0;
 }
 
+namespace {
+// A playlist that has no name yet: the server picker in save mode, opened in
+// the playlist folder (that of the on-air playlist, else the file tab's);
+// empty when no name was chosen, which is said.
+QString AskNewPlaylistPath(IPlaylistFiles &Files, const QString &OnAirCaption, const QString &FileTabDir) {
+    QString folder = Files.DriveToFtp(OnAirFolderPart(OnAirCaption));
+    if (folder.isEmpty())
+        folder = FileTabDir;
+    StatusAdd(Tr(QStringLiteral("PL-Save-Pick-Msg")), true);
+    QString path = folder.isEmpty() ? QString() : (folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
+    if (!PickRemote(path, pmSave, false, QStringLiteral(".m3u8")) || path.isEmpty()) {
+        StatusAdd(Tr(QStringLiteral("PL-Save-NoName-Msg")), true);
+        return QString();
+    }
+    return path;
+}
+} // namespace
+
 bool TMainForm::FTPSaveList() {
-    const QString path = PnlPlay->Caption();
-    if (SaveBusy || path.isEmpty())
+    if (SaveBusy)
         return false;
+    QString path = PnlPlay->Caption();
+    if (path.isEmpty()) {
+        path = AskNewPlaylistPath(PlaylistFiles(), PnlOnAir->Caption(), PanelDir(TPanelKind::FTP));
+        if (path.isEmpty() || SaveBusy)
+            return false;
+        // From now on the editor holds the playlist under that name.
+        PnlPlay->SetCaption(path);
+        PnlPlay->setToolTip(TransLang(QStringLiteral("PCL-PL-Pnl-Hnt"), {path}));
+    }
     const QString tmp =
         TempFile(QStringLiteral("liste") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")) +
                  QStringLiteral(".m3u8"));

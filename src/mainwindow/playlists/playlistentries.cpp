@@ -297,6 +297,11 @@ void TPlaylistEntries::TrkAddExecute(QObject *Sender) {
         return EditorAddPosition(mode == amNext ? amAppend : mode, index, pl->topLevelItemCount());
     };
     auto refresh = [host = &h, local](const TLiveAnswer &) { host->RefreshOnAir(local); };
+    const TLivePlace place = mode == amBefore  ? TLivePlace::Before
+                             : mode == amAfter ? TLivePlace::After
+                             : mode == amNext  ? TLivePlace::Next
+                                               : TLivePlace::Append;
+    const QString anchorCaption = anchor.isEmpty() ? QString() : anchor.first().Caption;
 
     QTreeWidgetItem *made = nullptr;
     if (source == h.CommandList()) {
@@ -304,18 +309,20 @@ void TPlaylistEntries::TrkAddExecute(QObject *Sender) {
         if (sel.size() != 1)
             return;
         const QString command = sel.first()->text(0).toLower();
+        const QString caption = sel.first()->text(0);
         if (page == TPage::Editor)
             made = h.List_AddCommand(editorPos(), command);
         else if (TLiveRequest r; BuildLiveCommand(livePos, command, h.CurrentTitle(), h.CommandEnv(), r)) { // may ask first
             r.Anchors = anchor;
             r.AnchorOffset = anchorOffset;
-            SendLive({r}, local, refresh);
+            SendInserts({r}, {caption}, place, anchorCaption, local);
         } else {
             refresh({});
         }
     } else if (TakesPart(source)) {
         int outside = 0;
         QList<TLiveRequest> live;
+        QStringList captions;
         for (QTreeWidgetItem *row : AddableRows(source)) {
             try {
                 if (page == TPage::Live) {
@@ -325,6 +332,7 @@ void TPlaylistEntries::TrkAddExecute(QObject *Sender) {
                         continue;
                     }
                     live.append(r);
+                    captions.append(row->text(0));
                 } else if (QTreeWidgetItem *it = InsertEditorRow(source, row, editorPos())) {
                     made = it;
                 } else {
@@ -341,7 +349,7 @@ void TPlaylistEntries::TrkAddExecute(QObject *Sender) {
             if (live.isEmpty())
                 refresh({});
             else
-                SendLive(live, local, refresh);
+                SendInserts(live, captions, place, anchorCaption, local);
         }
     } else {
         return;
@@ -492,6 +500,7 @@ void TPlaylistEntries::OnAirListDragDrop(const THandlerCall &C) {
         const QList<TLiveAnchor> anchor = pos >= 0 ? QList<TLiveAnchor>{AnchorOf(oal, under)} : QList<TLiveAnchor>{};
         int outside = 0;
         QList<TLiveRequest> live;
+        QStringList captions;
         for (QTreeWidgetItem *row : AddableRows(source)) {
             try {
                 if (source == h.CommandList()) {
@@ -499,6 +508,7 @@ void TPlaylistEntries::OnAirListDragDrop(const THandlerCall &C) {
                     if (BuildLiveCommand(pos, row->text(0).toLower(), h.CurrentTitle(), h.CommandEnv(), r)) {
                         r.Anchors = anchor;
                         live.append(r);
+                        captions.append(row->text(0));
                     }
                     continue;
                 }
@@ -508,6 +518,7 @@ void TPlaylistEntries::OnAirListDragDrop(const THandlerCall &C) {
                     continue;
                 }
                 live.append(r);
+                captions.append(row->text(0));
             } catch (const std::exception &E) {
                 WriteLog(false, Module, QStringLiteral("OnAirListDragDrop"), QString::fromUtf8(E.what()),
                          QStringLiteral("Item: ") + row->text(0));
@@ -517,12 +528,8 @@ void TPlaylistEntries::OnAirListDragDrop(const THandlerCall &C) {
         if (live.isEmpty())
             return;
         // Every row is sent; the presenter hears of the result once.
-        SendLive(live, local, [host = &h, local](const TLiveAnswer &Answer) {
-            if (!Answer.Results.contains(true))
-                return;
-            host->RefreshOnAir(local);
-            StatusAdd(Tr(OALKey(QStringLiteral("OAL-Add-Entry-Msg"))), true);
-        });
+        SendInserts(live, captions, pos >= 0 ? TLivePlace::Before : TLivePlace::Append,
+                    anchor.isEmpty() ? QString() : anchor.first().Caption, local);
         return;
     }
     if (src != oal) {
@@ -651,6 +658,17 @@ void TPlaylistEntries::SendLive(const QList<TLiveRequest> &Requests, bool Local,
                     Done(answer);
             },
             Qt::QueuedConnection);
+    });
+}
+
+void TPlaylistEntries::SendInserts(const QList<TLiveRequest> &Requests, const QStringList &Captions, TLivePlace Place,
+                                   const QString &Anchor, bool Local) {
+    IPlaylistEntriesHost *host = &FHost;
+    SendLive(Requests, Local, [host, Local, Captions, Place, Anchor](const TLiveAnswer &Answer) {
+        host->RefreshOnAir(Local);
+        const QStringList said = LiveInsertOutcome(Place, Anchor, Captions, Answer);
+        if (!said.isEmpty())
+            StatusAdd(said.join(QStringLiteral(". ")), true);
     });
 }
 

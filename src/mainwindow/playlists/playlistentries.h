@@ -117,6 +117,12 @@ public:
     // entries that are gone are said here, once per batch.
     using TLiveDone = std::function<void(const TLiveAnswer &Answer)>;
     void SendLive(const QList<TLiveRequest> &Requests, bool Local, TLiveDone Done = {});
+    // Inserts into the live list (Captions name them in order): once the
+    // playout answered, the list is read again and what went where, or the
+    // refusal in the playout's words, is said once. Every on-air insert that
+    // a menu, a key or a drop makes goes through here.
+    void SendInserts(const QList<TLiveRequest> &Requests, const QStringList &Captions, TLivePlace Place,
+                     const QString &Anchor, bool Local);
     // Runs one playout call now (a fixed command) in the background; Done
     // gets its answer.
     void SendNow(std::function<bool(IPlayoutControl &, TTarget)> Send, bool Local, std::function<void(bool)> Done);

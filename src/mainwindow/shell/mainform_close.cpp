@@ -67,11 +67,12 @@ bool TMainForm::FormCloseQuery() {
         if (r == mrYes) {
             FTPSaveListInBackground();
             WaitWhileSaving();
-            // The report has spoken the failure and where the copy is; the box
-            // makes sure it is heard before the program ends.
-            if (PLModified || PLIsNew)
-                Dialogs().MessageDlg(QString(), TransLang(QStringLiteral("PL-Save-Close-Err"), {name}), mtError, mbOK,
-                                     mbOK);
+            // A save that did not happen (no name chosen, the server refused)
+            // keeps the program and the edits; the report said why.
+            if (PLModified || PLIsNew) {
+                StatusAdd(TransLang(QStringLiteral("PL-Save-Close-Kept"), {PnlPlay ? PnlPlay->text() : name}), true);
+                canClose = false;
+            }
         } else if (r == mrCancel)
             canClose = false;
     }

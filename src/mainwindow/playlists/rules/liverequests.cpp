@@ -1,5 +1,7 @@
 #include "liverequests.h"
 
+#include "core/texts/texts.h"
+
 #include <exception>
 
 int LiveAnchorPosition(const QList<TOnAirKey> &Keys, const TLiveAnchor &Anchor) {
@@ -79,8 +81,37 @@ TLiveAnswer RunLiveRequests(const QList<TLiveRequest> &Requests, IPlayoutControl
             }
         }
         answer.Results.append(ok);
+        answer.Refusals.append(!ok && send && r.Kind == TLiveRequest::Insert && Ctl ? Ctl->LastRefusal() : QString());
         if (!ok && r.StopWhenRefused)
             break;
     }
     return answer;
+}
+
+QStringList LiveInsertOutcome(TLivePlace Place, const QString &Anchor, const QStringList &Captions,
+                              const TLiveAnswer &Answer) {
+    QStringList done;
+    int refused = -1;
+    for (int i = 0; i < Captions.size(); ++i) {
+        if (Answer.Results.value(i))
+            done << Captions[i];
+        else if (refused < 0 && Answer.Gone.isEmpty())
+            refused = i;
+    }
+    QStringList out;
+    if (!done.isEmpty()) {
+        static const char *const keys[] = {"OAL-Ins-Apnd-Msg", "OAL-Ins-Next-Msg", "OAL-Ins-Bef-Msg", "OAL-Ins-Aft-Msg",
+                                           "OAL-Ins-At-Msg"};
+        const QString key = QLatin1String(keys[int(Place)]);
+        if (done.size() == 1)
+            out << TransLang(key + QStringLiteral("-1"), {done.first(), Anchor});
+        else
+            out << TransLang(key + QStringLiteral("-2"), {int(done.size()), Anchor});
+    }
+    if (refused >= 0) {
+        const QString words = Answer.Refusals.value(refused).trimmed();
+        out << TransLang(QStringLiteral("OAL-Ins-Refused-Msg"),
+                         {Captions[refused], words.isEmpty() ? Tr(QStringLiteral("OAL-Ins-NoAnswer")) : words});
+    }
+    return out;
 }

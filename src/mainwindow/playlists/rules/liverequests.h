@@ -42,8 +42,21 @@ struct TLiveRequest {
 
 struct TLiveAnswer {
     QList<bool> Results;  // one per request sent or passed (fewer when the batch stopped)
+    QStringList Refusals; // beside Results: the playout's words for a refused insert (else empty)
     QStringList Gone;     // captions of anchored entries that were no longer found
 };
+
+// Where an on-air insert was to go, for what is said of it: at the end,
+// after the title that plays, before or after the row Anchor, or at a
+// position the presenter showed by a drop.
+enum class TLivePlace { Append, Next, Before, After, At };
+
+// What is said once the playout answered a batch of inserts; Captions name
+// the requests in order (a file's or a command's name). Done ones are said
+// with where they went, the first refused one with the playout's words; an
+// entry whose anchor was gone was said already and is not told again.
+QStringList LiveInsertOutcome(TLivePlace Place, const QString &Anchor, const QStringList &Captions,
+                              const TLiveAnswer &Answer);
 
 // Reads the "#EXTINF" line of a server file on the worker (empty: unknown).
 using TLiveTitleOf = std::function<QString(const QString &ServerPath, const QString &DrivePath)>;
