@@ -125,6 +125,11 @@ void TApiConnection::Count() {
                                        (FInner ? FInner->bytesAvailable() + FInner->bytesToWrite() : 0);
     GQueued += now - FCounted;
     FCounted = now;
+    const bool held = !FFinished && FClient->BytesToWrite() > MaxUnsent;
+    if (held != FHeldBack) {
+        FHeldBack = held;
+        GHeldBack += held ? 1 : -1;
+    }
     for (int most = GMostWaiting; FWaiting.size() > most && !GMostWaiting.compare_exchange_weak(most, int(FWaiting.size()));)
         ;
 }

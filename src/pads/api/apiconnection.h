@@ -52,6 +52,9 @@ public:
     static qint64 QueuedBytes() { return GQueued; }
     static int MostWaiting() { return GMostWaiting; }
     static void ResetMostWaiting() { GMostWaiting = 0; }
+    // Connections that take nothing more because their client leaves its
+    // answers unread.
+    static int HeldBack() { return GHeldBack; }
 
     // Takes the client's descriptor.
     TApiConnection(int ClientFd, std::shared_ptr<TApiConnState> State, QObject *Parent = nullptr);
@@ -90,7 +93,9 @@ private:
 
     static inline std::atomic<qint64> GQueued{0};
     static inline std::atomic<int> GMostWaiting{0};
+    static inline std::atomic<int> GHeldBack{0};
     qint64 FCounted = 0;
+    bool FHeldBack = false;
 
     TApiClientSocket *FClient;
     QTcpSocket *FInner = nullptr; // our end of the pair
