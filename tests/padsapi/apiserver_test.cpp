@@ -284,7 +284,7 @@ TEST_F(ApiServerTest, SlowClientsWithoutTheKeyNeverKeepAPromptClientOut) {
             QDeadlineTimer held(30000);
             while (TApiConnection::HeldBack() < 64 && !held.hasExpired())
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            ASSERT_EQ(TApiConnection::HeldBack(), 64);
+            EXPECT_EQ(TApiConnection::HeldBack(), 64);
         }
         // Fresh clients sending a whole request with the key are answered, each
         // within two seconds, however long the slow ones go on.
@@ -417,21 +417,21 @@ TEST_F(ApiServerTest, PipelinedRequestsWithTheKeyAreEachAnsweredInOrder) {
         shows.Written.clear();
         // The mark, a path that does not exist and the show list in turn; the
         // one in the middle switches the show, which the show lists after it tell.
-        QByteArray bytes;
+        QList<QByteArray> requests;
         QList<QByteArray> expected;
         for (int i = 0; i < c.N; ++i) {
             if (i == c.N / 2) {
-                bytes += "PUT /api/v1/show HTTP/1.1\r\n" + auth + "Content-Length: " +
+                requests << "PUT /api/v1/show HTTP/1.1\r\n" + auth + "Content-Length: " +
                          QByteArray::number(put.size()) + "\r\n\r\n" + put;
                 expected << "HTTP/1.1 200 OK\r\n|\"aktuelle_show\":\"Abend\"";
             } else if (i % 3 == 0) {
-                bytes += "GET /api/v1/vormerkung HTTP/1.1\r\n" + auth + "\r\n";
+                requests << "GET /api/v1/vormerkung HTTP/1.1\r\n" + auth + "\r\n";
                 expected << "HTTP/1.1 200 OK\r\n|\"vormerkung\":{";
             } else if (i % 3 == 1) {
-                bytes += "GET /api/v1/nichts HTTP/1.1\r\n" + auth + "\r\n";
+                requests << "GET /api/v1/nichts HTTP/1.1\r\n" + auth + "\r\n";
                 expected << "HTTP/1.1 404 Not Found\r\n|unbekannter Pfad";
             } else {
-                bytes += "GET /api/v1/show HTTP/1.1\r\n" + auth + "\r\n";
+                requests << "GET /api/v1/show HTTP/1.1\r\n" + auth + "\r\n";
                 expected << QByteArray("HTTP/1.1 200 OK\r\n|\"aktuelle_show\":\"") +
                                 (i < c.N / 2 ? "Morgen" : "Abend") + "\"";
             }
@@ -440,8 +440,11 @@ TEST_F(ApiServerTest, PipelinedRequestsWithTheKeyAreEachAnsweredInOrder) {
         const bool half = c.HalfClose;
         const int n = c.N;
         bool closed = false;
-        const QList<QByteArray> answers = Aside([port, bytes, half, n, &closed] {
-            const int fd = RawSend(port, bytes);
+        const QList<QByteArray> answers = Aside([port, requests, half, n, &closed] {
+            // Each request as a write of its own, as a client pipelining them does.
+            const int fd = RawSend(port, requests.first());
+            for (qsizetype i = 1; i < requests.size(); ++i)
+                ::send(fd, requests[i].constData(), size_t(requests[i].size()), MSG_NOSIGNAL);
             if (half)
                 ::shutdown(fd, SHUT_WR); // sends nothing more, still reads
             // After a half-close, read on to the server's end.
@@ -455,8 +458,9 @@ TEST_F(ApiServerTest, PipelinedRequestsWithTheKeyAreEachAnsweredInOrder) {
         }
         // The switch was carried out once.
         EXPECT_EQ(shows.Written, QStringList{QStringLiteral("abend")});
-        if (c.HalfClose)
+        if (c.HalfClose) {
             EXPECT_TRUE(closed);
+        }
     }
     SetApiShowHandlers(nullptr, nullptr);
 }

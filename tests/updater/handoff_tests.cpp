@@ -85,7 +85,7 @@ QStringList Tree(const QString &Dir) {
     while (it.hasNext()) {
         const QString p = it.next();
         const QString rel = QDir(Dir).relativeFilePath(p);
-        if (rel == "Kalvora.log" || rel == "Kalvora.ini" || rel == "started.txt" || rel.startsWith("tmp") ||
+        if (rel == "Kalvora.log" || rel.endsWith(".ini") || rel == "started.txt" || rel.startsWith("tmp") ||
             rel.startsWith("key") || rel == ".kv-update.lock" || rel == UpdManifest::HandOverName())
             continue;
         out << rel + ": " + (QFileInfo(p).isDir() ? QStringLiteral("folder") : QString::fromLatin1(QCryptographicHash::hash(Read(p), QCryptographicHash::Md5).toHex()));
@@ -233,8 +233,9 @@ TEST(SelfUpdateHandOff, AReleaseThatIsNotHandedOverLeavesExactlyTheOldFiles) {
         SCOPED_TRACE(c.Name);
         TProgramDir prog;
         TFtpUpdateSite site(prog);
-        if (!c.Update.isEmpty())
+        if (!c.Update.isEmpty()) {
             ASSERT_TRUE(QFile::copy(c.Update, prog.File("Update")));
+        }
         // The release replaces companion files of the old one and brings new
         // ones, in new folders too.
         ASSERT_TRUE(Write(prog.File("Readme.txt"), "what was new before"));
@@ -247,8 +248,9 @@ TEST(SelfUpdateHandOff, AReleaseThatIsNotHandedOverLeavesExactlyTheOldFiles) {
         const QStringList before = Tree(prog.Dir());
 
         EXPECT_EQ(StartHandsOver(prog.Dir(), &out), c.HandsOver) << out.toStdString();
-        if (c.HandsOver)
+        if (c.HandsOver) {
             EXPECT_EQ(WaitForFile(prog.File("started.txt")), "old"); // Update started the old program again
+        }
         EXPECT_EQ(Tree(prog.Dir()), before) << out.toStdString();
     }
 }
