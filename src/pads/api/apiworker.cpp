@@ -2,6 +2,7 @@
 
 #include "apiconnection.h"
 #include "launchpadapi.h"
+#include "platform/allocpolicy.h"
 
 #include <QAbstractHttpServer>
 #include <QCoreApplication>
@@ -97,7 +98,16 @@ private:
 };
 } // namespace
 
-TApiWorker::TApiWorker(const TLaunchpadApi *Api) : FApi(Api) {}
+TApiWorker::TApiWorker(const TLaunchpadApi *Api) : FApi(Api) {
+    // The HTTP server lets go of a connection's socket a little after it
+    // ended; the memory of the whole burst goes back after that, once.
+    FTrim.setSingleShot(true);
+    FTrim.setInterval(1000);
+    connect(&FTrim, &QTimer::timeout, this, [] {
+        if (TApiConnection::TakeBurstOver())
+            ReturnFreeMemory();
+    });
+}
 
 TApiWorker::~TApiWorker() = default;
 
@@ -114,8 +124,11 @@ bool TApiWorker::Init(QString &Error) {
 }
 
 void TApiWorker::Adopt(qintptr Descriptor, std::shared_ptr<TApiConnState> State) {
-    auto *c = new TApiConnection(int(Descriptor), State, this); // owns the descriptor now
-    connect(c, &QObject::destroyed, this, [this] { --FLoad; });
+    auto *c = new TApiConnection(int(Descriptor), State, FApi, this); // owns the descriptor now
+    connect(c, &QObject::destroyed, this, [this] {
+        --FLoad;
+        FTrim.start();
+    });
     QTcpSocket *serverEnd = nullptr;
     if (!c->Open(&serverEnd)) {
         delete c;
