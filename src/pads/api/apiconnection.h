@@ -93,7 +93,7 @@ private:
     };
 
     void ReadClient();
-    void Forward();
+    bool Forward();
     void ReadInner();
     void ScanAnswers(const char *Data, qsizetype Size);
     void AfterAnswers();

@@ -198,9 +198,6 @@ void DropKeptInstall(const QString &Dir) { RemoveUndo(Dir); }
 namespace {
 bool Install(const QList<TInstallItem> &Items, QString &Error, const TRenameFn &Rename,
              const std::function<QString(qsizetype)> &Backup, bool Keep, QList<TDone> *Result) {
-        QByteArray Target, Backup;
-        bool HadOld;
-    };
     QList<TDone> done;
     QStringList dirs;
     const auto syncDirs = [&dirs] {
