@@ -11,6 +11,7 @@
 #include "mainwindow/shell/mainstate.h"
 #include "pads/api/apiconnection.h"
 #include "pads/api/remoteapi.h"
+#include "platform/allocpolicy.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -237,9 +238,11 @@ void BM_PipeliningClientsMemory(benchmark::State &State) {
     while (batch.size() < 64 * 1024)
         batch += "GET /api/v1/vormerkung HTTP/1.1\r\n\r\n";
     for (auto _ : State) {
-        // Settled first: what the window's start left behind is not counted.
+        // Settled first: what the window's start freed goes back before the
+        // count, so that only what the clients leave behind is counted.
         for (int i = 0; i < 50; ++i)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ReturnFreeMemory();
         const qint64 before = ResidentBytes();
         std::vector<int> fds;
         for (int i = 0; i < clients; ++i) {
@@ -316,6 +319,8 @@ BENCHMARK(BM_PipeliningClientsMemory)->ArgName("clients")->Arg(60)->Iterations(1
 } // namespace
 
 int main(int argc, char **argv) {
+    // The program's own allocation policy, so that memory is measured as it behaves.
+    SetAllocationPolicy();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     curl_global_init(CURL_GLOBAL_DEFAULT);

@@ -24,10 +24,10 @@ qint64 TApiConnection::NowMs() {
         .count();
 }
 
-bool TApiConnection::TakeBurstOver() {
-    if (GBurstPeak < BurstBytes || GQueued > BurstBytes / 16)
-        return false;
-    return GBurstPeak.exchange(0) >= BurstBytes;
+int TApiConnection::BurstsOver() {
+    if (GBurstPeak >= BurstBytes && GQueued <= BurstBytes / 16 && GBurstPeak.exchange(0) >= BurstBytes)
+        ++GBurstsOver;
+    return GBurstsOver;
 }
 
 TApiConnection::TApiConnection(int ClientFd, std::shared_ptr<TApiConnState> State, const TLaunchpadApi *Api,

@@ -66,8 +66,10 @@ public:
     // After a burst of this many bytes held by all connections together, the
     // memory goes back to the system once they have let go of it.
     static constexpr qint64 BurstBytes = 8 * 1024 * 1024;
-    // True once after a burst whose bytes are let go of (any thread).
-    static bool TakeBurstOver();
+    // Counts the bursts whose bytes have been let go of (any thread); a
+    // burst still held keeps BurstPending.
+    static int BurstsOver();
+    static bool BurstPending() { return GBurstPeak >= BurstBytes; }
 
     // Takes the client's descriptor; Api tells which requests carry the key.
     TApiConnection(int ClientFd, std::shared_ptr<TApiConnState> State, const TLaunchpadApi *Api,
@@ -110,6 +112,7 @@ private:
     static inline std::atomic<int> GMostWaiting{0};
     static inline std::atomic<int> GHeldBack{0};
     static inline std::atomic<qint64> GBurstPeak{0};
+    static inline std::atomic<int> GBurstsOver{0};
     qint64 FCounted = 0;
     bool FHeldBack = false;
 

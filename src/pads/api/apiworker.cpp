@@ -103,9 +103,14 @@ TApiWorker::TApiWorker(const TLaunchpadApi *Api) : FApi(Api) {
     // ended; the memory of the whole burst goes back after that, once.
     FTrim.setSingleShot(true);
     FTrim.setInterval(1000);
-    connect(&FTrim, &QTimer::timeout, this, [] {
-        if (TApiConnection::TakeBurstOver())
+    connect(&FTrim, &QTimer::timeout, this, [this] {
+        const int over = TApiConnection::BurstsOver();
+        if (over != FBurstsTrimmed) {
+            FBurstsTrimmed = over;
             ReturnFreeMemory();
+        } else if (TApiConnection::BurstPending()) {
+            FTrim.start(); // not over yet: looked at again
+        }
     });
 }
 
@@ -127,7 +132,8 @@ void TApiWorker::Adopt(qintptr Descriptor, std::shared_ptr<TApiConnState> State)
     auto *c = new TApiConnection(int(Descriptor), State, FApi, this); // owns the descriptor now
     connect(c, &QObject::destroyed, this, [this] {
         --FLoad;
-        FTrim.start();
+        if (!FTrim.isActive())
+            FTrim.start();
     });
     QTcpSocket *serverEnd = nullptr;
     if (!c->Open(&serverEnd)) {
