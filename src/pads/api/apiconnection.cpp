@@ -189,8 +189,8 @@ void TApiConnection::ReadClient() {
 }
 
 // The next request goes to the HTTP server once the answer to the last one
-// is back: Qt's server answers only what it has parsed when its socket
-// becomes readable, so more requests at once would lose answers.
+// is back: the server never holds more than one request of a connection,
+// and every answer that comes back is the answer to the one request sent.
 bool TApiConnection::Forward() {
     TApiRequest r;
     if (!FWaiting.isEmpty() || !FFilter.Next(r))

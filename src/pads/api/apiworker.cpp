@@ -100,7 +100,8 @@ private:
 
 TApiWorker::TApiWorker(const TLaunchpadApi *Api) : FApi(Api) {
     // The HTTP server lets go of a connection's socket a little after it
-    // ended; the memory of the whole burst goes back after that, once.
+    // ended; once a burst is over, every worker gives back what its own
+    // heap holds free, once.
     FTrim.setSingleShot(true);
     FTrim.setInterval(1000);
     connect(&FTrim, &QTimer::timeout, this, [this] {
