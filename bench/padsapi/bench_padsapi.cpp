@@ -9,7 +9,9 @@
 #include "backend/backendtypes.h"
 #include "mainwindow/shell/mainform.h"
 #include "mainwindow/shell/mainstate.h"
+#include "pads/api/apiconnection.h"
 #include "pads/api/remoteapi.h"
+#include "platform/allocpolicy.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -204,10 +206,121 @@ void BM_MarkGet8Clients(benchmark::State &State) {
     }
     form.reset();
 }
+// Resident memory of this process, in bytes.
+qint64 ResidentBytes() {
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.size() > 1 ? parts[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : -1;
+}
+
+void BM_PipeliningClientsMemory(benchmark::State &State) {
+    TProgramDir dir;
+    TScriptedDialogs dialogs;
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    dir.WriteText(QStringLiteral("Kalvora.ini"), QStringLiteral("[Launchpad]\r\nApiPort=%1\r\nApiAdresse=127.0.0.1\r\n"
+                                                                "ApiSchluessel=%2\r\n")
+                                                     .arg(port)
+                                                     .arg(QString::fromLatin1(Key)));
+    ResetMainState();
+    auto form = std::make_unique<TMainForm>();
+    form->Timer1->stop();
+    if (!RemoteApiActive()) {
+        State.SkipWithError("the API did not start");
+        return;
+    }
+    const int clients = int(State.range(0));
+    QByteArray batch;
+    while (batch.size() < 64 * 1024)
+        batch += "GET /api/v1/vormerkung HTTP/1.1\r\n\r\n";
+    for (auto _ : State) {
+        // Settled first: what the window's start freed goes back before the
+        // count, so that only what the clients leave behind is counted.
+        for (int i = 0; i < 50; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ReturnFreeMemory();
+        const qint64 before = ResidentBytes();
+        std::vector<int> fds;
+        for (int i = 0; i < clients; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            // A small window: the answers pile up in the server, not in the kernel.
+            const int small = 4096;
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(port);
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0)
+                fds.push_back(fd);
+            else if (fd >= 0)
+                ::close(fd);
+        }
+        // Each sends up to 3 MiB of requests as fast as the server takes them, for at most 10 s.
+        std::atomic<bool> sent{false};
+        std::thread sender([&] {
+            std::vector<qint64> done(fds.size(), 0);
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            for (bool any = true; any && std::chrono::steady_clock::now() < end;) {
+                any = false;
+                for (size_t i = 0; i < fds.size(); ++i) {
+                    if (done[i] >= (3 << 20))
+                        continue;
+                    any = true;
+                    const ssize_t n = ::send(fds[i], batch.constData(), size_t(batch.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+                    done[i] += n > 0 ? n : 0;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            sent = true;
+        });
+        // The peak: until the memory has not grown for 2 s after the last send.
+        qint64 peak = before;
+        QElapsedTimer still, all;
+        still.start();
+        all.start();
+        while (all.elapsed() < 60000 && !(sent && still.elapsed() > 2000)) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            const qint64 now = ResidentBytes();
+            if (now > peak + (256 << 10))
+                still.restart();
+            peak = std::max(peak, now);
+        }
+        sender.join();
+        const qint64 queued = TApiConnection::QueuedBytes();
+        for (const int fd : fds)
+            ::close(fd);
+        // Kept: once every connection has gone and the memory has not fallen for 2 s.
+        QElapsedTimer fell;
+        fell.start();
+        all.restart();
+        qint64 after = ResidentBytes();
+        while (all.elapsed() < 30000 && (TApiConnection::QueuedBytes() > 0 || fell.elapsed() < 2000)) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            const qint64 now = ResidentBytes();
+            if (now < after - (256 << 10))
+                fell.restart();
+            after = std::min(after, now);
+        }
+        State.SetIterationTime(double(all.elapsed()) / 1000.0);
+        State.counters["clients"] = double(fds.size());
+        State.counters["peak_MiB"] = double(peak - before) / (1 << 20);
+        State.counters["kept_MiB"] = double(ResidentBytes() - before) / (1 << 20);
+        State.counters["queued_at_peak_MiB"] = double(queued) / (1 << 20);
+        State.counters["queued_after_MiB"] = double(TApiConnection::QueuedBytes()) / (1 << 20);
+    }
+    form.reset();
+}
 BENCHMARK(BM_MarkGet8Clients)->ArgName("slow")->Arg(0)->Arg(64)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PipeliningClientsMemory)->ArgName("clients")->Arg(60)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char **argv) {
+    // The program's own allocation policy, so that memory is measured as it behaves.
+    SetAllocationPolicy();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     curl_global_init(CURL_GLOBAL_DEFAULT);

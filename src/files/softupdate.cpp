@@ -266,6 +266,14 @@ void TSoftUpdate::Mirror(const QString &U, const QString &SubDir, bool Top, bool
         Refuse(Routine, err, QStringLiteral("Dir: ") + U);
         return;
     }
+    if (FManifest.Release <= FRefusedRelease && FManifest.Release > FInstalledRelease) {
+        // Update did not install it: fetched again, it would only be put back again.
+        WriteLog(true, Unit, Routine,
+                 QStringLiteral("release %1 was refused before; not handed over again")
+                     .arg(UpdManifest::ReleaseText(FManifest.Release)),
+                 QStringLiteral("Dir: ") + U);
+        return;
+    }
     if (FManifest.Release <= FInstalledRelease) {
         // The same release is the usual case once installed; an older one
         // (a replayed folder) is worth a line, never a downgrade.
@@ -356,7 +364,12 @@ void TSoftUpdate::Mirror(const QString &U, const QString &SubDir, bool Top, bool
         items.append({it.Staged, it.Target, it.IsExe || it.Rel == QLatin1String("Update")});
     items.append({mf, FProgramDir + UpdManifest::ManifestName(), false});
     items.append({sf, FProgramDir + UpdManifest::SignatureName(), false});
-    if (!UpdManifest::InstallAll(items, err, FRename)) {
+    // A release that brings a new program is handed over to Update: what it
+    // replaces is kept until Update has put the program in place, and put
+    // back when it does not.
+    const bool handOver = exeNeeded && Top;
+    if (handOver ? !UpdManifest::InstallKept(FProgramDir, items, made, err, FRename)
+                 : !UpdManifest::InstallAll(items, err, FRename)) {
         for (qsizetype i = made.size() - 1; i >= 0; --i)
             QDir().rmdir(made[i]);
         Refuse(Routine, QStringLiteral("install failed, the old files are back: ") + err, QStringLiteral("Dir: ") + U);
@@ -364,7 +377,7 @@ void TSoftUpdate::Mirror(const QString &U, const QString &SubDir, bool Top, bool
     }
     for (const TItem &it : plan)
         FInstalled << (it.IsExe ? it.Rel + QStringLiteral(".neu") : it.Rel);
-    Result = exeNeeded && Top;
+    Result = handOver;
     WriteLog(true, Unit, Routine,
              QStringLiteral("release %1: %2 files updated").arg(UpdManifest::ReleaseText(FManifest.Release)).arg(FInstalled.size()),
              QStringLiteral("Dir: ") + U);

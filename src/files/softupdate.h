@@ -46,11 +46,17 @@ public:
     void SetStageHook(std::function<void(TStage)> Hook) { FStageHook = std::move(Hook); }
     void SetRenameForTests(UpdManifest::TRenameFn Rename) { FRename = std::move(Rename); }
 
+    // The release Update did not install at the last hand-over: it and older
+    // ones are not installed again (0: none).
+    void SetRefusedRelease(quint64 Release) { FRefusedRelease = Release; }
+
     // The FTP panel's folder, entered again after the mirror (FTP modes).
     void SetRestoreDir(const QString &Dir) { FRestoreDir = Dir; }
 
     // True when a new copy of the running executable was installed as its
-    // ".neu" file. SubDir empty: the whole folder (the start-up's call).
+    // ".neu" file; the files the release replaced are then kept until the
+    // hand-over to Update has completed (UpdManifest::InstallKept). SubDir
+    // empty: the whole folder (the start-up's call).
     bool FTPSoftUpdate(const QString &UpdateFolder, const QString &SubDir = QString());
 
     // The update was refused (manifest missing or not verified, a file not
@@ -76,6 +82,7 @@ private:
     QString FProgramDir, FExePath, FRestoreDir, FStaging, FError;
     QByteArray FKey;
     quint64 FInstalledRelease = 0;
+    quint64 FRefusedRelease = 0;
     int FLockWaitMs = 30000;
     std::function<void(TStage)> FStageHook;
     UpdManifest::TRenameFn FRename;

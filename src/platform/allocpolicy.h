@@ -9,3 +9,9 @@
 // are mapped and go back to the system when freed; smaller ones are reused
 // from the heap, and a free heap top beyond 32 MiB is returned.
 void SetAllocationPolicy();
+
+// Hands what the allocator holds free back to the system: after a burst of
+// short-lived buffers that is over, so that the program's memory goes back
+// to what it was. The free top of a thread's own heap goes back only when
+// that thread calls it: each thread that held the burst's buffers calls it.
+void ReturnFreeMemory();

@@ -149,6 +149,11 @@ void TUpdaterForm::GiveUp(int Code, int DelayMs, const QString &Why) {
 void TUpdaterForm::RestartOld(const QString &Why) {
     FDone = true;
     const QString exe = FDir + FTarget;
+    // The release's companion files came with the program that is not
+    // installed: the old ones go back, the new ones go.
+    QString undoError;
+    if (UpdManifest::HasKeptInstall(FDir) && !UpdManifest::UndoKeptInstall(FDir, undoError))
+        Log(QStringLiteral("the old files could not all be put back: ") + undoError);
     // The program reads this at its next start and does not hand the same
     // release over again.
     UpdManifest::AddHandOverReason(FDir, Why);
@@ -314,6 +319,8 @@ void TUpdaterForm::Timer1Timer() {
         switch (Install(err)) {
         case TInstall::Done:
             FDone = true;
+            // The release stands: the old files kept for its undo go.
+            UpdManifest::DropKeptInstall(FDir);
             QProcess::startDetached(FDir + FTarget, FRest + QStringList{QStringLiteral("UPDATED")}, FDir);
             QFile::remove(neu);
             Show(QStringLiteral("Update OK"));

@@ -3,7 +3,8 @@
 // timer. Waits for the old process, checks the new executable against the
 // signed manifest, copies it while hashing the copied bytes, puts it in place
 // (the old file kept until the rename succeeded), restarts it with "UPDATED",
-// deletes the ".neu" file and ends. Whenever it does not install, it starts
+// deletes the ".neu" file and ends. Whenever it does not install, it puts
+// back the old files the mirror kept (and removes the release's), starts
 // the old program again (unless an instance still runs) and logs why.
 
 #include <QLabel>

@@ -132,6 +132,47 @@ QByteArray RawReadAll(int Fd, int ReadMs) {
     return out;
 }
 
+QList<QByteArray> RawReadAnswers(int Fd, int Count, int ReadMs, bool *Closed) {
+    QList<QByteArray> answers;
+    if (Closed)
+        *Closed = false;
+    if (Fd < 0)
+        return answers;
+    QByteArray in;
+    QDeadlineTimer dl(ReadMs);
+    char buf[4096];
+    for (;;) {
+        // Every complete answer in what has come.
+        for (;;) {
+            const qsizetype end = in.indexOf("\r\n\r\n");
+            if (end < 0)
+                break;
+            qint64 length = 0;
+            for (const QByteArray &line : in.left(end).split('\n'))
+                if (line.toLower().startsWith("content-length:"))
+                    length = line.mid(15).trimmed().toLongLong();
+            if (in.size() < end + 4 + length)
+                break;
+            answers << in.left(end + 4 + length);
+            in.remove(0, end + 4 + length);
+        }
+        if (answers.size() >= Count || dl.hasExpired())
+            break;
+        pollfd p{Fd, POLLIN, 0};
+        if (::poll(&p, 1, int(qMax<qint64>(1, dl.remainingTime()))) <= 0)
+            continue;
+        const ssize_t n = ::recv(Fd, buf, sizeof buf, 0);
+        if (n <= 0) {
+            if (Closed)
+                *Closed = true;
+            break;
+        }
+        in.append(buf, n);
+    }
+    ::close(Fd);
+    return answers;
+}
+
 QByteArray RawExchange(quint16 Port, const QByteArray &Bytes, int ReadMs) {
     return RawReadAll(RawSend(Port, Bytes), ReadMs);
 }

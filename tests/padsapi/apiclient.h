@@ -44,6 +44,11 @@ QByteArray RawExchange(quint16 Port, const QByteArray &Bytes, int ReadMs = 10000
 // then read until the server closes (the socket is closed after).
 int RawSend(quint16 Port, const QByteArray &Bytes);
 QByteArray RawReadAll(int Fd, int ReadMs = 10000);
+// Reads answers on Fd until Count of them are complete (head and the body its
+// Content-Length gives), the server closes or ReadMs passes; each answer
+// whole, in the order received; Closed tells whether the server ended the
+// connection. The socket is closed after.
+QList<QByteArray> RawReadAnswers(int Fd, int Count, int ReadMs = 10000, bool *Closed = nullptr);
 
 // A port on 127.0.0.1 that nothing listens on right now.
 quint16 FreePort();

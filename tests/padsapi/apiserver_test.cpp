@@ -3,6 +3,7 @@
 // clients that are slow, never read or stop sending.
 #include "apiclient.h"
 #include "core/texts/status.h"
+#include "fakeshows.h"
 #include "pads/api/apiconnection.h"
 #include "pads/api/remoteapi.h"
 #include "streamprint.h"
@@ -16,6 +17,7 @@
 #include <condition_variable>
 #include <malloc.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
@@ -191,32 +193,112 @@ private:
 };
 } // namespace
 
-TEST_F(ApiServerTest, SlowClientsWithoutTheKeyNeverKeepAPromptClientOut) {
-    Settings();
-    RemoteApiStart();
-    ASSERT_TRUE(RemoteApiActive());
-    // 64 clients throwing a large body at the server a byte at a time, 64
-    // that never finish their request head: twice the places there are.
-    TDribbler dribbler;
-    for (int i = 0; i < 64; ++i) {
-        const int body = RawSend(Port, "PUT /api/v1/show HTTP/1.1\r\nHost: x\r\nContent-Length: 1000000\r\n\r\nx");
-        const int head = RawSend(Port, "GET /api/v1/vormerkung HTTP/1.1\r\nHost: x\r\nX-Slow: ");
-        ASSERT_GE(body, 0);
-        ASSERT_GE(head, 0);
-        dribbler.Add(body, "x");
-        dribbler.Add(head, "y");
+namespace {
+// Clients that pipeline requests without the key as fast as the server takes
+// them and never read an answer. Their receive window is small, so the
+// answers pile up in the server, not in this computer's buffers.
+class TNonReaders {
+public:
+    bool Open(quint16 Port, int N) {
+        for (int i = 0; i < N; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (fd < 0)
+                return false;
+            const int small = 4096;
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(Port);
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            FFds.push_back(fd);
+            if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0)
+                return false;
+        }
+        return true;
     }
-    dribbler.Start();
-    // Fresh clients sending a whole request with the key are answered, each
-    // within two seconds, however long the slow ones go on.
-    for (int i = 0; i < 5; ++i) {
-        TApiCall c;
-        c.Target = "/api/v1/vormerkung";
-        c.Headers = {"Authorization: Bearer " + Key};
-        c.TimeoutMs = 2000;
-        const quint16 port = Port;
-        const TApiReply r = Aside([port, c] { return CurlCall(port, c); });
-        EXPECT_EQ(r.Status, 200) << i << " " << r.Error.toStdString();
+    // Sends until stopped, waiting on the sockets while none takes more.
+    void Start() {
+        FThread = std::thread([this] {
+            QByteArray batch;
+            while (batch.size() < 16 * 1024)
+                batch += "GET /api/v1/vormerkung HTTP/1.1\r\n\r\n";
+            std::vector<pollfd> polls;
+            for (const int fd : FFds)
+                polls.push_back({fd, POLLOUT, 0});
+            while (!FStop) {
+                for (const int fd : FFds)
+                    ::send(fd, batch.constData(), size_t(batch.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+                ::poll(polls.data(), polls.size(), 100);
+            }
+        });
+    }
+    ~TNonReaders() {
+        FStop = true;
+        if (FThread.joinable())
+            FThread.join();
+        for (const int fd : FFds)
+            ::close(fd);
+    }
+
+private:
+    std::vector<int> FFds;
+    std::atomic<bool> FStop{false};
+    std::thread FThread;
+};
+} // namespace
+
+TEST_F(ApiServerTest, SlowClientsWithoutTheKeyNeverKeepAPromptClientOut) {
+    enum class TKind { DribblingBodiesAndHeads, PipeliningNeverReading };
+    struct Case {
+        const char *Name;
+        TKind Kind;
+    };
+    const Case cases[] = {
+        // 64 clients throwing a large body at the server a byte at a time, 64
+        // that never finish their request head: twice the places there are.
+        {"dribbling bodies and unfinished heads", TKind::DribblingBodiesAndHeads},
+        // 64 clients, every place, held back by their own unread answers.
+        {"pipelining and never reading", TKind::PipeliningNeverReading},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Settings();
+        RemoteApiStart();
+        ASSERT_TRUE(RemoteApiActive());
+        TDribbler dribbler;
+        TNonReaders readers;
+        if (c.Kind == TKind::DribblingBodiesAndHeads) {
+            for (int i = 0; i < 64; ++i) {
+                const int body = RawSend(Port, "PUT /api/v1/show HTTP/1.1\r\nHost: x\r\nContent-Length: 1000000\r\n\r\nx");
+                const int head = RawSend(Port, "GET /api/v1/vormerkung HTTP/1.1\r\nHost: x\r\nX-Slow: ");
+                ASSERT_GE(body, 0);
+                ASSERT_GE(head, 0);
+                dribbler.Add(body, "x");
+                dribbler.Add(head, "y");
+            }
+            dribbler.Start();
+        } else {
+            ASSERT_TRUE(readers.Open(Port, 64));
+            readers.Start();
+            // Every one of them takes nothing more until its answers are read.
+            QDeadlineTimer held(30000);
+            while (TApiConnection::HeldBack() < 64 && !held.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            EXPECT_EQ(TApiConnection::HeldBack(), 64);
+        }
+        // Fresh clients sending a whole request with the key are answered, each
+        // within two seconds, however long the slow ones go on.
+        for (int i = 0; i < 5; ++i) {
+            TApiCall call;
+            call.Target = "/api/v1/vormerkung";
+            call.Headers = {"Authorization: Bearer " + Key};
+            call.TimeoutMs = 2000;
+            const quint16 port = Port;
+            const TApiReply r = Aside([port, call] { return CurlCall(port, call); });
+            EXPECT_EQ(r.Status, 200) << i << " " << r.Error.toStdString();
+        }
+        RemoteApiStop();
+        Register();
     }
 }
 
@@ -313,4 +395,72 @@ TEST_F(ApiServerTest, AClientThatStopsSendingAfterItsRequestsGetsItsAnswers) {
     });
     EXPECT_EQ(got.count("HTTP/1.1 200 OK\r\n"), 2) << got.constData();
     EXPECT_TRUE(got.endsWith("}")) << got.constData();
+}
+
+TEST_F(ApiServerTest, PipelinedRequestsWithTheKeyAreEachAnsweredInOrder) {
+    TFakeShows shows;
+    shows.Shows = {QStringLiteral("Morgen"), QStringLiteral("Abend")};
+    shows.Register();
+    Settings();
+    RemoteApiStart();
+    ASSERT_TRUE(RemoteApiActive());
+    const QByteArray auth = "Authorization: Bearer " + Key + "\r\n";
+    const QByteArray put = "{\"show\":\" abend \"}";
+    struct Case {
+        int N;
+        bool HalfClose;
+    };
+    for (const Case &c : {Case{2, false}, Case{2, true}, Case{5, false}, Case{5, true}, Case{16, false},
+                          Case{16, true}, Case{20, false}, Case{20, true}}) {
+        SCOPED_TRACE(::testing::Message() << c.N << (c.HalfClose ? " half-closed" : ""));
+        shows.Current = QStringLiteral("Morgen");
+        shows.Written.clear();
+        // The mark, a path that does not exist and the show list in turn; the
+        // one in the middle switches the show, which the show lists after it tell.
+        QList<QByteArray> requests;
+        QList<QByteArray> expected;
+        for (int i = 0; i < c.N; ++i) {
+            if (i == c.N / 2) {
+                requests << "PUT /api/v1/show HTTP/1.1\r\n" + auth + "Content-Length: " +
+                         QByteArray::number(put.size()) + "\r\n\r\n" + put;
+                expected << "HTTP/1.1 200 OK\r\n|\"aktuelle_show\":\"Abend\"";
+            } else if (i % 3 == 0) {
+                requests << "GET /api/v1/vormerkung HTTP/1.1\r\n" + auth + "\r\n";
+                expected << "HTTP/1.1 200 OK\r\n|\"vormerkung\":{";
+            } else if (i % 3 == 1) {
+                requests << "GET /api/v1/nichts HTTP/1.1\r\n" + auth + "\r\n";
+                expected << "HTTP/1.1 404 Not Found\r\n|unbekannter Pfad";
+            } else {
+                requests << "GET /api/v1/show HTTP/1.1\r\n" + auth + "\r\n";
+                expected << QByteArray("HTTP/1.1 200 OK\r\n|\"aktuelle_show\":\"") +
+                                (i < c.N / 2 ? "Morgen" : "Abend") + "\"";
+            }
+        }
+        const quint16 port = Port;
+        const bool half = c.HalfClose;
+        const int n = c.N;
+        bool closed = false;
+        const QList<QByteArray> answers = Aside([port, requests, half, n, &closed] {
+            // Each request as a write of its own, as a client pipelining them does.
+            const int fd = RawSend(port, requests.first());
+            for (qsizetype i = 1; i < requests.size(); ++i)
+                ::send(fd, requests[i].constData(), size_t(requests[i].size()), MSG_NOSIGNAL);
+            if (half)
+                ::shutdown(fd, SHUT_WR); // sends nothing more, still reads
+            // After a half-close, read on to the server's end.
+            return RawReadAnswers(fd, half ? n + 1 : n, 10000, &closed);
+        });
+        ASSERT_EQ(answers.size(), c.N);
+        for (int i = 0; i < c.N; ++i) {
+            const QList<QByteArray> want = expected[i].split('|');
+            EXPECT_TRUE(answers[i].startsWith(want[0]) && answers[i].contains(want[1]))
+                << i << ": " << answers[i].constData();
+        }
+        // The switch was carried out once.
+        EXPECT_EQ(shows.Written, QStringList{QStringLiteral("abend")});
+        if (c.HalfClose) {
+            EXPECT_TRUE(closed);
+        }
+    }
+    SetApiShowHandlers(nullptr, nullptr);
 }

@@ -8,11 +8,14 @@
 #include "mainwindow/shell/mainform.h"
 #include "mainwindow/shell/mainstate.h"
 #include "platform/inifile.h"
+#include "support/qtprint.h"
 #include "support/testsupport.h"
 #include "updater/manifest/updhandover.h"
 #include "updfixture.h"
 
 #include <QCoreApplication>
+#include <QDirIterator>
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QTemporaryDir>
 #include <QThread>
@@ -71,6 +74,24 @@ bool StartHandsOver(const QString &Dir, QString *Output) {
     const bool ended = kalvora.waitForFinished(60000);
     *Output = QString::fromLocal8Bit(kalvora.readAll()) + QString::fromUtf8(Read(Dir + "/Kalvora.log"));
     return ended && kalvora.exitStatus() == QProcess::NormalExit && kalvora.exitCode() == 0;
+}
+
+// Every folder and file below Dir with its content, without what a start
+// writes of its own (log, settings, keys, temporary files, the hand-off's
+// records) and what the fake program writes when it is started.
+QStringList Tree(const QString &Dir) {
+    QStringList out;
+    QDirIterator it(Dir, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString p = it.next();
+        const QString rel = QDir(Dir).relativeFilePath(p);
+        if (rel == "Kalvora.log" || rel.endsWith(".ini") || rel == "started.txt" || rel.startsWith("tmp") ||
+            rel.startsWith("key") || rel == ".kv-update.lock" || rel == UpdManifest::HandOverName())
+            continue;
+        out << rel + ": " + (QFileInfo(p).isDir() ? QStringLiteral("folder") : QString::fromLatin1(QCryptographicHash::hash(Read(p), QCryptographicHash::Md5).toHex()));
+    }
+    out.sort();
+    return out;
 }
 
 } // namespace
@@ -194,4 +215,42 @@ TEST(SelfUpdateHandOff, LocalModeFetchesNothingAndHandsNothingOver) {
     EXPECT_FALSE(QFile::exists(dir.File("Readme.txt")));
     EXPECT_FALSE(QFile::exists(dir.File("updater-ran")));
     EXPECT_EQ(Read(dir.File("Kalvora")), FakeProgram("old"));
+}
+
+TEST(SelfUpdateHandOff, AReleaseThatIsNotHandedOverLeavesExactlyTheOldFiles) {
+    KV_REQUIRE_RIG("KV_FTP_PORT");
+    struct Case {
+        const char *Name;
+        QString Update; // the Update program beside the old one; empty: none
+        bool HandsOver;
+    };
+    const Case cases[] = {
+        // Update refuses every update: built without the update key.
+        {"Update refuses", qEnvironmentVariable("KV_UPDATER_NOKEY_BIN"), true},
+        {"no Update beside the program", QString(), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TProgramDir prog;
+        TFtpUpdateSite site(prog);
+        if (!c.Update.isEmpty()) {
+            ASSERT_TRUE(QFile::copy(c.Update, prog.File("Update")));
+        }
+        // The release replaces companion files of the old one and brings new
+        // ones, in new folders too.
+        ASSERT_TRUE(Write(prog.File("Readme.txt"), "what was new before"));
+        ASSERT_TRUE(Write(prog.File("Language/de.txt"), "alte Texte"));
+        ASSERT_TRUE(Write(site.Server + "/Language/de.txt", "neue Texte"));
+        ASSERT_TRUE(Write(site.Server + "/Language/en.txt", "new texts"));
+        ASSERT_TRUE(Write(site.Server + "/plugins/effect.so", "plug-in"));
+        QString out;
+        ASSERT_TRUE(SignFolder(site.Server, &out)) << out.toStdString();
+        const QStringList before = Tree(prog.Dir());
+
+        EXPECT_EQ(StartHandsOver(prog.Dir(), &out), c.HandsOver) << out.toStdString();
+        if (c.HandsOver) {
+            EXPECT_EQ(WaitForFile(prog.File("started.txt")), "old"); // Update started the old program again
+        }
+        EXPECT_EQ(Tree(prog.Dir()), before) << out.toStdString();
+    }
 }

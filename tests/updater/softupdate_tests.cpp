@@ -541,8 +541,11 @@ TEST_P(SoftUpdateMirrorFtp, TwoMirrorsAtOnceLeaveOneConsistentResult) {
         EXPECT_TRUE(UpdManifest::FileMatches(local, e, err)) << err.toStdString();
     }
     EXPECT_FALSE(QFile::exists(P(".kv-update")));
+    // What the release replaced is kept for the hand-over (undone when Update does not install).
+    EXPECT_TRUE(UpdManifest::HasKeptInstall(Prog.Dir()));
     for (const QString &f : Snapshot(Prog.Dir()).keys())
         EXPECT_TRUE(f == "Kalvora" || f == ".kv-update.lock" || f == "same.txt" || m.Find(f) || f == "Kalvora.neu" ||
-                    f == UpdManifest::ManifestName() || f == UpdManifest::SignatureName())
+                    f == UpdManifest::ManifestName() || f == UpdManifest::SignatureName() ||
+                    f.startsWith(UpdManifest::UndoFolderName() + "/"))
             << f.toStdString();
 }

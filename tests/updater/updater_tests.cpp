@@ -7,6 +7,9 @@
 #include <QMap>
 #include <QTemporaryDir>
 #include <QThread>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace upd;
 
@@ -354,4 +357,30 @@ TEST_F(UpdaterRun, ItsLogNeverFollowsALink) {
     EXPECT_EQ(StartedWith(), "old");
     EXPECT_EQ(Read(outside.filePath("victim")), "not a log");
     EXPECT_TRUE(QFileInfo(P("Kalvora.log")).isSymLink());
+}
+
+TEST_F(UpdaterRun, ANewFileThatIsALinkOrNoPlainFileIsRefusedWithoutWaiting) {
+    struct Case {
+        const char *Name;
+        std::function<bool()> Make;
+    };
+    const QString neu = P("Kalvora.neu");
+    const QString good = Maker.filePath("Kalvora");   // the signed new program itself
+    const Case cases[] = {
+        {"a named pipe", [neu] { return ::mkfifo(QFile::encodeName(neu).constData(), 0600) == 0; }},
+        {"a link to the signed program", [neu, good] { return QFile::link(good, neu); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(QFile::remove(neu) || !QFileInfo(neu).exists());
+        ASSERT_TRUE(c.Make());
+        EXPECT_EQ(Run({"Kalvora"}), 5) << Shown.toStdString();
+        if (FProc.state() != QProcess::NotRunning) {
+            FProc.kill();
+            FProc.waitForFinished();
+        }
+        EXPECT_TRUE(Shown.contains("Update nicht echt - abgebrochen")) << Shown.toStdString();
+        ExpectOldRestarted("", "not a plain file");
+        ::unlink(QFile::encodeName(neu).constData());
+    }
 }

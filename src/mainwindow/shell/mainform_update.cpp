@@ -9,6 +9,7 @@
 #include "files/fileserver.h"
 #include "files/softupdate.h"
 #include "updater/manifest/updhandover.h"
+#include "updater/manifest/updinstall.h"
 #include "mainstate.h"
 #include "platform/appdirs.h"
 
@@ -63,7 +64,18 @@ bool TMainForm::SelfUpdateCheck(const QString &UpdateFolder) {
     // The last hand-off: installed (or older than this program), or not
     // installed, which is said once; that release is never handed over again.
     UpdManifest::THandOver last;
-    if (UpdManifest::ReadHandOver(dir, last)) {
+    const bool recorded = UpdManifest::ReadHandOver(dir, last);
+    // A release kept for a hand-over that did not complete (Update ended
+    // half-way, or the program before it handed over): it stands when this
+    // program runs it, otherwise the old files go back.
+    if (UpdManifest::HasKeptInstall(dir)) {
+        QString err;
+        if (recorded && last.Release <= own)
+            UpdManifest::DropKeptInstall(dir);
+        else if (!UpdManifest::UndoKeptInstall(dir, err))
+            WriteLog(false, QStringLiteral("MainForm"), QStringLiteral("SelfUpdateCheck"), err, dir);
+    }
+    if (recorded) {
         if (last.Release <= own) {
             UpdManifest::RemoveHandOver(dir);
             last = UpdManifest::THandOver();
@@ -81,7 +93,18 @@ bool TMainForm::SelfUpdateCheck(const QString &UpdateFolder) {
     }
     TSoftUpdate upd(MainFileServer(), dir, AppDirs::ExePath(), UpdManifest::BuiltInPublicKey(), own);
     upd.SetRestoreDir(PanelDir(TPanelKind::FTP));
+    upd.SetRefusedRelease(last.Release);
     const bool fetched = upd.FTPSoftUpdate(UpdateFolder);
+    // A release that arrived for Update and is not handed over goes again.
+    struct TUndoUnlessHandedOver {
+        QString Dir;
+        bool Armed;
+        ~TUndoUnlessHandedOver() {
+            QString err;
+            if (Armed && !UpdManifest::UndoKeptInstall(Dir, err))
+                WriteLog(false, QStringLiteral("MainForm"), QStringLiteral("SelfUpdateCheck"), err, Dir);
+        }
+    } undo{dir, fetched};
     QString err;
     if (upd.Refused()) {
         StatusAdd(Tr(QStringLiteral("upd-check-failed")), true);
@@ -109,5 +132,6 @@ bool TMainForm::SelfUpdateCheck(const QString &UpdateFolder) {
         StatusAdd(Tr(QStringLiteral("upd-check-failed")), true);
         return false;
     }
+    undo.Armed = false;
     return true;
 }

@@ -9,6 +9,12 @@
 
 TApiClientSocket::TApiClientSocket(int Fd, QObject *Parent) : QObject(Parent), FFd(Fd) {
     ::fcntl(FFd, F_SETFL, ::fcntl(FFd, F_GETFL) | O_NONBLOCK);
+    // The system would let the send buffer of a client that reads nothing
+    // grow to megabytes; a fixed one keeps what it leaves unread here, where
+    // it is counted and bounded (answers are small: a client that reads
+    // never notices).
+    const int sendBuffer = SendBuffer;
+    ::setsockopt(FFd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
     FReadN = new QSocketNotifier(FFd, QSocketNotifier::Read, this);
     FWriteN = new QSocketNotifier(FFd, QSocketNotifier::Write, this);
     FWriteN->setEnabled(false);

@@ -15,6 +15,7 @@ class QSocketNotifier;
 class TApiClientSocket : public QObject {
 public:
     static constexpr qsizetype ReadAhead = 64 * 1024;
+    static constexpr int SendBuffer = 64 * 1024; // the system's send buffer of the connection
     // After the last answer the client's further bytes are read and thrown
     // away for at most this long and this many, so that the end reaches it
     // as an end and not as a reset that could cost it the answer.

@@ -24,9 +24,17 @@ qint64 TApiConnection::NowMs() {
         .count();
 }
 
-TApiConnection::TApiConnection(int ClientFd, std::shared_ptr<TApiConnState> State, QObject *Parent)
-    : QObject(Parent), FClient(new TApiClientSocket(ClientFd, this)), FState(std::move(State)) {
-    FFilter.SetMaxReady(MaxWaiting);
+int TApiConnection::BurstsOver() {
+    if (GBurstPeak >= BurstBytes && GQueued <= BurstBytes / 16 && GBurstPeak.exchange(0) >= BurstBytes)
+        ++GBurstsOver;
+    return GBurstsOver;
+}
+
+TApiConnection::TApiConnection(int ClientFd, std::shared_ptr<TApiConnState> State, const TLaunchpadApi *Api,
+                               QObject *Parent)
+    : QObject(Parent), FApi(Api), FClient(new TApiClientSocket(ClientFd, this)), FState(std::move(State)) {
+    // One request is with the HTTP server, the others wait here.
+    FFilter.SetMaxReady(MaxWaiting - 1);
     FLastActivity = NowMs();
     FClient->OnReadable = [this] { ReadClient(); };
     FClient->OnWritten = [this] {
@@ -72,12 +80,11 @@ bool TApiConnection::Open(QTcpSocket **ServerEnd) {
 }
 
 bool TApiConnection::Busy() const {
-    return !FFinished && (!FWaiting.isEmpty() || (FClient->Available() > 0 && !FClosing && !FEndDecided));
+    return !FFinished && (!FWaiting.isEmpty() || FFilter.HasReady() ||
+                          (FClient->Available() > 0 && !FClosing && !FEndDecided));
 }
 
-bool TApiConnection::Paused() const {
-    return FWaiting.size() >= MaxWaiting || FClient->BytesToWrite() > MaxUnsent;
-}
+bool TApiConnection::Paused() const { return FClient->BytesToWrite() > MaxUnsent; }
 
 // The one deadline that applies now; none of them moves because a byte came.
 void TApiConnection::Arm() {
@@ -115,7 +122,7 @@ void TApiConnection::Expired() {
 // What the acceptor may read of this connection.
 void TApiConnection::Publish() {
     if (FState)
-        FState->Evictable = FWaiting.isEmpty() || FFilter.Discarding() || FEndDecided;
+        FState->Evictable = FWaiting.isEmpty() || FFilter.Discarding() || FEndDecided || Paused();
     Count();
 }
 
@@ -123,9 +130,17 @@ void TApiConnection::Count() {
     const qint64 now = FFinished ? 0
                                  : FClient->BytesToWrite() + FClient->Available() + FFilter.Buffered() +
                                        (FInner ? FInner->bytesAvailable() + FInner->bytesToWrite() : 0);
-    GQueued += now - FCounted;
+    const qint64 all = GQueued += now - FCounted;
     FCounted = now;
-    for (int most = GMostWaiting; FWaiting.size() > most && !GMostWaiting.compare_exchange_weak(most, int(FWaiting.size()));)
+    for (qint64 peak = GBurstPeak; all > peak && !GBurstPeak.compare_exchange_weak(peak, all);)
+        ;
+    const bool held = !FFinished && FClient->BytesToWrite() > MaxUnsent;
+    if (held != FHeldBack) {
+        FHeldBack = held;
+        GHeldBack += held ? 1 : -1;
+    }
+    const int taken = int(FWaiting.size()) + FFilter.ReadyCount();
+    for (int most = GMostWaiting; taken > most && !GMostWaiting.compare_exchange_weak(most, taken);)
         ;
 }
 
@@ -144,14 +159,8 @@ void TApiConnection::ReadClient() {
         return;
     bool arrived = false;
     for (;;) {
-        // Requests already read go on first, no more than MaxWaiting at a time.
-        TApiRequest r;
-        while (FWaiting.size() < MaxWaiting && FFilter.Next(r)) {
-            FWaiting.append({r.Head, r.Close});
-            FInner->write(r.Serialize());
-            FInner->flush(); // on its way now, not at the next turn of the event loop
-            arrived = true;
-        }
+        // A request already read goes on first.
+        arrived = Forward() || arrived;
         if (FClosing || FEndDecided || Paused() || FFilter.HasReady() || FClient->Available() == 0)
             break;
         const bool wasPartial = FFilter.Partial(), wasDiscarding = FFilter.Discarding();
@@ -177,6 +186,24 @@ void TApiConnection::ReadClient() {
     Publish();
     Arm();
     AfterAnswers();
+}
+
+// The next request goes to the HTTP server once the answer to the last one
+// is back: the server never holds more than one request of a connection,
+// and every answer that comes back is the answer to the one request sent.
+bool TApiConnection::Forward() {
+    TApiRequest r;
+    if (!FWaiting.isEmpty() || !FFilter.Next(r))
+        return false;
+    FWaiting.append({r.Head, r.Close});
+    if (FState && FApi && !FState->Keyed)
+        for (const auto &h : std::as_const(r.Headers))
+            if (h.first.compare("authorization", Qt::CaseInsensitive) == 0 &&
+                FApi->IsAuthorized(QString::fromUtf8(h.second)))
+                FState->Keyed = true;
+    FInner->write(r.Serialize());
+    FInner->flush(); // on its way now, not at the next turn of the event loop
+    return true;
 }
 
 void TApiConnection::ReadInner() {

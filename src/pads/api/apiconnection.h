@@ -1,10 +1,13 @@
 #pragma once
 // One client connection of the API server. The client's bytes pass through
 // TApiRequestFilter; each request it hands on goes to the HTTP server over a
-// socket pair of its own, and the answers come back the same way. Memory
-// stays bounded whatever the client sends: the client is read at most 64 KiB
-// ahead, no more than MaxWaiting requests are taken before their answers,
-// and nothing is read while more than MaxUnsent waits to be sent. Time is
+// socket pair of its own, one at a time (the next when the answer is back,
+// so that pipelined requests are answered each and in order), and the
+// answers come back the same way. Memory stays bounded whatever the client
+// sends: the client is read at most 64 KiB ahead, no more than MaxWaiting
+// requests are taken before their answers, and nothing is taken while more
+// than MaxUnsent waits to be sent; a connection held back that way may give
+// way to a new one, as a slow one may. Time is
 // bounded too: a request head must be complete within HeadMs, a request
 // within RequestMs, and a body that is thrown away ends the connection after
 // DiscardMs or MaxDiscard bytes, however the bytes trickle in.
@@ -21,6 +24,7 @@
 class QTcpSocket;
 class TApiClientSocket;
 class TApiWorker;
+class TLaunchpadApi;
 
 // What the acceptor knows of a connection, shared with the connection's thread.
 struct TApiConnState {
@@ -29,8 +33,11 @@ struct TApiConnState {
     // one taken, or the accept.
     std::atomic<qint64> Since{0};
     // It may give way to a new connection: nothing of it waits for an
-    // answer, or it throws a body away.
+    // answer, it throws a body away, or its client leaves its answers unread.
     std::atomic<bool> Evictable{true};
+    // A request with the access key came on it: such a connection gives way
+    // only after every one without.
+    std::atomic<bool> Keyed{false};
     std::atomic<bool> Evicting{false};
     std::atomic<bool> Ended{false};
 };
@@ -38,7 +45,7 @@ struct TApiConnState {
 class TApiConnection : public QObject {
 public:
     static constexpr int MaxWaiting = 16;
-    static constexpr qint64 MaxUnsent = 1024 * 1024;
+    static constexpr qint64 MaxUnsent = 256 * 1024;
     static constexpr int HeadMs = 10000;    // from a request's first byte to the end of its head
     static constexpr int RequestMs = 30000; // from a request's first byte to its end
     static constexpr int IdleMs = 30000;    // kept alive with nothing asked, or no answer coming
@@ -52,9 +59,21 @@ public:
     static qint64 QueuedBytes() { return GQueued; }
     static int MostWaiting() { return GMostWaiting; }
     static void ResetMostWaiting() { GMostWaiting = 0; }
+    // Connections that take nothing more because their client leaves its
+    // answers unread.
+    static int HeldBack() { return GHeldBack; }
 
-    // Takes the client's descriptor.
-    TApiConnection(int ClientFd, std::shared_ptr<TApiConnState> State, QObject *Parent = nullptr);
+    // After a burst of this many bytes held by all connections together, the
+    // memory goes back to the system once they have let go of it.
+    static constexpr qint64 BurstBytes = 8 * 1024 * 1024;
+    // Counts the bursts whose bytes have been let go of (any thread); a
+    // burst still held keeps BurstPending.
+    static int BurstsOver();
+    static bool BurstPending() { return GBurstPeak >= BurstBytes; }
+
+    // Takes the client's descriptor; Api tells which requests carry the key.
+    TApiConnection(int ClientFd, std::shared_ptr<TApiConnState> State, const TLaunchpadApi *Api,
+                   QObject *Parent = nullptr);
     ~TApiConnection() override;
 
     // Makes the socket pair; ServerEnd is the HTTP server's end (parentless).
@@ -76,6 +95,7 @@ private:
     };
 
     void ReadClient();
+    bool Forward();
     void ReadInner();
     void ScanAnswers(const char *Data, qsizetype Size);
     void AfterAnswers();
@@ -90,8 +110,13 @@ private:
 
     static inline std::atomic<qint64> GQueued{0};
     static inline std::atomic<int> GMostWaiting{0};
+    static inline std::atomic<int> GHeldBack{0};
+    static inline std::atomic<qint64> GBurstPeak{0};
+    static inline std::atomic<int> GBurstsOver{0};
     qint64 FCounted = 0;
+    bool FHeldBack = false;
 
+    const TLaunchpadApi *FApi;
     TApiClientSocket *FClient;
     QTcpSocket *FInner = nullptr; // our end of the pair
     std::shared_ptr<TApiConnState> FState;

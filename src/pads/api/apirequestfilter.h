@@ -36,6 +36,7 @@ public:
     // The next complete request, in order.
     bool Next(TApiRequest &Request);
     bool HasReady() const { return !FReady.isEmpty(); }
+    int ReadyCount() const { return int(FReady.size()); }
     // Bytes held: not parsed yet, or in requests not taken yet.
     qsizetype Buffered() const;
     // Requests completed so far.

@@ -2,6 +2,7 @@
 
 #include "apiconnection.h"
 #include "launchpadapi.h"
+#include "platform/allocpolicy.h"
 
 #include <QAbstractHttpServer>
 #include <QCoreApplication>
@@ -97,7 +98,22 @@ private:
 };
 } // namespace
 
-TApiWorker::TApiWorker(const TLaunchpadApi *Api) : FApi(Api) {}
+TApiWorker::TApiWorker(const TLaunchpadApi *Api) : FApi(Api) {
+    // The HTTP server lets go of a connection's socket a little after it
+    // ended; once a burst is over, every worker gives back what its own
+    // heap holds free, once.
+    FTrim.setSingleShot(true);
+    FTrim.setInterval(1000);
+    connect(&FTrim, &QTimer::timeout, this, [this] {
+        const int over = TApiConnection::BurstsOver();
+        if (over != FBurstsTrimmed) {
+            FBurstsTrimmed = over;
+            ReturnFreeMemory();
+        } else if (TApiConnection::BurstPending()) {
+            FTrim.start(); // not over yet: looked at again
+        }
+    });
+}
 
 TApiWorker::~TApiWorker() = default;
 
@@ -114,8 +130,12 @@ bool TApiWorker::Init(QString &Error) {
 }
 
 void TApiWorker::Adopt(qintptr Descriptor, std::shared_ptr<TApiConnState> State) {
-    auto *c = new TApiConnection(int(Descriptor), State, this); // owns the descriptor now
-    connect(c, &QObject::destroyed, this, [this] { --FLoad; });
+    auto *c = new TApiConnection(int(Descriptor), State, FApi, this); // owns the descriptor now
+    connect(c, &QObject::destroyed, this, [this] {
+        --FLoad;
+        if (!FTrim.isActive())
+            FTrim.start();
+    });
     QTcpSocket *serverEnd = nullptr;
     if (!c->Open(&serverEnd)) {
         delete c;

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <atomic>
 #include <memory>
 
@@ -42,5 +43,9 @@ private:
     QTcpServer *FInner = nullptr;
     QList<QPointer<TApiConnection>> FConnections;
     std::atomic<int> FLoad{0};
+    // After a burst, once its connections have let go of their buffers:
+    // each worker gives back what its own heap holds.
+    QTimer FTrim;
+    int FBurstsTrimmed = 0;
     const TLaunchpadApi *FApi;
 };

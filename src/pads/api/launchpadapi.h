@@ -29,6 +29,10 @@ public:
     int Handle(const QString &AMethod, const QString &APath, const QString &AAuthHeader, const QString &ABody,
                QByteArray &AJson) const;
 
+    // The header carries the access key (read by the server to know whom to
+    // keep when places run out).
+    bool IsAuthorized(const QString &AAuthHeader) const;
+
     // {"fehler": AText}
     static QByteArray ErrorJson(const QString &AText);
     // The mark object with "stand", "backend", "instanz", "vormerkung", "laufend".
@@ -37,7 +41,6 @@ public:
     static QByteArray TrackToJson(const TApiTrack &T, bool WithChoice, bool OwnChoice = false);
 
 private:
-    bool IsAuthorized(const QString &AAuthHeader) const;
     int GetShows(QByteArray &AJson) const;
     int GetMark(QByteArray &AJson) const;
 

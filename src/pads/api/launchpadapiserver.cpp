@@ -8,6 +8,7 @@
 #include <QTcpServer>
 #include <QThread>
 #include <unistd.h>
+#include <utility>
 
 // One thread and the object that lives in it.
 struct TLaunchpadApiServer::TThreaded {
@@ -32,7 +33,8 @@ struct TLaunchpadApiServer::TThreaded {
 // Takes connections and hands each to the worker with the fewest. The count
 // is taken here, at accept. When every place is taken, a new connection takes
 // the place of the one that has waited longest without a complete request
-// (or throws a body away), so a client that sends a whole request promptly
+// (or throws a body away, or leaves its answers unread), those without the
+// key before those with it, so a client that sends a whole request promptly
 // is always served; when none may give way, the new one is closed.
 class TLaunchpadApiServer::TAcceptor : public QTcpServer {
 public:
@@ -59,7 +61,8 @@ protected:
         if (live >= MaxConnections) {
             std::shared_ptr<TApiConnState> victim;
             for (const auto &s : FOpen)
-                if (!s->Evicting && s->Evictable && (!victim || s->Since < victim->Since))
+                if (!s->Evicting && s->Evictable &&
+                    (!victim || std::pair(s->Keyed.load(), s->Since.load()) < std::pair(victim->Keyed.load(), victim->Since.load())))
                     victim = s;
             if (!victim) {
                 ::close(int(Descriptor));

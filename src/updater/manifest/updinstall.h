@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace UpdManifest {
@@ -29,6 +30,22 @@ using TRenameFn = std::function<int(const char *From, const char *To)>;
 // is put back as it was (a new file removed again) and false is returned. The
 // target folders are synced either way.
 bool InstallAll(const QList<TInstallItem> &Items, QString &Error, const TRenameFn &Rename = TRenameFn());
+
+// An install that waits for the hand-over to Update: the files it replaced
+// are kept in Dir's undo folder, with a list of what it changed, until
+// Update has put the new program in place (DropKeptInstall) or has not, in
+// which case every old file goes back and the release's files and folders
+// go (UndoKeptInstall). So a refused release never leaves a folder of mixed
+// releases. Never read or written through a link.
+QString UndoFolderName();   // ".kv-update.undo"
+// As InstallAll, with Dir the program folder that holds every target and
+// NewFolders the folders made for the release (the outer ones first).
+bool InstallKept(const QString &Dir, const QList<TInstallItem> &Items, const QStringList &NewFolders,
+                 QString &Error, const TRenameFn &Rename = TRenameFn());
+bool HasKeptInstall(const QString &Dir);
+// False with what could not be put back; the undo folder goes either way.
+bool UndoKeptInstall(const QString &Dir, QString &Error);
+void DropKeptInstall(const QString &Dir);
 
 // Copies From into the new private file To, hashing the bytes as they are
 // written, and syncs it. Unless the result is Copied, To is removed again.

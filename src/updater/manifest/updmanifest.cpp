@@ -4,7 +4,12 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "kvversion.h"
 
@@ -187,12 +192,44 @@ bool HashFile(const QString &File, QByteArray &Sha256, qint64 &Size) {
     return true;
 }
 
+bool OpenPlainFile(const QString &Path, QFile &File, QString &Error, bool *NotPlain) {
+    if (NotPlain)
+        *NotPlain = false;
+    // Without waiting for a writer (a pipe), and the name itself, not where a link leads.
+    const int fd = ::open(QFile::encodeName(Path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const bool link = errno == ELOOP;
+        Error = Path + (link ? QStringLiteral(" is not a plain file") : QStringLiteral(" cannot be read: ") +
+                                                                          QString::fromLocal8Bit(std::strerror(errno)));
+        if (NotPlain)
+            *NotPlain = link;
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        Error = Path + QStringLiteral(" is not a plain file");
+        if (NotPlain)
+            *NotPlain = true;
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!File.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        Error = Path + QStringLiteral(" cannot be read");
+        return false;
+    }
+    return true;
+}
+
 bool FileMatches(const QString &File, const TEntry &E, QString &Error) {
-    QFile f(File);
-    if (!SodiumReady() || !f.open(QIODevice::ReadOnly)) {
+    QFile f;
+    if (!SodiumReady()) {
         Error = QStringLiteral("cannot read ") + File;
         return false;
     }
+    if (!OpenPlainFile(File, f, Error))
+        return false;
     crypto_hash_sha256_state st;
     crypto_hash_sha256_init(&st);
     qint64 size = 0;

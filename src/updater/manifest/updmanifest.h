@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+class QFile;
+
 namespace UpdManifest {
 
 // The two files beside the update's files.
@@ -70,7 +72,11 @@ bool LoadVerified(const QString &ManifestFile, const QString &SigFile, const QBy
                   TManifest &M, QString &Error);
 
 bool HashFile(const QString &File, QByteArray &Sha256, qint64 &Size);
-// Size and hash of File equal the entry's.
+// Opens File for reading as the plain file it names: never through a link,
+// and never a pipe or device, which could keep the reader waiting. False with
+// the reason; NotPlain tells that something other than a plain file is there.
+bool OpenPlainFile(const QString &Path, QFile &File, QString &Error, bool *NotPlain = nullptr);
+// Size and hash of File equal the entry's (File a plain file, not a link).
 bool FileMatches(const QString &File, const TEntry &E, QString &Error);
 
 // The maker's side.
