@@ -182,6 +182,8 @@ TEST_F(DemoPlayer, OfTwoQuickStreamRequestsOnlyTheNewerPlaysAndItsEndOpensNoBox)
     EXPECT_FALSE(Player().StreamWorkerRunning());
     const QStringList said = Demo.TakeSpoken();
     EXPECT_FALSE(said.join('|').contains(QStringLiteral("Erster"))) << said.join(" / ").toStdString();
+    // Its end is said, once.
+    EXPECT_EQ(said.filter(QStringLiteral("Der Stream ist zu Ende")).size(), 1) << said.join(" / ").toStdString();
 }
 
 TEST_F(DemoPlayer, AStalledStreamServerLeavesTheWindowTickingAndCtrlLStopsIt) {

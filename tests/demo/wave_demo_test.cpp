@@ -561,7 +561,7 @@ protected:
     // The percents the status line showed for the upload, in their order
     // (a line alone: messages appended to it are not steps).
     QList<int> Steps() const {
-        static const QRegularExpression re(QStringLiteral("^Gekürzte Datei wird hochgeladen: (\\d+) % \\((\\d+) von (\\d+) KB, [0-9.]+ KB/s\\)$"));
+        static const QRegularExpression re(QStringLiteral("^Gekürzte Datei wird hochgeladen: (\\d+) % \\((\\d+) von (\\d+) KB, [0-9,]+ KB/s\\)$"));
         QList<int> out;
         for (const QString &t : Panel.Texts) {
             const QRegularExpressionMatch m = re.match(t);

@@ -185,8 +185,8 @@ TEST(OnAirLogic, HeaderTickRedZoneRelayAndShortcut) {
 }
 
 TEST(OnAirLogic, TimeFormats) {
-    EXPECT_EQ(FormatSignedSeconds(-2500), QStringLiteral("-2.5"));
-    EXPECT_EQ(FormatSignedSeconds(0), QStringLiteral("+0.0"));
-    EXPECT_EQ(FormatSignedSeconds(1260), QStringLiteral("+1.3"));
+    EXPECT_EQ(FormatSignedSeconds(-2500), QStringLiteral("-2,5"));
+    EXPECT_EQ(FormatSignedSeconds(0), QStringLiteral("+0,0"));
+    EXPECT_EQ(FormatSignedSeconds(1260), QStringLiteral("+1,3"));
     EXPECT_EQ(FormatHMS(-3723000), QStringLiteral("1:02:03"));
 }
