@@ -51,6 +51,7 @@ TEST_F(DemoSpeech, CtrlNWithoutAMessageFolderSaysWhy) {
 TEST_F(DemoSpeech, AMovedRowIsCountedFromOne) {
     // The playlist editor: its first row one down, then back up, by the row's menu.
     ASSERT_TRUE(F().LoadPlaylistFile(QStringLiteral("/Playlists/Demo.m3u8"), -1));
+    Demo.ClickTab(F().PageCtrlLeft, F().TabPlay);
     QTreeWidget *pl = F().PlayList;
     ASSERT_TRUE(Demo.WaitFor([&] { return pl->topLevelItemCount() >= 3; })) << "the playlist did not load";
     KeyToRow(pl, 0);

@@ -145,7 +145,7 @@ TEST(OnAirLogic, HeaderTickRedZoneRelayAndShortcut) {
     in.Pos = 170000; // red zone, signed seconds
     o = HeaderTick(in);
     EXPECT_TRUE(o.RedZone);
-    EXPECT_EQ(o.Caption, QStringLiteral("-9.9"));
+    EXPECT_EQ(o.Caption, QStringLiteral("-9,9"));
     EXPECT_EQ(o.DurColor, QColor(Qt::red));
 
     in.Pos = 179000; // the last second: countdown drops to 10
