@@ -183,7 +183,10 @@ TEST_F(DemoPlayer, OfTwoQuickStreamRequestsOnlyTheNewerPlaysAndItsEndOpensNoBox)
     const QStringList said = Demo.TakeSpoken();
     EXPECT_FALSE(said.join('|').contains(QStringLiteral("Erster"))) << said.join(" / ").toStdString();
     // Its end is said, once.
-    EXPECT_EQ(said.filter(QStringLiteral("Der Stream ist zu Ende")).size(), 1) << said.join(" / ").toStdString();
+    const QString ended = QStringLiteral("Der Stream ist zu Ende");
+    EXPECT_TRUE(Demo.WaitFor([&] { return !Demo.Queued().filter(ended).isEmpty(); }, 10000))
+        << Demo.Queued().join(" / ").toStdString();
+    EXPECT_EQ(Demo.Queued().filter(ended).size(), 1) << Demo.Queued().join(" / ").toStdString();
 }
 
 TEST_F(DemoPlayer, AStalledStreamServerLeavesTheWindowTickingAndCtrlLStopsIt) {
