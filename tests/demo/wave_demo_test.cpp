@@ -188,7 +188,7 @@ TEST_F(DemoWave, FullScreenAndBackAndAClickSeeks) {
     Demo.Key(Box(), Qt::Key_L, Qt::ShiftModifier);
     ASSERT_TRUE(Demo.WaitFor([&] { return CueAuditionPos > from; }));
     ASSERT_TRUE(Demo.WaitFor([&] { return !F().TagsPanel().Editor().Auditioning(); }));
-    EXPECT_EQ(pos->text(), QLocale().toString(double(CueAuditionPos) / Player().FileRate(), 'f', 2));
+    EXPECT_EQ(pos->text(), QLocale(QLocale::German).toString(double(CueAuditionPos) / Player().FileRate(), 'f', 2));
     // Ctrl+T there closes the panel, and full screen goes with it.
     Demo.Key(Box(), Qt::Key_T, Qt::ControlModifier);
     ASSERT_TRUE(Demo.WaitFor([&] { return !full->Active() && !F().TagsPanel().Shown(); }));
