@@ -127,19 +127,18 @@ TGenJob TGenWizState::JobFromControls() const {
 
 QString TGenWizState::Preview() const { return BuildGeneratorCommand(JobFromControls()); }
 
-QString TGenWizState::WarningText() const {
+QStringList TGenWizState::Warnings() const {
     const TGenJob j = JobFromControls();
-    QString s;
+    QStringList w;
     const int row = FirstRowNeedingNumber(j);
     if (row >= 0)
-        s = TransLang(QStringLiteral("Gen-Warn-Mod"), {j.Rows.at(row).Preset});
-    if (DaypartMissing(j)) {
-        if (!s.isEmpty())
-            s += u' ';
-        s += Tr(QStringLiteral("Gen-Warn-Daypart"));
-    }
-    return s;
+        w << TransLang(QStringLiteral("Gen-Warn-Mod"), {j.Rows.at(row).Preset});
+    if (DaypartMissing(j))
+        w << Tr(QStringLiteral("Gen-Warn-Daypart"));
+    return w;
 }
+
+QString TGenWizState::WarningText() const { return Warnings().join(u' '); }
 
 QString TGenWizState::PreviewSpeech() const {
     return TransLang(QStringLiteral("Wiz-Prev-Msg"), {SpellPunctuation(Preview(), SpellLevel(), false)}).trimmed();

@@ -68,6 +68,8 @@ struct TGenWizState {
     TGenRow RowFromEditors() const;
     TGenJob JobFromControls() const;
     QString Preview() const;
+    // What the wizard warns of now, each a sentence of its own.
+    QStringList Warnings() const;
     QString WarningText() const;
     // What entering the preview says: "Wiz-Prev-Msg" with the preview spelled
     // at the user's level.

@@ -8,7 +8,7 @@
 QString TTransferProgress::SpeedText(qint64 Count, qint64 ElapsedMs) {
     const double secs = double(ElapsedMs) / 1000.0;
     const double speed = secs > 0 ? double(Count) / 1024.0 / secs : 0.0;
-    return QString::number(speed, 'f', 2);
+    return SpokenNumber(speed, 2);
 }
 
 int TTransferProgress::Percent(qint64 Count, qint64 Size) {

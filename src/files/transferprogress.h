@@ -30,7 +30,7 @@ public:
     // lasts and is hidden again (unless a file search shows it) after it.
     void RunningBar(bool On);
 
-    // "0.00" KB/s of Count bytes over ElapsedMs.
+    // KB/s of Count bytes over ElapsedMs, two places in the language's form.
     static QString SpeedText(qint64 Count, qint64 ElapsedMs);
     // The whole percent of Size that Count bytes are (0..100; 0 while the
     // size is unknown): 100 only when every byte is through.

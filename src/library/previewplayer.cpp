@@ -233,8 +233,11 @@ bool TPreviewPlayer::AddFileSource(std::unique_ptr<IAudioSource> Source)
     M.SetOnEnd(
         Ch,
         [Self, Ch] {
+            if (!Self || Self->FChannel != Ch)
+                return;
+            emit Self->StateChanged();
             if (Self && Self->FChannel == Ch)
-                emit Self->StateChanged();
+                emit Self->FileEnded();
         },
         this);
     return true;

@@ -163,6 +163,8 @@ signals:
     void FileLoaded(const QString &Name, const QString &Title);
     // A file could not be fetched or opened (the player is empty then).
     void FileFailed(const QString &Name, const QString &Reason);
+    // A file played to its natural end (not a stop, not a loop); it stays loaded.
+    void FileEnded();
     void StreamReport(int Code, qint64 Number, const QString &Text);
     void LiveEnabledWanted(bool On);
 

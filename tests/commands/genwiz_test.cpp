@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -105,6 +106,37 @@ TEST_F(GenWizForm, OpensOnAPlayLineAndOkGivesItBack) {
     EXPECT_EQ(w->result(), QDialog::Accepted);
     EXPECT_EQ(S(w->Result()), "generate Morning");
     EXPECT_TRUE(Dialogs.Questions.isEmpty());
+}
+
+// A warning the wizard shows is heard: the one it opens with after its
+// opening, one that appears while the presenter types when it appears, and
+// each only once while it stays.
+TEST_F(GenWizForm, AWarningIsSaidWhenItAppears) {
+    auto w = std::make_unique<TGenWizForm>(nullptr, QStringList{"Morning", "Evening", "Night Mix"});
+    w->LoadGeneratorLine(QString());
+    Sink.Spoken.clear();
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    const QString daypart = Tr("Gen-Warn-Daypart");
+    ASSERT_EQ(S(w->Warning()->text()), S(daypart));
+    QDeadlineTimer until(5000);
+    while (!Sink.Said(daypart) && !until.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(Sink.Said(daypart)) << S(Sink.Spoken.join(" / "));
+
+    Focus(w->EdPreset());
+    Sink.Spoken.clear();
+    Type("Morning");
+    Tab();
+    Type("3");
+    Tab();
+    Type("1");
+    Tab();
+    Type("E:\\Lists\\morning.m3u8");
+    const QString numbering = TransLang("Gen-Warn-Mod", {"Morning"});
+    ASSERT_TRUE(w->Warning()->text().contains(numbering)) << S(w->Warning()->text());
+    EXPECT_EQ(Sink.Spoken.count(numbering), 1) << S(Sink.Spoken.join(" / "));
+    EXPECT_EQ(Sink.Spoken.count(daypart), 0) << S(Sink.Spoken.join(" / "));
 }
 
 TEST_F(GenWizForm, RowsAddedStoredAndDeletedByKeys) {

@@ -202,7 +202,7 @@ TEST_F(CueEditorDemo, TheEditorSaysWhereCuesAndStepsLeadAndNamesItsControls) {
     int beeps = Editor().BeepsPlayed();
     Demo.Key(Qt::Key_Space);
     ASSERT_TRUE(Demo.Spoken(QStringLiteral("Intro gesetzt bei ")));
-    const QString at = QLocale().toString(double(F().CuePoints.at(2).Secs), 'f', 2);
+    const QString at = QLocale(QLocale::German).toString(double(F().CuePoints.at(2).Secs), 'f', 2);
     EXPECT_TRUE(Demo.Queued().join('|').contains(QStringLiteral("Intro gesetzt bei ") + at + QStringLiteral(" Sekunden")))
         << at.toStdString();
     ASSERT_TRUE(AuditionHeard(beeps));

@@ -182,6 +182,11 @@ TEST_F(DemoPlayer, OfTwoQuickStreamRequestsOnlyTheNewerPlaysAndItsEndOpensNoBox)
     EXPECT_FALSE(Player().StreamWorkerRunning());
     const QStringList said = Demo.TakeSpoken();
     EXPECT_FALSE(said.join('|').contains(QStringLiteral("Erster"))) << said.join(" / ").toStdString();
+    // Its end is said, once.
+    const QString ended = QStringLiteral("Der Stream ist zu Ende");
+    EXPECT_TRUE(Demo.WaitFor([&] { return !Demo.Queued().filter(ended).isEmpty(); }, 10000))
+        << Demo.Queued().join(" / ").toStdString();
+    EXPECT_EQ(Demo.Queued().filter(ended).size(), 1) << Demo.Queued().join(" / ").toStdString();
 }
 
 TEST_F(DemoPlayer, AStalledStreamServerLeavesTheWindowTickingAndCtrlLStopsIt) {

@@ -22,6 +22,7 @@
 #include "platform/appdirs.h"
 #include "platform/audio/audioengine.h"
 #include "support/demostation.h"
+#include "widgets/focusannounce.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -166,6 +167,32 @@ INSTANTIATE_TEST_SUITE_P(Formats, DemoRecorderFormat, ::testing::Values(0, 1, 2)
                          [](const ::testing::TestParamInfo<int> &I) {
                              return std::string(I.param == 0 ? "Ogg" : I.param == 1 ? "Mp3" : "Wav");
                          });
+
+// The record button is a toggle: what the presenter hears on it (its hint)
+// is what it does now, also after the texts were set again meanwhile (the
+// settings' OK does that).
+TEST_F(DemoRecorder, TheRecordButtonSaysWhatItDoesNow) {
+    QAbstractButton *rec = F().bRecord;
+    const QString record = Tr(QStringLiteral("Rec-Btn-Rec-Capt")), stop = Tr(QStringLiteral("Rec-Btn-Stp-Capt"));
+    EXPECT_EQ(DescribeControl(rec, true), record);
+    Demo.TakeSpoken();
+    Demo.Key(Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(Demo.Spoken(Tr(QStringLiteral("Rec-Rec-Start-Msg"))));
+    ASSERT_TRUE(::Recording);
+    EXPECT_EQ(rec->text(), stop);
+    EXPECT_EQ(rec->toolTip(), stop);
+    EXPECT_EQ(DescribeControl(rec, true), stop);
+    F().ApplyTexts();
+    EXPECT_EQ(rec->text(), stop);
+    EXPECT_EQ(DescribeControl(rec, true), stop);
+    // Reached by Tab, it says so.
+    rec->setFocus();
+    EXPECT_TRUE(Demo.Spoken(stop));
+    Demo.Key(rec, Qt::Key_Space);
+    ASSERT_TRUE(Demo.WaitFor([&] { return !::Recording; }));
+    EXPECT_EQ(rec->text(), record);
+    EXPECT_EQ(DescribeControl(rec, true), record);
+}
 
 TEST_F(DemoRecorder, AFailedUploadIsSaidTheTakeWaitsAndGoesUpAfterARestart) {
     // The voice-track page is listed first (Ctrl+R would bring it to the

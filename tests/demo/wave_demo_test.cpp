@@ -190,7 +190,7 @@ TEST_F(DemoWave, FullScreenAndBackAndAClickSeeks) {
     Demo.Key(Box(), Qt::Key_L, Qt::ShiftModifier);
     ASSERT_TRUE(Demo.WaitFor([&] { return CueAuditionPos > from; }));
     ASSERT_TRUE(Demo.WaitFor([&] { return !F().TagsPanel().Editor().Auditioning(); }));
-    EXPECT_EQ(pos->text(), QLocale().toString(double(CueAuditionPos) / Player().FileRate(), 'f', 2));
+    EXPECT_EQ(pos->text(), QLocale(QLocale::German).toString(double(CueAuditionPos) / Player().FileRate(), 'f', 2));
     // Ctrl+T there closes the panel, and full screen goes with it.
     Demo.Key(Box(), Qt::Key_T, Qt::ControlModifier);
     ASSERT_TRUE(Demo.WaitFor([&] { return !full->Active() && !F().TagsPanel().Shown(); }));
@@ -671,7 +671,7 @@ protected:
     // The percents the status line showed for the upload, in their order
     // (a line alone: messages appended to it are not steps).
     QList<int> Steps() const {
-        static const QRegularExpression re(QStringLiteral("^Gekürzte Datei wird hochgeladen: (\\d+) % \\((\\d+) von (\\d+) KB, [0-9.]+ KB/s\\)$"));
+        static const QRegularExpression re(QStringLiteral("^Gekürzte Datei wird hochgeladen: (\\d+) % \\((\\d+) von (\\d+) KB, [0-9,]+ KB/s\\)$"));
         QList<int> out;
         for (const QString &t : Panel.Texts) {
             const QRegularExpressionMatch m = re.match(t);

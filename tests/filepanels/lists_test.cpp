@@ -238,7 +238,7 @@ TEST_F(ListsTest, TransferProgressShowsInTheWindowAndTheFocusIsSaidAgain) {
     EXPECT_EQ(Form->ProgressBar1->maximum(), 0);
     clock.Advance(2000);
     p.Work(TWorkMode::Read, 4096);
-    EXPECT_EQ(Form->StatusBar1->PanelText(0), QStringLiteral("Download: 2.00 KB/s"));
+    EXPECT_EQ(Form->StatusBar1->PanelText(0), QStringLiteral("Download: 2,00 KB/s"));
     p.WorkEnd(TWorkMode::Read);
     EXPECT_TRUE(Form->ProgressBar1->isHidden());
     EXPECT_EQ(Form->ProgressBar1->maximum(), 1000);
@@ -251,7 +251,7 @@ TEST_F(ListsTest, TransferProgressShowsInTheWindowAndTheFocusIsSaidAgain) {
     clock.Advance(1000);
     p.Work(TWorkMode::Write, 5000);
     EXPECT_EQ(Form->ProgressBar1->value(), 500);
-    EXPECT_EQ(Form->StatusBar1->PanelText(0), QStringLiteral("Upload: 4.88 KB/s"));
+    EXPECT_EQ(Form->StatusBar1->PanelText(0), QStringLiteral("Upload: 4,88 KB/s"));
     // While a file search runs the bar stays for it.
     SearchRunning = true;
     p.WorkEnd(TWorkMode::Write);

@@ -80,7 +80,7 @@ protected:
         Key(Form->PlayList, Qt::Key_Return);
         SpokenContains(QStringLiteral("Menü für a.mp3"));
         ASSERT_TRUE(ChooseInMenu(QStringLiteral("PLDown1")));
-        SpokenContains(QStringLiteral("Eintrag von 0 nach 1 verschoben"));
+        SpokenContains(QStringLiteral("Eintrag von 1 nach 2 verschoben"));
         ASSERT_EQ(Captions(Form->PlayList), (QStringList{"b.mp3", "a.mp3", "c.mp3"}));
 
         // Saved: the file on the server changes.

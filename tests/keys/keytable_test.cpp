@@ -84,6 +84,8 @@ TEST(KeyTable, ShortCutStage) {
         {"Ctrl+W without the on-air page passes on", nullptr, Qt::Key_W, Ct, Stage::ShortCut, TKeyAct::PassOn},
         {"Ctrl+N", [](TKeyState &s) { s.MsgWatch = true; }, Qt::Key_N, Ct, Stage::ShortCut,
          TKeyAct::ListenerMessages},
+        {"Ctrl+N without a message folder (says why)", nullptr, Qt::Key_N, Ct, Stage::ShortCut,
+         TKeyAct::ListenerMessages},
         {"Ctrl+V with an upload folder", [](TKeyState &s) { s.UploadDir = true; }, Qt::Key_V, Ct, Stage::ShortCut,
          TKeyAct::Paste},
         {"Ctrl+V without an upload folder passes on", nullptr, Qt::Key_V, Ct, Stage::ShortCut, TKeyAct::PassOn},

@@ -145,7 +145,7 @@ TEST(OnAirLogic, HeaderTickRedZoneRelayAndShortcut) {
     in.Pos = 170000; // red zone, signed seconds
     o = HeaderTick(in);
     EXPECT_TRUE(o.RedZone);
-    EXPECT_EQ(o.Caption, QStringLiteral("-9.9"));
+    EXPECT_EQ(o.Caption, QStringLiteral("-9,9"));
     EXPECT_EQ(o.DurColor, QColor(Qt::red));
 
     in.Pos = 179000; // the last second: countdown drops to 10
@@ -185,8 +185,8 @@ TEST(OnAirLogic, HeaderTickRedZoneRelayAndShortcut) {
 }
 
 TEST(OnAirLogic, TimeFormats) {
-    EXPECT_EQ(FormatSignedSeconds(-2500), QStringLiteral("-2.5"));
-    EXPECT_EQ(FormatSignedSeconds(0), QStringLiteral("+0.0"));
-    EXPECT_EQ(FormatSignedSeconds(1260), QStringLiteral("+1.3"));
+    EXPECT_EQ(FormatSignedSeconds(-2500), QStringLiteral("-2,5"));
+    EXPECT_EQ(FormatSignedSeconds(0), QStringLiteral("+0,0"));
+    EXPECT_EQ(FormatSignedSeconds(1260), QStringLiteral("+1,3"));
     EXPECT_EQ(FormatHMS(-3723000), QStringLiteral("1:02:03"));
 }

@@ -64,7 +64,7 @@ TEST_F(EditorTest, MoveAtBothEndsAndTheIndexesSaid) {
     EXPECT_FALSE(PLModified);
     Form->PLDown1Execute();
     EXPECT_EQ(EditorCaptions(), (QStringList{"b.mp3", "a.mp3", "c.mp3"}));
-    EXPECT_EQ(StatusPanelText().section(QStringLiteral(" | "), -1), QStringLiteral("Eintrag von 0 nach 1 verschoben"));
+    EXPECT_EQ(StatusPanelText().section(QStringLiteral(" | "), -1), QStringLiteral("Eintrag von 1 nach 2 verschoben"));
     EXPECT_TRUE(PLModified);
     Form->PLDown1Execute();
     EXPECT_EQ(EditorCaptions(), (QStringList{"b.mp3", "c.mp3", "a.mp3"}));
@@ -72,7 +72,7 @@ TEST_F(EditorTest, MoveAtBothEndsAndTheIndexesSaid) {
     EXPECT_EQ(EditorCaptions(), (QStringList{"b.mp3", "c.mp3", "a.mp3"}));
     Form->PLUp1Execute();
     EXPECT_EQ(EditorCaptions(), (QStringList{"b.mp3", "a.mp3", "c.mp3"}));
-    EXPECT_EQ(StatusPanelText().section(QStringLiteral(" | "), -1), QStringLiteral("Eintrag von 2 nach 1 verschoben"));
+    EXPECT_EQ(StatusPanelText().section(QStringLiteral(" | "), -1), QStringLiteral("Eintrag von 3 nach 2 verschoben"));
     ASSERT_EQ(Form->PlayList->selectedItems().size(), 1);
     EXPECT_EQ(Form->PlayList->selectedItems().first()->text(0), QStringLiteral("a.mp3"));
 }

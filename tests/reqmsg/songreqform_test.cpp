@@ -129,6 +129,30 @@ TEST_F(SongReqForm, ListsRequestsWithTheirStatesAndSaysTheCount) {
     EXPECT_EQ(S(Dialogs.Questions.last().Text), "Die Wunschliste konnte nicht von RadioBOSS geladen werden.");
 }
 
+// The list stays open while the requests wait: a row said or shown later
+// gives the age it has then, not the one it had when the list was read.
+TEST_F(SongReqForm, TheAgeFollowsTheClockWhileTheListStaysOpen) {
+    TFakeClock clock;
+    Open();
+    ASSERT_EQ(Form->List()->topLevelItemCount(), 3);
+    // Just asked for: the playout system gives a few seconds at most.
+    const int atLoad = Form->State().Reqs.at(1).Age;
+    ASSERT_LT(atLoad, 30);
+    Said.Spoken.clear();
+    clock.Advance(30000);
+    Select({1});
+    const QString said = TransLang(QStringLiteral("Req-Age-Spk"), {RequestAgeText(atLoad + 30)});
+    ASSERT_FALSE(Said.Spoken.isEmpty());
+    EXPECT_TRUE(Said.Spoken.last().contains(said)) << S(Said.Spoken.last()) << " / " << S(said);
+    EXPECT_EQ(S(Form->List()->topLevelItem(1)->text(3)), S(RequestAgeText(atLoad + 30)));
+    // Two minutes later, in minutes.
+    clock.Advance(120000);
+    Select({0});
+    ASSERT_FALSE(Said.Spoken.isEmpty());
+    EXPECT_TRUE(Said.Spoken.last().contains(TransLang(QStringLiteral("Req-Age-Spk"), {RequestAgeText(Form->State().Reqs.at(0).Age + 150)})))
+        << S(Said.Spoken.last());
+}
+
 // Each place on the live list, with the playing title at position 1; the
 // message goes in as its own entry just before the title.
 TEST_F(SongReqForm, InsertOrderOnTheLiveListForEachPlace) {

@@ -6,6 +6,7 @@
 #include "support/testsupport.h"
 
 #include <QDir>
+#include <tuple>
 
 namespace {
 
@@ -223,5 +224,46 @@ TEST(TextTableLayer, AppliedAtOnceEqualsOneByOne) {
         for (const auto &l : one.Lines())
             byOne << (l.HasEq ? l.Name + u'=' + l.Value : l.Name);
         EXPECT_EQ(byOne, got) << c.Layer.toStdString();
+    }
+}
+
+// Numbers with a fraction in a text, as the language writes them: the
+// decimal separator of the language, no group separators, halves away from
+// zero, never a negative zero.
+TEST(LanguageNumbers, DecimalSeparatorOfTheLanguage) {
+    const QLocale de(QStringLiteral("de")), en(QStringLiteral("en"));
+    const struct {
+        double Value;
+        int Places;
+        const char *De, *En;
+    } cases[] = {
+        {37.24, 2, "37,24", "37.24"},
+        {37.2449, 2, "37,24", "37.24"},
+        {-22.24, 1, "-22,2", "-22.2"},
+        {-22.26, 1, "-22,3", "-22.3"},
+        {-12.25, 1, "-12,3", "-12.3"},
+        {2.5, 0, "3", "3"},
+        {-0.04, 1, "0,0", "0.0"},
+        {-0.004, 2, "0,00", "0.00"},
+        {1234.5, 1, "1234,5", "1234.5"},
+        {-98765.432, 2, "-98765,43", "-98765.43"},
+        {0, 2, "0,00", "0.00"},
+        {7, 1, "7,0", "7.0"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(NumberText(c.Value, c.Places, de), QString::fromUtf8(c.De)) << c.Value << " " << c.Places;
+        EXPECT_EQ(NumberText(c.Value, c.Places, en), QString::fromUtf8(c.En)) << c.Value << " " << c.Places;
+    }
+}
+
+TEST_F(TextsTest, NumbersFollowTheLoadedLanguage) {
+    Lang(QStringLiteral("de.txt"), kMain + QStringLiteral("Secs=Position %s Sekunden\nLufs=%.1f LUFS\n"));
+    Lang(QStringLiteral("en.txt"), kMain + QStringLiteral("Secs=Position %s seconds\nLufs=%.1f LUFS\n"));
+    for (const auto &[lang, secs, lufs] : {std::tuple{"de", "Position 37,24 Sekunden", "-22,2 LUFS"},
+                                           std::tuple{"en", "Position 37.24 seconds", "-22.2 LUFS"}}) {
+        ASSERT_TRUE(LoadTransTable(QLatin1String(lang)));
+        EXPECT_EQ(TransLang(QStringLiteral("Secs"), {SpokenNumber(37.2401, 2)}), QLatin1String(secs)) << lang;
+        EXPECT_EQ(TransLang(QStringLiteral("Lufs"), {-22.24}), QLatin1String(lufs)) << lang;
+        EXPECT_EQ(LanguageLocale().decimalPoint(), QLatin1String(lang) == QLatin1String("de") ? "," : ".");
     }
 }

@@ -8,6 +8,7 @@
 #include "widgets/dialoglook.h"
 #include "widgets/focusannounce.h"
 #include "widgets/layouthelpers.h"
+#include "widgets/warninglabel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -353,8 +354,7 @@ void TGenWizForm::UpdatePreview() {
     if (FLoading)
         return;
     FEdPrev->setText(FState.Preview());
-    FLblWarn->setText(FState.WarningText());
-    FLblWarn->setAccessibleName(FLblWarn->text());
+    ShowWarnings(FLblWarn, FState.Warnings());
 }
 
 QWidget *TGenWizForm::FieldWidget(TGenWizField Field) const {

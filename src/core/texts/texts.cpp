@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <cmath>
 #include <mutex>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -22,7 +24,9 @@ struct TState {
     qint64 MainThreadId = 0;
     std::function<QString()> KindLayer;
     std::function<bool()> LaunchpadOn;
-    QLocale Locale;
+    // Set only by SetTextLocale; otherwise the language's own.
+    std::optional<QLocale> Locale;
+    QLocale LangLocale = QLocale(QStringLiteral("de")); // of LangId
 };
 
 TState &State() {
@@ -41,7 +45,7 @@ QString ReplaceCrLf(QString S) {
 
 QLocale TextLocale() {
     std::lock_guard<std::mutex> l(State().Lock);
-    return State().Locale;
+    return State().Locale ? *State().Locale : State().LangLocale;
 }
 
 QString FormatOrKey(const QString &Key, const TFmtArgs &Args) {
@@ -201,6 +205,7 @@ bool LoadTransTable(const QString &LangId) {
     {
         std::lock_guard<std::mutex> l(State().Lock);
         State().LangId = LangId;
+        State().LangLocale = QLocale(LangId);
         State().MainThreadId = ThreadId();
     }
     TTextTable table = TTextTable::WithFallback();
@@ -257,21 +262,33 @@ void SetTextLocale(const QLocale &Locale) {
 }
 
 QLocale LanguageLocale() {
-    QString id;
-    {
-        std::lock_guard<std::mutex> l(State().Lock);
-        id = State().LangId;
-    }
-    return QLocale(id);
+    std::lock_guard<std::mutex> l(State().Lock);
+    return State().LangLocale;
 }
+
+QString NumberText(double Value, int Decimals, const QLocale &Locale) {
+    Decimals = qBound(0, Decimals, 9);
+    if (!std::isfinite(Value))
+        return QString::number(Value);
+    const double scale = std::pow(10.0, Decimals);
+    double r = std::round(Value * scale) / scale;
+    if (r == 0)
+        r = 0; // no "-0,0"
+    QLocale l = Locale;
+    l.setNumberOptions(QLocale::OmitGroupSeparator);
+    return l.toString(r, 'f', Decimals);
+}
+
+QString SpokenNumber(double Value, int Decimals) { return NumberText(Value, Decimals, LanguageLocale()); }
 
 void ResetTextsForTests() {
     SetTextTable(nullptr);
     std::lock_guard<std::mutex> l(State().Lock);
     State().LangId = QStringLiteral("de");
+    State().LangLocale = QLocale(State().LangId);
     State().LoadedKind.clear();
     State().LoadedLaunchpad = -1;
     State().KindLayer = nullptr;
     State().LaunchpadOn = nullptr;
-    State().Locale = QLocale();
+    State().Locale.reset();
 }

@@ -60,11 +60,18 @@ int TransLoadedLaunchpad();
 // Whether the profile now asks for other layers than the last load applied.
 bool TransLayersChanged();
 
-// Locale of the number forms of the texts (default: the program's QLocale).
+// Locale of the number forms of the texts (default: the language's, as
+// LanguageLocale gives it).
 void SetTextLocale(const QLocale &Locale);
 // Dates, times and numbers shown in the program's language (the language of
 // the last load, "de" before one), whatever the system's locale is.
 QLocale LanguageLocale();
+// A number with Decimals places as Locale writes it: its decimal separator,
+// no group separators, halves rounded away from zero, never "-0,0".
+QString NumberText(double Value, int Decimals, const QLocale &Locale);
+// The same in the program's language: every number with a fraction that a
+// status text or the voice guide says goes through here ("37,24" in German).
+QString SpokenNumber(double Value, int Decimals);
 
 // Back to the state before the first load (tests).
 void ResetTextsForTests();

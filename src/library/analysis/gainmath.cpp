@@ -19,15 +19,7 @@ int TrackOfGain(double Gain)
 
 double GainFactor(double GainDb) { return std::pow(10.0, GainDb / 20.0); }
 
-QString GainFigure(double Value, const QLocale &Locale)
-{
-    QLocale L = Locale;
-    L.setNumberOptions(QLocale::OmitGroupSeparator);
-    double r = std::round(Value * 10.0) / 10.0;
-    if (r == 0)
-        r = 0; // no "-0.0"
-    return L.toString(r, 'f', 1);
-}
+QString GainFigure(double Value, const QLocale &Locale) { return NumberText(Value, 1, Locale); }
 
 QString GainText(double Gain, const QLocale &Locale)
 {

@@ -3,6 +3,8 @@
 // gain proposed from the measured loudness and the target, and whether
 // "Set Gain" is offered (with its hint).
 
+#include "core/texts/texts.h"
+
 #include <QLocale>
 #include <QString>
 
@@ -18,10 +20,11 @@ int TrackOfGain(double Gain);
 // The linear factor of a gain in dB.
 double GainFactor(double GainDb);
 
-// A figure as "##0.0" (one decimal, no grouping; -0.0 is written 0.0).
-QString GainFigure(double Value, const QLocale &Locale = QLocale());
+// A figure as "##0.0" (one decimal, no grouping; -0.0 is written 0.0), with
+// the decimal separator of the program's language unless Locale is given.
+QString GainFigure(double Value, const QLocale &Locale = LanguageLocale());
 // The gain label: "+" before a positive gain, then "##0.0 dB".
-QString GainText(double Gain, const QLocale &Locale = QLocale());
+QString GainText(double Gain, const QLocale &Locale = LanguageLocale());
 
 // Whether a gain differs from the stored one (marks the cues changed).
 bool GainChanged(double Gain, double Saved);
@@ -39,4 +42,4 @@ struct TSetGainState {
 // from the current gain at 0.1 resolution; never for a voice track or a
 // listener message. The hint names the loudness, the target and the proposal.
 TSetGainState SetGainState(double Lufs, double Gain, int TargetLufs, bool VTOrMessage,
-                           const QLocale &Locale = QLocale());
+                           const QLocale &Locale = LanguageLocale());

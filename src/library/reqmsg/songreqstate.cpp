@@ -1,8 +1,11 @@
 #include "songreqstate.h"
 
+#include "core/clock.h"
 #include "core/entrykinds.h"
 #include "core/texts/texts.h"
 #include "files/rootmapping.h"
+
+#include <limits>
 
 namespace {
 bool HasControl(const QString &S) {
@@ -70,11 +73,23 @@ bool TSongReqState::Insertable(const TSongRequest &Req) {
     return !HasControl(Req.FileName) && !DriveToFtp(Req.FileName).isEmpty();
 }
 
+void TSongReqState::Loaded(const TSongRequests &List) {
+    Reqs = List;
+    LoadedMs = Clock().MonotonicMs();
+}
+
+int TSongReqState::AgeNow(const TSongRequest &Req) const {
+    if (LoadedMs < 0)
+        return Req.Age;
+    const qint64 since = qMax<qint64>(0, Clock().MonotonicMs() - LoadedMs) / 1000;
+    return int(qBound<qint64>(0, qint64(Req.Age) + since, qint64(std::numeric_limits<int>::max())));
+}
+
 TReqRow TSongReqState::RowOf(int Index) const {
     if (Index < 0 || Index >= Reqs.size())
         return {};
     const TSongRequest &r = Reqs.at(Index);
-    return {WinExtractFileName(r.FileName), r.Message, StateText(r), RequestAgeText(r.Age),
+    return {WinExtractFileName(r.FileName), r.Message, StateText(r), RequestAgeText(AgeNow(r)),
             WinExtractFilePath(r.FileName)};
 }
 
@@ -83,7 +98,7 @@ QString TSongReqState::Announcement(int Index) const {
         return {};
     const TSongRequest &r = Reqs.at(Index);
     QString t = WinExtractFileName(r.FileName) + QStringLiteral(", ") + StateText(r) + QStringLiteral(", ") +
-                TransLang(QStringLiteral("Req-Age-Spk"), {RequestAgeText(r.Age)});
+                TransLang(QStringLiteral("Req-Age-Spk"), {RequestAgeText(AgeNow(r))});
     if (!r.Message.trimmed().isEmpty())
         t += QStringLiteral(", ") + TransLang(QStringLiteral("Req-Msg-Spk"), {WithoutControls(r.Message)});
     return t;

@@ -33,6 +33,15 @@ struct TReqReport {
 struct TSongReqState {
     TSongRequests Reqs; // of the last successful load, in list order
     int MsgMode = 0;    // 0 speech ("tts="), 1 note (".comment")
+    // When Reqs were read (the program's monotonic clock), -1 unknown. The
+    // ages the playout system gave are as old as the list: what is shown and
+    // said later adds the time since.
+    qint64 LoadedMs = -1;
+
+    // A successful load: its requests, read now.
+    void Loaded(const TSongRequests &List);
+    // The age of a request in seconds now.
+    int AgeNow(const TSongRequest &Req) const;
 
     static int ModeOf(int IniValue) { return IniValue == 1 ? 1 : 0; }
     // "Req-State-Outside", "-Done", "-Taken" or "-Open" (first match).

@@ -71,7 +71,10 @@ void TFormRecorderHost::ShowRecording(TRecState State) {
         FForm.PnlRec->setPalette(pal);
     }
     if (FForm.bRecord) {
-        FForm.bRecord->setText(Tr(On ? QStringLiteral("Rec-Btn-Stp-Capt") : QStringLiteral("Rec-Btn-Rec-Capt")));
+        // Caption and hint alike: the hint is what the presenter hears on it.
+        const QString said = Tr(On ? QStringLiteral("Rec-Btn-Stp-Capt") : QStringLiteral("Rec-Btn-Rec-Capt"));
+        FForm.bRecord->setText(said);
+        FForm.bRecord->setToolTip(said);
         // A running or starting recording can always be stopped by its button.
         if (On)
             FForm.bRecord->setEnabled(true);
@@ -82,7 +85,7 @@ void TFormRecorderHost::ShowRecording(TRecState State) {
 
 void TFormRecorderHost::ShowRecorded(qint64 Bytes) {
     if (FForm.stStatus)
-        FForm.stStatus->setText(QLocale().toString(Bytes));
+        FForm.stStatus->setText(LanguageLocale().toString(Bytes));
 }
 
 void TFormRecorderHost::Report(const QString &Text, bool Box) { StatusMsg(Text, true, Box); }

@@ -395,7 +395,7 @@ void TKeyControl::CueSelect(int Row) {
         return;
     const TpCuePoint &c = *cue;
     const QString where = c.Pos < 0 ? Tr(QStringLiteral("Cue-Sel-NotSet"))
-                                     : QLocale().toString(double(c.Secs), 'f', 2) + QLatin1Char(' ') +
+                                     : SpokenNumber(double(c.Secs), 2) + QLatin1Char(' ') +
                                            Tr(QStringLiteral("Cue-Sel-Sec"));
     StatusNew(c.Caption + QStringLiteral(": ") + where);
 }

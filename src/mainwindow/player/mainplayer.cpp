@@ -105,6 +105,7 @@ TMainPlayer::TMainPlayer(IMainPlayerHost &Host, const TMainPlayerWidgets &Widget
     connect(FPlayer, &TPreviewPlayer::StateChanged, this, &TMainPlayer::StateChanged);
     connect(FPlayer, &TPreviewPlayer::FileLoaded, this, &TMainPlayer::FileLoaded);
     connect(FPlayer, &TPreviewPlayer::FileFailed, this, &TMainPlayer::FileFailed);
+    connect(FPlayer, &TPreviewPlayer::FileEnded, this, &TMainPlayer::FileEnded);
     connect(FPlayer, &TPreviewPlayer::StreamReport, this, &TMainPlayer::StreamReport);
     connect(FPlayer, &TPreviewPlayer::LiveEnabledWanted, this, [this](bool On) {
         if (FW.Live)
@@ -219,8 +220,7 @@ void TMainPlayer::ApplyButtons() {
     }
     if (f.Tags && f.Tags->isVisible())
         f.Tags->setEnabled(b.Tags);
-    f.Pause->setText(Tr(b.Paused ? QStringLiteral("Play-Btn-Con-Capt") : QStringLiteral("Play-Btn-Pau-Capt")));
-    f.Pause->setToolTip(Tr(b.Paused ? QStringLiteral("Play-Btn-Con-Hnt") : QStringLiteral("Play-Btn-Pau-Hnt")));
+    ShowPauseTexts(b.Paused);
     if (!v.IsStream && v.State != TPlayerState::Playing && v.State != TPlayerState::Paused) {
         f.Position->blockSignals(true);
         f.Position->setValue(0);
@@ -271,6 +271,17 @@ void TMainPlayer::FileFailed(const QString &Name, const QString &Reason) {
     StatusAdd(TransLang(QStringLiteral("Play-File-Err-Msg"), {file}), true);
 }
 
+void TMainPlayer::FileEnded() {
+    if (FFreed || FQuiet)
+        return;
+    // The presenter hears that the file ended by itself: the buttons alone
+    // would change without a word.
+    const QString title = FPlayer->View().Title.trimmed();
+    StatusAdd(title.isEmpty() ? Tr(QStringLiteral("Play-End-Msg-0"))
+                              : TransLang(QStringLiteral("Play-End-Msg-1"), {title}),
+              true);
+}
+
 void TMainPlayer::SpeakTitle(const QString &Title) {
     if (Title.trimmed().isEmpty() || Title == FSpokenTitle)
         return;
@@ -295,8 +306,13 @@ void TMainPlayer::StreamReport(int Code, qint64 Number, const QString &Text) {
     case 1: {
         title->setText(QStringLiteral("not playing"));
         FSpokenTitle.clear();
-        // A stream that ended by itself is no error: no box then.
-        if (Number == 0 || gBoxOpen)
+        // A stream that ended by itself is no error: no box then, but the
+        // presenter hears that it ended, as of a file.
+        if (Number == 0) {
+            StatusAdd(Tr(QStringLiteral("Play-Strm-End-Msg")), true);
+            break;
+        }
+        if (gBoxOpen)
             break;
         WriteLog(false, Module, QStringLiteral("PlayURLThread"), Text, QString::number(Number));
         // A server that gave no sound in time is told in the program's
@@ -424,7 +440,18 @@ int TMainPlayer::PlayerButtonRoom() const {
     return bar ? bar->width() - 300 - 7 : 0;
 }
 
+void TMainPlayer::ShowPauseTexts(bool Paused) {
+    // Pause is a toggle: caption and hint say what it does now.
+    if (!FW.Pause)
+        return;
+    FW.Pause->setText(Tr(Paused ? QStringLiteral("Play-Btn-Con-Capt") : QStringLiteral("Play-Btn-Pau-Capt")));
+    FW.Pause->setToolTip(Tr(Paused ? QStringLiteral("Play-Btn-Con-Hnt") : QStringLiteral("Play-Btn-Pau-Hnt")));
+}
+
 void TMainPlayer::LayoutPlayerButtons() {
+    // After the texts were set again: the toggle keeps what it does now.
+    if (!FFreed)
+        ShowPauseTexts(PlayerButtonsFor(FPlayer->View(), Ui()).Paused);
     QPushButton *btns[] = {FW.Play, FW.Pause, FW.Stop, FW.Tags, FW.Live};
     QList<TButtonMeasure> m;
     for (QPushButton *b : btns) {

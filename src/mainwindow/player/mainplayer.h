@@ -110,9 +110,11 @@ public:
 private:
     TPlayerUi Ui() const;
     void ApplyButtons();
+    void ShowPauseTexts(bool Paused);
     void StateChanged();
     void FileLoaded(const QString &Name, const QString &Title);
     void FileFailed(const QString &Name, const QString &Reason);
+    void FileEnded();
     void Announce(const QString &Key, bool OnlyWithoutTags);
     void SpeakTitle(const QString &Title);
 

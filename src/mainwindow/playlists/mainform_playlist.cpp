@@ -193,7 +193,10 @@ void TMainForm::MoveSelectedEntry(int Delta) {
         PlayList->scrollToItem(it);
         CalcPlaylistTimes();
         MarkChanged();
-        StatusAdd(TransLang(down ? QStringLiteral("Kvx-Mov-Dn-Msg") : QStringLiteral("Kvx-Mov-Up-Msg"), {i, i + Delta}),
+        // Rows are counted from 1, as the presenter counts them (and as the
+        // live list's playout positions are).
+        StatusAdd(TransLang(down ? QStringLiteral("Kvx-Mov-Dn-Msg") : QStringLiteral("Kvx-Mov-Up-Msg"),
+                            {i + 1, i + 1 + Delta}),
                   true);
     } else if (page == TPage::Live) {
         const QList<QTreeWidgetItem *> sel = OnAirList->selectedItems();

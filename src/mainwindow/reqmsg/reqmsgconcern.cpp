@@ -3,6 +3,8 @@
 #include "backend/bossinstances.h"
 #include "core/entrykinds.h"
 #include "core/settings/standortini.h"
+#include "core/texts/status.h"
+#include "core/texts/texts.h"
 #include "files/ui/pickremote.h"
 #include "library/msgwatch/msgwatchhost.h"
 #include "library/reqmsg/ui/msgform.h"
@@ -52,6 +54,8 @@ void TReqMsgConcern::ShowSongReqForm() { ::ShowSongReqForm(*this, FForm); }
 void TReqMsgConcern::ShowMsgForm() {
     if (MsgWatchEnabled())
         ::ShowMsgForm(*this, MsgWatch(), FForm);
+    else
+        StatusAdd(Tr(QStringLiteral("Msg-NoFolder-Msg")), true);
 }
 
 TInsertTarget TReqMsgConcern::InsertTarget() {

@@ -361,6 +361,12 @@ void TMainForm::ApplyTexts() {
         if (t.Hint)
             SetHint(o, Tr(QLatin1String(t.Hint)));
     }
+    // The table gives the toggles their idle texts; a toggle that is on says
+    // what it does now (the player's buttons follow below).
+    if (QObject *rec = find("bRecord"); rec && ::Recording) {
+        SetCaption(rec, Tr(QStringLiteral("Rec-Btn-Stp-Capt")));
+        SetHint(rec, Tr(QStringLiteral("Rec-Btn-Stp-Capt")));
+    }
 
     const TColumns columns[] = {
         {"PlayList", {"PCL-PL-List-Cap0", "PCL-PL-List-Cap1", "PCL-PL-List-Cap2", "PCL-PL-List-Cap3"}},

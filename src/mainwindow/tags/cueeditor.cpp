@@ -28,7 +28,7 @@
 #include <QTableWidget>
 
 namespace {
-QString SecsText(double Secs) { return QLocale().toString(Secs, 'f', 2); }
+QString SecsText(double Secs) { return SpokenNumber(Secs, 2); }
 
 bool Is(QObject *O, const char *Name) { return O && O->objectName() == QLatin1String(Name); }
 } // namespace

@@ -151,7 +151,7 @@ void TTagsPanel::Build() {
                           "TagsEnd1", "TagsSet1", "TagsUndo1", "TagsSave1", "TagsQuit1", "TagsTrimVT1"})
         if (QAction *act = FHost.Action(QLatin1String(a)))
             tb->addAction(act);
-    FPos = new QLabel(QStringLiteral("0,00"), tb);
+    FPos = new QLabel(SpokenNumber(0, 2), tb);
     FPos->setObjectName(QStringLiteral("LblTagsPos"));
     tb->addWidget(FPos);
     auto *paint = new TPaintBox(wave);
@@ -181,7 +181,7 @@ void TTagsPanel::Build() {
     for (int r = 1; r <= 10; ++r) {
         auto *rb = new QRadioButton(FCueBox);
         rb->setObjectName(CueName(r, "Radio"));
-        auto *st = new QLabel(QStringLiteral("0,00"), FCueBox);
+        auto *st = new QLabel(SpokenNumber(0, 2), FCueBox);
         st->setObjectName(CueName(r, "StaticText"));
         st->setFixedWidth(70);
         st->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -209,7 +209,7 @@ void TTagsPanel::Build() {
     auto *trackGain = new QSlider(Qt::Horizontal, gain);
     trackGain->setObjectName(QStringLiteral("TrackGain"));
     trackGain->setRange(-100, 100);
-    auto *lblGain = new QLabel(QStringLiteral("0.0 dB"), gain);
+    auto *lblGain = new QLabel(SpokenNumber(0, 1) + QStringLiteral(" dB"), gain);
     lblGain->setObjectName(QStringLiteral("LblGain"));
     auto *lufs = new QSpinBox(gain);
     lufs->setObjectName(QStringLiteral("SpinEditTargetLufs"));

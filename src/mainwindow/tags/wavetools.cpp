@@ -45,7 +45,7 @@ namespace {
 constexpr int FrameX = 3, FrameY = 3;
 const QString Unit = QStringLiteral("CueEditor");
 
-QString PosText(qint64 Ms) { return QLocale(QLocale::German).toString(double(Ms) / 1000.0, 'f', 2); }
+QString PosText(qint64 Ms) { return SpokenNumber(double(Ms) / 1000.0, 2); }
 } // namespace
 
 TWaveTools::TWaveTools(ITagsHost &Host, TTagsPanel &Panel)

@@ -157,7 +157,7 @@ void TSongReqForm::ReloadSongRequests(std::function<void(bool)> Then) {
         if (!Ok) {
             Report(Tr(QStringLiteral("Req-Load-Err-Msg")), true);
         } else {
-            self->FState.Reqs = Reqs;
+            self->FState.Loaded(Reqs);
             self->FillRows(sel);
             const int n = int(Reqs.size());
             Report(TrCount(n, QStringLiteral("Req-Loaded-Msg"), {n}), false);
@@ -195,8 +195,13 @@ void TSongReqForm::resizeEvent(QResizeEvent *Event) {
 
 void TSongReqForm::SpeakSelectedRequest() {
     const int row = FirstSelectedRow(FList);
-    if (row >= 0)
-        StatusNew(FState.Announcement(row));
+    if (row < 0)
+        return;
+    // The ages have grown since the list was read: the column shows them as
+    // they are now, as the row is said.
+    for (int i = 0; i < FList->topLevelItemCount() && i < FState.Reqs.size(); ++i)
+        FList->topLevelItem(i)->setText(3, FState.RowOf(i).Age);
+    StatusNew(FState.Announcement(row));
 }
 
 bool TSongReqForm::RefuseWhileBusy() {

@@ -52,8 +52,8 @@ const TKeyRow kShortCut[] = {
     {Qt::Key_M, 0, C, A, [](const TKeyState &s, int) { return s.SpeechExists; }, TKeyAct::SpeechToggle},
     {Qt::Key_W, 0, C, A, [](const TKeyState &s, int) { return !s.TagsShown && s.OnAirTabVisible; },
      TKeyAct::SongRequests},
-    {Qt::Key_N, 0, C, A, [](const TKeyState &s, int) { return !s.TagsShown && s.MsgWatch; },
-     TKeyAct::ListenerMessages},
+    // Without a message folder it says why nothing opens.
+    {Qt::Key_N, 0, C, A, [](const TKeyState &s, int) { return !s.TagsShown; }, TKeyAct::ListenerMessages},
     // In an edit field Ctrl+V pastes text.
     {Qt::Key_V, 0, C, A, [](const TKeyState &s, int) { return s.UploadDir && !s.InEdit; }, TKeyAct::Paste},
     {Qt::Key_E, 0, C, A, [](const TKeyState &s, int) { return !s.TagsShown && s.Focus == TKeyFocus::SourceList; },

@@ -1,6 +1,7 @@
 #include "onairlogic.h"
 
 #include "core/entrykinds.h"
+#include "core/texts/texts.h"
 
 #include <QStringList>
 #include <QTime>
@@ -154,10 +155,10 @@ QString StatusPanel1Text(const QString &FtpTag, bool PresetModified, bool PLModi
 
 QString FormatSignedSeconds(qint64 Ms) {
     const double v = double(Ms) / 1000.0;
-    const QString body = QString::number(std::fabs(v), 'f', 1);
+    const QString body = SpokenNumber(std::fabs(v), 1);
     // Delphi's "+#0.0;-#0.0": the negative section only for values that
     // round to something other than zero.
-    if (v < 0 && body != QLatin1String("0.0"))
+    if (v < 0 && body != SpokenNumber(0, 1))
         return QLatin1Char('-') + body;
     return QLatin1Char('+') + body;
 }

@@ -1,0 +1,173 @@
+// What the presenter hears on the demo station, in the program's language:
+// Ctrl+N without a message folder says why nothing opens; a moved row is
+// counted from 1 in the playlist editor and in the on-air list; numbers with
+// a fraction (the cue editor's seconds, the measured loudness) carry the
+// decimal comma; a file played to its natural end in the pre-listening
+// player says so.
+#include "core/texts/texts.h"
+#include "library/previewplayer.h"
+#include "mainwindow/player/mainplayer.h"
+#include "mainwindow/shell/mainstate.h"
+#include "mainwindow/tags/tagspanel.h"
+#include "support/demostation.h"
+#include "widgets/focusannounce.h"
+
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+std::string S(const QString &T) { return T.toStdString(); }
+
+// A decimal point between digits: how a German text must never write a number.
+const QRegularExpression kDecimalPoint(QStringLiteral("\\d\\.\\d"));
+} // namespace
+
+class DemoSpeech : public DemoWindowTest {
+protected:
+    // The current and only selected row of a list becomes Row, by keys.
+    void KeyToRow(QTreeWidget *List, int Row) {
+        List->setFocus();
+        Demo.Key(List, Qt::Key_End);
+        Demo.Key(List, Qt::Key_Home);
+        for (int i = 0; i < Row; ++i)
+            Demo.Key(List, Qt::Key_Down);
+        ASSERT_EQ(List->selectedItems().size(), 1);
+        ASSERT_EQ(List->indexOfTopLevelItem(List->selectedItems().first()), Row);
+    }
+};
+
+TEST_F(DemoSpeech, CtrlNWithoutAMessageFolderSaysWhy) {
+    // The demo's profile names no message folder.
+    F().OnAirList->setFocus();
+    Demo.TakeSpoken();
+    Demo.Key(Qt::Key_N, Qt::ControlModifier);
+    EXPECT_TRUE(Demo.Spoken(QStringLiteral("kein Nachrichtenordner eingestellt")));
+}
+
+TEST_F(DemoSpeech, AMovedRowIsCountedFromOne) {
+    // The playlist editor: its first row one down, then back up, by the row's menu.
+    ASSERT_TRUE(F().LoadPlaylistFile(QStringLiteral("/Playlists/Demo.m3u8"), -1));
+    Demo.ClickTab(F().PageCtrlLeft, F().TabPlay);
+    QTreeWidget *pl = F().PlayList;
+    ASSERT_TRUE(Demo.WaitFor([&] { return pl->topLevelItemCount() >= 3; })) << "the playlist did not load";
+    KeyToRow(pl, 0);
+    Demo.TakeSpoken();
+    Demo.Key(pl, Qt::Key_Return);
+    ASSERT_TRUE(Demo.ChooseInMenu(QStringLiteral("PLDown1")));
+    EXPECT_TRUE(Demo.Spoken(QStringLiteral("Eintrag von 1 nach 2 verschoben")));
+    Demo.Key(pl, Qt::Key_Return);
+    ASSERT_TRUE(Demo.ChooseInMenu(QStringLiteral("PLUp1")));
+    EXPECT_TRUE(Demo.Spoken(QStringLiteral("Eintrag von 2 nach 1 verschoben")));
+
+    // The on-air list: the third row (the playout's third entry) one up.
+    Demo.ClickTab(F().PageCtrlLeft, F().TabOnAirPL);
+    QTreeWidget *onair = F().OnAirList;
+    ASSERT_TRUE(Demo.WaitFor([&] { return onair->topLevelItemCount() >= 4; })) << "the on-air list did not fill";
+    KeyToRow(onair, 2);
+    Demo.TakeSpoken();
+    Demo.Key(onair, Qt::Key_Return);
+    ASSERT_TRUE(Demo.ChooseInMenu(QStringLiteral("PLUp1")));
+    EXPECT_TRUE(Demo.Spoken(QStringLiteral("OnAir-Eintrag von 3 nach 2 verschoben")));
+}
+
+// The pre-listening player and the cue editor sound on the rig's "Preview" sink.
+class DemoSpeechPlayer : public DemoWindowTest {
+protected:
+    void SetUp() override {
+        KV_REQUIRE_RIG("KV_PULSE");
+        DemoWindowTest::SetUp();
+    }
+    TDemoOptions Options() const override {
+        TDemoOptions o;
+        o.MainIni[QStringLiteral("Init")][QStringLiteral("Audioausgabe")] = QStringLiteral("Preview");
+        return o;
+    }
+    TPreviewPlayer &Player() { return F().MainPlayer().Player(); }
+
+    // The song row's menu pre-listens Name (below the song folder).
+    void PreListen(const QString &Name) {
+        Demo.ClickTab(F().PageCtrlSrc, F().TabSong);
+        QTreeWidget *songs = F().ListSong;
+        songs->setFocus();
+        Demo.Key(songs, Qt::Key_F5);
+        ASSERT_TRUE(Demo.WaitFor([&] { return TDemoStation::Rows(songs).contains(Name); }))
+            << S(TDemoStation::Rows(songs).join('|'));
+        songs->setCurrentItem(songs->topLevelItem(int(TDemoStation::Rows(songs).indexOf(Name))));
+        Demo.Key(songs, Qt::Key_Return);
+        ASSERT_TRUE(Demo.ChooseInMenu(QStringLiteral("TrkPlay1")));
+        ASSERT_TRUE(Demo.WaitFor([&] { return Player().View().State == TPlayerState::Playing; }));
+        ASSERT_TRUE(Demo.WaitFor([&] { return Player().View().LengthMs > 0; }));
+    }
+};
+
+TEST_F(DemoSpeechPlayer, NumbersWithAFractionAreSaidWithTheDecimalComma) {
+    PreListen(QStringLiteral("Evening.mp3"));
+    Demo.Key(Qt::Key_T, Qt::ControlModifier);
+    ASSERT_TRUE(F().TagsPanel().Shown());
+    // Its loudness measured: the gain button's hint names it.
+    ASSERT_TRUE(Demo.WaitFor([&] { return TagsLufs != 100.0; }));
+    Demo.TakeSpoken();
+
+    // L steps on and says where it leads, in seconds with two places.
+    Demo.Key(Qt::Key_L);
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Position ")));
+    const QString pos = Demo.Queued().filter(QStringLiteral("Position ")).last();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("Position \\d+,\\d\\d Sekunden")).match(pos).hasMatch()) << S(pos);
+
+    // The set-gain button, reached by the presenter, says the measured loudness.
+    auto *gain = F().findChild<QAbstractButton *>(QStringLiteral("BtnSetGain"));
+    ASSERT_NE(gain, nullptr);
+    ASSERT_TRUE(Demo.WaitFor([&] { return gain->toolTip().contains(QStringLiteral("LUFS")); })) << S(gain->toolTip());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("-\\d+,\\d LUFS")).match(gain->toolTip()).hasMatch())
+        << S(gain->toolTip());
+    EXPECT_FALSE(kDecimalPoint.match(DescribeControl(gain, true)).hasMatch()) << S(DescribeControl(gain, true));
+
+    // Nothing said since the start wrote seconds, loudness or a level with a decimal point.
+    static const QRegularExpression measured(QStringLiteral("Sekunden|LUFS| dB"));
+    for (const QString &line : Demo.Queued()) {
+        if (measured.match(line).hasMatch()) {
+            EXPECT_FALSE(kDecimalPoint.match(line).hasMatch()) << S(line);
+        }
+    }
+}
+
+TEST_F(DemoSpeechPlayer, AFilePlayedToItsNaturalEndIsSaid) {
+    PreListen(QStringLiteral("Evening.mp3"));
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Demo - Evening")));
+    // The short song plays to its end; the presenter hears that it ended.
+    ASSERT_TRUE(Demo.WaitFor([&] { return Player().View().State == TPlayerState::Stopped; }, 30000))
+        << "the song did not end";
+    EXPECT_TRUE(Demo.Spoken(QStringLiteral("Ende von Demo - Evening erreicht")));
+    // A stop by the presenter is no natural end: said as a stop, not as the end.
+    ASSERT_TRUE(F().BitBtnPlay->isEnabled());
+    F().BitBtnPlay->setFocus();
+    Demo.Key(F().BitBtnPlay, Qt::Key_Space);
+    ASSERT_TRUE(Demo.WaitFor([&] { return Player().View().State == TPlayerState::Playing; }));
+    Demo.TakeSpoken();
+    F().BitBtnStop->setFocus();
+    Demo.Key(F().BitBtnStop, Qt::Key_Space);
+    EXPECT_TRUE(Demo.Spoken(QStringLiteral("Wiedergabe gestoppt")));
+    EXPECT_TRUE(Demo.TakeSpoken().filter(QStringLiteral("erreicht")).isEmpty());
+}
+
+// The pause button is a toggle: paused, it continues, and says so, also after
+// the texts were set again (the settings' OK does that).
+TEST_F(DemoSpeechPlayer, ThePauseButtonSaysWhatItDoesNow) {
+    PreListen(QStringLiteral("Evening.mp3"));
+    QAbstractButton *pause = F().BitBtnPause;
+    const QString cont = Tr(QStringLiteral("Play-Btn-Con-Hnt"));
+    F().OnAirList->setFocus();
+    Demo.Key(Qt::Key_P, Qt::ControlModifier);
+    ASSERT_TRUE(Demo.WaitFor([&] { return Player().View().State == TPlayerState::Paused; }));
+    ASSERT_TRUE(Demo.WaitFor([&] { return pause->toolTip() == cont; })) << S(pause->toolTip());
+    F().ApplyTexts();
+    EXPECT_EQ(pause->text(), Tr(QStringLiteral("Play-Btn-Con-Capt")));
+    EXPECT_EQ(DescribeControl(pause, true), cont);
+    Demo.Key(Qt::Key_P, Qt::ControlModifier);
+    ASSERT_TRUE(Demo.WaitFor([&] { return Player().View().State == TPlayerState::Playing; }));
+    EXPECT_EQ(DescribeControl(pause, true), Tr(QStringLiteral("Play-Btn-Pau-Hnt")));
+}
