@@ -542,7 +542,7 @@ TEST_F(AdminDbTest, AStalledSftpListingEndsSoonAfterEsc) {
     MarkOrphanedTracks(Profile, Host);
     ASSERT_TRUE(WaitFor([&] {
         return Db.Count(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = '%1' AND "
-                                       "ID <> CONNECTION_ID() AND STATE LIKE '%%lock%%' AND INFO LIKE '%%tracks2%%'").arg(Db.Name)) > 0;
+                                       "ID <> CONNECTION_ID() AND STATE LIKE '%%lock%%' AND INFO LIKE '%%valid%%'").arg(Db.Name)) > 0;
     }, 30000)) << "the run did not come to its candidates";
     EXPECT_EQ(relay.Connections.load(), 1);
     relay.Hold();
