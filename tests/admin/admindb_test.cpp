@@ -519,7 +519,7 @@ TEST_F(AdminDbTest, AStalledListingGivesWayToEscAndToTheClose) {
 // the run within 2 s, not after the session's time-out.
 TEST_F(AdminDbTest, AStalledSftpListingEndsSoonAfterEsc) {
     KV_REQUIRE_RIG("KV_SFTP_PORT");
-    TStallProxy relay(RigEnv("KV_SFTP_PORT").toInt());
+    TStallProxy relay(RigEnv("KV_SFTP_PORT").toInt(), true);
     const QString known = Dir.File("relay_known_hosts");
     {
         QFile f(known);
@@ -536,10 +536,13 @@ TEST_F(AdminDbTest, AStalledSftpListingEndsSoonAfterEsc) {
     fs.Roots = {{QStringLiteral("/"), QStringLiteral("E:\\"), QString()}};
     Host.Fs = fs;
     Db.Exec("INSERT INTO tracks2 (track_id, fn, valid) VALUES (1, 'E:\\\\Music\\\\a.mp3', 1)");
-    // The run waits for its candidates behind a table lock, with its SFTP
-    // session open; the relay holds everything from then on.
-    ASSERT_TRUE(Db.Exec("LOCK TABLES tracks2 WRITE"));
+    // The run's SFTP session waits at the relay's gate (its database
+    // connection is made); then it waits for its candidates behind a table
+    // lock with the session open, and the relay holds everything from then on.
     MarkOrphanedTracks(Profile, Host);
+    ASSERT_TRUE(WaitFor([&] { return relay.ClientAtGate(); }, 30000)) << "no SFTP session was opened";
+    ASSERT_TRUE(Db.Exec("LOCK TABLES tracks2 WRITE"));
+    relay.Open();
     ASSERT_TRUE(WaitFor([&] {
         return Db.Count(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = '%1' AND "
                                        "ID <> CONNECTION_ID() AND STATE LIKE '%%lock%%' AND INFO LIKE '%%valid%%'").arg(Db.Name)) > 0;

@@ -3,7 +3,8 @@
 // that stops answering in the middle of a session: it passes everything on
 // until Hold() is called; from then on it reads nothing more from either
 // side, so the client's requests stay unanswered (and the connection open)
-// until the relay is destroyed.
+// until the relay is destroyed. Closed at first (Gated), it keeps a new
+// client waiting before the server until Open().
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -18,7 +19,7 @@
 
 class TStallProxy {
 public:
-    explicit TStallProxy(int TargetPort) : FTarget(TargetPort) {
+    explicit TStallProxy(int TargetPort, bool Gated = false) : FTarget(TargetPort), FGated(Gated) {
         FListen = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -41,6 +42,9 @@ public:
     int Port = 0;
     // Nothing more is passed on, in either direction.
     void Hold() { FHold = true; }
+    // A client waits at the closed gate; Open lets it through.
+    bool ClientAtGate() const { return FAtGate.load(); }
+    void Open() { FGated = false; }
     // While held: the client has sent something that is not passed on.
     bool ClientWaiting() const { return FWaiting.load(); }
     std::atomic<int> Connections{0};
@@ -51,6 +55,10 @@ private:
             const int c = ::accept(FListen, nullptr, nullptr);
             if (c < 0)
                 return;
+            FAtGate = FGated.load();
+            while (FGated && !FStop)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            FAtGate = false;
             const int s = ::socket(AF_INET, SOCK_STREAM, 0);
             sockaddr_in a{};
             a.sin_family = AF_INET;
@@ -94,7 +102,7 @@ private:
     }
     int FTarget;
     int FListen = -1;
-    std::atomic<bool> FStop{false}, FHold{false}, FWaiting{false};
+    std::atomic<bool> FStop{false}, FHold{false}, FWaiting{false}, FGated{false}, FAtGate{false};
     std::thread FAccept;
     std::vector<std::thread> FRelays; // only the accept thread adds, before the join
 };
