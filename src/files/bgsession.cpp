@@ -83,14 +83,14 @@ void BgClose(TBgSession &S) {
 
 namespace {
 // The entries of a folder as the session's mode lists them ("." and ".." left out).
-bool BgEntries(TBgSession &S, const QString &Dir, TRemoteEntries &Entries) {
+TListing BgEntries(TBgSession &S, const QString &Dir, TRemoteEntries &Entries) {
     Entries.clear();
     if (!S.Session)
-        return false;
+        return TListing::Failed;
     QString dir = Dir;
     if (S.Mode == fmSFTP && !S.Session->RealPath(Dir, dir)) {
         WriteLog(false, Unit, QStringLiteral("BgList"), S.Session->LastError(), QStringLiteral("Dir: ") + Dir);
-        return false;
+        return TListing::Failed;
     }
     if (S.Mode == fmLocal && !dir.endsWith(QLatin1Char('/')))
         dir += QLatin1Char('/');
@@ -100,37 +100,49 @@ bool BgEntries(TBgSession &S, const QString &Dir, TRemoteEntries &Entries) {
         if (!(IsFtpMode(S.Mode) && code >= 400 && code < 600 && !S.Session->LastFailureDropped()) &&
             S.Mode != fmLocal)
             WriteLog(false, Unit, QStringLiteral("BgList"), S.Session->LastError(), QStringLiteral("Dir: ") + Dir);
-        return false;
+        return TListing::Failed;
     }
     Entries.removeIf([](const TRemoteEntry &E) { return E.Name == QLatin1String(".") || E.Name == QLatin1String(".."); });
-    return true;
+    if (const int unread = S.Session->LastListingUnread(); unread > 0) {
+        WriteLog(false, Unit, QStringLiteral("BgList"), QStringLiteral("%1 lines of the listing could not be read").arg(unread),
+                 QStringLiteral("Dir: ") + Dir);
+        return TListing::Partial;
+    }
+    return TListing::Whole;
 }
 } // namespace
 
-bool BgList(TBgSession &S, const QString &Dir, QStringList *List, bool Folders) {
+TListing BgListWhole(TBgSession &S, const QString &Dir, QStringList *List, bool Folders) {
     if (!List)
-        return false;
+        return TListing::Failed;
     List->clear();
     TRemoteEntries entries;
-    if (!BgEntries(S, Dir, entries))
-        return false;
+    const TListing r = BgEntries(S, Dir, entries);
+    if (r == TListing::Failed)
+        return r;
     for (const TRemoteEntry &e : entries) {
         const bool isFolder = e.Type == TEntryType::Folder;
-        const bool isFile = e.Type == TEntryType::File || (S.Mode == fmSFTP && e.Type == TEntryType::Link);
+        // A link stands for its file: a name that is there, whatever it leads to.
+        const bool isFile = e.Type == TEntryType::File || e.Type == TEntryType::Link;
         if (Folders ? isFolder : isFile)
             List->append(e.Name);
     }
-    return true;
+    return r;
+}
+
+bool BgList(TBgSession &S, const QString &Dir, QStringList *List, bool Folders) {
+    return BgListWhole(S, Dir, List, Folders) != TListing::Failed;
 }
 
 TExists BgNameTaken(TBgSession &S, const QString &Dir, const QString &Name) {
     TRemoteEntries entries;
-    if (!BgEntries(S, Dir, entries))
+    const TListing r = BgEntries(S, Dir, entries);
+    if (r == TListing::Failed)
         return TExists::CannotTell;
     for (const TRemoteEntry &e : std::as_const(entries))
         if (e.Name.compare(Name, Qt::CaseInsensitive) == 0)
             return TExists::Present;
-    return TExists::Absent;
+    return r == TListing::Whole ? TExists::Absent : TExists::CannotTell;
 }
 
 bool BgListFiles(TBgSession &S, const QString &Dir, QStringList *List) { return BgList(S, Dir, List, false); }

@@ -32,12 +32,21 @@ void FTPBgClose(std::unique_ptr<IFileSession> &Session);
 // Settings: MainFileServer().BgSettings(), taken on the main thread.
 bool BgOpen(TBgSession &S, const TFileServerSettings &Settings);
 void BgClose(TBgSession &S);
+// The names of the files (links too: they stand for a file there) or the
+// folders in Dir; a listing with lines that could not be read gives what
+// could.
 bool BgList(TBgSession &S, const QString &Dir, QStringList *List, bool Folders);
+// The same, telling a listing read whole from one with lines that could not
+// be read (Partial: a name that is not in List may still be there) and from
+// one that failed.
+enum class TListing { Whole, Partial, Failed };
+TListing BgListWhole(TBgSession &S, const QString &Dir, QStringList *List, bool Folders);
 bool BgListFiles(TBgSession &S, const QString &Dir, QStringList *List);
 // Whether a name is taken in a server folder, from the folder's listing:
 // taken by an entry of any kind, letter case ignored (a time probe says
 // "absent" for much that is there: a link, a folder, a refused query).
-// CannotTell when the folder cannot be listed.
+// CannotTell when the folder cannot be listed, or when a name that is not
+// listed may stand on a line of the listing that could not be read.
 enum class TExists { Present, Absent, CannotTell };
 TExists BgNameTaken(TBgSession &S, const QString &Dir, const QString &Name);
 bool BgResolvePath(TBgSession &S, const QString &Path, QString &Resolved);

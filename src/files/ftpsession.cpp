@@ -414,6 +414,7 @@ bool TFtpSession::ChangeDir(const QString &Dir) {
 
 bool TFtpSession::List(const QString &Dir, TRemoteEntries &Entries) {
     Entries.clear();
+    FUnread = 0;
     if (!IsSafeServerPath(Dir))
         return Fail(QStringLiteral("invalid characters in path"));
     QByteArray data;
@@ -425,7 +426,7 @@ bool TFtpSession::List(const QString &Dir, TRemoteEntries &Entries) {
         r.Custom = "MLSD";
     if (!Perform(r))
         return false;
-    Entries = ParseListing(data, FMlsd, QDateTime::currentDateTimeUtc());
+    Entries = ParseListing(data, FMlsd, QDateTime::currentDateTimeUtc(), &FUnread);
     return true;
 }
 

@@ -30,6 +30,9 @@ public:
     // How many names the server gave for the last listing, "." and ".." included
     // (-1 where the protocol does not tell).
     virtual int LastListingRawCount() const { return -1; }
+    // How many lines of the last listing could not be read (an FTP server's
+    // own line form): a name there is missing from the entries.
+    virtual int LastListingUnread() const { return 0; }
 
     virtual bool DeleteFile(const QString &Path) = 0;
     virtual bool RemoveDir(const QString &Path) = 0;

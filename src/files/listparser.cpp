@@ -211,8 +211,10 @@ bool ParseListLine(const QString &Line, const QDateTime &NowUtc, TRemoteEntry &E
     return ParseUnix(Line, NowUtc, E);
 }
 
-TRemoteEntries ParseListing(const QByteArray &Data, bool Mlsd, const QDateTime &NowUtc) {
+TRemoteEntries ParseListing(const QByteArray &Data, bool Mlsd, const QDateTime &NowUtc, int *Unread) {
     TRemoteEntries out;
+    if (Unread)
+        *Unread = 0;
     qsizetype start = 0;
     while (start < Data.size()) {
         qsizetype end = Data.indexOf('\n', start);
@@ -225,6 +227,9 @@ TRemoteEntries ParseListing(const QByteArray &Data, bool Mlsd, const QDateTime &
         start = end + 1;
         TRemoteEntry e;
         const bool ok = Mlsd ? ParseMlsdLine(line, e) : ParseListLine(line, NowUtc, e);
+        if (!ok && Unread && !line.trimmed().isEmpty() &&
+            !(!Mlsd && line.startsWith(QLatin1String("total "), Qt::CaseInsensitive)))
+            ++*Unread;
         if (!ok || e.Name == QLatin1String(".") || e.Name == QLatin1String(".."))
             continue;
         out.append(e);

@@ -12,4 +12,6 @@ bool ParseMlsdLine(const QString &Line, TRemoteEntry &Entry);
 // give a time instead of a year. False for "total" lines and anything unknown.
 bool ParseListLine(const QString &Line, const QDateTime &NowUtc, TRemoteEntry &Entry);
 // A whole listing (UTF-8, CR LF or LF); "." and ".." entries are dropped.
-TRemoteEntries ParseListing(const QByteArray &Data, bool Mlsd, const QDateTime &NowUtc);
+// Unread (when given) gets the number of lines that could not be read (not
+// counting empty and "total" lines): a name there is missing from the result.
+TRemoteEntries ParseListing(const QByteArray &Data, bool Mlsd, const QDateTime &NowUtc, int *Unread = nullptr);

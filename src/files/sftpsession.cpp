@@ -10,6 +10,8 @@
 #include <libssh2.h>
 #include <libssh2_sftp.h>
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -39,7 +41,11 @@ QString SftpStatusName(unsigned long Status) {
     return QStringLiteral("SFTP status %1").arg(Status);
 }
 
-int ConnectSocket(const QString &Host, int Port, int TimeoutMs, QString &Error) {
+// Waits for Fd in slices, so that a cancel is seen within one slice.
+constexpr int SliceMs = 100;
+
+int ConnectSocket(const QString &Host, int Port, int TimeoutMs, const std::function<bool()> &Cancelled,
+                  QString &Error) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -58,17 +64,22 @@ int ConnectSocket(const QString &Host, int Port, int TimeoutMs, QString &Error) 
         fcntl(fd, F_SETFL, fl | O_NONBLOCK);
         int rc = ::connect(fd, a->ai_addr, a->ai_addrlen);
         if (rc < 0 && errno == EINPROGRESS) {
-            pollfd pf{fd, POLLOUT, 0};
-            rc = ::poll(&pf, 1, TimeoutMs) == 1 ? 0 : -1;
+            rc = -1;
+            for (int waited = 0; waited < TimeoutMs && !(Cancelled && Cancelled()); waited += SliceMs) {
+                pollfd pf{fd, POLLOUT, 0};
+                const int n = ::poll(&pf, 1, SliceMs);
+                if (n != 0) {
+                    rc = n == 1 ? 0 : -1;
+                    break;
+                }
+            }
             int soErr = 0;
             socklen_t len = sizeof soErr;
             if (rc == 0 && (getsockopt(fd, SOL_SOCKET, SO_ERROR, &soErr, &len) != 0 || soErr != 0))
                 rc = -1;
         }
-        if (rc == 0) {
-            fcntl(fd, F_SETFL, fl);
-            break;
-        }
+        if (rc == 0)
+            break; // stays non-blocking: every call waits in slices that look at the cancel
         ::close(fd);
         fd = -1;
     }
@@ -97,6 +108,62 @@ TSftpSession::TSftpSession(const TFileServerSettings &Settings, const TSessionOp
 
 TSftpSession::~TSftpSession() { Disconnect(); }
 
+bool TSftpSession::Wait(const QElapsedTimer &Since) {
+    for (;;) {
+        if (FS.Cancelled && FS.Cancelled()) {
+            FAborted = QStringLiteral("given up");
+            return false;
+        }
+        const qint64 left = SshTimeoutMs - Since.elapsed();
+        if (left <= 0) {
+            FAborted = QStringLiteral("no answer within %1 s").arg(SshTimeoutMs / 1000);
+            return false;
+        }
+        const int dirs = FSession ? libssh2_session_block_directions(FSession) : 0;
+        short events = 0;
+        if (dirs & LIBSSH2_SESSION_BLOCK_INBOUND)
+            events |= POLLIN;
+        if (dirs & LIBSSH2_SESSION_BLOCK_OUTBOUND)
+            events |= POLLOUT;
+        if (!events)
+            events = POLLIN;
+        pollfd pf{FSock, events, 0};
+        const int n = ::poll(&pf, 1, int(std::min<qint64>(left, SliceMs)));
+        if (n != 0)
+            return true; // ready, or an error the next call reports
+    }
+}
+
+template <typename F> auto TSftpSession::Retry(F Call) -> decltype(Call()) {
+    QElapsedTimer since;
+    since.start();
+    for (;;) {
+        const auto rc = Call();
+        if (rc != LIBSSH2_ERROR_EAGAIN)
+            return rc;
+        if (!Wait(since))
+            return LIBSSH2_ERROR_TIMEOUT;
+    }
+}
+
+template <typename T, typename F> T *TSftpSession::RetryPtr(F Call) {
+    QElapsedTimer since;
+    since.start();
+    for (;;) {
+        T *p = Call();
+        if (p || !FSession || libssh2_session_last_errno(FSession) != LIBSSH2_ERROR_EAGAIN)
+            return p;
+        if (!Wait(since))
+            return nullptr;
+    }
+}
+
+void TSftpSession::CloseHandle(LIBSSH2_SFTP_HANDLE *H) {
+    // After a call was given up the connection goes as a whole.
+    if (H && FAborted.isEmpty())
+        Retry([H] { return libssh2_sftp_close_handle(H); });
+}
+
 bool TSftpSession::Fail(const QString &Text) {
     FError = Text;
     FPeer.clear();
@@ -104,6 +171,15 @@ bool TSftpSession::Fail(const QString &Text) {
 }
 
 bool TSftpSession::FailSsh(const QString &What) {
+    if (!FAborted.isEmpty()) {
+        // Given up or timed out in the middle of a call: the session's state
+        // is unknown, so the connection goes.
+        FError = What + QStringLiteral(" (") + FAborted + QLatin1Char(')');
+        FPeer.clear();
+        FDropped = true;
+        Disconnect();
+        return false;
+    }
     if (!FSession)
         return Fail(What + QStringLiteral(": not connected"));
     char *msg = nullptr;
@@ -128,12 +204,26 @@ bool TSftpSession::FailSsh(const QString &What) {
 }
 
 void TSftpSession::Disconnect() {
+    // A peer that stalls, or a call given up, gets no goodbye: with the
+    // socket shut, the closing calls below fail at once instead of waiting.
+    if (!FAborted.isEmpty() && FSock >= 0)
+        ::shutdown(FSock, SHUT_RDWR);
+    auto bounded = [this](const std::function<int()> &Call) {
+        QElapsedTimer since;
+        since.start();
+        while (Call() == LIBSSH2_ERROR_EAGAIN && since.elapsed() < 2000 && !(FS.Cancelled && FS.Cancelled())) {
+            pollfd pf{FSock, POLLIN | POLLOUT, 0};
+            ::poll(&pf, 1, SliceMs);
+        }
+    };
     if (FSftp) {
-        libssh2_sftp_shutdown(FSftp);
+        LIBSSH2_SFTP *sftp = FSftp;
+        bounded([sftp] { return libssh2_sftp_shutdown(sftp); });
         FSftp = nullptr;
     }
     if (FSession) {
-        libssh2_session_disconnect(FSession, "bye");
+        LIBSSH2_SESSION *session = FSession;
+        bounded([session] { return libssh2_session_disconnect(session, "bye"); });
         libssh2_session_free(FSession);
         FSession = nullptr;
     }
@@ -141,6 +231,7 @@ void TSftpSession::Disconnect() {
         ::close(FSock);
         FSock = -1;
     }
+    FAborted.clear();
 }
 
 bool TSftpSession::CheckHostKey() {
@@ -181,7 +272,8 @@ bool TSftpSession::Connect() {
     FError.clear();
     FDropped = false;
     FKeyRefused = false;
-    FSock = ConnectSocket(FS.Host, FS.Port, SshTimeoutMs, FError);
+    FAborted.clear();
+    FSock = ConnectSocket(FS.Host, FS.Port, SshTimeoutMs, FS.Cancelled, FError);
     if (FSock < 0)
         return false;
     FSession = libssh2_session_init();
@@ -189,9 +281,10 @@ bool TSftpSession::Connect() {
         Disconnect();
         return Fail(QStringLiteral("libssh2_session_init failed"));
     }
-    libssh2_session_set_blocking(FSession, 1);
-    libssh2_session_set_timeout(FSession, SshTimeoutMs);
-    if (libssh2_session_handshake(FSession, FSock) != 0) {
+    // Every call returns at once; Retry waits for the socket in slices that
+    // look at the cancel hook, up to the time-out.
+    libssh2_session_set_blocking(FSession, 0);
+    if (Retry([this] { return libssh2_session_handshake(FSession, FSock); }) != 0) {
         FailSsh(QStringLiteral("SSH handshake failed"));
         Disconnect();
         return false;
@@ -202,14 +295,19 @@ bool TSftpSession::Connect() {
         return Fail(e);
     }
     const QByteArray user = FS.User.toUtf8(), pass = FS.Password.toUtf8();
-    if (libssh2_userauth_password_ex(FSession, user.constData(), unsigned(user.size()), pass.constData(),
-                                     unsigned(pass.size()), nullptr) != 0) {
+    const int auth = Retry([&] {
+        return libssh2_userauth_password_ex(FSession, user.constData(), unsigned(user.size()), pass.constData(),
+                                            unsigned(pass.size()), nullptr);
+    });
+    if (auth != 0) {
+        if (!FAborted.isEmpty())
+            return FailSsh(QStringLiteral("SSH authentication"));
         Disconnect();
         return Fail(TransLang(FOpt.Interactive ? QStringLiteral("FTP-Err-Con-Fail")
                                                : QStringLiteral("SFTP-Err-Con-Fail"),
                               {FS.User}));
     }
-    FSftp = libssh2_sftp_init(FSession);
+    FSftp = RetryPtr<LIBSSH2_SFTP>([this] { return libssh2_sftp_init(FSession); });
     if (!FSftp) {
         FailSsh(QStringLiteral("SFTP start failed"));
         Disconnect();
@@ -246,8 +344,10 @@ bool TSftpSession::RealPath(const QString &Path, QString &Resolved) {
         return Fail(QStringLiteral("invalid characters in path"));
     const QByteArray p = (Path == QLatin1String(".") ? Path : Abs(Path)).toUtf8();
     QByteArray buf(4096, '\0');
-    const int n = libssh2_sftp_symlink_ex(FSftp, p.constData(), unsigned(p.size()), buf.data(), unsigned(buf.size()),
-                                          LIBSSH2_SFTP_REALPATH);
+    const int n = Retry([&] {
+        return libssh2_sftp_symlink_ex(FSftp, p.constData(), unsigned(p.size()), buf.data(), unsigned(buf.size()),
+                                       LIBSSH2_SFTP_REALPATH);
+    });
     if (n < 0)
         return FailSsh(QStringLiteral("RealPath ") + Path);
     Resolved = QString::fromUtf8(buf.constData(), n);
@@ -260,7 +360,7 @@ bool TSftpSession::ChangeDir(const QString &Dir) {
         return false;
     LIBSSH2_SFTP_ATTRIBUTES a{};
     const QByteArray p = r.toUtf8();
-    if (libssh2_sftp_stat_ex(FSftp, p.constData(), unsigned(p.size()), LIBSSH2_SFTP_STAT, &a) != 0)
+    if (Retry([&] { return libssh2_sftp_stat_ex(FSftp, p.constData(), unsigned(p.size()), LIBSSH2_SFTP_STAT, &a); }) != 0)
         return FailSsh(QStringLiteral("ChangeDir ") + Dir);
     if (TypeOf(a) != TEntryType::Folder)
         return Fail(QStringLiteral("not a folder: ") + r);
@@ -276,18 +376,18 @@ bool TSftpSession::List(const QString &Dir, TRemoteEntries &Entries) {
     if (!IsSafeServerPath(Dir))
         return Fail(QStringLiteral("invalid characters in path"));
     const QByteArray p = (Dir.isEmpty() ? FCur : Abs(Dir)).toUtf8();
-    LIBSSH2_SFTP_HANDLE *h =
-        libssh2_sftp_open_ex(FSftp, p.constData(), unsigned(p.size()), 0, 0, LIBSSH2_SFTP_OPENDIR);
+    LIBSSH2_SFTP_HANDLE *h = RetryPtr<LIBSSH2_SFTP_HANDLE>(
+        [&] { return libssh2_sftp_open_ex(FSftp, p.constData(), unsigned(p.size()), 0, 0, LIBSSH2_SFTP_OPENDIR); });
     if (!h)
         return FailSsh(QStringLiteral("DirContent ") + Dir);
     QByteArray name(1024, '\0');
     for (;;) {
         LIBSSH2_SFTP_ATTRIBUTES a{};
-        const int n = libssh2_sftp_readdir_ex(h, name.data(), size_t(name.size()), nullptr, 0, &a);
+        const int n = Retry([&] { return libssh2_sftp_readdir_ex(h, name.data(), size_t(name.size()), nullptr, 0, &a); });
         if (n == 0)
             break;
         if (n < 0) {
-            libssh2_sftp_close_handle(h);
+            CloseHandle(h);
             Entries.clear();
             return FailSsh(QStringLiteral("DirContent ") + Dir);
         }
@@ -304,7 +404,7 @@ bool TSftpSession::List(const QString &Dir, TRemoteEntries &Entries) {
         e.Hidden = e.Name.startsWith(QLatin1Char('.'));
         Entries.append(e);
     }
-    libssh2_sftp_close_handle(h);
+    CloseHandle(h);
     return true;
 }
 
@@ -312,7 +412,7 @@ bool TSftpSession::DeleteFile(const QString &Path) {
     if (!Ready())
         return false;
     const QByteArray p = Abs(Path).toUtf8();
-    if (libssh2_sftp_unlink_ex(FSftp, p.constData(), unsigned(p.size())) != 0)
+    if (Retry([&] { return libssh2_sftp_unlink_ex(FSftp, p.constData(), unsigned(p.size())); }) != 0)
         return FailSsh(QStringLiteral("SFTP DeleteFile failed"));
     return true;
 }
@@ -321,7 +421,7 @@ bool TSftpSession::RemoveDir(const QString &Path) {
     if (!Ready())
         return false;
     const QByteArray p = Abs(Path).toUtf8();
-    if (libssh2_sftp_rmdir_ex(FSftp, p.constData(), unsigned(p.size())) != 0)
+    if (Retry([&] { return libssh2_sftp_rmdir_ex(FSftp, p.constData(), unsigned(p.size())); }) != 0)
         return FailSsh(QStringLiteral("SFTP RemoveDir failed"));
     return true;
 }
@@ -330,7 +430,7 @@ bool TSftpSession::MakeDir(const QString &Path) {
     if (!Ready())
         return false;
     const QByteArray p = Abs(Path).toUtf8();
-    if (libssh2_sftp_mkdir_ex(FSftp, p.constData(), unsigned(p.size()), 0755) != 0)
+    if (Retry([&] { return libssh2_sftp_mkdir_ex(FSftp, p.constData(), unsigned(p.size()), 0755); }) != 0)
         return FailSsh(QStringLiteral("SFTP CreateDir failed"));
     return true;
 }
@@ -339,8 +439,10 @@ bool TSftpSession::Rename(const QString &OldPath, const QString &NewPath) {
     if (!Ready())
         return false;
     const QByteArray o = Abs(OldPath).toUtf8(), n = Abs(NewPath).toUtf8();
-    if (libssh2_sftp_rename_ex(FSftp, o.constData(), unsigned(o.size()), n.constData(), unsigned(n.size()),
-                               LIBSSH2_SFTP_RENAME_ATOMIC | LIBSSH2_SFTP_RENAME_NATIVE) != 0)
+    if (Retry([&] {
+            return libssh2_sftp_rename_ex(FSftp, o.constData(), unsigned(o.size()), n.constData(), unsigned(n.size()),
+                                          LIBSSH2_SFTP_RENAME_ATOMIC | LIBSSH2_SFTP_RENAME_NATIVE);
+        }) != 0)
         return FailSsh(QStringLiteral("SFTP Rename failed"));
     return true;
 }
@@ -351,7 +453,7 @@ bool TSftpSession::FileSize(const QString &Path, qint64 &Size) {
         return false;
     LIBSSH2_SFTP_ATTRIBUTES a{};
     const QByteArray p = Abs(Path).toUtf8();
-    if (libssh2_sftp_stat_ex(FSftp, p.constData(), unsigned(p.size()), LIBSSH2_SFTP_STAT, &a) != 0)
+    if (Retry([&] { return libssh2_sftp_stat_ex(FSftp, p.constData(), unsigned(p.size()), LIBSSH2_SFTP_STAT, &a); }) != 0)
         return FailSsh(QStringLiteral("Stat ") + Path);
     if (a.flags & LIBSSH2_SFTP_ATTR_SIZE)
         Size = qint64(a.filesize);
@@ -385,15 +487,16 @@ bool TSftpSession::Download(const QString &Remote, const QString &LocalFile, ITr
     if (!Ready())
         return false;
     const QByteArray p = Abs(Remote).toUtf8();
-    LIBSSH2_SFTP_HANDLE *h =
-        libssh2_sftp_open_ex(FSftp, p.constData(), unsigned(p.size()), LIBSSH2_FXF_READ, 0, LIBSSH2_SFTP_OPENFILE);
+    LIBSSH2_SFTP_HANDLE *h = RetryPtr<LIBSSH2_SFTP_HANDLE>([&] {
+        return libssh2_sftp_open_ex(FSftp, p.constData(), unsigned(p.size()), LIBSSH2_FXF_READ, 0, LIBSSH2_SFTP_OPENFILE);
+    });
     if (!h)
         return FailSsh(QStringLiteral("SFTP download failed: ") + Remote);
     // Into a temporary file beside the target, which replaces the target
     // only when complete: a broken transfer leaves the old file.
     QSaveFile out(LocalFile);
     if (!out.open(QIODevice::WriteOnly)) {
-        libssh2_sftp_close_handle(h);
+        CloseHandle(h);
         return Fail(QStringLiteral("cannot write ") + LocalFile);
     }
     QByteArray buf(ChunkSize, Qt::Uninitialized);
@@ -403,32 +506,32 @@ bool TSftpSession::Download(const QString &Remote, const QString &LocalFile, ITr
         // for a server that sends it slowly) gives up between the reads.
         if (FS.Cancelled && FS.Cancelled()) {
             out.cancelWriting();
-            libssh2_sftp_close_handle(h);
+            CloseHandle(h);
             return Fail(QStringLiteral("SFTP download given up: ") + Remote);
         }
-        const ssize_t n = libssh2_sftp_read(h, buf.data(), size_t(buf.size()));
+        const ssize_t n = Retry([&] { return libssh2_sftp_read(h, buf.data(), size_t(buf.size())); });
         if (n == 0)
             break;
         if (n < 0) {
             out.cancelWriting();
-            libssh2_sftp_close_handle(h);
+            CloseHandle(h);
             return FailSsh(QStringLiteral("SFTP download failed: ") + Remote);
         }
         if (MaxBytes >= 0 && total + n > MaxBytes) {
             out.cancelWriting();
-            libssh2_sftp_close_handle(h);
+            CloseHandle(h);
             return Fail(TooLargeText(Remote, MaxBytes));
         }
         if (out.write(buf.constData(), n) != n) {
             out.cancelWriting();
-            libssh2_sftp_close_handle(h);
+            CloseHandle(h);
             return Fail(QStringLiteral("cannot write ") + LocalFile);
         }
         total += n;
         if (Observer)
             Observer->Work(TWorkMode::Read, total);
     }
-    libssh2_sftp_close_handle(h);
+    CloseHandle(h);
     return out.commit() || Fail(QStringLiteral("cannot write ") + LocalFile);
 }
 
@@ -441,8 +544,9 @@ bool TSftpSession::ReadPart(const QString &Remote, qint64 Offset, qint64 Bytes, 
     if (Bytes == 0)
         return true;
     const QByteArray p = Abs(Remote).toUtf8();
-    LIBSSH2_SFTP_HANDLE *h =
-        libssh2_sftp_open_ex(FSftp, p.constData(), unsigned(p.size()), LIBSSH2_FXF_READ, 0, LIBSSH2_SFTP_OPENFILE);
+    LIBSSH2_SFTP_HANDLE *h = RetryPtr<LIBSSH2_SFTP_HANDLE>([&] {
+        return libssh2_sftp_open_ex(FSftp, p.constData(), unsigned(p.size()), LIBSSH2_FXF_READ, 0, LIBSSH2_SFTP_OPENFILE);
+    });
     if (!h)
         return FailSsh(QStringLiteral("SFTP read failed: ") + Remote);
     libssh2_sftp_seek64(h, libssh2_uint64_t(Offset));
@@ -453,17 +557,17 @@ bool TSftpSession::ReadPart(const QString &Remote, qint64 Offset, qint64 Bytes, 
     QByteArray buf(qsizetype(Piece), Qt::Uninitialized);
     while (Data.size() < Bytes) {
         const qint64 want = std::min<qint64>(Piece, Bytes - Data.size());
-        const ssize_t n = libssh2_sftp_read(h, buf.data(), size_t(want));
+        const ssize_t n = Retry([&] { return libssh2_sftp_read(h, buf.data(), size_t(want)); });
         if (n == 0)
             break;
         if (n < 0) {
             Data.clear();
-            libssh2_sftp_close_handle(h);
+            CloseHandle(h);
             return FailSsh(QStringLiteral("SFTP read failed: ") + Remote);
         }
         Data.append(buf.constData(), qsizetype(std::min<qint64>(n, Bytes - Data.size())));
     }
-    libssh2_sftp_close_handle(h);
+    CloseHandle(h);
     return true;
 }
 
@@ -474,9 +578,10 @@ bool TSftpSession::Upload(const QString &LocalFile, const QString &Remote, ITran
     if (!in.open(QIODevice::ReadOnly))
         return Fail(QStringLiteral("cannot read ") + LocalFile);
     const QByteArray p = Abs(Remote).toUtf8();
-    LIBSSH2_SFTP_HANDLE *h = libssh2_sftp_open_ex(FSftp, p.constData(), unsigned(p.size()),
-                                                  LIBSSH2_FXF_WRITE | LIBSSH2_FXF_CREAT | LIBSSH2_FXF_TRUNC, 0755,
-                                                  LIBSSH2_SFTP_OPENFILE);
+    LIBSSH2_SFTP_HANDLE *h = RetryPtr<LIBSSH2_SFTP_HANDLE>([&] {
+        return libssh2_sftp_open_ex(FSftp, p.constData(), unsigned(p.size()),
+                                    LIBSSH2_FXF_WRITE | LIBSSH2_FXF_CREAT | LIBSSH2_FXF_TRUNC, 0755, LIBSSH2_SFTP_OPENFILE);
+    });
     if (!h)
         return FailSsh(QStringLiteral("SFTP upload failed: ") + Remote);
     QByteArray buf(ChunkSize, Qt::Uninitialized);
@@ -484,16 +589,16 @@ bool TSftpSession::Upload(const QString &LocalFile, const QString &Remote, ITran
     for (;;) {
         const qint64 got = in.read(buf.data(), buf.size());
         if (got < 0) {
-            libssh2_sftp_close_handle(h);
+            CloseHandle(h);
             return Fail(QStringLiteral("cannot read ") + LocalFile);
         }
         if (got == 0)
             break;
         qint64 off = 0;
         while (off < got) {
-            const ssize_t n = libssh2_sftp_write(h, buf.constData() + off, size_t(got - off));
+            const ssize_t n = Retry([&] { return libssh2_sftp_write(h, buf.constData() + off, size_t(got - off)); });
             if (n < 0) {
-                libssh2_sftp_close_handle(h);
+                CloseHandle(h);
                 return FailSsh(QStringLiteral("SFTP upload failed: ") + Remote);
             }
             off += n;
@@ -502,7 +607,7 @@ bool TSftpSession::Upload(const QString &LocalFile, const QString &Remote, ITran
         if (Observer)
             Observer->Work(TWorkMode::Write, total);
     }
-    if (libssh2_sftp_close_handle(h) != 0)
+    if (Retry([h] { return libssh2_sftp_close_handle(h); }) != 0)
         return FailSsh(QStringLiteral("SFTP upload failed: ") + Remote);
     return true;
 }

@@ -1,11 +1,15 @@
 #pragma once
-// SFTP over libssh2: blocking session with a 30 s time-out, the host-key
-// check against the known-hosts file, password authentication.
+// SFTP over libssh2: a non-blocking session whose every call waits for the
+// socket in short slices, so that it gives up within a slice of the cancel
+// hook (TFileServerSettings::Cancelled) and after 30 s without an answer;
+// the host-key check against the known-hosts file, password authentication.
 
 #include "ifilesession.h"
 
 typedef struct _LIBSSH2_SESSION LIBSSH2_SESSION;
 typedef struct _LIBSSH2_SFTP LIBSSH2_SFTP;
+typedef struct _LIBSSH2_SFTP_HANDLE LIBSSH2_SFTP_HANDLE;
+class QElapsedTimer;
 
 class TSftpSession : public IFileSession {
 public:
@@ -46,6 +50,13 @@ private:
     bool CheckHostKey();
     QString Abs(const QString &Path) const;
     bool Ready();
+    // Waits for the socket as the session needs it; false when cancelled or
+    // timed out (FAborted says which).
+    bool Wait(const QElapsedTimer &Since);
+    // Calls again while the session would block.
+    template <typename F> auto Retry(F Call) -> decltype(Call());
+    template <typename T, typename F> T *RetryPtr(F Call);
+    void CloseHandle(LIBSSH2_SFTP_HANDLE *H);
 
     TFileServerSettings FS;
     TSessionOptions FOpt;
@@ -58,4 +69,5 @@ private:
     QString FPeer; // the server's status of the last failure, by name
     bool FDropped = false;
     bool FKeyRefused = false;
+    QString FAborted; // why the running call was given up ("" when it was not)
 };

@@ -7,12 +7,14 @@
 #include "adminfixture.h"
 
 #include "core/db/dbconnection.h"
+#include "core/netpool.h"
 #include "core/texts/texts.h"
 #include "library/libraryservices.h"
 #include "library/admin/ui/orphanform.h"
 #include "library/admin/orphans.h"
 #include "library/admin/tagfill.h"
 #include "support/fakeftp.h"
+#include "support/stallproxy.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -512,6 +514,53 @@ TEST_F(AdminDbTest, AStalledListingGivesWayToEscAndToTheClose) {
     EXPECT_EQ(Db.Count("SELECT COUNT(*) FROM tracks2 WHERE valid = 0"), 0);
 }
 
+// The SFTP server stops answering while the orphan search lists a folder
+// (a relay in front of the rig's sshd stops passing anything on): Esc ends
+// the run within 2 s, not after the session's time-out.
+TEST_F(AdminDbTest, AStalledSftpListingEndsSoonAfterEsc) {
+    KV_REQUIRE_RIG("KV_SFTP_PORT");
+    TStallProxy relay(RigEnv("KV_SFTP_PORT").toInt(), true);
+    const QString known = Dir.File("relay_known_hosts");
+    {
+        QFile f(known);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("[127.0.0.1]:%1 %2\n").arg(relay.Port).arg(RigEnv("KV_SFTP_KNOWN_HOST").section(' ', 1)).toUtf8());
+    }
+    TFileServerSettings fs;
+    fs.Mode = fmSFTP;
+    fs.Host = QStringLiteral("127.0.0.1");
+    fs.Port = relay.Port;
+    fs.User = RigEnv("KV_FTP_USER");
+    fs.Password = RigEnv("KV_FTP_PASS");
+    fs.KnownHostsFile = known;
+    fs.Roots = {{QStringLiteral("/"), QStringLiteral("E:\\"), QString()}};
+    Host.Fs = fs;
+    Db.Exec("INSERT INTO tracks2 (track_id, fn, valid) VALUES (1, 'E:\\\\Music\\\\a.mp3', 1)");
+    // The run's SFTP session waits at the relay's gate (its database
+    // connection is made); then it waits for its candidates behind a table
+    // lock with the session open, and the relay holds everything from then on.
+    MarkOrphanedTracks(Profile, Host);
+    ASSERT_TRUE(WaitFor([&] { return relay.ClientAtGate(); }, 30000)) << "no SFTP session was opened";
+    ASSERT_TRUE(Db.Exec("LOCK TABLES tracks2 WRITE"));
+    relay.Open();
+    ASSERT_TRUE(WaitFor([&] {
+        return Db.Count(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = '%1' AND "
+                                       "ID <> CONNECTION_ID() AND STATE LIKE '%%lock%%' AND INFO LIKE '%%valid%%'").arg(Db.Name)) > 0;
+    }, 30000)) << "the run did not come to its candidates";
+    EXPECT_EQ(relay.Connections.load(), 1);
+    relay.Hold();
+    ASSERT_TRUE(Db.Exec("UNLOCK TABLES"));
+    ASSERT_TRUE(WaitFor([&] { return relay.ClientWaiting(); }, 30000)) << "no listing reached the server";
+    QElapsedTimer t;
+    t.start();
+    AdminContinue = false; // Esc on the main window
+    ASSERT_TRUE(WaitFor([] { return !AdminWorkerActive(); }, 40000));
+    EXPECT_LT(t.elapsed(), 2000);
+    EXPECT_TRUE(Said.Said(Tr("Adm-Abort"))) << S(Said.Spoken.join(" / "));
+    AdminStop();
+    EXPECT_EQ(Db.Count("SELECT COUNT(*) FROM tracks2 WHERE valid = 0"), 0);
+}
+
 TEST_F(AdminDbTest, CancelOrAMissingFolderStartsNothing) {
     Dialogs.InputAnswers.clear(); // Cancel
     FillTagsFromLocalFiles(tfmComplete, Profile, Host);
@@ -540,4 +589,33 @@ TEST_F(AdminDbTest, CancelOrAMissingFolderStartsNothing) {
     Profile.Db.Open = false;
     FillTagsFromLocalFiles(tfmComplete, Profile, Host);
     EXPECT_TRUE(WaitFor([&] { return int(Dialogs.Inputs.size()) > asked; }, 30000)) << "the folder was not asked for";
+}
+
+// The main connection is closed, so the tool first tries the database on a
+// worker; the admin host goes (the window closes) before the answer comes:
+// nothing of the tool runs on the host that is gone.
+TEST_F(AdminDbTest, ADatabaseCheckThatOutlastsItsHostStartsNothing) {
+    Db.Exec("INSERT INTO tracks2 (track_id, fn, valid) VALUES (1, 'E:\\\\Music\\\\a.mp3', 1)");
+    Profile.Db.Open = false;
+    for (int tool = 0; tool < 2; ++tool) {
+        SCOPED_TRACE(tool == 0 ? "orphan search" : "tags");
+        Said.Spoken.clear();
+        const int asked = int(Dialogs.Inputs.size());
+        {
+            auto gone = std::make_unique<TFakeAdminHost>();
+            gone->Fs = Station.Settings();
+            if (tool == 0)
+                MarkOrphanedTracks(Profile, *gone);
+            else
+                FillTagsFromLocalFiles(tfmComplete, Profile, *gone);
+        }
+        ASSERT_TRUE(NetPool().waitForDone(30000));
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(AdminRunning);
+        EXPECT_FALSE(AdminWorkerActive());
+        EXPECT_EQ(Dialogs.Inputs.size(), asked);
+        EXPECT_FALSE(Said.Said(Tr("Adm-Orph-Scan-Beg"))) << S(Said.Spoken.join(" / "));
+    }
+    EXPECT_EQ(Db.Count("SELECT COUNT(*) FROM tracks2 WHERE valid = 0"), 0);
 }

@@ -10,6 +10,7 @@
 #include "library/admin/orphans.h"
 #include "library/admin/orphanstate.h"
 #include "library/admin/tagfill.h"
+#include "support/fakeftp.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -307,6 +308,37 @@ TEST_F(AdminLogic, AListingThatFailsForAnotherReasonStopsTheCheck) {
     EXPECT_EQ(check.Checked, 0);
     BgClose(bg);
     BgClose(bg2);
+}
+
+// An FTP server lists a folder with a line the parser cannot read (a month
+// in another language): no track of that folder is marked, the folder is
+// reported; a link counts as the file; a folder read whole still counts.
+TEST_F(AdminLogic, AFolderWhoseListingCannotBeReadMarksNothing) {
+    TFakeFtp ftp({}, {}, {},
+                 {{"/", "drwxr-xr-x 2 ftp ftp 6 Mar  1 10:00 Music\r\n"},
+                  {"/Music/Rock", "-rw-r--r-- 1 ftp ftp 3 Mar  1 10:00 a.mp3\r\n"
+                                  "-rw-r--r-- 1 ftp ftp 3 Mär  1 10:00 b.mp3\r\n"},
+                  {"/Music/Pop", "-rw-r--r-- 1 ftp ftp 3 Mar  1 10:00 c.mp3\r\n"
+                                 "lrwxrwxrwx 1 ftp ftp 5 Mar  1 10:00 d.mp3 -> c.mp3\r\n"}});
+    TFileServerSettings s = ftp.Settings();
+    s.Roots = {{"/", "E:\\", QString()}};
+    TOrphanEntries entries = {Entry(1, "E:\\Music\\Rock\\a.mp3", s.Roots), Entry(2, "E:\\Music\\Rock\\b.mp3", s.Roots),
+                              Entry(3, "E:\\Music\\Rock\\x.mp3", s.Roots), Entry(4, "E:\\Music\\Pop\\d.mp3", s.Roots),
+                              Entry(5, "E:\\Music\\Pop\\y.mp3", s.Roots)};
+    TBgSession bg;
+    ASSERT_TRUE(BgOpen(bg, s));
+    TOrphanCheck check;
+    ASSERT_TRUE(CheckEntriesOnServer(bg, s.Roots, entries, DirsOf(entries), check, [] { return true; },
+                                     [](int, int) {}));
+    EXPECT_EQ(Missing(entries), (QStringList{"5"}));
+    EXPECT_EQ(check.Missing, 1);
+    EXPECT_EQ(check.Checked, 2);
+    EXPECT_EQ(check.UnreadDirs, (QStringList{"/Music/Rock"}));
+    BgClose(bg);
+    const QString report = QString::fromUtf8(OrphanReportBytes("P", QDateTime(QDate(2026, 5, 4), QTime(12, 0)),
+                                                               entries, check, 0));
+    EXPECT_TRUE(report.contains(QStringLiteral("UNREAD   /Music/Rock"))) << S(report);
+    EXPECT_FALSE(report.contains(QStringLiteral("Rock\\x.mp3"))) << S(report);
 }
 
 TEST_F(AdminLogic, ReviewStateTicksSkipsAndRemoves) {

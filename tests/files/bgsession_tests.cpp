@@ -2,6 +2,7 @@
 #include "files/bgsession.h"
 #include "files/rootmapping.h"
 #include "serverfixture.h"
+#include "support/fakeftp.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -243,4 +244,28 @@ TEST(BgSessionsFtp, RefusedFolderGivesFalseWithoutLogLine) {
     bad.Password = "wrong";
     EXPECT_FALSE(BgOpen(bg, bad));
     EXPECT_EQ(CountLines(dir.ReadText("Kalvora.log"), "FTPBgOpen"), 1);
+}
+
+// A server whose listing holds a line that cannot be read (a month name in
+// another language): that folder's listing cannot tell that a name is
+// absent; a link counts as present.
+TEST(BgSessionsFtp, AListingWithAnUnreadableLineCannotTellAbsence) {
+    TProgramDir dir;
+    TFakeFtp ftp({}, {}, {},
+                 {{"/Music", "-rw-r--r-- 1 ftp ftp 3 Mar  1 10:00 a.mp3\r\n"
+                             "-rw-r--r-- 1 ftp ftp 3 Mär  1 10:00 b.mp3\r\n"
+                             "lrwxrwxrwx 1 ftp ftp 7 Mar  1 10:00 c.mp3 -> a.mp3\r\n"},
+                  {"/Plain", "-rw-r--r-- 1 ftp ftp 3 Mar  1 10:00 a.mp3\r\n"}});
+    TBgSession bg;
+    ASSERT_TRUE(BgOpen(bg, ftp.Settings()));
+    QStringList names;
+    EXPECT_EQ(BgListWhole(bg, "/Music", &names, false), TListing::Partial);
+    EXPECT_EQ(names, QStringList({"a.mp3", "c.mp3"}));
+    EXPECT_EQ(BgListWhole(bg, "/Plain", &names, false), TListing::Whole);
+    EXPECT_EQ(BgNameTaken(bg, "/Music", "a.mp3"), TExists::Present);
+    EXPECT_EQ(BgNameTaken(bg, "/Music", "C.MP3"), TExists::Present);
+    EXPECT_EQ(BgNameTaken(bg, "/Music", "b.mp3"), TExists::CannotTell);
+    EXPECT_EQ(BgNameTaken(bg, "/Music", "new.mp3"), TExists::CannotTell);
+    EXPECT_EQ(BgNameTaken(bg, "/Plain", "new.mp3"), TExists::Absent);
+    BgClose(bg);
 }

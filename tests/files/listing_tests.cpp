@@ -66,6 +66,28 @@ TEST(ListingParser, WholeListingDropsDotEntriesAndHandlesCrLf) {
     EXPECT_EQ(b[0].Name, "f");
 }
 
+// A line the parser cannot read (a month in another language, say) is
+// counted: the caller then knows the listing may lack a name that is there.
+TEST(ListingParser, LinesThatCannotBeReadAreCounted) {
+    const struct {
+        const char *Data;
+        bool Mlsd;
+        int Entries, Unread;
+    } cases[] = {
+        {"total 8\r\n-rw-r--r-- 1 0 0 3 Mar  1 10:00 f\r\n\r\n", false, 1, 0},
+        {"-rw-r--r-- 1 0 0 3 Mär  1 10:00 März.mp3\r\n-rw-r--r-- 1 0 0 3 Mar  1 10:00 f\r\n", false, 1, 1},
+        {"-rw-r--r-- 1 0 0 3 Okt  1 10:00 a\n-rw-r--r-- 1 0 0 3 Dez  1 10:00 b\n", false, 0, 2},
+        {"type=file;size=1; x\r\ngarbage\r\n", true, 1, 1},
+        {"type=cdir; .\r\ntype=file; x\r\n", true, 1, 0},
+    };
+    for (const auto &c : cases) {
+        int unread = -1;
+        const TRemoteEntries e = ParseListing(QByteArray(c.Data), c.Mlsd, Now, &unread);
+        EXPECT_EQ(e.size(), c.Entries) << c.Data;
+        EXPECT_EQ(unread, c.Unread) << c.Data;
+    }
+}
+
 TEST(PanelRows, OrderTableAndUpRow) {
     // Server order b.mp3, A.mp3, sub2, Sub1.
     TListRows rows;

@@ -224,3 +224,66 @@ TEST_F(MsgForm, ATimedPollKeepsEveryActionOnTheChosenRowsMessage) {
     EXPECT_TRUE(QFile::exists(Local.path() + "/Messages/" + d));
     EXPECT_EQ(Rows(), QStringList({d, B, A}));
 }
+
+// The chosen message disappears from the folder and a timed poll brings the
+// list without it: no message is chosen (said once), so neither the dialog's
+// actions nor the Launchpad's chosen-message key act on another message.
+// The presenter's own trash leaves no choice behind it either, quietly.
+TEST_F(MsgForm, AChosenMessageThatIsGoneLeavesNoChoice) {
+    TSaid said;
+    Open();
+    Select({1}); // B
+    ASSERT_EQ(Watch.SelectedFile(), B);
+    ASSERT_TRUE(QFile::remove(Local.path() + "/Messages/" + B));
+    said.Spoken.clear();
+    bool polled = false;
+    auto c = QObject::connect(&Watch, &TMsgWatch::Polled, [&polled](bool) { polled = true; });
+    ASSERT_TRUE(Watch.StartPoll()); // the main timer's poll
+    ASSERT_TRUE(WaitFor([&] { return polled; }));
+    QObject::disconnect(c);
+    EXPECT_EQ(Rows(), QStringList({C, A}));
+    EXPECT_EQ(FirstSelectedRow(Form->List()), -1);
+    EXPECT_EQ(Watch.SelectedFile(), QString()); // the Launchpad's key has nothing to play
+    EXPECT_EQ(said.Spoken.count("Die gewählte Nachricht ist nicht mehr da; keine Nachricht gewählt."), 1)
+        << S(said.Spoken.join(" / "));
+    Form->PlayMessage();
+    EXPECT_TRUE(Host.Played.isEmpty());
+    ASSERT_FALSE(Dialogs.Questions.isEmpty());
+    EXPECT_EQ(S(Dialogs.Questions.last().Text), "Keine Nachricht gewählt.");
+
+    // Chosen anew and moved into the trash by the presenter: no other row
+    // takes the choice, and nothing is said of a gone choice.
+    Select({0}); // C
+    ASSERT_EQ(Watch.SelectedFile(), C);
+    said.Spoken.clear();
+    Dialogs.Answers = {mrYes};
+    Form->MoveMessagesToTrash();
+    ASSERT_TRUE(WaitFor([&] { return !Form->Moving(); }));
+    EXPECT_EQ(Rows(), QStringList({A}));
+    EXPECT_EQ(FirstSelectedRow(Form->List()), -1);
+    EXPECT_EQ(Watch.SelectedFile(), QString());
+    EXPECT_FALSE(said.Spoken.join("\n").contains("nicht mehr da")) << S(said.Spoken.join(" / "));
+}
+
+// Trash pressed again while the first move of the chosen message is on its
+// way: refused and said, and the first move's outcome is the only one.
+TEST_F(MsgForm, TrashWhileTheMoveIsPendingIsRefused) {
+    TSaid said;
+    Open();
+    Select({0}); // C
+    Dialogs.Answers = {mrYes, mrYes};
+    Form->MoveMessagesToTrash();
+    ASSERT_TRUE(Form->Moving());
+    Form->MoveMessagesToTrash();
+    // The watcher itself refuses a second move of the same message.
+    bool refused = false;
+    Watch.Move(C, Watch.DirTrash(), [&refused](bool Ok, const QString &) { refused = !Ok; });
+    EXPECT_TRUE(refused);
+    ASSERT_TRUE(WaitFor([&] { return !Form->Moving(); }));
+    ASSERT_EQ(Dialogs.Questions.size(), 2);
+    EXPECT_EQ(S(Dialogs.Questions.at(1).Text), "Eine gewählte Nachricht wird gerade verschoben. Bitte warten.");
+    EXPECT_TRUE(said.Spoken.contains("1 Nachricht in den Papierkorb verschoben.")) << S(said.Spoken.join(" / "));
+    EXPECT_FALSE(said.Spoken.join("\n").contains("konnte nicht verschoben")) << S(said.Spoken.join(" / "));
+    EXPECT_TRUE(QFile::exists(Local.path() + "/Messages/Papierkorb/" + C));
+    EXPECT_EQ(Rows(), QStringList({B, A}));
+}

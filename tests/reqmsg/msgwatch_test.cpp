@@ -4,9 +4,12 @@
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "files/fileserver.h"
+#include "files/bgsession.h"
+#include "library/msgwatch/msgmove.h"
 #include "library/msgwatch/msgwatchhost.h"
 #include "platform/inifile.h"
 #include "said.h"
+#include "support/fakeftp.h"
 #include "support/testsupport.h"
 
 #include <QCoreApplication>
@@ -376,4 +379,30 @@ TEST(MsgWatchStall, AStalledServerNeverHoldsTheTimerAndIsGivenUp) {
     EXPECT_EQ(watch.PendingPolls(), 0);
     EXPECT_FALSE(dir.ReadText("Kalvora.log").contains("left to end on its own"));
     qDeleteAll(held);
+}
+
+// The trash's listing holds a line the parser cannot read: whether the name
+// is free there cannot be told, so the message is not renamed onto it (the
+// server never gets a rename), and the refusal says why.
+TEST(MsgMove, NoRenameIntoAFolderWhoseListingCannotBeRead) {
+    TProgramDir dir;
+    TFakeFtp ftp({}, {}, {},
+                 {{"/Messages", "-rw-r--r-- 1 ftp ftp 3 Mar  1 10:00 Anruf.mp3\r\n"
+                                "drwxr-xr-x 2 ftp ftp 6 Mar  1 10:00 Papierkorb\r\n"},
+                  {"/Messages/Papierkorb", "-rw-r--r-- 1 ftp ftp 3 Mär  1 10:00 Anruf.mp3\r\n"}});
+    TBgSession bg;
+    ASSERT_TRUE(BgOpen(bg, ftp.Settings()));
+    TMsgMoveJob job;
+    job.From = QStringLiteral("/Messages/Anruf.mp3");
+    job.ToDir = QStringLiteral("/Messages/Papierkorb");
+    job.Name = QStringLiteral("Anruf.mp3");
+    job.ClashName = QStringLiteral("Anruf_20240517143000.mp3");
+    job.MakeDir = true;
+    const TMsgMoveResult r = MsgMoveOnSession(bg, job);
+    EXPECT_FALSE(r.Ok);
+    EXPECT_TRUE(r.Why.contains(QStringLiteral("cannot tell"))) << r.Why.toStdString();
+    EXPECT_EQ(ftp.Count("RNFR"), 0);
+    EXPECT_EQ(ftp.Count("RNTO"), 0);
+    EXPECT_EQ(ftp.Count("MKD"), 0);
+    BgClose(bg);
 }

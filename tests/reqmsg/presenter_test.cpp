@@ -221,6 +221,77 @@ TEST_F(ReqMsgPresenter, SongRequestInsertedAfterThePlayingTitleAndOneDeletedByKe
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
+// Another workstation deletes a request above the chosen one while the
+// dialog is open; F5 reads the list again and says the chosen request, and
+// "next" puts that request on air, not the one that took its row.
+TEST_F(ReqMsgPresenter, TheChosenRequestGoesOnAirAfterTheListShifted) {
+    QTreeWidget *onair = F().OnAirList;
+    ASSERT_TRUE(Demo.WaitFor([&] { return onair->topLevelItemCount() >= 4; })) << "the on-air list did not fill";
+    ASSERT_TRUE(GetBackend()->Requests()->Add(QStringLiteral("E:\\Music\\Noon.mp3"), QStringLiteral("Grüße an alle"),
+                                              tgMain));
+    const QStringList before = LiveFiles();
+    ASSERT_GE(before.size(), 2);
+    onair->setFocus();
+
+    bool walked = false;
+    Demo.OnNextModal([&](QWidget *W) {
+        auto *form = qobject_cast<TSongReqForm *>(W);
+        ASSERT_TRUE(form) << "Ctrl+W opened no song-request dialog";
+        QTreeWidget *list = form->List();
+        ASSERT_TRUE(Demo.WaitFor([&] { return form->Loads() >= 1 && !form->Busy() && list->topLevelItemCount() == 3; }));
+        ASSERT_TRUE(Demo.WaitFor([&] { return QApplication::activeWindow() == form; })) << "the dialog is not active";
+        list->setFocus();
+        ASSERT_TRUE(Demo.WaitFor([&] { return QApplication::focusWidget() == list; }));
+        const int noon = RowOf(list, QStringLiteral("Noon.mp3"));
+        ASSERT_GT(noon, 0) << "no request above the chosen one";
+        KeyToRow(list, noon);
+        ASSERT_TRUE(Demo.Spoken(QStringLiteral("Noon.mp3, offen")));
+
+        // Elsewhere, the first request is taken out of the list.
+        TSongRequests reqs;
+        ASSERT_TRUE(GetBackend()->Requests()->List(reqs, tgMain));
+        ASSERT_EQ(reqs.size(), 3);
+        ASSERT_NE(reqs.first().FileName, QStringLiteral("E:\\Music\\Noon.mp3"));
+        ASSERT_TRUE(GetBackend()->Requests()->Delete(reqs.first().Id, tgMain));
+
+        Demo.TakeSpoken();
+        const int loads = form->Loads();
+        QTest::keyClick(list, Qt::Key_F5);
+        ASSERT_TRUE(Demo.WaitFor([&] { return form->Loads() > loads && !form->Busy(); }));
+        ASSERT_EQ(list->topLevelItemCount(), 2);
+        // The count, then the request that is still chosen.
+        QStringList all;
+        ASSERT_TRUE(Demo.WaitFor([&] {
+            all += Demo.TakeSpoken();
+            const int n = int(all.indexOf(QStringLiteral("2 Hörerwünsche")));
+            return n >= 0 && n + 1 < all.size() && all.at(n + 1).startsWith(QStringLiteral("Noon.mp3, offen"));
+        })) << "the reload did not say the chosen request: " << S(all.join(QStringLiteral(" / ")));
+        ASSERT_NE(list->currentItem(), nullptr);
+        EXPECT_EQ(list->currentItem()->text(0), QStringLiteral("Noon.mp3"));
+
+        // Enter, "next"; the question whether to delete the request: No.
+        QString asked;
+        Demo.OnNextModal([&](QWidget *Box) {
+            asked = TDemoStation::BoxText(Box);
+            QTest::keyClick(Box, Qt::Key_Escape);
+        });
+        QTest::keyClick(list, Qt::Key_Return);
+        ASSERT_TRUE(Demo.ChooseInMenu(QStringLiteral("MiNext")));
+        ASSERT_TRUE(Demo.WaitFor([&] { return !asked.isEmpty(); })) << "no question after the insert";
+        ASSERT_TRUE(Demo.Spoken(QStringLiteral("1 Wunsch eingefügt.")));
+        const QStringList after = LiveFiles();
+        ASSERT_GE(after.size(), 3);
+        EXPECT_EQ(after.at(0), before.at(0));
+        EXPECT_EQ(after.at(1), QStringLiteral("tts=Grüße an alle"));
+        EXPECT_EQ(after.at(2), QStringLiteral("E:\\Music\\Noon.mp3"));
+        EXPECT_EQ(after.mid(3), before.mid(1));
+        QTest::keyClick(list, Qt::Key_Escape);
+        walked = true;
+    });
+    Demo.Key(onair, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(walked);
+}
+
 TEST_F(ReqMsgPresenter, ANewMessageIsAnnouncedOnceAndOpenedFromThePanel) {
     ASSERT_TRUE(MsgWatchEnabled());
     ASSERT_GE(F().StatusBar1->PanelCount(), 3) << "no message panel";

@@ -357,3 +357,70 @@ TEST_F(SongReqForm, F5DuringADeletesReloadStillSaysTheDelete) {
     ASSERT_TRUE(WaitFor([&] { return !Form->Busy(); }));
     EXPECT_EQ(Said.Spoken.count("1 Wunsch gelöscht."), 1);
 }
+
+// Another workstation changes the playout's request list while the dialog is
+// open: every reload keeps the chosen requests by their id (several of them
+// too) and says the chosen one; a chosen request that is gone leaves no
+// choice, which is said, and Delete and Insert then act on nothing.
+TEST_F(SongReqForm, TheChoiceFollowsItsRequestsThroughEveryReload) {
+    ASSERT_TRUE(Req_Add(QStringLiteral("E:\\Music\\Night.mp3"), QString(), false));
+    Open();
+    ASSERT_EQ(Form->List()->topLevelItemCount(), 4);
+    auto idOf = [](const QString &File) {
+        TSongRequests reqs;
+        EXPECT_TRUE(Req_List(reqs, false));
+        for (const TSongRequest &r : reqs)
+            if (r.FileName == File)
+                return r.Id;
+        return QString();
+    };
+    auto chosen = [&] {
+        QStringList out;
+        for (int i = 0; i < Form->List()->topLevelItemCount(); ++i)
+            if (Form->List()->topLevelItem(i)->isSelected())
+                out << Form->List()->topLevelItem(i)->text(0);
+        return out;
+    };
+    auto reload = [&] {
+        const int loads = Form->Loads();
+        QTest::keyClick(Form.get(), Qt::Key_F5);
+        ASSERT_TRUE(WaitFor([&] { return Form->Loads() > loads && !Form->Busy(); }));
+    };
+    const QString night = QStringLiteral("E:\\Music\\Night.mp3");
+
+    // Evening and Night chosen; the request above them goes elsewhere.
+    Select({1, 3});
+    ASSERT_TRUE(Req_Delete(idOf(Noon), false));
+    Said.Spoken.clear();
+    reload();
+    EXPECT_EQ(chosen(), QStringList({"Evening.mp3", "Night.mp3"}));
+    EXPECT_EQ(Form->List()->currentItem()->text(0), "Evening.mp3");
+    ASSERT_GE(Said.Spoken.size(), 2) << S(Said.Spoken.join(" / "));
+    EXPECT_EQ(Said.Spoken.at(0), "3 Hörerwünsche");
+    EXPECT_TRUE(Said.Spoken.at(1).startsWith("Evening.mp3, offen")) << S(Said.Spoken.at(1));
+
+    // One of the two goes: the other stays chosen.
+    ASSERT_TRUE(Req_Delete(idOf(Evening), false));
+    reload();
+    EXPECT_EQ(chosen(), QStringList({"Night.mp3"}));
+
+    // The last chosen one goes: nothing is chosen, and that is said.
+    ASSERT_TRUE(Req_Delete(idOf(night), false));
+    Said.Spoken.clear();
+    reload();
+    ASSERT_EQ(Form->List()->topLevelItemCount(), 1);
+    EXPECT_EQ(chosen(), QStringList());
+    EXPECT_TRUE(Said.Spoken.contains("Der gewählte Wunsch ist nicht mehr in der Liste; kein Wunsch gewählt."))
+        << S(Said.Spoken.join(" / "));
+    // Delete and Insert find nothing chosen; the request left stays.
+    Dialogs.Questions.clear();
+    Form->DeleteSelectedRequests();
+    Form->InsertSelectedRequests(ipNext);
+    ASSERT_EQ(Dialogs.Questions.size(), 2);
+    EXPECT_EQ(S(Dialogs.Questions.at(0).Text), "Kein Wunsch gewählt.");
+    EXPECT_EQ(S(Dialogs.Questions.at(1).Text), "Kein Wunsch gewählt.");
+    EXPECT_EQ(Host.Batches, 0);
+    TSongRequests left;
+    ASSERT_TRUE(Req_List(left, false));
+    EXPECT_EQ(left.size(), 1);
+}

@@ -1,12 +1,15 @@
 #pragma once
-// A fake FTP control server for tests of a server that stops answering, or
-// that sends a file so slowly that it never arrives.
+// A fake FTP control server for tests of a server that stops answering,
+// that sends a file so slowly that it never arrives, or whose folder
+// listings hold lines of its own making.
 
 #include "files/ftptypes.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
+#include <map>
+#include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
 #include <string>
@@ -26,12 +29,17 @@ struct TFakeFtpTrickle {
 // commands in Stall get no reply on any connection (a server that stalls
 // on a listing's data connection, say). With a trickle, every file asked
 // for (RETR, passive) is its Data sent one byte every EveryMs; otherwise
-// none is there.
+// none is there. With Listings (folder without trailing "/" -> the LIST
+// text), every folder can be entered and is listed as given there (empty
+// when not given).
 class TFakeFtp {
 public:
     using TTrickle = TFakeFtpTrickle;
-    explicit TFakeFtp(std::vector<int> SilentOn, std::vector<std::string> Stall = {}, TTrickle Trickle = {})
-        : FSilentOn(std::move(SilentOn)), FStall(std::move(Stall)), FTrickle(std::move(Trickle)) {
+    using TListings = std::map<std::string, std::string>;
+    explicit TFakeFtp(std::vector<int> SilentOn, std::vector<std::string> Stall = {}, TTrickle Trickle = {},
+                      TListings Listings = {})
+        : FSilentOn(std::move(SilentOn)), FStall(std::move(Stall)), FTrickle(std::move(Trickle)),
+          FListings(std::move(Listings)) {
         FListen = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -72,6 +80,11 @@ public:
     std::atomic<int> Noops{0};
     std::atomic<int> Stalled{0};
     std::atomic<int> Trickled{0}; // bytes of files sent
+    // How often a command (its first word) came in, on any connection.
+    int Count(const std::string &Cmd) {
+        std::lock_guard<std::mutex> l(FCmdLock);
+        return int(std::count(FCmds.begin(), FCmds.end(), Cmd));
+    }
 
 private:
     void AcceptLoop() {
@@ -88,7 +101,7 @@ private:
     void Serve(int Fd, int N) {
         const bool silent = std::find(FSilentOn.begin(), FSilentOn.end(), N) != FSilentOn.end();
         Send(Fd, "220 fake\r\n");
-        std::string buf;
+        std::string buf, cwd = "/";
         char c;
         while (::recv(Fd, &c, 1, 0) == 1) {
             if (c != '\n') {
@@ -96,7 +109,15 @@ private:
                 continue;
             }
             const std::string cmd = buf.substr(0, buf.find_first_of(" \r"));
+            std::string arg = buf.size() > cmd.size() + 1 ? buf.substr(cmd.size() + 1) : std::string();
+            if (!arg.empty() && arg.back() == '\r')
+                arg.pop_back();
             buf.clear();
+            {
+                std::lock_guard<std::mutex> l(FCmdLock);
+                FCmds.push_back(cmd);
+            }
+            const bool listings = !FListings.empty();
             if (std::find(FStall.begin(), FStall.end(), cmd) != FStall.end())
                 ++Stalled;
             else if (cmd == "USER")
@@ -111,7 +132,15 @@ private:
                 ++Noops;
                 if (!silent)
                     Send(Fd, "200 ok\r\n");
-            } else if (cmd == "EPSV" && FTrickle.EveryMs > 0) {
+            } else if (cmd == "CWD" && listings) {
+                cwd = arg.size() > 1 && arg.back() == '/' ? arg.substr(0, arg.size() - 1) : arg;
+                Send(Fd, "250 ok\r\n");
+            } else if ((cmd == "LIST" || cmd == "NLST") && listings) {
+                const auto it = FListings.find(cwd);
+                SendData(Fd, it == FListings.end() ? std::string() : it->second);
+            } else if (cmd == "RNFR" && listings) {
+                Send(Fd, "350 go on\r\n");
+            } else if (cmd == "EPSV" && (FTrickle.EveryMs > 0 || listings)) {
                 Passive(Fd);
             } else if (cmd == "SIZE" && FTrickle.EveryMs > 0) {
                 Send(Fd, "213 " + std::to_string(FTrickle.Data.size()) + "\r\n");
@@ -162,9 +191,27 @@ private:
         ::close(conn);
         Send(Fd, whole ? "226 done\r\n" : "426 broken off\r\n");
     }
+    // A listing over the passive data connection.
+    void SendData(int Fd, const std::string &Text) {
+        pollfd w{FData, POLLIN, 0};
+        if (FData < 0 || ::poll(&w, 1, 5000) != 1) {
+            Send(Fd, "425 no data connection\r\n");
+            return;
+        }
+        const int conn = ::accept(FData, nullptr, nullptr);
+        ::close(FData);
+        FData = -1;
+        Send(Fd, "150 here it comes\r\n");
+        (void)!::send(conn, Text.data(), Text.size(), MSG_NOSIGNAL);
+        ::close(conn);
+        Send(Fd, "226 done\r\n");
+    }
     std::vector<int> FSilentOn;
     std::vector<std::string> FStall;
     TTrickle FTrickle;
+    TListings FListings;
+    std::mutex FCmdLock;
+    std::vector<std::string> FCmds;
     int FData = -1; // used by one control connection at a time
     std::atomic<bool> FStop{false};
     int FListen = -1;

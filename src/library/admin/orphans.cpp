@@ -82,15 +82,19 @@ bool LocalFileNames(const QString &Path, QStringList &Names) {
 // The files of a server folder. A local-folder server is read directly
 // (after the session's own checks of the path): its listing looks at every
 // file's details, one file-system call per track.
-bool ListFileNames(TBgSession &Bg, const QString &Dir, QStringList &Names) {
+TListing ListFileNames(TBgSession &Bg, const QString &Dir, QStringList &Names) {
     if (Bg.Mode == fmLocal) {
         if (auto *local = dynamic_cast<TLocalSession *>(Bg.Session.get())) {
             const QString path = local->ToLocal(Dir.endsWith(QLatin1Char('/')) ? Dir : Dir + QLatin1Char('/'));
-            return !path.isEmpty() && LocalFileNames(path, Names);
+            return !path.isEmpty() && LocalFileNames(path, Names) ? TListing::Whole : TListing::Failed;
         }
     }
-    return BgListFiles(Bg, Dir, &Names);
+    return BgListWhole(Bg, Dir, &Names, false);
 }
+
+// The last listing failed because the connection went (a time-out, a stop):
+// listing again would only wait as long once more.
+bool SessionDropped(const TBgSession &Bg) { return Bg.Session && Bg.Session->LastFailureDropped(); }
 
 enum class TGone { Gone, Unknown };
 
@@ -104,8 +108,16 @@ TGone FolderGone(TBgSession &Bg, const QString &Root, const QString &Dir) {
         const QString parent = ServerParent(child);
         const QString name = LastSegment(child);
         QStringList folders, files;
-        if (BgList(Bg, parent, &folders, true) && BgListFiles(Bg, parent, &files))
-            return NameIn(folders, name) || NameIn(files, name) ? TGone::Unknown : TGone::Gone;
+        const TListing f = BgListWhole(Bg, parent, &folders, true);
+        const TListing n = f == TListing::Failed ? f : BgListWhole(Bg, parent, &files, false);
+        if (f != TListing::Failed && n != TListing::Failed) {
+            if (NameIn(folders, name) || NameIn(files, name))
+                return TGone::Unknown;
+            // A line that could not be read may be the folder.
+            return f == TListing::Whole && n == TListing::Whole ? TGone::Gone : TGone::Unknown;
+        }
+        if (SessionDropped(Bg))
+            return TGone::Unknown;
         child = parent;
     }
     return TGone::Unknown;
@@ -351,19 +363,22 @@ bool CheckEntriesOnServer(TBgSession &Bg, const TRootMaps &Roots, TOrphanEntries
         if (!Continue())
             return true;
         const QString &dir = Dirs[d];
-        bool listed = ListFileNames(Bg, dir, names);
-        if (!listed) {
+        TListing listed = ListFileNames(Bg, dir, names);
+        // A connection that went is not asked again: each listing would wait
+        // as long as this one did.
+        if (listed == TListing::Failed && !SessionDropped(Bg)) {
             QString resolved;
-            if (BgResolvePath(Bg, dir, resolved) && resolved != dir && ListFileNames(Bg, resolved, names)) {
-                WriteLog(true, Unit, QStringLiteral("CheckEntriesOnServer"),
-                         QStringLiteral("Directory spelled differently on the server: ") + dir +
-                             QStringLiteral(" -> ") + resolved);
-                listed = true;
+            if (BgResolvePath(Bg, dir, resolved) && resolved != dir) {
+                listed = ListFileNames(Bg, resolved, names);
+                if (listed != TListing::Failed)
+                    WriteLog(true, Unit, QStringLiteral("CheckEntriesOnServer"),
+                             QStringLiteral("Directory spelled differently on the server: ") + dir +
+                                 QStringLiteral(" -> ") + resolved);
             }
         }
-        if (!listed) {
+        if (listed == TListing::Failed) {
             const QString root = RootOf(Roots, dir);
-            if (root.isEmpty() || FolderGone(Bg, root, dir) != TGone::Gone) {
+            if (root.isEmpty() || SessionDropped(Bg) || FolderGone(Bg, root, dir) != TGone::Gone) {
                 Check.BreakDir = dir;
                 Check.BreakRoot = root;
                 return false;
@@ -371,6 +386,15 @@ bool CheckEntriesOnServer(TBgSession &Bg, const TRootMaps &Roots, TOrphanEntries
             names.clear();
             Check.GoneDirs << dir;
             WriteLog(true, Unit, QStringLiteral("CheckEntriesOnServer"), QStringLiteral("Directory gone: ") + dir);
+        } else if (listed == TListing::Partial) {
+            // A file may stand on a line that could not be read: the
+            // folder's tracks are left as they are, and the folder reported.
+            Check.UnreadDirs << dir;
+            WriteLog(false, Unit, QStringLiteral("CheckEntriesOnServer"),
+                     QStringLiteral("Listing not fully readable, tracks not checked: ") + dir);
+            if ((d + 1) % step == 0)
+                Progress(d + 1, total);
+            continue;
         }
         exact.clear();
         folded.clear();
@@ -417,6 +441,12 @@ QByteArray OrphanReportBytes(const QString &Profile, const QDateTime &Now, const
         lines << TransLang(QStringLiteral("Adm-Orph-Rep-Gone"), {int(Check.GoneDirs.size())});
         for (const QString &d : Check.GoneDirs)
             lines << QStringLiteral("         GONE     ") + d;
+        lines << QString();
+    }
+    if (!Check.UnreadDirs.isEmpty()) {
+        lines << TransLang(QStringLiteral("Adm-Orph-Rep-Unread"), {int(Check.UnreadDirs.size())});
+        for (const QString &d : Check.UnreadDirs)
+            lines << QStringLiteral("         UNREAD   ") + d;
         lines << QString();
     }
     for (const TOrphanEntry &e : Entries)

@@ -41,12 +41,16 @@ struct TOrphanCheck {
     int Checked = 0, Missing = 0;
     QString BreakDir, BreakRoot; // why the check could not finish
     QStringList GoneDirs;        // folders positively gone, in the order found
+    QStringList UnreadDirs;      // folders whose listing had lines that could not be read: not checked
 };
 // Lists every root, then every folder once, and marks the entries whose file
 // is not there. A folder whose listing fails counts as gone only when the
 // listing of a folder above it succeeds and does not hold it; anything else
 // stops the check (False, BreakDir set), since a server that stops answering
-// must not make tracks look orphaned. Progress(D + 1, folder count) about 100
+// must not make tracks look orphaned; after a listing that lost the
+// connection (a time-out, a stop) nothing is listed again. A folder whose
+// listing holds lines that could not be read leaves its tracks unchecked
+// (UnreadDirs). Progress(D + 1, folder count) about 100
 // times. Stops between folders when Continue says so (True then).
 bool CheckEntriesOnServer(TBgSession &Bg, const TRootMaps &Roots, TOrphanEntries &Entries, const QStringList &Dirs,
                           TOrphanCheck &Check, const std::function<bool()> &Continue,

@@ -54,6 +54,7 @@ void TMsgWatch::Done() {
     ++FGen;
     FPolling = false;
     FMoves = 0; // their answers went with the worker
+    FMoving.clear();
     FFolder.clear();
     FFiles.clear();
     FNewFiles.clear();
@@ -166,7 +167,7 @@ TMsgPoller &TMsgWatch::Poller() {
 }
 
 void TMsgWatch::Move(const QString &FileName, const QString &Sub, TMoveDone Done) {
-    if (!Enabled() || !FHost || !IsMessageName(FileName) || !SingleName(Sub)) {
+    if (!Enabled() || !FHost || !IsMessageName(FileName) || !SingleName(Sub) || MovePending(FileName)) {
         if (Done)
             Done(false, FileName);
         return;
@@ -178,8 +179,10 @@ void TMsgWatch::Move(const QString &FileName, const QString &Sub, TMoveDone Done
     job.ClashName = MsgClashName(FileName, Clock().Now());
     job.MakeDir = true;
     ++FMoves;
+    FMoving << FileName;
     Poller().Move(FGen, FHost->BgSettings(), job, [this, FileName, job, Done](const TMsgMoveResult &R) {
         --FMoves;
+        FMoving.removeOne(FileName);
         if (R.Ok) {
             Forget(FileName);
         } else {

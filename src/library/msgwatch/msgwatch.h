@@ -98,8 +98,10 @@ public:
     // A message into a subfolder (made on first use), under its own name or,
     // when that is taken, the clash name; never onto a name the server
     // cannot tell is free. A moved message leaves the lists; a failed move
-    // leaves file and lists as they were.
+    // leaves file and lists as they were. A message whose move is still on
+    // its way is refused (its file may be gone already).
     void Move(const QString &FileName, const QString &Sub, TMoveDone Done);
+    bool MovePending(const QString &FileName) const { return FMoving.contains(FileName); }
     // Sub/Name back into the folder as NewName (the trim's undo); refused
     // when NewName is or may be taken.
     void MoveBack(const QString &Name, const QString &NewName, const QString &Sub, TMoveDone Done);
@@ -129,6 +131,7 @@ private:
     QString FSection, FFolder, FDirOriginal, FDirTrash, FLastSeen, FSelected;
     int FIntervalTicks = 1500;
     QStringList FFiles, FNewFiles;
+    QStringList FMoving; // messages whose move is on its way
     int FNewCount = 0, FBlinkTicks = 0, FPollTicks = 0, FMoves = 0;
     bool FBlink = false, FPolling = false, FFirstPoll = false;
 };

@@ -87,6 +87,11 @@ bool FindOrphans(TAdminWorker &W, const TOrphanParams &P, int Valid, TDBConnecti
     }
     if (!W.Continue())
         return stop(Tr(QStringLiteral("Adm-Abort")));
+    if (!Check.UnreadDirs.isEmpty()) {
+        const QString text = TransLang(QStringLiteral("Adm-Orph-Unread-Msg"),
+                                       {int(Check.UnreadDirs.size()), Check.UnreadDirs.join(QStringLiteral(", "))});
+        W.Post([text](IAdminHost &) { StatusAdd(text, true); });
+    }
     // What follows may take long (a question, the review window): the
     // server is not kept waiting meanwhile.
     BgClose(Bg.S);

@@ -26,18 +26,21 @@ void RefuseDb(const TAdminDbParams &Db) { StatusNew(SqlConnErrText(Db.Server)); 
 // The main connection is what the tools copy; without a server there is
 // nothing to connect to. A main connection that is merely closed is tried
 // again on a worker (the window never waits for the server): Go runs on the
-// main thread once it answers, and the tool is refused only when it does not.
-void DbUsable(const TAdminProfile &P, std::function<void()> Go) {
+// main thread once it answers, and the tool is refused only when it does
+// not; nothing runs when the host has gone meanwhile (the window closed).
+void DbUsable(const TAdminProfile &P, IAdminHost &Host, std::function<void(IAdminHost &)> Go) {
     if (P.Db.Server.trimmed().isEmpty()) {
         RefuseDb(P.Db);
         return;
     }
     if (P.Db.Open) {
-        Go();
+        Go(Host);
         return;
     }
     const TAdminDbParams db = P.Db;
-    NetPool().start([db, Go = std::move(Go)] {
+    IAdminHost *host = &Host;
+    std::weak_ptr<const int> alive = Host.Alive();
+    NetPool().start([db, host, alive, Go = std::move(Go)] {
         bool ok = false;
         {
             TDBConnection c;
@@ -46,9 +49,11 @@ void DbUsable(const TAdminProfile &P, std::function<void()> Go) {
         if (QCoreApplication *app = QCoreApplication::instance())
             QMetaObject::invokeMethod(
                 app,
-                [ok, db, Go] {
+                [ok, db, host, alive, Go] {
+                    if (alive.expired())
+                        return;
                     if (ok)
-                        Go();
+                        Go(*host);
                     else
                         RefuseDb(db);
                 },
@@ -105,7 +110,7 @@ TAdminDbParams AdminDbParamsOf(const TDBConnection &Connection) {
 void FillTagsFromLocalFiles(TTagFillMode Mode, const TAdminProfile &Profile, IAdminHost &Host) {
     if (Refused())
         return;
-    DbUsable(Profile, [Mode, Profile, &Host] { FillTagsAsk(Mode, Profile, Host); });
+    DbUsable(Profile, Host, [Mode, Profile](IAdminHost &H) { FillTagsAsk(Mode, Profile, H); });
 }
 
 namespace {
@@ -143,11 +148,11 @@ void FillTagsAsk(TTagFillMode Mode, const TAdminProfile &Profile, IAdminHost &Ho
 void MarkOrphanedTracks(const TAdminProfile &Profile, IAdminHost &Host) {
     if (Refused())
         return;
-    DbUsable(Profile, [Profile, &Host] {
+    DbUsable(Profile, Host, [Profile](IAdminHost &H) {
         TOrphanParams p;
-        if (!PrepareOrphanRun(QStringLiteral("Adm-Orph-Scan-Beg"), Profile, Host, p))
+        if (!PrepareOrphanRun(QStringLiteral("Adm-Orph-Scan-Beg"), Profile, H, p))
             return;
-        AdminRunStart(Host, [p](TAdminWorker &W) { return RunMarkOrphans(W, p); });
+        AdminRunStart(H, [p](TAdminWorker &W) { return RunMarkOrphans(W, p); });
     });
 }
 
@@ -155,13 +160,13 @@ void ReviewOrphanedTracks(const QString &ALimitDirFTP, TOrphanPurpose APurpose, 
                           IAdminHost &Host) {
     if (Refused())
         return;
-    DbUsable(Profile, [ALimitDirFTP, APurpose, Profile, &Host] {
+    DbUsable(Profile, Host, [ALimitDirFTP, APurpose, Profile](IAdminHost &H) {
         TOrphanParams p;
-        if (!PrepareOrphanRun(QStringLiteral("Adm-Orph-Rev-Beg"), Profile, Host, p))
+        if (!PrepareOrphanRun(QStringLiteral("Adm-Orph-Rev-Beg"), Profile, H, p))
             return;
         p.LimitDir = ALimitDirFTP;
         p.Purpose = APurpose;
-        AdminRunStart(Host, [p](TAdminWorker &W) { return RunReviewOrphans(W, p); });
+        AdminRunStart(H, [p](TAdminWorker &W) { return RunReviewOrphans(W, p); });
     });
 }
 

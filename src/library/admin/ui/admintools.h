@@ -11,6 +11,7 @@
 #include "library/admin/tagfill.h"
 
 #include <QString>
+#include <memory>
 
 class QWidget;
 class TDBConnection;
@@ -48,6 +49,13 @@ public:
     virtual TFileServerSettings BgSettings() const = 0;
     // Parent of the review window.
     virtual QWidget *AdminWindowParent() = 0;
+
+    // Expires with the host: an answer that comes back later (on the main
+    // thread) looks here before it touches the host.
+    std::weak_ptr<const int> Alive() const { return FAlive; }
+
+private:
+    std::shared_ptr<const int> FAlive = std::make_shared<const int>(0);
 };
 
 // AdmFuncFillTags1 (tfmComplete) and AdmFuncGranTags1 (tfmGranular).

@@ -139,8 +139,8 @@ void TMsgForm::resizeEvent(QResizeEvent *Event) {
 
 void TMsgForm::ReloadMessages(bool Report) {
     // The chosen rows are kept by their names: a listing may have put other
-    // messages above them.
-    const int sel = FirstSelectedRow(FList);
+    // messages above them. Only the opening's rows start at the first row;
+    // a chosen message that is gone leaves no choice, never another one.
     const QStringList chosen = SelectedNames();
     const QTreeWidgetItem *cur = FList->currentItem();
     const QString current = cur && cur->isSelected() ? cur->data(0, NameRole).toString() : QString();
@@ -158,9 +158,11 @@ void TMsgForm::ReloadMessages(bool Report) {
         if (!current.isEmpty() && r.Name == current)
             focus = it;
     }
-    if (n > 0) {
-        if (keep.isEmpty())
-            keep.append(FList->topLevelItem(sel < 0 || sel >= n ? 0 : sel));
+    if (FOpening && n > 0 && chosen.isEmpty())
+        keep.append(FList->topLevelItem(0));
+    if (n > 0)
+        FOpening = false;
+    if (!keep.isEmpty()) {
         if (!focus)
             focus = keep.first();
         FList->setCurrentItem(focus, 0, QItemSelectionModel::NoUpdate);
@@ -168,11 +170,15 @@ void TMsgForm::ReloadMessages(bool Report) {
             it->setSelected(true);
         FList->scrollToItem(focus);
         FWatch.SetSelected(MessageAt(FirstSelectedRow(FList)));
+    } else if (!chosen.isEmpty()) {
+        FWatch.SetSelected(QString());
     }
     FQuiet = false;
     FitColumns();
     if (Report)
         StatusAdd(TrCount(n, QStringLiteral("Msg-Loaded-Msg"), {n}), true);
+    if (keep.isEmpty() && !chosen.isEmpty())
+        StatusAdd(Tr(QStringLiteral("Msg-Sel-Gone-Msg")), true);
 }
 
 void TMsgForm::RefreshMessages() {
@@ -286,6 +292,11 @@ void TMsgForm::MoveMessagesToTrash() {
         StatusMsg(Tr(QStringLiteral("Msg-NoSel-Msg")), true, true);
         return;
     }
+    for (const QString &name : names)
+        if (FWatch.MovePending(name)) {
+            StatusMsg(Tr(QStringLiteral("Msg-Trash-Pending-Msg")), true, true);
+            return;
+        }
     const int n = int(names.size());
     const QString q = TMsgFormState::TrashQuestion(n);
     StatusAdd(q, true);
@@ -323,17 +334,12 @@ void TMsgForm::RemoveRow(const QString &Name) {
     for (int i = 0; i < FList->topLevelItemCount(); ++i) {
         if (MessageAt(i) != Name)
             continue;
-        const bool chosen = FList->topLevelItem(i)->isSelected();
+        // The presenter moved it away: no other row takes its choice.
         FQuiet = true;
         delete FList->takeTopLevelItem(i);
-        // The choice moves on to the row that took its place.
-        if (chosen && FirstSelectedRow(FList) < 0 && FList->topLevelItemCount() > 0) {
-            QTreeWidgetItem *it = FList->topLevelItem(qMin(i, FList->topLevelItemCount() - 1));
-            FList->setCurrentItem(it);
-            it->setSelected(true);
-            FWatch.SetSelected(MessageAt(FList->indexOfTopLevelItem(it)));
-        }
         FQuiet = false;
+        if (FWatch.SelectedFile().isEmpty() || FWatch.SelectedFile() == Name)
+            FWatch.SetSelected(MessageAt(FirstSelectedRow(FList)));
         return;
     }
 }

@@ -71,6 +71,8 @@ private:
     TInsertActions FInsertItems;
     bool FQuiet = false;
     bool FPollAsked = false;
+    // Until the first rows are shown: they start with the first row chosen.
+    bool FOpening = true;
     int FInserting = 0;
     int FMoving = 0;
 };

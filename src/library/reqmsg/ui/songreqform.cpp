@@ -130,16 +130,53 @@ QList<QPushButton *> TSongReqForm::Buttons() const {
 
 // --- Loading
 
+namespace {
+// Each row carries the key of its request: every action reads the row's
+// request by it, never by the row's place.
+constexpr int KeyRole = Qt::UserRole;
+} // namespace
+
+QString TSongReqForm::KeyOf(const TSongRequest &Req) {
+    // A request without id is known by its file and message.
+    return Req.Id.isEmpty() ? QStringLiteral("f:") + Req.FileName + QLatin1Char('\n') + Req.Message
+                            : QStringLiteral("i:") + Req.Id;
+}
+
+const TSongRequest *TSongReqForm::RequestOfRow(int Row) const {
+    const QTreeWidgetItem *it = Row >= 0 && Row < FList->topLevelItemCount() ? FList->topLevelItem(Row) : nullptr;
+    if (!it)
+        return nullptr;
+    const QString key = it->data(0, KeyRole).toString();
+    for (const TSongRequest &r : FState.Reqs)
+        if (KeyOf(r) == key)
+            return &r;
+    return nullptr;
+}
+
 TSongRequests TSongReqForm::SelectedRequests() const {
     TSongRequests out;
     for (int i = 0; i < FList->topLevelItemCount(); ++i)
-        if (FList->topLevelItem(i)->isSelected() && i < FState.Reqs.size())
-            out.append(FState.Reqs.at(i));
+        if (FList->topLevelItem(i)->isSelected())
+            if (const TSongRequest *r = RequestOfRow(i))
+                out.append(*r);
     return out;
 }
 
-void TSongReqForm::ReloadSongRequests(std::function<void(bool)> Then) {
-    const int sel = FirstSelectedRow(FList);
+void TSongReqForm::ReloadSongRequests(std::function<void(bool)> Then, const TSongRequests &Leaving) {
+    // Loads that overtake each other keep the choice the first one found.
+    if (!FLoading) {
+        FKeep.clear();
+        for (const TSongRequest &r : SelectedRequests())
+            FKeep << KeyOf(r);
+        const int cur = FList->currentItem() && FList->currentItem()->isSelected()
+                            ? FList->indexOfTopLevelItem(FList->currentItem())
+                            : -1;
+        const TSongRequest *c = RequestOfRow(cur);
+        FKeepCurrent = c ? KeyOf(*c) : QString();
+    }
+    for (const TSongRequest &r : Leaving)
+        FKeep.removeAll(KeyOf(r));
+    FLoading = true;
     FQuiet = true;
     FList->clear();
     FQuiet = false;
@@ -149,40 +186,63 @@ void TSongReqForm::ReloadSongRequests(std::function<void(bool)> Then) {
     if (Then)
         FThens.append(std::move(Then));
     QPointer<TSongReqForm> self = this;
-    FCalls->List(OnAirLocal, [self, sel](bool Ok, const TSongRequests &Reqs) {
+    FCalls->List(OnAirLocal, [self](bool Ok, const TSongRequests &Reqs) {
         if (!self)
             return;
         ++self->FLoads;
+        self->FLoading = false;
         const QList<std::function<void(bool)>> thens = std::exchange(self->FThens, {});
         if (!Ok) {
             Report(Tr(QStringLiteral("Req-Load-Err-Msg")), true);
         } else {
             self->FState.Loaded(Reqs);
-            self->FillRows(sel);
-            const int n = int(Reqs.size());
-            Report(TrCount(n, QStringLiteral("Req-Loaded-Msg"), {n}), false);
+            self->FillRows();
         }
         for (const auto &then : thens)
             then(Ok);
     });
 }
 
-void TSongReqForm::FillRows(int Select) {
+void TSongReqForm::FillRows() {
+    const bool first = FLoads <= 1;
+    const QStringList keep = std::exchange(FKeep, {});
+    const QString keepCurrent = std::exchange(FKeepCurrent, {});
     FQuiet = true;
     FList->clear();
+    QList<QTreeWidgetItem *> chosen;
+    QTreeWidgetItem *current = nullptr;
     for (int i = 0; i < FState.Reqs.size(); ++i) {
         const TReqRow r = FState.RowOf(i);
-        new QTreeWidgetItem(FList, {r.Title, r.Message, r.State, r.Age, r.Path});
+        const QString key = KeyOf(FState.Reqs.at(i));
+        auto *it = new QTreeWidgetItem(FList, {r.Title, r.Message, r.State, r.Age, r.Path});
+        it->setData(0, KeyRole, key);
+        if (keep.contains(key))
+            chosen << it;
+        if (!keepCurrent.isEmpty() && key == keepCurrent)
+            current = it;
     }
-    if (FList->topLevelItemCount() > 0) {
-        const int row = Select < 0 || Select >= FList->topLevelItemCount() ? 0 : Select;
-        QTreeWidgetItem *it = FList->topLevelItem(row);
-        FList->setCurrentItem(it);
-        it->setSelected(true);
-        FList->scrollToItem(it);
+    // The first load starts at the first row; later loads choose only what
+    // the presenter had chosen.
+    if (first && FList->topLevelItemCount() > 0)
+        chosen = {FList->topLevelItem(0)};
+    if (!chosen.isEmpty()) {
+        if (!current)
+            current = chosen.first();
+        FList->setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
+        for (QTreeWidgetItem *it : std::as_const(chosen))
+            it->setSelected(true);
+        FList->scrollToItem(current);
     }
     FQuiet = false;
     FitColumns();
+    const int n = int(FState.Reqs.size());
+    Report(TrCount(n, QStringLiteral("Req-Loaded-Msg"), {n}), false);
+    if (first)
+        return;
+    if (!chosen.isEmpty())
+        StatusAdd(FState.Announcement(FList->indexOfTopLevelItem(current)), true);
+    else if (!keep.isEmpty())
+        StatusAdd(Tr(QStringLiteral("Req-Sel-Gone-Msg")), true);
 }
 
 void TSongReqForm::FitColumns() { AutoSizeColumns(FList, {180, 160, 90, 100, 140}, 1); }
@@ -195,7 +255,7 @@ void TSongReqForm::resizeEvent(QResizeEvent *Event) {
 
 void TSongReqForm::SpeakSelectedRequest() {
     const int row = FirstSelectedRow(FList);
-    if (row < 0)
+    if (!RequestOfRow(row))
         return;
     // The ages have grown since the list was read: the column shows them as
     // they are now, as the row is said.
@@ -333,12 +393,14 @@ void TSongReqForm::InsertLiveDone(const TSongRequests &Reqs, const QList<bool> &
             FCalls->Delete(inserted, Local, [self, inserted, Outside, failed](int, int Bad) {
                 if (!self)
                     return;
-                self->ReloadSongRequests([self, inserted, Outside, failed, Bad](bool Ok) {
-                    if (!self)
-                        return;
-                    const int failedDel = Ok ? self->FState.CountStillListed(inserted) : Bad;
-                    self->FinishInsert(Outside, failed, inserted, int(inserted.size()) - failedDel, failedDel);
-                });
+                self->ReloadSongRequests(
+                    [self, inserted, Outside, failed, Bad](bool Ok) {
+                        if (!self)
+                            return;
+                        const int failedDel = Ok ? self->FState.CountStillListed(inserted) : Bad;
+                        self->FinishInsert(Outside, failed, inserted, int(inserted.size()) - failedDel, failedDel);
+                    },
+                    inserted);
             });
             return;
         }
@@ -380,13 +442,15 @@ void TSongReqForm::DeleteSelectedRequests() {
     FCalls->Delete(sel, OnAirLocal, [self, sel](int, int Bad) {
         if (!self)
             return;
-        self->ReloadSongRequests([self, sel, Bad](bool Ok) {
-            if (!self)
-                return;
-            const int failed = Ok ? self->FState.CountStillListed(sel) : Bad;
-            const TReqReport r = TSongReqState::DeleteReport(int(sel.size()) - failed, failed);
-            Report(r.Text, r.Box);
-        });
+        self->ReloadSongRequests(
+            [self, sel, Bad](bool Ok) {
+                if (!self)
+                    return;
+                const int failed = Ok ? self->FState.CountStillListed(sel) : Bad;
+                const TReqReport r = TSongReqState::DeleteReport(int(sel.size()) - failed, failed);
+                Report(r.Text, r.Box);
+            },
+            sel);
     });
 }
 

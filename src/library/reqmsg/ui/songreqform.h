@@ -25,8 +25,11 @@ public:
     // Ctl: the backend's request control (taken on the window's thread).
     TSongReqForm(IReqMsgHost &Host, ISongRequestControlPtr Ctl, QWidget *Parent = nullptr);
 
-    // F5 and the refresh button; Then gets whether the load worked.
-    void ReloadSongRequests(std::function<void(bool Ok)> Then = {});
+    // F5 and the refresh button; Then gets whether the load worked. The
+    // chosen requests stay chosen by their id (the chosen one is said); one
+    // that is gone leaves no choice, which is said unless it is in Leaving
+    // (requests the action that reloads has taken out).
+    void ReloadSongRequests(std::function<void(bool Ok)> Then = {}, const TSongRequests &Leaving = {});
     void NewSongRequest();
     // The pop-up items (Position: TInsertPos).
     void InsertSelectedRequests(int Position);
@@ -54,7 +57,10 @@ protected:
 
 private:
     void Build();
-    void FillRows(int Select);
+    void FillRows();
+    // What a row's request is known by across reloads.
+    static QString KeyOf(const TSongRequest &Req);
+    const TSongRequest *RequestOfRow(int Row) const;
     void FitColumns();
     TSongRequests SelectedRequests() const;
     bool RefuseWhileBusy();
@@ -78,6 +84,11 @@ private:
     int FLoads = 0;
     // Follow-ups of the loads on their way, run with the answer that is shown.
     QList<std::function<void(bool Ok)>> FThens;
+    // The choice to find again in the list a load brings (by KeyOf), taken
+    // when the first of the loads on their way started.
+    QStringList FKeep;
+    QString FKeepCurrent;
+    bool FLoading = false;
 };
 
 // Ctrl+W: the dialog, modal, for the instance the on-air list shows.

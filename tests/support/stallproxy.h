@@ -1,0 +1,108 @@
+#pragma once
+// A TCP relay on loopback in front of a real server, for tests of a peer
+// that stops answering in the middle of a session: it passes everything on
+// until Hold() is called; from then on it reads nothing more from either
+// side, so the client's requests stay unanswered (and the connection open)
+// until the relay is destroyed. Closed at first (Gated), it keeps a new
+// client waiting before the server until Open().
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+class TStallProxy {
+public:
+    explicit TStallProxy(int TargetPort, bool Gated = false) : FTarget(TargetPort), FGated(Gated) {
+        FListen = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(FListen, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        ::listen(FListen, 8);
+        socklen_t len = sizeof a;
+        ::getsockname(FListen, reinterpret_cast<sockaddr *>(&a), &len);
+        Port = ntohs(a.sin_port);
+        FAccept = std::thread([this] { AcceptLoop(); });
+    }
+    ~TStallProxy() {
+        FStop = true;
+        ::shutdown(FListen, SHUT_RDWR);
+        ::close(FListen);
+        FAccept.join();
+        for (std::thread &t : FRelays)
+            t.join();
+    }
+    int Port = 0;
+    // Nothing more is passed on, in either direction.
+    void Hold() { FHold = true; }
+    // A client waits at the closed gate; Open lets it through.
+    bool ClientAtGate() const { return FAtGate.load(); }
+    void Open() { FGated = false; }
+    // While held: the client has sent something that is not passed on.
+    bool ClientWaiting() const { return FWaiting.load(); }
+    std::atomic<int> Connections{0};
+
+private:
+    void AcceptLoop() {
+        for (;;) {
+            const int c = ::accept(FListen, nullptr, nullptr);
+            if (c < 0)
+                return;
+            FAtGate = FGated.load();
+            while (FGated && !FStop)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            FAtGate = false;
+            const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            a.sin_port = htons(uint16_t(FTarget));
+            if (::connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+                ::close(c);
+                ::close(s);
+                continue;
+            }
+            ++Connections;
+            FRelays.emplace_back([this, c, s] { Relay(c, s); });
+        }
+    }
+    void Relay(int C, int S) {
+        char buf[16384];
+        while (!FStop) {
+            pollfd p[2] = {{C, POLLIN, 0}, {S, POLLIN, 0}};
+            if (::poll(p, 2, 50) <= 0)
+                continue;
+            if (FHold) {
+                if (p[0].revents & POLLIN)
+                    FWaiting = true;
+                // Read nothing: the client waits for its answer.
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                continue;
+            }
+            bool closed = false;
+            for (int i = 0; i < 2 && !closed; ++i) {
+                if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                    continue;
+                const ssize_t n = ::recv(p[i].fd, buf, sizeof buf, 0);
+                if (n <= 0 || ::send(i == 0 ? S : C, buf, size_t(n), MSG_NOSIGNAL) != n)
+                    closed = true;
+            }
+            if (closed)
+                break;
+        }
+        ::close(C);
+        ::close(S);
+    }
+    int FTarget;
+    int FListen = -1;
+    std::atomic<bool> FStop{false}, FHold{false}, FWaiting{false}, FGated{false}, FAtGate{false};
+    std::thread FAccept;
+    std::vector<std::thread> FRelays; // only the accept thread adds, before the join
+};
