@@ -261,6 +261,10 @@ bool ChooseComboItemOnFirstStep(QObject *Obj, QKeyEvent *K) {
         c->setCurrentIndex(to); // said as any change of the box's value is
     else
         c->setEditText(c->itemText(to));
+    // As Qt's own step by key: the window that listens for the presenter's
+    // choice hears of it.
+    emit c->activated(to);
+    emit c->textActivated(c->itemText(to));
     QPointer<QComboBox> box = c;
     SayIfWindowSilent(c, [box] { return box ? box->currentText() : QString(); });
     return true;

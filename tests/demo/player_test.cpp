@@ -8,6 +8,7 @@
 #include "audio/audiofixtures.h"
 #include "audio/teststreamserver.h"
 #include "core/entrykinds.h"
+#include "core/texts/status.h"
 #include "library/previewplayer.h"
 #include "mainwindow/player/mainplayer.h"
 #include "files/listrows.h"
@@ -328,6 +329,7 @@ TEST_F(DemoPlayer, TheSameFileAgainAndPlayOnAStoppedPlayerSayTheTitle) {
     ASSERT_TRUE(F().PlayTrk(QStringLiteral("/Music/Evening.mp3"), false));
     ASSERT_TRUE(Demo.Spoken(QStringLiteral("Im Player: Demo - Evening")));
     ASSERT_TRUE(Demo.WaitFor([&] { return Player().View().State == TPlayerState::Playing; }));
+    SpeechInput(); // the presenter's second request, as a key would give it
     ASSERT_TRUE(F().PlayTrk(QStringLiteral("/Music/Evening.mp3"), false));
     ASSERT_TRUE(Demo.Spoken(QStringLiteral("Im Player: Demo - Evening")));
     ASSERT_TRUE(Demo.WaitFor([&] { return Player().View().State == TPlayerState::Playing; }));

@@ -4,6 +4,7 @@
 #include "panelfixture.h"
 
 #include "core/entrykinds.h"
+#include "core/texts/status.h"
 #include "files/fileserver.h"
 #include "files/listrows.h"
 #include "mainwindow/shell/bilder.h"
@@ -239,6 +240,9 @@ TEST_F(ListsTest, TransferProgressShowsInTheWindowAndTheFocusIsSaidAgain) {
     clock.Advance(2000);
     p.Work(TWorkMode::Read, 4096);
     EXPECT_EQ(Form->StatusBar1->PanelText(0), QStringLiteral("Download: 2,00 KB/s"));
+    // What the transfer's caller says meanwhile (the same line twice in a row
+    // is said once).
+    StatusNew(QStringLiteral("Datei geladen"));
     p.WorkEnd(TWorkMode::Read);
     EXPECT_TRUE(Form->ProgressBar1->isHidden());
     EXPECT_EQ(Form->ProgressBar1->maximum(), 1000);

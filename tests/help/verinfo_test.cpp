@@ -47,15 +47,16 @@ TEST(VerInfoForm, CaretSpeaksEachParagraphOnceAndNoFileShowsTheText) {
         form.activateWindow();
         form.FMemo->setFocus();
         QCoreApplication::processEvents();
-        // Entering the memo does not speak the first paragraph at once.
-        EXPECT_TRUE(sink.Spoken.isEmpty()) << sink.Spoken.join('|').toStdString();
+        // The window says its title as it opens; entering the memo does not
+        // speak the first paragraph at once.
+        EXPECT_EQ(sink.Spoken, QStringList{form.windowTitle()}) << sink.Spoken.join('|').toStdString();
         QTest::keyClick(form.FMemo, Qt::Key_Down); // blank line: nothing
         QTest::keyClick(form.FMemo, Qt::Key_Down);
         QTest::keyClick(form.FMemo, Qt::Key_Down);
         QTest::keyClick(form.FMemo, Qt::Key_Down); // "weiter" is still the second item
         QTest::keyClick(form.FMemo, Qt::Key_Up);
         QTest::keyClick(form.FMemo, Qt::Key_Up);
-        EXPECT_EQ(sink.Spoken, (QStringList{"eins", "zwei weiter", "eins"}));
+        EXPECT_EQ(sink.Spoken, (QStringList{form.windowTitle(), "eins", "zwei weiter", "eins"}));
         form.close();
     }
     EXPECT_EQ(sink.Spoken.last(), Tr(QStringLiteral("VerInfo-Close-Msg")));

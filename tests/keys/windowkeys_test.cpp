@@ -238,7 +238,7 @@ TEST_F(WindowKeysTest, TheCueEditorOwnsItsKeysWhileShown) {
         {"L steps 10 ms on", tags, plain, Qt::Key_L, none, {"TagsStep<-:10"}, nullptr},
         {"Shift+K steps 100 ms back", tags, plain, Qt::Key_K, Qt::ShiftModifier, {"TagsStep<-:-100"}, nullptr},
         {"Ctrl+L steps a second on", tags, plain, Qt::Key_L, Qt::ControlModifier, {"TagsStep<-:1000"}, nullptr},
-        {"Home goes to the start", tags, plain, Qt::Key_Home, none, {"TagsNav<-TagsBeg1"}, nullptr},
+        {"Home goes to the start", tags, plain, Qt::Key_Home, none, {"TagsNav<-TagsBeg1:1"}, nullptr},
         {"Ctrl+Z undoes the cue",
          [this] {
              ShowTags();

@@ -123,7 +123,8 @@ TEST_F(PlayerOverFakeHost, ButtonsFollowThePlayerAndHandTheFocusOn) {
     EXPECT_EQ(Player->Player().View().State, TPlayerState::Playing);
     EXPECT_EQ(Enabled(), QStringLiteral("01111"));
     EXPECT_EQ(QApplication::focusWidget(), W.Stop);
-    EXPECT_TRUE(StatusPanelText().contains(Tr(QStringLiteral("Play-Btn-Play-Msg")))) << StatusPanelText().toStdString();
+    // A local file plays under its own name.
+    EXPECT_TRUE(StatusPanelText().contains(Tr(QStringLiteral("Play-Btn-Play-Title-Msg")))) << StatusPanelText().toStdString();
 
     // Paused: Pause continues, and says so; the window is told where it stands.
     ASSERT_TRUE(Host.Run(QStringLiteral("bPauseClick")));
