@@ -106,16 +106,17 @@ TEST_F(DemoSpeech, AMovedRowIsCountedFromOne) {
     ASSERT_TRUE(Demo.ChooseInMenu(QStringLiteral("PLUp1")));
     EXPECT_TRUE(Demo.Spoken(QStringLiteral("Eintrag von 2 nach 1 verschoben")));
 
-    // Dragged by the mouse: the first row onto the third lands before it, and
-    // the third back onto the first; said as the keys' moves are.
+    // Dragged by the mouse: the first row onto the last goes to the end, the
+    // last onto the first before it; said as the keys' moves are.
     auto captions = [pl] { return TDemoStation::Rows(pl); };
     const QStringList before = captions();
+    ASSERT_EQ(before.size(), 3) << S(before.join('|'));
     Demo.TakeSpoken();
     DragRow(pl, 0, 2);
-    EXPECT_EQ(captions(), (QStringList{before[1], before[0], before[2]} + before.mid(3)));
-    EXPECT_TRUE(Demo.Spoken(QStringLiteral("Eintrag von 1 nach 2 verschoben")));
+    EXPECT_EQ(captions(), (QStringList{before[1], before[2], before[0]}));
+    EXPECT_TRUE(Demo.Spoken(QStringLiteral("Eintrag von 1 nach 3 verschoben")));
     DragRow(pl, 2, 0);
-    EXPECT_EQ(captions(), (QStringList{before[2], before[1], before[0]} + before.mid(3)));
+    EXPECT_EQ(captions(), before);
     EXPECT_TRUE(Demo.Spoken(QStringLiteral("Eintrag von 3 nach 1 verschoben")));
 
     // The on-air list: the third row (the playout's third entry) one up.
