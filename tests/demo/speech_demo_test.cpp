@@ -1,21 +1,26 @@
 // What the presenter hears on the demo station, in the program's language:
-// Ctrl+N without a message folder says why nothing opens; a moved row is
-// counted from 1 in the playlist editor and in the on-air list; numbers with
+// Ctrl+N without a message folder and Ctrl+W without the on-air list say why
+// nothing opens; a moved row, by keys or dragged by the mouse, is counted from
+// 1 in the playlist editor and in the on-air list; numbers with
 // a fraction (the cue editor's seconds, the measured loudness) carry the
 // decimal comma; a file played to its natural end in the pre-listening
 // player says so.
 #include "core/texts/texts.h"
 #include "library/previewplayer.h"
 #include "mainwindow/player/mainplayer.h"
+#include "mainwindow/playlists/playlistentries.h"
 #include "mainwindow/shell/mainstate.h"
 #include "mainwindow/tags/tagspanel.h"
 #include "support/demostation.h"
 #include "widgets/focusannounce.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -38,6 +43,25 @@ protected:
         ASSERT_EQ(List->selectedItems().size(), 1);
         ASSERT_EQ(List->indexOfTopLevelItem(List->selectedItems().first()), Row);
     }
+    // Row From of List clicked and dragged onto row Onto. The offscreen
+    // platform has no drag manager, so the drag's events are sent as it would
+    // send them, with the list as their source.
+    void DragRow(QTreeWidget *List, int From, int Onto) {
+        QWidget *vp = List->viewport();
+        const QPoint onto = List->visualItemRect(List->topLevelItem(Onto)).center();
+        QTest::mouseClick(vp, Qt::LeftButton, {}, List->visualItemRect(List->topLevelItem(From)).center());
+        F().Entries()->DragSourceOf = [List](const QDropEvent *) { return List; };
+        std::unique_ptr<QMimeData> mime(List->model()->mimeData({List->model()->index(From, 0)}));
+        QDragEnterEvent enter(onto, Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(vp, &enter);
+        QDragMoveEvent move(onto, Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(vp, &move);
+        QDropEvent drop(QPointF(onto), Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(vp, &drop);
+        F().Entries()->DragSourceOf = [](const QDropEvent *E) -> QObject * { return E ? E->source() : nullptr; };
+        EXPECT_TRUE(move.isAccepted());
+        EXPECT_TRUE(drop.isAccepted());
+    }
 };
 
 TEST_F(DemoSpeech, CtrlNWithoutAMessageFolderSaysWhy) {
@@ -46,6 +70,25 @@ TEST_F(DemoSpeech, CtrlNWithoutAMessageFolderSaysWhy) {
     Demo.TakeSpoken();
     Demo.Key(Qt::Key_N, Qt::ControlModifier);
     EXPECT_TRUE(Demo.Spoken(QStringLiteral("kein Nachrichtenordner eingestellt")));
+}
+
+// A profile without access to the playout shows no on-air list.
+class DemoSpeechWithoutOnAir : public DemoSpeech {
+protected:
+    TDemoOptions Options() const override {
+        TDemoOptions o;
+        o.Servers[QStringLiteral("Server:Standard")][QStringLiteral("Boss-Pass")] = QString();
+        return o;
+    }
+};
+
+TEST_F(DemoSpeechWithoutOnAir, CtrlWSaysWhyNoRequestsOpen) {
+    ASSERT_FALSE(F().TabOnAirPLVisible());
+    F().PlayList->setFocus();
+    Demo.TakeSpoken();
+    Demo.Key(Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(Demo.Spoken(QStringLiteral("keine Sendeliste von RadioBOSS eingerichtet")));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST_F(DemoSpeech, AMovedRowIsCountedFromOne) {
@@ -62,6 +105,19 @@ TEST_F(DemoSpeech, AMovedRowIsCountedFromOne) {
     Demo.Key(pl, Qt::Key_Return);
     ASSERT_TRUE(Demo.ChooseInMenu(QStringLiteral("PLUp1")));
     EXPECT_TRUE(Demo.Spoken(QStringLiteral("Eintrag von 2 nach 1 verschoben")));
+
+    // Dragged by the mouse: the first row onto the last goes to the end, the
+    // last onto the first before it; said as the keys' moves are.
+    auto captions = [pl] { return TDemoStation::Rows(pl); };
+    const QStringList before = captions();
+    ASSERT_EQ(before.size(), 3) << S(before.join('|'));
+    Demo.TakeSpoken();
+    DragRow(pl, 0, 2);
+    EXPECT_EQ(captions(), (QStringList{before[1], before[2], before[0]}));
+    EXPECT_TRUE(Demo.Spoken(QStringLiteral("Eintrag von 1 nach 3 verschoben")));
+    DragRow(pl, 2, 0);
+    EXPECT_EQ(captions(), before);
+    EXPECT_TRUE(Demo.Spoken(QStringLiteral("Eintrag von 3 nach 1 verschoben")));
 
     // The on-air list: the third row (the playout's third entry) one up.
     Demo.ClickTab(F().PageCtrlLeft, F().TabOnAirPL);

@@ -182,22 +182,8 @@ void TMainForm::MoveSelectedEntry(int Delta) {
         const int i = PlayList->indexOfTopLevelItem(sel.first());
         if (down ? i >= PlayList->topLevelItemCount() - 1 : i <= 0)
             return;
-        QTreeWidgetItem *it = PlayList->takeTopLevelItem(i);
-        PlayList->insertTopLevelItem(i + Delta, it);
-        PlayList->clearSelection();
-        it->setSelected(true);
-        // The current row follows without a selection command: with Ctrl
-        // still held (a shortcut just pressed) that command would toggle the
-        // moved row out of the selection, and the next move would find none.
-        PlayList->setCurrentItem(it, 0, QItemSelectionModel::NoUpdate);
-        PlayList->scrollToItem(it);
+        Entries()->PlaceEditorRow(i, i + Delta);
         CalcPlaylistTimes();
-        MarkChanged();
-        // Rows are counted from 1, as the presenter counts them (and as the
-        // live list's playout positions are).
-        StatusAdd(TransLang(down ? QStringLiteral("Kvx-Mov-Dn-Msg") : QStringLiteral("Kvx-Mov-Up-Msg"),
-                            {i + 1, i + 1 + Delta}),
-                  true);
     } else if (page == TPage::Live) {
         const QList<QTreeWidgetItem *> sel = OnAirList->selectedItems();
         if (sel.size() != 1)

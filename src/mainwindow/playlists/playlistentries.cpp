@@ -471,15 +471,30 @@ bool TPlaylistEntries::PlayListMove(int PosAlt, int PosNeu) {
     QTreeWidget *pl = FHost.PlayList();
     if (PosAlt < 0 || PosAlt >= pl->topLevelItemCount() || PosNeu < 0)
         return false;
+    PlaceEditorRow(PosAlt, PlayListMoveIndex(PosAlt, PosNeu, pl->topLevelItemCount() - 1));
+    return true;
+}
+
+void TPlaylistEntries::PlaceEditorRow(int From, int To) {
+    QTreeWidget *pl = FHost.PlayList();
     // The row itself moves (caption, image and every sub-item with it).
-    QTreeWidgetItem *it = pl->takeTopLevelItem(PosAlt);
-    const int at = PlayListMoveIndex(PosAlt, PosNeu, pl->topLevelItemCount());
-    pl->insertTopLevelItem(at, it);
+    QTreeWidgetItem *it = pl->takeTopLevelItem(From);
+    pl->insertTopLevelItem(To, it);
     pl->clearSelection();
     it->setSelected(true);
+    // The current row follows without a selection command: with Ctrl still
+    // held (a shortcut just pressed) that command would toggle the moved row
+    // out of the selection, and the next move would find none.
     pl->setCurrentItem(it, 0, QItemSelectionModel::NoUpdate);
+    pl->scrollToItem(it);
     MarkChanged();
-    return true;
+    if (To == From)
+        return;
+    // Rows are counted from 1, as the presenter counts them (and as the live
+    // list's playout positions are).
+    StatusAdd(TransLang(To > From ? QStringLiteral("Kvx-Mov-Dn-Msg") : QStringLiteral("Kvx-Mov-Up-Msg"),
+                        {From + 1, To + 1}),
+              true);
 }
 
 void TPlaylistEntries::OnAirListDragDrop(const THandlerCall &C) {

@@ -100,6 +100,10 @@ public:
     void OnAirListDragOver(const THandlerCall &C);
     void OnAirListDragDrop(const THandlerCall &C);
     bool PlayListMove(int PosAlt, int PosNeu);
+    // The editor's row From taken out and put at To (an index among the rows
+    // left), the one selected and current row; the move is said, rows counted
+    // from 1. The keys' moves and the mouse's go through it.
+    void PlaceEditorRow(int From, int To);
     // Pre-listening.
     void PLPlay1Execute();
     void PlayListDblClick();

@@ -49,7 +49,13 @@ void TReqMsgConcern::Install() {
     f->SetHandler(QStringLiteral("ShowMsgForm"), [this] { ShowMsgForm(); });
 }
 
-void TReqMsgConcern::ShowSongReqForm() { ::ShowSongReqForm(*this, FForm); }
+void TReqMsgConcern::ShowSongReqForm() {
+    // The requests live in the playout the on-air page shows.
+    if (FForm->TabOnAirPLVisible())
+        ::ShowSongReqForm(*this, FForm);
+    else
+        StatusAdd(Tr(QStringLiteral("Req-NoOnAir-Msg")), true);
+}
 
 void TReqMsgConcern::ShowMsgForm() {
     if (MsgWatchEnabled())

@@ -50,9 +50,9 @@ const TKeyRow kShortCut[] = {
     {Qt::Key_L, 0, C, A, [](const TKeyState &s, int) { return !s.TagsShown && s.StreamRunning && s.StationLive; },
      TKeyAct::LiveStop},
     {Qt::Key_M, 0, C, A, [](const TKeyState &s, int) { return s.SpeechExists; }, TKeyAct::SpeechToggle},
-    {Qt::Key_W, 0, C, A, [](const TKeyState &s, int) { return !s.TagsShown && s.OnAirTabVisible; },
-     TKeyAct::SongRequests},
-    // Without a message folder it says why nothing opens.
+    // Without the on-air page (no playout for requests) and without a message
+    // folder they say why nothing opens.
+    {Qt::Key_W, 0, C, A, [](const TKeyState &s, int) { return !s.TagsShown; }, TKeyAct::SongRequests},
     {Qt::Key_N, 0, C, A, [](const TKeyState &s, int) { return !s.TagsShown; }, TKeyAct::ListenerMessages},
     // In an edit field Ctrl+V pastes text.
     {Qt::Key_V, 0, C, A, [](const TKeyState &s, int) { return s.UploadDir && !s.InEdit; }, TKeyAct::Paste},
