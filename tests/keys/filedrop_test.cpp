@@ -214,6 +214,22 @@ TEST_F(FileDropTest, DroppedOnAnOnAirRowTheFilesGoThereInOrderTextFilesNot) {
     EXPECT_TRUE(rows.at(2).contains(QLatin1String("drop-three"))) << rows.join('\n').toStdString();
 }
 
+// The playout refuses the inserts: the refusal is said in its own words, once.
+TEST_F(FileDropTest, AFileThePlayoutRefusesIsSaidWithItsWords) {
+    TPlayoutSim sim;
+    KV_REQUIRE_SIM(sim);
+    sim.Install(false);
+    Form->BOSS_Site = sim.Site();
+    Form->BOSS_User = sim.User();
+    Form->BOSS_Pass = sim.Password();
+    Form->SetTabOnAirPLVisible(true);
+    Form->PageCtrlLeft->setCurrentWidget(Form->TabOnAirPL);
+    ASSERT_TRUE(WaitFor([this] { return Form->OnAirList->topLevelItemCount() >= 3 && Form->PendingRefreshes() == 0; }));
+    sim.Control(QStringLiteral("refuse=inserttrack&text=Error%3A+playlist+locked"));
+    ASSERT_TRUE(Drop(Form->OnAirList->viewport(), RowPoint(Form->OnAirList, 1), Three));
+    EXPECT_TRUE(SpokenContains(QStringLiteral("drop-one.mp3 nicht eingefügt: Error: playlist locked")));
+}
+
 TEST_F(FileDropTest, WithTheInternalListShownTheFilesGoIntoTheLocalInstance) {
     TPlayoutSim sim;
     KV_REQUIRE_SIM(sim);

@@ -165,6 +165,19 @@ TEST_F(MsgForm, NextOnTheLiveListKeepsTheRowOrder) {
     EXPECT_EQ(Host.Batches, batches);
 }
 
+// The playout refuses the insert: its words are said in place of the count.
+TEST_F(MsgForm, ARefusedInsertIsSaidWithThePlayoutsWords) {
+    Open();
+    const QStringList before = Live();
+    Sim.Control(QStringLiteral("refuse=inserttrack&text=Error%3A+playlist+locked"));
+    Select({0});
+    Form->InsertMessages(ipEnd);
+    ASSERT_TRUE(WaitFor([&] { return !Form->Busy(); }));
+    ASSERT_FALSE(Dialogs.Questions.isEmpty());
+    EXPECT_EQ(S(Dialogs.Questions.last().Text), S(C + " nicht eingefügt: Error: playlist locked"));
+    EXPECT_EQ(Live(), before);
+}
+
 TEST_F(MsgForm, TrashMovesWhatItCanAndCountsWhatFailed) {
     Open();
     Select({0, 1});

@@ -3,7 +3,7 @@
 // a request inserted after the playing title, one deleted; a new message on
 // the demo's file server announced once and opened from the status bar's
 // panel and by Ctrl+N; a request and a message put into the playlist editor
-// while the file server stalls.
+// while the file server stalls; a request the playout refuses.
 #include "backend/backendintf.h"
 #include "backend/radiobossbackend.h"
 #include "library/msgwatch/msgwatch.h"
@@ -285,6 +285,56 @@ TEST_F(ReqMsgPresenter, TheChosenRequestGoesOnAirAfterTheListShifted) {
         EXPECT_EQ(after.at(1), QStringLiteral("tts=Grüße an alle"));
         EXPECT_EQ(after.at(2), QStringLiteral("E:\\Music\\Noon.mp3"));
         EXPECT_EQ(after.mid(3), before.mid(1));
+        QTest::keyClick(list, Qt::Key_Escape);
+        walked = true;
+    });
+    Demo.Key(onair, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(walked);
+}
+
+// The playout refuses every insert: "next" in the request dialog says the
+// refusal once, in the playout's own words, and nothing went on air.
+TEST_F(ReqMsgPresenter, ARefusedRequestIsSaidWithThePlayoutsWords) {
+    QTreeWidget *onair = F().OnAirList;
+    ASSERT_TRUE(Demo.WaitFor([&] { return onair->topLevelItemCount() >= 4; })) << "the on-air list did not fill";
+    ASSERT_TRUE(GetBackend()->Requests()->Add(QStringLiteral("E:\\Music\\Noon.mp3"), QStringLiteral("Grüße an alle"),
+                                              tgMain));
+    const QStringList before = LiveFiles();
+    ASSERT_GE(before.size(), 2);
+    Demo.Sim().Control(QStringLiteral("refuse=inserttrack&text=Error%3A+playlist+locked"));
+    onair->setFocus();
+
+    bool walked = false;
+    Demo.OnNextModal([&](QWidget *W) {
+        auto *form = qobject_cast<TSongReqForm *>(W);
+        ASSERT_TRUE(form) << "Ctrl+W opened no song-request dialog";
+        QTreeWidget *list = form->List();
+        ASSERT_TRUE(Demo.WaitFor([&] { return form->Loads() >= 1 && !form->Busy() && list->topLevelItemCount() == 3; }));
+        ASSERT_TRUE(Demo.WaitFor([&] { return QApplication::activeWindow() == form; })) << "the dialog is not active";
+        list->setFocus();
+        ASSERT_TRUE(Demo.WaitFor([&] { return QApplication::focusWidget() == list; }));
+        const int noon = RowOf(list, QStringLiteral("Noon.mp3"));
+        ASSERT_GE(noon, 0);
+        KeyToRow(list, noon);
+        ASSERT_TRUE(Demo.Spoken(QStringLiteral("Noon.mp3, offen")));
+        Demo.TakeSpoken();
+
+        QString told;
+        Demo.OnNextModal([&](QWidget *Box) {
+            told = TDemoStation::BoxText(Box);
+            EXPECT_TRUE(Demo.Spoken(told)) << S(told);
+            QTest::keyClick(Box, Qt::Key_Return);
+        });
+        QTest::keyClick(list, Qt::Key_Return);
+        ASSERT_TRUE(Demo.ChooseInMenu(QStringLiteral("MiNext")));
+        ASSERT_TRUE(Demo.WaitFor([&] { return !told.isEmpty(); })) << "no outcome after the insert";
+        EXPECT_TRUE(told.contains(QStringLiteral("Noon.mp3 nicht eingefügt: Error: playlist locked"))) << S(told);
+        ASSERT_TRUE(Demo.WaitFor([&] { return !form->Busy(); }));
+        // Said once: the box's text and nothing else of the refusal.
+        EXPECT_EQ(Demo.Queued().filter(QStringLiteral("playlist locked")).size(), 1)
+            << S(Demo.Queued().join(QStringLiteral(" / ")));
+        EXPECT_EQ(LiveFiles(), before);
+        EXPECT_EQ(list->topLevelItem(RowOf(list, QStringLiteral("Noon.mp3")))->text(2), QStringLiteral("offen"));
         QTest::keyClick(list, Qt::Key_Escape);
         walked = true;
     });

@@ -31,13 +31,15 @@ public:
     void SendLive(const QList<TLiveInsert> &Inserts, bool Local, TLiveDone Done) override {
         ++Batches;
         QList<bool> results;
+        QStringList refusals;
         IPlayoutControlPtr ctl = CreatePlayout(bkRadioBOSS);
         for (const TLiveInsert &i : Inserts) {
             results.append(ctl && ctl->AddEntry(i.Pos, i.File, QString(), TargetOf(Local)));
+            refusals.append(!results.last() && ctl ? ctl->LastRefusal() : QString());
             if (!results.last() && i.StopWhenRefused)
                 break;
         }
-        QMetaObject::invokeMethod(qApp, [Done, results] { Done(results); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(qApp, [Done, results, refusals] { Done(results, refusals); }, Qt::QueuedConnection);
     }
     void RefreshLive(bool) override { ++Refreshes; }
     bool PlayTrk(const QString &ServerPath) override {

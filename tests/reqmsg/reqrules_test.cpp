@@ -187,6 +187,12 @@ TEST_F(ReqMsgRules, AFailedInsertNeverMovesTheOnesAfterIt) {
     EXPECT_EQ(sent[0].File, "tts=Hi");
     EXPECT_EQ(sent[1].Pos, -1);
     EXPECT_EQ(sent[2].File, "E:\\b.mp3");
+    // The words kept for an item are those of its file's refusal, never its entry's.
+    TLiveInsertRun words(two, 4);
+    words.Answer({false}, {"entry refused"});
+    words.Answer({false}, {"file refused"});
+    words.Answer({true}, {QString()});
+    EXPECT_EQ(words.Refusals(), QStringList({"file refused", QString()}));
 }
 
 TEST_F(ReqMsgRules, StatesHandledSetAndStillListed) {
@@ -218,6 +224,16 @@ TEST_F(ReqMsgRules, StatesHandledSetAndStillListed) {
     EXPECT_EQ(S(TSongReqState::InsertReport(0, 0, 2, -1, 0).Text), "2 Wünsche eingefügt.");
     EXPECT_FALSE(TSongReqState::InsertReport(0, 0, 2, -1, 0).Box);
     EXPECT_EQ(S(TSongReqState::InsertReport(0, 0, 2, 2, 0).Text), "2 Wünsche eingefügt. 2 Wünsche gelöscht.");
+    // A refusal in the playout's words: the first refused item that has
+    // them, in place of the count when it is the only one, after it else.
+    const QString refusal =
+        LiveRunRefusal({"a.mp3", "b.mp3", "c.mp3"}, {true, false, false}, {QString(), QString(), " Error: locked "});
+    EXPECT_EQ(S(refusal), "c.mp3 nicht eingefügt: Error: locked");
+    EXPECT_TRUE(LiveRunRefusal({"a.mp3"}, {false}, {QString()}).isEmpty());
+    EXPECT_EQ(S(TSongReqState::InsertReport(0, 1, 0, -1, 0, refusal).Text), S(refusal));
+    EXPECT_EQ(S(TSongReqState::InsertReport(0, 2, 1, -1, 0, refusal).Text),
+              "2 Wünsche konnten nicht eingefügt werden. c.mp3 nicht eingefügt: Error: locked");
+    EXPECT_TRUE(TSongReqState::InsertReport(0, 1, 0, -1, 0, refusal).Box);
 }
 
 TEST_F(ReqMsgRules, MessageNamesTimesAndFolders) {

@@ -219,7 +219,8 @@ TEST_F(SongReqForm, ARefusedInsertLeavesThePlacesOfTheOthers) {
     EXPECT_EQ(Live().mid(0, 4), QStringList({Anna, Greeting, Noon, Noon}));
     ASSERT_EQ(Dialogs.Questions.size(), 2);
     EXPECT_EQ(S(Dialogs.Questions.at(0).Text), "Der Wunsch ist eingefügt. Aus der Wunschliste von RadioBOSS löschen?");
-    EXPECT_EQ(S(Dialogs.Questions.at(1).Text), "1 Wunsch konnte nicht eingefügt werden.");
+    // The refusal in the playout's own words.
+    EXPECT_EQ(S(Dialogs.Questions.at(1).Text), "Evening.mp3 nicht eingefügt: Error: simulated failure");
     EXPECT_EQ(States(), QStringList({"offen", "eingeplant"}));
 }
 

@@ -1,6 +1,7 @@
 #include "insertplan.h"
 
 #include "core/strictdecimal.h"
+#include "mainwindow/playlists/rules/liverequests.h"
 
 bool TInsertMenu::Allows(int Position) const {
     switch (Position) {
@@ -70,7 +71,7 @@ QList<TLiveInsert> TLiveInsertRun::Batch() const {
     return {{FPos, it.File, false}};
 }
 
-void TLiveInsertRun::Answer(const QList<bool> &Results) {
+void TLiveInsertRun::Answer(const QList<bool> &Results, const QStringList &Refusals) {
     if (Finished())
         return;
     const TInsertItem &it = FItems.at(FItem);
@@ -85,27 +86,39 @@ void TLiveInsertRun::Answer(const QList<bool> &Results) {
     if (ok && FPos >= 0)
         ++FPos;
     FOutcomes.append(ok);
+    FRefusals.append(ok ? QString() : Refusals.value(0));
     ++FItem;
     FEntryDone = false;
 }
 
 namespace {
-void Step(IReqMsgHost &Host, const std::shared_ptr<TLiveInsertRun> &Run, bool Local,
-          const std::function<void(const QList<bool> &)> &Done) {
+void Step(IReqMsgHost &Host, const std::shared_ptr<TLiveInsertRun> &Run, bool Local, const TLiveRunDone &Done) {
     if (Run->Finished()) {
         if (Done)
-            Done(Run->Outcomes());
+            Done(Run->Outcomes(), Run->Refusals());
         return;
     }
     IReqMsgHost *host = &Host;
-    Host.SendLive(Run->Batch(), Local, [host, Run, Local, Done](const QList<bool> &Results) {
-        Run->Answer(Results);
+    Host.SendLive(Run->Batch(), Local, [host, Run, Local, Done](const QList<bool> &Results, const QStringList &Refusals) {
+        Run->Answer(Results, Refusals);
         Step(*host, Run, Local, Done);
     });
 }
 } // namespace
 
-void RunLiveInserts(IReqMsgHost &Host, const QList<TInsertItem> &Items, int StartPos, bool Local,
-                    std::function<void(const QList<bool> &Outcomes)> Done) {
+void RunLiveInserts(IReqMsgHost &Host, const QList<TInsertItem> &Items, int StartPos, bool Local, TLiveRunDone Done) {
     Step(Host, std::make_shared<TLiveInsertRun>(Items, StartPos), Local, Done);
+}
+
+QString LiveRunRefusal(const QStringList &Captions, const QList<bool> &Outcomes, const QStringList &Refusals) {
+    for (int i = 0; i < Outcomes.size() && i < Captions.size(); ++i)
+        if (!Outcomes.at(i) && !Refusals.value(i).trimmed().isEmpty())
+            return LiveRefusalText(Captions.at(i), Refusals.at(i));
+    return {};
+}
+
+QString FailedText(const QString &Count, int Failed, const QString &Refusal) {
+    if (Refusal.isEmpty())
+        return Count;
+    return Failed == 1 ? Refusal : Count + QLatin1Char(' ') + Refusal;
 }

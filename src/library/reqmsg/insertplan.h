@@ -44,20 +44,31 @@ public:
     bool Finished() const { return FItem >= FItems.size(); }
     // The batch to send now (empty when finished).
     QList<TLiveInsert> Batch() const;
-    // The answers to that batch.
-    void Answer(const QList<bool> &Results);
+    // The answers to that batch, with the playout's words for a refusal.
+    void Answer(const QList<bool> &Results, const QStringList &Refusals = {});
     // Per item: its file went in.
     const QList<bool> &Outcomes() const { return FOutcomes; }
+    // Per item: the playout's words when its file was refused (else empty).
+    const QStringList &Refusals() const { return FRefusals; }
 
 private:
     QList<TInsertItem> FItems;
     QList<bool> FOutcomes;
+    QStringList FRefusals;
     qsizetype FItem = 0;
     bool FEntryDone = false;
     int FPos;
 };
 
 // Sends a run through the host, batch after batch, and gives the outcomes
-// (one per item) to Done; the window never waits meanwhile.
-void RunLiveInserts(IReqMsgHost &Host, const QList<TInsertItem> &Items, int StartPos, bool Local,
-                    std::function<void(const QList<bool> &Outcomes)> Done);
+// and the refusals' words (one each per item) to Done; the window never
+// waits meanwhile.
+using TLiveRunDone = std::function<void(const QList<bool> &Outcomes, const QStringList &Refusals)>;
+void RunLiveInserts(IReqMsgHost &Host, const QList<TInsertItem> &Items, int StartPos, bool Local, TLiveRunDone Done);
+
+// What is said of a run's first refused item whose refusal came with the
+// playout's words (Captions name the items); empty when there is none.
+QString LiveRunRefusal(const QStringList &Captions, const QList<bool> &Outcomes, const QStringList &Refusals);
+// What is said of Failed refused items: the refusal in the playout's words
+// in place of the count when it is the only one, after the count otherwise.
+QString FailedText(const QString &Count, int Failed, const QString &Refusal);

@@ -50,7 +50,7 @@ TEditorRow TMsgFormState::EditorRowOf(const QString &Name, int Image) const {
     return {Name, WinExtractFilePath(DrivePathOf(Name)), QStringLiteral("#EXTINF:0,") + Name, Image, W.PathOf(Name)};
 }
 
-QString TMsgFormState::InsertReport(int Outside, int Inserted, int Failed, bool &Box) {
+QString TMsgFormState::InsertReport(int Outside, int Inserted, int Failed, bool &Box, const QString &Refusal) {
     Box = true;
     if (Outside > 0)
         return TrCount(Outside, QStringLiteral("Msg-Outside-Msg"), {Outside});
@@ -58,7 +58,7 @@ QString TMsgFormState::InsertReport(int Outside, int Inserted, int Failed, bool 
         Box = false;
         return TrCount(Inserted, QStringLiteral("Msg-Ins-OK-Msg"), {Inserted});
     }
-    return TrCount(Failed, QStringLiteral("Msg-Ins-Err-Msg"), {Failed});
+    return FailedText(TrCount(Failed, QStringLiteral("Msg-Ins-Err-Msg"), {Failed}), Failed, Refusal);
 }
 
 QString TMsgFormState::TrashQuestion(int N) {

@@ -34,7 +34,8 @@ struct TMsgFormState {
     // until its line is read from its server path.
     TEditorRow EditorRowOf(const QString &Name, int Image) const;
 
-    static QString InsertReport(int Outside, int Inserted, int Failed, bool &Box);
+    // Refusal: what is said of a refusal in the playout's words (empty: none came).
+    static QString InsertReport(int Outside, int Inserted, int Failed, bool &Box, const QString &Refusal = {});
     static QString TrashQuestion(int N);
     static QString TrashReport(int Moved, int Failed, bool &Box);
 };

@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 // The page of the main window's left page control.
@@ -50,8 +51,9 @@ public:
     // of the new rows' lines starts. Never waits for the file server.
     virtual void EditorChanged() = 0;
     // Sends the inserts in order in the background; Done gets each answer
-    // (fewer when the batch stopped). Never waits for the playout system.
-    using TLiveDone = std::function<void(const QList<bool> &Results)>;
+    // (fewer when the batch stopped) and beside it the playout's words for a
+    // refused one (else empty). Never waits for the playout system.
+    using TLiveDone = std::function<void(const QList<bool> &Results, const QStringList &Refusals)>;
     virtual void SendLive(const QList<TLiveInsert> &Inserts, bool Local, TLiveDone Done) = 0;
     // Re-reads the live list of the instance.
     virtual void RefreshLive(bool Local) = 0;

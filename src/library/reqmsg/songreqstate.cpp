@@ -143,11 +143,12 @@ QList<TEditorRow> TSongReqState::EditorRowsOf(const TSongRequest &Req, int Image
     return rows;
 }
 
-TReqReport TSongReqState::InsertReport(int Outside, int Failed, int Inserted, int Deleted, int FailedDeletes) {
+TReqReport TSongReqState::InsertReport(int Outside, int Failed, int Inserted, int Deleted, int FailedDeletes,
+                                       const QString &Refusal) {
     if (Outside >= 1)
         return {TrCount(Outside, QStringLiteral("Req-Outside-Msg"), {Outside}), true};
     if (Failed >= 1)
-        return {TrCount(Failed, QStringLiteral("Req-Ins-Err-Msg"), {Failed}), true};
+        return {FailedText(TrCount(Failed, QStringLiteral("Req-Ins-Err-Msg"), {Failed}), Failed, Refusal), true};
     if (FailedDeletes >= 1)
         return {TrCount(FailedDeletes, QStringLiteral("Req-Del-Err-Msg"), {FailedDeletes}), true};
     const QString ins = TrCount(Inserted, QStringLiteral("Req-Ins-OK-Msg"), {Inserted});

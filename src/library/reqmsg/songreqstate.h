@@ -65,7 +65,9 @@ struct TSongReqState {
     // its line is read from its server path.
     QList<TEditorRow> EditorRowsOf(const TSongRequest &Req, int Image) const;
 
-    // After an insert: Deletes -1 when no deletion was tried.
-    static TReqReport InsertReport(int Outside, int Failed, int Inserted, int Deleted, int FailedDeletes);
+    // After an insert: Deletes -1 when no deletion was tried; Refusal, what
+    // is said of a refusal in the playout's words (empty: none came).
+    static TReqReport InsertReport(int Outside, int Failed, int Inserted, int Deleted, int FailedDeletes,
+                                   const QString &Refusal = {});
     static TReqReport DeleteReport(int Deleted, int Failed);
 };

@@ -12,6 +12,7 @@
 #include "files/listrows.h"
 #include "files/pathnames.h"
 #include "files/rootmapping.h"
+#include "mainwindow/playlists/rules/liverequests.h"
 #include "mainwindow/shell/mainstate.h"
 
 #include <QAbstractItemView>
@@ -180,6 +181,7 @@ bool TFileDrop::Work(const QStringList &Files, bool Drop, const QPoint &Pt) {
         const bool local = OnAirLocal;
         // Several files keep their order: each goes after the one before it.
         const int first = OnAirPosition(Drop, Pt);
+        QString refused, refusal; // the first file the playout refused, and its words
         for (const QString &localFile : Files) {
             const QString name = QFileInfo(localFile).fileName();
             const QString remote = UsrUploadDir + name;
@@ -194,14 +196,22 @@ bool TFileDrop::Work(const QStringList &Files, bool Drop, const QPoint &Pt) {
                 IPlayoutControlPtr ctl = b ? b->Playout() : nullptr;
                 if (ctl && ctl->AddEntry(pos, FtpToDrive(remote), title, TargetOf(local)))
                     ++count;
+                else if (ctl && refused.isEmpty()) {
+                    refused = name;
+                    refusal = ctl->LastRefusal();
+                }
             } catch (const std::exception &e) {
                 WriteLog(false, Module, routine, QString::fromUtf8(e.what()), QStringLiteral("File: ") + remote);
+                if (refused.isEmpty())
+                    refused = name;
             }
         }
         if (count > 0) {
             f.RefreshOnAir(local);
             StatusAdd(TrCount(count, OALKey(QStringLiteral("OAL-Drop-Entry-Msg")), {count, lastName}), true);
         }
+        if (!refused.isEmpty())
+            StatusAdd(LiveRefusalText(refused, refusal), true);
     } else if (page == f.EditorPage()) {
         if (!Drop && !f.FTPDoConnect())
             return false;

@@ -125,7 +125,7 @@ void TReqMsgConcern::SendLive(const QList<TLiveInsert> &Inserts, bool Local, TLi
     }
     FForm->Entries()->SendLive(reqs, Local, [Done = std::move(Done)](const TLiveAnswer &Answer) {
         if (Done)
-            Done(Answer.Results);
+            Done(Answer.Results, Answer.Refusals);
     });
 }
 

@@ -254,9 +254,9 @@ void TMsgForm::InsertMessages(int Position) {
         else
             go.append(n);
     }
-    auto report = [](int Outside, int Inserted, int Failed) {
+    auto report = [](int Outside, int Inserted, int Failed, const QString &Refusal = {}) {
         bool box = false;
-        const QString text = TMsgFormState::InsertReport(Outside, Inserted, Failed, box);
+        const QString text = TMsgFormState::InsertReport(Outside, Inserted, Failed, box, Refusal);
         StatusMsg(text, true, box);
     };
 
@@ -277,13 +277,14 @@ void TMsgForm::InsertMessages(int Position) {
     ++FInserting;
     QPointer<TMsgForm> self = this;
     IReqMsgHost *host = &FHost;
-    RunLiveInserts(FHost, items, index, local, [self, host, outside, local, report](const QList<bool> &Outcomes) {
-        host->RefreshLive(local);
-        if (self)
-            --self->FInserting;
-        const int ok = int(std::count(Outcomes.cbegin(), Outcomes.cend(), true));
-        report(outside, ok, int(Outcomes.size()) - ok);
-    });
+    RunLiveInserts(FHost, items, index, local,
+                   [self, host, go, outside, local, report](const QList<bool> &Outcomes, const QStringList &Refusals) {
+                       host->RefreshLive(local);
+                       if (self)
+                           --self->FInserting;
+                       const int ok = int(std::count(Outcomes.cbegin(), Outcomes.cend(), true));
+                       report(outside, ok, int(Outcomes.size()) - ok, LiveRunRefusal(go, Outcomes, Refusals));
+                   });
 }
 
 void TMsgForm::MoveMessagesToTrash() {

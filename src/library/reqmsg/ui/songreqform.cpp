@@ -362,7 +362,8 @@ void TSongReqForm::InsertSelectedRequests(int Position) {
     ++FInserting;
     QPointer<TSongReqForm> self = this;
     IReqMsgHost *host = &FHost;
-    RunLiveInserts(FHost, items, index, local, [self, host, go, outside, local](const QList<bool> &Outcomes) {
+    RunLiveInserts(FHost, items, index, local,
+                   [self, host, go, outside, local](const QList<bool> &Outcomes, const QStringList &Refusals) {
         // Taken and re-read whether or not the dialog is still open.
         for (int i = 0; i < Outcomes.size() && i < go.size(); ++i)
             if (Outcomes.at(i))
@@ -371,11 +372,15 @@ void TSongReqForm::InsertSelectedRequests(int Position) {
         if (!self)
             return;
         --self->FInserting;
-        self->InsertLiveDone(go, Outcomes, outside, local);
+        QStringList names;
+        for (const TSongRequest &r : go)
+            names << WinExtractFileName(r.FileName);
+        self->InsertLiveDone(go, Outcomes, outside, local, LiveRunRefusal(names, Outcomes, Refusals));
     });
 }
 
-void TSongReqForm::InsertLiveDone(const TSongRequests &Reqs, const QList<bool> &Outcomes, int Outside, bool Local) {
+void TSongReqForm::InsertLiveDone(const TSongRequests &Reqs, const QList<bool> &Outcomes, int Outside, bool Local,
+                                  const QString &Refusal) {
     TSongRequests inserted;
     int failed = 0;
     for (int i = 0; i < Reqs.size(); ++i) {
@@ -390,15 +395,16 @@ void TSongReqForm::InsertLiveDone(const TSongRequests &Reqs, const QList<bool> &
         const QString q = TrCount(n, QStringLiteral("Req-Ins-Del-Qry"), {n});
         StatusAdd(q, true);
         if (Dialogs().MessageDlg(QString(), q, mtConfirmation, mbYes | mbNo, mbYes) == mrYes && self) {
-            FCalls->Delete(inserted, Local, [self, inserted, Outside, failed](int, int Bad) {
+            FCalls->Delete(inserted, Local, [self, inserted, Outside, failed, Refusal](int, int Bad) {
                 if (!self)
                     return;
                 self->ReloadSongRequests(
-                    [self, inserted, Outside, failed, Bad](bool Ok) {
+                    [self, inserted, Outside, failed, Bad, Refusal](bool Ok) {
                         if (!self)
                             return;
                         const int failedDel = Ok ? self->FState.CountStillListed(inserted) : Bad;
-                        self->FinishInsert(Outside, failed, inserted, int(inserted.size()) - failedDel, failedDel);
+                        self->FinishInsert(Outside, failed, inserted, int(inserted.size()) - failedDel, failedDel,
+                                           Refusal);
                     },
                     inserted);
             });
@@ -407,15 +413,16 @@ void TSongReqForm::InsertLiveDone(const TSongRequests &Reqs, const QList<bool> &
     }
     if (!self)
         return;
-    ReloadSongRequests([self, inserted, Outside, failed](bool) {
+    ReloadSongRequests([self, inserted, Outside, failed, Refusal](bool) {
         if (self)
-            self->FinishInsert(Outside, failed, inserted, -1, 0);
+            self->FinishInsert(Outside, failed, inserted, -1, 0, Refusal);
     });
 }
 
 void TSongReqForm::FinishInsert(int Outside, int Failed, const TSongRequests &Inserted, int Deleted,
-                                int FailedDeletes) {
-    const TReqReport r = TSongReqState::InsertReport(Outside, Failed, int(Inserted.size()), Deleted, FailedDeletes);
+                                int FailedDeletes, const QString &Refusal) {
+    const TReqReport r =
+        TSongReqState::InsertReport(Outside, Failed, int(Inserted.size()), Deleted, FailedDeletes, Refusal);
     Report(r.Text, r.Box);
 }
 

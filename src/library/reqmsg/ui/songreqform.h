@@ -64,8 +64,11 @@ private:
     void FitColumns();
     TSongRequests SelectedRequests() const;
     bool RefuseWhileBusy();
-    void InsertLiveDone(const TSongRequests &Reqs, const QList<bool> &Outcomes, int Outside, bool Local);
-    void FinishInsert(int Outside, int Failed, const TSongRequests &Inserted, int Deleted, int FailedDeletes);
+    // Refusal: what is said of a refusal in the playout's words (empty: none came).
+    void InsertLiveDone(const TSongRequests &Reqs, const QList<bool> &Outcomes, int Outside, bool Local,
+                        const QString &Refusal);
+    void FinishInsert(int Outside, int Failed, const TSongRequests &Inserted, int Deleted, int FailedDeletes,
+                      const QString &Refusal = {});
     void SetMode(int Mode);
 
     IReqMsgHost &FHost;

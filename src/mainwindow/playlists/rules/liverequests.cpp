@@ -108,10 +108,13 @@ QStringList LiveInsertOutcome(TLivePlace Place, const QString &Anchor, const QSt
         else
             out << TransLang(key + QStringLiteral("-2"), {int(done.size()), Anchor});
     }
-    if (refused >= 0) {
-        const QString words = Answer.Refusals.value(refused).trimmed();
-        out << TransLang(QStringLiteral("OAL-Ins-Refused-Msg"),
-                         {Captions[refused], words.isEmpty() ? Tr(QStringLiteral("OAL-Ins-NoAnswer")) : words});
-    }
+    if (refused >= 0)
+        out << LiveRefusalText(Captions[refused], Answer.Refusals.value(refused));
     return out;
+}
+
+QString LiveRefusalText(const QString &Caption, const QString &Words) {
+    const QString words = Words.trimmed();
+    return TransLang(QStringLiteral("OAL-Ins-Refused-Msg"),
+                     {Caption, words.isEmpty() ? Tr(QStringLiteral("OAL-Ins-NoAnswer")) : words});
 }

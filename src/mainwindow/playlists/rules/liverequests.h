@@ -57,6 +57,8 @@ enum class TLivePlace { Append, Next, Before, After, At };
 // entry whose anchor was gone was said already and is not told again.
 QStringList LiveInsertOutcome(TLivePlace Place, const QString &Anchor, const QStringList &Captions,
                               const TLiveAnswer &Answer);
+// How one refused insert is said: its caption and the playout's words (empty: no answer).
+QString LiveRefusalText(const QString &Caption, const QString &Words);
 
 // Reads the "#EXTINF" line of a server file on the worker (empty: unknown).
 using TLiveTitleOf = std::function<QString(const QString &ServerPath, const QString &DrivePath)>;
