@@ -697,6 +697,28 @@ def _spoken_after(d, mark, text, what):
     return d.until(lambda: any(s == text or s.endswith(" " + text) for s in d.speech()[mark:]), what)
 
 
+def _open_command_wizard(d, ed):
+    """The first editor row's menu, "insert command": the command wizard."""
+    d.click_row(ed, 0)
+    d.key("Return")
+    d.until(lambda: d.status() == "Menü für Morning.mp3", "the row's menu")
+    d.choose_in_menu("Befehl nach Morning.mp3 einfügen")
+    return _top_window(d, "Kommando-Assistent", "the command wizard")
+
+
+def _focus_generator_button(d, cw):
+    """The command wizard's row "Playlist erzeugen" chosen by typing, and the
+    focus on its Generator button once that is enabled."""
+    cmds = d.find("the command list", lambda n: n.getRoleName() == "list", root=cw)
+    _tab_to(d, cmds, "the command list", cw)
+    d.type("Playlist: Playlist erzeugen")
+    gen = d.find("the Generator button", lambda n: n.getRoleName() == "push button"
+                 and n.name.replace("&", "") == "Generator", root=cw)
+    d.until(lambda: gen.getState().contains(d._pyatspi.STATE_ENABLED), "the Generator button enabled")
+    _tab_to(d, gen, "the Generator button", cw)
+    return gen
+
+
 def generator_wizard():
     """An editor row's menu, "insert command", the command wizard's row
     "Playlist erzeugen" and its Generator button; the generator wizard by
@@ -705,20 +727,9 @@ def generator_wizard():
     wizard takes the line, and the editor holds it after the chosen row."""
     with Desktop("genwiz") as d:
         ftp, ed = _open_demo_playlist(d)
-        d.click_row(ed, 0)
-        d.key("Return")
-        d.until(lambda: d.status() == "Menü für Morning.mp3", "the row's menu")
-        d.choose_in_menu("Befehl nach Morning.mp3 einfügen")
-        cw = d.until(lambda: next((w for w in d.windows() if w.getRoleName() == "dialog" and d.showing(w)
-                                   and w.name == "Kommando-Assistent"), None), "the command wizard")
+        cw = _open_command_wizard(d, ed)
         # The list of commands: typing a row's beginning selects it.
-        cmds = d.find("the command list", lambda n: n.getRoleName() == "list", root=cw)
-        _tab_to(d, cmds, "the command list", cw)
-        d.type("Playlist: Playlist erzeugen")
-        gen = d.find("the Generator button", lambda n: n.getRoleName() == "push button"
-                     and n.name.replace("&", "") == "Generator", root=cw)
-        d.until(lambda: gen.getState().contains(d._pyatspi.STATE_ENABLED), "the Generator button enabled")
-        _tab_to(d, gen, "the Generator button", cw)
+        _focus_generator_button(d, cw)
         mark = len(d.speech())
         d.key("space")
 
@@ -805,18 +816,8 @@ def generator_preset_first_down():
     first Down says the first preset ("Morning"), the next Down the second."""
     with Desktop("genpreset") as d:
         ftp, ed = _open_demo_playlist(d)
-        d.click_row(ed, 0)
-        d.key("Return")
-        d.until(lambda: d.status() == "Menü für Morning.mp3", "the row's menu")
-        d.choose_in_menu("Befehl nach Morning.mp3 einfügen")
-        cw = _top_window(d, "Kommando-Assistent", "the command wizard")
-        cmds = d.find("the command list", lambda n: n.getRoleName() == "list", root=cw)
-        _tab_to(d, cmds, "the command list", cw)
-        d.type("Playlist: Playlist erzeugen")
-        gen = d.find("the Generator button", lambda n: n.getRoleName() == "push button"
-                     and n.name.replace("&", "") == "Generator", root=cw)
-        d.until(lambda: gen.getState().contains(d._pyatspi.STATE_ENABLED), "the Generator button enabled")
-        _tab_to(d, gen, "the Generator button", cw)
+        cw = _open_command_wizard(d, ed)
+        _focus_generator_button(d, cw)
         d.key("space")
         gw = _top_window(d, "Playlist-Generator", "the generator wizard")
         preset = _by_hint(d, "combo box", "Preset des Playlist-Generators", gw)
@@ -2034,21 +2035,11 @@ def sweep_wizards():
     with Desktop("sweepwiz") as d:
         problems, report = [], []
         ftp, ed = _open_demo_playlist(d)
-        d.click_row(ed, 0)
-        d.key("Return")
-        d.until(lambda: d.status() == "Menü für Morning.mp3", "the row's menu")
-        d.choose_in_menu("Befehl nach Morning.mp3 einfügen")
-        cw = _top_window(d, "Kommando-Assistent", "the command wizard")
+        cw = _open_command_wizard(d, ed)
         p, count = sweep.walk_window(d, cw, "Kommando-Assistent")
         problems += p
         report.append(f"Kommando-Assistent: {count} controls")
-        cmds = d.find("the command list", lambda n: n.getRoleName() == "list", root=cw)
-        _tab_to(d, cmds, "the command list", cw)
-        d.type("Playlist: Playlist erzeugen")
-        gen = d.find("the Generator button", lambda n: n.getRoleName() == "push button"
-                     and n.name.replace("&", "") == "Generator", root=cw)
-        d.until(lambda: gen.getState().contains(d._pyatspi.STATE_ENABLED), "the Generator button enabled")
-        _tab_to(d, gen, "the Generator button", cw)
+        _focus_generator_button(d, cw)
         d.key("Return")
         gw = _top_window(d, "Playlist-Generator", "the generator wizard")
         p, count = sweep.walk_window(d, gw, "Playlist-Generator")
