@@ -27,9 +27,10 @@ bool NetAborting() { return gAborting.load(std::memory_order_relaxed); }
 void SetNetAborting(bool On) { gAborting.store(On, std::memory_order_relaxed); }
 
 bool DrainNetPool(int WaitMs) {
+    const bool was = NetAborting();
     SetNetAborting(true);
     const bool idle = NetPool().waitForDone(WaitMs);
-    SetNetAborting(false);
+    SetNetAborting(was);
     return idle;
 }
 

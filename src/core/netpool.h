@@ -13,8 +13,8 @@ bool NetAborting();
 void SetNetAborting(bool On);
 
 // Lets the pool's running tasks end: tells the transports to give up, waits
-// at most WaitMs for the pool and clears the flag again. True when the pool
-// is idle.
+// at most WaitMs for the pool and sets the flag back as it was. True when
+// the pool is idle.
 bool DrainNetPool(int WaitMs);
 
 // Hands memory that the heap keeps after a large reply back to the system

@@ -1,6 +1,7 @@
 #include "bgsession.h"
 
 #include "core/log.h"
+#include "core/netpool.h"
 #include "rootmapping.h"
 
 namespace {
@@ -49,8 +50,12 @@ void FTPBgClose(std::unique_ptr<IFileSession> &Session) {
     Session.reset();
 }
 
-bool BgOpen(TBgSession &S, const TFileServerSettings &Settings) {
+bool BgOpen(TBgSession &S, const TFileServerSettings &Given) {
     BgClose(S);
+    // Every background session gives up what it waits for when the program
+    // ends (or the network pool is drained), besides its job's own cancel.
+    TFileServerSettings Settings = Given;
+    Settings.Cancelled = [Asked = Given.Cancelled] { return NetAborting() || (Asked && Asked()); };
     S.Mode = Settings.Mode;
     S.Roots = Settings.Roots.isEmpty() ? RootMapsCopy() : Settings.Roots;
     if (Settings.Mode == fmSFTP) {

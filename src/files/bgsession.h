@@ -29,7 +29,9 @@ std::unique_ptr<IFileSession> SFTPBgOpen(const QString &Host, int Port, const QS
                                          const TFileServerSettings &Base = {});
 void FTPBgClose(std::unique_ptr<IFileSession> &Session);
 
-// Settings: MainFileServer().BgSettings(), taken on the main thread.
+// Settings: MainFileServer().BgSettings(), taken on the main thread. The
+// session gives up a call it waits in when Settings.Cancelled says so, and
+// when the network work is given up (NetAborting: the program ends).
 bool BgOpen(TBgSession &S, const TFileServerSettings &Settings);
 void BgClose(TBgSession &S);
 // The names of the files (links too: they stand for a file there) or the

@@ -1,11 +1,15 @@
 #include "dirlister.h"
 
 #include "bgsession.h"
+#include "core/log.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QPointer>
 #include <QThread>
+#include <atomic>
 
 namespace {
 bool SameServer(const TFileServerSettings &A, const TFileServerSettings &B) {
@@ -15,8 +19,17 @@ bool SameServer(const TFileServerSettings &A, const TFileServerSettings &B) {
 }
 } // namespace
 
+namespace {
+// The end of the lister waits this long for a listing in hand; its session
+// gives up within about a second of the stop.
+constexpr int StopWaitMs = 3000;
+} // namespace
+
 struct TDirLister::TWorker {
     QThread Thread;
+    // Set at the lister's end: the session gives up what it waits for, and
+    // no listing starts or is tried again.
+    std::atomic<bool> Stop{false};
     QObject *Home = nullptr; // lives on Thread; requests are queued to it
     // Only the worker thread touches these two.
     TBgSession Session;
@@ -33,7 +46,9 @@ struct TDirLister::TWorker {
             return true;
         BgClose(Session);
         Open = S;
-        return BgOpen(Session, S);
+        TFileServerSettings s = S;
+        s.Cancelled = [this, Asked = S.Cancelled] { return Stop.load() || (Asked && Asked()); };
+        return BgOpen(Session, s);
     }
 
     TLoadDirResult Run(const TDirRequest &R) {
@@ -45,7 +60,7 @@ struct TDirLister::TWorker {
         if (gate)
             gate();
         TLoadDirResult out;
-        for (int attempt = 0; attempt < 2; ++attempt) {
+        for (int attempt = 0; attempt < 2 && !Stop.load(); ++attempt) {
             if (!Ensure(R.Settings))
                 return FinishPanelListing(out, R.Panel);
             IFileSession &s = *Session.Session;
@@ -78,9 +93,24 @@ TDirLister::TDirLister() : FWorker(std::make_unique<TWorker>()) {
 
 TDirLister::~TDirLister() {
     TWorker *w = FWorker.get();
+    w->Stop = true;
     QMetaObject::invokeMethod(w->Home, [w] { BgClose(w->Session); }, Qt::QueuedConnection);
     w->Thread.quit();
-    w->Thread.wait();
+    if (w->Thread.wait(QDeadlineTimer(StopWaitMs)))
+        return;
+    // A session that does not give up (a call that asks for no cancel) is
+    // left to end on its own; its answer finds no context and is dropped.
+    WriteLog(false, QStringLiteral("DirLister"), QStringLiteral("~TDirLister"),
+             QStringLiteral("listing still running, left to end on its own"));
+    FWorker.release();
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QObject::connect(
+            &w->Thread, &QThread::finished, app,
+            [w] {
+                w->Thread.wait();
+                delete w;
+            },
+            Qt::QueuedConnection);
 }
 
 void TDirLister::List(const TDirRequest &Request, QObject *Context, TDone Done) {

@@ -21,7 +21,8 @@ struct TDirRequest {
 class TDirLister {
 public:
     TDirLister();
-    // Waits for the running listing and closes the session.
+    // Stops: the running listing gives up (its session's cancel hook), is
+    // waited for a few seconds at most, and the session is closed.
     ~TDirLister();
     using TDone = std::function<void(const TLoadDirResult &)>;
     // Lists in the worker; Done runs on Context's thread (not at all when

@@ -34,3 +34,5 @@ void BitBtnFetchTagsClick(QObject *) { if (gWave) gWave->BitBtnFetchTagsClick();
 void BitBtnCalcBPMClick(QObject *) { if (gWave) gWave->BitBtnCalcBPMClick(); }
 void BitBtnFetchYearClick(QObject *) { if (gWave) gWave->BitBtnFetchYearClick(); }
 void BitBtnTrimVTClick(QObject *) { if (gWave) gWave->BitBtnTrimVTClick(); }
+bool TrimBusy() { return gWave && gWave->TrimBusy(); }
+void TrimAbort() { if (gWave) gWave->TrimAbort(); }

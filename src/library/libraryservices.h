@@ -38,6 +38,11 @@ public:
     virtual void BitBtnCalcBPMClick() = 0;
     virtual void BitBtnFetchYearClick() = 0;
     virtual void BitBtnTrimVTClick() = 0;
+    // A trim runs (its encoding, the move of a message, its upload).
+    virtual bool TrimBusy() const { return false; }
+    // The program ends: a running trim is given up (said); what it left on
+    // the server stays as it is.
+    virtual void TrimAbort() {}
 };
 // Main thread; nullptr unregisters.
 void SetWaveTools(IWaveTools *Tools);
@@ -51,6 +56,8 @@ void BitBtnFetchTagsClick(QObject *Sender);
 void BitBtnCalcBPMClick(QObject *Sender);
 void BitBtnFetchYearClick(QObject *Sender);
 void BitBtnTrimVTClick(QObject *Sender);
+bool TrimBusy();
+void TrimAbort();
 
 // Admin tools (admintools.h starts them). AdminRunning: a tool runs (also
 // while its review window is open); AdminContinue: it may go on, cleared by

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <cerrno>
 #include <csignal>
 #include <climits>
 #include <unistd.h>
@@ -39,6 +40,10 @@ QStringList List() {
 
 bool Terminate(qint64 Pid) {
     return Pid > 0 && ::kill(pid_t(Pid), SIGTERM) == 0;
+}
+
+bool Running(qint64 Pid) {
+    return Pid > 0 && (::kill(pid_t(Pid), 0) == 0 || errno == EPERM);
 }
 
 } // namespace Processes

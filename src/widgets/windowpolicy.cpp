@@ -739,6 +739,8 @@ void InstallWindowPolicy(QWidget *Main) {
     gPolicy->Main = Main;
 }
 
+bool IsProgramWindow(QWidget *W) { return IsFollowed(W); }
+
 void CloseOtherWindows(QWidget *Main) {
     if (!qApp)
         return;

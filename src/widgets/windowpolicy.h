@@ -33,6 +33,9 @@ class QWidget;
 // has gone. A second call only changes the main window.
 void InstallWindowPolicy(QWidget *Main);
 
+// A real window or dialog of the program (not a pop-up, tip or the desktop).
+bool IsProgramWindow(QWidget *W);
+
 // Quitting ends everything: closes every window of the program but Main (the
 // main window's close calls it once its close is accepted), boxes first.
 void CloseOtherWindows(QWidget *Main);

@@ -21,6 +21,7 @@
 #include "platform/audio/audiodecoder.h"
 #include "platform/appdirs.h"
 #include "platform/audio/audioengine.h"
+#include "platform/inifile.h"
 #include "support/demostation.h"
 #include "widgets/focusannounce.h"
 
@@ -28,6 +29,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
@@ -659,4 +661,32 @@ TEST_F(DemoRecorder, StopDuringTheStartKeepsWhatWasSaid) {
     EXPECT_TRUE(Demo.WaitFor([&] { return pending.Takes().isEmpty(); }));
     EXPECT_TRUE(Demo.WaitFor([&] { return Gone(StandInPid()); }));
     EXPECT_TRUE(TempTakes().isEmpty()) << TempTakes().join('|').toStdString();
+}
+
+// The program's end during a recording whose encoder then holds (it takes
+// the audio and never ends): the question is asked once, Yes stops the
+// recording and waits for the take within the end's bound, and the program
+// ends well within 10 s, the window's settings written; the take that did
+// not get finished stays where the next start finds it.
+TEST_F(DemoRecorder, TheProgramsEndDuringARecordingEndsWithinItsBound) {
+    StandIn("cat > \"$out\"\nsleep 600\n");
+    Demo.Key(Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(Demo.Spoken(Tr(QStringLiteral("Rec-Rec-Start-Msg"))));
+    ASSERT_TRUE(Demo.WaitFor([&] { return Rec().FramesRecorded() >= 44100 / 2; }, 10000));
+    int asked = 0;
+    Demo.OnNextModal([&](QWidget *Box) {
+        ++asked;
+        QTest::keyClick(Box, Qt::Key_Return); // Yes
+    });
+    QElapsedTimer t;
+    t.start();
+    EXPECT_TRUE(F().close());
+    const pid_t encoder = StandInPid();
+    Demo.Stop();
+    EXPECT_LT(t.elapsed(), 10000) << "the end waited for the encoder";
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(TIniFile(Demo.Dir().File(QStringLiteral("Kalvora.ini"))).ValueExists(QStringLiteral("Start"),
+                                                                                        QStringLiteral("Width")));
+    if (encoder > 0)
+        ::kill(encoder, SIGKILL);
 }

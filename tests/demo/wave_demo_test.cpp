@@ -19,6 +19,7 @@
 #include "mainwindow/tags/tagspanel.h"
 #include "mainwindow/tags/wavefullform.h"
 #include "mainwindow/tags/wavetools.h"
+#include "platform/inifile.h"
 #include "support/demostation.h"
 #include "widgets/paintbox.h"
 
@@ -26,7 +27,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QLabel>
 #include <QMessageBox>
@@ -842,3 +845,50 @@ INSTANTIATE_TEST_SUITE_P(Servers, DemoTrimUpload,
                          ::testing::Values(TTrimServer{"Ftp", fmPassive, "KV_FTP_PORT"},
                                            TTrimServer{"Sftp", fmSFTP, "KV_SFTP_PORT"}),
                          [](const ::testing::TestParamInfo<TTrimServer> &I) { return std::string(I.param.Name); });
+
+// The program's end while a trim's encoder holds (it takes no audio): the
+// end says that it waits for the trim, waits within its bound, then gives
+// the trim up (said, the encoder ended) and ends; nothing is said after
+// "Kalvora wird beendet.", the voice track on the server is as it was, and
+// the window's settings are written.
+class DemoTrimHeld : public DemoTrimLeft {};
+
+TEST_F(DemoTrimHeld, TheProgramsEndWaitsForTheTrimWithinItsBoundThenGivesItUp) {
+    GatedLame();
+    const QString name = QStringLiteral("VT - Gehalten.mp3");
+    const QString server = Demo.File(QStringLiteral("VoiceTracks/") + name);
+    Load(name);
+    const QByteArray before = [&] {
+        QFile f(server);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    SetCue(1, 10);
+    Demo.OnNextModal([](QWidget *Box) { QTest::keyClick(Box, Qt::Key_Return); }); // Yes
+    Demo.Key(Qt::Key_B, Qt::ControlModifier);
+    ASSERT_TRUE(Demo.Spoken(Tr(QStringLiteral("Cue-Trim-Start-Spk"))));
+    ASSERT_TRUE(Demo.WaitFor([&] { return QFile::exists(PidFile()); }));
+    qint64 pid = 0;
+    ASSERT_TRUE(Demo.WaitFor([&] {
+        QFile f(PidFile());
+        return f.open(QIODevice::ReadOnly) && (pid = f.readAll().trimmed().toLongLong()) > 0;
+    }));
+    const int mark = int(Demo.Queued().size());
+    QElapsedTimer t;
+    t.start();
+    EXPECT_TRUE(F().close());
+    Demo.Stop();
+    EXPECT_LT(t.elapsed(), 10000) << "the end waited for the held encoder";
+    const QStringList said = Demo.Queued().mid(mark);
+    const QString all = said.join('|');
+    EXPECT_TRUE(all.contains(Tr(QStringLiteral("Cue-Trim-Close-Wait-Spk")))) << all.toStdString();
+    EXPECT_TRUE(all.contains(Tr(QStringLiteral("Cue-Trim-Close-Abort-Spk")))) << all.toStdString();
+    ASSERT_FALSE(said.isEmpty());
+    EXPECT_TRUE(said.last().endsWith(Tr(QStringLiteral("App-Close-Msg")))) << all.toStdString();
+    // The encoder is gone (its shell ended with the trim).
+    EXPECT_TRUE(TDemoStation::WaitFor([&] { return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)); }, 5000));
+    QFile f(server);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    EXPECT_TRUE(TIniFile(Demo.Dir().File(QStringLiteral("Kalvora.ini"))).ValueExists(QStringLiteral("Start"),
+                                                                                        QStringLiteral("Width")));
+}

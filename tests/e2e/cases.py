@@ -2200,3 +2200,196 @@ CASES = {f.__name__: f for f in (popup_menu_tree, file_tab_playlist, onair_delet
                                  pad_full_screen_keys, scheduler_stalled, restore_unanswered_add, restore_close_while_running,
                                  refused_save_reopens_editor, keys_from_the_start, generator_preset_first_down,
                                  restore_chooser_files)}
+
+
+# ---- the program's one end: SIGTERM whatever runs or stands open -----------
+
+def _ends_cleanly(d, limit=10, fresh=True):
+    """SIGTERM as a log-out sends it: the program ends within limit seconds
+    with code 0, without spinning meanwhile, and (fresh: on a demo that has
+    not ended before) with its window's settings written at the end."""
+    if fresh:
+        assert "Width" not in d.read_ini("Kalvora.ini").get("Start", {}), "the window's place was written before the end"
+    code, took, cpu = d.terminate_measured(limit)
+    assert code == 0, f"Kalvora ended with code {code}"
+    # A loop that spins takes a whole core for as long as the end lasts.
+    assert cpu < 0.6 * took + 1.0, f"the end took {cpu:.1f} s of CPU in {took:.1f} s: a busy loop"
+    if fresh:
+        assert "Width" in d.read_ini("Kalvora.ini").get("Start", {}), "the settings were not written at the end"
+    return took
+
+
+def sigterm_restore_all():
+    """SIGTERM during Restore all, the playout system answering slowly: the
+    restore ends after the event in hand, its window closes, and the program
+    ends within 10 s with code 0, its settings written."""
+    with Desktop("termrestore") as d:
+        _win, rw = _restore_after_delete(d)
+        d.sim("delay=1500")
+        _restore_all(d, rw)
+        d.until(lambda: any("Wiederherstellen 1 von 3" in x for x in d.speech()), "the first event in hand")
+        _ends_cleanly(d)
+
+
+def _lock_tracks(d):
+    """Another client holds the track table locked (the database busy): a
+    write to it waits. Gives the client; ending it frees the table."""
+    import subprocess
+
+    sql = f"LOCK TABLES tracks2 WRITE; SELECT 'locked'; SELECT SLEEP({int(WAIT_LIMIT * 3)});"
+    p = subprocess.Popen(["mariadb", "--no-defaults", "-S", os.environ["KV_MYSQL_SOCK"], "-uroot", "-N", "-B", "-n",
+                          d.db.name, "-e", sql], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    line = p.stdout.readline().strip()
+    if line != "locked":
+        p.kill()
+        raise HarnessError(f"the track table could not be locked ({line!r})")
+    return p
+
+
+def sigterm_orphan_write():
+    """SIGTERM while the review window deletes tracks and the database holds
+    the write: the window stops after the block in hand and closes when the
+    write has come back; the program ends within 10 s with code 0."""
+    tracks = [(i, f"E:\\Admin\\gone{i}.mp3", "0") for i in range(1, 4)]
+    with Desktop("termorphan", tracks=tracks) as d:
+        onair = d.list_by_hint("Sendeliste von RadioBOSS")
+        d.wait_rows(onair, lambda r: len(r) >= 1, "the on-air list filled")
+        d.click_row(onair, 0)
+        _admin_menu(d, "erneut prüfen", lambda: _review_window(d))
+        win = _window_named(d, "Verwaiste Titel", "the review window")
+        lst = d.find("the review's list", lambda n: n.getRoleName() == "tree"
+                     and n.description == "Markierte Titel; Leertaste kreuzt an oder ab", root=win)
+        d.wait_rows(lst, lambda r: len(r) == 3, "the three marked tracks listed")
+        all_btn = d.by_role("push button", "Alle ankreuzen", root=win)
+        _tab_to(d, all_btn, "Alle ankreuzen", win)
+        d.key("space")
+        delete = d.by_role("push button", "Endgültig löschen", root=win)
+        _tab_to(d, delete, "Endgültig löschen", win)
+        d.key("space")
+        box = _alert(d, "the warning before deleting")
+        _tab_to(d, _yes_button(d, box), "Ja", box)
+        lock = _lock_tracks(d)
+        try:
+            d.key("space")
+            d.until(lambda: d.db.query("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                       "WHERE STATE LIKE 'Waiting for table%'") != [["0"]],
+                    "the delete waiting for the table")
+            # The table is free again a moment after the signal: the write in
+            # hand comes back, and the window closes after it.
+            import threading
+
+            threading.Timer(1.0, lock.kill).start()
+            _ends_cleanly(d)
+        finally:
+            lock.kill()
+            lock.wait()
+
+
+def sigterm_unsaved_editor():
+    """SIGTERM while the text editor holds an unsaved change: its question is
+    asked once; Cancel keeps the program open (said), nothing is asked again;
+    the next SIGTERM asks again, and No ends the program within 10 s."""
+    with Desktop("termeditor") as d:
+        with open(os.path.join(d.files, "Notes.txt"), "w", encoding="utf-8") as f:
+            f.write("Erste Zeile\n")
+        ftp, rows = _file_tab(d)
+        rows = d.wait_rows(ftp, lambda r: "Notes.txt" in r, "Notes.txt in the file tab")
+        d.click_row(ftp, rows.index("Notes.txt"), double=True)
+        ed = _top_window(d, "Bearbeiten: Notes.txt", "the text editor")
+        d.key("End")
+        d.type(" und mehr")
+        mark = len(d.speech())
+        d.kalvora.send_signal(__import__("signal").SIGTERM)
+        box = _alert(d, "the editor's question")
+        assert "Änderungen speichern?" in _box_text(d, box), _box_text(d, box)
+        d.click(_cancel_button(d, box))
+        _said_since(d, mark, "Kalvora bleibt geöffnet", "the program staying open said")
+        # Nothing asked again, and the editor still there with its text.
+        d.until(lambda: not any(w.getRoleName() == "alert" and d.showing(w) for w in d.windows()), "the box closed")
+        asked = [s for s in d.speech()[mark:] if "Änderungen speichern?" in s]
+        assert len(asked) == 1, f"asked {len(asked)} times: {d.speech()[mark:]}"
+        assert d.showing(ed) and d.kalvora.poll() is None, "the editor or the program went after Cancel"
+        # The next SIGTERM asks again; No ends the program.
+        d.kalvora.send_signal(__import__("signal").SIGTERM)
+        box = _alert(d, "the editor's question again")
+        no = d.find("the box's No", lambda n: n.getRoleName() == "push button" and n.name.replace("&", "") == "Nein",
+                    root=box)
+        start = time.monotonic()
+        d.click(no)
+        try:
+            code = d.kalvora.wait(timeout=10)
+        except Exception:
+            raise AssertionError(f"Kalvora still runs {time.monotonic() - start:.0f} s after No")
+        assert code == 0, f"Kalvora ended with code {code}"
+
+
+def _open_child(d, parent, button, prefix, alert=False):
+    """Enter on parent's button opens a window (a box with alert); gives it."""
+    btn = d.find(f"the button {button}", lambda n: n.getRoleName() == "push button"
+                 and n.name.replace("&", "") == button, root=parent)
+    _tab_to(d, btn, button, parent)
+    d.key("Return")
+    return _alert(d, button) if alert else _top_window(d, prefix, f"the window of {button}")
+
+
+def _open_scheduler_child(button, prefix, alert=False):
+    return lambda d: _open_child(d, _scheduler(d), button, prefix, alert)
+
+
+def _open_request_picker(d):
+    d.key("ctrl+w")
+    win = _top_window(d, "Hörerwünsche", "the song-request dialog")
+    lst = d.find("the request list", lambda n: n.getRoleName() == "tree", root=win)
+    d.wait_rows(lst, lambda r: len(r) == 2, "the simulator's two requests")
+    return _open_child(d, win, "Neuer Wunsch", "Datei auf dem Server")
+
+
+def _open_main_window(keys, prefix, before):
+    def open_it(d):
+        for k in keys:
+            d.key(k)
+        if before:
+            before(d)
+        return _top_window(d, prefix, f"the window {prefix}")
+    return open_it
+
+
+# The sweep's windows, each with how it is opened from the on-air list.
+SIGTERM_WINDOWS = [(label, _open_main_window(keys, prefix, before)) for keys, prefix, label, _c, before in MAIN_WINDOWS] + [
+    ("Zeitplaner", _scheduler),
+    ("Wochenansicht", _open_scheduler_child("Wochenansicht", "Wochenansicht")),
+    ("Frage Neues Ereignis", _open_scheduler_child("Neu", "", alert=True)),
+    ("Ereignis bearbeiten", _open_scheduler_child("Bearbeiten", "Ereignis")),
+    ("Dateiauswahl auf dem Server", _open_request_picker),
+    ("Pad-Fenster", lambda d: _open_pads(d)[1]),
+]
+
+
+def sweep_sigterm_windows():
+    """With each window of the sweep open (opened by its keys from the
+    on-air list), SIGTERM ends the program within 10 s with code 0; the
+    program is started again for the next window."""
+    problems, report = [], []
+    with Desktop("termwindows", ini=_PADS_ASIDE, profile={"Launchpad-An": "1", "Msg-Folder": "/Messages"}) as d:
+        os.makedirs(os.path.join(d.files, "Messages"), exist_ok=True)
+        for i, (label, open_it) in enumerate(SIGTERM_WINDOWS):
+            if i > 0:
+                d.restart()
+            try:
+                _onair_first_row(d)
+                open_it(d)
+                took = _ends_cleanly(d, fresh=i == 0)
+                report.append(f"{label}: {took:.1f} s")
+            except (HarnessError, AssertionError) as e:
+                problems.append(f"{label}: {e}")
+                if d.kalvora.poll() is None:
+                    d.kalvora.kill()
+                    d.kalvora.wait()
+        print("sigterm: " + "; ".join(report))
+        assert not problems, "\n".join(problems)
+
+
+sigterm_orphan_write.needs_track_db = True
+
+CASES.update({f.__name__: f for f in (sigterm_restore_all, sigterm_orphan_write, sigterm_unsaved_editor,
+                                      sweep_sigterm_windows)})

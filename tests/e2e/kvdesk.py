@@ -237,7 +237,11 @@ class Desktop:
                     stderr=subprocess.DEVNULL)
         self.env = env
 
-        # The program, with Qt's accessibility on and the speech trace.
+        self._start_program(env)
+
+    def _start_program(self, env):
+        """The program, with Qt's accessibility on and the speech trace; waits
+        for its window (or first box)."""
         self.trace = os.path.join(self.tmp, "speech.txt")
         open(self.trace, "w").close()
         kenv = dict(env)
@@ -270,6 +274,14 @@ class Desktop:
             if "ended with code" in str(e):
                 raise
             raise HarnessError(f"Kalvora's {what} did not appear within {START_LIMIT:.0f} s of the start")
+
+    def restart(self):
+        """After the program ended: starts it again on the same desktop, folder
+        and buses (a new speech trace), and waits for its window."""
+        if self.kalvora is not None and self.kalvora.poll() is None:
+            raise HarnessError("restart: Kalvora still runs")
+        self.procs = [(w, p) for w, p in self.procs if p is not self.kalvora]
+        self._start_program(self.env)
 
     def _check_alive(self):
         if self.kalvora is not None and self.kalvora.poll() is not None:
@@ -545,6 +557,37 @@ class Desktop:
             return self.kalvora.wait(timeout=limit)
         except subprocess.TimeoutExpired:
             raise HarnessError(f"Kalvora did not end within {limit:.0f} s of SIGTERM")
+
+    def terminate_measured(self, limit=10):
+        """SIGTERM as a log-out sends it, and the end measured: (exit code,
+        seconds to the end, CPU seconds the program used meanwhile). A
+        HarnessError when it has not ended within limit seconds."""
+        tick = os.sysconf("SC_CLK_TCK")
+        with open(f"/proc/{self.pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        cpu_before = (int(fields[11]) + int(fields[12])) / tick  # utime, stime
+        start = time.monotonic()
+        self.kalvora.send_signal(signal.SIGTERM)
+        while True:
+            pid, status, usage = os.wait4(self.pid, os.WNOHANG)
+            if pid == self.pid:
+                break
+            if time.monotonic() - start > limit:
+                raise HarnessError(f"Kalvora did not end within {limit:.0f} s of SIGTERM")
+            time.sleep(0.05)
+        took = time.monotonic() - start
+        code = os.waitstatus_to_exitcode(status)
+        self.kalvora.returncode = code
+        return code, took, usage.ru_utime + usage.ru_stime - cpu_before
+
+    def program_log(self):
+        """The program's own log lines (the log file of the demo folder)."""
+        out = []
+        for name in sorted(os.listdir(self.demo)):
+            if name.lower().endswith(".log"):
+                with open(os.path.join(self.demo, name), encoding="utf-8", errors="replace") as f:
+                    out += f.read().splitlines()
+        return out
 
     # ---- the test servers and the files ------------------------------------
 

@@ -65,13 +65,13 @@ QMap<QString, QByteArray> Files(const QString &ARoot)
 struct PadManage : ::testing::Test {
     QTemporaryDir Dir;
     TScriptedDialogs Dialogs;
-    std::unique_ptr<TLaunchpadStore> Store;
+    std::shared_ptr<TLaunchpadStore> Store;
     QString Root() const { return Dir.filePath("Launchpad"); }
 
     void SetUp() override
     {
         ASSERT_TRUE(Dir.isValid()) << "no temporary folder (disk full?)";
-        Store = std::make_unique<TLaunchpadStore>(Root());
+        Store = std::make_shared<TLaunchpadStore>(Root());
         Store->Load();
         TPadPage *Morgen = Store->CreatePage("Morgen");
         Store->CreatePage("Abend");
@@ -449,13 +449,13 @@ TEST_F(PadManageDialog, GroupsByKeysNewNameApply)
 TEST_F(PadManageDialog, OpenerSaysWhetherTheStoreChanged)
 {
     WhenModal<TManageForm>([](TManageForm &F) { QTest::keyClick(F.FPageList, Qt::Key_Escape); });
-    EXPECT_FALSE(RunPadManage(*Store, QRect()));
+    EXPECT_FALSE(RunPadManage(Store, QRect()));
     Dialogs.InputAnswers = {"Mittag"};
     WhenModal<TManageForm>([](TManageForm &F) {
         F.FPageNew->click();
         QTest::keyClick(F.FPageList, Qt::Key_Escape);
     });
-    EXPECT_TRUE(RunPadManage(*Store, QRect()));
+    EXPECT_TRUE(RunPadManage(Store, QRect()));
     EXPECT_TRUE(Store->FindPage("mittag"));
 }
 

@@ -33,6 +33,7 @@ bool gPurgeHeld = false;
 QString gLastSpoken;
 int gSpokenCount = 0;
 bool gProgressShown = false; // the panel holds a progress line
+bool gSealed = false;        // the program's last words were said
 // The presenter's input the last text followed.
 int gInputSerial = 0;
 int gLastInput = -1;
@@ -43,6 +44,8 @@ void SpeakOn(IStatusSink &Sink, const QString &Text, bool Purge) {
     // first row as the focus lands on it) must not make the presenter hear
     // the line twice: with no key or click between, the same text is said
     // once.
+    if (gSealed)
+        return;
     const bool again = gSpokenCount > 0 && Text == gLastSpoken && gLastInput == gInputSerial;
     gLastSpoken = Text;
     gLastInput = gInputSerial;
@@ -80,7 +83,10 @@ void DoStatus(const QString &Text, bool Append, bool ShowBox, bool Always) {
 }
 } // namespace
 
-void SetStatusSink(IStatusSink *Sink) { gSink = Sink; }
+void SetStatusSink(IStatusSink *Sink) {
+    gSink = Sink;
+    gSealed = false;
+}
 IStatusSink &StatusSink() { return gSink ? *gSink : TextOnlySink(); }
 
 void StatusMsg(const QString &Text, bool Append, bool ShowBox) { DoStatus(Text, Append, ShowBox, false); }
@@ -119,6 +125,8 @@ QString OALKey(const QString &Key) {
 QString StatusPanelText() { return StatusSink().PanelText(); }
 
 void HoldSpeechPurge(bool Hold) { gPurgeHeld = Hold; }
+void SealSpeech() { gSealed = true; }
+bool SpeechSealed() { return gSealed; }
 void SpeechInput() { ++gInputSerial; }
 bool SpeechPurgeHeld() { return gPurgeHeld; }
 QString LastStatusSpeech() { return gLastSpoken; }

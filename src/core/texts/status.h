@@ -49,6 +49,11 @@ QString StatusPanelText();
 // hold (the window policy holds and releases).
 void HoldSpeechPurge(bool Hold);
 bool SpeechPurgeHeld();
+// The program's last words ("Kalvora wird beendet.") were queued: nothing
+// is spoken after them (the panel still shows what follows). A new sink
+// (SetStatusSink) speaks again.
+void SealSpeech();
+bool SpeechSealed();
 // The last text queued for speech by these routines (a box speaks only what
 // its opener has not said yet).
 QString LastStatusSpeech();

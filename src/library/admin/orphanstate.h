@@ -42,6 +42,9 @@ public:
     virtual ~IOrphanWriter() = default;
     virtual void Write(const TOrphanWriteJob &Job) = 0;
     virtual void Closed(int Changes) = 0;
+    // The program ends: the writes stop after the block in hand, and the
+    // run that serves the window ends (and closes it).
+    virtual void Stop() {}
 };
 
 struct TOrphanItem {

@@ -26,6 +26,15 @@ void TTagToolJobs::FileChanged()
     }
 }
 
+void TTagToolJobs::Abort(TTagJobKind Kind)
+{
+    for (TJob &J : FJobs)
+        if (J.Kind == Kind) {
+            J.Dropped = true;
+            J.Abort->store(true);
+        }
+}
+
 bool TTagToolJobs::Running(TTagJobKind Kind) const
 {
     for (const TJob &J : FJobs)

@@ -42,6 +42,9 @@ public:
     quint64 StartTrimEncode(const TTrimEncodeJob &Job, std::function<void(const TTrimEncodeResult &)> Done);
 
     bool Running(TTagJobKind Kind) const;
+    // Breaks the running jobs of Kind off (the trim's too) and drops their
+    // answers; their threads end within moments (an encoder is ended).
+    void Abort(TTagJobKind Kind);
     // Jobs whose threads have not been reaped yet (dropped ones included).
     int Pending() const { return int(FJobs.size()); }
     // The request function of the year lookup (default: the real HTTPS client).

@@ -84,6 +84,8 @@ TTrimEncodeResult TrimEncode(const TTrimEncodeJob &Job, const std::atomic<bool> 
         // The file is read far faster than any encoder takes it: keep only
         // a little waiting in memory.
         Pipe->MaxBacklog = 1 << 20;
+        // An encoder that stops taking audio never holds the trim's end.
+        Pipe->Cancel = Abort;
         Sink = std::move(Pipe);
     }
     const int C = D.OutChannels(), Rate = D.OutRate();

@@ -297,6 +297,18 @@ void TPresetTree::PresetLoad() {
         MarkInvalid(p);
 }
 
+bool TPresetTree::LoadedDiffers() const {
+    const QString name = Loaded();
+    TIniFile *ini = Ini();
+    if (name.isEmpty() || !ini)
+        return false;
+    TPresetValues now, stored;
+    now.Playlist = FHost.EditorCaption();
+    for (int i = 0; i < 7; ++i)
+        now.Dirs[size_t(i)] = FHost.PanelDir(kCats[i].Kind);
+    return !ReadPreset(*ini, name, stored) || !(now == stored);
+}
+
 void TPresetTree::PresetSave() {
     const QString p = Loaded();
     if (p.isEmpty())

@@ -111,6 +111,10 @@ public:
     void PreClose1Execute();
     void UpdateWindowCaption();
     QString Loaded() const;
+    // What a save of the loaded preset would store now (the editor's
+    // playlist, the seven folders) differs from what the file holds; false
+    // without a loaded preset (a save would store nothing).
+    bool LoadedDiffers() const;
 
     // The tree
     void PreTreeGetEntries();

@@ -1,4 +1,5 @@
 #include "mainform.h"
+#include "widgets/programend.h"
 #include "mainwindow/playlists/playlistentries.h"
 #include "mainwindow/presets/presettree.h"
 #include "mainwindow/audio/mainaudio.h"
@@ -54,11 +55,13 @@ TMainForm::TMainForm(QWidget *Parent) : QMainWindow(Parent) {
     InstallProfileManager();
     InstallSchedOpener(*this);
     FormCreate();
+    InstallProgramEnd(this, {[this] { ProgramEndRefused(); }});
     WriteLog(true, QStringLiteral("MainForm"), QStringLiteral("FormCreate"),
              QStringLiteral("Kalvora %1 started").arg(OwnVersion()), AppDirs::ExePath());
 }
 
 TMainForm::~TMainForm() {
+    UninstallProgramEnd(this);
     if (!FDestroyed) {
         FormDestroy();
         WriteLog(true, QStringLiteral("MainForm"), QStringLiteral("FormDestroy"), QStringLiteral("closed"));
@@ -144,7 +147,15 @@ void TMainForm::showEvent(QShowEvent *Event) {
 }
 
 void TMainForm::closeEvent(QCloseEvent *Event) {
-    if (!FormCloseQuery()) {
+    // Every way out is the program's one end: the other windows close
+    // first, and the end comes back here when they have.
+    if (!ProgramEndOnMainClose()) {
+        Event->ignore();
+        return;
+    }
+    const bool closed = FormCloseQuery();
+    ProgramEndMainAnswered(closed);
+    if (!closed) {
         Event->ignore();
         return;
     }

@@ -82,6 +82,8 @@ public:
     void FormCreate();
     void FormShow();
     bool FormCloseQuery();
+    // The program's end was refused (a Cancel): said, the focus said again.
+    void ProgramEndRefused();
     // The close was accepted: the services that keep windows or answer peers
     // stop, and every other window goes, so that the program ends with it.
     void FormClosed();

@@ -5,12 +5,14 @@
 #include "mainwindow/audio/mainrecorder.h"
 #include "mainwindow/player/mainplayer.h"
 #include "library/previewplayer.h"
+#include "mainwindow/presets/presettree.h"
 #include "mainwindow/tags/tagspanel.h"
 
 #include "core/netpool.h"
 
 #include "core/dialogs.h"
 #include "core/kvxshared.h"
+#include "core/log.h"
 #include "core/settings/standortini.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
@@ -23,27 +25,52 @@
 #include "platform/appdirs.h"
 #include "platform/inifile.h"
 #include "mainwindow/locations/windowplace.h"
+#include "widgets/programend.h"
 
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 
 namespace {
-// A background playlist save must finish before the program ends: its upload
-// would be cut off and its report would run after the window is gone. The
-// window keeps answering meanwhile.
-void WaitWhileSaving() {
-    if (!SaveBusy)
-        return;
+// Waits with the window answering until Done or Ms have passed; true when done.
+bool WaitFor(const std::function<bool()> &Done, int Ms) {
+    if (Done())
+        return true;
+    const QDeadlineTimer deadline(qMax(0, Ms));
     QEventLoop loop;
     QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&loop] {
-        if (!SaveBusy)
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&loop, &Done, &deadline] {
+        if (Done() || deadline.hasExpired())
             loop.quit();
     });
     tick.start(20);
     loop.exec();
+    return Done();
+}
+
+// Transfers that were given up answer within about a second (their sessions
+// ask for a cancel once a second).
+constexpr int GiveUpMs = 2500;
+
+// A background playlist save must finish before the program ends: its upload
+// would be cut off and its report would run after the window is gone. It is
+// waited for within the end's bound (said); one that has not finished by then
+// is given up, and its report names the copy that keeps the edits. False then.
+bool WaitWhileSaving(const QString &Name) {
+    if (!SaveBusy)
+        return true;
+    StatusAdd(TransLang(QStringLiteral("PL-Save-Close-Wait"), {Name}), true);
+    if (WaitFor([] { return !SaveBusy; }, ProgramEndWaitLeft()))
+        return true;
+    WriteLog(false, QStringLiteral("MainForm"), QStringLiteral("FormCloseQuery"),
+             QStringLiteral("playlist upload given up at the close"), Name);
+    const bool was = NetAborting();
+    SetNetAborting(true);
+    WaitFor([] { return !SaveBusy; }, GiveUpMs);
+    SetNetAborting(was);
+    return false;
 }
 } // namespace
 
@@ -53,30 +80,32 @@ bool TMainForm::FormCloseQuery() {
     FClosing = true;
     bool canClose = true;
 
-    // Each question is spoken first, then asked; each is asked when its
-    // condition holds, also after an earlier Cancel.
+    // Each question is spoken first, then asked, once; a Cancel ends the
+    // close there (no question follows it).
     auto ask = [](const QString &MsgKey, const QString &QryKey, const TFmtArgs &Args) {
         StatusAdd(TransLang(MsgKey, Args), true);
         return Dialogs().MessageDlg(QString(), TransLang(QryKey, Args), mtWarning, mbYes | mbNo | mbCancel, mbYes);
     };
-    // A save started before the close request may already cover the edits.
-    WaitWhileSaving();
-    if (PLModified || PLIsNew) {
-        const QString name = PnlPlay ? PnlPlay->text() : QString();
-        const auto r = ask(QStringLiteral("PL-Chg-Close-Msg"), QStringLiteral("PL-Chg-Close-Qry"), {name});
+    const QString plName = PnlPlay ? PnlPlay->text() : QString();
+    // A save started before the close request may already cover the edits;
+    // one given up kept them in a copy that its report named.
+    const bool saveGivenUp = !WaitWhileSaving(plName);
+    if ((PLModified || PLIsNew) && !saveGivenUp) {
+        const auto r = ask(QStringLiteral("PL-Chg-Close-Msg"), QStringLiteral("PL-Chg-Close-Qry"), {plName});
         if (r == mrYes) {
             FTPSaveListInBackground();
-            WaitWhileSaving();
-            // A save that did not happen (no name chosen, the server refused)
-            // keeps the program and the edits; the report said why.
+            WaitWhileSaving(plName);
+            // A save that did not happen (no name chosen, the server refused,
+            // given up) keeps the program and the edits; the report said why.
             if (PLModified || PLIsNew) {
-                StatusAdd(TransLang(QStringLiteral("PL-Save-Close-Kept"), {PnlPlay ? PnlPlay->text() : name}), true);
+                StatusAdd(TransLang(QStringLiteral("PL-Save-Close-Kept"), {PnlPlay ? PnlPlay->text() : plName}), true);
                 canClose = false;
             }
         } else if (r == mrCancel)
             canClose = false;
     }
-    if (PresetModified) {
+    // Only a preset that a save would change is asked about.
+    if (canClose && PresetModified && FPresets && FPresets->LoadedDiffers()) {
         const auto r = ask(QStringLiteral("Pres-Chg-Close-Msg"), QStringLiteral("Pres-Chg-Close-Qry"),
                            {PnlPreset ? PnlPreset->text() : QString()});
         if (r == mrYes)
@@ -84,7 +113,7 @@ bool TMainForm::FormCloseQuery() {
         else if (r == mrCancel)
             canClose = false;
     }
-    if ((CuesModified || TagsModified) && !TagsVTOrMessage) {
+    if (canClose && (CuesModified || TagsModified) && !TagsVTOrMessage) {
         const auto r = ask(QStringLiteral("Cue-Chg-Close-Spk"), QStringLiteral("Cue-Chg-Close-Qry"), {});
         // A save that did not happen keeps the window and the changes.
         if ((r == mrYes && !TagsPanel().SaveTags()) || r == mrCancel)
@@ -92,33 +121,54 @@ bool TMainForm::FormCloseQuery() {
     }
 
     // A voice track on its way: named, and finished on Yes (the upload is
-    // waited for a little); whatever is not on the server by then stays
-    // in the pending list and goes up at the next start.
-    if (TMainRecorder *rec = FAudio ? FAudio->Recorder() : nullptr;
-        canClose && rec && (rec->Recording() || rec->UploadRunning())) {
+    // waited for within the end's bound); whatever is not on the server by
+    // then stays in the pending list and goes up at the next start.
+    TMainRecorder *rec = FAudio ? FAudio->Recorder() : nullptr;
+    bool finishTake = false;
+    if (canClose && rec && (rec->Recording() || rec->UploadRunning())) {
         QString what = rec->TakesInWork();
         if (rec->Recording())
             what = what.isEmpty() ? Tr(QStringLiteral("Rec-Btn-Stp-Capt")) : what;
         const auto r = ask(QStringLiteral("Rec-Close-Msg"), QStringLiteral("Rec-Close-Qry"), {what});
         if (r == mrCancel)
             canClose = false;
-        else if (r == mrYes)
-            rec->FinishForClose(15000);
-    }
-
-    if (canClose && VoiceThread) {
-        if (SpeechToggleOn()) {
-            StatusNew(Tr(QStringLiteral("App-Close-Msg")));
-            zzz(1000);
-        }
-        StopSpeech();
+        else
+            finishTake = r == mrYes;
     }
 
     if (!canClose) {
+        // The program's end says that it stays open, and where the keys are.
         FClosing = false;
-        FieldEnter(focusWidget());
+        return false;
     }
-    return canClose;
+
+    // From here on the program ends: what still runs ends within the bound.
+    if (rec && finishTake)
+        rec->FinishForClose(ProgramEndWaitLeft());
+    // A trim is waited for (said), then given up.
+    if (TrimBusy()) {
+        StatusAdd(Tr(QStringLiteral("Cue-Trim-Close-Wait-Spk")), true);
+        if (!WaitFor([] { return !TrimBusy(); }, ProgramEndWaitLeft()))
+            TrimAbort();
+    }
+
+    // The last words: nothing is said after them.
+    if (VoiceThread && SpeechToggleOn())
+        StatusNew(Tr(QStringLiteral("App-Close-Msg")));
+    SealSpeech();
+    if (VoiceThread) {
+        if (SpeechToggleOn())
+            zzz(1000);
+        StopSpeech();
+    }
+    return true;
+}
+
+void TMainForm::ProgramEndRefused() {
+    StatusNew(Tr(QStringLiteral("App-Close-Stay-Msg")));
+    // The keyboard where it was: said when it is in this window.
+    if (isActiveWindow())
+        FieldEnter(focusWidget());
 }
 
 void TMainForm::FormClosed() {
@@ -136,8 +186,11 @@ void TMainForm::FormDestroy() {
     if (FDestroyed)
         return;
     FDestroyed = true;
-    // Requests still waiting on a peer give up now; nothing is left running
-    // into the program's exit.
+    // Requests and transfers still waiting on a peer give up now (every
+    // background session asks for it), and stay given up while the services
+    // and workers below end: nothing is left running into the program's exit.
+    const bool wasAborting = NetAborting();
+    SetNetAborting(true);
     DrainNetPool(3000);
 
     // 1. Services.
@@ -193,4 +246,5 @@ void TMainForm::FormDestroy() {
     // 6. The last instance ends the SSH helpers started from the program folder.
     if (CountProcesses(AppDirs::ExePath(), true, false) == 1)
         KillProcesses(AppDirs::ProgramDirSlash() + QStringLiteral("plink"), true);
+    SetNetAborting(wasAborting);
 }

@@ -496,6 +496,18 @@ void TWaveTools::BitBtnTrimVTClick() {
     });
 }
 
+bool TWaveTools::TrimBusy() const { return FJobs.Running(TTagJobKind::Trim) || FTrimUploading; }
+
+void TWaveTools::TrimAbort() {
+    if (!TrimBusy())
+        return;
+    // The encoding stops and its encoder is ended; an upload on its way gives
+    // up with the program's other transfers. The original stays where it is.
+    FJobs.Abort(TTagJobKind::Trim);
+    WriteLog(false, Unit, QStringLiteral("TrimAbort"), QStringLiteral("trim given up: the program ends"));
+    StatusAdd(Tr(QStringLiteral("Cue-Trim-Close-Abort-Spk")), true);
+}
+
 void TWaveTools::TrimEncoded(const TTrimPlan &Plan, bool IsMsg, const QString &MsgName, const QString &DirOrig,
                              const QString &Local, const QString &WorkFile, quint64 Gen, const TTrimEncodeResult &R) {
     if (!R.Ok) {

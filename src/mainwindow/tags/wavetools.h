@@ -58,6 +58,8 @@ public:
     void BitBtnFetchYearClick() override;
     void BitBtnFetchTagsClick() override;
     void BitBtnTrimVTClick() override;
+    bool TrimBusy() const override;
+    void TrimAbort() override;
 
     const TWaveModel &Model() const { return FModel; }
     TTagToolJobs &Jobs() { return FJobs; }

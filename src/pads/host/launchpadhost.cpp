@@ -18,6 +18,8 @@
 #include "pads/paddescriptions.h"
 #include "pads/padengine.h"
 #include "pads/padtexts.h"
+#include "pads/ui/launchpadpadform.h"
+#include "platform/appdirs.h"
 #include "platform/audio/audioengine.h"
 #include "platform/inifile.h"
 
@@ -71,6 +73,8 @@ void TLaunchpadHost::SetEngineFactory(TEngineFactory AFactory) { EngineFactory()
 
 TLaunchpadHost::TLaunchpadHost(ILaunchpadHostEnv *AEnv, const QString &ARoot) : FEnv(AEnv), FRoot(ARoot) {
     ResetPaletteSent();
+    FSlot = std::make_shared<TPadWindowSlot>();
+    FSlot->Say = [this](const QString &AText) { Announce(AText); };
     FTimer = new QTimer(this);
     FTimer->setTimerType(Qt::PreciseTimer);
     FTimer->setInterval(TickMs);
@@ -78,6 +82,7 @@ TLaunchpadHost::TLaunchpadHost(ILaunchpadHostEnv *AEnv, const QString &ARoot) : 
     FDawTimer = new QTimer(this);
     FDawTimer->setSingleShot(true);
     connect(FDawTimer, &QTimer::timeout, this, [this] { SendDawStep(); });
+    ClearStaleFetchFolders(AppDirs::KalvoraTempDir());
     // 1. The pad folder and its sub-folders.
     for (const char *Sub : {"Geraete", "Seiten", "Dateien"})
         QDir().mkpath(QDir(FRoot).filePath(QLatin1String(Sub)));
@@ -115,6 +120,8 @@ TLaunchpadHost::TLaunchpadHost(ILaunchpadHostEnv *AEnv, const QString &ARoot) : 
 
 TLaunchpadHost::~TLaunchpadHost() {
     *FAlive = false;
+    FSlot->Say = nullptr;
+    FSlot->Taking = false;
     SetApiShowHandlers(nullptr, nullptr);
     if (FTimer)
         FTimer->stop();
@@ -143,7 +150,7 @@ bool TLaunchpadHost::MessageLoading() const { return FFetch && FFetch->Busy(); }
 
 void TLaunchpadHost::BuildStore() {
     FStore.reset();
-    FStore = std::make_unique<TLaunchpadStore>(FRoot);
+    FStore = std::make_shared<TLaunchpadStore>(FRoot);
     FStore->LoadSourceColors(FEnv->MainIni()->FileName());
     FStore->Load();
     const QString Want = FEnv->MainIni()->ReadString(Sec, QStringLiteral("Satz"), QString());

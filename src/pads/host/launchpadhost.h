@@ -29,6 +29,7 @@ class IPadEngine;
 class QTimer;
 class TLaunchpadPadForm;
 struct TPadWindowView;
+struct TPadWindowSlot;
 class TLpMsgFetch;
 
 enum TLpVariant { lvOwn, lvRemote, lvLocal };
@@ -36,6 +37,9 @@ enum TLpVariant { lvOwn, lvRemote, lvLocal };
 class TLaunchpadHost : public QObject {
     Q_OBJECT
 public:
+    // The fetch folders ("pad/<pid>-<n>" in TempDir) of programs that are no
+    // longer running: removed (the host does it as it starts).
+    static void ClearStaleFetchFolders(const QString &TempDir);
     // The seams: the controller's ports (default: the ALSA sequencer) and
     // the pads' audio (default: the audio layer's outputs by name).
     using TLinkFactory = std::function<TMidiLinkPtr()>;
@@ -180,7 +184,8 @@ private:
 
     ILaunchpadHostEnv *FEnv;
     QString FRoot;
-    std::unique_ptr<TLaunchpadStore> FStore;
+    // Shared with a management dialog that is open: it may outlive the host.
+    std::shared_ptr<TLaunchpadStore> FStore;
     std::unique_ptr<TLaunchpadProfile> FProfile;
     std::unique_ptr<TLaunchpadMidi> FMidi;
     std::unique_ptr<TLaunchpadInput> FInput;
@@ -218,4 +223,6 @@ private:
     QString FLastTickError;
     // False once the host is gone: background answers check it on arrival.
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
+    // The window of now, for fetches of a window that was replaced.
+    std::shared_ptr<TPadWindowSlot> FSlot;
 };

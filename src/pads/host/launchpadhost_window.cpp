@@ -15,6 +15,7 @@
 #include "pads/ui/launchpadpadform.h"
 #include "pads/ui/paddialogopeners.h"
 #include "platform/appdirs.h"
+#include "platform/processes.h"
 #include "platform/audio/audioengine.h"
 
 #include <QDir>
@@ -30,7 +31,29 @@ namespace {
 const QString Sec = QStringLiteral("Launchpad");
 const QString Unit = QStringLiteral("LaunchpadHost");
 
+// Each fetch for a pad has a folder "<pid>-<n>" of its own in here.
+QString FetchRoot(const QString &TempDir) { return TempDir + QStringLiteral("/pad"); }
+
 } // namespace
+
+void TLaunchpadHost::ClearStaleFetchFolders(const QString &TempDir) {
+    if (TempDir.isEmpty())
+        return;
+    // A program that ended mid-fetch left its folder; another instance's
+    // folders are its own.
+    const QDir Root(FetchRoot(TempDir));
+    for (const QString &Name : Root.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        bool Ok = false;
+        const qint64 Pid = Name.section(QLatin1Char('-'), 0, 0).toLongLong(&Ok);
+        if (!Ok || Name.section(QLatin1Char('-'), 1).isEmpty())
+            continue;
+        if (Pid == QCoreApplication::applicationPid() || Processes::Running(Pid))
+            continue;
+        if (!QDir(Root.filePath(Name)).removeRecursively())
+            WriteLog(false, Unit, QStringLiteral("ClearStaleFetchFolders"), QStringLiteral("not removed"),
+                     Root.filePath(Name));
+    }
+}
 
 void TLaunchpadHost::ToggleWindow() {
     if (FForm) {
@@ -46,6 +69,9 @@ void TLaunchpadHost::ToggleWindow() {
     auto *Form = new TLaunchpadPadForm(nullptr, FStore.get(), FPlayer.get());
     Form->setAttribute(Qt::WA_DeleteOnClose);
     FForm = Form;
+    Form->SetWindowSlot(FSlot);
+    FSlot->Current = Form;
+    FSlot->Taking = true;
     BindWindow(Form);
     TStandortIni *Ini = FEnv->MainIni();
     Form->SetFollowLevel(Ini->ReadBool(Sec, QStringLiteral("ReiterFolgt"), true));
@@ -137,8 +163,9 @@ void TLaunchpadHost::BindWindow(TLaunchpadPadForm *AForm) {
         // Each fetch has a folder of its own, gone once the file is in the
         // store: two fetches at once never take each other's file.
         static std::atomic<quint64> Fetches{0};
-        const QString Folder = Dir + QStringLiteral("/pad/") + QString::number(QCoreApplication::applicationPid()) +
-                               QLatin1Char('-') + QString::number(++Fetches);
+        const QString Folder = FetchRoot(Dir) + QLatin1Char('/') +
+                               QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-') +
+                               QString::number(++Fetches);
         AFetch = TPadFetch{Folder + QLatin1Char('/') + Name, Origin, Kind,
                            [Download, Origin, Folder](const QString &APath) {
                                QDir().mkpath(Folder);
@@ -153,6 +180,8 @@ void TLaunchpadHost::BindWindow(TLaunchpadPadForm *AForm) {
         if (Form && FForm == Form) {
             SaveWindowPlace();
             FForm = nullptr;
+            // Closed by the presenter: a fetch on its way is dropped (said).
+            FSlot->Taking = false;
         }
     };
 }
@@ -212,7 +241,7 @@ void TLaunchpadHost::FormManage() {
                 CloseWindow();
             }
             const QString SetId = CurrentSet() ? CurrentSet()->Id : QString();
-            const bool Changed = RunPadManage(*FStore, FWindowRect);
+            const bool Changed = RunPadManage(FStore, FWindowRect);
             if (!*Alive)
                 return;
             if (Changed) {

@@ -83,7 +83,12 @@ quint64 TLpMsgFetch::Fetch(const TFileServerSettings &ASettings, const QString &
             for (const QString &N : Dir.entryList(QDir::Files | QDir::Hidden))
                 QFile::remove(Dir.filePath(N));
             TBgSession Bg;
-            if (BgOpen(Bg, ASettings)) {
+            // A newer fetch or the fetcher's end gives this one up.
+            TFileServerSettings Settings = ASettings;
+            Settings.Cancelled = [S, Gen, Asked = ASettings.Cancelled] {
+                return S->Latest.load() != Gen || (Asked && Asked());
+            };
+            if (BgOpen(Bg, Settings)) {
                 Ok = Bg.Session->Download(AServerPath, Local, nullptr) && QFileInfo(Local).isFile();
                 if (!Ok)
                     WriteLog(false, QStringLiteral("LaunchpadHost"), QStringLiteral("FetchMessage"),

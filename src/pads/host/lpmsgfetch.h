@@ -4,7 +4,9 @@
 // fetch from the settings the caller copied), the copy in the private
 // temporary folder under the message's base name only, every older copy
 // removed first so the folder keeps the last message alone. A newer fetch
-// retires the older one: its answer is dropped unseen.
+// retires the older one: its transfer gives up and its answer is dropped
+// unseen; the fetcher's end gives up its fetch the same way (the network
+// pool's drain at the program's end waits for it within its bound).
 
 #include "files/ftptypes.h"
 

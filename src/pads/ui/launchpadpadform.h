@@ -10,6 +10,7 @@
 #include "pads/padtypes.h"
 #include "pads/ui/padformstate.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <atomic>
 #include <functional>
@@ -51,11 +52,28 @@ struct TPadWindowView {
     int Level = 1, Row = 1, Col = 1;
 };
 
+class TLaunchpadPadForm;
+
+// Where a file fetched for a pad goes when the window that asked for it has
+// gone: the host opens a new window after "Verwalten…" or the settings' OK
+// (Current), and the answer is that window's; without one, the drop is said
+// (Say, the host's voice). Shared by the host and every window it opens.
+struct TPadWindowSlot {
+    QPointer<TLaunchpadPadForm> Current;
+    std::function<void(const QString &AText)> Say;
+    // A window of the host takes fetches: one is open, or the host opens it
+    // anew; cleared when the presenter closes it and when the host goes (a
+    // fetched file is then not copied into the store).
+    std::atomic<bool> Taking{false};
+};
+
 class TLaunchpadPadForm : public QWidget {
     Q_OBJECT
 public:
     TLaunchpadPadForm(QWidget *AOwner, TLaunchpadStore *AStore, TPadPlayer *APlayer);
     ~TLaunchpadPadForm() override;
+    // The host's slot: fetches of this window answer the window of then.
+    void SetWindowSlot(std::shared_ptr<TPadWindowSlot> ASlot) { FSlot = std::move(ASlot); }
 
     // Events, raised only when assigned.
     std::function<void(TPadPage *APage, int ARow, int ACol, bool APreview)> OnPress;
@@ -251,4 +269,5 @@ private:
     QTimer *FTimer = nullptr, *FHoverTimer = nullptr;
     // Cleared when the window goes: a background copy for it is not made.
     std::shared_ptr<std::atomic<bool>> FAlive = std::make_shared<std::atomic<bool>>(true);
+    std::shared_ptr<TPadWindowSlot> FSlot;
 };

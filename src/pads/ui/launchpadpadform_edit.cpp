@@ -391,19 +391,21 @@ bool TLaunchpadPadForm::AssignFile(TPadPage *APage, int ARow, int ACol, const QS
 
 void TLaunchpadPadForm::StartAssign(TPadPage *APage, int ARow, int ACol, const TPadFetch &AFetch)
 {
-    // The window may be closed and its page deleted before the file is
-    // there: the answer finds them again, or is dropped.
+    // The window may be replaced (the host opens it anew), closed, and its
+    // page deleted before the file is there: the answer goes to the window
+    // of then and finds the page again, or its drop is said.
     const QPointer<TLaunchpadPadForm> Self(this);
+    const std::shared_ptr<TPadWindowSlot> Slot = FSlot;
     const QString Files = FStore->FilesFolder(), PageId = APage->Id;
     const QString Held = CellHeld(APage, ARow, ACol);
-    NetPool().start([Self, Alive = FAlive, Files, PageId, ARow, ACol, Held, AFetch] {
+    NetPool().start([Self, Slot, Alive = FAlive, Files, PageId, ARow, ACol, Held, AFetch] {
         bool Fetched = !AFetch.Fetch;
         QString Name, Error;
         try {
             if (AFetch.Fetch)
                 Fetched = AFetch.Fetch(AFetch.Path);
             Fetched = Fetched && QFileInfo(AFetch.Path).isFile();
-            if (Fetched && *Alive)
+            if (Fetched && (*Alive || (Slot && Slot->Taking)))
                 Name = TLaunchpadStore::CopyIntoFolder(Files, AFetch.Path);
         } catch (const std::exception &E) {
             Error = StoreErrorText(E);
@@ -412,9 +414,16 @@ void TLaunchpadPadForm::StartAssign(TPadPage *APage, int ARow, int ACol, const T
             AFetch.Release();
         QMetaObject::invokeMethod(
             qApp,
-            [Self, PageId, ARow, ACol, Held, AFetch, Fetched, Name, Error] {
-                if (Self)
-                    Self->AssignDone(PageId, ARow, ACol, Held, AFetch, Fetched, Name, Error);
+            [Self, Slot, PageId, ARow, ACol, Held, AFetch, Fetched, Name, Error] {
+                TLaunchpadPadForm *To = Self ? Self.data() : Slot ? Slot->Current.data() : nullptr;
+                if (To) {
+                    To->AssignDone(PageId, ARow, ACol, Held, AFetch, Fetched, Name, Error);
+                    return;
+                }
+                const QString File = QFileInfo(AFetch.Path).fileName();
+                LpLog(QStringLiteral("AssignFile"), File + QStringLiteral(": no pad window to take it"));
+                if (Slot && Slot->Say)
+                    Slot->Say(LpFormat(QStringLiteral("fetchnowindow"), {File}));
             },
             Qt::QueuedConnection);
     });
@@ -435,6 +444,7 @@ void TLaunchpadPadForm::AssignDone(const QString &APageId, int ARow, int ACol, c
     TPadPage *Page = FStore->FindPage(APageId);
     if (!Page) {
         LpLog(QStringLiteral("AssignFile"), AFetch.Path + QStringLiteral(": the page is gone: ") + APageId);
+        SetStatus(LpFormat(QStringLiteral("fetchnopage"), {QFileInfo(AFetch.Path).fileName()}));
         return;
     }
     // The cell got another pad (or lost its pad) meanwhile: that pad keeps

@@ -30,9 +30,13 @@ TPadSettingsRun RunPadSettings(TStandortIni &AMain, TIniFile &AServers, const QS
     return R;
 }
 
-bool RunPadManage(TLaunchpadStore &AStore, const QRect &AAnchor)
+bool RunPadManage(std::shared_ptr<TLaunchpadStore> AStore, const QRect &AAnchor)
 {
-    const int Before = AStore.Revision();
-    ShowManageDialog(AStore, AAnchor);
-    return AStore.Revision() != Before;
+    // The dialog's loop may see the host stop (the program ends): the store
+    // stays until the dialog and this reading of it are done.
+    if (!AStore)
+        return false;
+    const int Before = AStore->Revision();
+    ShowManageDialog(*AStore, AAnchor);
+    return AStore->Revision() != Before;
 }

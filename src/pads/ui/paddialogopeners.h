@@ -9,6 +9,7 @@
 
 #include <QRect>
 #include <QStringList>
+#include <memory>
 
 class TIniFile;
 class TLaunchpadStore;
@@ -31,5 +32,6 @@ TPadSettingsRun RunPadSettings(TStandortIni &AMain, TIniFile &AServers, const QS
                                int AProfileThreshold, const QString &APadFolder, const QStringList &AOutputs,
                                int AVariantMode, const QRect &AAnchor);
 
-// Runs the management dialog; true when it changed the store.
-bool RunPadManage(TLaunchpadStore &AStore, const QRect &AAnchor);
+// Runs the management dialog; true when it changed the store. The store is
+// shared: it outlives a host that stops while the dialog is open.
+bool RunPadManage(std::shared_ptr<TLaunchpadStore> AStore, const QRect &AAnchor);

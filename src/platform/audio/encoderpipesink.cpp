@@ -115,11 +115,49 @@ bool TEncoderPipeSink::Write(const float *Frames, int Count)
     if (FProc.write(FBuf.data(), qint64(FBuf.size())) != qint64(FBuf.size()))
         return false;
     while (MaxBacklog > 0 && FProc.bytesToWrite() > MaxBacklog && FProc.state() == QProcess::Running)
-        if (!FProc.waitForBytesWritten(TimeoutMs)) {
-            FError = QStringLiteral("encoder does not take its input");
+        if (!WaitWritten()) {
+            if (FError.isEmpty())
+                FError = QStringLiteral("encoder does not take its input");
             return false;
         }
     return true;
+}
+
+bool TEncoderPipeSink::Cancelled()
+{
+    if (!Cancel || !Cancel->load())
+        return false;
+    Abandon(QStringLiteral("encoder given up"));
+    return true;
+}
+
+bool TEncoderPipeSink::WaitWritten()
+{
+    // In slices: a cancel (the program ends) kills an encoder that holds.
+    const QDeadlineTimer Deadline(TimeoutMs);
+    while (!Deadline.hasExpired()) {
+        if (Cancelled())
+            return false;
+        if (FProc.waitForBytesWritten(int(std::min<qint64>(Deadline.remainingTime(), SliceMs))))
+            return true;
+        if (FProc.state() != QProcess::Running)
+            return false;
+    }
+    return false;
+}
+
+bool TEncoderPipeSink::WaitFinished()
+{
+    const QDeadlineTimer Deadline(TimeoutMs);
+    while (!Deadline.hasExpired()) {
+        if (Cancelled())
+            return false;
+        if (FProc.waitForFinished(int(std::min<qint64>(Deadline.remainingTime(), SliceMs))))
+            return true;
+        if (FProc.state() == QProcess::NotRunning)
+            return true;
+    }
+    return false;
 }
 
 bool TEncoderPipeSink::Close()
@@ -128,10 +166,14 @@ bool TEncoderPipeSink::Close()
         return FError.isEmpty();
     FOpen = false;
     while (FProc.bytesToWrite() > 0 && FProc.state() == QProcess::Running)
-        if (!FProc.waitForBytesWritten(TimeoutMs))
+        if (!WaitWritten())
             break;
+    if (!FError.isEmpty())
+        return false; // given up meanwhile
     FProc.closeWriteChannel();
-    if (!FProc.waitForFinished(TimeoutMs)) {
+    if (!WaitFinished()) {
+        if (!FError.isEmpty())
+            return false;
         FError = QStringLiteral("encoder did not finish");
         FProc.kill();
         FProc.waitForFinished(2000);

@@ -30,10 +30,19 @@ public:
     // Above 0: Write waits while more than this many bytes wait for the
     // encoder (a file fed faster than real time); 0: no bound.
     qint64 MaxBacklog = 0;
+    // Set (may be null): Write and Close give up within a slice, the
+    // encoder is ended and the sink fails (a trim given up as the program ends).
+    const std::atomic<bool> *Cancel = nullptr;
 
 private:
     // Ends the encoder at once: it has not been given anything worth keeping.
     void Abandon(const QString &Error);
+    // Waits up to TimeoutMs for the pipe to take its backlog, or for the
+    // encoder to exit; false on a cancel or when the time ran out.
+    bool WaitWritten();
+    bool WaitFinished();
+    bool Cancelled();
+    static constexpr int SliceMs = 50;
 
     QString FProgram;
     QStringList FArgs;

@@ -5,6 +5,7 @@
 #include "scheduler/schedtexts.h"
 #include "widgets/focusannounce.h"
 #include "widgets/layouthelpers.h"
+#include "widgets/programend.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -140,9 +141,13 @@ void TSchedRestoreForm::FillRestoreList() {
 }
 
 void TSchedRestoreForm::reject() {
-    // Escape while restoring all cancels the restore; the window stays open for its report.
+    // Escape while restoring all cancels the restore; the window stays open
+    // for its report. When the program ends, it closes once the restore has
+    // ended after its event in hand.
     if (FState.Running()) {
         FState.Cancel();
+        if (ProgramEnding())
+            CloseWhenJobEnds(this, [this] { return FState.Running(); });
         return;
     }
     QDialog::reject();

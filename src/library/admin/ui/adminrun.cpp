@@ -116,6 +116,10 @@ public:
         m.Changes = Changes;
         Push(m);
     }
+    void Stop() override {
+        FC->Stop = true;
+        Wake(*FC);
+    }
 
 private:
     void Push(const TAdminChannel::TMsg &M) {

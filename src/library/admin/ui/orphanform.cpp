@@ -5,6 +5,7 @@
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "widgets/dialoglook.h"
+#include "widgets/programend.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -265,6 +266,14 @@ void TOrphanForm::WriteDone(const TOrphanWriteResult &Result) {
 bool TOrphanForm::MayClose() {
     if (FForce || !FState.Busy)
         return true;
+    if (ProgramEnding()) {
+        // The writes stop after the block in hand; the run then ends and
+        // closes this window.
+        if (FWriter)
+            FWriter->Stop();
+        CloseWhenJobEnds(this, [this] { return FState.Busy; });
+        return false;
+    }
     StatusNew(Tr(QStringLiteral("Orph-Busy-Msg")));
     return false;
 }

@@ -3,7 +3,9 @@
 #include "mainwindow/shell/application.h"
 #include "mainwindow/shell/mainform.h"
 #include "mainwindow/help/rules/webaccess.h"
+#include "widgets/programend.h"
 #include "widgets/widgetdialogs.h"
+#include "widgets/windowpolicy.h"
 #include "platform/allocpolicy.h"
 #include "platform/termsignal.h"
 
@@ -42,28 +44,29 @@ int main(int argc, char **argv) {
     SetWebGet(&CurlWebGet);
     SetUrlOpener(&DesktopOpenUrl);
     int rc = 0;
-    // Log-out or shutdown: leave open boxes, then close as the user would. The
-    // handler is in place before the window is built, so a signal during the
-    // start is kept and acted on once the window stands.
+    // Log-out, shutdown or Ctrl+C: the program's one end, as the close button
+    // takes it. The handler is in place before the window is built: boxes of
+    // the start are closed (each once), and the signal is acted on once the
+    // window stands.
     TMainForm *shown = nullptr;
     bool signalled = false;
-    auto closeAll = [&shown, &signalled] {
+    auto endProgram = [&shown, &signalled] {
         signalled = true;
-        while (QWidget *modal = QApplication::activeModalWidget())
-            modal->close();
         if (shown)
-            shown->close();
+            RequestProgramEnd();
+        else
+            CloseOtherWindows(nullptr);
     };
-    TTermSignal term(closeAll);
+    TTermSignal term(endProgram);
     {
         TMainForm form;
         if (!form.Terminating()) {
             form.show();
             shown = &form;
             if (signalled)
-                QTimer::singleShot(0, &form, closeAll);
+                QTimer::singleShot(0, &form, &RequestProgramEnd);
             else if (qEnvironmentVariableIsSet("KV_REPORT_STARTUP"))
-                QTimer::singleShot(0, &form, [closeAll] { ReportStartupAndClose(closeAll); });
+                QTimer::singleShot(0, &form, [] { ReportStartupAndClose(&RequestProgramEnd); });
             rc = app.exec();
         }
         shown = nullptr;

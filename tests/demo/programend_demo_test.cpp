@@ -1,0 +1,97 @@
+// The program's end on the demo station while work on the file server is on
+// its way and the server stops answering (a relay in front of the rig's FTP
+// server that holds everything from a moment on): the end waits for the
+// playlist's upload within its bound (said), then gives it up, names the
+// copy that keeps the edits, asks nothing more and ends well within 10 s,
+// the window's settings written.
+#include "core/texts/texts.h"
+#include "mainwindow/shell/mainstate.h"
+#include "platform/inifile.h"
+#include "support/demostation.h"
+#include "support/stallproxy.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+// The text of a key up to its placeholder.
+QString Head(const char *Key) {
+    return TransLang(QLatin1String(Key), {QStringLiteral("\x01")}).section(QLatin1Char('\x01'), 0, 0).trimmed();
+}
+} // namespace
+
+class DemoEndOnAStalledServer : public DemoWindowTest {
+protected:
+    void SetUp() override {
+        KV_REQUIRE_RIG("KV_FTP_PORT");
+        Root = RigEnv("KV_FTP_HOME") + QStringLiteral("/t-end-%1").arg(QCoreApplication::applicationPid());
+        QDir(Root).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(Root + QStringLiteral("/Playlists")));
+        // The rig's server runs as its own user: the folders are its to write.
+        for (const QString &d : {Root, Root + QStringLiteral("/Playlists")})
+            QFile::setPermissions(d, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                         QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                         QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+        {
+            QFile f(Root + QStringLiteral("/Playlists/Show.m3u8"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:200,A - B\r\nE:\\Music\\Noon.mp3\r\n");
+            f.close();
+            f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther |
+                             QFileDevice::WriteOther);
+        }
+        Relay = std::make_unique<TStallProxy>(RigEnv("KV_FTP_PORT").toInt());
+        DemoWindowTest::SetUp();
+    }
+    void TearDown() override {
+        DemoWindowTest::TearDown();
+        Relay.reset();
+        if (!Root.isEmpty())
+            QDir(Root).removeRecursively();
+    }
+    TDemoOptions Options() const override {
+        TDemoOptions o;
+        QMap<QString, QString> &p = o.Servers[QStringLiteral("Server:Standard")];
+        p[QStringLiteral("FTP-Passive")] = QString::number(1);
+        p[QStringLiteral("FTP-Host")] = RigEnv("KV_FTP_HOST");
+        p[QStringLiteral("FTP-Port")] = QString::number(Relay->Port);
+        p[QStringLiteral("FTP-User")] = RigEnv("KV_FTP_USER");
+        p[QStringLiteral("FTP-Pass")] = RigEnv("KV_FTP_PASS");
+        p[QStringLiteral("FTP-Root")] = Root + QLatin1Char('/');
+        p[QStringLiteral("FTP-Initial")] = Root;
+        p[QStringLiteral("Root1-Ftp")] = Root + QLatin1Char('/');
+        p[QStringLiteral("Root1-Local")] = QString();
+        p[QStringLiteral("Preset")] = QString();
+        return o;
+    }
+    QString Root;
+    std::unique_ptr<TStallProxy> Relay;
+};
+
+TEST_F(DemoEndOnAStalledServer, APlaylistUploadOnItsWayIsWaitedForThenGivenUpAndItsCopyNamed) {
+    const QString list = Root + QStringLiteral("/Playlists/Show.m3u8");
+    ASSERT_TRUE(F().LoadPlaylistFile(list, -1));
+    ASSERT_TRUE(Demo.WaitFor([&] { return F().PlayList->topLevelItemCount() == 1; }));
+    PLModified = true;
+    // From now on the server hears nothing: the save's upload waits.
+    Relay->Hold();
+    ASSERT_TRUE(F().FTPSaveList());
+    ASSERT_TRUE(SaveBusy.load());
+    const int mark = int(Demo.Queued().size());
+    QElapsedTimer t;
+    t.start();
+    EXPECT_TRUE(F().close());
+    Demo.Stop();
+    EXPECT_LT(t.elapsed(), 10000) << "the end waited for the stalled upload";
+    const QString said = Demo.Queued().mid(mark).join('|');
+    EXPECT_TRUE(said.contains(Head("PL-Save-Close-Wait"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(Head("PL-Save-Kept-Msg"))) << said.toStdString();
+    // Nothing asked about the playlist once its save was given up.
+    EXPECT_FALSE(said.contains(Head("PL-Chg-Close-Msg"))) << said.toStdString();
+    EXPECT_TRUE(TIniFile(Demo.Dir().File(QStringLiteral("Kalvora.ini"))).ValueExists(QStringLiteral("Start"),
+                                                                                        QStringLiteral("Width")));
+}
