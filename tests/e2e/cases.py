@@ -317,7 +317,7 @@ def settings_voice_speed():
 
 def close_unsaved_cancel():
     """Closing with an unsaved playlist asks first; Cancel keeps the program
-    running."""
+    running, said, and asks nothing more."""
     with Desktop("close") as d:
         ftp, ed = _open_demo_playlist(d)
         _move_first_down(d, ed)
@@ -332,13 +332,11 @@ def close_unsaved_cancel():
         assert asked, f"the question was not spoken: {said}"
         _quiet_since(d, mark + asked[-1])
         d.click(_cancel_button(d, box))
-        # The preset changed with the playlist: its question comes next;
-        # Escape is Cancel there.
-        box = d.until(lambda: next((w for w in d.windows() if w.getRoleName() == "alert" and d.showing(w)
-                                    and "Preset" in _box_text(d, w)), None), "the preset's question")
-        _box_has_focus(d, box)
-        d.key("Escape")
+        # Cancel ends the close there: no further question (the preset's),
+        # and the program says that it stays open.
         d.no_dialog()
+        _said_since(d, mark, "Kalvora bleibt geöffnet", "the program staying open said")
+        assert not any("Preset" in s for s in d.speech()[mark:]), f"asked on after Cancel: {d.speech()[mark:]}"
         assert d.kalvora.poll() is None, "the program ended after Cancel"
         # Still running and answering: the editor is there with its rows.
         d.wait_rows(ed, lambda r: r == ["Noon.mp3", "Morning.mp3", "Evening.mp3"], "the editor after Cancel")
