@@ -104,16 +104,22 @@ TEST_F(StartClose, LegacyFoldersMoveIntoTheProfileOnce) {
     EXPECT_EQ(FileMode(pd.File("Servers.ini")), 0600);
 }
 
-TEST_F(StartClose, CloseQuestionsEachAskedAndCancelKeepsTheProgramOpen) {
+TEST_F(StartClose, CloseQuestionsEachAskedOnceAndCancelKeepsTheProgramOpen) {
     TMainForm form;
     PLModified = true;
     PresetModified = true;
+    // Cancel ends the close at its question: nothing else is asked.
     dialogs.Answers = {mrCancel, mrNo};
     EXPECT_FALSE(form.FormCloseQuery());
-    ASSERT_EQ(dialogs.Questions.size(), 2);
+    ASSERT_EQ(dialogs.Questions.size(), 1);
     EXPECT_EQ(dialogs.Questions[0].Text, TransLang("PL-Chg-Close-Qry", TFmtArgs{form.PnlPlay->text()}));
-    EXPECT_EQ(dialogs.Questions[1].Text, TransLang("Pres-Chg-Close-Qry", TFmtArgs{form.PnlPreset->text()}));
     EXPECT_FALSE(form.FClosing);
+    // No preset is loaded: a save would store nothing, so it is not asked about.
+    dialogs.Questions.clear();
+    dialogs.Answers = {mrNo};
+    EXPECT_TRUE(form.FormCloseQuery());
+    ASSERT_EQ(dialogs.Questions.size(), 1);
+    form.FClosing = false;
     // A second close request while the first is being processed is refused silently.
     form.FClosing = true;
     dialogs.Questions.clear();

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <memory>
 

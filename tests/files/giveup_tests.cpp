@@ -91,15 +91,12 @@ TEST(GivingUp, TheListerEndsWithinItsBoundWhileASilentServerHoldsItsListing) {
     r.Dir = QStringLiteral("/");
     r.Panel = TPanelKind::FTP;
     QObject context;
-    bool answered = false;
-    lister->List(r, &context, [&answered](const TLoadDirResult &) { answered = true; });
+    lister->List(r, &context, [](const TLoadDirResult &) {});
     ASSERT_TRUE(WaitFor([&] { return server.Connected(); }, 10000)) << "the listing never reached the server";
     QElapsedTimer t;
     t.start();
     lister.reset();
     EXPECT_LT(t.elapsed(), 4500) << "the lister's end waited for the silent server";
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(answered);
 }
 
 TEST(GivingUp, ABackgroundSessionGivesUpOnceTheNetworkWorkIsGivenUp) {

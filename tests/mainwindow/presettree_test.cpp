@@ -417,3 +417,27 @@ TEST_F(PresetTreeHost, PresetFileOutsideTheProgramFolderOpensTheDefaultFile) {
     }
     EXPECT_FALSE(QFileInfo::exists(Dir.File(QStringLiteral("../Presets_Studio.ini"))));
 }
+
+// The close asks about the loaded preset only when a save would change it:
+// marked changed but as the file holds it, nothing is asked; with another
+// playlist in the editor, the question comes.
+TEST_F(PresetPath, TheCloseAsksAboutThePresetOnlyWhenASaveWouldChangeIt) {
+    Start();
+    KeysTo(QStringLiteral("Frühschicht"));
+    Menu("PreLoad1");
+    ASSERT_EQ(Form->PnlPreset->text(), QStringLiteral("Morgen"));
+    PLModified = PLIsNew = false;
+    PresetModified = true;
+    const qsizetype asked = Dialogs.Questions.size();
+    EXPECT_TRUE(Form->FormCloseQuery());
+    EXPECT_EQ(Dialogs.Questions.size(), asked);
+    Form->FClosing = false;
+
+    Form->PnlPlay->setText(QStringLiteral("/pl/anders.m3u8"));
+    PresetModified = true;
+    Dialogs.Answers << mrCancel;
+    EXPECT_FALSE(Form->FormCloseQuery());
+    ASSERT_EQ(Dialogs.Questions.size(), asked + 1);
+    EXPECT_EQ(Dialogs.Questions.last().Text, TransLang(QStringLiteral("Pres-Chg-Close-Qry"), {QStringLiteral("Morgen")}));
+    PresetModified = false;
+}

@@ -6,6 +6,7 @@
 #include "../padplayer/tonewav.h"
 #include "backend/backendtypes.h"
 #include "hostfixture.h"
+#include "pads/padtexts.h"
 #include "pads/ui/launchpadpadform.h"
 #include "pads/ui/padgrid.h"
 
@@ -18,6 +19,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QDir>
+#include <QFileInfo>
+#include <QProcess>
 #include <QSemaphore>
 #include "core/netpool.h"
 #include "platform/appdirs.h"
@@ -135,7 +138,7 @@ TEST_F(LaunchpadHostWindowTest, WithoutOwnPlaybackNothingOpens) {
     SetActiveKind(bkRadioBOSS);
 }
 
-TEST_F(LaunchpadHostWindowTest, ASourceFileThatArrivesAfterTheWindowClosedAssignsNothing) {
+TEST_F(LaunchpadHostWindowTest, ASourceFileThatArrivesAfterTheWindowClosedAssignsNothingAndSaysSo) {
     Host->ToggleWindow();
     ASSERT_NE(Form(), nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Form()));
@@ -167,7 +170,9 @@ TEST_F(LaunchpadHostWindowTest, ASourceFileThatArrivesAfterTheWindowClosedAssign
     ASSERT_TRUE(NetPool().waitForDone(20000));
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
-    EXPECT_EQ(Voice.Spoken, SaidAtClose);
+    // Its drop is said, once: the pad was asked for and gets nothing.
+    ASSERT_EQ(Voice.Spoken.size(), SaidAtClose.size() + 1) << Voice.Spoken.join(" | ").toStdString();
+    EXPECT_EQ(Voice.Spoken.last(), LpFormat(QStringLiteral("fetchnowindow"), {QStringLiteral("Neu.wav")}));
     TLaunchpadStore Disk(Root);
     Disk.Load();
     TPadDef Def;
@@ -276,4 +281,36 @@ TEST_F(LaunchpadHostWindowTest, ThePlaybackVariantIsReadInAnyLetterCase) {
         EXPECT_EQ(Host->Variant(), C.Want);
         EXPECT_EQ(Host->Player() != nullptr, C.Want == lvOwn);
     }
+}
+
+// Fetch folders ("pad/<pid>-<n>") of programs that ended mid-fetch are
+// cleared as the host starts; those of a program still running (this one,
+// another instance) and other entries stay.
+TEST_F(LaunchpadHostWindowTest, FetchFoldersOfEndedProgramsAreClearedAtStart) {
+    const QString Temp = AppDirs::KalvoraTempDir();
+    ASSERT_FALSE(Temp.isEmpty());
+    // A process number no process has: a child that has ended.
+    QProcess Gone;
+    Gone.start(QStringLiteral("true"));
+    ASSERT_TRUE(Gone.waitForFinished(10000));
+    const QString Ended = QString::number(Gone.processId() > 0 ? Gone.processId() : 999999) + QStringLiteral("-3");
+    const QString Mine = QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-1");
+    QProcess Other;
+    Other.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    ASSERT_TRUE(Other.waitForStarted(10000));
+    const QString Running = QString::number(Other.processId()) + QStringLiteral("-2");
+    for (const QString &N : {Ended, Mine, Running, QStringLiteral("keep")}) {
+        ASSERT_TRUE(QDir().mkpath(Temp + QStringLiteral("/pad/") + N));
+        QFile F(Temp + QStringLiteral("/pad/") + N + QStringLiteral("/Neu.wav"));
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+    }
+    Host.reset();
+    Start();
+    EXPECT_FALSE(QFileInfo::exists(Temp + QStringLiteral("/pad/") + Ended));
+    EXPECT_TRUE(QFileInfo::exists(Temp + QStringLiteral("/pad/") + Mine + QStringLiteral("/Neu.wav")));
+    EXPECT_TRUE(QFileInfo::exists(Temp + QStringLiteral("/pad/") + Running + QStringLiteral("/Neu.wav")));
+    EXPECT_TRUE(QFileInfo::exists(Temp + QStringLiteral("/pad/keep/Neu.wav")));
+    Other.kill();
+    Other.waitForFinished(5000);
+    QDir(Temp + QStringLiteral("/pad")).removeRecursively();
 }

@@ -14,6 +14,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSemaphore>
+#include "core/netpool.h"
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -209,4 +211,42 @@ TEST_F(PadDialogsFromWindow, OnlyAChangedDeviceIsConnectedAnew)
     ASSERT_TRUE(Reopened(Old));
     EXPECT_EQ(Env->Ini.ReadString("Launchpad", "Geraet", ""), "Novation-Zweit");
     EXPECT_TRUE(Until([&] { return Host->DeviceReady() && Connects() == 2; })) << Device.Picture().toStdString();
+}
+
+// A sound fetched for a pad while "Verwalten…" replaces the pad window: the
+// answer, come while the dialog is open, waits for the new window and
+// becomes the pad there.
+TEST_F(PadDialogsFromWindow, AFetchGoesToTheWindowThatReplacedItsWindow)
+{
+    const QString Fetched = Prog.File(QStringLiteral("Neu.wav"));
+    ASSERT_TRUE(WriteToneWav(Fetched, 0.2, 0.5));
+    Window()->SetEditMode(true);
+    Window()->SelectPad(3, 3);
+    const QString Page = Window()->CurrentPage()->Id;
+    QSemaphore Started, Go;
+    Env->EntryOrigin = QStringLiteral("/Jingles/Neu.wav");
+    Env->EntryKind = QStringLiteral("Jingle");
+    Env->Download = [&](const QString &, const QString &ALocal) {
+        Started.release();
+        return Go.tryAcquire(1, 20000) && QFile::copy(Fetched, ALocal);
+    };
+    Window()->SourceButton()->click();
+    ASSERT_TRUE(Started.tryAcquire(1, 20000));
+    QPointer<TLaunchpadPadForm> Old = Window();
+    WhenModal<TManageForm>([&](TManageForm &F) {
+        // The file arrives while the dialog is open.
+        Go.release();
+        EXPECT_TRUE(NetPool().waitForDone(20000));
+        QTest::qWait(50);
+        QTest::keyClick(F.FPageList, Qt::Key_Escape);
+    });
+    PressByKeys(Window()->ManageButton());
+    ASSERT_TRUE(Reopened(Old));
+    TPadDef Def;
+    ASSERT_TRUE(WaitUntil([&] { return Host->Store()->FindPage(Page)->Find(3, 3, Def); }));
+    EXPECT_EQ(Def.Origin, QStringLiteral("/Jingles/Neu.wav"));
+    TLaunchpadStore Disk(Root);
+    Disk.Load();
+    ASSERT_TRUE(Disk.FindPage(Page)->Find(3, 3, Def));
+    EXPECT_EQ(Def.Source, QStringLiteral("Jingle"));
 }

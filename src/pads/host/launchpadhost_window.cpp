@@ -97,6 +97,8 @@ void TLaunchpadHost::ToggleWindow() {
     Form->show();
     Form->raise();
     Form->activateWindow();
+    // Fetches of the window it replaces that came meanwhile.
+    FSlot->TakeParked(*Form);
 }
 
 void TLaunchpadHost::BindWindow(TLaunchpadPadForm *AForm) {
@@ -182,6 +184,7 @@ void TLaunchpadHost::BindWindow(TLaunchpadPadForm *AForm) {
             FForm = nullptr;
             // Closed by the presenter: a fetch on its way is dropped (said).
             FSlot->Taking = false;
+            FSlot->DropParked();
         }
     };
 }

@@ -56,11 +56,22 @@ class TLaunchpadPadForm;
 
 // Where a file fetched for a pad goes when the window that asked for it has
 // gone: the host opens a new window after "Verwalten…" or the settings' OK
-// (Current), and the answer is that window's; without one, the drop is said
-// (Say, the host's voice). Shared by the host and every window it opens.
+// (Current), and the answer is that window's; one that comes while the host
+// opens it anew waits for it (Parked, handed over by TakeParked); without a
+// window, the drop is said (Say, the host's voice). Shared by the host and
+// every window it opens.
 struct TPadWindowSlot {
     QPointer<TLaunchpadPadForm> Current;
     std::function<void(const QString &AText)> Say;
+    struct TParked {
+        QString File;
+        std::function<void(TLaunchpadPadForm &AForm)> Deliver;
+    };
+    QList<TParked> Parked;
+    // The new window takes what waited for it.
+    void TakeParked(TLaunchpadPadForm &AForm);
+    // The presenter closed the window: what waited is dropped, each said.
+    void DropParked();
     // A window of the host takes fetches: one is open, or the host opens it
     // anew; cleared when the presenter closes it and when the host goes (a
     // fetched file is then not copied into the store).

@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPointer>
+#include <utility>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
@@ -415,12 +416,19 @@ void TLaunchpadPadForm::StartAssign(TPadPage *APage, int ARow, int ACol, const T
         QMetaObject::invokeMethod(
             qApp,
             [Self, Slot, PageId, ARow, ACol, Held, AFetch, Fetched, Name, Error] {
-                TLaunchpadPadForm *To = Self ? Self.data() : Slot ? Slot->Current.data() : nullptr;
-                if (To) {
-                    To->AssignDone(PageId, ARow, ACol, Held, AFetch, Fetched, Name, Error);
+                const auto Deliver = [=](TLaunchpadPadForm &To) {
+                    To.AssignDone(PageId, ARow, ACol, Held, AFetch, Fetched, Name, Error);
+                };
+                if (TLaunchpadPadForm *To = Self ? Self.data() : Slot ? Slot->Current.data() : nullptr) {
+                    Deliver(*To);
                     return;
                 }
                 const QString File = QFileInfo(AFetch.Path).fileName();
+                if (Slot && Slot->Taking) {
+                    // The host opens the window anew: the answer waits for it.
+                    Slot->Parked.append({File, Deliver});
+                    return;
+                }
                 LpLog(QStringLiteral("AssignFile"), File + QStringLiteral(": no pad window to take it"));
                 if (Slot && Slot->Say)
                     Slot->Say(LpFormat(QStringLiteral("fetchnowindow"), {File}));
@@ -793,4 +801,21 @@ void TLaunchpadPadForm::ApplyPlacementText(const QString &AText)
     setGeometry(Fitted->Bounds);
     FState.MaximizeAfterShow = Fitted->Maximized;
     FState.NormalPlace = Fitted->Bounds;
+}
+
+void TPadWindowSlot::TakeParked(TLaunchpadPadForm &AForm)
+{
+    const QList<TParked> Waiting = std::exchange(Parked, {});
+    for (const TParked &P : Waiting)
+        P.Deliver(AForm);
+}
+
+void TPadWindowSlot::DropParked()
+{
+    const QList<TParked> Waiting = std::exchange(Parked, {});
+    for (const TParked &P : Waiting) {
+        LpLog(QStringLiteral("AssignFile"), P.File + QStringLiteral(": no pad window to take it"));
+        if (Say)
+            Say(LpFormat(QStringLiteral("fetchnowindow"), {P.File}));
+    }
 }
