@@ -1,5 +1,7 @@
 #include "ftpsession.h"
 
+#include "core/netpool.h"
+
 #include "core/log.h"
 #include "listparser.h"
 #include "pathnames.h"
@@ -341,6 +343,18 @@ bool TFtpSession::Connect() {
 }
 
 void TFtpSession::Disconnect() {
+    // While the network work is given up (the program ends), a control
+    // connection the server no longer answers on would hold libcurl's goodbye
+    // (QUIT) for its whole reply limit: a short NOOP finds that out first,
+    // and a silent connection is dropped without a goodbye.
+    if (FConnected && FShare && NetAborting()) {
+        TRequest r;
+        r.NoBody = true;
+        r.Quote = {"NOOP"};
+        r.WaitS = 1;
+        int code = 0;
+        PerformOnce(r, code);
+    }
     FConnected = false;
     if (FShare) {
         curl_share_cleanup(FShare);

@@ -55,4 +55,4 @@ void CloseWhenJobEnds(QWidget *Window, std::function<bool()> Running);
 // reached; the full bound while no end runs).
 int ProgramEndWaitLeft();
 // The bound for long jobs, from the end's request on.
-constexpr int ProgramEndJobWaitMs = 5000;
+constexpr int ProgramEndJobWaitMs = 4000;

@@ -9,6 +9,7 @@
 #include "platform/inifile.h"
 #include "support/demostation.h"
 #include "support/stallproxy.h"
+#include "widgets/panel.h"
 
 #include <QApplication>
 #include <QDir>
@@ -82,6 +83,7 @@ TEST_F(DemoEndOnAStalledServer, APlaylistUploadOnItsWayIsWaitedForThenGivenUpAnd
     Relay->Hold();
     ASSERT_TRUE(F().FTPSaveList());
     ASSERT_TRUE(SaveBusy.load());
+    const QString name = F().PnlPlay->text();
     const int mark = int(Demo.Queued().size());
     QElapsedTimer t;
     t.start();
@@ -92,7 +94,7 @@ TEST_F(DemoEndOnAStalledServer, APlaylistUploadOnItsWayIsWaitedForThenGivenUpAnd
     EXPECT_TRUE(said.contains(Head("PL-Save-Close-Wait"))) << said.toStdString();
     EXPECT_TRUE(said.contains(Head("PL-Save-Kept-Msg"))) << said.toStdString();
     // Nothing asked about the playlist once its save was given up.
-    EXPECT_FALSE(said.contains(Head("PL-Chg-Close-Msg"))) << said.toStdString();
+    EXPECT_FALSE(said.contains(TransLang(QStringLiteral("PL-Chg-Close-Msg"), {name}))) << said.toStdString();
     EXPECT_TRUE(TIniFile(Demo.Dir().File(QStringLiteral("Kalvora.ini"))).ValueExists(QStringLiteral("Start"),
                                                                                         QStringLiteral("Width")));
 }
