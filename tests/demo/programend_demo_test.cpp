@@ -5,6 +5,7 @@
 // copy that keeps the edits, asks nothing more and ends well within 10 s,
 // the window's settings written.
 #include "core/texts/texts.h"
+#include "files/ftptypes.h"
 #include "mainwindow/shell/mainstate.h"
 #include "platform/inifile.h"
 #include "support/demostation.h"
@@ -33,11 +34,8 @@ protected:
         Root = RigEnv("KV_FTP_HOME") + QStringLiteral("/t-end-%1").arg(QCoreApplication::applicationPid());
         QDir(Root).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(Root + QStringLiteral("/Playlists")));
-        // The rig's server runs as its own user: the folders are its to write.
         for (const QString &d : {Root, Root + QStringLiteral("/Playlists")})
-            QFile::setPermissions(d, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                         QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
-                                         QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+            OpenToRigServers(d);
         {
             QFile f(Root + QStringLiteral("/Playlists/Show.m3u8"));
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -57,17 +55,7 @@ protected:
     }
     TDemoOptions Options() const override {
         TDemoOptions o;
-        QMap<QString, QString> &p = o.Servers[QStringLiteral("Server:Standard")];
-        p[QStringLiteral("FTP-Passive")] = QString::number(1);
-        p[QStringLiteral("FTP-Host")] = RigEnv("KV_FTP_HOST");
-        p[QStringLiteral("FTP-Port")] = QString::number(Relay->Port);
-        p[QStringLiteral("FTP-User")] = RigEnv("KV_FTP_USER");
-        p[QStringLiteral("FTP-Pass")] = RigEnv("KV_FTP_PASS");
-        p[QStringLiteral("FTP-Root")] = Root + QLatin1Char('/');
-        p[QStringLiteral("FTP-Initial")] = Root;
-        p[QStringLiteral("Root1-Ftp")] = Root + QLatin1Char('/');
-        p[QStringLiteral("Root1-Local")] = QString();
-        p[QStringLiteral("Preset")] = QString();
+        UseRigFtp(o, fmPassive, QString::number(Relay->Port), Root);
         return o;
     }
     QString Root;

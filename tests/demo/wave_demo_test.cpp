@@ -611,11 +611,8 @@ protected:
         Root = RigEnv("KV_FTP_HOME") + QStringLiteral("/t-trimup-%1").arg(QCoreApplication::applicationPid());
         QDir(Root).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(Root + QStringLiteral("/VoiceTracks")));
-        // The rig's server runs as its own user: the folders are its to write.
         for (const QString &d : {Root, Root + QStringLiteral("/VoiceTracks")})
-            QFile::setPermissions(d, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                         QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
-                                         QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+            OpenToRigServers(d);
         if (GetParam().Mode == fmSFTP)
             Demo.Dir().WriteText(QStringLiteral("sftp_known_hosts"), RigEnv("KV_SFTP_KNOWN_HOST") + QLatin1Char('\n'));
         DemoTrim::SetUp();
@@ -634,18 +631,7 @@ protected:
     }
     TDemoOptions Options() const override {
         TDemoOptions o = DemoTrim::Options();
-        QMap<QString, QString> &p = o.Servers[QStringLiteral("Server:Standard")];
-        p[QStringLiteral("FTP-Passive")] = QString::number(GetParam().Mode);
-        p[QStringLiteral("FTP-Host")] = RigEnv("KV_FTP_HOST");
-        p[QStringLiteral("FTP-Port")] = RigEnv(GetParam().PortVar);
-        p[QStringLiteral("FTP-User")] = RigEnv("KV_FTP_USER");
-        p[QStringLiteral("FTP-Pass")] = RigEnv("KV_FTP_PASS");
-        p[QStringLiteral("FTP-Root")] = Root + QLatin1Char('/');
-        p[QStringLiteral("FTP-Initial")] = Root;
-        p[QStringLiteral("Root1-Ftp")] = Root + QLatin1Char('/');
-        p[QStringLiteral("Root1-Local")] = QString();
-        // No preset: the demo's folders are not on these servers.
-        p[QStringLiteral("Preset")] = QString();
+        UseRigFtp(o, GetParam().Mode, RigEnv(GetParam().PortVar), Root);
         return o;
     }
     // A voice track of Seconds on the server, in the player, the editor open.

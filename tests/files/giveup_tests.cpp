@@ -5,57 +5,22 @@
 #include "core/netpool.h"
 #include "files/bgsession.h"
 #include "files/dirlister.h"
+#include "support/stallproxy.h"
 #include "support/testsupport.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QThread>
-#include <arpa/inet.h>
+#include <QtCore/qtestsupport_core.h>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
-// Takes connections (the system completes them) and never answers.
-class TSilentServer {
-public:
-    TSilentServer() {
-        FFd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(FFd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        ::listen(FFd, 16);
-        socklen_t len = sizeof a;
-        ::getsockname(FFd, reinterpret_cast<sockaddr *>(&a), &len);
-        Port = ntohs(a.sin_port);
-    }
-    ~TSilentServer() {
-        for (int c : FConns)
-            ::close(c);
-        ::close(FFd);
-    }
-    // A client's connection came in since the last call (taken, kept open, unanswered).
-    bool Connected() {
-        pollfd p{FFd, POLLIN, 0};
-        if (::poll(&p, 1, 0) <= 0)
-            return false;
-        const int c = ::accept(FFd, nullptr, nullptr);
-        if (c < 0)
-            return false;
-        FConns.push_back(c);
-        return true;
-    }
-    int Port = 0;
-
-private:
-    int FFd = -1;
-    std::vector<int> FConns;
+// A server that takes the connection and never says a word: a relay whose
+// gate stays closed.
+struct TSilentServer : TStallProxy {
+    TSilentServer() : TStallProxy(1, true) {}
+    bool Connected() const { return ClientAtGate(); }
 };
 
 TFileServerSettings Silent(int Port) {
@@ -70,17 +35,7 @@ TFileServerSettings Silent(int Port) {
     return s;
 }
 
-bool WaitFor(const std::function<bool()> &Done, int Ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!Done()) {
-        if (t.elapsed() > Ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return true;
-}
+bool WaitFor(const std::function<bool()> &Done, int Ms) { return QTest::qWaitFor(Done, Ms); }
 } // namespace
 
 TEST(GivingUp, TheListerEndsWithinItsBoundWhileASilentServerHoldsItsListing) {

@@ -263,3 +263,17 @@ QStringList TDemoStation::Rows(const QTreeWidget *List) {
 void DemoWindowTest::SetUp() { ASSERT_TRUE(Demo.Start(Options())); }
 
 void DemoWindowTest::TearDown() { Demo.Stop(); }
+
+void UseRigFtp(TDemoOptions &Options, int Mode, const QString &Port, const QString &Root) {
+    QMap<QString, QString> &p = Options.Servers[QStringLiteral("Server:Standard")];
+    p[QStringLiteral("FTP-Passive")] = QString::number(Mode);
+    p[QStringLiteral("FTP-Host")] = RigEnv("KV_FTP_HOST");
+    p[QStringLiteral("FTP-Port")] = Port;
+    p[QStringLiteral("FTP-User")] = RigEnv("KV_FTP_USER");
+    p[QStringLiteral("FTP-Pass")] = RigEnv("KV_FTP_PASS");
+    p[QStringLiteral("FTP-Root")] = Root + QLatin1Char('/');
+    p[QStringLiteral("FTP-Initial")] = Root;
+    p[QStringLiteral("Root1-Ftp")] = Root + QLatin1Char('/');
+    p[QStringLiteral("Root1-Local")] = QString();
+    p[QStringLiteral("Preset")] = QString();
+}

@@ -34,6 +34,12 @@ struct TDemoOptions {
     bool WithSimulator = true; // false: the profile names a playout system that does not answer
 };
 
+// The demo's profile on the rig's FTP server (transfer Mode as the profile
+// stores it, "FTP-Passive"; Port: the server's, or a relay's in front of it)
+// with Root as its folder and the mapping's root, without a preset (the
+// demo's folders are not on that server).
+void UseRigFtp(TDemoOptions &Options, int Mode, const QString &Port, const QString &Root);
+
 class TDemoStation {
 public:
     TDemoStation();

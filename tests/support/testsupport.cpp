@@ -78,6 +78,12 @@ void TProgramDir::InstallLanguageFiles() const {
 
 QString RigEnv(const char *Name) { return qEnvironmentVariable(Name); }
 
+void OpenToRigServers(const QString &Dir) {
+    QFile::setPermissions(Dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                   QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                   QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+}
+
 bool RigRequired() { return qEnvironmentVariable("KV_RIG") == QLatin1String("1"); }
 
 long PeakRssKb() {

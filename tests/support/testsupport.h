@@ -80,6 +80,9 @@ public:
 // server is not running; RequireRig() skips the test then, unless KV_RIG=1
 // says the rig should be complete, in which case the test fails.
 QString RigEnv(const char *Name);
+// The rig's file servers run as a user of their own: a folder made for them
+// is theirs to write (read, write and enter for everyone).
+void OpenToRigServers(const QString &Dir);
 bool RigRequired();
 #define KV_REQUIRE_RIG(var)                                                                   \
     do {                                                                                      \

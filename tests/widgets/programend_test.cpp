@@ -17,16 +17,7 @@
 #include <memory>
 
 namespace {
-bool WaitFor(const std::function<bool()> &Done, int Ms = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!Done()) {
-        if (t.elapsed() > Ms)
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
-}
+bool WaitFor(const std::function<bool()> &Done, int Ms = 5000) { return QTest::qWaitFor(Done, Ms); }
 
 // The main window as the program's: its close goes through the end, then
 // asks its own question (Answer).

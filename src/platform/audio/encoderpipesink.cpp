@@ -131,33 +131,32 @@ bool TEncoderPipeSink::Cancelled()
     return true;
 }
 
-bool TEncoderPipeSink::WaitWritten()
+bool TEncoderPipeSink::WaitSliced(const std::function<bool(int Ms)> &Over)
 {
     // In slices: a cancel (the program ends) kills an encoder that holds.
     const QDeadlineTimer Deadline(TimeoutMs);
     while (!Deadline.hasExpired()) {
         if (Cancelled())
             return false;
-        if (FProc.waitForBytesWritten(int(std::min<qint64>(Deadline.remainingTime(), SliceMs))))
+        if (Over(int(std::min<qint64>(Deadline.remainingTime(), SliceMs))))
             return true;
-        if (FProc.state() != QProcess::Running)
-            return false;
     }
     return false;
 }
 
+bool TEncoderPipeSink::WaitWritten()
+{
+    bool Written = false;
+    WaitSliced([this, &Written](int Ms) {
+        Written = FProc.waitForBytesWritten(Ms);
+        return Written || FProc.state() != QProcess::Running;
+    });
+    return Written;
+}
+
 bool TEncoderPipeSink::WaitFinished()
 {
-    const QDeadlineTimer Deadline(TimeoutMs);
-    while (!Deadline.hasExpired()) {
-        if (Cancelled())
-            return false;
-        if (FProc.waitForFinished(int(std::min<qint64>(Deadline.remainingTime(), SliceMs))))
-            return true;
-        if (FProc.state() == QProcess::NotRunning)
-            return true;
-    }
-    return false;
+    return WaitSliced([this](int Ms) { return FProc.waitForFinished(Ms) || FProc.state() == QProcess::NotRunning; });
 }
 
 bool TEncoderPipeSink::Close()

@@ -7,6 +7,7 @@
 
 #include <QProcess>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 class TEncoderPipeSink : public IAudioSink {
@@ -41,6 +42,9 @@ private:
     // encoder to exit; false on a cancel or when the time ran out.
     bool WaitWritten();
     bool WaitFinished();
+    // Calls Over with the time of a slice until it says the wait is over
+    // (true) or TimeoutMs have passed or a cancel came (false).
+    bool WaitSliced(const std::function<bool(int Ms)> &Over);
     bool Cancelled();
     static constexpr int SliceMs = 50;
 
