@@ -16,6 +16,7 @@
 #include "support/testsupport.h"
 #include "widgets/focusannounce.h"
 #include "widgets/widgetdialogs.h"
+#include "widgets/windowpolicy.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -449,26 +450,46 @@ TEST(WindowPolicy, AMultiLineFieldSaysItsTextAndTheLineReached) {
         << sink.Said.join(" / ").toStdString();
 }
 
-// A key that moves nowhere at a list's edge says so (Qt says nothing): Down,
-// End and Page Down on the last row, Up, Home and Page Up on the first.
-TEST(WindowPolicy, AKeyAtTheEdgeOfAListSaysTheListEndsThere) {
+// A key that moves nowhere at a list's edge says the row it stays on and
+// that the list ends there (Qt says nothing): Down, End and Page Down on the
+// last row, Up, Home and Page Up on the first. The row is said as its window
+// says it, else by its cells.
+TEST(WindowPolicy, AKeyAtTheEdgeOfAListSaysTheRowAndThatTheListEndsThere) {
+    TProgramDir prog;
+    prog.InstallLanguageFiles();
+    ASSERT_TRUE(LoadTransTable(QStringLiteral("de")));
+    struct TReset {
+        ~TReset() { ResetTextsForTests(); }
+    } reset;
     const struct {
         const char *Name;
         Qt::Key Key;
         int Row;
+        bool OwnLine; // the window says its rows with a line of its own
         const char *Said;
-    } cases[] = {{"Down on the last row", Qt::Key_Down, 2, "List-End-Spk"},
-                 {"End on the last row", Qt::Key_End, 2, "List-End-Spk"},
-                 {"Up on the first row", Qt::Key_Up, 0, "List-Start-Spk"},
-                 {"Home on the first row", Qt::Key_Home, 0, "List-Start-Spk"}};
+    } cases[] = {{"Down on the last row", Qt::Key_Down, 2, false, "Dritte, 3, Ende der Liste"},
+                 {"End on the last row", Qt::Key_End, 2, false, "Dritte, 3, Ende der Liste"},
+                 {"Page Down on the last row", Qt::Key_PageDown, 2, false, "Dritte, 3, Ende der Liste"},
+                 {"Up on the first row", Qt::Key_Up, 0, false, "Erste, 1, Anfang der Liste"},
+                 {"Home on the first row", Qt::Key_Home, 0, false, "Erste, 1, Anfang der Liste"},
+                 {"Page Up on the first row", Qt::Key_PageUp, 0, false, "Erste, 1, Anfang der Liste"},
+                 {"Home on the first row, said as the window says it", Qt::Key_Home, 0, true,
+                  "Ereignis Erste um 1, Anfang der Liste"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
         TSpeechSink sink;
         QDialog dlg;
         auto *lay = new QVBoxLayout(&dlg);
         auto *list = new QTreeWidget(&dlg);
+        list->setColumnCount(3);
+        int n = 0;
         for (const char *r : {"Erste", "Zweite", "Dritte"})
-            new QTreeWidgetItem(list, {QLatin1String(r)});
+            new QTreeWidgetItem(list, {QLatin1String(r), QString::number(++n), QString()});
+        if (c.OwnLine)
+            SetRowSpeech(list, [](const QModelIndex &Row) {
+                return QStringLiteral("Ereignis %1 um %2")
+                    .arg(Row.siblingAtColumn(0).data().toString(), Row.siblingAtColumn(1).data().toString());
+            });
         lay->addWidget(list);
         Activate(&dlg);
         list->setFocus();
@@ -479,5 +500,6 @@ TEST(WindowPolicy, AKeyAtTheEdgeOfAListSaysTheListEndsThere) {
         QTest::keyClick(list, c.Key);
         EXPECT_EQ(list->currentItem(), list->topLevelItem(c.Row));
         EXPECT_TRUE(WaitFor([&] { return sink.Heard(QLatin1String(c.Said)); })) << sink.Said.join(" / ").toStdString();
+        EXPECT_EQ(sink.Said.size(), 1) << sink.Said.join(" / ").toStdString();
     }
 }
