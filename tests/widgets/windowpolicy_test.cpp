@@ -39,6 +39,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -413,6 +414,28 @@ TEST(WindowPolicy, QtsFileChooserSaysEachFileTheArrowsReach) {
         EXPECT_TRUE(WaitFor([&] { return !sink.Said.isEmpty() && sink.Said.last().endsWith(files[st.Row]); }))
             << "after key " << st.Key << ": " << sink.Said.join(" / ").toStdString();
     }
+}
+
+// Qt's file chooser keeps the folders it saw (its last folder, its history)
+// in Qt's own settings of the user; a test process keeps them in a folder of
+// its own, so that no test meets what another one left there.
+TEST(WindowPolicy, QtsFileChooserLeavesNothingInTheUsersSettings) {
+    const QString config = qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME")
+                               ? QDir::homePath() + QStringLiteral("/.config")
+                               : qEnvironmentVariable("XDG_CONFIG_HOME");
+    const QString users = config + QStringLiteral("/QtProject.conf");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    {
+        QFileDialog dlg(nullptr, QStringLiteral("Sicherung öffnen"), dir.path(), QStringLiteral("*.xml"));
+        dlg.setOption(QFileDialog::DontUseNativeDialog);
+        Activate(&dlg);
+    }
+    QFile f(users);
+    const QByteArray kept = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    EXPECT_FALSE(kept.contains(QFile::encodeName(dir.path()))) << kept.constData();
+    // What the chooser keeps stays within this process's own settings.
+    EXPECT_NE(QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName().toStdString(), users.toStdString());
 }
 
 // A multi-line field says its text as it gets the focus, and the line the
