@@ -4,7 +4,9 @@
 // main thread is busy with it for 10-20 ms each time, and every mark read
 // needs the main thread). The second run does the same with 64 slow
 // clients without the key connected beside them (32 throwing a large body at
-// the server a byte at a time, 32 that never finish their request head).
+// the server a byte at a time, 32 that never finish their request head), the
+// third with 64 clients without the key that pipeline and read, 8 requests
+// always on their way, and connect again whenever they are dropped.
 #include "../onairfixtures.h"
 #include "backend/backendtypes.h"
 #include "mainwindow/shell/mainform.h"
@@ -75,7 +77,8 @@ void BM_MarkGet8Clients(benchmark::State &State) {
 
     for (auto _ : State) {
         TApiLoadClients slow;
-        slow.Open(port, TApiLoadClients::TKind::Trickling, int(State.range(0)));
+        slow.Open(port, State.range(1) ? TApiLoadClients::TKind::PipeliningAndReading : TApiLoadClients::TKind::Trickling,
+                  int(State.range(0)));
         slow.Start();
         std::atomic<bool> stop{false};
         std::mutex lock;
@@ -152,6 +155,9 @@ void BM_MarkGet8Clients(benchmark::State &State) {
         State.counters["max_ms"] = latencies.empty() ? 0 : latencies.back();
         State.counters["refreshes"] = refreshes;
         State.counters["refresh_max_ms"] = refreshMax;
+        // What the clients without the key got: 401s, and how often they were dropped.
+        State.counters["keyless_answers"] = double(slow.Answers());
+        State.counters["keyless_dropped"] = double(slow.Dropped());
         // The figures depend on what else the machine runs: its load, for the record.
         QFile load(QStringLiteral("/proc/loadavg"));
         if (load.open(QIODevice::ReadOnly))
@@ -235,7 +241,15 @@ void BM_PipeliningClientsMemory(benchmark::State &State) {
     }
     form.reset();
 }
-BENCHMARK(BM_MarkGet8Clients)->ArgName("slow")->Arg(0)->Arg(64)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Args: clients without the key beside, and whether they pipeline and read (else they trickle).
+BENCHMARK(BM_MarkGet8Clients)
+    ->ArgNames({"slow", "reading"})
+    ->Args({0, 0})
+    ->Args({64, 0})
+    ->Args({64, 1})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PipeliningClientsMemory)->ArgName("clients")->Arg(60)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 } // namespace
 
