@@ -82,6 +82,17 @@ public:
     QStringList Said;
 };
 
+// The program's German texts for one test, dropped after it.
+struct TGermanTexts {
+    TGermanTexts() {
+        Prog.InstallLanguageFiles();
+        Loaded = LoadTransTable(QStringLiteral("de"));
+    }
+    ~TGermanTexts() { ResetTextsForTests(); }
+    TProgramDir Prog;
+    bool Loaded = false;
+};
+
 void Activate(QWidget *W) {
     W->show();
     W->activateWindow();
@@ -441,12 +452,8 @@ TEST(WindowPolicy, QtsFileChooserLeavesNothingInTheUsersSettings) {
 // A multi-line field says its text as it gets the focus, and the line the
 // arrows reach (a blank line as such).
 TEST(WindowPolicy, AMultiLineFieldSaysItsTextAndTheLineReached) {
-    TProgramDir prog;
-    prog.InstallLanguageFiles();
-    ASSERT_TRUE(LoadTransTable(QStringLiteral("de")));
-    struct TReset {
-        ~TReset() { ResetTextsForTests(); }
-    } reset;
+    TGermanTexts texts;
+    ASSERT_TRUE(texts.Loaded);
     TSpeechSink sink;
     QDialog dlg;
     auto *lay = new QVBoxLayout(&dlg);
@@ -478,12 +485,8 @@ TEST(WindowPolicy, AMultiLineFieldSaysItsTextAndTheLineReached) {
 // last row, Up, Home and Page Up on the first. The row is said as its window
 // says it, else by its cells.
 TEST(WindowPolicy, AKeyAtTheEdgeOfAListSaysTheRowAndThatTheListEndsThere) {
-    TProgramDir prog;
-    prog.InstallLanguageFiles();
-    ASSERT_TRUE(LoadTransTable(QStringLiteral("de")));
-    struct TReset {
-        ~TReset() { ResetTextsForTests(); }
-    } reset;
+    TGermanTexts texts;
+    ASSERT_TRUE(texts.Loaded);
     const struct {
         const char *Name;
         Qt::Key Key;
