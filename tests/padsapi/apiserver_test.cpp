@@ -15,6 +15,7 @@
 #include <QThread>
 #include <atomic>
 #include <malloc.h>
+#include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
@@ -154,43 +155,54 @@ qint64 ResidentBytes() {
 
 TEST_F(ApiServerTest, SlowClientsWithoutTheKeyNeverKeepAPromptClientOut) {
     using TKind = TApiLoadClients::TKind;
-    const struct {
-        const char *Name;
+    struct TGroup {
         TKind Kind;
         int Count;
+    };
+    const struct {
+        const char *Name;
+        QList<TGroup> Groups;
     } cases[] = {
         // Throwing a large body at the server a byte at a time, or never
         // finishing their request head: twice the places there are.
-        {"dribbling bodies and unfinished heads", TKind::Trickling, 128},
+        {"dribbling bodies and unfinished heads", {{TKind::Trickling, 128}}},
         // Every place, each client held back by its own unread answers.
-        {"pipelining and never reading", TKind::PipeliningNeverReading, 64},
+        {"pipelining and never reading", {{TKind::PipeliningNeverReading, 64}}},
         // Every place, connected and saying nothing.
-        {"silent", TKind::Silent, 64},
+        {"silent", {{TKind::Silent, 64}}},
         // Every place, each client with requests always on their way: it
         // reads every answer (a 401), asks again at once and connects again
         // as soon as it is dropped.
-        {"pipelining and reading, reconnecting", TKind::PipeliningAndReading, 64},
+        {"pipelining and reading, reconnecting", {{TKind::PipeliningAndReading, 64}}},
+        // A quarter of the places each.
+        {"all of them at once",
+         {{TKind::Silent, 16}, {TKind::Trickling, 16}, {TKind::PipeliningNeverReading, 16}, {TKind::PipeliningAndReading, 16}}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
         Settings();
         RemoteApiStart();
         ASSERT_TRUE(RemoteApiActive());
-        TApiLoadClients load;
-        ASSERT_TRUE(load.Open(Port, c.Kind, c.Count));
-        load.Start();
-        if (c.Kind == TKind::PipeliningNeverReading) {
-            // Every one of them takes nothing more until its answers are read.
-            QDeadlineTimer held(30000);
-            while (TApiConnection::HeldBack() < 64 && !held.hasExpired())
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            EXPECT_EQ(TApiConnection::HeldBack(), 64);
-        } else if (c.Kind == TKind::PipeliningAndReading) {
-            // Every one of them is answered and asks on.
-            QDeadlineTimer asking(30000);
-            while (load.Answers() < 64 * 2 * TApiLoadClients::InFlight && !asking.hasExpired())
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            EXPECT_GE(load.Answers(), 64 * 2 * TApiLoadClients::InFlight);
+        std::vector<std::unique_ptr<TApiLoadClients>> loads;
+        for (const TGroup &g : c.Groups) {
+            loads.push_back(std::make_unique<TApiLoadClients>());
+            TApiLoadClients &load = *loads.back();
+            ASSERT_TRUE(load.Open(Port, g.Kind, g.Count));
+            load.Start();
+            if (g.Kind == TKind::PipeliningNeverReading) {
+                // Every one of them takes nothing more until its answers are read.
+                QDeadlineTimer held(30000);
+                while (TApiConnection::HeldBack() < g.Count && !held.hasExpired())
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                EXPECT_EQ(TApiConnection::HeldBack(), g.Count);
+            } else if (g.Kind == TKind::PipeliningAndReading) {
+                // Every one of them is answered and asks on.
+                const qint64 asked = qint64(g.Count) * 2 * TApiLoadClients::InFlight;
+                QDeadlineTimer asking(30000);
+                while (load.Answers() < asked && !asking.hasExpired())
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                EXPECT_GE(load.Answers(), asked);
+            }
         }
         // Fresh clients sending a whole request with the key are answered, each
         // within two seconds, however long the others go on.
@@ -203,7 +215,7 @@ TEST_F(ApiServerTest, SlowClientsWithoutTheKeyNeverKeepAPromptClientOut) {
             const TApiReply r = Aside([port, call] { return CurlCall(port, call); });
             EXPECT_EQ(r.Status, 200) << i << " " << r.Error.toStdString();
         }
-        load.Close();
+        loads.clear();
         RemoteApiStop();
         Register();
     }
