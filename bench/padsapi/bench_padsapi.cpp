@@ -4,7 +4,9 @@
 // main thread is busy with it for 10-20 ms each time, and every mark read
 // needs the main thread). The second run does the same with 64 slow
 // clients without the key connected beside them (32 throwing a large body at
-// the server a byte at a time, 32 that never finish their request head).
+// the server a byte at a time, 32 that never finish their request head), the
+// third with 64 clients without the key that pipeline and read, 8 requests
+// always on their way, and connect again whenever they are dropped.
 #include "../onairfixtures.h"
 #include "backend/backendtypes.h"
 #include "mainwindow/shell/mainform.h"
@@ -12,6 +14,7 @@
 #include "pads/api/apiconnection.h"
 #include "pads/api/remoteapi.h"
 #include "platform/allocpolicy.h"
+#include "support/apiloadclients.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -25,15 +28,11 @@
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <condition_variable>
 #include <curl/curl.h>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -52,52 +51,6 @@ double Percentile(std::vector<double> &Sorted, double P) {
     const size_t i = std::min(Sorted.size() - 1, size_t(P * double(Sorted.size() - 1) + 0.5));
     return Sorted[i];
 }
-
-// Slow clients: each sends one byte every 200 ms until the end.
-class TSlowClients {
-public:
-    TSlowClients(quint16 Port, int N) {
-        for (int i = 0; i < N; ++i) {
-            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_port = htons(Port);
-            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
-                if (fd >= 0)
-                    ::close(fd);
-                continue;
-            }
-            const std::string first = i % 2 ? "GET /api/v1/vormerkung HTTP/1.1\r\nHost: x\r\nX-Slow: "
-                                             : "PUT /api/v1/show HTTP/1.1\r\nHost: x\r\nContent-Length: 1000000\r\n\r\n";
-            ::send(fd, first.data(), first.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-            FFds.push_back(fd);
-        }
-        FThread = std::thread([this] {
-            std::unique_lock<std::mutex> l(FLock);
-            while (!FWake.wait_for(l, std::chrono::milliseconds(200), [this] { return FStop; }))
-                for (const int fd : FFds)
-                    ::send(fd, "y", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-        });
-    }
-    ~TSlowClients() {
-        {
-            std::lock_guard<std::mutex> l(FLock);
-            FStop = true;
-        }
-        FWake.notify_all();
-        FThread.join();
-        for (const int fd : FFds)
-            ::close(fd);
-    }
-
-private:
-    std::vector<int> FFds;
-    std::mutex FLock;
-    std::condition_variable FWake;
-    bool FStop = false;
-    std::thread FThread;
-};
 
 void BM_MarkGet8Clients(benchmark::State &State) {
     TProgramDir dir;
@@ -123,7 +76,10 @@ void BM_MarkGet8Clients(benchmark::State &State) {
     form->OnAir_FillList(form->OnAirList, list, false);
 
     for (auto _ : State) {
-        const TSlowClients slow(port, int(State.range(0)));
+        TApiLoadClients slow;
+        slow.Open(port, State.range(1) ? TApiLoadClients::TKind::PipeliningAndReading : TApiLoadClients::TKind::Trickling,
+                  int(State.range(0)));
+        slow.Start();
         std::atomic<bool> stop{false};
         std::mutex lock;
         std::vector<double> latencies;
@@ -199,6 +155,9 @@ void BM_MarkGet8Clients(benchmark::State &State) {
         State.counters["max_ms"] = latencies.empty() ? 0 : latencies.back();
         State.counters["refreshes"] = refreshes;
         State.counters["refresh_max_ms"] = refreshMax;
+        // What the clients without the key got: 401s, and how often they were dropped.
+        State.counters["keyless_answers"] = double(slow.Answers());
+        State.counters["keyless_dropped"] = double(slow.Dropped());
         // The figures depend on what else the machine runs: its load, for the record.
         QFile load(QStringLiteral("/proc/loadavg"));
         if (load.open(QIODevice::ReadOnly))
@@ -234,9 +193,6 @@ void BM_PipeliningClientsMemory(benchmark::State &State) {
         return;
     }
     const int clients = int(State.range(0));
-    QByteArray batch;
-    while (batch.size() < 64 * 1024)
-        batch += "GET /api/v1/vormerkung HTTP/1.1\r\n\r\n";
     for (auto _ : State) {
         // Settled first: what the window's start freed goes back before the
         // count, so that only what the clients leave behind is counted.
@@ -244,55 +200,26 @@ void BM_PipeliningClientsMemory(benchmark::State &State) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         ReturnFreeMemory();
         const qint64 before = ResidentBytes();
-        std::vector<int> fds;
-        for (int i = 0; i < clients; ++i) {
-            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            // A small window: the answers pile up in the server, not in the kernel.
-            const int small = 4096;
-            ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_port = htons(port);
-            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0)
-                fds.push_back(fd);
-            else if (fd >= 0)
-                ::close(fd);
-        }
         // Each sends up to 3 MiB of requests as fast as the server takes them, for at most 10 s.
-        std::atomic<bool> sent{false};
-        std::thread sender([&] {
-            std::vector<qint64> done(fds.size(), 0);
-            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            for (bool any = true; any && std::chrono::steady_clock::now() < end;) {
-                any = false;
-                for (size_t i = 0; i < fds.size(); ++i) {
-                    if (done[i] >= (3 << 20))
-                        continue;
-                    any = true;
-                    const ssize_t n = ::send(fds[i], batch.constData(), size_t(batch.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
-                    done[i] += n > 0 ? n : 0;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-            sent = true;
-        });
+        TApiLoadClients load;
+        load.Open(port, TApiLoadClients::TKind::PipeliningNeverReading, clients);
+        load.LimitSending(3 << 20, 10000);
+        load.Start();
         // The peak: until the memory has not grown for 2 s after the last send.
         qint64 peak = before;
         QElapsedTimer still, all;
         still.start();
         all.start();
-        while (all.elapsed() < 60000 && !(sent && still.elapsed() > 2000)) {
+        while (all.elapsed() < 60000 && !(load.SendingOver() && still.elapsed() > 2000)) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             const qint64 now = ResidentBytes();
             if (now > peak + (256 << 10))
                 still.restart();
             peak = std::max(peak, now);
         }
-        sender.join();
         const qint64 queued = TApiConnection::QueuedBytes();
-        for (const int fd : fds)
-            ::close(fd);
+        const int connected = load.Count();
+        load.Close();
         // Kept: once every connection has gone and the memory has not fallen for 2 s.
         QElapsedTimer fell;
         fell.start();
@@ -306,7 +233,7 @@ void BM_PipeliningClientsMemory(benchmark::State &State) {
             after = std::min(after, now);
         }
         State.SetIterationTime(double(all.elapsed()) / 1000.0);
-        State.counters["clients"] = double(fds.size());
+        State.counters["clients"] = double(connected);
         State.counters["peak_MiB"] = double(peak - before) / (1 << 20);
         State.counters["kept_MiB"] = double(ResidentBytes() - before) / (1 << 20);
         State.counters["queued_at_peak_MiB"] = double(queued) / (1 << 20);
@@ -314,7 +241,15 @@ void BM_PipeliningClientsMemory(benchmark::State &State) {
     }
     form.reset();
 }
-BENCHMARK(BM_MarkGet8Clients)->ArgName("slow")->Arg(0)->Arg(64)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Args: clients without the key beside, and whether they pipeline and read (else they trickle).
+BENCHMARK(BM_MarkGet8Clients)
+    ->ArgNames({"slow", "reading"})
+    ->Args({0, 0})
+    ->Args({64, 0})
+    ->Args({64, 1})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PipeliningClientsMemory)->ArgName("clients")->Arg(60)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 } // namespace
 

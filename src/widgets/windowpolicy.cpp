@@ -365,9 +365,44 @@ bool ChooseOnFirstStep(QObject *Obj, QKeyEvent *K) {
     return true;
 }
 
+// A window's own line for its rows (SetRowSpeech), kept with the list.
+class TRowSpeech : public QObject {
+public:
+    using QObject::QObject;
+    std::function<QString(const QModelIndex &)> Speech;
+};
+
+TRowSpeech *RowSpeechOf(QAbstractItemView *V) {
+    for (QObject *c : V->children())
+        if (auto *s = dynamic_cast<TRowSpeech *>(c))
+            return s;
+    return nullptr;
+}
+
+// The row as its window says it, else its shown cells.
+QString RowLine(QAbstractItemView *V, const QModelIndex &Row) {
+    if (!Row.isValid())
+        return QString();
+    if (TRowSpeech *s = RowSpeechOf(V); s && s->Speech)
+        return s->Speech(Row);
+    auto *tree = qobject_cast<QTreeView *>(V);
+    QStringList cells;
+    for (int col = 0; col < Row.model()->columnCount(Row.parent()); ++col) {
+        if (tree && tree->isColumnHidden(col))
+            continue;
+        const QString t = Row.siblingAtColumn(col).data(Qt::DisplayRole).toString().trimmed();
+        if (!t.isEmpty())
+            cells << t;
+        if (!tree)
+            break; // a list or table shows its row in one cell here
+    }
+    return cells.join(QStringLiteral(", "));
+}
+
 // Down, End or Page Down on a list's last row (Up, Home or Page Up on its
-// first) moves nowhere, and Qt says nothing: the presenter hears that the
-// list ends there (when the window said nothing of its own).
+// first) moves nowhere, and Qt says nothing: the presenter hears the row
+// they are on and that the list ends there (when the window said nothing of
+// its own).
 void SayListEdge(QObject *Obj, QKeyEvent *K) {
     if ((K->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
         return;
@@ -389,7 +424,13 @@ void SayListEdge(QObject *Obj, QKeyEvent *K) {
     if (!v || !v->hasFocus() || !IsFollowed(v->window()) || !v->selectionModel() ||
         !v->selectionModel()->hasSelection() || !TCursorStep::JumpStays(v, K->key()))
         return;
-    SayIfWindowSilent(v, [end] { return Tr(end ? QStringLiteral("List-End-Spk") : QStringLiteral("List-Start-Spk")); });
+    QPointer<QAbstractItemView> list = v;
+    SayIfWindowSilent(v, [list, end] {
+        const QString row = list ? RowLine(list, list->currentIndex()) : QString();
+        if (row.isEmpty())
+            return Tr(end ? QStringLiteral("List-End-Spk") : QStringLiteral("List-Start-Spk"));
+        return TransLang(end ? QStringLiteral("List-End-Row-Spk") : QStringLiteral("List-Start-Row-Spk"), {row});
+    });
 }
 
 // QWidget's own focus step, which a date field overrides to walk its parts.
@@ -759,4 +800,11 @@ void CloseOtherWindows(QWidget *Main) {
     for (const QPointer<QWidget> &w : open)
         if (w && w->isVisible())
             w->close();
+}
+
+void SetRowSpeech(QAbstractItemView *List, std::function<QString(const QModelIndex &Row)> Speech) {
+    TRowSpeech *s = RowSpeechOf(List);
+    if (!s)
+        s = new TRowSpeech(List);
+    s->Speech = std::move(Speech);
 }

@@ -22,11 +22,18 @@
 //   or Page Down that lands on it chooses it (Qt would say nothing). The main
 //   window's lists choose only by such a key, so that focusing one changes
 //   nothing the window's actions work on.
+// - A key at a list's edge that moves nowhere (Home on the first row, End
+//   on the last, ...) says the row it stays on and that the list ends there.
 // - Message and input boxes announce each focused button and field.
 // - Every window lists its open pop-up menus in the accessibility tree, and
 //   every pop-up menu speaks each item as it is reached (its hint, else its
 //   caption).
 
+#include <QString>
+#include <functional>
+
+class QAbstractItemView;
+class QModelIndex;
 class QWidget;
 
 // Main: the main window, the window of last resort when a window's opener
@@ -39,3 +46,8 @@ bool IsProgramWindow(QWidget *W);
 // Quitting ends everything: closes every window of the program but Main (the
 // main window's close calls it once its close is accepted), boxes first.
 void CloseOtherWindows(QWidget *Main);
+
+// How the policy says a row of List where it names one (a key at the list's
+// edge): the line its window says the row with. Without one, the row's shown
+// cells are said.
+void SetRowSpeech(QAbstractItemView *List, std::function<QString(const QModelIndex &Row)> Speech);

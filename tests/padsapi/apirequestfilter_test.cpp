@@ -178,3 +178,33 @@ TEST(ApiRequestFilter, ABodyOfSixtyFourKibibytesIsDroppedAndReadToItsEnd) {
     c.Feed(QByteArray("0\r\nTrailer: x\r\n\r\n"));
     EXPECT_TRUE(c.Finished());
 }
+
+// A chunk size is hexadecimal digits and nothing else: a prefix, a sign or a
+// blank inside would be read otherwise by a proxy in front of the server.
+TEST(ApiRequestFilter, ChunkSizesAreHexadecimalDigitsOnly) {
+    const struct {
+        QByteArray Size;
+        qsizetype Body; // -1: refused
+    } cases[] = {
+        {"14", 0x14},         {"0014", 0x14},  {"aB", 0xab},    {"14;name=x", 0x14}, {"14 ", 0x14},
+        {"0x14", -1},         {"0X14", -1},    {"+14", -1},     {"-14", -1},         {"1 4", -1},
+        {"", -1},             {"g", -1},       {"14\x0b", -1},  {"1_4", -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Size.constData());
+        const qsizetype n = c.Body < 0 ? 0x14 : c.Body;
+        TApiRequestFilter f;
+        const QList<TApiRequest> rs =
+            FeedAll(f, "PUT /a HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n" + c.Size + "\r\n" + QByteArray(n, 'z') +
+                           "\r\n0\r\n\r\n");
+        if (c.Body < 0) {
+            EXPECT_TRUE(rs.isEmpty());
+            EXPECT_TRUE(f.Failed());
+            EXPECT_EQ(f.FailStatus(), 400);
+        } else {
+            ASSERT_EQ(rs.size(), 1);
+            EXPECT_EQ(rs[0].Body, QByteArray(n, 'z'));
+            EXPECT_FALSE(f.Failed());
+        }
+    }
+}

@@ -7,21 +7,18 @@
 #include "pads/api/apiconnection.h"
 #include "pads/api/remoteapi.h"
 #include "streamprint.h"
+#include "support/apiloadclients.h"
 #include "support/testsupport.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
-#include <arpa/inet.h>
 #include <atomic>
-#include <condition_variable>
 #include <malloc.h>
-#include <netinet/in.h>
-#include <poll.h>
+#include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -154,141 +151,62 @@ qint64 ResidentBytes() {
     const QList<QByteArray> parts = f.readAll().split(' ');
     return parts.size() > 1 ? parts[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : -1;
 }
-
-// Sends from a thread of its own a byte at a time to every socket, until stopped.
-class TDribbler {
-public:
-    void Add(int Fd, QByteArray Byte) {
-        std::lock_guard<std::mutex> l(FLock);
-        FSockets.push_back({Fd, std::move(Byte)});
-    }
-    void Start() {
-        FThread = std::thread([this] {
-            while (!FStop) {
-                {
-                    std::lock_guard<std::mutex> l(FLock);
-                    for (const auto &s : FSockets)
-                        ::send(s.first, s.second.constData(), 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-                }
-                std::unique_lock<std::mutex> l(FLock);
-                FWake.wait_for(l, std::chrono::milliseconds(200), [this] { return FStop.load(); });
-            }
-        });
-    }
-    ~TDribbler() {
-        FStop = true;
-        FWake.notify_all();
-        if (FThread.joinable())
-            FThread.join();
-        for (const auto &s : FSockets)
-            ::close(s.first);
-    }
-
-private:
-    std::mutex FLock;
-    std::condition_variable FWake;
-    std::atomic<bool> FStop{false};
-    std::vector<std::pair<int, QByteArray>> FSockets;
-    std::thread FThread;
-};
-} // namespace
-
-namespace {
-// Clients that pipeline requests without the key as fast as the server takes
-// them and never read an answer. Their receive window is small, so the
-// answers pile up in the server, not in this computer's buffers.
-class TNonReaders {
-public:
-    bool Open(quint16 Port, int N) {
-        for (int i = 0; i < N; ++i) {
-            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            if (fd < 0)
-                return false;
-            const int small = 4096;
-            ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_port = htons(Port);
-            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            FFds.push_back(fd);
-            if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0)
-                return false;
-        }
-        return true;
-    }
-    // Sends until stopped, waiting on the sockets while none takes more.
-    void Start() {
-        FThread = std::thread([this] {
-            QByteArray batch;
-            while (batch.size() < 16 * 1024)
-                batch += "GET /api/v1/vormerkung HTTP/1.1\r\n\r\n";
-            std::vector<pollfd> polls;
-            for (const int fd : FFds)
-                polls.push_back({fd, POLLOUT, 0});
-            while (!FStop) {
-                for (const int fd : FFds)
-                    ::send(fd, batch.constData(), size_t(batch.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
-                ::poll(polls.data(), polls.size(), 100);
-            }
-        });
-    }
-    ~TNonReaders() {
-        FStop = true;
-        if (FThread.joinable())
-            FThread.join();
-        for (const int fd : FFds)
-            ::close(fd);
-    }
-
-private:
-    std::vector<int> FFds;
-    std::atomic<bool> FStop{false};
-    std::thread FThread;
-};
 } // namespace
 
 TEST_F(ApiServerTest, SlowClientsWithoutTheKeyNeverKeepAPromptClientOut) {
-    enum class TKind { DribblingBodiesAndHeads, PipeliningNeverReading };
-    struct Case {
-        const char *Name;
+    using TKind = TApiLoadClients::TKind;
+    struct TGroup {
         TKind Kind;
+        int Count;
     };
-    const Case cases[] = {
-        // 64 clients throwing a large body at the server a byte at a time, 64
-        // that never finish their request head: twice the places there are.
-        {"dribbling bodies and unfinished heads", TKind::DribblingBodiesAndHeads},
-        // 64 clients, every place, held back by their own unread answers.
-        {"pipelining and never reading", TKind::PipeliningNeverReading},
+    const struct {
+        const char *Name;
+        QList<TGroup> Groups;
+    } cases[] = {
+        // Throwing a large body at the server a byte at a time, or never
+        // finishing their request head: twice the places there are.
+        {"dribbling bodies and unfinished heads", {{TKind::Trickling, 128}}},
+        // Every place, each client held back by its own unread answers.
+        {"pipelining and never reading", {{TKind::PipeliningNeverReading, 64}}},
+        // Every place, connected and saying nothing.
+        {"silent", {{TKind::Silent, 64}}},
+        // Every place, each client with requests always on their way: it
+        // reads every answer (a 401), asks again at once and connects again
+        // as soon as it is dropped.
+        {"pipelining and reading, reconnecting", {{TKind::PipeliningAndReading, 64}}},
+        // A quarter of the places each.
+        {"all of them at once",
+         {{TKind::Silent, 16}, {TKind::Trickling, 16}, {TKind::PipeliningNeverReading, 16}, {TKind::PipeliningAndReading, 16}}},
     };
-    for (const Case &c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
         Settings();
         RemoteApiStart();
         ASSERT_TRUE(RemoteApiActive());
-        TDribbler dribbler;
-        TNonReaders readers;
-        if (c.Kind == TKind::DribblingBodiesAndHeads) {
-            for (int i = 0; i < 64; ++i) {
-                const int body = RawSend(Port, "PUT /api/v1/show HTTP/1.1\r\nHost: x\r\nContent-Length: 1000000\r\n\r\nx");
-                const int head = RawSend(Port, "GET /api/v1/vormerkung HTTP/1.1\r\nHost: x\r\nX-Slow: ");
-                ASSERT_GE(body, 0);
-                ASSERT_GE(head, 0);
-                dribbler.Add(body, "x");
-                dribbler.Add(head, "y");
+        std::vector<std::unique_ptr<TApiLoadClients>> loads;
+        for (const TGroup &g : c.Groups) {
+            loads.push_back(std::make_unique<TApiLoadClients>());
+            TApiLoadClients &load = *loads.back();
+            ASSERT_TRUE(load.Open(Port, g.Kind, g.Count));
+            load.Start();
+            if (g.Kind == TKind::PipeliningNeverReading) {
+                // Every one of them takes nothing more until its answers are read.
+                QDeadlineTimer held(30000);
+                while (TApiConnection::HeldBack() < g.Count && !held.hasExpired())
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                EXPECT_EQ(TApiConnection::HeldBack(), g.Count);
+            } else if (g.Kind == TKind::PipeliningAndReading) {
+                // Every one of them is answered and asks on.
+                const qint64 asked = qint64(g.Count) * 2 * TApiLoadClients::InFlight;
+                QDeadlineTimer asking(30000);
+                while (load.Answers() < asked && !asking.hasExpired())
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                EXPECT_GE(load.Answers(), asked);
             }
-            dribbler.Start();
-        } else {
-            ASSERT_TRUE(readers.Open(Port, 64));
-            readers.Start();
-            // Every one of them takes nothing more until its answers are read.
-            QDeadlineTimer held(30000);
-            while (TApiConnection::HeldBack() < 64 && !held.hasExpired())
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            EXPECT_EQ(TApiConnection::HeldBack(), 64);
         }
         // Fresh clients sending a whole request with the key are answered, each
-        // within two seconds, however long the slow ones go on.
-        for (int i = 0; i < 5; ++i) {
+        // within two seconds, however long the others go on.
+        for (int i = 0; i < 20; ++i) {
             TApiCall call;
             call.Target = "/api/v1/vormerkung";
             call.Headers = {"Authorization: Bearer " + Key};
@@ -297,6 +215,7 @@ TEST_F(ApiServerTest, SlowClientsWithoutTheKeyNeverKeepAPromptClientOut) {
             const TApiReply r = Aside([port, call] { return CurlCall(port, call); });
             EXPECT_EQ(r.Status, 200) << i << " " << r.Error.toStdString();
         }
+        loads.clear();
         RemoteApiStop();
         Register();
     }
@@ -311,64 +230,31 @@ TEST_F(ApiServerTest, PipeliningClientsThatNeverReadHoldBoundedMemoryAndGiveItBa
     const qint64 before = ResidentBytes();
     TApiConnection::ResetMostWaiting();
     // 60 clients without the key each pipeline up to 3 MiB of requests (each
-    // answer is five times its request) and never read.
-    QByteArray batch;
-    const QByteArray request = "GET /api/v1/vormerkung HTTP/1.1\r\n\r\n";
-    while (batch.size() < 64 * 1024)
-        batch += request;
-    std::vector<int> fds;
-    for (int i = 0; i < 60; ++i) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        ASSERT_GE(fd, 0);
-        // A small window: the answers pile up in the server, not in this computer's buffers.
-        const int small = 4096;
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(Port);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
-        fds.push_back(fd);
-    }
-    // Each client sends up to 3 MiB, as fast as the server takes it, for at most 10 s.
-    std::atomic<bool> sent{false};
-    std::thread sender([&] {
-        std::vector<qint64> done(fds.size(), 0);
-        QDeadlineTimer dl(10000);
-        for (bool any = true; any && !dl.hasExpired();) {
-            any = false;
-            for (size_t i = 0; i < fds.size(); ++i) {
-                if (done[i] >= (3 << 20))
-                    continue;
-                any = true;
-                const ssize_t n = ::send(fds[i], batch.constData(), size_t(batch.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
-                done[i] += n > 0 ? n : 0;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        sent = true;
-    });
+    // answer is five times its request), as fast as the server takes them for
+    // at most 10 s, and never read.
+    TApiLoadClients load;
+    ASSERT_TRUE(load.Open(Port, TApiLoadClients::TKind::PipeliningNeverReading, 60));
+    load.LimitSending(3 << 20, 10000);
+    load.Start();
     // The server takes what it takes; wait until its memory stops growing.
     qint64 peak = before;
     QDeadlineTimer settle(60000);
     QElapsedTimer still;
     still.start();
-    while (!settle.hasExpired() && !(sent && still.elapsed() > 2000)) {
+    while (!settle.hasExpired() && !(load.SendingOver() && still.elapsed() > 2000)) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         const qint64 now = ResidentBytes();
         if (now > peak + (256 << 10))
             still.restart();
         peak = std::max(peak, now);
     }
-    sender.join();
     // Each connection takes no more requests than may wait for their answers
     // and holds at most its unsent answers and what it reads ahead, never
     // what was sent.
     EXPECT_LE(TApiConnection::MostWaiting(), TApiConnection::MaxWaiting);
     EXPECT_LE(TApiConnection::QueuedBytes(), 60 * (TApiConnection::MaxUnsent + (256 << 10)));
     EXPECT_LT(peak - before, qint64(128) << 20) << (peak - before) / 1024 << " KiB queued " << TApiConnection::QueuedBytes() << " most " << TApiConnection::MostWaiting();
-    for (const int fd : fds)
-        ::close(fd);
+    load.Close();
     // Gone with the clients: the memory is handed back.
     QDeadlineTimer gone(20000);
     qint64 after = ResidentBytes();

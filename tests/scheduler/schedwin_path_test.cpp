@@ -163,11 +163,21 @@ TEST_F(SchedWinPath, PresenterWorksTheSchedulerByKeys) {
         ASSERT_TRUE(Demo.Spoken(TransLang(QStringLiteral("Sched-Loaded-Msg"), {3, Tr(QStringLiteral("Sched-State-1"))})));
         EXPECT_EQ(TDemoStation::Rows(list), (QStringList{QStringLiteral("News"), QStringLiteral("Morning Show"),
                                                          QStringLiteral("Ad Break & Promo")}));
+        // The first row is chosen as the list comes: Home on it says the row
+        // (and that the list starts there), whatever was said before.
+        const QString news = Sel(QStringLiteral("News"), QStringLiteral("08:00:00"), QStringLiteral("Hourly"), true);
+        const QString morning = Sel(QStringLiteral("Morning Show"), QStringLiteral("06:00:00"), QStringLiteral("Shows"), true);
         TabTo(list);
         QTest::keyClick(list, Qt::Key_Home);
-        ASSERT_TRUE(Demo.Spoken(Sel(QStringLiteral("News"), QStringLiteral("08:00:00"), QStringLiteral("Hourly"), true)));
+        ASSERT_TRUE(Demo.Spoken(news));
         QTest::keyClick(list, Qt::Key_Down);
-        ASSERT_TRUE(Demo.Spoken(Sel(QStringLiteral("Morning Show"), QStringLiteral("06:00:00"), QStringLiteral("Shows"), true)));
+        ASSERT_TRUE(Demo.Spoken(morning));
+        QTest::keyClick(list, Qt::Key_Home);
+        ASSERT_TRUE(Demo.Spoken(news));
+        QTest::keyClick(list, Qt::Key_Home);
+        ASSERT_TRUE(Demo.Spoken(TransLang(QStringLiteral("List-Start-Row-Spk"), {news})));
+        QTest::keyClick(list, Qt::Key_Down);
+        ASSERT_TRUE(Demo.Spoken(morning));
         QTest::keyClick(list, Qt::Key_Down);
         ASSERT_TRUE(Demo.Spoken(Sel(QStringLiteral("Ad Break & Promo"), QStringLiteral("09:30:00"), QStringLiteral("Ads"), false)));
 

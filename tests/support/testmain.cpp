@@ -10,6 +10,8 @@ using TTestApplication = QGuiApplication;
 #include <QApplication>
 using TTestApplication = QApplication;
 #endif
+#include <QSettings>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -17,6 +19,12 @@ using TTestApplication = QApplication;
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt keeps settings of its own in the user's configuration (the file
+    // chooser's last folder and history); each test process keeps them in a
+    // folder of its own, so that no test meets what another one left there.
+    QTemporaryDir qtSettings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, qtSettings.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, qtSettings.path());
     int rc = 0;
     {
         TTestApplication app(argc, argv);
@@ -33,5 +41,6 @@ int main(int argc, char **argv) {
     // can abort inside the sound-server library. Every result is in by now,
     // and the application is gone, so the process ends here.
     std::fflush(nullptr);
+    qtSettings.remove();
     std::_Exit(rc);
 }

@@ -149,14 +149,37 @@ TEST_F(SpeechTest, GermanSentenceBecomesAudioOfPlausibleLength) {
 }
 
 namespace {
-// Keeps what the input delivered, as mono peaks per frame.
+// What the input delivered, as mono peaks per frame (written on the
+// capture's thread).
+struct TCaptured {
+    std::mutex Lock;
+    std::vector<float> Frames;
+    size_t Count() {
+        std::lock_guard<std::mutex> l(Lock);
+        return Frames.size();
+    }
+    // The first and last frame above Level (-1: none).
+    std::pair<int, int> Loud(float Level) {
+        std::lock_guard<std::mutex> l(Lock);
+        int first = -1, last = -1;
+        for (int i = 0; i < int(Frames.size()); ++i)
+            if (Frames[i] > Level) {
+                if (first < 0)
+                    first = i;
+                last = i;
+            }
+        return {first, last};
+    }
+};
+
 class TMemorySink : public IAudioSink {
 public:
-    explicit TMemorySink(std::vector<float> *Frames) : FFrames(Frames) {}
+    explicit TMemorySink(TCaptured *Captured) : FCaptured(Captured) {}
     bool Open(int Rate, int) override { FRate = Rate; return true; }
     bool Write(const float *Frames, int Count) override {
+        std::lock_guard<std::mutex> l(FCaptured->Lock);
         for (int i = 0; i < Count; ++i)
-            FFrames->push_back(std::max(std::fabs(Frames[2 * i]), std::fabs(Frames[2 * i + 1])));
+            FCaptured->Frames.push_back(std::max(std::fabs(Frames[2 * i]), std::fabs(Frames[2 * i + 1])));
         return true;
     }
     bool Close() override { return true; }
@@ -165,7 +188,7 @@ public:
     int FRate = 44100;
 
 private:
-    std::vector<float> *FFrames;
+    TCaptured *FCaptured;
 };
 } // namespace
 
@@ -174,25 +197,28 @@ TEST_F(SpeechTest, GermanSentenceSoundsOnTheChosenOutput) {
     KV_REQUIRE_RIG("KV_PULSE");
     AudioEngine(); // made on the main thread, as the program does
     ASSERT_TRUE(VoiceOutputNames().contains(QStringLiteral("Voice")));
-    std::vector<float> frames;
+    TCaptured captured;
     TAudioCapture cap(AudioEngine().Backend());
-    ASSERT_TRUE(cap.Start(QStringLiteral("Voice-In"), std::make_unique<TMemorySink>(&frames), 1.0f, 44100, 2))
+    ASSERT_TRUE(cap.Start(QStringLiteral("Voice-In"), std::make_unique<TMemorySink>(&captured), 1.0f, 44100, 2))
         << cap.Error().toStdString();
+    // The recording runs before the voice starts, so that none of it is missed.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return captured.Count() > 0; }, 10000));
     TSpeakThread t(QStringLiteral("Voice"), QStringLiteral("German"), 100, 0, nullptr, nullptr);
-    QTest::qWait(300);
     ASSERT_TRUE(t.QueueSpeak(QStringLiteral("Die Sendung beginnt in zehn Sekunden."), true));
     ASSERT_TRUE(QTest::qWaitFor([&] { return t.Finished() == 1; }, 15000));
-    QTest::qWait(800);
+    // The device plays what it was handed after that: recorded until half a
+    // second of quiet follows the voice.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const int last = captured.Loud(0.02f).second;
+            return last >= 0 && captured.Count() > size_t(last) + 22050;
+        },
+        15000))
+        << "nothing was heard on the Voice output, or it did not end";
     cap.Stop();
     t.StopAndWait();
     ASSERT_FALSE(t.Dead());
-    int first = -1, last = -1;
-    for (int i = 0; i < int(frames.size()); ++i)
-        if (frames[i] > 0.02f) {
-            if (first < 0)
-                first = i;
-            last = i;
-        }
+    const auto [first, last] = captured.Loud(0.02f);
     ASSERT_GE(first, 0) << "nothing was heard on the Voice output";
     const double secs = double(last - first) / 44100.0;
     EXPECT_GT(secs, 1.2);

@@ -56,6 +56,40 @@ TEST_F(UpdManifestSigned, ListsEveryFileAndVerifiesThem) {
     EXPECT_FALSE(UpdManifest::FileMatches(D.filePath("plugins/a.so"), *m.Find("plugins/a.so"), err));
 }
 
+// The manifest and its signature are read as the plain files they name, by
+// Update and by the program's check at its start alike: a named pipe is
+// refused at once (it would keep the reader waiting), a link is not followed
+// even to the signed file itself.
+TEST_F(UpdManifestSigned, OnlyPlainFilesAreRead) {
+    const struct {
+        const char *Name;
+        bool Manifest; // else the signature
+        bool Pipe;     // else a link to the signed file
+    } cases[] = {{"the manifest a named pipe", true, true},
+                 {"the manifest a link", true, false},
+                 {"the signature a named pipe", false, true},
+                 {"the signature a link", false, false}};
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString file = c.Manifest ? ManifestOf(D.path()) : SignatureOf(D.path());
+        const QString moved = outside.filePath(QFileInfo(file).fileName());
+        ASSERT_TRUE(QFile::rename(file, moved));
+        ASSERT_TRUE(c.Pipe ? ::mkfifo(QFile::encodeName(file).constData(), 0600) == 0 : QFile::link(moved, file));
+        UpdManifest::TManifest m;
+        QString err;
+        EXPECT_FALSE(Load(m, err));
+        EXPECT_TRUE(err.contains("not a plain file")) << err.toStdString();
+        EXPECT_TRUE(m.Entries.isEmpty());
+        ASSERT_TRUE(QFile::remove(file));
+        ASSERT_TRUE(QFile::rename(moved, file));
+    }
+    UpdManifest::TManifest m;
+    QString err;
+    EXPECT_TRUE(Load(m, err)) << err.toStdString();
+}
+
 TEST_F(UpdManifestSigned, AnyChangeToManifestOrSignatureIsRefused) {
     const QByteArray text = Read(ManifestOf(D.path()));
     const QByteArray sig = Read(SignatureOf(D.path()));

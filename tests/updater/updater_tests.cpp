@@ -359,21 +359,32 @@ TEST_F(UpdaterRun, ItsLogNeverFollowsALink) {
     EXPECT_TRUE(QFileInfo(P("Kalvora.log")).isSymLink());
 }
 
-TEST_F(UpdaterRun, ANewFileThatIsALinkOrNoPlainFileIsRefusedWithoutWaiting) {
+// The new file, the manifest and its signature are read as the plain files
+// they name: a named pipe would keep Update waiting, a link would take bytes
+// from elsewhere. Each is refused at once and the old program runs again.
+TEST_F(UpdaterRun, ANewFileOrManifestThatIsALinkOrNoPlainFileIsRefusedWithoutWaiting) {
     struct Case {
         const char *Name;
-        std::function<bool()> Make;
+        QString File;   // in the program folder
+        QString Signed; // the maker's signed file of that name
+        bool Pipe;      // a named pipe, else a link to the signed file
     };
-    const QString neu = P("Kalvora.neu");
-    const QString good = Maker.filePath("Kalvora");   // the signed new program itself
+    const QString neu = P("Kalvora.neu"), manifest = ManifestOf(Dir.path()), signature = SignatureOf(Dir.path());
+    const QString good = Maker.filePath("Kalvora"), goodManifest = ManifestOf(Maker.path()),
+                  goodSignature = SignatureOf(Maker.path());
     const Case cases[] = {
-        {"a named pipe", [neu] { return ::mkfifo(QFile::encodeName(neu).constData(), 0600) == 0; }},
-        {"a link to the signed program", [neu, good] { return QFile::link(good, neu); }},
+        {"the new file a named pipe", neu, good, true},
+        {"the new file a link to the signed program", neu, good, false},
+        {"the manifest a named pipe", manifest, goodManifest, true},
+        {"the manifest a link to the signed manifest", manifest, goodManifest, false},
+        {"the signature a named pipe", signature, goodSignature, true},
+        {"the signature a link to the signed signature", signature, goodSignature, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
-        ASSERT_TRUE(QFile::remove(neu) || !QFileInfo(neu).exists());
-        ASSERT_TRUE(c.Make());
+        const QByteArray kept = Read(c.File);
+        ASSERT_TRUE(QFile::remove(c.File));
+        ASSERT_TRUE(c.Pipe ? ::mkfifo(QFile::encodeName(c.File).constData(), 0600) == 0 : QFile::link(c.Signed, c.File));
         EXPECT_EQ(Run({"Kalvora"}), 5) << Shown.toStdString();
         if (FProc.state() != QProcess::NotRunning) {
             FProc.kill();
@@ -381,6 +392,7 @@ TEST_F(UpdaterRun, ANewFileThatIsALinkOrNoPlainFileIsRefusedWithoutWaiting) {
         }
         EXPECT_TRUE(Shown.contains("Update nicht echt - abgebrochen")) << Shown.toStdString();
         ExpectOldRestarted("", "not a plain file");
-        ::unlink(QFile::encodeName(neu).constData());
+        ::unlink(QFile::encodeName(c.File).constData());
+        ASSERT_TRUE(Write(c.File, kept));
     }
 }

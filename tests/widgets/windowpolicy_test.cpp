@@ -16,6 +16,7 @@
 #include "support/testsupport.h"
 #include "widgets/focusannounce.h"
 #include "widgets/widgetdialogs.h"
+#include "widgets/windowpolicy.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -38,6 +39,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -78,6 +80,17 @@ public:
     }
     QString Panel;
     QStringList Said;
+};
+
+// The program's German texts for one test, dropped after it.
+struct TGermanTexts {
+    TGermanTexts() {
+        Prog.InstallLanguageFiles();
+        Loaded = LoadTransTable(QStringLiteral("de"));
+    }
+    ~TGermanTexts() { ResetTextsForTests(); }
+    TProgramDir Prog;
+    bool Loaded = false;
 };
 
 void Activate(QWidget *W) {
@@ -414,15 +427,33 @@ TEST(WindowPolicy, QtsFileChooserSaysEachFileTheArrowsReach) {
     }
 }
 
+// Qt's file chooser keeps the folders it saw (its last folder, its history)
+// in Qt's own settings of the user; a test process keeps them in a folder of
+// its own, so that no test meets what another one left there.
+TEST(WindowPolicy, QtsFileChooserLeavesNothingInTheUsersSettings) {
+    const QString config = qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME")
+                               ? QDir::homePath() + QStringLiteral("/.config")
+                               : qEnvironmentVariable("XDG_CONFIG_HOME");
+    const QString users = config + QStringLiteral("/QtProject.conf");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    {
+        QFileDialog dlg(nullptr, QStringLiteral("Sicherung öffnen"), dir.path(), QStringLiteral("*.xml"));
+        dlg.setOption(QFileDialog::DontUseNativeDialog);
+        Activate(&dlg);
+    }
+    QFile f(users);
+    const QByteArray kept = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    EXPECT_FALSE(kept.contains(QFile::encodeName(dir.path()))) << kept.constData();
+    // What the chooser keeps stays within this process's own settings.
+    EXPECT_NE(QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName().toStdString(), users.toStdString());
+}
+
 // A multi-line field says its text as it gets the focus, and the line the
 // arrows reach (a blank line as such).
 TEST(WindowPolicy, AMultiLineFieldSaysItsTextAndTheLineReached) {
-    TProgramDir prog;
-    prog.InstallLanguageFiles();
-    ASSERT_TRUE(LoadTransTable(QStringLiteral("de")));
-    struct TReset {
-        ~TReset() { ResetTextsForTests(); }
-    } reset;
+    TGermanTexts texts;
+    ASSERT_TRUE(texts.Loaded);
     TSpeechSink sink;
     QDialog dlg;
     auto *lay = new QVBoxLayout(&dlg);
@@ -449,26 +480,42 @@ TEST(WindowPolicy, AMultiLineFieldSaysItsTextAndTheLineReached) {
         << sink.Said.join(" / ").toStdString();
 }
 
-// A key that moves nowhere at a list's edge says so (Qt says nothing): Down,
-// End and Page Down on the last row, Up, Home and Page Up on the first.
-TEST(WindowPolicy, AKeyAtTheEdgeOfAListSaysTheListEndsThere) {
+// A key that moves nowhere at a list's edge says the row it stays on and
+// that the list ends there (Qt says nothing): Down, End and Page Down on the
+// last row, Up, Home and Page Up on the first. The row is said as its window
+// says it, else by its cells.
+TEST(WindowPolicy, AKeyAtTheEdgeOfAListSaysTheRowAndThatTheListEndsThere) {
+    TGermanTexts texts;
+    ASSERT_TRUE(texts.Loaded);
     const struct {
         const char *Name;
         Qt::Key Key;
         int Row;
+        bool OwnLine; // the window says its rows with a line of its own
         const char *Said;
-    } cases[] = {{"Down on the last row", Qt::Key_Down, 2, "List-End-Spk"},
-                 {"End on the last row", Qt::Key_End, 2, "List-End-Spk"},
-                 {"Up on the first row", Qt::Key_Up, 0, "List-Start-Spk"},
-                 {"Home on the first row", Qt::Key_Home, 0, "List-Start-Spk"}};
+    } cases[] = {{"Down on the last row", Qt::Key_Down, 2, false, "Dritte, 3, Ende der Liste"},
+                 {"End on the last row", Qt::Key_End, 2, false, "Dritte, 3, Ende der Liste"},
+                 {"Page Down on the last row", Qt::Key_PageDown, 2, false, "Dritte, 3, Ende der Liste"},
+                 {"Up on the first row", Qt::Key_Up, 0, false, "Erste, 1, Anfang der Liste"},
+                 {"Home on the first row", Qt::Key_Home, 0, false, "Erste, 1, Anfang der Liste"},
+                 {"Page Up on the first row", Qt::Key_PageUp, 0, false, "Erste, 1, Anfang der Liste"},
+                 {"Home on the first row, said as the window says it", Qt::Key_Home, 0, true,
+                  "Ereignis Erste um 1, Anfang der Liste"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
         TSpeechSink sink;
         QDialog dlg;
         auto *lay = new QVBoxLayout(&dlg);
         auto *list = new QTreeWidget(&dlg);
+        list->setColumnCount(3);
+        int n = 0;
         for (const char *r : {"Erste", "Zweite", "Dritte"})
-            new QTreeWidgetItem(list, {QLatin1String(r)});
+            new QTreeWidgetItem(list, {QLatin1String(r), QString::number(++n), QString()});
+        if (c.OwnLine)
+            SetRowSpeech(list, [](const QModelIndex &Row) {
+                return QStringLiteral("Ereignis %1 um %2")
+                    .arg(Row.siblingAtColumn(0).data().toString(), Row.siblingAtColumn(1).data().toString());
+            });
         lay->addWidget(list);
         Activate(&dlg);
         list->setFocus();
@@ -479,5 +526,6 @@ TEST(WindowPolicy, AKeyAtTheEdgeOfAListSaysTheListEndsThere) {
         QTest::keyClick(list, c.Key);
         EXPECT_EQ(list->currentItem(), list->topLevelItem(c.Row));
         EXPECT_TRUE(WaitFor([&] { return sink.Heard(QLatin1String(c.Said)); })) << sink.Said.join(" / ").toStdString();
+        EXPECT_EQ(sink.Said.size(), 1) << sink.Said.join(" / ").toStdString();
     }
 }

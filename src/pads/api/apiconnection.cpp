@@ -121,8 +121,11 @@ void TApiConnection::Expired() {
 
 // What the acceptor may read of this connection.
 void TApiConnection::Publish() {
+    // Without the key every answer is a 401: such a connection keeps no one
+    // out, even with requests on their way.
     if (FState)
-        FState->Evictable = FWaiting.isEmpty() || FFilter.Discarding() || FEndDecided || Paused();
+        FState->Evictable =
+            !FState->Keyed || FWaiting.isEmpty() || FFilter.Discarding() || FEndDecided || Paused();
     Count();
 }
 
@@ -196,11 +199,14 @@ bool TApiConnection::Forward() {
     if (!FWaiting.isEmpty() || !FFilter.Next(r))
         return false;
     FWaiting.append({r.Head, r.Close});
-    if (FState && FApi && !FState->Keyed)
+    if (FState && FApi && !FState->Keyed) {
         for (const auto &h : std::as_const(r.Headers))
             if (h.first.compare("authorization", Qt::CaseInsensitive) == 0 &&
                 FApi->IsAuthorized(QString::fromUtf8(h.second)))
                 FState->Keyed = true;
+        if (!FState->Keyed)
+            FState->Refused = true;
+    }
     FInner->write(r.Serialize());
     FInner->flush(); // on its way now, not at the next turn of the event loop
     return true;

@@ -7,7 +7,8 @@
 // sends: the client is read at most 64 KiB ahead, no more than MaxWaiting
 // requests are taken before their answers, and nothing is taken while more
 // than MaxUnsent waits to be sent; a connection held back that way may give
-// way to a new one, as a slow one may. Time is
+// way to a new one, as a slow one may, and as one without the key always
+// may. Time is
 // bounded too: a request head must be complete within HeadMs, a request
 // within RequestMs, and a body that is thrown away ends the connection after
 // DiscardMs or MaxDiscard bytes, however the bytes trickle in.
@@ -32,12 +33,17 @@ struct TApiConnState {
     // Since when (steady ms) it has been without a complete request: the last
     // one taken, or the accept.
     std::atomic<qint64> Since{0};
-    // It may give way to a new connection: nothing of it waits for an
-    // answer, it throws a body away, or its client leaves its answers unread.
+    // It may give way to a new connection: it is without the key (all it
+    // can be answered is a 401), nothing of it waits for an answer, it
+    // throws a body away, or its client leaves its answers unread.
     std::atomic<bool> Evictable{true};
     // A request with the access key came on it: such a connection gives way
     // only after every one without.
     std::atomic<bool> Keyed{false};
+    // A whole request without the key came on it: it gives way before a
+    // connection that has not sent a whole request yet (a fresh one, whose
+    // request may carry the key).
+    std::atomic<bool> Refused{false};
     std::atomic<bool> Evicting{false};
     std::atomic<bool> Ended{false};
 };

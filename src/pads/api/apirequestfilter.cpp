@@ -1,5 +1,7 @@
 #include "apirequestfilter.h"
 
+#include <cctype>
+
 namespace {
 bool IsTokenChar(char C) {
     if ((C >= '0' && C <= '9') || (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z'))
@@ -231,7 +233,10 @@ bool TApiRequestFilter::StepChunked(bool Keep) {
         if (const qsizetype semi = line.indexOf(';'); semi >= 0)
             line.truncate(semi);
         line = TrimBlanks(line);
+        // Hexadecimal digits only: no "0x", sign or blank that toLongLong would take.
         bool ok = !line.isEmpty() && line.size() <= 15;
+        for (const char c : line)
+            ok = ok && std::isxdigit(uchar(c));
         const qint64 size = ok ? line.toLongLong(&ok, 16) : 0;
         if (!ok || size < 0) {
             Fail(400);

@@ -7,6 +7,7 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QThread>
+#include <tuple>
 #include <unistd.h>
 #include <utility>
 
@@ -32,10 +33,13 @@ struct TLaunchpadApiServer::TThreaded {
 
 // Takes connections and hands each to the worker with the fewest. The count
 // is taken here, at accept. When every place is taken, a new connection takes
-// the place of the one that has waited longest without a complete request
-// (or throws a body away, or leaves its answers unread), those without the
-// key before those with it, so a client that sends a whole request promptly
-// is always served; when none may give way, the new one is closed.
+// the place of one that may give way: first those without the key that have
+// sent a whole request (all they get is a 401, however many they keep on
+// their way), then those that have not sent a whole request yet, then those
+// with the key (throwing a body away or leaving their answers unread); the
+// one that has waited longest without a complete request first. So a client
+// that sends a whole request with the key promptly is always served; when
+// none may give way, the new one is closed.
 class TLaunchpadApiServer::TAcceptor : public QTcpServer {
 public:
     explicit TAcceptor(std::vector<TApiWorker *> Workers) : FWorkers(std::move(Workers)) {}
@@ -60,9 +64,11 @@ protected:
             live += s->Evicting ? 0 : 1;
         if (live >= MaxConnections) {
             std::shared_ptr<TApiConnState> victim;
+            auto rank = [](const std::shared_ptr<TApiConnState> &S) {
+                return std::tuple(S->Keyed.load(), !S->Refused.load(), S->Since.load());
+            };
             for (const auto &s : FOpen)
-                if (!s->Evicting && s->Evictable &&
-                    (!victim || std::pair(s->Keyed.load(), s->Since.load()) < std::pair(victim->Keyed.load(), victim->Since.load())))
+                if (!s->Evicting && s->Evictable && (!victim || rank(s) < rank(victim)))
                     victim = s;
             if (!victim) {
                 ::close(int(Descriptor));

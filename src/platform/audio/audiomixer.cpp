@@ -1,6 +1,7 @@
 #include "platform/audio/audiomixer.h"
 
-#include <QMetaObject>
+#include "platform/mainthreadqueue.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -525,10 +526,12 @@ void TAudioMixer::Dispatch(std::vector<TEvent> &Events)
     for (auto &E : Events) {
         const bool Has = E.HasContext || HasTarget;
         QPointer<QObject> To = E.HasContext ? E.Context : Target;
+        // Through the main thread's own queue: the hand-over is a mutex the
+        // tools that check threads see, not Qt's event queue.
         if (!Has)
             E.Fn();
         else if (To)
-            QMetaObject::invokeMethod(To.data(), std::move(E.Fn), Qt::QueuedConnection);
+            TMainThreadQueue::Instance().Post(std::move(E.Fn), To, true);
     }
     Events.clear();
 }

@@ -10,7 +10,8 @@
 // never waits for a render either. What a render leaves behind (an end, a
 // finished fade, a channel that frees itself) is looked after by the mixers'
 // service thread within 50 ms, which frees channels and sends the callbacks,
-// queued, to the callback's context or the event target. A mixer without an event
+// through the main thread's queue (TMainThreadQueue), to the callback's
+// context or the event target. A mixer without an event
 // target (tests, tools that render by hand) does that on the rendering
 // thread right after the block.
 

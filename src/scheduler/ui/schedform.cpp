@@ -9,6 +9,7 @@
 #include "core/texts/texts.h"
 #include "widgets/focusannounce.h"
 #include "widgets/layouthelpers.h"
+#include "widgets/windowpolicy.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -113,6 +114,8 @@ TSchedForm::TSchedForm(const TSchedContext &Ctx, QWidget *Owner) : QDialog(Owner
         if (!FFilling && SelectedRow() >= 0)
             SpeakSchedSelection();
     });
+    // A key at the list's edge says the row as choosing it does.
+    SetRowSpeech(FList, [this](const QModelIndex &Row) { return FState.SelectionSpeech(Row.row()); });
     // F5 without a modifier reloads (Shift+F5 does not).
     auto *f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
     connect(f5, &QShortcut::activated, this, [this] { ReloadSchedEvents(); });

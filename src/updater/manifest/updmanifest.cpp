@@ -160,9 +160,13 @@ bool VerifySignature(const QByteArray &Text, const QByteArray &SigFile, const QB
 
 bool LoadVerified(const QString &ManifestFile, const QString &SigFile, const QByteArray &PublicKey,
                   TManifest &M, QString &Error) {
-    QFile mf(ManifestFile), sf(SigFile);
-    if (!mf.open(QIODevice::ReadOnly) || !sf.open(QIODevice::ReadOnly)) {
-        Error = QStringLiteral("manifest or signature missing");
+    // Both as the plain files they name: a link is not followed, and a pipe
+    // or device is refused at once instead of keeping the reader waiting.
+    QFile mf, sf;
+    bool notPlain = false;
+    if (!OpenPlainFile(ManifestFile, mf, Error, &notPlain) || !OpenPlainFile(SigFile, sf, Error, &notPlain)) {
+        if (!notPlain)
+            Error = QStringLiteral("manifest or signature missing");
         return false;
     }
     const QByteArray text = mf.read(MaxManifestBytes);
@@ -171,8 +175,9 @@ bool LoadVerified(const QString &ManifestFile, const QString &SigFile, const QBy
 }
 
 bool HashFile(const QString &File, QByteArray &Sha256, qint64 &Size) {
-    QFile f(File);
-    if (!SodiumReady() || !f.open(QIODevice::ReadOnly))
+    QFile f;
+    QString error;
+    if (!SodiumReady() || !OpenPlainFile(File, f, error))
         return false;
     crypto_hash_sha256_state st;
     crypto_hash_sha256_init(&st);

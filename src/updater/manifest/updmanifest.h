@@ -67,10 +67,12 @@ bool Parse(const QByteArray &Text, TManifest &M, QString &Error);
 // The signature file holds the 64-byte detached signature in hex.
 bool VerifySignature(const QByteArray &Text, const QByteArray &SigFile, const QByteArray &PublicKey,
                      QString &Error);
-// Reads both files, checks the signature, then parses.
+// Reads both files, each as the plain file it names (OpenPlainFile: never
+// through a link, never a pipe), checks the signature, then parses.
 bool LoadVerified(const QString &ManifestFile, const QString &SigFile, const QByteArray &PublicKey,
                   TManifest &M, QString &Error);
 
+// Hashes File, a plain file (OpenPlainFile).
 bool HashFile(const QString &File, QByteArray &Sha256, qint64 &Size);
 // Opens File for reading as the plain file it names: never through a link,
 // and never a pipe or device, which could keep the reader waiting. False with
