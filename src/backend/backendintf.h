@@ -29,8 +29,11 @@ public:
     virtual bool DeleteEntry(const QString &AIdx, TTarget ATarget) = 0;
     virtual bool StartEntry(int AIdx, TTarget ATarget) = 0;
     virtual bool AddEntry(int AIdx, const QString &AFileName, const QString &ACastTitle, TTarget ATarget) = 0;
-    // The playout's words for the last AddEntry it refused (empty: none known).
+    // Of the last MoveEntry, DeleteEntry, StartEntry or AddEntry on this
+    // thread that failed: the playout's words (empty: none known), and
+    // whether no answer came at all (the change may then have been made).
     virtual QString LastRefusal() const { return {}; }
+    virtual bool LastNoAnswer() const { return false; }
     virtual bool StopOverlays(TTarget ATarget) = 0;
     virtual bool SendCommand(const QString &ACommandLine, TTarget ATarget) = 0;
     virtual void ClearPlaylist(TTarget ATarget) = 0;

@@ -41,6 +41,14 @@ QByteArray StatusText(int Status) {
 }
 
 constexpr qsizetype MaxRequest = 4 * 1024 * 1024;
+
+// Whether a request is of the kind a control names: its action
+// ("inserttrack"), its type ("add") or its command's first word ("play").
+bool OfKind(const QMap<QString, QString> &P, const QString &Kind) {
+    return !Kind.isEmpty() &&
+           (P.value(QStringLiteral("action")) == Kind || P.value(QStringLiteral("type")) == Kind ||
+            P.value(QStringLiteral("cmd")).section(QLatin1Char(' '), 0, 0) == Kind);
+}
 } // namespace
 
 TSimServer::TSimServer(const QString &User, const QString &Password, QObject *Parent)
@@ -160,7 +168,7 @@ void TSimServer::HandleRequest(QTcpSocket *S, const QByteArray &Method, const QB
     } else if (FSchedListSet && p.value(QStringLiteral("action")) == QLatin1String("schedule") &&
                p.value(QStringLiteral("type")).toLower() == QLatin1String("list")) {
         r.Body = FSchedListText;
-    } else if (!FRefuseAction.isEmpty() && p.value(QStringLiteral("action")) == FRefuseAction) {
+    } else if (OfKind(p, FRefuseAction)) {
         r.Body = FRefuseText;
     } else if (!FFixedAnswers.isEmpty()) {
         r.Body = FFixedAnswers.takeFirst();
@@ -172,9 +180,8 @@ void TSimServer::HandleRequest(QTcpSocket *S, const QByteArray &Method, const QB
             r.Body = r.Body.left(r.Body.size() / 2) + "<broken attr=";
         }
     }
-    const QString type = p.value(QStringLiteral("type"));
-    const bool silent = !FApplySilent.isEmpty() && type == FApplySilent;
-    const bool headOnly = !FHeadOnly.isEmpty() && type == FHeadOnly;
+    const bool silent = OfKind(p, FApplySilent);
+    const bool headOnly = OfKind(p, FHeadOnly);
     if (silent || headOnly) {
         QPointer<QTcpSocket> guard(S);
         if (silent) {

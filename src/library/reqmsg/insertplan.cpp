@@ -1,7 +1,7 @@
 #include "insertplan.h"
 
 #include "core/strictdecimal.h"
-#include "mainwindow/playlists/rules/liverequests.h"
+#include "onair/liverequests.h"
 
 bool TInsertMenu::Allows(int Position) const {
     switch (Position) {

@@ -48,11 +48,6 @@ bool RowPosition(const QTreeWidgetItem *It, const QString &Routine, int &Pos) {
     StatusAdd(TransLang(QStringLiteral("PL-Pos-Err-Msg"), {It->text(0)}), true);
     return false;
 }
-
-IPlayoutControlPtr Playout() {
-    IBackendPtr b = GetBackend();
-    return b ? b->Playout() : nullptr;
-}
 } // namespace
 
 static TPage ActivePage(const TMainForm *F) {
@@ -79,11 +74,6 @@ void TMainForm::InstallPlaylistHandlers() {
     SetHandler(QStringLiteral("PLStart1Execute"), [this] { PLStart1Execute(); });
     SetHandler(QStringLiteral("PLStopOL1Execute"), [this] { PLStopOL1Execute(); });
     SetHandler(QStringLiteral("PLSendExecute"), [this](const THandlerCall &C) { PLSendExecute(C.Sender); });
-}
-
-void TMainForm::DelayedOnAirRefresh() {
-    const bool local = OnAirLocal;
-    QTimer::singleShot(500, this, [this, local] { OnAir_RefreshList(OnAirList, local); });
 }
 
 void TMainForm::PLDel1Execute() {
@@ -153,15 +143,14 @@ void TMainForm::PLDel1Execute() {
         }
         if (chosen.isEmpty())
             return;
-        const QString joined = positions.join(QLatin1Char(','));
-        const bool local = OnAirLocal;
-        TLiveRequest del{TLiveRequest::Delete, 0, 0, joined, QString()};
-        del.Anchors = chosen;
-        Entries()->SendLive({del}, local, [this, local, joined](const TLiveAnswer &Answer) {
-            if (Answer.Results.value(0))
-                StatusAdd(TransLang(OALKey(QStringLiteral("OAL-Del-Conf-Msg")), {joined}), true);
-            OnAir_RefreshList(OnAirList, local);
-        });
+        TLiveChange del;
+        del.Kind = TLiveChange::Delete;
+        del.Local = OnAirLocal;
+        TLiveRequest r{TLiveRequest::Delete, 0, 0, positions.join(QLatin1Char(',')), QString()};
+        r.Anchors = chosen;
+        r.Caption = chosen.size() == 1 ? chosen.first().Caption : r.File;
+        del.Requests = {r};
+        Entries()->SendChange(del);
     }
 }
 
@@ -196,12 +185,16 @@ void TMainForm::MoveSelectedEntry(int Delta) {
         int p = 0;
         if (!RowPosition(it, down ? QStringLiteral("PLDown1Execute") : QStringLiteral("PLUp1Execute"), p))
             return;
-        if (IPlayoutControlPtr ctl = Playout())
-            ctl->MoveEntry(p, p + Delta, TargetOf(OnAirLocal));
-        StatusAdd(TransLang(OALKey(down ? QStringLiteral("OAL-Mov-Dn-Msg") : QStringLiteral("OAL-Mov-Up-Msg")),
-                            {p, p + Delta}),
-                  true);
-        DelayedOnAirRefresh();
+        // Sent in the background; the entry is found again where it stands
+        // when the request goes, and the outcome is said.
+        TLiveChange move;
+        move.Kind = TLiveChange::Move;
+        move.Local = OnAirLocal;
+        TLiveRequest r{TLiveRequest::Move, p, p + Delta};
+        r.Anchors = {TPlaylistEntries::AnchorOf(OnAirList, it)};
+        r.Caption = it->text(0);
+        move.Requests = {r};
+        Entries()->SendChange(move);
     }
 }
 
@@ -403,12 +396,17 @@ void TMainForm::PLStart1Execute() {
     if (Dialogs().MessageDlg(QString(), TransLang(OALKey(QStringLiteral("OAL-Exec-Qry-Qry")), {caption}), mtWarning,
                              mbYes | mbNo, mbNo) != mrYes)
         return;
-    Entries()->SendLive({start}, OnAirLocal);
+    start.Caption = caption;
+    TLiveChange change;
+    change.Kind = TLiveChange::Start;
+    change.Local = OnAirLocal;
+    change.Requests = {start};
+    Entries()->SendChange(change);
 }
 
 void TMainForm::PLStopOL1Execute() {
     if (ActivePage(this) != TPage::Live)
         return;
-    if (IPlayoutControlPtr ctl = Playout())
-        ctl->StopOverlays(TargetOf(OnAirLocal));
+    // In the background: the window never waits for the playout system.
+    Entries()->SendNow([](IPlayoutControl &C, TTarget T) { return C.StopOverlays(T); }, OnAirLocal, [](bool) {});
 }

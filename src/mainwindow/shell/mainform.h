@@ -372,7 +372,6 @@ public:
     void PLStart1Execute();
     void PLStopOL1Execute();
     // Re-reads the on-air list 500 ms from now.
-    void DelayedOnAirRefresh();
     // Sending a playlist file of the file tab to the on-air list.
     void PLSendExecute(QObject *Sender);
     bool IsSendBusy() const;
