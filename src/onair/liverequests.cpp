@@ -137,6 +137,13 @@ TLiveAnswer RunLiveRequests(const QList<TLiveRequest> &Requests, IPlayoutControl
             words = outcome == TLiveOutcome::Refused && !thrown ? Ctl->LastRefusal() : QString();
         }
         note(outcome, words, r.Pos);
+        if (outcome == TLiveOutcome::NoAnswer) {
+            // The peer is silent: what it did is not known, and every further
+            // request would wait as long. The rest is not sent.
+            for (int j = i + 1; j < Requests.size(); ++j)
+                note(TLiveOutcome::NotSent, {}, -1);
+            break;
+        }
         if (!ok && r.StopWhenRefused)
             break;
     }
@@ -253,8 +260,14 @@ QStringList LiveInsertOutcome(TLivePlace Place, const QString &Anchor, const QSt
     out << notUploaded;
     if (refused >= 0)
         out << LiveRefusalText(Captions[refused], Answer.Refusals.value(refused));
-    if (unanswered >= 0)
+    if (unanswered >= 0) {
         out << NoAnswerText(Captions[unanswered]);
+        int rest = 0;
+        for (int i = unanswered + 1; i < Captions.size(); ++i)
+            rest += Answer.Outcomes.value(i) == TLiveOutcome::NotSent && Answer.UploadErrors.value(i).isEmpty() ? 1 : 0;
+        if (rest > 0)
+            out << TrCount(rest, QStringLiteral("OAL-Chg-NotSent-Msg"), {rest});
+    }
     if (Answer.ListUnread)
         out << Tr(QStringLiteral("OAL-Chg-ListUnread-Msg"));
     return out;

@@ -168,7 +168,9 @@ void TSimServer::HandleRequest(QTcpSocket *S, const QByteArray &Method, const QB
     } else if (FSchedListSet && p.value(QStringLiteral("action")) == QLatin1String("schedule") &&
                p.value(QStringLiteral("type")).toLower() == QLatin1String("list")) {
         r.Body = FSchedListText;
-    } else if (OfKind(p, FRefuseAction)) {
+    } else if (OfKind(p, FRefuseAction) && FRefuseLeft != 0) {
+        if (FRefuseLeft > 0 && --FRefuseLeft == 0)
+            FRefuseAction.clear();
         r.Body = FRefuseText;
     } else if (!FFixedAnswers.isEmpty()) {
         r.Body = FFixedAnswers.takeFirst();
@@ -248,6 +250,8 @@ QByteArray TSimServer::Control(const QMap<QString, QString> &P, const QList<QPai
         } else if (k == QLatin1String("refuse")) {
             FRefuseAction = v;
             FRefuseText = P.value(QStringLiteral("text"), QStringLiteral("Error: refused")).toUtf8();
+            // "times": refused that often, then taken again (default: always).
+            FRefuseLeft = P.contains(QStringLiteral("times")) ? P.value(QStringLiteral("times")).toInt() : -1;
         } else if (k == QLatin1String("answer")) {
             FFixedAnswers.append(v.toUtf8());
         } else if (k == QLatin1String("advance")) {

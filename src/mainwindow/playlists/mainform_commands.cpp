@@ -239,7 +239,8 @@ void TMainForm::BOSS_EditCommand(QTreeWidgetItem *Item, bool Local) {
     const QString pos = Item->text(ColIndex).trimmed();
     const TLiveAnchor anchor = TPlaylistEntries::AnchorOf(OnAirList, Item);
     QString line = RowLine(Item);
-    const QString oldLine = line;
+    // Put back as the playout lists it, should the new line be refused.
+    const QString oldLine = anchor.Key.File;
     Item = nullptr;
     StatusAdd(Tr(QStringLiteral("Trk-Cmd-Edit-Msg")), true);
     if (!WizardLine(line) || line == old)

@@ -293,10 +293,16 @@ void TPlaylistEntries::TrkAddExecute(QObject *Sender) {
             anchorOffset = livePos - selPos;
         }
     }
+    // Several rows keep their order: each goes right after the one before.
+    int editorNext = -1;
     auto editorPos = [&] {
+        if (editorNext >= 0)
+            return editorNext++;
         const QList<QTreeWidgetItem *> sel = SelectedInOrder(pl);
         const int index = sel.size() == 1 ? pl->indexOfTopLevelItem(sel.first()) : -1;
-        return EditorAddPosition(mode == amNext ? amAppend : mode, index, pl->topLevelItemCount());
+        const int p = EditorAddPosition(mode == amNext ? amAppend : mode, index, pl->topLevelItemCount());
+        editorNext = p + 1;
+        return p;
     };
     auto refresh = [host = &h, local](const TLiveAnswer &) { host->RefreshOnAir(local); };
     const TLivePlace place = mode == amBefore  ? TLivePlace::Before
@@ -425,17 +431,19 @@ void TPlaylistEntries::PlayListDragDrop(const THandlerCall &C) {
             return;
         int outside = 0;
         bool added = false;
+        // Several rows keep their order above the row they were dropped on.
+        QTreeWidgetItem *under = RowAt(pl, C.Pos);
+        int pos = under ? pl->indexOfTopLevelItem(under) : pl->topLevelItemCount() + 1;
         for (QTreeWidgetItem *row : AddableRows(source)) {
-            // Looked up for every row: several rows land in reverse order
-            // above the row they were dropped on.
-            QTreeWidgetItem *under = RowAt(pl, C.Pos);
-            const int pos = under ? pl->indexOfTopLevelItem(under) : pl->topLevelItemCount() + 1;
             try {
                 if (source == h.CommandList()) {
-                    if (h.List_AddCommand(pos, row->text(0).toLower()))
+                    if (h.List_AddCommand(pos, row->text(0).toLower())) {
                         added = true;
+                        ++pos;
+                    }
                 } else if (InsertEditorRow(source, row, pos)) {
                     added = true;
+                    ++pos;
                 } else {
                     ++outside;
                 }
