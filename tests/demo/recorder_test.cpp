@@ -125,7 +125,7 @@ protected:
         EXPECT_FALSE(::Recording);
         EXPECT_FALSE(Rec().Recording());
         EXPECT_EQ(F().bRecord->text(), Tr(QStringLiteral("Rec-Btn-Rec-Capt")));
-        EXPECT_TRUE(Demo.Spoken(Tr(QStringLiteral("Rec-Rec-Done-Msg"))));
+        EXPECT_TRUE(Demo.Spoken(Head("Rec-Rec-Done-Msg")));
         return Rec().FramesRecorded();
     }
 
@@ -259,7 +259,7 @@ TEST_F(DemoRecorder, CtrlRNeverSaysTheVoiceTrackListIsEmpty) {
         EXPECT_TRUE(allowed.contains(l.mid(2))) << l.toStdString() << " in " << said.join('|').toStdString();
     ASSERT_TRUE(Demo.WaitFor([&] { return Rec().FramesRecorded() >= 44100 / 2; }, 10000));
     F().bRecord->click();
-    EXPECT_TRUE(Said(Tr(QStringLiteral("Rec-Rec-Done-Msg"))));
+    EXPECT_TRUE(Said(Head("Rec-Rec-Done-Msg")));
     ASSERT_TRUE(Demo.WaitFor([&] { return !Takes().isEmpty(); }, 30000));
 }
 
@@ -286,12 +286,12 @@ TEST_F(DemoRecorder, AnEncoderSlowToFinishNeverHoldsTheWindow) {
     // Back from Space while the encoder still finishes the take.
     EXPECT_FALSE(::Recording);
     EXPECT_TRUE(Rec().Finishing());
-    EXPECT_TRUE(Demo.Queued().filter(Tr(QStringLiteral("Rec-Rec-Done-Msg"))).isEmpty());
+    EXPECT_TRUE(Demo.Queued().filter(Head("Rec-Rec-Done-Msg")).isEmpty());
     int ticks = 0;
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
     tick.start(20);
-    ASSERT_TRUE(Said(Tr(QStringLiteral("Rec-Rec-Done-Msg"))));
+    ASSERT_TRUE(Said(Head("Rec-Rec-Done-Msg")));
     EXPECT_GT(ticks, 0);
     EXPECT_FALSE(Rec().Finishing());
     ExpectUploaded(Rec().FramesRecorded(), QStringLiteral(".mp3"));
@@ -450,7 +450,7 @@ TEST_F(DemoRecorder, ARecordingStartedByKeyCanBeStoppedByItsButton) {
     ASSERT_TRUE(Demo.WaitFor([&] { return Rec().FramesRecorded() >= 44100 / 2; }, 10000));
     F().bRecord->click();
     EXPECT_FALSE(::Recording);
-    EXPECT_TRUE(Demo.Spoken(Tr(QStringLiteral("Rec-Rec-Done-Msg"))));
+    EXPECT_TRUE(Demo.Spoken(Head("Rec-Rec-Done-Msg")));
     ASSERT_TRUE(Demo.WaitFor([&] { return !Takes().isEmpty(); }, 30000));
 }
 
@@ -488,7 +488,7 @@ TEST_F(DemoRecorder, AnEncoderSlowToStartNeverHoldsTheWindow) {
     F().ListVT->setFocus();
     Demo.Key(Qt::Key_Space);
     EXPECT_FALSE(::Recording);
-    EXPECT_TRUE(Demo.Spoken(Tr(QStringLiteral("Rec-Rec-Done-Msg"))));
+    EXPECT_TRUE(Demo.Spoken(Head("Rec-Rec-Done-Msg")));
     ExpectUploaded(Rec().FramesRecorded(), QStringLiteral(".mp3"));
     EXPECT_TRUE(Demo.WaitFor([&] { return Gone(StandInPid()); }));
 }
@@ -653,7 +653,7 @@ TEST_F(DemoRecorder, StopDuringTheStartKeepsWhatWasSaid) {
     EXPECT_GE(said, 44100 / 2);
 
     LetTheEncoderGo();
-    ASSERT_TRUE(Said(Tr(QStringLiteral("Rec-Rec-Done-Msg"))));
+    ASSERT_TRUE(Said(Head("Rec-Rec-Done-Msg")));
     EXPECT_FALSE(Rec().Finishing());
     ExpectUploaded(said, QStringLiteral(".mp3"));
     EXPECT_TRUE(Demo.WaitFor([&] { return pending.Takes().isEmpty(); }));
