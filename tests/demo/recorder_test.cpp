@@ -309,12 +309,16 @@ protected:
         return o;
     }
     TPreviewPlayer &Player() { return F().MainPlayer().Player(); }
-    // Cue 1 chosen and set a second after the start.
-    void SetCue1() {
+    // Cue 1 chosen and set a second after the start (while a recording runs,
+    // Space stops it: the cue is chosen by a click then).
+    void SetCue1(bool Click = false) {
         auto *rb = F().findChild<QAbstractButton *>(QStringLiteral("Cue01Radio"));
         ASSERT_NE(rb, nullptr);
         rb->setFocus();
-        Demo.Key(rb, Qt::Key_Space);
+        if (Click)
+            rb->click();
+        else
+            Demo.Key(rb, Qt::Key_Space);
         ASSERT_EQ(CurCue, 0);
         for (int i = 0; i < 10; ++i)
             Demo.Key(rb, Qt::Key_L, Qt::ShiftModifier);
@@ -435,6 +439,47 @@ TEST_F(DemoRecorderEditor, CtrlRAsksAboutUnsavedCueEditsAndCancelKeepsThem) {
     EXPECT_TRUE(CuesModified);
     EXPECT_EQ(F().CuePoints.at(0).Pos, cue);
     EXPECT_TRUE(F().TagsPanel().Shown());
+    EXPECT_EQ(Player().Holding().ServerFile, song);
+}
+
+// During a recording the presenter pre-listens a song and sets a cue; then
+// the stop. The finished take never replaces the song in the player without
+// asking: Cancel keeps the edit and the song, and the take goes up all the same.
+TEST_F(DemoRecorderEditor, AFinishedTakeKeepsTheCueEditsOfTheSongInThePlayer) {
+    Demo.TakeSpoken();
+    Demo.Key(Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(Demo.Spoken(Tr(QStringLiteral("Rec-Rec-Start-Msg"))));
+    const QString song = QStringLiteral("/Music/Evening.mp3");
+    ASSERT_TRUE(F().PlayTrk(song, false));
+    ASSERT_TRUE(Demo.WaitFor([&] { return Player().View().State == TPlayerState::Playing && Player().View().LengthMs > 0; }));
+    Demo.Key(Qt::Key_T, Qt::ControlModifier);
+    ASSERT_TRUE(F().TagsPanel().Shown());
+    SetCue1(true);
+    ASSERT_TRUE(::Recording);
+    ASSERT_TRUE(CuesModified);
+    const qint64 cue = F().CuePoints.at(0).Pos;
+    ASSERT_TRUE(Demo.WaitFor([&] { return Rec().FramesRecorded() >= 44100 / 2; }, 10000));
+
+    QString asked;
+    Demo.OnNextModal([&](QWidget *Box) {
+        asked = TDemoStation::BoxText(Box);
+        TDemoStation::WaitFor([&] { return QApplication::focusWidget() && Box->isAncestorOf(QApplication::focusWidget()); },
+                              5000);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    });
+    F().ListVT->setFocus();
+    Demo.Key(Qt::Key_Space);
+    EXPECT_FALSE(::Recording);
+    ASSERT_TRUE(Said(Head("Rec-Rec-Done-Msg"))) << Demo.Queued().join('|').toStdString();
+    ASSERT_TRUE(Demo.WaitFor([&] { return !asked.isEmpty() && !QApplication::activeModalWidget(); }))
+        << Demo.Queued().join('|').toStdString();
+    EXPECT_TRUE(asked.contains(Tr(QStringLiteral("Cue-Chg-Close-Spk")))) << asked.toStdString();
+    EXPECT_TRUE(Said(Tr(QStringLiteral("Rec-Take-Kept-Msg"))));
+    EXPECT_TRUE(CuesModified);
+    EXPECT_EQ(F().CuePoints.at(0).Pos, cue);
+    EXPECT_EQ(Player().Holding().ServerFile, song);
+    // The take goes up all the same.
+    ASSERT_TRUE(Demo.WaitFor([&] { return !Takes().isEmpty(); }, 30000));
     EXPECT_EQ(Player().Holding().ServerFile, song);
 }
 

@@ -217,3 +217,20 @@ QList<TPendingTake> TPendingTakes::Claim(bool *Ok)
     }
     return all;
 }
+
+void TPendingTakes::Release()
+{
+    QLockFile lock(LockFile());
+    if (!Lock(lock))
+        return;
+    QList<TPendingTake> all = Takes();
+    bool changed = false;
+    for (TPendingTake &t : all)
+        if (t.Claim == FOwner) {
+            t.Claim.clear();
+            t.ClaimTime = 0;
+            changed = true;
+        }
+    if (changed)
+        Save(all);
+}

@@ -53,6 +53,9 @@ public:
     // this instance holds are renewed. The list afterwards; Ok false when it
     // could not be locked or written (nothing is claimed then).
     QList<TPendingTake> Claim(bool *Ok = nullptr);
+    // This instance ends: its claims are given up, so that another instance
+    // (or the next start) uploads what it leaves.
+    void Release();
     // The claim this object writes.
     QString Owner() const { return FOwner; }
     // The take is on the server: out of the list (its file is the caller's).

@@ -62,8 +62,14 @@ TMainRecorder::~TMainRecorder()
     for (const TPendingTake &t : std::as_const(FFinishing))
         if (!QFileInfo::exists(t.File))
             Remove(t.File);
-    // The list's last changes are written (each waits for the lock a
-    // bounded time); their answers are dropped.
+    // What this instance leaves is anyone's; the list's last changes are
+    // written (each waits for the lock a bounded time), their answers dropped.
+    OnList<bool>(
+        [](TPendingTakes &L) {
+            L.Release();
+            return true;
+        },
+        {});
     FListWorker.waitForDone(30000);
 }
 
