@@ -585,6 +585,38 @@ TEST_P(DemoTrimLeft, TheTrimFinishesForItsVoiceTrack) {
     }
 }
 
+// A cue set while the trim runs: the trimmed file is loaded with times of
+// its own, so the edit goes; that is said. Cue 1, which the trim used, is
+// not said dropped.
+TEST_F(DemoTrimLeft, ACueSetDuringTheTrimIsSaidDropped) {
+    GatedLame();
+    const QString name = QStringLiteral("VT - Waehrend.mp3");
+    Load(name);
+    SetCue(1, 10);
+    Demo.OnNextModal([](QWidget *Box) { QTest::keyClick(Box, Qt::Key_Return); }); // Yes
+    Demo.Key(Qt::Key_B, Qt::ControlModifier);
+    ASSERT_TRUE(Demo.Spoken(Tr(QStringLiteral("Cue-Trim-Start-Spk"))));
+    ASSERT_TRUE(Demo.WaitFor([&] { return QFile::exists(PidFile()); }));
+    SetCue(2, 15);
+    const int mark = int(Demo.Queued().size());
+    { QFile go(GoFile()); ASSERT_TRUE(go.open(QIODevice::WriteOnly)); }
+    ASSERT_TRUE(Demo.Spoken(Tr(QStringLiteral("Cue-Trim-OK-Spk")), 60000));
+    EXPECT_TRUE(Demo.Spoken(Tr(QStringLiteral("Cue-Trim-Dropped-Spk")))) << Demo.Queued().mid(mark).join('|').toStdString();
+    EXPECT_FALSE(CuesModified);
+
+    // A trim without an edit meanwhile says nothing of it.
+    Demo.Key(Qt::Key_T, Qt::ControlModifier);
+    ASSERT_TRUE(Demo.WaitFor([&] { return !F().TagsPanel().Shown(); }));
+    Load(name);
+    SetCue(1, 5);
+    Demo.OnNextModal([](QWidget *Box) { QTest::keyClick(Box, Qt::Key_Return); });
+    const int mark2 = int(Demo.Queued().size());
+    Demo.Key(Qt::Key_B, Qt::ControlModifier);
+    ASSERT_TRUE(Demo.Spoken(Tr(QStringLiteral("Cue-Trim-OK-Spk")), 60000));
+    EXPECT_FALSE(Demo.Queued().mid(mark2).join('|').contains(Tr(QStringLiteral("Cue-Trim-Dropped-Spk"))))
+        << Demo.Queued().mid(mark2).join('|').toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Left, DemoTrimLeft,
                          ::testing::Values(TTrimLeft{"PanelClosed", false}, TTrimLeft{"OtherFile", true}),
                          [](const ::testing::TestParamInfo<TTrimLeft> &I) { return std::string(I.param.Name); });

@@ -491,9 +491,17 @@ void TWaveTools::BitBtnTrimVTClick() {
     const quint64 gen = held.Generation;
     const QString local = FHost.Player().LocalCopy();
     const TTrimEncodeJob job = MakeTrimEncodeJob(plan, local);
+    FTrimEdits = EditMark();
     FJobs.StartTrimEncode(job, [this, plan, isMsg, msgName, dirOrig, local, job, gen](const TTrimEncodeResult &R) {
         TrimEncoded(plan, isMsg, msgName, dirOrig, local, job.WorkFile, gen, R);
     });
+}
+
+QString TWaveTools::EditMark() const {
+    QString m = ::TagsModified ? QStringLiteral("T") : QStringLiteral("t");
+    for (const TpCuePoint &c : FHost.CuePoints())
+        m += QLatin1Char(',') + QString::number(c.Pos);
+    return m;
 }
 
 void TWaveTools::TrimEncoded(const TTrimPlan &Plan, bool IsMsg, const QString &MsgName, const QString &DirOrig,
@@ -613,6 +621,9 @@ void TWaveTools::TrimUploaded(const TTrimPlan &Plan, bool IsMsg, const QString &
         WriteLog(false, Unit, QStringLiteral("BitBtnTrimVTClick"), QStringLiteral("copy back failed"), Local);
     }
     player.ReloadLocal(Local, Plan.TargetPath);
+    // The trimmed file has times of its own: what the editor held unsaved
+    // goes with the reload. Edits made while the trim ran are said.
+    const bool dropped = (::CuesModified || ::TagsModified) && EditMark() != FTrimEdits;
     // A panel closed meanwhile loads it when it opens.
     if (PanelShown()) {
         FPanel.Editor().TagsLoad();
@@ -620,4 +631,6 @@ void TWaveTools::TrimUploaded(const TTrimPlan &Plan, bool IsMsg, const QString &
         EnableActions();
     }
     StatusAdd(TrimDoneText(IsMsg, DirOrig), false);
+    if (dropped)
+        StatusAdd(Tr(QStringLiteral("Cue-Trim-Dropped-Spk")), true);
 }

@@ -124,5 +124,8 @@ private:
     qint64 FPreviewPos = -1;
     bool FToggling = false;
     bool FTrimUploading = false; // a trim's upload runs
+    // The editor's edits as they stood when the trim started (EditMark).
+    QString FTrimEdits;
+    QString EditMark() const;
     TTrimUploadProgress FTrimProgress; // what its status line and voice say
 };
