@@ -236,8 +236,7 @@ bool TFileDrop::Work(const QStringList &Files, bool Drop, const QPoint &Pt) {
             ++count;
         }
         if (count > 0) {
-            if (!PLModified && !PLIsNew)
-                PLModified = true;
+            MarkPlaylistEdited();
             f.CalcPlaylistTimes();
             StatusAdd(TrCount(count, QStringLiteral("Kvx-Drop-Entry-Msg"), {count, lastName, f.EditorCaption()}),
                       true);

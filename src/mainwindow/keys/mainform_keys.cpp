@@ -129,7 +129,7 @@ public:
     }
     void RefreshOnAir() override { Form.OnAir_RefreshList(Form.OnAirList, ::OnAirLocal); }
     void ReloadPresets() override { Form.PreTreeGetEntries(); }
-    void SavePlaylist() override { Form.FTPSaveList(); }
+    void SavePlaylist() override { Form.FTPSaveList(true); }
     void SavePreset() override { Form.PresetSave(); }
     void FieldEnter(QWidget *Control) override { Form.FieldEnter(Control); }
 

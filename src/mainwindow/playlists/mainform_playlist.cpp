@@ -30,10 +30,7 @@ constexpr int ColIndex = 4;
 enum class TPage { Other, Editor, Live };
 
 // To mark the playlist changed: a new playlist stays new.
-void MarkChanged() {
-    if (!PLModified && !PLIsNew)
-        PLModified = true;
-}
+void MarkChanged() { MarkPlaylistEdited(); }
 
 // The playout position of a live row; false (logged and said) when the
 // column does not hold a number.
@@ -70,7 +67,7 @@ void TMainForm::InstallPlaylistHandlers() {
     SetHandler(QStringLiteral("PLNeu1Execute"), [this](const THandlerCall &C) { PLNeu1Execute(C.Sender); });
     SetHandler(QStringLiteral("PLRepl1Execute"), [this] { PLRepl1Execute(); });
     SetHandler(QStringLiteral("PLSpUnt1Execute"), [this] { PLSpUnt1Execute(); });
-    SetHandler(QStringLiteral("PLSave"), [this] { FTPSaveList(); });
+    SetHandler(QStringLiteral("PLSave"), [this] { FTPSaveList(true); });
     SetHandler(QStringLiteral("PLStart1Execute"), [this] { PLStart1Execute(); });
     SetHandler(QStringLiteral("PLStopOL1Execute"), [this] { PLStopOL1Execute(); });
     SetHandler(QStringLiteral("PLSendExecute"), [this](const THandlerCall &C) { PLSendExecute(C.Sender); });
@@ -205,7 +202,7 @@ void TMainForm::PLEditComm1Execute() {
         return;
     if (page == TPage::Editor) {
         if (List_EditCommand(list->selectedItems().first()))
-            PLModified = true;
+            MarkPlaylistEdited(true);
     } else {
         BOSS_EditCommand(list->selectedItems().first(), OnAirLocal);
     }
@@ -326,7 +323,7 @@ void TMainForm::PLRepl1Execute() {
     if (LoadPlaylistFile(source, 0)) {
         qDeleteAll(old);
         CalcPlaylistTimes();
-        PLModified = true;
+        MarkPlaylistEdited(true);
         const int n = PlayList->topLevelItemCount();
         StatusAdd(TrCount(n, QStringLiteral("PL-Repl-OK-Msg"), {n, PnlPlay->Caption()}), true);
     } else {

@@ -255,8 +255,9 @@ QTreeWidgetItem *TPlaylistEntries::InsertInfoRow(int Position, const QString &Ca
 }
 
 void TPlaylistEntries::MarkChanged() {
-    if (!FHost.PlaylistModified() && !FHost.PlaylistIsNew())
-        FHost.SetPlaylistModified();
+    // Counted even when the playlist is marked changed already: a save that
+    // runs meanwhile must not mark this edit saved.
+    FHost.SetPlaylistModified();
 }
 
 void TPlaylistEntries::ReportOutside(int Count) {
@@ -675,6 +676,20 @@ private:
 
 void TPlaylistEntries::SendLive(const QList<TLiveRequest> &Requests, bool Local, TLiveDone Done) {
     ++FPendingLive;
+    // One batch at a time, in the order the presenter made them: each finds
+    // its entries in the list as the one before left it.
+    FLiveQueue.append([this, Requests, Local, Done = std::move(Done)]() mutable { RunLive(Requests, Local, std::move(Done)); });
+    if (!FLiveRunning)
+        NextLive();
+}
+
+void TPlaylistEntries::NextLive() {
+    FLiveRunning = !FLiveQueue.isEmpty();
+    if (FLiveRunning)
+        FLiveQueue.takeFirst()();
+}
+
+void TPlaylistEntries::RunLive(const QList<TLiveRequest> &Requests, bool Local, TLiveDone Done) {
     QPointer<TPlaylistEntries> self = this;
     const TBackendKind kind = ActiveKind();
     // Titles of inserted files are read on the worker, with one reader for the batch.
@@ -725,6 +740,8 @@ void TPlaylistEntries::SendLive(const QList<TLiveRequest> &Requests, bool Local,
                     StatusAdd(TransLang(QStringLiteral("OAL-Entry-Gone-Msg"), {caption}), true);
                 if (Done)
                     Done(answer);
+                if (self)
+                    self->NextLive(); // the next batch, if any
             },
             Qt::QueuedConnection);
     });

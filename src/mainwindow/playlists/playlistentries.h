@@ -59,6 +59,7 @@ public:
     // The editor's change flags: changed since saved, and never saved.
     virtual bool PlaylistModified() const = 0;
     virtual bool PlaylistIsNew() const = 0;
+    // One edit of the editor's rows (counted; a new playlist stays new).
     virtual void SetPlaylistModified() = 0;
     // What the fixed commands are built from, and the title playing now (a
     // cast title starts from it).
@@ -194,6 +195,12 @@ private:
     // The one selected row as the menus see it.
     TMenuRow MenuRow(QTreeWidget *List, bool Live) const;
     void ApplyMenu(const TMenuState &State);
+
+    // Live batches run one after the other: the one on its way, then these.
+    void RunLive(const QList<TLiveRequest> &Requests, bool Local, TLiveDone Done);
+    void NextLive();
+    QList<std::function<void()>> FLiveQueue;
+    bool FLiveRunning = false;
 
     IPlaylistEntriesHost &FHost;
     int FPendingLive = 0;

@@ -106,8 +106,7 @@ void TReqMsgConcern::InsertEditorRow(int Index, const TEditorRow &Row) {
 }
 
 void TReqMsgConcern::EditorChanged() {
-    if (!PLModified && !PLIsNew)
-        PLModified = true;
+    MarkPlaylistEdited();
     FForm->Entries()->StartRowInfo();
     FForm->CalcPlaylistTimes();
     FForm->PlayListHint();
