@@ -42,8 +42,9 @@ public:
 };
 
 // How a change of the scheduler came out: a refusal of the playout system is
-// told apart from no answer at all (a peer that went away).
-enum class TSchedOutcome { Done, Refused, NoAnswer };
+// told apart from no answer at all (a peer that went away; the change may
+// have been made), and from a backup of the list that failed (nothing sent).
+enum class TSchedOutcome { Done, Refused, NoAnswer, NoBackup };
 
 class ISchedulerControl {
 public:
@@ -58,6 +59,10 @@ public:
     // Update (Exists) or Add, for callers that stop at the first transport failure.
     virtual TSchedOutcome Write(const TSchedEvent *Ev, bool Exists, TTarget ATarget) {
         return (Exists ? Update(Ev, ATarget) : Add(Ev, ATarget)) ? TSchedOutcome::Done : TSchedOutcome::Refused;
+    }
+    // Delete, with its outcome told apart as Write tells it.
+    virtual TSchedOutcome Remove(const QString &AId, TTarget ATarget) {
+        return Delete(AId, ATarget) ? TSchedOutcome::Done : TSchedOutcome::Refused;
     }
 };
 
