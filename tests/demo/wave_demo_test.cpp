@@ -4,6 +4,7 @@
 // back, a click into the waveform seeks (a stopped player plays one second
 // and returns), the tags of the local file, BPM and the release year (from
 // recorded replies of the web services on loopback) fill the rows.
+#include "library/msgwatch/msgwatch.h"
 #include "analysis/analysisfixtures.h"
 #include "analysis/yearreplies.h"
 #include "backend/curltransport.h"
@@ -479,6 +480,58 @@ TEST_F(DemoTrim, CancelForAnotherSongKeepsTheFileAndItsUnsavedCues) {
     EXPECT_TRUE(F().CuePoints.at(1).Modified);
     EXPECT_EQ(Player().Holding().Generation, gen);
     EXPECT_TRUE(Player().Holding().ServerFile.endsWith(QStringLiteral("/Evening.mp3")));
+}
+
+// A listener message trimmed while its trimmed name is taken: the upload is
+// refused, and by the time that is said the original stands in the message
+// folder again (moved back on the upload's own worker, not by the window),
+// nothing of it is left among the originals.
+class DemoTrimMessage : public DemoTrim {
+protected:
+    TDemoOptions Options() const override {
+        TDemoOptions o = DemoTrim::Options();
+        o.Servers[QStringLiteral("Server:Standard")][QStringLiteral("Msg-Folder")] = QStringLiteral("/Messages");
+        return o;
+    }
+};
+
+TEST_F(DemoTrimMessage, ARefusedUploadPutsTheOriginalBackBeforeItIsSaid) {
+    ASSERT_TRUE(QDir().mkpath(Demo.File(QStringLiteral("Messages"))));
+    const QString msg = Demo.File(QStringLiteral("Messages/Gruss.wav"));
+    ASSERT_TRUE(MakeVoiceTrack(msg, QStringLiteral("Viele Grüße an das ganze Team und einen schönen Abend.")));
+    const QByteArray before = [&] { QFile f(msg); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    {
+        QFile blocker(Demo.File(QStringLiteral("Messages/Gruss.mp3")));
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        blocker.write("taken");
+    }
+    ASSERT_TRUE(F().PlayTrk(QStringLiteral("/Messages/Gruss.wav"), false));
+    ASSERT_TRUE(Demo.WaitFor([&] { return Player().View().State == TPlayerState::Playing && Player().View().LengthMs > 0; }));
+    OpenPanel();
+    ASSERT_TRUE(TagsVTOrMessage);
+    SetCue(1, 10);
+    bool backWhenSaid = false;
+    QString asked;
+    Demo.OnNextModal([&](QWidget *Box) {
+        asked = TDemoStation::BoxText(Box);
+        QTest::keyClick(Box, Qt::Key_Return); // Yes
+    });
+    const QString exists = Tr(QStringLiteral("Cue-Trim-Exists-Spk"));
+    Demo.Key(Qt::Key_B, Qt::ControlModifier);
+    ASSERT_TRUE(Demo.WaitFor([&] {
+        const bool said = !Demo.Queued().filter(exists).isEmpty();
+        if (said && !backWhenSaid)
+            backWhenSaid = QFile::exists(msg);
+        return said;
+    }, 60000)) << Demo.Queued().join('|').toStdString();
+    EXPECT_FALSE(asked.isEmpty());
+    EXPECT_TRUE(backWhenSaid);
+    QFile f(msg);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    const QString originals = Demo.File(QStringLiteral("Messages/") + MsgWatch().DirOriginal());
+    EXPECT_TRUE(QDir(originals).entryList(QDir::Files).isEmpty()) << QDir(originals).entryList().join('|').toStdString();
+    EXPECT_EQ(MsgWatch().MovesPending(), 0);
 }
 
 // Cue edits of a voice track are not asked about when the panel closes or

@@ -217,6 +217,41 @@ void TMsgWatch::MoveBack(const QString &Name, const QString &NewName, const QStr
     });
 }
 
+TMsgMoveJob TMsgWatch::MoveJob(const QString &FileName, const QString &Sub) const {
+    TMsgMoveJob job;
+    if (!Enabled() || !FHost || !IsMessageName(FileName) || !SingleName(Sub))
+        return job;
+    job.From = PathOf(FileName);
+    job.ToDir = PathOf(Sub);
+    job.Name = FileName;
+    job.ClashName = MsgClashName(FileName, Clock().Now());
+    job.MakeDir = true;
+    return job;
+}
+
+TMsgMoveJob TMsgWatch::MoveBackJob(const QString &Name, const QString &NewName, const QString &Sub) const {
+    TMsgMoveJob job;
+    if (!Enabled() || !FHost || !IsMessageName(Name) || !IsMessageName(NewName) || !SingleName(Sub))
+        return job;
+    job.From = MsgJoin(PathOf(Sub), Name);
+    job.ToDir = FFolder;
+    job.Name = NewName;
+    return job;
+}
+
+void TMsgWatch::BeginMoveElsewhere(const QString &FileName) {
+    ++FMoves;
+    FMoving << FileName;
+}
+
+void TMsgWatch::EndMoveElsewhere(const QString &FileName, bool Gone) {
+    if (!FMoving.removeOne(FileName))
+        return;
+    --FMoves;
+    if (Gone)
+        Forget(FileName);
+}
+
 void TMsgWatch::Renamed(const QString &OldName, const QString &NewName) {
     const bool wasNew = FNewFiles.contains(OldName);
     FFiles.removeAll(OldName);

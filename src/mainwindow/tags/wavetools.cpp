@@ -16,6 +16,8 @@
 #include "files/fileserver.h"
 #include "files/transferrelay.h"
 #include "library/libraryservices.h"
+#include "library/msgwatch/msgmove.h"
+#include "library/msgwatch/msgnames.h"
 #include "library/msgwatch/msgwatch.h"
 #include "library/analysis/wavefullrule.h"
 #include "library/analysis/wavepaint.h"
@@ -511,29 +513,22 @@ void TWaveTools::TrimEncoded(const TTrimPlan &Plan, bool IsMsg, const QString &M
         return;
     }
     if (!IsMsg) {
-        TrimUploadStep(Plan, false, MsgName, DirOrig, Local, WorkFile, QString(), Gen);
+        TrimUploadStep(Plan, false, MsgName, DirOrig, Local, WorkFile, TMsgMoveJob{}, Gen);
         return;
     }
-    // The original goes into its subfolder first, on the watcher's worker;
-    // another trim waits for this one from here on.
-    FTrimUploading = true;
-    QPointer<TWaveTools> self = this;
-    MsgWatch().Move(MsgName, DirOrig, [self, Plan, MsgName, DirOrig, Local, WorkFile, Gen](bool Ok, const QString &Moved) {
-        if (!Ok) {
-            StatusAdd(TrimMoveFailedText(DirOrig), false);
-            if (self)
-                self->FTrimUploading = false;
-            return;
-        }
-        if (self)
-            self->TrimUploadStep(Plan, true, MsgName, DirOrig, Local, WorkFile, Moved, Gen);
-        else
-            MsgWatch().MoveBack(Moved, MsgName, DirOrig, {});
-    });
+    // The original goes into its subfolder on the upload's worker; another
+    // trim waits for this one from here on.
+    const TMsgMoveJob move = MsgWatch().MoveJob(MsgName, DirOrig);
+    if (move.From.isEmpty() || MsgWatch().MovePending(MsgName)) {
+        StatusAdd(TrimMoveFailedText(DirOrig), false);
+        return;
+    }
+    MsgWatch().BeginMoveElsewhere(MsgName);
+    TrimUploadStep(Plan, true, MsgName, DirOrig, Local, WorkFile, move, Gen);
 }
 
 void TWaveTools::TrimUploadStep(const TTrimPlan &Plan, bool IsMsg, const QString &MsgName, const QString &DirOrig,
-                                const QString &Local, const QString &WorkFile, const QString &Moved, quint64 Gen) {
+                                const QString &Local, const QString &WorkFile, const TMsgMoveJob &Move, quint64 Gen) {
     // The upload in the active transfer mode, on a worker with a background
     // session of its own: the window answers meanwhile.
     StatusAdd(Tr(QStringLiteral("Cue-Trim-Upl-Spk")), true);
@@ -541,6 +536,7 @@ void TWaveTools::TrimUploadStep(const TTrimPlan &Plan, bool IsMsg, const QString
     const TFileServerSettings settings = MainFileServer().BgSettings();
     const quint64 gen = Gen;
     const qint64 size = QFileInfo(WorkFile).size();
+    const QString msgFolder = MsgWatch().Folder();
     QPointer<TWaveTools> self(this);
     NetPool().start([=] {
         // Its steps reach the window in order, before the end.
@@ -555,19 +551,41 @@ void TWaveTools::TrimUploadStep(const TTrimPlan &Plan, bool IsMsg, const QString
         });
         TTrimUploadResult up;
         TBgSession bs;
+        bool moved = false, back = false;
         if (!BgOpen(bs, settings) || !bs.Session) {
             up.Error = QStringLiteral("no file-server session");
         } else {
-            up = TrimUpload(*bs.Session, WorkFile, Plan.TargetPath, Plan.ReplaceTarget, &relay);
+            TMsgMoveResult mv;
+            if (IsMsg) {
+                mv = MsgMoveOnSession(bs, Move);
+                moved = mv.Ok;
+                if (!moved)
+                    up.Error = QStringLiteral("original not moved: ") + mv.Why;
+            }
+            if (!IsMsg || moved)
+                up = TrimUpload(*bs.Session, WorkFile, Plan.TargetPath, Plan.ReplaceTarget, &relay);
+            if (moved && !up.Ok) {
+                // Back where it was, on this same worker: also when the
+                // upload was cut off because the program ends.
+                TMsgMoveJob undo;
+                undo.From = MsgJoin(Move.ToDir, mv.NewName);
+                undo.ToDir = msgFolder;
+                undo.Name = Move.Name;
+                const TMsgMoveResult r = MsgMoveOnSession(bs, undo);
+                back = r.Ok;
+                if (!back)
+                    WriteLog(false, Unit, QStringLiteral("BitBtnTrimVTClick"),
+                             QStringLiteral("original not moved back: ") + r.Why, undo.From);
+            }
             BgClose(bs);
         }
         QMetaObject::invokeMethod(
             qApp,
             [=] {
                 if (self)
-                    self->TrimUploaded(Plan, IsMsg, MsgName, DirOrig, Local, WorkFile, Moved, gen, up);
-                else if (IsMsg && !up.Ok)
-                    MsgWatch().MoveBack(Moved, MsgName, DirOrig, {});
+                    self->TrimUploaded(Plan, IsMsg, MsgName, DirOrig, Local, WorkFile, moved, back, gen, up);
+                else if (IsMsg)
+                    MsgWatch().EndMoveElsewhere(MsgName, moved && (up.Ok || !back));
             },
             Qt::QueuedConnection);
     });
@@ -586,14 +604,19 @@ void TWaveTools::TrimProgress(quint64 Gen, qint64 Count, qint64 Size, qint64 Ela
 }
 
 void TWaveTools::TrimUploaded(const TTrimPlan &Plan, bool IsMsg, const QString &MsgName, const QString &DirOrig,
-                              const QString &Local, const QString &WorkFile, const QString &Moved, quint64 Gen,
+                              const QString &Local, const QString &WorkFile, bool Moved, bool Back, quint64 Gen,
                               const TTrimUploadResult &up) {
     FTrimUploading = false;
+    if (IsMsg)
+        MsgWatch().EndMoveElsewhere(MsgName, Moved && (up.Ok || !Back));
+    if (IsMsg && !Moved) {
+        WriteLog(false, Unit, QStringLiteral("BitBtnTrimVTClick"), up.Error, MsgName);
+        StatusAdd(TrimMoveFailedText(DirOrig), false);
+        return;
+    }
     if (!up.Ok) {
         WriteLog(false, Unit, QStringLiteral("BitBtnTrimVTClick"), QStringLiteral("upload failed: ") + up.Error,
                  Plan.TargetPath);
-        if (IsMsg)
-            MsgWatch().MoveBack(Moved, MsgName, DirOrig, {});
         StatusAdd(up.Exists ? TrimExistsText() : TrimUploadFailedText(IsMsg), false);
         if (!up.Exists && !up.Reason.isEmpty())
             StatusAdd(TrimUploadReasonText(up.Reason), true);
