@@ -57,8 +57,12 @@ QString InsertPlaceText(int Position, const TInsertTarget &Target) {
     if (Target.Page != TInsertPage::Live)
         return {};
     switch (Position) {
-    case ipBefore: return TransLang(QStringLiteral("Ins-Place-Bef"), {Target.RowCaption});
-    case ipAfter: return TransLang(QStringLiteral("Ins-Place-Aft"), {Target.RowCaption});
+    case ipBefore:
+    case ipAfter:
+        if (Target.RowCaption.isEmpty())
+            return Tr(QStringLiteral("Ins-Place-Live"));
+        return TransLang(Position == ipBefore ? QStringLiteral("Ins-Place-Bef") : QStringLiteral("Ins-Place-Aft"),
+                         {Target.RowCaption});
     case ipNext: return Tr(QStringLiteral("Ins-Place-Next"));
     default: return Tr(QStringLiteral("Ins-Place-End"));
     }

@@ -57,7 +57,7 @@ QString TMsgFormState::InsertReport(int Outside, int Inserted, int Failed, bool 
         return TrCount(Outside, QStringLiteral("Msg-Outside-Msg"), {Outside});
     if (Failed == 0) {
         Box = false;
-        return TrCount(Inserted, QStringLiteral("Msg-Ins-OK-Msg"), {Inserted, Place});
+        return TrCount(Inserted, QStringLiteral("Msg-Ins-OK-Msg"), {Inserted, Place}).simplified();
     }
     return FailedText(TrCount(Failed, QStringLiteral("Msg-Ins-Err-Msg"), {Failed}), Failed, Refusal);
 }

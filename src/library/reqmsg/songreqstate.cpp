@@ -151,7 +151,7 @@ TReqReport TSongReqState::InsertReport(int Outside, int Failed, int Inserted, in
         return {FailedText(TrCount(Failed, QStringLiteral("Req-Ins-Err-Msg"), {Failed}), Failed, Refusal), true};
     if (FailedDeletes >= 1)
         return {TrCount(FailedDeletes, QStringLiteral("Req-Del-Err-Msg"), {FailedDeletes}), true};
-    const QString ins = TrCount(Inserted, QStringLiteral("Req-Ins-OK-Msg"), {Inserted, Place});
+    const QString ins = TrCount(Inserted, QStringLiteral("Req-Ins-OK-Msg"), {Inserted, Place}).simplified();
     if (Deleted <= 0)
         return {ins, false};
     return {ins + QLatin1Char(' ') + TrCount(Deleted, QStringLiteral("Req-Del-OK-Msg"), {Deleted}), false};
