@@ -250,6 +250,19 @@ TEST_F(SchedForms, EnterIsOkAndEscapeAfterAChangeAsks) {
         EXPECT_TRUE(Dialogs.Questions.isEmpty());
     }
     {
+        // "Cancel" after a change: dropped without a question, and said.
+        Dialogs.Questions.clear();
+        Voice.Said.clear();
+        TSchedEditForm form(Ctx, &ev, {}, false);
+        form.show();
+        Child<QLineEdit>(&form, "EdName")->setText(QStringLiteral("News 4"));
+        form.BtnCancel()->click();
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_TRUE(Dialogs.Questions.isEmpty());
+        EXPECT_TRUE(Voice.Has(QStringLiteral("A: ") + Tr(QStringLiteral("Sched-Ed-Dropped-Msg")))) << S(Voice.Said.join(" / "));
+        EXPECT_EQ(ev.TaskName(), QStringLiteral("News"));
+    }
+    {
         TSchedEditForm form(Ctx, &ev, {}, false);
         form.show();
         QLineEdit *name = Child<QLineEdit>(&form, "EdName");

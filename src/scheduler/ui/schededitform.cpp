@@ -472,7 +472,13 @@ void TSchedEditForm::BuildButtons() {
     FBtnOK->setDefault(true);
     connect(FBtnTpl, &QPushButton::clicked, this, [this] { SaveAttributeTemplate(); });
     connect(FBtnOK, &QPushButton::clicked, this, [this] { OkClick(); });
-    connect(FBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    // "Cancel" is the presenter's own word on it: a change goes without a
+    // question, and that it went is said.
+    connect(FBtnCancel, &QPushButton::clicked, this, [this] {
+        if (FEvent && ControlValues() != FShownValues)
+            FCtx.Announce(Tr(QStringLiteral("Sched-Ed-Dropped-Msg")));
+        QDialog::reject();
+    });
 }
 
 QString TSchedEditForm::ControlValues() {
@@ -486,7 +492,7 @@ QString TSchedEditForm::ControlValues() {
 }
 
 void TSchedEditForm::reject() {
-    // Escape or Cancel after a change: asked first; what is dropped is said.
+    // Escape after a change: asked first; what is dropped is said.
     if (FEvent && ControlValues() != FShownValues) {
         const QString q = Tr(QStringLiteral("Sched-Ed-Drop-Qry"));
         FCtx.Announce(q);

@@ -44,7 +44,8 @@ public:
     QPushButton *BtnCancel() const { return FBtnCancel; }
     QPushButton *BtnTpl() const { return FBtnTpl; }
 
-    // Escape and Cancel: after a change the presenter is asked first.
+    // Escape: after a change the presenter is asked first ("Cancel" drops
+    // the change and says so).
     void reject() override;
 
 protected:
