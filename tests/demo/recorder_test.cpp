@@ -326,6 +326,13 @@ protected:
         Demo.Key(rb, Qt::Key_Return, Qt::ShiftModifier);
         ASSERT_TRUE(Demo.WaitFor([&] { return F().CuePoints.at(0).Pos > 0; }));
     }
+    // Song pre-listened, its length known, the tags panel open on it.
+    void OpenSong(const QString &Song) {
+        ASSERT_TRUE(F().PlayTrk(Song, false));
+        ASSERT_TRUE(Demo.WaitFor([&] { return Player().View().State == TPlayerState::Playing && Player().View().LengthMs > 0; }));
+        Demo.Key(Qt::Key_T, Qt::ControlModifier);
+        ASSERT_TRUE(F().TagsPanel().Shown());
+    }
     static QByteArray Bytes(const QString &File) {
         QFile f(File);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -411,22 +418,14 @@ TEST_F(DemoRecorderEditor, CtrlPAndCtrlTNameTheTakeAfterARecording) {
 // Cancel records nothing and keeps the edits and the song in the player.
 TEST_F(DemoRecorderEditor, CtrlRAsksAboutUnsavedCueEditsAndCancelKeepsThem) {
     const QString song = QStringLiteral("/Music/Evening.mp3");
-    ASSERT_TRUE(F().PlayTrk(song, false));
-    ASSERT_TRUE(Demo.WaitFor([&] { return Player().View().State == TPlayerState::Playing && Player().View().LengthMs > 0; }));
-    Demo.Key(Qt::Key_T, Qt::ControlModifier);
-    ASSERT_TRUE(F().TagsPanel().Shown());
+    OpenSong(song);
     ASSERT_FALSE(TagsVTOrMessage);
     SetCue1();
     ASSERT_TRUE(CuesModified);
     const qint64 cue = F().CuePoints.at(0).Pos;
 
     QString asked;
-    Demo.OnNextModal([&](QWidget *Box) {
-        asked = TDemoStation::BoxText(Box);
-        TDemoStation::WaitFor([&] { return QApplication::focusWidget() && Box->isAncestorOf(QApplication::focusWidget()); },
-                              5000);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    });
+    Demo.EscapeNextBox(asked);
     Demo.TakeSpoken();
     Demo.Key(Qt::Key_R, Qt::ControlModifier);
     ASSERT_TRUE(Demo.WaitFor([&] { return !asked.isEmpty() && !QApplication::activeModalWidget(); }))
@@ -450,10 +449,7 @@ TEST_F(DemoRecorderEditor, AFinishedTakeKeepsTheCueEditsOfTheSongInThePlayer) {
     Demo.Key(Qt::Key_R, Qt::ControlModifier);
     ASSERT_TRUE(Demo.Spoken(Tr(QStringLiteral("Rec-Rec-Start-Msg"))));
     const QString song = QStringLiteral("/Music/Evening.mp3");
-    ASSERT_TRUE(F().PlayTrk(song, false));
-    ASSERT_TRUE(Demo.WaitFor([&] { return Player().View().State == TPlayerState::Playing && Player().View().LengthMs > 0; }));
-    Demo.Key(Qt::Key_T, Qt::ControlModifier);
-    ASSERT_TRUE(F().TagsPanel().Shown());
+    OpenSong(song);
     SetCue1(true);
     ASSERT_TRUE(::Recording);
     ASSERT_TRUE(CuesModified);
@@ -461,12 +457,7 @@ TEST_F(DemoRecorderEditor, AFinishedTakeKeepsTheCueEditsOfTheSongInThePlayer) {
     ASSERT_TRUE(Demo.WaitFor([&] { return Rec().FramesRecorded() >= 44100 / 2; }, 10000));
 
     QString asked;
-    Demo.OnNextModal([&](QWidget *Box) {
-        asked = TDemoStation::BoxText(Box);
-        TDemoStation::WaitFor([&] { return QApplication::focusWidget() && Box->isAncestorOf(QApplication::focusWidget()); },
-                              5000);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    });
+    Demo.EscapeNextBox(asked);
     F().ListVT->setFocus();
     Demo.Key(Qt::Key_Space);
     EXPECT_FALSE(::Recording);

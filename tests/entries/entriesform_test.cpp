@@ -819,6 +819,12 @@ TEST_F(EntriesTest, EveryOnAirChangeSaysItsOutcomeAndPlace) {
             L.insert(At + i, New.at(i));
         return L;
     };
+    auto moved = [](int From, int To) {
+        return [From, To](QStringList L) {
+            L.move(From, To);
+            return L;
+        };
+    };
     const QString x1 = QStringLiteral("E:\\Music\\x1.mp3"), x2 = QStringLiteral("E:\\Music\\x2.mp3");
     const QString da = QStringLiteral("E:\\upload\\drop-a.mp3"), db = QStringLiteral("E:\\upload\\drop-b.mp3");
     const QString busy = QStringLiteral("Error: busy");
@@ -839,6 +845,23 @@ TEST_F(EntriesTest, EveryOnAirChangeSaysItsOutcomeAndPlace) {
     const QString setvol = QStringLiteral("setvol 80.command");
 
     enum TAnswer { Applied, Refused, Silent };
+    auto moveSaid = [&](TAnswer A, const QString &Caption, int From, int To) {
+        return A == Applied   ? QStringList{TransLang(QStringLiteral("OAL-Mov-Done-Msg"), {Caption, From, To})}
+               : A == Refused ? QStringList{TransLang(QStringLiteral("OAL-Mov-Refused-Msg"), {Caption, busy})}
+                              : noAnswer(Caption);
+    };
+    // Two files from outside, before row 3.
+    const std::function<QStringList(const QStringList &)> filesIn = [&](const QStringList &L) {
+        return inserted(L, 3, {da, db});
+    };
+    const std::function<QStringList(const QStringList &)> firstFileIn = [&](const QStringList &L) {
+        return inserted(L, 3, {da});
+    };
+    const std::function<QStringList(TAnswer)> filesSaid = [&](TAnswer A) {
+        return A == Applied   ? QStringList{TransLang(QStringLiteral("OAL-Ins-Bef-Msg-2"), {2, mila})}
+               : A == Refused ? QStringList{LiveRefusalText(QStringLiteral("drop-a.mp3"), busy)}
+                              : noAnswer(QStringLiteral("drop-a.mp3"), 1);
+    };
     struct Row {
         const char *Name;
         QString Kind; // the request the playout refuses or leaves unanswered
@@ -891,39 +914,25 @@ TEST_F(EntriesTest, EveryOnAirChangeSaysItsOutcomeAndPlace) {
              SelectOnly(l, {3});
              Form->Action(QStringLiteral("PLDown1"))->trigger();
          },
-         [&](QStringList L) {
-             L.move(3, 4);
-             return L;
-         },
+         moved(3, 4),
          {},
-         [&](TAnswer A) {
-             return A == Applied   ? QStringList{TransLang(QStringLiteral("OAL-Mov-Done-Msg"), {mila, 4, 5})}
-                    : A == Refused ? QStringList{TransLang(QStringLiteral("OAL-Mov-Refused-Msg"), {mila, busy})}
-                                   : noAnswer(mila);
-         }},
+         [&](TAnswer A) { return moveSaid(A, mila, 4, 5); }},
         {"a row dragged onto another", QStringLiteral("move"),
          [&] {
              SelectOnly(l, {2});
              DragFrom = l;
              EXPECT_TRUE(Drag(l->viewport(), QEvent::Drop, RowPoint(l, 5)));
          },
-         [&](QStringList L) {
-             L.move(2, 5);
-             return L;
-         },
+         moved(2, 5),
          {},
-         [&](TAnswer A) {
-             return A == Applied   ? QStringList{TransLang(QStringLiteral("OAL-Mov-Done-Msg"), {rivets, 3, 6})}
-                    : A == Refused ? QStringList{TransLang(QStringLiteral("OAL-Mov-Refused-Msg"), {rivets, busy})}
-                                   : noAnswer(rivets);
-         }},
+         [&](TAnswer A) { return moveSaid(A, rivets, 3, 6); }},
         {"a row deleted", QStringLiteral("delete"),
          [&] {
              SelectOnly(l, {3});
              Dialogs.Answers = {mrYes};
              Form->Action(QStringLiteral("PLDel1"))->trigger();
          },
-         [&](QStringList L) {
+         [](QStringList L) {
              L.removeAt(3);
              return L;
          },
@@ -965,13 +974,7 @@ TEST_F(EntriesTest, EveryOnAirChangeSaysItsOutcomeAndPlace) {
              const QPoint at = l->viewport()->mapTo(Form.get(), RowPoint(l, 3));
              EXPECT_TRUE(Form->FileDrops().WMDropFiles(outside, at));
          },
-         [&](const QStringList &L) { return inserted(L, 3, {da, db}); },
-         [&](const QStringList &L) { return inserted(L, 3, {da}); },
-         [&](TAnswer A) {
-             return A == Applied   ? QStringList{TransLang(QStringLiteral("OAL-Ins-Bef-Msg-2"), {2, mila})}
-                    : A == Refused ? QStringList{LiveRefusalText(QStringLiteral("drop-a.mp3"), busy)}
-                                   : noAnswer(QStringLiteral("drop-a.mp3"), 1);
-         }},
+         filesIn, firstFileIn, filesSaid},
         {"two files pasted before the chosen row", QStringLiteral("inserttrack"),
          [&] {
              SelectOnly(l, {3});
@@ -980,13 +983,7 @@ TEST_F(EntriesTest, EveryOnAirChangeSaysItsOutcomeAndPlace) {
              QApplication::clipboard()->setMimeData(m);
              EXPECT_TRUE(Form->FileDrops().FileFromClipbrd());
          },
-         [&](const QStringList &L) { return inserted(L, 3, {da, db}); },
-         [&](const QStringList &L) { return inserted(L, 3, {da}); },
-         [&](TAnswer A) {
-             return A == Applied   ? QStringList{TransLang(QStringLiteral("OAL-Ins-Bef-Msg-2"), {2, mila})}
-                    : A == Refused ? QStringList{LiveRefusalText(QStringLiteral("drop-a.mp3"), busy)}
-                                   : noAnswer(QStringLiteral("drop-a.mp3"), 1);
-         }},
+         filesIn, firstFileIn, filesSaid},
     };
     for (const Row &r : rows) {
         for (TAnswer a : {Applied, Refused, Silent}) {

@@ -14,13 +14,19 @@ namespace {
 const QByteArray ThreeLines = "\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:200,A - B\r\nE:\\music\\b.mp3\r\n";
 } // namespace
 
-using CloseSaveTest = PlaylistFormTest;
+class CloseSaveTest : public PlaylistFormTest {
+protected:
+    // The playlist a.m3u8 open in the editor with a row added: changed.
+    void OpenChanged() {
+        Files.Put(QStringLiteral("/lists/a.m3u8"), ThreeLines);
+        ASSERT_TRUE(Form->LoadPlaylistFile(QStringLiteral("/lists/a.m3u8"), -1));
+        AddEditorRow(QStringLiteral("new.mp3"));
+        PLModified = true;
+    }
+};
 
 TEST_F(CloseSaveTest, CloseWaitsForTheUploadAndTellsAFailedOne) {
-    Files.Put(QStringLiteral("/lists/a.m3u8"), ThreeLines);
-    ASSERT_TRUE(Form->LoadPlaylistFile(QStringLiteral("/lists/a.m3u8"), -1));
-    AddEditorRow(QStringLiteral("new.mp3"));
-    PLModified = true;
+    OpenChanged();
 
     // The upload is held until the window has handled an event during the
     // close: the close waits with the window answering.
@@ -59,10 +65,7 @@ TEST_F(CloseSaveTest, CloseWaitsForTheUploadAndTellsAFailedOne) {
 // at the start, the playlist stays changed, and the close asks. Ctrl+S while
 // a save runs is not lost: it is said and saves again once the first ended.
 TEST_F(CloseSaveTest, AnEditDuringASlowUploadKeepsThePlaylistChangedAndTheCloseAsks) {
-    Files.Put(QStringLiteral("/lists/a.m3u8"), ThreeLines);
-    ASSERT_TRUE(Form->LoadPlaylistFile(QStringLiteral("/lists/a.m3u8"), -1));
-    AddEditorRow(QStringLiteral("new.mp3"));
-    PLModified = true;
+    OpenChanged();
     QSemaphore gate;
     Files.UploadGate = &gate;
     struct TOpen {
