@@ -119,3 +119,16 @@ function(kv_test name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES ${_props})
 endfunction()
+
+# kv_forbid_include(<root> <files> <regex> <why>): the configure fails when one
+# of the files (relative to root, a folder below src) includes a header the
+# regex names; the message names the file and why.
+function(kv_forbid_include root files regex why)
+  foreach(f ${files})
+    file(STRINGS ${root}/${f} _kv_hits REGEX "${regex}")
+    if(_kv_hits)
+      file(RELATIVE_PATH _kv_rel ${CMAKE_SOURCE_DIR} ${root}/${f})
+      message(FATAL_ERROR "${_kv_rel} ${why}")
+    endif()
+  endforeach()
+endfunction()

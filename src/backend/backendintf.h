@@ -29,8 +29,11 @@ public:
     virtual bool DeleteEntry(const QString &AIdx, TTarget ATarget) = 0;
     virtual bool StartEntry(int AIdx, TTarget ATarget) = 0;
     virtual bool AddEntry(int AIdx, const QString &AFileName, const QString &ACastTitle, TTarget ATarget) = 0;
-    // The playout's words for the last AddEntry it refused (empty: none known).
+    // Of the last MoveEntry, DeleteEntry, StartEntry or AddEntry on this
+    // thread that failed: the playout's words (empty: none known), and
+    // whether no answer came at all (the change may then have been made).
     virtual QString LastRefusal() const { return {}; }
+    virtual bool LastNoAnswer() const { return false; }
     virtual bool StopOverlays(TTarget ATarget) = 0;
     virtual bool SendCommand(const QString &ACommandLine, TTarget ATarget) = 0;
     virtual void ClearPlaylist(TTarget ATarget) = 0;
@@ -39,8 +42,9 @@ public:
 };
 
 // How a change of the scheduler came out: a refusal of the playout system is
-// told apart from no answer at all (a peer that went away).
-enum class TSchedOutcome { Done, Refused, NoAnswer };
+// told apart from no answer at all (a peer that went away; the change may
+// have been made), and from a backup of the list that failed (nothing sent).
+enum class TSchedOutcome { Done, Refused, NoAnswer, NoBackup };
 
 class ISchedulerControl {
 public:
@@ -55,6 +59,10 @@ public:
     // Update (Exists) or Add, for callers that stop at the first transport failure.
     virtual TSchedOutcome Write(const TSchedEvent *Ev, bool Exists, TTarget ATarget) {
         return (Exists ? Update(Ev, ATarget) : Add(Ev, ATarget)) ? TSchedOutcome::Done : TSchedOutcome::Refused;
+    }
+    // Delete, with its outcome told apart as Write tells it.
+    virtual TSchedOutcome Remove(const QString &AId, TTarget ATarget) {
+        return Delete(AId, ATarget) ? TSchedOutcome::Done : TSchedOutcome::Refused;
     }
 };
 

@@ -206,28 +206,50 @@ QString BOSS_Post(const QStringList *Fields, bool Local) {
     return QString();
 }
 
-bool BOSS_MovePlayEntry(int AOld, int ANew, bool Local) {
+namespace {
+// A change's answer judged, and on failure why it failed.
+bool JudgeChange(const TBossAnswer &A, const QString &Name, bool Local, const QString &Detail,
+                 TChangeRefusal *Refusal) {
+    if (Refusal)
+        *Refusal = {};
+    const bool ok = JudgeCommand(A.Text, Name, Local, Detail, Detail);
+    if (!ok && Refusal) {
+        Refusal->NoAnswer = A.Sent && A.NoAnswer;
+        const QString words = !A.Text.trimmed().isEmpty() ? A.Text.trimmed() : A.ErrorBody.trimmed();
+        // A peer may send anything: what is kept for the presenter stays small.
+        Refusal->Words = Refusal->NoAnswer ? QString() : words.left(4096);
+    }
+    return ok;
+}
+} // namespace
+
+bool BOSS_MovePlayEntry(int AOld, int ANew, bool Local, TChangeRefusal *Refusal) {
+    if (Refusal)
+        *Refusal = {};
     if (AOld == ANew || AOld <= 0 || ANew < 0)
         return false;
-    const QString a = BOSS_Get(QStringLiteral("action=move&pos1=%1&pos2=%2").arg(AOld).arg(ANew), Local);
-    const QString detail = QStringLiteral("%1 -> %2").arg(AOld).arg(ANew);
-    return JudgeCommand(a, QStringLiteral("BOSS_MovePlayEntry"), Local, detail, detail);
+    const TBossAnswer a = BOSS_GetEx(QStringLiteral("action=move&pos1=%1&pos2=%2").arg(AOld).arg(ANew), Local);
+    return JudgeChange(a, QStringLiteral("BOSS_MovePlayEntry"), Local, QStringLiteral("%1 -> %2").arg(AOld).arg(ANew),
+                       Refusal);
 }
 
-bool BOSS_DelPlayEntry(const QString &AIdx, bool Local) {
+bool BOSS_DelPlayEntry(const QString &AIdx, bool Local, TChangeRefusal *Refusal) {
+    if (Refusal)
+        *Refusal = {};
     if (AIdx.isEmpty())
         return false;
-    const QString a = BOSS_Get(QStringLiteral("action=delete&pos=") + AIdx, Local);
-    const QString detail = QStringLiteral("Idx: ") + AIdx;
-    return JudgeCommand(a, QStringLiteral("BOSS_DelPlayEntry"), Local, detail, detail);
+    const TBossAnswer a = BOSS_GetEx(QStringLiteral("action=delete&pos=") + AIdx, Local);
+    return JudgeChange(a, QStringLiteral("BOSS_DelPlayEntry"), Local, QStringLiteral("Idx: ") + AIdx, Refusal);
 }
 
-bool BOSS_StartPlayEntry(int AIdx, bool Local) {
+bool BOSS_StartPlayEntry(int AIdx, bool Local, TChangeRefusal *Refusal) {
+    if (Refusal)
+        *Refusal = {};
     if (AIdx <= 0)
         return false;
-    const QString a = BOSS_Get(QStringLiteral("cmd=") + EncodeQueryValue(QStringLiteral("play %1").arg(AIdx)), Local);
-    const QString detail = QStringLiteral("Idx: %1").arg(AIdx);
-    return JudgeCommand(a, QStringLiteral("BOSS_StartPlayEntry"), Local, detail, detail);
+    const TBossAnswer a =
+        BOSS_GetEx(QStringLiteral("cmd=") + EncodeQueryValue(QStringLiteral("play %1").arg(AIdx)), Local);
+    return JudgeChange(a, QStringLiteral("BOSS_StartPlayEntry"), Local, QStringLiteral("Idx: %1").arg(AIdx), Refusal);
 }
 
 bool BOSS_StopOL(bool Local) {
@@ -244,9 +266,9 @@ QString CastTitleFromExtInf(const QString &S) {
 }
 
 bool BOSS_AddPlayEntry(int AIdx, const QString &AFileName, const QString &ACastTitle, bool Local,
-                       QString *Refusal) {
+                       TChangeRefusal *Refusal) {
     if (Refusal)
-        Refusal->clear();
+        *Refusal = {};
     if (AIdx < -3)
         return false;
     QString com = QStringLiteral("action=inserttrack&filename=") + URLEncodeUTF8(AFileName) +
@@ -255,14 +277,9 @@ bool BOSS_AddPlayEntry(int AIdx, const QString &AFileName, const QString &ACastT
     if (!title.isEmpty())
         com += QStringLiteral("&streamingtitle=") + URLEncodeUTF8(title);
     const TBossAnswer a = BOSS_GetEncEx(com, Local);
-    const bool ok = JudgeCommand(a.Text, QStringLiteral("BOSS_AddPlayEntry"), Local,
-                                 QStringLiteral("File: ") + AFileName + QStringLiteral(" | Pos: ") + QString::number(AIdx),
-                                 QStringLiteral("File: ") + AFileName);
-    if (!ok && Refusal) {
-        const QString words = a.Text.trimmed();
-        *Refusal = !words.isEmpty() ? words : !a.ErrorBody.trimmed().isEmpty() ? a.ErrorBody.trimmed() : a.Error.trimmed();
-    }
-    return ok;
+    return JudgeChange(a, QStringLiteral("BOSS_AddPlayEntry"), Local,
+                       QStringLiteral("File: ") + AFileName + QStringLiteral(" | Pos: ") + QString::number(AIdx),
+                       Refusal);
 }
 
 bool BOSS_SendCommand(const QString &ACommandLine, bool Local) {

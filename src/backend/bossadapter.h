@@ -52,15 +52,21 @@ QString BOSS_Post(const QStringList *Fields, bool Local);
 // The URL as sent and as it appears in traces and logs (credentials as "***").
 QString BOSS_RequestUrl(const QString &ComStr, const TBossInstance &Instance, bool Encoded, bool Masked);
 
-// Playlist commands; true on success.
-bool BOSS_MovePlayEntry(int AOld, int ANew, bool Local);
-bool BOSS_DelPlayEntry(const QString &AIdx, bool Local);
-bool BOSS_StartPlayEntry(int AIdx, bool Local);
+// Why a change of the on-air list did not go through: the playout's own words
+// (the body, or an error status's body; at most 4 KiB kept), or no answer at
+// all (the change may have been made; the transport's message goes to the log).
+struct TChangeRefusal {
+    QString Words;
+    bool NoAnswer = false;
+};
+
+// Playlist commands; true on success. Refusal (when given) is set on failure.
+bool BOSS_MovePlayEntry(int AOld, int ANew, bool Local, TChangeRefusal *Refusal = nullptr);
+bool BOSS_DelPlayEntry(const QString &AIdx, bool Local, TChangeRefusal *Refusal = nullptr);
+bool BOSS_StartPlayEntry(int AIdx, bool Local, TChangeRefusal *Refusal = nullptr);
 bool BOSS_StopOL(bool Local);
-// Refusal (when given) gets the playout's own words when it refuses, or the
-// transport's message when no answer came.
 bool BOSS_AddPlayEntry(int AIdx, const QString &AFileName, const QString &ACastTitle, bool Local,
-                       QString *Refusal = nullptr);
+                       TChangeRefusal *Refusal = nullptr);
 bool BOSS_SendCommand(const QString &ACommandLine, bool Local);
 void BOSS_ClearPlaylist(bool Local);
 bool BOSS_SetCastTitle(const QString &AEncodedTitle, bool Local);

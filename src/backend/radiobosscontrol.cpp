@@ -81,25 +81,30 @@ TCtlResult TRadioBOSSControl::GetPlaybackInfo(TTarget ATarget, TPlaybackData &AD
         [&](const QByteArray &Body) { return ParsePlaybackInfoXml(Body, AData, AError); }, true);
 }
 
+namespace {
+// Kept per thread, so that the object stays shareable.
+thread_local TChangeRefusal tLastRefusal;
+} // namespace
+
 bool TRadioBOSSControl::MoveEntry(int AOld, int ANew, TTarget ATarget) {
-    return BOSS_MovePlayEntry(AOld, ANew, IsLocal(ATarget));
+    return BOSS_MovePlayEntry(AOld, ANew, IsLocal(ATarget), &tLastRefusal);
 }
 
 bool TRadioBOSSControl::DeleteEntry(const QString &AIdx, TTarget ATarget) {
-    return BOSS_DelPlayEntry(AIdx, IsLocal(ATarget));
+    return BOSS_DelPlayEntry(AIdx, IsLocal(ATarget), &tLastRefusal);
 }
 
-bool TRadioBOSSControl::StartEntry(int AIdx, TTarget ATarget) { return BOSS_StartPlayEntry(AIdx, IsLocal(ATarget)); }
-
-namespace {
-thread_local QString tLastRefusal;
-} // namespace
+bool TRadioBOSSControl::StartEntry(int AIdx, TTarget ATarget) {
+    return BOSS_StartPlayEntry(AIdx, IsLocal(ATarget), &tLastRefusal);
+}
 
 bool TRadioBOSSControl::AddEntry(int AIdx, const QString &AFileName, const QString &ACastTitle, TTarget ATarget) {
     return BOSS_AddPlayEntry(AIdx, AFileName, ACastTitle, IsLocal(ATarget), &tLastRefusal);
 }
 
-QString TRadioBOSSControl::LastRefusal() const { return tLastRefusal; }
+QString TRadioBOSSControl::LastRefusal() const { return tLastRefusal.Words; }
+
+bool TRadioBOSSControl::LastNoAnswer() const { return tLastRefusal.NoAnswer; }
 
 bool TRadioBOSSControl::StopOverlays(TTarget ATarget) { return BOSS_StopOL(IsLocal(ATarget)); }
 

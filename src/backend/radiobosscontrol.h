@@ -19,6 +19,7 @@ public:
     bool AddEntry(int AIdx, const QString &AFileName, const QString &ACastTitle, TTarget ATarget) override;
     // Kept per thread, so that the object stays shareable.
     QString LastRefusal() const override;
+    bool LastNoAnswer() const override;
     bool StopOverlays(TTarget ATarget) override;
     bool SendCommand(const QString &ACommandLine, TTarget ATarget) override;
     void ClearPlaylist(TTarget ATarget) override;

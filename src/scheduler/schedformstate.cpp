@@ -36,6 +36,8 @@ struct TSchedFormState::TAnswer {
     bool Listed = false, ListOk = false;
     TSchedEvents Events;
     bool StateOk = false, On = false;
+    QString Adopted; // a retried add found its event in the list: this Id
+    bool Sent = false; // the change itself went out
     // The listing and then the state, as a reload reads them.
     void List() {
         Listed = true;
@@ -82,8 +84,11 @@ void TSchedFormState::Reload(const QString &KeepId) {
     if (StillBusy())
         return;
     FCtx.Announce(Tr(QStringLiteral("Sched-Wait-List-Msg")));
-    Request(QStringLiteral("Sched-Wait-List-Msg"), [](TAnswer &A) { A.List(); },
-        [this, KeepId](TAnswer &A) { TakeListing(A, KeepId); });
+    Request(QStringLiteral("Sched-Wait-List-Msg"), [](TAnswer &A) { A.List(); }, [this, KeepId](TAnswer &A) {
+        // The presenter may have moved on while it was read: that row stays.
+        const QString now = CurrentId ? CurrentId() : QString();
+        TakeListing(A, now.isEmpty() ? KeepId : now);
+    });
 }
 
 void TSchedFormState::TakeListing(TAnswer &A, const QString &KeepId) {
@@ -238,14 +243,15 @@ void TSchedFormState::ToggleEvent(int Row) {
     Request(QStringLiteral("Sched-Wait-Send-Msg"),
         [ev](TAnswer &A) {
             A.Outcome = A.Sched->Write(ev.get(), true, A.Target);
-            // A refusal still reads the list, so the row shows the real state again.
-            if (A.Outcome != TSchedOutcome::NoAnswer)
-                A.List();
+            // Whatever the answer, even none (it may have been made): the
+            // list is read again, so the row shows the real state.
+            A.List();
         },
         [this, id, task, on](TAnswer &A) {
             if (A.Listed)
                 TakeListing(A, id);
-            ReportOutcome(A.Outcome == TSchedOutcome::Done, TrBool(on, QStringLiteral("Sched-Toggle-OK-Msg"), {task}));
+            FCtx.Report(A.Outcome == TSchedOutcome::Done ? TrBool(on, QStringLiteral("Sched-Toggle-OK-Msg"), {task})
+                                                         : SchedFailureText(A.Outcome, task));
         });
 }
 
@@ -290,7 +296,14 @@ void TSchedFormState::NewEvent(int Row) {
     }
     if (!EditEvent || !EditEvent(*ev, GroupNames(), true))
         return;
-    SendEdited(ev, true, IdOfRow(Row));
+    SendEdited(ev, true, IdOfRow(Row), {}, ListedIds());
+}
+
+QStringList TSchedFormState::ListedIds() const {
+    QStringList ids;
+    for (int i = 0; i < FEvents.Count(); ++i)
+        ids << FEvents[i]->Id();
+    return ids;
 }
 
 void TSchedFormState::EditEventAt(int Row) {
@@ -303,31 +316,96 @@ void TSchedFormState::EditEventAt(int Row) {
     SendEdited(copy, false, copy->Id());
 }
 
-void TSchedFormState::SendEdited(const std::shared_ptr<TSchedEvent> &Ev, bool IsNew, const QString &KeepId) {
+namespace {
+// Whether Listed holds every attribute Sent has, its Id aside (the playout
+// may add attributes of its own).
+bool Carries(const TSchedEvent &Listed, const TSchedEvent &Sent) {
+    for (int i = 0; i < Sent.Count(); ++i) {
+        const QString name = Sent.NameAt(i);
+        if (name.compare(QLatin1String("Id"), Qt::CaseInsensitive) != 0 && Listed.Get(name) != Sent.ValueAt(i))
+            return false;
+    }
+    return true;
+}
+
+// The Id of an event in Events that carries Sent and was not listed before
+// (Before); empty when there is none.
+QString NewlyListed(const TSchedEvents &Events, const TSchedEvent &Sent, const QStringList &Before) {
+    for (int i = 0; i < Events.Count(); ++i)
+        if (!Before.contains(Events[i]->Id(), Qt::CaseInsensitive) && Carries(*Events[i], Sent))
+            return Events[i]->Id();
+    return {};
+}
+} // namespace
+
+void TSchedFormState::SendEdited(const std::shared_ptr<TSchedEvent> &Ev, bool IsNew, const QString &KeepId,
+                                 const std::shared_ptr<TSchedEvent> &Maybe, const QStringList &Before) {
     const QString task = Ev->TaskName();
     // The worker sends its own copy: the editor may take this one again.
     auto sent = std::make_shared<TSchedEvent>();
     sent->Assign(Ev.get());
     Request(QStringLiteral("Sched-Wait-Send-Msg"),
-        [sent, IsNew](TAnswer &A) {
-            A.Outcome = A.Sched->Write(sent.get(), !IsNew, A.Target);
-            if (A.Outcome == TSchedOutcome::Done)
+        [sent, IsNew, Maybe, Before](TAnswer &A) {
+            bool exists = !IsNew;
+            if (IsNew && Maybe) {
+                // An add before this one got no answer: it may have been
+                // taken. The list is read first, and an event it added is
+                // changed, never added a second time.
+                A.List();
+                if (!A.ListOk) {
+                    A.Outcome = TSchedOutcome::NoAnswer;
+                    return;
+                }
+                A.Adopted = NewlyListed(A.Events, *Maybe, Before);
+                if (A.Adopted.isEmpty())
+                    A.Adopted = NewlyListed(A.Events, *sent, Before);
+                if (!A.Adopted.isEmpty()) {
+                    sent->Put(QStringLiteral("Id"), A.Adopted);
+                    exists = true;
+                }
+            }
+            A.Sent = true;
+            A.Outcome = A.Sched->Write(sent.get(), exists, A.Target);
+            // Done, or no answer (it may have been made): the list is read again.
+            if (A.Outcome == TSchedOutcome::Done || A.Outcome == TSchedOutcome::NoAnswer)
                 A.List();
         },
-        [this, Ev, IsNew, KeepId, task](TAnswer &A) {
-            if (A.Outcome != TSchedOutcome::Done) {
-                FCtx.Report(Tr(QStringLiteral("Sched-Err-Msg")));
-                // The presenter's edit is kept: the editor opens again on it,
-                // from the event loop, as a button would open it.
-                const std::weak_ptr<int> alive = FAlive;
-                SchedOnWindowThread(alive, [this, alive, Ev, IsNew, KeepId] {
-                    if (!EditEvent || !EditEvent(*Ev, GroupNames(), IsNew) || !alive.lock())
+        [this, Ev, sent, IsNew, KeepId, task, Maybe, Before](TAnswer &A) {
+            if (A.Listed && A.ListOk) {
+                // An unanswered write that stands in the list was made.
+                QString id = IsNew ? A.Adopted : Ev->Id();
+                if (A.Outcome == TSchedOutcome::NoAnswer) {
+                    if (IsNew && id.isEmpty())
+                        id = NewlyListed(A.Events, *sent, Before);
+                    const TSchedEvent *now = id.isEmpty() ? nullptr : A.Events.FindById(id);
+                    if (now && Carries(*now, *sent)) {
+                        TakeListing(A, id);
+                        FCtx.Report(TransLang(IsNew ? QStringLiteral("Sched-Ed-Added-Late-Msg")
+                                                    : QStringLiteral("Sched-Ed-Saved-Msg"),
+                                              {task}));
                         return;
-                    SendEdited(Ev, IsNew, IsNew ? KeepId : Ev->Id());
+                    }
+                }
+                TakeListing(A, id.isEmpty() ? KeepId : id);
+            }
+            if (A.Outcome != TSchedOutcome::Done) {
+                FCtx.Report(SchedFailureText(A.Outcome, task));
+                // The presenter's edit is kept: the editor opens again on it,
+                // from the event loop, as a button would open it. A new event
+                // whose add may have been taken remembers it for the retry.
+                const std::shared_ptr<TSchedEvent> maybe =
+                    IsNew && A.Sent && A.Outcome == TSchedOutcome::NoAnswer ? sent : Maybe;
+                const bool isNew = IsNew && A.Adopted.isEmpty();
+                if (!isNew)
+                    Ev->Put(QStringLiteral("Id"), A.Adopted.isEmpty() ? Ev->Id() : A.Adopted);
+                const std::weak_ptr<int> alive = FAlive;
+                SchedOnWindowThread(alive, [this, alive, Ev, isNew, KeepId, maybe, Before] {
+                    if (!EditEvent || !EditEvent(*Ev, GroupNames(), isNew) || !alive.lock())
+                        return;
+                    SendEdited(Ev, isNew, isNew ? KeepId : Ev->Id(), maybe, Before);
                 });
                 return;
             }
-            TakeListing(A, IsNew ? KeepId : Ev->Id());
             FCtx.Report(TransLang(IsNew ? QStringLiteral("Sched-Ed-Added-Msg") : QStringLiteral("Sched-Ed-Saved-Msg"), {task}));
         });
 }
@@ -340,16 +418,19 @@ void TSchedFormState::DeleteEvent(int Row) {
         return;
     Request(QStringLiteral("Sched-Wait-Send-Msg"),
         [id](TAnswer &A) {
-            A.Outcome = A.Sched->Delete(id, A.Target) ? TSchedOutcome::Done : TSchedOutcome::Refused;
-            if (A.Outcome == TSchedOutcome::Done)
+            A.Outcome = A.Sched->Remove(id, A.Target);
+            // Done, or no answer (it may have gone): the list is read again.
+            if (A.Outcome == TSchedOutcome::Done || A.Outcome == TSchedOutcome::NoAnswer)
                 A.List();
         },
         [this, id, task](TAnswer &A) {
-            if (A.Outcome != TSchedOutcome::Done) {
-                FCtx.Report(Tr(QStringLiteral("Sched-Err-Msg")));
+            if (A.Listed && A.ListOk)
+                TakeListing(A, id); // a row that is gone: the first row is selected
+            if (A.Outcome == TSchedOutcome::NoAnswer && A.Listed && A.ListOk && !FEvents.FindById(id)) {
+                FCtx.Report(TransLang(QStringLiteral("Sched-Del-OK-Msg"), {task}));
                 return;
             }
-            TakeListing(A, id); // its row is gone: the first row is selected
-            FCtx.Report(TransLang(QStringLiteral("Sched-Del-OK-Msg"), {task}));
+            FCtx.Report(A.Outcome == TSchedOutcome::Done ? TransLang(QStringLiteral("Sched-Del-OK-Msg"), {task})
+                                                         : SchedFailureText(A.Outcome, task));
         });
 }

@@ -50,6 +50,9 @@ public:
 
     // Called on the window's thread when a request starts and when its answer was taken.
     std::function<void()> OnChanged;
+    // The Id of the row the presenter is on now (empty: none): a reload
+    // keeps that row when its answer comes, not the one of when it was asked.
+    std::function<QString()> CurrentId;
 
     // Re-reads the events and the scheduler state on a worker (said). KeepId:
     // the event whose row is selected afterwards (the last row with that Id,
@@ -99,8 +102,13 @@ private:
     // The rows and the state from an answer that listed.
     void TakeListing(TAnswer &A, const QString &KeepId);
     void SwitchScheduler();
-    // The edited event sent (added or updated); a refusal opens the editor on it again.
-    void SendEdited(const std::shared_ptr<TSchedEvent> &Ev, bool IsNew, const QString &KeepId);
+    // The edited event sent (added or updated); a refusal opens the editor on
+    // it again. Maybe: a new event's add sent before that got no answer (it
+    // may stand in the list as an event whose Id is not among Before); the
+    // retry reads the list first and never adds it a second time.
+    void SendEdited(const std::shared_ptr<TSchedEvent> &Ev, bool IsNew, const QString &KeepId,
+                    const std::shared_ptr<TSchedEvent> &Maybe = {}, const QStringList &Before = {});
+    QStringList ListedIds() const;
     QString IdOfRow(int Row) const;
     bool NeedRow(int Row) const;
     TTarget Target() const { return TargetOf(FCtx.LocalNow()); }

@@ -242,18 +242,20 @@ void TSchedRestoreState::RestoreJudged(int Row) {
         return;
     auto sent = std::make_shared<TSchedEvent>();
     sent->Assign(ev);
+    FWriting = true;
     Request(
         QStringLiteral("Sched-Wait-Send-Msg"),
         [sent, state](TAnswer &A) {
             A.Outcome = A.Sched->Write(sent.get(), state != rsMissing, A.Target);
-            // Done or refused, the live list as it is now judges the next restore.
-            if (A.Outcome != TSchedOutcome::NoAnswer)
-                A.List();
+            // Whatever the answer, even none (the event may have been
+            // written): the live list as it is now judges the next restore.
+            A.List();
         },
         [this, state, task](TAnswer &A) {
+            FWriting = false;
             TakeLive(A);
             if (A.Outcome != TSchedOutcome::Done) {
-                FCtx.Report(Tr(QStringLiteral("Sched-Err-Msg")));
+                FCtx.Report(SchedFailureText(A.Outcome, task));
                 return;
             }
             FChanged = true;
@@ -317,6 +319,12 @@ void TSchedRestoreState::StartRun() {
                 continue;
             }
             ++c.Failed;
+            if (out == TSchedOutcome::NoBackup) {
+                // Nothing goes out without a backup of the list it changes.
+                c.NoBackup = true;
+                ++i;
+                break;
+            }
             if (out == TSchedOutcome::NoAnswer) {
                 // The peer is gone: asking it about the rest would only add wait upon wait.
                 c.NoAnswer = true;
@@ -358,6 +366,8 @@ void TSchedRestoreState::RunEnded(const std::shared_ptr<TRun> &Run) {
     ++FGeneration;
     if (c.NoAnswer)
         FCtx.Report(TransLang(QStringLiteral("Sched-Rest-Stopped-Msg"), {c.Restored, c.Skipped, c.Failed, c.NotTried}));
+    else if (c.NoBackup)
+        FCtx.Report(TransLang(QStringLiteral("Sched-Rest-NoBackup-Msg"), {c.Restored, c.Skipped, c.NotTried}));
     else if (c.Cancelled)
         FCtx.Report(TransLang(QStringLiteral("Sched-Rest-Cancelled-Msg"), {c.Restored, c.Skipped, c.Failed, c.NotTried}));
     else

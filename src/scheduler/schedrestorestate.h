@@ -70,6 +70,8 @@ public:
     // the counts when it has ended. Returns at once.
     void RestoreAll();
     bool Running() const { return FRun != nullptr; }
+    // A single restore's write is on its way: the window waits for its answer.
+    bool Writing() const { return FWriting; }
     // Ends a running restore after the event in hand (said).
     void Cancel();
     bool DidRestore() const { return FChanged; }
@@ -79,7 +81,7 @@ public:
 
     struct TCounts {
         int Restored = 0, Skipped = 0, Failed = 0, NotTried = 0;
-        bool Cancelled = false, NoAnswer = false;
+        bool Cancelled = false, NoAnswer = false, NoBackup = false;
     };
     TCounts LastCounts() const { return FLast; }
 
@@ -113,6 +115,7 @@ private:
     bool FLiveOk = false;
     QString FWaiting;
     bool FChanged = false;
+    bool FWriting = false;
     int FGeneration = 0;
     TCounts FLast;
 };

@@ -148,3 +148,13 @@ QString ActionText(const TSchedEvent *Ev) {
         s += QStringLiteral("  ") + TransLang(QStringLiteral("Sched-Action-More"), {int(lines.size() - 1)});
     return s;
 }
+
+QString SchedFailureText(TSchedOutcome Outcome, const QString &Task) {
+    switch (Outcome) {
+    case TSchedOutcome::NoAnswer: return TransLang(QStringLiteral("Sched-Maybe-Msg"), {Task});
+    case TSchedOutcome::NoBackup: return TransLang(QStringLiteral("Sched-NoBackup-Msg"), {Task});
+    case TSchedOutcome::Done:
+    case TSchedOutcome::Refused: break;
+    }
+    return Tr(QStringLiteral("Sched-Err-Msg"));
+}

@@ -2,11 +2,18 @@
 // What the scheduler dialogs say about an event, in a list row or in speech:
 // its days, hours, time, group and actions. Pure apart from the text lookups.
 
+#include "backend/backendintf.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
 
 class TSchedEvent;
+
+// What is said of a change of the event Task that did not come out Done:
+// refused; no answer (it may have been made: the list is read again); or the
+// list's backup failed, so nothing was sent.
+QString SchedFailureText(TSchedOutcome Outcome, const QString &Task);
 
 // The Monday 00:00 of the week that holds the date.
 QDate WeekStart(const QDate &D);

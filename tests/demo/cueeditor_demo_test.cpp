@@ -138,12 +138,7 @@ TEST_F(CueEditorDemo, SongCuesSetByKeysWhileItPlaysSavedAuditionedAndClosedWithT
 
     // Ctrl+T asks; Esc keeps the editor and the change.
     QString asked;
-    Demo.OnNextModal([&](QWidget *Box) {
-        asked = TDemoStation::BoxText(Box);
-        TDemoStation::WaitFor([&] { return QApplication::focusWidget() && Box->isAncestorOf(QApplication::focusWidget()); },
-                              5000);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    });
+    Demo.EscapeNextBox(asked);
     Demo.Key(Qt::Key_T, Qt::ControlModifier);
     ASSERT_TRUE(Demo.WaitFor([&] { return !asked.isEmpty(); }));
     EXPECT_TRUE(asked.contains(QStringLiteral("Cue-Punkte oder Tags wurden geändert"))) << asked.toStdString();

@@ -127,7 +127,7 @@ protected:
         EXPECT_FALSE(::Recording);
         EXPECT_FALSE(Rec().Recording());
         EXPECT_EQ(F().bRecord->text(), Tr(QStringLiteral("Rec-Btn-Rec-Capt")));
-        EXPECT_TRUE(Demo.Spoken(Tr(QStringLiteral("Rec-Rec-Done-Msg"))));
+        EXPECT_TRUE(Demo.Spoken(Head("Rec-Rec-Done-Msg")));
         return Rec().FramesRecorded();
     }
 
@@ -261,7 +261,7 @@ TEST_F(DemoRecorder, CtrlRNeverSaysTheVoiceTrackListIsEmpty) {
         EXPECT_TRUE(allowed.contains(l.mid(2))) << l.toStdString() << " in " << said.join('|').toStdString();
     ASSERT_TRUE(Demo.WaitFor([&] { return Rec().FramesRecorded() >= 44100 / 2; }, 10000));
     F().bRecord->click();
-    EXPECT_TRUE(Said(Tr(QStringLiteral("Rec-Rec-Done-Msg"))));
+    EXPECT_TRUE(Said(Head("Rec-Rec-Done-Msg")));
     ASSERT_TRUE(Demo.WaitFor([&] { return !Takes().isEmpty(); }, 30000));
 }
 
@@ -288,12 +288,12 @@ TEST_F(DemoRecorder, AnEncoderSlowToFinishNeverHoldsTheWindow) {
     // Back from Space while the encoder still finishes the take.
     EXPECT_FALSE(::Recording);
     EXPECT_TRUE(Rec().Finishing());
-    EXPECT_TRUE(Demo.Queued().filter(Tr(QStringLiteral("Rec-Rec-Done-Msg"))).isEmpty());
+    EXPECT_TRUE(Demo.Queued().filter(Head("Rec-Rec-Done-Msg")).isEmpty());
     int ticks = 0;
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
     tick.start(20);
-    ASSERT_TRUE(Said(Tr(QStringLiteral("Rec-Rec-Done-Msg"))));
+    ASSERT_TRUE(Said(Head("Rec-Rec-Done-Msg")));
     EXPECT_GT(ticks, 0);
     EXPECT_FALSE(Rec().Finishing());
     ExpectUploaded(Rec().FramesRecorded(), QStringLiteral(".mp3"));
@@ -311,18 +311,29 @@ protected:
         return o;
     }
     TPreviewPlayer &Player() { return F().MainPlayer().Player(); }
-    // Cue 1 chosen and set a second after the start.
-    void SetCue1() {
+    // Cue 1 chosen and set a second after the start (while a recording runs,
+    // Space stops it: the cue is chosen by a click then).
+    void SetCue1(bool Click = false) {
         auto *rb = F().findChild<QAbstractButton *>(QStringLiteral("Cue01Radio"));
         ASSERT_NE(rb, nullptr);
         rb->setFocus();
-        Demo.Key(rb, Qt::Key_Space);
+        if (Click)
+            rb->click();
+        else
+            Demo.Key(rb, Qt::Key_Space);
         ASSERT_EQ(CurCue, 0);
         for (int i = 0; i < 10; ++i)
             Demo.Key(rb, Qt::Key_L, Qt::ShiftModifier);
         ASSERT_TRUE(Demo.WaitFor([&] { return !F().TagsPanel().Editor().Auditioning(); }));
         Demo.Key(rb, Qt::Key_Return, Qt::ShiftModifier);
         ASSERT_TRUE(Demo.WaitFor([&] { return F().CuePoints.at(0).Pos > 0; }));
+    }
+    // Song pre-listened, its length known, the tags panel open on it.
+    void OpenSong(const QString &Song) {
+        ASSERT_TRUE(F().PlayTrk(Song, false));
+        ASSERT_TRUE(Demo.WaitFor([&] { return Player().View().State == TPlayerState::Playing && Player().View().LengthMs > 0; }));
+        Demo.Key(Qt::Key_T, Qt::ControlModifier);
+        ASSERT_TRUE(F().TagsPanel().Shown());
     }
     static QByteArray Bytes(const QString &File) {
         QFile f(File);
@@ -409,22 +420,14 @@ TEST_F(DemoRecorderEditor, CtrlPAndCtrlTNameTheTakeAfterARecording) {
 // Cancel records nothing and keeps the edits and the song in the player.
 TEST_F(DemoRecorderEditor, CtrlRAsksAboutUnsavedCueEditsAndCancelKeepsThem) {
     const QString song = QStringLiteral("/Music/Evening.mp3");
-    ASSERT_TRUE(F().PlayTrk(song, false));
-    ASSERT_TRUE(Demo.WaitFor([&] { return Player().View().State == TPlayerState::Playing && Player().View().LengthMs > 0; }));
-    Demo.Key(Qt::Key_T, Qt::ControlModifier);
-    ASSERT_TRUE(F().TagsPanel().Shown());
+    OpenSong(song);
     ASSERT_FALSE(TagsVTOrMessage);
     SetCue1();
     ASSERT_TRUE(CuesModified);
     const qint64 cue = F().CuePoints.at(0).Pos;
 
     QString asked;
-    Demo.OnNextModal([&](QWidget *Box) {
-        asked = TDemoStation::BoxText(Box);
-        TDemoStation::WaitFor([&] { return QApplication::focusWidget() && Box->isAncestorOf(QApplication::focusWidget()); },
-                              5000);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    });
+    Demo.EscapeNextBox(asked);
     Demo.TakeSpoken();
     Demo.Key(Qt::Key_R, Qt::ControlModifier);
     ASSERT_TRUE(Demo.WaitFor([&] { return !asked.isEmpty() && !QApplication::activeModalWidget(); }))
@@ -440,6 +443,39 @@ TEST_F(DemoRecorderEditor, CtrlRAsksAboutUnsavedCueEditsAndCancelKeepsThem) {
     EXPECT_EQ(Player().Holding().ServerFile, song);
 }
 
+// During a recording the presenter pre-listens a song and sets a cue; then
+// the stop. The finished take never replaces the song in the player without
+// asking: Cancel keeps the edit and the song, and the take goes up all the same.
+TEST_F(DemoRecorderEditor, AFinishedTakeKeepsTheCueEditsOfTheSongInThePlayer) {
+    Demo.TakeSpoken();
+    Demo.Key(Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(Demo.Spoken(Tr(QStringLiteral("Rec-Rec-Start-Msg"))));
+    const QString song = QStringLiteral("/Music/Evening.mp3");
+    OpenSong(song);
+    SetCue1(true);
+    ASSERT_TRUE(::Recording);
+    ASSERT_TRUE(CuesModified);
+    const qint64 cue = F().CuePoints.at(0).Pos;
+    ASSERT_TRUE(Demo.WaitFor([&] { return Rec().FramesRecorded() >= 44100 / 2; }, 10000));
+
+    QString asked;
+    Demo.EscapeNextBox(asked);
+    F().ListVT->setFocus();
+    Demo.Key(Qt::Key_Space);
+    EXPECT_FALSE(::Recording);
+    ASSERT_TRUE(Said(Head("Rec-Rec-Done-Msg"))) << Demo.Queued().join('|').toStdString();
+    ASSERT_TRUE(Demo.WaitFor([&] { return !asked.isEmpty() && !QApplication::activeModalWidget(); }))
+        << Demo.Queued().join('|').toStdString();
+    EXPECT_TRUE(asked.contains(Tr(QStringLiteral("Cue-Chg-Close-Spk")))) << asked.toStdString();
+    EXPECT_TRUE(Said(Tr(QStringLiteral("Rec-Take-Kept-Msg"))));
+    EXPECT_TRUE(CuesModified);
+    EXPECT_EQ(F().CuePoints.at(0).Pos, cue);
+    EXPECT_EQ(Player().Holding().ServerFile, song);
+    // The take goes up all the same.
+    ASSERT_TRUE(Demo.WaitFor([&] { return !Takes().isEmpty(); }, 30000));
+    EXPECT_EQ(Player().Holding().ServerFile, song);
+}
+
 TEST_F(DemoRecorder, ARecordingStartedByKeyCanBeStoppedByItsButton) {
     // As a start that found no working device leaves it; Ctrl+R records all
     // the same, and then its button must be there to stop it.
@@ -452,7 +488,7 @@ TEST_F(DemoRecorder, ARecordingStartedByKeyCanBeStoppedByItsButton) {
     ASSERT_TRUE(Demo.WaitFor([&] { return Rec().FramesRecorded() >= 44100 / 2; }, 10000));
     F().bRecord->click();
     EXPECT_FALSE(::Recording);
-    EXPECT_TRUE(Demo.Spoken(Tr(QStringLiteral("Rec-Rec-Done-Msg"))));
+    EXPECT_TRUE(Demo.Spoken(Head("Rec-Rec-Done-Msg")));
     ASSERT_TRUE(Demo.WaitFor([&] { return !Takes().isEmpty(); }, 30000));
 }
 
@@ -490,7 +526,7 @@ TEST_F(DemoRecorder, AnEncoderSlowToStartNeverHoldsTheWindow) {
     F().ListVT->setFocus();
     Demo.Key(Qt::Key_Space);
     EXPECT_FALSE(::Recording);
-    EXPECT_TRUE(Demo.Spoken(Tr(QStringLiteral("Rec-Rec-Done-Msg"))));
+    EXPECT_TRUE(Demo.Spoken(Head("Rec-Rec-Done-Msg")));
     ExpectUploaded(Rec().FramesRecorded(), QStringLiteral(".mp3"));
     EXPECT_TRUE(Demo.WaitFor([&] { return Gone(StandInPid()); }));
 }
@@ -655,7 +691,7 @@ TEST_F(DemoRecorder, StopDuringTheStartKeepsWhatWasSaid) {
     EXPECT_GE(said, 44100 / 2);
 
     LetTheEncoderGo();
-    ASSERT_TRUE(Said(Tr(QStringLiteral("Rec-Rec-Done-Msg"))));
+    ASSERT_TRUE(Said(Head("Rec-Rec-Done-Msg")));
     EXPECT_FALSE(Rec().Finishing());
     ExpectUploaded(said, QStringLiteral(".mp3"));
     EXPECT_TRUE(Demo.WaitFor([&] { return pending.Takes().isEmpty(); }));

@@ -4,6 +4,7 @@
 // back, a click into the waveform seeks (a stopped player plays one second
 // and returns), the tags of the local file, BPM and the release year (from
 // recorded replies of the web services on loopback) fill the rows.
+#include "library/msgwatch/msgwatch.h"
 #include "analysis/analysisfixtures.h"
 #include "analysis/yearreplies.h"
 #include "backend/curltransport.h"
@@ -484,6 +485,58 @@ TEST_F(DemoTrim, CancelForAnotherSongKeepsTheFileAndItsUnsavedCues) {
     EXPECT_TRUE(Player().Holding().ServerFile.endsWith(QStringLiteral("/Evening.mp3")));
 }
 
+// A listener message trimmed while its trimmed name is taken: the upload is
+// refused, and by the time that is said the original stands in the message
+// folder again (moved back on the upload's own worker, not by the window),
+// nothing of it is left among the originals.
+class DemoTrimMessage : public DemoTrim {
+protected:
+    TDemoOptions Options() const override {
+        TDemoOptions o = DemoTrim::Options();
+        o.Servers[QStringLiteral("Server:Standard")][QStringLiteral("Msg-Folder")] = QStringLiteral("/Messages");
+        return o;
+    }
+};
+
+TEST_F(DemoTrimMessage, ARefusedUploadPutsTheOriginalBackBeforeItIsSaid) {
+    ASSERT_TRUE(QDir().mkpath(Demo.File(QStringLiteral("Messages"))));
+    const QString msg = Demo.File(QStringLiteral("Messages/Gruss.wav"));
+    ASSERT_TRUE(MakeVoiceTrack(msg, QStringLiteral("Viele Grüße an das ganze Team und einen schönen Abend.")));
+    const QByteArray before = [&] { QFile f(msg); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    {
+        QFile blocker(Demo.File(QStringLiteral("Messages/Gruss.mp3")));
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        blocker.write("taken");
+    }
+    ASSERT_TRUE(F().PlayTrk(QStringLiteral("/Messages/Gruss.wav"), false));
+    ASSERT_TRUE(Demo.WaitFor([&] { return Player().View().State == TPlayerState::Playing && Player().View().LengthMs > 0; }));
+    OpenPanel();
+    ASSERT_TRUE(TagsVTOrMessage);
+    SetCue(1, 10);
+    bool backWhenSaid = false;
+    QString asked;
+    Demo.OnNextModal([&](QWidget *Box) {
+        asked = TDemoStation::BoxText(Box);
+        QTest::keyClick(Box, Qt::Key_Return); // Yes
+    });
+    const QString exists = Tr(QStringLiteral("Cue-Trim-Exists-Spk"));
+    Demo.Key(Qt::Key_B, Qt::ControlModifier);
+    ASSERT_TRUE(Demo.WaitFor([&] {
+        const bool said = !Demo.Queued().filter(exists).isEmpty();
+        if (said && !backWhenSaid)
+            backWhenSaid = QFile::exists(msg);
+        return said;
+    }, 60000)) << Demo.Queued().join('|').toStdString();
+    EXPECT_FALSE(asked.isEmpty());
+    EXPECT_TRUE(backWhenSaid);
+    QFile f(msg);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    const QString originals = Demo.File(QStringLiteral("Messages/") + MsgWatch().DirOriginal());
+    EXPECT_TRUE(QDir(originals).entryList(QDir::Files).isEmpty()) << QDir(originals).entryList().join('|').toStdString();
+    EXPECT_EQ(MsgWatch().MovesPending(), 0);
+}
+
 // Cue edits of a voice track are not asked about when the panel closes or
 // another file comes: that they were dropped is said.
 TEST_F(DemoTrim, DroppedCueEditsOfAVoiceTrackAreSaid) {
@@ -586,6 +639,38 @@ TEST_P(DemoTrimLeft, TheTrimFinishesForItsVoiceTrack) {
         EXPECT_TRUE(Player().Holding().ServerFile.endsWith(name));
         EXPECT_NEAR(double(Player().View().LengthMs), double(before - cue1) * 1000.0 / rate, 100.0);
     }
+}
+
+// A cue set while the trim runs: the trimmed file is loaded with times of
+// its own, so the edit goes; that is said. Cue 1, which the trim used, is
+// not said dropped.
+TEST_F(DemoTrimLeft, ACueSetDuringTheTrimIsSaidDropped) {
+    GatedLame();
+    const QString name = QStringLiteral("VT - Waehrend.mp3");
+    Load(name);
+    SetCue(1, 10);
+    Demo.OnNextModal([](QWidget *Box) { QTest::keyClick(Box, Qt::Key_Return); }); // Yes
+    Demo.Key(Qt::Key_B, Qt::ControlModifier);
+    ASSERT_TRUE(Demo.Spoken(Tr(QStringLiteral("Cue-Trim-Start-Spk"))));
+    ASSERT_TRUE(Demo.WaitFor([&] { return QFile::exists(PidFile()); }));
+    SetCue(2, 15);
+    const int mark = int(Demo.Queued().size());
+    { QFile go(GoFile()); ASSERT_TRUE(go.open(QIODevice::WriteOnly)); }
+    ASSERT_TRUE(Demo.Spoken(Tr(QStringLiteral("Cue-Trim-OK-Spk")), 60000));
+    EXPECT_TRUE(Demo.Spoken(Tr(QStringLiteral("Cue-Trim-Dropped-Spk")))) << Demo.Queued().mid(mark).join('|').toStdString();
+    EXPECT_FALSE(CuesModified);
+
+    // A trim without an edit meanwhile says nothing of it.
+    Demo.Key(Qt::Key_T, Qt::ControlModifier);
+    ASSERT_TRUE(Demo.WaitFor([&] { return !F().TagsPanel().Shown(); }));
+    Load(name);
+    SetCue(1, 5);
+    Demo.OnNextModal([](QWidget *Box) { QTest::keyClick(Box, Qt::Key_Return); });
+    const int mark2 = int(Demo.Queued().size());
+    Demo.Key(Qt::Key_B, Qt::ControlModifier);
+    ASSERT_TRUE(Demo.Spoken(Tr(QStringLiteral("Cue-Trim-OK-Spk")), 60000));
+    EXPECT_FALSE(Demo.Queued().mid(mark2).join('|').contains(Tr(QStringLiteral("Cue-Trim-Dropped-Spk"))))
+        << Demo.Queued().mid(mark2).join('|').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Left, DemoTrimLeft,

@@ -3,7 +3,11 @@
 #include "../playlists/fixture.h"
 #include "commands/ui/cmdwizform.h"
 #include "backend/backendintf.h"
+#include "backend/curltransport.h"
 #include "backend/radiobossbackend.h"
+#include "files/fileserver.h"
+#include "files/rootmapping.h"
+#include "mainwindow/filetab/filedrop.h"
 #include "commands/cmdcatalogue.h"
 #include "core/entrykinds.h"
 #include "core/texts/status.h"
@@ -20,6 +24,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QDir>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QSemaphore>
@@ -134,7 +140,8 @@ TEST_F(EntriesTest, SongsGoBeforeAfterOrAtTheEndOfTheEditor) {
     };
     const Case cases[] = {
         {"TrkAddBef1", {"a.mp3", "x1.mp3", "x2.mp3", "x3.mp3", "b.mp3", "c.mp3"}},
-        {"TrkAddAft1", {"a.mp3", "b.mp3", "x3.mp3", "x2.mp3", "x1.mp3", "c.mp3"}},
+        // Several rows keep their order after the row too.
+        {"TrkAddAft1", {"a.mp3", "b.mp3", "x1.mp3", "x2.mp3", "x3.mp3", "c.mp3"}},
         {"TrkAppend1", {"a.mp3", "b.mp3", "c.mp3", "x1.mp3", "x2.mp3", "x3.mp3"}},
         // After the playing title means nothing to the editor: the end.
         {"TrkAddNext1", {"a.mp3", "b.mp3", "c.mp3", "x1.mp3", "x2.mp3", "x3.mp3"}},
@@ -259,6 +266,8 @@ TEST_F(EntriesTest, SongsGoToTheLivePositions) {
         const char *Action;
         int Pos;
     };
+    // Several rows keep their order: each goes right after the one before;
+    // after the playing title each lands right after it, so they go backwards.
     const Case cases[] = {{"TrkAddBef1", pos}, {"TrkAddAft1", pos + 1}, {"TrkAddNext1", -2}, {"TrkAppend1", -1}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Action);
@@ -267,8 +276,11 @@ TEST_F(EntriesTest, SongsGoToTheLivePositions) {
         Sim->ClearRequests();
         Form->Action(QLatin1String(c.Action))->trigger();
         ASSERT_TRUE(WaitLive());
-        const QString at = QLatin1Char('@') + QString::number(c.Pos);
-        EXPECT_EQ(Inserts(), (QStringList{"E:\\Music\\x1.mp3" + at, "E:\\Music\\x2.mp3" + at, "E:\\Music\\x3.mp3" + at}));
+        auto at = [&](int I) { return QLatin1Char('@') + QString::number(c.Pos < 0 ? c.Pos : c.Pos + I); };
+        if (c.Pos == -2)
+            EXPECT_EQ(Inserts(), (QStringList{"E:\\Music\\x3.mp3" + at(0), "E:\\Music\\x2.mp3" + at(1), "E:\\Music\\x1.mp3" + at(2)}));
+        else
+            EXPECT_EQ(Inserts(), (QStringList{"E:\\Music\\x1.mp3" + at(0), "E:\\Music\\x2.mp3" + at(1), "E:\\Music\\x3.mp3" + at(2)}));
         // The list is read again after the inserts.
         EXPECT_TRUE(Sim->Requests().filter(QStringLiteral("getplaylist")).size() >= 1);
     }
@@ -373,13 +385,13 @@ TEST_F(EntriesTest, DraggingRowsWithinAndIntoTheEditor) {
     EXPECT_EQ(EditorCaptions(), (QStringList{"a.mp3", "b.mp3", "c.mp3", "d.mp3"}));
     EXPECT_FALSE(PLModified);
 
-    // Source rows dropped on a row land above it, in reverse order.
+    // Source rows dropped on a row land above it, in their order.
     Songs({"x1.mp3", "x2.mp3"});
     SelectAll(Form->ListSong);
     DragFrom = Form->ListSong;
     EXPECT_TRUE(Drag(vp, QEvent::DragMove, RowPoint(pl, 1)));
     EXPECT_TRUE(Drag(vp, QEvent::Drop, RowPoint(pl, 1)));
-    EXPECT_EQ(EditorCaptions(), (QStringList{"a.mp3", "x2.mp3", "x1.mp3", "b.mp3", "c.mp3", "d.mp3"}));
+    EXPECT_EQ(EditorCaptions(), (QStringList{"a.mp3", "x1.mp3", "x2.mp3", "b.mp3", "c.mp3", "d.mp3"}));
     EXPECT_EQ(Form->ListSong->topLevelItemCount(), 2); // the source keeps its rows
     EXPECT_EQ(S(pl->topLevelItem(1)->text(3)), "+ 00:01:40");
 
@@ -407,9 +419,11 @@ TEST_F(EntriesTest, DroppingOnTheLiveListSendsEveryRowAndSaysItOnce) {
     Sink->Spoken.clear();
     EXPECT_TRUE(Drag(l->viewport(), QEvent::Drop, RowPoint(l, 4)));
     ASSERT_TRUE(WaitLive());
-    const QString at = QLatin1Char('@') + QString::number(pos);
-    EXPECT_EQ(Inserts(), (QStringList{"E:\\Music\\w1.mp3" + at, "E:\\Music\\w2.mp3" + at, "E:\\Music\\w3.mp3" + at,
-                                      "E:\\Music\\w4.mp3" + at}));
+    // In their order: each goes right after the one before.
+    auto at = [&](int I) { return QLatin1Char('@') + QString::number(pos + I); };
+    EXPECT_EQ(Inserts(), (QStringList{"E:\\Music\\w1.mp3" + at(0), "E:\\Music\\w2.mp3" + at(1), "E:\\Music\\w3.mp3" + at(2),
+                                      "E:\\Music\\w4.mp3" + at(3)}));
+    EXPECT_EQ(LiveCaptions().mid(4, 4), (QStringList{"w1.mp3", "w2.mp3", "w3.mp3", "w4.mp3"}));
     // What went where, once.
     EXPECT_EQ(Sink->Spoken.count(TransLang(QStringLiteral("OAL-Ins-Bef-Msg-2"), {4, under})), 1)
         << Sink->Spoken.join('|').toStdString();
@@ -424,13 +438,14 @@ TEST_F(EntriesTest, DroppingOnTheLiveListSendsEveryRowAndSaysItOnce) {
     const int onto = l->topLevelItem(5)->text(4).toInt();
     SelectOnly(l, {2});
     const int from = l->topLevelItem(2)->text(4).toInt();
+    const QString moved = l->topLevelItem(2)->text(0);
     Sim->ClearRequests();
     Sink->Spoken.clear();
     EXPECT_TRUE(Drag(l->viewport(), QEvent::Drop, RowPoint(l, 5)));
     ASSERT_TRUE(WaitLive());
     EXPECT_EQ(Commands().filter(QStringLiteral("move")),
               QStringList{QStringLiteral("action=move&pos1=%1&pos2=%2").arg(from).arg(onto)});
-    EXPECT_TRUE(Sink->Said(Tr(QStringLiteral("OAL-Mov-Entry-Msg"))));
+    EXPECT_TRUE(Sink->Said(TransLang(QStringLiteral("OAL-Mov-Done-Msg"), {moved, from, onto}))) << Sink->Spoken.join('|').toStdString();
     SelectOnly(l, {2});
     const int from2 = l->topLevelItem(2)->text(4).toInt();
     Sim->ClearRequests();
@@ -676,7 +691,7 @@ TEST_F(EntriesTest, EditingALiveEntrySendsDeleteThenAdd) {
     edit(QStringLiteral("70"));
     ASSERT_TRUE(WaitLive());
     EXPECT_TRUE(Commands().isEmpty());
-    EXPECT_TRUE(Sink->Said(Tr(QStringLiteral("Trk-Cmd-Edit-Err"))));
+    EXPECT_TRUE(Sink->Said(Tr(QStringLiteral("OAL-Chg-ListUnread-Msg"))));
 }
 
 // The list is read again while the wizard is open (the main timer runs on):
@@ -742,6 +757,263 @@ TEST_F(EntriesTest, ALiveEditFindsItsEntryAgainAfterTheWizard) {
             EXPECT_TRUE(Sink->Said(TransLang(QStringLiteral("OAL-Entry-Gone-Msg"), {QStringLiteral("stop.command")})));
             EXPECT_FALSE(after.contains(QStringLiteral("setvol 60.command")));
             EXPECT_EQ(after.size(), before.size() - 1);
+        }
+    }
+}
+
+// Every change the presenter makes to the on-air list, each with the playout
+// taking it, refusing it in its own words (sent with markup), and never
+// answering (it makes the change all the same): what is said, and what the
+// playout's list holds afterwards, in order.
+TEST_F(EntriesTest, EveryOnAirChangeSaysItsOutcomeAndPlace) {
+    KV_REQUIRE_SIM_STARTED(StartSim());
+    // A silent playout is given up after two seconds.
+    TCurlTransport quick(2000, 1500);
+    SetHttpTransportForTests(&quick);
+    // Files from outside go up into the station's upload folder (a local folder).
+    QTemporaryDir station;
+    ASSERT_TRUE(station.isValid());
+    ASSERT_TRUE(QDir().mkpath(station.filePath(QStringLiteral("files/upload"))));
+    TFileServerSettings fs;
+    fs.Mode = fmLocal;
+    fs.Host = station.filePath(QStringLiteral("files"));
+    fs.Roots = {{QStringLiteral("/"), QStringLiteral("E:\\"), fs.Host + QLatin1Char('/')}};
+    SetRootMaps(fs.Roots);
+    MainFileServer().Configure(fs);
+    UsrUploadDir = QStringLiteral("/upload/");
+    struct TReset {
+        ~TReset() {
+            SetHttpTransportForTests(nullptr);
+            MainFileServer().Configure(TFileServerSettings{});
+            SetRootMaps({});
+            UsrUploadDir.clear();
+        }
+    } reset;
+    QStringList outside;
+    for (const char *n : {"drop-a.mp3", "drop-b.mp3"}) {
+        QFile f(station.filePath(QLatin1String(n)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("audio");
+        outside << f.fileName();
+    }
+    Form->BOSS_Site = Sim->Site();
+    Form->BOSS_User = Sim->User();
+    Form->BOSS_Pass = Sim->Password();
+    Form->PageCtrlLeft->setCurrentWidget(Form->TabOnAirPL);
+    Songs({"x1.mp3", "x2.mp3"});
+    QTreeWidget *l = Form->OnAirList;
+    auto liveFiles = [] {
+        TPlaylistData d;
+        QString err;
+        QStringList out;
+        IPlayoutControlPtr ctl = CreatePlayout(bkRadioBOSS);
+        if (ctl && ctl->GetPlaylist(tgMain, d, err) == crOk)
+            for (const TPlayEntry &e : d.Entries)
+                out << e.FileName;
+        return out;
+    };
+    // The simulator's list at the start: row 3 (position 4) is "Mila", row 4
+    // (position 5) "stop.command".
+    auto inserted = [](QStringList L, int At, const QStringList &New) {
+        for (int i = 0; i < New.size(); ++i)
+            L.insert(At + i, New.at(i));
+        return L;
+    };
+    auto moved = [](int From, int To) {
+        return [From, To](QStringList L) {
+            L.move(From, To);
+            return L;
+        };
+    };
+    const QString x1 = QStringLiteral("E:\\Music\\x1.mp3"), x2 = QStringLiteral("E:\\Music\\x2.mp3");
+    const QString da = QStringLiteral("E:\\upload\\drop-a.mp3"), db = QStringLiteral("E:\\upload\\drop-b.mp3");
+    const QString busy = QStringLiteral("Error: busy");
+    QString mila, rivets; // captions of rows 3 and 2, read after each reset
+    auto noAnswer = [](const QString &Caption, int Rest = 0) {
+        QStringList s{TransLang(QStringLiteral("OAL-Chg-NoAnswer-Msg"), {Caption})};
+        if (Rest > 0)
+            s << TrCount(Rest, QStringLiteral("OAL-Chg-NotSent-Msg"), {Rest});
+        return s;
+    };
+    auto wizardEdit = [&] {
+        SelectOnly(l, {4});
+        TModalDriver drive;
+        drive.Steps << [&] { return WizardSetVolume(QStringLiteral("80")); };
+        Form->Action(QStringLiteral("PLEditComm1"))->trigger();
+        EXPECT_TRUE(drive.Steps.isEmpty());
+    };
+    const QString setvol = QStringLiteral("setvol 80.command");
+
+    enum TAnswer { Applied, Refused, Silent };
+    auto moveSaid = [&](TAnswer A, const QString &Caption, int From, int To) {
+        return A == Applied   ? QStringList{TransLang(QStringLiteral("OAL-Mov-Done-Msg"), {Caption, From, To})}
+               : A == Refused ? QStringList{TransLang(QStringLiteral("OAL-Mov-Refused-Msg"), {Caption, busy})}
+                              : noAnswer(Caption);
+    };
+    // Two files from outside, before row 3.
+    const std::function<QStringList(const QStringList &)> filesIn = [&](const QStringList &L) {
+        return inserted(L, 3, {da, db});
+    };
+    const std::function<QStringList(const QStringList &)> firstFileIn = [&](const QStringList &L) {
+        return inserted(L, 3, {da});
+    };
+    const std::function<QStringList(TAnswer)> filesSaid = [&](TAnswer A) {
+        return A == Applied   ? QStringList{TransLang(QStringLiteral("OAL-Ins-Bef-Msg-2"), {2, mila})}
+               : A == Refused ? QStringList{LiveRefusalText(QStringLiteral("drop-a.mp3"), busy)}
+                              : noAnswer(QStringLiteral("drop-a.mp3"), 1);
+    };
+    struct Row {
+        const char *Name;
+        QString Kind; // the request the playout refuses or leaves unanswered
+        std::function<void()> Do;
+        // The list once the change went in, and (no answer) once its first request went in.
+        std::function<QStringList(const QStringList &)> Done, FirstOnly;
+        std::function<QStringList(TAnswer)> Said;
+    };
+    const QList<Row> rows = {
+        {"two songs before a row", QStringLiteral("inserttrack"),
+         [&] {
+             SelectOnly(l, {3});
+             SelectAll(Form->ListSong);
+             Form->Action(QStringLiteral("TrkAddBef1"))->trigger();
+         },
+         [&](const QStringList &L) { return inserted(L, 3, {x1, x2}); },
+         [&](const QStringList &L) { return inserted(L, 3, {x1}); },
+         [&](TAnswer A) {
+             return A == Applied   ? QStringList{TransLang(QStringLiteral("OAL-Ins-Bef-Msg-2"), {2, mila})}
+                    : A == Refused ? QStringList{LiveRefusalText(QStringLiteral("x1.mp3"), busy)}
+                                   : noAnswer(QStringLiteral("x1.mp3"), 1);
+         }},
+        {"two songs after the playing title", QStringLiteral("inserttrack"),
+         [&] {
+             SelectOnly(l, {3});
+             SelectAll(Form->ListSong);
+             Form->Action(QStringLiteral("TrkAddNext1"))->trigger();
+         },
+         [&](const QStringList &L) { return inserted(L, 1, {x1, x2}); },
+         [&](const QStringList &L) { return inserted(L, 1, {x2}); },
+         [&](TAnswer A) {
+             return A == Applied   ? QStringList{TransLang(QStringLiteral("OAL-Ins-Next-Msg-2"), {2})}
+                    : A == Refused ? QStringList{LiveRefusalText(QStringLiteral("x2.mp3"), busy)}
+                                   : noAnswer(QStringLiteral("x2.mp3"), 1);
+         }},
+        {"two songs at the end", QStringLiteral("inserttrack"),
+         [&] {
+             SelectAll(Form->ListSong);
+             Form->Action(QStringLiteral("TrkAppend1"))->trigger();
+         },
+         [&](const QStringList &L) { return L + QStringList{x1, x2}; },
+         [&](const QStringList &L) { return L + QStringList{x1}; },
+         [&](TAnswer A) {
+             return A == Applied   ? QStringList{TransLang(QStringLiteral("OAL-Ins-Apnd-Msg-2"), {2})}
+                    : A == Refused ? QStringList{LiveRefusalText(QStringLiteral("x1.mp3"), busy)}
+                                   : noAnswer(QStringLiteral("x1.mp3"), 1);
+         }},
+        {"a row moved down by its menu", QStringLiteral("move"),
+         [&] {
+             SelectOnly(l, {3});
+             Form->Action(QStringLiteral("PLDown1"))->trigger();
+         },
+         moved(3, 4),
+         {},
+         [&](TAnswer A) { return moveSaid(A, mila, 4, 5); }},
+        {"a row dragged onto another", QStringLiteral("move"),
+         [&] {
+             SelectOnly(l, {2});
+             DragFrom = l;
+             EXPECT_TRUE(Drag(l->viewport(), QEvent::Drop, RowPoint(l, 5)));
+         },
+         moved(2, 5),
+         {},
+         [&](TAnswer A) { return moveSaid(A, rivets, 3, 6); }},
+        {"a row deleted", QStringLiteral("delete"),
+         [&] {
+             SelectOnly(l, {3});
+             Dialogs.Answers = {mrYes};
+             Form->Action(QStringLiteral("PLDel1"))->trigger();
+         },
+         [](QStringList L) {
+             L.removeAt(3);
+             return L;
+         },
+         {},
+         [&](TAnswer A) {
+             return A == Applied   ? QStringList{TransLang(QStringLiteral("OAL-Del-Conf-Msg"), {mila})}
+                    : A == Refused ? QStringList{TransLang(QStringLiteral("OAL-Del-Refused-Msg"), {mila, busy})}
+                                   : noAnswer(mila);
+         }},
+        {"a row started", QStringLiteral("play"),
+         [&] {
+             SelectOnly(l, {3});
+             Dialogs.Answers = {mrYes};
+             Form->Action(QStringLiteral("PLStart1"))->trigger();
+         },
+         [&](const QStringList &L) { return L; }, {},
+         [&](TAnswer A) {
+             return A == Applied   ? QStringList{TransLang(QStringLiteral("OAL-Start-Done-Msg"), {mila})}
+                    : A == Refused ? QStringList{TransLang(QStringLiteral("OAL-Start-Refused-Msg"), {mila, busy})}
+                                   : noAnswer(mila);
+         }},
+        // Refused: the new line only; the old one is put back in its place.
+        {"a command line edited", QStringLiteral("inserttrack"), wizardEdit,
+         [&](QStringList L) {
+             L[4] = setvol;
+             return L;
+         },
+         {},
+         [&](TAnswer A) {
+             return A == Applied ? QStringList{TransLang(QStringLiteral("OAL-Edit-Done-Msg"),
+                                                         {QStringLiteral("stop.command"), setvol})}
+                    : A == Refused
+                        ? QStringList{LiveRefusalText(setvol, busy),
+                                      TransLang(QStringLiteral("OAL-Edit-Back-Msg"), {QStringLiteral("stop.command")})}
+                        : noAnswer(setvol);
+         }},
+        {"two files dropped on a row", QStringLiteral("inserttrack"),
+         [&] {
+             const QPoint at = l->viewport()->mapTo(Form.get(), RowPoint(l, 3));
+             EXPECT_TRUE(Form->FileDrops().WMDropFiles(outside, at));
+         },
+         filesIn, firstFileIn, filesSaid},
+        {"two files pasted before the chosen row", QStringLiteral("inserttrack"),
+         [&] {
+             SelectOnly(l, {3});
+             auto *m = new QMimeData;
+             m->setUrls({QUrl::fromLocalFile(outside.at(0)), QUrl::fromLocalFile(outside.at(1))});
+             QApplication::clipboard()->setMimeData(m);
+             EXPECT_TRUE(Form->FileDrops().FileFromClipbrd());
+         },
+         filesIn, firstFileIn, filesSaid},
+    };
+    for (const Row &r : rows) {
+        for (TAnswer a : {Applied, Refused, Silent}) {
+            SCOPED_TRACE(std::string(r.Name) + (a == Applied ? ", applied" : a == Refused ? ", refused" : ", no answer"));
+            Sim->Control(QStringLiteral("reset"));
+            ReadOnAir();
+            ASSERT_EQ(S(l->topLevelItem(4)->text(0)), "stop.command");
+            mila = l->topLevelItem(3)->text(0);
+            rivets = l->topLevelItem(2)->text(0);
+            const QStringList before = liveFiles();
+            ASSERT_EQ(before.size(), 7);
+            if (a == Refused)
+                Sim->Control(QStringLiteral("refuse=") + r.Kind + QStringLiteral("&text=%3Cb%3EError%3A+busy%3C%2Fb%3E") +
+                             (r.Name == QLatin1String("a command line edited") ? QStringLiteral("&times=1") : QString()));
+            else if (a == Silent)
+                Sim->Control(QStringLiteral("applysilent=") + r.Kind);
+            Sink->Spoken.clear();
+            r.Do();
+            ASSERT_TRUE(WaitFor([this] { return Form->Entries()->PendingLive() == 0; }, 20000));
+            ASSERT_TRUE(WaitIdle());
+            const QString said = Sink->Spoken.join(QLatin1Char('|'));
+            for (const QString &want : r.Said(a))
+                EXPECT_TRUE(said.contains(want)) << "not said: " << S(want) << "\nsaid: " << S(said);
+            const QStringList expected = a == Refused                        ? before
+                                         : a == Silent && r.FirstOnly ? r.FirstOnly(before)
+                                                                      : r.Done(before);
+            EXPECT_EQ(liveFiles(), expected);
+            // The window's list shows what the playout holds now.
+            EXPECT_EQ(LiveCaptions().size(), expected.size());
+            Sim->Control(QStringLiteral("refuse=&applysilent="));
         }
     }
 }

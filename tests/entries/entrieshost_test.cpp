@@ -54,7 +54,11 @@ public:
     QString OnAirCaption() const override { return QString(); }
     bool PlaylistModified() const override { return Modified; }
     bool PlaylistIsNew() const override { return IsNew; }
-    void SetPlaylistModified() override { Modified = true; }
+    // One edit: a playlist never saved stays new, as the window keeps it.
+    void SetPlaylistModified() override {
+        if (!IsNew)
+            Modified = true;
+    }
     TCommandEnv CommandEnv() const override { return {}; }
     QString CurrentTitle() const override { return QString(); }
     QTreeWidgetItem *List_AddCommand(int Index, const QString &Command) override {

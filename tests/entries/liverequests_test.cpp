@@ -1,6 +1,8 @@
 // Live requests that act on a row chosen before a dialog: the entry is found
 // again in the playout's list as it is now.
-#include "mainwindow/playlists/rules/liverequests.h"
+#include "onair/liverequests.h"
+
+#include "core/texts/texts.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@ public:
     bool ListReadable = true;
     QStringList Seen;
     QString RefuseFile, RefuseWords; // an insert of RefuseFile is refused with these words
+    QString SilentFile;              // an insert of SilentFile gets no answer
 
     TBackendKind Kind() const override { return bkRadioBOSS; }
     TBackendCaps Caps() const override { return TBackendCaps::All(); }
@@ -31,11 +34,13 @@ public:
     bool StartEntry(int I, TTarget) override { return Note(QStringLiteral("start %1").arg(I)); }
     bool AddEntry(int I, const QString &F, const QString &T, TTarget) override {
         FRefusal = F == RefuseFile ? RefuseWords : QString();
-        if (!FRefusal.isEmpty())
+        FNoAnswer = F == SilentFile;
+        if (!FRefusal.isEmpty() || FNoAnswer)
             return false;
         return Note(QStringLiteral("add %1 %2 [%3]").arg(I).arg(F, T));
     }
     QString LastRefusal() const override { return FRefusal; }
+    bool LastNoAnswer() const override { return FNoAnswer; }
     bool StopOverlays(TTarget) override { return false; }
     bool SendCommand(const QString &, TTarget) override { return false; }
     void ClearPlaylist(TTarget) override {}
@@ -44,6 +49,7 @@ public:
 
 private:
     QString FRefusal;
+    bool FNoAnswer = false;
     bool Note(const QString &S) {
         Seen << S;
         return true;
@@ -134,4 +140,94 @@ TEST(LiveRequests, ARefusedInsertCarriesThePlayoutsWords) {
     const TLiveAnswer a = RunLiveRequests(reqs, &p, tgMain);
     EXPECT_EQ(a.Results, (QList<bool>{true, false, true}));
     EXPECT_EQ(a.Refusals, (QStringList{QString(), QStringLiteral("Error: playlist locked"), QString()}));
+}
+
+// Several rows keep the presenter's order wherever they go; a refused one
+// never moves the ones after it.
+TEST(LiveRequests, SeveralRowsKeepTheirOrder) {
+    auto rows = [] {
+        QList<TLiveRequest> r;
+        for (const char *f : {"E:\\a.mp3", "E:\\b.mp3", "E:\\c.mp3"}) {
+            TLiveRequest q{TLiveRequest::Insert, 0, 0, QString::fromLatin1(f), QStringLiteral("t")};
+            q.Caption = QString::fromLatin1(f).mid(3);
+            r << q;
+        }
+        return r;
+    };
+    struct Case {
+        const char *Name;
+        TLivePlace Place;
+        int Pos;
+        QStringList Seen;
+    };
+    const Case cases[] = {
+        {"before a row", TLivePlace::Before, 3, {"add 3 E:\\a.mp3 [t]", "add 4 E:\\c.mp3 [t]"}},
+        {"after the playing title", TLivePlace::Next, -2, {"add -2 E:\\c.mp3 [t]", "add -2 E:\\a.mp3 [t]"}},
+        {"at the end", TLivePlace::Append, -1, {"add -1 E:\\a.mp3 [t]", "add -1 E:\\c.mp3 [t]"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TListPlayout p;
+        p.RefuseFile = QStringLiteral("E:\\b.mp3");
+        p.RefuseWords = QStringLiteral("Error: <b>locked</b>");
+        QList<TLiveRequest> r = rows();
+        for (TLiveRequest &q : r)
+            q.Pos = c.Pos;
+        const TLiveChange change = LiveInsertChange(r, c.Place, QStringLiteral("x.mp3"), false);
+        const TLiveAnswer a = RunLiveRequests(change.Requests, &p, tgMain);
+        EXPECT_EQ(p.Seen, c.Seen);
+        const QStringList said = LiveChangeOutcome(change, a);
+        ASSERT_EQ(said.size(), 2) << said.join('|').toStdString();
+        EXPECT_EQ(said.at(1), TransLang(QStringLiteral("OAL-Ins-Refused-Msg"), {QStringLiteral("b.mp3"), QStringLiteral("Error: locked")}));
+    }
+}
+
+// A command line edited on air is one change: the old entry goes, the new
+// line comes; refused, the old one is put back; unanswered, nothing more is sent.
+TEST(LiveRequests, AnEditedLineRefusedPutsTheOldOneBack) {
+    struct Case {
+        const char *Name;
+        bool Refuse, Silent;
+        QStringList Seen;
+        const char *LastKey;
+    };
+    const Case cases[] = {
+        {"applied", false, false, {"delete 2", "add 2 setvol 80.command [80 -]"}, "OAL-Edit-Done-Msg"},
+        {"refused", true, false, {"delete 2", "add 2 stop.command [stop]"}, "OAL-Edit-Back-Msg"},
+        {"no answer", false, true, {"delete 2"}, "OAL-Chg-NoAnswer-Msg"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TListPlayout p;
+        p.Entries = ListOf({"E:\\a.mp3", "stop.command", "E:\\b.mp3"});
+        if (c.Refuse) {
+            p.RefuseFile = QStringLiteral("setvol 80.command");
+            p.RefuseWords = QStringLiteral("Error: unknown command");
+        }
+        if (c.Silent)
+            p.SilentFile = QStringLiteral("setvol 80.command");
+        const TLiveChange change = LiveEditChange(At(2, QStringLiteral("stop.command")), 2, QStringLiteral("setvol 80.command"),
+                                                  QStringLiteral("80 -"), QStringLiteral("setvol 80"),
+                                                  QStringLiteral("stop.command"), QStringLiteral("stop"), false);
+        const TLiveAnswer a = RunLiveRequests(change.Requests, &p, tgMain);
+        EXPECT_EQ(p.Seen, c.Seen);
+        const QStringList said = LiveChangeOutcome(change, a);
+        ASSERT_FALSE(said.isEmpty());
+        const QString head = TransLang(QLatin1String(c.LastKey), {QStringLiteral("\x01")}).section(QLatin1Char('\x01'), 0, 0);
+        EXPECT_TRUE(said.last().startsWith(head)) << said.join('|').toStdString();
+        if (c.Refuse) {
+            EXPECT_EQ(said.first(), TransLang(QStringLiteral("OAL-Ins-Refused-Msg"),
+                                              {QStringLiteral("setvol 80"), QStringLiteral("Error: unknown command")}));
+        }
+    }
+}
+
+TEST(LiveRequests, ThePlayoutsWordsAreSaidWithoutMarkupAndBounded) {
+    EXPECT_EQ(LiveRefusalWords(QStringLiteral("<html><body><h1>Error</h1>\n  <p>list &amp; lock</p></body></html>")),
+              QStringLiteral("Error list & lock"));
+    const QString long_ = LiveRefusalWords(QString(100000, QLatin1Char('x')));
+    EXPECT_EQ(long_.size(), 200);
+    EXPECT_TRUE(long_.endsWith(QChar(0x2026)));
+    EXPECT_EQ(LiveRefusalText(QStringLiteral("a.mp3"), QString()),
+              TransLang(QStringLiteral("OAL-Ins-Refused-Msg"), {QStringLiteral("a.mp3"), Tr(QStringLiteral("OAL-Chg-NoWords"))}));
 }

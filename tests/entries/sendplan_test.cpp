@@ -1,6 +1,6 @@
 // The send plan: which requests a playlist sent to the on-air list makes.
 #include "backend/backendintf.h"
-#include "mainwindow/playlists/rules/sendplan.h"
+#include "onair/sendplan.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>

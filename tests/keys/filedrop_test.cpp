@@ -181,24 +181,31 @@ TEST_F(FileDropTest, DroppedOnAnOnAirRowTheFilesGoThereInOrderTextFilesNot) {
     ASSERT_GT(pos, 0);
     sim.ClearRequests();
 
-    // A text file is refused on the on-air page: no upload, no insert, no word.
+    // A text file is refused on the on-air page: no upload, no insert; said.
     ASSERT_TRUE(Drop(Form->OnAirList->viewport(), RowPoint(Form->OnAirList, 1), {Local.at(3)}));
     EXPECT_TRUE(FileData(QStringLiteral("/upload/notes.txt")).isEmpty());
+    SpokenContains(TransLang(QStringLiteral("OAL-Drop-Skip-Msg"), {QStringLiteral("notes.txt")}));
 
+    const QString under = Form->OnAirList->topLevelItem(1)->text(0);
     ASSERT_TRUE(Drop(Form->OnAirList->viewport(), RowPoint(Form->OnAirList, 1), Three));
+    // Uploaded and inserted in the background.
     QStringList inserts;
-    for (const QString &r : sim.Requests()) {
-        if (!r.contains(QLatin1String("inserttrack")))
-            continue;
-        const QUrlQuery q(r.mid(r.indexOf(QLatin1Char('?')) + 1).section(QLatin1Char(' '), 0, 0));
-        inserts << q.queryItemValue(QStringLiteral("pos"), QUrl::FullyDecoded) + QLatin1Char(' ') +
-                       q.queryItemValue(QStringLiteral("filename"), QUrl::FullyDecoded);
-    }
+    ASSERT_TRUE(WaitFor([&] {
+        inserts.clear();
+        for (const QString &r : sim.Requests()) {
+            if (!r.contains(QLatin1String("inserttrack")))
+                continue;
+            const QUrlQuery q(r.mid(r.indexOf(QLatin1Char('?')) + 1).section(QLatin1Char(' '), 0, 0));
+            inserts << q.queryItemValue(QStringLiteral("pos"), QUrl::FullyDecoded) + QLatin1Char(' ') +
+                           q.queryItemValue(QStringLiteral("filename"), QUrl::FullyDecoded);
+        }
+        return inserts.size() >= 3;
+    }));
     EXPECT_EQ(inserts, (QStringList{QStringLiteral("%1 E:\\upload\\drop-one.mp3").arg(pos),
                                     QStringLiteral("%1 E:\\upload\\drop-two.mp3").arg(pos + 1),
                                     QStringLiteral("%1 E:\\upload\\drop-three.mp3").arg(pos + 2)}));
     EXPECT_FALSE(FileData(QStringLiteral("/upload/drop-one.mp3")).isEmpty());
-    SpokenContains(TrCount(3, QStringLiteral("OAL-Drop-Entry-Msg"), {3, QStringLiteral("drop-three.mp3")}));
+    SpokenContains(TransLang(QStringLiteral("OAL-Ins-Bef-Msg-2"), {3, under}));
     // The list read again shows them in their order where they were dropped.
     ASSERT_TRUE(WaitFor([&] { return Form->OnAirList->topLevelItemCount() == before + 3; }));
     ASSERT_TRUE(WaitFor([this] { return Form->PendingRefreshes() == 0; }));
@@ -244,10 +251,14 @@ TEST_F(FileDropTest, WithTheInternalListShownTheFilesGoIntoTheLocalInstance) {
     // On an empty part of the list: appended.
     ASSERT_TRUE(Drop(Form->OnAirList->viewport(), QPoint(5, Form->OnAirList->viewport()->height() - 2), {Local.at(0)}));
     QStringList inserts;
-    for (const QString &r : sim.Requests())
-        if (r.contains(QLatin1String("inserttrack")))
-            inserts << QUrlQuery(r.mid(r.indexOf(QLatin1Char('?')) + 1).section(QLatin1Char(' '), 0, 0))
-                           .queryItemValue(QStringLiteral("pos"));
+    ASSERT_TRUE(WaitFor([&] {
+        inserts.clear();
+        for (const QString &r : sim.Requests())
+            if (r.contains(QLatin1String("inserttrack")))
+                inserts << QUrlQuery(r.mid(r.indexOf(QLatin1Char('?')) + 1).section(QLatin1Char(' '), 0, 0))
+                               .queryItemValue(QStringLiteral("pos"));
+        return !inserts.isEmpty();
+    }));
     EXPECT_EQ(inserts, QStringList{"-1"});
-    SpokenContains(TrCount(1, QStringLiteral("OALL-Drop-Entry-Msg"), {1, QStringLiteral("drop-one.mp3")}));
+    SpokenContains(TransLang(QStringLiteral("OAL-Ins-Apnd-Msg-1"), {QStringLiteral("drop-one.mp3")}));
 }

@@ -3,6 +3,7 @@
 // reports of devices that fail, what the close writes back, and the layout
 // of the player buttons.
 #include "../audio/fakeaudiobackend.h"
+#include "../padplayer/tonewav.h"
 #include "mainwindow/audio/mainaudio.h"
 #include "mainwindow/audio/mainrecorder.h"
 #include "mainwindow/player/mainplayer.h"
@@ -24,6 +25,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLockFile>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -254,7 +259,8 @@ public:
         return s;
     }
     QString VTDir() override { return QStringLiteral("/VoiceTracks"); }
-    TFileServerSettings ServerSettings() override { return {}; }
+    TFileServerSettings Server;
+    TFileServerSettings ServerSettings() override { return Server; }
     void FreePlayer() override {}
     bool LoadIntoPlayer(const QString &, const QString &) override { return false; }
     bool MayFreePlayer() override { return true; }
@@ -324,6 +330,70 @@ TEST(MainRecorderStart, StopBeforeTheEncoderStandsAndBeforeAnythingWasRecordedLe
     EXPECT_TRUE(QDir(temp.path()).entryList(QDir::Files).isEmpty()) << QDir(temp.path()).entryList().join('|').toStdString();
     EXPECT_TRUE(rec.Pending().Takes().isEmpty());
     EXPECT_EQ(host.Reports.size(), 2);
+}
+
+// A take that waited since an earlier run (its instance ended), and two
+// instances sharing the pending list start: it goes up once, from the one
+// that claimed it; the other leaves it. Meanwhile the list's lock, held by
+// a third party, never holds the window.
+TEST(MainRecorderPending, TwoInstancesUploadAWaitingTakeOnce) {
+    TProgramDir dir;
+    dir.InstallLanguageFiles();
+    ASSERT_TRUE(LoadTransTable(QStringLiteral("en")));
+    QTemporaryDir temp, server;
+    ASSERT_TRUE(QDir().mkpath(server.filePath(QStringLiteral("VoiceTracks"))));
+    ASSERT_TRUE(QDir().mkpath(temp.filePath(QStringLiteral("pending"))));
+    const QString pendingDir = temp.filePath(QStringLiteral("pending"));
+    TPendingTake take;
+    take.File = pendingDir + QStringLiteral("/take.wav");
+    ASSERT_TRUE(WriteToneWav(take.File, 1.0, 0.3));
+    take.Name = QStringLiteral("VT - 2025-01-01_10-00-00.wav");
+    take.Dir = QStringLiteral("/VoiceTracks");
+    take.Ext = QStringLiteral(".wav");
+    take.Frames = 44100;
+    {
+        TPendingTakes earlier(pendingDir);
+        ASSERT_TRUE(earlier.Add(take, false));
+    }
+    // The instance that listed it ended long ago: its claim names no running program.
+    {
+        QFile f(pendingDir + QStringLiteral("/takes.json"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QJsonArray a = QJsonDocument::fromJson(f.readAll()).array();
+        f.close();
+        QJsonObject o = a.at(0).toObject();
+        o.insert(QStringLiteral("claim"), QStringLiteral("elsewhere 1 gone"));
+        o.insert(QStringLiteral("claimtime"), 0.0);
+        a.replace(0, o);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QJsonDocument(a).toJson());
+    }
+    TFileServerSettings s;
+    s.Mode = fmLocal;
+    s.Host = server.path();
+    s.Roots = {{QStringLiteral("/"), QString(), server.path() + QLatin1Char('/')}};
+    TFakeAudioBackend machine;
+    TReportingRecorderHost a, b;
+    for (TReportingRecorderHost *h : {&a, &b}) {
+        h->Temp = temp.path();
+        h->Server = s;
+    }
+    // Someone else changes the list: the lock is held while both start.
+    auto lock = std::make_unique<QLockFile>(pendingDir + QStringLiteral("/takes.json.lock"));
+    ASSERT_TRUE(lock->tryLock(0));
+    TMainRecorder ra(a, &machine), rb(b, &machine);
+    // Their first retry runs from the event loop; the window is back at once.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ra.PendingListBusy());
+    EXPECT_TRUE(rb.PendingListBusy());
+    lock.reset();
+    const QString done = TransLang(QStringLiteral("Rec-Upl-Done-Msg"), {take.Name});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return a.Reports.contains(done) || b.Reports.contains(done); }, 20000))
+        << a.Reports.join('|').toStdString() << " / " << b.Reports.join('|').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ra.UploadRunning() && !rb.UploadRunning(); }, 20000));
+    EXPECT_EQ(a.Reports.count(done) + b.Reports.count(done), 1);
+    EXPECT_EQ(QDir(server.filePath(QStringLiteral("VoiceTracks"))).entryList(QDir::Files), QStringList{take.Name});
+    EXPECT_TRUE(TPendingTakes(pendingDir).Takes().isEmpty());
 }
 
 TEST(MainDevicesRig, NullSinksByName) {

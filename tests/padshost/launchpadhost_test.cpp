@@ -167,12 +167,11 @@ TEST_F(LaunchpadHostTest, TheKeysSendTheExactPlayoutRequests)
     TapKey(RightKeyLamp(5));
     EXPECT_EQ(Env->Calls, (QStringList{QStringLiteral("refresh"), QStringLiteral("insert stop 4")}));
     EXPECT_TRUE(Voice.Said(QStringLiteral("Stopp nach dem Titel")));
+    // The stop entry goes through the window's on-air changes, as the insert does.
     Env->StopNext = true;
     Env->Calls.clear();
     TapKey(RightKeyLamp(5));
-    ASSERT_TRUE(Answered());
-    EXPECT_EQ(Commands(), QStringList{QStringLiteral("action=delete&pos=4")});
-    EXPECT_EQ(Env->Calls, (QStringList{QStringLiteral("refresh"), QStringLiteral("refresh")}));
+    EXPECT_EQ(Env->Calls, (QStringList{QStringLiteral("refresh"), QStringLiteral("delete stop 4")}));
 
     // Key 8 with no pad running does nothing; held for the tap time it stops the playout.
     // The playout answers slowly, as on a loaded machine: the stop is still

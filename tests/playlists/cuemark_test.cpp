@@ -5,6 +5,7 @@
 #include "backend/radiobossbackend.h"
 #include "core/texts/status.h"
 #include "fixture.h"
+#include "mainwindow/playlists/playlistentries.h"
 #include "mainwindow/onair/rules/cuemark.h"
 #include "mainwindow/shell/mainstate.h"
 #include "pads/padservices.h"
@@ -69,9 +70,11 @@ TEST_F(CueMarkWindowTest, MarkFollowsRefreshesAndStartsWithItsPosition) {
     Sim->ClearRequests();
     RefreshTicks = 100;
     QTest::keyClick(l, Qt::Key_Return, Qt::ControlModifier | Qt::AltModifier);
-    EXPECT_EQ(Commands(), QStringList{QStringLiteral("cmd=play 7")});
     EXPECT_EQ(RefreshTicks, 5);
     EXPECT_FALSE(Form->CueState().MarkedTitle.Active);
+    // Sent in the background, as every on-air change.
+    ASSERT_TRUE(WaitFor([this] { return Form->Entries()->PendingLive() == 0; }));
+    EXPECT_EQ(Commands().filter(QStringLiteral("cmd=")), QStringList{QStringLiteral("cmd=play 7")});
 
     // The marked title plays now; the next check marks the following title automatically.
     ReadOnAir();

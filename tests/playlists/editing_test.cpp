@@ -162,8 +162,12 @@ TEST_F(LiveEditTest, MoveAndStartUseTheEntryPosition) {
     l->clearSelection();
     l->topLevelItem(2)->setSelected(true);
     Form->PLDown1Execute();
+    // Sent in the background, one after the other; each outcome is said
+    // once the playout answered, with the entry and its places.
+    ASSERT_TRUE(WaitFor([this] { return Form->Entries()->PendingLive() == 0; }));
     EXPECT_EQ(Commands(), (QStringList{"action=move&pos1=7&pos2=6", "action=move&pos1=3&pos2=4"}));
-    EXPECT_TRUE(StatusPanelText().endsWith(QStringLiteral("OnAir-Eintrag von 3 nach 4 verschoben")));
+    EXPECT_TRUE(StatusPanelText().endsWith(QStringLiteral("The Rivets - Über den Dächern.mp3 von Position 3 nach 4 verschoben")))
+        << StatusPanelText().toStdString();
     // The delayed re-reads show both moves.
     ASSERT_TRUE(WaitFor([l] {
         return l->topLevelItem(6)->text(0) == QStringLiteral("Quartet Nord - Blue Hour.flac") &&
@@ -184,6 +188,7 @@ TEST_F(LiveEditTest, MoveAndStartUseTheEntryPosition) {
     EXPECT_EQ(Commands(), QStringList{QStringLiteral("cmd=play 6")});
     Sim->ClearRequests();
     Form->PLStopOL1Execute();
+    ASSERT_TRUE(WaitFor([this] { return Form->Entries()->PendingLive() == 0; }));
     EXPECT_EQ(Commands(), QStringList{QStringLiteral("cmd=stopoverlays")});
 
     // A position that is not a number is said, not sent.

@@ -171,7 +171,7 @@ TEST_F(ReqMsgPresenter, SongRequestInsertedAfterThePlayingTitleAndOneDeletedByKe
         ASSERT_TRUE(Demo.ChooseInMenu(QStringLiteral("MiAfter")));
         ASSERT_TRUE(Demo.WaitFor([&] { return !asked.isEmpty(); })) << "no question after the insert";
         EXPECT_TRUE(asked.contains(QStringLiteral("Aus der Wunschliste"))) << S(asked);
-        ASSERT_TRUE(Demo.Spoken(QStringLiteral("1 Wunsch eingefügt.")));
+        ASSERT_TRUE(Demo.Spoken(QStringLiteral("1 Wunsch in die Sendeliste nach „")));
         const QStringList after = LiveFiles();
         ASSERT_GE(after.size(), 3);
         EXPECT_EQ(after.at(0), before.at(0));
@@ -278,7 +278,7 @@ TEST_F(ReqMsgPresenter, TheChosenRequestGoesOnAirAfterTheListShifted) {
         QTest::keyClick(list, Qt::Key_Return);
         ASSERT_TRUE(Demo.ChooseInMenu(QStringLiteral("MiNext")));
         ASSERT_TRUE(Demo.WaitFor([&] { return !asked.isEmpty(); })) << "no question after the insert";
-        ASSERT_TRUE(Demo.Spoken(QStringLiteral("1 Wunsch eingefügt.")));
+        ASSERT_TRUE(Demo.Spoken(QStringLiteral("1 Wunsch nach dem laufenden Titel eingefügt.")));
         const QStringList after = LiveFiles();
         ASSERT_GE(after.size(), 3);
         EXPECT_EQ(after.at(0), before.at(0));
@@ -458,7 +458,7 @@ TEST_F(ReqMsgPresenter, EditorInsertsWaitForTheFileServerInTheBackground) {
         ASSERT_TRUE(Demo.WaitFor([&] { return stall.Waiting() == 1; })) << "no fetch for the file's length";
         // The dialog answers while the server stalls: the list is read again
         // and the outcome said; the window ticks on.
-        ASSERT_TRUE(Demo.Spoken(QStringLiteral("1 Wunsch eingefügt.")));
+        ASSERT_TRUE(Demo.Spoken(QStringLiteral("1 Wunsch in die Playlist an Position 1 eingefügt.")));
         ASSERT_TRUE(Demo.WaitFor([&] { return !form->Busy(); }));
         EXPECT_EQ(list->topLevelItem(RowOf(list, QStringLiteral("Noon.mp3")))->text(2), QStringLiteral("eingeplant"));
         EXPECT_TRUE(ticking());
@@ -491,7 +491,7 @@ TEST_F(ReqMsgPresenter, EditorInsertsWaitForTheFileServerInTheBackground) {
             ASSERT_EQ(pl->topLevelItemCount(), 3 + round);
             EXPECT_EQ(pl->topLevelItem(2 + round)->text(0), msg);
             EXPECT_EQ(pl->topLevelItem(2 + round)->text(2), QStringLiteral("#EXTINF:0,") + msg);
-            ASSERT_TRUE(Demo.Spoken(QStringLiteral("1 Nachricht eingefügt")));
+            ASSERT_TRUE(Demo.Spoken(QStringLiteral("1 Nachricht in die Playlist an Position")));
             QTest::keyClick(list, Qt::Key_Escape);
             inserted = true;
         });

@@ -114,6 +114,36 @@ TEST_F(ReqMsgRules, PopupStatesFollowSelectionAndTargetPage) {
     }
 }
 
+// The insert menu's items name where they put the entries, and the report
+// says where they went.
+TEST_F(ReqMsgRules, MenusAndReportsNameThePlace) {
+    TInsertTarget live;
+    live.Page = TInsertPage::Live;
+    live.Selected = 1;
+    live.LivePosText = QStringLiteral("4");
+    live.RowCaption = QStringLiteral("Mila.mp3");
+    const TInsertMenu m = InsertMenuState(1, live);
+    EXPECT_EQ(S(m.BeforeText), "Vor „Mila.mp3“ in die Sendeliste einfügen");
+    EXPECT_EQ(S(m.AfterText), "Nach „Mila.mp3“ in die Sendeliste einfügen");
+    EXPECT_EQ(S(m.NextText), "In die Sendeliste nach dem laufenden Titel einfügen");
+    EXPECT_EQ(S(m.EndText), "Ans Ende der Sendeliste anhängen");
+    EXPECT_EQ(S(InsertPlaceText(ipNext, live)), "nach dem laufenden Titel");
+    EXPECT_EQ(S(InsertPlaceText(ipEnd, live)), "ans Ende der Sendeliste");
+    EXPECT_EQ(S(TSongReqState::InsertReport(0, 0, 1, -1, 0, {}, InsertPlaceText(ipBefore, live)).Text),
+              "1 Wunsch in die Sendeliste vor „Mila.mp3“ eingefügt.");
+    TInsertTarget editor;
+    editor.Page = TInsertPage::Editor;
+    editor.Selected = 1;
+    editor.EditorIndex = 2;
+    editor.EditorRows = 5;
+    editor.RowCaption = QStringLiteral("b.mp3");
+    EXPECT_EQ(S(InsertMenuState(1, editor).AfterText), "Nach „b.mp3“ in die Playlist einfügen");
+    EXPECT_EQ(S(InsertMenuState(1, editor).EndText), "Ans Ende der Playlist anhängen");
+    bool box = true;
+    EXPECT_EQ(S(TMsgFormState::InsertReport(0, 2, 0, box, {}, InsertPlaceText(ipAfter, editor))),
+              "2 Nachrichten in die Playlist an Position 4 eingefügt.");
+}
+
 TEST_F(ReqMsgRules, StartIndexNeverPutsAnAfterAtTheTop) {
     TInsertTarget ed;
     ed.Page = TInsertPage::Editor;

@@ -202,7 +202,7 @@ TEST_F(SongReqForm, ARefusedInsertLeavesThePlacesOfTheOthers) {
     Sim.Control(QStringLiteral("fail=1")); // the greeting is refused
     Insert(ipAfter);
     EXPECT_EQ(Live().mid(0, 4), QStringList({Anna, Noon, Evening, Station}));
-    EXPECT_TRUE(Said.Spoken.contains("2 Wünsche eingefügt.")) << S(Said.Spoken.join(" / "));
+    EXPECT_TRUE(Said.Spoken.contains("2 Wünsche in die Sendeliste eingefügt.")) << S(Said.Spoken.join(" / "));
 
     // The first file refused: the next request's greeting and file take its place.
     // (New requests with new ids: the handled set knows the earlier ones.)
@@ -232,7 +232,7 @@ TEST_F(SongReqForm, InsertedRequestsAreDeletedOnYesAndCountedAfterTheReload) {
     EXPECT_EQ(Live().mid(0, 3), QStringList({Anna, Greeting, Noon}));
     ASSERT_FALSE(Dialogs.Questions.isEmpty());
     EXPECT_EQ(S(Dialogs.Questions.first().Text), "Der Wunsch ist eingefügt. Aus der Wunschliste von RadioBOSS löschen?");
-    ASSERT_TRUE(WaitFor([&] { return Said.Spoken.contains("1 Wunsch eingefügt. 1 Wunsch gelöscht."); }))
+    ASSERT_TRUE(WaitFor([&] { return Said.Spoken.contains("1 Wunsch nach dem laufenden Titel eingefügt. 1 Wunsch gelöscht."); }))
         << S(Said.Spoken.join(" / "));
     EXPECT_EQ(Form->List()->topLevelItemCount(), 2);
 

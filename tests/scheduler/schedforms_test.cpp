@@ -207,3 +207,97 @@ TEST_F(SchedForms, TheEditorsTitleNamesTheEventItEdits) {
     TSchedEditForm create(Ctx, &fresh, {}, true);
     EXPECT_EQ(S(create.windowTitle()), S(Tr(QStringLiteral("Sched-Ed-Caption-New"))));
 }
+
+// Enter on a field is OK. Escape after a change asks: No keeps the editor
+// open with the change, Yes drops it and says so; Escape without a change
+// closes at once.
+TEST_F(SchedForms, EnterIsOkAndEscapeAfterAChangeAsks) {
+    TSchedEvent ev;
+    ev.Put(QStringLiteral("Id"), QStringLiteral("7"));
+    ev.Put(QStringLiteral("TaskName"), QStringLiteral("News"));
+    ev.Put(QStringLiteral("TimeType"), QStringLiteral("0"));
+    ev.Put(QStringLiteral("Time"), QStringLiteral("2025-01-01 10:00:00"));
+    ev.Put(QStringLiteral("FileName"), QStringLiteral("D:\\News.mp3"));
+    {
+        TSchedEditForm form(Ctx, &ev, {}, false);
+        form.show();
+        QLineEdit *name = Child<QLineEdit>(&form, "EdName");
+        ASSERT_TRUE(name);
+        name->setFocus();
+        name->setText(QStringLiteral("News 2"));
+        Dialogs.Answers = {mrNo};
+        QTest::keyClick(name, Qt::Key_Escape);
+        EXPECT_TRUE(form.isVisible());
+        ASSERT_EQ(Dialogs.Questions.size(), 1);
+        EXPECT_EQ(S(Dialogs.Questions.first().Text), S(Tr(QStringLiteral("Sched-Ed-Drop-Qry"))));
+        EXPECT_EQ(name->text(), QStringLiteral("News 2"));
+        Dialogs.Answers = {mrYes};
+        QTest::keyClick(name, Qt::Key_Escape);
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_NE(form.result(), int(QDialog::Accepted));
+        EXPECT_TRUE(Voice.Has(QStringLiteral("A: ") + Tr(QStringLiteral("Sched-Ed-Dropped-Msg")))) << S(Voice.Said.join(" / "));
+        EXPECT_EQ(ev.TaskName(), QStringLiteral("News"));
+    }
+    {
+        Dialogs.Questions.clear();
+        TSchedEditForm form(Ctx, &ev, {}, false);
+        form.show();
+        QLineEdit *name = Child<QLineEdit>(&form, "EdName");
+        ASSERT_TRUE(name);
+        name->setFocus();
+        QTest::keyClick(name, Qt::Key_Escape); // nothing changed: closed, nothing asked
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_TRUE(Dialogs.Questions.isEmpty());
+    }
+    {
+        // "Cancel" after a change: dropped without a question, and said.
+        Dialogs.Questions.clear();
+        Voice.Said.clear();
+        TSchedEditForm form(Ctx, &ev, {}, false);
+        form.show();
+        Child<QLineEdit>(&form, "EdName")->setText(QStringLiteral("News 4"));
+        form.BtnCancel()->click();
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_TRUE(Dialogs.Questions.isEmpty());
+        EXPECT_TRUE(Voice.Has(QStringLiteral("A: ") + Tr(QStringLiteral("Sched-Ed-Dropped-Msg")))) << S(Voice.Said.join(" / "));
+        EXPECT_EQ(ev.TaskName(), QStringLiteral("News"));
+    }
+    {
+        TSchedEditForm form(Ctx, &ev, {}, false);
+        form.show();
+        QLineEdit *name = Child<QLineEdit>(&form, "EdName");
+        ASSERT_TRUE(name);
+        name->setFocus();
+        name->setText(QStringLiteral("News 3"));
+        QTest::keyClick(name, Qt::Key_Return);
+        EXPECT_EQ(form.result(), int(QDialog::Accepted));
+        EXPECT_EQ(ev.TaskName(), QStringLiteral("News 3"));
+    }
+}
+
+// One event restored while the playout is slow to answer: Escape says that
+// the window waits for the answer and leaves it open; once the answer came,
+// Escape closes.
+TEST_F(SchedForms, EscapeDuringASingleRestoreWaitsForItsAnswer) {
+    TPlayoutSim sim(QString(), QStringLiteral("demo"));
+    KV_REQUIRE_SIM(sim);
+    sim.Install();
+    Ctx.Scheduler = [] { return std::make_shared<TRadioBOSSScheduler>(); };
+    QString error;
+    std::unique_ptr<TSchedRestoreForm> form = TSchedRestoreForm::Open(Ctx, WriteBackup(1), false, error);
+    ASSERT_TRUE(form) << S(error);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->State().Busy(); }, 20000)) << "the live list never came";
+    form->List()->setCurrentItem(form->List()->topLevelItem(0));
+    form->List()->topLevelItem(0)->setSelected(true);
+    sim.Control(QStringLiteral("stall=1"));
+    form->findChild<QPushButton *>(QStringLiteral("BtnRestOne"))->click();
+    ASSERT_TRUE(form->State().Writing());
+    QTest::keyClick(form->List(), Qt::Key_Escape);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(Voice.Has(QStringLiteral("N: ") + Tr(QStringLiteral("Sched-Rest-WaitEsc-Msg")))) << S(Voice.Said.join(" / "));
+    sim.Control(QStringLiteral("unstall"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->State().Busy(); }, 30000));
+    QTest::keyClick(form->List(), Qt::Key_Escape);
+    EXPECT_FALSE(form->isVisible());
+}

@@ -411,8 +411,9 @@ TEST_F(SchedWinPath, EditorByKeysEveryTabRefusedFieldsOkAndEscape) {
             EXPECT_TRUE(ev->Get(QStringLiteral("Time")).endsWith(QStringLiteral(" 07:30:00")));
         }
 
-        // Escape in the editor: nothing is added, nothing is reported, and
-        // opening it wrote nothing (not the INI file, no backup).
+        // Escape in the editor after a change: asked first, Yes drops it;
+        // nothing is added, nothing is reported, and opening it wrote
+        // nothing (not the INI file, no backup).
         auto iniBytes = [this] {
             QFile f(Demo.Dir().File(QStringLiteral("Kalvora.ini")));
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -420,19 +421,24 @@ TEST_F(SchedWinPath, EditorByKeysEveryTabRefusedFieldsOkAndEscape) {
         const QByteArray iniBefore = iniBytes();
         const QStringList backupsBefore = Backups();
         Demo.Sim().ClearRequests();
-        bool escaped = false;
+        bool escaped = false, dropAsked = false;
         When(BoxWith(Tr(QStringLiteral("Sched-New-Init-Qry"))), [&](QWidget *Box) {
             When(Named("SchedEditForm"), [&](QWidget *Ed) {
                 auto *name = Ed->findChild<QLineEdit *>(QStringLiteral("EdName"));
                 TabTo(name);
                 QTest::keyClicks(name, QStringLiteral("Never"));
                 escaped = true;
+                When(BoxWith(Tr(QStringLiteral("Sched-Ed-Drop-Qry"))), [&](QWidget *Q) {
+                    dropAsked = true;
+                    Answer(Q, QMessageBox::Yes);
+                });
                 QTest::keyClick(name, Qt::Key_Escape);
             });
             Answer(Box, QMessageBox::No);
         });
         Press(form->Button("BtnNew"));
         EXPECT_TRUE(escaped);
+        EXPECT_TRUE(dropAsked);
         EXPECT_EQ(QApplication::activeModalWidget(), form);
         EXPECT_FALSE(Demo.Sim().Requests().join(QLatin1Char('\n')).contains(QStringLiteral("type=add")));
         EXPECT_EQ(iniBytes(), iniBefore);

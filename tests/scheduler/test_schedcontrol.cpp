@@ -148,12 +148,16 @@ TEST_F(SchedControl, PreconditionsAndFailures) {
     ASSERT_EQ(rec.size(), 2);
     EXPECT_TRUE(rec.at(1).contains(QLatin1String("&id=a%20b&event=")));
 
-    // No answer to the backup's list: no file, the change still goes out.
+    // The backup's list refused: no file, and the change is not sent (it
+    // could not be undone from a backup); the same for a delete.
     FSim.Control(QStringLiteral("clear&fail=1"));
     EXPECT_FALSE(Sched_Backup(false));
-    FSim.Control(QStringLiteral("fail=1"));
+    FSim.Control(QStringLiteral("clear&fail=1"));
     ev.Put(QStringLiteral("Id"), QStringLiteral("1"));
-    EXPECT_TRUE(Sched_Update(&ev, false));
+    EXPECT_EQ(Sched_Write(&ev, true, false), TSchedOutcome::NoBackup);
+    FSim.Control(QStringLiteral("fail=1"));
+    EXPECT_EQ(Sched_Remove(QStringLiteral("1"), false), TSchedOutcome::NoBackup);
+    EXPECT_EQ(FSim.Requests().size(), 2); // the two lists, nothing else
     EXPECT_EQ(Backups().size(), 1); // the one of the add above
 }
 

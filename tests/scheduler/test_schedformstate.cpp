@@ -116,6 +116,23 @@ TEST_F(SchedFormState, ReloadKeepsTheLastRowOfTheIdIgnoringCase) {
     EXPECT_EQ(S(Last()), "A: 3 Ereignisse geladen, Zeitplaner aktiv");
 }
 
+// F5 on one row, then the presenter moves on while the list is read: the
+// answer keeps the row the presenter is on now, not the one of the F5.
+TEST_F(SchedFormState, AReloadKeepsTheRowThePresenterIsOnWhenTheAnswerComes) {
+    Sched->Add(QStringLiteral("1"), QStringLiteral("first"));
+    Sched->Add(QStringLiteral("2"), QStringLiteral("second"));
+    Sched->Add(QStringLiteral("3"), QStringLiteral("third"));
+    TSchedFormState st(Ctx);
+    Load(st, QStringLiteral("1"));
+    QString on = QStringLiteral("1");
+    st.CurrentId = [&on] { return on; };
+    st.Reload(QStringLiteral("1"));
+    on = QStringLiteral("3"); // moved down twice while it is read
+    Settle(st);
+    EXPECT_EQ(st.SelectRow(), 2);
+    EXPECT_EQ(S(st.EventOfRow(st.SelectRow())->TaskName()), "third");
+}
+
 TEST_F(SchedFormState, TheReportNamesTheTaskCopiedBeforeTheReload) {
     Sched->Add(QStringLiteral("1"), QStringLiteral("News"));
     Sched->Add(QStringLiteral("2"), QStringLiteral("Promo"));

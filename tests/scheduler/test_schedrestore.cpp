@@ -9,11 +9,13 @@
 #include "backend/scheduler/schedevents.h"
 #include "core/texts/texts.h"
 #include "fakesched.h"
+#include "scheduler/schedformstate.h"
 #include "scheduler/schedrestorestate.h"
 #include "simsupport/playoutsim.h"
 #include "support/qtprint.h"
 #include "support/testsupport.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -249,12 +251,14 @@ TEST_F(SchedRestore, SingleRestoreSkipsLookAlikesAndSaysFailures) {
     r.RestoreRow(-1);
     Finish(r);
     EXPECT_EQ(S(Voice.Said.last()), S(QStringLiteral("R: ") + St("Sched-NoSel-Msg")));
-    // The backup before the add and the add itself fail; the live list, read
-    // again, still lacks the event.
-    Sim.Control(QStringLiteral("fail=2"));
+    // The backup before the add fails: the add is not sent, that is said, and
+    // the live list, read again, still lacks the event.
+    Sim.ClearRequests();
+    Sim.Control(QStringLiteral("fail=1"));
     r.RestoreRow(1);
     Finish(r);
-    EXPECT_EQ(S(Voice.Said.last()), S(QStringLiteral("R: ") + St("Sched-Err-Msg")));
+    EXPECT_EQ(S(Voice.Said.last()), S(QStringLiteral("R: ") + TransLang(QStringLiteral("Sched-NoBackup-Msg"), {QStringLiteral("Sport")})));
+    EXPECT_FALSE(Sim.Requests().join(u'\n').contains(QStringLiteral("type=add")));
     EXPECT_TRUE(r.LiveOk());
     EXPECT_EQ(r.StateOf(1), rsMissing);
     EXPECT_FALSE(r.DidRestore());
@@ -404,4 +408,87 @@ TEST_F(SchedRestore, AnAddTakenWithoutAnAnswerIsNotAddedAgain) {
         Finish(r);
         EXPECT_EQ(SimTasks().count(QStringLiteral("Sport")), 1) << c.Name << ": " << S(Voice.Said.join(" / "));
     }
+}
+
+// A new event whose add the playout takes without answering, and whose list
+// cannot be read right after: the editor opens again on the edit; OK there
+// reads the list first, finds the event and changes it, never adds it twice.
+// A change whose backup failed is not sent, and that is said.
+TEST_F(SchedRestore, ANewEventAddedWithoutAnAnswerIsThereOnceAfterTheRetry) {
+    TCurlTransport quick(2000, 1500);
+    SetHttpTransportForTests(&quick);
+    struct TReset {
+        ~TReset() { SetHttpTransportForTests(nullptr); }
+    } reset;
+    TSchedFormState st(Ctx);
+    int edits = 0;
+    st.EditEvent = [&](TSchedEvent &Ev, const QStringList &, bool IsNew) {
+        ++edits;
+        if (edits == 1) {
+            EXPECT_TRUE(IsNew);
+            Ev.Put(QStringLiteral("TaskName"), QStringLiteral("Quiz"));
+            Ev.Put(QStringLiteral("Time"), QStringLiteral("2025-01-01 20:00:00"));
+            Ev.Put(QStringLiteral("FileName"), QStringLiteral("D:\\Quiz\\intro.mp3"));
+            return true;
+        }
+        // Reopened after the silent add: the list answers again; OK.
+        EXPECT_EQ(Ev.TaskName(), QStringLiteral("Quiz"));
+        Sim.Control(QStringLiteral("schedlist="));
+        return true;
+    };
+    // Until no request runs and none followed (a reopened editor sends again).
+    auto settle = [&st] {
+        const QDeadlineTimer deadline(30000);
+        int quiet = 0;
+        while (quiet < 5 && !deadline.hasExpired()) {
+            QEventLoop loop;
+            QTimer::singleShot(10, &loop, &QEventLoop::quit);
+            loop.exec();
+            quiet = st.Busy() ? 0 : quiet + 1;
+        }
+    };
+    st.Reload(QString());
+    settle();
+    ASSERT_TRUE(st.ListOk());
+    Dialogs.Answers = {mrYes}; // from the template
+    Sim.Control(QStringLiteral("applysilent=add"));
+    st.NewEvent(0);
+    // Once the add is in, the list cannot be read for a while.
+    const QDeadlineTimer seen(10000);
+    while (!Sim.Requests().join(u'\n').contains(QStringLiteral("type=add")) && !seen.hasExpired()) {
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    Sim.Control(QStringLiteral("schedlist=%3Chtml%3Eerror%3C%2Fhtml%3E"));
+    const QDeadlineTimer done(30000);
+    while (edits < 2 && !done.hasExpired()) {
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    ASSERT_EQ(edits, 2) << S(Voice.Said.join(" / "));
+    EXPECT_TRUE(Voice.Said.join(u'|').contains(TransLang(QStringLiteral("Sched-Maybe-Msg"), {QStringLiteral("Quiz")})))
+        << S(Voice.Said.join(" / "));
+    settle();
+    ASSERT_FALSE(st.Busy());
+    EXPECT_EQ(SimTasks().count(QStringLiteral("Quiz")), 1) << S(Voice.Said.join(" / "));
+    EXPECT_EQ(edits, 2);
+
+    // The backup's list refused: nothing is sent, and the presenter hears why.
+    Sim.ClearRequests();
+    Sim.Control(QStringLiteral("fail=1"));
+    const int row = int(st.Rows().size()) - 1;
+    int opened = 0;
+    // The editor opens again on the edit; the presenter leaves it then.
+    st.EditEvent = [&opened](TSchedEvent &Ev, const QStringList &, bool) {
+        Ev.Put(QStringLiteral("TaskName"), QStringLiteral("Quiz 2"));
+        return ++opened == 1;
+    };
+    st.EditEventAt(row);
+    settle();
+    EXPECT_EQ(opened, 2);
+    EXPECT_TRUE(Voice.Said.join(u'|').contains(TransLang(QStringLiteral("Sched-NoBackup-Msg"), {QStringLiteral("Quiz 2")})))
+        << S(Voice.Said.join(" / "));
+    EXPECT_FALSE(Sim.Requests().join(u'\n').contains(QStringLiteral("type=update")));
 }

@@ -247,6 +247,16 @@ void TDemoStation::OnNextModal(const std::function<void(QWidget *)> &Then, int M
     t->start();
 }
 
+void TDemoStation::EscapeNextBox(QString &Asked, int Ms) {
+    OnNextModal(
+        [&Asked](QWidget *Box) {
+            Asked = BoxText(Box);
+            WaitFor([&] { return QApplication::focusWidget() && Box->isAncestorOf(QApplication::focusWidget()); }, 5000);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        },
+        Ms);
+}
+
 QString TDemoStation::BoxText(QWidget *Modal) {
     if (auto *b = qobject_cast<QMessageBox *>(Modal))
         return b->text();

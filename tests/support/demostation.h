@@ -91,6 +91,9 @@ public:
     // box's own loop, so the answer is arranged first: Then runs once the next
     // modal window is up (within Ms), with that window.
     void OnNextModal(const std::function<void(QWidget *)> &Then, int Ms = 10000);
+    // The next box's text into Asked, then Escape once the box has the focus
+    // (the presenter's Cancel).
+    void EscapeNextBox(QString &Asked, int Ms = 10000);
     // The text of a message box ("" for another window).
     static QString BoxText(QWidget *Modal);
     // Closes a box that no test answered within this many ms as a failure,

@@ -69,9 +69,13 @@ QSet<QString> BuiltKeys() {
         keys << QLatin1String(k);
     // Counted texts whose key gets its instance prefix first (OALKey inside
     // the count lookup): the prefix comes before the count suffix.
-    for (const char *k : {"OAL-Send-OK-Msg", "OAL-Drop-Entry-Msg", "OALL-Drop-Entry-Msg"})
+    for (const char *k : {"OAL-Send-OK-Msg"})
         for (const char *s : {"-0", "-1", "-2"})
             keys << QLatin1String(k) + QLatin1String(s);
+    // The insert menus' captions, by place and list.
+    for (const char *p : {"Ins-Menu-Bef-", "Ins-Menu-Aft-", "Ins-Menu-End-"})
+        for (const char *l : {"Live", "Ed"})
+            keys << QLatin1String(p) + QLatin1String(l);
     return keys;
 }
 

@@ -41,6 +41,14 @@ QByteArray StatusText(int Status) {
 }
 
 constexpr qsizetype MaxRequest = 4 * 1024 * 1024;
+
+// Whether a request is of the kind a control names: its action
+// ("inserttrack"), its type ("add") or its command's first word ("play").
+bool OfKind(const QMap<QString, QString> &P, const QString &Kind) {
+    return !Kind.isEmpty() &&
+           (P.value(QStringLiteral("action")) == Kind || P.value(QStringLiteral("type")) == Kind ||
+            P.value(QStringLiteral("cmd")).section(QLatin1Char(' '), 0, 0) == Kind);
+}
 } // namespace
 
 TSimServer::TSimServer(const QString &User, const QString &Password, QObject *Parent)
@@ -160,7 +168,9 @@ void TSimServer::HandleRequest(QTcpSocket *S, const QByteArray &Method, const QB
     } else if (FSchedListSet && p.value(QStringLiteral("action")) == QLatin1String("schedule") &&
                p.value(QStringLiteral("type")).toLower() == QLatin1String("list")) {
         r.Body = FSchedListText;
-    } else if (!FRefuseAction.isEmpty() && p.value(QStringLiteral("action")) == FRefuseAction) {
+    } else if (OfKind(p, FRefuseAction) && FRefuseLeft != 0) {
+        if (FRefuseLeft > 0 && --FRefuseLeft == 0)
+            FRefuseAction.clear();
         r.Body = FRefuseText;
     } else if (!FFixedAnswers.isEmpty()) {
         r.Body = FFixedAnswers.takeFirst();
@@ -172,9 +182,8 @@ void TSimServer::HandleRequest(QTcpSocket *S, const QByteArray &Method, const QB
             r.Body = r.Body.left(r.Body.size() / 2) + "<broken attr=";
         }
     }
-    const QString type = p.value(QStringLiteral("type"));
-    const bool silent = !FApplySilent.isEmpty() && type == FApplySilent;
-    const bool headOnly = !FHeadOnly.isEmpty() && type == FHeadOnly;
+    const bool silent = OfKind(p, FApplySilent);
+    const bool headOnly = OfKind(p, FHeadOnly);
     if (silent || headOnly) {
         QPointer<QTcpSocket> guard(S);
         if (silent) {
@@ -241,6 +250,8 @@ QByteArray TSimServer::Control(const QMap<QString, QString> &P, const QList<QPai
         } else if (k == QLatin1String("refuse")) {
             FRefuseAction = v;
             FRefuseText = P.value(QStringLiteral("text"), QStringLiteral("Error: refused")).toUtf8();
+            // "times": refused that often, then taken again (default: always).
+            FRefuseLeft = P.contains(QStringLiteral("times")) ? P.value(QStringLiteral("times")).toInt() : -1;
         } else if (k == QLatin1String("answer")) {
             FFixedAnswers.append(v.toUtf8());
         } else if (k == QLatin1String("advance")) {

@@ -52,6 +52,7 @@ private:
     // (HTTP 200) with the words and change nothing, as a playout system
     // refuses them; the other requests go on as usual. Empty: off.
     QString FRefuseAction;
+    int FRefuseLeft = -1; // refusals left (-1: every one)
     QByteArray FRefuseText;
     // Answers every scheduler list request (HTTP 200) while set.
     bool FSchedListSet = false;

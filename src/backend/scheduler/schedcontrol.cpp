@@ -111,23 +111,27 @@ bool Sched_Backup(bool Local) {
     return BackupFrom(BOSS_Get(QStringLiteral("action=schedule&type=list"), Local));
 }
 
-bool Sched_Delete(const QString &AId, bool Local) {
+TSchedOutcome Sched_Remove(const QString &AId, bool Local) {
     if (AId.isEmpty())
-        return false;
-    // A failed backup is logged and does not stop the change; a backup listing
-    // without any answer does (the peer is gone; a second wait would only
-    // double the time).
+        return TSchedOutcome::Refused;
+    // The list is kept before every change; a change whose backup failed is
+    // not sent. A backup listing without any answer ends it too (the peer is
+    // gone; a second wait would only double the time).
     const TBossAnswer list = BOSS_GetEx(QStringLiteral("action=schedule&type=list"), Local);
     if (NoAnswer(list))
-        return false;
-    BackupFrom(list.Text);
-    const QString answer =
-        BOSS_GetEnc(QStringLiteral("action=schedule&type=delete&id=") + URLEncodeUTF8(AId), Local).trimmed();
+        return TSchedOutcome::NoAnswer;
+    if (!BackupFrom(list.Text))
+        return TSchedOutcome::NoBackup;
+    const TBossAnswer a =
+        BOSS_GetEncEx(QStringLiteral("action=schedule&type=delete&id=") + URLEncodeUTF8(AId), Local);
+    const QString answer = a.Text.trimmed();
     if (AnswerOk(answer))
-        return true;
+        return TSchedOutcome::Done;
     LogUnexpected(QStringLiteral("Sched_Delete"), answer);
-    return false;
+    return NoAnswer(a) ? TSchedOutcome::NoAnswer : TSchedOutcome::Refused;
 }
+
+bool Sched_Delete(const QString &AId, bool Local) { return Sched_Remove(AId, Local) == TSchedOutcome::Done; }
 
 namespace {
 // A backup listing without any answer ends it before the change is sent (the
@@ -135,11 +139,12 @@ namespace {
 TSchedOutcome SendEvent(const QString &Type, const TSchedEvent *Ev, bool Local) {
     if (!Ev)
         return TSchedOutcome::Refused;
-    // A failed backup is logged and does not stop the change.
+    // A change whose backup failed is not sent.
     const TBossAnswer list = BOSS_GetEx(QStringLiteral("action=schedule&type=list"), Local);
     if (NoAnswer(list))
         return TSchedOutcome::NoAnswer;
-    BackupFrom(list.Text);
+    if (!BackupFrom(list.Text))
+        return TSchedOutcome::NoBackup;
     const QString xml = Ev->ToXML();
     QString cmd = QStringLiteral("action=schedule&type=") + Type;
     if (!Ev->Id().isEmpty())
@@ -173,4 +178,7 @@ bool TRadioBOSSScheduler::Update(const TSchedEvent *Ev, TTarget ATarget) { retur
 bool TRadioBOSSScheduler::Add(const TSchedEvent *Ev, TTarget ATarget) { return Sched_Add(Ev, IsLocal(ATarget)); }
 TSchedOutcome TRadioBOSSScheduler::Write(const TSchedEvent *Ev, bool Exists, TTarget ATarget) {
     return Sched_Write(Ev, Exists, IsLocal(ATarget));
+}
+TSchedOutcome TRadioBOSSScheduler::Remove(const QString &AId, TTarget ATarget) {
+    return Sched_Remove(AId, IsLocal(ATarget));
 }

@@ -14,6 +14,7 @@ bool Sched_State(bool &IsOn, bool Local);
 bool Sched_SetState(bool TurnOn, bool Local);
 bool Sched_Run(const QString &AId, bool SkipNext, bool Local);
 bool Sched_Delete(const QString &AId, bool Local);
+TSchedOutcome Sched_Remove(const QString &AId, bool Local);
 // Type is "update" or "add".
 bool Sched_Send(const QString &Type, const TSchedEvent *Ev, bool Local);
 inline bool Sched_Update(const TSchedEvent *Ev, bool Local) { return Sched_Send(QStringLiteral("update"), Ev, Local); }
@@ -40,4 +41,5 @@ public:
     bool Update(const TSchedEvent *Ev, TTarget ATarget) override;
     bool Add(const TSchedEvent *Ev, TTarget ATarget) override;
     TSchedOutcome Write(const TSchedEvent *Ev, bool Exists, TTarget ATarget) override;
+    TSchedOutcome Remove(const QString &AId, TTarget ATarget) override;
 };

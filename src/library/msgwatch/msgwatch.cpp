@@ -167,17 +167,12 @@ TMsgPoller &TMsgWatch::Poller() {
 }
 
 void TMsgWatch::Move(const QString &FileName, const QString &Sub, TMoveDone Done) {
-    if (!Enabled() || !FHost || !IsMessageName(FileName) || !SingleName(Sub) || MovePending(FileName)) {
+    const TMsgMoveJob job = MoveJob(FileName, Sub);
+    if (job.From.isEmpty() || MovePending(FileName)) {
         if (Done)
             Done(false, FileName);
         return;
     }
-    TMsgMoveJob job;
-    job.From = PathOf(FileName);
-    job.ToDir = PathOf(Sub);
-    job.Name = FileName;
-    job.ClashName = MsgClashName(FileName, Clock().Now());
-    job.MakeDir = true;
     ++FMoves;
     FMoving << FileName;
     Poller().Move(FGen, FHost->BgSettings(), job, [this, FileName, job, Done](const TMsgMoveResult &R) {
@@ -196,15 +191,12 @@ void TMsgWatch::Move(const QString &FileName, const QString &Sub, TMoveDone Done
 }
 
 void TMsgWatch::MoveBack(const QString &Name, const QString &NewName, const QString &Sub, TMoveDone Done) {
-    if (!Enabled() || !FHost || !IsMessageName(Name) || !IsMessageName(NewName) || !SingleName(Sub)) {
+    const TMsgMoveJob job = MoveBackJob(Name, NewName, Sub);
+    if (job.From.isEmpty()) {
         if (Done)
             Done(false, Name);
         return;
     }
-    TMsgMoveJob job;
-    job.From = MsgJoin(PathOf(Sub), Name);
-    job.ToDir = FFolder;
-    job.Name = NewName;
     ++FMoves;
     Poller().Move(FGen, FHost->BgSettings(), job, [this, Name, NewName, Done](const TMsgMoveResult &R) {
         --FMoves;
@@ -215,6 +207,41 @@ void TMsgWatch::MoveBack(const QString &Name, const QString &NewName, const QStr
         if (Done)
             Done(R.Ok, R.Ok ? NewName : Name);
     });
+}
+
+TMsgMoveJob TMsgWatch::MoveJob(const QString &FileName, const QString &Sub) const {
+    TMsgMoveJob job;
+    if (!Enabled() || !FHost || !IsMessageName(FileName) || !SingleName(Sub))
+        return job;
+    job.From = PathOf(FileName);
+    job.ToDir = PathOf(Sub);
+    job.Name = FileName;
+    job.ClashName = MsgClashName(FileName, Clock().Now());
+    job.MakeDir = true;
+    return job;
+}
+
+TMsgMoveJob TMsgWatch::MoveBackJob(const QString &Name, const QString &NewName, const QString &Sub) const {
+    TMsgMoveJob job;
+    if (!Enabled() || !FHost || !IsMessageName(Name) || !IsMessageName(NewName) || !SingleName(Sub))
+        return job;
+    job.From = MsgJoin(PathOf(Sub), Name);
+    job.ToDir = FFolder;
+    job.Name = NewName;
+    return job;
+}
+
+void TMsgWatch::BeginMoveElsewhere(const QString &FileName) {
+    ++FMoves;
+    FMoving << FileName;
+}
+
+void TMsgWatch::EndMoveElsewhere(const QString &FileName, bool Gone) {
+    if (!FMoving.removeOne(FileName))
+        return;
+    --FMoves;
+    if (Gone)
+        Forget(FileName);
 }
 
 void TMsgWatch::Renamed(const QString &OldName, const QString &NewName) {

@@ -9,6 +9,7 @@
 // Everything here runs on the main thread except the poll itself, which runs
 // on the watcher's own worker with its own session (TMsgPoller).
 
+#include "msgmove.h"
 #include "msgnames.h"
 #include "msgpoller.h"
 
@@ -107,6 +108,15 @@ public:
     void MoveBack(const QString &Name, const QString &NewName, const QString &Sub, TMoveDone Done);
     // Moves handed to the worker and not yet answered.
     int MovesPending() const { return FMoves; }
+    // The move and the move back as another worker makes them on its own
+    // session, so that neither waits for the window in between (the trim of
+    // a message). Meanwhile the message counts as on its way. Empty jobs
+    // when the watcher is off or a name is no message name.
+    TMsgMoveJob MoveJob(const QString &FileName, const QString &Sub) const;
+    TMsgMoveJob MoveBackJob(const QString &Name, const QString &NewName, const QString &Sub) const;
+    void BeginMoveElsewhere(const QString &FileName);
+    // Gone: the message left the folder; else it stands there as before.
+    void EndMoveElsewhere(const QString &FileName, bool Gone);
     // The trim replaced a message by a file of another name.
     void Renamed(const QString &OldName, const QString &NewName);
     void Forget(const QString &Name);

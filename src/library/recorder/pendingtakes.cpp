@@ -3,6 +3,7 @@
 #include "core/log.h"
 #include "platform/appdirs.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,16 +11,45 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLockFile>
+#include <QRandomGenerator>
 #include <QSaveFile>
+#include <QSysInfo>
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <unistd.h>
 
 namespace {
 const QString Unit = QStringLiteral("AudioPlayer");
 // How long a change waits for another instance's change of the list.
 constexpr int LockWaitMs = 5000;
+// A claim from another machine that was not renewed this long is given up.
+constexpr qint64 ForeignClaimSecs = 3600;
+
+QString HostName() {
+    const QString h = QSysInfo::machineHostName();
+    return h.isEmpty() ? QStringLiteral("host") : h;
 }
 
-TPendingTakes::TPendingTakes(const QString &Folder) : FFolder(Folder) {}
+// Whether the instance that wrote Claim still runs.
+bool ClaimLives(const QString &Claim, qint64 ClaimTime, qint64 Now) {
+    const QStringList parts = Claim.split(QLatin1Char(' '));
+    if (parts.size() != 3)
+        return false;
+    if (parts.at(0) != HostName())
+        return Now - ClaimTime < ForeignClaimSecs;
+    bool ok = false;
+    const qint64 pid = parts.at(1).toLongLong(&ok);
+    if (!ok || pid <= 0)
+        return false;
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+} // namespace
+
+TPendingTakes::TPendingTakes(const QString &Folder)
+    : FFolder(Folder),
+      FOwner(HostName() + QLatin1Char(' ') + QString::number(::getpid()) + QLatin1Char(' ') +
+             QString::number(QRandomGenerator::system()->generate64(), 36)) {}
 
 QString TPendingTakes::DefaultFolder() { return AppDirs::ProgramDir() + QStringLiteral("/PendingTakes"); }
 
@@ -54,6 +84,8 @@ QList<TPendingTake> TPendingTakes::Takes() const
         t.Frames = int64_t(o.value(QStringLiteral("frames")).toDouble());
         t.Rate = o.value(QStringLiteral("rate")).toInt(44100);
         t.Incomplete = o.value(QStringLiteral("incomplete")).toBool();
+        t.Claim = o.value(QStringLiteral("claim")).toString();
+        t.ClaimTime = qint64(o.value(QStringLiteral("claimtime")).toDouble());
         if (!t.File.isEmpty())
             out << t;
     }
@@ -78,7 +110,9 @@ bool TPendingTakes::Save(const QList<TPendingTake> &Takes) const
                              {QStringLiteral("ext"), t.Ext},
                              {QStringLiteral("frames"), double(t.Frames)},
                              {QStringLiteral("rate"), t.Rate},
-                             {QStringLiteral("incomplete"), t.Incomplete}});
+                             {QStringLiteral("incomplete"), t.Incomplete},
+                             {QStringLiteral("claim"), t.Claim},
+                             {QStringLiteral("claimtime"), double(t.ClaimTime)}});
     // Written whole or not at all: a list cut off would lose takes.
     QSaveFile f(ListFile());
     if (!QDir().mkpath(FFolder) || !f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(a).toJson()) < 0 ||
@@ -114,6 +148,8 @@ bool TPendingTakes::Add(TPendingTake &Take, bool Move)
         all.erase(std::remove_if(all.begin(), all.end(),
                                  [&](const TPendingTake &t) { return t.File == Take.File || t.File == was; }),
                   all.end());
+        Take.Claim = FOwner;
+        Take.ClaimTime = QDateTime::currentSecsSinceEpoch();
         all << Take;
         listed = Save(all);
     }
@@ -145,4 +181,56 @@ void TPendingTakes::SetIncomplete(const QString &File)
         if (t.File == File)
             t.Incomplete = true;
     Save(all);
+}
+
+QList<TPendingTake> TPendingTakes::Claim(bool *Ok)
+{
+    if (Ok)
+        *Ok = false;
+    QLockFile lock(LockFile());
+    if (!Lock(lock))
+        return Takes();
+    QList<TPendingTake> all = Takes();
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    bool changed = false;
+    for (TPendingTake &t : all) {
+        if (t.Claim == FOwner) {
+            t.ClaimTime = now;
+            changed = true;
+            continue;
+        }
+        if (t.Incomplete || !QFileInfo::exists(t.File) || (!t.Claim.isEmpty() && ClaimLives(t.Claim, t.ClaimTime, now)))
+            continue;
+        if (!t.Claim.isEmpty())
+            WriteLog(true, Unit, QStringLiteral("PendingTakes"), QStringLiteral("claim taken over from ") + t.Claim,
+                     t.File);
+        t.Claim = FOwner;
+        t.ClaimTime = now;
+        changed = true;
+    }
+    const bool saved = !changed || Save(all);
+    if (Ok)
+        *Ok = saved;
+    if (!saved) {
+        // Nothing claimed: the list as it stands on disk.
+        return Takes();
+    }
+    return all;
+}
+
+void TPendingTakes::Release()
+{
+    QLockFile lock(LockFile());
+    if (!Lock(lock))
+        return;
+    QList<TPendingTake> all = Takes();
+    bool changed = false;
+    for (TPendingTake &t : all)
+        if (t.Claim == FOwner) {
+            t.Claim.clear();
+            t.ClaimTime = 0;
+            changed = true;
+        }
+    if (changed)
+        Save(all);
 }

@@ -6,7 +6,11 @@
 // survives a restart. A take leaves the list only when its upload
 // succeeded; nothing here ever deletes a take that is listed. Several
 // instances of the program may share the list: every change is made under
-// a lock file beside it.
+// a lock file beside it, and each take carries a claim, written in the list,
+// that names the one instance that uploads it.
+//
+// Every call may wait for the lock (another instance's change): the window
+// never calls them itself but through a worker (TMainRecorder's queue).
 
 #include <QList>
 #include <QString>
@@ -22,11 +26,16 @@ struct TPendingTake {
     int64_t Frames = 0;      // frames the encoder was given
     int Rate = 44100;
     bool Incomplete = false; // the encoder ended during the recording: only part of it
+    // The instance that uploads it ("host pid run"; empty: none) and when it
+    // last said so (seconds since the epoch).
+    QString Claim = {};
+    qint64 ClaimTime = 0;
 };
 
 class TPendingTakes {
 public:
     // Folder: where the takes and their list live (created on first use).
+    // Each object is one instance as far as claims go.
     explicit TPendingTakes(const QString &Folder);
     static QString DefaultFolder(); // the program folder + "/PendingTakes"
     QString Folder() const { return FFolder; }
@@ -35,8 +44,20 @@ public:
     // the original stays then) and lists it; Take.File names the listed
     // file afterwards. False when the take could not be kept here (it then
     // stays where it was, listed under that path) or not listed at all.
-    // Move false: listed where it is (an encoder still writes it).
+    // Move false: listed where it is (an encoder still writes it). The take
+    // is claimed by this instance.
     bool Add(TPendingTake &Take, bool Move = true);
+    // Claims every complete take whose file is there and that no other
+    // running instance claims (a claim of an instance that ended, or one from
+    // another machine not renewed for an hour, is taken over); the claims
+    // this instance holds are renewed. The list afterwards; Ok false when it
+    // could not be locked or written (nothing is claimed then).
+    QList<TPendingTake> Claim(bool *Ok = nullptr);
+    // This instance ends: its claims are given up, so that another instance
+    // (or the next start) uploads what it leaves.
+    void Release();
+    // The claim this object writes.
+    QString Owner() const { return FOwner; }
     // The take is on the server: out of the list (its file is the caller's).
     void Remove(const QString &File);
     // Marks a listed take incomplete.
@@ -53,4 +74,5 @@ private:
     bool Lock(QLockFile &Lock) const;
 
     QString FFolder;
+    QString FOwner;
 };

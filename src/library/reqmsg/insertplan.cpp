@@ -1,7 +1,8 @@
 #include "insertplan.h"
 
 #include "core/strictdecimal.h"
-#include "mainwindow/playlists/rules/liverequests.h"
+#include "core/texts/texts.h"
+#include "onair/liverequests.h"
 
 bool TInsertMenu::Allows(int Position) const {
     switch (Position) {
@@ -21,7 +22,50 @@ TInsertMenu InsertMenuState(int Selected, const TInsertTarget &Target) {
     m.End = any && (editor || live);
     m.Next = any && live;
     m.NextVisible = live;
+    const QString row = Target.Selected == 1 ? Target.RowCaption : QString();
+    m.BeforeText = InsertMenuText(ipBefore, Target.Page, row);
+    m.AfterText = InsertMenuText(ipAfter, Target.Page, row);
+    m.NextText = InsertMenuText(ipNext, Target.Page, row);
+    m.EndText = InsertMenuText(ipEnd, Target.Page, row);
     return m;
+}
+
+QString InsertMenuText(int Position, TInsertPage Page, const QString &RowCaption) {
+    const bool live = Page == TInsertPage::Live, editor = Page == TInsertPage::Editor;
+    static const char *const plain[] = {"Menu-Trk-AddB-Capt", "Menu-Trk-AddA-Capt", "Menu-Trk-AddN-Capt",
+                                        "Menu-Trk-Apnd-Capt"};
+    if (Position < ipBefore || Position > ipEnd)
+        return {};
+    if (!live && !editor)
+        return Tr(QLatin1String(plain[Position]));
+    const QString list = live ? QStringLiteral("Live") : QStringLiteral("Ed");
+    switch (Position) {
+    case ipBefore:
+    case ipAfter:
+        if (RowCaption.isEmpty())
+            return Tr(QLatin1String(plain[Position]));
+        return TransLang((Position == ipBefore ? QStringLiteral("Ins-Menu-Bef-") : QStringLiteral("Ins-Menu-Aft-")) + list,
+                         {RowCaption});
+    case ipNext: return Tr(QStringLiteral("Ins-Menu-Next"));
+    default: return Tr(QStringLiteral("Ins-Menu-End-") + list);
+    }
+}
+
+QString InsertPlaceText(int Position, const TInsertTarget &Target) {
+    if (Target.Page == TInsertPage::Editor)
+        return TransLang(QStringLiteral("Ins-Place-Ed"), {InsertStartIndex(Position, Target) + 1});
+    if (Target.Page != TInsertPage::Live)
+        return {};
+    switch (Position) {
+    case ipBefore:
+    case ipAfter:
+        if (Target.RowCaption.isEmpty())
+            return Tr(QStringLiteral("Ins-Place-Live"));
+        return TransLang(Position == ipBefore ? QStringLiteral("Ins-Place-Bef") : QStringLiteral("Ins-Place-Aft"),
+                         {Target.RowCaption});
+    case ipNext: return Tr(QStringLiteral("Ins-Place-Next"));
+    default: return Tr(QStringLiteral("Ins-Place-End"));
+    }
 }
 
 bool LivePosition(const QString &Text, int &Pos) {

@@ -16,8 +16,16 @@ enum TInsertPos { ipBefore = 0, ipAfter = 1, ipNext = 2, ipEnd = 3 };
 struct TInsertMenu {
     bool Before = false, After = false, Next = false, End = false;
     bool NextVisible = false;
+    // The items' captions: each names where it puts the entries.
+    QString BeforeText, AfterText, NextText, EndText;
     bool Allows(int Position) const;
 };
+// Where an insert at Position puts the entries, as said after it ("nach dem
+// laufenden Titel", "ans Ende der Sendeliste", "in die Playlist an Position 3").
+QString InsertPlaceText(int Position, const TInsertTarget &Target);
+// The caption of a menu item that inserts at Position into the list of Page,
+// beside the row RowCaption: it names where its item puts the entries.
+QString InsertMenuText(int Position, TInsertPage Page, const QString &RowCaption);
 // Selected: rows chosen in the dialog's list.
 TInsertMenu InsertMenuState(int Selected, const TInsertTarget &Target);
 

@@ -50,13 +50,14 @@ TEditorRow TMsgFormState::EditorRowOf(const QString &Name, int Image) const {
     return {Name, WinExtractFilePath(DrivePathOf(Name)), QStringLiteral("#EXTINF:0,") + Name, Image, W.PathOf(Name)};
 }
 
-QString TMsgFormState::InsertReport(int Outside, int Inserted, int Failed, bool &Box, const QString &Refusal) {
+QString TMsgFormState::InsertReport(int Outside, int Inserted, int Failed, bool &Box, const QString &Refusal,
+                                   const QString &Place) {
     Box = true;
     if (Outside > 0)
         return TrCount(Outside, QStringLiteral("Msg-Outside-Msg"), {Outside});
     if (Failed == 0) {
         Box = false;
-        return TrCount(Inserted, QStringLiteral("Msg-Ins-OK-Msg"), {Inserted});
+        return TrCount(Inserted, QStringLiteral("Msg-Ins-OK-Msg"), {Inserted, Place}).simplified();
     }
     return FailedText(TrCount(Failed, QStringLiteral("Msg-Ins-Err-Msg"), {Failed}), Failed, Refusal);
 }

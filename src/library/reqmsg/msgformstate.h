@@ -35,7 +35,9 @@ struct TMsgFormState {
     TEditorRow EditorRowOf(const QString &Name, int Image) const;
 
     // Refusal: what is said of a refusal in the playout's words (empty: none came).
-    static QString InsertReport(int Outside, int Inserted, int Failed, bool &Box, const QString &Refusal = {});
+    // Place: where the messages went (InsertPlaceText).
+    static QString InsertReport(int Outside, int Inserted, int Failed, bool &Box, const QString &Refusal = {},
+                                const QString &Place = {});
     static QString TrashQuestion(int N);
     static QString TrashReport(int Moved, int Failed, bool &Box);
 };

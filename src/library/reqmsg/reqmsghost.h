@@ -21,6 +21,7 @@ struct TInsertTarget {
     int EditorIndex = -1;    // the editor's one selected row, -1 when not exactly one
     int EditorRows = 0;
     QString LivePosText;     // the playout position of the live list's one selected row
+    QString RowCaption;      // the caption of the target list's one selected row
     bool Local = false;      // the live list shows the local instance
 };
 

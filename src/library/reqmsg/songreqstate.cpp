@@ -144,14 +144,14 @@ QList<TEditorRow> TSongReqState::EditorRowsOf(const TSongRequest &Req, int Image
 }
 
 TReqReport TSongReqState::InsertReport(int Outside, int Failed, int Inserted, int Deleted, int FailedDeletes,
-                                       const QString &Refusal) {
+                                       const QString &Refusal, const QString &Place) {
     if (Outside >= 1)
         return {TrCount(Outside, QStringLiteral("Req-Outside-Msg"), {Outside}), true};
     if (Failed >= 1)
         return {FailedText(TrCount(Failed, QStringLiteral("Req-Ins-Err-Msg"), {Failed}), Failed, Refusal), true};
     if (FailedDeletes >= 1)
         return {TrCount(FailedDeletes, QStringLiteral("Req-Del-Err-Msg"), {FailedDeletes}), true};
-    const QString ins = TrCount(Inserted, QStringLiteral("Req-Ins-OK-Msg"), {Inserted});
+    const QString ins = TrCount(Inserted, QStringLiteral("Req-Ins-OK-Msg"), {Inserted, Place}).simplified();
     if (Deleted <= 0)
         return {ins, false};
     return {ins + QLatin1Char(' ') + TrCount(Deleted, QStringLiteral("Req-Del-OK-Msg"), {Deleted}), false};

@@ -67,7 +67,8 @@ struct TSongReqState {
 
     // After an insert: Deletes -1 when no deletion was tried; Refusal, what
     // is said of a refusal in the playout's words (empty: none came).
+    // Place: where the requests went (InsertPlaceText).
     static TReqReport InsertReport(int Outside, int Failed, int Inserted, int Deleted, int FailedDeletes,
-                                   const QString &Refusal = {});
+                                   const QString &Refusal = {}, const QString &Place = {});
     static TReqReport DeleteReport(int Deleted, int Failed);
 };

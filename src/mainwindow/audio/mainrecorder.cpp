@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QPointer>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -34,6 +35,8 @@ TRecTake TakeOf(const TPendingTake &P)
 TMainRecorder::TMainRecorder(IRecorderHost &Host, IAudioBackend *Backend, QObject *Parent)
     : QObject(Parent), FHost(Host), FRec(std::make_unique<TVoiceRecorder>(Backend)), FPending(Host.PendingFolder())
 {
+    // The list's changes wait for another instance's lock: on one worker, in order.
+    FListWorker.setMaxThreadCount(1);
     connect(FRec.get(), &TVoiceRecorder::EncoderEnded, this, &TMainRecorder::EncoderEnded);
     connect(FRec.get(), &TVoiceRecorder::Uploaded, this, &TMainRecorder::Uploaded);
     connect(FRec.get(), &TVoiceRecorder::Finished, this, &TMainRecorder::Finished);
@@ -58,12 +61,54 @@ TMainRecorder::~TMainRecorder()
     FRec.reset();
     for (const TPendingTake &t : std::as_const(FFinishing))
         if (!QFileInfo::exists(t.File))
-            FPending.Remove(t.File);
+            Remove(t.File);
+    // What this instance leaves is anyone's; the list's last changes are
+    // written (each waits for the lock a bounded time), their answers dropped.
+    OnList<bool>(
+        [](TPendingTakes &L) {
+            L.Release();
+            return true;
+        },
+        {});
+    FListWorker.waitForDone(30000);
+}
+
+template <class R>
+void TMainRecorder::OnList(std::function<R(TPendingTakes &)> Work, std::function<void(const R &)> Then)
+{
+    ++FListJobs;
+    const TPendingTakes list = FPending;
+    const std::weak_ptr<int> alive = FAlive;
+    QPointer<TMainRecorder> self = this;
+    FListWorker.start([self, alive, list, Work = std::move(Work), Then = std::move(Then)] {
+        TPendingTakes l = list;
+        const R r = Work(l);
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, alive, r, Then] {
+                if (!alive.lock() || !self)
+                    return;
+                --self->FListJobs;
+                if (Then)
+                    Then(r);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TMainRecorder::Remove(const QString &File)
+{
+    OnList<bool>(
+        [File](TPendingTakes &L) {
+            L.Remove(File);
+            return true;
+        },
+        {});
 }
 
 bool TMainRecorder::Recording() const { return FRec->Recording() || FRec->Starting(); }
 
-bool TMainRecorder::UploadRunning() const { return !FUploads.isEmpty() || FRec->Finishing(); }
+bool TMainRecorder::UploadRunning() const { return !FUploads.isEmpty() || FRec->Finishing() || FListJobs > 0; }
 
 QString TMainRecorder::TakesInWork() const
 {
@@ -153,7 +198,7 @@ void TMainRecorder::StartFailed(const TRecTake &Take, TRecStart Why, const TRecT
     // Nothing is left of the encoder's take: one stopped during the start
     // leaves the list.
     if (FFinishing.remove(Take.File) > 0)
-        FPending.Remove(Take.File);
+        Remove(Take.File);
     FUnlisted.remove(Take.File);
     if (!FRec->Recording() && !FRec->Starting())
         FHost.ShowRecording(TRecState::Idle);
@@ -172,7 +217,7 @@ TPendingTake TMainRecorder::KeepPending(const TRecTake &Take, const QDateTime &S
     return PendingOf(Take, Stopped, true);
 }
 
-TPendingTake TMainRecorder::PendingOf(const TRecTake &Take, const QDateTime &Stopped, bool Move)
+TPendingTake TMainRecorder::PendingTakeOf(const TRecTake &Take, const QDateTime &Stopped)
 {
     TPendingTake p;
     p.File = Take.File;
@@ -182,26 +227,45 @@ TPendingTake TMainRecorder::PendingOf(const TRecTake &Take, const QDateTime &Sto
     p.Incomplete = !Take.Complete;
     p.Name = FRec->NextUploadName(Stopped, Take.Ext);
     p.Dir = FHost.VTDir();
+    return p;
+}
+
+TPendingTake TMainRecorder::PendingOf(const TRecTake &Take, const QDateTime &Stopped, bool Move)
+{
+    const TPendingTake p = PendingTakeOf(Take, Stopped);
     if (!p.File.isEmpty())
         List(p, Move);
     return p;
 }
 
-bool TMainRecorder::List(TPendingTake &Take, bool Move)
+void TMainRecorder::List(const TPendingTake &Take, bool Move, std::function<void(const TPendingTake &)> Then)
 {
+    struct TListed {
+        bool Ok = false;
+        TPendingTake Take;
+    };
     const QString was = Take.File;
-    if (FPending.Add(Take, Move)) {
-        FUnlisted.remove(was);
-        FUnlisted.remove(Take.File);
-        return true;
-    }
-    // The take stays where it is; this run keeps it and tries its upload
-    // again, as it would a listed one.
-    const bool said = FUnlisted.contains(Take.File);
-    FUnlisted.insert(Take.File, Take);
-    if (!said)
-        FHost.Report(TransLang(QStringLiteral("Rec-Pend-NoList-Msg"), {Take.File}), false);
-    return false;
+    OnList<TListed>(
+        [Take, Move](TPendingTakes &L) {
+            TListed r{false, Take};
+            r.Ok = L.Add(r.Take, Move);
+            return r;
+        },
+        [this, was, Then](const TListed &R) {
+            if (R.Ok) {
+                FUnlisted.remove(was);
+                FUnlisted.remove(R.Take.File);
+            } else {
+                // The take stays where it is; this run keeps it and tries its
+                // upload again, as it would a listed one.
+                const bool said = FUnlisted.contains(R.Take.File);
+                FUnlisted.insert(R.Take.File, R.Take);
+                if (!said)
+                    FHost.Report(TransLang(QStringLiteral("Rec-Pend-NoList-Msg"), {R.Take.File}), false);
+            }
+            if (Then)
+                Then(R.Take);
+        });
 }
 
 void TMainRecorder::StopRecording()
@@ -227,25 +291,36 @@ void TMainRecorder::StopRecording()
 
 void TMainRecorder::Finished(const TRecTake &Take)
 {
-    const TRecTake &take = Take;
     // The take waits in the pending list (in the program's data folder)
     // until it stands on the server.
-    TPendingTake pending = FFinishing.take(take.File);
+    TPendingTake pending = FFinishing.take(Take.File);
     if (pending.File.isEmpty())
-        pending = PendingOf(take, Clock().Now(), false);
-    pending.Incomplete = !take.Complete;
-    List(pending, true);
-    if (!take.Complete) {
-        // What the encoder left is not a whole recording: it is kept, marked
-        // incomplete, and goes nowhere by itself.
-        FHost.Report(TransLang(QStringLiteral("Rec-Err-Enc-Died"), {pending.File}), true);
-        return;
-    }
-    FHost.FreePlayer(); // a preview may have been started meanwhile
-    // Announced by the name it goes up under, not by the file held before.
-    FHost.LoadIntoPlayer(pending.File, PlayerTitleLine({}, {}, pending.Name));
-    FHost.Report(Tr(QStringLiteral("Rec-Rec-Done-Msg")), false);
-    Upload(pending);
+        pending = PendingTakeOf(Take, Clock().Now());
+    pending.Incomplete = !Take.Complete;
+    const bool complete = Take.Complete;
+    List(pending, true, [this, complete](const TPendingTake &Listed) {
+        if (!complete) {
+            // What the encoder left is not a whole recording: it is kept,
+            // marked incomplete, and goes nowhere by itself.
+            FHost.Report(TransLang(QStringLiteral("Rec-Err-Enc-Died"), {Listed.File}), true);
+            return;
+        }
+        FHost.Report(TransLang(QStringLiteral("Rec-Rec-Done-Msg"), {Listed.Name}), false);
+        // The player takes the take only when nothing pending holds it: cue
+        // edits of what it holds now are asked about first, as at the record key.
+        QPointer<TMainRecorder> self = this;
+        const bool mayFree = FHost.MayFreePlayer();
+        if (!self)
+            return;
+        if (mayFree) {
+            FHost.FreePlayer(); // a preview may have been started meanwhile
+            // Announced by the name it goes up under, not by the file held before.
+            FHost.LoadIntoPlayer(Listed.File, PlayerTitleLine({}, {}, Listed.Name));
+        } else {
+            FHost.Report(Tr(QStringLiteral("Rec-Take-Kept-Msg")), false);
+        }
+        Upload(Listed);
+    });
 }
 
 void TMainRecorder::Upload(const TPendingTake &Take)
@@ -269,43 +344,51 @@ void TMainRecorder::RetryPending(bool AtStart)
         FRetry.start();
         return;
     }
-    int offered = 0;
     // Takes the list could not hold are listed again first; those it still
     // cannot hold are tried all the same.
-    for (TPendingTake t : QList<TPendingTake>(FUnlisted.values())) {
+    for (const TPendingTake &t : QList<TPendingTake>(FUnlisted.values())) {
         bool onItsWay = FFinishing.contains(t.File);
         for (const TPendingTake &u : std::as_const(FUploads))
             onItsWay = onItsWay || u.File == t.File;
         if (!onItsWay && QFileInfo::exists(t.File))
             List(t, true);
     }
-    QList<TPendingTake> takes = FPending.Takes();
-    takes << FUnlisted.values();
-    for (const TPendingTake &t : std::as_const(takes)) {
-        if (!QFileInfo::exists(t.File)) {
-            WriteLog(false, Module, QStringLiteral("PendingTakes"), QStringLiteral("listed take is missing"), t.File);
-            continue;
+    // Another instance may share the list: only the takes claimed for this
+    // one go up from here.
+    OnList<QList<TPendingTake>>([](TPendingTakes &L) { return L.Claim(); },
+                                [this, AtStart](const QList<TPendingTake> &Listed) {
+        int offered = 0;
+        QList<TPendingTake> takes = Listed;
+        takes << FUnlisted.values();
+        for (const TPendingTake &t : std::as_const(takes)) {
+            if (!QFileInfo::exists(t.File)) {
+                WriteLog(false, Module, QStringLiteral("PendingTakes"), QStringLiteral("listed take is missing"), t.File);
+                continue;
+            }
+            if (FFinishing.contains(t.File))
+                continue; // its encoder still writes it
+            if (t.Incomplete) {
+                if (AtStart)
+                    FHost.Report(TransLang(QStringLiteral("Rec-Pend-Part-Msg"), {t.File}), false);
+                continue;
+            }
+            if (!t.Claim.isEmpty() && t.Claim != FPending.Owner())
+                continue; // another instance uploads it
+            ++offered;
+            Upload(t);
         }
-        if (FFinishing.contains(t.File))
-            continue; // its encoder still writes it
-        if (t.Incomplete) {
-            if (AtStart)
-                FHost.Report(TransLang(QStringLiteral("Rec-Pend-Part-Msg"), {t.File}), false);
-            continue;
-        }
-        ++offered;
-        Upload(t);
-    }
-    if (offered > 0 && AtStart)
-        FHost.Report(TransLang(QStringLiteral("Rec-Pend-Upl-Msg"), {QString::number(offered)}), false);
+        if (offered > 0 && AtStart)
+            FHost.Report(TransLang(QStringLiteral("Rec-Pend-Upl-Msg"), {QString::number(offered)}), false);
+    });
 }
 
 void TMainRecorder::EncoderEnded(const TRecTake &Take)
 {
     FHost.ShowRecording(TRecState::Idle);
     WriteLog(false, Module, QStringLiteral("RecordProc"), Take.Error, Take.File);
-    const TPendingTake pending = KeepPending(Take, Clock().Now());
-    FHost.Report(TransLang(QStringLiteral("Rec-Err-Enc-Died"), {pending.File}), true);
+    List(PendingTakeOf(Take, Clock().Now()), true, [this](const TPendingTake &Listed) {
+        FHost.Report(TransLang(QStringLiteral("Rec-Err-Enc-Died"), {Listed.File}), true);
+    });
 }
 
 void TMainRecorder::Failed(const TPendingTake &Take, const QString &Error)
@@ -330,7 +413,7 @@ void TMainRecorder::Uploaded(quint64 Job, bool Ok, const QString &Name, const QS
                Error);
         return;
     }
-    FPending.Remove(Take.File);
+    Remove(Take.File);
     FUnlisted.remove(Take.File);
     FSaidFailed.remove(Take.File);
     // The take has done its work; the player may still hold it, so it

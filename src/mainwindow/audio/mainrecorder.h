@@ -6,7 +6,10 @@
 // until its upload succeeded: a failed upload is said and tried again a
 // minute later and at the next start. A take the list cannot hold is said
 // and kept by this run for the retry. The recording itself is
-// TVoiceRecorder's.
+// TVoiceRecorder's. The pending list is shared with other instances and
+// locked while it changes: every change of it runs on a worker of its own,
+// one after the other, and reports back; the window never waits for the
+// lock. A take goes up from the one instance whose claim the list holds.
 
 #include "library/recorder/pendingtakes.h"
 #include "recorderhost.h"
@@ -15,7 +18,9 @@
 #include <QHash>
 #include <QObject>
 #include <QSet>
+#include <QThreadPool>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 class IAudioBackend;
@@ -40,9 +45,11 @@ public:
     // up to WaitMs (the window keeps answering); false when one still runs
     // (its take stays pending).
     bool FinishForClose(int WaitMs);
-    // Uploads every complete pending take not on its way (AtStart: also
-    // says what waits).
+    // Claims and uploads every complete pending take not on its way and not
+    // another instance's (AtStart: also says what waits).
     void RetryPending(bool AtStart);
+    // Changes of the pending list not yet written.
+    bool PendingListBusy() const { return FListJobs > 0; }
 
     TVoiceRecorder &Recorder() { return *FRec; }
     TPendingTakes &Pending() { return FPending; }
@@ -58,9 +65,16 @@ private:
     // A take listed as pending under a name of its own; Move: into the
     // pending folder (else listed where it is).
     TPendingTake PendingOf(const TRecTake &Take, const QDateTime &Stopped, bool Move);
-    // Take into the pending list (Move: into its folder; Take.File follows);
-    // one the list cannot hold is said once and kept in FUnlisted.
-    bool List(TPendingTake &Take, bool Move);
+    // A take to be listed under a name of its own (not listed yet).
+    TPendingTake PendingTakeOf(const TRecTake &Take, const QDateTime &Stopped);
+    // Take into the pending list on the list's worker (Move: into its
+    // folder); Then gets it with its File where it is now. One the list
+    // cannot hold is said once and kept in FUnlisted.
+    void List(const TPendingTake &Take, bool Move, std::function<void(const TPendingTake &)> Then = {});
+    // Work on the pending list, on its worker and in order; Then (may be
+    // empty) runs on the window's thread with the result.
+    template <class R> void OnList(std::function<R(TPendingTakes &)> Work, std::function<void(const R &)> Then);
+    void Remove(const QString &File);
     void Upload(const TPendingTake &Take);
     void Failed(const TPendingTake &Take, const QString &Error);
     void EncoderEnded(const TRecTake &Take);
@@ -74,4 +88,7 @@ private:
     QTimer FRetry;
     QHash<QString, TPendingTake> FFinishing; // takes whose encoder is being finished
     QHash<QString, TPendingTake> FUnlisted;  // takes the pending list could not hold, retried by this run
+    QThreadPool FListWorker;                 // one thread: the list's changes in order
+    int FListJobs = 0;
+    std::shared_ptr<int> FAlive = std::make_shared<int>(0);
 };

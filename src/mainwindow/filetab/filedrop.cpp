@@ -6,13 +6,14 @@
 #include "mainwindow/shell/bilder.h"
 #include "core/entrykinds.h"
 #include "core/log.h"
+#include "core/strictdecimal.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "files/fileserver.h"
 #include "files/listrows.h"
 #include "files/pathnames.h"
 #include "files/rootmapping.h"
-#include "mainwindow/playlists/rules/liverequests.h"
+#include "mainwindow/playlists/playlistentries.h"
 #include "mainwindow/shell/mainstate.h"
 
 #include <QAbstractItemView>
@@ -111,21 +112,20 @@ void TFileDrop::BringToFront() {
     FHost.Window().activateWindow();
 }
 
-int TFileDrop::OnAirPosition(bool Drop, const QPoint &Pt) const {
+const QTreeWidgetItem *TFileDrop::OnAirRow(bool Drop, const QPoint &Pt) const {
     QTreeWidget *l = FHost.OnAirList();
-    const QTreeWidgetItem *it = nullptr;
-    if (Drop) {
-        it = l->itemAt(l->viewport()->mapFrom(&FHost.Window(), Pt));
-    } else {
-        const QList<QTreeWidgetItem *> sel = l->selectedItems();
-        if (sel.size() == 1)
-            it = sel.first();
-    }
-    if (!it)
-        return -1;
-    bool ok = false;
-    const int p = it->text(ColIndex).trimmed().toInt(&ok);
-    return ok ? p : -1;
+    if (Drop)
+        return l->itemAt(l->viewport()->mapFrom(&FHost.Window(), Pt));
+    const QList<QTreeWidgetItem *> sel = l->selectedItems();
+    return sel.size() == 1 ? sel.first() : nullptr;
+}
+
+bool TFileDrop::LivePositionOf(const QTreeWidgetItem *Row, int &Pos) {
+    qint64 v = 0;
+    if (!Row || ParseDecimal(Row->text(ColIndex), v) != dpNumber || v <= 0 || v > 0x7fffffff)
+        return false;
+    Pos = int(v);
+    return true;
 }
 
 int TFileDrop::PlayListIndex(bool Drop, const QPoint &Pt) const {
@@ -175,43 +175,44 @@ bool TFileDrop::Work(const QStringList &Files, bool Drop, const QPoint &Pt) {
             StatusAdd(TrCount(count, QStringLiteral("FTP-Drop-Entry-Msg"), {count, lastName, dir}), true);
         }
     } else if (page == f.OnAirPage()) {
-        if (!f.PlayoutLoginSet() || !f.FTPDoConnect())
+        if (!f.PlayoutLoginSet())
             return false;
         BringToFront();
-        const bool local = OnAirLocal;
-        // Several files keep their order: each goes after the one before it.
-        const int first = OnAirPosition(Drop, Pt);
-        QString refused, refusal; // the first file the playout refused, and its words
+        // Uploaded and inserted in the background as one change of the
+        // on-air list: the files keep their order, each goes right after the
+        // one before; what went where, a failed upload and a refusal are said
+        // when the playout answered.
+        const QTreeWidgetItem *at = OnAirRow(Drop, Pt);
+        int first = -1;
+        if (at && !LivePositionOf(at, first))
+            at = nullptr;
+        QList<TLiveRequest> rows;
+        QStringList skipped;
         for (const QString &localFile : Files) {
             const QString name = QFileInfo(localFile).fileName();
             const QString remote = UsrUploadDir + name;
-            if (!uploadAudio(localFile, remote))
+            if (!usable(localFile) || !IsAudioFile(remote)) {
+                skipped << name;
                 continue;
-            const int pos = first > 0 ? first + count : first;
+            }
             QString title = name;
             int img = ImgSong;
             f.TrackInfo(localFile, title, img);
-            try {
-                IBackendPtr b = GetBackend();
-                IPlayoutControlPtr ctl = b ? b->Playout() : nullptr;
-                if (ctl && ctl->AddEntry(pos, FtpToDrive(remote), title, TargetOf(local)))
-                    ++count;
-                else if (ctl && refused.isEmpty()) {
-                    refused = name;
-                    refusal = ctl->LastRefusal();
-                }
-            } catch (const std::exception &e) {
-                WriteLog(false, Module, routine, QString::fromUtf8(e.what()), QStringLiteral("File: ") + remote);
-                if (refused.isEmpty())
-                    refused = name;
-            }
+            TLiveRequest r{TLiveRequest::Insert, at ? first : -1, 0, FtpToDrive(remote), title};
+            r.ServerPath = remote;
+            r.LocalFile = localFile;
+            r.Caption = name;
+            if (at)
+                r.Anchors = {TPlaylistEntries::AnchorOf(f.OnAirList(), at)};
+            rows << r;
         }
-        if (count > 0) {
-            f.RefreshOnAir(local);
-            StatusAdd(TrCount(count, OALKey(QStringLiteral("OAL-Drop-Entry-Msg")), {count, lastName}), true);
-        }
-        if (!refused.isEmpty())
-            StatusAdd(LiveRefusalText(refused, refusal), true);
+        if (!skipped.isEmpty())
+            StatusAdd(TransLang(QStringLiteral("OAL-Drop-Skip-Msg"), {skipped.join(QStringLiteral(", "))}), true);
+        if (rows.isEmpty())
+            return false;
+        f.SendLiveChange(LiveInsertChange(rows, at ? TLivePlace::Before : TLivePlace::Append,
+                                          at ? at->text(0) : QString(), OnAirLocal));
+        return true;
     } else if (page == f.EditorPage()) {
         if (!Drop && !f.FTPDoConnect())
             return false;
@@ -235,8 +236,7 @@ bool TFileDrop::Work(const QStringList &Files, bool Drop, const QPoint &Pt) {
             ++count;
         }
         if (count > 0) {
-            if (!PLModified && !PLIsNew)
-                PLModified = true;
+            MarkPlaylistEdited();
             f.CalcPlaylistTimes();
             StatusAdd(TrCount(count, QStringLiteral("Kvx-Drop-Entry-Msg"), {count, lastName, f.EditorCaption()}),
                       true);

@@ -3,7 +3,8 @@
 // main window or pasted from the clipboard (Ctrl+V). On the file tab they
 // are uploaded into the folder shown; on the on-air page and in the playlist
 // editor they are uploaded into the profile's upload folder and inserted at
-// the row under the drop point (or the one selected row). Drags that start
+// the row under the drop point (or the one selected row). On the on-air page
+// the uploads and inserts run in the background as one on-air change. Drags that start
 // in the program itself (rows between the lists) are left to the lists.
 
 #include <QObject>
@@ -12,6 +13,8 @@
 
 class QMimeData;
 class QTreeWidget;
+class QTreeWidgetItem;
+struct TLiveChange;
 class QWidget;
 
 // What the file drops need of the main window.
@@ -37,6 +40,8 @@ public:
     // The "#EXTINF" line of a local file from its own tags.
     virtual void TrackInfo(const QString &LocalFile, QString &ExtInf, int &ImgIdx) = 0;
     virtual void RefreshOnAir(bool Local) = 0;
+    // The on-air list's one change routine (the entries' SendChange).
+    virtual void SendLiveChange(const TLiveChange &Change) = 0;
     virtual void CalcPlaylistTimes() = 0;
     virtual QString EditorCaption() const = 0;
 };
@@ -61,7 +66,9 @@ protected:
 
 private:
     bool Work(const QStringList &Files, bool Drop, const QPoint &Pt);
-    int OnAirPosition(bool Drop, const QPoint &Pt) const;
+    // The on-air row dropped on (or the one selected row of a paste).
+    const QTreeWidgetItem *OnAirRow(bool Drop, const QPoint &Pt) const;
+    static bool LivePositionOf(const QTreeWidgetItem *Row, int &Pos);
     int PlayListIndex(bool Drop, const QPoint &Pt) const;
     void BringToFront();
 

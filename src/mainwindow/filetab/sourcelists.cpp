@@ -1,3 +1,4 @@
+#include "library/reqmsg/insertplan.h"
 #include "sourcelists.h"
 
 #include "mainwindow/shell/bilder.h"
@@ -103,6 +104,18 @@ TPopTracksState PopTracksRules(const TPopTracksInput &In) {
     item("TrkRen1").Hint = TrBoolCount(item("TrkRen1").Enabled, s, QStringLiteral("Menu-Trk-Ren-Hint"), {c, s});
     item("TrkFTPNav1").Hint = TrBool(item("TrkFTPNav1").Enabled, QStringLiteral("Menu-Trk-Nav-Hint"), {In.Folder});
     item("TrkEdit1").Hint = TrBool(item("TrkEdit1").Enabled, QStringLiteral("Menu-Trk-Edit-Hint"), {c});
+    // The adding items name where they put the entries: on air or into the
+    // playlist, beside which row.
+    {
+        const TInsertPage page = In.LeftPage == TPopTracksInput::OnAir  ? TInsertPage::Live
+                                 : In.LeftPage == TPopTracksInput::Play ? TInsertPage::Editor
+                                                                        : TInsertPage::Other;
+        const QString row = In.TargetSelected == 1 ? In.TargetCaption : QString();
+        item("TrkAddBef1").Caption = InsertMenuText(ipBefore, page, row);
+        item("TrkAddAft1").Caption = InsertMenuText(ipAfter, page, row);
+        item("TrkAddNext1").Caption = InsertMenuText(ipNext, page, row);
+        item("TrkAppend1").Caption = InsertMenuText(ipEnd, page, row);
+    }
     return st;
 }
 
@@ -184,6 +197,9 @@ void TSourceLists::PopTracksPopup() {
             continue;
         a->setEnabled(i->Enabled);
         a->setVisible(i->Visible);
+        if (!i->Caption.isEmpty())
+            a->setText(i->Caption);
+        // (the other items keep their own captions)
         a->setToolTip(i->Hint);
         a->setStatusTip(i->Hint);
     }

@@ -38,6 +38,7 @@ struct TTrackItem {
     bool Enabled = false;
     bool Visible = true;
     QString Hint;
+    QString Caption; // empty: the item's own; else it names where it puts the entries
 };
 // By action name: TrkAppend1, TrkAddBef1, TrkAddAft1, TrkAddNext1, TrkSend1,
 // TrkSendLocal1, TrkPlay1, TrkDel1, TrkRen1, TrkEdit1, TrkFTPNav1.

@@ -4,6 +4,7 @@
 
 #include "mainwindow/filetab/filedrop.h"
 #include "mainwindow/filetab/filepanels.h"
+#include "mainwindow/playlists/playlistentries.h"
 #include "mainwindow/shell/mainstate.h"
 #include "keycontrol.h"
 #include "mainwindow/tags/tagspanel.h"
@@ -32,6 +33,7 @@ public:
         Form.TrkGetInfo(LocalFile, ExtInf, ImgIdx, QString());
     }
     void RefreshOnAir(bool Local) override { Form.OnAir_RefreshList(Form.OnAirList, Local); }
+    void SendLiveChange(const TLiveChange &Change) override { Form.Entries()->SendChange(Change); }
     void CalcPlaylistTimes() override { Form.CalcPlaylistTimes(); }
     QString EditorCaption() const override { return Form.PnlPlay->Caption(); }
 
@@ -127,7 +129,7 @@ public:
     }
     void RefreshOnAir() override { Form.OnAir_RefreshList(Form.OnAirList, ::OnAirLocal); }
     void ReloadPresets() override { Form.PreTreeGetEntries(); }
-    void SavePlaylist() override { Form.FTPSaveList(); }
+    void SavePlaylist() override { Form.FTPSaveList(true); }
     void SavePreset() override { Form.PresetSave(); }
     void FieldEnter(QWidget *Control) override { Form.FieldEnter(Control); }
 

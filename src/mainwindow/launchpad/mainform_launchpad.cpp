@@ -1,6 +1,7 @@
 // The Launchpad host's view of the main window.
 #include "mainform_launchpad.h"
 
+#include "mainwindow/playlists/playlistentries.h"
 #include "core/entrykinds.h"
 #include "mainwindow/shell/bilder.h"
 #include "mainwindow/shell/mainform.h"
@@ -60,6 +61,23 @@ public:
         return false;
     }
     void RefreshOnAirList() override { FForm.OnAir_RefreshList(FForm.OnAirList, OnAirLocal); }
+    void DeleteStopEntry(int Position) override {
+        // Found again where it stands when the request goes, as a row the
+        // presenter chose.
+        QTreeWidget *L = FForm.OnAirList;
+        TLiveRequest r{TLiveRequest::Delete, 0, 0, QString::number(Position), QString()};
+        r.Caption = QStringLiteral("stop");
+        for (int i = 0; L && i < L->topLevelItemCount(); ++i)
+            if (L->topLevelItem(i)->text(ColIndex).trimmed() == r.File) {
+                r.Anchors = {TPlaylistEntries::AnchorOf(L, L->topLevelItem(i))};
+                r.Caption = L->topLevelItem(i)->text(0);
+            }
+        TLiveChange c;
+        c.Kind = TLiveChange::Delete;
+        c.Local = OnAirLocal;
+        c.Requests = {r};
+        FForm.Entries()->SendChange(c);
+    }
     void InsertStopEntry(int Position) override {
         TMainForm *F = &FForm;
         FForm.BOSS_InsCommand(Position, QStringLiteral("stop"), OnAirLocal,

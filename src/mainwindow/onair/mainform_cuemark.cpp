@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "core/texts/status.h"
 #include "mainwindow/shell/mainstate.h"
+#include "mainwindow/playlists/playlistentries.h"
 #include "onairrefresh.h"
 #include "pads/padservices.h"
 #include "widgets/columnfit.h"
@@ -196,9 +197,18 @@ void TMainForm::StartMarked() {
     if (!Markable())
         return;
     QString cmd;
+    const QList<TCueEntry> entries = CollectCueEntries();
     if (MarkedPlayCommand(cmd)) {
-        if (IPlayoutControlPtr ctl = GetBackend()->Playout())
-            ctl->SendCommand(cmd, TargetOf(OnAirLocal));
+        // Started in the background like every on-air change; the outcome is said.
+        TLiveRequest start{TLiveRequest::Start, cmd.section(QLatin1Char(' '), 1).toInt()};
+        for (const TCueEntry &e : entries)
+            if (e.Position == start.Pos)
+                start.Caption = e.Caption;
+        TLiveChange change;
+        change.Kind = TLiveChange::Start;
+        change.Local = OnAirLocal;
+        change.Requests = {start};
+        Entries()->SendChange(change);
         if (RefreshTicks > 10)
             RefreshTicks = 5;
     } else if (!FCue.LastPosError) {

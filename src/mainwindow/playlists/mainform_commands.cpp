@@ -144,10 +144,13 @@ bool TMainForm::BOSS_InsCommand(int Index, const QString &Command, bool Local, s
     TLiveRequest r;
     if (!BuildLiveCommand(Index, Command, LblTopCurr->text(), CommandEnvOf(*this), r))
         return false;
-    Entries()->SendLive({r}, Local, [Done](const TLiveAnswer &Answer) {
-        if (Done)
-            Done(Answer.Results.value(0));
-    });
+    r.Caption = CommandTitle(r.File);
+    const TLivePlace place = Index == -2 ? TLivePlace::Next : Index < 0 ? TLivePlace::Append : TLivePlace::At;
+    Entries()->SendChange(LiveInsertChange({r}, place, Index < 0 ? QString() : QString::number(Index), Local),
+                          [Done](const TLiveAnswer &Answer) {
+                              if (Done)
+                                  Done(Answer.Results.value(0));
+                          });
     return true;
 }
 
@@ -236,31 +239,23 @@ void TMainForm::BOSS_EditCommand(QTreeWidgetItem *Item, bool Local) {
     const QString pos = Item->text(ColIndex).trimmed();
     const TLiveAnchor anchor = TPlaylistEntries::AnchorOf(OnAirList, Item);
     QString line = RowLine(Item);
+    // Put back as the playout lists it, should the new line be refused.
+    const QString oldLine = anchor.Key.File;
     Item = nullptr;
     StatusAdd(Tr(QStringLiteral("Trk-Cmd-Edit-Msg")), true);
     if (!WizardLine(line) || line == old)
         return;
     const QString title = EntryKind(line) == ekCommand ? CommandTitle(line) : oldTitle;
-    // The old entry goes first; the new one is only sent when it went. When
-    // the insert fails the entry is gone, and the re-read list shows it.
-    TLiveRequest del{TLiveRequest::Delete, 0, 0, pos, QString(), true};
-    del.Anchors = {anchor};
-    TLiveRequest ins{TLiveRequest::Insert, pos.toInt(), 0, line, title};
-    ins.Anchors = {anchor};
-    Entries()->SendLive({del, ins}, Local, [this, Local, old, line, pos](const TLiveAnswer &Answer) {
-        if (!Answer.Gone.isEmpty()) {
-            OnAir_RefreshList(OnAirList, Local); // said by SendLive; the list shows it
-            return;
-        }
-        if (!Answer.Results.value(0)) {
-            WriteLog(false, Module,
-                     QStringLiteral("BOSS_EditCommand ") + (Local ? QStringLiteral("(local)") : QStringLiteral("(remote)")),
-                     QStringLiteral("Delete failed"), QStringLiteral("IDX: ") + pos);
-            StatusAdd(Tr(QStringLiteral("Trk-Cmd-Edit-Err")), true);
-            return;
-        }
-        OnAir_RefreshList(OnAirList, Local);
-        WriteLog(true, Module, QStringLiteral("BOSS_EditCommand"), QStringLiteral("OK"),
-                 old + QStringLiteral(" \u2192 ") + line);
+    // One change: the old entry out and the new line in its place; when the
+    // playout refuses the new line the old one is put back. Both outcomes
+    // are said, and the list is read again.
+    const TLiveChange change = LiveEditChange(anchor, pos.toInt(), line, title, EntryRowFromLine(line).Caption,
+                                              oldLine, oldTitle, Local);
+    Entries()->SendChange(change, [Local, old, line, pos](const TLiveAnswer &Answer) {
+        const bool done = Answer.Outcomes.value(1) == TLiveOutcome::Applied;
+        WriteLog(done, Module,
+                 QStringLiteral("BOSS_EditCommand ") + (Local ? QStringLiteral("(local)") : QStringLiteral("(remote)")),
+                 done ? QStringLiteral("OK") : QStringLiteral("not changed"),
+                 QStringLiteral("IDX: ") + pos + QStringLiteral(" | ") + old + QStringLiteral(" \u2192 ") + line);
     });
 }

@@ -62,7 +62,7 @@ public:
     QString OnAirCaption() const override { return Form.PnlOnAir->Caption(); }
     bool PlaylistModified() const override { return PLModified; }
     bool PlaylistIsNew() const override { return PLIsNew; }
-    void SetPlaylistModified() override { PLModified = true; }
+    void SetPlaylistModified() override { MarkPlaylistEdited(); }
     TCommandEnv CommandEnv() const override { return CommandEnvOf(Form); }
     QString CurrentTitle() const override { return Form.LblTopCurr->text(); }
     QTreeWidgetItem *List_AddCommand(int Index, const QString &Command) override {

@@ -30,10 +30,7 @@ constexpr int ColIndex = 4;
 enum class TPage { Other, Editor, Live };
 
 // To mark the playlist changed: a new playlist stays new.
-void MarkChanged() {
-    if (!PLModified && !PLIsNew)
-        PLModified = true;
-}
+void MarkChanged() { MarkPlaylistEdited(); }
 
 // The playout position of a live row; false (logged and said) when the
 // column does not hold a number.
@@ -47,11 +44,6 @@ bool RowPosition(const QTreeWidgetItem *It, const QString &Routine, int &Pos) {
              QStringLiteral("Item: ") + It->text(0));
     StatusAdd(TransLang(QStringLiteral("PL-Pos-Err-Msg"), {It->text(0)}), true);
     return false;
-}
-
-IPlayoutControlPtr Playout() {
-    IBackendPtr b = GetBackend();
-    return b ? b->Playout() : nullptr;
 }
 } // namespace
 
@@ -75,15 +67,10 @@ void TMainForm::InstallPlaylistHandlers() {
     SetHandler(QStringLiteral("PLNeu1Execute"), [this](const THandlerCall &C) { PLNeu1Execute(C.Sender); });
     SetHandler(QStringLiteral("PLRepl1Execute"), [this] { PLRepl1Execute(); });
     SetHandler(QStringLiteral("PLSpUnt1Execute"), [this] { PLSpUnt1Execute(); });
-    SetHandler(QStringLiteral("PLSave"), [this] { FTPSaveList(); });
+    SetHandler(QStringLiteral("PLSave"), [this] { FTPSaveList(true); });
     SetHandler(QStringLiteral("PLStart1Execute"), [this] { PLStart1Execute(); });
     SetHandler(QStringLiteral("PLStopOL1Execute"), [this] { PLStopOL1Execute(); });
     SetHandler(QStringLiteral("PLSendExecute"), [this](const THandlerCall &C) { PLSendExecute(C.Sender); });
-}
-
-void TMainForm::DelayedOnAirRefresh() {
-    const bool local = OnAirLocal;
-    QTimer::singleShot(500, this, [this, local] { OnAir_RefreshList(OnAirList, local); });
 }
 
 void TMainForm::PLDel1Execute() {
@@ -153,15 +140,14 @@ void TMainForm::PLDel1Execute() {
         }
         if (chosen.isEmpty())
             return;
-        const QString joined = positions.join(QLatin1Char(','));
-        const bool local = OnAirLocal;
-        TLiveRequest del{TLiveRequest::Delete, 0, 0, joined, QString()};
-        del.Anchors = chosen;
-        Entries()->SendLive({del}, local, [this, local, joined](const TLiveAnswer &Answer) {
-            if (Answer.Results.value(0))
-                StatusAdd(TransLang(OALKey(QStringLiteral("OAL-Del-Conf-Msg")), {joined}), true);
-            OnAir_RefreshList(OnAirList, local);
-        });
+        TLiveChange del;
+        del.Kind = TLiveChange::Delete;
+        del.Local = OnAirLocal;
+        TLiveRequest r{TLiveRequest::Delete, 0, 0, positions.join(QLatin1Char(',')), QString()};
+        r.Anchors = chosen;
+        r.Caption = chosen.size() == 1 ? chosen.first().Caption : r.File;
+        del.Requests = {r};
+        Entries()->SendChange(del);
     }
 }
 
@@ -196,12 +182,16 @@ void TMainForm::MoveSelectedEntry(int Delta) {
         int p = 0;
         if (!RowPosition(it, down ? QStringLiteral("PLDown1Execute") : QStringLiteral("PLUp1Execute"), p))
             return;
-        if (IPlayoutControlPtr ctl = Playout())
-            ctl->MoveEntry(p, p + Delta, TargetOf(OnAirLocal));
-        StatusAdd(TransLang(OALKey(down ? QStringLiteral("OAL-Mov-Dn-Msg") : QStringLiteral("OAL-Mov-Up-Msg")),
-                            {p, p + Delta}),
-                  true);
-        DelayedOnAirRefresh();
+        // Sent in the background; the entry is found again where it stands
+        // when the request goes, and the outcome is said.
+        TLiveChange move;
+        move.Kind = TLiveChange::Move;
+        move.Local = OnAirLocal;
+        TLiveRequest r{TLiveRequest::Move, p, p + Delta};
+        r.Anchors = {TPlaylistEntries::AnchorOf(OnAirList, it)};
+        r.Caption = it->text(0);
+        move.Requests = {r};
+        Entries()->SendChange(move);
     }
 }
 
@@ -212,7 +202,7 @@ void TMainForm::PLEditComm1Execute() {
         return;
     if (page == TPage::Editor) {
         if (List_EditCommand(list->selectedItems().first()))
-            PLModified = true;
+            MarkPlaylistEdited(true);
     } else {
         BOSS_EditCommand(list->selectedItems().first(), OnAirLocal);
     }
@@ -333,7 +323,7 @@ void TMainForm::PLRepl1Execute() {
     if (LoadPlaylistFile(source, 0)) {
         qDeleteAll(old);
         CalcPlaylistTimes();
-        PLModified = true;
+        MarkPlaylistEdited(true);
         const int n = PlayList->topLevelItemCount();
         StatusAdd(TrCount(n, QStringLiteral("PL-Repl-OK-Msg"), {n, PnlPlay->Caption()}), true);
     } else {
@@ -403,12 +393,17 @@ void TMainForm::PLStart1Execute() {
     if (Dialogs().MessageDlg(QString(), TransLang(OALKey(QStringLiteral("OAL-Exec-Qry-Qry")), {caption}), mtWarning,
                              mbYes | mbNo, mbNo) != mrYes)
         return;
-    Entries()->SendLive({start}, OnAirLocal);
+    start.Caption = caption;
+    TLiveChange change;
+    change.Kind = TLiveChange::Start;
+    change.Local = OnAirLocal;
+    change.Requests = {start};
+    Entries()->SendChange(change);
 }
 
 void TMainForm::PLStopOL1Execute() {
     if (ActivePage(this) != TPage::Live)
         return;
-    if (IPlayoutControlPtr ctl = Playout())
-        ctl->StopOverlays(TargetOf(OnAirLocal));
+    // In the background: the window never waits for the playout system.
+    Entries()->SendNow([](IPlayoutControl &C, TTarget T) { return C.StopOverlays(T); }, OnAirLocal, [](bool) {});
 }

@@ -127,8 +127,7 @@ bool TMainForm::LoadPlaylistFile(const QString &RemotePath, int Index) {
             PLIsNew = false;
         } else {
             ++at;
-            if (!PLIsNew)
-                PLModified = true;
+            MarkPlaylistEdited();
         }
     }
     CalcPlaylistTimes();
@@ -156,9 +155,18 @@ QString AskNewPlaylistPath(IPlaylistFiles &Files, const QString &OnAirCaption, c
 }
 } // namespace
 
-bool TMainForm::FTPSaveList() {
-    if (SaveBusy)
+bool TMainForm::FTPSaveList(bool QueueWhenBusy) {
+    if (SaveBusy) {
+        // The running save took its copy before: the edits since go up with
+        // another save, once it ended.
+        if (QueueWhenBusy) {
+            FSaveAgain = true;
+            StatusAdd(Tr(QStringLiteral("PL-Save-Queued-Msg")), true);
+        } else {
+            StatusAdd(Tr(QStringLiteral("PL-Save-Busy-Msg")), true);
+        }
         return false;
+    }
     QString path = PnlPlay->Caption();
     if (path.isEmpty()) {
         path = AskNewPlaylistPath(PlaylistFiles(), PnlOnAir->Caption(), PanelDir(TPanelKind::FTP));
@@ -180,6 +188,7 @@ bool TMainForm::FTPSaveList() {
     }
     IPlaylistFiles &files = PlaylistFiles();
     const quint64 gen = FPLOpenGen;
+    const quint64 edits = PLEditCount; // the edits the copy holds
     if (files.IsLocalMode()) {
         const QString target = files.FtpToLocal(path);
         QString err;
@@ -197,13 +206,13 @@ bool TMainForm::FTPSaveList() {
             WriteLog(true, Module, QStringLiteral("FTPSaveList(Local)"), QStringLiteral("OK"), QStringLiteral("File: ") + path);
         else
             WriteLog(false, Module, QStringLiteral("FTPSaveList(Local)"), err, QStringLiteral("File: ") + path);
-        SaveReport(ok, path, tmp, gen);
+        SaveReport(ok, path, tmp, gen, edits);
         return true;
     }
     const IPlaylistFiles::TUploadJob job = files.MakeUploadJob();
     SaveBusy = true;
     QPointer<TMainForm> self = this;
-    QThread *worker = QThread::create([self, job, path, tmp, gen] {
+    QThread *worker = QThread::create([self, job, path, tmp, gen, edits] {
         QString err;
         bool ok = false;
         try {
@@ -217,9 +226,9 @@ bool TMainForm::FTPSaveList() {
             WriteLog(false, Module, job.Routine, err, QStringLiteral("File: ") + path);
         QMetaObject::invokeMethod(
             qApp,
-            [self, ok, path, tmp, gen] {
+            [self, ok, path, tmp, gen, edits] {
                 if (self)
-                    self->SaveReport(ok, path, tmp, gen);
+                    self->SaveReport(ok, path, tmp, gen, edits);
                 else
                     SaveBusy = false;
             },
@@ -230,15 +239,16 @@ bool TMainForm::FTPSaveList() {
     return true;
 }
 
-void TMainForm::SaveReport(bool Ok, const QString &Path, const QString &TempFile, quint64 OpenGen) {
+void TMainForm::SaveReport(bool Ok, const QString &Path, const QString &TempFile, quint64 OpenGen, quint64 Edits) {
     SaveBusy = false;
     if (Ok) {
         QFile::remove(TempFile);
         // Only the playlist that was saved is marked saved; the editor may
-        // have moved on to another one meanwhile.
+        // have moved on to another one meanwhile. An edit made while the
+        // save ran is not in the file: the playlist stays changed.
         if (OpenGen == FPLOpenGen && PnlPlay->Caption() == Path) {
-            PLModified = false;
             PLIsNew = false;
+            PLModified = Edits != PLEditCount;
         }
         StatusAdd(TransLang(QStringLiteral("PL-Save-Conf-Msg"), {Path}), true);
     } else {
@@ -246,6 +256,8 @@ void TMainForm::SaveReport(bool Ok, const QString &Path, const QString &TempFile
         StatusAdd(Tr(QStringLiteral("FTP-Err-Con-Fail")), true);
         StatusAdd(TransLang(QStringLiteral("PL-Save-Kept-Msg"), {TempFile}), true);
     }
+    if (std::exchange(FSaveAgain, false))
+        FTPSaveList();
 }
 
 void TMainForm::FTPSaveListInBackground() { FTPSaveList(); }

@@ -15,7 +15,7 @@
 #include "mainwindow/shell/mainstate.h"
 #include "platform/appdirs.h"
 #include "playlistfiles.h"
-#include "mainwindow/playlists/rules/sendplan.h"
+#include "onair/sendplan.h"
 
 #include <QAction>
 #include <QApplication>

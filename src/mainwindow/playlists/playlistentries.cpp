@@ -13,6 +13,8 @@
 #include "core/netpool.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
+#include "files/bgsession.h"
+#include "files/fileserver.h"
 #include "files/listrows.h"
 #include "library/libraryservices.h"
 #include "mainwindow/onair/rules/onairlogic.h"
@@ -253,8 +255,9 @@ QTreeWidgetItem *TPlaylistEntries::InsertInfoRow(int Position, const QString &Ca
 }
 
 void TPlaylistEntries::MarkChanged() {
-    if (!FHost.PlaylistModified() && !FHost.PlaylistIsNew())
-        FHost.SetPlaylistModified();
+    // Counted even when the playlist is marked changed already: a save that
+    // runs meanwhile must not mark this edit saved.
+    FHost.SetPlaylistModified();
 }
 
 void TPlaylistEntries::ReportOutside(int Count) {
@@ -291,10 +294,16 @@ void TPlaylistEntries::TrkAddExecute(QObject *Sender) {
             anchorOffset = livePos - selPos;
         }
     }
+    // Several rows keep their order: each goes right after the one before.
+    int editorNext = -1;
     auto editorPos = [&] {
+        if (editorNext >= 0)
+            return editorNext++;
         const QList<QTreeWidgetItem *> sel = SelectedInOrder(pl);
         const int index = sel.size() == 1 ? pl->indexOfTopLevelItem(sel.first()) : -1;
-        return EditorAddPosition(mode == amNext ? amAppend : mode, index, pl->topLevelItemCount());
+        const int p = EditorAddPosition(mode == amNext ? amAppend : mode, index, pl->topLevelItemCount());
+        editorNext = p + 1;
+        return p;
     };
     auto refresh = [host = &h, local](const TLiveAnswer &) { host->RefreshOnAir(local); };
     const TLivePlace place = mode == amBefore  ? TLivePlace::Before
@@ -423,17 +432,19 @@ void TPlaylistEntries::PlayListDragDrop(const THandlerCall &C) {
             return;
         int outside = 0;
         bool added = false;
+        // Several rows keep their order above the row they were dropped on.
+        QTreeWidgetItem *under = RowAt(pl, C.Pos);
+        int pos = under ? pl->indexOfTopLevelItem(under) : pl->topLevelItemCount() + 1;
         for (QTreeWidgetItem *row : AddableRows(source)) {
-            // Looked up for every row: several rows land in reverse order
-            // above the row they were dropped on.
-            QTreeWidgetItem *under = RowAt(pl, C.Pos);
-            const int pos = under ? pl->indexOfTopLevelItem(under) : pl->topLevelItemCount() + 1;
             try {
                 if (source == h.CommandList()) {
-                    if (h.List_AddCommand(pos, row->text(0).toLower()))
+                    if (h.List_AddCommand(pos, row->text(0).toLower())) {
                         added = true;
+                        ++pos;
+                    }
                 } else if (InsertEditorRow(source, row, pos)) {
                     added = true;
+                    ++pos;
                 } else {
                     ++outside;
                 }
@@ -561,12 +572,13 @@ void TPlaylistEntries::OnAirListDragDrop(const THandlerCall &C) {
     if (under && !LivePos(under, posUnder))
         return;
     const int to = LiveDropTarget(under != nullptr, posUnder, C.Pos.y());
-    SendLive({{TLiveRequest::Move, from, to}}, local, [host = &h, local](const TLiveAnswer &Answer) {
-        if (Answer.Results.value(0)) {
-            host->RefreshOnAir(local);
-            StatusAdd(Tr(OALKey(QStringLiteral("OAL-Mov-Entry-Msg"))), true);
-        }
-    });
+    TLiveChange move;
+    move.Kind = TLiveChange::Move;
+    move.Local = local;
+    TLiveRequest r{TLiveRequest::Move, from, to};
+    r.Caption = sel.first()->text(0);
+    move.Requests = {r};
+    SendChange(move);
 }
 
 // --- Lengths and titles of new editor rows
@@ -630,16 +642,66 @@ void TPlaylistEntries::ApplyRowInfo(const TPendingInfo &Row, const QString &ExtI
 
 // --- Live requests
 
+namespace {
+// Uploads files from outside on the worker, through a session of its own
+// opened at the first file.
+class TLiveUploader {
+public:
+    explicit TLiveUploader(TFileServerSettings Settings) : FSettings(std::move(Settings)) {}
+    ~TLiveUploader() {
+        if (FBg.IsOpen())
+            BgClose(FBg);
+    }
+    bool Upload(const QString &LocalFile, const QString &ServerPath, QString &Reason) {
+        if (!FBg.IsOpen() && (FTried || !BgOpen(FBg, FSettings))) {
+            FTried = true;
+            Reason = Tr(QStringLiteral("OAL-Upl-NoServer"));
+            return false;
+        }
+        FTried = true;
+        if (FBg.Session->Upload(LocalFile, ServerPath, nullptr))
+            return true;
+        WriteLog(false, Module, QStringLiteral("SendLive"), FBg.Session->LastError(),
+                 LocalFile + QStringLiteral(" -> ") + ServerPath);
+        Reason = FBg.Session->LastPeerReason().trimmed();
+        return false;
+    }
+
+private:
+    TFileServerSettings FSettings;
+    TBgSession FBg;
+    bool FTried = false;
+};
+} // namespace
+
 void TPlaylistEntries::SendLive(const QList<TLiveRequest> &Requests, bool Local, TLiveDone Done) {
     ++FPendingLive;
+    // One batch at a time, in the order the presenter made them: each finds
+    // its entries in the list as the one before left it.
+    FLiveQueue.append([this, Requests, Local, Done = std::move(Done)]() mutable { RunLive(Requests, Local, std::move(Done)); });
+    if (!FLiveRunning)
+        NextLive();
+}
+
+void TPlaylistEntries::NextLive() {
+    FLiveRunning = !FLiveQueue.isEmpty();
+    if (FLiveRunning)
+        FLiveQueue.takeFirst()();
+}
+
+void TPlaylistEntries::RunLive(const QList<TLiveRequest> &Requests, bool Local, TLiveDone Done) {
     QPointer<TPlaylistEntries> self = this;
     const TBackendKind kind = ActiveKind();
     // Titles of inserted files are read on the worker, with one reader for the batch.
     std::shared_ptr<TExtInfSetup> setup;
-    for (const TLiveRequest &r : Requests)
+    std::shared_ptr<TLiveUploader> uploader;
+    for (const TLiveRequest &r : Requests) {
         if (!setup && r.Kind == TLiveRequest::Insert && r.Title.isEmpty() && !r.ServerPath.isEmpty())
             setup = std::make_shared<TExtInfSetup>(MakeExtInfSetup());
-    NetPool().start([self, Requests, Local, kind, setup, Done = std::move(Done)] {
+        if (!uploader && !r.LocalFile.isEmpty())
+            uploader = std::make_shared<TLiveUploader>(MainFileServer().BgSettings());
+    }
+    NetPool().start([self, Requests, Local, kind, setup, uploader, Done = std::move(Done)] {
         std::unique_ptr<TExtInfReader> reader;
         if (setup)
             reader = std::make_unique<TExtInfReader>(std::move(*setup));
@@ -650,16 +712,23 @@ void TPlaylistEntries::SendLive(const QList<TLiveRequest> &Requests, bool Local,
                 reader->Read(ServerPath, DrivePath, extInf, img);
             return extInf;
         };
+        TLiveUpload upload;
+        if (uploader)
+            upload = [&uploader](const QString &LocalFile, const QString &ServerPath, QString &Reason) {
+                return uploader->Upload(LocalFile, ServerPath, Reason);
+            };
         IPlayoutControlPtr ctl;
         try {
             ctl = CreatePlayout(kind);
         } catch (const std::exception &E) {
             WriteLog(false, Module, QStringLiteral("SendLive"), QString::fromUtf8(E.what()));
         }
-        const TLiveAnswer answer =
-            RunLiveRequests(Requests, ctl.get(), TargetOf(Local), titleOf, [](const QString &Message, const QString &Detail) {
+        const TLiveAnswer answer = RunLiveRequests(
+            Requests, ctl.get(), TargetOf(Local), titleOf,
+            [](const QString &Message, const QString &Detail) {
                 WriteLog(false, Module, QStringLiteral("SendLive"), Message, Detail);
-            });
+            },
+            upload);
         QMetaObject::invokeMethod(
             qApp,
             [self, answer, Done] {
@@ -671,20 +740,32 @@ void TPlaylistEntries::SendLive(const QList<TLiveRequest> &Requests, bool Local,
                     StatusAdd(TransLang(QStringLiteral("OAL-Entry-Gone-Msg"), {caption}), true);
                 if (Done)
                     Done(answer);
+                if (self)
+                    self->NextLive(); // the next batch, if any
             },
             Qt::QueuedConnection);
     });
 }
 
-void TPlaylistEntries::SendInserts(const QList<TLiveRequest> &Requests, const QStringList &Captions, TLivePlace Place,
-                                   const QString &Anchor, bool Local) {
+void TPlaylistEntries::SendChange(const TLiveChange &Change, TLiveDone Done) {
     IPlaylistEntriesHost *host = &FHost;
-    SendLive(Requests, Local, [host, Local, Captions, Place, Anchor](const TLiveAnswer &Answer) {
-        host->RefreshOnAir(Local);
-        const QStringList said = LiveInsertOutcome(Place, Anchor, Captions, Answer);
+    SendLive(Change.Requests, Change.Local, [host, Change, Done](const TLiveAnswer &Answer) {
+        // Whatever the answer, even none: the list shows what is there now.
+        host->RefreshOnAir(Change.Local);
+        const QStringList said = LiveChangeOutcome(Change, Answer);
         if (!said.isEmpty())
             StatusAdd(said.join(QStringLiteral(". ")), true);
+        if (Done)
+            Done(Answer);
     });
+}
+
+void TPlaylistEntries::SendInserts(const QList<TLiveRequest> &Requests, const QStringList &Captions, TLivePlace Place,
+                                   const QString &Anchor, bool Local) {
+    QList<TLiveRequest> rows = Requests;
+    for (int i = 0; i < rows.size(); ++i)
+        rows[i].Caption = Captions.value(i);
+    SendChange(LiveInsertChange(rows, Place, Anchor, Local));
 }
 
 void TPlaylistEntries::SendNow(std::function<bool(IPlayoutControl &, TTarget)> Send, bool Local,

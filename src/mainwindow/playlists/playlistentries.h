@@ -10,7 +10,7 @@
 
 #include "commands/commandbuild.h"
 #include "mainwindow/playlists/rules/entryrules.h"
-#include "mainwindow/playlists/rules/liverequests.h"
+#include "onair/liverequests.h"
 #include "mainwindow/shell/rules/handlerhost.h"
 
 #include <QList>
@@ -59,6 +59,7 @@ public:
     // The editor's change flags: changed since saved, and never saved.
     virtual bool PlaylistModified() const = 0;
     virtual bool PlaylistIsNew() const = 0;
+    // One edit of the editor's rows (counted; a new playlist stays new).
     virtual void SetPlaylistModified() = 0;
     // What the fixed commands are built from, and the title playing now (a
     // cast title starts from it).
@@ -118,13 +119,18 @@ public:
 
     // Sends Requests to the live list of the instance in the background;
     // Done gets each request's answer (fewer when the batch stopped). Anchored
-    // entries that are gone are said here, once per batch.
+    // entries that are gone are said here, once per batch. Files from outside
+    // (a request's LocalFile) are uploaded on the worker first.
     using TLiveDone = std::function<void(const TLiveAnswer &Answer)>;
     void SendLive(const QList<TLiveRequest> &Requests, bool Local, TLiveDone Done = {});
-    // Inserts into the live list (Captions name them in order): once the
-    // playout answered, the list is read again and what went where, or the
-    // refusal in the playout's words, is said once. Every on-air insert that
-    // a menu, a key or a drop makes goes through here.
+    // The one way every change of the on-air list goes (insert, move, delete,
+    // start, a command line edited, files dropped or pasted, requests and
+    // messages): sent in the background, the list read again once the
+    // playout answered, and what was done and where, or the refusal in the
+    // playout's words, or that no answer came, said once. Done (may be
+    // empty) gets the answers after that.
+    void SendChange(const TLiveChange &Change, TLiveDone Done = {});
+    // Inserts into the live list (Captions name them in order) as one change.
     void SendInserts(const QList<TLiveRequest> &Requests, const QStringList &Captions, TLivePlace Place,
                      const QString &Anchor, bool Local);
     // Runs one playout call now (a fixed command) in the background; Done
@@ -189,6 +195,12 @@ private:
     // The one selected row as the menus see it.
     TMenuRow MenuRow(QTreeWidget *List, bool Live) const;
     void ApplyMenu(const TMenuState &State);
+
+    // Live batches run one after the other: the one on its way, then these.
+    void RunLive(const QList<TLiveRequest> &Requests, bool Local, TLiveDone Done);
+    void NextLive();
+    QList<std::function<void()>> FLiveQueue;
+    bool FLiveRunning = false;
 
     IPlaylistEntriesHost &FHost;
     int FPendingLive = 0;

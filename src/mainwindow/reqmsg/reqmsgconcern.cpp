@@ -76,12 +76,16 @@ TInsertTarget TReqMsgConcern::InsertTarget() {
     if (page == f->TabPlay) {
         t.Page = TInsertPage::Editor;
         t.Selected = int(editor.size());
+        if (editor.size() == 1)
+            t.RowCaption = editor.first()->text(0);
     } else if (page == f->TabOnAirPL) {
         t.Page = TInsertPage::Live;
         const QList<QTreeWidgetItem *> live = Selected(f->OnAirList);
         t.Selected = int(live.size());
-        if (live.size() == 1)
+        if (live.size() == 1) {
             t.LivePosText = live.first()->text(ColIndex);
+            t.RowCaption = live.first()->text(0);
+        }
     }
     return t;
 }
@@ -106,8 +110,7 @@ void TReqMsgConcern::InsertEditorRow(int Index, const TEditorRow &Row) {
 }
 
 void TReqMsgConcern::EditorChanged() {
-    if (!PLModified && !PLIsNew)
-        PLModified = true;
+    MarkPlaylistEdited();
     FForm->Entries()->StartRowInfo();
     FForm->CalcPlaylistTimes();
     FForm->PlayListHint();

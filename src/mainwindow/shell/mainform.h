@@ -357,7 +357,10 @@ public:
     bool LoadPlaylistFile(const QString &RemotePath, int Index);
     // Saves the editor's rows to the path in PnlPlay's caption; false when the
     // save could not start (a save runs, or the playlist has no path yet).
-    bool FTPSaveList();
+    // Saves the editor's playlist in the background. While another save
+    // runs: QueueWhenBusy (Ctrl+S) saves again once it ended, else it is
+    // said that a save runs and false is returned.
+    bool FTPSaveList(bool QueueWhenBusy = false);
     // The hint of the editor list after a change.
     void PlayListHint();
     // Editing actions on the editor or the live on-air list.
@@ -374,7 +377,6 @@ public:
     void PLStart1Execute();
     void PLStopOL1Execute();
     // Re-reads the on-air list 500 ms from now.
-    void DelayedOnAirRefresh();
     // Sending a playlist file of the file tab to the on-air list.
     void PLSendExecute(QObject *Sender);
     bool IsSendBusy() const;
@@ -470,7 +472,7 @@ private:
     void InstallPlaylistHandlers();
     void InstallEntries();
     void SendReport(int OK, int Fail, bool ClearFailed, bool Local);
-    void SaveReport(bool Ok, const QString &Path, const QString &TempFile, quint64 OpenGen);
+    void SaveReport(bool Ok, const QString &Path, const QString &TempFile, quint64 OpenGen, quint64 Edits);
     TCueMarkState FCue;
     int FCueColumnIndex = -1;
     void InstallPresetTree();
@@ -493,6 +495,7 @@ private:
     std::unique_ptr<ITagsHost> FTagsHost;
     void InstallTagsPanel();
     quint64 FPLOpenGen = 0; // counts openings of the editor, so a late save report knows its playlist
+    bool FSaveAgain = false; // Ctrl+S came while a save ran: saved again when it ends
 };
 
 // The one main window (nullptr before it exists and after it is gone).

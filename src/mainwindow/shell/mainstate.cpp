@@ -19,6 +19,13 @@ quintptr MainHandle;
 QString LastSpokenHint;
 
 bool PLModified, PLIsNew, PresetModified, CuesModified, TagsModified;
+quint64 PLEditCount = 0;
+
+void MarkPlaylistEdited(bool Force) {
+    ++PLEditCount;
+    if (Force || (!PLModified && !PLIsNew))
+        PLModified = true;
+}
 std::atomic<bool> SearchRunning{false};
 std::atomic<bool> SaveBusy{false};
 std::atomic<bool> SendBusy{false};

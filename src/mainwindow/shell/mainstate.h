@@ -45,6 +45,12 @@ extern QString LastSpokenHint;
 
 // Change and busy flags
 extern bool PLModified, PLIsNew, PresetModified, CuesModified, TagsModified;
+// Every edit of the editor's playlist counts here: a save marks the playlist
+// saved only when nothing changed since it took its copy.
+extern quint64 PLEditCount;
+// One edit of the editor's playlist: counted, and the playlist marked changed
+// (a new, never saved one stays new; Force: marked changed all the same).
+void MarkPlaylistEdited(bool Force = false);
 extern std::atomic<bool> SearchRunning;
 extern std::atomic<bool> SaveBusy;
 extern std::atomic<bool> SendBusy;

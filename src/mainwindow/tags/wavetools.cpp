@@ -16,6 +16,8 @@
 #include "files/fileserver.h"
 #include "files/transferrelay.h"
 #include "library/libraryservices.h"
+#include "library/msgwatch/msgmove.h"
+#include "library/msgwatch/msgnames.h"
 #include "library/msgwatch/msgwatch.h"
 #include "library/analysis/wavefullrule.h"
 #include "library/analysis/wavepaint.h"
@@ -491,6 +493,7 @@ void TWaveTools::BitBtnTrimVTClick() {
     const quint64 gen = held.Generation;
     const QString local = FHost.Player().LocalCopy();
     const TTrimEncodeJob job = MakeTrimEncodeJob(plan, local);
+    FTrimEdits = EditMark();
     FJobs.StartTrimEncode(job, [this, plan, isMsg, msgName, dirOrig, local, job, gen](const TTrimEncodeResult &R) {
         TrimEncoded(plan, isMsg, msgName, dirOrig, local, job.WorkFile, gen, R);
     });
@@ -508,6 +511,13 @@ void TWaveTools::TrimAbort() {
     StatusAdd(Tr(QStringLiteral("Cue-Trim-Close-Abort-Spk")), true);
 }
 
+QString TWaveTools::EditMark() const {
+    QString m = ::TagsModified ? QStringLiteral("T") : QStringLiteral("t");
+    for (const TpCuePoint &c : FHost.CuePoints())
+        m += QLatin1Char(',') + QString::number(c.Pos);
+    return m;
+}
+
 void TWaveTools::TrimEncoded(const TTrimPlan &Plan, bool IsMsg, const QString &MsgName, const QString &DirOrig,
                              const QString &Local, const QString &WorkFile, quint64 Gen, const TTrimEncodeResult &R) {
     if (!R.Ok) {
@@ -515,29 +525,22 @@ void TWaveTools::TrimEncoded(const TTrimPlan &Plan, bool IsMsg, const QString &M
         return;
     }
     if (!IsMsg) {
-        TrimUploadStep(Plan, false, MsgName, DirOrig, Local, WorkFile, QString(), Gen);
+        TrimUploadStep(Plan, false, MsgName, DirOrig, Local, WorkFile, TMsgMoveJob{}, Gen);
         return;
     }
-    // The original goes into its subfolder first, on the watcher's worker;
-    // another trim waits for this one from here on.
-    FTrimUploading = true;
-    QPointer<TWaveTools> self = this;
-    MsgWatch().Move(MsgName, DirOrig, [self, Plan, MsgName, DirOrig, Local, WorkFile, Gen](bool Ok, const QString &Moved) {
-        if (!Ok) {
-            StatusAdd(TrimMoveFailedText(DirOrig), false);
-            if (self)
-                self->FTrimUploading = false;
-            return;
-        }
-        if (self)
-            self->TrimUploadStep(Plan, true, MsgName, DirOrig, Local, WorkFile, Moved, Gen);
-        else
-            MsgWatch().MoveBack(Moved, MsgName, DirOrig, {});
-    });
+    // The original goes into its subfolder on the upload's worker; another
+    // trim waits for this one from here on.
+    const TMsgMoveJob move = MsgWatch().MoveJob(MsgName, DirOrig);
+    if (move.From.isEmpty() || MsgWatch().MovePending(MsgName)) {
+        StatusAdd(TrimMoveFailedText(DirOrig), false);
+        return;
+    }
+    MsgWatch().BeginMoveElsewhere(MsgName);
+    TrimUploadStep(Plan, true, MsgName, DirOrig, Local, WorkFile, move, Gen);
 }
 
 void TWaveTools::TrimUploadStep(const TTrimPlan &Plan, bool IsMsg, const QString &MsgName, const QString &DirOrig,
-                                const QString &Local, const QString &WorkFile, const QString &Moved, quint64 Gen) {
+                                const QString &Local, const QString &WorkFile, const TMsgMoveJob &Move, quint64 Gen) {
     // The upload in the active transfer mode, on a worker with a background
     // session of its own: the window answers meanwhile.
     StatusAdd(Tr(QStringLiteral("Cue-Trim-Upl-Spk")), true);
@@ -545,6 +548,7 @@ void TWaveTools::TrimUploadStep(const TTrimPlan &Plan, bool IsMsg, const QString
     const TFileServerSettings settings = MainFileServer().BgSettings();
     const quint64 gen = Gen;
     const qint64 size = QFileInfo(WorkFile).size();
+    const QString msgFolder = MsgWatch().Folder();
     QPointer<TWaveTools> self(this);
     NetPool().start([=] {
         // Its steps reach the window in order, before the end.
@@ -559,19 +563,41 @@ void TWaveTools::TrimUploadStep(const TTrimPlan &Plan, bool IsMsg, const QString
         });
         TTrimUploadResult up;
         TBgSession bs;
+        bool moved = false, back = false;
         if (!BgOpen(bs, settings) || !bs.Session) {
             up.Error = QStringLiteral("no file-server session");
         } else {
-            up = TrimUpload(*bs.Session, WorkFile, Plan.TargetPath, Plan.ReplaceTarget, &relay);
+            TMsgMoveResult mv;
+            if (IsMsg) {
+                mv = MsgMoveOnSession(bs, Move);
+                moved = mv.Ok;
+                if (!moved)
+                    up.Error = QStringLiteral("original not moved: ") + mv.Why;
+            }
+            if (!IsMsg || moved)
+                up = TrimUpload(*bs.Session, WorkFile, Plan.TargetPath, Plan.ReplaceTarget, &relay);
+            if (moved && !up.Ok) {
+                // Back where it was, on this same worker: also when the
+                // upload was cut off because the program ends.
+                TMsgMoveJob undo;
+                undo.From = MsgJoin(Move.ToDir, mv.NewName);
+                undo.ToDir = msgFolder;
+                undo.Name = Move.Name;
+                const TMsgMoveResult r = MsgMoveOnSession(bs, undo);
+                back = r.Ok;
+                if (!back)
+                    WriteLog(false, Unit, QStringLiteral("BitBtnTrimVTClick"),
+                             QStringLiteral("original not moved back: ") + r.Why, undo.From);
+            }
             BgClose(bs);
         }
         QMetaObject::invokeMethod(
             qApp,
             [=] {
                 if (self)
-                    self->TrimUploaded(Plan, IsMsg, MsgName, DirOrig, Local, WorkFile, Moved, gen, up);
-                else if (IsMsg && !up.Ok)
-                    MsgWatch().MoveBack(Moved, MsgName, DirOrig, {});
+                    self->TrimUploaded(Plan, IsMsg, MsgName, DirOrig, Local, WorkFile, moved, back, gen, up);
+                else if (IsMsg)
+                    MsgWatch().EndMoveElsewhere(MsgName, moved && (up.Ok || !back));
             },
             Qt::QueuedConnection);
     });
@@ -590,14 +616,19 @@ void TWaveTools::TrimProgress(quint64 Gen, qint64 Count, qint64 Size, qint64 Ela
 }
 
 void TWaveTools::TrimUploaded(const TTrimPlan &Plan, bool IsMsg, const QString &MsgName, const QString &DirOrig,
-                              const QString &Local, const QString &WorkFile, const QString &Moved, quint64 Gen,
+                              const QString &Local, const QString &WorkFile, bool Moved, bool Back, quint64 Gen,
                               const TTrimUploadResult &up) {
     FTrimUploading = false;
+    if (IsMsg)
+        MsgWatch().EndMoveElsewhere(MsgName, Moved && (up.Ok || !Back));
+    if (IsMsg && !Moved) {
+        WriteLog(false, Unit, QStringLiteral("BitBtnTrimVTClick"), up.Error, MsgName);
+        StatusAdd(TrimMoveFailedText(DirOrig), false);
+        return;
+    }
     if (!up.Ok) {
         WriteLog(false, Unit, QStringLiteral("BitBtnTrimVTClick"), QStringLiteral("upload failed: ") + up.Error,
                  Plan.TargetPath);
-        if (IsMsg)
-            MsgWatch().MoveBack(Moved, MsgName, DirOrig, {});
         StatusAdd(up.Exists ? TrimExistsText() : TrimUploadFailedText(IsMsg), false);
         if (!up.Exists && !up.Reason.isEmpty())
             StatusAdd(TrimUploadReasonText(up.Reason), true);
@@ -625,6 +656,9 @@ void TWaveTools::TrimUploaded(const TTrimPlan &Plan, bool IsMsg, const QString &
         WriteLog(false, Unit, QStringLiteral("BitBtnTrimVTClick"), QStringLiteral("copy back failed"), Local);
     }
     player.ReloadLocal(Local, Plan.TargetPath);
+    // The trimmed file has times of its own: what the editor held unsaved
+    // goes with the reload. Edits made while the trim ran are said.
+    const bool dropped = (::CuesModified || ::TagsModified) && EditMark() != FTrimEdits;
     // A panel closed meanwhile loads it when it opens.
     if (PanelShown()) {
         FPanel.Editor().TagsLoad();
@@ -632,4 +666,6 @@ void TWaveTools::TrimUploaded(const TTrimPlan &Plan, bool IsMsg, const QString &
         EnableActions();
     }
     StatusAdd(TrimDoneText(IsMsg, DirOrig), false);
+    if (dropped)
+        StatusAdd(Tr(QStringLiteral("Cue-Trim-Dropped-Spk")), true);
 }

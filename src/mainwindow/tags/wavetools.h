@@ -90,9 +90,12 @@ private:
     // one the trim was confirmed for).
     void TrimEncoded(const TTrimPlan &Plan, bool IsMsg, const QString &MsgName, const QString &DirOrig,
                      const QString &Local, const QString &WorkFile, quint64 Gen, const TTrimEncodeResult &R);
-    // The trimmed file up (a message's original already moved as Moved).
+    // The trimmed file up. A message's original (Move) goes into its
+    // subfolder on the same worker right before, and back there when the
+    // upload fails: nothing waits for the window in between, so a trim cut
+    // off never leaves the message only among the originals.
     void TrimUploadStep(const TTrimPlan &Plan, bool IsMsg, const QString &MsgName, const QString &DirOrig,
-                        const QString &Local, const QString &WorkFile, const QString &Moved, quint64 Gen);
+                        const QString &Local, const QString &WorkFile, const struct TMsgMoveJob &Move, quint64 Gen);
     // A step of the trim's upload (Count bytes of Size through, ElapsedMs
     // after its bytes began), queued from its worker: shown while the player
     // still holds the file that is trimmed (generation Gen), dropped once it
@@ -100,8 +103,10 @@ private:
     void TrimProgress(quint64 Gen, qint64 Count, qint64 Size, qint64 ElapsedMs);
     // The trim's upload is done (on a worker): the server consequences, then
     // the player when it still holds that file (generation Gen).
+    // Moved: the message's original went into its subfolder; Back: it came
+    // back after a failed upload.
     void TrimUploaded(const TTrimPlan &Plan, bool IsMsg, const QString &MsgName, const QString &DirOrig,
-                      const QString &Local, const QString &WorkFile, const QString &Moved, quint64 Gen,
+                      const QString &Local, const QString &WorkFile, bool Moved, bool Back, quint64 Gen,
                       const struct TTrimUploadResult &Up);
 
     ITagsHost &FHost;
@@ -126,5 +131,8 @@ private:
     qint64 FPreviewPos = -1;
     bool FToggling = false;
     bool FTrimUploading = false; // a trim's upload runs
+    // The editor's edits as they stood when the trim started (EditMark).
+    QString FTrimEdits;
+    QString EditMark() const;
     TTrimUploadProgress FTrimProgress; // what its status line and voice say
 };

@@ -173,25 +173,7 @@ void TLaunchpadHost::ToggleStopAfterTitle() {
         return;
     FEnv->RefreshOnAirList();
     if (StopAfterTitleSet()) {
-        const QString Index = QString::number(Pos + 1);
-        ++FPendingCommands;
-        IPlayoutControlPtr Ctl = GetBackend()->Playout();
-        const TTarget Target = TargetOf(HostTarget());
-        auto Alive = FAlive;
-        NetPool().start([Ctl, Index, Target, Alive, this] {
-            const bool Ok = Ctl && Ctl->DeleteEntry(Index, Target);
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [Alive, this, Ok, Index] {
-                    if (!*Alive)
-                        return;
-                    --FPendingCommands;
-                    FEnv->RefreshOnAirList();
-                    RefreshLamps();
-                    emit CommandAnswered(QStringLiteral("delete ") + Index, Ok);
-                },
-                Qt::QueuedConnection);
-        });
+        FEnv->DeleteStopEntry(Pos + 1);
         Announce(TextOr(QStringLiteral("Lp-stopafteroff"), QStringLiteral("Stopp nach dem Titel aufgehoben")));
     } else {
         FEnv->InsertStopEntry(Pos + 1);

@@ -35,8 +35,10 @@ public:
     virtual bool StopFollowsPlaying() = 0;
     // A fresh read of the on-air list of the addressed instance.
     virtual void RefreshOnAirList() = 0;
-    // A "stop" command entry into the live list at Position (background).
+    // A "stop" command entry into the live list at Position, and the one at
+    // Position out of it: on-air changes in the background, their outcome said.
     virtual void InsertStopEntry(int Position) = 0;
+    virtual void DeleteStopEntry(int Position) = 0;
 
     // The cue mark: one playable entry back (-1) or on (+1), its
     // announcement said now or kept; the kept one said; the marked title's

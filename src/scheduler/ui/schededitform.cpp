@@ -143,6 +143,8 @@ TSchedEditForm::TSchedEditForm(const TSchedContext &Ctx, TSchedEvent *Ev, const 
         LoadEventToControls(*FEvent);
     FLoading = false;
     FPages->setCurrentWidget(FTabGen);
+    // What the controls hold now: Escape after a change asks first.
+    FShownValues = ControlValues();
 
     connect(FPages, &QTabWidget::currentChanged, this, [this] { AnnounceTab(); });
     // Ctrl+Tab and Ctrl+Shift+Tab step through the tabs from every control:
@@ -465,9 +467,42 @@ void TSchedEditForm::BuildButtons() {
     setTabOrder(FPages, FBtnTpl);
     setTabOrder(FBtnTpl, FBtnOK);
     setTabOrder(FBtnOK, FBtnCancel);
+    // Enter on a field is OK (the action lines keep it for a new line).
+    FBtnOK->setAutoDefault(true);
+    FBtnOK->setDefault(true);
     connect(FBtnTpl, &QPushButton::clicked, this, [this] { SaveAttributeTemplate(); });
     connect(FBtnOK, &QPushButton::clicked, this, [this] { OkClick(); });
-    connect(FBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    // "Cancel" is the presenter's own word on it: a change goes without a
+    // question, and that it went is said.
+    connect(FBtnCancel, &QPushButton::clicked, this, [this] {
+        if (FEvent && ControlValues() != FShownValues)
+            FCtx.Announce(Tr(QStringLiteral("Sched-Ed-Dropped-Msg")));
+        QDialog::reject();
+    });
+}
+
+QString TSchedEditForm::ControlValues() {
+    if (!FEvent)
+        return {};
+    Pull();
+    TSchedEvent scratch;
+    scratch.Assign(FEvent);
+    FState.Store(scratch, false, [](const QString &) { return true; });
+    return scratch.ToXML();
+}
+
+void TSchedEditForm::reject() {
+    // Escape after a change: asked first; what is dropped is said.
+    if (FEvent && ControlValues() != FShownValues) {
+        const QString q = Tr(QStringLiteral("Sched-Ed-Drop-Qry"));
+        FCtx.Announce(q);
+        if (FCtx.Dlg().MessageDlg(QString(), q, mtConfirmation, mbYes | mbNo, mbNo) != mrYes) {
+            FCtx.Announce(Tr(QStringLiteral("Sched-Ed-Kept-Msg")));
+            return;
+        }
+        FCtx.Announce(Tr(QStringLiteral("Sched-Ed-Dropped-Msg")));
+    }
+    QDialog::reject();
 }
 
 // ---------------------------------------------------------------- values

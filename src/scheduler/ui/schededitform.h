@@ -44,10 +44,17 @@ public:
     QPushButton *BtnCancel() const { return FBtnCancel; }
     QPushButton *BtnTpl() const { return FBtnTpl; }
 
+    // Escape: after a change the presenter is asked first ("Cancel" drops
+    // the change and says so).
+    void reject() override;
+
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
+    // The event as the controls would store it (no checks), as XML.
+    QString ControlValues();
+    QString FShownValues; // the same when the editor opened
     void BuildGeneral(QWidget *Tab, const QStringList &Groups);
     void BuildTime(QWidget *Tab);
     void BuildExpiry(QWidget *Tab);

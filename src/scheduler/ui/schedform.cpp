@@ -95,6 +95,10 @@ TSchedForm::TSchedForm(const TSchedContext &Ctx, QWidget *Owner) : QDialog(Owner
 
     // Requests run on a worker: the window follows each start and each answer.
     FState.OnChanged = [this] { Sync(); };
+    FState.CurrentId = [this] {
+        const int r = SelectedRow();
+        return r >= 0 && r < FState.Rows().size() ? FState.Rows().at(r).Id : QString();
+    };
     connect(FBtnRefresh, &QPushButton::clicked, this, [this] { ReloadSchedEvents(); });
     connect(FBtnState, &QPushButton::clicked, this, [this] { FState.ToggleScheduler(); });
     auto action = [this](QPushButton *B, std::function<void(int)> Fn) {

@@ -150,6 +150,12 @@ void TSchedRestoreForm::reject() {
             CloseWhenJobEnds(this, [this] { return FState.Running(); });
         return;
     }
+    // A single restore's write is on its way: its answer (or that none
+    // came) is told here, so the window waits for it.
+    if (FState.Writing()) {
+        FCtx.SayNew(Tr(QStringLiteral("Sched-Rest-WaitEsc-Msg")));
+        return;
+    }
     QDialog::reject();
 }
 

@@ -65,6 +65,13 @@ void WidenButtonColumn(QWidget *Dialog, QWidget *Right, const QList<QPushButton 
 }
 
 void TInsertActions::Update(const TInsertMenu &M) const {
+    // Each item names where it puts the entries (on air or the playlist, beside which row).
+    if (!M.BeforeText.isEmpty()) {
+        Before->setText(M.BeforeText);
+        After->setText(M.AfterText);
+        Next->setText(M.NextText);
+        End->setText(M.EndText);
+    }
     Before->setEnabled(M.Before);
     After->setEnabled(M.After);
     Next->setEnabled(M.Next);

@@ -254,9 +254,10 @@ void TMsgForm::InsertMessages(int Position) {
         else
             go.append(n);
     }
-    auto report = [](int Outside, int Inserted, int Failed, const QString &Refusal = {}) {
+    const QString place = InsertPlaceText(Position, target);
+    auto report = [place](int Outside, int Inserted, int Failed, const QString &Refusal = {}) {
         bool box = false;
-        const QString text = TMsgFormState::InsertReport(Outside, Inserted, Failed, box, Refusal);
+        const QString text = TMsgFormState::InsertReport(Outside, Inserted, Failed, box, Refusal, place);
         StatusMsg(text, true, box);
     };
 

@@ -325,6 +325,7 @@ void TSongReqForm::InsertSelectedRequests(int Position) {
         return;
     const bool live = target.Page == TInsertPage::Live;
     int index = InsertStartIndex(Position, target);
+    FPlace = InsertPlaceText(Position, target);
     TSongRequests order = sel;
     // Each lands right after the playing entry: reversed, they keep the list's order.
     if (live && Position == ipNext)
@@ -422,7 +423,7 @@ void TSongReqForm::InsertLiveDone(const TSongRequests &Reqs, const QList<bool> &
 void TSongReqForm::FinishInsert(int Outside, int Failed, const TSongRequests &Inserted, int Deleted,
                                 int FailedDeletes, const QString &Refusal) {
     const TReqReport r =
-        TSongReqState::InsertReport(Outside, Failed, int(Inserted.size()), Deleted, FailedDeletes, Refusal);
+        TSongReqState::InsertReport(Outside, Failed, int(Inserted.size()), Deleted, FailedDeletes, Refusal, FPlace);
     Report(r.Text, r.Box);
 }
 

@@ -84,6 +84,7 @@ private:
     TInsertActions FInsertItems;
     bool FQuiet = false;
     int FInserting = 0;
+    QString FPlace; // where the last insert put the requests, for its report
     int FLoads = 0;
     // Follow-ups of the loads on their way, run with the answer that is shown.
     QList<std::function<void(bool Ok)>> FThens;

@@ -2,6 +2,8 @@
 // Rules of the on-air list, the playback header and the main timer that need
 // no widget: the window calls them, tests call them directly.
 
+#include "onair/onairkey.h"
+
 #include <QColor>
 #include <QList>
 #include <QMultiHash>
@@ -93,23 +95,3 @@ THeaderTickOut HeaderTick(const THeaderTickIn &In);
 
 QString FormatSignedSeconds(qint64 Ms); // "+#0.0;-#0.0"
 QString FormatHMS(qint64 Ms);           // "h:nn:ss" of the absolute value
-
-// An on-air row as the presenter knows it: its playout position and its file.
-struct TOnAirKey {
-    QString Index; // the "#" column
-    QString File;  // folder part followed by the caption
-    bool operator==(const TOnAirKey &O) const = default;
-};
-
-// Finds where an entry went after a refresh: the row with the same position
-// and file; else the row with the same file nearest to where it was (on a tie
-// the upper one); else -1.
-class TOnAirRowMap {
-public:
-    explicit TOnAirRowMap(const QList<TOnAirKey> &NewKeys);
-    int Find(const TOnAirKey &Key, int OldRow) const;
-
-private:
-    const QList<TOnAirKey> &FKeys;
-    QMultiHash<QString, int> FByFile;
-};

@@ -1,0 +1,139 @@
+#pragma once
+// Changes of the live on-air list, run in order on a worker with the
+// worker's own playout control, and what is said of them. Every change the
+// presenter makes to the on-air list (insert, move, delete, start, a command
+// line edited, files dropped or pasted, requests and messages) is one
+// TLiveChange: its requests go out together and its outcome, and where the
+// entries went, is said once from the answers.
+//
+// A request that acts on a row the presenter chose before a dialog opened
+// names that row (its anchor): the playout's list is read once before the
+// batch, the entry is found again by playout position and file (as the list
+// refresh finds it) and the request acts on where it stands now; an entry
+// that is gone is not touched, nor is any anchored entry when the list
+// cannot be read.
+
+#include "backend/backendintf.h"
+#include "onair/onairkey.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// An on-air row as it was read: position and file, the row it stood on, and
+// its caption for what is said when it is gone.
+struct TLiveAnchor {
+    TOnAirKey Key;
+    int Row = -1;
+    QString Caption = {};
+};
+
+// One request for the live list, sent in order with the others of its batch.
+struct TLiveRequest {
+    enum TKind { Insert, Delete, Move, Start };
+    TKind Kind = Insert;
+    int Pos = 0, Pos2 = 0;  // Insert/Move/Start: position(s)
+    QString File = {}, Title = {}; // Insert: entry line and cast title; Delete: the positions ("3,5")
+    bool StopWhenRefused = false; // the rest of the batch is not sent when this one is refused
+    // When set, the positions come from where these entries stand now:
+    // Delete deletes every one found; Insert, Move and Start take the first
+    // one's position plus AnchorOffset as Pos.
+    QList<TLiveAnchor> Anchors = {};
+    int AnchorOffset = 0;
+    // Insert with an empty Title: the server file whose "#EXTINF" line is
+    // read on the worker and sent as the cast title. With LocalFile: the
+    // server file that LocalFile is uploaded to first (on the worker); the
+    // insert is sent only when the upload succeeded.
+    QString ServerPath = {};
+    // What the presenter calls the request's entry (a file's or a command's name).
+    QString Caption = {};
+    QString LocalFile = {};
+    // Insert: goes right after the insert before it in the batch (its
+    // position, plus one when that one went in), so several rows keep
+    // their order and a refused one never moves the rest.
+    bool FollowsPrevious = false;
+    // Sent only when the request before it was refused in words (not when
+    // it got no answer): puts back what the batch took away.
+    bool OnlyWhenRefused = false;
+};
+
+// What became of one request.
+enum class TLiveOutcome {
+    Applied,  // the playout confirmed it
+    Refused,  // the playout refused it (its words, when it gave any, beside)
+    NoAnswer, // sent, and no answer came: it may have been made
+    NotSent,  // not sent: its entry was gone, the list could not be read, the
+              // batch stopped before it, or its file could not be uploaded
+};
+
+struct TLiveAnswer {
+    QList<bool> Results;  // one per request sent or passed (fewer when the batch stopped)
+    QStringList Refusals; // beside Results: the playout's words for a refused request (else empty)
+    QList<TLiveOutcome> Outcomes; // beside Results
+    QList<int> Positions;         // beside Results: the position the request was sent with
+    QStringList UploadErrors;     // beside Results: why a file was not uploaded (else empty)
+    QStringList Gone;     // captions of anchored entries that were no longer found
+    bool ListUnread = false; // anchored requests were not sent: the list could not be read
+};
+
+// Where an on-air insert was to go, for what is said of it: at the end,
+// after the title that plays, before or after the row Anchor, or at a
+// position the presenter showed by a drop (Anchor: that position).
+enum class TLivePlace { Append, Next, Before, After, At };
+
+// One change of the on-air list as the presenter made it.
+struct TLiveChange {
+    enum TKind { Insert, Move, Delete, Start, Edit };
+    TKind Kind = Insert;
+    QList<TLiveRequest> Requests;
+    // Insert: where the entries go, and the row or position named.
+    TLivePlace Place = TLivePlace::Append;
+    QString Anchor = {};
+    bool Local = false;
+};
+
+// The inserts of several rows as one change, in the presenter's order: after
+// the playing title each goes right after it (so they are sent backwards);
+// before, after or at a row each goes right after the one before it; at the
+// end each is appended. Each row's Caption names it.
+TLiveChange LiveInsertChange(QList<TLiveRequest> Rows, TLivePlace Place, const QString &Anchor, bool Local);
+// A command line edited on air: the old entry deleted and the new line put
+// in its place as one change; when the playout refuses the new line, the
+// old one is put back.
+TLiveChange LiveEditChange(const TLiveAnchor &Anchor, int Pos, const QString &NewLine, const QString &NewTitle,
+                           const QString &NewCaption, const QString &OldLine, const QString &OldTitle, bool Local);
+
+// What is said once the playout answered a change: what was done and where,
+// or the refusal in the playout's words, or that no answer came (the list is
+// read again). An entry whose anchor was gone was said already and is not
+// told again.
+QStringList LiveChangeOutcome(const TLiveChange &Change, const TLiveAnswer &Answer);
+// What is said once the playout answered a batch of inserts; Captions name
+// the requests in order. Done ones are said with where they went, the first
+// refused one with the playout's words.
+QStringList LiveInsertOutcome(TLivePlace Place, const QString &Anchor, const QStringList &Captions,
+                              const TLiveAnswer &Answer);
+// How one refused insert is said: its caption and the playout's words (empty: refused without a reason).
+QString LiveRefusalText(const QString &Caption, const QString &Words);
+// The playout's words as they are said: markup taken out, blanks made one,
+// at most 200 characters.
+QString LiveRefusalWords(const QString &Raw);
+
+// Reads the "#EXTINF" line of a server file on the worker (empty: unknown).
+using TLiveTitleOf = std::function<QString(const QString &ServerPath, const QString &DrivePath)>;
+// Uploads a local file to a server path on the worker; false with the reason
+// said to the presenter (the transport's own words go to the log).
+using TLiveUpload = std::function<bool(const QString &LocalFile, const QString &ServerPath, QString &Reason)>;
+
+// The playout position of an on-air row's key, found in Keys (the playout's
+// list as read now); -1 when the entry is gone.
+int LiveAnchorPosition(const QList<TOnAirKey> &Keys, const TLiveAnchor &Anchor);
+
+// Runs the batch; every anchor is found in the list as read before the
+// first request. Exceptions of one request count as a refusal and are
+// reported through Log (routine, message, detail).
+TLiveAnswer RunLiveRequests(const QList<TLiveRequest> &Requests, IPlayoutControl *Ctl, TTarget Target,
+                            const TLiveTitleOf &TitleOf = {},
+                            const std::function<void(const QString &Message, const QString &Detail)> &Log = {},
+                            const TLiveUpload &Upload = {});
