@@ -73,6 +73,7 @@ public:
     bool StopFollowsPlaying() override { return false; }
     void RefreshOnAirList() override {}
     void InsertStopEntry(int) override {}
+    void DeleteStopEntry(int) override {}
     void MoveMark(int, bool) override {}
     void SpeakPending() override {}
     bool MarkedPlayCommand(QString &) override { return false; }
