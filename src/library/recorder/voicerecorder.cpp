@@ -503,18 +503,11 @@ quint64 TVoiceRecorder::Upload(const TRecTake &Take, const QString &Name, const 
                 Ok = false;
                 Error = QStringLiteral("no connection to the file server");
             } else {
-                const QString Dir = VTDir.endsWith(QLatin1Char('/')) ? VTDir : VTDir + QLatin1Char('/');
                 // Another workstation may have a voice track of the same second.
-                for (int N = 2;; ++N) {
-                    const TTrimUploadResult R = TrimUpload(*Bg.Session, Take.File, Dir + Final, false);
-                    if (R.Ok)
-                        break;
-                    if (!R.Exists || N > 99) {
-                        Ok = false;
-                        Error = R.Error;
-                        break;
-                    }
-                    Final = Numbered(Name, N);
+                const TTrimUploadResult R = UploadNewName(*Bg.Session, Take.File, VTDir, Name, Numbered, Final);
+                if (!R.Ok) {
+                    Ok = false;
+                    Error = R.Error;
                 }
                 BgClose(Bg);
             }
