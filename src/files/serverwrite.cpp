@@ -6,11 +6,13 @@
 #include "core/netpool.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
+#include "transferrelay.h"
 
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <memory>
 
 namespace {
 const QString Unit = QStringLiteral("FTPFunctions");
@@ -245,14 +247,23 @@ TServerWriteResult BgServerWrite(const TFileServerSettings &Settings, const TSer
 
 namespace {
 void RunWrite(const TFileServerSettings &Settings, const TServerWrite &W, const QPointer<QObject> &Ctx,
-              const TServerWriteDone &Done, bool AskReplace) {
-    NetPool().start([Settings, W, Ctx, Done, AskReplace] {
-        const TServerWriteResult r = BgServerWrite(Settings, W);
+              const TServerWriteDone &Done, const TServerWriteStep &Progress, bool AskReplace) {
+    NetPool().start([Settings, W, Ctx, Done, Progress, AskReplace] {
+        std::unique_ptr<TTransferRelay> relay;
+        if (Progress && W.Kind == TWriteKind::Upload)
+            relay = std::make_unique<TTransferRelay>(QFileInfo(W.From).size(),
+                                                     [Ctx, Progress](qint64 Count, qint64 Size, qint64 Ms) {
+                                                         if (Ctx)
+                                                             QMetaObject::invokeMethod(
+                                                                 Ctx.data(), [=] { Progress(Count, Size, Ms); },
+                                                                 Qt::QueuedConnection);
+                                                     });
+        const TServerWriteResult r = BgServerWrite(Settings, W, relay.get());
         if (!Ctx)
             return;
         QMetaObject::invokeMethod(
             Ctx.data(),
-            [Settings, W, Ctx, Done, AskReplace, r] {
+            [Settings, W, Ctx, Done, Progress, AskReplace, r] {
                 if (r.Outcome == TWriteOutcome::Exists && !r.Folder && !W.Replace && AskReplace) {
                     const QString name = ServerFileName(W.To);
                     const QString q = ServerReplaceQuestion(name);
@@ -260,7 +271,7 @@ void RunWrite(const TFileServerSettings &Settings, const TServerWrite &W, const 
                     if (Dialogs().MessageDlg(QString(), q, mtWarning, mbYes | mbNo, mbNo) == mrYes && Ctx) {
                         TServerWrite again = W;
                         again.Replace = true;
-                        RunWrite(Settings, again, Ctx, Done, false);
+                        RunWrite(Settings, again, Ctx, Done, Progress, false);
                         return;
                     }
                 }
@@ -273,6 +284,6 @@ void RunWrite(const TFileServerSettings &Settings, const TServerWrite &W, const 
 } // namespace
 
 void ServerWriteAsync(const TFileServerSettings &Settings, const TServerWrite &W, QObject *Context,
-                      TServerWriteDone Done, bool AskReplace) {
-    RunWrite(Settings, W, QPointer<QObject>(Context), std::move(Done), AskReplace);
+                      TServerWriteDone Done, TServerWriteStep Progress, bool AskReplace) {
+    RunWrite(Settings, W, QPointer<QObject>(Context), std::move(Done), std::move(Progress), AskReplace);
 }

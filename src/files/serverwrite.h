@@ -80,6 +80,9 @@ TServerWriteResult BgServerWrite(const TFileServerSettings &Settings, const TSer
 // not replace, the presenter is asked (the question said) and, on yes, the
 // write runs again replacing. Done runs on Context's thread with the last
 // result, not at all once Context is gone.
+// Progress (may be empty) gets the upload's steps there too (bytes through,
+// bytes in all, milliseconds since the start), at most about a hundred.
 using TServerWriteDone = std::function<void(const TServerWriteResult &)>;
+using TServerWriteStep = std::function<void(qint64 Count, qint64 Size, qint64 ElapsedMs)>;
 void ServerWriteAsync(const TFileServerSettings &Settings, const TServerWrite &W, QObject *Context,
-                      TServerWriteDone Done, bool AskReplace = true);
+                      TServerWriteDone Done, TServerWriteStep Progress = {}, bool AskReplace = true);
