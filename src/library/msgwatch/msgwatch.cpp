@@ -13,6 +13,15 @@ const QString DefTrash = QStringLiteral("Papierkorb");
 
 // A subfolder name a caller gives must already be a single plain name.
 bool SingleName(const QString &Sub) { return !Sub.isEmpty() && MsgSubfolderName(Sub, QString()) == Sub; }
+
+QString MoveRefusalText(const TMsgMoveResult &R, const QString &Name) {
+    if (R.Ok)
+        return QString();
+    TServerWriteResult w;
+    w.Outcome = R.Outcome;
+    w.Reason = R.Reason;
+    return ServerWriteRefusalText(w, Name);
+}
 } // namespace
 
 TMsgWatch::TMsgWatch(QObject *Parent) : QObject(Parent) {}
@@ -30,6 +39,7 @@ void TMsgWatch::Setup(const QString &Section) {
     FFiles.clear();
     FNewFiles.clear();
     ClearNew();
+    FPartialSaid = false;
     FPollTicks = 0;
     FSection = Section;
     auto read = [this, &Section](const char *Key, const QString &Default) {
@@ -94,7 +104,20 @@ void TMsgWatch::PollResult(const TMsgPollResult &R) {
     if (R.Gen != FGen)
         return; // settings changed meanwhile
     FPolling = false;
+    if (R.Ok && R.Partial) {
+        // A message may stand on a name that could not be read: the lists
+        // stay as they were (nothing announced, nothing reported gone), and
+        // the presenter hears it once until the folder reads whole again.
+        WriteLog(false, Unit, QStringLiteral("StartPoll"), QStringLiteral("listing not fully readable"), FFolder);
+        if (!FPartialSaid) {
+            FPartialSaid = true;
+            StatusAdd(Tr(QStringLiteral("Msg-Partial-Msg")), true);
+        }
+        emit Polled(false);
+        return;
+    }
     if (R.Ok) {
+        FPartialSaid = false;
         MergeListing(R.Files);
     } else if (R.Opened) {
         WriteLog(true, Unit, QStringLiteral("StartPoll"), QStringLiteral("listing failed"), FFolder);
@@ -169,7 +192,7 @@ TMsgPoller &TMsgWatch::Poller() {
 void TMsgWatch::Move(const QString &FileName, const QString &Sub, TMoveDone Done) {
     if (!Enabled() || !FHost || !IsMessageName(FileName) || !SingleName(Sub) || MovePending(FileName)) {
         if (Done)
-            Done(false, FileName);
+            Done(false, FileName, QString());
         return;
     }
     TMsgMoveJob job;
@@ -191,14 +214,14 @@ void TMsgWatch::Move(const QString &FileName, const QString &Sub, TMoveDone Done
                          QLatin1Char(')'));
         }
         if (Done)
-            Done(R.Ok, R.Ok ? R.NewName : FileName);
+            Done(R.Ok, R.Ok ? R.NewName : FileName, MoveRefusalText(R, FileName));
     });
 }
 
 void TMsgWatch::MoveBack(const QString &Name, const QString &NewName, const QString &Sub, TMoveDone Done) {
     if (!Enabled() || !FHost || !IsMessageName(Name) || !IsMessageName(NewName) || !SingleName(Sub)) {
         if (Done)
-            Done(false, Name);
+            Done(false, Name, QString());
         return;
     }
     TMsgMoveJob job;
@@ -213,7 +236,7 @@ void TMsgWatch::MoveBack(const QString &Name, const QString &NewName, const QStr
         else
             WriteLog(false, Unit, QStringLiteral("MsgMoveBack"), QStringLiteral("could not move back"), R.Why);
         if (Done)
-            Done(R.Ok, R.Ok ? NewName : Name);
+            Done(R.Ok, R.Ok ? NewName : Name, MoveRefusalText(R, NewName));
     });
 }
 

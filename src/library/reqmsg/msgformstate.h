@@ -37,5 +37,6 @@ struct TMsgFormState {
     // Refusal: what is said of a refusal in the playout's words (empty: none came).
     static QString InsertReport(int Outside, int Inserted, int Failed, bool &Box, const QString &Refusal = {});
     static QString TrashQuestion(int N);
-    static QString TrashReport(int Moved, int Failed, bool &Box);
+    // Why: the reason of the first refusal (appended when given).
+    static QString TrashReport(int Moved, int Failed, bool &Box, const QString &Why = QString());
 };

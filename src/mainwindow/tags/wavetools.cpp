@@ -510,9 +510,12 @@ void TWaveTools::TrimEncoded(const TTrimPlan &Plan, bool IsMsg, const QString &M
     // another trim waits for this one from here on.
     FTrimUploading = true;
     QPointer<TWaveTools> self = this;
-    MsgWatch().Move(MsgName, DirOrig, [self, Plan, MsgName, DirOrig, Local, WorkFile, Gen](bool Ok, const QString &Moved) {
+    MsgWatch().Move(MsgName, DirOrig, [self, Plan, MsgName, DirOrig, Local, WorkFile, Gen](bool Ok, const QString &Moved,
+                                                                                        const QString &Why) {
         if (!Ok) {
             StatusAdd(TrimMoveFailedText(DirOrig), false);
+            if (!Why.isEmpty())
+                StatusAdd(Why, true);
             if (self)
                 self->FTrimUploading = false;
             return;
@@ -587,7 +590,9 @@ void TWaveTools::TrimUploaded(const TTrimPlan &Plan, bool IsMsg, const QString &
         if (IsMsg)
             MsgWatch().MoveBack(Moved, MsgName, DirOrig, {});
         StatusAdd(up.Exists ? TrimExistsText() : TrimUploadFailedText(IsMsg), false);
-        if (!up.Exists && !up.Reason.isEmpty())
+        if (up.CannotTell)
+            StatusAdd(TransLang(QStringLiteral("FS-Write-Unknown-Msg"), {ServerFileName(Plan.TargetPath)}), true);
+        else if (!up.Exists && !up.Reason.isEmpty())
             StatusAdd(TrimUploadReasonText(up.Reason), true);
         return;
     }
