@@ -334,6 +334,12 @@ TEST_F(AdminLogic, AFolderWhoseListingCannotBeReadMarksNothing) {
     EXPECT_EQ(check.Missing, 1);
     EXPECT_EQ(check.Checked, 2);
     EXPECT_EQ(check.UnreadDirs, (QStringList{"/Music/Rock"}));
+    // The tracks of that folder are not checked: the review takes none of them.
+    QStringList unchecked;
+    for (const TOrphanEntry &e : entries)
+        if (e.Unchecked)
+            unchecked << QString::number(e.TrackId);
+    EXPECT_EQ(unchecked, (QStringList{"1", "2", "3"}));
     BgClose(bg);
     const QString report = QString::fromUtf8(OrphanReportBytes("P", QDateTime(QDate(2026, 5, 4), QTime(12, 0)),
                                                                entries, check, 0));

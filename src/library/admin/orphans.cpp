@@ -390,6 +390,8 @@ bool CheckEntriesOnServer(TBgSession &Bg, const TRootMaps &Roots, TOrphanEntries
             // A file may stand on a line that could not be read: the
             // folder's tracks are left as they are, and the folder reported.
             Check.UnreadDirs << dir;
+            for (int k = start[d]; k < start[d + 1]; ++k)
+                Entries[order[k]].Unchecked = true;
             WriteLog(false, Unit, QStringLiteral("CheckEntriesOnServer"),
                      QStringLiteral("Listing not fully readable, tracks not checked: ") + dir);
             if ((d + 1) % step == 0)
