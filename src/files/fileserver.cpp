@@ -363,7 +363,8 @@ bool TFileServer::FTPLoadFile(const QString &Remote, const QString &LocalFile, q
 }
 
 bool TFileServer::FTPSaveFile(TUploadSender Sender, const QString &Remote, const QString &LocalFile,
-                              const QString &VTDir, bool *Aborted, bool Replace, TServerWriteResult *Result) {
+                              const QString &VTDir, bool *Aborted, bool Replace, TServerWriteResult *Result,
+                              QString *NewName) {
     if (Aborted)
         *Aborted = false;
     if (Result)
@@ -408,19 +409,29 @@ bool TFileServer::FTPSaveFile(TUploadSender Sender, const QString &Remote, const
     w.From = LocalFile;
     w.To = target;
     w.Replace = Replace;
+    const auto write = [&](ITransferObserver *Observer) {
+        if (!NewName)
+            return ServerWrite(*FSession, w, Observer);
+        const int slash = int(target.lastIndexOf(QLatin1Char('/')));
+        const QString dir = slash < 0 ? QString() : slash == 0 ? QStringLiteral("/") : target.left(slash);
+        QString final;
+        const TServerWriteResult r = ServerWriteNewName(*FSession, LocalFile, dir, target.mid(slash + 1), final, Observer);
+        *NewName = dir.isEmpty() ? final : dir.endsWith(QLatin1Char('/')) ? dir + final : dir + QLatin1Char('/') + final;
+        return r;
+    };
     TServerWriteResult r;
     if (IsFtpMode(FS.Mode)) {
         const qint64 size = QFileInfo(LocalFile).size();
         FProgress.TransferSize = size;
         FProgress.ShowTransferProgress = true;
-        r = ServerWrite(*FSession, w, &FProgress);
+        r = write(&FProgress);
         FProgress.ShowTransferProgress = false;
     } else if (FS.Mode == fmSFTP) {
         FProgress.RunningBar(true);
-        r = ServerWrite(*FSession, w);
+        r = write(nullptr);
         FProgress.RunningBar(false);
     } else {
-        r = ServerWrite(*FSession, w);
+        r = write(nullptr);
     }
     if (Result)
         *Result = r;

@@ -61,9 +61,12 @@ public:
     bool FTPLoadFile(const QString &Remote, const QString &LocalFile, qint64 MaxBytes = -1);
     // Aborted: the calling action stops without a message (FTP modes: wrong
     // sender or no voice-track folder).
+    // NewName (when given): a file of that name is never replaced, the new
+    // one takes the next free number, and NewName gets the path it was
+    // stored under.
     bool FTPSaveFile(TUploadSender Sender, const QString &Remote, const QString &LocalFile,
                      const QString &VTDir = QString(), bool *Aborted = nullptr, bool Replace = false,
-                     TServerWriteResult *Result = nullptr);
+                     TServerWriteResult *Result = nullptr, QString *NewName = nullptr);
     bool FTPFileTime(const QString &ServerPath, QDateTime &LocalTime);
 
     // For tests and the file search: the open session (may be null).

@@ -214,6 +214,26 @@ TServerWriteResult ServerWrite(IFileSession &S, const TServerWrite &W, ITransfer
     return r;
 }
 
+QString NumberedName(const QString &Name, int N) {
+    const int dot = int(Name.lastIndexOf(QLatin1Char('.')));
+    return dot <= 0 ? Name + QStringLiteral("-%1").arg(N) : Name.left(dot) + QStringLiteral("-%1").arg(N) + Name.mid(dot);
+}
+
+TServerWriteResult ServerWriteNewName(IFileSession &S, const QString &LocalFile, const QString &Dir,
+                                      const QString &Name, QString &Final, ITransferObserver *Observer) {
+    Final = Name;
+    TServerWrite w;
+    w.Kind = TWriteKind::Upload;
+    w.From = LocalFile;
+    for (int n = 2;; ++n) {
+        w.To = JoinPath(Dir, Final);
+        const TServerWriteResult r = ServerWrite(S, w, Observer);
+        if (r.Outcome != TWriteOutcome::Exists || r.Folder || n > 99)
+            return r;
+        Final = NumberedName(Name, n);
+    }
+}
+
 QString ServerWriteRefusalText(const TServerWriteResult &R, const QString &Name) {
     switch (R.Outcome) {
     case TWriteOutcome::Done:

@@ -60,6 +60,15 @@ TExists ServerNameState(IFileSession &S, const QString &Dir, const QString &Name
 // Every outcome but Done leaves the target as it was; failures are logged.
 TServerWriteResult ServerWrite(IFileSession &S, const TServerWrite &W, ITransferObserver *Observer = nullptr);
 
+// A name used already, numbered: "song.mp3", 2 -> "song-2.mp3".
+QString NumberedName(const QString &Name, int N);
+// An upload of LocalFile into Dir under Name or, when a file has that name,
+// under the next free NumberedName(Name, 2 .. 99): a new file that never
+// replaces one (a voice track of the same second from another workstation,
+// a file dropped twice). Final gets the name it was stored under.
+TServerWriteResult ServerWriteNewName(IFileSession &S, const QString &LocalFile, const QString &Dir,
+                                      const QString &Name, QString &Final, ITransferObserver *Observer = nullptr);
+
 // What the presenter hears about a write that was not done, for the target's
 // name Name: the name taken, the folder that could not be read, or the
 // server's words (empty for a failure the server said nothing about).

@@ -146,12 +146,13 @@ const TWritePath WritePaths[] = {
          Landed = To;
          return ByWorker(E, TWriteKind::Rename, From, To, Replace);
      }},
-    // Files dropped or pasted onto the program: the main session.
+    // The main session's own upload (the text editor saves the file it opened).
     {"MainSessionUpload", true, true,
      [](const TWriteEnv &E, const QString &From, const QString &To, bool Replace, QString &Landed) {
          Landed = To;
          return ByMainSession(E, true, From, To, Replace);
      }},
+    // The main session's rename.
     {"MainSessionRename", false, true,
      [](const TWriteEnv &E, const QString &From, const QString &To, bool Replace, QString &Landed) {
          Landed = To;
@@ -175,12 +176,22 @@ const TWritePath WritePaths[] = {
          if (!BgOpen(bg, E.Settings))
              return TWriteOutcome::Failed;
          QString final;
-         const auto numbered = [](const QString &Name, int N) { return QString("%1 (%2)").arg(Name).arg(N); };
-         const TWriteOutcome o =
-             OutcomeOf(UploadNewName(*bg.Session, From, DirOf(To), ServerFileName(To), numbered, final));
+         const TWriteOutcome o = ServerWriteNewName(*bg.Session, From, DirOf(To), ServerFileName(To), final).Outcome;
          BgClose(bg);
          Landed = DirOf(To) + "/" + final;
          return o;
+     }},
+    // Files dropped or pasted onto the on-air list, the editor or the file
+    // tab: a taken name gets the next number too.
+    {"Dropped", true, false,
+     [](const TWriteEnv &E, const QString &From, const QString &To, bool, QString &Landed) {
+         TFileServer fs;
+         fs.Configure(E.Settings);
+         fs.FTPDoConnect();
+         TServerWriteResult r;
+         fs.FTPSaveFile(TUploadSender::FTPUpload, To, From, QString(), nullptr, false, &r, &Landed);
+         fs.FTPDisconnect();
+         return r.Outcome;
      }},
     // A message into the trash or the originals folder: a taken name gets the clash name.
     {"MessageMove", false, false,

@@ -28,17 +28,3 @@ TTrimUploadResult TrimUpload(IFileSession &S, const QString &LocalFile, const QS
     R.Reason = Up.Reason;
     return R;
 }
-
-TTrimUploadResult UploadNewName(IFileSession &S, const QString &LocalFile, const QString &Dir, const QString &Name,
-                                const std::function<QString(const QString &, int)> &Numbered, QString &Final,
-                                ITransferObserver *Observer)
-{
-    const QString Folder = Dir.endsWith(QLatin1Char('/')) ? Dir : Dir + QLatin1Char('/');
-    Final = Name;
-    for (int N = 2;; ++N) {
-        const TTrimUploadResult R = TrimUpload(S, LocalFile, Folder + Final, false, Observer);
-        if (R.Ok || !R.Exists || N > 99)
-            return R;
-        Final = Numbered(Name, N);
-    }
-}

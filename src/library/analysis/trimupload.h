@@ -5,7 +5,6 @@
 // file that exists or one whose folder cannot tell.
 
 #include <QString>
-#include <functional>
 
 class IFileSession;
 class ITransferObserver;
@@ -24,10 +23,3 @@ struct TTrimUploadResult {
 TTrimUploadResult TrimUpload(IFileSession &Session, const QString &LocalFile, const QString &TargetPath,
                              bool ReplaceTarget, ITransferObserver *Observer = nullptr);
 
-// A new file under Name in Dir, or, when another file has that name, under
-// the next free number (Numbered(Name, 2), ... up to 99): a voice track of the
-// same second from another workstation is never replaced. Final gets the
-// name it was stored under.
-TTrimUploadResult UploadNewName(IFileSession &Session, const QString &LocalFile, const QString &Dir,
-                                const QString &Name, const std::function<QString(const QString &, int)> &Numbered,
-                                QString &Final, ITransferObserver *Observer = nullptr);

@@ -152,10 +152,13 @@ bool TFileDrop::Work(const QStringList &Files, bool Drop, const QPoint &Pt) {
         const QFileInfo fi(Local);
         return fi.isFile() && IsSafeEntryName(fi.fileName());
     };
-    // An audio file that is there and could be uploaded to Remote.
-    auto uploadAudio = [&usable](const QString &Local, const QString &Remote) {
+    // An audio file that is there and could be uploaded to Remote (a file
+    // of that name stays: the new one takes the next free number, and
+    // Remote becomes its path).
+    auto uploadAudio = [&usable](const QString &Local, QString &Remote) {
         return usable(Local) && IsAudioFile(Remote) &&
-               MainFileServer().FTPSaveFile(TUploadSender::FTPUpload, Remote, Local);
+               MainFileServer().FTPSaveFile(TUploadSender::FTPUpload, Remote, Local, QString(), nullptr, false, nullptr,
+                                            &Remote);
     };
     int count = 0;
     if (page == f.FileTabPage()) {
@@ -166,8 +169,9 @@ bool TFileDrop::Work(const QStringList &Files, bool Drop, const QPoint &Pt) {
         for (const QString &local : Files) {
             if (!usable(local))
                 continue;
-            if (MainFileServer().FTPSaveFile(TUploadSender::FTPUpload,
-                                             JoinServerPath(dir, QFileInfo(local).fileName()), local))
+            QString stored;
+            if (MainFileServer().FTPSaveFile(TUploadSender::FTPUpload, JoinServerPath(dir, QFileInfo(local).fileName()),
+                                             local, QString(), nullptr, false, nullptr, &stored))
                 ++count;
         }
         if (count > 0) {
@@ -184,7 +188,7 @@ bool TFileDrop::Work(const QStringList &Files, bool Drop, const QPoint &Pt) {
         QString refused, refusal; // the first file the playout refused, and its words
         for (const QString &localFile : Files) {
             const QString name = QFileInfo(localFile).fileName();
-            const QString remote = UsrUploadDir + name;
+            QString remote = UsrUploadDir + name;
             if (!uploadAudio(localFile, remote))
                 continue;
             const int pos = first > 0 ? first + count : first;
@@ -222,7 +226,7 @@ bool TFileDrop::Work(const QStringList &Files, bool Drop, const QPoint &Pt) {
         const int first = PlayListIndex(Drop, Pt);
         for (const QString &localFile : Files) {
             const QString name = QFileInfo(localFile).fileName();
-            const QString remote = UsrUploadDir + name;
+            QString remote = UsrUploadDir + name;
             if (!uploadAudio(localFile, remote))
                 continue;
             const int at = first + count;
