@@ -198,7 +198,11 @@ TExists ServerNameState(IFileSession &S, const QString &Dir, const QString &Name
     return TExists::Absent;
 }
 
-TServerWriteResult ServerWrite(IFileSession &S, const TServerWrite &W, ITransferObserver *Observer) {
+TServerWriteResult ServerWrite(IFileSession &S, const TServerWrite &Write, ITransferObserver *Observer) {
+    // A folder named with its "/" is the same folder.
+    TServerWrite W = Write;
+    while (W.To.size() > 1 && W.To.endsWith(QLatin1Char('/')))
+        W.To.chop(1);
     TServerWriteResult r;
     if (ServerFileName(W.To).isEmpty())
         r = Result(TWriteOutcome::Failed, QStringLiteral("no file name"));

@@ -351,6 +351,34 @@ TEST_F(LocalPickerTest, BackspaceStopsAtTheTopUpGoesAboveAndTheRootLabel) {
     EXPECT_EQ(S(Said.Last()), S(p.BtnRefresh()->toolTip()));
 }
 
+// Save pressed before the folder is listed: the name is taken once the
+// listing is there, with the same checks.
+TEST_F(LocalPickerTest, SavePressedWhileTheFolderIsReadWaitsForIt) {
+    TDirLister lister;
+    QSemaphore held;
+    lister.SetGateForTests([&held] { held.acquire(); });
+    SetPickContextSource([this, &lister] { return TPickContext{&Fs, "/", "/", "/lists", &lister}; });
+    auto *t = new QTimer;
+    QObject::connect(t, &QTimer::timeout, [t, &held] {
+        auto *p = qobject_cast<TFTPPickForm *>(QApplication::activeModalWidget());
+        if (!p || !p->isVisible() || !p->Loading())
+            return;
+        t->stop();
+        t->deleteLater();
+        p->NameEdit()->setText("neu");
+        QTest::keyClick(p->NameEdit(), Qt::Key_Return);
+        EXPECT_TRUE(p->isVisible());
+        held.release();
+    });
+    t->start(10);
+    QString path = "/lists/";
+    bool replace = true;
+    ASSERT_TRUE(PickRemoteSave(path, ".m3u8", replace));
+    EXPECT_EQ(S(path), "/lists/neu.m3u8");
+    EXPECT_FALSE(replace);
+    lister.SetGateForTests({});
+}
+
 // Save mode in a folder that holds a name that is not UTF-8: a name the
 // listing does not show may still be there, so it is refused and said why; a
 // name it shows is replaced only on the presenter's yes, which the caller gets.
@@ -404,7 +432,8 @@ TEST_F(LocalPickerTest, AListingThatDoesNotComeBackLeavesTheWindowFree) {
         shown = true;
         EXPECT_TRUE(p->Loading());
         EXPECT_TRUE(p->windowTitle().contains(TransLang("Pick-Wait-Msg", {"/lists"})));
-        // Save while nothing is listed: the wait is said again, nothing chosen.
+        // Save while nothing is listed: the wait is said again, the choice
+        // waits for the folder, and Esc still leaves.
         p->NameEdit()->setText("neu");
         QTest::keyClick(p->BtnOk(), Qt::Key_Space);
         EXPECT_TRUE(p->isVisible());

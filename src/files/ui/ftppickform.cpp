@@ -185,6 +185,7 @@ void TFTPPickForm::Listed(quint64 Request, const QString &Folder, const QString 
             Navigate(Fallback);
             return;
         }
+        FOkPending = false;
         StatusMsg(TransLang(QStringLiteral("Pick-Nav-Err-Msg"), {Folder}), true, true);
         return;
     }
@@ -193,6 +194,8 @@ void TFTPPickForm::Listed(quint64 Request, const QString &Folder, const QString 
     if (FQuiet)
         SelectFirstQuietly();
     StatusNew(FState.DirAnnouncement());
+    if (FOkPending)
+        OkClick();
 }
 
 void TFTPPickForm::FillList() {
@@ -284,10 +287,13 @@ void TFTPPickForm::OpenRow(int Row) {
 
 void TFTPPickForm::OkClick() {
     if (FLoading) {
-        // The rows are not those of the folder asked for yet.
+        // The rows are not those of the folder asked for yet: the choice is
+        // made when they are there (Esc still leaves meanwhile).
+        FOkPending = true;
         StatusNew(FWaiting);
         return;
     }
+    FOkPending = false;
     if (FName) {
         const QString path = FState.SavePath(FName->text());
         if (path.isEmpty()) {

@@ -81,6 +81,7 @@ private:
     QString FWaiting;      // what the window waits for ("" when nothing)
     quint64 FRequest = 0;  // the listing the window waits for
     bool FLoading = false;
+    bool FOkPending = false; // OK was pressed while the folder was still being read
     bool FLastOk = false;
     bool FReplace = false;
     bool FQuiet = false;
