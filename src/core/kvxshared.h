@@ -18,6 +18,9 @@ struct TOrphanEntry {
     QString Fn, DirFtp, FileName;
     qint32 DirIdx = 0;
     bool Missing = false;
+    // Its folder could not be read whole: neither missing nor found, and
+    // never marked, ticked, restored or deleted.
+    bool Unchecked = false;
 };
 using TOrphanEntries = QList<TOrphanEntry>;
 

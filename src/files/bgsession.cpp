@@ -140,14 +140,7 @@ bool BgList(TBgSession &S, const QString &Dir, QStringList *List, bool Folders) 
 }
 
 TExists BgNameTaken(TBgSession &S, const QString &Dir, const QString &Name) {
-    TRemoteEntries entries;
-    const TListing r = BgEntries(S, Dir, entries);
-    if (r == TListing::Failed)
-        return TExists::CannotTell;
-    for (const TRemoteEntry &e : std::as_const(entries))
-        if (e.Name.compare(Name, Qt::CaseInsensitive) == 0)
-            return TExists::Present;
-    return r == TListing::Whole ? TExists::Absent : TExists::CannotTell;
+    return S.Session ? ServerNameState(*S.Session, Dir, Name) : TExists::CannotTell;
 }
 
 bool BgListFiles(TBgSession &S, const QString &Dir, QStringList *List) { return BgList(S, Dir, List, false); }

@@ -4,6 +4,7 @@
 // changed key is refused) and read nothing of the main window.
 
 #include "ifilesession.h"
+#include "serverwrite.h"
 
 #include <QPair>
 #include <QStringList>
@@ -44,11 +45,10 @@ bool BgList(TBgSession &S, const QString &Dir, QStringList *List, bool Folders);
 enum class TListing { Whole, Partial, Failed };
 TListing BgListWhole(TBgSession &S, const QString &Dir, QStringList *List, bool Folders);
 bool BgListFiles(TBgSession &S, const QString &Dir, QStringList *List);
-// Whether a name is taken in a server folder, from the folder's listing:
-// taken by an entry of any kind, letter case ignored (a time probe says
-// "absent" for much that is there: a link, a folder, a refused query).
-// CannotTell when the folder cannot be listed, or when a name that is not
-// listed may stand on a line of the listing that could not be read.
-enum class TExists { Present, Absent, CannotTell };
+// Whether a name is taken in a server folder, from the folder's listing
+// (ServerNameState: a time probe says "absent" for much that is there: a
+// link, a folder, a refused query). CannotTell when the folder cannot be
+// listed, or when a name that is not listed may stand on a line of the
+// listing that could not be read.
 TExists BgNameTaken(TBgSession &S, const QString &Dir, const QString &Name);
 bool BgResolvePath(TBgSession &S, const QString &Path, QString &Resolved);

@@ -10,6 +10,7 @@
 #include "localsession.h"
 #include "pathnames.h"
 #include "rootmapping.h"
+#include "serverwrite.h"
 #include "sftpsession.h"
 
 #include <QFileInfo>
@@ -284,14 +285,36 @@ bool TFileServer::FTPRemoteRmDir(const QString &Path) {
                     [&](IFileSession &S) { return S.RemoveDir(Path); });
 }
 
-bool TFileServer::FTPRemoteMkDir(const QString &Path) {
-    return RemoteOp(QStringLiteral("FTPRemoteMkDir"), QStringLiteral("Path: ") + Path,
-                    [&](IFileSession &S) { return S.MakeDir(Path); });
+bool TFileServer::FTPRemoteMkDir(const QString &Path, TServerWriteResult *Result) {
+    if (Result)
+        *Result = TServerWriteResult();
+    return RemoteOp(QStringLiteral("FTPRemoteMkDir"), QStringLiteral("Path: ") + Path, [&](IFileSession &S) {
+        TServerWrite w;
+        w.Kind = TWriteKind::MakeDir;
+        w.To = Path;
+        const TServerWriteResult r = ServerWrite(S, w);
+        if (Result)
+            *Result = r;
+        return r.Ok();
+    });
 }
 
-bool TFileServer::FTPRemoteRename(const QString &OldPath, const QString &NewPath) {
+bool TFileServer::FTPRemoteRename(const QString &OldPath, const QString &NewPath, bool Replace,
+                                  TServerWriteResult *Result) {
+    if (Result)
+        *Result = TServerWriteResult();
     return RemoteOp(QStringLiteral("FTPRemoteRename"), OldPath + QStringLiteral(" -> ") + NewPath,
-                    [&](IFileSession &S) { return S.Rename(OldPath, NewPath); });
+                    [&](IFileSession &S) {
+                        TServerWrite w;
+                        w.Kind = TWriteKind::Rename;
+                        w.From = OldPath;
+                        w.To = NewPath;
+                        w.Replace = Replace;
+                        const TServerWriteResult r = ServerWrite(S, w);
+                        if (Result)
+                            *Result = r;
+                        return r.Ok();
+                    });
 }
 
 bool TFileServer::FTPLoadFile(const QString &Remote, const QString &LocalFile, qint64 MaxBytes) {
@@ -340,9 +363,12 @@ bool TFileServer::FTPLoadFile(const QString &Remote, const QString &LocalFile, q
 }
 
 bool TFileServer::FTPSaveFile(TUploadSender Sender, const QString &Remote, const QString &LocalFile,
-                              const QString &VTDir, bool *Aborted) {
+                              const QString &VTDir, bool *Aborted, bool Replace, TServerWriteResult *Result,
+                              QString *NewName) {
     if (Aborted)
         *Aborted = false;
+    if (Result)
+        *Result = TServerWriteResult();
     if (!Enter())
         return false;
     const QString routine = RoutineOf(QStringLiteral("FTPSaveFile"));
@@ -378,24 +404,39 @@ bool TFileServer::FTPSaveFile(TUploadSender Sender, const QString &Remote, const
         return false;
     }
     TBusy busy(*this);
-    bool ok = false;
+    TServerWrite w;
+    w.Kind = TWriteKind::Upload;
+    w.From = LocalFile;
+    w.To = target;
+    w.Replace = Replace;
+    const auto write = [&](ITransferObserver *Observer) {
+        if (!NewName)
+            return ServerWrite(*FSession, w, Observer);
+        const int slash = int(target.lastIndexOf(QLatin1Char('/')));
+        const QString dir = slash < 0 ? QString() : slash == 0 ? QStringLiteral("/") : target.left(slash);
+        QString final;
+        const TServerWriteResult r = ServerWriteNewName(*FSession, LocalFile, dir, target.mid(slash + 1), final, Observer);
+        *NewName = dir.isEmpty() ? final : dir.endsWith(QLatin1Char('/')) ? dir + final : dir + QLatin1Char('/') + final;
+        return r;
+    };
+    TServerWriteResult r;
     if (IsFtpMode(FS.Mode)) {
         const qint64 size = QFileInfo(LocalFile).size();
         FProgress.TransferSize = size;
         FProgress.ShowTransferProgress = true;
-        FProgress.WorkBegin(TWorkMode::Write, size);
-        ok = FSession->Upload(LocalFile, target, &FProgress);
-        FProgress.WorkEnd(TWorkMode::Write);
+        r = write(&FProgress);
         FProgress.ShowTransferProgress = false;
     } else if (FS.Mode == fmSFTP) {
         FProgress.RunningBar(true);
-        ok = FSession->Upload(LocalFile, target, nullptr);
+        r = write(nullptr);
         FProgress.RunningBar(false);
     } else {
-        ok = FSession->Upload(LocalFile, target, nullptr);
+        r = write(nullptr);
     }
-    if (!ok) {
-        WriteLog(false, Unit, routine, FSession->LastError(), QStringLiteral("File: ") + Remote);
+    if (Result)
+        *Result = r;
+    if (!r.Ok()) {
+        WriteLog(false, Unit, routine, r.Error, QStringLiteral("File: ") + Remote);
         return false;
     }
     Stamp();

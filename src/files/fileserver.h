@@ -6,6 +6,7 @@
 #include "ifilesession.h"
 #include "listrows.h"
 #include "panellisting.h"
+#include "serverwrite.h"
 #include "transferprogress.h"
 
 #include <QDateTime>
@@ -50,14 +51,22 @@ public:
 
     bool FTPRemoteDelete(const QString &Path);
     bool FTPRemoteRmDir(const QString &Path);
-    bool FTPRemoteMkDir(const QString &Path);
-    bool FTPRemoteRename(const QString &OldPath, const QString &NewPath);
+    // Writes go through the one write routine (ServerWrite); Result (when
+    // given) says why one was not done. Replace: the presenter said yes to
+    // replacing a file of the new name.
+    bool FTPRemoteMkDir(const QString &Path, TServerWriteResult *Result = nullptr);
+    bool FTPRemoteRename(const QString &OldPath, const QString &NewPath, bool Replace = false,
+                         TServerWriteResult *Result = nullptr);
     // MaxBytes >= 0: a file longer than that is not fetched (the transfer stops there).
     bool FTPLoadFile(const QString &Remote, const QString &LocalFile, qint64 MaxBytes = -1);
     // Aborted: the calling action stops without a message (FTP modes: wrong
     // sender or no voice-track folder).
+    // NewName (when given): a file of that name is never replaced, the new
+    // one takes the next free number, and NewName gets the path it was
+    // stored under.
     bool FTPSaveFile(TUploadSender Sender, const QString &Remote, const QString &LocalFile,
-                     const QString &VTDir = QString(), bool *Aborted = nullptr);
+                     const QString &VTDir = QString(), bool *Aborted = nullptr, bool Replace = false,
+                     TServerWriteResult *Result = nullptr, QString *NewName = nullptr);
     bool FTPFileTime(const QString &ServerPath, QDateTime &LocalTime);
 
     // For tests and the file search: the open session (may be null).

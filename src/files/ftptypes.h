@@ -47,7 +47,7 @@ struct TFileServerSettings {
     QString ConnectTo;               // optional "host:port:addr:port" redirect (name checks)
     THostProbe Probe;                // empty: the program's host probe
     // Asked about once a second while an FTP call waits on the server, and
-    // between the reads of an SFTP download; true gives the call up (a worker
+    // between the pieces of an SFTP or local transfer; true gives the call up (a worker
     // that is no longer wanted, or has waited long enough). Empty: never.
     std::function<bool()> Cancelled;
 };

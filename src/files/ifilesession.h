@@ -30,8 +30,9 @@ public:
     // How many names the server gave for the last listing, "." and ".." included
     // (-1 where the protocol does not tell).
     virtual int LastListingRawCount() const { return -1; }
-    // How many lines of the last listing could not be read (an FTP server's
-    // own line form): a name there is missing from the entries.
+    // How many names of the last listing could not be read (a line in an FTP
+    // server's own form, a name that is not UTF-8): such a name is missing
+    // from the entries, so a listing with any cannot tell that a name is absent.
     virtual int LastListingUnread() const { return 0; }
 
     virtual bool DeleteFile(const QString &Path) = 0;

@@ -1,5 +1,6 @@
 #include "listparser.h"
 
+#include <QStringDecoder>
 #include <QStringList>
 
 namespace {
@@ -223,8 +224,18 @@ TRemoteEntries ParseListing(const QByteArray &Data, bool Mlsd, const QDateTime &
         qsizetype len = end - start;
         if (len > 0 && Data[start + len - 1] == '\r')
             --len;
-        const QString line = QString::fromUtf8(Data.constData() + start, len);
+        const QByteArrayView raw(Data.constData() + start, len);
         start = end + 1;
+        // A line that is not UTF-8 names a file in some other encoding: its
+        // name could not be written back to the server as it stands, and a
+        // look-alike with U+FFFD would count the real name as absent.
+        QStringDecoder strict(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString line = strict(raw);
+        if (strict.hasError()) {
+            if (Unread)
+                ++*Unread;
+            continue;
+        }
         TRemoteEntry e;
         const bool ok = Mlsd ? ParseMlsdLine(line, e) : ParseListLine(line, NowUtc, e);
         if (!ok && Unread && !line.trimmed().isEmpty() &&

@@ -13,5 +13,6 @@ bool ParseMlsdLine(const QString &Line, TRemoteEntry &Entry);
 bool ParseListLine(const QString &Line, const QDateTime &NowUtc, TRemoteEntry &Entry);
 // A whole listing (UTF-8, CR LF or LF); "." and ".." entries are dropped.
 // Unread (when given) gets the number of lines that could not be read (not
-// counting empty and "total" lines): a name there is missing from the result.
+// counting empty and "total" lines), lines that are not UTF-8 among them: a
+// name there is missing from the result.
 TRemoteEntries ParseListing(const QByteArray &Data, bool Mlsd, const QDateTime &NowUtc, int *Unread = nullptr);

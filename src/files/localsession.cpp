@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
+#include <dirent.h>
 
 namespace {
 // Where Local really leads once every symbolic link on the way is followed;
@@ -105,6 +107,7 @@ bool TLocalSession::RealPath(const QString &Path, QString &Resolved) {
 
 bool TLocalSession::List(const QString &Dir, TRemoteEntries &Entries) {
     Entries.clear();
+    FUnread = 0;
     const QString l = ToLocal(Dir.isEmpty() ? FCur : Dir);
     if (l.isEmpty())
         return false;
@@ -117,6 +120,17 @@ bool TLocalSession::List(const QString &Dir, TRemoteEntries &Entries) {
         return Fail(QStringLiteral("folder not readable: ") + Dir);
     const QFileInfoList infos =
         d.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    // Qt leaves out names whose bytes are not UTF-8 without a word: they are
+    // counted here as names that could not be read.
+    if (DIR *raw = ::opendir(QFile::encodeName(l).constData())) {
+        while (const dirent *d = ::readdir(raw)) {
+            QStringDecoder strict(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            const QString name = strict(QByteArrayView(d->d_name, qstrlen(d->d_name)));
+            if (strict.hasError())
+                ++FUnread;
+        }
+        ::closedir(raw);
+    }
     for (const QFileInfo &fi : infos) {
         TRemoteEntry e;
         e.Name = fi.fileName();
@@ -198,7 +212,7 @@ bool TLocalSession::FileTime(const QString &Path, QDateTime &Utc) {
 }
 
 bool ReplaceFileWith(const QString &From, const QString &To, QString &Error, TWorkMode Mode,
-                     ITransferObserver *Observer, qint64 MaxBytes) {
+                     ITransferObserver *Observer, qint64 MaxBytes, const std::function<bool()> &Cancelled) {
     QFile in(From);
     if (!in.open(QIODevice::ReadOnly)) {
         Error = QStringLiteral("cannot read ") + From;
@@ -235,6 +249,11 @@ bool ReplaceFileWith(const QString &From, const QString &To, QString &Error, TWo
         total += n;
         if (Observer)
             Observer->Work(Mode, total);
+        if (Cancelled && Cancelled()) {
+            out.cancelWriting();
+            Error = QStringLiteral("given up: ") + To;
+            return false;
+        }
     }
     if (!out.commit()) {
         Error = QStringLiteral("cannot write ") + To;
@@ -281,5 +300,5 @@ bool TLocalSession::Upload(const QString &LocalFile, const QString &Remote, ITra
         return false;
     if (!QDir().mkpath(QFileInfo(l).absolutePath()))
         return Fail(QStringLiteral("cannot create the folder of ") + Remote);
-    return ReplaceFileWith(LocalFile, l, FError, TWorkMode::Write, Observer);
+    return ReplaceFileWith(LocalFile, l, FError, TWorkMode::Write, Observer, -1, FS.Cancelled);
 }

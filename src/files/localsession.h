@@ -5,6 +5,8 @@
 
 #include "ifilesession.h"
 
+#include <functional>
+
 class TLocalSession : public IFileSession {
 public:
     explicit TLocalSession(const TFileServerSettings &Settings);
@@ -18,6 +20,7 @@ public:
     bool ChangeDir(const QString &Dir) override;
     bool RealPath(const QString &Path, QString &Resolved) override;
     bool List(const QString &Dir, TRemoteEntries &Entries) override;
+    int LastListingUnread() const override { return FUnread; }
     bool DeleteFile(const QString &Path) override;
     bool RemoveDir(const QString &Path) override;
     bool MakeDir(const QString &Path) override;
@@ -39,10 +42,13 @@ private:
     TFileServerSettings FS;
     QString FCur;
     QString FError;
+    int FUnread = 0;
 };
 
 // Replaces To with a copy of From in one step (a temporary file beside To is
 // renamed over it when complete); on failure To stays as it was. MaxBytes >= 0:
-// a longer From fails.
+// a longer From fails. Cancelled (may be empty) is asked between the pieces
+// copied: true gives the copy up.
 bool ReplaceFileWith(const QString &From, const QString &To, QString &Error, TWorkMode Mode = TWorkMode::Write,
-                     ITransferObserver *Observer = nullptr, qint64 MaxBytes = -1);
+                     ITransferObserver *Observer = nullptr, qint64 MaxBytes = -1,
+                     const std::function<bool()> &Cancelled = {});

@@ -18,6 +18,10 @@ struct TLoadDirResult {
     // The server folder the listing resolved Dir to and found (empty: none);
     // unlike Dir it never stands in for a folder that was not reached.
     QString Resolved;
+    // Some names of the listing could not be read (a line in a form of the
+    // server's own, a name that is not UTF-8): a name missing from Rows may
+    // still be there.
+    bool Partial = false;
 };
 
 // Lists Dir (empty: the panel's folder or the start folder; ".."; absolute;

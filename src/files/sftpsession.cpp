@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <libssh2.h>
 #include <libssh2_sftp.h>
 
@@ -371,6 +372,7 @@ bool TSftpSession::ChangeDir(const QString &Dir) {
 bool TSftpSession::List(const QString &Dir, TRemoteEntries &Entries) {
     Entries.clear();
     FRawCount = 0;
+    FUnread = 0;
     if (!Ready())
         return false;
     if (!IsSafeServerPath(Dir))
@@ -392,8 +394,15 @@ bool TSftpSession::List(const QString &Dir, TRemoteEntries &Entries) {
             return FailSsh(QStringLiteral("DirContent ") + Dir);
         }
         TRemoteEntry e;
-        e.Name = QString::fromUtf8(name.constData(), n);
         ++FRawCount;
+        // A name that is not UTF-8 could not be asked for again as it stands:
+        // it counts as a name that could not be read.
+        QStringDecoder strict(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        e.Name = strict(QByteArrayView(name.constData(), n));
+        if (strict.hasError()) {
+            ++FUnread;
+            continue;
+        }
         if (e.Name == QLatin1String(".") || e.Name == QLatin1String(".."))
             continue;
         e.Type = TypeOf(a);
@@ -606,6 +615,11 @@ bool TSftpSession::Upload(const QString &LocalFile, const QString &Remote, ITran
         total += got;
         if (Observer)
             Observer->Work(TWorkMode::Write, total);
+        // A worker that is no longer wanted gives the upload up between the writes.
+        if (FS.Cancelled && FS.Cancelled()) {
+            CloseHandle(h);
+            return Fail(QStringLiteral("SFTP upload given up: ") + Remote);
+        }
     }
     if (Retry([h] { return libssh2_sftp_close_handle(h); }) != 0)
         return FailSsh(QStringLiteral("SFTP upload failed: ") + Remote);

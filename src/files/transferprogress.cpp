@@ -23,6 +23,26 @@ void TTransferProgress::RunningBar(bool On) {
         FView->ShowBar(On || FView->SearchRunning(), On);
 }
 
+void TTransferProgress::Step(TWorkMode Mode, qint64 Count, qint64 Size, qint64 ElapsedMs) {
+    FLastText = TransLang(Mode == TWorkMode::Read ? QStringLiteral("FTP-DL-Speed-Msg")
+                                                  : QStringLiteral("FTP-UL-Speed-Msg"),
+                          {SpeedText(Count, ElapsedMs)});
+    FMarquee = Size <= 0;
+    FLastPos = Size > 0 ? int(std::lround(double(Count) * 1000.0 / double(Size))) : 0;
+    if (FView) {
+        FView->ShowBar(true, FMarquee);
+        FView->SetPanelText(FLastText);
+        if (Size > 0)
+            FView->SetPosition(FLastPos);
+    }
+}
+
+void TTransferProgress::StepsDone() {
+    FMarquee = false;
+    if (FView)
+        FView->ShowBar(FView->SearchRunning(), false);
+}
+
 void TTransferProgress::WorkBegin(TWorkMode, qint64 CountMax) {
     if (!ShowTransferProgress)
         return;

@@ -29,6 +29,10 @@ public:
     // SFTP transfers report no progress: the bar runs (marquee) while one
     // lasts and is hidden again (unless a file search shows it) after it.
     void RunningBar(bool On);
+    // The steps of a transfer that runs on a worker (TTransferRelay), shown
+    // as the main session's own, and its end.
+    void Step(TWorkMode Mode, qint64 Count, qint64 Size, qint64 ElapsedMs);
+    void StepsDone();
 
     // KB/s of Count bytes over ElapsedMs, two places in the language's form.
     static QString SpeedText(qint64 Count, qint64 ElapsedMs);

@@ -99,9 +99,15 @@ TLiveAnswer RunLiveRequests(const QList<TLiveRequest> &Requests, IPlayoutControl
         if (send && !r.LocalFile.isEmpty()) {
             QString reason;
             try {
+                const QString asked = r.ServerPath;
                 if (!Upload || !Upload(r.LocalFile, r.ServerPath, reason)) {
                     send = false;
                     uploadError = reason.isEmpty() ? Tr(QStringLiteral("OAL-Upl-Failed")) : reason;
+                } else if (r.ServerPath != asked) {
+                    // Stored under another name: the entry plays that file.
+                    const QString stored = r.ServerPath.mid(r.ServerPath.lastIndexOf(QLatin1Char('/')) + 1);
+                    r.File = r.File.left(r.File.lastIndexOf(QLatin1Char('\\')) + 1) + stored;
+                    r.Caption = stored;
                 }
             } catch (const std::exception &E) {
                 log(QString::fromUtf8(E.what()), QStringLiteral("Upload: ") + r.LocalFile);

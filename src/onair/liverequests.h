@@ -122,9 +122,11 @@ QString LiveRefusalWords(const QString &Raw);
 
 // Reads the "#EXTINF" line of a server file on the worker (empty: unknown).
 using TLiveTitleOf = std::function<QString(const QString &ServerPath, const QString &DrivePath)>;
-// Uploads a local file to a server path on the worker; false with the reason
-// said to the presenter (the transport's own words go to the log).
-using TLiveUpload = std::function<bool(const QString &LocalFile, const QString &ServerPath, QString &Reason)>;
+// Uploads a local file to a server path on the worker; a file of that name
+// stays, the upload takes the next free name and ServerPath becomes it.
+// False with the reason said to the presenter (the transport's own words go
+// to the log).
+using TLiveUpload = std::function<bool(const QString &LocalFile, QString &ServerPath, QString &Reason)>;
 
 // The playout position of an on-air row's key, found in Keys (the playout's
 // list as read now); -1 when the entry is gone.

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QTemporaryFile>
+#include <functional>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -300,6 +301,7 @@ void TLaunchpadStore::Load()
 {
     ClearPages();
     FLoadIssues.clear();
+    CompleteJournal();
     QDir Pages(PagesDir());
     if (Pages.exists()) {
         // By name, so that the pages come in the same order on every machine.
@@ -432,13 +434,84 @@ void TLaunchpadStore::SavePage(TPadPage *APage)
     WritePage(APage, PageFile(APage->Id));
 }
 
+namespace {
+std::function<bool(int, bool)> &RenameHook()
+{
+    static std::function<bool(int, bool)> H;
+    return H;
+}
+
+// The journal of a change to several pages: each line one step, "rename"
+// with the file that takes the place of another, or "remove" with a file
+// that goes. Written whole before the first step; a start that finds it
+// completes the steps whose files are still there.
+QByteArray JournalLine(const QString &Kind, const QString &A, const QString &B = QString())
+{
+    return (Kind + QLatin1Char('\t') + A + (B.isEmpty() ? QString() : QLatin1Char('\t') + B)).toUtf8() + '\n';
+}
+
+bool RenameOver(const QString &From, const QString &To)
+{
+    return ::rename(QFile::encodeName(From).constData(), QFile::encodeName(To).constData()) == 0;
+}
+
+// Where a page file is really written: the file a link leads to, so the link stays.
+QString WriteTarget(const QString &File)
+{
+    const QFileInfo Fi(File);
+    return Fi.isSymLink() ? Fi.symLinkTarget() : File;
+}
+
+QString BesideTarget(const QString &Target, const QString &Ext)
+{
+    const QFileInfo Fi(Target);
+    return Fi.absolutePath() + QStringLiteral("/.") + Fi.fileName() + Ext;
+}
+} // namespace
+
+void TLaunchpadStore::SetRenameHookForTests(std::function<bool(int Index, bool Undo)> Hook)
+{
+    RenameHook() = std::move(Hook);
+}
+
+QString TLaunchpadStore::JournalFile() const
+{
+    return PagesDir() + QStringLiteral("/.swap.journal");
+}
+
+void TLaunchpadStore::CompleteJournal()
+{
+    QFile J(JournalFile());
+    if (!J.exists())
+        return;
+    if (!J.open(QIODevice::ReadOnly)) {
+        WriteLog(false, QStringLiteral("PadStore"), QStringLiteral("CompleteJournal"), QStringLiteral("cannot read ") + J.fileName());
+        return;
+    }
+    const QList<QByteArray> Lines = J.readAll().split('\n');
+    J.close();
+    bool Ok = true;
+    for (const QByteArray &L : Lines) {
+        const QStringList F = QString::fromUtf8(L).split(QLatin1Char('\t'));
+        if (F.size() == 3 && F[0] == QLatin1String("rename") && QFileInfo::exists(F[1]))
+            Ok = RenameOver(F[1], F[2]) && Ok;
+        else if (F.size() == 2 && F[0] == QLatin1String("remove") && QFileInfo::exists(F[1]))
+            Ok = QFile::remove(F[1]) && Ok;
+    }
+    if (Ok)
+        QFile::remove(J.fileName());
+    WriteLog(Ok, QStringLiteral("PadStore"), QStringLiteral("CompleteJournal"),
+             Ok ? QStringLiteral("a change to several pages was completed")
+                : QStringLiteral("a change to several pages could not be completed"));
+}
+
 void TLaunchpadStore::SavePages(const QList<TPadPage *> &APages, TPadPage **AFailed, TPadPage **APartial)
 {
     ++FRevision;
     EnsureDir(PagesDir());
     struct TWritten {
         TPadPage *Page;
-        QString File, Temp;
+        QString Target, Temp;
         QByteArray Old;
         bool HadOld;
     };
@@ -454,18 +527,18 @@ void TLaunchpadStore::SavePages(const QList<TPadPage *> &APages, TPadPage **AFai
         try {
             if (!IsBareFileName(Page->Id + QStringLiteral(".ini")))
                 throw EPadStoreError(QStringLiteral("not a page id: ") + Page->Id);
-            W.File = PageFile(Page->Id);
-            W.Temp = PagesDir() + QStringLiteral("/.") + Page->Id + QStringLiteral(".ini.new");
-            const QFileInfo Fi(W.File);
+            W.Target = WriteTarget(PageFile(Page->Id));
+            W.Temp = BesideTarget(W.Target, QStringLiteral(".new"));
+            const QFileInfo Fi(W.Target);
             // Write-protected is write-protected, as for a single page.
             if (Fi.exists() && (!Fi.isFile() || !Fi.isWritable() ||
                                 !(Fi.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther))))
-                throw EPadStoreError(QStringLiteral("cannot write ") + W.File);
+                throw EPadStoreError(QStringLiteral("cannot write ") + W.Target);
             QFile::remove(W.Temp);
             if (Fi.exists()) {
-                QFile F(W.File);
+                QFile F(W.Target);
                 if (!F.open(QIODevice::ReadOnly))
-                    throw EPadStoreError(QStringLiteral("cannot read ") + W.File);
+                    throw EPadStoreError(QStringLiteral("cannot read ") + W.Target);
                 W.Old = F.readAll();
                 W.HadOld = true;
                 if (!WriteFileAtomic(W.Temp, W.Old))
@@ -483,21 +556,58 @@ void TLaunchpadStore::SavePages(const QList<TPadPage *> &APages, TPadPage **AFai
         }
         Done << W;
     }
-    // Every page is on disk under its temporary name: now each takes its place.
+    // Every page is whole under its temporary name. The journal names them
+    // all before the first takes its place: a program that ends between two
+    // renames has the next start complete them, so no pad is doubled or lost.
+    QByteArray Forward;
+    for (const TWritten &W : Done)
+        Forward += JournalLine(QStringLiteral("rename"), W.Temp, W.Target);
+    if (!WriteFileAtomic(JournalFile(), Forward)) {
+        if (AFailed && !Done.isEmpty())
+            *AFailed = Done.first().Page;
+        DropTemps(0);
+        throw EPadStoreError(QStringLiteral("cannot write ") + JournalFile());
+    }
     for (int I = 0; I < Done.size(); ++I) {
-        if (::rename(QFile::encodeName(Done[I].Temp).constData(), QFile::encodeName(Done[I].File).constData()) == 0)
+        const std::function<bool(int, bool)> Hook = RenameHook();
+        errno = 0;
+        if ((!Hook || Hook(I, false)) && RenameOver(Done[I].Temp, Done[I].Target))
             continue;
-        const QString Why = QString::fromLocal8Bit(strerror(errno));
+        const QString Why = QString::fromLocal8Bit(strerror(errno ? errno : EIO));
+        // Back to the old contents: each comes in under a name of its own,
+        // and the journal turns to those before the new ones go, so that an
+        // end in the middle of this puts the old pages back as well.
+        QByteArray Back;
+        QList<int> Backed;
         for (int J = 0; J < I; ++J) {
-            const bool Back = Done[J].HadOld ? WriteFileAtomic(Done[J].File, Done[J].Old) : QFile::remove(Done[J].File);
-            if (!Back && APartial)
-                *APartial = Done[J].Page;
+            const QString Bak = BesideTarget(Done[J].Target, QStringLiteral(".bak"));
+            if (!Done[J].HadOld) {
+                Back += JournalLine(QStringLiteral("remove"), Done[J].Target);
+                Backed << J;
+            } else if (WriteFileAtomic(Bak, Done[J].Old)) {
+                QFile::setPermissions(Bak, QFileInfo(Done[J].Target).permissions());
+                Back += JournalLine(QStringLiteral("rename"), Bak, Done[J].Target);
+                Backed << J;
+            }
         }
+        const bool Turned = WriteFileAtomic(JournalFile(), Back);
         DropTemps(I);
+        for (int J = 0; J < I; ++J) {
+            bool Undone = false;
+            if (Turned && Backed.contains(J) && (!Hook || Hook(J, true)))
+                Undone = Done[J].HadOld ? RenameOver(BesideTarget(Done[J].Target, QStringLiteral(".bak")), Done[J].Target)
+                                        : QFile::remove(Done[J].Target);
+            if (!Undone && APartial)
+                *APartial = Done[J].Page;
+            if (!Undone)
+                QFile::remove(BesideTarget(Done[J].Target, QStringLiteral(".bak")));
+        }
+        QFile::remove(JournalFile());
         if (AFailed)
             *AFailed = Done[I].Page;
-        throw EPadStoreError(QStringLiteral("cannot write ") + Done[I].File + QStringLiteral(": ") + Why);
+        throw EPadStoreError(QStringLiteral("cannot write ") + Done[I].Target + QStringLiteral(": ") + Why);
     }
+    QFile::remove(JournalFile());
 }
 
 void TLaunchpadStore::WritePage(TPadPage *APage, const QString &AFile)

@@ -14,6 +14,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -102,12 +103,18 @@ public:
     void LoadSourceColors(const QString &AIniPath);
     void SavePage(TPadPage *APage);
     // Writes several pages as one change (a pad moved or swapped across
-    // pages): each to a temporary file first, then all renamed over their
-    // files. A page that cannot be written changes nothing on disk (AFailed
-    // names it). Should a rename fail after others were done, those get their
-    // old contents back; APartial names one that could not be put back and
-    // so holds the change on disk.
+    // pages): each to a temporary file first (beside the file a linked page
+    // leads to, so the link stays), then a journal of the renames, then all
+    // renamed over their files. A page that cannot be written changes nothing
+    // on disk (AFailed names it). Should a rename fail after others were
+    // done, those get their old contents back; APartial names one that could
+    // not be put back and so holds the change on disk. A program that ends
+    // in the middle leaves the journal, which the next Load completes.
     void SavePages(const QList<TPadPage *> &APages, TPadPage **AFailed = nullptr, TPadPage **APartial = nullptr);
+    // Tests: asked before each rename of SavePages with the page's index (and
+    // whether it puts the old page back); false makes that rename fail, a
+    // throw leaves everything there as an ended program would.
+    static void SetRenameHookForTests(std::function<bool(int Index, bool Undo)> Hook);
     void SaveSets();
 
     TPadPage *FindPage(const QString &AId) const;
@@ -152,6 +159,10 @@ private:
     QString FilesDir() const;
     QString SetsFile() const;
     QString PageFile(const QString &AId) const;
+    QString JournalFile() const;
+    // Completes (or rolls back) a change to several pages that a program
+    // left in the middle.
+    void CompleteJournal();
     // The page's INI image written to AFile (read from AFile first).
     void WritePage(TPadPage *APage, const QString &AFile);
     void LoadPage(const QString &AFile);

@@ -14,6 +14,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <unistd.h>
 
 namespace {
 std::string S(const QString &T) { return T.toStdString(); }
@@ -334,11 +335,44 @@ TEST_F(AdminLogic, AFolderWhoseListingCannotBeReadMarksNothing) {
     EXPECT_EQ(check.Missing, 1);
     EXPECT_EQ(check.Checked, 2);
     EXPECT_EQ(check.UnreadDirs, (QStringList{"/Music/Rock"}));
+    // The tracks of that folder are not checked: the review takes none of them.
+    QStringList unchecked;
+    for (const TOrphanEntry &e : entries)
+        if (e.Unchecked)
+            unchecked << QString::number(e.TrackId);
+    EXPECT_EQ(unchecked, (QStringList{"1", "2", "3"}));
     BgClose(bg);
     const QString report = QString::fromUtf8(OrphanReportBytes("P", QDateTime(QDate(2026, 5, 4), QTime(12, 0)),
                                                                entries, check, 0));
     EXPECT_TRUE(report.contains(QStringLiteral("UNREAD   /Music/Rock"))) << S(report);
     EXPECT_FALSE(report.contains(QStringLiteral("Rock\\x.mp3"))) << S(report);
+}
+
+// On a local-folder server a file whose name is not UTF-8 (written by a
+// program on another code page) may be a track's file: its folder is not
+// read whole, and none of its tracks is marked.
+TEST_F(AdminLogic, ALocalFolderWithANameThatIsNotUtf8MarksNothing) {
+    TLocalStation st;
+    st.File("Music/Rock/a.mp3");
+    st.File("Music/Pop/c.mp3");
+    const QByteArray latin1 = QFile::encodeName(st.Root.path() + "/Music/Rock/") + "M\xfcller.mp3";
+    FILE *f = fopen(latin1.constData(), "w");
+    ASSERT_TRUE(f);
+    fclose(f);
+    const TFileServerSettings s = st.Settings();
+    TOrphanEntries entries = {Entry(1, "E:\\Music\\Rock\\a.mp3", s.Roots),
+                              Entry(2, QString::fromUtf8("E:\\Music\\Rock\\Müller.mp3"), s.Roots),
+                              Entry(3, "E:\\Music\\Pop\\y.mp3", s.Roots)};
+    TBgSession bg;
+    ASSERT_TRUE(BgOpen(bg, s));
+    TOrphanCheck check;
+    ASSERT_TRUE(CheckEntriesOnServer(bg, s.Roots, entries, DirsOf(entries), check, [] { return true; },
+                                     [](int, int) {}));
+    EXPECT_EQ(Missing(entries), (QStringList{"3"}));
+    EXPECT_EQ(check.UnreadDirs, (QStringList{"/Music/Rock"}));
+    EXPECT_TRUE(entries[0].Unchecked && entries[1].Unchecked);
+    BgClose(bg);
+    ::unlink(latin1.constData());
 }
 
 TEST_F(AdminLogic, ReviewStateTicksSkipsAndRemoves) {

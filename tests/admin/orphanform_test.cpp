@@ -253,6 +253,51 @@ TEST_F(OrphanFormTest, RestoreAllAndTheEmptyList) {
     EXPECT_EQ(f->Changes(), 5);
 }
 
+// One folder could not be read whole: its tracks show as not checked, are
+// never ticked, and neither Keep nor Delete takes them, even when ticked by
+// hand or by All.
+TEST_F(OrphanFormTest, TracksOfAFolderThatCouldNotBeReadAreNeitherTickedNorRestored) {
+    for (const TOrphanPurpose purpose : {opRestore, opCleanUp}) {
+        SCOPED_TRACE(purpose == opRestore ? "restore" : "clean-up");
+        TOrphanReviewSetup s = CleanUp();
+        s.Purpose = purpose;
+        // b.mp3 and c.mp3 lie in a folder whose listing could not be read whole.
+        for (TOrphanEntry &e : s.Entries)
+            if (e.FileName == "b.mp3" || e.FileName == "c.mp3") {
+                e.DirFtp = "/Music/Rock";
+                e.Missing = false;
+                e.Unchecked = true;
+            }
+        auto f = Open(s);
+        if (purpose == opRestore) {
+            EXPECT_EQ(Rows(*f), (QStringList{"a.mp3-", "b.mp3-", "c.mp3-", "d.mp3+", "e.mp3-"}));
+        } else {
+            EXPECT_EQ(Rows(*f), (QStringList{"a.mp3+", "b.mp3-", "c.mp3-", "d.mp3-", "e.mp3+"}));
+        }
+        EXPECT_EQ(S(f->List()->topLevelItem(1)->text(2)), S(Tr("Orph-St-Unchecked")));
+        f->BtnAll()->setFocus();
+        Key(*f, Qt::Key_Space);
+        f->BtnKeep()->setFocus();
+        Key(*f, Qt::Key_Space);
+        ASSERT_EQ(Writer->Jobs.size(), 1);
+        EXPECT_EQ(Writer->Jobs[0].Entries, (QList<int>{3}));
+        TOrphanWriteResult r;
+        r.Handled = {3};
+        r.Done = 1;
+        f->WriteDone(r);
+        f->BtnDel()->setFocus();
+        Dialogs.Answers = {mrYes};
+        Key(*f, Qt::Key_Space);
+        ASSERT_EQ(Writer->Jobs.size(), 2);
+        EXPECT_EQ(Writer->Jobs[1].Entries, (QList<int>{0, 4}));
+        r.Handled = {0, 4};
+        r.Done = 2;
+        f->WriteDone(r);
+        EXPECT_EQ(Rows(*f), (QStringList{"b.mp3+", "c.mp3+"}));
+        Dialogs.Answers.clear();
+    }
+}
+
 TEST_F(OrphanFormTest, RefusalsAndTheWarningAboutTablesWithoutTransactions) {
     TOrphanReviewSetup s = CleanUp();
     s.NoTransTables = {"library_2"};

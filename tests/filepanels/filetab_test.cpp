@@ -26,6 +26,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 std::string S(const QString &T) { return T.toStdString(); }
@@ -221,6 +223,67 @@ TEST_P(FileTabStations, RenameKeepsTheExtension) {
         EXPECT_FALSE(Exists(QStringLiteral("/Music/") + c.Old));
         EXPECT_TRUE(Rows().contains(c.New));
     }
+}
+
+// A rename or an upload onto a name that is taken asks first (No keeps
+// both files, Yes replaces), and a folder whose listing cannot be read whole
+// is never written into under a name it may hold: each outcome is said.
+TEST_P(FileTabStations, RenameAndUploadOntoATakenNameAskFirst) {
+    PutFile("/Music/a.mp3", "A");
+    PutFile("/Music/b.mp3", "B");
+    Show("/Music");
+    Select({"a.mp3"});
+    Dialogs.InputAnswers = {"b"};
+    Dialogs.Answers = {mrNo};
+    Do("FTPRenDir1");
+    ASSERT_EQ(QuestionTexts(), QStringList{TransLang("FS-Replace-Qry", {"b.mp3"})});
+    EXPECT_EQ(Dialogs.Questions[0].Default, mbNo);
+    Heard(TransLang("FS-Replace-Qry", {"b.mp3"}));
+    Heard(TransLang("FS-Write-Exists-Msg", {"b.mp3"}));
+    EXPECT_EQ(FileData("/Music/a.mp3"), "A");
+    EXPECT_EQ(FileData("/Music/b.mp3"), "B");
+    Dialogs.Questions.clear();
+    Select({"a.mp3"});
+    Dialogs.InputAnswers = {"b"};
+    Dialogs.Answers = {mrYes};
+    Do("FTPRenDir1");
+    Heard(TransLang("FTP-Ren-OK-Msg", {"b.mp3"}));
+    EXPECT_FALSE(Exists("/Music/a.mp3"));
+    EXPECT_EQ(FileData("/Music/b.mp3"), "A");
+    EXPECT_EQ(Rows(), (QStringList{"..", "b.mp3"}));
+
+    // An upload of a file of a name that is there: No keeps the server's file.
+    Dir.WriteText("b.mp3", "mine");
+    QFile::setPermissions(Dir.File("b.mp3"), QFileDevice::Permissions(0x6666));
+    Dialogs.Questions.clear();
+    Dialogs.FileAnswers = {Dir.File("b.mp3")};
+    Dialogs.Answers = {mrNo};
+    Do("FTPUpload1");
+    ASSERT_EQ(QuestionTexts(), QStringList{TransLang("FS-Replace-Qry", {"b.mp3"})});
+    Heard(TransLang("FS-Write-Exists-Msg", {"b.mp3"}));
+    EXPECT_EQ(FileData("/Music/b.mp3"), "A");
+
+    // A name the folder's listing could not read: nothing is renamed onto a
+    // name it may hold. (A line break splits an FTP listing; a name that is
+    // not UTF-8 stands in for it where the protocol lists names whole.)
+    const QByteArray odd = GetParam() == 1 ? QByteArray("line\nbreak.mp3") : QByteArray("Caf\xe9.mp3");
+    {
+        const QByteArray raw = QFile::encodeName(FLocalRoot + "/Music/") + odd;
+        FILE *f = fopen(raw.constData(), "w");
+        ASSERT_TRUE(f);
+        fclose(f);
+        ::chmod(raw.constData(), 0666);
+    }
+    Show("/Music");
+    Select({"b.mp3"});
+    Dialogs.Questions.clear();
+    Dialogs.InputAnswers = {"c"};
+    Do("FTPRenDir1");
+    Heard(TransLang("FS-Write-Unknown-Msg", {"c.mp3"}));
+    EXPECT_TRUE(Dialogs.Questions.isEmpty());
+    EXPECT_FALSE(Exists("/Music/c.mp3"));
+    EXPECT_EQ(FileData("/Music/b.mp3"), "A");
+    ::unlink((QFile::encodeName(FLocalRoot + "/Music/") + odd).constData());
 }
 
 TEST_P(FileTabStations, NamesThatAreNoPlainNameAreRefused) {

@@ -1,5 +1,7 @@
 #include "panelfixture.h"
 
+#include "mainwindow/filetab/filetabactions.h"
+
 #include "core/texts/texts.h"
 #include "files/fileserver.h"
 #include "files/rootmapping.h"
@@ -131,7 +133,11 @@ bool PanelFormTest::WaitFor(const std::function<bool()> &Done, int Ms) {
 }
 
 bool PanelFormTest::WaitListings() {
-    return WaitFor([this] { return Form->FilePanels().PendingListings() == 0; });
+    // A write of the file tab runs on a worker and lists its folder again when done.
+    const TFileTabActions *actions = Form->FilePanels().findChild<TFileTabActions *>();
+    return WaitFor([this, actions] {
+        return (!actions || actions->WritesPending() == 0) && Form->FilePanels().PendingListings() == 0;
+    });
 }
 
 QStringList PanelFormTest::Captions(const QTreeWidget *List) const {

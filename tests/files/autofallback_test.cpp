@@ -262,12 +262,16 @@ TEST_P(FtpAutoFallback, FirstFailedActiveTransferTurnsSessionPassiveForGood) {
         EXPECT_TRUE(Captions(r.Rows).contains("song.mp3"));
         ASSERT_TRUE(fs.FTPLoadFile("/folder/song.mp3", dir.File("again.bin")));
         EXPECT_EQ(ReadFile(dir.File("again.bin")), song);
-        ASSERT_TRUE(fs.FTPSaveFile(TUploadSender::FTPUpload, "/folder/again.bin", dir.File("up.bin")));
-        EXPECT_EQ(ReadFile(server.Home() + "/folder/again.bin"), upload);
+        // A new name each time: an upload never replaces a file unasked.
+        const QString name = "/folder/again" + QString::fromLatin1(sw) + ".bin";
+        ASSERT_TRUE(fs.FTPSaveFile(TUploadSender::FTPUpload, name, dir.File("up.bin")));
+        EXPECT_EQ(ReadFile(server.Home() + name), upload);
         EXPECT_EQ(fs.FTPStateTag(), "P|");
     }
     EXPECT_EQ(server.Count("ACTIVE"), activeAfter);
-    EXPECT_EQ(server.Count("PASSIVE"), passiveAfter + 6);
+    // Each round: the listing, the download, and the upload with the listing
+    // of its folder before and after the bytes (the write routine's check).
+    EXPECT_EQ(server.Count("PASSIVE"), passiveAfter + 10);
     EXPECT_EQ(CountLines(dir.ReadText("Kalvora.log"), FallbackNote), 1);
     EXPECT_EQ(CountLines(dir.ReadText("Kalvora.log"), "[ERROR]"), 0);
 

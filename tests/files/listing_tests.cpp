@@ -79,6 +79,10 @@ TEST(ListingParser, LinesThatCannotBeReadAreCounted) {
         {"-rw-r--r-- 1 0 0 3 Okt  1 10:00 a\n-rw-r--r-- 1 0 0 3 Dez  1 10:00 b\n", false, 0, 2},
         {"type=file;size=1; x\r\ngarbage\r\n", true, 1, 1},
         {"type=cdir; .\r\ntype=file; x\r\n", true, 1, 0},
+        // A name that is not UTF-8 (a server sending Latin-1) is no name of
+        // this program's: the line counts as unread, never as a look-alike.
+        {"-rw-r--r-- 1 0 0 3 Mar  1 10:00 M\xfcller.mp3\r\n-rw-r--r-- 1 0 0 3 Mar  1 10:00 f\r\n", false, 1, 1},
+        {"type=file;size=1; M\xfcller.mp3\r\ntype=file;size=1; M\xc3\xbcller.mp3\r\n", true, 1, 1},
     };
     for (const auto &c : cases) {
         int unread = -1;

@@ -495,8 +495,12 @@ TEST(FileServerLocal, PathsOutsideTheRootAreRefused) {
     ASSERT_TRUE(WriteFile(dir.File("a.mp3"), "a"));
     EXPECT_TRUE(fs.FTPSaveFile(TUploadSender::FTPUpload, "/music/a.mp3", dir.File("a.mp3")));
     EXPECT_TRUE(fs.FTPSaveFile(TUploadSender::FTPUpload, "/music/b.mp3", dir.File("a.mp3")));
-    EXPECT_FALSE(fs.FTPRemoteRename("/music/a.mp3", "/music/b.mp3")); // no overwrite
-    EXPECT_EQ(CountLines(dir.ReadText("Kalvora.log"), "Local RenameFile failed"), 1);
+    // No overwrite: the write routine sees the name taken before any rename is tried.
+    TServerWriteResult refused;
+    EXPECT_FALSE(fs.FTPRemoteRename("/music/a.mp3", "/music/b.mp3", false, &refused));
+    EXPECT_EQ(refused.Outcome, TWriteOutcome::Exists);
+    EXPECT_EQ(CountLines(dir.ReadText("Kalvora.log"), "a file of that name exists"), 1);
+    EXPECT_EQ(CountLines(dir.ReadText("Kalvora.log"), "Local RenameFile failed"), 0);
     // a mapping row without a local root maps nothing
     TFileServerSettings s2 = s;
     s2.Roots = {{"/", "E:\\", ""}};

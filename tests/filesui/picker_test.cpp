@@ -1,6 +1,7 @@
 // The remote file picker against a local folder and the rig's FTP server.
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
+#include "files/dirlister.h"
 #include "files/fileserver.h"
 #include "files/rootmapping.h"
 #include "files/serverfixture.h"
@@ -9,14 +10,18 @@
 #include "support/testsupport.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 std::string S(const QString &T) { return T.toStdString(); }
@@ -53,12 +58,31 @@ void SelectByKeys(TFTPPickForm &P, const QString &Name) {
         QTest::keyClick(l, Qt::Key_Down);
 }
 
-// Runs Drive on the picker once it is shown by PickRemote.
+bool WaitFor(const std::function<bool()> &Done, int Ms = 20000) {
+    QDeadlineTimer dl(Ms);
+    while (!Done()) {
+        if (dl.hasExpired())
+            return Done();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// Waits (bounded) until the picker's listing has come back.
+bool Settled(TFTPPickForm &P) { return WaitFor([&P] { return !P.Loading(); }); }
+
+// Lists Folder in the picker; whether it could be shown.
+bool Go(TFTPPickForm &P, const QString &Folder) {
+    P.Navigate(Folder);
+    return Settled(P) && P.LastListingOk();
+}
+
+// Runs Drive on the picker once it is shown by PickRemote and its folder is listed.
 void WhenPickerShows(std::function<void(TFTPPickForm &)> Drive) {
     auto *t = new QTimer;
     QObject::connect(t, &QTimer::timeout, [t, Drive] {
         auto *p = qobject_cast<TFTPPickForm *>(QApplication::activeModalWidget());
-        if (!p || !p->isVisible())
+        if (!p || !p->isVisible() || p->Loading())
             return;
         t->stop();
         t->deleteLater();
@@ -208,9 +232,17 @@ TEST(PickPaths, SaveModeNamesTheFileInTheFolderShown) {
                  {"a/b", ""},                  {"..", ""},                      {"x.txt", "/lists/x.txt.m3u8"}};
     for (const auto &c : cases)
         EXPECT_EQ(S(st.SavePath(c.Typed)), c.Path) << c.Typed;
-    EXPECT_TRUE(st.Lists("show.m3u8"));
-    EXPECT_FALSE(st.Lists("old"));
-    EXPECT_FALSE(st.Lists("note.txt"));
+    bool folder = true;
+    EXPECT_EQ(st.SaveTarget("show.m3u8", &folder), TExists::Present);
+    EXPECT_FALSE(folder);
+    EXPECT_EQ(st.SaveTarget("old", &folder), TExists::Present);
+    EXPECT_TRUE(folder);
+    EXPECT_EQ(st.SaveTarget("neu.m3u8"), TExists::Absent);
+    // A listing with names that could not be read cannot tell that one is absent.
+    r.Partial = true;
+    ASSERT_TRUE(st.ApplyListing("/lists", r, true));
+    EXPECT_EQ(st.SaveTarget("show.m3u8"), TExists::Present);
+    EXPECT_EQ(st.SaveTarget("neu.m3u8"), TExists::CannotTell);
 }
 
 TEST_F(LocalPickerTest, AFolderOfOneEntryIsSaidInTheSingular) {
@@ -278,30 +310,33 @@ TEST_F(LocalPickerTest, FolderModeReturnsTheFolderShown) {
 
 TEST_F(LocalPickerTest, BackspaceStopsAtTheTopUpGoesAboveAndTheRootLabel) {
     TFTPPickForm p(pmFile, QString(), Fs, "/music");
-    ASSERT_TRUE(p.Navigate("/music/sub/"));
+    ASSERT_TRUE(Go(p, "/music/sub/"));
     p.show();
     EXPECT_EQ(S(p.Dir()), "/music/sub");
     QTest::keyClick(p.List(), Qt::Key_Backspace);
+    ASSERT_TRUE(Settled(p));
     EXPECT_EQ(S(p.Dir()), "/music");
     QTest::keyClick(p.List(), Qt::Key_Backspace);
     EXPECT_EQ(S(p.Dir()), "/music");
     EXPECT_EQ(S(Said.Last()), S(Tr("FTP-Nav-Top-Msg")));
     QTest::keyClick(p.BtnUp(), Qt::Key_Space);
+    ASSERT_TRUE(Settled(p));
     EXPECT_EQ(S(p.Dir()), "/");
     // The breadcrumb: "/" › "lists"; its root label leads to the profile's top folder.
-    ASSERT_TRUE(p.Navigate("/lists"));
+    ASSERT_TRUE(Go(p, "/lists"));
     QStringList crumbs;
     for (QLabel *l : p.CrumbLabels())
         crumbs << l->text();
     EXPECT_EQ(crumbs, (QStringList{"/", " \u203A ", "lists"}));
     QTest::mouseClick(p.CrumbLabels().first(), Qt::LeftButton);
+    ASSERT_TRUE(Settled(p));
     EXPECT_EQ(S(p.Dir()), "/music");
     // Missing folder: said, and the dialog stays where it was.
-    EXPECT_FALSE(p.Navigate("/nope"));
+    EXPECT_FALSE(Go(p, "/nope"));
     EXPECT_EQ(S(p.Dir()), "/music");
     EXPECT_EQ(S(Dialogs.Questions.last().Text), S(TransLang("Pick-Nav-Err-Msg", {"/nope"})));
     // Empty folder ("..") alone counts as empty.
-    ASSERT_TRUE(p.Navigate("/empty"));
+    ASSERT_TRUE(Go(p, "/empty"));
     EXPECT_EQ(S(Said.Last()), S(TransLang("Pick-Empty-Msg", {"/empty"})));
     // OK with nothing selected asks for a file and stays.
     p.List()->clearSelection();
@@ -309,11 +344,114 @@ TEST_F(LocalPickerTest, BackspaceStopsAtTheTopUpGoesAboveAndTheRootLabel) {
     EXPECT_TRUE(p.isVisible());
     EXPECT_EQ(S(Dialogs.Questions.last().Text), S(Tr("Pick-NoFile-Msg")));
     // Focus speech: the list says the folder and the row, a button its hint.
-    ASSERT_TRUE(p.Navigate("/music"));
+    ASSERT_TRUE(Go(p, "/music"));
     p.List()->setFocus();
     QApplication::setActiveWindow(&p);
     p.BtnRefresh()->setFocus();
     EXPECT_EQ(S(Said.Last()), S(p.BtnRefresh()->toolTip()));
+}
+
+// Save pressed before the folder is listed: the name is taken once the
+// listing is there, with the same checks.
+TEST_F(LocalPickerTest, SavePressedWhileTheFolderIsReadWaitsForIt) {
+    TDirLister lister;
+    QSemaphore held;
+    lister.SetGateForTests([&held] { held.acquire(); });
+    SetPickContextSource([this, &lister] { return TPickContext{&Fs, "/", "/", "/lists", &lister}; });
+    auto *t = new QTimer;
+    QObject::connect(t, &QTimer::timeout, [t, &held] {
+        auto *p = qobject_cast<TFTPPickForm *>(QApplication::activeModalWidget());
+        if (!p || !p->isVisible() || !p->Loading())
+            return;
+        t->stop();
+        t->deleteLater();
+        p->NameEdit()->setText("neu");
+        QTest::keyClick(p->NameEdit(), Qt::Key_Return);
+        EXPECT_TRUE(p->isVisible());
+        held.release();
+    });
+    t->start(10);
+    QString path = "/lists/";
+    bool replace = true;
+    ASSERT_TRUE(PickRemoteSave(path, ".m3u8", replace));
+    EXPECT_EQ(S(path), "/lists/neu.m3u8");
+    EXPECT_FALSE(replace);
+    lister.SetGateForTests({});
+}
+
+// Save mode in a folder that holds a name that is not UTF-8: a name the
+// listing does not show may still be there, so it is refused and said why; a
+// name it shows is replaced only on the presenter's yes, which the caller gets.
+TEST_F(LocalPickerTest, SaveAsInAFolderThatCannotBeReadWholeRefusesNewNames) {
+    WriteFile(Root.path() + "/lists/old.m3u8");
+    {
+        const QByteArray raw = QFile::encodeName(Root.path() + "/lists/") + "Caf\xe9.m3u8";
+        FILE *f = fopen(raw.constData(), "w");
+        ASSERT_TRUE(f);
+        fclose(f);
+    }
+    UseServer(Fs, "/", "/lists");
+    WhenPickerShows([&](TFTPPickForm &P) {
+        EXPECT_TRUE(P.State().Partial);
+        P.NameEdit()->setText("neu");
+        QTest::keyClick(P.BtnOk(), Qt::Key_Space);
+        EXPECT_TRUE(P.isVisible());
+        EXPECT_EQ(S(Dialogs.Questions.last().Text), S(TransLang("FS-Write-Unknown-Msg", {"neu.m3u8"})));
+        // A name the folder shows: asked, and No stays.
+        P.NameEdit()->setText("old");
+        Dialogs.Answers = {mrNo};
+        QTest::keyClick(P.BtnOk(), Qt::Key_Space);
+        EXPECT_TRUE(P.isVisible());
+        EXPECT_EQ(S(Dialogs.Questions.last().Text), S(TransLang("Pick-Save-Exists-Qry", {"old.m3u8"})));
+        Dialogs.Answers = {mrYes};
+        QTest::keyClick(P.BtnOk(), Qt::Key_Space);
+    });
+    QString path = "/lists/";
+    bool replace = false;
+    ASSERT_TRUE(PickRemoteSave(path, ".m3u8", replace));
+    EXPECT_EQ(S(path), "/lists/old.m3u8");
+    EXPECT_TRUE(replace);
+    ::unlink((QFile::encodeName(Root.path() + "/lists/") + "Caf\xe9.m3u8").constData());
+}
+
+// The folder is listed on a worker: while the server keeps it waiting the
+// window says so, Esc leaves at once, and the late answer is dropped.
+TEST_F(LocalPickerTest, AListingThatDoesNotComeBackLeavesTheWindowFree) {
+    TDirLister lister;
+    QSemaphore held;
+    lister.SetGateForTests([&held] { held.acquire(); });
+    SetPickContextSource([this, &lister] { return TPickContext{&Fs, "/", "/", "/lists", &lister}; });
+    bool shown = false;
+    auto *t = new QTimer;
+    QObject::connect(t, &QTimer::timeout, [t, &shown, this] {
+        auto *p = qobject_cast<TFTPPickForm *>(QApplication::activeModalWidget());
+        if (!p || !p->isVisible() || !Said.Spoken.contains(TransLang("Pick-Wait-Msg", {"/lists"})))
+            return;
+        t->stop();
+        t->deleteLater();
+        shown = true;
+        EXPECT_TRUE(p->Loading());
+        EXPECT_TRUE(p->windowTitle().contains(TransLang("Pick-Wait-Msg", {"/lists"})));
+        // Save while nothing is listed: the wait is said again, the choice
+        // waits for the folder, and Esc still leaves.
+        p->NameEdit()->setText("neu");
+        QTest::keyClick(p->BtnOk(), Qt::Key_Space);
+        EXPECT_TRUE(p->isVisible());
+        QTest::keyClick(p, Qt::Key_Escape);
+    });
+    t->start(10);
+    QString path = "/lists/";
+    bool replace = true;
+    EXPECT_FALSE(PickRemoteSave(path, ".m3u8", replace));
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(replace);
+    // The answer that comes after the window closed is dropped.
+    const int said = int(Said.Spoken.size());
+    held.release(4);
+    lister.SetGateForTests({});
+    WaitFor([] { return false; }, 100);
+    for (int i = said; i < Said.Spoken.size(); ++i)
+        EXPECT_FALSE(Said.Spoken[i].startsWith("Ordner /lists")) << S(Said.Spoken[i]);
 }
 
 TEST_F(LocalPickerTest, NoConnectionNoDialog) {
@@ -373,6 +511,7 @@ TEST_P(RigPickerTest, ReturnsTheFolderItListedAndLeavesTheSessionWhereItWas) {
         rows = Rows(P);
         SelectByKeys(P, "sub");
         QTest::keyClick(P.List(), Qt::Key_Return);
+        ASSERT_TRUE(Settled(P));
         EXPECT_EQ(S(P.Dir()), S(base + "/sub"));
         QTest::keyClick(P.BtnOk(), Qt::Key_Space);
     });
@@ -385,16 +524,17 @@ TEST_P(RigPickerTest, ReturnsTheFolderItListedAndLeavesTheSessionWhereItWas) {
 
     // The extension filter, an empty folder, a missing one, and Backspace at the top.
     TFTPPickForm p(pmFile, ".mp3", fs, base);
-    ASSERT_TRUE(p.Navigate(base + "/"));
+    ASSERT_TRUE(Go(p, base + "/"));
     rows = Rows(p);
     rows.sort();
     EXPECT_EQ(rows, (QStringList{"..", "a.mp3", "empty", "sub"}));
-    ASSERT_TRUE(p.Navigate(base + "/empty"));
+    ASSERT_TRUE(Go(p, base + "/empty"));
     EXPECT_EQ(S(p.Dir()), S(base + "/empty"));
     EXPECT_EQ(S(Said.Last()), S(TransLang("Pick-Empty-Msg", {base + "/empty"})));
-    EXPECT_FALSE(p.Navigate(base + "/nope"));
+    EXPECT_FALSE(Go(p, base + "/nope"));
     EXPECT_EQ(S(p.Dir()), S(base + "/empty"));
     QTest::keyClick(p.List(), Qt::Key_Backspace);
+    ASSERT_TRUE(Settled(p));
     EXPECT_EQ(S(p.Dir()), S(base));
     QTest::keyClick(p.List(), Qt::Key_Backspace);
     EXPECT_EQ(S(p.Dir()), S(base));

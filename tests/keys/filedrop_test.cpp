@@ -112,11 +112,12 @@ TEST_F(FileDropTest, PastedFilesGoBeforeTheSelectedRowOrAtTheEnd) {
               (QStringList{"drop-one.mp3", "drop-two.mp3", "drop-three.mp3", "x.mp3", "y.mp3"}));
     SpokenContains(TrCount(3, QStringLiteral("Kvx-Drop-Entry-Msg"),
                            {3, QStringLiteral("drop-three.mp3"), QStringLiteral("/Playlists/show.m3u8")}));
-    // No row selected: appended.
+    // No row selected: appended. The file uploaded before keeps its name:
+    // the new upload takes the next number and that is what is inserted.
     Form->PlayList->clearSelection();
     QApplication::clipboard()->setMimeData(Mime({Local.at(0)}));
     Press(Form->PlayList, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(Captions(Form->PlayList).last(), QStringLiteral("drop-one.mp3"));
+    EXPECT_EQ(Captions(Form->PlayList).last(), QStringLiteral("drop-one-2.mp3"));
     EXPECT_EQ(Form->PlayList->topLevelItemCount(), 6);
     // A clipboard without files does nothing.
     QApplication::clipboard()->setText(QStringLiteral("just text"));

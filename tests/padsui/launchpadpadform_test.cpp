@@ -466,6 +466,133 @@ TEST_F(PadFormTest, ACrossPageSwapThatCannotBeWrittenLosesNoPad)
     }
 }
 
+// A move or swap across levels whose second page file cannot take its place
+// (a failure hook in the store): the first page is put back, so no pad is
+// doubled or lost; where even that fails, the status says which pad is on
+// both pages and which is missing. Nothing is left beside the page files.
+TEST_F(PadFormTest, ACrossPageMoveWhoseSecondWriteFailsSaysWhatIsOnDisk)
+{
+    SetLpTextHook([](const QString &Key, QString &Text) {
+        if (Key == QLatin1String("savefail"))
+            Text = QStringLiteral("savefail %s: %s");
+        else if (Key == QLatin1String("restorefail"))
+            Text = QStringLiteral("missing %s: %s. %s holds it, %s missing");
+        else if (Key == QLatin1String("restorefail-double"))
+            Text = QStringLiteral("double %s: %s. %s holds it, %s on both");
+        else if (Key == QLatin1String("restorefail-swap"))
+            Text = QStringLiteral("swap %s: %s. %s holds it, %s on both, %s missing");
+        else
+            return false;
+        return true;
+    });
+    TPadPage *Morgen = Store->Pages()[0];
+    TPadPage *Abend = Store->Pages()[1];
+    const TPadPage MorgenBefore = *Morgen, AbendBefore = *Abend;
+    Form->SetEditMode(true);
+    struct TCase {
+        const char *What;
+        int Row, Col;      // where on Abend Intro (Morgen 1/1) is dropped
+        bool UndoFails;    // Abend, written first, cannot be put back either
+        const char *Morgen11, *AbendThere; // on disk afterwards
+        const char *Status;
+    } Cases[] = {
+        {"a move onto an empty cell, put back", 2, 2, false, "Intro", "", "savefail Morgen: "},
+        {"a swap, put back", 1, 1, false, "Intro", "Nacht", "savefail Morgen: "},
+        {"a move whose first page stays changed: Intro on both", 2, 2, true, "Intro", "Intro", "double Morgen: "},
+        {"a swap whose first page stays changed: Intro on both, Nacht missing", 1, 1, true, "Intro", "Intro",
+         "swap Morgen: "},
+    };
+    for (const TCase &C : Cases) {
+        SCOPED_TRACE(C.What);
+        TLaunchpadStore::SetRenameHookForTests([&C](int Index, bool Undo) { return Undo ? !C.UndoFails : Index == 0; });
+        Said.clear();
+        Form->Tabs()->setCurrentIndex(1);
+        Form->MovePad(Morgen, 1, 1, C.Row, C.Col);
+        TLaunchpadStore::SetRenameHookForTests({});
+        EXPECT_EQ(OnDisk(Morgen->Id, 1, 1), QString::fromUtf8(C.Morgen11));
+        EXPECT_EQ(OnDisk(Abend->Id, C.Row, C.Col), QString::fromUtf8(C.AbendThere));
+        const QString Status = Form->StatusText();
+        EXPECT_TRUE(Status.startsWith(QString::fromUtf8(C.Status))) << Status.toStdString();
+        if (C.UndoFails) {
+            const QString End = C.Row == 2 ? QStringLiteral("Abend holds it, Intro on both")
+                                           : QStringLiteral("Abend holds it, Intro on both, Nacht missing");
+            EXPECT_TRUE(Status.endsWith(End)) << Status.toStdString();
+        }
+        ASSERT_FALSE(Said.isEmpty());
+        EXPECT_EQ(Said.last(), Status);
+        const QStringList Left = QDir(Root + QStringLiteral("/Seiten"))
+                                     .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+        for (const QString &F : Left)
+            EXPECT_TRUE(F.endsWith(QLatin1String(".ini")) && !F.startsWith(QLatin1Char('.'))) << F.toStdString();
+        *Morgen = MorgenBefore;
+        *Abend = AbendBefore;
+        Store->SavePage(Morgen);
+        Store->SavePage(Abend);
+    }
+}
+
+// A program that ends between the two renames of a change to two pages
+// leaves the journal: the next start completes the change, so both pages
+// hold it (or, ended while putting the first page back, neither does).
+TEST_F(PadFormTest, ACrossPageSwapCutShortByTheProgramsEndIsCompletedAtTheNextStart)
+{
+    struct TEnded {};
+    for (const bool WhileUndoing : {false, true}) {
+        SCOPED_TRACE(WhileUndoing ? "ended while putting back" : "ended between the renames");
+        TLaunchpadStore Store1(Root);
+        Store1.Load();
+        TPadPage *Morgen = Store1.FindPage(Store->Pages()[0]->Id);
+        TPadPage *Abend = Store1.FindPage(Store->Pages()[1]->Id);
+        ASSERT_TRUE(Morgen && Abend);
+        TPadDef Intro, Nacht;
+        ASSERT_TRUE(Morgen->Find(1, 1, Intro));
+        ASSERT_TRUE(Abend->Find(1, 1, Nacht));
+        Morgen->SetPad(Nacht);
+        Abend->SetPad(Intro);
+        TLaunchpadStore::SetRenameHookForTests([WhileUndoing](int Index, bool Undo) {
+            if (!WhileUndoing && Index == 1 && !Undo)
+                throw TEnded();
+            if (WhileUndoing && Undo)
+                throw TEnded();
+            return !(WhileUndoing && Index == 1);
+        });
+        EXPECT_THROW(Store1.SavePages({Abend, Morgen}), TEnded);
+        TLaunchpadStore::SetRenameHookForTests({});
+        ASSERT_TRUE(QFileInfo::exists(Root + QStringLiteral("/Seiten/.swap.journal")));
+        // The next start.
+        const QString Want11 = WhileUndoing ? QStringLiteral("Intro") : QStringLiteral("Nacht");
+        EXPECT_EQ(OnDisk(Morgen->Id, 1, 1), Want11);
+        EXPECT_EQ(OnDisk(Abend->Id, 1, 1), WhileUndoing ? QStringLiteral("Nacht") : QStringLiteral("Intro"));
+        EXPECT_FALSE(QFileInfo::exists(Root + QStringLiteral("/Seiten/.swap.journal")));
+        // Back to the start for the next case.
+        TLaunchpadStore Store2(Root);
+        Store2.Load();
+        TPadPage *M = Store2.FindPage(Morgen->Id);
+        TPadPage *A = Store2.FindPage(Abend->Id);
+        M->SetPad(Intro);
+        A->SetPad(Nacht);
+        Store2.SavePages({M, A});
+    }
+}
+
+// A page file that is a link stays a link through a move across pages: the
+// file it leads to holds the change.
+TEST_F(PadFormTest, ALinkedPageFileStaysALinkThroughAMoveAcrossPages)
+{
+    TPadPage *Morgen = Store->Pages()[0];
+    const QString File = Root + QStringLiteral("/Seiten/") + Morgen->Id + QStringLiteral(".ini");
+    const QString Elsewhere = Dir.filePath(QStringLiteral("shared-morgen.ini"));
+    ASSERT_TRUE(QFile::rename(File, Elsewhere));
+    ASSERT_TRUE(QFile::link(Elsewhere, File));
+    Form->SetEditMode(true);
+    Form->Tabs()->setCurrentIndex(1);
+    Form->MovePad(Morgen, 1, 1, 2, 2);
+    EXPECT_TRUE(QFileInfo(File).isSymLink());
+    EXPECT_EQ(QFileInfo(File).symLinkTarget(), Elsewhere);
+    EXPECT_EQ(OnDisk(Morgen->Id, 1, 1), QString());
+    EXPECT_EQ(OnDisk(Store->Pages()[1]->Id, 2, 2), QStringLiteral("Intro"));
+}
+
 TEST_F(PadFormTest, ADropOfThreeFilesTakesTheFirstAndOnlySoundFiles)
 {
     const QString Jingle = Dir.filePath(QStringLiteral("Stinger.wav"));

@@ -26,18 +26,20 @@ IPlaylistFiles::TUploadJob TFakeFiles::MakeUploadJob() {
     job.Routine = QStringLiteral("FTPSaveList");
     const bool fail = FailUploads;
     QSemaphore *gate = UploadGate;
-    job.Run = [this, fail, gate](const QString &LocalFile, const QString &Remote, QString &Error) {
+    job.Run = [this, fail, gate](const QString &LocalFile, const QString &Remote, bool) {
+        TServerWriteResult r;
         if (gate)
             gate->acquire();
         if (fail) {
-            Error = QStringLiteral("refused");
-            return false;
+            r.Error = QStringLiteral("refused");
+            return r;
         }
         QFile f(LocalFile);
         if (!f.open(QIODevice::ReadOnly))
-            return false;
+            return r;
         Put(Remote, f.readAll());
-        return true;
+        r.Outcome = TWriteOutcome::Done;
+        return r;
     };
     return job;
 }

@@ -23,7 +23,6 @@ public:
     void Connect() override { ++Connects; }
     bool Download(const QString &Remote, const QString &LocalFile) override;
     bool IsLocalMode() const override { return LocalMode; }
-    QString FtpToLocal(const QString &ServerPath) override { return LocalRoot + ServerPath; }
     TUploadJob MakeUploadJob() override;
     TInfoReader MakeInfoReader() override;
     void CategoryIcon(const QString &, int &) override {}

@@ -290,7 +290,7 @@ TEST_F(MsgForm, TrashWhileTheMoveIsPendingIsRefused) {
     Form->MoveMessagesToTrash();
     // The watcher itself refuses a second move of the same message.
     bool refused = false;
-    Watch.Move(C, Watch.DirTrash(), [&refused](bool Ok, const QString &) { refused = !Ok; });
+    Watch.Move(C, Watch.DirTrash(), [&refused](bool Ok, const QString &, const QString &) { refused = !Ok; });
     EXPECT_TRUE(refused);
     ASSERT_TRUE(WaitFor([&] { return !Form->Moving(); }));
     ASSERT_EQ(Dialogs.Questions.size(), 2);

@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const QString Profile = QStringLiteral("Server:Test");
@@ -131,9 +133,10 @@ protected:
     bool MoveWaited(const QString &Name, const QString &Sub, QString &NewName, bool Back = false,
                     const QString &BackName = QString()) {
         int ok = -1;
-        auto done = [&](bool Ok, const QString &N) {
+        auto done = [&](bool Ok, const QString &N, const QString &Why) {
             ok = Ok ? 1 : 0;
             NewName = N;
+            LastWhy = Why;
         };
         if (Back)
             Watch.MoveBack(Name, BackName, Sub, done);
@@ -154,6 +157,7 @@ protected:
     std::unique_ptr<TMsgWatchFileHost> Host;
     TMsgWatch Watch;
     QString Folder;
+    QString LastWhy; // the last move's refusal, as said
     TSaid Said;
 };
 
@@ -204,6 +208,51 @@ TEST_P(MsgWatchModes, FirstPollRecordsOnlyAndANewNameIsAnnouncedOnce) {
     ASSERT_TRUE(WaitFor([&] { return seen >= 0; }));
     EXPECT_EQ(again.NewFiles(), QStringList({"Zeta_1.mp3"}));
     again.Done();
+}
+
+// A message folder that holds a name that is not UTF-8 is not read whole:
+// the lists stay as they were (nothing announced, nothing reported gone),
+// this is said once, and the next whole listing goes on as usual. A move
+// into the trash whose listing cannot be read is refused and says why.
+TEST_P(MsgWatchModes, AFolderThatCannotBeReadWholeKeepsTheListsAndIsSaidOnce) {
+    Put(A);
+    Put(B);
+    Watch.Setup(Profile);
+    ASSERT_TRUE(Poll());
+    ASSERT_EQ(Watch.Files(), QStringList({A, B}));
+    const QByteArray disk = QFile::encodeName((GetParam().PortVar ? QString() : Local.path()) + Folder);
+    const QByteArray odd = disk + "/Caf\xe9_2024-05-17__13-00-00.mp3";
+    FILE *f = fopen(odd.constData(), "w");
+    ASSERT_TRUE(f);
+    fclose(f);
+    ::chmod(odd.constData(), 0666);
+    // Put on the disk: the write routine itself refuses to write into a
+    // folder it cannot read whole.
+    const QByteArray c = disk + "/" + C.toUtf8();
+    f = fopen(c.constData(), "w");
+    ASSERT_TRUE(f);
+    fclose(f);
+    ::chmod(c.constData(), 0666);
+    EXPECT_FALSE(Poll());
+    EXPECT_FALSE(Poll());
+    EXPECT_EQ(Watch.Files(), QStringList({A, B}));
+    EXPECT_EQ(Watch.NewCount(), 0);
+    EXPECT_EQ(Said.Spoken, QStringList{Tr("Msg-Partial-Msg")});
+    // The trash's own listing: the odd name stands there too.
+    ASSERT_TRUE(Server.FTPRemoteMkDir(Folder + "/Papierkorb"));
+    const QByteArray trashOdd = disk + "/Papierkorb/Caf\xe9.mp3";
+    f = fopen(trashOdd.constData(), "w");
+    ASSERT_TRUE(f);
+    fclose(f);
+    QString moved;
+    EXPECT_FALSE(MoveWaited(A, "Papierkorb", moved));
+    EXPECT_EQ(LastWhy, TransLang("FS-Write-Unknown-Msg", {A}));
+    EXPECT_TRUE(Exists(Folder + "/" + A));
+    ::unlink(trashOdd.constData());
+    ::unlink(odd.constData());
+    ASSERT_TRUE(Poll());
+    EXPECT_EQ(Watch.NewFiles(), QStringList({C}));
+    EXPECT_EQ(Said.Spoken.last(), "1 neue Hörernachricht");
 }
 
 TEST_P(MsgWatchModes, NewnessFollowsCodeUnitOrderNotTheListsCaseOrder) {
@@ -371,7 +420,7 @@ TEST(MsgWatchStall, AStalledServerNeverHoldsTheTimerAndIsGivenUp) {
     // returns at once.
     bool reported = false;
     watch.Move(QStringLiteral("A_2024-05-17__10-00-00.mp3"), watch.DirTrash(),
-               [&reported](bool, const QString &) { reported = true; });
+               [&reported](bool, const QString &, const QString &) { reported = true; });
     EXPECT_EQ(watch.MovesPending(), 1);
     EXPECT_FALSE(reported);
     watch.Done();

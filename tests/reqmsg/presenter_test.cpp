@@ -74,7 +74,6 @@ public:
     void Connect() override { FReal.Connect(); }
     bool Download(const QString &Remote, const QString &LocalFile) override { return FReal.Download(Remote, LocalFile); }
     bool IsLocalMode() const override { return FReal.IsLocalMode(); }
-    QString FtpToLocal(const QString &ServerPath) override { return FReal.FtpToLocal(ServerPath); }
     TUploadJob MakeUploadJob() override { return FReal.MakeUploadJob(); }
     TInfoReader MakeInfoReader() override {
         TInfoReader r = FReal.MakeInfoReader();

@@ -425,3 +425,49 @@ TEST_F(SongReqForm, TheChoiceFollowsItsRequestsThroughEveryReload) {
     ASSERT_TRUE(Req_List(left, false));
     EXPECT_EQ(left.size(), 1);
 }
+
+namespace {
+// A playout system of an older kind: its requests carry no id.
+class TIdLessRequests : public ISongRequestControl {
+public:
+    bool List(QList<TSongRequest> &Reqs, TTarget) override {
+        Reqs.clear();
+        for (const char *file : {"E:\\Music\\Noon.mp3", "E:\\Music\\Noon.mp3", "E:\\Music\\Evening.mp3"}) {
+            TSongRequest r;
+            r.FileName = QLatin1String(file);
+            r.Message = QStringLiteral("Hallo");
+            Reqs << r;
+        }
+        return true;
+    }
+    bool Add(const QString &, const QString &, TTarget) override { return false; }
+    bool Delete(const QString &, TTarget) override { return false; }
+    bool Clear(TTarget) override { return false; }
+};
+} // namespace
+
+// Two alike requests without an id are two requests: the one chosen stays
+// the only one chosen through a reload (both chosen would both go on air).
+TEST(SongReqFormIdLess, TwoAlikeRequestsWithoutIdAreNeverBothChosen) {
+    TProgramDir dir;
+    dir.InstallLanguageFiles();
+    LoadTransTable(QStringLiteral("de"));
+    TSaid said;
+    TFakeReqHost host;
+    TSongReqForm form(host, std::make_shared<TIdLessRequests>());
+    form.show();
+    ASSERT_TRUE(WaitFor([&] { return form.Loads() >= 1 && !form.Busy(); }));
+    ASSERT_EQ(form.List()->topLevelItemCount(), 3);
+    form.List()->clearSelection();
+    form.List()->setCurrentItem(form.List()->topLevelItem(1));
+    form.List()->topLevelItem(1)->setSelected(true);
+    const int loads = form.Loads();
+    form.ReloadSongRequests();
+    ASSERT_TRUE(WaitFor([&] { return form.Loads() > loads && !form.Busy(); }));
+    QList<int> chosen;
+    for (int i = 0; i < form.List()->topLevelItemCount(); ++i)
+        if (form.List()->topLevelItem(i)->isSelected())
+            chosen << i;
+    EXPECT_EQ(chosen, QList<int>{1});
+    EXPECT_NE(TSongReqForm::KeyOf(form.State().Reqs, 0), TSongReqForm::KeyOf(form.State().Reqs, 1));
+}

@@ -281,11 +281,15 @@ TEditOutcome EditRemoteFile(const QString &RemotePath, const QString &FileName, 
         form.exec();
         if (!form.NeedsUpload())
             return TEditOutcome::NotSaved;
-        if (fs.FTPSaveFile(TUploadSender::PnlPlay, RemotePath, temp)) {
+        // Saving the file that was opened is the presenter's yes to replacing it.
+        TServerWriteResult written;
+        if (fs.FTPSaveFile(TUploadSender::PnlPlay, RemotePath, temp, QString(), nullptr, true, &written)) {
             StatusAdd(Tr(QStringLiteral("Edit-Upload-OK-Spk")), true);
             return TEditOutcome::Uploaded;
         }
         StatusAdd(Tr(QStringLiteral("Edit-Upload-Err-Spk")), true);
+        if (const QString why = ServerWriteRefusalText(written, FileName); !why.isEmpty())
+            StatusAdd(why, true);
         // The text is still in the editor: it opens again, still unsaved on
         // the server, so the user can try again or leave it knowingly.
         form.SetNeedsUpload(false);

@@ -1,14 +1,13 @@
 #include "ftppickform.h"
 
 #include "core/dialogs.h"
-#include "core/log.h"
 #include "widgets/focusannounce.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "widgets/dialoglook.h"
+#include "files/dirlister.h"
 #include "files/fileserver.h"
 
-#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -16,24 +15,29 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
-const QString Module = QStringLiteral("FTPPickFrm");
 const char *const kCrumbPath = "CrumbPath";
 } // namespace
 
 TFTPPickForm::TFTPPickForm(TPickMode AMode, const QString &AExts, TFileServer &Server, const QString &FTPRootDir,
-                           QWidget *Parent)
-    : QDialog(Parent), FServer(Server) {
+                           QWidget *Parent, TDirLister *Lister)
+    : QDialog(Parent), FServer(Server), FLister(Lister) {
+    if (!FLister) {
+        FOwnLister = std::make_unique<TDirLister>();
+        FLister = FOwnLister.get();
+    }
     FState.Mode = AMode;
     FState.Exts = ParsePickExts(AExts);
     FState.FTPRoot = FTPRootDir.isEmpty() ? QStringLiteral("/") : FTPRootDir;
     setObjectName(QStringLiteral("FTPPickForm"));
-    setWindowTitle(Tr(AMode == pmFile   ? QStringLiteral("Pick-Caption-File")
-                      : AMode == pmSave ? QStringLiteral("Pick-Caption-Save")
-                                        : QStringLiteral("Pick-Caption-Dir")));
+    FCaption = Tr(AMode == pmFile   ? QStringLiteral("Pick-Caption-File")
+                  : AMode == pmSave ? QStringLiteral("Pick-Caption-Save")
+                                    : QStringLiteral("Pick-Caption-Dir"));
+    ShowCaption();
     resize(620, 480);
 
     auto *outer = new QVBoxLayout(this);
@@ -132,37 +136,66 @@ TFTPPickForm::TFTPPickForm(TPickMode AMode, const QString &AExts, TFileServer &S
     connect(FBtnRefresh, &QPushButton::clicked, this, [this] { Navigate(FState.Dir); });
     connect(FBtnOk, &QPushButton::clicked, this, [this] { OkClick(); });
     connect(FBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
-
-    // Browsing must leave the main window's FTP session where it was.
-    if (IsFtpMode(FServer.Settings().Mode) && FServer.FTPIsConnected() && FServer.Session())
-        FEntryCWD = FServer.Session()->CurrentDir();
 }
 
-TFTPPickForm::~TFTPPickForm() {
-    if (FEntryCWD.isEmpty() || !IsFtpMode(FServer.Settings().Mode) || !FServer.FTPIsConnected() || !FServer.Session())
-        return;
-    IFileSession *s = FServer.Session();
-    if (s->CurrentDir() != FEntryCWD && !s->ChangeDir(FEntryCWD))
-        WriteLog(false, Module, QStringLiteral("Destroy"), s->LastError(), QStringLiteral("RestoreDir: ") + FEntryCWD);
+// The dialog's own lister (tests, no main window) waits for its listing;
+// the file panels' lister outlives the dialog and drops the answer.
+TFTPPickForm::~TFTPPickForm() = default;
+
+void TFTPPickForm::ShowCaption() {
+    setWindowTitle(FWaiting.isEmpty() ? FCaption : FCaption + QStringLiteral(" - ") + FWaiting);
 }
 
-bool TFTPPickForm::Navigate(const QString &Folder) {
+void TFTPPickForm::Navigate(const QString &Folder, const QString &Fallback) {
     QString folder = TrimSlash(Folder);
     if (folder.isEmpty())
         folder = QStringLiteral("/");
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const TLoadDirResult r = FServer.FTPLoadDir(folder, TPanelKind::Other, QString());
-    QApplication::restoreOverrideCursor();
-    if (!FState.ApplyListing(folder, r, IsFtpMode(FServer.Settings().Mode))) {
-        StatusMsg(TransLang(QStringLiteral("Pick-Nav-Err-Msg"), {folder}), true, true);
-        return false;
+    const quint64 request = ++FRequest;
+    FLoading = true;
+    FWaiting = TransLang(QStringLiteral("Pick-Wait-Msg"), {folder});
+    ShowCaption();
+    // Said only when the server keeps the window waiting.
+    QTimer::singleShot(300, this, [this, request] {
+        if (FLoading && request == FRequest)
+            StatusNew(FWaiting);
+    });
+    TDirRequest req;
+    req.Settings = FServer.BgSettings();
+    req.Dir = folder;
+    req.Panel = TPanelKind::Other;
+    const bool quiet = FQuiet || !isVisible();
+    FLister->List(req, this, [this, request, folder, Fallback, quiet](const TLoadDirResult &R) {
+        if (request != FRequest)
+            return; // another folder was asked for since
+        const bool was = FQuiet;
+        FQuiet = quiet;
+        Listed(request, folder, Fallback, R);
+        FQuiet = was;
+    });
+}
+
+void TFTPPickForm::Listed(quint64 Request, const QString &Folder, const QString &Fallback, const TLoadDirResult &R) {
+    Q_UNUSED(Request)
+    FLoading = false;
+    FWaiting.clear();
+    ShowCaption();
+    FLastOk = FState.ApplyListing(Folder, R, IsFtpMode(FServer.Settings().Mode));
+    if (!FLastOk) {
+        if (!Fallback.isEmpty() && FState.Dir.isEmpty() && TrimSlash(Fallback) != Folder) {
+            Navigate(Fallback);
+            return;
+        }
+        FOkPending = false;
+        StatusMsg(TransLang(QStringLiteral("Pick-Nav-Err-Msg"), {Folder}), true, true);
+        return;
     }
     BuildCrumbs();
     FillList();
-    if (FQuiet || !isVisible())
+    if (FQuiet)
         SelectFirstQuietly();
     StatusNew(FState.DirAnnouncement());
-    return true;
+    if (FOkPending)
+        OkClick();
 }
 
 void TFTPPickForm::FillList() {
@@ -253,6 +286,14 @@ void TFTPPickForm::OpenRow(int Row) {
 }
 
 void TFTPPickForm::OkClick() {
+    if (FLoading) {
+        // The rows are not those of the folder asked for yet: the choice is
+        // made when they are there (Esc still leaves meanwhile).
+        FOkPending = true;
+        StatusNew(FWaiting);
+        return;
+    }
+    FOkPending = false;
     if (FName) {
         const QString path = FState.SavePath(FName->text());
         if (path.isEmpty()) {
@@ -260,15 +301,29 @@ void TFTPPickForm::OkClick() {
             FName->setFocus();
             return;
         }
-        // Another file of that name is replaced only when the user says so.
+        // Another file of that name is replaced only when the user says so;
+        // a name the listing cannot tell about is not written at all (the
+        // write itself looks again just before it writes).
         const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-        if (FState.Lists(name)) {
+        bool folder = false;
+        const TExists taken = FState.SaveTarget(name, &folder);
+        TServerWriteResult refused;
+        refused.Folder = folder;
+        refused.Outcome = taken == TExists::CannotTell ? TWriteOutcome::CannotTell : TWriteOutcome::Exists;
+        if (taken == TExists::CannotTell || (taken == TExists::Present && folder)) {
+            StatusMsg(ServerWriteRefusalText(refused, name), true, true);
+            FName->setFocus();
+            return;
+        }
+        FReplace = false;
+        if (taken == TExists::Present) {
             const QString q = TransLang(QStringLiteral("Pick-Save-Exists-Qry"), {name});
             StatusAdd(q, true);
             if (Dialogs().MessageDlg(QString(), q, mtWarning, mbYes | mbNo, mbNo) != mrYes) {
                 FName->setFocus();
                 return;
             }
+            FReplace = true;
         }
         FResult = path;
         accept();

@@ -1,10 +1,14 @@
 #pragma once
 // The small modal dialog in which the user chooses one file or folder on the
-// station's file server, through the main session, every step spoken.
+// station's file server, every step spoken. Folders are listed on a worker
+// (the file panels' lister, or one of its own) with a background session:
+// the window says what it waits for, Esc leaves at once, and an answer for
+// a folder no longer asked for is dropped.
 
 #include "pickstate.h"
 
 #include <QDialog>
+#include <memory>
 
 class QFrame;
 class QHBoxLayout;
@@ -12,19 +16,29 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTreeWidget;
+class TDirLister;
 class TFileServer;
 
 class TFTPPickForm : public QDialog {
     Q_OBJECT
 public:
+    // Lister: the worker that lists (nullptr: one of the dialog's own).
     TFTPPickForm(TPickMode AMode, const QString &AExts, TFileServer &Server, const QString &FTPRootDir,
-                 QWidget *Parent = nullptr);
+                 QWidget *Parent = nullptr, TDirLister *Lister = nullptr);
     ~TFTPPickForm() override;
 
-    // Lists a server folder into the dialog; false (and said) when it fails.
-    bool Navigate(const QString &Folder);
+    // Lists a server folder into the dialog on the worker; a failure is said
+    // and the dialog stays where it was. Fallback (when given) is listed
+    // instead when Folder fails and nothing is shown yet.
+    void Navigate(const QString &Folder, const QString &Fallback = QString());
+    // A listing is on its way.
+    bool Loading() const { return FLoading; }
+    // Whether the last listing that came back could be shown.
+    bool LastListingOk() const { return FLastOk; }
     QString Dir() const { return FState.Dir; }
     QString Result() const { return FResult; }
+    // Save mode: the presenter said yes to replacing the file of that name.
+    bool ReplaceAgreed() const { return FReplace; }
     const TPickState &State() const { return FState; }
     QTreeWidget *List() const { return FList; }
     QPushButton *BtnUp() const { return FBtnUp; }
@@ -42,6 +56,8 @@ protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
+    void Listed(quint64 Request, const QString &Folder, const QString &Fallback, const TLoadDirResult &R);
+    void ShowCaption();
     void BuildCrumbs();
     void FillList();
     int SelectedRow() const;
@@ -57,8 +73,16 @@ private:
     QPushButton *FBtnUp = nullptr, *FBtnRefresh = nullptr, *FBtnOk = nullptr, *FBtnCancel = nullptr;
     QLineEdit *FName = nullptr;
     TFileServer &FServer;
+    std::unique_ptr<TDirLister> FOwnLister;
+    TDirLister *FLister = nullptr;
     TPickState FState;
-    QString FEntryCWD;
     QString FResult;
+    QString FCaption;
+    QString FWaiting;      // what the window waits for ("" when nothing)
+    quint64 FRequest = 0;  // the listing the window waits for
+    bool FLoading = false;
+    bool FOkPending = false; // OK was pressed while the folder was still being read
+    bool FLastOk = false;
+    bool FReplace = false;
     bool FQuiet = false;
 };

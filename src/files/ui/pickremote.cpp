@@ -29,7 +29,10 @@ TPickContext CurrentPickContext() {
     return c;
 }
 
-bool PickRemote(QString &Path, TPickMode Mode, bool MapToDrive, const QString &Exts) {
+namespace {
+bool Pick(QString &Path, TPickMode Mode, bool MapToDrive, const QString &Exts, bool *ReplaceAgreed) {
+    if (ReplaceAgreed)
+        *ReplaceAgreed = false;
     const TPickContext ctx = CurrentPickContext();
     TFileServer &server = *ctx.Server;
     if (!server.FTPIsConnected()) {
@@ -40,13 +43,13 @@ bool PickRemote(QString &Path, TPickMode Mode, bool MapToDrive, const QString &E
                                           [](const QString &P) { return DriveToFtp(P); });
     QString result;
     {
-        TFTPPickForm picker(Mode, Exts, server, ctx.FTPRoot);
-        picker.Navigate(start);
-        if (picker.Dir().isEmpty())
-            picker.Navigate(ctx.FTPRoot);
+        TFTPPickForm picker(Mode, Exts, server, ctx.FTPRoot, nullptr, ctx.Lister);
+        picker.Navigate(start, ctx.FTPRoot);
         if (picker.exec() != QDialog::Accepted)
             return false;
         result = picker.Result();
+        if (ReplaceAgreed)
+            *ReplaceAgreed = picker.ReplaceAgreed();
     }
     if (result.isEmpty())
         return false;
@@ -61,4 +64,13 @@ bool PickRemote(QString &Path, TPickMode Mode, bool MapToDrive, const QString &E
     }
     Path = drive;
     return true;
+}
+} // namespace
+
+bool PickRemote(QString &Path, TPickMode Mode, bool MapToDrive, const QString &Exts) {
+    return Pick(Path, Mode, MapToDrive, Exts, nullptr);
+}
+
+bool PickRemoteSave(QString &Path, const QString &Exts, bool &Replace) {
+    return Pick(Path, pmSave, false, Exts, &Replace);
 }

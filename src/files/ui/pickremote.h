@@ -6,12 +6,14 @@
 
 #include <functional>
 
+class TDirLister;
 class TFileServer;
 
 // What the picker needs of the main window: its session and its folders.
 struct TPickContext {
     TFileServer *Server = nullptr; // nullptr: the program's main session
     QString FTPRoot, FTPInitial, CurFTPDir;
+    TDirLister *Lister = nullptr;  // the worker that lists (nullptr: the picker's own)
 };
 // The main window registers where the current context comes from; without
 // one the main session's own settings apply.
@@ -19,3 +21,6 @@ void SetPickContextSource(std::function<TPickContext()> Source);
 TPickContext CurrentPickContext();
 
 bool PickRemote(QString &Path, TPickMode Mode, bool MapToDrive, const QString &Exts);
+// Save mode, the result as a server path; Replace: the presenter said yes to
+// replacing the file of the name chosen.
+bool PickRemoteSave(QString &Path, const QString &Exts, bool &Replace);

@@ -73,6 +73,7 @@ bool TPickState::ApplyListing(const QString &Requested, const TLoadDirResult &R,
         return false;
     Dir = listed;
     Rows = R.Rows;
+    Partial = R.Partial;
     if ((Mode == pmFile || Mode == pmSave) && !Exts.isEmpty()) {
         for (int i = int(Rows.size()) - 1; i >= 0; --i) {
             if (IsFolderRow(i) || IsUpRow(i))
@@ -94,11 +95,14 @@ QString TPickState::SavePath(const QString &Name) const {
     return JoinPath(Dir, n);
 }
 
-bool TPickState::Lists(const QString &FileName) const {
+TExists TPickState::SaveTarget(const QString &FileName, bool *Folder) const {
     for (int i = 0; i < Rows.size(); ++i)
-        if (!IsFolderRow(i) && !IsUpRow(i) && Rows[i].Caption.compare(FileName, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+        if (!IsUpRow(i) && Rows[i].Caption.compare(FileName, Qt::CaseInsensitive) == 0) {
+            if (Folder)
+                *Folder = IsFolderRow(i);
+            return TExists::Present;
+        }
+    return Partial ? TExists::CannotTell : TExists::Absent;
 }
 
 bool TPickState::IsFolderRow(int Row) const {

@@ -33,6 +33,9 @@ struct TPickState {
     QString FTPRoot = QStringLiteral("/");
     QString Dir;     // the folder shown; empty until one was listed
     TListRows Rows;  // its rows, filtered
+    // Some names of the folder could not be read: a name not among the rows
+    // may still be there.
+    bool Partial = false;
 
     // Takes a listing of Requested; false (nothing changed) when it failed.
     // The folder shown is the one the listing resolved.
@@ -52,8 +55,10 @@ struct TPickState {
     // extension of the filter added when it has none of them; empty when
     // the name is empty or names a folder path.
     QString SavePath(const QString &Name) const;
-    // Save mode: whether the folder shown lists a file of that name.
-    bool Lists(const QString &FileName) const;
+    // Save mode: whether the name is taken in the folder shown: present when
+    // listed (Folder: by a folder), cannot tell when not listed in a partial
+    // listing.
+    TExists SaveTarget(const QString &FileName, bool *Folder = nullptr) const;
     // The breadcrumb: (caption, folder) pairs; separators have an empty folder.
     struct TCrumbLabel {
         QString Caption, Path;

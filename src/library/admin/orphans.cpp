@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringDecoder>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -50,11 +51,12 @@ bool NameIn(const QStringList &Names, const QString &Name) {
 // The names of the files in a local folder, straight from the directory: the
 // kind comes with each entry (only a link, or a file system that does not
 // tell, costs a look at the file itself).
-bool LocalFileNames(const QString &Path, QStringList &Names) {
+TListing LocalFileNames(const QString &Path, QStringList &Names) {
     Names.clear();
     DIR *d = opendir(QFile::encodeName(Path).constData());
     if (!d)
-        return false;
+        return TListing::Failed;
+    bool unread = false;
     const int fd = dirfd(d);
     bool ok = true;
     for (;;) {
@@ -72,11 +74,19 @@ bool LocalFileNames(const QString &Path, QStringList &Names) {
             struct stat st;
             file = fstatat(fd, n, &st, 0) == 0 && S_ISREG(st.st_mode);
         }
-        if (file)
-            Names << QFile::decodeName(n);
+        if (!file)
+            continue;
+        // A name that is not UTF-8 is no name a track can have: a file the
+        // folder may hold under another spelling, so the folder is not read whole.
+        QStringDecoder strict(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString name = strict(QByteArrayView(n, qstrlen(n)));
+        if (strict.hasError())
+            unread = true;
+        else
+            Names << name;
     }
     closedir(d);
-    return ok;
+    return !ok ? TListing::Failed : unread ? TListing::Partial : TListing::Whole;
 }
 
 // The files of a server folder. A local-folder server is read directly
@@ -86,7 +96,7 @@ TListing ListFileNames(TBgSession &Bg, const QString &Dir, QStringList &Names) {
     if (Bg.Mode == fmLocal) {
         if (auto *local = dynamic_cast<TLocalSession *>(Bg.Session.get())) {
             const QString path = local->ToLocal(Dir.endsWith(QLatin1Char('/')) ? Dir : Dir + QLatin1Char('/'));
-            return !path.isEmpty() && LocalFileNames(path, Names) ? TListing::Whole : TListing::Failed;
+            return path.isEmpty() ? TListing::Failed : LocalFileNames(path, Names);
         }
     }
     return BgListWhole(Bg, Dir, &Names, false);
@@ -390,6 +400,8 @@ bool CheckEntriesOnServer(TBgSession &Bg, const TRootMaps &Roots, TOrphanEntries
             // A file may stand on a line that could not be read: the
             // folder's tracks are left as they are, and the folder reported.
             Check.UnreadDirs << dir;
+            for (int k = start[d]; k < start[d + 1]; ++k)
+                Entries[order[k]].Unchecked = true;
             WriteLog(false, Unit, QStringLiteral("CheckEntriesOnServer"),
                      QStringLiteral("Listing not fully readable, tracks not checked: ") + dir);
             if ((d + 1) % step == 0)

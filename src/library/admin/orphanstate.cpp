@@ -6,6 +6,8 @@
 
 bool OrphanOutside(const TOrphanEntry &E) { return E.DirFtp.isEmpty(); }
 
+bool OrphanNotChecked(const TOrphanEntry &E) { return OrphanOutside(E) || E.Unchecked; }
+
 void TOrphanState::Fill() {
     Items.clear();
     Items.reserve(Setup.Entries.size());
@@ -13,7 +15,7 @@ void TOrphanState::Fill() {
         const TOrphanEntry &e = Setup.Entries[i];
         TOrphanItem it;
         it.Entry = i;
-        it.Ticked = !OrphanOutside(e) && (Setup.Purpose == opCleanUp) == e.Missing;
+        it.Ticked = !OrphanNotChecked(e) && (Setup.Purpose == opCleanUp) == e.Missing;
         Items.append(it);
     }
 }
@@ -33,7 +35,7 @@ const TOrphanEntry *TOrphanState::EntryOfRow(int Row) const {
 int TOrphanState::MissingRows() const {
     int n = 0;
     for (int r = 0; r < Items.size(); ++r)
-        if (const TOrphanEntry *e = EntryOfRow(r); e && !OrphanOutside(*e) && e->Missing)
+        if (const TOrphanEntry *e = EntryOfRow(r); e && !OrphanNotChecked(*e) && e->Missing)
             ++n;
     return n;
 }
@@ -41,7 +43,7 @@ int TOrphanState::MissingRows() const {
 int TOrphanState::FoundRows() const {
     int n = 0;
     for (int r = 0; r < Items.size(); ++r)
-        if (const TOrphanEntry *e = EntryOfRow(r); e && !OrphanOutside(*e) && !e->Missing)
+        if (const TOrphanEntry *e = EntryOfRow(r); e && !OrphanNotChecked(*e) && !e->Missing)
             ++n;
     return n;
 }
@@ -50,6 +52,8 @@ QString TOrphanState::StateText(const TOrphanEntry &E) const {
     // An entry under no root was never looked for: saying "found" would be wrong.
     if (OrphanOutside(E))
         return Tr(QStringLiteral("Orph-St-Outside"));
+    if (E.Unchecked)
+        return Tr(QStringLiteral("Orph-St-Unchecked"));
     return Tr(E.Missing ? QStringLiteral("Orph-St-Missing") : QStringLiteral("Orph-St-Found"));
 }
 
@@ -92,7 +96,7 @@ TOrphanState::TPlan TOrphanState::PlanAction(bool Delete) const {
             continue;
         ++p.Ticked;
         const TOrphanEntry *e = EntryOfRow(r);
-        if (!e || OrphanOutside(*e) || e->Missing != Delete) {
+        if (!e || OrphanNotChecked(*e) || e->Missing != Delete) {
             ++p.Skipped;
             continue;
         }

@@ -54,6 +54,9 @@ struct TOrphanItem {
 
 // An entry whose drive path lies under no root: it was never checked.
 bool OrphanOutside(const TOrphanEntry &E);
+// Outside, or in a folder that could not be read whole: whether its file is
+// there is not known, so no action takes it.
+bool OrphanNotChecked(const TOrphanEntry &E);
 
 struct TOrphanState {
     TOrphanReviewSetup Setup;
@@ -62,7 +65,7 @@ struct TOrphanState {
     bool Busy = false;        // an action writes
 
     // Rows from the entries: a missing entry ticked for a clean-up, a found
-    // one for a restore; an outside entry never.
+    // one for a restore; an entry that was not checked never.
     void Fill();
     int ItemEntryIndex(int Row) const;
     const TOrphanEntry *EntryOfRow(int Row) const;

@@ -1,10 +1,8 @@
 #pragma once
-// Puts a trimmed file on the file server so that no moment leaves a half
-// file under the real name: the upload goes to a temporary name beside the
-// target, its size is checked, and only then is it renamed into place. A
-// voice track replaces itself (the old file is set aside until the new one
-// stands, and put back when the rename fails); a new name never replaces a
-// file that exists.
+// Puts a trimmed file (or a new voice track) on the file server through the
+// one write routine (ServerWrite): no moment leaves a half file under the
+// real name, a voice track replaces itself, and a new name never replaces a
+// file that exists or one whose folder cannot tell.
 
 #include <QString>
 
@@ -13,7 +11,8 @@ class ITransferObserver;
 
 struct TTrimUploadResult {
     bool Ok = false;
-    bool Exists = false; // refused: a file of the target's name exists
+    bool Exists = false;     // refused: a file of the target's name exists
+    bool CannotTell = false; // refused: the folder's listing cannot tell whether it does
     QString Error;       // for the log
     QString Reason;      // the server's own word on the failure, for the presenter; empty: none
 };
@@ -23,3 +22,4 @@ struct TTrimUploadResult {
 // Observer (may be null) follows the upload of the file's bytes.
 TTrimUploadResult TrimUpload(IFileSession &Session, const QString &LocalFile, const QString &TargetPath,
                              bool ReplaceTarget, ITransferObserver *Observer = nullptr);
+

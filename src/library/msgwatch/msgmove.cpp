@@ -1,35 +1,16 @@
 #include "msgmove.h"
 
 #include "files/bgsession.h"
+#include "files/serverwrite.h"
 #include "msgnames.h"
 
 namespace {
-void EnsureFolder(TBgSession &S, const QString &Dir) {
-    const int slash = Dir.lastIndexOf(QLatin1Char('/'));
-    const QString parent = slash > 0 ? Dir.left(slash) : QStringLiteral("/");
-    // Also made when the parent cannot be listed: a failure there shows in
-    // the rename that follows.
-    if (BgNameTaken(S, parent, Dir.mid(slash + 1)) != TExists::Present)
-        S.Session->MakeDir(Dir);
-}
-
-enum class TTry { Moved, Taken, CannotTell, Refused };
-
-TTry RenameIfFree(TBgSession &S, const TMsgMoveJob &Job, const QString &Name, QString &Why) {
-    switch (BgNameTaken(S, Job.ToDir, Name)) {
-    case TExists::CannotTell:
-        Why = QStringLiteral("cannot tell whether the name is free: ") + Name;
-        return TTry::CannotTell;
-    case TExists::Present:
-        Why = QStringLiteral("name taken: ") + Name;
-        return TTry::Taken;
-    case TExists::Absent:
-        break;
-    }
-    if (S.Session->Rename(Job.From, MsgJoin(Job.ToDir, Name)))
-        return TTry::Moved;
-    Why = S.Session->LastError();
-    return TTry::Refused;
+TServerWriteResult MoveTo(TBgSession &S, const TMsgMoveJob &Job, const QString &Name) {
+    TServerWrite w;
+    w.Kind = TWriteKind::Rename;
+    w.From = Job.From;
+    w.To = MsgJoin(Job.ToDir, Name);
+    return ServerWrite(*S.Session, w);
 }
 } // namespace
 
@@ -39,25 +20,47 @@ TMsgMoveResult MsgMoveOnSession(TBgSession &S, const TMsgMoveJob &Job) {
         r.Why = QStringLiteral("no session");
         return r;
     }
-    if (Job.MakeDir)
-        EnsureFolder(S, Job.ToDir);
-    QString why;
-    const TTry first = RenameIfFree(S, Job, Job.Name, why);
-    if (first == TTry::Moved) {
+    if (Job.MakeDir) {
+        // Also tried when the parent cannot be listed: a failure there shows
+        // in the move that follows.
+        TServerWrite dir;
+        dir.Kind = TWriteKind::MakeDir;
+        dir.To = Job.ToDir;
+        ServerWrite(*S.Session, dir);
+    }
+    TServerWriteResult first = MoveTo(S, Job, Job.Name);
+    r.Outcome = first.Outcome;
+    if (first.Ok()) {
         r.Ok = true;
         r.NewName = Job.Name;
         return r;
     }
-    r.Why = why;
-    // Only a name known to be taken, or a rename the server refused, tries
-    // the clash name; a name whose state cannot be told stops here.
-    if (Job.ClashName.isEmpty() || first == TTry::CannotTell)
+    r.Why = first.Error;
+    r.Reason = first.Reason;
+    // Only a name known to be taken, or a move the server refused, tries the
+    // clash name; a name whose state cannot be told stops here.
+    if (Job.ClashName.isEmpty() || first.Outcome == TWriteOutcome::CannotTell)
         return r;
-    if (RenameIfFree(S, Job, Job.ClashName, why) == TTry::Moved) {
+    const TServerWriteResult second = MoveTo(S, Job, Job.ClashName);
+    if (second.Ok()) {
         r.Ok = true;
         r.NewName = Job.ClashName;
+        r.Outcome = TWriteOutcome::Done;
         return r;
     }
-    r.Why += QStringLiteral("; ") + why;
+    r.Why += QStringLiteral("; ") + second.Error;
+    if (second.Outcome == TWriteOutcome::CannotTell)
+        r.Outcome = TWriteOutcome::CannotTell;
+    if (r.Reason.isEmpty())
+        r.Reason = second.Reason;
     return r;
+}
+
+QString MoveRefusalText(const TMsgMoveResult &R, const QString &Name) {
+    if (R.Ok)
+        return QString();
+    TServerWriteResult w;
+    w.Outcome = R.Outcome;
+    w.Reason = R.Reason;
+    return ServerWriteRefusalText(w, Name);
 }

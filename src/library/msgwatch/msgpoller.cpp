@@ -78,7 +78,9 @@ void TMsgPoller::Poll(quint64 Gen, const TFileServerSettings &Settings, const QS
                 return;
             }
             r.Opened = true;
-            r.Ok = BgList(sh->Session, Folder, &r.Files, false);
+            const TListing listed = BgListWhole(sh->Session, Folder, &r.Files, false);
+            r.Ok = listed != TListing::Failed;
+            r.Partial = listed == TListing::Partial;
             if (!r.Ok) {
                 r.Files.clear();
                 // The next poll opens a new session.

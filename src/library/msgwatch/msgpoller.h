@@ -21,6 +21,7 @@ struct TMsgPollResult {
     quint64 Gen = 0;
     bool Opened = false; // a session was there or could be opened
     bool Ok = false;     // the folder was listed
+    bool Partial = false; // listed, but some names could not be read: a message may be missing from Files
     QStringList Files;
 };
 

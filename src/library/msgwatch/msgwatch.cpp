@@ -30,6 +30,7 @@ void TMsgWatch::Setup(const QString &Section) {
     FFiles.clear();
     FNewFiles.clear();
     ClearNew();
+    FPartialSaid = false;
     FPollTicks = 0;
     FSection = Section;
     auto read = [this, &Section](const char *Key, const QString &Default) {
@@ -94,7 +95,20 @@ void TMsgWatch::PollResult(const TMsgPollResult &R) {
     if (R.Gen != FGen)
         return; // settings changed meanwhile
     FPolling = false;
+    if (R.Ok && R.Partial) {
+        // A message may stand on a name that could not be read: the lists
+        // stay as they were (nothing announced, nothing reported gone), and
+        // the presenter hears it once until the folder reads whole again.
+        WriteLog(false, Unit, QStringLiteral("StartPoll"), QStringLiteral("listing not fully readable"), FFolder);
+        if (!FPartialSaid) {
+            FPartialSaid = true;
+            StatusAdd(Tr(QStringLiteral("Msg-Partial-Msg")), true);
+        }
+        emit Polled(false);
+        return;
+    }
     if (R.Ok) {
+        FPartialSaid = false;
         MergeListing(R.Files);
     } else if (R.Opened) {
         WriteLog(true, Unit, QStringLiteral("StartPoll"), QStringLiteral("listing failed"), FFolder);
@@ -170,7 +184,7 @@ void TMsgWatch::Move(const QString &FileName, const QString &Sub, TMoveDone Done
     const TMsgMoveJob job = MoveJob(FileName, Sub);
     if (job.From.isEmpty() || MovePending(FileName)) {
         if (Done)
-            Done(false, FileName);
+            Done(false, FileName, QString());
         return;
     }
     ++FMoves;
@@ -186,7 +200,7 @@ void TMsgWatch::Move(const QString &FileName, const QString &Sub, TMoveDone Done
                          QLatin1Char(')'));
         }
         if (Done)
-            Done(R.Ok, R.Ok ? R.NewName : FileName);
+            Done(R.Ok, R.Ok ? R.NewName : FileName, MoveRefusalText(R, FileName));
     });
 }
 
@@ -194,7 +208,7 @@ void TMsgWatch::MoveBack(const QString &Name, const QString &NewName, const QStr
     const TMsgMoveJob job = MoveBackJob(Name, NewName, Sub);
     if (job.From.isEmpty()) {
         if (Done)
-            Done(false, Name);
+            Done(false, Name, QString());
         return;
     }
     ++FMoves;
@@ -205,7 +219,7 @@ void TMsgWatch::MoveBack(const QString &Name, const QString &NewName, const QStr
         else
             WriteLog(false, Unit, QStringLiteral("MsgMoveBack"), QStringLiteral("could not move back"), R.Why);
         if (Done)
-            Done(R.Ok, R.Ok ? NewName : Name);
+            Done(R.Ok, R.Ok ? NewName : Name, MoveRefusalText(R, NewName));
     });
 }
 

@@ -95,7 +95,10 @@ public:
     // never waits for the server); Done follows on the main thread with
     // whether it worked and the name the file got. A refused move calls
     // Done at once.
-    using TMoveDone = std::function<void(bool Ok, const QString &NewName)>;
+    // Why: what the presenter hears of a move that was not done (the name
+    // taken, the folder that could not be read, the server's words); empty
+    // when it was done or nothing more can be said.
+    using TMoveDone = std::function<void(bool Ok, const QString &NewName, const QString &Why)>;
     // A message into a subfolder (made on first use), under its own name or,
     // when that is taken, the clash name; never onto a name the server
     // cannot tell is free. A moved message leaves the lists; a failed move
@@ -125,7 +128,7 @@ public:
     int PendingPolls() const { return FPoller ? FPoller->Pending() : 0; }
 
 signals:
-    // A poll's result was taken (Ok: the folder was listed). Not for a
+    // A poll's result was taken (Ok: the folder was listed whole). Not for a
     // result that a new setup made stale.
     void Polled(bool Ok);
 
@@ -144,6 +147,7 @@ private:
     QStringList FMoving; // messages whose move is on its way
     int FNewCount = 0, FBlinkTicks = 0, FPollTicks = 0, FMoves = 0;
     bool FBlink = false, FPolling = false, FFirstPoll = false;
+    bool FPartialSaid = false; // "could not be read whole" said since the last whole listing
 };
 
 // The program's one watcher (main thread).

@@ -3,7 +3,6 @@
 #include "core/log.h"
 #include "files/bgsession.h"
 #include "library/analysis/trimencode.h"
-#include "library/analysis/trimupload.h"
 #include "platform/audio/audiocapture.h"
 #include "platform/audio/audiodecoder.h"
 #include "platform/audio/encoderpipesink.h"
@@ -23,14 +22,6 @@ namespace {
 const QString Unit = QStringLiteral("AudioPlayer");
 
 int FormatOf(int Format) { return Format == 0 || Format == 2 ? Format : 1; }
-
-// A name already used gets a number after its seconds: "…_14-05-09-2.mp3".
-QString Numbered(const QString &Name, int N)
-{
-    const int Dot = Name.lastIndexOf(QLatin1Char('.'));
-    return Dot < 0 ? Name + QStringLiteral("-%1").arg(N)
-                   : Name.left(Dot) + QStringLiteral("-%1").arg(N) + Name.mid(Dot);
-}
 
 // The take must hold what was recorded, give or take 50 ms of the encoder's
 // rounding: a cut-off file is never uploaded as if it were whole.
@@ -477,7 +468,7 @@ QString TVoiceRecorder::NextUploadName(const QDateTime &Time, const QString &Ext
     const QString Base = UploadName(Time, Ext);
     QString Name = Base;
     for (int N = 2; FNames.contains(Name.toLower()); ++N)
-        Name = Numbered(Base, N);
+        Name = NumberedName(Base, N); // "…_14-05-09-2.mp3"
     FNames.insert(Name.toLower());
     return Name;
 }
@@ -503,18 +494,11 @@ quint64 TVoiceRecorder::Upload(const TRecTake &Take, const QString &Name, const 
                 Ok = false;
                 Error = QStringLiteral("no connection to the file server");
             } else {
-                const QString Dir = VTDir.endsWith(QLatin1Char('/')) ? VTDir : VTDir + QLatin1Char('/');
                 // Another workstation may have a voice track of the same second.
-                for (int N = 2;; ++N) {
-                    const TTrimUploadResult R = TrimUpload(*Bg.Session, Take.File, Dir + Final, false);
-                    if (R.Ok)
-                        break;
-                    if (!R.Exists || N > 99) {
-                        Ok = false;
-                        Error = R.Error;
-                        break;
-                    }
-                    Final = Numbered(Name, N);
+                const TServerWriteResult R = ServerWriteNewName(*Bg.Session, Take.File, VTDir, Name, Final);
+                if (!R.Ok()) {
+                    Ok = false;
+                    Error = R.Error;
                 }
                 BgClose(Bg);
             }

@@ -67,13 +67,15 @@ QString TMsgFormState::TrashQuestion(int N) {
                         QStringLiteral("Move the %d chosen messages into the trash?"), {N});
 }
 
-QString TMsgFormState::TrashReport(int Moved, int Failed, bool &Box) {
+QString TMsgFormState::TrashReport(int Moved, int Failed, bool &Box, const QString &Why) {
     if (Failed == 0) {
         Box = false;
         return MsgTextCount(Moved, QStringLiteral("Msg-Trash-OK-Msg"), QStringLiteral("One message moved into the trash."),
                             QStringLiteral("%d messages moved into the trash."), {Moved});
     }
     Box = true;
-    return MsgTextCount(Failed, QStringLiteral("Msg-Trash-Err-Msg"), QStringLiteral("One message could not be moved."),
-                        QStringLiteral("%d messages could not be moved."), {Failed});
+    const QString text = MsgTextCount(Failed, QStringLiteral("Msg-Trash-Err-Msg"),
+                                      QStringLiteral("One message could not be moved."),
+                                      QStringLiteral("%d messages could not be moved."), {Failed});
+    return Why.isEmpty() ? text : text + QLatin1Char(' ') + Why;
 }

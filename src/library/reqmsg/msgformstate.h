@@ -39,5 +39,6 @@ struct TMsgFormState {
     static QString InsertReport(int Outside, int Inserted, int Failed, bool &Box, const QString &Refusal = {},
                                 const QString &Place = {});
     static QString TrashQuestion(int N);
-    static QString TrashReport(int Moved, int Failed, bool &Box);
+    // Why: the reason of the first refusal (appended when given).
+    static QString TrashReport(int Moved, int Failed, bool &Box, const QString &Why = QString());
 };

@@ -9,6 +9,7 @@
 #include "core/strictdecimal.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
+#include "mainwindow/filetab/rules/filetabrules.h"
 #include "files/fileserver.h"
 #include "files/listrows.h"
 #include "files/pathnames.h"
@@ -30,10 +31,6 @@ namespace {
 const QString Module = QStringLiteral("MainFrm");
 // On-air list: the playout position ("#") column.
 constexpr int ColIndex = 4;
-
-QString JoinServerPath(const QString &Dir, const QString &Name) {
-    return Dir.endsWith(QLatin1Char('/')) ? Dir + Name : Dir + QLatin1Char('/') + Name;
-}
 } // namespace
 
 TFileDrop::TFileDrop(IFileDropHost &Host) : QObject(&Host.Window()), FHost(Host) {
@@ -152,10 +149,13 @@ bool TFileDrop::Work(const QStringList &Files, bool Drop, const QPoint &Pt) {
         const QFileInfo fi(Local);
         return fi.isFile() && IsSafeEntryName(fi.fileName());
     };
-    // An audio file that is there and could be uploaded to Remote.
-    auto uploadAudio = [&usable](const QString &Local, const QString &Remote) {
+    // An audio file that is there and could be uploaded to Remote (a file
+    // of that name stays: the new one takes the next free number, and
+    // Remote becomes its path).
+    auto uploadAudio = [&usable](const QString &Local, QString &Remote) {
         return usable(Local) && IsAudioFile(Remote) &&
-               MainFileServer().FTPSaveFile(TUploadSender::FTPUpload, Remote, Local);
+               MainFileServer().FTPSaveFile(TUploadSender::FTPUpload, Remote, Local, QString(), nullptr, false, nullptr,
+                                            &Remote);
     };
     int count = 0;
     if (page == f.FileTabPage()) {
@@ -166,8 +166,9 @@ bool TFileDrop::Work(const QStringList &Files, bool Drop, const QPoint &Pt) {
         for (const QString &local : Files) {
             if (!usable(local))
                 continue;
-            if (MainFileServer().FTPSaveFile(TUploadSender::FTPUpload,
-                                             JoinServerPath(dir, QFileInfo(local).fileName()), local))
+            QString stored;
+            if (MainFileServer().FTPSaveFile(TUploadSender::FTPUpload, JoinServerPath(dir, QFileInfo(local).fileName()),
+                                             local, QString(), nullptr, false, nullptr, &stored))
                 ++count;
         }
         if (count > 0) {
@@ -223,7 +224,7 @@ bool TFileDrop::Work(const QStringList &Files, bool Drop, const QPoint &Pt) {
         const int first = PlayListIndex(Drop, Pt);
         for (const QString &localFile : Files) {
             const QString name = QFileInfo(localFile).fileName();
-            const QString remote = UsrUploadDir + name;
+            QString remote = UsrUploadDir + name;
             if (!uploadAudio(localFile, remote))
                 continue;
             const int at = first + count;

@@ -7,6 +7,7 @@
 #include "core/texts/texts.h"
 #include "filepanels.h"
 #include "files/fileserver.h"
+#include "files/serverwrite.h"
 #include "files/ui/editfrm.h"
 #include "mainwindow/filetab/rules/filetabrules.h"
 #include "mainwindow/shell/mainstate.h"
@@ -181,11 +182,16 @@ void TFileTabActions::FTPMkDir1Execute(QObject *Sender) {
     name = name.trimmed();
     if (name.isEmpty() || !NameAccepted(name))
         return;
-    if (MainFileServer().FTPRemoteMkDir(JoinServerPath(FtpDir(), name)))
-        StatusAdd(TransLang(QStringLiteral("FTP-MkDir-OK-Msg"), {name}), true);
-    else
-        StatusAdd(Tr(QStringLiteral("FTP-MkDir-Err-Msg")), true);
-    FTPUpdChildDir(FtpList());
+    TServerWrite w;
+    w.Kind = TWriteKind::MakeDir;
+    w.To = JoinServerPath(FtpDir(), name);
+    Write(w, [this, name](const TServerWriteResult &R) {
+        if (R.Ok())
+            StatusAdd(TransLang(QStringLiteral("FTP-MkDir-OK-Msg"), {name}), true);
+        else
+            SayRefusal(R, name, Tr(QStringLiteral("FTP-MkDir-Err-Msg")));
+        FTPUpdChildDir(FtpList());
+    });
 }
 
 // ---- rename -------------------------------------------------------------------
@@ -220,29 +226,43 @@ void TFileTabActions::FTPRenDir1Execute(QObject *Sender) {
         return;
     const QString oldPath = JoinServerPath(folder, oldName);
     const QString newPath = JoinServerPath(folder, newName);
-    const bool ok = MainFileServer().FTPRemoteRename(oldPath, newPath);
-    if (ok)
-        StatusAdd(TransLang(QStringLiteral("FTP-Ren-OK-Msg"), {newName}), true);
+    // On a worker, through the one write routine: a file of the new name is
+    // replaced only on the presenter's yes (asked there), never by the
+    // server's rename on its own.
+    TServerWrite w;
+    w.Kind = TWriteKind::Rename;
+    w.From = oldPath;
+    w.To = newPath;
+    Write(w, [this, kind, list, folder, fromFtp, isFolder, oldPath, newPath, newName](const TServerWriteResult &R) {
+        Renamed(R, kind, list, folder, fromFtp, isFolder, oldPath, newPath, newName);
+    });
+}
+
+void TFileTabActions::Renamed(const TServerWriteResult &R, TPanelKind Kind, QTreeWidget *List, const QString &Folder,
+                              bool FromFtp, bool IsFolder, const QString &OldPath, const QString &NewPath,
+                              const QString &NewName) {
+    if (R.Ok())
+        StatusAdd(TransLang(QStringLiteral("FTP-Ren-OK-Msg"), {NewName}), true);
     else
-        StatusAdd(Tr(QStringLiteral("FTP-Ren-Err-Msg")), true);
-    if (ok && fromFtp && isFolder) {
+        SayRefusal(R, NewName, Tr(QStringLiteral("FTP-Ren-Err-Msg")));
+    if (R.Ok() && FromFtp && IsFolder) {
         // Source pages that showed the folder (or one below it) follow it.
         bool moved = false;
         for (const TPanelKind k : kSources) {
             const QString d = FPanels.Dir(k);
-            if (d == oldPath || d.startsWith(oldPath + QLatin1Char('/'))) {
-                FPanels.SetPanelDir(k, newPath + d.mid(oldPath.size()));
+            if (d == OldPath || d.startsWith(OldPath + QLatin1Char('/'))) {
+                FPanels.SetPanelDir(k, NewPath + d.mid(OldPath.size()));
                 moved = true;
             }
         }
         if (moved && !FHost.PresetCaption().isEmpty())
             PresetModified = true;
     }
-    if (kind == TPanelKind::FTP) {
-        FTPUpdChildDir(list); // the file tab and every source list of that folder
+    if (Kind == TPanelKind::FTP) {
+        FTPUpdChildDir(List); // the file tab and every source list of that folder
     } else {
-        FPanels.FTPLoadDir(folder, list);
-        FTPUpdChildDir(list);
+        FPanels.FTPLoadDir(Folder, List);
+        FTPUpdChildDir(List);
     }
 }
 
@@ -261,16 +281,47 @@ void TFileTabActions::FTPUpload1Execute(QObject *) {
     const QString name = QFileInfo(local).fileName();
     if (!NameAccepted(name))
         return;
-    bool aborted = false;
-    const bool ok = MainFileServer().FTPSaveFile(TUploadSender::FTPUpload, JoinServerPath(dir, name), local,
-                                                 FPanels.Dir(TPanelKind::VT), &aborted);
-    if (aborted)
+    if (!FHost.FTPDoConnect())
         return;
-    if (ok)
-        StatusAdd(TransLang(QStringLiteral("FTP-Upl-OK-Msg"), {name, dir}), true);
-    else
-        StatusAdd(TransLang(QStringLiteral("FTP-Upl-Err-Msg"), {name}), true);
-    FTPUpdChildDir(FtpList());
+    TServerWrite w;
+    w.Kind = TWriteKind::Upload;
+    w.From = local;
+    w.To = JoinServerPath(dir, name);
+    // The bytes go on a worker; the status bar shows them as they go.
+    TTransferProgress &progress = MainFileServer().Progress();
+    Write(
+        w,
+        [this, name, dir, &progress](const TServerWriteResult &R) {
+            progress.StepsDone();
+            if (R.Ok())
+                StatusAdd(TransLang(QStringLiteral("FTP-Upl-OK-Msg"), {name, dir}), true);
+            else
+                SayRefusal(R, name, TransLang(QStringLiteral("FTP-Upl-Err-Msg"), {name}));
+            FTPUpdChildDir(FtpList());
+        },
+        [&progress](qint64 Count, qint64 Size, qint64 Ms) { progress.Step(TWorkMode::Write, Count, Size, Ms); });
+}
+
+// ---- writes -------------------------------------------------------------------
+
+void TFileTabActions::Write(const TServerWrite &W, std::function<void(const TServerWriteResult &)> Done,
+                            TServerWriteStep Progress) {
+    ++FWrites;
+    ServerWriteAsync(
+        MainFileServer().BgSettings(), W, this,
+        [this, Done](const TServerWriteResult &R) {
+            --FWrites;
+            Done(R);
+        },
+        std::move(Progress));
+}
+
+void TFileTabActions::SayRefusal(const TServerWriteResult &R, const QString &Name, const QString &Failed) {
+    const QString why = ServerWriteRefusalText(R, Name);
+    if (R.Outcome == TWriteOutcome::Failed)
+        StatusAdd(Failed, true);
+    if (!why.isEmpty())
+        StatusAdd(why, true);
 }
 
 // ---- reloads ------------------------------------------------------------------

@@ -6,9 +6,11 @@
 // choosers go through the dialog service; every outcome is spoken.
 
 #include "files/listrows.h"
+#include "files/serverwrite.h"
 #include "mainwindow/shell/rules/handlertable.h"
 
 #include <QObject>
+#include <functional>
 
 class IFilePanelsHost;
 class TFilePanels;
@@ -33,8 +35,21 @@ public:
     // tab and every source list showing its folder; Sender ListVT reloads the
     // file tab when it shows the voice-track folder.
     void FTPUpdChildDir(QObject *Sender);
+    // Writes handed to a worker whose outcome has not come back yet.
+    int WritesPending() const { return FWrites; }
 
 private:
+    // Every write runs on a worker through the one write routine (a file
+    // that is there is replaced only on the presenter's yes, asked there);
+    // Done follows on the window's thread.
+    void Write(const TServerWrite &W, std::function<void(const TServerWriteResult &)> Done,
+               TServerWriteStep Progress = {});
+    // Says a write that was not done: Failed (the action's own words) for a
+    // failure, and the reason (the name taken, the folder that could not be
+    // read, the server's words).
+    static void SayRefusal(const TServerWriteResult &R, const QString &Name, const QString &Failed);
+    void Renamed(const TServerWriteResult &R, TPanelKind Kind, QTreeWidget *List, const QString &Folder, bool FromFtp,
+                 bool IsFolder, const QString &OldPath, const QString &NewPath, const QString &NewName);
     // The one selected row of a list, or nullptr.
     static QTreeWidgetItem *OneSelected(const QTreeWidget *List);
     QTreeWidget *FtpList() const;
@@ -42,4 +57,5 @@ private:
 
     IFilePanelsHost &FHost;
     TFilePanels &FPanels;
+    int FWrites = 0;
 };

@@ -19,6 +19,7 @@
 #include "files/listrows.h"
 #include "widgets/dialoglook.h"
 #include "files/ui/pickremote.h"
+#include "mainwindow/filetab/filepanels.h"
 #include "widgets/layouthelpers.h"
 #include "mainwindow/shell/mainstate.h"
 #include "mainwindow/onair/rules/onairlogic.h"
@@ -50,6 +51,7 @@ void EnsureDialogSeams() {
         c.FTPRoot = FTPRoot;
         c.FTPInitial = FTPInitial;
         c.CurFTPDir = MainForm ? MainForm->PanelDir(TPanelKind::FTP) : QString();
+        c.Lister = MainForm ? &MainForm->FilePanels().Lister() : nullptr;
         return c;
     });
 }

@@ -8,7 +8,6 @@
 #include "core/log.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
-#include "files/localsession.h"
 #include "files/playlist/playlistformat.h"
 #include "files/ui/pickremote.h"
 #include "mainwindow/onair/rules/onairlogic.h"
@@ -140,14 +139,16 @@ bool TMainForm::LoadPlaylistFile(const QString &RemotePath, int Index) {
 namespace {
 // A playlist that has no name yet: the server picker in save mode, opened in
 // the playlist folder (that of the on-air playlist, else the file tab's);
-// empty when no name was chosen, which is said.
-QString AskNewPlaylistPath(IPlaylistFiles &Files, const QString &OnAirCaption, const QString &FileTabDir) {
+// empty when no name was chosen, which is said. Replace: the presenter said
+// yes to replacing a file of that name.
+QString AskNewPlaylistPath(IPlaylistFiles &Files, const QString &OnAirCaption, const QString &FileTabDir,
+                           bool &Replace) {
     QString folder = Files.DriveToFtp(OnAirFolderPart(OnAirCaption));
     if (folder.isEmpty())
         folder = FileTabDir;
     StatusAdd(Tr(QStringLiteral("PL-Save-Pick-Msg")), true);
     QString path = folder.isEmpty() ? QString() : (folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
-    if (!PickRemote(path, pmSave, false, QStringLiteral(".m3u8")) || path.isEmpty()) {
+    if (!PickRemoteSave(path, QStringLiteral(".m3u8"), Replace) || path.isEmpty()) {
         StatusAdd(Tr(QStringLiteral("PL-Save-NoName-Msg")), true);
         return QString();
     }
@@ -168,8 +169,10 @@ bool TMainForm::FTPSaveList(bool QueueWhenBusy) {
         return false;
     }
     QString path = PnlPlay->Caption();
+    // The playlist saved under the name it has replaces its own file.
+    bool replace = true;
     if (path.isEmpty()) {
-        path = AskNewPlaylistPath(PlaylistFiles(), PnlOnAir->Caption(), PanelDir(TPanelKind::FTP));
+        path = AskNewPlaylistPath(PlaylistFiles(), PnlOnAir->Caption(), PanelDir(TPanelKind::FTP), replace);
         if (path.isEmpty() || SaveBusy)
             return false;
         // From now on the editor holds the playlist under that name.
@@ -189,46 +192,36 @@ bool TMainForm::FTPSaveList(bool QueueWhenBusy) {
     IPlaylistFiles &files = PlaylistFiles();
     const quint64 gen = FPLOpenGen;
     const quint64 edits = PLEditCount; // the edits the copy holds
-    if (files.IsLocalMode()) {
-        const QString target = files.FtpToLocal(path);
-        QString err;
-        bool ok = !target.isEmpty();
-        if (!ok)
-            err = QStringLiteral("path outside the mapped roots");
-        if (ok && !QDir().mkpath(QFileInfo(target).absolutePath())) {
-            ok = false;
-            err = QStringLiteral("folder not created");
-        }
-        // Replaced in one step: a copy that fails leaves the old playlist.
-        if (ok && !ReplaceFileWith(tmp, target, err))
-            ok = false;
-        if (ok)
-            WriteLog(true, Module, QStringLiteral("FTPSaveList(Local)"), QStringLiteral("OK"), QStringLiteral("File: ") + path);
-        else
-            WriteLog(false, Module, QStringLiteral("FTPSaveList(Local)"), err, QStringLiteral("File: ") + path);
-        SaveReport(ok, path, tmp, gen, edits);
-        return true;
-    }
     const IPlaylistFiles::TUploadJob job = files.MakeUploadJob();
-    SaveBusy = true;
-    QPointer<TMainForm> self = this;
-    QThread *worker = QThread::create([self, job, path, tmp, gen, edits] {
-        QString err;
-        bool ok = false;
+    // Through the one write routine: a failed copy leaves the old playlist,
+    // and a file of a new name is replaced only on the presenter's yes.
+    const auto run = [job, path, tmp, replace] {
+        TServerWriteResult r;
         try {
-            ok = job.Run && job.Run(tmp, path, err);
+            if (job.Run)
+                r = job.Run(tmp, path, replace);
         } catch (const std::exception &E) {
-            err = QString::fromUtf8(E.what());
+            r.Error = QString::fromUtf8(E.what());
         }
-        if (ok)
+        if (r.Ok())
             WriteLog(true, Module, job.Routine, QStringLiteral("OK"), QStringLiteral("File: ") + path);
         else
-            WriteLog(false, Module, job.Routine, err, QStringLiteral("File: ") + path);
+            WriteLog(false, Module, job.Routine, r.Error, QStringLiteral("File: ") + path);
+        return r;
+    };
+    if (files.IsLocalMode()) {
+        SaveReport(run(), path, tmp, gen, edits);
+        return true;
+    }
+    SaveBusy = true;
+    QPointer<TMainForm> self = this;
+    QThread *worker = QThread::create([self, run, path, tmp, gen, edits] {
+        const TServerWriteResult r = run();
         QMetaObject::invokeMethod(
             qApp,
-            [self, ok, path, tmp, gen, edits] {
+            [self, r, path, tmp, gen, edits] {
                 if (self)
-                    self->SaveReport(ok, path, tmp, gen, edits);
+                    self->SaveReport(r, path, tmp, gen, edits);
                 else
                     SaveBusy = false;
             },
@@ -239,9 +232,10 @@ bool TMainForm::FTPSaveList(bool QueueWhenBusy) {
     return true;
 }
 
-void TMainForm::SaveReport(bool Ok, const QString &Path, const QString &TempFile, quint64 OpenGen, quint64 Edits) {
+void TMainForm::SaveReport(const TServerWriteResult &Result, const QString &Path, const QString &TempFile,
+                           quint64 OpenGen, quint64 Edits) {
     SaveBusy = false;
-    if (Ok) {
+    if (Result.Ok()) {
         QFile::remove(TempFile);
         // Only the playlist that was saved is marked saved; the editor may
         // have moved on to another one meanwhile. An edit made while the
@@ -253,7 +247,11 @@ void TMainForm::SaveReport(bool Ok, const QString &Path, const QString &TempFile
         StatusAdd(TransLang(QStringLiteral("PL-Save-Conf-Msg"), {Path}), true);
     } else {
         // The copy stays, so the edits survive even when the editor has moved on.
-        StatusAdd(Tr(QStringLiteral("FTP-Err-Con-Fail")), true);
+        const QString why = ServerWriteRefusalText(Result, ServerFileName(Path));
+        if (Result.Outcome == TWriteOutcome::Failed)
+            StatusAdd(Tr(QStringLiteral("FTP-Err-Con-Fail")), true);
+        if (!why.isEmpty())
+            StatusAdd(why, true);
         StatusAdd(TransLang(QStringLiteral("PL-Save-Kept-Msg"), {TempFile}), true);
     }
     if (std::exchange(FSaveAgain, false))

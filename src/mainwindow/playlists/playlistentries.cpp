@@ -16,6 +16,8 @@
 #include "files/bgsession.h"
 #include "files/fileserver.h"
 #include "files/listrows.h"
+#include "files/serverwrite.h"
+#include "mainwindow/filetab/rules/filetabrules.h"
 #include "library/libraryservices.h"
 #include "mainwindow/onair/rules/onairlogic.h"
 #include "extinfjob.h"
@@ -652,18 +654,26 @@ public:
         if (FBg.IsOpen())
             BgClose(FBg);
     }
-    bool Upload(const QString &LocalFile, const QString &ServerPath, QString &Reason) {
+    // Through the write routine: a file of the name stays, the new one
+    // takes the next free number and ServerPath becomes its path.
+    bool Upload(const QString &LocalFile, QString &ServerPath, QString &Reason) {
         if (!FBg.IsOpen() && (FTried || !BgOpen(FBg, FSettings))) {
             FTried = true;
             Reason = Tr(QStringLiteral("OAL-Upl-NoServer"));
             return false;
         }
         FTried = true;
-        if (FBg.Session->Upload(LocalFile, ServerPath, nullptr))
+        const int slash = int(ServerPath.lastIndexOf(QLatin1Char('/')));
+        const QString dir = slash <= 0 ? QStringLiteral("/") : ServerPath.left(slash);
+        const QString name = ServerPath.mid(slash + 1);
+        QString stored;
+        const TServerWriteResult r = ServerWriteNewName(*FBg.Session, LocalFile, dir, name, stored);
+        if (r.Ok()) {
+            ServerPath = JoinServerPath(dir, stored);
             return true;
-        WriteLog(false, Module, QStringLiteral("SendLive"), FBg.Session->LastError(),
-                 LocalFile + QStringLiteral(" -> ") + ServerPath);
-        Reason = FBg.Session->LastPeerReason().trimmed();
+        }
+        WriteLog(false, Module, QStringLiteral("SendLive"), r.Error, LocalFile + QStringLiteral(" -> ") + ServerPath);
+        Reason = ServerWriteRefusalText(r, name);
         return false;
     }
 
@@ -714,7 +724,7 @@ void TPlaylistEntries::RunLive(const QList<TLiveRequest> &Requests, bool Local, 
         };
         TLiveUpload upload;
         if (uploader)
-            upload = [&uploader](const QString &LocalFile, const QString &ServerPath, QString &Reason) {
+            upload = [&uploader](const QString &LocalFile, QString &ServerPath, QString &Reason) {
                 return uploader->Upload(LocalFile, ServerPath, Reason);
             };
         IPlayoutControlPtr ctl;

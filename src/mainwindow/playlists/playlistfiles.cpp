@@ -26,25 +26,19 @@ public:
         return MainFileServer().FTPLoadFile(Remote, LocalFile);
     }
     bool IsLocalMode() const override { return MainFileServer().Settings().Mode == fmLocal; }
-    // Through the local session's rules: nothing outside the root, not even by a link.
-    QString FtpToLocal(const QString &ServerPath) override {
-        return TLocalSession(MainFileServer().Settings()).ToLocal(ServerPath);
-    }
     TUploadJob MakeUploadJob() override {
         TUploadJob job;
         const TFileServerSettings s = MainFileServer().BgSettings();
-        job.Routine = s.Mode == fmSFTP ? QStringLiteral("FTPSaveList(SFTP)") : QStringLiteral("FTPSaveList");
-        job.Run = [s](const QString &LocalFile, const QString &Remote, QString &Error) {
-            TBgSession bg;
-            if (!BgOpen(bg, s)) {
-                Error = QStringLiteral("no session");
-                return false;
-            }
-            const bool ok = bg.Session->Upload(LocalFile, Remote, nullptr);
-            if (!ok)
-                Error = bg.Session->LastError();
-            BgClose(bg);
-            return ok;
+        job.Routine = s.Mode == fmSFTP    ? QStringLiteral("FTPSaveList(SFTP)")
+                      : s.Mode == fmLocal ? QStringLiteral("FTPSaveList(Local)")
+                                          : QStringLiteral("FTPSaveList");
+        job.Run = [s](const QString &LocalFile, const QString &Remote, bool Replace) {
+            TServerWrite w;
+            w.Kind = TWriteKind::Upload;
+            w.From = LocalFile;
+            w.To = Remote;
+            w.Replace = Replace;
+            return BgServerWrite(s, w);
         };
         return job;
     }

@@ -3,6 +3,8 @@
 // interface: the program's one runs over the main file-server session and
 // background sessions, tests put their own in its place.
 
+#include "files/serverwrite.h"
+
 #include <QDateTime>
 #include <QString>
 #include <functional>
@@ -16,13 +18,13 @@ public:
     virtual bool Download(const QString &Remote, const QString &LocalFile) = 0;
     // Local mode saves on the main thread; the other modes in a worker.
     virtual bool IsLocalMode() const = 0;
-    // The local counterpart of a server path in local mode (empty outside the roots).
-    virtual QString FtpToLocal(const QString &ServerPath) = 0;
-    // An upload for a worker thread: it holds copies of the settings and
-    // opens a session of its own. Routine names the mode for the log.
+    // An upload for a worker thread (or, in local mode, the main thread): it
+    // holds copies of the settings, opens a session of its own and writes
+    // through the one write routine. Replace: the presenter's yes to
+    // replacing a file of that name. Routine names the mode for the log.
     struct TUploadJob {
         QString Routine;
-        std::function<bool(const QString &LocalFile, const QString &Remote, QString &Error)> Run;
+        std::function<TServerWriteResult(const QString &LocalFile, const QString &Remote, bool Replace)> Run;
     };
     virtual TUploadJob MakeUploadJob() = 0;
     // What a worker needs to read files for their tags and length: made on

@@ -50,6 +50,7 @@ class TDBConnection;
 class IProfileLinks;
 class QTreeWidgetItem;
 struct TApiMark;
+struct TServerWriteResult;
 class TOnAirRefresh;
 class TPresetTree;
 class IPresetTreeHost;
@@ -472,7 +473,8 @@ private:
     void InstallPlaylistHandlers();
     void InstallEntries();
     void SendReport(int OK, int Fail, bool ClearFailed, bool Local);
-    void SaveReport(bool Ok, const QString &Path, const QString &TempFile, quint64 OpenGen, quint64 Edits);
+    void SaveReport(const TServerWriteResult &Result, const QString &Path, const QString &TempFile, quint64 OpenGen,
+                    quint64 Edits);
     TCueMarkState FCue;
     int FCueColumnIndex = -1;
     void InstallPresetTree();

@@ -571,8 +571,10 @@ void TWaveTools::TrimUploadStep(const TTrimPlan &Plan, bool IsMsg, const QString
             if (IsMsg) {
                 mv = MsgMoveOnSession(bs, Move);
                 moved = mv.Ok;
-                if (!moved)
+                if (!moved) {
                     up.Error = QStringLiteral("original not moved: ") + mv.Why;
+                    up.Reason = MoveRefusalText(mv, Move.Name);
+                }
             }
             if (!IsMsg || moved)
                 up = TrimUpload(*bs.Session, WorkFile, Plan.TargetPath, Plan.ReplaceTarget, &relay);
@@ -624,13 +626,17 @@ void TWaveTools::TrimUploaded(const TTrimPlan &Plan, bool IsMsg, const QString &
     if (IsMsg && !Moved) {
         WriteLog(false, Unit, QStringLiteral("BitBtnTrimVTClick"), up.Error, MsgName);
         StatusAdd(TrimMoveFailedText(DirOrig), false);
+        if (!up.Reason.isEmpty())
+            StatusAdd(up.Reason, true);
         return;
     }
     if (!up.Ok) {
         WriteLog(false, Unit, QStringLiteral("BitBtnTrimVTClick"), QStringLiteral("upload failed: ") + up.Error,
                  Plan.TargetPath);
         StatusAdd(up.Exists ? TrimExistsText() : TrimUploadFailedText(IsMsg), false);
-        if (!up.Exists && !up.Reason.isEmpty())
+        if (up.CannotTell)
+            StatusAdd(TransLang(QStringLiteral("FS-Write-Unknown-Msg"), {ServerFileName(Plan.TargetPath)}), true);
+        else if (!up.Exists && !up.Reason.isEmpty())
             StatusAdd(TrimUploadReasonText(up.Reason), true);
         return;
     }

@@ -579,9 +579,19 @@ void TLaunchpadPadForm::MovePad(TPadPage *ASourcePage, int ASourceRow, int ASour
             } else {
                 // One page holds the change on disk and could not be put
                 // back: the window keeps the whole change (the presenter can
-                // save it again), and names the pad that is missing on disk.
-                const QString Missing = Partial == ASourcePage || !TargetUsed ? Source.Name : Target.Name;
-                SetStatus(LpFormat(QStringLiteral("restorefail"), {FailedName, Why, Partial->Name, Missing}));
+                // save it again), and says what is on disk meanwhile. The
+                // page the pad went to holds it twice with its old page (and
+                // lacks the pad it took the place of); the page it came from
+                // lacks it (and holds that other pad twice).
+                const bool TargetHoldsIt = Partial == Page;
+                if (!TargetUsed && TargetHoldsIt)
+                    SetStatus(LpFormat(QStringLiteral("restorefail-double"), {FailedName, Why, Partial->Name, Source.Name}));
+                else if (!TargetUsed)
+                    SetStatus(LpFormat(QStringLiteral("restorefail"), {FailedName, Why, Partial->Name, Source.Name}));
+                else
+                    SetStatus(LpFormat(QStringLiteral("restorefail-swap"),
+                                       {FailedName, Why, Partial->Name, TargetHoldsIt ? Source.Name : Target.Name,
+                                        TargetHoldsIt ? Target.Name : Source.Name}));
                 if (OnEdited)
                     OnEdited(Partial);
             }

@@ -308,14 +308,17 @@ void TMsgForm::MoveMessagesToTrash() {
     // reports, and the outcome is said when the last one has.
     struct TTally {
         int Left = 0, Moved = 0, Failed = 0;
+        QString Why; // the first refusal's reason
     };
     auto tally = std::make_shared<TTally>();
     tally->Left = n;
     QPointer<TMsgForm> self = this;
     for (const QString &name : names) {
         ++FMoving;
-        FWatch.Move(name, FWatch.DirTrash(), [self, tally, name](bool Ok, const QString &) {
+        FWatch.Move(name, FWatch.DirTrash(), [self, tally, name](bool Ok, const QString &, const QString &Why) {
             ++(Ok ? tally->Moved : tally->Failed);
+            if (tally->Why.isEmpty())
+                tally->Why = Why;
             const bool last = --tally->Left == 0;
             if (!self)
                 return;
@@ -326,7 +329,7 @@ void TMsgForm::MoveMessagesToTrash() {
                 return;
             self->ReloadMessages();
             bool box = false;
-            const QString text = TMsgFormState::TrashReport(tally->Moved, tally->Failed, box);
+            const QString text = TMsgFormState::TrashReport(tally->Moved, tally->Failed, box, tally->Why);
             StatusMsg(text, true, box);
         });
     }

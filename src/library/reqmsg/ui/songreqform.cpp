@@ -136,10 +136,18 @@ namespace {
 constexpr int KeyRole = Qt::UserRole;
 } // namespace
 
-QString TSongReqForm::KeyOf(const TSongRequest &Req) {
-    // A request without id is known by its file and message.
-    return Req.Id.isEmpty() ? QStringLiteral("f:") + Req.FileName + QLatin1Char('\n') + Req.Message
-                            : QStringLiteral("i:") + Req.Id;
+QString TSongReqForm::KeyOf(const TSongRequests &Reqs, int Index) {
+    const TSongRequest &req = Reqs.at(Index);
+    if (!req.Id.isEmpty())
+        return QStringLiteral("i:") + req.Id;
+    // A request without id is known by its file, its message and which of
+    // the requests that share both it is: two alike are never one.
+    int occurrence = 0;
+    for (int i = 0; i < Index; ++i)
+        if (Reqs.at(i).Id.isEmpty() && Reqs.at(i).FileName == req.FileName && Reqs.at(i).Message == req.Message)
+            ++occurrence;
+    return QStringLiteral("f:") + req.FileName + QLatin1Char('\n') + req.Message + QLatin1Char('\n') +
+           QString::number(occurrence);
 }
 
 const TSongRequest *TSongReqForm::RequestOfRow(int Row) const {
@@ -147,9 +155,9 @@ const TSongRequest *TSongReqForm::RequestOfRow(int Row) const {
     if (!it)
         return nullptr;
     const QString key = it->data(0, KeyRole).toString();
-    for (const TSongRequest &r : FState.Reqs)
-        if (KeyOf(r) == key)
-            return &r;
+    for (int i = 0; i < FState.Reqs.size(); ++i)
+        if (KeyOf(FState.Reqs, i) == key)
+            return &FState.Reqs.at(i);
     return nullptr;
 }
 
@@ -166,16 +174,18 @@ void TSongReqForm::ReloadSongRequests(std::function<void(bool)> Then, const TSon
     // Loads that overtake each other keep the choice the first one found.
     if (!FLoading) {
         FKeep.clear();
-        for (const TSongRequest &r : SelectedRequests())
-            FKeep << KeyOf(r);
+        for (int i = 0; i < FList->topLevelItemCount(); ++i)
+            if (FList->topLevelItem(i)->isSelected() && RequestOfRow(i))
+                FKeep << FList->topLevelItem(i)->data(0, KeyRole).toString();
         const int cur = FList->currentItem() && FList->currentItem()->isSelected()
                             ? FList->indexOfTopLevelItem(FList->currentItem())
                             : -1;
-        const TSongRequest *c = RequestOfRow(cur);
-        FKeepCurrent = c ? KeyOf(*c) : QString();
+        FKeepCurrent = RequestOfRow(cur) ? FList->currentItem()->data(0, KeyRole).toString() : QString();
     }
-    for (const TSongRequest &r : Leaving)
-        FKeep.removeAll(KeyOf(r));
+    // Only requests with an id can be taken out.
+    for (int i = 0; i < Leaving.size(); ++i)
+        if (!Leaving.at(i).Id.isEmpty())
+            FKeep.removeAll(KeyOf(Leaving, i));
     FLoading = true;
     FQuiet = true;
     FList->clear();
@@ -213,7 +223,7 @@ void TSongReqForm::FillRows() {
     QTreeWidgetItem *current = nullptr;
     for (int i = 0; i < FState.Reqs.size(); ++i) {
         const TReqRow r = FState.RowOf(i);
-        const QString key = KeyOf(FState.Reqs.at(i));
+        const QString key = KeyOf(FState.Reqs, i);
         auto *it = new QTreeWidgetItem(FList, {r.Title, r.Message, r.State, r.Age, r.Path});
         it->setData(0, KeyRole, key);
         if (keep.contains(key))

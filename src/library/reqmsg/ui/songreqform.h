@@ -58,8 +58,12 @@ protected:
 private:
     void Build();
     void FillRows();
-    // What a row's request is known by across reloads.
-    static QString KeyOf(const TSongRequest &Req);
+public:
+    // What the request at Index of Reqs is known by across reloads: its id,
+    // or its file and message with the number of the alike ones before it.
+    static QString KeyOf(const TSongRequests &Reqs, int Index);
+
+private:
     const TSongRequest *RequestOfRow(int Row) const;
     void FitColumns();
     TSongRequests SelectedRequests() const;

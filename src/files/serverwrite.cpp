@@ -1,0 +1,313 @@
+#include "serverwrite.h"
+
+#include "bgsession.h"
+#include "core/dialogs.h"
+#include "core/log.h"
+#include "core/netpool.h"
+#include "core/texts/status.h"
+#include "core/texts/texts.h"
+#include "transferrelay.h"
+
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <memory>
+
+namespace {
+const QString Unit = QStringLiteral("FTPFunctions");
+const QString Routine = QStringLiteral("ServerWrite");
+
+void SplitPath(const QString &Path, QString &Dir, QString &Name) {
+    const int slash = Path.lastIndexOf(QLatin1Char('/'));
+    Dir = slash < 0 ? QString() : slash == 0 ? QStringLiteral("/") : Path.left(slash);
+    Name = slash < 0 ? Path : Path.mid(slash + 1);
+}
+
+// A temporary file of ours goes again (a session that a broken transfer
+// closed is opened once more for it); one that stays is noted in the log.
+void DropTemp(IFileSession &S, const QString &Temp) {
+    if (!S.IsConnected())
+        S.Connect();
+    if (!S.DeleteFile(Temp))
+        WriteLog(false, Unit, Routine, QStringLiteral("temporary file left behind: ") + S.LastError(), Temp);
+}
+
+QString JoinPath(const QString &Dir, const QString &Name) {
+    if (Dir.isEmpty())
+        return Name;
+    return Dir.endsWith(QLatin1Char('/')) ? Dir + Name : Dir + QLatin1Char('/') + Name;
+}
+
+// A name beside Name that no one else uses: the upload's bytes or the old
+// file while it steps aside.
+QString AsideName(const QString &Name, const char *Kind) {
+    return Name + QStringLiteral(".kvx-") + QString::number(QRandomGenerator::global()->generate(), 16) +
+           QLatin1Char('.') + QLatin1String(Kind);
+}
+
+TServerWriteResult Result(TWriteOutcome Outcome, const QString &Error = QString(), const QString &Reason = QString()) {
+    TServerWriteResult r;
+    r.Outcome = Outcome;
+    r.Error = Error;
+    r.Reason = Reason;
+    return r;
+}
+
+// The refusal for a name that is taken or cannot be told, from its state.
+TServerWriteResult NotFree(TExists State, TEntryType Type, const QString &Why) {
+    if (State == TExists::CannotTell)
+        return Result(TWriteOutcome::CannotTell, QStringLiteral("cannot tell whether the name is taken: ") + Why);
+    TServerWriteResult r = Result(TWriteOutcome::Exists, Type == TEntryType::Folder
+                                                             ? QStringLiteral("a folder of that name exists")
+                                                             : QStringLiteral("a file of that name exists"));
+    r.Folder = Type == TEntryType::Folder;
+    return r;
+}
+
+// Puts the file From (on the server, in To's folder or elsewhere) under the
+// name To. Replacing: a direct rename over the file first (most FTP servers
+// do that in one step); where the server refuses, the old file steps aside
+// until the new one stands, and comes back when it cannot.
+TServerWriteResult Place(IFileSession &S, const QString &From, const QString &To, bool Replacing) {
+    if (S.Rename(From, To))
+        return Result(TWriteOutcome::Done);
+    if (!Replacing)
+        return Result(TWriteOutcome::Failed, QStringLiteral("rename failed: ") + S.LastError(), S.LastPeerReason());
+    if (!S.IsConnected() || S.LastFailureDropped())
+        return Result(TWriteOutcome::Failed, QStringLiteral("rename failed: ") + S.LastError(), S.LastPeerReason());
+    QString dir, name;
+    SplitPath(To, dir, name);
+    const QString old = JoinPath(dir, AsideName(name, "old"));
+    if (!S.Rename(To, old))
+        return Result(TWriteOutcome::Failed, QStringLiteral("old file cannot be set aside: ") + S.LastError(),
+                      S.LastPeerReason());
+    if (!S.Rename(From, To)) {
+        TServerWriteResult r =
+            Result(TWriteOutcome::Failed, QStringLiteral("rename failed: ") + S.LastError(), S.LastPeerReason());
+        if (!S.Rename(old, To))
+            WriteLog(false, Unit, Routine, QStringLiteral("old file could not be put back: ") + S.LastError(),
+                     old + QStringLiteral(" -> ") + To);
+        return r;
+    }
+    if (!S.DeleteFile(old))
+        WriteLog(false, Unit, Routine, QStringLiteral("old file left beside the new one: ") + S.LastError(), old);
+    return Result(TWriteOutcome::Done);
+}
+
+TServerWriteResult Upload(IFileSession &S, const TServerWrite &W, ITransferObserver *Observer) {
+    const QFileInfo local(W.From);
+    if (!local.isFile())
+        return Result(TWriteOutcome::Failed, QStringLiteral("nothing to upload: ") + W.From);
+    QString dir, name;
+    SplitPath(W.To, dir, name);
+    TEntryType type = TEntryType::Other;
+    QString why;
+    TExists state = ServerNameState(S, dir, name, QString(), &type, &why);
+    if (state == TExists::CannotTell || (state == TExists::Present && (!W.Replace || type == TEntryType::Folder)))
+        return NotFree(state, type, why);
+    const QString temp = JoinPath(dir, AsideName(name, "part"));
+    if (Observer)
+        Observer->WorkBegin(TWorkMode::Write, local.size());
+    const bool up = S.Upload(W.From, temp, Observer);
+    if (Observer)
+        Observer->WorkEnd(TWorkMode::Write);
+    if (!up) {
+        TServerWriteResult r =
+            Result(TWriteOutcome::Failed, QStringLiteral("upload failed: ") + S.LastError(), S.LastPeerReason());
+        DropTemp(S, temp);
+        return r;
+    }
+    qint64 size = -1;
+    if (!S.FileSize(temp, size) || size != local.size()) {
+        const QString e = QStringLiteral("uploaded %1 of %2 bytes").arg(size).arg(local.size());
+        DropTemp(S, temp);
+        return Result(TWriteOutcome::Failed, e);
+    }
+    // Asked again just before: another workstation may have put a file there
+    // meanwhile, and many servers' rename replaces it without a word.
+    state = ServerNameState(S, dir, name, QString(), &type, &why);
+    if (state == TExists::CannotTell || (state == TExists::Present && (!W.Replace || type == TEntryType::Folder))) {
+        DropTemp(S, temp);
+        return NotFree(state, type, why);
+    }
+    TServerWriteResult r = Place(S, temp, W.To, state == TExists::Present);
+    if (!r.Ok())
+        DropTemp(S, temp);
+    return r;
+}
+
+TServerWriteResult Rename(IFileSession &S, const TServerWrite &W) {
+    QString dir, name, fromDir, fromName;
+    SplitPath(W.To, dir, name);
+    SplitPath(W.From, fromDir, fromName);
+    // Only the letter case changes: the file itself is no other file of that name.
+    const QString except = fromDir == dir ? fromName : QString();
+    TEntryType type = TEntryType::Other;
+    QString why;
+    const TExists state = ServerNameState(S, dir, name, except, &type, &why);
+    if (state == TExists::CannotTell || (state == TExists::Present && (!W.Replace || type == TEntryType::Folder)))
+        return NotFree(state, type, why);
+    return Place(S, W.From, W.To, state == TExists::Present);
+}
+
+TServerWriteResult MakeDir(IFileSession &S, const TServerWrite &W) {
+    QString dir, name;
+    SplitPath(W.To, dir, name);
+    TEntryType type = TEntryType::Other;
+    QString why;
+    // A server never makes a folder over an existing name, so a folder whose
+    // listing cannot tell is made all the same: the server's refusal says it.
+    if (ServerNameState(S, dir, name, QString(), &type, &why) == TExists::Present)
+        return NotFree(TExists::Present, type, why);
+    if (!S.MakeDir(W.To))
+        return Result(TWriteOutcome::Failed, S.LastError(), S.LastPeerReason());
+    return Result(TWriteOutcome::Done);
+}
+} // namespace
+
+QString ServerFileName(const QString &Path) { return Path.mid(Path.lastIndexOf(QLatin1Char('/')) + 1); }
+
+TExists ServerNameState(IFileSession &S, const QString &Dir, const QString &Name, const QString &Except,
+                        TEntryType *Type, QString *Error) {
+    TRemoteEntries entries;
+    // A local folder is named with its "/" (a root row maps "/x/", not "/x").
+    const QString dir = S.StateTag() == QLatin1String("L|") && !Dir.endsWith(QLatin1Char('/')) && !Dir.isEmpty()
+                            ? Dir + QLatin1Char('/')
+                            : Dir;
+    if (!S.List(dir, entries)) {
+        if (Error)
+            *Error = QStringLiteral("folder cannot be listed: ") + S.LastError();
+        return TExists::CannotTell;
+    }
+    for (const TRemoteEntry &e : std::as_const(entries)) {
+        if (e.Name == QLatin1String(".") || e.Name == QLatin1String("..") ||
+            (!Except.isEmpty() && e.Name == Except))
+            continue;
+        if (e.Name.compare(Name, Qt::CaseInsensitive) == 0) {
+            if (Type)
+                *Type = e.Type;
+            return TExists::Present;
+        }
+    }
+    if (const int unread = S.LastListingUnread(); unread > 0) {
+        if (Error)
+            *Error = QStringLiteral("%1 names of the listing could not be read").arg(unread);
+        return TExists::CannotTell;
+    }
+    return TExists::Absent;
+}
+
+TServerWriteResult ServerWrite(IFileSession &S, const TServerWrite &Write, ITransferObserver *Observer) {
+    // A folder named with its "/" is the same folder.
+    TServerWrite W = Write;
+    while (W.To.size() > 1 && W.To.endsWith(QLatin1Char('/')))
+        W.To.chop(1);
+    TServerWriteResult r;
+    if (ServerFileName(W.To).isEmpty())
+        r = Result(TWriteOutcome::Failed, QStringLiteral("no file name"));
+    else if (W.Kind == TWriteKind::Upload)
+        r = Upload(S, W, Observer);
+    else if (W.Kind == TWriteKind::Rename)
+        r = Rename(S, W);
+    else
+        r = MakeDir(S, W);
+    if (!r.Ok())
+        WriteLog(false, Unit, Routine, r.Error,
+                 W.From.isEmpty() ? W.To : W.From + QStringLiteral(" -> ") + W.To);
+    return r;
+}
+
+QString NumberedName(const QString &Name, int N) {
+    const int dot = int(Name.lastIndexOf(QLatin1Char('.')));
+    return dot <= 0 ? Name + QStringLiteral("-%1").arg(N) : Name.left(dot) + QStringLiteral("-%1").arg(N) + Name.mid(dot);
+}
+
+TServerWriteResult ServerWriteNewName(IFileSession &S, const QString &LocalFile, const QString &Dir,
+                                      const QString &Name, QString &Final, ITransferObserver *Observer) {
+    Final = Name;
+    TServerWrite w;
+    w.Kind = TWriteKind::Upload;
+    w.From = LocalFile;
+    for (int n = 2;; ++n) {
+        w.To = JoinPath(Dir, Final);
+        const TServerWriteResult r = ServerWrite(S, w, Observer);
+        if (r.Outcome != TWriteOutcome::Exists || r.Folder || n > 99)
+            return r;
+        Final = NumberedName(Name, n);
+    }
+}
+
+QString ServerWriteRefusalText(const TServerWriteResult &R, const QString &Name) {
+    switch (R.Outcome) {
+    case TWriteOutcome::Done:
+        return QString();
+    case TWriteOutcome::Exists:
+        return TransLang(R.Folder ? QStringLiteral("FS-Write-Folder-Msg") : QStringLiteral("FS-Write-Exists-Msg"),
+                         {Name});
+    case TWriteOutcome::CannotTell:
+        return TransLang(QStringLiteral("FS-Write-Unknown-Msg"), {Name});
+    case TWriteOutcome::Failed:
+        break;
+    }
+    return R.Reason.isEmpty() ? QString() : TransLang(QStringLiteral("FS-Write-Why-Msg"), {R.Reason});
+}
+
+QString ServerReplaceQuestion(const QString &Name) { return TransLang(QStringLiteral("FS-Replace-Qry"), {Name}); }
+
+TServerWriteResult BgServerWrite(const TFileServerSettings &Settings, const TServerWrite &W,
+                                 ITransferObserver *Observer) {
+    TBgSession bg;
+    if (!BgOpen(bg, Settings) || !bg.Session) {
+        TServerWriteResult r;
+        r.Error = QStringLiteral("no file-server session");
+        WriteLog(false, Unit, Routine, r.Error, W.To);
+        return r;
+    }
+    const TServerWriteResult r = ServerWrite(*bg.Session, W, Observer);
+    BgClose(bg);
+    return r;
+}
+
+namespace {
+void RunWrite(const TFileServerSettings &Settings, const TServerWrite &W, const QPointer<QObject> &Ctx,
+              const TServerWriteDone &Done, const TServerWriteStep &Progress, bool AskReplace) {
+    NetPool().start([Settings, W, Ctx, Done, Progress, AskReplace] {
+        std::unique_ptr<TTransferRelay> relay;
+        if (Progress && W.Kind == TWriteKind::Upload)
+            relay = std::make_unique<TTransferRelay>(QFileInfo(W.From).size(),
+                                                     [Ctx, Progress](qint64 Count, qint64 Size, qint64 Ms) {
+                                                         if (Ctx)
+                                                             QMetaObject::invokeMethod(
+                                                                 Ctx.data(), [=] { Progress(Count, Size, Ms); },
+                                                                 Qt::QueuedConnection);
+                                                     });
+        const TServerWriteResult r = BgServerWrite(Settings, W, relay.get());
+        if (!Ctx)
+            return;
+        QMetaObject::invokeMethod(
+            Ctx.data(),
+            [Settings, W, Ctx, Done, Progress, AskReplace, r] {
+                if (r.Outcome == TWriteOutcome::Exists && !r.Folder && !W.Replace && AskReplace) {
+                    const QString name = ServerFileName(W.To);
+                    const QString q = ServerReplaceQuestion(name);
+                    StatusAdd(q, true);
+                    if (Dialogs().MessageDlg(QString(), q, mtWarning, mbYes | mbNo, mbNo) == mrYes && Ctx) {
+                        TServerWrite again = W;
+                        again.Replace = true;
+                        RunWrite(Settings, again, Ctx, Done, Progress, false);
+                        return;
+                    }
+                }
+                if (Done)
+                    Done(r);
+            },
+            Qt::QueuedConnection);
+    });
+}
+} // namespace
+
+void ServerWriteAsync(const TFileServerSettings &Settings, const TServerWrite &W, QObject *Context,
+                      TServerWriteDone Done, TServerWriteStep Progress, bool AskReplace) {
+    RunWrite(Settings, W, QPointer<QObject>(Context), std::move(Done), std::move(Progress), AskReplace);
+}

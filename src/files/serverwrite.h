@@ -1,0 +1,97 @@
+#pragma once
+// The one way anything is written to the file server: uploads, renames and
+// new folders of every feature go through ServerWrite, on the thread that
+// owns the session (a worker with a background session of its own, or the
+// main session where the window still writes itself).
+//
+// Just before writing, the target's name is looked up in its folder's
+// listing: present, absent, or cannot tell (the folder could not be listed,
+// or some of its names could not be read). A present target is replaced only
+// when the write says the presenter agreed; "cannot tell" is refused. New
+// content goes to a temporary name beside the target first and takes the
+// target's name only when it is whole: where a server cannot rename over a
+// file, the old file steps aside and is put back when the new one cannot
+// take its place.
+
+#include "ifilesession.h"
+
+#include <QObject>
+#include <functional>
+
+enum class TWriteKind {
+    Upload,  // From: a local file; its content becomes To
+    Rename,  // From: a server file, which gets the name To
+    MakeDir, // To: a new folder (a server never makes one over an existing name)
+};
+
+struct TServerWrite {
+    TWriteKind Kind = TWriteKind::Upload;
+    QString From;
+    QString To;           // server path written
+    bool Replace = false; // the presenter said yes to replacing a file of To's name
+};
+
+// Whether a name is taken in a server folder: by an entry of any kind,
+// letter case ignored (servers on Windows treat both spellings as one file).
+enum class TExists { Present, Absent, CannotTell };
+
+enum class TWriteOutcome {
+    Done,
+    Exists,     // To's name is taken and Replace was not given (or it is a folder)
+    CannotTell, // whether To's name is taken could not be told: nothing written
+    Failed,     // the server refused or the connection broke; the target is as it was
+};
+
+struct TServerWriteResult {
+    TWriteOutcome Outcome = TWriteOutcome::Failed;
+    bool Folder = false; // Exists: the name is a folder's (never replaced)
+    QString Error;       // for the log
+    QString Reason;      // the server's own word on a failure; empty: none
+    bool Ok() const { return Outcome == TWriteOutcome::Done; }
+};
+
+// Looks Name up in Dir's listing. Except (a name in the same folder) is not
+// counted: the file being renamed when only its letter case changes.
+// Error (when given) gets why it cannot tell.
+TExists ServerNameState(IFileSession &S, const QString &Dir, const QString &Name, const QString &Except = QString(),
+                        TEntryType *Type = nullptr, QString *Error = nullptr);
+
+// Writes W on S (see above). Observer (may be null) follows the upload.
+// Every outcome but Done leaves the target as it was; failures are logged.
+TServerWriteResult ServerWrite(IFileSession &S, const TServerWrite &W, ITransferObserver *Observer = nullptr);
+
+// A name used already, numbered: "song.mp3", 2 -> "song-2.mp3".
+QString NumberedName(const QString &Name, int N);
+// An upload of LocalFile into Dir under Name or, when a file has that name,
+// under the next free NumberedName(Name, 2 .. 99): a new file that never
+// replaces one (a voice track of the same second from another workstation,
+// a file dropped twice). Final gets the name it was stored under.
+TServerWriteResult ServerWriteNewName(IFileSession &S, const QString &LocalFile, const QString &Dir,
+                                      const QString &Name, QString &Final, ITransferObserver *Observer = nullptr);
+
+// What the presenter hears about a write that was not done, for the target's
+// name Name: the name taken, the folder that could not be read, or the
+// server's words (empty for a failure the server said nothing about).
+QString ServerWriteRefusalText(const TServerWriteResult &R, const QString &Name);
+// The question before a file of the name Name is replaced.
+QString ServerReplaceQuestion(const QString &Name);
+
+// The file name of a server path.
+QString ServerFileName(const QString &Path);
+
+// ServerWrite on a background session of its own (opened from Settings and
+// closed again), for a worker thread.
+TServerWriteResult BgServerWrite(const TFileServerSettings &Settings, const TServerWrite &W,
+                                 ITransferObserver *Observer = nullptr);
+
+// Runs W on the network pool with a background session of its own (from
+// Settings, taken on the main thread). When To's name is a file and W does
+// not replace, the presenter is asked (the question said) and, on yes, the
+// write runs again replacing. Done runs on Context's thread with the last
+// result, not at all once Context is gone.
+// Progress (may be empty) gets the upload's steps there too (bytes through,
+// bytes in all, milliseconds since the start), at most about a hundred.
+using TServerWriteDone = std::function<void(const TServerWriteResult &)>;
+using TServerWriteStep = std::function<void(qint64 Count, qint64 Size, qint64 ElapsedMs)>;
+void ServerWriteAsync(const TFileServerSettings &Settings, const TServerWrite &W, QObject *Context,
+                      TServerWriteDone Done, TServerWriteStep Progress = {}, bool AskReplace = true);
