@@ -6,6 +6,7 @@
 
 #include "core/entrykinds.h"
 #include "core/log.h"
+#include "core/threadwatch.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 
@@ -54,6 +55,7 @@ void BuildUrls(const QString &ComStr, const TBossInstance &I, bool Encoded, QStr
 
 TBossAnswer Send(const QString &ComStr, const TBossInstance &I, bool Local, bool Encoded, bool LogFailure = true,
                  bool Raw = false) {
+    TBlockingCall mark("BOSS_Get");
     TBossAnswer a;
     QString real, masked;
     BuildUrls(ComStr, I, Encoded, real, masked);
@@ -193,6 +195,7 @@ QString BOSS_Post(const QStringList *Fields, bool Local) {
     const QString body = pairs.join(QLatin1Char('&'));
     const QString url = i.Site + QLatin1Char('/');
     const QString traceUrl = url + QLatin1Char('?') + masked.join(QLatin1Char('&'));
+    TBlockingCall mark("BOSS_Post");
     const THttpResult r =
         HttpTransport().Post(url.toUtf8(), body.toLatin1(), QByteArrayLiteral("application/x-www-form-urlencoded"));
     if (r.Ok) {

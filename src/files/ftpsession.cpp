@@ -1,6 +1,7 @@
 #include "ftpsession.h"
 
 #include "core/log.h"
+#include "core/threadwatch.h"
 #include "listparser.h"
 #include "pathnames.h"
 
@@ -241,6 +242,7 @@ bool TFtpSession::PerformOnce(TRequest &R, int &CurlCode) {
 }
 
 bool TFtpSession::Perform(TRequest &R) {
+    TBlockingCall mark("FtpRequest");
     FDropped = false;
     if (FS.FTPS && !FPassive)
         return Fail(ActiveTlsRefusal());
