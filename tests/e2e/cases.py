@@ -2186,6 +2186,36 @@ def sweep_admin_windows():
         assert not problems, "\n".join(problems)
 
 
+def _sound_streams(d):
+    """How many streams the program plays on the rig's sound server."""
+    import subprocess
+
+    r = subprocess.run(["pactl", "list", "sink-inputs"], capture_output=True, text=True, timeout=WAIT_LIMIT,
+                       env={**os.environ, "PULSE_SERVER": d.env["PULSE_SERVER"]})
+    return len(re.findall(rf'application\.process\.id = "{d.pid}"', r.stdout))
+
+
+def start_with_sound():
+    """With the test rig's sound server (null sinks) and the voice guide on,
+    ten starts in a row: each shows its window, plays on the sound server,
+    speaks, and ends on SIGTERM. At the start the voice's output and the main
+    output are opened by two threads at once."""
+    with Desktop("soundstart", sound=True) as d:
+        for i in range(10):
+            mark = len(d.speech())
+            if i:
+                d.restart()
+            what = f"start {i + 1}"
+            d.list_by_hint("Sendeliste von RadioBOSS")
+            d.until(lambda: d.speech()[mark:], f"{what}: the voice guide speaks")
+            d.until(lambda: _sound_streams(d) > 0, f"{what}: the program plays on the sound server")
+            rc = d.terminate()
+            assert rc == 0, f"{what}: ended with code {rc}"
+
+
+start_with_sound.needs_sound = True
+
+
 CASES = {f.__name__: f for f in (popup_menu_tree, file_tab_playlist, onair_delete_question, settings_voice_speed, close_unsaved_cancel,
                                  onair_insert_outcome, unnamed_playlist_save,
                                  screen_reader_view, scheduler_window, song_requests, _by_hint,
@@ -2199,4 +2229,4 @@ CASES = {f.__name__: f for f in (popup_menu_tree, file_tab_playlist, onair_delet
                                  sweep_tags_panel, sweep_wave_full, pad_window_quit, pad_window_sigterm, pad_edit_after_manage,
                                  pad_full_screen_keys, scheduler_stalled, restore_unanswered_add, restore_close_while_running,
                                  refused_save_reopens_editor, keys_from_the_start, generator_preset_first_down,
-                                 restore_chooser_files)}
+                                 restore_chooser_files, start_with_sound)}

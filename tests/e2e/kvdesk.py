@@ -30,6 +30,12 @@ SETUP_LIMIT = float(os.environ.get("KV_E2E_SETUP_LIMIT", "60"))  # folder, serve
 START_LIMIT = float(os.environ.get("KV_E2E_START_LIMIT", "40"))  # the program's window
 WAIT_LIMIT = float(os.environ.get("KV_E2E_WAIT_LIMIT", "20"))
 CASE_LIMIT = float(os.environ.get("KV_E2E_CASE_LIMIT", "150"))
+# The longest the window's thread may be held (ms): a longer stall, written
+# by the program's watchdog, fails the case.
+STALL_LIMIT_MS = int(os.environ.get("KV_E2E_STALL_LIMIT_MS", "1500"))
+# The test rig's sink the program sounds on when a case gives it sound
+# (tools/rig/start-pulseaudio.sh): nobody listens there.
+SOUND_SINK = "Desktop"
 
 
 class HarnessError(Exception):
@@ -71,7 +77,8 @@ class Desktop:
 
     _started = False
 
-    def __init__(self, name, ini=None, program=None, args=None, profile=None, tracks=None, first_start=False):
+    def __init__(self, name, ini=None, program=None, args=None, profile=None, tracks=None, first_start=False,
+                 sound=False):
         """program, args: another executable in place of the demo's Kalvora
         (the harness's own test); profile: keys added to the demo's server
         profile. tracks: the demo gets a track database of its own on the
@@ -80,11 +87,23 @@ class Desktop:
         unpacks it (the executables and the data folders, no settings, no
         station, so no playout simulator); the start waits for the first box
         (self.box) instead of the main window, which may not be in the tree
-        yet (self.main is None then)."""
+        yet (self.main is None then). sound: the program gets the test rig's
+        sound server (tools/rig/start-pulseaudio.sh) with its main output and
+        the voice guide on the rig's "Desktop" sink; without it the program
+        has no sound server.
+
+        Every run has the program's watchdog on and its thread guard: a
+        call that waits on a peer on the window's thread ends the program,
+        and a case in which the window's thread was held longer than
+        STALL_LIMIT_MS fails (self.stalls() reads what was held)."""
         if first_start and (ini or profile or tracks is not None):
             raise HarnessError("a first start has no settings: ini, profile and tracks are for the demo")
         self.name = name
         self.first_start = first_start
+        self.sound = sound
+        self._ending = None
+        if sound and not os.environ.get("PULSE_SERVER"):
+            raise HarnessError("the test rig's sound server is not running (tools/test starts it)")
         self.program_override = program
         self.args = args or []
         self.ini_extra = ini or {}
@@ -119,7 +138,15 @@ class Desktop:
         return self
 
     def __exit__(self, kind, value, tb):
-        self.stop(failed=kind is not None)
+        failed = kind is not None
+        try:
+            if not failed:
+                self.check_stalls()
+        except HarnessError:
+            self.stop(failed=True)
+            signal.signal(signal.SIGTERM, self._old_term)
+            raise
+        self.stop(failed=failed)
         signal.signal(signal.SIGTERM, self._old_term)
         return False
 
@@ -148,12 +175,15 @@ class Desktop:
         env["XDG_CONFIG_HOME"] = os.path.join(self.tmp, "config")
         env["TMPDIR"] = os.path.join(self.tmp, "tmp")
         env["HOME"] = os.path.join(self.tmp, "home")
-        # No sound devices: the program never sounds on the test rig's sinks
-        # (other tests listen there), and no sound server is started for it.
+        # No sound server is started for the program; with sound it reaches
+        # the rig's, and plays on the sink nobody listens to (other tests
+        # record the rig's other sinks).
         conf = os.path.join(self.tmp, "pulse-client.conf")
         with open(conf, "w") as f:
             f.write("autospawn = no\n")
         env["PULSE_CLIENTCONFIG"] = conf
+        if self.sound:
+            env["PULSE_SERVER"] = os.environ["PULSE_SERVER"]
         return env
 
     def start(self):
@@ -205,7 +235,10 @@ class Desktop:
         self.demo = os.path.join(self.tmp, "demo")
         self._make_demo([self.program_dir, self.demo, str(self.sim_port)], env, deadline)
         self.files = os.path.join(self.demo, "files")
-        self.write_ini("Kalvora.ini", {"Init": {"VoiceGuide": "1", "VoiceEnabled": "1"}, **self.ini_extra})
+        init = {"VoiceGuide": "1", "VoiceEnabled": "1"}
+        if self.sound:
+            init.update({"VoiceOut": SOUND_SINK, "Audioausgabe": SOUND_SINK})
+        self.write_ini("Kalvora.ini", {"Init": init, **self.ini_extra})
         if self.profile_extra:
             self.set_ini("Servers.ini", "Server:Standard", self.profile_extra)
         if self.tracks is not None:
@@ -240,19 +273,29 @@ class Desktop:
         # The program, with Qt's accessibility on and the speech trace.
         self.trace = os.path.join(self.tmp, "speech.txt")
         open(self.trace, "w").close()
-        kenv = dict(env)
-        kenv.update({"QT_ACCESSIBILITY": "1", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "QT_QPA_PLATFORM": "xcb",
-                     "KV_SPEECH_TRACE": self.trace})
-        exe = self.program_override or os.path.join(self.demo, self.program)
-        self.log = os.path.join(self.tmp, "kalvora.out")
-        self.kalvora = self._spawn("Kalvora", [exe, *self.args], kenv, cwd=self.demo, stdout=open(self.log, "wb"),
-                                   stderr=subprocess.STDOUT)
-        self.pid = self.kalvora.pid
-        deadline = time.monotonic() + START_LIMIT
-
+        self.starts = 0
         # This process reads the same buses from here on.
         os.environ["DISPLAY"] = env["DISPLAY"]
         os.environ["DBUS_SESSION_BUS_ADDRESS"] = env["DBUS_SESSION_BUS_ADDRESS"]
+        self._start_program()
+
+    def _start_program(self):
+        """Starts the program and waits for its window (or first box)."""
+        self.starts += 1
+        self.stall_trace = os.path.join(self.tmp, f"stalls-{self.starts}.txt")  # each start's own
+        open(self.stall_trace, "w").close()
+        kenv = dict(self.env)
+        kenv.update({"QT_ACCESSIBILITY": "1", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "QT_QPA_PLATFORM": "xcb",
+                     "KV_SPEECH_TRACE": self.trace, "KV_STALL_TRACE": self.stall_trace, "KV_THREAD_GUARD": "1"})
+        exe = self.program_override or os.path.join(self.demo, self.program)
+        self.log = os.path.join(self.tmp, "kalvora.out")
+        self.kalvora = self._spawn("Kalvora", [exe, *self.args], kenv, cwd=self.demo, stdout=open(self.log, "ab"),
+                                   stderr=subprocess.STDOUT)
+        self.pid = self.kalvora.pid
+        self.app = self.main = self.box = None
+        self._ending = None
+        deadline = time.monotonic() + START_LIMIT
+
         import pyatspi  # noqa: E402  (the buses must be set first)
         from gi.repository import Atspi
 
@@ -270,6 +313,38 @@ class Desktop:
             if "ended with code" in str(e):
                 raise
             raise HarnessError(f"Kalvora's {what} did not appear within {START_LIMIT:.0f} s of the start")
+
+    def restart(self):
+        """Starts the program again on the same desktop and folder, after it
+        ended (terminate)."""
+        if self.kalvora.poll() is None:
+            raise HarnessError("restart: the program still runs")
+        self.procs = [(w, p) for w, p in self.procs if p is not self.kalvora]
+        self._start_program()
+
+    def stalls(self):
+        """The stalls of the window's thread the watchdog wrote so far:
+        (ms, what held it), each over a second."""
+        out = []
+        try:
+            with open(self.stall_trace, encoding="utf-8", errors="replace") as f:
+                for line in f.read().splitlines():
+                    m = re.match(r"STALL (\d+)\+? (.*)", line)
+                    if m:
+                        out.append((int(m.group(1)), m.group(2)))
+        except (OSError, AttributeError):
+            pass
+        return out
+
+    def check_stalls(self, limit_ms=None):
+        """Fails when the window's thread was held longer than limit_ms."""
+        limit_ms = STALL_LIMIT_MS if limit_ms is None else limit_ms
+        seen = self.stalls()
+        if self._ending is not None:
+            seen = seen[:self._ending]  # the close after SIGTERM is not the case's
+        long = [f"{ms} ms in {what}" for ms, what in seen if ms > limit_ms]
+        if long:
+            raise HarnessError(f"the window's thread was held over {limit_ms} ms: " + "; ".join(long))
 
     def _check_alive(self):
         if self.kalvora is not None and self.kalvora.poll() is not None:
@@ -362,6 +437,8 @@ class Desktop:
             print("---- speech trace:\n" + "\n".join(self.speech()[-30:]), file=sys.stderr)
         except (OSError, AttributeError):
             pass
+        for ms, what in self.stalls():
+            print(f"---- the window's thread held {ms} ms in {what}", file=sys.stderr)
 
     # ---- waiting ---------------------------------------------------------
 
@@ -540,6 +617,8 @@ class Desktop:
         """Ends the program as a log-out does (SIGTERM to it alone) and gives
         its exit code once it has ended."""
         limit = WAIT_LIMIT if limit is None else limit
+        self.check_stalls()
+        self._ending = len(self.stalls())
         self.kalvora.send_signal(signal.SIGTERM)
         try:
             return self.kalvora.wait(timeout=limit)
@@ -684,6 +763,9 @@ def run(case):
     what is missing fails it."""
     missing = missing_tools()
     text = f"missing: {', '.join(missing)} (tools/install-deps installs them)" if missing else ""
+    if getattr(case, "needs_sound", False) and not os.environ.get("PULSE_SERVER"):
+        missing.append("sound")
+        text = "; ".join(t for t in (text, "the test rig's sound server is not running (tools/test starts it)") if t)
     if getattr(case, "needs_track_db", False) and not TrackDb.available():
         missing.append("db")
         text = "; ".join(t for t in (text, "the test rig's MariaDB is not running (tools/test starts it)") if t)
