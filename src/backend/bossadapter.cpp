@@ -262,8 +262,11 @@ bool BOSS_AddPlayEntry(int AIdx, const QString &AFileName, const QString &ACastT
                                  QStringLiteral("File: ") + AFileName + QStringLiteral(" | Pos: ") + QString::number(AIdx),
                                  QStringLiteral("File: ") + AFileName);
     if (!ok && Refusal) {
+        // The peer's own words (its answer, or its error page). A transport
+        // that gave up has none: the caller says "no answer" in the
+        // presenter's language; the transport's English stays in the log.
         const QString words = a.Text.trimmed();
-        *Refusal = !words.isEmpty() ? words : !a.ErrorBody.trimmed().isEmpty() ? a.ErrorBody.trimmed() : a.Error.trimmed();
+        *Refusal = !words.isEmpty() ? words : a.NoAnswer ? QString() : a.ErrorBody.trimmed();
     }
     return ok;
 }
