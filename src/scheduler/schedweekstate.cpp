@@ -1,7 +1,9 @@
 #include "schedweekstate.h"
 
 #include "schedtexts.h"
+#include "schedworker.h"
 
+#include "backend/bossadapter.h"
 #include "backend/scheduler/scheddate.h"
 #include "backend/scheduler/schedevent.h"
 #include "core/clock.h"
@@ -19,17 +21,62 @@ void TSchedWeekState::SetMonday(const QDate &Day) { FMonday = WeekStart(Day); }
 
 void TSchedWeekState::ThisWeek() { SetMonday(Clock().Now().date()); }
 
-bool TSchedWeekState::LoadWeek() {
+// What the worker brought back.
+struct TSchedWeekState::TAnswer {
+    ISchedulerControlPtr Sched;
+    TTarget Target = tgMain;
+    bool Ok = false, NoAnswer = false;
+    TSchedEvents Events;
+};
+
+void TSchedWeekState::LoadWeek() {
+    if (Busy()) {
+        // The listing on its way is shown for the week chosen now.
+        FCtx.SayNew(FWaiting);
+        return;
+    }
     ++FGeneration;
     FOcc.clear();
     FConflict.clear();
+    FCapped.clear();
     FLoaded = false;
-    const ISchedulerControlPtr sched = FCtx.Sched();
-    if (!sched || !sched->List(&FEvents, TargetOf(FLocal))) {
-        FEvents.Clear();
-        FCtx.Report(Tr(QStringLiteral("Sched-Load-Err-Msg")));
-        return false;
+    FFail.clear();
+    auto a = std::make_shared<TAnswer>();
+    a->Sched = FCtx.Sched();
+    a->Target = TargetOf(FLocal);
+    if (!a->Sched) {
+        TakeListing(*a);
+        Changed();
+        return;
     }
+    const int asked = ++FAsked;
+    FWaiting = Tr(QStringLiteral("Sched-Wait-List-Msg"));
+    FCtx.Announce(FWaiting);
+    Changed();
+    SchedAsk(
+        FAlive,
+        [a] {
+            a->Ok = a->Sched->List(&a->Events, a->Target);
+            a->NoAnswer = !a->Ok && BOSS_LastNoAnswer();
+        },
+        [this, a, asked] {
+            if (asked != FAsked)
+                return;
+            FWaiting.clear();
+            TakeListing(*a);
+            Changed();
+        });
+}
+
+void TSchedWeekState::TakeListing(TAnswer &A) {
+    ++FGeneration;
+    if (!A.Ok) {
+        FEvents.Clear();
+        FFail = Tr(A.NoAnswer ? QStringLiteral("Boss-NoAnswer-Msg") : QStringLiteral("Sched-Load-Err-Msg"));
+        FCtx.Report(FFail);
+        return;
+    }
+    FEvents = std::move(A.Events);
     FLoaded = true;
     Expand();
     // Which week this is, then what it holds.
@@ -37,7 +84,6 @@ bool TSchedWeekState::LoadWeek() {
                             {FMonday.weekNumber(), FMonday.toString(QStringLiteral("dd.MM.yyyy")),
                              FMonday.addDays(6).toString(QStringLiteral("dd.MM.yyyy"))}));
     FCtx.Announce(LoadedMessage());
-    return true;
 }
 
 void TSchedWeekState::Expand() {
@@ -188,7 +234,7 @@ QString TSchedWeekState::RangeText() const {
 }
 
 QString TSchedWeekState::Caption() const {
-    const QString range = RangeText();
+    const QString range = Busy() ? FWaiting : RangeText();
     const QString cap = Tr(QStringLiteral("Sched-Week-Caption"));
     return range.isEmpty() ? cap : cap + QStringLiteral(" - ") + range;
 }
