@@ -1,7 +1,6 @@
 #include "schedweekstate.h"
 
 #include "schedtexts.h"
-#include "schedworker.h"
 
 #include "backend/bossadapter.h"
 #include "backend/scheduler/scheddate.h"
@@ -23,8 +22,6 @@ void TSchedWeekState::ThisWeek() { SetMonday(Clock().Now().date()); }
 
 // What the worker brought back.
 struct TSchedWeekState::TAnswer {
-    ISchedulerControlPtr Sched;
-    TTarget Target = tgMain;
     bool Ok = false, NoAnswer = false;
     TSchedEvents Events;
 };
@@ -32,7 +29,7 @@ struct TSchedWeekState::TAnswer {
 void TSchedWeekState::LoadWeek() {
     if (Busy()) {
         // The listing on its way is shown for the week chosen now.
-        FCtx.SayNew(FWaiting);
+        FCtx.SayNew(FAsk.Waiting());
         return;
     }
     ++FGeneration;
@@ -41,31 +38,25 @@ void TSchedWeekState::LoadWeek() {
     FCapped.clear();
     FLoaded = false;
     FFail.clear();
-    auto a = std::make_shared<TAnswer>();
-    a->Sched = FCtx.Sched();
-    a->Target = TargetOf(FLocal);
-    if (!a->Sched) {
-        TakeListing(*a);
+    const ISchedulerControlPtr sched = FCtx.Sched();
+    if (!sched) {
+        TAnswer none;
+        TakeListing(none);
         Changed();
         return;
     }
-    const int asked = ++FAsked;
-    FWaiting = Tr(QStringLiteral("Sched-Wait-List-Msg"));
-    FCtx.Announce(FWaiting);
-    Changed();
-    SchedAsk(
-        FAlive,
-        [a] {
-            a->Ok = a->Sched->List(&a->Events, a->Target);
-            a->NoAnswer = !a->Ok && BOSS_LastNoAnswer();
+    FAsk.Ask<TAnswer>(
+        Tr(QStringLiteral("Sched-Wait-List-Msg")),
+        [sched, target = TargetOf(FLocal)](TAnswer &A) {
+            A.Ok = sched->List(&A.Events, target);
+            A.NoAnswer = !A.Ok && BOSS_LastNoAnswer();
         },
-        [this, a, asked] {
-            if (asked != FAsked)
-                return;
-            FWaiting.clear();
-            TakeListing(*a);
+        [this](TAnswer &A) {
+            TakeListing(A);
             Changed();
         });
+    FCtx.Announce(FAsk.Waiting());
+    Changed();
 }
 
 void TSchedWeekState::TakeListing(TAnswer &A) {
@@ -234,7 +225,7 @@ QString TSchedWeekState::RangeText() const {
 }
 
 QString TSchedWeekState::Caption() const {
-    const QString range = Busy() ? FWaiting : RangeText();
+    const QString range = Busy() ? FAsk.Waiting() : RangeText();
     const QString cap = Tr(QStringLiteral("Sched-Week-Caption"));
     return range.isEmpty() ? cap : cap + QStringLiteral(" - ") + range;
 }

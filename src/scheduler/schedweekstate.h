@@ -12,6 +12,7 @@
 
 #include "backend/scheduler/schedevents.h"
 #include "backend/scheduler/schedoccurrences.h"
+#include "core/windowask.h"
 
 #include <QDate>
 #include <QList>
@@ -40,8 +41,8 @@ public:
     // listing holds every week). An answer after the state was freed is
     // dropped.
     void LoadWeek();
-    bool Busy() const { return !FWaiting.isEmpty(); }
-    QString Waiting() const { return FWaiting; }
+    bool Busy() const { return FAsk.Busy(); }
+    QString Waiting() const { return FAsk.Waiting(); }
     // What the failed listing was said as (empty while none failed).
     QString FailText() const { return FFail; }
     // Called on the window's thread when a listing starts and when its answer was taken.
@@ -102,8 +103,6 @@ private:
     QList<int> FCapped;
     bool FLoaded = false;
     int FGeneration = 0;
-    int FAsked = 0; // the listing whose answer is awaited
-    QString FWaiting, FFail;
-    // Answers of a worker reach this object only while it lives.
-    std::shared_ptr<int> FAlive = std::make_shared<int>(0);
+    QString FFail;
+    TWindowAsk FAsk;
 };
