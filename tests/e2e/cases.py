@@ -9,6 +9,7 @@ the files and the playout simulator behind them.
 import os
 import re
 import time
+import urllib.parse
 import urllib.request
 
 from kvdesk import Desktop, HarnessError, WAIT_LIMIT
@@ -2216,6 +2217,127 @@ def start_with_sound():
 start_with_sound.needs_sound = True
 
 
+def _clock(d):
+    """The main window's clock (hh:mm:ss)."""
+    return d.find("the clock", lambda n: n.getRoleName() == "label" and re.fullmatch(r"\d\d:\d\d:\d\d", n.name or ""),
+                  root=d.main)
+
+
+def _clock_runs(d, clock, what):
+    """The window's thread is free: the clock shows another second soon."""
+    shown = clock.name
+    d.until(lambda: clock.name != shown, f"{what}: the main window's clock goes on", limit=5)
+
+
+def stalled_playout_windows():
+    """RadioBOSS stops answering: the week view, the generator wizard, the
+    tags panel (Ctrl+T) and its save (Ctrl+S) each open or start at once,
+    say what they wait for and leave the main window's clock running; Escape
+    (Ctrl+T for the panel) leaves each. Answering again, each loads. No
+    stall of the window's thread over 1.5 s on the way (the harness)."""
+    with Desktop("bossstall") as d:
+        onair, rows = _onair_first_row(d)
+        clock = _clock(d)
+
+        # The week view, from the scheduler window.
+        def week(stalled):
+            mark = len(d.speech())
+            d.key("F9")
+            win = _window_named(d, "Zeitplaner", "the scheduler window")
+            btn = d.by_role("push button", "Wochenansicht", root=win)
+            _tab_to(d, btn, "Wochenansicht", win)
+            d.key("space")
+            wk = _window_named(d, "Wochenansicht", "the week view")
+            if stalled:
+                _said_since(d, mark, "Warte auf RadioBOSS: Ereignisse werden gelesen", "the week view says it waits")
+                _clock_runs(d, clock, "the week view waiting")
+                assert not any("keine Starts" in x for x in d.speech()[mark:]), d.speech()[mark:]
+            else:
+                _said_since(d, mark, "21 Starts in dieser Woche", "the week listed")
+            d.key("Escape")
+            d.until(lambda: not d.showing(wk), "the week view closed by Escape")
+            d.key("Escape")
+            d.until(lambda: not d.showing(win), "the scheduler closed by Escape")
+
+        d.sim("stall=100000")
+        week(True)
+        d.sim("unstall")
+        week(False)
+
+        # The generator wizard, from the command wizard on a playlist row.
+        ftp, ed = _open_demo_playlist(d)
+        cw = _open_command_wizard(d, ed)
+        _focus_generator_button(d, cw)
+        for stalled in (True, False):
+            if stalled:
+                d.sim("stall=100000")
+            mark = len(d.speech())
+            d.key("space")
+            gw = _top_window(d, "Playlist-Generator", "the generator wizard")
+            if stalled:
+                _said_since(d, mark, "Warte auf RadioBOSS: Presets werden gelesen", "the wizard says it waits")
+                _clock_runs(d, clock, "the generator wizard waiting")
+            else:
+                _said_since(d, mark, "Presets gelesen: 3", "the presets came")
+            d.key("Escape")
+            d.until(lambda: not d.showing(gw), "the generator wizard closed by Escape")
+            if stalled:
+                d.sim("unstall")
+        d.key("Escape")
+        d.until(lambda: not d.showing(cw), "the command wizard closed")
+
+        # The tags panel of the song in the player, and its save: the
+        # playout system knows the song's tags.
+        q = urllib.parse.urlencode({"user": "demo", "pass": "demo", "action": "writetag",
+                                    "fn": "E:\\Music\\Evening.mp3", "data": '<File Artist="Demo" Title="Evening" Level="0" ' + " ".join(
+                                        f'{a}="-1"' for a in ("MixStart", "FadeIn", "Start", "Intro", "HookIn",
+                                                              "HookOut", "Mix", "Outro", "FadeOut", "End")) + " />"})
+        with urllib.request.urlopen(f"http://127.0.0.1:{d.sim_port}/?{q}", timeout=10) as r:
+            assert r.read().decode().strip() == "OK"
+        d.click(d.by_role("page tab", "Dateien"))
+        rows = d.wait_rows(ftp, lambda r: ".." in r, "the file tab in /Playlists")
+        d.click_row(ftp, rows.index(".."), double=True)
+        rows = d.wait_rows(ftp, lambda r: "Music" in r, "the file tab back at the demo's root")
+        d.click_row(ftp, rows.index("Music"), double=True)
+        rows = d.wait_rows(ftp, lambda r: "Evening.mp3" in r, "the folder Music opened")
+        mark = len(d.speech())
+        d.click_row(ftp, rows.index("Evening.mp3"), double=True)
+        _said_since(d, mark, "Im Player: Demo - Evening", "the song in the player")
+        d.sim("stall=100000")
+        mark = len(d.speech())
+        d.key("ctrl+t")
+        _said_since(d, mark, "Tag-Editor für Demo - Evening geöffnet.", "the panel opened at once")
+        _said_since(d, mark, "Cue-Punkte und Tags werden gelesen", "the panel says it waits")
+        _clock_runs(d, clock, "the tags panel loading")
+        mark = len(d.speech())
+        d.key("ctrl+t")
+        _said_since(d, mark, "Tag-Editor geschlossen.", "the panel left while it waited")
+        d.sim("unstall")
+        mark = len(d.speech())
+        d.key("ctrl+t")
+        _said_since(d, mark, "Cue-Punkte und Tags vom Playout-System geladen", "the values loaded")
+        d.find("the cue-in row", lambda n: n.getRoleName() == "radio button" and n.name == "Cue-In")
+        mark = len(d.speech())
+        d.key("F2")
+        d.until(lambda: any(x.lstrip("+! ").startswith("Cue-In") for x in d.speech()[mark:]), "the cue-in row said")
+        d.key("End")
+        mark = len(d.speech())
+        d.key("shift+Return")
+        _said_since(d, mark, "Cue-In", "the cue set")
+        d.sim("stall=100000")
+        mark = len(d.speech())
+        d.key("ctrl+s")
+        _said_since(d, mark, "Cue-Punkte und Tags werden gespeichert", "the save says it waits")
+        _clock_runs(d, clock, "the tags panel saving")
+        d.sim("unstall")
+        _said_since(d, mark, "Cue-Punkte gespeichert.", "the save done")
+        mark = len(d.speech())
+        d.key("ctrl+t")
+        _said_since(d, mark, "Tag-Editor geschlossen.", "the panel closed without a question")
+        d.no_dialog()
+        assert d.kalvora.poll() is None, "the program ended"
+
+
 CASES = {f.__name__: f for f in (popup_menu_tree, file_tab_playlist, onair_delete_question, settings_voice_speed, close_unsaved_cancel,
                                  onair_insert_outcome, unnamed_playlist_save,
                                  screen_reader_view, scheduler_window, song_requests, _by_hint,
@@ -2229,4 +2351,5 @@ CASES = {f.__name__: f for f in (popup_menu_tree, file_tab_playlist, onair_delet
                                  sweep_tags_panel, sweep_wave_full, pad_window_quit, pad_window_sigterm, pad_edit_after_manage,
                                  pad_full_screen_keys, scheduler_stalled, restore_unanswered_add, restore_close_while_running,
                                  refused_save_reopens_editor, keys_from_the_start, generator_preset_first_down,
-                                 restore_chooser_files, start_with_sound)}
+                                 restore_chooser_files, start_with_sound,
+                                 stalled_playout_windows)}
