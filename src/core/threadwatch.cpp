@@ -29,6 +29,14 @@ const char *const AllowedOnWindowThread[] = {
     // The on-air list's own refresh after an action of the presenter: one
     // short request with its own short time-out.
     "OnAirRefreshNow",
+    // The self-update check at start, before the window is shown: given up
+    // after 4 s (see SelfUpdateCheck).
+    "SelfUpdateCheck",
+    // A save the presenter asked for on leaving the tags panel or its file:
+    // its answer decides whether the panel closes or the file changes.
+    // Still waited for here (up to the peer's own time-out); Ctrl+S saves on
+    // a worker.
+    "TagsSaveOnLeave",
 };
 
 const QString Unit = QStringLiteral("Watchdog");

@@ -92,7 +92,9 @@ bool TFileServer::EnsureSession() {
             return SFTPHostKeyAsk(QString(), Instruction, Prompt, false) == QLatin1String("yes");
         };
         o.AskChanged = [this](const QString &Host, const QString &Fp) { return SFTPHostKeyChanged(Host, Fp); };
-        FSession = CreateFileSession(FS, o);
+        TFileServerSettings s = FS;
+        s.Cancelled = [this, own = FS.Cancelled] { return (own && own()) || FGiveUpAt.hasExpired(); };
+        FSession = CreateFileSession(s, o);
     }
     return FSession != nullptr;
 }
