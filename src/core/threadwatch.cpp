@@ -37,6 +37,12 @@ const char *const AllowedOnWindowThread[] = {
     // Still waited for here (up to the peer's own time-out); Ctrl+S saves on
     // a worker.
     "TagsSaveOnLeave",
+    // The profile's connects to the track database and the file server's
+    // main session at start and on a profile switch. A background probe
+    // goes first, so a host that is down fails at once; a host that takes
+    // the connection and then stalls still holds the window up to the
+    // connect time-outs. Still to move off the window's thread.
+    "ProfileConnect",
 };
 
 const QString Unit = QStringLiteral("Watchdog");

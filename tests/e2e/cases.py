@@ -2338,6 +2338,117 @@ def stalled_playout_windows():
         assert d.kalvora.poll() is None, "the program ended"
 
 
+# The windows swept with a peer stalled, with what each says it waits for
+# (None: it waits for nothing of that peer): (keys, title, label, before, waits).
+STALLED_WINDOWS = [
+    (["F1"], "Hilfe", "Hilfe", None, None),
+    (["F12"], "Versionsgeschichte", "Versionsgeschichte", None, None),
+    (["F10"], "Einstellungen", "Einstellungen", _answer_alert_first, None),
+    (["F11"], "Serverprofile", "Serverprofile", None, None),
+    (["ctrl+n"], "Hörernachrichten", "Hörernachrichten", None, None),
+]
+STALLED_PLAYOUT_WINDOWS = STALLED_WINDOWS + [
+    (["ctrl+w"], "Hörerwünsche", "Hörerwünsche", None, "RadioBOSS"),
+    (["F9"], "Zeitplaner", "Zeitplaner", None, "Warte auf RadioBOSS"),
+]
+
+
+def _sweep_stalled(d, windows, peer):
+    """Each window opened by its keys with the peer stalled, walked, left by
+    Escape; where it waits, it says so. The harness fails the case when the
+    window's thread was held over 1.5 s on the way."""
+    import sweep
+
+    onair, rows = _onair_first_row(d)
+    peer.hold()
+    problems, report = [], []
+    for keys, prefix, label, before, waits in windows:
+        label = f"{label} ({peer.name})"
+        try:
+            since = len(d.speech())
+            for k in keys:
+                d.key(k)
+            if before:
+                before(d)
+            win = _top_window(d, prefix, f"{label}: the window")
+            if waits:
+                try:
+                    d.until(lambda: any(waits in x for x in d.speech()[since:]), f"{label}: says what it waits for")
+                except HarnessError as e:
+                    problems.append(str(e))
+            p, count = (sweep.walk_pages if prefix in PAGED_WINDOWS else sweep.walk_window)(d, win, label, since=since)
+            problems += p
+            report.append(f"{label}: {count} controls")
+            mark = len(d.speech())
+            d.key("Escape")
+            try:
+                d.until(lambda: not d.showing(win), f"{label}: left by Escape")
+            except HarnessError as e:
+                problems.append(str(e))
+                continue
+            problems += _back_in_main(d, onair, rows, mark, label)
+        except HarnessError as e:
+            problems.append(f"{label}: {e}")
+            while any(w.getRoleName() in ("dialog", "alert") and d.showing(w) for w in d.windows()):
+                d.key("Escape")
+                time.sleep(0.3)
+            d.click_row(onair, 0)
+    peer.release()
+    print("sweep: " + "; ".join(report))
+    assert not problems, "\n".join(problems)
+
+
+class _SimStall:
+    """The playout simulator as a peer that stalls."""
+    name = "RadioBOSS stalled"
+
+    def __init__(self, d):
+        self.d = d
+
+    def hold(self):
+        self.d.sim("stall=100000")
+
+    def release(self):
+        self.d.sim("unstall")
+
+
+def sweep_stalled_playout():
+    """The sweep over the main window's windows and the scheduler with
+    RadioBOSS stalled: each opens at once, is walked, says what it waits
+    for, and Escape leaves it; the window's thread is never held over 1.5 s."""
+    with Desktop("sweepbossstall", profile={"Msg-Folder": "/Messages"}) as d:
+        os.makedirs(os.path.join(d.files, "Messages"), exist_ok=True)
+        _sweep_stalled(d, STALLED_PLAYOUT_WINDOWS, _SimStall(d))
+
+
+class _RelayStall:
+    """The file server behind a relay that stops passing anything on."""
+    name = "file server stalled"
+
+    def __init__(self, relay):
+        self.relay = relay
+
+    def hold(self):
+        self.relay.hold()
+
+    def release(self):
+        self.relay.release()
+
+
+def sweep_stalled_file_server():
+    """The same sweep with the file server (the rig's FTP server) stalled
+    behind a relay that stops passing anything on."""
+    with Desktop("sweepftpstall", profile={"Msg-Folder": "/Messages"}, ftp=True) as d:
+        os.makedirs(os.path.join(d.files, "Messages"), exist_ok=True)
+        os.chmod(os.path.join(d.files, "Messages"), 0o777)
+        _file_tab(d)  # the file tab lists the server's folders: the session stands
+        d.click(d.by_role("page tab", "Sendeliste"))
+        _sweep_stalled(d, STALLED_WINDOWS, _RelayStall(d.ftp_relay))
+
+
+sweep_stalled_file_server.needs_ftp = True
+
+
 CASES = {f.__name__: f for f in (popup_menu_tree, file_tab_playlist, onair_delete_question, settings_voice_speed, close_unsaved_cancel,
                                  onair_insert_outcome, unnamed_playlist_save,
                                  screen_reader_view, scheduler_window, song_requests, _by_hint,
@@ -2352,4 +2463,4 @@ CASES = {f.__name__: f for f in (popup_menu_tree, file_tab_playlist, onair_delet
                                  pad_full_screen_keys, scheduler_stalled, restore_unanswered_add, restore_close_while_running,
                                  refused_save_reopens_editor, keys_from_the_start, generator_preset_first_down,
                                  restore_chooser_files, start_with_sound,
-                                 stalled_playout_windows)}
+                                 stalled_playout_windows, sweep_stalled_playout, sweep_stalled_file_server)}

@@ -17,9 +17,11 @@ import re
 import select
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import urllib.request
 import uuid
@@ -40,6 +42,75 @@ SOUND_SINK = "Desktop"
 
 class HarnessError(Exception):
     pass
+
+
+class StallRelay:
+    """A TCP relay on loopback in front of a real server, for a peer that
+    stops answering in the middle of a session (what the C++ tests'
+    TStallProxy does): it passes everything on until hold(); from then on it
+    reads nothing more from either side, so requests stay unanswered and the
+    connections open; release() passes on again."""
+
+    def __init__(self, target_port):
+        self.target = target_port
+        self.held = threading.Event()
+        self.stopped = threading.Event()
+        self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(16)
+        self.listener.settimeout(0.2)
+        self.port = self.listener.getsockname()[1]
+        self.socks = []
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def hold(self):
+        self.held.set()
+
+    def release(self):
+        self.held.clear()
+
+    def close(self):
+        self.stopped.set()
+        for s in [self.listener, *self.socks]:
+            try:
+                s.close()
+            except OSError:
+                pass
+
+    def _accept(self):
+        while not self.stopped.is_set():
+            try:
+                c, _ = self.listener.accept()
+            except socket.timeout:
+                continue
+            except OSError:
+                return
+            try:
+                t = socket.create_connection(("127.0.0.1", self.target), timeout=5)
+            except OSError:
+                c.close()
+                continue
+            self.socks += [c, t]
+            for a, b in ((c, t), (t, c)):
+                threading.Thread(target=self._pump, args=(a, b), daemon=True).start()
+
+    def _pump(self, src, dst):
+        while not self.stopped.is_set():
+            if self.held.is_set():
+                time.sleep(0.05)
+                continue
+            try:
+                r, _, _ = select.select([src], [], [], 0.1)
+                if not r:
+                    continue
+                data = src.recv(65536)
+                if not data:
+                    dst.shutdown(socket.SHUT_WR)
+                    return
+                dst.sendall(data)
+            except OSError:
+                return
 
 
 def _pdeathsig():
@@ -78,7 +149,7 @@ class Desktop:
     _started = False
 
     def __init__(self, name, ini=None, program=None, args=None, profile=None, tracks=None, first_start=False,
-                 sound=False):
+                 sound=False, ftp=False):
         """program, args: another executable in place of the demo's Kalvora
         (the harness's own test); profile: keys added to the demo's server
         profile. tracks: the demo gets a track database of its own on the
@@ -90,7 +161,9 @@ class Desktop:
         yet (self.main is None then). sound: the program gets the test rig's
         sound server (tools/rig/start-pulseaudio.sh) with its main output and
         the voice guide on the rig's "Desktop" sink; without it the program
-        has no sound server.
+        has no sound server. ftp: the demo's files lie on the test rig's FTP
+        server (a copy), reached through a StallRelay (self.ftp_relay) the
+        case can hold.
 
         Every run has the program's watchdog on and its thread guard: a
         call that waits on a peer on the window's thread ends the program,
@@ -101,6 +174,11 @@ class Desktop:
         self.name = name
         self.first_start = first_start
         self.sound = sound
+        self.ftp = ftp
+        self.ftp_relay = None
+        self.ftp_copy = None
+        if ftp and not self.ftp_available():
+            raise HarnessError("the test rig's FTP server is not running (tools/test starts it)")
         self._ending = None
         if sound and not os.environ.get("PULSE_SERVER"):
             raise HarnessError("the test rig's sound server is not running (tools/test starts it)")
@@ -241,10 +319,33 @@ class Desktop:
         self.write_ini("Kalvora.ini", {"Init": init, **self.ini_extra})
         if self.profile_extra:
             self.set_ini("Servers.ini", "Server:Standard", self.profile_extra)
+        if self.ftp:
+            self._files_on_ftp()
         if self.tracks is not None:
             self.db = TrackDb(f"kve2e_{self.token[:16]}")
             self.db.create(self.source, self.tracks)
             self.set_ini("Servers.ini", "Server:Standard", self.db.profile_keys())
+
+    @staticmethod
+    def ftp_available():
+        return all(os.environ.get(k) for k in ("KV_FTP_HOST", "KV_FTP_PORT", "KV_FTP_USER", "KV_FTP_HOME"))
+
+    def _files_on_ftp(self):
+        """The demo's files copied to the rig's FTP server (which sees this
+        machine's paths), the profile on it through a relay."""
+        self.ftp_copy = os.path.join(os.environ["KV_FTP_HOME"], f"kv-e2e-{self.token[:16]}")
+        shutil.copytree(self.files, os.path.join(self.ftp_copy, "files"))
+        for root, dirs, files in os.walk(self.ftp_copy):
+            for n in dirs + files:
+                os.chmod(os.path.join(root, n), 0o777 if n in dirs else 0o666)
+        os.chmod(self.ftp_copy, 0o777)
+        self.ftp_relay = StallRelay(int(os.environ["KV_FTP_PORT"]))
+        root = os.path.join(self.ftp_copy, "files") + "/"
+        self.set_ini("Servers.ini", "Server:Standard", {
+            "FTP-Passive": "1", "FTP-Host": os.environ["KV_FTP_HOST"], "FTP-Port": str(self.ftp_relay.port),
+            "FTP-User": os.environ["KV_FTP_USER"], "FTP-Pass": os.environ.get("KV_FTP_PASS", ""),
+            "FTP-Root": root, "FTP-Initial": root[:-1], "Root1-Ftp": root, "Root1-Local": root})
+        self.files = os.path.join(self.ftp_copy, "files")
 
     def _start_desktop(self, env, deadline):
         # Xvfb picks a free display itself, so parallel runs never meet.
@@ -377,6 +478,12 @@ class Desktop:
             self._end(p)
         self._sweep()
         self.procs = []
+        if self.ftp_relay is not None:
+            self.ftp_relay.close()
+            self.ftp_relay = None
+        if self.ftp_copy:
+            shutil.rmtree(self.ftp_copy, ignore_errors=True)
+            self.ftp_copy = None
         if self.db is not None:
             self.db.drop()
             self.db = None
@@ -763,6 +870,9 @@ def run(case):
     what is missing fails it."""
     missing = missing_tools()
     text = f"missing: {', '.join(missing)} (tools/install-deps installs them)" if missing else ""
+    if getattr(case, "needs_ftp", False) and not Desktop.ftp_available():
+        missing.append("ftp")
+        text = "; ".join(t for t in (text, "the test rig's FTP server is not running (tools/test starts it)") if t)
     if getattr(case, "needs_sound", False) and not os.environ.get("PULSE_SERVER"):
         missing.append("sound")
         text = "; ".join(t for t in (text, "the test rig's sound server is not running (tools/test starts it)") if t)
