@@ -26,9 +26,6 @@ namespace {
 // where it happens (TWindowWaitAllowed). Nothing else on the window's thread
 // may wait on a peer; a new entry needs its bound.
 const char *const AllowedOnWindowThread[] = {
-    // The on-air list's own refresh after an action of the presenter: one
-    // short request with its own short time-out.
-    "OnAirRefreshNow",
     // The self-update check at start, before the window is shown: given up
     // after 4 s (see SelfUpdateCheck).
     "SelfUpdateCheck",

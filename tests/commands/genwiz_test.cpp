@@ -7,7 +7,6 @@
 #include "commands/ui/editgeneratorcommand.h"
 #include "commands/ui/genwizform.h"
 #include "core/texts/texts.h"
-#include "core/threadwatch.h"
 #include "recordingsink.h"
 #include "simsupport/playoutsim.h"
 #include "support/testsupport.h"
@@ -390,9 +389,7 @@ TEST_F(GenWizForm, PresetBoxFilledFromThePlayoutSystem) {
     sim.Install();
     TCurlTransport shortTimeouts(500, 1500);
     SetHttpTransportForTests(&shortTimeouts);
-    QStringList tripped;
-    SetThreadGuardHandler([&tripped](const QString &Message) { tripped << Message; });
-    SetThreadGuard(true);
+    auto guard = std::make_unique<TGuardProbe>();
     auto settle = [](TGenWizForm &W) {
         return QTest::qWaitFor([&W] { return !W.PresetsLoading(); }, 10000);
     };
@@ -435,10 +432,9 @@ TEST_F(GenWizForm, PresetBoxFilledFromThePlayoutSystem) {
     TGenWizForm again;
     ASSERT_TRUE(settle(again));
     EXPECT_EQ(again.EdPreset()->count(), 3);
-    SetThreadGuard(false);
-    SetThreadGuardHandler({});
+    EXPECT_TRUE(guard->Tripped.isEmpty()) << guard->Found();
+    guard.reset();
     SetHttpTransportForTests(nullptr);
-    EXPECT_TRUE(tripped.isEmpty()) << S(tripped.join("; "));
 }
 
 // EditGeneratorCommand: "Gen-Open-Msg" first, the line changed only on OK.

@@ -2217,6 +2217,14 @@ def start_with_sound():
 start_with_sound.needs_sound = True
 
 
+def _key_says(d, key, *texts):
+    """A key, and each text said after it (whole, or a part of a line)."""
+    mark = len(d.speech())
+    d.key(key)
+    for t in texts:
+        _said_since(d, mark, t, f"{key} says {t!r}")
+
+
 def _clock(d):
     """The main window's clock (hh:mm:ss)."""
     return d.find("the clock", lambda n: n.getRoleName() == "label" and re.fullmatch(r"\d\d:\d\d:\d\d", n.name or ""),
@@ -2304,36 +2312,22 @@ def stalled_playout_windows():
         d.click_row(ftp, rows.index("Evening.mp3"), double=True)
         _said_since(d, mark, "Im Player: Demo - Evening", "the song in the player")
         d.sim("stall=100000")
-        mark = len(d.speech())
-        d.key("ctrl+t")
-        _said_since(d, mark, "Tag-Editor für Demo - Evening geöffnet.", "the panel opened at once")
-        _said_since(d, mark, "Cue-Punkte und Tags werden gelesen", "the panel says it waits")
+        _key_says(d, "ctrl+t", "Tag-Editor für Demo - Evening geöffnet.", "Cue-Punkte und Tags werden gelesen")
         _clock_runs(d, clock, "the tags panel loading")
-        mark = len(d.speech())
-        d.key("ctrl+t")
-        _said_since(d, mark, "Tag-Editor geschlossen.", "the panel left while it waited")
+        _key_says(d, "ctrl+t", "Tag-Editor geschlossen.")
         d.sim("unstall")
-        mark = len(d.speech())
-        d.key("ctrl+t")
-        _said_since(d, mark, "Cue-Punkte und Tags vom Playout-System geladen", "the values loaded")
+        _key_says(d, "ctrl+t", "Cue-Punkte und Tags vom Playout-System geladen")
         d.find("the cue-in row", lambda n: n.getRoleName() == "radio button" and n.name == "Cue-In")
-        mark = len(d.speech())
-        d.key("F2")
-        d.until(lambda: any(x.lstrip("+! ").startswith("Cue-In") for x in d.speech()[mark:]), "the cue-in row said")
+        _key_says(d, "F2", "Cue-In")
         d.key("End")
-        mark = len(d.speech())
-        d.key("shift+Return")
-        _said_since(d, mark, "Cue-In", "the cue set")
+        _key_says(d, "shift+Return", "Cue-In")
         d.sim("stall=100000")
         mark = len(d.speech())
-        d.key("ctrl+s")
-        _said_since(d, mark, "Cue-Punkte und Tags werden gespeichert", "the save says it waits")
+        _key_says(d, "ctrl+s", "Cue-Punkte und Tags werden gespeichert")
         _clock_runs(d, clock, "the tags panel saving")
         d.sim("unstall")
         _said_since(d, mark, "Cue-Punkte gespeichert.", "the save done")
-        mark = len(d.speech())
-        d.key("ctrl+t")
-        _said_since(d, mark, "Tag-Editor geschlossen.", "the panel closed without a question")
+        _key_says(d, "ctrl+t", "Tag-Editor geschlossen.")
         d.no_dialog()
         assert d.kalvora.poll() is None, "the program ended"
 

@@ -6,7 +6,6 @@
 #include "panelfixture.h"
 
 #include "core/db/dbconnection.h"
-#include "core/threadwatch.h"
 #include "files/fileserver.h"
 #include "support/stallproxy.h"
 
@@ -35,17 +34,14 @@ TEST_F(KeepAliveTest, StalledFileServerAndDatabaseNeverHoldTheWindowThread) {
 
     ftp.Hold();
     db.Hold();
-    QStringList tripped;
-    SetThreadGuardHandler([&tripped](const QString &Message) { tripped << Message; });
-    SetThreadGuard(true);
+    auto guard = std::make_unique<TGuardProbe>();
     clock.Advance(61000);
     QElapsedTimer t;
     t.start();
     Form->Timer1Timer();
     const qint64 took = t.elapsed();
-    SetThreadGuard(false);
-    SetThreadGuardHandler({});
+    EXPECT_TRUE(guard->Tripped.isEmpty()) << guard->Found();
+    guard.reset();
     Form->FDConnection1 = own;
     EXPECT_LT(took, 1500);
-    EXPECT_TRUE(tripped.isEmpty()) << tripped.join(QStringLiteral("; ")).toStdString();
 }

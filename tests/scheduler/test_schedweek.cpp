@@ -6,7 +6,6 @@
 #include "backend/curltransport.h"
 #include "backend/scheduler/schedcontrol.h"
 #include "core/texts/texts.h"
-#include "core/threadwatch.h"
 #include "fakesched.h"
 #include "scheduler/schedweekstate.h"
 #include "simsupport/playoutsim.h"
@@ -263,9 +262,7 @@ TEST_F(SchedWeek, StalledPlayoutIsWaitedForOffTheWindowThreadAndSaidAsNoAnswer) 
     sim.Install();
     TCurlTransport shortTimeouts(500, 1500);
     SetHttpTransportForTests(&shortTimeouts);
-    QStringList tripped;
-    SetThreadGuardHandler([&tripped](const QString &Message) { tripped << Message; });
-    SetThreadGuard(true);
+    auto guard = std::make_unique<TGuardProbe>();
     Ctx.Scheduler = [] { return std::make_shared<TRadioBOSSScheduler>(); };
     {
         TSchedWeekState closed(Ctx, false);
@@ -294,9 +291,8 @@ TEST_F(SchedWeek, StalledPlayoutIsWaitedForOffTheWindowThreadAndSaidAsNoAnswer) 
     ASSERT_TRUE(Load(week));
     EXPECT_EQ(week.Monday(), QDate(2025, 3, 10));
     EXPECT_EQ(S(week.Caption()), "Wochenansicht - 10.03.2025 bis 16.03.2025");
-    SetThreadGuard(false);
-    SetThreadGuardHandler({});
+    EXPECT_TRUE(guard->Tripped.isEmpty()) << guard->Found();
+    guard.reset();
     SetHttpTransportForTests(nullptr);
     SetBossInstance(false, {});
-    EXPECT_TRUE(tripped.isEmpty()) << S(tripped.join(QStringLiteral("; ")));
 }

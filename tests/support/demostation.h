@@ -95,6 +95,7 @@ public:
     static QStringList Rows(const QTreeWidget *List);
 
 private:
+    class TDriving;
     TProgramDir FDir;
     std::unique_ptr<TPlayoutSim> FSim;
     std::unique_ptr<TMainForm> FForm;
