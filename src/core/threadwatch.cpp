@@ -40,6 +40,10 @@ const char *const AllowedOnWindowThread[] = {
     // the connection and then stalls still holds the window up to the
     // connect time-outs. Still to move off the window's thread.
     "ProfileConnect",
+    // The on-air move by the row menu ("Nach oben/unten"): still a request
+    // on the window's thread, until it goes through the on-air change
+    // routine off the window's thread.
+    "MoveSelectedEntry",
 };
 
 const QString Unit = QStringLiteral("Watchdog");
@@ -67,7 +71,22 @@ bool Listed(const char *Name) {
     return false;
 }
 
-void Trip(const QString &Message) {
+// Where a tripping call came from (the caller's own stack).
+QString CallerStack() {
+    void *frames[24];
+    const int n = backtrace(frames, 24);
+    char **syms = backtrace_symbols(frames, n);
+    if (!syms)
+        return QString();
+    QStringList out;
+    for (int i = 3; i < n && out.size() < 12; ++i)
+        out << QString::fromLocal8Bit(syms[i]);
+    std::free(syms);
+    return out.join(QStringLiteral(" < "));
+}
+
+void Trip(const QString &Text) {
+    const QString Message = Text + QStringLiteral(" (at ") + CallerStack() + QLatin1Char(')');
     std::function<void(const QString &)> h;
     {
         std::lock_guard l(gHandlerLock);

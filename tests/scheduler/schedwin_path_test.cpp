@@ -57,6 +57,7 @@ protected:
                 *done = true;
                 t->stop();
                 t->deleteLater();
+                TDemoStation::TTestCode test;
                 Then(m);
             } else if (deadline->hasExpired()) {
                 *done = true;

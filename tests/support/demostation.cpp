@@ -76,6 +76,10 @@ private:
     bool FWas;
 };
 
+TDemoStation::TTestCode::TTestCode() : FWas(ThreadGuardOn()) { SetThreadGuard(false); }
+
+TDemoStation::TTestCode::~TTestCode() { SetThreadGuard(FWas); }
+
 TDemoStation::TDemoStation() = default;
 
 TDemoStation::~TDemoStation() { Stop(); }
@@ -257,6 +261,7 @@ void TDemoStation::OnNextModal(const std::function<void(QWidget *)> &Then, int M
         if (m && m != before && m->isVisible()) {
             t->stop();
             t->deleteLater();
+            TTestCode test;
             Then(m);
         } else if (deadline->hasExpired()) {
             t->stop();

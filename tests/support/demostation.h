@@ -85,6 +85,21 @@ public:
     // box's own loop, so the answer is arranged first: Then runs once the next
     // modal window is up (within Ms), with that window.
     void OnNextModal(const std::function<void(QWidget *)> &Then, int Ms = 10000);
+
+    // The test's own code inside a handler the program's event loop calls
+    // (a modal window's): it may ask the peers directly (the simulator's
+    // state) with the thread guard off; the fixture's keys and waits inside
+    // it switch the guard on again.
+    class TTestCode {
+    public:
+        TTestCode();
+        ~TTestCode();
+        TTestCode(const TTestCode &) = delete;
+        TTestCode &operator=(const TTestCode &) = delete;
+
+    private:
+        bool FWas;
+    };
     // The text of a message box ("" for another window).
     static QString BoxText(QWidget *Modal);
     // Closes a box that no test answered within this many ms as a failure,

@@ -11,6 +11,7 @@
 #include "core/log.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
+#include "core/threadwatch.h"
 #include "files/listrows.h"
 #include "mainwindow/shell/mainstate.h"
 #include "mainwindow/onair/rules/onairlogic.h"
@@ -196,8 +197,10 @@ void TMainForm::MoveSelectedEntry(int Delta) {
         int p = 0;
         if (!RowPosition(it, down ? QStringLiteral("PLDown1Execute") : QStringLiteral("PLUp1Execute"), p))
             return;
-        if (IPlayoutControlPtr ctl = Playout())
+        if (IPlayoutControlPtr ctl = Playout()) {
+            TWindowWaitAllowed wait("MoveSelectedEntry");
             ctl->MoveEntry(p, p + Delta, TargetOf(OnAirLocal));
+        }
         StatusAdd(TransLang(OALKey(down ? QStringLiteral("OAL-Mov-Dn-Msg") : QStringLiteral("OAL-Mov-Up-Msg")),
                             {p, p + Delta}),
                   true);
