@@ -129,7 +129,11 @@ void BM_WeekExpandAndMark1000(benchmark::State &State) {
     TEnv env;
     TSchedWeekState week(env.Ctx, false);
     week.SetMonday(QDate(2025, 3, 3));
-    if (!week.LoadWeek()) {
+    // The listing comes from a worker.
+    week.LoadWeek();
+    while (week.Busy())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (!week.Loaded()) {
         State.SkipWithError("the week could not be listed");
         return;
     }

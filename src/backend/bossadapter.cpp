@@ -6,6 +6,7 @@
 
 #include "core/entrykinds.h"
 #include "core/log.h"
+#include "core/threadwatch.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 
@@ -17,6 +18,8 @@ std::function<void()> MissingConfigReaction(); // bossinstances.cpp
 
 namespace {
 const QString Unit = QStringLiteral("BOSSAdapter");
+// Whether the last request of this thread got no answer.
+thread_local bool LastNoAnswer = false;
 const QString OkText = QStringLiteral("OK");
 
 QString InstLog(bool Local) { return Local ? QStringLiteral("(local)") : QStringLiteral("(remote)"); }
@@ -54,6 +57,8 @@ void BuildUrls(const QString &ComStr, const TBossInstance &I, bool Encoded, QStr
 
 TBossAnswer Send(const QString &ComStr, const TBossInstance &I, bool Local, bool Encoded, bool LogFailure = true,
                  bool Raw = false) {
+    TBlockingCall mark("BOSS_Get");
+    LastNoAnswer = false;
     TBossAnswer a;
     QString real, masked;
     BuildUrls(ComStr, I, Encoded, real, masked);
@@ -76,6 +81,7 @@ TBossAnswer Send(const QString &ComStr, const TBossInstance &I, bool Local, bool
     a.Error = r.Error;
     a.Status = r.Status;
     a.NoAnswer = r.NoAnswer || r.Status == 0;
+    LastNoAnswer = a.NoAnswer;
     if (!r.Body.isEmpty())
         a.ErrorBody = QString::fromUtf8(r.Body.left(200));
     if (LogFailure && Encoded)
@@ -101,6 +107,8 @@ bool JudgeCommand(const QString &Answer, const QString &Name, bool Local, const 
     return false;
 }
 } // namespace
+
+bool BOSS_LastNoAnswer() { return LastNoAnswer; }
 
 bool BOSS_IsConfigured(bool Local) {
     const TBossInstance i = BossInstance(Local);
@@ -193,8 +201,10 @@ QString BOSS_Post(const QStringList *Fields, bool Local) {
     const QString body = pairs.join(QLatin1Char('&'));
     const QString url = i.Site + QLatin1Char('/');
     const QString traceUrl = url + QLatin1Char('?') + masked.join(QLatin1Char('&'));
+    TBlockingCall mark("BOSS_Post");
     const THttpResult r =
         HttpTransport().Post(url.toUtf8(), body.toLatin1(), QByteArrayLiteral("application/x-www-form-urlencoded"));
+    LastNoAnswer = !r.Ok && (r.NoAnswer || r.Status == 0);
     if (r.Ok) {
         const QString text = QString::fromUtf8(r.Body);
         TraceRequest(QStringLiteral("POST"), Local, traceUrl, text, url + QLatin1Char('?') + body);

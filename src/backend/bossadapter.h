@@ -23,6 +23,10 @@ struct TBossAnswer {
 };
 
 bool BOSS_IsConfigured(bool Local);
+// Whether the last request made on this thread got no answer (a time-out,
+// a broken connection, no status): what a worker tells its window, which
+// then says "no answer" rather than "refused" or "nothing there".
+bool BOSS_LastNoAnswer();
 // Runs the main window's reaction to missing settings on the main thread and
 // appends "API-Conf-Err-Msg" to the status bar.
 void BOSS_ReactToMissingConfig();

@@ -1,6 +1,7 @@
 #include "genwizstate.h"
 
 #include "backend/backendintf.h"
+#include "backend/bossadapter.h"
 #include "backend/radiobossbackend.h"
 #include "core/strictdecimal.h"
 #include "widgets/focusannounce.h"
@@ -12,13 +13,22 @@ const QString Crlf = QStringLiteral("\r\n");
 constexpr int DayNow = 8, DayKept = 9;
 } // namespace
 
-QStringList ReadGenPresets() {
-    QStringList names;
+TGenPresets ReadGenPresets(TTarget Target) {
+    TGenPresets p;
     const IBackendPtr backend = GetBackend();
     const IPlayoutControlPtr playout = backend ? backend->Playout() : nullptr;
-    if (!playout || !playout->GeneralInfo(giGenPresets, &names, TargetOf(StatusSink().OnAirLocal())))
-        names.clear();
-    return names;
+    p.Ok = playout && playout->GeneralInfo(giGenPresets, &p.Names, Target);
+    if (!p.Ok) {
+        p.Names.clear();
+        p.NoAnswer = BOSS_LastNoAnswer();
+    }
+    return p;
+}
+
+QString GenPresetsOutcome(const TGenPresets &Presets) {
+    if (Presets.Ok)
+        return TransLang(QStringLiteral("Gen-Preset-Loaded-Msg"), {int(Presets.Names.size())});
+    return Tr(Presets.NoAnswer ? QStringLiteral("Boss-NoAnswer-Msg") : QStringLiteral("Gen-Preset-Err-Msg"));
 }
 
 bool GenAskYesNo(const QString &Question) {

@@ -7,15 +7,23 @@
 
 #include "gendefs.h"
 
+#include "backend/backendtypes.h"
 #include "core/dialogs.h"
 
 #include <QString>
 #include <QStringList>
 #include <functional>
 
-// The generator presets of the playout system (the instance the on-air list
-// shows); empty when they cannot be read.
-QStringList ReadGenPresets();
+// The generator presets of the playout system's instance Target, read on a
+// worker (the wizard opens at once and fills its preset box when they come).
+struct TGenPresets {
+    bool Ok = false;
+    bool NoAnswer = false; // a time-out or a lost connection, not a refusal
+    QStringList Names;
+};
+TGenPresets ReadGenPresets(TTarget Target);
+// What the wizard says once they came: how many, or why there are none.
+QString GenPresetsOutcome(const TGenPresets &Presets);
 
 // The controls a refusal puts the focus on.
 enum TGenWizField { gfNone, gfPreset, gfCount, gfStart, gfOut, gfTime, gfShift, gfList };

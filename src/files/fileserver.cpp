@@ -60,11 +60,19 @@ TFileServerSettings TFileServer::BgSettings() const {
 }
 
 bool TFileServer::Enter() {
-    if (!FBusy)
-        return true;
-    WriteLog(true, Unit, QStringLiteral("FileServerBusy"), QStringLiteral("operation refused while a transfer runs"));
-    StatusAdd(Tr(QStringLiteral("FTP-Busy-Msg")), true);
-    return false;
+    if (FBusy) {
+        WriteLog(true, Unit, QStringLiteral("FileServerBusy"),
+                 QStringLiteral("operation refused while a transfer runs"));
+        StatusAdd(Tr(QStringLiteral("FTP-Busy-Msg")), true);
+        return false;
+    }
+    // A session that was idle for a minute may have been dropped by the
+    // server, or hang on a stuck control connection: it is checked (and
+    // renewed) at its next use, within that use, instead of by a timer on
+    // the window's thread.
+    if (KeepAliveDue())
+        FTPKeepAlive(QString());
+    return true;
 }
 
 void TFileServer::Stamp() { FLastActivity = Clock().Now(); }
@@ -85,7 +93,9 @@ bool TFileServer::EnsureSession() {
             return SFTPHostKeyAsk(QString(), Instruction, Prompt, false) == QLatin1String("yes");
         };
         o.AskChanged = [this](const QString &Host, const QString &Fp) { return SFTPHostKeyChanged(Host, Fp); };
-        FSession = CreateFileSession(FS, o);
+        TFileServerSettings s = FS;
+        s.Cancelled = [this, own = FS.Cancelled] { return (own && own()) || FGiveUpAt.hasExpired(); };
+        FSession = CreateFileSession(s, o);
     }
     return FSession != nullptr;
 }

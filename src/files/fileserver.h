@@ -10,6 +10,7 @@
 #include "transferprogress.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <memory>
 
 // Who started an upload (decides the target folder).
@@ -72,6 +73,10 @@ public:
     // For tests and the file search: the open session (may be null).
     IFileSession *Session() const { return FSession.get(); }
 
+    // Until GiveUpAt has passed the session's calls go on; then each gives up
+    // (the update check at start is bounded so). QDeadlineTimer::Forever: no bound.
+    void SetGiveUpAt(const QDeadlineTimer &GiveUpAt) { FGiveUpAt = GiveUpAt; }
+
 private:
     class TBusy;
     bool Enter();
@@ -87,6 +92,7 @@ private:
     TTransferProgress FProgress;
     QDateTime FLastActivity;
     bool FBusy = false;
+    QDeadlineTimer FGiveUpAt{QDeadlineTimer::Forever};
     int FAttempts = 0;
 };
 

@@ -3,6 +3,7 @@
 #include "core/netpool.h"
 
 #include "core/log.h"
+#include "core/threadwatch.h"
 #include "listparser.h"
 #include "pathnames.h"
 
@@ -243,6 +244,7 @@ bool TFtpSession::PerformOnce(TRequest &R, int &CurlCode) {
 }
 
 bool TFtpSession::Perform(TRequest &R) {
+    TBlockingCall mark("FtpRequest");
     FDropped = false;
     if (FS.FTPS && !FPassive)
         return Fail(ActiveTlsRefusal());

@@ -1,6 +1,7 @@
 #include "sftpsession.h"
 
 #include "core/texts/texts.h"
+#include "core/threadwatch.h"
 #include "knownhosts.h"
 #include "pathnames.h"
 #include "platform/appdirs.h"
@@ -136,6 +137,7 @@ bool TSftpSession::Wait(const QElapsedTimer &Since) {
 }
 
 template <typename F> auto TSftpSession::Retry(F Call) -> decltype(Call()) {
+    TBlockingCall mark("SftpRequest");
     QElapsedTimer since;
     since.start();
     for (;;) {
@@ -267,6 +269,7 @@ bool TSftpSession::CheckHostKey() {
 }
 
 bool TSftpSession::Connect() {
+    TBlockingCall mark("SftpConnect");
     if (IsConnected())
         return true;
     Disconnect();

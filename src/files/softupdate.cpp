@@ -284,6 +284,8 @@ void TSoftUpdate::Mirror(const QString &U, const QString &SubDir, bool Top, bool
                  QStringLiteral("Dir: ") + U);
         return;
     }
+    if (FStageHook)
+        FStageHook(TStage::NewRelease);
     if (!Fs.Session())
         return;
     // 2. The folder as the profile spells it, holding nothing unlisted.

@@ -42,7 +42,8 @@ public:
     // How long a second instance waits for the lock before it skips the update.
     void SetLockWaitMs(int Ms) { FLockWaitMs = Ms; }
     // Seams for tests: where the mirror stands, and the rename that installs.
-    enum class TStage { LockBusy, Locked };
+    // NewRelease: a verified newer release is offered; its files come next.
+    enum class TStage { LockBusy, Locked, NewRelease };
     void SetStageHook(std::function<void(TStage)> Hook) { FStageHook = std::move(Hook); }
     void SetRenameForTests(UpdManifest::TRenameFn Rename) { FRename = std::move(Rename); }
 

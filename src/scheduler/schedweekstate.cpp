@@ -2,6 +2,7 @@
 
 #include "schedtexts.h"
 
+#include "backend/bossadapter.h"
 #include "backend/scheduler/scheddate.h"
 #include "backend/scheduler/schedevent.h"
 #include "core/clock.h"
@@ -19,17 +20,54 @@ void TSchedWeekState::SetMonday(const QDate &Day) { FMonday = WeekStart(Day); }
 
 void TSchedWeekState::ThisWeek() { SetMonday(Clock().Now().date()); }
 
-bool TSchedWeekState::LoadWeek() {
+// What the worker brought back.
+struct TSchedWeekState::TAnswer {
+    bool Ok = false, NoAnswer = false;
+    TSchedEvents Events;
+};
+
+void TSchedWeekState::LoadWeek() {
+    if (Busy()) {
+        // The listing on its way is shown for the week chosen now.
+        FCtx.SayNew(FAsk.Waiting());
+        return;
+    }
     ++FGeneration;
     FOcc.clear();
     FConflict.clear();
+    FCapped.clear();
     FLoaded = false;
+    FFail.clear();
     const ISchedulerControlPtr sched = FCtx.Sched();
-    if (!sched || !sched->List(&FEvents, TargetOf(FLocal))) {
-        FEvents.Clear();
-        FCtx.Report(Tr(QStringLiteral("Sched-Load-Err-Msg")));
-        return false;
+    if (!sched) {
+        TAnswer none;
+        TakeListing(none);
+        Changed();
+        return;
     }
+    FAsk.Ask<TAnswer>(
+        Tr(QStringLiteral("Sched-Wait-List-Msg")),
+        [sched, target = TargetOf(FLocal)](TAnswer &A) {
+            A.Ok = sched->List(&A.Events, target);
+            A.NoAnswer = !A.Ok && BOSS_LastNoAnswer();
+        },
+        [this](TAnswer &A) {
+            TakeListing(A);
+            Changed();
+        });
+    FCtx.Announce(FAsk.Waiting());
+    Changed();
+}
+
+void TSchedWeekState::TakeListing(TAnswer &A) {
+    ++FGeneration;
+    if (!A.Ok) {
+        FEvents.Clear();
+        FFail = Tr(A.NoAnswer ? QStringLiteral("Boss-NoAnswer-Msg") : QStringLiteral("Sched-Load-Err-Msg"));
+        FCtx.Report(FFail);
+        return;
+    }
+    FEvents = std::move(A.Events);
     FLoaded = true;
     Expand();
     // Which week this is, then what it holds.
@@ -37,7 +75,6 @@ bool TSchedWeekState::LoadWeek() {
                             {FMonday.weekNumber(), FMonday.toString(QStringLiteral("dd.MM.yyyy")),
                              FMonday.addDays(6).toString(QStringLiteral("dd.MM.yyyy"))}));
     FCtx.Announce(LoadedMessage());
-    return true;
 }
 
 void TSchedWeekState::Expand() {
@@ -188,7 +225,7 @@ QString TSchedWeekState::RangeText() const {
 }
 
 QString TSchedWeekState::Caption() const {
-    const QString range = RangeText();
+    const QString range = Busy() ? FAsk.Waiting() : RangeText();
     const QString cap = Tr(QStringLiteral("Sched-Week-Caption"));
     return range.isEmpty() ? cap : cap + QStringLiteral(" - ") + range;
 }

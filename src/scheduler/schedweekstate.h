@@ -12,12 +12,15 @@
 
 #include "backend/scheduler/schedevents.h"
 #include "backend/scheduler/schedoccurrences.h"
+#include "core/windowask.h"
 
 #include <QDate>
 #include <QList>
 #include <QString>
 #include <QVector>
 #include <array>
+#include <functional>
+#include <memory>
 
 class TSchedWeekState {
 public:
@@ -30,9 +33,20 @@ public:
     void NextWeek() { SetMonday(FMonday.addDays(7)); }
     void ThisWeek();
 
-    // Lists the events, expands the week, marks conflicts. False when the
-    // listing failed: reported, and nothing is left loaded.
-    bool LoadWeek();
+    // Lists the events on a worker (the window's thread never waits for the
+    // playout system), then expands the week and marks conflicts. Meanwhile
+    // Busy() holds and Waiting() says what for; a listing that failed is
+    // reported and leaves nothing loaded. Asked while one is on its way,
+    // the week moves and that answer is shown for the week then chosen (the
+    // listing holds every week). An answer after the state was freed is
+    // dropped.
+    void LoadWeek();
+    bool Busy() const { return FAsk.Busy(); }
+    QString Waiting() const { return FAsk.Waiting(); }
+    // What the failed listing was said as (empty while none failed).
+    QString FailText() const { return FFail; }
+    // Called on the window's thread when a listing starts and when its answer was taken.
+    std::function<void()> OnChanged;
     bool Loaded() const { return FLoaded; }
     int Generation() const { return FGeneration; }
 
@@ -73,6 +87,13 @@ public:
     QString SpeakOccurrence(int K) const;
 
 private:
+    struct TAnswer;
+    void TakeListing(TAnswer &A);
+    void Changed() {
+        if (OnChanged)
+            OnChanged();
+    }
+
     TSchedContext FCtx;
     bool FLocal;
     QDate FMonday;
@@ -82,4 +103,6 @@ private:
     QList<int> FCapped;
     bool FLoaded = false;
     int FGeneration = 0;
+    QString FFail;
+    TWindowAsk FAsk;
 };

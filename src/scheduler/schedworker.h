@@ -2,7 +2,7 @@
 // The scheduler windows' requests run on the network pool, never on the
 // window's thread: a playout system that does not answer must not stop the
 // clock, the keys or the voice guide. The answer comes back on the window's
-// thread, and only while its window still lives.
+// thread, and only while its window still lives (core/windowask.h).
 
 #include <functional>
 #include <memory>

@@ -197,3 +197,40 @@ TEST(Transport, NoTraceWhenSwitchedOff) {
     EXPECT_FALSE(QFile::exists(dir.File(QStringLiteral("Kalvora.trace.log"))));
     SetBossInstance(false, {});
 }
+
+// What an insert that did not happen gives as the peer's words: its own
+// text, or its error page's; never the transport's English (a time-out, a
+// broken connection), which is no answer and goes to the log alone.
+TEST(Transport, InsertRefusalIsThePeersWordsNeverTheTransports) {
+    TProgramDir dir;
+    TPlayoutSim sim;
+    KV_REQUIRE_SIM(sim);
+    sim.Install();
+    TCurlTransport shortTimeouts(500, 1500);
+    SetHttpTransportForTests(&shortTimeouts);
+    struct TCase {
+        const char *Name;
+        const char *Control; // the simulator's state for the request
+        bool Answer;         // NextAnswer below
+        const char *Words;   // what Refusal must be
+    };
+    const TCase cases[] = {
+        {"refused in words", nullptr, true, "Error: file not found"},
+        {"an error page", "fail=1", false, "Error: simulated failure"},
+        {"no answer", "stall=1", false, ""},
+    };
+    for (const TCase &c : cases) {
+        if (c.Control)
+            sim.Control(QString::fromLatin1(c.Control));
+        if (c.Answer)
+            sim.NextAnswer(QStringLiteral("Error: file not found"));
+        QString refusal = QStringLiteral("unchanged");
+        EXPECT_FALSE(BOSS_AddPlayEntry(-1, QStringLiteral("D:\\Calls\\0815.mp3"), QString(), false, &refusal)) << c.Name;
+        EXPECT_EQ(refusal, QString::fromLatin1(c.Words)) << c.Name;
+        sim.Control(QStringLiteral("unstall"));
+    }
+    SetHttpTransportForTests(nullptr);
+    // The transport's own words are in the log.
+    EXPECT_TRUE(dir.ReadText(QStringLiteral("Kalvora.log")).contains(QStringLiteral("timed out")));
+    SetBossInstance(false, {});
+}

@@ -143,6 +143,8 @@ TEST_F(GeneratorAtTheDemoStation, InsertCommandGeneratorOkAndSave) {
                 return;
             }
             ASSERT_TRUE(Ready(w));
+            // The presets come from the playout system on a worker.
+            ASSERT_TRUE(Demo.WaitFor([&] { return !w->PresetsLoading(); }, 10000));
             opened = w->Preview()->text();
             for (int i = 0; i < w->EdPreset()->count(); ++i)
                 presetsOffered += w->EdPreset()->itemText(i) + "|";

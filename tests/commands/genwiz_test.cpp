@@ -1,6 +1,7 @@
 // The generator wizard as a user drives it by keys: rows added, stored and
 // deleted, the mode switch, OK with the numbering question, Esc, what each
 // control says, and the hand-over from the command wizard's Generator button.
+#include "backend/curltransport.h"
 #include "commands/ui/cmdwizform.h"
 #include "commands/ui/editcommandline.h"
 #include "commands/ui/editgeneratorcommand.h"
@@ -378,19 +379,62 @@ TEST_F(GenWizForm, OutputFolderAndMacros) {
     EXPECT_EQ(S(w->Preview()->text()), S(Gen + " -preset=A -out=E:\\Lists\\?yyyya.m3u8"));
 }
 
+// The presets are read on a worker: the wizard opens at once with an empty
+// box and fills it when they come; typing meanwhile is kept. A playout system
+// that does not answer is said so; one that refuses leaves an empty box that
+// still takes free text. The guard finds no request on the window's thread.
 TEST_F(GenWizForm, PresetBoxFilledFromThePlayoutSystem) {
     TPlayoutSim sim{QString(), QStringLiteral("demo")};
     KV_REQUIRE_SIM(sim);
     sim.Install();
-    TGenWizForm w;
-    ASSERT_EQ(w.EdPreset()->count(), 3);
-    EXPECT_EQ(S(w.EdPreset()->itemText(0)), "Morning");
-    EXPECT_EQ(S(w.EdPreset()->itemText(2)), "Night Mix");
+    TCurlTransport shortTimeouts(500, 1500);
+    SetHttpTransportForTests(&shortTimeouts);
+    auto guard = std::make_unique<TGuardProbe>();
+    auto settle = [](TGenWizForm &W) {
+        return QTest::qWaitFor([&W] { return !W.PresetsLoading(); }, 10000);
+    };
+    {
+        TGenWizForm w;
+        ASSERT_TRUE(settle(w));
+        ASSERT_EQ(w.EdPreset()->count(), 3);
+        EXPECT_EQ(S(w.EdPreset()->itemText(0)), "Morning");
+        EXPECT_EQ(S(w.EdPreset()->itemText(2)), "Night Mix");
+        EXPECT_EQ(S(w.EdPreset()->currentText()), "");
+        EXPECT_TRUE(Sink.Said(TransLang("Gen-Preset-Loaded-Msg", {3})));
+    }
     // Not readable: an empty box, free text still taken.
     sim.Control(QStringLiteral("fail=1"));
-    TGenWizForm none;
-    EXPECT_EQ(none.EdPreset()->count(), 0);
-    EXPECT_TRUE(none.EdPreset()->isEditable());
+    {
+        TGenWizForm none;
+        ASSERT_TRUE(settle(none));
+        EXPECT_EQ(none.EdPreset()->count(), 0);
+        EXPECT_TRUE(none.EdPreset()->isEditable());
+        EXPECT_TRUE(Sink.Said(Tr("Gen-Preset-Err-Msg")));
+    }
+    // Silent: loading is said, what was typed stays, and the end is no answer.
+    sim.Control(QStringLiteral("stall=100"));
+    {
+        TGenWizForm stalled;
+        stalled.show();
+        EXPECT_TRUE(stalled.PresetsLoading());
+        EXPECT_TRUE(Sink.Said(Tr("Gen-Preset-Wait-Msg")));
+        stalled.EdPreset()->setFocus();
+        QTest::keyClicks(stalled.EdPreset(), "Late");
+        ASSERT_TRUE(settle(stalled));
+        EXPECT_EQ(S(stalled.EdPreset()->currentText()), "Late");
+        EXPECT_TRUE(Sink.Said(Tr("Boss-NoAnswer-Msg")));
+    }
+    // A wizard closed while waiting: its late answer is dropped.
+    {
+        TGenWizForm closed;
+    }
+    sim.Control(QStringLiteral("unstall"));
+    TGenWizForm again;
+    ASSERT_TRUE(settle(again));
+    EXPECT_EQ(again.EdPreset()->count(), 3);
+    EXPECT_TRUE(guard->Tripped.isEmpty()) << guard->Found();
+    guard.reset();
+    SetHttpTransportForTests(nullptr);
 }
 
 // EditGeneratorCommand: "Gen-Open-Msg" first, the line changed only on OK.

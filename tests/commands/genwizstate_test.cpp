@@ -266,10 +266,16 @@ TEST_F(GenWiz, PresetsComeFromThePlayoutSystem) {
     TPlayoutSim sim{QString(), QStringLiteral("demo")};
     KV_REQUIRE_SIM(sim);
     sim.Install();
-    EXPECT_EQ(ReadGenPresets(), (QStringList{"Morning", "Evening", "Night Mix"}));
+    const TGenPresets read = ReadGenPresets(tgMain);
+    EXPECT_TRUE(read.Ok);
+    EXPECT_EQ(read.Names, (QStringList{"Morning", "Evening", "Night Mix"}));
     EXPECT_TRUE(sim.Requests().last().contains(QLatin1String("action=generalinfo")));
     sim.Control(QStringLiteral("fail=1"));
-    EXPECT_TRUE(ReadGenPresets().isEmpty());
+    const TGenPresets refused = ReadGenPresets(tgMain);
+    EXPECT_FALSE(refused.Ok);
+    EXPECT_FALSE(refused.NoAnswer);
+    EXPECT_TRUE(refused.Names.isEmpty());
+    EXPECT_EQ(S(GenPresetsOutcome(refused)), S(Tr("Gen-Preset-Err-Msg")));
 }
 
 TEST_F(GenWiz, OkKeepsTheProgramPathAndRefusesWhatCannotReadBack) {

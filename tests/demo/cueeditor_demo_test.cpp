@@ -85,6 +85,8 @@ TEST_F(CueEditorDemo, SongCuesSetByKeysWhileItPlaysSavedAuditionedAndClosedWithT
     Demo.Key(Qt::Key_T, Qt::ControlModifier);
     ASSERT_TRUE(F().TagsPanel().Shown());
     ASSERT_TRUE(Demo.Spoken(QStringLiteral("Tag-Editor für Demo - Evening geöffnet.")));
+    // The values are read on a worker.
+    ASSERT_TRUE(Demo.WaitFor([&] { return !Editor().Busy(); }));
     EXPECT_EQ(Editor().TrackId(), 21);
     EXPECT_EQ(F().CuePoints.at(2).Pos, -1);
     EXPECT_EQ(F().CuePoints.at(7).Pos, -1);

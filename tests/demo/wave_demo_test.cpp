@@ -295,7 +295,8 @@ TEST_F(DemoWaveTools, TagsOfTheFileBpmAndYearFillTheRows) {
                 written = QUrl::fromPercentEncoding(r.toUtf8());
         return !written.isEmpty();
     })) << Demo.Sim().Requests().join('\n').toStdString();
-    EXPECT_FALSE(TagsModified);
+    // The answer is taken on the window's thread once it came.
+    EXPECT_TRUE(Demo.WaitFor([] { return !TagsModified; }));
     EXPECT_TRUE(written.contains(QStringLiteral("Year=\"1987\""))) << written.toStdString();
     EXPECT_TRUE(written.contains(QStringLiteral("Album=\"First Light\""))) << written.toStdString();
     EXPECT_TRUE(written.contains(QStringLiteral("BPM=\"") + Row(QStringLiteral("bpm")) + QStringLiteral("\""))) << written.toStdString();

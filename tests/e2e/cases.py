@@ -9,6 +9,7 @@ the files and the playout simulator behind them.
 import os
 import re
 import time
+import urllib.parse
 import urllib.request
 
 from kvdesk import Desktop, HarnessError, WAIT_LIMIT
@@ -2184,6 +2185,262 @@ def sweep_admin_windows():
         assert not problems, "\n".join(problems)
 
 
+def _sound_streams(d):
+    """How many streams the program plays on the rig's sound server."""
+    import subprocess
+
+    r = subprocess.run(["pactl", "list", "sink-inputs"], capture_output=True, text=True, timeout=WAIT_LIMIT,
+                       env={**os.environ, "PULSE_SERVER": d.env["PULSE_SERVER"]})
+    return len(re.findall(rf'application\.process\.id = "{d.pid}"', r.stdout))
+
+
+def start_with_sound():
+    """With the test rig's sound server (null sinks) and the voice guide on,
+    ten starts in a row: each shows its window, plays on the sound server,
+    speaks, and ends on SIGTERM. At the start the voice's output and the main
+    output are opened by two threads at once."""
+    with Desktop("soundstart", sound=True) as d:
+        for i in range(10):
+            mark = len(d.speech())
+            if i:
+                d.restart()
+            what = f"start {i + 1}"
+            d.list_by_hint("Sendeliste von RadioBOSS")
+            d.until(lambda: d.speech()[mark:], f"{what}: the voice guide speaks")
+            d.until(lambda: _sound_streams(d) > 0, f"{what}: the program plays on the sound server")
+            rc = d.terminate()
+            assert rc == 0, f"{what}: ended with code {rc}"
+
+
+start_with_sound.needs_sound = True
+
+
+def _key_says(d, key, *texts):
+    """A key, and each text said after it (whole, or a part of a line)."""
+    mark = len(d.speech())
+    d.key(key)
+    for t in texts:
+        _said_since(d, mark, t, f"{key} says {t!r}")
+
+
+def _clock(d):
+    """The main window's clock (hh:mm:ss)."""
+    return d.find("the clock", lambda n: n.getRoleName() == "label" and re.fullmatch(r"\d\d:\d\d:\d\d", n.name or ""),
+                  root=d.main)
+
+
+def _clock_runs(d, clock, what):
+    """The window's thread is free: the clock shows another second soon."""
+    shown = clock.name
+    d.until(lambda: clock.name != shown, f"{what}: the main window's clock goes on", limit=5)
+
+
+def stalled_playout_windows():
+    """RadioBOSS stops answering: the week view, the generator wizard, the
+    tags panel (Ctrl+T) and its save (Ctrl+S) each open or start at once,
+    say what they wait for and leave the main window's clock running; Escape
+    (Ctrl+T for the panel) leaves each. Answering again, each loads. No
+    stall of the window's thread over 1.5 s on the way (the harness)."""
+    with Desktop("bossstall") as d:
+        onair, rows = _onair_first_row(d)
+        clock = _clock(d)
+
+        # The week view, from the scheduler window.
+        def week(stalled):
+            mark = len(d.speech())
+            d.key("F9")
+            win = _window_named(d, "Zeitplaner", "the scheduler window")
+            btn = d.by_role("push button", "Wochenansicht", root=win)
+            _tab_to(d, btn, "Wochenansicht", win)
+            d.key("space")
+            wk = _window_named(d, "Wochenansicht", "the week view")
+            if stalled:
+                _said_since(d, mark, "Warte auf RadioBOSS: Ereignisse werden gelesen", "the week view says it waits")
+                _clock_runs(d, clock, "the week view waiting")
+                assert not any("keine Starts" in x for x in d.speech()[mark:]), d.speech()[mark:]
+            else:
+                _said_since(d, mark, "21 Starts in dieser Woche", "the week listed")
+            d.key("Escape")
+            d.until(lambda: not d.showing(wk), "the week view closed by Escape")
+            d.key("Escape")
+            d.until(lambda: not d.showing(win), "the scheduler closed by Escape")
+
+        d.sim("stall=100000")
+        week(True)
+        d.sim("unstall")
+        week(False)
+
+        # The generator wizard, from the command wizard on a playlist row.
+        ftp, ed = _open_demo_playlist(d)
+        cw = _open_command_wizard(d, ed)
+        _focus_generator_button(d, cw)
+        for stalled in (True, False):
+            if stalled:
+                d.sim("stall=100000")
+            mark = len(d.speech())
+            d.key("space")
+            gw = _top_window(d, "Playlist-Generator", "the generator wizard")
+            if stalled:
+                _said_since(d, mark, "Warte auf RadioBOSS: Presets werden gelesen", "the wizard says it waits")
+                _clock_runs(d, clock, "the generator wizard waiting")
+            else:
+                _said_since(d, mark, "Presets gelesen: 3", "the presets came")
+            d.key("Escape")
+            d.until(lambda: not d.showing(gw), "the generator wizard closed by Escape")
+            if stalled:
+                d.sim("unstall")
+        d.key("Escape")
+        d.until(lambda: not d.showing(cw), "the command wizard closed")
+
+        # The tags panel of the song in the player, and its save: the
+        # playout system knows the song's tags.
+        q = urllib.parse.urlencode({"user": "demo", "pass": "demo", "action": "writetag",
+                                    "fn": "E:\\Music\\Evening.mp3", "data": '<File Artist="Demo" Title="Evening" Level="0" ' + " ".join(
+                                        f'{a}="-1"' for a in ("MixStart", "FadeIn", "Start", "Intro", "HookIn",
+                                                              "HookOut", "Mix", "Outro", "FadeOut", "End")) + " />"})
+        with urllib.request.urlopen(f"http://127.0.0.1:{d.sim_port}/?{q}", timeout=10) as r:
+            assert r.read().decode().strip() == "OK"
+        d.click(d.by_role("page tab", "Dateien"))
+        rows = d.wait_rows(ftp, lambda r: ".." in r, "the file tab in /Playlists")
+        d.click_row(ftp, rows.index(".."), double=True)
+        rows = d.wait_rows(ftp, lambda r: "Music" in r, "the file tab back at the demo's root")
+        d.click_row(ftp, rows.index("Music"), double=True)
+        rows = d.wait_rows(ftp, lambda r: "Evening.mp3" in r, "the folder Music opened")
+        mark = len(d.speech())
+        d.click_row(ftp, rows.index("Evening.mp3"), double=True)
+        _said_since(d, mark, "Im Player: Demo - Evening", "the song in the player")
+        d.sim("stall=100000")
+        _key_says(d, "ctrl+t", "Tag-Editor für Demo - Evening geöffnet.", "Cue-Punkte und Tags werden gelesen")
+        _clock_runs(d, clock, "the tags panel loading")
+        _key_says(d, "ctrl+t", "Tag-Editor geschlossen.")
+        d.sim("unstall")
+        _key_says(d, "ctrl+t", "Cue-Punkte und Tags vom Playout-System geladen")
+        d.find("the cue-in row", lambda n: n.getRoleName() == "radio button" and n.name == "Cue-In")
+        _key_says(d, "F2", "Cue-In")
+        d.key("End")
+        _key_says(d, "shift+Return", "Cue-In")
+        d.sim("stall=100000")
+        mark = len(d.speech())
+        _key_says(d, "ctrl+s", "Cue-Punkte und Tags werden gespeichert")
+        _clock_runs(d, clock, "the tags panel saving")
+        d.sim("unstall")
+        _said_since(d, mark, "Cue-Punkte gespeichert.", "the save done")
+        _key_says(d, "ctrl+t", "Tag-Editor geschlossen.")
+        d.no_dialog()
+        assert d.kalvora.poll() is None, "the program ended"
+
+
+# The windows swept with a peer stalled, with what each says it waits for
+# (None: it waits for nothing of that peer): (keys, title, label, before, waits).
+STALLED_WINDOWS = [
+    (["F1"], "Hilfe", "Hilfe", None, None),
+    (["F12"], "Versionsgeschichte", "Versionsgeschichte", None, None),
+    (["F10"], "Einstellungen", "Einstellungen", _answer_alert_first, None),
+    (["F11"], "Serverprofile", "Serverprofile", None, None),
+    (["ctrl+n"], "Hörernachrichten", "Hörernachrichten", None, None),
+]
+STALLED_PLAYOUT_WINDOWS = STALLED_WINDOWS + [
+    (["ctrl+w"], "Hörerwünsche", "Hörerwünsche", None, "RadioBOSS"),
+    (["F9"], "Zeitplaner", "Zeitplaner", None, "Warte auf RadioBOSS"),
+]
+
+
+def _sweep_stalled(d, windows, peer):
+    """Each window opened by its keys with the peer stalled, walked, left by
+    Escape; where it waits, it says so. The harness fails the case when the
+    window's thread was held over 1.5 s on the way."""
+    import sweep
+
+    onair, rows = _onair_first_row(d)
+    peer.hold()
+    problems, report = [], []
+    for keys, prefix, label, before, waits in windows:
+        label = f"{label} ({peer.name})"
+        try:
+            since = len(d.speech())
+            for k in keys:
+                d.key(k)
+            if before:
+                before(d)
+            win = _top_window(d, prefix, f"{label}: the window")
+            if waits:
+                try:
+                    d.until(lambda: any(waits in x for x in d.speech()[since:]), f"{label}: says what it waits for")
+                except HarnessError as e:
+                    problems.append(str(e))
+            p, count = (sweep.walk_pages if prefix in PAGED_WINDOWS else sweep.walk_window)(d, win, label, since=since)
+            problems += p
+            report.append(f"{label}: {count} controls")
+            mark = len(d.speech())
+            d.key("Escape")
+            try:
+                d.until(lambda: not d.showing(win), f"{label}: left by Escape")
+            except HarnessError as e:
+                problems.append(str(e))
+                continue
+            problems += _back_in_main(d, onair, rows, mark, label)
+        except HarnessError as e:
+            problems.append(f"{label}: {e}")
+            while any(w.getRoleName() in ("dialog", "alert") and d.showing(w) for w in d.windows()):
+                d.key("Escape")
+                time.sleep(0.3)
+            d.click_row(onair, 0)
+    peer.release()
+    print("sweep: " + "; ".join(report))
+    assert not problems, "\n".join(problems)
+
+
+class _SimStall:
+    """The playout simulator as a peer that stalls."""
+    name = "RadioBOSS stalled"
+
+    def __init__(self, d):
+        self.d = d
+
+    def hold(self):
+        self.d.sim("stall=100000")
+
+    def release(self):
+        self.d.sim("unstall")
+
+
+def sweep_stalled_playout():
+    """The sweep over the main window's windows and the scheduler with
+    RadioBOSS stalled: each opens at once, is walked, says what it waits
+    for, and Escape leaves it; the window's thread is never held over 1.5 s."""
+    with Desktop("sweepbossstall", profile={"Msg-Folder": "/Messages"}) as d:
+        os.makedirs(os.path.join(d.files, "Messages"), exist_ok=True)
+        _sweep_stalled(d, STALLED_PLAYOUT_WINDOWS, _SimStall(d))
+
+
+class _RelayStall:
+    """The file server behind a relay that stops passing anything on."""
+    name = "file server stalled"
+
+    def __init__(self, relay):
+        self.relay = relay
+
+    def hold(self):
+        self.relay.hold()
+
+    def release(self):
+        self.relay.release()
+
+
+def sweep_stalled_file_server():
+    """The same sweep with the file server (the rig's FTP server) stalled
+    behind a relay that stops passing anything on."""
+    with Desktop("sweepftpstall", profile={"Msg-Folder": "/Messages"}, ftp=True) as d:
+        os.makedirs(os.path.join(d.files, "Messages"), exist_ok=True)
+        os.chmod(os.path.join(d.files, "Messages"), 0o777)
+        _file_tab(d)  # the file tab lists the server's folders: the session stands
+        d.click(d.by_role("page tab", "Sendeliste"))
+        _sweep_stalled(d, STALLED_WINDOWS, _RelayStall(d.ftp_relay))
+
+
+sweep_stalled_file_server.needs_ftp = True
+
+
 CASES = {f.__name__: f for f in (popup_menu_tree, file_tab_playlist, onair_delete_question, settings_voice_speed, close_unsaved_cancel,
                                  onair_insert_outcome, unnamed_playlist_save,
                                  screen_reader_view, scheduler_window, song_requests, _by_hint,
@@ -2197,7 +2454,8 @@ CASES = {f.__name__: f for f in (popup_menu_tree, file_tab_playlist, onair_delet
                                  sweep_tags_panel, sweep_wave_full, pad_window_quit, pad_window_sigterm, pad_edit_after_manage,
                                  pad_full_screen_keys, scheduler_stalled, restore_unanswered_add, restore_close_while_running,
                                  refused_save_reopens_editor, keys_from_the_start, generator_preset_first_down,
-                                 restore_chooser_files)}
+                                 restore_chooser_files, start_with_sound,
+                                 stalled_playout_windows, sweep_stalled_playout, sweep_stalled_file_server)}
 
 
 # ---- the program's one end: SIGTERM whatever runs or stands open -----------

@@ -17,9 +17,11 @@ import re
 import select
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import urllib.request
 import uuid
@@ -30,10 +32,85 @@ SETUP_LIMIT = float(os.environ.get("KV_E2E_SETUP_LIMIT", "60"))  # folder, serve
 START_LIMIT = float(os.environ.get("KV_E2E_START_LIMIT", "40"))  # the program's window
 WAIT_LIMIT = float(os.environ.get("KV_E2E_WAIT_LIMIT", "20"))
 CASE_LIMIT = float(os.environ.get("KV_E2E_CASE_LIMIT", "150"))
+# The longest the window's thread may be held (ms): a longer stall, written
+# by the program's watchdog, fails the case.
+STALL_LIMIT_MS = int(os.environ.get("KV_E2E_STALL_LIMIT_MS", "1500"))
+# The test rig's sink the program sounds on when a case gives it sound
+# (tools/rig/start-pulseaudio.sh): nobody listens there.
+SOUND_SINK = "Desktop"
 
 
 class HarnessError(Exception):
     pass
+
+
+class StallRelay:
+    """A TCP relay on loopback in front of a real server, for a peer that
+    stops answering in the middle of a session (what the C++ tests'
+    TStallProxy does): it passes everything on until hold(); from then on it
+    reads nothing more from either side, so requests stay unanswered and the
+    connections open; release() passes on again."""
+
+    def __init__(self, target_port):
+        self.target = target_port
+        self.held = threading.Event()
+        self.stopped = threading.Event()
+        self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(16)
+        self.listener.settimeout(0.2)
+        self.port = self.listener.getsockname()[1]
+        self.socks = []
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def hold(self):
+        self.held.set()
+
+    def release(self):
+        self.held.clear()
+
+    def close(self):
+        self.stopped.set()
+        for s in [self.listener, *self.socks]:
+            try:
+                s.close()
+            except OSError:
+                pass
+
+    def _accept(self):
+        while not self.stopped.is_set():
+            try:
+                c, _ = self.listener.accept()
+            except socket.timeout:
+                continue
+            except OSError:
+                return
+            try:
+                t = socket.create_connection(("127.0.0.1", self.target), timeout=5)
+            except OSError:
+                c.close()
+                continue
+            self.socks += [c, t]
+            for a, b in ((c, t), (t, c)):
+                threading.Thread(target=self._pump, args=(a, b), daemon=True).start()
+
+    def _pump(self, src, dst):
+        while not self.stopped.is_set():
+            if self.held.is_set():
+                time.sleep(0.05)
+                continue
+            try:
+                r, _, _ = select.select([src], [], [], 0.1)
+                if not r:
+                    continue
+                data = src.recv(65536)
+                if not data:
+                    dst.shutdown(socket.SHUT_WR)
+                    return
+                dst.sendall(data)
+            except OSError:
+                return
 
 
 def _pdeathsig():
@@ -71,7 +148,8 @@ class Desktop:
 
     _started = False
 
-    def __init__(self, name, ini=None, program=None, args=None, profile=None, tracks=None, first_start=False):
+    def __init__(self, name, ini=None, program=None, args=None, profile=None, tracks=None, first_start=False,
+                 sound=False, ftp=False):
         """program, args: another executable in place of the demo's Kalvora
         (the harness's own test); profile: keys added to the demo's server
         profile. tracks: the demo gets a track database of its own on the
@@ -80,11 +158,30 @@ class Desktop:
         unpacks it (the executables and the data folders, no settings, no
         station, so no playout simulator); the start waits for the first box
         (self.box) instead of the main window, which may not be in the tree
-        yet (self.main is None then)."""
+        yet (self.main is None then). sound: the program gets the test rig's
+        sound server (tools/rig/start-pulseaudio.sh) with its main output and
+        the voice guide on the rig's "Desktop" sink; without it the program
+        has no sound server. ftp: the demo's files lie on the test rig's FTP
+        server (a copy), reached through a StallRelay (self.ftp_relay) the
+        case can hold.
+
+        Every run has the program's watchdog on and its thread guard: a
+        call that waits on a peer on the window's thread ends the program,
+        and a case in which the window's thread was held longer than
+        STALL_LIMIT_MS fails (self.stalls() reads what was held)."""
         if first_start and (ini or profile or tracks is not None):
             raise HarnessError("a first start has no settings: ini, profile and tracks are for the demo")
         self.name = name
         self.first_start = first_start
+        self.sound = sound
+        self.ftp = ftp
+        self.ftp_relay = None
+        self.ftp_copy = None
+        if ftp and not self.ftp_available():
+            raise HarnessError("the test rig's FTP server is not running (tools/test starts it)")
+        self._ending = None
+        if sound and not os.environ.get("PULSE_SERVER"):
+            raise HarnessError("the test rig's sound server is not running (tools/test starts it)")
         self.program_override = program
         self.args = args or []
         self.ini_extra = ini or {}
@@ -119,7 +216,15 @@ class Desktop:
         return self
 
     def __exit__(self, kind, value, tb):
-        self.stop(failed=kind is not None)
+        failed = kind is not None
+        try:
+            if not failed:
+                self.check_stalls()
+        except HarnessError:
+            self.stop(failed=True)
+            signal.signal(signal.SIGTERM, self._old_term)
+            raise
+        self.stop(failed=failed)
         signal.signal(signal.SIGTERM, self._old_term)
         return False
 
@@ -148,12 +253,15 @@ class Desktop:
         env["XDG_CONFIG_HOME"] = os.path.join(self.tmp, "config")
         env["TMPDIR"] = os.path.join(self.tmp, "tmp")
         env["HOME"] = os.path.join(self.tmp, "home")
-        # No sound devices: the program never sounds on the test rig's sinks
-        # (other tests listen there), and no sound server is started for it.
+        # No sound server is started for the program; with sound it reaches
+        # the rig's, and plays on the sink nobody listens to (other tests
+        # record the rig's other sinks).
         conf = os.path.join(self.tmp, "pulse-client.conf")
         with open(conf, "w") as f:
             f.write("autospawn = no\n")
         env["PULSE_CLIENTCONFIG"] = conf
+        if self.sound:
+            env["PULSE_SERVER"] = os.environ["PULSE_SERVER"]
         return env
 
     def start(self):
@@ -205,13 +313,39 @@ class Desktop:
         self.demo = os.path.join(self.tmp, "demo")
         self._make_demo([self.program_dir, self.demo, str(self.sim_port)], env, deadline)
         self.files = os.path.join(self.demo, "files")
-        self.write_ini("Kalvora.ini", {"Init": {"VoiceGuide": "1", "VoiceEnabled": "1"}, **self.ini_extra})
+        init = {"VoiceGuide": "1", "VoiceEnabled": "1"}
+        if self.sound:
+            init.update({"VoiceOut": SOUND_SINK, "Audioausgabe": SOUND_SINK})
+        self.write_ini("Kalvora.ini", {"Init": init, **self.ini_extra})
         if self.profile_extra:
             self.set_ini("Servers.ini", "Server:Standard", self.profile_extra)
+        if self.ftp:
+            self._files_on_ftp()
         if self.tracks is not None:
             self.db = TrackDb(f"kve2e_{self.token[:16]}")
             self.db.create(self.source, self.tracks)
             self.set_ini("Servers.ini", "Server:Standard", self.db.profile_keys())
+
+    @staticmethod
+    def ftp_available():
+        return all(os.environ.get(k) for k in ("KV_FTP_HOST", "KV_FTP_PORT", "KV_FTP_USER", "KV_FTP_HOME"))
+
+    def _files_on_ftp(self):
+        """The demo's files copied to the rig's FTP server (which sees this
+        machine's paths), the profile on it through a relay."""
+        self.ftp_copy = os.path.join(os.environ["KV_FTP_HOME"], f"kv-e2e-{self.token[:16]}")
+        shutil.copytree(self.files, os.path.join(self.ftp_copy, "files"))
+        for root, dirs, files in os.walk(self.ftp_copy):
+            for n in dirs + files:
+                os.chmod(os.path.join(root, n), 0o777 if n in dirs else 0o666)
+        os.chmod(self.ftp_copy, 0o777)
+        self.ftp_relay = StallRelay(int(os.environ["KV_FTP_PORT"]))
+        root = os.path.join(self.ftp_copy, "files") + "/"
+        self.set_ini("Servers.ini", "Server:Standard", {
+            "FTP-Passive": "1", "FTP-Host": os.environ["KV_FTP_HOST"], "FTP-Port": str(self.ftp_relay.port),
+            "FTP-User": os.environ["KV_FTP_USER"], "FTP-Pass": os.environ.get("KV_FTP_PASS", ""),
+            "FTP-Root": root, "FTP-Initial": root[:-1], "Root1-Ftp": root, "Root1-Local": root})
+        self.files = os.path.join(self.ftp_copy, "files")
 
     def _start_desktop(self, env, deadline):
         # Xvfb picks a free display itself, so parallel runs never meet.
@@ -237,26 +371,33 @@ class Desktop:
                     stderr=subprocess.DEVNULL)
         self.env = env
 
-        self._start_program(env)
-
-    def _start_program(self, env):
-        """The program, with Qt's accessibility on and the speech trace; waits
-        for its window (or first box)."""
+        # The program, with Qt's accessibility on and the speech trace (one
+        # for every start on this desktop).
         self.trace = os.path.join(self.tmp, "speech.txt")
         open(self.trace, "w").close()
-        kenv = dict(env)
-        kenv.update({"QT_ACCESSIBILITY": "1", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "QT_QPA_PLATFORM": "xcb",
-                     "KV_SPEECH_TRACE": self.trace})
-        exe = self.program_override or os.path.join(self.demo, self.program)
-        self.log = os.path.join(self.tmp, "kalvora.out")
-        self.kalvora = self._spawn("Kalvora", [exe, *self.args], kenv, cwd=self.demo, stdout=open(self.log, "wb"),
-                                   stderr=subprocess.STDOUT)
-        self.pid = self.kalvora.pid
-        deadline = time.monotonic() + START_LIMIT
-
+        self.starts = 0
         # This process reads the same buses from here on.
         os.environ["DISPLAY"] = env["DISPLAY"]
         os.environ["DBUS_SESSION_BUS_ADDRESS"] = env["DBUS_SESSION_BUS_ADDRESS"]
+        self._start_program()
+
+    def _start_program(self):
+        """Starts the program and waits for its window (or first box)."""
+        self.starts += 1
+        self.stall_trace = os.path.join(self.tmp, f"stalls-{self.starts}.txt")  # each start's own
+        open(self.stall_trace, "w").close()
+        kenv = dict(self.env)
+        kenv.update({"QT_ACCESSIBILITY": "1", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "QT_QPA_PLATFORM": "xcb",
+                     "KV_SPEECH_TRACE": self.trace, "KV_STALL_TRACE": self.stall_trace, "KV_THREAD_GUARD": "1"})
+        exe = self.program_override or os.path.join(self.demo, self.program)
+        self.log = os.path.join(self.tmp, "kalvora.out")
+        self.kalvora = self._spawn("Kalvora", [exe, *self.args], kenv, cwd=self.demo, stdout=open(self.log, "ab"),
+                                   stderr=subprocess.STDOUT)
+        self.pid = self.kalvora.pid
+        self.app = self.main = self.box = None
+        self._ending = None
+        deadline = time.monotonic() + START_LIMIT
+
         import pyatspi  # noqa: E402  (the buses must be set first)
         from gi.repository import Atspi
 
@@ -276,12 +417,36 @@ class Desktop:
             raise HarnessError(f"Kalvora's {what} did not appear within {START_LIMIT:.0f} s of the start")
 
     def restart(self):
-        """After the program ended: starts it again on the same desktop, folder
-        and buses (a new speech trace), and waits for its window."""
-        if self.kalvora is not None and self.kalvora.poll() is None:
-            raise HarnessError("restart: Kalvora still runs")
+        """Starts the program again on the same desktop and folder, after it
+        ended (terminate)."""
+        if self.kalvora.poll() is None:
+            raise HarnessError("restart: the program still runs")
         self.procs = [(w, p) for w, p in self.procs if p is not self.kalvora]
-        self._start_program(self.env)
+        self._start_program()
+
+    def stalls(self):
+        """The stalls of the window's thread the watchdog wrote so far:
+        (ms, what held it), each over a second."""
+        out = []
+        try:
+            with open(self.stall_trace, encoding="utf-8", errors="replace") as f:
+                for line in f.read().splitlines():
+                    m = re.match(r"STALL (\d+)\+? (.*)", line)
+                    if m:
+                        out.append((int(m.group(1)), m.group(2)))
+        except (OSError, AttributeError):
+            pass
+        return out
+
+    def check_stalls(self, limit_ms=None):
+        """Fails when the window's thread was held longer than limit_ms."""
+        limit_ms = STALL_LIMIT_MS if limit_ms is None else limit_ms
+        seen = self.stalls()
+        if self._ending is not None:
+            seen = seen[:self._ending]  # the close after SIGTERM is not the case's
+        long = [f"{ms} ms in {what}" for ms, what in seen if ms > limit_ms]
+        if long:
+            raise HarnessError(f"the window's thread was held over {limit_ms} ms: " + "; ".join(long))
 
     def _check_alive(self):
         if self.kalvora is not None and self.kalvora.poll() is not None:
@@ -314,6 +479,12 @@ class Desktop:
             self._end(p)
         self._sweep()
         self.procs = []
+        if self.ftp_relay is not None:
+            self.ftp_relay.close()
+            self.ftp_relay = None
+        if self.ftp_copy:
+            shutil.rmtree(self.ftp_copy, ignore_errors=True)
+            self.ftp_copy = None
         if self.db is not None:
             self.db.drop()
             self.db = None
@@ -374,6 +545,8 @@ class Desktop:
             print("---- speech trace:\n" + "\n".join(self.speech()[-30:]), file=sys.stderr)
         except (OSError, AttributeError):
             pass
+        for ms, what in self.stalls():
+            print(f"---- the window's thread held {ms} ms in {what}", file=sys.stderr)
 
     # ---- waiting ---------------------------------------------------------
 
@@ -552,6 +725,8 @@ class Desktop:
         """Ends the program as a log-out does (SIGTERM to it alone) and gives
         its exit code once it has ended."""
         limit = WAIT_LIMIT if limit is None else limit
+        self.check_stalls()
+        self._ending = len(self.stalls())
         self.kalvora.send_signal(signal.SIGTERM)
         try:
             return self.kalvora.wait(timeout=limit)
@@ -727,6 +902,12 @@ def run(case):
     what is missing fails it."""
     missing = missing_tools()
     text = f"missing: {', '.join(missing)} (tools/install-deps installs them)" if missing else ""
+    if getattr(case, "needs_ftp", False) and not Desktop.ftp_available():
+        missing.append("ftp")
+        text = "; ".join(t for t in (text, "the test rig's FTP server is not running (tools/test starts it)") if t)
+    if getattr(case, "needs_sound", False) and not os.environ.get("PULSE_SERVER"):
+        missing.append("sound")
+        text = "; ".join(t for t in (text, "the test rig's sound server is not running (tools/test starts it)") if t)
     if getattr(case, "needs_track_db", False) and not TrackDb.available():
         missing.append("db")
         text = "; ".join(t for t in (text, "the test rig's MariaDB is not running (tools/test starts it)") if t)

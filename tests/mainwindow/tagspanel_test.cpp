@@ -263,6 +263,12 @@ protected:
         Form.reset();
     }
     TTagsPanel &P() { return Form->TagsPanel(); }
+    // The panel opened; its values are read on a worker and taken in
+    // through the event loop.
+    bool Opened() {
+        P().BitBtnTagsClick();
+        return P().Shown() && QTest::qWaitFor([this] { return !P().Editor().Busy(); }, 10000);
+    }
     int Row(const QString &Name) {
         for (int r = 1; r <= P().RowCount(); ++r)
             if (P().RowName(r) == Name)
@@ -440,8 +446,7 @@ TEST_F(TagsPanel, PresenterPathByKeys) {
 TEST_F(TagsPanel, ClosingWithChangesAsksFirst) {
     Form->BitBtnTags->setVisible(true);
     Speech = std::make_unique<TSpeechProbe>(*Form);
-    P().BitBtnTagsClick();
-    ASSERT_TRUE(P().Shown());
+    ASSERT_TRUE(Opened());
     // Cancel keeps the panel and its changes; Yes without a file to save
     // them for also keeps them; No discards them.
     TagsModified = true;
@@ -477,8 +482,7 @@ TEST_F(TagsPanel, ClosingWithChangesAsksFirst) {
 // first: Cancel keeps the file and the changes, No drops them and loads.
 TEST_F(TagsPanel, AnotherFileIntoThePlayerAsksFirst) {
     Form->BitBtnTags->setVisible(true);
-    P().BitBtnTagsClick();
-    ASSERT_TRUE(P().Shown());
+    ASSERT_TRUE(Opened());
     CuesModified = true;
     Dialogs.Answers = {mrCancel, mrNo};
     EXPECT_FALSE(Form->PlayTrk(QStringLiteral("/Music/Noon.mp3"), false));

@@ -57,6 +57,7 @@ protected:
                 *done = true;
                 t->stop();
                 t->deleteLater();
+                TDemoStation::TTestCode test;
                 Then(m);
             } else if (deadline->hasExpired()) {
                 *done = true;
@@ -569,18 +570,21 @@ TEST_F(SchedWinPath, WeekViewInCalendarModeByKeys) {
             // Ctrl+Page Down: the next week, read from the playout system.
             Demo.Sim().ClearRequests();
             KeyOnFocus(Qt::Key_PageDown, Qt::ControlModifier);
-            ASSERT_TRUE(Demo.WaitFor([&] { return week->State().Monday() == monday.addDays(7); }, 5000));
+            // The listing runs on a worker; the week moves at once.
+            auto read = [&] { return !week->State().Busy() && week->State().Loaded(); };
+            ASSERT_TRUE(Demo.WaitFor([&] { return week->State().Monday() == monday.addDays(7) && read(); }, 5000));
             EXPECT_EQ(lists(), 1);
             EXPECT_TRUE(week->Calendar());
             EXPECT_TRUE(week->DayHead(0)->text().contains(monday.addDays(7).toString(QStringLiteral("dd.MM."))))
                 << S(week->DayHead(0)->text());
             // Ctrl+Page Up: back.
             KeyOnFocus(Qt::Key_PageUp, Qt::ControlModifier);
-            ASSERT_TRUE(Demo.WaitFor([&] { return week->State().Monday() == monday; }, 5000));
+            ASSERT_TRUE(Demo.WaitFor([&] { return week->State().Monday() == monday && read(); }, 5000));
             EXPECT_EQ(lists(), 2);
             // F5 reads the week again and says so; Shift+F5 does nothing.
             Demo.TakeSpoken();
             KeyOnFocus(Qt::Key_F5);
+            ASSERT_TRUE(Demo.WaitFor(read, 5000));
             ASSERT_TRUE(Demo.Spoken(week->State().LoadedMessage()));
             EXPECT_EQ(lists(), 3);
             KeyOnFocus(Qt::Key_F5, Qt::ShiftModifier);

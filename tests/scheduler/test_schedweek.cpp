@@ -2,13 +2,20 @@
 // daylight-saving change, stepping from a Sunday evening, and a listing that
 // fails after a week was shown.
 
+#include "backend/bossinstances.h"
+#include "backend/curltransport.h"
+#include "backend/scheduler/schedcontrol.h"
 #include "core/texts/texts.h"
 #include "fakesched.h"
 #include "scheduler/schedweekstate.h"
+#include "simsupport/playoutsim.h"
 #include "support/qtprint.h"
 #include "support/testsupport.h"
 #include "zoneguard.h"
 
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -25,6 +32,18 @@ protected:
         Ctx.Dialogs = &Dialogs;
     }
     void TearDown() override { ResetTextsForTests(); }
+    // The listing runs on a worker: its answer comes back through the event loop.
+    static bool Load(TSchedWeekState &Week) {
+        Week.LoadWeek();
+        const QDeadlineTimer deadline(10000);
+        while (Week.Busy() && !deadline.hasExpired()) {
+            QEventLoop loop;
+            QTimer::singleShot(5, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        EXPECT_FALSE(Week.Busy()) << "no answer came";
+        return Week.Loaded();
+    }
     // A daily event at Time; kind 2 ("D:\..."), 1 ("Above") or 0 (a command).
     void Daily(const QString &Task, const QString &Time, int Kind, bool Enabled = true) {
         TSchedEvent *ev = Sched->Add(QString::number(Sched->Events.Count() + 1), Task,
@@ -94,7 +113,7 @@ TEST_F(SchedWeek, ConflictRuleTable) {
         }
         TSchedWeekState week(Ctx, false);
         week.SetMonday(QDate(2025, 3, 3));
-        ASSERT_TRUE(week.LoadWeek()) << c.Name;
+        ASSERT_TRUE(Load(week)) << c.Name;
         const int perDay = int(c.Marks.size());
         ASSERT_EQ(week.Count(), 7 * perDay) << c.Name;
         int marked = 0;
@@ -113,11 +132,11 @@ TEST_F(SchedWeek, EachWeekShownIsSaidByItsNumberAndDays) {
     Daily(QStringLiteral("News"), QStringLiteral("10:00:00"), 2);
     TSchedWeekState week(Ctx, false);
     week.SetMonday(QDate(2025, 3, 3));
-    ASSERT_TRUE(week.LoadWeek());
+    ASSERT_TRUE(Load(week));
     EXPECT_TRUE(Voice.Said.contains(QStringLiteral("A: Kalenderwoche 10, 03.03.2025 bis 09.03.2025")))
         << S(Voice.Said.join('|'));
     week.SetMonday(week.Monday().addDays(7));
-    ASSERT_TRUE(week.LoadWeek());
+    ASSERT_TRUE(Load(week));
     EXPECT_TRUE(Voice.Said.contains(QStringLiteral("A: Kalenderwoche 11, 10.03.2025 bis 16.03.2025")))
         << S(Voice.Said.join('|'));
 }
@@ -128,7 +147,7 @@ TEST_F(SchedWeek, RowsNotesAndSpeech) {
     TSchedWeekState week(Ctx, false);
     week.SetMonday(QDate(2025, 3, 5)); // a Wednesday: its Monday is shown
     EXPECT_EQ(week.Monday(), QDate(2025, 3, 3));
-    ASSERT_TRUE(week.LoadWeek());
+    ASSERT_TRUE(Load(week));
     ASSERT_EQ(week.Count(), 14);
     // A disabled event is listed, its note says so.
     EXPECT_EQ(S(week.OccurrenceNote(1)), "Konflikt, inaktiv");
@@ -162,7 +181,7 @@ TEST_F(SchedWeek, WeeksStepByCalendarDaysAcrossDaylightSavingChanges) {
     // The week of the change forward, then the one after it.
     for (const QDate &monday : {QDate(2025, 3, 24), QDate(2025, 3, 31), QDate(2025, 10, 20)}) {
         week.SetMonday(monday);
-        ASSERT_TRUE(week.LoadWeek());
+        ASSERT_TRUE(Load(week));
         ASSERT_EQ(week.Count(), 14) << S(monday.toString());
         for (int k = 0; k < week.Count(); ++k) {
             EXPECT_EQ(week.DayOf(k), k / 2) << S(monday.toString()) << " " << k;
@@ -181,24 +200,25 @@ TEST_F(SchedWeek, FailedListingLeavesNothingOfTheWeekBefore) {
     Daily(QStringLiteral("News"), QStringLiteral("10:00:00"), 2);
     TSchedWeekState week(Ctx, true);
     week.SetMonday(QDate(2025, 3, 3));
-    ASSERT_TRUE(week.LoadWeek());
+    ASSERT_TRUE(Load(week));
     ASSERT_EQ(week.Count(), 7);
     EXPECT_EQ(S(Sched->Calls.last()), "List local");
     Sched->ListOk = false;
     week.NextWeek();
     Voice.Said.clear();
-    EXPECT_FALSE(week.LoadWeek());
+    EXPECT_FALSE(Load(week));
     EXPECT_FALSE(week.Loaded());
     EXPECT_EQ(week.Count(), 0);
     EXPECT_EQ(week.MarkedCount(), 0);
     EXPECT_TRUE(week.RangeText().isEmpty());
     EXPECT_EQ(S(week.Caption()), "Wochenansicht");
     EXPECT_TRUE(week.SpeakOccurrence(0).isEmpty());
-    EXPECT_EQ(Voice.Said, QStringList{QStringLiteral("R: ") + Tr(QStringLiteral("Sched-Load-Err-Msg"))});
+    EXPECT_EQ(Voice.Said, QStringList({QStringLiteral("A: ") + Tr(QStringLiteral("Sched-Wait-List-Msg")),
+                                       QStringLiteral("R: ") + Tr(QStringLiteral("Sched-Load-Err-Msg"))}));
     // The next week's headings name its own days.
     EXPECT_EQ(S(week.DayHeading(0)), "Mo 10.03.");
     Sched->ListOk = true;
-    ASSERT_TRUE(week.LoadWeek());
+    ASSERT_TRUE(Load(week));
     EXPECT_EQ(S(week.RangeText()), "10.03.2025 bis 16.03.2025");
 }
 
@@ -219,7 +239,7 @@ TEST_F(SchedWeek, ADayWithMoreStartsThanShownSaysSo) {
     Daily(QStringLiteral("News"), QStringLiteral("10:00:00"), 2);
     TSchedWeekState week(Ctx, false);
     week.SetMonday(QDate(2025, 3, 3));
-    ASSERT_TRUE(week.LoadWeek());
+    ASSERT_TRUE(Load(week));
     EXPECT_EQ(week.CappedDays(), QList<int>{2});
     EXPECT_EQ(week.Count(), TSchedWeekState::MaxStartsPerDay + 6); // Wednesday's News at 10:00 is among its first
     // The days after it are whole: News on Sunday is there.
@@ -229,4 +249,50 @@ TEST_F(SchedWeek, ADayWithMoreStartsThanShownSaysSo) {
                 QStringLiteral(". ") +
                 TransLang(QStringLiteral("Sched-Week-Capped-Msg"),
                           {TSchedWeekState::DayName(QDate(2025, 3, 5), true), TSchedWeekState::MaxStartsPerDay})));
+}
+
+// The playout system stops answering: the listing waits on a worker (the
+// guard finds no request on the window's thread), the view says what it
+// waits for, steps meanwhile only move the week, and the end is said as no
+// answer, never as a week without starts. An answer for a view already
+// closed is dropped.
+TEST_F(SchedWeek, StalledPlayoutIsWaitedForOffTheWindowThreadAndSaidAsNoAnswer) {
+    TPlayoutSim sim(QString(), QStringLiteral("demo"));
+    KV_REQUIRE_SIM(sim);
+    sim.Install();
+    TCurlTransport shortTimeouts(500, 1500);
+    SetHttpTransportForTests(&shortTimeouts);
+    auto guard = std::make_unique<TGuardProbe>();
+    Ctx.Scheduler = [] { return std::make_shared<TRadioBOSSScheduler>(); };
+    {
+        TSchedWeekState closed(Ctx, false);
+        sim.Control(QStringLiteral("stall=1"));
+        closed.LoadWeek();
+        EXPECT_TRUE(closed.Busy());
+    }
+    sim.Control(QStringLiteral("stall=100"));
+    TSchedWeekState week(Ctx, false);
+    week.SetMonday(QDate(2025, 3, 3));
+    int changes = 0;
+    week.OnChanged = [&changes] { ++changes; };
+    week.LoadWeek();
+    EXPECT_TRUE(week.Busy());
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(S(week.Caption()), "Wochenansicht - Warte auf RadioBOSS: Ereignisse werden gelesen");
+    week.NextWeek();
+    week.LoadWeek(); // merged into the listing on its way
+    EXPECT_FALSE(Load(week));
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(S(week.FailText()), "RadioBOSS antwortet nicht");
+    EXPECT_EQ(S(Voice.Said.last()), "R: RadioBOSS antwortet nicht");
+    for (const QString &said : Voice.Said)
+        EXPECT_FALSE(said.contains(QStringLiteral("keine Starts"))) << S(said);
+    sim.Control(QStringLiteral("unstall"));
+    ASSERT_TRUE(Load(week));
+    EXPECT_EQ(week.Monday(), QDate(2025, 3, 10));
+    EXPECT_EQ(S(week.Caption()), "Wochenansicht - 10.03.2025 bis 16.03.2025");
+    EXPECT_TRUE(guard->Tripped.isEmpty()) << guard->Found();
+    guard.reset();
+    SetHttpTransportForTests(nullptr);
+    SetBossInstance(false, {});
 }

@@ -1,5 +1,6 @@
 #include "demostation.h"
 
+#include "core/threadwatch.h"
 #include "mainwindow/shell/mainstate.h"
 #include "platform/inifile.h"
 #include "platform/speech/speakthread.h"
@@ -63,6 +64,22 @@ private:
 };
 } // namespace
 
+// While the fixture drives the program (its keys, its waits), the thread
+// guard is on: a call that waits on a peer on the window's thread fails the
+// test. The test's own code between them may ask peers directly.
+class TDemoStation::TDriving {
+public:
+    TDriving() : FWas(ThreadGuardOn()) { SetThreadGuard(true); }
+    ~TDriving() { SetThreadGuard(FWas); }
+
+private:
+    bool FWas;
+};
+
+TDemoStation::TTestCode::TTestCode() : FWas(ThreadGuardOn()) { SetThreadGuard(false); }
+
+TDemoStation::TTestCode::~TTestCode() { SetThreadGuard(FWas); }
+
 TDemoStation::TDemoStation() = default;
 
 TDemoStation::~TDemoStation() { Stop(); }
@@ -103,7 +120,9 @@ bool TDemoStation::Start(const TDemoOptions &Options) {
                                [] { return std::make_unique<TSilentVoiceOutput>(); });
     FDialogs = std::make_unique<TWidgetDialogs>();
     SetDialogService(FDialogs.get());
+    SetThreadGuardHandler([](const QString &Message) { ADD_FAILURE() << Message.toStdString(); });
     ResetMainState();
+    TDriving driving;
     FForm = std::make_unique<TMainForm>();
     FGuard = new TModalGuard(FForm.get());
     FForm->show();
@@ -123,6 +142,7 @@ void TDemoStation::Stop() {
         FForm.reset();
     }
     SetSpeechFactoriesForTests({}, {});
+    SetThreadGuardHandler({});
     qunsetenv("KV_SPEECH_TRACE");
     if (FDialogs) {
         SetDialogService(nullptr);
@@ -179,6 +199,7 @@ QStringList TDemoStation::TakeSpoken() {
 }
 
 bool TDemoStation::WaitFor(const std::function<bool()> &Done, int Ms) {
+    TDriving driving;
     QDeadlineTimer dl(Ms);
     while (!Done()) {
         if (dl.hasExpired())
@@ -196,11 +217,13 @@ void TDemoStation::Key(int K, Qt::KeyboardModifiers Mods) {
 }
 
 void TDemoStation::Key(QWidget *W, int K, Qt::KeyboardModifiers Mods) {
+    TDriving driving;
     QTest::keyClick(W, Qt::Key(K), Mods);
     QCoreApplication::processEvents();
 }
 
 void TDemoStation::ClickTab(QTabWidget *Tabs, QWidget *Page) {
+    TDriving driving;
     QTabBar *bar = Tabs->tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(Tabs->indexOf(Page)).center());
     QCoreApplication::processEvents();
@@ -209,6 +232,7 @@ void TDemoStation::ClickTab(QTabWidget *Tabs, QWidget *Page) {
 QMenu *TDemoStation::OpenMenu() { return qobject_cast<QMenu *>(QApplication::activePopupWidget()); }
 
 bool TDemoStation::ChooseInMenu(const QString &ActionName) {
+    TDriving driving;
     QMenu *m = nullptr;
     if (!WaitFor([&] { return (m = OpenMenu()) != nullptr; }, 5000)) {
         ADD_FAILURE() << "no menu opened for " << ActionName.toStdString();
@@ -237,6 +261,7 @@ void TDemoStation::OnNextModal(const std::function<void(QWidget *)> &Then, int M
         if (m && m != before && m->isVisible()) {
             t->stop();
             t->deleteLater();
+            TTestCode test;
             Then(m);
         } else if (deadline->hasExpired()) {
             t->stop();

@@ -94,6 +94,21 @@ public:
     // The next box's text into Asked, then Escape once the box has the focus
     // (the presenter's Cancel).
     void EscapeNextBox(QString &Asked, int Ms = 10000);
+
+    // The test's own code inside a handler the program's event loop calls
+    // (a modal window's): it may ask the peers directly (the simulator's
+    // state) with the thread guard off; the fixture's keys and waits inside
+    // it switch the guard on again.
+    class TTestCode {
+    public:
+        TTestCode();
+        ~TTestCode();
+        TTestCode(const TTestCode &) = delete;
+        TTestCode &operator=(const TTestCode &) = delete;
+
+    private:
+        bool FWas;
+    };
     // The text of a message box ("" for another window).
     static QString BoxText(QWidget *Modal);
     // Closes a box that no test answered within this many ms as a failure,
@@ -104,6 +119,7 @@ public:
     static QStringList Rows(const QTreeWidget *List);
 
 private:
+    class TDriving;
     TProgramDir FDir;
     std::unique_ptr<TPlayoutSim> FSim;
     std::unique_ptr<TMainForm> FForm;

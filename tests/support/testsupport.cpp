@@ -1,6 +1,7 @@
 #include "testsupport.h"
 
 #include "core/log.h"
+#include "core/threadwatch.h"
 #include "platform/appdirs.h"
 #include "platform/protect.h"
 
@@ -94,4 +95,14 @@ long PeakRssKb() {
         if (line.startsWith("VmHWM:"))
             return line.mid(6).trimmed().split(' ').first().toLong();
     return -1;
+}
+
+TGuardProbe::TGuardProbe() {
+    SetThreadGuardHandler([this](const QString &Message) { Tripped << Message; });
+    SetThreadGuard(true);
+}
+
+TGuardProbe::~TGuardProbe() {
+    SetThreadGuard(false);
+    SetThreadGuardHandler({});
 }

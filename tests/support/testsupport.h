@@ -30,6 +30,18 @@ private:
     QTemporaryDir FDir;
 };
 
+// The thread guard (core/threadwatch.h) on for the probe's lifetime: what it
+// found on the window's thread is recorded instead of ending the program.
+class TGuardProbe {
+public:
+    TGuardProbe();
+    ~TGuardProbe();
+    TGuardProbe(const TGuardProbe &) = delete;
+    TGuardProbe &operator=(const TGuardProbe &) = delete;
+    QStringList Tripped;
+    std::string Found() const { return Tripped.join(QStringLiteral("; ")).toStdString(); }
+};
+
 class TFakeClock : public IClock {
 public:
     TFakeClock() { SetClockForTests(this); }

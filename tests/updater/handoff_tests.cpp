@@ -9,6 +9,7 @@
 #include "mainwindow/shell/mainstate.h"
 #include "platform/inifile.h"
 #include "support/qtprint.h"
+#include "support/stallproxy.h"
 #include "support/testsupport.h"
 #include "updater/manifest/updhandover.h"
 #include "updfixture.h"
@@ -17,6 +18,7 @@
 #include <QDirIterator>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -253,4 +255,36 @@ TEST(SelfUpdateHandOff, AReleaseThatIsNotHandedOverLeavesExactlyTheOldFiles) {
         }
         EXPECT_EQ(Tree(prog.Dir()), before) << out.toStdString();
     }
+}
+
+// An update server that takes the connection and then says nothing: the
+// check gives up within its bound, so the program's window comes within 5 s
+// of the start, and nothing is installed or handed over.
+TEST(SelfUpdateHandOff, AStalledUpdateServerHoldsTheStartNoLongerThanItsBound) {
+    KV_REQUIRE_RIG("KV_FTP_PORT");
+    TProgramDir dir;
+    dir.InstallLanguageFiles();
+    TScriptedDialogs dialogs;
+    TFtpUpdateSite site(dir);
+    ASSERT_TRUE(WriteProgram(dir.File("Update"), "#!/bin/sh\ntouch \"$(dirname \"$0\")/updater-ran\"\n"));
+    QString out;
+    ASSERT_TRUE(SignFolder(site.Server, &out)) << out.toStdString();
+    TStallProxy stalled(RigEnv("KV_FTP_PORT").toInt(), true);
+    {
+        TIniFile ini(dir.File("Servers.ini"));
+        ini.WriteInteger("Server:Standard", "FTP-Port", stalled.Port);
+        ini.UpdateFile();
+    }
+    ResetMainState();
+    QElapsedTimer t;
+    t.start();
+    {
+        TMainForm form;
+        EXPECT_LT(t.elapsed(), 5000);
+        EXPECT_FALSE(form.Terminating());
+        EXPECT_FALSE(UpdateStarted);
+    }
+    EXPECT_FALSE(QFile::exists(dir.File("Kalvora.neu")));
+    EXPECT_FALSE(QFile::exists(dir.File("updater-ran")));
+    EXPECT_EQ(Read(dir.File("Kalvora")), FakeProgram("old"));
 }

@@ -3,7 +3,9 @@
 # them and record from their monitor sources. Qt lists no monitor sources as
 # inputs, so "Live-In" re-offers the Live monitor as an ordinary input. A
 # third sink, "Voice" (recorded as "Voice-In"), is the voice guide's own, so
-# its test never sounds on the sinks the audio tests listen to.
+# its test never sounds on the sinks the audio tests listen to. A fourth,
+# "Desktop", is for the whole program started by the end-to-end cases, which
+# nobody listens to.
 if command -v pulseaudio >/dev/null 2>&1 && command -v pactl >/dev/null 2>&1; then
   export XDG_RUNTIME_DIR="$RIG_DIR/pulse-runtime"
   mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
@@ -17,6 +19,7 @@ if command -v pulseaudio >/dev/null 2>&1 && command -v pactl >/dev/null 2>&1; th
     --load="module-remap-source master=live.monitor source_name=live_in source_properties=device.description=Live-In" \
     --load="module-null-sink sink_name=voice sink_properties=device.description=Voice" \
     --load="module-remap-source master=voice.monitor source_name=voice_in source_properties=device.description=Voice-In" \
+    --load="module-null-sink sink_name=desk sink_properties=device.description=Desktop" \
     >"$RIG_DIR/pulseaudio.log" 2>&1 &
   rig_track $!
   if rig_wait 10 pactl info; then

@@ -53,9 +53,9 @@ QFrame *Panel(QWidget *Parent, const char *Name, int Height) {
 }
 } // namespace
 
-TGenWizForm::TGenWizForm(QWidget *AOwner, const QStringList &Presets) : QDialog(AOwner) {
+TGenWizForm::TGenWizForm(QWidget *AOwner, std::optional<QStringList> Presets) : QDialog(AOwner) {
     Picker = PickRemote;
-    FState.Presets = Presets;
+    FState.Presets = Presets.value_or(QStringList());
     setObjectName(QStringLiteral("GenWizForm"));
     setWindowTitle(Tr(QStringLiteral("Gen-Caption")));
     setMinimumSize(820, 520);
@@ -66,7 +66,7 @@ TGenWizForm::TGenWizForm(QWidget *AOwner, const QStringList &Presets) : QDialog(
     outer->setSpacing(0);
     BuildTop();
     BuildList();
-    BuildRowPanel(Presets);
+    BuildRowPanel(FState.Presets);
     BuildRunPanel();
     BuildBottom();
     outer->addWidget(FTop);
@@ -77,6 +77,33 @@ TGenWizForm::TGenWizForm(QWidget *AOwner, const QStringList &Presets) : QDialog(
     FixTabOrder();
 
     LoadGeneratorLine(QString());
+    if (!Presets)
+        FPresetAsk.Ask<TGenPresets>(
+            Tr(QStringLiteral("Gen-Preset-Wait-Msg")),
+            [target = TargetOf(StatusSink().OnAirLocal())](TGenPresets &P) { P = ReadGenPresets(target); },
+            [this](TGenPresets &P) { TakePresets(P); });
+}
+
+void TGenWizForm::showEvent(QShowEvent *Event) {
+    QDialog::showEvent(Event);
+    // After the opener's own words: what the wizard still waits for.
+    if (FPresetAsk.Busy() && !FWaitSaid) {
+        FWaitSaid = true;
+        StatusAdd(FPresetAsk.Waiting(), true);
+    }
+}
+
+void TGenWizForm::TakePresets(const TGenPresets &Presets) {
+    // The presenter's typing in the box stays as it is.
+    const bool was = FLoading;
+    FLoading = true;
+    const QString typed = FEdPreset->currentText();
+    FState.Presets = Presets.Names;
+    FEdPreset->addItems(Presets.Names);
+    FEdPreset->setCurrentIndex(-1);
+    FEdPreset->setEditText(typed);
+    FLoading = was;
+    StatusAdd(GenPresetsOutcome(Presets), true);
 }
 
 void TGenWizForm::BuildTop() {
@@ -458,6 +485,8 @@ void TGenWizForm::ControlEnter(QWidget *Control) {
         return;
     }
     FormFieldEnter(Control);
+    if (Control == FEdPreset && FPresetAsk.Busy())
+        StatusAdd(FPresetAsk.Waiting(), true);
 }
 
 void TGenWizForm::BtnAddClick() {

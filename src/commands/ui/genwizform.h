@@ -9,8 +9,11 @@
 #include "commands/genwizstate.h"
 #include "files/ui/pickstate.h"
 
+#include "core/windowask.h"
+
 #include <QDialog>
 #include <functional>
+#include <optional>
 
 class QAction;
 class QComboBox;
@@ -25,8 +28,12 @@ class QTreeWidget;
 class TGenWizForm : public QDialog {
     Q_OBJECT
 public:
-    // Presets: the preset box's choices (the playout system's generator presets).
-    explicit TGenWizForm(QWidget *AOwner = nullptr, const QStringList &Presets = ReadGenPresets());
+    // Presets: the preset box's choices; without them the playout system's
+    // generator presets are read on a worker and fill the box when they come
+    // (the wizard says that it waits for them meanwhile).
+    explicit TGenWizForm(QWidget *AOwner = nullptr, std::optional<QStringList> Presets = std::nullopt);
+    // The playout system's presets are on their way.
+    bool PresetsLoading() const { return FPresetAsk.Busy(); }
 
     void LoadGeneratorLine(const QString &Line);
     QString Result() const { return FResult; }
@@ -66,6 +73,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *Event) override;
+    void showEvent(QShowEvent *Event) override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
@@ -89,6 +97,7 @@ private:
     void ModeClick();
     void ListSelect();
     void ControlEnter(QWidget *Control);
+    void TakePresets(const TGenPresets &Presets);
     void BtnAddClick();
     void BtnUpdClick();
     void BtnDelClick();
@@ -121,4 +130,6 @@ private:
     QString FModeSaid;           // a mode change to say once the focus reaches FModeSaidAt
     QWidget *FModeSaidAt = nullptr;
     TGenWizState FState;
+    TWindowAsk FPresetAsk;
+    bool FWaitSaid = false;
 };

@@ -1,6 +1,7 @@
 #include "dbconnection.h"
 
 #include "core/log.h"
+#include "core/threadwatch.h"
 #include "dbclientlib.h"
 #include "hostprobe.h"
 
@@ -51,6 +52,7 @@ TDBConnection::~TDBConnection() {
 }
 
 bool TDBConnection::Open(QString *Error) {
+    TBlockingCall mark("DBOpen");
     QSqlDatabase db = Database();
     if (db.isOpen())
         db.close();
@@ -111,6 +113,7 @@ void TDBConnection::Close() {
 bool TDBConnection::IsOpen() const { return Database().isOpen(); }
 
 bool TDBConnection::Alive() {
+    TBlockingCall mark("DBAlive");
     QSqlDatabase db = Database();
     if (!db.isOpen())
         return false;
@@ -129,6 +132,7 @@ TSQLText DBTestQuery() {
 }
 
 bool DBExec(TDBConnection &Connection, const TSQLText &Sql, QSqlQuery &Query, QString *Error) {
+    TBlockingCall mark("DBExec");
     Query = QSqlQuery(Connection.Database());
     Query.setForwardOnly(true);
     if (!Query.prepare(Sql.Text)) {

@@ -11,6 +11,13 @@
 #include <QString>
 #include <QStringList>
 
+// What a connection is opened with, as a value: a worker copies it on the
+// window's thread and opens a connection of its own with it.
+struct TDBSettings {
+    QMap<QString, QString> Params;
+    QStringList SessionStatements;
+};
+
 class TDBConnection {
 public:
     TDBConnection();
@@ -27,6 +34,13 @@ public:
     // Statements run after every open, also after a reconnect (session
     // settings such as sql_mode do not survive a new connection).
     QStringList SessionStatements;
+
+    TDBSettings Settings() const { return {FParams, SessionStatements}; }
+    // Takes another connection's settings (it is not opened here).
+    void ApplySettings(const TDBSettings &S) {
+        FParams = S.Params;
+        SessionStatements = S.SessionStatements;
+    }
 
     // Opens with the stored parameters; the error text on failure.
     bool Open(QString *Error = nullptr);

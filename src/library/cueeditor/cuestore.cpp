@@ -1,5 +1,6 @@
 #include "cuestore.h"
 
+#include "backend/bossadapter.h"
 #include "backend/requests/tagblob.h"
 #include "core/db/dbconnection.h"
 #include "core/db/sqltext.h"
@@ -281,7 +282,8 @@ TCueSays SaveApi(TCueEdit &E, const TCueFile &File, TCueBackends &B)
     ITagControl &T = *B.Tags;
     TTagBlob blob;
     if (File.DrivePath.isEmpty() || !T.ReadBlob(File.DrivePath, &blob, B.Target)) {
-        Add(says, Tr(QStringLiteral("Cues-Save-API-Err")));
+        Add(says, Tr(!File.DrivePath.isEmpty() && BOSS_LastNoAnswer() ? QStringLiteral("Boss-NoAnswer-Msg")
+                                                                       : QStringLiteral("Cues-Save-API-Err")));
         return says;
     }
     const QString sample = blob.Get(QStringLiteral("Level"));
@@ -309,6 +311,9 @@ TCueSays SaveApi(TCueEdit &E, const TCueFile &File, TCueBackends &B)
         New(says, Tr(QStringLiteral("Cues-Save-OK")));
     } else if (reason == QLatin1String("size")) {
         Add(says, Tr(QStringLiteral("Cues-Save-API-Size")));
+    } else if (reason == QLatin1String("net")) {
+        // No answer: whether it was taken is not known, and the changes stay.
+        Add(says, Tr(QStringLiteral("Boss-NoAnswer-Msg")));
     } else {
         Add(says, Tr(QStringLiteral("Cues-Save-API-Err")));
     }
@@ -407,6 +412,8 @@ TCueSays CueLoad(TCueEdit &E, const TCueFile &File, TCueBackends &B)
         if (E.ApiMode) {
             if (B.Tags && LoadApi(E, File, B))
                 Add(says, TrBool(E.AnyCueLocked(), QStringLiteral("Cue-Load-API-Spk")));
+            else if (B.Tags && !File.DrivePath.isEmpty() && BOSS_LastNoAnswer())
+                Add(says, Tr(QStringLiteral("Boss-NoAnswer-Msg")));
             else
                 Add(says, Tr(QStringLiteral("Cue-Load-API-Err-Spk")));
         } else if (!LoadDb(E, File, B, says)) {

@@ -11,6 +11,7 @@
 #include "core/log.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
+#include "core/threadwatch.h"
 #include "files/listrows.h"
 #include "mainwindow/shell/mainstate.h"
 #include "mainwindow/onair/rules/onairlogic.h"

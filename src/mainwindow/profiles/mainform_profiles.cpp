@@ -13,6 +13,7 @@
 #include "core/settings/standortini.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
+#include "core/threadwatch.h"
 #include "library/libraryservices.h"
 #include "library/msgwatch/msgwatch.h"
 #include "mainwindow/shell/mainstate.h"
@@ -175,7 +176,10 @@ bool TMainForm::ConnectSqlProfile(const QString &Section, bool ShowError) {
         QString lib = ServersIni->ReadString(Section, QStringLiteral("SQL-Lib"), QString());
         bool libChanged = false;
         tried = true;
-        ok = links.DBConnect(host, port, db, user, pass, lib, &libChanged);
+        {
+            TWindowWaitAllowed wait("ProfileConnect");
+            ok = links.DBConnect(host, port, db, user, pass, lib, &libChanged);
+        }
         if (ok && libChanged) {
             ServersIni->WriteString(Section, QStringLiteral("SQL-Lib"), lib);
             ServersIni->UpdateFile();
@@ -225,8 +229,10 @@ void TMainForm::ConnectProfileAsync(const QString &Section, bool ShowError, bool
                 ProfileSectionName(ActiveServer) != Section)
                 return;
             self->ConnectSqlProfile(Section, ShowError);
-            if (ConnectFtp)
+            if (ConnectFtp) {
+                TWindowWaitAllowed wait("ProfileConnect");
                 self->FTPDoConnect();
+            }
         }, Qt::QueuedConnection);
     });
 }

@@ -64,18 +64,13 @@ QString TMainForm::DriveToFtp(const QString &DrivePath) { return ::DriveToFtp(Dr
 bool TMainForm::DBConnected() { return ProfileLinks().DBConnected(); }
 
 void TMainForm::DBKeepAlive() {
-    if (!FDConnection1)
+    // Down: find out in the background; a failure is remembered for a minute.
+    // An open connection is checked (and opened again) at its next use.
+    if (!FDConnection1 || FDConnection1->IsOpen())
         return;
-    if (!FDConnection1->IsOpen()) {
-        // Down: find out in the background; a failure is remembered for a minute.
-        bool ok = false;
-        const int port = FDConnection1->Param(QStringLiteral("Port")).trimmed().toInt(&ok);
-        const QString host = FDConnection1->Param(QStringLiteral("Server")).trimmed();
-        if (!host.isEmpty())
-            HostProbeAsync(host, ok ? port : 3306);
-    }
-    if (DBEnsureConnected(*FDConnection1)) {
-        QSqlQuery q;
-        DBExec(*FDConnection1, TSQLText(QStringLiteral("SELECT now()")), q); // errors do not matter here
-    }
+    bool ok = false;
+    const int port = FDConnection1->Param(QStringLiteral("Port")).trimmed().toInt(&ok);
+    const QString host = FDConnection1->Param(QStringLiteral("Server")).trimmed();
+    if (!host.isEmpty())
+        HostProbeAsync(host, ok ? port : 3306);
 }

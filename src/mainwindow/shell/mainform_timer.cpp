@@ -63,10 +63,13 @@ void TMainForm::Timer1Timer() {
     if (StatusAcc() > 0)
         SetStatusAcc(StatusAcc() - 1);
 
-    // 5. Keep-alive of the file server and then the database, once a minute.
+    // 5. Once a minute: the database, when it is down, is probed in the
+    // background. The file server and the database are not asked here: a
+    // stalled server would hold the window's thread. Each checks (and
+    // renews) its connection at its next use instead.
     const qint64 nowMs = Clock().MonotonicMs();
-    if (nowMs - LastFTPActivity > 60000 && FTPIsConnected()) {
-        FTPKeepAlive(PanelDir(TPanelKind::FTP)); // renews LastFTPActivity
+    if (nowMs - LastFTPActivity > 60000) {
+        LastFTPActivity = nowMs;
         DBKeepAlive();
     }
 

@@ -4,6 +4,7 @@
 #include "mainform.h"
 
 #include "core/log.h"
+#include "core/threadwatch.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "files/fileserver.h"
@@ -13,10 +14,17 @@
 #include "mainstate.h"
 #include "platform/appdirs.h"
 
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <utility>
 
 namespace {
+// How long the update check at start may hold the start: the check itself
+// (the signed manifest) within a few seconds, whatever the server does; a
+// verified newer release that the server is delivering gets longer.
+constexpr int UpdateCheckBoundMs = 4000;
+constexpr int UpdateFetchBoundMs = 120000;
+
 // Every file the manifest lists is in the program folder as listed; the
 // executable is checked in its ".neu" form.
 bool InstalledUpdateMatches(QString &Error) {
@@ -91,7 +99,32 @@ bool TMainForm::SelfUpdateCheck(const QString &UpdateFolder) {
                 WriteLog(false, QStringLiteral("MainForm"), QStringLiteral("SelfUpdateCheck"), err, dir);
         }
     }
+    // The window comes within a few seconds whatever the update server
+    // does: past the bound the check gives up, and nothing is installed (the
+    // mirror installs all or nothing); the next start tries again. Only a
+    // verified newer release on its way holds the start longer (bounded).
+    struct TBound {
+        QDeadlineTimer At{UpdateCheckBoundMs};
+        ~TBound() {
+            MainFileServer().SetGiveUpAt(QDeadlineTimer(QDeadlineTimer::Forever));
+            if (At.hasExpired()) {
+                // A session given up half-way is not used again.
+                MainFileServer().FTPDisconnect();
+                WriteLog(false, QStringLiteral("MainForm"), QStringLiteral("SelfUpdateCheck"),
+                         QStringLiteral("the update server did not answer in time; given up"));
+            }
+        }
+    } bound;
+    MainFileServer().SetGiveUpAt(bound.At);
+    TWindowWaitAllowed wait("SelfUpdateCheck");
     TSoftUpdate upd(MainFileServer(), dir, AppDirs::ExePath(), UpdManifest::BuiltInPublicKey(), own);
+    upd.SetLockWaitMs(UpdateCheckBoundMs);
+    upd.SetStageHook([&bound](TSoftUpdate::TStage Stage) {
+        if (Stage != TSoftUpdate::TStage::NewRelease)
+            return;
+        bound.At = QDeadlineTimer(UpdateFetchBoundMs);
+        MainFileServer().SetGiveUpAt(bound.At);
+    });
     upd.SetRestoreDir(PanelDir(TPanelKind::FTP));
     upd.SetRefusedRelease(last.Release);
     const bool fetched = upd.FTPSoftUpdate(UpdateFolder);

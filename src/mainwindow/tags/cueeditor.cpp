@@ -4,9 +4,12 @@
 
 #include "backend/backendtypes.h"
 #include "backend/radiobossbackend.h"
+#include "core/db/dbconnection.h"
 #include "core/dialogs.h"
+#include "core/threadwatch.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
+#include "files/bgsession.h"
 #include "files/fileserver.h"
 #include "files/rootmapping.h"
 #include "library/analysis/gainmath.h"
@@ -31,7 +34,57 @@ namespace {
 QString SecsText(double Secs) { return SpokenNumber(Secs, 2); }
 
 bool Is(QObject *O, const char *Name) { return O && O->objectName() == QLatin1String(Name); }
+
+bool SameRows(const QList<TTagRow> &A, const QList<TTagRow> &B) {
+    if (A.size() != B.size())
+        return false;
+    for (int i = 0; i < A.size(); ++i)
+        if (A.at(i).Name != B.at(i).Name || A.at(i).Value != B.at(i).Value)
+            return false;
+    return true;
+}
 } // namespace
+
+// What a worker needs for a load or a save, copied on the window's thread.
+struct TCueEditor::TJob {
+    TCueFile File;
+    bool HaveDb = false;
+    TDBSettings Db;
+    ITagControlPtr Tags;
+    TTarget Target = tgMain;
+    TFileServerSettings Server;
+
+    // Runs the load or the save with ends of the worker's own: a database
+    // connection, the tag interface, a background session for the file time.
+    TCueSays Run(TCueEdit &E, bool Save) const {
+        std::unique_ptr<TDBConnection> db;
+        TCueBackends b;
+        if (HaveDb) {
+            db = std::make_unique<TDBConnection>();
+            db->ApplySettings(Db);
+            b.Db = db.get();
+        }
+        b.Tags = Tags;
+        b.Target = Target;
+        b.FileTime = [server = Server, path = File.ServerPath](QDateTime &T) {
+            TBgSession s;
+            if (path.isEmpty() || !BgOpen(s, server))
+                return false;
+            QDateTime utc;
+            const bool ok = s.Session->FileTime(path, utc);
+            BgClose(s);
+            if (ok)
+                T = utc.toLocalTime();
+            return ok;
+        };
+        return Save ? CueSave(E, File, b) : CueLoad(E, File, b);
+    }
+};
+
+struct TCueEditor::TAnswer {
+    TCueEdit Edit;
+    TCueSays Says;
+};
 
 TCueEditor::TCueEditor(ITagsHost &Host, TTagsPanel *Panel)
     : QObject(Panel), FHost(Host), FPanel(Panel), FCueTimer(Host.CueTimer()) {
@@ -92,6 +145,26 @@ TCueBackends TCueEditor::Backends() const {
     const QString path = p ? p->Holding().ServerFile : QString();
     b.FileTime = [path](QDateTime &T) { return MainFileServer().FTPFileTime(path, T); };
     return b;
+}
+
+TCueEditor::TJob TCueEditor::MakeJob(const TCueFile &File) const {
+    const TCueBackends b = Backends();
+    TJob j;
+    j.File = File;
+    j.HaveDb = b.Db != nullptr;
+    if (b.Db)
+        j.Db = b.Db->Settings();
+    j.Tags = b.Tags;
+    j.Target = b.Target;
+    j.Server = MainFileServer().BgSettings();
+    return j;
+}
+
+bool TCueEditor::SayBusy() const {
+    if (!FAsk.Busy())
+        return false;
+    StatusNew(FAsk.Waiting());
+    return true;
 }
 
 void TCueEditor::Pull() {
@@ -200,11 +273,33 @@ void TCueEditor::TagsLoad() {
         FCueTimer->stop();
     FTimedRunning = false;
     const TCueFile f = File();
-    TCueBackends b = Backends();
-    Say(CueLoad(FEdit, f, b));
+    const quint64 generation = Player() ? Player()->Holding().Generation : 0;
+    // Nothing of the file before stays on view while this one's values come.
+    FEdit.TrackId = -1;
+    FEdit.Clear();
+    FEdit.CuesModified = FEdit.TagsModified = false;
+    FLoadedFile.clear();
+    Push(true);
+    SetReadOnly(true);
+    TCueEdit seed = FEdit;
+    FAsk.Ask<TAnswer>(
+        Tr(QStringLiteral("Cue-Load-Wait-Msg")),
+        [job = MakeJob(f), seed](TAnswer &A) {
+            A.Edit = seed;
+            A.Says = job.Run(A.Edit, false);
+        },
+        [this, f, generation](TAnswer &A) { TakeLoad(A, f, generation); });
+    StatusAdd(FAsk.Waiting(), true);
+    TagsEnableActions();
+}
+
+void TCueEditor::TakeLoad(const TAnswer &A, const TCueFile &File, quint64 Generation) {
+    const TCueFile &f = File;
+    FEdit = A.Edit;
+    Say(A.Says);
     FLoadedFile = f.Length >= 0 ? f.ServerPath : QString();
     FLoadedWithLength = f.Length >= 0;
-    FLoadedGeneration = Player() ? Player()->Holding().Generation : 0;
+    FLoadedGeneration = Generation;
     Push(true);
     SetReadOnly(FEdit.VTOrMessage);
     for (int i = 0; i < FEdit.Cues.size(); ++i)
@@ -216,6 +311,54 @@ void TCueEditor::TagsLoad() {
     WaveLoad();
 }
 
+void TCueEditor::TagsSaveInBackground() {
+    if (SayBusy())
+        return;
+    if (Length() < 0 && !FEdit.ApiMode) {
+        TagsSave(); // says why nothing is written; nothing is asked of a peer
+        return;
+    }
+    Pull();
+    const TCueEdit sent = FEdit;
+    FAsk.Ask<TAnswer>(
+        Tr(QStringLiteral("Cue-Save-Wait-Msg")),
+        [job = MakeJob(File()), sent](TAnswer &A) {
+            A.Edit = sent;
+            A.Says = job.Run(A.Edit, true);
+        },
+        [this, sent](TAnswer &A) { TakeSave(A, sent); });
+    StatusNew(FAsk.Waiting());
+}
+
+void TCueEditor::TakeSave(const TAnswer &A, const TCueEdit &Sent) {
+    // What was written is saved; what the presenter changed meanwhile stays
+    // a change (against what was written).
+    Pull();
+    for (int i = 0; i < FEdit.Cues.size() && i < A.Edit.Cues.size() && i < Sent.Cues.size(); ++i) {
+        TpCuePoint &c = FEdit.Cues[i];
+        if (!Sent.Cues.at(i).Modified || A.Edit.Cues.at(i).Modified)
+            continue;
+        c.Old = Sent.Cues.at(i).Pos;
+        c.Modified = c.Pos != c.Old;
+    }
+    bool anyCue = false;
+    for (const TpCuePoint &c : std::as_const(FEdit.Cues))
+        anyCue = anyCue || c.Modified;
+    FEdit.CuesModified = anyCue;
+    FEdit.GainSaved = A.Edit.GainSaved;
+    FEdit.TrackId = A.Edit.TrackId;
+    const bool rowsWritten = Sent.TagsModified && !A.Edit.TagsModified;
+    if (rowsWritten && SameRows(FEdit.Rows, Sent.Rows))
+        FEdit.TagsModified = false;
+    Push(false);
+    if (rowsWritten && !FEdit.TagsModified)
+        FPanel->BaselineReset();
+    Say(A.Says);
+    WaveLoad();
+    WaveRepaint(true);
+    TagsEnableActions();
+}
+
 bool TCueEditor::TagsSave() {
     if (Length() < 0 && !FEdit.ApiMode) {
         // Nothing to measure the cues against: nothing is written, and said so.
@@ -223,11 +366,19 @@ bool TCueEditor::TagsSave() {
             StatusNew(Tr(QStringLiteral("Cues-Save-NoFile")));
         return !::CuesModified && !::TagsModified;
     }
+    // A load or save on its way decides nothing here: the presenter is told
+    // and the changes stay.
+    if (SayBusy())
+        return false;
     Pull();
     const TCueFile f = File();
     TCueBackends b = Backends();
     const bool tagsBefore = FEdit.TagsModified;
-    Say(CueSave(FEdit, f, b));
+    {
+        // The answer decides whether the file or the panel is left.
+        TWindowWaitAllowed wait("TagsSaveOnLeave");
+        Say(CueSave(FEdit, f, b));
+    }
     Push(false);
     if (tagsBefore && !FEdit.TagsModified)
         FPanel->BaselineReset();
@@ -245,6 +396,8 @@ bool TCueEditor::CueLockedSpeak(int Index) {
 }
 
 void TCueEditor::TagsCueClick(QObject *Sender) {
+    if (Sender && Sender->objectName().endsWith(QLatin1String("DelButton")) && SayBusy())
+        return;
     const int old = ::CurCue;
     ::CurCue = RowOf(Sender);
     if (CueLockedSpeak(::CurCue)) {
@@ -294,6 +447,9 @@ void TCueEditor::TagsNav(QObject *Sender, bool Say) {
     const qint64 L = qMax<qint64>(0, Length());
     const bool set = Is(Sender, "TagsSet1"), save = Is(Sender, "TagsSave1"), quit = Is(Sender, "TagsQuit1"),
                undo = Is(Sender, "TagsUndo1");
+    // Values on their way take no change before they are in.
+    if ((set || save || quit || undo) && SayBusy())
+        return;
     const bool wasPlaying = p && p->Playing();
     if (set) {
         if (p && p->HasStream())
@@ -360,7 +516,7 @@ void TCueEditor::TagsNav(QObject *Sender, bool Say) {
     }
     if (save) {
         if (::CuesModified || ::TagsModified)
-            TagsSave();
+            TagsSaveInBackground();
     } else if (quit) {
         TagsLoad();
         WaveRepaint(true);
@@ -480,6 +636,8 @@ void TCueEditor::TimedEnd(bool Reached) {
 }
 
 void TCueEditor::Closed() {
+    // A load or save on its way is no longer waited for.
+    FAsk.Forget();
     FShort.stop();
     if (FCueTimer)
         FCueTimer->stop();

@@ -6,6 +6,7 @@
 // frames of the player's file. The waveform hooks (WaveLoad, WaveRepaint)
 // are where the waveform view joins in.
 
+#include "core/windowask.h"
 #include "library/cueeditor/cueedit.h"
 #include "library/cueeditor/cuestore.h"
 
@@ -21,10 +22,18 @@ class TCueEditor : public QObject {
 public:
     TCueEditor(ITagsHost &Host, TTagsPanel *Panel);
 
-    // Loads the player's file (TagsLoad); says what it found.
+    // Loads the player's file (TagsLoad) on a worker: the panel says what it
+    // waits for and takes no change meanwhile; the values come, and what
+    // was found is said, unless the panel closed or another file came first.
     void TagsLoad();
-    // Saves the changes (TagsSave); false when something stayed unsaved.
+    // Saves the changes on a worker (Ctrl+S, the save action): the panel
+    // says what it waits for; a change made meanwhile stays a change.
+    void TagsSaveInBackground();
+    // Saves at once, where the answer decides what comes next (leaving the
+    // file or the panel); false when something stayed unsaved.
     bool TagsSave();
+    // A load or a save is on its way.
+    bool Busy() const { return FAsk.Busy(); }
     void TagsEnableActions();
     // Say: the audition (O) says up to where it plays.
     void TagsNav(QObject *Sender, bool Say = false);
@@ -54,6 +63,13 @@ public:
     void SetTagControl(ITagControlPtr Tags) { FTags = std::move(Tags); }
 
 private:
+    struct TJob;
+    struct TAnswer;
+    TJob MakeJob(const TCueFile &File) const;
+    void TakeLoad(const TAnswer &A, const TCueFile &File, quint64 Generation);
+    void TakeSave(const TAnswer &A, const TCueEdit &Sent);
+    // While a load or save is on its way: says what for; true then.
+    bool SayBusy() const;
     TPreviewPlayer *Player() const;
     void Follow();
     TCueFile File() const;
@@ -95,4 +111,5 @@ private:
     qint64 FShortPos = -1;
     bool FTimedRunning = false;
     int FBeeps = 0;
+    TWindowAsk FAsk;
 };

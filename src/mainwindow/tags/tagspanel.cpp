@@ -451,7 +451,7 @@ bool TTagsPanel::ShortCut(int Key, Qt::KeyboardModifiers Modifiers) {
         return true;
     }
     if (Key == Qt::Key_S && Shown() && (CuesModified || TagsModified)) {
-        SaveTags();
+        FEditor->TagsSaveInBackground();
         return true;
     }
     return false;

@@ -51,15 +51,31 @@ QStringList TAudioEngine::InputNames()
 
 std::shared_ptr<TAudioOutput> TAudioEngine::Share(const TAudioDeviceInfo &Device, bool Null)
 {
-    std::lock_guard L(FMutex);
-    if (auto Existing = FOpen.value(Device.Id).lock())
-        return Existing;
+    {
+        std::lock_guard L(FMutex);
+        if (auto Existing = FOpen.value(Device.Id).lock())
+            return Existing;
+    }
+    // Opened without the lock: the real backend waits for the window's
+    // thread while it opens, and the window's thread may be opening an
+    // output of its own at that moment (the voice and the main output at
+    // the start). Two threads opening one device each make a stream; the
+    // first one in is shared, the other let go outside the lock.
     auto Out = std::make_shared<TAudioOutput>(Null ? nullptr : FBackend.get(), Device);
     if (!Out->Ok())
         return nullptr;
-    Out->Mixer().SetEventTarget(this);
-    FOpen.insert(Device.Id, Out);
-    return Out;
+    std::shared_ptr<TAudioOutput> Existing;
+    {
+        std::lock_guard L(FMutex);
+        Existing = FOpen.value(Device.Id).lock();
+        if (!Existing) {
+            Out->Mixer().SetEventTarget(this);
+            FOpen.insert(Device.Id, Out);
+            return Out;
+        }
+    }
+    Out.reset();
+    return Existing;
 }
 
 std::shared_ptr<TAudioOutput> TAudioEngine::OpenOutput(const QString &Name, TDeviceMatch Match,
@@ -89,6 +105,26 @@ std::shared_ptr<TAudioOutput> TAudioEngine::OpenOutput(const QString &Name, TDev
     return Share(TNullOutputStream::DeviceInfo(), true);
 }
 
+void TAudioEngine::DropLive(const std::function<bool(const TPlayback &)> &Ended, const TPlayback *Add)
+{
+    // Closing an output waits for its device thread: the last reference goes
+    // after the lock is let go.
+    std::vector<TPlayback> Gone;
+    {
+        std::lock_guard L(FMutex);
+        for (auto It = FLive.begin(); It != FLive.end();) {
+            if (Ended(*It)) {
+                Gone.push_back(std::move(*It));
+                It = FLive.erase(It);
+            } else {
+                ++It;
+            }
+        }
+        if (Add)
+            FLive.push_back(*Add);
+    }
+}
+
 TPlayback TAudioEngine::Start(const QString &DeviceName, std::unique_ptr<IAudioSource> Source, float Gain,
                               std::function<void()> Done, QObject *Context)
 {
@@ -103,11 +139,7 @@ TPlayback TAudioEngine::Start(const QString &DeviceName, std::unique_ptr<IAudioS
     M.SetAutoFree(P.Channel, true);
     // The engine keeps the output open until the sound is over; the last
     // reference never goes on the device's own thread.
-    {
-        std::lock_guard L(FMutex);
-        std::erase_if(FLive, [](const TPlayback &Q) { return !Q.Output->Mixer().Exists(Q.Channel); });
-        FLive.push_back(P);
-    }
+    DropLive([](const TPlayback &Q) { return !Q.Output->Mixer().Exists(Q.Channel); }, &P);
     TAudioOutput *Raw = P.Output.get();
     const int Channel = P.Channel;
     QPointer<QObject> Ctx = Context;
@@ -115,10 +147,7 @@ TPlayback TAudioEngine::Start(const QString &DeviceName, std::unique_ptr<IAudioS
     M.SetOnEnd(
         P.Channel,
         [this, Raw, Channel, Done = std::move(Done), Ctx, HasCtx]() mutable {
-            {
-                std::lock_guard L(FMutex);
-                std::erase_if(FLive, [&](const TPlayback &Q) { return Q.Output.get() == Raw && Q.Channel == Channel; });
-            }
+            DropLive([&](const TPlayback &Q) { return Q.Output.get() == Raw && Q.Channel == Channel; });
             if (!Done)
                 return;
             if (!HasCtx)

@@ -74,6 +74,8 @@ private:
     TPlayback Start(const QString &DeviceName, std::unique_ptr<IAudioSource> Source, float Gain,
                     std::function<void()> Done, QObject *Context);
     std::shared_ptr<TAudioOutput> Share(const TAudioDeviceInfo &Device, bool Null);
+    // Forgets the running sounds for which Ended holds, and keeps Add.
+    void DropLive(const std::function<bool(const TPlayback &)> &Ended, const TPlayback *Add = nullptr);
 
     std::unique_ptr<IAudioBackend> FBackend;
     std::mutex FMutex;

@@ -157,6 +157,7 @@ TSchedWeekForm::TSchedWeekForm(const TSchedContext &Ctx, bool Local, QWidget *Ow
     for (TSchedListView *l : FDayList)
         l->SetColoured(FChkColors->isChecked());
     ApplyViewMode();
+    FState.OnChanged = [this] { Sync(); };
     LoadWeek();
 }
 
@@ -183,7 +184,14 @@ void TSchedWeekForm::Step(int Days) {
 }
 
 void TSchedWeekForm::LoadWeek() {
-    if (FState.LoadWeek())
+    FState.LoadWeek();
+    // A step while the listing is on its way shows the new week's days at once.
+    if (FState.Busy())
+        Sync();
+}
+
+void TSchedWeekForm::Sync() {
+    if (FState.Loaded())
         FillWeekView();
     else
         ClearViews();
@@ -305,8 +313,13 @@ void TSchedWeekForm::EnterList(TSchedListView *List) {
         SpeakRow(List, append);
         return;
     }
+    // An empty list says "no starts" only when the week was read.
     if (List->topLevelItemCount() > 0)
         text = List->toolTip();
+    else if (FState.Busy())
+        text = List->toolTip() + QStringLiteral(": ") + FState.Waiting();
+    else if (!FState.Loaded())
+        text = List->toolTip() + QStringLiteral(": ") + FState.FailText();
     else
         text = TransLang(QStringLiteral("Sched-Week-Empty-Msg"), {List->toolTip()});
     if (append)

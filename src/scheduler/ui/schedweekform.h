@@ -42,6 +42,8 @@ protected:
 
 private:
     QPushButton *MakeButton(const char *Name, const QString &Cap, const QString &Hnt, int Left);
+    // The lists after a listing started or was answered.
+    void Sync();
     void FillWeekView();
     void ClearViews();
     void ApplyViewMode();

@@ -1,5 +1,6 @@
 // Kalvora: the program entry.
 #include "core/log.h"
+#include "core/threadwatch.h"
 #include "mainwindow/shell/application.h"
 #include "mainwindow/shell/mainform.h"
 #include "mainwindow/help/rules/webaccess.h"
@@ -58,11 +59,15 @@ int main(int argc, char **argv) {
             CloseOtherWindows(nullptr);
     };
     TTermSignal term(endProgram);
+    // Test runs switch the guard on: a call that waits on a peer on the
+    // window's thread ends the program there, loudly.
+    SetThreadGuard(qEnvironmentVariable("KV_THREAD_GUARD") == QLatin1String("1"));
     {
         TMainForm form;
         if (!form.Terminating()) {
             form.show();
             shown = &form;
+            StartWatchdog();
             if (signalled)
                 QTimer::singleShot(0, &form, &RequestProgramEnd);
             else if (qEnvironmentVariableIsSet("KV_REPORT_STARTUP"))
@@ -71,6 +76,7 @@ int main(int argc, char **argv) {
         }
         shown = nullptr;
     }
+    StopWatchdog();
     SetDialogService(nullptr);
     return rc;
 }

@@ -1,0 +1,89 @@
+// The watchdog on the window's thread and the guard on calls that wait on a
+// peer: a stall over the bound is logged with the marked call that held the
+// thread (or the thread's stack), and a marked call on the window's thread
+// trips the guard unless a listed exception covers it.
+
+#include "core/threadwatch.h"
+#include "support/testsupport.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <chrono>
+#include <thread>
+
+namespace {
+// Holds the window's thread, as a call that waits on a peer does.
+void Hold(int Ms) { std::this_thread::sleep_for(std::chrono::milliseconds(Ms)); }
+
+bool PumpUntil(const std::function<bool()> &Done, int Ms) {
+    QDeadlineTimer dl(Ms);
+    while (!Done() && !dl.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return Done();
+}
+} // namespace
+
+TEST(ThreadWatch, StallsAreLoggedWithTheCallThatHeldTheWindowThread) {
+    TProgramDir pd;
+    const QString trace = pd.File("stalls.txt");
+    qputenv("KV_STALL_TRACE", trace.toLocal8Bit());
+    StartWatchdog(300);
+    auto traced = [&] {
+        QFile f(trace);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    // The heartbeat runs once the event loop does.
+    PumpUntil([] { return false; }, 300);
+    {
+        TBlockingCall mark("TestPeerCall");
+        Hold(900);
+    }
+    EXPECT_TRUE(PumpUntil([&] { return traced().contains(QStringLiteral("TestPeerCall")); }, 5000)) << traced().toStdString();
+    // Unmarked: the thread's stack says where it was.
+    Hold(900);
+    EXPECT_TRUE(PumpUntil([&] { return traced().count(QStringLiteral("STALL ")) >= 2; }, 5000)) << traced().toStdString();
+    EXPECT_TRUE(traced().contains(QStringLiteral("stack: "))) << traced().toStdString();
+    StopWatchdog();
+    qunsetenv("KV_STALL_TRACE");
+    const QString log = pd.ReadText("Kalvora.log");
+    EXPECT_TRUE(log.contains(QStringLiteral("Watchdog.Stall"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("TestPeerCall"))) << log.toStdString();
+}
+
+TEST(ThreadWatch, GuardTripsOnTheWindowThreadOutsideTheListedExceptions) {
+    TGuardProbe probe;
+    QStringList &tripped = probe.Tripped;
+    struct TCase {
+        const char *Name;
+        bool Guard;
+        bool Worker;
+        const char *Allowed; // an exception around the call (nullptr: none)
+        bool Trips;
+    };
+    const TCase cases[] = {
+        {"guard off", false, false, nullptr, false},
+        {"on the window's thread", true, false, nullptr, true},
+        {"on a worker", true, true, nullptr, false},
+        {"inside a listed exception", true, false, "SelfUpdateCheck", false},
+        {"inside an exception not listed", true, false, "SomethingElse", true},
+    };
+    for (const TCase &c : cases) {
+        tripped.clear();
+        SetThreadGuard(c.Guard);
+        auto call = [&c] {
+            std::unique_ptr<TWindowWaitAllowed> allowed;
+            if (c.Allowed)
+                allowed = std::make_unique<TWindowWaitAllowed>(c.Allowed);
+            TBlockingCall mark("TestPeerCall");
+        };
+        if (c.Worker) {
+            std::thread t(call);
+            t.join();
+        } else {
+            call();
+        }
+        EXPECT_EQ(!tripped.isEmpty(), c.Trips) << c.Name << ": " << tripped.join(QStringLiteral("; ")).toStdString();
+    }
+    EXPECT_TRUE(WindowWaitExceptions().contains(QStringLiteral("SelfUpdateCheck")));
+}
