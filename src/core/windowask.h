@@ -6,7 +6,7 @@
 // Meanwhile the window says what it waits for.
 //
 // Typical use (a window's state struct owns the TWindowAsk):
-//   FAsk.Ask<TAnswer>(Tr("...-Wait-Msg"),
+//   FAsk.Ask<TAnswer>(Tr(<the waiting text>),
 //       [Target](TAnswer &A) { A.Ok = ReadOnAWorker(Target, A.Rows); },   // worker: values only
 //       [this](TAnswer &A) { Take(A); });                                 // window's thread
 

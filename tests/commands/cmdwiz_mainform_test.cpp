@@ -174,13 +174,21 @@ TEST_F(WizardOnMainForm, StopAndAFileCommandArriveWhereTheActionAsked) {
         QueueKey(w->PickButton(0), Qt::Key_Space);
         return true;
     } << [&] {
+        // The picker reads its folders in the background.
         TFTPPickForm *p = Active<TFTPPickForm>();
-        if (!p)
+        if (!p || p->Loading())
             return false;
         pickerDir = p->Dir();
         QTreeWidget *l = p->List();
         l->setFocus();
         QTest::keyClick(l, Qt::Key_Return); // the first folder: "lists"
+        return true;
+    } << [&] {
+        TFTPPickForm *p = Active<TFTPPickForm>();
+        if (!p || p->Loading() || p->Dir() == pickerDir)
+            return false;
+        QTreeWidget *l = p->List();
+        l->setFocus();
         for (int i = 0; i < l->topLevelItemCount(); ++i)
             pickerRows << l->topLevelItem(i)->text(0);
         QTest::keyClick(l, Qt::Key_Down);

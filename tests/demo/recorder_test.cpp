@@ -685,8 +685,9 @@ TEST_F(DemoRecorder, StopDuringTheStartKeepsWhatWasSaid) {
     EXPECT_TRUE(Rec().Finishing());
     EXPECT_EQ(F().bRecord->text(), Tr(QStringLiteral("Rec-Btn-Rec-Capt")));
     EXPECT_FALSE(SaidOnce(Tr(QStringLiteral("Rec-Rec-Start-Msg")))) << Demo.Queued().join('|').toStdString();
+    // Listed as pending by the list's own worker.
     const TPendingTakes pending(TPendingTakes::DefaultFolder());
-    ASSERT_EQ(pending.Takes().size(), 1);
+    ASSERT_TRUE(Demo.WaitFor([&] { return pending.Takes().size() == 1; })) << pending.Takes().size();
     const int64_t said = pending.Takes().first().Frames;
     EXPECT_GE(said, 44100 / 2);
 

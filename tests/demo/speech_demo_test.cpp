@@ -126,8 +126,10 @@ TEST_F(DemoSpeech, AMovedRowIsCountedFromOne) {
     KeyToRow(onair, 2);
     Demo.TakeSpoken();
     Demo.Key(onair, Qt::Key_Return);
+    const QString moved = onair->topLevelItem(2)->text(0);
     ASSERT_TRUE(Demo.ChooseInMenu(QStringLiteral("PLUp1")));
-    EXPECT_TRUE(Demo.Spoken(QStringLiteral("OnAir-Eintrag von 3 nach 2 verschoben")));
+    // Said once the playout took it, with the entry's name.
+    EXPECT_TRUE(Demo.Spoken(TransLang(QStringLiteral("OAL-Mov-Done-Msg"), {moved, 3, 2})));
 }
 
 // The pre-listening player and the cue editor sound on the rig's "Preview" sink.

@@ -626,8 +626,10 @@ def restore_close_while_running():
 
 
 def refused_save_reopens_editor():
-    """The playout system refuses an edited event: the refusal is said, and
-    the editor opens again with the edit, so nothing is typed twice."""
+    """The playout system fails an edited event's save (its backup goes
+    first and fails, so nothing is changed): the box says the event is not
+    changed, and the editor opens again with the edit, so nothing is typed
+    twice."""
     with Desktop("schedrefused") as d:
         _onair_first_row(d)
         win = _scheduler(d)
@@ -645,12 +647,12 @@ def refused_save_reopens_editor():
         d.key("ctrl+a")
         d.type("News neu")
         d.until(lambda: name.queryText().getText(0, -1) == "News neu", "the new name typed")
-        d.sim("fail=2")
+        d.sim("fail=1")
         ok = d.by_role("push button", "OK", root=ed)
         _tab_to(d, ok, "OK", ed)
         d.key("Return")
         box = _alert(d, "the refusal's box")
-        assert "RadioBOSS" in _box_text(d, box), _box_text(d, box)
+        assert "„News neu“ ist nicht geändert" in _box_text(d, box), _box_text(d, box)
         d.key("Return")
         d.until(lambda: not d.showing(box), "the refusal's box closed")
         ed = _top_window(d, "Ereignis bearbeiten", "the event editor again")

@@ -110,10 +110,14 @@ bool PanelFormTest::UseSftpStation() {
 void PanelFormTest::PutFile(const QString &Rel, const QByteArray &Data) {
     const QString path = FLocalRoot + Rel;
     QDir().mkpath(QFileInfo(path).absolutePath());
+    // The rig's FTP server runs as its own user and writes new files (a
+    // save's temporary copy) beside this one: its folders are open to it.
+    for (QString d = QFileInfo(path).absolutePath(); d.startsWith(FLocalRoot) && d.size() > FLocalRoot.size();
+         d = QFileInfo(d).absolutePath())
+        OpenToRigServers(d);
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(Data);
-    // The rig's FTP server runs as its own user.
     f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther |
                      QFileDevice::WriteOther | QFileDevice::ReadGroup | QFileDevice::WriteGroup);
 }

@@ -161,6 +161,8 @@ bool TPendingTakes::Add(TPendingTake &Take, bool Move)
 
 void TPendingTakes::Remove(const QString &File)
 {
+    if (!QFileInfo::exists(ListFile()))
+        return; // nothing listed: no folder is made for it
     QLockFile lock(LockFile());
     if (!Lock(lock))
         return;
@@ -173,6 +175,8 @@ void TPendingTakes::Remove(const QString &File)
 
 void TPendingTakes::SetIncomplete(const QString &File)
 {
+    if (!QFileInfo::exists(ListFile()))
+        return; // nothing listed: no folder is made for it
     QLockFile lock(LockFile());
     if (!Lock(lock))
         return;
@@ -187,6 +191,12 @@ QList<TPendingTake> TPendingTakes::Claim(bool *Ok)
 {
     if (Ok)
         *Ok = false;
+    if (!QFileInfo::exists(ListFile())) {
+        // Nothing listed: no folder is made for it.
+        if (Ok)
+            *Ok = true;
+        return {};
+    }
     QLockFile lock(LockFile());
     if (!Lock(lock))
         return Takes();
@@ -220,6 +230,8 @@ QList<TPendingTake> TPendingTakes::Claim(bool *Ok)
 
 void TPendingTakes::Release()
 {
+    if (!QFileInfo::exists(ListFile()))
+        return; // nothing listed: no folder is made for it
     QLockFile lock(LockFile());
     if (!Lock(lock))
         return;
