@@ -224,9 +224,10 @@ TEST(Transport, InsertRefusalIsThePeersWordsNeverTheTransports) {
             sim.Control(QString::fromLatin1(c.Control));
         if (c.Answer)
             sim.NextAnswer(QStringLiteral("Error: file not found"));
-        QString refusal = QStringLiteral("unchanged");
+        TChangeRefusal refusal{QStringLiteral("unchanged"), false};
         EXPECT_FALSE(BOSS_AddPlayEntry(-1, QStringLiteral("D:\\Calls\\0815.mp3"), QString(), false, &refusal)) << c.Name;
-        EXPECT_EQ(refusal, QString::fromLatin1(c.Words)) << c.Name;
+        EXPECT_EQ(refusal.Words, QString::fromLatin1(c.Words)) << c.Name;
+        EXPECT_EQ(refusal.NoAnswer, c.Control && QByteArray(c.Control) == "stall=1") << c.Name;
         sim.Control(QStringLiteral("unstall"));
     }
     SetHttpTransportForTests(nullptr);

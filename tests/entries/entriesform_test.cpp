@@ -989,6 +989,10 @@ TEST_F(EntriesTest, EveryOnAirChangeSaysItsOutcomeAndPlace) {
         for (TAnswer a : {Applied, Refused, Silent}) {
             SCOPED_TRACE(std::string(r.Name) + (a == Applied ? ", applied" : a == Refused ? ", refused" : ", no answer"));
             Sim->Control(QStringLiteral("reset"));
+            // The station's upload folder as it was: a file dropped in an
+            // earlier case would give this one the next free number.
+            QDir upload(station.filePath(QStringLiteral("files/upload")));
+            ASSERT_TRUE(upload.removeRecursively() && QDir().mkpath(upload.path()));
             ReadOnAir();
             ASSERT_EQ(S(l->topLevelItem(4)->text(0)), "stop.command");
             mila = l->topLevelItem(3)->text(0);

@@ -656,7 +656,7 @@ public:
     }
     // Through the write routine: a file of the name stays, the new one
     // takes the next free number and ServerPath becomes its path.
-    bool Upload(const QString &LocalFile, QString &ServerPath, QString &Reason) {
+    bool Put(const QString &LocalFile, QString &ServerPath, QString &Reason) {
         if (!FBg.IsOpen() && (FTried || !BgOpen(FBg, FSettings))) {
             FTried = true;
             Reason = Tr(QStringLiteral("OAL-Upl-NoServer"));
@@ -725,7 +725,7 @@ void TPlaylistEntries::RunLive(const QList<TLiveRequest> &Requests, bool Local, 
         TLiveUpload upload;
         if (uploader)
             upload = [&uploader](const QString &LocalFile, QString &ServerPath, QString &Reason) {
-                return uploader->Upload(LocalFile, ServerPath, Reason);
+                return uploader->Put(LocalFile, ServerPath, Reason);
             };
         IPlayoutControlPtr ctl;
         try {
