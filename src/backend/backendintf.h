@@ -64,6 +64,13 @@ public:
     virtual TSchedOutcome Remove(const QString &AId, TTarget ATarget) {
         return Delete(AId, ATarget) ? TSchedOutcome::Done : TSchedOutcome::Refused;
     }
+    // SetState and Run, with their outcome told apart as Write tells it.
+    virtual TSchedOutcome Switch(bool TurnOn, TTarget ATarget) {
+        return SetState(TurnOn, ATarget) ? TSchedOutcome::Done : TSchedOutcome::Refused;
+    }
+    virtual TSchedOutcome Start(const QString &AId, bool SkipNext, TTarget ATarget) {
+        return Run(AId, SkipNext, ATarget) ? TSchedOutcome::Done : TSchedOutcome::Refused;
+    }
 };
 
 class ISongRequestControl {

@@ -45,6 +45,14 @@ struct TSchedFormState::TAnswer {
         if (ListOk)
             StateOk = Sched->State(On, Target);
     }
+    // The outcome of a change. One that got no answer may have been made:
+    // the list and the state are read again, so that the window shows what
+    // holds; ReadDone: one that was made is read again too.
+    void Took(TSchedOutcome O, bool ReadDone) {
+        Outcome = O;
+        if (O == TSchedOutcome::NoAnswer || (ReadDone && O == TSchedOutcome::Done))
+            List();
+    }
 };
 
 void TSchedFormState::Request(const QString &WaitKey, std::function<void(TAnswer &)> Job, std::function<void(TAnswer &)> Then) {
@@ -84,11 +92,19 @@ void TSchedFormState::Reload(const QString &KeepId) {
     if (StillBusy())
         return;
     FCtx.Announce(Tr(QStringLiteral("Sched-Wait-List-Msg")));
-    Request(QStringLiteral("Sched-Wait-List-Msg"), [](TAnswer &A) { A.List(); }, [this, KeepId](TAnswer &A) {
-        // The presenter may have moved on while it was read: that row stays.
-        const QString now = CurrentId ? CurrentId() : QString();
-        TakeListing(A, now.isEmpty() ? KeepId : now);
-    });
+    Request(QStringLiteral("Sched-Wait-List-Msg"), [](TAnswer &A) { A.List(); }, [this, KeepId](TAnswer &A) { TakeReread(A, KeepId); });
+}
+
+void TSchedFormState::TakeReread(TAnswer &A, const QString &KeepId) {
+    if (!A.Listed)
+        return;
+    // The presenter may have moved on while it was read: that row stays.
+    const QString now = CurrentId ? CurrentId() : QString();
+    TakeListing(A, now.isEmpty() ? KeepId : now);
+}
+
+QString TSchedFormState::StateWord() const {
+    return FShown == ssUnknown ? Tr(QStringLiteral("Sched-State-Unknown")) : TrBool(FSchedOn, QStringLiteral("Sched-State"));
 }
 
 void TSchedFormState::TakeListing(TAnswer &A, const QString &KeepId) {
@@ -120,9 +136,7 @@ void TSchedFormState::TakeListing(TAnswer &A, const QString &KeepId) {
         FSchedOn = false;
         FShown = ssUnknown;
     }
-    const QString state =
-        FShown == ssUnknown ? Tr(QStringLiteral("Sched-State-Unknown")) : TrBool(FSchedOn, QStringLiteral("Sched-State"));
-    FCtx.Announce(TransLang(QStringLiteral("Sched-Loaded-Msg"), {int(FRows.size()), state}));
+    FCtx.Announce(TransLang(QStringLiteral("Sched-Loaded-Msg"), {int(FRows.size()), StateWord()}));
     // The list shows the new rows before an outcome's box comes up.
     if (OnChanged)
         OnChanged();
@@ -157,9 +171,7 @@ QString TSchedFormState::StateHint() const {
 QString TSchedFormState::WindowCaption() const {
     if (Busy())
         return Tr(QStringLiteral("Sched-Caption")) + QStringLiteral(" - ") + FWaiting;
-    const QString state =
-        FShown == ssUnknown ? Tr(QStringLiteral("Sched-State-Unknown")) : TrBool(FSchedOn, QStringLiteral("Sched-State"));
-    return Tr(QStringLiteral("Sched-Caption")) + QStringLiteral(" - ") + state;
+    return Tr(QStringLiteral("Sched-Caption")) + QStringLiteral(" - ") + StateWord();
 }
 
 QString TSchedFormState::SelectionSpeech(int Row) const {
@@ -218,9 +230,14 @@ void TSchedFormState::SwitchScheduler() {
     if (FSchedOn && !FCtx.Ask(Tr(QStringLiteral("Sched-State-Off-Qry")), mbNo))
         return;
     const bool on = !FSchedOn;
-    Request(QStringLiteral("Sched-Wait-Send-Msg"),
-        [on](TAnswer &A) { A.Outcome = A.Sched->SetState(on, A.Target) ? TSchedOutcome::Done : TSchedOutcome::Refused; },
+    Request(QStringLiteral("Sched-Wait-Send-Msg"), [on](TAnswer &A) { A.Took(A.Sched->Switch(on, A.Target), false); },
         [this, on](TAnswer &A) {
+            if (A.Outcome == TSchedOutcome::NoAnswer) {
+                // Switched or not: the state read again says which.
+                TakeReread(A, QString());
+                FCtx.Report(TransLang(QStringLiteral("Sched-State-Maybe-Msg"), {StateWord()}));
+                return;
+            }
             if (A.Outcome != TSchedOutcome::Done) {
                 FCtx.Report(Tr(QStringLiteral("Sched-Err-Msg")));
                 return;
@@ -264,10 +281,13 @@ void TSchedFormState::RunEvent(int Row, bool SkipNext) {
     if (!FCtx.Ask(q, mbNo))
         return;
     Request(QStringLiteral("Sched-Wait-Send-Msg"),
-        [id, SkipNext](TAnswer &A) {
-            A.Outcome = A.Sched->Run(id, SkipNext, A.Target) ? TSchedOutcome::Done : TSchedOutcome::Refused;
-        },
-        [this, task](TAnswer &A) {
+        [id, SkipNext](TAnswer &A) { A.Took(A.Sched->Start(id, SkipNext, A.Target), false); },
+        [this, id, task](TAnswer &A) {
+            if (A.Outcome == TSchedOutcome::NoAnswer) {
+                TakeReread(A, id);
+                FCtx.Report(TransLang(QStringLiteral("Sched-Run-Maybe-Msg"), {task}));
+                return;
+            }
             ReportOutcome(A.Outcome == TSchedOutcome::Done, TransLang(QStringLiteral("Sched-Run-OK-Msg"), {task}));
         });
 }
@@ -365,10 +385,7 @@ void TSchedFormState::SendEdited(const std::shared_ptr<TSchedEvent> &Ev, bool Is
                 }
             }
             A.Sent = true;
-            A.Outcome = A.Sched->Write(sent.get(), exists, A.Target);
-            // Done, or no answer (it may have been made): the list is read again.
-            if (A.Outcome == TSchedOutcome::Done || A.Outcome == TSchedOutcome::NoAnswer)
-                A.List();
+            A.Took(A.Sched->Write(sent.get(), exists, A.Target), true);
         },
         [this, Ev, sent, IsNew, KeepId, task, Maybe, Before](TAnswer &A) {
             if (A.Listed && A.ListOk) {
@@ -417,12 +434,7 @@ void TSchedFormState::DeleteEvent(int Row) {
     if (!FCtx.Ask(TransLang(QStringLiteral("Sched-Del-Qry"), {task}), mbNo))
         return;
     Request(QStringLiteral("Sched-Wait-Send-Msg"),
-        [id](TAnswer &A) {
-            A.Outcome = A.Sched->Remove(id, A.Target);
-            // Done, or no answer (it may have gone): the list is read again.
-            if (A.Outcome == TSchedOutcome::Done || A.Outcome == TSchedOutcome::NoAnswer)
-                A.List();
-        },
+        [id](TAnswer &A) { A.Took(A.Sched->Remove(id, A.Target), true); },
         [this, id, task](TAnswer &A) {
             if (A.Listed && A.ListOk)
                 TakeListing(A, id); // a row that is gone: the first row is selected

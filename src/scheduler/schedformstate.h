@@ -12,7 +12,8 @@
 // live and says what it waits for. One request runs at a time, each answer
 // carries the request it belongs to, and an answer that comes after its
 // window closed is dropped. An action stops at the first request that got
-// no answer.
+// no answer; a change that got none may have been made, so the list and the
+// state are read again and the presenter hears that it is not known.
 
 #include "schedcontext.h"
 
@@ -101,6 +102,11 @@ private:
     bool StillBusy() const;
     // The rows and the state from an answer that listed.
     void TakeListing(TAnswer &A, const QString &KeepId);
+    // The rows and the state from an answer that read the list again (none
+    // when it did not): the row the presenter is on now stays, else KeepId's.
+    void TakeReread(TAnswer &A, const QString &KeepId);
+    // The scheduler's state as the listing says it ("aktiv", "Zustand unbekannt").
+    QString StateWord() const;
     void SwitchScheduler();
     // The edited event sent (added or updated); a refusal opens the editor on
     // it again. Maybe: a new event's add sent before that got no answer (it

@@ -3,9 +3,12 @@
 // at the same time; a list that cannot be written is reported.
 #include "library/recorder/pendingtakes.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QTemporaryDir>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -88,4 +91,39 @@ TEST(PendingTakes, AListThatCannotBeWrittenIsReported) {
     EXPECT_EQ(t.File, was);
     EXPECT_TRUE(QFile::exists(was));
     EXPECT_FALSE(p.Add(t, false));
+}
+
+// Another instance holds the list's lock while the program ends: a change
+// waits for it no longer than the end's bound, and a take it could not list
+// is not moved (its entry, if any, still names where it is). Once the lock
+// is free, the take is moved and listed as usual.
+TEST(PendingTakes, AHeldLockIsWaitedForOnlyUntilTheEndsBound) {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString folder = tmp.filePath(QStringLiteral("PendingTakes"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    TPendingTake t = TakeIn(tmp.path(), QStringLiteral("take.mp3"));
+    const QString was = t.File;
+    TPendingTakes p(folder);
+    const TPendingTakes queued = p; // a copy made before the end, as a queued change holds it
+    {
+        QLockFile other(folder + QStringLiteral("/takes.json.lock"));
+        ASSERT_TRUE(other.tryLock(0));
+        p.GiveUpBy(QDeadlineTimer(300));
+        TPendingTakes late = queued;
+        QElapsedTimer spent;
+        spent.start();
+        EXPECT_FALSE(late.Add(t, true));
+        // Without the end's bound the change waits its full lock wait (5 s).
+        EXPECT_LT(spent.elapsed(), 4000);
+        EXPECT_EQ(t.File, was);
+        EXPECT_TRUE(QFile::exists(was));
+        EXPECT_TRUE(p.Takes().isEmpty());
+    }
+    TPendingTakes next(folder);
+    ASSERT_TRUE(next.Add(t, true));
+    EXPECT_EQ(t.File, folder + QStringLiteral("/take.mp3"));
+    EXPECT_FALSE(QFile::exists(was));
+    ASSERT_EQ(next.Takes().size(), 1);
+    EXPECT_EQ(next.Takes().first().File, t.File);
 }

@@ -2,11 +2,14 @@
 // scheduler's state when it cannot be read, rows that name their event by
 // Id, a new event without a template, the questions and the reports.
 
+#include "backend/curltransport.h"
+#include "backend/scheduler/schedcontrol.h"
 #include "backend/scheduler/schedtemplate.h"
 #include "core/netpool.h"
 #include "core/texts/texts.h"
 #include "fakesched.h"
 #include "scheduler/schedformstate.h"
+#include "simsupport/playoutsim.h"
 #include "support/qtprint.h"
 #include "support/testsupport.h"
 
@@ -413,4 +416,61 @@ TEST_F(SchedFormState, WhileWaitingItSaysWhatForAndALateAnswerIsDropped) {
     ASSERT_TRUE(marked);
     EXPECT_TRUE(Voice.Said.isEmpty()) << S(Voice.Said.join(" / "));
     EXPECT_EQ(changed, 1);
+}
+
+// The whole scheduler switched off and an event run now, against the playout
+// simulator answering, refusing and silent. A switch or a run that got no
+// answer may have been made: the list and the state are read again, the
+// window shows what holds, and the presenter hears that it is unknown.
+TEST_F(SchedFormState, ASwitchOrRunWithoutAnswerIsReadAgainAndSaidAsMaybe) {
+    TPlayoutSim sim(QString(), QStringLiteral("demo"));
+    KV_REQUIRE_SIM(sim);
+    sim.Install();
+    TCurlTransport quick(2000, 1500);
+    SetHttpTransportForTests(&quick);
+    struct TReset {
+        ~TReset() { SetHttpTransportForTests(nullptr); }
+    } reset;
+    Ctx.Scheduler = [] { return std::make_shared<TRadioBOSSScheduler>(); };
+    struct TCase {
+        const char *Name;
+        bool Run;         // run "News" now, else switch the scheduler off
+        QString Peer;     // the simulator's control before the action
+        QString Said;     // the report
+        TSchedStateShown Shown;
+        bool ReadAgain;   // the list was read after the change
+    };
+    const QString news = QStringLiteral("News");
+    const QList<TCase> cases = {
+        {"switch answered", false, {}, R(QStringLiteral("Sched-State-Msg-0")), ssOff, false},
+        {"switch refused", false, QStringLiteral("refuse=state&times=1"), R(QStringLiteral("Sched-Err-Msg")), ssOn, false},
+        {"switch silent", false, QStringLiteral("applysilent=state"),
+         R(QStringLiteral("Sched-State-Maybe-Msg"), {QStringLiteral("inaktiv")}), ssOff, true},
+        {"run answered", true, {}, R(QStringLiteral("Sched-Run-OK-Msg"), {news}), ssOn, false},
+        {"run refused", true, QStringLiteral("refuse=run&times=1"), R(QStringLiteral("Sched-Err-Msg")), ssOn, false},
+        {"run silent", true, QStringLiteral("applysilent=run"), R(QStringLiteral("Sched-Run-Maybe-Msg"), {news}), ssOn, true},
+    };
+    for (const TCase &c : cases) {
+        sim.Control(QStringLiteral("reset"));
+        TSchedFormState st(Ctx);
+        Load(st, QStringLiteral("1"));
+        ASSERT_EQ(st.StateShown(), ssOn) << c.Name;
+        ASSERT_EQ(S(st.EventOfRow(st.SelectRow())->TaskName()), S(news)) << c.Name;
+        const int gen = st.Generation();
+        sim.Control(QStringLiteral("clear") + (c.Peer.isEmpty() ? QString() : QLatin1Char('&') + c.Peer));
+        Dialogs.Answers = {mrYes};
+        if (c.Run)
+            st.RunEvent(st.SelectRow(), false);
+        else
+            st.ToggleScheduler();
+        Settle(st);
+        EXPECT_EQ(S(Last()), S(c.Said)) << c.Name << ": " << S(Voice.Said.join(" / "));
+        EXPECT_EQ(st.StateShown(), c.Shown) << c.Name;
+        const QStringList sent = sim.Requests();
+        const bool readAgain = !sent.filter(QStringLiteral("type=list")).isEmpty();
+        EXPECT_EQ(readAgain, c.ReadAgain) << c.Name << ": " << S(sent.join(" / "));
+        EXPECT_EQ(st.Generation() > gen, c.ReadAgain) << c.Name;
+        // The row the presenter was on stays chosen after the list was read again.
+        EXPECT_EQ(S(st.EventOfRow(st.SelectRow())->TaskName()), S(news)) << c.Name;
+    }
 }

@@ -219,3 +219,48 @@ TEST(LanguageFiles, NoKeyIsWrittenTwice) {
         EXPECT_TRUE(twice.isEmpty()) << lang << ".txt repeats: " << twice.join(QStringLiteral(", ")).toStdString();
     }
 }
+
+// A silent RadioBOSS is said in one wording, whatever waited for it: every
+// text that speaks of RadioBOSS (its on-air list or its scheduler) not
+// answering carries the words of "Boss-NoAnswer-Msg". The pads' words for
+// any playout kind are their own. A text for "refused or silent" (the two
+// not told apart) is another matter.
+TEST(LanguageFiles, ASilentPlayoutIsSaidInOneWording) {
+    struct TLang {
+        const char *Name;
+        QRegularExpression Silent, Playout, Either;
+    };
+    const QList<TLang> langs = {
+        {"de", QRegularExpression(QStringLiteral("keine Antwort|nicht geantwortet|antwortet nicht"),
+                                  QRegularExpression::CaseInsensitiveOption),
+         QRegularExpression(QStringLiteral("RadioBOSS|Sendesystem|Zeitplaner")),
+         QRegularExpression(QStringLiteral("abgelehnt oder"))},
+        {"en", QRegularExpression(QStringLiteral("no answer|did not answer|does not answer|stopped answering"),
+                                  QRegularExpression::CaseInsensitiveOption),
+         QRegularExpression(QStringLiteral("RadioBOSS|playout system|scheduler"), QRegularExpression::CaseInsensitiveOption),
+         QRegularExpression(QStringLiteral("refused [^.]* or did not answer"))},
+    };
+    for (const TLang &l : langs) {
+        const QString text = ReadFile(SourceDir() + QStringLiteral("/data/Language/") + QLatin1String(l.Name) +
+                                      QStringLiteral(".txt"));
+        ASSERT_FALSE(text.isEmpty()) << l.Name;
+        QString words;
+        ASSERT_TRUE(TTextTable::FromMainText(text).Find(QStringLiteral("Boss-NoAnswer-Msg"), words)) << l.Name;
+        QStringList other;
+        int seen = 0;
+        for (const QString &line : text.split(QLatin1Char('\n'))) {
+            const qsizetype eq = line.indexOf(QLatin1Char('='));
+            if (eq <= 0 || line.startsWith(QLatin1Char(';')))
+                continue;
+            const QString value = line.mid(eq + 1).trimmed();
+            if (!l.Silent.match(value).hasMatch() || !l.Playout.match(value).hasMatch() || l.Either.match(value).hasMatch())
+                continue;
+            ++seen;
+            if (!value.contains(words, Qt::CaseInsensitive))
+                other << line.left(eq);
+        }
+        EXPECT_GE(seen, 4) << l.Name;
+        EXPECT_TRUE(other.isEmpty()) << l.Name << ".txt words a silent RadioBOSS otherwise in: "
+                                     << other.join(QStringLiteral(", ")).toStdString();
+    }
+}

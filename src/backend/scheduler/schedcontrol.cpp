@@ -63,33 +63,43 @@ bool Sched_State(bool &IsOn, bool Local) {
     return false;
 }
 
-bool Sched_SetState(bool TurnOn, bool Local) {
-    const QString state = TurnOn ? QStringLiteral("on") : QStringLiteral("off");
-    const QString answer = BOSS_Get(QStringLiteral("action=schedule&type=state&set=") + state, Local).trimmed();
-    if (AnswerOk(answer) || answer.compare(state, Qt::CaseInsensitive) == 0)
-        return true;
-    LogUnexpected(QStringLiteral("Sched_SetState"), answer);
-    return false;
-}
-
-bool Sched_Run(const QString &AId, bool SkipNext, bool Local) {
-    if (AId.isEmpty())
-        return false;
-    QString cmd = QStringLiteral("action=schedule&type=run&id=") + URLEncodeUTF8(AId);
-    if (SkipNext)
-        cmd += QStringLiteral("&skipnext=1");
-    const QString answer = BOSS_GetEnc(cmd, Local).trimmed();
-    if (AnswerOk(answer))
-        return true;
-    LogUnexpected(QStringLiteral("Sched_Run"), answer);
-    return false;
-}
-
 namespace {
 // A request that went out and got no whole answer (no status, or a time-out
 // after the head): the peer is gone, or its word on the change is unknown.
 bool NoAnswer(const TBossAnswer &A) { return A.Sent && !A.Ok && A.NoAnswer; }
+} // namespace
 
+TSchedOutcome Sched_Switch(bool TurnOn, bool Local) {
+    const QString state = TurnOn ? QStringLiteral("on") : QStringLiteral("off");
+    const TBossAnswer a = BOSS_GetEx(QStringLiteral("action=schedule&type=state&set=") + state, Local);
+    const QString answer = a.Text.trimmed();
+    if (AnswerOk(answer) || answer.compare(state, Qt::CaseInsensitive) == 0)
+        return TSchedOutcome::Done;
+    LogUnexpected(QStringLiteral("Sched_SetState"), answer);
+    return NoAnswer(a) ? TSchedOutcome::NoAnswer : TSchedOutcome::Refused;
+}
+
+bool Sched_SetState(bool TurnOn, bool Local) { return Sched_Switch(TurnOn, Local) == TSchedOutcome::Done; }
+
+TSchedOutcome Sched_Start(const QString &AId, bool SkipNext, bool Local) {
+    if (AId.isEmpty())
+        return TSchedOutcome::Refused;
+    QString cmd = QStringLiteral("action=schedule&type=run&id=") + URLEncodeUTF8(AId);
+    if (SkipNext)
+        cmd += QStringLiteral("&skipnext=1");
+    const TBossAnswer a = BOSS_GetEncEx(cmd, Local);
+    const QString answer = a.Text.trimmed();
+    if (AnswerOk(answer))
+        return TSchedOutcome::Done;
+    LogUnexpected(QStringLiteral("Sched_Run"), answer);
+    return NoAnswer(a) ? TSchedOutcome::NoAnswer : TSchedOutcome::Refused;
+}
+
+bool Sched_Run(const QString &AId, bool SkipNext, bool Local) {
+    return Sched_Start(AId, SkipNext, Local) == TSchedOutcome::Done;
+}
+
+namespace {
 bool BackupFrom(const QString &Answer) {
     if (Answer.isEmpty())
         return false;
@@ -172,6 +182,10 @@ bool TRadioBOSSScheduler::State(bool &IsOn, TTarget ATarget) { return Sched_Stat
 bool TRadioBOSSScheduler::SetState(bool TurnOn, TTarget ATarget) { return Sched_SetState(TurnOn, IsLocal(ATarget)); }
 bool TRadioBOSSScheduler::Run(const QString &AId, bool SkipNext, TTarget ATarget) {
     return Sched_Run(AId, SkipNext, IsLocal(ATarget));
+}
+TSchedOutcome TRadioBOSSScheduler::Switch(bool TurnOn, TTarget ATarget) { return Sched_Switch(TurnOn, IsLocal(ATarget)); }
+TSchedOutcome TRadioBOSSScheduler::Start(const QString &AId, bool SkipNext, TTarget ATarget) {
+    return Sched_Start(AId, SkipNext, IsLocal(ATarget));
 }
 bool TRadioBOSSScheduler::Delete(const QString &AId, TTarget ATarget) { return Sched_Delete(AId, IsLocal(ATarget)); }
 bool TRadioBOSSScheduler::Update(const TSchedEvent *Ev, TTarget ATarget) { return Sched_Update(Ev, IsLocal(ATarget)); }

@@ -13,6 +13,10 @@ bool Sched_List(TSchedEvents *Events, bool Local);
 bool Sched_State(bool &IsOn, bool Local);
 bool Sched_SetState(bool TurnOn, bool Local);
 bool Sched_Run(const QString &AId, bool SkipNext, bool Local);
+// The switch and the run with their outcome told apart: NoAnswer when the
+// request got no whole answer (it may have been made).
+TSchedOutcome Sched_Switch(bool TurnOn, bool Local);
+TSchedOutcome Sched_Start(const QString &AId, bool SkipNext, bool Local);
 bool Sched_Delete(const QString &AId, bool Local);
 TSchedOutcome Sched_Remove(const QString &AId, bool Local);
 // Type is "update" or "add".
@@ -41,5 +45,7 @@ public:
     bool Update(const TSchedEvent *Ev, TTarget ATarget) override;
     bool Add(const TSchedEvent *Ev, TTarget ATarget) override;
     TSchedOutcome Write(const TSchedEvent *Ev, bool Exists, TTarget ATarget) override;
+    TSchedOutcome Switch(bool TurnOn, TTarget ATarget) override;
+    TSchedOutcome Start(const QString &AId, bool SkipNext, TTarget ATarget) override;
     TSchedOutcome Remove(const QString &AId, TTarget ATarget) override;
 };

@@ -60,7 +60,13 @@ bool TPendingTakes::Lock(QLockFile &Lock) const
     // Another instance of the program may change the list at the same time:
     // each change reads and writes it under the lock.
     Lock.setStaleLockTime(30000);
-    if (QDir().mkpath(FFolder) && Lock.tryLock(LockWaitMs))
+    int wait = LockWaitMs;
+    if (const qint64 at = FGiveUpAt->load(); at != 0) {
+        QDeadlineTimer end;
+        end.setDeadline(at);
+        wait = int(qBound<qint64>(0, end.remainingTime(), qint64(LockWaitMs)));
+    }
+    if (QDir().mkpath(FFolder) && Lock.tryLock(wait))
         return true;
     WriteLog(false, Unit, QStringLiteral("PendingTakes"),
              QStringLiteral("list not locked, error=%1").arg(int(Lock.error())), ListFile());
@@ -124,9 +130,22 @@ bool TPendingTakes::Save(const QList<TPendingTake> &Takes) const
     return true;
 }
 
+void TPendingTakes::GiveUpBy(const QDeadlineTimer &Deadline)
+{
+    FGiveUpAt->store(Deadline.isForever() ? 0 : qMax<qint64>(1, Deadline.deadline()));
+}
+
 bool TPendingTakes::Add(TPendingTake &Take, bool Move)
 {
     const QString was = Take.File;
+    // The move and the list change go together: a take moved while the list
+    // cannot be written would leave its entry naming a file that is gone.
+    QLockFile lock(LockFile());
+    if (!Lock(lock)) {
+        WriteLog(false, Unit, QStringLiteral("PendingTakes"), QStringLiteral("take could not be listed"),
+                 Take.File + QStringLiteral(" -> ") + Take.Name);
+        return false;
+    }
     bool kept = !Move && QFileInfo::exists(Take.File);
     if (Move && QDir().mkpath(FFolder) && QFileInfo::exists(Take.File)) {
         const QString target = FFolder + QLatin1Char('/') + QFileInfo(Take.File).fileName();
@@ -141,18 +160,16 @@ bool TPendingTakes::Add(TPendingTake &Take, bool Move)
             kept = true;
         }
     }
-    QLockFile lock(LockFile());
-    bool listed = false;
-    if (Lock(lock)) {
-        QList<TPendingTake> all = Takes();
-        all.erase(std::remove_if(all.begin(), all.end(),
-                                 [&](const TPendingTake &t) { return t.File == Take.File || t.File == was; }),
-                  all.end());
-        Take.Claim = FOwner;
-        Take.ClaimTime = QDateTime::currentSecsSinceEpoch();
-        all << Take;
-        listed = Save(all);
-    }
+    QList<TPendingTake> all = Takes();
+    all.erase(std::remove_if(all.begin(), all.end(),
+                             [&](const TPendingTake &t) { return t.File == Take.File || t.File == was; }),
+              all.end());
+    Take.Claim = FOwner;
+    Take.ClaimTime = QDateTime::currentSecsSinceEpoch();
+    all << Take;
+    const bool listed = Save(all);
+    if (!listed && Take.File != was && QFile::rename(Take.File, was))
+        Take.File = was; // back where its entry names it
     WriteLog(kept && listed, Unit, QStringLiteral("PendingTakes"),
              kept ? QStringLiteral("take waits for its upload") : QStringLiteral("take could not be moved"),
              Take.File + QStringLiteral(" -> ") + Take.Name);

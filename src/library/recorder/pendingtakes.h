@@ -12,9 +12,12 @@
 // Every call may wait for the lock (another instance's change): the window
 // never calls them itself but through a worker (TMainRecorder's queue).
 
+#include <QDeadlineTimer>
 #include <QList>
 #include <QString>
+#include <atomic>
 #include <cstdint>
+#include <memory>
 
 class QLockFile;
 
@@ -41,7 +44,8 @@ public:
     QString Folder() const { return FFolder; }
 
     // Moves Take.File into the folder (a copy when a move is not possible;
-    // the original stays then) and lists it; Take.File names the listed
+    // the original stays then) and lists it, both under the list's lock (a
+    // take is never moved away from where its list entry names it); Take.File names the listed
     // file afterwards. False when the take could not be kept here (it then
     // stays where it was, listed under that path) or not listed at all.
     // Move false: listed where it is (an encoder still writes it). The take
@@ -58,6 +62,10 @@ public:
     void Release();
     // The claim this object writes.
     QString Owner() const { return FOwner; }
+    // The program ends by Deadline: from now on no change waits for another
+    // instance's lock beyond it (one that cannot have the lock by then is
+    // not made). Copies of this object made before share it.
+    void GiveUpBy(const QDeadlineTimer &Deadline);
     // The take is on the server: out of the list (its file is the caller's).
     void Remove(const QString &File);
     // Marks a listed take incomplete.
@@ -75,4 +83,6 @@ private:
 
     QString FFolder;
     QString FOwner;
+    // When the lock waits give up (QDeadlineTimer's deadline in ms; none: 0).
+    std::shared_ptr<std::atomic<qint64>> FGiveUpAt = std::make_shared<std::atomic<qint64>>(0);
 };

@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "core/texts/texts.h"
 #include "library/playerrules.h"
+#include "widgets/programend.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -63,14 +64,18 @@ TMainRecorder::~TMainRecorder()
         if (!QFileInfo::exists(t.File))
             Remove(t.File);
     // What this instance leaves is anyone's; the list's last changes are
-    // written (each waits for the lock a bounded time), their answers dropped.
+    // written, their answers dropped. None waits for another instance's lock
+    // beyond the program end's bound: what it could not write then stays as
+    // the list holds it (a take listed where it was is found at the next
+    // start).
+    FPending.GiveUpBy(QDeadlineTimer(ProgramEndWaitLeft()));
     OnList<bool>(
         [](TPendingTakes &L) {
             L.Release();
             return true;
         },
         {});
-    FListWorker.waitForDone(30000);
+    FListWorker.waitForDone();
 }
 
 template <class R>
@@ -435,8 +440,10 @@ bool TMainRecorder::FinishForClose(int WaitMs)
     if (Recording())
         StopRecording();
     // The take is finished and its upload may end; one that does not stays
-    // in the pending list.
+    // in the pending list. The list's changes wait for another instance's
+    // lock no longer than that either.
     const QDeadlineTimer deadline(WaitMs);
+    FPending.GiveUpBy(deadline);
     while ((FRec->Finishing() || !FUploads.isEmpty()) && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         QThread::msleep(10);
