@@ -239,7 +239,9 @@ TEST_F(CueEditorDemo, TheEditorSaysWhereCuesAndStepsLeadAndNamesItsControls) {
         EXPECT_EQ(DescribeControl(b, true), QString::fromUtf8(said)) << name;
     }
 
-    // F3 and Space: the intro is set where it is heard, and the seconds said.
+    // F3 and Space, once the values are in (read on a worker): the intro is
+    // set where it is heard, and the seconds said.
+    ASSERT_TRUE(Demo.WaitFor([&] { return !Editor().Busy(); }));
     Demo.Key(Qt::Key_F3);
     ASSERT_TRUE(Demo.Spoken(QStringLiteral("Intro: nicht gesetzt")));
     int beeps = Editor().BeepsPlayed();

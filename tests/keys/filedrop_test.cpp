@@ -143,6 +143,8 @@ void FileDropTest::DropOnTheFileTab() {
     Form->ShowFtpFolder(music);
     ASSERT_TRUE(WaitListings());
     ASSERT_TRUE(Drop(Form->ListFTP->viewport(), QPoint(5, 5), Local));
+    // Uploaded one after another on a worker; the last one said.
+    ASSERT_TRUE(WaitFor([this] { return !FileData(QStringLiteral("/Music/notes.txt")).isEmpty(); }, 60000));
     SpokenContains(TrCount(4, QStringLiteral("FTP-Drop-Entry-Msg"), {4, QStringLiteral("notes.txt"), music}));
     ASSERT_TRUE(WaitListings());
     for (const char *n : {"drop-one.mp3", "drop-two.mp3", "drop-three.mp3", "notes.txt"})
@@ -223,6 +225,7 @@ TEST_F(FtpDropTest, TheEditorUploadsOnAWorkerAnsweredRefusedOrSilent) {
     TGuardProbe guard;
 
     DropOnTheEditor(Three);
+    ASSERT_TRUE(WaitFor([this] { return Form->PlayList->topLevelItemCount() == 5; }, 60000));
     SpokenContains(TrCount(3, QStringLiteral("Kvx-Drop-Entry-Msg"),
                            {3, QStringLiteral("drop-three.mp3"), ServerPath(QStringLiteral("/Playlists/show.m3u8"))}));
     EXPECT_EQ(Captions(Form->PlayList),
@@ -263,6 +266,7 @@ TEST_F(FtpDropTest, APlaylistSwitchedMeanwhileGetsNoRows) {
     Form->Action(QStringLiteral("PLNeu1"))->trigger(); // a new playlist, its name not given
     ASSERT_EQ(Form->PlayList->topLevelItemCount(), 0);
     Relay->Open();
+    ASSERT_TRUE(WaitFor([this] { return !FileData(QStringLiteral("/upload/drop-one.mp3")).isEmpty(); }, 60000));
     SpokenContains(TransLang(QStringLiteral("Kvx-Drop-Gone-Msg"), {QStringLiteral("drop-one.mp3")}));
     EXPECT_EQ(FileData(QStringLiteral("/upload/drop-one.mp3")), QByteArray("audio of drop-one.mp3"));
     EXPECT_EQ(Form->PlayList->topLevelItemCount(), 0);

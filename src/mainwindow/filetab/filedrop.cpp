@@ -178,14 +178,16 @@ bool TFileDrop::Work(const QStringList &Files, bool Drop, const QPoint &Pt) {
         QList<TUpload> ups;
         for (const QString &local : Files)
             if (usable(local))
-                ups << TUpload{local, JoinServerPath(dir, QFileInfo(local).fileName())};
+                ups << TUpload{local, JoinServerPath(dir, QFileInfo(local).fileName()), false, QString()};
         if (ups.isEmpty())
             return false;
         BringToFront();
         Upload(ups, [this, dir](const QList<TUpload> &Stored) {
             if (Stored.isEmpty())
                 return;
-            FHost.ReloadFileTab(dir);
+            // The folder is read again only while the file tab still shows it.
+            if (FHost.FileTabDir() == dir)
+                FHost.ReloadFileTab(dir);
             StatusAdd(TrCount(int(Stored.size()), QStringLiteral("FTP-Drop-Entry-Msg"),
                               {int(Stored.size()), ServerFileName(Stored.last().Remote), dir}),
                       true);
@@ -244,7 +246,7 @@ bool TFileDrop::Work(const QStringList &Files, bool Drop, const QPoint &Pt) {
         const QString name = QFileInfo(localFile).fileName();
         const QString remote = UsrUploadDir + name;
         if (usable(localFile) && IsAudioFile(remote))
-            ups << TUpload{localFile, remote};
+            ups << TUpload{localFile, remote, false, QString()};
         else
             skipped << name;
     }
