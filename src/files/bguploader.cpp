@@ -17,7 +17,7 @@ TBgUploader::~TBgUploader() {
         BgClose(FBg);
 }
 
-bool TBgUploader::Upload(const QString &LocalFile, QString &ServerPath, QString &Reason) {
+bool TBgUploader::Put(const QString &LocalFile, QString &ServerPath, QString &Reason) {
     if (!FBg.IsOpen()) {
         if (!FTried && !BgOpen(FBg, FSettings))
             FOpenFailure = ServerSilenceOr(FBg.OpenRefusal);

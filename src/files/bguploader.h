@@ -20,7 +20,7 @@ public:
     // Uploads LocalFile to ServerPath, which becomes the path it is stored
     // under. On failure Reason gets what the presenter hears: the server's
     // word, or that it does not answer.
-    bool Upload(const QString &LocalFile, QString &ServerPath, QString &Reason);
+    bool Put(const QString &LocalFile, QString &ServerPath, QString &Reason);
 
 private:
     TFileServerSettings FSettings;

@@ -21,8 +21,6 @@ const TAllowed Allowed[] = {
     {"files/serverwrite.cpp", "S.MakeDir(", "the write routine itself"},
     {"mainwindow/audio/mainrecorder.cpp", "FRec->Upload(", "the voice recorder's upload, through UploadNewName"},
     {"settings/ui/profileform.cpp", "FState.Rename(", "a server profile's name, no file"},
-    {"mainwindow/playlists/playlistentries.cpp", "uploader->Upload(", "files from outside, through ServerWriteNewName"},
-    {"mainwindow/filetab/filedrop.cpp", "uploader->Upload(", "files from outside, through ServerWriteNewName"},
 };
 
 bool IsSessionImplementation(const QString &Rel) {

@@ -21,10 +21,12 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QMimeData>
+#include <QMutexLocker>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QUrlQuery>
+#include <algorithm>
 
 namespace {
 class FileDropTest : public KeysFormTest {
@@ -69,6 +71,25 @@ protected:
         return drop.isAccepted();
     }
     QPoint RowPoint(QTreeWidget *L, int Row) { return L->visualItemRect(L->topLevelItem(Row)).center(); }
+    // Waits until each of Parts was said, in any order (what was seen is
+    // used up): the answer of a fast worker may come with its wait message.
+    bool SaidAll(const QStringList &Parts) {
+        QStringList seen;
+        const bool ok = WaitFor([&] {
+            {
+                QMutexLocker l(&Voice->Lock);
+                seen += Voice->Texts;
+                Voice->Texts.clear();
+            }
+            return std::all_of(Parts.begin(), Parts.end(), [&](const QString &P) {
+                return std::any_of(seen.begin(), seen.end(), [&](const QString &T) { return T.contains(P); });
+            });
+        }, 60000);
+        if (!ok)
+            ADD_FAILURE() << "not all spoken: " << Parts.join(" / ").toStdString()
+                          << "\nspoken: " << seen.join(" / ").toStdString();
+        return ok;
+    }
     void EditorRows(const QStringList &Captions) {
         for (const QString &c : Captions) {
             auto *it = new QTreeWidgetItem(Form->PlayList, {c, QStringLiteral("E:\\Music\\"), QString()});
@@ -88,17 +109,17 @@ TEST_F(FileDropTest, ThreeFilesDroppedOnAnEditorRowLandThereInTheirOrder) {
     EditorRows({"x.mp3", "y.mp3"});
     QCoreApplication::processEvents();
     ASSERT_TRUE(Drop(Form->PlayList->viewport(), RowPoint(Form->PlayList, 1), Three));
-    // Uploaded in the background; the rows come with the answer.
-    SpokenContains(TrCount(3, QStringLiteral("FTP-Drop-Wait-Msg"), {3}));
-    ASSERT_TRUE(WaitFor([this] { return Form->PlayList->topLevelItemCount() == 5; }));
+    // Uploaded in the background (said); the rows come with the answer.
+    SaidAll({TrCount(3, QStringLiteral("FTP-Drop-Wait-Msg"), {3}),
+             TrCount(3, QStringLiteral("Kvx-Drop-Entry-Msg"),
+                     {3, QStringLiteral("drop-three.mp3"), QStringLiteral("/Playlists/show.m3u8")})});
+    ASSERT_EQ(Form->PlayList->topLevelItemCount(), 5);
     EXPECT_EQ(Captions(Form->PlayList),
               (QStringList{"x.mp3", "drop-one.mp3", "drop-two.mp3", "drop-three.mp3", "y.mp3"}));
     EXPECT_EQ(Form->PlayList->topLevelItem(1)->text(1), QStringLiteral("E:\\upload\\"));
     EXPECT_EQ(RowImage(Form->PlayList->topLevelItem(1)), ImgSong);
     EXPECT_EQ(FileData(QStringLiteral("/upload/drop-two.mp3")), QByteArray("audio of drop-two.mp3"));
     EXPECT_TRUE(PLModified);
-    SpokenContains(TrCount(3, QStringLiteral("Kvx-Drop-Entry-Msg"),
-                           {3, QStringLiteral("drop-three.mp3"), QStringLiteral("/Playlists/show.m3u8")}));
     // A text file is no playlist entry: nothing is uploaded or inserted; said.
     PLModified = false;
     ASSERT_TRUE(Drop(Form->PlayList->viewport(), RowPoint(Form->PlayList, 0), {Local.at(3)}));
@@ -143,9 +164,9 @@ void FileDropTest::DropOnTheFileTab() {
     Form->ShowFtpFolder(music);
     ASSERT_TRUE(WaitListings());
     ASSERT_TRUE(Drop(Form->ListFTP->viewport(), QPoint(5, 5), Local));
-    // Uploaded one after another on a worker; the last one said.
-    ASSERT_TRUE(WaitFor([this] { return !FileData(QStringLiteral("/Music/notes.txt")).isEmpty(); }, 60000));
-    SpokenContains(TrCount(4, QStringLiteral("FTP-Drop-Entry-Msg"), {4, QStringLiteral("notes.txt"), music}));
+    // Uploaded one after another on a worker (said); the last one said.
+    SaidAll({TrCount(4, QStringLiteral("FTP-Drop-Wait-Msg"), {4}),
+             TrCount(4, QStringLiteral("FTP-Drop-Entry-Msg"), {4, QStringLiteral("notes.txt"), music})});
     ASSERT_TRUE(WaitListings());
     for (const char *n : {"drop-one.mp3", "drop-two.mp3", "drop-three.mp3", "notes.txt"})
         EXPECT_EQ(FileData(QStringLiteral("/Music/") + QLatin1String(n)), QByteArray("audio of ") + n) << n;
@@ -209,8 +230,8 @@ protected:
         t.start();
         ASSERT_TRUE(Drop(Form->PlayList->viewport(), RowPoint(Form->PlayList, 1), Files));
         EXPECT_LT(t.elapsed(), 1500);
-        SpokenContains(TrCount(int(Files.size()), QStringLiteral("FTP-Drop-Wait-Msg"), {int(Files.size())}));
     }
+    static QString Waiting(int N) { return TrCount(N, QStringLiteral("FTP-Drop-Wait-Msg"), {N}); }
     std::unique_ptr<TStallProxy> Relay;
 };
 } // namespace
@@ -225,9 +246,8 @@ TEST_F(FtpDropTest, TheEditorUploadsOnAWorkerAnsweredRefusedOrSilent) {
     TGuardProbe guard;
 
     DropOnTheEditor(Three);
-    ASSERT_TRUE(WaitFor([this] { return Form->PlayList->topLevelItemCount() == 5; }, 60000));
-    SpokenContains(TrCount(3, QStringLiteral("Kvx-Drop-Entry-Msg"),
-                           {3, QStringLiteral("drop-three.mp3"), ServerPath(QStringLiteral("/Playlists/show.m3u8"))}));
+    SaidAll({Waiting(3), TrCount(3, QStringLiteral("Kvx-Drop-Entry-Msg"),
+                                 {3, QStringLiteral("drop-three.mp3"), ServerPath(QStringLiteral("/Playlists/show.m3u8"))})});
     EXPECT_EQ(Captions(Form->PlayList),
               (QStringList{"x.mp3", "drop-one.mp3", "drop-two.mp3", "drop-three.mp3", "y.mp3"}));
     EXPECT_EQ(FileData(QStringLiteral("/upload/drop-two.mp3")), QByteArray("audio of drop-two.mp3"));
@@ -239,18 +259,19 @@ TEST_F(FtpDropTest, TheEditorUploadsOnAWorkerAnsweredRefusedOrSilent) {
                               QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
     DropOnTheEditor({Local.at(0)});
     // The server's words follow.
-    SpokenContains(TransLang(QStringLiteral("FTP-Drop-Err-Msg"),
-                             {QStringLiteral("drop-one.mp3"), TransLang(QStringLiteral("FS-Write-Why-Msg"), {QString()})}));
+    SaidAll({Waiting(1), TransLang(QStringLiteral("FTP-Drop-Err-Msg"),
+                                   {QStringLiteral("drop-one.mp3"), TransLang(QStringLiteral("FS-Write-Why-Msg"), {QString()})})});
     EXPECT_EQ(Form->PlayList->topLevelItemCount(), 5);
     EXPECT_FALSE(PLModified);
     OpenToRigServers(LocalOf(ServerPath(QStringLiteral("/upload"))));
 
     Relay->Hold();
     DropOnTheEditor({Local.at(1)});
+    SaidAll({Waiting(1)});
     ASSERT_TRUE(WaitFor([this] { return Relay->Connections.load() > 0; }));
     Relay.reset(); // the connection closes without an answer
-    SpokenContains(TransLang(QStringLiteral("FTP-Drop-Err-Msg"),
-                             {QStringLiteral("drop-two.mp3"), Tr(QStringLiteral("FTP-NoAnswer-Msg"))}));
+    SaidAll({TransLang(QStringLiteral("FTP-Drop-Err-Msg"),
+                       {QStringLiteral("drop-two.mp3"), Tr(QStringLiteral("FTP-NoAnswer-Msg"))})});
     EXPECT_EQ(Form->PlayList->topLevelItemCount(), 5);
     EXPECT_FALSE(PLModified);
     EXPECT_TRUE(guard.Tripped.isEmpty()) << guard.Found();
@@ -262,12 +283,12 @@ TEST_F(FtpDropTest, APlaylistSwitchedMeanwhileGetsNoRows) {
     KV_REQUIRE_RIG("KV_FTP_PORT");
     ASSERT_TRUE(Start(true));
     DropOnTheEditor({Local.at(0)});
+    SaidAll({Waiting(1)});
     ASSERT_TRUE(WaitFor([this] { return Relay->ClientAtGate(); }));
     Form->Action(QStringLiteral("PLNeu1"))->trigger(); // a new playlist, its name not given
     ASSERT_EQ(Form->PlayList->topLevelItemCount(), 0);
     Relay->Open();
-    ASSERT_TRUE(WaitFor([this] { return !FileData(QStringLiteral("/upload/drop-one.mp3")).isEmpty(); }, 60000));
-    SpokenContains(TransLang(QStringLiteral("Kvx-Drop-Gone-Msg"), {QStringLiteral("drop-one.mp3")}));
+    SaidAll({TransLang(QStringLiteral("Kvx-Drop-Gone-Msg"), {QStringLiteral("drop-one.mp3")})});
     EXPECT_EQ(FileData(QStringLiteral("/upload/drop-one.mp3")), QByteArray("audio of drop-one.mp3"));
     EXPECT_EQ(Form->PlayList->topLevelItemCount(), 0);
 }

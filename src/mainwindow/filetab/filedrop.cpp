@@ -147,7 +147,7 @@ void TFileDrop::Upload(const QList<TUpload> &Files, std::function<void(const QLi
         FAlive,
         [files, uploader] {
             for (TUpload &u : *files)
-                u.Ok = uploader->Upload(u.Local, u.Remote, u.Reason);
+                u.Ok = uploader->Put(u.Local, u.Remote, u.Reason);
         },
         [files, Then = std::move(Then)] {
             QList<TUpload> stored;

@@ -684,7 +684,7 @@ void TPlaylistEntries::RunLive(const QList<TLiveRequest> &Requests, bool Local, 
         TLiveUpload upload;
         if (uploader)
             upload = [&uploader](const QString &LocalFile, QString &ServerPath, QString &Reason) {
-                return uploader->Upload(LocalFile, ServerPath, Reason);
+                return uploader->Put(LocalFile, ServerPath, Reason);
             };
         IPlayoutControlPtr ctl;
         try {
