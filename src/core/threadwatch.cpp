@@ -29,11 +29,6 @@ const char *const AllowedOnWindowThread[] = {
     // The self-update check at start, before the window is shown: given up
     // after 4 s (see SelfUpdateCheck).
     "SelfUpdateCheck",
-    // A save the presenter asked for on leaving the tags panel or its file:
-    // its answer decides whether the panel closes or the file changes.
-    // Still waited for here (up to the peer's own time-out); Ctrl+S saves on
-    // a worker.
-    "TagsSaveOnLeave",
     // The profile's connects to the track database and the file server's
     // main session at start and on a profile switch. A background probe
     // goes first, so a host that is down fails at once; a host that takes

@@ -9,7 +9,7 @@ const QString Unit = QStringLiteral("FTPFunctions");
 }
 
 std::unique_ptr<IFileSession> FTPBgOpen(const QString &Host, int Port, const QString &User, const QString &Pass,
-                                        bool Passive, bool FTPS, const TFileServerSettings &Base) {
+                                        bool Passive, bool FTPS, const TFileServerSettings &Base, QString *Refusal) {
     TFileServerSettings s = Base;
     s.Mode = Passive ? fmPassive : fmActive;
     s.Host = Host;
@@ -22,13 +22,15 @@ std::unique_ptr<IFileSession> FTPBgOpen(const QString &Host, int Port, const QSt
         const QString err = session->LastError().isEmpty() ? QStringLiteral("FTP not connected after Connect")
                                                            : session->LastError();
         WriteLog(false, Unit, QStringLiteral("FTPBgOpen"), err, QStringLiteral("Host: ") + Host);
+        if (Refusal)
+            *Refusal = session->LastPeerReason();
         return nullptr;
     }
     return session;
 }
 
 std::unique_ptr<IFileSession> SFTPBgOpen(const QString &Host, int Port, const QString &User, const QString &Pass,
-                                         const TFileServerSettings &Base) {
+                                         const TFileServerSettings &Base, QString *Refusal) {
     TFileServerSettings s = Base;
     s.Mode = fmSFTP;
     s.Host = Host;
@@ -38,6 +40,8 @@ std::unique_ptr<IFileSession> SFTPBgOpen(const QString &Host, int Port, const QS
     auto session = CreateFileSession(s, TSessionOptions{}); // not interactive: unknown keys are refused
     if (!session->Connect()) {
         WriteLog(false, Unit, QStringLiteral("SFTPBgOpen"), session->LastError(), QStringLiteral("Host: ") + Host);
+        if (Refusal)
+            *Refusal = session->LastPeerReason();
         return nullptr;
     }
     WriteLog(true, Unit, QStringLiteral("SFTPBgOpen"), QStringLiteral("OK"), QStringLiteral("Host: ") + Host);
@@ -59,14 +63,14 @@ bool BgOpen(TBgSession &S, const TFileServerSettings &Given) {
     S.Mode = Settings.Mode;
     S.Roots = Settings.Roots.isEmpty() ? RootMapsCopy() : Settings.Roots;
     if (Settings.Mode == fmSFTP) {
-        S.Session = SFTPBgOpen(Settings.Host, Settings.Port, Settings.User, Settings.Password, Settings);
+        S.Session = SFTPBgOpen(Settings.Host, Settings.Port, Settings.User, Settings.Password, Settings, &S.OpenRefusal);
     } else if (Settings.Mode == fmLocal) {
         TFileServerSettings s = Settings;
         s.Roots = S.Roots;
         S.Session = CreateFileSession(s, TSessionOptions{});
     } else {
         S.Session = FTPBgOpen(Settings.Host, Settings.Port, Settings.User, Settings.Password,
-                              Settings.Mode == fmPassive, Settings.FTPS, Settings);
+                              Settings.Mode == fmPassive, Settings.FTPS, Settings, &S.OpenRefusal);
     }
     if (!S.Session) {
         S.Mode = -1;
@@ -84,6 +88,7 @@ void BgClose(TBgSession &S) {
     S.Cache.clear();
     S.ListDir.clear();
     S.ListNames.clear();
+    S.OpenRefusal.clear();
 }
 
 namespace {

@@ -19,15 +19,19 @@ struct TBgSession {
     QList<QPair<QString, QString>> Cache;
     QString ListDir;
     QStringList ListNames;
+    // The server's own word when it refused the session (empty: it said
+    // nothing, or did not answer).
+    QString OpenRefusal;
     bool IsOpen() const { return Mode >= 0; }
 };
 
 // One FTP (or FTPS) session; null on failure (logged with the host).
 std::unique_ptr<IFileSession> FTPBgOpen(const QString &Host, int Port, const QString &User, const QString &Pass,
-                                        bool Passive, bool FTPS, const TFileServerSettings &Base = {});
+                                        bool Passive, bool FTPS, const TFileServerSettings &Base = {},
+                                        QString *Refusal = nullptr);
 // One SFTP session; null on failure. Refuses hosts the known-hosts file does not list.
 std::unique_ptr<IFileSession> SFTPBgOpen(const QString &Host, int Port, const QString &User, const QString &Pass,
-                                         const TFileServerSettings &Base = {});
+                                         const TFileServerSettings &Base = {}, QString *Refusal = nullptr);
 void FTPBgClose(std::unique_ptr<IFileSession> &Session);
 
 // Settings: MainFileServer().BgSettings(), taken on the main thread. The

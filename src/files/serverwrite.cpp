@@ -253,6 +253,16 @@ QString ServerWriteRefusalText(const TServerWriteResult &R, const QString &Name)
     return R.Reason.isEmpty() ? QString() : TransLang(QStringLiteral("FS-Write-Why-Msg"), {R.Reason});
 }
 
+QString ServerSilenceOr(const QString &Reason) {
+    return Reason.isEmpty() ? Tr(QStringLiteral("FTP-NoAnswer-Msg")) : TransLang(QStringLiteral("FS-Write-Why-Msg"), {Reason});
+}
+
+QString ServerWriteFailureText(const TServerWriteResult &R, const QString &Name) {
+    if (R.Outcome == TWriteOutcome::Failed)
+        return ServerSilenceOr(R.Reason);
+    return ServerWriteRefusalText(R, Name);
+}
+
 QString ServerReplaceQuestion(const QString &Name) { return TransLang(QStringLiteral("FS-Replace-Qry"), {Name}); }
 
 TServerWriteResult BgServerWrite(const TFileServerSettings &Settings, const TServerWrite &W,

@@ -73,6 +73,11 @@ TServerWriteResult ServerWriteNewName(IFileSession &S, const QString &LocalFile,
 // name Name: the name taken, the folder that could not be read, or the
 // server's words (empty for a failure the server said nothing about).
 QString ServerWriteRefusalText(const TServerWriteResult &R, const QString &Name);
+// The same for every outcome but Done, and where the server said nothing
+// (no answer, a lost connection): that it does not answer.
+QString ServerWriteFailureText(const TServerWriteResult &R, const QString &Name);
+// The server's own word on a failure (Reason), or that it does not answer.
+QString ServerSilenceOr(const QString &Reason);
 // The question before a file of the name Name is replaced.
 QString ServerReplaceQuestion(const QString &Name);
 

@@ -3,7 +3,9 @@
 // Space set the intro where it is heard and play it back around the cue with
 // the beep, P plays on, F8 and Space set the outro, Ctrl+S writes both into
 // the rig's track database; a cue moved again, Ctrl+T asks, Esc keeps the
-// editor and its change, Ctrl+T again and Return save and close.
+// editor and its change, Ctrl+T again and Return save and close. That save
+// runs on a worker: a database that refuses it or does not answer keeps the
+// editor open with its change.
 #include "../admin/adminfixture.h"
 #include "core/db/dbconnection.h"
 #include "library/previewplayer.h"
@@ -13,6 +15,7 @@
 #include "mainwindow/tags/tagspanel.h"
 #include "platform/audio/audiotypes.h"
 #include "support/demostation.h"
+#include "support/stallproxy.h"
 #include "widgets/focusannounce.h"
 
 #include <QApplication>
@@ -51,6 +54,28 @@ protected:
     bool AuditionHeard(int BeepsBefore) {
         return Demo.WaitFor([&] { return Editor().BeepsPlayed() > BeepsBefore && !Editor().Auditioning(); }, 10000);
     }
+    // The intro moved by a step and set again: a change.
+    void MoveIntro() {
+        Demo.Key(Qt::Key_F3);
+        ASSERT_TRUE(Demo.Spoken(QStringLiteral("Intro:")));
+        Demo.Key(Qt::Key_K, Qt::ShiftModifier);
+        ASSERT_TRUE(Demo.WaitFor([&] { return !Editor().Auditioning(); }));
+        Demo.Key(Qt::Key_Return, Qt::ShiftModifier);
+        ASSERT_TRUE(Demo.Spoken(QStringLiteral("Intro gesetzt")));
+        ASSERT_TRUE(CuesModified);
+    }
+    // Ctrl+T with a change: the question, answered with Return (Yes).
+    void CloseAndSave(QString &Asked) {
+        Asked.clear();
+        Demo.OnNextModal([&Asked](QWidget *Box) {
+            Asked = TDemoStation::BoxText(Box);
+            TDemoStation::WaitFor(
+                [&] { return QApplication::focusWidget() && Box->isAncestorOf(QApplication::focusWidget()); }, 5000);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
+        Demo.Key(Qt::Key_T, Qt::ControlModifier);
+        ASSERT_TRUE(Demo.WaitFor([&] { return !Asked.isEmpty(); }));
+    }
     TAdminDb Db;
     TDBConnection Conn;
     TDBConnection *FOwn = nullptr;
@@ -63,7 +88,10 @@ TEST_F(CueEditorDemo, SongCuesSetByKeysWhileItPlaysSavedAuditionedAndClosedWithT
                                        "(21, 'E:\\\\Music\\\\Evening.mp3', NULL, -1, 0)")));
     ASSERT_TRUE(Db.Exec(QStringLiteral("INSERT INTO taginfo (track_id, artist, title) VALUES (21, 'Demo', 'Evening')")));
     const TAdminDbParams p = Db.Params();
-    ASSERT_TRUE(DBConnect(Conn, p.Server, p.Port, p.Database, p.User, p.Password));
+    // Through a relay that can stop answering.
+    auto relay = std::make_unique<TStallProxy>(p.Port.toInt());
+    ASSERT_TRUE(
+        DBConnect(Conn, QStringLiteral("127.0.0.1"), QString::number(relay->Port), p.Database, p.User, p.Password));
     FOwn = F().FDConnection1;
     F().FDConnection1 = &Conn;
 
@@ -128,14 +156,7 @@ TEST_F(CueEditorDemo, SongCuesSetByKeysWhileItPlaysSavedAuditionedAndClosedWithT
     EXPECT_EQ(Db.Column(QStringLiteral("SELECT outro FROM tracks2 WHERE track_id = 21")), QVariantList{StoredMs(7)});
     EXPECT_GT(StoredMs(7), 0);
 
-    // The intro moved by a step and set again: a change.
-    Demo.Key(Qt::Key_F3);
-    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Intro:")));
-    Demo.Key(Qt::Key_K, Qt::ShiftModifier);
-    ASSERT_TRUE(Demo.WaitFor([&] { return !Editor().Auditioning(); }));
-    Demo.Key(Qt::Key_Return, Qt::ShiftModifier);
-    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Intro gesetzt")));
-    ASSERT_TRUE(CuesModified);
+    MoveIntro();
     const qint64 moved = StoredMs(2);
 
     // Ctrl+T asks; Esc keeps the editor and the change.
@@ -149,18 +170,40 @@ TEST_F(CueEditorDemo, SongCuesSetByKeysWhileItPlaysSavedAuditionedAndClosedWithT
     EXPECT_TRUE(CuesModified);
 
     // Ctrl+T again, Return (Yes): saved and closed.
-    asked.clear();
-    Demo.OnNextModal([&](QWidget *Box) {
-        asked = TDemoStation::BoxText(Box);
-        TDemoStation::WaitFor([&] { return QApplication::focusWidget() && Box->isAncestorOf(QApplication::focusWidget()); },
-                              5000);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    });
-    Demo.Key(Qt::Key_T, Qt::ControlModifier);
+    CloseAndSave(asked);
     ASSERT_TRUE(Demo.WaitFor([&] { return !F().TagsPanel().Shown(); }));
     EXPECT_TRUE(Demo.Spoken(QStringLiteral("Tag-Editor geschlossen.")));
     EXPECT_EQ(Db.Column(QStringLiteral("SELECT intro FROM tracks2 WHERE track_id = 21")), QVariantList{moved});
     EXPECT_FALSE(CuesModified);
+    // Opened again and changed; the database refuses the write (its table
+    // is gone): said, and the editor stays open with the change.
+    Demo.Key(Qt::Key_T, Qt::ControlModifier);
+    ASSERT_TRUE(F().TagsPanel().Shown());
+    ASSERT_TRUE(Demo.WaitFor([&] { return !Editor().Busy(); }));
+    MoveIntro();
+    ASSERT_TRUE(Db.Exec(QStringLiteral("RENAME TABLE tracks2 TO tracks2_away")));
+    CloseAndSave(asked);
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Die Cue-Punkte konnten nicht gespeichert werden.")));
+    ASSERT_TRUE(Demo.WaitFor([&] { return !Editor().Busy(); }));
+    EXPECT_TRUE(F().TagsPanel().Shown());
+    EXPECT_TRUE(CuesModified);
+    ASSERT_TRUE(Db.Exec(QStringLiteral("RENAME TABLE tracks2_away TO tracks2")));
+
+    // The database silent: the editor says it saves and takes no change
+    // meanwhile; the connection closed without an answer keeps it open with
+    // the change.
+    relay->Hold();
+    CloseAndSave(asked);
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Cue-Punkte und Tags werden gespeichert")));
+    Demo.Key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Cue-Punkte und Tags werden gespeichert")));
+    EXPECT_TRUE(F().TagsPanel().Shown());
+    relay.reset();
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Nicht gespeichert: Die Titeldatenbank ist nicht verbunden."), 30000));
+    ASSERT_TRUE(Demo.WaitFor([&] { return !Editor().Busy(); }));
+    EXPECT_TRUE(F().TagsPanel().Shown());
+    EXPECT_TRUE(CuesModified);
+    EXPECT_EQ(Db.Column(QStringLiteral("SELECT intro FROM tracks2 WHERE track_id = 21")), QVariantList{moved});
 }
 
 TEST_F(CueEditorDemo, TheEditorSaysWhereCuesAndStepsLeadAndNamesItsControls) {
@@ -168,7 +211,10 @@ TEST_F(CueEditorDemo, TheEditorSaysWhereCuesAndStepsLeadAndNamesItsControls) {
     ASSERT_TRUE(Db.Exec(QStringLiteral("INSERT INTO tracks2 (track_id, fn, intro, outro, level) VALUES "
                                        "(21, 'E:\\\\Music\\\\Evening.mp3', NULL, -1, 0)")));
     const TAdminDbParams p = Db.Params();
-    ASSERT_TRUE(DBConnect(Conn, p.Server, p.Port, p.Database, p.User, p.Password));
+    // Through a relay that can stop answering.
+    auto relay = std::make_unique<TStallProxy>(p.Port.toInt());
+    ASSERT_TRUE(
+        DBConnect(Conn, QStringLiteral("127.0.0.1"), QString::number(relay->Port), p.Database, p.User, p.Password));
     FOwn = F().FDConnection1;
     F().FDConnection1 = &Conn;
     ASSERT_TRUE(F().PlayTrk(QStringLiteral("/Music/Evening.mp3"), false));
@@ -193,7 +239,9 @@ TEST_F(CueEditorDemo, TheEditorSaysWhereCuesAndStepsLeadAndNamesItsControls) {
         EXPECT_EQ(DescribeControl(b, true), QString::fromUtf8(said)) << name;
     }
 
-    // F3 and Space: the intro is set where it is heard, and the seconds said.
+    // F3 and Space, once the values are in (read on a worker): the intro is
+    // set where it is heard, and the seconds said.
+    ASSERT_TRUE(Demo.WaitFor([&] { return !Editor().Busy(); }));
     Demo.Key(Qt::Key_F3);
     ASSERT_TRUE(Demo.Spoken(QStringLiteral("Intro: nicht gesetzt")));
     int beeps = Editor().BeepsPlayed();
@@ -220,4 +268,5 @@ TEST_F(CueEditorDemo, TheEditorSaysWhereCuesAndStepsLeadAndNamesItsControls) {
         EXPECT_TRUE(Demo.Spoken(QString::fromUtf8(k.Said))) << k.Key;
     }
     EXPECT_TRUE(Demo.Queued().join('|').contains(QStringLiteral(" Sekunden")));
+
 }

@@ -14,6 +14,7 @@
 #include "mainwindow/filetab/filepanels.h"
 #include "mainwindow/filetab/rules/filetabrules.h"
 #include "mainwindow/shell/mainstate.h"
+#include "support/stallproxy.h"
 #include "widgets/panel.h"
 
 #include <QAction>
@@ -166,7 +167,52 @@ TEST_P(FileTabStations, DeleteWithYesToAllStillAsksAboutFolders) {
     EXPECT_TRUE(Exists("/Music/Full/keep.mp3"));
     EXPECT_FALSE(Exists("/Music/Sub"));
     EXPECT_FALSE(Exists("/Music/a.mp3") || Exists("/Music/b.mp3") || Exists("/Music/c.txt"));
+    ASSERT_TRUE(WaitListings());
     EXPECT_EQ(Rows(), (QStringList{"..", "Full"})); // reloaded
+}
+
+// The deletes run on a worker: a file the FTP server refuses to delete (its
+// folder is not writable for it) is said in the server's words; a server that
+// stops answering is said as such; the window's thread never waits for it.
+TEST_F(FileTabTest, ADeleteRefusedOrUnansweredIsSaid) {
+    KV_REQUIRE_RIG("KV_FTP_PORT");
+    ASSERT_TRUE(Use(1));
+    MakeOpenDir("/Music/Locked");
+    PutFile("/Music/Locked/a.mp3", "x");
+    PutFile("/Music/b.mp3", "x");
+    Show("/Music/Locked");
+    ASSERT_EQ(Rows(), (QStringList{"..", "a.mp3"}));
+    auto relay = std::make_unique<TStallProxy>(RigEnv("KV_FTP_PORT").toInt());
+    TFileServerSettings s = MainFileServer().Settings();
+    s.Port = relay->Port;
+    MainFileServer().Configure(s);
+    ASSERT_TRUE(Form->FTPDoConnect());
+    TGuardProbe guard;
+
+    QFile::setPermissions(FLocalRoot + "/Music/Locked", QFileDevice::Permissions(0x7555));
+    Select({"a.mp3"});
+    Dialogs.Answers = {mrYes};
+    Do("FTPDel1");
+    Heard(Tr("FTP-Del-Wait-Msg"));
+    Heard(Tr("FTP-Del-Err-Msg"));
+    Heard(TransLang("FS-Write-Why-Msg", {QString()}));
+    EXPECT_TRUE(Exists("/Music/Locked/a.mp3"));
+    QFile::setPermissions(FLocalRoot + "/Music/Locked", QFileDevice::Permissions(0x7777));
+    ASSERT_TRUE(WaitListings()); // the folder read again after the delete
+
+    ForgetHeard();
+    relay->Hold();
+    const int before = relay->Connections.load();
+    Select({"a.mp3"});
+    Dialogs.Answers = {mrYes};
+    Do("FTPDel1");
+    Heard(Tr("FTP-Del-Wait-Msg"));
+    ASSERT_TRUE(WaitFor([&] { return relay->Connections.load() > before; }));
+    relay.reset(); // the connection closes without an answer
+    Heard(Tr("FTP-Del-Err-Msg"));
+    Heard(Tr("FTP-NoAnswer-Msg"));
+    EXPECT_TRUE(Exists("/Music/Locked/a.mp3"));
+    EXPECT_TRUE(guard.Tripped.isEmpty()) << guard.Found();
 }
 
 TEST_P(FileTabStations, CancelStopsAtOnceAndKeepsWhatWasDeleted) {
@@ -178,7 +224,8 @@ TEST_P(FileTabStations, CancelStopsAtOnceAndKeepsWhatWasDeleted) {
     Do("FTPDel1");
     EXPECT_EQ(Dialogs.Questions.size(), 2);
     Heard(Tr("FTP-Del-Abrt-Msg"));
-    EXPECT_FALSE(Exists("/Music/a.mp3"));
+    // What was agreed to before goes, on a worker.
+    EXPECT_TRUE(WaitFor([this] { return !Exists("/Music/a.mp3"); }));
     EXPECT_TRUE(Exists("/Music/b.mp3"));
     EXPECT_TRUE(Exists("/Music/c.mp3"));
     // No summary and no reload: the deleted row is still shown.
@@ -188,9 +235,9 @@ TEST_P(FileTabStations, CancelStopsAtOnceAndKeepsWhatWasDeleted) {
     Select({"b.mp3", "c.mp3"});
     Dialogs.Answers = {mrNo, mrYesToAll};
     Do("FTPDel1");
+    Heard(Tr("FTP-Del-File-OK-Msg"));
     EXPECT_TRUE(Exists("/Music/b.mp3"));
     EXPECT_FALSE(Exists("/Music/c.mp3"));
-    Heard(Tr("FTP-Del-File-OK-Msg"));
 }
 
 TEST_P(FileTabStations, RenameKeepsTheExtension) {
@@ -455,8 +502,9 @@ TEST_F(FileTabTest, DoubleClickOnATextFileEditsIt) {
         QTest::keyClick(F.Memo(), Qt::Key_S, Qt::ControlModifier);
     });
     Form->RunHandler("ListFTPDblClick", Form->ListFTP);
-    EXPECT_EQ(FileData("/Music/cue.txt"), QByteArray("eins\r\nzwei"));
+    // Loaded and saved on a worker.
     Heard(Tr("Edit-Upload-OK-Spk"));
+    EXPECT_EQ(FileData("/Music/cue.txt"), QByteArray("eins\r\nzwei"));
 }
 
 // ---- a presenter's way by keys ----------------------------------------------
@@ -544,7 +592,7 @@ protected:
             edited = true;
         });
         ASSERT_TRUE(ChooseInMenu("FTPEdit1"));
-        ASSERT_TRUE(edited);
+        ASSERT_TRUE(WaitFor([&] { return edited; })); // the file is read on a worker
         Heard(Tr("Edit-Save-OK-Spk"));
         Heard(Tr("Edit-Upload-OK-Spk"));
         EXPECT_EQ(FileData("/ablauf.txt"), QByteArray("Ablauf\r\nMusik"));

@@ -1,7 +1,9 @@
 // The remote text editor: which bytes are UTF-8, how each encoding reads and
 // writes back, the editor's keys and questions, and a whole edit through a
 // local station folder and the rig's FTP server, including an upload that
-// fails and keeps the text.
+// fails and keeps the text. The file comes and goes on a worker: a server
+// that refuses or does not answer is said, and the window's thread never
+// waits for it.
 #include "widgets/focusannounce.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
@@ -10,16 +12,20 @@
 #include "files/serverfixture.h"
 #include "files/ui/editfrm.h"
 #include "platform/appdirs.h"
+#include "support/stallproxy.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 std::string S(const QString &T) { return T.toStdString(); }
@@ -310,6 +316,17 @@ protected:
     }
     void TearDown() override { SetRootMaps({}); }
     QString TempFile() const { return AppDirs::PrivateTempDir() + "/kvx_edit.cue"; }
+    // The edit started; the window's thread is back at once and the outcome
+    // comes later.
+    TEditOutcome Edit(const QString &Remote, const QString &Name, int Ms = 30000) {
+        auto out = std::make_shared<std::optional<TEditOutcome>>();
+        QElapsedTimer t;
+        t.start();
+        EditRemoteFile(Remote, Name, &Fs, nullptr, [out](TEditOutcome O) { *out = O; });
+        EXPECT_LT(t.elapsed(), 1000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return out->has_value(); }, Ms)) << S(Remote);
+        return out->value_or(TEditOutcome::Busy);
+    }
     QString Root;
     TFileServer Fs;
 };
@@ -327,7 +344,7 @@ TEST_F(RemoteEditTest, SavedTextGoesToTheServerAndTheTemporaryFileGoes) {
         QTest::keyClicks(F.Memo(), "REM neu");
         CtrlS(F);
     }});
-    EXPECT_EQ(EditRemoteFile("/lists/show.cue", "show.cue", &Fs), TEditOutcome::Uploaded);
+    EXPECT_EQ(Edit("/lists/show.cue", "show.cue"), TEditOutcome::Uploaded);
     EXPECT_EQ(ReadFile(Root + "/lists/show.cue"), QByteArray("TITLE \"Alt\"\r\nREM neu"));
     EXPECT_EQ(S(tempSeen), S(TempFile()));
     EXPECT_FALSE(QFile::exists(TempFile()));
@@ -343,7 +360,7 @@ TEST_F(RemoteEditTest, ClosingWithoutSavingLeavesTheServerFileAlone) {
         Dialogs.Answers = {mrNo};
         QTest::keyClick(F.Memo(), Qt::Key_Escape);
     }});
-    EXPECT_EQ(EditRemoteFile("/lists/show.cue", "show.cue", &Fs), TEditOutcome::NotSaved);
+    EXPECT_EQ(Edit("/lists/show.cue", "show.cue"), TEditOutcome::NotSaved);
     EXPECT_EQ(ReadFile(Root + "/lists/show.cue"), QByteArray("alt"));
     EXPECT_FALSE(QFile::exists(TempFile()));
 }
@@ -368,7 +385,7 @@ TEST_F(RemoteEditTest, AFailedUploadKeepsTheEditorOpenWithTheText) {
                          QDir(remote).removeRecursively();
                          CtrlS(F);
                      }});
-    EXPECT_EQ(EditRemoteFile("/lists/show.cue", "show.cue", &Fs), TEditOutcome::Uploaded);
+    EXPECT_EQ(Edit("/lists/show.cue", "show.cue"), TEditOutcome::Uploaded);
     EXPECT_EQ(S(textSecondTime), "alt und neu");
     EXPECT_TRUE(modifiedSecondTime);
     EXPECT_TRUE(Said.Heard(Tr("Edit-Upload-Err-Spk")));
@@ -378,7 +395,7 @@ TEST_F(RemoteEditTest, AFailedUploadKeepsTheEditorOpenWithTheText) {
 TEST_F(RemoteEditTest, AMissingFileIsSaidAndNothingOpens) {
     UseLocal();
     // Returns without showing the editor (a shown one would wait for a user).
-    EXPECT_EQ(EditRemoteFile("/lists/none.cue", "none.cue", &Fs), TEditOutcome::LoadFailed);
+    EXPECT_EQ(Edit("/lists/none.cue", "none.cue"), TEditOutcome::LoadFailed);
     EXPECT_TRUE(Said.Heard(Tr("Edit-Load-Err-Spk")));
     EXPECT_FALSE(QFile::exists(TempFile()));
 }
@@ -400,9 +417,97 @@ TEST_F(RemoteEditTest, SaveThroughTheFtpServer) {
         F.Memo()->insertPlainText(QString::fromUtf8("Äpfel"));
         CtrlS(F);
     }});
-    EXPECT_EQ(EditRemoteFile(base + "/a.tag", "a.tag", &Fs), TEditOutcome::Uploaded);
+    {
+        // Loaded and saved on a worker: no file-server call on the window's thread.
+        TGuardProbe guard;
+        EXPECT_EQ(Edit(base + "/a.tag", "a.tag"), TEditOutcome::Uploaded);
+        EXPECT_TRUE(guard.Tripped.isEmpty()) << guard.Found();
+    }
     EXPECT_EQ(choice, eeAnsi);
     EXPECT_EQ(Hex(ReadFile(base + "/a.tag")), Hex("Gr\xFC\xDF" "e\r\n\xC4pfel"));
     Fs.FTPRemoteDelete(base + "/a.tag");
     Fs.FTPRemoteRmDir(base);
+}
+
+// The FTP server behind a relay: a file it refuses to give or take is said
+// in its words, its silence as no answer; a save that did not happen opens
+// the editor again with the text.
+TEST_F(RemoteEditTest, AServerThatRefusesOrIsSilentIsSaid) {
+    KV_REQUIRE_RIG("KV_FTP_PORT");
+    Fs.Configure(RigSettings(fmPassive, "KV_FTP_PORT"));
+    const QString base = RigEnv("KV_FTP_HOME") + "/" + UniqueName("editstall");
+    ASSERT_TRUE(QDir().mkpath(base));
+    OpenToRigServers(base);
+    ASSERT_TRUE(WriteFile(base + "/a.cue", "alt"));
+    auto relay = std::make_unique<TStallProxy>(RigEnv("KV_FTP_PORT").toInt());
+    TFileServerSettings s = RigSettings(fmPassive, "KV_FTP_PORT");
+    s.Host = QStringLiteral("127.0.0.1");
+    s.Port = relay->Port;
+    Fs.Configure(s);
+    TGuardProbe guard;
+    const QString silent = Tr("FTP-NoAnswer-Msg");
+
+    // Refused: a file that is not there (the server's words follow), a
+    // folder the server may not write into.
+    EXPECT_EQ(Edit(base + "/none.cue", "none.cue"), TEditOutcome::LoadFailed);
+    EXPECT_TRUE(Said.Heard(TransLang("Edit-Load-Wait-Spk", {"none.cue"})));
+    EXPECT_TRUE(Said.Heard(Tr("Edit-Load-Err-Spk")));
+    EXPECT_TRUE(std::any_of(Said.Spoken.begin(), Said.Spoken.end(), [](const QString &T) {
+        return T.startsWith(TransLang("FS-Write-Why-Msg", {QString()}));
+    })) << S(Said.Spoken.join(" / "));
+    Said.Spoken.clear();
+    QString again;
+    WhenEditorShows({[&](TEditForm &F) {
+                         QFile::setPermissions(base, QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                                         QFileDevice::ReadOther | QFileDevice::ExeOther);
+                         QTest::keyClicks(F.Memo(), "neu ");
+                         CtrlS(F);
+                     },
+                     [&](TEditForm &F) { again = F.Memo()->toPlainText(); }});
+    EXPECT_EQ(Edit(base + "/a.cue", "a.cue"), TEditOutcome::NotSaved);
+    OpenToRigServers(base);
+    EXPECT_TRUE(Said.Heard(Tr("Edit-Upload-Wait-Spk")));
+    EXPECT_TRUE(Said.Heard(Tr("Edit-Upload-Err-Spk")));
+    EXPECT_FALSE(Said.Heard(silent)) << S(Said.Spoken.join(" / "));
+    EXPECT_EQ(S(again), "neu alt");
+    EXPECT_EQ(ReadFile(base + "/a.cue"), QByteArray("alt"));
+
+    // Silent while the text is saved: said; the editor opens again with it.
+    Said.Spoken.clear();
+    again.clear();
+    const int before = relay->Connections.load();
+    WhenEditorShows({[&](TEditForm &F) {
+                         relay->Hold();
+                         QTest::keyClicks(F.Memo(), "neu ");
+                         CtrlS(F);
+                     },
+                     [&](TEditForm &F) { again = F.Memo()->toPlainText(); }});
+    auto out = std::make_shared<std::optional<TEditOutcome>>();
+    EditRemoteFile(base + "/a.cue", "a.cue", &Fs, nullptr, [out](TEditOutcome O) { *out = O; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Said.Heard(Tr("Edit-Upload-Wait-Spk")); }, 20000));
+    // The load's session and the save's.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return relay->Connections.load() >= before + 2; }, 20000));
+    relay.reset(); // the connection closes without an answer
+    ASSERT_TRUE(QTest::qWaitFor([&] { return out->has_value(); }, 30000));
+    EXPECT_EQ(out->value(), TEditOutcome::NotSaved);
+    EXPECT_TRUE(Said.Heard(Tr("Edit-Upload-Err-Spk")));
+    EXPECT_TRUE(Said.Heard(silent)) << S(Said.Spoken.join(" / "));
+    EXPECT_EQ(S(again), "neu alt");
+
+    // Silent while the file is read: nothing opens.
+    relay = std::make_unique<TStallProxy>(RigEnv("KV_FTP_PORT").toInt());
+    s.Port = relay->Port;
+    Fs.Configure(s);
+    relay->Hold();
+    Said.Spoken.clear();
+    out->reset();
+    EditRemoteFile(base + "/a.cue", "a.cue", &Fs, nullptr, [out](TEditOutcome O) { *out = O; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return relay->Connections.load() >= 1; }, 20000));
+    relay.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return out->has_value(); }, 30000));
+    EXPECT_EQ(out->value(), TEditOutcome::LoadFailed);
+    EXPECT_TRUE(Said.Heard(Tr("Edit-Load-Err-Spk")));
+    EXPECT_TRUE(Said.Heard(silent)) << S(Said.Spoken.join(" / "));
+    EXPECT_TRUE(guard.Tripped.isEmpty()) << guard.Found();
+    QDir(base).removeRecursively();
 }

@@ -10,17 +10,23 @@
 #include "mainwindow/filetab/filedrop.h"
 #include "mainwindow/filetab/filepanels.h"
 #include "mainwindow/shell/mainstate.h"
+#include "files/fileserver.h"
+#include "support/stallproxy.h"
 #include "widgets/panel.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QAction>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QMimeData>
+#include <QMutexLocker>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QUrlQuery>
+#include <algorithm>
 
 namespace {
 class FileDropTest : public KeysFormTest {
@@ -65,6 +71,25 @@ protected:
         return drop.isAccepted();
     }
     QPoint RowPoint(QTreeWidget *L, int Row) { return L->visualItemRect(L->topLevelItem(Row)).center(); }
+    // Waits until each of Parts was said, in any order (what was seen is
+    // used up): the answer of a fast worker may come with its wait message.
+    bool SaidAll(const QStringList &Parts) {
+        QStringList seen;
+        const bool ok = WaitFor([&] {
+            {
+                QMutexLocker l(&Voice->Lock);
+                seen += Voice->Texts;
+                Voice->Texts.clear();
+            }
+            return std::all_of(Parts.begin(), Parts.end(), [&](const QString &P) {
+                return std::any_of(seen.begin(), seen.end(), [&](const QString &T) { return T.contains(P); });
+            });
+        }, 60000);
+        if (!ok)
+            ADD_FAILURE() << "not all spoken: " << Parts.join(" / ").toStdString()
+                          << "\nspoken: " << seen.join(" / ").toStdString();
+        return ok;
+    }
     void EditorRows(const QStringList &Captions) {
         for (const QString &c : Captions) {
             auto *it = new QTreeWidgetItem(Form->PlayList, {c, QStringLiteral("E:\\Music\\"), QString()});
@@ -84,17 +109,21 @@ TEST_F(FileDropTest, ThreeFilesDroppedOnAnEditorRowLandThereInTheirOrder) {
     EditorRows({"x.mp3", "y.mp3"});
     QCoreApplication::processEvents();
     ASSERT_TRUE(Drop(Form->PlayList->viewport(), RowPoint(Form->PlayList, 1), Three));
+    // Uploaded in the background (said); the rows come with the answer.
+    SaidAll({TrCount(3, QStringLiteral("FTP-Drop-Wait-Msg"), {3}),
+             TrCount(3, QStringLiteral("Kvx-Drop-Entry-Msg"),
+                     {3, QStringLiteral("drop-three.mp3"), QStringLiteral("/Playlists/show.m3u8")})});
+    ASSERT_EQ(Form->PlayList->topLevelItemCount(), 5);
     EXPECT_EQ(Captions(Form->PlayList),
               (QStringList{"x.mp3", "drop-one.mp3", "drop-two.mp3", "drop-three.mp3", "y.mp3"}));
     EXPECT_EQ(Form->PlayList->topLevelItem(1)->text(1), QStringLiteral("E:\\upload\\"));
     EXPECT_EQ(RowImage(Form->PlayList->topLevelItem(1)), ImgSong);
     EXPECT_EQ(FileData(QStringLiteral("/upload/drop-two.mp3")), QByteArray("audio of drop-two.mp3"));
     EXPECT_TRUE(PLModified);
-    SpokenContains(TrCount(3, QStringLiteral("Kvx-Drop-Entry-Msg"),
-                           {3, QStringLiteral("drop-three.mp3"), QStringLiteral("/Playlists/show.m3u8")}));
-    // A text file is no playlist entry: nothing is uploaded or inserted.
+    // A text file is no playlist entry: nothing is uploaded or inserted; said.
     PLModified = false;
     ASSERT_TRUE(Drop(Form->PlayList->viewport(), RowPoint(Form->PlayList, 0), {Local.at(3)}));
+    SpokenContains(TransLang(QStringLiteral("OAL-Drop-Skip-Msg"), {QStringLiteral("notes.txt")}));
     EXPECT_EQ(Form->PlayList->topLevelItemCount(), 5);
     EXPECT_TRUE(FileData(QStringLiteral("/upload/notes.txt")).isEmpty());
     EXPECT_FALSE(PLModified);
@@ -108,6 +137,7 @@ TEST_F(FileDropTest, PastedFilesGoBeforeTheSelectedRowOrAtTheEnd) {
     QApplication::clipboard()->setMimeData(Mime(Three));
     FocusOn(Form->PlayList);
     Press(Form->PlayList, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(WaitFor([this] { return Form->PlayList->topLevelItemCount() == 5; }));
     EXPECT_EQ(Captions(Form->PlayList),
               (QStringList{"drop-one.mp3", "drop-two.mp3", "drop-three.mp3", "x.mp3", "y.mp3"}));
     SpokenContains(TrCount(3, QStringLiteral("Kvx-Drop-Entry-Msg"),
@@ -117,6 +147,7 @@ TEST_F(FileDropTest, PastedFilesGoBeforeTheSelectedRowOrAtTheEnd) {
     Form->PlayList->clearSelection();
     QApplication::clipboard()->setMimeData(Mime({Local.at(0)}));
     Press(Form->PlayList, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(WaitFor([this] { return Form->PlayList->topLevelItemCount() == 6; }));
     EXPECT_EQ(Captions(Form->PlayList).last(), QStringLiteral("drop-one-2.mp3"));
     EXPECT_EQ(Form->PlayList->topLevelItemCount(), 6);
     // A clipboard without files does nothing.
@@ -133,11 +164,13 @@ void FileDropTest::DropOnTheFileTab() {
     Form->ShowFtpFolder(music);
     ASSERT_TRUE(WaitListings());
     ASSERT_TRUE(Drop(Form->ListFTP->viewport(), QPoint(5, 5), Local));
+    // Uploaded one after another on a worker (said); the last one said.
+    SaidAll({TrCount(4, QStringLiteral("FTP-Drop-Wait-Msg"), {4}),
+             TrCount(4, QStringLiteral("FTP-Drop-Entry-Msg"), {4, QStringLiteral("notes.txt"), music})});
     ASSERT_TRUE(WaitListings());
     for (const char *n : {"drop-one.mp3", "drop-two.mp3", "drop-three.mp3", "notes.txt"})
         EXPECT_EQ(FileData(QStringLiteral("/Music/") + QLatin1String(n)), QByteArray("audio of ") + n) << n;
     EXPECT_TRUE(Captions(Form->ListFTP).contains(QStringLiteral("notes.txt")));
-    SpokenContains(TrCount(4, QStringLiteral("FTP-Drop-Entry-Msg"), {4, QStringLiteral("notes.txt"), music}));
 }
 
 TEST_F(FileDropTest, TheFileTabUploadsEveryFileIntoItsFolder) { DropOnTheFileTab(); }
@@ -154,7 +187,110 @@ TEST_F(FileDropTest, TheFileTabUploadsOverFtp) {
         QFile::setPermissions(LocalOf(ServerPath(QLatin1String(d))), all);
     }
     UsrUploadDir = ServerPath(QStringLiteral("/upload/"));
+    // The uploads run on a worker: no file-server call on the window's thread.
+    TGuardProbe guard;
     DropOnTheFileTab();
+    EXPECT_TRUE(guard.Tripped.isEmpty()) << guard.Found();
+}
+
+namespace {
+// The rig's FTP station behind a relay that can stall, with the upload
+// folder open to the server's own user.
+class FtpDropTest : public FileDropTest {
+protected:
+    bool Start(bool Gated) {
+        if (!UseFtpStation())
+            return false;
+        for (const char *d : {"", "/Music", "/upload"}) {
+            MakeDir(QLatin1String(d));
+            OpenToRigServers(LocalOf(ServerPath(QLatin1String(d))));
+        }
+        UsrUploadDir = ServerPath(QStringLiteral("/upload/"));
+        // The file tab's folder is read straight from the server; the drops
+        // go through the relay.
+        Form->PageCtrlLeft->setCurrentWidget(Form->TabFTP);
+        Form->ShowFtpFolder(ServerPath(QStringLiteral("/Music")));
+        if (!WaitListings())
+            return false;
+        Relay = std::make_unique<TStallProxy>(RigEnv("KV_FTP_PORT").toInt(), Gated);
+        TFileServerSettings s = MainFileServer().Settings();
+        s.Port = Relay->Port;
+        MainFileServer().Configure(s);
+        Form->PageCtrlLeft->setCurrentWidget(Form->TabPlay);
+        Form->PnlPlay->SetCaption(ServerPath(QStringLiteral("/Playlists/show.m3u8")));
+        EditorRows({"x.mp3", "y.mp3"});
+        PLModified = false;
+        PLIsNew = false;
+        QCoreApplication::processEvents();
+        return true;
+    }
+    // Drops on the editor's second row; the window's thread is back at once.
+    void DropOnTheEditor(const QStringList &Files) {
+        QElapsedTimer t;
+        t.start();
+        ASSERT_TRUE(Drop(Form->PlayList->viewport(), RowPoint(Form->PlayList, 1), Files));
+        EXPECT_LT(t.elapsed(), 1500);
+    }
+    static QString Waiting(int N) { return TrCount(N, QStringLiteral("FTP-Drop-Wait-Msg"), {N}); }
+    std::unique_ptr<TStallProxy> Relay;
+};
+} // namespace
+
+// The server answers, refuses (a folder it may not write) and is silent (a
+// relay that passes nothing on, then closes): rows only for what was stored,
+// the refusal in the server's words, the silence as no answer; the window's
+// thread makes no file-server call.
+TEST_F(FtpDropTest, TheEditorUploadsOnAWorkerAnsweredRefusedOrSilent) {
+    KV_REQUIRE_RIG("KV_FTP_PORT");
+    ASSERT_TRUE(Start(false));
+    TGuardProbe guard;
+
+    DropOnTheEditor(Three);
+    SaidAll({Waiting(3), TrCount(3, QStringLiteral("Kvx-Drop-Entry-Msg"),
+                                 {3, QStringLiteral("drop-three.mp3"), ServerPath(QStringLiteral("/Playlists/show.m3u8"))})});
+    EXPECT_EQ(Captions(Form->PlayList),
+              (QStringList{"x.mp3", "drop-one.mp3", "drop-two.mp3", "drop-three.mp3", "y.mp3"}));
+    EXPECT_EQ(FileData(QStringLiteral("/upload/drop-two.mp3")), QByteArray("audio of drop-two.mp3"));
+    EXPECT_TRUE(PLModified);
+
+    PLModified = false;
+    QFile::setPermissions(LocalOf(ServerPath(QStringLiteral("/upload"))),
+                          QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                              QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    DropOnTheEditor({Local.at(0)});
+    // The server's words follow.
+    SaidAll({Waiting(1), TransLang(QStringLiteral("FTP-Drop-Err-Msg"),
+                                   {QStringLiteral("drop-one.mp3"), TransLang(QStringLiteral("FS-Write-Why-Msg"), {QString()})})});
+    EXPECT_EQ(Form->PlayList->topLevelItemCount(), 5);
+    EXPECT_FALSE(PLModified);
+    OpenToRigServers(LocalOf(ServerPath(QStringLiteral("/upload"))));
+
+    Relay->Hold();
+    DropOnTheEditor({Local.at(1)});
+    SaidAll({Waiting(1)});
+    ASSERT_TRUE(WaitFor([this] { return Relay->Connections.load() > 0; }));
+    Relay.reset(); // the connection closes without an answer
+    SaidAll({TransLang(QStringLiteral("FTP-Drop-Err-Msg"),
+                       {QStringLiteral("drop-two.mp3"), Tr(QStringLiteral("FTP-NoAnswer-Msg"))})});
+    EXPECT_EQ(Form->PlayList->topLevelItemCount(), 5);
+    EXPECT_FALSE(PLModified);
+    EXPECT_TRUE(guard.Tripped.isEmpty()) << guard.Found();
+}
+
+// Another playlist opened while the files went up: they stay on the server
+// and are not put into that playlist; said.
+TEST_F(FtpDropTest, APlaylistSwitchedMeanwhileGetsNoRows) {
+    KV_REQUIRE_RIG("KV_FTP_PORT");
+    ASSERT_TRUE(Start(true));
+    DropOnTheEditor({Local.at(0)});
+    SaidAll({Waiting(1)});
+    ASSERT_TRUE(WaitFor([this] { return Relay->ClientAtGate(); }));
+    Form->Action(QStringLiteral("PLNeu1"))->trigger(); // a new playlist, its name not given
+    ASSERT_EQ(Form->PlayList->topLevelItemCount(), 0);
+    Relay->Open();
+    SaidAll({TransLang(QStringLiteral("Kvx-Drop-Gone-Msg"), {QStringLiteral("drop-one.mp3")})});
+    EXPECT_EQ(FileData(QStringLiteral("/upload/drop-one.mp3")), QByteArray("audio of drop-one.mp3"));
+    EXPECT_EQ(Form->PlayList->topLevelItemCount(), 0);
 }
 
 TEST_F(FileDropTest, OnlyTheThreePagesWithAnUploadFolderTakeFiles) {

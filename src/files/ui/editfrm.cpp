@@ -7,7 +7,10 @@
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "widgets/dialoglook.h"
+#include "core/windowask.h"
+#include "files/bgsession.h"
 #include "files/fileserver.h"
+#include "files/serverwrite.h"
 #include "platform/appdirs.h"
 
 #include <QComboBox>
@@ -16,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTextBlock>
 #include <QVBoxLayout>
@@ -235,64 +239,154 @@ bool TEditForm::eventFilter(QObject *Watched, QEvent *Event) {
     return QDialog::eventFilter(Watched, Event);
 }
 
-TEditOutcome EditRemoteFile(const QString &RemotePath, const QString &FileName, TFileServer *Server, QWidget *Parent) {
-    // One editor at a time: the window keeps running during a transfer.
-    static bool open = false;
-    if (open)
-        return TEditOutcome::Busy;
-    open = true;
-    struct TOpen {
-        ~TOpen() { open = false; }
-    } guard;
-    TFileServer &fs = Server ? *Server : MainFileServer();
+namespace {
+// One editor at a time: the window keeps running while its file comes and goes.
+bool gEditOpen = false;
+
+// One edit on its way: the file's temporary copy, and the editor once the
+// file is in. The copy goes with the last step.
+struct TRemoteEdit {
+    QString Remote, Name, Temp;
+    TFileServerSettings Settings;
+    QPointer<QWidget> Parent;
+    QPointer<TEditForm> Form;
+    TEditDone Done;
+    std::shared_ptr<int> Alive = std::make_shared<int>(0);
+    ~TRemoteEdit() {
+        if (Form)
+            Form->deleteLater();
+        if (!Temp.isEmpty() && QFile::exists(Temp))
+            QFile::remove(Temp); // a failure does not matter
+    }
+};
+using TEditPtr = std::shared_ptr<TRemoteEdit>;
+
+void Finish(const TEditPtr &E, TEditOutcome Outcome) {
+    gEditOpen = false;
+    const TEditDone done = E->Done;
+    E->Done = nullptr;
+    if (done)
+        done(Outcome);
+}
+
+// Runs Job on a worker with a session of its own; Then takes its answer on
+// the window's thread.
+void OnWorker(const TEditPtr &E, std::function<bool(IFileSession &S, QString &Why)> Job,
+              std::function<void(bool Ok, const QString &Why)> Then) {
+    auto ok = std::make_shared<bool>(false);
+    auto why = std::make_shared<QString>();
+    NetAsk(
+        E->Alive,
+        [Settings = E->Settings, Job = std::move(Job), ok, why] {
+            TBgSession bg;
+            if (!BgOpen(bg, Settings)) {
+                *why = ServerSilenceOr(bg.OpenRefusal);
+                return;
+            }
+            *ok = Job(*bg.Session, *why);
+            BgClose(bg);
+        },
+        [E, Then = std::move(Then), ok, why] { Then(*ok, *why); });
+}
+
+void Edit(const TEditPtr &E);
+
+// Saving the file that was opened is the presenter's yes to replacing it.
+void Save(const TEditPtr &E) {
+    StatusAdd(Tr(QStringLiteral("Edit-Upload-Wait-Spk")), true);
+    OnWorker(
+        E,
+        [Temp = E->Temp, Remote = E->Remote, Name = E->Name](IFileSession &S, QString &Why) {
+            const TServerWriteResult r = ServerWrite(S, TServerWrite{TWriteKind::Upload, Temp, Remote, true});
+            if (!r.Ok())
+                Why = ServerWriteFailureText(r, Name);
+            return r.Ok();
+        },
+        [E](bool Ok, const QString &Why) {
+            if (Ok) {
+                StatusAdd(Tr(QStringLiteral("Edit-Upload-OK-Spk")), true);
+                Finish(E, TEditOutcome::Uploaded);
+                return;
+            }
+            StatusAdd(Tr(QStringLiteral("Edit-Upload-Err-Spk")), true);
+            if (!Why.isEmpty())
+                StatusAdd(Why, true);
+            // The text is still in the editor: it opens again, still unsaved on
+            // the server, so the user can try again or leave it knowingly.
+            if (!E->Form) {
+                Finish(E, TEditOutcome::NotSaved);
+                return;
+            }
+            E->Form->SetNeedsUpload(false);
+            E->Form->SetModified(true);
+            Edit(E);
+        });
+}
+
+void Edit(const TEditPtr &E) {
+    E->Form->exec();
+    if (!E->Form || !E->Form->NeedsUpload()) {
+        Finish(E, TEditOutcome::NotSaved);
+        return;
+    }
+    Save(E);
+}
+} // namespace
+
+void EditRemoteFile(const QString &RemotePath, const QString &FileName, TFileServer *Server, QWidget *Parent,
+                    TEditDone Done) {
+    if (gEditOpen) {
+        if (Done)
+            Done(TEditOutcome::Busy);
+        return;
+    }
+    gEditOpen = true;
+    auto e = std::make_shared<TRemoteEdit>();
+    e->Remote = RemotePath;
+    e->Name = FileName;
+    e->Settings = (Server ? *Server : MainFileServer()).BgSettings();
+    e->Parent = Parent;
+    e->Done = std::move(Done);
 
     // A private folder: a fixed name in a shared one could be a link planted by someone else.
     const QString tempDir = AppDirs::PrivateTempDir();
     if (tempDir.isEmpty()) {
         StatusAdd(Tr(QStringLiteral("Edit-Load-Err-Spk")), true);
-        return TEditOutcome::LoadFailed;
+        Finish(e, TEditOutcome::LoadFailed);
+        return;
     }
-    const QString temp = tempDir + QStringLiteral("/kvx_edit") + WinExtractFileExt(FileName);
-    struct TRemoveTemp {
-        QString Path;
-        ~TRemoveTemp() {
-            if (QFile::exists(Path))
-                QFile::remove(Path); // a failure does not matter
-        }
-    } removeTemp{temp};
-
-    if (!fs.FTPLoadFile(RemotePath, temp)) {
-        StatusAdd(Tr(QStringLiteral("Edit-Load-Err-Spk")), true);
-        return TEditOutcome::LoadFailed;
-    }
-    TEditForm form(Parent);
-    form.SetTempPath(temp);
-    form.setWindowTitle(TransLang(QStringLiteral("Edit-Caption"), {FileName}));
-    if (!form.LoadFromTemp()) {
-        StatusAdd(Tr(QStringLiteral("Edit-Load-Err-Spk")), true);
-        return TEditOutcome::LoadFailed;
-    }
-    form.SetModified(false);
-    form.Memo()->setFocus();
-    form.RememberCaretLine(); // the first line is not read out at once
-    StatusAdd(TransLang(QStringLiteral("Edit-Open-Spk"), {FileName, form.EncodingName()}), true);
-
-    for (;;) {
-        form.exec();
-        if (!form.NeedsUpload())
-            return TEditOutcome::NotSaved;
-        // Saving the file that was opened is the presenter's yes to replacing it.
-        TServerWriteResult written;
-        if (fs.FTPSaveFile(TUploadSender::PnlPlay, RemotePath, temp, QString(), nullptr, true, &written)) {
-            StatusAdd(Tr(QStringLiteral("Edit-Upload-OK-Spk")), true);
-            return TEditOutcome::Uploaded;
-        }
-        StatusAdd(Tr(QStringLiteral("Edit-Upload-Err-Spk")), true);
-        if (const QString why = ServerWriteRefusalText(written, FileName); !why.isEmpty())
-            StatusAdd(why, true);
-        // The text is still in the editor: it opens again, still unsaved on
-        // the server, so the user can try again or leave it knowingly.
-        form.SetNeedsUpload(false);
-        form.SetModified(true);
-    }
+    e->Temp = tempDir + QStringLiteral("/kvx_edit") + WinExtractFileExt(FileName);
+    StatusAdd(TransLang(QStringLiteral("Edit-Load-Wait-Spk"), {FileName}), true);
+    OnWorker(
+        e,
+        [Remote = RemotePath, Temp = e->Temp](IFileSession &S, QString &Why) {
+            if (S.Download(Remote, Temp, nullptr))
+                return true;
+            // The server's word, or its silence; a file that is not there says nothing more.
+            if (S.LastFailureDropped())
+                Why = ServerSilenceOr(QString());
+            else if (!S.LastPeerReason().isEmpty())
+                Why = ServerSilenceOr(S.LastPeerReason());
+            return false;
+        },
+        [e](bool Ok, const QString &Why) {
+            if (Ok) {
+                e->Form = new TEditForm(e->Parent);
+                e->Form->SetTempPath(e->Temp);
+                e->Form->setWindowTitle(TransLang(QStringLiteral("Edit-Caption"), {e->Name}));
+                Ok = e->Form->LoadFromTemp();
+            }
+            if (!Ok) {
+                StatusAdd(Tr(QStringLiteral("Edit-Load-Err-Spk")), true);
+                if (!Why.isEmpty())
+                    StatusAdd(Why, true);
+                Finish(e, TEditOutcome::LoadFailed);
+                return;
+            }
+            e->Form->SetModified(false);
+            e->Form->Memo()->setFocus();
+            e->Form->RememberCaretLine(); // the first line is not read out at once
+            StatusAdd(TransLang(QStringLiteral("Edit-Open-Spk"), {e->Name, e->Form->EncodingName()}), true);
+            Edit(e);
+        });
 }

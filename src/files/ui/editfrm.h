@@ -7,6 +7,7 @@
 #include "editstate.h"
 
 #include <QDialog>
+#include <functional>
 
 class QComboBox;
 class QFrame;
@@ -68,9 +69,12 @@ private:
 // What came of an edit.
 enum class TEditOutcome { LoadFailed, NotSaved, Uploaded, Busy };
 
-// Downloads RemotePath into a private temporary file, edits it modally and
-// uploads it when the user saved. FileName is the name shown (its extension
-// names the temporary file). A failed upload opens the editor again with the
-// text, so nothing typed is lost. Server: the main session when null.
-TEditOutcome EditRemoteFile(const QString &RemotePath, const QString &FileName, TFileServer *Server = nullptr,
-                            QWidget *Parent = nullptr);
+// Downloads RemotePath into a private temporary file on a worker (said),
+// edits it modally and uploads it on a worker when the user saved, replacing
+// the file it came from. FileName is the name shown (its extension names the
+// temporary file). A failed upload opens the editor again with the text, so
+// nothing typed is lost. Server: the main session's settings when null.
+// Done (may be empty) gets what came of it on the window's thread.
+using TEditDone = std::function<void(TEditOutcome)>;
+void EditRemoteFile(const QString &RemotePath, const QString &FileName, TFileServer *Server = nullptr,
+                    QWidget *Parent = nullptr, TEditDone Done = {});

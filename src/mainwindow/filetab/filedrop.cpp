@@ -5,12 +5,14 @@
 #include "backend/radiobossbackend.h"
 #include "mainwindow/shell/bilder.h"
 #include "core/entrykinds.h"
-#include "core/log.h"
 #include "core/strictdecimal.h"
+#include "core/windowask.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "mainwindow/filetab/rules/filetabrules.h"
+#include "files/bguploader.h"
 #include "files/fileserver.h"
+#include "files/serverwrite.h"
 #include "files/listrows.h"
 #include "files/pathnames.h"
 #include "files/rootmapping.h"
@@ -28,7 +30,6 @@
 #include <exception>
 
 namespace {
-const QString Module = QStringLiteral("MainFrm");
 // On-air list: the playout position ("#") column.
 constexpr int ColIndex = 4;
 } // namespace
@@ -138,44 +139,62 @@ int TFileDrop::PlayListIndex(bool Drop, const QPoint &Pt) const {
     return it ? l->indexOfTopLevelItem(it) : l->topLevelItemCount() + 1;
 }
 
+void TFileDrop::Upload(const QList<TUpload> &Files, std::function<void(const QList<TUpload> &)> Then) {
+    StatusAdd(TrCount(int(Files.size()), QStringLiteral("FTP-Drop-Wait-Msg"), {int(Files.size())}), true);
+    auto files = std::make_shared<QList<TUpload>>(Files);
+    auto uploader = std::make_shared<TBgUploader>(MainFileServer().BgSettings(), QStringLiteral("FileDrop"));
+    NetAsk(
+        FAlive,
+        [files, uploader] {
+            for (TUpload &u : *files)
+                u.Ok = uploader->Put(u.Local, u.Remote, u.Reason);
+        },
+        [files, Then = std::move(Then)] {
+            QList<TUpload> stored;
+            for (const TUpload &u : *files) {
+                if (u.Ok)
+                    stored << u;
+                else
+                    StatusAdd(TransLang(QStringLiteral("FTP-Drop-Err-Msg"), {QFileInfo(u.Local).fileName(), u.Reason}),
+                              true);
+            }
+            Then(stored);
+        });
+}
+
 bool TFileDrop::Work(const QStringList &Files, bool Drop, const QPoint &Pt) {
     IFileDropHost &f = FHost;
-    const QString routine = Drop ? QStringLiteral("WMDropFiles") : QStringLiteral("FileFromClipbrd");
     const QWidget *page = f.LeftPage();
     if (Files.isEmpty() || !Accepts())
         return false;
-    const QString lastName = QFileInfo(Files.last()).fileName();
     auto usable = [](const QString &Local) {
         const QFileInfo fi(Local);
         return fi.isFile() && IsSafeEntryName(fi.fileName());
     };
-    // An audio file that is there and could be uploaded to Remote (a file
-    // of that name stays: the new one takes the next free number, and
-    // Remote becomes its path).
-    auto uploadAudio = [&usable](const QString &Local, QString &Remote) {
-        return usable(Local) && IsAudioFile(Remote) &&
-               MainFileServer().FTPSaveFile(TUploadSender::FTPUpload, Remote, Local, QString(), nullptr, false, nullptr,
-                                            &Remote);
-    };
-    int count = 0;
     if (page == f.FileTabPage()) {
-        if (!f.FTPDoConnect())
+        const QString dir = f.FileTabDir();
+        if (dir.isEmpty())
+            return false;
+        QList<TUpload> ups;
+        for (const QString &local : Files)
+            if (usable(local))
+                ups << TUpload{local, JoinServerPath(dir, QFileInfo(local).fileName()), false, QString()};
+        if (ups.isEmpty())
             return false;
         BringToFront();
-        const QString dir = f.FileTabDir();
-        for (const QString &local : Files) {
-            if (!usable(local))
-                continue;
-            QString stored;
-            if (MainFileServer().FTPSaveFile(TUploadSender::FTPUpload, JoinServerPath(dir, QFileInfo(local).fileName()),
-                                             local, QString(), nullptr, false, nullptr, &stored))
-                ++count;
-        }
-        if (count > 0) {
-            f.ReloadFileTab(dir);
-            StatusAdd(TrCount(count, QStringLiteral("FTP-Drop-Entry-Msg"), {count, lastName, dir}), true);
-        }
-    } else if (page == f.OnAirPage()) {
+        Upload(ups, [this, dir](const QList<TUpload> &Stored) {
+            if (Stored.isEmpty())
+                return;
+            // The folder is read again only while the file tab still shows it.
+            if (FHost.FileTabDir() == dir)
+                FHost.ReloadFileTab(dir);
+            StatusAdd(TrCount(int(Stored.size()), QStringLiteral("FTP-Drop-Entry-Msg"),
+                              {int(Stored.size()), ServerFileName(Stored.last().Remote), dir}),
+                      true);
+        });
+        return true;
+    }
+    if (page == f.OnAirPage()) {
         if (!f.PlayoutLoginSet())
             return false;
         BringToFront();
@@ -214,37 +233,54 @@ bool TFileDrop::Work(const QStringList &Files, bool Drop, const QPoint &Pt) {
         f.SendLiveChange(LiveInsertChange(rows, at ? TLivePlace::Before : TLivePlace::Append,
                                           at ? at->text(0) : QString(), OnAirLocal));
         return true;
-    } else if (page == f.EditorPage()) {
-        if (!Drop && !f.FTPDoConnect())
-            return false;
-        BringToFront();
-        QTreeWidget *pl = f.PlayList();
+    }
+    if (page != f.EditorPage())
+        return false;
+    // Several files keep their order: each goes after the one before it,
+    // where they were dropped, once they are on the server.
+    const int first = PlayListIndex(Drop, Pt);
+    const quint64 gen = f.PlaylistOpenGen();
+    QList<TUpload> ups;
+    QStringList skipped;
+    for (const QString &localFile : Files) {
+        const QString name = QFileInfo(localFile).fileName();
+        const QString remote = UsrUploadDir + name;
+        if (usable(localFile) && IsAudioFile(remote))
+            ups << TUpload{localFile, remote, false, QString()};
+        else
+            skipped << name;
+    }
+    if (!skipped.isEmpty())
+        StatusAdd(TransLang(QStringLiteral("OAL-Drop-Skip-Msg"), {skipped.join(QStringLiteral(", "))}), true);
+    if (ups.isEmpty())
+        return false;
+    BringToFront();
+    Upload(ups, [this, first, gen](const QList<TUpload> &Stored) {
+        if (Stored.isEmpty())
+            return;
+        QStringList names;
+        for (const TUpload &u : Stored)
+            names << ServerFileName(u.Remote);
+        if (FHost.PlaylistOpenGen() != gen) {
+            StatusAdd(TransLang(QStringLiteral("Kvx-Drop-Gone-Msg"), {names.join(QStringLiteral(", "))}), true);
+            return;
+        }
+        QTreeWidget *pl = FHost.PlayList();
         const QString folder = FtpToDrive(UsrUploadDir);
-        // Several files keep their order: each goes after the one before it.
-        const int first = PlayListIndex(Drop, Pt);
-        for (const QString &localFile : Files) {
-            const QString name = QFileInfo(localFile).fileName();
-            QString remote = UsrUploadDir + name;
-            if (!uploadAudio(localFile, remote))
-                continue;
-            const int at = first + count;
+        int at = qMin(first, pl->topLevelItemCount());
+        for (const TUpload &u : Stored) {
             QString extInf;
             int img = ImgSong;
-            f.TrackInfo(localFile, extInf, img);
-            auto *it = new QTreeWidgetItem({WinExtractFileName(FtpToDrive(remote)), folder, extInf});
+            FHost.TrackInfo(u.Local, extInf, img);
+            auto *it = new QTreeWidgetItem({WinExtractFileName(FtpToDrive(u.Remote)), folder, extInf});
             SetRowImage(it, img);
-            pl->insertTopLevelItem(qMin(at, pl->topLevelItemCount()), it);
-            ++count;
+            pl->insertTopLevelItem(at++, it);
         }
-        if (count > 0) {
-            MarkPlaylistEdited();
-            f.CalcPlaylistTimes();
-            StatusAdd(TrCount(count, QStringLiteral("Kvx-Drop-Entry-Msg"), {count, lastName, f.EditorCaption()}),
-                      true);
-        }
-    }
-    if (count == 0)
-        WriteLog(true, Module, routine, QStringLiteral("nothing uploaded"),
-                 QStringLiteral("Files: ") + QString::number(Files.size()));
-    return count > 0;
+        MarkPlaylistEdited();
+        FHost.CalcPlaylistTimes();
+        StatusAdd(TrCount(int(Stored.size()), QStringLiteral("Kvx-Drop-Entry-Msg"),
+                          {int(Stored.size()), names.last(), FHost.EditorCaption()}),
+                  true);
+    });
+    return true;
 }

@@ -3,13 +3,16 @@
 // main window or pasted from the clipboard (Ctrl+V). On the file tab they
 // are uploaded into the folder shown; on the on-air page and in the playlist
 // editor they are uploaded into the profile's upload folder and inserted at
-// the row under the drop point (or the one selected row). On the on-air page
-// the uploads and inserts run in the background as one on-air change. Drags that start
-// in the program itself (rows between the lists) are left to the lists.
+// the row under the drop point (or the one selected row). The uploads run on
+// a worker with a file-server session of their own (on the on-air page as
+// one on-air change with the inserts); the page takes the answer. Drags that
+// start in the program itself (rows between the lists) are left to the lists.
 
 #include <QObject>
 #include <QPoint>
 #include <QStringList>
+#include <functional>
+#include <memory>
 
 class QMimeData;
 class QTreeWidget;
@@ -30,8 +33,6 @@ public:
     virtual QWidget *EditorPage() const = 0;
     virtual QTreeWidget *OnAirList() const = 0;
     virtual QTreeWidget *PlayList() const = 0;
-    // Connects the main session when needed; true when it is connected.
-    virtual bool FTPDoConnect() = 0;
     // The playout system's address and password are set.
     virtual bool PlayoutLoginSet() const = 0;
     // The file tab's folder, and reading it again.
@@ -44,6 +45,9 @@ public:
     virtual void SendLiveChange(const TLiveChange &Change) = 0;
     virtual void CalcPlaylistTimes() = 0;
     virtual QString EditorCaption() const = 0;
+    // Counts the playlists opened in the editor: an answer for another one
+    // puts no rows into the one open now.
+    virtual quint64 PlaylistOpenGen() const = 0;
 };
 
 class TFileDrop : public QObject {
@@ -53,8 +57,8 @@ public:
     // The window takes files now: an upload folder is set and the left page
     // is the file tab, the on-air page or the playlist editor.
     bool Accepts() const;
-    // Pt: the drop point in window coordinates. True when a file was
-    // uploaded (and inserted where the page inserts).
+    // Pt: the drop point in window coordinates. True when files are on
+    // their way up (and then inserted where the page inserts).
     bool WMDropFiles(const QStringList &Files, const QPoint &Pt);
     bool FileFromClipbrd();
 
@@ -66,6 +70,17 @@ protected:
 
 private:
     bool Work(const QStringList &Files, bool Drop, const QPoint &Pt);
+    // One file on its way up: the local file, the server path asked for and,
+    // after the upload, the path it is stored under or why it is not.
+    struct TUpload {
+        QString Local;
+        QString Remote;
+        bool Ok = false;
+        QString Reason;
+    };
+    // Uploads Files on a worker, says what fails, then Then (window's
+    // thread) gets the files that went up, in their order.
+    void Upload(const QList<TUpload> &Files, std::function<void(const QList<TUpload> &Stored)> Then);
     // The on-air row dropped on (or the one selected row of a paste).
     const QTreeWidgetItem *OnAirRow(bool Drop, const QPoint &Pt) const;
     static bool LivePositionOf(const QTreeWidgetItem *Row, int &Pos);
@@ -73,4 +88,5 @@ private:
     void BringToFront();
 
     IFileDropHost &FHost;
+    std::shared_ptr<int> FAlive = std::make_shared<int>(0);
 };

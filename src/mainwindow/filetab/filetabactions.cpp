@@ -7,6 +7,7 @@
 #include "core/texts/texts.h"
 #include "filepanels.h"
 #include "files/fileserver.h"
+#include "files/serverdelete.h"
 #include "files/serverwrite.h"
 #include "files/ui/editfrm.h"
 #include "mainwindow/filetab/rules/filetabrules.h"
@@ -81,15 +82,18 @@ QTreeWidgetItem *TFileTabActions::OneSelected(const QTreeWidget *List) {
 // ---- delete -------------------------------------------------------------------
 
 void TFileTabActions::FTPDel1Execute(QObject *Sender) {
-    if (!FHost.FTPDoConnect() || !SentBy(Sender, "FTPDel1"))
+    if (!SentBy(Sender, "FTPDel1"))
         return;
     const QString dir = FtpDir();
     const QList<TRow> rows = SelectedRows(FtpList());
     if (dir.isEmpty() || rows.isEmpty())
         return;
-    TFileServer &fs = MainFileServer();
+    // Every question first; the deletes then run on a worker, in the order
+    // of the rows.
     TModalResult answer = mrNo; // the last answer about a file
-    int deleted = 0;
+    QList<TServerDelete> items;
+    QStringList names;
+    bool cancelled = false;
     for (const TRow &r : rows) {
         if (r.Name == QLatin1String(".."))
             continue;
@@ -100,13 +104,8 @@ void TFileTabActions::FTPDel1Execute(QObject *Sender) {
             if (Dialogs().MessageDlg(QString(), TransLang(QStringLiteral("FTP-Del-Dir-Qry"), {r.Name}), mtWarning,
                                      mbYes | mbNo, mbNo) != mrYes)
                 continue;
-            if (fs.FTPRemoteRmDir(path))
-                StatusAdd(TransLang(QStringLiteral("FTP-RmDir-OK-Msg"), {r.Name}), true);
-            else
-                StatusAdd(Tr(QStringLiteral("FTP-RmDir-Err-Msg")), true);
-            for (const TPanelKind k : kSources)
-                if (FPanels.Dir(k) == path)
-                    FPanels.FTPLoadDir(path, FPanels.List(k));
+            items << TServerDelete{path, true};
+            names << r.Name;
             continue;
         }
         StatusAdd(TransLang(QStringLiteral("FTP-Del-File-Msg"), {r.Name}), true);
@@ -116,20 +115,45 @@ void TFileTabActions::FTPDel1Execute(QObject *Sender) {
         if (answer == mrNo)
             continue;
         if (answer != mrYes && answer != mrYesToAll) {
-            // Cancel: what was deleted stays deleted; nothing more happens.
+            // Cancel: what was agreed to before goes; nothing more is asked.
             StatusAdd(Tr(QStringLiteral("FTP-Del-Abrt-Msg")), true);
-            return;
+            cancelled = true;
+            break;
         }
-        if (fs.FTPRemoteDelete(path))
-            ++deleted;
-        else
-            StatusAdd(Tr(QStringLiteral("FTP-Del-Err-Msg")), true);
+        items << TServerDelete{path, false};
+        names << r.Name;
     }
-    if (deleted == 1)
-        StatusAdd(Tr(QStringLiteral("FTP-Del-File-OK-Msg")), true);
-    else if (deleted > 1)
-        StatusAdd(TransLang(QStringLiteral("FTP-Del-Files-OK-Msg"), {deleted}), true);
-    FTPUpdChildDir(FtpList());
+    if (items.isEmpty())
+        return;
+    StatusAdd(Tr(QStringLiteral("FTP-Del-Wait-Msg")), true);
+    ServerDeleteAsync(MainFileServer().BgSettings(), items, this,
+                      [this, items, names, cancelled](const QList<TServerDeleted> &Done) {
+                          int deleted = 0;
+                          for (int i = 0; i < items.size() && i < Done.size(); ++i) {
+                              const TServerDelete &d = items.at(i);
+                              if (d.Folder)
+                                  StatusAdd(Done.at(i).Ok
+                                                ? TransLang(QStringLiteral("FTP-RmDir-OK-Msg"), {names.at(i)})
+                                                : Tr(QStringLiteral("FTP-RmDir-Err-Msg")),
+                                            true);
+                              else if (Done.at(i).Ok)
+                                  ++deleted;
+                              else
+                                  StatusAdd(Tr(QStringLiteral("FTP-Del-Err-Msg")), true);
+                              if (!Done.at(i).Ok && !Done.at(i).Reason.isEmpty())
+                                  StatusAdd(Done.at(i).Reason, true);
+                              if (d.Folder)
+                                  for (const TPanelKind k : kSources)
+                                      if (FPanels.Dir(k) == d.Path)
+                                          FPanels.FTPLoadDir(d.Path, FPanels.List(k));
+                          }
+                          // Cancelled: no summary and no reload.
+                          if (cancelled)
+                              return;
+                          if (const QString said = ServerDeletedText(deleted); !said.isEmpty())
+                              StatusAdd(said, true);
+                          FTPUpdChildDir(FtpList());
+                      });
 }
 
 // ---- download -----------------------------------------------------------------

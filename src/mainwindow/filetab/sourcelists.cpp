@@ -4,19 +4,19 @@
 #include "mainwindow/shell/bilder.h"
 #include "core/dialogs.h"
 #include "core/entrykinds.h"
-#include "core/log.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "filepanels.h"
 #include "files/fileserver.h"
+#include "files/serverdelete.h"
 #include "mainwindow/shell/mainstate.h"
 #include "widgets/panel.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTreeWidget>
-#include <exception>
 
 namespace {
 constexpr TPanelKind kKinds[7] = {TPanelKind::Song,   TPanelKind::VT,    TPanelKind::Jingle, TPanelKind::Drop,
@@ -255,10 +255,6 @@ void TSourceLists::TrkDel1Execute(QObject *Sender) {
     const QString folder = FPanels.Dir(kKinds[idx]).trimmed();
     if (folder.isEmpty())
         return;
-    // The lists are read in the background, so the main session may not be
-    // open yet: connect as the file tab's delete does.
-    if (!FHost.FTPDoConnect())
-        return;
     struct TRow {
         QString Caption, Path;
     };
@@ -271,51 +267,57 @@ void TSourceLists::TrkDel1Execute(QObject *Sender) {
         const QString dir = kKinds[idx] == TPanelKind::Song && it->columnCount() == 2 ? it->text(1) : folder;
         rows << TRow{it->text(0), dir + QLatin1Char('/') + it->text(0)};
     }
+    // Every question first; the deletes then run on a worker.
     bool all = false, cancelled = false;
-    int deleted = 0;
+    QList<TServerDelete> items;
     for (const TRow &r : rows) {
-        try {
-            if (!all) {
-                StatusAdd(TransLang(QStringLiteral("FTP-Del-File-Msg"), {r.Caption}), true);
-                const TModalResult answer =
-                    Dialogs().MessageDlg(QString(), TransLang(QStringLiteral("FTP-Del-File-Qry"), {r.Caption}), mtWarning,
-                                         mbYes | mbNo | mbCancel | mbYesToAll, mbNo);
-                if (answer == mrCancel) {
-                    StatusAdd(Tr(QStringLiteral("FTP-Del-Abrt-Msg")), true);
-                    cancelled = true;
-                    break;
-                }
-                if (answer == mrYesToAll)
-                    all = true;
-                else if (answer != mrYes)
-                    continue;
+        if (!all) {
+            StatusAdd(TransLang(QStringLiteral("FTP-Del-File-Msg"), {r.Caption}), true);
+            const TModalResult answer =
+                Dialogs().MessageDlg(QString(), TransLang(QStringLiteral("FTP-Del-File-Qry"), {r.Caption}), mtWarning,
+                                     mbYes | mbNo | mbCancel | mbYesToAll, mbNo);
+            if (answer == mrCancel) {
+                StatusAdd(Tr(QStringLiteral("FTP-Del-Abrt-Msg")), true);
+                cancelled = true;
+                break;
             }
-            if (MainFileServer().FTPRemoteDelete(r.Path))
-                ++deleted;
-            else
-                StatusAdd(Tr(QStringLiteral("FTP-Del-Err-Msg")), true);
-        } catch (const std::exception &e) {
-            WriteLog(false, QStringLiteral("MainFrm"), QStringLiteral("FTPDel1Execute"), QString::fromUtf8(e.what()),
-                     QStringLiteral("Item: ") + r.Caption);
+            if (answer == mrYesToAll)
+                all = true;
+            else if (answer != mrYes)
+                continue;
         }
+        items << TServerDelete{r.Path, false};
     }
-    auto summary = [deleted, cancelled] {
-        if (cancelled)
-            return;
-        if (deleted == 1)
-            StatusAdd(Tr(QStringLiteral("FTP-Del-File-OK-Msg")), true);
-        else if (deleted > 1)
-            StatusAdd(TransLang(QStringLiteral("FTP-Del-Files-OK-Msg"), {deleted}), true);
-    };
-    if (deleted == 0) {
-        summary();
+    if (items.isEmpty())
         return;
-    }
-    // Files already gone leave the lists also when the rest was cancelled.
-    // The result is said once the list shows it, so that the list's own
-    // announcement does not cut it off.
-    FPanels.FTPLoadDir(folder, list, [summary](bool) { summary(); });
-    FHost.ReloadFileTabIfShowing(folder);
+    StatusAdd(Tr(QStringLiteral("FTP-Del-Wait-Msg")), true);
+    QPointer<QTreeWidget> target = list;
+    ServerDeleteAsync(MainFileServer().BgSettings(), items, this,
+                      [this, folder, target, cancelled](const QList<TServerDeleted> &Done) {
+                          int deleted = 0;
+                          for (const TServerDeleted &d : Done) {
+                              if (d.Ok) {
+                                  ++deleted;
+                                  continue;
+                              }
+                              StatusAdd(Tr(QStringLiteral("FTP-Del-Err-Msg")), true);
+                              if (!d.Reason.isEmpty())
+                                  StatusAdd(d.Reason, true);
+                          }
+                          auto summary = [deleted, cancelled] {
+                              if (const QString said = ServerDeletedText(deleted); !cancelled && !said.isEmpty())
+                                  StatusAdd(said, true);
+                          };
+                          if (deleted == 0 || !target) {
+                              summary();
+                              return;
+                          }
+                          // Files already gone leave the lists also when the rest was
+                          // cancelled. The result is said once the list shows it, so
+                          // that the list's own announcement does not cut it off.
+                          FPanels.FTPLoadDir(folder, target, [summary](bool) { summary(); });
+                          FHost.ReloadFileTabIfShowing(folder);
+                      });
 }
 
 void TSourceLists::TrkFTPNav1Execute(QObject *Sender) {

@@ -25,7 +25,6 @@ public:
     QWidget *EditorPage() const override { return Form.TabPlay; }
     QTreeWidget *OnAirList() const override { return Form.OnAirList; }
     QTreeWidget *PlayList() const override { return Form.PlayList; }
-    bool FTPDoConnect() override { return Form.FTPDoConnect(); }
     bool PlayoutLoginSet() const override { return !Form.BOSS_Site.isEmpty() && !Form.BOSS_Pass.isEmpty(); }
     QString FileTabDir() const override { return Form.PanelDir(TPanelKind::FTP); }
     void ReloadFileTab(const QString &Dir) override { Form.FilePanels().FTPLoadDir(Dir, Form.ListFTP); }
@@ -36,6 +35,7 @@ public:
     void SendLiveChange(const TLiveChange &Change) override { Form.Entries()->SendChange(Change); }
     void CalcPlaylistTimes() override { Form.CalcPlaylistTimes(); }
     QString EditorCaption() const override { return Form.PnlPlay->Caption(); }
+    quint64 PlaylistOpenGen() const override { return Form.PlaylistOpenGen(); }
 
 private:
     TMainForm &Form;

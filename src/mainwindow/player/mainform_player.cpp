@@ -42,7 +42,12 @@ void TMainForm::PlayerDisplayTick() { FMainPlayer->DisplayTick(); }
 
 bool TMainForm::PlayTrk(const QString &FileName, bool IsStream) {
     // The open cue editor's unsaved changes belong to the file in the player.
-    if (!TagsPanel().MayLeaveFile())
+    // A save asked for loads the file once it is done.
+    QPointer<TMainForm> self = this;
+    if (!TagsPanel().MayLeaveFile([self, FileName, IsStream] {
+            if (self)
+                self->PlayTrk(FileName, IsStream);
+        }))
         return false;
     return ::PlayTrk(FileName, IsStream);
 }

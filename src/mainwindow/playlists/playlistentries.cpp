@@ -13,11 +13,9 @@
 #include "core/netpool.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
-#include "files/bgsession.h"
+#include "files/bguploader.h"
 #include "files/fileserver.h"
 #include "files/listrows.h"
-#include "files/serverwrite.h"
-#include "mainwindow/filetab/rules/filetabrules.h"
 #include "library/libraryservices.h"
 #include "mainwindow/onair/rules/onairlogic.h"
 #include "extinfjob.h"
@@ -644,46 +642,6 @@ void TPlaylistEntries::ApplyRowInfo(const TPendingInfo &Row, const QString &ExtI
 
 // --- Live requests
 
-namespace {
-// Uploads files from outside on the worker, through a session of its own
-// opened at the first file.
-class TLiveUploader {
-public:
-    explicit TLiveUploader(TFileServerSettings Settings) : FSettings(std::move(Settings)) {}
-    ~TLiveUploader() {
-        if (FBg.IsOpen())
-            BgClose(FBg);
-    }
-    // Through the write routine: a file of the name stays, the new one
-    // takes the next free number and ServerPath becomes its path.
-    bool Put(const QString &LocalFile, QString &ServerPath, QString &Reason) {
-        if (!FBg.IsOpen() && (FTried || !BgOpen(FBg, FSettings))) {
-            FTried = true;
-            Reason = Tr(QStringLiteral("OAL-Upl-NoServer"));
-            return false;
-        }
-        FTried = true;
-        const int slash = int(ServerPath.lastIndexOf(QLatin1Char('/')));
-        const QString dir = slash <= 0 ? QStringLiteral("/") : ServerPath.left(slash);
-        const QString name = ServerPath.mid(slash + 1);
-        QString stored;
-        const TServerWriteResult r = ServerWriteNewName(*FBg.Session, LocalFile, dir, name, stored);
-        if (r.Ok()) {
-            ServerPath = JoinServerPath(dir, stored);
-            return true;
-        }
-        WriteLog(false, Module, QStringLiteral("SendLive"), r.Error, LocalFile + QStringLiteral(" -> ") + ServerPath);
-        Reason = ServerWriteRefusalText(r, name);
-        return false;
-    }
-
-private:
-    TFileServerSettings FSettings;
-    TBgSession FBg;
-    bool FTried = false;
-};
-} // namespace
-
 void TPlaylistEntries::SendLive(const QList<TLiveRequest> &Requests, bool Local, TLiveDone Done) {
     ++FPendingLive;
     // One batch at a time, in the order the presenter made them: each finds
@@ -704,12 +662,12 @@ void TPlaylistEntries::RunLive(const QList<TLiveRequest> &Requests, bool Local, 
     const TBackendKind kind = ActiveKind();
     // Titles of inserted files are read on the worker, with one reader for the batch.
     std::shared_ptr<TExtInfSetup> setup;
-    std::shared_ptr<TLiveUploader> uploader;
+    std::shared_ptr<TBgUploader> uploader;
     for (const TLiveRequest &r : Requests) {
         if (!setup && r.Kind == TLiveRequest::Insert && r.Title.isEmpty() && !r.ServerPath.isEmpty())
             setup = std::make_shared<TExtInfSetup>(MakeExtInfSetup());
         if (!uploader && !r.LocalFile.isEmpty())
-            uploader = std::make_shared<TLiveUploader>(MainFileServer().BgSettings());
+            uploader = std::make_shared<TBgUploader>(MainFileServer().BgSettings(), QStringLiteral("SendLive"));
     }
     NetPool().start([self, Requests, Local, kind, setup, uploader, Done = std::move(Done)] {
         std::unique_ptr<TExtInfReader> reader;

@@ -343,6 +343,8 @@ public:
     void ConfigureFileServer();
     void ResetCueMark();
     void SetPanelDir(const QString &PanelName, const QString &Dir);
+    // Counts the playlists opened in the editor (a late answer knows its own).
+    quint64 PlaylistOpenGen() const { return FPLOpenGen; }
     // The file panels (the file tab and the seven source lists): their
     // folders, listings and handlers live in this one object.
     TFilePanels &FilePanels();

@@ -115,8 +115,16 @@ bool TMainForm::FormCloseQuery() {
     }
     if (canClose && (CuesModified || TagsModified) && !TagsVTOrMessage) {
         const auto r = ask(QStringLiteral("Cue-Chg-Close-Spk"), QStringLiteral("Cue-Chg-Close-Qry"), {});
-        // A save that did not happen keeps the window and the changes.
-        if ((r == mrYes && !TagsPanel().SaveTags()) || r == mrCancel)
+        // Yes: the window closes once the save is done; one that did not
+        // happen keeps the window and the changes.
+        if (r == mrYes) {
+            QPointer<TMainForm> self = this;
+            TagsPanel().SaveTags([self] {
+                if (self)
+                    self->close();
+            });
+        }
+        if (r == mrYes || r == mrCancel)
             canClose = false;
     }
 

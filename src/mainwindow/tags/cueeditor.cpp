@@ -6,7 +6,6 @@
 #include "backend/radiobossbackend.h"
 #include "core/db/dbconnection.h"
 #include "core/dialogs.h"
-#include "core/threadwatch.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "files/bgsession.h"
@@ -311,11 +310,15 @@ void TCueEditor::TakeLoad(const TAnswer &A, const TCueFile &File, quint64 Genera
     WaveLoad();
 }
 
-void TCueEditor::TagsSaveInBackground() {
+void TCueEditor::TagsSaveInBackground(std::function<void()> Saved) {
     if (SayBusy())
         return;
     if (Length() < 0 && !FEdit.ApiMode) {
-        TagsSave(); // says why nothing is written; nothing is asked of a peer
+        // Nothing to measure the cues against: nothing is written, and said so.
+        if (::CuesModified || ::TagsModified)
+            StatusNew(Tr(QStringLiteral("Cues-Save-NoFile")));
+        else if (Saved)
+            Saved();
         return;
     }
     Pull();
@@ -326,11 +329,12 @@ void TCueEditor::TagsSaveInBackground() {
             A.Edit = sent;
             A.Says = job.Run(A.Edit, true);
         },
-        [this, sent](TAnswer &A) { TakeSave(A, sent); });
+        [this, sent, Saved = std::move(Saved)](TAnswer &A) { TakeSave(A, sent, Saved); });
     StatusNew(FAsk.Waiting());
+    TagsEnableActions();
 }
 
-void TCueEditor::TakeSave(const TAnswer &A, const TCueEdit &Sent) {
+void TCueEditor::TakeSave(const TAnswer &A, const TCueEdit &Sent, const std::function<void()> &Saved) {
     // What was written is saved; what the presenter changed meanwhile stays
     // a change (against what was written).
     Pull();
@@ -357,35 +361,8 @@ void TCueEditor::TakeSave(const TAnswer &A, const TCueEdit &Sent) {
     WaveLoad();
     WaveRepaint(true);
     TagsEnableActions();
-}
-
-bool TCueEditor::TagsSave() {
-    if (Length() < 0 && !FEdit.ApiMode) {
-        // Nothing to measure the cues against: nothing is written, and said so.
-        if (::CuesModified || ::TagsModified)
-            StatusNew(Tr(QStringLiteral("Cues-Save-NoFile")));
-        return !::CuesModified && !::TagsModified;
-    }
-    // A load or save on its way decides nothing here: the presenter is told
-    // and the changes stay.
-    if (SayBusy())
-        return false;
-    Pull();
-    const TCueFile f = File();
-    TCueBackends b = Backends();
-    const bool tagsBefore = FEdit.TagsModified;
-    {
-        // The answer decides whether the file or the panel is left.
-        TWindowWaitAllowed wait("TagsSaveOnLeave");
-        Say(CueSave(FEdit, f, b));
-    }
-    Push(false);
-    if (tagsBefore && !FEdit.TagsModified)
-        FPanel->BaselineReset();
-    WaveLoad();
-    WaveRepaint(true);
-    TagsEnableActions();
-    return !::CuesModified && !::TagsModified;
+    if (Saved && !::CuesModified && !::TagsModified)
+        Saved();
 }
 
 bool TCueEditor::CueLockedSpeak(int Index) {

@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <functional>
 
 class ITagsHost;
 class TTagsPanel;
@@ -26,14 +27,16 @@ public:
     // waits for and takes no change meanwhile; the values come, and what
     // was found is said, unless the panel closed or another file came first.
     void TagsLoad();
-    // Saves the changes on a worker (Ctrl+S, the save action): the panel
-    // says what it waits for; a change made meanwhile stays a change.
-    void TagsSaveInBackground();
-    // Saves at once, where the answer decides what comes next (leaving the
-    // file or the panel); false when something stayed unsaved.
-    bool TagsSave();
+    // Saves the changes on a worker (Ctrl+S, the save action, the yes on
+    // leaving the file or the panel): the panel says what it waits for and
+    // takes no change meanwhile; a change made meanwhile stays a change.
+    // Saved runs once nothing is left unsaved (at once when nothing was);
+    // a refusal or no answer is said and the changes stay.
+    void TagsSaveInBackground(std::function<void()> Saved = {});
     // A load or a save is on its way.
     bool Busy() const { return FAsk.Busy(); }
+    // While a load or save is on its way: says what for; true then.
+    bool SayBusy() const;
     void TagsEnableActions();
     // Say: the audition (O) says up to where it plays.
     void TagsNav(QObject *Sender, bool Say = false);
@@ -67,9 +70,7 @@ private:
     struct TAnswer;
     TJob MakeJob(const TCueFile &File) const;
     void TakeLoad(const TAnswer &A, const TCueFile &File, quint64 Generation);
-    void TakeSave(const TAnswer &A, const TCueEdit &Sent);
-    // While a load or save is on its way: says what for; true then.
-    bool SayBusy() const;
+    void TakeSave(const TAnswer &A, const TCueEdit &Sent, const std::function<void()> &Saved);
     TPreviewPlayer *Player() const;
     void Follow();
     TCueFile File() const;

@@ -361,7 +361,10 @@ void TTagsPanel::Close() {
     // 1./2. Unsaved changes: save, discard or stay. A voice track's are
     // dropped unasked, and the close says so.
     const bool dropped = TagsVTOrMessage && (CuesModified || TagsModified);
-    if (!AskUnsaved(QStringLiteral("Cue-Chg-Close-Qry"), false))
+    if (!AskUnsaved(QStringLiteral("Cue-Chg-Close-Qry"), false, [this] {
+            if (Shown())
+                Close();
+        }))
         return;
     FEditor->Closed();
     // 3.
@@ -418,7 +421,7 @@ void TTagsPanel::SayOnceSettled(const QString &Text, const std::function<void()>
     t->start();
 }
 
-bool TTagsPanel::AskUnsaved(const QString &QueryKey, bool SayDropped) {
+bool TTagsPanel::AskUnsaved(const QString &QueryKey, bool SayDropped, std::function<void()> Then) {
     if ((!CuesModified && !TagsModified) || TagsVTOrMessage) {
         const bool dropped = CuesModified || TagsModified;
         CuesModified = TagsModified = false;
@@ -426,22 +429,29 @@ bool TTagsPanel::AskUnsaved(const QString &QueryKey, bool SayDropped) {
             StatusAdd(Tr(QStringLiteral("Cue-VT-Drop-Spk")), true);
         return true;
     }
+    // A save on its way decides first: said, and nothing is left now.
+    if (FEditor->SayBusy())
+        return false;
     StatusAdd(Tr(QStringLiteral("Cue-Chg-Close-Spk")), true);
     const TModalResult r =
         Dialogs().MessageDlg(QString(), Tr(QueryKey), mtWarning, mbYes | mbNo | mbCancel, mbYes);
     if (r == mrCancel)
         return false;
-    if (r == mrYes)
-        return SaveTags(); // a save that did not happen keeps the changes
+    if (r == mrYes) {
+        // Left only once the save is done; one that did not happen keeps
+        // the changes.
+        SaveTags(std::move(Then));
+        return false;
+    }
     CuesModified = TagsModified = false;
     return true;
 }
 
-bool TTagsPanel::MayLeaveFile() {
-    return !Shown() || AskUnsaved(QStringLiteral("Cue-Chg-Load-Qry"));
+bool TTagsPanel::MayLeaveFile(std::function<void()> Then) {
+    return !Shown() || AskUnsaved(QStringLiteral("Cue-Chg-Load-Qry"), true, std::move(Then));
 }
 
-bool TTagsPanel::SaveTags() { return FEditor->TagsSave(); }
+void TTagsPanel::SaveTags(std::function<void()> Saved) { FEditor->TagsSaveInBackground(std::move(Saved)); }
 
 bool TTagsPanel::ShortCut(int Key, Qt::KeyboardModifiers Modifiers) {
     if (!Modifiers.testFlag(Qt::ControlModifier) || Modifiers.testFlag(Qt::AltModifier))

@@ -56,12 +56,14 @@ public:
     bool Shown() const;
     // The Tags button (and Ctrl+T): open or close.
     void BitBtnTagsClick();
-    // Saves through the cue editor (Ctrl+S, the close questions); false when
-    // nothing was saved (and said why).
-    bool SaveTags();
+    // Saves through the cue editor in the background (the close questions);
+    // Saved runs once nothing is left unsaved. A save that did not happen
+    // is said and keeps the changes.
+    void SaveTags(std::function<void()> Saved = {});
     // Before the player takes another file: unsaved changes are saved,
-    // dropped or kept (then false: the file stays).
-    bool MayLeaveFile();
+    // dropped or kept. False: the file stays for now; a save was asked for,
+    // Then (may be empty) runs once it is done.
+    bool MayLeaveFile(std::function<void()> Then = {});
     // Ctrl+T and Ctrl+S of the window; true when handled.
     bool ShortCut(int Key, Qt::KeyboardModifiers Modifiers);
     // The ten radio buttons as wide as their captions need (after a language load).
@@ -92,10 +94,12 @@ private:
     void Build();
     void Open();
     void Close();
-    // Unsaved changes: asks QueryKey (Yes saves, No drops); false: keep them.
-    // SayDropped: changed cues of a voice track or message, which go without
-    // a question, are said to be dropped (else the caller says it).
-    bool AskUnsaved(const QString &QueryKey, bool SayDropped = true);
+    // Unsaved changes: asks QueryKey (No drops them); false: keep them for
+    // now. Yes saves in the background and Then (may be empty) runs once the
+    // save is done. SayDropped: changed cues of a voice track or message,
+    // which go without a question, are said to be dropped (else the caller
+    // says it).
+    bool AskUnsaved(const QString &QueryKey, bool SayDropped = true, std::function<void()> Then = {});
     // Says Text once the window is active again (after a question box),
     // then runs Then.
     void SayOnceSettled(const QString &Text, const std::function<void()> &Then = {});
