@@ -33,6 +33,12 @@ class QWidget;
 // has gone. A second call only changes the main window.
 void InstallWindowPolicy(QWidget *Main);
 
+// The focus back on Control after a panel closed (the rule above, for a
+// panel that is no window of its own): the pages Control stands on are
+// brought forward again (a key may have turned them while the panel
+// covered them), then it gets the focus. False when it cannot take it.
+bool ReturnFocusTo(QWidget *Control);
+
 // Quitting ends everything: closes every window of the program but Main (the
 // main window's close calls it once its close is accepted), boxes first.
 void CloseOtherWindows(QWidget *Main);

@@ -11,7 +11,7 @@ import re
 import time
 import urllib.request
 
-from kvdesk import Desktop, HarnessError, WAIT_LIMIT
+from kvdesk import KEY_MARK, Desktop, HarnessError, WAIT_LIMIT
 
 
 def _yes_button(d, box):
@@ -1356,7 +1356,7 @@ def _start_faults(d, onair, rows):
     import sweep
 
     d.until(lambda: any(rows[0] in x for x in d.speech()), "the chosen first row said")
-    return sweep.speech_faults(d.speech(), "Start")
+    return sweep.speech_faults(d.speech_keys(), "Start")
 
 
 def keys_from_the_start():
@@ -1387,9 +1387,20 @@ def _top_window(d, prefix, what):
                                  and not w.name.startswith("Kalvora")), None), what)
 
 
+def _before_last_key(d, mark):
+    """The speech trace (with its marks of keys) from mark up to the last
+    key pressed: what the keys before it said, whole."""
+    lines = d.speech_keys(mark)
+    marks = [i for i, x in enumerate(lines) if x.startswith(KEY_MARK)]
+    return lines[:marks[-1]] if marks else lines
+
+
 def _back_in_main(d, onair, rows, mark, label):
     """After a window closed: the main window active, its focus (the chosen
-    on-air row) announced and on the status line, and its next key works."""
+    on-air row) announced after what the close did and on the status line,
+    and its next key works."""
+    import sweep
+
     problems = []
     try:
         d.until(lambda: d.main.getState().contains(d._pyatspi.STATE_ACTIVE), f"{label}: the main window active again")
@@ -1398,6 +1409,7 @@ def _back_in_main(d, onair, rows, mark, label):
         m = len(d.speech())
         d.key("Down")
         d.until(lambda: any(rows[1] in s for s in d.speech()[m:]), f"{label}: Down after the close speaks the next row")
+        problems += sweep.said_after_focus(_before_last_key(d, mark), rows[0], label)
         m = len(d.speech())
         d.key("Up")
         d.until(lambda: any(rows[0] in s for s in d.speech()[m:]), f"{label}: Up speaks the first row again")
@@ -1606,10 +1618,15 @@ def _sweep_child(d, parent, button, prefix, label, close, problems, report, aler
         d.until(lambda: not d.showing(w), f"{label}: closed by {how}")
         d.until(lambda: sweep.focus_in(d, opener()) is not None, f"{label}: the focus back in its opener")
         d.until(lambda: [x for x in d.speech()[mark:] if x[2:].strip()], f"{label}: the returning focus said")
-        was = sweep._ident(d, sweep.focus_in(d, opener()))
+        back = sweep.focus_in(d, opener())
+        was = sweep._ident(d, back)
         d.key("Tab")
         d.until(lambda: (lambda f: f is not None and sweep._ident(d, f) != was)(sweep.focus_in(d, opener())),
                 f"{label}: Tab in the opener after the close")
+        # The returning focus is said by its hint (else its name).
+        focus = (back.description or back.name or "").strip()
+        if focus:
+            problems.extend(sweep.said_after_focus(_before_last_key(d, mark), focus, label))
     except HarnessError as e:
         problems.append(f"{label}: {e}")
         if os.environ.get("KV_E2E_TRACE"):
@@ -1941,6 +1958,53 @@ def sweep_tags_panel():
         assert not problems, "\n".join(problems)
 
 
+def tags_record_cancel_focus():
+    """The tags panel opened from the music list with an unsaved cue:
+    Ctrl+R asks about the cue first, and Cancel there records nothing and
+    turns no page; the panel closed (its question answered "Nein") says so,
+    then the music list it came from, which has the keys again: its next
+    Down moves in it (not through the source pages)."""
+    import sweep
+
+    with Desktop("tagsrecord") as d:
+        songs, rows, at = _tags_panel_open(d)
+        mark = len(d.speech())
+        d.key("shift+Return")
+        _said_since(d, mark, "Cue-In gesetzt", "the cue-in set by Shift+Enter")
+        mark = len(d.speech())
+        d.key("ctrl+r")
+        box = _alert(d, "the question about the unsaved cue before recording")
+        _box_has_focus(d, box)
+        d.key("Escape")
+        d.until(lambda: not d.showing(box), "the question closed by Escape")
+        _said_since(d, mark, "Keine Aufnahme", "no recording, said")
+        d.until(lambda: d.walk(d.main, lambda n: n.getRoleName() == "radio button" and n.name == "Cue-In"),
+                "the panel still open")
+        mark = len(d.speech())
+        d.key("ctrl+t")
+        box = _alert(d, "the question about the unsaved cue before closing")
+        assert "Vor dem Beenden" not in _box_text(d, box), _box_text(d, box)
+        sweep.press_close(d, box, ["Nein"], "the close question")
+        d.until(lambda: not d.walk(d.main, lambda n: n.getRoleName() == "radio button" and n.name == "Cue-In"),
+                "the panel closed")
+        d.until(lambda: d.focused(songs), "the focus back in the music list")
+        said = d.until(lambda: (lambda s: s if any("Evening.mp3" in x for x in s) and
+                                any("Tag-Editor geschlossen." in x for x in s) else None)(d.speech()[mark:]),
+                       "the close and the song's row said")
+        closed = max(i for i, x in enumerate(said) if "Tag-Editor geschlossen." in x)
+        row = max(i for i, x in enumerate(said) if "Evening.mp3" in x)
+        assert closed < row, f"the list's line before the close: {said}"
+        assert not any("Sendeliste von RadioBOSS" in x or "Voice-Tracks" in x for x in said[closed:]), said
+        nxt, key = (rows[at + 1], "Down") if at + 1 < len(rows) else (rows[at - 1], "Up")
+        m = len(d.speech())
+        d.key(key)
+        d.until(lambda: any(nxt in x for x in d.speech()[m:]), f"{key} in the music list after the close")
+        assert d.focused(songs), "the music list lost the focus"
+        problems = sweep.said_after_focus(_before_last_key(d, mark), "Evening.mp3", "Tag-Editor")
+        problems += sweep.speech_faults(d.speech_keys(mark), "Tag-Editor")
+        assert not problems, "\n".join(problems)
+
+
 def _wave_full_window(d):
     return next((w for w in d.windows() if w.name == "Kalvora - Wellenform" and d.showing(w)), None)
 
@@ -2199,4 +2263,4 @@ CASES = {f.__name__: f for f in (popup_menu_tree, file_tab_playlist, onair_delet
                                  sweep_tags_panel, sweep_wave_full, pad_window_quit, pad_window_sigterm, pad_edit_after_manage,
                                  pad_full_screen_keys, scheduler_stalled, restore_unanswered_add, restore_close_while_running,
                                  refused_save_reopens_editor, keys_from_the_start, generator_preset_first_down,
-                                 restore_chooser_files)}
+                                 restore_chooser_files, tags_record_cancel_focus)}

@@ -4,6 +4,9 @@
 #include "texts.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QList>
+#include <QStringList>
 #include <QThread>
 #include <functional>
 
@@ -33,22 +36,61 @@ bool gPurgeHeld = false;
 QString gLastSpoken;
 int gSpokenCount = 0;
 bool gProgressShown = false; // the panel holds a progress line
-// The presenter's input the last text followed.
-int gInputSerial = 0;
-int gLastInput = -1;
+// A text said more than this long after it was said before is news again
+// (a state that came back without a key), not the key's echo.
+constexpr qint64 kKeyEchoMs = 10000;
+struct TSaid {
+    QString Text;
+    qint64 At;
+};
+// What was said since the presenter's last key or click.
+QList<TSaid> gSaidForKey;
+// The title of a window said for the key (its parts are not said again).
+QStringList gTitleParts;
+// Focus announcements kept while a window closes.
+int gFocusDeferred = 0;
+bool gFocusKept = false;
+QString gKeptPanel, gKeptSpoken;
+
+qint64 Now() {
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return clock.elapsed();
+}
+
+QStringList TitleParts(const QString &Title) {
+    QStringList parts{Title.trimmed()};
+    for (const QString &p : Title.split(QStringLiteral(" - "), Qt::SkipEmptyParts))
+        if (!p.trimmed().isEmpty() && !parts.contains(p.trimmed()))
+            parts << p.trimmed();
+    return parts;
+}
+
+bool SaidForKey(const QString &Text) {
+    const qint64 now = Now();
+    while (!gSaidForKey.isEmpty() && now - gSaidForKey.first().At > kKeyEchoMs)
+        gSaidForKey.removeFirst();
+    for (const TSaid &s : std::as_const(gSaidForKey))
+        if (s.Text == Text)
+            return true;
+    return false;
+}
 
 void SpeakOn(IStatusSink &Sink, const QString &Text, bool Purge) {
-    // Two parts of the program that both speak for the same moment (a
-    // window's opening and its focus, a page and its control, a list and its
-    // first row as the focus lands on it) must not make the presenter hear
-    // the line twice: with no key or click between, the same text is said
-    // once.
-    const bool again = gSpokenCount > 0 && Text == gLastSpoken && gLastInput == gInputSerial;
+    // Parts of the program that speak for the same moment (a window's
+    // opening and its focus, a page and its control, a list and its first
+    // row as the focus lands on it, a closing window's outcome and the focus
+    // coming back) must not make the presenter hear a line twice: for one
+    // key, a text is said once.
+    const QString t = Text.trimmed();
+    const bool again = !t.isEmpty() && (SaidForKey(t) || gTitleParts.contains(t));
     gLastSpoken = Text;
-    gLastInput = gInputSerial;
     ++gSpokenCount;
-    if (!again)
-        Sink.Speak(Text, Purge && !gPurgeHeld);
+    if (again)
+        return;
+    gSaidForKey.append({t, Now()});
+    Sink.Speak(Text, Purge && !gPurgeHeld);
 }
 
 // Widgets belong to the main thread: a call from elsewhere is handed over.
@@ -119,13 +161,79 @@ QString OALKey(const QString &Key) {
 QString StatusPanelText() { return StatusSink().PanelText(); }
 
 void HoldSpeechPurge(bool Hold) { gPurgeHeld = Hold; }
-void SpeechInput() { ++gInputSerial; }
+void SpeechInput() {
+    gSaidForKey.clear();
+    gTitleParts.clear();
+    StatusSink().Input();
+}
+
+void SayWindowTitle(const QString &Title) {
+    const QString title = Title.trimmed();
+    if (title.isEmpty())
+        return;
+    QStringList rest;
+    bool held = false;
+    SaidForKey(QString()); // forgets what is no longer the key's
+    for (const TSaid &s : std::as_const(gSaidForKey))
+        held = held || s.Text.contains(title);
+    if (!held) {
+        const QStringList parts = title.split(QStringLiteral(" - "), Qt::SkipEmptyParts);
+        for (const QString &p : parts) {
+            bool said = false;
+            for (const TSaid &s : std::as_const(gSaidForKey))
+                said = said || s.Text.contains(p.trimmed());
+            if (!said)
+                rest << p.trimmed();
+        }
+        // A part said before the title: only the rest is new.
+        if (!rest.isEmpty())
+            StatusAdd(rest.size() == parts.size() ? title : rest.join(QStringLiteral(" - ")), true);
+    }
+    gTitleParts = TitleParts(title);
+}
+
+void DeferFocusSpeech(bool Defer, bool SayKept) {
+    if (Defer) {
+        ++gFocusDeferred;
+        return;
+    }
+    if (!SayKept)
+        gFocusKept = false;
+    if (gFocusDeferred == 0 || --gFocusDeferred > 0 || !gFocusKept)
+        return;
+    gFocusKept = false;
+    IStatusSink &sink = StatusSink();
+    sink.SetPanelText(gKeptPanel);
+    gStatusAcc = 0;
+    gProgressShown = false;
+    if (sink.SpeechToggleOn() && sink.SpeechExists())
+        SpeakOn(sink, gKeptSpoken, true);
+}
+
+bool FocusSpeechDeferred() { return gFocusDeferred > 0; }
+
+void StatusFocus(const QString &Text) {
+    if (HandOver([=] { StatusFocus(Text); }))
+        return;
+    if (gFocusDeferred > 0) {
+        gFocusKept = true;
+        gKeptPanel = gKeptSpoken = Text;
+        return;
+    }
+    StatusNew(Text);
+}
 bool SpeechPurgeHeld() { return gPurgeHeld; }
 QString LastStatusSpeech() { return gLastSpoken; }
 int StatusSpeechCount() { return gSpokenCount; }
 
 void SpeakFocusText(const QString &Text) {
     IStatusSink &sink = StatusSink();
+    if (gFocusDeferred > 0) {
+        gFocusKept = true;
+        gKeptPanel = sink.PanelText();
+        gKeptSpoken = Text;
+        return;
+    }
     if (sink.SpeechToggleOn() && sink.SpeechExists())
         SpeakOn(sink, Text, true);
 }

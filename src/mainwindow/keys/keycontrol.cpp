@@ -225,10 +225,16 @@ bool TKeyControl::Run(TKeyAct Act, int Key, Qt::KeyboardModifiers Mods) {
     case TKeyAct::CueMark: return FHost.CueMarkShortCut(Key == Qt::Key_Enter ? Qt::Key_Return : Key);
     case TKeyAct::RecordVT: {
         // The voice tracks; a focus on the source pages goes to their list.
+        // A recording that starts brings their page forward after what the
+        // start said; one refused (its question answered Cancel) leaves the
+        // pages and the focus where they were.
         QWidget *focus = QApplication::focusWidget();
         const bool onPages = focus && FW.PageCtrlSrc->isAncestorOf(focus);
-        ShowSourcePage(FW.SourceTabs.at(1), onPages ? FW.SourceLists.at(1) : nullptr);
-        return RunName(TKeyHandler::bRecordClick, FW.bRecord);
+        const bool wasRecording = FHost.Recording();
+        const bool ran = RunName(TKeyHandler::bRecordClick, FW.bRecord);
+        if (wasRecording || FHost.Recording())
+            ShowSourcePage(FW.SourceTabs.at(1), onPages ? FW.SourceLists.at(1) : nullptr);
+        return ran;
     }
     case TKeyAct::PlayerPause: return RunName(TKeyHandler::bPauseClick, FW.BitBtnPause);
     case TKeyAct::PlayerPlay: return RunName(TKeyHandler::bPlayClick, FW.BitBtnPlay);
