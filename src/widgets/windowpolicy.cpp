@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -265,6 +266,25 @@ void SayCurrentRow(QAbstractItemView *V) {
     });
 }
 
+// Qt's file chooser: its sidebar of places is left out (its arrows would
+// switch the folder to "Computer" unheard, and its rows say nothing); the
+// folder the presenter enters from the list or the path field is said.
+void FollowFileChooser(QFileDialog *D) {
+    if (D->property("KvPolicyChooser").toBool())
+        return;
+    D->setProperty("KvPolicyChooser", true);
+    if (auto *side = D->findChild<QWidget *>(QStringLiteral("sidebar"))) {
+        side->setFocusPolicy(Qt::NoFocus);
+        side->hide();
+    }
+    QObject::connect(D, &QFileDialog::directoryEntered, D, [D](const QString &Dir) {
+        if (!D->isVisible())
+            return;
+        const QString name = QDir(Dir).dirName().isEmpty() ? Dir : QDir(Dir).dirName();
+        StatusNew(TransLang(QStringLiteral("FTP-Nav-Entr-Msg"), {QDir::toNativeSeparators(name)}));
+    });
+}
+
 bool SpeaksRows(QAbstractItemView *V) { return V && qobject_cast<QFileDialog *>(V->window()); }
 
 void FollowRows(QAbstractItemView *V) {
@@ -374,7 +394,36 @@ struct TCursorStep : QAbstractItemView {
         const QModelIndex cur = V->currentIndex();
         return cur.isValid() && (V->*&TCursorStep::moveCursor)(action, Qt::NoModifier) == cur;
     }
+    // The row Home or End goes to in a list without a current row (Qt's
+    // views go to the first row then, whatever the key).
+    static QModelIndex EdgeRow(QAbstractItemView *V, bool End) {
+        QAbstractItemModel *m = V->model();
+        const QModelIndex first = m->index(0, 0, V->rootIndex());
+        if (!End)
+            return first;
+        V->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+        return (V->*&TCursorStep::moveCursor)(MoveEnd, Qt::NoModifier);
+    }
 };
+
+// Home and End in a list without a current row go to its first and last row
+// and choose it.
+bool JumpWithoutCurrentRow(QAbstractItemView *V, QKeyEvent *K) {
+    if (K->key() != Qt::Key_Home && K->key() != Qt::Key_End)
+        return false;
+    QItemSelectionModel *sel = V->selectionModel();
+    QAbstractItemModel *m = V->model();
+    if (!sel || !m || V->currentIndex().isValid() || m->rowCount(V->rootIndex()) == 0 ||
+        V->selectionMode() == QAbstractItemView::NoSelection)
+        return false;
+    const QModelIndex row = TCursorStep::EdgeRow(V, K->key() == Qt::Key_End);
+    if (!row.isValid())
+        return false;
+    sel->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    V->scrollTo(row);
+    K->accept();
+    return true;
+}
 
 // The presenter's first step (Down or Up) in a list without a chosen row
 // chooses the row Qt would otherwise pass over unheard: Qt puts an unselected
@@ -391,6 +440,11 @@ bool ChooseOnFirstStep(QObject *Obj, QKeyEvent *K) {
     // Pop-up lists (a combo box's, a completer's) step as Qt has them.
     if (!v || !v->hasFocus() || !IsFollowed(v->window()))
         return false;
+    if (JumpWithoutCurrentRow(v, K)) {
+        if (SpeaksRows(v))
+            SayCurrentRow(v);
+        return true;
+    }
     const bool step = K->key() == Qt::Key_Down || K->key() == Qt::Key_Up;
     if (!step && !(v->selectionModel() && !v->selectionModel()->hasSelection() && TCursorStep::JumpStays(v, K->key())))
         return false;
@@ -692,6 +746,8 @@ private:
             }
             HoldSpeechPurge(true);
         }
+        if (auto *chooser = qobject_cast<QFileDialog *>(W))
+            FollowFileChooser(chooser);
         // A box has no menus; it keeps Qt's own accessible form (its text).
         if (!IsBox(W))
             ListPopupsAsChildren(W);

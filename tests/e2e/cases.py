@@ -241,6 +241,9 @@ def unnamed_playlist_save():
         d.key("alt+d", "b")  # Datei, Beenden
         box = d.dialog()
         assert "wurde geändert" in _box_text(d, box), _box_text(d, box)
+        # A playlist without a name is named so, not by an empty gap.
+        assert "Die Playlist ohne Namen wurde geändert." in _box_text(d, box), _box_text(d, box)
+        _said_since(d, mark, "Die Playlist ohne Namen wurde geändert.", "the unnamed playlist named so")
         _box_has_focus(d, box)
         d.click(_yes_button(d, box))
         picker = _picker(d)
@@ -1542,6 +1545,9 @@ def dialog_outcome_heard():
         box = _alert(d, "the template question")
         assert not any("\r" in t for t in d.texts(box)), d.texts(box)
         _said_since(d, mark, "Abbrechen: kein neues Ereignis", "the whole question said")
+        # Its answers match it: Yes starts from the defaults the question names.
+        _said_since(d, mark, "mit den Standardwerten beginnen statt mit den Werten der Vorlage? Ja: mit den Standardwerten",
+                    "the question asks what Yes does")
         _box_has_focus(d, box)
         heard = set()
         for _ in range(3):
@@ -1828,6 +1834,52 @@ def restore_chooser_files():
             _said_since(d, mark, name, f"{key} in the chooser says {name}")
         d.key("Escape")
         d.until(lambda: not d.showing(chooser), "the file chooser closed")
+
+
+# What the restore window says of a row's state against the live list.
+RESTORE_STATES = ("vorhanden", "fehlt", "unbekannt", "nicht lesbar", "übersprungen")
+
+
+def restore_live_slow():
+    """The restore window opened while RadioBOSS holds back the live list
+    (the simulator stalls): the backup's rows are listed and said without a
+    state, Down says the row and that the states are still being read; once
+    the list comes, the window says the counts in their right forms and the
+    row said before again, now with its state."""
+    with Desktop("restoreslow") as d:
+        _onair_first_row(d)
+        win = _scheduler(d)
+        backup = os.path.basename(_backup_written(d, win))
+        rest = d.by_role("push button", "Aus Sicherung", root=win)
+        _tab_to(d, rest, "Aus Sicherung", win)
+        d.key("Return")
+        chooser = _top_window(d, "Sicherung des Zeitplaners öffnen", "the file chooser")
+        field = d.find("the chooser's name field", lambda n: n.getRoleName() == "text" and n.name == "Dateiname",
+                       root=chooser)
+        _tab_to(d, field, "the chooser's name field", chooser)
+        d.type(backup)
+        d.sim("stall=100000")
+        mark = len(d.speech())
+        d.key("Return")
+        rw = _top_window(d, "Wiederherstellen - " + backup, "the restore window")
+        lst = d.find("the backup's list", lambda n: n.getRoleName() == "tree", root=rw)
+        rows = d.wait_rows(lst, lambda r: len(r) == 3, "the backup's three events")
+        d.until(lambda: d.focused(lst), "the backup's list focused")
+        _said_since(d, mark, rows[0], "the first row said")
+        m = len(d.speech())
+        d.key("Down")
+        _said_since(d, m, rows[1], "Down says the next row")
+        _said_since(d, m, "wird gelesen", "Down says that the states are being read")
+        early = [x for x in d.speech()[mark:] if any(st in x for st in RESTORE_STATES)]
+        assert not early, f"a state said before the live list came: {early}"
+        m = len(d.speech())
+        d.sim("unstall")
+        _said_since(d, m, "3 Ereignisse in der Sicherung", "the counts said once the live list came")
+        d.until(lambda: [x for x in d.speech()[m:] if rows[1] in x and any(st in x for st in RESTORE_STATES)],
+                       "the row said before, said again with its state")
+        assert not any("1 fehlen" in x or " 0 fehlen" in x for x in d.speech()[m:]), d.speech()[m:]
+        d.key("Escape")
+        d.until(lambda: not d.showing(rw), "the restore window closed")
 
 
 def sweep_restore_windows():
@@ -2263,4 +2315,4 @@ CASES = {f.__name__: f for f in (popup_menu_tree, file_tab_playlist, onair_delet
                                  sweep_tags_panel, sweep_wave_full, pad_window_quit, pad_window_sigterm, pad_edit_after_manage,
                                  pad_full_screen_keys, scheduler_stalled, restore_unanswered_add, restore_close_while_running,
                                  refused_save_reopens_editor, keys_from_the_start, generator_preset_first_down,
-                                 restore_chooser_files, tags_record_cancel_focus)}
+                                 restore_chooser_files, tags_record_cancel_focus, restore_live_slow)}

@@ -185,6 +185,9 @@ TEST_F(SchedWinPath, PresenterWorksTheSchedulerByKeys) {
                 TabTo(name);
                 QTest::keyClicks(name, QStringLiteral("Top of the Hour"));
                 TabTo(memo);
+                // Entered, the field says its text (the template's actions), not only its hint.
+                EXPECT_TRUE(Demo.Spoken(
+                    TrBool(!memo->toPlainText().isEmpty(), QStringLiteral("FEnt-Ctrl-Text"), {QString()}).trimmed()));
                 memo->selectAll();
                 QTest::keyClicks(memo, QStringLiteral("D:\\Jingles\\Top.mp3"));
                 QTest::keyClick(memo, Qt::Key_Tab); // leaves the memo
@@ -498,7 +501,7 @@ TEST_F(SchedWinPath, RestoreFromABackupFileByKeys) {
                 const auto queued = [this](const QString &Text) {
                     return Demo.WaitFor([&] { return Demo.Queued().join(u'\n').contains(Text); }, 10000);
                 };
-                ASSERT_TRUE(queued(TransLang(QStringLiteral("Sched-Rest-Loaded-Msg"), {2, 1})));
+                ASSERT_TRUE(queued(QStringLiteral("2 Ereignisse in der Sicherung, 1 fehlt")));
                 EXPECT_EQ(TDemoStation::Rows(dlg->List()), (QStringList{QStringLiteral("News"), QStringLiteral("Sport")}));
                 // Restore all: asked, then the worker's steps said, then the counts reported.
                 When(BoxWith(TransLang(QStringLiteral("Sched-Rest-All-Qry"), {2})), [&](QWidget *Box) {

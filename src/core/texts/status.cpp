@@ -36,19 +36,26 @@ bool gPurgeHeld = false;
 QString gLastSpoken;
 int gSpokenCount = 0;
 bool gProgressShown = false; // the panel holds a progress line
-// A text said more than this long after it was said before is news again
-// (a state that came back without a key), not the key's echo.
-constexpr qint64 kKeyEchoMs = 10000;
-struct TSaid {
-    QString Text;
-    qint64 At;
-};
+// What the program says within this long of the presenter's key or click
+// is that key's output (its outcome, the windows it opens or closes, the
+// focus that follows); later texts are the peers' news, each said as it
+// comes (a state that came back is said again).
+constexpr qint64 kKeyOutputMs = 4000;
+// When the presenter's last key or click came in (-1: none yet).
+qint64 gKeyAt = -1;
 // What was said since the presenter's last key or click.
-QList<TSaid> gSaidForKey;
+QStringList gSaidForKey;
+// The presenter's input the last text followed (outside a key's output a
+// text is not said again right after itself).
+int gInputSerial = 0;
+int gLastInput = -1;
 // The title of a window said for the key (its parts are not said again).
 QStringList gTitleParts;
-// Focus announcements kept while a window closes.
+// Focus announcements kept while a window closes; a close that never ended
+// its deferral (its opener gone) keeps nothing back longer than this.
+constexpr qint64 kMaxDeferMs = 3000;
 int gFocusDeferred = 0;
+qint64 gDeferredSince = 0;
 bool gFocusKept = false;
 QString gKeptPanel, gKeptSpoken;
 
@@ -67,15 +74,7 @@ QStringList TitleParts(const QString &Title) {
     return parts;
 }
 
-bool SaidForKey(const QString &Text) {
-    const qint64 now = Now();
-    while (!gSaidForKey.isEmpty() && now - gSaidForKey.first().At > kKeyEchoMs)
-        gSaidForKey.removeFirst();
-    for (const TSaid &s : std::as_const(gSaidForKey))
-        if (s.Text == Text)
-            return true;
-    return false;
-}
+bool InKeyOutput() { return gKeyAt >= 0 && Now() - gKeyAt <= kKeyOutputMs; }
 
 void SpeakOn(IStatusSink &Sink, const QString &Text, bool Purge) {
     // Parts of the program that speak for the same moment (a window's
@@ -84,12 +83,16 @@ void SpeakOn(IStatusSink &Sink, const QString &Text, bool Purge) {
     // coming back) must not make the presenter hear a line twice: for one
     // key, a text is said once.
     const QString t = Text.trimmed();
-    const bool again = !t.isEmpty() && (SaidForKey(t) || gTitleParts.contains(t));
+    const bool inKey = InKeyOutput();
+    const bool again = !t.isEmpty() && (inKey ? gSaidForKey.contains(t) || gTitleParts.contains(t)
+                                              : gSpokenCount > 0 && Text == gLastSpoken && gLastInput == gInputSerial);
     gLastSpoken = Text;
+    gLastInput = gInputSerial;
     ++gSpokenCount;
     if (again)
         return;
-    gSaidForKey.append({t, Now()});
+    if (inKey)
+        gSaidForKey << t;
     Sink.Speak(Text, Purge && !gPurgeHeld);
 }
 
@@ -122,7 +125,15 @@ void DoStatus(const QString &Text, bool Append, bool ShowBox, bool Always) {
 }
 } // namespace
 
-void SetStatusSink(IStatusSink *Sink) { gSink = Sink; }
+void SetStatusSink(IStatusSink *Sink) {
+    // Another listener: what the last one heard for the key is no echo.
+    gSink = Sink;
+    gSaidForKey.clear();
+    gTitleParts.clear();
+    gFocusKept = false;
+    gFocusDeferred = 0;
+    gKeyAt = -1;
+}
 IStatusSink &StatusSink() { return gSink ? *gSink : TextOnlySink(); }
 
 void StatusMsg(const QString &Text, bool Append, bool ShowBox) { DoStatus(Text, Append, ShowBox, false); }
@@ -162,6 +173,8 @@ QString StatusPanelText() { return StatusSink().PanelText(); }
 
 void HoldSpeechPurge(bool Hold) { gPurgeHeld = Hold; }
 void SpeechInput() {
+    ++gInputSerial;
+    gKeyAt = Now();
     gSaidForKey.clear();
     gTitleParts.clear();
     StatusSink().Input();
@@ -172,16 +185,16 @@ void SayWindowTitle(const QString &Title) {
     if (title.isEmpty())
         return;
     QStringList rest;
+    const QStringList saidForKey = InKeyOutput() ? gSaidForKey : QStringList();
     bool held = false;
-    SaidForKey(QString()); // forgets what is no longer the key's
-    for (const TSaid &s : std::as_const(gSaidForKey))
-        held = held || s.Text.contains(title);
+    for (const QString &s : saidForKey)
+        held = held || s.contains(title);
     if (!held) {
         const QStringList parts = title.split(QStringLiteral(" - "), Qt::SkipEmptyParts);
         for (const QString &p : parts) {
             bool said = false;
-            for (const TSaid &s : std::as_const(gSaidForKey))
-                said = said || s.Text.contains(p.trimmed());
+            for (const QString &s : saidForKey)
+                said = said || s.contains(p.trimmed());
             if (!said)
                 rest << p.trimmed();
         }
@@ -192,8 +205,19 @@ void SayWindowTitle(const QString &Title) {
     gTitleParts = TitleParts(title);
 }
 
+// Focus speech is deferred (a deferral past its bound has ended).
+bool Deferred() {
+    if (gFocusDeferred > 0 && Now() - gDeferredSince > kMaxDeferMs) {
+        gFocusDeferred = 0;
+        gFocusKept = false;
+    }
+    return gFocusDeferred > 0;
+}
+
 void DeferFocusSpeech(bool Defer, bool SayKept) {
     if (Defer) {
+        if (!Deferred())
+            gDeferredSince = Now();
         ++gFocusDeferred;
         return;
     }
@@ -210,12 +234,12 @@ void DeferFocusSpeech(bool Defer, bool SayKept) {
         SpeakOn(sink, gKeptSpoken, true);
 }
 
-bool FocusSpeechDeferred() { return gFocusDeferred > 0; }
+bool FocusSpeechDeferred() { return Deferred(); }
 
 void StatusFocus(const QString &Text) {
     if (HandOver([=] { StatusFocus(Text); }))
         return;
-    if (gFocusDeferred > 0) {
+    if (Deferred()) {
         gFocusKept = true;
         gKeptPanel = gKeptSpoken = Text;
         return;
@@ -228,7 +252,7 @@ int StatusSpeechCount() { return gSpokenCount; }
 
 void SpeakFocusText(const QString &Text) {
     IStatusSink &sink = StatusSink();
-    if (gFocusDeferred > 0) {
+    if (Deferred()) {
         gFocusKept = true;
         gKeptPanel = sink.PanelText();
         gKeptSpoken = Text;

@@ -60,9 +60,11 @@ int StatusSpeechCount();
 // kept while focus speech is deferred (with the status line's text).
 void SpeakFocusText(const QString &Text);
 // The presenter's key or click (the window policy reports each). What one
-// key makes the program say is heard once: until the next key or click, a
-// text said already is not said again (also with other texts between), nor
-// a text that only repeats the title of a window said for the key.
+// key makes the program say (within a few seconds of it, until the next key
+// or click) is heard once: a text said already for the key is not said again
+// (also with other texts between), nor a text that only repeats the title of
+// a window said for the key. Outside a key's output (the peers' news) a text
+// is only not said again right after itself.
 void SpeechInput();
 // A window's title as it opens, before its focus: left out where a text
 // said for the key holds it already ("Kommando-Assistent geöffnet"), and

@@ -237,6 +237,10 @@ bool TKeyControl::Run(TKeyAct Act, int Key, Qt::KeyboardModifiers Mods) {
         return ran;
     }
     case TKeyAct::PlayerPause: return RunName(TKeyHandler::bPauseClick, FW.BitBtnPause);
+    // A stream cannot pause: the key stops it (said as the Stop button's).
+    case TKeyAct::StreamStop: return RunName(TKeyHandler::bStopClick, FW.BitBtnStop);
+    case TKeyAct::PlayerIdle: StatusNew(Tr(QStringLiteral("Play-Idle-Spk"))); return true;
+    case TKeyAct::TagsNoFile: StatusNew(Tr(QStringLiteral("Cue-NoFile-Spk"))); return true;
     case TKeyAct::PlayerPlay: return RunName(TKeyHandler::bPlayClick, FW.BitBtnPlay);
     case TKeyAct::OpenRow: return OpenRow();
     case TKeyAct::LiveStart: return RunName(TKeyHandler::BitBtnLiveClick, FW.BitBtnLive);
@@ -281,12 +285,13 @@ bool TKeyControl::Run(TKeyAct Act, int Key, Qt::KeyboardModifiers Mods) {
     case TKeyAct::TagsStep: return RunName(TKeyHandler::TagsStep, nullptr, TagsStepMs(Key, Mods));
     case TKeyAct::TagsAudition:
     case TKeyAct::TagsPlay: {
+        // Each says where it plays, as the other keys of the editor do.
         QAction *a = action(Act == TKeyAct::TagsAudition ? "TagsPre1" : "TagsPlay1");
         const bool audition = Act == TKeyAct::TagsAudition;
         if (a && a->isEnabled())
-            RunName(TKeyHandler::TagsNav, a, audition ? 1 : 0);
-        else if (audition)
-            StatusNew(Tr(QStringLiteral("Cue-Pre-Off-Spk")));
+            RunName(TKeyHandler::TagsNav, a, 1);
+        else
+            StatusNew(Tr(audition ? QStringLiteral("Cue-Pre-Off-Spk") : QStringLiteral("Cue-Play-Off-Spk")));
         return true;
     }
     // By key the presenter hears where the jump went.

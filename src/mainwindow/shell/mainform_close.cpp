@@ -1,5 +1,6 @@
 // Program end: the close questions and the orderly shutdown.
 #include "mainform.h"
+#include "mainwindow/playlists/rules/entryrules.h"
 #include "library/admin/ui/admintools.h"
 #include "mainwindow/audio/mainaudio.h"
 #include "mainwindow/audio/mainrecorder.h"
@@ -62,7 +63,7 @@ bool TMainForm::FormCloseQuery() {
     // A save started before the close request may already cover the edits.
     WaitWhileSaving();
     if (PLModified || PLIsNew) {
-        const QString name = PnlPlay ? PnlPlay->text() : QString();
+        const QString name = PlaylistNameSaid(PnlPlay ? PnlPlay->text() : QString());
         const auto r = ask(QStringLiteral("PL-Chg-Close-Msg"), QStringLiteral("PL-Chg-Close-Qry"), {name});
         if (r == mrYes) {
             FTPSaveListInBackground();
@@ -70,7 +71,7 @@ bool TMainForm::FormCloseQuery() {
             // A save that did not happen (no name chosen, the server refused)
             // keeps the program and the edits; the report said why.
             if (PLModified || PLIsNew) {
-                StatusAdd(TransLang(QStringLiteral("PL-Save-Close-Kept"), {PnlPlay ? PnlPlay->text() : name}), true);
+                StatusAdd(TransLang(QStringLiteral("PL-Save-Close-Kept"), {PnlPlay && !PnlPlay->text().trimmed().isEmpty() ? PnlPlay->text() : name}), true);
                 canClose = false;
             }
         } else if (r == mrCancel)

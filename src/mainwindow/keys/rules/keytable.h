@@ -22,7 +22,9 @@ enum class TKeyAct {
     RecordVT,         // Ctrl+R: voice-track page, start or stop recording
     PlayerPause,      // bPauseClick
     PlayerPlay,       // bPlayClick
+    StreamStop,       // Ctrl+P on a stream (it cannot pause): bStopClick
     OpenRow,          // Ctrl+P on a playable row: as its double click
+    PlayerIdle,       // Ctrl+P with nothing to play or pause: says so
     LiveStart,        // BitBtnLiveClick
     LiveStop,         // bStopClick
     SpeechToggle,     // PnlTopSpeakClick
@@ -34,6 +36,7 @@ enum class TKeyAct {
     SongSearchClose,
     SongSearchOpen,
     TagsToggle,       // BitBtnTagsClick
+    TagsNoFile,       // Ctrl+T with no file in the player: says so
     TagsUndo,         // TagsNav with TagsUndo1
     TagsSave,
     PlaylistSaveAsk,  // Ctrl+S in the playlist editor
