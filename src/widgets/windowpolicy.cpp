@@ -866,6 +866,15 @@ void InstallWindowPolicy(QWidget *Main) {
     gPolicy->Main = Main;
 }
 
+void InstallKeyFilter(QObject *Filter) {
+    if (!qApp || !Filter)
+        return;
+    qApp->installEventFilter(Filter);
+    // The filter installed last is asked first: the policy moves in front.
+    if (gPolicy)
+        qApp->installEventFilter(gPolicy);
+}
+
 void CloseOtherWindows(QWidget *Main) {
     if (!qApp)
         return;

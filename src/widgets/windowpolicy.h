@@ -27,11 +27,17 @@
 //   every pop-up menu speaks each item as it is reached (its hint, else its
 //   caption).
 
+class QObject;
 class QWidget;
 
 // Main: the main window, the window of last resort when a window's opener
 // has gone. A second call only changes the main window.
 void InstallWindowPolicy(QWidget *Main);
+
+// An application-wide filter of keys (it may take keys before any window
+// sees them): installed behind the policy, which hears every key first (a
+// key taken there is still the presenter's next key for the speech rules).
+void InstallKeyFilter(QObject *Filter);
 
 // The focus back on Control after a panel closed (the rule above, for a
 // panel that is no window of its own): the pages Control stands on are

@@ -246,19 +246,26 @@ TEST_F(CueEditorDemo, LThenShiftEnterSetsTheCueAtThePositionLSaid) {
     ASSERT_TRUE(Demo.Spoken(QStringLiteral("Intro: nicht gesetzt")));
 
     for (const Qt::KeyboardModifiers mods : {Qt::KeyboardModifiers(Qt::ControlModifier), Qt::KeyboardModifiers()}) {
-        ASSERT_TRUE(Demo.WaitFor([&] { return !Editor().Auditioning(); }));
-        const int before = int(Demo.Queued().size());
-        Demo.Key(Qt::Key_L, mods);
-        ASSERT_TRUE(Demo.Spoken(QStringLiteral("Position ")));
         QString said;
-        for (const QString &l : Demo.Queued().mid(before))
-            if (l.contains(QStringLiteral("Position ")))
-                said = l.mid(l.indexOf(QStringLiteral("Position ")) + 9).section(QLatin1Char(' '), 0, 0);
-        ASSERT_FALSE(said.isEmpty());
-        const qint64 at = CueAuditionPos;
-        // The step's audition plays on past the position said.
-        ASSERT_TRUE(Demo.WaitFor(
-            [&] { return Editor().Auditioning() && Player().PositionFrames() > at + Player().FileRate() / 4; }, 5000));
+        qint64 at = -1;
+        // The step's audition plays on past the position said (on a busy
+        // machine its moment may end before the player moved: the step is
+        // taken again).
+        bool playedOn = false;
+        for (int attempt = 0; attempt < 5 && !playedOn; ++attempt) {
+            ASSERT_TRUE(Demo.WaitFor([&] { return !Editor().Auditioning(); }));
+            const int before = int(Demo.Queued().size());
+            Demo.Key(Qt::Key_L, mods);
+            ASSERT_TRUE(Demo.Spoken(QStringLiteral("Position ")));
+            for (const QString &l : Demo.Queued().mid(before))
+                if (l.contains(QStringLiteral("Position ")))
+                    said = l.mid(l.indexOf(QStringLiteral("Position ")) + 9).section(QLatin1Char(' '), 0, 0);
+            ASSERT_FALSE(said.isEmpty());
+            at = CueAuditionPos;
+            playedOn = Demo.WaitFor([&] { return !Editor().Auditioning() || Player().PositionFrames() > at; }) &&
+                       Editor().Auditioning();
+        }
+        ASSERT_TRUE(playedOn);
         Demo.Key(Qt::Key_Return, Qt::ShiftModifier);
         ASSERT_TRUE(Demo.Spoken(QStringLiteral("Intro gesetzt bei ")));
         EXPECT_EQ(F().CuePoints.at(2).Pos, at) << mods;

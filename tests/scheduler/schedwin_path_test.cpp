@@ -163,9 +163,11 @@ TEST_F(SchedWinPath, PresenterWorksTheSchedulerByKeys) {
         ASSERT_TRUE(Demo.Spoken(TransLang(QStringLiteral("Sched-Loaded-Msg"), {3, Tr(QStringLiteral("Sched-State-1"))})));
         EXPECT_EQ(TDemoStation::Rows(list), (QStringList{QStringLiteral("News"), QStringLiteral("Morning Show"),
                                                          QStringLiteral("Ad Break & Promo")}));
+        // Tab lands on the first row and says it; Home stays there and says so.
         TabTo(list);
-        QTest::keyClick(list, Qt::Key_Home);
         ASSERT_TRUE(Demo.Spoken(Sel(QStringLiteral("News"), QStringLiteral("08:00:00"), QStringLiteral("Hourly"), true)));
+        QTest::keyClick(list, Qt::Key_Home);
+        ASSERT_TRUE(Demo.Spoken(Tr(QStringLiteral("List-Start-Spk"))));
         QTest::keyClick(list, Qt::Key_Down);
         ASSERT_TRUE(Demo.Spoken(Sel(QStringLiteral("Morning Show"), QStringLiteral("06:00:00"), QStringLiteral("Shows"), true)));
         QTest::keyClick(list, Qt::Key_Down);

@@ -139,6 +139,23 @@ TEST_F(StatusTest, OneKeysLinesAreSaidOnce) {
     }
 }
 
+// A key's output is heard whole: its first line cuts off what was being said
+// before the key; what follows (the focus after the outcome, a page's
+// control after the page) is queued behind it.
+TEST_F(StatusTest, OnlyAKeysFirstLineCutsOff) {
+    SpeechInput();
+    StatusNew(QStringLiteral("Die Aufnahme startet, bitte warten"));
+    SpeakFocusText(QStringLiteral("Moderationsordner"));
+    StatusNew(QStringLiteral("Liste der Moderationen"));
+    SpeechInput();
+    SpeakFocusText(QStringLiteral("Musikordner"));
+    const QList<TRecordingSink::Said> want = {{QStringLiteral("Die Aufnahme startet, bitte warten"), true},
+                                              {QStringLiteral("Moderationsordner"), false},
+                                              {QStringLiteral("Liste der Moderationen"), false},
+                                              {QStringLiteral("Musikordner"), true}};
+    EXPECT_EQ(Sink.Spoken, want);
+}
+
 // While a window closes, the focus coming back is kept until what the close
 // did is said; the last focus kept is then shown and said, once. A window
 // opened meanwhile drops it.

@@ -16,6 +16,7 @@
 #include "support/testsupport.h"
 #include "widgets/focusannounce.h"
 #include "widgets/widgetdialogs.h"
+#include "widgets/windowpolicy.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -571,4 +572,36 @@ TEST(WindowPolicy, QtsFileChooserLeavesOutItsSidebarAndSaysTheFolderEntered) {
     QTest::keyClick(list, Qt::Key_Return);
     EXPECT_TRUE(WaitFor([&] { return sink.Heard(QStringLiteral("Ordner ")) && sink.Heard(QStringLiteral("Sicherungen")); }))
         << sink.Said.join(" / ").toStdString();
+}
+
+// A key taken by an application-wide key filter installed after the policy
+// (the main window's key table is one) is still the presenter's key: the
+// line it makes the program say may come again for the next such key.
+TEST(WindowPolicy, AKeyTakenByAnotherKeyFilterIsStillTheNextKey) {
+    TSpeechSink sink;
+    struct TTaker : QObject {
+        bool eventFilter(QObject *, QEvent *Ev) override {
+            const bool over = Ev->type() == QEvent::ShortcutOverride;
+            if ((!over && Ev->type() != QEvent::KeyPress) || static_cast<QKeyEvent *>(Ev)->key() != Qt::Key_F7)
+                return false;
+            // It takes the key whole, as the main window's key table does.
+            Ev->accept();
+            if (!over)
+                StatusNew(QStringLiteral("Pause"));
+            return true;
+        }
+    } taker;
+    InstallKeyFilter(&taker);
+    QDialog dlg;
+    auto *lay = new QVBoxLayout(&dlg);
+    auto *b = new QPushButton(QStringLiteral("Knopf"), &dlg);
+    lay->addWidget(b);
+    Activate(&dlg);
+    b->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return b->hasFocus(); }));
+    QTest::keyClick(b, Qt::Key_Shift); // a key the policy hears
+    sink.Said.clear();
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(b, Qt::Key_F7);
+    EXPECT_EQ(sink.Said.filter(QStringLiteral("Pause")).size(), 3) << sink.Said.join(" / ").toStdString();
 }

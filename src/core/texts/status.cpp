@@ -91,9 +91,13 @@ void SpeakOn(IStatusSink &Sink, const QString &Text, bool Purge) {
     ++gSpokenCount;
     if (again)
         return;
+    // A key's output is heard whole: only its first line cuts off what was
+    // being said before the key (its outcome is not cut off by the focus
+    // that follows it).
+    const bool first = !inKey || gSaidForKey.isEmpty();
     if (inKey)
         gSaidForKey << t;
-    Sink.Speak(Text, Purge && !gPurgeHeld);
+    Sink.Speak(Text, Purge && !gPurgeHeld && first);
 }
 
 // Widgets belong to the main thread: a call from elsewhere is handed over.

@@ -10,6 +10,7 @@
 #include "library/msgwatch/msgwatch.h"
 #include "pads/padservices.h"
 #include "widgets/focusannounce.h"
+#include "widgets/windowpolicy.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -34,7 +35,9 @@ QString CueName(int Row, const char *Kind) {
 
 TKeyControl::TKeyControl(IKeyControlHost &Host)
     : QObject(&Host.Window()), FHost(Host), FWindow(&Host.Window()), FW(Host.Widgets()) {
-    qApp->installEventFilter(this);
+    // Behind the window policy: the keys the tables take are the
+    // presenter's keys for what is said too.
+    InstallKeyFilter(this);
 }
 
 bool TKeyControl::IsEditFocus(const QWidget *Focus) {
@@ -314,9 +317,16 @@ bool TKeyControl::Run(TKeyAct Act, int Key, Qt::KeyboardModifiers Mods) {
         QWidget *pages[] = {FW.TabPlay, FW.TabFTP, FW.TabPreset, FW.TabOnAirPL};
         QWidget *lists[] = {FW.PlayList, FW.ListFTP, FW.PreTree, FW.OnAirList};
         const int i = Key - Qt::Key_F1;
-        if (FW.PageCtrlLeft->currentWidget() != pages[i])
-            FW.PageCtrlLeft->setCurrentWidget(pages[i]); // runs PageCtrlLeftChange
-        lists[i]->setFocus();
+        {
+            // One line for the key: the list (its rows or that they are
+            // read), not the page nor the controls the focus passes.
+            TFocusSpeechHold hold;
+            if (FW.PageCtrlLeft->currentWidget() != pages[i])
+                FW.PageCtrlLeft->setCurrentWidget(pages[i]); // runs PageCtrlLeftChange
+            lists[i]->setFocus();
+        }
+        if (lists[i]->hasFocus())
+            FHost.FieldEnter(lists[i]);
         return true;
     }
     case TKeyAct::SourcePage: {
