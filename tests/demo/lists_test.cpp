@@ -333,3 +333,25 @@ TEST_F(DemoLists, TheFileTabsPageKeySaysOneLineAndAFolderChangeTheNewCount) {
     // Nothing of the folder left (its row that goes up) before.
     EXPECT_EQ(said.size(), 1) << said.join('|').toStdString();
 }
+
+// Space in a source list on its chosen row is never silent: the row is said
+// again (and stays chosen).
+TEST_F(DemoLists, SpaceOnTheChosenRowOfASourceListSaysIt) {
+    for (const TList &l : Lists()) {
+        if (l.List != F().ListSong && l.List != F().ListVT && l.List != F().ListJingle)
+            continue;
+        SCOPED_TRACE(l.Name);
+        Reach(l);
+        if (HasFatalFailure())
+            return;
+        const QList<QTreeWidgetItem *> rows = RowsOf(l.List);
+        Demo.Key(Qt::Key(l.FirstKey));
+        const int at = Chosen(l.List);
+        ASSERT_GE(at, 0) << Where(l.List);
+        ASSERT_TRUE(Demo.Spoken(SaidOf(rows[at]), 5000));
+        Demo.TakeSpoken();
+        Demo.Key(Qt::Key_Space);
+        EXPECT_TRUE(Demo.Spoken(SaidOf(rows[at]), 5000));
+        EXPECT_EQ(Chosen(l.List), at) << Where(l.List);
+    }
+}

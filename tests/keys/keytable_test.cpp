@@ -109,6 +109,19 @@ TEST(KeyTable, ShortCutStage) {
         {"Ctrl+E on a source list", focus(TKeyFocus::SourceList), Qt::Key_E, Ct, Stage::ShortCut,
          TKeyAct::TrackEdit},
         {"Ctrl+E elsewhere", focus(TKeyFocus::ListFTP), Qt::Key_E, Ct, Stage::ShortCut, TKeyAct::FileEdit},
+        {"Space on a source list's chosen row",
+         [](TKeyState &s) {
+             s.Focus = TKeyFocus::SourceList;
+             s.ListSelected = 1;
+             s.CurrentChosen = true;
+         },
+         Qt::Key_Space, None, Stage::ShortCut, TKeyAct::SayRow},
+        {"Space on a source list's unchosen current row passes on",
+         [](TKeyState &s) {
+             s.Focus = TKeyFocus::SourceList;
+             s.ListSelected = 1;
+         },
+         Qt::Key_Space, None, Stage::ShortCut, TKeyAct::PassOn},
         {"Ctrl+F opens the search", nullptr, Qt::Key_F, Ct, Stage::ShortCut, TKeyAct::SongSearchOpen},
         {"Ctrl+F closes the search", [](TKeyState &s) { s.SearchShown = true; }, Qt::Key_F, Ct, Stage::ShortCut,
          TKeyAct::SongSearchClose},

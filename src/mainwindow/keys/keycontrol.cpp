@@ -83,6 +83,8 @@ TKeyState TKeyControl::State() const {
     } else if (qobject_cast<QAbstractItemView *>(focus))
         s.Focus = TKeyFocus::OtherList;
     if (auto *view = qobject_cast<QAbstractItemView *>(focus)) {
+        s.CurrentChosen = view->selectionModel() && view->currentIndex().isValid() &&
+                          view->selectionModel()->isSelected(view->currentIndex());
         s.ListMultiSelect = view->selectionMode() == QAbstractItemView::ExtendedSelection ||
                             view->selectionMode() == QAbstractItemView::MultiSelection;
         if (auto *tree = qobject_cast<QTreeWidget *>(view)) {
@@ -244,6 +246,7 @@ bool TKeyControl::Run(TKeyAct Act, int Key, Qt::KeyboardModifiers Mods) {
     case TKeyAct::StreamStop: return RunName(TKeyHandler::bStopClick, FW.BitBtnStop);
     case TKeyAct::PlayerIdle: StatusNew(Tr(QStringLiteral("Play-Idle-Spk"))); return true;
     case TKeyAct::TagsNoFile: StatusNew(Tr(QStringLiteral("Cue-NoFile-Spk"))); return true;
+    case TKeyAct::SayRow: FHost.FieldEnter(Focus()); return true;
     case TKeyAct::PlayerPlay: return RunName(TKeyHandler::bPlayClick, FW.BitBtnPlay);
     case TKeyAct::OpenRow: return OpenRow();
     case TKeyAct::LiveStart: return RunName(TKeyHandler::BitBtnLiveClick, FW.BitBtnLive);

@@ -86,6 +86,10 @@ const TKeyRow kShortCut[] = {
      [](const TKeyState &s, int) { return !s.InEdit && s.TagsShown && s.CueSelected && s.PlayerPlaying; },
      TKeyAct::CueSetAudition},
     {Qt::Key_Space, 0, 0, C, [](const TKeyState &s, int) { return !s.InEdit && s.Recording; }, TKeyAct::RecordStop},
+    // On a source list's chosen row Qt changes nothing: the row is said.
+    {Qt::Key_Space, 0, 0, C | S | A,
+     [](const TKeyState &s, int) { return s.Focus == TKeyFocus::SourceList && s.ListSelected == 1 && s.CurrentChosen; },
+     TKeyAct::SayRow},
     {Ret, 0, S, C, [](const TKeyState &s, int) { return s.TagsShown && s.CueSelected && s.TagsSetEnabled; },
      TKeyAct::TagsSetCue},
     {Qt::Key_P, 0, 0, C,
