@@ -102,9 +102,14 @@ QString TGenWizState::RowSpeech(int I) const {
     if (I < 0 || I >= Job.Rows.size())
         return QString();
     const QStringList c = RowCells(I);
+    // An empty value is said as missing (never "Preset " with nothing after it).
+    auto said = [&c](int Cell, const char *NoneKey) {
+        return c.at(Cell).trimmed().isEmpty() ? Tr(QLatin1String(NoneKey)) : c.at(Cell);
+    };
+    const QString preset = said(0, "Gen-Preset-None");
     if (PlayMode)
-        return TransLang(QStringLiteral("Gen-Sel-Play-Msg"), {c.at(0)});
-    return TransLang(QStringLiteral("Gen-Sel-Msg"), {c.at(0), c.at(1), c.at(2), c.at(3)});
+        return TransLang(QStringLiteral("Gen-Sel-Play-Msg"), {preset});
+    return TransLang(QStringLiteral("Gen-Sel-Msg"), {preset, c.at(1), c.at(2), said(3, "Gen-File-None")});
 }
 
 void TGenWizState::SelectRow(int I) {

@@ -151,6 +151,7 @@ const TDefaultText KDefaults[] = {
     {"col.pad", "Pad"},
     {"col.state", "Zustand"},
     {"gridhint", "Raster der Pads, Pfeiltasten, Eingabe startet, Strg+Eingabe startet im Vorhoeren"},
+    {"gridhint.edit", "Raster der Pads, Pfeiltasten, Eingabe waehlt das Pad zum Bearbeiten"},
     {"s.started", "%s gestartet"},
     {"s.startedpreview", "%s im Vorhoeren gestartet"},
     {"s.stopped", "%s beendet"},

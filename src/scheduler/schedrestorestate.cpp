@@ -112,6 +112,7 @@ void TSchedRestoreState::Request(const QString &WaitKey, std::function<void(TAns
 void TSchedRestoreState::TakeLive(TAnswer &A) {
     FLive.Clear();
     FLiveOk = A.Listed && A.ListOk;
+    FLiveAnswered = true;
     if (FLiveOk)
         FLive = std::move(A.Live);
     ++FGeneration;
@@ -162,6 +163,12 @@ QString TSchedRestoreState::StateText(TRestoreState State) {
     return Tr(QStringLiteral("Sched-Rest-St-Unknown"));
 }
 
+QString TSchedRestoreState::StateTextOf(int Row) const {
+    if (!FLiveAnswered && !FLiveOk)
+        return Tr(QStringLiteral("Sched-Rest-St-Reading"));
+    return StateText(StateOf(Row));
+}
+
 int TSchedRestoreState::MissingCount() const {
     int n = 0;
     for (int i = 0; i < FBackup.Count(); ++i)
@@ -172,10 +179,12 @@ int TSchedRestoreState::MissingCount() const {
 QString TSchedRestoreState::LoadedMessage() const {
     if (Busy())
         return FWaiting;
-    QString s = TransLang(QStringLiteral("Sched-Rest-Loaded-Msg"), {FBackup.Count(), MissingCount()});
+    QString s = TrCount(FBackup.Count(), QStringLiteral("Sched-Rest-Loaded-Msg"), {FBackup.Count()});
+    // What is missing is known only against the live list.
     if (!FLiveOk)
-        s += u' ' + Tr(QStringLiteral("Sched-Rest-NoLive-Msg"));
-    return s;
+        return s + QStringLiteral(". ") + Tr(QStringLiteral("Sched-Rest-NoLive-Msg"));
+    const int missing = MissingCount();
+    return s + QStringLiteral(", ") + TrCount(missing, QStringLiteral("Sched-Rest-Missing-Msg"), {missing});
 }
 
 QString TSchedRestoreState::SelectionSpeech(int Row) const {
@@ -183,7 +192,7 @@ QString TSchedRestoreState::SelectionSpeech(int Row) const {
     if (!ev)
         return QString();
     return TransLang(QStringLiteral("Sched-Rest-Sel-Msg"),
-                     {ev->TaskName(), TimeText(ev), DaysText(ev->Get(QStringLiteral("Days"))), StateText(StateOf(Row))});
+                     {ev->TaskName(), TimeText(ev), DaysText(ev->Get(QStringLiteral("Days"))), StateTextOf(Row)});
 }
 
 void TSchedRestoreState::NeedLive(std::function<void()> Then) {

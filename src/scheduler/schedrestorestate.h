@@ -58,6 +58,11 @@ public:
     // The live event's name for a backup event of the same Id (empty when none).
     QString LiveNameOf(int Row) const;
     static QString StateText(TRestoreState State);
+    // The state of Row as the window shows and says it: until the live list
+    // has first been answered, that it is still being read (no state).
+    QString StateTextOf(int Row) const;
+    // The live list has been answered (read or not) at least once.
+    bool LiveAnswered() const { return FLiveAnswered; }
     int MissingCount() const;
     // Raised whenever the states may have changed: the dialog fills its list again.
     int Generation() const { return FGeneration; }
@@ -113,6 +118,7 @@ private:
     std::shared_ptr<int> FAlive = std::make_shared<int>(0);
     TSchedEvents FBackup, FLive;
     bool FLiveOk = false;
+    bool FLiveAnswered = false;
     QString FWaiting;
     bool FChanged = false;
     bool FWriting = false;

@@ -1,4 +1,5 @@
 #include "fullscreen.h"
+#include "windowpolicy.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -173,7 +174,7 @@ void TPanelFullScreen::Enter(const QString &ADevice) {
     lay->setContentsMargins(0, 0, 0, 0);
     FHost = host;
     FFilter = new THostFilter(this);
-    qApp->installEventFilter(FFilter);
+    InstallKeyFilter(FFilter);
     FPanel->setParent(host);
     lay->addWidget(FPanel);
     FPanel->show();

@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -33,11 +34,13 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -69,6 +72,16 @@ QString ItemText(QAction *A) {
         return QString();
     const QString tip = A->toolTip();
     return tip.isEmpty() ? PlainCaption(A->text()) : tip;
+}
+
+// The items of a menu the keys reach (Qt passes over hidden, disabled and
+// separator items).
+QList<QAction *> ReachableItems(QMenu *M) {
+    QList<QAction *> out;
+    for (QAction *a : M->actions())
+        if (a->isVisible() && !a->isSeparator() && a->isEnabled())
+            out << a;
+    return out;
 }
 
 // A name for a control that has none: the label that is its buddy or stands
@@ -215,6 +228,32 @@ void SayIfWindowSilent(QWidget *W, const std::function<QString()> &Text) {
     });
 }
 
+// Down or Up in a menu that stays on its item (a menu with one item the
+// keys reach): Qt says nothing, the item is said again.
+void SayMenuItemKept(QObject *Obj, QKeyEvent *K) {
+    auto *m = qobject_cast<QMenu *>(Obj);
+    if (!m || (K->key() != Qt::Key_Down && K->key() != Qt::Key_Up) || K->modifiers() != Qt::NoModifier)
+        return;
+    QPointer<QMenu> menu = m;
+    QPointer<QAction> was = m->activeAction();
+    QTimer::singleShot(0, m, [menu, was] {
+        if (!menu || !menu->isVisible() || StatusSpeechCount() != gSpeechAtInput)
+            return;
+        QAction *now = menu->activeAction();
+        if (!now) {
+            const QList<QAction *> items = ReachableItems(menu);
+            if (items.size() != 1)
+                return;
+            now = items.first();
+            menu->setActiveAction(now); // said as Qt's own step is (hovered)
+            return;
+        }
+        if (now == was)
+            if (const QString text = ItemText(now); !text.trimmed().isEmpty())
+                StatusNew(text);
+    });
+}
+
 // Qt's file chooser speaks nothing of its own: the row the presenter moves
 // to in its lists is said (the file's or folder's name).
 void SayCurrentRow(QAbstractItemView *V) {
@@ -224,6 +263,25 @@ void SayCurrentRow(QAbstractItemView *V) {
             return QString();
         const QModelIndex cur = v->currentIndex();
         return cur.isValid() ? cur.sibling(cur.row(), 0).data(Qt::DisplayRole).toString() : QString();
+    });
+}
+
+// Qt's file chooser: its sidebar of places is left out (its arrows would
+// switch the folder to "Computer" unheard, and its rows say nothing); the
+// folder the presenter enters from the list or the path field is said.
+void FollowFileChooser(QFileDialog *D) {
+    if (D->property("KvPolicyChooser").toBool())
+        return;
+    D->setProperty("KvPolicyChooser", true);
+    if (auto *side = D->findChild<QWidget *>(QStringLiteral("sidebar"))) {
+        side->setFocusPolicy(Qt::NoFocus);
+        side->hide();
+    }
+    QObject::connect(D, &QFileDialog::directoryEntered, D, [D](const QString &Dir) {
+        if (!D->isVisible())
+            return;
+        const QString name = QDir(Dir).dirName().isEmpty() ? Dir : QDir(Dir).dirName();
+        StatusNew(TransLang(QStringLiteral("FTP-Nav-Entr-Msg"), {QDir::toNativeSeparators(name)}));
     });
 }
 
@@ -336,7 +394,36 @@ struct TCursorStep : QAbstractItemView {
         const QModelIndex cur = V->currentIndex();
         return cur.isValid() && (V->*&TCursorStep::moveCursor)(action, Qt::NoModifier) == cur;
     }
+    // The row Home or End goes to in a list without a current row (Qt's
+    // views go to the first row then, whatever the key).
+    static QModelIndex EdgeRow(QAbstractItemView *V, bool End) {
+        QAbstractItemModel *m = V->model();
+        const QModelIndex first = m->index(0, 0, V->rootIndex());
+        if (!End)
+            return first;
+        V->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+        return (V->*&TCursorStep::moveCursor)(MoveEnd, Qt::NoModifier);
+    }
 };
+
+// Home and End in a list without a current row go to its first and last row
+// and choose it.
+bool JumpWithoutCurrentRow(QAbstractItemView *V, QKeyEvent *K) {
+    if (K->key() != Qt::Key_Home && K->key() != Qt::Key_End)
+        return false;
+    QItemSelectionModel *sel = V->selectionModel();
+    QAbstractItemModel *m = V->model();
+    if (!sel || !m || V->currentIndex().isValid() || m->rowCount(V->rootIndex()) == 0 ||
+        V->selectionMode() == QAbstractItemView::NoSelection)
+        return false;
+    const QModelIndex row = TCursorStep::EdgeRow(V, K->key() == Qt::Key_End);
+    if (!row.isValid())
+        return false;
+    sel->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    V->scrollTo(row);
+    K->accept();
+    return true;
+}
 
 // The presenter's first step (Down or Up) in a list without a chosen row
 // chooses the row Qt would otherwise pass over unheard: Qt puts an unselected
@@ -353,6 +440,11 @@ bool ChooseOnFirstStep(QObject *Obj, QKeyEvent *K) {
     // Pop-up lists (a combo box's, a completer's) step as Qt has them.
     if (!v || !v->hasFocus() || !IsFollowed(v->window()))
         return false;
+    if (JumpWithoutCurrentRow(v, K)) {
+        if (SpeaksRows(v))
+            SayCurrentRow(v);
+        return true;
+    }
     const bool step = K->key() == Qt::Key_Down || K->key() == Qt::Key_Up;
     if (!step && !(v->selectionModel() && !v->selectionModel()->hasSelection() && TCursorStep::JumpStays(v, K->key())))
         return false;
@@ -532,6 +624,8 @@ public:
     QHash<QWidget *, QPointer<QWidget>> Openers;
     QPointer<QWidget> LastActive;
     int FShownCount = 0;
+    // Focus speech deferred by closes that wait for their opener.
+    int FDeferrals = 0;
 
 protected:
     bool eventFilter(QObject *Obj, QEvent *Ev) override {
@@ -549,6 +643,7 @@ protected:
                     return true;
                 SayLineAfterKey(Obj, k);
                 SayListEdge(Obj, k);
+                SayMenuItemKept(Obj, k);
             }
             return EnterOnButton(Obj, static_cast<QKeyEvent *>(Ev)) ||
                    TabOutOfDateField(Obj, static_cast<QKeyEvent *>(Ev));
@@ -609,6 +704,9 @@ private:
     // A key goes to the focused control first, then on to the parents it
     // leaves the key to: one key.
     static bool IsFirstReceiver(QObject *Obj) {
+        // An open pop-up menu takes the keys (the focus stays below it).
+        if (QWidget *p = QApplication::activePopupWidget())
+            return Obj == p;
         QWidget *f = QApplication::focusWidget();
         return !f || Obj == f;
     }
@@ -657,6 +755,12 @@ private:
 
     void Shown(QWidget *W) {
         ++FShownCount;
+        // A window opened while another one's close waits for its opener:
+        // the focus kept for that close is no longer where the keys go.
+        EndDeferrals(false);
+        // The loop level its opener runs at (a modal window runs a loop of
+        // its own after this).
+        W->setProperty("KvPolicyLevel", QThread::currentThread()->loopLevel());
         QWidget *was = QApplication::activeWindow();
         // A window the program opens while it has the keyboard takes it, as
         // a window manager would give it (none may be there): raised, and
@@ -683,6 +787,8 @@ private:
             }
             HoldSpeechPurge(true);
         }
+        if (auto *chooser = qobject_cast<QFileDialog *>(W))
+            FollowFileChooser(chooser);
         // A box has no menus; it keeps Qt's own accessible form (its text).
         if (!IsBox(W))
             ListPopupsAsChildren(W);
@@ -690,8 +796,7 @@ private:
         // A window says its title as it opens, before its focus (a box says
         // its text instead).
         if (W != Main && !IsBox(W))
-            if (const QString title = W->windowTitle().trimmed(); !title.isEmpty())
-                StatusAdd(title, true);
+            SayWindowTitle(W->windowTitle());
         if (auto *box = qobject_cast<QMessageBox *>(W))
             SpeakBoxText(box->text());
         if (auto *in = qobject_cast<QInputDialog *>(W))
@@ -714,27 +819,51 @@ private:
         if (W == Main)
             return;
         HoldSpeechPurge(true);
+        // What the close did is said before the focus that comes back: the
+        // opener says it once the window's own loop has returned to it.
+        DeferFocusSpeech(true);
+        ++FDeferrals;
         QPointer<QWidget> closed = W;
         QPointer<QWidget> target = ReturnTarget(W);
+        const int level = W->property("KvPolicyLevel").toInt();
         // After the window is gone; a window shown meanwhile keeps the
         // activation it got.
-        const int shown = FShownCount;
-        QTimer::singleShot(0, this, [this, closed, target, shown] {
-            if (FShownCount != shown)
+        ReturnFocus(closed, target, FShownCount, level, 0);
+    }
+
+    // Waits (bounded) until the loop of the closed window has returned to
+    // its opener's, then gives the opener its focus back.
+    void ReturnFocus(QPointer<QWidget> Closed, QPointer<QWidget> Target, int Shown, int Level, int Round) {
+        const int wait = Round == 0 ? 0 : 10;
+        QTimer::singleShot(wait, this, [this, Closed, Target, Shown, Level, Round] {
+            if (FShownCount != Shown)
+                return; // a window shown meanwhile ended the deferral
+            if (QThread::currentThread()->loopLevel() > Level && Round < 200) {
+                ReturnFocus(Closed, Target, Shown, Level, Round + 1);
                 return;
+            }
             QWidget *modal = QApplication::activeModalWidget();
-            QWidget *to = modal && modal != closed && modal->isVisible() ? modal : target.data();
-            if (!to || !to->isVisible())
-                return;
-            // Qt may count another window active already (the closed one's
-            // parent), or the opener while the display server's keyboard
-            // focus went with the closed window: the opener is activated.
-            to->activateWindow();
-            if (QWidget *f = to->focusWidget())
-                f->setFocus(Qt::ActiveWindowFocusReason);
-            else if (QWidget *n = to->nextInFocusChain(); n && n != to && to->isAncestorOf(n))
-                n->setFocus(Qt::TabFocusReason);
+            QWidget *to = modal && modal != Closed && modal->isVisible() ? modal : Target.data();
+            if (to && to->isVisible()) {
+                // Qt may count another window active already (the closed one's
+                // parent), or the opener while the display server's keyboard
+                // focus went with the closed window: the opener is activated.
+                to->activateWindow();
+                if (QWidget *f = to->focusWidget())
+                    f->setFocus(Qt::ActiveWindowFocusReason);
+                else if (QWidget *n = to->nextInFocusChain(); n && n != to && to->isAncestorOf(n))
+                    n->setFocus(Qt::TabFocusReason);
+            }
+            if (FDeferrals > 0) {
+                --FDeferrals;
+                DeferFocusSpeech(false);
+            }
         });
+    }
+
+    void EndDeferrals(bool SayKept) {
+        for (; FDeferrals > 0; --FDeferrals)
+            DeferFocusSpeech(false, SayKept);
     }
 
     // A menu that opened with nothing said about it (its opener said no
@@ -744,9 +873,7 @@ private:
         QTimer::singleShot(0, M, [m] {
             if (!m || !m->isVisible() || m->activeAction() || StatusSpeechCount() != gSpeechAtInput)
                 return;
-            int n = 0;
-            for (QAction *a : m->actions())
-                n += a->isVisible() && !a->isSeparator() ? 1 : 0;
+            const int n = int(ReachableItems(m).size());
             const QString title = PlainCaption(m->title()).trimmed();
             const QString count = TrCount(n, QStringLiteral("Menu-Open-Spk"), {n});
             StatusNew(title.isEmpty() ? count : title + QStringLiteral(", ") + count);
@@ -782,6 +909,15 @@ void InstallWindowPolicy(QWidget *Main) {
 
 bool IsProgramWindow(QWidget *W) { return IsFollowed(W); }
 
+void InstallKeyFilter(QObject *Filter) {
+    if (!qApp || !Filter)
+        return;
+    qApp->installEventFilter(Filter);
+    // The filter installed last is asked first: the policy moves in front.
+    if (gPolicy)
+        qApp->installEventFilter(gPolicy);
+}
+
 void CloseOtherWindows(QWidget *Main) {
     if (!qApp)
         return;
@@ -807,4 +943,23 @@ void SetRowSpeech(QAbstractItemView *List, std::function<QString(const QModelInd
     if (!s)
         s = new TRowSpeech(List);
     s->Speech = std::move(Speech);
+}
+
+bool ReturnFocusTo(QWidget *Control) {
+    if (!Control)
+        return false;
+    QWidget *win = Control->window();
+    for (QWidget *page = Control; page && page != win; page = page->parentWidget()) {
+        auto *stack = qobject_cast<QStackedWidget *>(page->parentWidget());
+        if (!stack || stack->indexOf(page) < 0 || stack->currentWidget() == page)
+            continue;
+        if (auto *tabs = qobject_cast<QTabWidget *>(stack->parentWidget()))
+            tabs->setCurrentWidget(page);
+        else
+            stack->setCurrentWidget(page);
+    }
+    if (!Control->isVisible() || !Control->isEnabled())
+        return false;
+    Control->setFocus(Qt::OtherFocusReason);
+    return Control->hasFocus();
 }

@@ -34,6 +34,7 @@
 
 class QAbstractItemView;
 class QModelIndex;
+class QObject;
 class QWidget;
 
 // Main: the main window, the window of last resort when a window's opener
@@ -42,6 +43,17 @@ void InstallWindowPolicy(QWidget *Main);
 
 // A real window or dialog of the program (not a pop-up, tip or the desktop).
 bool IsProgramWindow(QWidget *W);
+
+// An application-wide filter of keys (it may take keys before any window
+// sees them): installed behind the policy, which hears every key first (a
+// key taken there is still the presenter's next key for the speech rules).
+void InstallKeyFilter(QObject *Filter);
+
+// The focus back on Control after a panel closed (the rule above, for a
+// panel that is no window of its own): the pages Control stands on are
+// brought forward again (a key may have turned them while the panel
+// covered them), then it gets the focus. False when it cannot take it.
+bool ReturnFocusTo(QWidget *Control);
 
 // Quitting ends everything: closes every window of the program but Main (the
 // main window's close calls it once its close is accepted), boxes first.

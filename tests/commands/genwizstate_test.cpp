@@ -70,6 +70,8 @@ TEST_F(GenWiz, OpensOnAPlayLineAndGivesItBackUnchanged) {
     const TGenWizState fresh;
     EXPECT_FALSE(fresh.PlayMode);
     EXPECT_EQ(fresh.Selected, 0);
+    // Its empty row says what is missing, not "Preset " with nothing after it.
+    EXPECT_EQ(S(Opened("").RowSpeech(0)), "Preset nicht gewählt, Anzahl 1, Startnummer 0, Datei nicht gewählt");
 }
 
 TEST_F(GenWiz, RowsAddStoreDeleteAndTheModeSwitch) {

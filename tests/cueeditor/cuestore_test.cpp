@@ -277,7 +277,9 @@ public:
     TTagBlob Blob;
     bool Answers = true;
     QString Refusal; // WriteBlob's reason when set
+    QString ReadWords; // the playout's own words instead of the tags (Answers false)
     int Writes = 0;
+    QString LastRefusal() const override { return Answers ? QString() : ReadWords; }
     bool Read(const QString &, QStringList *Vals, TTarget) override {
         Vals->clear();
         if (!Answers)
@@ -377,4 +379,16 @@ TEST_F(CueApi, LoadsLocksAndWritesOnlyWhatItOffers) {
     EXPECT_EQ(n.first().Text, Tr(QStringLiteral("Cue-Load-API-Err-Spk")));
     EXPECT_EQ(N.Cues.at(2).Pos, -1);
     EXPECT_EQ(N.Rows.size(), 12);
+
+    // Its own words instead of the tags: said as it gave them.
+    ASSERT_TRUE(LoadTransTable(QStringLiteral("de")));
+    struct TReset {
+        ~TReset() { ResetTextsForTests(); }
+    } reset;
+    Tags->ReadWords = QStringLiteral("Error: file not found");
+    TCueEdit W;
+    const TCueSays w = CueLoad(W, F, B);
+    ASSERT_FALSE(w.isEmpty());
+    EXPECT_TRUE(w.first().Text.contains(QStringLiteral("Error: file not found"))) << w.first().Text.toStdString();
+    EXPECT_NE(w.first().Text, Tr(QStringLiteral("Cue-Load-API-Err-Spk")));
 }

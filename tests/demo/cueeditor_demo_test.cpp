@@ -252,14 +252,15 @@ TEST_F(CueEditorDemo, TheEditorSaysWhereCuesAndStepsLeadAndNamesItsControls) {
         << at.toStdString();
     ASSERT_TRUE(AuditionHeard(beeps));
 
-    // L and Shift+K step and say where they lead; O auditions up to there;
-    // P continues and says so.
+    // L and Shift+K step and say where they lead; I plays from there and
+    // says where; O auditions up to there; P continues and says so.
     const struct {
         int Key;
         Qt::KeyboardModifiers Mods;
         const char *Said;
     } keys[] = {{Qt::Key_L, Qt::NoModifier, "Position "},
                 {Qt::Key_K, Qt::ShiftModifier, "Position "},
+                {Qt::Key_I, Qt::NoModifier, "Position "},
                 {Qt::Key_O, Qt::NoModifier, "Vorhören bis "},
                 {Qt::Key_P, Qt::NoModifier, "Wiedergabe"}};
     for (const auto &k : keys) {
@@ -269,4 +270,52 @@ TEST_F(CueEditorDemo, TheEditorSaysWhereCuesAndStepsLeadAndNamesItsControls) {
     }
     EXPECT_TRUE(Demo.Queued().join('|').contains(QStringLiteral(" Sekunden")));
 
+}
+
+// L says the position it steps to and plays a moment from there; Shift+Enter
+// pressed while that moment still plays sets the cue where L said, not
+// where the audition has played on to.
+TEST_F(CueEditorDemo, LThenShiftEnterSetsTheCueAtThePositionLSaid) {
+    ASSERT_TRUE(Db.Create());
+    ASSERT_TRUE(Db.Exec(QStringLiteral("INSERT INTO tracks2 (track_id, fn, intro, outro, level) VALUES "
+                                       "(21, 'E:\\\\Music\\\\Evening.mp3', NULL, -1, 0)")));
+    const TAdminDbParams p = Db.Params();
+    ASSERT_TRUE(DBConnect(Conn, p.Server, p.Port, p.Database, p.User, p.Password));
+    FOwn = F().FDConnection1;
+    F().FDConnection1 = &Conn;
+    ASSERT_TRUE(F().PlayTrk(QStringLiteral("/Music/Evening.mp3"), false));
+    ASSERT_TRUE(Demo.WaitFor([&] { return Player().LengthFrames() > 0; }));
+    F().OnAirList->setFocus();
+    Demo.Key(Qt::Key_T, Qt::ControlModifier);
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Tag-Editor für Demo - Evening geöffnet.")));
+    Demo.Key(Qt::Key_F3);
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Intro: nicht gesetzt")));
+
+    for (const Qt::KeyboardModifiers mods : {Qt::KeyboardModifiers(Qt::ControlModifier), Qt::KeyboardModifiers()}) {
+        QString said;
+        qint64 at = -1;
+        // The step's audition plays on past the position said (on a busy
+        // machine its moment may end before the player moved: the step is
+        // taken again).
+        bool playedOn = false;
+        for (int attempt = 0; attempt < 5 && !playedOn; ++attempt) {
+            ASSERT_TRUE(Demo.WaitFor([&] { return !Editor().Auditioning(); }));
+            const int before = int(Demo.Queued().size());
+            Demo.Key(Qt::Key_L, mods);
+            ASSERT_TRUE(Demo.Spoken(QStringLiteral("Position ")));
+            for (const QString &l : Demo.Queued().mid(before))
+                if (l.contains(QStringLiteral("Position ")))
+                    said = l.mid(l.indexOf(QStringLiteral("Position ")) + 9).section(QLatin1Char(' '), 0, 0);
+            ASSERT_FALSE(said.isEmpty());
+            at = CueAuditionPos;
+            playedOn = Demo.WaitFor([&] { return !Editor().Auditioning() || Player().PositionFrames() > at; }) &&
+                       Editor().Auditioning();
+        }
+        ASSERT_TRUE(playedOn);
+        Demo.Key(Qt::Key_Return, Qt::ShiftModifier);
+        ASSERT_TRUE(Demo.Spoken(QStringLiteral("Intro gesetzt bei ")));
+        EXPECT_EQ(F().CuePoints.at(2).Pos, at) << mods;
+        const QString set = QLocale(QLocale::German).toString(double(F().CuePoints.at(2).Secs), 'f', 2);
+        EXPECT_EQ(set, said);
+    }
 }

@@ -8,6 +8,7 @@
 
 #include "backend/curltransport.h"
 #include "core/texts/texts.h"
+#include "mainwindow/shell/bilder.h"
 #include "mainwindow/shell/mainstate.h"
 
 #include <QApplication>
@@ -38,6 +39,15 @@ QList<QTreeWidgetItem *> RowsOf(QTreeWidget *L) {
 // ".." row is said as the way one folder up.
 QString SaidOf(const QTreeWidgetItem *Row) {
     return Row->text(0) == QLatin1String("..") ? Tr(QStringLiteral("FTP-Func-Dir-Up")) : Row->text(0);
+}
+// What a change of folder said: the count of the folder it landed in, never
+// the one it left (Old, when it differs).
+void ExpectCountOnly(const QStringList &Said, const QString &Now, const QString &Old) {
+    const QString all = Said.join('|');
+    EXPECT_TRUE(all.contains(Now)) << all.toStdString() << " / " << Now.toStdString();
+    if (!Old.isEmpty() && Old != Now) {
+        EXPECT_FALSE(all.contains(Old)) << all.toStdString() << " / " << Old.toStdString();
+    }
 }
 } // namespace
 
@@ -265,5 +275,83 @@ TEST_F(DemoLists, APageKeySaysEmptyOnlyOfAnEmptyFolderAndNothingBetween) {
         const QStringList said = Demo.Queued().mid(mark);
         for (const QString &l : said)
             EXPECT_TRUE(allowed.contains(l.mid(2))) << l.toStdString() << " in " << said.join('|').toStdString();
+    }
+}
+
+// The file tab's page key says one line, the list with its count of rows;
+// a change of folder (Backspace up, Enter into one) says the new folder's
+// count, never the old one's.
+TEST_F(DemoLists, TheFileTabsPageKeySaysOneLineAndAFolderChangeTheNewCount) {
+    const auto countOf = [&] {
+        // The row that goes up is no entry.
+        const int n = F().ListFTP->topLevelItemCount() - int(F().ListFTP->findItems(QStringLiteral(".."), Qt::MatchExactly).size());
+        return TrCount(n, QStringLiteral("PCL-FTP-List-Hnt"), {n, 0});
+    };
+    // What a key said up to the line with the list's count of rows (read
+    // once the list holds the rows Done waits for).
+    const auto saidFor = [&](int Key, Qt::KeyboardModifiers Mods, const std::function<bool()> &Done) {
+        const int mark = int(Demo.Queued().size());
+        if (Key)
+            Demo.Key(Key, Mods);
+        else // the folder row's double click
+            F().RunHandler(QStringLiteral("ListFTPDblClick"), F().ListFTP);
+        EXPECT_TRUE(Demo.WaitFor(Done)) << Where(F().ListFTP);
+        EXPECT_TRUE(Demo.WaitFor([&] { return Demo.Queued().mid(mark).join('|').contains(countOf()); }))
+            << Demo.Queued().mid(mark).join('|').toStdString() << " / " << countOf().toStdString();
+        return Demo.Queued().mid(mark);
+    };
+    // The folder is read as the page comes: that it is read may be said
+    // before its count; an empty list, the page or the controls passed never.
+    // The same again from the on-air list.
+    QStringList said;
+    for (int round = 0; round < 2; ++round) {
+        Demo.Key(Qt::Key_F4, Qt::ShiftModifier);
+        ASSERT_TRUE(Demo.WaitFor([&] { return F().OnAirList->hasFocus(); }));
+        said = saidFor(Qt::Key_F2, Qt::ShiftModifier,
+                       [&] { return F().ListFTP->hasFocus() && F().ListFTP->topLevelItemCount() > 0; });
+        said.removeAll(QStringLiteral("! ") + Tr(QStringLiteral("PCL-FTP-List-Hnt-Load")));
+        ASSERT_EQ(said.size(), 1) << round << ": " << said.join('|').toStdString();
+    }
+
+    // Into a folder and back up: each change says the count of the folder
+    // it lands in, not the one it left.
+    QTreeWidgetItem *folder = nullptr;
+    for (QTreeWidgetItem *r : RowsOf(F().ListFTP))
+        if (r->text(0) == QLatin1String("Music"))
+            folder = r;
+    ASSERT_NE(folder, nullptr) << "no music folder in the file list";
+    const QString name = folder->text(0);
+    F().ListFTP->setCurrentItem(folder);
+    QString was = countOf();
+    said = saidFor(0, Qt::NoModifier,
+                   [&] { return F().ListFTP->findItems(name, Qt::MatchExactly).isEmpty() && F().ListFTP->topLevelItemCount() > 0; });
+    ExpectCountOnly(said, countOf(), was);
+    was = countOf();
+    said = saidFor(Qt::Key_Backspace, Qt::NoModifier,
+                   [&] { return !F().ListFTP->findItems(name, Qt::MatchExactly).isEmpty(); });
+    ExpectCountOnly(said, countOf(), was);
+    // Nothing of the folder left (its row that goes up) before.
+    EXPECT_EQ(said.size(), 1) << said.join('|').toStdString();
+}
+
+// Space in a source list on its chosen row is never silent: the row is said
+// again (and stays chosen).
+TEST_F(DemoLists, SpaceOnTheChosenRowOfASourceListSaysIt) {
+    for (const TList &l : Lists()) {
+        if (l.List != F().ListSong && l.List != F().ListVT && l.List != F().ListJingle)
+            continue;
+        SCOPED_TRACE(l.Name);
+        Reach(l);
+        if (HasFatalFailure())
+            return;
+        const QList<QTreeWidgetItem *> rows = RowsOf(l.List);
+        Demo.Key(Qt::Key(l.FirstKey));
+        const int at = Chosen(l.List);
+        ASSERT_GE(at, 0) << Where(l.List);
+        ASSERT_TRUE(Demo.Spoken(SaidOf(rows[at]), 5000));
+        Demo.TakeSpoken();
+        Demo.Key(Qt::Key_Space);
+        EXPECT_TRUE(Demo.Spoken(SaidOf(rows[at]), 5000));
+        EXPECT_EQ(Chosen(l.List), at) << Where(l.List);
     }
 }

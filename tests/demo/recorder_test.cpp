@@ -617,6 +617,12 @@ TEST_P(DemoRecorderLateFailure, WhatWasSaidIsKeptAsAWavTake) {
     const int64_t kept = Rec().FramesCaptured();
     LetTheEncoderGo();
     ASSERT_TRUE(Said(Head("Rec-Err-Enc-Kept-Msg"))) << Demo.Queued().join('|').toStdString();
+    // No path of a temporary file is read out.
+    for (const QString &l : Demo.Queued()) {
+        if (l.contains(Head("Rec-Err-Enc-Kept-Msg"))) {
+            EXPECT_FALSE(l.contains(QLatin1Char('/'))) << l.toStdString();
+        }
+    }
     EXPECT_TRUE(SaidOnce(Tr(QStringLiteral("Rec-Err-File-Enc")))) << Demo.Queued().join('|').toStdString();
     ASSERT_TRUE(Demo.WaitFor([&] { return !::Recording && !Rec().Starting() && !Rec().Recording(); }));
     EXPECT_EQ(F().bRecord->text(), Tr(QStringLiteral("Rec-Btn-Rec-Capt")));

@@ -12,7 +12,7 @@ import time
 import urllib.parse
 import urllib.request
 
-from kvdesk import Desktop, HarnessError, WAIT_LIMIT
+from kvdesk import KEY_MARK, Desktop, HarnessError, WAIT_LIMIT
 
 
 def _yes_button(d, box):
@@ -242,6 +242,9 @@ def unnamed_playlist_save():
         d.key("alt+d", "b")  # Datei, Beenden
         box = d.dialog()
         assert "wurde geändert" in _box_text(d, box), _box_text(d, box)
+        # A playlist without a name is named so, not by an empty gap.
+        assert "Die Playlist ohne Namen wurde geändert." in _box_text(d, box), _box_text(d, box)
+        _said_since(d, mark, "Die Playlist ohne Namen wurde geändert.", "the unnamed playlist named so")
         _box_has_focus(d, box)
         d.click(_yes_button(d, box))
         picker = _picker(d)
@@ -1357,7 +1360,7 @@ def _start_faults(d, onair, rows):
     import sweep
 
     d.until(lambda: any(rows[0] in x for x in d.speech()), "the chosen first row said")
-    return sweep.speech_faults(d.speech(), "Start")
+    return sweep.speech_faults(d.speech_keys(), "Start")
 
 
 def keys_from_the_start():
@@ -1388,9 +1391,20 @@ def _top_window(d, prefix, what):
                                  and not w.name.startswith("Kalvora")), None), what)
 
 
+def _before_last_key(d, mark):
+    """The speech trace (with its marks of keys) from mark up to the last
+    key pressed: what the keys before it said, whole."""
+    lines = d.speech_keys(mark)
+    marks = [i for i, x in enumerate(lines) if x.startswith(KEY_MARK)]
+    return lines[:marks[-1]] if marks else lines
+
+
 def _back_in_main(d, onair, rows, mark, label):
     """After a window closed: the main window active, its focus (the chosen
-    on-air row) announced and on the status line, and its next key works."""
+    on-air row) announced after what the close did and on the status line,
+    and its next key works."""
+    import sweep
+
     problems = []
     try:
         d.until(lambda: d.main.getState().contains(d._pyatspi.STATE_ACTIVE), f"{label}: the main window active again")
@@ -1399,6 +1413,7 @@ def _back_in_main(d, onair, rows, mark, label):
         m = len(d.speech())
         d.key("Down")
         d.until(lambda: any(rows[1] in s for s in d.speech()[m:]), f"{label}: Down after the close speaks the next row")
+        problems += sweep.said_after_focus(_before_last_key(d, mark), rows[0], label)
         m = len(d.speech())
         d.key("Up")
         d.until(lambda: any(rows[0] in s for s in d.speech()[m:]), f"{label}: Up speaks the first row again")
@@ -1531,6 +1546,9 @@ def dialog_outcome_heard():
         box = _alert(d, "the template question")
         assert not any("\r" in t for t in d.texts(box)), d.texts(box)
         _said_since(d, mark, "Abbrechen: kein neues Ereignis", "the whole question said")
+        # Its answers match it: Yes starts from the defaults the question names.
+        _said_since(d, mark, "mit den Standardwerten beginnen statt mit den Werten der Vorlage? Ja: mit den Standardwerten",
+                    "the question asks what Yes does")
         _box_has_focus(d, box)
         heard = set()
         for _ in range(3):
@@ -1607,10 +1625,15 @@ def _sweep_child(d, parent, button, prefix, label, close, problems, report, aler
         d.until(lambda: not d.showing(w), f"{label}: closed by {how}")
         d.until(lambda: sweep.focus_in(d, opener()) is not None, f"{label}: the focus back in its opener")
         d.until(lambda: [x for x in d.speech()[mark:] if x[2:].strip()], f"{label}: the returning focus said")
-        was = sweep._ident(d, sweep.focus_in(d, opener()))
+        back = sweep.focus_in(d, opener())
+        was = sweep._ident(d, back)
         d.key("Tab")
         d.until(lambda: (lambda f: f is not None and sweep._ident(d, f) != was)(sweep.focus_in(d, opener())),
                 f"{label}: Tab in the opener after the close")
+        # The returning focus is said by its hint (else its name).
+        focus = (back.description or back.name or "").strip()
+        if focus:
+            problems.extend(sweep.said_after_focus(_before_last_key(d, mark), focus, label))
     except HarnessError as e:
         problems.append(f"{label}: {e}")
         if os.environ.get("KV_E2E_TRACE"):
@@ -1814,6 +1837,52 @@ def restore_chooser_files():
         d.until(lambda: not d.showing(chooser), "the file chooser closed")
 
 
+# What the restore window says of a row's state against the live list.
+RESTORE_STATES = ("vorhanden", "fehlt", "unbekannt", "nicht lesbar", "übersprungen")
+
+
+def restore_live_slow():
+    """The restore window opened while RadioBOSS holds back the live list
+    (the simulator stalls): the backup's rows are listed and said without a
+    state, Down says the row and that the states are still being read; once
+    the list comes, the window says the counts in their right forms and the
+    row said before again, now with its state."""
+    with Desktop("restoreslow") as d:
+        _onair_first_row(d)
+        win = _scheduler(d)
+        backup = os.path.basename(_backup_written(d, win))
+        rest = d.by_role("push button", "Aus Sicherung", root=win)
+        _tab_to(d, rest, "Aus Sicherung", win)
+        d.key("Return")
+        chooser = _top_window(d, "Sicherung des Zeitplaners öffnen", "the file chooser")
+        field = d.find("the chooser's name field", lambda n: n.getRoleName() == "text" and n.name == "Dateiname",
+                       root=chooser)
+        _tab_to(d, field, "the chooser's name field", chooser)
+        d.type(backup)
+        d.sim("stall=100000")
+        mark = len(d.speech())
+        d.key("Return")
+        rw = _top_window(d, "Wiederherstellen - " + backup, "the restore window")
+        lst = d.find("the backup's list", lambda n: n.getRoleName() == "tree", root=rw)
+        rows = d.wait_rows(lst, lambda r: len(r) == 3, "the backup's three events")
+        d.until(lambda: d.focused(lst), "the backup's list focused")
+        _said_since(d, mark, rows[0], "the first row said")
+        m = len(d.speech())
+        d.key("Down")
+        _said_since(d, m, rows[1], "Down says the next row")
+        _said_since(d, m, "wird gelesen", "Down says that the states are being read")
+        early = [x for x in d.speech()[mark:] if any(st in x for st in RESTORE_STATES)]
+        assert not early, f"a state said before the live list came: {early}"
+        m = len(d.speech())
+        d.sim("unstall")
+        _said_since(d, m, "3 Ereignisse in der Sicherung", "the counts said once the live list came")
+        d.until(lambda: [x for x in d.speech()[m:] if rows[1] in x and any(st in x for st in RESTORE_STATES)],
+                       "the row said before, said again with its state")
+        assert not any("1 fehlen" in x or " 0 fehlen" in x for x in d.speech()[m:]), d.speech()[m:]
+        d.key("Escape")
+        d.until(lambda: not d.showing(rw), "the restore window closed")
+
+
 def sweep_restore_windows():
     """The sweep over the scheduler's restore: an event switched off writes
     a backup; "Aus Sicherung" (Enter) opens the file chooser, which is
@@ -1939,6 +2008,53 @@ def sweep_tags_panel():
         except (HarnessError, AssertionError) as e:
             problems.append(str(e))
         print("sweep: " + "; ".join(report))
+        assert not problems, "\n".join(problems)
+
+
+def tags_record_cancel_focus():
+    """The tags panel opened from the music list with an unsaved cue:
+    Ctrl+R asks about the cue first, and Cancel there records nothing and
+    turns no page; the panel closed (its question answered "Nein") says so,
+    then the music list it came from, which has the keys again: its next
+    Down moves in it (not through the source pages)."""
+    import sweep
+
+    with Desktop("tagsrecord") as d:
+        songs, rows, at = _tags_panel_open(d)
+        mark = len(d.speech())
+        d.key("shift+Return")
+        _said_since(d, mark, "Cue-In gesetzt", "the cue-in set by Shift+Enter")
+        mark = len(d.speech())
+        d.key("ctrl+r")
+        box = _alert(d, "the question about the unsaved cue before recording")
+        _box_has_focus(d, box)
+        d.key("Escape")
+        d.until(lambda: not d.showing(box), "the question closed by Escape")
+        _said_since(d, mark, "Keine Aufnahme", "no recording, said")
+        d.until(lambda: d.walk(d.main, lambda n: n.getRoleName() == "radio button" and n.name == "Cue-In"),
+                "the panel still open")
+        mark = len(d.speech())
+        d.key("ctrl+t")
+        box = _alert(d, "the question about the unsaved cue before closing")
+        assert "Vor dem Beenden" not in _box_text(d, box), _box_text(d, box)
+        sweep.press_close(d, box, ["Nein"], "the close question")
+        d.until(lambda: not d.walk(d.main, lambda n: n.getRoleName() == "radio button" and n.name == "Cue-In"),
+                "the panel closed")
+        d.until(lambda: d.focused(songs), "the focus back in the music list")
+        said = d.until(lambda: (lambda s: s if any("Evening.mp3" in x for x in s) and
+                                any("Tag-Editor geschlossen." in x for x in s) else None)(d.speech()[mark:]),
+                       "the close and the song's row said")
+        closed = max(i for i, x in enumerate(said) if "Tag-Editor geschlossen." in x)
+        row = max(i for i, x in enumerate(said) if "Evening.mp3" in x)
+        assert closed < row, f"the list's line before the close: {said}"
+        assert not any("Sendeliste von RadioBOSS" in x or "Voice-Tracks" in x for x in said[closed:]), said
+        nxt, key = (rows[at + 1], "Down") if at + 1 < len(rows) else (rows[at - 1], "Up")
+        m = len(d.speech())
+        d.key(key)
+        d.until(lambda: any(nxt in x for x in d.speech()[m:]), f"{key} in the music list after the close")
+        assert d.focused(songs), "the music list lost the focus"
+        problems = sweep.said_after_focus(_before_last_key(d, mark), "Evening.mp3", "Tag-Editor")
+        problems += sweep.speech_faults(d.speech_keys(mark), "Tag-Editor")
         assert not problems, "\n".join(problems)
 
 
@@ -2457,7 +2573,8 @@ CASES = {f.__name__: f for f in (popup_menu_tree, file_tab_playlist, onair_delet
                                  pad_full_screen_keys, scheduler_stalled, restore_unanswered_add, restore_close_while_running,
                                  refused_save_reopens_editor, keys_from_the_start, generator_preset_first_down,
                                  restore_chooser_files, start_with_sound,
-                                 stalled_playout_windows, sweep_stalled_playout, sweep_stalled_file_server)}
+                                 stalled_playout_windows, sweep_stalled_playout, sweep_stalled_file_server,
+                                 tags_record_cancel_focus, restore_live_slow)}
 
 
 # ---- the program's one end: SIGTERM whatever runs or stands open -----------

@@ -40,6 +40,10 @@ STALL_LIMIT_MS = int(os.environ.get("KV_E2E_STALL_LIMIT_MS", "1500"))
 SOUND_SINK = "Desktop"
 
 
+# The speech trace's mark of a key or click (KV_SPEECH_TRACE_KEYS).
+KEY_MARK = "# "
+
+
 class HarnessError(Exception):
     pass
 
@@ -388,7 +392,8 @@ class Desktop:
         open(self.stall_trace, "w").close()
         kenv = dict(self.env)
         kenv.update({"QT_ACCESSIBILITY": "1", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "QT_QPA_PLATFORM": "xcb",
-                     "KV_SPEECH_TRACE": self.trace, "KV_STALL_TRACE": self.stall_trace, "KV_THREAD_GUARD": "1"})
+                     "KV_SPEECH_TRACE": self.trace, "KV_SPEECH_TRACE_KEYS": "1",
+                     "KV_STALL_TRACE": self.stall_trace, "KV_THREAD_GUARD": "1"})
         exe = self.program_override or os.path.join(self.demo, self.program)
         self.log = os.path.join(self.tmp, "kalvora.out")
         self.kalvora = self._spawn("Kalvora", [exe, *self.args], kenv, cwd=self.demo, stdout=open(self.log, "ab"),
@@ -667,9 +672,28 @@ class Desktop:
     def texts(self, root):
         return [n.name for n in self.walk(root, lambda n: n.getRoleName() == "label" and n.name)]
 
-    def speech(self):
+    def _trace_lines(self):
         with open(self.trace, encoding="utf-8") as f:
             return f.read().splitlines()
+
+    def speech(self):
+        """The lines of the speech trace (without the marks of the keys)."""
+        return [x for x in self._trace_lines() if not x.startswith(KEY_MARK)]
+
+    def speech_keys(self, since=0):
+        """The speech trace from its since-th line (as counted by speech())
+        on, with a line "# key" wherever a key or click of the presenter came
+        in: what one key said lies between two marks."""
+        out, n = [], 0
+        for x in self._trace_lines():
+            if x.startswith(KEY_MARK):
+                if n >= since:
+                    out.append(x)
+                continue
+            if n >= since:
+                out.append(x)
+            n += 1
+        return out
 
     # ---- acting ------------------------------------------------------------
 

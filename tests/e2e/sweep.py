@@ -6,12 +6,15 @@ cannot see the screen needs is checked on the way:
 - every focus change is spoken, with a text;
 - every control that takes the focus has an accessible name, and it is not
   its value (a combo box named by its item, a field by its text);
-- no line is said twice in a row, none holds a raw "%s", and no German line
-  has a decimal point in a number (from the window's opening on);
+- no line is said twice for one key (also with another line between), no
+  line only repeats the window's title beside one that said it, none holds
+  a raw "%s", and no German line has a decimal point in a number (from the
+  window's opening on);
 - nothing English is said in the German interface;
 - Enter on a focused button presses it (the window's close button);
 - after the window closes, the window that opened it is active again, its
-  focus is announced and its next key works.
+  focus is announced after what the close did (never before it) and its
+  next key works.
 
 Problems are collected per window and reported together, so one run names
 every window that fails.
@@ -21,7 +24,7 @@ import os
 import re
 import time
 
-from kvdesk import HarnessError
+from kvdesk import KEY_MARK, HarnessError
 
 # Words that give away an English text in the German interface.
 ENGLISH = re.compile(r"\b(the|and|of|Scroll|Left|Right|Cancel|Yes|No|Close|Save|Open|Delete|empty|ticked|position|"
@@ -41,23 +44,67 @@ KNOWN_ELSEWHERE = {
 DECIMAL_POINT = re.compile(r"(?<![\d.])\d+\.\d+(?![\d.]|,\d)")
 
 
-def speech_faults(lines, label):
-    """What is wrong with lines of the speech trace: a line said twice in a
-    row, a raw "%s", a decimal point in a German number."""
+def key_segments(lines):
+    """The lines of the speech trace (with its marks of keys) in the groups
+    that one key or click said; the marks themselves left out."""
+    segs = [[]]
+    for x in lines:
+        if x.startswith(KEY_MARK):
+            segs.append([])
+        else:
+            segs[-1].append(x)
+    return segs
+
+
+def _title_parts(title):
+    """A window's title and the parts it joins with " - " ("Zeitplaner - Warte ...")."""
+    title = (title or "").strip()
+    if not title:
+        return set()
+    return {title} | {p.strip() for p in title.split(" - ") if p.strip()}
+
+
+def speech_faults(lines, label, title=None):
+    """What is wrong with lines of the speech trace (with its marks of keys,
+    see kvdesk.speech_keys): a line said twice for one key (also with
+    another line between), a line that only repeats the window's title
+    (title, or a part of it joined by " - ") after a line of the same key
+    that said it, a raw "%s", a decimal point in a German number."""
     out = []
-    prev = None
-    for raw in lines:
-        t = _strip(raw).strip()
-        if not t:
+    parts = _title_parts(title)
+    for seg in key_segments(lines):
+        said = []
+        for raw in seg:
+            t = _strip(raw).strip()
+            if not t:
+                continue
+            if t in said:
+                out.append(f"{label}: said twice for one key: {t!r} (after {said[said.index(t) + 1:]!r})")
+            said.append(t)
+            if "%s" in t:
+                out.append(f"{label}: a raw %s in {t!r}")
+            m = DECIMAL_POINT.search(t)
+            if m:
+                out.append(f"{label}: a decimal point in {m.group(0)!r} ({t!r})")
+        for i, t in enumerate(said):
+            before = [o for o in said[:i] if o != t and t in o]
+            if t in parts and before:
+                out.append(f"{label}: the window's title {t!r} said after {before!r}")
+    return out
+
+
+def said_after_focus(lines, focus, label):
+    """Lines (of the speech trace with its marks of keys) that one key said
+    after the returning focus (a line holding the text focus): what a
+    window's close did is said before the focus, never after it."""
+    out = []
+    for seg in key_segments(lines):
+        at = [i for i, x in enumerate(seg) if focus in x]
+        if not at:
             continue
-        if t == prev:
-            out.append(f"{label}: said twice in a row: {t!r}")
-        prev = t
-        if "%s" in t:
-            out.append(f"{label}: a raw %s in {t!r}")
-        m = DECIMAL_POINT.search(t)
-        if m:
-            out.append(f"{label}: a decimal point in {m.group(0)!r} ({t!r})")
+        later = [x for x in seg[at[-1] + 1:] if _strip(x).strip()]
+        if later:
+            out.append(f"{label}: said after the returning focus {seg[at[-1]]!r}: {later!r}")
     return out
 
 
@@ -198,7 +245,7 @@ def walk_window(d, win, label, limit_steps=60, tick=False, met=None, since=None)
         node = nxt
     else:
         problems.append(f"{label}: Tab never came round in {limit_steps} steps")
-    problems += speech_faults(d.speech()[since:], label)
+    problems += speech_faults(d.speech_keys(since), label, title=win.name)
     return problems, len(seen)
 
 

@@ -33,6 +33,9 @@ public:
     void RunHandler(const QString &Name, QObject *Sender, int Key) override {
         Log << QStringLiteral("Run ") + Name + QStringLiteral("<-") + (Sender ? Sender->objectName() : QString()) +
                    (Key ? QStringLiteral(":%1").arg(Key) : QString());
+        // The recorder starts, unless its question was cancelled.
+        if (Name == QLatin1String("bRecordClick"))
+            Rec = Rec ? false : RecordStarts;
     }
     bool AskHandler(const QString &, int) override { return false; }
     QString BoundHandler(const QString &Control, const QString &Event) const override {
@@ -51,7 +54,7 @@ public:
     bool StationLive() const override { return false; }
     bool UploadDirSet() const override { return false; }
     bool PlayerLoaded() const override { return false; }
-    bool Recording() const override { return false; }
+    bool Recording() const override { return Rec; }
     bool SpeechExists() const override { return false; }
     int SelectedCue() const override { return -1; }
     std::optional<TpCuePoint> CuePoint(int) const override { return std::nullopt; }
@@ -89,6 +92,7 @@ public:
     std::map<QString, QAction *> Actions;
     QMap<int, QString> Dirs;
     bool Searching = false;
+    bool Rec = false, RecordStarts = true;
     QStringList Log;
 };
 
@@ -217,7 +221,22 @@ TEST_F(KeyHostTest, KeysReachTheListPageOrRoutineTheyStandFor) {
          Qt::Key_P, Qt::ControlModifier, {"Run TrackDblClick<-ListPromo"}, nullptr},
         {"Ctrl+R turns to the voice tracks and records", nullptr, [&w] { return w.PlayList; }, Qt::Key_R,
          Qt::ControlModifier, {"Run bRecordClick<-bRecord"},
-         [&w] { EXPECT_EQ(w.PageCtrlSrc->currentWidget(), w.SourceTabs[1]); }},
+         [this, &w] {
+             EXPECT_EQ(w.PageCtrlSrc->currentWidget(), w.SourceTabs[1]);
+             Host->Rec = false;
+         }},
+        {"Ctrl+R whose start was refused (its question cancelled) turns no page",
+         [this, &w] {
+             Host->Rec = false;
+             Host->RecordStarts = false;
+             w.PageCtrlSrc->setCurrentIndex(0);
+         },
+         [this] { return Source(0); }, Qt::Key_R, Qt::ControlModifier, {"Run bRecordClick<-bRecord"},
+         [this, &w] {
+             EXPECT_EQ(w.PageCtrlSrc->currentWidget(), w.SourceTabs[0]);
+             EXPECT_EQ(Win->focusWidget(), Source(0));
+             Host->RecordStarts = true;
+         }},
         {"Shift+F8 turns to the drop page and its list", nullptr, [&w] { return w.PlayList; }, Qt::Key_F8,
          Qt::ShiftModifier, {},
          [this, &w] {

@@ -55,8 +55,17 @@ TEST(KeyTable, ShortCutStage) {
              s.ListOnePlayable = true;
          },
          Qt::Key_P, Ct, Stage::ShortCut, TKeyAct::OpenRow},
-        {"Ctrl+P on a folder row passes on", focus(TKeyFocus::ListFTP), Qt::Key_P, Ct, Stage::ShortCut,
-         TKeyAct::PassOn},
+        {"Ctrl+P on a folder row says there is nothing to play", focus(TKeyFocus::ListFTP), Qt::Key_P, Ct,
+         Stage::ShortCut, TKeyAct::PlayerIdle},
+        {"Ctrl+P on a stream stops it (it cannot pause)",
+         [](TKeyState &s) {
+             s.StreamRunning = true;
+             s.Focus = TKeyFocus::SourceList;
+             s.ListOnePlayable = true;
+         },
+         Qt::Key_P, Ct, Stage::ShortCut, TKeyAct::StreamStop},
+        {"Ctrl+P after a stream ended says there is nothing to play", nullptr, Qt::Key_P, Ct, Stage::ShortCut,
+         TKeyAct::PlayerIdle},
         {"Ctrl+L starts the live stream",
          [](TKeyState &s) {
              s.LiveEnabled = true;
@@ -100,12 +109,25 @@ TEST(KeyTable, ShortCutStage) {
         {"Ctrl+E on a source list", focus(TKeyFocus::SourceList), Qt::Key_E, Ct, Stage::ShortCut,
          TKeyAct::TrackEdit},
         {"Ctrl+E elsewhere", focus(TKeyFocus::ListFTP), Qt::Key_E, Ct, Stage::ShortCut, TKeyAct::FileEdit},
+        {"Space on a source list's chosen row",
+         [](TKeyState &s) {
+             s.Focus = TKeyFocus::SourceList;
+             s.ListSelected = 1;
+             s.CurrentChosen = true;
+         },
+         Qt::Key_Space, None, Stage::ShortCut, TKeyAct::SayRow},
+        {"Space on a source list's unchosen current row passes on",
+         [](TKeyState &s) {
+             s.Focus = TKeyFocus::SourceList;
+             s.ListSelected = 1;
+         },
+         Qt::Key_Space, None, Stage::ShortCut, TKeyAct::PassOn},
         {"Ctrl+F opens the search", nullptr, Qt::Key_F, Ct, Stage::ShortCut, TKeyAct::SongSearchOpen},
         {"Ctrl+F closes the search", [](TKeyState &s) { s.SearchShown = true; }, Qt::Key_F, Ct, Stage::ShortCut,
          TKeyAct::SongSearchClose},
         {"Ctrl+T with a loaded file", [](TKeyState &s) { s.PlayerLoaded = true; }, Qt::Key_T, Ct, Stage::ShortCut,
          TKeyAct::TagsToggle},
-        {"Ctrl+T with nothing loaded passes on", nullptr, Qt::Key_T, Ct, Stage::ShortCut, TKeyAct::PassOn},
+        {"Ctrl+T with nothing loaded says so", nullptr, Qt::Key_T, Ct, Stage::ShortCut, TKeyAct::TagsNoFile},
         {"Ctrl+Z undoes a cue",
          [](TKeyState &s) { s.TagsShown = s.CueSelected = s.TagsUndoEnabled = true; }, Qt::Key_Z, Ct,
          Stage::ShortCut, TKeyAct::TagsUndo},
@@ -313,7 +335,7 @@ TEST(KeyTable, AFailedActionHandsOnToTheNextRow) {
     s.PauseEnabled = s.PlayEnabled = s.ListOnePlayable = true;
     s.Focus = TKeyFocus::PlayList;
     EXPECT_EQ(ShortCutActions(s, Qt::Key_P, Ct),
-              (QList<TKeyAct>{TKeyAct::PlayerPause, TKeyAct::PlayerPlay, TKeyAct::OpenRow}));
+              (QList<TKeyAct>{TKeyAct::PlayerPause, TKeyAct::PlayerPlay, TKeyAct::OpenRow, TKeyAct::PlayerIdle}));
 }
 
 TEST(KeyTable, TheCueEditorStepsByTheModifier) {

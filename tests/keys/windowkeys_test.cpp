@@ -124,6 +124,16 @@ protected:
         return it;
     }
 
+    // The recorder's handler noted, and the recording started by it (or its
+    // start refused, as when its question is cancelled).
+    void RecordingStarts(bool Starts) {
+        Form->SetHandler(QStringLiteral("bRecordClick"), [this, Starts](const THandlerCall &C) {
+            Ran << QStringLiteral("bRecordClick");
+            Calls << QStringLiteral("bRecordClick<-") + (C.Sender ? C.Sender->objectName() : QString());
+            Recording = Starts;
+        });
+    }
+
     QPushButton *Plain = nullptr;
     QSpinBox *Spin = nullptr;
     QComboBox *Combo = nullptr;
@@ -141,8 +151,16 @@ TEST_F(WindowKeysTest, FunctionKeysAndShortCutsReachTheirActions) {
          [this] { EXPECT_EQ(Dialogs.Modals.count(QStringLiteral("SchedForm")), 1); }},
         {"Ctrl+M switches the voice", nullptr, nullptr, Qt::Key_M, Qt::ControlModifier,
          {"PnlTopSpeakClick<-PnlTopSpeak"}, nullptr},
-        {"Ctrl+R records on the voice-track page", nullptr, nullptr, Qt::Key_R, Qt::ControlModifier,
-         {"bRecordClick<-bRecord"}, [this] { EXPECT_EQ(Form->PageCtrlSrc->currentWidget(), Form->TabVT); }},
+        {"Ctrl+R records on the voice-track page", [this] { RecordingStarts(true); }, nullptr, Qt::Key_R,
+         Qt::ControlModifier, {"bRecordClick<-bRecord"},
+         [this] { EXPECT_EQ(Form->PageCtrlSrc->currentWidget(), Form->TabVT); }},
+        {"Ctrl+R whose start was refused turns no page",
+         [this] {
+             RecordingStarts(false);
+             Form->PageCtrlSrc->setCurrentWidget(Form->TabSong);
+         },
+         nullptr, Qt::Key_R, Qt::ControlModifier, {"bRecordClick<-bRecord"},
+         [this] { EXPECT_EQ(Form->PageCtrlSrc->currentWidget(), Form->TabSong); }},
         {"Space stops the recording", [] { Recording = true; }, nullptr, Qt::Key_Space, none,
          {"bRecordClick<-bRecord"}, nullptr},
         {"Delete in the editor deletes its rows",

@@ -333,16 +333,16 @@ public:
     void SetPanelDir(const QString &PanelName, const QString &Dir) override { Dirs << PanelName + '=' + Dir; }
     QString PanelDir(TPanelKind) const override { return QString(); }
     void ListShownSource() override { ++SourceListings; }
-    QString EditorCaption() const override { return QString(); }
+    QString EditorCaption() const override { return EdCaption; }
     bool EditorModified() const override { return false; }
     void DropEditorChanges() override {}
     bool SaveBusy() const override { return false; }
     bool FTPSaveList() override { return false; }
     void LoadPlaylistFile(const QString &RemotePath) override { Opened << RemotePath; }
     void ClearEditor() override {}
-    QWidget *LeftPage() const override { return nullptr; }
+    QWidget *LeftPage() const override { return Left; }
     QWidget *OnAirPage() const override { return nullptr; }
-    QWidget *EditorPage() const override { return nullptr; }
+    QWidget *EditorPage() const override { return EdPage; }
     bool MainInstance() const override { return false; }
     void SetWindowCaption(const QString &Suffix) override { Caption = Suffix; }
     QWidget *FocusWidget() const override { return nullptr; }
@@ -357,6 +357,9 @@ public:
     QString FileKey = QStringLiteral("Presets.ini");
     int SourceListings = 0;
     QString Caption;
+    // The playlist editor's page, the left page on view and the editor's caption.
+    QWidget *EdPage = nullptr, *Left = nullptr;
+    QString EdCaption;
 };
 
 class PresetTreeHost : public ::testing::Test {
@@ -395,6 +398,28 @@ TEST_F(PresetTreeHost, LoadingHandsEachCategoryItsFolderAndOpensThePlaylist) {
     EXPECT_EQ(Host.SourceListings, 1);
     EXPECT_EQ(W.Loaded->text(), QStringLiteral("Morgen"));
     EXPECT_EQ(Host.Caption, QStringLiteral("- Preset Morgen"));
+}
+
+// The window's title names the preset and the editor's playlist; a playlist
+// without a name leaves no dash behind the preset.
+TEST_F(PresetTreeHost, TheWindowTitleEndsWithoutADashForAnUnnamedPlaylist) {
+    Dir.WriteText(QStringLiteral("Presets.ini"), QStringLiteral("[Tree]\n1=Mon\n1-1=Früh|Morgen\n[Presets]\nMorgen=\n"
+                                                                 "[Preset_Morgen]\nSongDir=/s\n"));
+    Presets->OpenFile(QStringLiteral("Server:Standard"));
+    Presets->PreTreeGetEntries();
+    const QList<QTreeWidgetItem *> found = W.Tree->findItems(QStringLiteral("Früh"), Qt::MatchRecursive);
+    ASSERT_EQ(found.size(), 1);
+    W.Tree->setCurrentItem(found.first());
+    ASSERT_TRUE(Host.Handlers.Run(QStringLiteral("PresetLoad"), THandlerCall{}));
+    QWidget editor(&Host.Win);
+    Host.EdPage = Host.Left = &editor;
+    for (const auto &[caption, title] : {std::pair{"", "- Preset Morgen"}, std::pair{"  ", "- Preset Morgen"},
+                                         std::pair{"/pl/abend.m3u8", "- Preset Morgen - abend.m3u8"}}) {
+        Host.EdCaption = QLatin1String(caption);
+        Presets->UpdateWindowCaption();
+        EXPECT_EQ(Host.Caption, QLatin1String(title)) << caption;
+    }
+    Host.EdPage = Host.Left = nullptr;
 }
 
 TEST_F(PresetTreeHost, PresetFileOutsideTheProgramFolderOpensTheDefaultFile) {

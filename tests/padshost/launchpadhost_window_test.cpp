@@ -314,3 +314,47 @@ TEST_F(LaunchpadHostWindowTest, FetchFoldersOfEndedProgramsAreClearedAtStart) {
     Other.waitForFinished(5000);
     QDir(Temp + QStringLiteral("/pad")).removeRecursively();
 }
+
+// The window says where the presenter is and in which mode as it opens; the
+// grid's hint follows the mode (edit mode starts nothing); closed and opened
+// again it is back on its pad, in its mode, and says so.
+TEST_F(LaunchpadHostWindowTest, SaysItsCellAndModeAndComesBackWhereItWas) {
+    const auto heard = [this](const QString &A, const QString &B) {
+        for (const QString &s : Voice.Spoken)
+            if (s.contains(A) && s.contains(B))
+                return true;
+        return false;
+    };
+    const auto waitHeard = [&](const QString &A, const QString &B) {
+        for (int i = 0; i < 400 && !heard(A, B); ++i)
+            QTest::qWait(5);
+        return heard(A, B);
+    };
+    const QString send = LpText(QStringLiteral("send")), edit = LpText(QStringLiteral("edit"));
+    Voice.Spoken.clear();
+    Host->ToggleWindow();
+    ASSERT_NE(Form(), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form()));
+    EXPECT_TRUE(waitHeard(QStringLiteral("1/1, Tusch"), send)) << Voice.Spoken.join(" / ").toStdString();
+    const QString sendHint = Form()->Grid()->accessibleDescription();
+
+    Form()->SetEditMode(true);
+    EXPECT_FALSE(Form()->Grid()->accessibleDescription().contains(QStringLiteral("startet")))
+        << Form()->Grid()->accessibleDescription().toStdString();
+    EXPECT_NE(Form()->Grid()->accessibleDescription(), sendHint);
+    Form()->ApplyView(TPadWindowView{true, false, 1, 2, 3});
+
+    Host->ToggleWindow();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Form(), nullptr);
+    Voice.Spoken.clear();
+    Host->ToggleWindow();
+    ASSERT_NE(Form(), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form()));
+    const TPadWindowView v = Form()->View();
+    EXPECT_TRUE(v.EditMode);
+    EXPECT_EQ(v.Row, 2);
+    EXPECT_EQ(v.Col, 3);
+    EXPECT_TRUE(waitHeard(QStringLiteral("2/3"), edit)) << Voice.Spoken.join(" / ").toStdString();
+    EXPECT_FALSE(Form()->Grid()->accessibleDescription().contains(QStringLiteral("startet")));
+}

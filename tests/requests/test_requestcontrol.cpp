@@ -99,6 +99,12 @@ TEST_F(RequestControl, TagsReadWriteAndLimit) {
 
     EXPECT_FALSE(TagAPI_ReadBlob(QStringLiteral("E:\\none.mp3"), &back, false));
     EXPECT_TRUE(Logged(QStringLiteral("no <File> element for E:\\none.mp3")));
+    // The playout's own words for a file it has no tags of are kept for the presenter.
+    TRadioBOSSTags control;
+    EXPECT_FALSE(control.Read(QStringLiteral("E:\\none.mp3"), &vals, tgMain));
+    EXPECT_TRUE(control.LastRefusal().startsWith(QStringLiteral("Error"))) << control.LastRefusal().toStdString();
+    EXPECT_TRUE(control.Read(file, &vals, tgMain));
+    EXPECT_TRUE(control.LastRefusal().isEmpty());
     FSim.Control(QStringLiteral("answer=%3CFiles%3E%3CFile%20X=%221%22/%3E"));
     EXPECT_FALSE(TagAPI_ReadBlob(file, &back, false));
     FSim.Control(QStringLiteral("answer=%3CFile%20X=%221%22/%3E"));

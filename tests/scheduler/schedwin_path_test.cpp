@@ -169,8 +169,9 @@ TEST_F(SchedWinPath, PresenterWorksTheSchedulerByKeys) {
         const QString news = Sel(QStringLiteral("News"), QStringLiteral("08:00:00"), QStringLiteral("Hourly"), true);
         const QString morning = Sel(QStringLiteral("Morning Show"), QStringLiteral("06:00:00"), QStringLiteral("Shows"), true);
         TabTo(list);
-        QTest::keyClick(list, Qt::Key_Home);
         ASSERT_TRUE(Demo.Spoken(news));
+        QTest::keyClick(list, Qt::Key_Home);
+        ASSERT_TRUE(Demo.Spoken(TransLang(QStringLiteral("List-Start-Row-Spk"), {news})));
         QTest::keyClick(list, Qt::Key_Down);
         ASSERT_TRUE(Demo.Spoken(morning));
         QTest::keyClick(list, Qt::Key_Home);
@@ -196,6 +197,9 @@ TEST_F(SchedWinPath, PresenterWorksTheSchedulerByKeys) {
                 TabTo(name);
                 QTest::keyClicks(name, QStringLiteral("Top of the Hour"));
                 TabTo(memo);
+                // Entered, the field says its text (the template's actions), not only its hint.
+                EXPECT_TRUE(Demo.Spoken(
+                    TrBool(!memo->toPlainText().isEmpty(), QStringLiteral("FEnt-Ctrl-Text"), {QString()}).trimmed()));
                 memo->selectAll();
                 QTest::keyClicks(memo, QStringLiteral("D:\\Jingles\\Top.mp3"));
                 QTest::keyClick(memo, Qt::Key_Tab); // leaves the memo
@@ -515,7 +519,7 @@ TEST_F(SchedWinPath, RestoreFromABackupFileByKeys) {
                 const auto queued = [this](const QString &Text) {
                     return Demo.WaitFor([&] { return Demo.Queued().join(u'\n').contains(Text); }, 10000);
                 };
-                ASSERT_TRUE(queued(TransLang(QStringLiteral("Sched-Rest-Loaded-Msg"), {2, 1})));
+                ASSERT_TRUE(queued(QStringLiteral("2 Ereignisse in der Sicherung, 1 fehlt")));
                 EXPECT_EQ(TDemoStation::Rows(dlg->List()), (QStringList{QStringLiteral("News"), QStringLiteral("Sport")}));
                 // Restore all: asked, then the worker's steps said, then the counts reported.
                 When(BoxWith(TransLang(QStringLiteral("Sched-Rest-All-Qry"), {2})), [&](QWidget *Box) {

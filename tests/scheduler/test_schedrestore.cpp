@@ -164,6 +164,44 @@ TEST_F(SchedRestore, LookAlikesInTheBackupAreAddedOnce) {
     EXPECT_EQ(SimTasks().count(QStringLiteral("Sport")), 1);
 }
 
+// Until the live list is first answered no row says a state (it says that
+// the state is being read); the counts are said in their right forms.
+TEST_F(SchedRestore, NoStateBeforeTheLiveListAndTheCountsInTheirForms) {
+    TSchedEvents backup;
+    Event(backup, QStringLiteral("88"), QStringLiteral("Sport"), QStringLiteral("2025-01-01 18:00:00"));
+    TSchedRestoreState r(Ctx, false);
+    QString error;
+    ASSERT_TRUE(r.LoadFile(WriteBackup(backup), error));
+    Sim.Control(QStringLiteral("stall=1"));
+    r.LoadLive();
+    EXPECT_EQ(r.StateTextOf(0), St("Sched-Rest-St-Reading"));
+    EXPECT_FALSE(r.SelectionSpeech(0).contains(St("Sched-Rest-St-Unknown"))) << S(r.SelectionSpeech(0));
+    EXPECT_FALSE(r.SelectionSpeech(0).contains(St("Sched-Rest-St-Missing"))) << S(r.SelectionSpeech(0));
+    EXPECT_FALSE(r.LiveAnswered());
+    Sim.Control(QStringLiteral("unstall"));
+    Finish(r);
+    EXPECT_TRUE(r.LiveAnswered());
+    EXPECT_EQ(r.StateTextOf(0), St("Sched-Rest-St-Missing"));
+    EXPECT_EQ(S(r.LoadedMessage()), "1 Ereignis in der Sicherung, 1 fehlt");
+
+    const struct {
+        int Existing, Missing;
+        const char *Said;
+    } counts[] = {{2, 1, "3 Ereignisse in der Sicherung, 1 fehlt"},
+                  {2, 0, "2 Ereignisse in der Sicherung, keines fehlt"},
+                  {0, 2, "2 Ereignisse in der Sicherung, 2 fehlen"}};
+    for (const auto &c : counts) {
+        TSchedEvents b;
+        for (int i = 0; i < c.Existing; ++i)
+            Copy(b, i, QString::number(i + 1));
+        for (int i = 0; i < c.Missing; ++i)
+            Event(b, QString::number(90 + i), QStringLiteral("Neu %1").arg(i), QStringLiteral("2025-01-01 18:00:00"));
+        TSchedRestoreState one(Ctx, false);
+        Opened(one, b);
+        EXPECT_EQ(S(one.LoadedMessage()), c.Said);
+    }
+}
+
 TEST_F(SchedRestore, UnreadableLiveListRefusesAndAddsNothing) {
     TSchedEvents backup;
     Copy(backup, 0, QStringLiteral("1"));

@@ -675,3 +675,34 @@ TEST(OutputSwitch, CarriesOnWhatPlayed) {
 }
 
 } // namespace
+
+// Ctrl+Tab and Ctrl+Shift+Tab from inside a field say the new page and its
+// control, each line once, and the page never again after its control.
+TEST_F(SettingsForm, APageKeySaysThePageAndItsControlOnce) {
+    Open();
+    QWidget *const pages[] = {Form->TabPrefCommon, Form->TabPrefRB, Form->TabPrefSpeak, Form->TabPrefAudio,
+                              Form->TabPrefExtended};
+    Focus(Form->TabPrefCommon->EditHost);
+    ASSERT_TRUE(Form->TabPrefCommon->EditHost->hasFocus());
+    const struct {
+        int Key;
+        Qt::KeyboardModifiers Mods;
+    } keys[] = {{Qt::Key_Tab, Qt::ControlModifier},
+                {Qt::Key_Tab, Qt::ControlModifier},
+                {Qt::Key_Tab, Qt::ControlModifier},
+                {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier},
+                {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier}};
+    for (const auto &k : keys) {
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        Sink.Spoken.clear();
+        QTest::keyClick(focus, Qt::Key(k.Key), k.Mods);
+        QCoreApplication::processEvents();
+        const QString page = Form->PageCtrlSet->currentWidget()->toolTip();
+        const QString all = Sink.Spoken.join(QLatin1Char('|'));
+        EXPECT_EQ(all.count(page), 1) << all.toStdString();
+        EXPECT_FALSE(Sink.Spoken.isEmpty() || (Sink.Spoken.last().contains(page) && Sink.Spoken.size() > 1))
+            << all.toStdString();
+        EXPECT_TRUE(std::find(std::begin(pages), std::end(pages), Form->PageCtrlSet->currentWidget()) != std::end(pages));
+    }
+}

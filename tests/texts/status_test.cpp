@@ -91,6 +91,105 @@ TEST_F(StatusTest, NewThenAppendedMessages) {
     EXPECT_EQ(Sink.Spoken, want);
 }
 
+// What one key makes the program say is heard once: a text said for the key
+// is not said again (also with another text between, also as the focus),
+// a window's title is left out where a line of the key said it, and a line
+// that only repeats the title is dropped; the next key starts afresh.
+TEST_F(StatusTest, OneKeysLinesAreSaidOnce) {
+    enum TStep { New, Focus, Title, Key };
+    const struct {
+        const char *Name;
+        QList<std::pair<TStep, const char *>> Steps;
+        QStringList Heard;
+    } cases[] = {
+        {"A B A", {{Key, ""}, {New, "A"}, {New, "B"}, {New, "A"}}, {"A", "B"}},
+        {"focus, outcome, focus",
+         {{Key, ""}, {Focus, "Liste"}, {New, "Gespeichert"}, {Focus, "Liste"}},
+         {"Liste", "Gespeichert"}},
+        {"page, control, page", {{Key, ""}, {New, "Seite 2"}, {Focus, "Feld"}, {New, "Seite 2"}}, {"Seite 2", "Feld"}},
+        {"again after the next key", {{Key, ""}, {New, "A"}, {Key, ""}, {New, "A"}}, {"A", "A"}},
+        {"opened, then its title", {{Key, ""}, {New, "Kommando-Assistent geöffnet"}, {Title, "Kommando-Assistent"}},
+         {"Kommando-Assistent geöffnet"}},
+        {"waiting, then the title that holds it",
+         {{Key, ""}, {New, "Warte auf RadioBOSS"}, {Title, "Zeitplaner - Warte auf RadioBOSS"}},
+         {"Warte auf RadioBOSS", "Zeitplaner"}},
+        {"the title, then a part of it",
+         {{Key, ""}, {Title, "Zeitplaner - Warte auf RadioBOSS"}, {New, "Warte auf RadioBOSS"}, {New, "Zeitplaner"}},
+         {"Zeitplaner - Warte auf RadioBOSS"}},
+        {"the title, then a line that holds more",
+         {{Key, ""}, {Title, "Serverprofile"}, {Focus, "Liste der Serverprofile"}},
+         {"Serverprofile", "Liste der Serverprofile"}},
+    };
+    for (const auto &c : cases) {
+        SetStatusSink(&Sink);
+        Sink.Spoken.clear();
+        for (const auto &[step, text] : c.Steps) {
+            const QString t = QString::fromUtf8(text);
+            switch (step) {
+            case New: StatusNew(t); break;
+            case Focus: SpeakFocusText(t); break;
+            case Title: SayWindowTitle(t); break;
+            case Key: SpeechInput(); break;
+            }
+        }
+        QStringList heard;
+        for (const auto &s : Sink.Spoken)
+            heard << s.Text;
+        EXPECT_EQ(heard, c.Heard) << c.Name;
+    }
+}
+
+// A key's output is heard whole: its first line cuts off what was being said
+// before the key; what follows (the focus after the outcome, a page's
+// control after the page) is queued behind it.
+TEST_F(StatusTest, OnlyAKeysFirstLineCutsOff) {
+    SpeechInput();
+    StatusNew(QStringLiteral("Die Aufnahme startet, bitte warten"));
+    SpeakFocusText(QStringLiteral("Moderationsordner"));
+    StatusNew(QStringLiteral("Liste der Moderationen"));
+    SpeechInput();
+    SpeakFocusText(QStringLiteral("Musikordner"));
+    const QList<TRecordingSink::Said> want = {{QStringLiteral("Die Aufnahme startet, bitte warten"), true},
+                                              {QStringLiteral("Moderationsordner"), false},
+                                              {QStringLiteral("Liste der Moderationen"), false},
+                                              {QStringLiteral("Musikordner"), true}};
+    EXPECT_EQ(Sink.Spoken, want);
+}
+
+// While a window closes, the focus coming back is kept until what the close
+// did is said; the last focus kept is then shown and said, once. A window
+// opened meanwhile drops it.
+TEST_F(StatusTest, TheOutcomeOfACloseIsSaidBeforeTheFocus) {
+    SpeechInput();
+    DeferFocusSpeech(true);
+    StatusFocus(QStringLiteral("Sendeliste"));
+    SpeakFocusText(QStringLiteral("Musikordner"));
+    Sink.Panel = QStringLiteral("Musikordner, Evening.mp3");
+    StatusFocus(QStringLiteral("Musikordner, Evening.mp3"));
+    StatusAdd(QStringLiteral("Tag-Editor geschlossen."), true);
+    EXPECT_TRUE(FocusSpeechDeferred());
+    DeferFocusSpeech(false);
+    EXPECT_FALSE(FocusSpeechDeferred());
+    QStringList heard;
+    for (const auto &s : Sink.Spoken)
+        heard << s.Text;
+    EXPECT_EQ(heard, (QStringList{QStringLiteral("Tag-Editor geschlossen."), QStringLiteral("Musikordner, Evening.mp3")}));
+    EXPECT_EQ(Sink.Panel, QStringLiteral("Musikordner, Evening.mp3"));
+
+    // Nested: only the last end says it; an end without saying drops it.
+    Sink.Spoken.clear();
+    SpeechInput();
+    DeferFocusSpeech(true);
+    DeferFocusSpeech(true);
+    StatusFocus(QStringLiteral("Liste"));
+    DeferFocusSpeech(false);
+    EXPECT_TRUE(Sink.Spoken.isEmpty());
+    DeferFocusSpeech(false, false);
+    EXPECT_TRUE(Sink.Spoken.isEmpty());
+    StatusFocus(QStringLiteral("Liste"));
+    EXPECT_EQ(Sink.Spoken.size(), 1);
+}
+
 // A running job's progress line: shown, never spoken itself, its few words
 // queued behind what is being said; the next message, appended or not, takes
 // the line's place instead of being added to it.

@@ -37,6 +37,7 @@
 #include <QElapsedTimer>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
@@ -267,6 +268,9 @@ TEST(WindowPolicy, AJumpKeyInAListWithoutAChosenRowChoosesTheRowItLandsOn) {
         {"Home on the first row", Qt::Key_Home, 0, 0},   {"End on the last row", Qt::Key_End, 3, 3},
         {"Page Up on the first row", Qt::Key_PageUp, 0, 0}, {"Page Down on the last row", Qt::Key_PageDown, 3, 3},
         {"Home from the third row", Qt::Key_Home, 2, 0}, {"End from the first row", Qt::Key_End, 0, 3},
+        // No current row at all (a list the presenter has not stepped in yet):
+        // End goes to the end, Home to the start.
+        {"End without a current row", Qt::Key_End, -1, 3}, {"Home without a current row", Qt::Key_Home, -1, 0},
     };
     const QStringList rows = {QStringLiteral("Erste"), QStringLiteral("Zweite"), QStringLiteral("Dritte"),
                               QStringLiteral("Vierte")};
@@ -282,7 +286,8 @@ TEST(WindowPolicy, AJumpKeyInAListWithoutAChosenRowChoosesTheRowItLandsOn) {
         list->setFocus();
         ASSERT_TRUE(WaitFor([&] { return list->hasFocus(); }));
         // The presenter's row unchosen (Ctrl+Space), the current row kept.
-        list->selectionModel()->setCurrentIndex(list->model()->index(c.Current, 0), QItemSelectionModel::NoUpdate);
+        list->selectionModel()->setCurrentIndex(c.Current >= 0 ? list->model()->index(c.Current, 0) : QModelIndex(),
+                                                QItemSelectionModel::NoUpdate);
         list->clearSelection();
         ASSERT_TRUE(list->selectedItems().isEmpty());
         QTest::keyClick(list, Qt::Key(c.Key));
@@ -528,4 +533,122 @@ TEST(WindowPolicy, AKeyAtTheEdgeOfAListSaysTheRowAndThatTheListEndsThere) {
         EXPECT_TRUE(WaitFor([&] { return sink.Heard(QLatin1String(c.Said)); })) << sink.Said.join(" / ").toStdString();
         EXPECT_EQ(sink.Said.size(), 1) << sink.Said.join(" / ").toStdString();
     }
+}
+
+// A menu says how many items the keys reach in it (hidden, disabled and
+// separator items are passed over); in a menu with one such item, Down and
+// Up stay on it and say it again.
+TEST(WindowPolicy, AMenuCountsWhatTheKeysReachAndItsOnlyItemAnswersDown) {
+    TProgramDir prog;
+    prog.InstallLanguageFiles();
+    ASSERT_TRUE(LoadTransTable(QStringLiteral("de")));
+    struct TReset {
+        ~TReset() { ResetTextsForTests(); }
+    } reset;
+    const struct {
+        const char *Name;
+        QList<std::pair<const char *, bool>> Items; // caption, enabled
+        const char *Opened;
+        const char *Only; // the one item the keys reach
+    } cases[] = {{"two of four", {{"Kopieren", true}, {"Einfügen", false}, {"Löschen", false}, {"Umbenennen", true}},
+                  "Menü mit 2 Einträgen", nullptr},
+                 {"one of two", {{"Einfügen", false}, {"Ausschneiden", true}}, "Menü mit einem Eintrag", "Ausschneiden"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSpeechSink sink;
+        QDialog dlg;
+        auto *lay = new QVBoxLayout(&dlg);
+        auto *btn = new QPushButton(QStringLiteral("Knopf"), &dlg);
+        lay->addWidget(btn);
+        Activate(&dlg);
+        btn->setFocus();
+        ASSERT_TRUE(WaitFor([&] { return btn->hasFocus() && sink.Heard(QStringLiteral("Knopf")); }));
+        QMenu menu(&dlg);
+        for (const auto &[cap, on] : c.Items)
+            menu.addAction(QString::fromUtf8(cap))->setEnabled(on);
+        sink.Said.clear();
+        QTest::keyClick(btn, Qt::Key_Shift); // the presenter's key opens it
+        menu.popup(btn->mapToGlobal(QPoint(0, 0)));
+        ASSERT_TRUE(WaitFor([&] { return menu.isVisible(); }));
+        EXPECT_TRUE(WaitFor([&] { return sink.Heard(QString::fromUtf8(c.Opened)); })) << sink.Said.join(" / ").toStdString();
+        if (c.Only) {
+            for (int i = 0; i < 3; ++i) {
+                sink.Said.clear();
+                QTest::keyClick(&menu, i == 2 ? Qt::Key_Up : Qt::Key_Down);
+                EXPECT_TRUE(WaitFor([&] { return sink.Heard(QString::fromUtf8(c.Only)); }))
+                    << "step " << i << ": " << sink.Said.join(" / ").toStdString();
+            }
+        }
+        menu.hide();
+    }
+}
+
+// Qt's own file chooser: its sidebar of places (which Down, Up and Home
+// would switch to "Computer" unheard) is left out; entering a folder from the
+// list says the folder.
+TEST(WindowPolicy, QtsFileChooserLeavesOutItsSidebarAndSaysTheFolderEntered) {
+    TProgramDir prog;
+    prog.InstallLanguageFiles();
+    ASSERT_TRUE(LoadTransTable(QStringLiteral("de")));
+    struct TReset {
+        ~TReset() { ResetTextsForTests(); }
+    } reset;
+    TSpeechSink sink;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Sicherungen")));
+    QFileDialog dlg(nullptr, QStringLiteral("Sicherung öffnen"), dir.path(), QStringLiteral("*.xml"));
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setViewMode(QFileDialog::List);
+    Activate(&dlg);
+    auto *side = dlg.findChild<QWidget *>(QStringLiteral("sidebar"));
+    ASSERT_TRUE(side);
+    EXPECT_FALSE(side->isVisible());
+    EXPECT_EQ(side->focusPolicy(), Qt::NoFocus);
+    auto *list = dlg.findChild<QListView *>(QStringLiteral("listView"));
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(WaitFor([&] { return list->model()->rowCount(list->rootIndex()) == 1; }));
+    const qsizetype before = sink.Said.size();
+    list->setFocus(Qt::TabFocusReason);
+    // The list's own description first, as the focus reaches it.
+    ASSERT_TRUE(WaitFor([&] { return list->hasFocus() && sink.Said.size() > before; }));
+    QTest::keyClick(list, Qt::Key_Down);
+    ASSERT_TRUE(WaitFor([&] { return !sink.Said.isEmpty() && sink.Said.last().endsWith(QStringLiteral("Sicherungen")); }))
+        << sink.Said.join(" / ").toStdString();
+    sink.Said.clear();
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_TRUE(WaitFor([&] { return sink.Heard(QStringLiteral("Ordner ")) && sink.Heard(QStringLiteral("Sicherungen")); }))
+        << sink.Said.join(" / ").toStdString();
+}
+
+// A key taken by an application-wide key filter installed after the policy
+// (the main window's key table is one) is still the presenter's key: the
+// line it makes the program say may come again for the next such key.
+TEST(WindowPolicy, AKeyTakenByAnotherKeyFilterIsStillTheNextKey) {
+    TSpeechSink sink;
+    struct TTaker : QObject {
+        bool eventFilter(QObject *, QEvent *Ev) override {
+            const bool over = Ev->type() == QEvent::ShortcutOverride;
+            if ((!over && Ev->type() != QEvent::KeyPress) || static_cast<QKeyEvent *>(Ev)->key() != Qt::Key_F7)
+                return false;
+            // It takes the key whole, as the main window's key table does.
+            Ev->accept();
+            if (!over)
+                StatusNew(QStringLiteral("Pause"));
+            return true;
+        }
+    } taker;
+    InstallKeyFilter(&taker);
+    QDialog dlg;
+    auto *lay = new QVBoxLayout(&dlg);
+    auto *b = new QPushButton(QStringLiteral("Knopf"), &dlg);
+    lay->addWidget(b);
+    Activate(&dlg);
+    b->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return b->hasFocus(); }));
+    QTest::keyClick(b, Qt::Key_Shift); // a key the policy hears
+    sink.Said.clear();
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(b, Qt::Key_F7);
+    EXPECT_EQ(sink.Said.filter(QStringLiteral("Pause")).size(), 3) << sink.Said.join(" / ").toStdString();
 }

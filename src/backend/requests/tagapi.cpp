@@ -12,7 +12,9 @@ namespace {
 const QString Unit = QStringLiteral("TagAPI");
 }
 
-bool TagAPI_ReadBlob(const QString &ADrivePath, TTagBlob *Blob, bool Local) {
+bool TagAPI_ReadBlob(const QString &ADrivePath, TTagBlob *Blob, bool Local, QString *Refusal) {
+    if (Refusal)
+        Refusal->clear();
     if (!Blob)
         return false;
     Blob->Clear();
@@ -24,18 +26,24 @@ bool TagAPI_ReadBlob(const QString &ADrivePath, TTagBlob *Blob, bool Local) {
         return false;
     }
     if (!ParseFileElement(answer, Blob)) {
-        WriteLog(false, Unit, QStringLiteral("TagAPI_ReadBlob"), QStringLiteral("no <File> element for ") + ADrivePath);
+        WriteLog(false, Unit, QStringLiteral("TagAPI_ReadBlob"),
+                 QStringLiteral("no <File> element for ") + ADrivePath + QStringLiteral(": ") + answer.left(500));
+        // Its own words, when it gave some instead of the tags.
+        if (Refusal && !answer.contains(QLatin1Char('<')))
+            *Refusal = answer.trimmed().section(QLatin1Char('\n'), 0, 0).trimmed().left(200);
         return false;
     }
     return true;
 }
 
-bool TagAPI_Read(const QString &ADrivePath, QStringList *Vals, bool Local) {
+bool TagAPI_Read(const QString &ADrivePath, QStringList *Vals, bool Local, QString *Refusal) {
+    if (Refusal)
+        Refusal->clear();
     if (!Vals)
         return false;
     Vals->clear();
     TTagBlob blob;
-    if (!TagAPI_ReadBlob(ADrivePath, &blob, Local))
+    if (!TagAPI_ReadBlob(ADrivePath, &blob, Local, Refusal))
         return false;
     for (int i = 0; i < blob.Count(); ++i) {
         const QString column = AttrToColumn(blob.GetName(i));
@@ -81,12 +89,18 @@ bool TagAPI_WriteBlob(const QString &ADrivePath, const TTagBlob *Blob, QString &
     return true;
 }
 
+namespace {
+// The refusal of the last read on this thread (each worker reads its own).
+thread_local QString tLastReadRefusal;
+} // namespace
+
 bool TRadioBOSSTags::Read(const QString &ADrivePath, QStringList *Vals, TTarget ATarget) {
-    return TagAPI_Read(ADrivePath, Vals, IsLocal(ATarget));
+    return TagAPI_Read(ADrivePath, Vals, IsLocal(ATarget), &tLastReadRefusal);
 }
 bool TRadioBOSSTags::ReadBlob(const QString &ADrivePath, TTagBlob *Blob, TTarget ATarget) {
-    return TagAPI_ReadBlob(ADrivePath, Blob, IsLocal(ATarget));
+    return TagAPI_ReadBlob(ADrivePath, Blob, IsLocal(ATarget), &tLastReadRefusal);
 }
+QString TRadioBOSSTags::LastRefusal() const { return tLastReadRefusal; }
 bool TRadioBOSSTags::WriteBlob(const QString &ADrivePath, const TTagBlob *Blob, QString &AReason, TTarget ATarget) {
     AReason.clear();
     return TagAPI_WriteBlob(ADrivePath, Blob, AReason, IsLocal(ATarget));

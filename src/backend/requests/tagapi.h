@@ -6,8 +6,11 @@
 
 #include "backend/backendintf.h"
 
-bool TagAPI_ReadBlob(const QString &ADrivePath, TTagBlob *Blob, bool Local);
-bool TagAPI_Read(const QString &ADrivePath, QStringList *Vals, bool Local);
+// Refusal (when given): the playout system's own words when it answered
+// with something else than the file's tags ("Error: file not found"), else
+// empty.
+bool TagAPI_ReadBlob(const QString &ADrivePath, TTagBlob *Blob, bool Local, QString *Refusal = nullptr);
+bool TagAPI_Read(const QString &ADrivePath, QStringList *Vals, bool Local, QString *Refusal = nullptr);
 // AReason: "size" (too long, nothing sent), "net" (no answer), "err", empty on success.
 bool TagAPI_WriteBlob(const QString &ADrivePath, const TTagBlob *Blob, QString &AReason, bool Local);
 
@@ -22,6 +25,7 @@ public:
     QString AttrOf(const QString &AColumn) override;
     bool ToFloat(const QString &S, double &V) override;
     QString FromFloat(double V, const QString &ASample) override;
+    QString LastRefusal() const override;
 };
 
 // Hands the scheduler, song-request and tag controls to the backend; called

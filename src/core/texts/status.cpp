@@ -4,6 +4,9 @@
 #include "texts.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QList>
+#include <QStringList>
 #include <QThread>
 #include <functional>
 
@@ -34,24 +37,70 @@ QString gLastSpoken;
 int gSpokenCount = 0;
 bool gProgressShown = false; // the panel holds a progress line
 bool gSealed = false;        // the program's last words were said
-// The presenter's input the last text followed.
+// What the program says within this long of the presenter's key or click
+// is that key's output (its outcome, the windows it opens or closes, the
+// focus that follows); later texts are the peers' news, each said as it
+// comes (a state that came back is said again).
+constexpr qint64 kKeyOutputMs = 4000;
+// When the presenter's last key or click came in (-1: none yet).
+qint64 gKeyAt = -1;
+// What was said since the presenter's last key or click.
+QStringList gSaidForKey;
+// The presenter's input the last text followed (outside a key's output a
+// text is not said again right after itself).
 int gInputSerial = 0;
 int gLastInput = -1;
+// The title of a window said for the key (its parts are not said again).
+QStringList gTitleParts;
+// Focus announcements kept while a window closes; a close that never ended
+// its deferral (its opener gone) keeps nothing back longer than this.
+constexpr qint64 kMaxDeferMs = 3000;
+int gFocusDeferred = 0;
+qint64 gDeferredSince = 0;
+bool gFocusKept = false;
+QString gKeptPanel, gKeptSpoken;
+
+qint64 Now() {
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return clock.elapsed();
+}
+
+QStringList TitleParts(const QString &Title) {
+    QStringList parts{Title.trimmed()};
+    for (const QString &p : Title.split(QStringLiteral(" - "), Qt::SkipEmptyParts))
+        if (!p.trimmed().isEmpty() && !parts.contains(p.trimmed()))
+            parts << p.trimmed();
+    return parts;
+}
+
+bool InKeyOutput() { return gKeyAt >= 0 && Now() - gKeyAt <= kKeyOutputMs; }
 
 void SpeakOn(IStatusSink &Sink, const QString &Text, bool Purge) {
-    // Two parts of the program that both speak for the same moment (a
-    // window's opening and its focus, a page and its control, a list and its
-    // first row as the focus lands on it) must not make the presenter hear
-    // the line twice: with no key or click between, the same text is said
-    // once.
+    // Parts of the program that speak for the same moment (a window's
+    // opening and its focus, a page and its control, a list and its first
+    // row as the focus lands on it, a closing window's outcome and the focus
+    // coming back) must not make the presenter hear a line twice: for one
+    // key, a text is said once.
     if (gSealed)
         return;
-    const bool again = gSpokenCount > 0 && Text == gLastSpoken && gLastInput == gInputSerial;
+    const QString t = Text.trimmed();
+    const bool inKey = InKeyOutput();
+    const bool again = !t.isEmpty() && (inKey ? gSaidForKey.contains(t) || gTitleParts.contains(t)
+                                              : gSpokenCount > 0 && Text == gLastSpoken && gLastInput == gInputSerial);
     gLastSpoken = Text;
     gLastInput = gInputSerial;
     ++gSpokenCount;
-    if (!again)
-        Sink.Speak(Text, Purge && !gPurgeHeld);
+    if (again)
+        return;
+    // A key's output is heard whole: only its first line cuts off what was
+    // being said before the key (its outcome is not cut off by the focus
+    // that follows it).
+    const bool first = !inKey || gSaidForKey.isEmpty();
+    if (inKey)
+        gSaidForKey << t;
+    Sink.Speak(Text, Purge && !gPurgeHeld && first);
 }
 
 // Widgets belong to the main thread: a call from elsewhere is handed over.
@@ -84,8 +133,14 @@ void DoStatus(const QString &Text, bool Append, bool ShowBox, bool Always) {
 } // namespace
 
 void SetStatusSink(IStatusSink *Sink) {
+    // Another listener: what the last one heard for the key is no echo.
     gSink = Sink;
     gSealed = false;
+    gSaidForKey.clear();
+    gTitleParts.clear();
+    gFocusKept = false;
+    gFocusDeferred = 0;
+    gKeyAt = -1;
 }
 IStatusSink &StatusSink() { return gSink ? *gSink : TextOnlySink(); }
 
@@ -127,13 +182,92 @@ QString StatusPanelText() { return StatusSink().PanelText(); }
 void HoldSpeechPurge(bool Hold) { gPurgeHeld = Hold; }
 void SealSpeech() { gSealed = true; }
 bool SpeechSealed() { return gSealed; }
-void SpeechInput() { ++gInputSerial; }
+void SpeechInput() {
+    ++gInputSerial;
+    gKeyAt = Now();
+    gSaidForKey.clear();
+    gTitleParts.clear();
+    StatusSink().Input();
+}
+
+void SayWindowTitle(const QString &Title) {
+    const QString title = Title.trimmed();
+    if (title.isEmpty())
+        return;
+    QStringList rest;
+    const QStringList saidForKey = InKeyOutput() ? gSaidForKey : QStringList();
+    bool held = false;
+    for (const QString &s : saidForKey)
+        held = held || s.contains(title);
+    if (!held) {
+        const QStringList parts = title.split(QStringLiteral(" - "), Qt::SkipEmptyParts);
+        for (const QString &p : parts) {
+            bool said = false;
+            for (const QString &s : saidForKey)
+                said = said || s.contains(p.trimmed());
+            if (!said)
+                rest << p.trimmed();
+        }
+        // A part said before the title: only the rest is new.
+        if (!rest.isEmpty())
+            StatusAdd(rest.size() == parts.size() ? title : rest.join(QStringLiteral(" - ")), true);
+    }
+    gTitleParts = TitleParts(title);
+}
+
+// Focus speech is deferred (a deferral past its bound has ended).
+bool Deferred() {
+    if (gFocusDeferred > 0 && Now() - gDeferredSince > kMaxDeferMs) {
+        gFocusDeferred = 0;
+        gFocusKept = false;
+    }
+    return gFocusDeferred > 0;
+}
+
+void DeferFocusSpeech(bool Defer, bool SayKept) {
+    if (Defer) {
+        if (!Deferred())
+            gDeferredSince = Now();
+        ++gFocusDeferred;
+        return;
+    }
+    if (!SayKept)
+        gFocusKept = false;
+    if (gFocusDeferred == 0 || --gFocusDeferred > 0 || !gFocusKept)
+        return;
+    gFocusKept = false;
+    IStatusSink &sink = StatusSink();
+    sink.SetPanelText(gKeptPanel);
+    gStatusAcc = 0;
+    gProgressShown = false;
+    if (sink.SpeechToggleOn() && sink.SpeechExists())
+        SpeakOn(sink, gKeptSpoken, true);
+}
+
+bool FocusSpeechDeferred() { return Deferred(); }
+
+void StatusFocus(const QString &Text) {
+    if (HandOver([=] { StatusFocus(Text); }))
+        return;
+    if (Deferred()) {
+        gFocusKept = true;
+        gKeptPanel = gKeptSpoken = Text;
+        return;
+    }
+    StatusNew(Text);
+}
 bool SpeechPurgeHeld() { return gPurgeHeld; }
 QString LastStatusSpeech() { return gLastSpoken; }
 int StatusSpeechCount() { return gSpokenCount; }
 
 void SpeakFocusText(const QString &Text) {
     IStatusSink &sink = StatusSink();
+    if (Deferred()) {
+        gFocusKept = true;
+        gKeptPanel = sink.PanelText();
+        gKeptSpoken = Text;
+        return;
+    }
     if (sink.SpeechToggleOn() && sink.SpeechExists())
         SpeakOn(sink, Text, true);
 }

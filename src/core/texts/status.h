@@ -21,6 +21,8 @@ public:
     virtual void Speak(const QString &Text, bool Purge) = 0;
     // The on-air list shows the local playout instance.
     virtual bool OnAirLocal() const = 0;
+    // The presenter's key or click came in (the speech trace marks it).
+    virtual void Input() {}
 };
 
 // Registers the sink (nullptr: back to the built-in one that only keeps text).
@@ -59,11 +61,31 @@ bool SpeechSealed();
 QString LastStatusSpeech();
 // How many texts these routines have queued for speech so far.
 int StatusSpeechCount();
-// Speaks a focus announcement: it cuts off what is being said unless held.
+// Speaks a focus announcement: it cuts off what is being said unless held;
+// kept while focus speech is deferred (with the status line's text).
 void SpeakFocusText(const QString &Text);
-// The presenter's key or click (the window policy reports each): until the
-// next one, a text is not said again right after itself.
+// The presenter's key or click (the window policy reports each). What one
+// key makes the program say (within a few seconds of it, until the next key
+// or click) is heard once: a text said already for the key is not said again
+// (also with other texts between), nor a text that only repeats the title of
+// a window said for the key. Outside a key's output (the peers' news) a text
+// is only not said again right after itself.
 void SpeechInput();
+// A window's title as it opens, before its focus: left out where a text
+// said for the key holds it already ("Kommando-Assistent geöffnet"), and
+// its parts joined by " - " that were said are left out of it.
+void SayWindowTitle(const QString &Title);
+// While a window or panel closes, what its close did is said before the
+// focus that comes back: focus announcements are kept meanwhile, not said;
+// the last one kept is shown and said when the last deferral ends. Calls
+// nest (each true is ended by one false).
+// Ended with SayKept false, the focus kept is dropped (a window opened
+// meanwhile speaks its own).
+void DeferFocusSpeech(bool Defer, bool SayKept = true);
+bool FocusSpeechDeferred();
+// The main window's announcement of its focused control: the status line
+// and the voice, as StatusNew, kept while focus speech is deferred.
+void StatusFocus(const QString &Text);
 
 // Total length of the texts appended since the last new message.
 int StatusAcc();

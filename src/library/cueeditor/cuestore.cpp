@@ -414,6 +414,8 @@ TCueSays CueLoad(TCueEdit &E, const TCueFile &File, TCueBackends &B)
                 Add(says, TrBool(E.AnyCueLocked(), QStringLiteral("Cue-Load-API-Spk")));
             else if (B.Tags && !File.DrivePath.isEmpty() && BOSS_LastNoAnswer())
                 Add(says, Tr(QStringLiteral("Boss-NoAnswer-Msg")));
+            else if (const QString words = B.Tags ? B.Tags->LastRefusal() : QString(); !words.isEmpty())
+                Add(says, TransLang(QStringLiteral("Cue-Load-API-Ref-Spk"), {words})); // in its own words
             else
                 Add(says, Tr(QStringLiteral("Cue-Load-API-Err-Spk")));
         } else if (!LoadDb(E, File, B, says)) {

@@ -214,7 +214,9 @@ void TMainRecorder::StartFailed(const TRecTake &Take, TRecStart Why, const TRecT
     // What was said until then is a WAV take: listed at once, then finished
     // and uploaded as any.
     FFinishing.insert(Kept.File, PendingOf(Kept, Clock().Now(), false));
-    FHost.Report(TransLang(QStringLiteral("Rec-Err-Enc-Kept-Msg"), {Kept.File}), false);
+    // Where it waits is the log's (a temporary path is no words for the presenter).
+    WriteLog(false, Module, QStringLiteral("StartRecording"), QStringLiteral("kept as WAV"), Kept.File);
+    FHost.Report(Tr(QStringLiteral("Rec-Err-Enc-Kept-Msg")), false);
 }
 
 TPendingTake TMainRecorder::KeepPending(const TRecTake &Take, const QDateTime &Stopped)

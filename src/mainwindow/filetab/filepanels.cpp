@@ -9,6 +9,7 @@
 #include "files/ui/editfrm.h"
 #include "mainwindow/filetab/rules/filetabrules.h"
 #include "mainwindow/shell/mainstate.h"
+#include "widgets/focusannounce.h"
 #include "widgets/panel.h"
 
 #include <QAction>
@@ -365,6 +366,15 @@ void TFilePanels::ListingShown(TEntry &E) {
         E.List->setToolTip(ListHintOf(E));
 }
 
+void TFilePanels::SayFolderChanged(const TEntry &E, const QString &Said) {
+    if (!E.List || FHost.ActiveControl() != E.List || !Selected(E.List).isEmpty()) {
+        StatusAdd(Said, true);
+        return;
+    }
+    E.List->setToolTip(ListHintOf(E));
+    StatusAdd(Said + QStringLiteral(", ") + E.List->toolTip(), true);
+}
+
 void TFilePanels::ShowFtpFolder(const QString &ServerDir, TDone Done) {
     FTPLoadDir(ServerDir, Entry(TPanelKind::FTP).List, std::move(Done));
 }
@@ -526,7 +536,8 @@ void TFilePanels::ListFTPDblClick(QObject *Sender) {
             return;
         FTPLoadDir(name, e.List, [this](bool Ok) {
             if (Ok)
-                StatusAdd(TransLang(QStringLiteral("FTP-Dir-Chg-Msg"), {Dir(TPanelKind::FTP)}), true);
+                SayFolderChanged(Entry(TPanelKind::FTP),
+                                 TransLang(QStringLiteral("FTP-Dir-Chg-Msg"), {Dir(TPanelKind::FTP)}));
         });
         return;
     }
@@ -702,9 +713,14 @@ bool TFilePanels::ListKeyPress(QObject *Sender, int Key) {
             return true;
         if (list->topLevelItemCount() > 0 && list->topLevelItem(0)->text(0) == QLatin1String("..")) {
             QTreeWidgetItem *up = list->topLevelItem(0);
-            list->clearSelection();
-            up->setSelected(true);
-            list->setCurrentItem(up);
+            {
+                // The row that goes up is chosen unheard: the key says the
+                // folder it lands in.
+                TFocusSpeechHold hold;
+                list->clearSelection();
+                up->setSelected(true);
+                list->setCurrentItem(up);
+            }
             if (e->Kind == TPanelKind::FTP)
                 ListFTPDblClick(list);
             else
@@ -758,7 +774,7 @@ void TFilePanels::TrackDblClick(QObject *Sender) {
             PresetModified = true;
         FTPLoadDir(e->Dir + QLatin1Char('/') + caption, list, [this, kind](bool) {
             const int i = IndexOf(kind);
-            StatusAdd(TransLang(QLatin1String(kTrkNavKeys[i]), {Dir(kind)}), true);
+            SayFolderChanged(Entry(kind), TransLang(QLatin1String(kTrkNavKeys[i]), {Dir(kind)}));
         });
         return;
     }

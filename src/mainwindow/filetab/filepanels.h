@@ -162,6 +162,9 @@ private:
     void RestoreRows(TEntry &E, const TKeptRows &Kept);
     // The listing is there: the list's hint anew.
     void ListingShown(TEntry &E);
+    // A folder change is said once its rows are there: Said, and while the
+    // list has the focus, its new count (never the folder it left).
+    void SayFolderChanged(const TEntry &E, const QString &Said);
     TEntry *EntryOf(const QObject *ListOrPanel);
     const TEntry *EntryOf(const QObject *ListOrPanel) const;
     TEntry &Entry(TPanelKind Kind);

@@ -128,7 +128,12 @@ void TMainForm::PageCtrlLeftChange() {
     if (page == TabFTP) {
         setWindowTitle(BuildWindowTitle(preset));
         if (FTPDoConnect())
-            FFilePanels->FTPLoadDir(FFilePanels->Dir(TPanelKind::FTP), ListFTP);
+            // A list the focus reached while it was read is said again
+            // with its rows.
+            FFilePanels->FTPLoadDir(FFilePanels->Dir(TPanelKind::FTP), ListFTP, [this](bool) {
+                if (ListFTP->hasFocus() && ListFTP->selectedItems().isEmpty())
+                    FieldEnter(ListFTP);
+            });
         if (upload)
             setAcceptDrops(true);
     } else if (page == TabOnAirPL && !BOSS_Site.isEmpty() && !BOSS_Pass.isEmpty()) {

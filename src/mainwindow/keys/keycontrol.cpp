@@ -10,6 +10,7 @@
 #include "library/msgwatch/msgwatch.h"
 #include "pads/padservices.h"
 #include "widgets/focusannounce.h"
+#include "widgets/windowpolicy.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -34,7 +35,9 @@ QString CueName(int Row, const char *Kind) {
 
 TKeyControl::TKeyControl(IKeyControlHost &Host)
     : QObject(&Host.Window()), FHost(Host), FWindow(&Host.Window()), FW(Host.Widgets()) {
-    qApp->installEventFilter(this);
+    // Behind the window policy: the keys the tables take are the
+    // presenter's keys for what is said too.
+    InstallKeyFilter(this);
 }
 
 bool TKeyControl::IsEditFocus(const QWidget *Focus) {
@@ -80,6 +83,8 @@ TKeyState TKeyControl::State() const {
     } else if (qobject_cast<QAbstractItemView *>(focus))
         s.Focus = TKeyFocus::OtherList;
     if (auto *view = qobject_cast<QAbstractItemView *>(focus)) {
+        s.CurrentChosen = view->selectionModel() && view->currentIndex().isValid() &&
+                          view->selectionModel()->isSelected(view->currentIndex());
         s.ListMultiSelect = view->selectionMode() == QAbstractItemView::ExtendedSelection ||
                             view->selectionMode() == QAbstractItemView::MultiSelection;
         if (auto *tree = qobject_cast<QTreeWidget *>(view)) {
@@ -225,12 +230,23 @@ bool TKeyControl::Run(TKeyAct Act, int Key, Qt::KeyboardModifiers Mods) {
     case TKeyAct::CueMark: return FHost.CueMarkShortCut(Key == Qt::Key_Enter ? Qt::Key_Return : Key);
     case TKeyAct::RecordVT: {
         // The voice tracks; a focus on the source pages goes to their list.
+        // A recording that starts brings their page forward after what the
+        // start said; one refused (its question answered Cancel) leaves the
+        // pages and the focus where they were.
         QWidget *focus = QApplication::focusWidget();
         const bool onPages = focus && FW.PageCtrlSrc->isAncestorOf(focus);
-        ShowSourcePage(FW.SourceTabs.at(1), onPages ? FW.SourceLists.at(1) : nullptr);
-        return RunName(TKeyHandler::bRecordClick, FW.bRecord);
+        const bool wasRecording = FHost.Recording();
+        const bool ran = RunName(TKeyHandler::bRecordClick, FW.bRecord);
+        if (wasRecording || FHost.Recording())
+            ShowSourcePage(FW.SourceTabs.at(1), onPages ? FW.SourceLists.at(1) : nullptr);
+        return ran;
     }
     case TKeyAct::PlayerPause: return RunName(TKeyHandler::bPauseClick, FW.BitBtnPause);
+    // A stream cannot pause: the key stops it (said as the Stop button's).
+    case TKeyAct::StreamStop: return RunName(TKeyHandler::bStopClick, FW.BitBtnStop);
+    case TKeyAct::PlayerIdle: StatusNew(Tr(QStringLiteral("Play-Idle-Spk"))); return true;
+    case TKeyAct::TagsNoFile: StatusNew(Tr(QStringLiteral("Cue-NoFile-Spk"))); return true;
+    case TKeyAct::SayRow: FHost.FieldEnter(Focus()); return true;
     case TKeyAct::PlayerPlay: return RunName(TKeyHandler::bPlayClick, FW.BitBtnPlay);
     case TKeyAct::OpenRow: return OpenRow();
     case TKeyAct::LiveStart: return RunName(TKeyHandler::BitBtnLiveClick, FW.BitBtnLive);
@@ -275,12 +291,13 @@ bool TKeyControl::Run(TKeyAct Act, int Key, Qt::KeyboardModifiers Mods) {
     case TKeyAct::TagsStep: return RunName(TKeyHandler::TagsStep, nullptr, TagsStepMs(Key, Mods));
     case TKeyAct::TagsAudition:
     case TKeyAct::TagsPlay: {
+        // Each says where it plays, as the other keys of the editor do.
         QAction *a = action(Act == TKeyAct::TagsAudition ? "TagsPre1" : "TagsPlay1");
         const bool audition = Act == TKeyAct::TagsAudition;
         if (a && a->isEnabled())
-            RunName(TKeyHandler::TagsNav, a, audition ? 1 : 0);
-        else if (audition)
-            StatusNew(Tr(QStringLiteral("Cue-Pre-Off-Spk")));
+            RunName(TKeyHandler::TagsNav, a, 1);
+        else
+            StatusNew(Tr(audition ? QStringLiteral("Cue-Pre-Off-Spk") : QStringLiteral("Cue-Play-Off-Spk")));
         return true;
     }
     // By key the presenter hears where the jump went.
@@ -303,9 +320,16 @@ bool TKeyControl::Run(TKeyAct Act, int Key, Qt::KeyboardModifiers Mods) {
         QWidget *pages[] = {FW.TabPlay, FW.TabFTP, FW.TabPreset, FW.TabOnAirPL};
         QWidget *lists[] = {FW.PlayList, FW.ListFTP, FW.PreTree, FW.OnAirList};
         const int i = Key - Qt::Key_F1;
-        if (FW.PageCtrlLeft->currentWidget() != pages[i])
-            FW.PageCtrlLeft->setCurrentWidget(pages[i]); // runs PageCtrlLeftChange
-        lists[i]->setFocus();
+        {
+            // One line for the key: the list (its rows or that they are
+            // read), not the page nor the controls the focus passes.
+            TFocusSpeechHold hold;
+            if (FW.PageCtrlLeft->currentWidget() != pages[i])
+                FW.PageCtrlLeft->setCurrentWidget(pages[i]); // runs PageCtrlLeftChange
+            lists[i]->setFocus();
+        }
+        if (lists[i]->hasFocus())
+            FHost.FieldEnter(lists[i]);
         return true;
     }
     case TKeyAct::SourcePage: {

@@ -2,6 +2,7 @@
 // its rows at once; the live on-air list sends the change to the playout
 // system, says so and re-reads the list half a second later.
 #include "mainwindow/shell/mainform.h"
+#include "mainwindow/playlists/rules/entryrules.h"
 
 #include "backend/backendintf.h"
 #include "backend/radiobossbackend.h"
@@ -273,7 +274,7 @@ void TMainForm::PLNeu1Execute(QObject *Sender) {
     if (!Sender || Sender->objectName() != QLatin1String("PLNeu1") || PanelDir(TPanelKind::FTP).isEmpty())
         return;
     if (PLModified || PLIsNew) {
-        const QString cap = PnlPlay->Caption();
+        const QString cap = PlaylistNameSaid(PnlPlay->Caption());
         StatusAdd(TransLang(QStringLiteral("PL-Chg-Save-Msg"), {cap}), true);
         // A save that cannot start keeps the editor as it is: no edit is lost.
         if (Dialogs().MessageDlg(QString(), TransLang(QStringLiteral("PL-Chg-Save-Qry"), {cap}), mtWarning,

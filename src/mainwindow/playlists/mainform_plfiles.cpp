@@ -1,6 +1,7 @@
 // Playlist files of the file server in the editor: opening, inserting,
 // saving in the background.
 #include "mainwindow/shell/mainform.h"
+#include "mainwindow/playlists/rules/entryrules.h"
 
 #include "mainwindow/shell/bilder.h"
 #include "core/dialogs.h"
@@ -66,7 +67,7 @@ bool TMainForm::LoadPlaylistFile(const QString &RemotePath, int Index) {
     PlaylistFiles().Connect();
     const bool opening = Index < 0;
     if (opening && (PLModified || PLIsNew)) {
-        const QString cap = PnlPlay->Caption();
+        const QString cap = PlaylistNameSaid(PnlPlay->Caption());
         StatusAdd(TransLang(QStringLiteral("PL-Chg-Save-Msg"), {cap}), true);
         const TModalResult r = Dialogs().MessageDlg(QString(), TransLang(QStringLiteral("PL-Chg-Save-Qry"), {cap}),
                                                     mtWarning, mbYes | mbNo | mbCancel, mbYes);

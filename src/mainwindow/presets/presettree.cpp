@@ -1,4 +1,5 @@
 #include "presettree.h"
+#include "mainwindow/playlists/rules/entryrules.h"
 #include "files/listrows.h"
 
 #include "mainwindow/shell/bilder.h"
@@ -196,7 +197,7 @@ bool TPresetTree::PreLoad(const QString &Name) {
         result = ReadPreset(*ini, p, v);
         // The editor's unsaved work is not dropped without asking.
         if (result && !v.Playlist.isEmpty() && FHost.EditorModified()) {
-            const QString pl = FHost.EditorCaption();
+            const QString pl = PlaylistNameSaid(FHost.EditorCaption());
             StatusAdd(TransLang(QStringLiteral("PL-Chg-Save-Msg"), {pl}), true);
             const TModalResult r = Dialogs().MessageDlg(QString(), TransLang(QStringLiteral("PL-Chg-Save-Qry"), {pl}),
                                                         mtWarning, mbYes | mbNo | mbCancel, mbYes);
@@ -422,7 +423,7 @@ void TPresetTree::PreClose1Execute() {
     if (!Loaded().isEmpty()) {
         TModalResult r = mrNone;
         if (FHost.EditorModified()) {
-            const QString pl = FHost.EditorCaption();
+            const QString pl = PlaylistNameSaid(FHost.EditorCaption());
             StatusAdd(TransLang(QStringLiteral("PL-Chg-Save-Msg"), {pl}), true);
             r = Dialogs().MessageDlg(QString(), TransLang(QStringLiteral("PL-Chg-Save-Qry"), {pl}), mtWarning,
                                      mbYes | mbNo | mbCancel, mbYes);
@@ -459,14 +460,15 @@ void TPresetTree::PreClose1Execute() {
 void TPresetTree::UpdateWindowCaption() {
     QWidget *page = FHost.LeftPage();
     const QString p = Loaded();
-    QString pl = FHost.EditorCaption();
+    QString pl = FHost.EditorCaption().trimmed();
     pl = pl.section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1);
     QString suffix;
     if (page && page == FHost.OnAirPage() && FHost.MainInstance())
         suffix = QStringLiteral("- On Air");
     else if (page && page == FHost.EditorPage()) {
+        // A playlist without a name leaves no dash behind the preset.
         if (!p.isEmpty())
-            suffix = QStringLiteral("- Preset ") + p + QStringLiteral(" - ") + pl;
+            suffix = QStringLiteral("- Preset ") + p + (pl.isEmpty() ? QString() : QStringLiteral(" - ") + pl);
         else if (!pl.isEmpty())
             suffix = QStringLiteral("- ") + pl;
     } else if (!p.isEmpty())

@@ -127,7 +127,6 @@ void TMainForm::Settings1Execute() {
 
     // 2. After OK everything the dialog may have changed is applied.
     if (ok && !Terminating()) {
-        zzz(500);
         LangId = IniDatei->ReadString(kInit, QStringLiteral("Language"), QStringLiteral("de"));
         LoadTrans(); // also restarts the online help index fetch
         EnsureSettingsMenuItem();

@@ -1,5 +1,6 @@
 // Program end: the close questions and the orderly shutdown.
 #include "mainform.h"
+#include "mainwindow/playlists/rules/entryrules.h"
 #include "library/admin/ui/admintools.h"
 #include "mainwindow/audio/mainaudio.h"
 #include "mainwindow/audio/mainrecorder.h"
@@ -91,14 +92,15 @@ bool TMainForm::FormCloseQuery() {
     // one given up kept them in a copy that its report named.
     const bool saveGivenUp = !WaitWhileSaving(plName);
     if ((PLModified || PLIsNew) && !saveGivenUp) {
-        const auto r = ask(QStringLiteral("PL-Chg-Close-Msg"), QStringLiteral("PL-Chg-Close-Qry"), {plName});
+        const QString name = PlaylistNameSaid(plName);
+        const auto r = ask(QStringLiteral("PL-Chg-Close-Msg"), QStringLiteral("PL-Chg-Close-Qry"), {name});
         if (r == mrYes) {
             FTPSaveListInBackground();
             WaitWhileSaving(plName);
             // A save that did not happen (no name chosen, the server refused,
             // given up) keeps the program and the edits; the report said why.
             if (PLModified || PLIsNew) {
-                StatusAdd(TransLang(QStringLiteral("PL-Save-Close-Kept"), {PnlPlay ? PnlPlay->text() : plName}), true);
+                StatusAdd(TransLang(QStringLiteral("PL-Save-Close-Kept"), {PnlPlay && !PnlPlay->text().trimmed().isEmpty() ? PnlPlay->text() : name}), true);
                 canClose = false;
             }
         } else if (r == mrCancel)

@@ -247,7 +247,7 @@ void TMainForm::FieldEnter(QWidget *Sender) {
     // A caller that moves the focus while something is being said announces
     // the control itself, after it (FocusSpeechHeld).
     if (!SearchRunning && !AdminRunning && !FocusSpeechHeld())
-        StatusNew(text);
+        StatusFocus(text);
 }
 
 void TMainForm::FieldExit(QWidget *Sender) {

@@ -63,6 +63,10 @@ public:
             Form->VoiceThread->QueueSpeak(Text, Purge);
     }
     bool OnAirLocal() const override { return ::OnAirLocal; }
+    void Input() override {
+        if (SpeechExists())
+            Form->VoiceThread->TraceInput();
+    }
 
 private:
     QString FText;

@@ -429,7 +429,9 @@ void TCueEditor::TagsNav(QObject *Sender, bool Say) {
         return;
     const bool wasPlaying = p && p->Playing();
     if (set) {
-        if (p && p->HasStream())
+        // While a step's or a jump's audition plays, the cue goes where that
+        // key said; else where the playing file is heard now.
+        if (p && p->HasStream() && !Auditioning())
             ::CueAuditionPos = int(p->PositionFrames());
     } else if (!save && !quit && p && ::CueAuditionPos >= 0) {
         p->SeekFrames(::CueAuditionPos);

@@ -12,6 +12,7 @@
 #include "mainwindow/shell/mainstate.h"
 #include "tagshost.h"
 #include "widgets/focusannounce.h"
+#include "widgets/windowpolicy.h"
 #include "widgets/layouthelpers.h"
 #include "widgets/paintbox.h"
 
@@ -361,11 +362,13 @@ void TTagsPanel::Close() {
     // 1./2. Unsaved changes: save, discard or stay. A voice track's are
     // dropped unasked, and the close says so.
     const bool dropped = TagsVTOrMessage && (CuesModified || TagsModified);
-    if (!AskUnsaved(QStringLiteral("Cue-Chg-Close-Qry"), false, [this] {
+    if (!AskUnsaved(QStringLiteral("Cue-Chg-Panel-Qry"), false, [this] {
             if (Shown())
                 Close();
         }))
         return;
+    // What the close did is said before the focus that comes back.
+    DeferFocusSpeech(true);
     FEditor->Closed();
     // 3.
     if (FFrame)
@@ -389,8 +392,8 @@ void TTagsPanel::Close() {
     FOpener.clear();
     const QString closed = Tr(QStringLiteral("Cue-Close-Spk"));
     SayOnceSettled(dropped ? Tr(QStringLiteral("Cue-VT-Drop-Spk")) + QLatin1Char(' ') + closed : closed, [opener] {
-        if (opener && opener->isVisible() && opener->isEnabled())
-            opener->setFocus(Qt::OtherFocusReason);
+        ReturnFocusTo(opener);
+        DeferFocusSpeech(false);
     });
 }
 

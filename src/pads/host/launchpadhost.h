@@ -134,6 +134,9 @@ public:
 
     // The pad window (launchpadhost_window.cpp) fills these.
     TLaunchpadPadForm *FForm = nullptr;
+    // Where the presenter was in the window when it last closed: the next
+    // opening comes back there.
+    std::shared_ptr<TPadWindowView> FLastView;
     QRect FWindowRect;
 
     // pad window

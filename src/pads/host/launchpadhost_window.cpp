@@ -87,6 +87,8 @@ void TLaunchpadHost::ToggleWindow() {
     Form->SetPreviewOutput(FPlayer->OutputMode() == poPreview);
     if (const TLevelSet *Set = CurrentSet())
         Form->ChooseSet(Set->Id);
+    if (FLastView)
+        Form->ApplyView(*FLastView);
     if (FProfile && !FProfile->PadNoteName(1, 1).isEmpty()) {
         QStringList Names;
         for (int R = 1; R <= 8; ++R)
@@ -181,6 +183,7 @@ void TLaunchpadHost::BindWindow(TLaunchpadPadForm *AForm) {
     AForm->OnClosed = [this, Form]() {
         if (Form && FForm == Form) {
             SaveWindowPlace();
+            FLastView = std::make_shared<TPadWindowView>(Form->View());
             FForm = nullptr;
             // Closed by the presenter: a fetch on its way is dropped (said).
             FSlot->Taking = false;
@@ -271,9 +274,8 @@ void TLaunchpadHost::FormManage() {
 void TLaunchpadHost::ReopenWindow(const TPadWindowView &AView) {
     if (FForm)
         return;
+    FLastView = std::make_shared<TPadWindowView>(AView);
     ToggleWindow();
-    if (FForm)
-        FForm->ApplyView(AView);
 }
 
 void TLaunchpadHost::SaveWindowPlace() {

@@ -181,7 +181,7 @@ void TLaunchpadPadForm::BuildControls()
     BodyLayout->setContentsMargins(0, 0, 0, 0);
     FGrid = new TPadGrid(FBody);
     FGrid->setToolTip(QString());
-    FGrid->setAccessibleDescription(T("gridhint"));
+    RefreshGridHint();
     FGrid->installEventFilter(this);
     BodyLayout->addWidget(FGrid);
     FList = new QTreeWidget(FBody);
@@ -567,18 +567,26 @@ void TLaunchpadPadForm::PressPad(int ARow, int ACol, bool APreview)
         OnPress(Page, ARow, ACol, APreview);
 }
 
-void TLaunchpadPadForm::DescribeCell(int ARow, int ACol)
+QString TLaunchpadPadForm::CellText(int ARow, int ACol)
 {
-    if (!FGrid->hasFocus() || !FGrid->isVisible())
-        return;
     TPadPage *Page = CurrentPage();
     TPadDef Def;
     const QString Place = QString::asprintf("%d/%d", ARow, ACol);
     if (Page && Page->Find(ARow, ACol, Def))
-        AnnounceText(FGrid, Place + QStringLiteral(", ") + Def.Name + QStringLiteral(", ") +
-                                PadStateText(PadState(Page, Def)));
-    else
-        AnnounceText(FGrid, Place + QStringLiteral(", ") + T("free"));
+        return Place + QStringLiteral(", ") + Def.Name + QStringLiteral(", ") + PadStateText(PadState(Page, Def));
+    return Place + QStringLiteral(", ") + T("free");
+}
+
+void TLaunchpadPadForm::DescribeCell(int ARow, int ACol)
+{
+    if (!FGrid->hasFocus() || !FGrid->isVisible())
+        return;
+    AnnounceText(FGrid, CellText(ARow, ACol));
+}
+
+void TLaunchpadPadForm::RefreshGridHint()
+{
+    FGrid->setAccessibleDescription(T(FState.EditMode ? "gridhint.edit" : "gridhint"));
 }
 
 void TLaunchpadPadForm::ListSelectionChanged()
@@ -801,6 +809,9 @@ void TLaunchpadPadForm::showEvent(QShowEvent *AEvent)
     if (!FShownOnce) {
         FShownOnce = true;
         (FGrid->isVisible() ? static_cast<QWidget *>(FGrid) : FList)->setFocus();
+        // Where the presenter is and whether a key plays on air.
+        RaiseAnnounce(CellText(FState.SelRow, FState.SelCol) + QStringLiteral(", ") +
+                      T(FState.EditMode ? "edit" : "send"));
     }
 }
 

@@ -113,10 +113,12 @@ public:
     bool InFullScreen() const;
 
     TPadWindowView View() const;
+    // Before the window is shown its opening says the place and mode.
     void ApplyView(const TPadWindowView &AView);
 
     bool EditMode() const { return FState.EditMode; }
-    void SetEditMode(bool AValue);
+    // Say false: the mode is said by the caller (the window's opening).
+    void SetEditMode(bool AValue, bool ASay = true);
     bool PreviewOutput() const { return FState.PreviewOutput; }
     void SetPreviewOutput(bool AValue);
     int NameMax() const { return FState.NameMax; }
@@ -211,6 +213,10 @@ private:
     void DrawCell(QPainter &AP, int ARow, int ACol, const QRect &ACell, bool ASelected);
     void PressPad(int ARow, int ACol, bool APreview);
     void DescribeCell(int ARow, int ACol);
+    // The pad's place with its name and state, or that it is free.
+    QString CellText(int ARow, int ACol);
+    // The grid's hint says what Enter does in the mode.
+    void RefreshGridHint();
     void RaiseAnnounce(const QString &AText);
     void AnnounceFocus(QWidget *AControl);
     void SetChanged(int AIndex);

@@ -212,19 +212,15 @@ void TLaunchpadPadForm::BuildEditPanel()
 
 // ---- edit mode and panel ----
 
-void TLaunchpadPadForm::SetEditMode(bool AValue)
+void TLaunchpadPadForm::SetEditMode(bool AValue, bool ASay)
 {
     FState.EditMode = AValue;
     FEditPanel->setVisible(AValue);
-    if (AValue) {
-        FEditBtn->setText(T("send"));
-        FModeLabel->setText(T("edit"));
-        RaiseAnnounce(T("editon"));
-    } else {
-        FEditBtn->setText(T("edit"));
-        FModeLabel->setText(T("send"));
-        RaiseAnnounce(T("editoff"));
-    }
+    FEditBtn->setText(T(AValue ? "send" : "edit"));
+    FModeLabel->setText(T(AValue ? "edit" : "send"));
+    if (ASay)
+        RaiseAnnounce(T(AValue ? "editon" : "editoff"));
+    RefreshGridHint();
     RefreshPadHint(FEditBtn);
     UpdateOccupiedVisible();
     RebuildView();
@@ -244,9 +240,10 @@ void TLaunchpadPadForm::ApplyView(const TPadWindowView &AView)
     }
     ShowList(AView.List);
     SelectPad(AView.Row, AView.Col);
-    // Edit mode is said as it comes back.
+    // A shown window says the mode as it comes back; one still to be shown
+    // says it as it opens.
     if (AView.EditMode != FState.EditMode)
-        SetEditMode(AView.EditMode);
+        SetEditMode(AView.EditMode, isVisible());
     else
         RebuildView();
 }

@@ -35,6 +35,8 @@ public:
     // Each returns false when the command was dropped. Every text asked for
     // goes to the speech trace first (KV_SPEECH_TRACE), dropped or not.
     bool QueueSpeak(const QString &Text, bool Purge);
+    // The presenter's key or click, for the speech trace (nothing is queued).
+    void TraceInput() { FTrace.MarkInput(); }
     bool QueueSetOutput(const QString &Name);
     bool QueueSetVoice(const QString &Name);
     bool QueueSetRate(int Rate);

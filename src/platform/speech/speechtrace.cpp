@@ -8,6 +8,7 @@ TSpeechTrace::TSpeechTrace(const QString &FileName) : FFile(FileName) {
     if (FileName.isEmpty())
         return;
     FActive = FFile.open(QIODevice::WriteOnly | QIODevice::Append);
+    FKeys = FActive && !qEnvironmentVariableIsEmpty("KV_SPEECH_TRACE_KEYS");
     if (!FActive)
         WriteLog(false, QStringLiteral("VoiceGuideFunctions"), QStringLiteral("TSpeechTrace"),
                  QStringLiteral("trace file not opened"), FileName + QStringLiteral(": ") + FFile.errorString());
@@ -23,5 +24,13 @@ void TSpeechTrace::Add(const QString &Text, bool Purge) {
     const QByteArray bytes = (Purge ? QByteArrayLiteral("! ") : QByteArrayLiteral("+ ")) + line.toUtf8() + '\n';
     QMutexLocker l(&FLock);
     FFile.write(bytes);
+    FFile.flush();
+}
+
+void TSpeechTrace::MarkInput() {
+    if (!FKeys)
+        return;
+    QMutexLocker l(&FLock);
+    FFile.write(QByteArrayLiteral("# key\n"));
     FFile.flush();
 }

@@ -5,6 +5,8 @@
 // KV_SPEECH_TRACE names a file; the lines are appended to it.
 //   "+ text"  queued behind what is being spoken
 //   "! text"  cuts off what is being spoken and what waits
+//   "# key"   the presenter's key or click came in (only when the variable
+//             KV_SPEECH_TRACE_KEYS is set: a test reads what one key said)
 
 #include <QFile>
 #include <QMutex>
@@ -18,9 +20,12 @@ public:
     bool Active() const { return FActive; }
     // Any thread may call it; each line reaches the file at once.
     void Add(const QString &Text, bool Purge);
+    // The presenter's key or click (written only with KV_SPEECH_TRACE_KEYS).
+    void MarkInput();
 
 private:
     QMutex FLock;
     QFile FFile;
     bool FActive = false;
+    bool FKeys = false;
 };

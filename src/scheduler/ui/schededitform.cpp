@@ -726,7 +726,9 @@ bool TSchedEditForm::eventFilter(QObject *Watched, QEvent *Event) {
 void TSchedEditForm::ControlEnter(QWidget *Control) {
     if (Control == FMemoAct) {
         FLastGroup = 0;
-        FCtx.SayNew(FMemoAct->toolTip());
+        // Its hint and its text, as any field says them as it is entered.
+        FieldFocusSet(FMemoAct);
+        FCtx.SayNew(DescribeControl(FMemoAct, true));
         FLastActLine = -1;
         SpeakActionLine(true);
         return;

@@ -127,7 +127,7 @@ void TSchedRestoreForm::FillRestoreList() {
     for (int i = 0; i < FState.Count(); ++i) {
         const TSchedEvent *ev = FState.BackupAt(i);
         items << new QTreeWidgetItem({ev->TaskName(), TimeText(ev), DaysText(ev->Get(QStringLiteral("Days"))),
-                                      TSchedRestoreState::StateText(FState.StateOf(i))});
+                                      FState.StateTextOf(i)});
     }
     FList->addTopLevelItems(items);
     const int sel = keep >= 0 && keep < FList->topLevelItemCount() ? keep : (FList->topLevelItemCount() > 0 ? 0 : -1);
@@ -138,6 +138,12 @@ void TSchedRestoreForm::FillRestoreList() {
     FShownGeneration = FState.Generation();
     FFilling = false;
     FCtx.Announce(FState.LoadedMessage());
+    // A row said while its state was still being read is said again with it.
+    if (FSaidUnread && FState.LiveAnswered() && FList->hasFocus()) {
+        FSaidUnread = false;
+        if (const QString s = FState.SelectionSpeech(SelectedRow()); !s.isEmpty())
+            FCtx.Announce(s);
+    }
 }
 
 void TSchedRestoreForm::reject() {
@@ -161,8 +167,10 @@ void TSchedRestoreForm::reject() {
 
 void TSchedRestoreForm::SpeakRestoreSelection() {
     const QString s = FState.SelectionSpeech(SelectedRow());
-    if (!s.isEmpty())
-        FCtx.SayNew(s);
+    if (s.isEmpty())
+        return;
+    FSaidUnread = FSaidUnread || !FState.LiveAnswered();
+    FCtx.SayNew(s);
 }
 
 bool TSchedRestoreForm::eventFilter(QObject *Watched, QEvent *Event) {

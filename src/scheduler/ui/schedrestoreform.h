@@ -46,6 +46,8 @@ private:
     TSchedRestoreState FState;
     int FShownGeneration = -1;
     bool FFilling = false;
+    // A row was said before the live list was answered.
+    bool FSaidUnread = false;
     QWidget *FRight = nullptr;
     QTreeWidget *FList = nullptr;
     QPushButton *FBtnOne = nullptr, *FBtnAll = nullptr, *FBtnClose = nullptr;

@@ -41,10 +41,12 @@ const TKeyRow kShortCut[] = {
     {Qt::Key_Up, 0, C | A, 0, nullptr, TKeyAct::CueMark},
     {Qt::Key_Down, 0, C | A, 0, nullptr, TKeyAct::CueMark},
     {Qt::Key_R, 0, C, A, nullptr, TKeyAct::RecordVT},
+    {Qt::Key_P, 0, C, A, [](const TKeyState &s, int) { return s.StreamRunning; }, TKeyAct::StreamStop},
     {Qt::Key_P, 0, C, A, [](const TKeyState &s, int) { return s.PauseEnabled; }, TKeyAct::PlayerPause},
     {Qt::Key_P, 0, C, A, [](const TKeyState &s, int) { return s.PlayEnabled; }, TKeyAct::PlayerPlay},
     {Qt::Key_P, 0, C, A, [](const TKeyState &s, int) { return IsList(s.Focus) && s.ListOnePlayable; },
      TKeyAct::OpenRow},
+    {Qt::Key_P, 0, C, A, nullptr, TKeyAct::PlayerIdle},
     {Qt::Key_L, 0, C, A, [](const TKeyState &s, int) { return !s.TagsShown && s.LiveEnabled && s.StationLive; },
      TKeyAct::LiveStart},
     {Qt::Key_L, 0, C, A, [](const TKeyState &s, int) { return !s.TagsShown && s.StreamRunning && s.StationLive; },
@@ -62,6 +64,7 @@ const TKeyRow kShortCut[] = {
     {Qt::Key_F, 0, C, A, [](const TKeyState &s, int) { return s.SearchShown; }, TKeyAct::SongSearchClose},
     {Qt::Key_F, 0, C, A, nullptr, TKeyAct::SongSearchOpen},
     {Qt::Key_T, 0, C, A, [](const TKeyState &s, int) { return s.TagsShown || s.PlayerLoaded; }, TKeyAct::TagsToggle},
+    {Qt::Key_T, 0, C, A, nullptr, TKeyAct::TagsNoFile},
     // In an edit field Ctrl+Z undoes typing.
     {Qt::Key_Z, 0, C, A,
      [](const TKeyState &s, int) {
@@ -83,6 +86,10 @@ const TKeyRow kShortCut[] = {
      [](const TKeyState &s, int) { return !s.InEdit && s.TagsShown && s.CueSelected && s.PlayerPlaying; },
      TKeyAct::CueSetAudition},
     {Qt::Key_Space, 0, 0, C, [](const TKeyState &s, int) { return !s.InEdit && s.Recording; }, TKeyAct::RecordStop},
+    // On a source list's chosen row Qt changes nothing: the row is said.
+    {Qt::Key_Space, 0, 0, C | S | A,
+     [](const TKeyState &s, int) { return s.Focus == TKeyFocus::SourceList && s.ListSelected == 1 && s.CurrentChosen; },
+     TKeyAct::SayRow},
     {Ret, 0, S, C, [](const TKeyState &s, int) { return s.TagsShown && s.CueSelected && s.TagsSetEnabled; },
      TKeyAct::TagsSetCue},
     {Qt::Key_P, 0, 0, C,

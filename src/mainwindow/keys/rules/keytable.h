@@ -22,7 +22,9 @@ enum class TKeyAct {
     RecordVT,         // Ctrl+R: voice-track page, start or stop recording
     PlayerPause,      // bPauseClick
     PlayerPlay,       // bPlayClick
+    StreamStop,       // Ctrl+P on a stream (it cannot pause): bStopClick
     OpenRow,          // Ctrl+P on a playable row: as its double click
+    PlayerIdle,       // Ctrl+P with nothing to play or pause: says so
     LiveStart,        // BitBtnLiveClick
     LiveStop,         // bStopClick
     SpeechToggle,     // PnlTopSpeakClick
@@ -34,6 +36,8 @@ enum class TKeyAct {
     SongSearchClose,
     SongSearchOpen,
     TagsToggle,       // BitBtnTagsClick
+    TagsNoFile,       // Ctrl+T with no file in the player: says so
+    SayRow,           // Space on a source list's chosen row: the row said again
     TagsUndo,         // TagsNav with TagsUndo1
     TagsSave,
     PlaylistSaveAsk,  // Ctrl+S in the playlist editor
@@ -76,6 +80,7 @@ struct TKeyState {
     bool InEdit = false;           // the focus is in an edit field or its child editor
     bool ListMultiSelect = false;  // the focused list view allows several rows
     int ListSelected = 0;          // selected rows of the focused list view
+    bool CurrentChosen = false;    // the focused list view's current row is selected
     bool ListOnePlayable = false;  // exactly one selected row, a song, jingle, playing or played entry
     bool ListFolderSet = false;    // the focused list's folder is known (F5)
     int SourceIndex = -1;          // 0 Song .. 6 Cont when a source list has the focus

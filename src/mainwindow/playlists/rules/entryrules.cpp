@@ -164,3 +164,8 @@ QString ListSelectionHint(const QString &Key, int Rows, int Selected, const QStr
         return TrCounts({Rows, Selected}, Key, {Rows, Selected, SelectedCaption});
     return TrCount(Rows, Key, {Rows, Selected});
 }
+
+QString PlaylistNameSaid(const QString &Caption) {
+    const QString name = Caption.trimmed();
+    return name.isEmpty() ? Tr(QStringLiteral("PL-Unnamed")) : name;
+}

@@ -7,6 +7,10 @@
 #include <QMap>
 #include <QString>
 
+// The editor's playlist as a text names it ("Die Playlist %s wurde
+// geändert."): its caption, or that it has no name yet.
+QString PlaylistNameSaid(const QString &Caption);
+
 // Start offsets of the editor's rows. SubItems: the row's sub-items (its
 // columns after the caption); ExtInf: sub-item 1.
 struct TTimeRow {
