@@ -72,7 +72,7 @@ def _file_tab(d):
 def _open_playlists(d, ftp, rows):
     d.click_row(ftp, rows.index("Playlists"), double=True)
     rows = d.wait_rows(ftp, lambda r: r == ["..", "Demo.m3u8"], "the folder Playlists opened (.., Demo.m3u8)")
-    d.until(lambda: d.status() == "Ordner /Playlists", "the new folder in the status line")
+    d.until(lambda: d.status().startswith("Ordner /Playlists"), "the new folder in the status line")
     d.click_row(ftp, rows.index("Demo.m3u8"), double=True)
     ed = d.list_by_hint("Wiedergabeliste bearbeiten")
     d.wait_rows(ed, lambda r: r == ["Morning.mp3", "Noon.mp3", "Evening.mp3"], "Demo.m3u8 in the editor")
@@ -153,8 +153,8 @@ def file_tab_playlist():
         d.click_row(ftp, 1)
         d.key("BackSpace")
         d.wait_rows(ftp, lambda r: ".." not in r and {"Music", "Playlists"} <= set(r), "the root folder")
-        d.until(lambda: d.status() == "Ordner /", "the root in the status line")
-        assert any(s.endswith("Ordner /") for s in d.speech()), d.speech()[-5:]
+        d.until(lambda: "Ordner /, Dateiliste" in d.status(), "the root in the status line")
+        assert any("Ordner /, Dateiliste" in s for s in d.speech()), d.speech()[-5:]
 
 
 def onair_delete_question():

@@ -1005,6 +1005,7 @@ TEST_F(EntriesTest, EveryOnAirChangeSaysItsOutcomeAndPlace) {
             else if (a == Silent)
                 Sim->Control(QStringLiteral("applysilent=") + r.Kind);
             Sink->Spoken.clear();
+            SpeechInput(); // the presenter's key or click that makes the change
             r.Do();
             ASSERT_TRUE(WaitFor([this] { return Form->Entries()->PendingLive() == 0; }, 20000));
             ASSERT_TRUE(WaitIdle());

@@ -501,6 +501,7 @@ TEST_F(RemoteEditTest, AServerThatRefusesOrIsSilentIsSaid) {
     relay->Hold();
     Said.Spoken.clear();
     out->reset();
+    SpeechInput(); // the presenter's key that opens the file again
     EditRemoteFile(base + "/a.cue", "a.cue", &Fs, nullptr, [out](TEditOutcome O) { *out = O; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return relay->Connections.load() >= 1; }, 20000));
     relay.reset();

@@ -58,18 +58,8 @@ void SelectByKeys(TFTPPickForm &P, const QString &Name) {
         QTest::keyClick(l, Qt::Key_Down);
 }
 
-bool WaitFor(const std::function<bool()> &Done, int Ms = 20000) {
-    QDeadlineTimer dl(Ms);
-    while (!Done()) {
-        if (dl.hasExpired())
-            return Done();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
 // Waits (bounded) until the picker's listing has come back.
-bool Settled(TFTPPickForm &P) { return WaitFor([&P] { return !P.Loading(); }); }
+bool Settled(TFTPPickForm &P) { return WaitUntil([&P] { return !P.Loading(); }); }
 
 // Lists Folder in the picker; whether it could be shown.
 bool Go(TFTPPickForm &P, const QString &Folder) {
@@ -449,7 +439,7 @@ TEST_F(LocalPickerTest, AListingThatDoesNotComeBackLeavesTheWindowFree) {
     const int said = int(Said.Spoken.size());
     held.release(4);
     lister.SetGateForTests({});
-    WaitFor([] { return false; }, 100);
+    WaitUntil([] { return false; }, 100);
     for (int i = said; i < Said.Spoken.size(); ++i)
         EXPECT_FALSE(Said.Spoken[i].startsWith("Ordner /lists")) << S(Said.Spoken[i]);
 }

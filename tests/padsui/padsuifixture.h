@@ -2,6 +2,7 @@
 // What the pad dialog tests share: the focus descriptions as said, a modal
 // dialog driven from inside its own event loop, and waiting for a state.
 
+#include "support/testsupport.h"
 #include "pads/paddescriptions.h"
 
 #include <QApplication>
@@ -23,17 +24,6 @@ struct TSaidTexts {
         return R;
     }
 };
-
-inline bool WaitUntil(const std::function<bool()> &ADone, int AMs = 10000)
-{
-    QDeadlineTimer Dl(AMs);
-    while (!ADone()) {
-        if (Dl.hasExpired())
-            return ADone();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 // Runs AScript on the modal dialog of type T once it is up (the opener
 // blocks in the dialog's own loop meanwhile): a timer looks for it every

@@ -25,16 +25,6 @@
 namespace {
 std::string S(const QString &T) { return T.toStdString(); }
 
-bool WaitFor(const std::function<bool()> &Done, int Ms = 20000) {
-    QDeadlineTimer dl(Ms);
-    while (!Done()) {
-        if (dl.hasExpired())
-            return Done();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
 const QString Profile = QStringLiteral("Server:Test");
 const QString A = QStringLiteral("A_2024-05-17__10-00-00.mp3"), B = QStringLiteral("B_2024-05-17__11-00-00.mp3"),
               C = QStringLiteral("C_2024-05-17__12-00-00.mp3");
@@ -80,13 +70,13 @@ protected:
         bool done = false;
         auto c = QObject::connect(&Watch, &TMsgWatch::Polled, [&done](bool) { done = true; });
         ASSERT_TRUE(Watch.PollNow());
-        ASSERT_TRUE(WaitFor([&] { return done; }));
+        ASSERT_TRUE(WaitUntil([&] { return done; }));
         QObject::disconnect(c);
     }
     void Open() {
         Form = std::make_unique<TMsgForm>(Host, Watch);
         Form->show();
-        ASSERT_TRUE(WaitFor([&] { return !Form->Waiting(); }));
+        ASSERT_TRUE(WaitUntil([&] { return !Form->Waiting(); }));
     }
     QStringList Rows(int Col = 0) {
         QStringList r;
@@ -134,7 +124,7 @@ TEST_F(MsgForm, RowsNewestFirstAndOpeningEndsTheSignal) {
     EXPECT_EQ(Rows(), QStringList({d, C, B, A}));
     EXPECT_EQ(Watch.NewCount(), 0);
     EXPECT_FALSE(Watch.Blink());
-    ASSERT_TRUE(WaitFor([&] { return !Form->Waiting(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !Form->Waiting(); }));
     EXPECT_TRUE(Dialogs.Questions.isEmpty());
     EXPECT_EQ(Rows(), QStringList({"E_2024-05-17__14-00-00.mp3", d, C, B, A}));
     EXPECT_EQ(Rows(2), QStringList({"neu", "neu", "bekannt", "bekannt", "bekannt"}));
@@ -151,7 +141,7 @@ TEST_F(MsgForm, NextOnTheLiveListKeepsTheRowOrder) {
     Open();
     Select({0, 1});
     Form->InsertMessages(ipNext);
-    ASSERT_TRUE(WaitFor([&] { return !Form->Busy(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !Form->Busy(); }));
     EXPECT_EQ(Live().mid(0, 3), QStringList({"D:\\Music\\Pop\\Anna Blue - Morning Light.mp3", "E:\\Messages\\" + C,
                                              "E:\\Messages\\" + B}));
     EXPECT_EQ(Host.Refreshes, 1);
@@ -172,7 +162,7 @@ TEST_F(MsgForm, ARefusedInsertIsSaidWithThePlayoutsWords) {
     Sim.Control(QStringLiteral("refuse=inserttrack&text=Error%3A+playlist+locked"));
     Select({0});
     Form->InsertMessages(ipEnd);
-    ASSERT_TRUE(WaitFor([&] { return !Form->Busy(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !Form->Busy(); }));
     ASSERT_FALSE(Dialogs.Questions.isEmpty());
     EXPECT_EQ(S(Dialogs.Questions.last().Text), S(C + " nicht eingefügt: Error: playlist locked"));
     EXPECT_EQ(Live(), before);
@@ -184,7 +174,7 @@ TEST_F(MsgForm, TrashMovesWhatItCanAndCountsWhatFailed) {
     ASSERT_TRUE(QFile::remove(Local.path() + "/Messages/" + B)); // gone behind the watcher's back
     Dialogs.Answers = {mrYes};
     Form->MoveMessagesToTrash();
-    ASSERT_TRUE(WaitFor([&] { return !Form->Moving(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !Form->Moving(); }));
     ASSERT_GE(Dialogs.Questions.size(), 2);
     EXPECT_EQ(S(Dialogs.Questions.at(0).Text), "Die 2 gewählten Nachrichten in den Papierkorb verschieben?");
     EXPECT_EQ(S(Dialogs.Questions.at(1).Text), "1 Nachricht konnte nicht verschoben werden.");
@@ -214,7 +204,7 @@ TEST_F(MsgForm, ATimedPollKeepsEveryActionOnTheChosenRowsMessage) {
     bool polled = false;
     auto c = QObject::connect(&Watch, &TMsgWatch::Polled, [&polled](bool) { polled = true; });
     ASSERT_TRUE(Watch.StartPoll()); // the main timer's poll, not the dialog's
-    ASSERT_TRUE(WaitFor([&] { return polled; }));
+    ASSERT_TRUE(WaitUntil([&] { return polled; }));
     QObject::disconnect(c);
     ASSERT_EQ(Watch.Files().last(), d);
     EXPECT_EQ(Rows(), QStringList({d, C, B, A}));
@@ -232,7 +222,7 @@ TEST_F(MsgForm, ATimedPollKeepsEveryActionOnTheChosenRowsMessage) {
     EXPECT_EQ(Host.Played, QStringList({"/Messages/" + C}));
     Dialogs.Answers = {mrYes};
     Form->MoveMessagesToTrash();
-    ASSERT_TRUE(WaitFor([&] { return !Form->Moving(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !Form->Moving(); }));
     EXPECT_TRUE(QFile::exists(Local.path() + "/Messages/Papierkorb/" + C));
     EXPECT_TRUE(QFile::exists(Local.path() + "/Messages/" + d));
     EXPECT_EQ(Rows(), QStringList({d, B, A}));
@@ -252,7 +242,7 @@ TEST_F(MsgForm, AChosenMessageThatIsGoneLeavesNoChoice) {
     bool polled = false;
     auto c = QObject::connect(&Watch, &TMsgWatch::Polled, [&polled](bool) { polled = true; });
     ASSERT_TRUE(Watch.StartPoll()); // the main timer's poll
-    ASSERT_TRUE(WaitFor([&] { return polled; }));
+    ASSERT_TRUE(WaitUntil([&] { return polled; }));
     QObject::disconnect(c);
     EXPECT_EQ(Rows(), QStringList({C, A}));
     EXPECT_EQ(FirstSelectedRow(Form->List()), -1);
@@ -271,7 +261,7 @@ TEST_F(MsgForm, AChosenMessageThatIsGoneLeavesNoChoice) {
     said.Spoken.clear();
     Dialogs.Answers = {mrYes};
     Form->MoveMessagesToTrash();
-    ASSERT_TRUE(WaitFor([&] { return !Form->Moving(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !Form->Moving(); }));
     EXPECT_EQ(Rows(), QStringList({A}));
     EXPECT_EQ(FirstSelectedRow(Form->List()), -1);
     EXPECT_EQ(Watch.SelectedFile(), QString());
@@ -292,7 +282,7 @@ TEST_F(MsgForm, TrashWhileTheMoveIsPendingIsRefused) {
     bool refused = false;
     Watch.Move(C, Watch.DirTrash(), [&refused](bool Ok, const QString &, const QString &) { refused = !Ok; });
     EXPECT_TRUE(refused);
-    ASSERT_TRUE(WaitFor([&] { return !Form->Moving(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !Form->Moving(); }));
     ASSERT_EQ(Dialogs.Questions.size(), 2);
     EXPECT_EQ(S(Dialogs.Questions.at(1).Text), "Eine gewählte Nachricht wird gerade verschoben. Bitte warten.");
     EXPECT_TRUE(said.Spoken.contains("1 Nachricht in den Papierkorb verschoben.")) << S(said.Spoken.join(" / "));

@@ -29,16 +29,6 @@
 namespace {
 const QString Profile = QStringLiteral("Server:Test");
 
-bool WaitFor(const std::function<bool()> &Done, int Ms = 20000) {
-    QDeadlineTimer dl(Ms);
-    while (!Done()) {
-        if (dl.hasExpired())
-            return Done();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
 struct TModeCase {
     const char *Name;
     int Mode;
@@ -124,7 +114,7 @@ protected:
         int seen = -1;
         auto c = QObject::connect(&Watch, &TMsgWatch::Polled, [&seen](bool Ok) { seen = Ok ? 1 : 0; });
         EXPECT_TRUE(Watch.PollNow());
-        const bool in = WaitFor([&] { return seen >= 0; });
+        const bool in = WaitUntil([&] { return seen >= 0; });
         QObject::disconnect(c);
         EXPECT_TRUE(in) << "no poll result came back";
         return seen == 1;
@@ -142,7 +132,7 @@ protected:
             Watch.MoveBack(Name, BackName, Sub, done);
         else
             Watch.Move(Name, Sub, done);
-        EXPECT_TRUE(WaitFor([&] { return ok >= 0; })) << "the move did not report";
+        EXPECT_TRUE(WaitUntil([&] { return ok >= 0; })) << "the move did not report";
         return ok == 1;
     }
     QString Stored() {
@@ -205,7 +195,7 @@ TEST_P(MsgWatchModes, FirstPollRecordsOnlyAndANewNameIsAnnouncedOnce) {
     int seen = -1;
     QObject::connect(&again, &TMsgWatch::Polled, [&seen](bool Ok) { seen = Ok; });
     ASSERT_TRUE(again.PollNow());
-    ASSERT_TRUE(WaitFor([&] { return seen >= 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return seen >= 0; }));
     EXPECT_EQ(again.NewFiles(), QStringList({"Zeta_1.mp3"}));
     again.Done();
 }
@@ -397,9 +387,9 @@ TEST(MsgWatchStall, AStalledServerNeverHoldsTheTimerAndIsGivenUp) {
         watch.Tick();
     });
     timer.start();
-    ASSERT_TRUE(WaitFor([&] { return watch.Polling() && !held.isEmpty(); }, 20000)) << "no poll reached the server";
+    ASSERT_TRUE(WaitUntil([&] { return watch.Polling() && !held.isEmpty(); }, 20000)) << "no poll reached the server";
     const int at = ticks;
-    ASSERT_TRUE(WaitFor([&] { return ticks >= at + 50; }, 20000)) << "the timer stood still";
+    ASSERT_TRUE(WaitUntil([&] { return ticks >= at + 50; }, 20000)) << "the timer stood still";
     EXPECT_TRUE(watch.Polling());
     EXPECT_EQ(watch.PendingPolls(), 1);
 
@@ -408,14 +398,14 @@ TEST(MsgWatchStall, AStalledServerNeverHoldsTheTimerAndIsGivenUp) {
     QObject::connect(&watch, &TMsgWatch::Polled, [&results](bool) { ++results; });
     watch.Setup(Profile);
     EXPECT_FALSE(watch.Polling());
-    EXPECT_TRUE(WaitFor([&] { return watch.PendingPolls() == 0; }, 15000))
+    EXPECT_TRUE(WaitUntil([&] { return watch.PendingPolls() == 0; }, 15000))
         << "the stalled poll was not given up";
     timer.stop();
     EXPECT_EQ(results, 0);
 
     // The next poll stalls too; the program's end stops and joins the worker.
     ASSERT_TRUE(watch.PollNow());
-    ASSERT_TRUE(WaitFor([&] { return held.size() >= 2; }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return held.size() >= 2; }, 20000));
     // A move into the trash waits behind it on the worker: the call itself
     // returns at once.
     bool reported = false;

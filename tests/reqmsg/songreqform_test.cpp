@@ -25,16 +25,6 @@
 namespace {
 std::string S(const QString &T) { return T.toStdString(); }
 
-bool WaitFor(const std::function<bool()> &Done, int Ms = 20000) {
-    QDeadlineTimer dl(Ms);
-    while (!Done()) {
-        if (dl.hasExpired())
-            return Done();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
 class SongReqForm : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -65,7 +55,7 @@ protected:
     void Open() {
         Form = std::make_unique<TSongReqForm>(Host, GetBackend()->Requests());
         Form->show();
-        ASSERT_TRUE(WaitFor([&] { return Form->Loads() >= 1 && !Form->Busy(); }));
+        ASSERT_TRUE(WaitUntil([&] { return Form->Loads() >= 1 && !Form->Busy(); }));
     }
     void Select(std::initializer_list<int> Rows) {
         QTreeWidget *l = Form->List();
@@ -77,7 +67,7 @@ protected:
     void Insert(int Position) {
         const int loads = Form->Loads();
         Form->InsertSelectedRequests(Position);
-        ASSERT_TRUE(WaitFor([&] { return !Form->Busy() && Form->Loads() > loads; })) << "the insert did not finish";
+        ASSERT_TRUE(WaitUntil([&] { return !Form->Busy() && Form->Loads() > loads; })) << "the insert did not finish";
     }
     QStringList Live() {
         TPlaylistData d;
@@ -123,7 +113,7 @@ TEST_F(SongReqForm, ListsRequestsWithTheirStatesAndSaysTheCount) {
     // A failed load leaves the list empty and says so in a box.
     Sim.Control(QStringLiteral("fail=1"));
     Form->ReloadSongRequests();
-    ASSERT_TRUE(WaitFor([&] { return Form->Loads() >= 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return Form->Loads() >= 2; }));
     EXPECT_EQ(Form->List()->topLevelItemCount(), 0);
     ASSERT_FALSE(Dialogs.Questions.isEmpty());
     EXPECT_EQ(S(Dialogs.Questions.last().Text), "Die Wunschliste konnte nicht von RadioBOSS geladen werden.");
@@ -232,7 +222,7 @@ TEST_F(SongReqForm, InsertedRequestsAreDeletedOnYesAndCountedAfterTheReload) {
     EXPECT_EQ(Live().mid(0, 3), QStringList({Anna, Greeting, Noon}));
     ASSERT_FALSE(Dialogs.Questions.isEmpty());
     EXPECT_EQ(S(Dialogs.Questions.first().Text), "Der Wunsch ist eingefügt. Aus der Wunschliste von RadioBOSS löschen?");
-    ASSERT_TRUE(WaitFor([&] { return Said.Spoken.contains("1 Wunsch nach dem laufenden Titel eingefügt. 1 Wunsch gelöscht."); }))
+    ASSERT_TRUE(WaitUntil([&] { return Said.Spoken.contains("1 Wunsch nach dem laufenden Titel eingefügt. 1 Wunsch gelöscht."); }))
         << S(Said.Spoken.join(" / "));
     EXPECT_EQ(Form->List()->topLevelItemCount(), 2);
 
@@ -242,7 +232,7 @@ TEST_F(SongReqForm, InsertedRequestsAreDeletedOnYesAndCountedAfterTheReload) {
     Select({0});
     int loads = Form->Loads();
     Form->DeleteSelectedRequests();
-    ASSERT_TRUE(WaitFor([&] { return Form->Loads() > loads && !Form->Busy(); }));
+    ASSERT_TRUE(WaitUntil([&] { return Form->Loads() > loads && !Form->Busy(); }));
     EXPECT_EQ(S(Dialogs.Questions.at(0).Text), "Den gewählten Wunsch löschen?");
     EXPECT_EQ(S(Dialogs.Questions.at(1).Text), "1 Wunsch gelöscht.");
     ASSERT_EQ(Form->List()->topLevelItemCount(), 1);
@@ -253,7 +243,7 @@ TEST_F(SongReqForm, InsertedRequestsAreDeletedOnYesAndCountedAfterTheReload) {
     Sim.Control(QStringLiteral("fail=1")); // the playout system refuses the delete
     loads = Form->Loads();
     Form->DeleteSelectedRequests();
-    ASSERT_TRUE(WaitFor([&] { return Form->Loads() > loads && !Form->Busy(); }));
+    ASSERT_TRUE(WaitUntil([&] { return Form->Loads() > loads && !Form->Busy(); }));
     EXPECT_EQ(S(Dialogs.Questions.at(1).Text), "1 Wunsch konnte nicht gelöscht werden.");
     EXPECT_EQ(Form->List()->topLevelItemCount(), 1);
 
@@ -289,7 +279,7 @@ TEST_F(SongReqForm, EditorInsertsNotesAndMarksTheRequestsTaken) {
     Select({0, 1, 2});
     const int loads = Form->Loads();
     Form->InsertSelectedRequests(ipEnd);
-    ASSERT_TRUE(WaitFor([&] { return Form->Loads() > loads; }));
+    ASSERT_TRUE(WaitUntil([&] { return Form->Loads() > loads; }));
     ASSERT_EQ(Host.Editor.size(), 5);
     EXPECT_EQ(Host.Editor[2].Caption, "Hallo Nachbarn.comment");
     EXPECT_EQ(Host.Editor[2].ExtInf, "#EXTINF:0,Hallo Nachbarn.comment");
@@ -318,7 +308,7 @@ TEST_F(SongReqForm, NoSelectionOrNoTargetIsToldAndKeysWork) {
     // F5 reloads; Delete on the list asks; Enter opens the pop-up.
     int loads = Form->Loads();
     QTest::keyClick(Form.get(), Qt::Key_F5);
-    ASSERT_TRUE(WaitFor([&] { return Form->Loads() > loads; }));
+    ASSERT_TRUE(WaitUntil([&] { return Form->Loads() > loads; }));
     Select({2});
     Dialogs.Answers = {mrNo};
     Form->List()->setFocus();
@@ -342,20 +332,20 @@ TEST_F(SongReqForm, F5DuringADeletesReloadStillSaysTheDelete) {
     Sim.ClearRequests();
     Sim.Control(QStringLiteral("stall=1")); // the delete is held
     Form->DeleteSelectedRequests();
-    ASSERT_TRUE(WaitFor([&] { return Sim.Requests().join("\n").contains("songrequestdelete"); }));
+    ASSERT_TRUE(WaitUntil([&] { return Sim.Requests().join("\n").contains("songrequestdelete"); }));
     // The delete is answered; the reload that follows it is held.
     Sim.ClearRequests();
     Sim.Control(QStringLiteral("unstall&stall=1"));
-    ASSERT_TRUE(WaitFor([&] { return Sim.Requests().join("\n").contains("songrequestlist"); }))
+    ASSERT_TRUE(WaitUntil([&] { return Sim.Requests().join("\n").contains("songrequestlist"); }))
         << S(Sim.Requests().join("\n"));
     Said.Spoken.clear();
     const int loads = Form->Loads();
     QTest::keyClick(Form.get(), Qt::Key_F5);
-    ASSERT_TRUE(WaitFor([&] { return Form->Loads() > loads; }));
+    ASSERT_TRUE(WaitUntil([&] { return Form->Loads() > loads; }));
     EXPECT_EQ(Form->List()->topLevelItemCount(), 2);
-    EXPECT_TRUE(WaitFor([&] { return Said.Spoken.contains("1 Wunsch gelöscht."); })) << S(Said.Spoken.join(" / "));
+    EXPECT_TRUE(WaitUntil([&] { return Said.Spoken.contains("1 Wunsch gelöscht."); })) << S(Said.Spoken.join(" / "));
     Sim.Control(QStringLiteral("unstall"));
-    ASSERT_TRUE(WaitFor([&] { return !Form->Busy(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !Form->Busy(); }));
     EXPECT_EQ(Said.Spoken.count("1 Wunsch gelöscht."), 1);
 }
 
@@ -385,7 +375,7 @@ TEST_F(SongReqForm, TheChoiceFollowsItsRequestsThroughEveryReload) {
     auto reload = [&] {
         const int loads = Form->Loads();
         QTest::keyClick(Form.get(), Qt::Key_F5);
-        ASSERT_TRUE(WaitFor([&] { return Form->Loads() > loads && !Form->Busy(); }));
+        ASSERT_TRUE(WaitUntil([&] { return Form->Loads() > loads && !Form->Busy(); }));
     };
     const QString night = QStringLiteral("E:\\Music\\Night.mp3");
 
@@ -456,14 +446,14 @@ TEST(SongReqFormIdLess, TwoAlikeRequestsWithoutIdAreNeverBothChosen) {
     TFakeReqHost host;
     TSongReqForm form(host, std::make_shared<TIdLessRequests>());
     form.show();
-    ASSERT_TRUE(WaitFor([&] { return form.Loads() >= 1 && !form.Busy(); }));
+    ASSERT_TRUE(WaitUntil([&] { return form.Loads() >= 1 && !form.Busy(); }));
     ASSERT_EQ(form.List()->topLevelItemCount(), 3);
     form.List()->clearSelection();
     form.List()->setCurrentItem(form.List()->topLevelItem(1));
     form.List()->topLevelItem(1)->setSelected(true);
     const int loads = form.Loads();
     form.ReloadSongRequests();
-    ASSERT_TRUE(WaitFor([&] { return form.Loads() > loads && !form.Busy(); }));
+    ASSERT_TRUE(WaitUntil([&] { return form.Loads() > loads && !form.Busy(); }));
     QList<int> chosen;
     for (int i = 0; i < form.List()->topLevelItemCount(); ++i)
         if (form.List()->topLevelItem(i)->isSelected())

@@ -1,4 +1,6 @@
 #include "testsupport.h"
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 
 #include "core/log.h"
 #include "core/threadwatch.h"
@@ -83,6 +85,16 @@ void OpenToRigServers(const QString &Dir) {
     QFile::setPermissions(Dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                                    QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
                                    QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+}
+
+bool WaitUntil(const std::function<bool()> &Done, int Ms) {
+    QDeadlineTimer dl(Ms);
+    while (!Done()) {
+        if (dl.hasExpired())
+            return Done();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
 }
 
 bool RigRequired() { return qEnvironmentVariable("KV_RIG") == QLatin1String("1"); }

@@ -96,6 +96,9 @@ QString RigEnv(const char *Name);
 // is theirs to write (read, write and enter for everyone).
 void OpenToRigServers(const QString &Dir);
 bool RigRequired();
+
+// Runs the event loop until Done holds, at most Ms; Done's last answer.
+bool WaitUntil(const std::function<bool()> &Done, int Ms = 20000);
 #define KV_REQUIRE_RIG(var)                                                                   \
     do {                                                                                      \
         if (RigEnv(var).isEmpty()) {                                                          \

@@ -176,7 +176,7 @@ bool TPendingTakes::Add(TPendingTake &Take, bool Move)
     return kept && listed;
 }
 
-void TPendingTakes::Remove(const QString &File)
+void TPendingTakes::Change(const std::function<bool(QList<TPendingTake> &)> &Edit)
 {
     if (!QFileInfo::exists(ListFile()))
         return; // nothing listed: no folder is made for it
@@ -184,24 +184,25 @@ void TPendingTakes::Remove(const QString &File)
     if (!Lock(lock))
         return;
     QList<TPendingTake> all = Takes();
-    const auto n = all.size();
-    all.erase(std::remove_if(all.begin(), all.end(), [&](const TPendingTake &t) { return t.File == File; }), all.end());
-    if (all.size() != n)
+    if (Edit(all))
         Save(all);
+}
+
+void TPendingTakes::Remove(const QString &File)
+{
+    Change([&File](QList<TPendingTake> &All) {
+        return All.removeIf([&File](const TPendingTake &t) { return t.File == File; }) > 0;
+    });
 }
 
 void TPendingTakes::SetIncomplete(const QString &File)
 {
-    if (!QFileInfo::exists(ListFile()))
-        return; // nothing listed: no folder is made for it
-    QLockFile lock(LockFile());
-    if (!Lock(lock))
-        return;
-    QList<TPendingTake> all = Takes();
-    for (TPendingTake &t : all)
-        if (t.File == File)
-            t.Incomplete = true;
-    Save(all);
+    Change([&File](QList<TPendingTake> &All) {
+        for (TPendingTake &t : All)
+            if (t.File == File)
+                t.Incomplete = true;
+        return true;
+    });
 }
 
 QList<TPendingTake> TPendingTakes::Claim(bool *Ok)
@@ -247,19 +248,14 @@ QList<TPendingTake> TPendingTakes::Claim(bool *Ok)
 
 void TPendingTakes::Release()
 {
-    if (!QFileInfo::exists(ListFile()))
-        return; // nothing listed: no folder is made for it
-    QLockFile lock(LockFile());
-    if (!Lock(lock))
-        return;
-    QList<TPendingTake> all = Takes();
-    bool changed = false;
-    for (TPendingTake &t : all)
-        if (t.Claim == FOwner) {
-            t.Claim.clear();
-            t.ClaimTime = 0;
-            changed = true;
-        }
-    if (changed)
-        Save(all);
+    Change([this](QList<TPendingTake> &All) {
+        bool changed = false;
+        for (TPendingTake &t : All)
+            if (t.Claim == FOwner) {
+                t.Claim.clear();
+                t.ClaimTime = 0;
+                changed = true;
+            }
+        return changed;
+    });
 }

@@ -15,6 +15,7 @@
 #include <QDeadlineTimer>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -80,6 +81,8 @@ private:
     // Takes the list's lock (waiting a while for another instance); logged
     // when it cannot be had.
     bool Lock(QLockFile &Lock) const;
+    // Changes the list under the lock; Edit says whether it changed anything.
+    void Change(const std::function<bool(QList<TPendingTake> &)> &Edit);
 
     QString FFolder;
     QString FOwner;
