@@ -125,11 +125,11 @@ void TMainForm::Settings1Execute() {
     const QString oldOutput = outputName();
     const bool ok = ShowSettingsDialog(*this, ActiveServer);
 
-    // 2. After OK everything the dialog may have changed is applied. Its
-    // outcome is said before the focus that comes back (applying may let
-    // the event loop run, where the focus returns).
+    // 2. After OK everything the dialog may have changed is applied. The
+    // dialog has saved them: that is said first, before the focus that comes
+    // back (applying may let the event loop run, where the focus returns).
     if (ok && !Terminating()) {
-        DeferFocusSpeech(true);
+        StatusAdd(Tr(QStringLiteral("Set-Saved-Msg")), true);
         LangId = IniDatei->ReadString(kInit, QStringLiteral("Language"), QStringLiteral("de"));
         LoadTrans(); // also restarts the online help index fetch
         EnsureSettingsMenuItem();
@@ -159,8 +159,6 @@ void TMainForm::Settings1Execute() {
         }
         StopNowPlaying();
         StartNowPlaying();
-        StatusAdd(Tr(QStringLiteral("Set-Saved-Msg")), true);
-        DeferFocusSpeech(false);
     }
 
     // 3. The control that has the focus again is announced again.
