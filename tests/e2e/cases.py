@@ -60,6 +60,19 @@ def _tab_to(d, node, what, root, limit_steps=40):
         raise HarnessError(f"Tab never reached {what}")
 
 
+def _type_backup_name(d, win, backup):
+    """The scheduler window's "Aus Sicherung" by keys, and the backup's name
+    typed into the file chooser (Return not yet pressed)."""
+    rest = d.by_role("push button", "Aus Sicherung", root=win)
+    _tab_to(d, rest, "Aus Sicherung", win)
+    d.key("Return")
+    chooser = _top_window(d, "Sicherung des Zeitplaners öffnen", "the file chooser")
+    field = d.find("the chooser's name field", lambda n: n.getRoleName() == "text" and n.name == "Dateiname",
+                   root=chooser)
+    _tab_to(d, field, "the chooser's name field", chooser)
+    d.type(backup)
+
+
 def _file_tab(d):
     """The file tab at the demo's root."""
     d.click(d.by_role("page tab", "Dateien"))
@@ -532,14 +545,7 @@ def _restore_after_delete(d):
     d.until(lambda: not d.showing(box), "the outcome's box closed")
     d.wait_rows(events, lambda r: r == ["News", "Morning Show"], "the event gone from the list")
     backup = os.path.basename(glob.glob(os.path.join(d.demo, "Backups", "SchedBackup_*.xml"))[0])
-    rest = d.by_role("push button", "Aus Sicherung", root=win)
-    _tab_to(d, rest, "Aus Sicherung", win)
-    d.key("Return")
-    chooser = _top_window(d, "Sicherung des Zeitplaners öffnen", "the file chooser")
-    field = d.find("the chooser's name field", lambda n: n.getRoleName() == "text" and n.name == "Dateiname",
-                   root=chooser)
-    _tab_to(d, field, "the chooser's name field", chooser)
-    d.type(backup)
+    _type_backup_name(d, win, backup)
     d.key("Return")
     rw = _top_window(d, "Wiederherstellen - " + backup, "the restore window")
     lst = d.find("the backup's list", lambda n: n.getRoleName() == "tree", root=rw)
@@ -1851,14 +1857,7 @@ def restore_live_slow():
         _onair_first_row(d)
         win = _scheduler(d)
         backup = os.path.basename(_backup_written(d, win))
-        rest = d.by_role("push button", "Aus Sicherung", root=win)
-        _tab_to(d, rest, "Aus Sicherung", win)
-        d.key("Return")
-        chooser = _top_window(d, "Sicherung des Zeitplaners öffnen", "the file chooser")
-        field = d.find("the chooser's name field", lambda n: n.getRoleName() == "text" and n.name == "Dateiname",
-                       root=chooser)
-        _tab_to(d, field, "the chooser's name field", chooser)
-        d.type(backup)
+        _type_backup_name(d, win, backup)
         d.sim("stall=100000")
         mark = len(d.speech())
         d.key("Return")
@@ -2319,7 +2318,8 @@ def start_with_sound():
     output are opened by two threads at once."""
     with Desktop("soundstart", sound=True) as d:
         for i in range(10):
-            mark = len(d.speech())
+            # The first start may have spoken before the case looks.
+            mark = len(d.speech()) if i else 0
             if i:
                 d.restart()
             what = f"start {i + 1}"

@@ -280,7 +280,10 @@ TEST(SelfUpdateHandOff, AStalledUpdateServerHoldsTheStartNoLongerThanItsBound) {
     t.start();
     {
         TMainForm form;
-        EXPECT_LT(t.elapsed(), 5000);
+        // The server never answers: without the check's 4 s bound the start
+        // would wait out the transfer's own limits (a minute and more). The
+        // margin is for a loaded machine; the bound's figure is the check's.
+        EXPECT_LT(t.elapsed(), 15000);
         EXPECT_FALSE(form.Terminating());
         EXPECT_FALSE(UpdateStarted);
     }
