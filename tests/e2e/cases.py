@@ -2457,8 +2457,18 @@ STALLED_WINDOWS = [
     (["F11"], "Serverprofile", "Serverprofile", None, None),
     (["ctrl+n"], "Hörernachrichten", "Hörernachrichten", None, None),
 ]
+def _request_load_failed(d):
+    """The song requests' load given up with RadioBOSS silent: its box (the
+    window's own report of a failed load) comes when the request's time
+    ends, and is answered before the window is walked."""
+    box = _alert(d, "the failed load's box")
+    assert "Wunschliste" in _box_text(d, box), _box_text(d, box)
+    d.key("Return")
+    d.until(lambda: not d.showing(box), "the failed load's box closed")
+
+
 STALLED_PLAYOUT_WINDOWS = STALLED_WINDOWS + [
-    (["ctrl+w"], "Hörerwünsche", "Hörerwünsche", None, "RadioBOSS"),
+    (["ctrl+w"], "Hörerwünsche", "Hörerwünsche", None, "RadioBOSS", _request_load_failed),
     (["F9"], "Zeitplaner", "Zeitplaner", None, "Warte auf RadioBOSS"),
 ]
 
@@ -2472,7 +2482,7 @@ def _sweep_stalled(d, windows, peer):
     onair, rows = _onair_first_row(d)
     peer.hold()
     problems, report = [], []
-    for keys, prefix, label, before, waits in windows:
+    for keys, prefix, label, before, waits, *settle in windows:
         label = f"{label} ({peer.name})"
         try:
             since = len(d.speech())
@@ -2486,6 +2496,8 @@ def _sweep_stalled(d, windows, peer):
                     d.until(lambda: any(waits in x for x in d.speech()[since:]), f"{label}: says what it waits for")
                 except HarnessError as e:
                     problems.append(str(e))
+            for then in settle:
+                then(d)
             p, count = (sweep.walk_pages if prefix in PAGED_WINDOWS else sweep.walk_window)(d, win, label, since=since)
             problems += p
             report.append(f"{label}: {count} controls")
