@@ -73,6 +73,15 @@ def _type_backup_name(d, win, backup):
     d.type(backup)
 
 
+def _recover_main(d, onair):
+    """After a window's case failed: its boxes and windows left by Escape,
+    the on-air list chosen again for the next window."""
+    while any(w.getRoleName() in ("dialog", "alert") and d.showing(w) for w in d.windows()):
+        d.key("Escape")
+        time.sleep(0.3)
+    d.click_row(onair, 0)
+
+
 def _file_tab(d):
     """The file tab at the demo's root."""
     d.click(d.by_role("page tab", "Dateien"))
@@ -1493,10 +1502,7 @@ def _sweep_main(d, windows):
             problems += _back_in_main(d, onair, rows, mark, label)
         except HarnessError as e:
             problems.append(f"{label}: {e}")
-            while any(w.getRoleName() in ("dialog", "alert") and d.showing(w) for w in d.windows()):
-                d.key("Escape")
-                time.sleep(0.3)
-            d.click_row(onair, 0)
+            _recover_main(d, onair)
     print("sweep: " + "; ".join(report))
     assert not problems, "\n".join(problems)
 
@@ -2511,10 +2517,7 @@ def _sweep_stalled(d, windows, peer):
             problems += _back_in_main(d, onair, rows, mark, label)
         except HarnessError as e:
             problems.append(f"{label}: {e}")
-            while any(w.getRoleName() in ("dialog", "alert") and d.showing(w) for w in d.windows()):
-                d.key("Escape")
-                time.sleep(0.3)
-            d.click_row(onair, 0)
+            _recover_main(d, onair)
     peer.release()
     print("sweep: " + "; ".join(report))
     assert not problems, "\n".join(problems)

@@ -200,13 +200,7 @@ QStringList TDemoStation::TakeSpoken() {
 
 bool TDemoStation::WaitFor(const std::function<bool()> &Done, int Ms) {
     TDriving driving;
-    QDeadlineTimer dl(Ms);
-    while (!Done()) {
-        if (dl.hasExpired())
-            return Done();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
+    return WaitUntil(Done, Ms);
 }
 
 QWidget *TDemoStation::Focus() const { return QApplication::focusWidget(); }
