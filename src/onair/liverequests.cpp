@@ -60,6 +60,10 @@ TLiveAnswer RunLiveRequests(const QList<TLiveRequest> &Requests, IPlayoutControl
             note(TLiveOutcome::NotSent, {}, -1);
             continue;
         }
+        if (r.OnlyWhenApplied && (answer.Outcomes.isEmpty() || answer.Outcomes.last() != TLiveOutcome::Applied)) {
+            note(TLiveOutcome::NotSent, {}, -1);
+            continue;
+        }
         bool send = Ctl != nullptr;
         bool placed = true; // where it goes is known
         if (r.FollowsPrevious && !answer.Positions.isEmpty() && answer.Positions.last() >= 0) {
@@ -267,15 +271,20 @@ QStringList LiveInsertOutcome(TLivePlace Place, const QString &Anchor, const QSt
     if (refused >= 0)
         out << LiveRefusalText(Captions[refused], Answer.Refusals.value(refused));
     if (unanswered >= 0) {
-        out << NoAnswerText(Captions[unanswered]);
         int rest = 0;
         for (int i = unanswered + 1; i < Captions.size(); ++i)
             rest += Answer.Outcomes.value(i) == TLiveOutcome::NotSent && Answer.UploadErrors.value(i).isEmpty() ? 1 : 0;
-        if (rest > 0)
-            out << TrCount(rest, QStringLiteral("OAL-Chg-NotSent-Msg"), {rest});
+        out << LiveNoAnswerText(Captions[unanswered], rest);
     }
     if (Answer.ListUnread)
         out << Tr(QStringLiteral("OAL-Chg-ListUnread-Msg"));
+    return out;
+}
+
+QStringList LiveNoAnswerText(const QString &Caption, int NotSent) {
+    QStringList out{NoAnswerText(Caption)};
+    if (NotSent > 0)
+        out << TrCount(NotSent, QStringLiteral("OAL-Chg-NotSent-Msg"), {NotSent});
     return out;
 }
 

@@ -56,6 +56,9 @@ struct TLiveRequest {
     // Sent only when the request before it was refused in words (not when
     // it got no answer): puts back what the batch took away.
     bool OnlyWhenRefused = false;
+    // Sent only when the request before it went in: an entry that belongs
+    // to the file inserted just before it.
+    bool OnlyWhenApplied = false;
 };
 
 // What became of one request.
@@ -91,6 +94,9 @@ struct TLiveChange {
     TLivePlace Place = TLivePlace::Append;
     QString Anchor = {};
     bool Local = false;
+    // The window that made the change says its outcome in its own words from
+    // the answers; the list is still read again and gone entries said.
+    bool OwnWords = false;
 };
 
 // The inserts of several rows as one change, in the presenter's order: after
@@ -114,6 +120,9 @@ QStringList LiveChangeOutcome(const TLiveChange &Change, const TLiveAnswer &Answ
 // refused one with the playout's words.
 QStringList LiveInsertOutcome(TLivePlace Place, const QString &Anchor, const QStringList &Captions,
                               const TLiveAnswer &Answer);
+// What is said of a request that got no answer (Caption names it), and of
+// NotSent further ones that were not sent after it.
+QStringList LiveNoAnswerText(const QString &Caption, int NotSent);
 // How one refused insert is said: its caption and the playout's words (empty: refused without a reason).
 QString LiveRefusalText(const QString &Caption, const QString &Words);
 // The playout's words as they are said: markup taken out, blanks made one,

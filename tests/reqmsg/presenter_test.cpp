@@ -3,8 +3,11 @@
 // a request inserted after the playing title, one deleted; a new message on
 // the demo's file server announced once and opened from the status bar's
 // panel and by Ctrl+N; a request and a message put into the playlist editor
-// while the file server stalls; a request the playout refuses.
+// while the file server stalls; requests and messages put on air against a
+// playout that takes, refuses or leaves them unanswered.
 #include "backend/backendintf.h"
+#include "backend/curltransport.h"
+#include "backend/httptransport.h"
 #include "backend/radiobossbackend.h"
 #include "library/msgwatch/msgwatch.h"
 #include "library/reqmsg/ui/msgform.h"
@@ -12,6 +15,7 @@
 #include "mainwindow/playlists/playlistentries.h"
 #include "mainwindow/playlists/playlistfiles.h"
 #include "mainwindow/reqmsg/reqmsgconcern.h"
+#include "core/texts/texts.h"
 #include "support/demostation.h"
 #include "widgets/statusbar.h"
 
@@ -23,8 +27,10 @@
 #include <QSemaphore>
 #include <QTest>
 #include <QTreeWidget>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <tuple>
 
 namespace {
 std::string S(const QString &T) { return T.toStdString(); }
@@ -513,4 +519,240 @@ TEST_F(ReqMsgPresenter, EditorInsertsWaitForTheFileServerInTheBackground) {
     // The start times are made again with the lengths: the message starts
     // after the file's 5 seconds.
     EXPECT_EQ(rowNamed(msg)->text(3), QStringLiteral("+ 00:00:05 - 00:00:10"));
+}
+
+// Requests and messages put on air from their dialogs, against a playout
+// that takes the insert, refuses it in its own words, or takes it without
+// an answer: what is said, and what the playout's list holds after, in order.
+namespace {
+enum class TOnAirWhat { RequestAfterPlaying, RequestBeforeRow, TwoMessagesAtEnd };
+enum class TOnAirAnswer { Applied, Refused, Silent };
+
+// A silent playout is given up after two seconds; the transport outlives
+// the window's workers.
+TCurlTransport &QuickTransport() {
+    static TCurlTransport quick(2000, 1500);
+    return quick;
+}
+
+class ReqMsgOnAir : public ReqMsgPresenter,
+                    public ::testing::WithParamInterface<std::tuple<TOnAirWhat, TOnAirAnswer>> {
+protected:
+    void TearDown() override {
+        ReqMsgPresenter::TearDown();
+        SetHttpTransportForTests(nullptr);
+    }
+};
+
+const QString Noon = QStringLiteral("E:\\Music\\Noon.mp3");
+const QString Greeting = QStringLiteral("tts=Grüße an alle");
+const QString MsgOld = QStringLiteral("Gruss_2025-01-01__08-00-00.mp3");
+const QString MsgNew = QStringLiteral("Hallo_2025-01-01__09-00-00.mp3");
+
+QStringList Inserted(QStringList L, int At, const QStringList &New) {
+    for (int i = 0; i < New.size(); ++i)
+        L.insert(At + i, New.at(i));
+    return L;
+}
+} // namespace
+
+std::string OnAirCaseName(const ::testing::TestParamInfo<ReqMsgOnAir::ParamType> &I) {
+    static const char *const what[] = {"RequestAfterPlaying", "RequestBeforeRow", "TwoMessagesAtEnd"};
+    static const char *const answer[] = {"Applied", "Refused", "NoAnswer"};
+    return std::string(what[int(std::get<0>(I.param))]) + answer[int(std::get<1>(I.param))];
+}
+
+TEST_P(ReqMsgOnAir, SaysTheOutcomeAndLeavesTheListInOrder) {
+    const auto [what, answer] = GetParam();
+    const bool request = what != TOnAirWhat::TwoMessagesAtEnd;
+    QTreeWidget *onair = F().OnAirList;
+    ASSERT_TRUE(Demo.WaitFor([&] { return onair->topLevelItemCount() >= 5; })) << "the on-air list did not fill";
+    if (request) {
+        ASSERT_TRUE(GetBackend()->Requests()->Add(Noon, QStringLiteral("Grüße an alle"), tgMain));
+    } else {
+        PutMessage(MsgOld);
+        PutMessage(MsgNew);
+        PollByTicks();
+        ASSERT_EQ(MsgWatch().Files().size(), 2);
+    }
+    const int row = what == TOnAirWhat::RequestBeforeRow ? 3 : 0;
+    onair->setFocus();
+    KeyToRow(onair, row);
+    ASSERT_TRUE(onair->topLevelItem(row)->isSelected());
+    const QString caption = onair->topLevelItem(row)->text(0);
+    const QStringList before = LiveFiles();
+    ASSERT_GE(before.size(), 5);
+    if (answer == TOnAirAnswer::Refused) {
+        Demo.Sim().Control(QStringLiteral("refuse=inserttrack&text=%3Cb%3EError%3A+playlist+locked%3C%2Fb%3E"));
+    } else if (answer == TOnAirAnswer::Silent) {
+        SetHttpTransportForTests(&QuickTransport());
+        Demo.Sim().Control(QStringLiteral("applysilent=inserttrack"));
+    }
+    const QString msgOld = QStringLiteral("E:\\Messages\\") + MsgOld, msgNew = QStringLiteral("E:\\Messages\\") + MsgNew;
+    QStringList expected = before;
+    if (what == TOnAirWhat::TwoMessagesAtEnd)
+        expected = answer == TOnAirAnswer::Applied  ? before + QStringList{msgNew, msgOld}
+                   : answer == TOnAirAnswer::Silent ? before + QStringList{msgNew}
+                                                    : before;
+    else if (answer != TOnAirAnswer::Refused)
+        expected = Inserted(before, what == TOnAirWhat::RequestAfterPlaying ? 1 : row,
+                            answer == TOnAirAnswer::Applied ? QStringList{Greeting, Noon} : QStringList{Greeting});
+    const QString noAnswer =
+        TransLang(QStringLiteral("OAL-Chg-NoAnswer-Msg"), {request ? QStringLiteral("Noon.mp3") : MsgNew});
+
+    bool walked = false;
+    Demo.OnNextModal([&](QWidget *W) {
+        QTreeWidget *list = nullptr;
+        std::function<bool()> busy;
+        if (request) {
+            auto *form = qobject_cast<TSongReqForm *>(W);
+            ASSERT_TRUE(form) << "Ctrl+W opened no song-request dialog";
+            list = form->List();
+            busy = [form] { return form->Busy(); };
+            ASSERT_TRUE(Demo.WaitFor([&] { return form->Loads() >= 1 && !form->Busy() && list->topLevelItemCount() == 3; }));
+        } else {
+            auto *form = qobject_cast<TMsgForm *>(W);
+            ASSERT_TRUE(form) << "Ctrl+N opened no message dialog";
+            list = form->List();
+            busy = [form] { return form->Busy() || form->Waiting(); };
+            ASSERT_TRUE(Demo.WaitFor([&] { return !form->Waiting() && list->topLevelItemCount() == 2; }));
+        }
+        ASSERT_TRUE(Demo.WaitFor([&] { return QApplication::activeWindow() == W; })) << "the dialog is not active";
+        list->setFocus();
+        ASSERT_TRUE(Demo.WaitFor([&] { return QApplication::focusWidget() == list; }));
+        if (request) {
+            KeyToRow(list, RowOf(list, QStringLiteral("Noon.mp3")));
+            ASSERT_TRUE(Demo.Spoken(QStringLiteral("Noon.mp3, offen")));
+        } else {
+            ASSERT_EQ(list->topLevelItem(0)->text(0), MsgNew);
+            KeyToRow(list, 0);
+            QTest::keyClick(list, Qt::Key_Down, Qt::ShiftModifier);
+            ASSERT_EQ(list->selectedItems().size(), 2);
+        }
+        Demo.TakeSpoken();
+
+        // The first box after the insert: the question whether to delete an
+        // inserted request (No), or the outcome.
+        QString told;
+        const bool boxComes = answer != TOnAirAnswer::Applied || request;
+        if (boxComes)
+            Demo.OnNextModal([&](QWidget *Box) {
+                told = TDemoStation::BoxText(Box);
+                QTest::keyClick(Box, Qt::Key_Escape);
+            });
+        QTest::keyClick(list, Qt::Key_Return);
+        const char *item = what == TOnAirWhat::RequestAfterPlaying ? "MiAfter"
+                           : what == TOnAirWhat::RequestBeforeRow  ? "MiBefore"
+                                                                   : "MiEnd";
+        ASSERT_TRUE(Demo.ChooseInMenu(QLatin1String(item)));
+        if (boxComes) {
+            ASSERT_TRUE(Demo.WaitFor([&] { return !told.isEmpty(); })) << "no box after the insert";
+        }
+        ASSERT_TRUE(Demo.WaitFor([&] { return !busy(); }));
+
+        switch (answer) {
+        case TOnAirAnswer::Applied:
+            if (request) {
+                EXPECT_TRUE(told.contains(QStringLiteral("Aus der Wunschliste"))) << S(told);
+                ASSERT_TRUE(Demo.Spoken(QStringLiteral("1 Wunsch in die Sendeliste ") +
+                                        (what == TOnAirWhat::RequestAfterPlaying ? QStringLiteral("nach „")
+                                                                                 : QStringLiteral("vor „")) +
+                                        caption + QStringLiteral("“ eingefügt.")));
+            } else {
+                ASSERT_TRUE(Demo.Spoken(QStringLiteral("2 Nachrichten ans Ende der Sendeliste eingefügt.")));
+            }
+            break;
+        case TOnAirAnswer::Refused:
+            EXPECT_TRUE(told.contains((request ? QStringLiteral("Noon.mp3") : MsgNew) +
+                                      QStringLiteral(" nicht eingefügt: Error: playlist locked")))
+                << S(told);
+            if (!request) {
+                EXPECT_TRUE(told.startsWith(QStringLiteral("2 Nachrichten konnten nicht eingefügt werden."))) << S(told);
+            }
+            break;
+        case TOnAirAnswer::Silent:
+            // Maybe on air: said as no answer, never as not inserted.
+            EXPECT_TRUE(told.contains(noAnswer)) << S(told);
+            EXPECT_FALSE(told.contains(QStringLiteral("nicht eingefügt"))) << S(told);
+            if (!request) {
+                EXPECT_TRUE(told.contains(QStringLiteral("1 weiterer Eintrag nicht gesendet"))) << S(told);
+            }
+            break;
+        }
+        {
+            TDemoStation::TTestCode test;
+            EXPECT_EQ(LiveFiles(), expected);
+        }
+        if (request) {
+            EXPECT_EQ(list->topLevelItem(RowOf(list, QStringLiteral("Noon.mp3")))->text(2),
+                      answer == TOnAirAnswer::Applied ? QStringLiteral("eingeplant") : QStringLiteral("offen"));
+        }
+        // The window's on-air list shows what the playout holds.
+        EXPECT_TRUE(Demo.WaitFor([&] { return TDemoStation::Rows(onair).size() == expected.size(); }))
+            << TDemoStation::Rows(onair).size();
+        QTest::keyClick(list, Qt::Key_Escape);
+        walked = true;
+    });
+    Demo.Key(onair, request ? Qt::Key_W : Qt::Key_N, Qt::ControlModifier);
+    EXPECT_TRUE(walked);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, ReqMsgOnAir,
+    ::testing::Combine(::testing::Values(TOnAirWhat::RequestAfterPlaying, TOnAirWhat::RequestBeforeRow,
+                                         TOnAirWhat::TwoMessagesAtEnd),
+                       ::testing::Values(TOnAirAnswer::Applied, TOnAirAnswer::Refused, TOnAirAnswer::Silent)),
+    OnAirCaseName);
+
+// Another entry goes in above the chosen on-air row while the request
+// dialog is open: "before" puts the request before that row where it
+// stands now, not at the position it had when the dialog opened.
+TEST_F(ReqMsgPresenter, ARequestGoesBeforeTheChosenRowAfterItMoved) {
+    QTreeWidget *onair = F().OnAirList;
+    ASSERT_TRUE(Demo.WaitFor([&] { return onair->topLevelItemCount() >= 5; })) << "the on-air list did not fill";
+    ASSERT_TRUE(GetBackend()->Requests()->Add(Noon, QStringLiteral("Grüße an alle"), tgMain));
+    onair->setFocus();
+    KeyToRow(onair, 3);
+    const QString caption = onair->topLevelItem(3)->text(0);
+    const QStringList before = LiveFiles();
+    ASSERT_GE(before.size(), 5);
+    const QString other = QStringLiteral("E:\\Music\\Other.mp3");
+
+    bool walked = false;
+    Demo.OnNextModal([&](QWidget *W) {
+        auto *form = qobject_cast<TSongReqForm *>(W);
+        ASSERT_TRUE(form) << "Ctrl+W opened no song-request dialog";
+        QTreeWidget *list = form->List();
+        ASSERT_TRUE(Demo.WaitFor([&] { return form->Loads() >= 1 && !form->Busy() && list->topLevelItemCount() == 3; }));
+        ASSERT_TRUE(Demo.WaitFor([&] { return QApplication::activeWindow() == form; })) << "the dialog is not active";
+        list->setFocus();
+        ASSERT_TRUE(Demo.WaitFor([&] { return QApplication::focusWidget() == list; }));
+        KeyToRow(list, RowOf(list, QStringLiteral("Noon.mp3")));
+        ASSERT_TRUE(Demo.Spoken(QStringLiteral("Noon.mp3, offen")));
+        {
+            // Elsewhere, an entry goes in right after the playing title.
+            TDemoStation::TTestCode test;
+            IPlayoutControlPtr ctl = CreatePlayout(bkRadioBOSS);
+            ASSERT_TRUE(ctl && ctl->AddEntry(2, other, QString(), tgMain));
+        }
+        QString asked;
+        Demo.OnNextModal([&](QWidget *Box) {
+            asked = TDemoStation::BoxText(Box);
+            QTest::keyClick(Box, Qt::Key_Escape);
+        });
+        QTest::keyClick(list, Qt::Key_Return);
+        ASSERT_TRUE(Demo.ChooseInMenu(QStringLiteral("MiBefore")));
+        ASSERT_TRUE(Demo.WaitFor([&] { return !asked.isEmpty(); })) << "no question after the insert";
+        ASSERT_TRUE(Demo.WaitFor([&] { return !form->Busy(); }));
+        ASSERT_TRUE(Demo.Spoken(QStringLiteral("1 Wunsch in die Sendeliste vor „") + caption + QStringLiteral("“ eingefügt.")));
+        {
+            TDemoStation::TTestCode test;
+            EXPECT_EQ(LiveFiles(), Inserted(Inserted(before, 1, {other}), 4, {Greeting, Noon}));
+        }
+        QTest::keyClick(list, Qt::Key_Escape);
+        walked = true;
+    });
+    Demo.Key(onair, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(walked);
 }

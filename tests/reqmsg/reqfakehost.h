@@ -1,11 +1,12 @@
 #pragma once
 // The dialogs' host without a main window: target lists as plain values, the
-// live inserts sent to the playout simulator (answers handed back later, as
-// the window's background path does), pre-listening and the picker recorded.
+// live changes run against the playout simulator (answers handed back later,
+// as the window's background path does), pre-listening and the picker recorded.
 
 #include "backend/backendintf.h"
 #include "backend/radiobossbackend.h"
 #include "library/reqmsg/reqmsghost.h"
+#include "onair/liverequests.h"
 #include "said.h"
 
 #include <QCoreApplication>
@@ -28,20 +29,15 @@ public:
             Editor.insert(Index, Row);
     }
     void EditorChanged() override { ++EditorChanges; }
-    void SendLive(const QList<TLiveInsert> &Inserts, bool Local, TLiveDone Done) override {
+    // The window's routine in short: the change's requests run against the
+    // simulator, the list counted as read again, the answer handed back later.
+    void SendChange(const TLiveChange &Change, TLiveDone Done) override {
         ++Batches;
-        QList<bool> results;
-        QStringList refusals;
         IPlayoutControlPtr ctl = CreatePlayout(bkRadioBOSS);
-        for (const TLiveInsert &i : Inserts) {
-            results.append(ctl && ctl->AddEntry(i.Pos, i.File, QString(), TargetOf(Local)));
-            refusals.append(!results.last() && ctl ? ctl->LastRefusal() : QString());
-            if (!results.last() && i.StopWhenRefused)
-                break;
-        }
-        QMetaObject::invokeMethod(qApp, [Done, results, refusals] { Done(results, refusals); }, Qt::QueuedConnection);
+        const TLiveAnswer answer = RunLiveRequests(Change.Requests, ctl.get(), TargetOf(Change.Local));
+        ++Refreshes;
+        QMetaObject::invokeMethod(qApp, [Done, answer] { Done(answer); }, Qt::QueuedConnection);
     }
-    void RefreshLive(bool) override { ++Refreshes; }
     bool PlayTrk(const QString &ServerPath) override {
         Played << ServerPath;
         return true;

@@ -6,12 +6,14 @@
 #include "library/msgwatch/msgwatch.h"
 #include "library/reqmsg/msgformstate.h"
 #include "library/reqmsg/songreqstate.h"
+#include "onair/liverequests.h"
 #include "platform/inifile.h"
 #include "support/testsupport.h"
 
 #include <QFile>
 #include <QRegularExpression>
 #include <QLocale>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -168,61 +170,187 @@ TEST_F(ReqMsgRules, StartIndexNeverPutsAnAfterAtTheTop) {
     }
 }
 
-// The live inserts batch by batch, with the answers the playout system gives.
-TEST_F(ReqMsgRules, AFailedInsertNeverMovesTheOnesAfterIt) {
-    struct TSent {
-        int Pos;
-        QString File;
-        bool Stop;
-    };
-    auto run = [](const QList<TInsertItem> &Items, int Start, QList<bool> Answers, QList<TSent> &Sent) {
-        TLiveInsertRun r(Items, Start);
-        while (!r.Finished()) {
-            const QList<TLiveInsert> b = r.Batch();
-            QList<bool> res;
-            for (const TLiveInsert &i : b) {
-                Sent.append({i.Pos, i.File, i.StopWhenRefused});
-                res.append(Answers.isEmpty() ? true : Answers.takeFirst());
-                if (!res.last() && i.StopWhenRefused)
-                    break;
-            }
-            r.Answer(res);
-        }
-        return r.Outcomes();
-    };
+// The requests of a dialog's live insert for each place: kinds, positions,
+// and how each goes after the one before.
+TEST_F(ReqMsgRules, LiveItemsChangeForEachPlace) {
     const QList<TInsertItem> two = {{"tts=Hi", "E:\\a.mp3"}, {QString(), "E:\\b.mp3"}};
-    QList<TSent> sent;
-    // After position 3: the entry, the file, then the next file; each where the last one went in.
-    EXPECT_EQ(run(two, 4, {true, true, true}, sent), QList<bool>({true, true}));
-    ASSERT_EQ(sent.size(), 3);
-    EXPECT_EQ(sent[0].Pos, 4);
-    EXPECT_EQ(sent[1].Pos, 5);
-    EXPECT_EQ(sent[2].Pos, 6);
-    // The message refused: the file takes its place; the first file refused: the second takes its place.
-    sent.clear();
-    EXPECT_EQ(run(two, 4, {false, false, true}, sent), QList<bool>({false, true}));
-    EXPECT_EQ(sent[1].Pos, 4);
-    EXPECT_EQ(sent[2].Pos, 4);
-    // Next: the file first, its entry only when the file went in, both at -2.
-    sent.clear();
-    EXPECT_EQ(run(two, -2, {false, true}, sent), QList<bool>({false, true}));
-    ASSERT_EQ(sent.size(), 2);
-    EXPECT_EQ(sent[0].File, "E:\\a.mp3");
-    EXPECT_TRUE(sent[0].Stop);
-    EXPECT_EQ(sent[1].File, "E:\\b.mp3");
-    EXPECT_EQ(sent[1].Pos, -2);
-    // End: appended in order.
-    sent.clear();
-    EXPECT_EQ(run(two, -1, {}, sent), QList<bool>({true, true}));
-    EXPECT_EQ(sent[0].File, "tts=Hi");
-    EXPECT_EQ(sent[1].Pos, -1);
-    EXPECT_EQ(sent[2].File, "E:\\b.mp3");
-    // The words kept for an item are those of its file's refusal, never its entry's.
-    TLiveInsertRun words(two, 4);
-    words.Answer({false}, {"entry refused"});
-    words.Answer({false}, {"file refused"});
-    words.Answer({true}, {QString()});
-    EXPECT_EQ(words.Refusals(), QStringList({"file refused", QString()}));
+    const QStringList names = {"a.mp3", "b.mp3"};
+    // One request as a line: position, file, caption, then its flags.
+    auto line = [](const TLiveRequest &R) {
+        QString l = QString::number(R.Pos) + QLatin1Char(' ') + R.File + QStringLiteral(" (") + R.Caption +
+                    QLatin1Char(')');
+        if (R.Kind != TLiveRequest::Insert)
+            l += QStringLiteral(" not an insert");
+        if (R.FollowsPrevious)
+            l += QStringLiteral(" follows");
+        if (R.OnlyWhenApplied)
+            l += QStringLiteral(" if-in");
+        if (R.OnlyWhenRefused || R.StopWhenRefused)
+            l += QStringLiteral(" refusal-flag");
+        for (const TLiveAnchor &a : R.Anchors)
+            l += QStringLiteral(" at ") + a.Caption + QLatin1Char('+') + QString::number(R.AnchorOffset);
+        return l;
+    };
+    const TLiveAnchor mila{{QStringLiteral("4"), QStringLiteral("E:\\Mila.mp3")}, 3, QStringLiteral("Mila.mp3")};
+    const struct {
+        const char *Name;
+        int Position;
+        bool Anchored;
+        const char *PosText;
+        TLivePlace Place;
+        QStringList Lines;
+        QList<int> Files;
+    } cases[] = {
+        {"before the row", ipBefore, true, "4", TLivePlace::Before,
+         {"4 tts=Hi (a.mp3) at Mila.mp3+0", "4 E:\\a.mp3 (a.mp3) follows", "4 E:\\b.mp3 (b.mp3) follows"}, {1, 2}},
+        {"after the row", ipAfter, true, "4", TLivePlace::After,
+         {"5 tts=Hi (a.mp3) at Mila.mp3+1", "5 E:\\a.mp3 (a.mp3) follows", "5 E:\\b.mp3 (b.mp3) follows"}, {1, 2}},
+        {"before a row known by its position only", ipBefore, false, "4", TLivePlace::Before,
+         {"4 tts=Hi (a.mp3)", "4 E:\\a.mp3 (a.mp3) follows", "4 E:\\b.mp3 (b.mp3) follows"}, {1, 2}},
+        {"after a row without a position: the end", ipAfter, false, "", TLivePlace::After,
+         {"-1 tts=Hi (a.mp3)", "-1 E:\\a.mp3 (a.mp3)", "-1 E:\\b.mp3 (b.mp3)"}, {1, 2}},
+        {"next: the file, then its entry when it went in", ipNext, true, "4", TLivePlace::Next,
+         {"-2 E:\\a.mp3 (a.mp3)", "-2 tts=Hi (a.mp3) if-in", "-2 E:\\b.mp3 (b.mp3)"}, {0, 2}},
+        {"end", ipEnd, true, "4", TLivePlace::Append,
+         {"-1 tts=Hi (a.mp3)", "-1 E:\\a.mp3 (a.mp3)", "-1 E:\\b.mp3 (b.mp3)"}, {1, 2}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TInsertTarget t;
+        t.Page = TInsertPage::Live;
+        t.Selected = 1;
+        t.Local = true;
+        t.LivePosText = QLatin1String(c.PosText);
+        t.RowCaption = QStringLiteral("Mila.mp3");
+        if (c.Anchored)
+            t.LiveRow = mila;
+        const TLiveItemsChange ch = LiveItemsChange(two, names, c.Position, t);
+        QStringList lines;
+        for (const TLiveRequest &r : ch.Change.Requests)
+            lines << line(r);
+        EXPECT_EQ(lines, c.Lines);
+        EXPECT_EQ(ch.FileRequests, c.Files);
+        EXPECT_EQ(ch.ItemOf, QList<int>({0, 0, 1}));
+        EXPECT_EQ(ch.Change.Kind, TLiveChange::Insert);
+        EXPECT_EQ(ch.Change.Place, c.Place);
+        EXPECT_EQ(S(ch.Change.Anchor), "Mila.mp3");
+        EXPECT_TRUE(ch.Change.Local);
+    }
+}
+
+namespace {
+// A playout list in order, changed as the playout system changes it: a
+// position counted from 1, -1 the end, -2 right after the playing entry
+// (the first). An insert of Refuse is refused in words; one of Silent goes
+// in without an answer.
+class TOrderPlayout : public IPlayoutControl {
+public:
+    QStringList List;
+    QString Refuse, Silent;
+
+    TBackendKind Kind() const override { return bkRadioBOSS; }
+    TBackendCaps Caps() const override { return TBackendCaps::All(); }
+    QString Get(const QString &, TTarget) override { return {}; }
+    QString GetEnc(const QString &, TTarget) override { return {}; }
+    QString Post(const QStringList *, TTarget) override { return {}; }
+    TCtlResult GetPlaylist(TTarget, TPlaylistData &D, QString &) override {
+        for (int i = 0; i < List.size(); ++i)
+            D.Entries.append({List[i], QString(), QString(), QString::number(i + 1), QString()});
+        return crOk;
+    }
+    TCtlResult GetPlaybackInfo(TTarget, TPlaybackData &, QString &) override { return crNoAnswer; }
+    bool MoveEntry(int, int, TTarget) override { return false; }
+    bool DeleteEntry(const QString &, TTarget) override { return false; }
+    bool StartEntry(int, TTarget) override { return false; }
+    bool AddEntry(int Pos, const QString &File, const QString &, TTarget) override {
+        FRefusal = File == Refuse ? QStringLiteral("Error: locked") : QString();
+        FNoAnswer = File == Silent;
+        if (!FRefusal.isEmpty())
+            return false;
+        const int at = Pos == -1 ? int(List.size()) : Pos == -2 ? 1 : std::clamp(Pos - 1, 0, int(List.size()));
+        List.insert(at, File);
+        return !FNoAnswer;
+    }
+    QString LastRefusal() const override { return FRefusal; }
+    bool LastNoAnswer() const override { return FNoAnswer; }
+    bool StopOverlays(TTarget) override { return false; }
+    bool SendCommand(const QString &, TTarget) override { return false; }
+    void ClearPlaylist(TTarget) override {}
+    bool SetCastTitle(const QString &, TTarget) override { return false; }
+    bool GeneralInfo(TGeneralInfoKind, QStringList *, TTarget) override { return false; }
+
+private:
+    QString FRefusal;
+    bool FNoAnswer = false;
+};
+} // namespace
+
+// Two items (the first with its entry) sent through the on-air routine's
+// requests: they keep their order in every place, a refused one never moves
+// the rest, a refused file sends no entry at next, and one without an answer
+// stops the rest and is not counted as refused.
+TEST_F(ReqMsgRules, LiveItemsKeepTheirOrderAndARefusedOneNeverMovesTheRest) {
+    const TInsertItem a{"tts=Hi", "E:\\a.mp3"}, b{QString(), "E:\\b.mp3"};
+    const QStringList start = {"E:\\p.mp3", "E:\\x.mp3", "E:\\m.mp3", "E:\\y.mp3"};
+    const TLiveAnchor m{{QStringLiteral("3"), QStringLiteral("E:\\m.mp3")}, 2, QStringLiteral("m.mp3")};
+    using O = TLiveOutcome;
+    const struct {
+        const char *Name;
+        int Position;
+        QStringList Now; // the list when the change goes
+        QString Refuse, Silent;
+        QStringList After;
+        QList<TLiveOutcome> Outcomes; // per item, in the presenter's order
+        QString Said;                 // the refusal and what is unsure, as said
+    } cases[] = {
+        {"before the row", ipBefore, start, {}, {}, {"E:\\p.mp3", "E:\\x.mp3", "tts=Hi", "E:\\a.mp3", "E:\\b.mp3", "E:\\m.mp3", "E:\\y.mp3"}, {O::Applied, O::Applied}, ""},
+        {"after the row", ipAfter, start, {}, {}, {"E:\\p.mp3", "E:\\x.mp3", "E:\\m.mp3", "tts=Hi", "E:\\a.mp3", "E:\\b.mp3", "E:\\y.mp3"}, {O::Applied, O::Applied}, ""},
+        {"next", ipNext, start, {}, {}, {"E:\\p.mp3", "tts=Hi", "E:\\a.mp3", "E:\\b.mp3", "E:\\x.mp3", "E:\\m.mp3", "E:\\y.mp3"}, {O::Applied, O::Applied}, ""},
+        {"end", ipEnd, start, {}, {}, start + QStringList{"tts=Hi", "E:\\a.mp3", "E:\\b.mp3"}, {O::Applied, O::Applied}, ""},
+        {"after the row that moved down", ipAfter, QStringList{"E:\\p.mp3", "E:\\n.mp3"} + start.mid(1), {}, {},
+         {"E:\\p.mp3", "E:\\n.mp3", "E:\\x.mp3", "E:\\m.mp3", "tts=Hi", "E:\\a.mp3", "E:\\b.mp3", "E:\\y.mp3"}, {O::Applied, O::Applied}, ""},
+        {"before the row, its entry refused", ipBefore, start, "tts=Hi", {}, {"E:\\p.mp3", "E:\\x.mp3", "E:\\a.mp3", "E:\\b.mp3", "E:\\m.mp3", "E:\\y.mp3"}, {O::Applied, O::Applied}, ""},
+        {"before the row, the first file refused", ipBefore, start, "E:\\a.mp3", {}, {"E:\\p.mp3", "E:\\x.mp3", "tts=Hi", "E:\\b.mp3", "E:\\m.mp3", "E:\\y.mp3"}, {O::Refused, O::Applied}, "a.mp3 nicht eingefügt: Error: locked"},
+        {"next, the first file refused: no entry for it", ipNext, start, "E:\\a.mp3", {}, {"E:\\p.mp3", "E:\\b.mp3", "E:\\x.mp3", "E:\\m.mp3", "E:\\y.mp3"}, {O::Refused, O::Applied}, "a.mp3 nicht eingefügt: Error: locked"},
+        {"end, the first file refused", ipEnd, start, "E:\\a.mp3", {}, start + QStringList{"tts=Hi", "E:\\b.mp3"}, {O::Refused, O::Applied}, "a.mp3 nicht eingefügt: Error: locked"},
+        {"before the row, its entry unanswered", ipBefore, start, {}, "tts=Hi", {"E:\\p.mp3", "E:\\x.mp3", "tts=Hi", "E:\\m.mp3", "E:\\y.mp3"}, {O::NoAnswer, O::NotSent},
+         "a.mp3: RadioBOSS antwortet nicht, die Sendeliste wird neu gelesen|1 weiterer Eintrag nicht gesendet"},
+        // At next the last item goes first: without its answer, the first is not sent.
+        {"next, the last item's file unanswered", ipNext, start, {}, "E:\\b.mp3", {"E:\\p.mp3", "E:\\b.mp3", "E:\\x.mp3", "E:\\m.mp3", "E:\\y.mp3"}, {O::NotSent, O::NoAnswer},
+         "b.mp3: RadioBOSS antwortet nicht, die Sendeliste wird neu gelesen|1 weiterer Eintrag nicht gesendet"},
+        {"end, the second file unanswered", ipEnd, start, {}, "E:\\b.mp3", start + QStringList{"tts=Hi", "E:\\a.mp3", "E:\\b.mp3"}, {O::Applied, O::NoAnswer},
+         "b.mp3: RadioBOSS antwortet nicht, die Sendeliste wird neu gelesen"},
+        {"before the row that is gone", ipBefore, {"E:\\p.mp3", "E:\\x.mp3", "E:\\y.mp3"}, {}, {}, {"E:\\p.mp3", "E:\\x.mp3", "E:\\y.mp3"}, {O::NotSent, O::NotSent}, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TInsertTarget t;
+        t.Page = TInsertPage::Live;
+        t.Selected = 1;
+        t.LivePosText = QStringLiteral("3");
+        t.RowCaption = QStringLiteral("m.mp3");
+        t.LiveRow = m;
+        // At next the dialog hands the items over reversed.
+        const bool next = c.Position == ipNext;
+        const TLiveItemsChange ch = LiveItemsChange(next ? QList<TInsertItem>{b, a} : QList<TInsertItem>{a, b},
+                                                    next ? QStringList{"b.mp3", "a.mp3"} : QStringList{"a.mp3", "b.mp3"},
+                                                    c.Position, t);
+        TOrderPlayout p;
+        p.List = c.Now;
+        p.Refuse = c.Refuse;
+        p.Silent = c.Silent;
+        const TLiveAnswer answer = RunLiveRequests(ch.Change.Requests, &p, tgMain);
+        EXPECT_EQ(p.List, c.After);
+        const TLiveItemsOutcome o = LiveItemsOutcome(ch, answer);
+        QList<TLiveOutcome> outcomes = o.Outcomes;
+        if (next)
+            std::reverse(outcomes.begin(), outcomes.end());
+        EXPECT_EQ(outcomes, c.Outcomes);
+        QStringList said = o.Unsure;
+        if (!o.Refusal.isEmpty())
+            said.prepend(o.Refusal);
+        EXPECT_EQ(S(said.join(QLatin1Char('|'))), S(c.Said));
+    }
 }
 
 TEST_F(ReqMsgRules, StatesHandledSetAndStillListed) {
@@ -256,14 +384,36 @@ TEST_F(ReqMsgRules, StatesHandledSetAndStillListed) {
     EXPECT_EQ(S(TSongReqState::InsertReport(0, 0, 2, 2, 0).Text), "2 Wünsche eingefügt. 2 Wünsche gelöscht.");
     // A refusal in the playout's words: the first refused item that has
     // them, in place of the count when it is the only one, after it else.
-    const QString refusal =
-        LiveRunRefusal({"a.mp3", "b.mp3", "c.mp3"}, {true, false, false}, {QString(), QString(), " Error: locked "});
+    TInsertTarget live;
+    live.Page = TInsertPage::Live;
+    const TLiveItemsChange three = LiveItemsChange({{QString(), "E:\\a.mp3"}, {QString(), "E:\\b.mp3"}, {QString(), "E:\\c.mp3"}},
+                                                   {"a.mp3", "b.mp3", "c.mp3"}, ipEnd, live);
+    TLiveAnswer answer;
+    answer.Outcomes = {TLiveOutcome::Applied, TLiveOutcome::Refused, TLiveOutcome::Refused};
+    answer.Refusals = {QString(), QString(), " Error: locked "};
+    const QString refusal = LiveItemsOutcome(three, answer).Refusal;
     EXPECT_EQ(S(refusal), "c.mp3 nicht eingefügt: Error: locked");
-    EXPECT_TRUE(LiveRunRefusal({"a.mp3"}, {false}, {QString()}).isEmpty());
+    answer.Refusals = {QString(), QString(), QString()};
+    EXPECT_TRUE(LiveItemsOutcome(three, answer).Refusal.isEmpty());
     EXPECT_EQ(S(TSongReqState::InsertReport(0, 1, 0, -1, 0, refusal).Text), S(refusal));
     EXPECT_EQ(S(TSongReqState::InsertReport(0, 2, 1, -1, 0, refusal).Text),
               "2 Wünsche konnten nicht eingefügt werden. c.mp3 nicht eingefügt: Error: locked");
     EXPECT_TRUE(TSongReqState::InsertReport(0, 1, 0, -1, 0, refusal).Box);
+    // One without an answer is never counted as not inserted: the on-air
+    // routine's words after what is known, in the box.
+    const QStringList unsure = LiveNoAnswerText(QStringLiteral("b.mp3"), 1);
+    const TReqReport none = TSongReqState::InsertReport(0, 0, 0, -1, 0, {}, QStringLiteral("ans Ende der Sendeliste"), unsure);
+    EXPECT_EQ(S(none.Text), "b.mp3: RadioBOSS antwortet nicht, die Sendeliste wird neu gelesen. 1 weiterer Eintrag nicht gesendet.");
+    EXPECT_TRUE(none.Box);
+    const TReqReport one = TSongReqState::InsertReport(0, 0, 1, -1, 0, {}, QStringLiteral("ans Ende der Sendeliste"), unsure);
+    EXPECT_EQ(S(one.Text), "1 Wunsch ans Ende der Sendeliste eingefügt. b.mp3: RadioBOSS antwortet nicht, die Sendeliste "
+                           "wird neu gelesen. 1 weiterer Eintrag nicht gesendet.");
+    EXPECT_TRUE(one.Box);
+    bool box = false;
+    EXPECT_EQ(S(TMsgFormState::InsertReport(0, 0, 0, box, {}, QStringLiteral("ans Ende der Sendeliste"),
+                                            {Tr(QStringLiteral("OAL-Chg-ListUnread-Msg"))})),
+              "Die Sendeliste konnte nicht gelesen werden: nichts geändert.");
+    EXPECT_TRUE(box);
 }
 
 TEST_F(ReqMsgRules, MessageNamesTimesAndFolders) {

@@ -97,68 +97,93 @@ int InsertStartIndex(int Position, const TInsertTarget &Target) {
     }
 }
 
-TLiveInsertRun::TLiveInsertRun(const QList<TInsertItem> &Items, int StartPos) : FItems(Items), FPos(StartPos) {}
-
-QList<TLiveInsert> TLiveInsertRun::Batch() const {
-    if (Finished())
-        return {};
-    const TInsertItem &it = FItems.at(FItem);
-    if (FPos == -2) {
-        // The entry goes in after the file, so it ends up right before it.
-        QList<TLiveInsert> b{{-2, it.File, !it.Entry.isEmpty()}};
+TLiveItemsChange LiveItemsChange(const QList<TInsertItem> &Items, const QStringList &Captions, int Position,
+                                 const TInsertTarget &Target) {
+    TLiveItemsChange out;
+    TLiveChange &c = out.Change;
+    c.Kind = TLiveChange::Insert;
+    c.Local = Target.Local;
+    c.Anchor = Target.RowCaption;
+    const bool byRow = Position == ipBefore || Position == ipAfter;
+    const bool anchored = byRow && Target.LiveRow.Row >= 0;
+    const int start = InsertStartIndex(Position, Target);
+    // Before or after a row without a position: appended, as the end.
+    const bool chained = byRow && (anchored || start >= 0);
+    c.Place = Position == ipNext     ? TLivePlace::Next
+              : !byRow               ? TLivePlace::Append
+              : Position == ipBefore ? TLivePlace::Before
+                                     : TLivePlace::After;
+    for (int i = 0; i < Items.size(); ++i) {
+        const TInsertItem &it = Items.at(i);
+        auto request = [&](int Pos, const QString &File) -> TLiveRequest & {
+            TLiveRequest r;
+            r.Kind = TLiveRequest::Insert;
+            r.Pos = Pos;
+            r.File = File;
+            r.Caption = Captions.value(i);
+            r.FollowsPrevious = chained && !c.Requests.isEmpty();
+            c.Requests.append(r);
+            out.ItemOf << i;
+            return c.Requests.last();
+        };
+        if (Position == ipNext) {
+            // The entry goes in after its file, so it ends up right before it.
+            out.FileRequests << int(c.Requests.size());
+            request(-2, it.File);
+            if (!it.Entry.isEmpty())
+                request(-2, it.Entry).OnlyWhenApplied = true;
+            continue;
+        }
+        const int pos = chained ? start : -1;
         if (!it.Entry.isEmpty())
-            b.append({-2, it.Entry, false});
-        return b;
+            request(pos, it.Entry);
+        out.FileRequests << int(c.Requests.size());
+        request(pos, it.File);
     }
-    if (!it.Entry.isEmpty() && !FEntryDone)
-        return {{FPos, it.Entry, false}};
-    return {{FPos, it.File, false}};
-}
-
-void TLiveInsertRun::Answer(const QList<bool> &Results, const QStringList &Refusals) {
-    if (Finished())
-        return;
-    const TInsertItem &it = FItems.at(FItem);
-    const bool ok = Results.value(0, false);
-    if (FPos != -2 && !it.Entry.isEmpty() && !FEntryDone) {
-        // The entry's own outcome only decides where the file goes.
-        FEntryDone = true;
-        if (ok && FPos >= 0)
-            ++FPos;
-        return;
+    if (anchored && !c.Requests.isEmpty()) {
+        c.Requests.first().Anchors = {Target.LiveRow};
+        c.Requests.first().AnchorOffset = Position == ipAfter ? 1 : 0;
     }
-    if (ok && FPos >= 0)
-        ++FPos;
-    FOutcomes.append(ok);
-    FRefusals.append(ok ? QString() : Refusals.value(0));
-    ++FItem;
-    FEntryDone = false;
+    return out;
 }
 
-namespace {
-void Step(IReqMsgHost &Host, const std::shared_ptr<TLiveInsertRun> &Run, bool Local, const TLiveRunDone &Done) {
-    if (Run->Finished()) {
-        if (Done)
-            Done(Run->Outcomes(), Run->Refusals());
-        return;
+int TLiveItemsOutcome::Count(TLiveOutcome Outcome) const { return int(Outcomes.count(Outcome)); }
+
+TLiveItemsOutcome LiveItemsOutcome(const TLiveItemsChange &Change, const TLiveAnswer &Answer) {
+    TLiveItemsOutcome out;
+    const QList<TLiveRequest> &reqs = Change.Change.Requests;
+    // The item whose entry or file got no answer: the rest was not sent.
+    int unanswered = -1;
+    for (int r = 0; r < Answer.Outcomes.size() && r < Change.ItemOf.size() && unanswered < 0; ++r)
+        if (Answer.Outcomes.at(r) == TLiveOutcome::NoAnswer)
+            unanswered = Change.ItemOf.at(r);
+    for (int i = 0; i < Change.FileRequests.size(); ++i) {
+        const int file = Change.FileRequests.at(i);
+        TLiveOutcome o = Answer.Outcomes.value(file, TLiveOutcome::NotSent);
+        // Its file went in for sure even when its entry is unknown; else it may or may not have.
+        if (i == unanswered && o != TLiveOutcome::Applied)
+            o = TLiveOutcome::NoAnswer;
+        out.Outcomes << o;
+        const QString words = Answer.Refusals.value(file);
+        if (o == TLiveOutcome::Refused && out.Refusal.isEmpty() && !words.trimmed().isEmpty())
+            out.Refusal = LiveRefusalText(reqs.value(file).Caption, words);
     }
-    IReqMsgHost *host = &Host;
-    Host.SendLive(Run->Batch(), Local, [host, Run, Local, Done](const QList<bool> &Results, const QStringList &Refusals) {
-        Run->Answer(Results, Refusals);
-        Step(*host, Run, Local, Done);
-    });
+    if (unanswered >= 0) {
+        int rest = 0;
+        for (int i = unanswered + 1; i < out.Outcomes.size(); ++i)
+            rest += out.Outcomes.at(i) == TLiveOutcome::NotSent ? 1 : 0;
+        out.Unsure << LiveNoAnswerText(reqs.value(Change.FileRequests.value(unanswered)).Caption, rest);
+    }
+    if (Answer.ListUnread)
+        out.Unsure << Tr(QStringLiteral("OAL-Chg-ListUnread-Msg"));
+    return out;
 }
-} // namespace
 
-void RunLiveInserts(IReqMsgHost &Host, const QList<TInsertItem> &Items, int StartPos, bool Local, TLiveRunDone Done) {
-    Step(Host, std::make_shared<TLiveInsertRun>(Items, StartPos), Local, Done);
-}
-
-QString LiveRunRefusal(const QStringList &Captions, const QList<bool> &Outcomes, const QStringList &Refusals) {
-    for (int i = 0; i < Outcomes.size() && i < Captions.size(); ++i)
-        if (!Outcomes.at(i) && !Refusals.value(i).trimmed().isEmpty())
-            return LiveRefusalText(Captions.at(i), Refusals.at(i));
-    return {};
+QString WithUnsure(const QString &Known, bool NothingKnown, const QStringList &Unsure) {
+    if (Unsure.isEmpty())
+        return Known;
+    const QString unsure = Unsure.join(QStringLiteral(". ")) + QLatin1Char('.');
+    return NothingKnown ? unsure : Known + QLatin1Char(' ') + unsure;
 }
 
 QString FailedText(const QString &Count, int Failed, const QString &Refusal) {

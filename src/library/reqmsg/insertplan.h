@@ -1,14 +1,13 @@
 #pragma once
 // Where the song-request and listener-message dialogs insert: the four
 // places of their pop-up menu, which of them a selection allows, the first
-// index or playout position, and the order of the live inserts, in which an
-// insert that fails never moves the ones after it.
+// index or playout position, and the live inserts as one change of the
+// on-air list, in which an insert that fails never moves the ones after it.
 
 #include "reqmsghost.h"
 
 #include <QList>
 #include <QString>
-#include <memory>
 
 // The Tag of the pop-up items.
 enum TInsertPos { ipBefore = 0, ipAfter = 1, ipNext = 2, ipEnd = 3 };
@@ -42,41 +41,42 @@ struct TInsertItem {
     QString Entry, File;
 };
 
-// The live inserts of one run, batch by batch. Next (-2): the file, then its
-// entry (only when the file went in), each right after the playing entry.
-// A position (>= 0): the entry, then the file, each moving the position on
-// only when it went in. The end (-1): entry and file appended.
-class TLiveInsertRun {
-public:
-    TLiveInsertRun(const QList<TInsertItem> &Items, int StartPos);
-    bool Finished() const { return FItem >= FItems.size(); }
-    // The batch to send now (empty when finished).
-    QList<TLiveInsert> Batch() const;
-    // The answers to that batch, with the playout's words for a refusal.
-    void Answer(const QList<bool> &Results, const QStringList &Refusals = {});
-    // Per item: its file went in.
-    const QList<bool> &Outcomes() const { return FOutcomes; }
-    // Per item: the playout's words when its file was refused (else empty).
-    const QStringList &Refusals() const { return FRefusals; }
-
-private:
-    QList<TInsertItem> FItems;
-    QList<bool> FOutcomes;
-    QStringList FRefusals;
-    qsizetype FItem = 0;
-    bool FEntryDone = false;
-    int FPos;
+// The live inserts of a dialog's items as one change of the on-air list
+// (Captions name the items; each of an item's requests carries its caption).
+// Next: per item its file, then its entry only when the file went in, each
+// right after the playing entry (the dialog hands the items over reversed).
+// Before or after a row: per item its entry, then its file, each right after
+// the one before; the first finds the chosen row again by its anchor, or
+// takes its position when the row has none (the end when it has no position
+// either). The end: entries and files appended in order. A refused request
+// never stops the rest; one without an answer does.
+struct TLiveItemsChange {
+    TLiveChange Change;
+    QList<int> FileRequests; // per item: its file's request in Change.Requests
+    QList<int> ItemOf;       // per request: its item
 };
+TLiveItemsChange LiveItemsChange(const QList<TInsertItem> &Items, const QStringList &Captions, int Position,
+                                 const TInsertTarget &Target);
 
-// Sends a run through the host, batch after batch, and gives the outcomes
-// and the refusals' words (one each per item) to Done; the window never
-// waits meanwhile.
-using TLiveRunDone = std::function<void(const QList<bool> &Outcomes, const QStringList &Refusals)>;
-void RunLiveInserts(IReqMsgHost &Host, const QList<TInsertItem> &Items, int StartPos, bool Local, TLiveRunDone Done);
+// What became of each item once the playout answered.
+struct TLiveItemsOutcome {
+    // Per item: its file went in (Applied), was refused, got no answer (or
+    // its entry got none, so that the file was not sent), or was not sent.
+    QList<TLiveOutcome> Outcomes;
+    // The first refused item that came with the playout's words, said with
+    // them (empty when there is none).
+    QString Refusal;
+    // What is known only in part, in the on-air routine's words: the item
+    // without an answer and how many after it were not sent; that the list
+    // could not be read. Empty when every item has its outcome.
+    QStringList Unsure;
+    int Count(TLiveOutcome Outcome) const;
+};
+TLiveItemsOutcome LiveItemsOutcome(const TLiveItemsChange &Change, const TLiveAnswer &Answer);
+// A dialog's report (Known, as its counts say it) with what is known only in
+// part after it; Known is left out when it counts nothing (NothingKnown).
+QString WithUnsure(const QString &Known, bool NothingKnown, const QStringList &Unsure);
 
-// What is said of a run's first refused item whose refusal came with the
-// playout's words (Captions name the items); empty when there is none.
-QString LiveRunRefusal(const QStringList &Captions, const QList<bool> &Outcomes, const QStringList &Refusals);
 // What is said of Failed refused items: the refusal in the playout's words
 // in place of the count when it is the only one, after the count otherwise.
 QString FailedText(const QString &Count, int Failed, const QString &Refusal);

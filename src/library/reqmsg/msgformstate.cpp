@@ -51,15 +51,18 @@ TEditorRow TMsgFormState::EditorRowOf(const QString &Name, int Image) const {
 }
 
 QString TMsgFormState::InsertReport(int Outside, int Inserted, int Failed, bool &Box, const QString &Refusal,
-                                   const QString &Place) {
+                                   const QString &Place, const QStringList &Unsure) {
     Box = true;
-    if (Outside > 0)
-        return TrCount(Outside, QStringLiteral("Msg-Outside-Msg"), {Outside});
-    if (Failed == 0) {
-        Box = false;
-        return TrCount(Inserted, QStringLiteral("Msg-Ins-OK-Msg"), {Inserted, Place}).simplified();
+    QString known;
+    if (Outside > 0) {
+        known = TrCount(Outside, QStringLiteral("Msg-Outside-Msg"), {Outside});
+    } else if (Failed == 0) {
+        Box = !Unsure.isEmpty();
+        known = TrCount(Inserted, QStringLiteral("Msg-Ins-OK-Msg"), {Inserted, Place}).simplified();
+    } else {
+        known = FailedText(TrCount(Failed, QStringLiteral("Msg-Ins-Err-Msg"), {Failed}), Failed, Refusal);
     }
-    return FailedText(TrCount(Failed, QStringLiteral("Msg-Ins-Err-Msg"), {Failed}), Failed, Refusal);
+    return WithUnsure(known, Outside + Inserted + Failed == 0, Unsure);
 }
 
 QString TMsgFormState::TrashQuestion(int N) {

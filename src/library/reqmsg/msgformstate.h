@@ -35,9 +35,11 @@ struct TMsgFormState {
     TEditorRow EditorRowOf(const QString &Name, int Image) const;
 
     // Refusal: what is said of a refusal in the playout's words (empty: none came).
-    // Place: where the messages went (InsertPlaceText).
+    // Place: where the messages went (InsertPlaceText). Unsure: what is known
+    // only in part (a message without an answer, in the on-air routine's
+    // words), said after the counts, in the box.
     static QString InsertReport(int Outside, int Inserted, int Failed, bool &Box, const QString &Refusal = {},
-                                const QString &Place = {});
+                                const QString &Place = {}, const QStringList &Unsure = {});
     static QString TrashQuestion(int N);
     // Why: the reason of the first refusal (appended when given).
     static QString TrashReport(int Moved, int Failed, bool &Box, const QString &Why = QString());

@@ -2,9 +2,11 @@
 // What the song-request and listener-message dialogs need of the main window,
 // as one narrow interface: the target lists (the playlist editor and the live
 // on-air list) with the background reading of new rows' title lines, the
-// live list's background inserts, pre-listening, the server file picker and
+// live list's one change routine, pre-listening, the server file picker and
 // the request message mode. The main window implements it; tests put their
 // own in its place.
+
+#include "onair/liverequests.h"
 
 #include <QList>
 #include <QString>
@@ -22,6 +24,7 @@ struct TInsertTarget {
     int EditorRows = 0;
     QString LivePosText;     // the playout position of the live list's one selected row
     QString RowCaption;      // the caption of the target list's one selected row
+    TLiveAnchor LiveRow;     // the live list's one selected row as read (Row < 0: none)
     bool Local = false;      // the live list shows the local instance
 };
 
@@ -34,13 +37,6 @@ struct TEditorRow {
     QString ServerPath;
 };
 
-// One insert into the live list (position -1 append, -2 after the playing entry).
-struct TLiveInsert {
-    int Pos = -1;
-    QString File;
-    bool StopWhenRefused = false; // the rest of the batch is not sent when this one is refused
-};
-
 class IReqMsgHost {
 public:
     virtual ~IReqMsgHost() = default;
@@ -51,13 +47,12 @@ public:
     // playlist), the start times and the list's hint; the background reading
     // of the new rows' lines starts. Never waits for the file server.
     virtual void EditorChanged() = 0;
-    // Sends the inserts in order in the background; Done gets each answer
-    // (fewer when the batch stopped) and beside it the playout's words for a
-    // refused one (else empty). Never waits for the playout system.
-    using TLiveDone = std::function<void(const QList<bool> &Results, const QStringList &Refusals)>;
-    virtual void SendLive(const QList<TLiveInsert> &Inserts, bool Local, TLiveDone Done) = 0;
-    // Re-reads the live list of the instance.
-    virtual void RefreshLive(bool Local) = 0;
+    // Sends one change of the live list through the window's one on-air
+    // routine: in the background, after the changes before it; the list is
+    // read again once the playout answered. Done gets the answers. Never
+    // waits for the playout system.
+    using TLiveDone = std::function<void(const TLiveAnswer &Answer)>;
+    virtual void SendChange(const TLiveChange &Change, TLiveDone Done) = 0;
     // Pre-listens a server file; false when it could not be started.
     virtual bool PlayTrk(const QString &ServerPath) = 0;
     // The server file picker for an audio file, the result in drive form;

@@ -144,17 +144,23 @@ QList<TEditorRow> TSongReqState::EditorRowsOf(const TSongRequest &Req, int Image
 }
 
 TReqReport TSongReqState::InsertReport(int Outside, int Failed, int Inserted, int Deleted, int FailedDeletes,
-                                       const QString &Refusal, const QString &Place) {
+                                       const QString &Refusal, const QString &Place, const QStringList &Unsure) {
+    TReqReport r;
     if (Outside >= 1)
-        return {TrCount(Outside, QStringLiteral("Req-Outside-Msg"), {Outside}), true};
-    if (Failed >= 1)
-        return {FailedText(TrCount(Failed, QStringLiteral("Req-Ins-Err-Msg"), {Failed}), Failed, Refusal), true};
-    if (FailedDeletes >= 1)
-        return {TrCount(FailedDeletes, QStringLiteral("Req-Del-Err-Msg"), {FailedDeletes}), true};
-    const QString ins = TrCount(Inserted, QStringLiteral("Req-Ins-OK-Msg"), {Inserted, Place}).simplified();
-    if (Deleted <= 0)
-        return {ins, false};
-    return {ins + QLatin1Char(' ') + TrCount(Deleted, QStringLiteral("Req-Del-OK-Msg"), {Deleted}), false};
+        r = {TrCount(Outside, QStringLiteral("Req-Outside-Msg"), {Outside}), true};
+    else if (Failed >= 1)
+        r = {FailedText(TrCount(Failed, QStringLiteral("Req-Ins-Err-Msg"), {Failed}), Failed, Refusal), true};
+    else if (FailedDeletes >= 1)
+        r = {TrCount(FailedDeletes, QStringLiteral("Req-Del-Err-Msg"), {FailedDeletes}), true};
+    else if (Deleted <= 0)
+        r = {TrCount(Inserted, QStringLiteral("Req-Ins-OK-Msg"), {Inserted, Place}).simplified(), false};
+    else
+        r = {TrCount(Inserted, QStringLiteral("Req-Ins-OK-Msg"), {Inserted, Place}).simplified() + QLatin1Char(' ') +
+                 TrCount(Deleted, QStringLiteral("Req-Del-OK-Msg"), {Deleted}),
+             false};
+    if (!Unsure.isEmpty())
+        r = {WithUnsure(r.Text, Outside + Failed + Inserted == 0, Unsure), true};
+    return r;
 }
 
 TReqReport TSongReqState::DeleteReport(int Deleted, int Failed) {

@@ -67,8 +67,11 @@ struct TSongReqState {
 
     // After an insert: Deletes -1 when no deletion was tried; Refusal, what
     // is said of a refusal in the playout's words (empty: none came).
-    // Place: where the requests went (InsertPlaceText).
+    // Place: where the requests went (InsertPlaceText). Unsure: what is
+    // known only in part (a request without an answer, in the on-air
+    // routine's words), said after the counts, in the box.
     static TReqReport InsertReport(int Outside, int Failed, int Inserted, int Deleted, int FailedDeletes,
-                                   const QString &Refusal = {}, const QString &Place = {});
+                                   const QString &Refusal = {}, const QString &Place = {},
+                                   const QStringList &Unsure = {});
     static TReqReport DeleteReport(int Deleted, int Failed);
 };

@@ -2,7 +2,7 @@
 // wizard's lines as rows of the editor and entries of the live list, and a
 // fixed command run at once. The dialogs get the window's session, folders
 // and look through the seams registered here. Inserts into the live list run
-// in the background (TPlaylistEntries::SendLive); the window never waits.
+// in the background (TPlaylistEntries::SendChange); the window never waits.
 #include "mainwindow/shell/mainform.h"
 
 #include "backend/backendintf.h"

@@ -720,7 +720,7 @@ void TPlaylistEntries::SendChange(const TLiveChange &Change, TLiveDone Done) {
     SendLive(Change.Requests, Change.Local, [host, Change, Done](const TLiveAnswer &Answer) {
         // Whatever the answer, even none: the list shows what is there now.
         host->RefreshOnAir(Change.Local);
-        const QStringList said = LiveChangeOutcome(Change, Answer);
+        const QStringList said = Change.OwnWords ? QStringList() : LiveChangeOutcome(Change, Answer);
         if (!said.isEmpty())
             StatusAdd(said.join(QStringLiteral(". ")), true);
         if (Done)

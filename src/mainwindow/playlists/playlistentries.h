@@ -117,18 +117,14 @@ public:
     void PlayListSelectItem();
     void OnAirListSelectItem();
 
-    // Sends Requests to the live list of the instance in the background;
-    // Done gets each request's answer (fewer when the batch stopped). Anchored
-    // entries that are gone are said here, once per batch. Files from outside
-    // (a request's LocalFile) are uploaded on the worker first.
     using TLiveDone = std::function<void(const TLiveAnswer &Answer)>;
-    void SendLive(const QList<TLiveRequest> &Requests, bool Local, TLiveDone Done = {});
     // The one way every change of the on-air list goes (insert, move, delete,
     // start, a command line edited, files dropped or pasted, requests and
     // messages): sent in the background, the list read again once the
     // playout answered, and what was done and where, or the refusal in the
-    // playout's words, or that no answer came, said once. Done (may be
-    // empty) gets the answers after that.
+    // playout's words, or that no answer came, said once (by the window that
+    // made it when the change asks for its own words). Done (may be empty)
+    // gets the answers after that.
     void SendChange(const TLiveChange &Change, TLiveDone Done = {});
     // Inserts into the live list (Captions name them in order) as one change.
     void SendInserts(const QList<TLiveRequest> &Requests, const QStringList &Captions, TLivePlace Place,
@@ -196,6 +192,12 @@ private:
     TMenuRow MenuRow(QTreeWidget *List, bool Live) const;
     void ApplyMenu(const TMenuState &State);
 
+    // Sends Requests to the live list of the instance in the background;
+    // Done gets each request's answer (fewer when the batch stopped). Anchored
+    // entries that are gone are said here, once per batch. Files from outside
+    // (a request's LocalFile) are uploaded on the worker first. Private: every
+    // change of the live list goes through SendChange.
+    void SendLive(const QList<TLiveRequest> &Requests, bool Local, TLiveDone Done = {});
     // Live batches run one after the other: the one on its way, then these.
     void RunLive(const QList<TLiveRequest> &Requests, bool Local, TLiveDone Done);
     void NextLive();

@@ -16,6 +16,7 @@
 #include "platform/inifile.h"
 
 #include <QTreeWidget>
+#include <utility>
 
 namespace {
 // The playlist lists' columns: caption, folder, "#EXTINF" line, start; the
@@ -85,6 +86,8 @@ TInsertTarget TReqMsgConcern::InsertTarget() {
         if (live.size() == 1) {
             t.LivePosText = live.first()->text(ColIndex);
             t.RowCaption = live.first()->text(0);
+            // Found again where it stands when the insert goes, as the window's own inserts are.
+            t.LiveRow = TPlaylistEntries::AnchorOf(f->OnAirList, live.first());
         }
     }
     return t;
@@ -116,23 +119,9 @@ void TReqMsgConcern::EditorChanged() {
     FForm->PlayListHint();
 }
 
-void TReqMsgConcern::SendLive(const QList<TLiveInsert> &Inserts, bool Local, TLiveDone Done) {
-    QList<TLiveRequest> reqs;
-    for (const TLiveInsert &i : Inserts) {
-        TLiveRequest r;
-        r.Kind = TLiveRequest::Insert;
-        r.Pos = i.Pos;
-        r.File = i.File;
-        r.StopWhenRefused = i.StopWhenRefused;
-        reqs.append(r);
-    }
-    FForm->Entries()->SendLive(reqs, Local, [Done = std::move(Done)](const TLiveAnswer &Answer) {
-        if (Done)
-            Done(Answer.Results, Answer.Refusals);
-    });
+void TReqMsgConcern::SendChange(const TLiveChange &Change, TLiveDone Done) {
+    FForm->Entries()->SendChange(Change, std::move(Done));
 }
-
-void TReqMsgConcern::RefreshLive(bool Local) { FForm->OnAir_RefreshList(FForm->OnAirList, Local); }
 
 bool TReqMsgConcern::PlayTrk(const QString &ServerPath) { return PreListen && PreListen(ServerPath); }
 

@@ -2,7 +2,7 @@
 // Song requests and listener messages in the main window: the openers of the
 // two dialogs (Ctrl+W, Ctrl+N and the status bar's message panel), what
 // they need of the window (the target lists with the background reading of
-// new rows' title lines, the live list's background inserts, pre-listening,
+// new rows' title lines, the live list's one change routine, pre-listening,
 // the file picker, the message mode) and the message watcher's host (the
 // profile file and the main session).
 // Created by the main window at start.
@@ -32,8 +32,7 @@ public:
     TInsertTarget InsertTarget() override;
     void InsertEditorRow(int Index, const TEditorRow &Row) override;
     void EditorChanged() override;
-    void SendLive(const QList<TLiveInsert> &Inserts, bool Local, TLiveDone Done) override;
-    void RefreshLive(bool Local) override;
+    void SendChange(const TLiveChange &Change, TLiveDone Done) override;
     bool PlayTrk(const QString &ServerPath) override;
     bool PickAudioFile(QString &DrivePath) override;
     int ReqMsgMode() override;

@@ -255,9 +255,10 @@ void TMsgForm::InsertMessages(int Position) {
             go.append(n);
     }
     const QString place = InsertPlaceText(Position, target);
-    auto report = [place](int Outside, int Inserted, int Failed, const QString &Refusal = {}) {
+    auto report = [place](int Outside, int Inserted, int Failed, const QString &Refusal = {},
+                          const QStringList &Unsure = {}) {
         bool box = false;
-        const QString text = TMsgFormState::InsertReport(Outside, Inserted, Failed, box, Refusal, place);
+        const QString text = TMsgFormState::InsertReport(Outside, Inserted, Failed, box, Refusal, place, Unsure);
         StatusMsg(text, true, box);
     };
 
@@ -271,21 +272,24 @@ void TMsgForm::InsertMessages(int Position) {
         return;
     }
 
+    if (go.isEmpty()) {
+        report(outside, 0, 0); // nothing the playout could reach
+        return;
+    }
     QList<TInsertItem> items;
     for (const QString &n : std::as_const(go))
         items.append({QString(), FState.DrivePathOf(n)});
-    const bool local = target.Local;
+    TLiveItemsChange change = LiveItemsChange(items, go, Position, target);
+    change.Change.OwnWords = true; // said below, in the messages' words
     ++FInserting;
     QPointer<TMsgForm> self = this;
-    IReqMsgHost *host = &FHost;
-    RunLiveInserts(FHost, items, index, local,
-                   [self, host, go, outside, local, report](const QList<bool> &Outcomes, const QStringList &Refusals) {
-                       host->RefreshLive(local);
-                       if (self)
-                           --self->FInserting;
-                       const int ok = int(std::count(Outcomes.cbegin(), Outcomes.cend(), true));
-                       report(outside, ok, int(Outcomes.size()) - ok, LiveRunRefusal(go, Outcomes, Refusals));
-                   });
+    FHost.SendChange(change.Change, [self, change, outside, report](const TLiveAnswer &Answer) {
+        if (self)
+            --self->FInserting;
+        // Not counted: those without an answer and those not sent.
+        const TLiveItemsOutcome o = LiveItemsOutcome(change, Answer);
+        report(outside, o.Count(TLiveOutcome::Applied), o.Count(TLiveOutcome::Refused), o.Refusal, o.Unsure);
+    });
 }
 
 void TMsgForm::MoveMessagesToTrash() {

@@ -366,56 +366,61 @@ void TSongReqForm::InsertSelectedRequests(int Position) {
         return;
     }
 
+    if (go.isEmpty()) {
+        InsertLiveDone(go, {}, outside, target.Local); // nothing the playout could reach
+        return;
+    }
     QList<TInsertItem> items;
-    for (const TSongRequest &r : std::as_const(go))
+    QStringList names;
+    for (const TSongRequest &r : std::as_const(go)) {
         items.append(FState.ItemOf(r));
+        names << WinExtractFileName(r.FileName);
+    }
+    TLiveItemsChange change = LiveItemsChange(items, names, Position, target);
+    change.Change.OwnWords = true; // said below, in the requests' words
     const bool local = target.Local;
     ++FInserting;
     QPointer<TSongReqForm> self = this;
-    IReqMsgHost *host = &FHost;
-    RunLiveInserts(FHost, items, index, local,
-                   [self, host, go, outside, local](const QList<bool> &Outcomes, const QStringList &Refusals) {
-        // Taken and re-read whether or not the dialog is still open.
-        for (int i = 0; i < Outcomes.size() && i < go.size(); ++i)
-            if (Outcomes.at(i))
+    FHost.SendChange(change.Change, [self, change, go, outside, local](const TLiveAnswer &Answer) {
+        const TLiveItemsOutcome o = LiveItemsOutcome(change, Answer);
+        // Taken whether or not the dialog is still open; one without an
+        // answer may or may not be on air and stays open.
+        for (int i = 0; i < o.Outcomes.size() && i < go.size(); ++i)
+            if (o.Outcomes.at(i) == TLiveOutcome::Applied)
                 MarkRequestHandled(go.at(i));
-        host->RefreshLive(local);
         if (!self)
             return;
         --self->FInserting;
-        QStringList names;
-        for (const TSongRequest &r : go)
-            names << WinExtractFileName(r.FileName);
-        self->InsertLiveDone(go, Outcomes, outside, local, LiveRunRefusal(names, Outcomes, Refusals));
+        self->InsertLiveDone(go, o, outside, local);
     });
 }
 
-void TSongReqForm::InsertLiveDone(const TSongRequests &Reqs, const QList<bool> &Outcomes, int Outside, bool Local,
-                                  const QString &Refusal) {
+void TSongReqForm::InsertLiveDone(const TSongRequests &Reqs, const TLiveItemsOutcome &Outcome, int Outside,
+                                  bool Local) {
     TSongRequests inserted;
-    int failed = 0;
-    for (int i = 0; i < Reqs.size(); ++i) {
-        if (Outcomes.value(i, false))
+    for (int i = 0; i < Reqs.size(); ++i)
+        if (Outcome.Outcomes.value(i, TLiveOutcome::NotSent) == TLiveOutcome::Applied)
             inserted.append(Reqs.at(i));
-        else
-            ++failed;
-    }
+    // Not counted: those without an answer and those not sent.
+    const int failed = Outcome.Count(TLiveOutcome::Refused);
+    const QString refusal = Outcome.Refusal;
+    const QStringList unsure = Outcome.Unsure;
     QPointer<TSongReqForm> self = this;
     if (!inserted.isEmpty() && TSongReqState::HasRequestIds(inserted)) {
         const int n = int(inserted.size());
         const QString q = TrCount(n, QStringLiteral("Req-Ins-Del-Qry"), {n});
         StatusAdd(q, true);
         if (Dialogs().MessageDlg(QString(), q, mtConfirmation, mbYes | mbNo, mbYes) == mrYes && self) {
-            FCalls->Delete(inserted, Local, [self, inserted, Outside, failed, Refusal](int, int Bad) {
+            FCalls->Delete(inserted, Local, [self, inserted, Outside, failed, refusal, unsure](int, int Bad) {
                 if (!self)
                     return;
                 self->ReloadSongRequests(
-                    [self, inserted, Outside, failed, Bad, Refusal](bool Ok) {
+                    [self, inserted, Outside, failed, Bad, refusal, unsure](bool Ok) {
                         if (!self)
                             return;
                         const int failedDel = Ok ? self->FState.CountStillListed(inserted) : Bad;
                         self->FinishInsert(Outside, failed, inserted, int(inserted.size()) - failedDel, failedDel,
-                                           Refusal);
+                                           refusal, unsure);
                     },
                     inserted);
             });
@@ -424,16 +429,16 @@ void TSongReqForm::InsertLiveDone(const TSongRequests &Reqs, const QList<bool> &
     }
     if (!self)
         return;
-    ReloadSongRequests([self, inserted, Outside, failed, Refusal](bool) {
+    ReloadSongRequests([self, inserted, Outside, failed, refusal, unsure](bool) {
         if (self)
-            self->FinishInsert(Outside, failed, inserted, -1, 0, Refusal);
+            self->FinishInsert(Outside, failed, inserted, -1, 0, refusal, unsure);
     });
 }
 
 void TSongReqForm::FinishInsert(int Outside, int Failed, const TSongRequests &Inserted, int Deleted,
-                                int FailedDeletes, const QString &Refusal) {
-    const TReqReport r =
-        TSongReqState::InsertReport(Outside, Failed, int(Inserted.size()), Deleted, FailedDeletes, Refusal, FPlace);
+                                int FailedDeletes, const QString &Refusal, const QStringList &Unsure) {
+    const TReqReport r = TSongReqState::InsertReport(Outside, Failed, int(Inserted.size()), Deleted, FailedDeletes,
+                                                     Refusal, FPlace, Unsure);
     Report(r.Text, r.Box);
 }
 

@@ -68,11 +68,11 @@ private:
     void FitColumns();
     TSongRequests SelectedRequests() const;
     bool RefuseWhileBusy();
-    // Refusal: what is said of a refusal in the playout's words (empty: none came).
-    void InsertLiveDone(const TSongRequests &Reqs, const QList<bool> &Outcomes, int Outside, bool Local,
-                        const QString &Refusal);
+    void InsertLiveDone(const TSongRequests &Reqs, const TLiveItemsOutcome &Outcome, int Outside, bool Local);
+    // Refusal: what is said of a refusal in the playout's words (empty: none
+    // came); Unsure: what is known only in part.
     void FinishInsert(int Outside, int Failed, const TSongRequests &Inserted, int Deleted, int FailedDeletes,
-                      const QString &Refusal = {});
+                      const QString &Refusal = {}, const QStringList &Unsure = {});
     void SetMode(int Mode);
 
     IReqMsgHost &FHost;
