@@ -3,13 +3,14 @@
 #include "onair/liverequests.h"
 
 #include "core/texts/texts.h"
+#include "support/stubplayout.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
 
 namespace {
 // Answers the list it holds; records every change request.
-class TListPlayout : public IPlayoutControl {
+class TListPlayout : public TStubPlayout {
 public:
     QList<TPlayEntry> Entries;
     bool ListReadable = true;
@@ -17,18 +18,12 @@ public:
     QString RefuseFile, RefuseWords; // an insert of RefuseFile is refused with these words
     QString SilentFile;              // an insert of SilentFile gets no answer
 
-    TBackendKind Kind() const override { return bkRadioBOSS; }
-    TBackendCaps Caps() const override { return TBackendCaps::All(); }
-    QString Get(const QString &, TTarget) override { return {}; }
-    QString GetEnc(const QString &, TTarget) override { return {}; }
-    QString Post(const QStringList *, TTarget) override { return {}; }
     TCtlResult GetPlaylist(TTarget, TPlaylistData &D, QString &) override {
         if (!ListReadable)
             return crNoAnswer;
         D.Entries = Entries;
         return crOk;
     }
-    TCtlResult GetPlaybackInfo(TTarget, TPlaybackData &, QString &) override { return crNoAnswer; }
     bool MoveEntry(int A, int B, TTarget) override { return Note(QStringLiteral("move %1 %2").arg(A).arg(B)); }
     bool DeleteEntry(const QString &I, TTarget) override { return Note(QStringLiteral("delete ") + I); }
     bool StartEntry(int I, TTarget) override { return Note(QStringLiteral("start %1").arg(I)); }
@@ -41,11 +36,6 @@ public:
     }
     QString LastRefusal() const override { return FRefusal; }
     bool LastNoAnswer() const override { return FNoAnswer; }
-    bool StopOverlays(TTarget) override { return false; }
-    bool SendCommand(const QString &, TTarget) override { return false; }
-    void ClearPlaylist(TTarget) override {}
-    bool SetCastTitle(const QString &, TTarget) override { return false; }
-    bool GeneralInfo(TGeneralInfoKind, QStringList *, TTarget) override { return false; }
 
 private:
     QString FRefusal;

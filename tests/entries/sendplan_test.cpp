@@ -1,6 +1,7 @@
 // The send plan: which requests a playlist sent to the on-air list makes.
 #include "backend/backendintf.h"
 #include "onair/sendplan.h"
+#include "support/stubplayout.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -8,23 +9,13 @@
 
 namespace {
 // Records the requests; answers from a script.
-class TRecordingPlayout : public IPlayoutControl {
+class TRecordingPlayout : public TStubPlayout {
 public:
     QStringList Seen;
     QList<bool> AddAnswers; // taken from the front; empty: true
     bool ClearAnswer = true;
     int ThrowAt = -1;       // the n-th insert raises
 
-    TBackendKind Kind() const override { return bkRadioBOSS; }
-    TBackendCaps Caps() const override { return TBackendCaps::All(); }
-    QString Get(const QString &, TTarget) override { return {}; }
-    QString GetEnc(const QString &, TTarget) override { return {}; }
-    QString Post(const QStringList *, TTarget) override { return {}; }
-    TCtlResult GetPlaylist(TTarget, TPlaylistData &, QString &) override { return crNoAnswer; }
-    TCtlResult GetPlaybackInfo(TTarget, TPlaybackData &, QString &) override { return crNoAnswer; }
-    bool MoveEntry(int, int, TTarget) override { return false; }
-    bool DeleteEntry(const QString &, TTarget) override { return false; }
-    bool StartEntry(int, TTarget) override { return false; }
     bool AddEntry(int AIdx, const QString &AFileName, const QString &ACastTitle, TTarget T) override {
         if (int(Seen.size()) == ThrowAt)
             throw std::runtime_error("connection reset");
@@ -32,14 +23,11 @@ public:
                                                      T == tgLocal ? QStringLiteral(" local") : QString());
         return AddAnswers.isEmpty() ? true : AddAnswers.takeFirst();
     }
-    bool StopOverlays(TTarget) override { return false; }
     bool SendCommand(const QString &ACommandLine, TTarget) override {
         Seen << QStringLiteral("cmd ") + ACommandLine;
         return ClearAnswer;
     }
     void ClearPlaylist(TTarget) override { Seen << QStringLiteral("clear"); }
-    bool SetCastTitle(const QString &, TTarget) override { return false; }
-    bool GeneralInfo(TGeneralInfoKind, QStringList *, TTarget) override { return false; }
 };
 
 TSendJob Job(const QStringList &Entries, bool Replace, bool AsNext) {

@@ -125,6 +125,12 @@ protected:
         ASSERT_TRUE(Demo.WaitFor([&] { return done; })) << "the poll did not come back";
         QObject::disconnect(c);
     }
+    // A dialog open: active, its list focused, as a presenter finds it.
+    void FocusDialogList(QWidget *Dialog, QTreeWidget *List) {
+        ASSERT_TRUE(Demo.WaitFor([&] { return QApplication::activeWindow() == Dialog; })) << "the dialog is not active";
+        List->setFocus();
+        ASSERT_TRUE(Demo.WaitFor([&] { return QApplication::focusWidget() == List; }));
+    }
     void PutMessage(const QString &Name) {
         ASSERT_TRUE(QDir().mkpath(Demo.File(QStringLiteral("Messages"))));
         ASSERT_TRUE(QFile::copy(Demo.File(QStringLiteral("Music/Noon.mp3")), Demo.File(QStringLiteral("Messages/") + Name)));
@@ -153,9 +159,7 @@ TEST_F(ReqMsgPresenter, SongRequestInsertedAfterThePlayingTitleAndOneDeletedByKe
         ASSERT_TRUE(Demo.WaitFor([&] { return form->Loads() >= 1 && list->topLevelItemCount() == 3; }));
         // The list announces its row when it gets the focus, which may cut
         // the count of the first load short; F5 says it again.
-        ASSERT_TRUE(Demo.WaitFor([&] { return QApplication::activeWindow() == form; })) << "the dialog is not active";
-        list->setFocus();
-        ASSERT_TRUE(Demo.WaitFor([&] { return QApplication::focusWidget() == list; }));
+        ASSERT_NO_FATAL_FAILURE(FocusDialogList(form, list));
         const int first = form->Loads();
         QTest::keyClick(list, Qt::Key_F5);
         ASSERT_TRUE(Demo.WaitFor([&] { return form->Loads() > first && !form->Busy(); }));
@@ -244,9 +248,7 @@ TEST_F(ReqMsgPresenter, TheChosenRequestGoesOnAirAfterTheListShifted) {
         ASSERT_TRUE(form) << "Ctrl+W opened no song-request dialog";
         QTreeWidget *list = form->List();
         ASSERT_TRUE(Demo.WaitFor([&] { return form->Loads() >= 1 && !form->Busy() && list->topLevelItemCount() == 3; }));
-        ASSERT_TRUE(Demo.WaitFor([&] { return QApplication::activeWindow() == form; })) << "the dialog is not active";
-        list->setFocus();
-        ASSERT_TRUE(Demo.WaitFor([&] { return QApplication::focusWidget() == list; }));
+        ASSERT_NO_FATAL_FAILURE(FocusDialogList(form, list));
         const int noon = RowOf(list, QStringLiteral("Noon.mp3"));
         ASSERT_GT(noon, 0) << "no request above the chosen one";
         KeyToRow(list, noon);
@@ -315,9 +317,7 @@ TEST_F(ReqMsgPresenter, ARefusedRequestIsSaidWithThePlayoutsWords) {
         ASSERT_TRUE(form) << "Ctrl+W opened no song-request dialog";
         QTreeWidget *list = form->List();
         ASSERT_TRUE(Demo.WaitFor([&] { return form->Loads() >= 1 && !form->Busy() && list->topLevelItemCount() == 3; }));
-        ASSERT_TRUE(Demo.WaitFor([&] { return QApplication::activeWindow() == form; })) << "the dialog is not active";
-        list->setFocus();
-        ASSERT_TRUE(Demo.WaitFor([&] { return QApplication::focusWidget() == list; }));
+        ASSERT_NO_FATAL_FAILURE(FocusDialogList(form, list));
         const int noon = RowOf(list, QStringLiteral("Noon.mp3"));
         ASSERT_GE(noon, 0);
         KeyToRow(list, noon);
@@ -385,9 +385,7 @@ TEST_F(ReqMsgPresenter, ANewMessageIsAnnouncedOnceAndOpenedFromThePanel) {
         EXPECT_EQ(list->topLevelItem(0)->text(2), QStringLiteral("neu"));
         EXPECT_EQ(MsgNewCount(), 0); // the signal ends when the dialog opens
         // The newest row is chosen; Tab twice to "Abspielen", Space plays it.
-        ASSERT_TRUE(Demo.WaitFor([&] { return QApplication::activeWindow() == form; })) << "the dialog is not active";
-        list->setFocus();
-        ASSERT_TRUE(Demo.WaitFor([&] { return QApplication::focusWidget() == list; }));
+        ASSERT_NO_FATAL_FAILURE(FocusDialogList(form, list));
         QTest::keyClick(list, Qt::Key_Home);
         QTest::keyClick(list, Qt::Key_Tab);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -450,9 +448,7 @@ TEST_F(ReqMsgPresenter, EditorInsertsWaitForTheFileServerInTheBackground) {
         ASSERT_TRUE(form) << "Ctrl+W opened no song-request dialog";
         QTreeWidget *list = form->List();
         ASSERT_TRUE(Demo.WaitFor([&] { return form->Loads() >= 1 && !form->Busy() && list->topLevelItemCount() == 3; }));
-        ASSERT_TRUE(Demo.WaitFor([&] { return QApplication::activeWindow() == form; })) << "the dialog is not active";
-        list->setFocus();
-        ASSERT_TRUE(Demo.WaitFor([&] { return QApplication::focusWidget() == list; }));
+        ASSERT_NO_FATAL_FAILURE(FocusDialogList(form, list));
         KeyToRow(list, RowOf(list, QStringLiteral("Noon.mp3")));
         QTest::keyClick(list, Qt::Key_Return);
         ASSERT_TRUE(Demo.ChooseInMenu(QStringLiteral("MiEnd")));
@@ -487,9 +483,7 @@ TEST_F(ReqMsgPresenter, EditorInsertsWaitForTheFileServerInTheBackground) {
             ASSERT_TRUE(Demo.WaitFor([&] { return !form->Waiting(); }));
             QTreeWidget *list = form->List();
             ASSERT_EQ(list->topLevelItemCount(), 1);
-            ASSERT_TRUE(Demo.WaitFor([&] { return QApplication::activeWindow() == form; })) << "the dialog is not active";
-            list->setFocus();
-            ASSERT_TRUE(Demo.WaitFor([&] { return QApplication::focusWidget() == list; }));
+            ASSERT_NO_FATAL_FAILURE(FocusDialogList(form, list));
             KeyToRow(list, 0);
             QTest::keyClick(list, Qt::Key_Return);
             ASSERT_TRUE(Demo.ChooseInMenu(QStringLiteral("MiEnd")));
@@ -525,7 +519,9 @@ TEST_F(ReqMsgPresenter, EditorInsertsWaitForTheFileServerInTheBackground) {
 // that takes the insert, refuses it in its own words, or takes it without
 // an answer: what is said, and what the playout's list holds after, in order.
 namespace {
-enum class TOnAirWhat { RequestAfterPlaying, RequestBeforeRow, TwoMessagesAtEnd };
+// The chosen row that moved: another entry goes in above it while the
+// dialog is open; the request lands before that row where it stands now.
+enum class TOnAirWhat { RequestAfterPlaying, RequestBeforeRow, RequestBeforeRowThatMoved, TwoMessagesAtEnd };
 enum class TOnAirAnswer { Applied, Refused, Silent };
 
 // A silent playout is given up after two seconds; the transport outlives
@@ -557,7 +553,8 @@ QStringList Inserted(QStringList L, int At, const QStringList &New) {
 } // namespace
 
 std::string OnAirCaseName(const ::testing::TestParamInfo<ReqMsgOnAir::ParamType> &I) {
-    static const char *const what[] = {"RequestAfterPlaying", "RequestBeforeRow", "TwoMessagesAtEnd"};
+    static const char *const what[] = {"RequestAfterPlaying", "RequestBeforeRow", "RequestBeforeRowThatMoved",
+                                       "TwoMessagesAtEnd"};
     static const char *const answer[] = {"Applied", "Refused", "NoAnswer"};
     return std::string(what[int(std::get<0>(I.param))]) + answer[int(std::get<1>(I.param))];
 }
@@ -575,28 +572,31 @@ TEST_P(ReqMsgOnAir, SaysTheOutcomeAndLeavesTheListInOrder) {
         PollByTicks();
         ASSERT_EQ(MsgWatch().Files().size(), 2);
     }
-    const int row = what == TOnAirWhat::RequestBeforeRow ? 3 : 0;
+    const bool moves = what == TOnAirWhat::RequestBeforeRowThatMoved;
+    const bool beforeRow = what == TOnAirWhat::RequestBeforeRow || moves;
+    const int row = beforeRow ? 3 : 0;
     onair->setFocus();
     KeyToRow(onair, row);
     ASSERT_TRUE(onair->topLevelItem(row)->isSelected());
     const QString caption = onair->topLevelItem(row)->text(0);
     const QStringList before = LiveFiles();
     ASSERT_GE(before.size(), 5);
-    if (answer == TOnAirAnswer::Refused) {
-        Demo.Sim().Control(QStringLiteral("refuse=inserttrack&text=%3Cb%3EError%3A+playlist+locked%3C%2Fb%3E"));
-    } else if (answer == TOnAirAnswer::Silent) {
+    if (answer == TOnAirAnswer::Silent)
         SetHttpTransportForTests(&QuickTransport());
-        Demo.Sim().Control(QStringLiteral("applysilent=inserttrack"));
-    }
     const QString msgOld = QStringLiteral("E:\\Messages\\") + MsgOld, msgNew = QStringLiteral("E:\\Messages\\") + MsgNew;
-    QStringList expected = before;
-    if (what == TOnAirWhat::TwoMessagesAtEnd)
-        expected = answer == TOnAirAnswer::Applied  ? before + QStringList{msgNew, msgOld}
-                   : answer == TOnAirAnswer::Silent ? before + QStringList{msgNew}
-                                                    : before;
-    else if (answer != TOnAirAnswer::Refused)
-        expected = Inserted(before, what == TOnAirWhat::RequestAfterPlaying ? 1 : row,
-                            answer == TOnAirAnswer::Applied ? QStringList{Greeting, Noon} : QStringList{Greeting});
+    const QString other = QStringLiteral("E:\\Music\\Other.mp3");
+    // The playout's list after the insert, from the list it was made on.
+    auto expectedAfter = [&](const QStringList &Now, int Row) {
+        if (what == TOnAirWhat::TwoMessagesAtEnd)
+            return answer == TOnAirAnswer::Applied  ? Now + QStringList{msgNew, msgOld}
+                   : answer == TOnAirAnswer::Silent ? Now + QStringList{msgNew}
+                                                    : Now;
+        if (answer == TOnAirAnswer::Refused)
+            return Now;
+        return Inserted(Now, what == TOnAirWhat::RequestAfterPlaying ? 1 : Row,
+                        answer == TOnAirAnswer::Applied ? QStringList{Greeting, Noon} : QStringList{Greeting});
+    };
+    QStringList expected = expectedAfter(before, row);
     const QString noAnswer =
         TransLang(QStringLiteral("OAL-Chg-NoAnswer-Msg"), {request ? QStringLiteral("Noon.mp3") : MsgNew});
 
@@ -617,17 +617,30 @@ TEST_P(ReqMsgOnAir, SaysTheOutcomeAndLeavesTheListInOrder) {
             busy = [form] { return form->Busy() || form->Waiting(); };
             ASSERT_TRUE(Demo.WaitFor([&] { return !form->Waiting() && list->topLevelItemCount() == 2; }));
         }
-        ASSERT_TRUE(Demo.WaitFor([&] { return QApplication::activeWindow() == W; })) << "the dialog is not active";
-        list->setFocus();
-        ASSERT_TRUE(Demo.WaitFor([&] { return QApplication::focusWidget() == list; }));
+        ASSERT_NO_FATAL_FAILURE(FocusDialogList(W, list));
         if (request) {
             KeyToRow(list, RowOf(list, QStringLiteral("Noon.mp3")));
             ASSERT_TRUE(Demo.Spoken(QStringLiteral("Noon.mp3, offen")));
+            if (moves) {
+                // Elsewhere, an entry goes in right after the playing title.
+                TDemoStation::TTestCode test;
+                IPlayoutControlPtr ctl = CreatePlayout(bkRadioBOSS);
+                ASSERT_TRUE(ctl && ctl->AddEntry(2, other, QString(), tgMain));
+                expected = expectedAfter(Inserted(before, 1, {other}), row + 1);
+            }
         } else {
             ASSERT_EQ(list->topLevelItem(0)->text(0), MsgNew);
             KeyToRow(list, 0);
             QTest::keyClick(list, Qt::Key_Down, Qt::ShiftModifier);
             ASSERT_EQ(list->selectedItems().size(), 2);
+        }
+        {
+            // The playout's answer to the insert, from now on.
+            TDemoStation::TTestCode test;
+            if (answer == TOnAirAnswer::Refused)
+                Demo.Sim().Control(QStringLiteral("refuse=inserttrack&text=%3Cb%3EError%3A+playlist+locked%3C%2Fb%3E"));
+            else if (answer == TOnAirAnswer::Silent)
+                Demo.Sim().Control(QStringLiteral("applysilent=inserttrack"));
         }
         Demo.TakeSpoken();
 
@@ -642,7 +655,7 @@ TEST_P(ReqMsgOnAir, SaysTheOutcomeAndLeavesTheListInOrder) {
             });
         QTest::keyClick(list, Qt::Key_Return);
         const char *item = what == TOnAirWhat::RequestAfterPlaying ? "MiAfter"
-                           : what == TOnAirWhat::RequestBeforeRow  ? "MiBefore"
+                           : beforeRow                             ? "MiBefore"
                                                                    : "MiEnd";
         ASSERT_TRUE(Demo.ChooseInMenu(QLatin1String(item)));
         if (boxComes) {
@@ -655,8 +668,7 @@ TEST_P(ReqMsgOnAir, SaysTheOutcomeAndLeavesTheListInOrder) {
             if (request) {
                 EXPECT_TRUE(told.contains(QStringLiteral("Aus der Wunschliste"))) << S(told);
                 ASSERT_TRUE(Demo.Spoken(QStringLiteral("1 Wunsch in die Sendeliste ") +
-                                        (what == TOnAirWhat::RequestAfterPlaying ? QStringLiteral("nach „")
-                                                                                 : QStringLiteral("vor „")) +
+                                        (beforeRow ? QStringLiteral("vor „") : QStringLiteral("nach „")) +
                                         caption + QStringLiteral("“ eingefügt.")));
             } else {
                 ASSERT_TRUE(Demo.Spoken(QStringLiteral("2 Nachrichten ans Ende der Sendeliste eingefügt.")));
@@ -683,6 +695,12 @@ TEST_P(ReqMsgOnAir, SaysTheOutcomeAndLeavesTheListInOrder) {
             TDemoStation::TTestCode test;
             EXPECT_EQ(LiveFiles(), expected);
         }
+        // Said once, in the dialog's words: the on-air routine adds none of its own.
+        const QString once = answer == TOnAirAnswer::Silent    ? noAnswer
+                             : answer == TOnAirAnswer::Refused ? QStringLiteral("playlist locked")
+                             : request                         ? QStringLiteral("1 Wunsch in die Sendeliste")
+                                                               : QStringLiteral("2 Nachrichten ans Ende");
+        EXPECT_EQ(Demo.Queued().filter(once).size(), 1) << S(Demo.Queued().join(QStringLiteral(" / ")));
         if (request) {
             EXPECT_EQ(list->topLevelItem(RowOf(list, QStringLiteral("Noon.mp3")))->text(2),
                       answer == TOnAirAnswer::Applied ? QStringLiteral("eingeplant") : QStringLiteral("offen"));
@@ -701,58 +719,6 @@ TEST_P(ReqMsgOnAir, SaysTheOutcomeAndLeavesTheListInOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Places, ReqMsgOnAir,
     ::testing::Combine(::testing::Values(TOnAirWhat::RequestAfterPlaying, TOnAirWhat::RequestBeforeRow,
-                                         TOnAirWhat::TwoMessagesAtEnd),
+                                         TOnAirWhat::RequestBeforeRowThatMoved, TOnAirWhat::TwoMessagesAtEnd),
                        ::testing::Values(TOnAirAnswer::Applied, TOnAirAnswer::Refused, TOnAirAnswer::Silent)),
     OnAirCaseName);
-
-// Another entry goes in above the chosen on-air row while the request
-// dialog is open: "before" puts the request before that row where it
-// stands now, not at the position it had when the dialog opened.
-TEST_F(ReqMsgPresenter, ARequestGoesBeforeTheChosenRowAfterItMoved) {
-    QTreeWidget *onair = F().OnAirList;
-    ASSERT_TRUE(Demo.WaitFor([&] { return onair->topLevelItemCount() >= 5; })) << "the on-air list did not fill";
-    ASSERT_TRUE(GetBackend()->Requests()->Add(Noon, QStringLiteral("Grüße an alle"), tgMain));
-    onair->setFocus();
-    KeyToRow(onair, 3);
-    const QString caption = onair->topLevelItem(3)->text(0);
-    const QStringList before = LiveFiles();
-    ASSERT_GE(before.size(), 5);
-    const QString other = QStringLiteral("E:\\Music\\Other.mp3");
-
-    bool walked = false;
-    Demo.OnNextModal([&](QWidget *W) {
-        auto *form = qobject_cast<TSongReqForm *>(W);
-        ASSERT_TRUE(form) << "Ctrl+W opened no song-request dialog";
-        QTreeWidget *list = form->List();
-        ASSERT_TRUE(Demo.WaitFor([&] { return form->Loads() >= 1 && !form->Busy() && list->topLevelItemCount() == 3; }));
-        ASSERT_TRUE(Demo.WaitFor([&] { return QApplication::activeWindow() == form; })) << "the dialog is not active";
-        list->setFocus();
-        ASSERT_TRUE(Demo.WaitFor([&] { return QApplication::focusWidget() == list; }));
-        KeyToRow(list, RowOf(list, QStringLiteral("Noon.mp3")));
-        ASSERT_TRUE(Demo.Spoken(QStringLiteral("Noon.mp3, offen")));
-        {
-            // Elsewhere, an entry goes in right after the playing title.
-            TDemoStation::TTestCode test;
-            IPlayoutControlPtr ctl = CreatePlayout(bkRadioBOSS);
-            ASSERT_TRUE(ctl && ctl->AddEntry(2, other, QString(), tgMain));
-        }
-        QString asked;
-        Demo.OnNextModal([&](QWidget *Box) {
-            asked = TDemoStation::BoxText(Box);
-            QTest::keyClick(Box, Qt::Key_Escape);
-        });
-        QTest::keyClick(list, Qt::Key_Return);
-        ASSERT_TRUE(Demo.ChooseInMenu(QStringLiteral("MiBefore")));
-        ASSERT_TRUE(Demo.WaitFor([&] { return !asked.isEmpty(); })) << "no question after the insert";
-        ASSERT_TRUE(Demo.WaitFor([&] { return !form->Busy(); }));
-        ASSERT_TRUE(Demo.Spoken(QStringLiteral("1 Wunsch in die Sendeliste vor „") + caption + QStringLiteral("“ eingefügt.")));
-        {
-            TDemoStation::TTestCode test;
-            EXPECT_EQ(LiveFiles(), Inserted(Inserted(before, 1, {other}), 4, {Greeting, Noon}));
-        }
-        QTest::keyClick(list, Qt::Key_Escape);
-        walked = true;
-    });
-    Demo.Key(onair, Qt::Key_W, Qt::ControlModifier);
-    EXPECT_TRUE(walked);
-}

@@ -8,6 +8,7 @@
 #include "library/reqmsg/songreqstate.h"
 #include "onair/liverequests.h"
 #include "platform/inifile.h"
+#include "support/stubplayout.h"
 #include "support/testsupport.h"
 
 #include <QFile>
@@ -243,25 +244,16 @@ namespace {
 // position counted from 1, -1 the end, -2 right after the playing entry
 // (the first). An insert of Refuse is refused in words; one of Silent goes
 // in without an answer.
-class TOrderPlayout : public IPlayoutControl {
+class TOrderPlayout : public TStubPlayout {
 public:
     QStringList List;
     QString Refuse, Silent;
 
-    TBackendKind Kind() const override { return bkRadioBOSS; }
-    TBackendCaps Caps() const override { return TBackendCaps::All(); }
-    QString Get(const QString &, TTarget) override { return {}; }
-    QString GetEnc(const QString &, TTarget) override { return {}; }
-    QString Post(const QStringList *, TTarget) override { return {}; }
     TCtlResult GetPlaylist(TTarget, TPlaylistData &D, QString &) override {
         for (int i = 0; i < List.size(); ++i)
             D.Entries.append({List[i], QString(), QString(), QString::number(i + 1), QString()});
         return crOk;
     }
-    TCtlResult GetPlaybackInfo(TTarget, TPlaybackData &, QString &) override { return crNoAnswer; }
-    bool MoveEntry(int, int, TTarget) override { return false; }
-    bool DeleteEntry(const QString &, TTarget) override { return false; }
-    bool StartEntry(int, TTarget) override { return false; }
     bool AddEntry(int Pos, const QString &File, const QString &, TTarget) override {
         FRefusal = File == Refuse ? QStringLiteral("Error: locked") : QString();
         FNoAnswer = File == Silent;
@@ -273,11 +265,6 @@ public:
     }
     QString LastRefusal() const override { return FRefusal; }
     bool LastNoAnswer() const override { return FNoAnswer; }
-    bool StopOverlays(TTarget) override { return false; }
-    bool SendCommand(const QString &, TTarget) override { return false; }
-    void ClearPlaylist(TTarget) override {}
-    bool SetCastTitle(const QString &, TTarget) override { return false; }
-    bool GeneralInfo(TGeneralInfoKind, QStringList *, TTarget) override { return false; }
 
 private:
     QString FRefusal;
