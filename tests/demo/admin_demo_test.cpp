@@ -21,11 +21,6 @@
 namespace {
 class AdminDemoTest : public DemoWindowTest {
 protected:
-    void TearDown() override {
-        if (Demo.Started())
-            F().FDConnection1 = FOwn;
-        DemoWindowTest::TearDown();
-    }
     void AdminMenu(const QString &Action) {
         QWidget *w = QApplication::focusWidget() ? QApplication::focusWidget() : &F();
         Demo.Key(w, Qt::Key_A, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
@@ -37,10 +32,8 @@ protected:
         if (!Db.Create() || !Db.Exec(QStringLiteral("INSERT INTO tracks2 (track_id, fn, valid) VALUES ") + Values))
             return false;
         const TAdminDbParams p = Db.Params();
-        if (!DBConnect(Conn, p.Server, p.Port, p.Database, p.User, p.Password))
+        if (!Demo.ConnectTrackDb(p.Server, p.Port, p.Database, p.User, p.Password))
             return false;
-        FOwn = F().FDConnection1;
-        F().FDConnection1 = &Conn;
         return true;
     }
     void Put(const QString &Rel) {
@@ -65,8 +58,6 @@ protected:
         Demo.Key(keep, Qt::Key_Space);
     }
     TAdminDb Db;
-    TDBConnection Conn;
-    TDBConnection *FOwn = nullptr;
 };
 } // namespace
 
@@ -85,9 +76,7 @@ TEST_F(AdminDemoTest, OrphanSearchQuestionMarkingAndReviewByKeys) {
     values += QStringLiteral("(10, 'E:\\\\Admin\\\\gone.mp3', '1')");
     ASSERT_TRUE(Db.Exec(QStringLiteral("INSERT INTO tracks2 (track_id, fn, valid) VALUES ") + values));
     const TAdminDbParams p = Db.Params();
-    ASSERT_TRUE(DBConnect(Conn, p.Server, p.Port, p.Database, p.User, p.Password));
-    FOwn = F().FDConnection1;
-    F().FDConnection1 = &Conn;
+    ASSERT_TRUE(Demo.ConnectTrackDb(p.Server, p.Port, p.Database, p.User, p.Password));
     Demo.TakeSpoken();
 
     // The search: its start is said, then the question, answered Yes by Return.

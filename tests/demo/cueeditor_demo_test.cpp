@@ -31,11 +31,6 @@ protected:
         KV_REQUIRE_RIG("KV_MYSQL_HOST");
         DemoWindowTest::SetUp();
     }
-    void TearDown() override {
-        if (Demo.Started() && FOwn)
-            F().FDConnection1 = FOwn;
-        DemoWindowTest::TearDown();
-    }
     TDemoOptions Options() const override {
         TDemoOptions o;
         o.MainIni[QStringLiteral("Init")][QStringLiteral("Audioausgabe")] = QStringLiteral("Preview");
@@ -77,8 +72,6 @@ protected:
         ASSERT_TRUE(Demo.WaitFor([&] { return !Asked.isEmpty(); }));
     }
     TAdminDb Db;
-    TDBConnection Conn;
-    TDBConnection *FOwn = nullptr;
 };
 } // namespace
 
@@ -90,10 +83,7 @@ TEST_F(CueEditorDemo, SongCuesSetByKeysWhileItPlaysSavedAuditionedAndClosedWithT
     const TAdminDbParams p = Db.Params();
     // Through a relay that can stop answering.
     auto relay = std::make_unique<TStallProxy>(p.Port.toInt());
-    ASSERT_TRUE(
-        DBConnect(Conn, QStringLiteral("127.0.0.1"), QString::number(relay->Port), p.Database, p.User, p.Password));
-    FOwn = F().FDConnection1;
-    F().FDConnection1 = &Conn;
+    ASSERT_TRUE(Demo.ConnectTrackDb(QStringLiteral("127.0.0.1"), QString::number(relay->Port), p.Database, p.User, p.Password));
 
     // The song pre-listened from its row's menu.
     Demo.ClickTab(F().PageCtrlSrc, F().TabSong);
@@ -213,10 +203,7 @@ TEST_F(CueEditorDemo, TheEditorSaysWhereCuesAndStepsLeadAndNamesItsControls) {
     const TAdminDbParams p = Db.Params();
     // Through a relay that can stop answering.
     auto relay = std::make_unique<TStallProxy>(p.Port.toInt());
-    ASSERT_TRUE(
-        DBConnect(Conn, QStringLiteral("127.0.0.1"), QString::number(relay->Port), p.Database, p.User, p.Password));
-    FOwn = F().FDConnection1;
-    F().FDConnection1 = &Conn;
+    ASSERT_TRUE(Demo.ConnectTrackDb(QStringLiteral("127.0.0.1"), QString::number(relay->Port), p.Database, p.User, p.Password));
     ASSERT_TRUE(F().PlayTrk(QStringLiteral("/Music/Evening.mp3"), false));
     ASSERT_TRUE(Demo.Spoken(QStringLiteral("Demo - Evening")));
     ASSERT_TRUE(Demo.WaitFor([&] { return Player().LengthFrames() > 0; }));
@@ -280,9 +267,7 @@ TEST_F(CueEditorDemo, LThenShiftEnterSetsTheCueAtThePositionLSaid) {
     ASSERT_TRUE(Db.Exec(QStringLiteral("INSERT INTO tracks2 (track_id, fn, intro, outro, level) VALUES "
                                        "(21, 'E:\\\\Music\\\\Evening.mp3', NULL, -1, 0)")));
     const TAdminDbParams p = Db.Params();
-    ASSERT_TRUE(DBConnect(Conn, p.Server, p.Port, p.Database, p.User, p.Password));
-    FOwn = F().FDConnection1;
-    F().FDConnection1 = &Conn;
+    ASSERT_TRUE(Demo.ConnectTrackDb(p.Server, p.Port, p.Database, p.User, p.Password));
     ASSERT_TRUE(F().PlayTrk(QStringLiteral("/Music/Evening.mp3"), false));
     ASSERT_TRUE(Demo.WaitFor([&] { return Player().LengthFrames() > 0; }));
     F().OnAirList->setFocus();

@@ -6,6 +6,7 @@
 #include "panelfixture.h"
 
 #include "core/db/dbconnection.h"
+#include "core/db/trackdblink.h"
 #include "files/fileserver.h"
 #include "support/stallproxy.h"
 
@@ -26,11 +27,12 @@ TEST_F(KeepAliveTest, StalledFileServerAndDatabaseNeverHoldTheWindowThread) {
     MainFileServer().Configure(s);
     TFakeClock clock;
     ASSERT_TRUE(Form->FTPDoConnect());
-    TDBConnection conn;
-    ASSERT_TRUE(DBConnect(conn, QStringLiteral("127.0.0.1"), QString::number(db.Port), RigEnv("KV_MYSQL_DB"),
-                          RigEnv("KV_MYSQL_USER"), RigEnv("KV_MYSQL_PASS")));
-    TDBConnection *own = Form->FDConnection1;
-    Form->FDConnection1 = &conn;
+    bool connected = false;
+    Form->TrackDb()->RunAndWait([&](TDBConnection &C) {
+        connected = DBConnect(C, QStringLiteral("127.0.0.1"), QString::number(db.Port), RigEnv("KV_MYSQL_DB"),
+                              RigEnv("KV_MYSQL_USER"), RigEnv("KV_MYSQL_PASS"));
+    });
+    ASSERT_TRUE(connected);
 
     ftp.Hold();
     db.Hold();
@@ -42,6 +44,5 @@ TEST_F(KeepAliveTest, StalledFileServerAndDatabaseNeverHoldTheWindowThread) {
     const qint64 took = t.elapsed();
     EXPECT_TRUE(guard->Tripped.isEmpty()) << guard->Found();
     guard.reset();
-    Form->FDConnection1 = own;
     EXPECT_LT(took, 1500);
 }

@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QMutex>
+#include <QPointer>
 #include "core/netpool.h"
 
 #include <QThreadPool>
@@ -34,15 +35,23 @@ public:
     }
     void DBDisconnect() override { Connected = false; }
     bool DBConnected() override { return Connected; }
-    bool DBConnect(const QString &Host, const QString &Port, const QString &Database, const QString &User,
-                   const QString &Password, QString &SqlLib, bool *LibChanged) override {
-        Connects << QStringList{Host, Port, Database, User, Password, SqlLib}.join(QLatin1Char('|'));
+    // Answers later, on the window's thread, as the database's own thread does.
+    void DBConnect(const TDBProfile &P, QObject *Context, std::function<void(const TDBConnectAnswer &)> Done) override {
+        Connects << QStringList{P.Host, P.Port, P.Database, P.User, P.Password, P.SqlLib}.join(QLatin1Char('|'));
         Connected = Succeed;
-        if (Succeed && !LibInUse.isNull() && LibInUse != SqlLib) {
-            SqlLib = LibInUse;
-            *LibChanged = true;
+        TDBConnectAnswer a{Succeed, false, P.SqlLib};
+        if (Succeed && !LibInUse.isNull() && LibInUse != P.SqlLib) {
+            a.SqlLib = LibInUse;
+            a.SqlLibChanged = true;
         }
-        return Succeed;
+        QPointer<QObject> ctx(Context);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [ctx, a, Done] {
+                if (ctx && Done)
+                    Done(a);
+            },
+            Qt::QueuedConnection);
     }
     QMutex Lock;
     QStringList Probes, Connects;
@@ -61,7 +70,7 @@ protected:
         ResetMainState();
         StatusMsg(QString(), false, false);
         SetStatusAcc(0); // an append of an earlier test must not reach this one
-        SetProfileLinksFactoryForTests([this](TDBConnection *) { return Links; });
+        SetProfileLinksFactoryForTests([this](TTrackDbLink *) { return Links; });
         SetMonitorSourcesForTests([] { return QList<TMonitorSource>{}; });
         SetAudioOutputNamesForTests([] { return QStringList{}; });
     }
@@ -269,16 +278,31 @@ TEST_F(Profiles, ConnectSqlProfileNeedsAllKeysAndReportsFailures) {
     EXPECT_TRUE(Links->Connects.isEmpty());
     EXPECT_EQ(StatusPanelText(), QString());
 
+    // The outcome comes once the database answered.
+    auto connect = [this](bool ShowError) {
+        int outcome = -1;
+        Form->ConnectSqlProfile(QStringLiteral("Server:Voll"), ShowError, [&outcome](bool Ok) { outcome = Ok; });
+        EXPECT_EQ(outcome, -1) << "answered before the database did";
+        Settle();
+        return outcome;
+    };
     Links->Succeed = false;
-    EXPECT_FALSE(Form->ConnectSqlProfile(QStringLiteral("Server:Voll"), false));
+    EXPECT_EQ(connect(false), 0);
     EXPECT_EQ(StatusPanelText(), QString());
-    EXPECT_FALSE(Form->ConnectSqlProfile(QStringLiteral("Server:Voll"), true));
+    EXPECT_EQ(connect(true), 0);
     EXPECT_EQ(StatusPanelText(), TransLang(QStringLiteral("SQL-Conn-Err-Msg"), {QStringLiteral("db.voll")}));
 
-    // The library that worked is stored with the profile.
+    // An answer to a connect that a newer one replaced is dropped.
+    StatusMsg(QString(), false, false);
+    Form->ConnectSqlProfile(QStringLiteral("Server:Voll"), true);
     Links->Succeed = true;
+    Form->ConnectSqlProfile(QStringLiteral("Server:Voll"), true);
+    Settle();
+    EXPECT_EQ(StatusPanelText(), QString());
+
+    // The library that worked is stored with the profile.
     Links->LibInUse = QString(QStringLiteral(""));
-    EXPECT_TRUE(Form->ConnectSqlProfile(QStringLiteral("Server:Voll"), true));
+    EXPECT_EQ(connect(true), 1);
     EXPECT_EQ(OnDisk(QStringLiteral("Servers.ini"), QStringLiteral("Server:Voll"), QStringLiteral("SQL-Lib")), QString());
     EXPECT_TRUE(Form->TagsAvailable());
 }

@@ -4,6 +4,7 @@
 // panel and back by keys on the real window.
 #include "../db/dbtestutil.h"
 #include "core/db/tagrows.h"
+#include "core/db/trackdblink.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "mainwindow/shell/mainform.h"
@@ -135,7 +136,7 @@ public:
         return true;
     }
     TStandortIni *MainIni() override { return nullptr; }
-    TDBConnection *TrackDb() override { return nullptr; }
+    TTrackDbLink *TrackDb() override { return nullptr; }
     QList<TpCuePoint> &CuePoints() override { return Cues; }
     QTimer *CueTimer() override { return &Timer; }
     TPreviewPlayer &Player() override {
@@ -394,13 +395,14 @@ TEST_F(TagsPanel, PresenterPathByKeys) {
                            RigEnv("KV_MYSQL_USER"), RigEnv("KV_MYSQL_PASS")));
     Form = std::make_unique<TMainForm>();
     Form->Timer1->stop();
-    ASSERT_TRUE(Form->FDConnection1 && Form->FDConnection1->IsOpen());
+    // The profile's connect runs on the database's own thread.
+    ASSERT_TRUE(WaitUntil([this] { return Form->DBConnected(); }));
     ASSERT_FALSE(Form->BitBtnTags->isHidden());
-    RigTempTables(*Form->FDConnection1);
-    RigExec(*Form->FDConnection1,
-            QStringLiteral("INSERT INTO tracks2 (track_id, fn, rating) VALUES (9, 'E:\\\\Musik\\\\Lied.mp3', 4)"));
-    RigExec(*Form->FDConnection1,
-            QStringLiteral("INSERT INTO taginfo (track_id, artist, title) VALUES (9, 'Anna', 'Lied')"));
+    Form->TrackDb()->RunAndWait([](TDBConnection &C) {
+        RigTempTables(C);
+        RigExec(C, QStringLiteral("INSERT INTO tracks2 (track_id, fn, rating) VALUES (9, 'E:\\\\Musik\\\\Lied.mp3', 4)"));
+        RigExec(C, QStringLiteral("INSERT INTO taginfo (track_id, artist, title) VALUES (9, 'Anna', 'Lied')"));
+    });
     Form->show();
     Speech = std::make_unique<TSpeechProbe>(*Form);
     Form->PlayList->setFocus();

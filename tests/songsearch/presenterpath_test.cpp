@@ -6,6 +6,7 @@
 #include "searchfixture.h"
 
 #include "core/settings/standortini.h"
+#include "core/db/trackdblink.h"
 #include "db/dbtestutil.h"
 #include "mainwindow/shell/mainstate.h"
 
@@ -15,18 +16,11 @@
 namespace {
 class SongSearchPathTest : public SearchFormTest {
 protected:
-    void TearDown() override {
-        if (Form)
-            Form->FDConnection1 = FOwn;
-        SearchFormTest::TearDown();
-    }
     void CtrlF() {
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : Form.get(), Qt::Key_F,
                         Qt::ControlModifier);
         QCoreApplication::processEvents();
     }
-    TDBConnection Conn;
-    TDBConnection *FOwn = nullptr;
 };
 } // namespace
 
@@ -36,8 +30,7 @@ TEST_F(SongSearchPathTest, FileNameThenTrackDatabaseByKeys) {
     PutFile(QStringLiteral("/Music/alpha.mp3"), "a");
     PutFile(QStringLiteral("/Music/gamma.mp3"), "g");
     PutFile(QStringLiteral("/Music/Sub/beta-song.mp3"), "b");
-    FOwn = Form->FDConnection1;
-    Form->FDConnection1 = nullptr; // the database comes later
+    // The station has no database at first; it comes later.
     Form->SetPanelDir(QStringLiteral("PnlSong"), QStringLiteral("/Music"));
     Form->show();
     Form->activateWindow();
@@ -68,14 +61,19 @@ TEST_F(SongSearchPathTest, FileNameThenTrackDatabaseByKeys) {
     EXPECT_EQ(Captions(Form->ListSong), (QStringList{"..", "Sub", "alpha.mp3", "gamma.mp3"}));
 
     // The track database is reachable now: opening offers its modes.
-    ASSERT_TRUE(RigConnect(Conn));
-    RigTempTables(Conn);
-    RigExec(Conn, QStringLiteral("INSERT INTO tracks2 (track_id, fn, valid) VALUES "
-                                 "(1, 'E:\\\\Music\\\\alpha.mp3', 1), (2, 'E:\\\\Music\\\\gamma.mp3', 1),"
-                                 "(3, 'E:\\\\Music\\\\Sub\\\\beta-song.mp3', 1)"));
-    RigExec(Conn, QStringLiteral("INSERT INTO taginfo (track_id, artist, title) VALUES "
-                                 "(1, 'Alpha Band', 'First Light'), (2, 'Alphaville', 'Big'), (3, 'Beta', 'Alpha Song')"));
-    Form->FDConnection1 = &Conn;
+    bool connected = false;
+    Form->TrackDb()->RunAndWait([&connected](TDBConnection &C) {
+        connected = RigConnect(C);
+        if (!connected)
+            return;
+        RigTempTables(C);
+        RigExec(C, QStringLiteral("INSERT INTO tracks2 (track_id, fn, valid) VALUES "
+                                  "(1, 'E:\\\\Music\\\\alpha.mp3', 1), (2, 'E:\\\\Music\\\\gamma.mp3', 1),"
+                                  "(3, 'E:\\\\Music\\\\Sub\\\\beta-song.mp3', 1)"));
+        RigExec(C, QStringLiteral("INSERT INTO taginfo (track_id, artist, title) VALUES "
+                                  "(1, 'Alpha Band', 'First Light'), (2, 'Alphaville', 'Big'), (3, 'Beta', 'Alpha Song')"));
+    });
+    ASSERT_TRUE(connected);
     CtrlF();
     ASSERT_FALSE(Form->PnlSearch->isHidden());
     SpokenContains(QStringLiteral("Titelsuche geöffnet, Suche in Interpret und Titel"));

@@ -7,6 +7,7 @@
 #include "core/clock.h"
 #include "core/entrykinds.h"
 #include "core/settings/standortini.h"
+#include "core/db/trackdblink.h"
 #include "db/dbtestutil.h"
 #include "mainwindow/shell/bilder.h"
 
@@ -26,26 +27,35 @@ protected:
         SearchFormTest::SetUp();
         UseLocalStation(); // drive root E:\ is the server root "/"
         SetClockForTests(&FClock);
-        FOwn = Form->FDConnection1;
     }
     void TearDown() override {
         SetClockForTests(nullptr);
-        if (Form)
-            Form->FDConnection1 = FOwn;
         SearchFormTest::TearDown();
     }
+    // The window's connection (on its own thread) to the rig, with empty
+    // copies of the tables that only this connection sees.
     bool ConnectDb() {
-        if (!RigConnect(Conn))
-            return false;
-        RigTempTables(Conn);
-        Form->FDConnection1 = &Conn;
-        return true;
+        bool ok = false;
+        Form->TrackDb()->RunAndWait([&ok](TDBConnection &C) {
+            ok = RigConnect(C);
+            if (ok)
+                RigTempTables(C);
+        });
+        return ok;
+    }
+    void Exec(const QString &Sql) {
+        Form->TrackDb()->RunAndWait([&Sql](TDBConnection &C) { RigExec(C, Sql); });
+    }
+    // A search in the track database, and its answer.
+    void Search(const QString &Text) {
+        Form->SongSearch().DBSongSearch(Text);
+        ASSERT_TRUE(WaitFor([this] { return !Form->SongSearch().DBSearching(); })) << "no answer";
     }
     QString Played(int HoursAgo) const {
         return FClock.Now().addSecs(-3600 * HoursAgo).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     }
     void FillTracks() {
-        RigExec(Conn, QStringLiteral(
+        Exec(QStringLiteral(
             "INSERT INTO tracks2 (track_id, fn, valid, lastplayed) VALUES "
             "(1, 'E:\\\\Music\\\\abba.mp3', 1, NULL), (2, 'E:\\\\Music\\\\100pct.mp3', 1, NULL),"
             "(3, 'E:\\\\Music\\\\hundred.mp3', 1, NULL), (4, 'E:\\\\Music\\\\snake.mp3', 1, NULL),"
@@ -56,7 +66,7 @@ protected:
             "(13, 'E:\\\\Music\\\\recent.mp3', 1, '%1'), (14, 'E:\\\\Music\\\\old.mp3', 1, '%2'),"
             "(15, 'E:\\\\Music\\\\never.mp3', 1, NULL), (16, 'E:\\\\Music\\\\bang.mp3', 1, NULL)")
                            .arg(Played(23), Played(25)));
-        RigExec(Conn, QStringLiteral(
+        Exec(QStringLiteral(
             "INSERT INTO taginfo (track_id, artist, title, genre, album) VALUES "
             "(1, 'ABBA', 'Waterloo', 'Pop', 'Arrival'), (2, 'Chart', '100% Love', 'Dance', 'Hits'),"
             "(3, 'Chart', '100 Love', 'Dance', 'Hits'), (4, 'Snake', 'snake_case', 'Rock', 'S'),"
@@ -80,8 +90,6 @@ protected:
         return r;
     }
     TFixedClock FClock;
-    TDBConnection Conn;
-    TDBConnection *FOwn = nullptr;
 };
 } // namespace
 
@@ -144,7 +152,7 @@ TEST_F(SongSearchDbTest, EachModeFindsItsRowsAndSqlSpecialWordsAreLiteral) {
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.Mode) + " / " + c.Text);
         SetMode(QLatin1String(c.Mode), c.Repeat);
-        Form->SongSearch().DBSongSearch(QString::fromUtf8(c.Text));
+        Search(QString::fromUtf8(c.Text));
         EXPECT_EQ(Captions(), c.Want);
         EXPECT_TRUE(Form->EdSongSearch->isEnabled());
     }
@@ -156,7 +164,7 @@ TEST_F(SongSearchDbTest, HitsShowTheirServerFolderAndInvalidRowsAreMarkedAndCoun
     ASSERT_TRUE(ConnectDb());
     FillTracks();
     SetMode(QStringLiteral("DBGenre"), false);
-    Form->SongSearch().DBSongSearch(QStringLiteral("pop"));
+    Search(QStringLiteral("pop"));
     const QStringList rows = Rows();
     EXPECT_TRUE(rows.contains(QStringLiteral("deep.mp3|/Music/Sub"))) << rows.join(' ').toStdString();
     EXPECT_TRUE(rows.contains(QStringLiteral("broken.mp3|/Music")));
@@ -178,10 +186,10 @@ TEST_F(SongSearchDbTest, MoreThan200MatchesShowTheFirst200ByPath) {
         tracks << QStringLiteral("(%1, 'E:\\\\Many\\\\m%2.mp3', 1)").arg(i + 1).arg(n, 3, 10, QLatin1Char('0'));
         tags << QStringLiteral("(%1, 'Many', 'T')").arg(i + 1);
     }
-    RigExec(Conn, QStringLiteral("INSERT INTO tracks2 (track_id, fn, valid) VALUES ") + tracks.join(','));
-    RigExec(Conn, QStringLiteral("INSERT INTO taginfo (track_id, artist, title) VALUES ") + tags.join(','));
+    Exec(QStringLiteral("INSERT INTO tracks2 (track_id, fn, valid) VALUES ") + tracks.join(','));
+    Exec(QStringLiteral("INSERT INTO taginfo (track_id, artist, title) VALUES ") + tags.join(','));
     SetMode(QStringLiteral("DBArtist"), false);
-    Form->SongSearch().DBSongSearch(QStringLiteral("many"));
+    Search(QStringLiteral("many"));
     const QStringList c = Captions();
     ASSERT_EQ(c.size(), 200);
     EXPECT_EQ(c.first(), QStringLiteral("m000.mp3"));
@@ -225,9 +233,8 @@ TEST_F(SongSearchDbTest, OpeningPicksTheStoredModeOnlyWhenTheDatabaseAnswers) {
 
 TEST_F(SongSearchDbTest, ADatabaseThatIsGoneIsToldAndTheFieldStaysUsable) {
     SetMode(QStringLiteral("DBArtTit"), false);
-    Form->FDConnection1 = nullptr;
     Form->EdSongSearch->setEnabled(false);
-    Form->SongSearch().DBSongSearch(QStringLiteral("abba"));
+    Search(QStringLiteral("abba"));
     SpokenContains(QStringLiteral("Keine Verbindung zur Titeldatenbank"));
     EXPECT_TRUE(Form->EdSongSearch->isEnabled());
 }

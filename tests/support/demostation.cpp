@@ -1,5 +1,8 @@
 #include "demostation.h"
 
+#include "core/db/dbconnection.h"
+#include "core/db/trackdblink.h"
+
 #include "core/threadwatch.h"
 #include "mainwindow/shell/mainstate.h"
 #include "platform/inifile.h"
@@ -274,6 +277,13 @@ void TDemoStation::EscapeNextBox(QString &Asked, int Ms) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         },
         Ms);
+}
+
+bool TDemoStation::ConnectTrackDb(const QString &Host, const QString &Port, const QString &Database,
+                                  const QString &User, const QString &Password) {
+    bool ok = false;
+    FForm->TrackDb()->RunAndWait([&](TDBConnection &C) { ok = DBConnect(C, Host, Port, Database, User, Password); });
+    return ok;
 }
 
 QString TDemoStation::BoxText(QWidget *Modal) {

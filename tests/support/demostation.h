@@ -74,6 +74,11 @@ public:
     // was being said.
     QStringList Queued() const;
 
+    // Connects the window's track database (on its own thread) with these
+    // values and waits for it; False when it did not connect.
+    bool ConnectTrackDb(const QString &Host, const QString &Port, const QString &Database, const QString &User,
+                        const QString &Password);
+
     // Waits (bounded) for a state; the event loop runs meanwhile.
     static bool WaitFor(const std::function<bool()> &Done, int Ms = 20000);
     // A key as the presenter presses it on the focused control (or on W).

@@ -13,6 +13,9 @@ namespace {
 const QString Unit = QStringLiteral("KvxShared");
 const QString DriverName = QStringLiteral("QMYSQL");
 
+// The connect and read time-outs in seconds (tests shorten them).
+std::atomic<int> gConnectTimeoutS{10}, gReadTimeoutS{60};
+
 QString NewConnectionName() {
     static std::atomic<quint64> counter{0};
     return QStringLiteral("kvdb-%1").arg(++counter);
@@ -31,6 +34,19 @@ bool IsPluginError(const QString &Message) {
            Message.contains(QStringLiteral("-314"), Qt::CaseInsensitive);
 }
 } // namespace
+
+void SetDBTimeoutsForTests(int ConnectS, int ReadS) {
+    gConnectTimeoutS = ConnectS > 0 ? ConnectS : 10;
+    gReadTimeoutS = ReadS > 0 ? ReadS : 60;
+}
+
+bool DBNoAnswer(const QString &Error) {
+    // The client library's "lost connection during query" (2013) is its
+    // read time-out; "server has gone away" (2006) is a connection that died.
+    return Error.contains(QStringLiteral("(2013)")) || Error.contains(QStringLiteral("(2006)")) ||
+           Error.contains(QStringLiteral("Lost connection"), Qt::CaseInsensitive) ||
+           Error.contains(QStringLiteral("gone away"), Qt::CaseInsensitive);
+}
 
 int DBPortNumber(const QString &Port) {
     bool ok = false;
@@ -52,6 +68,7 @@ TDBConnection::~TDBConnection() {
 }
 
 bool TDBConnection::Open(QString *Error) {
+    FLastError.clear();
     TBlockingCall mark("DBOpen");
     QSqlDatabase db = Database();
     if (db.isOpen())
@@ -78,10 +95,13 @@ bool TDBConnection::Open(QString *Error) {
     db.setDatabaseName(Param(QStringLiteral("Database")));
     db.setUserName(Param(QStringLiteral("User_Name")));
     db.setPassword(Param(QStringLiteral("Password")));
-    db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=10;MYSQL_OPT_READ_TIMEOUT=60;MYSQL_OPT_WRITE_TIMEOUT=60"));
+    db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1;MYSQL_OPT_READ_TIMEOUT=%2;MYSQL_OPT_WRITE_TIMEOUT=%2")
+                             .arg(gConnectTimeoutS.load())
+                             .arg(gReadTimeoutS.load()));
     if (!db.open()) {
+        FLastError = ErrorText(db.lastError());
         if (Error)
-            *Error = ErrorText(db.lastError());
+            *Error = FLastError;
         return false;
     }
     const QString charset = Param(QStringLiteral("CharacterSet"));
@@ -95,8 +115,9 @@ bool TDBConnection::Open(QString *Error) {
     for (const QString &s : statements) {
         QSqlQuery q(db);
         if (!q.exec(s)) {
+            FLastError = ErrorText(q.lastError());
             if (Error)
-                *Error = ErrorText(q.lastError());
+                *Error = FLastError;
             db.close();
             return false;
         }
@@ -114,12 +135,14 @@ bool TDBConnection::IsOpen() const { return Database().isOpen(); }
 
 bool TDBConnection::Alive() {
     TBlockingCall mark("DBAlive");
+    FLastError.clear();
     QSqlDatabase db = Database();
     if (!db.isOpen())
         return false;
     QSqlQuery q(db);
     if (q.exec(QStringLiteral("SELECT 1")))
         return true;
+    FLastError = ErrorText(q.lastError());
     // The server went away under the open connection (2013, then 2006):
     // only a new connection helps.
     db.close();

@@ -49,6 +49,9 @@ public:
     bool IsOpen() const;
     // Open and answering a trivial statement.
     bool Alive();
+    // Why the last open or check failed (empty: it did not, or the
+    // connection was simply not open).
+    QString LastError() const { return FLastError; }
 
     QSqlDatabase Database() const { return QSqlDatabase::database(FName, false); }
     QString Name() const { return FName; }
@@ -56,7 +59,14 @@ public:
 private:
     QString FName;
     QMap<QString, QString> FParams;
+    QString FLastError;
 };
+
+// Tests: the connect and read time-outs in seconds (0: the program's own, 10 and 60).
+void SetDBTimeoutsForTests(int ConnectS, int ReadS);
+// True when an error text of a statement says that the server did not
+// answer in time or went away meanwhile (not that it refused the statement).
+bool DBNoAnswer(const QString &Error);
 
 // Connects and proves it with the test query; True when open afterwards.
 bool DBConnect(TDBConnection &Connection, const QString &Host, const QString &Port, const QString &Database,

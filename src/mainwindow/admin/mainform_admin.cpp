@@ -1,6 +1,7 @@
 #include "mainform_admin.h"
 
 #include "core/db/dbconnection.h"
+#include "core/db/trackdblink.h"
 #include "files/fileserver.h"
 #include "files/ui/pickremote.h"
 #include "library/admin/ui/admintools.h"
@@ -59,8 +60,8 @@ public:
         p.Name = ActiveServer;
         if (FForm.ServersIni)
             p.LocalPath = FForm.ServersIni->ReadString(FForm.ProfileSection(), kLocalPathKey, QString());
-        if (FForm.FDConnection1)
-            p.Db = AdminDbParamsOf(*FForm.FDConnection1);
+        if (TTrackDbLink *db = FForm.TrackDb())
+            p.Db = AdminDbParamsOf(db->Settings(), db->Connected());
         return p;
     }
 

@@ -1,6 +1,7 @@
 #include "extinfjob.h"
 
 #include "core/db/dbconnection.h"
+#include "core/db/trackdblink.h"
 #include "core/db/trackdb.h"
 #include "core/log.h"
 #include "mainwindow/audio/rules/audiopart.h"
@@ -114,11 +115,11 @@ bool TExtInfReader::Read(const QString &ServerPath, const QString &DrivePath, QS
 
 TExtInfSetup MakeExtInfSetup() {
     TExtInfSetup s;
-    if (MainForm && MainForm->FDConnection1 && MainForm->FDConnection1->IsOpen()) {
-        const TDBConnection &c = *MainForm->FDConnection1;
+    if (TTrackDbLink *db = MainForm ? MainForm->TrackDb() : nullptr; db && db->Connected()) {
+        const TDBSettings c = db->Settings();
         for (const char *k : {"CharacterSet", "Server", "Port", "Database", "User_Name", "Password"})
-            if (!c.Param(QLatin1String(k)).isEmpty())
-                s.DBParams.insert(QLatin1String(k), c.Param(QLatin1String(k)));
+            if (!c.Params.value(QLatin1String(k)).isEmpty())
+                s.DBParams.insert(QLatin1String(k), c.Params.value(QLatin1String(k)));
         s.DBSessionStatements = c.SessionStatements;
     }
     s.StationID = StationID;

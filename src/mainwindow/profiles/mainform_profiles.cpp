@@ -4,6 +4,7 @@
 #include "mainwindow/shell/mainform.h"
 
 #include "core/db/dbconnection.h"
+#include "core/db/trackdblink.h"
 #include "widgets/panel.h"
 #include "widgets/trackbar.h"
 #include "backend/backendtypes.h"
@@ -47,12 +48,15 @@ template <typename T> T *Child(QObject *Parent, const char *Name) {
 void TMainForm::SetProfileLinks(std::shared_ptr<IProfileLinks> Links) { FProfileLinks = std::move(Links); }
 
 IProfileLinks &TMainForm::ProfileLinks() {
-    if (!FProfileLinks) {
-        FDBConnection = std::make_shared<TDBConnection>();
-        FDConnection1 = FDBConnection.get();
-        FProfileLinks = CreateProfileLinks(FDConnection1);
-    }
+    if (!FProfileLinks)
+        FProfileLinks = CreateProfileLinks(TrackDb());
     return *FProfileLinks;
+}
+
+TTrackDbLink *TMainForm::TrackDb() {
+    if (!FTrackDb)
+        FTrackDb = std::make_shared<TTrackDbLink>();
+    return FTrackDb.get();
 }
 
 // ---- title ----
@@ -157,41 +161,52 @@ bool TMainForm::TagsAvailable() {
 }
 
 namespace {
+// The newest connect of the track database; answers of older ones are dropped.
+int gSqlConnectGen = 0;
+
 void ShowTagsButton(TMainForm *F) {
     if (auto *b = F->findChild<QWidget *>(QStringLiteral("BitBtnTags")))
         b->setVisible(F->TagsAvailable());
 }
 } // namespace
 
-bool TMainForm::ConnectSqlProfile(const QString &Section, bool ShowError) {
+void TMainForm::ConnectSqlProfile(const QString &Section, bool ShowError, std::function<void(bool)> Done) {
     IProfileLinks &links = ProfileLinks();
     links.DBDisconnect();
-    bool tried = false, ok = false;
-    const QString host = ServersIni ? ServersIni->ReadString(Section, QStringLiteral("SQL-Host"), QString()) : QString();
-    const QString port = ServersIni ? ServersIni->ReadString(Section, QStringLiteral("SQL-Port"), QString()) : QString();
-    const QString db = ServersIni ? ServersIni->ReadString(Section, QStringLiteral("SQL-DB"), QString()) : QString();
-    const QString user = ServersIni ? ServersIni->ReadString(Section, QStringLiteral("SQL-User"), QString()) : QString();
-    if (!host.isEmpty() && !port.isEmpty() && !db.isEmpty() && !user.isEmpty()) {
-        const QString pass = ReadProtected(*ServersIni, Section, QStringLiteral("SQL-Pass"), QString());
-        QString lib = ServersIni->ReadString(Section, QStringLiteral("SQL-Lib"), QString());
-        bool libChanged = false;
-        tried = true;
-        {
-            TWindowWaitAllowed wait("ProfileConnect");
-            ok = links.DBConnect(host, port, db, user, pass, lib, &libChanged);
-        }
-        if (ok && libChanged) {
-            ServersIni->WriteString(Section, QStringLiteral("SQL-Lib"), lib);
+    ShowTagsButton(this);
+    TDBProfile p;
+    p.Host = ServersIni ? ServersIni->ReadString(Section, QStringLiteral("SQL-Host"), QString()) : QString();
+    p.Port = ServersIni ? ServersIni->ReadString(Section, QStringLiteral("SQL-Port"), QString()) : QString();
+    p.Database = ServersIni ? ServersIni->ReadString(Section, QStringLiteral("SQL-DB"), QString()) : QString();
+    p.User = ServersIni ? ServersIni->ReadString(Section, QStringLiteral("SQL-User"), QString()) : QString();
+    // Answers of a connect that a newer one replaced are dropped.
+    const int gen = ++gSqlConnectGen;
+    if (p.Host.isEmpty() || p.Port.isEmpty() || p.Database.isEmpty() || p.User.isEmpty()) {
+        if (Done)
+            Done(false);
+        return;
+    }
+    p.Password = ReadProtected(*ServersIni, Section, QStringLiteral("SQL-Pass"), QString());
+    p.SqlLib = ServersIni->ReadString(Section, QStringLiteral("SQL-Lib"), QString());
+    // The connect runs on the database's own thread: a server that takes
+    // the connection and then stalls never holds the window.
+    links.DBConnect(p, this, [this, gen, Section, ShowError, host = p.Host, Done](const TDBConnectAnswer &A) {
+        if (gen != gSqlConnectGen || Terminating())
+            return;
+        if (A.Connected && A.SqlLibChanged && ServersIni) {
+            ServersIni->WriteString(Section, QStringLiteral("SQL-Lib"), A.SqlLib);
             ServersIni->UpdateFile();
         }
-        if (!ok)
+        if (!A.Connected) {
             WriteLog(false, QStringLiteral("MainForm"), QStringLiteral("ConnectSqlProfile"),
                      QStringLiteral("Track database not reachable"), QStringLiteral("Host: ") + host);
-    }
-    if (ShowError && tried && !ok)
-        StatusMsg(SqlConnErrText(host), true, true);
-    ShowTagsButton(this);
-    return ok;
+            if (ShowError)
+                StatusMsg(SqlConnErrText(host), true, true);
+        }
+        ShowTagsButton(this);
+        if (Done)
+            Done(A.Connected);
+    });
 }
 
 void TMainForm::ConnectProfileAsync(const QString &Section, bool ShowError, bool ConnectFtp) {

@@ -27,7 +27,7 @@ private:
 class TMainSongSearchHost : public ISongSearchHost {
 public:
     explicit TMainSongSearchHost(TMainForm &F) : Form(F) {}
-    TDBConnection *Database() const override { return Form.FDConnection1; }
+    TTrackDbLink *Database() const override { return Form.TrackDb(); }
     QString ReadInit(const QString &Key) const override {
         return Form.IniDatei ? Form.IniDatei->ReadString(QStringLiteral("Init"), Key, QString()) : Values.value(Key);
     }

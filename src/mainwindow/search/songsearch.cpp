@@ -3,6 +3,7 @@
 #include "mainwindow/shell/bilder.h"
 #include "core/clock.h"
 #include "core/db/dbconnection.h"
+#include "core/db/trackdblink.h"
 #include "core/entrykinds.h"
 #include "core/log.h"
 #include "core/texts/status.h"
@@ -107,8 +108,9 @@ QString TSongSearch::SongSearchModeName() const {
 }
 
 void TSongSearch::InitSongSearchMode() {
-    TDBConnection *db = FHost.Database();
-    const bool connected = db && DBEnsureConnected(*db);
+    // As last known: the window never asks the database itself.
+    TTrackDbLink *db = FHost.Database();
+    const bool connected = db && db->Connected();
     for (const QString &m : SongSearchModes())
         if (m != FileMode)
             if (QRadioButton *b = Button(m))
@@ -145,7 +147,14 @@ void TSongSearch::ListSongFolder() {
         FHost.ListSongDir();
 }
 
+void TSongSearch::DropDbSearch() {
+    ++FDbGen;
+    FDbSearching = false;
+}
+
 void TSongSearch::StartSongSearch() {
+    // A database search still on its way no longer fills the list.
+    DropDbSearch();
     const QString text = FW.EdSongSearch ? FW.EdSongSearch->text() : QString();
     const bool fileMode = IsFileMode();
     const QString songDir = FHost.SongDir();
@@ -190,18 +199,26 @@ bool TSongSearch::EdSongSearchKeyPress(int Key) {
     }
     if (FW.PnlSearch)
         FW.PnlSearch->setVisible(false);
+    DropDbSearch();
     ListSongFolder();
     if (FW.ListSong)
         FW.ListSong->setFocus();
     return true;
 }
 
+struct TSongSearch::TDbHits {
+    quint64 Gen = 0;
+    bool NoConnection = false, Failed = false, NoAnswer = false;
+    QString Server;
+    QStringList Files; // drive paths, as the database holds them
+    QList<bool> Valid; // beside Files
+};
+
 void TSongSearch::DBSongSearch(const QString &Text) {
     const QString mode = SongSearchModeName();
-    int invalid = 0;
-    TDBConnection *db = FHost.Database();
-    if (!db || !DBEnsureConnected(*db)) {
-        StatusNew(SqlConnErrText(db ? db->Param(QStringLiteral("Server")) : QString()));
+    TTrackDbLink *db = FHost.Database();
+    if (!db || db->Server().trimmed().isEmpty()) {
+        StatusNew(SqlConnErrText(db ? db->Server() : QString()));
         if (FW.EdSongSearch)
             FW.EdSongSearch->setEnabled(true); // the field must not stay locked
         return;
@@ -224,32 +241,70 @@ void TSongSearch::DBSongSearch(const QString &Text) {
     if (FW.EdSongSearch)
         FW.EdSongSearch->setEnabled(false);
     StatusAdd(TransLang(QStringLiteral("PCS-Song-Srch-Beg"), {Text}), false);
-    QList<QTreeWidgetItem *> items;
-    {
-        QSqlQuery q;
-        QString error;
-        if (DBExec(*db, sql, q, &error)) {
-            while (q.next()) {
-                const QString path = DriveToFtp(q.value(0).toString());
-                const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-                if (path.isEmpty() || slash < 0)
-                    continue; // outside every mapped root
-                auto *it = new QTreeWidgetItem();
-                it->setText(0, path.mid(slash + 1));
-                it->setText(1, path.left(slash));
-                const bool valid = q.value(1).toInt() == 1;
-                if (!valid)
-                    ++invalid;
-                SetRowImage(it, valid ? ImgSong : ImgSongInvalid);
-                items.append(it);
+    FDbSearching = true;
+    auto hits = std::make_shared<TDbHits>();
+    hits->Gen = ++FDbGen;
+    hits->Server = db->Server();
+    // The statement runs on the database's own thread; the rows come back as values.
+    db->Run(
+        [hits, sql](TDBConnection *Db, const QString &Why) {
+            if (!Db) {
+                // A server that took the connection and then stayed silent
+                // did not answer; one that could not be reached is no connection.
+                hits->NoAnswer = DBNoAnswer(Why);
+                hits->NoConnection = !hits->NoAnswer;
+                hits->Failed = hits->NoAnswer;
+                return;
             }
-        } else {
-            WriteLog(false, QStringLiteral("SearchMgmt"), QStringLiteral("DBSongSearch"), error, SQLRender(sql));
-        }
-        q.finish();
-    }
+            QSqlQuery q;
+            QString error;
+            if (DBExec(*Db, sql, q, &error)) {
+                while (q.next()) {
+                    hits->Files << q.value(0).toString();
+                    hits->Valid << (q.value(1).toInt() == 1);
+                }
+            } else {
+                hits->Failed = true;
+                hits->NoAnswer = DBNoAnswer(error);
+                WriteLog(false, QStringLiteral("SearchMgmt"), QStringLiteral("DBSongSearch"), error, SQLRender(sql));
+            }
+            q.finish();
+        },
+        this, [this, hits] { DBSongSearchDone(*hits); });
+}
+
+void TSongSearch::DBSongSearchDone(const TDbHits &Hits) {
+    if (Hits.Gen != FDbGen)
+        return; // a newer search replaced it
+    FDbSearching = false;
     if (FW.EdSongSearch)
         FW.EdSongSearch->setEnabled(true);
+    QTreeWidget *list = FW.ListSong;
+    if (Hits.NoConnection || Hits.Failed) {
+        // Nothing was read: said as such, never as a search without hits.
+        if (PanelShown() && FW.EdSongSearch)
+            FW.EdSongSearch->setFocus();
+        StatusNew(Hits.NoConnection ? SqlConnErrText(Hits.Server)
+                  : Hits.NoAnswer   ? Tr(QStringLiteral("DB-NoAnswer-Msg"))
+                                    : Tr(QStringLiteral("PCS-Song-Srch-Err-DB")));
+        return;
+    }
+    int invalid = 0;
+    QList<QTreeWidgetItem *> items;
+    for (int i = 0; i < Hits.Files.size(); ++i) {
+        const QString path = DriveToFtp(Hits.Files.at(i));
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        if (path.isEmpty() || slash < 0)
+            continue; // outside every mapped root
+        auto *it = new QTreeWidgetItem();
+        it->setText(0, path.mid(slash + 1));
+        it->setText(1, path.left(slash));
+        const bool valid = Hits.Valid.value(i);
+        if (!valid)
+            ++invalid;
+        SetRowImage(it, valid ? ImgSong : ImgSongInvalid);
+        items.append(it);
+    }
     std::stable_sort(items.begin(), items.end(), [](const QTreeWidgetItem *A, const QTreeWidgetItem *B) {
         return CompareRowNames(A->text(0), B->text(0)) < 0;
     });
@@ -275,6 +330,7 @@ void TSongSearch::TogglePanel() {
     if (PanelShown()) {
         if (FFiles.Running())
             FFiles.Cancel();
+        DropDbSearch();
         ListSongFolder();
         FW.PnlSearch->setVisible(false);
         if (FW.ListSong)

@@ -19,7 +19,7 @@ class QRadioButton;
 class QTabWidget;
 class QTreeWidget;
 class QWidget;
-class TDBConnection;
+class TTrackDbLink;
 class TFileSearch;
 struct TSQLText;
 
@@ -28,7 +28,7 @@ class ISongSearchHost {
 public:
     virtual ~ISongSearchHost() = default;
     // The main track-database connection (nullptr when there is none).
-    virtual TDBConnection *Database() const = 0;
+    virtual TTrackDbLink *Database() const = 0;
     // [Init] values of the main INI file.
     virtual QString ReadInit(const QString &Key) const = 0;
     virtual void WriteInit(const QString &Key, const QString &Value) = 0;
@@ -72,7 +72,11 @@ public:
     void StartSongSearch();
     // Key press in the search field; true when the key was consumed.
     bool EdSongSearchKeyPress(int Key);
+    // Searches the track database on its own thread; the hits come when it
+    // answers (the field is locked until then).
     void DBSongSearch(const QString &Text);
+    // A database search waits for its answer.
+    bool DBSearching() const { return FDbSearching; }
     // Ctrl+F: opens the panel (Song tab, modes, focus in the field) or
     // closes it (the song folder listed again, focus in the list).
     void TogglePanel();
@@ -83,7 +87,14 @@ private:
     bool IsFileMode() const { return SongSearchModeName() == QLatin1String("File"); }
     void ListSongFolder();
 
+    // A database search's answer on the window's thread.
+    struct TDbHits;
+    void DropDbSearch();
+    void DBSongSearchDone(const TDbHits &Hits);
+
     ISongSearchHost &FHost;
     TFileSearch &FFiles;
     TSongSearchWidgets FW;
+    bool FDbSearching = false;
+    quint64 FDbGen = 0; // the newest database search; older answers are dropped
 };

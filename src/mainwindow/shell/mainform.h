@@ -46,7 +46,7 @@ struct TPlaybackData;
 class TIniFile;
 class TStandortIni;
 class TSpeakThread;
-class TDBConnection;
+class TTrackDbLink;
 class IProfileLinks;
 class QTreeWidgetItem;
 struct TApiMark;
@@ -275,7 +275,9 @@ public:
     void StandortApply();
     void MigrateLegacySettings();
     void LoadServerProfile(const QString &Section);
-    bool ConnectSqlProfile(const QString &Section, bool ShowError);
+    // Connects the track database of the profile on the database's own
+    // thread; Done (when given) gets the outcome on the window's thread.
+    void ConnectSqlProfile(const QString &Section, bool ShowError, std::function<void(bool)> Done = {});
     bool SelfUpdateCheck(const QString &UpdateFolder);
     void StartHelpIndexFetch();
     void InitVoice();
@@ -324,7 +326,8 @@ public:
 
     // Server profiles and locations
     TServerProfile Profile;                // the active profile as last loaded
-    TDBConnection *FDConnection1 = nullptr; // the main track-database connection
+    // The main track-database connection, on its own thread.
+    TTrackDbLink *TrackDb();
     QString WindowTitlePart(const QString &Suffix) const;
     void MigrateProfileRoots(const QString &Section);
     bool TagsAvailable();
@@ -470,7 +473,7 @@ private:
     QString FStyleName = QStringLiteral("Windows10 Dark");
     // Server profiles and locations
     std::shared_ptr<IProfileLinks> FProfileLinks;
-    std::shared_ptr<TDBConnection> FDBConnection;
+    std::shared_ptr<TTrackDbLink> FTrackDb;
     // Playlists, sending, cue mark
     void InstallPlaylistHandlers();
     void InstallEntries();

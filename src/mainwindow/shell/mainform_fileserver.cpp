@@ -4,6 +4,7 @@
 
 #include "core/clock.h"
 #include "core/db/dbconnection.h"
+#include "core/db/trackdblink.h"
 #include "core/db/hostprobe.h"
 #include "core/db/sqltext.h"
 #include "files/fileserver.h"
@@ -66,11 +67,13 @@ bool TMainForm::DBConnected() { return ProfileLinks().DBConnected(); }
 void TMainForm::DBKeepAlive() {
     // Down: find out in the background; a failure is remembered for a minute.
     // An open connection is checked (and opened again) at its next use.
-    if (!FDConnection1 || FDConnection1->IsOpen())
+    TTrackDbLink *db = FTrackDb.get();
+    if (!db || db->Connected())
         return;
+    const TDBSettings s = db->Settings();
     bool ok = false;
-    const int port = FDConnection1->Param(QStringLiteral("Port")).trimmed().toInt(&ok);
-    const QString host = FDConnection1->Param(QStringLiteral("Server")).trimmed();
+    const int port = s.Params.value(QStringLiteral("Port")).trimmed().toInt(&ok);
+    const QString host = s.Params.value(QStringLiteral("Server")).trimmed();
     if (!host.isEmpty())
         HostProbeAsync(host, ok ? port : 3306);
 }

@@ -5,6 +5,7 @@
 #include "backend/backendtypes.h"
 #include "backend/radiobossbackend.h"
 #include "core/db/dbconnection.h"
+#include "core/db/trackdblink.h"
 #include "core/dialogs.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
@@ -133,7 +134,6 @@ TCueFile TCueEditor::File() const {
 
 TCueBackends TCueEditor::Backends() const {
     TCueBackends b;
-    b.Db = FHost.TrackDb();
     if (FTags) {
         b.Tags = FTags;
     } else if (IBackendPtr be = GetBackend()) {
@@ -150,9 +150,11 @@ TCueEditor::TJob TCueEditor::MakeJob(const TCueFile &File) const {
     const TCueBackends b = Backends();
     TJob j;
     j.File = File;
-    j.HaveDb = b.Db != nullptr;
-    if (b.Db)
-        j.Db = b.Db->Settings();
+    // The worker opens a connection of its own with the main one's settings.
+    TTrackDbLink *db = FHost.TrackDb();
+    j.HaveDb = db != nullptr;
+    if (db)
+        j.Db = db->Settings();
     j.Tags = b.Tags;
     j.Target = b.Target;
     j.Server = MainFileServer().BgSettings();

@@ -27,7 +27,7 @@ public:
     QAction *Action(const QString &Name) override { return Form.Action(Name); }
     bool RunHandler(const QString &Name, QObject *Sender) override { return Form.RunHandler(Name, Sender); }
     TStandortIni *MainIni() override { return Form.IniDatei; }
-    TDBConnection *TrackDb() override { return Form.FDConnection1; }
+    TTrackDbLink *TrackDb() override { return Form.TrackDb(); }
     QList<TpCuePoint> &CuePoints() override { return Form.CuePoints; }
     QTimer *CueTimer() override { return Form.CueTimer; }
     TPreviewPlayer &Player() override { return Form.MainPlayer().Player(); }

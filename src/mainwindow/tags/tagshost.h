@@ -17,7 +17,7 @@ class QAction;
 class QFrame;
 class QTimer;
 class QWidget;
-class TDBConnection;
+class TTrackDbLink;
 class TPreviewPlayer;
 class TStandortIni;
 
@@ -40,7 +40,7 @@ public:
     // The main INI file (nullptr once it is gone).
     virtual TStandortIni *MainIni() = 0;
     // The main track-database connection (nullptr without one).
-    virtual TDBConnection *TrackDb() = 0;
+    virtual TTrackDbLink *TrackDb() = 0;
     // The ten cue points of the player's file, with their captions.
     virtual QList<TpCuePoint> &CuePoints() = 0;
     // The 10 ms timer of the timed audition.

@@ -96,14 +96,14 @@ bool PrepareOrphanRun(const QString &StartKey, const TAdminProfile &Profile, IAd
 }
 } // namespace
 
-TAdminDbParams AdminDbParamsOf(const TDBConnection &Connection) {
+TAdminDbParams AdminDbParamsOf(const TDBSettings &Settings, bool Open) {
     TAdminDbParams p;
-    p.Server = Connection.Param(QStringLiteral("Server"));
-    p.Port = Connection.Param(QStringLiteral("Port"));
-    p.Database = Connection.Param(QStringLiteral("Database"));
-    p.User = Connection.Param(QStringLiteral("User_Name"));
-    p.Password = Connection.Param(QStringLiteral("Password"));
-    p.Open = Connection.IsOpen();
+    p.Server = Settings.Params.value(QStringLiteral("Server"));
+    p.Port = Settings.Params.value(QStringLiteral("Port"));
+    p.Database = Settings.Params.value(QStringLiteral("Database"));
+    p.User = Settings.Params.value(QStringLiteral("User_Name"));
+    p.Password = Settings.Params.value(QStringLiteral("Password"));
+    p.Open = Open;
     return p;
 }
 

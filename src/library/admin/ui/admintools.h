@@ -14,14 +14,15 @@
 #include <memory>
 
 class QWidget;
-class TDBConnection;
+struct TDBSettings;
 
 // The main connection's parameters, copied when a tool starts.
 struct TAdminDbParams {
     QString Server, Port, Database, User, Password;
     bool Open = false; // the main connection was open
 };
-TAdminDbParams AdminDbParamsOf(const TDBConnection &Connection);
+// The main connection's settings as the tools copy them; Open: as last known.
+TAdminDbParams AdminDbParamsOf(const TDBSettings &Settings, bool Open);
 
 // What a tool takes of the active profile, copied when it starts.
 struct TAdminProfile {

@@ -1,12 +1,11 @@
 #include "profilelinks.h"
 
-#include "core/db/dbconnection.h"
 #include "core/db/hostprobe.h"
 
 namespace {
 class TProfileLinks : public IProfileLinks {
 public:
-    explicit TProfileLinks(TDBConnection *C) : FConn(C) {}
+    explicit TProfileLinks(TTrackDbLink *L) : FLink(L) {}
     bool HostUsable(const QString &Host, int Port) override {
         if (Host.trimmed().isEmpty())
             return true;
@@ -17,40 +16,34 @@ public:
         }
     }
     void DBDisconnect() override {
-        if (FConn)
-            ::DBDisconnect(*FConn);
+        if (FLink)
+            FLink->Disconnect();
     }
-    bool DBConnected() override { return FConn && FConn->IsOpen(); }
-    bool DBConnect(const QString &Host, const QString &Port, const QString &Database, const QString &User,
-                   const QString &Password, QString &SqlLib, bool *LibChanged) override {
-        if (!FConn)
-            return false;
-        const TDBConnectResult r = DBConnectProfile(*FConn, Host, Port, Database, User, Password, SqlLib);
-        if (LibChanged)
-            *LibChanged = r.SqlLibChanged;
-        return r.Connected;
+    bool DBConnected() override { return FLink && FLink->Connected(); }
+    void DBConnect(const TDBProfile &Profile, QObject *Context,
+                   std::function<void(const TDBConnectAnswer &)> Done) override {
+        if (FLink)
+            FLink->Connect(Profile, Context, std::move(Done));
     }
 
 private:
-    TDBConnection *FConn;
+    TTrackDbLink *FLink;
 };
 } // namespace
 
-std::shared_ptr<IProfileLinks> MakeProfileLinks(TDBConnection *Connection) {
-    return std::make_shared<TProfileLinks>(Connection);
-}
+std::shared_ptr<IProfileLinks> MakeProfileLinks(TTrackDbLink *Link) { return std::make_shared<TProfileLinks>(Link); }
 
 namespace {
-std::function<std::shared_ptr<IProfileLinks>(TDBConnection *)> &Factory() {
-    static std::function<std::shared_ptr<IProfileLinks>(TDBConnection *)> f;
+std::function<std::shared_ptr<IProfileLinks>(TTrackDbLink *)> &Factory() {
+    static std::function<std::shared_ptr<IProfileLinks>(TTrackDbLink *)> f;
     return f;
 }
 } // namespace
 
-void SetProfileLinksFactoryForTests(std::function<std::shared_ptr<IProfileLinks>(TDBConnection *)> F) {
+void SetProfileLinksFactoryForTests(std::function<std::shared_ptr<IProfileLinks>(TTrackDbLink *)> F) {
     Factory() = std::move(F);
 }
 
-std::shared_ptr<IProfileLinks> CreateProfileLinks(TDBConnection *Connection) {
-    return Factory() ? Factory()(Connection) : MakeProfileLinks(Connection);
+std::shared_ptr<IProfileLinks> CreateProfileLinks(TTrackDbLink *Link) {
+    return Factory() ? Factory()(Link) : MakeProfileLinks(Link);
 }
