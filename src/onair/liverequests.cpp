@@ -135,6 +135,7 @@ TLiveAnswer RunLiveRequests(const QList<TLiveRequest> &Requests, IPlayoutControl
             case TLiveRequest::Delete: ok = Ctl->DeleteEntry(r.File, Target); break;
             case TLiveRequest::Move: ok = Ctl->MoveEntry(r.Pos, r.Pos2, Target); break;
             case TLiveRequest::Start: ok = Ctl->StartEntry(r.Pos, Target); break;
+            case TLiveRequest::Command: ok = Ctl->SendCommand(r.File, Target); break;
             }
         } catch (const std::exception &E) {
             thrown = true;
@@ -292,6 +293,39 @@ QString LiveRefusalText(const QString &Caption, const QString &Words) {
     return TransLang(QStringLiteral("OAL-Ins-Refused-Msg"), {Caption, WordsOrNone(Words)});
 }
 
+QStringList LiveSendOutcome(const TLiveChange &Change, const TLiveAnswer &Answer) {
+    const QList<TLiveRequest> &reqs = Change.Requests;
+    const bool clears = !reqs.isEmpty() && reqs.first().Kind == TLiveRequest::Command;
+    if (clears) {
+        const TLiveOutcome o = Answer.Outcomes.value(0, TLiveOutcome::NotSent);
+        if (o == TLiveOutcome::NoAnswer)
+            return LiveNoAnswerText(Change.Anchor, int(reqs.size()) - 1);
+        if (o != TLiveOutcome::Applied)
+            return {Tr(OALKey(QStringLiteral("OAL-Send-Clear-Err-Msg")))};
+    }
+    int ok = 0, refused = 0, unanswered = -1, rest = 0, firstRefused = -1;
+    for (int i = clears ? 1 : 0; i < reqs.size(); ++i) {
+        const TLiveOutcome o = Answer.Outcomes.value(i, TLiveOutcome::NotSent);
+        if (o == TLiveOutcome::Applied)
+            ++ok;
+        else if (o == TLiveOutcome::Refused)
+            firstRefused = refused++ == 0 ? i : firstRefused;
+        else if (o == TLiveOutcome::NoAnswer && unanswered < 0)
+            unanswered = i;
+        else if (unanswered >= 0)
+            ++rest;
+    }
+    QStringList out;
+    if (refused > 0)
+        out << TransLang(OALKey(QStringLiteral("OAL-Send-Part-Msg")), {ok, refused})
+            << LiveRefusalText(reqs.at(firstRefused).Caption, Answer.Refusals.value(firstRefused));
+    else if (ok > 0 || unanswered < 0)
+        out << TrCount(ok, OALKey(QStringLiteral("OAL-Send-OK") + QStringLiteral("-Msg")), {ok});
+    if (unanswered >= 0)
+        out << LiveNoAnswerText(reqs.at(unanswered).Caption, rest);
+    return out;
+}
+
 QStringList LiveChangeOutcome(const TLiveChange &Change, const TLiveAnswer &Answer) {
     const QList<TLiveRequest> &reqs = Change.Requests;
     if (Change.Kind == TLiveChange::Insert) {
@@ -352,6 +386,7 @@ QStringList LiveChangeOutcome(const TLiveChange &Change, const TLiveAnswer &Answ
             out << TransLang(QStringLiteral("OAL-Edit-Lost-Msg"), {caption, WordsOrNone(Answer.Refusals.value(2))});
         break;
     }
+    case TLiveChange::Send: return LiveSendOutcome(Change, Answer);
     case TLiveChange::Insert: break;
     }
     if (Answer.ListUnread)

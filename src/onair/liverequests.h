@@ -31,10 +31,12 @@ struct TLiveAnchor {
 
 // One request for the live list, sent in order with the others of its batch.
 struct TLiveRequest {
-    enum TKind { Insert, Delete, Move, Start };
+    enum TKind { Insert, Delete, Move, Start, Command };
     TKind Kind = Insert;
     int Pos = 0, Pos2 = 0;  // Insert/Move/Start: position(s)
-    QString File = {}, Title = {}; // Insert: entry line and cast title; Delete: the positions ("3,5")
+    // Insert: entry line and cast title; Delete: the positions ("3,5");
+    // Command: the command line that changes the list ("clearplaylist").
+    QString File = {}, Title = {};
     bool StopWhenRefused = false; // the rest of the batch is not sent when this one is refused
     // When set, the positions come from where these entries stand now:
     // Delete deletes every one found; Insert, Move and Start take the first
@@ -87,7 +89,7 @@ enum class TLivePlace { Append, Next, Before, After, At };
 
 // One change of the on-air list as the presenter made it.
 struct TLiveChange {
-    enum TKind { Insert, Move, Delete, Start, Edit };
+    enum TKind { Insert, Move, Delete, Start, Edit, Send };
     TKind Kind = Insert;
     QList<TLiveRequest> Requests;
     // Insert: where the entries go, and the row or position named.
@@ -115,6 +117,11 @@ TLiveChange LiveEditChange(const TLiveAnchor &Anchor, int Pos, const QString &Ne
 // read again). An entry whose anchor was gone was said already and is not
 // told again.
 QStringList LiveChangeOutcome(const TLiveChange &Change, const TLiveAnswer &Answer);
+// What is said of a playlist sent to the on-air list (Anchor: its name):
+// the entries sent, and refused (the first one in the playout's words); a
+// clear that was refused stops the send;
+// no answer is said as such, with the entries not sent after it.
+QStringList LiveSendOutcome(const TLiveChange &Change, const TLiveAnswer &Answer);
 // What is said once the playout answered a batch of inserts; Captions name
 // the requests in order. Done ones are said with where they went, the first
 // refused one with the playout's words.

@@ -1,9 +1,7 @@
 #include "sendplan.h"
 
 #include "core/entrykinds.h"
-#include "core/log.h"
 
-#include <exception>
 
 void ReadSendEntries(const QString &Text, QStringList &Entries, QStringList &Titles) {
     Entries.clear();
@@ -26,32 +24,27 @@ void ReadSendEntries(const QString &Text, QStringList &Entries, QStringList &Tit
     }
 }
 
-TSendReport RunSendJob(const TSendJob &Job, IPlayoutControl &Ctl) {
-    TSendReport r;
-    const TTarget target = TargetOf(Job.Local);
-    try {
-        if (Job.Replace) {
-            // The command's own answer tells whether the list was cleared;
-            // appending onto the old list would play both.
-            if (!Ctl.SendCommand(QStringLiteral("clearplaylist"), target)) {
-                r.ClearFailed = true;
-                return r;
-            }
-        }
-        const int n = int(Job.Entries.size());
-        for (int k = 0; k < n; ++k) {
-            const int i = Job.AsNext ? n - 1 - k : k;
-            const QString &entry = Job.Entries[i];
-            const QString cast = IsFileEntry(EntryKind(entry)) ? QString() : Job.Titles.value(i);
-            if (Ctl.AddEntry(Job.AsNext ? -2 : -1, entry, cast, target))
-                ++r.OK;
-            else
-                ++r.Fail;
-        }
-    } catch (const std::exception &E) {
-        WriteLog(false, QStringLiteral("PlaylistOps"), QStringLiteral("PLSendExecute"), QString::fromUtf8(E.what()));
-    } catch (...) {
-        WriteLog(false, QStringLiteral("PlaylistOps"), QStringLiteral("PLSendExecute"), QStringLiteral("unknown error"));
+TLiveChange LiveSendChange(const TSendJob &Job, const QString &Caption) {
+    QList<TLiveRequest> rows;
+    for (int i = 0; i < Job.Entries.size(); ++i) {
+        const QString &entry = Job.Entries.at(i);
+        const bool file = IsFileEntry(EntryKind(entry));
+        TLiveRequest r{TLiveRequest::Insert, Job.AsNext ? -2 : -1, 0, entry,
+                       file ? QString() : Job.Titles.value(i)};
+        // Named as the presenter knows it: the file's name, else its title.
+        const QString name = entry.mid(entry.lastIndexOf(QLatin1Char('\\')) + 1).trimmed();
+        r.Caption = file || Job.Titles.value(i).isEmpty() ? name : Job.Titles.value(i);
+        rows << r;
     }
-    return r;
+    TLiveChange c = LiveInsertChange(rows, Job.AsNext ? TLivePlace::Next : TLivePlace::Append, QString(), Job.Local);
+    c.Kind = TLiveChange::Send;
+    c.Anchor = Caption;
+    if (Job.Replace) {
+        // Appending onto the old list would play both: the clear's own answer decides.
+        TLiveRequest clear{TLiveRequest::Command, 0, 0, QStringLiteral("clearplaylist")};
+        clear.StopWhenRefused = true;
+        clear.Caption = Caption;
+        c.Requests.prepend(clear);
+    }
+    return c;
 }

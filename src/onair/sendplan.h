@@ -3,6 +3,7 @@
 // the worker's requests, apart from the window.
 
 #include "backend/backendintf.h"
+#include "onair/liverequests.h"
 
 #include <QStringList>
 
@@ -14,17 +15,13 @@ struct TSendJob {
     QStringList Titles;   // the text after the first "," of each entry's "#EXTINF" line, or empty
 };
 
-struct TSendReport {
-    int OK = 0;
-    int Fail = 0;
-    bool ClearFailed = false; // replace mode: the list could not be cleared, nothing was sent
-};
-
 // Walks the lines: "#EXTINF:" (any case) sets the pending title, other "#"
 // lines and blank lines are skipped, every other line is an entry.
 void ReadSendEntries(const QString &Text, QStringList &Entries, QStringList &Titles);
 
-// The worker's part: clear (replace mode), then one insert per entry; in next
-// mode the entries go backwards with position -2, else forwards with -1.
-// An exception ends the loop; the counts so far are returned.
-TSendReport RunSendJob(const TSendJob &Job, IPlayoutControl &Ctl);
+// The send as one change of the on-air list (Caption: the playlist's name):
+// in replace mode the list is cleared first, and nothing more is sent when
+// that is refused or unanswered; then one insert per entry, after the playing
+// one in file order (next) or at the end. A refused entry never stops the
+// rest; no answer does. A stream or command entry carries its title.
+TLiveChange LiveSendChange(const TSendJob &Job, const QString &Caption);

@@ -984,6 +984,27 @@ TEST_F(EntriesTest, EveryOnAirChangeSaysItsOutcomeAndPlace) {
              EXPECT_TRUE(Form->FileDrops().FileFromClipbrd());
          },
          filesIn, firstFileIn, filesSaid},
+        {"a playlist of the file tab sent to the end", QStringLiteral("inserttrack"),
+         [&] {
+             Files.Put(QStringLiteral("/lists/show.m3u8"),
+                       "#EXTM3U\r\n#EXTINF:180,x\r\nE:\\Music\\x1.mp3\r\n#EXTINF:180,y\r\nE:\\Music\\x2.mp3\r\n");
+             Form->SetPanelDir(QStringLiteral("PnlFTP"), QStringLiteral("/lists"));
+             Form->ListFTP->clear();
+             auto *row = new QTreeWidgetItem({QStringLiteral("show.m3u8")});
+             SetRowImage(row, ImgPlaylist);
+             Form->ListFTP->addTopLevelItem(row);
+             row->setSelected(true);
+             Form->PLSendExecute(Form->Action(QStringLiteral("PLSendApd1")));
+         },
+         [&](const QStringList &L) { return L + QStringList{x1, x2}; },
+         [&](const QStringList &L) { return L + QStringList{x1}; },
+         [&](TAnswer A) {
+             return A == Applied ? QStringList{TrCount(2, OALKey(QStringLiteral("OAL-Send-OK-Msg")), {2})}
+                    : A == Refused
+                        ? QStringList{TransLang(OALKey(QStringLiteral("OAL-Send-Part-Msg")), {0, 2}),
+                                      LiveRefusalText(QStringLiteral("x1.mp3"), busy)}
+                        : noAnswer(QStringLiteral("x1.mp3"), 1);
+         }},
     };
     for (const Row &r : rows) {
         for (TAnswer a : {Applied, Refused, Silent}) {

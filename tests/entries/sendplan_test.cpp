@@ -1,5 +1,8 @@
 // The send plan: which requests a playlist sent to the on-air list makes.
 #include "backend/backendintf.h"
+#include "core/texts/status.h"
+#include "core/texts/texts.h"
+#include "onair/liverequests.h"
 #include "onair/sendplan.h"
 #include "support/stubplayout.h"
 
@@ -15,20 +18,36 @@ public:
     QList<bool> AddAnswers; // taken from the front; empty: true
     bool ClearAnswer = true;
     int ThrowAt = -1;       // the n-th insert raises
+    int SilentAt = -1;      // the n-th request gets no answer (-1: none; 0: the clear)
+    bool Silent = false;
+    bool LastNoAnswer() const override { return Silent; }
 
     bool AddEntry(int AIdx, const QString &AFileName, const QString &ACastTitle, TTarget T) override {
         if (int(Seen.size()) == ThrowAt)
             throw std::runtime_error("connection reset");
+        Silent = int(Seen.size()) == SilentAt;
         Seen << QStringLiteral("%1 %2 [%3]%4").arg(AIdx).arg(AFileName, ACastTitle,
                                                      T == tgLocal ? QStringLiteral(" local") : QString());
+        if (Silent)
+            return false;
         return AddAnswers.isEmpty() ? true : AddAnswers.takeFirst();
     }
     bool SendCommand(const QString &ACommandLine, TTarget) override {
+        Silent = Seen.isEmpty() && SilentAt == 0;
         Seen << QStringLiteral("cmd ") + ACommandLine;
-        return ClearAnswer;
+        return ClearAnswer && !Silent;
     }
     void ClearPlaylist(TTarget) override { Seen << QStringLiteral("clear"); }
 };
+
+// The send as the on-air routine runs it against the fake, and what is said.
+QStringList Send(const TSendJob &Job, TRecordingPlayout &P) {
+    const TLiveChange c = LiveSendChange(Job, QStringLiteral("Morgen.m3u8"));
+    return LiveChangeOutcome(c, RunLiveRequests(c.Requests, &P, TargetOf(Job.Local)));
+}
+
+QString Sent(int N) { return TrCount(N, OALKey(QStringLiteral("OAL-Send-OK-Msg")), {N}); }
+QString Part(int Ok, int Refused) { return TransLang(OALKey(QStringLiteral("OAL-Send-Part-Msg")), {Ok, Refused}); }
 
 TSendJob Job(const QStringList &Entries, bool Replace, bool AsNext) {
     TSendJob j;
@@ -71,33 +90,43 @@ TEST(SendPlan, OrderPositionsAndCastTitlesPerMode) {
     };
     for (const Case &c : cases) {
         TRecordingPlayout p;
-        const TSendReport r = RunSendJob(Job(abc, c.Replace, c.AsNext), p);
+        const QStringList said = Send(Job(abc, c.Replace, c.AsNext), p);
         EXPECT_EQ(p.Seen, c.Seen) << c.Name;
-        EXPECT_EQ(r.OK, 3) << c.Name;
-        EXPECT_EQ(r.Fail, 0) << c.Name;
+        EXPECT_EQ(said, QStringList{Sent(3)}) << c.Name;
     }
 }
 
-TEST(SendPlan, RefusalsAreCountedAndAFailingClearStopsTheSend) {
+// Refused entries are counted and the rest still goes out; a refused clear
+// stops the send; an entry that raises counts as refused (never as sent);
+// no answer stops the send and is said as such, with what was not sent.
+TEST(SendPlan, RefusalsCountAndAClearOrASilenceStopsTheSend) {
     QStringList ten;
     for (int i = 0; i < 10; ++i)
         ten << QStringLiteral("E:\\%1.mp3").arg(i);
     TRecordingPlayout p;
     p.AddAnswers = {true, false, true, true, true, true, true, false, true, true};
-    TSendReport r = RunSendJob(Job(ten, false, false), p);
-    EXPECT_EQ(r.OK, 8);
-    EXPECT_EQ(r.Fail, 2);
+    EXPECT_EQ(Send(Job(ten, false, false), p), (QStringList{Part(8, 2), LiveRefusalText(QStringLiteral("1.mp3"), {})}));
     EXPECT_EQ(p.Seen.size(), 10); // the entries after a refusal still go out
 
     TRecordingPlayout refuses;
     refuses.ClearAnswer = false;
-    r = RunSendJob(Job(ten, true, false), refuses);
-    EXPECT_TRUE(r.ClearFailed);
+    EXPECT_EQ(Send(Job(ten, true, false), refuses),
+              QStringList{Tr(OALKey(QStringLiteral("OAL-Send-Clear-Err-Msg")))});
     EXPECT_EQ(refuses.Seen, QStringList{QStringLiteral("cmd clearplaylist")});
 
     TRecordingPlayout breaks;
     breaks.ThrowAt = 4;
-    r = RunSendJob(Job(ten, false, false), breaks);
-    EXPECT_EQ(r.OK, 4);
-    EXPECT_EQ(r.Fail, 0);
+    EXPECT_EQ(Send(Job(ten, false, false), breaks), (QStringList{Part(9, 1), LiveRefusalText(QStringLiteral("4.mp3"), {})}));
+
+    TRecordingPlayout silent;
+    silent.SilentAt = 3;
+    EXPECT_EQ(Send(Job(ten, false, false), silent),
+              QStringList{Sent(3)} + LiveNoAnswerText(QStringLiteral("3.mp3"), 6));
+    EXPECT_EQ(silent.Seen.size(), 4);
+
+    TRecordingPlayout silentClear;
+    silentClear.SilentAt = 0;
+    EXPECT_EQ(Send(Job(ten, true, false), silentClear),
+              LiveNoAnswerText(QStringLiteral("Morgen.m3u8"), 10));
+    EXPECT_EQ(silentClear.Seen, QStringList{QStringLiteral("cmd clearplaylist")});
 }

@@ -1,4 +1,6 @@
 // Sending a playlist file to the on-air list.
+#include "backend/curltransport.h"
+#include "backend/httptransport.h"
 #include "core/entrykinds.h"
 #include "core/texts/status.h"
 #include "fixture.h"
@@ -68,7 +70,9 @@ TEST_F(SendWindowTest, PartialSendBusyRefusalAndFailingClear) {
     Form->PLSendExecute(Form->Action(QStringLiteral("PLSendApd1")));
     EXPECT_TRUE(StatusPanelText().endsWith(QStringLiteral("Es wird schon eine Playlist gesendet")));
     ASSERT_TRUE(WaitFor([] { return !SendBusy; }));
-    EXPECT_TRUE(StatusPanelText().endsWith(QStringLiteral("8 Einträge gesendet, 2 abgelehnt")));
+    // The count, then the first refusal in the playout's words.
+    EXPECT_TRUE(StatusPanelText().contains(QStringLiteral("8 Einträge gesendet, 2 abgelehnt. "))) << StatusPanelText().toStdString();
+    EXPECT_TRUE(StatusPanelText().contains(QStringLiteral("nicht eingefügt"))) << StatusPanelText().toStdString();
     EXPECT_FALSE(Form->ProgressBar1->isVisible());
     ASSERT_TRUE(WaitIdle());
     Sim->Control(QStringLiteral("delay=0"));
@@ -100,4 +104,32 @@ TEST_F(SendWindowTest, PartialSendBusyRefusalAndFailingClear) {
     Form->PLSendExecute(Form->Action(QStringLiteral("PLSendApd1")));
     EXPECT_FALSE(SendBusy);
     EXPECT_TRUE(StatusPanelText().endsWith(QStringLiteral("Playlist show.m3u8 hat keine Einträge")));
+}
+
+// RadioBOSS takes the first entry and then stays silent: that is said as no
+// answer (not as entries refused), nothing more is sent, and the list shows
+// what the playout holds.
+TEST_F(SendWindowTest, ASilentPlayoutIsSaidAsNoAnswerAndTheRestIsNotSent) {
+    KV_REQUIRE_SIM_STARTED(StartSim());
+    TCurlTransport quick(2000, 1500);
+    SetHttpTransportForTests(&quick);
+    struct TReset {
+        ~TReset() { SetHttpTransportForTests(nullptr); }
+    } reset;
+    ReadOnAir();
+    const int before = Form->OnAirList->topLevelItemCount();
+    PutList({"D:\\A.mp3", "D:\\B.mp3", "D:\\C.mp3"});
+    Sim->ClearRequests();
+    Sim->Control(QStringLiteral("applysilent=inserttrack"));
+    Form->PLSendExecute(Form->Action(QStringLiteral("PLSendApd1")));
+    ASSERT_TRUE(WaitFor([] { return !SendBusy; }));
+    Sim->Control(QStringLiteral("applysilent="));
+    EXPECT_EQ(Inserts(), QStringList{"filename=D:\\A.mp3&pos=-1"});
+    const QString said = StatusPanelText();
+    EXPECT_TRUE(said.contains(QStringLiteral("A.mp3: RadioBOSS antwortet nicht, die Sendeliste wird neu gelesen")))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("2 weitere Einträge nicht gesendet"))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("abgelehnt"))) << said.toStdString();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Form->OnAirList->topLevelItemCount(), before + 1);
 }

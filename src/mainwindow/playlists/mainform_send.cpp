@@ -1,6 +1,6 @@
 // Sending a playlist file of the file tab straight into the live on-air list:
-// replace it, insert as the next titles or append. One worker at a time sends
-// the inserts; its report comes back to the main thread.
+// replace it, insert as the next titles or append, as one change of the
+// on-air list. One send at a time.
 #include "mainwindow/shell/mainform.h"
 
 #include "backend/backendintf.h"
@@ -14,6 +14,7 @@
 #include "files/listrows.h"
 #include "mainwindow/shell/mainstate.h"
 #include "platform/appdirs.h"
+#include "playlistentries.h"
 #include "playlistfiles.h"
 #include "onair/sendplan.h"
 
@@ -23,7 +24,6 @@
 #include <QFile>
 #include <QPointer>
 #include <QProgressBar>
-#include <QThread>
 #include <QTreeWidget>
 
 bool TMainForm::IsSendBusy() const { return SendBusy; }
@@ -77,38 +77,18 @@ void TMainForm::PLSendExecute(QObject *Sender) {
     ProgressBar1->setVisible(true);
     const int n = int(job.Entries.size());
     StatusAdd(TrCount(n, QStringLiteral("PL-Send-Beg-Msg"), {n}), true);
+    // Through the on-air list's one change routine: in order with the
+    // presenter's other changes, off the window's thread; the outcome is
+    // said and the list read again once the playout answered.
     QPointer<TMainForm> self = this;
-    IPlayoutControlPtr ctl = GetBackend()->Playout();
-    QThread *worker = QThread::create([self, job, ctl] {
-        TSendReport r;
-        if (ctl)
-            r = RunSendJob(job, *ctl);
-        else
-            r.Fail = int(job.Entries.size());
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, r, local = job.Local] {
-                if (self)
-                    self->SendReport(r.OK, r.Fail, r.ClearFailed, local);
-                else
-                    SendBusy = false;
-            },
-            Qt::QueuedConnection);
+    Entries()->SendChange(LiveSendChange(job, caption), [self](const TLiveAnswer &) {
+        SendBusy = false;
+        if (self)
+            self->SendDone();
     });
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    worker->start();
 }
 
-void TMainForm::SendReport(int OK, int Fail, bool ClearFailed, bool Local) {
-    SendBusy = false;
+void TMainForm::SendDone() {
     ProgressBar1->setVisible(false);
     ProgressBar1->setRange(0, 100);
-    if (ClearFailed)
-        StatusAdd(Tr(OALKey(QStringLiteral("OAL-Send-Clear-Err-Msg"))), true);
-    else if (Fail > 0)
-        StatusAdd(TransLang(OALKey(QStringLiteral("OAL-Send-Part-Msg")), {OK, Fail}), true);
-    else
-        // The count suffix comes after the instance prefix.
-        StatusAdd(TrCount(OK, OALKey(QStringLiteral("OAL-Send-OK") + QStringLiteral("-Msg")), {OK}), true);
-    OnAir_RefreshList(OnAirList, Local);
 }

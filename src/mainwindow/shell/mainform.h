@@ -477,7 +477,7 @@ private:
     // Playlists, sending, cue mark
     void InstallPlaylistHandlers();
     void InstallEntries();
-    void SendReport(int OK, int Fail, bool ClearFailed, bool Local);
+    void SendDone();
     void SaveReport(const TServerWriteResult &Result, const QString &Path, const QString &TempFile, quint64 OpenGen,
                     quint64 Edits);
     TCueMarkState FCue;
