@@ -29,8 +29,8 @@ const char *const AllowedOnWindowThread[] = {
     // The self-update check at start, before the window is shown: given up
     // after 4 s (see SelfUpdateCheck).
     "SelfUpdateCheck",
-    // The profile's connects to the track database and the file server's
-    // main session at start and on a profile switch. A background probe
+    // The profile's connect to the track database at start and on a
+    // profile switch. A background probe
     // goes first, so a host that is down fails at once; a host that takes
     // the connection and then stalls still holds the window up to the
     // connect time-outs. Still to move off the window's thread.

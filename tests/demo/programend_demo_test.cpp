@@ -64,7 +64,7 @@ protected:
 
 TEST_F(DemoEndOnAStalledServer, APlaylistUploadOnItsWayIsWaitedForThenGivenUpAndItsCopyNamed) {
     const QString list = Root + QStringLiteral("/Playlists/Show.m3u8");
-    ASSERT_TRUE(F().LoadPlaylistFile(list, -1));
+    ASSERT_TRUE(Reported([&](auto Done) { F().LoadPlaylistFile(list, -1, Done); }));
     ASSERT_TRUE(Demo.WaitFor([&] { return F().PlayList->topLevelItemCount() == 1; }));
     PLModified = true;
     // From now on the server hears nothing: the save's upload waits.

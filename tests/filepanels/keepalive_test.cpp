@@ -25,7 +25,7 @@ TEST_F(KeepAliveTest, StalledFileServerAndDatabaseNeverHoldTheWindowThread) {
     s.Port = ftp.Port;
     MainFileServer().Configure(s);
     TFakeClock clock;
-    ASSERT_TRUE(Form->FTPDoConnect());
+    ASSERT_TRUE(Reported([&](auto Done) { Form->FTPConnectThen(Done); }));
     TDBConnection conn;
     ASSERT_TRUE(DBConnect(conn, QStringLiteral("127.0.0.1"), QString::number(db.Port), RigEnv("KV_MYSQL_DB"),
                           RigEnv("KV_MYSQL_USER"), RigEnv("KV_MYSQL_PASS")));
