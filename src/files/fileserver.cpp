@@ -128,10 +128,8 @@ TFileServer::TConnectOutcome TFileServer::ConnectSession(const TFileServerSettin
     TConnectOutcome r;
     r.Said = QStringLiteral("FTP-Err-Con-Fail");
     const bool up = S.Probe ? S.Probe(S.Host, S.Port, 2500) : FileServerHostUsable(S.Host, S.Port);
-    if (!up) {
-        r.Error = QStringLiteral("host not reachable");
-        return r;
-    }
+    if (!up)
+        return r; // said, not logged: the probe found no one listening
     std::unique_ptr<IFileSession> session = CreateFileSession(S, O);
     if (!session)
         return r;
@@ -164,7 +162,8 @@ void TFileServer::TakeConnect(TConnectOutcome &R) {
         WriteLog(true, Unit, routine, QStringLiteral("OK"), QStringLiteral("Host: ") + FS.Host);
         return;
     }
-    WriteLog(false, Unit, routine, R.Error, QStringLiteral("Host: ") + FS.Host);
+    if (R.Attempts > 0)
+        WriteLog(false, Unit, routine, R.Error, QStringLiteral("Host: ") + FS.Host);
     StatusAdd(Tr(R.Said), true);
 }
 

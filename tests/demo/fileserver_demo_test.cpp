@@ -150,17 +150,22 @@ TEST_F(DemoStalledFileServer, EveryUseOfTheMainSessionLeavesTheWindowAnsweringAn
     EXPECT_FALSE(added);
     ASSERT_TRUE(Demo.Spoken(Tr(QStringLiteral("FTP-Err-Con-Fail"))));
 
-    // A file that is not there: said, the editor names no playlist.
+    // A file that is not there: the editor names no playlist, its hint says
+    // why; sent, it is said as not loaded.
     Reconnect(Relay.get(), RigEnv("KV_FTP_PASS"));
     EXPECT_FALSE(Reported([&](auto Done) { F().LoadPlaylistFile(Root + QStringLiteral("/Playlists/None.m3u8"), -1, Done); }));
-    ASSERT_TRUE(Demo.Spoken(Head("PL-Send-Load-Err-Msg")));
     EXPECT_TRUE(F().PnlPlay->Caption().isEmpty());
+    EXPECT_TRUE(F().PnlPlay->toolTip().contains(Tr(QStringLiteral("App-File-NF-Err")))) << F().PnlPlay->toolTip().toStdString();
+    ASSERT_TRUE(QFile::remove(Root + QStringLiteral("/Playlists/Show.m3u8")));
+    SelectFtpRow(QStringLiteral("Show.m3u8"));
+    Run("PLSendExecute", "PLSendApd1");
+    ASSERT_TRUE(Demo.Spoken(TransLang(QStringLiteral("PL-Send-Load-Err-Msg"), {QStringLiteral("Show.m3u8")})));
 
     // A server that closes the connection without a word: no answer.
     auto silent = std::make_unique<TStallProxy>(RigEnv("KV_FTP_PORT").toInt(), true);
     Reconnect(silent.get());
     done = false;
-    F().LoadPlaylistFile(Root + QStringLiteral("/Playlists/Show.m3u8"), 0, [&](bool A) {
+    F().LoadPlaylistFile(Root + QStringLiteral("/Playlists/Other.m3u8"), 0, [&](bool A) {
         added = A;
         done = true;
     });

@@ -128,16 +128,14 @@ void TMainForm::PageCtrlLeftChange() {
     const bool upload = !UsrUploadDir.isEmpty();
     if (page == TabFTP) {
         setWindowTitle(BuildWindowTitle(preset));
-        // Listed once the main session stands (the connect runs aside). A
-        // list the focus reached while it was read is said again with its rows.
-        FTPConnectThen([this](bool Connected) {
-            if (!Connected || Terminating() || PageCtrlLeft->currentWidget() != TabFTP)
-                return;
+        // The listing connects first where the session does not stand (aside).
+        // A local folder that is not there is not listed. A list the focus
+        // reached while it was read is said again with its rows.
+        if (MainFileServer().Settings().Mode != fmLocal || FTPIsConnected())
             FFilePanels->FTPLoadDir(FFilePanels->Dir(TPanelKind::FTP), ListFTP, [this](bool) {
                 if (ListFTP->hasFocus() && ListFTP->selectedItems().isEmpty())
                     FieldEnter(ListFTP);
             });
-        });
         if (upload)
             setAcceptDrops(true);
     } else if (page == TabOnAirPL && !BOSS_Site.isEmpty() && !BOSS_Pass.isEmpty()) {

@@ -125,7 +125,6 @@ void TMainForm::PlaylistFetched(const QString &RemotePath, int Index, bool Fetch
             PnlPlay->SetCaption(QString());
             PnlPlay->setToolTip(TransLang(QStringLiteral("PCL-PL-Pnl-Hnt"), {Tr(QStringLiteral("App-File-NF-Err"))}));
         }
-        StatusAdd(TransLang(QStringLiteral("PL-Send-Load-Err-Msg"), {PlaylistNameSaid(RemotePath)}), true);
         finish(false);
         return;
     }
