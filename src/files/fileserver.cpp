@@ -14,6 +14,7 @@
 #include "sftpsession.h"
 
 #include "core/netpool.h"
+#include "core/threadwatch.h"
 #include "core/windowask.h"
 
 #include <QCoreApplication>
@@ -49,9 +50,25 @@ bool FileServerHostUsable(const QString &Host, int Port) { return HostUsable(Hos
 TFileServer::TFileServer() = default;
 TFileServer::~TFileServer() = default;
 
+namespace {
+// A session's goodbye waits on its server (libcurl sends QUIT as it closes
+// the cached connection): closed on a worker, so a stalled server never
+// holds the window.
+void DisposeSession(std::unique_ptr<IFileSession> Session) {
+    if (!Session)
+        return;
+    if (!OnWindowThread()) {
+        Session.reset();
+        return;
+    }
+    std::shared_ptr<IFileSession> s(std::move(Session));
+    NetPool().start([s]() mutable { s.reset(); });
+}
+} // namespace
+
 void TFileServer::Configure(const TFileServerSettings &Settings) {
     DropConnect();
-    FSession.reset();
+    DisposeSession(std::move(FSession));
     FS = Settings;
 }
 
@@ -266,7 +283,7 @@ void TFileServer::ConnectAsync(TConnectDone Done) {
     if (FConnecting)
         return;
     FConnecting = true;
-    FSession.reset();
+    DisposeSession(std::move(FSession));
     StatusAdd(Tr(QStringLiteral("FTP-Connecting-Msg")), true);
     TFileServerSettings s = FS;
     const QDeadlineTimer giveUp = FGiveUpAt;
@@ -290,8 +307,12 @@ void TFileServer::ConnectAsync(TConnectDone Done) {
     NetAsk(
         FAlive, [r, s, o] { *r = ConnectSession(s, o); },
         [this, r, gen] {
-            if (gen != FGen)
-                return; // settings changed or the session closed meanwhile: the joined heard it then
+            if (gen != FGen) {
+                // Settings changed or the session closed meanwhile: the
+                // joined heard it then; this session goes unused.
+                DisposeSession(std::move(r->Session));
+                return;
+            }
             FConnecting = false;
             TakeConnect(*r);
             const bool ok = FTPIsConnected();
@@ -350,9 +371,7 @@ void TFileServer::FTPDisconnect() {
     DropConnect();
     if (FS.Mode == fmLocal)
         return;
-    if (FSession)
-        FSession->Disconnect();
-    FSession.reset();
+    DisposeSession(std::move(FSession));
 }
 
 QString TFileServer::SFTPHostKeyAsk(const QString &, const QString &AuthInstruction, const QString &Prompt, bool) {

@@ -12,6 +12,7 @@
 #include "files/fileserver.h"
 #include "files/ftptypes.h"
 #include "mainwindow/shell/mainstate.h"
+#include "platform/inifile.h"
 #include "support/demostation.h"
 #include "support/stallproxy.h"
 #include "widgets/panel.h"
@@ -19,6 +20,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QTimer>
 #include <QTreeWidget>
@@ -34,15 +36,8 @@ class DemoStalledFileServer : public DemoWindowTest {
 protected:
     void SetUp() override {
         KV_REQUIRE_RIG("KV_FTP_PORT");
-        Root = RigEnv("KV_FTP_HOME") + QStringLiteral("/t-fsstall-%1").arg(QCoreApplication::applicationPid());
-        QDir(Root).removeRecursively();
-        ASSERT_TRUE(QDir().mkpath(Root + QStringLiteral("/Playlists")));
-        for (const QString &d : {Root, Root + QStringLiteral("/Playlists")})
-            OpenToRigServers(d);
-        QFile f(Root + QStringLiteral("/Playlists/Show.m3u8"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:200,A - B\r\nE:\\Music\\Noon.mp3\r\n");
-        f.close();
+        Root = RigFtpShowFolder(QStringLiteral("fsstall"));
+        ASSERT_FALSE(Root.isEmpty());
         Relay = std::make_unique<TStallProxy>(RigEnv("KV_FTP_PORT").toInt(), true);
         DemoWindowTest::SetUp();
     }
@@ -111,6 +106,26 @@ TEST_F(DemoStalledFileServer, EveryUseOfTheMainSessionLeavesTheWindowAnsweringAn
         << TDemoStation::Rows(F().ListFTP).join('|').toStdString();
     EXPECT_TRUE(F().FTPIsConnected());
 
+    // A profile switch (to the same profile, its server now behind another
+    // closed relay): the window goes on while its connect waits aside.
+    auto switched = std::make_unique<TStallProxy>(RigEnv("KV_FTP_PORT").toInt(), true);
+    F().ServersIni->WriteString(QStringLiteral("Server:Standard"), QStringLiteral("FTP-Port"),
+                                QString::number(switched->Port));
+    QString active;
+    Demo.EscapeNextBox(active); // the switch names the profile in a box
+    F().SwitchServerProfile(QStringLiteral("Standard"));
+    ASSERT_TRUE(Demo.WaitFor([&] { return switched->ClientAtGate(); }));
+    ASSERT_TRUE(Answers());
+    EXPECT_FALSE(F().FTPIsConnected());
+    switched->Open();
+    ASSERT_TRUE(Demo.WaitFor([&] { return F().FTPIsConnected(); }));
+    EXPECT_EQ(F().FTPStateTag(), QStringLiteral("P|"));
+    EXPECT_TRUE(active.contains(QStringLiteral("Standard"))) << active.toStdString();
+    // F5 lists the file tab's folder again.
+    Demo.Key(F().ListFTP, Qt::Key_F5);
+    ASSERT_TRUE(Demo.WaitFor([&] { return TDemoStation::Rows(F().ListFTP).contains(QStringLiteral("Show.m3u8")); }))
+        << TDemoStation::Rows(F().ListFTP).join('|').toStdString();
+
     // The profile applied again with a server that takes the connection and
     // then stalls: opening the playlist, sending it and a second open each
     // leave the window answering.
@@ -130,12 +145,33 @@ TEST_F(DemoStalledFileServer, EveryUseOfTheMainSessionLeavesTheWindowAnsweringAn
     SelectFtpRow(QStringLiteral("Show.m3u8"));
     Run("PLSendExecute", "PLSendApd1");
     ASSERT_TRUE(Answers());
+    // The download: its place chosen in the file box, then it waits too.
+    const QString copy = Demo.Dir().File(QStringLiteral("Show-copy.m3u8"));
+    SelectFtpRow(QStringLiteral("Show.m3u8"));
+    Demo.OnNextModal([&](QWidget *W) {
+        auto *box = qobject_cast<QFileDialog *>(W);
+        ASSERT_TRUE(box) << "no file box";
+        box->selectFile(copy);
+        static_cast<QDialog *>(box)->accept(); // as the box's own Save button
+    });
+    Run("FTPDnLoad1Execute", "FTPDnLoad1");
+    ASSERT_TRUE(Answers());
+    EXPECT_FALSE(QFile::exists(copy));
+    // Each goes on in whichever order its file comes.
+    const int mark = int(Demo.Queued().size());
     gate->Open();
-    ASSERT_TRUE(Demo.Spoken(TransLang(QStringLiteral("PL-PL-Open-Msg"), {Root + QStringLiteral("/Playlists/Show.m3u8")})));
+    const QStringList outcomes{TransLang(QStringLiteral("PL-PL-Open-Msg"), {Root + QStringLiteral("/Playlists/Show.m3u8")}),
+                               TrCount(1, QStringLiteral("PL-Send-Beg-Msg"), {1}),
+                               TransLang(QStringLiteral("FTP-DnLd-OK-Msg"), {QStringLiteral("Show.m3u8"), copy})};
+    const auto said = [&] { return Demo.Queued().mid(mark).join('|'); };
+    ASSERT_TRUE(Demo.WaitFor([&] {
+        return said().contains(outcomes[0]) && said().contains(outcomes[1]) && said().contains(outcomes[2]);
+    })) << said().toStdString();
+    EXPECT_TRUE(QFile::exists(copy));
     ASSERT_TRUE(Demo.WaitFor([&] { return F().PlayList->topLevelItemCount() == 1; }));
     EXPECT_EQ(TDemoStation::Rows(F().PlayList), QStringList{QStringLiteral("Noon.mp3")});
-    ASSERT_TRUE(Demo.Spoken(TrCount(1, QStringLiteral("PL-Send-Beg-Msg"), {1})));
     ASSERT_TRUE(Demo.WaitFor([&] { return !SendBusy.load(); }));
+    Demo.TakeSpoken();
 
     // The server refuses the login: said as such.
     Reconnect(nullptr, QStringLiteral("not-the-password"));

@@ -31,19 +31,8 @@ class DemoEndOnAStalledServer : public DemoWindowTest {
 protected:
     void SetUp() override {
         KV_REQUIRE_RIG("KV_FTP_PORT");
-        Root = RigEnv("KV_FTP_HOME") + QStringLiteral("/t-end-%1").arg(QCoreApplication::applicationPid());
-        QDir(Root).removeRecursively();
-        ASSERT_TRUE(QDir().mkpath(Root + QStringLiteral("/Playlists")));
-        for (const QString &d : {Root, Root + QStringLiteral("/Playlists")})
-            OpenToRigServers(d);
-        {
-            QFile f(Root + QStringLiteral("/Playlists/Show.m3u8"));
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write("\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:200,A - B\r\nE:\\Music\\Noon.mp3\r\n");
-            f.close();
-            f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther |
-                             QFileDevice::WriteOther);
-        }
+        Root = RigFtpShowFolder(QStringLiteral("end"));
+        ASSERT_FALSE(Root.isEmpty());
         Relay = std::make_unique<TStallProxy>(RigEnv("KV_FTP_PORT").toInt());
         DemoWindowTest::SetUp();
     }

@@ -306,3 +306,26 @@ void UseRigFtp(TDemoOptions &Options, int Mode, const QString &Port, const QStri
     p[QStringLiteral("Root1-Local")] = QString();
     p[QStringLiteral("Preset")] = QString();
 }
+
+QString RigFtpShowFolder(const QString &Tag) {
+    const QString root =
+        RigEnv("KV_FTP_HOME") + QStringLiteral("/t-%1-%2").arg(Tag).arg(QCoreApplication::applicationPid());
+    QDir(root).removeRecursively();
+    const QString lists = root + QStringLiteral("/Playlists");
+    if (!QDir().mkpath(lists)) {
+        ADD_FAILURE() << "cannot make " << lists.toStdString();
+        return QString();
+    }
+    for (const QString &d : {root, lists})
+        OpenToRigServers(d);
+    QFile f(lists + QStringLiteral("/Show.m3u8"));
+    if (!f.open(QIODevice::WriteOnly) ||
+        f.write("\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:200,A - B\r\nE:\\Music\\Noon.mp3\r\n") < 0) {
+        ADD_FAILURE() << "cannot write " << f.fileName().toStdString();
+        return QString();
+    }
+    f.close();
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther |
+                     QFileDevice::WriteOther);
+    return root;
+}

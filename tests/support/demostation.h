@@ -39,6 +39,11 @@ struct TDemoOptions {
 // with Root as its folder and the mapping's root, without a preset (the
 // demo's folders are not on that server).
 void UseRigFtp(TDemoOptions &Options, int Mode, const QString &Port, const QString &Root);
+// A folder of the test's own on the rig's FTP server (Tag and the process
+// name it), made afresh and open to the rig's servers, holding the playlist
+// "Playlists/Show.m3u8" with one entry (E:\Music\Noon.mp3). Empty (with
+// the reason as a test failure) when it could not be made.
+QString RigFtpShowFolder(const QString &Tag);
 
 class TDemoStation {
 public:
