@@ -32,24 +32,11 @@ QString Head(const char *Key) {
     return TransLang(QLatin1String(Key), {QStringLiteral("\x01")}).section(QLatin1Char('\x01'), 0, 0).trimmed();
 }
 
-class DemoStalledFileServer : public DemoWindowTest {
+class DemoStalledFileServer : public DemoOnRigFtp {
 protected:
-    void SetUp() override {
-        KV_REQUIRE_RIG("KV_FTP_PORT");
-        Root = RigFtpShowFolder(QStringLiteral("fsstall"));
-        ASSERT_FALSE(Root.isEmpty());
-        Relay = std::make_unique<TStallProxy>(RigEnv("KV_FTP_PORT").toInt(), true);
-        DemoWindowTest::SetUp();
-    }
-    void TearDown() override {
-        DemoWindowTest::TearDown();
-        Relay.reset();
-        if (!Root.isEmpty())
-            QDir(Root).removeRecursively();
-    }
+    DemoStalledFileServer() : DemoOnRigFtp(QStringLiteral("fsstall"), true) {}
     TDemoOptions Options() const override {
-        TDemoOptions o;
-        UseRigFtp(o, fmPassive, QString::number(Relay->Port), Root);
+        TDemoOptions o = DemoOnRigFtp::Options();
         o.Servers[QStringLiteral("Server:Standard")][QStringLiteral("FTP-Initial")] = Root + QStringLiteral("/Playlists");
         return o;
     }
@@ -87,8 +74,6 @@ protected:
         l->setCurrentItem(it.first());
         it.first()->setSelected(true);
     }
-    QString Root;
-    std::unique_ptr<TStallProxy> Relay;
 };
 } // namespace
 

@@ -27,28 +27,9 @@ QString Head(const char *Key) {
 }
 } // namespace
 
-class DemoEndOnAStalledServer : public DemoWindowTest {
+class DemoEndOnAStalledServer : public DemoOnRigFtp {
 protected:
-    void SetUp() override {
-        KV_REQUIRE_RIG("KV_FTP_PORT");
-        Root = RigFtpShowFolder(QStringLiteral("end"));
-        ASSERT_FALSE(Root.isEmpty());
-        Relay = std::make_unique<TStallProxy>(RigEnv("KV_FTP_PORT").toInt());
-        DemoWindowTest::SetUp();
-    }
-    void TearDown() override {
-        DemoWindowTest::TearDown();
-        Relay.reset();
-        if (!Root.isEmpty())
-            QDir(Root).removeRecursively();
-    }
-    TDemoOptions Options() const override {
-        TDemoOptions o;
-        UseRigFtp(o, fmPassive, QString::number(Relay->Port), Root);
-        return o;
-    }
-    QString Root;
-    std::unique_ptr<TStallProxy> Relay;
+    DemoEndOnAStalledServer() : DemoOnRigFtp(QStringLiteral("end"), false) {}
 };
 
 TEST_F(DemoEndOnAStalledServer, APlaylistUploadOnItsWayIsWaitedForThenGivenUpAndItsCopyNamed) {

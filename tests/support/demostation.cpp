@@ -1,6 +1,7 @@
 #include "demostation.h"
 
 #include "core/threadwatch.h"
+#include "files/ftptypes.h"
 #include "mainwindow/shell/mainstate.h"
 #include "platform/inifile.h"
 #include "platform/speech/speakthread.h"
@@ -328,4 +329,25 @@ QString RigFtpShowFolder(const QString &Tag) {
     f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther |
                      QFileDevice::WriteOther);
     return root;
+}
+
+void DemoOnRigFtp::SetUp() {
+    KV_REQUIRE_RIG("KV_FTP_PORT");
+    Root = RigFtpShowFolder(FTag);
+    ASSERT_FALSE(Root.isEmpty());
+    Relay = std::make_unique<TStallProxy>(RigEnv("KV_FTP_PORT").toInt(), FGated);
+    DemoWindowTest::SetUp();
+}
+
+void DemoOnRigFtp::TearDown() {
+    DemoWindowTest::TearDown();
+    Relay.reset();
+    if (!Root.isEmpty())
+        QDir(Root).removeRecursively();
+}
+
+TDemoOptions DemoOnRigFtp::Options() const {
+    TDemoOptions o;
+    UseRigFtp(o, fmPassive, QString::number(Relay->Port), Root);
+    return o;
 }

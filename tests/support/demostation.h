@@ -12,6 +12,7 @@
 #include "mainwindow/shell/mainform.h"
 #include "simsupport/playoutsim.h"
 #include "support/speechrecorder.h"
+#include "support/stallproxy.h"
 #include "support/testsupport.h"
 
 #include <QMap>
@@ -142,4 +143,23 @@ protected:
     TMainForm &F() { return Demo.Form(); }
 
     TDemoStation Demo;
+};
+
+// A test case over the demo station with its profile on the rig's FTP server
+// (passive), in a folder of its own (RigFtpShowFolder(Tag): Root), reached
+// through a relay (Relay; Gated: it keeps each new client waiting before the
+// server until Relay->Open()).
+class DemoOnRigFtp : public DemoWindowTest {
+protected:
+    DemoOnRigFtp(QString Tag, bool Gated) : FTag(std::move(Tag)), FGated(Gated) {}
+    void SetUp() override;
+    void TearDown() override;
+    TDemoOptions Options() const override;
+
+    QString Root;
+    std::unique_ptr<TStallProxy> Relay;
+
+private:
+    QString FTag;
+    bool FGated;
 };
