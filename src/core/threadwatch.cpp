@@ -29,12 +29,6 @@ const char *const AllowedOnWindowThread[] = {
     // The self-update check at start, before the window is shown: given up
     // after 4 s (see SelfUpdateCheck).
     "SelfUpdateCheck",
-    // The profile's connect of the file server's main session at start and
-    // on a profile switch. A background probe goes first, so a host that is
-    // down fails at once; a host that takes the connection and then stalls
-    // still holds the window up to the connect time-outs. Still to move off
-    // the window's thread.
-    "ProfileConnect",
 };
 
 const QString Unit = QStringLiteral("Watchdog");

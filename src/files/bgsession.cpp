@@ -79,6 +79,26 @@ bool BgOpen(TBgSession &S, const TFileServerSettings &Given) {
     return true;
 }
 
+bool BgFetch(const TFileServerSettings &Settings, const QString &Remote, const QString &LocalFile, QString *PeerWord) {
+    TBgSession bg;
+    bool ok = false;
+    QString word;
+    if (!BgOpen(bg, Settings)) {
+        word = bg.OpenRefusal;
+    } else {
+        ok = bg.Session->Download(Remote, LocalFile, nullptr);
+        if (!ok) {
+            word = bg.Session->LastPeerReason();
+            WriteLog(false, QStringLiteral("FTPFunctions"), QStringLiteral("BgFetch"), bg.Session->LastError(),
+                     QStringLiteral("File: ") + Remote);
+        }
+    }
+    BgClose(bg);
+    if (PeerWord)
+        *PeerWord = word;
+    return ok;
+}
+
 void BgClose(TBgSession &S) {
     if (S.Session)
         S.Session->Disconnect();

@@ -39,6 +39,11 @@ void FTPBgClose(std::unique_ptr<IFileSession> &Session);
 // when the network work is given up (NetAborting: the program ends).
 bool BgOpen(TBgSession &S, const TFileServerSettings &Settings);
 void BgClose(TBgSession &S);
+// One server file fetched into LocalFile through a session of its own
+// (opened and closed here). On failure PeerWord (when given) gets the
+// server's own word; empty: it said nothing (no answer, a lost connection).
+bool BgFetch(const TFileServerSettings &Settings, const QString &Remote, const QString &LocalFile,
+             QString *PeerWord = nullptr);
 // The names of the files (links too: they stand for a file there) or the
 // folders in Dir; a listing with lines that could not be read gives what
 // could.

@@ -13,7 +13,16 @@
 #include "serverwrite.h"
 #include "sftpsession.h"
 
+#include "core/netpool.h"
+#include "core/threadwatch.h"
+#include "core/windowask.h"
+
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <utility>
 
 namespace {
 const QString Unit = QStringLiteral("FTPFunctions");
@@ -41,8 +50,25 @@ bool FileServerHostUsable(const QString &Host, int Port) { return HostUsable(Hos
 TFileServer::TFileServer() = default;
 TFileServer::~TFileServer() = default;
 
+namespace {
+// A session's goodbye waits on its server (libcurl sends QUIT as it closes
+// the cached connection): closed on a worker, so a stalled server never
+// holds the window.
+void DisposeSession(std::unique_ptr<IFileSession> Session) {
+    if (!Session)
+        return;
+    if (!OnWindowThread()) {
+        Session.reset();
+        return;
+    }
+    std::shared_ptr<IFileSession> s(std::move(Session));
+    NetPool().start([s]() mutable { s.reset(); });
+}
+} // namespace
+
 void TFileServer::Configure(const TFileServerSettings &Settings) {
-    FSession.reset();
+    DropConnect();
+    DisposeSession(std::move(FSession));
     FS = Settings;
 }
 
@@ -85,25 +111,77 @@ QString TFileServer::RoutineOf(const QString &Base) const {
     return Base;
 }
 
+TSessionOptions TFileServer::AskingOptions() {
+    TSessionOptions o;
+    o.Interactive = true;
+    o.AskUnknown = [this](const QString &Instruction, const QString &Prompt) {
+        return SFTPHostKeyAsk(QString(), Instruction, Prompt, false) == QLatin1String("yes");
+    };
+    o.AskChanged = [this](const QString &Host, const QString &Fp) { return SFTPHostKeyChanged(Host, Fp); };
+    return o;
+}
+
 bool TFileServer::EnsureSession() {
     if (!FSession) {
-        TSessionOptions o;
-        o.Interactive = true;
-        o.AskUnknown = [this](const QString &Instruction, const QString &Prompt) {
-            return SFTPHostKeyAsk(QString(), Instruction, Prompt, false) == QLatin1String("yes");
-        };
-        o.AskChanged = [this](const QString &Host, const QString &Fp) { return SFTPHostKeyChanged(Host, Fp); };
         TFileServerSettings s = FS;
         s.Cancelled = [this, own = FS.Cancelled] { return (own && own()) || FGiveUpAt.hasExpired(); };
-        FSession = CreateFileSession(s, o);
+        FSession = CreateFileSession(s, AskingOptions());
     }
     return FSession != nullptr;
 }
 
-bool TFileServer::ProbeHost() {
-    if (FS.Probe)
-        return FS.Probe(FS.Host, FS.Port, 2500);
-    return FileServerHostUsable(FS.Host, FS.Port);
+// What one connect came to: the session when it stands, else what is said.
+struct TFileServer::TConnectOutcome {
+    std::unique_ptr<IFileSession> Session;
+    int Attempts = 0;
+    QString Error;    // for the log
+    QString Said;     // the language key said on failure
+    bool Ok() const { return Session != nullptr; }
+};
+
+// The connect itself, on any thread: reads only S (a copy) and asks about
+// host keys through O.
+TFileServer::TConnectOutcome TFileServer::ConnectSession(const TFileServerSettings &S, const TSessionOptions &O) {
+    TConnectOutcome r;
+    r.Said = QStringLiteral("FTP-Err-Con-Fail");
+    const bool up = S.Probe ? S.Probe(S.Host, S.Port, 2500) : FileServerHostUsable(S.Host, S.Port);
+    if (!up)
+        return r; // said, not logged: the probe found no one listening
+    std::unique_ptr<IFileSession> session = CreateFileSession(S, O);
+    if (!session)
+        return r;
+    // Automatic mode tries active and then passive inside Connect; the other
+    // FTP modes try twice; SFTP once.
+    const int tries = IsFtpMode(S.Mode) && S.Mode != fmAuto ? 2 : 1;
+    for (int i = 0; i < tries; ++i) {
+        ++r.Attempts;
+        if (session->Connect()) {
+            r.Session = std::move(session);
+            return r;
+        }
+        if (S.Cancelled && S.Cancelled())
+            break;
+    }
+    r.Error = session->LastError();
+    // Nothing heard from the server (a time-out, a lost connection): said as
+    // no answer, never as a refusal.
+    if (session->LastPeerReason().isEmpty())
+        r.Said = QStringLiteral("FTP-NoAnswer-Msg");
+    return r;
+}
+
+void TFileServer::TakeConnect(TConnectOutcome &R) {
+    FAttempts += R.Attempts;
+    const QString routine = FS.Mode == fmSFTP ? QStringLiteral("SFTPDoConnect") : QStringLiteral("FTPDoConnect");
+    if (R.Ok()) {
+        FSession = std::move(R.Session);
+        Stamp();
+        WriteLog(true, Unit, routine, QStringLiteral("OK"), QStringLiteral("Host: ") + FS.Host);
+        return;
+    }
+    if (R.Attempts > 0)
+        WriteLog(false, Unit, routine, R.Error, QStringLiteral("Host: ") + FS.Host);
+    StatusAdd(Tr(R.Said), true);
 }
 
 void TFileServer::FTPDoConnect() {
@@ -113,7 +191,7 @@ void TFileServer::FTPDoConnect() {
         SFTPDoConnect();
         return;
     }
-    if (!EnsureSession() || FSession->IsConnected())
+    if (FTPIsConnected())
         return;
     if (FS.Host.isEmpty() || FS.User.isEmpty() || FS.Password.isEmpty())
         return;
@@ -128,25 +206,10 @@ void TFileServer::FTPDoConnect() {
         StatusAdd(Tr(QStringLiteral("FTP-Err-FTPS-Active")), true);
         return;
     }
-    if (!ProbeHost()) {
-        StatusAdd(Tr(QStringLiteral("FTP-Err-Con-Fail")), true);
-        return;
-    }
-    ++FAttempts;
-    if (FSession->Connect()) {
-        Stamp();
-        return;
-    }
-    // Automatic mode already tried active and then passive inside Connect.
-    if (FS.Mode != fmAuto) {
-        ++FAttempts;
-        if (FSession->Connect()) {
-            Stamp();
-            return;
-        }
-    }
-    WriteLog(false, Unit, QStringLiteral("FTPDoConnect"), FSession->LastError(), QStringLiteral("Host: ") + FS.Host);
-    StatusAdd(Tr(QStringLiteral("FTP-Err-Con-Fail")), true);
+    TFileServerSettings s = FS;
+    s.Cancelled = [this, own = FS.Cancelled] { return (own && own()) || FGiveUpAt.hasExpired(); };
+    TConnectOutcome r = ConnectSession(s, AskingOptions());
+    TakeConnect(r);
 }
 
 void TFileServer::SFTPDoConnect() {
@@ -156,21 +219,119 @@ void TFileServer::SFTPDoConnect() {
         return;
     TBusy busy(*this);
     FSession.reset();
-    if (!ProbeHost()) {
-        StatusAdd(Tr(QStringLiteral("FTP-Err-Con-Fail")), true);
+    TFileServerSettings s = FS;
+    s.Cancelled = [this, own = FS.Cancelled] { return (own && own()) || FGiveUpAt.hasExpired(); };
+    TConnectOutcome r = ConnectSession(s, AskingOptions());
+    TakeConnect(r);
+}
+
+namespace {
+// A question asked on the window's thread while a worker waits for its
+// answer; nothing is held meanwhile but this answer's own lock, and the
+// worker gives up when the program ends.
+template <class TAnswer>
+TAnswer AskOnWindowThread(std::function<TAnswer()> Ask, TAnswer WhenGone) {
+    struct TState {
+        std::mutex Lock;
+        std::condition_variable Ready;
+        bool Done = false;
+        TAnswer Answer{};
+    };
+    auto st = std::make_shared<TState>();
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [st, Ask = std::move(Ask)] {
+            const TAnswer a = Ask();
+            std::lock_guard l(st->Lock);
+            st->Answer = a;
+            st->Done = true;
+            st->Ready.notify_all();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock l(st->Lock);
+    while (!st->Done) {
+        if (NetAborting())
+            return WhenGone;
+        st->Ready.wait_for(l, std::chrono::milliseconds(100));
+    }
+    return st->Answer;
+}
+} // namespace
+
+void TFileServer::ConnectAsync(TConnectDone Done) {
+    const auto now = [&Done](bool Connected) {
+        if (Done)
+            Done(Connected);
+    };
+    if (FS.Mode == fmLocal || FTPIsConnected()) {
+        now(FTPIsConnected());
         return;
     }
-    EnsureSession();
-    ++FAttempts;
-    if (FSession->Connect()) {
-        Stamp();
-        WriteLog(true, Unit, QStringLiteral("SFTPDoConnect"), QStringLiteral("OK"), QStringLiteral("Host: ") + FS.Host);
+    if (FS.Host.isEmpty() || (IsFtpMode(FS.Mode) && (FS.User.isEmpty() || FS.Password.isEmpty()))) {
+        now(false);
         return;
     }
-    const QString err = FSession->LastError();
-    FSession.reset();
-    WriteLog(false, Unit, QStringLiteral("SFTPDoConnect"), err, QStringLiteral("Host: ") + FS.Host);
-    StatusAdd(Tr(QStringLiteral("FTP-Err-Con-Fail")), true);
+    if (IsFtpMode(FS.Mode) && FS.FTPS && FS.Mode == fmActive) {
+        WriteLog(false, Unit, QStringLiteral("FTPDoConnect"), TFtpSession::ActiveTlsRefusal(),
+                 QStringLiteral("Host: ") + FS.Host);
+        StatusAdd(Tr(QStringLiteral("FTP-Err-FTPS-Active")), true);
+        now(false);
+        return;
+    }
+    if (Done)
+        FJoined.append(std::move(Done));
+    if (FConnecting)
+        return;
+    FConnecting = true;
+    DisposeSession(std::move(FSession));
+    StatusAdd(Tr(QStringLiteral("FTP-Connecting-Msg")), true);
+    TFileServerSettings s = FS;
+    const QDeadlineTimer giveUp = FGiveUpAt;
+    s.Cancelled = [own = FS.Cancelled, giveUp] { return NetAborting() || (own && own()) || giveUp.hasExpired(); };
+    TSessionOptions o;
+    o.Interactive = true;
+    const std::weak_ptr<int> alive = FAlive;
+    o.AskUnknown = [this, alive](const QString &Instruction, const QString &Prompt) {
+        return AskOnWindowThread<bool>(
+            [this, alive, Instruction, Prompt] {
+                return alive.lock() && SFTPHostKeyAsk(QString(), Instruction, Prompt, false) == QLatin1String("yes");
+            },
+            false);
+    };
+    o.AskChanged = [this, alive](const QString &Host, const QString &Fp) {
+        return AskOnWindowThread<bool>([this, alive, Host, Fp] { return alive.lock() && SFTPHostKeyChanged(Host, Fp); },
+                                       false);
+    };
+    auto r = std::make_shared<TConnectOutcome>();
+    const quint64 gen = FGen;
+    NetAsk(
+        FAlive, [r, s, o] { *r = ConnectSession(s, o); },
+        [this, r, gen] {
+            if (gen != FGen) {
+                // Settings changed or the session closed meanwhile: the
+                // joined heard it then; this session goes unused.
+                DisposeSession(std::move(r->Session));
+                return;
+            }
+            FConnecting = false;
+            TakeConnect(*r);
+            const bool ok = FTPIsConnected();
+            const QList<TConnectDone> joined = std::exchange(FJoined, {});
+            for (const TConnectDone &d : joined)
+                d(ok);
+        });
+}
+
+// A connect on its way is dropped when it comes; whoever waited for it hears
+// "not connected" now.
+void TFileServer::DropConnect() {
+    ++FGen;
+    if (!FConnecting)
+        return;
+    FConnecting = false;
+    const QList<TConnectDone> joined = std::exchange(FJoined, {});
+    for (const TConnectDone &d : joined)
+        d(false);
 }
 
 bool TFileServer::SFTPIsReady() const { return FS.Mode == fmSFTP && FSession && FSession->IsConnected(); }
@@ -207,11 +368,10 @@ bool TFileServer::KeepAliveDue() const {
 }
 
 void TFileServer::FTPDisconnect() {
+    DropConnect();
     if (FS.Mode == fmLocal)
         return;
-    if (FSession)
-        FSession->Disconnect();
-    FSession.reset();
+    DisposeSession(std::move(FSession));
 }
 
 QString TFileServer::SFTPHostKeyAsk(const QString &, const QString &AuthInstruction, const QString &Prompt, bool) {

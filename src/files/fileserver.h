@@ -2,6 +2,8 @@
 // The main session to the station's file server (main thread only): connect
 // in the profile's transfer mode, state, keep-alive, the host-key questions,
 // folder listings for the file panels, remote operations and transfers.
+// The window connects it through ConnectAsync: the connect runs on a worker
+// and the window reads the session's state, which never waits.
 
 #include "ifilesession.h"
 #include "listrows.h"
@@ -11,6 +13,8 @@
 
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QList>
+#include <functional>
 #include <memory>
 
 // Who started an upload (decides the target folder).
@@ -30,8 +34,19 @@ public:
     void SetProgressView(ITransferProgressView *View) { FProgress.SetView(View); }
     TTransferProgress &Progress() { return FProgress; }
 
+    // Connect on the calling thread (the update check at start, under its
+    // bound; tests of the session).
     void FTPDoConnect();
     void SFTPDoConnect();
+    // The window's connect: runs on a worker, one at a time (a caller that
+    // comes meanwhile joins the running one). Done (may be empty) runs on the
+    // window's thread with whether the session stands, at once when it stands
+    // already or cannot be tried. A host-key question is asked on the
+    // window's thread while the worker waits for its answer. A connect that
+    // gives up without an answer says "the file server does not answer".
+    using TConnectDone = std::function<void(bool Connected)>;
+    void ConnectAsync(TConnectDone Done = {});
+    bool Connecting() const { return FConnecting; }
     bool SFTPIsReady() const;
     bool FTPIsConnected() const;
     QString FTPStateTag() const;
@@ -79,12 +94,16 @@ public:
 
 private:
     class TBusy;
+    struct TConnectOutcome;
+    static TConnectOutcome ConnectSession(const TFileServerSettings &S, const TSessionOptions &O);
+    void TakeConnect(TConnectOutcome &R);
+    TSessionOptions AskingOptions();
+    void DropConnect();
     bool Enter();
     void Stamp();
     bool EnsureSession();
     bool ConnectedForOp();
     bool RemoteOp(const QString &Routine, const QString &Detail, const std::function<bool(IFileSession &)> &Op);
-    bool ProbeHost();
     QString RoutineOf(const QString &Base) const;
 
     TFileServerSettings FS;
@@ -94,6 +113,10 @@ private:
     bool FBusy = false;
     QDeadlineTimer FGiveUpAt{QDeadlineTimer::Forever};
     int FAttempts = 0;
+    bool FConnecting = false;
+    QList<TConnectDone> FJoined;
+    quint64 FGen = 0; // Configure and Disconnect drop a connect on its way
+    std::shared_ptr<int> FAlive = std::make_shared<int>(0);
 };
 
 // The program's one main session.

@@ -67,7 +67,7 @@ protected:
         return {
             {"on-air list", F().OnAirList, Qt::Key_F4, nullptr},
             {"playlist editor", F().PlayList, Qt::Key_F1,
-             [this] { ASSERT_TRUE(F().LoadPlaylistFile(QStringLiteral("/Playlists/Demo.m3u8"), -1)); }},
+             [this] { ASSERT_TRUE(Reported([&](auto Done) { F().LoadPlaylistFile(QStringLiteral("/Playlists/Demo.m3u8"), -1, Done); })); }},
             {"file list", F().ListFTP, Qt::Key_F2, nullptr, Qt::Key_Up},
             {"song list", F().ListSong, Qt::Key_F5, f5}, // shown at start: F5 reads its folder
             {"voice-track list", F().ListVT, Qt::Key_F6, nullptr},

@@ -255,7 +255,7 @@ TEST_F(DemoPlayer, TricklingServersAreGivenUpSaidAndTheRowMarked) {
     // click: its file trickles.
     TFakeFtp ftp({}, {}, {QByteArray(200000, '\x01').toStdString(), 100});
     Player().SetServerSettings([s = ftp.Settings()] { return s; });
-    ASSERT_TRUE(F().LoadPlaylistFile(QStringLiteral("/Playlists/Demo.m3u8"), -1));
+    ASSERT_TRUE(Reported([&](auto Done) { F().LoadPlaylistFile(QStringLiteral("/Playlists/Demo.m3u8"), -1, Done); }));
     Demo.ClickTab(F().PageCtrlLeft, F().TabPlay);
     QTreeWidget *list = F().PlayList;
     ASSERT_TRUE(Demo.WaitFor([&] { return list->topLevelItemCount() == 3; }));

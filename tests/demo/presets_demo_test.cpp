@@ -199,7 +199,7 @@ TEST_F(DemoPresets, NoPasteIntoItselfAndNothingDeletedOnTheRoot) {
 // for a save; when it cannot start (another save is running) the editor keeps
 // the playlist and the presenter hears why.
 TEST_F(DemoPresets, ClosingKeepsTheEditorWhenTheSaveIsRefused) {
-    ASSERT_TRUE(F().LoadPlaylistFile(QStringLiteral("/Playlists/Demo.m3u8"), -1));
+    ASSERT_TRUE(Reported([&](auto Done) { F().LoadPlaylistFile(QStringLiteral("/Playlists/Demo.m3u8"), -1, Done); }));
     const int rows = F().PlayList->topLevelItemCount();
     ASSERT_EQ(rows, 3);
     PLModified = true;

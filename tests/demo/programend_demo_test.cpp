@@ -27,44 +27,14 @@ QString Head(const char *Key) {
 }
 } // namespace
 
-class DemoEndOnAStalledServer : public DemoWindowTest {
+class DemoEndOnAStalledServer : public DemoOnRigFtp {
 protected:
-    void SetUp() override {
-        KV_REQUIRE_RIG("KV_FTP_PORT");
-        Root = RigEnv("KV_FTP_HOME") + QStringLiteral("/t-end-%1").arg(QCoreApplication::applicationPid());
-        QDir(Root).removeRecursively();
-        ASSERT_TRUE(QDir().mkpath(Root + QStringLiteral("/Playlists")));
-        for (const QString &d : {Root, Root + QStringLiteral("/Playlists")})
-            OpenToRigServers(d);
-        {
-            QFile f(Root + QStringLiteral("/Playlists/Show.m3u8"));
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write("\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:200,A - B\r\nE:\\Music\\Noon.mp3\r\n");
-            f.close();
-            f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther |
-                             QFileDevice::WriteOther);
-        }
-        Relay = std::make_unique<TStallProxy>(RigEnv("KV_FTP_PORT").toInt());
-        DemoWindowTest::SetUp();
-    }
-    void TearDown() override {
-        DemoWindowTest::TearDown();
-        Relay.reset();
-        if (!Root.isEmpty())
-            QDir(Root).removeRecursively();
-    }
-    TDemoOptions Options() const override {
-        TDemoOptions o;
-        UseRigFtp(o, fmPassive, QString::number(Relay->Port), Root);
-        return o;
-    }
-    QString Root;
-    std::unique_ptr<TStallProxy> Relay;
+    DemoEndOnAStalledServer() : DemoOnRigFtp(QStringLiteral("end"), false) {}
 };
 
 TEST_F(DemoEndOnAStalledServer, APlaylistUploadOnItsWayIsWaitedForThenGivenUpAndItsCopyNamed) {
     const QString list = Root + QStringLiteral("/Playlists/Show.m3u8");
-    ASSERT_TRUE(F().LoadPlaylistFile(list, -1));
+    ASSERT_TRUE(Reported([&](auto Done) { F().LoadPlaylistFile(list, -1, Done); }));
     ASSERT_TRUE(Demo.WaitFor([&] { return F().PlayList->topLevelItemCount() == 1; }));
     PLModified = true;
     // From now on the server hears nothing: the save's upload waits.

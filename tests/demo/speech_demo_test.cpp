@@ -93,7 +93,7 @@ TEST_F(DemoSpeechWithoutOnAir, CtrlWSaysWhyNoRequestsOpen) {
 
 TEST_F(DemoSpeech, AMovedRowIsCountedFromOne) {
     // The playlist editor: its first row one down, then back up, by the row's menu.
-    ASSERT_TRUE(F().LoadPlaylistFile(QStringLiteral("/Playlists/Demo.m3u8"), -1));
+    ASSERT_TRUE(Reported([&](auto Done) { F().LoadPlaylistFile(QStringLiteral("/Playlists/Demo.m3u8"), -1, Done); }));
     Demo.ClickTab(F().PageCtrlLeft, F().TabPlay);
     QTreeWidget *pl = F().PlayList;
     ASSERT_TRUE(Demo.WaitFor([&] { return pl->topLevelItemCount() >= 3; })) << "the playlist did not load";

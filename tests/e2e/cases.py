@@ -2574,6 +2574,32 @@ def sweep_stalled_file_server():
 sweep_stalled_file_server.needs_ftp = True
 
 
+def file_server_stalled_from_start():
+    """The file server takes the connection and says nothing from before the
+    main session stands: the window comes, the file tab says that it
+    connects; let through, the tab lists the demo's folders. Stalled again,
+    a playlist opened from the file tab says what it waits for and comes
+    into the editor once the server answers. The window's thread is never
+    held over the harness's limit."""
+    with Desktop("ftpstallstart", ftp_held=True) as d:
+        d.click(d.by_role("page tab", "Dateien"))
+        d.until(lambda: any("Verbinde mit dem Dateiserver" in x for x in d.speech()), "that it connects said")
+        d.ftp_relay.release()
+        ftp, rows = _file_tab(d)
+        d.click_row(ftp, rows.index("Playlists"), double=True)
+        rows = d.wait_rows(ftp, lambda r: r == ["..", "Demo.m3u8"], "the folder Playlists opened (.., Demo.m3u8)")
+        d.ftp_relay.hold()
+        d.click_row(ftp, rows.index("Demo.m3u8"), double=True)
+        d.until(lambda: any("Warte auf den Dateiserver" in x and "wird geladen" in x for x in d.speech()),
+                "that the playlist is waited for said")
+        d.ftp_relay.release()
+        ed = d.list_by_hint("Wiedergabeliste bearbeiten")
+        d.wait_rows(ed, lambda r: r == ["Morning.mp3", "Noon.mp3", "Evening.mp3"], "Demo.m3u8 in the editor")
+
+
+file_server_stalled_from_start.needs_ftp = True
+
+
 CASES = {f.__name__: f for f in (popup_menu_tree, file_tab_playlist, onair_delete_question, settings_voice_speed, close_unsaved_cancel,
                                  onair_insert_outcome, unnamed_playlist_save,
                                  screen_reader_view, scheduler_window, song_requests, _by_hint,
@@ -2589,6 +2615,7 @@ CASES = {f.__name__: f for f in (popup_menu_tree, file_tab_playlist, onair_delet
                                  refused_save_reopens_editor, keys_from_the_start, generator_preset_first_down,
                                  restore_chooser_files, start_with_sound,
                                  stalled_playout_windows, sweep_stalled_playout, sweep_stalled_file_server,
+                                 file_server_stalled_from_start,
                                  tags_record_cancel_focus, restore_live_slow)}
 
 

@@ -153,7 +153,7 @@ class Desktop:
     _started = False
 
     def __init__(self, name, ini=None, program=None, args=None, profile=None, tracks=None, first_start=False,
-                 sound=False, ftp=False):
+                 sound=False, ftp=False, ftp_held=False):
         """program, args: another executable in place of the demo's Kalvora
         (the harness's own test); profile: keys added to the demo's server
         profile. tracks: the demo gets a track database of its own on the
@@ -167,7 +167,8 @@ class Desktop:
         the voice guide on the rig's "Desktop" sink; without it the program
         has no sound server. ftp: the demo's files lie on the test rig's FTP
         server (a copy), reached through a StallRelay (self.ftp_relay) the
-        case can hold.
+        case can hold; ftp_held: the relay holds from before the program
+        starts (the case releases it).
 
         Every run has the program's watchdog on and its thread guard: a
         call that waits on a peer on the window's thread ends the program,
@@ -178,10 +179,11 @@ class Desktop:
         self.name = name
         self.first_start = first_start
         self.sound = sound
-        self.ftp = ftp
+        self.ftp = ftp or ftp_held
+        self.ftp_held = ftp_held
         self.ftp_relay = None
         self.ftp_copy = None
-        if ftp and not self.ftp_available():
+        if self.ftp and not self.ftp_available():
             raise HarnessError("the test rig's FTP server is not running (tools/test starts it)")
         self._ending = None
         if sound and not os.environ.get("PULSE_SERVER"):
@@ -344,6 +346,8 @@ class Desktop:
                 os.chmod(os.path.join(root, n), 0o777 if n in dirs else 0o666)
         os.chmod(self.ftp_copy, 0o777)
         self.ftp_relay = StallRelay(int(os.environ["KV_FTP_PORT"]))
+        if self.ftp_held:
+            self.ftp_relay.hold()
         root = os.path.join(self.ftp_copy, "files") + "/"
         self.set_ini("Servers.ini", "Server:Standard", {
             "FTP-Passive": "1", "FTP-Host": os.environ["KV_FTP_HOST"], "FTP-Port": str(self.ftp_relay.port),

@@ -80,7 +80,7 @@ TEST_F(EntriesPresenterPath, AddCommandDragAndLiveInsert) {
     Form->show();
     Form->activateWindow();
     QCoreApplication::processEvents();
-    ASSERT_TRUE(Form->LoadPlaylistFile(QStringLiteral("/Playlists/show.m3u8"), -1));
+    ASSERT_TRUE(Reported([&](auto Done) { Form->LoadPlaylistFile(QStringLiteral("/Playlists/show.m3u8"), -1, Done); }));
     Form->SetPanelDir(QStringLiteral("PnlSong"), QStringLiteral("/Music"));
     QTreeWidget *pl = Form->PlayList, *songs = Form->ListSong, *boss = Form->ListBoss;
 
@@ -167,7 +167,7 @@ TEST_F(EntriesPresenterPath, RowsFromListsThatTakeNoPartAreRefused) {
     PutFile(QStringLiteral("/Playlists/other.m3u8"), kShow);
     Form->show();
     QCoreApplication::processEvents();
-    ASSERT_TRUE(Form->LoadPlaylistFile(QStringLiteral("/Playlists/show.m3u8"), -1));
+    ASSERT_TRUE(Reported([&](auto Done) { Form->LoadPlaylistFile(QStringLiteral("/Playlists/show.m3u8"), -1, Done); }));
     PLModified = false;
     Form->SetPanelDir(QStringLiteral("PnlFTP"), QStringLiteral("/Playlists"));
     ClickTab(Form->PageCtrlLeft, Form->TabFTP);

@@ -186,7 +186,7 @@ TEST_F(FileTabTest, ADeleteRefusedOrUnansweredIsSaid) {
     TFileServerSettings s = MainFileServer().Settings();
     s.Port = relay->Port;
     MainFileServer().Configure(s);
-    ASSERT_TRUE(Form->FTPDoConnect());
+    ASSERT_TRUE(Reported([&](auto Done) { Form->FTPConnectThen(Done); }));
     TGuardProbe guard;
 
     QFile::setPermissions(FLocalRoot + "/Music/Locked", QFileDevice::Permissions(0x7555));

@@ -26,7 +26,7 @@ TEST_F(KeepAliveTest, StalledFileServerAndDatabaseNeverHoldTheWindowThread) {
     s.Port = ftp.Port;
     MainFileServer().Configure(s);
     TFakeClock clock;
-    ASSERT_TRUE(Form->FTPDoConnect());
+    ASSERT_TRUE(Reported([&](auto Done) { Form->FTPConnectThen(Done); }));
     bool connected = false;
     Form->TrackDb()->RunAndWait([&](TDBConnection &C) {
         connected = DBConnect(C, QStringLiteral("127.0.0.1"), QString::number(db.Port), RigEnv("KV_MYSQL_DB"),

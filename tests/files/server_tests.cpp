@@ -1,9 +1,11 @@
 #include "core/log.h"
 #include "core/texts/status.h"
+#include "core/texts/texts.h"
 #include "files/ftpsession.h"
 #include "files/localsession.h"
 #include "files/rootmapping.h"
 #include "serverfixture.h"
+#include "support/stallproxy.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -574,4 +576,49 @@ TEST(FileServerLocal, MissingRootIsDisconnected) {
     fs.FTPDoConnect();
     EXPECT_FALSE(fs.FTPIsConnected());
     EXPECT_EQ(fs.FTPStateTag(), "D|");
+}
+
+// The window's connect runs on a worker: callers that come meanwhile join
+// it (one login), each hears the outcome on the window's thread; settings
+// applied meanwhile drop the connect on its way (its callers hear "not
+// connected" at once) and its late session is never used.
+TEST(FileServerConnect, AsyncConnectJoinsCallersAndDropsALateAnswer) {
+    KV_REQUIRE_RIG("KV_FTP_PORT");
+    TProgramDir dir;
+    StatusNew(QString());
+    TFileServer fs;
+    auto gate = std::make_unique<TStallProxy>(RigEnv("KV_FTP_PORT").toInt(), true);
+    TFileServerSettings s = RigSettings(fmPassive, "KV_FTP_PORT");
+    const int direct = s.Port;
+    s.Port = gate->Port;
+    fs.Configure(s);
+    QList<int> heard; // 1: connected, 0: not
+    const auto ask = [&] { fs.ConnectAsync([&](bool Ok) { heard << int(Ok); }); };
+    ask();
+    ASSERT_TRUE(WaitUntil([&] { return gate->ClientAtGate(); }));
+    EXPECT_TRUE(fs.Connecting());
+    EXPECT_EQ(fs.FTPStateTag(), "D|");
+    EXPECT_TRUE(StatusPanelText().contains(Tr("FTP-Connecting-Msg")));
+    s.Port = direct;
+    fs.Configure(s);
+    EXPECT_EQ(heard, QList<int>{0});
+    EXPECT_FALSE(fs.Connecting());
+    gate->Open(); // the dropped connect's answer comes late: not taken
+    const int before = fs.ConnectAttempts();
+
+    heard.clear();
+    ask();
+    ask();
+    ASSERT_TRUE(WaitUntil([&] { return heard.size() == 2; }));
+    EXPECT_EQ(heard, (QList<int>{1, 1}));
+    EXPECT_TRUE(fs.FTPIsConnected());
+    EXPECT_EQ(fs.FTPStateTag(), "P|");
+    EXPECT_EQ(fs.ConnectAttempts(), before + 1);
+    // Standing: answered at once.
+    ask();
+    EXPECT_EQ(heard.size(), 3);
+    gate.reset();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(fs.FTPIsConnected());
+    EXPECT_EQ(fs.Settings().Port, direct);
 }

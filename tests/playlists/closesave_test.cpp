@@ -19,7 +19,7 @@ protected:
     // The playlist a.m3u8 open in the editor with a row added: changed.
     void OpenChanged() {
         Files.Put(QStringLiteral("/lists/a.m3u8"), ThreeLines);
-        ASSERT_TRUE(Form->LoadPlaylistFile(QStringLiteral("/lists/a.m3u8"), -1));
+        ASSERT_TRUE(Reported([&](auto Done) { Form->LoadPlaylistFile(QStringLiteral("/lists/a.m3u8"), -1, Done); }));
         AddEditorRow(QStringLiteral("new.mp3"));
         PLModified = true;
     }

@@ -215,6 +215,8 @@ TEST_F(EditorTest, ReplaceKeepsTheOldRowsWhenTheNewFileCannotBeRead) {
 
     Dialogs.Answers = {mrYes}; // other.m3u8 is not on the server
     Form->PLRepl1Execute();
+    // The file is fetched aside; the old rows wait for its answer.
+    ASSERT_TRUE(WaitFor([this] { return !Form->PlaylistLoading(); }));
     EXPECT_EQ(EditorCaptions(), QStringList{"mine.mp3"});
     EXPECT_FALSE(PLModified);
     EXPECT_TRUE(StatusPanelText().endsWith(QStringLiteral("Playlist other.m3u8 konnte nicht geladen werden")));
@@ -222,6 +224,7 @@ TEST_F(EditorTest, ReplaceKeepsTheOldRowsWhenTheNewFileCannotBeRead) {
     Files.Put(QStringLiteral("/lists/other.m3u8"), "\xEF\xBB\xBF#EXTM3U\r\nE:\\x\\1.mp3\r\nE:\\x\\2.mp3\r\n");
     Dialogs.Answers = {mrYes};
     Form->PLRepl1Execute();
+    ASSERT_TRUE(WaitFor([this] { return !Form->PlaylistLoading(); }));
     EXPECT_EQ(EditorCaptions(), (QStringList{"1.mp3", "2.mp3"}));
     EXPECT_TRUE(PLModified);
     EXPECT_EQ(Form->PnlPlay->Caption(), QStringLiteral("/lists/open.m3u8")); // the next save writes under the old name

@@ -49,7 +49,7 @@ TEST_F(PlaylistFileTest, EncodingsAndLineRulesOpenAsRows) {
         SCOPED_TRACE(c.Name);
         Files.Put(QStringLiteral("/lists/a.m3u8"), c.Data);
         PLModified = PLIsNew = false;
-        ASSERT_TRUE(Form->LoadPlaylistFile(QStringLiteral("/lists/a.m3u8"), -1));
+        ASSERT_TRUE(Reported([&](auto Done) { Form->LoadPlaylistFile(QStringLiteral("/lists/a.m3u8"), -1, Done); }));
         ASSERT_EQ(Form->PlayList->topLevelItemCount(), 1);
         const QTreeWidgetItem *it = Form->PlayList->topLevelItem(0);
         EXPECT_EQ(it->text(0), QStringLiteral("Über.mp3"));
@@ -68,7 +68,7 @@ TEST_F(PlaylistFileTest, RowImagesForRelayCommandsAndStationJingles) {
               "\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:0,\r\nrelaystart http://other.example/live.command\r\n"
               "#EXTINF:0,\r\nRELAYSTART http://relay.example/OWN/x.command\r\n#EXTINF:8,KALVORA Station ID\r\nE:\\j\\id.mp3\r\n"
               "#EXTINF:180,A - B\r\nE:\\m\\b.mp3\r\n");
-    ASSERT_TRUE(Form->LoadPlaylistFile(QStringLiteral("/lists/r.m3u8"), -1));
+    ASSERT_TRUE(Reported([&](auto Done) { Form->LoadPlaylistFile(QStringLiteral("/lists/r.m3u8"), -1, Done); }));
     QTreeWidget *l = Form->PlayList;
     ASSERT_EQ(l->topLevelItemCount(), 4);
     EXPECT_EQ(RowImage(l->topLevelItem(0)), ImgRelayCommand);
@@ -85,22 +85,22 @@ TEST_F(PlaylistFileTest, InsertingMarksASavedPlaylistChangedButNotANewOne) {
     for (int i = 0; i < 3; ++i)
         AddEditorRow(QStringLiteral("r%1.mp3").arg(i));
     PLIsNew = true;
-    ASSERT_TRUE(Form->LoadPlaylistFile(QStringLiteral("/lists/two.m3u8"), 1));
+    ASSERT_TRUE(Reported([&](auto Done) { Form->LoadPlaylistFile(QStringLiteral("/lists/two.m3u8"), 1, Done); }));
     EXPECT_FALSE(PLModified);
     EXPECT_EQ(EditorCaptions(), (QStringList{"r0.mp3", "1.mp3", "2.mp3", "r1.mp3", "r2.mp3"}));
     // The header is not an entry's EXTINF.
     EXPECT_TRUE(Form->PlayList->topLevelItem(1)->text(2).isEmpty());
     PLIsNew = false;
-    ASSERT_TRUE(Form->LoadPlaylistFile(QStringLiteral("/lists/a.m3u8"), 3));
+    ASSERT_TRUE(Reported([&](auto Done) { Form->LoadPlaylistFile(QStringLiteral("/lists/a.m3u8"), 3, Done); }));
     EXPECT_TRUE(PLModified);
     EXPECT_EQ(Form->PlayList->topLevelItem(3)->text(0), QStringLiteral("b.mp3"));
     // A missing file when inserting keeps the open playlist's name.
     Form->PnlPlay->SetCaption(QStringLiteral("/lists/open.m3u8"));
-    EXPECT_FALSE(Form->LoadPlaylistFile(QStringLiteral("/lists/none.m3u8"), 0));
+    EXPECT_FALSE(Reported([&](auto Done) { Form->LoadPlaylistFile(QStringLiteral("/lists/none.m3u8"), 0, Done); }));
     EXPECT_EQ(Form->PnlPlay->Caption(), QStringLiteral("/lists/open.m3u8"));
     // ... and when opening, the editor is left empty with the "not found" hint.
     PLModified = false;
-    EXPECT_FALSE(Form->LoadPlaylistFile(QStringLiteral("/lists/none.m3u8"), -1));
+    EXPECT_FALSE(Reported([&](auto Done) { Form->LoadPlaylistFile(QStringLiteral("/lists/none.m3u8"), -1, Done); }));
     EXPECT_TRUE(Form->PnlPlay->Caption().isEmpty());
     EXPECT_TRUE(Form->PnlPlay->toolTip().contains(Tr(QStringLiteral("App-File-NF-Err"))));
     EXPECT_EQ(Form->PlayList->topLevelItemCount(), 0);
@@ -113,20 +113,20 @@ TEST_F(PlaylistFileTest, OpeningWithUnsavedChangesNeverLosesThem) {
     PLModified = true;
 
     Dialogs.Answers = {mrCancel};
-    EXPECT_FALSE(Form->LoadPlaylistFile(QStringLiteral("/lists/next.m3u8"), -1));
+    EXPECT_FALSE(Reported([&](auto Done) { Form->LoadPlaylistFile(QStringLiteral("/lists/next.m3u8"), -1, Done); }));
     EXPECT_EQ(EditorCaptions(), QStringList{"mine.mp3"});
     EXPECT_TRUE(PLModified);
 
     // A save already runs: Yes ends the opening and the editor keeps its rows.
     SaveBusy = true;
     Dialogs.Answers = {mrYes};
-    EXPECT_FALSE(Form->LoadPlaylistFile(QStringLiteral("/lists/next.m3u8"), -1));
+    EXPECT_FALSE(Reported([&](auto Done) { Form->LoadPlaylistFile(QStringLiteral("/lists/next.m3u8"), -1, Done); }));
     EXPECT_EQ(EditorCaptions(), QStringList{"mine.mp3"});
     SaveBusy = false;
 
     // Yes: the old playlist is written from the rows as they were, then the new one opens.
     Dialogs.Answers = {mrYes};
-    EXPECT_TRUE(Form->LoadPlaylistFile(QStringLiteral("/lists/next.m3u8"), -1));
+    EXPECT_TRUE(Reported([&](auto Done) { Form->LoadPlaylistFile(QStringLiteral("/lists/next.m3u8"), -1, Done); }));
     EXPECT_EQ(EditorCaptions(), QStringList{"b.mp3"});
     ASSERT_TRUE(WaitFor([] { return !SaveBusy; }));
     EXPECT_EQ(Files.File(QStringLiteral("/lists/old.m3u8")),
@@ -137,7 +137,7 @@ TEST_F(PlaylistFileTest, OpeningWithUnsavedChangesNeverLosesThem) {
 
 TEST_F(PlaylistFileTest, BackgroundSaveOneAtATimeAndAFailedUploadKeepsTheEdits) {
     Files.Put(QStringLiteral("/lists/a.m3u8"), ThreeLines);
-    ASSERT_TRUE(Form->LoadPlaylistFile(QStringLiteral("/lists/a.m3u8"), -1));
+    ASSERT_TRUE(Reported([&](auto Done) { Form->LoadPlaylistFile(QStringLiteral("/lists/a.m3u8"), -1, Done); }));
     Files.Put(QStringLiteral("/lists/a.m3u8"), QByteArray());
     PLModified = true;
     EXPECT_TRUE(Form->FTPSaveList());
@@ -236,7 +236,7 @@ protected:
                                              QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
         QFile::setPermissions(QFileInfo(DiskPath).absolutePath(), all);
         QFile::setPermissions(DiskPath, all);
-        ASSERT_TRUE(Form->LoadPlaylistFile(ServerPath, -1));
+        ASSERT_TRUE(Reported([&](auto Done) { Form->LoadPlaylistFile(ServerPath, -1, Done); }));
         ASSERT_EQ(EditorCaptions(), (QStringList{"b.mp3", "stop.command"}));
         Form->PageCtrlLeft->setCurrentWidget(Form->TabPlay);
         Form->PlayList->topLevelItem(1)->setSelected(true);

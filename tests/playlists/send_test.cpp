@@ -39,11 +39,15 @@ TEST_F(SendWindowTest, NextLeavesTheFileOrderAfterThePlayingEntry) {
     ReadOnAir();
     PutList({"D:\\A.mp3", "D:\\B.mp3", "D:\\C.mp3"});
     Sim->ClearRequests();
+    // The file is fetched aside first; the inserts take long enough to see them run.
+    Sim->Control(QStringLiteral("delay=40"));
     Form->PLSendExecute(Form->Action(QStringLiteral("PLSendNext1")));
     EXPECT_TRUE(SendBusy);
+    ASSERT_TRUE(WaitFor([] { return StatusPanelText().endsWith(QStringLiteral("3 Einträge werden gesendet")); }));
+    EXPECT_TRUE(SendBusy);
     EXPECT_FALSE(Form->ProgressBar1->isHidden());
-    EXPECT_TRUE(StatusPanelText().endsWith(QStringLiteral("3 Einträge werden gesendet")));
     ASSERT_TRUE(WaitFor([] { return !SendBusy; }));
+    Sim->Control(QStringLiteral("delay=0"));
     EXPECT_EQ(Inserts(), (QStringList{"filename=D:\\C.mp3&pos=-2", "filename=D:\\B.mp3&pos=-2",
                                       "filename=D:\\A.mp3&pos=-2"}));
     EXPECT_TRUE(StatusPanelText().endsWith(QStringLiteral("3 Einträge gesendet")));
@@ -102,7 +106,7 @@ TEST_F(SendWindowTest, PartialSendBusyRefusalAndFailingClear) {
     // A file that is missing or has no entries is said, nothing is sent.
     Files.Put(QStringLiteral("/lists/show.m3u8"), "#EXTM3U\r\n# nothing\r\n");
     Form->PLSendExecute(Form->Action(QStringLiteral("PLSendApd1")));
-    EXPECT_FALSE(SendBusy);
+    ASSERT_TRUE(WaitFor([] { return !SendBusy; }));
     EXPECT_TRUE(StatusPanelText().endsWith(QStringLiteral("Playlist show.m3u8 hat keine Einträge")));
 }
 

@@ -4,6 +4,7 @@
 #include "core/db/trackdblink.h"
 
 #include "core/threadwatch.h"
+#include "files/ftptypes.h"
 #include "mainwindow/shell/mainstate.h"
 #include "platform/inifile.h"
 #include "platform/speech/speakthread.h"
@@ -315,4 +316,48 @@ void UseRigFtp(TDemoOptions &Options, int Mode, const QString &Port, const QStri
     p[QStringLiteral("Root1-Ftp")] = Root + QLatin1Char('/');
     p[QStringLiteral("Root1-Local")] = QString();
     p[QStringLiteral("Preset")] = QString();
+}
+
+QString RigFtpShowFolder(const QString &Tag) {
+    const QString root =
+        RigEnv("KV_FTP_HOME") + QStringLiteral("/t-%1-%2").arg(Tag).arg(QCoreApplication::applicationPid());
+    QDir(root).removeRecursively();
+    const QString lists = root + QStringLiteral("/Playlists");
+    if (!QDir().mkpath(lists)) {
+        ADD_FAILURE() << "cannot make " << lists.toStdString();
+        return QString();
+    }
+    for (const QString &d : {root, lists})
+        OpenToRigServers(d);
+    QFile f(lists + QStringLiteral("/Show.m3u8"));
+    if (!f.open(QIODevice::WriteOnly) ||
+        f.write("\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:200,A - B\r\nE:\\Music\\Noon.mp3\r\n") < 0) {
+        ADD_FAILURE() << "cannot write " << f.fileName().toStdString();
+        return QString();
+    }
+    f.close();
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther |
+                     QFileDevice::WriteOther);
+    return root;
+}
+
+void DemoOnRigFtp::SetUp() {
+    KV_REQUIRE_RIG("KV_FTP_PORT");
+    Root = RigFtpShowFolder(FTag);
+    ASSERT_FALSE(Root.isEmpty());
+    Relay = std::make_unique<TStallProxy>(RigEnv("KV_FTP_PORT").toInt(), FGated);
+    DemoWindowTest::SetUp();
+}
+
+void DemoOnRigFtp::TearDown() {
+    DemoWindowTest::TearDown();
+    Relay.reset();
+    if (!Root.isEmpty())
+        QDir(Root).removeRecursively();
+}
+
+TDemoOptions DemoOnRigFtp::Options() const {
+    TDemoOptions o;
+    UseRigFtp(o, fmPassive, QString::number(Relay->Port), Root);
+    return o;
 }

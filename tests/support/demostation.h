@@ -12,6 +12,7 @@
 #include "mainwindow/shell/mainform.h"
 #include "simsupport/playoutsim.h"
 #include "support/speechrecorder.h"
+#include "support/stallproxy.h"
 #include "support/testsupport.h"
 
 #include <QMap>
@@ -39,6 +40,11 @@ struct TDemoOptions {
 // with Root as its folder and the mapping's root, without a preset (the
 // demo's folders are not on that server).
 void UseRigFtp(TDemoOptions &Options, int Mode, const QString &Port, const QString &Root);
+// A folder of the test's own on the rig's FTP server (Tag and the process
+// name it), made afresh and open to the rig's servers, holding the playlist
+// "Playlists/Show.m3u8" with one entry (E:\Music\Noon.mp3). Empty (with
+// the reason as a test failure) when it could not be made.
+QString RigFtpShowFolder(const QString &Tag);
 
 class TDemoStation {
 public:
@@ -142,4 +148,23 @@ protected:
     TMainForm &F() { return Demo.Form(); }
 
     TDemoStation Demo;
+};
+
+// A test case over the demo station with its profile on the rig's FTP server
+// (passive), in a folder of its own (RigFtpShowFolder(Tag): Root), reached
+// through a relay (Relay; Gated: it keeps each new client waiting before the
+// server until Relay->Open()).
+class DemoOnRigFtp : public DemoWindowTest {
+protected:
+    DemoOnRigFtp(QString Tag, bool Gated) : FTag(std::move(Tag)), FGated(Gated) {}
+    void SetUp() override;
+    void TearDown() override;
+    TDemoOptions Options() const override;
+
+    QString Root;
+    std::unique_ptr<TStallProxy> Relay;
+
+private:
+    QString FTag;
+    bool FGated;
 };

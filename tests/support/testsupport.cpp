@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <memory>
 
 TProgramDir::TProgramDir() {
     AppDirs::SetExePathForTests(ExePath());
@@ -95,6 +96,13 @@ bool WaitUntil(const std::function<bool()> &Done, int Ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
+}
+
+bool Reported(const std::function<void(std::function<void(bool)>)> &Start, int Ms) {
+    auto state = std::make_shared<int>(-1); // -1: no report yet
+    Start([state](bool Ok) { *state = Ok ? 1 : 0; });
+    WaitUntil([&] { return *state >= 0; }, Ms);
+    return *state == 1;
 }
 
 bool RigRequired() { return qEnvironmentVariable("KV_RIG") == QLatin1String("1"); }

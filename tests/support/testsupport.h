@@ -99,6 +99,9 @@ bool RigRequired();
 
 // Runs the event loop until Done holds, at most Ms; Done's last answer.
 bool WaitUntil(const std::function<bool()> &Done, int Ms = 20000);
+// Starts a step that reports later with Done(bool) and waits (as WaitUntil)
+// for the report: its value, false when none came within Ms.
+bool Reported(const std::function<void(std::function<void(bool)> Done)> &Start, int Ms = 20000);
 #define KV_REQUIRE_RIG(var)                                                                   \
     do {                                                                                      \
         if (RigEnv(var).isEmpty()) {                                                          \

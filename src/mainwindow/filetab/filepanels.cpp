@@ -12,6 +12,7 @@
 #include "widgets/focusannounce.h"
 #include "widgets/panel.h"
 
+#include <QPointer>
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
@@ -295,11 +296,34 @@ void TFilePanels::FTPLoadDir(const QString &Dir, QTreeWidget *List, TDone Done) 
     TEntry &e = *found;
     const quint64 gen = ++e.Gen;
     e.Loading = false;
+    const TPanelKind kind = e.Kind;
+    // The main session is connected aside (the status bar shows it, a new
+    // host key is asked about); the listing goes on when the connect
+    // answered, unless a newer listing of the panel came meanwhile.
+    const bool was = MainFileServer().FTPIsConnected();
+    if (!was && MainFileServer().Settings().Mode != fmLocal) {
+        e.Loading = true;
+        if (e.List)
+            e.List->setToolTip(ListHintOf(e));
+    }
+    ++FPending; // the connect counts as part of the listing
+    FHost.FTPConnectThen([self = QPointer<TFilePanels>(this), kind, gen, Dir, was, Done](bool) {
+        if (!self)
+            return;
+        TFilePanels &p = *self;
+        --p.FPending;
+        TEntry &en = p.Entry(kind);
+        if (en.Gen != gen)
+            return; // a newer listing or folder change came since
+        en.Loading = false;
+        p.ListConnected(en, Dir, was, Done);
+    });
+}
+
+void TFilePanels::ListConnected(TEntry &E, const QString &Dir, bool WasConnected, const TDone &Done) {
+    TEntry &e = E;
     const int mode = MainFileServer().Settings().Mode;
-    // Connecting (and asking about a new host key) happens here, as the
-    // status bar shows the main session; only the listing itself runs aside.
     if (mode == fmSFTP) {
-        FHost.FTPDoConnect();
         if (!MainFileServer().SFTPIsReady()) {
             ShowRows(e, {});
             if (Done)
@@ -307,11 +331,10 @@ void TFilePanels::FTPLoadDir(const QString &Dir, QTreeWidget *List, TDone Done) 
             return;
         }
     } else if (IsFtpMode(mode)) {
-        const bool was = MainFileServer().FTPIsConnected();
-        const QString start =
-            (!was && Dir.isEmpty() && e.Kind == TPanelKind::FTP) ? MainFileServer().Settings().FTPInitial : QString();
-        const bool now = FHost.FTPDoConnect();
-        if (!now || (Dir.isEmpty() && e.Kind != TPanelKind::FTP)) {
+        const QString start = (!WasConnected && Dir.isEmpty() && e.Kind == TPanelKind::FTP)
+                                  ? MainFileServer().Settings().FTPInitial
+                                  : QString();
+        if (!MainFileServer().FTPIsConnected() || (Dir.isEmpty() && e.Kind != TPanelKind::FTP)) {
             // Nothing to list: the panel shows the start folder or none.
             ShowRows(e, {});
             TLoadDirResult r;
@@ -323,6 +346,7 @@ void TFilePanels::FTPLoadDir(const QString &Dir, QTreeWidget *List, TDone Done) 
             return;
         }
     }
+    const quint64 gen = e.Gen;
     // The same folder listed again (the file tab shown again, F5) keeps the
     // presenter's rows, by name, where they are still there.
     TKeptRows kept;
@@ -532,8 +556,7 @@ void TFilePanels::ListFTPDblClick(QObject *Sender) {
     const QString name = it->text(0);
     const int img = RowImage(it);
     if (IsFolderRow(it)) {
-        if (!FHost.FTPDoConnect())
-            return;
+        // The listing connects first where the session does not stand.
         FTPLoadDir(name, e.List, [this](bool Ok) {
             if (Ok)
                 SayFolderChanged(Entry(TPanelKind::FTP),
@@ -556,27 +579,34 @@ void TFilePanels::ListFTPDblClick(QObject *Sender) {
         return;
     }
     const QString by = Sender ? Sender->objectName() : QString();
+    QPointer<TFilePanels> self = this;
     if (by == QLatin1String("PLIns1")) {
         const int row = FHost.PlayListSelectedRow();
         const int at = row >= 0 ? row : FHost.PlayListCount();
         const QString rowCaption = row >= 0 ? FHost.PlayListRowCaption(row) : QString();
-        if (!FHost.LoadPlaylistFile(path, at))
-            return;
-        if (row >= 0) {
-            QCoreApplication::processEvents();
-            FHost.ShowLeftPage(FW.TabPlay);
-            QCoreApplication::processEvents();
-        }
-        StatusAdd(TransLang(QStringLiteral("PL-PL-Ins-Msg"), {FHost.OpenPlaylistPath(), name, rowCaption}), true);
+        FHost.LoadPlaylistFile(path, at, [self, row, name, rowCaption](bool Added) {
+            if (!self || !Added)
+                return;
+            if (row >= 0) {
+                QCoreApplication::processEvents();
+                self->FHost.ShowLeftPage(self->FW.TabPlay);
+                QCoreApplication::processEvents();
+            }
+            StatusAdd(TransLang(QStringLiteral("PL-PL-Ins-Msg"), {self->FHost.OpenPlaylistPath(), name, rowCaption}),
+                      true);
+        });
     } else if (by == QLatin1String("PLApd1")) {
-        if (!FHost.LoadPlaylistFile(path, FHost.PlayListCount()))
-            return;
-        StatusAdd(TransLang(QStringLiteral("PL-PL-Apd-Msg"), {FHost.OpenPlaylistPath(), name}), true);
+        FHost.LoadPlaylistFile(path, FHost.PlayListCount(), [self, name](bool Added) {
+            if (self && Added)
+                StatusAdd(TransLang(QStringLiteral("PL-PL-Apd-Msg"), {self->FHost.OpenPlaylistPath(), name}), true);
+        });
     } else {
-        if (!FHost.LoadPlaylistFile(path, -1))
-            return;
-        FHost.ShowLeftPage(FW.TabPlay);
-        StatusAdd(TransLang(QStringLiteral("PL-PL-Open-Msg"), {FHost.OpenPlaylistPath()}), true);
+        FHost.LoadPlaylistFile(path, -1, [self](bool Added) {
+            if (!self || !Added)
+                return;
+            self->FHost.ShowLeftPage(self->FW.TabPlay);
+            StatusAdd(TransLang(QStringLiteral("PL-PL-Open-Msg"), {self->FHost.OpenPlaylistPath()}), true);
+        });
     }
 }
 

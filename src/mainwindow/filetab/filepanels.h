@@ -30,8 +30,10 @@ public:
     virtual QWidget *ActiveControl() const = 0;
     // Announces a control as focus speech does (highlight, hint, voice).
     virtual void FieldEnter(QWidget *Control) = 0;
-    // Connects the main session when needed; true when it is connected.
+    // Starts connecting the main session when needed (never waits); true
+    // when it is connected now. FTPConnectThen: Done once the connect answered.
     virtual bool FTPDoConnect() = 0;
+    virtual void FTPConnectThen(std::function<void(bool Connected)> Done) = 0;
     virtual QString PresetCaption() const = 0;
     // The left page control: show a page, and the page shown.
     virtual void ShowLeftPage(QWidget *Page) = 0;
@@ -40,7 +42,8 @@ public:
     virtual bool OnAirPageVisible() const = 0;
     virtual bool IsSendBusy() const = 0;
     // The playlist editor.
-    virtual bool LoadPlaylistFile(const QString &RemotePath, int Index) = 0;
+    // Opens (Index -1) or inserts a playlist file; Done: whether a row was added.
+    virtual void LoadPlaylistFile(const QString &RemotePath, int Index, std::function<void(bool Added)> Done) = 0;
     virtual QString OpenPlaylistPath() const = 0;     // empty: none open
     virtual int PlayListCount() const = 0;
     virtual int PlayListSelectedRow() const = 0;      // -1 unless exactly one row is selected
@@ -162,6 +165,7 @@ private:
     void RestoreRows(TEntry &E, const TKeptRows &Kept);
     // The listing is there: the list's hint anew.
     void ListingShown(TEntry &E);
+    void ListConnected(TEntry &E, const QString &Dir, bool WasConnected, const TDone &Done);
     // A folder change is said once its rows are there: Said, and while the
     // list has the focus, its new count (never the folder it left).
     void SayFolderChanged(const TEntry &E, const QString &Said);

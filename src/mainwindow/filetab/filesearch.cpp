@@ -119,15 +119,25 @@ void TFileSearch::FTPFileSearch(const QString &Dir, QTreeWidget *List, const QSt
         RunLocal(Dir, List, Search, SubSearch);
         return;
     }
-    // The main session connects first: in SFTP mode a host key that is not
-    // known yet is asked about here; the worker's own session would refuse it.
-    FHost.FTPDoConnect();
     Begin(List, Search);
-    const TFileServerSettings settings = FHost.BgSettings();
+    // The main session connects first (aside): in SFTP mode a host key that
+    // is not known yet is asked about there; the worker's own session would
+    // refuse it. The walk starts once the connect answered, unless the
+    // search was given up or another one began meanwhile.
     const quint64 gen = FGen;
+    const TPanelKind panel = KindOf(List);
+    const QPointer<TFileSearch> self(this);
+    FHost.FTPConnectThen([self, gen, Dir, panel, Search, SubSearch](bool) {
+        if (self && self->Current(gen))
+            self->WalkRemote(gen, Dir, panel, Search, SubSearch);
+    });
+}
+
+void TFileSearch::WalkRemote(quint64 gen, const QString &Dir, TPanelKind panel, const QString &Search,
+                             bool SubSearch) {
+    const TFileServerSettings settings = FHost.BgSettings();
     const std::shared_ptr<std::atomic<bool>> cancel = FCancel;
     const std::shared_ptr<std::function<void(quint64)>> gate = FHitGate;
-    const TPanelKind panel = KindOf(List);
     const QPointer<TFileSearch> self(this);
     NetPool().start([=] {
         TBgSession bg;

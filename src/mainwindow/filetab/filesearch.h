@@ -26,8 +26,10 @@ struct TSearchHit;
 class IFileSearchHost {
 public:
     virtual ~IFileSearchHost() = default;
-    // Connects the main session (asks about a new host key); true when connected.
+    // Starts connecting the main session (asks about a new host key; never
+    // waits); true when connected now. FTPConnectThen: Done once it answered.
     virtual bool FTPDoConnect() = 0;
+    virtual void FTPConnectThen(std::function<void(bool Connected)> Done) { Done(FTPDoConnect()); }
     // The settings a background session copies (taken when a search starts).
     virtual TFileServerSettings BgSettings() const = 0;
     // The list is about to get search rows: a folder listing still on its
@@ -67,6 +69,7 @@ public:
 private:
     struct TRun;
     void Begin(QTreeWidget *List, const QString &Search);
+    void WalkRemote(quint64 Gen, const QString &Dir, TPanelKind Panel, const QString &Search, bool SubSearch);
     void ShowSearchDir(quint64 Gen, const QString &DirPath);
     void InsertSearchHit(quint64 Gen, const TSearchHit &Hit);
     void DirFailed(quint64 Gen, const QString &Dir, bool Stopped);

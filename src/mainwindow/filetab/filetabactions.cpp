@@ -6,6 +6,8 @@
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "filepanels.h"
+#include "core/netpool.h"
+#include "files/bgsession.h"
 #include "files/fileserver.h"
 #include "files/serverdelete.h"
 #include "files/serverwrite.h"
@@ -13,7 +15,9 @@
 #include "mainwindow/filetab/rules/filetabrules.h"
 #include "mainwindow/shell/mainstate.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTreeWidget>
 #include <algorithm>
 
@@ -57,6 +61,17 @@ bool NameAccepted(const QString &Name) {
 TFileTabActions::TFileTabActions(IFilePanelsHost &Host, TFilePanels &Panels, QObject *Parent)
     : QObject(Parent), FHost(Host), FPanels(Panels) {
     setObjectName(QStringLiteral("FileTabActions"));
+}
+
+// The actions that write at once need the main session standing: while it
+// connects (aside) they say so and the presenter tries again.
+bool TFileTabActions::SessionReady() {
+    const bool joins = MainFileServer().Connecting(); // a new connect says so itself
+    if (FHost.FTPDoConnect())
+        return true;
+    if (joins)
+        StatusAdd(Tr(QStringLiteral("FTP-Connecting-Msg")), true);
+    return false;
 }
 
 void TFileTabActions::RegisterHandlers(THandlerTable &Table) {
@@ -178,10 +193,37 @@ void TFileTabActions::FTPDnLoad1Execute(QObject *) {
             return;
         }
     }
-    if (MainFileServer().FTPLoadFile(JoinServerPath(FtpDir(), name), local))
-        StatusAdd(TransLang(QStringLiteral("FTP-DnLd-OK-Msg"), {name, local}), true);
-    else
-        StatusAdd(TransLang(QStringLiteral("FTP-DnLd-Err-Msg"), {name}), true);
+    // Fetched on a worker through a session of its own once the main
+    // session's connect answered; the outcome is said when it comes.
+    const QString remote = JoinServerPath(FtpDir(), name);
+    QPointer<TFileTabActions> self = this;
+    FHost.FTPConnectThen([self, remote, name, local](bool Connected) {
+        if (!self)
+            return;
+        if (!Connected) {
+            StatusAdd(TransLang(QStringLiteral("FTP-DnLd-Err-Msg"), {name}), true);
+            return;
+        }
+        const TFileServerSettings s = MainFileServer().BgSettings();
+        auto word = std::make_shared<QString>();
+        auto ok = std::make_shared<bool>(false);
+        NetPool().start([self, s, remote, local, name, word, ok] {
+            *ok = BgFetch(s, remote, local, word.get());
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, local, name, word, ok] {
+                    if (!self)
+                        return;
+                    if (*ok) {
+                        StatusAdd(TransLang(QStringLiteral("FTP-DnLd-OK-Msg"), {name, local}), true);
+                        return;
+                    }
+                    StatusAdd(TransLang(QStringLiteral("FTP-DnLd-Err-Msg"), {name}), true);
+                    StatusAdd(ServerSilenceOr(*word), true);
+                },
+                Qt::QueuedConnection);
+        });
+    });
 }
 
 // ---- edit ---------------------------------------------------------------------
@@ -197,7 +239,7 @@ void TFileTabActions::FTPEdit1Execute(QObject *) {
 // ---- new folder ---------------------------------------------------------------
 
 void TFileTabActions::FTPMkDir1Execute(QObject *Sender) {
-    if (!FHost.FTPDoConnect() || !SentBy(Sender, "FTPMkDir1") || FtpDir().isEmpty())
+    if (!SessionReady() || !SentBy(Sender, "FTPMkDir1") || FtpDir().isEmpty())
         return;
     StatusAdd(Tr(QStringLiteral("FTP-MkDir-Qry-Msg")), true);
     QString name;
@@ -221,7 +263,7 @@ void TFileTabActions::FTPMkDir1Execute(QObject *Sender) {
 // ---- rename -------------------------------------------------------------------
 
 void TFileTabActions::FTPRenDir1Execute(QObject *Sender) {
-    if (!FHost.FTPDoConnect())
+    if (!SessionReady())
         return;
     const bool fromFtp = SentBy(Sender, "FTPRenDir1");
     if (!fromFtp && !SentBy(Sender, "TrkRen1"))
@@ -305,7 +347,7 @@ void TFileTabActions::FTPUpload1Execute(QObject *) {
     const QString name = QFileInfo(local).fileName();
     if (!NameAccepted(name))
         return;
-    if (!FHost.FTPDoConnect())
+    if (!SessionReady())
         return;
     TServerWrite w;
     w.Kind = TWriteKind::Upload;

@@ -39,6 +39,7 @@ public:
     int WritesPending() const { return FWrites; }
 
 private:
+    bool SessionReady();
     // Every write runs on a worker through the one write routine (a file
     // that is there is replaced only on the presenter's yes, asked there);
     // Done follows on the window's thread.

@@ -26,6 +26,7 @@ public:
     QWidget *ActiveControl() const override { return QApplication::focusWidget(); }
     void FieldEnter(QWidget *Control) override { Form.FieldEnter(Control); }
     bool FTPDoConnect() override { return Form.FTPDoConnect(); }
+    void FTPConnectThen(std::function<void(bool)> Done) override { Form.FTPConnectThen(std::move(Done)); }
     QString PresetCaption() const override { return Form.PnlPreset ? Form.PnlPreset->Caption() : QString(); }
     void ShowLeftPage(QWidget *Page) override {
         if (Page && Form.PageCtrlLeft->currentWidget() != Page)
@@ -35,8 +36,8 @@ public:
     void PageCtrlLeftChange() override { Form.PageCtrlLeftChange(); }
     bool OnAirPageVisible() const override { return Form.TabOnAirPLVisible(); }
     bool IsSendBusy() const override { return Form.IsSendBusy(); }
-    bool LoadPlaylistFile(const QString &RemotePath, int Index) override {
-        return Form.LoadPlaylistFile(RemotePath, Index);
+    void LoadPlaylistFile(const QString &RemotePath, int Index, std::function<void(bool)> Done) override {
+        Form.LoadPlaylistFile(RemotePath, Index, std::move(Done));
     }
     QString OpenPlaylistPath() const override { return Form.PnlPlay->Caption(); }
     int PlayListCount() const override { return Form.PlayList->topLevelItemCount(); }
@@ -127,9 +128,10 @@ void TMainForm::PageCtrlLeftChange() {
     const bool upload = !UsrUploadDir.isEmpty();
     if (page == TabFTP) {
         setWindowTitle(BuildWindowTitle(preset));
-        if (FTPDoConnect())
-            // A list the focus reached while it was read is said again
-            // with its rows.
+        // The listing connects first where the session does not stand (aside).
+        // A local folder that is not there is not listed. A list the focus
+        // reached while it was read is said again with its rows.
+        if (MainFileServer().Settings().Mode != fmLocal || FTPIsConnected())
             FFilePanels->FTPLoadDir(FFilePanels->Dir(TPanelKind::FTP), ListFTP, [this](bool) {
                 if (ListFTP->hasFocus() && ListFTP->selectedItems().isEmpty())
                     FieldEnter(ListFTP);

@@ -20,6 +20,7 @@
 #include "playlistentries.h"
 #include "playlistfiles.h"
 
+#include <QPointer>
 #include <QAction>
 #include <QTimer>
 #include <QTreeWidget>
@@ -316,26 +317,42 @@ void TMainForm::PLRepl1Execute() {
         StatusAdd(Tr(QStringLiteral("PL-Repl-Abrt-Msg")), true);
         return;
     }
-    // The old rows come back when the new file cannot be read; an empty
-    // editor would otherwise overwrite the playlist at the next save.
-    QList<QTreeWidgetItem *> old;
-    while (PlayList->topLevelItemCount() > 0)
-        old.append(PlayList->takeTopLevelItem(0));
-    const bool wasModified = PLModified;
-    if (LoadPlaylistFile(source, 0)) {
-        qDeleteAll(old);
-        CalcPlaylistTimes();
-        MarkPlaylistEdited(true);
-        const int n = PlayList->topLevelItemCount();
-        StatusAdd(TrCount(n, QStringLiteral("PL-Repl-OK-Msg"), {n, PnlPlay->Caption()}), true);
-    } else {
-        PlayList->clear();
-        PlayList->addTopLevelItems(old);
-        PLModified = wasModified;
-        CalcPlaylistTimes();
-        StatusAdd(TransLang(QStringLiteral("PL-Repl-Err-Msg"), {caption}), true);
+    if (PlaylistLoading()) {
+        StatusAdd(Tr(QStringLiteral("PL-Load-Busy-Msg")), true);
+        return;
     }
-    PlayListHint();
+    // The old rows come back when the new file cannot be read; an empty
+    // editor would otherwise overwrite the playlist at the next save. They
+    // are held aside while the file is fetched (and freed with the holder
+    // when the window goes first).
+    struct TOldRows {
+        QList<QTreeWidgetItem *> Rows;
+        ~TOldRows() { qDeleteAll(Rows); }
+    };
+    auto old = std::make_shared<TOldRows>();
+    while (PlayList->topLevelItemCount() > 0)
+        old->Rows.append(PlayList->takeTopLevelItem(0));
+    const bool wasModified = PLModified;
+    QPointer<TMainForm> self = this;
+    LoadPlaylistFile(source, 0, [self, old, wasModified, caption](bool Added) {
+        if (!self)
+            return;
+        TMainForm &f = *self;
+        if (Added) {
+            f.CalcPlaylistTimes();
+            MarkPlaylistEdited(true);
+            const int n = f.PlayList->topLevelItemCount();
+            StatusAdd(TrCount(n, QStringLiteral("PL-Repl-OK-Msg"), {n, f.PnlPlay->Caption()}), true);
+        } else {
+            f.PlayList->clear();
+            f.PlayList->addTopLevelItems(old->Rows);
+            old->Rows.clear();
+            PLModified = wasModified;
+            f.CalcPlaylistTimes();
+            StatusAdd(TransLang(QStringLiteral("PL-Repl-Err-Msg"), {caption}), true);
+        }
+        f.PlayListHint();
+    });
 }
 
 void TMainForm::PLSpUnt1Execute() {

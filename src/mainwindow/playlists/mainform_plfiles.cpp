@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -63,47 +64,76 @@ void TMainForm::PlayListHint() {
         PlayList->setToolTip(TrCount(n, QStringLiteral("PCL-PL-List-Hnt"), {n, s}));
 }
 
-bool TMainForm::LoadPlaylistFile(const QString &RemotePath, int Index) {
-    PlaylistFiles().Connect();
+void TMainForm::LoadPlaylistFile(const QString &RemotePath, int Index, std::function<void(bool Added)> Done) {
+    const auto finish = [&Done](bool Added) {
+        if (Done)
+            Done(Added);
+    };
+    // One load at a time: a second open or insert is said, never done twice.
+    if (FPLLoading) {
+        StatusAdd(Tr(QStringLiteral("PL-Load-Busy-Msg")), true);
+        finish(false);
+        return;
+    }
+    IPlaylistFiles &files = PlaylistFiles();
+    files.Connect(); // the connect runs aside while the presenter is asked
     const bool opening = Index < 0;
     if (opening && (PLModified || PLIsNew)) {
         const QString cap = PlaylistNameSaid(PnlPlay->Caption());
         StatusAdd(TransLang(QStringLiteral("PL-Chg-Save-Msg"), {cap}), true);
         const TModalResult r = Dialogs().MessageDlg(QString(), TransLang(QStringLiteral("PL-Chg-Save-Qry"), {cap}),
                                                     mtWarning, mbYes | mbNo | mbCancel, mbYes);
-        if (r == mrCancel)
-            return false;
+        if (r == mrCancel) {
+            finish(false);
+            return;
+        }
         // The save writes its copy of the rows before the editor is cleared;
         // when it cannot start, the editor keeps the old playlist.
-        if (r == mrYes && !FTPSaveList())
-            return false;
+        if (r == mrYes && !FTPSaveList()) {
+            finish(false);
+            return;
+        }
     }
+    FPLLoading = true;
+    const quint64 load = ++FPLLoadGen;
+    QPointer<TMainForm> self = this;
+    // Said only where the file server keeps the presenter waiting.
+    QTimer::singleShot(1000, this, [this, load, RemotePath] {
+        if (FPLLoading && load == FPLLoadGen)
+            StatusAdd(TransLang(QStringLiteral("PL-Load-Wait-Msg"), {PlaylistNameSaid(RemotePath)}), true);
+    });
+    FetchServerFile(RemotePath, this, [self, load, RemotePath, Index, Done](bool Ok, const QByteArray &Data) {
+        if (self && load == self->FPLLoadGen)
+            self->PlaylistFetched(RemotePath, Index, Ok, Data, Done);
+    });
+}
+
+void TMainForm::PlaylistFetched(const QString &RemotePath, int Index, bool Fetched, const QByteArray &Data,
+                                const std::function<void(bool Added)> &Done) {
+    FPLLoading = false;
+    const auto finish = [&Done](bool Added) {
+        if (Done)
+            Done(Added);
+    };
+    const bool opening = Index < 0;
     if (opening) {
         PlayList->clear();
         ++FPLOpenGen;
     }
-
-    const QString local = TempFile(QStringLiteral("liste.m3u8"));
-    if (!PlaylistFiles().Download(RemotePath, local)) {
-        QFile::remove(local);
+    if (!Fetched) {
         if (opening) {
             PnlPlay->SetCaption(QString());
             PnlPlay->setToolTip(TransLang(QStringLiteral("PCL-PL-Pnl-Hnt"), {Tr(QStringLiteral("App-File-NF-Err"))}));
         }
-        return false;
+        finish(false);
+        return;
     }
     if (opening) {
         PnlPlay->SetCaption(RemotePath);
         PnlPlay->setToolTip(TransLang(QStringLiteral("PCL-PL-Pnl-Hnt"), {RemotePath}));
     }
 
-    QByteArray data;
-    {
-        QFile f(local);
-        if (f.open(QIODevice::ReadOnly))
-            data = f.readAll();
-    }
-    QFile::remove(local);
+    const QByteArray &data = Data;
     int added = 0;
     int at = Index;
     IPlaylistFiles &files = PlaylistFiles();
@@ -134,7 +164,7 @@ bool TMainForm::LoadPlaylistFile(const QString &RemotePath, int Index) {
     PlayListHint();
     if (opening && added > 0 && PnlPreset && !PnlPreset->Caption().isEmpty())
         PresetModified = true;
-    return added > 0;
+    finish(added > 0);
 }
 
 namespace {

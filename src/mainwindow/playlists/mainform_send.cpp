@@ -53,20 +53,26 @@ void TMainForm::PLSendExecute(QObject *Sender) {
         }
     }
 
-    const QString copy = QDir(AppDirs::KalvoraTempDir()).filePath(QStringLiteral("send.m3u8"));
-    QByteArray data;
-    bool loaded = PlaylistFiles().Download(source, copy);
-    if (loaded) {
-        QFile f(copy);
-        loaded = f.open(QIODevice::ReadOnly);
-        if (loaded)
-            data = f.readAll();
-    }
-    if (!loaded) {
+    // The file is fetched aside; meanwhile a second send is refused as busy.
+    SendBusy = true;
+    QPointer<TMainForm> self = this;
+    FetchServerFile(source, this, [self, job, caption](bool Loaded, const QByteArray &Data) {
+        if (self)
+            self->SendFetched(job, caption, Loaded, Data);
+        else
+            SendBusy = false;
+    });
+}
+
+void TMainForm::SendFetched(const TSendJob &Sent, const QString &Caption, bool Loaded, const QByteArray &Data) {
+    SendBusy = false;
+    TSendJob job = Sent;
+    const QString &caption = Caption;
+    if (!Loaded) {
         StatusAdd(TransLang(QStringLiteral("PL-Send-Load-Err-Msg"), {caption}), true);
         return;
     }
-    ReadSendEntries(DecodePlaylistText(data), job.Entries, job.Titles);
+    ReadSendEntries(DecodePlaylistText(Data), job.Entries, job.Titles);
     if (job.Entries.isEmpty()) {
         StatusAdd(TransLang(QStringLiteral("PL-Send-Empty-Msg"), {caption}), true);
         return;

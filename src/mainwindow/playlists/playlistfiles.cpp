@@ -1,6 +1,8 @@
 #include "playlistfiles.h"
 
+#include "core/netpool.h"
 #include "files/bgsession.h"
+#include "platform/appdirs.h"
 #include "files/fileserver.h"
 #include "files/listrows.h"
 #include "files/localsession.h"
@@ -9,21 +11,36 @@
 #include "mainwindow/filetab/filepanels.h"
 #include "mainwindow/shell/mainstate.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QPointer>
+#include <atomic>
+#include <QMutex>
 #include <memory>
 
 namespace {
 class TServerPlaylistFiles : public IPlaylistFiles {
 public:
-    void Connect() override {
+    void Connect() override { ConnectThen({}); }
+    void ConnectThen(std::function<void(bool)> Done) override {
+        auto then = [this, Done = std::move(Done)](bool Connected) {
+            {
+                QMutexLocker l(&FLock);
+                FBg = MainFileServer().BgSettings();
+            }
+            if (Done)
+                Done(Connected);
+        };
         // Through the window, which also notes the activity for the keep-alive.
         if (MainForm)
-            MainForm->FTPDoConnect();
+            MainForm->FTPConnectThen(std::move(then));
         else
-            MainFileServer().FTPDoConnect();
+            MainFileServer().ConnectAsync(std::move(then));
     }
     bool Download(const QString &Remote, const QString &LocalFile) override {
-        return MainFileServer().FTPLoadFile(Remote, LocalFile);
+        return BgFetch(Settings(), Remote, LocalFile);
     }
     bool IsLocalMode() const override { return MainFileServer().Settings().Mode == fmLocal; }
     TUploadJob MakeUploadJob() override {
@@ -96,8 +113,22 @@ public:
     QString FtpToDrive(const QString &ServerPath) override { return ::FtpToDrive(ServerPath); }
     QString DriveToFtp(const QString &DrivePath) override { return ::DriveToFtp(DrivePath); }
     bool FileTime(const QString &ServerPath, QDateTime &LocalTime) override {
-        return MainFileServer().FTPFileTime(ServerPath, LocalTime);
+        // Like Download: a session of its own, so any thread may ask.
+        TBgSession bg;
+        QDateTime utc;
+        const bool ok = BgOpen(bg, Settings()) && bg.Session->FileTime(ServerPath, utc);
+        BgClose(bg);
+        LocalTime = ok ? utc.toLocalTime() : QDateTime();
+        return ok && LocalTime.isValid();
     }
+
+private:
+    TFileServerSettings Settings() {
+        QMutexLocker l(&FLock);
+        return FBg;
+    }
+    QMutex FLock;
+    TFileServerSettings FBg; // the settings the next download uses
 };
 
 IPlaylistFiles *GTestFiles = nullptr;
@@ -109,3 +140,36 @@ IPlaylistFiles &PlaylistFiles() {
 }
 
 void SetPlaylistFilesForTests(IPlaylistFiles *Files) { GTestFiles = Files; }
+
+void FetchServerFile(const QString &Remote, QObject *Context, std::function<void(bool, const QByteArray &)> Then) {
+    QPointer<QObject> ctx = Context;
+    PlaylistFiles().ConnectThen([ctx, Remote, Then = std::move(Then)](bool Connected) {
+        if (!ctx)
+            return;
+        if (!Connected) {
+            Then(false, QByteArray());
+            return;
+        }
+        NetPool().start([ctx, Remote, Then] {
+            static std::atomic<int> serial{0};
+            const QString local = QDir(AppDirs::KalvoraTempDir())
+                                      .filePath(QStringLiteral("fetch-%1.tmp").arg(serial.fetch_add(1) + 1));
+            auto data = std::make_shared<QByteArray>();
+            bool ok = false;
+            if (PlaylistFiles().Download(Remote, local)) {
+                QFile f(local);
+                ok = f.open(QIODevice::ReadOnly);
+                if (ok)
+                    *data = f.readAll();
+            }
+            QFile::remove(local);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [ctx, ok, data, Then] {
+                    if (ctx)
+                        Then(ok, *data);
+                },
+                Qt::QueuedConnection);
+        });
+    });
+}

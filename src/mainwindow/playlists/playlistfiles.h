@@ -9,12 +9,21 @@
 #include <QString>
 #include <functional>
 
+class QObject;
+
 class IPlaylistFiles {
 public:
     virtual ~IPlaylistFiles() = default;
-    // Connects the main session when it is not (FTPDoConnect).
+    // Starts connecting the main session when it is not (FTPDoConnect); never waits.
     virtual void Connect() = 0;
-    // Downloads a server file into LocalFile (main session, main thread).
+    // Done (window's thread) once the main session's connect answered; then
+    // Download may run. Test doubles answer at once.
+    virtual void ConnectThen(std::function<void(bool Connected)> Done) {
+        Connect();
+        Done(true);
+    }
+    // Downloads a server file into LocalFile, on a worker (a session of its
+    // own, with the settings taken when ConnectThen answered).
     virtual bool Download(const QString &Remote, const QString &LocalFile) = 0;
     // Local mode saves on the main thread; the other modes in a worker.
     virtual bool IsLocalMode() const = 0;
@@ -49,5 +58,10 @@ public:
 };
 
 IPlaylistFiles &PlaylistFiles();
+// Fetches a server file through PlaylistFiles(): the connect answers first,
+// the download runs on the network pool; Then gets the file's bytes on the
+// window's thread while Context lives (Ok false: not connected, or the file
+// could not be read).
+void FetchServerFile(const QString &Remote, QObject *Context, std::function<void(bool Ok, const QByteArray &Data)> Then);
 // nullptr: back to the program's own.
 void SetPlaylistFilesForTests(IPlaylistFiles *Files);

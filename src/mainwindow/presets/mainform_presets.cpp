@@ -55,6 +55,7 @@ public:
         return !p.FTPHost.isEmpty() && !p.FTPUser.isEmpty() && !p.FTPPass.isEmpty();
     }
     bool FTPDoConnect() override { return Form.FTPDoConnect(); }
+    void FTPConnectThen(std::function<void(bool)> Done) override { Form.FTPConnectThen(std::move(Done)); }
 
     void SetPanelDir(const QString &PanelName, const QString &Dir) override { Form.SetPanelDir(PanelName, Dir); }
     QString PanelDir(TPanelKind Kind) const override { return Form.PanelDir(Kind); }

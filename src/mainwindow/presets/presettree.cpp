@@ -13,6 +13,7 @@
 #include "platform/inifile.h"
 #include "mainwindow/presets/rules/presetfile.h"
 
+#include <QPointer>
 #include <QAction>
 #include <QFile>
 #include <QFileInfo>
@@ -169,6 +170,17 @@ void TPresetTree::PreFileNeu(const QString &FileName) {
 }
 
 bool TPresetTree::PreLoad(const QString &Name) {
+    // A preset names server folders and a playlist: the main session is
+    // connected first (aside, the window goes on) and the load goes on once
+    // the connect answered; a failed connect was said by it.
+    if (!FHost.FTPIsConnected() && FHost.FTPLoginSet()) {
+        QPointer<TPresetTree> self = this;
+        FHost.FTPConnectThen([self, Name](bool Connected) {
+            if (self && Connected)
+                self->PreLoad(Name);
+        });
+        return false;
+    }
     bool result = false;
     TIniFile *ini = Ini();
     if (FHost.PresetModified() && !Loaded().isEmpty()) {
@@ -181,17 +193,6 @@ bool TPresetTree::PreLoad(const QString &Name) {
     if (!Name.isEmpty() && FHost.PresetsInUse().contains(Name, Qt::CaseInsensitive))
         SetLoaded(Name);
     const QString p = Loaded();
-    if (!FHost.FTPIsConnected() && !p.isEmpty()) {
-        if (FHost.FTPLoginSet()) {
-            try {
-                FHost.FTPDoConnect();
-            } catch (const std::exception &e) {
-                WriteLog(false, kUnit, QStringLiteral("PreLoad"), QString::fromUtf8(e.what()),
-                         QStringLiteral("Preset: ") + p);
-                SetLoaded(QString());
-            }
-        }
-    }
     if (!Loaded().isEmpty() && FHost.FTPIsConnected() && ini) {
         TPresetValues v;
         result = ReadPreset(*ini, p, v);

@@ -7,6 +7,7 @@
 #include "mainwindow/presets/rules/pretreemodel.h"
 #include "mainwindow/shell/rules/handlerhost.h"
 
+#include <functional>
 #include <QObject>
 #include <QHash>
 #include <QString>
@@ -52,6 +53,9 @@ public:
     virtual bool FTPIsConnected() = 0;
     virtual bool FTPLoginSet() const = 0;
     virtual bool FTPDoConnect() = 0;
+    // Done once the main session's connect answered (the window's connects
+    // aside; a host that connects at once answers at once).
+    virtual void FTPConnectThen(std::function<void(bool Connected)> Done) { Done(FTPDoConnect()); }
 
     // The category folders, by panel name and by kind, and the source page
     // shown listing its folder again.

@@ -244,10 +244,8 @@ void TMainForm::ConnectProfileAsync(const QString &Section, bool ShowError, bool
                 ProfileSectionName(ActiveServer) != Section)
                 return;
             self->ConnectSqlProfile(Section, ShowError);
-            if (ConnectFtp) {
-                TWindowWaitAllowed wait("ProfileConnect");
-                self->FTPDoConnect();
-            }
+            if (ConnectFtp)
+                self->FTPDoConnect(); // on a worker: the window goes on
         }, Qt::QueuedConnection);
     });
 }

@@ -17,6 +17,7 @@ class TMainFileSearchHost : public IFileSearchHost {
 public:
     explicit TMainFileSearchHost(TMainForm &F) : Form(F) {}
     bool FTPDoConnect() override { return Form.FTPDoConnect(); }
+    void FTPConnectThen(std::function<void(bool)> Done) override { Form.FTPConnectThen(std::move(Done)); }
     TFileServerSettings BgSettings() const override { return MainFileServer().BgSettings(); }
     void ListTakenBySearch(QTreeWidget *List) override { Form.FilePanels().DropListing(List); }
 

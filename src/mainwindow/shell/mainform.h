@@ -42,6 +42,7 @@ enum class TPanelKind;
 class TStatusBar;
 class TTrackBar;
 struct TPlaylistData;
+struct TSendJob;
 struct TPlaybackData;
 class TIniFile;
 class TStandortIni;
@@ -341,7 +342,11 @@ public:
     void SetProfileLinks(std::shared_ptr<IProfileLinks> Links);
     IProfileLinks &ProfileLinks();
     // Steps of other concerns that the profile routines call.
+    // FTPDoConnect starts connecting the main file-server session when it
+    // does not stand (on a worker) and tells whether it stands now; it never
+    // waits. FTPConnectThen goes on with Done once the connect answered.
     bool FTPDoConnect();
+    void FTPConnectThen(std::function<void(bool Connected)> Done);
     void LoadRoots(const QString &Section);
     void ConfigureFileServer();
     void ResetCueMark();
@@ -359,8 +364,12 @@ public:
     bool SongSearchShortCut(int Key, Qt::KeyboardModifiers Modifiers);
     // Playlists, sending, cue mark
     // Playlist files in the editor. LoadPlaylistFile: Index -1 opens the file,
-    // Index >= 0 inserts its entries there; true when a row was added.
-    bool LoadPlaylistFile(const QString &RemotePath, int Index);
+    // Index >= 0 inserts its entries there. The file is fetched on a worker;
+    // Done (may be empty) runs on the window's thread with whether a row was
+    // added, also when the load could not start (the presenter cancelled,
+    // another load runs: said).
+    void LoadPlaylistFile(const QString &RemotePath, int Index, std::function<void(bool Added)> Done = {});
+    bool PlaylistLoading() const { return FPLLoading; }
     // Saves the editor's rows to the path in PnlPlay's caption; false when the
     // save could not start (a save runs, or the playlist has no path yet).
     // Saves the editor's playlist in the background. While another save
@@ -478,6 +487,7 @@ private:
     void InstallPlaylistHandlers();
     void InstallEntries();
     void SendDone();
+    void SendFetched(const TSendJob &Sent, const QString &Caption, bool Loaded, const QByteArray &Data);
     void SaveReport(const TServerWriteResult &Result, const QString &Path, const QString &TempFile, quint64 OpenGen,
                     quint64 Edits);
     TCueMarkState FCue;
@@ -501,6 +511,10 @@ private:
     // The tags panel, its cue editor and waveform tools see the window through this (mainform_tags.cpp).
     std::unique_ptr<ITagsHost> FTagsHost;
     void InstallTagsPanel();
+    bool FPLLoading = false;  // a playlist file is being fetched (LoadPlaylistFile)
+    quint64 FPLLoadGen = 0;   // counts the loads; an answer of an older one is dropped
+    void PlaylistFetched(const QString &RemotePath, int Index, bool Fetched, const QByteArray &Data,
+                         const std::function<void(bool Added)> &Done);
     quint64 FPLOpenGen = 0; // counts openings of the editor, so a late save report knows its playlist
     bool FSaveAgain = false; // Ctrl+S came while a save ran: saved again when it ends
 };

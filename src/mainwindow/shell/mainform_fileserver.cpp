@@ -16,6 +16,7 @@
 #include "mainwindow/profiles/rules/profilelinks.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QSqlQuery>
 
 void TMainForm::LoadRoots(const QString &Section) {
@@ -39,10 +40,19 @@ void TMainForm::ConfigureFileServer() {
 }
 
 bool TMainForm::FTPDoConnect() {
-    MainFileServer().FTPDoConnect();
-    if (MainFileServer().FTPIsConnected())
-        LastFTPActivity = Clock().MonotonicMs();
+    FTPConnectThen({});
     return MainFileServer().FTPIsConnected();
+}
+
+void TMainForm::FTPConnectThen(std::function<void(bool Connected)> Done) {
+    MainFileServer().ConnectAsync([self = QPointer<TMainForm>(this), Done = std::move(Done)](bool Connected) {
+        if (!self || self->Terminating())
+            return;
+        if (Connected)
+            LastFTPActivity = Clock().MonotonicMs();
+        if (Done)
+            Done(Connected);
+    });
 }
 
 bool TMainForm::FTPIsConnected() { return MainFileServer().FTPIsConnected(); }

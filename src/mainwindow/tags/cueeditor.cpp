@@ -140,9 +140,8 @@ TCueBackends TCueEditor::Backends() const {
         b.Tags = be->Tags();
     }
     b.Target = TargetOf(::OnAirLocal);
-    TPreviewPlayer *p = Player();
-    const QString path = p ? p->Holding().ServerFile : QString();
-    b.FileTime = [path](QDateTime &T) { return MainFileServer().FTPFileTime(path, T); };
+    // The file time is read by the job's worker through a session of its
+    // own (MakeJob's Server), never through the main session here.
     return b;
 }
 
