@@ -106,16 +106,25 @@ QString TRadioBOSSControl::LastRefusal() const { return tLastRefusal.Words; }
 
 bool TRadioBOSSControl::LastNoAnswer() const { return tLastRefusal.NoAnswer; }
 
-bool TRadioBOSSControl::StopOverlays(TTarget ATarget) { return BOSS_StopOL(IsLocal(ATarget)); }
+namespace {
+// A command's own answer: when it is not the expected one, whether any came.
+bool Noted(bool Ok) {
+    tLastRefusal = {};
+    tLastRefusal.NoAnswer = !Ok && BOSS_LastNoAnswer();
+    return Ok;
+}
+} // namespace
+
+bool TRadioBOSSControl::StopOverlays(TTarget ATarget) { return Noted(BOSS_StopOL(IsLocal(ATarget))); }
 
 bool TRadioBOSSControl::SendCommand(const QString &ACommandLine, TTarget ATarget) {
-    return BOSS_SendCommand(ACommandLine, IsLocal(ATarget));
+    return Noted(BOSS_SendCommand(ACommandLine, IsLocal(ATarget)));
 }
 
 void TRadioBOSSControl::ClearPlaylist(TTarget ATarget) { BOSS_ClearPlaylist(IsLocal(ATarget)); }
 
 bool TRadioBOSSControl::SetCastTitle(const QString &AEncodedTitle, TTarget ATarget) {
-    return BOSS_SetCastTitle(AEncodedTitle, IsLocal(ATarget));
+    return Noted(BOSS_SetCastTitle(AEncodedTitle, IsLocal(ATarget)));
 }
 
 bool TRadioBOSSControl::GeneralInfo(TGeneralInfoKind AKind, QStringList *Names, TTarget ATarget) {

@@ -40,6 +40,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <optional>
 
 namespace {
 std::string S(const QString &T) { return T.toStdString(); }
@@ -566,13 +567,14 @@ TEST_F(EntriesTest, FixedCommandRunNowWithItsRequest) {
     KV_REQUIRE_SIM_STARTED(StartSim());
     Form->LblTopCurr->setText(QStringLiteral("Artist - Song"));
     // Sent in the background: the answer arrives later. False: nothing was sent.
-    auto run = [this](const char *Command) {
-        int answered = -1;
-        if (!Form->SendCommandEntry(QLatin1String(Command), false, [&answered](bool Ok) { answered = Ok; }))
-            return false;
-        EXPECT_TRUE(WaitFor([&answered] { return answered >= 0; }));
-        return answered == 1;
+    auto outcome = [this](const char *Command) {
+        std::optional<TLiveOutcome> answered;
+        if (!Form->SendCommandEntry(QLatin1String(Command), false, [&answered](TLiveOutcome O) { answered = O; }))
+            return TLiveOutcome::NotSent;
+        EXPECT_TRUE(WaitFor([&answered] { return answered.has_value(); }));
+        return answered.value_or(TLiveOutcome::NotSent);
     };
+    auto run = [&outcome](const char *Command) { return outcome(Command) == TLiveOutcome::Applied; };
     Sim->ClearRequests();
     EXPECT_TRUE(run("stop"));
     EXPECT_EQ(Commands(), QStringList{QStringLiteral("cmd=stop")});
@@ -590,9 +592,17 @@ TEST_F(EntriesTest, FixedCommandRunNowWithItsRequest) {
     EXPECT_FALSE(run("setsendung"));
     EXPECT_FALSE(run("dummytrack"));
     EXPECT_TRUE(Sim->Requests().isEmpty());
-    // A refused command is reported as refused.
+    // A refused command is reported as refused; one without an answer as such.
     Sim->Control(QStringLiteral("fail=1"));
-    EXPECT_FALSE(run("stop"));
+    EXPECT_EQ(outcome("stop"), TLiveOutcome::Refused);
+    TCurlTransport quick(2000, 1500);
+    SetHttpTransportForTests(&quick);
+    struct TReset {
+        ~TReset() { SetHttpTransportForTests(nullptr); }
+    } reset;
+    Sim->Control(QStringLiteral("stall=100000"));
+    EXPECT_EQ(outcome("stop"), TLiveOutcome::NoAnswer);
+    Sim->Control(QStringLiteral("unstall"));
 }
 
 namespace {

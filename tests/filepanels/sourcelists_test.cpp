@@ -3,6 +3,7 @@
 // they say, the "Intern" box against two playout simulators, the speech
 // switch; and which items the track menu offers for a selection.
 #include "panelfixture.h"
+#include "onair/liverequests.h"
 
 #include "core/entrykinds.h"
 #include "core/texts/status.h"
@@ -47,9 +48,9 @@ protected:
             return true;
         };
         calls.EditRemoteFile = [this](const QString &Path, const QString &Name) { Edited << Path + '|' + Name; };
-        calls.SendCommandEntry = [this](const QString &Command, bool Local, std::function<void(bool)> Done) {
+        calls.SendCommandEntry = [this](const QString &Command, bool Local, std::function<void(TLiveOutcome)> Done) {
             Sent << Command + (Local ? QStringLiteral(" (local)") : QString());
-            Done(SendOk);
+            Done(SendOutcome);
             return true;
         };
         Form->SetPanelDir(QStringLiteral("PnlSong"), QStringLiteral("/Music"));
@@ -94,7 +95,7 @@ protected:
         return seen;
     }
     QStringList Played, Edited, Sent;
-    bool SendOk = true;
+    TLiveOutcome SendOutcome = TLiveOutcome::Applied;
 };
 
 QStringList Rows(const QTreeWidget *L) {
@@ -254,14 +255,22 @@ TEST_F(SourceListsTest, TrackMenuActionsOnTheDemoStation) {
     EXPECT_EQ(Dialogs.Questions[2].Text, QStringLiteral("Das Kommando Stop jetzt in der internen Instanz ausführen?"));
     EXPECT_TRUE(Played.size() == 1 && Edited.size() == 1);
 
-    // A refused command says so and leaves the refresh alone.
-    SendOk = false;
-    RefreshTicks = 200;
-    Dialogs.Answers = {mrYes};
-    Key(Form->ListBoss, Qt::Key_Return);
-    ASSERT_TRUE(ChooseInMenu(QStringLiteral("TrkSend1")));
-    SpokenContains(QStringLiteral("Kommando Stop ließ sich nicht ausführen"));
-    EXPECT_EQ(RefreshTicks, 200);
+    // A refused command says so and leaves the refresh alone; one that got
+    // no answer is said as such (it may have been carried out).
+    const struct {
+        TLiveOutcome Outcome;
+        const char *Said;
+    } failed[] = {{TLiveOutcome::Refused, "Kommando Stop ließ sich nicht ausführen"},
+                  {TLiveOutcome::NoAnswer, "Kommando Stop: RadioBOSS antwortet nicht"}};
+    for (const auto &f : failed) {
+        SendOutcome = f.Outcome;
+        RefreshTicks = 200;
+        Dialogs.Answers = {mrYes};
+        Key(Form->ListBoss, Qt::Key_Return);
+        ASSERT_TRUE(ChooseInMenu(QStringLiteral("TrkSend1")));
+        SpokenContains(QString::fromUtf8(f.Said));
+        EXPECT_EQ(RefreshTicks, 200);
+    }
 }
 
 TEST_F(SourceListsTest, TheDeleteKeyPathDeletesWithYesToAllAndOtherActionsCannot) {

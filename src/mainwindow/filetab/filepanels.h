@@ -16,6 +16,8 @@
 #include <array>
 #include <functional>
 
+enum class TLiveOutcome;
+
 class QFrame;
 class QMenu;
 class QTabWidget;
@@ -63,7 +65,7 @@ struct TTrackCalls {
     std::function<void()> TagsLoad;
     // Runs a fixed playout command now (Local: the local instance) in the
     // background; false when nothing was sent, else Done gets the answer.
-    std::function<bool(const QString &Command, bool Local, std::function<void(bool Ok)> Done)> SendCommandEntry;
+    std::function<bool(const QString &Command, bool Local, std::function<void(TLiveOutcome)> Done)> SendCommandEntry;
 };
 
 // The widgets the file panels own the behaviour of.

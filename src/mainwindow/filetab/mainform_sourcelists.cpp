@@ -96,7 +96,7 @@ void TMainForm::InstallSourceLists() {
     calls.PlayTrk = [this](const QString &File, bool IsStream) { return PlayTrk(File, IsStream); };
     calls.EditRemoteFile = [this](const QString &Path, const QString &Name) { EditRemoteFile(Path, Name); };
     calls.TagsLoad = [this] { TagsLoad(); };
-    calls.SendCommandEntry = [this](const QString &Command, bool Local, std::function<void(bool)> Done) {
+    calls.SendCommandEntry = [this](const QString &Command, bool Local, std::function<void(TLiveOutcome)> Done) {
         return SendCommandEntry(Command, Local, std::move(Done));
     };
 

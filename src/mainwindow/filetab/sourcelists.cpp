@@ -10,6 +10,7 @@
 #include "files/fileserver.h"
 #include "files/serverdelete.h"
 #include "mainwindow/shell/mainstate.h"
+#include "onair/liverequests.h"
 #include "widgets/panel.h"
 
 #include <QAction>
@@ -349,8 +350,11 @@ void TSourceLists::TrkSend1Execute(QObject *Sender) {
                              mtConfirmation, mbYes | mbNo, mbNo) != mrYes)
         return;
     // The request runs in the background; its answer is said when it comes.
-    auto answered = [c, local](bool Ok) {
-        if (Ok) {
+    auto answered = [c, local](TLiveOutcome Outcome) {
+        if (Outcome == TLiveOutcome::NoAnswer) {
+            // It may have been carried out: not said as failed.
+            StatusAdd(TransLang(QStringLiteral("Trk-Send-NoAnswer-Msg"), {c}), true);
+        } else if (Outcome == TLiveOutcome::Applied) {
             StatusAdd(TransLang(local ? QStringLiteral("Trk-SLoc-Conf-Msg") : QStringLiteral("Trk-Send-Conf-Msg"), {c}),
                       true);
             // The on-air display shows the effect within 5 s.
@@ -363,5 +367,5 @@ void TSourceLists::TrkSend1Execute(QObject *Sender) {
     };
     const auto &send = FPanels.TrackCalls().SendCommandEntry;
     if (!send || !send(c.toLower(), local, answered))
-        answered(false);
+        answered(TLiveOutcome::NotSent);
 }

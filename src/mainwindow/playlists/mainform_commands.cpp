@@ -156,7 +156,7 @@ bool TMainForm::BOSS_InsCommand(int Index, const QString &Command, bool Local, s
     return true;
 }
 
-bool TMainForm::SendCommandEntry(const QString &Command, bool Local, std::function<void(bool)> Done) {
+bool TMainForm::SendCommandEntry(const QString &Command, bool Local, std::function<void(TLiveOutcome)> Done) {
     static const QStringList plain = {QStringLiteral("stop"), QStringLiteral("relaystop"),
                                       QStringLiteral("clearplaylist up"), QStringLiteral("connect"),
                                       QStringLiteral("disconnect")};

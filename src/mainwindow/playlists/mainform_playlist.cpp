@@ -424,5 +424,5 @@ void TMainForm::PLStopOL1Execute() {
     if (ActivePage(this) != TPage::Live)
         return;
     // In the background: the window never waits for the playout system.
-    Entries()->SendNow([](IPlayoutControl &C, TTarget T) { return C.StopOverlays(T); }, OnAirLocal, [](bool) {});
+    Entries()->SendNow([](IPlayoutControl &C, TTarget T) { return C.StopOverlays(T); }, OnAirLocal, [](TLiveOutcome) {});
 }

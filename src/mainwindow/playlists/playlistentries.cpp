@@ -737,27 +737,31 @@ void TPlaylistEntries::SendInserts(const QList<TLiveRequest> &Requests, const QS
 }
 
 void TPlaylistEntries::SendNow(std::function<bool(IPlayoutControl &, TTarget)> Send, bool Local,
-                               std::function<void(bool)> Done) {
+                               std::function<void(TLiveOutcome)> Done) {
     ++FPendingLive;
     QPointer<TPlaylistEntries> self = this;
     const TBackendKind kind = ActiveKind();
     const TTarget target = TargetOf(Local);
     NetPool().start([self, kind, target, Send = std::move(Send), Done = std::move(Done)] {
-        bool ok = false;
+        // Refused and unanswered are told apart: an unanswered command may
+        // have been carried out.
+        TLiveOutcome outcome = TLiveOutcome::NotSent;
         try {
             if (IPlayoutControlPtr ctl = CreatePlayout(kind))
-                ok = Send(*ctl, target);
+                outcome = Send(*ctl, target)    ? TLiveOutcome::Applied
+                          : ctl->LastNoAnswer() ? TLiveOutcome::NoAnswer
+                                                : TLiveOutcome::Refused;
         } catch (const std::exception &E) {
             WriteLog(false, Module, QStringLiteral("SendNow"), QString::fromUtf8(E.what()));
         }
         QMetaObject::invokeMethod(
             qApp,
-            [self, ok, Done] {
+            [self, outcome, Done] {
                 if (!self)
                     return;
                 --self->FPendingLive;
                 if (Done)
-                    Done(ok);
+                    Done(outcome);
             },
             Qt::QueuedConnection);
     });

@@ -130,8 +130,9 @@ public:
     void SendInserts(const QList<TLiveRequest> &Requests, const QStringList &Captions, TLivePlace Place,
                      const QString &Anchor, bool Local);
     // Runs one playout call now (a fixed command) in the background; Done
-    // gets its answer.
-    void SendNow(std::function<bool(IPlayoutControl &, TTarget)> Send, bool Local, std::function<void(bool)> Done);
+    // gets its outcome (applied, refused, no answer; not sent: no playout).
+    void SendNow(std::function<bool(IPlayoutControl &, TTarget)> Send, bool Local,
+                 std::function<void(TLiveOutcome)> Done);
     // The anchor of an on-air row: where it stands and what it shows.
     static TLiveAnchor AnchorOf(const QTreeWidget *List, const QTreeWidgetItem *Row);
     // Batches sent and not yet reported back.

@@ -48,6 +48,7 @@ class TIniFile;
 class TStandortIni;
 class TSpeakThread;
 class TTrackDbLink;
+enum class TLiveOutcome;
 class IProfileLinks;
 class QTreeWidgetItem;
 struct TApiMark;
@@ -435,7 +436,7 @@ public:
     bool BOSS_InsCommand(int Index, const QString &Command, bool Local, std::function<void(bool)> Done = {});
     // Runs a fixed command now, in the background; false when nothing was
     // sent. The playout system's answer arrives later in Done.
-    bool SendCommandEntry(const QString &Command, bool Local, std::function<void(bool)> Done = {});
+    bool SendCommandEntry(const QString &Command, bool Local, std::function<void(TLiveOutcome)> Done = {});
     // Adding, dragging, pre-listening, start times, the lists' menus and hints.
     TPlaylistEntries *Entries() const { return FEntries; }
     bool PlayListMove(int PosAlt, int PosNeu);
