@@ -1005,6 +1005,8 @@ TEST_F(EntriesTest, EveryOnAirChangeSaysItsOutcomeAndPlace) {
              Form->ListFTP->addTopLevelItem(row);
              row->setSelected(true);
              Form->PLSendExecute(Form->Action(QStringLiteral("PLSendApd1")));
+             // The file is fetched on a worker before the change is sent.
+             EXPECT_TRUE(WaitFor([] { return !SendBusy; }));
          },
          [&](const QStringList &L) { return L + QStringList{x1, x2}; },
          [&](const QStringList &L) { return L + QStringList{x1}; },

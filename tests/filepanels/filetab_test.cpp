@@ -402,6 +402,8 @@ TEST_P(FileTabStations, DownloadAsksBeforeOverwritingAndUploadLandsInTheFolder) 
     Dialogs.FileAnswers = {local};
     Dialogs.Answers = {mrOk};
     Do("FTPDnLoad1");
+    // The file comes from a worker: its outcome is said once it is there.
+    Heard(TransLang("FTP-DnLd-OK-Msg", {"song.mp3", local}));
     EXPECT_EQ(Dir.ReadText("song.mp3"), "server");
 
     // Upload: the file lands in the folder shown, which is listed again.
