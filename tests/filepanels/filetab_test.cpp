@@ -401,6 +401,7 @@ TEST_P(FileTabStations, DownloadAsksBeforeOverwritingAndUploadLandsInTheFolder) 
     EXPECT_EQ(Dir.ReadText("song.mp3"), "mine");
     Dialogs.FileAnswers = {local};
     Dialogs.Answers = {mrOk};
+    ForgetHeard();
     Do("FTPDnLoad1");
     // The file comes from a worker: its outcome is said once it is there.
     Heard(TransLang("FTP-DnLd-OK-Msg", {"song.mp3", local}));
