@@ -135,6 +135,25 @@ TEST_F(PlaylistFileTest, OpeningWithUnsavedChangesNeverLosesThem) {
     EXPECT_EQ(Form->PnlPlay->Caption(), QStringLiteral("/lists/next.m3u8"));
 }
 
+// A playlist that cannot be fetched is said, whether it was to be opened or
+// inserted; an insert leaves the editor's rows as they were.
+TEST_F(PlaylistFileTest, APlaylistThatCannotBeFetchedIsSaid) {
+    for (const int index : {-1, 0}) {
+        SCOPED_TRACE(index);
+        StatusMsg(QString(), false, false);
+        PLModified = false;
+        PLIsNew = false;
+        Form->PlayList->clear();
+        AddEditorRow(QStringLiteral("mine.mp3"));
+        EXPECT_FALSE(Reported([&](auto Done) { Form->LoadPlaylistFile(QStringLiteral("/lists/gone.m3u8"), index, Done); }));
+        EXPECT_TRUE(StatusPanelText().contains(QStringLiteral("Playlist gone.m3u8 konnte nicht geladen werden")))
+            << StatusPanelText().toStdString();
+        if (index >= 0) {
+            EXPECT_EQ(EditorCaptions(), QStringList{"mine.mp3"});
+        }
+    }
+}
+
 TEST_F(PlaylistFileTest, BackgroundSaveOneAtATimeAndAFailedUploadKeepsTheEdits) {
     Files.Put(QStringLiteral("/lists/a.m3u8"), ThreeLines);
     ASSERT_TRUE(Reported([&](auto Done) { Form->LoadPlaylistFile(QStringLiteral("/lists/a.m3u8"), -1, Done); }));

@@ -334,7 +334,7 @@ void TMainForm::PLRepl1Execute() {
         old->Rows.append(PlayList->takeTopLevelItem(0));
     const bool wasModified = PLModified;
     QPointer<TMainForm> self = this;
-    LoadPlaylistFile(source, 0, [self, old, wasModified, caption](bool Added) {
+    LoadPlaylistFile(source, 0, [self, old, wasModified](bool Added) {
         if (!self)
             return;
         TMainForm &f = *self;
@@ -349,7 +349,7 @@ void TMainForm::PLRepl1Execute() {
             old->Rows.clear();
             PLModified = wasModified;
             f.CalcPlaylistTimes();
-            StatusAdd(TransLang(QStringLiteral("PL-Repl-Err-Msg"), {caption}), true);
+            // A file that could not be fetched was said by the load.
         }
         f.PlayListHint();
     });

@@ -125,6 +125,9 @@ void TMainForm::PlaylistFetched(const QString &RemotePath, int Index, bool Fetch
             PnlPlay->SetCaption(QString());
             PnlPlay->setToolTip(TransLang(QStringLiteral("PCL-PL-Pnl-Hnt"), {Tr(QStringLiteral("App-File-NF-Err"))}));
         }
+        // Said for every caller: the open, the insert, the replace, a preset, the reload key.
+        StatusAdd(TransLang(QStringLiteral("PL-Load-Err-Msg"), {RemotePath.mid(RemotePath.lastIndexOf(QLatin1Char('/')) + 1)}),
+                  true);
         finish(false);
         return;
     }
