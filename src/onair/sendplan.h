@@ -1,8 +1,7 @@
 #pragma once
 // Sending a playlist file to the on-air list: reading the file's entries and
-// the worker's requests, apart from the window.
+// the one change of the on-air list they make, apart from the window.
 
-#include "backend/backendintf.h"
 #include "onair/liverequests.h"
 
 #include <QStringList>

@@ -3,8 +3,6 @@
 // on-air list. One send at a time.
 #include "mainwindow/shell/mainform.h"
 
-#include "backend/backendintf.h"
-#include "backend/radiobossbackend.h"
 #include "mainwindow/shell/bilder.h"
 #include "core/dialogs.h"
 #include "core/entrykinds.h"
