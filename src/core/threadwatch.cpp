@@ -29,6 +29,38 @@ const char *const AllowedOnWindowThread[] = {
     // The self-update check at start, before the window is shown: given up
     // after 4 s (see SelfUpdateCheck).
     "SelfUpdateCheck",
+    // Waits on the program's own threads (core/threadwait.h), each with its
+    // bound or why it is short:
+    // the API server made and ended on its own threads (local work only);
+    "ApiServerStartStop",
+    // a stopped admin tool: 3 s, then left to end on its own;
+    "AdminRunEnd",
+    // an audio device opened or closed on its stream's thread (the sound
+    // server's own answer; not bounded yet);
+    "AudioDevice",
+    // a file's length counted on the length thread (the local disk; not
+    // bounded yet);
+    "AudioLengthCount",
+    // a file server's listing ended: 3 s, then left to end on its own;
+    "DirListerEnd",
+    // a pad's light sent to the controller: the send's 200 ms;
+    "MidiSend",
+    // the message poller's end: the caller's bound;
+    "MsgPollerStop",
+    // a recording's encoder start given up or waited for (the encoder's own
+    // start limit; not bounded yet);
+    "RecorderStart",
+    // the voice's end, after its current piece;
+    "SpeechEnd",
+    // room in the voice's queue: the push's own time-out;
+    "SpeechQueueRoom",
+    // a tag tool's thread, joined once it has posted its answer or been
+    // aborted (its call gives up within a second);
+    "TagToolJobEnd",
+    // a handed-over thread, joined only once it has finished;
+    "ThreadReaped",
+    // the track database's end: 1.5 s, then left to end on its own.
+    "TrackDbEnd",
 };
 
 const QString Unit = QStringLiteral("Watchdog");
@@ -291,6 +323,9 @@ void StartWatchdog(int StallMs) {
     if (!app || gWatcher || !OnWindowThread())
         return;
     gWindowThread = pthread_self();
+    // Watched from now, not only from the event loop's first beat: what the
+    // thread does before (the start) counts as well.
+    gBeat.store(NowMs());
     auto *beat = new QTimer(app);
     beat->setTimerType(Qt::PreciseTimer);
     QObject::connect(beat, &QTimer::timeout, app, [] { gBeat.store(NowMs()); });
@@ -298,4 +333,7 @@ void StartWatchdog(int StallMs) {
     gWatcher = std::make_unique<TWatcher>(StallMs);
 }
 
-void StopWatchdog() { gWatcher.reset(); }
+void StopWatchdog() {
+    gWatcher.reset();
+    gBeat.store(0);
+}

@@ -1,4 +1,5 @@
 #include "dirlister.h"
+#include "core/threadwait.h"
 
 #include "bgsession.h"
 #include "core/log.h"
@@ -96,8 +97,11 @@ TDirLister::~TDirLister() {
     w->Stop = true;
     QMetaObject::invokeMethod(w->Home, [w] { BgClose(w->Session); }, Qt::QueuedConnection);
     w->Thread.quit();
-    if (w->Thread.wait(QDeadlineTimer(StopWaitMs)))
-        return;
+    {
+        TWindowWaitAllowed allowed("DirListerEnd");
+        if (WaitThreadEnd(w->Thread, "TDirLister::~TDirLister", QDeadlineTimer(StopWaitMs)))
+            return;
+    }
     // A session that does not give up (a call that asks for no cancel) is
     // left to end on its own; its answer finds no context and is dropped.
     WriteLog(false, QStringLiteral("DirLister"), QStringLiteral("~TDirLister"),
@@ -107,7 +111,7 @@ TDirLister::~TDirLister() {
         QObject::connect(
             &w->Thread, &QThread::finished, app,
             [w] {
-                w->Thread.wait();
+                WaitThreadEnd(w->Thread, "TDirLister::~TDirLister"); // it has finished
                 delete w;
             },
             Qt::QueuedConnection);

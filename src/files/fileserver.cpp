@@ -1,4 +1,5 @@
 #include "fileserver.h"
+#include "core/threadwait.h"
 
 #include "core/clock.h"
 #include "core/dialogs.h"
@@ -252,7 +253,7 @@ TAnswer AskOnWindowThread(std::function<TAnswer()> Ask, TAnswer WhenGone) {
     while (!st->Done) {
         if (NetAborting())
             return WhenGone;
-        st->Ready.wait_for(l, std::chrono::milliseconds(100));
+        WaitConditionFor(st->Ready, l, std::chrono::milliseconds(100), "AskOnWindowThread", [&] { return st->Done; });
     }
     return st->Answer;
 }

@@ -6,7 +6,7 @@
 #include "platform/audio/httpstream.h"
 #include "platform/audio/streamsource.h"
 #include "platform/audio/testtone.h"
-#include "platform/audio/threadreaper.h"
+#include "core/threadreaper.h"
 #include "teststreamserver.h"
 
 #include <QDir>

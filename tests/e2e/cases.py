@@ -6,8 +6,10 @@ the status line over the accessibility bus, speech in the speech trace, and
 the files and the playout simulator behind them.
 """
 
+import base64
 import os
 import re
+import socket
 import time
 import urllib.parse
 import urllib.request
@@ -2357,6 +2359,66 @@ def _clock_runs(d, clock, what):
     """The window's thread is free: the clock shows another second soon."""
     shown = clock.name
     d.until(lambda: clock.name != shown, f"{what}: the main window's clock goes on", limit=5)
+
+
+def _free_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def _np_title(port, title, password):
+    """A title sent to the now-playing listener as an encoder's metadata
+    update; the connection, open until the listener answers."""
+    auth = base64.b64encode(f"source:{password}".encode()).decode()
+    s = socket.create_connection(("127.0.0.1", port), timeout=10)
+    s.sendall((f"GET /admin/metadata?mode=updinfo&song={urllib.parse.quote(title)} HTTP/1.0\r\n"
+               f"Authorization: Basic {auth}\r\n\r\n").encode())
+    return s
+
+
+def _np_answer(s):
+    """What the listener answered, up to its close."""
+    got = b""
+    with s:
+        while True:
+            part = s.recv(4096)
+            if not part:
+                return got.decode("utf-8", "replace")
+            got += part
+
+
+def nowplaying_stalled_save():
+    """The now-playing listener on, RadioBOSS silent, a title on its way to
+    it: F10, Enter on "Speichern" starts the listener anew without holding the
+    window's thread (the harness fails a stall over 1.5 s), and the new
+    listener takes the next title."""
+    port = _free_port()
+    with Desktop("npstall", profile={"NP-ON": "1", "NP-Port": str(port), "NP-Pass": "hackme"}) as d:
+        onair = d.list_by_hint("Sendeliste von RadioBOSS")
+        d.wait_rows(onair, lambda r: len(r) >= 1, "the on-air list filled")
+        d.click_row(onair, 0)
+        d.sim("clear")
+        d.sim("stall=100000")
+        waiting = _np_title(port, "Wartet auf RadioBOSS", "hackme")
+        d.until(lambda: "setcasttitle" in d.sim("requests"), "the title on its way to the silent RadioBOSS")
+        d.key("F10")
+        box = d.dialog()
+        if box.getRoleName() == "alert":
+            # No recording device on this desktop: the dialog says so first.
+            d.key("Return")
+            box = d.until(lambda: next((w for w in d.windows() if w.getRoleName() == "dialog" and d.showing(w)), None),
+                          "the settings dialog")
+        assert box.name == "Einstellungen", box.name
+        save = d.by_role("push button", "Speichern", root=box)
+        _tab_to(d, save, "Speichern", box)
+        d.key("Return")
+        d.no_dialog()
+        d.sim("unstall")
+        waiting.close()
+        answer = _np_answer(_np_title(port, "Danach", "hackme"))
+        assert "<return>1</return>" in answer, answer
+        d.until(lambda: "Danach" in d.sim("casttitles"), "the next title at RadioBOSS")
 
 
 def stalled_playout_windows():

@@ -6,6 +6,7 @@
 #include "backend/nowplaying/npsettings.h"
 #include "backend/bossinstances.h"
 #include "core/log.h"
+#include "core/threadreaper.h"
 #include "platform/inifile.h"
 #include "support/qtprint.h"
 #include "simsupport/playoutsim.h"
@@ -15,10 +16,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrl>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace {
 const QString SourcePass = QStringLiteral("h@ck:me");
@@ -270,12 +273,14 @@ int ThreadsOfThisProcess() { return QDir(QStringLiteral("/proc/self/task")).entr
 
 // Stopping with clients still connected (a source streaming, one in the middle
 // of its headers, one only connected, one whose playout request is under
-// way) ends within the stop's time-out, and no connection thread outlives it,
-// not even one whose playout request takes longer than the stop's wait.
+// way) returns at once: the connections end off the caller's thread, and no
+// connection thread outlives them, not even one whose playout request takes
+// longer than the stop's wait.
 TEST_F(NPListenerTest, StopWithClientsConnectedLeavesNoThread) {
     // A first listener warms up what the process starts once.
     StartListener();
     FListener.reset();
+    ASSERT_TRUE(WaitUntil([] { return ThreadsToReap() == 0; }));
     const int before = ThreadsOfThisProcess();
 
     struct TCase {
@@ -322,10 +327,10 @@ TEST_F(NPListenerTest, StopWithClientsConnectedLeavesNoThread) {
         QElapsedTimer t;
         t.start();
         listener.reset();
-        if (c.RequestMs < c.StopWaitMs) {
-            EXPECT_LT(t.elapsed(), c.StopWaitMs);
-        }
-        EXPECT_EQ(ThreadsOfThisProcess(), before);
+        EXPECT_LT(t.elapsed(), 500);
+        // The sender above uses this case's locals: its thread ends before they do.
+        EXPECT_TRUE(WaitUntil([&] { return ThreadsOfThisProcess() == before && ThreadsToReap() == 0; }))
+            << ThreadsOfThisProcess() << " " << before;
     }
 }
 
@@ -381,6 +386,45 @@ TEST(NowPlayingStart, NeedsAPasswordAndAFreePort) {
     EXPECT_NE(NPListener, nullptr);
     StopNowPlaying();
     EXPECT_EQ(NPListener, nullptr);
+}
+
+// The listener's end never waits for a title on its way to a playout system
+// that does not answer: StopNowPlaying returns within a second, and the
+// connection ends on its own once the request gives up.
+TEST(NowPlayingStart, StopReturnsWhileATitleWaitsOnASilentPlayout) {
+    TProgramDir dir;
+    // Takes connections (the system's backlog) and never answers.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    TNPSettings s = TestSettings();
+    s.Site = QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort());
+    s.Pass = QStringLiteral("boss");
+    StartNowPlaying(s);
+    ASSERT_NE(NPListener, nullptr);
+    QTcpSocket meta;
+    meta.connectToHost(QHostAddress::LocalHost, NPListener->Port());
+    ASSERT_TRUE(meta.waitForConnected(5000));
+    meta.write("GET /admin/metadata?song=Waiting HTTP/1.0\r\n" + BasicAuth(QStringLiteral("source"), SourcePass) +
+               "\r\n");
+    ASSERT_TRUE(meta.waitForBytesWritten(5000));
+    // The title is on its way to the silent playout.
+    ASSERT_TRUE(silent.waitForNewConnection(10000));
+    QTcpSocket *held = silent.nextPendingConnection();
+    ASSERT_NE(held, nullptr);
+
+    s.Port = NPListener->Port();
+    QElapsedTimer t;
+    t.start();
+    StopNowPlaying();
+    EXPECT_LT(t.elapsed(), 1000);
+    EXPECT_EQ(NPListener, nullptr);
+    // The same port is free again at once, as after F10 with the listener still on.
+    StartNowPlaying(s);
+    EXPECT_NE(NPListener, nullptr);
+    StopNowPlaying();
+    // The request gives up once its peer goes; then nothing is left.
+    held->abort();
+    EXPECT_TRUE(WaitUntil([] { return ThreadsToReap() == 0; }));
 }
 
 TEST(NowPlayingStart, SourcePasswordStoredProtected) {

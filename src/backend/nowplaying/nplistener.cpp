@@ -4,6 +4,8 @@
 
 #include "core/clock.h"
 #include "core/log.h"
+#include "core/threadreaper.h"
+#include "core/threadwait.h"
 
 #include <QCryptographicHash>
 #include <QMutex>
@@ -11,11 +13,13 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <condition_variable>
-#include <future>
 #include <list>
 #include <memory>
 #include <mutex>
+#include <sys/socket.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -31,6 +35,10 @@ struct TNPShared {
     TNPListener::TSender Sender;
     std::atomic<bool> Stopping{false};
     std::atomic<quint16> Port{0};
+    // The listening socket while the accept thread uses it: the stop shuts it
+    // down, which wakes that thread and frees the port at once.
+    std::mutex ListenLock;
+    int ListenFd = -1;
     mutable QMutex Lock; // guards LastReported
     QString LastReported;
     // The connection threads, owned here and joined (finished ones when the
@@ -57,10 +65,25 @@ struct TNPShared {
         }
         return out;
     }
+    // Joins ended threads (on the accept thread) or all of them (at the end, off the window's thread).
     static void Join(std::list<std::unique_ptr<TConn>> &&List) {
         for (auto &c : List)
-            if (c->Thread.joinable())
-                c->Thread.join();
+            JoinThread(c->Thread, "TNPListener::JoinConnections");
+    }
+
+    // What the stop leaves to its own thread: the accept thread, then the
+    // connections (one busy with a playout request ends with that request's
+    // own time-out, which StopWaitMs covers).
+    void End(std::thread Accept) {
+        JoinThread(Accept, "TNPListener::End");
+        {
+            std::unique_lock<std::mutex> lock(ConnLock);
+            if (!WaitConditionFor(ConnDone, lock, std::chrono::milliseconds(Settings.StopWaitMs), "TNPListener::End",
+                                  [this] { return Connections == 0; }))
+                WriteLog(false, QStringLiteral("NowPlaying"), QStringLiteral("Stop"),
+                         QStringLiteral("connections still busy; waiting for them"));
+        }
+        Join(TakeConns(true));
     }
 
     void ReportTitle(const QString &Title) {
@@ -271,30 +294,46 @@ TNPListener::~TNPListener() { Stop(); }
 bool TNPListener::Start(QString *Error) {
     if (FAcceptThread.joinable())
         return true;
+    // Listening is local and immediate: done here, so that the caller learns
+    // the outcome without waiting for another thread. The accept thread takes
+    // over a copy of the socket.
+    int fd = -1;
+    {
+        QTcpServer probe;
+        if (!probe.listen(FShared->Settings.Bind, quint16(FShared->Settings.Port))) {
+            if (Error)
+                *Error = probe.errorString().isEmpty() ? QStringLiteral("cannot listen") : probe.errorString();
+            return false;
+        }
+        fd = ::dup(int(probe.socketDescriptor()));
+        if (fd < 0) {
+            if (Error)
+                *Error = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        FShared->Port = probe.serverPort();
+    }
     FShared->Stopping = false;
-    std::promise<QString> started;
-    auto result = started.get_future();
+    {
+        std::lock_guard<std::mutex> l(FShared->ListenLock);
+        FShared->ListenFd = fd;
+    }
     auto sh = FShared;
-    FAcceptThread = std::thread([sh, p = std::move(started)]() mutable {
+    FAcceptThread = std::thread([sh, fd] {
         TNPServer server(sh);
         server.setMaxPendingConnections(sh->Settings.MaxConnections);
-        if (!server.listen(sh->Settings.Bind, quint16(sh->Settings.Port))) {
-            p.set_value(server.errorString().isEmpty() ? QStringLiteral("cannot listen") : server.errorString());
-            return;
-        }
-        sh->Port = server.serverPort();
-        p.set_value(QString());
-        while (!sh->Stopping)
+        const bool listening = server.setSocketDescriptor(fd);
+        if (!listening)
+            WriteLog(false, Unit, QStringLiteral("Start"), server.errorString());
+        while (listening && !sh->Stopping)
             server.waitForNewConnection(PollMs);
-        server.close();
+        std::lock_guard<std::mutex> l(sh->ListenLock);
+        sh->ListenFd = -1;
+        if (listening)
+            server.close();
+        else
+            ::close(fd);
     });
-    const QString error = result.get();
-    if (!error.isEmpty()) {
-        FAcceptThread.join();
-        if (Error)
-            *Error = error;
-        return false;
-    }
     return true;
 }
 
@@ -302,16 +341,20 @@ void TNPListener::Stop() {
     if (!FAcceptThread.joinable())
         return;
     FShared->Stopping = true;
-    FAcceptThread.join();
-    // Connections notice the stop within a poll; one busy with a playout
-    // request ends with that request's own time-out, which StopWaitMs covers.
     {
-        std::unique_lock<std::mutex> lock(FShared->ConnLock);
-        if (!FShared->ConnDone.wait_for(lock, std::chrono::milliseconds(FShared->Settings.StopWaitMs),
-                                        [this] { return FShared->Connections == 0; }))
-            WriteLog(false, Unit, QStringLiteral("Stop"), QStringLiteral("connections still busy; waiting for them"));
+        std::lock_guard<std::mutex> l(FShared->ListenLock);
+        if (FShared->ListenFd >= 0)
+            ::shutdown(FShared->ListenFd, SHUT_RDWR);
     }
-    TNPShared::Join(FShared->TakeConns(true));
+    // The rest ends off the caller's thread: a connection may be inside a
+    // playout request that only its own time-out ends.
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    std::thread ender([sh = FShared, accept = std::move(FAcceptThread), finished]() mutable {
+        sh->End(std::move(accept));
+        sh.reset();
+        finished->store(true);
+    });
+    ReapThread(std::move(ender), std::move(finished));
 }
 
 quint16 TNPListener::Port() const { return FShared->Port; }

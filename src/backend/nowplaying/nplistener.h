@@ -27,9 +27,10 @@ public:
 
     // Starts listening; false with Error set when the port cannot be had.
     bool Start(QString *Error);
-    // Stops listening, ends the connections and joins their threads. A
-    // connection busy with a playout request ends with that request's own
-    // time-out (Settings.StopWaitMs covers it).
+    // Stops listening at once (the port is free when it returns); the
+    // connections end off the caller's thread and their threads are joined
+    // there. A connection busy with a playout request ends with that
+    // request's own time-out (Settings.StopWaitMs covers it).
     void Stop();
     quint16 Port() const;
 

@@ -1,4 +1,5 @@
 #include "trackdblink.h"
+#include "core/threadwait.h"
 
 #include "core/log.h"
 
@@ -40,7 +41,8 @@ TTrackDbLink::~TTrackDbLink() {
     // The connection is closed and freed on the thread that made it.
     Post([state = FState] { state->Conn.reset(); });
     FThread->quit();
-    if (FThread->wait(EndWaitMs)) {
+    TWindowWaitAllowed allowed("TrackDbEnd");
+    if (WaitThreadEnd(*FThread, "TTrackDbLink::~TTrackDbLink", QDeadlineTimer(EndWaitMs))) {
         delete FThread;
         return;
     }
@@ -154,5 +156,5 @@ void TTrackDbLink::RunAndWait(const std::function<void(TDBConnection &)> &Work) 
         connected->store(c.IsOpen());
         done.release();
     });
-    done.acquire();
+    WaitSemaphore(done, "TTrackDbLink::RunAndWait");
 }

@@ -1,4 +1,5 @@
 #include "tagtooljobs.h"
+#include "core/threadwait.h"
 
 #include <QMetaObject>
 
@@ -11,9 +12,9 @@ TTagToolJobs::~TTagToolJobs()
         J.Abort->store(true);
     }
     // The threads may still post their answers; those die with this object.
+    TWindowWaitAllowed allowed("TagToolJobEnd");
     for (TJob &J : FJobs)
-        if (J.Thread.joinable())
-            J.Thread.join();
+        JoinThread(J.Thread, "TTagToolJobs::~TTagToolJobs");
 }
 
 void TTagToolJobs::FileChanged()
@@ -79,8 +80,11 @@ void TTagToolJobs::Finish(quint64 Id, const std::function<void()> &Deliver)
         if (It->Id != Id)
             continue;
         const bool Deliverable = !It->Dropped;
-        if (It->Thread.joinable())
-            It->Thread.join();
+        {
+            // It has posted its answer: its last step.
+            TWindowWaitAllowed allowed("TagToolJobEnd");
+            JoinThread(It->Thread, "TTagToolJobs::Finish");
+        }
         FJobs.erase(It);
         if (Deliverable && Deliver)
             Deliver();

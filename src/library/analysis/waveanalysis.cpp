@@ -1,6 +1,7 @@
 #include "waveanalysis.h"
 
 #include "core/log.h"
+#include "core/threadwait.h"
 #include "gainmath.h"
 #include "loudnessmeter.h"
 #include "platform/audio/audiodecoder.h"
@@ -36,7 +37,7 @@ public:
     std::vector<float> Take()
     {
         std::unique_lock L(FLock);
-        FCv.wait(L, [&] { return !FFree.empty(); });
+        WaitCondition(FCv, L, "TLoudnessPipe::Take", [&] { return !FFree.empty(); });
         std::vector<float> B = std::move(FFree.front());
         FFree.pop_front();
         return B;
@@ -57,7 +58,7 @@ public:
             FDone = true;
             FCv.notify_all();
         }
-        FThread.join();
+        JoinThread(FThread, "TLoudnessPipe::Finish");
     }
     bool Integrated(double &Lufs) const { return FMeter.Integrated(Lufs); }
 
@@ -72,7 +73,7 @@ private:
             TItem It;
             {
                 std::unique_lock L(FLock);
-                FCv.wait(L, [&] { return !FQueue.empty() || FDone; });
+                WaitCondition(FCv, L, "TLoudnessPipe::Run", [&] { return !FQueue.empty() || FDone; });
                 if (FQueue.empty())
                     return;
                 It = std::move(FQueue.front());

@@ -1,6 +1,7 @@
 #include "msgpoller.h"
 
 #include "core/log.h"
+#include "core/threadwait.h"
 #include "files/bgsession.h"
 
 #include <QMetaObject>
@@ -138,7 +139,11 @@ bool TMsgPoller::Stop(int WaitMs) {
     std::shared_ptr<TShared> sh = FShared;
     QMetaObject::invokeMethod(FWorker, [sh] { sh->CloseSession(); }, Qt::QueuedConnection);
     FThread->quit();
-    const bool ended = FThread->wait(QDeadlineTimer(WaitMs));
+    bool ended = false;
+    {
+        TWindowWaitAllowed allowed("MsgPollerStop");
+        ended = WaitThreadEnd(*FThread, "TMsgPoller::Stop", QDeadlineTimer(WaitMs));
+    }
     if (ended) {
         delete FThread;
     } else {

@@ -1,6 +1,7 @@
 #include "voicerecorder.h"
 
 #include "core/log.h"
+#include "core/threadwait.h"
 #include "files/bgsession.h"
 #include "library/analysis/trimencode.h"
 #include "platform/audio/audiocapture.h"
@@ -308,8 +309,10 @@ TRecTake TVoiceRecorder::KeepAsWav(TAudioCapture &Capture, const TRecTake &Faile
 void TVoiceRecorder::DropStart(const std::shared_ptr<TStartJob> &Job)
 {
     Job->Cancel = true;
-    if (Job->Worker)
-        Job->Worker->wait();
+    if (Job->Worker) {
+        TWindowWaitAllowed allowed("RecorderStart");
+        WaitThreadEnd(*Job->Worker, "TVoiceRecorder::DropStart");
+    }
     Job->Handled = true;
     FJobs.removeOne(Job);
     if (FStart == Job) {
@@ -436,8 +439,10 @@ TRecTake TVoiceRecorder::Stop()
 {
     if (const std::shared_ptr<TStartJob> Job = FStart) {
         // Its encoder first (bounded by the start's own time limit).
-        if (Job->Worker)
-            Job->Worker->wait();
+        if (Job->Worker) {
+            TWindowWaitAllowed allowed("RecorderStart");
+            WaitThreadEnd(*Job->Worker, "TVoiceRecorder::Stop");
+        }
         Opened(Job);
     }
     if (!Recording())

@@ -116,7 +116,7 @@ bool TMainForm::SelfUpdateCheck(const QString &UpdateFolder) {
         }
     } bound;
     MainFileServer().SetGiveUpAt(bound.At);
-    TWindowWaitAllowed wait("SelfUpdateCheck");
+    TWindowWaitAllowed allowed("SelfUpdateCheck");
     TSoftUpdate upd(MainFileServer(), dir, AppDirs::ExePath(), UpdManifest::BuiltInPublicKey(), own);
     upd.SetLockWaitMs(UpdateCheckBoundMs);
     upd.SetStageHook([&bound](TSoftUpdate::TStage Stage) {

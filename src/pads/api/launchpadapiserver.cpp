@@ -2,6 +2,7 @@
 
 #include "apiconnection.h"
 #include "apiworker.h"
+#include "core/threadwait.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -21,13 +22,15 @@ struct TLaunchpadApiServer::TThreaded {
     void Run(F Fn) {
         auto *carrier = new QObject();
         carrier->moveToThread(&Thread);
-        QMetaObject::invokeMethod(
+        // Local work on the server's own threads (made, listening, closed).
+        TWindowWaitAllowed allowed("ApiServerStartStop");
+        CallAndWait(
             carrier,
             [&Fn, carrier] {
                 Fn();
                 carrier->deleteLater();
             },
-            Qt::BlockingQueuedConnection);
+            "TLaunchpadApiServer::Run");
     }
 };
 
@@ -181,8 +184,9 @@ void TLaunchpadApiServer::Stop() {
         else
             t.Thread.quit();
     }
+    TWindowWaitAllowed allowed("ApiServerStartStop");
     for (auto &t : FThreads)
-        t->Thread.wait();
+        WaitThreadEnd(t->Thread, "TLaunchpadApiServer::Stop");
     FThreads.clear();
 }
 

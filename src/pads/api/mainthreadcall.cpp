@@ -1,4 +1,5 @@
 #include "mainthreadcall.h"
+#include "core/threadwait.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -67,11 +68,11 @@ bool Call(const std::function<bool()> &Job, int TimeoutMs) {
         const auto settled = [&call] {
             return call->State == TCall::TState::Done || call->State == TCall::TState::Dropped;
         };
-        if (!call->Changed.wait_for(l, std::chrono::milliseconds(TimeoutMs), settled) &&
+        if (!WaitConditionFor(call->Changed, l, std::chrono::milliseconds(TimeoutMs), "MainThreadCall", settled) &&
             call->State == TCall::TState::Pending)
             call->State = TCall::TState::Dropped; // the main thread is busy too long
         // A job that has started is short: it is waited for to its end.
-        call->Changed.wait(l, settled);
+        WaitCondition(call->Changed, l, "MainThreadCall", settled);
         ok = call->State == TCall::TState::Done && call->Ok;
     }
     std::lock_guard<std::mutex> l(GLock);

@@ -1,4 +1,5 @@
 #include "pads/midi/inprocesslink.h"
+#include "core/threadwait.h"
 
 namespace {
 int IndexOf(const QStringList &L, const QString &Name) {
@@ -72,7 +73,7 @@ void TInProcessMidiLink::WaitWhileStalled(std::unique_lock<std::mutex> &ALock) {
     if (!FStallSends)
         return;
     ++FHeld;
-    FStallCv.wait(ALock, [this] { return !FStallSends; });
+    WaitCondition(FStallCv, ALock, "TInProcessMidiLink::WaitWhileStalled", [this] { return !FStallSends; });
     --FHeld;
 }
 

@@ -1,4 +1,5 @@
 #include "pads/midi/midicallthread.h"
+#include "core/threadwait.h"
 
 #include <chrono>
 #include <pthread.h>
@@ -21,7 +22,7 @@ void TMidiCallThread::Loop(std::shared_ptr<TShared> AShared)
     TShared &S = *AShared;
     std::unique_lock L(S.Lock);
     for (;;) {
-        S.Work.wait(L, [&] { return S.Quit || !S.Jobs.empty(); });
+        WaitCondition(S.Work, L, "TMidiCallThread::Loop", [&] { return S.Quit || !S.Jobs.empty(); });
         if (S.Jobs.empty())
             return; // quit, and nothing left to close
         std::function<void()> Job = std::move(S.Jobs.front());
@@ -49,8 +50,10 @@ TMidiCallThread::TResult TMidiCallThread::Call(std::function<bool()> ACall, int 
     FShared->Jobs.push_back([Call = std::move(ACall), Ok] { *Ok = Call(); });
     const unsigned long long Mine = ++FQueued;
     FShared->Work.notify_one();
-    if (!FShared->Done.wait_for(L, std::chrono::milliseconds(ATimeoutMs),
-                                [&] { return FShared->Finished >= Mine; }))
+    // The caller's own bound (a pad's light: 200 ms).
+    TWindowWaitAllowed allowed("MidiSend");
+    if (!WaitConditionFor(FShared->Done, L, std::chrono::milliseconds(ATimeoutMs), "TMidiCallThread::Call",
+                          [&] { return FShared->Finished >= Mine; }))
         return TResult::TimedOut;
     AOk = *Ok;
     return TResult::Done;

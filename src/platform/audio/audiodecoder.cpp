@@ -1,6 +1,7 @@
 #include "platform/audio/audiodecoder.h"
 
 #include "core/log.h"
+#include "core/threadwait.h"
 #include "platform/audio/httpstream.h"
 #include "platform/audio/resampler.h"
 #include "platform/audio/streammeta.h"
@@ -203,7 +204,7 @@ private:
             std::shared_ptr<TLengthJob> Job;
             {
                 std::unique_lock L(FM);
-                FCv.wait(L, [&] { return !FQueue.empty(); });
+                WaitCondition(FCv, L, "TLengthCounter::Loop", [&] { return !FQueue.empty(); });
                 Job = std::move(FQueue.front());
                 FQueue.pop_front();
             }
@@ -610,7 +611,8 @@ void TAudioDecoder::TakeScannedLength() const
     if (J->Claim())
         J->Run();
     std::unique_lock L(J->M);
-    J->Cv.wait(L, [&] { return J->State == TLengthJob::Finished; });
+    TWindowWaitAllowed allowed("AudioLengthCount");
+    WaitCondition(J->Cv, L, "TAudioDecoder::TakeScannedLength", [&] { return J->State == TLengthJob::Finished; });
     FInfo.Frames = J->Result;
     FLengthJob.reset();
 }
@@ -623,7 +625,9 @@ void TAudioDecoder::StopLengthScan()
     std::unique_lock L(FLengthJob->M);
     if (FLengthJob->State == TLengthJob::Queued)
         FLengthJob->State = TLengthJob::Dropped;
-    FLengthJob->Cv.wait(L, [&] { return FLengthJob->State != TLengthJob::Running; });
+    TWindowWaitAllowed allowed("AudioLengthCount");
+    WaitCondition(FLengthJob->Cv, L, "TAudioDecoder::StopLengthScan",
+                  [&] { return FLengthJob->State != TLengthJob::Running; });
     L.unlock();
     FLengthJob.reset();
 }

@@ -1,5 +1,6 @@
 #include "platform/audio/decodersource.h"
 
+#include "core/threadwait.h"
 #include "platform/audio/wakeup.h"
 
 #include <algorithm>
@@ -179,7 +180,7 @@ private:
         for (;;) {
             while (FDuty && FDuty != &Me) {
                 ++FIdle;
-                FIdleCv.wait(L);
+                WaitWakeUp(FIdleCv, L, "TDecoderFeed::Idle");
                 --FIdle;
             }
             FDuty = &Me;
@@ -252,7 +253,7 @@ private:
     {
         std::unique_lock L(FLock);
         for (;;) {
-            FWatchCv.wait(L, [&] { return !FWorks.empty(); });
+            WaitCondition(FWatchCv, L, "TDecoderFeed::Watch", [&] { return !FWorks.empty(); });
             L.unlock();
             const int64_t Next = FNextRound.load();
             const int64_t Sleep =

@@ -1,6 +1,7 @@
 #include "platform/audio/encoderpipesink.h"
 
 #include "core/log.h"
+#include "core/threadwait.h"
 #include "platform/audio/wavfilesink.h"
 
 #include <QDeadlineTimer>
@@ -81,7 +82,7 @@ bool TEncoderPipeSink::AwaitReady(int TimeoutMs, const std::atomic<bool> *Cancel
                 return true;
             // Cannot be told: an encoder that has just ended shows here too.
             if (Unread < 0)
-                return FProc.waitForFinished(50) ? Ended() : true;
+                return WaitProcessEnd(FProc, 50, "TEncoderPipeSink::Open") ? Ended() : true;
         }
         if (Cancel && Cancel->load()) {
             Abandon(QStringLiteral("encoder start cancelled"));
@@ -91,7 +92,7 @@ bool TEncoderPipeSink::AwaitReady(int TimeoutMs, const std::atomic<bool> *Cancel
             Abandon(QStringLiteral("encoder does not read its input"));
             return false;
         }
-        if (FProc.waitForFinished(10))
+        if (WaitProcessEnd(FProc, 10, "TEncoderPipeSink::Open"))
             return Ended();
     }
 }
@@ -102,7 +103,7 @@ void TEncoderPipeSink::Abandon(const QString &Error)
     FOpen = false;
     if (FProc.state() != QProcess::NotRunning) {
         FProc.kill();
-        FProc.waitForFinished(2000);
+        WaitProcessEnd(FProc, 2000, "TEncoderPipeSink::Kill");
     }
     WriteLog(false, QStringLiteral("Audio"), QStringLiteral("EncoderPipe"), FError, FProgram);
 }
@@ -156,7 +157,7 @@ bool TEncoderPipeSink::WaitWritten()
 
 bool TEncoderPipeSink::WaitFinished()
 {
-    return WaitSliced([this](int Ms) { return FProc.waitForFinished(Ms) || FProc.state() == QProcess::NotRunning; });
+    return WaitSliced([this](int Ms) { return WaitProcessEnd(FProc, Ms, "TEncoderPipeSink::WaitFinished") || FProc.state() == QProcess::NotRunning; });
 }
 
 bool TEncoderPipeSink::Close()
@@ -175,7 +176,7 @@ bool TEncoderPipeSink::Close()
             return false;
         FError = QStringLiteral("encoder did not finish");
         FProc.kill();
-        FProc.waitForFinished(2000);
+        WaitProcessEnd(FProc, 2000, "TEncoderPipeSink::Kill");
         WriteLog(false, QStringLiteral("Audio"), QStringLiteral("EncoderPipe"), FError, FProgram);
         return false;
     }

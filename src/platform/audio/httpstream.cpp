@@ -1,8 +1,9 @@
 #include "platform/audio/httpstream.h"
 
+#include "core/threadwait.h"
 #include "platform/audio/hlsplaylist.h"
 #include "platform/audio/streammeta.h"
-#include "platform/audio/threadreaper.h"
+#include "core/threadreaper.h"
 
 #include <QUrl>
 #include <algorithm>
@@ -121,7 +122,7 @@ struct THttpStream::TShared {
     {
         std::unique_lock L(M);
         while (Len > 0) {
-            Cv.wait(L, [&] { return Aborted.load() || Size < Ring.size(); });
+            WaitCondition(Cv, L, "THttpStream::Push", [&] { return Aborted.load() || Size < Ring.size(); });
             if (Aborted)
                 return false;
             const size_t Tail = (Head + Size) % Ring.size();
@@ -529,7 +530,7 @@ bool IsHttp(const QString &Url)
 void Pause(THttpStream::TShared &S, int Ms)
 {
     std::unique_lock L(S.M);
-    S.Cv.wait_for(L, std::chrono::milliseconds(Ms), [&] { return S.Aborted.load(); });
+    WaitConditionFor(S.Cv, L, std::chrono::milliseconds(Ms), "THttpStream::Pause", [&] { return S.Aborted.load(); });
 }
 
 // The segments of an HLS stream into the byte stream, playlist reloads for
@@ -691,8 +692,8 @@ bool THttpStream::WaitForHeader(int TimeoutMs, bool *TimedOut)
     if (TimedOut)
         *TimedOut = false;
     if (TimeoutMs < 0) {
-        F->Cv.wait(L, Ready);
-    } else if (!F->Cv.wait_for(L, std::chrono::milliseconds(TimeoutMs), Ready)) {
+        WaitCondition(F->Cv, L, "THttpStream::WaitForHeader", Ready);
+    } else if (!WaitConditionFor(F->Cv, L, std::chrono::milliseconds(TimeoutMs), "THttpStream::WaitForHeader", Ready)) {
         if (TimedOut)
             *TimedOut = true;
         return false;
@@ -705,7 +706,7 @@ int THttpStream::Read(uint8_t *Buf, int Size)
     if (Size <= 0)
         return 0;
     std::unique_lock L(F->M);
-    F->Cv.wait(L, [&] { return F->Size > 0 || F->Done || F->Aborted; });
+    WaitCondition(F->Cv, L, "THttpStream::Read", [&] { return F->Size > 0 || F->Done || F->Aborted; });
     if (F->Aborted)
         return -1;
     if (F->Size == 0)

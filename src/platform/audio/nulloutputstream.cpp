@@ -1,4 +1,5 @@
 #include "platform/audio/nulloutputstream.h"
+#include "core/threadwait.h"
 
 #include <chrono>
 #include <vector>
@@ -11,8 +12,9 @@ TNullOutputStream::TNullOutputStream(int Rate, int Channels, TRenderFn Render)
 TNullOutputStream::~TNullOutputStream()
 {
     FStop = true;
-    if (FThread.joinable())
-        FThread.join();
+    // It notices within a tick (20 ms).
+    TWindowWaitAllowed allowed("AudioDevice");
+    JoinThread(FThread, "TNullOutputStream::~TNullOutputStream");
 }
 
 TAudioDeviceInfo TNullOutputStream::DeviceInfo()

@@ -1,6 +1,7 @@
 #include "platform/audio/qtaudiobackend.h"
 
 #include "core/log.h"
+#include "core/threadwait.h"
 
 #include <QAudioDevice>
 #include <QAudioSink>
@@ -44,7 +45,7 @@ template <typename F> auto OnMainThread(F Fn)
     if (!App || QThread::currentThread() == App->thread())
         return Fn();
     R Result{};
-    QMetaObject::invokeMethod(App, [&] { Result = Fn(); }, Qt::BlockingQueuedConnection);
+    CallAndWait(App, [&] { Result = Fn(); }, "TQtAudioBackend::OnMainThread");
     return Result;
 }
 
@@ -95,7 +96,9 @@ public:
         Format.setChannelCount(Channels);
         Format.setSampleFormat(QAudioFormat::Int16);
         FLatencyMs = TQtAudioBackend::BufferMs;
-        QMetaObject::invokeMethod(
+        // The device is opened and closed on the stream's own thread.
+        TWindowWaitAllowed allowed("AudioDevice");
+        CallAndWait(
             &FAnchor,
             [&] {
                 FRender = Render;
@@ -111,11 +114,13 @@ public:
                         StartFallback(Rate, Channels, Device.description());
                 });
             },
-            Qt::BlockingQueuedConnection);
+            "TQtAudioStream::Open");
     }
     ~TQtOutputStream() override
     {
-        QMetaObject::invokeMethod(
+        // The device is opened and closed on the stream's own thread.
+        TWindowWaitAllowed allowed("AudioDevice");
+        CallAndWait(
             &FAnchor,
             [&] {
                 delete FFallback;
@@ -129,9 +134,9 @@ public:
                 FSink = nullptr;
                 FPull = nullptr;
             },
-            Qt::BlockingQueuedConnection);
+            "TQtAudioStream::Close");
         FThread.quit();
-        FThread.wait();
+        WaitThreadEnd(FThread, "TQtAudioStream::Close");
     }
     bool Active() const override { return FActive; }
     int LatencyMs() const override { return FLatencyMs; }
@@ -188,7 +193,9 @@ public:
         Format.setSampleRate(Rate);
         Format.setChannelCount(Channels);
         Format.setSampleFormat(QAudioFormat::Int16);
-        QMetaObject::invokeMethod(
+        // The device is opened and closed on the stream's own thread.
+        TWindowWaitAllowed allowed("AudioDevice");
+        CallAndWait(
             &FAnchor,
             [&, Capture = std::move(Capture)] {
                 FSource = new QAudioSource(Device, Format);
@@ -209,11 +216,13 @@ public:
                     Capture(FBuf.data(), Frames);
                 });
             },
-            Qt::BlockingQueuedConnection);
+            "TQtAudioStream::Open");
     }
     ~TQtInputStream() override
     {
-        QMetaObject::invokeMethod(
+        // The device is opened and closed on the stream's own thread.
+        TWindowWaitAllowed allowed("AudioDevice");
+        CallAndWait(
             &FAnchor,
             [&] {
                 if (FSource)
@@ -221,9 +230,9 @@ public:
                 delete FSource;
                 FSource = nullptr;
             },
-            Qt::BlockingQueuedConnection);
+            "TQtAudioStream::Close");
         FThread.quit();
-        FThread.wait();
+        WaitThreadEnd(FThread, "TQtAudioStream::Close");
     }
     bool Active() const override { return FActive; }
 

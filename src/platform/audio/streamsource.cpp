@@ -1,8 +1,9 @@
 #include "platform/audio/streamsource.h"
 
 #include "core/log.h"
+#include "core/threadwait.h"
 #include "platform/audio/audiodecoder.h"
-#include "platform/audio/threadreaper.h"
+#include "core/threadreaper.h"
 
 #include <algorithm>
 #include <atomic>
@@ -85,7 +86,8 @@ void Run(std::shared_ptr<TStreamSource::TShared> S, QString Url, int MixRate)
         }
         if (N <= 0)
             break;
-        S->Room.wait(L, [&] { return S->Stop || S->Buf.size() + size_t(N) * 2 <= S->Capacity; });
+        WaitCondition(S->Room, L, "TStreamSource::Feed",
+                      [&] { return S->Stop || S->Buf.size() + size_t(N) * 2 <= S->Capacity; });
         S->Buf.insert(S->Buf.end(), Block.begin(), Block.begin() + size_t(N) * 2);
         if (!S->Started && S->Buf.size() >= S->StartLevel()) {
             if (!S->EverStarted)

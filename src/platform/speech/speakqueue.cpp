@@ -1,11 +1,14 @@
 #include "speakqueue.h"
+#include "core/threadwait.h"
 
 #include <chrono>
 
 bool TSpeakQueue::Push(const TSpeakCmd &Cmd, int TimeoutMs) {
     std::unique_lock<std::mutex> l(FLock);
-    if (!FNotFull.wait_for(l, std::chrono::milliseconds(TimeoutMs),
-                           [this] { return FClosed || int(FItems.size()) < FDepth; }))
+    // The caller's bound: the queue's room is waited for briefly, never for the voice.
+    TWindowWaitAllowed allowed("SpeechQueueRoom");
+    if (!WaitConditionFor(FNotFull, l, std::chrono::milliseconds(TimeoutMs), "TSpeakQueue::Push",
+                          [this] { return FClosed || int(FItems.size()) < FDepth; }))
         return false;
     if (FClosed)
         return false;
@@ -16,7 +19,8 @@ bool TSpeakQueue::Push(const TSpeakCmd &Cmd, int TimeoutMs) {
 
 bool TSpeakQueue::Pop(TSpeakCmd &Cmd, int TimeoutMs) {
     std::unique_lock<std::mutex> l(FLock);
-    if (!FNotEmpty.wait_for(l, std::chrono::milliseconds(TimeoutMs), [this] { return FClosed || !FItems.empty(); }))
+    if (!WaitConditionFor(FNotEmpty, l, std::chrono::milliseconds(TimeoutMs), "TSpeakQueue::Pop",
+                          [this] { return FClosed || !FItems.empty(); }))
         return false;
     if (FItems.empty())
         return false;

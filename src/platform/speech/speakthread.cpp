@@ -1,6 +1,7 @@
 #include "speakthread.h"
 
 #include "core/log.h"
+#include "core/threadwait.h"
 #include "espeakengine.h"
 
 #include <QMutexLocker>
@@ -89,7 +90,8 @@ void TSpeakThread::Stop() { FStop = true; }
 
 void TSpeakThread::StopAndWait() {
     Stop();
-    wait();
+    TWindowWaitAllowed allowed("SpeechEnd");
+    WaitThreadEnd(*this, "TSpeakThread::StopAndWait");
 }
 
 QString TSpeakThread::OutputName() const {

@@ -3,6 +3,7 @@
 #include "admintools.h"
 #include "core/log.h"
 #include "core/texts/status.h"
+#include "core/threadwait.h"
 #include "library/libraryservices.h"
 #include "orphanform.h"
 
@@ -76,7 +77,10 @@ void ClearRun() {
 void OnFinished(TAdminRunObj *Run) {
     if (gRun != Run || !Run->Thread)
         return;
-    Run->Thread->wait(); // it has returned from its body already
+    {
+        TWindowWaitAllowed allowed("AdminRunEnd");
+        WaitThreadEnd(*Run->Thread, "AdminRun::OnFinished"); // it has returned from its body already
+    }
     delete Run->Thread;
     Run->Thread = nullptr;
     if (Run->Form)
@@ -154,7 +158,7 @@ bool TAdminWorker::Ask(std::function<bool()> Question) const {
     });
     QMutexLocker l(&c->Lock);
     while (!answer->Done && !c->Stop)
-        c->Wake.wait(&c->Lock);
+        WaitCondition(c->Wake, c->Lock, "TAdminWorker::Ask");
     return answer->Done && answer->Yes && !c->Stop;
 }
 
@@ -177,7 +181,7 @@ int TAdminWorker::Review(const TOrphanReviewSetup &Setup, const TWriteFn &Write)
         {
             QMutexLocker l(&c->Lock);
             while (c->Inbox.isEmpty() && !c->Stop)
-                c->Wake.wait(&c->Lock);
+                WaitCondition(c->Wake, c->Lock, "TAdminWorker::Review");
             if (c->Stop)
                 return 0;
             m = c->Inbox.takeFirst();
@@ -238,7 +242,8 @@ void AdminRunStop() {
     if (run->Thread) {
         // The tool gives up a stalled server call within about a second of
         // the stop; a close never waits longer than this for it.
-        if (run->Thread->wait(QDeadlineTimer(StopWaitMs))) {
+        TWindowWaitAllowed allowed("AdminRunEnd");
+        if (WaitThreadEnd(*run->Thread, "AdminRunStop", QDeadlineTimer(StopWaitMs))) {
             delete run->Thread;
         } else {
             // It holds nothing of the run's window side; its steps and its

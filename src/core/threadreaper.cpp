@@ -1,4 +1,5 @@
-#include "platform/audio/threadreaper.h"
+#include "core/threadreaper.h"
+#include "core/threadwait.h"
 
 #include <mutex>
 #include <vector>
@@ -17,7 +18,8 @@ struct TReaper {
         for (auto It = Items.begin(); It != Items.end();) {
             // A thread that hands over another while it ends itself is not joined by itself.
             if (It->Finished->load() && It->Thread.get_id() != std::this_thread::get_id()) {
-                It->Thread.join();
+                TWindowWaitAllowed allowed("ThreadReaped");
+                JoinThread(It->Thread, "ReapThread");
                 It = Items.erase(It);
             } else {
                 ++It;
@@ -31,7 +33,7 @@ struct TReaper {
         std::lock_guard L(M);
         for (TItem &I : Items)
             if (I.Thread.joinable() && I.Thread.get_id() != std::this_thread::get_id())
-                I.Thread.join();
+                JoinThread(I.Thread, "ReapThread");
             else if (I.Thread.joinable())
                 I.Thread.detach();
     }
