@@ -57,8 +57,8 @@ bool ThreadGuardOn();
 void SetThreadGuardHandler(std::function<void(const QString &Message)> Handler);
 
 // Starts the watchdog (once, on the window's thread; the application object
-// must exist). It watches from the first heartbeat, once the event loop
-// runs. StallMs: the shortest stall that is reported.
+// must exist). It watches from the call on: the time until the event loop's
+// first heartbeat counts as held. StallMs: the shortest stall that is reported.
 void StartWatchdog(int StallMs = 1000);
 // Ends the watcher thread (at the program's end; idempotent).
 void StopWatchdog();

@@ -1,5 +1,6 @@
 #include "sftpsession.h"
 
+#include "core/db/namelookup.h"
 #include "core/texts/texts.h"
 #include "core/threadwatch.h"
 #include "knownhosts.h"
@@ -12,6 +13,7 @@
 #include <libssh2.h>
 #include <libssh2_sftp.h>
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 
 #include <algorithm>
@@ -46,19 +48,43 @@ QString SftpStatusName(unsigned long Status) {
 // Waits for Fd in slices, so that a cancel is seen within one slice.
 constexpr int SliceMs = 100;
 
+int ConnectTo(addrinfo *Res, int TimeoutMs, const std::function<bool()> &Cancelled);
+
 int ConnectSocket(const QString &Host, int Port, int TimeoutMs, const std::function<bool()> &Cancelled,
                   QString &Error) {
+    // The name within the connect's bound and with its cancel; the
+    // addresses then as numbers, which asks no name server.
+    const QDeadlineTimer deadline(TimeoutMs);
+    const TNameLookup name = LookupHostName(Host, TimeoutMs, Cancelled);
+    if (!name.Ok) {
+        Error = name.Error;
+        return -1;
+    }
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
-    addrinfo *res = nullptr;
-    const QByteArray h = Host.trimmed().toUtf8(), p = QByteArray::number(Port);
-    if (getaddrinfo(h.constData(), p.constData(), &hints, &res) != 0 || !res) {
-        Error = QStringLiteral("host name not resolved: ") + Host;
-        return -1;
-    }
+    hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
+    const QByteArray p = QByteArray::number(Port);
     int fd = -1;
-    for (addrinfo *a = res; a; a = a->ai_next) {
+    for (const QHostAddress &address : name.Addresses) {
+        addrinfo *res = nullptr;
+        if (getaddrinfo(address.toString().toUtf8().constData(), p.constData(), &hints, &res) != 0 || !res)
+            continue;
+        fd = ConnectTo(res, int(std::max<qint64>(deadline.remainingTime(), 0)), Cancelled);
+        freeaddrinfo(res);
+        if (fd >= 0)
+            break;
+    }
+    if (fd < 0)
+        Error = QStringLiteral("connection to %1:%2 failed").arg(Host).arg(Port);
+    return fd;
+}
+
+// Connects to the first address of Res that answers within TimeoutMs; the
+// socket stays non-blocking.
+int ConnectTo(addrinfo *Res, int TimeoutMs, const std::function<bool()> &Cancelled) {
+    int fd = -1;
+    for (addrinfo *a = Res; a; a = a->ai_next) {
         fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
         if (fd < 0)
             continue;
@@ -85,9 +111,6 @@ int ConnectSocket(const QString &Host, int Port, int TimeoutMs, const std::funct
         ::close(fd);
         fd = -1;
     }
-    freeaddrinfo(res);
-    if (fd < 0)
-        Error = QStringLiteral("connection to %1:%2 failed").arg(Host).arg(Port);
     return fd;
 }
 

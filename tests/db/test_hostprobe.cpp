@@ -1,13 +1,18 @@
 // Host probe with real sockets on loopback and an injected clock.
 #include "core/db/hostprobe.h"
+#include "core/db/namelookup.h"
 #include "core/log.h"
 #include "support/testsupport.h"
 
 #include <QTcpServer>
 #include "core/netpool.h"
 
+#include <QElapsedTimer>
 #include <QThreadPool>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <netdb.h>
 
 namespace {
 
@@ -152,3 +157,77 @@ TEST_F(HostProbeTest, ExpiredEntryIsRemovedOnLookup) {
 }
 
 } // namespace
+
+// A name lookup that never answers (a silent name server): the probe gives up
+// within its bound and a cancel ends the wait within a slice; the lookup's
+// late answer is dropped where it comes.
+class HangingResolver {
+public:
+    HangingResolver() {
+        // Shared with the lookups' threads, which end after this object.
+        SetResolverForTests([s = FState](const char *Host, const addrinfo *Hints, addrinfo **Result) {
+            std::unique_lock l(s->Lock);
+            ++s->Asked;
+            s->Changed.wait(l, [&s] { return s->Released; });
+            return getaddrinfo(Host, nullptr, Hints, Result);
+        });
+    }
+    ~HangingResolver() {
+        SetResolverForTests({});
+        std::lock_guard l(FState->Lock);
+        FState->Released = true;
+        FState->Changed.notify_all();
+    }
+    int Asked() {
+        std::lock_guard l(FState->Lock);
+        return FState->Asked;
+    }
+
+private:
+    struct TState {
+        std::mutex Lock;
+        std::condition_variable Changed;
+        bool Released = false;
+        int Asked = 0;
+    };
+    std::shared_ptr<TState> FState = std::make_shared<TState>();
+};
+
+TEST_F(HostProbeTest, NameLookupThatNeverAnswersIsBoundedAndCancellable) {
+    HangingResolver resolver;
+    struct TCase {
+        const char *Name;
+        int TimeoutMs;
+        int CancelAfterMs; // -1: no cancel
+        int AtMostMs;
+    };
+    for (const TCase c : {TCase{"bounded", 300, -1, 1000}, TCase{"cancelled", 30000, 150, 1000}}) {
+        QElapsedTimer t;
+        t.start();
+        const TNameLookup r = LookupHostName(QStringLiteral("localhost"), c.TimeoutMs, [&] {
+            return c.CancelAfterMs >= 0 && t.elapsed() >= c.CancelAfterMs;
+        });
+        EXPECT_FALSE(r.Ok) << c.Name;
+        EXPECT_LT(t.elapsed(), c.AtMostMs) << c.Name;
+        EXPECT_GE(t.elapsed(), c.CancelAfterMs >= 0 ? c.CancelAfterMs : c.TimeoutMs) << c.Name;
+    }
+    // The probe, whose bound covers the lookup too.
+    QElapsedTimer t;
+    t.start();
+    EXPECT_FALSE(HostProbe(QStringLiteral("localhost"), FreePort(), 400));
+    EXPECT_LT(t.elapsed(), 1200);
+    EXPECT_GE(resolver.Asked(), 3);
+    // A literal address is never looked up.
+    const TNameLookup literal = LookupHostName(QStringLiteral("127.0.0.1"), 100);
+    ASSERT_TRUE(literal.Ok);
+    EXPECT_EQ(literal.Addresses.value(0), QHostAddress(QHostAddress::LocalHost));
+}
+
+TEST_F(HostProbeTest, NameLookupFindsTheHost) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    const TNameLookup r = LookupHostName(QStringLiteral("localhost"), 5000);
+    ASSERT_TRUE(r.Ok) << r.Error.toStdString();
+    EXPECT_TRUE(HostProbe(QStringLiteral("localhost"), server.serverPort(), 2500));
+    EXPECT_FALSE(LookupHostName(QStringLiteral("no-such-host.invalid"), 5000).Ok);
+}

@@ -3,8 +3,10 @@
 #include "core/clock.h"
 #include "core/log.h"
 #include "core/netpool.h"
+#include "namelookup.h"
 #include "sharedlock.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QMutexLocker>
 #include <QTcpSocket>
@@ -26,14 +28,24 @@ bool HostProbe(const QString &Host, int Port, int TimeoutMs) {
     if (Port <= 0 || Port > 65535)
         return false;
     try {
-        QTcpSocket socket;
-        socket.connectToHost(Host.trimmed(), static_cast<quint16>(Port));
-        if (!socket.waitForConnected(TimeoutMs)) {
-            socket.abort();
+        // The name first, within the same bound: Qt's own lookup inside
+        // connectToHost would not be.
+        const QDeadlineTimer deadline(TimeoutMs);
+        const TNameLookup name = LookupHostName(Host, TimeoutMs);
+        if (!name.Ok)
             return false;
+        for (const QHostAddress &address : name.Addresses) {
+            const qint64 left = deadline.remainingTime();
+            if (left <= 0)
+                return false;
+            QTcpSocket socket;
+            socket.connectToHost(address, static_cast<quint16>(Port));
+            const bool connected = socket.waitForConnected(int(left));
+            socket.abort(); // nothing is sent or read
+            if (connected)
+                return true;
         }
-        socket.abort(); // nothing is sent or read
-        return true;
+        return false;
     } catch (...) {
         return false;
     }

@@ -62,12 +62,13 @@ int main(int argc, char **argv) {
     // Test runs switch the guard on: a call that waits on a peer on the
     // window's thread ends the program there, loudly.
     SetThreadGuard(qEnvironmentVariable("KV_THREAD_GUARD") == QLatin1String("1"));
+    // Watched from here: a start that holds the window's thread is reported too.
+    StartWatchdog();
     {
         TMainForm form;
         if (!form.Terminating()) {
             form.show();
             shown = &form;
-            StartWatchdog();
             if (signalled)
                 QTimer::singleShot(0, &form, &RequestProgramEnd);
             else if (qEnvironmentVariableIsSet("KV_REPORT_STARTUP"))
