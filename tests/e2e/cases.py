@@ -2676,7 +2676,7 @@ CASES = {f.__name__: f for f in (popup_menu_tree, file_tab_playlist, onair_delet
                                  pad_full_screen_keys, scheduler_stalled, restore_unanswered_add, restore_close_while_running,
                                  refused_save_reopens_editor, keys_from_the_start, generator_preset_first_down,
                                  restore_chooser_files, start_with_sound,
-                                 stalled_playout_windows, sweep_stalled_playout, sweep_stalled_file_server,
+                                 stalled_playout_windows, nowplaying_stalled_save, sweep_stalled_playout, sweep_stalled_file_server,
                                  file_server_stalled_from_start,
                                  tags_record_cancel_focus, restore_live_slow)}
 
