@@ -200,9 +200,13 @@ void BM_PipeliningClientsMemory(benchmark::State &State) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         ReturnFreeMemory();
         const qint64 before = ResidentBytes();
-        // Each sends up to 3 MiB of requests as fast as the server takes them, for at most 10 s.
+        // Each sends up to 3 MiB of requests (GETs, or PUTs with 64 KB bodies)
+        // as fast as the server takes them, for at most 10 s.
         TApiLoadClients load;
-        load.Open(port, TApiLoadClients::TKind::PipeliningNeverReading, clients);
+        load.Open(port,
+                  State.range(1) ? TApiLoadClients::TKind::PipeliningBodiesNeverReading
+                                 : TApiLoadClients::TKind::PipeliningNeverReading,
+                  clients);
         load.LimitSending(3 << 20, 10000);
         load.Start();
         // The peak: until the memory has not grown for 2 s after the last send.
@@ -250,7 +254,14 @@ BENCHMARK(BM_MarkGet8Clients)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PipeliningClientsMemory)->ArgName("clients")->Arg(60)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Args: clients, and whether their requests carry 64 KB bodies.
+BENCHMARK(BM_PipeliningClientsMemory)
+    ->ArgNames({"clients", "bodies"})
+    ->Args({60, 0})
+    ->Args({60, 1})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char **argv) {

@@ -1,6 +1,7 @@
 // Update: puts the downloaded executable in place of the old one and starts it
-// again. Command line: [--pid <old process>] --installed <release the old
-// program runs> [target [parameters...]].
+// again. Command line: [--pid <old process>] [--installed <release>]
+// [target [parameters...]]; the installed release is read from the target
+// itself ("--installed" is taken and not used).
 #include "updaterform.h"
 
 #include <QApplication>

@@ -3,6 +3,7 @@
 #include "manifest/updhandover.h"
 #include "manifest/updinstall.h"
 #include "manifest/updmanifest.h"
+#include "manifest/updrelease.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -81,7 +82,9 @@ TUpdaterForm::TUpdaterForm(const QStringList &Args, const QString &Dir, QWidget 
             if (!ok || FWaitPid <= 0)
                 FArgsOk = false;
         } else if (a.size() >= 2 && a[0] == QLatin1String("--installed")) {
-            if (!UpdManifest::ParseRelease(a[1], FInstalled) || FInstalled == 0)
+            // Passed by programs before the release was read from their file; not used.
+            quint64 given = 0;
+            if (!UpdManifest::ParseRelease(a[1], given) || given == 0)
                 FArgsOk = false;
         } else {
             break;
@@ -236,13 +239,16 @@ bool TUpdaterForm::Verify(QString &Error) {
         Error = QStringLiteral("a manifest of format 1 names no release");
         return false;
     }
-    if (FInstalled == 0) {
-        Error = QStringLiteral("the installed release was not given");
+    // What is installed is what the program in the folder carries, not what
+    // the command line says.
+    quint64 installed = 0;
+    if (!UpdManifest::ProgramRelease(FDir + FTarget, installed) || installed == 0) {
+        Error = QStringLiteral("the installed release cannot be read from ") + FTarget;
         return false;
     }
-    if (m.Release <= FInstalled) {
+    if (m.Release <= installed) {
         Error = QStringLiteral("release %1 is not newer than the installed %2")
-                    .arg(UpdManifest::ReleaseText(m.Release), UpdManifest::ReleaseText(FInstalled));
+                    .arg(UpdManifest::ReleaseText(m.Release), UpdManifest::ReleaseText(installed));
         return false;
     }
     const UpdManifest::TEntry *e = m.Find(FTarget);

@@ -53,7 +53,6 @@ private:
     bool FVerified = false;
     bool FFast = false;
     qint64 FWaitPid = 0;
-    quint64 FInstalled = 0;   // the release the old program runs; 0: not given
     int FEndWaits = 0;
     QString FDir, FTarget;
     QStringList FRest;

@@ -117,6 +117,8 @@ TEST(ApiRequestFilter, RefusesWhatCannotBeReadSafely) {
         {"PUT / HTTP/1.1\r\nTransfer-Encoding: gzip, chunked\r\n\r\n", 400},
         {"PUT / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", 400},
         {"PUT / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n1\r\naXY", 400},
+        // HTTP/1.0 has no chunks: a proxy in front would take the body as it stands.
+        {"PUT / HTTP/1.0\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n", 400},
         {"GET /" + QByteArray(TApiRequestFilter::MaxHead, 'a') + " HTTP/1.1\r\n\r\n", 431},
         {"GET /" + QByteArray(TApiRequestFilter::MaxHead + 10, 'a'), 431}, // no end in sight
     };
@@ -180,15 +182,18 @@ TEST(ApiRequestFilter, ABodyOfSixtyFourKibibytesIsDroppedAndReadToItsEnd) {
 }
 
 // A chunk size is hexadecimal digits and nothing else: a prefix, a sign or a
-// blank inside would be read otherwise by a proxy in front of the server.
+// blank around or inside would be read otherwise by a proxy in front of the
+// server.
 TEST(ApiRequestFilter, ChunkSizesAreHexadecimalDigitsOnly) {
     const struct {
         QByteArray Size;
         qsizetype Body; // -1: refused
     } cases[] = {
-        {"14", 0x14},         {"0014", 0x14},  {"aB", 0xab},    {"14;name=x", 0x14}, {"14 ", 0x14},
+        {"14", 0x14},         {"0014", 0x14},  {"aB", 0xab},    {"14;name=x", 0x14},
         {"0x14", -1},         {"0X14", -1},    {"+14", -1},     {"-14", -1},         {"1 4", -1},
         {"", -1},             {"g", -1},       {"14\x0b", -1},  {"1_4", -1},
+        // No blank before or after the digits either.
+        {"14 ", -1},          {" 14", -1},     {"14\t", -1},    {"\t14", -1},        {"14 ;name=x", -1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Size.constData());

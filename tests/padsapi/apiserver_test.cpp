@@ -12,9 +12,12 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QThread>
 #include <atomic>
+#include <arpa/inet.h>
 #include <malloc.h>
+#include <netinet/in.h>
 #include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -221,6 +224,54 @@ TEST_F(ApiServerTest, SlowClientsWithoutTheKeyNeverKeepAPromptClientOut) {
     }
 }
 
+TEST_F(ApiServerTest, KeyedClientsAreServedUnderAFloodOfSilentReconnectingClients) {
+    Settings();
+    RemoteApiStart();
+    ASSERT_TRUE(RemoteApiActive());
+    // 512 clients without the key, eight times the places, in processes of
+    // their own: each connects, says nothing and connects again as soon as it
+    // is dropped, so the server takes thousands of connections a second.
+    const QString program = qEnvironmentVariable("KV_API_LOADCLIENTS");
+    ASSERT_FALSE(program.isEmpty());
+    std::vector<std::unique_ptr<QProcess>> floods;
+    for (int i = 0; i < 4; ++i) {
+        floods.push_back(std::make_unique<QProcess>());
+        QProcess &p = *floods.back();
+        p.start(program, {QString::number(Port), QStringLiteral("silent-reconnecting"), QStringLiteral("128")});
+        ASSERT_TRUE(p.waitForStarted(10000)) << p.errorString().toStdString();
+    }
+    for (auto &p : floods) {
+        QDeadlineTimer ready(30000);
+        while (!p->canReadLine() && !ready.hasExpired())
+            p->waitForReadyRead(100);
+        ASSERT_EQ(p->readLine().trimmed(), "ready") << p->readAllStandardError().constData();
+    }
+    // Fresh clients sending a whole request with the key are each answered
+    // within two seconds.
+    int answered = 0;
+    for (int i = 0; i < 100; ++i) {
+        TApiCall call;
+        call.Target = "/api/v1/vormerkung";
+        call.Headers = {"Authorization: Bearer " + Key};
+        call.TimeoutMs = 2000;
+        const quint16 port = Port;
+        const TApiReply r = Aside([port, call] { return CurlCall(port, call); });
+        EXPECT_EQ(r.Status, 200) << i << " " << r.Error.toStdString();
+        answered += r.Status == 200 ? 1 : 0;
+    }
+    EXPECT_EQ(answered, 100);
+    // The flood went on all the while.
+    int dropped = 0;
+    for (auto &p : floods) {
+        p->closeWriteChannel();
+        ASSERT_TRUE(p->waitForFinished(10000));
+        const QByteArray last = p->readAllStandardOutput().trimmed();
+        ASSERT_TRUE(last.startsWith("dropped ")) << last.constData();
+        dropped += last.mid(8).toInt();
+    }
+    EXPECT_GE(dropped, 512) << dropped;
+}
+
 TEST_F(ApiServerTest, PipeliningClientsThatNeverReadHoldBoundedMemoryAndGiveItBack) {
     Settings();
     RemoteApiStart();
@@ -281,6 +332,54 @@ TEST_F(ApiServerTest, AClientThatStopsSendingAfterItsRequestsGetsItsAnswers) {
     });
     EXPECT_EQ(got.count("HTTP/1.1 200 OK\r\n"), 2) << got.constData();
     EXPECT_TRUE(got.endsWith("}")) << got.constData();
+}
+
+// A client that pipelines many requests and then reads nothing for longer
+// than a request head may take: the server takes nothing more from it while
+// its answers wait, and none of that time counts against the client.
+TEST_F(ApiServerTest, AClientThatPausesReadingGetsEveryAnswerBeforeAnyClose) {
+    Settings();
+    RemoteApiStart();
+    ASSERT_TRUE(RemoteApiActive());
+    const int count = 3000; // about 600 KB of answers (401s), far more than is sent ahead
+    const QByteArray request = "GET /api/v1/vormerkung HTTP/1.1\r\nHost: x\r\n\r\n";
+    const quint16 port = Port;
+    bool closed = false;
+    int held = 0;
+    const QList<QByteArray> answers = Aside([port, request, count, &closed, &held] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int small = 4096;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+            ::close(fd);
+            return QList<QByteArray>();
+        }
+        const QByteArray all = request.repeated(count);
+        qsizetype sent = 0;
+        QDeadlineTimer sending(20000);
+        while (sent < all.size() && !sending.hasExpired()) {
+            const ssize_t n = ::send(fd, all.constData() + sent, size_t(all.size() - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0)
+                sent += n;
+            else
+                QThread::msleep(5);
+        }
+        // The server holds its answers back now, waiting for this client.
+        QDeadlineTimer holding(20000);
+        while (TApiConnection::HeldBack() < 1 && !holding.hasExpired())
+            QThread::msleep(5);
+        held = TApiConnection::HeldBack();
+        // The pause itself: past the time a request head may take.
+        QThread::msleep(TApiConnection::HeadMs + 1500);
+        return RawReadAnswers(fd, count, 30000, &closed);
+    });
+    EXPECT_EQ(held, 1);
+    EXPECT_EQ(answers.size(), count) << (closed ? "closed by the server" : "");
+    EXPECT_TRUE(answers.size() == count && answers.last().startsWith("HTTP/1.1 401 "));
 }
 
 TEST_F(ApiServerTest, PipelinedRequestsWithTheKeyAreEachAnsweredInOrder) {

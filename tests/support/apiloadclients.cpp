@@ -28,7 +28,7 @@ int TApiLoadClients::Connect(bool Wait) const {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (Wait ? 0 : SOCK_NONBLOCK), 0);
     if (fd < 0)
         return -1;
-    if (FKind == TKind::PipeliningNeverReading) {
+    if (FKind == TKind::PipeliningNeverReading || FKind == TKind::PipeliningBodiesNeverReading) {
         const int small = 4096;
         ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
     }
@@ -102,7 +102,8 @@ void TApiLoadClients::Run() {
                 Trickle();
             }
             break;
-        case TKind::PipeliningNeverReading: {
+        case TKind::PipeliningNeverReading:
+        case TKind::PipeliningBodiesNeverReading: {
             const bool inTime = FSendMs < 0 || TClock::now() - start < std::chrono::milliseconds(FSendMs);
             bool any = false;
             for (TClient &c : FClients)
@@ -115,6 +116,7 @@ void TApiLoadClients::Run() {
                 FSendingOver = true;
             break;
         }
+        case TKind::SilentReconnecting:
         case TKind::PipeliningAndReading:
             for (TClient &c : FClients) {
                 if (c.Fd < 0)
@@ -126,7 +128,8 @@ void TApiLoadClients::Run() {
             }
             break;
         }
-        if (::poll(polls.data(), polls.size(), TurnMs) <= 0 || FKind != TKind::PipeliningAndReading)
+        if (::poll(polls.data(), polls.size(), TurnMs) <= 0 ||
+            (FKind != TKind::PipeliningAndReading && FKind != TKind::SilentReconnecting))
             continue;
         for (size_t i = 0; i < polls.size(); ++i) {
             TClient &c = *polled[i];
@@ -163,7 +166,12 @@ void TApiLoadClients::SendBatch(TClient &C) {
             b += Request;
         return b;
     }();
-    const ssize_t n = ::send(C.Fd, batch.constData(), size_t(batch.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+    static const QByteArray put = "PUT /api/v1/show HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+                                  QByteArray::number(BodyBytes) + "\r\n\r\n" + QByteArray(BodyBytes, 'x');
+    // The stream goes on where the last send left it.
+    const QByteArray &bytes = FKind == TKind::PipeliningBodiesNeverReading ? put : batch;
+    const qsizetype at = qsizetype(C.Sent % bytes.size());
+    const ssize_t n = ::send(C.Fd, bytes.constData() + at, size_t(bytes.size() - at), MSG_NOSIGNAL | MSG_DONTWAIT);
     C.Sent += n > 0 ? n : 0;
 }
 
@@ -173,7 +181,7 @@ void TApiLoadClients::Reconnect(TClient &C) {
     if (C.Fd >= 0)
         ::close(C.Fd);
     C.In.clear();
-    C.Out = Request.repeated(InFlight);
+    C.Out = FKind == TKind::PipeliningAndReading ? Request.repeated(InFlight) : QByteArray();
     C.Fd = Connect(false);
     C.Connecting = C.Fd >= 0;
 }

@@ -13,18 +13,24 @@ public:
     enum class TKind {
         // Connected, sending nothing.
         Silent,
+        // Connected, sending nothing; a client the server drops connects
+        // again at once.
+        SilentReconnecting,
         // Half of them throw a large body at the server, the other half a
         // request head that never ends, a byte every TrickleMs.
         Trickling,
         // GETs pipelined as fast as the server takes them, no answer ever
         // read; a small receive window keeps the answers in the server.
         PipeliningNeverReading,
+        // The same with PUTs of BodyBytes each (kept whole by the server).
+        PipeliningBodiesNeverReading,
         // InFlight GETs on their way at all times, one more for every answer
         // read; a client the server drops connects again at once.
         PipeliningAndReading,
     };
     static constexpr int InFlight = 8;
     static constexpr int TrickleMs = 200;
+    static constexpr int BodyBytes = 64000;
 
     TApiLoadClients() = default;
     ~TApiLoadClients() { Close(); }
@@ -43,7 +49,8 @@ public:
     int Count() const { return int(FClients.size()); }
     // Every client has sent what LimitSending allows.
     bool SendingOver() const { return FSendingOver; }
-    // Answers read, and connections the server ended (PipeliningAndReading).
+    // Answers read, and connections the server ended (PipeliningAndReading,
+    // SilentReconnecting).
     qint64 Answers() const { return FAnswers; }
     int Dropped() const { return FDropped; }
 

@@ -225,18 +225,28 @@ TEST(SelfUpdateHandOff, AReleaseThatIsNotHandedOverLeavesExactlyTheOldFiles) {
         const char *Name;
         QString Update; // the Update program beside the old one; empty: none
         bool HandsOver;
+        bool Executable = true;
+        QByteArray Content = QByteArray(); // the Update file's bytes in place of a program
     };
     const Case cases[] = {
         // Update refuses every update: built without the update key.
         {"Update refuses", qEnvironmentVariable("KV_UPDATER_NOKEY_BIN"), true},
         {"no Update beside the program", QString(), false},
+        // The program cannot start it: the old files are back at once, not at the next start.
+        {"Update present but not executable", qEnvironmentVariable("KV_UPDATER_BIN"), false, false},
+        {"Update a broken binary", QStringLiteral("-"), false, true, QByteArray("\x7f" "ELF broken")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
         TProgramDir prog;
         TFtpUpdateSite site(prog);
-        if (!c.Update.isEmpty()) {
+        if (!c.Content.isEmpty()) {
+            ASSERT_TRUE(WriteProgram(prog.File("Update"), c.Content));
+        } else if (!c.Update.isEmpty()) {
             ASSERT_TRUE(QFile::copy(c.Update, prog.File("Update")));
+        }
+        if (!c.Executable) {
+            ASSERT_TRUE(QFile::setPermissions(prog.File("Update"), QFile::ReadOwner | QFile::WriteOwner));
         }
         // The release replaces companion files of the old one and brings new
         // ones, in new folders too.
@@ -254,6 +264,9 @@ TEST(SelfUpdateHandOff, AReleaseThatIsNotHandedOverLeavesExactlyTheOldFiles) {
             EXPECT_EQ(WaitForFile(prog.File("started.txt")), "old"); // Update started the old program again
         }
         EXPECT_EQ(Tree(prog.Dir()), before) << out.toStdString();
+        if (!c.Update.isEmpty() && !c.HandsOver) {
+            EXPECT_TRUE(out.contains("Update could not be started")) << out.toStdString();
+        }
     }
 }
 

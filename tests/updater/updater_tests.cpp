@@ -279,14 +279,18 @@ TEST_F(UpdaterRun, RefusesEveryReleaseNotNewerThanTheInstalledOne) {
     const quint64 next = upd::Installed() + 1;
     const struct {
         const char *What;
-        QString Installed;   // passed by the program; empty: not passed
+        quint64 Program;     // the release the old program carries; 0: none
+        QString Installed;   // what the command line says; empty: not passed
         QByteArray Header;   // the manifest's first lines
         const char *Why;
     } cases[] = {
-        {"the same release", UpdManifest::ReleaseText(next), "", "is not newer than the installed"},
-        {"an older release", UpdManifest::ReleaseText(next + 5), "", "is not newer than the installed"},
-        {"a format 1 manifest", UpdManifest::ReleaseText(next - 1), "KVUPDATE 1\n", "format 1"},
-        {"no installed release given", QString(), "", "installed release was not given"},
+        {"the same release", next, UpdManifest::ReleaseText(next), "", "is not newer than the installed"},
+        {"an older release", next + 5, UpdManifest::ReleaseText(next + 5), "", "is not newer than the installed"},
+        {"a format 1 manifest", next - 1, UpdManifest::ReleaseText(next - 1), "KVUPDATE 1\n", "format 1"},
+        // What is installed is read from the program, whatever the command line says.
+        {"the same release, an older one on the command line", next, "0.0.0.1", "", "is not newer than the installed"},
+        {"the same release, none on the command line", next, QString(), "", "is not newer than the installed"},
+        {"a program that names no release", 0, UpdManifest::ReleaseText(next - 1), "", "installed release cannot be read"},
     };
     const QByteArray secret = QByteArray::fromHex(Read(qEnvironmentVariable("KV_TEST_UPDATE_KEY")).trimmed());
     const QByteArray signedText = Read(ManifestOf(Dir.path()));
@@ -297,10 +301,17 @@ TEST_F(UpdaterRun, RefusesEveryReleaseNotNewerThanTheInstalledOne) {
             text = c.Header + text.mid(text.indexOf('\n', text.indexOf('\n') + 1) + 1);
         ASSERT_TRUE(Write(ManifestOf(Dir.path()), text));
         ASSERT_TRUE(Write(SignatureOf(Dir.path()), UpdManifest::SignText(text, secret)));
+        ASSERT_TRUE(WriteProgram(P("Kalvora"), FakeProgram("old", c.Program)));
         Installed = c.Installed;
         EXPECT_EQ(Run({"Kalvora", "-x"}), 5) << Shown.toStdString();
         EXPECT_TRUE(Shown.contains("Update nicht echt - abgebrochen")) << Shown.toStdString();
-        ExpectOldRestarted("-x", c.Why);
+        EXPECT_EQ(Read(P("Kalvora")), FakeProgram("old", c.Program));
+        EXPECT_TRUE(QFile::exists(P("Kalvora.neu")));
+        EXPECT_EQ(StartedWith(), "old -x");
+        const QString log = QString::fromUtf8(Read(P("Kalvora.log")));
+        EXPECT_TRUE(log.contains(c.Why) && log.contains("started again")) << log.toStdString();
+        QFile::remove(P("started.txt"));
+        QFile::remove(P("Kalvora.log"));
     }
 }
 

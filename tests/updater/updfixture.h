@@ -3,6 +3,7 @@
 // with the test key by the maker's tool.
 
 #include "updater/manifest/updmanifest.h"
+#include "updater/manifest/updrelease.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,10 +32,16 @@ inline QByteArray TestKeyLine() {
     return UpdManifest::KeyMarker() + UpdManifest::PublicKeyOf(secret).toHex() + "\n";
 }
 
+// The release a test program runs as, and the next one.
+inline quint64 Installed() { return UpdManifest::OwnRelease(); }
+
 // A small shell program that records its arguments into "started.txt" beside
-// itself; it carries the test key as a built program would.
-inline QByteArray FakeProgram(const QByteArray &Tag) {
-    return "#!/bin/sh\n# " + Tag + "\n# " + TestKeyLine() + "echo \"" + Tag + " $*\" > \"$(dirname \"$0\")/started.txt\"\n";
+// itself; it carries the test key and its release (0: none) as a built
+// program would.
+inline QByteArray FakeProgram(const QByteArray &Tag, quint64 Release = Installed()) {
+    return "#!/bin/sh\n# " + Tag + "\n# " + TestKeyLine() +
+           (Release ? "# " + UpdManifest::ReleaseLine(Release) : QByteArray()) + "echo \"" + Tag +
+           " $*\" > \"$(dirname \"$0\")/started.txt\"\n";
 }
 
 inline bool WriteProgram(const QString &Path, const QByteArray &Data) {
@@ -43,8 +50,6 @@ inline bool WriteProgram(const QString &Path, const QByteArray &Data) {
                                                                 QFile::ExeOther);
 }
 
-// The release a test program runs as, and the next one.
-inline quint64 Installed() { return UpdManifest::OwnRelease(); }
 inline QString NextRelease() { return UpdManifest::ReleaseText(Installed() + 1); }
 
 // Signs Dir with the test key through kv-sign as Release; the manifest lands in Dir.

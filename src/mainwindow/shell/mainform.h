@@ -280,6 +280,9 @@ public:
     // Connects the track database of the profile on the database's own
     // thread; Done (when given) gets the outcome on the window's thread.
     void ConnectSqlProfile(const QString &Section, bool ShowError, std::function<void(bool)> Done = {});
+    // Fetches a newer release and starts Update with it: true when Update
+    // runs (it takes over once the program has ended); otherwise the old
+    // files are as they were.
     bool SelfUpdateCheck(const QString &UpdateFolder);
     void StartHelpIndexFetch();
     void InitVoice();

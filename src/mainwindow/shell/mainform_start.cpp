@@ -14,15 +14,12 @@
 #include "pads/padservices.h"
 #include "platform/appdirs.h"
 #include "platform/inifile.h"
-#include "updater/manifest/updmanifest.h"
 #include "mainwindow/shell/rules/startargs.h"
 #include "mainwindow/tags/tagspanel.h"
 #include "widgets/statusbar.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QAction>
-#include <QProcess>
 #include <QTreeWidget>
 
 namespace {
@@ -74,23 +71,10 @@ void TMainForm::FormCreate() {
     // 9. Move the old [Init] "UpdateFolder" into the profile, once.
     MoveInitKeyToProfile(QStringLiteral("UpdateFolderMoved"), QStringLiteral("UpdateFolder"), QStringLiteral("Update-Folder"));
 
-    // 10. Self-update hand-off.
+    // 10. Self-update hand-off: true once Update runs and waits for this program's end.
     if (SelfUpdateCheck(ServersIni->ReadString(prof, QStringLiteral("Update-Folder"), QString()))) {
-        const QString updater = AppDirs::ProgramDirSlash() + QStringLiteral("Update");
-        if (QFileInfo::exists(updater)) {
-            // Update waits for this process by its id before it replaces the executable.
-            // Update installs only a release newer than this one.
-            const QStringList args{QStringLiteral("--pid"), QString::number(QCoreApplication::applicationPid()),
-                                   QStringLiteral("--installed"), UpdManifest::ReleaseText(UpdManifest::OwnRelease()),
-                                   QFileInfo(AppDirs::ExePath()).fileName()};
-            if (QProcess::startDetached(updater, args, AppDirs::ProgramDir())) {
-                UpdateStarted = true;
-                Terminate();
-            } else {
-                WriteLog(false, QStringLiteral("MainForm"), QStringLiteral("SelfUpdateCheck"),
-                         QStringLiteral("Update could not be started"), updater);
-            }
-        }
+        UpdateStarted = true;
+        Terminate();
     }
     if (Terminating())
         return;

@@ -1,6 +1,8 @@
 // The self-update hand-off at start: mirror the update folder, and only when
 // a new executable arrived and the signed manifest still matches every file,
-// let the start hand over to Update.
+// start Update, which takes over once the program has ended. A release that
+// is not handed over (no Update, or one that cannot be started) leaves
+// exactly the old files behind.
 #include "mainform.h"
 
 #include "core/log.h"
@@ -14,8 +16,10 @@
 #include "mainstate.h"
 #include "platform/appdirs.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QProcess>
 #include <utility>
 
 namespace {
@@ -163,6 +167,26 @@ bool TMainForm::SelfUpdateCheck(const QString &UpdateFolder) {
         // Without the record a refusing Update would be started at every start.
         WriteLog(false, QStringLiteral("MainForm"), QStringLiteral("SelfUpdateCheck"), err, dir);
         StatusAdd(Tr(QStringLiteral("upd-check-failed")), true);
+        return false;
+    }
+    // Update waits for this process by its id before it replaces the
+    // executable, and installs only a release newer than the one here.
+    const QString updater = dir + QStringLiteral("Update");
+    const QStringList args{QStringLiteral("--pid"), QString::number(QCoreApplication::applicationPid()),
+                           QStringLiteral("--installed"), UpdManifest::ReleaseText(own),
+                           QFileInfo(AppDirs::ExePath()).fileName()};
+    if (!QProcess::startDetached(updater, args, AppDirs::ProgramDir())) {
+        // Not executable or not a program: nothing takes the release over, so
+        // the old files go back now (the undo above) and this release is not
+        // handed over again.
+        const QString why = QStringLiteral("Update could not be started");
+        WriteLog(false, QStringLiteral("MainForm"), QStringLiteral("SelfUpdateCheck"),
+                 why + QStringLiteral("; the old files are back"), updater);
+        next.Reason = why;
+        next.Said = true;
+        if (!UpdManifest::WriteHandOver(dir, next, err))
+            WriteLog(false, QStringLiteral("MainForm"), QStringLiteral("SelfUpdateCheck"), err, dir);
+        sayLast.Text = TransLang(QStringLiteral("upd-refused"), {UpdManifest::ReleaseText(next.Release), why});
         return false;
     }
     undo.Armed = false;

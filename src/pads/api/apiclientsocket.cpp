@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 TApiClientSocket::TApiClientSocket(int Fd, QObject *Parent) : QObject(Parent), FFd(Fd) {
     ::fcntl(FFd, F_SETFL, ::fcntl(FFd, F_GETFL) | O_NONBLOCK);
@@ -24,7 +25,7 @@ TApiClientSocket::TApiClientSocket(int Fd, QObject *Parent) : QObject(Parent), F
 
 TApiClientSocket::~TApiClientSocket() {
     if (FFd >= 0)
-        ::close(FFd);
+        CloseFd ? CloseFd(FFd) : void(::close(FFd));
 }
 
 QByteArray TApiClientSocket::Read(qsizetype Max) {
@@ -150,8 +151,8 @@ void TApiClientSocket::CloseNow() {
     FWriteN->setEnabled(false);
     // What was written is sent before the end; nothing more is read.
     ::shutdown(FFd, SHUT_WR);
-    ::close(FFd);
-    FFd = -1;
+    const int fd = std::exchange(FFd, -1);
+    CloseFd ? CloseFd(fd) : void(::close(fd));
     if (OnClosed)
         OnClosed();
 }

@@ -26,6 +26,8 @@ public:
     TApiClientSocket(int Fd, QObject *Parent = nullptr);
     ~TApiClientSocket() override;
 
+    // Reads what the system holds for it now (OnReadable follows).
+    void ReadPending() { ReadSome(); }
     // Bytes received and not taken yet.
     qsizetype Available() const { return FIn.size(); }
     QByteArray Read(qsizetype Max);
@@ -39,6 +41,9 @@ public:
     void Abort();
     bool Closed() const { return FFd < 0; }
 
+    // Closes the descriptor in place of ::close (another thread may look at
+    // it until then).
+    std::function<void(int Fd)> CloseFd;
     std::function<void()> OnReadable; // new bytes, or the client's end
     std::function<void()> OnWritten;  // part of the queue went out
     std::function<void()> OnClosed;   // the connection is gone

@@ -5,6 +5,7 @@
 
 #include <QTcpSocket>
 #include <chrono>
+#include <utility>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -30,14 +31,28 @@ int TApiConnection::BurstsOver() {
     return GBurstsOver;
 }
 
+bool TApiConnState::Waiting() {
+    std::lock_guard<std::mutex> lock(FdLock);
+    char c;
+    return Fd >= 0 && ::recv(Fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+}
+
 TApiConnection::TApiConnection(int ClientFd, std::shared_ptr<TApiConnState> State, const TLaunchpadApi *Api,
                                QObject *Parent)
     : QObject(Parent), FApi(Api), FClient(new TApiClientSocket(ClientFd, this)), FState(std::move(State)) {
     // One request is with the HTTP server, the others wait here.
     FFilter.SetMaxReady(MaxWaiting - 1);
     FLastActivity = NowMs();
+    if (FState)
+        FClient->CloseFd = [State = FState](int Fd) {
+            std::lock_guard<std::mutex> lock(State->FdLock);
+            State->Fd = -1;
+            ::close(Fd);
+        };
     FClient->OnReadable = [this] { ReadClient(); };
     FClient->OnWritten = [this] {
+        // The client takes its answers: it is not idle, however slowly it reads.
+        FLastActivity = NowMs();
         // Answers held back while too much was unsent come on now.
         if (FInner && FInner->bytesAvailable() > 0)
             ReadInner();
@@ -74,8 +89,17 @@ bool TApiConnection::Open(QTcpSocket **ServerEnd) {
     connect(FInner, &QTcpSocket::disconnected, this, [this] { CloseClient(); });
     *ServerEnd = server;
     Arm();
-    // Bytes may have come with the connection already.
-    QMetaObject::invokeMethod(this, [this] { ReadClient(); }, Qt::QueuedConnection);
+    // Bytes may have come with the connection already: read at once, not
+    // only when the socket says so, and only then may it count as read.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            FClient->ReadPending();
+            ReadClient();
+            if (FState)
+                FState->Read = true;
+        },
+        Qt::QueuedConnection);
     return true;
 }
 
@@ -90,10 +114,16 @@ bool TApiConnection::Paused() const { return FClient->BytesToWrite() > MaxUnsent
 void TApiConnection::Arm() {
     if (FFinished)
         return;
+    // While the client leaves its answers unread nothing of it is read, so
+    // no request deadline runs: it has the idle time from its last taken
+    // byte, and a request cut short by the pause starts afresh after it.
+    const bool paused = Paused();
+    if (std::exchange(FWasPaused, paused) && !paused)
+        FRequestStart = NowMs();
     qint64 due;
     if (FFilter.Discarding() && !FEndDecided)
         due = FDiscardStart + DiscardMs;
-    else if (!FWaiting.isEmpty() || FEndDecided)
+    else if (paused || !FWaiting.isEmpty() || FEndDecided)
         due = FLastActivity + IdleMs;
     else if (FFilter.HeadStarted())
         due = FRequestStart + HeadMs;
@@ -186,6 +216,8 @@ void TApiConnection::ReadClient() {
         if (FState)
             FState->Since = FLastActivity;
     }
+    if (FState)
+        FState->Unread = false;
     Publish();
     Arm();
     AfterAnswers();

@@ -10,8 +10,10 @@
 // way to a new one, as a slow one may, and as one without the key always
 // may. Time is
 // bounded too: a request head must be complete within HeadMs, a request
-// within RequestMs, and a body that is thrown away ends the connection after
-// DiscardMs or MaxDiscard bytes, however the bytes trickle in.
+// within RequestMs (a pause while the client leaves its answers unread, when
+// nothing of it is read, does not count; IdleMs bounds the pause), and a
+// body that is thrown away ends the connection after DiscardMs or
+// MaxDiscard bytes, however the bytes trickle in.
 // Lives in the server's thread.
 
 #include "apirequestfilter.h"
@@ -21,6 +23,7 @@
 #include <QObject>
 #include <QTimer>
 #include <atomic>
+#include <mutex>
 
 class QTcpSocket;
 class TApiClientSocket;
@@ -37,6 +40,12 @@ struct TApiConnState {
     // can be answered is a 401), nothing of it waits for an answer, it
     // throws a body away, or its client leaves its answers unread.
     std::atomic<bool> Evictable{true};
+    // Its worker has read what had come on it: until then a new connection
+    // may be one whose request carries the key, already on its way.
+    std::atomic<bool> Read{false};
+    // The acceptor found bytes of it waiting that its worker has not read
+    // yet (cleared as the worker reads).
+    std::atomic<bool> Unread{false};
     // A request with the access key came on it: such a connection gives way
     // only after every one without.
     std::atomic<bool> Keyed{false};
@@ -46,6 +55,12 @@ struct TApiConnState {
     std::atomic<bool> Refused{false};
     std::atomic<bool> Evicting{false};
     std::atomic<bool> Ended{false};
+    // The client's descriptor while it is open (-1 after), for a look by
+    // the acceptor at bytes that wait to be read; closed under FdLock.
+    std::mutex FdLock;
+    int Fd = -1;
+    // Bytes of the client wait that its worker has not read yet.
+    bool Waiting();
 };
 
 class TApiConnection : public QObject {
@@ -136,5 +151,7 @@ private:
     bool FErrorSent = false;
     bool FClosing = false;
     bool FFinished = false;
+    bool FWasPaused = false; // at the last Arm: the client left too much unread
+
     QTimer FTimer;
 };

@@ -192,7 +192,8 @@ bool TApiRequestFilter::ParseHead(const QByteArray &Head) {
             r.Headers.append({name, value});
         }
     }
-    if (chunked && length >= 0) {
+    // HTTP/1.0 knows no chunks: a proxy in front would read the body otherwise.
+    if (chunked && (length >= 0 || version == "HTTP/1.0")) {
         Fail(400);
         return false;
     }
@@ -232,8 +233,8 @@ bool TApiRequestFilter::StepChunked(bool Keep) {
         FBuf.remove(0, nl + 1);
         if (const qsizetype semi = line.indexOf(';'); semi >= 0)
             line.truncate(semi);
-        line = TrimBlanks(line);
-        // Hexadecimal digits only: no "0x", sign or blank that toLongLong would take.
+        // Hexadecimal digits only: no "0x", sign or blank (around them
+        // either) that toLongLong or a proxy in front would take.
         bool ok = !line.isEmpty() && line.size() <= 15;
         for (const char c : line)
             ok = ok && std::isxdigit(uchar(c));

@@ -9,6 +9,9 @@
 #include <QTcpServer>
 #include <QThread>
 #include <tuple>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <utility>
 
@@ -38,11 +41,13 @@ struct TLaunchpadApiServer::TThreaded {
 // is taken here, at accept. When every place is taken, a new connection takes
 // the place of one that may give way: first those without the key that have
 // sent a whole request (all they get is a 401, however many they keep on
-// their way), then those that have not sent a whole request yet, then those
-// with the key (throwing a body away or leaving their answers unread); the
-// one that has waited longest without a complete request first. So a client
-// that sends a whole request with the key promptly is always served; when
-// none may give way, the new one is closed.
+// their way), then those read without a whole request yet (silent, or
+// slow), then those not read yet, then those whose bytes wait to be read
+// (their request may carry the key), then those with the key (throwing a body away or
+// leaving their answers unread); within each, the one that has waited
+// longest without a complete request first. So a client that sends a whole
+// request with the key promptly is always served, however fast others
+// connect; when none may give way, the new one is closed.
 class TLaunchpadApiServer::TAcceptor : public QTcpServer {
 public:
     explicit TAcceptor(std::vector<TApiWorker *> Workers) : FWorkers(std::move(Workers)) {}
@@ -66,13 +71,22 @@ protected:
         for (const auto &s : FOpen)
             live += s->Evicting ? 0 : 1;
         if (live >= MaxConnections) {
-            std::shared_ptr<TApiConnState> victim;
+            // Whether bytes wait unread on a connection is looked at only for
+            // the one about to give way, a few at most.
             auto rank = [](const std::shared_ptr<TApiConnState> &S) {
-                return std::tuple(S->Keyed.load(), !S->Refused.load(), S->Since.load());
+                const int stage = S->Keyed ? 4 : S->Refused ? 0 : S->Unread ? 3 : S->Read ? 1 : 2;
+                return std::tuple(stage, S->Since.load());
             };
-            for (const auto &s : FOpen)
-                if (!s->Evicting && s->Evictable && (!victim || rank(s) < rank(victim)))
-                    victim = s;
+            std::shared_ptr<TApiConnState> victim;
+            for (int look = 0;; ++look) {
+                victim.reset();
+                for (const auto &s : FOpen)
+                    if (!s->Evicting && s->Evictable && (!victim || rank(s) < rank(victim)))
+                        victim = s;
+                if (!victim || look == 8 || victim->Keyed || victim->Refused || victim->Unread || !victim->Waiting())
+                    break;
+                victim->Unread = true; // its request, the key with it perhaps, is on its way
+            }
             if (!victim) {
                 ::close(int(Descriptor));
                 return;
@@ -88,6 +102,7 @@ protected:
         auto state = std::make_shared<TApiConnState>();
         state->Worker = best;
         state->Since = TApiConnection::NowMs();
+        state->Fd = int(Descriptor);
         FOpen.push_back(state);
         best->AddLoad();
         QMetaObject::invokeMethod(best, [best, Descriptor, state] { best->Adopt(Descriptor, state); },
@@ -138,8 +153,16 @@ bool TLaunchpadApiServer::Start(const QString &ABindAddress, int APort, QString 
             auto *a = new TAcceptor(workers);
             t.Object = a;
             ok = a->listen(address, quint16(APort));
-            if (ok)
+            if (ok) {
                 FPort = a->serverPort();
+                // A connection is taken only once its first bytes have come
+                // (or after the time a request head may take): clients that
+                // connect and say nothing wait in the system, not in a place
+                // of their own, and whatever is taken can be ranked by what
+                // it sent.
+                const int secs = TApiConnection::HeadMs / 1000;
+                ::setsockopt(int(a->socketDescriptor()), IPPROTO_TCP, TCP_DEFER_ACCEPT, &secs, sizeof secs);
+            }
             else
                 AError = a->errorString();
         });

@@ -1,5 +1,7 @@
 #include "updmanifest.h"
 
+#include "updrelease.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -67,9 +69,31 @@ QString ReleaseText(quint64 Release) {
         .arg(Release & 0xFFFF);
 }
 
+namespace {
+constexpr quint64 kOwnRelease = (quint64(KV_VERSION_MAJOR) << 48) | (quint64(KV_VERSION_MINOR) << 32) |
+                                (quint64(KV_VERSION_PATCH) << 16) | quint64(KV_VERSION_BUILD + 0);
+
+// The program's release as a line in its own file, where Update reads it
+// (ReleaseLine's form: "KV-RELEASE:", 16 hex digits, a line end).
+struct TReleaseLine {
+    char Text[11 + 16 + 1];
+};
+constexpr TReleaseLine MakeReleaseLine() {
+    TReleaseLine l{};
+    const char marker[] = "KV-RELEASE:";
+    for (int i = 0; i < 11; ++i)
+        l.Text[i] = marker[i];
+    for (int i = 0; i < 16; ++i)
+        l.Text[11 + i] = "0123456789abcdef"[(kOwnRelease >> (4 * (15 - i))) & 0xF];
+    l.Text[27] = '\n';
+    return l;
+}
+[[gnu::used]] constexpr TReleaseLine kReleaseLine = MakeReleaseLine();
+} // namespace
+
 quint64 OwnRelease() {
-    return (quint64(KV_VERSION_MAJOR) << 48) | (quint64(KV_VERSION_MINOR) << 32) |
-           (quint64(KV_VERSION_PATCH) << 16) | quint64(KV_VERSION_BUILD + 0);
+    // Read once through the line, so that it stays in the program's file.
+    return kReleaseLine.Text[27] == '\n' ? kOwnRelease : 0;
 }
 
 bool SafeName(const QString &Name) {
@@ -264,23 +288,7 @@ bool CarriesKey(const QString &File, const QByteArray &PublicKey) {
     if (PublicKey.size() != crypto_sign_PUBLICKEYBYTES)
         return false;
     const QByteArray needle = KeyMarker() + PublicKey.toHex();
-    QFile f(File);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    // Read in pieces; the tail of one piece is kept so a match across two is found.
-    QByteArray window;
-    qint64 total = 0;
-    while (total < MaxProgramBytes) {
-        const QByteArray piece = f.read(1 << 20);
-        if (piece.isEmpty())
-            break;
-        total += piece.size();
-        window += piece;
-        if (window.contains(needle))
-            return true;
-        window = window.right(needle.size() - 1);
-    }
-    return false;
+    return SearchProgram(File, needle.size(), [&needle](const QByteArray &Window) { return Window.contains(needle); });
 }
 
 QByteArray PublicKeyOf(const QByteArray &SecretKey) {
