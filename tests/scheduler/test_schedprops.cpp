@@ -122,6 +122,13 @@ struct TSut {
         Ctx.Dialogs = &Dialogs;
         SetBossInstance(false, {SiteA, QString(), QStringLiteral("pw")});
         SchedStationsChanged();
+        // New events come from a template that learned the attributes a
+        // station computes itself, with empty values.
+        TSchedEvent tpl;
+        SetDefaultEventAttrs(&tpl);
+        tpl.Put(QStringLiteral("NextRunStr"), QString());
+        tpl.Put(QStringLiteral("TimeToStart"), QString());
+        RC_ASSERT(SchedSaveTemplate(&tpl));
         Open();
     }
     ~TSut() {
