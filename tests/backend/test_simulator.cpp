@@ -45,7 +45,7 @@ TEST_F(Simulator, SchedulerEvents) {
     const QString ev = QStringLiteral("<item TaskName=\"A &amp; B\" FileName=\"x.mp3&#13;&#10;y.mp3\" Extra=\"1\" />");
     EXPECT_EQ(Enc(QStringLiteral("action=schedule&type=add&event=") + URLEncodeUTF8(ev)), QStringLiteral("OK"));
     QString after = Get(QStringLiteral("action=schedule&type=list"));
-    EXPECT_TRUE(after.contains(QStringLiteral("<item TaskName=\"A &amp; B\" FileName=\"x.mp3&#13;&#10;y.mp3\" Extra=\"1\" Id=\"4\" />")))
+    EXPECT_TRUE(after.contains(QStringLiteral("<item TaskName=\"A &amp; B\" FileName=\"x.mp3&#13;&#10;y.mp3\" Extra=\"1\" Id=\"4\" NextRunStr=")))
         << after.toStdString();
 
     const QString upd = QStringLiteral("<item Id=\"4\" TaskName=\"C\" />");

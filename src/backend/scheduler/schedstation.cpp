@@ -10,8 +10,6 @@ std::atomic<int> gEpoch{0};
 
 void SchedStationsChanged() { ++gEpoch; }
 
-int SchedStationEpoch() { return gEpoch.load(); }
-
 TSchedStation TSchedStation::Now(TTarget Target) {
     // The epoch first: a profile loaded while the rest is read makes it Gone.
     const int epoch = gEpoch.load();

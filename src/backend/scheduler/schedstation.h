@@ -35,5 +35,3 @@ private:
 
 // A profile was loaded: operations of the one before send nothing more.
 void SchedStationsChanged();
-// The number of profile loads so far.
-int SchedStationEpoch();

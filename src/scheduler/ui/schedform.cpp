@@ -302,8 +302,8 @@ void ShowSchedForm(const TSchedContext &Ctx) {
         return true;
     });
     // Closed by a second Escape while a change is on its way: its outcome is
-    // still said when the answer comes.
-    if (form->State().Busy())
+    // still said when the answer comes (a reading's answer is dropped).
+    if (form->State().Writing())
         form->FreeAfterAnswer();
     else
         delete form;
