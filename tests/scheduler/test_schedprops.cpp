@@ -15,6 +15,7 @@
 #include "scheduler/schedformstate.h"
 #include "support/testsupport.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QMutex>
@@ -147,17 +148,17 @@ struct TSut {
     void Settle() {
         const QDeadlineTimer deadline(10000);
         int quiet = 0;
-        while (quiet < 2 && !deadline.hasExpired()) {
+        while (quiet < 5 && !deadline.hasExpired()) {
             Pump();
             quiet = State && State->Busy() ? 0 : quiet + 1;
         }
         RC_ASSERT(!(State && State->Busy()));
     }
+    // Answers posted by a worker, and what they post in turn (the editor opened again).
     static void Pump() {
         for (int i = 0; i < 3; ++i) {
-            QEventLoop loop;
-            QTimer::singleShot(0, &loop, &QEventLoop::quit);
-            loop.exec();
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         }
     }
     int RowOf(const QString &Task) const {
@@ -201,7 +202,11 @@ void Check(const TCmd &Cmd, const TModel &Before, TSut &S) {
     for (const auto &[site, tasks] : after.Tasks) {
         QStringList want = tasks;
         std::sort(want.begin(), want.end());
-        RC_ASSERT(S.Peer->Tasks(site) == want);
+        const QStringList have = S.Peer->Tasks(site);
+        if (have != want)
+            RC_FAIL((site + QStringLiteral(": has ") + have.join(u',') + QStringLiteral(", wants ") + want.join(u',') +
+                     QStringLiteral(" / said ") + S.Voice.Said.join(QStringLiteral(" | ")))
+                        .toStdString());
     }
 }
 
