@@ -71,7 +71,7 @@ public:
             Ready.back()->Assign(Events[i]);
         }
     }
-    bool List(TSchedEvents *Out, TTarget T) override {
+    bool List(TSchedEvents *Out, const TSchedStation &T) override {
         if (Ready.empty())
             return TFakeSched::List(Out, T);
         Out->Clear();

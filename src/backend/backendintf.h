@@ -12,6 +12,7 @@
 
 class TSchedEvent;
 class TSchedEvents;
+class TSchedStation;
 struct TSongRequest;
 class TTagBlob;
 
@@ -46,30 +47,32 @@ public:
 // have been made), and from a backup of the list that failed (nothing sent).
 enum class TSchedOutcome { Done, Refused, NoAnswer, NoBackup };
 
+// Every request names the station it goes to (a snapshot of the instance
+// taken when the operation began): none can be made without one.
 class ISchedulerControl {
 public:
     virtual ~ISchedulerControl() = default;
-    virtual bool List(TSchedEvents *Events, TTarget ATarget) = 0;
-    virtual bool State(bool &IsOn, TTarget ATarget) = 0;
-    virtual bool SetState(bool TurnOn, TTarget ATarget) = 0;
-    virtual bool Run(const QString &AId, bool SkipNext, TTarget ATarget) = 0;
-    virtual bool Delete(const QString &AId, TTarget ATarget) = 0;
-    virtual bool Update(const TSchedEvent *Ev, TTarget ATarget) = 0;
-    virtual bool Add(const TSchedEvent *Ev, TTarget ATarget) = 0;
+    virtual bool List(TSchedEvents *Events, const TSchedStation &At) = 0;
+    virtual bool State(bool &IsOn, const TSchedStation &At) = 0;
+    virtual bool SetState(bool TurnOn, const TSchedStation &At) = 0;
+    virtual bool Run(const QString &AId, bool SkipNext, const TSchedStation &At) = 0;
+    virtual bool Delete(const QString &AId, const TSchedStation &At) = 0;
+    virtual bool Update(const TSchedEvent *Ev, const TSchedStation &At) = 0;
+    virtual bool Add(const TSchedEvent *Ev, const TSchedStation &At) = 0;
     // Update (Exists) or Add, for callers that stop at the first transport failure.
-    virtual TSchedOutcome Write(const TSchedEvent *Ev, bool Exists, TTarget ATarget) {
-        return (Exists ? Update(Ev, ATarget) : Add(Ev, ATarget)) ? TSchedOutcome::Done : TSchedOutcome::Refused;
+    virtual TSchedOutcome Write(const TSchedEvent *Ev, bool Exists, const TSchedStation &At) {
+        return (Exists ? Update(Ev, At) : Add(Ev, At)) ? TSchedOutcome::Done : TSchedOutcome::Refused;
     }
     // Delete, with its outcome told apart as Write tells it.
-    virtual TSchedOutcome Remove(const QString &AId, TTarget ATarget) {
-        return Delete(AId, ATarget) ? TSchedOutcome::Done : TSchedOutcome::Refused;
+    virtual TSchedOutcome Remove(const QString &AId, const TSchedStation &At) {
+        return Delete(AId, At) ? TSchedOutcome::Done : TSchedOutcome::Refused;
     }
     // SetState and Run, with their outcome told apart as Write tells it.
-    virtual TSchedOutcome Switch(bool TurnOn, TTarget ATarget) {
-        return SetState(TurnOn, ATarget) ? TSchedOutcome::Done : TSchedOutcome::Refused;
+    virtual TSchedOutcome Switch(bool TurnOn, const TSchedStation &At) {
+        return SetState(TurnOn, At) ? TSchedOutcome::Done : TSchedOutcome::Refused;
     }
-    virtual TSchedOutcome Start(const QString &AId, bool SkipNext, TTarget ATarget) {
-        return Run(AId, SkipNext, ATarget) ? TSchedOutcome::Done : TSchedOutcome::Refused;
+    virtual TSchedOutcome Start(const QString &AId, bool SkipNext, const TSchedStation &At) {
+        return Run(AId, SkipNext, At) ? TSchedOutcome::Done : TSchedOutcome::Refused;
     }
 };
 

@@ -6,6 +6,7 @@
 #include "schedworker.h"
 
 #include "backend/scheduler/schedevent.h"
+#include "backend/scheduler/schedstation.h"
 #include "backend/scheduler/schedtemplate.h"
 #include "core/texts/texts.h"
 
@@ -29,21 +30,24 @@ TSchedRow SchedRowOf(const TSchedEvent &Ev, int Index) {
 
 // What a worker brought back: the outcome of a change, the listing and the
 // scheduler's state, each only when it was asked.
+// Every request of one action goes to the station the action was made for.
 struct TSchedFormState::TAnswer {
-    ISchedulerControlPtr Sched;
-    TTarget Target = tgMain;
+    TAnswer(ISchedulerControlPtr S, const TSchedStation &At) : Sched(std::move(S)), Station(At) {}
+    const ISchedulerControlPtr Sched;
+    const TSchedStation Station;
     TSchedOutcome Outcome = TSchedOutcome::Refused;
     bool Listed = false, ListOk = false;
     TSchedEvents Events;
     bool StateOk = false, On = false;
     QString Adopted; // a retried add found its event in the list: this Id
+    bool Ambiguous = false; // more than one listed event could be an unanswered add
     bool Sent = false; // the change itself went out
     // The listing and then the state, as a reload reads them.
     void List() {
         Listed = true;
-        ListOk = Sched->List(&Events, Target);
+        ListOk = Sched->List(&Events, Station);
         if (ListOk)
-            StateOk = Sched->State(On, Target);
+            StateOk = Sched->State(On, Station);
     }
     // The outcome of a change. One that got no answer may have been made:
     // the list and the state are read again, so that the window shows what
@@ -55,10 +59,9 @@ struct TSchedFormState::TAnswer {
     }
 };
 
-void TSchedFormState::Request(const QString &WaitKey, std::function<void(TAnswer &)> Job, std::function<void(TAnswer &)> Then) {
-    auto a = std::make_shared<TAnswer>();
-    a->Sched = FCtx.Sched();
-    a->Target = Target();
+void TSchedFormState::Request(const QString &WaitKey, std::function<void(TAnswer &)> Job, std::function<void(TAnswer &)> Then,
+                              bool SayWait) {
+    auto a = std::make_shared<TAnswer>(FCtx.Sched(), TSchedStation::Now(Target()));
     if (!a->Sched) {
         Then(*a);
         if (OnChanged)
@@ -67,8 +70,14 @@ void TSchedFormState::Request(const QString &WaitKey, std::function<void(TAnswer
     }
     const int asked = ++FAsked;
     FWaiting = Tr(WaitKey);
+    FWrite = WaitKey == QLatin1String("Sched-Wait-Send-Msg");
     if (OnChanged)
         OnChanged();
+    if (SayWait)
+        SchedAfter(FAlive, SchedWaitSpeechMs, [this, asked] {
+            if (asked == FAsked && Busy())
+                FCtx.Announce(FWaiting);
+        });
     SchedAsk(
         FAlive, [a, Job] { Job(*a); },
         [this, a, asked, Then] {
@@ -92,7 +101,21 @@ void TSchedFormState::Reload(const QString &KeepId) {
     if (StillBusy())
         return;
     FCtx.Announce(Tr(QStringLiteral("Sched-Wait-List-Msg")));
-    Request(QStringLiteral("Sched-Wait-List-Msg"), [](TAnswer &A) { A.List(); }, [this, KeepId](TAnswer &A) { TakeReread(A, KeepId); });
+    Request(QStringLiteral("Sched-Wait-List-Msg"), [](TAnswer &A) { A.List(); },
+            [this, KeepId](TAnswer &A) { TakeReread(A, KeepId); }, false);
+}
+
+bool TSchedFormState::AskClose() {
+    if (!Writing() || FCloseAsked)
+        return true;
+    FCloseAsked = true;
+    FCtx.SayNew(Tr(QStringLiteral("Sched-WaitEsc-Msg")));
+    return false;
+}
+
+void TSchedFormState::Detach() {
+    EditEvent = nullptr;
+    CurrentId = nullptr;
 }
 
 void TSchedFormState::TakeReread(TAnswer &A, const QString &KeepId) {
@@ -214,7 +237,7 @@ void TSchedFormState::ToggleScheduler() {
         SwitchScheduler();
         return;
     }
-    Request(QStringLiteral("Sched-Wait-State-Msg"), [](TAnswer &A) { A.StateOk = A.Sched->State(A.On, A.Target); },
+    Request(QStringLiteral("Sched-Wait-State-Msg"), [](TAnswer &A) { A.StateOk = A.Sched->State(A.On, A.Station); },
         [this](TAnswer &A) {
             if (!A.StateOk) {
                 FCtx.Report(Tr(QStringLiteral("Sched-Err-Msg")));
@@ -230,7 +253,7 @@ void TSchedFormState::SwitchScheduler() {
     if (FSchedOn && !FCtx.Ask(Tr(QStringLiteral("Sched-State-Off-Qry")), mbNo))
         return;
     const bool on = !FSchedOn;
-    Request(QStringLiteral("Sched-Wait-Send-Msg"), [on](TAnswer &A) { A.Took(A.Sched->Switch(on, A.Target), false); },
+    Request(QStringLiteral("Sched-Wait-Send-Msg"), [on](TAnswer &A) { A.Took(A.Sched->Switch(on, A.Station), false); },
         [this, on](TAnswer &A) {
             if (A.Outcome == TSchedOutcome::NoAnswer) {
                 // Switched or not: the state read again says which.
@@ -259,7 +282,7 @@ void TSchedFormState::ToggleEvent(int Row) {
     ev->SetEnabled(on);
     Request(QStringLiteral("Sched-Wait-Send-Msg"),
         [ev](TAnswer &A) {
-            A.Outcome = A.Sched->Write(ev.get(), true, A.Target);
+            A.Outcome = A.Sched->Write(ev.get(), true, A.Station);
             // Whatever the answer, even none (it may have been made): the
             // list is read again, so the row shows the real state.
             A.List();
@@ -268,7 +291,7 @@ void TSchedFormState::ToggleEvent(int Row) {
             if (A.Listed)
                 TakeListing(A, id);
             FCtx.Report(A.Outcome == TSchedOutcome::Done ? TrBool(on, QStringLiteral("Sched-Toggle-OK-Msg"), {task})
-                                                         : SchedFailureText(A.Outcome, task));
+                                                         : SchedFailureText(A.Outcome, task, A.Listed && A.ListOk));
         });
 }
 
@@ -281,7 +304,7 @@ void TSchedFormState::RunEvent(int Row, bool SkipNext) {
     if (!FCtx.Ask(q, mbNo))
         return;
     Request(QStringLiteral("Sched-Wait-Send-Msg"),
-        [id, SkipNext](TAnswer &A) { A.Took(A.Sched->Start(id, SkipNext, A.Target), false); },
+        [id, SkipNext](TAnswer &A) { A.Took(A.Sched->Start(id, SkipNext, A.Station), false); },
         [this, id, task](TAnswer &A) {
             if (A.Outcome == TSchedOutcome::NoAnswer) {
                 TakeReread(A, id);
@@ -337,24 +360,26 @@ void TSchedFormState::EditEventAt(int Row) {
 }
 
 namespace {
-// Whether Listed holds every attribute Sent has, its Id aside (the playout
-// may add attributes of its own).
+// Whether Listed holds every attribute the editor wrote into Sent. What the
+// playout system fills itself (the Id, the next and last run) is left out:
+// a listing never shows what was sent for it.
 bool Carries(const TSchedEvent &Listed, const TSchedEvent &Sent) {
     for (int i = 0; i < Sent.Count(); ++i) {
         const QString name = Sent.NameAt(i);
-        if (name.compare(QLatin1String("Id"), Qt::CaseInsensitive) != 0 && Listed.Get(name) != Sent.ValueAt(i))
+        if (!IsPeerComputedAttr(name) && Listed.Get(name) != Sent.ValueAt(i))
             return false;
     }
     return true;
 }
 
-// The Id of an event in Events that carries Sent and was not listed before
-// (Before); empty when there is none.
-QString NewlyListed(const TSchedEvents &Events, const TSchedEvent &Sent, const QStringList &Before) {
+// The Ids of the events in Events that carry Sent and were not listed before
+// (Before). More than one: which of them an unanswered add made is not known.
+QStringList NewlyListed(const TSchedEvents &Events, const TSchedEvent &Sent, const QStringList &Before) {
+    QStringList ids;
     for (int i = 0; i < Events.Count(); ++i)
         if (!Before.contains(Events[i]->Id(), Qt::CaseInsensitive) && Carries(*Events[i], Sent))
-            return Events[i]->Id();
-    return {};
+            ids << Events[i]->Id();
+    return ids;
 }
 } // namespace
 
@@ -376,24 +401,38 @@ void TSchedFormState::SendEdited(const std::shared_ptr<TSchedEvent> &Ev, bool Is
                     A.Outcome = TSchedOutcome::NoAnswer;
                     return;
                 }
-                A.Adopted = NewlyListed(A.Events, *Maybe, Before);
-                if (A.Adopted.isEmpty())
-                    A.Adopted = NewlyListed(A.Events, *sent, Before);
+                QStringList found = NewlyListed(A.Events, *Maybe, Before);
+                if (found.isEmpty())
+                    found = NewlyListed(A.Events, *sent, Before);
+                if (found.size() > 1) {
+                    // Which one it made is not known: nothing is added again.
+                    A.Ambiguous = true;
+                    return;
+                }
+                A.Adopted = found.value(0);
                 if (!A.Adopted.isEmpty()) {
                     sent->Put(QStringLiteral("Id"), A.Adopted);
                     exists = true;
                 }
             }
             A.Sent = true;
-            A.Took(A.Sched->Write(sent.get(), exists, A.Target), true);
+            A.Took(A.Sched->Write(sent.get(), exists, A.Station), true);
         },
         [this, Ev, sent, IsNew, KeepId, task, Maybe, Before](TAnswer &A) {
             if (A.Listed && A.ListOk) {
                 // An unanswered write that stands in the list was made.
                 QString id = IsNew ? A.Adopted : Ev->Id();
+                if (A.Outcome == TSchedOutcome::NoAnswer && IsNew && id.isEmpty()) {
+                    const QStringList found = NewlyListed(A.Events, *sent, Before);
+                    A.Ambiguous = found.size() > 1;
+                    id = found.size() == 1 ? found.first() : QString();
+                }
+                if (A.Ambiguous) {
+                    TakeListing(A, KeepId);
+                    FCtx.Report(TransLang(QStringLiteral("Sched-Ed-Added-Twice-Msg"), {task}));
+                    return;
+                }
                 if (A.Outcome == TSchedOutcome::NoAnswer) {
-                    if (IsNew && id.isEmpty())
-                        id = NewlyListed(A.Events, *sent, Before);
                     const TSchedEvent *now = id.isEmpty() ? nullptr : A.Events.FindById(id);
                     if (now && Carries(*now, *sent)) {
                         TakeListing(A, id);
@@ -406,7 +445,7 @@ void TSchedFormState::SendEdited(const std::shared_ptr<TSchedEvent> &Ev, bool Is
                 TakeListing(A, id.isEmpty() ? KeepId : id);
             }
             if (A.Outcome != TSchedOutcome::Done) {
-                FCtx.Report(SchedFailureText(A.Outcome, task));
+                FCtx.Report(SchedFailureText(A.Outcome, task, A.Listed && A.ListOk));
                 // The presenter's edit is kept: the editor opens again on it,
                 // from the event loop, as a button would open it. A new event
                 // whose add may have been taken remembers it for the retry.
@@ -434,7 +473,7 @@ void TSchedFormState::DeleteEvent(int Row) {
     if (!FCtx.Ask(TransLang(QStringLiteral("Sched-Del-Qry"), {task}), mbNo))
         return;
     Request(QStringLiteral("Sched-Wait-Send-Msg"),
-        [id](TAnswer &A) { A.Took(A.Sched->Remove(id, A.Target), true); },
+        [id](TAnswer &A) { A.Took(A.Sched->Remove(id, A.Station), true); },
         [this, id, task](TAnswer &A) {
             if (A.Listed && A.ListOk)
                 TakeListing(A, id); // a row that is gone: the first row is selected
@@ -443,6 +482,6 @@ void TSchedFormState::DeleteEvent(int Row) {
                 return;
             }
             FCtx.Report(A.Outcome == TSchedOutcome::Done ? TransLang(QStringLiteral("Sched-Del-OK-Msg"), {task})
-                                                         : SchedFailureText(A.Outcome, task));
+                                                         : SchedFailureText(A.Outcome, task, A.Listed && A.ListOk));
         });
 }

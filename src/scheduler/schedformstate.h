@@ -66,6 +66,18 @@ public:
     bool Busy() const { return !FWaiting.isEmpty(); }
     QString Waiting() const { return FWaiting; }
 
+    // A change is on its way (not a reading).
+    bool Writing() const { return Busy() && FWrite; }
+    // Escape: true when the window may close now. While a change is on its
+    // way the first Escape says that the window waits for its answer and
+    // closes then (CloseDue); a second one closes it at once.
+    bool AskClose();
+    // The window asked to close while a change was on its way, and its answer came.
+    bool CloseDue() const { return FCloseAsked && !Busy(); }
+    // The window is gone while a change is on its way: its outcome is still
+    // said when it comes, and nothing opens again (no editor after a failure).
+    void Detach();
+
     const QList<TSchedRow> &Rows() const { return FRows; }
     // The row to select after the last reload (-1: none).
     int SelectRow() const { return FSelect; }
@@ -97,7 +109,10 @@ private:
     struct TAnswer;
     // Runs Job on a worker (Waiting says WaitKey's text meanwhile) and Then
     // with its answer, unless a newer request or the window's close came first.
-    void Request(const QString &WaitKey, std::function<void(TAnswer &)> Job, std::function<void(TAnswer &)> Then);
+    // The waiting is said when the answer takes longer than a moment (SayWait; a
+    // reload says it at once itself).
+    void Request(const QString &WaitKey, std::function<void(TAnswer &)> Job, std::function<void(TAnswer &)> Then,
+                 bool SayWait = true);
     // Says what the window waits for; true while a request runs.
     bool StillBusy() const;
     // The rows and the state from an answer that listed.
@@ -127,6 +142,8 @@ private:
     int FGeneration = 0;
     int FAsked = 0; // the request whose answer is awaited
     QString FWaiting;
+    bool FWrite = false;      // the request on its way is a change
+    bool FCloseAsked = false; // Escape came while a change was on its way
     bool FListOk = false;
     // Answers of a worker reach this object only while it lives.
     std::shared_ptr<int> FAlive = std::make_shared<int>(0);

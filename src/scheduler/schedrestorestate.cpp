@@ -4,6 +4,7 @@
 #include "schedworker.h"
 
 #include "backend/scheduler/schedevent.h"
+#include "backend/scheduler/schedstation.h"
 #include "core/netpool.h"
 #include "core/texts/texts.h"
 
@@ -36,22 +37,24 @@ void OnWindowThread(const std::weak_ptr<int> &Alive, std::function<void()> Fn) {
 
 // What a worker of a single request brought back.
 struct TSchedRestoreState::TAnswer {
-    ISchedulerControlPtr Sched;
-    TTarget Target = tgMain;
+    TAnswer(ISchedulerControlPtr S, const TSchedStation &At) : Sched(std::move(S)), Station(At) {}
+    const ISchedulerControlPtr Sched;
+    const TSchedStation Station;
     TSchedOutcome Outcome = TSchedOutcome::Refused;
     bool Listed = false, ListOk = false;
     TSchedEvents Live;
     void List() {
         Listed = true;
-        ListOk = Sched->List(&Live, Target);
+        ListOk = Sched->List(&Live, Station);
     }
 };
 
 // One run of "restore all": the worker's own copies of the backup, the live
 // list and the scheduler control; what it found goes back as values.
 struct TSchedRestoreState::TRun {
-    ISchedulerControlPtr Sched;
-    TTarget Target = tgMain;
+    TRun(ISchedulerControlPtr S, const TSchedStation &At) : Sched(std::move(S)), Station(At) {}
+    const ISchedulerControlPtr Sched;
+    const TSchedStation Station;
     TSchedEvents Backup, Live;
     bool LiveOk = false;
     QVector<bool> Approved; // live events of another name the presenter allowed to overwrite
@@ -87,9 +90,7 @@ bool TSchedRestoreState::LoadFile(const QString &File, QString &Error) {
 
 void TSchedRestoreState::Request(const QString &WaitKey, std::function<void(TAnswer &)> Job,
                                  std::function<void(TAnswer &)> Then) {
-    auto a = std::make_shared<TAnswer>();
-    a->Sched = FCtx.Sched();
-    a->Target = Target();
+    auto a = std::make_shared<TAnswer>(FCtx.Sched(), TSchedStation::Now(Target()));
     if (!a->Sched) {
         Then(*a);
         if (OnProgress)
@@ -99,6 +100,12 @@ void TSchedRestoreState::Request(const QString &WaitKey, std::function<void(TAns
     FWaiting = Tr(WaitKey);
     if (OnProgress)
         OnProgress();
+    // A wait longer than a moment is said, not only shown in the title.
+    const int asked = ++FAsked;
+    SchedAfter(FAlive, SchedWaitSpeechMs, [this, asked] {
+        if (asked == FAsked && Busy())
+            FCtx.Announce(FWaiting);
+    });
     SchedAsk(
         FAlive, [a, Job] { Job(*a); },
         [this, a, Then] {
@@ -255,16 +262,17 @@ void TSchedRestoreState::RestoreJudged(int Row) {
     Request(
         QStringLiteral("Sched-Wait-Send-Msg"),
         [sent, state](TAnswer &A) {
-            A.Outcome = A.Sched->Write(sent.get(), state != rsMissing, A.Target);
+            A.Outcome = A.Sched->Write(sent.get(), state != rsMissing, A.Station);
             // Whatever the answer, even none (the event may have been
             // written): the live list as it is now judges the next restore.
             A.List();
         },
         [this, state, task](TAnswer &A) {
             FWriting = false;
+            FAttempted = true;
             TakeLive(A);
             if (A.Outcome != TSchedOutcome::Done) {
-                FCtx.Report(SchedFailureText(A.Outcome, task));
+                FCtx.Report(SchedFailureText(A.Outcome, task, A.Listed && A.ListOk));
                 return;
             }
             FChanged = true;
@@ -282,9 +290,7 @@ void TSchedRestoreState::RestoreAll() {
 }
 
 void TSchedRestoreState::StartRun() {
-    auto run = std::make_shared<TRun>();
-    run->Sched = FCtx.Sched();
-    run->Target = Target();
+    auto run = std::make_shared<TRun>(FCtx.Sched(), TSchedStation::Now(Target()));
     CopyEvents(FBackup, run->Backup);
     CopyEvents(FLive, run->Live);
     run->LiveOk = FLiveOk;
@@ -316,7 +322,7 @@ void TSchedRestoreState::StartRun() {
                     OnProgress();
             });
             const TSchedOutcome out =
-                run->Sched ? run->Sched->Write(&ev, state != rsMissing, run->Target) : TSchedOutcome::Refused;
+                run->Sched ? run->Sched->Write(&ev, state != rsMissing, run->Station) : TSchedOutcome::Refused;
             if (out == TSchedOutcome::Done) {
                 ++c.Restored;
                 run->Changed = true;
@@ -342,13 +348,14 @@ void TSchedRestoreState::StartRun() {
             }
         }
         c.NotTried = n - i;
-        // The live list as the playout system now has it. Without it the
-        // loop's own copy would be a guess (an add without an answer may
-        // have been taken): the states stay unknown until it is read again.
+        // The live list as the playout system now has it, also after a
+        // write that got no answer (it may have been taken). Without it the
+        // loop's own copy would be a guess: the states stay unknown until
+        // it is read again.
         run->LiveOk = false;
-        if (!c.NoAnswer && run->Sched) {
+        if (run->Sched) {
             TSchedEvents now;
-            if (run->Sched->List(&now, run->Target)) {
+            if (run->Sched->List(&now, run->Station)) {
                 run->Live = std::move(now);
                 run->LiveOk = true;
             }
@@ -368,6 +375,7 @@ void TSchedRestoreState::RunEnded(const std::shared_ptr<TRun> &Run) {
         return;
     FRun.reset();
     const TCounts c = Run->Counts;
+    FAttempted = FAttempted || c.Restored + c.Failed > 0;
     FLast = c;
     FChanged = FChanged || Run->Changed;
     FLive = std::move(Run->Live);

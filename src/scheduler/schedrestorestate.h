@@ -80,6 +80,8 @@ public:
     // Ends a running restore after the event in hand (said).
     void Cancel();
     bool DidRestore() const { return FChanged; }
+    // A restore was sent, answered or not: the event list is read again.
+    bool Attempted() const { return FAttempted; }
     // Called on the window's thread when a request starts, after each step of
     // a running restore, and when an answer was taken.
     std::function<void()> OnProgress;
@@ -120,7 +122,9 @@ private:
     bool FLiveOk = false;
     bool FLiveAnswered = false;
     QString FWaiting;
+    int FAsked = 0; // the request whose waiting may be said
     bool FChanged = false;
+    bool FAttempted = false;
     bool FWriting = false;
     int FGeneration = 0;
     TCounts FLast;

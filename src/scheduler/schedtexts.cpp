@@ -149,9 +149,11 @@ QString ActionText(const TSchedEvent *Ev) {
     return s;
 }
 
-QString SchedFailureText(TSchedOutcome Outcome, const QString &Task) {
+QString SchedFailureText(TSchedOutcome Outcome, const QString &Task, bool ListReadAgain) {
     switch (Outcome) {
-    case TSchedOutcome::NoAnswer: return TransLang(QStringLiteral("Sched-Maybe-Msg"), {Task});
+    // The list read again shows it only when it could be read.
+    case TSchedOutcome::NoAnswer:
+        return TransLang(ListReadAgain ? QStringLiteral("Sched-Maybe-Msg") : QStringLiteral("Sched-Maybe-NoList-Msg"), {Task});
     case TSchedOutcome::NoBackup: return TransLang(QStringLiteral("Sched-NoBackup-Msg"), {Task});
     case TSchedOutcome::Done:
     case TSchedOutcome::Refused: break;

@@ -13,7 +13,7 @@ class TSchedEvent;
 // What is said of a change of the event Task that did not come out Done:
 // refused; no answer (it may have been made: the list is read again); or the
 // list's backup failed, so nothing was sent.
-QString SchedFailureText(TSchedOutcome Outcome, const QString &Task);
+QString SchedFailureText(TSchedOutcome Outcome, const QString &Task, bool ListReadAgain);
 
 // The Monday 00:00 of the week that holds the date.
 QDate WeekStart(const QDate &D);

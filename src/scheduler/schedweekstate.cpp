@@ -5,6 +5,7 @@
 #include "backend/bossadapter.h"
 #include "backend/scheduler/scheddate.h"
 #include "backend/scheduler/schedevent.h"
+#include "backend/scheduler/schedstation.h"
 #include "core/clock.h"
 #include "core/texts/texts.h"
 
@@ -47,8 +48,8 @@ void TSchedWeekState::LoadWeek() {
     }
     FAsk.Ask<TAnswer>(
         Tr(QStringLiteral("Sched-Wait-List-Msg")),
-        [sched, target = TargetOf(FLocal)](TAnswer &A) {
-            A.Ok = sched->List(&A.Events, target);
+        [sched, at = TSchedStation::Now(TargetOf(FLocal))](TAnswer &A) {
+            A.Ok = sched->List(&A.Events, at);
             A.NoAnswer = !A.Ok && BOSS_LastNoAnswer();
         },
         [this](TAnswer &A) {

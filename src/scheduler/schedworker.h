@@ -13,3 +13,8 @@ void SchedAsk(const std::weak_ptr<int> &Alive, std::function<void()> Job, std::f
 
 // Runs Fn on the window's thread while the owner of Alive lives.
 void SchedOnWindowThread(const std::weak_ptr<int> &Alive, std::function<void()> Fn);
+
+// A wait on the playout system is said this soon (a quick answer says nothing of it).
+inline constexpr int SchedWaitSpeechMs = 600;
+// Runs Fn on the window's thread after Ms, while the owner of Alive lives.
+void SchedAfter(const std::weak_ptr<int> &Alive, int Ms, std::function<void()> Fn);

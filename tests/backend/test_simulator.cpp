@@ -6,6 +6,7 @@
 #include "core/entrykinds.h"
 #include "support/testsupport.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest-spi.h>
 
 // Under tools/test a simulator that does not start fails the test: it is
@@ -44,7 +45,7 @@ TEST_F(Simulator, SchedulerEvents) {
     const QString ev = QStringLiteral("<item TaskName=\"A &amp; B\" FileName=\"x.mp3&#13;&#10;y.mp3\" Extra=\"1\" />");
     EXPECT_EQ(Enc(QStringLiteral("action=schedule&type=add&event=") + URLEncodeUTF8(ev)), QStringLiteral("OK"));
     QString after = Get(QStringLiteral("action=schedule&type=list"));
-    EXPECT_TRUE(after.contains(QStringLiteral("<item TaskName=\"A &amp; B\" FileName=\"x.mp3&#13;&#10;y.mp3\" Extra=\"1\" Id=\"4\" />")))
+    EXPECT_TRUE(after.contains(QStringLiteral("<item TaskName=\"A &amp; B\" FileName=\"x.mp3&#13;&#10;y.mp3\" Extra=\"1\" Id=\"4\" NextRunStr=")))
         << after.toStdString();
 
     const QString upd = QStringLiteral("<item Id=\"4\" TaskName=\"C\" />");
@@ -56,6 +57,40 @@ TEST_F(Simulator, SchedulerEvents) {
     EXPECT_EQ(Enc(QStringLiteral("action=schedule&type=delete&id=4")), QStringLiteral("Error: event not found"));
     after = Get(QStringLiteral("action=schedule&type=list"));
     EXPECT_EQ(after.count(QStringLiteral("<item ")), 3);
+}
+
+// As a real playout system does, the listing fills the attributes it computes
+// itself for every event, an added one too, whatever the client sent for them.
+TEST_F(Simulator, TheListingComputesNextRunAndLastRunOfEveryEvent) {
+    const QString ev = QStringLiteral("<item TaskName=\"Added\" EnabledEvent=\"True\" Time=\"2025-01-01 10:00:00\" "
+                                      "NextRunStr=\"\" TimeToStart=\"\" LastRun=\"\" />");
+    ASSERT_EQ(Enc(QStringLiteral("action=schedule&type=add&event=") + URLEncodeUTF8(ev)), QStringLiteral("OK"));
+    ASSERT_EQ(Enc(QStringLiteral("action=schedule&type=run&id=4")), QStringLiteral("OK"));
+    const QString list = Get(QStringLiteral("action=schedule&type=list"));
+    const QStringList items = list.split(QStringLiteral("<item "), Qt::SkipEmptyParts).mid(1);
+    ASSERT_EQ(items.size(), 4) << list.toStdString();
+    static const QRegularExpression nextRun(QStringLiteral("NextRunStr=\"\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\""));
+    static const QRegularExpression toStart(QStringLiteral("TimeToStart=\"\\d\\d:\\d\\d:\\d\\d\""));
+    for (const QString &item : items) {
+        // "Ad Break & Promo" is off: it has no next run.
+        if (item.contains(QStringLiteral("EnabledEvent=\"False\"")))
+            continue;
+        EXPECT_TRUE(nextRun.match(item).hasMatch()) << item.toStdString();
+        EXPECT_TRUE(toStart.match(item).hasMatch()) << item.toStdString();
+        EXPECT_EQ(item.count(QStringLiteral("NextRunStr=")), 1) << item.toStdString();
+    }
+    EXPECT_TRUE(items.at(3).contains(QStringLiteral("TaskName=\"Added\"")));
+    EXPECT_FALSE(items.at(3).contains(QStringLiteral("LastRun=\"\""))) << "the run is its last run";
+    EXPECT_TRUE(items.at(0).contains(QStringLiteral("LastRun=\"\""))) << "never run";
+}
+
+// Cue points come in milliseconds, as the playout system keeps them.
+TEST_F(Simulator, TagsCarryCuePointsInMilliseconds) {
+    const QString tags =
+        Enc(QStringLiteral("action=readtag&fn=") + URLEncodeUTF8(QStringLiteral("D:\\Music\\Pop\\Anna Blue - Morning Light.mp3")));
+    EXPECT_TRUE(tags.contains(QStringLiteral("End=\"203000\""))) << tags.toStdString();
+    EXPECT_TRUE(tags.contains(QStringLiteral("Intro=\"12500\""))) << tags.toStdString();
+    EXPECT_TRUE(tags.contains(QStringLiteral("Mix=\"200000\""))) << tags.toStdString();
 }
 
 TEST_F(Simulator, RunInsertsScheduledEntries) {

@@ -5,6 +5,7 @@
 #include "backend/backendintf.h"
 #include "backend/scheduler/schedevent.h"
 #include "backend/scheduler/schedevents.h"
+#include "backend/scheduler/schedstation.h"
 #include "scheduler/schedcontext.h"
 
 #include <QStringList>
@@ -30,7 +31,7 @@ public:
         return ev;
     }
 
-    bool List(TSchedEvents *Out, TTarget T) override {
+    bool List(TSchedEvents *Out, const TSchedStation &T) override {
         Note(QStringLiteral("List"), T);
         if (!ListOk)
             return false;
@@ -42,22 +43,22 @@ public:
         }
         return true;
     }
-    bool State(bool &IsOn, TTarget T) override {
+    bool State(bool &IsOn, const TSchedStation &T) override {
         Note(QStringLiteral("State"), T);
         IsOn = StateOk && On;
         return StateOk;
     }
-    bool SetState(bool TurnOn, TTarget T) override {
+    bool SetState(bool TurnOn, const TSchedStation &T) override {
         Note(QStringLiteral("SetState"), T, TurnOn ? QStringLiteral("on") : QStringLiteral("off"));
         if (WriteOk)
             On = TurnOn;
         return WriteOk;
     }
-    bool Run(const QString &Id, bool SkipNext, TTarget T) override {
+    bool Run(const QString &Id, bool SkipNext, const TSchedStation &T) override {
         Note(QStringLiteral("Run"), T, Id + (SkipNext ? QStringLiteral(" skip") : QString()));
         return WriteOk;
     }
-    bool Delete(const QString &Id, TTarget T) override {
+    bool Delete(const QString &Id, const TSchedStation &T) override {
         Note(QStringLiteral("Delete"), T, Id);
         if (!WriteOk)
             return false;
@@ -68,7 +69,7 @@ public:
             }
         return false;
     }
-    bool Update(const TSchedEvent *Ev, TTarget T) override {
+    bool Update(const TSchedEvent *Ev, const TSchedStation &T) override {
         Note(QStringLiteral("Update"), T, Ev->Id());
         if (!WriteOk)
             return false;
@@ -79,7 +80,7 @@ public:
             }
         return false;
     }
-    bool Add(const TSchedEvent *Ev, TTarget T) override {
+    bool Add(const TSchedEvent *Ev, const TSchedStation &T) override {
         Note(QStringLiteral("Add"), T, Ev->TaskName());
         if (!WriteOk)
             return false;
@@ -91,8 +92,8 @@ public:
     }
 
 private:
-    void Note(const QString &What, TTarget T, const QString &Detail = QString()) {
-        QString s = What + (IsLocal(T) ? QStringLiteral(" local") : QStringLiteral(" main"));
+    void Note(const QString &What, const TSchedStation &T, const QString &Detail = QString()) {
+        QString s = What + (T.Local() ? QStringLiteral(" local") : QStringLiteral(" main"));
         if (!Detail.isEmpty())
             s += u' ' + Detail;
         Calls << s;

@@ -106,6 +106,27 @@ TEST_F(SchedForms, RefusedOkLeavesTheCallersEventAsItWas) {
     EXPECT_EQ(ev.Id(), QStringLiteral("7"));
 }
 
+// Escape compares what the controls hold, every one of them: a grid without
+// an hour would stop a stored event at that check and hide the new name after it.
+TEST_F(SchedForms, EscapeAsksAboutAChangeBehindAFailingCheck) {
+    TSchedEvent ev;
+    ev.Put(QStringLiteral("Id"), QStringLiteral("7"));
+    ev.Put(QStringLiteral("TaskName"), QStringLiteral("News"));
+    ev.Put(QStringLiteral("TimeType"), QStringLiteral("0"));
+    ev.Put(QStringLiteral("Time"), QStringLiteral("2025-01-01 10:00:00"));
+    ev.Put(QStringLiteral("FileName"), QStringLiteral("D:\\News.mp3"));
+    TSchedEditForm form(Ctx, &ev, {}, false);
+    form.show();
+    Child<QRadioButton>(&form, "RbGrid")->click();
+    Child<QLineEdit>(&form, "EdName")->setText(QStringLiteral("News neu"));
+    Dialogs.Answers = {mrNo};
+    form.reject();
+    ASSERT_EQ(Dialogs.Questions.size(), 1) << S(Voice.Said.join(" / "));
+    EXPECT_EQ(S(Dialogs.Questions.last().Text), S(Tr(QStringLiteral("Sched-Ed-Drop-Qry"))));
+    EXPECT_EQ(S(Voice.Said.last()), S(QStringLiteral("A: ") + Tr(QStringLiteral("Sched-Ed-Kept-Msg"))));
+    EXPECT_TRUE(form.isVisible());
+}
+
 TEST_F(SchedForms, RestoreAllOnAWorkerEndsAtThePeersSilence) {
     TPlayoutSim sim(QString(), QStringLiteral("demo"));
     KV_REQUIRE_SIM(sim);

@@ -8,6 +8,7 @@
 #include "backend/radiobossbackend.h"
 #include "backend/scheduler/schedevent.h"
 #include "backend/scheduler/schedevents.h"
+#include "backend/scheduler/schedstation.h"
 #include "core/kvxshared.h"
 #include "core/texts/texts.h"
 #include "scheduler/ui/schedform.h"
@@ -119,7 +120,7 @@ protected:
     // The simulator's events now.
     static TSchedEvents Listed() {
         TSchedEvents evs;
-        EXPECT_TRUE(GetBackend()->Scheduler()->List(&evs, tgMain));
+        EXPECT_TRUE(GetBackend()->Scheduler()->List(&evs, TSchedStation::Now(tgMain)));
         return evs;
     }
     static const TSchedEvent *ByName(const TSchedEvents &Evs, const QString &Task) {

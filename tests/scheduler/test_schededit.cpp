@@ -712,7 +712,9 @@ TEST_F(SchedEdit, EveryAttributeRoundTripsThroughThePlayoutSystem) {
         EXPECT_EQ(S(back->NameAt(i)), S(ev.NameAt(i)));
         EXPECT_EQ(S(back->Get(ev.NameAt(i))), S(ev.ValueAt(i))) << S(ev.NameAt(i));
     }
-    EXPECT_EQ(back->Count(), ev.Count() + 1);
+    // Beyond them only what it computes itself (the Id, the next and last run).
+    for (int i = ev.Count(); i < back->Count(); ++i)
+        EXPECT_TRUE(IsPeerComputedAttr(back->NameAt(i))) << S(back->NameAt(i));
 
     // Loaded again, the editor shows exactly what was stored; stored again, nothing changes.
     TSchedEditState again = Loaded(*back);
@@ -726,5 +728,13 @@ TEST_F(SchedEdit, EveryAttributeRoundTripsThroughThePlayoutSystem) {
     ASSERT_TRUE(Sched_Update(back, false));
     TSchedEvents third;
     ASSERT_TRUE(Sched_List(&third, false));
-    EXPECT_EQ(third.FindById(back->Id())->ToXML(), xml);
+    // What the playout system computes (the time to the next run) moves on between two listings.
+    auto kept = [](const TSchedEvent &E) {
+        TSchedEvent k;
+        for (int i = 0; i < E.Count(); ++i)
+            if (!IsPeerComputedAttr(E.NameAt(i)) || E.NameAt(i) == QLatin1String("Id"))
+                k.Put(E.NameAt(i), E.ValueAt(i));
+        return k.ToXML();
+    };
+    EXPECT_EQ(kept(*third.FindById(back->Id())), kept(*back));
 }

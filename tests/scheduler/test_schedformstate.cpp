@@ -367,13 +367,13 @@ TEST_F(SchedFormState, ARefusedSaveOpensTheEditorAgainOnTheEdit) {
 class TGatedSched : public TFakeSched {
 public:
     std::atomic<bool> Open{false};
-    bool List(TSchedEvents *Out, TTarget T) override {
+    bool List(TSchedEvents *Out, const TSchedStation &T) override {
         const QDeadlineTimer limit(10000);
         while (!Open.load() && !limit.hasExpired())
             QThread::msleep(2);
         return TFakeSched::List(Out, T);
     }
-    bool State(bool &IsOn, TTarget) override {
+    bool State(bool &IsOn, const TSchedStation &) override {
         IsOn = true;
         return true;
     }
@@ -473,4 +473,75 @@ TEST_F(SchedFormState, ASwitchOrRunWithoutAnswerIsReadAgainAndSaidAsMaybe) {
         // The row the presenter was on stays chosen after the list was read again.
         EXPECT_EQ(S(st.EventOfRow(st.SelectRow())->TaskName()), S(news)) << c.Name;
     }
+}
+
+// A scheduler control whose writes wait at a gate and then get no answer or
+// an answer, as a playout system that is slow to take a change.
+class TGatedWrite : public TFakeSched {
+public:
+    std::atomic<bool> Open{false};
+    std::atomic<bool> Silent{false};
+    TSchedOutcome Write(const TSchedEvent *Ev, bool Exists, const TSchedStation &At) override {
+        const QDeadlineTimer limit(10000);
+        while (!Open.load() && !limit.hasExpired())
+            QThread::msleep(2);
+        if (Silent.load())
+            return TSchedOutcome::NoAnswer;
+        return TFakeSched::Write(Ev, Exists, At);
+    }
+};
+
+// Escape while a change is on its way: the window says that it waits, and
+// closes when the answer comes, whose outcome is said. A second Escape closes
+// it at once; the outcome is still said and no editor opens again. A wait of
+// more than a moment is said, not only shown in the caption.
+TEST_F(SchedFormState, EscapeDuringAWriteSaysItWaitsAndTheOutcomeIsStillSaid) {
+    for (const bool second : {false, true}) {
+        auto gated = std::make_shared<TGatedWrite>();
+        gated->Add(QStringLiteral("1"), QStringLiteral("News"));
+        Ctx.Scheduler = [gated] { return gated; };
+        TSchedFormState st(Ctx);
+        Load(st, QString());
+        Voice.Said.clear();
+        st.ToggleEvent(0);
+        ASSERT_TRUE(st.Writing());
+        const QString waiting = QStringLiteral("A: ") + Tr(QStringLiteral("Sched-Wait-Send-Msg"));
+        const QDeadlineTimer said(5000);
+        while (!Voice.Has(waiting) && !said.hasExpired()) {
+            QEventLoop loop;
+            QTimer::singleShot(5, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        EXPECT_TRUE(Voice.Has(waiting)) << S(Voice.Said.join(" / "));
+        EXPECT_FALSE(st.AskClose());
+        EXPECT_EQ(S(Last()), S(QStringLiteral("N: ") + Tr(QStringLiteral("Sched-WaitEsc-Msg"))));
+        if (second) {
+            EXPECT_TRUE(st.AskClose());
+            st.Detach();
+        }
+        EXPECT_FALSE(st.CloseDue());
+        gated->Open = true;
+        Settle(st);
+        EXPECT_EQ(S(Last()), S(R(QStringLiteral("Sched-Toggle-OK-Msg-0"), {QStringLiteral("News")}))) << second;
+        EXPECT_TRUE(st.CloseDue()) << second;
+    }
+}
+
+// A change without an answer says "the list read again shows it" only when
+// the list could be read again.
+TEST_F(SchedFormState, AChangeWithoutAnswerNamesTheListOnlyWhenItWasReadAgain) {
+    auto gated = std::make_shared<TGatedWrite>();
+    gated->Open = true;
+    gated->Silent = true;
+    gated->Add(QStringLiteral("1"), QStringLiteral("News"));
+    Ctx.Scheduler = [gated] { return gated; };
+    TSchedFormState st(Ctx);
+    Load(st, QString());
+    st.ToggleEvent(0);
+    Settle(st);
+    EXPECT_EQ(S(Last()), S(R(QStringLiteral("Sched-Maybe-Msg"), {QStringLiteral("News")})));
+    gated->ListOk = false;
+    st.ToggleEvent(0);
+    Settle(st);
+    EXPECT_EQ(S(Last()), S(R(QStringLiteral("Sched-Maybe-NoList-Msg"), {QStringLiteral("News")})));
 }

@@ -506,7 +506,8 @@ TEST_F(SchedRestore, ANewEventAddedWithoutAnAnswerIsThereOnceAfterTheRetry) {
         loop.exec();
     }
     ASSERT_EQ(edits, 2) << S(Voice.Said.join(" / "));
-    EXPECT_TRUE(Voice.Said.join(u'|').contains(TransLang(QStringLiteral("Sched-Maybe-Msg"), {QStringLiteral("Quiz")})))
+    // The list could not be read again: that it would show it is not said.
+    EXPECT_TRUE(Voice.Said.join(u'|').contains(TransLang(QStringLiteral("Sched-Maybe-NoList-Msg"), {QStringLiteral("Quiz")})))
         << S(Voice.Said.join(" / "));
     settle();
     ASSERT_FALSE(st.Busy());

@@ -1,5 +1,6 @@
 #include "playoutmodel.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
 #include <QTime>
 
@@ -9,6 +10,11 @@ const QString XmlHead = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"
 QString MmSs(qint64 Ms) {
     const qint64 s = Ms / 1000;
     return QStringLiteral("%1:%2").arg(s / 60, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+// A cue point the demo list keeps in seconds ("12.5"), in milliseconds ("12500").
+QString SecondsToMs(const QString &Seconds) {
+    return Seconds.isEmpty() ? QString() : QString::number(qRound64(Seconds.toDouble() * 1000));
 }
 
 QString Attr(const QString &Name, const QString &Value) {
@@ -61,8 +67,45 @@ TAttrList MakeEvent(int Id, const QString &Task, const QString &Group, const QSt
     a.append({QStringLiteral("FileName"), Actions});
     a.append({QStringLiteral("Time"), Time});
     a += DefaultEventAttrs();
-    a.append({QStringLiteral("NextRunStr"), Time});
-    a.append({QStringLiteral("LastRunStr"), QString()});
+    return a;
+}
+
+// What a playout system computes for each event itself: what a client sends
+// for them is ignored, and a listing always fills them.
+const char *const ComputedAttrs[] = {"NextRunStr", "TimeToStart", "IntTimeToStart", "LastRun", "LastRunStr"};
+
+TAttrList WithoutComputed(TAttrList A) {
+    for (const char *name : ComputedAttrs)
+        A.removeIf([name](const QPair<QString, QString> &P) { return P.first.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; });
+    return A;
+}
+
+// The event as a listing shows it: its next run is today or tomorrow at the
+// time of day of its "Time" (none while it is off), the time to it, and its
+// last run (empty: never).
+TAttrList WithComputed(const TAttrList &Ev, const QDateTime &Now, const QDateTime &LastRun) {
+    TAttrList a = WithoutComputed(Ev);
+    const QDateTime at = QDateTime::fromString(AttrValue(Ev, QStringLiteral("Time")), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    const bool on = AttrValue(Ev, QStringLiteral("EnabledEvent")).compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+    QString next, toStart;
+    qint64 secs = -1;
+    if (at.isValid() && on) {
+        QDateTime n(Now.date(), at.time());
+        if (n <= Now)
+            n = n.addDays(1);
+        next = n.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        secs = Now.secsTo(n);
+        toStart = QStringLiteral("%1:%2:%3")
+                      .arg(secs / 3600, 2, 10, QLatin1Char('0'))
+                      .arg(secs / 60 % 60, 2, 10, QLatin1Char('0'))
+                      .arg(secs % 60, 2, 10, QLatin1Char('0'));
+    }
+    const QString last = LastRun.isValid() ? LastRun.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) : QString();
+    a.append({QStringLiteral("NextRunStr"), next});
+    a.append({QStringLiteral("TimeToStart"), toStart});
+    a.append({QStringLiteral("IntTimeToStart"), secs < 0 ? QString() : QString::number(secs)});
+    a.append({QStringLiteral("LastRun"), last});
+    a.append({QStringLiteral("LastRunStr"), last});
     return a;
 }
 } // namespace
@@ -122,6 +165,7 @@ void TPlayoutModel::Reset() {
                          QStringLiteral("2025-01-01 09:30:00"), QStringLiteral("D:\\Ads\\block1.m3u8"))};
     PutAttr(FEvents[2], QStringLiteral("EnabledEvent"), QStringLiteral("False"));
     FNextEventId = 4;
+    FLastRuns.clear();
     FSchedulerOn = true;
     FRequests = {{QStringLiteral("1"), QStringLiteral("D:\\Music\\Pop\\Sunny Days - Summer.mp3"),
                   QStringLiteral("Für Oma Erna zum 80.!"), false, -120000},
@@ -142,11 +186,12 @@ void TPlayoutModel::AddTagsFor(const TEntry &E) {
     t.append({QStringLiteral("Year"), QStringLiteral("2021")});
     t.append({QStringLiteral("Genre"), QStringLiteral("Pop")});
     t.append({QStringLiteral("Comment"), QString()});
-    t.append({QStringLiteral("Start"), QStringLiteral("0.0")});
-    t.append({QStringLiteral("End"), QString::number(E.DurationMs / 1000.0, 'f', 2)});
-    t.append({QStringLiteral("Intro"), E.Intro});
-    t.append({QStringLiteral("Outro"), E.Outro});
-    t.append({QStringLiteral("Mix"), QString::number(E.DurationMs / 1000.0 - 3, 'f', 2)});
+    // Cue points in milliseconds, as the playout system keeps them.
+    t.append({QStringLiteral("Start"), QStringLiteral("0")});
+    t.append({QStringLiteral("End"), QString::number(E.DurationMs)});
+    t.append({QStringLiteral("Intro"), SecondsToMs(E.Intro)});
+    t.append({QStringLiteral("Outro"), SecondsToMs(E.Outro)});
+    t.append({QStringLiteral("Mix"), QString::number(qMax<qint64>(0, E.DurationMs - 3000))});
     t.append({QStringLiteral("FadeIn"), QString()});
     t.append({QStringLiteral("FadeOut"), QString()});
     t.append({QStringLiteral("BPM"), QStringLiteral("120.5")});
@@ -477,8 +522,11 @@ TSimReply TPlayoutModel::Schedule(const QMap<QString, QString> &P) {
     const QString type = P.value(QStringLiteral("type")).toLower();
     if (type == QLatin1String("list")) {
         QString s = QStringLiteral("<items>\r\n");
+        const QDateTime now = QDateTime::currentDateTime();
         for (const TAttrList &ev : FEvents)
-            s += QStringLiteral("<item") + SimAttrsToXml(ev) + QStringLiteral(" />\r\n");
+            s += QStringLiteral("<item") +
+                 SimAttrsToXml(WithComputed(ev, now, FLastRuns.value(AttrValue(ev, QStringLiteral("Id"))))) +
+                 QStringLiteral(" />\r\n");
         s += QStringLiteral("</items>\r\n");
         return Xml(s);
     }
@@ -511,18 +559,20 @@ TSimReply TPlayoutModel::Schedule(const QMap<QString, QString> &P) {
             e.ItemType = QStringLiteral("SCHEDULE");
             FList.insert(at++, e);
         }
-        PutAttr(FEvents[i], QStringLiteral("LastRunStr"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+        FLastRuns.insert(AttrValue(FEvents[i], QStringLiteral("Id")), QDateTime::currentDateTime());
         return Text(QStringLiteral("OK"));
     }
     if (type == QLatin1String("delete")) {
         const int i = find(P.value(QStringLiteral("id")));
         if (i < 0)
             return Text(QStringLiteral("Error: event not found"));
+        FLastRuns.remove(AttrValue(FEvents[i], QStringLiteral("Id")));
         FEvents.removeAt(i);
         return Text(QStringLiteral("OK"));
     }
     if (type == QLatin1String("update") || type == QLatin1String("add")) {
-        const TAttrList attrs = SimScanAttributes(P.value(QStringLiteral("event")), QStringLiteral("<item"));
+        const TAttrList attrs =
+            WithoutComputed(SimScanAttributes(P.value(QStringLiteral("event")), QStringLiteral("<item")));
         if (attrs.isEmpty())
             return Text(QStringLiteral("Error: invalid event"));
         if (type == QLatin1String("add")) {

@@ -4,6 +4,7 @@
 
 #include "simxml.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QList>
@@ -78,6 +79,8 @@ private:
     QString FLastCommand;
     QList<TAttrList> FEvents;
     int FNextEventId = 1;
+    QHash<QString, QDateTime> FLastRuns; // by event Id: when it was last run
+
     bool FSchedulerOn = true;
     QList<TRequest> FRequests;
     int FNextRequestId = 1;

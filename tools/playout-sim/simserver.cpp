@@ -157,6 +157,16 @@ void TSimServer::HandleRequest(QTcpSocket *S, const QByteArray &Method, const QB
     QMap<QString, QString> p;
     for (const auto &kv : ParseQuery(query))
         p.insert(kv.first, kv.second);
+    if (OfKind(p, FIgnore)) {
+        // Lost on its way: nothing is done and no answer comes.
+        FIgnore.clear();
+        QPointer<QTcpSocket> guard(S);
+        QTimer::singleShot(120000, this, [guard] {
+            if (guard)
+                guard->abort();
+        });
+        return;
+    }
     TSimReply r;
     if (path != "/" && path != "") {
         r.Status = 404;
@@ -241,6 +251,8 @@ QByteArray TSimServer::Control(const QMap<QString, QString> &P, const QList<QPai
                     HandleRequest(h.S, h.Method, h.Target, h.Body, false);
         } else if (k == QLatin1String("applysilent")) {
             FApplySilent = v;
+        } else if (k == QLatin1String("ignore")) {
+            FIgnore = v;
         } else if (k == QLatin1String("headonly")) {
             FHeadOnly = v;
         } else if (k == QLatin1String("delay")) {
@@ -266,6 +278,7 @@ QByteArray TSimServer::Control(const QMap<QString, QString> &P, const QList<QPai
             FRecorded.clear();
             FFailCount = FStallCount = FMalformedCount = FDelayMs = 0;
             FApplySilent.clear();
+            FIgnore.clear();
             FHeadOnly.clear();
             FStallAfter = -1;
             FFixedAnswers.clear();

@@ -1,7 +1,8 @@
 #pragma once
 // The simulator's HTTP side: answers GET and POST requests on loopback,
 // checks user and password, records every API request, and takes orders
-// on /__control (fail, stall, stall after a number of answers, delay,
+// on /__control (fail, stall, stall after a number of answers, ignore one
+// request of a kind, delay,
 // malformed or fixed answers, a text in place of the scheduler list, the
 // recorded requests, reset, advance of the playback clock).
 
@@ -46,6 +47,7 @@ private:
     // Requests still answered before every further one stalls; -1: off.
     int FStallAfter = -1;
     QString FApplySilent; // the type of the next request that takes effect but gets no answer
+    QString FIgnore;      // the type of the next request that neither takes effect nor gets an answer
     QString FHeadOnly;    // the type of the next request whose answer stops after its head and half its body
     QList<QByteArray> FFixedAnswers;
     // "refuse=<action>&text=<words>": requests of that action are answered

@@ -35,10 +35,48 @@ QString SchedProfileName() {
     return gProfile;
 }
 
-bool Sched_List(TSchedEvents *Events, bool Local) {
+namespace {
+// A request to the station At, unless its profile was left meanwhile (then
+// nothing is sent and the answer is empty, not "no answer").
+TBossAnswer Ask(const QString &ComStr, const TSchedStation &At, bool Encoded) {
+    if (At.Gone()) {
+        WriteLog(false, Unit, QStringLiteral("Ask"), QStringLiteral("Profile changed, request not sent"), ComStr.section(u'&', 0, 1));
+        return {};
+    }
+    return Encoded ? BOSS_GetEncEx(ComStr, At.Instance(), At.Local()) : BOSS_GetEx(ComStr, At.Instance(), At.Local());
+}
+
+QString AskText(const QString &ComStr, const TSchedStation &At) { return Ask(ComStr, At, false).Text; }
+
+// A request that went out and got no whole answer (no status, or a time-out
+// after the head): the peer is gone, or its word on the change is unknown.
+bool NoAnswer(const TBossAnswer &A) { return A.Sent && !A.Ok && A.NoAnswer; }
+
+TSchedStation Snapshot(bool Local) { return TSchedStation::Now(TargetOf(Local)); }
+
+const QString ListCmd = QStringLiteral("action=schedule&type=list");
+
+bool BackupFrom(const QString &Answer, const QString &Profile) {
+    if (Answer.isEmpty())
+        return false;
+    // A refusal in place of the list is no backup of it.
+    if (!IsSchedListAnswer(Answer)) {
+        LogUnexpected(QStringLiteral("Sched_Backup"), Answer.left(500));
+        return false;
+    }
+    QString path, error;
+    if (!SchedWriteBackup(Answer, Profile, &path, &error)) {
+        WriteLog(false, Unit, QStringLiteral("Sched_Backup"), error, path);
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+bool Sched_List(TSchedEvents *Events, const TSchedStation &At) {
     if (!Events)
         return false;
-    const QString answer = BOSS_Get(QStringLiteral("action=schedule&type=list"), Local);
+    const QString answer = AskText(ListCmd, At);
     if (answer.isEmpty()) {
         WriteLog(false, Unit, QStringLiteral("Sched_List"), QStringLiteral("Empty answer from RadioBOSS"));
         return false;
@@ -52,9 +90,9 @@ bool Sched_List(TSchedEvents *Events, bool Local) {
     return true;
 }
 
-bool Sched_State(bool &IsOn, bool Local) {
+bool Sched_State(bool &IsOn, const TSchedStation &At) {
     IsOn = false;
-    const QString answer = BOSS_Get(QStringLiteral("action=schedule&type=state"), Local).trimmed().toLower();
+    const QString answer = AskText(QStringLiteral("action=schedule&type=state"), At).trimmed().toLower();
     if (answer == QLatin1String("on") || answer == QLatin1String("off")) {
         IsOn = answer == QLatin1String("on");
         return true;
@@ -63,15 +101,9 @@ bool Sched_State(bool &IsOn, bool Local) {
     return false;
 }
 
-namespace {
-// A request that went out and got no whole answer (no status, or a time-out
-// after the head): the peer is gone, or its word on the change is unknown.
-bool NoAnswer(const TBossAnswer &A) { return A.Sent && !A.Ok && A.NoAnswer; }
-} // namespace
-
-TSchedOutcome Sched_Switch(bool TurnOn, bool Local) {
+TSchedOutcome Sched_Switch(bool TurnOn, const TSchedStation &At) {
     const QString state = TurnOn ? QStringLiteral("on") : QStringLiteral("off");
-    const TBossAnswer a = BOSS_GetEx(QStringLiteral("action=schedule&type=state&set=") + state, Local);
+    const TBossAnswer a = Ask(QStringLiteral("action=schedule&type=state&set=") + state, At, false);
     const QString answer = a.Text.trimmed();
     if (AnswerOk(answer) || answer.compare(state, Qt::CaseInsensitive) == 0)
         return TSchedOutcome::Done;
@@ -79,15 +111,13 @@ TSchedOutcome Sched_Switch(bool TurnOn, bool Local) {
     return NoAnswer(a) ? TSchedOutcome::NoAnswer : TSchedOutcome::Refused;
 }
 
-bool Sched_SetState(bool TurnOn, bool Local) { return Sched_Switch(TurnOn, Local) == TSchedOutcome::Done; }
-
-TSchedOutcome Sched_Start(const QString &AId, bool SkipNext, bool Local) {
+TSchedOutcome Sched_Start(const QString &AId, bool SkipNext, const TSchedStation &At) {
     if (AId.isEmpty())
         return TSchedOutcome::Refused;
     QString cmd = QStringLiteral("action=schedule&type=run&id=") + URLEncodeUTF8(AId);
     if (SkipNext)
         cmd += QStringLiteral("&skipnext=1");
-    const TBossAnswer a = BOSS_GetEncEx(cmd, Local);
+    const TBossAnswer a = Ask(cmd, At, true);
     const QString answer = a.Text.trimmed();
     if (AnswerOk(answer))
         return TSchedOutcome::Done;
@@ -95,45 +125,29 @@ TSchedOutcome Sched_Start(const QString &AId, bool SkipNext, bool Local) {
     return NoAnswer(a) ? TSchedOutcome::NoAnswer : TSchedOutcome::Refused;
 }
 
-bool Sched_Run(const QString &AId, bool SkipNext, bool Local) {
-    return Sched_Start(AId, SkipNext, Local) == TSchedOutcome::Done;
-}
+bool Sched_Backup(const TSchedStation &At) { return BackupFrom(AskText(ListCmd, At), At.Profile()); }
 
 namespace {
-bool BackupFrom(const QString &Answer) {
-    if (Answer.isEmpty())
-        return false;
-    // A refusal in place of the list is no backup of it.
-    if (!IsSchedListAnswer(Answer)) {
-        LogUnexpected(QStringLiteral("Sched_Backup"), Answer.left(500));
-        return false;
-    }
-    QString path, error;
-    if (!SchedWriteBackup(Answer, SchedProfileName(), &path, &error)) {
-        WriteLog(false, Unit, QStringLiteral("Sched_Backup"), error, path);
-        return false;
-    }
-    return true;
+// The list is kept before every change; a change whose backup failed is not
+// sent. A backup listing without any answer ends it too (the peer is gone; a
+// second wait would only double the time). Both go to the same station.
+TSchedOutcome BackupFirst(const TSchedStation &At) {
+    const TBossAnswer list = Ask(ListCmd, At, false);
+    if (NoAnswer(list))
+        return TSchedOutcome::NoAnswer;
+    if (!BackupFrom(list.Text, At.Profile()))
+        return TSchedOutcome::NoBackup;
+    return TSchedOutcome::Done;
 }
 } // namespace
 
-bool Sched_Backup(bool Local) {
-    return BackupFrom(BOSS_Get(QStringLiteral("action=schedule&type=list"), Local));
-}
-
-TSchedOutcome Sched_Remove(const QString &AId, bool Local) {
+TSchedOutcome Sched_Remove(const QString &AId, const TSchedStation &At) {
     if (AId.isEmpty())
         return TSchedOutcome::Refused;
-    // The list is kept before every change; a change whose backup failed is
-    // not sent. A backup listing without any answer ends it too (the peer is
-    // gone; a second wait would only double the time).
-    const TBossAnswer list = BOSS_GetEx(QStringLiteral("action=schedule&type=list"), Local);
-    if (NoAnswer(list))
-        return TSchedOutcome::NoAnswer;
-    if (!BackupFrom(list.Text))
-        return TSchedOutcome::NoBackup;
-    const TBossAnswer a =
-        BOSS_GetEncEx(QStringLiteral("action=schedule&type=delete&id=") + URLEncodeUTF8(AId), Local);
+    const TSchedOutcome backup = BackupFirst(At);
+    if (backup != TSchedOutcome::Done)
+        return backup;
+    const TBossAnswer a = Ask(QStringLiteral("action=schedule&type=delete&id=") + URLEncodeUTF8(AId), At, true);
     const QString answer = a.Text.trimmed();
     if (AnswerOk(answer))
         return TSchedOutcome::Done;
@@ -141,26 +155,19 @@ TSchedOutcome Sched_Remove(const QString &AId, bool Local) {
     return NoAnswer(a) ? TSchedOutcome::NoAnswer : TSchedOutcome::Refused;
 }
 
-bool Sched_Delete(const QString &AId, bool Local) { return Sched_Remove(AId, Local) == TSchedOutcome::Done; }
-
 namespace {
-// A backup listing without any answer ends it before the change is sent (the
-// peer is gone; a second wait would only double the time).
-TSchedOutcome SendEvent(const QString &Type, const TSchedEvent *Ev, bool Local) {
+TSchedOutcome SendEvent(const QString &Type, const TSchedEvent *Ev, const TSchedStation &At) {
     if (!Ev)
         return TSchedOutcome::Refused;
-    // A change whose backup failed is not sent.
-    const TBossAnswer list = BOSS_GetEx(QStringLiteral("action=schedule&type=list"), Local);
-    if (NoAnswer(list))
-        return TSchedOutcome::NoAnswer;
-    if (!BackupFrom(list.Text))
-        return TSchedOutcome::NoBackup;
+    const TSchedOutcome backup = BackupFirst(At);
+    if (backup != TSchedOutcome::Done)
+        return backup;
     const QString xml = Ev->ToXML();
     QString cmd = QStringLiteral("action=schedule&type=") + Type;
     if (!Ev->Id().isEmpty())
         cmd += QStringLiteral("&id=") + URLEncodeUTF8(Ev->Id());
     cmd += QStringLiteral("&event=") + URLEncodeUTF8(xml);
-    const TBossAnswer a = BOSS_GetEncEx(cmd, Local);
+    const TBossAnswer a = Ask(cmd, At, true);
     const QString answer = a.Text.trimmed();
     if (AnswerOk(answer))
         return TSchedOutcome::Done;
@@ -169,30 +176,54 @@ TSchedOutcome SendEvent(const QString &Type, const TSchedEvent *Ev, bool Local) 
 }
 } // namespace
 
-bool Sched_Send(const QString &Type, const TSchedEvent *Ev, bool Local) {
-    return SendEvent(Type, Ev, Local) == TSchedOutcome::Done;
+bool Sched_Send(const QString &Type, const TSchedEvent *Ev, const TSchedStation &At) {
+    return SendEvent(Type, Ev, At) == TSchedOutcome::Done;
 }
 
+TSchedOutcome Sched_Write(const TSchedEvent *Ev, bool Exists, const TSchedStation &At) {
+    return SendEvent(Exists ? QStringLiteral("update") : QStringLiteral("add"), Ev, At);
+}
+
+bool Sched_List(TSchedEvents *Events, bool Local) { return Sched_List(Events, Snapshot(Local)); }
+bool Sched_State(bool &IsOn, bool Local) { return Sched_State(IsOn, Snapshot(Local)); }
+TSchedOutcome Sched_Switch(bool TurnOn, bool Local) { return Sched_Switch(TurnOn, Snapshot(Local)); }
+bool Sched_SetState(bool TurnOn, bool Local) { return Sched_Switch(TurnOn, Local) == TSchedOutcome::Done; }
+TSchedOutcome Sched_Start(const QString &AId, bool SkipNext, bool Local) {
+    return Sched_Start(AId, SkipNext, Snapshot(Local));
+}
+bool Sched_Run(const QString &AId, bool SkipNext, bool Local) {
+    return Sched_Start(AId, SkipNext, Local) == TSchedOutcome::Done;
+}
+bool Sched_Backup(bool Local) { return Sched_Backup(Snapshot(Local)); }
+TSchedOutcome Sched_Remove(const QString &AId, bool Local) { return Sched_Remove(AId, Snapshot(Local)); }
+bool Sched_Delete(const QString &AId, bool Local) { return Sched_Remove(AId, Local) == TSchedOutcome::Done; }
+bool Sched_Send(const QString &Type, const TSchedEvent *Ev, bool Local) { return Sched_Send(Type, Ev, Snapshot(Local)); }
 TSchedOutcome Sched_Write(const TSchedEvent *Ev, bool Exists, bool Local) {
-    return SendEvent(Exists ? QStringLiteral("update") : QStringLiteral("add"), Ev, Local);
+    return Sched_Write(Ev, Exists, Snapshot(Local));
 }
 
-bool TRadioBOSSScheduler::List(TSchedEvents *Events, TTarget ATarget) { return Sched_List(Events, IsLocal(ATarget)); }
-bool TRadioBOSSScheduler::State(bool &IsOn, TTarget ATarget) { return Sched_State(IsOn, IsLocal(ATarget)); }
-bool TRadioBOSSScheduler::SetState(bool TurnOn, TTarget ATarget) { return Sched_SetState(TurnOn, IsLocal(ATarget)); }
-bool TRadioBOSSScheduler::Run(const QString &AId, bool SkipNext, TTarget ATarget) {
-    return Sched_Run(AId, SkipNext, IsLocal(ATarget));
+bool TRadioBOSSScheduler::List(TSchedEvents *Events, const TSchedStation &At) { return Sched_List(Events, At); }
+bool TRadioBOSSScheduler::State(bool &IsOn, const TSchedStation &At) { return Sched_State(IsOn, At); }
+bool TRadioBOSSScheduler::SetState(bool TurnOn, const TSchedStation &At) {
+    return Sched_Switch(TurnOn, At) == TSchedOutcome::Done;
 }
-TSchedOutcome TRadioBOSSScheduler::Switch(bool TurnOn, TTarget ATarget) { return Sched_Switch(TurnOn, IsLocal(ATarget)); }
-TSchedOutcome TRadioBOSSScheduler::Start(const QString &AId, bool SkipNext, TTarget ATarget) {
-    return Sched_Start(AId, SkipNext, IsLocal(ATarget));
+bool TRadioBOSSScheduler::Run(const QString &AId, bool SkipNext, const TSchedStation &At) {
+    return Sched_Start(AId, SkipNext, At) == TSchedOutcome::Done;
 }
-bool TRadioBOSSScheduler::Delete(const QString &AId, TTarget ATarget) { return Sched_Delete(AId, IsLocal(ATarget)); }
-bool TRadioBOSSScheduler::Update(const TSchedEvent *Ev, TTarget ATarget) { return Sched_Update(Ev, IsLocal(ATarget)); }
-bool TRadioBOSSScheduler::Add(const TSchedEvent *Ev, TTarget ATarget) { return Sched_Add(Ev, IsLocal(ATarget)); }
-TSchedOutcome TRadioBOSSScheduler::Write(const TSchedEvent *Ev, bool Exists, TTarget ATarget) {
-    return Sched_Write(Ev, Exists, IsLocal(ATarget));
+TSchedOutcome TRadioBOSSScheduler::Switch(bool TurnOn, const TSchedStation &At) { return Sched_Switch(TurnOn, At); }
+TSchedOutcome TRadioBOSSScheduler::Start(const QString &AId, bool SkipNext, const TSchedStation &At) {
+    return Sched_Start(AId, SkipNext, At);
 }
-TSchedOutcome TRadioBOSSScheduler::Remove(const QString &AId, TTarget ATarget) {
-    return Sched_Remove(AId, IsLocal(ATarget));
+bool TRadioBOSSScheduler::Delete(const QString &AId, const TSchedStation &At) {
+    return Sched_Remove(AId, At) == TSchedOutcome::Done;
 }
+bool TRadioBOSSScheduler::Update(const TSchedEvent *Ev, const TSchedStation &At) {
+    return Sched_Send(QStringLiteral("update"), Ev, At);
+}
+bool TRadioBOSSScheduler::Add(const TSchedEvent *Ev, const TSchedStation &At) {
+    return Sched_Send(QStringLiteral("add"), Ev, At);
+}
+TSchedOutcome TRadioBOSSScheduler::Write(const TSchedEvent *Ev, bool Exists, const TSchedStation &At) {
+    return Sched_Write(Ev, Exists, At);
+}
+TSchedOutcome TRadioBOSSScheduler::Remove(const QString &AId, const TSchedStation &At) { return Sched_Remove(AId, At); }

@@ -9,11 +9,15 @@
 #include "platform/appdirs.h"
 
 #include <QFile>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QRegularExpression>
 #include <QSaveFile>
 
 namespace {
 const QString Unit = QStringLiteral("BOSSSched");
+// Held while the template is read, changed and written back.
+QMutex gTemplateLock;
 
 int IndexOfName(const QStringList &Names, const QString &Name) {
     for (int i = 0; i < Names.size(); ++i)
@@ -58,6 +62,13 @@ bool IsVolatileAttr(const QString &Name) {
                                    QStringLiteral("Time"),        QStringLiteral("TimeToStart"),
                                    QStringLiteral("IntTimeToStart"), QStringLiteral("NextRunStr"),
                                    QStringLiteral("LastRun"),     QStringLiteral("LastRunStr")};
+    return IndexOfName(names, Name) >= 0;
+}
+
+bool IsPeerComputedAttr(const QString &Name) {
+    static const QStringList names{QStringLiteral("Id"),         QStringLiteral("TimeToStart"),
+                                   QStringLiteral("IntTimeToStart"), QStringLiteral("NextRunStr"),
+                                   QStringLiteral("LastRun"),    QStringLiteral("LastRunStr")};
     return IndexOfName(names, Name) >= 0;
 }
 
@@ -109,6 +120,7 @@ void TemplateLoad(QStringList &Names, QStringList &Values) {
 void SchedLearnTemplate(const TSchedEvents *Events) {
     if (!Events || Events->Count() == 0)
         return;
+    QMutexLocker lock(&gTemplateLock);
     QStringList names, values;
     TemplateLoad(names, values);
     int appended = 0;
@@ -137,7 +149,10 @@ bool EventFromTemplate(TSchedEvent *Ev) {
     if (!Ev)
         return false;
     QStringList names, values;
-    TemplateLoad(names, values);
+    {
+        QMutexLocker lock(&gTemplateLock);
+        TemplateLoad(names, values);
+    }
     if (names.isEmpty())
         return false;
     Ev->Clear();
@@ -173,6 +188,7 @@ void SetDefaultEventAttrs(TSchedEvent *Ev) {
 bool SchedSaveTemplate(const TSchedEvent *Ev) {
     if (!Ev || Ev->Count() == 0)
         return false;
+    QMutexLocker lock(&gTemplateLock);
     QStringList names, values;
     TemplateLoad(names, values);
     for (int i = 0; i < Ev->Count(); ++i) {

@@ -11,6 +11,9 @@ class TSchedEvents;
 
 // Attributes whose values belong to one event only; the template keeps their names.
 bool IsVolatileAttr(const QString &Name);
+// Attributes the playout system fills itself (the Id, the next and last run):
+// what a client sends for them is not what it lists.
+bool IsPeerComputedAttr(const QString &Name);
 QString TemplateEscape(const QString &S);
 QString TemplateUnescape(const QString &S);
 QString SchedTemplateFile();

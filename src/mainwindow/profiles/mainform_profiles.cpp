@@ -151,6 +151,10 @@ void TMainForm::HandProfileToBackend() {
     SetLaunchpadOn(Profile.LaunchpadOn);
     // Scheduler backups carry the profile's name.
     SetSchedProfileName(ActiveServer);
+    // A scheduler operation still running for the profile before sends
+    // nothing more: each request is bound to its station, and a change half
+    // done (its backup taken) is never finished after the switch.
+    SchedStationsChanged();
 }
 
 // ---- track database ----

@@ -481,14 +481,13 @@ void TSchedEditForm::BuildButtons() {
     });
 }
 
-QString TSchedEditForm::ControlValues() {
+TSchedEditState TSchedEditForm::ControlValues() {
+    // The controls' own values, every one of them: an event stored from them
+    // would stop at its first failing check and hide the changes after it.
     if (!FEvent)
         return {};
     Pull();
-    TSchedEvent scratch;
-    scratch.Assign(FEvent);
-    FState.Store(scratch, false, [](const QString &) { return true; });
-    return scratch.ToXML();
+    return FState;
 }
 
 void TSchedEditForm::reject() {

@@ -52,9 +52,9 @@ protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
-    // The event as the controls would store it (no checks), as XML.
-    QString ControlValues();
-    QString FShownValues; // the same when the editor opened
+    // The values of every control (Escape and Cancel compare them).
+    TSchedEditState ControlValues();
+    TSchedEditState FShownValues; // the same when the editor opened
     void BuildGeneral(QWidget *Tab, const QStringList &Groups);
     void BuildTime(QWidget *Tab);
     void BuildExpiry(QWidget *Tab);

@@ -191,6 +191,22 @@ void TSchedForm::Sync() {
         Fill();
     else
         UpdateStateDisplay();
+    // The answer the window waited for has come (and was said): it closes.
+    if (FState.CloseDue() && isVisible())
+        QDialog::reject();
+}
+
+void TSchedForm::reject() {
+    if (FState.AskClose())
+        QDialog::reject();
+}
+
+void TSchedForm::FreeAfterAnswer() {
+    FState.Detach();
+    FState.OnChanged = [this] {
+        if (!FState.Busy())
+            deleteLater();
+    };
 }
 
 void TSchedForm::UpdateStateDisplay() {
@@ -233,6 +249,11 @@ bool TSchedForm::eventFilter(QObject *Watched, QEvent *Event) {
 }
 
 void TSchedForm::BtnRestoreClick() {
+    // The restore judges the list as it is: a change on its way comes first.
+    if (FState.Busy()) {
+        FCtx.SayNew(FState.Waiting());
+        return;
+    }
     const QString folder = FCtx.RestoreFolder();
     FCtx.Announce(TransLang(QStringLiteral("Sched-Rest-Dlg-Spk"), {folder}));
     QString file = folder;
@@ -251,11 +272,16 @@ void TSchedForm::BtnRestoreClick() {
     }
     FCtx.Dlg().ShowModal(QStringLiteral("SchedRestore"), [&dlg] { return dlg->exec() == QDialog::Accepted; });
     FieldFocusReset();
-    if (dlg->DidRestore())
+    // Every restore sent, answered or not, may have changed the list.
+    if (dlg->Attempted())
         ReloadSchedEvents();
 }
 
 void TSchedForm::BtnWeekClick() {
+    if (FState.Busy()) {
+        FCtx.SayNew(FState.Waiting());
+        return;
+    }
     ShowSchedWeek(FCtx, FCtx.LocalNow());
     FieldFocusReset();
 }
@@ -270,10 +296,16 @@ void TSchedForm::ColorsClick() {
 void ShowSchedForm(const TSchedContext &Ctx) {
     // Said before the window starts reading, so that its waiting follows.
     Ctx.Announce(Tr(QStringLiteral("Sched-Caption")));
-    TSchedForm form(Ctx);
-    Ctx.Dlg().ShowModal(QStringLiteral("SchedForm"), [&form] {
-        form.exec();
+    auto *form = new TSchedForm(Ctx);
+    Ctx.Dlg().ShowModal(QStringLiteral("SchedForm"), [form] {
+        form->exec();
         return true;
     });
+    // Closed by a second Escape while a change is on its way: its outcome is
+    // still said when the answer comes (a reading's answer is dropped).
+    if (form->State().Writing())
+        form->FreeAfterAnswer();
+    else
+        delete form;
     FieldFocusReset();
 }

@@ -31,9 +31,16 @@ public:
     QCheckBox *ChkColors() const { return FChkColors; }
     QPushButton *Button(const char *Name) const;
 
+    // The window was closed while a change was on its way: it stays hidden
+    // until the answer, whose outcome is still said, and then goes.
+    void FreeAfterAnswer();
+
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
     void resizeEvent(QResizeEvent *Event) override;
+    // Escape and Close: while a change is on its way the first says that the
+    // window waits for its answer; it closes when the answer comes.
+    void reject() override;
 
 private:
     QPushButton *MakeButton(const char *Name, const QString &Cap, const QString &Hnt, int Top);

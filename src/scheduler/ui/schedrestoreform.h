@@ -22,6 +22,7 @@ public:
                                                    QString &Error, QWidget *Owner = nullptr);
 
     bool DidRestore() const { return FState.DidRestore(); }
+    bool Attempted() const { return FState.Attempted(); }
     TSchedRestoreState &State() { return FState; }
     QTreeWidget *List() const { return FList; }
     QPushButton *BtnOne() const { return FBtnOne; }
