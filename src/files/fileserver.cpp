@@ -470,7 +470,8 @@ bool TFileServer::FTPRemoteMkDir(const QString &Path, TServerWriteResult *Result
     });
 }
 
-bool TFileServer::FTPRemoteRename(const QString &OldPath, const QString &NewPath, bool Replace,
+bool TFileServer::FTPRemoteRename(const QString &OldPath, const QString &NewPath,
+                                  const std::optional<TReplaceConsent> &Consent,
                                   TServerWriteResult *Result) {
     if (Result)
         *Result = TServerWriteResult();
@@ -480,7 +481,7 @@ bool TFileServer::FTPRemoteRename(const QString &OldPath, const QString &NewPath
                         w.Kind = TWriteKind::Rename;
                         w.From = OldPath;
                         w.To = NewPath;
-                        w.Replace = Replace;
+                        w.Consent = Consent;
                         const TServerWriteResult r = ServerWrite(S, w);
                         if (Result)
                             *Result = r;
@@ -534,7 +535,8 @@ bool TFileServer::FTPLoadFile(const QString &Remote, const QString &LocalFile, q
 }
 
 bool TFileServer::FTPSaveFile(TUploadSender Sender, const QString &Remote, const QString &LocalFile,
-                              const QString &VTDir, bool *Aborted, bool Replace, TServerWriteResult *Result,
+                              const QString &VTDir, bool *Aborted, const std::optional<TReplaceConsent> &Consent,
+                              TServerWriteResult *Result,
                               QString *NewName) {
     if (Aborted)
         *Aborted = false;
@@ -579,7 +581,7 @@ bool TFileServer::FTPSaveFile(TUploadSender Sender, const QString &Remote, const
     w.Kind = TWriteKind::Upload;
     w.From = LocalFile;
     w.To = target;
-    w.Replace = Replace;
+    w.Consent = Consent;
     const auto write = [&](ITransferObserver *Observer) {
         if (!NewName)
             return ServerWrite(*FSession, w, Observer);

@@ -68,10 +68,11 @@ public:
     bool FTPRemoteDelete(const QString &Path);
     bool FTPRemoteRmDir(const QString &Path);
     // Writes go through the one write routine (ServerWrite); Result (when
-    // given) says why one was not done. Replace: the presenter said yes to
-    // replacing a file of the new name.
+    // given) says why one was not done. Consent: the presenter's yes to
+    // replacing the file of the new name (a yes for another path counts not).
     bool FTPRemoteMkDir(const QString &Path, TServerWriteResult *Result = nullptr);
-    bool FTPRemoteRename(const QString &OldPath, const QString &NewPath, bool Replace = false,
+    bool FTPRemoteRename(const QString &OldPath, const QString &NewPath,
+                         const std::optional<TReplaceConsent> &Consent = std::nullopt,
                          TServerWriteResult *Result = nullptr);
     // MaxBytes >= 0: a file longer than that is not fetched (the transfer stops there).
     bool FTPLoadFile(const QString &Remote, const QString &LocalFile, qint64 MaxBytes = -1);
@@ -81,7 +82,8 @@ public:
     // one takes the next free number, and NewName gets the path it was
     // stored under.
     bool FTPSaveFile(TUploadSender Sender, const QString &Remote, const QString &LocalFile,
-                     const QString &VTDir = QString(), bool *Aborted = nullptr, bool Replace = false,
+                     const QString &VTDir = QString(), bool *Aborted = nullptr,
+                     const std::optional<TReplaceConsent> &Consent = std::nullopt,
                      TServerWriteResult *Result = nullptr, QString *NewName = nullptr);
     bool FTPFileTime(const QString &ServerPath, QDateTime &LocalTime);
 

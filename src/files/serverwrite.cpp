@@ -54,6 +54,27 @@ TServerWriteResult Result(TWriteOutcome Outcome, const QString &Error = QString(
     return r;
 }
 
+QString Trimmed(QString Path) {
+    while (Path.size() > 1 && Path.endsWith(QLatin1Char('/')))
+        Path.chop(1);
+    return Path;
+}
+
+// Whether W may replace Entry, the file that has To's name now: the
+// presenter's yes for To, or To is the writer's own file as it left it.
+bool MayReplace(const TServerWrite &W, const TRemoteEntry &Entry) {
+    if (Entry.Type == TEntryType::Folder)
+        return false;
+    if (W.Consent && W.Consent->Covers(W.To))
+        return true;
+    return !W.Origin.Path.isEmpty() && Trimmed(W.Origin.Path) == W.To && W.Origin.Unchanged(Entry);
+}
+
+// Whether the target in State (with its row Entry) stops the write.
+bool Blocks(const TServerWrite &W, TExists State, const TRemoteEntry &Entry) {
+    return State == TExists::CannotTell || (State == TExists::Present && !MayReplace(W, Entry));
+}
+
 // The refusal for a name that is taken or cannot be told, from its state.
 TServerWriteResult NotFree(TExists State, TEntryType Type, const QString &Why) {
     if (State == TExists::CannotTell)
@@ -103,8 +124,9 @@ TServerWriteResult Upload(IFileSession &S, const TServerWrite &W, ITransferObser
     SplitPath(W.To, dir, name);
     TEntryType type = TEntryType::Other;
     QString why;
-    TExists state = ServerNameState(S, dir, name, QString(), &type, &why);
-    if (state == TExists::CannotTell || (state == TExists::Present && (!W.Replace || type == TEntryType::Folder)))
+    TRemoteEntry entry;
+    TExists state = ServerNameState(S, dir, name, QString(), &type, &why, &entry);
+    if (Blocks(W, state, entry))
         return NotFree(state, type, why);
     const QString temp = JoinPath(dir, AsideName(name, "part"));
     if (Observer)
@@ -126,14 +148,16 @@ TServerWriteResult Upload(IFileSession &S, const TServerWrite &W, ITransferObser
     }
     // Asked again just before: another workstation may have put a file there
     // meanwhile, and many servers' rename replaces it without a word.
-    state = ServerNameState(S, dir, name, QString(), &type, &why);
-    if (state == TExists::CannotTell || (state == TExists::Present && (!W.Replace || type == TEntryType::Folder))) {
+    state = ServerNameState(S, dir, name, QString(), &type, &why, &entry);
+    if (Blocks(W, state, entry)) {
         DropTemp(S, temp);
         return NotFree(state, type, why);
     }
     TServerWriteResult r = Place(S, temp, W.To, state == TExists::Present);
     if (!r.Ok())
         DropTemp(S, temp);
+    else
+        r.Written = ServerOriginOf(S, W.To);
     return r;
 }
 
@@ -145,8 +169,9 @@ TServerWriteResult Rename(IFileSession &S, const TServerWrite &W) {
     const QString except = fromDir == dir ? fromName : QString();
     TEntryType type = TEntryType::Other;
     QString why;
-    const TExists state = ServerNameState(S, dir, name, except, &type, &why);
-    if (state == TExists::CannotTell || (state == TExists::Present && (!W.Replace || type == TEntryType::Folder)))
+    TRemoteEntry entry;
+    const TExists state = ServerNameState(S, dir, name, except, &type, &why, &entry);
+    if (Blocks(W, state, entry))
         return NotFree(state, type, why);
     return Place(S, W.From, W.To, state == TExists::Present);
 }
@@ -168,8 +193,39 @@ TServerWriteResult MakeDir(IFileSession &S, const TServerWrite &W) {
 
 QString ServerFileName(const QString &Path) { return Path.mid(Path.lastIndexOf(QLatin1Char('/')) + 1); }
 
+bool TServerOrigin::Unchanged(const TRemoteEntry &Entry) const {
+    if (!Known() || Entry.Type == TEntryType::Folder)
+        return false;
+    bool compared = false;
+    if (Size >= 0 && Entry.Size >= 0) {
+        if (Size != Entry.Size)
+            return false;
+        compared = true;
+    }
+    if (ModTimeUtc.isValid() && Entry.ModTimeUtc.isValid()) {
+        if (ModTimeUtc != Entry.ModTimeUtc)
+            return false;
+        compared = true;
+    }
+    return compared;
+}
+
+TServerOrigin ServerOriginOf(IFileSession &S, const QString &Path) {
+    TServerOrigin o;
+    QString dir, name;
+    SplitPath(Trimmed(Path), dir, name);
+    TRemoteEntry entry;
+    if (name.isEmpty() || ServerNameState(S, dir, name, QString(), nullptr, nullptr, &entry) != TExists::Present ||
+        entry.Type == TEntryType::Folder)
+        return o;
+    o.Path = Trimmed(Path);
+    o.Size = entry.Size;
+    o.ModTimeUtc = entry.ModTimeUtc;
+    return o;
+}
+
 TExists ServerNameState(IFileSession &S, const QString &Dir, const QString &Name, const QString &Except,
-                        TEntryType *Type, QString *Error) {
+                        TEntryType *Type, QString *Error, TRemoteEntry *Entry) {
     TRemoteEntries entries;
     // A local folder is named with its "/" (a root row maps "/x/", not "/x").
     const QString dir = S.StateTag() == QLatin1String("L|") && !Dir.endsWith(QLatin1Char('/')) && !Dir.isEmpty()
@@ -187,6 +243,8 @@ TExists ServerNameState(IFileSession &S, const QString &Dir, const QString &Name
         if (e.Name.compare(Name, Qt::CaseInsensitive) == 0) {
             if (Type)
                 *Type = e.Type;
+            if (Entry)
+                *Entry = e;
             return TExists::Present;
         }
     }
@@ -281,8 +339,8 @@ TServerWriteResult BgServerWrite(const TFileServerSettings &Settings, const TSer
 
 namespace {
 void RunWrite(const TFileServerSettings &Settings, const TServerWrite &W, const QPointer<QObject> &Ctx,
-              const TServerWriteDone &Done, const TServerWriteStep &Progress, bool AskReplace) {
-    NetPool().start([Settings, W, Ctx, Done, Progress, AskReplace] {
+              const TServerWriteDone &Done, const TServerWriteStep &Progress, bool Ask) {
+    NetPool().start([Settings, W, Ctx, Done, Progress, Ask] {
         std::unique_ptr<TTransferRelay> relay;
         if (Progress && W.Kind == TWriteKind::Upload)
             relay = std::make_unique<TTransferRelay>(QFileInfo(W.From).size(),
@@ -297,14 +355,12 @@ void RunWrite(const TFileServerSettings &Settings, const TServerWrite &W, const 
             return;
         QMetaObject::invokeMethod(
             Ctx.data(),
-            [Settings, W, Ctx, Done, Progress, AskReplace, r] {
-                if (r.Outcome == TWriteOutcome::Exists && !r.Folder && !W.Replace && AskReplace) {
-                    const QString name = ServerFileName(W.To);
-                    const QString q = ServerReplaceQuestion(name);
-                    StatusAdd(q, true);
-                    if (Dialogs().MessageDlg(QString(), q, mtWarning, mbYes | mbNo, mbNo) == mrYes && Ctx) {
+            [Settings, W, Ctx, Done, Progress, Ask, r] {
+                if (r.Outcome == TWriteOutcome::Exists && !r.Folder && !W.Consent && Ask) {
+                    std::optional<TReplaceConsent> yes = AskReplace(W.To, ServerReplaceQuestion(ServerFileName(W.To)));
+                    if (yes && Ctx) {
                         TServerWrite again = W;
-                        again.Replace = true;
+                        again.Consent = std::move(yes);
                         RunWrite(Settings, again, Ctx, Done, Progress, false);
                         return;
                     }
@@ -318,6 +374,6 @@ void RunWrite(const TFileServerSettings &Settings, const TServerWrite &W, const 
 } // namespace
 
 void ServerWriteAsync(const TFileServerSettings &Settings, const TServerWrite &W, QObject *Context,
-                      TServerWriteDone Done, TServerWriteStep Progress, bool AskReplace) {
-    RunWrite(Settings, W, QPointer<QObject>(Context), std::move(Done), std::move(Progress), AskReplace);
+                      TServerWriteDone Done, TServerWriteStep Progress, bool Ask) {
+    RunWrite(Settings, W, QPointer<QObject>(Context), std::move(Done), std::move(Progress), Ask);
 }

@@ -7,13 +7,17 @@
 // Just before writing, the target's name is looked up in its folder's
 // listing: present, absent, or cannot tell (the folder could not be listed,
 // or some of its names could not be read). A present target is replaced only
-// when the write says the presenter agreed; "cannot tell" is refused. New
+// when it is the writer's own document, unchanged on the server since it was
+// opened or last saved (its origin), or when the presenter said yes to
+// replacing that very path (a consent only the question makes); callers
+// have no other way to replace. "Cannot tell" is refused. New
 // content goes to a temporary name beside the target first and takes the
 // target's name only when it is whole: where a server cannot rename over a
 // file, the old file steps aside and is put back when the new one cannot
 // take its place.
 
 #include "ifilesession.h"
+#include "replaceconsent.h"
 
 #include <QObject>
 #include <functional>
@@ -24,11 +28,26 @@ enum class TWriteKind {
     MakeDir, // To: a new folder (a server never makes one over an existing name)
 };
 
+// A document's file on the server as the server held it when the document
+// was opened from it or last saved to it. Unknown (no path, or neither size
+// nor time given by the listing): never taken for unchanged.
+struct TServerOrigin {
+    QString Path;
+    qint64 Size = -1;
+    QDateTime ModTimeUtc;
+    bool Known() const { return !Path.isEmpty() && (Size >= 0 || ModTimeUtc.isValid()); }
+    // Whether Entry (the listing's row of Path now) is still what was held then.
+    bool Unchanged(const TRemoteEntry &Entry) const;
+};
+
 struct TServerWrite {
     TWriteKind Kind = TWriteKind::Upload;
     QString From;
-    QString To;           // server path written
-    bool Replace = false; // the presenter said yes to replacing a file of To's name
+    QString To; // server path written
+    // The writer's own file: replaced when To is it and it is unchanged.
+    TServerOrigin Origin;
+    // The presenter's yes to replacing To.
+    std::optional<TReplaceConsent> Consent;
 };
 
 // Whether a name is taken in a server folder: by an entry of any kind,
@@ -37,7 +56,7 @@ enum class TExists { Present, Absent, CannotTell };
 
 enum class TWriteOutcome {
     Done,
-    Exists,     // To's name is taken and Replace was not given (or it is a folder)
+    Exists,     // To's name is taken by a folder, another file, or the origin changed since
     CannotTell, // whether To's name is taken could not be told: nothing written
     Failed,     // the server refused or the connection broke; the target is as it was
 };
@@ -47,14 +66,21 @@ struct TServerWriteResult {
     bool Folder = false; // Exists: the name is a folder's (never replaced)
     QString Error;       // for the log
     QString Reason;      // the server's own word on a failure; empty: none
+    // Done: To as the server holds it now (the writer's new origin; unknown
+    // where the listing gives neither size nor time).
+    TServerOrigin Written;
     bool Ok() const { return Outcome == TWriteOutcome::Done; }
 };
 
 // Looks Name up in Dir's listing. Except (a name in the same folder) is not
 // counted: the file being renamed when only its letter case changes.
-// Error (when given) gets why it cannot tell.
+// Error (when given) gets why it cannot tell; Entry (when given) the row.
 TExists ServerNameState(IFileSession &S, const QString &Dir, const QString &Name, const QString &Except = QString(),
-                        TEntryType *Type = nullptr, QString *Error = nullptr);
+                        TEntryType *Type = nullptr, QString *Error = nullptr, TRemoteEntry *Entry = nullptr);
+// Path as the server holds it now, for an editor that opens it (list first,
+// then fetch: a change between the two makes the origin look changed, never
+// unchanged). Unknown when Path cannot be found in its folder's listing.
+TServerOrigin ServerOriginOf(IFileSession &S, const QString &Path);
 
 // Writes W on S (see above). Observer (may be null) follows the upload.
 // Every outcome but Done leaves the target as it was; failures are logged.
@@ -90,13 +116,13 @@ TServerWriteResult BgServerWrite(const TFileServerSettings &Settings, const TSer
                                  ITransferObserver *Observer = nullptr);
 
 // Runs W on the network pool with a background session of its own (from
-// Settings, taken on the main thread). When To's name is a file and W does
-// not replace, the presenter is asked (the question said) and, on yes, the
-// write runs again replacing. Done runs on Context's thread with the last
+// Settings, taken on the main thread). When To's name is another file, the
+// presenter is asked (the question said) and, on yes, the write runs again
+// with that consent. Done runs on Context's thread with the last
 // result, not at all once Context is gone.
 // Progress (may be empty) gets the upload's steps there too (bytes through,
 // bytes in all, milliseconds since the start), at most about a hundred.
 using TServerWriteDone = std::function<void(const TServerWriteResult &)>;
 using TServerWriteStep = std::function<void(qint64 Count, qint64 Size, qint64 ElapsedMs)>;
 void ServerWriteAsync(const TFileServerSettings &Settings, const TServerWrite &W, QObject *Context,
-                      TServerWriteDone Done, TServerWriteStep Progress = {}, bool AskReplace = true);
+                      TServerWriteDone Done, TServerWriteStep Progress = {}, bool Ask = true);

@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <QSlider>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -257,6 +258,50 @@ TEST_F(CueEditorDemo, TheEditorSaysWhereCuesAndStepsLeadAndNamesItsControls) {
     }
     EXPECT_TRUE(Demo.Queued().join('|').contains(QStringLiteral(" Sekunden")));
 
+}
+
+// The level moved while a save waits for the database is not in what the
+// save wrote: after the save it is still a change, and closing asks.
+TEST_F(CueEditorDemo, TheLevelMovedDuringAStalledSaveStaysAChangeAndClosingAsks) {
+    ASSERT_TRUE(Db.Create());
+    ASSERT_TRUE(Db.Exec(QStringLiteral("INSERT INTO tracks2 (track_id, fn, intro, outro, level) VALUES "
+                                       "(21, 'E:\\\\Music\\\\Evening.mp3', NULL, -1, 0)")));
+    const TAdminDbParams p = Db.Params();
+    auto relay = std::make_unique<TStallProxy>(p.Port.toInt());
+    ASSERT_TRUE(Demo.ConnectTrackDb(QStringLiteral("127.0.0.1"), QString::number(relay->Port), p.Database, p.User, p.Password));
+    ASSERT_TRUE(F().PlayTrk(QStringLiteral("/Music/Evening.mp3"), false));
+    ASSERT_TRUE(Demo.WaitFor([&] { return Player().LengthFrames() > 0; }));
+    F().OnAirList->setFocus();
+    Demo.Key(Qt::Key_T, Qt::ControlModifier);
+    ASSERT_TRUE(F().TagsPanel().Shown());
+    ASSERT_TRUE(Demo.WaitFor([&] { return !Editor().Busy(); }));
+    MoveIntro();
+
+    // Ctrl+S with the database silent; the level moved meanwhile.
+    relay->Hold();
+    Demo.Key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Cue-Punkte und Tags werden gespeichert")));
+    QSlider *level = F().TagsPanel().Controls().TrackGain;
+    ASSERT_NE(level, nullptr);
+    ASSERT_TRUE(level->isEnabled());
+    const int before = level->value();
+    level->setFocus();
+    Demo.Key(level, Qt::Key_Right);
+    ASSERT_NE(level->value(), before);
+    ASSERT_TRUE(CuesModified);
+
+    // The answer comes: the cue is saved, the level is not.
+    relay->Release();
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Cue-Punkte gespeichert."), 30000));
+    ASSERT_TRUE(Demo.WaitFor([&] { return !Editor().Busy(); }));
+    EXPECT_TRUE(CuesModified);
+
+    // Ctrl+T asks; Esc keeps the editor with the level.
+    QString asked;
+    Demo.EscapeNextBox(asked);
+    Demo.Key(Qt::Key_T, Qt::ControlModifier);
+    ASSERT_TRUE(Demo.WaitFor([&] { return !asked.isEmpty(); }));
+    EXPECT_TRUE(F().TagsPanel().Shown());
 }
 
 // L says the position it steps to and plays a moment from there; Shift+Enter

@@ -270,8 +270,9 @@ TEST_P(FtpAutoFallback, FirstFailedActiveTransferTurnsSessionPassiveForGood) {
     }
     EXPECT_EQ(server.Count("ACTIVE"), activeAfter);
     // Each round: the listing, the download, and the upload with the listing
-    // of its folder before and after the bytes (the write routine's check).
-    EXPECT_EQ(server.Count("PASSIVE"), passiveAfter + 10);
+    // of its folder before and after the bytes (the write routine's check)
+    // and once more when it stands (the file as the writer now knows it).
+    EXPECT_EQ(server.Count("PASSIVE"), passiveAfter + 12);
     EXPECT_EQ(CountLines(dir.ReadText("Kalvora.log"), FallbackNote), 1);
     EXPECT_EQ(CountLines(dir.ReadText("Kalvora.log"), "[ERROR]"), 0);
 

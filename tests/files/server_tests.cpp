@@ -499,7 +499,7 @@ TEST(FileServerLocal, PathsOutsideTheRootAreRefused) {
     EXPECT_TRUE(fs.FTPSaveFile(TUploadSender::FTPUpload, "/music/b.mp3", dir.File("a.mp3")));
     // No overwrite: the write routine sees the name taken before any rename is tried.
     TServerWriteResult refused;
-    EXPECT_FALSE(fs.FTPRemoteRename("/music/a.mp3", "/music/b.mp3", false, &refused));
+    EXPECT_FALSE(fs.FTPRemoteRename("/music/a.mp3", "/music/b.mp3", std::nullopt, &refused));
     EXPECT_EQ(refused.Outcome, TWriteOutcome::Exists);
     EXPECT_EQ(CountLines(dir.ReadText("Kalvora.log"), "a file of that name exists"), 1);
     EXPECT_EQ(CountLines(dir.ReadText("Kalvora.log"), "Local RenameFile failed"), 0);

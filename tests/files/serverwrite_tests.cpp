@@ -111,12 +111,21 @@ TWriteOutcome OutcomeOf(const TTrimUploadResult &R) {
 
 QString DirOf(const QString &Path) { return Path.left(Path.lastIndexOf('/')); }
 
+// The presenter's yes to replacing To, when Replace: only the question makes one.
+std::optional<TReplaceConsent> YesTo(const QString &To, bool Replace) {
+    if (!Replace)
+        return std::nullopt;
+    TScriptedDialogs dialogs;
+    dialogs.Answers = {mrYes};
+    return AskReplace(To);
+}
+
 TWriteOutcome ByWorker(const TWriteEnv &E, TWriteKind Kind, const QString &From, const QString &To, bool Replace) {
     TServerWrite w;
     w.Kind = Kind;
     w.From = From;
     w.To = To;
-    w.Replace = Replace;
+    w.Consent = YesTo(To, Replace);
     return BgServerWrite(E.Settings, w).Outcome;
 }
 
@@ -126,9 +135,9 @@ TWriteOutcome ByMainSession(const TWriteEnv &E, bool Upload, const QString &From
     fs.FTPDoConnect();
     TServerWriteResult r;
     if (Upload)
-        fs.FTPSaveFile(TUploadSender::FTPUpload, To, From, QString(), nullptr, Replace, &r);
+        fs.FTPSaveFile(TUploadSender::FTPUpload, To, From, QString(), nullptr, YesTo(To, Replace), &r);
     else
-        fs.FTPRemoteRename(From, To, Replace, &r);
+        fs.FTPRemoteRename(From, To, YesTo(To, Replace), &r);
     fs.FTPDisconnect();
     return r.Outcome;
 }
@@ -165,7 +174,9 @@ const TWritePath WritePaths[] = {
          TBgSession bg;
          if (!BgOpen(bg, E.Settings))
              return TWriteOutcome::Failed;
-         const TWriteOutcome o = OutcomeOf(TrimUpload(*bg.Session, From, To, Replace));
+         // A voice track replaces itself: the file as it stands before the trim.
+         const TWriteOutcome o =
+             OutcomeOf(TrimUpload(*bg.Session, From, To, Replace ? ServerOriginOf(*bg.Session, To) : TServerOrigin()));
          BgClose(bg);
          return o;
      }},
@@ -189,7 +200,7 @@ const TWritePath WritePaths[] = {
          fs.Configure(E.Settings);
          fs.FTPDoConnect();
          TServerWriteResult r;
-         fs.FTPSaveFile(TUploadSender::FTPUpload, To, From, QString(), nullptr, false, &r, &Landed);
+         fs.FTPSaveFile(TUploadSender::FTPUpload, To, From, QString(), nullptr, std::nullopt, &r, &Landed);
          fs.FTPDisconnect();
          return r.Outcome;
      }},

@@ -362,10 +362,10 @@ TEST_F(LocalPickerTest, SavePressedWhileTheFolderIsReadWaitsForIt) {
     });
     t->start(10);
     QString path = "/lists/";
-    bool replace = true;
+    std::optional<TReplaceConsent> replace;
     ASSERT_TRUE(PickRemoteSave(path, ".m3u8", replace));
     EXPECT_EQ(S(path), "/lists/neu.m3u8");
-    EXPECT_FALSE(replace);
+    EXPECT_FALSE(replace.has_value());
     lister.SetGateForTests({});
 }
 
@@ -397,10 +397,11 @@ TEST_F(LocalPickerTest, SaveAsInAFolderThatCannotBeReadWholeRefusesNewNames) {
         QTest::keyClick(P.BtnOk(), Qt::Key_Space);
     });
     QString path = "/lists/";
-    bool replace = false;
+    std::optional<TReplaceConsent> replace;
     ASSERT_TRUE(PickRemoteSave(path, ".m3u8", replace));
     EXPECT_EQ(S(path), "/lists/old.m3u8");
-    EXPECT_TRUE(replace);
+    ASSERT_TRUE(replace.has_value());
+    EXPECT_TRUE(replace->Covers(path));
     ::unlink((QFile::encodeName(Root.path() + "/lists/") + "Caf\xe9.m3u8").constData());
 }
 
@@ -431,10 +432,10 @@ TEST_F(LocalPickerTest, AListingThatDoesNotComeBackLeavesTheWindowFree) {
     });
     t->start(10);
     QString path = "/lists/";
-    bool replace = true;
+    std::optional<TReplaceConsent> replace;
     EXPECT_FALSE(PickRemoteSave(path, ".m3u8", replace));
     EXPECT_TRUE(shown);
-    EXPECT_FALSE(replace);
+    EXPECT_FALSE(replace.has_value());
     // The answer that comes after the window closed is dropped.
     const int said = int(Said.Spoken.size());
     held.release(4);

@@ -247,8 +247,9 @@ TEST_F(EditorTest, SaveAsAsksForTheFolderShownInTheFileTab) {
     Dialogs.InputAnswers = {QStringLiteral("new")};
     Dialogs.Answers = {mrYes};
     Form->PLSpUnt1Execute();
-    EXPECT_EQ(Form->PnlPlay->Caption(), QStringLiteral("/other/new.m3u8"));
+    // The editor takes the name once the server holds the playlist under it.
     ASSERT_TRUE(WaitFor([] { return !SaveBusy; }));
+    EXPECT_EQ(Form->PnlPlay->Caption(), QStringLiteral("/other/new.m3u8"));
     EXPECT_TRUE(Files.File(QStringLiteral("/other/new.m3u8")).endsWith("E:\\m\\a.mp3\r\n"));
 
     // An empty name stops.

@@ -14,11 +14,14 @@
 #include <QUrl>
 
 bool TFakeFiles::Download(const QString &Remote, const QString &LocalFile) {
-    QMutexLocker l(&FLock);
-    if (!FFiles.contains(Remote))
-        return false;
-    QFile f(LocalFile);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(FFiles.value(Remote)) >= 0;
+    TMemFileSession s(Server);
+    return s.Download(Remote, LocalFile, nullptr);
+}
+
+bool TFakeFiles::DownloadDocument(const QString &Remote, const QString &LocalFile, TServerOrigin &Origin) {
+    TMemFileSession s(Server);
+    Origin = ServerOriginOf(s, Remote);
+    return s.Download(Remote, LocalFile, nullptr);
 }
 
 IPlaylistFiles::TUploadJob TFakeFiles::MakeUploadJob() {
@@ -26,7 +29,7 @@ IPlaylistFiles::TUploadJob TFakeFiles::MakeUploadJob() {
     job.Routine = QStringLiteral("FTPSaveList");
     const bool fail = FailUploads;
     QSemaphore *gate = UploadGate;
-    job.Run = [this, fail, gate](const QString &LocalFile, const QString &Remote, bool) {
+    job.Run = [this, fail, gate](const TServerWrite &W) {
         TServerWriteResult r;
         if (gate)
             gate->acquire();
@@ -34,12 +37,8 @@ IPlaylistFiles::TUploadJob TFakeFiles::MakeUploadJob() {
             r.Error = QStringLiteral("refused");
             return r;
         }
-        QFile f(LocalFile);
-        if (!f.open(QIODevice::ReadOnly))
-            return r;
-        Put(Remote, f.readAll());
-        r.Outcome = TWriteOutcome::Done;
-        return r;
+        TMemFileSession s(Server);
+        return ServerWrite(s, W);
     };
     return job;
 }
@@ -75,15 +74,9 @@ QString TFakeFiles::DriveToFtp(const QString &DrivePath) {
     return DrivePath.mid(2).replace(QLatin1Char('\\'), QLatin1Char('/'));
 }
 
-QByteArray TFakeFiles::File(const QString &Remote) const {
-    QMutexLocker l(&FLock);
-    return FFiles.value(Remote);
-}
+QByteArray TFakeFiles::File(const QString &Remote) const { return Server.Get(Remote); }
 
-void TFakeFiles::Put(const QString &Remote, const QByteArray &Data) {
-    QMutexLocker l(&FLock);
-    FFiles.insert(Remote, Data);
-}
+void TFakeFiles::Put(const QString &Remote, const QByteArray &Data) { Server.Put(Remote, Data); }
 
 void PlaylistFormTest::SetUp() {
     Dir.InstallLanguageFiles();

@@ -5,6 +5,7 @@
 #include "simsupport/playoutsim.h"
 #include "mainwindow/shell/mainform.h"
 #include "mainwindow/playlists/playlistfiles.h"
+#include "support/memfileserver.h"
 #include "support/testsupport.h"
 
 #include <QAtomicInt>
@@ -18,10 +19,14 @@
 // Server files in memory; server paths "/x/y" are drive paths "E:\x\y".
 class TFakeFiles : public IPlaylistFiles {
 public:
-    TFakeFiles() { SetPlaylistFilesForTests(this); }
+    TFakeFiles() {
+        Server.AnyFolder = true;
+        SetPlaylistFilesForTests(this);
+    }
     ~TFakeFiles() override { SetPlaylistFilesForTests(nullptr); }
     void Connect() override { ++Connects; }
     bool Download(const QString &Remote, const QString &LocalFile) override;
+    bool DownloadDocument(const QString &Remote, const QString &LocalFile, TServerOrigin &Origin) override;
     bool IsLocalMode() const override { return LocalMode; }
     TUploadJob MakeUploadJob() override;
     TInfoReader MakeInfoReader() override;
@@ -48,9 +53,8 @@ public:
     // Files fetched by workers so far.
     QAtomicInt Fetches = 0;
 
-private:
-    mutable QMutex FLock;
-    QHash<QString, QByteArray> FFiles;
+    // The files; uploads go through the one write routine on a session of it.
+    TMemServer Server;
 };
 
 class PlaylistFormTest : public ::testing::Test {

@@ -157,12 +157,16 @@ TEST_F(PlaylistFileTest, APlaylistThatCannotBeFetchedIsSaid) {
 TEST_F(PlaylistFileTest, BackgroundSaveOneAtATimeAndAFailedUploadKeepsTheEdits) {
     Files.Put(QStringLiteral("/lists/a.m3u8"), ThreeLines);
     ASSERT_TRUE(Reported([&](auto Done) { Form->LoadPlaylistFile(QStringLiteral("/lists/a.m3u8"), -1, Done); }));
+    // Another workstation emptied the file since: replaced only on a yes.
     Files.Put(QStringLiteral("/lists/a.m3u8"), QByteArray());
     PLModified = true;
+    Dialogs.Answers = {mrYes};
     EXPECT_TRUE(Form->FTPSaveList());
     EXPECT_TRUE(SaveBusy);
     EXPECT_FALSE(Form->FTPSaveList()); // a second save while the first runs
     ASSERT_TRUE(WaitFor([] { return !SaveBusy; }));
+    ASSERT_EQ(Dialogs.Questions.size(), 1);
+    EXPECT_TRUE(Dialogs.Questions.first().Text.contains(QStringLiteral("a.m3u8")));
     EXPECT_EQ(Files.File(QStringLiteral("/lists/a.m3u8")), ThreeLines); // byte for byte
     EXPECT_FALSE(PLModified);
     EXPECT_TRUE(StatusPanelText().endsWith(QStringLiteral("Playlist /lists/a.m3u8 gespeichert")));
@@ -183,6 +187,82 @@ TEST_F(PlaylistFileTest, BackgroundSaveOneAtATimeAndAFailedUploadKeepsTheEdits) 
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll().endsWith("\r\nE:\\m\\new.mp3\r\n"));
     EXPECT_TRUE(kept.startsWith(AppDirs::KalvoraTempDir()));
+}
+
+// "Save as" onto a playlist the server has asks before it is replaced; No
+// leaves it byte for byte and the editor under its own name, nothing said
+// saved. Yes replaces it, and only then the editor takes its name.
+TEST_F(PlaylistFileTest, SaveAsOntoAnExistingPlaylistAsksAndNoLeavesItAsItWas) {
+    const QByteArray other = "\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:100,X - Y\r\nE:\\x\\other.mp3\r\n";
+    Files.Put(QStringLiteral("/lists/a.m3u8"), ThreeLines);
+    Files.Put(QStringLiteral("/lists/Other.m3u8"), other);
+    Form->SetPanelDir(QStringLiteral("PnlFTP"), QStringLiteral("/lists"));
+    ASSERT_TRUE(Reported([&](auto Done) { Form->LoadPlaylistFile(QStringLiteral("/lists/a.m3u8"), -1, Done); }));
+    AddEditorRow(QStringLiteral("new.mp3"), QStringLiteral("E:\\m\\"));
+    MarkPlaylistEdited();
+
+    Dialogs.InputAnswers = {QStringLiteral("Other")};
+    Dialogs.Answers = {mrNo};
+    Form->PLSpUnt1Execute();
+    ASSERT_TRUE(WaitFor([] { return !SaveBusy; }));
+    ASSERT_FALSE(Dialogs.Questions.isEmpty());
+    EXPECT_TRUE(Dialogs.Questions.last().Text.contains(QStringLiteral("Other.m3u8")));
+    EXPECT_EQ(Files.File(QStringLiteral("/lists/Other.m3u8")), other);
+    EXPECT_EQ(Files.File(QStringLiteral("/lists/a.m3u8")), ThreeLines);
+    EXPECT_EQ(Form->PnlPlay->Caption(), QStringLiteral("/lists/a.m3u8"));
+    EXPECT_TRUE(PLModified);
+    EXPECT_FALSE(StatusPanelText().contains(QStringLiteral("gespeichert")));
+
+    Dialogs.InputAnswers = {QStringLiteral("Other")};
+    Dialogs.Answers = {mrYes};
+    Form->PLSpUnt1Execute();
+    ASSERT_TRUE(WaitFor([] { return !SaveBusy; }));
+    EXPECT_TRUE(Files.File(QStringLiteral("/lists/Other.m3u8")).endsWith("E:\\m\\new.mp3\r\n"));
+    EXPECT_EQ(Files.File(QStringLiteral("/lists/a.m3u8")), ThreeLines);
+    EXPECT_EQ(Form->PnlPlay->Caption(), QStringLiteral("/lists/Other.m3u8"));
+    EXPECT_FALSE(PLModified);
+    EXPECT_TRUE(StatusPanelText().contains(QStringLiteral("gespeichert")));
+}
+
+// New, Escape on the name, Ctrl+S: the new playlist has no name, so the save
+// asks for one; the playlist opened before stays as it was.
+TEST_F(PlaylistFileTest, ANewPlaylistWithoutANameNeverTakesTheOneOpenedBefore) {
+    Files.Put(QStringLiteral("/lists/a.m3u8"), ThreeLines);
+    Form->SetPanelDir(QStringLiteral("PnlFTP"), QStringLiteral("/lists"));
+    ASSERT_TRUE(Reported([&](auto Done) { Form->LoadPlaylistFile(QStringLiteral("/lists/a.m3u8"), -1, Done); }));
+    Form->Action(QStringLiteral("PLNeu1"))->trigger(); // Escape: no name
+    EXPECT_TRUE(Form->PnlPlay->Caption().isEmpty());
+    EXPECT_TRUE(PLIsNew);
+    EXPECT_FALSE(Form->PnlPlay->toolTip().contains(Tr(QStringLiteral("App-File-NF-Err"))));
+    Form->FTPSaveList(true); // Ctrl+S: the picker, left without a name
+    ASSERT_TRUE(WaitFor([] { return !SaveBusy; }));
+    EXPECT_EQ(Files.File(QStringLiteral("/lists/a.m3u8")), ThreeLines);
+    EXPECT_TRUE(StatusPanelText().contains(Tr(QStringLiteral("PL-Save-NoName-Msg"))));
+    EXPECT_TRUE(PLIsNew);
+}
+
+// A save refused under a new name leaves the editor under its own: the next
+// Ctrl+S never replaces a file of the refused name that came meanwhile.
+TEST_F(PlaylistFileTest, ARefusedSaveKeepsTheNameTheEditorHad) {
+    Files.Put(QStringLiteral("/lists/a.m3u8"), ThreeLines);
+    Form->SetPanelDir(QStringLiteral("PnlFTP"), QStringLiteral("/lists"));
+    ASSERT_TRUE(Reported([&](auto Done) { Form->LoadPlaylistFile(QStringLiteral("/lists/a.m3u8"), -1, Done); }));
+    Files.FailUploads = true;
+    Dialogs.InputAnswers = {QStringLiteral("b")};
+    Form->PLSpUnt1Execute();
+    ASSERT_TRUE(WaitFor([] { return !SaveBusy; }));
+    EXPECT_EQ(Form->PnlPlay->Caption(), QStringLiteral("/lists/a.m3u8"));
+    EXPECT_FALSE(StatusPanelText().contains(QStringLiteral("gespeichert")));
+
+    Files.FailUploads = false;
+    Files.Put(QStringLiteral("/lists/b.m3u8"), "elsewhere");
+    AddEditorRow(QStringLiteral("new.mp3"), QStringLiteral("E:\\m\\"));
+    MarkPlaylistEdited();
+    Form->FTPSaveList(true);
+    ASSERT_TRUE(WaitFor([] { return !SaveBusy; }));
+    EXPECT_EQ(Files.File(QStringLiteral("/lists/b.m3u8")), QByteArray("elsewhere"));
+    EXPECT_TRUE(Files.File(QStringLiteral("/lists/a.m3u8")).endsWith("E:\\m\\new.mp3\r\n"));
+    EXPECT_FALSE(PLModified);
 }
 
 // New editor rows of server files get their line from the background job:

@@ -42,6 +42,8 @@ public:
     int Port = 0;
     // Nothing more is passed on, in either direction.
     void Hold() { FHold = true; }
+    // Passes on again what waited (a peer that answers late).
+    void Release() { FHold = false; }
     // A client waits at the closed gate; Open lets it through.
     bool ClientAtGate() const { return FAtGate.load(); }
     void Open() { FGated = false; }

@@ -247,6 +247,9 @@ bool gEditOpen = false;
 // file is in. The copy goes with the last step.
 struct TRemoteEdit {
     QString Remote, Name, Temp;
+    // The file as the server held it when it was fetched: the save replaces
+    // only that.
+    TServerOrigin Origin;
     TFileServerSettings Settings;
     QPointer<QWidget> Parent;
     QPointer<TEditForm> Form;
@@ -291,13 +294,18 @@ void OnWorker(const TEditPtr &E, std::function<bool(IFileSession &S, QString &Wh
 
 void Edit(const TEditPtr &E);
 
-// Saving the file that was opened is the presenter's yes to replacing it.
+// The save replaces the file that was opened, while no one else changed it.
 void Save(const TEditPtr &E) {
     StatusAdd(Tr(QStringLiteral("Edit-Upload-Wait-Spk")), true);
     OnWorker(
         E,
-        [Temp = E->Temp, Remote = E->Remote, Name = E->Name](IFileSession &S, QString &Why) {
-            const TServerWriteResult r = ServerWrite(S, TServerWrite{TWriteKind::Upload, Temp, Remote, true});
+        [Temp = E->Temp, Remote = E->Remote, Name = E->Name, Origin = E->Origin](IFileSession &S, QString &Why) {
+            TServerWrite w;
+            w.Kind = TWriteKind::Upload;
+            w.From = Temp;
+            w.To = Remote;
+            w.Origin = Origin;
+            const TServerWriteResult r = ServerWrite(S, w);
             if (!r.Ok())
                 Why = ServerWriteFailureText(r, Name);
             return r.Ok();
@@ -357,9 +365,11 @@ void EditRemoteFile(const QString &RemotePath, const QString &FileName, TFileSer
     }
     e->Temp = tempDir + QStringLiteral("/kvx_edit") + WinExtractFileExt(FileName);
     StatusAdd(TransLang(QStringLiteral("Edit-Load-Wait-Spk"), {FileName}), true);
+    auto origin = std::make_shared<TServerOrigin>();
     OnWorker(
         e,
-        [Remote = RemotePath, Temp = e->Temp](IFileSession &S, QString &Why) {
+        [Remote = RemotePath, Temp = e->Temp, origin](IFileSession &S, QString &Why) {
+            *origin = ServerOriginOf(S, Remote);
             if (S.Download(Remote, Temp, nullptr))
                 return true;
             // The server's word, or its silence; a file that is not there says nothing more.
@@ -369,7 +379,8 @@ void EditRemoteFile(const QString &RemotePath, const QString &FileName, TFileSer
                 Why = ServerSilenceOr(S.LastPeerReason());
             return false;
         },
-        [e](bool Ok, const QString &Why) {
+        [e, origin](bool Ok, const QString &Why) {
+            e->Origin = *origin;
             if (Ok) {
                 e->Form = new TEditForm(e->Parent);
                 e->Form->SetTempPath(e->Temp);

@@ -315,15 +315,13 @@ void TFTPPickForm::OkClick() {
             FName->setFocus();
             return;
         }
-        FReplace = false;
+        FConsent.reset();
         if (taken == TExists::Present) {
-            const QString q = TransLang(QStringLiteral("Pick-Save-Exists-Qry"), {name});
-            StatusAdd(q, true);
-            if (Dialogs().MessageDlg(QString(), q, mtWarning, mbYes | mbNo, mbNo) != mrYes) {
+            FConsent = AskReplace(path, TransLang(QStringLiteral("Pick-Save-Exists-Qry"), {name}));
+            if (!FConsent) {
                 FName->setFocus();
                 return;
             }
-            FReplace = true;
         }
         FResult = path;
         accept();

@@ -5,6 +5,7 @@
 // the window says what it waits for, Esc leaves at once, and an answer for
 // a folder no longer asked for is dropped.
 
+#include "files/replaceconsent.h"
 #include "pickstate.h"
 
 #include <QDialog>
@@ -38,7 +39,7 @@ public:
     QString Dir() const { return FState.Dir; }
     QString Result() const { return FResult; }
     // Save mode: the presenter said yes to replacing the file of that name.
-    bool ReplaceAgreed() const { return FReplace; }
+    const std::optional<TReplaceConsent> &Consent() const { return FConsent; }
     const TPickState &State() const { return FState; }
     QTreeWidget *List() const { return FList; }
     QPushButton *BtnUp() const { return FBtnUp; }
@@ -83,6 +84,6 @@ private:
     bool FLoading = false;
     bool FOkPending = false; // OK was pressed while the folder was still being read
     bool FLastOk = false;
-    bool FReplace = false;
+    std::optional<TReplaceConsent> FConsent;
     bool FQuiet = false;
 };

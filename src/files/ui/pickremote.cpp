@@ -30,9 +30,10 @@ TPickContext CurrentPickContext() {
 }
 
 namespace {
-bool Pick(QString &Path, TPickMode Mode, bool MapToDrive, const QString &Exts, bool *ReplaceAgreed) {
-    if (ReplaceAgreed)
-        *ReplaceAgreed = false;
+bool Pick(QString &Path, TPickMode Mode, bool MapToDrive, const QString &Exts,
+          std::optional<TReplaceConsent> *Consent) {
+    if (Consent)
+        Consent->reset();
     const TPickContext ctx = CurrentPickContext();
     TFileServer &server = *ctx.Server;
     if (!server.FTPIsConnected()) {
@@ -48,8 +49,8 @@ bool Pick(QString &Path, TPickMode Mode, bool MapToDrive, const QString &Exts, b
         if (picker.exec() != QDialog::Accepted)
             return false;
         result = picker.Result();
-        if (ReplaceAgreed)
-            *ReplaceAgreed = picker.ReplaceAgreed();
+        if (Consent)
+            *Consent = picker.Consent();
     }
     if (result.isEmpty())
         return false;
@@ -71,6 +72,6 @@ bool PickRemote(QString &Path, TPickMode Mode, bool MapToDrive, const QString &E
     return Pick(Path, Mode, MapToDrive, Exts, nullptr);
 }
 
-bool PickRemoteSave(QString &Path, const QString &Exts, bool &Replace) {
-    return Pick(Path, pmSave, false, Exts, &Replace);
+bool PickRemoteSave(QString &Path, const QString &Exts, std::optional<TReplaceConsent> &Consent) {
+    return Pick(Path, pmSave, false, Exts, &Consent);
 }

@@ -2,6 +2,7 @@
 // Choosing one file or folder on the station's file server: the modal
 // picker on the main session, the result as a server path or in drive form.
 
+#include "files/replaceconsent.h"
 #include "pickstate.h"
 
 #include <functional>
@@ -21,6 +22,6 @@ void SetPickContextSource(std::function<TPickContext()> Source);
 TPickContext CurrentPickContext();
 
 bool PickRemote(QString &Path, TPickMode Mode, bool MapToDrive, const QString &Exts);
-// Save mode, the result as a server path; Replace: the presenter said yes to
-// replacing the file of the name chosen.
-bool PickRemoteSave(QString &Path, const QString &Exts, bool &Replace);
+// Save mode, the result as a server path; Consent: the presenter's yes to
+// replacing the file of the name chosen (none where no such file was there).
+bool PickRemoteSave(QString &Path, const QString &Exts, std::optional<TReplaceConsent> &Consent);

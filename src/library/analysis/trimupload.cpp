@@ -5,8 +5,8 @@
 
 #include <QFileInfo>
 
-TTrimUploadResult TrimUpload(IFileSession &S, const QString &LocalFile, const QString &TargetPath, bool ReplaceTarget,
-                             ITransferObserver *Observer)
+TTrimUploadResult TrimUpload(IFileSession &S, const QString &LocalFile, const QString &TargetPath,
+                             const TServerOrigin &Origin, ITransferObserver *Observer)
 {
     TTrimUploadResult R;
     const QFileInfo Local(LocalFile);
@@ -19,7 +19,7 @@ TTrimUploadResult TrimUpload(IFileSession &S, const QString &LocalFile, const QS
     W.Kind = TWriteKind::Upload;
     W.From = LocalFile;
     W.To = TargetPath;
-    W.Replace = ReplaceTarget;
+    W.Origin = Origin;
     const TServerWriteResult Up = ServerWrite(S, W, Observer);
     R.Ok = Up.Ok();
     R.Exists = Up.Outcome == TWriteOutcome::Exists;

@@ -1,13 +1,15 @@
 #pragma once
 // Puts a trimmed file (or a new voice track) on the file server through the
 // one write routine (ServerWrite): no moment leaves a half file under the
-// real name, a voice track replaces itself, and a new name never replaces a
-// file that exists or one whose folder cannot tell.
+// real name, a voice track replaces itself (only while it is as it was when
+// taken: Origin), and a new name never replaces a file that exists or one
+// whose folder cannot tell.
 
 #include <QString>
 
 class IFileSession;
 class ITransferObserver;
+struct TServerOrigin;
 
 struct TTrimUploadResult {
     bool Ok = false;
@@ -21,5 +23,5 @@ struct TTrimUploadResult {
 // session on the main thread, or a background session on its worker).
 // Observer (may be null) follows the upload of the file's bytes.
 TTrimUploadResult TrimUpload(IFileSession &Session, const QString &LocalFile, const QString &TargetPath,
-                             bool ReplaceTarget, ITransferObserver *Observer = nullptr);
+                             const TServerOrigin &Origin, ITransferObserver *Observer = nullptr);
 

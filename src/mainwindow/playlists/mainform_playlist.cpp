@@ -287,6 +287,11 @@ void TMainForm::PLNeu1Execute(QObject *Sender) {
     ++FPLOpenGen;
     PLModified = false;
     PLIsNew = true;
+    // Until it has a name, the new playlist is no file's: it is unnamed, and
+    // the first save asks for its name.
+    PLDoc.New();
+    PnlPlay->SetCaption(QString());
+    PnlPlay->setToolTip(TransLang(QStringLiteral("PCL-PL-Pnl-Hnt"), {PlaylistNameSaid(QString())}));
     PlayListHint();
     StatusAdd(Tr(QStringLiteral("PL-New-Qry-Msg")), true);
     QString answer;
@@ -294,13 +299,17 @@ void TMainForm::PLNeu1Execute(QObject *Sender) {
         answer.clear();
     answer = answer.trimmed();
     if (answer.isEmpty()) {
-        StatusAdd(Tr(QStringLiteral("PL-New-Abrt-Msg")), true);
+        StatusAdd(Tr(QStringLiteral("PL-New-NoName-Msg")), true);
         return;
     }
     QString path = PanelDir(TPanelKind::FTP) + QLatin1Char('/') + answer;
     if (!path.toLower().endsWith(QLatin1String(".m3u8")))
         path += QStringLiteral(".m3u8");
+    // A name typed here is no file of the playlist's yet: a file of that
+    // name is replaced only on the presenter's yes at the save.
+    PLDoc.New(path);
     PnlPlay->SetCaption(path);
+    PnlPlay->setToolTip(TransLang(QStringLiteral("PCL-PL-Pnl-Hnt"), {path}));
     StatusAdd(TransLang(QStringLiteral("PL-New-Conf-Msg"), {path}), true);
 }
 
@@ -386,10 +395,9 @@ void TMainForm::PLSpUnt1Execute() {
     }
     if (answer == oldName && folder == oldFolder)
         return;
-    PnlPlay->SetCaption(files.DriveToFtp(folder + answer));
-    PnlPlay->setToolTip(TransLang(QStringLiteral("PCL-PL-Pnl-Hnt"), {PnlPlay->Caption()}));
-    FTPSaveList();
-    StatusAdd(TransLang(QStringLiteral("PL-Save-As-Conf"), {answer, files.DriveToFtp(folder)}), true);
+    // The editor takes the new name once the server holds the playlist under
+    // it (said then); a file of that name is replaced only on a yes.
+    SavePlaylistAs(files.DriveToFtp(folder + answer));
 }
 
 void TMainForm::PLStart1Execute() {

@@ -102,14 +102,15 @@ void TMainForm::LoadPlaylistFile(const QString &RemotePath, int Index, std::func
         if (FPLLoading && load == FPLLoadGen)
             StatusAdd(TransLang(QStringLiteral("PL-Load-Wait-Msg"), {PlaylistNameSaid(RemotePath)}), true);
     });
-    FetchServerFile(RemotePath, this, [self, load, RemotePath, Index, Done](bool Ok, const QByteArray &Data) {
-        if (self && load == self->FPLLoadGen)
-            self->PlaylistFetched(RemotePath, Index, Ok, Data, Done);
-    });
+    FetchServerDocument(RemotePath, this,
+                        [self, load, RemotePath, Index, Done](bool Ok, const QByteArray &Data, const TServerOrigin &Origin) {
+                            if (self && load == self->FPLLoadGen)
+                                self->PlaylistFetched(RemotePath, Index, Ok, Data, Origin, Done);
+                        });
 }
 
 void TMainForm::PlaylistFetched(const QString &RemotePath, int Index, bool Fetched, const QByteArray &Data,
-                                const std::function<void(bool Added)> &Done) {
+                                const TServerOrigin &Origin, const std::function<void(bool Added)> &Done) {
     FPLLoading = false;
     const auto finish = [&Done](bool Added) {
         if (Done)
@@ -122,6 +123,7 @@ void TMainForm::PlaylistFetched(const QString &RemotePath, int Index, bool Fetch
     }
     if (!Fetched) {
         if (opening) {
+            PLDoc.Close();
             PnlPlay->SetCaption(QString());
             PnlPlay->setToolTip(TransLang(QStringLiteral("PCL-PL-Pnl-Hnt"), {Tr(QStringLiteral("App-File-NF-Err"))}));
         }
@@ -132,6 +134,10 @@ void TMainForm::PlaylistFetched(const QString &RemotePath, int Index, bool Fetch
         return;
     }
     if (opening) {
+        // The file as the server held it: a save replaces only that.
+        PLDoc.Open(RemotePath, Origin);
+        PLModified = false;
+        PLIsNew = false;
         PnlPlay->SetCaption(RemotePath);
         PnlPlay->setToolTip(TransLang(QStringLiteral("PCL-PL-Pnl-Hnt"), {RemotePath}));
     }
@@ -155,10 +161,7 @@ void TMainForm::PlaylistFetched(const QString &RemotePath, int Index, bool Fetch
         else
             PlayList->insertTopLevelItem(at, it);
         ++added;
-        if (opening) {
-            PLModified = false;
-            PLIsNew = false;
-        } else {
+        if (!opening) {
             ++at;
             MarkPlaylistEdited();
         }
@@ -173,16 +176,16 @@ void TMainForm::PlaylistFetched(const QString &RemotePath, int Index, bool Fetch
 namespace {
 // A playlist that has no name yet: the server picker in save mode, opened in
 // the playlist folder (that of the on-air playlist, else the file tab's);
-// empty when no name was chosen, which is said. Replace: the presenter said
-// yes to replacing a file of that name.
+// empty when no name was chosen, which is said. Consent: the presenter's yes
+// to replacing a file of that name, asked by the picker.
 QString AskNewPlaylistPath(IPlaylistFiles &Files, const QString &OnAirCaption, const QString &FileTabDir,
-                           bool &Replace) {
+                           std::optional<TReplaceConsent> &Consent) {
     QString folder = Files.DriveToFtp(OnAirFolderPart(OnAirCaption));
     if (folder.isEmpty())
         folder = FileTabDir;
     StatusAdd(Tr(QStringLiteral("PL-Save-Pick-Msg")), true);
     QString path = folder.isEmpty() ? QString() : (folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
-    if (!PickRemoteSave(path, QStringLiteral(".m3u8"), Replace) || path.isEmpty()) {
+    if (!PickRemoteSave(path, QStringLiteral(".m3u8"), Consent) || path.isEmpty()) {
         StatusAdd(Tr(QStringLiteral("PL-Save-NoName-Msg")), true);
         return QString();
     }
@@ -203,15 +206,20 @@ bool TMainForm::FTPSaveList(bool QueueWhenBusy) {
         return false;
     }
     QString path = PnlPlay->Caption();
-    // The playlist saved under the name it has replaces its own file.
-    bool replace = true;
+    std::optional<TReplaceConsent> consent;
     if (path.isEmpty()) {
-        path = AskNewPlaylistPath(PlaylistFiles(), PnlOnAir->Caption(), PanelDir(TPanelKind::FTP), replace);
+        // The name is the editor's only once the server holds the playlist under it.
+        path = AskNewPlaylistPath(PlaylistFiles(), PnlOnAir->Caption(), PanelDir(TPanelKind::FTP), consent);
         if (path.isEmpty() || SaveBusy)
             return false;
-        // From now on the editor holds the playlist under that name.
-        PnlPlay->SetCaption(path);
-        PnlPlay->setToolTip(TransLang(QStringLiteral("PCL-PL-Pnl-Hnt"), {path}));
+    }
+    return SavePlaylistAs(path, std::move(consent));
+}
+
+bool TMainForm::SavePlaylistAs(const QString &Target, std::optional<TReplaceConsent> Consent) {
+    if (SaveBusy) {
+        StatusAdd(Tr(QStringLiteral("PL-Save-Busy-Msg")), true);
+        return false;
     }
     const QString tmp =
         TempFile(QStringLiteral("liste") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")) +
@@ -223,39 +231,40 @@ bool TMainForm::FTPSaveList(bool QueueWhenBusy) {
         StatusAdd(Tr(QStringLiteral("FTP-Err-Con-Fail")), true);
         return false;
     }
+    // The copy holds the edits up to now; the document's origin goes with the
+    // write, so its own file is replaced only while no one else changed it.
+    StartPlaylistUpload(PLDoc.BeginSave(Target, tmp, std::move(Consent)), PnlPlay->Caption(), FPLOpenGen);
+    return true;
+}
+
+void TMainForm::StartPlaylistUpload(const TServerDocument::TSave &Save, const QString &OldName, quint64 Gen) {
     IPlaylistFiles &files = PlaylistFiles();
-    const quint64 gen = FPLOpenGen;
-    const quint64 edits = PLEditCount; // the edits the copy holds
     const IPlaylistFiles::TUploadJob job = files.MakeUploadJob();
-    // Through the one write routine: a failed copy leaves the old playlist,
-    // and a file of a new name is replaced only on the presenter's yes.
-    const auto run = [job, path, tmp, replace] {
+    // Through the one write routine: a failed copy leaves the old playlist.
+    const auto run = [job, Save] {
         TServerWriteResult r;
         try {
             if (job.Run)
-                r = job.Run(tmp, path, replace);
+                r = job.Run(Save.Write);
         } catch (const std::exception &E) {
             r.Error = QString::fromUtf8(E.what());
         }
         if (r.Ok())
-            WriteLog(true, Module, job.Routine, QStringLiteral("OK"), QStringLiteral("File: ") + path);
+            WriteLog(true, Module, job.Routine, QStringLiteral("OK"), QStringLiteral("File: ") + Save.Write.To);
         else
-            WriteLog(false, Module, job.Routine, r.Error, QStringLiteral("File: ") + path);
+            WriteLog(false, Module, job.Routine, r.Error, QStringLiteral("File: ") + Save.Write.To);
         return r;
     };
-    if (files.IsLocalMode()) {
-        SaveReport(run(), path, tmp, gen, edits);
-        return true;
-    }
     SaveBusy = true;
     QPointer<TMainForm> self = this;
-    QThread *worker = QThread::create([self, run, path, tmp, gen, edits] {
+    // Every mode writes on a worker: a hung network folder never stops the window.
+    QThread *worker = QThread::create([self, run, Save, OldName, Gen] {
         const TServerWriteResult r = run();
         QMetaObject::invokeMethod(
             qApp,
-            [self, r, path, tmp, gen, edits] {
+            [self, r, Save, OldName, Gen] {
                 if (self)
-                    self->SaveReport(r, path, tmp, gen, edits);
+                    self->SaveReport(r, Save, OldName, Gen);
                 else
                     SaveBusy = false;
             },
@@ -263,33 +272,55 @@ bool TMainForm::FTPSaveList(bool QueueWhenBusy) {
     });
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     worker->start();
-    return true;
 }
 
-void TMainForm::SaveReport(const TServerWriteResult &Result, const QString &Path, const QString &TempFile,
-                           quint64 OpenGen, quint64 Edits) {
+void TMainForm::SaveReport(const TServerWriteResult &Result, const TServerDocument::TSave &Save,
+                           const QString &OldName, quint64 OpenGen) {
+    const QString path = Save.Write.To;
+    const QString tmp = Save.Write.From;
+    const bool current = OpenGen == FPLOpenGen && PLDoc.Current(Save);
+    // Another file of that name, or the playlist's own file changed by
+    // someone else since it was opened: replaced only on the presenter's yes.
+    if (Result.Outcome == TWriteOutcome::Exists && !Result.Folder && !Save.Write.Consent && current) {
+        if (std::optional<TReplaceConsent> yes = AskReplace(path)) {
+            StartPlaylistUpload(TServerDocument::WithConsent(Save, std::move(*yes)), OldName, OpenGen);
+            return;
+        }
+    }
     SaveBusy = false;
+    PLDoc.Answered(Save, Result);
     if (Result.Ok()) {
-        QFile::remove(TempFile);
+        QFile::remove(tmp);
         // Only the playlist that was saved is marked saved; the editor may
         // have moved on to another one meanwhile. An edit made while the
         // save ran is not in the file: the playlist stays changed.
-        if (OpenGen == FPLOpenGen && PnlPlay->Caption() == Path) {
+        if (current) {
+            PnlPlay->SetCaption(path);
+            PnlPlay->setToolTip(TransLang(QStringLiteral("PCL-PL-Pnl-Hnt"), {path}));
             PLIsNew = false;
-            PLModified = Edits != PLEditCount;
+            PLModified = PLDoc.Changed();
         }
-        StatusAdd(TransLang(QStringLiteral("PL-Save-Conf-Msg"), {Path}), true);
+        if (!OldName.isEmpty() && OldName != path) {
+            const int slash = int(path.lastIndexOf(QLatin1Char('/')));
+            StatusAdd(TransLang(QStringLiteral("PL-Save-As-Conf"), {path.mid(slash + 1), path.left(qMax(slash, 0))}),
+                      true);
+        } else {
+            StatusAdd(TransLang(QStringLiteral("PL-Save-Conf-Msg"), {path}), true);
+        }
     } else {
-        // The copy stays, so the edits survive even when the editor has moved on.
-        const QString why = ServerWriteRefusalText(Result, ServerFileName(Path));
+        // The copy stays, so the edits survive even when the editor has moved
+        // on; the editor keeps the name it had (none for a new one).
+        const QString why = ServerWriteRefusalText(Result, ServerFileName(path));
         if (Result.Outcome == TWriteOutcome::Failed)
             StatusAdd(Tr(QStringLiteral("FTP-Err-Con-Fail")), true);
         if (!why.isEmpty())
             StatusAdd(why, true);
-        StatusAdd(TransLang(QStringLiteral("PL-Save-Kept-Msg"), {TempFile}), true);
+        StatusAdd(TransLang(QStringLiteral("PL-Save-Kept-Msg"), {tmp}), true);
     }
     if (std::exchange(FSaveAgain, false))
         FTPSaveList();
 }
+
+QByteArray TMainForm::PlaylistContentNow() const { return BuildPlaylistFile(EditorRows(PlayList)); }
 
 void TMainForm::FTPSaveListInBackground() { FTPSaveList(); }

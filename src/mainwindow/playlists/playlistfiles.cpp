@@ -42,6 +42,18 @@ public:
     bool Download(const QString &Remote, const QString &LocalFile) override {
         return BgFetch(Settings(), Remote, LocalFile);
     }
+    bool DownloadDocument(const QString &Remote, const QString &LocalFile, TServerOrigin &Origin) override {
+        Origin = TServerOrigin();
+        TBgSession bg;
+        if (!BgOpen(bg, Settings()) || !bg.Session) {
+            BgClose(bg);
+            return false;
+        }
+        Origin = ServerOriginOf(*bg.Session, Remote);
+        const bool ok = bg.Session->Download(Remote, LocalFile, nullptr);
+        BgClose(bg);
+        return ok;
+    }
     bool IsLocalMode() const override { return MainFileServer().Settings().Mode == fmLocal; }
     TUploadJob MakeUploadJob() override {
         TUploadJob job;
@@ -49,14 +61,7 @@ public:
         job.Routine = s.Mode == fmSFTP    ? QStringLiteral("FTPSaveList(SFTP)")
                       : s.Mode == fmLocal ? QStringLiteral("FTPSaveList(Local)")
                                           : QStringLiteral("FTPSaveList");
-        job.Run = [s](const QString &LocalFile, const QString &Remote, bool Replace) {
-            TServerWrite w;
-            w.Kind = TWriteKind::Upload;
-            w.From = LocalFile;
-            w.To = Remote;
-            w.Replace = Replace;
-            return BgServerWrite(s, w);
-        };
+        job.Run = [s](const TServerWrite &W) { return BgServerWrite(s, W); };
         return job;
     }
     TInfoReader MakeInfoReader() override {
@@ -142,12 +147,20 @@ IPlaylistFiles &PlaylistFiles() {
 void SetPlaylistFilesForTests(IPlaylistFiles *Files) { GTestFiles = Files; }
 
 void FetchServerFile(const QString &Remote, QObject *Context, std::function<void(bool, const QByteArray &)> Then) {
+    FetchServerDocument(Remote, Context,
+                        [Then = std::move(Then)](bool Ok, const QByteArray &Data, const TServerOrigin &) {
+                            Then(Ok, Data);
+                        });
+}
+
+void FetchServerDocument(const QString &Remote, QObject *Context,
+                         std::function<void(bool, const QByteArray &, const TServerOrigin &)> Then) {
     QPointer<QObject> ctx = Context;
     PlaylistFiles().ConnectThen([ctx, Remote, Then = std::move(Then)](bool Connected) {
         if (!ctx)
             return;
         if (!Connected) {
-            Then(false, QByteArray());
+            Then(false, QByteArray(), TServerOrigin());
             return;
         }
         NetPool().start([ctx, Remote, Then] {
@@ -155,8 +168,9 @@ void FetchServerFile(const QString &Remote, QObject *Context, std::function<void
             const QString local = QDir(AppDirs::KalvoraTempDir())
                                       .filePath(QStringLiteral("fetch-%1.tmp").arg(serial.fetch_add(1) + 1));
             auto data = std::make_shared<QByteArray>();
+            auto origin = std::make_shared<TServerOrigin>();
             bool ok = false;
-            if (PlaylistFiles().Download(Remote, local)) {
+            if (PlaylistFiles().DownloadDocument(Remote, local, *origin)) {
                 QFile f(local);
                 ok = f.open(QIODevice::ReadOnly);
                 if (ok)
@@ -165,9 +179,9 @@ void FetchServerFile(const QString &Remote, QObject *Context, std::function<void
             QFile::remove(local);
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
-                [ctx, ok, data, Then] {
+                [ctx, ok, data, origin, Then] {
                     if (ctx)
-                        Then(ok, *data);
+                        Then(ok, *data, *origin);
                 },
                 Qt::QueuedConnection);
         });

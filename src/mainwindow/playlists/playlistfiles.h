@@ -25,15 +25,21 @@ public:
     // Downloads a server file into LocalFile, on a worker (a session of its
     // own, with the settings taken when ConnectThen answered).
     virtual bool Download(const QString &Remote, const QString &LocalFile) = 0;
+    // Download of a document an editor opens, with Origin the file as the
+    // server holds it (listed before the fetch). Unknown here: a save of it
+    // then asks before it replaces the file.
+    virtual bool DownloadDocument(const QString &Remote, const QString &LocalFile, TServerOrigin &Origin) {
+        Origin = TServerOrigin();
+        return Download(Remote, LocalFile);
+    }
     // Local mode saves on the main thread; the other modes in a worker.
     virtual bool IsLocalMode() const = 0;
     // An upload for a worker thread (or, in local mode, the main thread): it
     // holds copies of the settings, opens a session of its own and writes
-    // through the one write routine. Replace: the presenter's yes to
-    // replacing a file of that name. Routine names the mode for the log.
+    // through the one write routine. Routine names the mode for the log.
     struct TUploadJob {
         QString Routine;
-        std::function<TServerWriteResult(const QString &LocalFile, const QString &Remote, bool Replace)> Run;
+        std::function<TServerWriteResult(const TServerWrite &Write)> Run;
     };
     virtual TUploadJob MakeUploadJob() = 0;
     // What a worker needs to read files for their tags and length: made on
@@ -63,5 +69,8 @@ IPlaylistFiles &PlaylistFiles();
 // window's thread while Context lives (Ok false: not connected, or the file
 // could not be read).
 void FetchServerFile(const QString &Remote, QObject *Context, std::function<void(bool Ok, const QByteArray &Data)> Then);
+// The same for a document an editor opens: Then also gets its origin.
+void FetchServerDocument(const QString &Remote, QObject *Context,
+                         std::function<void(bool Ok, const QByteArray &Data, const TServerOrigin &Origin)> Then);
 // nullptr: back to the program's own.
 void SetPlaylistFilesForTests(IPlaylistFiles *Files);

@@ -4,6 +4,7 @@
 
 #include "core/kvxshared.h"
 #include "core/settings/serverprofiles.h"
+#include "files/serverdocument.h"
 #include "mainwindow/onair/rules/cuemark.h"
 #include "mainwindow/shell/rules/handlertable.h"
 #include "mainwindow/onair/rules/onairlogic.h"
@@ -380,6 +381,14 @@ public:
     // runs: QueueWhenBusy (Ctrl+S) saves again once it ended, else it is
     // said that a save runs and false is returned.
     bool FTPSaveList(bool QueueWhenBusy = false);
+    // Saves the editor's playlist under Target (its name or another one);
+    // a file of that name is replaced only when it is the playlist's own,
+    // unchanged since, or on the presenter's yes (Consent, or asked when
+    // the server has it). The editor takes the name once the save is done.
+    bool SavePlaylistAs(const QString &Target, std::optional<TReplaceConsent> Consent = std::nullopt);
+    // The playlist file the editor holds now, edits included (for a copy
+    // kept when a save cannot finish).
+    QByteArray PlaylistContentNow() const;
     // The hint of the editor list after a change.
     void PlayListHint();
     // Editing actions on the editor or the live on-air list.
@@ -492,8 +501,9 @@ private:
     void InstallEntries();
     void SendDone();
     void SendFetched(const TSendJob &Sent, const QString &Caption, bool Loaded, const QByteArray &Data);
-    void SaveReport(const TServerWriteResult &Result, const QString &Path, const QString &TempFile, quint64 OpenGen,
-                    quint64 Edits);
+    void StartPlaylistUpload(const TServerDocument::TSave &Save, const QString &OldName, quint64 Gen);
+    void SaveReport(const TServerWriteResult &Result, const TServerDocument::TSave &Save, const QString &OldName,
+                    quint64 OpenGen);
     TCueMarkState FCue;
     int FCueColumnIndex = -1;
     void InstallPresetTree();
@@ -518,7 +528,7 @@ private:
     bool FPLLoading = false;  // a playlist file is being fetched (LoadPlaylistFile)
     quint64 FPLLoadGen = 0;   // counts the loads; an answer of an older one is dropped
     void PlaylistFetched(const QString &RemotePath, int Index, bool Fetched, const QByteArray &Data,
-                         const std::function<void(bool Added)> &Done);
+                         const TServerOrigin &Origin, const std::function<void(bool Added)> &Done);
     quint64 FPLOpenGen = 0; // counts openings of the editor, so a late save report knows its playlist
     bool FSaveAgain = false; // Ctrl+S came while a save ran: saved again when it ends
 };

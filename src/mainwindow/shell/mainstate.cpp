@@ -19,10 +19,10 @@ quintptr MainHandle;
 QString LastSpokenHint;
 
 bool PLModified, PLIsNew, PresetModified, CuesModified, TagsModified;
-quint64 PLEditCount = 0;
+TServerDocument PLDoc;
 
 void MarkPlaylistEdited(bool Force) {
-    ++PLEditCount;
+    PLDoc.Edit();
     if (Force || (!PLModified && !PLIsNew))
         PLModified = true;
 }
@@ -83,6 +83,7 @@ void ResetMainState() {
     LastSpokenHint.clear();
 
     PLModified = PLIsNew = PresetModified = CuesModified = TagsModified = false;
+    PLDoc = TServerDocument();
     SearchRunning = false;
     SaveBusy = false;
     SendBusy = false;

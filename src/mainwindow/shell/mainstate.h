@@ -3,6 +3,7 @@
 // them, except where a comment says otherwise.
 
 #include "backend/bossinstances.h" // OnAirLocal
+#include "files/serverdocument.h"
 
 #include <QString>
 #include <atomic>
@@ -45,9 +46,10 @@ extern QString LastSpokenHint;
 
 // Change and busy flags
 extern bool PLModified, PLIsNew, PresetModified, CuesModified, TagsModified;
-// Every edit of the editor's playlist counts here: a save marks the playlist
-// saved only when nothing changed since it took its copy.
-extern quint64 PLEditCount;
+// The editor's playlist: its name, its file on the server and its edits. A
+// save marks it saved only when the server confirmed the copy of its last
+// edit; PLModified and PLIsNew follow it.
+extern TServerDocument PLDoc;
 // One edit of the editor's playlist: counted, and the playlist marked changed
 // (a new, never saved one stays new; Force: marked changed all the same).
 void MarkPlaylistEdited(bool Force = false);

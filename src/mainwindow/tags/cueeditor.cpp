@@ -349,8 +349,9 @@ void TCueEditor::TakeSave(const TAnswer &A, const TCueEdit &Sent, const std::fun
     bool anyCue = false;
     for (const TpCuePoint &c : std::as_const(FEdit.Cues))
         anyCue = anyCue || c.Modified;
-    FEdit.CuesModified = anyCue;
     FEdit.GainSaved = A.Edit.GainSaved;
+    // The level moved while the save ran is not what was written: still a change.
+    FEdit.CuesModified = anyCue || GainChanged(FEdit.Gain, FEdit.GainSaved);
     FEdit.TrackId = A.Edit.TrackId;
     const bool rowsWritten = Sent.TagsModified && !A.Edit.TagsModified;
     if (rowsWritten && SameRows(FEdit.Rows, Sent.Rows))

@@ -576,8 +576,12 @@ void TWaveTools::TrimUploadStep(const TTrimPlan &Plan, bool IsMsg, const QString
                     up.Reason = MoveRefusalText(mv, Move.Name);
                 }
             }
+            // A voice track replaces itself: the file as the server holds it
+            // when its upload starts.
             if (!IsMsg || moved)
-                up = TrimUpload(*bs.Session, WorkFile, Plan.TargetPath, Plan.ReplaceTarget, &relay);
+                up = TrimUpload(*bs.Session, WorkFile, Plan.TargetPath,
+                                Plan.ReplaceTarget ? ServerOriginOf(*bs.Session, Plan.TargetPath) : TServerOrigin(),
+                                &relay);
             if (moved && !up.Ok) {
                 // Back where it was, on this same worker: also when the
                 // upload was cut off because the program ends.

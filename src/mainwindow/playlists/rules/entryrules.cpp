@@ -125,7 +125,7 @@ TMenuState PopPlayRules(int Selected, const TMenuRow &Row, bool PLModified, bool
     e[QStringLiteral("PLFTPJmp1")] =
         one && ImageIn(Row.Image, {ImgSong, ImgJingle, ImgSongInvalid}) && !folder.isEmpty();
 
-    const QString plName = PlaylistName.isEmpty() ? Tr(QStringLiteral("App-File-NF-Err")) : PlaylistName;
+    const QString plName = PlaylistNameSaid(PlaylistName);
     auto &h = m.Hints;
     h[QStringLiteral("PLNeu1")] = TrBool(e[QStringLiteral("PLNeu1")], QStringLiteral("Menu-File-NewPL-Hint"));
     h[QStringLiteral("PLSpeich1")] = TrBool(e[QStringLiteral("PLSpeich1")], QStringLiteral("Menu-File-SavPL-Hint"), {plName});

@@ -1,0 +1,24 @@
+#pragma once
+// The presenter's yes to replacing one file on the server, for one write.
+// Only the question makes one (AskReplace), and it names the path it was
+// asked for: the write routine honours it for that path alone.
+
+#include <QString>
+#include <optional>
+
+class TReplaceConsent {
+public:
+    const QString &Path() const { return FPath; }
+    // Whether the yes was given for a write to Path.
+    bool Covers(const QString &Path) const;
+
+private:
+    explicit TReplaceConsent(QString Path) : FPath(std::move(Path)) {}
+    QString FPath;
+    friend std::optional<TReplaceConsent> AskReplace(const QString &Path, const QString &Question);
+};
+
+// Says and asks whether the file Path may be replaced (No is the default;
+// Question: the words, else the common question naming the file); the
+// consent for Path on yes, nothing on no.
+std::optional<TReplaceConsent> AskReplace(const QString &Path, const QString &Question = QString());

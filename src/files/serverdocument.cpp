@@ -1,0 +1,52 @@
+#include "serverdocument.h"
+
+void TServerDocument::Open(const QString &Path, const TServerOrigin &Origin) {
+    FEdits.Start();
+    FPath = Path;
+    FOrigin = Origin;
+    FOnServer = true;
+    if (FOnItsWay.contains(Path))
+        FEdits.Edit();
+}
+
+void TServerDocument::New(const QString &Path) {
+    FEdits.Start();
+    FPath = Path;
+    FOrigin = TServerOrigin();
+    FOnServer = false;
+}
+
+TServerDocument::TSave TServerDocument::BeginSave(const QString &Target, const QString &LocalFile,
+                                                  std::optional<TReplaceConsent> Consent) {
+    TSave s;
+    s.Snap = FEdits.BeginSave();
+    s.Write.Kind = TWriteKind::Upload;
+    s.Write.From = LocalFile;
+    s.Write.To = Target;
+    // Only the document's own file is replaced without a question.
+    if (!FOrigin.Path.isEmpty() && FOrigin.Path == Target)
+        s.Write.Origin = FOrigin;
+    s.Write.Consent = std::move(Consent);
+    FOnItsWay.append(Target);
+    return s;
+}
+
+TServerDocument::TSave TServerDocument::WithConsent(const TSave &Save, TReplaceConsent Consent) {
+    TSave s = Save;
+    s.Write.Consent = std::move(Consent);
+    return s;
+}
+
+void TServerDocument::Answered(const TSave &Save, const TServerWriteResult &Result) {
+    FOnItsWay.removeOne(Save.Write.To);
+    if (!Current(Save))
+        return;
+    if (!Result.Ok()) {
+        FEdits.NotSaved(Save.Snap);
+        return;
+    }
+    FPath = Save.Write.To;
+    FOrigin = Result.Written;
+    FOnServer = true;
+    FEdits.Saved(Save.Snap);
+}
