@@ -42,7 +42,8 @@ public:
     void TagsNav(QObject *Sender, bool Say = false);
     void TagsStep(int StepMs);
     void TagsCueClick(QObject *Sender);
-    // A locked cue says so; true then.
+    // A locked cue says so, and so does a load still on its way (no cue is
+    // known then); true then.
     bool CueLockedSpeak(int Index);
     void CueTimerTimer();
     // The panel closes: auditions end.
