@@ -367,12 +367,6 @@ void TCueEditor::TakeSave(const TAnswer &A, const TCueEdit &Sent, const std::fun
 }
 
 bool TCueEditor::CueLockedSpeak(int Index) {
-    // While the values are on their way no cue is known yet: the wait is
-    // said, never "not set".
-    if (FAsk.Busy() && FLoadedFile.isEmpty()) {
-        StatusNew(FAsk.Waiting());
-        return true;
-    }
     if (!FEdit.CueLocked(Index))
         return false;
     StatusNew(TransLang(QStringLiteral("Cue-API-Locked-Spk"), {FHost.CuePoints().value(Index).Caption}));

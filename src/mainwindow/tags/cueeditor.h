@@ -42,8 +42,7 @@ public:
     void TagsNav(QObject *Sender, bool Say = false);
     void TagsStep(int StepMs);
     void TagsCueClick(QObject *Sender);
-    // A locked cue says so, and so does a load still on its way (no cue is
-    // known then); true then.
+    // A locked cue says so; true then.
     bool CueLockedSpeak(int Index);
     void CueTimerTimer();
     // The panel closes: auditions end.
