@@ -90,8 +90,9 @@ public:
     virtual ~ITagControl() = default;
     virtual bool Read(const QString &ADrivePath, QStringList *Vals, TTarget ATarget) = 0;
     virtual bool ReadBlob(const QString &ADrivePath, TTagBlob *Blob, TTarget ATarget) = 0;
-    // The playout system's own words when the last read on this thread got
-    // them instead of the tags ("Error: file not found"); empty when none came.
+    // The playout system's own words when the last read or write on this
+    // thread got them instead of the tags or their taking ("Error: file not
+    // found"); empty when none came.
     virtual QString LastRefusal() const { return {}; }
     virtual bool WriteBlob(const QString &ADrivePath, const TTagBlob *Blob, QString &AReason, TTarget ATarget) = 0;
     // Local helpers, no request.

@@ -377,7 +377,7 @@ void TFileServer::FTPDisconnect() {
 
 QString TFileServer::SFTPHostKeyAsk(const QString &, const QString &AuthInstruction, const QString &Prompt, bool) {
     StatusAdd(Tr(QStringLiteral("SFTP-HostKey-Spk")) + QLatin1Char(' ') + Prompt, true);
-    const TModalResult r = Dialogs().MessageDlg(QStringLiteral("SFTP SSH Host Key"),
+    const TModalResult r = Dialogs().MessageDlg(Tr(QStringLiteral("SFTP-HostKey-Tit")),
                                                 AuthInstruction + QStringLiteral("\n\n") + Prompt, mtWarning,
                                                 mbYes | mbNo, mbNo);
     return r == mrYes ? QStringLiteral("yes") : QStringLiteral("no");
@@ -385,7 +385,7 @@ QString TFileServer::SFTPHostKeyAsk(const QString &, const QString &AuthInstruct
 
 bool TFileServer::SFTPHostKeyChanged(const QString &Host, const QString &Fingerprint) {
     StatusAdd(Tr(QStringLiteral("SFTP-HostKey-Chg-Spk")), true);
-    const TModalResult r = Dialogs().MessageDlg(QStringLiteral("SFTP SSH Host Key"),
+    const TModalResult r = Dialogs().MessageDlg(Tr(QStringLiteral("SFTP-HostKey-Tit")),
                                                 TransLang(QStringLiteral("SFTP-HostKey-Chg-Qry"), {Host, Fingerprint}),
                                                 mtWarning, mbYes | mbNo, mbNo);
     return r == mrYes;

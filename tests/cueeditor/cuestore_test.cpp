@@ -278,8 +278,9 @@ public:
     bool Answers = true;
     QString Refusal; // WriteBlob's reason when set
     QString ReadWords; // the playout's own words instead of the tags (Answers false)
+    QString WriteWords; // its own words when it refuses a write
     int Writes = 0;
-    QString LastRefusal() const override { return Answers ? QString() : ReadWords; }
+    QString LastRefusal() const override { return !Answers ? ReadWords : Refusal.isEmpty() ? QString() : WriteWords; }
     bool Read(const QString &, QStringList *Vals, TTarget) override {
         Vals->clear();
         if (!Answers)
@@ -391,4 +392,33 @@ TEST_F(CueApi, LoadsLocksAndWritesOnlyWhatItOffers) {
     ASSERT_FALSE(w.isEmpty());
     EXPECT_TRUE(w.first().Text.contains(QStringLiteral("Error: file not found"))) << w.first().Text.toStdString();
     EXPECT_NE(w.first().Text, Tr(QStringLiteral("Cue-Load-API-Err-Spk")));
+}
+
+// A write the playout system refuses in its own words is said with them;
+// one refused without words is said as refused; nothing is lost either way.
+TEST_F(CueApi, ARefusedSaveIsSaidInThePlayoutsOwnWords) {
+    ASSERT_TRUE(LoadTransTable(QStringLiteral("de")));
+    struct TReset {
+        ~TReset() { ResetTextsForTests(); }
+    } reset;
+    TCueEdit E;
+    CueLoad(E, F, B);
+    ASSERT_TRUE(E.ApiMode);
+    E.Cues[2].Pos = CuePosFromMs(15000, false, F.Length, F.Rate);
+    E.Cues[2].Modified = true;
+    E.CuesModified = true;
+
+    Tags->Refusal = QStringLiteral("err");
+    Tags->WriteWords = QStringLiteral("Error: file is in use");
+    TCueSays r = CueSave(E, F, B);
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_EQ(r.first().Text, TransLang(QStringLiteral("Cues-Save-API-Ref"), {Tags->WriteWords}));
+    EXPECT_TRUE(r.first().Text.contains(Tags->WriteWords));
+    EXPECT_TRUE(E.CuesModified);
+
+    Tags->WriteWords.clear();
+    r = CueSave(E, F, B);
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_EQ(r.first().Text, Tr(QStringLiteral("Cues-Save-API-Err")));
+    EXPECT_TRUE(E.Cues.at(2).Modified);
 }

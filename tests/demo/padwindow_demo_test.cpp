@@ -6,6 +6,7 @@
 // window again, which keeps its place for the next opening.
 #include "audio/audiofixtures.h"
 #include "core/settings/standortini.h"
+#include "core/texts/texts.h"
 #include "mainwindow/shell/mainform.h"
 #include "pads/padstore.h"
 #include "pads/ui/launchpadpadform.h"
@@ -155,5 +156,61 @@ TEST_F(DemoPadWindow, PreListeningIsSaidWithItsUmlaut) {
     for (const QString &S : Demo.Queued())
         EXPECT_FALSE(S.contains(QStringLiteral("Vorhoer"))) << S.toStdString();
     PadWindow()->close();
+    ASSERT_TRUE(Demo.WaitFor([] { return PadWindow() == nullptr; }, 10000));
+}
+
+// Opened in the start output's default (pre-listening), the window says so
+// as it opens and in the grid's hint, and Enter plays where it said: on the
+// "Preview" output, not on air. Edit mode renames the grid after the mode.
+class DemoPadWindowDefault : public DemoPadWindow {
+protected:
+    TDemoOptions Options() const override {
+        TDemoOptions o;
+        o.Servers[QStringLiteral("Server:Standard")][QStringLiteral("Launchpad-An")] = QStringLiteral("1");
+        o.Servers[QStringLiteral("Server:Standard")][QStringLiteral("Launchpad-Ausgang")] = QStringLiteral("Live");
+        o.Servers[QStringLiteral("Server:Standard")][QStringLiteral("Launchpad-AusgangVorhoeren")] =
+            QStringLiteral("Preview");
+        return o;
+    }
+    TMonitorRecorder PreviewMonitor;
+};
+
+TEST_F(DemoPadWindowDefault, SaysThePreviewOutputAndEnterPlaysThere) {
+    const QString LiveWav = Rec.filePath(QStringLiteral("live.wav"));
+    const QString PreviewWav = Rec.filePath(QStringLiteral("preview.wav"));
+    ASSERT_TRUE(Monitor.Start(QStringLiteral("live.monitor"), LiveWav));
+    ASSERT_TRUE(PreviewMonitor.Start(QStringLiteral("preview.monitor"), PreviewWav));
+    ASSERT_TRUE(Demo.WaitFor([&] { return RecordedMs(LiveWav) >= 200 && RecordedMs(PreviewWav) >= 200; }, 10000));
+
+    const QString Out = Tr(QStringLiteral("Lp-out.preview"));
+    ASSERT_FALSE(Out.isEmpty());
+    Demo.TakeSpoken();
+    F().activateWindow();
+    Demo.Key(&F(), Qt::Key_L, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_TRUE(Demo.WaitFor([] { return PadWindow() != nullptr; }, 10000));
+    QPointer<TLaunchpadPadForm> Pads = PadWindow();
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("1/1, Station ID"))) << Demo.Queued().join('|').toStdString();
+    const QStringList Opening = Demo.Queued().filter(QStringLiteral("1/1, Station ID"));
+    ASSERT_FALSE(Opening.isEmpty());
+    EXPECT_TRUE(Opening.first().contains(Out)) << Opening.first().toStdString();
+    EXPECT_EQ(Pads->Grid()->accessibleName(), Tr(QStringLiteral("Lp-gridhint.preview")));
+    EXPECT_EQ(Pads->Grid()->accessibleDescription(), Tr(QStringLiteral("Lp-gridhint.preview")));
+
+    Pads->activateWindow();
+    Pads->Grid()->setFocus();
+    ASSERT_TRUE(Demo.WaitFor([&] { return Pads->Grid()->hasFocus(); }, 5000));
+    const qint64 LiveBefore = RecordedMs(LiveWav), PreviewBefore = RecordedMs(PreviewWav);
+    Demo.Key(Pads->Grid(), Qt::Key_Return);
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Station ID im Vorhören gestartet")));
+    ASSERT_TRUE(Demo.WaitFor([&] { return RecordedMs(PreviewWav) >= PreviewBefore + 1500 && RecordedMs(LiveWav) >= LiveBefore + 1500; }, 15000));
+    const std::vector<float> Live = Monitor.Stop(), Preview = PreviewMonitor.Stop();
+    EXPECT_GT(Peak(Preview, size_t(PreviewBefore) * 44100 / 1000), 0.05f) << "the station ID sounds on Preview";
+    EXPECT_LT(Peak(Live, size_t(LiveBefore) * 44100 / 1000), 0.01f) << "nothing goes on air";
+
+    // Edit mode: the grid is named after what Enter does now.
+    Pads->EditButton()->click();
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Bearbeiten an")));
+    EXPECT_EQ(Pads->Grid()->accessibleName(), Tr(QStringLiteral("Lp-gridhint.edit")));
+    Pads->close();
     ASSERT_TRUE(Demo.WaitFor([] { return PadWindow() == nullptr; }, 10000));
 }

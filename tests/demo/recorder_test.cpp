@@ -476,6 +476,37 @@ TEST_F(DemoRecorderEditor, AFinishedTakeKeepsTheCueEditsOfTheSongInThePlayer) {
     EXPECT_EQ(Player().Holding().ServerFile, song);
 }
 
+// The presenter works in the cue editor while a take is recorded, stops it
+// there by Ctrl+R and stays: the end, the upload and the list read again are
+// said, and the next Down moves in the cue rows, not in the voice-track list.
+TEST_F(DemoRecorderEditor, ATakeStoppedAndUploadedLeavesTheKeyboardInTheCueEditor) {
+    Demo.TakeSpoken();
+    Demo.Key(Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(Demo.Spoken(Tr(QStringLiteral("Rec-Rec-Start-Msg"))));
+    OpenSong(QStringLiteral("/Music/Evening.mp3"));
+    ASSERT_TRUE(Demo.WaitFor([&] { return Rec().FramesRecorded() >= 44100 / 2; }, 10000));
+    const auto inCueRows = [&] {
+        QWidget *w = Demo.Focus();
+        return w && w->objectName().startsWith(QLatin1String("Cue")) && w->objectName().endsWith(QLatin1String("Radio"));
+    };
+    ASSERT_TRUE(inCueRows()) << (Demo.Focus() ? Demo.Focus()->objectName().toStdString() : "");
+
+    Demo.Key(Qt::Key_R, Qt::ControlModifier);
+    EXPECT_FALSE(::Recording);
+    ASSERT_TRUE(Said(Head("Rec-Rec-Done-Msg"))) << Demo.Queued().join('|').toStdString();
+    ASSERT_TRUE(Demo.WaitFor([&] { return !Takes().isEmpty(); }, 30000));
+    const QString name = Takes().first();
+    EXPECT_TRUE(Said(TransLang(QStringLiteral("Rec-Upl-Done-Msg"), {name}))) << Demo.Queued().join('|').toStdString();
+    QTreeWidget *list = F().ListVT;
+    ASSERT_TRUE(Demo.WaitFor([&] { return list->currentItem() && list->currentItem()->text(0) == name; }));
+    ASSERT_TRUE(inCueRows()) << (Demo.Focus() ? Demo.Focus()->objectName().toStdString() : "");
+    QWidget *row = Demo.Focus();
+    Demo.Key(Qt::Key_Down);
+    EXPECT_TRUE(inCueRows());
+    EXPECT_NE(Demo.Focus(), row);
+    EXPECT_EQ(list->currentItem()->text(0), name);
+}
+
 TEST_F(DemoRecorder, ARecordingStartedByKeyCanBeStoppedByItsButton) {
     // As a start that found no working device leaves it; Ctrl+R records all
     // the same, and then its button must be there to stop it.

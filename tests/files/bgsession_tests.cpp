@@ -1,4 +1,5 @@
 #include "core/texts/status.h"
+#include "core/texts/texts.h"
 #include "files/bgsession.h"
 #include "files/rootmapping.h"
 #include "serverfixture.h"
@@ -40,7 +41,7 @@ TEST(SftpHostKey, UnknownHostAskedNoThenYes) {
     fs.FTPDoConnect();
     EXPECT_FALSE(fs.SFTPIsReady());
     ASSERT_EQ(dialogs.Questions.size(), 1);
-    EXPECT_EQ(dialogs.Questions[0].Caption, "SFTP SSH Host Key");
+    EXPECT_EQ(dialogs.Questions[0].Caption, Tr(QStringLiteral("SFTP-HostKey-Tit")));
     EXPECT_EQ(dialogs.Questions[0].Text, "The authenticity of host \"127.0.0.1\" can't be established.\n\n"
                                          "Do you want to continue connecting (yes/no)?");
     EXPECT_EQ(dialogs.Questions[0].Type, mtWarning);

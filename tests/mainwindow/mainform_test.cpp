@@ -289,7 +289,7 @@ TEST_F(MainFormTest, StyleToggleAndClock) {
 TEST_F(MainFormTest, StreamReportsReachThePlayerPanel) {
     PostStreamReport(srBuffering, 42);
     QCoreApplication::processEvents();
-    EXPECT_EQ(Form->LblPlayerTag->text(), QStringLiteral("buffering... 42%"));
+    EXPECT_EQ(Form->LblPlayerTag->text(), TransLang(QStringLiteral("Play-Strm-Buf-Msg"), {42}));
     PostStreamReport(srTitle, 0, QByteArray("Über <b>uns</b>"));
     QCoreApplication::processEvents();
     EXPECT_EQ(Form->LblPlayerTag->text(), QStringLiteral("Über <b>uns</b>"));
@@ -301,15 +301,15 @@ TEST_F(MainFormTest, StreamReportsReachThePlayerPanel) {
     PostStreamReport(srFailed, 0);
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
-    EXPECT_EQ(Form->LblPlayerTag->text(), QStringLiteral("not playing"));
+    EXPECT_EQ(Form->LblPlayerTag->text(), Tr(QStringLiteral("Play-Strm-Idle-Msg")));
     EXPECT_EQ(Dialogs.Questions.size(), 0);
     // A failed connection opens the error box with its code.
     PostStreamReport(srFailed, 3, QByteArray("connection refused"));
     for (int i = 0; i < 5 && Dialogs.Questions.isEmpty(); ++i)
         QCoreApplication::processEvents();
     ASSERT_EQ(Dialogs.Questions.size(), 1);
-    EXPECT_TRUE(Dialogs.Questions.first().Text.contains(QStringLiteral("(error code: 3)")))
-        << Dialogs.Questions.first().Text.toStdString();
+    EXPECT_EQ(Dialogs.Questions.first().Text,
+              TransLang(QStringLiteral("Play-Strm-Err-Why-Msg"), {QStringLiteral("connection refused"), 3}));
     // The station's name stands on the title line until a title comes; the
     // bit rate follows the server's answer.
     PostStreamReport(srConnecting, 0);

@@ -130,6 +130,15 @@ TEST_F(PlayerOverFakeHost, ButtonsFollowThePlayerAndHandTheFocusOn) {
     ASSERT_TRUE(Host.Run(QStringLiteral("bPauseClick")));
     EXPECT_EQ(Enabled(), QStringLiteral("11111"));
     EXPECT_EQ(W.Pause->text(), Tr(QStringLiteral("Play-Btn-Con-Capt")));
+    // Continued by Pause under the file's name, then paused again.
+    const QString title = Player->Player().View().Title.trimmed();
+    ASSERT_FALSE(title.isEmpty());
+    StatusNew(QString());
+    ASSERT_TRUE(Host.Run(QStringLiteral("bPauseClick")));
+    EXPECT_TRUE(StatusPanelText().contains(TransLang(QStringLiteral("Play-Btn-Con-Title-Msg"), {title})))
+        << StatusPanelText().toStdString();
+    ASSERT_TRUE(Host.Run(QStringLiteral("bPauseClick")));
+    EXPECT_EQ(W.Pause->text(), Tr(QStringLiteral("Play-Btn-Con-Capt")));
     Player->DisplayTick();
     EXPECT_EQ(Host.PosSecs, 0.0);
 

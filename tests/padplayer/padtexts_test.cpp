@@ -110,7 +110,7 @@ TEST(LpTexts, TheBuiltInTable)
         {"swapped", "Pads getauscht"},
         {"nosrc", "Im Quellreiter ist keine Datei ausgewaehlt oder sie konnte nicht geladen werden"},
         {"copyfail", "Datei konnte nicht uebernommen werden"},
-        {"gridhint", "Raster der Pads, Pfeiltasten, Eingabe startet, Strg+Eingabe startet im Vorhoeren"},
+        {"gridhint", "Raster der Pads, Pfeiltasten, Eingabe startet live, Strg+Eingabe startet im Vorhoeren"},
         {"s.started", "%s gestartet"},
         {"s.startedpreview", "%s im Vorhoeren gestartet"},
         {"s.stopped", "%s beendet"},

@@ -2,6 +2,8 @@
 // place does to the live list, the message entries, the handled set, the
 // questions and the counts after a delete.
 #include "backend/requests/songrequests.h"
+#include "backend/curltransport.h"
+#include "backend/httptransport.h"
 #include "backend/requests/tagapi.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
@@ -321,6 +323,41 @@ TEST_F(SongReqForm, NoSelectionOrNoTargetIsToldAndKeysWork) {
     });
     QTest::keyClick(Form->List(), Qt::Key_Return);
     EXPECT_TRUE(Form->isVisible());
+}
+
+// RadioBOSS silent: "Neu laden" (F5) says within a second that it waits,
+// and so do the arrows and Enter on the list while it loads; the end of the
+// wait is said as no answer, never as a list that could not be read.
+TEST_F(SongReqForm, AReloadThatWaitsSaysSoAndItsTimeOutAsNoAnswer) {
+    Open();
+    TCurlTransport quick(1000, 2500);
+    SetHttpTransportForTests(&quick);
+    struct TBack {
+        ~TBack() { SetHttpTransportForTests(nullptr); }
+    } back;
+    const QString waits = Tr(QStringLiteral("Req-Wait-List-Msg"));
+    ASSERT_FALSE(waits.isEmpty());
+    Sim.Control(QStringLiteral("stall=1"));
+    Said.Spoken.clear();
+    const int asked = int(Dialogs.Questions.size());
+    const int loads = Form->Loads();
+    QTest::keyClick(Form.get(), Qt::Key_F5);
+    EXPECT_TRUE(WaitUntil([&] { return Said.Spoken.join(" / ").contains(waits); }, 1000)) << S(Said.Spoken.join(" / "));
+    for (const int key : {int(Qt::Key_Down), int(Qt::Key_Return)}) {
+        Said.Spoken.clear();
+        Form->List()->setFocus();
+        QTest::keyClick(Form->List(), Qt::Key(key));
+        EXPECT_TRUE(WaitUntil([&] { return Said.Spoken.join(" / ").contains(waits); }, 1000))
+            << key << ": " << S(Said.Spoken.join(" / "));
+    }
+    ASSERT_TRUE(WaitUntil([&] { return Form->Loads() > loads; }, 10000));
+    const QString all = Said.Spoken.join(" / ");
+    EXPECT_TRUE(all.contains(Tr(QStringLiteral("Req-Load-NoAnswer-Msg")))) << S(all);
+    EXPECT_FALSE(all.contains(Tr(QStringLiteral("Req-Load-Err-Msg")))) << S(all);
+    ASSERT_GT(Dialogs.Questions.size(), asked);
+    EXPECT_EQ(Dialogs.Questions.last().Text, Tr(QStringLiteral("Req-Load-NoAnswer-Msg")));
+    Sim.Control(QStringLiteral("unstall"));
+    ASSERT_TRUE(WaitUntil([&] { return !Form->Busy(); }));
 }
 
 // F5 while a delete's own reload is still on its way: the newer list is the

@@ -56,7 +56,9 @@ bool TagAPI_Read(const QString &ADrivePath, QStringList *Vals, bool Local, QStri
     return false;
 }
 
-bool TagAPI_WriteBlob(const QString &ADrivePath, const TTagBlob *Blob, QString &AReason, bool Local) {
+bool TagAPI_WriteBlob(const QString &ADrivePath, const TTagBlob *Blob, QString &AReason, bool Local, QString *Refusal) {
+    if (Refusal)
+        Refusal->clear();
     AReason = QStringLiteral("err");
     if (!Blob || Blob->Count() == 0 || ADrivePath.trimmed().isEmpty())
         return false;
@@ -82,6 +84,9 @@ bool TagAPI_WriteBlob(const QString &ADrivePath, const TTagBlob *Blob, QString &
     }
     if (answer.contains(QLatin1String("error"), Qt::CaseInsensitive)) {
         WriteLog(false, Unit, routine, QStringLiteral("refused: ") + answer, ADrivePath);
+        // Its own words, said to the presenter as it gave them.
+        if (Refusal && !answer.contains(QLatin1Char('<')))
+            *Refusal = answer.section(QLatin1Char('\n'), 0, 0).trimmed().left(200);
         return false;
     }
     WriteLog(true, Unit, routine, QStringLiteral("answer: ") + answer, ADrivePath);
@@ -90,20 +95,20 @@ bool TagAPI_WriteBlob(const QString &ADrivePath, const TTagBlob *Blob, QString &
 }
 
 namespace {
-// The refusal of the last read on this thread (each worker reads its own).
-thread_local QString tLastReadRefusal;
+// The refusal of the last read or write on this thread (each worker has its own).
+thread_local QString tLastRefusal;
 } // namespace
 
 bool TRadioBOSSTags::Read(const QString &ADrivePath, QStringList *Vals, TTarget ATarget) {
-    return TagAPI_Read(ADrivePath, Vals, IsLocal(ATarget), &tLastReadRefusal);
+    return TagAPI_Read(ADrivePath, Vals, IsLocal(ATarget), &tLastRefusal);
 }
 bool TRadioBOSSTags::ReadBlob(const QString &ADrivePath, TTagBlob *Blob, TTarget ATarget) {
-    return TagAPI_ReadBlob(ADrivePath, Blob, IsLocal(ATarget), &tLastReadRefusal);
+    return TagAPI_ReadBlob(ADrivePath, Blob, IsLocal(ATarget), &tLastRefusal);
 }
-QString TRadioBOSSTags::LastRefusal() const { return tLastReadRefusal; }
+QString TRadioBOSSTags::LastRefusal() const { return tLastRefusal; }
 bool TRadioBOSSTags::WriteBlob(const QString &ADrivePath, const TTagBlob *Blob, QString &AReason, TTarget ATarget) {
     AReason.clear();
-    return TagAPI_WriteBlob(ADrivePath, Blob, AReason, IsLocal(ATarget));
+    return TagAPI_WriteBlob(ADrivePath, Blob, AReason, IsLocal(ATarget), &tLastRefusal);
 }
 QString TRadioBOSSTags::Value(const QStringList *Vals, const QString &AColumn) { return TagAPI_Value(Vals, AColumn); }
 bool TRadioBOSSTags::Has(const QStringList *Vals, const QString &AColumn) { return TagAPI_Has(Vals, AColumn); }

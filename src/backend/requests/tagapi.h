@@ -12,7 +12,9 @@
 bool TagAPI_ReadBlob(const QString &ADrivePath, TTagBlob *Blob, bool Local, QString *Refusal = nullptr);
 bool TagAPI_Read(const QString &ADrivePath, QStringList *Vals, bool Local, QString *Refusal = nullptr);
 // AReason: "size" (too long, nothing sent), "net" (no answer), "err", empty on success.
-bool TagAPI_WriteBlob(const QString &ADrivePath, const TTagBlob *Blob, QString &AReason, bool Local);
+// Refusal: the playout system's own words when it refused the write in them.
+bool TagAPI_WriteBlob(const QString &ADrivePath, const TTagBlob *Blob, QString &AReason, bool Local,
+                      QString *Refusal = nullptr);
 
 class TRadioBOSSTags : public ITagControl {
 public:

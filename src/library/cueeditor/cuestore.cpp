@@ -282,8 +282,12 @@ TCueSays SaveApi(TCueEdit &E, const TCueFile &File, TCueBackends &B)
     ITagControl &T = *B.Tags;
     TTagBlob blob;
     if (File.DrivePath.isEmpty() || !T.ReadBlob(File.DrivePath, &blob, B.Target)) {
-        Add(says, Tr(!File.DrivePath.isEmpty() && BOSS_LastNoAnswer() ? QStringLiteral("Boss-NoAnswer-Msg")
-                                                                       : QStringLiteral("Cues-Save-API-Err")));
+        if (!File.DrivePath.isEmpty() && BOSS_LastNoAnswer())
+            Add(says, Tr(QStringLiteral("Boss-NoAnswer-Msg")));
+        else if (const QString words = T.LastRefusal(); !words.isEmpty())
+            Add(says, TransLang(QStringLiteral("Cues-Save-API-Ref"), {words}));
+        else
+            Add(says, Tr(QStringLiteral("Cues-Save-API-Err")));
         return says;
     }
     const QString sample = blob.Get(QStringLiteral("Level"));
@@ -314,6 +318,8 @@ TCueSays SaveApi(TCueEdit &E, const TCueFile &File, TCueBackends &B)
     } else if (reason == QLatin1String("net")) {
         // No answer: whether it was taken is not known, and the changes stay.
         Add(says, Tr(QStringLiteral("Boss-NoAnswer-Msg")));
+    } else if (const QString words = T.LastRefusal(); !words.isEmpty()) {
+        Add(says, TransLang(QStringLiteral("Cues-Save-API-Ref"), {words})); // in its own words
     } else {
         Add(says, Tr(QStringLiteral("Cues-Save-API-Err")));
     }

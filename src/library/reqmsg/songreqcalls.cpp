@@ -1,5 +1,6 @@
 #include "songreqcalls.h"
 
+#include "backend/bossadapter.h"
 #include "core/log.h"
 #include "core/netpool.h"
 
@@ -40,8 +41,11 @@ template <typename T> void TSongReqCalls::Run(std::function<T()> Work, std::func
     });
 }
 
-void TSongReqCalls::List(bool Local, std::function<void(bool, const TSongRequests &)> Done) {
-    using TResult = std::pair<bool, TSongRequests>;
+void TSongReqCalls::List(bool Local, std::function<void(bool, bool, const TSongRequests &)> Done) {
+    struct TResult {
+        bool Ok = false, NoAnswer = false;
+        TSongRequests Reqs;
+    };
     const quint64 gen = ++FListGen;
     ISongRequestControlPtr ctl = FCtl;
     QPointer<TSongReqCalls> self = this;
@@ -49,11 +53,11 @@ void TSongReqCalls::List(bool Local, std::function<void(bool, const TSongRequest
         [ctl, Local] {
             TSongRequests reqs;
             const bool ok = ctl && ctl->List(reqs, TargetOf(Local));
-            return TResult{ok, ok ? reqs : TSongRequests()};
+            return TResult{ok, ctl && !ok && BOSS_LastNoAnswer(), ok ? reqs : TSongRequests()};
         },
         [self, gen, Done](const TResult &R) {
             if (self && gen == self->FListGen && Done)
-                Done(R.first, R.second);
+                Done(R.Ok, R.NoAnswer, R.Reqs);
         });
 }
 

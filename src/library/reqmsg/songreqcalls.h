@@ -15,7 +15,9 @@ public:
     // Ctl: taken on the window's thread (GetBackend()->Requests()).
     explicit TSongReqCalls(ISongRequestControlPtr Ctl, QObject *Parent = nullptr);
 
-    void List(bool Local, std::function<void(bool Ok, const TSongRequests &Reqs)> Done);
+    // NoAnswer: the playout system did not answer (a time-out), as against a
+    // list it refused or sent unreadable.
+    void List(bool Local, std::function<void(bool Ok, bool NoAnswer, const TSongRequests &Reqs)> Done);
     void Add(const QString &DrivePath, const QString &Message, bool Local, std::function<void(bool Ok)> Done);
     // One delete per request, in order; a request without id fails.
     void Delete(const TSongRequests &Reqs, bool Local, std::function<void(int Deleted, int Failed)> Done);

@@ -108,9 +108,10 @@ void TFormRecorderHost::ShowUploaded(const QString &VTDir, const QString &Name) 
             if (match && !first)
                 first = it;
         }
+        // The take stands current for the presenter's next visit; the focus
+        // stays where they work (the upload was said, the list is read in the
+        // background).
         if (first)
             list->setCurrentItem(first);
-        if (form->PageCtrlSrc && form->PageCtrlSrc->currentWidget() == form->TabVT)
-            list->setFocus();
     });
 }

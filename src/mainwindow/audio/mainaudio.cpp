@@ -92,7 +92,7 @@ void TMainAudio::ReportDeviceError(const QString &Key, const QString &Detail) {
     const QString text = Tr(Key);
     StatusAdd(text, true);
     WriteLog(false, Module, QStringLiteral("AudioStartUp"), text, Detail);
-    Dialogs().MessageDlg(QStringLiteral("Error"), Detail.isEmpty() ? text : text + QStringLiteral("\n(") + Detail + QLatin1Char(')'),
+    Dialogs().MessageDlg(QString(), Detail.isEmpty() ? text : text + QStringLiteral("\n(") + Detail + QLatin1Char(')'),
                          mtError, mbOK, mbOK);
 }
 
@@ -145,7 +145,7 @@ void TMainAudio::InitFailed(const QString &Key, const QString &What, const QStri
     WriteLog(false, Module, QStringLiteral("FormCreate"), What, Detail);
     const QString text = Tr(Key);
     StatusAdd(text, true);
-    Dialogs().MessageDlg(QStringLiteral("Error"), text, mtError, mbOK, mbOK);
+    Dialogs().MessageDlg(QString(), text, mtError, mbOK, mbOK);
 }
 
 void TMainAudio::OpenOutput(bool Append) {

@@ -9,6 +9,7 @@
 #include "files/searchwalk.h"
 #include "mainwindow/shell/mainstate.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPointer>
@@ -98,8 +99,12 @@ void TFileSearch::Begin(QTreeWidget *List, const QString &Search) {
     FConnFailed = false;
     FHost.ListTakenBySearch(List);
     List->clear();
+    QWidget *was = QApplication::focusWidget();
     if (FW.SearchEdit)
         FW.SearchEdit->setEnabled(false);
+    // Where the presenter started it (the field hands its focus on when it
+    // is disabled): the end moves the focus to the hits only from there.
+    FClaim = TFocusClaim{FW.SearchEdit, List, was, QApplication::focusWidget()};
     if (QProgressBar *b = FW.ProgressBar) {
         b->setRange(0, 0); // marquee
         b->setVisible(true);
@@ -255,9 +260,9 @@ void TFileSearch::Finish() {
                           {int(FSkipped.size()), FSkipped.first()}),
                   true);
     if (n == 0 && FW.SearchBar && !FW.SearchBar->isHidden() && FW.SearchEdit)
-        FW.SearchEdit->setFocus();
+        FClaim.MoveTo(FW.SearchEdit);
     else if (list)
-        list->setFocus();
+        FClaim.MoveTo(list);
     FRunning = false;
     ::SearchRunning = false;
 }

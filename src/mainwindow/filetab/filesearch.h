@@ -9,6 +9,7 @@
 
 #include "files/ftptypes.h"
 #include "files/listrows.h"
+#include "widgets/focusclaim.h"
 
 #include <QObject>
 #include <array>
@@ -89,6 +90,7 @@ private:
     QString FStoppedAt;
     QStringList FSkipped;
     bool FConnFailed = false; // the worker's session did not open
+    TFocusClaim FClaim;       // where the presenter started the search
     int FWorkersEnded = 0;
     std::shared_ptr<std::function<void(quint64)>> FHitGate;
 };

@@ -122,7 +122,7 @@ void TMainForm::ShowFtpFolder(const QString &ServerDir, std::function<void(bool)
 
 void TMainForm::PageCtrlLeftChange() {
     const QString preset = PnlPreset && !PnlPreset->Caption().isEmpty()
-                               ? QStringLiteral("- Preset ") + PnlPreset->Caption()
+                               ? TransLang(QStringLiteral("App-Title-Preset"), {PnlPreset->Caption()})
                                : QString();
     QWidget *page = PageCtrlLeft->currentWidget();
     const bool upload = !UsrUploadDir.isEmpty();
@@ -139,16 +139,19 @@ void TMainForm::PageCtrlLeftChange() {
         if (upload)
             setAcceptDrops(true);
     } else if (page == TabOnAirPL && !BOSS_Site.isEmpty() && !BOSS_Pass.isEmpty()) {
-        setWindowTitle(BuildWindowTitle(QStringLiteral("- On Air")));
+        setWindowTitle(BuildWindowTitle(Tr(QStringLiteral("App-Title-OnAir"))));
         OnAir_RefreshList(OnAirList, OnAirLocal);
         if (upload)
             setAcceptDrops(true);
     } else if (page == TabPlay) {
         const QString file = WinExtractFileName(::FtpToDrive(PnlPlay->Caption()));
         QString suffix;
-        if (!preset.isEmpty())
+        // No playlist loaded: no dash with nothing after it.
+        if (file.isEmpty())
+            suffix = preset;
+        else if (!preset.isEmpty())
             suffix = preset + QStringLiteral(" - ") + file;
-        else if (!PnlPlay->Caption().isEmpty())
+        else
             suffix = QStringLiteral("- ") + file;
         setWindowTitle(BuildWindowTitle(suffix));
         if (upload)

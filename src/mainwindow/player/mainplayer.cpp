@@ -300,11 +300,11 @@ void TMainPlayer::StreamReport(int Code, qint64 Number, const QString &Text) {
         FBitRate.clear();
         FSpokenTitle.clear();
         FTitleSeen = false;
-        title->setText(QStringLiteral("connecting..."));
+        title->setText(Tr(QStringLiteral("Play-Strm-Conn-Msg")));
         status->clear();
         break;
     case 1: {
-        title->setText(QStringLiteral("not playing"));
+        title->setText(Tr(QStringLiteral("Play-Strm-Idle-Msg")));
         FSpokenTitle.clear();
         // A stream that ended by itself is no error: no box then, but the
         // presenter hears that it ended, as of a file.
@@ -321,18 +321,17 @@ void TMainPlayer::StreamReport(int Code, qint64 Number, const QString &Text) {
             Number == qint64(TStreamFailure::Stalled) ? Tr(QStringLiteral("Play-Strm-Stall-Msg")) : Text;
         // The box waits for the presenter; it opens after this report so that
         // the player's tick that reported it is not held up.
-        const QString text = QStringLiteral("Can't play the stream") +
-                             (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason) +
-                             QStringLiteral("\n(error code: %1)").arg(Number);
+        const QString text = reason.isEmpty() ? TransLang(QStringLiteral("Play-Strm-Err-Msg"), {Number})
+                                              : TransLang(QStringLiteral("Play-Strm-Err-Why-Msg"), {reason, Number});
         gBoxOpen = true;
         QTimer::singleShot(0, this, [text] {
-            Dialogs().MessageDlg(QStringLiteral("Error"), text, mtError, mbOK, mbOK);
+            Dialogs().MessageDlg(QString(), text, mtError, mbOK, mbOK);
             gBoxOpen = false;
         });
         break;
     }
     case 2:
-        title->setText(QStringLiteral("buffering... %1%").arg(Number));
+        title->setText(TransLang(QStringLiteral("Play-Strm-Buf-Msg"), {Number}));
         break;
     case 3: // the station's name stands on the title line until a title comes
         FStationName = Text;
@@ -357,29 +356,50 @@ void TMainPlayer::StreamReport(int Code, qint64 Number, const QString &Text) {
     }
 }
 
-void TMainPlayer::PlayerPlay() {
-    const QString key = FPlayer->PlayerPlay();
-    // Play starts the held file again: the presenter hears which one.
+namespace {
+// What a player key did is said before the button the focus is handed to
+// (the player reports its new state, and the buttons follow, while the key
+// still runs).
+struct TOutcomeFirst {
+    TOutcomeFirst() { DeferFocusSpeech(true); }
+    ~TOutcomeFirst() { DeferFocusSpeech(false); }
+    TOutcomeFirst(const TOutcomeFirst &) = delete;
+    TOutcomeFirst &operator=(const TOutcomeFirst &) = delete;
+};
+} // namespace
+
+void TMainPlayer::AnnounceWithTitle(const QString &Key) {
+    // Play and continue name the held file: the presenter hears which one.
     const QString title = FPlayer->View().Title.trimmed();
-    // Said in the cue editor too, where P is the presenter's play key.
-    if (key == QLatin1String("Play-Btn-Play-Msg") && !title.isEmpty())
+    if (Key == QLatin1String("Play-Btn-Play-Msg") && !title.isEmpty())
         StatusAdd(TransLang(QStringLiteral("Play-Btn-Play-Title-Msg"), {title}), true);
+    else if (Key == QLatin1String("Play-Btn-Con-Msg") && !title.isEmpty())
+        StatusAdd(TransLang(QStringLiteral("Play-Btn-Con-Title-Msg"), {title}), true);
     else
-        Announce(key, false);
+        Announce(Key, false);
+}
+
+void TMainPlayer::PlayerPlay() {
+    TOutcomeFirst first;
+    // Said in the cue editor too, where P is the presenter's play key.
+    AnnounceWithTitle(FPlayer->PlayerPlay());
     ApplyButtons();
 }
 
 void TMainPlayer::PlayerPause() {
-    Announce(FPlayer->PlayerPause(), false);
+    TOutcomeFirst first;
+    AnnounceWithTitle(FPlayer->PlayerPause());
     ApplyButtons();
 }
 
 void TMainPlayer::PlayerStop() {
+    TOutcomeFirst first;
     Announce(FPlayer->PlayerStop(), true);
     ApplyButtons();
 }
 
 void TMainPlayer::PlayerLive() {
+    TOutcomeFirst first;
     const TPlayerUi u = Ui();
     const QString live = FHost.StationLive();
     bool liveEnabled = false;

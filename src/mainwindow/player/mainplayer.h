@@ -116,6 +116,7 @@ private:
     void FileFailed(const QString &Name, const QString &Reason);
     void FileEnded();
     void Announce(const QString &Key, bool OnlyWithoutTags);
+    void AnnounceWithTitle(const QString &Key);
     void SpeakTitle(const QString &Title);
 
     IMainPlayerHost &FHost;

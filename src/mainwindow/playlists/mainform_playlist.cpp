@@ -16,6 +16,7 @@
 #include "files/listrows.h"
 #include "mainwindow/shell/mainstate.h"
 #include "mainwindow/onair/rules/onairlogic.h"
+#include "widgets/focusclaim.h"
 #include "widgets/panel.h"
 #include "playlistentries.h"
 #include "playlistfiles.h"
@@ -262,11 +263,14 @@ void TMainForm::PLFTPNavJmpExecute(QObject *Sender) {
         path.chop(1);
     if (path.isEmpty())
         return;
-    ShowFtpFolder(path, [this, path](bool Ok) {
+    // The jump takes the keyboard only while the presenter still waits on the row.
+    ShowFtpFolder(path, [this, path, claim = TFocusClaim()](bool Ok) {
         if (!Ok)
             return;
-        PageCtrlLeft->setCurrentWidget(TabFTP);
-        ListFTP->setFocus();
+        if (claim.Held()) {
+            PageCtrlLeft->setCurrentWidget(TabFTP);
+            ListFTP->setFocus();
+        }
         StatusAdd(TransLang(QStringLiteral("FTP-Nav-Entr-Msg"), {path}), true);
     });
 }

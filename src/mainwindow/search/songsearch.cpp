@@ -273,6 +273,10 @@ void TSongSearch::DBSongSearch(const QString &Text) {
         this, [this, hits] { DBSongSearchDone(*hits); });
 }
 
+// The search's own controls: a result moves the focus only while the
+// presenter is still on one of them.
+TFocusClaim TSongSearch::SearchFocus() const { return {FW.EdSongSearch, FW.BtnSongSearch, FW.ListSong}; }
+
 void TSongSearch::DBSongSearchDone(const TDbHits &Hits) {
     if (Hits.Gen != FDbGen)
         return; // a newer search replaced it
@@ -283,7 +287,7 @@ void TSongSearch::DBSongSearchDone(const TDbHits &Hits) {
     if (Hits.NoConnection || Hits.Failed) {
         // Nothing was read: said as such, never as a search without hits.
         if (PanelShown() && FW.EdSongSearch)
-            FW.EdSongSearch->setFocus();
+            SearchFocus().MoveTo(FW.EdSongSearch);
         StatusNew(Hits.NoConnection ? SqlConnErrText(Hits.Server)
                   : Hits.NoAnswer   ? Tr(QStringLiteral("DB-NoAnswer-Msg"))
                                     : Tr(QStringLiteral("PCS-Song-Srch-Err-DB")));
@@ -315,9 +319,9 @@ void TSongSearch::DBSongSearchDone(const TDbHits &Hits) {
     // would cut off the result if it came after it.
     if (n == 0) {
         if (PanelShown() && FW.EdSongSearch)
-            FW.EdSongSearch->setFocus();
+            SearchFocus().MoveTo(FW.EdSongSearch);
     } else {
-        list->setFocus();
+        SearchFocus().MoveTo(list);
     }
     StatusAdd(TransLang(QStringLiteral("PCS-Song-Srch-End-DB"), {n}), true);
     if (invalid > 0)

@@ -6,6 +6,7 @@
 // search panel's behaviour; the window only creates it and forwards Ctrl+F.
 
 #include "mainwindow/shell/rules/handlertable.h"
+#include "widgets/focusclaim.h"
 
 #include <QObject>
 #include <QStringList>
@@ -91,6 +92,7 @@ private:
     struct TDbHits;
     void DropDbSearch();
     void DBSongSearchDone(const TDbHits &Hits);
+    TFocusClaim SearchFocus() const;
 
     ISongSearchHost &FHost;
     TFileSearch &FFiles;

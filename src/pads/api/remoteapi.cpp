@@ -110,10 +110,7 @@ void RemoteApiStart() {
         return;
     }
     WriteLog(false, Unit, QStringLiteral("RemoteApiStart"), QStringLiteral("not started: ") + error, where);
-    if (HasText(QStringLiteral("Api-fail")))
-        StatusNew(TransLang(QStringLiteral("Api-fail"), {error}));
-    else
-        StatusNew(QStringLiteral("The interface could not be started: ") + error);
+    StatusNew(TransLang(QStringLiteral("Api-fail"), {error}));
 }
 
 void RemoteApiStop() {

@@ -586,7 +586,14 @@ void TLaunchpadPadForm::DescribeCell(int ARow, int ACol)
 
 void TLaunchpadPadForm::RefreshGridHint()
 {
-    FGrid->setAccessibleDescription(T(FState.EditMode ? "gridhint.edit" : "gridhint"));
+    // What Enter does now: edit mode chooses, otherwise it plays on the
+    // output the pads start on. The name is set here too, so that it never
+    // keeps the hint of the mode the window was shown in.
+    const QString Hint = T(FState.EditMode       ? "gridhint.edit"
+                           : FState.PreviewOutput ? "gridhint.preview"
+                                                  : "gridhint");
+    FGrid->setAccessibleName(Hint);
+    FGrid->setAccessibleDescription(Hint);
 }
 
 void TLaunchpadPadForm::ListSelectionChanged()
@@ -676,6 +683,7 @@ void TLaunchpadPadForm::SetPreviewOutput(bool AValue)
     FState.PreviewOutput = AValue;
     FOutBtn->setText(AValue ? T("preview") : T("live"));
     RefreshPadHint(FOutBtn);
+    RefreshGridHint();
     FState.Signature.clear();
 }
 
@@ -811,7 +819,8 @@ void TLaunchpadPadForm::showEvent(QShowEvent *AEvent)
         (FGrid->isVisible() ? static_cast<QWidget *>(FGrid) : FList)->setFocus();
         // Where the presenter is and whether a key plays on air.
         RaiseAnnounce(CellText(FState.SelRow, FState.SelCol) + QStringLiteral(", ") +
-                      T(FState.EditMode ? "edit" : "send"));
+                      T(FState.EditMode ? "edit" : "send") + QStringLiteral(", ") +
+                      T(FState.PreviewOutput ? "out.preview" : "out.live"));
     }
 }
 

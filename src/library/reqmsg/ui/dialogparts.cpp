@@ -106,7 +106,7 @@ QMenu *MakeInsertMenu(QWidget *Parent, const QString &Name, TInsertActions &Item
 
 bool HandleListKeys(const TListKeys &Keys, QObject *Watched, QEvent *Event) {
     if (Event->type() == QEvent::FocusIn) {
-        if (Watched == Keys.List)
+        if (Watched == Keys.List && !(Keys.SayWaiting && Keys.SayWaiting()))
             Keys.SpeakSelected();
         else if (auto *w = qobject_cast<QWidget *>(Watched))
             FormFieldEnter(w);
@@ -117,6 +117,20 @@ bool HandleListKeys(const TListKeys &Keys, QObject *Watched, QEvent *Event) {
     auto *k = static_cast<QKeyEvent *>(Event);
     if (k->modifiers() != Qt::NoModifier && k->modifiers() != Qt::KeypadModifier)
         return false;
+    switch (k->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (Keys.SayWaiting && Keys.SayWaiting())
+            return true;
+        break;
+    default: break;
+    }
     if (k->key() == Qt::Key_Delete) {
         Keys.DeleteSelected();
         return true;

@@ -58,6 +58,9 @@ struct TListKeys {
     QMenu *Popup = nullptr;
     std::function<void()> SpeakSelected;
     std::function<void()> DeleteSelected;
+    // While the rows are on their way: says so and takes the list's keys
+    // (the arrows, Enter, the focus coming in); false when no load waits.
+    std::function<bool()> SayWaiting = {};
 };
 
 // True when the event was taken (the dialog's filter returns it).

@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
 #include <memory>
@@ -184,6 +185,11 @@ void TMsgForm::ReloadMessages(bool Report) {
 void TMsgForm::RefreshMessages() {
     if (FWatch.PollNow()) {
         FPollAsked = true;
+        // A listing not back within a moment is said to be waited for.
+        QTimer::singleShot(400, this, [this] {
+            if (FPollAsked)
+                StatusAdd(Tr(QStringLiteral("Msg-Wait-Msg")), true);
+        });
         return;
     }
     StatusMsg(Tr(QStringLiteral("Msg-Load-Err-Msg")), true, true);
@@ -354,7 +360,8 @@ void TMsgForm::RemoveRow(const QString &Name) {
 }
 
 bool TMsgForm::eventFilter(QObject *Watched, QEvent *Event) {
-    const TListKeys keys{FList, FPopup, [this] { SpeakSelectedMessage(); }, [this] { MoveMessagesToTrash(); }};
+    // The rows of the last listing stay while a new one is read: the keys work on them.
+    const TListKeys keys{FList, FPopup, [this] { SpeakSelectedMessage(); }, [this] { MoveMessagesToTrash(); }, {}};
     return HandleListKeys(keys, Watched, Event) || QDialog::eventFilter(Watched, Event);
 }
 

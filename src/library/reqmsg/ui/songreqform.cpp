@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
 #include <utility>
@@ -37,6 +38,10 @@ TSongReqForm::TSongReqForm(IReqMsgHost &Host, ISongRequestControlPtr Ctl, QWidge
     : QDialog(Parent), FHost(Host), FCalls(new TSongReqCalls(std::move(Ctl), this)) {
     FState.MsgMode = TSongReqState::ModeOf(FHost.ReqMsgMode());
     Build();
+    FWaitSay = new QTimer(this);
+    FWaitSay->setSingleShot(true);
+    FWaitSay->setInterval(400);
+    connect(FWaitSay, &QTimer::timeout, this, [this] { SayWaiting(true); });
     ReloadSongRequests();
 }
 
@@ -196,20 +201,24 @@ void TSongReqForm::ReloadSongRequests(std::function<void(bool)> Then, const TSon
     if (Then)
         FThens.append(std::move(Then));
     QPointer<TSongReqForm> self = this;
-    FCalls->List(OnAirLocal, [self](bool Ok, const TSongRequests &Reqs) {
+    SayWaitingSoon();
+    FCalls->List(OnAirLocal, [self](bool Ok, bool NoAnswer, const TSongRequests &Reqs) {
         if (!self)
             return;
         ++self->FLoads;
         self->FLoading = false;
         const QList<std::function<void(bool)>> thens = std::exchange(self->FThens, {});
-        if (!Ok) {
-            Report(Tr(QStringLiteral("Req-Load-Err-Msg")), true);
-        } else {
+        if (Ok) {
             self->FState.Loaded(Reqs);
             self->FillRows();
         }
+        // An action's outcome first; the list it could not read after it
+        // follows without a box of its own.
         for (const auto &then : thens)
             then(Ok);
+        if (!Ok && self)
+            Report(Tr(NoAnswer ? QStringLiteral("Req-Load-NoAnswer-Msg") : QStringLiteral("Req-Load-Err-Msg")),
+                   thens.isEmpty());
     });
 }
 
@@ -273,6 +282,21 @@ void TSongReqForm::SpeakSelectedRequest() {
         FList->topLevelItem(i)->setText(3, FState.RowOf(i).Age);
     StatusNew(FState.Announcement(row));
 }
+
+bool TSongReqForm::SayWaiting(bool Append) {
+    const QString key = FLoading        ? QStringLiteral("Req-Wait-List-Msg")
+                        : FInserting > 0 ? QStringLiteral("Req-Wait-Ins-Msg")
+                                         : QString();
+    if (key.isEmpty())
+        return false;
+    if (Append)
+        StatusAdd(Tr(key), true);
+    else
+        StatusNew(Tr(key));
+    return true;
+}
+
+void TSongReqForm::SayWaitingSoon() { FWaitSay->start(); }
 
 bool TSongReqForm::RefuseWhileBusy() {
     if (!Busy())
@@ -380,6 +404,7 @@ void TSongReqForm::InsertSelectedRequests(int Position) {
     change.Change.OwnWords = true; // said below, in the requests' words
     const bool local = target.Local;
     ++FInserting;
+    SayWaitingSoon();
     QPointer<TSongReqForm> self = this;
     FHost.SendChange(change.Change, [self, change, go, outside, local](const TLiveAnswer &Answer) {
         const TLiveItemsOutcome o = LiveItemsOutcome(change, Answer);
@@ -498,7 +523,8 @@ void TSongReqForm::ClearSongRequests() {
 // --- Keys and focus
 
 bool TSongReqForm::eventFilter(QObject *Watched, QEvent *Event) {
-    const TListKeys keys{FList, FPopup, [this] { SpeakSelectedRequest(); }, [this] { DeleteSelectedRequests(); }};
+    const TListKeys keys{FList, FPopup, [this] { SpeakSelectedRequest(); }, [this] { DeleteSelectedRequests(); },
+                         [this] { return FLoading && SayWaiting(false); }};
     return HandleListKeys(keys, Watched, Event) || QDialog::eventFilter(Watched, Event);
 }
 

@@ -16,6 +16,7 @@ class QGroupBox;
 class QMenu;
 class QPushButton;
 class QRadioButton;
+class QTimer;
 class QTreeWidget;
 class QWidget;
 
@@ -68,6 +69,10 @@ private:
     void FitColumns();
     TSongRequests SelectedRequests() const;
     bool RefuseWhileBusy();
+    // Says what the dialog waits for (the list, an insert); false when it waits for nothing.
+    bool SayWaiting(bool Append);
+    // A wait not over within a moment is said, once for each request.
+    void SayWaitingSoon();
     void InsertLiveDone(const TSongRequests &Reqs, const TLiveItemsOutcome &Outcome, int Outside, bool Local);
     // Refusal: what is said of a refusal in the playout's words (empty: none
     // came); Unsure: what is known only in part.
@@ -97,6 +102,7 @@ private:
     QStringList FKeep;
     QString FKeepCurrent;
     bool FLoading = false;
+    QTimer *FWaitSay = nullptr;
 };
 
 // Ctrl+W: the dialog, modal, for the instance the on-air list shows.
