@@ -12,7 +12,7 @@ namespace {
 // The playout's list as read just before a request: each row's file and
 // playout position.
 struct TNowList {
-    bool Read = false, Silent = false;
+    bool Read = false;
     QStringList Files;
     QList<int> Positions;
 };
@@ -51,7 +51,6 @@ TLiveAnswer RunLiveRequests(const QList<TLiveRequest> &Requests, IPlayoutControl
                     now.Positions << PositionOf(data.Entries[i], i);
                 }
             } else {
-                now.Silent = got == crNoAnswer;
                 log(QStringLiteral("list not read, nothing changed"), error);
             }
         } catch (const std::exception &E) {
@@ -103,7 +102,6 @@ TLiveAnswer RunLiveRequests(const QList<TLiveRequest> &Requests, IPlayoutControl
             if (!now.Read) {
                 send = false; // where the entries stand is not known: nothing is touched
                 answer.ListUnread = answer.ListUnread || Ctl != nullptr;
-                answer.ListSilent = answer.ListSilent || now.Silent;
             } else if (t.Kind() == TLiveTarget::Entries) {
                 QStringList found;
                 for (const TLiveEntry &e : t.Named())
@@ -350,7 +348,7 @@ QStringList LiveInsertOutcome(TLivePlace Place, const QString &Anchor, const QSt
 QString LiveListUnreadText(const TLiveAnswer &Answer) {
     if (!Answer.ListUnread)
         return {};
-    return Tr(Answer.ListSilent ? QStringLiteral("OAL-Chg-ListSilent-Msg") : QStringLiteral("OAL-Chg-ListUnread-Msg"));
+    return Tr(QStringLiteral("OAL-Chg-ListUnread-Msg"));
 }
 
 QStringList LiveNoAnswerText(const QString &Caption, int NotSent) {

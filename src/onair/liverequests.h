@@ -77,7 +77,6 @@ struct TLiveAnswer {
     QStringList Gone;     // captions of chosen entries that were no longer found
     QStringList Doubt;    // captions of chosen entries that could not be told from a namesake
     bool ListUnread = false; // requests naming an entry were not sent: the list could not be read
-    bool ListSilent = false; // beside ListUnread: because RadioBOSS did not answer
 };
 
 // Where an on-air insert was to go, for what is said of it: at the end,
@@ -128,7 +127,7 @@ QStringList LiveInsertOutcome(TLivePlace Place, const QString &Anchor, const QSt
 // NotSent further ones that were not sent after it.
 QStringList LiveNoAnswerText(const QString &Caption, int NotSent);
 // What is said when requests naming an entry were not sent for the list
-// could not be read (empty when it was read): a silent RadioBOSS is said as such.
+// could not be read (empty when it was read).
 QString LiveListUnreadText(const TLiveAnswer &Answer);
 // How one refused insert is said: its caption and the playout's words (empty: refused without a reason).
 QString LiveRefusalText(const QString &Caption, const QString &Words);

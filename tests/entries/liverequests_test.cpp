@@ -155,22 +155,6 @@ TEST(LiveRequests, DeletesTheEntriesStillThereAndInsertsBesideTheRowChosen) {
     EXPECT_EQ(RunLiveRequests({append}, nullptr, tgMain).Results, QList<bool>{false});
 }
 
-// A playout that does not answer the list read: nothing is sent, and that
-// RadioBOSS does not answer is said, not only that the list was not read.
-TEST(LiveRequests, ASilentListReadIsSaidAsNoAnswer) {
-    TListPlayout p;
-    p.ListReadable = false;
-    const QStringList shown = {"E:\\a.mp3", "E:\\b.mp3"};
-    TLiveChange c;
-    c.Kind = TLiveChange::Start;
-    TLiveRequest r(TLiveRequest::Start, TLiveTarget::OnEntry(Chosen(shown, 2)));
-    r.Caption = QStringLiteral("b.mp3");
-    c.Requests = {r};
-    const TLiveAnswer a = RunLiveRequests(c.Requests, &p, tgMain);
-    EXPECT_TRUE(p.Seen.isEmpty());
-    EXPECT_EQ(LiveChangeOutcome(c, a), QStringList{Tr(QStringLiteral("OAL-Chg-ListSilent-Msg"))});
-}
-
 TEST(LiveRequests, ARefusedInsertCarriesThePlayoutsWords) {
     TListPlayout p;
     p.RefuseFile = QStringLiteral("E:\\b.mp3");
