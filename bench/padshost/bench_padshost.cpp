@@ -72,11 +72,11 @@ public:
     bool HeaderShown() override { return true; }
     bool StopFollowsPlaying() override { return false; }
     void RefreshOnAirList() override {}
-    void InsertStopEntry(int) override {}
+    void InsertStopEntry() override {}
     void DeleteStopEntry(int) override {}
     void MoveMark(int, bool) override {}
     void SpeakPending() override {}
-    bool MarkedPlayCommand(QString &) override { return false; }
+    bool StartMarkedEntry() override { return false; }
     void FieldEnter(QObject *, const QString &) override {}
 };
 

@@ -8,13 +8,22 @@
 #include <algorithm>
 #include <exception>
 
-int LiveAnchorPosition(const QList<TOnAirKey> &Keys, const TLiveAnchor &Anchor) {
-    const int row = TOnAirRowMap(Keys).Find(Anchor.Key, Anchor.Row);
+namespace {
+// The playout's list as read just before a request: each row's file and
+// playout position.
+struct TNowList {
+    bool Read = false;
+    QStringList Files;
+    QList<int> Positions;
+};
+
+int PositionOf(const TPlayEntry &E, int Row) {
     qint64 v = 0;
-    if (row < 0 || ParseDecimal(Keys[row].Index, v) != dpNumber || v < 0 || v > 0x7fffffff)
-        return -1;
+    if (ParseDecimal(E.Index, v) != dpNumber || v < 1 || v > 0x7fffffff)
+        return Row + 1;
     return int(v);
 }
+} // namespace
 
 TLiveAnswer RunLiveRequests(const QList<TLiveRequest> &Requests, IPlayoutControl *Ctl, TTarget Target,
                             const TLiveTitleOf &TitleOf,
@@ -25,33 +34,54 @@ TLiveAnswer RunLiveRequests(const QList<TLiveRequest> &Requests, IPlayoutControl
         if (Log)
             Log(Message, Detail);
     };
-    // The playout's list as it is now, read once for every anchor of the batch.
-    bool anchored = false;
-    for (const TLiveRequest &r : Requests)
-        anchored = anchored || !r.Anchors.isEmpty();
-    QList<TOnAirKey> keys;
-    bool listRead = false;
-    if (anchored && Ctl) {
+    // The list as it is now: read again before every request that names an
+    // entry, for an earlier request or another hand may have changed it.
+    auto readList = [&]() {
+        TNowList now;
+        if (!Ctl)
+            return now;
         try {
             TPlaylistData data;
             QString error;
-            if (Ctl->GetPlaylist(Target, data, error) == crOk) {
-                listRead = true;
-                keys.reserve(data.Entries.size());
-                for (const TPlayEntry &e : data.Entries)
-                    keys.append({e.Index, e.FileName});
+            const TCtlResult got = Ctl->GetPlaylist(Target, data, error);
+            if (got == crOk) {
+                now.Read = true;
+                for (int i = 0; i < data.Entries.size(); ++i) {
+                    now.Files << data.Entries[i].FileName;
+                    now.Positions << PositionOf(data.Entries[i], i);
+                }
             } else {
                 log(QStringLiteral("list not read, nothing changed"), error);
             }
         } catch (const std::exception &E) {
             log(QString::fromUtf8(E.what()), QStringLiteral("GetPlaylist"));
         }
-    }
-    auto note = [&answer](TLiveOutcome Outcome, const QString &Words, int Pos, const QString &UploadError = {}) {
+        return now;
+    };
+    // The playout position of a chosen entry now; -1 (and said) when it is
+    // gone or cannot be told from a namesake.
+    auto find = [&answer](const TNowList &Now, const TLiveEntry &E) {
+        int row = -1;
+        switch (E.FindIn(Now.Files, row)) {
+        case TLiveEntry::Found: return Now.Positions.value(row, -1);
+        case TLiveEntry::Gone:
+            if (!answer.Gone.contains(E.Caption()))
+                answer.Gone << E.Caption();
+            break;
+        case TLiveEntry::Ambiguous:
+            if (!answer.Doubt.contains(E.Caption()))
+                answer.Doubt << E.Caption();
+            break;
+        }
+        return -1;
+    };
+    auto note = [&answer](TLiveOutcome Outcome, const QString &Words, int Pos, int Dest = -1,
+                          const QString &UploadError = {}) {
         answer.Results.append(Outcome == TLiveOutcome::Applied);
         answer.Outcomes.append(Outcome);
         answer.Refusals.append(Words);
         answer.Positions.append(Pos);
+        answer.Destinations.append(Dest);
         answer.UploadErrors.append(UploadError);
     };
     for (int i = 0; i < Requests.size(); ++i) {
@@ -65,38 +95,67 @@ TLiveAnswer RunLiveRequests(const QList<TLiveRequest> &Requests, IPlayoutControl
             continue;
         }
         bool send = Ctl != nullptr;
-        bool placed = true; // where it goes is known
-        if (r.FollowsPrevious && !answer.Positions.isEmpty() && answer.Positions.last() >= 0) {
-            // Right after the one before: one further when that one went in.
-            r.Anchors.clear();
-            r.Pos = answer.Positions.last() + (answer.Outcomes.last() == TLiveOutcome::Applied ? 1 : 0);
-        } else if (r.FollowsPrevious && !answer.Positions.isEmpty()) {
-            send = placed = false; // the one before had no place: nor has this one
-        }
-        if (!r.Anchors.isEmpty() && !listRead) {
-            send = placed = false; // where the entries stand is not known: nothing is touched
-            answer.ListUnread = answer.ListUnread || Ctl != nullptr;
-        } else if (!r.Anchors.isEmpty()) {
-            QStringList found;
-            for (const TLiveAnchor &a : r.Anchors) {
-                const int p = LiveAnchorPosition(keys, a);
-                if (p < 0) {
-                    if (!answer.Gone.contains(a.Caption))
-                        answer.Gone << a.Caption;
-                } else {
-                    found << QString::number(p);
+        int pos = -1, dest = -1;
+        const TLiveTarget &t = r.Target;
+        if (t.NeedsList() || r.To.NeedsList()) {
+            const TNowList now = readList();
+            if (!now.Read) {
+                send = false; // where the entries stand is not known: nothing is touched
+                answer.ListUnread = answer.ListUnread || Ctl != nullptr;
+            } else if (t.Kind() == TLiveTarget::Entries) {
+                QStringList found;
+                for (const TLiveEntry &e : t.Named())
+                    if (const int p = find(now, e); p >= 0 && !found.contains(QString::number(p)))
+                        found << QString::number(p);
+                send = send && !found.isEmpty();
+                r.File = found.join(QLatin1Char(','));
+                pos = found.isEmpty() ? -1 : found.first().toInt();
+            } else {
+                const int p = find(now, t.Named().first());
+                send = send && p >= 0;
+                if (p >= 0)
+                    pos = t.Kind() == TLiveTarget::After ? p + 1 : p;
+                if (r.Kind == TLiveRequest::Delete)
+                    r.File = QString::number(p);
+                if (r.Kind == TLiveRequest::Move && p >= 0) {
+                    // The final position of the moved entry.
+                    if (r.To.Kind() == TLiveTarget::AtEnd) {
+                        dest = int(now.Files.size());
+                    } else if (r.To.NeedsList()) {
+                        const int q = find(now, r.To.Named().first());
+                        if (q < 0)
+                            send = false;
+                        else if (r.To.Kind() == TLiveTarget::Before)
+                            dest = p < q ? q - 1 : q;
+                        else
+                            dest = p < q ? q : q + 1;
+                    }
+                    if (dest < 1)
+                        send = false;
                 }
             }
-            if (found.isEmpty()) {
-                send = placed = false;
-            } else if (r.Kind == TLiveRequest::Delete) {
-                r.File = found.join(QLatin1Char(','));
-            } else {
-                const int was = r.Pos;
-                r.Pos = found.first().toInt() + r.AnchorOffset;
-                // A move keeps its step: the target went where the entry went.
-                if (r.Kind == TLiveRequest::Move)
-                    r.Pos2 += r.Pos - was;
+            if (pos < 0)
+                send = false;
+        } else {
+            switch (t.Kind()) {
+            case TLiveTarget::AfterPlaying: pos = -2; break;
+            case TLiveTarget::AtEnd: pos = -1; break;
+            case TLiveTarget::WholeList: pos = 0; break;
+            case TLiveTarget::AfterPrevious:
+            case TLiveTarget::AtPrevious: {
+                // Right after the one before (one further when it went in), or
+                // where it acted; the one before had no place: nor has this one.
+                const int before = answer.Positions.isEmpty() ? -1 : answer.Positions.last();
+                if (before < 1) {
+                    send = false;
+                } else {
+                    pos = before;
+                    if (t.Kind() == TLiveTarget::AfterPrevious && answer.Outcomes.last() == TLiveOutcome::Applied)
+                        ++pos;
+                }
+                break;
+            }
+            default: send = false; break;
             }
         }
         QString uploadError;
@@ -120,7 +179,7 @@ TLiveAnswer RunLiveRequests(const QList<TLiveRequest> &Requests, IPlayoutControl
             }
         }
         if (!send) {
-            note(TLiveOutcome::NotSent, {}, placed ? r.Pos : -1, uploadError);
+            note(TLiveOutcome::NotSent, {}, pos, -1, uploadError);
             if (r.StopWhenRefused)
                 break;
             continue;
@@ -131,10 +190,10 @@ TLiveAnswer RunLiveRequests(const QList<TLiveRequest> &Requests, IPlayoutControl
             if (r.Kind == TLiveRequest::Insert && r.Title.isEmpty() && !r.ServerPath.isEmpty() && TitleOf)
                 r.Title = TitleOf(r.ServerPath, r.File);
             switch (r.Kind) {
-            case TLiveRequest::Insert: ok = Ctl->AddEntry(r.Pos, r.File, r.Title, Target); break;
+            case TLiveRequest::Insert: ok = Ctl->AddEntry(pos, r.File, r.Title, Target); break;
             case TLiveRequest::Delete: ok = Ctl->DeleteEntry(r.File, Target); break;
-            case TLiveRequest::Move: ok = Ctl->MoveEntry(r.Pos, r.Pos2, Target); break;
-            case TLiveRequest::Start: ok = Ctl->StartEntry(r.Pos, Target); break;
+            case TLiveRequest::Move: ok = Ctl->MoveEntry(pos, dest, Target); break;
+            case TLiveRequest::Start: ok = Ctl->StartEntry(pos, Target); break;
             case TLiveRequest::Command: ok = Ctl->SendCommand(r.File, Target); break;
             }
         } catch (const std::exception &E) {
@@ -147,7 +206,7 @@ TLiveAnswer RunLiveRequests(const QList<TLiveRequest> &Requests, IPlayoutControl
             outcome = !thrown && Ctl->LastNoAnswer() ? TLiveOutcome::NoAnswer : TLiveOutcome::Refused;
             words = outcome == TLiveOutcome::Refused && !thrown ? Ctl->LastRefusal() : QString();
         }
-        note(outcome, words, r.Pos);
+        note(outcome, words, pos, dest);
         if (outcome == TLiveOutcome::NoAnswer) {
             // The peer is silent: what it did is not known, and every further
             // request would wait as long. The rest is not sent.
@@ -163,36 +222,41 @@ TLiveAnswer RunLiveRequests(const QList<TLiveRequest> &Requests, IPlayoutControl
 
 // --- What is said
 
-TLiveChange LiveInsertChange(QList<TLiveRequest> Rows, TLivePlace Place, const QString &Anchor, bool Local) {
+TLiveChange LiveInsertChange(QList<TLiveRequest> Rows, const TLiveTarget &Target, bool Local) {
     TLiveChange c;
     c.Kind = TLiveChange::Insert;
-    c.Place = Place;
-    c.Anchor = Anchor;
     c.Local = Local;
-    if (Place == TLivePlace::Next)
+    c.Anchor = Target.Caption();
+    switch (Target.Kind()) {
+    case TLiveTarget::Before: c.Place = TLivePlace::Before; break;
+    case TLiveTarget::After: c.Place = TLivePlace::After; break;
+    case TLiveTarget::AfterPlaying: c.Place = TLivePlace::Next; break;
+    default: c.Place = TLivePlace::Append; break;
+    }
+    for (int i = 0; i < Rows.size(); ++i)
+        Rows[i].Target = c.Place == TLivePlace::Before || c.Place == TLivePlace::After
+                             ? (i == 0 ? Target : TLiveTarget::FollowingPrevious())
+                         : c.Place == TLivePlace::Next ? TLiveTarget::NextToPlay()
+                                                       : TLiveTarget::End();
+    if (c.Place == TLivePlace::Next)
         std::reverse(Rows.begin(), Rows.end()); // each lands right after the playing title
-    else if (Place != TLivePlace::Append && !Rows.isEmpty() && (Rows.first().Pos >= 0 || !Rows.first().Anchors.isEmpty()))
-        for (int i = 1; i < Rows.size(); ++i)
-            Rows[i].FollowsPrevious = true;
     c.Requests = Rows;
     return c;
 }
 
-TLiveChange LiveEditChange(const TLiveAnchor &Anchor, int Pos, const QString &NewLine, const QString &NewTitle,
+TLiveChange LiveEditChange(const TLiveEntry &Entry, const QString &NewLine, const QString &NewTitle,
                            const QString &NewCaption, const QString &OldLine, const QString &OldTitle, bool Local) {
     TLiveChange c;
     c.Kind = TLiveChange::Edit;
     c.Local = Local;
-    c.Anchor = Anchor.Caption;
-    TLiveRequest del{TLiveRequest::Delete, 0, 0, QString::number(Pos), QString(), true};
-    del.Anchors = {Anchor};
-    del.Caption = Anchor.Caption;
-    TLiveRequest ins{TLiveRequest::Insert, Pos, 0, NewLine, NewTitle};
-    ins.Anchors = {Anchor};
+    c.Anchor = Entry.Caption();
+    TLiveRequest del(TLiveRequest::Delete, TLiveTarget::OnEntry(Entry));
+    del.StopWhenRefused = true;
+    del.Caption = Entry.Caption();
+    TLiveRequest ins(TLiveRequest::Insert, TLiveTarget::WherePreviousActed(), NewLine, NewTitle);
     ins.Caption = NewCaption;
-    TLiveRequest back{TLiveRequest::Insert, Pos, 0, OldLine, OldTitle};
-    back.Anchors = {Anchor};
-    back.Caption = Anchor.Caption;
+    TLiveRequest back(TLiveRequest::Insert, TLiveTarget::WherePreviousActed(), OldLine, OldTitle);
+    back.Caption = Entry.Caption();
     back.OnlyWhenRefused = true;
     c.Requests = {del, ins, back};
     return c;
@@ -260,8 +324,7 @@ QStringList LiveInsertOutcome(TLivePlace Place, const QString &Anchor, const QSt
     }
     QStringList out;
     if (!done.isEmpty()) {
-        static const char *const keys[] = {"OAL-Ins-Apnd-Msg", "OAL-Ins-Next-Msg", "OAL-Ins-Bef-Msg", "OAL-Ins-Aft-Msg",
-                                           "OAL-Ins-At-Msg"};
+        static const char *const keys[] = {"OAL-Ins-Apnd-Msg", "OAL-Ins-Next-Msg", "OAL-Ins-Bef-Msg", "OAL-Ins-Aft-Msg"};
         const QString key = QLatin1String(keys[int(Place)]);
         if (done.size() == 1)
             out << TransLang(key + QStringLiteral("-1"), {done.first(), Anchor});
@@ -278,8 +341,14 @@ QStringList LiveInsertOutcome(TLivePlace Place, const QString &Anchor, const QSt
         out << LiveNoAnswerText(Captions[unanswered], rest);
     }
     if (Answer.ListUnread)
-        out << Tr(QStringLiteral("OAL-Chg-ListUnread-Msg"));
+        out << LiveListUnreadText(Answer);
     return out;
+}
+
+QString LiveListUnreadText(const TLiveAnswer &Answer) {
+    if (!Answer.ListUnread)
+        return {};
+    return Tr(QStringLiteral("OAL-Chg-ListUnread-Msg"));
 }
 
 QStringList LiveNoAnswerText(const QString &Caption, int NotSent) {
@@ -342,8 +411,7 @@ QStringList LiveChangeOutcome(const TLiveChange &Change, const TLiveAnswer &Answ
     case TLiveChange::Move:
         if (first == TLiveOutcome::Applied)
             out << TransLang(QStringLiteral("OAL-Mov-Done-Msg"),
-                             {caption, Answer.Positions.value(0),
-                              reqs.first().Pos2 + Answer.Positions.value(0) - reqs.first().Pos});
+                             {caption, Answer.Positions.value(0), Answer.Destinations.value(0)});
         else
             out << FailureText(QStringLiteral("OAL-Mov-Refused-Msg"), caption, first, words);
         break;
@@ -362,7 +430,7 @@ QStringList LiveChangeOutcome(const TLiveChange &Change, const TLiveAnswer &Answ
     case TLiveChange::Edit: {
         // The old entry out, the new line in; when the new one was refused,
         // the old one back.
-        const QString newCaption = reqs.value(1).Caption;
+        const QString newCaption = reqs.size() > 1 ? reqs.at(1).Caption : QString();
         if (first != TLiveOutcome::Applied) {
             out << FailureText(QStringLiteral("OAL-Edit-Refused-Msg"), caption, first, words);
             break;
@@ -390,7 +458,7 @@ QStringList LiveChangeOutcome(const TLiveChange &Change, const TLiveAnswer &Answ
     case TLiveChange::Insert: break;
     }
     if (Answer.ListUnread)
-        out << Tr(QStringLiteral("OAL-Chg-ListUnread-Msg"));
+        out << LiveListUnreadText(Answer);
     out.removeAll(QString());
     return out;
 }

@@ -6,43 +6,42 @@
 // TLiveChange: its requests go out together and its outcome, and where the
 // entries went, is said once from the answers.
 //
-// A request that acts on a row the presenter chose before a dialog opened
-// names that row (its anchor): the playout's list is read once before the
-// batch, the entry is found again by playout position and file (as the list
-// refresh finds it) and the request acts on where it stands now; an entry
-// that is gone is not touched, nor is any anchored entry when the list
-// cannot be read.
+// Every request names what it acts on (TLiveTarget): an entry as the
+// presenter chose it, or a place before or after one, after the playing
+// title or at the end. Just before a request that names an entry goes, the
+// playout's list is read and the entry found again: the request acts on
+// where it stands now; an entry that is gone or cannot be told apart from a
+// namesake is not touched, and nothing is touched when the list cannot be
+// read.
 
 #include "backend/backendintf.h"
-#include "onair/onairkey.h"
+#include "onair/livetarget.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
-// An on-air row as it was read: position and file, the row it stood on, and
-// its caption for what is said when it is gone.
-struct TLiveAnchor {
-    TOnAirKey Key;
-    int Row = -1;
-    QString Caption = {};
-};
-
 // One request for the live list, sent in order with the others of its batch.
+// It cannot be made without a target.
 struct TLiveRequest {
     enum TKind { Insert, Delete, Move, Start, Command };
+    TLiveRequest(TKind Kind, TLiveTarget Target, QString File = {}, QString Title = {})
+        : Kind(Kind), Target(std::move(Target)), File(std::move(File)), Title(std::move(Title)) {}
+    // A move of an entry to a place (before or after another entry, the end).
+    static TLiveRequest MoveTo(const TLiveEntry &Entry, TLiveTarget To) {
+        TLiveRequest r(Move, TLiveTarget::OnEntry(Entry));
+        r.To = std::move(To);
+        r.Caption = Entry.Caption();
+        return r;
+    }
     TKind Kind = Insert;
-    int Pos = 0, Pos2 = 0;  // Insert/Move/Start: position(s)
-    // Insert: entry line and cast title; Delete: the positions ("3,5");
-    // Command: the command line that changes the list ("clearplaylist").
+    TLiveTarget Target;
+    TLiveTarget To = TLiveTarget::End(); // Move: where the entry goes
+    // Insert: entry line and cast title; Command: the command line that
+    // changes the list ("clearplaylist"). Delete: filled when it goes.
     QString File = {}, Title = {};
     bool StopWhenRefused = false; // the rest of the batch is not sent when this one is refused
-    // When set, the positions come from where these entries stand now:
-    // Delete deletes every one found; Insert, Move and Start take the first
-    // one's position plus AnchorOffset as Pos.
-    QList<TLiveAnchor> Anchors = {};
-    int AnchorOffset = 0;
     // Insert with an empty Title: the server file whose "#EXTINF" line is
     // read on the worker and sent as the cast title. With LocalFile: the
     // server file that LocalFile is uploaded to first (on the worker); the
@@ -51,10 +50,6 @@ struct TLiveRequest {
     // What the presenter calls the request's entry (a file's or a command's name).
     QString Caption = {};
     QString LocalFile = {};
-    // Insert: goes right after the insert before it in the batch (its
-    // position, plus one when that one went in), so several rows keep
-    // their order and a refused one never moves the rest.
-    bool FollowsPrevious = false;
     // Sent only when the request before it was refused in words (not when
     // it got no answer): puts back what the batch took away.
     bool OnlyWhenRefused = false;
@@ -76,16 +71,17 @@ struct TLiveAnswer {
     QList<bool> Results;  // one per request sent or passed (fewer when the batch stopped)
     QStringList Refusals; // beside Results: the playout's words for a refused request (else empty)
     QList<TLiveOutcome> Outcomes; // beside Results
-    QList<int> Positions;         // beside Results: the position the request was sent with
+    QList<int> Positions;         // beside Results: the position the request was sent with (-1: none)
+    QList<int> Destinations;      // beside Results: a move's position it was sent to (else -1)
     QStringList UploadErrors;     // beside Results: why a file was not uploaded (else empty)
-    QStringList Gone;     // captions of anchored entries that were no longer found
-    bool ListUnread = false; // anchored requests were not sent: the list could not be read
+    QStringList Gone;     // captions of chosen entries that were no longer found
+    QStringList Doubt;    // captions of chosen entries that could not be told from a namesake
+    bool ListUnread = false; // requests naming an entry were not sent: the list could not be read
 };
 
 // Where an on-air insert was to go, for what is said of it: at the end,
-// after the title that plays, before or after the row Anchor, or at a
-// position the presenter showed by a drop (Anchor: that position).
-enum class TLivePlace { Append, Next, Before, After, At };
+// after the title that plays, before or after the row Anchor.
+enum class TLivePlace { Append, Next, Before, After };
 
 // One change of the on-air list as the presenter made it.
 struct TLiveChange {
@@ -101,15 +97,15 @@ struct TLiveChange {
     bool OwnWords = false;
 };
 
-// The inserts of several rows as one change, in the presenter's order: after
-// the playing title each goes right after it (so they are sent backwards);
-// before, after or at a row each goes right after the one before it; at the
-// end each is appended. Each row's Caption names it.
-TLiveChange LiveInsertChange(QList<TLiveRequest> Rows, TLivePlace Place, const QString &Anchor, bool Local);
+// The inserts of several rows as one change, in the presenter's order, all
+// to the place Target: after the playing title each goes right after it (so
+// they are sent backwards); before or after an entry each goes right after
+// the one before it; at the end each is appended. Each row's Caption names it.
+TLiveChange LiveInsertChange(QList<TLiveRequest> Rows, const TLiveTarget &Target, bool Local);
 // A command line edited on air: the old entry deleted and the new line put
 // in its place as one change; when the playout refuses the new line, the
 // old one is put back.
-TLiveChange LiveEditChange(const TLiveAnchor &Anchor, int Pos, const QString &NewLine, const QString &NewTitle,
+TLiveChange LiveEditChange(const TLiveEntry &Entry, const QString &NewLine, const QString &NewTitle,
                            const QString &NewCaption, const QString &OldLine, const QString &OldTitle, bool Local);
 
 // What is said once the playout answered a change: what was done and where,
@@ -130,6 +126,9 @@ QStringList LiveInsertOutcome(TLivePlace Place, const QString &Anchor, const QSt
 // What is said of a request that got no answer (Caption names it), and of
 // NotSent further ones that were not sent after it.
 QStringList LiveNoAnswerText(const QString &Caption, int NotSent);
+// What is said when requests naming an entry were not sent for the list
+// could not be read (empty when it was read).
+QString LiveListUnreadText(const TLiveAnswer &Answer);
 // How one refused insert is said: its caption and the playout's words (empty: refused without a reason).
 QString LiveRefusalText(const QString &Caption, const QString &Words);
 // The playout's words as they are said: markup taken out, blanks made one,
@@ -144,12 +143,8 @@ using TLiveTitleOf = std::function<QString(const QString &ServerPath, const QStr
 // to the log).
 using TLiveUpload = std::function<bool(const QString &LocalFile, QString &ServerPath, QString &Reason)>;
 
-// The playout position of an on-air row's key, found in Keys (the playout's
-// list as read now); -1 when the entry is gone.
-int LiveAnchorPosition(const QList<TOnAirKey> &Keys, const TLiveAnchor &Anchor);
-
-// Runs the batch; every anchor is found in the list as read before the
-// first request. Exceptions of one request count as a refusal and are
+// Runs the batch; before each request that names an entry the list is read
+// and the entry found again. Exceptions of one request count as a refusal and are
 // reported through Log (routine, message, detail).
 TLiveAnswer RunLiveRequests(const QList<TLiveRequest> &Requests, IPlayoutControl *Ctl, TTarget Target,
                             const TLiveTitleOf &TitleOf = {},

@@ -1,11 +1,11 @@
 #pragma once
 // An on-air row as the presenter knows it, and where it went after the list
-// was read again: the window's list refresh and the on-air changes find
-// entries again this way.
+// was read again: the window's list refresh finds the presenter's rows again
+// this way, as the on-air changes find their entries (TLiveEntry).
 
 #include <QList>
-#include <QMultiHash>
 #include <QString>
+#include <QStringList>
 
 // Its playout position and its file.
 struct TOnAirKey {
@@ -14,15 +14,16 @@ struct TOnAirKey {
     bool operator==(const TOnAirKey &O) const = default;
 };
 
-// Finds where an entry went after a refresh: the row with the same position
-// and file; else the row with the same file nearest to where it was (on a tie
-// the upper one); else -1.
+// Finds where a row of the list as it was (OldKeys) went in the list as read
+// now (NewKeys): the row with the same position and file; else the row the
+// entry can only be (TLiveEntry::FindIn); else -1. A namesake that may be
+// another entry is never taken for it.
 class TOnAirRowMap {
 public:
-    explicit TOnAirRowMap(const QList<TOnAirKey> &NewKeys);
+    TOnAirRowMap(const QList<TOnAirKey> &OldKeys, const QList<TOnAirKey> &NewKeys);
     int Find(const TOnAirKey &Key, int OldRow) const;
 
 private:
     const QList<TOnAirKey> &FKeys;
-    QMultiHash<QString, int> FByFile;
+    QStringList FOldFiles, FNewFiles;
 };

@@ -771,6 +771,136 @@ TEST_F(EntriesTest, ALiveEditFindsItsEntryAgainAfterTheWizard) {
     }
 }
 
+namespace {
+// The playout's list as the simulator holds it now, each entry's file.
+QStringList PlayoutFiles() {
+    TPlaylistData d;
+    QString err;
+    QStringList out;
+    IPlayoutControlPtr ctl = CreatePlayout(bkRadioBOSS);
+    if (ctl && ctl->GetPlaylist(tgMain, d, err) == crOk)
+        for (const TPlayEntry &e : d.Entries)
+            out << e.FileName;
+    return out;
+}
+} // namespace
+
+// The row chosen for a delete went meanwhile (another hand, while the
+// question was open and before the window read the list again); another
+// entry of its file stands further down. That one is another entry: nothing
+// is deleted, and that is said.
+TEST_F(EntriesTest, ADeleteWhoseRowWentTouchesNoNamesake) {
+    KV_REQUIRE_SIM_STARTED(StartSim());
+    IPlayoutControlPtr playout = GetBackend()->Playout();
+    Form->PageCtrlLeft->setCurrentWidget(Form->TabOnAirPL);
+    QTreeWidget *l = Form->OnAirList;
+    Sim->Control(QStringLiteral("reset")); // "stop.command" at position 5
+    ASSERT_TRUE(playout->AddEntry(-1, QStringLiteral("stop.command"), QStringLiteral("stop -"), tgMain));
+    ReadOnAir();
+    ASSERT_EQ(S(l->topLevelItem(4)->text(0)), "stop.command");
+    ASSERT_EQ(LiveCaptions().count(QStringLiteral("stop.command")), 2);
+    // Another hand takes the chosen entry out.
+    ASSERT_TRUE(playout->DeleteEntry(QStringLiteral("5"), tgMain));
+    const QStringList before = PlayoutFiles();
+    Sim->ClearRequests();
+    Sink->Spoken.clear();
+    SelectOnly(l, {4});
+    Dialogs.Answers = {mrYes};
+    Form->Action(QStringLiteral("PLDel1"))->trigger();
+    ASSERT_TRUE(WaitLive());
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(Commands().filter(QStringLiteral("action=delete")).isEmpty()) << S(Commands().join('|'));
+    EXPECT_EQ(PlayoutFiles(), before);
+    EXPECT_TRUE(Sink->Said(TransLang(QStringLiteral("OAL-Entry-Doubt-Msg"), {QStringLiteral("stop.command")})))
+        << S(Sink->Spoken.join('|'));
+    EXPECT_FALSE(Sink->Said(TransLang(OALKey(QStringLiteral("OAL-Del-Conf-Msg")), {QStringLiteral("stop.command")})));
+}
+
+// A delete the playout makes without answering, then an insert before a row
+// chosen on the list as it was shown: the insert lands right before that
+// row, where it is said to, not at the position the row had.
+TEST_F(EntriesTest, AnInsertAfterAnUnansweredChangeLandsWhereItIsSaid) {
+    KV_REQUIRE_SIM_STARTED(StartSim());
+    TCurlTransport quick(2000, 1500); // a silent playout is given up after two seconds
+    SetHttpTransportForTests(&quick);
+    struct TReset {
+        ~TReset() { SetHttpTransportForTests(nullptr); }
+    } reset;
+    Form->BOSS_Site = Sim->Site();
+    Form->BOSS_User = Sim->User();
+    Form->BOSS_Pass = Sim->Password();
+    Form->PageCtrlLeft->setCurrentWidget(Form->TabOnAirPL);
+    Songs({"x1.mp3"});
+    QTreeWidget *l = Form->OnAirList;
+    Sim->Control(QStringLiteral("reset"));
+    ReadOnAir();
+    const QString chosen = l->topLevelItem(3)->text(0);
+    QStringList want = PlayoutFiles();
+    ASSERT_EQ(want.size(), 7);
+    const QString chosenFile = want.at(3);
+    want.removeAt(1);
+    want.insert(2, QStringLiteral("E:\\Music\\x1.mp3"));
+    Sim->Control(QStringLiteral("applysilent=delete"));
+    Sink->Spoken.clear();
+    SelectOnly(l, {1});
+    Dialogs.Answers = {mrYes};
+    Form->Action(QStringLiteral("PLDel1"))->trigger();
+    // Chosen on the list as shown, while the delete waits for its answer.
+    SelectOnly(l, {3});
+    SelectAll(Form->ListSong);
+    Form->Action(QStringLiteral("TrkAddBef1"))->trigger();
+    ASSERT_TRUE(WaitFor([this] { return Form->Entries()->PendingLive() == 0; }, 20000));
+    ASSERT_TRUE(WaitIdle());
+    Sim->Control(QStringLiteral("applysilent="));
+    EXPECT_EQ(PlayoutFiles(), want);
+    EXPECT_EQ(PlayoutFiles().indexOf(chosenFile), 3);
+    EXPECT_TRUE(Sink->Said(TransLang(QStringLiteral("OAL-Ins-Bef-Msg-1"), {QStringLiteral("x1.mp3"), chosen})))
+        << S(Sink->Spoken.join('|'));
+}
+
+// Position 8 plays when the list is read: the titles before it are played
+// at once, not only once the playback is read again.
+TEST_F(EntriesTest, TitlesBeforeThePlayingOneArePlayedAsSoonAsTheListIsRead) {
+    KV_REQUIRE_SIM_STARTED(StartSim());
+    IPlayoutControlPtr playout = GetBackend()->Playout();
+    Sim->Control(QStringLiteral("reset"));
+    for (const char *f : {"E:\\Music\\p8.mp3", "E:\\Music\\p9.mp3"})
+        ASSERT_TRUE(playout->AddEntry(-1, QLatin1String(f), QString(), tgMain));
+    ASSERT_TRUE(playout->StartEntry(8, tgMain));
+    ReadOnAir();
+    QTreeWidget *l = Form->OnAirList;
+    ASSERT_EQ(l->topLevelItemCount(), 9);
+    ASSERT_EQ(S(l->topLevelItem(7)->text(4)), "8");
+    EXPECT_EQ(RowImage(l->topLevelItem(7)), ImgPlaying);
+    for (int i = 0; i < 7; ++i) {
+        const int img = RowImage(l->topLevelItem(i));
+        if (img == ImgCommand)
+            continue; // a command keeps its image
+        EXPECT_EQ(img, ImgPlayed) << "row " << i + 1 << " " << S(l->topLevelItem(i)->text(0));
+    }
+    EXPECT_NE(RowImage(l->topLevelItem(8)), ImgPlayed);
+}
+
+// A change that waits on a silent RadioBOSS says so before its answer comes.
+TEST_F(EntriesTest, AChangeWaitingOnThePlayoutSaysSo) {
+    KV_REQUIRE_SIM_STARTED(StartSim());
+    Form->PageCtrlLeft->setCurrentWidget(Form->TabOnAirPL);
+    QTreeWidget *l = Form->OnAirList;
+    Sim->Control(QStringLiteral("reset"));
+    ReadOnAir();
+    const QString chosen = l->topLevelItem(3)->text(0);
+    Sim->Control(QStringLiteral("stall=100000"));
+    Sink->Spoken.clear();
+    SelectOnly(l, {3});
+    Dialogs.Answers = {mrYes};
+    Form->Action(QStringLiteral("PLStart1"))->trigger();
+    const QString waits = TransLang(QStringLiteral("OAL-Chg-Wait-Msg"), {chosen});
+    EXPECT_TRUE(WaitFor([&] { return Sink->Said(waits); }, 10000)) << S(Sink->Spoken.join('|'));
+    EXPECT_EQ(Form->Entries()->PendingLive(), 1);
+    Sim->Control(QStringLiteral("unstall"));
+    ASSERT_TRUE(WaitFor([this] { return Form->Entries()->PendingLive() == 0; }, 30000));
+}
+
 // Every change the presenter makes to the on-air list, each with the playout
 // taking it, refusing it in its own words (sent with markup), and never
 // answering (it makes the change all the same): what is said, and what the

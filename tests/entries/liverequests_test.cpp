@@ -54,7 +54,10 @@ QList<TPlayEntry> ListOf(const QStringList &Files) {
     return r;
 }
 
-TLiveAnchor At(int Pos, const QString &File) { return {{QString::number(Pos), File}, Pos - 1, File}; }
+// The entry at playout position Pos of the list Shown, as the presenter chose it.
+TLiveEntry Chosen(const QStringList &Shown, int Pos) {
+    return TLiveEntry(Shown, Pos - 1, QString::number(Pos), Shown.value(Pos - 1));
+}
 } // namespace
 
 TEST(LiveRequests, AnEditActsWhereItsEntryStandsNowOrNotAtAll) {
@@ -64,49 +67,81 @@ TEST(LiveRequests, AnEditActsWhereItsEntryStandsNowOrNotAtAll) {
         QStringList Now; // the playout's list when the requests go
         bool Readable;
         QStringList Seen;
-        QStringList Gone;
+        QStringList Gone, Doubt;
     };
     const Case cases[] = {
-        {"unchanged", start, true, {"delete 2", "add 2 setvol 80.command [80 -]"}, {}},
+        {"unchanged", start, true, {"delete 2", "add 2 setvol 80.command [80 -]"}, {}, {}},
         {"shifted down", {"E:\\x.mp3", "E:\\a.mp3", "stop.command", "E:\\b.mp3", "stop.command"}, true,
-         {"delete 3", "add 3 setvol 80.command [80 -]"}, {}},
+         {"delete 3", "add 3 setvol 80.command [80 -]"}, {}, {}},
         {"shifted up", {"stop.command", "E:\\b.mp3", "stop.command"}, true,
-         {"delete 1", "add 1 setvol 80.command [80 -]"}, {}},
-        // The same file elsewhere: the one nearest to where the row was.
-        {"gone, its twin further down", {"E:\\a.mp3", "E:\\b.mp3", "stop.command"}, true,
-         {"delete 3", "add 3 setvol 80.command [80 -]"}, {}},
-        {"gone", {"E:\\a.mp3", "E:\\b.mp3"}, true, {}, {"stop.command"}},
-        {"list not readable", start, false, {}, {}},
+         {"delete 1", "add 1 setvol 80.command [80 -]"}, {}, {}},
+        // The same file elsewhere is another entry: nothing is touched.
+        {"gone, its twin further down", {"E:\\a.mp3", "E:\\b.mp3", "stop.command"}, true, {}, {}, {"stop.command"}},
+        {"gone", {"E:\\a.mp3", "E:\\b.mp3"}, true, {}, {"stop.command"}, {}},
+        {"list not readable", start, false, {}, {}, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
         TListPlayout p;
         p.Entries = ListOf(c.Now);
         p.ListReadable = c.Readable;
-        TLiveRequest del{TLiveRequest::Delete, 0, 0, QStringLiteral("2"), QString(), true};
-        del.Anchors = {At(2, QStringLiteral("stop.command"))};
-        TLiveRequest ins{TLiveRequest::Insert, 2, 0, QStringLiteral("setvol 80.command"), QStringLiteral("80 -")};
-        ins.Anchors = del.Anchors;
+        TLiveRequest del(TLiveRequest::Delete, TLiveTarget::OnEntry(Chosen(start, 2)));
+        del.StopWhenRefused = true;
+        TLiveRequest ins(TLiveRequest::Insert, TLiveTarget::WherePreviousActed(), QStringLiteral("setvol 80.command"),
+                         QStringLiteral("80 -"));
         const TLiveAnswer a = RunLiveRequests({del, ins}, &p, tgMain);
         EXPECT_EQ(p.Seen, c.Seen);
         EXPECT_EQ(a.Gone, c.Gone);
+        EXPECT_EQ(a.Doubt, c.Doubt);
         EXPECT_EQ(a.Results.value(0), !c.Seen.isEmpty());
         EXPECT_EQ(a.Results.size(), c.Seen.isEmpty() ? 1 : 2); // the batch stops at the refused delete
+    }
+}
+
+// A chosen entry found again in the list as it is now: on its row when one
+// row only can be it, else nowhere. The later rows are counterexamples the
+// property test shrank.
+TEST(LiveRequests, AChosenEntryIsFoundOnlyWithoutDoubt) {
+    struct Case {
+        const char *Name;
+        QStringList Shown;
+        int Row;
+        QStringList Now;
+        TLiveEntry::TFound Found;
+        int At;
+    };
+    using F = TLiveEntry;
+    const Case cases[] = {
+        {"unchanged", {"a", "s", "b", "s"}, 1, {"a", "s", "b", "s"}, F::Found, 1},
+        {"one in above", {"a", "s", "b", "s"}, 3, {"x", "a", "s", "b", "s"}, F::Found, 4},
+        {"played and taken out above", {"a", "s", "b", "s"}, 1, {"s", "b", "s"}, F::Found, 0},
+        {"its file once, moved", {"a", "s", "b"}, 0, {"s", "b", "a"}, F::Found, 2},
+        {"gone", {"a", "s", "b"}, 1, {"a", "b"}, F::Gone, -1},
+        {"gone, its twin further down", {"a", "s", "b", "s"}, 1, {"a", "b", "s"}, F::Ambiguous, -1},
+        {"one of two namesakes gone", {"s", "s"}, 0, {"s"}, F::Ambiguous, -1},
+        {"a namesake put in before it", {"s", "s"}, 0, {"s", "s", "s"}, F::Ambiguous, -1},
+        // Moved by an earlier change of the presenter's: it is there, so it is not said gone.
+        {"moved among namesakes", {"a", "s", "a", "a", "s"}, 4, {"s", "a", "s", "a", "a"}, F::Ambiguous, -1},
+        {"the row was out of the list", {"a"}, 3, {"a"}, F::Gone, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        int at = -2;
+        EXPECT_EQ(TLiveEntry(c.Shown, c.Row, QString::number(c.Row + 1), c.Shown.value(c.Row)).FindIn(c.Now, at), c.Found);
+        EXPECT_EQ(at, c.At);
     }
 }
 
 TEST(LiveRequests, DeletesTheEntriesStillThereAndInsertsBesideTheRowChosen) {
     TListPlayout p;
     p.Entries = ListOf({"E:\\new.mp3", "E:\\a.mp3", "E:\\c.mp3", "E:\\d.mp3"}); // b went, all moved down
-    TLiveRequest del{TLiveRequest::Delete, 0, 0, QStringLiteral("1,2,3"), QString()};
-    del.Anchors = {At(1, QStringLiteral("E:\\a.mp3")), At(2, QStringLiteral("E:\\b.mp3")),
-                   At(4, QStringLiteral("E:\\d.mp3"))};
-    TLiveRequest after{TLiveRequest::Insert, 4, 0, QStringLiteral("stop.command"), QStringLiteral("stop -")};
-    after.Anchors = {At(3, QStringLiteral("E:\\c.mp3"))};
-    after.AnchorOffset = 1;
-    TLiveRequest start{TLiveRequest::Start, 3};
-    start.Anchors = {At(3, QStringLiteral("E:\\c.mp3"))};
-    TLiveRequest append{TLiveRequest::Insert, -1, 0, QStringLiteral("E:\\z.mp3"), QString()};
+    const QStringList shown = {"E:\\a.mp3", "E:\\b.mp3", "E:\\c.mp3", "E:\\d.mp3"};
+    TLiveRequest del(TLiveRequest::Delete,
+                     TLiveTarget::OnEntries({Chosen(shown, 1), Chosen(shown, 2), Chosen(shown, 4)}));
+    TLiveRequest after(TLiveRequest::Insert, TLiveTarget::AfterEntry(Chosen(shown, 3)), QStringLiteral("stop.command"),
+                       QStringLiteral("stop -"));
+    TLiveRequest start(TLiveRequest::Start, TLiveTarget::OnEntry(Chosen(shown, 3)));
+    TLiveRequest append(TLiveRequest::Insert, TLiveTarget::End(), QStringLiteral("E:\\z.mp3"));
     append.ServerPath = QStringLiteral("/z.mp3");
     const TLiveAnswer a = RunLiveRequests({del, after, start, append}, &p, tgMain,
                                           [](const QString &Server, const QString &Drive) {
@@ -124,9 +159,10 @@ TEST(LiveRequests, ARefusedInsertCarriesThePlayoutsWords) {
     TListPlayout p;
     p.RefuseFile = QStringLiteral("E:\\b.mp3");
     p.RefuseWords = QStringLiteral("Error: playlist locked");
-    const QList<TLiveRequest> reqs = {{TLiveRequest::Insert, -2, 0, QStringLiteral("E:\\a.mp3"), QStringLiteral("a")},
-                                      {TLiveRequest::Insert, -2, 0, QStringLiteral("E:\\b.mp3"), QStringLiteral("b")},
-                                      {TLiveRequest::Insert, -2, 0, QStringLiteral("E:\\c.mp3"), QStringLiteral("c")}};
+    const TLiveTarget next = TLiveTarget::NextToPlay();
+    const QList<TLiveRequest> reqs = {{TLiveRequest::Insert, next, QStringLiteral("E:\\a.mp3"), QStringLiteral("a")},
+                                      {TLiveRequest::Insert, next, QStringLiteral("E:\\b.mp3"), QStringLiteral("b")},
+                                      {TLiveRequest::Insert, next, QStringLiteral("E:\\c.mp3"), QStringLiteral("c")}};
     const TLiveAnswer a = RunLiveRequests(reqs, &p, tgMain);
     EXPECT_EQ(a.Results, (QList<bool>{true, false, true}));
     EXPECT_EQ(a.Refusals, (QStringList{QString(), QStringLiteral("Error: playlist locked"), QString()}));
@@ -136,7 +172,8 @@ TEST(LiveRequests, ARefusedInsertCarriesThePlayoutsWords) {
 // next free name: the entry plays that file, never the one it would have replaced.
 TEST(LiveRequests, AnUploadStoredUnderAnotherNameInsertsThatFile) {
     TListPlayout p;
-    TLiveRequest r{TLiveRequest::Insert, -2, 0, QStringLiteral("E:\\upload\\jingle.mp3"), QStringLiteral("Jingle")};
+    TLiveRequest r(TLiveRequest::Insert, TLiveTarget::NextToPlay(), QStringLiteral("E:\\upload\\jingle.mp3"),
+                   QStringLiteral("Jingle"));
     r.ServerPath = QStringLiteral("/upload/jingle.mp3");
     r.LocalFile = QStringLiteral("/tmp/jingle.mp3");
     QStringList asked;
@@ -157,32 +194,31 @@ TEST(LiveRequests, SeveralRowsKeepTheirOrder) {
     auto rows = [] {
         QList<TLiveRequest> r;
         for (const char *f : {"E:\\a.mp3", "E:\\b.mp3", "E:\\c.mp3"}) {
-            TLiveRequest q{TLiveRequest::Insert, 0, 0, QString::fromLatin1(f), QStringLiteral("t")};
+            TLiveRequest q(TLiveRequest::Insert, TLiveTarget::End(), QString::fromLatin1(f), QStringLiteral("t"));
             q.Caption = QString::fromLatin1(f).mid(3);
             r << q;
         }
         return r;
     };
+    const QStringList shown = {"E:\\w.mp3", "E:\\v.mp3", "E:\\x.mp3"};
     struct Case {
         const char *Name;
-        TLivePlace Place;
-        int Pos;
+        TLiveTarget Place;
         QStringList Seen;
     };
     const Case cases[] = {
-        {"before a row", TLivePlace::Before, 3, {"add 3 E:\\a.mp3 [t]", "add 4 E:\\c.mp3 [t]"}},
-        {"after the playing title", TLivePlace::Next, -2, {"add -2 E:\\c.mp3 [t]", "add -2 E:\\a.mp3 [t]"}},
-        {"at the end", TLivePlace::Append, -1, {"add -1 E:\\a.mp3 [t]", "add -1 E:\\c.mp3 [t]"}},
+        {"before a row", TLiveTarget::BeforeEntry(Chosen(shown, 3)), {"add 3 E:\\a.mp3 [t]", "add 4 E:\\c.mp3 [t]"}},
+        {"after a row", TLiveTarget::AfterEntry(Chosen(shown, 2)), {"add 3 E:\\a.mp3 [t]", "add 4 E:\\c.mp3 [t]"}},
+        {"after the playing title", TLiveTarget::NextToPlay(), {"add -2 E:\\c.mp3 [t]", "add -2 E:\\a.mp3 [t]"}},
+        {"at the end", TLiveTarget::End(), {"add -1 E:\\a.mp3 [t]", "add -1 E:\\c.mp3 [t]"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
         TListPlayout p;
+        p.Entries = ListOf(shown);
         p.RefuseFile = QStringLiteral("E:\\b.mp3");
         p.RefuseWords = QStringLiteral("Error: <b>locked</b>");
-        QList<TLiveRequest> r = rows();
-        for (TLiveRequest &q : r)
-            q.Pos = c.Pos;
-        const TLiveChange change = LiveInsertChange(r, c.Place, QStringLiteral("x.mp3"), false);
+        const TLiveChange change = LiveInsertChange(rows(), c.Place, false);
         const TLiveAnswer a = RunLiveRequests(change.Requests, &p, tgMain);
         EXPECT_EQ(p.Seen, c.Seen);
         const QStringList said = LiveChangeOutcome(change, a);
@@ -208,14 +244,15 @@ TEST(LiveRequests, AnEditedLineRefusedPutsTheOldOneBack) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
         TListPlayout p;
-        p.Entries = ListOf({"E:\\a.mp3", "stop.command", "E:\\b.mp3"});
+        const QStringList shown = {"E:\\a.mp3", "stop.command", "E:\\b.mp3"};
+        p.Entries = ListOf(shown);
         if (c.Refuse) {
             p.RefuseFile = QStringLiteral("setvol 80.command");
             p.RefuseWords = QStringLiteral("Error: unknown command");
         }
         if (c.Silent)
             p.SilentFile = QStringLiteral("setvol 80.command");
-        const TLiveChange change = LiveEditChange(At(2, QStringLiteral("stop.command")), 2, QStringLiteral("setvol 80.command"),
+        const TLiveChange change = LiveEditChange(Chosen(shown, 2), QStringLiteral("setvol 80.command"),
                                                   QStringLiteral("80 -"), QStringLiteral("setvol 80"),
                                                   QStringLiteral("stop.command"), QStringLiteral("stop"), false);
         const TLiveAnswer a = RunLiveRequests(change.Requests, &p, tgMain);

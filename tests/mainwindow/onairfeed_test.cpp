@@ -77,15 +77,23 @@ TEST(OnAirFeedRules, PeerStateChangesAndTheirTexts) {
 }
 
 TEST(OnAirFeedRules, RowsFoundAgainByPositionAndFile) {
-    const QList<TOnAirKey> keys = {{QStringLiteral("1"), QStringLiteral("a")}, {QStringLiteral("2"), QStringLiteral("b")},
-                                   {QStringLiteral("3"), QStringLiteral("a")}, {QStringLiteral("4"), QStringLiteral("c")},
-                                   {QStringLiteral("5"), QStringLiteral("a")}};
-    const TOnAirRowMap map(keys);
-    EXPECT_EQ(map.Find({QStringLiteral("4"), QStringLiteral("c")}, 3), 3);  // unchanged
-    EXPECT_EQ(map.Find({QStringLiteral("5"), QStringLiteral("c")}, 4), 3);  // moved up one: found by file
-    EXPECT_EQ(map.Find({QStringLiteral("3"), QStringLiteral("a")}, 0), 2);  // same position and file wins over nearer
-    EXPECT_EQ(map.Find({QStringLiteral("9"), QStringLiteral("a")}, 3), 2);  // nearest copy, the upper on a tie
-    EXPECT_EQ(map.Find({QStringLiteral("2"), QStringLiteral("x")}, 1), -1); // gone
+    auto keysOf = [](const QStringList &Files) {
+        QList<TOnAirKey> k;
+        for (int i = 0; i < Files.size(); ++i)
+            k.append({QString::number(i + 1), Files[i]});
+        return k;
+    };
+    const QList<TOnAirKey> was = keysOf({"a", "b", "a", "c", "a"});
+    const QList<TOnAirKey> same = was;
+    EXPECT_EQ(TOnAirRowMap(was, same).Find(was[3], 3), 3); // unchanged
+    // One entry out above: every row moved up one, found by the rows around it.
+    const QList<TOnAirKey> up = keysOf({"b", "a", "c", "a"});
+    EXPECT_EQ(TOnAirRowMap(was, up).Find(was[3], 3), 2);
+    EXPECT_EQ(TOnAirRowMap(was, up).Find(was[4], 4), 3);
+    // The chosen "a" went, other "a"s stay: none of them is taken for it.
+    const QList<TOnAirKey> gone = keysOf({"a", "b", "c", "a"});
+    EXPECT_EQ(TOnAirRowMap(was, gone).Find(was[2], 2), -1);
+    EXPECT_EQ(TOnAirRowMap(was, keysOf({"a", "b", "a", "c"})).Find({QStringLiteral("2"), QStringLiteral("x")}, 1), -1);
 }
 
 // ---- the real window against the simulator ------------------------------------

@@ -85,6 +85,13 @@ TEST(OnAirLogic, RowImagesOfTheFill) {
     // Before the first playback answer nothing plays; a bad index is no error.
     EXPECT_EQ(OnAirRowImage(false, ImgSong, -1, QStringLiteral("5"), {}), ImgSong);
     EXPECT_EQ(OnAirRowImage(false, ImgSong, 5, QStringLiteral("five"), {}), ImgSong);
+    // Titles before the playing one are played as soon as the list is read
+    // (from the last playback position), never shown as still to come.
+    EXPECT_EQ(OnAirRowImage(false, ImgSong, 8, QStringLiteral("1"), {}), ImgPlayed);
+    EXPECT_EQ(OnAirRowImage(true, ImgSong, 8, QStringLiteral("7"), {}), ImgPlayed);
+    EXPECT_EQ(OnAirRowImage(false, ImgJingle, 8, QStringLiteral("7"), {}), ImgPlayed);
+    EXPECT_EQ(OnAirRowImage(false, ImgSong, 8, QStringLiteral("9"), {}), ImgSong);
+    EXPECT_EQ(OnAirRowImage(false, ImgCommand, 8, QStringLiteral("3"), {}), ImgCommand);
 }
 
 TEST(OnAirLogic, StatusPanelOneStrings) {

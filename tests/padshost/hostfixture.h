@@ -47,14 +47,14 @@ public:
     bool HeaderShown() override { return Header; }
     bool StopFollowsPlaying() override { return StopNext; }
     void RefreshOnAirList() override { Calls << QStringLiteral("refresh"); }
-    void InsertStopEntry(int P) override { Calls << QStringLiteral("insert stop %1").arg(P); }
+    void InsertStopEntry() override { Calls << QStringLiteral("insert stop after the playing title"); }
     void DeleteStopEntry(int P) override { Calls << QStringLiteral("delete stop %1").arg(P); }
     void MoveMark(int Dir, bool Speak) override { Calls << QStringLiteral("mark %1 %2").arg(Dir).arg(Speak ? "said" : "kept"); }
     void SpeakPending() override { Calls << QStringLiteral("say mark"); }
-    bool MarkedPlayCommand(QString &Cmd) override {
+    bool StartMarkedEntry() override {
         if (Marked.isEmpty())
             return false;
-        Cmd = Marked;
+        Calls << QStringLiteral("start marked ") + Marked;
         Marked.clear();
         return true;
     }

@@ -134,7 +134,6 @@ TEST_F(LaunchpadHostTest, TheKeysSendTheExactPlayoutRequests)
     // With a countdown of 50 before each key.
     const QList<TCase> Cases = {
         {3, QString(), QStringLiteral("cmd=play"), 5},
-        {3, QStringLiteral("play 7"), QStringLiteral("cmd=play 7"), 5},
         {4, QString(), QStringLiteral("cmd=pause"), 5},
         {7, QString(), QStringLiteral("cmd=fadeout 3000"), 35},
         {6, QString(), QStringLiteral("cmd=set break on"), 5},
@@ -151,6 +150,15 @@ TEST_F(LaunchpadHostTest, TheKeysSendTheExactPlayoutRequests)
         EXPECT_EQ(Env->Ticks, C.Ticks);
         EXPECT_TRUE(Env->Marked.isEmpty()) << "the mark is cleared";
     }
+    // A marked title starts as the window's on-air change, not as a command of the pad's.
+    Sim.ClearRequests();
+    Env->Calls.clear();
+    Env->Ticks = 50;
+    Env->Marked = QStringLiteral("7");
+    TapKey(RightKeyLamp(3));
+    EXPECT_EQ(Env->Calls, QStringList{QStringLiteral("start marked 7")});
+    EXPECT_TRUE(Commands().isEmpty());
+    EXPECT_EQ(Env->Ticks, 5);
     EXPECT_TRUE(Host->SingleKnown());
     EXPECT_FALSE(Host->SingleOn());
     EXPECT_TRUE(Voice.Said(QStringLiteral("Pause nach jedem Titel an")));
@@ -165,7 +173,7 @@ TEST_F(LaunchpadHostTest, TheKeysSendTheExactPlayoutRequests)
     // Key 5: a stop entry after the playing title, or away with it when there is one.
     Env->Calls.clear();
     TapKey(RightKeyLamp(5));
-    EXPECT_EQ(Env->Calls, (QStringList{QStringLiteral("refresh"), QStringLiteral("insert stop 4")}));
+    EXPECT_EQ(Env->Calls, (QStringList{QStringLiteral("refresh"), QStringLiteral("insert stop after the playing title")}));
     EXPECT_TRUE(Voice.Said(QStringLiteral("Stopp nach dem Titel")));
     // The stop entry goes through the window's on-air changes, as the insert does.
     Env->StopNext = true;

@@ -176,23 +176,29 @@ TEST_F(ReqMsgRules, StartIndexNeverPutsAnAfterAtTheTop) {
 TEST_F(ReqMsgRules, LiveItemsChangeForEachPlace) {
     const QList<TInsertItem> two = {{"tts=Hi", "E:\\a.mp3"}, {QString(), "E:\\b.mp3"}};
     const QStringList names = {"a.mp3", "b.mp3"};
-    // One request as a line: position, file, caption, then its flags.
+    // One request as a line: its place, file, caption, then its flags.
     auto line = [](const TLiveRequest &R) {
-        QString l = QString::number(R.Pos) + QLatin1Char(' ') + R.File + QStringLiteral(" (") + R.Caption +
-                    QLatin1Char(')');
+        QString l;
+        switch (R.Target.Kind()) {
+        case TLiveTarget::Before: l = QStringLiteral("before ") + R.Target.Caption(); break;
+        case TLiveTarget::After: l = QStringLiteral("after ") + R.Target.Caption(); break;
+        case TLiveTarget::AfterPlaying: l = QStringLiteral("next"); break;
+        case TLiveTarget::AtEnd: l = QStringLiteral("end"); break;
+        case TLiveTarget::AfterPrevious: l = QStringLiteral("follows"); break;
+        default: l = QStringLiteral("other"); break;
+        }
+        l += QLatin1Char(' ') + R.File + QStringLiteral(" (") + R.Caption + QLatin1Char(')');
         if (R.Kind != TLiveRequest::Insert)
             l += QStringLiteral(" not an insert");
-        if (R.FollowsPrevious)
-            l += QStringLiteral(" follows");
         if (R.OnlyWhenApplied)
             l += QStringLiteral(" if-in");
         if (R.OnlyWhenRefused || R.StopWhenRefused)
             l += QStringLiteral(" refusal-flag");
-        for (const TLiveAnchor &a : R.Anchors)
-            l += QStringLiteral(" at ") + a.Caption + QLatin1Char('+') + QString::number(R.AnchorOffset);
         return l;
     };
-    const TLiveAnchor mila{{QStringLiteral("4"), QStringLiteral("E:\\Mila.mp3")}, 3, QStringLiteral("Mila.mp3")};
+    const TLiveEntry mila({QStringLiteral("E:\\a.mp3"), QStringLiteral("E:\\b.mp3"), QStringLiteral("E:\\c.mp3"),
+                           QStringLiteral("E:\\Mila.mp3")},
+                          3, QStringLiteral("4"), QStringLiteral("Mila.mp3"));
     const struct {
         const char *Name;
         int Position;
@@ -203,17 +209,18 @@ TEST_F(ReqMsgRules, LiveItemsChangeForEachPlace) {
         QList<int> Files;
     } cases[] = {
         {"before the row", ipBefore, true, "4", TLivePlace::Before,
-         {"4 tts=Hi (a.mp3) at Mila.mp3+0", "4 E:\\a.mp3 (a.mp3) follows", "4 E:\\b.mp3 (b.mp3) follows"}, {1, 2}},
+         {"before Mila.mp3 tts=Hi (a.mp3)", "follows E:\\a.mp3 (a.mp3)", "follows E:\\b.mp3 (b.mp3)"}, {1, 2}},
         {"after the row", ipAfter, true, "4", TLivePlace::After,
-         {"5 tts=Hi (a.mp3) at Mila.mp3+1", "5 E:\\a.mp3 (a.mp3) follows", "5 E:\\b.mp3 (b.mp3) follows"}, {1, 2}},
-        {"before a row known by its position only", ipBefore, false, "4", TLivePlace::Before,
-         {"4 tts=Hi (a.mp3)", "4 E:\\a.mp3 (a.mp3) follows", "4 E:\\b.mp3 (b.mp3) follows"}, {1, 2}},
-        {"after a row without a position: the end", ipAfter, false, "", TLivePlace::After,
-         {"-1 tts=Hi (a.mp3)", "-1 E:\\a.mp3 (a.mp3)", "-1 E:\\b.mp3 (b.mp3)"}, {1, 2}},
+         {"after Mila.mp3 tts=Hi (a.mp3)", "follows E:\\a.mp3 (a.mp3)", "follows E:\\b.mp3 (b.mp3)"}, {1, 2}},
+        // A row not known as shown is no place: a bare position may have moved.
+        {"before a row known by its position only: the end", ipBefore, false, "4", TLivePlace::Append,
+         {"end tts=Hi (a.mp3)", "end E:\\a.mp3 (a.mp3)", "end E:\\b.mp3 (b.mp3)"}, {1, 2}},
+        {"after a row without a position: the end", ipAfter, false, "", TLivePlace::Append,
+         {"end tts=Hi (a.mp3)", "end E:\\a.mp3 (a.mp3)", "end E:\\b.mp3 (b.mp3)"}, {1, 2}},
         {"next: the file, then its entry when it went in", ipNext, true, "4", TLivePlace::Next,
-         {"-2 E:\\a.mp3 (a.mp3)", "-2 tts=Hi (a.mp3) if-in", "-2 E:\\b.mp3 (b.mp3)"}, {0, 2}},
+         {"next E:\\a.mp3 (a.mp3)", "next tts=Hi (a.mp3) if-in", "next E:\\b.mp3 (b.mp3)"}, {0, 2}},
         {"end", ipEnd, true, "4", TLivePlace::Append,
-         {"-1 tts=Hi (a.mp3)", "-1 E:\\a.mp3 (a.mp3)", "-1 E:\\b.mp3 (b.mp3)"}, {1, 2}},
+         {"end tts=Hi (a.mp3)", "end E:\\a.mp3 (a.mp3)", "end E:\\b.mp3 (b.mp3)"}, {1, 2}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -279,7 +286,7 @@ private:
 TEST_F(ReqMsgRules, LiveItemsKeepTheirOrderAndARefusedOneNeverMovesTheRest) {
     const TInsertItem a{"tts=Hi", "E:\\a.mp3"}, b{QString(), "E:\\b.mp3"};
     const QStringList start = {"E:\\p.mp3", "E:\\x.mp3", "E:\\m.mp3", "E:\\y.mp3"};
-    const TLiveAnchor m{{QStringLiteral("3"), QStringLiteral("E:\\m.mp3")}, 2, QStringLiteral("m.mp3")};
+    const TLiveEntry m(start, 2, QStringLiteral("3"), QStringLiteral("m.mp3"));
     using O = TLiveOutcome;
     const struct {
         const char *Name;

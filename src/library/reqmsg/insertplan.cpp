@@ -104,24 +104,24 @@ TLiveItemsChange LiveItemsChange(const QList<TInsertItem> &Items, const QStringL
     c.Kind = TLiveChange::Insert;
     c.Local = Target.Local;
     c.Anchor = Target.RowCaption;
-    const bool byRow = Position == ipBefore || Position == ipAfter;
-    const bool anchored = byRow && Target.LiveRow.Row >= 0;
-    const int start = InsertStartIndex(Position, Target);
-    // Before or after a row without a position: appended, as the end.
-    const bool chained = byRow && (anchored || start >= 0);
+    // Before or after the row chosen, found again when the inserts go; a
+    // row that is not known as shown: appended, as the end.
+    const bool byRow = (Position == ipBefore || Position == ipAfter) && Target.LiveRow;
+    const TLiveTarget place = Position == ipNext ? TLiveTarget::NextToPlay()
+                              : !byRow           ? TLiveTarget::End()
+                              : Position == ipBefore ? TLiveTarget::BeforeEntry(*Target.LiveRow)
+                                                     : TLiveTarget::AfterEntry(*Target.LiveRow);
     c.Place = Position == ipNext     ? TLivePlace::Next
               : !byRow               ? TLivePlace::Append
               : Position == ipBefore ? TLivePlace::Before
                                      : TLivePlace::After;
     for (int i = 0; i < Items.size(); ++i) {
         const TInsertItem &it = Items.at(i);
-        auto request = [&](int Pos, const QString &File) -> TLiveRequest & {
-            TLiveRequest r;
-            r.Kind = TLiveRequest::Insert;
-            r.Pos = Pos;
-            r.File = File;
+        auto request = [&](const QString &File) -> TLiveRequest & {
+            // Before or after a row: each right after the one before it.
+            TLiveRequest r(TLiveRequest::Insert, byRow && !c.Requests.isEmpty() ? TLiveTarget::FollowingPrevious() : place,
+                           File);
             r.Caption = Captions.value(i);
-            r.FollowsPrevious = chained && !c.Requests.isEmpty();
             c.Requests.append(r);
             out.ItemOf << i;
             return c.Requests.last();
@@ -129,20 +129,15 @@ TLiveItemsChange LiveItemsChange(const QList<TInsertItem> &Items, const QStringL
         if (Position == ipNext) {
             // The entry goes in after its file, so it ends up right before it.
             out.FileRequests << int(c.Requests.size());
-            request(-2, it.File);
+            request(it.File);
             if (!it.Entry.isEmpty())
-                request(-2, it.Entry).OnlyWhenApplied = true;
+                request(it.Entry).OnlyWhenApplied = true;
             continue;
         }
-        const int pos = chained ? start : -1;
         if (!it.Entry.isEmpty())
-            request(pos, it.Entry);
+            request(it.Entry);
         out.FileRequests << int(c.Requests.size());
-        request(pos, it.File);
-    }
-    if (anchored && !c.Requests.isEmpty()) {
-        c.Requests.first().Anchors = {Target.LiveRow};
-        c.Requests.first().AnchorOffset = Position == ipAfter ? 1 : 0;
+        request(it.File);
     }
     return out;
 }
@@ -166,16 +161,17 @@ TLiveItemsOutcome LiveItemsOutcome(const TLiveItemsChange &Change, const TLiveAn
         out.Outcomes << o;
         const QString words = Answer.Refusals.value(file);
         if (o == TLiveOutcome::Refused && out.Refusal.isEmpty() && !words.trimmed().isEmpty())
-            out.Refusal = LiveRefusalText(reqs.value(file).Caption, words);
+            out.Refusal = LiveRefusalText(reqs.at(file).Caption, words);
     }
     if (unanswered >= 0) {
         int rest = 0;
         for (int i = unanswered + 1; i < out.Outcomes.size(); ++i)
             rest += out.Outcomes.at(i) == TLiveOutcome::NotSent ? 1 : 0;
-        out.Unsure << LiveNoAnswerText(reqs.value(Change.FileRequests.value(unanswered)).Caption, rest);
+        const int file = Change.FileRequests.value(unanswered, -1);
+        out.Unsure << LiveNoAnswerText(file >= 0 && file < reqs.size() ? reqs.at(file).Caption : QString(), rest);
     }
     if (Answer.ListUnread)
-        out.Unsure << Tr(QStringLiteral("OAL-Chg-ListUnread-Msg"));
+        out.Unsure << LiveListUnreadText(Answer);
     return out;
 }
 

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 // The page of the main window's left page control.
 enum class TInsertPage { Other, Editor, Live };
@@ -24,7 +25,7 @@ struct TInsertTarget {
     int EditorRows = 0;
     QString LivePosText;     // the playout position of the live list's one selected row
     QString RowCaption;      // the caption of the target list's one selected row
-    TLiveAnchor LiveRow;     // the live list's one selected row as read (Row < 0: none)
+    std::optional<TLiveEntry> LiveRow; // the live list's one selected row as shown (none: not one)
     bool Local = false;      // the live list shows the local instance
 };
 

@@ -206,6 +206,8 @@ bool TFileDrop::Work(const QStringList &Files, bool Drop, const QPoint &Pt) {
         int first = -1;
         if (at && !LivePositionOf(at, first))
             at = nullptr;
+        const TLiveTarget place =
+            at ? TLiveTarget::BeforeEntry(TPlaylistEntries::EntryOf(f.OnAirList(), at)) : TLiveTarget::End();
         QList<TLiveRequest> rows;
         QStringList skipped;
         for (const QString &localFile : Files) {
@@ -218,20 +220,17 @@ bool TFileDrop::Work(const QStringList &Files, bool Drop, const QPoint &Pt) {
             QString title = name;
             int img = ImgSong;
             f.TrackInfo(localFile, title, img);
-            TLiveRequest r{TLiveRequest::Insert, at ? first : -1, 0, FtpToDrive(remote), title};
+            TLiveRequest r(TLiveRequest::Insert, place, FtpToDrive(remote), title);
             r.ServerPath = remote;
             r.LocalFile = localFile;
             r.Caption = name;
-            if (at)
-                r.Anchors = {TPlaylistEntries::AnchorOf(f.OnAirList(), at)};
             rows << r;
         }
         if (!skipped.isEmpty())
             StatusAdd(TransLang(QStringLiteral("OAL-Drop-Skip-Msg"), {skipped.join(QStringLiteral(", "))}), true);
         if (rows.isEmpty())
             return false;
-        f.SendLiveChange(LiveInsertChange(rows, at ? TLivePlace::Before : TLivePlace::Append,
-                                          at ? at->text(0) : QString(), OnAirLocal));
+        f.SendLiveChange(LiveInsertChange(rows, place, OnAirLocal));
         return true;
     }
     if (page != f.EditorPage())

@@ -1,6 +1,8 @@
 // The Launchpad host's view of the main window.
 #include "mainform_launchpad.h"
 
+#include "core/texts/status.h"
+#include "core/texts/texts.h"
 #include "mainwindow/playlists/playlistentries.h"
 #include "core/entrykinds.h"
 #include "mainwindow/shell/bilder.h"
@@ -62,30 +64,31 @@ public:
     }
     void RefreshOnAirList() override { FForm.OnAir_RefreshList(FForm.OnAirList, OnAirLocal); }
     void DeleteStopEntry(int Position) override {
-        // Found again where it stands when the request goes, as a row the
-        // presenter chose.
+        // The row the presenter hears as the stop entry, found again where it
+        // stands when the request goes; nothing is deleted without it.
         QTreeWidget *L = FForm.OnAirList;
-        TLiveRequest r{TLiveRequest::Delete, 0, 0, QString::number(Position), QString()};
-        r.Caption = QStringLiteral("stop");
-        for (int i = 0; L && i < L->topLevelItemCount(); ++i)
-            if (L->topLevelItem(i)->text(ColIndex).trimmed() == r.File) {
-                r.Anchors = {TPlaylistEntries::AnchorOf(L, L->topLevelItem(i))};
-                r.Caption = L->topLevelItem(i)->text(0);
-            }
-        TLiveChange c;
-        c.Kind = TLiveChange::Delete;
-        c.Local = OnAirLocal;
-        c.Requests = {r};
-        FForm.Entries()->SendChange(c);
+        for (int i = 0; L && i < L->topLevelItemCount(); ++i) {
+            if (L->topLevelItem(i)->text(ColIndex).trimmed() != QString::number(Position))
+                continue;
+            TLiveRequest r(TLiveRequest::Delete, TLiveTarget::OnEntry(TPlaylistEntries::EntryOf(L, L->topLevelItem(i))));
+            r.Caption = L->topLevelItem(i)->text(0);
+            TLiveChange c;
+            c.Kind = TLiveChange::Delete;
+            c.Local = OnAirLocal;
+            c.Requests = {r};
+            FForm.Entries()->SendChange(c);
+            return;
+        }
+        StatusAdd(TransLang(QStringLiteral("OAL-Entry-Gone-Msg"), {QStringLiteral("stop")}), true);
     }
-    void InsertStopEntry(int Position) override {
+    void InsertStopEntry() override {
         TMainForm *F = &FForm;
-        FForm.BOSS_InsCommand(Position, QStringLiteral("stop"), OnAirLocal,
+        FForm.BOSS_InsCommand(TLiveTarget::NextToPlay(), QStringLiteral("stop"), OnAirLocal,
                               [F](bool) { F->OnAir_RefreshList(F->OnAirList, OnAirLocal); });
     }
     void MoveMark(int Dir, bool Speak) override { FForm.MoveMark(Dir, Speak); }
     void SpeakPending() override { FForm.SpeakPending(); }
-    bool MarkedPlayCommand(QString &Cmd) override { return FForm.MarkedPlayCommand(Cmd); }
+    bool StartMarkedEntry() override { return FForm.StartMarkedEntry(); }
     void FieldEnter(QObject *Control, const QString &Description) override {
         auto *W = qobject_cast<QWidget *>(Control);
         if (!W)

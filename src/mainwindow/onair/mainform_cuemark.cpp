@@ -7,6 +7,7 @@
 #include "backend/radiobossbackend.h"
 #include "core/log.h"
 #include "core/texts/status.h"
+#include "core/texts/texts.h"
 #include "mainwindow/shell/mainstate.h"
 #include "mainwindow/playlists/playlistentries.h"
 #include "onairrefresh.h"
@@ -193,17 +194,19 @@ bool TMainForm::MarkedPlayCommand(QString &Cmd) {
     return ok;
 }
 
-void TMainForm::StartMarked() {
-    if (!Markable())
-        return;
+bool TMainForm::StartMarkedEntry() {
     QString cmd;
     const QList<TCueEntry> entries = CollectCueEntries();
-    if (MarkedPlayCommand(cmd)) {
-        // Started in the background like every on-air change; the outcome is said.
-        TLiveRequest start{TLiveRequest::Start, cmd.section(QLatin1Char(' '), 1).toInt()};
-        for (const TCueEntry &e : entries)
-            if (e.Position == start.Pos)
-                start.Caption = e.Caption;
+    if (!MarkedPlayCommand(cmd))
+        return false;
+    // Started in the background like every on-air change, the marked row
+    // found again where it stands when the request goes; the outcome is said.
+    const int pos = cmd.section(QLatin1Char(' '), 1).toInt();
+    for (int i = 0; i < entries.size() && i < OnAirList->topLevelItemCount(); ++i) {
+        if (entries[i].Position != pos)
+            continue;
+        TLiveRequest start(TLiveRequest::Start, TLiveTarget::OnEntry(TPlaylistEntries::EntryOf(OnAirList, OnAirList->topLevelItem(i))));
+        start.Caption = entries[i].Caption;
         TLiveChange change;
         change.Kind = TLiveChange::Start;
         change.Local = OnAirLocal;
@@ -211,9 +214,17 @@ void TMainForm::StartMarked() {
         Entries()->SendChange(change);
         if (RefreshTicks > 10)
             RefreshTicks = 5;
-    } else if (!FCue.LastPosError) {
-        StatusNew(CueText(QStringLiteral("Cue-Mark-None")));
+        return true;
     }
+    StatusAdd(TransLang(QStringLiteral("OAL-Entry-Gone-Msg"), {cmd}), true);
+    return true;
+}
+
+void TMainForm::StartMarked() {
+    if (!Markable())
+        return;
+    if (!StartMarkedEntry() && !FCue.LastPosError)
+        StatusNew(CueText(QStringLiteral("Cue-Mark-None")));
 }
 
 bool TMainForm::CueMarkShortCut(int Key, bool AltDown) {

@@ -145,6 +145,10 @@ void TMainForm::OnAir_FillList(QTreeWidget *List, const TPlaylistData &Data, boo
         const QModelIndex top = List->indexAt(QPoint(1, 1));
         const int topRow = top.isValid() ? top.row() : -1;
         const TOnAirKey topKey = topRow >= 0 ? KeyOf(List->topLevelItem(topRow)) : TOnAirKey();
+        QList<TOnAirKey> oldKeys;
+        oldKeys.reserve(oldCount);
+        for (int i = 0; i < oldCount; ++i)
+            oldKeys.append(KeyOf(List->topLevelItem(i)));
 
         List->setUpdatesEnabled(false);
         const QSignalBlocker quiet(List); // a refresh is no choice of the presenter's
@@ -179,7 +183,7 @@ void TMainForm::OnAir_FillList(QTreeWidget *List, const TPlaylistData &Data, boo
         keys.reserve(newCount);
         for (const TRowSpec &r : rows)
             keys.append({r.Text[4], r.Text[1] + r.Text[0]});
-        const TOnAirRowMap map(keys);
+        const TOnAirRowMap map(oldKeys, keys);
         QItemSelectionModel *sm = List->selectionModel();
         QItemSelection sel;
         for (const auto &s : selected) {

@@ -142,13 +142,13 @@ QTreeWidgetItem *TMainForm::List_AddCommand(int Index, const QString &Command) {
     }
 }
 
-bool TMainForm::BOSS_InsCommand(int Index, const QString &Command, bool Local, std::function<void(bool)> Done) {
-    TLiveRequest r;
-    if (!BuildLiveCommand(Index, Command, LblTopCurr->text(), CommandEnvOf(*this), r))
+bool TMainForm::BOSS_InsCommand(const TLiveTarget &Target, const QString &Command, bool Local,
+                                std::function<void(bool)> Done) {
+    std::optional<TLiveRequest> r = BuildLiveCommand(Target, Command, LblTopCurr->text(), CommandEnvOf(*this));
+    if (!r)
         return false;
-    r.Caption = CommandTitle(r.File);
-    const TLivePlace place = Index == -2 ? TLivePlace::Next : Index < 0 ? TLivePlace::Append : TLivePlace::At;
-    Entries()->SendChange(LiveInsertChange({r}, place, Index < 0 ? QString() : QString::number(Index), Local),
+    r->Caption = CommandTitle(r->File);
+    Entries()->SendChange(LiveInsertChange({*r}, Target, Local),
                           [Done](const TLiveAnswer &Answer) {
                               if (Done)
                                   Done(Answer.Results.value(0));
@@ -157,21 +157,28 @@ bool TMainForm::BOSS_InsCommand(int Index, const QString &Command, bool Local, s
 }
 
 bool TMainForm::SendCommandEntry(const QString &Command, bool Local, std::function<void(TLiveOutcome)> Done) {
-    static const QStringList plain = {QStringLiteral("stop"), QStringLiteral("relaystop"),
-                                      QStringLiteral("clearplaylist up"), QStringLiteral("connect"),
+    static const QStringList plain = {QStringLiteral("stop"), QStringLiteral("relaystop"), QStringLiteral("connect"),
                                       QStringLiteral("disconnect")};
     if (!Playout())
         return false;
     // What to send is made here (it may ask); the request runs on the pool.
+    // A command that changes the on-air list is an on-air change: it waits
+    // for the changes before it and the list is read again after it.
+    QString listLine;
     std::function<bool(IPlayoutControl &, TTarget)> send;
     if (plain.contains(Command)) {
         send = [Command](IPlayoutControl &C, TTarget T) { return C.SendCommand(Command, T); };
+    } else if (Command == QLatin1String("clearplaylist up")) {
+        listLine = Command;
     } else if (Command == QLatin1String("relaystart") || Command == QLatin1String("getrandomplaylist")) {
         const TCommandBuild b = BuildCommandEntry(Command, QString(), CommandEnvOf(*this));
         if (!b.OK)
             return false;
         const QString line = Command + QLatin1Char(' ') + b.RawParam;
-        send = [line](IPlayoutControl &C, TTarget T) { return C.SendCommand(line, T); };
+        if (Command == QLatin1String("getrandomplaylist"))
+            listLine = line;
+        else
+            send = [line](IPlayoutControl &C, TTarget T) { return C.SendCommand(line, T); };
     } else if (Command == QLatin1String("setcasttitle")) {
         const TCommandBuild b = BuildCommandEntry(Command, LblTopCurr->text(), CommandEnvOf(*this));
         if (!b.OK)
@@ -180,6 +187,20 @@ bool TMainForm::SendCommandEntry(const QString &Command, bool Local, std::functi
         send = [title](IPlayoutControl &C, TTarget T) { return C.SetCastTitle(title, T); };
     } else {
         return false; // "setsendung", "dummytrack" and the rest are no commands to run now
+    }
+    if (!listLine.isEmpty()) {
+        TLiveRequest r(TLiveRequest::Command, TLiveTarget::Whole(), listLine);
+        r.Caption = Command;
+        TLiveChange c;
+        c.Kind = TLiveChange::Send;
+        c.Local = Local;
+        c.OwnWords = true; // the source list says it as every command run now
+        c.Requests = {r};
+        Entries()->SendChange(c, [Done](const TLiveAnswer &Answer) {
+            if (Done)
+                Done(Answer.Outcomes.value(0, TLiveOutcome::NotSent));
+        });
+        return true;
     }
     Entries()->SendNow(std::move(send), Local, std::move(Done));
     return true;
@@ -211,22 +232,19 @@ QTreeWidgetItem *TMainForm::List_InsCommand(int Position) {
     return it;
 }
 
-bool TMainForm::BOSS_InsWizardCommand(int Position, bool Local, const QTreeWidgetItem *At) {
+bool TMainForm::BOSS_InsWizardCommand(bool Local, const QTreeWidgetItem *At) {
     // The row is read now: the list may be read again while the wizard is open.
-    TLiveRequest r{TLiveRequest::Insert, Position, 0, QString(), QString()};
-    if (At)
-        r.Anchors = {TPlaylistEntries::AnchorOf(OnAirList, At)};
+    const TLiveTarget place =
+        At ? TLiveTarget::BeforeEntry(TPlaylistEntries::EntryOf(OnAirList, At)) : TLiveTarget::End();
     At = nullptr;
     StatusAdd(Tr(QStringLiteral("Trk-Cmd-Ins-Msg")), true);
     QString line;
     if (!WizardLine(line))
         return false;
-    r.File = line;
-    r.Title = CommandTitle(line);
     // The list is read again once the playout system has answered, and the
     // outcome is said.
-    const QString anchor = r.Anchors.isEmpty() ? QString() : r.Anchors.first().Caption;
-    Entries()->SendInserts({r}, {r.Title}, anchor.isEmpty() ? TLivePlace::Append : TLivePlace::Before, anchor, Local);
+    TLiveRequest r(TLiveRequest::Insert, place, line, CommandTitle(line));
+    Entries()->SendInserts({r}, {r.Title}, place, Local);
     return true;
 }
 
@@ -239,10 +257,10 @@ void TMainForm::BOSS_EditCommand(QTreeWidgetItem *Item, bool Local) {
     const QString old = Item->text(0);
     const QString oldTitle = Item->text(ColExtInf);
     const QString pos = Item->text(ColIndex).trimmed();
-    const TLiveAnchor anchor = TPlaylistEntries::AnchorOf(OnAirList, Item);
+    const TLiveEntry entry = TPlaylistEntries::EntryOf(OnAirList, Item);
     QString line = RowLine(Item);
     // Put back as the playout lists it, should the new line be refused.
-    const QString oldLine = anchor.Key.File;
+    const QString oldLine = entry.File();
     Item = nullptr;
     StatusAdd(Tr(QStringLiteral("Trk-Cmd-Edit-Msg")), true);
     if (!WizardLine(line) || line == old)
@@ -251,8 +269,8 @@ void TMainForm::BOSS_EditCommand(QTreeWidgetItem *Item, bool Local) {
     // One change: the old entry out and the new line in its place; when the
     // playout refuses the new line the old one is put back. Both outcomes
     // are said, and the list is read again.
-    const TLiveChange change = LiveEditChange(anchor, pos.toInt(), line, title, EntryRowFromLine(line).Caption,
-                                              oldLine, oldTitle, Local);
+    const TLiveChange change =
+        LiveEditChange(entry, line, title, EntryRowFromLine(line).Caption, oldLine, oldTitle, Local);
     Entries()->SendChange(change, [Local, old, line, pos](const TLiveAnswer &Answer) {
         const bool done = Answer.Outcomes.value(1) == TLiveOutcome::Applied;
         WriteLog(done, Module,

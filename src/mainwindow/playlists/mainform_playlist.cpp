@@ -112,7 +112,7 @@ void TMainForm::PLDel1Execute() {
         // The rows are read before the first question: the list is read again
         // while a question is open, and the entries are found again by
         // position and file before they are deleted.
-        QList<TLiveAnchor> rows;
+        QList<TLiveEntry> rows;
         for (int i = 0; i < OnAirList->topLevelItemCount(); ++i) {
             QTreeWidgetItem *it = OnAirList->topLevelItem(i);
             if (!it->isSelected())
@@ -123,14 +123,14 @@ void TMainForm::PLDel1Execute() {
             // The playing entry and what the scheduler put after it stay.
             if (!IsEntryImage(RowImage(it)) && pos >= OnAirPos)
                 continue;
-            rows.append(TPlaylistEntries::AnchorOf(OnAirList, it));
+            rows.append(TPlaylistEntries::EntryOf(OnAirList, it));
         }
         TModalResult answer = mrNo;
-        QList<TLiveAnchor> chosen;
+        QList<TLiveEntry> chosen;
         QStringList positions;
-        for (const TLiveAnchor &r : rows) {
+        for (const TLiveEntry &r : rows) {
             if (answer != mrYesToAll) {
-                const TFmtArgs args{r.Key.Index, r.Caption};
+                const TFmtArgs args{r.Index(), r.Caption()};
                 StatusAdd(TransLang(OALKey(QStringLiteral("OAL-Del-Qry-Msg")), args), true);
                 answer = Dialogs().MessageDlg(QString(), TransLang(OALKey(QStringLiteral("OAL-Del-Qry-Qry")), args),
                                               mtWarning, mbYes | mbNo | mbCancel | mbYesToAll, mbNo);
@@ -139,7 +139,7 @@ void TMainForm::PLDel1Execute() {
                 return;
             if (answer == mrYes || answer == mrYesToAll) {
                 chosen << r;
-                positions << r.Key.Index.trimmed();
+                positions << r.Index();
             }
         }
         if (chosen.isEmpty())
@@ -147,9 +147,8 @@ void TMainForm::PLDel1Execute() {
         TLiveChange del;
         del.Kind = TLiveChange::Delete;
         del.Local = OnAirLocal;
-        TLiveRequest r{TLiveRequest::Delete, 0, 0, positions.join(QLatin1Char(',')), QString()};
-        r.Anchors = chosen;
-        r.Caption = chosen.size() == 1 ? chosen.first().Caption : r.File;
+        TLiveRequest r(TLiveRequest::Delete, TLiveTarget::OnEntries(chosen));
+        r.Caption = chosen.size() == 1 ? chosen.first().Caption() : positions.join(QLatin1Char(','));
         del.Requests = {r};
         Entries()->SendChange(del);
     }
@@ -186,15 +185,16 @@ void TMainForm::MoveSelectedEntry(int Delta) {
         int p = 0;
         if (!RowPosition(it, down ? QStringLiteral("PLDown1Execute") : QStringLiteral("PLUp1Execute"), p))
             return;
-        // Sent in the background; the entry is found again where it stands
-        // when the request goes, and the outcome is said.
+        // Sent in the background: past its neighbour, both found again where
+        // they stand when the request goes, and the outcome is said.
+        const QTreeWidgetItem *past = OnAirList->topLevelItem(row + Delta);
+        const TLiveEntry neighbour = TPlaylistEntries::EntryOf(OnAirList, past);
         TLiveChange move;
         move.Kind = TLiveChange::Move;
         move.Local = OnAirLocal;
-        TLiveRequest r{TLiveRequest::Move, p, p + Delta};
-        r.Anchors = {TPlaylistEntries::AnchorOf(OnAirList, it)};
-        r.Caption = it->text(0);
-        move.Requests = {r};
+        move.Requests = {TLiveRequest::MoveTo(TPlaylistEntries::EntryOf(OnAirList, it),
+                                              down ? TLiveTarget::AfterEntry(neighbour)
+                                                   : TLiveTarget::BeforeEntry(neighbour))};
         Entries()->SendChange(move);
     }
 }
@@ -227,15 +227,12 @@ void TMainForm::PLInsComm1Execute() {
         }
     } else if (page == TPage::Live) {
         const QList<QTreeWidgetItem *> sel = OnAirList->selectedItems();
-        int pos = -1;
         qint64 v = 0;
         const QTreeWidgetItem *at = nullptr;
-        if (sel.size() == 1 && StrictInt(sel.first()->text(ColIndex).trimmed(), v)) {
-            pos = int(v);
+        if (sel.size() == 1 && StrictInt(sel.first()->text(ColIndex).trimmed(), v))
             at = sel.first();
-        }
         // Re-reads the list itself once the playout system has answered.
-        BOSS_InsWizardCommand(pos, OnAirLocal, at);
+        BOSS_InsWizardCommand(OnAirLocal, at);
     }
 }
 
@@ -416,10 +413,10 @@ void TMainForm::PLStart1Execute() {
     int p = 0;
     if (!RowPosition(it, QStringLiteral("PLStart1Execute"), p))
         return;
-    TLiveRequest start{TLiveRequest::Start, p, 0, QString(), QString()};
-    start.Anchors = {TPlaylistEntries::AnchorOf(OnAirList, it)};
+    const TLiveEntry entry = TPlaylistEntries::EntryOf(OnAirList, it);
+    TLiveRequest start(TLiveRequest::Start, TLiveTarget::OnEntry(entry));
     it = nullptr;
-    const QString caption = start.Anchors.first().Caption;
+    const QString caption = entry.Caption();
     StatusAdd(TransLang(OALKey(QStringLiteral("OAL-Exec-Qry-Msg")), {caption}), true);
     if (Dialogs().MessageDlg(QString(), TransLang(OALKey(QStringLiteral("OAL-Exec-Qry-Qry")), {caption}), mtWarning,
                              mbYes | mbNo, mbNo) != mrYes)

@@ -28,6 +28,7 @@
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QPointer>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -95,18 +96,17 @@ bool IsDragEvent(const QEvent *E) {
 }
 } // namespace
 
-bool BuildLiveCommand(int Index, const QString &Command, const QString &CurrentTitle, const TCommandEnv &Env,
-                      TLiveRequest &Request) {
+std::optional<TLiveRequest> BuildLiveCommand(const TLiveTarget &Target, const QString &Command,
+                                             const QString &CurrentTitle, const TCommandEnv &Env) {
     if (Command == QLatin1String("dummytrack")) {
         // A placeholder file means nothing to the playout system.
         StatusAdd(Tr(QStringLiteral("Trk-Cmd-Dut-PLO")), true);
-        return false;
+        return std::nullopt;
     }
     const TCommandBuild b = BuildCommandEntry(Command, CurrentTitle, Env);
     if (!b.OK)
-        return false;
-    Request = TLiveRequest{TLiveRequest::Insert, Index, 0, b.FileName, b.ExtInf};
-    return true;
+        return std::nullopt;
+    return TLiveRequest(TLiveRequest::Insert, Target, b.FileName, b.ExtInf);
 }
 
 TPlaylistEntries::TPlaylistEntries(IPlaylistEntriesHost &Host) : QObject(&Host.Window()), FHost(Host) {
@@ -192,16 +192,16 @@ QString TPlaylistEntries::RowServerFolder(const QTreeWidget *List, const QTreeWi
     return FHost.ListFolder(List);
 }
 
-bool TPlaylistEntries::LiveInsertOf(const QTreeWidget *Source, const QTreeWidgetItem *Row, int Pos,
-                                    TLiveRequest &Request) const {
+std::optional<TLiveRequest> TPlaylistEntries::LiveInsertOf(const QTreeWidget *Source, const QTreeWidgetItem *Row,
+                                                           const TLiveTarget &Target) const {
     const QString server = RowServerFolder(Source, Row) + QLatin1Char('/') + Row->text(0);
     const QString drive = PlaylistFiles().FtpToDrive(server);
     if (drive.isEmpty())
-        return false;
+        return std::nullopt;
     // The title is read on the worker, just before the insert.
-    Request = {TLiveRequest::Insert, Pos, 0, drive, QString()};
-    Request.ServerPath = server;
-    return true;
+    TLiveRequest r(TLiveRequest::Insert, Target, drive);
+    r.ServerPath = server;
+    return r;
 }
 
 QList<QTreeWidgetItem *> TPlaylistEntries::AddableRows(const QTreeWidget *List) const {
@@ -280,19 +280,17 @@ void TPlaylistEntries::TrkAddExecute(QObject *Sender) {
     if ((mode == amBefore || mode == amAfter) && targetSel.size() != 1)
         return;
     const bool local = OnAirLocal;
-    int livePos = -1;
-    // Before and after: the row chosen, found again when a question came between.
-    QList<TLiveAnchor> anchor;
-    int anchorOffset = 0;
+    // Where the rows go on air: before and after the row chosen, found again
+    // when the requests go (a question may come between).
+    std::optional<TLiveTarget> place;
     if (page == TPage::Live) {
         int selPos = 0;
         if ((mode == amBefore || mode == amAfter) && !LivePos(targetSel.first(), selPos))
             return;
-        livePos = LiveAddPosition(mode, selPos);
-        if (mode == amBefore || mode == amAfter) {
-            anchor = {AnchorOf(target, targetSel.first())};
-            anchorOffset = livePos - selPos;
-        }
+        place = mode == amBefore  ? TLiveTarget::BeforeEntry(EntryOf(target, targetSel.first()))
+                : mode == amAfter ? TLiveTarget::AfterEntry(EntryOf(target, targetSel.first()))
+                : mode == amNext  ? TLiveTarget::NextToPlay()
+                                  : TLiveTarget::End();
     }
     // Several rows keep their order: each goes right after the one before.
     int editorNext = -1;
@@ -306,11 +304,6 @@ void TPlaylistEntries::TrkAddExecute(QObject *Sender) {
         return p;
     };
     auto refresh = [host = &h, local](const TLiveAnswer &) { host->RefreshOnAir(local); };
-    const TLivePlace place = mode == amBefore  ? TLivePlace::Before
-                             : mode == amAfter ? TLivePlace::After
-                             : mode == amNext  ? TLivePlace::Next
-                                               : TLivePlace::Append;
-    const QString anchorCaption = anchor.isEmpty() ? QString() : anchor.first().Caption;
 
     QTreeWidgetItem *made = nullptr;
     if (source == h.CommandList()) {
@@ -321,13 +314,10 @@ void TPlaylistEntries::TrkAddExecute(QObject *Sender) {
         const QString caption = sel.first()->text(0);
         if (page == TPage::Editor)
             made = h.List_AddCommand(editorPos(), command);
-        else if (TLiveRequest r; BuildLiveCommand(livePos, command, h.CurrentTitle(), h.CommandEnv(), r)) { // may ask first
-            r.Anchors = anchor;
-            r.AnchorOffset = anchorOffset;
-            SendInserts({r}, {caption}, place, anchorCaption, local);
-        } else {
+        else if (const auto r = BuildLiveCommand(*place, command, h.CurrentTitle(), h.CommandEnv())) // may ask first
+            SendInserts({*r}, {caption}, *place, local);
+        else
             refresh({});
-        }
     } else if (TakesPart(source)) {
         int outside = 0;
         QList<TLiveRequest> live;
@@ -335,12 +325,12 @@ void TPlaylistEntries::TrkAddExecute(QObject *Sender) {
         for (QTreeWidgetItem *row : AddableRows(source)) {
             try {
                 if (page == TPage::Live) {
-                    TLiveRequest r;
-                    if (!LiveInsertOf(source, row, livePos, r)) {
+                    const auto r = LiveInsertOf(source, row, *place);
+                    if (!r) {
                         ++outside;
                         continue;
                     }
-                    live.append(r);
+                    live.append(*r);
                     captions.append(row->text(0));
                 } else if (QTreeWidgetItem *it = InsertEditorRow(source, row, editorPos())) {
                     made = it;
@@ -358,7 +348,7 @@ void TPlaylistEntries::TrkAddExecute(QObject *Sender) {
             if (live.isEmpty())
                 refresh({});
             else
-                SendInserts(live, captions, place, anchorCaption, local);
+                SendInserts(live, captions, *place, local);
         }
     } else {
         return;
@@ -522,28 +512,27 @@ void TPlaylistEntries::OnAirListDragDrop(const THandlerCall &C) {
         QTreeWidgetItem *under = RowAt(oal, C.Pos);
         if (under && !LivePos(under, pos))
             pos = -1;
-        // A command may ask first: the row dropped on is then found again.
-        const QList<TLiveAnchor> anchor = pos >= 0 ? QList<TLiveAnchor>{AnchorOf(oal, under)} : QList<TLiveAnchor>{};
+        // Before the row dropped on, found again when the requests go (a
+        // command may ask first); else at the end.
+        const TLiveTarget place = pos >= 0 ? TLiveTarget::BeforeEntry(EntryOf(oal, under)) : TLiveTarget::End();
         int outside = 0;
         QList<TLiveRequest> live;
         QStringList captions;
         for (QTreeWidgetItem *row : AddableRows(source)) {
             try {
                 if (source == h.CommandList()) {
-                    TLiveRequest r;
-                    if (BuildLiveCommand(pos, row->text(0).toLower(), h.CurrentTitle(), h.CommandEnv(), r)) {
-                        r.Anchors = anchor;
-                        live.append(r);
+                    if (const auto r = BuildLiveCommand(place, row->text(0).toLower(), h.CurrentTitle(), h.CommandEnv())) {
+                        live.append(*r);
                         captions.append(row->text(0));
                     }
                     continue;
                 }
-                TLiveRequest r;
-                if (!LiveInsertOf(source, row, pos, r)) {
+                const auto r = LiveInsertOf(source, row, place);
+                if (!r) {
                     ++outside;
                     continue;
                 }
-                live.append(r);
+                live.append(*r);
                 captions.append(row->text(0));
             } catch (const std::exception &E) {
                 WriteLog(false, Module, QStringLiteral("OnAirListDragDrop"), QString::fromUtf8(E.what()),
@@ -554,8 +543,7 @@ void TPlaylistEntries::OnAirListDragDrop(const THandlerCall &C) {
         if (live.isEmpty())
             return;
         // Every row is sent; the presenter hears of the result once.
-        SendInserts(live, captions, pos >= 0 ? TLivePlace::Before : TLivePlace::Append,
-                    anchor.isEmpty() ? QString() : anchor.first().Caption, local);
+        SendInserts(live, captions, place, local);
         return;
     }
     if (src != oal) {
@@ -571,13 +559,20 @@ void TPlaylistEntries::OnAirListDragDrop(const THandlerCall &C) {
     int posUnder = 0;
     if (under && !LivePos(under, posUnder))
         return;
+    if (under == sel.first())
+        return;
+    // The entry takes the place of the row dropped on (after it when it
+    // came from above); the top band puts it first, below the rows last.
     const int to = LiveDropTarget(under != nullptr, posUnder, C.Pos.y());
+    QTreeWidgetItem *first = oal->topLevelItem(0);
+    const TLiveTarget dest = under          ? (from < posUnder ? TLiveTarget::AfterEntry(EntryOf(oal, under))
+                                                               : TLiveTarget::BeforeEntry(EntryOf(oal, under)))
+                             : to == 1 && first ? TLiveTarget::BeforeEntry(EntryOf(oal, first))
+                                                : TLiveTarget::End();
     TLiveChange move;
     move.Kind = TLiveChange::Move;
     move.Local = local;
-    TLiveRequest r{TLiveRequest::Move, from, to};
-    r.Caption = sel.first()->text(0);
-    move.Requests = {r};
+    move.Requests = {TLiveRequest::MoveTo(EntryOf(oal, sel.first()), dest)};
     SendChange(move);
 }
 
@@ -659,6 +654,17 @@ void TPlaylistEntries::NextLive() {
 
 void TPlaylistEntries::RunLive(const QList<TLiveRequest> &Requests, bool Local, TLiveDone Done) {
     QPointer<TPlaylistEntries> self = this;
+    // The presenter hears within a second that the change waits on RadioBOSS.
+    const quint64 batch = ++FLiveBatch;
+    FLiveWaiting = batch;
+    QString caption;
+    for (const TLiveRequest &r : Requests)
+        if (caption.isEmpty())
+            caption = r.Caption.isEmpty() ? r.Target.Caption() : r.Caption;
+    QTimer::singleShot(1000, this, [this, batch, caption] {
+        if (FLiveWaiting == batch)
+            StatusAdd(TransLang(QStringLiteral("OAL-Chg-Wait-Msg"), {caption}), true);
+    });
     const TBackendKind kind = ActiveKind();
     // Titles of inserted files are read on the worker, with one reader for the batch.
     std::shared_ptr<TExtInfSetup> setup;
@@ -703,9 +709,12 @@ void TPlaylistEntries::RunLive(const QList<TLiveRequest> &Requests, bool Local, 
                 if (!self)
                     return;
                 --self->FPendingLive;
+                self->FLiveWaiting = 0;
                 // An entry chosen before a dialog that went meanwhile: nothing was done to it.
                 for (const QString &caption : answer.Gone)
                     StatusAdd(TransLang(QStringLiteral("OAL-Entry-Gone-Msg"), {caption}), true);
+                for (const QString &caption : answer.Doubt)
+                    StatusAdd(TransLang(QStringLiteral("OAL-Entry-Doubt-Msg"), {caption}), true);
                 if (Done)
                     Done(answer);
                 if (self)
@@ -728,12 +737,12 @@ void TPlaylistEntries::SendChange(const TLiveChange &Change, TLiveDone Done) {
     });
 }
 
-void TPlaylistEntries::SendInserts(const QList<TLiveRequest> &Requests, const QStringList &Captions, TLivePlace Place,
-                                   const QString &Anchor, bool Local) {
+void TPlaylistEntries::SendInserts(const QList<TLiveRequest> &Requests, const QStringList &Captions,
+                                   const TLiveTarget &Target, bool Local) {
     QList<TLiveRequest> rows = Requests;
     for (int i = 0; i < rows.size(); ++i)
         rows[i].Caption = Captions.value(i);
-    SendChange(LiveInsertChange(rows, Place, Anchor, Local));
+    SendChange(LiveInsertChange(rows, Target, Local));
 }
 
 void TPlaylistEntries::SendNow(std::function<bool(IPlayoutControl &, TTarget)> Send, bool Local,
@@ -767,8 +776,15 @@ void TPlaylistEntries::SendNow(std::function<bool(IPlayoutControl &, TTarget)> S
     });
 }
 
-TLiveAnchor TPlaylistEntries::AnchorOf(const QTreeWidget *List, const QTreeWidgetItem *Row) {
-    return {{Row->text(ColIndex), Row->text(ColFolder) + Row->text(0)}, List->indexOfTopLevelItem(const_cast<QTreeWidgetItem *>(Row)), Row->text(0)};
+TLiveEntry TPlaylistEntries::EntryOf(const QTreeWidget *List, const QTreeWidgetItem *Row) {
+    QStringList shown;
+    shown.reserve(List->topLevelItemCount());
+    for (int i = 0; i < List->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *it = List->topLevelItem(i);
+        shown << it->text(ColFolder) + it->text(0);
+    }
+    return TLiveEntry(shown, List->indexOfTopLevelItem(const_cast<QTreeWidgetItem *>(Row)), Row->text(ColIndex).trimmed(),
+                      Row->text(0));
 }
 
 // --- Pre-listening

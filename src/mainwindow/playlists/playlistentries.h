@@ -20,6 +20,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QDropEvent;
@@ -79,12 +80,12 @@ public:
 // file; in the live list also not the playing one.
 bool IsEditableEntry(const QTreeWidgetItem *Item);
 bool IsEditableLiveEntry(const QTreeWidgetItem *Item);
-// The insert request of a fixed command for the live list at Index, built
+// The insert request of a fixed command for the live list at Target, built
 // as BOSS_InsCommand builds it (asking what the command needs; a cast title
-// starts from CurrentTitle); false when nothing is to be sent (refused,
+// starts from CurrentTitle); none when nothing is to be sent (refused,
 // cancelled).
-bool BuildLiveCommand(int Index, const QString &Command, const QString &CurrentTitle, const TCommandEnv &Env,
-                      TLiveRequest &Request);
+std::optional<TLiveRequest> BuildLiveCommand(const TLiveTarget &Target, const QString &Command,
+                                             const QString &CurrentTitle, const TCommandEnv &Env);
 
 class TPlaylistEntries : public QObject {
 public:
@@ -126,15 +127,18 @@ public:
     // made it when the change asks for its own words). Done (may be empty)
     // gets the answers after that.
     void SendChange(const TLiveChange &Change, TLiveDone Done = {});
-    // Inserts into the live list (Captions name them in order) as one change.
-    void SendInserts(const QList<TLiveRequest> &Requests, const QStringList &Captions, TLivePlace Place,
-                     const QString &Anchor, bool Local);
-    // Runs one playout call now (a fixed command) in the background; Done
-    // gets its outcome (applied, refused, no answer; not sent: no playout).
+    // Inserts into the live list (Captions name them in order) as one change,
+    // to the place Target.
+    void SendInserts(const QList<TLiveRequest> &Requests, const QStringList &Captions, const TLiveTarget &Target,
+                     bool Local);
+    // Runs one playout call now (a fixed command that leaves the list as it
+    // is) in the background; Done gets its outcome (applied, refused, no
+    // answer; not sent: no playout). A command that changes the list goes
+    // through SendChange.
     void SendNow(std::function<bool(IPlayoutControl &, TTarget)> Send, bool Local,
                  std::function<void(TLiveOutcome)> Done);
-    // The anchor of an on-air row: where it stands and what it shows.
-    static TLiveAnchor AnchorOf(const QTreeWidget *List, const QTreeWidgetItem *Row);
+    // An on-air row as the presenter chose it: the list as shown and its row.
+    static TLiveEntry EntryOf(const QTreeWidget *List, const QTreeWidgetItem *Row);
     // Batches sent and not yet reported back.
     int PendingLive() const { return FPendingLive; }
     // Jobs reading the lengths and titles of new editor rows, not yet ended.
@@ -165,9 +169,10 @@ private:
     bool TakesPart(const QTreeWidget *List) const;
     QString RowServerFolder(const QTreeWidget *List, const QTreeWidgetItem *Row) const;
     QList<QTreeWidgetItem *> AddableRows(const QTreeWidget *List) const;
-    // The live-list insert of a source row at Pos; false when the row's file
-    // lies outside the mapped roots.
-    bool LiveInsertOf(const QTreeWidget *Source, const QTreeWidgetItem *Row, int Pos, TLiveRequest &Request) const;
+    // The live-list insert of a source row at Target; none when the row's
+    // file lies outside the mapped roots.
+    std::optional<TLiveRequest> LiveInsertOf(const QTreeWidget *Source, const QTreeWidgetItem *Row,
+                                             const TLiveTarget &Target) const;
     // Editor rows
     // A new row goes in at once with what is known; its "#EXTINF" line is
     // collected for the job that StartRowInfo starts.
@@ -194,8 +199,8 @@ private:
     void ApplyMenu(const TMenuState &State);
 
     // Sends Requests to the live list of the instance in the background;
-    // Done gets each request's answer (fewer when the batch stopped). Anchored
-    // entries that are gone are said here, once per batch. Files from outside
+    // Done gets each request's answer (fewer when the batch stopped). Chosen
+    // entries that are gone or in doubt are said here, once per batch. Files from outside
     // (a request's LocalFile) are uploaded on the worker first. Private: every
     // change of the live list goes through SendChange.
     void SendLive(const QList<TLiveRequest> &Requests, bool Local, TLiveDone Done = {});
@@ -204,6 +209,9 @@ private:
     void NextLive();
     QList<std::function<void()>> FLiveQueue;
     bool FLiveRunning = false;
+    // The batch on its way (0: none): a wait on the playout of more than a
+    // second is said.
+    quint64 FLiveBatch = 0, FLiveWaiting = 0;
 
     IPlaylistEntriesHost &FHost;
     int FPendingLive = 0;

@@ -87,7 +87,7 @@ TInsertTarget TReqMsgConcern::InsertTarget() {
             t.LivePosText = live.first()->text(ColIndex);
             t.RowCaption = live.first()->text(0);
             // Found again where it stands when the insert goes, as the window's own inserts are.
-            t.LiveRow = TPlaylistEntries::AnchorOf(f->OnAirList, live.first());
+            t.LiveRow = TPlaylistEntries::EntryOf(f->OnAirList, live.first());
         }
     }
     return t;

@@ -50,6 +50,7 @@ class TStandortIni;
 class TSpeakThread;
 class TTrackDbLink;
 enum class TLiveOutcome;
+class TLiveTarget;
 class IProfileLinks;
 class QTreeWidgetItem;
 struct TApiMark;
@@ -414,6 +415,9 @@ public:
     void MoveMark(int Dir, bool Speak);
     void SpeakPending();
     bool MarkedPlayCommand(QString &Cmd);
+    // The marked title started as an on-air change (its outcome said); false
+    // without a mark.
+    bool StartMarkedEntry();
     void StartMarked();
     bool MarkStateForApi(TApiMark &Mark);
     void MarkSelected();
@@ -430,8 +434,8 @@ public:
     bool List_EditCommand(QTreeWidgetItem *Item);
     QTreeWidgetItem *List_InsCommand(int Position);
     void BOSS_EditCommand(QTreeWidgetItem *Item, bool Local);
-    // At: the on-air row Position was read from (found again after the wizard).
-    bool BOSS_InsWizardCommand(int Position, bool Local, const QTreeWidgetItem *At = nullptr);
+    // Before the on-air row At (found again after the wizard), else at the end.
+    bool BOSS_InsWizardCommand(bool Local, const QTreeWidgetItem *At = nullptr);
     // Steps of other concerns that the source lists call: pre-listening a
     // server file (false when it cannot be played), the remote text editor,
     // the cue and tag editor's load of the player's file, and running a fixed
@@ -442,10 +446,10 @@ public:
     // Command entries of the fixed commands (command list rows in lower case).
     // The new editor row at Index (appended beyond the last row), or nullptr.
     QTreeWidgetItem *List_AddCommand(int Index, const QString &Command);
-    // Sends the command to the live list at the playout position Index (-1
-    // append, -2 after the playing entry); false when nothing was sent. The
-    // playout system's answer arrives later in Done.
-    bool BOSS_InsCommand(int Index, const QString &Command, bool Local, std::function<void(bool)> Done = {});
+    // Sends the command to the live list at Target; false when nothing was
+    // sent. The playout system's answer arrives later in Done.
+    bool BOSS_InsCommand(const TLiveTarget &Target, const QString &Command, bool Local,
+                         std::function<void(bool)> Done = {});
     // Runs a fixed command now, in the background; false when nothing was
     // sent. The playout system's answer arrives later in Done.
     bool SendCommandEntry(const QString &Command, bool Local, std::function<void(TLiveOutcome)> Done = {});

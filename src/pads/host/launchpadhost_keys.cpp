@@ -125,10 +125,13 @@ void TLaunchpadHost::InputFunction(int AKey) {
 }
 
 void TLaunchpadHost::PlayoutCommand(int AKey, const QString &AWord) {
-    QString Line = AWord;
-    QString Marked;
-    if (AKey == 3 && FEnv->MarkedPlayCommand(Marked))
-        Line = Marked;
+    // A marked title starts as an on-air change of the window's, found again
+    // where it stands and its outcome said there.
+    if (AKey == 3 && FEnv->StartMarkedEntry()) {
+        RefreshNudge(AKey);
+        return;
+    }
+    const QString Line = AWord;
     if (Line.isEmpty())
         return;
     const bool Silent = PlayoutSilent();
@@ -176,7 +179,7 @@ void TLaunchpadHost::ToggleStopAfterTitle() {
         FEnv->DeleteStopEntry(Pos + 1);
         Announce(TextOr(QStringLiteral("Lp-stopafteroff"), QStringLiteral("Stopp nach dem Titel aufgehoben")));
     } else {
-        FEnv->InsertStopEntry(Pos + 1);
+        FEnv->InsertStopEntry();
         Announce(TextOr(QStringLiteral("Lp-stopafteron"), QStringLiteral("Stopp nach dem Titel")));
     }
     RefreshLamps();

@@ -35,17 +35,18 @@ public:
     virtual bool StopFollowsPlaying() = 0;
     // A fresh read of the on-air list of the addressed instance.
     virtual void RefreshOnAirList() = 0;
-    // A "stop" command entry into the live list at Position, and the one at
-    // Position out of it: on-air changes in the background, their outcome said.
-    virtual void InsertStopEntry(int Position) = 0;
+    // A "stop" command entry into the live list after the playing title, and
+    // the one at Position out of it: on-air changes in the background, their
+    // outcome said.
+    virtual void InsertStopEntry() = 0;
     virtual void DeleteStopEntry(int Position) = 0;
 
     // The cue mark: one playable entry back (-1) or on (+1), its
-    // announcement said now or kept; the kept one said; the marked title's
-    // play command (the mark is cleared), False without a mark.
+    // announcement said now or kept; the kept one said; the marked title
+    // started as an on-air change (the mark is cleared), False without a mark.
     virtual void MoveMark(int Dir, bool Speak) = 0;
     virtual void SpeakPending() = 0;
-    virtual bool MarkedPlayCommand(QString &Cmd) = 0;
+    virtual bool StartMarkedEntry() = 0;
 
     // A pad dialog's control took the focus: its description is shown and said.
     virtual void FieldEnter(QObject *Control, const QString &Description) = 0;

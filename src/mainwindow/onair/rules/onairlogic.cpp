@@ -114,9 +114,14 @@ int OnAirRowImage(bool StationTitle, int CategoryImage, int OnAirPos, const QStr
     const int img = StationTitle ? int(ImgJingle) : CategoryImage;
     qint64 n = 0;
     // A non-numeric position never matches the playing one; the row stays.
-    if (OnAirPos >= 0 && StrictInt(IndexText, n) && n == OnAirPos)
+    const bool numbered = OnAirPos >= 0 && StrictInt(IndexText, n);
+    if (numbered && n == OnAirPos)
         return ImgPlaying;
     if (ItemType == QLatin1String("SCHEDULE") || ItemType == QLatin1String("SHEDULE"))
+        return ImgPlayed;
+    // Titles before the playing one are played from the moment the list is
+    // read, not only from the next playback poll on.
+    if (numbered && n < OnAirPos && (img == ImgSong || img == ImgJingle))
         return ImgPlayed;
     return img;
 }

@@ -50,8 +50,8 @@ QStringMatcher StationIdMatcher(const QString &StationId);
 // Whether a cast title holds the station ID; an empty ID never matches.
 bool HasStationId(const QString &CastTitle, const QStringMatcher &StationId);
 
-// Image of a file-like on-air row after the station-ID, playing and
-// scheduler rules (CategoryImage: what the category rule made of it;
+// Image of a file-like on-air row after the station-ID, playing, played
+// and scheduler rules (CategoryImage: what the category rule made of it;
 // StationTitle: its cast title holds the station ID).
 int OnAirRowImage(bool StationTitle, int CategoryImage, int OnAirPos, const QString &IndexText,
                   const QString &ItemType);

@@ -1,0 +1,72 @@
+#pragma once
+// What an on-air change acts on, as the presenter chose it. RadioBOSS's list
+// has no entry ids, so an entry is named by the list as it was shown when it
+// was chosen (every row's file) and its row in it; just before the request
+// goes, the entry is found again in the list as it is now. A change never
+// names a bare position: positions move while a question is open or an
+// earlier change waits for its answer.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// One on-air entry as shown when the presenter chose it.
+class TLiveEntry {
+public:
+    // Shown: every row's file (folder part and caption) in list order; Row:
+    // the chosen one; Index: its "#" column; Caption: how it is said.
+    TLiveEntry(const QStringList &Shown, int Row, const QString &Index, const QString &Caption);
+    const QString &File() const { return FFile; }
+    const QString &Index() const { return FIndex; }
+    const QString &Caption() const { return FCaption; }
+    int Row() const { return FRow; }
+
+    enum TFound { Found, Gone, Ambiguous };
+    // Where the entry stands in Now (each row's file, in list order): Found
+    // with its row when exactly one row can be it; Gone when its file is no
+    // longer there; Ambiguous when more than one row can be it, or when it
+    // may as well have gone or moved.
+    TFound FindIn(const QStringList &Now, int &NowRow) const;
+
+private:
+    QStringList FShown;
+    int FRow = -1;
+    QString FFile, FIndex, FCaption;
+};
+
+// What one request acts on: an entry, or a place for an insert or a move.
+class TLiveTarget {
+public:
+    enum TKind {
+        Entry,         // the entry itself (start, move, delete, a command line edited)
+        Entries,       // several entries (a delete of several rows): each found one
+        Before,        // right before an entry
+        After,         // right after an entry
+        AfterPlaying,  // after the title that plays now (the playout's own place)
+        AtEnd,         // appended
+        WholeList,     // the whole list (a command that clears or fills it)
+        AfterPrevious, // right after the insert before it in the same change
+        AtPrevious,    // where the request before it in the same change acted
+    };
+    static TLiveTarget OnEntry(const TLiveEntry &E) { return {Entry, {E}}; }
+    static TLiveTarget OnEntries(const QList<TLiveEntry> &E) { return {Entries, E}; }
+    static TLiveTarget BeforeEntry(const TLiveEntry &E) { return {Before, {E}}; }
+    static TLiveTarget AfterEntry(const TLiveEntry &E) { return {After, {E}}; }
+    static TLiveTarget NextToPlay() { return {AfterPlaying, {}}; }
+    static TLiveTarget End() { return {AtEnd, {}}; }
+    static TLiveTarget Whole() { return {WholeList, {}}; }
+    static TLiveTarget FollowingPrevious() { return {AfterPrevious, {}}; }
+    static TLiveTarget WherePreviousActed() { return {AtPrevious, {}}; }
+
+    TKind Kind() const { return FKind; }
+    const QList<TLiveEntry> &Named() const { return FEntries; }
+    // Whether the list must be read to find where it goes.
+    bool NeedsList() const { return !FEntries.isEmpty(); }
+    // Caption of the (first) named entry; empty for a place without one.
+    QString Caption() const { return FEntries.isEmpty() ? QString() : FEntries.first().Caption(); }
+
+private:
+    TLiveTarget(TKind Kind, QList<TLiveEntry> E) : FKind(Kind), FEntries(std::move(E)) {}
+    TKind FKind;
+    QList<TLiveEntry> FEntries;
+};
