@@ -2,6 +2,7 @@
 
 #include "bgsession.h"
 #include "core/log.h"
+#include "core/netpool.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -96,7 +97,7 @@ TDirLister::~TDirLister() {
     w->Stop = true;
     QMetaObject::invokeMethod(w->Home, [w] { BgClose(w->Session); }, Qt::QueuedConnection);
     w->Thread.quit();
-    if (w->Thread.wait(QDeadlineTimer(StopWaitMs)))
+    if (w->Thread.wait(QDeadlineTimer(EndBound(StopWaitMs))))
         return;
     // A session that does not give up (a call that asks for no cancel) is
     // left to end on its own; its answer finds no context and is dropped.

@@ -1,8 +1,10 @@
 #include "trackdblink.h"
 
 #include "core/log.h"
+#include "core/netpool.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QMutex>
 #include <QPointer>
 #include <QSemaphore>
@@ -11,7 +13,7 @@
 namespace {
 const QString Unit = QStringLiteral("TrackDbLink");
 // How long the program's end waits for a statement that still runs.
-constexpr unsigned long EndWaitMs = 1500;
+constexpr int EndWaitMs = 1500;
 } // namespace
 
 struct TTrackDbLink::TState {
@@ -40,7 +42,7 @@ TTrackDbLink::~TTrackDbLink() {
     // The connection is closed and freed on the thread that made it.
     Post([state = FState] { state->Conn.reset(); });
     FThread->quit();
-    if (FThread->wait(EndWaitMs)) {
+    if (FThread->wait(QDeadlineTimer(EndBound(EndWaitMs)))) {
         delete FThread;
         return;
     }

@@ -293,3 +293,5 @@ void TMainForm::SaveReport(const TServerWriteResult &Result, const QString &Path
 }
 
 void TMainForm::FTPSaveListInBackground() { FTPSaveList(); }
+
+QByteArray TMainForm::EditorPlaylistFile() const { return PlayList ? BuildPlaylistFile(EditorRows(PlayList)) : QByteArray(); }

@@ -2,6 +2,7 @@
 
 #include "admintools.h"
 #include "core/log.h"
+#include "core/netpool.h"
 #include "core/texts/status.h"
 #include "library/libraryservices.h"
 #include "orphanform.h"
@@ -238,7 +239,7 @@ void AdminRunStop() {
     if (run->Thread) {
         // The tool gives up a stalled server call within about a second of
         // the stop; a close never waits longer than this for it.
-        if (run->Thread->wait(QDeadlineTimer(StopWaitMs))) {
+        if (run->Thread->wait(QDeadlineTimer(EndBound(StopWaitMs)))) {
             delete run->Thread;
         } else {
             // It holds nothing of the run's window side; its steps and its
