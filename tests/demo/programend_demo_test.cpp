@@ -90,8 +90,9 @@ public:
                 if (OnBox) {
                     QPointer<QMessageBox> b = box;
                     QTimer::singleShot(0, this, [this, b] {
-                        if (b && b->isVisible() && OnBox)
-                            OnBox(b);
+                        // A copy: the handler may set the next one.
+                        if (const auto act = OnBox; b && b->isVisible() && act)
+                            act(b);
                     });
                 }
             }
@@ -190,7 +191,8 @@ TEST_P(DemoEndRounds, NobodyAskedEndsAndKeepsEveryEditAPresenterIsAskedOnce) {
             edForm = Ed;
             auto *memo = Ed->findChild<QPlainTextEdit *>();
             ASSERT_TRUE(memo);
-            memo->moveCursor(QTextCursor::End);
+            memo->moveCursor(QTextCursor::Start);
+            memo->moveCursor(QTextCursor::EndOfLine);
             memo->setFocus();
             QTest::keyClicks(memo, QStringLiteral(" und mehr"));
             QTimer::singleShot(0, Ed, [&] {
@@ -221,10 +223,12 @@ TEST_P(DemoEndRounds, NobodyAskedEndsAndKeepsEveryEditAPresenterIsAskedOnce) {
     qApp->removeEventFilter(&boxes);
     const QStringList asked = boxes.Texts.mid(boxesBefore);
     EXPECT_EQ(QSet<QString>(asked.begin(), asked.end()).size(), asked.size()) << asked.join('|').toStdString();
-    if (way == TEndWay::Signal)
+    if (way == TEndWay::Signal) {
         EXPECT_TRUE(asked.isEmpty()) << asked.join('|').toStdString();
-    if (way == TEndWay::SignalDuringQuestion)
+    }
+    if (way == TEndWay::SignalDuringQuestion) {
         EXPECT_EQ(asked.size(), 1) << asked.join('|').toStdString();
+    }
     Demo.Stop();
     const TIniFile ini(Demo.Dir().File(QStringLiteral("Kalvora.ini")));
     EXPECT_TRUE(ini.ValueExists(QStringLiteral("Start"), QStringLiteral("Width")));
@@ -232,11 +236,13 @@ TEST_P(DemoEndRounds, NobodyAskedEndsAndKeepsEveryEditAPresenterIsAskedOnce) {
         EXPECT_TRUE(KeptFiles().isEmpty()) << KeptFiles().join('|').toStdString();
         return;
     }
-    if (playlist)
+    if (playlist) {
         EXPECT_TRUE(KeptWith(QStringLiteral(".m3u8")).contains(kept)) << KeptFiles().join('|').toStdString();
-    if (editor)
+    }
+    if (editor) {
         EXPECT_TRUE(KeptWith(QStringLiteral("Notes.txt")).contains(QStringLiteral("Erste Zeile und mehr")))
             << KeptFiles().join('|').toStdString();
+    }
     EXPECT_EQ(ini.ReadString(QStringLiteral("Start"), QStringLiteral("Kept-Copies"), QString()), KeptCopiesDir());
     // The next start says that copies were kept, and where.
     ASSERT_TRUE(Demo.Start(Options()));

@@ -182,6 +182,10 @@ void TEditForm::AnnounceCaretLine() {
 bool TEditForm::CanClose() {
     if (!FState.Modified)
         return true;
+    // Nobody to ask at a log-out: the end keeps the text as a copy and
+    // closes the editor itself.
+    if (ProgramEndUnattended())
+        return false;
     StatusAdd(Tr(QStringLiteral("Edit-Close-Qry-Spk")), true);
     switch (Dialogs().MessageDlg(windowTitle(), Tr(QStringLiteral("Edit-Close-Qry-Msg")), mtConfirmation,
                                  mbYes | mbNo | mbCancel, mbYes)) {
