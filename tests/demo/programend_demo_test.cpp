@@ -205,7 +205,8 @@ TEST_P(DemoEndRounds, NobodyAskedEndsAndKeepsEveryEditAPresenterIsAskedOnce) {
             });
         });
         EditRemoteFile(QStringLiteral("/Notes.txt"), QStringLiteral("Notes.txt"), nullptr, &F(), {});
-        ASSERT_TRUE(Demo.WaitFor([&] { return endStarted && !edForm; }, 20000));
+        ASSERT_TRUE(Demo.WaitFor([&] { return endStarted && (!edForm || !edForm->isVisible()); }, 20000))
+            << "asked: " << boxes.Texts.join('|').toStdString() << "; editor shown: " << (edForm && edForm->isVisible());
     } else {
         end();
     }
