@@ -273,6 +273,7 @@ TEST_F(ProgramEnd, AnEndWithNobodyToAskNeverRefusesAndKeepsEveryUnsavedWork) {
             // A presenter's end that meets a Cancel refuses before the
             // signal: the question is what stays open.
             kinds.removeAll(Keeps);
+            kinds.removeAll(Asks);
             kinds << Asks;
         }
         QPointer<TAskingWin> asking;
