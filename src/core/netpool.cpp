@@ -1,12 +1,18 @@
 #include "netpool.h"
 
+#include <QDeadlineTimer>
+#include <algorithm>
 #include <atomic>
+#include <mutex>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
 
 namespace {
 std::atomic<bool> gAborting{false};
+std::atomic<bool> gAnswersClosed{false};
+std::mutex gBudgetLock;
+QDeadlineTimer gBudget(QDeadlineTimer::Forever);
 } // namespace
 
 QThreadPool &NetPool() {
@@ -33,6 +39,22 @@ bool DrainNetPool(int WaitMs) {
     SetNetAborting(was);
     return idle;
 }
+
+void StartEndBudget(int TotalMs) {
+    std::lock_guard lock(gBudgetLock);
+    gBudget = TotalMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(TotalMs);
+}
+
+int EndBound(int OwnMs) {
+    std::lock_guard lock(gBudgetLock);
+    if (gBudget.isForever())
+        return OwnMs;
+    return int(std::clamp<qint64>(gBudget.remainingTime(), 0, qMax(0, OwnMs)));
+}
+
+void CloseAnswers() { gAnswersClosed.store(true); }
+
+bool AnswersClosed() { return gAnswersClosed.load(); }
 
 void ReleaseFreeMemory() {
 #ifdef __GLIBC__

@@ -17,6 +17,19 @@ void SetNetAborting(bool On);
 // the pool is idle.
 bool DrainNetPool(int WaitMs);
 
+// The program's end has one budget for every wait it makes (jobs, threads,
+// sessions): from StartEndBudget on, each wait takes at most what is left of
+// it, so that the bounds never add up past the whole. Before an end every
+// wait has its own bound.
+void StartEndBudget(int TotalMs); // negative: no end runs (again)
+// OwnMs, or less: what the end's budget still leaves (0 once it is spent).
+int EndBound(int OwnMs);
+// Set once the event loop has ended: an answer handed to the window's
+// thread from then on is dropped where it is made, not queued for an event
+// loop that will not come round again.
+void CloseAnswers();
+bool AnswersClosed();
+
 // Hands memory that the heap keeps after a large reply back to the system
 // (glibc keeps freed small blocks otherwise); a no-op elsewhere.
 void ReleaseFreeMemory();

@@ -6,6 +6,10 @@
 #include <QMetaObject>
 
 void NetOnWindowThread(const std::weak_ptr<int> &Alive, std::function<void()> Fn) {
+    // Past the event loop nothing would run it: it goes here, not inside
+    // the application object's end.
+    if (AnswersClosed())
+        return;
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [Alive, Fn = std::move(Fn)] {

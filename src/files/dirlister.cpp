@@ -3,6 +3,7 @@
 
 #include "bgsession.h"
 #include "core/log.h"
+#include "core/netpool.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -99,7 +100,7 @@ TDirLister::~TDirLister() {
     w->Thread.quit();
     {
         TWindowWaitAllowed allowed("DirListerEnd");
-        if (WaitThreadEnd(w->Thread, "TDirLister::~TDirLister", QDeadlineTimer(StopWaitMs)))
+        if (WaitThreadEnd(w->Thread, "TDirLister::~TDirLister", QDeadlineTimer(EndBound(StopWaitMs))))
             return;
     }
     // A session that does not give up (a call that asks for no cancel) is

@@ -1,5 +1,6 @@
 #include "fullscreen.h"
 #include "windowpolicy.h"
+#include "programend.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -109,8 +110,12 @@ public:
         if (!host)
             return false;
         if (Ev->type() == QEvent::Close && Obj == host) {
-            Ev->ignore();
             FOwner->QueueLeave();
+            // The program's end takes the close: the host hides now, the
+            // panel goes home once the close has returned.
+            if (ProgramEnding())
+                return false;
+            Ev->ignore();
             return true;
         }
         if (Ev->type() == QEvent::KeyPress) {

@@ -1,20 +1,49 @@
 #include "programend.h"
 
 #include "core/log.h"
+#include "core/netpool.h"
+#include "platform/appdirs.h"
 #include "windowpolicy.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
+#include <QSaveFile>
 #include <QTimer>
 #include <QWidget>
+#include <map>
+#include <utility>
 
 namespace {
 const QString Unit = QStringLiteral("ProgramEnd");
 // Between two steps of an end: the windows' events and the jobs' answers
 // come in meanwhile.
 constexpr int StepMs = 40;
+
+// Unsaved work and jobs the end knows of (main thread only).
+struct TWorkEntry {
+    QString FileName;
+    std::function<QByteArray()> Content;
+};
+struct TJobEntry {
+    QString What;
+    std::function<void()> GiveUp;
+};
+int gNextId = 0;
+std::map<int, TWorkEntry> &Works() {
+    static std::map<int, TWorkEntry> w;
+    return w;
+}
+std::map<int, TJobEntry> &EndJobs() {
+    static std::map<int, TJobEntry> j;
+    return j;
+}
+QStringList gKept;
 
 class TProgramEnd : public QObject {
 public:
@@ -24,6 +53,11 @@ public:
     bool Active = false;
     bool AtMain = false;   // the main window's close is the end's own
     bool MainDone = false; // the main window's close was taken
+    bool Unattended = false; // nobody to ask: nothing refused
+    bool InMainClose = false; // the main window's questions run now
+    bool CopiesKept = false;
+    bool JobsGivenUp = false;
+    int InStep = 0;
     QDeadlineTimer Deadline;
     QList<QPointer<QWidget>> Asked;
     struct TJob {
@@ -46,17 +80,143 @@ public:
 
     void Reset() {
         Timer.stop();
-        Requested = Active = AtMain = MainDone = false;
+        Requested = Active = AtMain = MainDone = Unattended = CopiesKept = JobsGivenUp = false;
+        InStep = 0;
         Asked.clear();
         Jobs.clear();
     }
 
-    void Start() {
+    void Start(TEndKind Kind) {
         if (Active)
             return;
         Reset();
         Active = true;
+        Unattended = Kind == TEndKind::Unattended;
         Deadline = QDeadlineTimer(ProgramEndJobWaitMs);
+        if (Unattended)
+            StartEndBudget(ProgramEndBudgetMs);
+    }
+
+    // Every editor's unsaved work as a copy, before any window or question
+    // goes (a rejected editor would drop what it holds).
+    void KeepCopies() {
+        if (CopiesKept)
+            return;
+        CopiesKept = true;
+        // A copy's Content may end its holder's registration: a list first.
+        QList<TWorkEntry> works;
+        for (const auto &[id, w] : Works())
+            works << w;
+        for (const TWorkEntry &w : works) {
+            const QByteArray data = w.Content ? w.Content() : QByteArray();
+            if (!data.isEmpty())
+                KeepCopyAtEnd(w.FileName, data);
+        }
+    }
+
+    // Boxes and dialogs open now, the one on top first: each is asked to
+    // close once (a window with a long job asks it to stop and says so
+    // through CloseWhenJobEnds), and one that stays is rejected, its answer
+    // not taken (its caller sees a Cancel). True while one on top waits for
+    // its job within the bound.
+    bool RejectModals() {
+        for (int guard = 0; guard < 16; ++guard) {
+            const QPointer<QWidget> modal = QApplication::activeModalWidget();
+            if (!modal || modal == Main || !modal->isVisible())
+                return false;
+            if (!WasAsked(modal)) {
+                Asked << modal;
+                modal->close();
+                if (!modal || !modal->isVisible())
+                    continue;
+            }
+            if (TJob *j = JobOf(modal); j && j->Running && j->Running() && !Deadline.hasExpired())
+                return true;
+            WriteLog(false, Unit, QStringLiteral("Step"), QStringLiteral("closed unanswered: ") + modal->windowTitle());
+            if (TJob *j = JobOf(modal))
+                j->GivenUp = true;
+            if (auto *dlg = qobject_cast<QDialog *>(modal.data()))
+                dlg->done(QDialog::Rejected);
+            if (modal && modal->isVisible())
+                modal->hide();
+        }
+        return false;
+    }
+
+    // The jobs the end knows of, past the bound: given up and logged.
+    void GiveUpJobs() {
+        if (JobsGivenUp)
+            return;
+        JobsGivenUp = true;
+        QList<TJobEntry> jobs;
+        for (const auto &[id, j] : EndJobs())
+            jobs << j;
+        for (const TJobEntry &j : jobs) {
+            WriteLog(false, Unit, QStringLiteral("Step"), QStringLiteral("a job was given up at the end: ") + j.What);
+            if (j.GiveUp)
+                j.GiveUp();
+        }
+    }
+
+    // One step with nobody to ask; true when the main window's close is due.
+    bool StepUnattended() {
+        KeepCopies();
+        // Inside a loop that a window's close started, or under a window
+        // that waits for its job: those first.
+        if (RejectModals() || InStep > 1) {
+            Schedule();
+            return false;
+        }
+        bool waiting = false;
+        QList<QPointer<QWidget>> open;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w != Main && w->isVisible() && IsProgramWindow(w))
+                open << w;
+        for (const QPointer<QWidget> &w : open) {
+            if (!w || !w->isVisible())
+                continue;
+            if (!WasAsked(w)) {
+                Asked << w;
+                // The next step comes also while the close runs a loop of its own.
+                Schedule();
+                w->close();
+                if (!w || !w->isVisible())
+                    continue;
+            }
+            TJob *j = JobOf(w);
+            if (j && j->Running && j->Running() && !Deadline.hasExpired()) {
+                waiting = true;
+                continue;
+            }
+            if (j && !j->Reclosed && !(j->Running && j->Running())) {
+                // Its job has ended: the window closes as it would have.
+                j->Reclosed = true;
+                Schedule();
+                w->close();
+                if (!w || !w->isVisible())
+                    continue;
+            }
+            // No window keeps an end with nobody to ask: hidden, its job
+            // (if any) left to the end's bound.
+            WriteLog(false, Unit, QStringLiteral("Step"), QStringLiteral("a window is hidden at the end: ") + w->windowTitle());
+            if (j)
+                j->GivenUp = true;
+            if (auto *dlg = qobject_cast<QDialog *>(w.data()))
+                dlg->done(QDialog::Rejected);
+            if (w && w->isVisible())
+                w->hide();
+        }
+        if (!EndJobs().empty()) {
+            if (!Deadline.hasExpired())
+                waiting = true;
+            else
+                GiveUpJobs();
+        }
+        if (waiting) {
+            Schedule();
+            return false;
+        }
+        return !QApplication::activeModalWidget() || QApplication::activeModalWidget() == Main;
     }
 
     bool WasAsked(QWidget *W) const {
@@ -110,12 +270,25 @@ public:
             Active = false;
             return false;
         }
+        ++InStep;
+        const bool r = StepOnce();
+        --InStep;
+        return r;
+    }
+
+    bool StepOnce() {
         // Pop-up menus and lists go without a word.
         for (int guard = 0; guard < 8; ++guard) {
             QWidget *popup = QApplication::activePopupWidget();
             if (!popup)
                 break;
             popup->close();
+        }
+        if (Unattended)
+            return StepUnattended();
+        if (InStep > 1) {
+            Schedule();
+            return false;
         }
         QWidget *w = Next();
         if (!w)
@@ -124,6 +297,11 @@ public:
         if (!WasAsked(w)) {
             Asked << guard;
             w->close();
+            // An end with nobody to ask came while the window asked.
+            if (Unattended) {
+                Schedule();
+                return false;
+            }
             if (guard && guard->isVisible() && !JobOf(guard)) {
                 WriteLog(true, Unit, QStringLiteral("Step"),
                          QStringLiteral("a window stays open: ") + guard->windowTitle());
@@ -162,10 +340,18 @@ public:
     }
 
     void CloseMain() {
+        if (InMainClose || MainDone)
+            return; // the close running now ends it
         AtMain = true;
         const QPointer<QWidget> m = Main;
         m->close();
         AtMain = false;
+        if (Unattended && Active && !MainDone && m && m->isVisible()) {
+            // A question of the main window was closed unanswered: again,
+            // now asking nothing.
+            Schedule();
+            return;
+        }
         // ProgramEndMainAnswered has said how it went; a close that Qt did
         // not deliver leaves the window standing.
         if (Active && !MainDone && m && m->isVisible())
@@ -173,7 +359,12 @@ public:
     }
 
     void Refuse() {
+        if (Unattended) {
+            Schedule();
+            return;
+        }
         Timer.stop();
+        StartEndBudget(-1);
         Active = false;
         Asked.clear();
         Jobs.clear();
@@ -198,6 +389,8 @@ void InstallProgramEnd(QWidget *Main, TProgramEndHooks Hooks) {
     e.Requested = requested;
     e.Main = Main;
     e.Hooks = std::move(Hooks);
+    StartEndBudget(-1);
+    gKept.clear();
     // Its steps stop with the application.
     if (e.parent() == nullptr && qApp)
         e.setParent(qApp);
@@ -211,47 +404,72 @@ void UninstallProgramEnd(QWidget *Main) {
     gEnd->Hooks = {};
 }
 
-void RequestProgramEnd() {
+void RequestProgramEnd(TEndKind Kind) {
     TProgramEnd &e = End();
     if (!e.Main) {
         e.Requested = true;
         return;
     }
-    if (e.Active)
+    if (e.MainDone)
         return;
-    e.Start();
-    WriteLog(true, Unit, QStringLiteral("RequestProgramEnd"), QStringLiteral("the program ends"));
+    if (e.Active) {
+        if (Kind != TEndKind::Unattended || e.Unattended)
+            return;
+        // Nobody answers the questions on the way: what they wait for is
+        // closed unanswered, from this step on.
+        e.Unattended = true;
+        StartEndBudget(ProgramEndBudgetMs);
+        WriteLog(true, Unit, QStringLiteral("RequestProgramEnd"), QStringLiteral("the program ends unattended"));
+        e.Step();
+        e.Schedule();
+        return;
+    }
+    e.Start(Kind);
+    WriteLog(true, Unit, QStringLiteral("RequestProgramEnd"),
+             Kind == TEndKind::Unattended ? QStringLiteral("the program ends unattended")
+                                          : QStringLiteral("the program ends"));
     if (e.Step())
         e.CloseMain();
 }
 
 bool ProgramEnding() { return gEnd && (gEnd->Active || gEnd->MainDone); }
 
+bool ProgramEndUnattended() { return gEnd && gEnd->Unattended && (gEnd->Active || gEnd->MainDone); }
+
 bool ProgramEndOnMainClose() {
     TProgramEnd &e = End();
     if (!e.Main)
         return true; // no end installed: the window closes as Qt has it
-    if (e.AtMain)
+    if (e.AtMain) {
+        e.InMainClose = true;
         return true;
+    }
     if (e.MainDone)
         return true;
     if (e.Active)
         return false; // the end closes the main window when it gets there
     // The close button, Alt+F4 or the menu: the end starts here, and when
     // no other window stands, this very close is its main window's close.
-    e.Start();
+    e.Start(TEndKind::Attended);
     WriteLog(true, Unit, QStringLiteral("ProgramEndOnMainClose"), QStringLiteral("the program ends"));
-    if (e.Step())
+    if (e.Step()) {
+        e.InMainClose = true;
         return true;
+    }
     return false;
 }
 
 void ProgramEndMainAnswered(bool Closed) {
     if (!gEnd || !gEnd->Active)
         return;
+    gEnd->InMainClose = false;
     if (Closed) {
         gEnd->MainDone = true;
         gEnd->Timer.stop();
+        // The main window's own end (threads, sessions, settings) within
+        // one budget; an end with nobody to ask started it at its request.
+        if (!gEnd->Unattended)
+            StartEndBudget(ProgramEndBudgetMs - ProgramEndJobWaitMs);
         return;
     }
     gEnd->Refuse();
@@ -272,3 +490,75 @@ int ProgramEndWaitLeft() {
         return ProgramEndJobWaitMs;
     return int(qMax<qint64>(0, gEnd->Deadline.remainingTime()));
 }
+
+// ---- unsaved work and jobs ----
+
+TUnsavedWork::TUnsavedWork(QString FileName, std::function<QByteArray()> Content) : FId(++gNextId) {
+    Works()[FId] = {std::move(FileName), std::move(Content)};
+}
+
+TUnsavedWork::~TUnsavedWork() {
+    if (FId)
+        Works().erase(FId);
+}
+
+TUnsavedWork::TUnsavedWork(TUnsavedWork &&Other) noexcept : FId(std::exchange(Other.FId, 0)) {}
+
+TUnsavedWork &TUnsavedWork::operator=(TUnsavedWork &&Other) noexcept {
+    if (this != &Other) {
+        if (FId)
+            Works().erase(FId);
+        FId = std::exchange(Other.FId, 0);
+    }
+    return *this;
+}
+
+TEndJob StartEndJob(QString What, std::function<void()> GiveUp) {
+    TEndJob j;
+    j.FId = ++gNextId;
+    EndJobs()[j.FId] = {std::move(What), std::move(GiveUp)};
+    return j;
+}
+
+TEndJob::~TEndJob() { Done(); }
+
+TEndJob::TEndJob(TEndJob &&Other) noexcept : FId(std::exchange(Other.FId, 0)) {}
+
+TEndJob &TEndJob::operator=(TEndJob &&Other) noexcept {
+    if (this != &Other) {
+        Done();
+        FId = std::exchange(Other.FId, 0);
+    }
+    return *this;
+}
+
+void TEndJob::Done() {
+    if (FId)
+        EndJobs().erase(std::exchange(FId, 0));
+}
+
+int EndJobsRunning() { return int(EndJobs().size()); }
+
+QString KeptCopiesDir() { return QDir(AppDirs::ProgramDir()).filePath(QStringLiteral("Kopien")); }
+
+QString KeepCopyAtEnd(const QString &FileName, const QByteArray &Content) {
+    const QString dir = KeptCopiesDir();
+    QDir().mkpath(dir);
+    // The date in front: copies of several ends stand side by side.
+    const QString base = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-")) +
+                         QFileInfo(FileName).fileName();
+    QString path = QDir(dir).filePath(base);
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = QDir(dir).filePath(QStringLiteral("%1-%2").arg(n).arg(base));
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(Content) != Content.size() || !f.commit()) {
+        WriteLog(false, Unit, QStringLiteral("KeepCopyAtEnd"), QStringLiteral("copy not written"),
+                 QStringLiteral("File: ") + path);
+        return QString();
+    }
+    WriteLog(true, Unit, QStringLiteral("KeepCopyAtEnd"), QStringLiteral("unsaved work kept"), QStringLiteral("File: ") + path);
+    gKept << path;
+    return path;
+}
+
+QStringList ProgramEndKeptCopies() { return gKept; }

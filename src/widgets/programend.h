@@ -14,10 +14,74 @@
 //   program.
 // Long jobs of the main window itself (a save's upload, a trim, a take on
 // its way) wait within ProgramEndWaitLeft.
+//
+// An end with nobody at the keyboard (SIGTERM, SIGINT, the log-out) asks
+// nothing and waits for no answer: every unsaved document is kept as a copy
+// in the program's folder first (TUnsavedWork), every box and dialog open is
+// rejected without its answer being taken, a window that stays open is
+// hidden, jobs are waited for within the bound and given up after it. It
+// never refuses.
 
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
 #include <functional>
 
 class QWidget;
+
+enum class TEndKind {
+    Attended,   // the close button, Alt+F4, "Programm beenden": questions asked
+    Unattended, // SIGTERM, SIGINT, the log-out: nobody asked, nothing refused
+};
+
+// Unsaved work of an editor, registered for as long as the handle lives:
+// an end with nobody to ask keeps it as a copy in the program's folder.
+// Content gives what the editor holds now, empty when nothing is unsaved.
+class TUnsavedWork {
+public:
+    TUnsavedWork() = default;
+    TUnsavedWork(QString FileName, std::function<QByteArray()> Content);
+    ~TUnsavedWork();
+    TUnsavedWork(TUnsavedWork &&Other) noexcept;
+    TUnsavedWork &operator=(TUnsavedWork &&Other) noexcept;
+    TUnsavedWork(const TUnsavedWork &) = delete;
+    TUnsavedWork &operator=(const TUnsavedWork &) = delete;
+
+private:
+    int FId = 0;
+};
+
+// A job the end must know of (a save's upload, a restore's write, a trim, a
+// take, a fetch): the end waits for it within its bound and, past it, calls
+// GiveUp and writes it to the log. Registered while the handle lives; the
+// only way to hold one is to start it here.
+class TEndJob {
+public:
+    TEndJob() = default;
+    ~TEndJob();
+    TEndJob(TEndJob &&Other) noexcept;
+    TEndJob &operator=(TEndJob &&Other) noexcept;
+    TEndJob(const TEndJob &) = delete;
+    TEndJob &operator=(const TEndJob &) = delete;
+    bool Running() const { return FId != 0; }
+    // The job has ended: the end waits no more for it.
+    void Done();
+
+private:
+    friend TEndJob StartEndJob(QString What, std::function<void()> GiveUp);
+    int FId = 0;
+};
+TEndJob StartEndJob(QString What, std::function<void()> GiveUp = {});
+// Jobs registered now (the end waits for them).
+int EndJobsRunning();
+
+// The folder that holds the copies an end kept ("Kopien" in the program's folder).
+QString KeptCopiesDir();
+// Writes Content as a copy named after FileName into KeptCopiesDir; the
+// path, or empty when it could not be written (logged).
+QString KeepCopyAtEnd(const QString &FileName, const QByteArray &Content);
+// The copies this end kept so far.
+QStringList ProgramEndKeptCopies();
 
 struct TProgramEndHooks {
     // The end was refused (a Cancel): said, and the keyboard back where it was.
@@ -30,9 +94,12 @@ void InstallProgramEnd(QWidget *Main, TProgramEndHooks Hooks);
 // Main is going: the end forgets it.
 void UninstallProgramEnd(QWidget *Main);
 
-// The one way out. Does nothing while an end runs; before a main window is
-// installed it is kept and acted on by the next RequestProgramEnd.
-void RequestProgramEnd();
+// The one way out. Does nothing while an end runs, except that an end with
+// nobody to ask takes over one that asks; before a main window is installed
+// it is kept and acted on by the next RequestProgramEnd.
+void RequestProgramEnd(TEndKind Kind = TEndKind::Attended);
+// The end running now is one with nobody to ask.
+bool ProgramEndUnattended();
 // An end runs (from its request until it was refused; after the main
 // window's close was taken it stays set).
 bool ProgramEnding();
@@ -56,3 +123,7 @@ void CloseWhenJobEnds(QWidget *Window, std::function<bool()> Running);
 int ProgramEndWaitLeft();
 // The bound for long jobs, from the end's request on.
 constexpr int ProgramEndJobWaitMs = 4000;
+// The whole end with nobody to ask, every bound together (the process ends
+// within 10 s of the signal): what is left after the jobs' bound goes to the
+// main window's own end (threads, sessions, settings).
+constexpr int ProgramEndBudgetMs = 8500;

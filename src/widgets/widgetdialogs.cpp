@@ -1,5 +1,6 @@
 #include "widgetdialogs.h"
 
+#include "programend.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -24,6 +25,10 @@ const TBtnMap kButtons[] = {
 
 TModalResult TWidgetDialogs::MessageDlg(const QString &Caption, const QString &Text, TMsgDlgType Type,
                                         TMsgDlgButtons Buttons, TMsgDlgBtn Default) {
+    // Nobody answers at a log-out: nothing is asked, and the asker holds
+    // on to nothing it would have done on a yes.
+    if (ProgramEndUnattended())
+        return mrCancel;
     // A label shows and reads its lines without the raw carriage returns of
     // the language file's line breaks. The window policy says the text.
     QString text = Text;
@@ -57,6 +62,8 @@ TModalResult TWidgetDialogs::MessageDlg(const QString &Caption, const QString &T
 }
 
 bool TWidgetDialogs::InputQuery(const QString &Caption, const QString &Prompt, QString &Value) {
+    if (ProgramEndUnattended())
+        return false;
     bool ok = false;
     const QString v = QInputDialog::getText(QApplication::activeWindow(), Caption, Prompt, QLineEdit::Normal, Value, &ok);
     if (ok)

@@ -6,19 +6,29 @@
 // the window's settings written.
 #include "core/texts/texts.h"
 #include "files/ftptypes.h"
+#include "files/ui/editfrm.h"
 #include "mainwindow/shell/mainstate.h"
 #include "platform/inifile.h"
 #include "support/demostation.h"
 #include "support/stallproxy.h"
 #include "widgets/panel.h"
+#include "widgets/programend.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSet>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <memory>
+#include <random>
 
 namespace {
 // The text of a key up to its placeholder.
@@ -56,3 +66,188 @@ TEST_F(DemoEndOnAStalledServer, APlaylistUploadOnItsWayIsWaitedForThenGivenUpAnd
     EXPECT_TRUE(TIniFile(Demo.Dir().File(QStringLiteral("Kalvora.ini"))).ValueExists(QStringLiteral("Start"),
                                                                                         QStringLiteral("Width")));
 }
+
+// The end with nobody at the keyboard (what SIGTERM, SIGINT and the log-out
+// ask for) and the end a presenter asks for, over sets of unsaved work drawn
+// from a seed: an edited playlist, the text editor holding an edit. Nobody
+// asked: no question is shown (one already open is closed unanswered), the
+// window ends well within 10 s, every edit lies in its copy in the program's
+// folder and the settings are written. Asked: each question comes once;
+// Cancel keeps the program open and says so.
+namespace {
+enum class TEndWay { Signal, SignalDuringQuestion, CloseCancel, CloseNo };
+
+// Every message box shown, with its text; OnBox (when set) acts on it once
+// its loop runs.
+class TBoxesSeen : public QObject {
+public:
+    QStringList Texts;
+    std::function<void(QMessageBox *)> OnBox;
+    bool eventFilter(QObject *Obj, QEvent *Ev) override {
+        if (Ev->type() == QEvent::Show)
+            if (auto *box = qobject_cast<QMessageBox *>(Obj)) {
+                Texts << box->text();
+                if (OnBox) {
+                    QPointer<QMessageBox> b = box;
+                    QTimer::singleShot(0, this, [this, b] {
+                        // A copy: the handler may set the next one.
+                        if (const auto act = OnBox; b && b->isVisible() && act)
+                            act(b);
+                    });
+                }
+            }
+        return false;
+    }
+};
+
+QStringList KeptFiles() {
+    QStringList out;
+    const QDir dir(KeptCopiesDir());
+    for (const QString &n : dir.entryList(QDir::Files))
+        out << dir.filePath(n);
+    return out;
+}
+
+QString KeptWith(const QString &Suffix) {
+    for (const QString &f : KeptFiles())
+        if (f.endsWith(Suffix)) {
+            QFile file(f);
+            if (file.open(QIODevice::ReadOnly))
+                return QString::fromUtf8(file.readAll());
+        }
+    return QString();
+}
+
+} // namespace
+
+class DemoEndRounds : public DemoWindowTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DemoEndRounds, NobodyAskedEndsAndKeepsEveryEditAPresenterIsAskedOnce) {
+    std::mt19937 rng(unsigned(GetParam()) * 7919u + 17u);
+    bool playlist = rng() % 2 == 0;
+    const bool editor = rng() % 2 == 0;
+    const auto way = TEndWay(rng() % 4);
+    if (!playlist && !editor)
+        playlist = true;
+    SCOPED_TRACE(::testing::Message() << "playlist " << playlist << ", editor " << editor << ", way " << int(way));
+    QDir(KeptCopiesDir()).removeRecursively();
+
+    QString kept; // a row the playlist's copy must hold
+    if (playlist) {
+        ASSERT_TRUE(Reported([&](auto Done) { F().LoadPlaylistFile(QStringLiteral("/Playlists/Demo.m3u8"), -1, Done); }));
+        ASSERT_GE(F().PlayList->topLevelItemCount(), 2);
+        delete F().PlayList->takeTopLevelItem(0);
+        PLModified = true;
+        kept = F().PlayList->topLevelItem(0)->text(0);
+    }
+    TBoxesSeen boxes;
+    qApp->installEventFilter(&boxes);
+    const bool unattended = way == TEndWay::Signal || way == TEndWay::SignalDuringQuestion;
+    QElapsedTimer t;
+    int boxesBefore = 0;
+    bool endStarted = false;
+
+    // The end, from inside the editor when it is open (its own loop runs).
+    int askedAtEnd = -1;
+    const auto end = [&] {
+        t.start();
+        endStarted = true;
+        boxesBefore = int(boxes.Texts.size());
+        switch (way) {
+        case TEndWay::Signal:
+            RequestProgramEnd(TEndKind::Unattended);
+            break;
+        case TEndWay::SignalDuringQuestion:
+            // The presenter's close asks; the log-out comes while it does.
+            boxes.OnBox = [&](QMessageBox *) {
+                boxes.OnBox = nullptr;
+                RequestProgramEnd(TEndKind::Unattended);
+            };
+            F().close();
+            break;
+        case TEndWay::CloseCancel:
+            boxes.OnBox = [&](QMessageBox *Box) {
+                boxes.OnBox = nullptr;
+                Box->button(QMessageBox::Cancel)->click();
+            };
+            F().close();
+            break;
+        case TEndWay::CloseNo:
+            // Every question No (the editor's, then the playlist's).
+            boxes.OnBox = [](QMessageBox *Box) { Box->button(QMessageBox::No)->click(); };
+            F().close();
+            break;
+        }
+        askedAtEnd = int(boxes.Texts.size()) - boxesBefore;
+    };
+    QPointer<QWidget> edForm;
+    if (editor) {
+        {
+            QFile f(Demo.File(QStringLiteral("Notes.txt")));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("Erste Zeile\n");
+        }
+        Demo.OnNextModal([&](QWidget *Ed) {
+            edForm = Ed;
+            auto *memo = Ed->findChild<QPlainTextEdit *>();
+            ASSERT_TRUE(memo);
+            memo->moveCursor(QTextCursor::Start);
+            memo->moveCursor(QTextCursor::EndOfLine);
+            memo->setFocus();
+            QTest::keyClicks(memo, QStringLiteral(" und mehr"));
+            QTimer::singleShot(0, Ed, [&] {
+                end();
+                // Cancel left the editor open: it goes now with No.
+                if (way == TEndWay::CloseCancel && edForm) {
+                    boxes.OnBox = [](QMessageBox *Box) { Box->button(QMessageBox::No)->click(); };
+                    edForm->close();
+                }
+            });
+        });
+        EditRemoteFile(QStringLiteral("/Notes.txt"), QStringLiteral("Notes.txt"), nullptr, &F(), {});
+        ASSERT_TRUE(Demo.WaitFor([&] { return endStarted && (!edForm || !edForm->isVisible()); }, 20000))
+            << "asked: " << boxes.Texts.join('|').toStdString() << "; editor shown: " << (edForm && edForm->isVisible());
+    } else {
+        end();
+    }
+
+    if (way == TEndWay::CloseCancel) {
+        EXPECT_TRUE(F().isVisible()) << "Cancel ended the program";
+        EXPECT_TRUE(Demo.Spoken(Tr(QStringLiteral("App-Close-Stay-Msg"))));
+        EXPECT_EQ(askedAtEnd, 1) << boxes.Texts.join('|').toStdString();
+        qApp->removeEventFilter(&boxes);
+        PLModified = false;
+        return;
+    }
+    ASSERT_TRUE(Demo.WaitFor([&] { return !F().isVisible(); }, 10000)) << "the end did not come";
+    EXPECT_LT(t.elapsed(), 10000);
+    qApp->removeEventFilter(&boxes);
+    const QStringList asked = boxes.Texts.mid(boxesBefore);
+    EXPECT_EQ(QSet<QString>(asked.begin(), asked.end()).size(), asked.size()) << asked.join('|').toStdString();
+    if (way == TEndWay::Signal) {
+        EXPECT_TRUE(asked.isEmpty()) << asked.join('|').toStdString();
+    }
+    if (way == TEndWay::SignalDuringQuestion) {
+        EXPECT_EQ(asked.size(), 1) << asked.join('|').toStdString();
+    }
+    Demo.Stop();
+    const TIniFile ini(Demo.Dir().File(QStringLiteral("Kalvora.ini")));
+    EXPECT_TRUE(ini.ValueExists(QStringLiteral("Start"), QStringLiteral("Width")));
+    if (!unattended) {
+        EXPECT_TRUE(KeptFiles().isEmpty()) << KeptFiles().join('|').toStdString();
+        return;
+    }
+    if (playlist) {
+        EXPECT_TRUE(KeptWith(QStringLiteral(".m3u8")).contains(kept)) << KeptFiles().join('|').toStdString();
+    }
+    if (editor) {
+        EXPECT_TRUE(KeptWith(QStringLiteral("Notes.txt")).contains(QStringLiteral("Erste Zeile und mehr")))
+            << KeptFiles().join('|').toStdString();
+    }
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Start"), QStringLiteral("Kept-Copies"), QString()), KeptCopiesDir());
+    // The next start says that copies were kept, and where.
+    ASSERT_TRUE(Demo.Start(Options()));
+    EXPECT_TRUE(Demo.Spoken(TransLang(QStringLiteral("App-Kept-Copies-Msg"), {KeptCopiesDir()})));
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, DemoEndRounds, ::testing::Range(0, 10));

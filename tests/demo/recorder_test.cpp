@@ -24,6 +24,7 @@
 #include "platform/inifile.h"
 #include "support/demostation.h"
 #include "widgets/focusannounce.h"
+#include "widgets/programend.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -235,6 +236,29 @@ TEST_F(DemoRecorder, AFailedUploadIsSaidTheTakeWaitsAndGoesUpAfterARestart) {
     ASSERT_EQ(Takes().size(), 1);
     EXPECT_NEAR(double(DecodedFrames(VTFolder() + QLatin1Char('/') + Takes().first())), double(frames), 2205.0);
     ASSERT_TRUE(Demo.WaitFor([&] { return pending.Takes().isEmpty(); }));
+}
+
+// A log-out (SIGTERM: an end with nobody asked) during a recording: nothing
+// is asked, the program ends well within 10 s, and the take is stopped and
+// kept on the pending list, which the next start uploads.
+TEST_F(DemoRecorder, AnEndWithNobodyAskedStopsTheRecordingAndKeepsTheTake) {
+    Demo.TakeSpoken();
+    Demo.Key(Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(Demo.Spoken(Tr(QStringLiteral("Rec-Rec-Start-Msg"))));
+    ASSERT_TRUE(Demo.WaitFor([&] { return Rec().FramesRecorded() >= 44100; }, 15000));
+    const int mark = int(Demo.Queued().size());
+    QElapsedTimer t;
+    t.start();
+    RequestProgramEnd(TEndKind::Unattended);
+    ASSERT_TRUE(Demo.WaitFor([&] { return !F().isVisible(); }, 10000)) << "the end did not come";
+    Demo.Stop();
+    EXPECT_LT(t.elapsed(), 10000);
+    const QStringList said = Demo.Queued().mid(mark);
+    EXPECT_TRUE(said.filter(Head("Rec-Close-Msg")).isEmpty()) << said.join('|').toStdString();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    const TPendingTakes pending(TPendingTakes::DefaultFolder());
+    ASSERT_EQ(pending.Takes().size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(pending.Takes().first().File)) << pending.Takes().first().File.toStdString();
 }
 
 // Ctrl+R from the song list brings the voice-track page before its folder

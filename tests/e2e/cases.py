@@ -2764,42 +2764,82 @@ def sigterm_orphan_write():
             lock.wait()
 
 
+def _kept_copy(d, suffix):
+    """The text of the copy an end kept (in the program's folder "Kopien")
+    whose name ends with suffix; None when there is none."""
+    kept = os.path.join(d.demo, "Kopien")
+    for name in sorted(os.listdir(kept)) if os.path.isdir(kept) else []:
+        if name.endswith(suffix):
+            with open(os.path.join(kept, name), encoding="utf-8", errors="replace") as f:
+                return f.read()
+    return None
+
+
+def _next_start_says_kept(d):
+    """The next start says that a copy was kept, with the folder."""
+    mark = len(d.speech())
+    d.restart()
+    _said_since(d, mark, os.path.join(d.demo, "Kopien"), "the kept copies and their folder said at the next start")
+
+
 def sigterm_unsaved_editor():
-    """SIGTERM while the text editor holds an unsaved change: its question is
-    asked once; Cancel keeps the program open (said), nothing is asked again;
-    the next SIGTERM asks again, and No ends the program within 10 s."""
+    """SIGTERM while the text editor holds an unsaved change: nobody is
+    there to answer, so nothing is asked; the program ends within 10 s with
+    code 0, the text kept as a copy in the program's folder, and the next
+    start says where."""
     with Desktop("termeditor") as d:
         with open(os.path.join(d.files, "Notes.txt"), "w", encoding="utf-8") as f:
             f.write("Erste Zeile\n")
         ftp, rows = _file_tab(d)
         rows = d.wait_rows(ftp, lambda r: "Notes.txt" in r, "Notes.txt in the file tab")
         d.click_row(ftp, rows.index("Notes.txt"), double=True)
-        ed = _top_window(d, "Bearbeiten: Notes.txt", "the text editor")
+        _top_window(d, "Bearbeiten: Notes.txt", "the text editor")
         d.key("End")
         d.type(" und mehr")
         mark = len(d.speech())
-        d.kalvora.send_signal(__import__("signal").SIGTERM)
-        box = _alert(d, "the editor's question")
-        assert "Änderungen speichern?" in _box_text(d, box), _box_text(d, box)
-        d.click(_cancel_button(d, box))
-        _said_since(d, mark, "Kalvora bleibt geöffnet", "the program staying open said")
-        # Nothing asked again, and the editor still there with its text.
-        d.until(lambda: not any(w.getRoleName() == "alert" and d.showing(w) for w in d.windows()), "the box closed")
-        asked = [s for s in d.speech()[mark:] if "Änderungen speichern?" in s]
-        assert len(asked) == 1, f"asked {len(asked)} times: {d.speech()[mark:]}"
-        assert d.showing(ed) and d.kalvora.poll() is None, "the editor or the program went after Cancel"
-        # The next SIGTERM asks again; No ends the program.
-        d.kalvora.send_signal(__import__("signal").SIGTERM)
-        box = _alert(d, "the editor's question again")
-        no = d.find("the box's No", lambda n: n.getRoleName() == "push button" and n.name.replace("&", "") == "Nein",
-                    root=box)
-        start = time.monotonic()
-        d.click(no)
-        try:
-            code = d.kalvora.wait(timeout=10)
-        except Exception:
-            raise AssertionError(f"Kalvora still runs {time.monotonic() - start:.0f} s after No")
-        assert code == 0, f"Kalvora ended with code {code}"
+        _ends_cleanly(d)
+        assert not any("Änderungen speichern?" in s for s in d.speech()[mark:]), f"asked: {d.speech()[mark:]}"
+        kept = _kept_copy(d, "Notes.txt")
+        assert kept is not None and "Erste Zeile und mehr" in kept, f"the copy: {kept!r}"
+        with open(os.path.join(d.files, "Notes.txt"), encoding="utf-8") as f:
+            assert f.read() == "Erste Zeile\n", "the file on the server changed without a yes"
+        _next_start_says_kept(d)
+
+
+def sigterm_question_open():
+    """The presenter's close asks about the unsaved playlist; SIGTERM comes
+    while the question is open: it is closed unanswered, the program ends
+    within 10 s with code 0, the edit (made before) kept as a copy, and the
+    next start says so."""
+    with Desktop("termquestion") as d:
+        ftp, ed = _open_demo_playlist(d)
+        _move_first_down(d, ed)
+        d.key("alt+d", "b")  # Datei, Beenden
+        box = d.dialog()
+        assert "Demo.m3u8 wurde geändert" in _box_text(d, box), _box_text(d, box)
+        _ends_cleanly(d)
+        kept = _kept_copy(d, "Demo.m3u8")
+        assert kept is not None and kept.index("Noon.mp3") < kept.index("Morning.mp3"), f"the copy: {kept!r}"
+        _next_start_says_kept(d)
+
+
+def sigterm_full_screen():
+    """SIGTERM with the cue editor's waveform in full screen (a window of
+    its own): the program ends within 10 s with code 0."""
+    with Desktop("termfull") as d:
+        ftp, rows = _file_tab(d)
+        d.click_row(ftp, rows.index("Music"), double=True)
+        rows = d.wait_rows(ftp, lambda r: "Evening.mp3" in r, "the folder Music opened")
+        mark = len(d.speech())
+        d.click_row(ftp, rows.index("Evening.mp3"), double=True)
+        _said_since(d, mark, "Im Player: Demo - Evening", "the title said")
+        mark = len(d.speech())
+        d.key("ctrl+t")
+        _said_since(d, mark, "Tag-Editor für Demo - Evening", "the editor opened")
+        d.key("alt+Return")
+        d.until(lambda: next((w for w in d.windows() if w.name == "Kalvora - Wellenform" and d.showing(w)), None),
+                "the full-screen waveform window")
+        _ends_cleanly(d)
 
 
 def _open_child(d, parent, button, prefix, alert=False):
@@ -2871,4 +2911,4 @@ def sweep_sigterm_windows():
 sigterm_orphan_write.needs_track_db = True
 
 CASES.update({f.__name__: f for f in (sigterm_restore_all, sigterm_orphan_write, sigterm_unsaved_editor,
-                                      sweep_sigterm_windows)})
+                                      sigterm_question_open, sigterm_full_screen, sweep_sigterm_windows)})

@@ -5,7 +5,13 @@
 // bound has passed; the main window's own questions come last.
 #include "widgets/programend.h"
 
+#include "core/netpool.h"
+#include "platform/appdirs.h"
+
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -15,6 +21,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <random>
 
 namespace {
 bool WaitFor(const std::function<bool()> &Done, int Ms = 5000) { return QTest::qWaitFor(Done, Ms); }
@@ -35,8 +42,11 @@ protected:
             return;
         }
         ++Queries;
-        ProgramEndMainAnswered(Answer);
-        if (!Answer) {
+        // With nobody to ask, the main window asks nothing and closes (the
+        // program's keeps its unsaved work as copies).
+        const bool closed = Answer || ProgramEndUnattended();
+        ProgramEndMainAnswered(closed);
+        if (!closed) {
             E->ignore();
             return;
         }
@@ -214,4 +224,133 @@ TEST_F(ProgramEnd, ARequestDuringTheEndIsNoSecondEnd) {
     w->JobRunning = false;
     ASSERT_TRUE(WaitFor([&] { return !Main->isVisible(); }));
     EXPECT_EQ(Main->Queries, 1);
+}
+
+// A window whose close asks a question of its own (a nested loop); its
+// answer Rejected is a Cancel: the window stays.
+class TAskingWin : public TOtherWin {
+public:
+    using TOtherWin::TOtherWin;
+    QPointer<QDialog> Question;
+    void reject() override {
+        ++Asked;
+        QDialog q(this);
+        q.setModal(true);
+        Question = &q;
+        if (q.exec() == QDialog::Accepted)
+            QDialog::reject();
+    }
+};
+
+// An end with nobody to ask (SIGTERM, SIGINT, the log-out), over random sets
+// of windows drawn from a seed: plain ones, boxes on top, one whose question
+// is a Cancel, one with a job that ends late or never, one that asks a
+// question of its own; unsaved work registered. It comes straight, or while
+// a presenter's end has a question open. Nothing refuses, no question is
+// asked twice, no window stays, the end comes within the jobs' bound and a
+// little, and each unsaved work lies in its copy.
+TEST_F(ProgramEnd, AnEndWithNobodyToAskNeverRefusesAndKeepsEveryUnsavedWork) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    AppDirs::SetExePathForTests(dir.filePath(QStringLiteral("Kalvora")));
+    enum TKind { Plain, Box, Keeps, LateJob, EndlessJob, Asks, KindCount };
+    for (int seed = 0; seed < 8; ++seed) {
+        std::mt19937 rng(unsigned(seed) * 2654435761u + 1u);
+        const bool duringQuestion = rng() % 2 == 0;
+        SCOPED_TRACE(::testing::Message() << "seed " << seed << (duringQuestion ? ", during a question" : ""));
+        InstallProgramEnd(Main.get(), {[this] { ++Refused; }});
+        Main->show();
+        Refused = 0;
+        Main->Queries = 0;
+        Main->Answer = false; // a presenter's Cancel, were one asked
+
+        QList<QPointer<TOtherWin>> wins;
+        QList<TKind> kinds;
+        const int n = int(rng() % 4) + (duringQuestion ? 0 : 1);
+        for (int i = 0; i < n; ++i)
+            kinds << TKind(rng() % unsigned(KindCount));
+        if (duringQuestion) {
+            // A presenter's end that meets a Cancel refuses before the
+            // signal: the question is what stays open.
+            kinds.removeAll(Keeps);
+            kinds.removeAll(Asks);
+            kinds << Asks;
+        }
+        QPointer<TAskingWin> asking;
+        for (TKind k : kinds) {
+            TOtherWin *w = k == Asks ? new TAskingWin(Main.get()) : new TOtherWin(Main.get());
+            if (k == Asks)
+                asking = static_cast<TAskingWin *>(w);
+            w->setAttribute(Qt::WA_DeleteOnClose);
+            w->setModal(k == Box || k == LateJob);
+            w->Keep = k == Keeps;
+            w->JobRunning = k == LateJob || k == EndlessJob;
+            if (k == LateJob)
+                QTimer::singleShot(300, w, [w] { w->JobRunning = false; });
+            w->show();
+            wins << w;
+        }
+        std::vector<TUnsavedWork> works;
+        QStringList contents;
+        const int m = int(rng() % 3);
+        for (int i = 0; i < m; ++i) {
+            const QByteArray text = QStringLiteral("work %1 of round %2").arg(i).arg(seed).toUtf8();
+            contents << QString::fromUtf8(text);
+            works.emplace_back(QStringLiteral("Work%1.txt").arg(i), [text] { return text; });
+        }
+        // One holder with nothing unsaved: no copy of it.
+        works.emplace_back(QStringLiteral("Clean.txt"), [] { return QByteArray(); });
+
+        QElapsedTimer t;
+        if (duringQuestion) {
+            // The signal comes while the question's own loop runs.
+            QTimer signal;
+            QObject::connect(&signal, &QTimer::timeout, [&] {
+                if (asking && asking->Question && asking->Question->isVisible()) {
+                    signal.stop();
+                    t.start();
+                    RequestProgramEnd(TEndKind::Unattended);
+                }
+            });
+            signal.start(20);
+            RequestProgramEnd();
+            ASSERT_TRUE(WaitFor([&] { return t.isValid(); }, ProgramEndJobWaitMs + 2000)) << "no question came";
+        } else {
+            t.start();
+            RequestProgramEnd(TEndKind::Unattended);
+        }
+        ASSERT_TRUE(WaitFor([&] { return !Main->isVisible(); }, ProgramEndJobWaitMs + 3000));
+        EXPECT_LT(t.elapsed(), ProgramEndJobWaitMs + 1500);
+        EXPECT_EQ(Refused, 0);
+        for (const QPointer<TOtherWin> &w : wins) {
+            EXPECT_TRUE(!w || !w->isVisible()) << "a window stayed";
+            EXPECT_LE(w ? w->Asked : 0, 1) << "asked twice";
+        }
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        const QStringList kept = ProgramEndKeptCopies();
+        EXPECT_EQ(kept.size(), contents.size()) << kept.join('|').toStdString();
+        for (const QString &c : contents) {
+            bool found = false;
+            for (const QString &f : kept) {
+                QFile file(f);
+                found = found || (f.startsWith(KeptCopiesDir()) && file.open(QIODevice::ReadOnly) &&
+                                  QString::fromUtf8(file.readAll()) == c);
+            }
+            EXPECT_TRUE(found) << c.toStdString();
+        }
+        for (const QPointer<TOtherWin> &w : wins)
+            delete w.data();
+        QDir(KeptCopiesDir()).removeRecursively();
+    }
+}
+
+// The bounds of the end's later waits draw on one budget: none waits past it.
+TEST_F(ProgramEnd, EveryBoundOfAnEndWithNobodyToAskDrawsOnOneBudget) {
+    EXPECT_EQ(EndBound(3000), 3000); // no end runs: each its own
+    RequestProgramEnd(TEndKind::Unattended);
+    EXPECT_LE(EndBound(60000), ProgramEndBudgetMs);
+    EXPECT_LE(EndBound(1500), 1500);
+    ASSERT_TRUE(WaitFor([&] { return !Main->isVisible(); }));
+    InstallProgramEnd(Main.get(), {});
+    EXPECT_EQ(EndBound(3000), 3000); // a new main window: no end runs
 }

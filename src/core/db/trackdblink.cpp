@@ -2,8 +2,10 @@
 #include "core/threadwait.h"
 
 #include "core/log.h"
+#include "core/netpool.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QMutex>
 #include <QPointer>
 #include <QSemaphore>
@@ -12,7 +14,7 @@
 namespace {
 const QString Unit = QStringLiteral("TrackDbLink");
 // How long the program's end waits for a statement that still runs.
-constexpr unsigned long EndWaitMs = 1500;
+constexpr int EndWaitMs = 1500;
 } // namespace
 
 struct TTrackDbLink::TState {
@@ -42,7 +44,7 @@ TTrackDbLink::~TTrackDbLink() {
     Post([state = FState] { state->Conn.reset(); });
     FThread->quit();
     TWindowWaitAllowed allowed("TrackDbEnd");
-    if (WaitThreadEnd(*FThread, "TTrackDbLink::~TTrackDbLink", QDeadlineTimer(EndWaitMs))) {
+    if (WaitThreadEnd(*FThread, "TTrackDbLink::~TTrackDbLink", QDeadlineTimer(EndBound(EndWaitMs)))) {
         delete FThread;
         return;
     }

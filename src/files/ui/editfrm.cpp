@@ -3,6 +3,8 @@
 #include "core/dialogs.h"
 #include "core/entrykinds.h"
 #include "core/log.h"
+#include "core/netpool.h"
+#include "widgets/programend.h"
 #include "widgets/focusannounce.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
@@ -14,6 +16,7 @@
 #include "platform/appdirs.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFrame>
 #include <QKeyEvent>
@@ -179,6 +182,10 @@ void TEditForm::AnnounceCaretLine() {
 bool TEditForm::CanClose() {
     if (!FState.Modified)
         return true;
+    // Nobody to ask at a log-out: the end keeps the text as a copy and
+    // closes the editor itself.
+    if (ProgramEndUnattended())
+        return false;
     StatusAdd(Tr(QStringLiteral("Edit-Close-Qry-Spk")), true);
     switch (Dialogs().MessageDlg(windowTitle(), Tr(QStringLiteral("Edit-Close-Qry-Msg")), mtConfirmation,
                                  mbYes | mbNo | mbCancel, mbYes)) {
@@ -255,11 +262,30 @@ struct TRemoteEdit {
     QPointer<TEditForm> Form;
     TEditDone Done;
     std::shared_ptr<int> Alive = std::make_shared<int>(0);
+    bool Uploading = false;
+    TEndJob Upload; // the end knows of the save on its way
+    // What the end keeps when nobody is asked: the editor's text while it
+    // holds an unsaved change, the saved text while its upload runs.
+    TUnsavedWork Unsaved;
     ~TRemoteEdit() {
-        if (Form)
+        // Past the event loop nothing is posted (a dialog with a parent goes
+        // with it; one without is the process's end's).
+        if (Form && !QCoreApplication::closingDown() && !AnswersClosed())
             Form->deleteLater();
         if (!Temp.isEmpty() && QFile::exists(Temp))
             QFile::remove(Temp); // a failure does not matter
+    }
+    void KeepAtEnd() {
+        Unsaved = TUnsavedWork(Name, [this]() -> QByteArray {
+            if (Form && Form->isVisible() && Form->Modified())
+                return Form->Memo()->toPlainText().toUtf8();
+            if (Uploading) {
+                QFile f(Temp);
+                if (f.open(QIODevice::ReadOnly))
+                    return f.readAll();
+            }
+            return {};
+        });
     }
 };
 using TEditPtr = std::shared_ptr<TRemoteEdit>;
@@ -297,6 +323,8 @@ void Edit(const TEditPtr &E);
 // The save replaces the file that was opened, while no one else changed it.
 void Save(const TEditPtr &E) {
     StatusAdd(Tr(QStringLiteral("Edit-Upload-Wait-Spk")), true);
+    E->Uploading = true;
+    E->Upload = StartEndJob(QStringLiteral("upload of ") + E->Name);
     OnWorker(
         E,
         [Temp = E->Temp, Remote = E->Remote, Name = E->Name, Origin = E->Origin](IFileSession &S, QString &Why) {
@@ -311,6 +339,8 @@ void Save(const TEditPtr &E) {
             return r.Ok();
         },
         [E](bool Ok, const QString &Why) {
+            E->Uploading = false;
+            E->Upload.Done();
             if (Ok) {
                 StatusAdd(Tr(QStringLiteral("Edit-Upload-OK-Spk")), true);
                 Finish(E, TEditOutcome::Uploaded);
@@ -355,6 +385,7 @@ void EditRemoteFile(const QString &RemotePath, const QString &FileName, TFileSer
     e->Settings = (Server ? *Server : MainFileServer()).BgSettings();
     e->Parent = Parent;
     e->Done = std::move(Done);
+    e->KeepAtEnd();
 
     // A private folder: a fixed name in a shared one could be a link planted by someone else.
     const QString tempDir = AppDirs::PrivateTempDir();

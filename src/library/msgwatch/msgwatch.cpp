@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/log.h"
+#include "core/netpool.h"
 #include "core/texts/delphiformat.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
@@ -50,7 +51,7 @@ void TMsgWatch::Setup(const QString &Section) {
 
 void TMsgWatch::Done() {
     if (FPoller)
-        FPoller->Stop(5000);
+        FPoller->Stop(EndBound(5000));
     FPoller.reset();
     ++FGen;
     FPolling = false;

@@ -324,3 +324,5 @@ void TMainForm::SaveReport(const TServerWriteResult &Result, const TServerDocume
 QByteArray TMainForm::PlaylistContentNow() const { return BuildPlaylistFile(EditorRows(PlayList)); }
 
 void TMainForm::FTPSaveListInBackground() { FTPSaveList(); }
+
+QByteArray TMainForm::EditorPlaylistFile() const { return PlayList ? BuildPlaylistFile(EditorRows(PlayList)) : QByteArray(); }

@@ -87,6 +87,11 @@ public:
     void FormCreate();
     void FormShow();
     bool FormCloseQuery();
+    // The end with nobody to ask: no question, the unsaved work kept as copies.
+    bool CloseUnattended();
+    void SayLastWords();
+    // The playlist editor's rows as the file a save would write.
+    QByteArray EditorPlaylistFile() const;
     // The program's end was refused (a Cancel): said, the focus said again.
     void ProgramEndRefused();
     // The close was accepted: the services that keep windows or answer peers

@@ -10,6 +10,7 @@
 #include "mainwindow/tags/tagspanel.h"
 
 #include "core/netpool.h"
+#include "files/serverwrite.h"
 
 #include "core/dialogs.h"
 #include "core/kvxshared.h"
@@ -28,11 +29,13 @@
 #include "mainwindow/locations/windowplace.h"
 #include "widgets/programend.h"
 
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+#include <memory>
 
 namespace {
 // Waits with the window answering until Done or Ms have passed; true when done.
@@ -75,10 +78,24 @@ bool WaitWhileSaving(const QString &Name) {
 }
 } // namespace
 
+namespace {
+// What the cue and tag edit holds now, as lines "name=value": the copy an
+// end with nobody to ask keeps of it.
+QByteArray TagRowsText(TTagsPanel &Tags) {
+    QByteArray out;
+    for (int r = 1; r <= Tags.RowCount(); ++r)
+        if (!Tags.RowReadOnly(r))
+            out += (Tags.RowName(r) + QLatin1Char('=') + Tags.RowValue(r) + QLatin1Char('\n')).toUtf8();
+    return out;
+}
+} // namespace
+
 bool TMainForm::FormCloseQuery() {
     if (FClosing)
         return false;
     FClosing = true;
+    if (ProgramEndUnattended())
+        return CloseUnattended();
     bool canClose = true;
 
     // Each question is spoken first, then asked, once; a Cancel ends the
@@ -87,13 +104,20 @@ bool TMainForm::FormCloseQuery() {
         StatusAdd(TransLang(MsgKey, Args), true);
         return Dialogs().MessageDlg(QString(), TransLang(QryKey, Args), mtWarning, mbYes | mbNo | mbCancel, mbYes);
     };
+    // A log-out while a question is open: its answer is not taken, and the
+    // end goes on as one with nobody to ask.
+    const auto takenOver = [] { return ProgramEndUnattended(); };
     const QString plName = PnlPlay ? PnlPlay->text() : QString();
     // A save started before the close request may already cover the edits;
     // one given up kept them in a copy that its report named.
     const bool saveGivenUp = !WaitWhileSaving(plName);
+    if (takenOver())
+        return CloseUnattended();
     if ((PLModified || PLIsNew) && !saveGivenUp) {
         const QString name = PlaylistNameSaid(plName);
         const auto r = ask(QStringLiteral("PL-Chg-Close-Msg"), QStringLiteral("PL-Chg-Close-Qry"), {name});
+        if (takenOver())
+            return CloseUnattended();
         if (r == mrYes) {
             FTPSaveListInBackground();
             WaitWhileSaving(plName);
@@ -110,6 +134,8 @@ bool TMainForm::FormCloseQuery() {
     if (canClose && PresetModified && FPresets && FPresets->LoadedDiffers()) {
         const auto r = ask(QStringLiteral("Pres-Chg-Close-Msg"), QStringLiteral("Pres-Chg-Close-Qry"),
                            {PnlPreset ? PnlPreset->text() : QString()});
+        if (takenOver())
+            return CloseUnattended();
         if (r == mrYes)
             PresetSave();
         else if (r == mrCancel)
@@ -117,16 +143,20 @@ bool TMainForm::FormCloseQuery() {
     }
     if (canClose && (CuesModified || TagsModified) && !TagsVTOrMessage) {
         const auto r = ask(QStringLiteral("Cue-Chg-Close-Spk"), QStringLiteral("Cue-Chg-Close-Qry"), {});
-        // Yes: the window closes once the save is done; one that did not
-        // happen keeps the window and the changes.
+        if (takenOver())
+            return CloseUnattended();
+        // Yes: the save is waited for within the end's bound, and the end
+        // goes on; one that did not happen (its report said why) keeps the
+        // window and the changes.
         if (r == mrYes) {
-            QPointer<TMainForm> self = this;
-            TagsPanel().SaveTags([self] {
-                if (self)
-                    self->close();
-            });
-        }
-        if (r == mrYes || r == mrCancel)
+            auto saved = std::make_shared<bool>(false);
+            TagsPanel().SaveTags([saved] { *saved = true; });
+            WaitFor([saved] { return *saved || !(CuesModified || TagsModified); }, ProgramEndWaitLeft());
+            if (takenOver())
+                return CloseUnattended();
+            if (!*saved && (CuesModified || TagsModified))
+                canClose = false;
+        } else if (r == mrCancel)
             canClose = false;
     }
 
@@ -138,8 +168,10 @@ bool TMainForm::FormCloseQuery() {
     if (canClose && rec && (rec->Recording() || rec->UploadRunning())) {
         QString what = rec->TakesInWork();
         if (rec->Recording())
-            what = what.isEmpty() ? Tr(QStringLiteral("Rec-Btn-Stp-Capt")) : what;
+            what = what.isEmpty() ? Tr(QStringLiteral("Rec-Close-Running")) : what;
         const auto r = ask(QStringLiteral("Rec-Close-Msg"), QStringLiteral("Rec-Close-Qry"), {what});
+        if (takenOver())
+            return CloseUnattended();
         if (r == mrCancel)
             canClose = false;
         else
@@ -162,15 +194,47 @@ bool TMainForm::FormCloseQuery() {
             TrimAbort();
     }
 
+    SayLastWords();
+    return true;
+}
+
+void TMainForm::SayLastWords() {
     // The last words: nothing is said after them.
     if (VoiceThread && SpeechToggleOn())
         StatusNew(Tr(QStringLiteral("App-Close-Msg")));
     SealSpeech();
     if (VoiceThread) {
         if (SpeechToggleOn())
-            zzz(1000);
+            zzz(ProgramEndUnattended() ? 300 : 1000);
         StopSpeech();
     }
+}
+
+bool TMainForm::CloseUnattended() {
+    // Nobody is asked: what a question would have saved is kept as a copy
+    // in the program's folder, taken now from what the editors hold (edits
+    // made after a save on its way began are in it). A save on its way is
+    // waited for within the end's bound first.
+    const QString plName = PnlPlay ? PnlPlay->text() : QString();
+    WaitWhileSaving(plName);
+    if (PLModified || PLIsNew) {
+        const QString name = plName.trimmed().isEmpty() ? QStringLiteral("Playlist.m3u8")
+                                                        : ServerFileName(plName.trimmed());
+        KeepCopyAtEnd(name.endsWith(QLatin1String(".m3u8"), Qt::CaseInsensitive) ||
+                              name.endsWith(QLatin1String(".m3u"), Qt::CaseInsensitive)
+                          ? name
+                          : name + QStringLiteral(".m3u8"),
+                      EditorPlaylistFile());
+    }
+    if ((CuesModified || TagsModified) && !TagsVTOrMessage)
+        KeepCopyAtEnd(QStringLiteral("Tags.txt"), TagRowsText(TagsPanel()));
+    // A recording is stopped with the recorder and its take kept on the
+    // pending list (uploaded at the next start); a trim is given up.
+    if (TrimBusy()) {
+        WriteLog(false, QStringLiteral("MainForm"), QStringLiteral("CloseUnattended"), QStringLiteral("trim given up at the end"));
+        TrimAbort();
+    }
+    SayLastWords();
     return true;
 }
 
@@ -190,6 +254,11 @@ void TMainForm::FormClosed() {
     RemoteApiStop();
     LaunchpadStop();
     CloseOtherWindows(this);
+    // Nobody asked: no window keeps the program, whatever its close said.
+    if (ProgramEndUnattended())
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w != this && w->isVisible())
+                w->hide();
 }
 
 void TMainForm::FormDestroy() {
@@ -201,7 +270,9 @@ void TMainForm::FormDestroy() {
     // and workers below end: nothing is left running into the program's exit.
     const bool wasAborting = NetAborting();
     SetNetAborting(true);
-    DrainNetPool(3000);
+    if (!DrainNetPool(EndBound(3000)))
+        WriteLog(false, QStringLiteral("MainForm"), QStringLiteral("FormDestroy"),
+                 QStringLiteral("network jobs given up at the end"));
 
     // 1. Services.
     WaveFullLeave();
@@ -229,6 +300,9 @@ void TMainForm::FormDestroy() {
         IniDatei->WriteBool(QStringLiteral("Start"), QStringLiteral("Maximized"), isMaximized());
         IniDatei->WriteInteger(QStringLiteral("Init"), QStringLiteral("Encoding"), RecFormat);
         ServersIni->WriteString(prof, QStringLiteral("Usr-Upload-Dir"), UsrUploadDir);
+        // The next start says where the copies of this end lie.
+        if (!ProgramEndKeptCopies().isEmpty())
+            IniDatei->WriteString(QStringLiteral("Start"), QStringLiteral("Kept-Copies"), KeptCopiesDir());
     }
 
     // 3. Settings files and the file-server session.

@@ -180,6 +180,14 @@ void TMainForm::FormShow() {
             StatusNew(hint);
     }
 
+    // The last end kept unsaved work as copies (nobody was there to ask):
+    // said once, with the folder.
+    if (const QString kept = IniDatei->ReadString(QStringLiteral("Start"), QStringLiteral("Kept-Copies"), QString());
+        !kept.isEmpty()) {
+        IniDatei->DeleteKey(QStringLiteral("Start"), QStringLiteral("Kept-Copies"));
+        StatusAdd(TransLang(QStringLiteral("App-Kept-Copies-Msg"), {kept}), true);
+    }
+
     // An incomplete setup: say so and offer the settings.
     const bool local = FTPMode == 4;
     if (FTPHost.trimmed().isEmpty()) {

@@ -17,6 +17,7 @@
 #include "platform/appdirs.h"
 #include "platform/processes.h"
 #include "platform/audio/audioengine.h"
+#include "widgets/programend.h"
 
 #include <QDir>
 #include <QFile>
@@ -227,7 +228,8 @@ void TLaunchpadHost::FormSettings() {
             if (DeviceChanged)
                 RebuildDevice();
             ServerChanged();
-            if (WasOpen)
+            // No window opens again while the program ends.
+            if (WasOpen && !ProgramEnding())
                 ReopenWindow(View);
         },
         Qt::QueuedConnection);
@@ -265,7 +267,8 @@ void TLaunchpadHost::FormManage() {
                 // The player takes the new groups.
                 ServerChanged();
             }
-            if (WasOpen)
+            // No window opens again while the program ends.
+            if (WasOpen && !ProgramEnding())
                 ReopenWindow(View);
         },
         Qt::QueuedConnection);

@@ -159,6 +159,11 @@ void TSchedRestoreForm::reject() {
     // A single restore's write is on its way: its answer (or that none
     // came) is told here, so the window waits for it.
     if (FState.Writing()) {
+        // The program's end waits for it within its bound, as for Restore all.
+        if (ProgramEnding()) {
+            CloseWhenJobEnds(this, [this] { return FState.Writing(); });
+            return;
+        }
         FCtx.SayNew(Tr(QStringLiteral("Sched-Rest-WaitEsc-Msg")));
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "admintools.h"
 #include "core/log.h"
+#include "core/netpool.h"
 #include "core/texts/status.h"
 #include "core/threadwait.h"
 #include "library/libraryservices.h"
@@ -243,7 +244,7 @@ void AdminRunStop() {
         // The tool gives up a stalled server call within about a second of
         // the stop; a close never waits longer than this for it.
         TWindowWaitAllowed allowed("AdminRunEnd");
-        if (WaitThreadEnd(*run->Thread, "AdminRunStop", QDeadlineTimer(StopWaitMs))) {
+        if (WaitThreadEnd(*run->Thread, "AdminRunStop", QDeadlineTimer(EndBound(StopWaitMs)))) {
             delete run->Thread;
         } else {
             // It holds nothing of the run's window side; its steps and its

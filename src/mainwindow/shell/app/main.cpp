@@ -1,5 +1,6 @@
 // Kalvora: the program entry.
 #include "core/log.h"
+#include "core/netpool.h"
 #include "core/threadwatch.h"
 #include "mainwindow/shell/application.h"
 #include "mainwindow/shell/mainform.h"
@@ -54,7 +55,7 @@ int main(int argc, char **argv) {
     auto endProgram = [&shown, &signalled] {
         signalled = true;
         if (shown)
-            RequestProgramEnd();
+            RequestProgramEnd(TEndKind::Unattended);
         else
             CloseOtherWindows(nullptr);
     };
@@ -70,12 +71,21 @@ int main(int argc, char **argv) {
             form.show();
             shown = &form;
             if (signalled)
-                QTimer::singleShot(0, &form, &RequestProgramEnd);
+                QTimer::singleShot(0, &form, [] { RequestProgramEnd(TEndKind::Unattended); });
             else if (qEnvironmentVariableIsSet("KV_REPORT_STARTUP"))
-                QTimer::singleShot(0, &form, [] { ReportStartupAndClose(&RequestProgramEnd); });
+                QTimer::singleShot(0, &form, [] { ReportStartupAndClose([] { RequestProgramEnd(); }); });
             rc = app.exec();
         }
         shown = nullptr;
+    }
+    // Nothing runs after the event loop: answers of jobs given up at the
+    // end are dropped here, before the application object goes (its end
+    // frees what is still queued while it holds the queue's lock, and an
+    // answer's free that posts again would wait on that lock for ever).
+    CloseAnswers();
+    for (int round = 0; round < 4; ++round) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::removePostedEvents(nullptr);
     }
     StopWatchdog();
     SetDialogService(nullptr);
