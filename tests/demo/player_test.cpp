@@ -9,6 +9,7 @@
 #include "audio/teststreamserver.h"
 #include "core/entrykinds.h"
 #include "core/texts/status.h"
+#include "core/texts/texts.h"
 #include "library/previewplayer.h"
 #include "mainwindow/player/mainplayer.h"
 #include "files/listrows.h"
@@ -31,6 +32,11 @@
 #include <gtest/gtest.h>
 
 namespace {
+// The player's buffering line up to its percentage.
+QString BufferingLine() {
+    return TransLang(QStringLiteral("Play-Strm-Buf-Msg"), {0}).section(QLatin1Char('0'), 0, 0);
+}
+
 // Sound in the recording from sample From on: at least Ms of it loud.
 int LoudMs(const std::vector<float> &Heard, size_t From) {
     if (From >= Heard.size())
@@ -175,8 +181,8 @@ TEST_F(DemoPlayer, OfTwoQuickStreamRequestsOnlyTheNewerPlaysAndItsEndOpensNoBox)
     ASSERT_TRUE(F().PlayTrk(Server.Url(QStringLiteral("/second")), true));
     ASSERT_TRUE(Demo.Spoken(QStringLiteral("Zweiter - Titel")));
     EXPECT_EQ(F().LblPlayerTag->text(), QStringLiteral("Zweiter - Titel"));
-    // The stream plays to its end: "not playing", and no error box for it.
-    ASSERT_TRUE(Demo.WaitFor([&] { return F().LblPlayerTag->text() == QStringLiteral("not playing"); }, 30000));
+    // The stream plays to its end: the player is idle, and no error box for it.
+    ASSERT_TRUE(Demo.WaitFor([&] { return F().LblPlayerTag->text() == Tr(QStringLiteral("Play-Strm-Idle-Msg")); }, 30000));
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
@@ -199,10 +205,10 @@ TEST_F(DemoPlayer, AStalledStreamServerLeavesTheWindowTickingAndCtrlLStopsIt) {
     Demo.TakeSpoken();
     F().OnAirList->setFocus();
     Demo.Key(Qt::Key_L, Qt::ControlModifier);
-    ASSERT_TRUE(Demo.WaitFor([&] { return F().LblPlayerTag->text().startsWith(QStringLiteral("buffering...")); }));
+    ASSERT_TRUE(Demo.WaitFor([&] { return F().LblPlayerTag->text().startsWith(BufferingLine()); }));
     const quint64 ticks = F().TickCount();
     ASSERT_TRUE(Demo.WaitFor([&] { return F().TickCount() >= ticks + 10; }, 10000));
-    EXPECT_TRUE(F().LblPlayerTag->text().startsWith(QStringLiteral("buffering..."))) << F().LblPlayerTag->text().toStdString();
+    EXPECT_TRUE(F().LblPlayerTag->text().startsWith(BufferingLine())) << F().LblPlayerTag->text().toStdString();
     EXPECT_TRUE(Player().StreamWorkerRunning());
     Demo.Key(Qt::Key_L, Qt::ControlModifier);
     ASSERT_TRUE(Demo.Spoken(QStringLiteral("Wiedergabe gestoppt")));
@@ -231,7 +237,7 @@ TEST_F(DemoPlayer, TricklingServersAreGivenUpSaidAndTheRowMarked) {
     Player().SetFileLimit(1500);
     ASSERT_TRUE(Demo.WaitFor([&] { return F().BitBtnLive->isEnabled(); }));
 
-    // Ctrl+L: "connecting...", then the error box, its text said.
+    // Ctrl+L: the connecting line, then the error box, its text said.
     QString box;
     Demo.OnNextModal(
         [&](QWidget *Box) {
@@ -244,11 +250,11 @@ TEST_F(DemoPlayer, TricklingServersAreGivenUpSaidAndTheRowMarked) {
     F().OnAirList->setFocus();
     Demo.TakeSpoken();
     Demo.Key(Qt::Key_L, Qt::ControlModifier);
-    ASSERT_TRUE(Demo.WaitFor([&] { return F().LblPlayerTag->text() == QStringLiteral("connecting..."); }));
+    ASSERT_TRUE(Demo.WaitFor([&] { return F().LblPlayerTag->text() == Tr(QStringLiteral("Play-Strm-Conn-Msg")); }));
     ASSERT_TRUE(Demo.Spoken(QStringLiteral("der Server hat nicht rechtzeitig hörbaren Ton geschickt"), 15000));
     EXPECT_TRUE(box.contains(QStringLiteral("hörbaren Ton"))) << box.toStdString();
-    EXPECT_TRUE(box.contains(QStringLiteral("(error code: 4)"))) << box.toStdString();
-    EXPECT_EQ(F().LblPlayerTag->text(), QStringLiteral("not playing"));
+    EXPECT_TRUE(box.contains(QStringLiteral("(Fehlercode 4)"))) << box.toStdString();
+    EXPECT_EQ(F().LblPlayerTag->text(), Tr(QStringLiteral("Play-Strm-Idle-Msg")));
     EXPECT_FALSE(Player().StreamWorkerRunning());
 
     // A row of the show in the playlist editor, pre-listened by a double

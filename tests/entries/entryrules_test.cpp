@@ -153,13 +153,13 @@ TEST_F(MenuRulesTest, EditorMenuBySelection) {
               S(TransLang(QStringLiteral("Menu-File-ENav-Hint"), {QStringLiteral("/Music")})));
     EXPECT_EQ(S(one.Hints.value(QStringLiteral("PLInsComm1"))),
               S(TransLang(QStringLiteral("Menu-File-PLIns-Hint-1"), {QStringLiteral("a.mp3")})));
-    // A new, unsaved playlist: no new one, no save-as, but save.
+    // A new, unsaved playlist: no new one, no save-as, but save, said as a list without a name.
     const TMenuState fresh = PopPlayRules(0, none, false, true, QString(), QString());
     EXPECT_FALSE(fresh.Enabled.value(QStringLiteral("PLNeu1")));
     EXPECT_FALSE(fresh.Enabled.value(QStringLiteral("PLSpUnt1")));
     EXPECT_TRUE(fresh.Enabled.value(QStringLiteral("PLSpeich1")));
     EXPECT_EQ(S(fresh.Hints.value(QStringLiteral("PLSpeich1"))),
-              S(TransLang(QStringLiteral("Menu-File-SavPL-Hint-1"), {Tr(QStringLiteral("App-File-NF-Err"))})));
+              S(TransLang(QStringLiteral("Menu-File-SavPL-Hint-1"), {Tr(QStringLiteral("PL-Unnamed"))})));
     // No hint falls back to the missing-key text.
     for (const TMenuState *m : {&three, &one, &fresh})
         for (const QString &h : m->Hints)

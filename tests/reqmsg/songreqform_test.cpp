@@ -53,6 +53,14 @@ protected:
         ASSERT_TRUE(Req_Add(QStringLiteral("E:\\Music\\Noon.mp3"), QStringLiteral("Hallo\r\nNachbarn"), false));
         ASSERT_TRUE(Req_Add(QStringLiteral("E:\\Music\\Evening.mp3"), QString(), false));
         ASSERT_TRUE(Req_Add(QStringLiteral("D:\\Other\\Far.mp3"), QStringLiteral("weit weg"), false));
+        ChooseLiveRow();
+    }
+    // The presenter's live row at LivePosText, as the window shows the list.
+    void ChooseLiveRow() {
+        const QStringList shown = Live();
+        const int row = Host.Target.LivePosText.toInt() - 1;
+        ASSERT_TRUE(row >= 0 && row < shown.size());
+        Host.Target.LiveRow = TLiveEntry(shown, row, Host.Target.LivePosText, shown.at(row));
     }
     void Open() {
         Form = std::make_unique<TSongReqForm>(Host, GetBackend()->Requests());
@@ -167,6 +175,7 @@ TEST_F(SongReqForm, InsertOrderOnTheLiveListForEachPlace) {
         Restart();
         Dialogs.Answers = {mrNo}; // keep the requests
         Host.Target.LivePosText = QLatin1String(c.PosText);
+        ChooseLiveRow();
         Open();
         Form->List()->clearSelection();
         for (int r : c.Rows)
@@ -191,7 +200,8 @@ TEST_F(SongReqForm, ARefusedInsertLeavesThePlacesOfTheOthers) {
     Dialogs.Answers = {mrNo};
     Open();
     Select({0, 1});
-    Sim.Control(QStringLiteral("fail=1")); // the greeting is refused
+    // The greeting is refused (the list read before each insert is answered).
+    Sim.Control(QStringLiteral("refuse=inserttrack&times=1&text=Error%3A%20simulated%20failure"));
     Insert(ipAfter);
     EXPECT_EQ(Live().mid(0, 4), QStringList({Anna, Noon, Evening, Station}));
     EXPECT_TRUE(Said.Spoken.contains("2 Wünsche in die Sendeliste eingefügt.")) << S(Said.Spoken.join(" / "));
@@ -206,7 +216,7 @@ TEST_F(SongReqForm, ARefusedInsertLeavesThePlacesOfTheOthers) {
     Dialogs.Answers = {mrNo};
     Open();
     Select({0, 1});
-    Sim.Control(QStringLiteral("fail=1"));
+    Sim.Control(QStringLiteral("refuse=inserttrack&times=1&text=Error%3A%20simulated%20failure"));
     Insert(ipAfter);
     EXPECT_EQ(Live().mid(0, 4), QStringList({Anna, Greeting, Noon, Noon}));
     ASSERT_EQ(Dialogs.Questions.size(), 2);

@@ -110,7 +110,10 @@ void RemoteApiStart() {
         return;
     }
     WriteLog(false, Unit, QStringLiteral("RemoteApiStart"), QStringLiteral("not started: ") + error, where);
-    StatusNew(TransLang(QStringLiteral("Api-fail"), {error}));
+    // A language file without the text still says why, in the built-in words.
+    const QString failKey = QStringLiteral("Api-fail");
+    StatusNew(HasText(failKey) ? TransLang(failKey, {error})
+                               : TrOrDefault(failKey, QStringLiteral("The interface could not be started: ")) + error);
 }
 
 void RemoteApiStop() {

@@ -249,8 +249,9 @@ bool TSchedForm::eventFilter(QObject *Watched, QEvent *Event) {
 }
 
 void TSchedForm::BtnRestoreClick() {
-    // The restore judges the list as it is: a change on its way comes first.
-    if (FState.Busy()) {
+    // The restore judges the list as it is: a change on its way comes first
+    // (a listing on its way is no change; the restore reads the list itself).
+    if (FState.Writing()) {
         FCtx.SayNew(FState.Waiting());
         return;
     }
@@ -278,7 +279,8 @@ void TSchedForm::BtnRestoreClick() {
 }
 
 void TSchedForm::BtnWeekClick() {
-    if (FState.Busy()) {
+    // The week reads the list itself: only a change on its way comes first.
+    if (FState.Writing()) {
         FCtx.SayNew(FState.Waiting());
         return;
     }
