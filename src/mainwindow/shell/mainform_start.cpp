@@ -185,6 +185,9 @@ void TMainForm::FormShow() {
     if (const QString kept = IniDatei->ReadString(QStringLiteral("Start"), QStringLiteral("Kept-Copies"), QString());
         !kept.isEmpty()) {
         IniDatei->DeleteKey(QStringLiteral("Start"), QStringLiteral("Kept-Copies"));
+        // Heard whole: the start's focus and list lines queue behind it until
+        // the presenter's first key.
+        HoldSpeechPurge(true);
         StatusAdd(TransLang(QStringLiteral("App-Kept-Copies-Msg"), {kept}), true);
     }
 
