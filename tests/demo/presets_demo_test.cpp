@@ -206,9 +206,13 @@ TEST_F(DemoPresets, ClosingKeepsTheEditorWhenTheSaveIsRefused) {
     SaveBusy = true; // an upload started before is still on its way
     KeysTo(QStringLiteral("Demo-Sendung"));
     QString refusedBox;
+    bool busySaid = false;
     Demo.OnNextModal([&](QWidget *Save) {
         Demo.OnNextModal([&](QWidget *Refused) {
             refusedBox = TDemoStation::BoxText(Refused);
+            // Heard before the presenter answers the box (a key cuts off
+            // what is still being said).
+            busySaid = Demo.Spoken(Tr(QStringLiteral("FTP-Busy-Msg")));
             Demo.OnNextModal([](QWidget *Preset) { Press(Preset, QMessageBox::No); });
             Enter(Refused);
         });
@@ -217,7 +221,7 @@ TEST_F(DemoPresets, ClosingKeepsTheEditorWhenTheSaveIsRefused) {
     Menu("PreClose1");
     SaveBusy = false;
     EXPECT_TRUE(refusedBox.contains(QStringLiteral("Demo.m3u8"))) << refusedBox.toStdString();
-    ASSERT_TRUE(Demo.Spoken(Tr(QStringLiteral("FTP-Busy-Msg"))));
+    ASSERT_TRUE(busySaid);
     EXPECT_EQ(F().PlayList->topLevelItemCount(), rows);
     EXPECT_EQ(F().PnlPlay->Caption(), QStringLiteral("/Playlists/Demo.m3u8"));
     EXPECT_TRUE(PLModified);

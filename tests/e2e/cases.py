@@ -1052,23 +1052,34 @@ def tags_editor():
         assert d.kalvora.poll() is None, "the program ended"
 
 
+def _cue_editor_on_evening(d):
+    """The file tab's Music/Evening.mp3 into the player, then Ctrl+T: the
+    cue editor open on it."""
+    ftp, rows = _file_tab(d)
+    d.click_row(ftp, rows.index("Music"), double=True)
+    rows = d.wait_rows(ftp, lambda r: "Evening.mp3" in r, "the folder Music opened")
+    mark = len(d.speech())
+    d.click_row(ftp, rows.index("Evening.mp3"), double=True)
+    _said_since(d, mark, "Im Player: Demo - Evening", "the title said")
+    mark = len(d.speech())
+    d.key("ctrl+t")
+    _said_since(d, mark, "Tag-Editor für Demo - Evening", "the editor opened")
+
+
+def _full_wave_window(d):
+    """The cue editor's full-screen waveform window while it shows, or None."""
+    return next((w for w in d.windows() if w.name == "Kalvora - Wellenform" and d.showing(w)), None)
+
+
 def waveform_full_screen():
     """A song in the player, Ctrl+T opens the cue editor; Alt+Enter shows
     its waveform in a window of its own ("Kalvora - Wellenform"), said as
     "Vollbild an"; Alt+Enter again puts it back, said as "Vollbild aus"."""
     with Desktop("waveform") as d:
-        ftp, rows = _file_tab(d)
-        d.click_row(ftp, rows.index("Music"), double=True)
-        rows = d.wait_rows(ftp, lambda r: "Evening.mp3" in r, "the folder Music opened")
-        mark = len(d.speech())
-        d.click_row(ftp, rows.index("Evening.mp3"), double=True)
-        _said_since(d, mark, "Im Player: Demo - Evening", "the title said")
-        mark = len(d.speech())
-        d.key("ctrl+t")
-        _said_since(d, mark, "Tag-Editor für Demo - Evening", "the editor opened")
+        _cue_editor_on_evening(d)
 
         def full_window():
-            return next((w for w in d.windows() if w.name == "Kalvora - Wellenform" and d.showing(w)), None)
+            return _full_wave_window(d)
 
         mark = len(d.speech())
         d.key("alt+Return")
@@ -2827,18 +2838,9 @@ def sigterm_full_screen():
     """SIGTERM with the cue editor's waveform in full screen (a window of
     its own): the program ends within 10 s with code 0."""
     with Desktop("termfull") as d:
-        ftp, rows = _file_tab(d)
-        d.click_row(ftp, rows.index("Music"), double=True)
-        rows = d.wait_rows(ftp, lambda r: "Evening.mp3" in r, "the folder Music opened")
-        mark = len(d.speech())
-        d.click_row(ftp, rows.index("Evening.mp3"), double=True)
-        _said_since(d, mark, "Im Player: Demo - Evening", "the title said")
-        mark = len(d.speech())
-        d.key("ctrl+t")
-        _said_since(d, mark, "Tag-Editor für Demo - Evening", "the editor opened")
+        _cue_editor_on_evening(d)
         d.key("alt+Return")
-        d.until(lambda: next((w for w in d.windows() if w.name == "Kalvora - Wellenform" and d.showing(w)), None),
-                "the full-screen waveform window")
+        d.until(lambda: _full_wave_window(d), "the full-screen waveform window")
         _ends_cleanly(d)
 
 
