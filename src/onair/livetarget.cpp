@@ -23,6 +23,10 @@ TLiveEntry::TFound TLiveEntry::FindIn(const QStringList &Now, int &NowRow) const
     const int inShown = int(FShown.count(FFile)), inNow = int(Now.count(FFile));
     if (inNow == 0)
         return Gone;
+    // More entries of its file than were shown: one was put in meanwhile, and
+    // where it went the lists alone cannot tell it from the chosen one.
+    if (inNow > inShown)
+        return Ambiguous;
     if (inShown == 1 && inNow == 1) {
         // Its file stands once, then and now: it is that entry, wherever it went.
         NowRow = int(Now.indexOf(FFile));
@@ -61,6 +65,14 @@ TLiveEntry::TFound TLiveEntry::FindIn(const QStringList &Now, int &NowRow) const
         }
     // Its file stands elsewhere: it may have moved there, or be another entry.
     if (count != 1 || without == whole)
+        return Ambiguous;
+    // Among entries of one file, the one found must still stand beside one of
+    // the rows it stood beside: a namesake put in elsewhere while one of them
+    // went can line up as well as the chosen entry.
+    const bool hasPrev = i > 0, hasNext = i + 1 < n;
+    const bool prevStays = hasPrev && found > 0 && Now[found - 1] == FShown[i - 1];
+    const bool nextStays = hasNext && found + 1 < m && Now[found + 1] == FShown[i + 1];
+    if ((hasPrev || hasNext) && !prevStays && !nextStays)
         return Ambiguous;
     NowRow = found;
     return Found;
