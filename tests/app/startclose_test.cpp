@@ -244,6 +244,14 @@ TEST(Program, StartsOnEmptyFolderAndClosesCleanly) {
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("XDG_CONFIG_HOME", dir.path() + "/config");
     env.insert("TMPDIR", dir.path());
+    // The program ends without the libraries' teardown: the sound server's
+    // client library, torn down while its own thread still runs, can abort
+    // the process after everything was saved.
+    const QString probe = dir.path() + "/teardown";
+    const QString probeLib = qEnvironmentVariable("KV_EXIT_PROBE_LIB");
+    ASSERT_FALSE(probeLib.isEmpty());
+    env.insert("LD_PRELOAD", probeLib);
+    env.insert("KV_EXIT_PROBE", probe);
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(dir.path());
     p.start(copy, {});
@@ -258,6 +266,7 @@ TEST(Program, StartsOnEmptyFolderAndClosesCleanly) {
     ASSERT_TRUE(p.waitForFinished(15000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(probe));
     EXPECT_EQ(TIniFile(copy + ".ini").ReadString("Start", "Style", ""), "Windows10 Dark");
     const QByteArray after = [&] { QFile f(copy); f.open(QIODevice::ReadOnly); return f.readAll(); }();
     EXPECT_EQ(before, after); // the INI never lands on the executable

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 namespace {
@@ -33,10 +34,8 @@ void ReportStartupAndClose(const std::function<void()> &Close) {
     std::fflush(stderr);
     Close();
 }
-} // namespace
 
-int main(int argc, char **argv) {
-    SetAllocationPolicy();
+int RunProgram(int argc, char **argv) {
     TApplication app(argc, argv);
     // The name only: a display name would be added to every window title by
     // the desktop ("Kalvora - On Air — Kalvora"); the titles carry it already.
@@ -90,4 +89,16 @@ int main(int argc, char **argv) {
     StopWatchdog();
     SetDialogService(nullptr);
     return rc;
+}
+} // namespace
+
+int main(int argc, char **argv) {
+    SetAllocationPolicy();
+    const int rc = RunProgram(argc, argv);
+    // Everything is saved and the application object is gone. The process
+    // ends here, without the libraries' teardown: Qt's sound-server
+    // connection is a global that is torn down after main while its own
+    // thread may still be reading, and that teardown can abort the process.
+    std::fflush(nullptr);
+    std::_Exit(rc);
 }
