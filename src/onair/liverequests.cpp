@@ -27,8 +27,7 @@ int PositionOf(const TPlayEntry &E, int Row) {
 
 TLiveAnswer RunLiveRequests(const QList<TLiveRequest> &Requests, IPlayoutControl *Ctl, TTarget Target,
                             const TLiveTitleOf &TitleOf,
-                            const std::function<void(const QString &, const QString &)> &Log,
-                            const TLiveUpload &Upload) {
+                            const std::function<void(const QString &, const QString &)> &Log) {
     TLiveAnswer answer;
     auto log = [&Log](const QString &Message, const QString &Detail) {
         if (Log)
@@ -75,14 +74,12 @@ TLiveAnswer RunLiveRequests(const QList<TLiveRequest> &Requests, IPlayoutControl
         }
         return -1;
     };
-    auto note = [&answer](TLiveOutcome Outcome, const QString &Words, int Pos, int Dest = -1,
-                          const QString &UploadError = {}) {
+    auto note = [&answer](TLiveOutcome Outcome, const QString &Words, int Pos, int Dest = -1) {
         answer.Results.append(Outcome == TLiveOutcome::Applied);
         answer.Outcomes.append(Outcome);
         answer.Refusals.append(Words);
         answer.Positions.append(Pos);
         answer.Destinations.append(Dest);
-        answer.UploadErrors.append(UploadError);
     };
     for (int i = 0; i < Requests.size(); ++i) {
         TLiveRequest r = Requests[i];
@@ -158,28 +155,8 @@ TLiveAnswer RunLiveRequests(const QList<TLiveRequest> &Requests, IPlayoutControl
             default: send = false; break;
             }
         }
-        QString uploadError;
-        if (send && !r.LocalFile.isEmpty()) {
-            QString reason;
-            try {
-                const QString asked = r.ServerPath;
-                if (!Upload || !Upload(r.LocalFile, r.ServerPath, reason)) {
-                    send = false;
-                    uploadError = reason.isEmpty() ? Tr(QStringLiteral("OAL-Upl-Failed")) : reason;
-                } else if (r.ServerPath != asked) {
-                    // Stored under another name: the entry plays that file.
-                    const QString stored = r.ServerPath.mid(r.ServerPath.lastIndexOf(QLatin1Char('/')) + 1);
-                    r.File = r.File.left(r.File.lastIndexOf(QLatin1Char('\\')) + 1) + stored;
-                    r.Caption = stored;
-                }
-            } catch (const std::exception &E) {
-                log(QString::fromUtf8(E.what()), QStringLiteral("Upload: ") + r.LocalFile);
-                send = false;
-                uploadError = Tr(QStringLiteral("OAL-Upl-Failed"));
-            }
-        }
         if (!send) {
-            note(TLiveOutcome::NotSent, {}, pos, -1, uploadError);
+            note(TLiveOutcome::NotSent, {}, pos);
             if (r.StopWhenRefused)
                 break;
             continue;
@@ -310,7 +287,6 @@ QStringList LiveInsertOutcome(TLivePlace Place, const QString &Anchor, const QSt
                               const TLiveAnswer &Answer) {
     QStringList done;
     int refused = -1, unanswered = -1;
-    QStringList notUploaded;
     for (int i = 0; i < Captions.size(); ++i) {
         const TLiveOutcome o = Answer.Outcomes.value(i, Answer.Results.value(i) ? TLiveOutcome::Applied : TLiveOutcome::Refused);
         if (o == TLiveOutcome::Applied)
@@ -319,8 +295,6 @@ QStringList LiveInsertOutcome(TLivePlace Place, const QString &Anchor, const QSt
             refused = i;
         else if (o == TLiveOutcome::NoAnswer && unanswered < 0)
             unanswered = i;
-        else if (o == TLiveOutcome::NotSent && !Answer.UploadErrors.value(i).isEmpty())
-            notUploaded << TransLang(QStringLiteral("OAL-Upl-Err-Msg"), {Captions[i], Answer.UploadErrors.value(i)});
     }
     QStringList out;
     if (!done.isEmpty()) {
@@ -331,13 +305,12 @@ QStringList LiveInsertOutcome(TLivePlace Place, const QString &Anchor, const QSt
         else
             out << TransLang(key + QStringLiteral("-2"), {int(done.size()), Anchor});
     }
-    out << notUploaded;
     if (refused >= 0)
         out << LiveRefusalText(Captions[refused], Answer.Refusals.value(refused));
     if (unanswered >= 0) {
         int rest = 0;
         for (int i = unanswered + 1; i < Captions.size(); ++i)
-            rest += Answer.Outcomes.value(i) == TLiveOutcome::NotSent && Answer.UploadErrors.value(i).isEmpty() ? 1 : 0;
+            rest += Answer.Outcomes.value(i) == TLiveOutcome::NotSent ? 1 : 0;
         out << LiveNoAnswerText(Captions[unanswered], rest);
     }
     if (Answer.ListUnread)

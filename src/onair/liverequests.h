@@ -21,6 +21,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 // One request for the live list, sent in order with the others of its batch.
 // It cannot be made without a target.
@@ -43,13 +44,11 @@ struct TLiveRequest {
     QString File = {}, Title = {};
     bool StopWhenRefused = false; // the rest of the batch is not sent when this one is refused
     // Insert with an empty Title: the server file whose "#EXTINF" line is
-    // read on the worker and sent as the cast title. With LocalFile: the
-    // server file that LocalFile is uploaded to first (on the worker); the
-    // insert is sent only when the upload succeeded.
+    // read on the worker and sent as the cast title. A file from outside is
+    // uploaded before its change is made: the queue holds requests only.
     QString ServerPath = {};
     // What the presenter calls the request's entry (a file's or a command's name).
     QString Caption = {};
-    QString LocalFile = {};
     // Sent only when the request before it was refused in words (not when
     // it got no answer): puts back what the batch took away.
     bool OnlyWhenRefused = false;
@@ -63,8 +62,8 @@ enum class TLiveOutcome {
     Applied,  // the playout confirmed it
     Refused,  // the playout refused it (its words, when it gave any, beside)
     NoAnswer, // sent, and no answer came: it may have been made
-    NotSent,  // not sent: its entry was gone, the list could not be read, the
-              // batch stopped before it, or its file could not be uploaded
+    NotSent,  // not sent: its entry was gone, the list could not be read, or
+              // the batch stopped before it
 };
 
 struct TLiveAnswer {
@@ -73,7 +72,6 @@ struct TLiveAnswer {
     QList<TLiveOutcome> Outcomes; // beside Results
     QList<int> Positions;         // beside Results: the position the request was sent with (-1: none)
     QList<int> Destinations;      // beside Results: a move's position it was sent to (else -1)
-    QStringList UploadErrors;     // beside Results: why a file was not uploaded (else empty)
     QStringList Gone;     // captions of chosen entries that were no longer found
     QStringList Doubt;    // captions of chosen entries that could not be told from a namesake
     bool ListUnread = false; // requests naming an entry were not sent: the list could not be read
@@ -95,6 +93,14 @@ struct TLiveChange {
     // The window that made the change says its outcome in its own words from
     // the answers; the list is still read again and gone entries said.
     bool OwnWords = false;
+};
+
+// A change that could be made only after work off the queue (files uploaded
+// and their tags read): the change, or none when nothing is left to send,
+// and what is said with its outcome (the files that did not go up).
+struct TLivePrepared {
+    std::optional<TLiveChange> Change;
+    QStringList Said;
 };
 
 // The inserts of several rows as one change, in the presenter's order, all
@@ -137,16 +143,10 @@ QString LiveRefusalWords(const QString &Raw);
 
 // Reads the "#EXTINF" line of a server file on the worker (empty: unknown).
 using TLiveTitleOf = std::function<QString(const QString &ServerPath, const QString &DrivePath)>;
-// Uploads a local file to a server path on the worker; a file of that name
-// stays, the upload takes the next free name and ServerPath becomes it.
-// False with the reason said to the presenter (the transport's own words go
-// to the log).
-using TLiveUpload = std::function<bool(const QString &LocalFile, QString &ServerPath, QString &Reason)>;
 
 // Runs the batch; before each request that names an entry the list is read
 // and the entry found again. Exceptions of one request count as a refusal and are
 // reported through Log (routine, message, detail).
 TLiveAnswer RunLiveRequests(const QList<TLiveRequest> &Requests, IPlayoutControl *Ctl, TTarget Target,
                             const TLiveTitleOf &TitleOf = {},
-                            const std::function<void(const QString &Message, const QString &Detail)> &Log = {},
-                            const TLiveUpload &Upload = {});
+                            const std::function<void(const QString &Message, const QString &Detail)> &Log = {});

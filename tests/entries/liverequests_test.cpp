@@ -168,26 +168,6 @@ TEST(LiveRequests, ARefusedInsertCarriesThePlayoutsWords) {
     EXPECT_EQ(a.Refusals, (QStringList{QString(), QStringLiteral("Error: playlist locked"), QString()}));
 }
 
-// A file from outside whose name is taken on the server is stored under the
-// next free name: the entry plays that file, never the one it would have replaced.
-TEST(LiveRequests, AnUploadStoredUnderAnotherNameInsertsThatFile) {
-    TListPlayout p;
-    TLiveRequest r(TLiveRequest::Insert, TLiveTarget::NextToPlay(), QStringLiteral("E:\\upload\\jingle.mp3"),
-                   QStringLiteral("Jingle"));
-    r.ServerPath = QStringLiteral("/upload/jingle.mp3");
-    r.LocalFile = QStringLiteral("/tmp/jingle.mp3");
-    QStringList asked;
-    const TLiveUpload upload = [&asked](const QString &, QString &ServerPath, QString &) {
-        asked << ServerPath;
-        ServerPath = QStringLiteral("/upload/jingle-2.mp3");
-        return true;
-    };
-    const TLiveAnswer a = RunLiveRequests({r}, &p, tgMain, {}, {}, upload);
-    EXPECT_EQ(asked, QStringList{QStringLiteral("/upload/jingle.mp3")});
-    EXPECT_EQ(a.Results, QList<bool>{true});
-    EXPECT_EQ(p.Seen, QStringList{QStringLiteral("add -2 E:\\upload\\jingle-2.mp3 [Jingle]")});
-}
-
 // Several rows keep the presenter's order wherever they go; a refused one
 // never moves the ones after it.
 TEST(LiveRequests, SeveralRowsKeepTheirOrder) {

@@ -9,6 +9,7 @@
 #include "mainwindow/shell/bilder.h"
 #include "mainwindow/filetab/filedrop.h"
 #include "mainwindow/filetab/filepanels.h"
+#include "mainwindow/playlists/playlistentries.h"
 #include "mainwindow/shell/mainstate.h"
 #include "files/fileserver.h"
 #include "support/stallproxy.h"
@@ -22,7 +23,9 @@
 #include <QElapsedTimer>
 #include <QMimeData>
 #include <QMutexLocker>
+#include <QProcess>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QUrlQuery>
@@ -293,6 +296,35 @@ TEST_F(FtpDropTest, APlaylistSwitchedMeanwhileGetsNoRows) {
     EXPECT_EQ(Form->PlayList->topLevelItemCount(), 0);
 }
 
+// The editor's rows change while the files go up: they go in before the row
+// they were dropped on, wherever it stands then; when that row was deleted
+// they stay on the server and out of the playlist; said.
+TEST_F(FtpDropTest, TheEditorRowDroppedOnIsFoundAgainOrTheFilesStayOut) {
+    KV_REQUIRE_RIG("KV_FTP_PORT");
+    ASSERT_TRUE(Start(false));
+    // Held while the row above is deleted.
+    int before = Relay->Connections.load();
+    Relay->Hold();
+    DropOnTheEditor({Local.at(0)});
+    ASSERT_TRUE(WaitFor([&] { return Relay->Connections.load() > before; }));
+    delete Form->PlayList->takeTopLevelItem(0);
+    Relay->Release();
+    SaidAll({TrCount(1, QStringLiteral("Kvx-Drop-Entry-Msg"),
+                     {1, QStringLiteral("drop-one.mp3"), ServerPath(QStringLiteral("/Playlists/show.m3u8"))})});
+    EXPECT_EQ(Captions(Form->PlayList), (QStringList{"drop-one.mp3", "y.mp3"}));
+
+    // Held while the row dropped on is deleted.
+    before = Relay->Connections.load();
+    Relay->Hold();
+    ASSERT_TRUE(Drop(Form->PlayList->viewport(), RowPoint(Form->PlayList, 1), {Local.at(1)}));
+    ASSERT_TRUE(WaitFor([&] { return Relay->Connections.load() > before; }));
+    delete Form->PlayList->takeTopLevelItem(1);
+    Relay->Release();
+    SaidAll({TransLang(QStringLiteral("Kvx-Drop-RowGone-Msg"), {QStringLiteral("drop-two.mp3")})});
+    EXPECT_EQ(Captions(Form->PlayList), QStringList{"drop-one.mp3"});
+    EXPECT_EQ(FileData(QStringLiteral("/upload/drop-two.mp3")), QByteArray("audio of drop-two.mp3"));
+}
+
 TEST_F(FileDropTest, OnlyTheThreePagesWithAnUploadFolderTakeFiles) {
     Form->PageCtrlLeft->setCurrentWidget(Form->TabPreset);
     EXPECT_FALSE(Drop(Form.get(), QPoint(20, 20), Three));
@@ -398,4 +430,163 @@ TEST_F(FileDropTest, WithTheInternalListShownTheFilesGoIntoTheLocalInstance) {
     }));
     EXPECT_EQ(inserts, QStringList{"-1"});
     SpokenContains(TransLang(QStringLiteral("OAL-Ins-Apnd-Msg-1"), {QStringLiteral("drop-one.mp3")}));
+}
+
+namespace {
+// An MP3 of about an hour without a Xing header and without tags: its length
+// is known only by counting every frame. Ten seconds made by ffmpeg, its
+// frames repeated.
+bool MakeHourMp3(const QString &Path) {
+    const QString part = Path + QStringLiteral(".part");
+    QProcess ff;
+    ff.start(QStringLiteral("ffmpeg"),
+             {"-v", "error", "-y", "-f", "lavfi", "-i", "anoisesrc=duration=10:sample_rate=22050:amplitude=0.2", "-ac",
+              "1", "-b:a", "32k", "-write_xing", "0", "-id3v2_version", "0", "-write_id3v1", "0", "-f", "mp3", part});
+    if (!ff.waitForFinished(60000) || ff.exitCode() != 0)
+        return false;
+    QFile in(part);
+    QFile out(Path);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray frames = in.readAll();
+    for (int i = 0; i < 360; ++i)
+        out.write(frames);
+    return true;
+}
+
+// The longest time the window's thread stayed away from its event loop
+// since it was made, up to now.
+class THeartbeat {
+public:
+    THeartbeat() {
+        FSince.start();
+        QObject::connect(&FTick, &QTimer::timeout, [this] { FLongest = std::max(FLongest, FSince.restart()); });
+        FTick.start(5);
+    }
+    qint64 Longest() const { return std::max(FLongest, FSince.elapsed()); }
+
+private:
+    qint64 FLongest = 0;
+    QTimer FTick;
+    QElapsedTimer FSince;
+};
+
+int ExtInfSeconds(const QString &Line) {
+    return Line.startsWith(QLatin1String("#EXTINF:")) ? Line.mid(8).section(QLatin1Char(','), 0, 0).toInt() : -1;
+}
+} // namespace
+
+// An hour of MP3 whose length only a count of its frames tells, dropped on
+// the editor: the window's thread never reads it; the row gets its length.
+TEST_F(FileDropTest, AnHourLongFileIsReadOffTheWindowsThread) {
+    const QString hour = Dir.File(QStringLiteral("outside/Hour.mp3"));
+    ASSERT_TRUE(MakeHourMp3(hour));
+    Form->PageCtrlLeft->setCurrentWidget(Form->TabPlay);
+    Form->PnlPlay->SetCaption(QStringLiteral("/Playlists/show.m3u8"));
+    EditorRows({"x.mp3"});
+    QCoreApplication::processEvents();
+    TGuardProbe guard;
+    THeartbeat beat;
+    QElapsedTimer dropping;
+    dropping.start();
+    ASSERT_TRUE(Drop(Form->PlayList->viewport(), RowPoint(Form->PlayList, 0), {hour}));
+    const qint64 dropMs = dropping.elapsed();
+    ASSERT_TRUE(WaitFor([this] { return Form->PlayList->topLevelItemCount() == 2; }, 60000));
+    const qint64 stalled = beat.Longest();
+    EXPECT_LT(std::max(dropMs, stalled), 100);
+    EXPECT_TRUE(guard.Tripped.isEmpty()) << guard.Found();
+    const QString line = Form->PlayList->topLevelItem(0)->text(2);
+    EXPECT_NEAR(ExtInfSeconds(line), 3600, 30) << line.toStdString();
+    SpokenContains(TrCount(1, QStringLiteral("Kvx-Drop-Entry-Msg"),
+                           {1, QStringLiteral("Hour.mp3"), QStringLiteral("/Playlists/show.m3u8")}));
+}
+
+// The same file dropped on an on-air row: read off the window's thread as
+// well; the insert carries its title. A file of its name stays on the server:
+// it is stored under the next free name and the entry plays that file.
+TEST_F(FileDropTest, AnHourLongFileDroppedOnAirIsReadOffTheWindowsThread) {
+    TPlayoutSim sim;
+    KV_REQUIRE_SIM(sim);
+    const QString hour = Dir.File(QStringLiteral("outside/Hour.mp3"));
+    ASSERT_TRUE(MakeHourMp3(hour));
+    sim.Install(false);
+    Form->BOSS_Site = sim.Site();
+    Form->BOSS_User = sim.User();
+    Form->BOSS_Pass = sim.Password();
+    Form->SetTabOnAirPLVisible(true);
+    Form->PageCtrlLeft->setCurrentWidget(Form->TabOnAirPL);
+    ASSERT_TRUE(WaitFor([this] { return Form->OnAirList->topLevelItemCount() >= 3 && Form->PendingRefreshes() == 0; }));
+    sim.ClearRequests();
+    PutFile(QStringLiteral("/upload/Hour.mp3"), "an older hour");
+    TGuardProbe guard;
+    THeartbeat beat;
+    QElapsedTimer dropping;
+    dropping.start();
+    ASSERT_TRUE(Drop(Form->OnAirList->viewport(), RowPoint(Form->OnAirList, 1), {hour}));
+    const qint64 dropMs = dropping.elapsed();
+    QString insert;
+    ASSERT_TRUE(WaitFor([&] {
+        for (const QString &r : sim.Requests())
+            if (r.contains(QLatin1String("inserttrack")))
+                insert = r;
+        return !insert.isEmpty();
+    }, 60000));
+    const qint64 stalled = beat.Longest();
+    EXPECT_LT(std::max(dropMs, stalled), 100);
+    EXPECT_TRUE(guard.Tripped.isEmpty()) << guard.Found();
+    const QUrlQuery q(insert.mid(insert.indexOf(QLatin1Char('?')) + 1).section(QLatin1Char(' '), 0, 0));
+    EXPECT_EQ(q.queryItemValue(QStringLiteral("filename"), QUrl::FullyDecoded), QStringLiteral("E:\\upload\\Hour-2.mp3"));
+    EXPECT_EQ(FileData(QStringLiteral("/upload/Hour.mp3")), QByteArray("an older hour"));
+    EXPECT_EQ(q.queryItemValue(QStringLiteral("streamingtitle"), QUrl::FullyDecoded), QStringLiteral("Hour"));
+}
+
+// A file dropped on an on-air row while the file server keeps it waiting: a
+// row deleted meanwhile goes out at once; once the file is up it goes in
+// before the row it was dropped on, where that row stands then; said once.
+TEST_F(FtpDropTest, AnOnAirChangeMadeWhileADroppedFileWaitsGoesOutAtOnce) {
+    KV_REQUIRE_RIG("KV_FTP_PORT");
+    TPlayoutSim sim;
+    KV_REQUIRE_SIM(sim);
+    ASSERT_TRUE(Start(true));
+    sim.Install(false);
+    Form->BOSS_Site = sim.Site();
+    Form->BOSS_User = sim.User();
+    Form->BOSS_Pass = sim.Password();
+    Form->SetTabOnAirPLVisible(true);
+    Form->PageCtrlLeft->setCurrentWidget(Form->TabOnAirPL);
+    QTreeWidget *l = Form->OnAirList;
+    ASSERT_TRUE(WaitFor([&] { return l->topLevelItemCount() >= 4 && Form->PendingRefreshes() == 0; }));
+    const QString under = l->topLevelItem(2)->text(0);
+    const int pos = l->topLevelItem(2)->text(4).toInt();
+    ASSERT_GT(pos, 1);
+    sim.ClearRequests();
+    const auto sent = [&sim](const QString &Action) {
+        QStringList r;
+        for (const QString &q : sim.Requests())
+            if (q.contains(QStringLiteral("action=") + Action))
+                r << q;
+        return r;
+    };
+
+    ASSERT_TRUE(Drop(l->viewport(), RowPoint(l, 2), {Local.at(0)}));
+    ASSERT_TRUE(WaitFor([this] { return Relay->ClientAtGate(); }));
+    // The row before it deleted while the file waits.
+    l->clearSelection();
+    l->setCurrentItem(l->topLevelItem(1));
+    l->topLevelItem(1)->setSelected(true);
+    Dialogs.Answers = {mrYes};
+    Form->Action(QStringLiteral("PLDel1"))->trigger();
+    EXPECT_TRUE(WaitFor([&] { return sent(QStringLiteral("delete")).size() == 1; }, 5000));
+    EXPECT_TRUE(sent(QStringLiteral("inserttrack")).isEmpty());
+    SaidAll({Waiting(1)});
+
+    Relay->Open();
+    ASSERT_TRUE(WaitFor([&] { return sent(QStringLiteral("inserttrack")).size() == 1; }, 30000));
+    const QString insert = sent(QStringLiteral("inserttrack")).first();
+    const QUrlQuery q(insert.mid(insert.indexOf(QLatin1Char('?')) + 1).section(QLatin1Char(' '), 0, 0));
+    EXPECT_EQ(q.queryItemValue(QStringLiteral("pos")), QString::number(pos - 1));
+    EXPECT_TRUE(q.queryItemValue(QStringLiteral("filename"), QUrl::FullyDecoded).endsWith(QLatin1String("drop-one.mp3")));
+    SaidAll({TransLang(QStringLiteral("OAL-Ins-Bef-Msg-1"), {QStringLiteral("drop-one.mp3"), under})});
+    ASSERT_TRUE(WaitFor([this] { return Form->Entries()->PendingLive() == 0; }));
+    EXPECT_EQ(sent(QStringLiteral("inserttrack")).size(), 1);
 }

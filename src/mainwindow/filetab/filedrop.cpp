@@ -16,6 +16,7 @@
 #include "files/listrows.h"
 #include "files/pathnames.h"
 #include "files/rootmapping.h"
+#include "mainwindow/audio/rules/trackinfo.h"
 #include "mainwindow/playlists/playlistentries.h"
 #include "mainwindow/shell/mainstate.h"
 
@@ -25,6 +26,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QPersistentModelIndex>
 #include <QTreeWidget>
 #include <QUrl>
 #include <exception>
@@ -32,6 +34,12 @@
 namespace {
 // On-air list: the playout position ("#") column.
 constexpr int ColIndex = 4;
+
+// A local file that may go up under its own name.
+bool Usable(const QString &Local) {
+    const QFileInfo fi(Local);
+    return fi.isFile() && IsSafeEntryName(fi.fileName());
+}
 } // namespace
 
 TFileDrop::TFileDrop(IFileDropHost &Host) : QObject(&Host.Window()), FHost(Host) {
@@ -126,29 +134,31 @@ bool TFileDrop::LivePositionOf(const QTreeWidgetItem *Row, int &Pos) {
     return true;
 }
 
-int TFileDrop::PlayListIndex(bool Drop, const QPoint &Pt) const {
+QTreeWidgetItem *TFileDrop::PlayListRow(bool Drop, const QPoint &Pt) const {
     QTreeWidget *l = FHost.PlayList();
-    QTreeWidgetItem *it = nullptr;
-    if (Drop) {
-        it = l->itemAt(l->viewport()->mapFrom(&FHost.Window(), Pt));
-    } else {
-        const QList<QTreeWidgetItem *> sel = l->selectedItems();
-        if (sel.size() == 1)
-            it = sel.first();
-    }
-    return it ? l->indexOfTopLevelItem(it) : l->topLevelItemCount() + 1;
+    if (Drop)
+        return l->itemAt(l->viewport()->mapFrom(&FHost.Window(), Pt));
+    const QList<QTreeWidgetItem *> sel = l->selectedItems();
+    return sel.size() == 1 ? sel.first() : nullptr;
 }
 
-void TFileDrop::Upload(const QList<TUpload> &Files, std::function<void(const QList<TUpload> &)> Then) {
+void TFileDrop::PutAll(QList<TUpload> &Files, TBgUploader &Uploader, bool ReadInfo, const QString &StationID) {
+    for (TUpload &u : Files) {
+        u.Ok = Uploader.Put(u.Local, u.Remote, u.Reason);
+        if (u.Ok && ReadInfo) {
+            u.Img = ImgSong;
+            TrackInfoFromFile(u.Local, u.ExtInf, u.Img, QString(), StationID);
+        }
+    }
+}
+
+void TFileDrop::Upload(const QList<TUpload> &Files, bool ReadInfo, std::function<void(const QList<TUpload> &)> Then) {
     StatusAdd(TrCount(int(Files.size()), QStringLiteral("FTP-Drop-Wait-Msg"), {int(Files.size())}), true);
     auto files = std::make_shared<QList<TUpload>>(Files);
     auto uploader = std::make_shared<TBgUploader>(MainFileServer().BgSettings(), QStringLiteral("FileDrop"));
+    const QString station = StationID;
     NetAsk(
-        FAlive,
-        [files, uploader] {
-            for (TUpload &u : *files)
-                u.Ok = uploader->Put(u.Local, u.Remote, u.Reason);
-        },
+        FAlive, [files, uploader, ReadInfo, station] { PutAll(*files, *uploader, ReadInfo, station); },
         [files, Then = std::move(Then)] {
             QList<TUpload> stored;
             for (const TUpload &u : *files) {
@@ -162,27 +172,87 @@ void TFileDrop::Upload(const QList<TUpload> &Files, std::function<void(const QLi
         });
 }
 
+bool TFileDrop::DropOnAir(const QStringList &Files, bool Drop, const QPoint &Pt) {
+    IFileDropHost &f = FHost;
+    if (!f.PlayoutLoginSet())
+        return false;
+    // Where the files go is taken now, from the row the presenter dropped
+    // them on; the inserts are found there again when they are sent.
+    const QTreeWidgetItem *at = OnAirRow(Drop, Pt);
+    int first = -1;
+    if (at && !LivePositionOf(at, first))
+        at = nullptr;
+    const TLiveTarget place =
+        at ? TLiveTarget::BeforeEntry(TPlaylistEntries::EntryOf(f.OnAirList(), at)) : TLiveTarget::End();
+    QList<TUpload> ups;
+    QStringList drives, skipped;
+    for (const QString &localFile : Files) {
+        const QString name = QFileInfo(localFile).fileName();
+        const QString remote = UsrUploadDir + name;
+        if (!Usable(localFile) || !IsAudioFile(remote)) {
+            skipped << name;
+            continue;
+        }
+        ups << TUpload{localFile, remote, false, QString()};
+        drives << FtpToDrive(remote);
+    }
+    if (!skipped.isEmpty())
+        StatusAdd(TransLang(QStringLiteral("OAL-Drop-Skip-Msg"), {skipped.join(QStringLiteral(", "))}), true);
+    if (ups.isEmpty())
+        return false;
+    BringToFront();
+    // Uploaded and read first, outside the on-air queue: a change made
+    // meanwhile goes out at once. Then the inserts go as one change: the
+    // files keep their order, each right after the one before; what went
+    // where and what failed are said once the playout answered.
+    StatusAdd(TrCount(int(ups.size()), QStringLiteral("FTP-Drop-Wait-Msg"), {int(ups.size())}), true);
+    auto uploader = std::make_shared<TBgUploader>(MainFileServer().BgSettings(), QStringLiteral("FileDrop"));
+    const QString station = StationID;
+    const bool local = OnAirLocal;
+    f.SendPreparedChange([ups, drives, uploader, station, place, local]() mutable {
+        PutAll(ups, *uploader, true, station);
+        TLivePrepared out;
+        QList<TLiveRequest> rows;
+        for (int i = 0; i < ups.size(); ++i) {
+            const TUpload &u = ups.at(i);
+            if (!u.Ok) {
+                out.Said << TransLang(QStringLiteral("FTP-Drop-Err-Msg"), {QFileInfo(u.Local).fileName(), u.Reason});
+                continue;
+            }
+            // A file of that name stays on the server: the upload took the
+            // next free name, and the entry plays that file.
+            const QString stored = ServerFileName(u.Remote);
+            const QString drive = drives.at(i);
+            TLiveRequest r(TLiveRequest::Insert, place, drive.left(drive.lastIndexOf(QLatin1Char('\\')) + 1) + stored,
+                           u.ExtInf);
+            r.ServerPath = u.Remote;
+            r.Caption = stored;
+            rows << r;
+        }
+        if (!rows.isEmpty())
+            out.Change = LiveInsertChange(rows, place, local);
+        return out;
+    });
+    return true;
+}
+
 bool TFileDrop::Work(const QStringList &Files, bool Drop, const QPoint &Pt) {
     IFileDropHost &f = FHost;
     const QWidget *page = f.LeftPage();
     if (Files.isEmpty() || !Accepts())
         return false;
-    auto usable = [](const QString &Local) {
-        const QFileInfo fi(Local);
-        return fi.isFile() && IsSafeEntryName(fi.fileName());
-    };
     if (page == f.FileTabPage()) {
         const QString dir = f.FileTabDir();
         if (dir.isEmpty())
             return false;
         QList<TUpload> ups;
         for (const QString &local : Files)
-            if (usable(local))
+            if (Usable(local))
                 ups << TUpload{local, JoinServerPath(dir, QFileInfo(local).fileName()), false, QString()};
         if (ups.isEmpty())
             return false;
         BringToFront();
-        Upload(ups, [this, dir](const QList<TUpload> &Stored) {
+        Upload(ups, false, [this, dir](const QList<TUpload> &Stored) {
             if (Stored.isEmpty())
                 return;
             // The folder is read again only while the file tab still shows it.
@@ -194,57 +264,23 @@ bool TFileDrop::Work(const QStringList &Files, bool Drop, const QPoint &Pt) {
         });
         return true;
     }
-    if (page == f.OnAirPage()) {
-        if (!f.PlayoutLoginSet())
-            return false;
-        BringToFront();
-        // Uploaded and inserted in the background as one change of the
-        // on-air list: the files keep their order, each goes right after the
-        // one before; what went where, a failed upload and a refusal are said
-        // when the playout answered.
-        const QTreeWidgetItem *at = OnAirRow(Drop, Pt);
-        int first = -1;
-        if (at && !LivePositionOf(at, first))
-            at = nullptr;
-        const TLiveTarget place =
-            at ? TLiveTarget::BeforeEntry(TPlaylistEntries::EntryOf(f.OnAirList(), at)) : TLiveTarget::End();
-        QList<TLiveRequest> rows;
-        QStringList skipped;
-        for (const QString &localFile : Files) {
-            const QString name = QFileInfo(localFile).fileName();
-            const QString remote = UsrUploadDir + name;
-            if (!usable(localFile) || !IsAudioFile(remote)) {
-                skipped << name;
-                continue;
-            }
-            QString title = name;
-            int img = ImgSong;
-            f.TrackInfo(localFile, title, img);
-            TLiveRequest r(TLiveRequest::Insert, place, FtpToDrive(remote), title);
-            r.ServerPath = remote;
-            r.LocalFile = localFile;
-            r.Caption = name;
-            rows << r;
-        }
-        if (!skipped.isEmpty())
-            StatusAdd(TransLang(QStringLiteral("OAL-Drop-Skip-Msg"), {skipped.join(QStringLiteral(", "))}), true);
-        if (rows.isEmpty())
-            return false;
-        f.SendLiveChange(LiveInsertChange(rows, place, OnAirLocal));
-        return true;
-    }
+    if (page == f.OnAirPage())
+        return DropOnAir(Files, Drop, Pt);
     if (page != f.EditorPage())
         return false;
     // Several files keep their order: each goes after the one before it,
-    // where they were dropped, once they are on the server.
-    const int first = PlayListIndex(Drop, Pt);
+    // before the row they were dropped on (or at the end), once they are on
+    // the server; the row is found again then, wherever it stands.
+    QTreeWidgetItem *row = PlayListRow(Drop, Pt);
+    const QPersistentModelIndex anchor(row ? f.PlayList()->indexFromItem(row) : QModelIndex());
+    const bool atRow = row != nullptr;
     const quint64 gen = f.PlaylistOpenGen();
     QList<TUpload> ups;
     QStringList skipped;
     for (const QString &localFile : Files) {
         const QString name = QFileInfo(localFile).fileName();
         const QString remote = UsrUploadDir + name;
-        if (usable(localFile) && IsAudioFile(remote))
+        if (Usable(localFile) && IsAudioFile(remote))
             ups << TUpload{localFile, remote, false, QString()};
         else
             skipped << name;
@@ -254,7 +290,7 @@ bool TFileDrop::Work(const QStringList &Files, bool Drop, const QPoint &Pt) {
     if (ups.isEmpty())
         return false;
     BringToFront();
-    Upload(ups, [this, first, gen](const QList<TUpload> &Stored) {
+    Upload(ups, true, [this, anchor, atRow, gen](const QList<TUpload> &Stored) {
         if (Stored.isEmpty())
             return;
         QStringList names;
@@ -264,15 +300,16 @@ bool TFileDrop::Work(const QStringList &Files, bool Drop, const QPoint &Pt) {
             StatusAdd(TransLang(QStringLiteral("Kvx-Drop-Gone-Msg"), {names.join(QStringLiteral(", "))}), true);
             return;
         }
+        if (atRow && !anchor.isValid()) {
+            StatusAdd(TransLang(QStringLiteral("Kvx-Drop-RowGone-Msg"), {names.join(QStringLiteral(", "))}), true);
+            return;
+        }
         QTreeWidget *pl = FHost.PlayList();
         const QString folder = FtpToDrive(UsrUploadDir);
-        int at = qMin(first, pl->topLevelItemCount());
+        int at = atRow ? anchor.row() : pl->topLevelItemCount();
         for (const TUpload &u : Stored) {
-            QString extInf;
-            int img = ImgSong;
-            FHost.TrackInfo(u.Local, extInf, img);
-            auto *it = new QTreeWidgetItem({WinExtractFileName(FtpToDrive(u.Remote)), folder, extInf});
-            SetRowImage(it, img);
+            auto *it = new QTreeWidgetItem({WinExtractFileName(FtpToDrive(u.Remote)), folder, u.ExtInf});
+            SetRowImage(it, u.Img);
             pl->insertTopLevelItem(at++, it);
         }
         MarkPlaylistEdited();

@@ -3,10 +3,14 @@
 // main window or pasted from the clipboard (Ctrl+V). On the file tab they
 // are uploaded into the folder shown; on the on-air page and in the playlist
 // editor they are uploaded into the profile's upload folder and inserted at
-// the row under the drop point (or the one selected row). The uploads run on
-// a worker with a file-server session of their own (on the on-air page as
-// one on-air change with the inserts); the page takes the answer. Drags that
-// start in the program itself (rows between the lists) are left to the lists.
+// the row under the drop point (or the one selected row). The uploads, and
+// the reading of each file's length and tags, run on a worker with a
+// file-server session of their own; the page takes the answer. On the on-air
+// page the inserts are one on-air change, aimed when the files were dropped
+// and queued once the files are up. Drags that start in the program itself
+// (rows between the lists) are left to the lists.
+
+#include "onair/liverequests.h"
 
 #include <QObject>
 #include <QPoint>
@@ -15,9 +19,9 @@
 #include <memory>
 
 class QMimeData;
+class TBgUploader;
 class QTreeWidget;
 class QTreeWidgetItem;
-struct TLiveChange;
 class QWidget;
 
 // What the file drops need of the main window.
@@ -38,11 +42,10 @@ public:
     // The file tab's folder, and reading it again.
     virtual QString FileTabDir() const = 0;
     virtual void ReloadFileTab(const QString &Dir) = 0;
-    // The "#EXTINF" line of a local file from its own tags.
-    virtual void TrackInfo(const QString &LocalFile, QString &ExtInf, int &ImgIdx) = 0;
     virtual void RefreshOnAir(bool Local) = 0;
-    // The on-air list's one change routine (the entries' SendChange).
-    virtual void SendLiveChange(const TLiveChange &Change) = 0;
+    // The on-air list's one change routine, for a change made once its files
+    // are up (the entries' SendPrepared).
+    virtual void SendPreparedChange(std::function<TLivePrepared()> Prepare) = 0;
     virtual void CalcPlaylistTimes() = 0;
     virtual QString EditorCaption() const = 0;
     // Counts the playlists opened in the editor: an answer for another one
@@ -71,20 +74,29 @@ protected:
 private:
     bool Work(const QStringList &Files, bool Drop, const QPoint &Pt);
     // One file on its way up: the local file, the server path asked for and,
-    // after the upload, the path it is stored under or why it is not.
+    // after the upload, the path it is stored under or why it is not, and
+    // (when asked for) its "#EXTINF" line and image read from the local file.
     struct TUpload {
         QString Local;
         QString Remote;
         bool Ok = false;
         QString Reason;
+        QString ExtInf = {};
+        int Img = 0;
     };
+    // On a worker: uploads each file and, with ReadInfo, reads the line of
+    // each one that went up (a file of an hour may be read whole).
+    static void PutAll(QList<TUpload> &Files, TBgUploader &Uploader, bool ReadInfo, const QString &StationID);
     // Uploads Files on a worker, says what fails, then Then (window's
-    // thread) gets the files that went up, in their order.
-    void Upload(const QList<TUpload> &Files, std::function<void(const QList<TUpload> &Stored)> Then);
+    // thread) gets the files that went up, in their order; ReadInfo: their
+    // lines are read there too.
+    void Upload(const QList<TUpload> &Files, bool ReadInfo, std::function<void(const QList<TUpload> &Stored)> Then);
+    bool DropOnAir(const QStringList &Files, bool Drop, const QPoint &Pt);
     // The on-air row dropped on (or the one selected row of a paste).
     const QTreeWidgetItem *OnAirRow(bool Drop, const QPoint &Pt) const;
     static bool LivePositionOf(const QTreeWidgetItem *Row, int &Pos);
-    int PlayListIndex(bool Drop, const QPoint &Pt) const;
+    // The editor row dropped on (or the one selected row of a paste); none: the end.
+    QTreeWidgetItem *PlayListRow(bool Drop, const QPoint &Pt) const;
     void BringToFront();
 
     IFileDropHost &FHost;

@@ -28,11 +28,10 @@ public:
     bool PlayoutLoginSet() const override { return !Form.BOSS_Site.isEmpty() && !Form.BOSS_Pass.isEmpty(); }
     QString FileTabDir() const override { return Form.PanelDir(TPanelKind::FTP); }
     void ReloadFileTab(const QString &Dir) override { Form.FilePanels().FTPLoadDir(Dir, Form.ListFTP); }
-    void TrackInfo(const QString &LocalFile, QString &ExtInf, int &ImgIdx) override {
-        Form.TrkGetInfo(LocalFile, ExtInf, ImgIdx, QString());
-    }
     void RefreshOnAir(bool Local) override { Form.OnAir_RefreshList(Form.OnAirList, Local); }
-    void SendLiveChange(const TLiveChange &Change) override { Form.Entries()->SendChange(Change); }
+    void SendPreparedChange(std::function<TLivePrepared()> Prepare) override {
+        Form.Entries()->SendPrepared(std::move(Prepare));
+    }
     void CalcPlaylistTimes() override { Form.CalcPlaylistTimes(); }
     QString EditorCaption() const override { return Form.PnlPlay->Caption(); }
     quint64 PlaylistOpenGen() const override { return Form.PlaylistOpenGen(); }

@@ -13,7 +13,6 @@
 #include "core/netpool.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
-#include "files/bguploader.h"
 #include "files/fileserver.h"
 #include "files/listrows.h"
 #include "library/libraryservices.h"
@@ -668,14 +667,10 @@ void TPlaylistEntries::RunLive(const QList<TLiveRequest> &Requests, bool Local, 
     const TBackendKind kind = ActiveKind();
     // Titles of inserted files are read on the worker, with one reader for the batch.
     std::shared_ptr<TExtInfSetup> setup;
-    std::shared_ptr<TBgUploader> uploader;
-    for (const TLiveRequest &r : Requests) {
+    for (const TLiveRequest &r : Requests)
         if (!setup && r.Kind == TLiveRequest::Insert && r.Title.isEmpty() && !r.ServerPath.isEmpty())
             setup = std::make_shared<TExtInfSetup>(MakeExtInfSetup());
-        if (!uploader && !r.LocalFile.isEmpty())
-            uploader = std::make_shared<TBgUploader>(MainFileServer().BgSettings(), QStringLiteral("SendLive"));
-    }
-    NetPool().start([self, Requests, Local, kind, setup, uploader, Done = std::move(Done)] {
+    NetPool().start([self, Requests, Local, kind, setup, Done = std::move(Done)] {
         std::unique_ptr<TExtInfReader> reader;
         if (setup)
             reader = std::make_unique<TExtInfReader>(std::move(*setup));
@@ -686,11 +681,6 @@ void TPlaylistEntries::RunLive(const QList<TLiveRequest> &Requests, bool Local, 
                 reader->Read(ServerPath, DrivePath, extInf, img);
             return extInf;
         };
-        TLiveUpload upload;
-        if (uploader)
-            upload = [&uploader](const QString &LocalFile, QString &ServerPath, QString &Reason) {
-                return uploader->Put(LocalFile, ServerPath, Reason);
-            };
         IPlayoutControlPtr ctl;
         try {
             ctl = CreatePlayout(kind);
@@ -701,8 +691,7 @@ void TPlaylistEntries::RunLive(const QList<TLiveRequest> &Requests, bool Local, 
             Requests, ctl.get(), TargetOf(Local), titleOf,
             [](const QString &Message, const QString &Detail) {
                 WriteLog(false, Module, QStringLiteral("SendLive"), Message, Detail);
-            },
-            upload);
+            });
         QMetaObject::invokeMethod(
             qApp,
             [self, answer, Done] {
@@ -735,6 +724,52 @@ void TPlaylistEntries::SendChange(const TLiveChange &Change, TLiveDone Done) {
         if (Done)
             Done(Answer);
     });
+}
+
+void TPlaylistEntries::SendPrepared(std::function<TLivePrepared()> Prepare) {
+    ++FPendingLive;
+    auto slot = std::make_shared<TPreparing>();
+    FPreparing.append(slot);
+    QPointer<TPlaylistEntries> self = this;
+    NetPool().start([self, slot, Prepare = std::move(Prepare)] {
+        TLivePrepared got;
+        try {
+            got = Prepare();
+        } catch (const std::exception &E) {
+            WriteLog(false, Module, QStringLiteral("SendPrepared"), QString::fromUtf8(E.what()));
+        }
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, slot, got = std::move(got)]() mutable {
+                if (!self)
+                    return;
+                slot->Result = std::move(got);
+                slot->Ready = true;
+                self->QueuePrepared();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TPlaylistEntries::QueuePrepared() {
+    while (!FPreparing.isEmpty() && FPreparing.first()->Ready) {
+        const TLivePrepared p = std::move(FPreparing.takeFirst()->Result);
+        --FPendingLive;
+        if (!p.Change) {
+            if (!p.Said.isEmpty())
+                StatusAdd(p.Said.join(QStringLiteral(". ")), true);
+            continue;
+        }
+        // Its outcome and what the preparation has to say go as one line.
+        TLiveChange change = *p.Change;
+        change.OwnWords = true;
+        SendChange(change, [made = *p.Change, said = p.Said](const TLiveAnswer &Answer) {
+            QStringList words = made.OwnWords ? QStringList() : LiveChangeOutcome(made, Answer);
+            words << said;
+            if (!words.isEmpty())
+                StatusAdd(words.join(QStringLiteral(". ")), true);
+        });
+    }
 }
 
 void TPlaylistEntries::SendInserts(const QList<TLiveRequest> &Requests, const QStringList &Captions,

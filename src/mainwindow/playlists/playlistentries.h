@@ -127,6 +127,14 @@ public:
     // made it when the change asks for its own words). Done (may be empty)
     // gets the answers after that.
     void SendChange(const TLiveChange &Change, TLiveDone Done = {});
+    // A change that can go only once work off the queue is done (files
+    // uploaded and their tags read). What it acts on is fixed by the caller
+    // now; Prepare runs on a worker at once (values only) and gives the
+    // change, or none when nothing is left to send. Changes made meanwhile go
+    // out at once; prepared ones are queued in the order they were made. It
+    // counts in PendingLive from now on and is dropped when the window goes.
+    // Prepare's Said is said with the change's outcome, once.
+    void SendPrepared(std::function<TLivePrepared()> Prepare);
     // Inserts into the live list (Captions name them in order) as one change,
     // to the place Target.
     void SendInserts(const QList<TLiveRequest> &Requests, const QStringList &Captions, const TLiveTarget &Target,
@@ -200,15 +208,22 @@ private:
 
     // Sends Requests to the live list of the instance in the background;
     // Done gets each request's answer (fewer when the batch stopped). Chosen
-    // entries that are gone or in doubt are said here, once per batch. Files from outside
-    // (a request's LocalFile) are uploaded on the worker first. Private: every
-    // change of the live list goes through SendChange.
+    // entries that are gone or in doubt are said here, once per batch.
+    // Private: every change of the live list goes through SendChange.
     void SendLive(const QList<TLiveRequest> &Requests, bool Local, TLiveDone Done = {});
     // Live batches run one after the other: the one on its way, then these.
     void RunLive(const QList<TLiveRequest> &Requests, bool Local, TLiveDone Done);
     void NextLive();
     QList<std::function<void()>> FLiveQueue;
     bool FLiveRunning = false;
+    // Changes still being prepared, in the order they were made; each is
+    // queued once it and every one before it are ready.
+    struct TPreparing {
+        bool Ready = false;
+        TLivePrepared Result;
+    };
+    QList<std::shared_ptr<TPreparing>> FPreparing;
+    void QueuePrepared();
     // The batch on its way (0: none): a wait on the playout of more than a
     // second is said.
     quint64 FLiveBatch = 0, FLiveWaiting = 0;

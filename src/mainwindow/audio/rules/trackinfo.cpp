@@ -1,6 +1,7 @@
 #include "trackinfo.h"
 
 #include "core/entrykinds.h"
+#include "core/threadwatch.h"
 #include "platform/audio/audiodecoder.h"
 
 #include <QFileInfo>
@@ -57,6 +58,9 @@ QString ExtInfFromTags(const TAudioTags &Tags, double Seconds, int &ImgIdx, cons
 bool TrackInfoFromFile(const QString &LocalFile, QString &ExtInf, int &ImgIdx, const QString &OriginalName,
                        const QString &StationID)
 {
+    // A length without a header that states it means counting every frame of
+    // the file, from a network mount as well: never on the window's thread.
+    TBlockingCall mark("TrackInfoFromFile");
     double seconds = 0;
     {
         TAudioDecoder dec;

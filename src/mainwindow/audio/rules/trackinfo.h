@@ -15,6 +15,7 @@ QString ExtInfFromTags(const TAudioTags &Tags, double Seconds, int &ImgIdx, cons
                        const QString &OriginalName, const QString &StationID);
 
 // Opens LocalFile as audio and builds its line. False, with "#EXTINF:0,",
-// when the file cannot be read as audio.
+// when the file cannot be read as audio. It may read the whole file: a
+// worker's call.
 bool TrackInfoFromFile(const QString &LocalFile, QString &ExtInf, int &ImgIdx, const QString &OriginalName,
                        const QString &StationID);
