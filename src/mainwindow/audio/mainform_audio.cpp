@@ -1,4 +1,4 @@
-// Audio start-up and close, and the "#EXTINF" line from a file's own tags.
+// Audio start-up and close.
 #include "mainwindow/shell/mainform.h"
 #include "mainwindow/shell/mainhandlerhost.h"
 
@@ -7,7 +7,6 @@
 #include "mainrecorder.h"
 #include "mainwindow/player/mainplayer.h"
 #include "mainwindow/shell/mainstate.h"
-#include "mainwindow/audio/rules/trackinfo.h"
 
 #include <QPushButton>
 
@@ -49,8 +48,4 @@ void TMainForm::ApplyMainOutput() {
 bool TMainForm::RecChannelLevel(quint32 &Level) {
     TMainRecorder *rec = FAudio ? FAudio->Recorder() : nullptr;
     return rec && rec->Level(Level);
-}
-
-bool TMainForm::TrkGetInfo(const QString &LocalFile, QString &ExtInf, int &ImgIdx, const QString &DrivePath) {
-    return TrackInfoFromFile(LocalFile, ExtInf, ImgIdx, DrivePath, StationID);
 }

@@ -435,7 +435,6 @@ public:
     QAction *CueMarkMenuItem = nullptr;
     // Steps of other concerns that the playlist routines call.
     void CalcPlaylistTimes();
-    bool TrkGetInfo(const QString &LocalFile, QString &ExtInf, int &ImgIdx, const QString &DrivePath);
     bool List_EditCommand(QTreeWidgetItem *Item);
     QTreeWidgetItem *List_InsCommand(int Position);
     void BOSS_EditCommand(QTreeWidgetItem *Item, bool Local);
