@@ -267,16 +267,19 @@ bool TSftpSession::CheckHostKey() {
     const TKnownHostsResult r = CheckKnownHost(FSession, file, host, FS.Port);
     if (r.Check == THostKeyCheck::Known)
         return true;
-    const QString refusal = QStringLiteral("The authenticity of host \"%1\" can't be established.").arg(host);
+    // The presenter reads these: the program's language, not the ssh client's.
+    const QString refusal = TransLang(QStringLiteral("SFTP-HostKey-New-Msg"), {host});
     FKeyRefused = true;
     if (!FOpt.Interactive)
-        return Fail(refusal + (r.Check == THostKeyCheck::Changed ? QStringLiteral(" (host key changed)") : QString()));
+        return Fail(refusal + (r.Check == THostKeyCheck::Changed
+                                   ? QLatin1Char(' ') + Tr(QStringLiteral("SFTP-HostKey-Chg-Spk"))
+                                   : QString()));
     bool yes = false;
     if (r.Check == THostKeyCheck::Changed) {
         yes = FOpt.AskChanged && FOpt.AskChanged(host, HostKeyFingerprint(FSession));
     } else {
         yes = FOpt.AskUnknown &&
-              FOpt.AskUnknown(refusal, QStringLiteral("Do you want to continue connecting (yes/no)?"));
+              FOpt.AskUnknown(refusal, Tr(QStringLiteral("SFTP-HostKey-New-Qry")));
     }
     if (!yes)
         return Fail(refusal);

@@ -324,8 +324,10 @@ void TPreviewPlayer::FinishStream(qint64 Number, const QString &Text)
 {
     FreeCurrent();
     Hold(TPlayerKind::Nothing, {}, {});
-    emit StateChanged();
+    // The end first: the buttons that follow the state move the focus, and
+    // what ended is said before it.
     emit StreamReport(1, Number, Text);
+    emit StateChanged();
 }
 
 QString TPreviewPlayer::PlayerPlay()

@@ -73,6 +73,22 @@ protected:
         else
             ADD_FAILURE() << "no control has the focus for the key " << Key;
     }
+    // The demo playlist from the file tab into the editor, the focus on its first row.
+    void OpenDemoPlaylist() {
+        QTreeWidget *ftp = F().ListFTP, *pl = F().PlayList;
+        Demo.ClickTab(TabsOf(F().TabFTP), F().TabFTP);
+        ASSERT_TRUE(Demo.WaitFor([&] { return TDemoStation::Rows(ftp).contains("Playlists"); }));
+        DoubleClickRow(ftp, "Playlists");
+        ASSERT_TRUE(Demo.WaitFor([&] { return TDemoStation::Rows(ftp) == QStringList({"..", "Demo.m3u8"}); }));
+        DoubleClickRow(ftp, "Demo.m3u8");
+        ASSERT_TRUE(Demo.WaitFor(
+            [&] { return TDemoStation::Rows(pl) == QStringList({"Morning.mp3", "Noon.mp3", "Evening.mp3"}); }));
+        Demo.ClickTab(F().PageCtrlLeft, F().TabPlay);
+        pl->setFocus();
+        Demo.Key(pl, Qt::Key_End);
+        Demo.Key(pl, Qt::Key_Home);
+        ASSERT_TRUE(Demo.Spoken("Morning.mp3"));
+    }
     // The next message box: its text into Text; once Heard was said (the
     // presenter waits to hear the question), the key of Button.
     void AnswerBox(QString *Text, const QString &Heard, QMessageBox::StandardButton Button) {
@@ -98,20 +114,8 @@ protected:
 } // namespace
 
 TEST_F(GeneratorAtTheDemoStation, InsertCommandGeneratorOkAndSave) {
-    // The demo playlist from the file tab into the editor.
-    QTreeWidget *ftp = F().ListFTP, *pl = F().PlayList;
-    Demo.ClickTab(TabsOf(F().TabFTP), F().TabFTP);
-    ASSERT_TRUE(Demo.WaitFor([&] { return TDemoStation::Rows(ftp).contains("Playlists"); }));
-    DoubleClickRow(ftp, "Playlists");
-    ASSERT_TRUE(Demo.WaitFor([&] { return TDemoStation::Rows(ftp) == QStringList({"..", "Demo.m3u8"}); }));
-    DoubleClickRow(ftp, "Demo.m3u8");
-    ASSERT_TRUE(Demo.WaitFor(
-        [&] { return TDemoStation::Rows(pl) == QStringList({"Morning.mp3", "Noon.mp3", "Evening.mp3"}); }));
-    Demo.ClickTab(F().PageCtrlLeft, F().TabPlay);
-    pl->setFocus();
-    Demo.Key(pl, Qt::Key_End);
-    Demo.Key(pl, Qt::Key_Home);
-    ASSERT_TRUE(Demo.Spoken("Morning.mp3"));
+    OpenDemoPlaylist();
+    QTreeWidget *pl = F().PlayList;
 
     const QString unnumbered = "run DarizozuZoriduzodOdu.exe \"-preset=Night Mix|Morning\" -n=3|1 "
                                "-out=E:\\Playlists\\night.m3u8| -starttime=06:00:00 -startday=1";
@@ -175,8 +179,13 @@ TEST_F(GeneratorAtTheDemoStation, InsertCommandGeneratorOkAndSave) {
                 EXPECT_TRUE(Demo.Spoken(Tr("Gen-Add-Msg")));
                 Type(preset);
                 ASSERT_TRUE(TabTo(w->BtnUpd()));
+                // The store is said first, before the control the focus lands on.
+                const qsizetype mark = Demo.Queued().size();
                 Press(Qt::Key_Space);
                 EXPECT_TRUE(Demo.Spoken(TransLang("Gen-Upd-Msg", {preset})));
+                const QStringList said = Demo.Queued().mid(mark);
+                EXPECT_TRUE(!said.isEmpty() && said.first().contains(TransLang("Gen-Upd-Msg", {preset})))
+                    << S(said.join(" / "));
             }
             EXPECT_EQ(TDemoStation::Rows(w->List()), (QStringList{"Night Mix", "Morning", "Evening"}));
             ASSERT_TRUE(TabTo(w->BtnDel()));
@@ -258,4 +267,46 @@ TEST_F(GeneratorAtTheDemoStation, InsertCommandGeneratorOkAndSave) {
     EXPECT_TRUE(lines[at - 1].startsWith("#EXTINF:0,")) << S(lines[at - 1]);
     EXPECT_EQ(lines.value(at - 2), "E:\\Music\\Morning.mp3");
     EXPECT_EQ(lines.value(at + 2), "E:\\Music\\Noon.mp3");
+}
+
+// Esc leaves either wizard with the line as it was, and says so before the
+// focus that comes back: the generator's over the command wizard, then the
+// command wizard's over the editor.
+TEST_F(GeneratorAtTheDemoStation, EscFromEitherWizardIsSaid) {
+    OpenDemoPlaylist();
+    QTreeWidget *pl = F().PlayList;
+    bool genLeft = false, cmdLeft = false;
+    Demo.OnNextModal([&](QWidget *M) {
+        auto *cw = qobject_cast<TCmdWizForm *>(M);
+        if (!cw) {
+            ADD_FAILURE() << "no command wizard";
+            M->close();
+            return;
+        }
+        ASSERT_TRUE(TabTo(cw->List()));
+        Press(Qt::Key_Home);
+        for (int i = 0; i < CmdIndexOf("Generate"); ++i)
+            Press(Qt::Key_Down);
+        ASSERT_TRUE(TabTo(cw->BtnGen()));
+        Demo.OnNextModal([&](QWidget *G) {
+            ASSERT_TRUE(Ready(G));
+            Press(Qt::Key_Escape);
+            genLeft = true;
+        });
+        Press(Qt::Key_Space);
+        ASSERT_TRUE(genLeft);
+        ASSERT_TRUE(Demo.Spoken(Tr("Gen-Cancel-Msg")));
+        ASSERT_TRUE(Ready(cw));
+        Press(Qt::Key_Escape);
+        cmdLeft = true;
+    });
+    const qsizetype mark = Demo.Queued().size();
+    Demo.Key(pl, Qt::Key_Return);
+    ASSERT_TRUE(Demo.ChooseInMenu("PLInsComm1"));
+    ASSERT_TRUE(cmdLeft);
+    ASSERT_TRUE(Demo.Spoken(Tr("Wiz-Cancel-Msg")));
+    EXPECT_EQ(TDemoStation::Rows(pl), QStringList({"Morning.mp3", "Noon.mp3", "Evening.mp3"}));
+    // Said once each.
+    EXPECT_EQ(Demo.Queued().mid(mark).filter(Tr("Wiz-Cancel-Msg")).size(), 1);
+    EXPECT_EQ(Demo.Queued().mid(mark).filter(Tr("Gen-Cancel-Msg")).size(), 1);
 }

@@ -172,10 +172,10 @@ TEST_F(GenWizForm, RowsAddedStoredAndDeletedByKeys) {
     EXPECT_EQ(Dialogs.Questions[0].Type, mtWarning);
     EXPECT_EQ(S(w->EdOut()->text()), "E:\\Lists\\morning_%n.m3u8");
     EXPECT_EQ(Cells(*w, 0), (QStringList{"Morning", "3", "1", "E:\\Lists\\morning_%n.m3u8"}));
-    // Asked aloud first, then the stored row, its new name and the store.
-    EXPECT_EQ(Said(), (QStringList{q, TransLang("Gen-Sel-Msg", {"Morning", "3", "1", "E:\\Lists\\morning_%n.m3u8"}),
-                                   TransLang("Gen-Mod-Row-Added-Msg", {"E:\\Lists\\morning_%n.m3u8"}),
-                                   TransLang("Gen-Upd-Msg", {"Morning"})}));
+    // Asked aloud first, then the new name and the store, then the stored row.
+    EXPECT_EQ(Said(), (QStringList{q, TransLang("Gen-Mod-Row-Added-Msg", {"E:\\Lists\\morning_%n.m3u8"}),
+                                   TransLang("Gen-Upd-Msg", {"Morning"}),
+                                   TransLang("Gen-Sel-Msg", {"Morning", "3", "1", "E:\\Lists\\morning_%n.m3u8"})}));
     EXPECT_EQ(S(w->Warning()->text()), S(Tr("Gen-Warn-Daypart")));
 
     // Add: a new empty row, the focus in the preset box.

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -145,6 +146,9 @@ TEST_F(AdminDemoTest, RestoreAsksForTheServerFolderByKeysAndEscCancels) {
     EXPECT_FALSE(AdminRunning);
     EXPECT_EQ(F().findChild<QWidget *>(QStringLiteral("OrphanForm")), nullptr);
     EXPECT_EQ(Db.Count(QStringLiteral("SELECT COUNT(*) FROM tracks2 WHERE valid = '0'")), 3);
+    // The picker never names a folder it has not read yet.
+    for (const QString &s : Demo.Queued())
+        EXPECT_FALSE(s.contains(QStringLiteral("Ordner , "))) << s.toStdString();
 
     // Again: into "Admin" by the arrow keys and Return, then Tab to the
     // picker's OK and Space. The review lists only that folder's marked tracks.
@@ -199,10 +203,25 @@ TEST_F(AdminDemoTest, RestoreAsksForTheServerFolderByKeysAndEscCancels) {
 }
 
 TEST_F(AdminDemoTest, WithoutATrackDatabaseTheToolsSayThatNoneIsSet) {
-    // The demo station names no track database.
+    // The demo station names no track database: each tool says so at once,
+    // before any question or folder picker (one that comes is closed and noted).
+    QString opened;
+    auto *watch = new QTimer(&F());
+    QObject::connect(watch, &QTimer::timeout, watch, [&opened] {
+        if (QWidget *m = QApplication::activeModalWidget()) {
+            opened = QLatin1String(m->metaObject()->className());
+            m->close();
+        }
+    });
+    watch->start(10);
     Demo.TakeSpoken();
-    AdminMenu(QStringLiteral("AdmFuncFillTags1"));
-    ASSERT_TRUE(Demo.Spoken(QStringLiteral("kein Server eingetragen")));
+    for (const char *item : {"AdmFuncFillTags1", "AdmFuncOrphBack1"}) {
+        opened.clear();
+        AdminMenu(QLatin1String(item));
+        ASSERT_TRUE(Demo.Spoken(QStringLiteral("kein Server eingetragen"))) << item;
+        EXPECT_TRUE(opened.isEmpty()) << item << " opened " << opened.toStdString();
+    }
+    delete watch;
     for (const QString &s : Demo.Queued())
         EXPECT_FALSE(s.contains(QStringLiteral(" auf ."))) << s.toStdString();
 }

@@ -318,6 +318,8 @@ TEST_F(CueEditorDemo, LThenShiftEnterSetsTheCueAtThePositionLSaid) {
     F().OnAirList->setFocus();
     Demo.Key(Qt::Key_T, Qt::ControlModifier);
     ASSERT_TRUE(Demo.Spoken(QStringLiteral("Tag-Editor für Demo - Evening geöffnet.")));
+    // Once the values are in: a row chosen before is said as still being read.
+    ASSERT_TRUE(Demo.WaitFor([&] { return !Editor().Busy(); }));
     Demo.Key(Qt::Key_F3);
     ASSERT_TRUE(Demo.Spoken(QStringLiteral("Intro: nicht gesetzt")));
 
@@ -348,4 +350,53 @@ TEST_F(CueEditorDemo, LThenShiftEnterSetsTheCueAtThePositionLSaid) {
         const QString set = QLocale(QLocale::German).toString(double(F().CuePoints.at(2).Secs), 'f', 2);
         EXPECT_EQ(set, said);
     }
+}
+
+// A cue row chosen while the values are still read says so, not "not set";
+// once read, the same key says the value the database holds.
+TEST_F(CueEditorDemo, ACueRowChosenWhileTheValuesAreReadSaysSoThenItsValue) {
+    ASSERT_TRUE(Db.Create());
+    ASSERT_TRUE(Db.Exec(QStringLiteral("INSERT INTO tracks2 (track_id, fn, intro, outro, level) VALUES "
+                                       "(21, 'E:\\\\Music\\\\Evening.mp3', 2500, -1, 0)")));
+    const TAdminDbParams p = Db.Params();
+    auto relay = std::make_unique<TStallProxy>(p.Port.toInt());
+    ASSERT_TRUE(Demo.ConnectTrackDb(QStringLiteral("127.0.0.1"), QString::number(relay->Port), p.Database, p.User, p.Password));
+    ASSERT_TRUE(F().PlayTrk(QStringLiteral("/Music/Evening.mp3"), false));
+    ASSERT_TRUE(Demo.WaitFor([&] { return Player().LengthFrames() > 0; }));
+
+    relay->Hold();
+    F().OnAirList->setFocus();
+    Demo.Key(Qt::Key_T, Qt::ControlModifier);
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Tag-Editor für Demo - Evening geöffnet.")));
+    ASSERT_TRUE(Editor().Busy());
+    Demo.Key(Qt::Key_F3);
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Intro: wird noch gelesen")));
+    EXPECT_FALSE(Demo.Queued().join(QLatin1Char('\n')).contains(QStringLiteral("nicht gesetzt")));
+
+    relay->Release();
+    ASSERT_TRUE(Demo.WaitFor([&] { return !Editor().Busy(); }, 30000));
+    Demo.Key(Qt::Key_F3);
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Intro: 2,50 Sekunden")));
+}
+
+// Ctrl+Z takes a moved cue back; a second Ctrl+Z, with nothing left to take
+// back, says so instead of passing in silence.
+TEST_F(CueEditorDemo, ASecondCtrlZSaysThereIsNothingLeftToTakeBack) {
+    ASSERT_TRUE(Db.Create());
+    ASSERT_TRUE(Db.Exec(QStringLiteral("INSERT INTO tracks2 (track_id, fn, intro, outro, level) VALUES "
+                                       "(21, 'E:\\\\Music\\\\Evening.mp3', NULL, -1, 0)")));
+    const TAdminDbParams p = Db.Params();
+    ASSERT_TRUE(Demo.ConnectTrackDb(p.Server, p.Port, p.Database, p.User, p.Password));
+    ASSERT_TRUE(F().PlayTrk(QStringLiteral("/Music/Evening.mp3"), false));
+    ASSERT_TRUE(Demo.WaitFor([&] { return Player().LengthFrames() > 0; }));
+    F().OnAirList->setFocus();
+    Demo.Key(Qt::Key_T, Qt::ControlModifier);
+    ASSERT_TRUE(F().TagsPanel().Shown());
+    ASSERT_TRUE(Demo.WaitFor([&] { return !Editor().Busy(); }));
+    MoveIntro();
+    Demo.Key(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("zurückgenommen")));
+    ASSERT_TRUE(Demo.WaitFor([&] { return !Editor().Auditioning(); }));
+    Demo.Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(Demo.Spoken(QStringLiteral("Nichts zurückzunehmen")));
 }

@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -347,4 +348,24 @@ TEST_F(DemoPlayer, TheSameFileAgainAndPlayOnAStoppedPlayerSayTheTitle) {
     Demo.Key(Qt::Key_P, Qt::ControlModifier);
     ASSERT_TRUE(Demo.Spoken(QStringLiteral("Wiedergabe: Demo - Evening")));
     EXPECT_TRUE(Demo.WaitFor([&] { return Player().View().State == TPlayerState::Playing; }));
+}
+
+// A stream that ends by itself while the focus is on Stop: the end is said
+// first, and the button the focus moves to follows it instead of cutting it
+// off.
+TEST_F(DemoPlayer, AStreamsEndIsSaidBeforeTheButtonTheFocusMovesTo) {
+    Server.Route("/short", IcyReply("Kurz - Titel"));
+    ASSERT_TRUE(F().PlayTrk(Server.Url(QStringLiteral("/short")), true));
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Kurz - Titel")));
+    ASSERT_TRUE(Demo.WaitFor([&] { return F().BitBtnStop->isEnabled(); }));
+    F().BitBtnStop->setFocus();
+    ASSERT_TRUE(Demo.WaitFor([&] { return F().BitBtnStop->hasFocus(); }));
+    const qsizetype mark = Demo.Queued().size();
+    const QString ended = QStringLiteral("Der Stream ist zu Ende");
+    ASSERT_TRUE(Demo.WaitFor([&] { return !Demo.Queued().mid(mark).filter(ended).isEmpty(); }, 30000));
+    ASSERT_TRUE(Demo.WaitFor([&] { return !F().BitBtnStop->hasFocus(); }));
+    const QStringList lines = Demo.Queued().mid(mark);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.first().contains(ended)) << lines.join(" / ").toStdString();
+    EXPECT_TRUE(lines.filter(QRegularExpression(QStringLiteral("^! "))).isEmpty()) << lines.join(" / ").toStdString();
 }

@@ -42,10 +42,10 @@ TEST(SftpHostKey, UnknownHostAskedNoThenYes) {
     EXPECT_FALSE(fs.SFTPIsReady());
     ASSERT_EQ(dialogs.Questions.size(), 1);
     EXPECT_EQ(dialogs.Questions[0].Caption, Tr(QStringLiteral("SFTP-HostKey-Tit")));
-    EXPECT_EQ(dialogs.Questions[0].Text, "The authenticity of host \"127.0.0.1\" can't be established.\n\n"
-                                         "Do you want to continue connecting (yes/no)?");
+    // The question in the program's language (first-cut texts show the keys).
+    EXPECT_EQ(dialogs.Questions[0].Text, "SFTP-HostKey-New-Msg\n\nSFTP-HostKey-New-Qry");
     EXPECT_EQ(dialogs.Questions[0].Type, mtWarning);
-    EXPECT_TRUE(StatusPanelText().startsWith("SFTP-HostKey-Spk Do you want to continue connecting (yes/no)?"));
+    EXPECT_TRUE(StatusPanelText().startsWith("SFTP-HostKey-Spk SFTP-HostKey-New-Qry"));
     EXPECT_TRUE(dir.ReadText("sftp_known_hosts").isEmpty()); // created empty, nothing stored
 
     // A background session never asks and refuses the unknown host.

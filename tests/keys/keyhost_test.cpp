@@ -58,6 +58,7 @@ public:
     bool SpeechExists() const override { return false; }
     int SelectedCue() const override { return -1; }
     std::optional<TpCuePoint> CuePoint(int) const override { return std::nullopt; }
+    bool CuesLoading() const override { return false; }
     bool CuesOrTagsModified() const override { return false; }
     bool PlaylistChanged() const override { return false; }
     bool PresetModified() const override { return false; }

@@ -131,6 +131,10 @@ TEST(KeyTable, ShortCutStage) {
         {"Ctrl+Z undoes a cue",
          [](TKeyState &s) { s.TagsShown = s.CueSelected = s.TagsUndoEnabled = true; }, Qt::Key_Z, Ct,
          Stage::ShortCut, TKeyAct::TagsUndo},
+        {"Ctrl+Z with nothing left to undo says so", [](TKeyState &s) { s.TagsShown = s.CueSelected = true; },
+         Qt::Key_Z, Ct, Stage::ShortCut, TKeyAct::TagsUndoNone},
+        {"Ctrl+Z with no cue chosen says so", [](TKeyState &s) { s.TagsShown = true; }, Qt::Key_Z, Ct,
+         Stage::ShortCut, TKeyAct::TagsUndoNone},
         {"Ctrl+Z in the tag grid passes on",
          [](TKeyState &s) {
              s.TagsShown = s.CueSelected = s.TagsUndoEnabled = true;

@@ -263,7 +263,7 @@ public:
     TFileServerSettings ServerSettings() override { return Server; }
     void FreePlayer() override {}
     bool LoadIntoPlayer(const QString &, const QString &) override { return false; }
-    bool MayFreePlayer() override { return true; }
+    bool MayFreePlayer(TPlayerFreedFor) override { return true; }
     bool PlayerHolds(const QString &) override { return false; }
     void TakeOnServer(const QString &, const QString &) override {}
     void ShowRecording(TRecState) override {}

@@ -29,6 +29,7 @@
 #include <QTest>
 #include <QTimer>
 #include <ctime>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -486,11 +487,29 @@ TEST_F(TagsPanel, AnotherFileIntoThePlayerAsksFirst) {
     Form->BitBtnTags->setVisible(true);
     ASSERT_TRUE(Opened());
     CuesModified = true;
+    // The question names what comes after it: another file, a recording.
+    const struct {
+        const char *What, *Asked;
+        std::function<void()> Run;
+    } cases[] = {
+        {"another file", "Cue-Chg-Load-Qry",
+         [this] { EXPECT_FALSE(Form->PlayTrk(QStringLiteral("/Music/Noon.mp3"), false)); }},
+        {"a recording", "Cue-Chg-Rec-Qry",
+         [this] { Form->RunHandler(QStringLiteral("bRecordClick"), Form->bRecord); }},
+    };
+    for (const auto &c : cases) {
+        Dialogs.Questions.clear();
+        Dialogs.Answers = {mrCancel};
+        c.Run();
+        ASSERT_EQ(Dialogs.Questions.size(), 1) << c.What;
+        EXPECT_EQ(Dialogs.Questions.first().Text, Tr(QLatin1String(c.Asked))) << c.What;
+        EXPECT_TRUE(CuesModified) << c.What;
+        EXPECT_FALSE(Recording) << c.What;
+    }
+    Dialogs.Questions.clear();
     Dialogs.Answers = {mrCancel, mrNo};
     EXPECT_FALSE(Form->PlayTrk(QStringLiteral("/Music/Noon.mp3"), false));
     ASSERT_EQ(Dialogs.Questions.size(), 1);
-    EXPECT_EQ(Dialogs.Questions.first().Text, Tr(QStringLiteral("Cue-Chg-Load-Qry")));
-    EXPECT_TRUE(CuesModified);
     Form->PlayTrk(QStringLiteral("/Music/Noon.mp3"), false);
     EXPECT_EQ(Dialogs.Questions.size(), 2);
     EXPECT_FALSE(CuesModified);

@@ -9,6 +9,7 @@
 #include "settings/ui/settingsform.h"
 #include "support/speechrecorder.h"
 #include "support/testsupport.h"
+#include "widgets/focusannounce.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -382,6 +383,34 @@ TEST_F(SettingsForm, EnterPressesTheFocusedButtonButNeverSavesFromAField) {
     QTest::keyClick(Form->ButtonSave, Qt::Key_Return);
     EXPECT_EQ(Form->result(), QDialog::Accepted);
     EXPECT_FALSE(Form->isVisible());
+}
+
+// Space or Enter on a choice button says the choice, also on the one that
+// is chosen already; Enter chooses as Space does.
+TEST_F(SettingsForm, SpaceOrEnterOnAChoiceButtonSaysTheChoice) {
+    Open();
+    Form->PageCtrlSet->setCurrentWidget(Form->TabPrefAudio);
+    // The format in use is chosen; another one is not.
+    QRadioButton *on = nullptr, *off = nullptr;
+    for (QRadioButton *rb : {Form->TabPrefAudio->rbOGG, Form->TabPrefAudio->rbMP3, Form->TabPrefAudio->rbACM})
+        (rb->isChecked() ? on : off) = rb;
+    ASSERT_TRUE(on && off);
+    const struct {
+        QRadioButton *Button;
+        int Key;
+    } cases[] = {{on, Qt::Key_Space}, {on, Qt::Key_Return}, {off, Qt::Key_Return}, {off, Qt::Key_Space}};
+    for (const auto &c : cases) {
+        Focus(c.Button);
+        ASSERT_TRUE(c.Button->hasFocus());
+        Sink.Spoken.clear();
+        QTest::keyClick(c.Button, Qt::Key(c.Key));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(c.Button->isChecked()) << c.Button->text().toStdString() << " " << c.Key;
+        EXPECT_TRUE(Form->isVisible());
+        const QString all = Sink.Spoken.join(QLatin1Char('|'));
+        EXPECT_EQ(all.count(DescribeControl(c.Button, true)), 1) << c.Button->text().toStdString() << " " << c.Key
+                                                                 << ": " << all.toStdString();
+    }
 }
 
 TEST_F(SettingsForm, ModeButtonsSwitchTheFileServerFields) {

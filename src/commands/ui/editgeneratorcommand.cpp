@@ -13,7 +13,8 @@ bool EditGeneratorCommand(QString &Line) {
     TGenWizForm wiz;
     wiz.LoadGeneratorLine(Line);
     StatusAdd(Tr(QStringLiteral("Gen-Open-Msg")), true);
-    const bool ok = wiz.exec() == QDialog::Accepted && !wiz.Result().isEmpty();
+    const bool accepted = wiz.exec() == QDialog::Accepted;
+    const bool ok = accepted && !wiz.Result().isEmpty();
     // The highlighted control belongs to the wizard that goes now.
     FieldFocusReset();
     // The keys go back to the window the wizard was opened over (which a
@@ -24,6 +25,9 @@ bool EditGeneratorCommand(QString &Line) {
         Line = wiz.Result();
         for (const QString &a : wiz.ClosingSaid())
             StatusAdd(a, true);
+    } else if (!accepted) {
+        // Esc or Cancel leaves the line as it was, and says so.
+        StatusAdd(Tr(QStringLiteral("Gen-Cancel-Msg")), true);
     }
     return ok;
 }

@@ -1,6 +1,7 @@
 #include "genwizform.h"
 
 #include "core/entrykinds.h"
+#include "core/texts/outcomefirst.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "files/ui/pickremote.h"
@@ -471,17 +472,18 @@ void TGenWizForm::ListSelect() {
     RowToEditors();
     EnableRowControls();
     UpdatePreview();
-    StatusNew(FState.RowSpeech(i));
+    // Where the list stands, as a focus line: after a button's outcome, not before it.
+    StatusFocus(FState.RowSpeech(i));
 }
 
 void TGenWizForm::ControlEnter(QWidget *Control) {
     if (Control == FEdPrev) {
-        StatusNew(FState.PreviewSpeech());
+        StatusFocus(FState.PreviewSpeech());
         return;
     }
     if (Control == FList) {
         const QList<QTreeWidgetItem *> sel = FList->selectedItems();
-        StatusNew(sel.size() == 1 ? FState.RowSpeech(FList->indexOfTopLevelItem(sel.first())) : FList->toolTip());
+        StatusFocus(sel.size() == 1 ? FState.RowSpeech(FList->indexOfTopLevelItem(sel.first())) : FList->toolTip());
         return;
     }
     FormFieldEnter(Control);
@@ -491,6 +493,9 @@ void TGenWizForm::ControlEnter(QWidget *Control) {
 
 void TGenWizForm::BtnAddClick() {
     const TGenWizOutcome o = FState.AddRow();
+    // What it did is said before the control the focus lands on (a button
+    // it disables hands its focus on).
+    TOutcomeFirst first;
     FillRowList(FState.Selected);
     EnableRowControls();
     UpdatePreview();
@@ -499,6 +504,7 @@ void TGenWizForm::BtnAddClick() {
 
 void TGenWizForm::BtnUpdClick() {
     const TGenWizOutcome o = FState.StoreRow(AskYesNo);
+    TOutcomeFirst first;
     if (o.Done) {
         FillRowList(FState.Selected);
         RowToEditors();
@@ -509,6 +515,7 @@ void TGenWizForm::BtnUpdClick() {
 
 void TGenWizForm::BtnDelClick() {
     const TGenWizOutcome o = FState.DeleteRow();
+    TOutcomeFirst first;
     if (o.Done) {
         FillRowList(FState.Selected);
         EnableRowControls();

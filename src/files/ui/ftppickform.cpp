@@ -378,8 +378,9 @@ bool TFTPPickForm::eventFilter(QObject *Watched, QEvent *Event) {
         }
     }
     if (Event->type() == QEvent::FocusIn) {
+        // Before the first listing there is no folder to name: the wait is said.
         if (Watched == FList)
-            StatusNew(FState.ListEnterText(SelectedRow()));
+            StatusNew(FLoading && FState.Dir.isEmpty() ? FWaiting : FState.ListEnterText(SelectedRow()));
         else if (auto *w = qobject_cast<QPushButton *>(Watched))
             FormFieldEnter(w);
         else if (Watched == FName)

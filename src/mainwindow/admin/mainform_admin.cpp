@@ -69,11 +69,14 @@ public:
     void Orphans() { MarkOrphanedTracks(Profile(), *this); }
     void CleanUp() { ReviewOrphanedTracks(QString(), opCleanUp, Profile(), *this); }
     void Restore() {
-        // Restoring is limited to a folder picked on the server.
-        QString dir;
-        if (!PickRemote(dir, pmDir, false, QString()) || dir.isEmpty())
-            return;
-        ReviewOrphanedTracks(dir, opRestore, Profile(), *this);
+        // Restoring is limited to a folder picked on the server, asked for
+        // once the database is known to be there.
+        RestoreOrphanedTracks(
+            [] {
+                QString dir;
+                return PickRemote(dir, pmDir, false, QString()) ? dir : QString();
+            },
+            Profile(), *this);
     }
 
 private:

@@ -45,7 +45,10 @@ bool TFormRecorderHost::LoadIntoPlayer(const QString &File, const QString &Title
     return FForm.MainPlayer().Player().LoadTake(File, Title);
 }
 
-bool TFormRecorderHost::MayFreePlayer() { return FForm.TagsPanel().MayLeaveFile(); }
+bool TFormRecorderHost::MayFreePlayer(TPlayerFreedFor For) {
+    return FForm.TagsPanel().MayLeaveFile({}, For == TPlayerFreedFor::Recording ? QStringLiteral("Cue-Chg-Rec-Qry")
+                                                                                 : QStringLiteral("Cue-Chg-Load-Qry"));
+}
 
 bool TFormRecorderHost::PlayerHolds(const QString &File) {
     TPreviewPlayer &p = FForm.MainPlayer().Player();

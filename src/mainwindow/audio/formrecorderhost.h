@@ -13,7 +13,7 @@ public:
     TFileServerSettings ServerSettings() override;
     void FreePlayer() override;
     bool LoadIntoPlayer(const QString &File, const QString &Title) override;
-    bool MayFreePlayer() override;
+    bool MayFreePlayer(TPlayerFreedFor For) override;
     bool PlayerHolds(const QString &File) override;
     void TakeOnServer(const QString &File, const QString &ServerFile) override;
     void ShowRecording(TRecState State) override;

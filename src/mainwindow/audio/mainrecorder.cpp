@@ -144,7 +144,7 @@ void TMainRecorder::StartRecording()
 {
     // The cue editor's unsaved edits of the file in the player are asked
     // about first: staying means no recording, and the edits are kept.
-    if (!FHost.MayFreePlayer()) {
+    if (!FHost.MayFreePlayer(TPlayerFreedFor::Recording)) {
         FHost.Report(Tr(QStringLiteral("Rec-Rec-Kept-Msg")), false);
         return;
     }
@@ -316,7 +316,7 @@ void TMainRecorder::Finished(const TRecTake &Take)
         // The player takes the take only when nothing pending holds it: cue
         // edits of what it holds now are asked about first, as at the record key.
         QPointer<TMainRecorder> self = this;
-        const bool mayFree = FHost.MayFreePlayer();
+        const bool mayFree = FHost.MayFreePlayer(TPlayerFreedFor::Take);
         if (!self)
             return;
         if (mayFree) {

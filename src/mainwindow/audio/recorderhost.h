@@ -10,6 +10,8 @@
 #include <QString>
 
 enum class TRecState { Idle, Starting, Recording };
+// What the player is freed for: the cue editor's question names it.
+enum class TPlayerFreedFor { Recording, Take };
 
 class IRecorderHost {
 public:
@@ -28,7 +30,7 @@ public:
     virtual bool LoadIntoPlayer(const QString &File, const QString &Title) = 0;
     // The cue editor's question about its unsaved edits before the player
     // lets go of its file: false when the presenter chose to stay.
-    virtual bool MayFreePlayer() = 0;
+    virtual bool MayFreePlayer(TPlayerFreedFor For) = 0;
     virtual bool PlayerHolds(const QString &File) = 0;
     // The take's upload succeeded: when the player still holds it, it
     // stands at ServerFile now.

@@ -261,6 +261,7 @@ bool TKeyControl::Run(TKeyAct Act, int Key, Qt::KeyboardModifiers Mods) {
     case TKeyAct::SongSearchOpen: return FHost.SongSearchShortCut(Qt::Key_F, Qt::ControlModifier);
     case TKeyAct::TagsToggle: return RunName(TKeyHandler::BitBtnTagsClick, FW.BitBtnTags);
     case TKeyAct::TagsUndo: return RunName(TKeyHandler::TagsNav, action("TagsUndo1"));
+    case TKeyAct::TagsUndoNone: StatusNew(Tr(QStringLiteral("Cue-Undo-None-Spk"))); return true;
     case TKeyAct::TagsSave: return FHost.TagsShortCut(Qt::Key_S, Qt::ControlModifier);
     case TKeyAct::PlaylistSaveAsk: SaveAsk(false); return true;
     case TKeyAct::PresetSaveAsk: SaveAsk(true); return true;
@@ -418,7 +419,9 @@ void TKeyControl::CueSelect(int Row) {
     if (!cue)
         return;
     const TpCuePoint &c = *cue;
-    const QString where = c.Pos < 0 ? Tr(QStringLiteral("Cue-Sel-NotSet"))
+    // Until the values are read no row is known to be unset.
+    const QString where = FHost.CuesLoading() ? Tr(QStringLiteral("Cue-Sel-Wait"))
+                          : c.Pos < 0         ? Tr(QStringLiteral("Cue-Sel-NotSet"))
                                      : SpokenNumber(double(c.Secs), 2) + QLatin1Char(' ') +
                                            Tr(QStringLiteral("Cue-Sel-Sec"));
     StatusNew(c.Caption + QStringLiteral(": ") + where);

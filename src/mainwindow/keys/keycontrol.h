@@ -81,6 +81,8 @@ public:
     // cue points shown there.
     virtual int SelectedCue() const = 0;
     virtual std::optional<TpCuePoint> CuePoint(int Index) const = 0;
+    // The cue editor's values are still being read: no cue is known yet.
+    virtual bool CuesLoading() const = 0;
     virtual bool CuesOrTagsModified() const = 0;
     // The editor's playlist is changed or new; the preset is changed.
     virtual bool PlaylistChanged() const = 0;

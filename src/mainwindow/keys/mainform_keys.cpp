@@ -7,6 +7,7 @@
 #include "mainwindow/playlists/playlistentries.h"
 #include "mainwindow/shell/mainstate.h"
 #include "keycontrol.h"
+#include "mainwindow/tags/cueeditor.h"
 #include "mainwindow/tags/tagspanel.h"
 #include "widgets/panel.h"
 
@@ -104,6 +105,7 @@ public:
             return std::nullopt;
         return Form.CuePoints.at(Index);
     }
+    bool CuesLoading() const override { return Form.TagsPanel().Editor().Loading(); }
     bool CuesOrTagsModified() const override { return ::CuesModified || ::TagsModified; }
     bool PlaylistChanged() const override { return ::PLModified || ::PLIsNew; }
     bool PresetModified() const override { return ::PresetModified; }

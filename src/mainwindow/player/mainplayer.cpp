@@ -2,6 +2,7 @@
 
 #include "core/dialogs.h"
 #include "core/log.h"
+#include "core/texts/outcomefirst.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "library/libraryservices.h"
@@ -309,7 +310,12 @@ void TMainPlayer::StreamReport(int Code, qint64 Number, const QString &Text) {
         // A stream that ended by itself is no error: no box then, but the
         // presenter hears that it ended, as of a file.
         if (Number == 0) {
+            // Said before the button the stopped stream's focus moves to,
+            // which follows it instead of cutting it off.
+            TOutcomeFirst first;
+            HoldSpeechPurge(true);
             StatusAdd(Tr(QStringLiteral("Play-Strm-End-Msg")), true);
+            ApplyButtons();
             break;
         }
         if (gBoxOpen)
@@ -356,17 +362,9 @@ void TMainPlayer::StreamReport(int Code, qint64 Number, const QString &Text) {
     }
 }
 
-namespace {
 // What a player key did is said before the button the focus is handed to
 // (the player reports its new state, and the buttons follow, while the key
-// still runs).
-struct TOutcomeFirst {
-    TOutcomeFirst() { DeferFocusSpeech(true); }
-    ~TOutcomeFirst() { DeferFocusSpeech(false); }
-    TOutcomeFirst(const TOutcomeFirst &) = delete;
-    TOutcomeFirst &operator=(const TOutcomeFirst &) = delete;
-};
-} // namespace
+// still runs): TOutcomeFirst.
 
 void TMainPlayer::AnnounceWithTitle(const QString &Key) {
     // Play and continue name the held file: the presenter hears which one.

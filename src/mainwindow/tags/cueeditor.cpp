@@ -282,6 +282,7 @@ void TCueEditor::TagsLoad() {
     Push(true);
     SetReadOnly(true);
     TCueEdit seed = FEdit;
+    FLoadAsked = true;
     FAsk.Ask<TAnswer>(
         Tr(QStringLiteral("Cue-Load-Wait-Msg")),
         [job = MakeJob(f), seed](TAnswer &A) {
@@ -324,6 +325,7 @@ void TCueEditor::TagsSaveInBackground(std::function<void()> Saved) {
     }
     Pull();
     const TCueEdit sent = FEdit;
+    FLoadAsked = false;
     FAsk.Ask<TAnswer>(
         Tr(QStringLiteral("Cue-Save-Wait-Msg")),
         [job = MakeJob(File()), sent](TAnswer &A) {

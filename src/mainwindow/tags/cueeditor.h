@@ -35,6 +35,8 @@ public:
     void TagsSaveInBackground(std::function<void()> Saved = {});
     // A load or a save is on its way.
     bool Busy() const { return FAsk.Busy(); }
+    // A load is on its way: the rows show nothing known yet.
+    bool Loading() const { return FAsk.Busy() && FLoadAsked; }
     // While a load or save is on its way: says what for; true then.
     bool SayBusy() const;
     void TagsEnableActions();
@@ -113,4 +115,5 @@ private:
     bool FTimedRunning = false;
     int FBeeps = 0;
     TWindowAsk FAsk;
+    bool FLoadAsked = false; // the last ask was a load, not a save
 };

@@ -450,8 +450,8 @@ bool TTagsPanel::AskUnsaved(const QString &QueryKey, bool SayDropped, std::funct
     return true;
 }
 
-bool TTagsPanel::MayLeaveFile(std::function<void()> Then) {
-    return !Shown() || AskUnsaved(QStringLiteral("Cue-Chg-Load-Qry"), true, std::move(Then));
+bool TTagsPanel::MayLeaveFile(std::function<void()> Then, const QString &QueryKey) {
+    return !Shown() || AskUnsaved(QueryKey, true, std::move(Then));
 }
 
 void TTagsPanel::SaveTags(std::function<void()> Saved) { FEditor->TagsSaveInBackground(std::move(Saved)); }

@@ -62,8 +62,9 @@ public:
     void SaveTags(std::function<void()> Saved = {});
     // Before the player takes another file: unsaved changes are saved,
     // dropped or kept. False: the file stays for now; a save was asked for,
-    // Then (may be empty) runs once it is done.
-    bool MayLeaveFile(std::function<void()> Then = {});
+    // Then (may be empty) runs once it is done. QueryKey: the question,
+    // which names what comes next.
+    bool MayLeaveFile(std::function<void()> Then = {}, const QString &QueryKey = QStringLiteral("Cue-Chg-Load-Qry"));
     // Ctrl+T and Ctrl+S of the window; true when handled.
     bool ShortCut(int Key, Qt::KeyboardModifiers Modifiers);
     // The ten radio buttons as wide as their captions need (after a language load).

@@ -9,6 +9,7 @@
 
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -31,6 +32,8 @@ TFormSettings::TFormSettings(TIniFile &Servers, TIniFile &MainIni, const QString
     MainIni.UpdateFile();
     FLoading = false;
     InstallFormFieldEnter(this);
+    for (QRadioButton *rb : findChildren<QRadioButton *>())
+        rb->installEventFilter(this);
     PageCtrlSet->setCurrentIndex(0);
     TabPrefCommon->FocusFirst();
 }
@@ -99,6 +102,26 @@ void TFormSettings::ButtonSaveClick() {
     FState.Save(FServers, FMainIni, FSection);
     TabPrefCommon->ShowFolders(FState);
     accept();
+}
+
+bool TFormSettings::eventFilter(QObject *Watched, QEvent *Event) {
+    // Space or Enter on a choice button chooses it and says the choice, also
+    // when it was chosen already (Qt does nothing then, and Enter nothing at all).
+    auto *rb = qobject_cast<QRadioButton *>(Watched);
+    if (rb && (Event->type() == QEvent::KeyPress || Event->type() == QEvent::KeyRelease)) {
+        auto *k = static_cast<QKeyEvent *>(Event);
+        const int key = k->key();
+        const bool choose = key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
+        if (choose && (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && rb->isEnabled()) {
+            if (Event->type() == QEvent::KeyPress && !k->isAutoRepeat()) {
+                if (!rb->isChecked())
+                    rb->click();
+                FormFieldEnter(rb);
+            }
+            return true;
+        }
+    }
+    return QDialog::eventFilter(Watched, Event);
 }
 
 void TFormSettings::keyPressEvent(QKeyEvent *Event) {

@@ -170,6 +170,16 @@ void ReviewOrphanedTracks(const QString &ALimitDirFTP, TOrphanPurpose APurpose, 
     });
 }
 
+void RestoreOrphanedTracks(std::function<QString()> PickDir, const TAdminProfile &Profile, IAdminHost &Host) {
+    if (Refused())
+        return;
+    DbUsable(Profile, Host, [PickDir = std::move(PickDir), Profile](IAdminHost &H) {
+        const QString dir = PickDir ? PickDir() : QString();
+        if (!dir.isEmpty())
+            ReviewOrphanedTracks(dir, opRestore, Profile, H);
+    });
+}
+
 void AdminStop() { AdminRunStop(); }
 
 bool AdminWorkerActive() { return AdminRunThreadActive(); }

@@ -11,6 +11,7 @@
 #include "library/admin/tagfill.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -69,6 +70,11 @@ void ReviewOrphanedTracks(const QString &ALimitDirFTP, TOrphanPurpose APurpose, 
                           IAdminHost &Host);
 // At program end: stops a running tool, closes its review window and waits
 // for its thread; the flags are cleared.
+// Restoring marked tracks of one server folder: the database is checked
+// first, then PickDir asks for the folder (empty: cancelled), then the
+// review runs in it.
+void RestoreOrphanedTracks(std::function<QString()> PickDir, const TAdminProfile &Profile, IAdminHost &Host);
+
 void AdminStop();
 // A tool's thread exists (it has not ended yet).
 bool AdminWorkerActive();

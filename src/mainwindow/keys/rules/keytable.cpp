@@ -71,6 +71,10 @@ const TKeyRow kShortCut[] = {
          return s.TagsShown && s.Focus != TKeyFocus::ValueList && !s.InEdit && s.CueSelected && s.TagsUndoEnabled;
      },
      TKeyAct::TagsUndo},
+    // Nothing (more) to take back is said, not passed on in silence.
+    {Qt::Key_Z, 0, C, A,
+     [](const TKeyState &s, int) { return s.TagsShown && s.Focus != TKeyFocus::ValueList && !s.InEdit; },
+     TKeyAct::TagsUndoNone},
     {Qt::Key_S, 0, C, A, [](const TKeyState &s, int) { return s.TagsShown && s.CuesOrTagsModified; },
      TKeyAct::TagsSave},
     {Qt::Key_S, 0, C, A,

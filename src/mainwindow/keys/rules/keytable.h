@@ -39,6 +39,7 @@ enum class TKeyAct {
     TagsNoFile,       // Ctrl+T with no file in the player: says so
     SayRow,           // Space on a source list's chosen row: the row said again
     TagsUndo,         // TagsNav with TagsUndo1
+    TagsUndoNone,     // Ctrl+Z with nothing to take back: says so
     TagsSave,
     PlaylistSaveAsk,  // Ctrl+S in the playlist editor
     PresetSaveAsk,    // Ctrl+S on the preset page
