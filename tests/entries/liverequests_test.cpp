@@ -227,6 +227,40 @@ TEST(LiveRequests, SeveralRowsKeepTheirOrder) {
     }
 }
 
+// A delete is said with what went: one entry with its name and the place it
+// stood when it went, several by their positions as shown.
+TEST(LiveRequests, ADeleteIsSaidWithWhatWent) {
+    const QStringList shown = {"E:\\a.mp3", "E:\\b.mp3", "E:\\c.mp3", "E:\\d.mp3"};
+    struct Case {
+        const char *Name;
+        QList<int> Rows;
+        QString Said;
+    };
+    const Case cases[] = {
+        // b moved up one while the question was open: said where it went from.
+        {"one row", {2}, TransLang(QStringLiteral("OAL-Del-One-Msg"), {QStringLiteral("b.mp3"), 1})},
+        {"two rows", {2, 4}, TransLang(QStringLiteral("OAL-Del-Conf-Msg"), {QStringLiteral("2,4")})},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TListPlayout p;
+        p.Entries = ListOf({"E:\\b.mp3", "E:\\c.mp3", "E:\\d.mp3"}); // a went meanwhile
+        QList<TLiveEntry> chosen;
+        QStringList positions;
+        for (int row : c.Rows) {
+            chosen << TLiveEntry(shown, row - 1, QString::number(row), shown.value(row - 1).mid(3));
+            positions << QString::number(row);
+        }
+        TLiveChange del;
+        del.Kind = TLiveChange::Delete;
+        TLiveRequest r(TLiveRequest::Delete, TLiveTarget::OnEntries(chosen));
+        r.Caption = chosen.size() == 1 ? chosen.first().Caption() : positions.join(QLatin1Char(','));
+        del.Requests = {r};
+        const TLiveAnswer a = RunLiveRequests(del.Requests, &p, tgMain);
+        EXPECT_EQ(LiveChangeOutcome(del, a), QStringList{c.Said});
+    }
+}
+
 // A command line edited on air is one change: the old entry goes, the new
 // line comes; refused, the old one is put back; unanswered, nothing more is sent.
 TEST(LiveRequests, AnEditedLineRefusedPutsTheOldOneBack) {
