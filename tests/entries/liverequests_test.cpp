@@ -261,6 +261,33 @@ TEST(LiveRequests, ADeleteIsSaidWithWhatWent) {
     }
 }
 
+// Where an insert that got no answer stands once the list was read again:
+// at the place it was sent to when its file stands there, else where its
+// file stands once; not there when no entry of its file came in.
+TEST(LiveRequests, AnUnansweredInsertIsFoundWhereTheListTellsIt) {
+    const QStringList before = {"a", "x", "b", "c"};
+    struct Case {
+        const char *Name;
+        QStringList Now;
+        int SentPos, Playing, Row;
+    };
+    const Case cases[] = {
+        {"went in where it was sent", {"a", "x", "b", "x", "c"}, 4, 1, 3},
+        {"went in at the end", {"a", "x", "b", "c", "x"}, -1, 1, 4},
+        {"went in after the playing one", {"a", "b", "x", "x", "c"}, -2, 2, 2},
+        {"another hand moved rows: the one new entry of its file", {"z"}, 3, 1, -1},
+        {"not in", {"a", "x", "b", "c"}, 2, 1, -1},
+        {"as many of its file as before", {"x", "a", "b"}, 3, 1, -1},
+        {"two new namesakes, none where it was sent", {"x", "a", "x", "b", "x", "c"}, 4, 1, -2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(LiveInsertStands(before, c.Now, QStringLiteral("x"), c.SentPos, c.Playing), c.Row);
+    }
+    // Its file new in the list and there once: that row, wherever it went.
+    EXPECT_EQ(LiveInsertStands({"a", "b"}, {"b", "y", "a"}, QStringLiteral("y"), 1, 1), 1);
+}
+
 // A command line edited on air is one change: the old entry goes, the new
 // line comes; refused, the old one is put back; unanswered, nothing more is sent.
 TEST(LiveRequests, AnEditedLineRefusedPutsTheOldOneBack) {
