@@ -221,6 +221,27 @@ TLiveChange LiveInsertChange(QList<TLiveRequest> Rows, const TLiveTarget &Target
     return c;
 }
 
+int LiveInsertStands(const QStringList &Before, const QStringList &Now, const QString &File, int SentPos,
+                     int PlayingPos) {
+    const int now = int(Now.count(File));
+    if (now <= Before.count(File))
+        return -1;
+    // Where it was sent to, when an entry of its file stands there now.
+    int row = SentPos > 0 ? SentPos - 1 : SentPos == -1 ? int(Now.size()) - 1 : PlayingPos > 0 ? PlayingPos : -1;
+    if (row >= 0 && row < Now.size() && Now.at(row) == File)
+        return row;
+    return now == 1 ? int(Now.indexOf(File)) : -2;
+}
+
+bool LiveChangeNeverAirs(const TLiveChange &Change) {
+    if (Change.Kind != TLiveChange::Insert)
+        return false;
+    for (const TLiveRequest &r : Change.Requests)
+        if (r.Target.NeedsList())
+            return r.Target.NeverAirs();
+    return false;
+}
+
 TLiveChange LiveEditChange(const TLiveEntry &Entry, const QString &NewLine, const QString &NewTitle,
                            const QString &NewCaption, const QString &OldLine, const QString &OldTitle, bool Local) {
     TLiveChange c;
@@ -389,7 +410,10 @@ QStringList LiveChangeOutcome(const TLiveChange &Change, const TLiveAnswer &Answ
             out << FailureText(QStringLiteral("OAL-Mov-Refused-Msg"), caption, first, words);
         break;
     case TLiveChange::Delete:
-        if (first == TLiveOutcome::Applied)
+        if (first == TLiveOutcome::Applied && !reqs.isEmpty() && reqs.first().Target.Named().size() == 1)
+            // One entry: said with the place it stood when it went.
+            out << TransLang(OALKey(QStringLiteral("OAL-Del-One-Msg")), {caption, Answer.Positions.value(0)});
+        else if (first == TLiveOutcome::Applied)
             out << TransLang(OALKey(QStringLiteral("OAL-Del-Conf-Msg")), {caption});
         else
             out << FailureText(QStringLiteral("OAL-Del-Refused-Msg"), caption, first, words);

@@ -114,6 +114,18 @@ TLiveChange LiveInsertChange(QList<TLiveRequest> Rows, const TLiveTarget &Target
 TLiveChange LiveEditChange(const TLiveEntry &Entry, const QString &NewLine, const QString &NewTitle,
                            const QString &NewCaption, const QString &OldLine, const QString &OldTitle, bool Local);
 
+// Whether an insert change goes where nothing would ever air (beside a
+// played entry): it is refused before anything is sent.
+bool LiveChangeNeverAirs(const TLiveChange &Change);
+
+// Where an insert of File that got no answer stands once the list was read
+// again (Before: each row's file as shown before it, Now: as read since;
+// SentPos: the position it was sent with, -1 the end, -2 after the playing
+// one at PlayingPos): its row in Now; -1 when no entry of its file came
+// in; -2 when the lists cannot tell.
+int LiveInsertStands(const QStringList &Before, const QStringList &Now, const QString &File, int SentPos,
+                     int PlayingPos);
+
 // What is said once the playout answered a change: what was done and where,
 // or the refusal in the playout's words, or that no answer came (the list is
 // read again). An entry whose anchor was gone was said already and is not

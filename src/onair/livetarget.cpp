@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-TLiveEntry::TLiveEntry(const QStringList &Shown, int Row, const QString &Index, const QString &Caption)
-    : FShown(Shown), FRow(Row), FFile(Shown.value(Row)), FIndex(Index), FCaption(Caption) {
+TLiveEntry::TLiveEntry(const QStringList &Shown, int Row, const QString &Index, const QString &Caption, TRun Run)
+    : FShown(Shown), FRow(Row), FFile(Shown.value(Row)), FIndex(Index), FCaption(Caption), FRun(Run) {
     if (Row < 0 || Row >= Shown.size())
         FRow = -1;
 }

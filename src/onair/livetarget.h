@@ -13,9 +13,12 @@
 // One on-air entry as shown when the presenter chose it.
 class TLiveEntry {
 public:
+    // Where the entry stood in the playout's run when it was chosen.
+    enum TRun { ToCome, Playing, Played };
     // Shown: every row's file (folder part and caption) in list order; Row:
     // the chosen one; Index: its "#" column; Caption: how it is said.
-    TLiveEntry(const QStringList &Shown, int Row, const QString &Index, const QString &Caption);
+    TLiveEntry(const QStringList &Shown, int Row, const QString &Index, const QString &Caption, TRun Run = ToCome);
+    TRun Run() const { return FRun; }
     const QString &File() const { return FFile; }
     const QString &Index() const { return FIndex; }
     const QString &Caption() const { return FCaption; }
@@ -32,6 +35,7 @@ private:
     QStringList FShown;
     int FRow = -1;
     QString FFile, FIndex, FCaption;
+    TRun FRun = ToCome;
 };
 
 // What one request acts on: an entry, or a place for an insert or a move.
@@ -62,6 +66,14 @@ public:
     const QList<TLiveEntry> &Named() const { return FEntries; }
     // Whether the list must be read to find where it goes.
     bool NeedsList() const { return !FEntries.isEmpty(); }
+    // A place nothing put there would ever air: after a played entry, or
+    // before the playing one or a played one.
+    bool NeverAirs() const {
+        if (FEntries.isEmpty())
+            return false;
+        const TLiveEntry::TRun run = FEntries.first().Run();
+        return (FKind == After && run == TLiveEntry::Played) || (FKind == Before && run != TLiveEntry::ToCome);
+    }
     // Caption of the (first) named entry; empty for a place without one.
     QString Caption() const { return FEntries.isEmpty() ? QString() : FEntries.first().Caption(); }
 

@@ -9,7 +9,9 @@
 #include "library/previewplayer.h"
 #include "mainwindow/player/mainplayer.h"
 #include "mainwindow/playlists/playlistentries.h"
+#include "mainwindow/shell/bilder.h"
 #include "mainwindow/shell/mainstate.h"
+#include "core/entrykinds.h"
 #include "mainwindow/tags/tagspanel.h"
 #include "support/demostation.h"
 #include "widgets/focusannounce.h"
@@ -130,6 +132,57 @@ TEST_F(DemoSpeech, AMovedRowIsCountedFromOne) {
     ASSERT_TRUE(Demo.ChooseInMenu(QStringLiteral("PLUp1")));
     // Said once the playout took it, with the entry's name.
     EXPECT_TRUE(Demo.Spoken(TransLang(QStringLiteral("OAL-Mov-Done-Msg"), {moved, 3, 2})));
+}
+
+// The on-air list's keys say their result: F5 the list it read, Shift+Down
+// the row it reached with the selection's count, the cued row keeps its
+// number; an insert after a played row is refused and said, for nothing
+// put there would ever air.
+TEST_F(DemoSpeech, OnAirKeysSayTheirResultAndPlayedRowsTakeNoInserts) {
+    QTreeWidget *onair = F().OnAirList;
+    Demo.ClickTab(F().PageCtrlLeft, F().TabOnAirPL);
+    ASSERT_TRUE(Demo.WaitFor([&] { return onair->topLevelItemCount() == 7; })) << "the on-air list did not fill";
+    // The first two titles end: the third plays.
+    Demo.Sim().Control(QStringLiteral("advance=211500"));
+    F().OnAir_RefreshPlaybackInfo(false);
+    ASSERT_TRUE(Demo.WaitFor([&] { return RowImage(onair->topLevelItem(0)) == ImgPlayed; }));
+
+    KeyToRow(onair, 0);
+    Demo.TakeSpoken();
+    Demo.Key(onair, Qt::Key_F5);
+    EXPECT_TRUE(Demo.Spoken(TrCount(7, QStringLiteral("OAL-Reload-Msg"), {7})));
+
+    // Shift+Down: the row reached, then the count.
+    Demo.TakeSpoken();
+    Demo.Key(onair, Qt::Key_Down, Qt::ShiftModifier);
+    ASSERT_EQ(onair->selectedItems().size(), 2);
+    const QString second = onair->topLevelItem(1)->text(0);
+    EXPECT_TRUE(Demo.Spoken(QStringLiteral(": 2, ") + second)) << S(Demo.TakeSpoken().join('|'));
+
+    // The fourth row cued: said with its number and the mark.
+    KeyToRow(onair, 3);
+    Demo.Key(onair, Qt::Key_Return);
+    ASSERT_TRUE(Demo.ChooseInMenu(QStringLiteral("CueMarkMenuItem")));
+    const QString fourth = onair->topLevelItem(3)->text(0);
+    ASSERT_TRUE(Demo.WaitFor([&] { return onair->topLevelItem(3)->text(5) == QStringLiteral("Vorgemerkt"); }));
+    KeyToRow(onair, 2);
+    Demo.TakeSpoken();
+    Demo.Key(onair, Qt::Key_Down);
+    EXPECT_TRUE(Demo.Spoken(QStringLiteral(": 4, ") + fourth + QStringLiteral(", Vorgemerkt")))
+        << S(Demo.TakeSpoken().join('|'));
+
+    // A song after the played first row: refused and said; the list stays.
+    KeyToRow(onair, 0);
+    const QString played = onair->topLevelItem(0)->text(0);
+    QTreeWidget *songs = F().ListSong;
+    ASSERT_TRUE(Demo.WaitFor([&] { return TDemoStation::Rows(songs).contains(QStringLiteral("Noon.mp3")); }));
+    KeyToRow(songs, int(TDemoStation::Rows(songs).indexOf(QStringLiteral("Noon.mp3"))));
+    Demo.Sim().ClearRequests();
+    Demo.TakeSpoken();
+    Demo.Key(songs, Qt::Key_Return);
+    ASSERT_TRUE(Demo.ChooseInMenu(QStringLiteral("TrkAddAft1")));
+    EXPECT_TRUE(Demo.Spoken(TransLang(QStringLiteral("OAL-Ins-Played-Msg"), {played})));
+    EXPECT_FALSE(Demo.Sim().Requests().join(' ').contains(QStringLiteral("inserttrack")));
 }
 
 // The pre-listening player and the cue editor sound on the rig's "Preview" sink.

@@ -813,7 +813,7 @@ TEST_F(EntriesTest, ADeleteWhoseRowWentTouchesNoNamesake) {
     EXPECT_EQ(PlayoutFiles(), before);
     EXPECT_TRUE(Sink->Said(TransLang(QStringLiteral("OAL-Entry-Doubt-Msg"), {QStringLiteral("stop.command")})))
         << S(Sink->Spoken.join('|'));
-    EXPECT_FALSE(Sink->Said(TransLang(OALKey(QStringLiteral("OAL-Del-Conf-Msg")), {QStringLiteral("stop.command")})));
+    EXPECT_FALSE(Sink->Spoken.join('|').contains(QStringLiteral("gelöscht"))) << S(Sink->Spoken.join('|'));
 }
 
 // A delete the playout makes without answering, then an insert before a row
@@ -1078,7 +1078,7 @@ TEST_F(EntriesTest, EveryOnAirChangeSaysItsOutcomeAndPlace) {
          },
          {},
          [&](TAnswer A) {
-             return A == Applied   ? QStringList{TransLang(QStringLiteral("OAL-Del-Conf-Msg"), {mila})}
+             return A == Applied   ? QStringList{TransLang(QStringLiteral("OAL-Del-One-Msg"), {mila, 4})}
                     : A == Refused ? QStringList{TransLang(QStringLiteral("OAL-Del-Refused-Msg"), {mila, busy})}
                                    : noAnswer(mila);
          }},
@@ -1181,6 +1181,16 @@ TEST_F(EntriesTest, EveryOnAirChangeSaysItsOutcomeAndPlace) {
             EXPECT_EQ(liveFiles(), expected);
             // The window's list shows what the playout holds now.
             EXPECT_EQ(LiveCaptions().size(), expected.size());
+            if (a == Silent && r.Kind == QLatin1String("inserttrack") && r.FirstOnly) {
+                // Once the list was read again: where the unanswered one stands.
+                int at = 0;
+                while (at < before.size() && expected.value(at) == before.at(at))
+                    ++at;
+                const QString file = expected.value(at);
+                const QString stands = TransLang(QStringLiteral("OAL-Chg-NowAt-Msg"),
+                                                 {file.mid(file.lastIndexOf(QLatin1Char('\\')) + 1), QString::number(at + 1)});
+                EXPECT_TRUE(Sink->Spoken.join(QLatin1Char('|')).contains(stands)) << "not said: " << S(stands);
+            }
             Sim->Control(QStringLiteral("refuse=&applysilent="));
         }
     }

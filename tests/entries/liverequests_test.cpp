@@ -207,6 +207,67 @@ TEST(LiveRequests, SeveralRowsKeepTheirOrder) {
     }
 }
 
+// A delete is said with what went: one entry with its name and the place it
+// stood when it went, several by their positions as shown.
+TEST(LiveRequests, ADeleteIsSaidWithWhatWent) {
+    const QStringList shown = {"E:\\a.mp3", "E:\\b.mp3", "E:\\c.mp3", "E:\\d.mp3"};
+    struct Case {
+        const char *Name;
+        QList<int> Rows;
+        QString Said;
+    };
+    const Case cases[] = {
+        // b moved up one while the question was open: said where it went from.
+        {"one row", {2}, TransLang(QStringLiteral("OAL-Del-One-Msg"), {QStringLiteral("b.mp3"), 1})},
+        {"two rows", {2, 4}, TransLang(QStringLiteral("OAL-Del-Conf-Msg"), {QStringLiteral("2,4")})},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TListPlayout p;
+        p.Entries = ListOf({"E:\\b.mp3", "E:\\c.mp3", "E:\\d.mp3"}); // a went meanwhile
+        QList<TLiveEntry> chosen;
+        QStringList positions;
+        for (int row : c.Rows) {
+            chosen << TLiveEntry(shown, row - 1, QString::number(row), shown.value(row - 1).mid(3));
+            positions << QString::number(row);
+        }
+        TLiveChange del;
+        del.Kind = TLiveChange::Delete;
+        TLiveRequest r(TLiveRequest::Delete, TLiveTarget::OnEntries(chosen));
+        r.Caption = chosen.size() == 1 ? chosen.first().Caption() : positions.join(QLatin1Char(','));
+        del.Requests = {r};
+        const TLiveAnswer a = RunLiveRequests(del.Requests, &p, tgMain);
+        EXPECT_EQ(LiveChangeOutcome(del, a), QStringList{c.Said});
+    }
+}
+
+// Where an insert that got no answer stands once the list was read again:
+// at the place it was sent to when its file stands there, else where its
+// file stands once; not there when no entry of its file came in.
+TEST(LiveRequests, AnUnansweredInsertIsFoundWhereTheListTellsIt) {
+    const QStringList before = {"a", "x", "b", "c"};
+    struct Case {
+        const char *Name;
+        QStringList Now;
+        int SentPos, Playing, Row;
+    };
+    const Case cases[] = {
+        {"went in where it was sent", {"a", "x", "b", "x", "c"}, 4, 1, 3},
+        {"went in at the end", {"a", "x", "b", "c", "x"}, -1, 1, 4},
+        {"went in after the playing one", {"a", "b", "x", "x", "c"}, -2, 2, 2},
+        {"another hand moved rows: the one new entry of its file", {"z"}, 3, 1, -1},
+        {"not in", {"a", "x", "b", "c"}, 2, 1, -1},
+        {"as many of its file as before", {"x", "a", "b"}, 3, 1, -1},
+        {"two new namesakes, none where it was sent", {"x", "a", "x", "b", "x", "c"}, 4, 1, -2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(LiveInsertStands(before, c.Now, QStringLiteral("x"), c.SentPos, c.Playing), c.Row);
+    }
+    // Its file new in the list and there once: that row, wherever it went.
+    EXPECT_EQ(LiveInsertStands({"a", "b"}, {"b", "y", "a"}, QStringLiteral("y"), 1, 1), 1);
+}
+
 // A command line edited on air is one change: the old entry goes, the new
 // line comes; refused, the old one is put back; unanswered, nothing more is sent.
 TEST(LiveRequests, AnEditedLineRefusedPutsTheOldOneBack) {

@@ -112,6 +112,37 @@ TEST_F(OnAirSimTest, StalledPlayoutLeavesTheWindowResponsive) {
     EXPECT_FALSE(PlaybackAnswered);
 }
 
+// The list is said to be empty only once a read found it so: not before the
+// first read, not after a read that got no answer.
+TEST_F(OnAirSimTest, TheListIsSaidEmptyOnlyWhenAReadFoundItSo) {
+    QTreeWidget *l = Form->OnAirList;
+    Dir.InstallLanguageFiles();
+    Form->LoadTrans();
+    const QString empty = TrCount(0, QStringLiteral("PCL-OAL-List-Hnt"), {0, 0});
+    const QString unread = Tr(QStringLiteral("PCL-OAL-List-Unread-Hnt"));
+    ASSERT_EQ(unread, QStringLiteral("OnAir-Liste: nicht gelesen"));
+    EXPECT_EQ(l->toolTip(), unread);
+
+    TCurlTransport quick(1000, 1500);
+    SetHttpTransportForTests(&quick);
+    Control(QStringLiteral("stall=1"));
+    Form->OnAir_RefreshList(l, false);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(l->topLevelItemCount(), 0);
+    EXPECT_EQ(l->toolTip(), unread);
+    Form->LoadTrans();
+    EXPECT_EQ(l->toolTip(), unread);
+
+    // Read and empty: said so.
+    Control(QStringLiteral("unstall"));
+    TCurlTransport direct;
+    ASSERT_TRUE(direct.Get((Site + QStringLiteral("/?pass=demo&action=command&cmd=clearplaylist")).toUtf8()).Ok);
+    Form->OnAir_RefreshList(l, false);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(l->toolTip(), empty);
+    SetHttpTransportForTests(nullptr);
+}
+
 TEST_F(OnAirSimTest, MissingConfigurationSwitchesToThePlaylistTab) {
     SetBossInstance(false, {});
     Form->PageCtrlLeft->setCurrentWidget(Form->TabOnAirPL);

@@ -299,6 +299,48 @@ TEST_F(ReqMsgPresenter, TheChosenRequestGoesOnAirAfterTheListShifted) {
     EXPECT_TRUE(walked);
 }
 
+// The question whether to take the inserted request out of the list is
+// asked outside the on-air queue: while it is open, another on-air change
+// goes out and is answered.
+TEST_F(ReqMsgPresenter, TheQuestionAfterAnInsertHoldsNoOtherOnAirChange) {
+    QTreeWidget *onair = F().OnAirList;
+    ASSERT_TRUE(Demo.WaitFor([&] { return onair->topLevelItemCount() >= 4; })) << "the on-air list did not fill";
+    ASSERT_TRUE(GetBackend()->Requests()->Add(QStringLiteral("E:\\Music\\Noon.mp3"), QString(), tgMain));
+    onair->setFocus();
+
+    bool walked = false, otherDone = false, otherInBox = false;
+    Demo.OnNextModal([&](QWidget *W) {
+        auto *form = qobject_cast<TSongReqForm *>(W);
+        ASSERT_TRUE(form) << "Ctrl+W opened no song-request dialog";
+        QTreeWidget *list = form->List();
+        ASSERT_TRUE(Demo.WaitFor([&] { return form->Loads() >= 1 && !form->Busy() && list->topLevelItemCount() == 3; }));
+        ASSERT_NO_FATAL_FAILURE(FocusDialogList(form, list));
+        KeyToRow(list, RowOf(list, QStringLiteral("Noon.mp3")));
+        QString asked;
+        Demo.OnNextModal([&](QWidget *Box) {
+            asked = TDemoStation::BoxText(Box);
+            // An insert at the end, made while the question is open.
+            TLiveRequest r(TLiveRequest::Insert, TLiveTarget::End(), QStringLiteral("stop.command"),
+                           QStringLiteral("stop -"));
+            r.Caption = QStringLiteral("stop.command");
+            F().Entries()->SendChange(LiveInsertChange({r}, TLiveTarget::End(), false),
+                                      [&](const TLiveAnswer &) { otherDone = true; });
+            otherInBox = Demo.WaitFor([&] { return otherDone; }, 5000);
+            QTest::keyClick(Box, Qt::Key_Escape);
+        });
+        QTest::keyClick(list, Qt::Key_Return);
+        ASSERT_TRUE(Demo.ChooseInMenu(QStringLiteral("MiNext")));
+        ASSERT_TRUE(Demo.WaitFor([&] { return !asked.isEmpty(); })) << "no question after the insert";
+        EXPECT_TRUE(otherInBox) << "the other change waited for the question";
+        ASSERT_TRUE(Demo.WaitFor([&] { return otherDone; }));
+        EXPECT_EQ(LiveFiles().value(LiveFiles().size() - 1), QStringLiteral("stop.command"));
+        QTest::keyClick(list, Qt::Key_Escape);
+        walked = true;
+    });
+    Demo.Key(onair, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(walked);
+}
+
 // The playout refuses every insert: "next" in the request dialog says the
 // refusal once, in the playout's own words, and nothing went on air.
 TEST_F(ReqMsgPresenter, ARefusedRequestIsSaidWithThePlayoutsWords) {

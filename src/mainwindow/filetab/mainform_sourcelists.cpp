@@ -2,6 +2,7 @@
 // two switches: "Intern" (which playout instance the on-air list shows) and
 // the speech switch.
 #include "mainwindow/shell/mainform.h"
+#include "mainwindow/onair/onairrefresh.h"
 
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
@@ -41,9 +42,7 @@ void ChkBossLocalClick(TMainForm &F) {
     if (state != OnAirLocal) {
         OnAirLocal = state;
         F.ResetNowPlaying(); // nothing of the other instance stays on view
-        const int rows = F.OnAirList->topLevelItemCount();
-        const QString key = QStringLiteral("PCL-OAL-List-Hnt");
-        F.OnAirList->setToolTip(TrCount(rows, OALKey(key), {rows, int(F.OnAirList->selectedItems().size())}));
+        ShowOnAirCount(F.OnAirList, F.OnAirFeed().ListRead(state));
     }
     const bool local = OnAirLocal;
     const int tab = F.PageCtrlLeft->indexOf(F.TabOnAirPL);

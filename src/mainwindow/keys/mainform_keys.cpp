@@ -1,6 +1,7 @@
 // The window's keys and the files dropped onto it or pasted: each is a
 // concern object of its own; the window keeps the entry points others call.
 #include "mainwindow/shell/mainform.h"
+#include "mainwindow/onair/onairrefresh.h"
 
 #include "mainwindow/filetab/filedrop.h"
 #include "mainwindow/filetab/filepanels.h"
@@ -128,7 +129,7 @@ public:
     void ReloadPanel(TPanelKind Panel, QTreeWidget *List) override {
         Form.FilePanels().FTPLoadDir(Form.PanelDir(Panel), List);
     }
-    void RefreshOnAir() override { Form.OnAir_RefreshList(Form.OnAirList, ::OnAirLocal); }
+    void RefreshOnAir() override { Form.OnAirFeed().RequestListSaid(::OnAirLocal); }
     void ReloadPresets() override { Form.PreTreeGetEntries(); }
     void SavePlaylist() override { Form.FTPSaveList(true); }
     void SavePreset() override { Form.PresetSave(); }

@@ -59,6 +59,10 @@ TOnAirRefresh &TMainForm::OnAirFeed() {
         hooks.Show = [this](const TPlaybackData &Data, bool Local) { OnAir_ShowPlaybackInfo(Data, Local); };
         hooks.Closing = [this] { return Terminating() || FDestroyed; };
         hooks.Status = [](const QString &Text) { StatusNew(Text); };
+        hooks.Unread = [this](bool Local) {
+            if (Local == OnAirLocal)
+                ShowOnAirCount(OnAirList, false);
+        };
         FOnAirFeed = new TOnAirRefresh(std::move(hooks), this);
     }
     return *FOnAirFeed;
@@ -227,8 +231,7 @@ void TMainForm::OnAir_FillList(QTreeWidget *List, const TPlaylistData &Data, boo
     try {
         if (!fault.isEmpty())
             throw std::runtime_error(fault.toStdString());
-        const int n = List->topLevelItemCount();
-        List->setToolTip(TrCount(n, QStringLiteral("PCL-OAL-List-Hnt"), {n, int(List->selectedItems().size())}));
+        ShowOnAirCount(List, true);
         CheckMarkAfterRefresh();
     } catch (const std::exception &E) {
         WriteLog(false, QStringLiteral("BOSSAdapter"), QStringLiteral("BOSS_GetPlaylist ") + InstanceName(Local),

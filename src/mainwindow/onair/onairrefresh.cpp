@@ -6,12 +6,16 @@
 #include "backend/radiobossbackend.h"
 #include "core/log.h"
 #include "core/netpool.h"
+#include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "mainwindow/shell/mainstate.h"
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QTimer>
+#include <QTreeWidget>
 #include <exception>
+#include <utility>
 
 namespace {
 const QString Unit = QStringLiteral("BOSSAdapter");
@@ -97,6 +101,53 @@ void TOnAirRefresh::RequestList(bool Local) {
         Start(kList, Local);
 }
 
+void TOnAirRefresh::RequestListSaid(bool Local) {
+    RequestList(Local);
+    const quint64 asked = FListRequests;
+    FSayList = asked;
+    QPointer<TOnAirRefresh> self = this;
+    QTimer::singleShot(1000, this, [self, asked] {
+        if (self && self->FSayList == asked && self->FHooks.Status)
+            self->FHooks.Status(Tr(OALKey(QStringLiteral("OAL-Reload-Wait-Msg"))));
+    });
+}
+
+void TOnAirRefresh::RequestListThen(bool Local, std::function<void(bool)> Then) {
+    RequestList(Local);
+    if (Then)
+        FListThen.append(std::move(Then));
+}
+
+void TOnAirRefresh::SayList(TCtlResult R, int Rows) {
+    if (!FList.Due() && !FListThen.isEmpty()) {
+        const QList<std::function<void(bool)>> then = std::exchange(FListThen, {});
+        for (const auto &t : then)
+            t(R == crOk);
+    }
+    // Said once the read that started after the key answered.
+    if (FSayList == 0 || FList.Due())
+        return;
+    FSayList = 0;
+    if (!FHooks.Status)
+        return;
+    if (R == crOk)
+        FHooks.Status(TrCount(Rows, OALKey(QStringLiteral("OAL-Reload-Msg")), {Rows}));
+    else if (R == crNoAnswer)
+        FHooks.Status(Tr(OALKey(QStringLiteral("OAL-Reload-NoAnswer-Msg"))));
+    else
+        FHooks.Status(Tr(OALKey(QStringLiteral("OAL-Reload-Err-Msg"))));
+}
+
+void ShowOnAirCount(QTreeWidget *List, bool Read) {
+    if (!List)
+        return;
+    const int n = List->topLevelItemCount();
+    if (n == 0 && !Read)
+        List->setToolTip(Tr(OALKey(QStringLiteral("PCL-OAL-List-Unread-Hnt"))));
+    else
+        List->setToolTip(TrCount(n, OALKey(QStringLiteral("PCL-OAL-List-Hnt")), {n, int(List->selectedItems().size())}));
+}
+
 void TOnAirRefresh::RequestPlayback(bool Local) {
     ++FPlaybackRequests;
     FPlaybackLocal = Local;
@@ -109,6 +160,8 @@ void TOnAirRefresh::Reset() {
     ++Rows.Stamp;
     FPeer[0].Reset();
     FPeer[1].Reset();
+    FListRead[0] = FListRead[1] = false;
+    FListThen.clear();
 }
 
 void TOnAirRefresh::Start(TKind Kind, bool Local) {
@@ -129,7 +182,8 @@ void TOnAirRefresh::Start(TKind Kind, bool Local) {
                 qApp,
                 [self, epoch, Local, ran, r, error, data = std::move(data)] {
                     if (self)
-                        self->Finished(kList, epoch, Local, ran, r, error, [&] { self->FHooks.Fill(data, Local); });
+                        self->Finished(kList, epoch, Local, ran, r, error, [&] { self->FHooks.Fill(data, Local); },
+                                       int(data.Entries.size()));
                 },
                 Qt::QueuedConnection);
         });
@@ -159,12 +213,18 @@ void TOnAirRefresh::Start(TKind Kind, bool Local) {
 }
 
 void TOnAirRefresh::Finished(TKind Kind, quint64 Epoch, bool Local, bool Ran, TCtlResult R, const QString &Error,
-                             const std::function<void()> &Apply) {
+                             const std::function<void()> &Apply, int Rows) {
     TRefreshGate &gate = Kind == kList ? FList : FPlayback;
     const bool closing = FHooks.Closing && FHooks.Closing();
     // An answer that started before a profile switch or instance change is
     // for a list that is no longer shown.
     if (Ran && !closing && Epoch == FEpoch) {
+        if (Kind == kList) {
+            // Set before the rows are shown, for their hint.
+            FListRead[Local ? 1 : 0] = R == crOk;
+            if (R != crOk && FHooks.Unread)
+                FHooks.Unread(Local);
+        }
         switch (R) {
         case crOk:
             Apply();
@@ -181,6 +241,8 @@ void TOnAirRefresh::Finished(TKind Kind, quint64 Epoch, bool Local, bool Ran, TC
             break;
         }
         NotePeer(Kind, Local, R, Error);
+        if (Kind == kList)
+            SayList(R, Rows);
     }
     if (closing) {
         while (gate.Finish()) {

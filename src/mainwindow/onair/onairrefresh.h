@@ -10,6 +10,8 @@
 #include "mainwindow/onair/rules/cuemark.h"
 
 #include <QObject>
+
+class QTreeWidget;
 #include <QString>
 #include <functional>
 
@@ -78,10 +80,20 @@ public:
         std::function<void(const TPlaybackData &, bool Local)> Show;  // main-thread half of the playback refresh
         std::function<bool()> Closing;                                 // the window closes: answers are dropped
         std::function<void(const QString &Text)> Status;               // status bar and speech
+        std::function<void(bool Local)> Unread;                        // a list read got no usable answer
     };
     explicit TOnAirRefresh(THooks Hooks, QObject *Parent = nullptr);
 
     void RequestList(bool Local);
+    // A list read the presenter asked for (F5): its waiting is said after a
+    // second, its result (the rows read, or why none) once it answered.
+    void RequestListSaid(bool Local);
+    // A list read; Then runs once it (or a read started after it) answered,
+    // with whether the list now shows what the playout holds.
+    void RequestListThen(bool Local, std::function<void(bool Read)> Then);
+    // Whether the instance's list as shown is what its last read answered:
+    // false before the first read and after one that got no usable answer.
+    bool ListRead(bool Local) const { return FListRead[Local ? 1 : 0]; }
     void RequestPlayback(bool Local);
 
     // Refreshes running or due; 0 when all have answered.
@@ -111,7 +123,8 @@ private:
     enum TKind { kList, kPlayback };
     void Start(TKind Kind, bool Local);
     void Finished(TKind Kind, quint64 Epoch, bool Local, bool Ran, TCtlResult R, const QString &Error,
-                  const std::function<void()> &Apply);
+                  const std::function<void()> &Apply, int Rows = -1);
+    void SayList(TCtlResult R, int Rows);
     void NotePeer(TKind Kind, bool Local, TCtlResult R, const QString &Error);
 
     THooks FHooks;
@@ -120,4 +133,11 @@ private:
     quint64 FEpoch = 0;
     quint64 FListRequests = 0, FPlaybackRequests = 0;
     TPeerWatch FPeer[2];
+    bool FListRead[2] = {false, false};
+    quint64 FSayList = 0; // the list request whose answer is said (0: none)
+    QList<std::function<void(bool)>> FListThen;
 };
+
+// The on-air list's hint: its rows and the selected ones, or that it is not
+// read (an empty list is said as empty only when a read found it so).
+void ShowOnAirCount(QTreeWidget *List, bool Read);

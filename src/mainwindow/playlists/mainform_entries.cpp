@@ -1,6 +1,7 @@
 // The main window's side of the playlist entries: what the entries see of
 // the window, and the routines other parts call by their old names.
 #include "mainwindow/shell/mainform.h"
+#include "mainwindow/onair/onairrefresh.h"
 #include "mainwindow/shell/mainhandlerhost.h"
 
 #include "files/listrows.h"
@@ -69,6 +70,9 @@ public:
         return Form.List_AddCommand(Index, Command);
     }
     void RefreshOnAir(bool Local) override { Form.OnAir_RefreshList(Form.OnAirList, Local); }
+    void RefreshOnAirThen(bool Local, std::function<void(bool Read)> Then) override {
+        Form.OnAirFeed().RequestListThen(Local, std::move(Then));
+    }
     void PlayListHint() override { Form.PlayListHint(); }
     void FieldEnter(QWidget *Control) override { Form.FieldEnter(Control); }
 

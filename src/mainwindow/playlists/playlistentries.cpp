@@ -17,6 +17,7 @@
 #include "files/listrows.h"
 #include "library/libraryservices.h"
 #include "mainwindow/onair/rules/onairlogic.h"
+#include "mainwindow/shell/mainstate.h"
 #include "extinfjob.h"
 #include "playlistfiles.h"
 
@@ -88,6 +89,17 @@ void Answer(const THandlerCall &C, bool Accept) {
             QDragLeaveEvent leave;
             QCoreApplication::sendEvent(list->viewport(), &leave);
         }
+}
+
+// Each on-air row's file (folder part and caption), in list order.
+QStringList RowFiles(const QTreeWidget *List) {
+    QStringList files;
+    files.reserve(List->topLevelItemCount());
+    for (int i = 0; i < List->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *it = List->topLevelItem(i);
+        files << it->text(ColFolder) + it->text(0);
+    }
+    return files;
 }
 
 bool IsDragEvent(const QEvent *E) {
@@ -704,10 +716,12 @@ void TPlaylistEntries::RunLive(const QList<TLiveRequest> &Requests, bool Local, 
                     StatusAdd(TransLang(QStringLiteral("OAL-Entry-Gone-Msg"), {caption}), true);
                 for (const QString &caption : answer.Doubt)
                     StatusAdd(TransLang(QStringLiteral("OAL-Entry-Doubt-Msg"), {caption}), true);
+                // The next batch goes before the answer is handed on: what the
+                // caller does with it (a question to the presenter) holds no
+                // other change of the list.
+                self->NextLive();
                 if (Done)
                     Done(answer);
-                if (self)
-                    self->NextLive(); // the next batch, if any
             },
             Qt::QueuedConnection);
     });
@@ -715,9 +729,48 @@ void TPlaylistEntries::RunLive(const QList<TLiveRequest> &Requests, bool Local, 
 
 void TPlaylistEntries::SendChange(const TLiveChange &Change, TLiveDone Done) {
     IPlaylistEntriesHost *host = &FHost;
+    if (LiveChangeNeverAirs(Change)) {
+        // Beside a played entry nothing airs: refused before anything goes.
+        StatusAdd(TransLang(QStringLiteral("OAL-Ins-Played-Msg"), {Change.Anchor}), true);
+        if (Done) {
+            TLiveAnswer none;
+            for (int i = 0; i < Change.Requests.size(); ++i) {
+                none.Results << false;
+                none.Outcomes << TLiveOutcome::NotSent;
+                none.Refusals << QString();
+                none.Positions << -1;
+                none.Destinations << -1;
+                none.UploadErrors << QString();
+            }
+            Done(none);
+        }
+        return;
+    }
     SendLive(Change.Requests, Change.Local, [host, Change, Done](const TLiveAnswer &Answer) {
         // Whatever the answer, even none: the list shows what is there now.
-        host->RefreshOnAir(Change.Local);
+        // An insert that got no answer may have gone in: once the list is
+        // read again, where it stands is said, so it is not put in twice.
+        const int silent = int(Answer.Outcomes.indexOf(TLiveOutcome::NoAnswer));
+        if (silent >= 0 && silent < Change.Requests.size() && Change.Requests.at(silent).Kind == TLiveRequest::Insert) {
+            const TLiveRequest r = Change.Requests.at(silent);
+            const int sent = Answer.Positions.value(silent, -3);
+            const QStringList before = RowFiles(host->OnAirList());
+            host->RefreshOnAirThen(Change.Local, [host, r, sent, before](bool Read) {
+                if (!Read)
+                    return;
+                const QTreeWidget *l = host->OnAirList();
+                const QStringList now = RowFiles(l);
+                const int row = LiveInsertStands(before, now, r.File, sent, OnAirPos);
+                const QString caption = r.Caption.isEmpty() ? r.File : r.Caption;
+                if (row >= 0)
+                    StatusAdd(TransLang(QStringLiteral("OAL-Chg-NowAt-Msg"), {caption, l->topLevelItem(row)->text(ColIndex)}),
+                              true);
+                else if (row == -1)
+                    StatusAdd(TransLang(QStringLiteral("OAL-Chg-NotThere-Msg"), {caption}), true);
+            });
+        } else {
+            host->RefreshOnAir(Change.Local);
+        }
         const QStringList said = Change.OwnWords ? QStringList() : LiveChangeOutcome(Change, Answer);
         if (!said.isEmpty())
             StatusAdd(said.join(QStringLiteral(". ")), true);
@@ -812,14 +865,16 @@ void TPlaylistEntries::SendNow(std::function<bool(IPlayoutControl &, TTarget)> S
 }
 
 TLiveEntry TPlaylistEntries::EntryOf(const QTreeWidget *List, const QTreeWidgetItem *Row) {
-    QStringList shown;
-    shown.reserve(List->topLevelItemCount());
-    for (int i = 0; i < List->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem *it = List->topLevelItem(i);
-        shown << it->text(ColFolder) + it->text(0);
-    }
+    const QStringList shown = RowFiles(List);
+    // Played and playing as the list shows it, or by position from the last playback answer.
+    int pos = 0;
+    const bool known = LivePos(Row, pos) && pos > 0 && OnAirPos > 0;
+    const int img = RowImage(Row);
+    const TLiveEntry::TRun run = img == ImgPlayed || (known && pos < OnAirPos)    ? TLiveEntry::Played
+                                 : img == ImgPlaying || (known && pos == OnAirPos) ? TLiveEntry::Playing
+                                                                                   : TLiveEntry::ToCome;
     return TLiveEntry(shown, List->indexOfTopLevelItem(const_cast<QTreeWidgetItem *>(Row)), Row->text(ColIndex).trimmed(),
-                      Row->text(0));
+                      Row->text(0), run);
 }
 
 // --- Pre-listening

@@ -71,6 +71,12 @@ public:
     virtual QTreeWidgetItem *List_AddCommand(int Index, const QString &Command) = 0;
     // The live list read again from the playout system.
     virtual void RefreshOnAir(bool Local) = 0;
+    // The same; Then runs once that read answered (Read: the list shows what
+    // it answered). A host that cannot tell drops Then.
+    virtual void RefreshOnAirThen(bool Local, std::function<void(bool Read)> Then) {
+        (void)Then;
+        RefreshOnAir(Local);
+    }
     // The editor's hint, and a control announced as focus speech does.
     virtual void PlayListHint() = 0;
     virtual void FieldEnter(QWidget *Control) = 0;

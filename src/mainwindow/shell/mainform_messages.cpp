@@ -164,7 +164,34 @@ void TMainForm::FieldEnter(QWidget *Sender) {
         if (list == ListSong || list == ListVT || list == ListJingle || list == ListDrop || list == ListPromo)
             PopTracks->setProperty("openedFor", QVariant::fromValue<QObject *>(list));
         const QList<QTreeWidgetItem *> sel = list->selectedItems();
-        if (sel.size() == 1) {
+        // An on-air row: its kind, its number and caption, and the cue mark
+        // when it carries it (the mark's column never takes the number's place).
+        auto onAirRow = [this](const QTreeWidgetItem *It) {
+            const int img = RowImage(It);
+            const QString caption = It->text(0);
+            QString key;
+            if (img == ImgPlaying)
+                key = QStringLiteral("FEnt-OAL-Runs");
+            else if (img == ImgPlayed)
+                key = QStringLiteral("FEnt-OAL-Done");
+            else if (img == ImgJingle)
+                key = QStringLiteral("FEnt-OAL-Jing");
+            else
+                key = EntryKindKey(It->text(1), caption);
+            int last = qMin(4, OnAirList->columnCount() - 1);
+            while (last > 0 && It->text(last).isEmpty())
+                --last;
+            QString said = last > 0 ? TransLang(key, {It->text(last), caption}) : caption;
+            if (FCueColumnIndex > 4 && !It->text(FCueColumnIndex).isEmpty())
+                said += QStringLiteral(", ") + It->text(FCueColumnIndex);
+            return said;
+        };
+        if (list == OnAirList && sel.size() > 1 && list->currentItem() && list->currentItem()->isSelected()) {
+            // Shift+arrows: the row reached, then how many are chosen.
+            text = onAirRow(list->currentItem()) + QStringLiteral(". ") + H;
+        } else if (list == OnAirList && sel.size() == 1) {
+            text = onAirRow(sel.first());
+        } else if (sel.size() == 1) {
             QTreeWidgetItem *it = sel.first();
             int last = list->columnCount() - 1;
             while (last > 0 && it->text(last).isEmpty())
@@ -172,18 +199,6 @@ void TMainForm::FieldEnter(QWidget *Sender) {
             const QString caption = it->text(0), lastSub = last > 0 ? it->text(last) : QString();
             if (last == 0) {
                 text = caption;
-            } else if (list == OnAirList) {
-                const int img = RowImage(it);
-                QString key;
-                if (img == ImgPlaying)
-                    key = QStringLiteral("FEnt-OAL-Runs");
-                else if (img == ImgPlayed)
-                    key = QStringLiteral("FEnt-OAL-Done");
-                else if (img == ImgJingle)
-                    key = QStringLiteral("FEnt-OAL-Jing");
-                else
-                    key = EntryKindKey(it->text(1), caption);
-                text = TransLang(key, {lastSub, caption});
             } else if (list == ListSong) {
                 text = caption + QStringLiteral(", ") + lastSub;
             } else {

@@ -2,6 +2,7 @@
 // from the text table, the speech thread, the speech toggle and the status
 // panel that the status messages write.
 #include "mainform.h"
+#include "mainwindow/onair/onairrefresh.h"
 #include "mainwindow/player/mainplayer.h"
 #include "mainwindow/tags/tagspanel.h"
 
@@ -410,7 +411,7 @@ void TMainForm::ApplyTexts() {
 
     // Count hints of the lists.
     SetCountHint(widget("PlayList"), QStringLiteral("PCL-PL-List-Hnt"), false);
-    SetCountHint(widget("OnAirList"), QStringLiteral("PCL-OAL-List-Hnt"), false);
+    ShowOnAirCount(OnAirList, OnAirFeed().ListRead(OnAirLocal));
     SetCountHint(widget("ListFTP"), QStringLiteral("PCL-FTP-List-Hnt"), true);
     SetCountHint(widget("ListVT"), QStringLiteral("PCS-VT-List-Hnt"), true);
     SetCountHint(widget("ListJingle"), QStringLiteral("PCS-Jing-List-Hnt"), true);

@@ -401,6 +401,11 @@ void TSongReqForm::InsertSelectedRequests(int Position) {
         names << WinExtractFileName(r.FileName);
     }
     TLiveItemsChange change = LiveItemsChange(items, names, Position, target);
+    if (LiveChangeNeverAirs(change.Change)) {
+        // Beside a played entry a request would never air: nothing goes.
+        Report(TransLang(QStringLiteral("OAL-Ins-Played-Msg"), {target.RowCaption}), false);
+        return;
+    }
     change.Change.OwnWords = true; // said below, in the requests' words
     const bool local = target.Local;
     ++FInserting;
