@@ -7,6 +7,7 @@
 // are where the waveform view joins in.
 
 #include "core/windowask.h"
+#include "widgets/programend.h"
 #include "library/cueeditor/cueedit.h"
 #include "library/cueeditor/cuestore.h"
 
@@ -113,4 +114,5 @@ private:
     bool FTimedRunning = false;
     int FBeeps = 0;
     TWindowAsk FAsk;
+    TEndJob FSaveJob; // a save on its way is one of the end's jobs
 };
