@@ -69,9 +69,13 @@ TEST_F(DemoEndOnAStalledServer, APlaylistUploadOnItsWayIsWaitedForThenGivenUpAnd
 
 // A log-out while the playlist's upload hangs on the server: the upload is
 // one of the end's jobs (waited for within the bound, then given up), the
-// edits lie in their copy, and the end comes well within 10 s without a
-// question.
-TEST_F(DemoEndOnAStalledServer, AnUnattendedEndWaitsForThePlaylistUploadAsItsJobAndKeepsTheEdits) {
+// edits lie in a copy whether the editor still holds them or has moved on
+// (the file on its way is kept then), and the end comes well within 10 s
+// without a question.
+class DemoEndOnAStalledUpload : public DemoEndOnAStalledServer, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DemoEndOnAStalledUpload, AnUnattendedEndWaitsForThePlaylistUploadAsItsJobAndKeepsTheEdits) {
+    const bool movedOn = GetParam();
     QDir(KeptCopiesDir()).removeRecursively();
     const QString list = Root + QStringLiteral("/Playlists/Show.m3u8");
     ASSERT_TRUE(Reported([&](auto Done) { F().LoadPlaylistFile(list, -1, Done); }));
@@ -82,6 +86,9 @@ TEST_F(DemoEndOnAStalledServer, AnUnattendedEndWaitsForThePlaylistUploadAsItsJob
     const int before = EndJobsRunning();
     ASSERT_TRUE(F().FTPSaveList());
     EXPECT_EQ(EndJobsRunning(), before + 1) << "the upload is not one of the end's jobs";
+    // The editor no longer holds the edits (as after opening a saved list).
+    if (movedOn)
+        PLModified = false;
     QElapsedTimer t;
     t.start();
     RequestProgramEnd(TEndKind::Unattended);
@@ -97,6 +104,8 @@ TEST_F(DemoEndOnAStalledServer, AnUnattendedEndWaitsForThePlaylistUploadAsItsJob
     EXPECT_TRUE(kept.contains(row)) << kept.toStdString();
     Demo.Stop();
 }
+
+INSTANTIATE_TEST_SUITE_P(EditorHoldsOrMovedOn, DemoEndOnAStalledUpload, ::testing::Bool());
 
 // The end with nobody at the keyboard (what SIGTERM, SIGINT and the log-out
 // ask for) and the end a presenter asks for, over sets of unsaved work drawn
