@@ -17,8 +17,11 @@
 #include "support/demostation.h"
 #include "support/stallproxy.h"
 #include "widgets/focusannounce.h"
+#include "widgets/programend.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QLocale>
 #include <QSlider>
 #include <QTest>
@@ -302,6 +305,39 @@ TEST_F(CueEditorDemo, TheLevelMovedDuringAStalledSaveStaysAChangeAndClosingAsks)
     Demo.Key(Qt::Key_T, Qt::ControlModifier);
     ASSERT_TRUE(Demo.WaitFor([&] { return !asked.isEmpty(); }));
     EXPECT_TRUE(F().TagsPanel().Shown());
+}
+
+// A log-out while the tags save waits for a silent database: the save is one
+// of the end's jobs (waited for within the bound, then given up), the edit
+// is kept as a copy and the program ends within 10 s.
+TEST_F(CueEditorDemo, AnUnattendedEndDuringAStalledSaveWaitsForItAsAJobAndKeepsTheEdit) {
+    ASSERT_TRUE(Db.Create());
+    ASSERT_TRUE(Db.Exec(QStringLiteral("INSERT INTO tracks2 (track_id, fn, intro, outro, level) VALUES "
+                                       "(21, 'E:\\\\Music\\\\Evening.mp3', NULL, -1, 0)")));
+    const TAdminDbParams p = Db.Params();
+    auto relay = std::make_unique<TStallProxy>(p.Port.toInt());
+    ASSERT_TRUE(Demo.ConnectTrackDb(QStringLiteral("127.0.0.1"), QString::number(relay->Port), p.Database, p.User, p.Password));
+    ASSERT_TRUE(F().PlayTrk(QStringLiteral("/Music/Evening.mp3"), false));
+    ASSERT_TRUE(Demo.WaitFor([&] { return Player().LengthFrames() > 0; }));
+    F().OnAirList->setFocus();
+    Demo.Key(Qt::Key_T, Qt::ControlModifier);
+    ASSERT_TRUE(F().TagsPanel().Shown());
+    ASSERT_TRUE(Demo.WaitFor([&] { return !Editor().Busy(); }));
+    MoveIntro();
+    QDir(KeptCopiesDir()).removeRecursively();
+
+    relay->Hold();
+    const int jobs = EndJobsRunning();
+    Demo.Key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Cue-Punkte und Tags werden gespeichert")));
+    EXPECT_EQ(EndJobsRunning(), jobs + 1) << "the save is not one of the end's jobs";
+    QElapsedTimer t;
+    t.start();
+    RequestProgramEnd(TEndKind::Unattended);
+    ASSERT_TRUE(Demo.WaitFor([&] { return !F().isVisible(); }, 10000)) << "the end did not come";
+    EXPECT_LT(t.elapsed(), 10000);
+    EXPECT_EQ(QDir(KeptCopiesDir()).entryList({QStringLiteral("*Tags.txt")}, QDir::Files).size(), 1);
+    relay->Release();
 }
 
 // L says the position it steps to and plays a moment from there; Shift+Enter

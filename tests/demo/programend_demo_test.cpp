@@ -67,6 +67,46 @@ TEST_F(DemoEndOnAStalledServer, APlaylistUploadOnItsWayIsWaitedForThenGivenUpAnd
                                                                                         QStringLiteral("Width")));
 }
 
+// A log-out while the playlist's upload hangs on the server: the upload is
+// one of the end's jobs (waited for within the bound, then given up), the
+// edits lie in a copy whether the editor still holds them or has moved on
+// (the file on its way is kept then), and the end comes well within 10 s
+// without a question.
+class DemoEndOnAStalledUpload : public DemoEndOnAStalledServer, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DemoEndOnAStalledUpload, AnUnattendedEndWaitsForThePlaylistUploadAsItsJobAndKeepsTheEdits) {
+    const bool movedOn = GetParam();
+    QDir(KeptCopiesDir()).removeRecursively();
+    const QString list = Root + QStringLiteral("/Playlists/Show.m3u8");
+    ASSERT_TRUE(Reported([&](auto Done) { F().LoadPlaylistFile(list, -1, Done); }));
+    ASSERT_TRUE(Demo.WaitFor([&] { return F().PlayList->topLevelItemCount() == 1; }));
+    const QString row = F().PlayList->topLevelItem(0)->text(0);
+    PLModified = true;
+    Relay->Hold();
+    const int before = EndJobsRunning();
+    ASSERT_TRUE(F().FTPSaveList());
+    EXPECT_EQ(EndJobsRunning(), before + 1) << "the upload is not one of the end's jobs";
+    // The editor no longer holds the edits (as after opening a saved list).
+    if (movedOn)
+        PLModified = false;
+    QElapsedTimer t;
+    t.start();
+    RequestProgramEnd(TEndKind::Unattended);
+    ASSERT_TRUE(Demo.WaitFor([&] { return !F().isVisible(); }, 10000)) << "the end did not come";
+    EXPECT_LT(t.elapsed(), 10000);
+    EXPECT_EQ(EndJobsRunning(), before);
+    QString kept;
+    for (const QString &n : QDir(KeptCopiesDir()).entryList(QDir::Files)) {
+        QFile f(QDir(KeptCopiesDir()).filePath(n));
+        if (f.open(QIODevice::ReadOnly))
+            kept += QString::fromUtf8(f.readAll());
+    }
+    EXPECT_TRUE(kept.contains(row)) << kept.toStdString();
+    Demo.Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(EditorHoldsOrMovedOn, DemoEndOnAStalledUpload, ::testing::Bool());
+
 // The end with nobody at the keyboard (what SIGTERM, SIGINT and the log-out
 // ask for) and the end a presenter asks for, over sets of unsaved work drawn
 // from a seed: an edited playlist, the text editor holding an edit. Nobody
@@ -215,6 +255,11 @@ TEST_P(DemoEndRounds, NobodyAskedEndsAndKeepsEveryEditAPresenterIsAskedOnce) {
         EXPECT_TRUE(F().isVisible()) << "Cancel ended the program";
         EXPECT_TRUE(Demo.Spoken(Tr(QStringLiteral("App-Close-Stay-Msg"))));
         EXPECT_EQ(askedAtEnd, 1) << boxes.Texts.join('|').toStdString();
+        // Closed with No after the Cancel: the editor's object goes with it,
+        // also while no outer event loop runs.
+        if (editor) {
+            EXPECT_TRUE(Demo.WaitFor([&] { return !edForm; }, 5000)) << "the editor's object stayed after its close";
+        }
         qApp->removeEventFilter(&boxes);
         PLModified = false;
         return;

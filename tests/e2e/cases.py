@@ -2712,13 +2712,20 @@ def _ends_cleanly(d, limit=10, fresh=True):
 def sigterm_restore_all():
     """SIGTERM during Restore all, the playout system answering slowly: the
     restore ends after the event in hand, its window closes, and the program
-    ends within 10 s with code 0, its settings written."""
+    ends within 10 s with code 0, its settings written. The end is quiet:
+    the event list is not read again as the windows go, and nothing is said
+    after the last words."""
     with Desktop("termrestore") as d:
         _win, rw = _restore_after_delete(d)
         d.sim("delay=1500")
         _restore_all(d, rw)
         d.until(lambda: any("Wiederherstellen 1 von 3" in x for x in d.speech()), "the first event in hand")
+        mark = len(d.speech())
         _ends_cleanly(d)
+        said = d.speech()[mark:]
+        assert not any("Ereignisse werden gelesen" in s for s in said), f"read again during the end: {said}"
+        last = [i for i, s in enumerate(said) if "Kalvora wird beendet." in s]
+        assert not last or last[-1] == len(said) - 1, f"said after the last words: {said}"
 
 
 def _lock_tracks(d):
@@ -2844,6 +2851,33 @@ def sigterm_full_screen():
         _ends_cleanly(d)
 
 
+def sigterm_event_editor():
+    """SIGTERM while the event editor holds a changed name: nothing is asked,
+    the program ends within 10 s with code 0, the event as edited kept as a
+    copy in the program's folder, and the next start says where; the playout
+    system's event stays as it was."""
+    with Desktop("termevent") as d:
+        _onair_first_row(d)
+        win = _scheduler(d)
+        edit = d.by_role("push button", "Bearbeiten", root=win)
+        _tab_to(d, edit, "Bearbeiten", win)
+        d.key("Return")
+        ed = _top_window(d, "Ereignis bearbeiten", "the event editor")
+        name = d.find("the name field", lambda n: n.getRoleName() == "text"
+                      and n.description == "Name des Ereignisses", root=ed)
+        _tab_to(d, name, "the name field", ed)
+        d.key("ctrl+a")
+        d.type("News am Abend")
+        d.until(lambda: name.queryText().getText(0, -1) == "News am Abend", "the new name typed")
+        mark = len(d.speech())
+        _ends_cleanly(d)
+        assert not any("Änderungen am Ereignis verwerfen" in s for s in d.speech()[mark:]), f"asked: {d.speech()[mark:]}"
+        kept = _kept_copy(d, ".xml")
+        assert kept is not None and "News am Abend" in kept, f"the copy: {kept!r}"
+        assert _sim_count(d, "News am Abend") == 0
+        _next_start_says_kept(d)
+
+
 def _open_child(d, parent, button, prefix, alert=False):
     """Enter on parent's button opens a window (a box with alert); gives it."""
     btn = d.find(f"the button {button}", lambda n: n.getRoleName() == "push button"
@@ -2913,4 +2947,5 @@ def sweep_sigterm_windows():
 sigterm_orphan_write.needs_track_db = True
 
 CASES.update({f.__name__: f for f in (sigterm_restore_all, sigterm_orphan_write, sigterm_unsaved_editor,
-                                      sigterm_question_open, sigterm_full_screen, sweep_sigterm_windows)})
+                                      sigterm_question_open, sigterm_full_screen, sigterm_event_editor,
+                                      sweep_sigterm_windows)})

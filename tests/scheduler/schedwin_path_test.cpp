@@ -18,6 +18,7 @@
 #include "support/demostation.h"
 #include "support/qtprint.h"
 #include "widgets/focusannounce.h"
+#include "widgets/programend.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -26,6 +27,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -131,6 +133,52 @@ protected:
     }
     static QStringList Backups() {
         return QDir(BackupDir()).entryList({QStringLiteral("SchedBackup_*.xml")}, QDir::Files, QDir::Name);
+    }
+    // A backup as the playout layer writes it: News as it is live, and an
+    // event the station has lost since ("Sport").
+    static void WriteBackup(const QString &Name) {
+        TSchedEvents backup;
+        const TSchedEvents live = Listed();
+        const TSchedEvent *news = ByName(live, QStringLiteral("News"));
+        ASSERT_TRUE(news);
+        backup.Add(new TSchedEvent)->Assign(news);
+        TSchedEvent *sport = backup.Add(new TSchedEvent);
+        sport->Assign(news);
+        sport->Put(QStringLiteral("Id"), QStringLiteral("88"));
+        sport->Put(QStringLiteral("TaskName"), QStringLiteral("Sport"));
+        sport->Put(QStringLiteral("Time"), QStringLiteral("2025-01-01 18:00:00"));
+        sport->Put(QStringLiteral("FileName"), QStringLiteral("D:\\Sport\\Sport.mp3"));
+        ASSERT_TRUE(QDir().mkpath(BackupDir()));
+        QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<items>\r\n");
+        for (int i = 0; i < backup.Count(); ++i)
+            text += backup[i]->ToXML() + QStringLiteral("\r\n");
+        text += QStringLiteral("</items>\r\n");
+        QFile f(BackupDir() + QLatin1Char('/') + Name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("\xEF\xBB\xBF" + text.toUtf8());
+    }
+    // The chooser lists the backup folder: the file is picked from the list
+    // by keys and selected with Space (its name comes into the name field);
+    // Enter on the list given opens it. Null when that failed.
+    QAbstractItemView *PickBackup(QWidget *Chooser, const QString &Name) {
+        QAbstractItemView *view = nullptr;
+        for (const char *n : {"listView", "treeView"})
+            if (auto *v = Chooser->findChild<QAbstractItemView *>(QLatin1String(n)); v && v->isVisible())
+                view = v;
+        if (!view || !Demo.WaitFor([&] { return view->model() && view->model()->rowCount(view->rootIndex()) == 1; }, 10000))
+            return nullptr;
+        // Without a window manager nothing hands the new window the keys: do what one would.
+        if (!Demo.WaitFor([&] { return Chooser->isAncestorOf(QApplication::focusWidget()); }, 3000))
+            Chooser->activateWindow();
+        if (!Demo.WaitFor([&] { return Chooser->isAncestorOf(QApplication::focusWidget()); }, 5000))
+            return nullptr;
+        TabTo(view);
+        QTest::keyClick(view, Qt::Key_Home);
+        EXPECT_EQ(S(view->currentIndex().data().toString()), S(Name));
+        if (view->currentIndex().data().toString() != Name)
+            return nullptr;
+        QTest::keyClick(view, Qt::Key_Space);
+        return view;
     }
     static QString Sel(const QString &Task, const QString &Time, const QString &Group, bool On) {
         return TransLang(QStringLiteral("Sched-Sel-Msg"),
@@ -458,32 +506,8 @@ TEST_F(SchedWinPath, EditorByKeysEveryTabRefusedFieldsOkAndEscape) {
 }
 
 TEST_F(SchedWinPath, RestoreFromABackupFileByKeys) {
-    // A backup as the playout layer writes it: News as it is live, and an
-    // event the station has lost since.
-    TSchedEvents backup;
-    {
-        const TSchedEvents live = Listed();
-        const TSchedEvent *news = ByName(live, QStringLiteral("News"));
-        ASSERT_TRUE(news);
-        backup.Add(new TSchedEvent)->Assign(news);
-        TSchedEvent *sport = backup.Add(new TSchedEvent);
-        sport->Assign(news);
-        sport->Put(QStringLiteral("Id"), QStringLiteral("88"));
-        sport->Put(QStringLiteral("TaskName"), QStringLiteral("Sport"));
-        sport->Put(QStringLiteral("Time"), QStringLiteral("2025-01-01 18:00:00"));
-        sport->Put(QStringLiteral("FileName"), QStringLiteral("D:\\Sport\\Sport.mp3"));
-    }
-    ASSERT_TRUE(QDir().mkpath(BackupDir()));
     const QString name = QStringLiteral("SchedBackup_Demo_20250101_120000.xml");
-    {
-        QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<items>\r\n");
-        for (int i = 0; i < backup.Count(); ++i)
-            text += backup[i]->ToXML() + QStringLiteral("\r\n");
-        text += QStringLiteral("</items>\r\n");
-        QFile f(BackupDir() + QLatin1Char('/') + name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("\xEF\xBB\xBF" + text.toUtf8());
-    }
+    WriteBackup(name);
     F().activateWindow();
     bool opened = false, chosen = false, restoreShown = false, asked = false, done = false;
 
@@ -495,24 +519,8 @@ TEST_F(SchedWinPath, RestoreFromABackupFileByKeys) {
         // The file chooser opens in the backup folder; the name typed, Enter.
         When([](QWidget *M) { return qobject_cast<QFileDialog *>(M) != nullptr; }, [&](QWidget *Chooser) {
             chosen = true;
-            // The chooser lists the backup folder: the file is picked from the list by keys.
-            QAbstractItemView *view = nullptr;
-            for (const char *n : {"listView", "treeView"})
-                if (auto *v = Chooser->findChild<QAbstractItemView *>(QLatin1String(n)); v && v->isVisible())
-                    view = v;
+            QAbstractItemView *view = PickBackup(Chooser, name);
             ASSERT_TRUE(view);
-            ASSERT_TRUE(Demo.WaitFor([&] {
-                return view->model() && view->model()->rowCount(view->rootIndex()) == 1;
-            }, 10000));
-            // Without a window manager nothing hands the new window the keys: do what one would.
-            if (!Demo.WaitFor([&] { return Chooser->isAncestorOf(QApplication::focusWidget()); }, 3000))
-                Chooser->activateWindow();
-            ASSERT_TRUE(Demo.WaitFor([&] { return Chooser->isAncestorOf(QApplication::focusWidget()); }, 5000));
-            TabTo(view);
-            QTest::keyClick(view, Qt::Key_Home);
-            ASSERT_EQ(S(view->currentIndex().data().toString()), S(name));
-            // Space selects it (its name comes into the name field), Enter opens it.
-            QTest::keyClick(view, Qt::Key_Space);
             When(Named("SchedRestoreForm"), [&](QWidget *R) {
                 restoreShown = true;
                 auto *dlg = static_cast<TSchedRestoreForm *>(R);
@@ -605,4 +613,97 @@ TEST_F(SchedWinPath, WeekViewInCalendarModeByKeys) {
     EXPECT_TRUE(opened);
     EXPECT_TRUE(weekSeen);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// A log-out while the event editor holds a change: nobody is asked, the
+// program ends, and the
+// event as the editor held it lies in its copy in the program's folder; the
+// station's event stays as it was.
+TEST_F(SchedWinPath, AnEndWithNobodyToAskKeepsTheChangedEventAsACopy) {
+    QDir(KeptCopiesDir()).removeRecursively();
+    F().activateWindow();
+    bool edited = false;
+    int mark = -1;
+    When(Named("SchedForm"), [&](QWidget *W) {
+        auto *form = static_cast<TSchedForm *>(W);
+        ASSERT_TRUE(Demo.WaitFor([&] { return TDemoStation::Rows(form->List()).size() == 3; }, 20000));
+        ArrowTo(form->List(), QStringLiteral("News"));
+        When(Named("SchedEditForm"), [&](QWidget *Ed) {
+            auto *name = Ed->findChild<QLineEdit *>(QStringLiteral("EdName"));
+            ASSERT_TRUE(name);
+            TabTo(name);
+            name->selectAll();
+            QTest::keyClicks(name, QStringLiteral("News am Abend"));
+            edited = true;
+            mark = int(Demo.Queued().size());
+            RequestProgramEnd(TEndKind::Unattended);
+        });
+        Press(form->Button("BtnEdit"));
+    });
+    Demo.Key(Qt::Key_F9);
+    ASSERT_TRUE(edited);
+    ASSERT_TRUE(Demo.WaitFor([&] { return !F().isVisible(); }, 10000)) << "the end did not come";
+    // Its question is said before it is asked.
+    const QStringList said = Demo.Queued().mid(mark);
+    EXPECT_FALSE(said.join(u'\n').contains(Tr(QStringLiteral("Sched-Ed-Drop-Qry")))) << S(said.join(u'|'));
+    QString kept;
+    for (const QFileInfo &fi : QDir(KeptCopiesDir()).entryInfoList(QDir::Files)) {
+        QFile f(fi.filePath());
+        if (f.open(QIODevice::ReadOnly))
+            kept += fi.fileName() + QLatin1Char('\n') + QString::fromUtf8(f.readAll());
+    }
+    EXPECT_TRUE(kept.contains(QStringLiteral("News am Abend"))) << S(kept);
+    EXPECT_TRUE(ByName(Listed(), QStringLiteral("News")));
+    EXPECT_FALSE(ByName(Listed(), QStringLiteral("News am Abend")));
+}
+
+// A log-out during Restore all, the playout system answering slowly: the
+// restore ends after the event in hand and its window goes, and the end is
+// quiet: the event list is not read again, nothing is said after the last
+// words.
+TEST_F(SchedWinPath, AnEndDuringRestoreAllReadsNothingAgainAndIsQuiet) {
+    const QString name = QStringLiteral("SchedBackup_Demo_20250101_120000.xml");
+    WriteBackup(name);
+    F().activateWindow();
+    bool restoring = false;
+    int mark = -1;
+    When(Named("SchedForm"), [&](QWidget *W) {
+        auto *form = static_cast<TSchedForm *>(W);
+        ASSERT_TRUE(Demo.WaitFor([&] { return TDemoStation::Rows(form->List()).size() == 3; }, 20000));
+        When([](QWidget *M) { return qobject_cast<QFileDialog *>(M) != nullptr; }, [&](QWidget *Chooser) {
+            QAbstractItemView *view = PickBackup(Chooser, name);
+            ASSERT_TRUE(view);
+            When(Named("SchedRestoreForm"), [&](QWidget *R) {
+                auto *dlg = static_cast<TSchedRestoreForm *>(R);
+                ASSERT_TRUE(Demo.WaitFor([&] { return Demo.Queued().join(u'\n').contains(QStringLiteral("1 fehlt")); }, 10000));
+                When(BoxWith(TransLang(QStringLiteral("Sched-Rest-All-Qry"), {2})), [&](QWidget *Box) {
+                    Demo.Sim().Control(QStringLiteral("delay=600"));
+                    Answer(Box, QMessageBox::Yes);
+                });
+                Press(dlg->BtnAll());
+                ASSERT_TRUE(Demo.WaitFor([&] { return dlg->State().Running(); }, 10000));
+                restoring = true;
+                // The end knows the restore as one of its jobs.
+                EXPECT_EQ(EndJobsRunning(), 1);
+                mark = int(Demo.Queued().size());
+                RequestProgramEnd(TEndKind::Unattended);
+            });
+            QTest::keyClick(view, Qt::Key_Return);
+        });
+        Press(form->Button("BtnRestore"));
+        // The restore's window went with the end: the list is not read again.
+        EXPECT_FALSE(form->State().Busy()) << S(form->State().Waiting());
+    });
+    Demo.Key(Qt::Key_F9);
+    ASSERT_TRUE(restoring);
+    ASSERT_TRUE(Demo.WaitFor([&] { return !F().isVisible(); }, 10000)) << "the end did not come";
+    Demo.Sim().Control(QStringLiteral("delay=0"));
+    const QStringList said = Demo.Queued().mid(mark);
+    EXPECT_FALSE(said.join(u'\n').contains(Tr(QStringLiteral("Sched-Wait-List-Msg")))) << S(said.join(u'|'));
+    // The restore's window does not say its list again as it goes.
+    EXPECT_FALSE(said.join(u'\n').contains(QStringLiteral("in der Sicherung"))) << S(said.join(u'|'));
+    const qsizetype last = said.lastIndexOf(Tr(QStringLiteral("App-Close-Msg")));
+    if (last >= 0) {
+        EXPECT_EQ(last, said.size() - 1) << S(said.join(u'|'));
+    }
 }

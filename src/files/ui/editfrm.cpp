@@ -268,9 +268,14 @@ struct TRemoteEdit {
     // holds an unsaved change, the saved text while its upload runs.
     TUnsavedWork Unsaved;
     ~TRemoteEdit() {
-        // Past the event loop nothing is posted (a dialog with a parent goes
-        // with it; one without is the process's end's).
-        if (Form && !QCoreApplication::closingDown() && !AnswersClosed())
+        // A closed editor goes now: its loop has returned, and a deferred
+        // delete would wait for an outer loop that may never come round.
+        // One still shown goes with the loop; past the event loop nothing
+        // is posted (a dialog with a parent goes with it; one without is
+        // the process's end's).
+        if (Form && !Form->isVisible())
+            delete Form.data();
+        else if (Form && !QCoreApplication::closingDown() && !AnswersClosed())
             Form->deleteLater();
         if (!Temp.isEmpty() && QFile::exists(Temp))
             QFile::remove(Temp); // a failure does not matter

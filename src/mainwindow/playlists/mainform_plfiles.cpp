@@ -14,6 +14,8 @@
 #include "mainwindow/onair/rules/onairlogic.h"
 #include "mainwindow/shell/mainstate.h"
 #include "widgets/panel.h"
+#include "core/netpool.h"
+#include "widgets/programend.h"
 #include "platform/appdirs.h"
 #include "playlistfiles.h"
 
@@ -174,6 +176,13 @@ void TMainForm::PlaylistFetched(const QString &RemotePath, int Index, bool Fetch
 }
 
 namespace {
+// The playlist's upload on its way (one at a time: SaveBusy); never
+// destroyed, so that no registration outlives the end's own at exit.
+TEndJob &PlaylistUpload() {
+    static auto *job = new TEndJob;
+    return *job;
+}
+
 // A playlist that has no name yet: the server picker in save mode, opened in
 // the playlist folder (that of the on-air playlist, else the file tab's);
 // empty when no name was chosen, which is said. Consent: the presenter's yes
@@ -256,6 +265,18 @@ void TMainForm::StartPlaylistUpload(const TServerDocument::TSave &Save, const QS
         return r;
     };
     SaveBusy = true;
+    // One of the end's jobs: waited for within its bound. Given up with
+    // nobody to ask, the file on its way is kept as a copy when the editor
+    // no longer holds its edits (else the editor's own copy has them).
+    PlaylistUpload() = StartEndJob(QStringLiteral("playlist upload of ") + Save.Write.To,
+                                 [tmp = Save.Write.From, to = Save.Write.To] {
+                                     SetNetAborting(true);
+                                     if (!ProgramEndUnattended() || PLModified || PLIsNew)
+                                         return;
+                                     QFile f(tmp);
+                                     if (f.open(QIODevice::ReadOnly))
+                                         KeepCopyAtEnd(ServerFileName(to), f.readAll());
+                                 });
     QPointer<TMainForm> self = this;
     // Every mode writes on a worker: a hung network folder never stops the window.
     QThread *worker = QThread::create([self, run, Save, OldName, Gen] {
@@ -263,10 +284,12 @@ void TMainForm::StartPlaylistUpload(const TServerDocument::TSave &Save, const QS
         QMetaObject::invokeMethod(
             qApp,
             [self, r, Save, OldName, Gen] {
-                if (self)
+                if (self) {
                     self->SaveReport(r, Save, OldName, Gen);
-                else
+                } else {
                     SaveBusy = false;
+                    PlaylistUpload().Done();
+                }
             },
             Qt::QueuedConnection);
     });
@@ -288,6 +311,7 @@ void TMainForm::SaveReport(const TServerWriteResult &Result, const TServerDocume
         }
     }
     SaveBusy = false;
+    PlaylistUpload().Done();
     PLDoc.Answered(Save, Result);
     if (Result.Ok()) {
         QFile::remove(tmp);

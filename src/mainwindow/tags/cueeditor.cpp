@@ -283,6 +283,8 @@ void TCueEditor::TagsLoad() {
     SetReadOnly(true);
     TCueEdit seed = FEdit;
     FLoadAsked = true;
+    // A newer request drops the answer of a save on its way.
+    FSaveJob.Done();
     FAsk.Ask<TAnswer>(
         Tr(QStringLiteral("Cue-Load-Wait-Msg")),
         [job = MakeJob(f), seed](TAnswer &A) {
@@ -332,7 +334,11 @@ void TCueEditor::TagsSaveInBackground(std::function<void()> Saved) {
             A.Edit = sent;
             A.Says = job.Run(A.Edit, true);
         },
-        [this, sent, Saved = std::move(Saved)](TAnswer &A) { TakeSave(A, sent, Saved); });
+        [this, sent, Saved = std::move(Saved)](TAnswer &A) {
+            FSaveJob.Done();
+            TakeSave(A, sent, Saved);
+        });
+    FSaveJob = StartEndJob(QStringLiteral("tags save of ") + FLoadedFile);
     StatusNew(FAsk.Waiting());
     TagsEnableActions();
 }
@@ -621,6 +627,7 @@ void TCueEditor::TimedEnd(bool Reached) {
 void TCueEditor::Closed() {
     // A load or save on its way is no longer waited for.
     FAsk.Forget();
+    FSaveJob.Done();
     FShort.stop();
     if (FCueTimer)
         FCueTimer->stop();

@@ -7,6 +7,7 @@
 // are where the waveform view joins in.
 
 #include "core/windowask.h"
+#include "widgets/programend.h"
 #include "library/cueeditor/cueedit.h"
 #include "library/cueeditor/cuestore.h"
 
@@ -116,4 +117,5 @@ private:
     int FBeeps = 0;
     TWindowAsk FAsk;
     bool FLoadAsked = false; // the last ask was a load, not a save
+    TEndJob FSaveJob; // a save on its way is one of the end's jobs
 };

@@ -145,6 +145,7 @@ TSchedEditForm::TSchedEditForm(const TSchedContext &Ctx, TSchedEvent *Ev, const 
     FPages->setCurrentWidget(FTabGen);
     // What the controls hold now: Escape after a change asks first.
     FShownValues = ControlValues();
+    FUnsaved = TUnsavedWork(QStringLiteral("SchedEvent.xml"), [this] { return UnsavedEvent(); });
 
     connect(FPages, &QTabWidget::currentChanged, this, [this] { AnnounceTab(); });
     // Ctrl+Tab and Ctrl+Shift+Tab step through the tabs from every control:
@@ -490,7 +491,25 @@ TSchedEditState TSchedEditForm::ControlValues() {
     return FState;
 }
 
+QByteArray TSchedEditForm::UnsavedEvent() {
+    if (!FEvent || !isVisible() || ControlValues() == FShownValues)
+        return {};
+    // The values as OK would store them, without its checks' questions; in
+    // the backup's form, so that a restore can read the copy.
+    TSchedEvent ev;
+    ev.Assign(FEvent);
+    FState.Store(ev, false, [](const QString &) { return false; });
+    return (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<items>\r\n") + ev.ToXML() +
+            QStringLiteral("\r\n</items>\r\n"))
+        .toUtf8();
+}
+
 void TSchedEditForm::reject() {
+    // Nobody to ask at a log-out: the end kept the change as a copy.
+    if (ProgramEndUnattended()) {
+        QDialog::reject();
+        return;
+    }
     // Escape after a change: asked first; what is dropped is said.
     if (FEvent && ControlValues() != FShownValues) {
         const QString q = Tr(QStringLiteral("Sched-Ed-Drop-Qry"));

@@ -6,6 +6,7 @@
 
 #include "scheduler/schedcontext.h"
 #include "scheduler/schededitstate.h"
+#include "widgets/programend.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -93,6 +94,9 @@ private:
     TSchedContext FCtx;
     TSchedEditState FState;
     TSchedEvent *FEvent = nullptr;
+    // A change not yet taken by OK: an end with nobody to ask keeps it as a copy.
+    TUnsavedWork FUnsaved;
+    QByteArray UnsavedEvent();
     int FLastActLine = -1;
     bool FLoading = true;
     int FLastGroup = 0; // 0 none, 1 hours, 2 weekdays, 3 weeks

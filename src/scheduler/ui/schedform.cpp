@@ -1,4 +1,5 @@
 #include "schedform.h"
+#include "widgets/programend.h"
 
 #include "schededitform.h"
 #include "schedlistview.h"
@@ -272,6 +273,9 @@ void TSchedForm::BtnRestoreClick() {
         return;
     }
     FCtx.Dlg().ShowModal(QStringLiteral("SchedRestore"), [&dlg] { return dlg->exec() == QDialog::Accepted; });
+    // The program ends: its windows go without a word or a new reading.
+    if (ProgramEnding())
+        return;
     FieldFocusReset();
     // Every restore sent, answered or not, may have changed the list.
     if (dlg->Attempted())
@@ -309,5 +313,6 @@ void ShowSchedForm(const TSchedContext &Ctx) {
         form->FreeAfterAnswer();
     else
         delete form;
-    FieldFocusReset();
+    if (!ProgramEnding())
+        FieldFocusReset();
 }

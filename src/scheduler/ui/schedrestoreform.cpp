@@ -115,6 +115,10 @@ int TSchedRestoreForm::SelectedRow() const {
 }
 
 void TSchedRestoreForm::Sync() {
+    if (!FState.Running() && !FState.Writing())
+        FJob.Done();
+    else if (!FJob.Running())
+        FJob = StartEndJob(QStringLiteral("restore of scheduler events"));
     if (FState.Generation() != FShownGeneration)
         FillRestoreList();
 }
@@ -137,6 +141,9 @@ void TSchedRestoreForm::FillRestoreList() {
     }
     FShownGeneration = FState.Generation();
     FFilling = false;
+    // The window goes with the program's end: its list is not said again.
+    if (ProgramEnding())
+        return;
     FCtx.Announce(FState.LoadedMessage());
     // A row said while its state was still being read is said again with it.
     if (FSaidUnread && FState.LiveAnswered() && FList->hasFocus()) {

@@ -4,6 +4,7 @@
 // missing), and restoring the selected event or all of them. The instance
 // is the one the "Intern" flag named when the dialog opened.
 
+#include "widgets/programend.h"
 #include "scheduler/schedcontext.h"
 #include "scheduler/schedrestorestate.h"
 
@@ -45,6 +46,7 @@ private:
 
     TSchedContext FCtx;
     TSchedRestoreState FState;
+    TEndJob FJob; // a restore on its way is one of the end's jobs
     int FShownGeneration = -1;
     bool FFilling = false;
     // A row was said before the live list was answered.
