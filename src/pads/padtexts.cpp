@@ -307,8 +307,28 @@ QString ResultText(const TLaunchpadStore &AStore, const TPadPlayer &APlayer, con
         return LpText(QStringLiteral("s.nopreview"));
     case prNoLiveDevice:
         return LpText(QStringLiteral("s.nolive"));
+    case prStillOpening:
+        return LpFormat(QStringLiteral("s.opening"), {Name});
+    case prOpenFailed:
+        return LpFormat(QStringLiteral("s.missing"), {Name});
+    case prOpening: // said when it starts, or when the wait grows long
     case prNothing:
         break;
     }
     return QString();
+}
+
+QString OpenedText(const TLaunchpadStore &AStore, const TPadPlayer &APlayer, const TPadOpened &AAnswer)
+{
+    const QStringList Parts = AAnswer.Key.split(QLatin1Char(':'));
+    if (Parts.size() != 3)
+        return QString();
+    const TPadPage *Page = AStore.FindPage(Parts[0]);
+    const int Row = Parts[1].toInt(), Col = Parts[2].toInt();
+    TPadDef Def;
+    if (!Page || !Page->Find(Row, Col, Def) || AStore.PadSpec(Page, Def).FileName != AAnswer.File)
+        return QString();
+    if (AAnswer.Result == prOpenFailed && !AAnswer.Why.isEmpty())
+        return LpFormat(QStringLiteral("s.openfail"), {Def.Name, AAnswer.Why});
+    return ResultText(AStore, APlayer, Page, Row, Col, AAnswer.Result);
 }

@@ -11,6 +11,8 @@
 
 #include <QTemporaryDir>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QSemaphore>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -22,6 +24,17 @@ float Peak(const std::vector<float> &S, size_t From = 0, size_t To = SIZE_MAX)
     for (size_t I = From; I < std::min(To, S.size()); ++I)
         P = std::max(P, std::fabs(S[I]));
     return P;
+}
+
+// The engine opens a file off the caller's thread: the stream, once it is
+// ready or has failed (bounded wait).
+int Opened(TAudioPadEngine &E, const QString &AFile, TPadOutput AOutput)
+{
+    const int H = E.Open(AFile, AOutput);
+    QDeadlineTimer Deadline(20000);
+    while (H != 0 && E.State(H) == esOpening && !Deadline.hasExpired())
+        QThread::msleep(1);
+    return H;
 }
 
 struct PadEngineTest : ::testing::Test {
@@ -68,21 +81,31 @@ TEST_F(PadEngineTest, OutputsByName)
         auto E = TAudioPadEngine::ByNames(*Audio, QStringLiteral("Weg"), QStringLiteral("Preview"));
         EXPECT_FALSE(E->HasOutput(poLive));
         EXPECT_TRUE(E->HasOutput(poPreview));
-        EXPECT_EQ(E->Open(Tone, poLive), 0);
+        EXPECT_EQ(Opened(*E, Tone, poLive), 0);
         TPadPlayer P(E);
         TPadSpec S;
         S.Key = QStringLiteral("a:1:1");
         S.FileName = Tone;
         EXPECT_EQ(P.PadDown(S, false), prNoLiveDevice);
-        EXPECT_EQ(P.PadDown(S, true), prStarted);
+        EXPECT_EQ(P.PadDown(S, true), prOpening);
+        QDeadlineTimer Deadline(20000);
+        while (!P.PlayingKeys().contains(S.Key) && !Deadline.hasExpired()) {
+            P.Tick();
+            QThread::msleep(1);
+        }
+        EXPECT_TRUE(P.RunsOnPreview(S.Key));
+        EXPECT_TRUE(P.PlayingKeys().contains(S.Key));
     }
 }
 
 TEST_F(PadEngineTest, StreamSoundsOnItsOutputAtItsVolumeAndEnds)
 {
     auto E = TAudioPadEngine::ByNames(*Audio, QStringLiteral("Live"), QStringLiteral("Preview"));
-    EXPECT_EQ(E->Open(Dir.filePath(QStringLiteral("none.wav")), poLive), 0);
+    const int Bad = Opened(*E, Dir.filePath(QStringLiteral("none.wav")), poLive);
+    EXPECT_EQ(E->State(Bad), esFailed);
+    EXPECT_FALSE(E->OpenError(Bad).isEmpty());
     EXPECT_TRUE(E->LastError().contains(QStringLiteral("none.wav")));
+    E->Release(Bad);
     EXPECT_EQ(E->Open(QString(), poLive), 0);
     // A length is counted in the background: the first ask never waits.
     EXPECT_EQ(E->FileDuration(Tone), IPadEngine::LengthCounting);
@@ -96,7 +119,7 @@ TEST_F(PadEngineTest, StreamSoundsOnItsOutputAtItsVolumeAndEnds)
     EXPECT_EQ(E->FileDuration(None), -1.0);
     EXPECT_NEAR(E->FileDuration(Tone), 0.5, 0.001);
 
-    const int H = E->Open(Tone, poLive);
+    const int H = Opened(*E, Tone, poLive);
     ASSERT_NE(H, 0);
     EXPECT_NEAR(E->Duration(H), 0.5, 0.001);
     EXPECT_EQ(Peak(Devices->Pull("live", 4410)), 0.0f) << "opened is not playing";
@@ -118,7 +141,7 @@ TEST_F(PadEngineTest, StreamSoundsOnItsOutputAtItsVolumeAndEnds)
     EXPECT_EQ(E->Output(poLive)->Mixer().ChannelCount(), 0);
 
     // A loop goes on past the end.
-    const int L = E->Open(Tone, poPreview);
+    const int L = Opened(*E, Tone, poPreview);
     E->Start(L, true, 1.0, true);
     Devices->Pull("preview", 44100);
     EXPECT_EQ(E->State(L), esPlaying);
@@ -131,7 +154,7 @@ TEST_F(PadEngineTest, Mp3PlaysFromItsFirstSampleLoopsAndTellsItsLength)
     ASSERT_TRUE(WriteToneWav(Dir.filePath(QStringLiteral("long.wav")), 2.0, 0.8));
     ASSERT_TRUE(EncodeFixture(Dir.filePath(QStringLiteral("long.wav")), Mp3));
     auto E = TAudioPadEngine::ByNames(*Audio, QStringLiteral("Live"), QString());
-    const int H = E->Open(Mp3, poLive);
+    const int H = Opened(*E, Mp3, poLive);
     ASSERT_NE(H, 0) << E->LastError().toStdString();
     EXPECT_NEAR(E->Duration(H), 2.0, 0.06) << "the container's length, known at once";
     E->Start(H, true, 1.0, true);
@@ -150,7 +173,7 @@ TEST_F(PadEngineTest, Mp3PlaysFromItsFirstSampleLoopsAndTellsItsLength)
 TEST_F(PadEngineTest, FadedStreamIsFreedFiftyMillisecondsAfterItsFade)
 {
     auto E = TAudioPadEngine::ByNames(*Audio, QStringLiteral("Live"), QString());
-    const int H = E->Open(Tone, poLive);
+    const int H = Opened(*E, Tone, poLive);
     E->Start(H, false, 1.0, true);
     Devices->Pull("live", 441);
     E->Stop(H, 30);
@@ -167,16 +190,62 @@ TEST_F(PadEngineTest, FadedStreamIsFreedFiftyMillisecondsAfterItsFade)
     EXPECT_EQ(E->FadingCount(), 0);
 
     // Without fade: freed at once. Freeing the engine frees what still fades.
-    const int Now = E->Open(Tone, poLive);
+    const int Now = Opened(*E, Tone, poLive);
     E->Start(Now, false, 1.0, true);
     E->Stop(Now, 0);
     EXPECT_EQ(E->Output(poLive)->Mixer().ChannelCount(), 0);
-    const int Late = E->Open(Tone, poLive);
+    const int Late = Opened(*E, Tone, poLive);
     E->Start(Late, false, 1.0, true);
     E->Stop(Late, 5000);
     auto Out = E->Output(poLive);
     E.reset();
     EXPECT_EQ(Out->Mixer().ChannelCount(), 0);
+}
+
+// A pad's file is opened off the caller's thread: Open answers at once, the
+// stream joins the mixer when its file is ready, a failure keeps its reason,
+// and the answer for a stream freed meanwhile is dropped.
+TEST_F(PadEngineTest, AFileIsOpenedOffTheCallersThread)
+{
+    auto E = TAudioPadEngine::ByNames(*Audio, QStringLiteral("Live"), QString());
+    QSemaphore Go;
+    E->SetSourceOpener([&Go](const QString &AFile, int ARate, QString *AWhy) -> std::unique_ptr<TDecoderSource> {
+        if (!Go.tryAcquire(1, 20000))
+            return nullptr;
+        if (AFile.endsWith(QLatin1String("bad.wav"))) {
+            *AWhy = QStringLiteral("kein Audioformat");
+            return nullptr;
+        }
+        return TDecoderSource::Open(AFile, ARate, AWhy);
+    });
+    QElapsedTimer Took;
+    Took.start();
+    const int H = E->Open(Tone, poLive);
+    const int Gone = E->Open(Tone, poLive);
+    const int Bad = E->Open(Dir.filePath(QStringLiteral("bad.wav")), poLive);
+    EXPECT_LT(Took.elapsed(), 200) << "the caller waited for the file";
+    ASSERT_NE(H, 0);
+    EXPECT_EQ(E->State(H), esOpening);
+    EXPECT_LT(E->Duration(H), 0);
+    EXPECT_LT(E->Position(H), 0);
+    E->Stop(Gone, 30);
+    Go.release(3);
+    QDeadlineTimer Deadline(20000);
+    while ((E->State(H) == esOpening || E->State(Bad) == esOpening) && !Deadline.hasExpired())
+        QThread::msleep(1);
+    EXPECT_NE(E->State(H), esOpening);
+    EXPECT_NE(E->State(H), esFailed);
+    EXPECT_EQ(E->State(Bad), esFailed);
+    EXPECT_EQ(E->OpenError(Bad), QStringLiteral("kein Audioformat"));
+    QDeadlineTimer Settle(200);
+    while (!Settle.hasExpired())
+        E->Tick();
+    EXPECT_EQ(E->Output(poLive)->Mixer().ChannelCount(), 1) << "only the stream still asked for";
+    E->Start(H, false, 1.0, true);
+    EXPECT_NEAR(Peak(Devices->Pull("live", 4410)), 0.8f, 0.01f);
+    E->Release(Bad);
+    E->Release(H);
+    EXPECT_EQ(E->Output(poLive)->Mixer().ChannelCount(), 0);
 }
 
 } // namespace

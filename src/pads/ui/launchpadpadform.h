@@ -76,6 +76,14 @@ struct TPadWindowSlot {
     // anew; cleared when the presenter closes it and when the host goes (a
     // fetched file is then not copied into the store).
     std::atomic<bool> Taking{false};
+    // The pads' profile was switched: what waits and what still comes is
+    // for the old profile's pads, dropped and said as such.
+    std::atomic<bool> Retired{false};
+    // Retires the slot: nothing is taken any more, and what waited is
+    // dropped, each said.
+    void Retire();
+    // Logs and says the drop of a fetched file nobody takes.
+    void SayDropped(const QString &AFile) const;
 };
 
 class TLaunchpadPadForm : public QWidget {

@@ -416,11 +416,17 @@ void TLaunchpadPadForm::StartAssign(TPadPage *APage, int ARow, int ACol, const T
                 const auto Deliver = [=](TLaunchpadPadForm &To) {
                     To.AssignDone(PageId, ARow, ACol, Held, AFetch, Fetched, Name, Error);
                 };
+                const QString File = QFileInfo(AFetch.Path).fileName();
+                // Asked for the pads of a profile switched away from: not
+                // for any window of the new one.
+                if (Slot && Slot->Retired) {
+                    Slot->SayDropped(File);
+                    return;
+                }
                 if (TLaunchpadPadForm *To = Self ? Self.data() : Slot ? Slot->Current.data() : nullptr) {
                     Deliver(*To);
                     return;
                 }
-                const QString File = QFileInfo(AFetch.Path).fileName();
                 if (Slot && Slot->Taking) {
                     // The host opens the window anew: the answer waits for it.
                     Slot->Parked.append({File, Deliver});
@@ -820,9 +826,22 @@ void TPadWindowSlot::TakeParked(TLaunchpadPadForm &AForm)
 void TPadWindowSlot::DropParked()
 {
     const QList<TParked> Waiting = std::exchange(Parked, {});
-    for (const TParked &P : Waiting) {
-        LpLog(QStringLiteral("AssignFile"), P.File + QStringLiteral(": no pad window to take it"));
-        if (Say)
-            Say(LpFormat(QStringLiteral("fetchnowindow"), {P.File}));
-    }
+    for (const TParked &P : Waiting)
+        SayDropped(P.File);
+}
+
+void TPadWindowSlot::SayDropped(const QString &AFile) const
+{
+    LpLog(QStringLiteral("AssignFile"),
+          AFile + (Retired ? QStringLiteral(": the pads' profile was switched") : QStringLiteral(": no pad window to take it")));
+    if (Say)
+        Say(LpFormat(Retired ? QStringLiteral("fetchprofile") : QStringLiteral("fetchnowindow"), {AFile}));
+}
+
+void TPadWindowSlot::Retire()
+{
+    Retired = true;
+    Taking = false;
+    Current = nullptr;
+    DropParked();
 }
