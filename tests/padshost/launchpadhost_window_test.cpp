@@ -259,11 +259,37 @@ TEST_F(LaunchpadHostWindowTest, AProfileSwitchDropsTheOldProfilesFetchesAndSaysS
     ASSERT_NE(Form(), nullptr);
     Go.release();
     ASSERT_TRUE(NetPool().waitForDone(20000));
-    QTRY_COMPARE_WITH_TIMEOUT(Voice.Spoken.count(Dropped), 1, 5000);
+    EXPECT_TRUE(Until([&] { return Voice.Spoken.count(Dropped) >= 1; }, 5000));
     QCoreApplication::processEvents();
     EXPECT_EQ(Voice.Spoken.count(Dropped), 1) << Voice.Spoken.join(" | ").toStdString();
     EXPECT_FALSE(Assigned(Page)) << "carried into the new profile's window";
     EXPECT_EQ(Files(), FilesBefore) << "no copy made for it";
+}
+
+// A file put on a pad that takes its time to come (the copy waits for the
+// pool) is said as awaited within a second, once, and its outcome follows.
+TEST_F(LaunchpadHostWindowTest, AFileThatTakesItsTimeIsSaidAsAwaitedWithinASecond) {
+    Host->ToggleWindow();
+    ASSERT_NE(Form(), nullptr);
+    Form()->SetEditMode(true);
+    Form()->SelectPad(3, 3);
+    const QString File = Prog.File(QStringLiteral("Lang.wav"));
+    ASSERT_TRUE(WriteToneWav(File, 0.2, 0.5));
+    QSemaphore Hold;
+    const int Busy = NetPool().maxThreadCount();
+    for (int I = 0; I < Busy; ++I)
+        NetPool().start([&Hold] { Hold.tryAcquire(1, 20000); });
+    const QString Waiting = LpFormat(QStringLiteral("fetching"), {QStringLiteral("Lang.wav")});
+    Voice.Spoken.clear();
+    ASSERT_TRUE(Form()->AssignFile(Form()->CurrentPage(), 3, 3, File, File, QString()));
+    EXPECT_FALSE(Voice.Said(Waiting)) << "a copy that comes at once is not announced as awaited";
+    const bool SaidInTime = Until([&] { return Voice.Said(Waiting); }, 1000);
+    Hold.release(Busy);
+    EXPECT_TRUE(SaidInTime) << Voice.Spoken.join(" | ").toStdString();
+    ASSERT_TRUE(Until([&] { return Voice.Said(QStringLiteral("Pad gespeichert: Lang")); }, 10000))
+        << Voice.Spoken.join(" | ").toStdString();
+    EXPECT_EQ(Voice.Spoken.count(Waiting), 1) << Voice.Spoken.join(" | ").toStdString();
+    EXPECT_LT(Voice.Spoken.indexOf(Waiting), Voice.Spoken.indexOf(QStringLiteral("Pad gespeichert: Lang")));
 }
 
 // A sound fetched from the file server becomes the pad the presenter asked

@@ -383,12 +383,18 @@ bool TLaunchpadPadForm::AssignFile(TPadPage *APage, int ARow, int ACol, const QS
 {
     if (!APage || !QFileInfo(APath).isFile())
         return false;
-    StartAssign(APage, ARow, ACol, TPadFetch{APath, AOrigin, ASource, {}, {}});
+    const std::shared_ptr<bool> Answered = StartAssign(APage, ARow, ACol, TPadFetch{APath, AOrigin, ASource, {}, {}});
+    // A copy from a slow disk or mount: the wait is said while it lasts.
+    QTimer::singleShot(AssignWaitSaidMs, this, [this, Answered, File = QFileInfo(APath).fileName()] {
+        if (!*Answered)
+            SetStatus(LpFormat(QStringLiteral("fetching"), {File}));
+    });
     return true;
 }
 
-void TLaunchpadPadForm::StartAssign(TPadPage *APage, int ARow, int ACol, const TPadFetch &AFetch)
+std::shared_ptr<bool> TLaunchpadPadForm::StartAssign(TPadPage *APage, int ARow, int ACol, const TPadFetch &AFetch)
 {
+    const auto Answered = std::make_shared<bool>(false);
     // The window may be replaced (the host opens it anew), closed, and its
     // page deleted before the file is there: the answer goes to the window
     // of then and finds the page again, or its drop is said.
@@ -396,7 +402,7 @@ void TLaunchpadPadForm::StartAssign(TPadPage *APage, int ARow, int ACol, const T
     const std::shared_ptr<TPadWindowSlot> Slot = FSlot;
     const QString Files = FStore->FilesFolder(), PageId = APage->Id;
     const QString Held = CellHeld(APage, ARow, ACol);
-    NetPool().start([Self, Slot, Alive = FAlive, Files, PageId, ARow, ACol, Held, AFetch] {
+    NetPool().start([Self, Slot, Alive = FAlive, Files, PageId, ARow, ACol, Held, AFetch, Answered] {
         bool Fetched = !AFetch.Fetch;
         QString Name, Error;
         try {
@@ -412,7 +418,8 @@ void TLaunchpadPadForm::StartAssign(TPadPage *APage, int ARow, int ACol, const T
             AFetch.Release();
         QMetaObject::invokeMethod(
             qApp,
-            [Self, Slot, PageId, ARow, ACol, Held, AFetch, Fetched, Name, Error] {
+            [Self, Slot, PageId, ARow, ACol, Held, AFetch, Fetched, Name, Error, Answered] {
+                *Answered = true;
                 const auto Deliver = [=](TLaunchpadPadForm &To) {
                     To.AssignDone(PageId, ARow, ACol, Held, AFetch, Fetched, Name, Error);
                 };
@@ -438,6 +445,7 @@ void TLaunchpadPadForm::StartAssign(TPadPage *APage, int ARow, int ACol, const T
             },
             Qt::QueuedConnection);
     });
+    return Answered;
 }
 
 QString TLaunchpadPadForm::CellHeld(const TPadPage *APage, int ARow, int ACol) const
@@ -500,8 +508,9 @@ void TLaunchpadPadForm::AssignDone(const QString &APageId, int ARow, int ACol, c
         return;
     if (OnEdited)
         OnEdited(Page);
-    RebuildView();
+    // The outcome first: the rebuilt view may move the focus line.
     RaiseAnnounce(QStringLiteral("%1: %2").arg(T("saved"), Def.Name));
+    RebuildView();
 }
 
 bool TLaunchpadPadForm::FetchFromSource(QObject *ASource, int ARow, int ACol)
