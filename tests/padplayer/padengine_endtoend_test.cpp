@@ -60,8 +60,10 @@ TEST(PadEndToEnd, LivePreviewAndGroupFade)
 
     TPadSpec A{QStringLiteral("s:1:1"), Bed, pmOnceFromStart, 100, QStringLiteral("Betten")};
     TPadSpec B{QStringLiteral("s:1:2"), Short, pmOnceFromStart, 100, QStringLiteral("betten")};
-    // Its file is opened on the engine's pool; a tick starts it once ready.
-    ASSERT_EQ(Player.PadDown(A, false), prOpening);
+    // Its file is opened on the engine's pool; a tick starts it once ready
+    // (the press itself when the pool was quicker).
+    const TPadResult PressedA = Player.PadDown(A, false);
+    ASSERT_TRUE(PressedA == prOpening || PressedA == prStarted) << PressedA;
     ASSERT_TRUE(WaitFor(
         [&] {
             Player.Tick();
@@ -82,7 +84,8 @@ TEST(PadEndToEnd, LivePreviewAndGroupFade)
     // How long the bed played, in the output's own time (the test's loop may
     // come late on a loaded machine; the sinks do not).
     const int64_t AtStop = Rendered(poLive);
-    ASSERT_EQ(Player.PadDown(B, true), prOpening);
+    const TPadResult PressedB = Player.PadDown(B, true);
+    ASSERT_TRUE(PressedB == prOpening || PressedB == prStarted) << PressedB;
     ASSERT_TRUE(WaitFor(
         [&] {
             Player.Tick();

@@ -87,7 +87,8 @@ TEST_F(PadEngineTest, OutputsByName)
         S.Key = QStringLiteral("a:1:1");
         S.FileName = Tone;
         EXPECT_EQ(P.PadDown(S, false), prNoLiveDevice);
-        EXPECT_EQ(P.PadDown(S, true), prOpening);
+        const TPadResult Pressed = P.PadDown(S, true);
+        EXPECT_TRUE(Pressed == prOpening || Pressed == prStarted) << Pressed;
         QDeadlineTimer Deadline(20000);
         while (!P.PlayingKeys().contains(S.Key) && !Deadline.hasExpired()) {
             P.Tick();

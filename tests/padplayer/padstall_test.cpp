@@ -78,10 +78,12 @@ TEST_F(PadStallTest, AStalledPadIsCountedSilenceWhileTheOtherPadsAndTheVoiceSoun
     const QString Stall = Dir.filePath(QStringLiteral("stall"));
 
     TPadPlayer Player(Engine);
+    // Started at once when the engine's pool opened the file already.
+    const auto Pressed = [](TPadResult R) { return R == prOpening || R == prStarted; };
     for (int I = 0; I < 3; ++I)
-        ASSERT_EQ(Player.PadDown(Pad(I + 1, Files[I]), false), prOpening);
+        ASSERT_TRUE(Pressed(Player.PadDown(Pad(I + 1, Files[I]), false)));
     const TPadSpec Stalled = Pad(4, Stall);
-    ASSERT_EQ(Player.PadDown(Stalled, false), prOpening);
+    ASSERT_TRUE(Pressed(Player.PadDown(Stalled, false)));
     // The files are opened on the engine's pool: the pads start once ready.
     ASSERT_TRUE(WaitFor(
         [&] {
