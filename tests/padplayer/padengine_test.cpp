@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QSemaphore>
 #include <QThread>
+#include <atomic>
 #include <gtest/gtest.h>
 
 namespace {
@@ -210,14 +211,17 @@ TEST_F(PadEngineTest, AFileIsOpenedOffTheCallersThread)
 {
     auto E = TAudioPadEngine::ByNames(*Audio, QStringLiteral("Live"), QString());
     QSemaphore Go;
-    E->SetSourceOpener([&Go](const QString &AFile, int ARate, QString *AWhy) -> std::unique_ptr<TDecoderSource> {
-        if (!Go.tryAcquire(1, 20000))
-            return nullptr;
-        if (AFile.endsWith(QLatin1String("bad.wav"))) {
-            *AWhy = QStringLiteral("kein Audioformat");
-            return nullptr;
+    std::atomic<int> Returned{0};
+    E->SetSourceOpener([&Go, &Returned](const QString &AFile, int ARate, QString *AWhy) -> std::unique_ptr<TDecoderSource> {
+        std::unique_ptr<TDecoderSource> Source;
+        if (Go.tryAcquire(1, 20000)) {
+            if (AFile.endsWith(QLatin1String("bad.wav")))
+                *AWhy = QStringLiteral("kein Audioformat");
+            else
+                Source = TDecoderSource::Open(AFile, ARate, AWhy);
         }
-        return TDecoderSource::Open(AFile, ARate, AWhy);
+        ++Returned;
+        return Source;
     });
     QElapsedTimer Took;
     Took.start();
@@ -238,8 +242,11 @@ TEST_F(PadEngineTest, AFileIsOpenedOffTheCallersThread)
     EXPECT_NE(E->State(H), esFailed);
     EXPECT_EQ(E->State(Bad), esFailed);
     EXPECT_EQ(E->OpenError(Bad), QStringLiteral("kein Audioformat"));
-    QDeadlineTimer Settle(200);
-    while (!Settle.hasExpired())
+    // The freed stream's answer comes too, and is dropped.
+    QDeadlineTimer AllBack(20000);
+    while (Returned.load() < 3 && !AllBack.hasExpired())
+        QThread::msleep(1);
+    for (int I = 0; I < 3; ++I)
         E->Tick();
     EXPECT_EQ(E->Output(poLive)->Mixer().ChannelCount(), 1) << "only the stream still asked for";
     E->Start(H, false, 1.0, true);
