@@ -1,13 +1,13 @@
 #pragma once
 // The pad engine on the program's audio layer: a live and a preview output
 // chosen by name (one shared output when both name the same device), pad
-// files opened on the press as decoding sources, on a pool of their own (a
-// slow disk or a network mount never holds up the caller; the stream joins
-// the mixer on the first call after its file is ready; decoded ahead by the audio
-// layer's feeding threads, so that a slow disk silences only its own pad and
-// never the device), fades in the mixer, and a faded stream freed on the
-// first Tick 50 ms after its fade. Main thread only; its state and position
-// calls never wait for the device's render.
+// files opened on the press as decoding sources on a pool of their own (a
+// slow disk or mount never holds up the caller; the stream joins the mixer
+// on the first call after its file is ready), decoded ahead by the audio
+// layer's feeding threads (a slow disk silences only its own pad, never the
+// device), fades in the mixer, and a faded stream freed on the first Tick
+// 50 ms after its fade. Main thread only; its state and position calls never
+// wait for the device's render.
 
 #include "pads/ipadengine.h"
 #include "platform/audio/audioengine.h"
