@@ -17,7 +17,7 @@ public:
     // (never waited for): State says esOpening until it is ready, esFailed
     // (OpenError says why) when it cannot be opened. Start it once ready.
     virtual int Open(const QString &AFile, TPadOutput AOutput) = 0;
-    virtual QString OpenError(int AHandle) = 0;
+    virtual TOpenFailure OpenError(int AHandle) = 0;
     // Plays, repeating when ALoop, at AVolume (1.0 unchanged); from the
     // beginning when AFromStart, else from the paused position.
     virtual void Start(int AHandle, bool ALoop, double AVolume, bool AFromStart) = 0;

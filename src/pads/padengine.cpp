@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/log.h"
 
+#include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <QSet>
@@ -97,7 +98,8 @@ struct TAudioPadEngine::TOpened {
         int Handle;
         QString File;
         std::unique_ptr<TDecoderSource> Source;
-        QString Why;
+        QString Why; // the decoder's words, for the log
+        TOpenFailure Failure;
     };
     QMutex Lock;
     std::vector<TAnswer> Answers;
@@ -142,10 +144,17 @@ int TAudioPadEngine::Open(const QString &AFile, TPadOutput AOutput)
         std::unique_ptr<TDecoderSource> Source =
             Opener ? Opener(AFile, Rate, &Why)
                    : TDecoderSource::Open(AFile, Rate, &Why, TDecoderSource::TLength::WhenPlayed);
-        if (!Source && Why.isEmpty())
-            Why = QStringLiteral("?");
+        TOpenFailure Failure = TOpenFailure::None;
+        if (!Source) {
+            // Told apart here, off the caller's thread: a look at a stalled
+            // mount may wait as long as the open did.
+            const QFileInfo Info(AFile);
+            Failure = !Info.isFile() ? TOpenFailure::Missing
+                      : !Info.isReadable() ? TOpenFailure::Unreadable
+                                           : TOpenFailure::NoSound;
+        }
         QMutexLocker Locked(&Opened->Lock);
-        Opened->Answers.push_back({Handle, AFile, std::move(Source), Why});
+        Opened->Answers.push_back({Handle, AFile, std::move(Source), Why, Failure});
     });
     return Handle;
 }
@@ -165,7 +174,7 @@ void TAudioPadEngine::TakeOpened()
             continue; // stale: its source goes with the answer
         It->Opening = false;
         if (!A.Source) {
-            It->Why = A.Why;
+            It->Why = A.Failure;
             FLastError = QStringLiteral("cannot open %1 (%2)").arg(A.File, A.Why);
             WriteLog(false, QStringLiteral("PadEngine"), QStringLiteral("Open"), FLastError);
             continue;
@@ -175,7 +184,7 @@ void TAudioPadEngine::TakeOpened()
     }
 }
 
-QString TAudioPadEngine::OpenError(int AHandle)
+TOpenFailure TAudioPadEngine::OpenError(int AHandle)
 {
     TakeOpened();
     return FStreams.value(AHandle).Why;

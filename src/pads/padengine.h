@@ -59,7 +59,7 @@ public:
 
     bool HasOutput(TPadOutput AOutput) override { return FOut[AOutput] != nullptr; }
     int Open(const QString &AFile, TPadOutput AOutput) override;
-    QString OpenError(int AHandle) override;
+    TOpenFailure OpenError(int AHandle) override;
     void Start(int AHandle, bool ALoop, double AVolume, bool AFromStart) override;
     void Pause(int AHandle) override;
     void Stop(int AHandle, int AFadeMs) override;
@@ -79,7 +79,7 @@ private:
         TDecoderSource *Source = nullptr;
         QString File;
         bool Opening = true;
-        QString Why; // why its file could not be opened
+        TOpenFailure Why = TOpenFailure::None; // why its file could not be opened
     };
     // Sources opened on the pool, waiting to be taken on the caller's thread.
     struct TOpened;

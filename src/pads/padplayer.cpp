@@ -219,7 +219,7 @@ void TPadPlayer::TickOpening()
         auto It = FRun.find(Key);
         if (It == FRun.end() || !It->Opening)
             continue;
-        TPadOpened A{Key, It->Spec.FileName, prNothing, QString()};
+        TPadOpened A{Key, It->Spec.FileName, prNothing, TOpenFailure::None};
         switch (FEngine->State(It->Handle)) {
         case esOpening:
             if (!It->OpeningSaid && Now - It->OpeningSince >= PadOpeningSaidMs) {

@@ -23,7 +23,7 @@ struct TPadOpened {
     QString Key;
     QString File;
     TPadResult Result = prNothing;
-    QString Why;
+    TOpenFailure Why = TOpenFailure::None;
 };
 using TPadOpenedEvent = std::function<void(TPadPlayer *ASender, const TPadOpened &AAnswer)>;
 inline constexpr int PadOpeningSaidMs = 500;

@@ -162,6 +162,11 @@ const TDefaultText KDefaults[] = {
     {"s.resumed", "%s laeuft weiter"},
     {"s.locked", "%s gesperrt: in der Gruppe %s laeuft %s"},
     {"s.missing", "%s: Datei fehlt oder nicht lesbar"},
+    {"s.opening", "%s wird noch geoeffnet, startet sobald bereit"},
+    {"s.openfail", "%s nicht gestartet: %s"},
+    {"s.why.missing", "die Datei fehlt"},
+    {"s.why.unreadable", "die Datei ist nicht lesbar"},
+    {"s.why.nosound", "die Datei enthaelt keinen lesbaren Ton"},
     {"s.nopreview", "Kein Vorhoer-Ausgang eingestellt, Pad nicht gestartet"},
     {"s.nolive", "Der Live-Ausgang ist nicht verfuegbar oder nicht eingestellt, Pad nicht gestartet"},
     {"s.groupstopped", "Gruppe %s: %s beendet"},
@@ -328,7 +333,10 @@ QString OpenedText(const TLaunchpadStore &AStore, const TPadPlayer &APlayer, con
     TPadDef Def;
     if (!Page || !Page->Find(Row, Col, Def) || AStore.PadSpec(Page, Def).FileName != AAnswer.File)
         return QString();
-    if (AAnswer.Result == prOpenFailed && !AAnswer.Why.isEmpty())
-        return LpFormat(QStringLiteral("s.openfail"), {Def.Name, AAnswer.Why});
+    if (AAnswer.Result == prOpenFailed && AAnswer.Why != TOpenFailure::None)
+        return LpFormat(QStringLiteral("s.openfail"),
+                        {Def.Name, LpText(AAnswer.Why == TOpenFailure::Missing      ? QStringLiteral("s.why.missing")
+                                          : AAnswer.Why == TOpenFailure::Unreadable ? QStringLiteral("s.why.unreadable")
+                                                                                    : QStringLiteral("s.why.nosound"))});
     return ResultText(AStore, APlayer, Page, Row, Col, AAnswer.Result);
 }

@@ -28,6 +28,9 @@ enum TPadOutput { poLive, poPreview };
 // esOpening while the stream's file is still opened (off the caller's
 // thread), esFailed once that failed.
 enum TEngineState { esPlaying, esPaused, esEnded, esOpening, esFailed };
+// Why a pad's file could not be opened, as the presenter is told (the
+// decoder's own words go to the log).
+enum class TOpenFailure { None, Missing, Unreadable, NoSound };
 enum TPadResult {
     prNothing,
     prStarted,

@@ -20,7 +20,7 @@ public:
         bool Released = false;
         double Duration = 10, Position = 0;
         bool Opening = false, Failed = false;
-        QString OpenWhy;
+        TOpenFailure OpenWhy = TOpenFailure::None;
     };
     bool Outputs[2] = {true, true};
     QSet<QString> MissingFiles;
@@ -80,7 +80,7 @@ public:
             if (St.File == File)
                 St.Opening = false;
     }
-    void OpenFailed(const QString &File, const QString &Why)
+    void OpenFailed(const QString &File, TOpenFailure Why)
     {
         for (TStream &St : Streams)
             if (St.File == File && St.Opening) {
@@ -89,7 +89,7 @@ public:
                 St.OpenWhy = Why;
             }
     }
-    QString OpenError(int H) override { return Streams.value(H).OpenWhy; }
+    TOpenFailure OpenError(int H) override { return Streams.value(H).OpenWhy; }
     TEngineState State(int H) override
     {
         const TStream &St = Streams[H];

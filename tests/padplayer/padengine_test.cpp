@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSemaphore>
 #include <QThread>
 #include <atomic>
@@ -105,7 +106,7 @@ TEST_F(PadEngineTest, StreamSoundsOnItsOutputAtItsVolumeAndEnds)
     auto E = TAudioPadEngine::ByNames(*Audio, QStringLiteral("Live"), QStringLiteral("Preview"));
     const int Bad = Opened(*E, Dir.filePath(QStringLiteral("none.wav")), poLive);
     EXPECT_EQ(E->State(Bad), esFailed);
-    EXPECT_FALSE(E->OpenError(Bad).isEmpty());
+    EXPECT_EQ(E->OpenError(Bad), TOpenFailure::Missing);
     EXPECT_TRUE(E->LastError().contains(QStringLiteral("none.wav")));
     E->Release(Bad);
     EXPECT_EQ(E->Open(QString(), poLive), 0);
@@ -210,16 +211,17 @@ TEST_F(PadEngineTest, FadedStreamIsFreedFiftyMillisecondsAfterItsFade)
 TEST_F(PadEngineTest, AFileIsOpenedOffTheCallersThread)
 {
     auto E = TAudioPadEngine::ByNames(*Audio, QStringLiteral("Live"), QString());
+    {
+        QFile Text(Dir.filePath(QStringLiteral("bad.wav")));
+        ASSERT_TRUE(Text.open(QIODevice::WriteOnly));
+        Text.write("kein Ton, nur Text\n");
+    }
     QSemaphore Go;
     std::atomic<int> Returned{0};
     E->SetSourceOpener([&Go, &Returned](const QString &AFile, int ARate, QString *AWhy) -> std::unique_ptr<TDecoderSource> {
         std::unique_ptr<TDecoderSource> Source;
-        if (Go.tryAcquire(1, 20000)) {
-            if (AFile.endsWith(QLatin1String("bad.wav")))
-                *AWhy = QStringLiteral("kein Audioformat");
-            else
-                Source = TDecoderSource::Open(AFile, ARate, AWhy);
-        }
+        if (Go.tryAcquire(1, 20000))
+            Source = TDecoderSource::Open(AFile, ARate, AWhy);
         ++Returned;
         return Source;
     });
@@ -241,7 +243,7 @@ TEST_F(PadEngineTest, AFileIsOpenedOffTheCallersThread)
     EXPECT_NE(E->State(H), esOpening);
     EXPECT_NE(E->State(H), esFailed);
     EXPECT_EQ(E->State(Bad), esFailed);
-    EXPECT_EQ(E->OpenError(Bad), QStringLiteral("kein Audioformat"));
+    EXPECT_EQ(E->OpenError(Bad), TOpenFailure::NoSound) << "there, readable, and no sound in it";
     // The freed stream's answer comes too, and is dropped.
     QDeadlineTimer AllBack(20000);
     while (Returned.load() < 3 && !AllBack.hasExpired())

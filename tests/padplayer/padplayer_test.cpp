@@ -380,14 +380,14 @@ TEST_F(PadOpeningTest, AFileThatFailsIsToldOnceWithItsReason)
     Engine->SlowFiles << Bad.FileName;
     ASSERT_EQ(Player.PadDown(Bad, false), prOpening);
     const int Handle = Engine->HandleOf(Bad.FileName);
-    Engine->OpenFailed(Bad.FileName, QStringLiteral("kein Audioformat"));
+    Engine->OpenFailed(Bad.FileName, TOpenFailure::NoSound);
     for (int I = 0; I < 3; ++I)
         Player.Tick();
     ASSERT_EQ(Told.size(), 1);
     EXPECT_EQ(Told[0].Key, Bad.Key);
     EXPECT_EQ(Told[0].File, Bad.FileName);
     EXPECT_EQ(Told[0].Result, prOpenFailed);
-    EXPECT_EQ(Told[0].Why, QStringLiteral("kein Audioformat"));
+    EXPECT_EQ(Told[0].Why, TOpenFailure::NoSound);
     EXPECT_FALSE(Player.Running(Bad.Key));
     EXPECT_TRUE(Engine->Streams[Handle].Released || Engine->Streams[Handle].StoppedWithFade >= 0) << "freed";
     EXPECT_TRUE(Engine->S(Bed.FileName).Playing) << "a file that fails silences nobody";
