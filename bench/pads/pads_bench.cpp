@@ -17,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -104,13 +105,16 @@ void BM_PadPressToFirstSound(benchmark::State &State)
     for (auto _ : State) {
         QElapsedTimer T;
         T.start();
-        if (R.Player.PadDown(P, false) != prStarted) {
+        const TPadResult Pressed = R.Player.PadDown(P, false);
+        if (Pressed != prStarted && Pressed != prOpening) {
             State.SkipWithError("pad did not start");
             return;
         }
-        do
+        // The file is opened on the engine's pool; the tick starts the pad.
+        do {
+            R.Player.Tick();
             R.Backend->Render(Block.data(), 256);
-        while (!Audible(Block));
+        } while (!Audible(Block));
         State.SetIterationTime(double(T.nsecsElapsed()) * 1e-9);
         R.Player.StopPad(P.Key, 0);
     }
@@ -145,6 +149,13 @@ void StartPads(TRig &R, int Pads, const QString &Mp3)
 {
     for (int I = 0; I < Pads; ++I)
         R.Player.PadDown(Spec(I, Mp3, pmLoopFromStart), false);
+    // Their files are opened on the engine's pool.
+    QElapsedTimer Waited;
+    Waited.start();
+    while (R.Player.PlayingKeys().size() < Pads && Waited.elapsed() < 20000) {
+        R.Player.Tick();
+        QThread::msleep(1);
+    }
 }
 
 // CPU per second of mixed audio with that many pads looping: the render

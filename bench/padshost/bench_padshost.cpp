@@ -36,6 +36,7 @@ class TBenchEngine : public IPadEngine {
 public:
     bool HasOutput(TPadOutput) override { return true; }
     int Open(const QString &, TPadOutput) override { return ++FNext; }
+    TOpenFailure OpenError(int) override { return TOpenFailure::None; }
     void Start(int H, bool, double, bool) override { FPaused.remove(H); }
     void Pause(int H) override { FPaused.insert(H, true); }
     void Stop(int H, int) override { FPaused.remove(H); }

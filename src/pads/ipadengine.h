@@ -12,8 +12,12 @@ public:
     virtual ~IPadEngine() = default;
     // Whether that output is usable at all.
     virtual bool HasOutput(TPadOutput AOutput) = 0;
-    // A stream bound to the output, not yet playing; 0 when the file cannot be opened.
+    // A stream bound to the output, not yet playing; 0 when there is no
+    // output or no file name. The file may be opened off the caller's thread
+    // (never waited for): State says esOpening until it is ready, esFailed
+    // (OpenError says why) when it cannot be opened. Start it once ready.
     virtual int Open(const QString &AFile, TPadOutput AOutput) = 0;
+    virtual TOpenFailure OpenError(int AHandle) = 0;
     // Plays, repeating when ALoop, at AVolume (1.0 unchanged); from the
     // beginning when AFromStart, else from the paused position.
     virtual void Start(int AHandle, bool ALoop, double AVolume, bool AFromStart) = 0;

@@ -3,10 +3,12 @@
 #include "core/clock.h"
 #include "core/log.h"
 
+#include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <QSet>
 #include <QThreadPool>
+#include <vector>
 
 QStringList OutputDeviceNames(TAudioEngine &AAudio)
 {
@@ -81,7 +83,8 @@ void TAudioPadEngine::Free(int AHandle)
     const auto It = FStreams.find(AHandle);
     if (It == FStreams.end())
         return;
-    It->Out->Mixer().Remove(It->Channel);
+    if (It->Channel != 0)
+        It->Out->Mixer().Remove(It->Channel);
     FStreams.erase(It);
 }
 
@@ -90,36 +93,108 @@ void TAudioPadEngine::SetSourceOpener(TSourceOpener AOpener)
     FOpener = std::move(AOpener);
 }
 
+struct TAudioPadEngine::TOpened {
+    struct TAnswer {
+        int Handle;
+        QString File;
+        std::unique_ptr<TDecoderSource> Source;
+        QString Why; // the decoder's words, for the log
+        TOpenFailure Failure;
+    };
+    QMutex Lock;
+    std::vector<TAnswer> Answers;
+};
+
+namespace {
+// Pad files are opened on a pool of their own: a file on a stalled mount
+// holds one of its threads, never the window's nor Qt's global pool.
+QThreadPool &OpenPool()
+{
+    static QThreadPool *Pool = [] {
+        auto *P = new QThreadPool;
+        P->setMaxThreadCount(4);
+        return P;
+    }();
+    return *Pool;
+}
+} // namespace
+
 int TAudioPadEngine::Open(const QString &AFile, TPadOutput AOutput)
 {
     TAudioOutput *Out = FOut[AOutput].get();
     if (!Out)
         return 0;
-    QString Why;
-    std::unique_ptr<TDecoderSource> Source;
-    if (AFile.isEmpty())
-        Why = QStringLiteral("no file");
-    else
-        Source = FOpener ? FOpener(AFile, Out->Mixer().Rate(), &Why)
-                         : TDecoderSource::Open(AFile, Out->Mixer().Rate(), &Why,
-                                                TDecoderSource::TLength::WhenPlayed);
-    if (!Source) {
-        FLastError = QStringLiteral("cannot open %1 (%2)").arg(AFile, Why);
+    if (AFile.isEmpty()) {
+        FLastError = QStringLiteral("cannot open (no file)");
         return 0;
     }
-    TDecoderSource *Raw = Source.get();
-    const int Channel = Out->Mixer().Add(std::move(Source), 0.0f);
-    int Handle = FNextHandle++;
+    if (!FOpened)
+        FOpened = std::make_shared<TOpened>();
+    const int Handle = FNextHandle++;
     if (FNextHandle <= 0)
         FNextHandle = 1;
-    FStreams.insert(Handle, TStream{Out, Channel, Raw});
+    TStream St;
+    St.Out = Out;
+    St.File = AFile;
+    FStreams.insert(Handle, St);
+    // The answer names its stream and file: one for a stream freed meanwhile
+    // finds no stream and is dropped.
+    OpenPool().start([Opened = FOpened, Opener = FOpener, Handle, AFile, Rate = Out->Mixer().Rate()] {
+        QString Why;
+        std::unique_ptr<TDecoderSource> Source =
+            Opener ? Opener(AFile, Rate, &Why)
+                   : TDecoderSource::Open(AFile, Rate, &Why, TDecoderSource::TLength::WhenPlayed);
+        TOpenFailure Failure = TOpenFailure::None;
+        if (!Source) {
+            // Told apart here, off the caller's thread: a look at a stalled
+            // mount may wait as long as the open did.
+            const QFileInfo Info(AFile);
+            Failure = !Info.isFile() ? TOpenFailure::Missing
+                      : !Info.isReadable() ? TOpenFailure::Unreadable
+                                           : TOpenFailure::NoSound;
+        }
+        QMutexLocker Locked(&Opened->Lock);
+        Opened->Answers.push_back({Handle, AFile, std::move(Source), Why, Failure});
+    });
     return Handle;
+}
+
+void TAudioPadEngine::TakeOpened()
+{
+    if (!FOpened)
+        return;
+    std::vector<TOpened::TAnswer> Answers;
+    {
+        QMutexLocker Locked(&FOpened->Lock);
+        Answers.swap(FOpened->Answers);
+    }
+    for (TOpened::TAnswer &A : Answers) {
+        const auto It = FStreams.find(A.Handle);
+        if (It == FStreams.end() || !It->Opening || It->File != A.File)
+            continue; // stale: its source goes with the answer
+        It->Opening = false;
+        if (!A.Source) {
+            It->Why = A.Failure;
+            FLastError = QStringLiteral("cannot open %1 (%2)").arg(A.File, A.Why);
+            WriteLog(false, QStringLiteral("PadEngine"), QStringLiteral("Open"), FLastError);
+            continue;
+        }
+        It->Source = A.Source.get();
+        It->Channel = It->Out->Mixer().Add(std::move(A.Source), 0.0f);
+    }
+}
+
+TOpenFailure TAudioPadEngine::OpenError(int AHandle)
+{
+    TakeOpened();
+    return FStreams.value(AHandle).Why;
 }
 
 void TAudioPadEngine::Start(int AHandle, bool ALoop, double AVolume, bool AFromStart)
 {
+    TakeOpened();
     const auto It = FStreams.constFind(AHandle);
-    if (It == FStreams.cend())
+    if (It == FStreams.cend() || It->Channel == 0)
         return;
     TAudioMixer &M = It->Out->Mixer();
     M.SetLoop(It->Channel, ALoop);
@@ -130,7 +205,7 @@ void TAudioPadEngine::Start(int AHandle, bool ALoop, double AVolume, bool AFromS
 void TAudioPadEngine::Pause(int AHandle)
 {
     const auto It = FStreams.constFind(AHandle);
-    if (It != FStreams.cend())
+    if (It != FStreams.cend() && It->Channel != 0)
         It->Out->Mixer().Pause(It->Channel);
 }
 
@@ -139,7 +214,7 @@ void TAudioPadEngine::Stop(int AHandle, int AFadeMs)
     const auto It = FStreams.constFind(AHandle);
     if (It == FStreams.cend())
         return;
-    if (AFadeMs <= 0) {
+    if (AFadeMs <= 0 || It->Channel == 0) {
         Free(AHandle);
         return;
     }
@@ -150,15 +225,20 @@ void TAudioPadEngine::Stop(int AHandle, int AFadeMs)
 void TAudioPadEngine::SetVolume(int AHandle, double AVolume)
 {
     const auto It = FStreams.constFind(AHandle);
-    if (It != FStreams.cend())
+    if (It != FStreams.cend() && It->Channel != 0)
         It->Out->Mixer().SetGain(It->Channel, float(AVolume));
 }
 
 TEngineState TAudioPadEngine::State(int AHandle)
 {
+    TakeOpened();
     const auto It = FStreams.constFind(AHandle);
     if (It == FStreams.cend())
         return esEnded;
+    if (It->Opening)
+        return esOpening;
+    if (It->Channel == 0)
+        return esFailed;
     switch (It->Out->Mixer().State(It->Channel)) {
     case TChannelState::Playing:
         return esPlaying;
@@ -171,8 +251,9 @@ TEngineState TAudioPadEngine::State(int AHandle)
 
 double TAudioPadEngine::Duration(int AHandle)
 {
+    TakeOpened();
     const auto It = FStreams.constFind(AHandle);
-    if (It == FStreams.cend())
+    if (It == FStreams.cend() || !It->Source)
         return -1.0;
     // The container's statement while a file without an exact one is counted.
     const int64_t L = It->Source->EstimatedLength();
@@ -183,13 +264,13 @@ double TAudioPadEngine::Duration(int AHandle)
 int64_t TAudioPadEngine::Underruns(int AHandle) const
 {
     const auto It = FStreams.constFind(AHandle);
-    return It == FStreams.cend() ? 0 : It->Source->Underruns();
+    return It == FStreams.cend() || !It->Source ? 0 : It->Source->Underruns();
 }
 
 double TAudioPadEngine::Position(int AHandle)
 {
     const auto It = FStreams.constFind(AHandle);
-    if (It == FStreams.cend())
+    if (It == FStreams.cend() || It->Channel == 0)
         return -1.0;
     const int64_t P = It->Out->Mixer().Position(It->Channel);
     const int R = It->Out->Mixer().SourceRate(It->Channel);
@@ -247,6 +328,7 @@ void TAudioPadEngine::Release(int AHandle)
 
 void TAudioPadEngine::Tick()
 {
+    TakeOpened();
     const qint64 Now = Clock().MonotonicMs();
     for (int I = int(FFading.size()) - 1; I >= 0; --I)
         if (Now >= FFading[I].Due) {

@@ -1,11 +1,13 @@
 #pragma once
 // The pad engine on the program's audio layer: a live and a preview output
 // chosen by name (one shared output when both name the same device), pad
-// files opened on the press as decoding sources (decoded ahead by the audio
-// layer's feeding threads, so that a slow disk silences only its own pad and
-// never the device), fades in the mixer, and a faded stream freed on the
-// first Tick 50 ms after its fade. Main thread only; its state and position
-// calls never wait for the device's render.
+// files opened on the press as decoding sources on a pool of their own (a
+// slow disk or mount never holds up the caller; the stream joins the mixer
+// on the first call after its file is ready), decoded ahead by the audio
+// layer's feeding threads (a slow disk silences only its own pad, never the
+// device), fades in the mixer, and a faded stream freed on the first Tick
+// 50 ms after its fade. Main thread only; its state and position calls never
+// wait for the device's render.
 
 #include "pads/ipadengine.h"
 #include "platform/audio/audioengine.h"
@@ -57,6 +59,7 @@ public:
 
     bool HasOutput(TPadOutput AOutput) override { return FOut[AOutput] != nullptr; }
     int Open(const QString &AFile, TPadOutput AOutput) override;
+    TOpenFailure OpenError(int AHandle) override;
     void Start(int AHandle, bool ALoop, double AVolume, bool AFromStart) override;
     void Pause(int AHandle) override;
     void Stop(int AHandle, int AFadeMs) override;
@@ -71,10 +74,18 @@ public:
 private:
     struct TStream {
         TAudioOutput *Out = nullptr;
-        int Channel = 0;
+        int Channel = 0; // 0 while its file is opened or after it failed
         // Owned by the mixer channel, which lives until Free removes it.
         TDecoderSource *Source = nullptr;
+        QString File;
+        bool Opening = true;
+        TOpenFailure Why = TOpenFailure::None; // why its file could not be opened
     };
+    // Sources opened on the pool, waiting to be taken on the caller's thread.
+    struct TOpened;
+    // Takes the sources opened meanwhile: each joins the mixer of its stream,
+    // or is dropped when its stream was freed meanwhile.
+    void TakeOpened();
     struct TFade {
         int Handle;
         qint64 Due; // monotonic ms at which the stream is freed
@@ -92,4 +103,5 @@ private:
     // File lengths counted in the background; shared with the counting jobs.
     struct TLengths;
     std::shared_ptr<TLengths> FLengths;
+    std::shared_ptr<TOpened> FOpened;
 };

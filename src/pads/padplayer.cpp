@@ -1,5 +1,7 @@
 #include "pads/padplayer.h"
 
+#include "core/clock.h"
+
 #include <algorithm>
 
 namespace {
@@ -78,7 +80,7 @@ bool TPadPlayer::OtherPlaysInLockGroup(const TPadSpec &ASpec, QString *ABy) cons
     if (ASpec.Group.isEmpty() || GroupSpecOf(ASpec.Group).Rule != grLock)
         return false;
     for (auto It = FRun.cbegin(); It != FRun.cend(); ++It)
-        if (It.key() != ASpec.Key && !It->Paused && SameText(It->Spec.Group, ASpec.Group)) {
+        if (It.key() != ASpec.Key && !It->Paused && !It->Opening && SameText(It->Spec.Group, ASpec.Group)) {
             if (ABy)
                 *ABy = It.key();
             return true;
@@ -129,6 +131,8 @@ TPadResult TPadPlayer::PadDown(const TPadSpec &ASpec, bool APreviewHold)
     const TPadOutput Target = APreviewHold || FOutputMode == poPreview ? poPreview : poLive;
 
     auto Run = FRun.find(ASpec.Key);
+    if (Run != FRun.end() && Run->Opening)
+        return prStillOpening;
     if (Run != FRun.end()) {
         // The mode given now counts, not the one the run started with.
         switch (ASpec.Mode) {
@@ -175,16 +179,81 @@ TPadResult TPadPlayer::PadDown(const TPadSpec &ASpec, bool APreviewHold)
     const int Handle = FEngine->Open(ASpec.FileName, Target);
     if (Handle == 0)
         return prMissing;
-    StopGroupMembers(ASpec);
-    if (FExclusivePreview && Target == poPreview)
-        StopOtherPreviews(ASpec);
+    const TEngineState State = FEngine->State(Handle);
+    if (State == esFailed) {
+        FEngine->Stop(Handle, 0);
+        return prMissing;
+    }
     TRun R;
     R.Handle = Handle;
     R.Output = Target;
     R.Spec = ASpec;
+    R.Opening = State == esOpening;
+    R.OpeningSince = Clock().MonotonicMs();
     FRun.insert(ASpec.Key, R);
-    FEngine->Start(Handle, IsLoopMode(ASpec.Mode), RunVolume(ASpec, Target), true);
+    if (R.Opening)
+        return prOpening; // started by the tick that finds it ready
+    StartRun(ASpec.Key);
     return prStarted;
+}
+
+void TPadPlayer::StartRun(const QString &AKey)
+{
+    const auto It = FRun.find(AKey);
+    if (It == FRun.end())
+        return;
+    It->Opening = false;
+    const TPadSpec Spec = It->Spec;
+    StopGroupMembers(Spec);
+    if (FExclusivePreview && FRun.value(AKey).Output == poPreview)
+        StopOtherPreviews(Spec);
+    const TRun R = FRun.value(AKey);
+    FEngine->Start(R.Handle, IsLoopMode(Spec.Mode), RunVolume(Spec, R.Output), true);
+}
+
+void TPadPlayer::TickOpening()
+{
+    QList<TPadOpened> Answers;
+    const qint64 Now = Clock().MonotonicMs();
+    for (const QString &Key : FRun.keys()) {
+        auto It = FRun.find(Key);
+        if (It == FRun.end() || !It->Opening)
+            continue;
+        TPadOpened A{Key, It->Spec.FileName, prNothing, TOpenFailure::None};
+        switch (FEngine->State(It->Handle)) {
+        case esOpening:
+            if (!It->OpeningSaid && Now - It->OpeningSince >= PadOpeningSaidMs) {
+                It->OpeningSaid = true;
+                A.Result = prStillOpening;
+            }
+            break;
+        case esFailed: {
+            A.Result = prOpenFailed;
+            A.Why = FEngine->OpenError(It->Handle);
+            const int Handle = It->Handle;
+            FRun.erase(It);
+            FEngine->Stop(Handle, 0);
+            break;
+        }
+        default:
+            FLastGroupStopped.clear();
+            FLastBlockedBy.clear();
+            // A pad of its lock group may have started meanwhile.
+            if (!LockAllows(It->Spec)) {
+                A.Result = prLocked;
+                StopRun(Key, 0);
+            } else {
+                StartRun(Key);
+                A.Result = prStarted;
+            }
+            break;
+        }
+        if (A.Result != prNothing)
+            Answers.append(A);
+    }
+    if (FOnOpened)
+        for (const TPadOpened &A : Answers)
+            FOnOpened(this, A);
 }
 
 TPadResult TPadPlayer::PadUp(const TPadSpec &ASpec)
@@ -198,9 +267,10 @@ TPadResult TPadPlayer::PadUp(const TPadSpec &ASpec)
 void TPadPlayer::Tick()
 {
     FEngine->Tick();
+    TickOpening();
     QStringList Ended;
     for (auto It = FRun.cbegin(); It != FRun.cend(); ++It)
-        if (!It->Paused && FEngine->State(It->Handle) == esEnded)
+        if (!It->Paused && !It->Opening && FEngine->State(It->Handle) == esEnded)
             Ended << It.key();
     for (const QString &K : Ended) {
         const auto It = FRun.find(K);
@@ -240,14 +310,14 @@ bool TPadPlayer::RunsOnPreview(const QString &AKey) const
 
 bool TPadPlayer::AnyPlaying() const
 {
-    return std::any_of(FRun.cbegin(), FRun.cend(), [](const TRun &R) { return !R.Paused; });
+    return std::any_of(FRun.cbegin(), FRun.cend(), [](const TRun &R) { return !R.Paused && !R.Opening; });
 }
 
 QStringList TPadPlayer::PlayingKeys() const
 {
     QStringList Keys;
     for (auto It = FRun.cbegin(); It != FRun.cend(); ++It)
-        if (!It->Paused)
+        if (!It->Paused && !It->Opening)
             Keys << It.key();
     return Keys;
 }
@@ -291,7 +361,7 @@ bool TPadPlayer::PadTime(const TPadSpec &ASpec, double &ASeconds, bool &AInfinit
 TLpPadState TPadPlayer::LedState(const TPadSpec &ASpec) const
 {
     const auto It = FRun.constFind(ASpec.Key);
-    if (It != FRun.cend()) {
+    if (It != FRun.cend() && !It->Opening) {
         if (It->Paused)
             return ResumeBlocked(ASpec) ? psPausedLocked : psPaused;
         return It->Output == poPreview ? psPreviewPlaying : psPlaying;

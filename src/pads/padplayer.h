@@ -15,6 +15,18 @@
 class TPadPlayer;
 // Told when a pad ended by itself (not when it was stopped).
 using TPadEndedEvent = std::function<void(TPadPlayer *ASender, const QString &AKey)>;
+// The answer for a pad whose file was being opened, for that pad and file:
+// prStarted, prLocked (a pad of its lock group plays by now), prOpenFailed
+// (Why), or prStillOpening once when it waited PadOpeningSaidMs. Never told
+// for a pad stopped meanwhile.
+struct TPadOpened {
+    QString Key;
+    QString File;
+    TPadResult Result = prNothing;
+    TOpenFailure Why = TOpenFailure::None;
+};
+using TPadOpenedEvent = std::function<void(TPadPlayer *ASender, const TPadOpened &AAnswer)>;
+inline constexpr int PadOpeningSaidMs = 500;
 
 class TPadPlayer {
 public:
@@ -23,6 +35,10 @@ public:
         TPadOutput Output = poLive;
         bool Paused = false;
         TPadSpec Spec; // as it was when the pad started
+        // Its file is still being opened; since (monotonic ms), said once.
+        bool Opening = false;
+        qint64 OpeningSince = 0;
+        bool OpeningSaid = false;
     };
 
     explicit TPadPlayer(std::shared_ptr<IPadEngine> AEngine);
@@ -63,6 +79,7 @@ public:
     void SetStopFadeMs(int A) { FStopFadeMs = A; }
     TPadEndedEvent OnEnded() const { return FOnEnded; }
     void SetOnEnded(TPadEndedEvent A) { FOnEnded = std::move(A); }
+    void SetOnOpened(TPadOpenedEvent A) { FOnOpened = std::move(A); }
     int MasterLive() const { return FMasterLive; }
     void SetMasterLive(int A);
     int PreviewVolume() const { return FPreviewVolume; }
@@ -79,6 +96,9 @@ private:
     void StopOtherPreviews(const TPadSpec &ASpec);
     bool OtherPlaysInLockGroup(const TPadSpec &ASpec, QString *ABy) const;
     void ApplyVolumes(TPadOutput AOutput);
+    // Starts a run whose stream is ready: the stop rule acts now.
+    void StartRun(const QString &AKey);
+    void TickOpening();
 
     std::shared_ptr<IPadEngine> FEngine;
     QMap<QString, TRun> FRun; // key order: the order LastBlockedBy and LastGroupStopped show
@@ -89,6 +109,7 @@ private:
     int FStopFadeMs = 30;
     bool FExclusivePreview = false;
     TPadEndedEvent FOnEnded;
+    TPadOpenedEvent FOnOpened;
     QStringList FLastGroupStopped;
     QString FLastBlockedBy;
     QHash<QString, double> FFileLength;

@@ -162,6 +162,11 @@ const TDefaultText KDefaults[] = {
     {"s.resumed", "%s laeuft weiter"},
     {"s.locked", "%s gesperrt: in der Gruppe %s laeuft %s"},
     {"s.missing", "%s: Datei fehlt oder nicht lesbar"},
+    {"s.opening", "%s wird noch geoeffnet, startet sobald bereit"},
+    {"s.openfail", "%s nicht gestartet: %s"},
+    {"s.why.missing", "die Datei fehlt"},
+    {"s.why.unreadable", "die Datei ist nicht lesbar"},
+    {"s.why.nosound", "die Datei enthaelt keinen lesbaren Ton"},
     {"s.nopreview", "Kein Vorhoer-Ausgang eingestellt, Pad nicht gestartet"},
     {"s.nolive", "Der Live-Ausgang ist nicht verfuegbar oder nicht eingestellt, Pad nicht gestartet"},
     {"s.groupstopped", "Gruppe %s: %s beendet"},
@@ -307,8 +312,31 @@ QString ResultText(const TLaunchpadStore &AStore, const TPadPlayer &APlayer, con
         return LpText(QStringLiteral("s.nopreview"));
     case prNoLiveDevice:
         return LpText(QStringLiteral("s.nolive"));
+    case prStillOpening:
+        return LpFormat(QStringLiteral("s.opening"), {Name});
+    case prOpenFailed:
+        return LpFormat(QStringLiteral("s.missing"), {Name});
+    case prOpening: // said when it starts, or when the wait grows long
     case prNothing:
         break;
     }
     return QString();
+}
+
+QString OpenedText(const TLaunchpadStore &AStore, const TPadPlayer &APlayer, const TPadOpened &AAnswer)
+{
+    const QStringList Parts = AAnswer.Key.split(QLatin1Char(':'));
+    if (Parts.size() != 3)
+        return QString();
+    const TPadPage *Page = AStore.FindPage(Parts[0]);
+    const int Row = Parts[1].toInt(), Col = Parts[2].toInt();
+    TPadDef Def;
+    if (!Page || !Page->Find(Row, Col, Def) || AStore.PadSpec(Page, Def).FileName != AAnswer.File)
+        return QString();
+    if (AAnswer.Result == prOpenFailed && AAnswer.Why != TOpenFailure::None)
+        return LpFormat(QStringLiteral("s.openfail"),
+                        {Def.Name, LpText(AAnswer.Why == TOpenFailure::Missing      ? QStringLiteral("s.why.missing")
+                                          : AAnswer.Why == TOpenFailure::Unreadable ? QStringLiteral("s.why.unreadable")
+                                                                                    : QStringLiteral("s.why.nosound"))});
+    return ResultText(AStore, APlayer, Page, Row, Col, AAnswer.Result);
 }

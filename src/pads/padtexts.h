@@ -16,6 +16,7 @@
 class TLaunchpadStore;
 class TPadPage;
 class TPadPlayer;
+struct TPadOpened;
 
 // Returns true and the text when the program's user texts define the key.
 using TLpTextHook = std::function<bool(const QString &AKey, QString &AText)>;
@@ -53,3 +54,6 @@ QString PadNameOfKey(const TLaunchpadStore &AStore, const QString &AKey);
 // empty when there is no pad or nothing happened.
 QString ResultText(const TLaunchpadStore &AStore, const TPadPlayer &APlayer, const TPadPage *APage, int ARow,
                    int ACol, TPadResult AResult);
+// What the answer for a pad whose file was being opened says; empty when the
+// pad behind its key holds another file by now (the answer is stale).
+QString OpenedText(const TLaunchpadStore &AStore, const TPadPlayer &APlayer, const TPadOpened &AAnswer);

@@ -25,7 +25,12 @@ bool IsLoopMode(TPadMode Mode);
 
 enum TGroupRule { grStop, grLock };
 enum TPadOutput { poLive, poPreview };
-enum TEngineState { esPlaying, esPaused, esEnded };
+// esOpening while the stream's file is still opened (off the caller's
+// thread), esFailed once that failed.
+enum TEngineState { esPlaying, esPaused, esEnded, esOpening, esFailed };
+// Why a pad's file could not be opened, as the presenter is told (the
+// decoder's own words go to the log).
+enum class TOpenFailure { None, Missing, Unreadable, NoSound };
 enum TPadResult {
     prNothing,
     prStarted,
@@ -35,7 +40,13 @@ enum TPadResult {
     prLocked,
     prMissing,
     prNoPreviewDevice,
-    prNoLiveDevice
+    prNoLiveDevice,
+    // The pad's file is being opened: it starts when ready (said then).
+    prOpening,
+    // Pressed again, or waited long, while its file is being opened.
+    prStillOpening,
+    // Its file could not be opened (the reason comes with the answer).
+    prOpenFailed
 };
 
 // What the player needs of a pad.

@@ -8,7 +8,10 @@
 #include "core/settings/standortini.h"
 #include "core/texts/texts.h"
 #include "mainwindow/shell/mainform.h"
+#include "pads/host/launchpadhost.h"
+#include "pads/padengine.h"
 #include "pads/padstore.h"
+#include "pads/padtexts.h"
 #include "pads/ui/launchpadpadform.h"
 #include "pads/ui/padgrid.h"
 #include "support/demostation.h"
@@ -17,6 +20,8 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QPointer>
+#include <QElapsedTimer>
+#include <QSemaphore>
 #include <QTabBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -50,6 +55,28 @@ protected:
     }
     QTemporaryDir Rec;
     TMonitorRecorder Monitor;
+};
+
+// The pads' files lie on a disk that takes its time: each waits for the gate.
+class DemoPadWindowSlowDisk : public DemoPadWindow {
+protected:
+    void SetUp() override {
+        TLaunchpadHost::SetEngineFactory([Gate = Gate](const QString &ALive, const QString &APreview) {
+            auto E = TAudioPadEngine::ByNames(AudioEngine(), ALive, APreview);
+            E->SetSourceOpener([Gate](const QString &AFile, int ARate, QString *AWhy) {
+                Gate->tryAcquire(1, 20000);
+                return TDecoderSource::Open(AFile, ARate, AWhy, TDecoderSource::TLength::WhenPlayed);
+            });
+            return std::shared_ptr<IPadEngine>(E);
+        });
+        DemoPadWindow::SetUp();
+    }
+    void TearDown() override {
+        Gate->release(100);
+        DemoPadWindow::TearDown();
+        TLaunchpadHost::SetEngineFactory(nullptr);
+    }
+    std::shared_ptr<QSemaphore> Gate = std::make_shared<QSemaphore>();
 };
 
 } // namespace
@@ -212,5 +239,39 @@ TEST_F(DemoPadWindowDefault, SaysThePreviewOutputAndEnterPlaysThere) {
     ASSERT_TRUE(Demo.Spoken(QStringLiteral("Bearbeiten an")));
     EXPECT_EQ(Pads->Grid()->accessibleName(), Tr(QStringLiteral("Lp-gridhint.edit")));
     Pads->close();
+    ASSERT_TRUE(Demo.WaitFor([] { return PadWindow() == nullptr; }, 10000));
+}
+
+// Enter on a pad whose file is on a slow disk: the window answers at once,
+// Enter again says the file is still being opened (within a second), and the
+// pad sounds on Live once its file is there, its start said once.
+TEST_F(DemoPadWindowSlowDisk, EnterOnAPadWhoseFileIsSlowAnswersAtOnceAndPlaysWhenReady) {
+    const QString Wav = Rec.filePath(QStringLiteral("live.wav"));
+    ASSERT_TRUE(Monitor.Start(QStringLiteral("live.monitor"), Wav));
+    ASSERT_TRUE(Demo.WaitFor([&] { return RecordedMs(Wav) >= 200; }, 10000));
+    F().activateWindow();
+    Demo.Key(&F(), Qt::Key_L, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_TRUE(Demo.WaitFor([] { return PadWindow() != nullptr; }, 10000));
+    QPointer<TLaunchpadPadForm> Pads = PadWindow();
+    Pads->activateWindow();
+    Pads->Grid()->setFocus();
+    ASSERT_TRUE(Demo.WaitFor([&] { return Pads->Grid()->hasFocus(); }, 5000));
+    Demo.TakeSpoken();
+
+    QElapsedTimer Took;
+    Took.start();
+    Demo.Key(Pads->Grid(), Qt::Key_Return);
+    Demo.Key(Pads->Grid(), Qt::Key_Return);
+    EXPECT_LT(Took.elapsed(), 500) << "the window waited for the file";
+    ASSERT_TRUE(Demo.Spoken(LpFormat(QStringLiteral("s.opening"), {QStringLiteral("Station ID")}), 1000));
+    const qint64 Before = RecordedMs(Wav);
+    Gate->release(100);
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Station ID gestartet")));
+    ASSERT_TRUE(Demo.WaitFor([&] { return RecordedMs(Wav) >= Before + 1500; }, 15000));
+    const std::vector<float> Heard = Monitor.Stop();
+    EXPECT_GT(Peak(Heard, size_t(Before) * 44100 / 1000), 0.05f) << "the station ID sounds on the Live output";
+    EXPECT_FALSE(Demo.TakeSpoken().join(QStringLiteral(" | ")).contains(QStringLiteral("gestartet")))
+        << "its start said once";
+    PadWindow()->close();
     ASSERT_TRUE(Demo.WaitFor([] { return PadWindow() == nullptr; }, 10000));
 }

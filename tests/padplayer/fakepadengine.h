@@ -19,12 +19,18 @@ public:
         int StoppedWithFade = -1; // >= 0 once stopped
         bool Released = false;
         double Duration = 10, Position = 0;
+        bool Opening = false, Failed = false;
+        TOpenFailure OpenWhy = TOpenFailure::None;
     };
     bool Outputs[2] = {true, true};
     QSet<QString> MissingFiles;
+    // Files whose streams stay opening until Opened or OpenFailed answers.
+    QSet<QString> SlowFiles;
     QHash<int, TStream> Streams;
     QHash<QString, double> FileLengths;
     int FileDurationCalls = 0, Ticks = 0, NextHandle = 1;
+    // Starts asked of a stream still opening or failed: always a fault.
+    int StartsNotReady = 0;
 
     // The live stream of a file (the newest one).
     int HandleOf(const QString &File) const
@@ -45,12 +51,15 @@ public:
         TStream St;
         St.File = File;
         St.Output = O;
+        St.Opening = SlowFiles.contains(File);
         Streams.insert(NextHandle, St);
         return NextHandle++;
     }
     void Start(int H, bool Loop, double Volume, bool FromStart) override
     {
         TStream &St = Streams[H];
+        if (St.Opening || St.Failed)
+            ++StartsNotReady;
         St.Playing = true;
         St.Paused = false;
         St.Loop = Loop;
@@ -64,9 +73,30 @@ public:
         Streams[H].Playing = false;
     }
     void SetVolume(int H, double V) override { Streams[H].Volume = V; }
+    // The opening of each stream of that file is answered.
+    void Opened(const QString &File)
+    {
+        for (TStream &St : Streams)
+            if (St.File == File)
+                St.Opening = false;
+    }
+    void OpenFailed(const QString &File, TOpenFailure Why)
+    {
+        for (TStream &St : Streams)
+            if (St.File == File && St.Opening) {
+                St.Opening = false;
+                St.Failed = true;
+                St.OpenWhy = Why;
+            }
+    }
+    TOpenFailure OpenError(int H) override { return Streams.value(H).OpenWhy; }
     TEngineState State(int H) override
     {
         const TStream &St = Streams[H];
+        if (St.Opening)
+            return esOpening;
+        if (St.Failed)
+            return esFailed;
         return St.Ended ? esEnded : St.Paused ? esPaused : esPlaying;
     }
     double Duration(int H) override { return Streams[H].Duration; }

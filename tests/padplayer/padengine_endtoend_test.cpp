@@ -60,7 +60,16 @@ TEST(PadEndToEnd, LivePreviewAndGroupFade)
 
     TPadSpec A{QStringLiteral("s:1:1"), Bed, pmOnceFromStart, 100, QStringLiteral("Betten")};
     TPadSpec B{QStringLiteral("s:1:2"), Short, pmOnceFromStart, 100, QStringLiteral("betten")};
-    ASSERT_EQ(Player.PadDown(A, false), prStarted);
+    // Its file is opened on the engine's pool; a tick starts it once ready
+    // (the press itself when the pool was quicker).
+    const TPadResult PressedA = Player.PadDown(A, false);
+    ASSERT_TRUE(PressedA == prOpening || PressedA == prStarted) << PressedA;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            Player.Tick();
+            return Player.PlayingKeys().contains(A.Key);
+        },
+        5000));
     const int64_t Pressed = Rendered(poLive);
     ASSERT_TRUE(WaitFor(
         [&] {
@@ -75,7 +84,14 @@ TEST(PadEndToEnd, LivePreviewAndGroupFade)
     // How long the bed played, in the output's own time (the test's loop may
     // come late on a loaded machine; the sinks do not).
     const int64_t AtStop = Rendered(poLive);
-    ASSERT_EQ(Player.PadDown(B, true), prStarted);
+    const TPadResult PressedB = Player.PadDown(B, true);
+    ASSERT_TRUE(PressedB == prOpening || PressedB == prStarted) << PressedB;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            Player.Tick();
+            return Player.PlayingKeys().contains(B.Key);
+        },
+        5000));
     // The fade was due at the latest this long after SinceStop started (one
     // more ms: this timer and the engine's clock each cut to whole ms).
     const qint64 DueBy = SinceStop.elapsed() + FadeMs + 50 + 1;

@@ -11,7 +11,11 @@
 
 #include <QTemporaryDir>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSemaphore>
 #include <QThread>
+#include <atomic>
 #include <gtest/gtest.h>
 
 namespace {
@@ -22,6 +26,17 @@ float Peak(const std::vector<float> &S, size_t From = 0, size_t To = SIZE_MAX)
     for (size_t I = From; I < std::min(To, S.size()); ++I)
         P = std::max(P, std::fabs(S[I]));
     return P;
+}
+
+// The engine opens a file off the caller's thread: the stream, once it is
+// ready or has failed (bounded wait).
+int Opened(TAudioPadEngine &E, const QString &AFile, TPadOutput AOutput)
+{
+    const int H = E.Open(AFile, AOutput);
+    QDeadlineTimer Deadline(20000);
+    while (H != 0 && E.State(H) == esOpening && !Deadline.hasExpired())
+        QThread::msleep(1);
+    return H;
 }
 
 struct PadEngineTest : ::testing::Test {
@@ -68,21 +83,32 @@ TEST_F(PadEngineTest, OutputsByName)
         auto E = TAudioPadEngine::ByNames(*Audio, QStringLiteral("Weg"), QStringLiteral("Preview"));
         EXPECT_FALSE(E->HasOutput(poLive));
         EXPECT_TRUE(E->HasOutput(poPreview));
-        EXPECT_EQ(E->Open(Tone, poLive), 0);
+        EXPECT_EQ(Opened(*E, Tone, poLive), 0);
         TPadPlayer P(E);
         TPadSpec S;
         S.Key = QStringLiteral("a:1:1");
         S.FileName = Tone;
         EXPECT_EQ(P.PadDown(S, false), prNoLiveDevice);
-        EXPECT_EQ(P.PadDown(S, true), prStarted);
+        const TPadResult Pressed = P.PadDown(S, true);
+        EXPECT_TRUE(Pressed == prOpening || Pressed == prStarted) << Pressed;
+        QDeadlineTimer Deadline(20000);
+        while (!P.PlayingKeys().contains(S.Key) && !Deadline.hasExpired()) {
+            P.Tick();
+            QThread::msleep(1);
+        }
+        EXPECT_TRUE(P.RunsOnPreview(S.Key));
+        EXPECT_TRUE(P.PlayingKeys().contains(S.Key));
     }
 }
 
 TEST_F(PadEngineTest, StreamSoundsOnItsOutputAtItsVolumeAndEnds)
 {
     auto E = TAudioPadEngine::ByNames(*Audio, QStringLiteral("Live"), QStringLiteral("Preview"));
-    EXPECT_EQ(E->Open(Dir.filePath(QStringLiteral("none.wav")), poLive), 0);
+    const int Bad = Opened(*E, Dir.filePath(QStringLiteral("none.wav")), poLive);
+    EXPECT_EQ(E->State(Bad), esFailed);
+    EXPECT_EQ(E->OpenError(Bad), TOpenFailure::Missing);
     EXPECT_TRUE(E->LastError().contains(QStringLiteral("none.wav")));
+    E->Release(Bad);
     EXPECT_EQ(E->Open(QString(), poLive), 0);
     // A length is counted in the background: the first ask never waits.
     EXPECT_EQ(E->FileDuration(Tone), IPadEngine::LengthCounting);
@@ -96,7 +122,7 @@ TEST_F(PadEngineTest, StreamSoundsOnItsOutputAtItsVolumeAndEnds)
     EXPECT_EQ(E->FileDuration(None), -1.0);
     EXPECT_NEAR(E->FileDuration(Tone), 0.5, 0.001);
 
-    const int H = E->Open(Tone, poLive);
+    const int H = Opened(*E, Tone, poLive);
     ASSERT_NE(H, 0);
     EXPECT_NEAR(E->Duration(H), 0.5, 0.001);
     EXPECT_EQ(Peak(Devices->Pull("live", 4410)), 0.0f) << "opened is not playing";
@@ -118,7 +144,7 @@ TEST_F(PadEngineTest, StreamSoundsOnItsOutputAtItsVolumeAndEnds)
     EXPECT_EQ(E->Output(poLive)->Mixer().ChannelCount(), 0);
 
     // A loop goes on past the end.
-    const int L = E->Open(Tone, poPreview);
+    const int L = Opened(*E, Tone, poPreview);
     E->Start(L, true, 1.0, true);
     Devices->Pull("preview", 44100);
     EXPECT_EQ(E->State(L), esPlaying);
@@ -131,7 +157,7 @@ TEST_F(PadEngineTest, Mp3PlaysFromItsFirstSampleLoopsAndTellsItsLength)
     ASSERT_TRUE(WriteToneWav(Dir.filePath(QStringLiteral("long.wav")), 2.0, 0.8));
     ASSERT_TRUE(EncodeFixture(Dir.filePath(QStringLiteral("long.wav")), Mp3));
     auto E = TAudioPadEngine::ByNames(*Audio, QStringLiteral("Live"), QString());
-    const int H = E->Open(Mp3, poLive);
+    const int H = Opened(*E, Mp3, poLive);
     ASSERT_NE(H, 0) << E->LastError().toStdString();
     EXPECT_NEAR(E->Duration(H), 2.0, 0.06) << "the container's length, known at once";
     E->Start(H, true, 1.0, true);
@@ -150,7 +176,7 @@ TEST_F(PadEngineTest, Mp3PlaysFromItsFirstSampleLoopsAndTellsItsLength)
 TEST_F(PadEngineTest, FadedStreamIsFreedFiftyMillisecondsAfterItsFade)
 {
     auto E = TAudioPadEngine::ByNames(*Audio, QStringLiteral("Live"), QString());
-    const int H = E->Open(Tone, poLive);
+    const int H = Opened(*E, Tone, poLive);
     E->Start(H, false, 1.0, true);
     Devices->Pull("live", 441);
     E->Stop(H, 30);
@@ -167,16 +193,69 @@ TEST_F(PadEngineTest, FadedStreamIsFreedFiftyMillisecondsAfterItsFade)
     EXPECT_EQ(E->FadingCount(), 0);
 
     // Without fade: freed at once. Freeing the engine frees what still fades.
-    const int Now = E->Open(Tone, poLive);
+    const int Now = Opened(*E, Tone, poLive);
     E->Start(Now, false, 1.0, true);
     E->Stop(Now, 0);
     EXPECT_EQ(E->Output(poLive)->Mixer().ChannelCount(), 0);
-    const int Late = E->Open(Tone, poLive);
+    const int Late = Opened(*E, Tone, poLive);
     E->Start(Late, false, 1.0, true);
     E->Stop(Late, 5000);
     auto Out = E->Output(poLive);
     E.reset();
     EXPECT_EQ(Out->Mixer().ChannelCount(), 0);
+}
+
+// A pad's file is opened off the caller's thread: Open answers at once, the
+// stream joins the mixer when its file is ready, a failure keeps its reason,
+// and the answer for a stream freed meanwhile is dropped.
+TEST_F(PadEngineTest, AFileIsOpenedOffTheCallersThread)
+{
+    auto E = TAudioPadEngine::ByNames(*Audio, QStringLiteral("Live"), QString());
+    {
+        QFile Text(Dir.filePath(QStringLiteral("bad.wav")));
+        ASSERT_TRUE(Text.open(QIODevice::WriteOnly));
+        Text.write("kein Ton, nur Text\n");
+    }
+    QSemaphore Go;
+    std::atomic<int> Returned{0};
+    E->SetSourceOpener([&Go, &Returned](const QString &AFile, int ARate, QString *AWhy) -> std::unique_ptr<TDecoderSource> {
+        std::unique_ptr<TDecoderSource> Source;
+        if (Go.tryAcquire(1, 20000))
+            Source = TDecoderSource::Open(AFile, ARate, AWhy);
+        ++Returned;
+        return Source;
+    });
+    QElapsedTimer Took;
+    Took.start();
+    const int H = E->Open(Tone, poLive);
+    const int Gone = E->Open(Tone, poLive);
+    const int Bad = E->Open(Dir.filePath(QStringLiteral("bad.wav")), poLive);
+    EXPECT_LT(Took.elapsed(), 200) << "the caller waited for the file";
+    ASSERT_NE(H, 0);
+    EXPECT_EQ(E->State(H), esOpening);
+    EXPECT_LT(E->Duration(H), 0);
+    EXPECT_LT(E->Position(H), 0);
+    E->Stop(Gone, 30);
+    Go.release(3);
+    QDeadlineTimer Deadline(20000);
+    while ((E->State(H) == esOpening || E->State(Bad) == esOpening) && !Deadline.hasExpired())
+        QThread::msleep(1);
+    EXPECT_NE(E->State(H), esOpening);
+    EXPECT_NE(E->State(H), esFailed);
+    EXPECT_EQ(E->State(Bad), esFailed);
+    EXPECT_EQ(E->OpenError(Bad), TOpenFailure::NoSound) << "there, readable, and no sound in it";
+    // The freed stream's answer comes too, and is dropped.
+    QDeadlineTimer AllBack(20000);
+    while (Returned.load() < 3 && !AllBack.hasExpired())
+        QThread::msleep(1);
+    for (int I = 0; I < 3; ++I)
+        E->Tick();
+    EXPECT_EQ(E->Output(poLive)->Mixer().ChannelCount(), 1) << "only the stream still asked for";
+    E->Start(H, false, 1.0, true);
+    EXPECT_NEAR(Peak(Devices->Pull("live", 4410)), 0.8f, 0.01f);
+    E->Release(Bad);
+    E->Release(H);
+    EXPECT_EQ(E->Output(poLive)->Mixer().ChannelCount(), 0);
 }
 
 } // namespace

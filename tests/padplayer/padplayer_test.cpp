@@ -3,7 +3,9 @@
 
 #include "fakepadengine.h"
 #include "pads/padplayer.h"
+#include "support/testsupport.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -311,3 +313,118 @@ TEST_F(PadPlayerTest, StopAllAndDestructionFreeEveryStream)
 }
 
 } // namespace
+
+// A pad's file is opened off the window's thread: the press answers at once,
+// the pad starts when its file is ready, a press meanwhile and a long wait
+// are said, a failure is said once with its reason, and an answer for a pad
+// stopped (reassigned, the profile switched) meanwhile is dropped.
+struct PadOpeningTest : PadPlayerTest {
+    TFakeClock Clock;
+    QList<TPadOpened> Told;
+    PadOpeningTest()
+    {
+        Player.SetOnOpened([this](TPadPlayer *, const TPadOpened &A) { Told.append(A); });
+        Player.SetGroups({{QStringLiteral("Betten"), grStop, 0}});
+    }
+};
+
+TEST_F(PadOpeningTest, APadStartsOnceItsFileIsReadyAndAPressMeanwhileSaysSo)
+{
+    const TPadSpec Bed = Pad(QStringLiteral("a:1:1"), pmOnceFromStart, QStringLiteral("Betten"));
+    const TPadSpec Slow = Pad(QStringLiteral("a:1:2"), pmOnceFromStart, QStringLiteral("Betten"));
+    ASSERT_EQ(Player.PadDown(Bed, false), prStarted);
+    Engine->SlowFiles << Slow.FileName;
+
+    EXPECT_EQ(Player.PadDown(Slow, false), prOpening);
+    EXPECT_FALSE(Engine->S(Slow.FileName).Playing);
+    EXPECT_TRUE(Engine->S(Bed.FileName).Playing) << "its group stops only when it really starts";
+    EXPECT_EQ(Player.LedState(Slow), psReady);
+    EXPECT_FALSE(Player.PlayingKeys().contains(Slow.Key));
+    // Pressed again meanwhile: said at once, and nothing else happens.
+    EXPECT_EQ(Player.PadDown(Slow, false), prStillOpening);
+    Player.Tick();
+    EXPECT_TRUE(Told.isEmpty());
+
+    // A wait of more than half a second is said once, well within a second.
+    Clock.Advance(PadOpeningSaidMs);
+    Player.Tick();
+    Clock.Advance(2000);
+    Player.Tick();
+    ASSERT_EQ(Told.size(), 1);
+    EXPECT_EQ(Told[0].Key, Slow.Key);
+    EXPECT_EQ(Told[0].File, Slow.FileName);
+    EXPECT_EQ(Told[0].Result, prStillOpening);
+    EXPECT_LE(PadOpeningSaidMs, 1000);
+
+    Engine->Opened(Slow.FileName);
+    Player.Tick();
+    Player.Tick();
+    ASSERT_EQ(Told.size(), 2) << "its start is told once";
+    EXPECT_EQ(Told[1].Key, Slow.Key);
+    EXPECT_EQ(Told[1].Result, prStarted);
+    EXPECT_TRUE(Engine->S(Slow.FileName).Playing);
+    EXPECT_TRUE(Engine->S(Slow.FileName).LastFromStart);
+    EXPECT_EQ(Engine->S(Bed.FileName).StoppedWithFade, 0) << "the stop rule acts as it starts";
+    EXPECT_EQ(Player.LastGroupStopped(), QStringList{Bed.Key});
+    EXPECT_EQ(Player.LedState(Slow), psPlaying);
+    EXPECT_EQ(Engine->StartsNotReady, 0);
+    // Now a press acts as on any running pad.
+    EXPECT_EQ(Player.PadDown(Slow, false), prStopped);
+}
+
+TEST_F(PadOpeningTest, AFileThatFailsIsToldOnceWithItsReason)
+{
+    const TPadSpec Bed = Pad(QStringLiteral("a:1:1"), pmOnceFromStart, QStringLiteral("Betten"));
+    const TPadSpec Bad = Pad(QStringLiteral("a:2:2"), pmOnceFromStart, QStringLiteral("Betten"));
+    ASSERT_EQ(Player.PadDown(Bed, false), prStarted);
+    Engine->SlowFiles << Bad.FileName;
+    ASSERT_EQ(Player.PadDown(Bad, false), prOpening);
+    const int Handle = Engine->HandleOf(Bad.FileName);
+    Engine->OpenFailed(Bad.FileName, TOpenFailure::NoSound);
+    for (int I = 0; I < 3; ++I)
+        Player.Tick();
+    ASSERT_EQ(Told.size(), 1);
+    EXPECT_EQ(Told[0].Key, Bad.Key);
+    EXPECT_EQ(Told[0].File, Bad.FileName);
+    EXPECT_EQ(Told[0].Result, prOpenFailed);
+    EXPECT_EQ(Told[0].Why, TOpenFailure::NoSound);
+    EXPECT_FALSE(Player.Running(Bad.Key));
+    EXPECT_TRUE(Engine->Streams[Handle].Released || Engine->Streams[Handle].StoppedWithFade >= 0) << "freed";
+    EXPECT_TRUE(Engine->S(Bed.FileName).Playing) << "a file that fails silences nobody";
+    EXPECT_EQ(Engine->StartsNotReady, 0);
+}
+
+TEST_F(PadOpeningTest, AnAnswerForAPadStoppedMeanwhileIsDropped)
+{
+    // Stopped by the host (the pad reassigned or deleted), by a hold pad let
+    // go, by the whole player going (the profile switched).
+    struct TCase {
+        const char *Name;
+        std::function<void(TPadPlayer &, const TPadSpec &)> Meanwhile;
+    };
+    const std::vector<TCase> Cases = {
+        {"pad stopped", [](TPadPlayer &P, const TPadSpec &S) { P.StopPad(S.Key, 30); }},
+        {"all stopped", [](TPadPlayer &P, const TPadSpec &) { P.StopAll(0); }},
+        {"hold let go", [](TPadPlayer &P, const TPadSpec &S) {
+             TPadSpec H = S;
+             H.Mode = pmHold;
+             EXPECT_EQ(P.PadUp(H), prStopped);
+         }},
+    };
+    for (const TCase &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const TPadSpec Slow = Pad(QStringLiteral("a:3:3"));
+        Engine->SlowFiles << Slow.FileName;
+        ASSERT_EQ(Player.PadDown(Slow, false), prOpening);
+        const int Handle = Engine->HandleOf(Slow.FileName);
+        C.Meanwhile(Player, Slow);
+        EXPECT_FALSE(Player.Running(Slow.Key));
+        EXPECT_GE(Engine->Streams[Handle].StoppedWithFade, 0) << "the engine lets the opening go";
+        Engine->Opened(Slow.FileName);
+        Player.Tick();
+        EXPECT_TRUE(Told.isEmpty());
+        EXPECT_FALSE(Engine->Streams[Handle].Playing);
+        Engine->SlowFiles.clear();
+    }
+    EXPECT_EQ(Engine->StartsNotReady, 0);
+}

@@ -13,6 +13,7 @@
 
 #include <QTemporaryDir>
 #include <atomic>
+#include <QMutex>
 #include <gtest/gtest.h>
 #include <map>
 #include <thread>
@@ -57,13 +58,16 @@ TEST_F(PadStallTest, AStalledPadIsCountedSilenceWhileTheOtherPadsAndTheVoiceSoun
     auto Engine = TAudioPadEngine::ByNames(*Audio, QStringLiteral("Live"), QString());
     auto Gate = std::make_shared<TReaderGate>();
     std::map<QString, TDecoderSource *> Sources; // owned by the mixer while the pads run
+    QMutex SourcesLock; // files are opened on the engine's pool
     Engine->SetSourceOpener([&](const QString &AFile, int ARate, QString *AError) {
         std::unique_ptr<TDecoderSource> S =
             AFile.endsWith(QLatin1String("stall"))
                 ? TDecoderSource::FromReader(std::make_unique<TGatedReader>(Gate, 0.4f, int64_t(ARate) * 60), ARate)
                 : TDecoderSource::Open(AFile, ARate, AError);
-        if (S)
+        if (S) {
+            QMutexLocker Locked(&SourcesLock);
             Sources[AFile] = S.get();
+        }
         return S;
     });
     const QStringList Files = {Dir.filePath(QStringLiteral("a.wav")), Dir.filePath(QStringLiteral("b.wav")),
@@ -74,10 +78,19 @@ TEST_F(PadStallTest, AStalledPadIsCountedSilenceWhileTheOtherPadsAndTheVoiceSoun
     const QString Stall = Dir.filePath(QStringLiteral("stall"));
 
     TPadPlayer Player(Engine);
+    // Started at once when the engine's pool opened the file already.
+    const auto Pressed = [](TPadResult R) { return R == prOpening || R == prStarted; };
     for (int I = 0; I < 3; ++I)
-        ASSERT_EQ(Player.PadDown(Pad(I + 1, Files[I]), false), prStarted);
+        ASSERT_TRUE(Pressed(Player.PadDown(Pad(I + 1, Files[I]), false)));
     const TPadSpec Stalled = Pad(4, Stall);
-    ASSERT_EQ(Player.PadDown(Stalled, false), prStarted);
+    ASSERT_TRUE(Pressed(Player.PadDown(Stalled, false)));
+    // The files are opened on the engine's pool: the pads start once ready.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            Player.Tick();
+            return Player.PlayingKeys().size() == 4;
+        },
+        10000));
     const int StalledHandle = 4; // the engine numbers its streams in the order they were opened
     // The voice speaks on the same device: 3 s at a steady level.
     TAudioVoiceOutput Voice;

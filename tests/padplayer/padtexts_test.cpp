@@ -31,8 +31,8 @@ struct Hooks {
 TEST(LpTexts, TheBuiltInTable)
 {
     const QStringList Keys = LpDefaultKeys();
-    EXPECT_EQ(Keys.size(), 142);
-    EXPECT_EQ(QSet<QString>(Keys.begin(), Keys.end()).size(), 142) << "every key once";
+    EXPECT_EQ(Keys.size(), 147);
+    EXPECT_EQ(QSet<QString>(Keys.begin(), Keys.end()).size(), 147) << "every key once";
     EXPECT_EQ(Keys.front(), QStringLiteral("title"));
     EXPECT_EQ(Keys.back(), QStringLiteral("s.groupstopped"));
     for (const QString &K : Keys) {
@@ -337,12 +337,27 @@ TEST_F(ResultTextTest, WhatAPressDidAsTold)
         {prMissing, "Applaus: Datei fehlt oder nicht lesbar"},
         {prNoPreviewDevice, "Kein Vorhoer-Ausgang eingestellt, Pad nicht gestartet"},
         {prNoLiveDevice, "Der Live-Ausgang ist nicht verfuegbar oder nicht eingestellt, Pad nicht gestartet"},
+        {prStillOpening, "Applaus wird noch geoeffnet, startet sobald bereit"},
+        {prOpening, ""}, // said when it starts, or once the wait grows long
         {prNothing, ""},
     };
     for (const auto &D : Direct)
         EXPECT_EQ(ResultText(Store, Player, Page, 2, 1, D.Result), QString::fromUtf8(D.Text)) << int(D.Result);
     EXPECT_EQ(ResultText(Store, Player, Page, 8, 8, prStarted), QString()) << "a free cell";
     EXPECT_EQ(ResultText(Store, Player, nullptr, 1, 1, prStarted), QString()) << "no page";
+
+    // The answer for a file that was being opened: said with its reason, and
+    // dropped when the pad holds another file by now.
+    TPadDef Def;
+    ASSERT_TRUE(Page->Find(2, 1, Def));
+    const TPadSpec S = Store.PadSpec(Page, Def);
+    EXPECT_EQ(OpenedText(Store, Player, {S.Key, S.FileName, prOpenFailed, TOpenFailure::NoSound}),
+              QStringLiteral("Applaus nicht gestartet: die Datei enthaelt keinen lesbaren Ton"));
+    EXPECT_EQ(OpenedText(Store, Player, {S.Key, S.FileName, prOpenFailed, TOpenFailure::Missing}),
+              QStringLiteral("Applaus nicht gestartet: die Datei fehlt"));
+    EXPECT_EQ(OpenedText(Store, Player, {S.Key, S.FileName + QStringLiteral(".alt"), prOpenFailed, TOpenFailure::Missing}),
+              QString())
+        << "the pad got another file meanwhile";
 }
 
 TEST_F(ResultTextTest, PadNamesOfKeys)

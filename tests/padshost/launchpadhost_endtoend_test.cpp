@@ -49,7 +49,8 @@ TEST(LaunchpadHostEndToEnd, APadPressSoundsOnLive)
     ASSERT_TRUE(F.Until([&] { return Rendered(poLive) - Before > 8820; }));
 
     F.Device.PressPad(3, 4, F.Now());
-    ASSERT_TRUE(F.Until([&] { return F.Host->Player()->Running(Engine ? QStringLiteral("jingles:3:4") : QString()); }));
+    // Started by a tick once its file is open (off the window's thread).
+    ASSERT_TRUE(F.Until([&] { return F.Host->Player()->PlayingKeys().contains(QStringLiteral("jingles:3:4")); }));
     F.Device.ReleasePad(3, 4, F.Now());
     EXPECT_TRUE(F.Voice.Said(QStringLiteral("Ton gestartet")));
     // It plays to its end and the player lets it go.

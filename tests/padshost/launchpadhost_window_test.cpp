@@ -197,6 +197,101 @@ TEST_F(LaunchpadHostWindowTest, ASourceFileThatArrivesAfterTheWindowClosedAssign
     EXPECT_EQ(Def.Source, QStringLiteral("Jingle"));
 }
 
+// A switch of the pads' profile closes the window: a fetch for the old
+// profile's pads, parked for a window the host reopens or still on its way,
+// is dropped and said, once, and never lands in a window opened afterwards.
+TEST_F(LaunchpadHostWindowTest, AProfileSwitchDropsTheOldProfilesFetchesAndSaysSo) {
+    const QString Fetched = Prog.File(QStringLiteral("Neu.wav"));
+    ASSERT_TRUE(WriteToneWav(Fetched, 0.2, 0.5));
+    QSemaphore Started, Go;
+    Env->EntryOrigin = QStringLiteral("/Jingles/Neu.wav");
+    Env->EntryKind = QStringLiteral("Jingle");
+    Env->Download = [&](const QString &, const QString &ALocal) {
+        Started.release();
+        if (!Go.tryAcquire(1, 20000))
+            return false;
+        return QFile::copy(Fetched, ALocal);
+    };
+    const QString Dropped = LpFormat(QStringLiteral("fetchprofile"), {QStringLiteral("Neu.wav")});
+    const auto Assigned = [this](const QString &APage) {
+        TPadDef Def;
+        TLaunchpadStore Disk(Root);
+        Disk.Load();
+        return Host->Store()->FindPage(APage)->Find(3, 3, Def) || Disk.FindPage(APage)->Find(3, 3, Def);
+    };
+    const auto AskFetch = [&]() {
+        Host->ToggleWindow();
+        EXPECT_NE(Form(), nullptr);
+        Form()->SetEditMode(true);
+        Form()->SelectPad(3, 3);
+        const QString Page = Form()->CurrentPage()->Id;
+        Form()->SourceButton()->click();
+        EXPECT_TRUE(Started.tryAcquire(1, 20000));
+        return Page;
+    };
+
+    // Parked: the host closed the window to open it anew (as around a
+    // dialog) when the file came; then the profile is switched.
+    const QString Page = AskFetch();
+    Host->CloseWindow();
+    Go.release();
+    ASSERT_TRUE(NetPool().waitForDone(20000));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    Voice.Spoken.clear();
+    Host->ProfileSwitched();
+    EXPECT_EQ(Voice.Spoken.count(Dropped), 1) << Voice.Spoken.join(" | ").toStdString();
+    Host->ToggleWindow();
+    ASSERT_NE(Form(), nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Assigned(Page)) << "carried into the new profile's window";
+    Host->ToggleWindow();
+    QCoreApplication::processEvents();
+
+    // On its way: the switch comes while the file is fetched, and the
+    // window of the new profile is open when it arrives.
+    const auto Files = [this] { return QDir(Root + QStringLiteral("/Dateien")).entryList(QDir::Files).size(); };
+    const auto FilesBefore = Files();
+    ASSERT_EQ(AskFetch(), Page);
+    Voice.Spoken.clear();
+    Host->ProfileSwitched();
+    Host->ToggleWindow();
+    ASSERT_NE(Form(), nullptr);
+    Go.release();
+    ASSERT_TRUE(NetPool().waitForDone(20000));
+    EXPECT_TRUE(Until([&] { return Voice.Spoken.count(Dropped) >= 1; }, 5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Voice.Spoken.count(Dropped), 1) << Voice.Spoken.join(" | ").toStdString();
+    EXPECT_FALSE(Assigned(Page)) << "carried into the new profile's window";
+    EXPECT_EQ(Files(), FilesBefore) << "no copy made for it";
+}
+
+// A file put on a pad that takes its time to come (the copy waits for the
+// pool) is said as awaited within a second, once, and its outcome follows.
+TEST_F(LaunchpadHostWindowTest, AFileThatTakesItsTimeIsSaidAsAwaitedWithinASecond) {
+    Host->ToggleWindow();
+    ASSERT_NE(Form(), nullptr);
+    Form()->SetEditMode(true);
+    Form()->SelectPad(3, 3);
+    const QString File = Prog.File(QStringLiteral("Lang.wav"));
+    ASSERT_TRUE(WriteToneWav(File, 0.2, 0.5));
+    QSemaphore Hold;
+    const int Busy = NetPool().maxThreadCount();
+    for (int I = 0; I < Busy; ++I)
+        NetPool().start([&Hold] { Hold.tryAcquire(1, 20000); });
+    const QString Waiting = LpFormat(QStringLiteral("fetching"), {QStringLiteral("Lang.wav")});
+    Voice.Spoken.clear();
+    ASSERT_TRUE(Form()->AssignFile(Form()->CurrentPage(), 3, 3, File, File, QString()));
+    EXPECT_FALSE(Voice.Said(Waiting)) << "a copy that comes at once is not announced as awaited";
+    const bool SaidInTime = Until([&] { return Voice.Said(Waiting); }, 1000);
+    Hold.release(Busy);
+    EXPECT_TRUE(SaidInTime) << Voice.Spoken.join(" | ").toStdString();
+    ASSERT_TRUE(Until([&] { return Voice.Said(QStringLiteral("Pad gespeichert: Lang")); }, 10000))
+        << Voice.Spoken.join(" | ").toStdString();
+    EXPECT_EQ(Voice.Spoken.count(Waiting), 1) << Voice.Spoken.join(" | ").toStdString();
+    EXPECT_LT(Voice.Spoken.indexOf(Waiting), Voice.Spoken.indexOf(QStringLiteral("Pad gespeichert: Lang")));
+}
+
 // A sound fetched from the file server becomes the pad the presenter asked
 // for, or nothing: said when the fetch starts; a cell that got another pad
 // meanwhile keeps it with its own sound (the answer is dropped and said);

@@ -31,6 +31,7 @@
 #include <cstdlib>
 #include <exception>
 #include <typeinfo>
+#include <utility>
 
 namespace {
 const QString Unit = QStringLiteral("LaunchpadHost");
@@ -74,7 +75,11 @@ void TLaunchpadHost::SetEngineFactory(TEngineFactory AFactory) { EngineFactory()
 TLaunchpadHost::TLaunchpadHost(ILaunchpadHostEnv *AEnv, const QString &ARoot) : FEnv(AEnv), FRoot(ARoot) {
     ResetPaletteSent();
     FSlot = std::make_shared<TPadWindowSlot>();
-    FSlot->Say = [this](const QString &AText) { Announce(AText); };
+    // Slots of switched-away profiles may outlive the host.
+    FSlot->Say = [this, Alive = FAlive](const QString &AText) {
+        if (*Alive)
+            Announce(AText);
+    };
     FTimer = new QTimer(this);
     FTimer->setTimerType(Qt::PreciseTimer);
     FTimer->setInterval(TickMs);
@@ -273,6 +278,7 @@ void TLaunchpadHost::BuildPlayer() {
             ? poLive
             : poPreview);
     FPlayer->SetOnEnded([this](TPadPlayer *, const QString &) { PlayerEnded(); });
+    FPlayer->SetOnOpened([this](TPadPlayer *, const TPadOpened &A) { PadOpened(A); });
     QList<TPadGroupSpec> Groups;
     for (const TGroupDef &G : FStore->Groups())
         Groups.append({G.Name, G.Rule, G.FadeMs});
@@ -293,6 +299,15 @@ void TLaunchpadHost::ServerChanged() {
         ShowPads();
         ShowLevelKeys();
     }
+}
+
+void TLaunchpadHost::ProfileSwitched() {
+    // The old profile's fetches keep the old slot and are dropped there; the
+    // windows of the new profile take only their own.
+    const std::shared_ptr<TPadWindowSlot> Old = std::exchange(FSlot, std::make_shared<TPadWindowSlot>());
+    FSlot->Say = Old->Say;
+    ServerChanged();
+    Old->Retire();
 }
 
 void TLaunchpadHost::InstanceChanged() {

@@ -59,6 +59,9 @@ public:
 
     // Life cycle (launchpadhost.cpp).
     void ServerChanged();
+    // The pads' profile or location was switched: as ServerChanged, and a
+    // fetch for the old profile's pads is dropped and said.
+    void ProfileSwitched();
     void InstanceChanged();
     void RebuildDevice();
     void TimerTick();
@@ -130,6 +133,8 @@ public:
     void InputLongPress(int AKey);
     void InputTopKey(int AKey);
     void DawMessage(const TMidiMsg &AMsg);
+    // The answer for a pad (or the message) whose file was being opened.
+    void PadOpened(const TPadOpened &AAnswer);
     void PlayerEnded();
 
     // The pad window (launchpadhost_window.cpp) fills these.
@@ -208,6 +213,9 @@ private:
     int FLastLevel = 0;
     quint64 FLastLevelTick = 0;
     int FMsgKey = 0;
+    // The message whose file is being opened: its key and how it is said.
+    int FMsgOpeningKey = 0;
+    QString FMsgOpeningWhen;
     quint64 FMsgTick = 0;
     int FTickFails = 0;
     TLpDoublePress FDawStop;

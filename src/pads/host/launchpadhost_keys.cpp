@@ -15,11 +15,13 @@
 #include "library/msgwatch/msgwatch.h"
 #include "lpmsgfetch.h"
 #include "pads/padtexts.h"
+#include "pads/ui/launchpadpadform.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <atomic>
+#include <utility>
 
 namespace {
 const QString Unit = QStringLiteral("LaunchpadHost");
@@ -90,6 +92,38 @@ void TLaunchpadHost::InputPreview(bool AActive) {
 }
 
 void TLaunchpadHost::PlayerEnded() { RefreshLamps(); }
+
+void TLaunchpadHost::PadOpened(const TPadOpened &AAnswer) {
+    RefreshLamps();
+    if (AAnswer.Key == VoiceKey) {
+        const int Key = std::exchange(FMsgOpeningKey, 0);
+        switch (AAnswer.Result) {
+        case prStarted:
+            FMsgKey = Key;
+            Announce(TextOr(QStringLiteral("Lp-msg-playing"), QStringLiteral("Message from %s"), {FMsgOpeningWhen}));
+            break;
+        case prStillOpening:
+            FMsgOpeningKey = Key;
+            Announce(LpFormat(QStringLiteral("s.opening"), {FMsgOpeningWhen}));
+            break;
+        default:
+            Announce(TextOr(QStringLiteral("Lp-msg-loaderr"), QStringLiteral("The message could not be loaded")));
+            break;
+        }
+        ShowMsgKeys();
+        return;
+    }
+    if (!FPlayer || !FStore)
+        return;
+    const QString Text = OpenedText(*FStore, *FPlayer, AAnswer);
+    if (Text.isEmpty())
+        return;
+    // Said where the press was said: in the window's status when it is open.
+    if (FForm)
+        FForm->SetStatus(Text);
+    else
+        Announce(Text);
+}
 
 // ---------------------------------------------------------------- the right keys
 
@@ -287,15 +321,22 @@ void TLaunchpadHost::PlayMessage(int AKey, const QString &ALocal, const QString 
     Spec.FileName = ALocal;
     Spec.Mode = pmOnceFromStart;
     Spec.Volume = 100;
+    QString When = MsgFileTimeText(AName);
+    if (When.isEmpty())
+        When = AName;
     switch (FPlayer->PadDown(Spec, false)) {
-    case prStarted: {
+    case prStarted:
         FMsgKey = AKey;
-        QString When = MsgFileTimeText(AName);
-        if (When.isEmpty())
-            When = AName;
         Announce(TextOr(QStringLiteral("Lp-msg-playing"), QStringLiteral("Message from %s"), {When}));
         break;
-    }
+    case prOpening:
+        // Said when it starts (PadOpened).
+        FMsgOpeningKey = AKey;
+        FMsgOpeningWhen = When;
+        break;
+    case prStillOpening:
+        Announce(LpFormat(QStringLiteral("s.opening"), {FMsgOpeningWhen}));
+        break;
     case prStopped: Announce(TextOr(QStringLiteral("Lp-msg-stopped"), QStringLiteral("Message stopped"))); break;
     case prNoPreviewDevice:
         Announce(TextOr(QStringLiteral("Lp-s.nopreview"), QStringLiteral("No preview output set, pad not started")));

@@ -55,7 +55,7 @@ void LaunchpadServerChanged() {
         return;
     }
     if (gHost)
-        gHost->ServerChanged();
+        gHost->ProfileSwitched();
     else
         CreateHost();
 }

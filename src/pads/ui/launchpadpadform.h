@@ -76,6 +76,14 @@ struct TPadWindowSlot {
     // anew; cleared when the presenter closes it and when the host goes (a
     // fetched file is then not copied into the store).
     std::atomic<bool> Taking{false};
+    // The pads' profile was switched: what waits and what still comes is
+    // for the old profile's pads, dropped and said as such.
+    std::atomic<bool> Retired{false};
+    // Retires the slot: nothing is taken any more, and what waited is
+    // dropped, each said.
+    void Retire();
+    // Logs and says the drop of a fetched file nobody takes.
+    void SayDropped(const QString &AFile) const;
 };
 
 class TLaunchpadPadForm : public QWidget {
@@ -235,7 +243,10 @@ private:
     bool SavePageOrRestore(TPadPage *APage, const TPadPage &ABefore);
     // Fetches (when asked) and copies into the store on a worker; the answer
     // comes back queued and names the page by its id.
-    void StartAssign(TPadPage *APage, int ARow, int ACol, const TPadFetch &AFetch);
+    // True in the result once the answer came (on the window's thread).
+    std::shared_ptr<bool> StartAssign(TPadPage *APage, int ARow, int ACol, const TPadFetch &AFetch);
+    // A copy not there by then is said as awaited.
+    static constexpr int AssignWaitSaidMs = 500;
     // AHeld: what the cell held when the assignment started; an answer for a
     // cell that holds something else by then is dropped.
     void AssignDone(const QString &APageId, int ARow, int ACol, const QString &AHeld, const TPadFetch &AFetch,

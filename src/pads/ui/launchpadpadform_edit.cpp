@@ -383,12 +383,18 @@ bool TLaunchpadPadForm::AssignFile(TPadPage *APage, int ARow, int ACol, const QS
 {
     if (!APage || !QFileInfo(APath).isFile())
         return false;
-    StartAssign(APage, ARow, ACol, TPadFetch{APath, AOrigin, ASource, {}, {}});
+    const std::shared_ptr<bool> Answered = StartAssign(APage, ARow, ACol, TPadFetch{APath, AOrigin, ASource, {}, {}});
+    // A copy from a slow disk or mount: the wait is said while it lasts.
+    QTimer::singleShot(AssignWaitSaidMs, this, [this, Answered, File = QFileInfo(APath).fileName()] {
+        if (!*Answered)
+            SetStatus(LpFormat(QStringLiteral("fetching"), {File}));
+    });
     return true;
 }
 
-void TLaunchpadPadForm::StartAssign(TPadPage *APage, int ARow, int ACol, const TPadFetch &AFetch)
+std::shared_ptr<bool> TLaunchpadPadForm::StartAssign(TPadPage *APage, int ARow, int ACol, const TPadFetch &AFetch)
 {
+    const auto Answered = std::make_shared<bool>(false);
     // The window may be replaced (the host opens it anew), closed, and its
     // page deleted before the file is there: the answer goes to the window
     // of then and finds the page again, or its drop is said.
@@ -396,7 +402,7 @@ void TLaunchpadPadForm::StartAssign(TPadPage *APage, int ARow, int ACol, const T
     const std::shared_ptr<TPadWindowSlot> Slot = FSlot;
     const QString Files = FStore->FilesFolder(), PageId = APage->Id;
     const QString Held = CellHeld(APage, ARow, ACol);
-    NetPool().start([Self, Slot, Alive = FAlive, Files, PageId, ARow, ACol, Held, AFetch] {
+    NetPool().start([Self, Slot, Alive = FAlive, Files, PageId, ARow, ACol, Held, AFetch, Answered] {
         bool Fetched = !AFetch.Fetch;
         QString Name, Error;
         try {
@@ -412,15 +418,22 @@ void TLaunchpadPadForm::StartAssign(TPadPage *APage, int ARow, int ACol, const T
             AFetch.Release();
         QMetaObject::invokeMethod(
             qApp,
-            [Self, Slot, PageId, ARow, ACol, Held, AFetch, Fetched, Name, Error] {
+            [Self, Slot, PageId, ARow, ACol, Held, AFetch, Fetched, Name, Error, Answered] {
+                *Answered = true;
                 const auto Deliver = [=](TLaunchpadPadForm &To) {
                     To.AssignDone(PageId, ARow, ACol, Held, AFetch, Fetched, Name, Error);
                 };
+                const QString File = QFileInfo(AFetch.Path).fileName();
+                // Asked for the pads of a profile switched away from: not
+                // for any window of the new one.
+                if (Slot && Slot->Retired) {
+                    Slot->SayDropped(File);
+                    return;
+                }
                 if (TLaunchpadPadForm *To = Self ? Self.data() : Slot ? Slot->Current.data() : nullptr) {
                     Deliver(*To);
                     return;
                 }
-                const QString File = QFileInfo(AFetch.Path).fileName();
                 if (Slot && Slot->Taking) {
                     // The host opens the window anew: the answer waits for it.
                     Slot->Parked.append({File, Deliver});
@@ -432,6 +445,7 @@ void TLaunchpadPadForm::StartAssign(TPadPage *APage, int ARow, int ACol, const T
             },
             Qt::QueuedConnection);
     });
+    return Answered;
 }
 
 QString TLaunchpadPadForm::CellHeld(const TPadPage *APage, int ARow, int ACol) const
@@ -494,8 +508,9 @@ void TLaunchpadPadForm::AssignDone(const QString &APageId, int ARow, int ACol, c
         return;
     if (OnEdited)
         OnEdited(Page);
-    RebuildView();
+    // The outcome first: the rebuilt view may move the focus line.
     RaiseAnnounce(QStringLiteral("%1: %2").arg(T("saved"), Def.Name));
+    RebuildView();
 }
 
 bool TLaunchpadPadForm::FetchFromSource(QObject *ASource, int ARow, int ACol)
@@ -820,9 +835,22 @@ void TPadWindowSlot::TakeParked(TLaunchpadPadForm &AForm)
 void TPadWindowSlot::DropParked()
 {
     const QList<TParked> Waiting = std::exchange(Parked, {});
-    for (const TParked &P : Waiting) {
-        LpLog(QStringLiteral("AssignFile"), P.File + QStringLiteral(": no pad window to take it"));
-        if (Say)
-            Say(LpFormat(QStringLiteral("fetchnowindow"), {P.File}));
-    }
+    for (const TParked &P : Waiting)
+        SayDropped(P.File);
+}
+
+void TPadWindowSlot::SayDropped(const QString &AFile) const
+{
+    LpLog(QStringLiteral("AssignFile"),
+          AFile + (Retired ? QStringLiteral(": the pads' profile was switched") : QStringLiteral(": no pad window to take it")));
+    if (Say)
+        Say(LpFormat(Retired ? QStringLiteral("fetchprofile") : QStringLiteral("fetchnowindow"), {AFile}));
+}
+
+void TPadWindowSlot::Retire()
+{
+    Retired = true;
+    Taking = false;
+    Current = nullptr;
+    DropParked();
 }
