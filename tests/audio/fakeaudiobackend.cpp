@@ -12,7 +12,12 @@ struct TFakeAudioBackend::TOut : IAudioOutputStream {
     int Channels;
     bool Active() const override { return true; }
     int LatencyMs() const override { return 0; }
-    ~TOut() override { Owner->Outs.erase(Id); }
+    ~TOut() override
+    {
+        Owner->Hold(Owner->HeldCloseIds, Id);
+        Owner->Outs.erase(Id);
+        ++Owner->OutputsClosed;
+    }
 };
 
 struct TFakeAudioBackend::TIn : IAudioInputStream {
@@ -27,10 +32,13 @@ struct TFakeAudioBackend::TIn : IAudioInputStream {
 std::unique_ptr<IAudioOutputStream> TFakeAudioBackend::OpenOutput(const TAudioDeviceInfo &Device, int, int Channels,
                                                                   TRenderFn Render, TFedFn Fed)
 {
+    Hold(HeldOpenIds, Device.Id);
     if (ThrowingIds.contains(Device.Id))
         throw std::runtime_error("driver failure");
-    if (FailingIds.contains(Device.Id))
+    if (FailingIds.contains(Device.Id)) {
+        ++OutputsOpened;
         return nullptr;
+    }
     auto S = std::make_unique<TOut>();
     S->Owner = this;
     S->Id = Device.Id;
@@ -39,6 +47,7 @@ std::unique_ptr<IAudioOutputStream> TFakeAudioBackend::OpenOutput(const TAudioDe
     S->Channels = Channels;
     Outs[Device.Id] = S.get();
     ++Opened[Device.Id];
+    ++OutputsOpened;
     return S;
 }
 
@@ -56,6 +65,23 @@ std::unique_ptr<IAudioInputStream> TFakeAudioBackend::OpenInput(const TAudioDevi
     S->Channels = Channels;
     Ins[Device.Id] = S.get();
     return S;
+}
+
+void TFakeAudioBackend::Hold(const QList<QByteArray> &Ids, const QByteArray &Id)
+{
+    if (!Ids.contains(Id))
+        return;
+    std::unique_lock L(FHoldLock);
+    FHoldEnd.wait_for(L, std::chrono::seconds(5), [this] { return FReleased; });
+}
+
+void TFakeAudioBackend::Release()
+{
+    {
+        std::lock_guard L(FHoldLock);
+        FReleased = true;
+    }
+    FHoldEnd.notify_all();
 }
 
 std::vector<float> TFakeAudioBackend::Pull(const QByteArray &Id, int Frames)

@@ -4,7 +4,10 @@
 
 #include "platform/audio/audiobackend.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <vector>
 
 class TFakeAudioBackend : public IAudioBackend {
@@ -12,6 +15,12 @@ public:
     QList<TAudioDeviceInfo> OutputList, InputList;
     QList<QByteArray> FailingIds; // devices that refuse to open
     QList<QByteArray> ThrowingIds; // devices whose driver throws while opening
+    // Devices whose open, or close, holds (a sound server that does not
+    // answer) until Release(), at most 5 s.
+    QList<QByteArray> HeldOpenIds, HeldCloseIds;
+    void Release();
+    // Opens (made or refused) and closes of outputs that have come back.
+    std::atomic<int> OutputsOpened{0}, OutputsClosed{0};
 
     QList<TAudioDeviceInfo> Outputs() override { return OutputList; }
     QList<TAudioDeviceInfo> Inputs() override { return InputList; }
@@ -34,6 +43,10 @@ public:
 
     struct TOut;
     struct TIn;
+    void Hold(const QList<QByteArray> &Ids, const QByteArray &Id);
+    std::mutex FHoldLock;
+    std::condition_variable FHoldEnd;
+    bool FReleased = false;
     std::map<QByteArray, TOut *> Outs;
     std::map<QByteArray, TIn *> Ins;
 };
