@@ -35,9 +35,8 @@ const char *const AllowedOnWindowThread[] = {
     "ApiServerStartStop",
     // a stopped admin tool: 3 s, then left to end on its own;
     "AdminRunEnd",
-    // an audio device opened or closed on a thread of its own: an output
-    // 100 ms, then left to open or close there (TAudioOutput); an input
-    // still waits for the sound server's own answer (not bounded yet);
+    // an audio device opened or closed on a thread of its own: 100 ms,
+    // then left to open or close there (TDeviceThread);
     "AudioDevice",
     // a file's length counted on the length thread (the local disk; not
     // bounded yet);

@@ -1,4 +1,4 @@
-// An output device opened and closed while the sound server does not answer:
+// An output device, and a recording input, opened and closed while the sound server does not answer:
 // the window's thread waits for it at most a moment, then goes on. The open's
 // outcome arrives later; a close that overran ends on the device's own thread,
 // and nothing renders into the output's mixer once the output is gone.
@@ -6,6 +6,7 @@
 #include "audiofixtures.h"
 #include "fakeaudiobackend.h"
 #include "core/threadreaper.h"
+#include "platform/audio/audiocapture.h"
 #include "platform/audio/audiooutput.h"
 
 #include <QElapsedTimer>
@@ -63,4 +64,41 @@ TEST(DeviceOpen, ACloseTheServerHoldsEndsOnTheDeviceThreadAndNothingRendersAfter
     EXPECT_EQ(Peak(backend.PullNow("held", 256)), 0.0f);
     backend.Release();
     EXPECT_TRUE(WaitFor([&] { return backend.OutputsClosed.load() == 1 && ThreadsToReap() == 0; }, 5000));
+}
+
+TEST(DeviceOpen, ARecordingInputTheServerHoldsLeavesTheWindowFree) {
+    const std::vector<float> Block(size_t(256) * 2, 0.25f);
+    {
+        SCOPED_TRACE("held open");
+        TFakeAudioBackend backend;
+        backend.InputList = {FakeDevice(QStringLiteral("Held"), "held", true)};
+        backend.HeldOpenIds = {"held"};
+        TAudioCapture cap(&backend);
+        QElapsedTimer took;
+        took.start();
+        ASSERT_TRUE(cap.StartKeeping(QStringLiteral("Held"), 1.0f, 44100, 2, 44100));
+        EXPECT_LT(took.elapsed(), WindowGoesOnMs);
+        EXPECT_TRUE(cap.Running());
+        backend.Release();
+        ASSERT_TRUE(WaitFor([&] { return backend.InputsOpened.load() == 1; }, 5000));
+        EXPECT_TRUE(backend.Push("held", Block));
+        EXPECT_TRUE(WaitFor([&] { return cap.FramesKept() == 256; }, 5000));
+    }
+    {
+        SCOPED_TRACE("held close");
+        TFakeAudioBackend backend;
+        backend.InputList = {FakeDevice(QStringLiteral("Held"), "held", true)};
+        backend.HeldCloseIds = {"held"};
+        auto cap = std::make_unique<TAudioCapture>(&backend);
+        ASSERT_TRUE(cap->StartKeeping(QStringLiteral("Held"), 1.0f, 44100, 2, 44100));
+        ASSERT_EQ(backend.InputsOpened.load(), 1);
+        QElapsedTimer took;
+        took.start();
+        cap.reset();
+        EXPECT_LT(took.elapsed(), WindowGoesOnMs);
+        // The device still delivers while its close is held: into nothing.
+        backend.Push("held", Block);
+        backend.Release();
+        EXPECT_TRUE(WaitFor([&] { return backend.InputsClosed.load() == 1 && ThreadsToReap() == 0; }, 5000));
+    }
 }

@@ -26,7 +26,12 @@ struct TFakeAudioBackend::TIn : IAudioInputStream {
     TCaptureFn Capture;
     int Channels;
     bool Active() const override { return true; }
-    ~TIn() override { Owner->Ins.erase(Id); }
+    ~TIn() override
+    {
+        Owner->Hold(Owner->HeldCloseIds, Id);
+        Owner->Ins.erase(Id);
+        ++Owner->InputsClosed;
+    }
 };
 
 std::unique_ptr<IAudioOutputStream> TFakeAudioBackend::OpenOutput(const TAudioDeviceInfo &Device, int, int Channels,
@@ -54,6 +59,7 @@ std::unique_ptr<IAudioOutputStream> TFakeAudioBackend::OpenOutput(const TAudioDe
 std::unique_ptr<IAudioInputStream> TFakeAudioBackend::OpenInput(const TAudioDeviceInfo &Device, int, int Channels,
                                                                 TCaptureFn Capture)
 {
+    Hold(HeldOpenIds, Device.Id);
     if (ThrowingIds.contains(Device.Id))
         throw std::runtime_error("driver failure");
     if (FailingIds.contains(Device.Id))
@@ -64,6 +70,7 @@ std::unique_ptr<IAudioInputStream> TFakeAudioBackend::OpenInput(const TAudioDevi
     S->Capture = std::move(Capture);
     S->Channels = Channels;
     Ins[Device.Id] = S.get();
+    ++InputsOpened;
     return S;
 }
 

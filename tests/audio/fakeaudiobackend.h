@@ -21,6 +21,7 @@ public:
     void Release();
     // Opens (made or refused) and closes of outputs that have come back.
     std::atomic<int> OutputsOpened{0}, OutputsClosed{0};
+    std::atomic<int> InputsOpened{0}, InputsClosed{0};
 
     QList<TAudioDeviceInfo> Outputs() override { return OutputList; }
     QList<TAudioDeviceInfo> Inputs() override { return InputList; }

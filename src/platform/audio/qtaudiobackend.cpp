@@ -213,8 +213,8 @@ public:
         Format.setSampleRate(Rate);
         Format.setChannelCount(Channels);
         Format.setSampleFormat(QAudioFormat::Int16);
-        // The device is opened and closed on the stream's own thread.
-        TWindowWaitAllowed allowed("AudioDevice");
+        // The device is opened and closed on the stream's own thread; the
+        // caller is the input's device thread (TAudioInput), never the window's.
         CallAndWait(
             &FAnchor,
             [&, Capture = std::move(Capture)] {
@@ -240,8 +240,8 @@ public:
     }
     ~TQtInputStream() override
     {
-        // The device is opened and closed on the stream's own thread.
-        TWindowWaitAllowed allowed("AudioDevice");
+        // The device is opened and closed on the stream's own thread; the
+        // caller is the input's device thread (TAudioInput), never the window's.
         CallAndWait(
             &FAnchor,
             [&] {
@@ -300,7 +300,9 @@ std::unique_ptr<IAudioOutputStream> TQtAudioBackend::OpenOutput(const TAudioDevi
 std::unique_ptr<IAudioInputStream> TQtAudioBackend::OpenInput(const TAudioDeviceInfo &Device, int Rate, int Channels,
                                                               TCaptureFn Capture)
 {
-    const QAudioDevice D = OnMainThread([&] { return FindDevice(QMediaDevices::audioInputs(), Device.Id); });
+    QAudioDevice D = FindListed(gListedInputs, Device.Id);
+    if (D.isNull())
+        D = OnMainThread([&] { return FindDevice(QMediaDevices::audioInputs(), Device.Id); });
     if (D.isNull()) {
         WriteLog(false, QStringLiteral("Audio"), QStringLiteral("OpenInput"), QStringLiteral("device not found"),
                  Device.Name);
