@@ -15,6 +15,7 @@ struct TFakeAudioBackend::TOut : IAudioOutputStream {
     ~TOut() override
     {
         Owner->Hold(Owner->HeldCloseIds, Id);
+        std::lock_guard L(Owner->FMapLock);
         Owner->Outs.erase(Id);
         ++Owner->OutputsClosed;
     }
@@ -29,6 +30,7 @@ struct TFakeAudioBackend::TIn : IAudioInputStream {
     ~TIn() override
     {
         Owner->Hold(Owner->HeldCloseIds, Id);
+        std::lock_guard L(Owner->FMapLock);
         Owner->Ins.erase(Id);
         ++Owner->InputsClosed;
     }
@@ -38,6 +40,7 @@ std::unique_ptr<IAudioOutputStream> TFakeAudioBackend::OpenOutput(const TAudioDe
                                                                   TRenderFn Render, TFedFn Fed)
 {
     Hold(HeldOpenIds, Device.Id);
+    std::lock_guard L(FMapLock);
     if (ThrowingIds.contains(Device.Id))
         throw std::runtime_error("driver failure");
     if (FailingIds.contains(Device.Id)) {
@@ -60,6 +63,7 @@ std::unique_ptr<IAudioInputStream> TFakeAudioBackend::OpenInput(const TAudioDevi
                                                                 TCaptureFn Capture)
 {
     Hold(HeldOpenIds, Device.Id);
+    std::lock_guard L(FMapLock);
     if (ThrowingIds.contains(Device.Id))
         throw std::runtime_error("driver failure");
     if (FailingIds.contains(Device.Id))
@@ -93,6 +97,7 @@ void TFakeAudioBackend::Release()
 
 std::vector<float> TFakeAudioBackend::Pull(const QByteArray &Id, int Frames)
 {
+    std::lock_guard L(FMapLock);
     auto It = Outs.find(Id);
     if (It == Outs.end())
         return {};
@@ -114,6 +119,7 @@ std::vector<float> TFakeAudioBackend::Pull(const QByteArray &Id, int Frames)
 
 std::vector<float> TFakeAudioBackend::PullNow(const QByteArray &Id, int Frames)
 {
+    std::lock_guard L(FMapLock);
     auto It = Outs.find(Id);
     if (It == Outs.end())
         return {};
@@ -124,6 +130,7 @@ std::vector<float> TFakeAudioBackend::PullNow(const QByteArray &Id, int Frames)
 
 bool TFakeAudioBackend::Push(const QByteArray &Id, const std::vector<float> &Frames)
 {
+    std::lock_guard L(FMapLock);
     auto It = Ins.find(Id);
     if (It == Ins.end())
         return false;

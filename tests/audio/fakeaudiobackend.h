@@ -45,6 +45,9 @@ public:
     struct TOut;
     struct TIn;
     void Hold(const QList<QByteArray> &Ids, const QByteArray &Id);
+    // Devices open and close on threads of their own: the maps are theirs
+    // and the test's.
+    std::recursive_mutex FMapLock;
     std::mutex FHoldLock;
     std::condition_variable FHoldEnd;
     bool FReleased = false;
