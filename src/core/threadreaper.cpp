@@ -1,6 +1,8 @@
 #include "core/threadreaper.h"
+#include "core/netpool.h"
 #include "core/threadwait.h"
 
+#include <chrono>
 #include <mutex>
 #include <vector>
 
@@ -27,16 +29,29 @@ struct TReaper {
         }
     }
     // At the program's end the remaining threads have been told to stop:
-    // they are waited for before the libraries they use go away.
+    // they are waited for before the libraries they use go away, within the
+    // end's one budget. One still in a call to a silent peer past it is let
+    // go (the process ends; it is not joined).
     ~TReaper()
     {
+        using namespace std::chrono;
         std::lock_guard L(M);
-        for (TItem &I : Items)
-            if (I.Thread.joinable() && I.Thread.get_id() != std::this_thread::get_id())
+        const auto Until = steady_clock::now() + milliseconds(EndBound(EndWaitMs));
+        for (TItem &I : Items) {
+            if (!I.Thread.joinable())
+                continue;
+            if (I.Thread.get_id() != std::this_thread::get_id())
+                while (!I.Finished->load() && steady_clock::now() < Until)
+                    std::this_thread::sleep_for(milliseconds(5));
+            if (I.Finished->load() && I.Thread.get_id() != std::this_thread::get_id())
                 JoinThread(I.Thread, "ReapThread");
-            else if (I.Thread.joinable())
+            else
                 I.Thread.detach();
+        }
     }
+    // Without an end under way (a test binary's exit): each handed-over
+    // thread ends within a second of its stop; this leaves room for more.
+    static constexpr int EndWaitMs = 3000;
 };
 
 TReaper &Reaper()

@@ -35,8 +35,8 @@ const char *const AllowedOnWindowThread[] = {
     "ApiServerStartStop",
     // a stopped admin tool: 3 s, then left to end on its own;
     "AdminRunEnd",
-    // an audio device opened or closed on its stream's thread (the sound
-    // server's own answer; not bounded yet);
+    // an audio device opened or closed on a thread of its own: 100 ms,
+    // then left to open or close there (TDeviceThread);
     "AudioDevice",
     // a file's length counted on the length thread (the local disk; not
     // bounded yet);
@@ -47,8 +47,8 @@ const char *const AllowedOnWindowThread[] = {
     "MidiSend",
     // the message poller's end: the caller's bound;
     "MsgPollerStop",
-    // a recording's encoder start given up or waited for (the encoder's own
-    // start limit; not bounded yet);
+    // a recording's encoder start given up or stopped: 100 ms, then left
+    // to end on its worker;
     "RecorderStart",
     // the voice's end, after its current piece;
     "SpeechEnd",

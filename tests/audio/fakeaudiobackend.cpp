@@ -12,7 +12,13 @@ struct TFakeAudioBackend::TOut : IAudioOutputStream {
     int Channels;
     bool Active() const override { return true; }
     int LatencyMs() const override { return 0; }
-    ~TOut() override { Owner->Outs.erase(Id); }
+    ~TOut() override
+    {
+        Owner->Hold(Owner->HeldCloseIds, Id);
+        std::lock_guard L(Owner->FMapLock);
+        Owner->Outs.erase(Id);
+        ++Owner->OutputsClosed;
+    }
 };
 
 struct TFakeAudioBackend::TIn : IAudioInputStream {
@@ -21,16 +27,26 @@ struct TFakeAudioBackend::TIn : IAudioInputStream {
     TCaptureFn Capture;
     int Channels;
     bool Active() const override { return true; }
-    ~TIn() override { Owner->Ins.erase(Id); }
+    ~TIn() override
+    {
+        Owner->Hold(Owner->HeldCloseIds, Id);
+        std::lock_guard L(Owner->FMapLock);
+        Owner->Ins.erase(Id);
+        ++Owner->InputsClosed;
+    }
 };
 
 std::unique_ptr<IAudioOutputStream> TFakeAudioBackend::OpenOutput(const TAudioDeviceInfo &Device, int, int Channels,
                                                                   TRenderFn Render, TFedFn Fed)
 {
+    Hold(HeldOpenIds, Device.Id);
+    std::lock_guard L(FMapLock);
     if (ThrowingIds.contains(Device.Id))
         throw std::runtime_error("driver failure");
-    if (FailingIds.contains(Device.Id))
+    if (FailingIds.contains(Device.Id)) {
+        ++OutputsOpened;
         return nullptr;
+    }
     auto S = std::make_unique<TOut>();
     S->Owner = this;
     S->Id = Device.Id;
@@ -39,12 +55,15 @@ std::unique_ptr<IAudioOutputStream> TFakeAudioBackend::OpenOutput(const TAudioDe
     S->Channels = Channels;
     Outs[Device.Id] = S.get();
     ++Opened[Device.Id];
+    ++OutputsOpened;
     return S;
 }
 
 std::unique_ptr<IAudioInputStream> TFakeAudioBackend::OpenInput(const TAudioDeviceInfo &Device, int, int Channels,
                                                                 TCaptureFn Capture)
 {
+    Hold(HeldOpenIds, Device.Id);
+    std::lock_guard L(FMapLock);
     if (ThrowingIds.contains(Device.Id))
         throw std::runtime_error("driver failure");
     if (FailingIds.contains(Device.Id))
@@ -55,11 +74,30 @@ std::unique_ptr<IAudioInputStream> TFakeAudioBackend::OpenInput(const TAudioDevi
     S->Capture = std::move(Capture);
     S->Channels = Channels;
     Ins[Device.Id] = S.get();
+    ++InputsOpened;
     return S;
+}
+
+void TFakeAudioBackend::Hold(const QList<QByteArray> &Ids, const QByteArray &Id)
+{
+    if (!Ids.contains(Id))
+        return;
+    std::unique_lock L(FHoldLock);
+    FHoldEnd.wait_for(L, std::chrono::seconds(5), [this] { return FReleased; });
+}
+
+void TFakeAudioBackend::Release()
+{
+    {
+        std::lock_guard L(FHoldLock);
+        FReleased = true;
+    }
+    FHoldEnd.notify_all();
 }
 
 std::vector<float> TFakeAudioBackend::Pull(const QByteArray &Id, int Frames)
 {
+    std::lock_guard L(FMapLock);
     auto It = Outs.find(Id);
     if (It == Outs.end())
         return {};
@@ -81,6 +119,7 @@ std::vector<float> TFakeAudioBackend::Pull(const QByteArray &Id, int Frames)
 
 std::vector<float> TFakeAudioBackend::PullNow(const QByteArray &Id, int Frames)
 {
+    std::lock_guard L(FMapLock);
     auto It = Outs.find(Id);
     if (It == Outs.end())
         return {};
@@ -91,6 +130,7 @@ std::vector<float> TFakeAudioBackend::PullNow(const QByteArray &Id, int Frames)
 
 bool TFakeAudioBackend::Push(const QByteArray &Id, const std::vector<float> &Frames)
 {
+    std::lock_guard L(FMapLock);
     auto It = Ins.find(Id);
     if (It == Ins.end())
         return false;

@@ -4,7 +4,10 @@
 
 #include "platform/audio/audiobackend.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <vector>
 
 class TFakeAudioBackend : public IAudioBackend {
@@ -12,6 +15,13 @@ public:
     QList<TAudioDeviceInfo> OutputList, InputList;
     QList<QByteArray> FailingIds; // devices that refuse to open
     QList<QByteArray> ThrowingIds; // devices whose driver throws while opening
+    // Devices whose open, or close, holds (a sound server that does not
+    // answer) until Release(), at most 5 s.
+    QList<QByteArray> HeldOpenIds, HeldCloseIds;
+    void Release();
+    // Opens (made or refused) and closes of outputs that have come back.
+    std::atomic<int> OutputsOpened{0}, OutputsClosed{0};
+    std::atomic<int> InputsOpened{0}, InputsClosed{0};
 
     QList<TAudioDeviceInfo> Outputs() override { return OutputList; }
     QList<TAudioDeviceInfo> Inputs() override { return InputList; }
@@ -34,6 +44,13 @@ public:
 
     struct TOut;
     struct TIn;
+    void Hold(const QList<QByteArray> &Ids, const QByteArray &Id);
+    // Devices open and close on threads of their own: the maps are theirs
+    // and the test's.
+    std::recursive_mutex FMapLock;
+    std::mutex FHoldLock;
+    std::condition_variable FHoldEnd;
+    bool FReleased = false;
     std::map<QByteArray, TOut *> Outs;
     std::map<QByteArray, TIn *> Ins;
 };

@@ -17,6 +17,7 @@
 #include <QTemporaryFile>
 #include <QThread>
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -57,6 +58,28 @@ bool CheckTake(const TRecTake &Take, QString &Error)
 }
 } // namespace
 
+namespace {
+std::mutex GHoldLock;
+std::function<void()> GHoldStart;
+
+void HoldStart()
+{
+    std::function<void()> Hold;
+    {
+        std::lock_guard L(GHoldLock);
+        Hold = GHoldStart;
+    }
+    if (Hold)
+        Hold();
+}
+} // namespace
+
+void TVoiceRecorder::HoldStartsForTests(std::function<void()> Hold)
+{
+    std::lock_guard L(GHoldLock);
+    GHoldStart = std::move(Hold);
+}
+
 // A recording whose encoder is being started on a worker. The worker has
 // the sink until it reports; Ok and Error are its answer.
 struct TVoiceRecorder::TStartJob {
@@ -67,6 +90,11 @@ struct TVoiceRecorder::TStartJob {
     QPointer<QThread> Worker;
     bool Ok = false;
     QString Error;
+    // The worker's answer against the window giving the start up: whoever
+    // comes second finds the other's mark, under the lock.
+    std::mutex Lock;
+    bool Answered = false;  // the worker has answered; the sink is the window's
+    bool Abandoned = false; // the window went on; the worker ends the sink itself
     // The window's thread only:
     bool Stopped = false;              // stopped during the start
     TAudioCapture *Capture = nullptr;  // what was recorded by then, kept for the encoder (a child of the recorder)
@@ -186,8 +214,18 @@ TRecStart TVoiceRecorder::Start(const TRecordSetup &Setup)
     QThread *Home = thread();
     // A slow encoder keeps only this worker waiting, never the window.
     QThread *Worker = QThread::create([Self, Job, Home] {
+        HoldStart();
         IAudioSink &S = *Job->Sink;
         Job->Ok = S.Open(44100, 2) && S.AwaitReady(StartTimeoutMs, &Job->Cancel);
+        std::lock_guard L(Job->Lock);
+        if (Job->Abandoned) {
+            // Nobody waits for it any more: the encoder is ended here and
+            // its file goes.
+            Job->Sink.reset();
+            QFile::remove(Job->Take.File);
+            return;
+        }
+        Job->Answered = true;
         if (Job->Ok) {
             S.MoveToThread(Home); // fed on the window's thread from now on
         } else {
@@ -306,12 +344,23 @@ TRecTake TVoiceRecorder::KeepAsWav(TAudioCapture &Capture, const TRecTake &Faile
     return T;
 }
 
+bool TVoiceRecorder::AwaitStart(const std::shared_ptr<TStartJob> &Job, const char *Routine)
+{
+    if (Job->Worker) {
+        TWindowWaitAllowed allowed("RecorderStart");
+        WaitThreadEnd(*Job->Worker, Routine, QDeadlineTimer(StartWaitMs));
+    }
+    std::lock_guard L(Job->Lock);
+    return Job->Answered;
+}
+
 void TVoiceRecorder::DropStart(const std::shared_ptr<TStartJob> &Job)
 {
     Job->Cancel = true;
-    if (Job->Worker) {
-        TWindowWaitAllowed allowed("RecorderStart");
-        WaitThreadEnd(*Job->Worker, "TVoiceRecorder::DropStart");
+    if (!AwaitStart(Job, "TVoiceRecorder::DropStart")) {
+        std::lock_guard L(Job->Lock);
+        // Answered meanwhile: the sink is ours after all.
+        Job->Abandoned = !Job->Answered;
     }
     Job->Handled = true;
     FJobs.removeOne(Job);
@@ -325,7 +374,7 @@ void TVoiceRecorder::DropStart(const std::shared_ptr<TStartJob> &Job)
         Job->Capture = nullptr;
         --FFinishing;
     }
-    if (Job->Sink) {
+    if (!Job->Abandoned && Job->Sink) {
         Job->Sink.reset(); // it stood: its input ends empty
         QFile::remove(Job->Take.File);
     }
@@ -438,11 +487,10 @@ void TVoiceRecorder::CloseOnWorker(std::unique_ptr<IAudioSink> Sink, TRecTake Ta
 TRecTake TVoiceRecorder::Stop()
 {
     if (const std::shared_ptr<TStartJob> Job = FStart) {
-        // Its encoder first (bounded by the start's own time limit).
-        if (Job->Worker) {
-            TWindowWaitAllowed allowed("RecorderStart");
-            WaitThreadEnd(*Job->Worker, "TVoiceRecorder::Stop");
-        }
+        // Its encoder first, a moment: one that does not stand by then is
+        // stopped as StopAsync does, and Finished brings its take.
+        if (!AwaitStart(Job, "TVoiceRecorder::Stop"))
+            return StopAsync();
         Opened(Job);
     }
     if (!Recording())

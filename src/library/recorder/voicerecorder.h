@@ -21,6 +21,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 class IAudioBackend;
@@ -64,7 +65,8 @@ public:
     // The encoder stands and takes the recording.
     bool Recording() const;
     // Stops the input, ends the encoder's input and waits for it; the take.
-    // A recording still starting waits for its encoder first.
+    // A recording still starting waits for its encoder first, StartWaitMs at
+    // most: one still starting then is stopped as StopAsync stops it.
     TRecTake Stop();
     // Stops the input at once; the encoder is ended and waited for on a
     // worker, and Finished brings the take. The take as far as known now
@@ -109,9 +111,13 @@ public:
     // How long an encoder may take to stand; what is recorded meanwhile is
     // kept up to KeptSeconds.
     static constexpr int StartTimeoutMs = 10000;
+    // How long the caller's thread waits for a start it stops or drops.
+    static constexpr int StartWaitMs = 100;
     static constexpr int KeptSeconds = 15;
     // Less recorded before an encoder failed holds no speech: not kept.
     static constexpr int KeptMinMs = 500;
+    // Tests: runs on each start's worker before its encoder opens (holds it).
+    static void HoldStartsForTests(std::function<void()> Hold);
 
 signals:
     // The encoder of a started recording stands: it records now.
@@ -141,7 +147,10 @@ private:
     // take beside Failed and finished on a worker; invalid when too little
     // was recorded or it cannot be written.
     TRecTake KeepAsWav(TAudioCapture &Capture, const TRecTake &Failed);
-    // Ends a start at once and waits for its worker.
+    // Waits StartWaitMs at most for the start's worker; whether it answered.
+    bool AwaitStart(const std::shared_ptr<TStartJob> &Job, const char *Routine);
+    // Ends a start at once; a worker that does not answer within the wait
+    // ends its encoder itself.
     void DropStart(const std::shared_ptr<TStartJob> &Job);
     // Closes Sink on a worker of its own (an encoder slow to finish keeps
     // only that worker waiting); Finished follows with the take, or, with

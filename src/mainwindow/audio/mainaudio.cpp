@@ -10,6 +10,7 @@
 // the window's state where the recorder and the settings read them.
 #include "mainwindow/shell/mainstate.h"
 #include "platform/audio/audioengine.h"
+#include "platform/audio/audioinput.h"
 #include "platform/audio/audiolayercheck.h"
 
 #include <QWidget>
@@ -22,8 +23,10 @@ bool InputOpens(TAudioEngine &Engine, const TAudioDeviceInfo &Device) {
     IAudioBackend *b = Engine.Backend();
     if (!b)
         return false;
-    auto in = b->OpenInput(Device, KvMixRate, KvMixChannels, [](const float *, int) {});
-    return in != nullptr;
+    // On a thread of its own: a sound server that does not answer holds the
+    // start a moment only (an open still under way counts as working).
+    TAudioInput in(*b, Device, KvMixRate, KvMixChannels, [](const float *, int) {});
+    return in.Ok();
 }
 
 // Runs a step that opens devices; a driver that throws gives its message in What.

@@ -69,7 +69,7 @@ bool TAudioCapture::StartKeeping(const QString &InputName, float Gain, int Rate,
 
 bool TAudioCapture::OpenInput(const TAudioDeviceInfo &Device, int Rate)
 {
-    FInput = FBackend->OpenInput(Device, Rate, FChannels, [this](const float *In, int Frames) {
+    FInput = std::make_unique<TAudioInput>(*FBackend, Device, Rate, FChannels, [this](const float *In, int Frames) {
         // On the device's thread: gain, clip, level; the sink gets it on ours.
         const float G = FGain;
         std::vector<float> Block(In, In + size_t(Frames) * FChannels);
@@ -94,6 +94,8 @@ bool TAudioCapture::OpenInput(const TAudioDeviceInfo &Device, int Rate)
             QMetaObject::invokeMethod(
                 this, [this, B = std::move(Block)]() mutable { Deliver(std::move(B)); }, Qt::QueuedConnection);
     });
+    if (!FInput->Ok())
+        FInput.reset();
     if (!FInput) {
         FError = QStringLiteral("recording device cannot be opened: ") + FDevice;
         FKept.clear();

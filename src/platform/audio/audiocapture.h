@@ -6,6 +6,7 @@
 // Start, which must run an event loop.
 
 #include "platform/audio/audiobackend.h"
+#include "platform/audio/audioinput.h"
 #include "platform/audio/audiosink.h"
 
 #include <QObject>
@@ -61,7 +62,7 @@ private:
     void Deliver(std::vector<float> Block);
 
     IAudioBackend *FBackend;
-    std::unique_ptr<IAudioInputStream> FInput;
+    std::unique_ptr<TAudioInput> FInput;
     std::unique_ptr<IAudioSink> FSink;
     std::atomic<float> FGain{1.0f};
     std::atomic<float> FPeakL{0.0f}, FPeakR{0.0f};

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -34,6 +35,25 @@ QAudioDevice FindDevice(const QList<QAudioDevice> &Devices, const QByteArray &Id
         if (D.id() == Id)
             return D;
     return {};
+}
+
+// The devices as last listed on the main thread: an output is opened on a
+// thread of its own, which finds its device here without asking the main
+// thread (which waits for that open a moment only).
+std::mutex gListedLock;
+QList<QAudioDevice> gListedOutputs, gListedInputs;
+
+QList<QAudioDevice> Listed(QList<QAudioDevice> &Into, const QList<QAudioDevice> &Devices)
+{
+    std::lock_guard L(gListedLock);
+    Into = Devices;
+    return Devices;
+}
+
+QAudioDevice FindListed(const QList<QAudioDevice> &In, const QByteArray &Id)
+{
+    std::lock_guard L(gListedLock);
+    return FindDevice(In, Id);
 }
 
 // Runs a function on the main thread and waits for it: QMediaDevices must be
@@ -96,8 +116,8 @@ public:
         Format.setChannelCount(Channels);
         Format.setSampleFormat(QAudioFormat::Int16);
         FLatencyMs = TQtAudioBackend::BufferMs;
-        // The device is opened and closed on the stream's own thread.
-        TWindowWaitAllowed allowed("AudioDevice");
+        // The device is opened and closed on the stream's own thread; the
+        // caller is the output's device thread (TAudioOutput), never the window's.
         CallAndWait(
             &FAnchor,
             [&] {
@@ -118,8 +138,8 @@ public:
     }
     ~TQtOutputStream() override
     {
-        // The device is opened and closed on the stream's own thread.
-        TWindowWaitAllowed allowed("AudioDevice");
+        // The device is opened and closed on the stream's own thread; the
+        // caller is the output's device thread (TAudioOutput), never the window's.
         CallAndWait(
             &FAnchor,
             [&] {
@@ -193,8 +213,8 @@ public:
         Format.setSampleRate(Rate);
         Format.setChannelCount(Channels);
         Format.setSampleFormat(QAudioFormat::Int16);
-        // The device is opened and closed on the stream's own thread.
-        TWindowWaitAllowed allowed("AudioDevice");
+        // The device is opened and closed on the stream's own thread; the
+        // caller is the input's device thread (TAudioInput), never the window's.
         CallAndWait(
             &FAnchor,
             [&, Capture = std::move(Capture)] {
@@ -220,8 +240,8 @@ public:
     }
     ~TQtInputStream() override
     {
-        // The device is opened and closed on the stream's own thread.
-        TWindowWaitAllowed allowed("AudioDevice");
+        // The device is opened and closed on the stream's own thread; the
+        // caller is the input's device thread (TAudioInput), never the window's.
         CallAndWait(
             &FAnchor,
             [&] {
@@ -249,18 +269,20 @@ private:
 
 QList<TAudioDeviceInfo> TQtAudioBackend::Outputs()
 {
-    return OnMainThread([] { return ToInfos(QMediaDevices::audioOutputs()); });
+    return OnMainThread([] { return ToInfos(Listed(gListedOutputs, QMediaDevices::audioOutputs())); });
 }
 
 QList<TAudioDeviceInfo> TQtAudioBackend::Inputs()
 {
-    return OnMainThread([] { return ToInfos(QMediaDevices::audioInputs()); });
+    return OnMainThread([] { return ToInfos(Listed(gListedInputs, QMediaDevices::audioInputs())); });
 }
 
 std::unique_ptr<IAudioOutputStream> TQtAudioBackend::OpenOutput(const TAudioDeviceInfo &Device, int Rate, int Channels,
                                                                 TRenderFn Render, TFedFn)
 {
-    const QAudioDevice D = OnMainThread([&] { return FindDevice(QMediaDevices::audioOutputs(), Device.Id); });
+    QAudioDevice D = FindListed(gListedOutputs, Device.Id);
+    if (D.isNull())
+        D = OnMainThread([&] { return FindDevice(QMediaDevices::audioOutputs(), Device.Id); });
     if (D.isNull()) {
         WriteLog(false, QStringLiteral("Audio"), QStringLiteral("OpenOutput"), QStringLiteral("device not found"),
                  Device.Name);
@@ -278,7 +300,9 @@ std::unique_ptr<IAudioOutputStream> TQtAudioBackend::OpenOutput(const TAudioDevi
 std::unique_ptr<IAudioInputStream> TQtAudioBackend::OpenInput(const TAudioDeviceInfo &Device, int Rate, int Channels,
                                                               TCaptureFn Capture)
 {
-    const QAudioDevice D = OnMainThread([&] { return FindDevice(QMediaDevices::audioInputs(), Device.Id); });
+    QAudioDevice D = FindListed(gListedInputs, Device.Id);
+    if (D.isNull())
+        D = OnMainThread([&] { return FindDevice(QMediaDevices::audioInputs(), Device.Id); });
     if (D.isNull()) {
         WriteLog(false, QStringLiteral("Audio"), QStringLiteral("OpenInput"), QStringLiteral("device not found"),
                  Device.Name);
