@@ -54,12 +54,23 @@ void FTPBgClose(std::unique_ptr<IFileSession> &Session) {
     Session.reset();
 }
 
+namespace {
+bool Open(TBgSession &S, const TFileServerSettings &Settings);
+} // namespace
+
 bool BgOpen(TBgSession &S, const TFileServerSettings &Given) {
-    BgClose(S);
     // Every background session gives up what it waits for when the program
     // ends (or the network pool is drained), besides its job's own cancel.
     TFileServerSettings Settings = Given;
     Settings.Cancelled = [Asked = Given.Cancelled] { return NetAborting() || (Asked && Asked()); };
+    return Open(S, Settings);
+}
+
+bool BgOpenUncut(TBgSession &S, const TFileServerSettings &Settings) { return Open(S, Settings); }
+
+namespace {
+bool Open(TBgSession &S, const TFileServerSettings &Settings) {
+    BgClose(S);
     S.Mode = Settings.Mode;
     S.Roots = Settings.Roots.isEmpty() ? RootMapsCopy() : Settings.Roots;
     if (Settings.Mode == fmSFTP) {
@@ -78,6 +89,7 @@ bool BgOpen(TBgSession &S, const TFileServerSettings &Given) {
     }
     return true;
 }
+} // namespace
 
 bool BgFetch(const TFileServerSettings &Settings, const QString &Remote, const QString &LocalFile, QString *PeerWord) {
     TBgSession bg;

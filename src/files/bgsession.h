@@ -38,6 +38,10 @@ void FTPBgClose(std::unique_ptr<IFileSession> &Session);
 // session gives up a call it waits in when Settings.Cancelled says so, and
 // when the network work is given up (NetAborting: the program ends).
 bool BgOpen(TBgSession &S, const TFileServerSettings &Settings);
+// The same for steps that must end what they began (a file moved aside is
+// put back): the program's end does not cut them; Settings.Cancelled alone
+// does, and must set their bound.
+bool BgOpenUncut(TBgSession &S, const TFileServerSettings &Settings);
 void BgClose(TBgSession &S);
 // One server file fetched into LocalFile through a session of its own
 // (opened and closed here). On failure PeerWord (when given) gets the

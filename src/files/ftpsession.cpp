@@ -430,7 +430,7 @@ bool TFtpSession::ChangeDir(const QString &Dir) {
 
 bool TFtpSession::List(const QString &Dir, TRemoteEntries &Entries) {
     Entries.clear();
-    FUnread = 0;
+    FGaps = {};
     if (!IsSafeServerPath(Dir))
         return Fail(QStringLiteral("invalid characters in path"));
     QByteArray data;
@@ -442,7 +442,7 @@ bool TFtpSession::List(const QString &Dir, TRemoteEntries &Entries) {
         r.Custom = "MLSD";
     if (!Perform(r))
         return false;
-    Entries = ParseListing(data, FMlsd, QDateTime::currentDateTimeUtc(), &FUnread);
+    Entries = ParseListing(data, FMlsd, QDateTime::currentDateTimeUtc(), &FGaps);
     return true;
 }
 

@@ -43,7 +43,7 @@ public:
 
     bool IsPassive() const { return FPassive; }
     bool UsesMlsd() const { return FMlsd; }
-    int LastListingUnread() const override { return FUnread; }
+    TListingGaps LastListingGaps() const override { return FGaps; }
     // The text given when FTPS is asked for with active data connections.
     static QString ActiveTlsRefusal();
 
@@ -90,7 +90,7 @@ private:
     bool FConnected = false;
     bool FPassive = false;
     bool FMlsd = false;
-    int FUnread = 0;
+    TListingGaps FGaps;
     bool FDropped = false;
     QString FCur = QStringLiteral("/");
     QString FError;

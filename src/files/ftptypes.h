@@ -25,6 +25,27 @@ struct TRemoteEntry {
 };
 using TRemoteEntries = QList<TRemoteEntry>;
 
+// The lines of a folder's last listing that could not be read. A name that
+// is not UTF-8 can only be a name that is not plain ASCII (ours are sent as
+// UTF-8); a line of a form not understood can only hold a name its text
+// holds.
+struct TListingGaps {
+    int NotUtf8 = 0;
+    QList<QString> Unparsed; // such lines as text
+    int Count() const { return NotUtf8 + int(Unparsed.size()); }
+    // Whether Name (letter case ignored) may stand on one of these lines.
+    bool MayHide(const QString &Name) const {
+        if (NotUtf8 > 0)
+            for (const QChar c : Name)
+                if (c.unicode() > 0x7f)
+                    return true;
+        for (const QString &l : Unparsed)
+            if (l.contains(Name, Qt::CaseInsensitive))
+                return true;
+        return false;
+    }
+};
+
 // Answers the interactive host-key question; true means "yes".
 using THostKeyAsk = std::function<bool(const QString &Instruction, const QString &Prompt)>;
 // Asks whether a changed host key may replace the stored one; true means Yes.

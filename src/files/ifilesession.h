@@ -30,10 +30,12 @@ public:
     // How many names the server gave for the last listing, "." and ".." included
     // (-1 where the protocol does not tell).
     virtual int LastListingRawCount() const { return -1; }
-    // How many names of the last listing could not be read (a line in an FTP
+    // The lines of the last listing that could not be read (a line in an FTP
     // server's own form, a name that is not UTF-8): such a name is missing
-    // from the entries, so a listing with any cannot tell that a name is absent.
-    virtual int LastListingUnread() const { return 0; }
+    // from the entries, so a listing with any cannot tell that a name it
+    // could be is absent.
+    virtual TListingGaps LastListingGaps() const { return {}; }
+    int LastListingUnread() const { return LastListingGaps().Count(); }
 
     virtual bool DeleteFile(const QString &Path) = 0;
     virtual bool RemoveDir(const QString &Path) = 0;

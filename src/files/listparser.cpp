@@ -212,10 +212,10 @@ bool ParseListLine(const QString &Line, const QDateTime &NowUtc, TRemoteEntry &E
     return ParseUnix(Line, NowUtc, E);
 }
 
-TRemoteEntries ParseListing(const QByteArray &Data, bool Mlsd, const QDateTime &NowUtc, int *Unread) {
+TRemoteEntries ParseListing(const QByteArray &Data, bool Mlsd, const QDateTime &NowUtc, TListingGaps *Gaps) {
     TRemoteEntries out;
-    if (Unread)
-        *Unread = 0;
+    if (Gaps)
+        *Gaps = {};
     qsizetype start = 0;
     while (start < Data.size()) {
         qsizetype end = Data.indexOf('\n', start);
@@ -232,18 +232,26 @@ TRemoteEntries ParseListing(const QByteArray &Data, bool Mlsd, const QDateTime &
         QStringDecoder strict(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString line = strict(raw);
         if (strict.hasError()) {
-            if (Unread)
-                ++*Unread;
+            if (Gaps)
+                ++Gaps->NotUtf8;
             continue;
         }
         TRemoteEntry e;
         const bool ok = Mlsd ? ParseMlsdLine(line, e) : ParseListLine(line, NowUtc, e);
-        if (!ok && Unread && !line.trimmed().isEmpty() &&
+        if (!ok && Gaps && !line.trimmed().isEmpty() &&
             !(!Mlsd && line.startsWith(QLatin1String("total "), Qt::CaseInsensitive)))
-            ++*Unread;
+            Gaps->Unparsed.append(line);
         if (!ok || e.Name == QLatin1String(".") || e.Name == QLatin1String(".."))
             continue;
         out.append(e);
     }
+    return out;
+}
+
+TRemoteEntries ParseListing(const QByteArray &Data, bool Mlsd, const QDateTime &NowUtc, int *Unread) {
+    TListingGaps gaps;
+    TRemoteEntries out = ParseListing(Data, Mlsd, NowUtc, &gaps);
+    if (Unread)
+        *Unread = gaps.Count();
     return out;
 }

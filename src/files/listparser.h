@@ -16,3 +16,5 @@ bool ParseListLine(const QString &Line, const QDateTime &NowUtc, TRemoteEntry &E
 // counting empty and "total" lines), lines that are not UTF-8 among them: a
 // name there is missing from the result.
 TRemoteEntries ParseListing(const QByteArray &Data, bool Mlsd, const QDateTime &NowUtc, int *Unread = nullptr);
+// The same; Gaps (when given) gets those lines.
+TRemoteEntries ParseListing(const QByteArray &Data, bool Mlsd, const QDateTime &NowUtc, TListingGaps *Gaps);

@@ -107,7 +107,7 @@ bool TLocalSession::RealPath(const QString &Path, QString &Resolved) {
 
 bool TLocalSession::List(const QString &Dir, TRemoteEntries &Entries) {
     Entries.clear();
-    FUnread = 0;
+    FGaps = {};
     const QString l = ToLocal(Dir.isEmpty() ? FCur : Dir);
     if (l.isEmpty())
         return false;
@@ -127,7 +127,7 @@ bool TLocalSession::List(const QString &Dir, TRemoteEntries &Entries) {
             QStringDecoder strict(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
             const QString name = strict(QByteArrayView(d->d_name, qstrlen(d->d_name)));
             if (strict.hasError())
-                ++FUnread;
+                ++FGaps.NotUtf8;
         }
         ::closedir(raw);
     }

@@ -20,7 +20,7 @@ public:
     bool ChangeDir(const QString &Dir) override;
     bool RealPath(const QString &Path, QString &Resolved) override;
     bool List(const QString &Dir, TRemoteEntries &Entries) override;
-    int LastListingUnread() const override { return FUnread; }
+    TListingGaps LastListingGaps() const override { return FGaps; }
     bool DeleteFile(const QString &Path) override;
     bool RemoveDir(const QString &Path) override;
     bool MakeDir(const QString &Path) override;
@@ -42,7 +42,7 @@ private:
     TFileServerSettings FS;
     QString FCur;
     QString FError;
-    int FUnread = 0;
+    TListingGaps FGaps;
 };
 
 // Replaces To with a copy of From in one step (a temporary file beside To is

@@ -39,6 +39,29 @@ void FillRows(TLoadDirResult &R, const TRemoteEntries &Entries, TPanelKind Panel
     }
 }
 
+// Whether the folder Path, whose listing failed, is known not to be there:
+// a listing of its parent, read whole, lacks a folder of its name. A parent
+// that cannot be listed, or one with lines that could not be read, tells
+// nothing (the failure may pass; the folder may stand on such a line).
+bool KnownMissing(IFileSession &S, const QString &Path, int Mode) {
+    const QString path = CleanServerPath(Path);
+    if (path == QLatin1String("/"))
+        return false;
+    QString parent = ServerParent(path);
+    const QString name = ServerName(path);
+    if (Mode == fmLocal && !parent.endsWith(QLatin1Char('/')))
+        parent += QLatin1Char('/');
+    TRemoteEntries entries;
+    if (!S.List(parent, entries) || S.LastListingUnread() > 0)
+        return false;
+    for (const TRemoteEntry &e : std::as_const(entries))
+        if (e.Type != TEntryType::File && e.Name.compare(name, Qt::CaseInsensitive) == 0)
+            return false;
+    WriteLog(true, Unit, RoutineOf(Mode), QStringLiteral("folder not in its parent's listing"),
+             QStringLiteral("Dir: ") + path);
+    return true;
+}
+
 TLoadDirResult ListSftp(IFileSession &S, const TFileServerSettings &FS, const QString &Dir, TPanelKind Panel,
                         const QString &PanelDir) {
     TLoadDirResult r;
@@ -52,11 +75,15 @@ TLoadDirResult ListSftp(IFileSession &S, const TFileServerSettings &FS, const QS
         }
     } else if (!Dir.isEmpty()) {
         const bool absolute = Dir.startsWith(QLatin1Char('/'));
-        if ((!absolute && !IsSafeEntryName(Dir)) || !IsSafeServerPath(Dir) ||
-            !S.RealPath(absolute ? Dir : PanelDir + QLatin1Char('/') + Dir, dir)) {
-            WriteLog(false, Unit, routine, S.LastError().isEmpty() ? QStringLiteral("name refused") : S.LastError(),
-                     QStringLiteral("Dir: ") + Dir);
+        if ((!absolute && !IsSafeEntryName(Dir)) || !IsSafeServerPath(Dir)) {
+            WriteLog(false, Unit, routine, QStringLiteral("name refused"), QStringLiteral("Dir: ") + Dir);
             r.Missing = true;
+            return r;
+        }
+        const QString wanted = absolute ? Dir : PanelDir + QLatin1Char('/') + Dir;
+        if (!S.RealPath(wanted, dir)) {
+            WriteLog(false, Unit, routine, S.LastError(), QStringLiteral("Dir: ") + Dir);
+            r.Missing = KnownMissing(S, wanted, fmSFTP);
             return r;
         }
     } else {
@@ -67,6 +94,7 @@ TLoadDirResult ListSftp(IFileSession &S, const TFileServerSettings &FS, const QS
     TRemoteEntries entries;
     if (!S.List(dir, entries)) {
         WriteLog(false, Unit, routine, S.LastError(), QStringLiteral("DirContent: ") + dir);
+        r.Missing = KnownMissing(S, dir, fmSFTP);
         return r;
     }
     r.Dir = dir;
@@ -117,8 +145,14 @@ TLoadDirResult ListLocal(const TFileServerSettings &FS, const QString &Dir, TPan
     QString l = local.ToLocal(clean);
     if (l.isEmpty() && !clean.endsWith(QLatin1Char('/')))
         l = local.ToLocal(clean + QLatin1Char('/')); // the root folder itself, written without its "/"
-    if (l.isEmpty() || !QFileInfo(l).isDir()) {
+    // Unmapped: no folder of the server can be there. Not a folder here:
+    // missing only when its parent, read whole, lacks it.
+    if (l.isEmpty() || (!QFileInfo(l).isDir() && KnownMissing(local, clean, fmLocal))) {
         r.Missing = true;
+        return r;
+    }
+    if (!QFileInfo(l).isDir()) {
+        WriteLog(false, Unit, routine, QStringLiteral("folder cannot be read"), QStringLiteral("Path: ") + clean);
         return r;
     }
     TRootMaps rows = FS.Roots;
@@ -175,7 +209,8 @@ TLoadDirResult ListFtp(IFileSession &S, const TFileServerSettings &FS, const QSt
         S.RealPath(Dir, target);
         if (!S.List(target, entries)) {
             WriteLog(false, Unit, routine, S.LastError(), QStringLiteral("Dir: ") + Dir);
-            r.Missing = true;
+            r.SetDir = false;
+            r.Missing = KnownMissing(S, target.isEmpty() ? Dir : target, fmActive);
             return r;
         }
         r.Dir = target;

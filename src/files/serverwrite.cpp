@@ -248,11 +248,16 @@ TExists ServerNameState(IFileSession &S, const QString &Dir, const QString &Name
             return TExists::Present;
         }
     }
-    if (const int unread = S.LastListingUnread(); unread > 0) {
+    // A line that could not be read stops only a name it could be.
+    const TListingGaps gaps = S.LastListingGaps();
+    if (gaps.MayHide(Name)) {
         if (Error)
-            *Error = QStringLiteral("%1 names of the listing could not be read").arg(unread);
+            *Error = QStringLiteral("%1 names of the listing could not be read").arg(gaps.Count());
         return TExists::CannotTell;
     }
+    for (const QString &l : gaps.Unparsed)
+        WriteLog(false, Unit, QStringLiteral("ServerNameState"), QStringLiteral("listing line not understood"),
+                 Dir + QStringLiteral(": ") + l);
     return TExists::Absent;
 }
 

@@ -6,7 +6,7 @@
 //
 // Just before writing, the target's name is looked up in its folder's
 // listing: present, absent, or cannot tell (the folder could not be listed,
-// or some of its names could not be read). A present target is replaced only
+// or a line of it that could not be read may be that name). A present target is replaced only
 // when it is the writer's own document, unchanged on the server since it was
 // opened or last saved (its origin), or when the presenter said yes to
 // replacing that very path (a consent only the question makes); callers

@@ -401,7 +401,7 @@ bool TSftpSession::ChangeDir(const QString &Dir) {
 bool TSftpSession::List(const QString &Dir, TRemoteEntries &Entries) {
     Entries.clear();
     FRawCount = 0;
-    FUnread = 0;
+    FGaps = {};
     if (!Ready())
         return false;
     if (!IsSafeServerPath(Dir))
@@ -429,7 +429,7 @@ bool TSftpSession::List(const QString &Dir, TRemoteEntries &Entries) {
         QStringDecoder strict(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         e.Name = strict(QByteArrayView(name.constData(), n));
         if (strict.hasError()) {
-            ++FUnread;
+            ++FGaps.NotUtf8;
             continue;
         }
         if (e.Name == QLatin1String(".") || e.Name == QLatin1String(".."))

@@ -27,7 +27,7 @@ public:
     bool RealPath(const QString &Path, QString &Resolved) override;
     bool List(const QString &Dir, TRemoteEntries &Entries) override;
     int LastListingRawCount() const override { return FRawCount; }
-    int LastListingUnread() const override { return FUnread; }
+    TListingGaps LastListingGaps() const override { return FGaps; }
     bool DeleteFile(const QString &Path) override;
     bool RemoveDir(const QString &Path) override;
     bool MakeDir(const QString &Path) override;
@@ -66,7 +66,7 @@ private:
     LIBSSH2_SFTP *FSftp = nullptr;
     QString FCur = QStringLiteral("/");
     int FRawCount = -1;
-    int FUnread = 0;
+    TListingGaps FGaps;
     QString FError;
     QString FPeer; // the server's status of the last failure, by name
     bool FDropped = false;

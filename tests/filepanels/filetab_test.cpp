@@ -311,8 +311,10 @@ TEST_P(FileTabStations, RenameAndUploadOntoATakenNameAskFirst) {
     EXPECT_EQ(FileData("/Music/b.mp3"), "A");
 
     // A name the folder's listing could not read: nothing is renamed onto a
-    // name it may hold. (A line break splits an FTP listing; a name that is
-    // not UTF-8 stands in for it where the protocol lists names whole.)
+    // name it may hold (a name its line holds; any name that is not plain
+    // ASCII for one that is not UTF-8). (A line break splits an FTP listing;
+    // a name that is not UTF-8 stands in for it where the protocol lists
+    // names whole.)
     const QByteArray odd = GetParam() == 1 ? QByteArray("line\nbreak.mp3") : QByteArray("Caf\xe9.mp3");
     {
         const QByteArray raw = QFile::encodeName(FLocalRoot + "/Music/") + odd;
@@ -324,11 +326,12 @@ TEST_P(FileTabStations, RenameAndUploadOntoATakenNameAskFirst) {
     Show("/Music");
     Select({"b.mp3"});
     Dialogs.Questions.clear();
-    Dialogs.InputAnswers = {"c"};
+    const QString hidden = GetParam() == 1 ? QStringLiteral("break") : QString::fromUtf8("Café");
+    Dialogs.InputAnswers = {hidden};
     Do("FTPRenDir1");
-    Heard(TransLang("FS-Write-Unknown-Msg", {"c.mp3"}));
+    Heard(TransLang("FS-Write-Unknown-Msg", {hidden + ".mp3"}));
     EXPECT_TRUE(Dialogs.Questions.isEmpty());
-    EXPECT_FALSE(Exists("/Music/c.mp3"));
+    EXPECT_FALSE(Exists("/Music/" + hidden + ".mp3"));
     EXPECT_EQ(FileData("/Music/b.mp3"), "A");
     ::unlink((QFile::encodeName(FLocalRoot + "/Music/") + odd).constData());
 }

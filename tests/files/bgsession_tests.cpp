@@ -248,9 +248,9 @@ TEST(BgSessionsFtp, RefusedFolderGivesFalseWithoutLogLine) {
 }
 
 // A server whose listing holds a line that cannot be read (a month name in
-// another language): that folder's listing cannot tell that a name is
-// absent; a link counts as present.
-TEST(BgSessionsFtp, AListingWithAnUnreadableLineCannotTellAbsence) {
+// another language): that folder's listing cannot tell that a name the line
+// holds is absent, and tells it of any other; a link counts as present.
+TEST(BgSessionsFtp, AListingWithAnUnreadableLineCannotTellAbsenceOfTheNamesItHolds) {
     TProgramDir dir;
     TFakeFtp ftp({}, {}, {},
                  {{"/Music", "-rw-r--r-- 1 ftp ftp 3 Mar  1 10:00 a.mp3\r\n"
@@ -266,7 +266,8 @@ TEST(BgSessionsFtp, AListingWithAnUnreadableLineCannotTellAbsence) {
     EXPECT_EQ(BgNameTaken(bg, "/Music", "a.mp3"), TExists::Present);
     EXPECT_EQ(BgNameTaken(bg, "/Music", "C.MP3"), TExists::Present);
     EXPECT_EQ(BgNameTaken(bg, "/Music", "b.mp3"), TExists::CannotTell);
-    EXPECT_EQ(BgNameTaken(bg, "/Music", "new.mp3"), TExists::CannotTell);
+    EXPECT_EQ(BgNameTaken(bg, "/Music", "B.MP3"), TExists::CannotTell);
+    EXPECT_EQ(BgNameTaken(bg, "/Music", "new.mp3"), TExists::Absent);
     EXPECT_EQ(BgNameTaken(bg, "/Plain", "new.mp3"), TExists::Absent);
     BgClose(bg);
 }

@@ -92,6 +92,33 @@ TEST(ListingParser, LinesThatCannotBeReadAreCounted) {
     }
 }
 
+// A line that could not be read hides only the names it could be: a name
+// that is not UTF-8 any name that is not plain ASCII, a line of a form not
+// understood a name its text holds (letter case ignored).
+TEST(ListingParser, AnUnreadLineHidesOnlyTheNamesItCouldBe) {
+    const struct {
+        const char *Data;
+        bool Mlsd;
+        const char *Name;
+        bool Hidden;
+    } cases[] = {
+        {"-rw-r--r-- 1 0 0 3 Mar  1 10:00 M\xfcller.mp3\r\n", false, "song.mp3", false},
+        {"-rw-r--r-- 1 0 0 3 Mar  1 10:00 M\xfcller.mp3\r\n", false, "M\xc3\xbcller.mp3", true},
+        {"-rw-r--r-- 1 0 0 3 Mar  1 10:00 M\xfcller.mp3\r\n", false, "Caf\xc3\xa9.mp3", true},
+        {"type=file;size=1; M\xfcller.mp3\r\n", true, "song.mp3", false},
+        {"-rw-r--r-- 1 0 0 3 Okt  1 10:00 Abend.m3u8\n", false, "abend.M3U8", true},
+        {"-rw-r--r-- 1 0 0 3 Okt  1 10:00 Abend.m3u8\n", false, "Morgen.m3u8", false},
+        {"type=file;size=1; x\r\nbreak.mp3\r\n", true, "break.mp3", true},
+        {"type=file;size=1; x\r\nbreak.mp3\r\n", true, "song.mp3", false},
+        {"type=file;size=1; x\r\n", true, "song.mp3", false},
+    };
+    for (const auto &c : cases) {
+        TListingGaps gaps;
+        ParseListing(QByteArray(c.Data), c.Mlsd, Now, &gaps);
+        EXPECT_EQ(gaps.MayHide(QString::fromUtf8(c.Name)), c.Hidden) << c.Data << " / " << c.Name;
+    }
+}
+
 TEST(PanelRows, OrderTableAndUpRow) {
     // Server order b.mp3, A.mp3, sub2, Sub1.
     TListRows rows;

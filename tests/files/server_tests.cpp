@@ -121,15 +121,11 @@ TEST_P(FileServerModes, OperationsTable) {
     r = fs.FTPLoadDir(QString::fromUtf8("Sub Ü"), TPanelKind::FTP, base);
     EXPECT_EQ(r.Dir, sub);
     // a missing folder and a name that would climb out are refused
+    // (missing: the parent's listing, read whole, lacks it)
     r = fs.FTPLoadDir(base + "/nope", TPanelKind::Song, QString());
     EXPECT_FALSE(r.Ok);
-    if (m.Mode == fmSFTP) {
-        // The SFTP server resolves the path; the listing fails and the panel stays as it was.
-        EXPECT_FALSE(r.SetDir);
-    } else {
-        EXPECT_TRUE(r.Missing);
-        EXPECT_TRUE(r.Dir.isEmpty());
-    }
+    EXPECT_TRUE(r.Missing);
+    EXPECT_TRUE(r.Dir.isEmpty());
     r = fs.FTPLoadDir("a/../../b", TPanelKind::FTP, base);
     EXPECT_TRUE(r.Missing);
 

@@ -8,8 +8,11 @@
 #include "files/bgsession.h"
 #include "core/texts/texts.h"
 #include "files/serverwrite.h"
+#include "library/analysis/trimplan.h"
 #include "library/analysis/trimupload.h"
 #include "library/msgwatch/msgmove.h"
+#include "library/msgwatch/msgtrim.h"
+#include "support/memfileserver.h"
 #include "serverfixture.h"
 
 #include <QTemporaryDir>
@@ -345,24 +348,32 @@ TEST_P(ServerWriteTable, TargetExists) {
     EXPECT_TRUE(e.Leftovers().isEmpty()) << S(e.Leftovers());
 }
 
-// A folder whose listing holds a name that cannot be read: whether the
-// target is there cannot be told, so nothing is written.
+// A folder whose listing holds a name that cannot be read: a target that
+// name could be is refused (whether it is there cannot be told); any other
+// target is written as in any folder.
 TEST_P(ServerWriteTable, ListingPartial) {
     const TWriteMode &m = GetParam().Mode;
     const TWritePath &p = GetParam().Path;
     const TWriteEnv e = Folder("partial");
-    // A line break splits an FTP server's listing line; a binary protocol
-    // lists that fine, and a name in another encoding stands in there.
-    ASSERT_TRUE(e.Put(m.ListsPartial ? QByteArray("line\nbreak.mp3") : QByteArray("Caf\xe9.mp3"), "other"));
-    const QString from = Source(e, "new content");
+    // A line break splits an FTP server's listing line (its second half,
+    // "break.mp3", is a line of no known form); a binary protocol lists that
+    // fine, and a name in another encoding stands in there.
+    const QByteArray odd = m.ListsPartial ? QByteArray("line\nbreak.mp3") : QByteArray("Caf\xe9.mp3");
+    ASSERT_TRUE(e.Put(odd, "other"));
     QString landed;
-    const TWriteOutcome o = p.Run(e, from, e.ServerPath("song.mp3"), p.CanReplace, landed);
+    EXPECT_EQ(p.Run(e, Source(e, "new content"), e.ServerPath("song.mp3"), p.CanReplace, landed), TWriteOutcome::Done)
+        << Dir.ReadText("Kalvora.log").toStdString();
+    EXPECT_EQ(e.Read(QFile::encodeName(ServerFileName(landed))), "new content");
+    const QString hidden = m.ListsPartial ? QStringLiteral("break.mp3") : QString::fromUtf8("Café.mp3");
+    const QString from = Source(e, "newer content");
+    const TWriteOutcome o = p.Run(e, from, e.ServerPath(hidden), p.CanReplace, landed);
     EXPECT_EQ(o, TWriteOutcome::CannotTell);
-    ExpectSaid(o, "song.mp3");
+    ExpectSaid(o, hidden);
     EXPECT_FALSE(e.Has(QFile::encodeName(ServerFileName(landed))));
     if (!p.Upload) {
-        EXPECT_EQ(e.Read("source.mp3"), "new content");
+        EXPECT_EQ(e.Read("source.mp3"), "newer content");
     }
+    EXPECT_EQ(e.Read(odd), "other");
     EXPECT_TRUE(e.Leftovers().isEmpty()) << S(e.Leftovers());
 }
 
@@ -429,11 +440,131 @@ TEST_P(ServerUploadCut, TransferCutPartWay) {
     EXPECT_TRUE(e.Leftovers().isEmpty()) << S(e.Leftovers()) << Dir.ReadText("Kalvora.log").toStdString();
 }
 
+class MessageTrimModes : public ServerWriteTable {};
+
+// A message trimmed in a folder that also holds a name that cannot be read:
+// the trimmed file takes the message's place (under the same name or a new
+// one), the original lies whole in its subfolder, nothing temporary is left.
+TEST_P(MessageTrimModes, TrimmedFileTakesThePlaceTheOriginalGoesAside) {
+    const struct {
+        const char *Message, *Target;
+    } cases[] = {{"Anruf.wav", "Anruf.mp3"}, {"Gruss.mp3", "Gruss.mp3"}};
+    for (const auto &c : cases) {
+        const TWriteEnv e = Folder(c.Message);
+        ASSERT_TRUE(e.Put("Caf\xe9.mp3", "other"));
+        ASSERT_TRUE(e.Put(c.Message, "original"));
+        TMsgTrimJob job;
+        job.WorkFile = LocalFile("trimmed.mp3", "trimmed");
+        job.Target = e.ServerPath(c.Target);
+        job.Move.From = e.ServerPath(c.Message);
+        job.Move.ToDir = e.ServerPath("Original");
+        job.Move.Name = c.Message;
+        job.Move.ClashName = QStringLiteral("clash-") + c.Message;
+        job.Move.MakeDir = true;
+        TBgSession bg;
+        ASSERT_TRUE(BgOpen(bg, e.Settings));
+        const TMsgTrimResult r = MsgTrimOnSession(bg, job);
+        BgClose(bg);
+        EXPECT_TRUE(r.Ok()) << c.Message << ": " << r.Error.toStdString();
+        EXPECT_EQ(e.Read(c.Target), "trimmed") << c.Message;
+        EXPECT_EQ(e.Read(QByteArray("Original/") + c.Message), "original") << c.Message;
+        EXPECT_EQ(r.OriginalName, c.Message);
+        for (const QByteArray &n : e.Names())
+            EXPECT_FALSE(n.contains("kvx")) << n.constData();
+    }
+}
+
+// One server session in memory whose renames (From, To) a test decides.
+class TScriptedSession : public TMemFileSession {
+public:
+    using TMemFileSession::TMemFileSession;
+    std::function<bool(const QString &From, const QString &To)> RenameOk;
+    bool Rename(const QString &From, const QString &To) override {
+        if (RenameOk && !RenameOk(From, To))
+            return false;
+        return TMemFileSession::Rename(From, To);
+    }
+    // The folder also holds a name that is not UTF-8.
+    TListingGaps LastListingGaps() const override {
+        TListingGaps g;
+        g.NotUtf8 = 1;
+        return g;
+    }
+};
+
+// A step of a message's trim that fails: the original is where it was
+// (never left moved without a word), or the result names where it is.
+TEST(MessageTrim, AFailedStepLeavesTheOriginalWhereItWasOrSaysWhereItIs) {
+    TProgramDir dir;
+    dir.InstallLanguageFiles();
+    ASSERT_TRUE(LoadTransTable("en"));
+    const struct {
+        const char *What;
+        const char *Message;
+        bool UploadRefused, PlaceRefused, BackRefused;
+        TMsgTrimPlace Place;
+    } cases[] = {
+        {"upload refused", "Anruf.mp3", true, false, false, TMsgTrimPlace::AsItWas},
+        {"trimmed file cannot take the place", "Anruf.mp3", false, true, false, TMsgTrimPlace::AsItWas},
+        {"nor can the original come back", "Anruf.mp3", false, true, true, TMsgTrimPlace::Aside},
+        // Its name could stand on the listing's unread line: nothing moves.
+        {"a name the listing cannot tell about", "Grüße.mp3", false, false, false, TMsgTrimPlace::AsItWas},
+    };
+    for (const auto &c : cases) {
+        const QString message = QString::fromUtf8(c.Message);
+        TMemServer server;
+        server.Put("/msg/" + message, "original");
+        server.FailUploads = c.UploadRefused;
+        TBgSession bg;
+        bg.Mode = fmPassive;
+        auto session = std::make_unique<TScriptedSession>(server);
+        session->RenameOk = [&c, message](const QString &From, const QString &To) {
+            if (From.contains("kvx-trim") && To == "/msg/" + message)
+                return !c.PlaceRefused;
+            if (From.startsWith("/msg/Original/"))
+                return !c.BackRefused;
+            return true;
+        };
+        bg.Session = std::move(session);
+        TMsgTrimJob job;
+        job.WorkFile = dir.File("trimmed.mp3");
+        ASSERT_TRUE(WriteFile(job.WorkFile, "trimmed"));
+        job.Target = "/msg/" + message;
+        job.Move.From = "/msg/" + message;
+        job.Move.ToDir = "/msg/Original";
+        job.Move.Name = message;
+        job.Move.MakeDir = true;
+        const TMsgTrimResult r = MsgTrimOnSession(bg, job);
+        EXPECT_FALSE(r.Ok()) << c.What;
+        EXPECT_EQ(r.Place, c.Place) << c.What;
+        EXPECT_FALSE(r.MoveRefused) << c.What;
+        if (c.Place == TMsgTrimPlace::AsItWas) {
+            EXPECT_EQ(server.Get("/msg/" + message), "original") << c.What;
+            EXPECT_FALSE(server.Has("/msg/Original/" + message)) << c.What;
+        } else {
+            EXPECT_EQ(server.Get("/msg/Original/" + message), "original") << c.What;
+            EXPECT_EQ(r.OriginalName, message) << c.What;
+            const QString said = TrimAsideText("Original", r.OriginalName);
+            EXPECT_TRUE(said.contains("Original") && said.contains(message)) << said.toStdString();
+        }
+        for (const QString &p : server.Files().keys())
+            EXPECT_FALSE(p.contains("kvx")) << c.What << ": " << p.toStdString();
+    }
+}
+
 std::string CaseName(const ::testing::TestParamInfo<TWriteCase> &I) {
     return std::string(I.param.Mode.Name) + "_" + I.param.Path.Name;
 }
 INSTANTIATE_TEST_SUITE_P(EveryPath, ServerWriteTable, ::testing::ValuesIn(WriteCases(false)), CaseName);
 // A rename moves no bytes: only the uploads can be cut part-way.
 INSTANTIATE_TEST_SUITE_P(EveryUpload, ServerUploadCut, ::testing::ValuesIn(WriteCases(true)), CaseName);
+std::vector<TWriteCase> TrimCases() {
+    std::vector<TWriteCase> out;
+    for (const TWriteCase &c : WriteCases(false))
+        if (std::string(c.Path.Name) == "MessageMove")
+            out.push_back(c);
+    return out;
+}
+INSTANTIATE_TEST_SUITE_P(EveryServer, MessageTrimModes, ::testing::ValuesIn(TrimCases()), CaseName);
 
 } // namespace

@@ -201,33 +201,34 @@ TEST_P(MsgWatchModes, FirstPollRecordsOnlyAndANewNameIsAnnouncedOnce) {
 }
 
 // A message folder that holds a name that is not UTF-8 is not read whole:
-// the lists stay as they were (nothing announced, nothing reported gone),
-// this is said once, and the next whole listing goes on as usual. A move
-// into the trash whose listing cannot be read is refused and says why.
-TEST_P(MsgWatchModes, AFolderThatCannotBeReadWholeKeepsTheListsAndIsSaidOnce) {
+// the names that could be read are merged (a new one announced, none
+// dropped, one missing from the listing included), this is said once, and
+// the next whole listing goes on as usual. A move into a folder with such a
+// name is refused only for a name that could stand there unread.
+TEST_P(MsgWatchModes, AFolderThatCannotBeReadWholeMergesWhatWasReadAndIsSaidOnce) {
+    const QString umlaut = QString::fromUtf8("A Grüße_2024-05-17__09-00-00.mp3");
     Put(A);
     Put(B);
+    Put(umlaut);
     Watch.Setup(Profile);
     ASSERT_TRUE(Poll());
-    ASSERT_EQ(Watch.Files(), QStringList({A, B}));
+    ASSERT_EQ(Watch.Files(), QStringList({umlaut, A, B}));
     const QByteArray disk = QFile::encodeName((GetParam().PortVar ? QString() : Local.path()) + Folder);
     const QByteArray odd = disk + "/Caf\xe9_2024-05-17__13-00-00.mp3";
     FILE *f = fopen(odd.constData(), "w");
     ASSERT_TRUE(f);
     fclose(f);
     ::chmod(odd.constData(), 0666);
-    // Put on the disk: the write routine itself refuses to write into a
-    // folder it cannot read whole.
-    const QByteArray c = disk + "/" + C.toUtf8();
-    f = fopen(c.constData(), "w");
-    ASSERT_TRUE(f);
-    fclose(f);
-    ::chmod(c.constData(), 0666);
+    Put(C);
+    // Gone meanwhile, but the listing cannot show that: it stays.
+    ASSERT_TRUE(Server.FTPRemoteDelete(Folder + "/" + B));
     EXPECT_FALSE(Poll());
+    EXPECT_EQ(Watch.Files(), QStringList({umlaut, A, B, C}));
+    EXPECT_EQ(Watch.NewFiles(), QStringList({C}));
+    EXPECT_EQ(Watch.NewCount(), 1);
+    EXPECT_EQ(Said.Spoken, QStringList({"1 neue Hörernachricht", Tr("Msg-Partial-Msg")}));
     EXPECT_FALSE(Poll());
-    EXPECT_EQ(Watch.Files(), QStringList({A, B}));
-    EXPECT_EQ(Watch.NewCount(), 0);
-    EXPECT_EQ(Said.Spoken, QStringList{Tr("Msg-Partial-Msg")});
+    EXPECT_EQ(Said.Spoken.size(), 2) << Said.Spoken.join(" / ").toStdString();
     // The trash's own listing: the odd name stands there too.
     ASSERT_TRUE(Server.FTPRemoteMkDir(Folder + "/Papierkorb"));
     const QByteArray trashOdd = disk + "/Papierkorb/Caf\xe9.mp3";
@@ -235,14 +236,17 @@ TEST_P(MsgWatchModes, AFolderThatCannotBeReadWholeKeepsTheListsAndIsSaidOnce) {
     ASSERT_TRUE(f);
     fclose(f);
     QString moved;
-    EXPECT_FALSE(MoveWaited(A, "Papierkorb", moved));
-    EXPECT_EQ(LastWhy, TransLang("FS-Write-Unknown-Msg", {A}));
-    EXPECT_TRUE(Exists(Folder + "/" + A));
+    EXPECT_FALSE(MoveWaited(umlaut, "Papierkorb", moved));
+    EXPECT_EQ(LastWhy, TransLang("FS-Write-Unknown-Msg", {umlaut}));
+    EXPECT_TRUE(Exists(Folder + "/" + umlaut));
+    EXPECT_TRUE(MoveWaited(A, "Papierkorb", moved)) << LastWhy.toStdString();
+    EXPECT_TRUE(Exists(Folder + "/Papierkorb/" + A));
     ::unlink(trashOdd.constData());
     ::unlink(odd.constData());
     ASSERT_TRUE(Poll());
-    EXPECT_EQ(Watch.NewFiles(), QStringList({C}));
-    EXPECT_EQ(Said.Spoken.last(), "1 neue Hörernachricht");
+    EXPECT_EQ(Watch.Files(), QStringList({umlaut, C}));
+    EXPECT_EQ(Said.Spoken.size(), 2) << Said.Spoken.join(" / ").toStdString();
+    Server.FTPRemoteDelete(Folder + "/" + umlaut);
 }
 
 TEST_P(MsgWatchModes, NewnessFollowsCodeUnitOrderNotTheListsCaseOrder) {

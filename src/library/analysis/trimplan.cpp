@@ -142,7 +142,7 @@ QString TrimUploadFailedText(bool IsMessage)
     if (!IsMessage)
         return Tr(QStringLiteral("Cue-Trim-UpErr-Spk"));
     return MsgText(QStringLiteral("Cue-Trim-Msg-UpErr-Spk"),
-                   QStringLiteral("The trimmed message could not be uploaded. The original was put back."), {});
+                   QStringLiteral("The trimmed message could not be put on the server. The original message is where it was."), {});
 }
 
 QString TrimUploadReasonText(const QString &Reason)
@@ -157,6 +157,14 @@ QString TrimMoveFailedText(const QString &MsgDirOriginal)
     return MsgText(QStringLiteral("Cue-Trim-Msg-MoveErr-Spk"),
                    QStringLiteral("The original could not be moved into the folder %s. Nothing was changed."),
                    {MsgDirOriginal});
+}
+
+QString TrimAsideText(const QString &MsgDirOriginal, const QString &Name)
+{
+    return MsgText(QStringLiteral("Cue-Trim-Msg-Aside-Spk"),
+                   QStringLiteral("The trimmed message could not take the original's place, and the original could "
+                                  "not be put back: it is in the folder %s as %s."),
+                   {MsgDirOriginal, Name});
 }
 
 QString TrimDoneText(bool IsMessage, const QString &MsgDirOriginal)

@@ -64,4 +64,7 @@ QString TrimUploadReasonText(const QString &Reason);
 // A message's new name is taken by another file on the server.
 QString TrimExistsText();
 QString TrimMoveFailedText(const QString &MsgDirOriginal);
+// The trimmed message could not take the original's place, and the
+// original could not come back: it is in MsgDirOriginal as Name.
+QString TrimAsideText(const QString &MsgDirOriginal, const QString &Name);
 QString TrimDoneText(bool IsMessage, const QString &MsgDirOriginal);

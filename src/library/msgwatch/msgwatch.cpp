@@ -97,10 +97,11 @@ void TMsgWatch::PollResult(const TMsgPollResult &R) {
         return; // settings changed meanwhile
     FPolling = false;
     if (R.Ok && R.Partial) {
-        // A message may stand on a name that could not be read: the lists
-        // stay as they were (nothing announced, nothing reported gone), and
-        // the presenter hears it once until the folder reads whole again.
+        // A message may stand on a name that could not be read: what could
+        // be read is merged (new ones announced) and nothing is reported
+        // gone; the presenter hears it once until the folder reads whole.
         WriteLog(false, Unit, QStringLiteral("StartPoll"), QStringLiteral("listing not fully readable"), FFolder);
+        MergeListing(R.Files, false);
         if (!FPartialSaid) {
             FPartialSaid = true;
             StatusAdd(Tr(QStringLiteral("Msg-Partial-Msg")), true);
@@ -117,8 +118,15 @@ void TMsgWatch::PollResult(const TMsgPollResult &R) {
     emit Polled(R.Ok);
 }
 
-void TMsgWatch::MergeListing(const QStringList &Names) {
-    FFiles = MessageNames(Names);
+void TMsgWatch::MergeListing(const QStringList &Names, bool Whole) {
+    if (Whole) {
+        FFiles = MessageNames(Names);
+    } else {
+        for (const QString &n : MessageNames(Names))
+            if (!FFiles.contains(n))
+                FFiles.append(n);
+        SortMessageNames(FFiles);
+    }
     if (FFiles.isEmpty())
         return;
     const QString newest = MsgNewest(FFiles);

@@ -62,8 +62,9 @@ public:
     // otherwise a poll runs (started now or already running) and Polled
     // follows when its result is in.
     bool PollNow();
-    // Takes a listing of the folder (its files).
-    void MergeListing(const QStringList &Names);
+    // Takes a listing of the folder (its files). Not Whole: some names could
+    // not be read, so none listed before is dropped.
+    void MergeListing(const QStringList &Names, bool Whole = true);
 
     // The message folder's lists and settings.
     QString Folder() const { return FFolder; }

@@ -18,6 +18,7 @@
 #include "library/libraryservices.h"
 #include "library/msgwatch/msgmove.h"
 #include "library/msgwatch/msgnames.h"
+#include "library/msgwatch/msgtrim.h"
 #include "library/msgwatch/msgwatch.h"
 #include "library/analysis/wavefullrule.h"
 #include "library/analysis/wavepaint.h"
@@ -30,6 +31,7 @@
 #include "widgets/paintbox.h"
 
 #include <QAbstractButton>
+#include <QDateTime>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
@@ -41,6 +43,8 @@
 #include <QPainter>
 #include <QSlider>
 #include <QSpinBox>
+#include <atomic>
+#include <memory>
 
 namespace {
 // The paint box's frame (the design's dialog frame metrics).
@@ -548,7 +552,6 @@ void TWaveTools::TrimUploadStep(const TTrimPlan &Plan, bool IsMsg, const QString
     const TFileServerSettings settings = MainFileServer().BgSettings();
     const quint64 gen = Gen;
     const qint64 size = QFileInfo(WorkFile).size();
-    const QString msgFolder = MsgWatch().Folder();
     QPointer<TWaveTools> self(this);
     NetPool().start([=] {
         // Its steps reach the window in order, before the end.
@@ -562,48 +565,47 @@ void TWaveTools::TrimUploadStep(const TTrimPlan &Plan, bool IsMsg, const QString
                 Qt::QueuedConnection);
         });
         TTrimUploadResult up;
+        TMsgTrimResult trim;
         TBgSession bs;
-        bool moved = false, back = false;
-        if (!BgOpen(bs, settings) || !bs.Session) {
+        // A message's steps, once its original moves, end what they began
+        // even when the program ends: only their own bound cuts them then.
+        auto bound = std::make_shared<std::atomic<qint64>>(0); // ms since the epoch; 0: the end cuts
+        TFileServerSettings s = settings;
+        s.Cancelled = [bound, asked = settings.Cancelled] {
+            const qint64 until = bound->load();
+            if (until == 0)
+                return NetAborting() || (asked && asked());
+            return QDateTime::currentMSecsSinceEpoch() > until;
+        };
+        if (!(IsMsg ? BgOpenUncut(bs, s) : BgOpen(bs, settings)) || !bs.Session) {
             up.Error = QStringLiteral("no file-server session");
+        } else if (IsMsg) {
+            TMsgTrimJob job;
+            job.WorkFile = WorkFile;
+            job.Target = Plan.TargetPath;
+            job.Move = Move;
+            trim = MsgTrimOnSession(bs, job, &relay,
+                                    [bound] { bound->store(QDateTime::currentMSecsSinceEpoch() + 20000); });
+            up.Ok = trim.Ok();
+            up.Exists = trim.Write.Outcome == TWriteOutcome::Exists;
+            up.CannotTell = trim.Write.Outcome == TWriteOutcome::CannotTell;
+            up.Error = trim.Error;
+            up.Reason = trim.MoveRefused ? MoveRefusalText(trim.Move, Move.Name) : trim.Write.Reason;
         } else {
-            TMsgMoveResult mv;
-            if (IsMsg) {
-                mv = MsgMoveOnSession(bs, Move);
-                moved = mv.Ok;
-                if (!moved) {
-                    up.Error = QStringLiteral("original not moved: ") + mv.Why;
-                    up.Reason = MoveRefusalText(mv, Move.Name);
-                }
-            }
             // A voice track replaces itself: the file as the server holds it
             // when its upload starts.
-            if (!IsMsg || moved)
-                up = TrimUpload(*bs.Session, WorkFile, Plan.TargetPath,
-                                Plan.ReplaceTarget ? ServerOriginOf(*bs.Session, Plan.TargetPath) : TServerOrigin(),
-                                &relay);
-            if (moved && !up.Ok) {
-                // Back where it was, on this same worker: also when the
-                // upload was cut off because the program ends.
-                TMsgMoveJob undo;
-                undo.From = MsgJoin(Move.ToDir, mv.NewName);
-                undo.ToDir = msgFolder;
-                undo.Name = Move.Name;
-                const TMsgMoveResult r = MsgMoveOnSession(bs, undo);
-                back = r.Ok;
-                if (!back)
-                    WriteLog(false, Unit, QStringLiteral("BitBtnTrimVTClick"),
-                             QStringLiteral("original not moved back: ") + r.Why, undo.From);
-            }
-            BgClose(bs);
+            up = TrimUpload(*bs.Session, WorkFile, Plan.TargetPath,
+                            Plan.ReplaceTarget ? ServerOriginOf(*bs.Session, Plan.TargetPath) : TServerOrigin(),
+                            &relay);
         }
+        BgClose(bs);
         QMetaObject::invokeMethod(
             qApp,
             [=] {
                 if (self)
-                    self->TrimUploaded(Plan, IsMsg, MsgName, DirOrig, Local, WorkFile, moved, back, gen, up);
+                    self->TrimUploaded(Plan, IsMsg, MsgName, DirOrig, Local, WorkFile, trim, gen, up);
                 else if (IsMsg)
-                    MsgWatch().EndMoveElsewhere(MsgName, moved && (up.Ok || !back));
+                    MsgWatch().EndMoveElsewhere(MsgName, trim.Place != TMsgTrimPlace::AsItWas);
             },
             Qt::QueuedConnection);
     });
@@ -622,12 +624,12 @@ void TWaveTools::TrimProgress(quint64 Gen, qint64 Count, qint64 Size, qint64 Ela
 }
 
 void TWaveTools::TrimUploaded(const TTrimPlan &Plan, bool IsMsg, const QString &MsgName, const QString &DirOrig,
-                              const QString &Local, const QString &WorkFile, bool Moved, bool Back, quint64 Gen,
-                              const TTrimUploadResult &up) {
+                              const QString &Local, const QString &WorkFile, const TMsgTrimResult &Trim,
+                              quint64 Gen, const TTrimUploadResult &up) {
     FTrimUploading = false;
     if (IsMsg)
-        MsgWatch().EndMoveElsewhere(MsgName, Moved && (up.Ok || !Back));
-    if (IsMsg && !Moved) {
+        MsgWatch().EndMoveElsewhere(MsgName, Trim.Place != TMsgTrimPlace::AsItWas);
+    if (IsMsg && Trim.MoveRefused) {
         WriteLog(false, Unit, QStringLiteral("BitBtnTrimVTClick"), up.Error, MsgName);
         StatusAdd(TrimMoveFailedText(DirOrig), false);
         if (!up.Reason.isEmpty())
@@ -637,7 +639,11 @@ void TWaveTools::TrimUploaded(const TTrimPlan &Plan, bool IsMsg, const QString &
     if (!up.Ok) {
         WriteLog(false, Unit, QStringLiteral("BitBtnTrimVTClick"), QStringLiteral("upload failed: ") + up.Error,
                  Plan.TargetPath);
-        StatusAdd(up.Exists ? TrimExistsText() : TrimUploadFailedText(IsMsg), false);
+        // Where the original is, always: where it was, or in its subfolder.
+        StatusAdd(IsMsg && Trim.Place == TMsgTrimPlace::Aside ? TrimAsideText(DirOrig, Trim.OriginalName)
+                  : up.Exists                                  ? TrimExistsText()
+                                                               : TrimUploadFailedText(IsMsg),
+                  false);
         if (up.CannotTell)
             StatusAdd(TransLang(QStringLiteral("FS-Write-Unknown-Msg"), {ServerFileName(Plan.TargetPath)}), true);
         else if (!up.Exists && !up.Reason.isEmpty())

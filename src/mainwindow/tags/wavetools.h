@@ -103,10 +103,9 @@ private:
     void TrimProgress(quint64 Gen, qint64 Count, qint64 Size, qint64 ElapsedMs);
     // The trim's upload is done (on a worker): the server consequences, then
     // the player when it still holds that file (generation Gen).
-    // Moved: the message's original went into its subfolder; Back: it came
-    // back after a failed upload.
+    // Trim: a message's steps (where its original is).
     void TrimUploaded(const TTrimPlan &Plan, bool IsMsg, const QString &MsgName, const QString &DirOrig,
-                      const QString &Local, const QString &WorkFile, bool Moved, bool Back, quint64 Gen,
+                      const QString &Local, const QString &WorkFile, const struct TMsgTrimResult &Trim, quint64 Gen,
                       const struct TTrimUploadResult &Up);
 
     ITagsHost &FHost;

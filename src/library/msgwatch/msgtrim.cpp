@@ -1,0 +1,98 @@
+#include "msgtrim.h"
+
+#include "core/log.h"
+#include "files/bgsession.h"
+#include "msgnames.h"
+
+#include <QRandomGenerator>
+
+namespace {
+const QString Unit = QStringLiteral("MsgWatch");
+
+QString DirOf(const QString &Path) {
+    const int slash = int(Path.lastIndexOf(QLatin1Char('/')));
+    return slash <= 0 ? QStringLiteral("/") : Path.left(slash);
+}
+
+// A temporary file of ours goes again; one that stays is noted in the log.
+void Drop(IFileSession &S, const QString &Path) {
+    if (!S.IsConnected())
+        S.Connect();
+    if (!S.DeleteFile(Path))
+        WriteLog(false, Unit, QStringLiteral("MsgTrim"), QStringLiteral("temporary file left behind: ") + S.LastError(),
+                 Path);
+}
+} // namespace
+
+TMsgTrimResult MsgTrimOnSession(TBgSession &S, const TMsgTrimJob &Job, ITransferObserver *Observer,
+                                const std::function<void()> &Moving) {
+    TMsgTrimResult r;
+    if (!S.Session) {
+        r.Error = QStringLiteral("no session");
+        return r;
+    }
+    IFileSession &s = *S.Session;
+    const QString dir = DirOf(Job.Target);
+    // Its own name unless the trimmed file replaces the message of the same
+    // name: another file there is never replaced, and nothing is moved. A
+    // name the folder's listing cannot tell about stops it here, before the
+    // original moves (it could not come back under such a name either).
+    const bool ownName = Job.Target.compare(Job.Move.From, Qt::CaseInsensitive) == 0;
+    QString why;
+    const TExists taken = ServerNameState(s, dir, ServerFileName(Job.Target), QString(), nullptr, &why);
+    if (taken == TExists::CannotTell || s.LastListingGaps().MayHide(ServerFileName(Job.Target)) ||
+        s.LastListingGaps().MayHide(ServerFileName(Job.Move.From))) {
+        r.Write.Outcome = TWriteOutcome::CannotTell;
+        r.Error = QStringLiteral("cannot tell whether the name is taken: ") + why;
+        return r;
+    }
+    if (taken == TExists::Present && !ownName) {
+        r.Write.Outcome = TWriteOutcome::Exists;
+        r.Error = QStringLiteral("a file of the new name exists");
+        return r;
+    }
+    // Up under a name of ours that is no message name (the polls pass it by).
+    TServerWrite up;
+    up.Kind = TWriteKind::Upload;
+    up.From = Job.WorkFile;
+    up.To = MsgJoin(dir, QStringLiteral("kvx-trim-%1.part").arg(QRandomGenerator::global()->generate(), 8, 16,
+                                                                 QLatin1Char('0')));
+    r.Write = ServerWrite(s, up, Observer);
+    if (!r.Write.Ok()) {
+        r.Error = QStringLiteral("upload failed: ") + r.Write.Error;
+        return r;
+    }
+    if (Moving)
+        Moving();
+    r.Move = MsgMoveOnSession(S, Job.Move);
+    if (!r.Move.Ok) {
+        r.MoveRefused = true;
+        r.Error = QStringLiteral("original not moved: ") + r.Move.Why;
+        Drop(s, up.To);
+        return r;
+    }
+    r.OriginalName = r.Move.NewName;
+    TServerWrite place;
+    place.Kind = TWriteKind::Rename;
+    place.From = up.To;
+    place.To = Job.Target;
+    r.Write = ServerWrite(s, place);
+    if (r.Write.Ok()) {
+        r.Place = TMsgTrimPlace::Trimmed;
+        return r;
+    }
+    r.Error = QStringLiteral("trimmed file not placed: ") + r.Write.Error;
+    Drop(s, up.To);
+    TMsgMoveJob back;
+    back.From = MsgJoin(Job.Move.ToDir, r.OriginalName);
+    back.ToDir = DirOf(Job.Move.From);
+    back.Name = ServerFileName(Job.Move.From);
+    const TMsgMoveResult b = MsgMoveOnSession(S, back);
+    if (b.Ok) {
+        r.OriginalName.clear();
+        return r;
+    }
+    r.Place = TMsgTrimPlace::Aside;
+    WriteLog(false, Unit, QStringLiteral("MsgTrim"), QStringLiteral("original not moved back: ") + b.Why, back.From);
+    return r;
+}
