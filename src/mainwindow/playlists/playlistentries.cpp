@@ -740,7 +740,6 @@ void TPlaylistEntries::SendChange(const TLiveChange &Change, TLiveDone Done) {
                 none.Refusals << QString();
                 none.Positions << -1;
                 none.Destinations << -1;
-                none.UploadErrors << QString();
             }
             Done(none);
         }
