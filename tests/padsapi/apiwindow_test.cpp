@@ -73,9 +73,19 @@ protected:
         Form->SetTabOnAirPLVisible(true);
     }
     void StartWindow() {
-        StartWindow(QStringLiteral("ApiPort=%1\r\nApiAdresse=127.0.0.1\r\nApiSchluessel= %2 \r\n")
-                        .arg(Port)
-                        .arg(QString::fromLatin1(Key)));
+        // The port was free when it was chosen; a test running beside may
+        // have taken it since. Then another one: a request of this test must
+        // never reach another test's server.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            StartWindow(QStringLiteral("ApiPort=%1\r\nApiAdresse=127.0.0.1\r\nApiSchluessel= %2 \r\n")
+                            .arg(Port)
+                            .arg(QString::fromLatin1(Key)));
+            if ((RemoteApiActive() && RemoteApiPort() == Port) || attempt == 4)
+                break;
+            Form.reset();
+            Port = FreePort();
+        }
+        EXPECT_TRUE(RemoteApiActive() && RemoteApiPort() == Port) << "the API found no free port";
     }
     bool StartSim() {
         Sim = std::make_unique<TPlayoutSim>();
