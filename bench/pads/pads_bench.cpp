@@ -110,9 +110,10 @@ void BM_PadPressToFirstSound(benchmark::State &State)
             State.SkipWithError("pad did not start");
             return;
         }
-        // The file is opened on the engine's pool; the tick starts the pad.
+        // The file is opened on the engine's pool; its answer, through the
+        // event loop, starts the pad (no tick).
         do {
-            R.Player.Tick();
+            QCoreApplication::processEvents();
             R.Backend->Render(Block.data(), 256);
         } while (!Audible(Block));
         State.SetIterationTime(double(T.nsecsElapsed()) * 1e-9);

@@ -6,6 +6,7 @@
 #include "pads/padtypes.h"
 
 #include <QString>
+#include <functional>
 
 class IPadEngine {
 public:
@@ -18,6 +19,11 @@ public:
     // (OpenError says why) when it cannot be opened. Start it once ready.
     virtual int Open(const QString &AFile, TPadOutput AOutput) = 0;
     virtual TOpenFailure OpenError(int AHandle) = 0;
+    // Called on the caller's thread as soon as an open has its answer (State
+    // tells which), so that a pad starts the moment its file is ready rather
+    // than at the next tick. An engine whose opens are ready at once never
+    // calls it.
+    virtual void SetOnOpenAnswered(std::function<void()> AOnAnswered) { (void)AOnAnswered; }
     // Plays, repeating when ALoop, at AVolume (1.0 unchanged); from the
     // beginning when AFromStart, else from the paused position.
     virtual void Start(int AHandle, bool ALoop, double AVolume, bool AFromStart) = 0;

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/log.h"
+#include "platform/mainthreadqueue.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -71,8 +72,25 @@ std::shared_ptr<TAudioOutput> TAudioPadEngine::InitDevice(TAudioEngine &AAudio, 
     return Out;
 }
 
+struct TAudioPadEngine::TOpened {
+    struct TAnswer {
+        int Handle;
+        QString File;
+        std::unique_ptr<TDecoderSource> Source;
+        QString Why; // the decoder's words, for the log
+        TOpenFailure Failure;
+    };
+    QMutex Lock;
+    std::vector<TAnswer> Answers;
+    // Told on the engine's thread once an answer is in (that thread only).
+    std::function<void()> OnAnswered;
+};
+
 TAudioPadEngine::~TAudioPadEngine()
 {
+    // Opens still on their way find nobody to tell.
+    if (FOpened)
+        FOpened->OnAnswered = nullptr;
     const QList<int> Handles = FStreams.keys();
     for (int H : Handles)
         Free(H);
@@ -93,17 +111,6 @@ void TAudioPadEngine::SetSourceOpener(TSourceOpener AOpener)
     FOpener = std::move(AOpener);
 }
 
-struct TAudioPadEngine::TOpened {
-    struct TAnswer {
-        int Handle;
-        QString File;
-        std::unique_ptr<TDecoderSource> Source;
-        QString Why; // the decoder's words, for the log
-        TOpenFailure Failure;
-    };
-    QMutex Lock;
-    std::vector<TAnswer> Answers;
-};
 
 namespace {
 // Pad files are opened on a pool of their own: a file on a stalled mount
@@ -153,8 +160,15 @@ int TAudioPadEngine::Open(const QString &AFile, TPadOutput AOutput)
                       : !Info.isReadable() ? TOpenFailure::Unreadable
                                            : TOpenFailure::NoSound;
         }
-        QMutexLocker Locked(&Opened->Lock);
-        Opened->Answers.push_back({Handle, AFile, std::move(Source), Why, Failure});
+        {
+            QMutexLocker Locked(&Opened->Lock);
+            Opened->Answers.push_back({Handle, AFile, std::move(Source), Why, Failure});
+        }
+        // The pad starts as its file is ready, not at the next tick.
+        TMainThreadQueue::Instance().Post([Weak = std::weak_ptr<TOpened>(Opened)] {
+            if (const std::shared_ptr<TOpened> O = Weak.lock(); O && O->OnAnswered)
+                O->OnAnswered();
+        });
     });
     return Handle;
 }
@@ -182,6 +196,13 @@ void TAudioPadEngine::TakeOpened()
         It->Source = A.Source.get();
         It->Channel = It->Out->Mixer().Add(std::move(A.Source), 0.0f);
     }
+}
+
+void TAudioPadEngine::SetOnOpenAnswered(std::function<void()> AOnAnswered)
+{
+    if (!FOpened)
+        FOpened = std::make_shared<TOpened>();
+    FOpened->OnAnswered = std::move(AOnAnswered);
 }
 
 TOpenFailure TAudioPadEngine::OpenError(int AHandle)

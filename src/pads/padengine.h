@@ -60,6 +60,7 @@ public:
     bool HasOutput(TPadOutput AOutput) override { return FOut[AOutput] != nullptr; }
     int Open(const QString &AFile, TPadOutput AOutput) override;
     TOpenFailure OpenError(int AHandle) override;
+    void SetOnOpenAnswered(std::function<void()> AOnAnswered) override;
     void Start(int AHandle, bool ALoop, double AVolume, bool AFromStart) override;
     void Pause(int AHandle) override;
     void Stop(int AHandle, int AFadeMs) override;

@@ -15,10 +15,15 @@ TPadResult NoDevice(TPadOutput Target)
 }
 } // namespace
 
-TPadPlayer::TPadPlayer(std::shared_ptr<IPadEngine> AEngine) : FEngine(std::move(AEngine)) {}
+TPadPlayer::TPadPlayer(std::shared_ptr<IPadEngine> AEngine) : FEngine(std::move(AEngine))
+{
+    // A pad whose file was being opened starts the moment it is ready.
+    FEngine->SetOnOpenAnswered([this] { TickOpening(); });
+}
 
 TPadPlayer::~TPadPlayer()
 {
+    FEngine->SetOnOpenAnswered({});
     StopAll(0);
 }
 
@@ -192,7 +197,7 @@ TPadResult TPadPlayer::PadDown(const TPadSpec &ASpec, bool APreviewHold)
     R.OpeningSince = Clock().MonotonicMs();
     FRun.insert(ASpec.Key, R);
     if (R.Opening)
-        return prOpening; // started by the tick that finds it ready
+        return prOpening; // started as soon as its file is ready
     StartRun(ASpec.Key);
     return prStarted;
 }

@@ -9,6 +9,7 @@
 #include "support/testsupport.h"
 #include "tonewav.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -256,6 +257,31 @@ TEST_F(PadEngineTest, AFileIsOpenedOffTheCallersThread)
     E->Release(Bad);
     E->Release(H);
     EXPECT_EQ(E->Output(poLive)->Mixer().ChannelCount(), 0);
+}
+
+// A jingle sounds the moment its file is ready: the press does not wait for
+// the player's next tick (every 15 ms), whose wait would come on top of every
+// press. Only the window's own event loop runs here, never Tick.
+TEST_F(PadEngineTest, APadSoundsAsItsFileIsReadyWithoutATick)
+{
+    auto E = TAudioPadEngine::ByNames(*Audio, QStringLiteral("Live"), QString());
+    TPadPlayer P(E);
+    QList<TPadOpened> Told;
+    P.SetOnOpened([&Told](TPadPlayer *, const TPadOpened &A) { Told << A; });
+    TPadSpec S;
+    S.Key = QStringLiteral("a:1:1");
+    S.FileName = Tone;
+    const TPadResult Pressed = P.PadDown(S, false);
+    ASSERT_TRUE(Pressed == prOpening || Pressed == prStarted) << Pressed;
+    QDeadlineTimer Deadline(20000);
+    while (!P.PlayingKeys().contains(S.Key) && !Deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_TRUE(P.PlayingKeys().contains(S.Key));
+    if (Pressed == prOpening) {
+        ASSERT_EQ(Told.size(), 1);
+        EXPECT_EQ(Told[0].Result, prStarted);
+    }
+    EXPECT_NEAR(Peak(Devices->Pull("live", 4410)), 0.8f, 0.01f);
 }
 
 } // namespace
