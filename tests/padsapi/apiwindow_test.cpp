@@ -72,7 +72,7 @@ protected:
         Form->Timer1->stop();
         Form->SetTabOnAirPLVisible(true);
     }
-    void StartWindow() {
+    void StartWindow(bool AnotherPortIfTaken = true) {
         // The port was free when it was chosen; a test running beside may
         // have taken it since. Then another one: a request of this test must
         // never reach another test's server.
@@ -80,12 +80,14 @@ protected:
             StartWindow(QStringLiteral("ApiPort=%1\r\nApiAdresse=127.0.0.1\r\nApiSchluessel= %2 \r\n")
                             .arg(Port)
                             .arg(QString::fromLatin1(Key)));
-            if ((RemoteApiActive() && RemoteApiPort() == Port) || attempt == 4)
+            if (!AnotherPortIfTaken || (RemoteApiActive() && RemoteApiPort() == Port))
+                return;
+            if (attempt == 4)
                 break;
             Form.reset();
             Port = FreePort();
         }
-        EXPECT_TRUE(RemoteApiActive() && RemoteApiPort() == Port) << "the API found no free port";
+        ADD_FAILURE() << "the API found no free port";
     }
     bool StartSim() {
         Sim = std::make_unique<TPlayoutSim>();
@@ -318,7 +320,7 @@ TEST_F(ApiWindowTest, PortInUseIsReportedAndTheProgramRunsOn) {
             Dir.WriteText(QStringLiteral("Language/de.txt"), de);
         }
         QFile::remove(LogFileName());
-        StartWindow();
+        StartWindow(false); // the port is taken on purpose
         EXPECT_EQ(StatusPanelText(), c.Status);
         EXPECT_FALSE(RemoteApiActive());
         const QString log = Dir.ReadText(QFileInfo(LogFileName()).fileName());
