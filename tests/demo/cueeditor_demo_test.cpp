@@ -35,6 +35,11 @@ protected:
         KV_REQUIRE_RIG("KV_MYSQL_HOST");
         DemoWindowTest::SetUp();
     }
+    // The relay goes before the window, as a test's own relay did.
+    void TearDown() override {
+        Relay.reset();
+        DemoWindowTest::TearDown();
+    }
     TDemoOptions Options() const override {
         TDemoOptions o;
         o.MainIni[QStringLiteral("Init")][QStringLiteral("Audioausgabe")] = QStringLiteral("Preview");
@@ -75,7 +80,30 @@ protected:
         Demo.Key(Qt::Key_T, Qt::ControlModifier);
         ASSERT_TRUE(Demo.WaitFor([&] { return !Asked.isEmpty(); }));
     }
+    // Evening.mp3 in the track database (its intro as given, in ms or NULL),
+    // the database reached through a relay that can stop answering, and the
+    // song in the player with its length known.
+    void EveningBehindARelay(const QString &Intro = QStringLiteral("NULL")) {
+        ASSERT_TRUE(Db.Create());
+        ASSERT_TRUE(Db.Exec(QStringLiteral("INSERT INTO tracks2 (track_id, fn, intro, outro, level) VALUES "
+                                           "(21, 'E:\\\\Music\\\\Evening.mp3', %1, -1, 0)")
+                                .arg(Intro)));
+        const TAdminDbParams p = Db.Params();
+        Relay = std::make_unique<TStallProxy>(p.Port.toInt());
+        ASSERT_TRUE(Demo.ConnectTrackDb(QStringLiteral("127.0.0.1"), QString::number(Relay->Port), p.Database, p.User,
+                                        p.Password));
+        ASSERT_TRUE(F().PlayTrk(QStringLiteral("/Music/Evening.mp3"), false));
+        ASSERT_TRUE(Demo.WaitFor([&] { return Player().LengthFrames() > 0; }));
+    }
+    // Ctrl+T from the on-air list: the tags panel, its values read.
+    void OpenTagsPanelRead() {
+        F().OnAirList->setFocus();
+        Demo.Key(Qt::Key_T, Qt::ControlModifier);
+        ASSERT_TRUE(F().TagsPanel().Shown());
+        ASSERT_TRUE(Demo.WaitFor([&] { return !Editor().Busy(); }));
+    }
     TAdminDb Db;
+    std::unique_ptr<TStallProxy> Relay;
 };
 } // namespace
 
@@ -266,22 +294,12 @@ TEST_F(CueEditorDemo, TheEditorSaysWhereCuesAndStepsLeadAndNamesItsControls) {
 // The level moved while a save waits for the database is not in what the
 // save wrote: after the save it is still a change, and closing asks.
 TEST_F(CueEditorDemo, TheLevelMovedDuringAStalledSaveStaysAChangeAndClosingAsks) {
-    ASSERT_TRUE(Db.Create());
-    ASSERT_TRUE(Db.Exec(QStringLiteral("INSERT INTO tracks2 (track_id, fn, intro, outro, level) VALUES "
-                                       "(21, 'E:\\\\Music\\\\Evening.mp3', NULL, -1, 0)")));
-    const TAdminDbParams p = Db.Params();
-    auto relay = std::make_unique<TStallProxy>(p.Port.toInt());
-    ASSERT_TRUE(Demo.ConnectTrackDb(QStringLiteral("127.0.0.1"), QString::number(relay->Port), p.Database, p.User, p.Password));
-    ASSERT_TRUE(F().PlayTrk(QStringLiteral("/Music/Evening.mp3"), false));
-    ASSERT_TRUE(Demo.WaitFor([&] { return Player().LengthFrames() > 0; }));
-    F().OnAirList->setFocus();
-    Demo.Key(Qt::Key_T, Qt::ControlModifier);
-    ASSERT_TRUE(F().TagsPanel().Shown());
-    ASSERT_TRUE(Demo.WaitFor([&] { return !Editor().Busy(); }));
+    ASSERT_NO_FATAL_FAILURE(EveningBehindARelay());
+    ASSERT_NO_FATAL_FAILURE(OpenTagsPanelRead());
     MoveIntro();
 
     // Ctrl+S with the database silent; the level moved meanwhile.
-    relay->Hold();
+    Relay->Hold();
     Demo.Key(Qt::Key_S, Qt::ControlModifier);
     ASSERT_TRUE(Demo.Spoken(QStringLiteral("Cue-Punkte und Tags werden gespeichert")));
     QSlider *level = F().TagsPanel().Controls().TrackGain;
@@ -294,7 +312,7 @@ TEST_F(CueEditorDemo, TheLevelMovedDuringAStalledSaveStaysAChangeAndClosingAsks)
     ASSERT_TRUE(CuesModified);
 
     // The answer comes: the cue is saved, the level is not.
-    relay->Release();
+    Relay->Release();
     ASSERT_TRUE(Demo.Spoken(QStringLiteral("Cue-Punkte gespeichert."), 30000));
     ASSERT_TRUE(Demo.WaitFor([&] { return !Editor().Busy(); }));
     EXPECT_TRUE(CuesModified);
@@ -311,22 +329,12 @@ TEST_F(CueEditorDemo, TheLevelMovedDuringAStalledSaveStaysAChangeAndClosingAsks)
 // of the end's jobs (waited for within the bound, then given up), the edit
 // is kept as a copy and the program ends within 10 s.
 TEST_F(CueEditorDemo, AnUnattendedEndDuringAStalledSaveWaitsForItAsAJobAndKeepsTheEdit) {
-    ASSERT_TRUE(Db.Create());
-    ASSERT_TRUE(Db.Exec(QStringLiteral("INSERT INTO tracks2 (track_id, fn, intro, outro, level) VALUES "
-                                       "(21, 'E:\\\\Music\\\\Evening.mp3', NULL, -1, 0)")));
-    const TAdminDbParams p = Db.Params();
-    auto relay = std::make_unique<TStallProxy>(p.Port.toInt());
-    ASSERT_TRUE(Demo.ConnectTrackDb(QStringLiteral("127.0.0.1"), QString::number(relay->Port), p.Database, p.User, p.Password));
-    ASSERT_TRUE(F().PlayTrk(QStringLiteral("/Music/Evening.mp3"), false));
-    ASSERT_TRUE(Demo.WaitFor([&] { return Player().LengthFrames() > 0; }));
-    F().OnAirList->setFocus();
-    Demo.Key(Qt::Key_T, Qt::ControlModifier);
-    ASSERT_TRUE(F().TagsPanel().Shown());
-    ASSERT_TRUE(Demo.WaitFor([&] { return !Editor().Busy(); }));
+    ASSERT_NO_FATAL_FAILURE(EveningBehindARelay());
+    ASSERT_NO_FATAL_FAILURE(OpenTagsPanelRead());
     MoveIntro();
     QDir(KeptCopiesDir()).removeRecursively();
 
-    relay->Hold();
+    Relay->Hold();
     const int jobs = EndJobsRunning();
     Demo.Key(Qt::Key_S, Qt::ControlModifier);
     ASSERT_TRUE(Demo.Spoken(QStringLiteral("Cue-Punkte und Tags werden gespeichert")));
@@ -337,7 +345,7 @@ TEST_F(CueEditorDemo, AnUnattendedEndDuringAStalledSaveWaitsForItAsAJobAndKeepsT
     ASSERT_TRUE(Demo.WaitFor([&] { return !F().isVisible(); }, 10000)) << "the end did not come";
     EXPECT_LT(t.elapsed(), 10000);
     EXPECT_EQ(QDir(KeptCopiesDir()).entryList({QStringLiteral("*Tags.txt")}, QDir::Files).size(), 1);
-    relay->Release();
+    Relay->Release();
 }
 
 // L says the position it steps to and plays a moment from there; Shift+Enter
@@ -391,16 +399,9 @@ TEST_F(CueEditorDemo, LThenShiftEnterSetsTheCueAtThePositionLSaid) {
 // A cue row chosen while the values are still read says so, not "not set";
 // once read, the same key says the value the database holds.
 TEST_F(CueEditorDemo, ACueRowChosenWhileTheValuesAreReadSaysSoThenItsValue) {
-    ASSERT_TRUE(Db.Create());
-    ASSERT_TRUE(Db.Exec(QStringLiteral("INSERT INTO tracks2 (track_id, fn, intro, outro, level) VALUES "
-                                       "(21, 'E:\\\\Music\\\\Evening.mp3', 2500, -1, 0)")));
-    const TAdminDbParams p = Db.Params();
-    auto relay = std::make_unique<TStallProxy>(p.Port.toInt());
-    ASSERT_TRUE(Demo.ConnectTrackDb(QStringLiteral("127.0.0.1"), QString::number(relay->Port), p.Database, p.User, p.Password));
-    ASSERT_TRUE(F().PlayTrk(QStringLiteral("/Music/Evening.mp3"), false));
-    ASSERT_TRUE(Demo.WaitFor([&] { return Player().LengthFrames() > 0; }));
+    ASSERT_NO_FATAL_FAILURE(EveningBehindARelay(QStringLiteral("2500")));
 
-    relay->Hold();
+    Relay->Hold();
     F().OnAirList->setFocus();
     Demo.Key(Qt::Key_T, Qt::ControlModifier);
     ASSERT_TRUE(Demo.Spoken(QStringLiteral("Tag-Editor für Demo - Evening geöffnet.")));
@@ -409,7 +410,7 @@ TEST_F(CueEditorDemo, ACueRowChosenWhileTheValuesAreReadSaysSoThenItsValue) {
     ASSERT_TRUE(Demo.Spoken(QStringLiteral("Intro: wird noch gelesen")));
     EXPECT_FALSE(Demo.Queued().join(QLatin1Char('\n')).contains(QStringLiteral("nicht gesetzt")));
 
-    relay->Release();
+    Relay->Release();
     ASSERT_TRUE(Demo.WaitFor([&] { return !Editor().Busy(); }, 30000));
     Demo.Key(Qt::Key_F3);
     ASSERT_TRUE(Demo.Spoken(QStringLiteral("Intro: 2,50 Sekunden")));
