@@ -59,18 +59,22 @@ TLiveAnswer RunLiveRequests(const QList<TLiveRequest> &Requests, IPlayoutControl
     };
     // The playout position of a chosen entry now; -1 (and said) when it is
     // gone or cannot be told from a namesake.
-    auto find = [&answer](const TNowList &Now, const TLiveEntry &E) {
+    int foundRow = -1; // the row the last entry was found on
+    auto find = [&answer, &foundRow](const TNowList &Now, const TLiveEntry &E) {
         int row = -1;
+        foundRow = -1;
         switch (E.FindIn(Now.Files, row)) {
-        case TLiveEntry::Found: return Now.Positions.value(row, -1);
+        case TLiveEntry::Found: foundRow = row; return Now.Positions.value(row, -1);
         case TLiveEntry::Gone:
             if (!answer.Gone.contains(E.Caption()))
                 answer.Gone << E.Caption();
             break;
-        case TLiveEntry::Ambiguous:
-            if (!answer.Doubt.contains(E.Caption()))
-                answer.Doubt << E.Caption();
+        case TLiveEntry::Ambiguous: {
+            QStringList &said = E.Unique() && Now.Files.count(E.File()) == 1 ? answer.Moved : answer.Doubt;
+            if (!said.contains(E.Caption()))
+                said << E.Caption();
             break;
+        }
         }
         return -1;
     };
@@ -94,38 +98,55 @@ TLiveAnswer RunLiveRequests(const QList<TLiveRequest> &Requests, IPlayoutControl
         bool send = Ctl != nullptr;
         int pos = -1, dest = -1;
         const TLiveTarget &t = r.Target;
+        TLiveSilent silent; // what the list held, kept should no answer come
         if (t.NeedsList() || r.To.NeedsList()) {
             const TNowList now = readList();
+            silent.Before = now.Files;
             if (!now.Read) {
                 send = false; // where the entries stand is not known: nothing is touched
                 answer.ListUnread = answer.ListUnread || Ctl != nullptr;
             } else if (t.Kind() == TLiveTarget::Entries) {
                 QStringList found;
                 for (const TLiveEntry &e : t.Named())
-                    if (const int p = find(now, e); p >= 0 && !found.contains(QString::number(p)))
+                    if (const int p = find(now, e); p >= 0 && !found.contains(QString::number(p))) {
                         found << QString::number(p);
+                        silent.Rows << foundRow;
+                        silent.Captions << e.Caption();
+                    }
                 send = send && !found.isEmpty();
                 r.File = found.join(QLatin1Char(','));
                 pos = found.isEmpty() ? -1 : found.first().toInt();
             } else {
                 const int p = find(now, t.Named().first());
+                const int row = foundRow;
                 send = send && p >= 0;
-                if (p >= 0)
+                if (p >= 0) {
                     pos = t.Kind() == TLiveTarget::After ? p + 1 : p;
+                    silent.Rows << row;
+                    silent.Captions << (r.Caption.isEmpty() ? t.Named().first().Caption() : r.Caption);
+                    silent.MadeRow = r.Kind == TLiveRequest::Delete ? -1 : row;
+                }
                 if (r.Kind == TLiveRequest::Delete)
                     r.File = QString::number(p);
                 if (r.Kind == TLiveRequest::Move && p >= 0) {
                     // The final position of the moved entry.
                     if (r.To.Kind() == TLiveTarget::AtEnd) {
                         dest = int(now.Files.size());
+                        silent.MadeRow = dest - 1;
                     } else if (r.To.NeedsList()) {
                         const int q = find(now, r.To.Named().first());
-                        if (q < 0)
+                        if (q < 0) {
                             send = false;
-                        else if (r.To.Kind() == TLiveTarget::Before)
-                            dest = p < q ? q - 1 : q;
-                        else
-                            dest = p < q ? q : q + 1;
+                        } else {
+                            if (r.To.Kind() == TLiveTarget::Before)
+                                dest = p < q ? q - 1 : q;
+                            else
+                                dest = p < q ? q : q + 1;
+                            // The same on rows, whatever the "#" column says.
+                            const int to = foundRow;
+                            silent.MadeRow = r.To.Kind() == TLiveTarget::Before ? (row < to ? to - 1 : to)
+                                                                                 : (row < to ? to : to + 1);
+                        }
                     }
                     if (dest < 1)
                         send = false;
@@ -185,6 +206,8 @@ TLiveAnswer RunLiveRequests(const QList<TLiveRequest> &Requests, IPlayoutControl
         }
         note(outcome, words, pos, dest);
         if (outcome == TLiveOutcome::NoAnswer) {
+            if (r.Kind == TLiveRequest::Move || r.Kind == TLiveRequest::Delete || r.Kind == TLiveRequest::Start)
+                answer.Silent = silent;
             // The peer is silent: what it did is not known, and every further
             // request would wait as long. The rest is not sent.
             for (int j = i + 1; j < Requests.size(); ++j)
@@ -231,6 +254,51 @@ int LiveInsertStands(const QStringList &Before, const QStringList &Now, const QS
     if (row >= 0 && row < Now.size() && Now.at(row) == File)
         return row;
     return now == 1 ? int(Now.indexOf(File)) : -2;
+}
+
+int LiveEntryStands(const QStringList &Before, int Row, int MadeRow, const QStringList &Now) {
+    if (Row < 0 || Row >= Before.size())
+        return -2;
+    QStringList made = Before;
+    if (MadeRow < 0)
+        made.removeAt(Row);
+    else
+        made.move(Row, std::clamp(MadeRow, 0, int(made.size()) - 1));
+    // No other hand changed the list: it is as it was, or as the change left it.
+    if (Now == Before && Now == made)
+        return MadeRow == Row ? Row : -2;
+    if (Now == Before)
+        return Row;
+    if (Now == made)
+        return MadeRow;
+    // Else it is looked for in the list as it was and as the change would
+    // have left it: found in one, or on one row in both; its file gone: not
+    // there; else the lists cannot tell.
+    int was = -1, is = -1;
+    const TLiveEntry::TFound inBefore = TLiveEntry(Before, Row, {}, {}).FindIn(Now, was);
+    if (inBefore == TLiveEntry::Gone)
+        return -1;
+    const TLiveEntry::TFound inMade =
+        MadeRow < 0 ? TLiveEntry::Ambiguous : TLiveEntry(made, MadeRow, {}, {}).FindIn(Now, is);
+    if (inBefore == TLiveEntry::Found && inMade == TLiveEntry::Found)
+        return was == is ? was : -2;
+    if (inBefore == TLiveEntry::Found)
+        return was;
+    if (inMade == TLiveEntry::Found)
+        return is;
+    return -2;
+}
+
+QString LiveStandsText(TLiveRequest::TKind Kind, const QString &Caption, int Row, const QStringList &Index, int Playing) {
+    if (Row == -1)
+        return TransLang(QStringLiteral("OAL-Chg-NotThere-Msg"), {Caption});
+    if (Row < 0 || Row >= Index.size())
+        return TransLang(QStringLiteral("OAL-Chg-Unclear-Msg"), {Caption});
+    if (Kind == TLiveRequest::Start)
+        return TransLang(Row == Playing ? QStringLiteral("OAL-Chg-Playing-Msg") : QStringLiteral("OAL-Chg-NotPlaying-Msg"),
+                         {Caption});
+    return TransLang(Kind == TLiveRequest::Delete ? QStringLiteral("OAL-Chg-StillAt-Msg") : QStringLiteral("OAL-Chg-NowAt-Msg"),
+                     {Caption, Index.at(Row)});
 }
 
 bool LiveChangeNeverAirs(const TLiveChange &Change) {

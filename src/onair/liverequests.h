@@ -66,6 +66,16 @@ enum class TLiveOutcome {
               // the batch stopped before it
 };
 
+// What the list held just before a move, delete or start that got no
+// answer: each row's file, the rows of its entries, and (a move) the row its
+// entry would stand on had the move been made.
+struct TLiveSilent {
+    QStringList Before;
+    QList<int> Rows;
+    QStringList Captions; // beside Rows
+    int MadeRow = -1;
+};
+
 struct TLiveAnswer {
     QList<bool> Results;  // one per request sent or passed (fewer when the batch stopped)
     QStringList Refusals; // beside Results: the playout's words for a refused request (else empty)
@@ -74,7 +84,9 @@ struct TLiveAnswer {
     QList<int> Destinations;      // beside Results: a move's position it was sent to (else -1)
     QStringList Gone;     // captions of chosen entries that were no longer found
     QStringList Doubt;    // captions of chosen entries that could not be told from a namesake
+    QStringList Moved;    // captions of chosen entries whose file stands once, elsewhere: moved, or a namesake
     bool ListUnread = false; // requests naming an entry were not sent: the list could not be read
+    TLiveSilent Silent;      // a move, delete or start that got no answer (else Rows empty)
 };
 
 // Where an on-air insert was to go, for what is said of it: at the end,
@@ -117,6 +129,18 @@ TLiveChange LiveEditChange(const TLiveEntry &Entry, const QString &NewLine, cons
 // Whether an insert change goes where nothing would ever air (beside a
 // played entry): it is refused before anything is sent.
 bool LiveChangeNeverAirs(const TLiveChange &Change);
+
+// Where the entry of a move, delete or start that got no answer stands once
+// the list was read again (Before: each row's file as read just before it,
+// Row: its entry's row there, MadeRow: its row had the change been made, -1
+// for a delete; Now: as read since): its row in Now; -1 when it is not in
+// the list; -2 when the lists cannot tell (entries of its file that cannot
+// be told apart).
+int LiveEntryStands(const QStringList &Before, int Row, int MadeRow, const QStringList &Now);
+// How that is said (Index: the "#" column of the list read again; Playing:
+// the playing row in it, -1 none): where it stands, or for a start whether
+// it plays now; not in the list; or that the list cannot tell.
+QString LiveStandsText(TLiveRequest::TKind Kind, const QString &Caption, int Row, const QStringList &Index, int Playing);
 
 // Where an insert of File that got no answer stands once the list was read
 // again (Before: each row's file as shown before it, Now: as read since;

@@ -27,11 +27,6 @@ TLiveEntry::TFound TLiveEntry::FindIn(const QStringList &Now, int &NowRow) const
     // where it went the lists alone cannot tell it from the chosen one.
     if (inNow > inShown)
         return Ambiguous;
-    if (inShown == 1 && inNow == 1) {
-        // Its file stands once, then and now: it is that entry, wherever it went.
-        NowRow = int(Now.indexOf(FFile));
-        return Found;
-    }
     // p[j]: common length of the rows above the entry and Now[0, j).
     std::vector<int> p(m + 1, 0), q(m + 1, 0);
     for (int a = 0; a < i; ++a) {
@@ -56,6 +51,17 @@ TLiveEntry::TFound TLiveEntry::FindIn(const QStringList &Now, int &NowRow) const
     for (int j = 0; j <= m; ++j) {
         whole = std::max(whole, p[j] + at[j]);
         without = std::max(without, p[j] + below[j]);
+    }
+    // Its file stands once, then and now: it is that entry while the lists
+    // line up better with it than without it. When they line up as well
+    // without it, it may have moved, or gone while a namesake came in (an
+    // earlier change of the presenter's not yet shown, another hand's):
+    // that is doubt.
+    if (inShown == 1 && inNow == 1) {
+        if (without == whole)
+            return Ambiguous;
+        NowRow = int(Now.indexOf(FFile));
+        return Found;
     }
     int found = -1, count = 0;
     for (int j = 0; j < m; ++j)

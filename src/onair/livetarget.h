@@ -23,6 +23,8 @@ public:
     const QString &Index() const { return FIndex; }
     const QString &Caption() const { return FCaption; }
     int Row() const { return FRow; }
+    // Whether its file stood once in the list as shown.
+    bool Unique() const { return FShown.count(FFile) == 1; }
 
     enum TFound { Found, Gone, Ambiguous };
     // Where the entry stands in Now (each row's file, in list order): Found

@@ -1009,6 +1009,8 @@ TEST_F(EntriesTest, EveryOnAirChangeSaysItsOutcomeAndPlace) {
         // The list once the change went in, and (no answer) once its first request went in.
         std::function<QStringList(const QStringList &)> Done, FirstOnly;
         std::function<QStringList(TAnswer)> Said;
+        // Said once the list was read again after no answer (none: not checked here).
+        std::function<QString()> Stands = {};
     };
     const QList<Row> rows = {
         {"two songs before a row", QStringLiteral("inserttrack"),
@@ -1056,7 +1058,8 @@ TEST_F(EntriesTest, EveryOnAirChangeSaysItsOutcomeAndPlace) {
          },
          moved(3, 4),
          {},
-         [&](TAnswer A) { return moveSaid(A, mila, 4, 5); }},
+         [&](TAnswer A) { return moveSaid(A, mila, 4, 5); },
+         [&] { return TransLang(QStringLiteral("OAL-Chg-NowAt-Msg"), {mila, QStringLiteral("5")}); }},
         {"a row dragged onto another", QStringLiteral("move"),
          [&] {
              SelectOnly(l, {2});
@@ -1065,7 +1068,8 @@ TEST_F(EntriesTest, EveryOnAirChangeSaysItsOutcomeAndPlace) {
          },
          moved(2, 5),
          {},
-         [&](TAnswer A) { return moveSaid(A, rivets, 3, 6); }},
+         [&](TAnswer A) { return moveSaid(A, rivets, 3, 6); },
+         [&] { return TransLang(QStringLiteral("OAL-Chg-NowAt-Msg"), {rivets, QStringLiteral("6")}); }},
         {"a row deleted", QStringLiteral("delete"),
          [&] {
              SelectOnly(l, {3});
@@ -1081,7 +1085,8 @@ TEST_F(EntriesTest, EveryOnAirChangeSaysItsOutcomeAndPlace) {
              return A == Applied   ? QStringList{TransLang(QStringLiteral("OAL-Del-One-Msg"), {mila, 4})}
                     : A == Refused ? QStringList{TransLang(QStringLiteral("OAL-Del-Refused-Msg"), {mila, busy})}
                                    : noAnswer(mila);
-         }},
+         },
+         [&] { return TransLang(QStringLiteral("OAL-Chg-NotThere-Msg"), {mila}); }},
         {"a row started", QStringLiteral("play"),
          [&] {
              SelectOnly(l, {3});
@@ -1093,7 +1098,8 @@ TEST_F(EntriesTest, EveryOnAirChangeSaysItsOutcomeAndPlace) {
              return A == Applied   ? QStringList{TransLang(QStringLiteral("OAL-Start-Done-Msg"), {mila})}
                     : A == Refused ? QStringList{TransLang(QStringLiteral("OAL-Start-Refused-Msg"), {mila, busy})}
                                    : noAnswer(mila);
-         }},
+         },
+         [&] { return TransLang(QStringLiteral("OAL-Chg-Playing-Msg"), {mila}); }},
         // Refused: the new line only; the old one is put back in its place.
         {"a command line edited", QStringLiteral("inserttrack"), wizardEdit,
          [&](QStringList L) {
@@ -1181,6 +1187,13 @@ TEST_F(EntriesTest, EveryOnAirChangeSaysItsOutcomeAndPlace) {
             EXPECT_EQ(liveFiles(), expected);
             // The window's list shows what the playout holds now.
             EXPECT_EQ(LiveCaptions().size(), expected.size());
+            // A move, delete or start made without an answer: once the list
+            // was read again, what it holds for the chosen entry.
+            if (a == Silent && r.Stands) {
+                const QString stands = r.Stands();
+                EXPECT_TRUE(WaitFor([&] { return Sink->Spoken.join(QLatin1Char('|')).contains(stands); }, 10000))
+                    << "not said: " << S(stands) << "\nsaid: " << S(Sink->Spoken.join(QLatin1Char('|')));
+            }
             if (a == Silent && r.Kind == QLatin1String("inserttrack") && r.FirstOnly) {
                 // Once the list was read again: where the unanswered one stands.
                 int at = 0;

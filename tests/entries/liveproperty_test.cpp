@@ -185,7 +185,7 @@ using TCmd = rc::state::Command<TNoModel, TWorld>;
 // it was shown, or the presenter's own earlier change went in before the
 // window read the list again (Confusable), the lists alone cannot tell which
 // of two namesakes is which: then a namesake that stands on the chosen row
-// or beside one of the chosen one's neighbours, or the only one of its file.
+// or beside one of the chosen one's neighbours.
 bool MayBe(const QList<TModelEntry> &Shown, int ChosenRow, const QList<TModelEntry> &Now, int Id, bool Confusable) {
     const TModelEntry &c = Shown[ChosenRow];
     if (Id == c.Id)
@@ -195,8 +195,7 @@ bool MayBe(const QList<TModelEntry> &Shown, int ChosenRow, const QList<TModelEnt
         return false;
     const QStringList shown = FilesOf(Shown), now = FilesOf(Now);
     auto at = [](const QStringList &L, int I) { return I >= 0 && I < L.size() ? L[I] : QStringLiteral("<edge>"); };
-    return row == ChosenRow || at(shown, ChosenRow - 1) == at(now, row - 1) || at(shown, ChosenRow + 1) == at(now, row + 1) ||
-           (shown.count(c.File) == 1 && now.count(c.File) == 1);
+    return row == ChosenRow || at(shown, ChosenRow - 1) == at(now, row - 1) || at(shown, ChosenRow + 1) == at(now, row + 1);
 }
 
 TLiveEntry EntryAt(const QList<TModelEntry> &Shown, int Row) {
@@ -334,11 +333,23 @@ struct TPresenterChange : TCmd {
             const int made = op.Touched.first();
             const int at = RowOf(after, made);
             switch (Kind) {
-            case InsBefore:
-                // Right before the chosen row: the ones before it went in before it, too.
+            case InsBefore: {
+                // Right before the chosen row: the ones before it went in
+                // before it, too; a later row right before the entry the
+                // first one that went in stands before.
                 RC_ASSERT(at + 1 < after.size());
-                RC_ASSERT(MayBe(shown, row, before, after[at + 1].Id, W.Confusable));
+                int first = -1;
+                for (int k = 0; k < i && first < 0; ++k)
+                    if (!ops[k].Touched.isEmpty())
+                        first = k;
+                if (first < 0) {
+                    RC_ASSERT(MayBe(shown, row, before, after[at + 1].Id, W.Confusable));
+                } else {
+                    const QList<TModelEntry> &then = ops[first].After;
+                    RC_ASSERT(after[at + 1].Id == then.value(RowOf(then, ops[first].Touched.first()) + 1).Id);
+                }
                 break;
+            }
             case InsAfter: {
                 // Right after the chosen row, or after the one inserted before it.
                 RC_ASSERT(at > 0);

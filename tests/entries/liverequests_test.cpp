@@ -17,6 +17,7 @@ public:
     QStringList Seen;
     QString RefuseFile, RefuseWords; // an insert of RefuseFile is refused with these words
     QString SilentFile;              // an insert of SilentFile gets no answer
+    bool SilentAll = false;          // no request gets an answer
 
     TCtlResult GetPlaylist(TTarget, TPlaylistData &D, QString &) override {
         if (!ListReadable)
@@ -42,7 +43,8 @@ private:
     bool FNoAnswer = false;
     bool Note(const QString &S) {
         Seen << S;
-        return true;
+        FNoAnswer = SilentAll;
+        return !SilentAll;
     }
 };
 
@@ -115,7 +117,12 @@ TEST(LiveRequests, AChosenEntryIsFoundOnlyWithoutDoubt) {
         {"unchanged", {"a", "s", "b", "s"}, 1, {"a", "s", "b", "s"}, F::Found, 1},
         {"one in above", {"a", "s", "b", "s"}, 3, {"x", "a", "s", "b", "s"}, F::Found, 4},
         {"played and taken out above", {"a", "s", "b", "s"}, 1, {"s", "b", "s"}, F::Found, 0},
-        {"its file once, moved", {"a", "s", "b"}, 0, {"s", "b", "a"}, F::Found, 2},
+        // Its file once, then and now, but not where the lists line up: it
+        // may have moved there, or gone while a namesake came in (below).
+        {"its file once, moved", {"a", "s", "b"}, 0, {"s", "b", "a"}, F::Ambiguous, -1},
+        {"its file once, gone while the presenter's own one went in",
+         {"a", "a", "a", "b", "a"}, 3, {"a", "a", "a", "a", "b"}, F::Ambiguous, -1},
+        {"its file once, a row above gone", {"a", "s", "b"}, 1, {"s", "b"}, F::Found, 0},
         {"gone", {"a", "s", "b"}, 1, {"a", "b"}, F::Gone, -1},
         {"gone, its twin further down", {"a", "s", "b", "s"}, 1, {"a", "b", "s"}, F::Ambiguous, -1},
         {"one of two namesakes gone", {"s", "s"}, 0, {"s"}, F::Ambiguous, -1},
@@ -266,6 +273,65 @@ TEST(LiveRequests, AnUnansweredInsertIsFoundWhereTheListTellsIt) {
     }
     // Its file new in the list and there once: that row, wherever it went.
     EXPECT_EQ(LiveInsertStands({"a", "b"}, {"b", "y", "a"}, QStringLiteral("y"), 1, 1), 1);
+}
+
+// A move, delete or start RadioBOSS made without answering: once the list
+// was read again, where its entry stands now (its row; -1: not in the list;
+// -2: the lists cannot tell), and how that is said.
+TEST(LiveRequests, AnUnansweredMoveDeleteOrStartSaysWhatTheListNowHolds) {
+    const QStringList before = {"a", "s", "b", "c"};
+    struct Case {
+        const char *Name;
+        QStringList Before;
+        int Row, MadeRow; // the entry's row before; its row had the change been made (-1: deleted)
+        QStringList Now;
+        int Stands;
+    };
+    const Case cases[] = {
+        {"a delete made", before, 1, -1, {"a", "b", "c"}, -1},
+        {"a delete not made", before, 1, -1, before, 1},
+        {"a delete not made, a row above gone meanwhile", before, 1, -1, {"s", "b", "c"}, 0},
+        {"a move made", before, 1, 2, {"a", "b", "s", "c"}, 2},
+        {"a move not made", before, 1, 2, before, 1},
+        {"a move made, a row put in above meanwhile", before, 1, 2, {"x", "a", "b", "s", "c"}, 3},
+        {"a start: the list as it was", before, 2, 2, before, 2},
+        // Two entries of its file: which one went or moved cannot be told.
+        {"a delete of one of two namesakes, another row gone", {"s", "a", "s", "b"}, 0, -1, {"a", "s"}, -2},
+        {"a move among namesakes made, a row put in after", {"s", "a", "s"}, 0, 2, {"a", "s", "s", "x"}, 2},
+        {"a move among namesakes, another hand's row beside it", {"s", "s", "a"}, 0, 2, {"s", "x", "s", "a"}, -2},
+        {"a move that leaves the list as it was", {"s", "s"}, 0, 1, {"s", "s"}, -2},
+        {"its file gone", before, 1, 2, {"a", "b", "c"}, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(LiveEntryStands(c.Before, c.Row, c.MadeRow, c.Now), c.Stands);
+    }
+    // How it is said: the position from the "#" column; a start by whether
+    // it is the playing one.
+    const QStringList index = {"1", "2", "3"};
+    const QString x = QStringLiteral("x.mp3");
+    EXPECT_EQ(LiveStandsText(TLiveRequest::Move, x, 2, index, 0),
+              TransLang(QStringLiteral("OAL-Chg-NowAt-Msg"), {x, QStringLiteral("3")}));
+    EXPECT_EQ(LiveStandsText(TLiveRequest::Delete, x, 1, index, -1),
+              TransLang(QStringLiteral("OAL-Chg-StillAt-Msg"), {x, QStringLiteral("2")}));
+    EXPECT_EQ(LiveStandsText(TLiveRequest::Delete, x, -1, index, 0), TransLang(QStringLiteral("OAL-Chg-NotThere-Msg"), {x}));
+    EXPECT_EQ(LiveStandsText(TLiveRequest::Start, x, 1, index, 1), TransLang(QStringLiteral("OAL-Chg-Playing-Msg"), {x}));
+    EXPECT_EQ(LiveStandsText(TLiveRequest::Start, x, 1, index, 0),
+              TransLang(QStringLiteral("OAL-Chg-NotPlaying-Msg"), {x}));
+    EXPECT_EQ(LiveStandsText(TLiveRequest::Start, x, -1, index, 0), TransLang(QStringLiteral("OAL-Chg-NotThere-Msg"), {x}));
+    for (TLiveRequest::TKind k : {TLiveRequest::Move, TLiveRequest::Delete, TLiveRequest::Start})
+        EXPECT_EQ(LiveStandsText(k, x, -2, index, 0), TransLang(QStringLiteral("OAL-Chg-Unclear-Msg"), {x}));
+
+    // The routine keeps what the list held just before the unanswered request.
+    TListPlayout p;
+    p.Entries = ListOf(before);
+    p.SilentAll = true;
+    const TLiveAnswer a =
+        RunLiveRequests({TLiveRequest::MoveTo(Chosen(before, 2), TLiveTarget::AfterEntry(Chosen(before, 3)))}, &p, tgMain);
+    ASSERT_EQ(a.Outcomes.value(0), TLiveOutcome::NoAnswer);
+    EXPECT_EQ(a.Silent.Before, before);
+    EXPECT_EQ(a.Silent.Rows, QList<int>{1});
+    EXPECT_EQ(a.Silent.MadeRow, 2);
 }
 
 // A command line edited on air is one change: the old entry goes, the new

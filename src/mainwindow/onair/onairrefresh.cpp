@@ -155,6 +155,12 @@ void TOnAirRefresh::RequestPlayback(bool Local) {
         Start(kPlayback, Local);
 }
 
+void TOnAirRefresh::RequestPlaybackThen(bool Local, std::function<void(bool)> Then) {
+    RequestPlayback(Local);
+    if (Then)
+        FPlaybackThen.append(std::move(Then));
+}
+
 void TOnAirRefresh::Reset() {
     ++FEpoch;
     ++Rows.Stamp;
@@ -162,6 +168,7 @@ void TOnAirRefresh::Reset() {
     FPeer[1].Reset();
     FListRead[0] = FListRead[1] = false;
     FListThen.clear();
+    FPlaybackThen.clear();
 }
 
 void TOnAirRefresh::Start(TKind Kind, bool Local) {
@@ -243,6 +250,9 @@ void TOnAirRefresh::Finished(TKind Kind, quint64 Epoch, bool Local, bool Ran, TC
         NotePeer(Kind, Local, R, Error);
         if (Kind == kList)
             SayList(R, Rows);
+        else if (!FPlayback.Due() && !FPlaybackThen.isEmpty())
+            for (const auto &t : std::exchange(FPlaybackThen, {}))
+                t(R == crOk);
     }
     if (closing) {
         while (gate.Finish()) {

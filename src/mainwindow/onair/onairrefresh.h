@@ -95,6 +95,9 @@ public:
     // false before the first read and after one that got no usable answer.
     bool ListRead(bool Local) const { return FListRead[Local ? 1 : 0]; }
     void RequestPlayback(bool Local);
+    // A playback read; Then runs once it (or one started after it) answered,
+    // with whether it gave the playing position.
+    void RequestPlaybackThen(bool Local, std::function<void(bool Read)> Then);
 
     // Refreshes running or due; 0 when all have answered.
     int Pending() const { return FList.Pending() + FPlayback.Pending(); }
@@ -135,7 +138,7 @@ private:
     TPeerWatch FPeer[2];
     bool FListRead[2] = {false, false};
     quint64 FSayList = 0; // the list request whose answer is said (0: none)
-    QList<std::function<void(bool)>> FListThen;
+    QList<std::function<void(bool)>> FListThen, FPlaybackThen;
 };
 
 // The on-air list's hint: its rows and the selected ones, or that it is not

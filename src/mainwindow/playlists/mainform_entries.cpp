@@ -73,6 +73,9 @@ public:
     void RefreshOnAirThen(bool Local, std::function<void(bool Read)> Then) override {
         Form.OnAirFeed().RequestListThen(Local, std::move(Then));
     }
+    void RefreshPlaybackThen(bool Local, std::function<void(bool Read)> Then) override {
+        Form.OnAirFeed().RequestPlaybackThen(Local, std::move(Then));
+    }
     void PlayListHint() override { Form.PlayListHint(); }
     void FieldEnter(QWidget *Control) override { Form.FieldEnter(Control); }
 

@@ -716,6 +716,8 @@ void TPlaylistEntries::RunLive(const QList<TLiveRequest> &Requests, bool Local, 
                     StatusAdd(TransLang(QStringLiteral("OAL-Entry-Gone-Msg"), {caption}), true);
                 for (const QString &caption : answer.Doubt)
                     StatusAdd(TransLang(QStringLiteral("OAL-Entry-Doubt-Msg"), {caption}), true);
+                for (const QString &caption : answer.Moved)
+                    StatusAdd(TransLang(QStringLiteral("OAL-Entry-Moved-Msg"), {caption}), true);
                 // The next batch goes before the answer is handed on: what the
                 // caller does with it (a question to the presenter) holds no
                 // other change of the list.
@@ -766,6 +768,40 @@ void TPlaylistEntries::SendChange(const TLiveChange &Change, TLiveDone Done) {
                               true);
                 else if (row == -1)
                     StatusAdd(TransLang(QStringLiteral("OAL-Chg-NotThere-Msg"), {caption}), true);
+            });
+        } else if (silent >= 0 && !Answer.Silent.Rows.isEmpty()) {
+            // A move, delete or start that got no answer: once the list (and
+            // for a start the playing position) was read again, what it now
+            // holds for the entry.
+            const TLiveRequest::TKind kind = Change.Requests.at(silent).Kind;
+            const TLiveSilent was = Answer.Silent;
+            const bool local = Change.Local;
+            host->RefreshOnAirThen(local, [host, kind, was, local](bool Read) {
+                if (!Read)
+                    return;
+                auto say = [host, kind, was](bool Known) {
+                    if (!Known)
+                        return;
+                    const QTreeWidget *l = host->OnAirList();
+                    const QStringList now = RowFiles(l);
+                    QStringList index;
+                    int playing = -1;
+                    for (int i = 0; i < l->topLevelItemCount(); ++i) {
+                        index << l->topLevelItem(i)->text(ColIndex);
+                        if (OnAirPos > 0 && index.last().trimmed() == QString::number(OnAirPos))
+                            playing = i;
+                    }
+                    QStringList said;
+                    for (int k = 0; k < was.Rows.size(); ++k) {
+                        const int row = LiveEntryStands(was.Before, was.Rows[k], was.Rows.size() == 1 ? was.MadeRow : -1, now);
+                        said << LiveStandsText(kind, was.Captions.value(k), row, index, playing);
+                    }
+                    StatusAdd(said.join(QStringLiteral(". ")), true);
+                };
+                if (kind == TLiveRequest::Start)
+                    host->RefreshPlaybackThen(local, say);
+                else
+                    say(true);
             });
         } else {
             host->RefreshOnAir(Change.Local);

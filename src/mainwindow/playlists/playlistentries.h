@@ -77,6 +77,9 @@ public:
         (void)Then;
         RefreshOnAir(Local);
     }
+    // The playing position read again; Then runs once that read answered
+    // (Read: it gave the position). A host that cannot tell drops Then.
+    virtual void RefreshPlaybackThen(bool Local, std::function<void(bool Read)> Then) { (void)Local, (void)Then; }
     // The editor's hint, and a control announced as focus speech does.
     virtual void PlayListHint() = 0;
     virtual void FieldEnter(QWidget *Control) = 0;
