@@ -185,7 +185,9 @@ using TCmd = rc::state::Command<TNoModel, TWorld>;
 // it was shown, or the presenter's own earlier change went in before the
 // window read the list again (Confusable), the lists alone cannot tell which
 // of two namesakes is which: then a namesake that stands on the chosen row
-// or beside one of the chosen one's neighbours.
+// or beside one of the chosen one's neighbours, or the only one of its file
+// then and now (taken out and put in again elsewhere, it cannot be told
+// from one that moved).
 bool MayBe(const QList<TModelEntry> &Shown, int ChosenRow, const QList<TModelEntry> &Now, int Id, bool Confusable) {
     const TModelEntry &c = Shown[ChosenRow];
     if (Id == c.Id)
@@ -195,7 +197,8 @@ bool MayBe(const QList<TModelEntry> &Shown, int ChosenRow, const QList<TModelEnt
         return false;
     const QStringList shown = FilesOf(Shown), now = FilesOf(Now);
     auto at = [](const QStringList &L, int I) { return I >= 0 && I < L.size() ? L[I] : QStringLiteral("<edge>"); };
-    return row == ChosenRow || at(shown, ChosenRow - 1) == at(now, row - 1) || at(shown, ChosenRow + 1) == at(now, row + 1);
+    return row == ChosenRow || at(shown, ChosenRow - 1) == at(now, row - 1) || at(shown, ChosenRow + 1) == at(now, row + 1) ||
+           (shown.count(c.File) == 1 && now.count(c.File) == 1);
 }
 
 TLiveEntry EntryAt(const QList<TModelEntry> &Shown, int Row) {
