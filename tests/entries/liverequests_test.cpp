@@ -137,6 +137,14 @@ TEST(LiveRequests, AChosenEntryIsFoundOnlyWithoutDoubt) {
         EXPECT_EQ(TLiveEntry(c.Shown, c.Row, QString::number(c.Row + 1), c.Shown.value(c.Row)).FindIn(c.Now, at), c.Found);
         EXPECT_EQ(at, c.At);
     }
+    // Its file once, elsewhere: not touched, and said as such, not as a namesake.
+    TListPlayout p;
+    p.Entries = ListOf({"a", "a", "a", "a", "b"});
+    const TLiveEntry b = Chosen({"a", "a", "a", "b", "a"}, 4);
+    const TLiveAnswer a = RunLiveRequests({TLiveRequest(TLiveRequest::Start, TLiveTarget::OnEntry(b))}, &p, tgMain);
+    EXPECT_TRUE(p.Seen.isEmpty());
+    EXPECT_EQ(a.Moved, QStringList{"b"});
+    EXPECT_TRUE(a.Doubt.isEmpty());
 }
 
 TEST(LiveRequests, DeletesTheEntriesStillThereAndInsertsBesideTheRowChosen) {
