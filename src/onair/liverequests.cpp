@@ -289,15 +289,15 @@ int LiveEntryStands(const QStringList &Before, int Row, int MadeRow, const QStri
     return -2;
 }
 
-QString LiveStandsText(TLiveRequest::TKind Kind, const QString &Caption, int Row, const QStringList &Index, int Playing) {
+QString LiveStandsText(TLiveRequest::TKind Kind, const QString &Caption, int Row, const QStringList &Index,
+                       int Playing) {
     if (Row == -1)
         return TransLang(QStringLiteral("OAL-Chg-NotThere-Msg"), {Caption});
     if (Row < 0 || Row >= Index.size())
         return TransLang(QStringLiteral("OAL-Chg-Unclear-Msg"), {Caption});
     if (Kind == TLiveRequest::Start)
-        return TransLang(Row == Playing ? QStringLiteral("OAL-Chg-Playing-Msg") : QStringLiteral("OAL-Chg-NotPlaying-Msg"),
-                         {Caption});
-    return TransLang(Kind == TLiveRequest::Delete ? QStringLiteral("OAL-Chg-StillAt-Msg") : QStringLiteral("OAL-Chg-NowAt-Msg"),
+        return TransLang(QLatin1String(Row == Playing ? "OAL-Chg-Playing-Msg" : "OAL-Chg-NotPlaying-Msg"), {Caption});
+    return TransLang(QLatin1String(Kind == TLiveRequest::Delete ? "OAL-Chg-StillAt-Msg" : "OAL-Chg-NowAt-Msg"),
                      {Caption, Index.at(Row)});
 }
 

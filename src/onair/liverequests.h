@@ -140,7 +140,8 @@ int LiveEntryStands(const QStringList &Before, int Row, int MadeRow, const QStri
 // How that is said (Index: the "#" column of the list read again; Playing:
 // the playing row in it, -1 none): where it stands, or for a start whether
 // it plays now; not in the list; or that the list cannot tell.
-QString LiveStandsText(TLiveRequest::TKind Kind, const QString &Caption, int Row, const QStringList &Index, int Playing);
+QString LiveStandsText(TLiveRequest::TKind Kind, const QString &Caption, int Row, const QStringList &Index,
+                       int Playing);
 
 // Where an insert of File that got no answer stands once the list was read
 // again (Before: each row's file as shown before it, Now: as read since;

@@ -322,11 +322,13 @@ TEST(LiveRequests, AnUnansweredMoveDeleteOrStartSaysWhatTheListNowHolds) {
               TransLang(QStringLiteral("OAL-Chg-NowAt-Msg"), {x, QStringLiteral("3")}));
     EXPECT_EQ(LiveStandsText(TLiveRequest::Delete, x, 1, index, -1),
               TransLang(QStringLiteral("OAL-Chg-StillAt-Msg"), {x, QStringLiteral("2")}));
-    EXPECT_EQ(LiveStandsText(TLiveRequest::Delete, x, -1, index, 0), TransLang(QStringLiteral("OAL-Chg-NotThere-Msg"), {x}));
-    EXPECT_EQ(LiveStandsText(TLiveRequest::Start, x, 1, index, 1), TransLang(QStringLiteral("OAL-Chg-Playing-Msg"), {x}));
+    const QString notThere = TransLang(QStringLiteral("OAL-Chg-NotThere-Msg"), {x});
+    EXPECT_EQ(LiveStandsText(TLiveRequest::Delete, x, -1, index, 0), notThere);
+    EXPECT_EQ(LiveStandsText(TLiveRequest::Start, x, 1, index, 1),
+              TransLang(QStringLiteral("OAL-Chg-Playing-Msg"), {x}));
     EXPECT_EQ(LiveStandsText(TLiveRequest::Start, x, 1, index, 0),
               TransLang(QStringLiteral("OAL-Chg-NotPlaying-Msg"), {x}));
-    EXPECT_EQ(LiveStandsText(TLiveRequest::Start, x, -1, index, 0), TransLang(QStringLiteral("OAL-Chg-NotThere-Msg"), {x}));
+    EXPECT_EQ(LiveStandsText(TLiveRequest::Start, x, -1, index, 0), notThere);
     for (TLiveRequest::TKind k : {TLiveRequest::Move, TLiveRequest::Delete, TLiveRequest::Start})
         EXPECT_EQ(LiveStandsText(k, x, -2, index, 0), TransLang(QStringLiteral("OAL-Chg-Unclear-Msg"), {x}));
 
@@ -334,8 +336,8 @@ TEST(LiveRequests, AnUnansweredMoveDeleteOrStartSaysWhatTheListNowHolds) {
     TListPlayout p;
     p.Entries = ListOf(before);
     p.SilentAll = true;
-    const TLiveAnswer a =
-        RunLiveRequests({TLiveRequest::MoveTo(Chosen(before, 2), TLiveTarget::AfterEntry(Chosen(before, 3)))}, &p, tgMain);
+    const TLiveRequest move = TLiveRequest::MoveTo(Chosen(before, 2), TLiveTarget::AfterEntry(Chosen(before, 3)));
+    const TLiveAnswer a = RunLiveRequests({move}, &p, tgMain);
     ASSERT_EQ(a.Outcomes.value(0), TLiveOutcome::NoAnswer);
     EXPECT_EQ(a.Silent.Before, before);
     EXPECT_EQ(a.Silent.Rows, QList<int>{1});

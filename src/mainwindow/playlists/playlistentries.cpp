@@ -793,7 +793,8 @@ void TPlaylistEntries::SendChange(const TLiveChange &Change, TLiveDone Done) {
                     }
                     QStringList said;
                     for (int k = 0; k < was.Rows.size(); ++k) {
-                        const int row = LiveEntryStands(was.Before, was.Rows[k], was.Rows.size() == 1 ? was.MadeRow : -1, now);
+                        const int made = was.Rows.size() == 1 ? was.MadeRow : -1;
+                        const int row = LiveEntryStands(was.Before, was.Rows[k], made, now);
                         said << LiveStandsText(kind, was.Captions.value(k), row, index, playing);
                     }
                     StatusAdd(said.join(QStringLiteral(". ")), true);
