@@ -67,6 +67,34 @@ TEST_F(DemoEndOnAStalledServer, APlaylistUploadOnItsWayIsWaitedForThenGivenUpAnd
                                                                                         QStringLiteral("Width")));
 }
 
+// An edit made while the save waits is not in what the save took: the close
+// gives the save up, and the copy it names holds the playlist as the editor
+// has it at the end.
+TEST_F(DemoEndOnAStalledServer, AnEditMadeWhileTheSaveWaitsIsInTheCopyTheGivenUpSaveNames) {
+    const QString list = Root + QStringLiteral("/Playlists/Show.m3u8");
+    ASSERT_TRUE(Reported([&](auto Done) { F().LoadPlaylistFile(list, -1, Done); }));
+    ASSERT_TRUE(Demo.WaitFor([&] { return F().PlayList->topLevelItemCount() == 1; }));
+    const QString row = F().PlayList->topLevelItem(0)->text(0);
+    MarkPlaylistEdited(true);
+    Relay->Hold();
+    ASSERT_TRUE(F().FTPSaveList());
+    ASSERT_TRUE(SaveBusy.load());
+    // The row goes while the save waits.
+    delete F().PlayList->takeTopLevelItem(0);
+    MarkPlaylistEdited();
+    const int mark = int(Demo.Queued().size());
+    EXPECT_TRUE(F().close());
+    Demo.Stop();
+    const QString said = Demo.Queued().mid(mark).join('|');
+    const QString head = Head("PL-Save-Kept-Msg");
+    const qsizetype at = said.indexOf(head);
+    ASSERT_GE(at, 0) << "no copy named: " << said.toStdString();
+    const QString copy = said.mid(at + head.size()).section(QLatin1Char('|'), 0, 0).trimmed();
+    QFile f(copy);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << copy.toStdString();
+    EXPECT_FALSE(QString::fromUtf8(f.readAll()).contains(row)) << "the copy holds the playlist as the save took it";
+}
+
 // A log-out while the playlist's upload hangs on the server: the upload is
 // one of the end's jobs (waited for within the bound, then given up), the
 // edits lie in a copy whether the editor still holds them or has moved on

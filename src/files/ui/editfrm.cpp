@@ -112,7 +112,7 @@ TEditForm::TEditForm(QWidget *Parent) : QDialog(Parent) {
     connect(FBtnClose, &QPushButton::clicked, this, [this] { reject(); });
     connect(FMemo, &QPlainTextEdit::textChanged, this, [this] {
         if (!FLoading)
-            FState.Modified = true;
+            FState.Edits.Edit();
     });
     connect(FCboEnc, &QComboBox::currentIndexChanged, this, [this] { EncodingChanged(); });
 }
@@ -147,8 +147,7 @@ int TEditForm::CaretLine() const { return FMemo->textCursor().blockNumber(); }
 
 void TEditForm::SaveClick() {
     if (SaveToTemp()) {
-        FState.NeedsUpload = true;
-        FState.Modified = false;
+        FState.TakeCopy();
         StatusAdd(Tr(QStringLiteral("Edit-Save-OK-Spk")), true);
         done(QDialog::Accepted);
         return;
@@ -164,7 +163,7 @@ void TEditForm::EncodingChanged() {
     if (FLoading)
         return;
     FState.Encoding = static_cast<TEditEncoding>(FCboEnc->currentIndex());
-    FState.Modified = true;
+    FState.Edits.Edit();
     StatusAdd(EncodingName(), true);
 }
 
@@ -180,7 +179,7 @@ void TEditForm::AnnounceCaretLine() {
 }
 
 bool TEditForm::CanClose() {
-    if (!FState.Modified)
+    if (!FState.Modified())
         return true;
     // Nobody to ask at a log-out: the end keeps the text as a copy and
     // closes the editor itself.
@@ -191,8 +190,7 @@ bool TEditForm::CanClose() {
                                  mbYes | mbNo | mbCancel, mbYes)) {
     case mrYes:
         if (SaveToTemp()) {
-            FState.NeedsUpload = true;
-            FState.Modified = false;
+            FState.TakeCopy();
             return true;
         }
         StatusAdd(Tr(QStringLiteral("Edit-Save-Err-Spk")), true);
@@ -200,7 +198,7 @@ bool TEditForm::CanClose() {
             StatusAdd(Tr(QStringLiteral("Edit-Save-Ansi-Spk")), true);
         return false;
     case mrNo:
-        FState.NeedsUpload = false;
+        FState.DropCopy();
         return true;
     default:
         return false;
@@ -346,6 +344,8 @@ void Save(const TEditPtr &E) {
         [E](bool Ok, const QString &Why) {
             E->Uploading = false;
             E->Upload.Done();
+            if (E->Form)
+                E->Form->UploadAnswered(Ok);
             if (Ok) {
                 StatusAdd(Tr(QStringLiteral("Edit-Upload-OK-Spk")), true);
                 Finish(E, TEditOutcome::Uploaded);
@@ -360,7 +360,6 @@ void Save(const TEditPtr &E) {
                 Finish(E, TEditOutcome::NotSaved);
                 return;
             }
-            E->Form->SetNeedsUpload(false);
             E->Form->SetModified(true);
             Edit(E);
         });

@@ -25,13 +25,15 @@ public:
     bool SaveToTemp();
     // The caption of the chosen encoding ("" with none).
     QString EncodingName() const;
-    bool NeedsUpload() const { return FState.NeedsUpload; }
+    bool NeedsUpload() const { return FState.Upload.has_value(); }
 
     void SetTempPath(const QString &Path) { FState.TempPath = Path; }
     QString TempPath() const { return FState.TempPath; }
-    bool Modified() const { return FState.Modified; }
-    void SetModified(bool On) { FState.Modified = On; }
-    void SetNeedsUpload(bool On) { FState.NeedsUpload = On; }
+    bool Modified() const { return FState.Modified(); }
+    // On: one more change; off: the text as it stands counts as unchanged.
+    void SetModified(bool On) { On ? FState.Edits.Edit() : FState.Edits.Start(); }
+    // The server's answer to the saved copy's upload.
+    void UploadAnswered(bool Ok) { FState.UploadAnswered(Ok); }
     // The caret's line becomes the one announced last (nothing is said).
     void RememberCaretLine();
     const TEditState &State() const { return FState; }

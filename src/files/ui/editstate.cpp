@@ -223,3 +223,25 @@ bool TEditState::CaretLineChanged(int Line) {
     LastLine = Line;
     return true;
 }
+
+void TEditState::TakeCopy() {
+    // One copy at a time: the one it replaces never goes up.
+    DropCopy();
+    Upload = Edits.BeginSave();
+}
+
+void TEditState::DropCopy() {
+    if (Upload)
+        Edits.NotSaved(*Upload);
+    Upload.reset();
+}
+
+void TEditState::UploadAnswered(bool Ok) {
+    if (!Upload)
+        return;
+    if (Ok)
+        Edits.Saved(*Upload);
+    else
+        Edits.NotSaved(*Upload);
+    Upload.reset();
+}

@@ -3,8 +3,11 @@
 // edits, how their bytes become text and back (ANSI = Windows-1252, UTF-8
 // with or without mark, UTF-16 with mark), and the editor's own state.
 
+#include "core/docedits.h"
+
 #include <QByteArray>
 #include <QString>
+#include <optional>
 
 // The encoding choice, in the order of the editor's drop-down list.
 enum TEditEncoding : int { eeNone = -1, eeAnsi = 0, eeUtf8 = 1, eeUtf8Bom = 2, eeUtf16 = 3 };
@@ -38,8 +41,11 @@ QString EncodingKey(TEditEncoding Encoding);
 struct TEditState {
     QString TempPath;
     TEditEncoding Encoding = eeUtf8;
-    bool Modified = false;
-    bool NeedsUpload = false;
+    // The text against what the server confirmed: each change is an edit. A
+    // save (Ctrl+S, the yes on closing) writes TempPath and takes its number
+    // (Upload); that copy goes up once the editor has closed.
+    TDocEdits Edits;
+    std::optional<TDocEdits::TSnapshot> Upload;
     int LastLine = -1;
 
     // Why the last load or save failed (for the log), empty after success.
@@ -51,6 +57,18 @@ struct TEditState {
     bool Load(QString &Text);
     // Writes Text over TempPath in the chosen encoding.
     bool Save(const QString &Text);
+
+    // Changes no save took: closing asks about them.
+    bool Modified() const {
+        return Edits.Changed() && !(Upload && Edits.Current(*Upload) && Upload->Edit == Edits.Edits());
+    }
+    // TempPath holds the text now: that copy is the one to go up.
+    void TakeCopy();
+    // The copy goes nowhere (the presenter's No, a refused upload): the
+    // text stays changed.
+    void DropCopy();
+    // The server's answer to the copy's upload.
+    void UploadAnswered(bool Ok);
 
     // The caret is on Line: true when that is another line than the one
     // announced last, which it then becomes.

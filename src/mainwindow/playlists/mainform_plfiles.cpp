@@ -339,6 +339,12 @@ void TMainForm::SaveReport(const TServerWriteResult &Result, const TServerDocume
             StatusAdd(Tr(QStringLiteral("FTP-Err-Con-Fail")), true);
         if (!why.isEmpty())
             StatusAdd(why, true);
+        // The copy named holds the playlist as the editor has it now, with
+        // the edits made while the save ran (a save given up at the close
+        // leaves no other trace of them).
+        if (current && PLDoc.Changed() && !WriteAll(tmp, PlaylistContentNow()))
+            WriteLog(false, Module, QStringLiteral("SaveReport"), QStringLiteral("copy not brought up to date"),
+                     QStringLiteral("File: ") + tmp);
         StatusAdd(TransLang(QStringLiteral("PL-Save-Kept-Msg"), {tmp}), true);
     }
     if (std::exchange(FSaveAgain, false))

@@ -7,6 +7,7 @@
 // never plays audio and never reads or writes settings: the Launchpad host
 // answers its events. It owns neither the store nor the player.
 
+#include "core/docedits.h"
 #include "pads/padtypes.h"
 #include "pads/ui/padformstate.h"
 
@@ -269,11 +270,12 @@ private:
     bool FRefreshing = false;
     bool FSyncingGrid = false;
     bool FShownOnce = false;
-    // The pad the edit panel shows (page id, row, column) and whether the
-    // presenter changed its fields without applying them: those stay until
-    // the panel shows another pad.
+    // The pad the edit panel shows (page id, row, column) and the edits of
+    // its fields: changed while the presenter typed what Apply has not
+    // stored; those stay until the panel shows another pad.
     QString FPanelKey;
-    bool FPanelDirty = false, FPanelLoading = false;
+    TDocEdits FPanelEdits;
+    bool FPanelLoading = false;
 
     QWidget *FTop = nullptr;
     QLabel *FSetLabel = nullptr, *FShowLabel = nullptr, *FModeLabel = nullptr;

@@ -123,7 +123,7 @@ void TLaunchpadPadForm::BuildEditPanel()
     // What the presenter types or chooses and has not applied yet.
     auto Typed = [this] {
         if (!FPanelLoading)
-            FPanelDirty = true;
+            FPanelEdits.Edit();
     };
     connect(FNameEdit, &QLineEdit::textEdited, this, Typed);
     connect(FColorEdit, &QLineEdit::textEdited, this, Typed);
@@ -257,14 +257,14 @@ void TLaunchpadPadForm::LoadEditPanel()
     FPanelLoading = true;
     TPadDef Def;
     const bool Used = Page && Page->Find(FState.SelRow, FState.SelCol, Def);
-    if (Key == FPanelKey && FPanelDirty) {
+    if (Key == FPanelKey && FPanelEdits.Changed()) {
         // Typed and not applied: only what the presenter does not type follows.
         FFileLabel->setText(!Used ? QString() : Def.Origin.isEmpty() ? Def.FileName : Def.Origin);
         FPanelLoading = false;
         return;
     }
     FPanelKey = Key;
-    FPanelDirty = false;
+    FPanelEdits.Start();
     FGroupCombo->clear();
     for (const TGroupDef &Group : FStore->Groups())
         FGroupCombo->addItem(Group.Name);
@@ -329,10 +329,13 @@ void TLaunchpadPadForm::ApplyClick()
     Def.Volume = FVolumeEdit->value();
     Def.Group = FGroupCombo->currentText().trimmed();
     const TPadPage Before = *Page;
+    const TDocEdits::TSnapshot Fields = FPanelEdits.BeginSave();
     Page->SetPad(Def);
-    if (!SavePageOrRestore(Page, Before))
+    if (!SavePageOrRestore(Page, Before)) {
+        FPanelEdits.NotSaved(Fields);
         return;
-    FPanelDirty = false;
+    }
+    FPanelEdits.Saved(Fields);
     if (OnEdited)
         OnEdited(Page);
     RebuildView();
@@ -347,10 +350,14 @@ void TLaunchpadPadForm::DeleteClick()
     // A pad that is gone from the page must not play on without a cell.
     StopIfRunning(Page, FState.SelRow, FState.SelCol);
     const TPadPage Before = *Page;
+    // The pad goes with what was typed for it.
+    const TDocEdits::TSnapshot Fields = FPanelEdits.BeginSave();
     Page->DeletePad(FState.SelRow, FState.SelCol);
-    if (!SavePageOrRestore(Page, Before))
+    if (!SavePageOrRestore(Page, Before)) {
+        FPanelEdits.NotSaved(Fields);
         return;
-    FPanelDirty = false;
+    }
+    FPanelEdits.Saved(Fields);
     if (OnEdited)
         OnEdited(Page);
     RebuildView();
