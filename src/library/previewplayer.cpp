@@ -187,17 +187,18 @@ void TPreviewPlayer::StartMeasure()
     NetPool().start([Self, Ch, File, Measure] {
         std::shared_ptr<TPlayTrkMeasured> R = Measure(File);
         QMetaObject::invokeMethod(
-            qApp, [Self, Ch, R] {
+            qApp, [Self, Ch, File, R] {
                 if (Self)
-                    Self->Measured(Ch, R);
+                    Self->Measured(Ch, File, R);
             },
             Qt::QueuedConnection);
     });
 }
 
-void TPreviewPlayer::Measured(int Channel, std::shared_ptr<TPlayTrkMeasured> R)
+void TPreviewPlayer::Measured(int Channel, const QString &File, std::shared_ptr<TPlayTrkMeasured> R)
 {
-    if (Channel != FChannel || FIsStream || !FOutput)
+    // A new output numbers its channels afresh: the file tells as well.
+    if (Channel != FChannel || File != FHold.LocalFile || FIsStream || !FOutput)
         return; // something else plays by now
     TAudioMixer &M = FOutput->Mixer();
     if (R->Frames >= 0) {
