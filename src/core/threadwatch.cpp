@@ -38,9 +38,6 @@ const char *const AllowedOnWindowThread[] = {
     // an audio device opened or closed on a thread of its own: 100 ms,
     // then left to open or close there (TDeviceThread);
     "AudioDevice",
-    // a file's length counted on the length thread (the local disk; not
-    // bounded yet);
-    "AudioLengthCount",
     // a file server's listing ended: 3 s, then left to end on its own;
     "DirListerEnd",
     // a pad's light sent to the controller: the send's 200 ms;

@@ -183,21 +183,25 @@ void TPreviewPlayer::StartMeasure()
     QPointer<TPreviewPlayer> Self(this);
     const int Ch = FChannel;
     const QString File = FHold.LocalFile;
+    const quint64 Gen = FHold.Generation;
     auto Measure = FMeasure ? FMeasure : &TPlayTrkLoader::Measure;
-    NetPool().start([Self, Ch, File, Measure] {
+    NetPool().start([Self, Ch, Gen, File, Measure] {
         std::shared_ptr<TPlayTrkMeasured> R = Measure(File);
         QMetaObject::invokeMethod(
-            qApp, [Self, Ch, R] {
+            qApp, [Self, Ch, Gen, R] {
                 if (Self)
-                    Self->Measured(Ch, R);
+                    Self->Measured(Ch, Gen, R);
             },
             Qt::QueuedConnection);
     });
 }
 
-void TPreviewPlayer::Measured(int Channel, std::shared_ptr<TPlayTrkMeasured> R)
+void TPreviewPlayer::Measured(int Channel, quint64 Generation, std::shared_ptr<TPlayTrkMeasured> R)
 {
-    if (Channel != FChannel || FIsStream || !FOutput)
+    // A new output numbers its channels afresh, and every server file has the
+    // same local copy: the load's generation tells whose length this is.
+    if (Channel != FChannel || FIsStream || !FOutput ||
+        HoldingDropped(FHold, Generation, Unit, QStringLiteral("PlayTrk"), QStringLiteral("length measured")))
         return; // something else plays by now
     TAudioMixer &M = FOutput->Mixer();
     if (R->Frames >= 0) {

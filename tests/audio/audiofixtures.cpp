@@ -76,6 +76,26 @@ bool WriteSignalWav(const QString &Path, int Rate, int Frames, int Channels)
     return F.open(QIODevice::WriteOnly) && F.write(B) == B.size();
 }
 
+bool MakeUncountedMp3(const QString &Path, int Repeats)
+{
+    const QString Part = Path + QStringLiteral(".part");
+    if (!RunTool(QStringLiteral("ffmpeg"),
+                 {"-v", "error", "-y", "-f", "lavfi", "-i", "anoisesrc=duration=10:sample_rate=22050:amplitude=0.2",
+                  "-ac", "1", "-b:a", "32k", "-write_xing", "0", "-id3v2_version", "0", "-write_id3v1", "0", "-f",
+                  "mp3", Part}))
+        return false;
+    QFile In(Part);
+    QFile Out(Path);
+    if (!In.open(QIODevice::ReadOnly) || !Out.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray Frames = In.readAll();
+    for (int I = 0; I < Repeats; ++I)
+        if (Out.write(Frames) != Frames.size())
+            return false;
+    In.remove();
+    return true;
+}
+
 bool EncodeFixture(const QString &Wav, const QString &Target)
 {
     if (Target.endsWith(QLatin1String(".mp3")))

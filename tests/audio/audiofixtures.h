@@ -22,6 +22,11 @@ std::vector<float> SignalSamples(int Rate, int Frames);
 // tool: ".mp3" lame, ".ogg" oggenc, everything else ffmpeg.
 bool EncodeFixture(const QString &Wav, const QString &Target);
 
+// An MP3 of Repeats times ten seconds (360: an hour) without a Xing header and
+// without tags: its exact length is known only by counting every frame. Ten
+// seconds made by ffmpeg, its frames repeated.
+bool MakeUncountedMp3(const QString &Path, int Repeats = 360);
+
 // Records a sink's monitor ("live.monitor") into a WAV file until Stop.
 class TMonitorRecorder {
 public:

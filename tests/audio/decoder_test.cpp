@@ -2,11 +2,14 @@
 #include "platform/audio/audioengine.h"
 #include "platform/audio/audiodecoder.h"
 #include "platform/audio/audiotypes.h"
+#include "support/testsupport.h"
 
 #include <QFile>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -172,6 +175,45 @@ TEST(Decoder, PlaysFromTheOpenWhileItsLengthIsCounted)
     for (int i = 0; i < 5; ++i) {
         TAudioDecoder D;
         ASSERT_TRUE(D.Open(Mp3));
+    }
+}
+
+// A length counted or waited for on the window's thread trips the thread
+// guard: the program counts on workers and hands the answer back. What is
+// known now, and a decoder closed while its count runs, never wait.
+TEST(Decoder, ALengthCountOnTheWindowsThreadTripsTheGuard)
+{
+    if (!HaveTool(QStringLiteral("ffmpeg")))
+        GTEST_SKIP() << "ffmpeg missing";
+    QTemporaryDir Dir;
+    const QString Mp3 = Dir.filePath(QStringLiteral("long.mp3"));
+    ASSERT_TRUE(MakeUncountedMp3(Mp3, 60)); // ten minutes, counted frame by frame
+    struct TCase {
+        const char *Name;
+        std::function<void(TAudioDecoder &)> Ask;
+        bool Trips;
+    };
+    const TCase Cases[] = {
+        {"Info", [](TAudioDecoder &D) { D.Info(); }, true},
+        {"Length", [](TAudioDecoder &D) { D.Length(); }, true},
+        {"CountByDecoding", [&](TAudioDecoder &D) { D.CountByDecoding(Mp3); }, true},
+        {"Info on a worker", [](TAudioDecoder &D) { std::thread([&] { D.Info(); }).join(); }, false},
+        {"InfoNow and the estimate", [](TAudioDecoder &D) { D.InfoNow(); D.LengthEstimate(); }, false},
+        {"closed while counted", [](TAudioDecoder &) {}, false},
+    };
+    for (const TCase &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        QStringList Tripped;
+        {
+            auto D = std::make_unique<TAudioDecoder>();
+            ASSERT_TRUE(D->Open(Mp3));
+            ASSERT_EQ(D->InfoNow().Frames, -1); // counted in the background
+            TGuardProbe Guard;
+            C.Ask(*D);
+            D.reset();
+            Tripped = Guard.Tripped;
+        }
+        EXPECT_EQ(!Tripped.isEmpty(), C.Trips) << Tripped.join(QStringLiteral("; ")).toStdString();
     }
 }
 

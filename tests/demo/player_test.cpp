@@ -10,6 +10,7 @@
 #include "core/entrykinds.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
+#include "library/playtrkloader.h"
 #include "library/previewplayer.h"
 #include "mainwindow/player/mainplayer.h"
 #include "files/listrows.h"
@@ -30,6 +31,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+#include <chrono>
+#include <future>
 #include <gtest/gtest.h>
 
 namespace {
@@ -329,6 +332,46 @@ TEST_F(DemoPlayer, ThePositionBarStepsBySecondsAndSaysWhereItStands) {
         EXPECT_TRUE(Demo.Spoken(QString::fromUtf8(s.Said))) << "key " << s.Key;
         EXPECT_EQ(Player().View().State, TPlayerState::Paused) << "key " << s.Key;
     }
+}
+
+// An hour of MP3 whose length only a count of its frames tells, in the
+// player: the count runs off the window's thread (the fixture's waits have the
+// thread guard on); until it is known the position bar says that the length is
+// being read, then the bar spans the hour and says it.
+TEST_F(DemoPlayer, AnHourLongFilesLengthIsCountedOffTheWindowsThreadAndSaidOnceKnown) {
+    ASSERT_TRUE(MakeUncountedMp3(Demo.File(QStringLiteral("Music/Hour.mp3"))));
+    // The count waits until the test has heard the meanwhile.
+    std::promise<void> go;
+    std::shared_future<void> gate = go.get_future().share();
+    Player().SetLengthMeasure([gate](const QString &File) {
+        gate.wait_for(std::chrono::seconds(60));
+        return TPlayTrkLoader::Measure(File);
+    });
+    Demo.TakeSpoken();
+    ASSERT_TRUE(F().PlayTrk(QStringLiteral("/Music/Hour.mp3"), false));
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Hour")));
+    ASSERT_TRUE(Demo.WaitFor([&] { return F().BitBtnPause->isEnabled() && F().TrackPlayPos->isEnabled(); }));
+    QSlider *bar = F().TrackPlayPos;
+    F().OnAirList->setFocus();
+    Demo.Key(Qt::Key_P, Qt::ControlModifier);
+    ASSERT_TRUE(Demo.WaitFor([&] { return Player().View().State == TPlayerState::Paused; }));
+    EXPECT_LT(Player().View().LengthMs, 0);
+    Demo.TakeSpoken();
+    bar->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(Demo.Spoken(QStringLiteral("Abspielposition, Position 0:0")));
+    EXPECT_FALSE(Demo.Queued().filter(QStringLiteral("Abspielposition")).filter(QStringLiteral(" von ")).size() > 0);
+    EXPECT_FALSE(Demo.Queued().filter(QStringLiteral("die Länge wird gelesen")).isEmpty());
+
+    go.set_value();
+    ASSERT_TRUE(Demo.WaitFor([&] { return qAbs(bar->maximum() - 3600000) < 30000; }, 60000)) << bar->maximum();
+    F().OnAirList->setFocus();
+    ASSERT_TRUE(Demo.WaitFor([&] { return !bar->hasFocus(); }));
+    Demo.TakeSpoken();
+    bar->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(Demo.Spoken(QStringLiteral("Abspielposition, Position 0:0")));
+    EXPECT_FALSE(Demo.Queued().filter(QStringLiteral(" von ") + PlayPosText(Player().View().LengthMs)).isEmpty());
+    EXPECT_TRUE(PlayPosText(Player().View().LengthMs).startsWith(QStringLiteral("59:")) ||
+                PlayPosText(Player().View().LengthMs).startsWith(QStringLiteral("60:")));
 }
 
 TEST_F(DemoPlayer, TheSameFileAgainAndPlayOnAStoppedPlayerSayTheTitle) {

@@ -4,6 +4,8 @@
 // inserted where they were dropped, in their order; what the voice says.
 #include "keysfixture.h"
 
+#include "audio/audiofixtures.h"
+
 #include "core/entrykinds.h"
 #include "core/texts/texts.h"
 #include "mainwindow/shell/bilder.h"
@@ -23,7 +25,6 @@
 #include <QElapsedTimer>
 #include <QMimeData>
 #include <QMutexLocker>
-#include <QProcess>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
@@ -433,27 +434,6 @@ TEST_F(FileDropTest, WithTheInternalListShownTheFilesGoIntoTheLocalInstance) {
 }
 
 namespace {
-// An MP3 of about an hour without a Xing header and without tags: its length
-// is known only by counting every frame. Ten seconds made by ffmpeg, its
-// frames repeated.
-bool MakeHourMp3(const QString &Path) {
-    const QString part = Path + QStringLiteral(".part");
-    QProcess ff;
-    ff.start(QStringLiteral("ffmpeg"),
-             {"-v", "error", "-y", "-f", "lavfi", "-i", "anoisesrc=duration=10:sample_rate=22050:amplitude=0.2", "-ac",
-              "1", "-b:a", "32k", "-write_xing", "0", "-id3v2_version", "0", "-write_id3v1", "0", "-f", "mp3", part});
-    if (!ff.waitForFinished(60000) || ff.exitCode() != 0)
-        return false;
-    QFile in(part);
-    QFile out(Path);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray frames = in.readAll();
-    for (int i = 0; i < 360; ++i)
-        out.write(frames);
-    return true;
-}
-
 // The longest time the window's thread stayed away from its event loop
 // since it was made, up to now.
 class THeartbeat {
@@ -480,7 +460,7 @@ int ExtInfSeconds(const QString &Line) {
 // the editor: the window's thread never reads it; the row gets its length.
 TEST_F(FileDropTest, AnHourLongFileIsReadOffTheWindowsThread) {
     const QString hour = Dir.File(QStringLiteral("outside/Hour.mp3"));
-    ASSERT_TRUE(MakeHourMp3(hour));
+    ASSERT_TRUE(MakeUncountedMp3(hour));
     Form->PageCtrlLeft->setCurrentWidget(Form->TabPlay);
     Form->PnlPlay->SetCaption(QStringLiteral("/Playlists/show.m3u8"));
     EditorRows({"x.mp3"});
@@ -508,7 +488,7 @@ TEST_F(FileDropTest, AnHourLongFileDroppedOnAirIsReadOffTheWindowsThread) {
     TPlayoutSim sim;
     KV_REQUIRE_SIM(sim);
     const QString hour = Dir.File(QStringLiteral("outside/Hour.mp3"));
-    ASSERT_TRUE(MakeHourMp3(hour));
+    ASSERT_TRUE(MakeUncountedMp3(hour));
     sim.Install(false);
     Form->BOSS_Site = sim.Site();
     Form->BOSS_User = sim.User();

@@ -4,6 +4,7 @@
 // holds up the main thread, servers that trickle given up in time, and the
 // output switch of the settings dialog.
 #include "audio/teststreamserver.h"
+#include "core/netpool.h"
 #include "playerfixture.h"
 #include "support/fakeftp.h"
 #include "platform/audio/testtone.h"
@@ -12,6 +13,7 @@
 #include "platform/audio/decodersource.h"
 #include "settings/ui/settingslive.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
@@ -467,6 +469,46 @@ TEST(PreviewPlayer, TrickledStartsFailInTimeWithoutHoldingTheMainThread)
 
 // The settings dialog re-opens the output: a file goes on where it was on
 // the new device; a URL stream makes way for the profile's live stream.
+// A length measured for a file the player has let go of is dropped, though
+// the new file has the same local copy and, on a fresh output, the same
+// channel number.
+TEST(PreviewPlayer, ALengthMeasuredForAnEarlierFileIsDropped)
+{
+    if (!HaveLame())
+        GTEST_SKIP() << "lame missing";
+    TPlayerFixture F;
+    F.Backend.OutputList << FakeDevice(QStringLiteral("Kopfhörer"), "kh");
+    std::shared_ptr<TAudioOutput> Opened;
+    F.Player->SetOutputOpener([&](const QString &Device) -> std::shared_ptr<TAudioOutput> {
+        Opened = std::make_shared<TAudioOutput>(&F.Backend, F.Backend.OutputList.value(0));
+        return Device == QStringLiteral("Kopfhörer") ? Opened : nullptr;
+    });
+    ASSERT_TRUE(F.PutMp3("First.mp3", 3.0));
+    ASSERT_TRUE(F.PutMp3("Second.mp3", 2.0));
+    std::atomic<int> Calls{0};
+    std::atomic<bool> Go{false};
+    F.Player->SetLengthMeasure([&](const QString &) {
+        auto R = std::make_shared<TPlayTrkMeasured>();
+        if (++Calls == 1) {
+            while (!Go) // the first file's count comes once the second one plays
+                QThread::msleep(1);
+            R->Frames = 7 * 44100;
+        }
+        return R;
+    });
+    ASSERT_TRUE(F.Player->PlayTrk("/First.mp3", false));
+    ASSERT_TRUE(WaitFor([&] { return F.Loaded.size() == 1 && Calls == 1; }, 20000));
+    ASSERT_TRUE(F.Player->OpenOutput(QStringLiteral("Kopfhörer")));
+    ASSERT_TRUE(F.Player->PlayTrk("/Second.mp3", false));
+    ASSERT_TRUE(WaitFor([&] { return F.Loaded.size() == 2 && Calls == 2; }, 20000));
+    Go = true;
+    // Both counts answered: the pool is idle and their answers delivered.
+    ASSERT_TRUE(WaitFor([&] { return NetPool().activeThreadCount() == 0; }, 20000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(F.Player->View().LengthMs, -1);
+    EXPECT_EQ(F.Player->View().Title, F.LoadedTitles.value(1));
+}
+
 TEST(PreviewPlayer, OutputSwitchCarriesThePreviewOn)
 {
     if (!HaveLame())

@@ -428,8 +428,12 @@ QString TMainPlayer::PositionSaid(qint64 PosMs) const {
     const TPlayerView v = FPlayer->View();
     if (v.IsStream || v.State == TPlayerState::Empty)
         return QString();
-    return TransLang(QStringLiteral("Pnl-Bot-Trk-Pos-Msg"),
-                     {PlayPosText(PosMs < 0 ? v.PositionMs : PosMs), PlayPosText(v.LengthMs)});
+    const QString at = PlayPosText(PosMs < 0 ? v.PositionMs : PosMs);
+    // A length only a count of the file's frames tells is read on a worker
+    // meanwhile: said as such, never as 0:00.
+    if (v.LengthMs < 0)
+        return TransLang(QStringLiteral("Pnl-Bot-Trk-Pos-Cnt-Msg"), {at});
+    return TransLang(QStringLiteral("Pnl-Bot-Trk-Pos-Msg"), {at, PlayPosText(v.LengthMs)});
 }
 
 void TMainPlayer::DisplayTick() {

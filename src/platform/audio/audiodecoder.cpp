@@ -99,6 +99,9 @@ namespace {
 // length: a reader of its own, so it runs beside the playing decoder.
 int64_t CountFrames(const QString &FileName, int Stream, int Rate, bool CoarseTimes, const std::atomic<bool> *Stop)
 {
+    // Reads the whole file (from a network mount as well): never on the
+    // window's thread, which gets the length handed back.
+    TBlockingCall mark("CountFrames");
     AVFormatContext *Fmt = nullptr;
     if (OpenInput(&Fmt, FileName, false, Stop) < 0)
         return -1;
@@ -582,6 +585,7 @@ void TAudioDecoder::SetKnownLength(int64_t Frames)
 
 int64_t TAudioDecoder::CountByDecoding(const QString &FileName)
 {
+    TBlockingCall mark("TAudioDecoder::CountByDecoding");
     FNoScan = true;
     if (!Open(FileName))
         return -1;
@@ -611,7 +615,6 @@ void TAudioDecoder::TakeScannedLength() const
     if (J->Claim())
         J->Run();
     std::unique_lock L(J->M);
-    TWindowWaitAllowed allowed("AudioLengthCount");
     WaitCondition(J->Cv, L, "TAudioDecoder::TakeScannedLength", [&] { return J->State == TLengthJob::Finished; });
     FInfo.Frames = J->Result;
     FLengthJob.reset();
@@ -621,14 +624,14 @@ void TAudioDecoder::StopLengthScan()
 {
     if (!FLengthJob)
         return;
+    // Never waited for: a count under way holds what it reads itself and
+    // ends at its next packet (or when a stalled read returns) on its thread.
     FLengthJob->Stop.store(true);
-    std::unique_lock L(FLengthJob->M);
-    if (FLengthJob->State == TLengthJob::Queued)
-        FLengthJob->State = TLengthJob::Dropped;
-    TWindowWaitAllowed allowed("AudioLengthCount");
-    WaitCondition(FLengthJob->Cv, L, "TAudioDecoder::StopLengthScan",
-                  [&] { return FLengthJob->State != TLengthJob::Running; });
-    L.unlock();
+    {
+        std::lock_guard L(FLengthJob->M);
+        if (FLengthJob->State == TLengthJob::Queued)
+            FLengthJob->State = TLengthJob::Dropped;
+    }
     FLengthJob.reset();
 }
 

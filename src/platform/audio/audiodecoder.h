@@ -52,7 +52,10 @@ public:
     bool OpenStream(std::shared_ptr<THttpStream> Stream, int OutRate = 0, int OutChannels = 0);
     QString Error() const { return FError; }
     // The length may still be counted in the background after Open (a file
-    // whose container does not state it); Info() and Length() wait for it.
+    // whose container does not state it); Info() and Length() wait for it
+    // (or count it), so the window's thread asks InfoNow() and has the count
+    // done on a worker: there the thread guard trips on them. Closing the
+    // decoder never waits for its count.
     const TAudioFileInfo &Info() const;
     // What is known now, never waiting for a length still being counted
     // (Frames is -1 until the count is over).
@@ -90,7 +93,8 @@ public:
     void SetAbortFlag(const std::atomic<bool> *Abort) { FAbort = Abort; }
     QByteArray StreamMetadata() const;
     // Decodes the whole file once to count its frames (for a file whose
-    // container states no exact length); -1 on failure or when aborted.
+    // container states no exact length); -1 on failure or when aborted. A
+    // worker's call (the thread guard trips on the window's thread).
     int64_t CountByDecoding(const QString &FileName);
     // Before Open: a length the container does not state is not counted in
     // the background (a reader that goes through the whole file once, such as
