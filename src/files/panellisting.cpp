@@ -107,7 +107,8 @@ TLoadDirResult ListSftp(IFileSession &S, const TFileServerSettings &FS, const QS
     // ".." counts as not listed, as it always has.
     if (entries.isEmpty() && S.LastListingRawCount() == 0)
         r.Ok = true;
-    r.Partial = S.LastListingUnread() > 0;
+    r.Gaps = S.LastListingGaps();
+    r.Partial = r.Gaps.Count() > 0;
     if (r.Partial)
         r.Ok = true; // listed, though not every name could be read
     return r;
@@ -167,7 +168,8 @@ TLoadDirResult ListLocal(const TFileServerSettings &FS, const QString &Dir, TPan
         r.Rows.append(UpRow());
     TRemoteEntries entries;
     local.List(r.Dir.endsWith(QLatin1Char('/')) ? r.Dir : r.Dir + QLatin1Char('/'), entries);
-    r.Partial = local.LastListingUnread() > 0;
+    r.Gaps = local.LastListingGaps();
+    r.Partial = r.Gaps.Count() > 0;
     TRemoteEntries folders, files;
     for (const TRemoteEntry &e : entries)
         (e.Type == TEntryType::Folder ? folders : files).append(e);
@@ -218,7 +220,8 @@ TLoadDirResult ListFtp(IFileSession &S, const TFileServerSettings &FS, const QSt
     }
     if (NeedsUpRow(r.Dir, FS.FTPRoot))
         r.Rows.append(UpRow());
-    r.Partial = S.LastListingUnread() > 0;
+    r.Gaps = S.LastListingGaps();
+    r.Partial = r.Gaps.Count() > 0;
     if (entries.isEmpty())
         r.Ok = r.Dir == Dir || r.Partial;
     FillRows(r, entries, Panel, false, fmActive);

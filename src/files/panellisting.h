@@ -22,6 +22,8 @@ struct TLoadDirResult {
     // server's own, a name that is not UTF-8): a name missing from Rows may
     // still be there.
     bool Partial = false;
+    // Those lines: the names they could be.
+    TListingGaps Gaps;
 };
 
 // Lists Dir (empty: the panel's folder or the start folder; ".."; absolute;
