@@ -83,6 +83,10 @@ TLoadDirResult ListSftp(IFileSession &S, const TFileServerSettings &FS, const QS
         const QString wanted = absolute ? Dir : PanelDir + QLatin1Char('/') + Dir;
         if (!S.RealPath(wanted, dir)) {
             WriteLog(false, Unit, routine, S.LastError(), QStringLiteral("Dir: ") + Dir);
+            if (Panel == TPanelKind::FTP) {
+                r.Unopened = Dir;
+                r.Reason = S.LastPeerReason();
+            }
             r.Missing = KnownMissing(S, wanted, fmSFTP);
             return r;
         }
@@ -192,10 +196,16 @@ TLoadDirResult ListFtp(IFileSession &S, const TFileServerSettings &FS, const QSt
     }
     TRemoteEntries entries;
     if (Panel == TPanelKind::FTP) {
-        // The FTP panel follows the session's folder.
+        // The FTP panel follows the session's folder. One it cannot go
+        // into keeps it where it is: missing only when its parent, read
+        // whole, lacks it.
         if (!Dir.isEmpty() && !S.ChangeDir(Dir)) {
             WriteLog(false, Unit, routine, S.LastError(), QStringLiteral("Dir: ") + Dir);
-            r.Missing = true;
+            r.SetDir = false;
+            r.Unopened = Dir;
+            r.Reason = S.LastPeerReason();
+            if (Dir != QLatin1String(".."))
+                r.Missing = KnownMissing(S, absolute ? Dir : CleanServerPath(Dir, S.CurrentDir()), fmActive);
             return r;
         }
         r.Dir = S.CurrentDir();
