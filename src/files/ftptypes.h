@@ -34,11 +34,17 @@ struct TListingGaps {
     QList<QString> Unparsed; // such lines as text
     int Count() const { return NotUtf8 + int(Unparsed.size()); }
     // Whether Name (letter case ignored) may stand on one of these lines.
-    bool MayHide(const QString &Name) const {
+    bool MayHide(const QString &Name) const { return NotUtf8MayBe(Name) || UnparsedMayHold(Name); }
+    // Whether a name that is not UTF-8 may be Name.
+    bool NotUtf8MayBe(const QString &Name) const {
         if (NotUtf8 > 0)
             for (const QChar c : Name)
                 if (c.unicode() > 0x7f)
                     return true;
+        return false;
+    }
+    // Whether a line not understood holds Name.
+    bool UnparsedMayHold(const QString &Name) const {
         for (const QString &l : Unparsed)
             if (l.contains(Name, Qt::CaseInsensitive))
                 return true;

@@ -83,6 +83,10 @@ TLoadDirResult ListSftp(IFileSession &S, const TFileServerSettings &FS, const QS
         const QString wanted = absolute ? Dir : PanelDir + QLatin1Char('/') + Dir;
         if (!S.RealPath(wanted, dir)) {
             WriteLog(false, Unit, routine, S.LastError(), QStringLiteral("Dir: ") + Dir);
+            if (Panel == TPanelKind::FTP) {
+                r.Unopened = Dir;
+                r.Reason = S.LastPeerReason();
+            }
             r.Missing = KnownMissing(S, wanted, fmSFTP);
             return r;
         }
@@ -107,7 +111,8 @@ TLoadDirResult ListSftp(IFileSession &S, const TFileServerSettings &FS, const QS
     // ".." counts as not listed, as it always has.
     if (entries.isEmpty() && S.LastListingRawCount() == 0)
         r.Ok = true;
-    r.Partial = S.LastListingUnread() > 0;
+    r.Gaps = S.LastListingGaps();
+    r.Partial = r.Gaps.Count() > 0;
     if (r.Partial)
         r.Ok = true; // listed, though not every name could be read
     return r;
@@ -167,7 +172,8 @@ TLoadDirResult ListLocal(const TFileServerSettings &FS, const QString &Dir, TPan
         r.Rows.append(UpRow());
     TRemoteEntries entries;
     local.List(r.Dir.endsWith(QLatin1Char('/')) ? r.Dir : r.Dir + QLatin1Char('/'), entries);
-    r.Partial = local.LastListingUnread() > 0;
+    r.Gaps = local.LastListingGaps();
+    r.Partial = r.Gaps.Count() > 0;
     TRemoteEntries folders, files;
     for (const TRemoteEntry &e : entries)
         (e.Type == TEntryType::Folder ? folders : files).append(e);
@@ -190,10 +196,16 @@ TLoadDirResult ListFtp(IFileSession &S, const TFileServerSettings &FS, const QSt
     }
     TRemoteEntries entries;
     if (Panel == TPanelKind::FTP) {
-        // The FTP panel follows the session's folder.
+        // The FTP panel follows the session's folder. One it cannot go
+        // into keeps it where it is: missing only when its parent, read
+        // whole, lacks it.
         if (!Dir.isEmpty() && !S.ChangeDir(Dir)) {
             WriteLog(false, Unit, routine, S.LastError(), QStringLiteral("Dir: ") + Dir);
-            r.Missing = true;
+            r.SetDir = false;
+            r.Unopened = Dir;
+            r.Reason = S.LastPeerReason();
+            if (Dir != QLatin1String(".."))
+                r.Missing = KnownMissing(S, absolute ? Dir : CleanServerPath(Dir, S.CurrentDir()), fmActive);
             return r;
         }
         r.Dir = S.CurrentDir();
@@ -218,7 +230,8 @@ TLoadDirResult ListFtp(IFileSession &S, const TFileServerSettings &FS, const QSt
     }
     if (NeedsUpRow(r.Dir, FS.FTPRoot))
         r.Rows.append(UpRow());
-    r.Partial = S.LastListingUnread() > 0;
+    r.Gaps = S.LastListingGaps();
+    r.Partial = r.Gaps.Count() > 0;
     if (entries.isEmpty())
         r.Ok = r.Dir == Dir || r.Partial;
     FillRows(r, entries, Panel, false, fmActive);

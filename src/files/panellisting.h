@@ -22,6 +22,13 @@ struct TLoadDirResult {
     // server's own, a name that is not UTF-8): a name missing from Rows may
     // still be there.
     bool Partial = false;
+    // Those lines: the names they could be.
+    TListingGaps Gaps;
+    // The FTP panel could not go into the folder asked for (the server
+    // refused or did not answer): that folder as asked, and the server's
+    // own words (empty: none). Unless Missing, the panel keeps its folder.
+    QString Unopened;
+    QString Reason;
 };
 
 // Lists Dir (empty: the panel's folder or the start folder; ".."; absolute;

@@ -7,6 +7,8 @@
 // has taken something else since (the local copy of every file has the same
 // name, so the path alone cannot tell).
 
+#include "files/serverwrite.h"
+
 #include <QString>
 
 enum class TPlayerKind {
@@ -25,6 +27,9 @@ struct TPlayerHolding {
     // line): set by every load, so it never names the file held before.
     QString Title;
     quint64 Generation = 0;
+    // ServerFile as the server held it when it was fetched for the player
+    // (unknown where it was not taken): what a trim of the file may replace.
+    TServerOrigin Origin;
 
     bool HasServerFile() const { return !ServerFile.isEmpty(); }
     // The local file may go when the player lets go of it.

@@ -104,6 +104,13 @@ bool Fetch(TBgSession &Bg, const QString &Name, const QString &Local)
     return Bg.Session->Download(Name, Local, nullptr);
 }
 
+// A voice track ("VT - " names): the one kind of file whose trim replaces it.
+bool TakesOrigin(const QString &ServerName)
+{
+    const qsizetype Cut = std::max(ServerName.lastIndexOf(QLatin1Char('/')), ServerName.lastIndexOf(QLatin1Char('\\')));
+    return ServerName.mid(Cut + 1).startsWith(QLatin1String("VT - "), Qt::CaseInsensitive);
+}
+
 QString ExtensionOf(const QString &ServerName)
 {
     const qsizetype Cut = std::max(ServerName.lastIndexOf(QLatin1Char('/')), ServerName.lastIndexOf(QLatin1Char('\\')));
@@ -204,6 +211,11 @@ std::shared_ptr<TPlayTrkLoaded> TPlayTrkLoader::Load(const TPlayTrkJob &Job, TSe
             Session.Key = Key;
             Fresh = true;
         }
+        // A voice track's trim replaces the file itself: only while it is
+        // still what was fetched here (listed first, so a change between
+        // the two makes it look changed, never unchanged).
+        if (TakesOrigin(Job.Name))
+            R->Origin = ServerOriginOf(*Session.Bg.Session, Job.Name);
         if (Fetch(Session.Bg, Job.Name, Local))
             break;
         const QString Why = Session.Bg.Session->LastError();

@@ -12,6 +12,7 @@
 // that cannot be measured is decoded to WAV).
 
 #include "files/ftptypes.h"
+#include "files/serverwrite.h"
 
 #include <QDeadlineTimer>
 #include <QString>
@@ -38,6 +39,7 @@ struct TPlayTrkLoaded {
     QString Reason;          // why not (for the log and the report)
     QString Name, LocalCopy;
     QString Title;           // the title line
+    TServerOrigin Origin;    // a voice track as the server held it just before it was fetched
     std::unique_ptr<IAudioSource> Source; // a TDecoderSource at the mixer rate, its length not counted yet
 };
 

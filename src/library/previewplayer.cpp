@@ -170,6 +170,7 @@ void TPreviewPlayer::Loaded(std::shared_ptr<TPlayTrkLoaded> R)
         return;
     }
     Hold(TPlayerKind::ServerCopy, R->Name, R->LocalCopy, R->Title);
+    FHold.Origin = R->Origin;
     FOutput->Mixer().Play(FChannel, true);
     StartMeasure();
     emit StateChanged();
@@ -633,7 +634,7 @@ void TPreviewPlayer::TakeUploaded(const QString &File, const QString &ServerFile
     emit StateChanged();
 }
 
-bool TPreviewPlayer::ReloadLocal(const QString &File, const QString &ServerFile)
+bool TPreviewPlayer::ReloadLocal(const QString &File, const QString &ServerFile, const TServerOrigin &Origin)
 {
     // The same server file keeps the title it was announced with; another
     // one (a message renamed by its trim) is named after its new path. The
@@ -645,8 +646,10 @@ bool TPreviewPlayer::ReloadLocal(const QString &File, const QString &ServerFile)
     const bool Ok = OpenLocal(File);
     Hold(Ok ? TPlayerKind::ServerCopy : TPlayerKind::Nothing, Ok ? ServerFile : QString(), Ok ? File : QString(),
          Ok ? Title : QString());
-    if (Ok)
+    if (Ok) {
+        FHold.Origin = Origin;
         StartMeasure();
+    }
     emit StateChanged();
     return Ok;
 }

@@ -150,7 +150,8 @@ public:
     void TakeUploaded(const QString &File, const QString &ServerFile);
     // The local copy of ServerFile anew (after the cue editor rewrote both):
     // loaded, not playing.
-    bool ReloadLocal(const QString &File, const QString &ServerFile);
+    // Origin: the server file as the server holds it now.
+    bool ReloadLocal(const QString &File, const QString &ServerFile, const TServerOrigin &Origin = {});
     void Resume(double PositionSecs) override;
     void ShowStopped() override;
     bool StartLive(const QString &Url) override { return PlayTrk(Url, true); }

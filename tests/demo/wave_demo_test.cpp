@@ -433,6 +433,36 @@ TEST_F(DemoTrim, VoiceTracksInWavOggAndMp3FromCue1) {
     }
 }
 
+// A voice track that another hand changed on the server after it was
+// loaded is not replaced by its trim: that is said, and the server keeps
+// the other file.
+TEST_F(DemoTrim, AVoiceTrackChangedOnTheServerSinceItWasLoadedIsNotReplaced) {
+    const QString server = Demo.File(QStringLiteral("VoiceTracks/VT - Anders.wav"));
+    Load(QStringLiteral("VT - Anders.wav"));
+    SetCue(1, 10);
+    ASSERT_TRUE(MakeVoiceTrack(server, QStringLiteral("Hier spricht ein anderer Platz, mit einem ganz anderen, viel längeren "
+                                                      "Text über das Wetter, den Verkehr und die Musik des Abends.")));
+    const QByteArray theirs = [&] { QFile f(server); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    ASSERT_FALSE(theirs.isEmpty());
+    Demo.OnNextModal([&](QWidget *Box) { QTest::keyClick(Box, Qt::Key_Return); }); // Yes
+    Demo.TakeSpoken();
+    Demo.Key(Qt::Key_B, Qt::ControlModifier);
+    // The trim's outcome, whichever it is.
+    QString said;
+    ASSERT_TRUE(Demo.WaitFor(
+        [&] {
+            said += Demo.TakeSpoken().join('|');
+            return said.contains(QStringLiteral("gespeichert")) || said.contains(QStringLiteral("Nichts"));
+        },
+        60000));
+    ASSERT_TRUE(Demo.WaitFor([&] { return !Tools().TrimBusy(); }));
+    EXPECT_FALSE(said.contains(QStringLiteral("gekürzt und gespeichert"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("seit sie geladen wurde"))) << said.toStdString();
+    QFile f(server);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), theirs);
+}
+
 TEST_F(DemoTrim, AnEndCueBeforeCue1IsRefused) {
     const QString server = Demo.File(QStringLiteral("VoiceTracks/VT - Kurz.wav"));
     Load(QStringLiteral("VT - Kurz.wav"));

@@ -215,6 +215,40 @@ TEST_F(FileTabTest, ADeleteRefusedOrUnansweredIsSaid) {
     EXPECT_TRUE(guard.Tripped.isEmpty()) << guard.Found();
 }
 
+// A folder the FTP server does not let the panel into leaves the panel in
+// the folder it showed, with its rows, and is said in the server's words;
+// only a folder that a whole listing of its parent lacks is said missing.
+TEST_F(FileTabTest, AFolderThatCannotBeOpenedKeepsTheFolderShown) {
+    KV_REQUIRE_RIG("KV_FTP_PORT");
+    ASSERT_TRUE(Use(1));
+    MakeOpenDir("/Music/Locked");
+    MakeOpenDir("/Music/Gone");
+    PutFile("/Music/a.mp3", "x");
+    Show("/Music");
+    ASSERT_EQ(Rows(), (QStringList{"..", "Gone", "Locked", "a.mp3"}));
+    const QString shown = Form->FilePanels().Dir(TPanelKind::FTP);
+    ASSERT_FALSE(shown.isEmpty());
+
+    QFile::setPermissions(FLocalRoot + "/Music/Locked", QFileDevice::Permissions(0x7000));
+    ForgetHeard();
+    Select({"Locked"});
+    Form->RunHandler("ListFTPDblClick", Form->ListFTP);
+    Heard(TransLang("FTP-Dir-Open-Err-Msg", {"Locked"}));
+    Heard(TransLang("FS-Write-Why-Msg", {QString()}));
+    ASSERT_TRUE(WaitListings());
+    EXPECT_EQ(S(Form->FilePanels().Dir(TPanelKind::FTP)), S(shown));
+    EXPECT_EQ(Rows(), (QStringList{"..", "Gone", "Locked", "a.mp3"}));
+    QFile::setPermissions(FLocalRoot + "/Music/Locked", QFileDevice::Permissions(0x7777));
+
+    // Gone since the folder was listed: its parent, read whole, lacks it.
+    ASSERT_TRUE(QDir(FLocalRoot + "/Music/Gone").removeRecursively());
+    ForgetHeard();
+    Select({"Gone"});
+    Form->RunHandler("ListFTPDblClick", Form->ListFTP);
+    Heard(TransLang("FTP-Dir-Missing-Msg", {"Gone"}));
+    ASSERT_TRUE(WaitListings());
+}
+
 TEST_P(FileTabStations, CancelStopsAtOnceAndKeepsWhatWasDeleted) {
     for (const char *f : {"/Music/a.mp3", "/Music/b.mp3", "/Music/c.mp3"})
         PutFile(f, "x");

@@ -228,10 +228,34 @@ TEST(PickPaths, SaveModeNamesTheFileInTheFolderShown) {
     EXPECT_EQ(st.SaveTarget("old", &folder), TExists::Present);
     EXPECT_TRUE(folder);
     EXPECT_EQ(st.SaveTarget("neu.m3u8"), TExists::Absent);
-    // A listing with names that could not be read cannot tell that one is absent.
+    // A listing with lines that could not be read cannot tell that a name
+    // such a line could be is absent; any other name it can.
+    const struct {
+        int NotUtf8;
+        const char *Unparsed, *Name;
+        TExists Expected;
+    } gaps[] = {
+        {1, "", "show.m3u8", TExists::Present},
+        {1, "", "neu.m3u8", TExists::Absent},
+        {1, "", "Grüße.m3u8", TExists::CannotTell},
+        {0, "", "Grüße.m3u8", TExists::Absent},
+        {0, "drwx?? weird NEU.m3u8 line", "neu.m3u8", TExists::CannotTell},
+        {0, "drwx?? weird NEU.m3u8 line", "other.m3u8", TExists::Absent},
+        {2, "?? x.m3u8", "x.m3u8", TExists::CannotTell},
+    };
+    for (const auto &g : gaps) {
+        r.Gaps = {};
+        r.Gaps.NotUtf8 = g.NotUtf8;
+        if (*g.Unparsed)
+            r.Gaps.Unparsed << QString::fromUtf8(g.Unparsed);
+        r.Partial = r.Gaps.Count() > 0;
+        ASSERT_TRUE(st.ApplyListing("/lists", r, true));
+        EXPECT_EQ(st.SaveTarget(QString::fromUtf8(g.Name)), g.Expected) << g.Name << " " << g.Unparsed;
+    }
+    // Partial without the lines it lost: nothing absent can be told.
     r.Partial = true;
+    r.Gaps = {};
     ASSERT_TRUE(st.ApplyListing("/lists", r, true));
-    EXPECT_EQ(st.SaveTarget("show.m3u8"), TExists::Present);
     EXPECT_EQ(st.SaveTarget("neu.m3u8"), TExists::CannotTell);
 }
 
@@ -370,9 +394,10 @@ TEST_F(LocalPickerTest, SavePressedWhileTheFolderIsReadWaitsForIt) {
 }
 
 // Save mode in a folder that holds a name that is not UTF-8: a name the
-// listing does not show may still be there, so it is refused and said why; a
-// name it shows is replaced only on the presenter's yes, which the caller gets.
-TEST_F(LocalPickerTest, SaveAsInAFolderThatCannotBeReadWholeRefusesNewNames) {
+// listing does not show may still be there only where it is not plain ASCII,
+// so such a name is refused and said why; a plain new name is taken; a name
+// it shows is replaced only on the presenter's yes, which the caller gets.
+TEST_F(LocalPickerTest, SaveAsInAFolderThatCannotBeReadWholeRefusesOnlyNamesAnUnreadLineCouldBe) {
     WriteFile(Root.path() + "/lists/old.m3u8");
     {
         const QByteArray raw = QFile::encodeName(Root.path() + "/lists/") + "Caf\xe9.m3u8";
@@ -383,10 +408,11 @@ TEST_F(LocalPickerTest, SaveAsInAFolderThatCannotBeReadWholeRefusesNewNames) {
     UseServer(Fs, "/", "/lists");
     WhenPickerShows([&](TFTPPickForm &P) {
         EXPECT_TRUE(P.State().Partial);
-        P.NameEdit()->setText("neu");
+        P.NameEdit()->setText(QString::fromUtf8("Café"));
         QTest::keyClick(P.BtnOk(), Qt::Key_Space);
         EXPECT_TRUE(P.isVisible());
-        EXPECT_EQ(S(Dialogs.Questions.last().Text), S(TransLang("FS-Write-Unknown-Msg", {"neu.m3u8"})));
+        EXPECT_EQ(S(Dialogs.Questions.last().Text),
+                  S(TransLang("Pick-Save-NotUtf8-Msg", {QString::fromUtf8("Café.m3u8")})));
         // A name the folder shows: asked, and No stays.
         P.NameEdit()->setText("old");
         Dialogs.Answers = {mrNo};
@@ -402,6 +428,17 @@ TEST_F(LocalPickerTest, SaveAsInAFolderThatCannotBeReadWholeRefusesNewNames) {
     EXPECT_EQ(S(path), "/lists/old.m3u8");
     ASSERT_TRUE(replace.has_value());
     EXPECT_TRUE(replace->Covers(path));
+    // A plain new name: no unread line can be it.
+    const int asked = int(Dialogs.Questions.size());
+    WhenPickerShows([&](TFTPPickForm &P) {
+        P.NameEdit()->setText("neu");
+        QTest::keyClick(P.BtnOk(), Qt::Key_Space);
+    });
+    path = "/lists/";
+    ASSERT_TRUE(PickRemoteSave(path, ".m3u8", replace));
+    EXPECT_EQ(S(path), "/lists/neu.m3u8");
+    EXPECT_FALSE(replace.has_value());
+    EXPECT_EQ(Dialogs.Questions.size(), asked);
     ::unlink((QFile::encodeName(Root.path() + "/lists/") + "Caf\xe9.m3u8").constData());
 }
 

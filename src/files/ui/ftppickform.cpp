@@ -302,16 +302,17 @@ void TFTPPickForm::OkClick() {
             return;
         }
         // Another file of that name is replaced only when the user says so;
-        // a name the listing cannot tell about is not written at all (the
-        // write itself looks again just before it writes).
+        // a name an unread line of the listing may be is not written at all,
+        // and why is said (the write itself looks again just before it writes).
         const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
         bool folder = false;
         const TExists taken = FState.SaveTarget(name, &folder);
-        TServerWriteResult refused;
-        refused.Folder = folder;
-        refused.Outcome = taken == TExists::CannotTell ? TWriteOutcome::CannotTell : TWriteOutcome::Exists;
         if (taken == TExists::CannotTell || (taken == TExists::Present && folder)) {
-            StatusMsg(ServerWriteRefusalText(refused, name), true, true);
+            TServerWriteResult refused;
+            refused.Folder = true;
+            refused.Outcome = TWriteOutcome::Exists;
+            StatusMsg(taken == TExists::CannotTell ? FState.SaveUnknownText(name) : ServerWriteRefusalText(refused, name),
+                      true, true);
             FName->setFocus();
             return;
         }

@@ -74,6 +74,7 @@ bool TPickState::ApplyListing(const QString &Requested, const TLoadDirResult &R,
     Dir = listed;
     Rows = R.Rows;
     Partial = R.Partial;
+    Gaps = R.Gaps;
     if ((Mode == pmFile || Mode == pmSave) && !Exts.isEmpty()) {
         for (int i = int(Rows.size()) - 1; i >= 0; --i) {
             if (IsFolderRow(i) || IsUpRow(i))
@@ -102,7 +103,18 @@ TExists TPickState::SaveTarget(const QString &FileName, bool *Folder) const {
                 *Folder = IsFolderRow(i);
             return TExists::Present;
         }
-    return Partial ? TExists::CannotTell : TExists::Absent;
+    // A partial listing that does not say which lines were lost tells nothing.
+    if (Partial && Gaps.Count() == 0)
+        return TExists::CannotTell;
+    return Gaps.MayHide(FileName) ? TExists::CannotTell : TExists::Absent;
+}
+
+QString TPickState::SaveUnknownText(const QString &FileName) const {
+    if (Gaps.NotUtf8MayBe(FileName))
+        return TransLang(QStringLiteral("Pick-Save-NotUtf8-Msg"), {FileName});
+    if (Gaps.UnparsedMayHold(FileName))
+        return TransLang(QStringLiteral("Pick-Save-Unparsed-Msg"), {FileName});
+    return TransLang(QStringLiteral("FS-Write-Unknown-Msg"), {FileName});
 }
 
 bool TPickState::IsFolderRow(int Row) const {

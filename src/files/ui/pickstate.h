@@ -34,8 +34,9 @@ struct TPickState {
     QString Dir;     // the folder shown; empty until one was listed
     TListRows Rows;  // its rows, filtered
     // Some names of the folder could not be read: a name not among the rows
-    // may still be there.
+    // may still be there, where it is one those lines could be (Gaps).
     bool Partial = false;
+    TListingGaps Gaps;
 
     // Takes a listing of Requested; false (nothing changed) when it failed.
     // The folder shown is the one the listing resolved.
@@ -56,9 +57,11 @@ struct TPickState {
     // the name is empty or names a folder path.
     QString SavePath(const QString &Name) const;
     // Save mode: whether the name is taken in the folder shown: present when
-    // listed (Folder: by a folder), cannot tell when not listed in a partial
-    // listing.
+    // listed (Folder: by a folder), cannot tell when not listed and a line
+    // that could not be read may be it.
     TExists SaveTarget(const QString &FileName, bool *Folder = nullptr) const;
+    // Why a name SaveTarget cannot tell about is not taken.
+    QString SaveUnknownText(const QString &FileName) const;
     // The breadcrumb: (caption, folder) pairs; separators have an empty folder.
     struct TCrumbLabel {
         QString Caption, Path;

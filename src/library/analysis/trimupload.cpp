@@ -26,5 +26,6 @@ TTrimUploadResult TrimUpload(IFileSession &S, const QString &LocalFile, const QS
     R.CannotTell = Up.Outcome == TWriteOutcome::CannotTell;
     R.Error = Up.Error;
     R.Reason = Up.Reason;
+    R.Written = Up.Written;
     return R;
 }

@@ -5,11 +5,12 @@
 // taken: Origin), and a new name never replaces a file that exists or one
 // whose folder cannot tell.
 
+#include "files/serverwrite.h"
+
 #include <QString>
 
 class IFileSession;
 class ITransferObserver;
-struct TServerOrigin;
 
 struct TTrimUploadResult {
     bool Ok = false;
@@ -17,6 +18,7 @@ struct TTrimUploadResult {
     bool CannotTell = false; // refused: the folder's listing cannot tell whether it does
     QString Error;       // for the log
     QString Reason;      // the server's own word on the failure, for the presenter; empty: none
+    TServerOrigin Written; // Ok: the file as the server holds it now
 };
 
 // Session: a connected file-server session on the calling thread (the main

@@ -352,6 +352,9 @@ void TFilePanels::ListConnected(TEntry &E, const QString &Dir, bool WasConnected
     TKeptRows kept;
     if (e.List && !e.Dir.isEmpty() && Dir == e.Dir && ShowsListing(e))
         kept = KeptRowsOf(e.List);
+    // The FTP panel stays in its folder when it cannot go into another.
+    const TListRows shown = e.Rows;
+    const TKeptRows selected = e.List && ShowsListing(e) ? KeptRowsOf(e.List) : TKeptRows();
     ShowRows(e, {});
     e.Loading = true;
     if (e.List)
@@ -363,12 +366,25 @@ void TFilePanels::ListConnected(TEntry &E, const QString &Dir, bool WasConnected
     req.PanelDir = e.Dir;
     ++FPending;
     const TPanelKind kind = e.Kind;
-    FLister.List(req, this, [this, kind, gen, Done, kept](const TLoadDirResult &R) {
+    FLister.List(req, this, [this, kind, gen, Done, kept, shown, selected](const TLoadDirResult &R) {
         --FPending;
         TEntry &en = Entry(kind);
         if (en.Gen != gen)
             return; // a newer listing or folder change came since: this answer is stale
         en.Loading = false;
+        if (!R.Unopened.isEmpty() && !R.Missing) {
+            ShowRows(en, shown);
+            RestoreRows(en, selected);
+            ListingShown(en);
+            StatusAdd(TransLang(QStringLiteral("FTP-Dir-Open-Err-Msg"), {R.Unopened}) + QStringLiteral(". ") +
+                          ServerSilenceOr(R.Reason),
+                      true);
+            if (Done)
+                Done(false);
+            return;
+        }
+        if (!R.Unopened.isEmpty())
+            StatusAdd(TransLang(QStringLiteral("FTP-Dir-Missing-Msg"), {R.Unopened}), true);
         ApplyListing(en, R);
         if (R.Ok && !R.Missing)
             RestoreRows(en, kept);

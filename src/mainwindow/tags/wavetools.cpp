@@ -498,6 +498,7 @@ void TWaveTools::BitBtnTrimVTClick() {
     const QString local = FHost.Player().LocalCopy();
     const TTrimEncodeJob job = MakeTrimEncodeJob(plan, local);
     FTrimEdits = EditMark();
+    FTrimOrigin = held.Kind == TPlayerKind::RecordedTake ? std::nullopt : std::optional(held.Origin);
     FJobs.StartTrimEncode(job, [this, plan, isMsg, msgName, dirOrig, local, job, gen](const TTrimEncodeResult &R) {
         TrimEncoded(plan, isMsg, msgName, dirOrig, local, job.WorkFile, gen, R);
     });
@@ -552,6 +553,7 @@ void TWaveTools::TrimUploadStep(const TTrimPlan &Plan, bool IsMsg, const QString
     const TFileServerSettings settings = MainFileServer().BgSettings();
     const quint64 gen = Gen;
     const qint64 size = QFileInfo(WorkFile).size();
+    const std::optional<TServerOrigin> origin = FTrimOrigin;
     QPointer<TWaveTools> self(this);
     NetPool().start([=] {
         // Its steps reach the window in order, before the end.
@@ -592,10 +594,11 @@ void TWaveTools::TrimUploadStep(const TTrimPlan &Plan, bool IsMsg, const QString
             up.Error = trim.Error;
             up.Reason = trim.MoveRefused ? MoveRefusalText(trim.Move, Move.Name) : trim.Write.Reason;
         } else {
-            // A voice track replaces itself: the file as the server holds it
-            // when its upload starts.
+            // A voice track replaces itself only as it was fetched.
             up = TrimUpload(*bs.Session, WorkFile, Plan.TargetPath,
-                            Plan.ReplaceTarget ? ServerOriginOf(*bs.Session, Plan.TargetPath) : TServerOrigin(),
+                            !Plan.ReplaceTarget ? TServerOrigin()
+                            : origin            ? *origin
+                                                : ServerOriginOf(*bs.Session, Plan.TargetPath),
                             &relay);
         }
         BgClose(bs);
@@ -641,6 +644,7 @@ void TWaveTools::TrimUploaded(const TTrimPlan &Plan, bool IsMsg, const QString &
                  Plan.TargetPath);
         // Where the original is, always: where it was, or in its subfolder.
         StatusAdd(IsMsg && Trim.Place == TMsgTrimPlace::Aside ? TrimAsideText(DirOrig, Trim.OriginalName)
+                  : up.Exists && Plan.ReplaceTarget             ? Tr(QStringLiteral("Cue-Trim-Changed-Spk"))
                   : up.Exists                                  ? TrimExistsText()
                                                                : TrimUploadFailedText(IsMsg),
                   false);
@@ -671,7 +675,7 @@ void TWaveTools::TrimUploaded(const TTrimPlan &Plan, bool IsMsg, const QString &
         QFile::remove(part);
         WriteLog(false, Unit, QStringLiteral("BitBtnTrimVTClick"), QStringLiteral("copy back failed"), Local);
     }
-    player.ReloadLocal(Local, Plan.TargetPath);
+    player.ReloadLocal(Local, Plan.TargetPath, up.Written);
     // The trimmed file has times of its own: what the editor held unsaved
     // goes with the reload. Edits made while the trim ran are said.
     const bool dropped = (::CuesModified || ::TagsModified) && EditMark() != FTrimEdits;

@@ -11,6 +11,7 @@
 
 #include "library/analysis/tagtooljobs.h"
 #include "library/analysis/trimprogress.h"
+#include "files/serverwrite.h"
 #include "library/analysis/wavemodel.h"
 #include "library/libraryservices.h"
 
@@ -20,6 +21,7 @@
 #include <QString>
 #include <QTimer>
 #include <functional>
+#include <optional>
 
 class QAbstractButton;
 class QLabel;
@@ -132,6 +134,10 @@ private:
     bool FTrimUploading = false; // a trim's upload runs
     // The editor's edits as they stood when the trim started (EditMark).
     QString FTrimEdits;
+    // The voice track as the server held it when the player fetched it: the
+    // trim replaces only that. None: a take this workstation just uploaded,
+    // taken when the upload starts.
+    std::optional<TServerOrigin> FTrimOrigin;
     QString EditMark() const;
     TTrimUploadProgress FTrimProgress; // what its status line and voice say
 };
