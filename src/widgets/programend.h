@@ -22,6 +22,8 @@
 // hidden, jobs are waited for within the bound and given up after it. It
 // never refuses.
 
+#include "core/endjobs.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -51,29 +53,7 @@ private:
     int FId = 0;
 };
 
-// A job the end must know of (a save's upload, a restore's write, a trim, a
-// take, a fetch): the end waits for it within its bound and, past it, calls
-// GiveUp and writes it to the log. Registered while the handle lives; the
-// only way to hold one is to start it here.
-class TEndJob {
-public:
-    TEndJob() = default;
-    ~TEndJob();
-    TEndJob(TEndJob &&Other) noexcept;
-    TEndJob &operator=(TEndJob &&Other) noexcept;
-    TEndJob(const TEndJob &) = delete;
-    TEndJob &operator=(const TEndJob &) = delete;
-    bool Running() const { return FId != 0; }
-    // The job has ended: the end waits no more for it.
-    void Done();
-
-private:
-    friend TEndJob StartEndJob(QString What, std::function<void()> GiveUp);
-    int FId = 0;
-};
-TEndJob StartEndJob(QString What, std::function<void()> GiveUp = {});
-// Jobs registered now (the end waits for them).
-int EndJobsRunning();
+// Jobs the end must know of start through TEndJobs (core/endjobs.h).
 
 // The folder that holds the copies an end kept ("Kopien" in the program's folder).
 QString KeptCopiesDir();
