@@ -12,15 +12,17 @@
 //   the window once the job has ended, and past its bound hides it.
 // - Then the main window's own close runs its questions; its Yes ends the
 //   program.
-// Long jobs of the main window itself (a save's upload, a trim, a take on
-// its way) wait within ProgramEndWaitLeft.
+// Long jobs (uploads, saves, restores, a trim, a take's upload, a pad's
+// fetch) start through TEndJobs (core/endjobs.h), so the end knows each one:
+// the main window's close waits for them within ProgramEndWaitLeft, and
+// what still runs once it has closed is given up, its answer dropped.
 //
 // An end with nobody at the keyboard (SIGTERM, SIGINT, the log-out) asks
 // nothing and waits for no answer: every unsaved document is kept as a copy
 // in the program's folder first (TUnsavedWork), every box and dialog open is
 // rejected without its answer being taken, a window that stays open is
-// hidden, jobs are waited for within the bound and given up after it. It
-// never refuses.
+// hidden, the jobs are waited for within the bound and given up after it
+// (the end's record, TEndJobs::GivenUp, names them). It never refuses.
 
 #include "core/endjobs.h"
 
