@@ -420,8 +420,10 @@ TEST_F(ProgramEnd, AStalledJobIsGivenUpWithinTheBudgetAndItsAnswerDropped) {
     EXPECT_EQ(givenUp, 1);
     EXPECT_EQ(TEndJobs::GivenUp(), QStringList{QStringLiteral("stalled fetch")});
     EXPECT_EQ(EndJobsRunning(), 0);
+    // The work returns and posts its answer (the pool's task ends after the post).
     held.Go();
-    QTest::qWait(50);
+    ASSERT_TRUE(NetPool().waitForDone(5000));
+    QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(answers, 0) << "a given-up job answered";
 }
