@@ -10,6 +10,8 @@
 //       [Target](TAnswer &A) { A.Ok = ReadOnAWorker(Target, A.Rows); },   // worker: values only
 //       [this](TAnswer &A) { Take(A); });                                 // window's thread
 
+#include "endjobs.h"
+
 #include <QString>
 #include <functional>
 #include <memory>
@@ -42,6 +44,23 @@ public:
                 FWaiting.clear();
                 Then(*a);
             });
+    }
+    // As Ask, for a long job the program's end must know of (a save): it
+    // starts through the end's registry; the caller holds the handle.
+    template <class TAnswer>
+    [[nodiscard]] TEndJob AskJob(const QString &What, const QString &Waiting, std::function<void(TAnswer &)> Job,
+                                 std::function<void(TAnswer &)> Then) {
+        auto a = std::make_shared<TAnswer>();
+        const int asked = ++FAsked;
+        FWaiting = Waiting;
+        return TEndJobs::Start({What, [a, Job = std::move(Job)] { Job(*a); },
+                                [this, alive = std::weak_ptr<int>(FAlive), a, asked, Then = std::move(Then)] {
+                                    if (!alive.lock() || asked != FAsked)
+                                        return;
+                                    FWaiting.clear();
+                                    Then(*a);
+                                },
+                                {}});
     }
     bool Busy() const { return !FWaiting.isEmpty(); }
     QString Waiting() const { return FWaiting; }

@@ -89,7 +89,7 @@ bool TSchedRestoreState::LoadFile(const QString &File, QString &Error) {
 }
 
 void TSchedRestoreState::Request(const QString &WaitKey, std::function<void(TAnswer &)> Job,
-                                 std::function<void(TAnswer &)> Then) {
+                                 std::function<void(TAnswer &)> Then, const QString &EndJob) {
     auto a = std::make_shared<TAnswer>(FCtx.Sched(), TSchedStation::Now(Target()));
     if (!a->Sched) {
         Then(*a);
@@ -106,14 +106,17 @@ void TSchedRestoreState::Request(const QString &WaitKey, std::function<void(TAns
         if (asked == FAsked && Busy())
             FCtx.Announce(FWaiting);
     });
-    SchedAsk(
-        FAlive, [a, Job] { Job(*a); },
-        [this, a, Then] {
-            FWaiting.clear();
-            Then(*a);
-            if (OnProgress)
-                OnProgress();
-        });
+    auto then = [this, a, Then] {
+        FWaiting.clear();
+        Then(*a);
+        if (OnProgress)
+            OnProgress();
+    };
+    if (!EndJob.isEmpty()) {
+        FJob = TEndJobs::Start({EndJob, [a, Job] { Job(*a); }, std::move(then), {}});
+        return;
+    }
+    SchedAsk(FAlive, [a, Job] { Job(*a); }, std::move(then));
 }
 
 void TSchedRestoreState::TakeLive(TAnswer &A) {
@@ -278,7 +281,8 @@ void TSchedRestoreState::RestoreJudged(int Row) {
             FChanged = true;
             FCtx.Report(state == rsMissing ? TransLang(QStringLiteral("Sched-Rest-Add-Msg"), {task})
                                            : TransLang(QStringLiteral("Sched-Rest-OK-Msg"), {task}));
-        });
+        },
+        QStringLiteral("restore of scheduler event ") + task);
 }
 
 void TSchedRestoreState::RestoreAll() {
@@ -300,7 +304,8 @@ void TSchedRestoreState::StartRun() {
             run->Approved[i] = AskRenamed(*FBackup[i]);
     FRun = run;
     const std::weak_ptr<int> alive = FAlive;
-    NetPool().start([this, run, alive] {
+    // One of the end's jobs: given up, it stops after the event in hand.
+    FJob = TEndJobs::Start({QStringLiteral("restore of scheduler events"), [this, run, alive] {
         const int n = run->Backup.Count();
         TCounts &c = run->Counts;
         int i = 0;
@@ -317,6 +322,9 @@ void TSchedRestoreState::StartRun() {
             }
             const QString task = ev.TaskName();
             OnWindowThread(alive, [this, i, n, task] {
+                // Given up at the program's end: nothing more is said.
+                if (!FJob.Running())
+                    return;
                 FCtx.SayNew(TransLang(QStringLiteral("Sched-Rest-Progress-Msg"), {i + 1, n, task}));
                 if (OnProgress)
                     OnProgress();
@@ -360,8 +368,7 @@ void TSchedRestoreState::StartRun() {
                 run->LiveOk = true;
             }
         }
-        OnWindowThread(alive, [this, run] { RunEnded(run); });
-    });
+    }, [this, run] { RunEnded(run); }, [run] { run->Cancel = true; }});
 }
 
 void TSchedRestoreState::Cancel() {

@@ -21,6 +21,7 @@
 #include "schedcontext.h"
 
 #include "backend/scheduler/schedevents.h"
+#include "core/endjobs.h"
 
 #include <QList>
 #include <QString>
@@ -102,7 +103,9 @@ private:
     void StartRun();
     struct TAnswer;
     // Runs Job on a worker (Waiting says WaitKey's text meanwhile) and Then with its answer.
-    void Request(const QString &WaitKey, std::function<void(TAnswer &)> Job, std::function<void(TAnswer &)> Then);
+    // EndJob: a write, one of the program end's jobs.
+    void Request(const QString &WaitKey, std::function<void(TAnswer &)> Job, std::function<void(TAnswer &)> Then,
+                 const QString &EndJob = QString());
     // The live list from an answer: read, or unknown until it is read again.
     void TakeLive(TAnswer &A);
     // Says what the window waits for; true while anything runs.
@@ -128,4 +131,6 @@ private:
     bool FWriting = false;
     int FGeneration = 0;
     TCounts FLast;
+    // A single write or Restore all on its way: one of the end's jobs.
+    TEndJob FJob;
 };

@@ -30,18 +30,10 @@ struct TWorkEntry {
     QString FileName;
     std::function<QByteArray()> Content;
 };
-struct TJobEntry {
-    QString What;
-    std::function<void()> GiveUp;
-};
 int gNextId = 0;
 std::map<int, TWorkEntry> &Works() {
     static std::map<int, TWorkEntry> w;
     return w;
-}
-std::map<int, TJobEntry> &EndJobs() {
-    static std::map<int, TJobEntry> j;
-    return j;
 }
 QStringList gKept;
 
@@ -92,6 +84,7 @@ public:
         Reset();
         Active = true;
         Unattended = Kind == TEndKind::Unattended;
+        TEndJobs::ClearRecord();
         Deadline = QDeadlineTimer(ProgramEndJobWaitMs);
         if (Unattended)
             StartEndBudget(ProgramEndBudgetMs);
@@ -145,17 +138,8 @@ public:
 
     // The jobs the end knows of, past the bound: given up and logged.
     void GiveUpJobs() {
-        if (JobsGivenUp)
-            return;
         JobsGivenUp = true;
-        QList<TJobEntry> jobs;
-        for (const auto &[id, j] : EndJobs())
-            jobs << j;
-        for (const TJobEntry &j : jobs) {
-            WriteLog(false, Unit, QStringLiteral("Step"), QStringLiteral("a job was given up at the end: ") + j.What);
-            if (j.GiveUp)
-                j.GiveUp();
-        }
+        TEndJobs::GiveUpAll();
     }
 
     // One step with nobody to ask; true when the main window's close is due.
@@ -206,7 +190,7 @@ public:
             if (w && w->isVisible())
                 w->hide();
         }
-        if (!EndJobs().empty()) {
+        if (TEndJobs::Running() > 0) {
             if (!Deadline.hasExpired())
                 waiting = true;
             else
@@ -466,6 +450,10 @@ void ProgramEndMainAnswered(bool Closed) {
     if (Closed) {
         gEnd->MainDone = true;
         gEnd->Timer.stop();
+        // The main window waited for its jobs within the bound: what still
+        // runs is given up now, its answer dropped (nothing is said after
+        // the last words).
+        gEnd->GiveUpJobs();
         // The main window's own end (threads, sessions, settings) within
         // one budget; an end with nobody to ask started it at its request.
         if (!gEnd->Unattended)
@@ -512,32 +500,6 @@ TUnsavedWork &TUnsavedWork::operator=(TUnsavedWork &&Other) noexcept {
     }
     return *this;
 }
-
-TEndJob StartEndJob(QString What, std::function<void()> GiveUp) {
-    TEndJob j;
-    j.FId = ++gNextId;
-    EndJobs()[j.FId] = {std::move(What), std::move(GiveUp)};
-    return j;
-}
-
-TEndJob::~TEndJob() { Done(); }
-
-TEndJob::TEndJob(TEndJob &&Other) noexcept : FId(std::exchange(Other.FId, 0)) {}
-
-TEndJob &TEndJob::operator=(TEndJob &&Other) noexcept {
-    if (this != &Other) {
-        Done();
-        FId = std::exchange(Other.FId, 0);
-    }
-    return *this;
-}
-
-void TEndJob::Done() {
-    if (FId)
-        EndJobs().erase(std::exchange(FId, 0));
-}
-
-int EndJobsRunning() { return int(EndJobs().size()); }
 
 QString KeptCopiesDir() { return QDir(AppDirs::ProgramDir()).filePath(QStringLiteral("Kopien")); }
 

@@ -12,15 +12,19 @@
 //   the window once the job has ended, and past its bound hides it.
 // - Then the main window's own close runs its questions; its Yes ends the
 //   program.
-// Long jobs of the main window itself (a save's upload, a trim, a take on
-// its way) wait within ProgramEndWaitLeft.
+// Long jobs (uploads, saves, restores, a trim, a take's upload, a pad's
+// fetch) start through TEndJobs (core/endjobs.h), so the end knows each one:
+// the main window's close waits for them within ProgramEndWaitLeft, and
+// what still runs once it has closed is given up, its answer dropped.
 //
 // An end with nobody at the keyboard (SIGTERM, SIGINT, the log-out) asks
 // nothing and waits for no answer: every unsaved document is kept as a copy
 // in the program's folder first (TUnsavedWork), every box and dialog open is
 // rejected without its answer being taken, a window that stays open is
-// hidden, jobs are waited for within the bound and given up after it. It
-// never refuses.
+// hidden, the jobs are waited for within the bound and given up after it
+// (the end's record, TEndJobs::GivenUp, names them). It never refuses.
+
+#include "core/endjobs.h"
 
 #include <QByteArray>
 #include <QString>
@@ -51,29 +55,7 @@ private:
     int FId = 0;
 };
 
-// A job the end must know of (a save's upload, a restore's write, a trim, a
-// take, a fetch): the end waits for it within its bound and, past it, calls
-// GiveUp and writes it to the log. Registered while the handle lives; the
-// only way to hold one is to start it here.
-class TEndJob {
-public:
-    TEndJob() = default;
-    ~TEndJob();
-    TEndJob(TEndJob &&Other) noexcept;
-    TEndJob &operator=(TEndJob &&Other) noexcept;
-    TEndJob(const TEndJob &) = delete;
-    TEndJob &operator=(const TEndJob &) = delete;
-    bool Running() const { return FId != 0; }
-    // The job has ended: the end waits no more for it.
-    void Done();
-
-private:
-    friend TEndJob StartEndJob(QString What, std::function<void()> GiveUp);
-    int FId = 0;
-};
-TEndJob StartEndJob(QString What, std::function<void()> GiveUp = {});
-// Jobs registered now (the end waits for them).
-int EndJobsRunning();
+// Jobs the end must know of start through TEndJobs (core/endjobs.h).
 
 // The folder that holds the copies an end kept ("Kopien" in the program's folder).
 QString KeptCopiesDir();

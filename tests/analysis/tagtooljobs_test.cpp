@@ -65,22 +65,8 @@ TEST(TagToolJobs, AnswersArriveOnTheWindowsThread) {
         Wave = A;
         ++Answers;
     }), 0u);
-    // The trim's encoder runs from the worker as well.
-    const QString Voice = Dir.filePath(QStringLiteral("VT - a.mp3"));
-    ASSERT_TRUE(MakeVoiceTrack(Voice, QStringLiteral("Eins zwei drei vier fünf sechs sieben acht.")));
-    const int64_t Frames = DecodedFrames(Voice);
-    TTrimInput In{QStringLiteral("/vt/VT - a.mp3"), true, false, 4000, Frames - 4000, Frames, QString()};
-    TTrimEncodeJob Job = MakeTrimEncodeJob(PlanTrim(In), Voice);
-    Job.WorkFile = Dir.filePath(QStringLiteral("kvx_vttrim.mp3"));
-    TTrimEncodeResult Trim;
-    ASSERT_NE(Jobs.StartTrimEncode(Job, [&](const TTrimEncodeResult &R) {
-        Trim = R;
-        ++Answers;
-    }), 0u);
     ASSERT_TRUE(WaitFor([&] { return Jobs.Pending() == 0; }, 60000));
-    EXPECT_EQ(Answers, 3);
-    EXPECT_TRUE(Trim.Ok) << Trim.Error.toStdString();
-    EXPECT_NEAR(double(DecodedFrames(Job.WorkFile)), double(Frames - 8000), 500);
+    EXPECT_EQ(Answers, 2);
     EXPECT_EQ(BpmThread, QCoreApplication::instance()->thread());
     EXPECT_NEAR(Bpm.Bpm, 120, 1);
     EXPECT_TRUE(Wave.Ok);

@@ -23,6 +23,7 @@
 #include "platform/inifile.h"
 #include "support/demostation.h"
 #include "widgets/paintbox.h"
+#include "widgets/programend.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -993,4 +994,35 @@ TEST_F(DemoTrimHeld, TheProgramsEndWaitsForTheTrimWithinItsBoundThenGivesItUp) {
     EXPECT_EQ(f.readAll(), before);
     EXPECT_TRUE(TIniFile(Demo.Dir().File(QStringLiteral("Kalvora.ini"))).ValueExists(QStringLiteral("Start"),
                                                                                         QStringLiteral("Width")));
+}
+
+// A trim whose encoder hangs when the program ends with nobody at the
+// keyboard: one of the end's jobs, given up within the end's budget (its
+// record names it), the file on the server as it was, nothing said after
+// the last words.
+TEST_F(DemoTrimHeld, AnEndWithNobodyToAskGivesTheTrimUpAsItsJobWithinTheBudget) {
+    GatedLame();
+    const QString name = QStringLiteral("VT - Ende.mp3");
+    const QString server = Demo.File(QStringLiteral("VoiceTracks/") + name);
+    Load(name);
+    const int64_t before = DecodedFrames(server);
+    SetCue(1, 10);
+    Demo.OnNextModal([](QWidget *Box) { QTest::keyClick(Box, Qt::Key_Return); }); // Yes
+    Demo.Key(Qt::Key_B, Qt::ControlModifier);
+    ASSERT_TRUE(Demo.Spoken(Tr(QStringLiteral("Cue-Trim-Start-Spk"))));
+    ASSERT_TRUE(Demo.WaitFor([&] { return QFile::exists(PidFile()); }));
+    EXPECT_GE(EndJobsRunning(), 1) << "the trim is not one of the end's jobs";
+    QElapsedTimer t;
+    t.start();
+    RequestProgramEnd(TEndKind::Unattended);
+    ASSERT_TRUE(Demo.WaitFor([&] { return !F().isVisible(); }, 10000)) << "the end did not come";
+    EXPECT_LT(t.elapsed(), ProgramEndBudgetMs);
+    const QString givenUp = TEndJobs::GivenUp().join('|');
+    EXPECT_TRUE(givenUp.contains(name)) << givenUp.toStdString();
+    const QStringList said = Demo.Queued();
+    ASSERT_FALSE(said.isEmpty());
+    EXPECT_TRUE(said.last().endsWith(Tr(QStringLiteral("App-Close-Msg")))) << said.join('|').toStdString();
+    { QFile go(GoFile()); ASSERT_TRUE(go.open(QIODevice::WriteOnly)); }
+    Demo.Stop();
+    EXPECT_EQ(DecodedFrames(server), before);
 }

@@ -23,6 +23,8 @@
 #include <QProcess>
 #include <QSemaphore>
 #include "core/netpool.h"
+#include "widgets/programend.h"
+#include <QElapsedTimer>
 #include "platform/appdirs.h"
 #include "core/texts/texts.h"
 #include <QDirIterator>
@@ -452,4 +454,50 @@ TEST_F(LaunchpadHostWindowTest, SaysItsCellAndModeAndComesBackWhereItWas) {
     EXPECT_EQ(v.Col, 3);
     EXPECT_TRUE(waitHeard(QStringLiteral("2/3"), edit)) << Voice.Spoken.join(" / ").toStdString();
     EXPECT_FALSE(Form()->Grid()->accessibleDescription().contains(QStringLiteral("startet")));
+}
+
+// A pad's fetch from the file server that hangs when the program ends with
+// nobody at the keyboard: one of the end's jobs from its start, given up
+// within the end's budget (its record names it), and its late answer takes
+// nothing and says nothing.
+TEST_F(LaunchpadHostWindowTest, AnEndDuringAStalledFetchGivesItUpWithinTheBudget) {
+    const QString Fetched = Prog.File(QStringLiteral("Neu.wav"));
+    ASSERT_TRUE(WriteToneWav(Fetched, 0.2, 0.5));
+    QSemaphore Started, Go;
+    Env->EntryOrigin = QStringLiteral("/Jingles/Neu.wav");
+    Env->EntryKind = QStringLiteral("Jingle");
+    Env->Download = [&](const QString &, const QString &ALocal) {
+        Started.release();
+        if (!Go.tryAcquire(1, 20000))
+            return false;
+        return QFile::copy(Fetched, ALocal);
+    };
+    QWidget Main;
+    InstallProgramEnd(&Main, {});
+    Main.show();
+    Host->ToggleWindow();
+    ASSERT_NE(Form(), nullptr);
+    Form()->SetEditMode(true);
+    Form()->SelectPad(3, 3);
+    const int Before = EndJobsRunning();
+    Form()->SourceButton()->click();
+    ASSERT_TRUE(Started.tryAcquire(1, 20000));
+    EXPECT_EQ(EndJobsRunning(), Before + 1) << "the fetch is not one of the end's jobs";
+    QElapsedTimer T;
+    T.start();
+    RequestProgramEnd(TEndKind::Unattended);
+    const bool Ended = Until([&] { return !Main.isVisible(); }, 10000);
+    const qint64 Took = T.elapsed();
+    const QStringList GivenUp = TEndJobs::GivenUp();
+    Voice.Spoken.clear();
+    Go.release();
+    ASSERT_TRUE(NetPool().waitForDone(20000));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    UninstallProgramEnd(&Main);
+    StartEndBudget(-1);
+    ASSERT_TRUE(Ended) << "the end did not come";
+    EXPECT_LT(Took, ProgramEndBudgetMs);
+    EXPECT_TRUE(GivenUp.join('|').contains(QStringLiteral("Neu.wav"))) << GivenUp.join('|').toStdString();
+    EXPECT_TRUE(Voice.Spoken.isEmpty()) << Voice.Spoken.join(" | ").toStdString();
 }

@@ -17,11 +17,13 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTest>
+#include <QSemaphore>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <random>
+#include <type_traits>
 
 namespace {
 bool WaitFor(const std::function<bool()> &Done, int Ms = 5000) { return QTest::qWaitFor(Done, Ms); }
@@ -353,4 +355,75 @@ TEST_F(ProgramEnd, EveryBoundOfAnEndWithNobodyToAskDrawsOnOneBudget) {
     ASSERT_TRUE(WaitFor([&] { return !Main->isVisible(); }));
     InstallProgramEnd(Main.get(), {});
     EXPECT_EQ(EndBound(3000), 3000); // a new main window: no end runs
+}
+
+// A long job exists for the end from its start on: its handle comes only
+// from TEndJobs::Start, never made or copied by hand, and a handle made
+// empty holds no job.
+static_assert(!std::is_constructible_v<TEndJob, quint64>, "a job's handle is made only by its start");
+static_assert(!std::is_copy_constructible_v<TEndJob> && !std::is_copy_assignable_v<TEndJob>,
+              "a job has one owner");
+static_assert(!std::is_default_constructible_v<TEndJobs>, "the registry is the program's one");
+static_assert(std::is_same_v<decltype(TEndJobs::Start(std::declval<TEndJobSpec>())), TEndJob>,
+              "the only running handle is the one its start gives");
+
+namespace {
+// A job's work held on its worker until Go (bounded, so no worker is left behind).
+struct THeldWork {
+    std::shared_ptr<QSemaphore> Gate = std::make_shared<QSemaphore>();
+    std::function<void()> Work() const {
+        return [g = Gate] { g->tryAcquire(1, 20000); };
+    }
+    void Go() const { Gate->release(); }
+};
+} // namespace
+
+TEST_F(ProgramEnd, AJobIsKnownFromItsStartItsAnswerComesOnceAndAForgottenAnswerIsDropped) {
+    const THeldWork held;
+    int answers = 0;
+    TEndJob job = TEndJobs::Start({QStringLiteral("held"), held.Work(), [&] { ++answers; }, {}});
+    EXPECT_TRUE(job.Running());
+    EXPECT_EQ(EndJobsRunning(), 1);
+    EXPECT_TRUE(TEndJobs::RunningNames().contains(QStringLiteral("held")));
+    held.Go();
+    ASSERT_TRUE(WaitFor([&] { return EndJobsRunning() == 0; }));
+    EXPECT_EQ(answers, 1);
+    EXPECT_FALSE(job.Running());
+
+    // Its owner went: the end still knows the work until it returned; the answer is dropped.
+    for (const TEndJobPlace place : {TEndJobPlace::Pool, TEndJobPlace::OwnThread}) {
+        const THeldWork again;
+        {
+            TEndJob gone = TEndJobs::Start({QStringLiteral("gone"), again.Work(), [&] { ++answers; }, {}, place});
+        }
+        EXPECT_EQ(EndJobsRunning(), 1);
+        again.Go();
+        ASSERT_TRUE(WaitFor([&] { return EndJobsRunning() == 0; }));
+    }
+    EXPECT_EQ(answers, 1);
+}
+
+// A job stalled on its worker at an end with nobody to ask: waited for
+// within the bound, then given up (its give-up called once, its answer
+// never taken, the end's record names it), and the end comes within the
+// budget.
+TEST_F(ProgramEnd, AStalledJobIsGivenUpWithinTheBudgetAndItsAnswerDropped) {
+    const THeldWork held;
+    int answers = 0, givenUp = 0;
+    TEndJob job = TEndJobs::Start({QStringLiteral("stalled fetch"), held.Work(), [&] { ++answers; }, [&] { ++givenUp; }});
+    QElapsedTimer t;
+    t.start();
+    RequestProgramEnd(TEndKind::Unattended);
+    ASSERT_TRUE(WaitFor([&] { return !Main->isVisible(); }, 10000));
+    EXPECT_LT(t.elapsed(), ProgramEndBudgetMs);
+    EXPECT_GE(t.elapsed(), ProgramEndJobWaitMs - 500) << "the job was not waited for";
+    EXPECT_EQ(givenUp, 1);
+    EXPECT_EQ(TEndJobs::GivenUp(), QStringList{QStringLiteral("stalled fetch")});
+    EXPECT_EQ(EndJobsRunning(), 0);
+    // The work returns and posts its answer (the pool's task ends after the post).
+    held.Go();
+    ASSERT_TRUE(NetPool().waitForDone(5000));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answers, 0) << "a given-up job answered";
 }

@@ -302,23 +302,26 @@ void Finish(const TEditPtr &E, TEditOutcome Outcome) {
 }
 
 // Runs Job on a worker with a session of its own; Then takes its answer on
-// the window's thread.
-void OnWorker(const TEditPtr &E, std::function<bool(IFileSession &S, QString &Why)> Job,
-              std::function<void(bool Ok, const QString &Why)> Then) {
+// the window's thread. EndJob: the job is one of the end's (a save), held
+// by the handle returned.
+TEndJob OnWorker(const TEditPtr &E, std::function<bool(IFileSession &S, QString &Why)> Job,
+                 std::function<void(bool Ok, const QString &Why)> Then, const QString &EndJob = QString()) {
     auto ok = std::make_shared<bool>(false);
     auto why = std::make_shared<QString>();
-    NetAsk(
-        E->Alive,
-        [Settings = E->Settings, Job = std::move(Job), ok, why] {
-            TBgSession bg;
-            if (!BgOpen(bg, Settings)) {
-                *why = ServerSilenceOr(bg.OpenRefusal);
-                return;
-            }
-            *ok = Job(*bg.Session, *why);
-            BgClose(bg);
-        },
-        [E, Then = std::move(Then), ok, why] { Then(*ok, *why); });
+    auto work = [Settings = E->Settings, Job = std::move(Job), ok, why] {
+        TBgSession bg;
+        if (!BgOpen(bg, Settings)) {
+            *why = ServerSilenceOr(bg.OpenRefusal);
+            return;
+        }
+        *ok = Job(*bg.Session, *why);
+        BgClose(bg);
+    };
+    auto then = [E, Then = std::move(Then), ok, why] { Then(*ok, *why); };
+    if (!EndJob.isEmpty())
+        return TEndJobs::Start({EndJob, std::move(work), std::move(then), {}});
+    NetAsk(E->Alive, std::move(work), std::move(then));
+    return TEndJob();
 }
 
 void Edit(const TEditPtr &E);
@@ -327,8 +330,7 @@ void Edit(const TEditPtr &E);
 void Save(const TEditPtr &E) {
     StatusAdd(Tr(QStringLiteral("Edit-Upload-Wait-Spk")), true);
     E->Uploading = true;
-    E->Upload = StartEndJob(QStringLiteral("upload of ") + E->Name);
-    OnWorker(
+    E->Upload = OnWorker(
         E,
         [Temp = E->Temp, Remote = E->Remote, Name = E->Name, Origin = E->Origin](IFileSession &S, QString &Why) {
             TServerWrite w;
@@ -343,7 +345,6 @@ void Save(const TEditPtr &E) {
         },
         [E](bool Ok, const QString &Why) {
             E->Uploading = false;
-            E->Upload.Done();
             if (E->Form)
                 E->Form->UploadAnswered(Ok);
             if (Ok) {
@@ -362,7 +363,8 @@ void Save(const TEditPtr &E) {
             }
             E->Form->SetModified(true);
             Edit(E);
-        });
+        },
+        QStringLiteral("upload of ") + E->Name);
 }
 
 void Edit(const TEditPtr &E) {

@@ -20,8 +20,6 @@ TTagToolJobs::~TTagToolJobs()
 void TTagToolJobs::FileChanged()
 {
     for (TJob &J : FJobs) {
-        if (J.Kind == TTagJobKind::Trim)
-            continue;
         J.Dropped = true;
         J.Abort->store(true);
     }
@@ -119,10 +117,4 @@ quint64 TTagToolJobs::StartYear(const TYearQuery &Query, const TYearServices &Se
             return RunYearLookup(Query, Services, Get, Abort);
         },
         std::move(Done));
-}
-
-quint64 TTagToolJobs::StartTrimEncode(const TTrimEncodeJob &Job, std::function<void(const TTrimEncodeResult &)> Done)
-{
-    return Start<TTrimEncodeResult>(
-        TTagJobKind::Trim, [Job](const std::atomic<bool> *Abort) { return TrimEncode(Job, Abort); }, std::move(Done));
 }

@@ -1,12 +1,11 @@
 #pragma once
-// The cue editor's background work: the waveform analysis, BPM detection,
-// the release-year lookup and the trim's encoding, each on a thread of its
-// own. Answers come back on this object's thread, and only while the same
-// file is loaded: a new file or the panel closed (FileChanged) breaks every
-// job off, and no answer of theirs is delivered. A trim's encoding is the
-// exception: it was confirmed for its file and runs to its end whatever the
-// player or the panel does meanwhile (its answer carries what it was for).
-// The end of this object breaks off every job, the trim's included.
+// The cue editor's background work: the waveform analysis, BPM detection
+// and the release-year lookup, each on a thread of its own. Answers come
+// back on this object's thread, and only while the same file is loaded: a
+// new file or the panel closed (FileChanged) breaks every job off, and no
+// answer of theirs is delivered. The end of this object breaks off every
+// job. (A trim is one of the program end's jobs: it starts through
+// TEndJobs, not here.)
 
 #include "bpmdetect.h"
 #include "trimencode.h"
@@ -20,7 +19,7 @@
 #include <memory>
 #include <thread>
 
-enum class TTagJobKind { Wave, Bpm, Year, Trim };
+enum class TTagJobKind { Wave, Bpm, Year };
 
 class TTagToolJobs : public QObject {
 public:
@@ -28,22 +27,21 @@ public:
     // Breaks every job off and waits for it (each stops within moments).
     ~TTagToolJobs() override;
 
-    // The player's file changed or the panel closed: running jobs but the
-    // trim's encoding are broken off and their answers dropped.
+    // The player's file changed or the panel closed: running jobs are
+    // broken off and their answers dropped.
     void FileChanged();
 
     // Each returns the job's id, 0 when not started. A new waveform analysis
-    // replaces one that runs; BPM, year and trim run one at a time each (a
+    // replaces one that runs; BPM and year run one at a time each (a
     // second start while one runs is refused).
     quint64 StartWave(const QString &LocalFile, std::function<void(const TWaveAnalysis &)> Done);
     quint64 StartBpm(const QString &LocalFile, double AnalysisSeconds, std::function<void(const TBpmResult &)> Done);
     quint64 StartYear(const TYearQuery &Query, const TYearServices &Services,
                       std::function<void(const TYearResult &)> Done);
-    quint64 StartTrimEncode(const TTrimEncodeJob &Job, std::function<void(const TTrimEncodeResult &)> Done);
 
     bool Running(TTagJobKind Kind) const;
-    // Breaks the running jobs of Kind off (the trim's too) and drops their
-    // answers; their threads end within moments (an encoder is ended).
+    // Breaks the running jobs of Kind off and drops their answers; their
+    // threads end within moments.
     void Abort(TTagJobKind Kind);
     // Jobs whose threads have not been reaped yet (dropped ones included).
     int Pending() const { return int(FJobs.size()); }

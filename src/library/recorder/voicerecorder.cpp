@@ -1,5 +1,6 @@
 #include "voicerecorder.h"
 
+#include "core/endjobs.h"
 #include "core/log.h"
 #include "core/threadwait.h"
 #include "files/bgsession.h"
@@ -538,7 +539,14 @@ quint64 TVoiceRecorder::Upload(const TRecTake &Take, const QString &Name, const 
     const quint64 Job = ++FJob;
     ++FUploads;
     QPointer<TVoiceRecorder> Self = this;
-    QThread *Worker = QThread::create([Self, Job, Take, Name, VTDir, Settings] {
+    struct TDone {
+        bool Ok = false;
+        QString Final, Error;
+    };
+    const auto Done = std::make_shared<TDone>();
+    // One of the program end's jobs, on a thread of its own: given up, the
+    // take stays on the pending list for the next start.
+    TEndJobs::StartUnowned({QStringLiteral("take upload of ") + Take.File, [Take, Name, VTDir, Settings, Done] {
         QString Error, Final = Name;
         bool Ok = CheckTake(Take, Error);
         if (Ok) {
@@ -558,19 +566,14 @@ quint64 TVoiceRecorder::Upload(const TRecTake &Take, const QString &Name, const 
         }
         WriteLog(Ok, Unit, QStringLiteral("StopRecording"), Ok ? QStringLiteral("uploaded") : Error,
                  Take.File + QStringLiteral(" -> ") + VTDir + QLatin1Char('/') + Final);
-        QMetaObject::invokeMethod(
-            qApp,
-            [Self, Job, Ok, Final, Error, Take] {
-                if (!Self)
-                    return;
-                --Self->FUploads;
-                if (Ok)
-                    Self->FNames.insert(Final.toLower());
-                emit Self->Uploaded(Job, Ok, Final, Error, Take);
-            },
-            Qt::QueuedConnection);
-    });
-    connect(Worker, &QThread::finished, Worker, &QObject::deleteLater);
-    Worker->start();
+        *Done = {Ok, Final, Error};
+    }, [Self, Job, Take, Done] {
+        if (!Self)
+            return;
+        --Self->FUploads;
+        if (Done->Ok)
+            Self->FNames.insert(Done->Final.toLower());
+        emit Self->Uploaded(Job, Done->Ok, Done->Final, Done->Error, Take);
+    }, {}, TEndJobPlace::OwnThread});
     return Job;
 }

@@ -446,7 +446,9 @@ bool TMainRecorder::FinishForClose(int WaitMs)
     // lock no longer than that either.
     const QDeadlineTimer deadline(WaitMs);
     FPending.GiveUpBy(deadline);
-    while ((FRec->Finishing() || !FUploads.isEmpty()) && !deadline.hasExpired()) {
+    // The take's upload is one of the end's jobs, which the end waits for
+    // itself: here only its local steps (the encoder's close, the list).
+    while ((FRec->Finishing() || FListJobs > 0) && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         QThread::msleep(10);
     }

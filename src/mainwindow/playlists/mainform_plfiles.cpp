@@ -176,13 +176,6 @@ void TMainForm::PlaylistFetched(const QString &RemotePath, int Index, bool Fetch
 }
 
 namespace {
-// The playlist's upload on its way (one at a time: SaveBusy); never
-// destroyed, so that no registration outlives the end's own at exit.
-TEndJob &PlaylistUpload() {
-    static auto *job = new TEndJob;
-    return *job;
-}
-
 // A playlist that has no name yet: the server picker in save mode, opened in
 // the playlist folder (that of the on-air playlist, else the file tab's);
 // empty when no name was chosen, which is said. Consent: the presenter's yes
@@ -265,36 +258,30 @@ void TMainForm::StartPlaylistUpload(const TServerDocument::TSave &Save, const QS
         return r;
     };
     SaveBusy = true;
-    // One of the end's jobs: waited for within its bound. Given up with
+    // One of the end's jobs, on a thread of its own (a hung network folder
+    // never stops the window): waited for within its bound. Given up with
     // nobody to ask, the file on its way is kept as a copy when the editor
     // no longer holds its edits (else the editor's own copy has them).
-    PlaylistUpload() = StartEndJob(QStringLiteral("playlist upload of ") + Save.Write.To,
-                                 [tmp = Save.Write.From, to = Save.Write.To] {
-                                     SetNetAborting(true);
-                                     if (!ProgramEndUnattended() || PLModified || PLIsNew)
-                                         return;
-                                     QFile f(tmp);
-                                     if (f.open(QIODevice::ReadOnly))
-                                         KeepCopyAtEnd(ServerFileName(to), f.readAll());
-                                 });
     QPointer<TMainForm> self = this;
-    // Every mode writes on a worker: a hung network folder never stops the window.
-    QThread *worker = QThread::create([self, run, Save, OldName, Gen] {
-        const TServerWriteResult r = run();
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, r, Save, OldName, Gen] {
-                if (self) {
-                    self->SaveReport(r, Save, OldName, Gen);
-                } else {
-                    SaveBusy = false;
-                    PlaylistUpload().Done();
-                }
-            },
-            Qt::QueuedConnection);
-    });
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    worker->start();
+    auto r = std::make_shared<TServerWriteResult>();
+    TEndJobs::StartUnowned({QStringLiteral("playlist upload of ") + Save.Write.To,
+                            [run, r] { *r = run(); },
+                            [self, r, Save, OldName, Gen] {
+                                if (self)
+                                    self->SaveReport(*r, Save, OldName, Gen);
+                                else
+                                    SaveBusy = false;
+                            },
+                            [tmp = Save.Write.From, to = Save.Write.To] {
+                                SetNetAborting(true);
+                                SaveBusy = false;
+                                if (!ProgramEndUnattended() || PLModified || PLIsNew)
+                                    return;
+                                QFile f(tmp);
+                                if (f.open(QIODevice::ReadOnly))
+                                    KeepCopyAtEnd(ServerFileName(to), f.readAll());
+                            },
+                            TEndJobPlace::OwnThread});
 }
 
 void TMainForm::SaveReport(const TServerWriteResult &Result, const TServerDocument::TSave &Save,
@@ -311,7 +298,6 @@ void TMainForm::SaveReport(const TServerWriteResult &Result, const TServerDocume
         }
     }
     SaveBusy = false;
-    PlaylistUpload().Done();
     PLDoc.Answered(Save, Result);
     if (Result.Ok()) {
         QFile::remove(tmp);

@@ -187,11 +187,13 @@ bool TMainForm::FormCloseQuery() {
     // From here on the program ends: what still runs ends within the bound.
     if (rec && finishTake)
         rec->FinishForClose(ProgramEndWaitLeft());
-    // A trim is waited for (said), then given up.
-    if (TrimBusy()) {
-        StatusAdd(Tr(QStringLiteral("Cue-Trim-Close-Wait-Spk")), true);
-        if (!WaitFor([] { return !TrimBusy(); }, ProgramEndWaitLeft()))
-            TrimAbort();
+    // The end's jobs still on their way (a trim, a pad's fetch, a take's
+    // upload) are waited for within the bound (a trim said), then given up.
+    if (EndJobsRunning() > 0) {
+        if (TrimBusy())
+            StatusAdd(Tr(QStringLiteral("Cue-Trim-Close-Wait-Spk")), true);
+        if (!WaitFor([] { return EndJobsRunning() == 0; }, ProgramEndWaitLeft()))
+            TEndJobs::GiveUpAll();
     }
 
     SayLastWords();
@@ -229,11 +231,9 @@ bool TMainForm::CloseUnattended() {
     if ((CuesModified || TagsModified) && !TagsVTOrMessage)
         KeepCopyAtEnd(QStringLiteral("Tags.txt"), TagRowsText(TagsPanel()));
     // A recording is stopped with the recorder and its take kept on the
-    // pending list (uploaded at the next start); a trim is given up.
-    if (TrimBusy()) {
-        WriteLog(false, QStringLiteral("MainForm"), QStringLiteral("CloseUnattended"), QStringLiteral("trim given up at the end"));
-        TrimAbort();
-    }
+    // pending list (uploaded at the next start); the end's jobs were waited
+    // for within the bound: what still runs is given up.
+    TEndJobs::GiveUpAll();
     SayLastWords();
     return true;
 }

@@ -284,7 +284,7 @@ void TCueEditor::TagsLoad() {
     TCueEdit seed = FEdit;
     FLoadAsked = true;
     // A newer request drops the answer of a save on its way.
-    FSaveJob.Done();
+    FSaveJob.Forget();
     FAsk.Ask<TAnswer>(
         Tr(QStringLiteral("Cue-Load-Wait-Msg")),
         [job = MakeJob(f), seed](TAnswer &A) {
@@ -328,17 +328,13 @@ void TCueEditor::TagsSaveInBackground(std::function<void()> Saved) {
     Pull();
     const TCueEdit sent = FEdit;
     FLoadAsked = false;
-    FAsk.Ask<TAnswer>(
-        Tr(QStringLiteral("Cue-Save-Wait-Msg")),
+    FSaveJob = FAsk.AskJob<TAnswer>(
+        QStringLiteral("tags save of ") + FLoadedFile, Tr(QStringLiteral("Cue-Save-Wait-Msg")),
         [job = MakeJob(File()), sent](TAnswer &A) {
             A.Edit = sent;
             A.Says = job.Run(A.Edit, true);
         },
-        [this, sent, Saved = std::move(Saved)](TAnswer &A) {
-            FSaveJob.Done();
-            TakeSave(A, sent, Saved);
-        });
-    FSaveJob = StartEndJob(QStringLiteral("tags save of ") + FLoadedFile);
+        [this, sent, Saved = std::move(Saved)](TAnswer &A) { TakeSave(A, sent, Saved); });
     StatusNew(FAsk.Waiting());
     TagsEnableActions();
 }
@@ -627,7 +623,7 @@ void TCueEditor::TimedEnd(bool Reached) {
 void TCueEditor::Closed() {
     // A load or save on its way is no longer waited for.
     FAsk.Forget();
-    FSaveJob.Done();
+    FSaveJob.Forget();
     FShort.stop();
     if (FCueTimer)
         FCueTimer->stop();

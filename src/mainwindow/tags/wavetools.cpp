@@ -101,6 +101,9 @@ TWaveTools::TWaveTools(ITagsHost &Host, TTagsPanel &Panel)
 
 TWaveTools::~TWaveTools() {
     SetWaveTools(nullptr);
+    // A trim's encoder ends with the tools (its thread ends within moments).
+    if (FTrimAbort)
+        FTrimAbort->store(true);
     // Full screen is left while the panel and the window still stand.
     delete FFull;
     FFull = nullptr;
@@ -476,7 +479,7 @@ void TWaveTools::BitBtnTrimVTClick() {
         StatusAdd(TrimRefusalText(plan.Refusal), true);
         return;
     }
-    if (FJobs.Running(TTagJobKind::Trim) || FTrimUploading) {
+    if (TrimBusy()) {
         StatusAdd(Tr(QStringLiteral("Cue-Trim-Busy-Spk")), true);
         return;
     }
@@ -499,19 +502,33 @@ void TWaveTools::BitBtnTrimVTClick() {
     const TTrimEncodeJob job = MakeTrimEncodeJob(plan, local);
     FTrimEdits = EditMark();
     FTrimOrigin = held.Kind == TPlayerKind::RecordedTake ? std::nullopt : std::optional(held.Origin);
-    FJobs.StartTrimEncode(job, [this, plan, isMsg, msgName, dirOrig, local, job, gen](const TTrimEncodeResult &R) {
-        TrimEncoded(plan, isMsg, msgName, dirOrig, local, job.WorkFile, gen, R);
-    });
+    // The encoding on a thread of its own, one of the end's jobs: given up,
+    // its encoder is ended and the original stays where it is.
+    FTrimAbort = std::make_shared<std::atomic<bool>>(false);
+    auto result = std::make_shared<TTrimEncodeResult>();
+    FTrimJob = TEndJobs::Start(
+        {QStringLiteral("trim of ") + held.ServerFile,
+         [job, result, abort = FTrimAbort] { *result = TrimEncode(job, abort.get()); },
+         [this, plan, isMsg, msgName, dirOrig, local, job, gen, result] {
+             TrimEncoded(plan, isMsg, msgName, dirOrig, local, job.WorkFile, gen, *result);
+         },
+         [this] { TrimGivenUp(); }, TEndJobPlace::OwnThread});
 }
 
-bool TWaveTools::TrimBusy() const { return FJobs.Running(TTagJobKind::Trim) || FTrimUploading; }
+bool TWaveTools::TrimBusy() const { return FTrimJob.Running() || FTrimUploading; }
 
 void TWaveTools::TrimAbort() {
-    if (!TrimBusy())
-        return;
+    if (TrimBusy())
+        TrimGivenUp();
+}
+
+void TWaveTools::TrimGivenUp() {
     // The encoding stops and its encoder is ended; an upload on its way gives
     // up with the program's other transfers. The original stays where it is.
-    FJobs.Abort(TTagJobKind::Trim);
+    if (FTrimAbort)
+        FTrimAbort->store(true);
+    FTrimJob.Forget();
+    FTrimUploading = false;
     WriteLog(false, Unit, QStringLiteral("TrimAbort"), QStringLiteral("trim given up: the program ends"));
     StatusAdd(Tr(QStringLiteral("Cue-Trim-Close-Abort-Spk")), true);
 }
@@ -555,7 +572,10 @@ void TWaveTools::TrimUploadStep(const TTrimPlan &Plan, bool IsMsg, const QString
     const qint64 size = QFileInfo(WorkFile).size();
     const std::optional<TServerOrigin> origin = FTrimOrigin;
     QPointer<TWaveTools> self(this);
-    NetPool().start([=] {
+    // One of the end's jobs; its answer finds the tools (or their absence) itself.
+    auto upR = std::make_shared<TTrimUploadResult>();
+    auto trimR = std::make_shared<TMsgTrimResult>();
+    TEndJobs::StartUnowned({QStringLiteral("trim upload of ") + Plan.TargetPath, [=] {
         // Its steps reach the window in order, before the end.
         TTransferRelay relay(size, [self, gen](qint64 Count, qint64 Size, qint64 ElapsedMs) {
             QMetaObject::invokeMethod(
@@ -566,8 +586,8 @@ void TWaveTools::TrimUploadStep(const TTrimPlan &Plan, bool IsMsg, const QString
                 },
                 Qt::QueuedConnection);
         });
-        TTrimUploadResult up;
-        TMsgTrimResult trim;
+        TTrimUploadResult &up = *upR;
+        TMsgTrimResult &trim = *trimR;
         TBgSession bs;
         // A message's steps, once its original moves, end what they began
         // even when the program ends: only their own bound cuts them then.
@@ -602,16 +622,15 @@ void TWaveTools::TrimUploadStep(const TTrimPlan &Plan, bool IsMsg, const QString
                             &relay);
         }
         BgClose(bs);
-        QMetaObject::invokeMethod(
-            qApp,
-            [=] {
-                if (self)
-                    self->TrimUploaded(Plan, IsMsg, MsgName, DirOrig, Local, WorkFile, trim, gen, up);
-                else if (IsMsg)
-                    MsgWatch().EndMoveElsewhere(MsgName, trim.Place != TMsgTrimPlace::AsItWas);
-            },
-            Qt::QueuedConnection);
-    });
+    }, [=] {
+        if (self)
+            self->TrimUploaded(Plan, IsMsg, MsgName, DirOrig, Local, WorkFile, *trimR, gen, *upR);
+        else if (IsMsg)
+            MsgWatch().EndMoveElsewhere(MsgName, trimR->Place != TMsgTrimPlace::AsItWas);
+    }, [self] {
+        if (self)
+            self->TrimGivenUp();
+    }});
 }
 
 void TWaveTools::TrimProgress(quint64 Gen, qint64 Count, qint64 Size, qint64 ElapsedMs) {

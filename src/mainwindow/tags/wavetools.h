@@ -9,6 +9,7 @@
 // file changed or the panel closed meanwhile; a confirmed trim runs to its
 // end for the file it was confirmed for.
 
+#include "core/endjobs.h"
 #include "library/analysis/tagtooljobs.h"
 #include "library/analysis/trimprogress.h"
 #include "files/serverwrite.h"
@@ -20,7 +21,9 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QAbstractButton;
@@ -62,6 +65,9 @@ public:
     void BitBtnTrimVTClick() override;
     bool TrimBusy() const override;
     void TrimAbort() override;
+    // The end gave the trim up (or TrimAbort): the encoder is ended, the
+    // original stays, the answer is dropped.
+    void TrimGivenUp();
 
     const TWaveModel &Model() const { return FModel; }
     TTagToolJobs &Jobs() { return FJobs; }
@@ -131,6 +137,10 @@ private:
     QTimer FPreviewTimer;     // the one second a click plays from a stopped player
     qint64 FPreviewPos = -1;
     bool FToggling = false;
+    // The trim on its way, one of the program end's jobs: its encoding
+    // (Abort ends the encoder), then its upload.
+    TEndJob FTrimJob;
+    std::shared_ptr<std::atomic<bool>> FTrimAbort;
     bool FTrimUploading = false; // a trim's upload runs
     // The editor's edits as they stood when the trim started (EditMark).
     QString FTrimEdits;

@@ -5,6 +5,7 @@
 #include "widgets/fullscreen.h"
 
 #include "core/dialogs.h"
+#include "core/endjobs.h"
 #include "core/netpool.h"
 #include "core/entrykinds.h"
 #include "core/settings/monitors.h"
@@ -409,7 +410,13 @@ std::shared_ptr<bool> TLaunchpadPadForm::StartAssign(TPadPage *APage, int ARow, 
     const std::shared_ptr<TPadWindowSlot> Slot = FSlot;
     const QString Files = FStore->FilesFolder(), PageId = APage->Id;
     const QString Held = CellHeld(APage, ARow, ACol);
-    NetPool().start([Self, Slot, Alive = FAlive, Files, PageId, ARow, ACol, Held, AFetch, Answered] {
+    // One of the program end's jobs: given up at the end, its answer is dropped.
+    struct TGot {
+        bool Fetched = false;
+        QString Name, Error;
+    };
+    const auto Got = std::make_shared<TGot>();
+    TEndJobs::StartUnowned({QStringLiteral("pad fetch of ") + (AFetch.Origin.isEmpty() ? AFetch.Path : AFetch.Origin), [Slot, Alive = FAlive, Files, AFetch, Got] {
         bool Fetched = !AFetch.Fetch;
         QString Name, Error;
         try {
@@ -423,35 +430,34 @@ std::shared_ptr<bool> TLaunchpadPadForm::StartAssign(TPadPage *APage, int ARow, 
         }
         if (AFetch.Release)
             AFetch.Release();
-        QMetaObject::invokeMethod(
-            qApp,
-            [Self, Slot, PageId, ARow, ACol, Held, AFetch, Fetched, Name, Error, Answered] {
-                *Answered = true;
-                const auto Deliver = [=](TLaunchpadPadForm &To) {
-                    To.AssignDone(PageId, ARow, ACol, Held, AFetch, Fetched, Name, Error);
-                };
-                const QString File = QFileInfo(AFetch.Path).fileName();
-                // Asked for the pads of a profile switched away from: not
-                // for any window of the new one.
-                if (Slot && Slot->Retired) {
-                    Slot->SayDropped(File);
-                    return;
-                }
-                if (TLaunchpadPadForm *To = Self ? Self.data() : Slot ? Slot->Current.data() : nullptr) {
-                    Deliver(*To);
-                    return;
-                }
-                if (Slot && Slot->Taking) {
-                    // The host opens the window anew: the answer waits for it.
-                    Slot->Parked.append({File, Deliver});
-                    return;
-                }
-                LpLog(QStringLiteral("AssignFile"), File + QStringLiteral(": no pad window to take it"));
-                if (Slot && Slot->Say)
-                    Slot->Say(LpFormat(QStringLiteral("fetchnowindow"), {File}));
-            },
-            Qt::QueuedConnection);
-    });
+        *Got = {Fetched, Name, Error};
+    }, [Self, Slot, PageId, ARow, ACol, Held, AFetch, Got, Answered] {
+        const bool Fetched = Got->Fetched;
+        const QString Name = Got->Name, Error = Got->Error;
+        *Answered = true;
+        const auto Deliver = [=](TLaunchpadPadForm &To) {
+            To.AssignDone(PageId, ARow, ACol, Held, AFetch, Fetched, Name, Error);
+        };
+        const QString File = QFileInfo(AFetch.Path).fileName();
+        // Asked for the pads of a profile switched away from: not
+        // for any window of the new one.
+        if (Slot && Slot->Retired) {
+            Slot->SayDropped(File);
+            return;
+        }
+        if (TLaunchpadPadForm *To = Self ? Self.data() : Slot ? Slot->Current.data() : nullptr) {
+            Deliver(*To);
+            return;
+        }
+        if (Slot && Slot->Taking) {
+            // The host opens the window anew: the answer waits for it.
+            Slot->Parked.append({File, Deliver});
+            return;
+        }
+        LpLog(QStringLiteral("AssignFile"), File + QStringLiteral(": no pad window to take it"));
+        if (Slot && Slot->Say)
+            Slot->Say(LpFormat(QStringLiteral("fetchnowindow"), {File}));
+    }, {}});
     return Answered;
 }
 

@@ -115,10 +115,6 @@ int TSchedRestoreForm::SelectedRow() const {
 }
 
 void TSchedRestoreForm::Sync() {
-    if (!FState.Running() && !FState.Writing())
-        FJob.Done();
-    else if (!FJob.Running())
-        FJob = StartEndJob(QStringLiteral("restore of scheduler events"));
     if (FState.Generation() != FShownGeneration)
         FillRestoreList();
 }

@@ -46,7 +46,6 @@ private:
 
     TSchedContext FCtx;
     TSchedRestoreState FState;
-    TEndJob FJob; // a restore on its way is one of the end's jobs
     int FShownGeneration = -1;
     bool FFilling = false;
     // A row was said before the live list was answered.

@@ -1,0 +1,109 @@
+#include "endjobs.h"
+
+#include "log.h"
+#include "netpool.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <map>
+#include <thread>
+#include <utility>
+
+namespace {
+struct TEntry {
+    QString What;
+    std::function<void()> Then;
+    std::function<void()> GiveUp;
+};
+quint64 gNextId = 0;
+std::map<quint64, TEntry> &Entries() {
+    static auto *e = new std::map<quint64, TEntry>; // never destroyed: answers may come at exit
+    return *e;
+}
+QStringList &Record() {
+    static auto *r = new QStringList;
+    return *r;
+}
+
+// The work has returned (main thread): the job ends here, its answer given
+// unless it was given up or forgotten.
+void Answered(quint64 Id) {
+    auto it = Entries().find(Id);
+    if (it == Entries().end())
+        return;
+    const std::function<void()> then = std::move(it->second.Then);
+    Entries().erase(it);
+    if (then)
+        then();
+}
+
+quint64 Run(TEndJobSpec Spec) {
+    const quint64 id = ++gNextId;
+    Entries()[id] = {std::move(Spec.What), std::move(Spec.Then), std::move(Spec.GiveUp)};
+    auto work = [id, Work = std::move(Spec.Work)] {
+        if (Work)
+            Work();
+        // Past the event loop nothing would take it: dropped here.
+        if (AnswersClosed() || !QCoreApplication::instance())
+            return;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [id] { Answered(id); }, Qt::QueuedConnection);
+    };
+    if (Spec.Place == TEndJobPlace::OwnThread)
+        std::thread(std::move(work)).detach();
+    else
+        NetPool().start(std::move(work));
+    return id;
+}
+} // namespace
+
+TEndJob TEndJobs::Start(TEndJobSpec Spec) { return TEndJob(Run(std::move(Spec))); }
+
+void TEndJobs::StartUnowned(TEndJobSpec Spec) { Run(std::move(Spec)); }
+
+int TEndJobs::Running() { return int(Entries().size()); }
+
+QStringList TEndJobs::RunningNames() {
+    QStringList out;
+    for (const auto &[id, e] : Entries())
+        out << e.What;
+    return out;
+}
+
+QStringList TEndJobs::GiveUpAll() {
+    // A give-up may start or end other jobs: the list first.
+    std::map<quint64, TEntry> jobs = std::exchange(Entries(), {});
+    QStringList out;
+    for (auto &[id, e] : jobs) {
+        WriteLog(false, QStringLiteral("ProgramEnd"), QStringLiteral("Step"),
+                 QStringLiteral("a job was given up at the end: ") + e.What);
+        Record() << e.What;
+        out << e.What;
+        if (e.GiveUp)
+            e.GiveUp();
+    }
+    return out;
+}
+
+QStringList TEndJobs::GivenUp() { return Record(); }
+
+void TEndJobs::ClearRecord() { Record().clear(); }
+
+TEndJob::~TEndJob() { Forget(); }
+
+TEndJob::TEndJob(TEndJob &&Other) noexcept : FId(std::exchange(Other.FId, 0)) {}
+
+TEndJob &TEndJob::operator=(TEndJob &&Other) noexcept {
+    if (this != &Other) {
+        Forget();
+        FId = std::exchange(Other.FId, 0);
+    }
+    return *this;
+}
+
+bool TEndJob::Running() const { return FId != 0 && Entries().count(FId) > 0; }
+
+void TEndJob::Forget() {
+    if (const quint64 id = std::exchange(FId, 0))
+        if (auto it = Entries().find(id); it != Entries().end())
+            it->second.Then = nullptr;
+}

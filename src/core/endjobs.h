@@ -1,0 +1,76 @@
+#pragma once
+// The program's long jobs (a save's upload, a restore's write, a trim, a
+// take's upload, a pad's fetch) start here and nowhere else: starting one
+// registers it with the program's end, which waits for it within its bound
+// and, past it, gives it up (written to the log, its answer dropped). A
+// job's handle comes only from its start, so there is no job the end does
+// not know of, and no registration without its job.
+//
+//   FSave = TEndJobs::Start({QStringLiteral("upload of ") + Name,
+//       [=] { Upload(...); },               // worker: values only
+//       [this] { Report(); },               // main thread, unless given up
+//       [] { SetNetAborting(true); }});     // the end gives it up
+//
+// Main thread only (the work itself runs on its worker).
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+enum class TEndJobPlace {
+    Pool,      // the network pool: a transfer, a request
+    OwnThread, // a thread of its own: an encoder, a write to a folder that may hang
+};
+
+struct TEndJobSpec {
+    QString What;                 // for the log ("upload of …")
+    std::function<void()> Work;   // on its worker
+    std::function<void()> Then;   // on the main thread once Work returned; dropped when the
+                                  // end gave the job up or its handle went
+    std::function<void()> GiveUp; // on the main thread, when the end gives the job up
+    TEndJobPlace Place = TEndJobPlace::Pool;
+};
+
+class TEndJobs;
+
+// The owner's handle of a running job. Its end (or Forget) drops the
+// answer; the end still knows the work until it has returned.
+class TEndJob {
+public:
+    TEndJob() = default; // holds no job
+    ~TEndJob();
+    TEndJob(TEndJob &&Other) noexcept;
+    TEndJob &operator=(TEndJob &&Other) noexcept;
+    TEndJob(const TEndJob &) = delete;
+    TEndJob &operator=(const TEndJob &) = delete;
+    // Started, not answered and not given up.
+    bool Running() const;
+    // The answer is no longer wanted.
+    void Forget();
+
+private:
+    friend class TEndJobs;
+    explicit TEndJob(quint64 Id) : FId(Id) {}
+    quint64 FId = 0;
+};
+
+class TEndJobs {
+public:
+    TEndJobs() = delete;
+    // The one way to start a long job.
+    [[nodiscard]] static TEndJob Start(TEndJobSpec Spec);
+    // A job whose answer finds its own way (Then checks what it needs).
+    static void StartUnowned(TEndJobSpec Spec);
+
+    static int Running();
+    static QStringList RunningNames();
+    // The bound is spent: every job registered now is given up (logged) and
+    // its answer dropped. What was given up.
+    static QStringList GiveUpAll();
+    // The end's record: what it gave up since the record was cleared.
+    static QStringList GivenUp();
+    static void ClearRecord();
+};
+
+// Jobs registered now (the end waits for them).
+inline int EndJobsRunning() { return TEndJobs::Running(); }
