@@ -1,0 +1,165 @@
+"""RadioBOSS holding every answer: each key that sends it a request says the
+waiting within a second (measured on the program's own moments in the speech
+trace), and arrows pressed while a list loads say it too. The simulator
+answers what it held once the rule is checked, so no step waits out a
+request's time limit.
+
+The steps are collected, not stopped at: one run names every window and key
+that stayed silent.
+"""
+
+from kvdesk import Desktop, HarnessError
+
+import cases
+
+# How long a step waits for its line at all (the rule itself is a second).
+SAID_LIMIT = 6.0
+
+
+def _waits(text):
+    """A line that says the waiting: the wording given, any case."""
+    low = text.lower()
+    return lambda x: low in x.lower()
+
+
+class _Rule:
+    """The rule's verdicts over the steps of one run."""
+
+    def __init__(self, d):
+        self.d = d
+        self.problems = []
+        self.report = []
+
+    def said(self, label, keys, text, within=1.0):
+        """keys say text within `within` seconds; a miss is noted."""
+        try:
+            took = self.d.said_within(keys, _waits(text), f"{label}: {text!r}", within=within, limit=SAID_LIMIT)
+            self.report.append(f"{label}: {took:.2f} s")
+            return True
+        except HarnessError as e:
+            self.problems.append(str(e))
+            return False
+
+    def verdict(self):
+        print("stalled: " + "; ".join(self.report))
+        assert not self.problems, "\n".join(self.problems)
+
+
+def _stall(d):
+    d.sim("stall=100000")
+
+
+def _unstall(d):
+    d.sim("unstall")
+
+
+def _request_list(d, rule):
+    """Ctrl+W: the request list's load, Down, Return and "Aktualisieren"
+    while it loads."""
+    _stall(d)
+    rule.said("Strg+W", ["ctrl+w"], "Warte auf RadioBOSS")
+    win = cases._window_named(d, "Hörerwünsche", "the request list")
+    lst = d.find("the request list's rows", lambda n: n.getRoleName() == "tree"
+                 and n.description.startswith("Hörerwünsche"), root=win)
+    d.until(lambda: d.focused(lst), "the request list focused")
+    rule.said("Hörerwünsche: Down while loading", ["Down"], "Warte auf RadioBOSS")
+    rule.said("Hörerwünsche: Return while loading", ["Return"], "Warte auf RadioBOSS")
+    refresh = d.by_role("push button", "Aktualisieren", root=win)
+    cases._tab_to(d, refresh, "Aktualisieren", win)
+    rule.said("Hörerwünsche: Aktualisieren while loading", ["space"], "Warte auf RadioBOSS")
+    _unstall(d)
+    d.wait_rows(lst, lambda r: len(r) == 2, "the simulator's two requests")
+    mark = len(d.speech())
+    _stall(d)
+    rule.said("Hörerwünsche: Aktualisieren", ["space"], "Warte auf RadioBOSS")
+    _unstall(d)
+    cases._said_since(d, mark, "2 Hörerwünsche", "the requests read again")
+    d.key("Escape")
+    d.until(lambda: not d.showing(win), "the request list closed")
+
+
+def _scheduler(d, rule):
+    """F9: the scheduler's load and Down while it loads; with the list in,
+    "Neu laden" and "Aktiv oder inaktiv"; the week view's load and Down
+    while it loads."""
+    _stall(d)
+    rule.said("F9", ["F9"], "Warte auf RadioBOSS")
+    win = cases._window_named(d, "Zeitplaner", "the scheduler window")
+    events = d.find("the event list", lambda n: n.getRoleName() == "tree"
+                    and n.description == "Ereignisse des Zeitplaners", root=win)
+    d.until(lambda: d.focused(events), "the event list focused")
+    rule.said("Zeitplaner: Down while loading", ["Down"], "Warte auf RadioBOSS")
+    _unstall(d)
+    d.wait_rows(events, lambda r: len(r) == 3, "the simulator's three events")
+
+    refresh = d.by_role("push button", "Neu laden", root=win)
+    cases._tab_to(d, refresh, "Neu laden", win)
+    mark = len(d.speech())
+    _stall(d)
+    rule.said("Zeitplaner: Neu laden", ["space"], "Warte auf RadioBOSS")
+    _unstall(d)
+    cases._said_since(d, mark, "3 Ereignisse", "the events read again")
+
+    toggle = d.by_role("push button", "Aktiv oder inaktiv", root=win)
+    cases._tab_to(d, toggle, "Aktiv oder inaktiv", win)
+    _stall(d)
+    rule.said("Zeitplaner: Aktiv oder inaktiv", ["space"], "Warte auf RadioBOSS")
+    _unstall(d)
+    box = cases._alert(d, "the toggle's outcome")
+    d.key("Return")
+    d.until(lambda: not d.showing(box), "the outcome's box closed")
+
+    week_btn = d.by_role("push button", "Wochenansicht", root=win)
+    cases._tab_to(d, week_btn, "Wochenansicht", win)
+    _stall(d)
+    rule.said("Zeitplaner: Wochenansicht", ["space"], "Warte auf RadioBOSS")
+    week = cases._window_named(d, "Wochenansicht", "the week view")
+    starts = d.find("the week's list", lambda n: n.getRoleName() == "tree"
+                    and n.description == "Alle Starts der Woche", root=week)
+    d.until(lambda: d.focused(starts), "the week's list focused")
+    rule.said("Wochenansicht: Down while loading", ["Down"], "Warte auf RadioBOSS")
+    _unstall(d)
+    d.until(lambda: len(d.rows(starts)) == 21, "the week's 21 starts")
+    d.key("Escape")
+    d.until(lambda: not d.showing(week), "the week view closed")
+    d.key("Escape")
+    d.until(lambda: not d.showing(win), "the scheduler closed")
+
+
+def _onair_delete(d, rule, onair, rows):
+    """Delete on an on-air row, the question answered Ja."""
+    d.key("End")
+    d.until(lambda: rows[-1] in d.status(), "the last on-air row chosen")
+    d.key("Delete")
+    box = d.dialog()
+    yes = cases._yes_button(d, box)
+    cases._tab_to(d, yes, "Ja", box)
+    _stall(d)
+    rule.said("Sendeliste: Entf", ["Return"], "warte auf RadioBOSS")
+    _unstall(d)
+    d.wait_rows(onair, lambda r: rows[-1] not in r, "the entry gone from the on-air list")
+
+
+def stalled_requests_said():
+    """The rule over the windows that talk to RadioBOSS while it holds every
+    answer: the request list (Ctrl+W), the scheduler (F9) with its refresh,
+    its toggle and its week view, and an on-air delete."""
+    with Desktop("stallsaid") as d:
+        onair, rows = cases._onair_first_row(d)
+        rule = _Rule(d)
+        for step in (_request_list, _scheduler):
+            try:
+                step(d, rule)
+            except HarnessError as e:
+                rule.problems.append(f"{step.__name__}: {e}")
+                _unstall(d)
+                cases._recover_main(d, onair)
+        try:
+            _onair_delete(d, rule, onair, rows)
+        except HarnessError as e:
+            rule.problems.append(f"_onair_delete: {e}")
+            _unstall(d)
+        rule.verdict()
+
+
+CASES = {f.__name__: f for f in (stalled_requests_said,)}
