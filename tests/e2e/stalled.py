@@ -140,10 +140,73 @@ def _onair_delete(d, rule, onair, rows):
     d.wait_rows(onair, lambda r: rows[-1] not in r, "the entry gone from the on-air list")
 
 
+def _menu_to(d, hint, what, limit_steps=20):
+    """In the open pop-up menu, Down until the item's hint names hint (the
+    way a presenter who hears the menu finds an item); Return not pressed."""
+    for _ in range(limit_steps):
+        before = len(d.speech())
+        d.key("Down")
+        said = d.until(lambda: d.speech()[before:], f"{what}: the hint of the next menu item")
+        if hint in said[-1]:
+            return
+    raise HarnessError(f"{what}: no menu item says {hint!r}")
+
+
+def _onair_row_menu(d, onair, row, name):
+    """The on-air row chosen by keys from the first row, its menu opened by the menu key."""
+    d.key("Home")
+    for _ in range(row):
+        d.key("Down")
+    d.until(lambda: name in d.status(), f"{name} chosen in the on-air list")
+    d.key("Menu")
+    d.until(lambda: cases._popup_child(d, d.main), f"the menu of {name}")
+
+
+def _onair_move(d, rule, onair, rows):
+    """An on-air row moved up by its menu."""
+    name = rows[4]
+    _onair_row_menu(d, onair, 4, name)
+    _menu_to(d, "eine Zeile nach oben schieben", "move up")
+    mark = len(d.speech())
+    _stall(d)
+    rule.said("Sendeliste: Nach oben", ["Return"], "warte auf RadioBOSS")
+    _unstall(d)
+    cases._said_since(d, mark, "verschoben", "the move done")
+
+
+def _onair_start(d, rule, onair, rows):
+    """An on-air row started by its menu ("jetzt starten"), the question answered Ja."""
+    now = d.rows(onair)
+    name = now[5]
+    _onair_row_menu(d, onair, 5, name)
+    _menu_to(d, "jetzt starten", "start")
+    d.key("Return")
+    box = d.dialog()
+    yes = cases._yes_button(d, box)
+    cases._tab_to(d, yes, "Ja", box)
+    mark = len(d.speech())
+    _stall(d)
+    rule.said("Sendeliste: Jetzt starten", ["Return"], "warte auf RadioBOSS")
+    _unstall(d)
+    cases._said_since(d, mark, "gestartet", "the start done")
+
+
+def _onair_insert(d, rule):
+    """A music row inserted after the playing title by its menu."""
+    cases._music_row_menu(d, "Noon.mp3")
+    _menu_to(d, "Noon.mp3 nach dem laufenden Titel einfügen", "insert")
+    mark = len(d.speech())
+    _stall(d)
+    rule.said("Musik: Einfügen", ["Return"], "warte auf RadioBOSS")
+    _unstall(d)
+    cases._said_since(d, mark, "Noon.mp3 nach dem laufenden Titel eingefügt", "the insert done")
+
+
 def stalled_requests_said():
     """The rule over the windows that talk to RadioBOSS while it holds every
     answer: the request list (Ctrl+W), the scheduler (F9) with its refresh,
-    its toggle and its week view, and an on-air delete."""
+    its toggle and its week view, an on-air delete, move, start, and an
+    insert from the music list."""
     with Desktop("stallsaid") as d:
         onair, rows = cases._onair_first_row(d)
         rule = _Rule(d)
@@ -154,10 +217,17 @@ def stalled_requests_said():
                 rule.problems.append(f"{step.__name__}: {e}")
                 _unstall(d)
                 cases._recover_main(d, onair)
+        for step in (_onair_delete, _onair_move, _onair_start):
+            try:
+                step(d, rule, onair, d.rows(onair))
+            except HarnessError as e:
+                rule.problems.append(f"{step.__name__}: {e}")
+                _unstall(d)
+                cases._recover_main(d, onair)
         try:
-            _onair_delete(d, rule, onair, rows)
+            _onair_insert(d, rule)
         except HarnessError as e:
-            rule.problems.append(f"_onair_delete: {e}")
+            rule.problems.append(f"_onair_insert: {e}")
             _unstall(d)
         rule.verdict()
 
