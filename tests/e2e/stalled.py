@@ -8,6 +8,9 @@ The steps are collected, not stopped at: one run names every window and key
 that stayed silent.
 """
 
+import urllib.parse
+import urllib.request
+
 from kvdesk import Desktop, HarnessError
 
 import cases
@@ -202,11 +205,52 @@ def _onair_insert(d, rule):
     cases._said_since(d, mark, "Noon.mp3 nach dem laufenden Titel eingefügt", "the insert done")
 
 
+def _tags_panel(d, rule):
+    """The tags panel (Ctrl+T) of a song in the player: its load, an arrow
+    in the cue rows while it loads (not silent, no cue said unset before it
+    is known), and its save (Ctrl+S)."""
+    q = urllib.parse.urlencode({"user": "demo", "pass": "demo", "action": "writetag", "fn": "E:\\Music\\Evening.mp3",
+                                "data": '<File Artist="Demo" Title="Evening" Level="0" ' + " ".join(
+                                    f'{a}="-1"' for a in ("MixStart", "FadeIn", "Start", "Intro", "HookIn", "HookOut",
+                                                          "Mix", "Outro", "FadeOut", "End")) + " />"})
+    with urllib.request.urlopen(f"http://127.0.0.1:{d.sim_port}/?{q}", timeout=10) as r:
+        assert r.read().decode().strip() == "OK"
+    music = d.list_by_name("Musik")
+    rows = d.wait_rows(music, lambda r: "Evening.mp3" in r, "Evening.mp3 in the music list")
+    d.click_row(music, rows.index("Evening.mp3"))
+    d.until(lambda: "Evening.mp3" in d.status(), "Evening.mp3 chosen")
+    mark = len(d.speech())
+    d.key("ctrl+p")
+    cases._said_since(d, mark, "Evening", "the song in the player")
+    _stall(d)
+    rule.said("Strg+T", ["ctrl+t"], "werden gelesen")
+    mark = len(d.speech())
+    # The cue rows are no list that loads: Down says the row it reaches, and
+    # nothing of its value before the value is read.
+    rule.said("Tag-Editor: Down while loading", ["Down"], "Cue-In")
+    unset = [x for x in d.speech()[mark:] if "nicht gesetzt" in x]
+    if unset:
+        rule.problems.append(f"Tag-Editor: a cue said unset before the load came: {unset!r}")
+    cases._key_says(d, "ctrl+t", "Tag-Editor geschlossen.")
+    _unstall(d)
+    cases._key_says(d, "ctrl+t", "Cue-Punkte und Tags vom Playout-System geladen")
+    d.find("the cue-in row", lambda n: n.getRoleName() == "radio button" and n.name == "Cue-In")
+    cases._key_says(d, "F2", "Cue-In")
+    d.key("End")
+    cases._key_says(d, "shift+Return", "Cue-In")
+    mark = len(d.speech())
+    _stall(d)
+    rule.said("Tag-Editor: Strg+S", ["ctrl+s"], "werden gespeichert")
+    _unstall(d)
+    cases._said_since(d, mark, "Cue-Punkte gespeichert.", "the save done")
+    cases._key_says(d, "ctrl+t", "Tag-Editor geschlossen.")
+
+
 def stalled_requests_said():
     """The rule over the windows that talk to RadioBOSS while it holds every
     answer: the request list (Ctrl+W), the scheduler (F9) with its refresh,
-    its toggle and its week view, an on-air delete, move, start, and an
-    insert from the music list."""
+    its toggle and its week view, an on-air delete, move, start, an insert
+    from the music list, and the tags panel's load and save."""
     with Desktop("stallsaid") as d:
         onair, rows = cases._onair_first_row(d)
         rule = _Rule(d)
@@ -224,11 +268,12 @@ def stalled_requests_said():
                 rule.problems.append(f"{step.__name__}: {e}")
                 _unstall(d)
                 cases._recover_main(d, onair)
-        try:
-            _onair_insert(d, rule)
-        except HarnessError as e:
-            rule.problems.append(f"_onair_insert: {e}")
-            _unstall(d)
+        for step in (_onair_insert, _tags_panel):
+            try:
+                step(d, rule)
+            except HarnessError as e:
+                rule.problems.append(f"{step.__name__}: {e}")
+                _unstall(d)
         rule.verdict()
 
 
