@@ -8,6 +8,8 @@ The steps are collected, not stopped at: one run names every window and key
 that stayed silent.
 """
 
+import glob
+import os
 import urllib.parse
 import urllib.request
 
@@ -112,6 +114,9 @@ def _scheduler(d, rule):
     d.key("Return")
     d.until(lambda: not d.showing(box), "the outcome's box closed")
 
+    _restore(d, rule, win)
+    _scheduler_delete(d, rule, win, events)
+
     week_btn = d.by_role("push button", "Wochenansicht", root=win)
     cases._tab_to(d, week_btn, "Wochenansicht", win)
     _stall(d)
@@ -120,13 +125,64 @@ def _scheduler(d, rule):
     starts = d.find("the week's list", lambda n: n.getRoleName() == "tree"
                     and n.description == "Alle Starts der Woche", root=week)
     d.until(lambda: d.focused(starts), "the week's list focused")
+    mark = len(d.speech())
     rule.said("Wochenansicht: Down while loading", ["Down"], "Warte auf RadioBOSS")
     _unstall(d)
-    d.until(lambda: len(d.rows(starts)) == 21, "the week's 21 starts")
+    cases._said_since(d, mark, "Starts in dieser Woche", "the week's starts")
     d.key("Escape")
     d.until(lambda: not d.showing(week), "the week view closed")
     d.key("Escape")
     d.until(lambda: not d.showing(win), "the scheduler closed")
+
+
+def _restore(d, rule, win):
+    """The restore window on the backup the toggle wrote: its opening reads
+    the live list, Down while it is read, and "Alle wiederherstellen"."""
+    backup = os.path.basename(d.until(lambda: glob.glob(os.path.join(d.demo, "Backups", "SchedBackup_*.xml")),
+                                      "a backup written")[0])
+    cases._type_backup_name(d, win, backup)
+    _stall(d)
+    rule.said("Zeitplaner: Aus Sicherung", ["Return"], "Warte auf RadioBOSS")
+    rw = cases._top_window(d, "Wiederherstellen - " + backup, "the restore window")
+    lst = d.find("the backup's list", lambda n: n.getRoleName() == "tree", root=rw)
+    d.until(lambda: d.focused(lst), "the backup's list focused")
+    rule.said("Wiederherstellen: Down while reading", ["Down"], "wird gelesen")
+    mark = len(d.speech())
+    _unstall(d)
+    cases._said_since(d, mark, "Ereignisse in der Sicherung", "the restore window's counts")
+    btn = d.by_role("push button", "Alle wiederherstellen", root=rw)
+    cases._tab_to(d, btn, "Alle wiederherstellen", rw)
+    d.key("Return")
+    box = cases._alert(d, "the question before restoring all")
+    yes = cases._yes_button(d, box)
+    cases._tab_to(d, yes, "Ja", box)
+    mark = len(d.speech())
+    _stall(d)
+    rule.said("Wiederherstellen: Alle wiederherstellen", ["Return"], "Warte auf RadioBOSS")
+    _unstall(d)
+    cases._said_since(d, mark, "Wiederhergestellt", "the restore done")
+    box = cases._alert(d, "the restore's outcome")
+    d.key("Return")
+    d.until(lambda: not d.showing(box), "the restore's outcome closed")
+    d.key("Escape")
+    d.until(lambda: not d.showing(rw), "the restore window closed")
+
+
+def _scheduler_delete(d, rule, win, events):
+    """The scheduler's last event deleted, the question answered Ja."""
+    d.click_row(events, 2)
+    delete = d.by_role("push button", "Löschen", root=win)
+    cases._tab_to(d, delete, "Löschen", win)
+    d.key("Return")
+    box = cases._alert(d, "the delete question")
+    yes = cases._yes_button(d, box)
+    cases._tab_to(d, yes, "Ja", box)
+    _stall(d)
+    rule.said("Zeitplaner: Löschen", ["Return"], "Warte auf RadioBOSS")
+    _unstall(d)
+    box = cases._alert(d, "the delete's outcome")
+    d.key("Return")
+    d.until(lambda: not d.showing(box), "the outcome's box closed")
 
 
 def _onair_delete(d, rule, onair, rows):
@@ -192,6 +248,29 @@ def _onair_start(d, rule, onair, rows):
     rule.said("Sendeliste: Jetzt starten", ["Return"], "warte auf RadioBOSS")
     _unstall(d)
     cases._said_since(d, mark, "gestartet", "the start done")
+
+
+def _onair_marked(d, rule, onair, rows):
+    """The marked title started by Ctrl+Alt+Return, after Ctrl+Alt+Down marked one."""
+    d.key("Home")
+    mark = len(d.speech())
+    d.key("ctrl+alt+Down")
+    d.until(lambda: d.speech()[mark:], "the mark said")
+    mark = len(d.speech())
+    _stall(d)
+    rule.said("Sendeliste: Strg+Alt+Eingabe", ["ctrl+alt+Return"], "warte auf RadioBOSS")
+    _unstall(d)
+    cases._said_since(d, mark, "gestartet", "the marked title started")
+
+
+def _onair_reload(d, rule, onair, rows):
+    """F5 on the on-air list reads it again."""
+    d.key("Home")
+    mark = len(d.speech())
+    _stall(d)
+    rule.said("Sendeliste: F5", ["F5"], "warte auf RadioBOSS")
+    _unstall(d)
+    cases._said_since(d, mark, "Sendeliste gelesen", "the on-air list read again")
 
 
 def _onair_insert(d, rule):
@@ -261,7 +340,7 @@ def stalled_requests_said():
                 rule.problems.append(f"{step.__name__}: {e}")
                 _unstall(d)
                 cases._recover_main(d, onair)
-        for step in (_onair_delete, _onair_move, _onair_start):
+        for step in (_onair_delete, _onair_move, _onair_start, _onair_marked, _onair_reload):
             try:
                 step(d, rule, onair, d.rows(onair))
             except HarnessError as e:
