@@ -116,6 +116,7 @@ def _scheduler(d, rule):
 
     _restore(d, rule, win)
     _scheduler_delete(d, rule, win, events)
+    _event_editor_save(d, rule, win, events)
 
     week_btn = d.by_role("push button", "Wochenansicht", root=win)
     cases._tab_to(d, week_btn, "Wochenansicht", win)
@@ -183,6 +184,47 @@ def _scheduler_delete(d, rule, win, events):
     box = cases._alert(d, "the delete's outcome")
     d.key("Return")
     d.until(lambda: not d.showing(box), "the outcome's box closed")
+
+
+def _event_editor_save(d, rule, win, events):
+    """The first event edited ("Bearbeiten"), its new name saved by OK."""
+    d.click_row(events, 0)
+    edit = d.by_role("push button", "Bearbeiten", root=win)
+    cases._tab_to(d, edit, "Bearbeiten", win)
+    d.key("Return")
+    ed = cases._top_window(d, "Ereignis bearbeiten", "the event editor")
+    name = d.find("the name field", lambda n: n.getRoleName() == "text"
+                  and n.description == "Name des Ereignisses", root=ed)
+    cases._tab_to(d, name, "the name field", ed)
+    d.key("ctrl+a")
+    d.type("News neu")
+    d.until(lambda: name.queryText().getText(0, -1) == "News neu", "the new name typed")
+    ok = d.by_role("push button", "OK", root=ed)
+    cases._tab_to(d, ok, "OK", ed)
+    _stall(d)
+    rule.said("Ereignis bearbeiten: OK", ["Return"], "Warte auf RadioBOSS")
+    _unstall(d)
+    box = cases._alert(d, "the save's outcome")
+    d.key("Return")
+    d.until(lambda: not d.showing(box), "the save's outcome closed")
+
+
+def _generator(d, rule):
+    """The generator wizard (command wizard of a playlist row, "Generator")
+    reads RadioBOSS's presets as it opens."""
+    ftp, ed = cases._open_demo_playlist(d)
+    cw = cases._open_command_wizard(d, ed)
+    cases._focus_generator_button(d, cw)
+    mark = len(d.speech())
+    _stall(d)
+    rule.said("Kommando-Assistent: Generator", ["space"], "Warte auf RadioBOSS")
+    gw = cases._top_window(d, "Playlist-Generator", "the generator wizard")
+    _unstall(d)
+    cases._said_since(d, mark, "Presets gelesen", "the presets read")
+    d.key("Escape")
+    d.until(lambda: not d.showing(gw), "the generator wizard closed")
+    d.key("Escape")
+    d.until(lambda: not d.showing(cw), "the command wizard closed")
 
 
 def _onair_delete(d, rule, onair, rows):
@@ -328,8 +370,10 @@ def _tags_panel(d, rule):
 def stalled_requests_said():
     """The rule over the windows that talk to RadioBOSS while it holds every
     answer: the request list (Ctrl+W), the scheduler (F9) with its refresh,
-    its toggle and its week view, an on-air delete, move, start, an insert
-    from the music list, and the tags panel's load and save."""
+    its toggle, restore window, delete, event editor's save and week view;
+    the on-air list's delete, move, start, marked start, F5 and an insert
+    from the music list; the tags panel's load and save; the generator
+    wizard's presets."""
     with Desktop("stallsaid") as d:
         onair, rows = cases._onair_first_row(d)
         rule = _Rule(d)
@@ -347,7 +391,7 @@ def stalled_requests_said():
                 rule.problems.append(f"{step.__name__}: {e}")
                 _unstall(d)
                 cases._recover_main(d, onair)
-        for step in (_onair_insert, _tags_panel):
+        for step in (_onair_insert, _tags_panel, _generator):
             try:
                 step(d, rule)
             except HarnessError as e:
