@@ -115,6 +115,7 @@ def _scheduler(d, rule):
     d.until(lambda: not d.showing(box), "the outcome's box closed")
 
     _restore(d, rule, win)
+    _scheduler_run(d, rule, win, events)
     _scheduler_delete(d, rule, win, events)
     _event_editor_save(d, rule, win, events)
 
@@ -167,6 +168,23 @@ def _restore(d, rule, win):
     d.until(lambda: not d.showing(box), "the restore's outcome closed")
     d.key("Escape")
     d.until(lambda: not d.showing(rw), "the restore window closed")
+
+
+def _scheduler_run(d, rule, win, events):
+    """The first event started now ("Jetzt starten"), the question answered Ja."""
+    d.click_row(events, 0)
+    run = d.by_role("push button", "Jetzt starten", root=win)
+    cases._tab_to(d, run, "Jetzt starten", win)
+    d.key("Return")
+    box = cases._alert(d, "the start question")
+    yes = cases._yes_button(d, box)
+    cases._tab_to(d, yes, "Ja", box)
+    _stall(d)
+    rule.said("Zeitplaner: Jetzt starten", ["Return"], "Warte auf RadioBOSS")
+    _unstall(d)
+    box = cases._alert(d, "the start's outcome")
+    d.key("Return")
+    d.until(lambda: not d.showing(box), "the outcome's box closed")
 
 
 def _scheduler_delete(d, rule, win, events):
@@ -370,7 +388,8 @@ def _tags_panel(d, rule):
 def stalled_requests_said():
     """The rule over the windows that talk to RadioBOSS while it holds every
     answer: the request list (Ctrl+W), the scheduler (F9) with its refresh,
-    its toggle, restore window, delete, event editor's save and week view;
+    its toggle, restore window, start, delete, event editor's save and week
+    view;
     the on-air list's delete, move, start, marked start, F5 and an insert
     from the music list; the tags panel's load and save; the generator
     wizard's presets."""
