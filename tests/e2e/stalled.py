@@ -387,12 +387,11 @@ def _tags_panel(d, rule):
 
 def stalled_requests_said():
     """The rule over the windows that talk to RadioBOSS while it holds every
-    answer: the request list (Ctrl+W), the scheduler (F9) with its refresh,
-    its toggle, restore window, start, delete, event editor's save and week
-    view;
-    the on-air list's delete, move, start, marked start, F5 and an insert
-    from the music list; the tags panel's load and save; the generator
-    wizard's presets."""
+    answer: the request list (Ctrl+W); the scheduler (F9) with its refresh,
+    toggle, restore window, start, delete, event editor's save and week
+    view; the on-air list's delete, move, start, marked start, F5 and an
+    insert from the music list; the tags panel's load and save; the
+    generator wizard's presets."""
     with Desktop("stallsaid") as d:
         onair, rows = cases._onair_first_row(d)
         rule = _Rule(d)
