@@ -409,7 +409,8 @@ def stalled_requests_said():
                 rule.problems.append(f"{step.__name__}: {e}")
                 _unstall(d)
                 cases._recover_main(d, onair)
-        for step in (_onair_insert, _tags_panel, _generator):
+        # The tags panel last: its song plays on and its end is said.
+        for step in (_onair_insert, _generator, _tags_panel):
             try:
                 step(d, rule)
             except HarnessError as e:
