@@ -326,6 +326,12 @@ void TSchedRestoreState::StartRun() {
                 if (!FJob.Running())
                     return;
                 FCtx.SayNew(TransLang(QStringLiteral("Sched-Rest-Progress-Msg"), {i + 1, n, task}));
+                // A step RadioBOSS keeps waiting says so, as every request does.
+                const int step = ++FAsked;
+                SchedAfter(FAlive, SchedWaitSpeechMs, [this, step] {
+                    if (step == FAsked && FRun)
+                        FCtx.Announce(Tr(QStringLiteral("Sched-Wait-Send-Msg")));
+                });
                 if (OnProgress)
                     OnProgress();
             });

@@ -42,6 +42,8 @@ SOUND_SINK = "Desktop"
 
 # The speech trace's mark of a key or click (KV_SPEECH_TRACE_KEYS).
 KEY_MARK = "# "
+# The program's moment of a line of the speech trace (KV_SPEECH_TRACE_TIMES).
+TRACE_TIME = re.compile(r"@(\d+) ")
 
 
 class HarnessError(Exception):
@@ -396,7 +398,7 @@ class Desktop:
         open(self.stall_trace, "w").close()
         kenv = dict(self.env)
         kenv.update({"QT_ACCESSIBILITY": "1", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "QT_QPA_PLATFORM": "xcb",
-                     "KV_SPEECH_TRACE": self.trace, "KV_SPEECH_TRACE_KEYS": "1",
+                     "KV_SPEECH_TRACE": self.trace, "KV_SPEECH_TRACE_KEYS": "1", "KV_SPEECH_TRACE_TIMES": "1",
                      "KV_STALL_TRACE": self.stall_trace, "KV_THREAD_GUARD": "1"})
         exe = self.program_override or os.path.join(self.demo, self.program)
         self.log = os.path.join(self.tmp, "kalvora.out")
@@ -676,9 +678,18 @@ class Desktop:
     def texts(self, root):
         return [n.name for n in self.walk(root, lambda n: n.getRoleName() == "label" and n.name)]
 
-    def _trace_lines(self):
+    def _trace_timed(self):
+        """The speech trace's lines with the program's moment of each (ms;
+        None for a line without its time)."""
+        out = []
         with open(self.trace, encoding="utf-8") as f:
-            return f.read().splitlines()
+            for x in f.read().splitlines():
+                m = TRACE_TIME.match(x)
+                out.append((int(m.group(1)), x[m.end():]) if m else (None, x))
+        return out
+
+    def _trace_lines(self):
+        return [x for _, x in self._trace_timed()]
 
     def speech(self):
         """The lines of the speech trace (without the marks of the keys)."""
@@ -698,6 +709,33 @@ class Desktop:
                 out.append(x)
             n += 1
         return out
+
+    def said_within(self, keys, pred, what, within=1.0, limit=None):
+        """Presses keys and waits (bounded by limit) for a line of the speech
+        trace that pred accepts; gives the seconds between the key's arrival
+        in the program and that line, both as the program stamped them in
+        the trace (so a loaded machine's slow xdotool does not count). A
+        HarnessError when no such line came, or came later than within."""
+        start = len(self._trace_timed())
+        self.key(*keys)
+        limit = WAIT_LIMIT if limit is None else limit
+
+        def probe():
+            lines = self._trace_timed()[start:]
+            marks = [i for i, (_, x) in enumerate(lines) if x.startswith(KEY_MARK)]
+            if not marks:
+                return None
+            for i in range(marks[0] + 1, len(lines)):
+                at, x = lines[i]
+                if not x.startswith(KEY_MARK) and pred(x[2:] if x[:2] in ("! ", "+ ") else x):
+                    key_at = max(lines[j][0] for j in marks if j < i)
+                    return (at - key_at) / 1000.0, x
+            return None
+
+        took, line = self.until(probe, what, limit)
+        if took > within:
+            raise HarnessError(f"{what}: said {took:.2f} s after the key, not within {within:.1f} s ({line!r})")
+        return took
 
     # ---- acting ------------------------------------------------------------
 

@@ -7,6 +7,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import cases  # noqa: E402
 import kvdesk  # noqa: E402
+import stalled  # noqa: E402
+
+cases.CASES.update(stalled.CASES)
 
 if __name__ == "__main__":
     if len(sys.argv) != 2 or sys.argv[1] not in cases.CASES:

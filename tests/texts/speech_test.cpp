@@ -12,7 +12,9 @@
 #include <cmath>
 #include <vector>
 
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTest>
 #include <condition_variable>
 #include <mutex>
@@ -350,6 +352,38 @@ TEST_F(SpeechTest, TraceHoldsEveryTextAskedForAlsoWithoutSound) {
     }
     EXPECT_EQ(Prog.ReadText(QStringLiteral("speech.txt")),
               QStringLiteral("+ Sendeliste\n! Eintrag löschen? Ja oder Nein\n+ 3 Einträge\n! verloren\n"));
+}
+
+// With KV_SPEECH_TRACE_TIMES each line carries the moment it was asked for,
+// so that a test measures how soon a line followed a key.
+TEST_F(SpeechTest, TraceTimesEachLineWhenAsked) {
+    const QString file = Prog.File(QStringLiteral("timed.txt"));
+    {
+        const TTraceEnv env(file);
+        qputenv("KV_SPEECH_TRACE_TIMES", "1");
+        TSpeakThread t(QString(), QString(), 90, 3, CharEngine(), OutputFactory());
+        qunsetenv("KV_SPEECH_TRACE_TIMES");
+        const qint64 before = QDateTime::currentMSecsSinceEpoch();
+        ASSERT_TRUE(t.QueueSpeak(QStringLiteral("Sendeliste"), false));
+        ASSERT_TRUE(t.QueueSpeak(QStringLiteral("Warte"), true));
+        const qint64 after = QDateTime::currentMSecsSinceEpoch();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return t.Processed() == 2; }, 5000));
+        t.StopAndWait();
+        const QStringList lines = Prog.ReadText(QStringLiteral("timed.txt")).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 2);
+        const QRegularExpression form(QStringLiteral("^@(\\d+) ([+!] .*)$"));
+        qint64 last = before;
+        const QStringList texts{QStringLiteral("+ Sendeliste"), QStringLiteral("! Warte")};
+        for (int i = 0; i < 2; ++i) {
+            const auto m = form.match(lines[i]);
+            ASSERT_TRUE(m.hasMatch()) << lines[i].toStdString();
+            EXPECT_EQ(m.captured(2), texts[i]);
+            const qint64 at = m.captured(1).toLongLong();
+            EXPECT_GE(at, last);
+            EXPECT_LE(at, after);
+            last = at;
+        }
+    }
 }
 
 } // namespace

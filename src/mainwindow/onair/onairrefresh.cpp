@@ -106,7 +106,8 @@ void TOnAirRefresh::RequestListSaid(bool Local) {
     const quint64 asked = FListRequests;
     FSayList = asked;
     QPointer<TOnAirRefresh> self = this;
-    QTimer::singleShot(1000, this, [self, asked] {
+    // Said within a second: a timer of a whole second came a little late.
+    QTimer::singleShot(600, this, [self, asked] {
         if (self && self->FSayList == asked && self->FHooks.Status)
             self->FHooks.Status(Tr(OALKey(QStringLiteral("OAL-Reload-Wait-Msg"))));
     });

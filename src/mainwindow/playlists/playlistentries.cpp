@@ -665,14 +665,15 @@ void TPlaylistEntries::NextLive() {
 
 void TPlaylistEntries::RunLive(const QList<TLiveRequest> &Requests, bool Local, TLiveDone Done) {
     QPointer<TPlaylistEntries> self = this;
-    // The presenter hears within a second that the change waits on RadioBOSS.
+    // The presenter hears within a second that the change waits on RadioBOSS
+    // (a timer of a whole second came a little late).
     const quint64 batch = ++FLiveBatch;
     FLiveWaiting = batch;
     QString caption;
     for (const TLiveRequest &r : Requests)
         if (caption.isEmpty())
             caption = r.Caption.isEmpty() ? r.Target.Caption() : r.Caption;
-    QTimer::singleShot(1000, this, [this, batch, caption] {
+    QTimer::singleShot(600, this, [this, batch, caption] {
         if (FLiveWaiting == batch)
             StatusAdd(TransLang(QStringLiteral("OAL-Chg-Wait-Msg"), {caption}), true);
     });

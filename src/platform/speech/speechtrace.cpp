@@ -2,6 +2,8 @@
 
 #include "core/log.h"
 
+#include <QDateTime>
+
 QString TSpeechTrace::FileFromEnvironment() { return qEnvironmentVariable("KV_SPEECH_TRACE"); }
 
 TSpeechTrace::TSpeechTrace(const QString &FileName) : FFile(FileName) {
@@ -9,6 +11,7 @@ TSpeechTrace::TSpeechTrace(const QString &FileName) : FFile(FileName) {
         return;
     FActive = FFile.open(QIODevice::WriteOnly | QIODevice::Append);
     FKeys = FActive && !qEnvironmentVariableIsEmpty("KV_SPEECH_TRACE_KEYS");
+    FTimes = FActive && !qEnvironmentVariableIsEmpty("KV_SPEECH_TRACE_TIMES");
     if (!FActive)
         WriteLog(false, QStringLiteral("VoiceGuideFunctions"), QStringLiteral("TSpeechTrace"),
                  QStringLiteral("trace file not opened"), FileName + QStringLiteral(": ") + FFile.errorString());
@@ -23,7 +26,7 @@ void TSpeechTrace::Add(const QString &Text, bool Purge) {
     line.replace(QLatin1Char('\r'), QLatin1Char(' '));
     const QByteArray bytes = (Purge ? QByteArrayLiteral("! ") : QByteArrayLiteral("+ ")) + line.toUtf8() + '\n';
     QMutexLocker l(&FLock);
-    FFile.write(bytes);
+    FFile.write(Stamp() + bytes);
     FFile.flush();
 }
 
@@ -31,6 +34,12 @@ void TSpeechTrace::MarkInput() {
     if (!FKeys)
         return;
     QMutexLocker l(&FLock);
-    FFile.write(QByteArrayLiteral("# key\n"));
+    FFile.write(Stamp() + QByteArrayLiteral("# key\n"));
     FFile.flush();
+}
+
+QByteArray TSpeechTrace::Stamp() const {
+    if (!FTimes)
+        return {};
+    return '@' + QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + ' ';
 }

@@ -7,6 +7,9 @@
 //   "! text"  cuts off what is being spoken and what waits
 //   "# key"   the presenter's key or click came in (only when the variable
 //             KV_SPEECH_TRACE_KEYS is set: a test reads what one key said)
+// With KV_SPEECH_TRACE_TIMES set, each line starts with "@<ms> " (the
+// clock's milliseconds since the epoch): a test measures how soon after a
+// key a line came, as the program saw it, whatever the load of the machine.
 
 #include <QFile>
 #include <QMutex>
@@ -28,4 +31,6 @@ private:
     QFile FFile;
     bool FActive = false;
     bool FKeys = false;
+    bool FTimes = false;
+    QByteArray Stamp() const;
 };

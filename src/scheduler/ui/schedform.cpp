@@ -240,6 +240,9 @@ bool TSchedForm::eventFilter(QObject *Watched, QEvent *Event) {
     // instead of cutting it off.
     if (Event->type() == QEvent::KeyPress)
         FJustOpened = false;
+    // While the events are read the list is empty: an arrow says the waiting.
+    if (Watched == FList && FList->StepsNowhere(Event) && FState.Busy())
+        FCtx.SayNew(FState.Waiting());
     if (Event->type() == QEvent::FocusIn) {
         if (Watched == FList)
             SpeakSchedSelection(FJustOpened);

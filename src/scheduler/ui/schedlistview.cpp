@@ -1,6 +1,7 @@
 #include "schedlistview.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -16,6 +17,20 @@ TSchedListView::TSchedListView(QWidget *Parent) : QTreeWidget(Parent) {
     header()->setSectionsMovable(false);
     // One step of the vertical bar is one row (the day lists scroll together by rows).
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+}
+
+bool TSchedListView::StepsNowhere(const QEvent *Event) const {
+    if (Event->type() != QEvent::KeyPress || topLevelItemCount() > 0)
+        return false;
+    switch (static_cast<const QKeyEvent *>(Event)->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End: return true;
+    default: return false;
+    }
 }
 
 void TSchedListView::SetHideBars(bool On) {

@@ -28,6 +28,9 @@ public:
     int TopRow() const;
     int RowHeight() const;
     void ScrollRows(int Rows);
+    // Event is a step key (arrows, pages, Home, End) on this list while it
+    // has no row to step to: Qt says nothing then, the dialog must.
+    bool StepsNowhere(const QEvent *Event) const;
 
 signals:
     void Resized();

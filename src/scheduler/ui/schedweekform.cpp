@@ -331,6 +331,9 @@ void TSchedWeekForm::EnterList(TSchedListView *List) {
 bool TSchedWeekForm::eventFilter(QObject *Watched, QEvent *Event) {
     if (Event->type() == QEvent::KeyPress)
         FJustOpened = false;
+    // While the week is read its lists are empty: an arrow says the waiting.
+    if (auto *l = qobject_cast<TSchedListView *>(Watched); l && l->StepsNowhere(Event) && FState.Busy())
+        FCtx.SayNew(FState.Waiting());
     if (Event->type() == QEvent::FocusIn) {
         if (auto *l = qobject_cast<TSchedListView *>(Watched))
             EnterList(l);

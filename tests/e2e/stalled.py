@@ -1,0 +1,422 @@
+"""RadioBOSS holding every answer: each key that sends it a request says the
+waiting within a second (measured on the program's own moments in the speech
+trace), and arrows pressed while a list loads say it too. The simulator
+answers what it held once the rule is checked, so no step waits out a
+request's time limit.
+
+The steps are collected, not stopped at: one run names every window and key
+that stayed silent.
+"""
+
+import glob
+import os
+import urllib.parse
+import urllib.request
+
+from kvdesk import Desktop, HarnessError
+
+import cases
+
+# How long a step waits for its line at all (the rule itself is a second).
+SAID_LIMIT = 6.0
+
+
+def _waits(text):
+    """A line that says the waiting: the wording given, any case."""
+    low = text.lower()
+    return lambda x: low in x.lower()
+
+
+class _Rule:
+    """The rule's verdicts over the steps of one run."""
+
+    def __init__(self, d):
+        self.d = d
+        self.problems = []
+        self.report = []
+
+    def said(self, label, keys, text, within=1.0):
+        """keys say text within `within` seconds; a miss is noted."""
+        try:
+            took = self.d.said_within(keys, _waits(text), f"{label}: {text!r}", within=within, limit=SAID_LIMIT)
+            self.report.append(f"{label}: {took:.2f} s")
+            return True
+        except HarnessError as e:
+            self.problems.append(str(e))
+            return False
+
+    def verdict(self):
+        print("stalled: " + "; ".join(self.report))
+        assert not self.problems, "\n".join(self.problems)
+
+
+def _stall(d):
+    d.sim("stall=100000")
+
+
+def _unstall(d):
+    d.sim("unstall")
+
+
+def _request_list(d, rule):
+    """Ctrl+W: the request list's load, Down, Return and "Aktualisieren"
+    while it loads."""
+    _stall(d)
+    rule.said("Strg+W", ["ctrl+w"], "Warte auf RadioBOSS")
+    win = cases._window_named(d, "Hörerwünsche", "the request list")
+    lst = d.find("the request list's rows", lambda n: n.getRoleName() == "tree"
+                 and n.description.startswith("Hörerwünsche"), root=win)
+    d.until(lambda: d.focused(lst), "the request list focused")
+    rule.said("Hörerwünsche: Down while loading", ["Down"], "Warte auf RadioBOSS")
+    rule.said("Hörerwünsche: Return while loading", ["Return"], "Warte auf RadioBOSS")
+    refresh = d.by_role("push button", "Aktualisieren", root=win)
+    cases._tab_to(d, refresh, "Aktualisieren", win)
+    rule.said("Hörerwünsche: Aktualisieren while loading", ["space"], "Warte auf RadioBOSS")
+    _unstall(d)
+    d.wait_rows(lst, lambda r: len(r) == 2, "the simulator's two requests")
+    mark = len(d.speech())
+    _stall(d)
+    rule.said("Hörerwünsche: Aktualisieren", ["space"], "Warte auf RadioBOSS")
+    _unstall(d)
+    cases._said_since(d, mark, "2 Hörerwünsche", "the requests read again")
+    d.key("Escape")
+    d.until(lambda: not d.showing(win), "the request list closed")
+
+
+def _scheduler(d, rule):
+    """F9: the scheduler's load and Down while it loads; with the list in,
+    "Neu laden" and "Aktiv oder inaktiv"; the week view's load and Down
+    while it loads."""
+    _stall(d)
+    rule.said("F9", ["F9"], "Warte auf RadioBOSS")
+    win = cases._window_named(d, "Zeitplaner", "the scheduler window")
+    events = d.find("the event list", lambda n: n.getRoleName() == "tree"
+                    and n.description == "Ereignisse des Zeitplaners", root=win)
+    d.until(lambda: d.focused(events), "the event list focused")
+    rule.said("Zeitplaner: Down while loading", ["Down"], "Warte auf RadioBOSS")
+    _unstall(d)
+    d.wait_rows(events, lambda r: len(r) == 3, "the simulator's three events")
+
+    refresh = d.by_role("push button", "Neu laden", root=win)
+    cases._tab_to(d, refresh, "Neu laden", win)
+    mark = len(d.speech())
+    _stall(d)
+    rule.said("Zeitplaner: Neu laden", ["space"], "Warte auf RadioBOSS")
+    _unstall(d)
+    cases._said_since(d, mark, "3 Ereignisse", "the events read again")
+
+    toggle = d.by_role("push button", "Aktiv oder inaktiv", root=win)
+    cases._tab_to(d, toggle, "Aktiv oder inaktiv", win)
+    _stall(d)
+    rule.said("Zeitplaner: Aktiv oder inaktiv", ["space"], "Warte auf RadioBOSS")
+    _unstall(d)
+    box = cases._alert(d, "the toggle's outcome")
+    d.key("Return")
+    d.until(lambda: not d.showing(box), "the outcome's box closed")
+
+    _restore(d, rule, win)
+    _scheduler_run(d, rule, win, events)
+    _scheduler_delete(d, rule, win, events)
+    _event_editor_save(d, rule, win, events)
+
+    week_btn = d.by_role("push button", "Wochenansicht", root=win)
+    cases._tab_to(d, week_btn, "Wochenansicht", win)
+    _stall(d)
+    rule.said("Zeitplaner: Wochenansicht", ["space"], "Warte auf RadioBOSS")
+    week = cases._window_named(d, "Wochenansicht", "the week view")
+    starts = d.find("the week's list", lambda n: n.getRoleName() == "tree"
+                    and n.description == "Alle Starts der Woche", root=week)
+    d.until(lambda: d.focused(starts), "the week's list focused")
+    mark = len(d.speech())
+    rule.said("Wochenansicht: Down while loading", ["Down"], "Warte auf RadioBOSS")
+    _unstall(d)
+    cases._said_since(d, mark, "Starts in dieser Woche", "the week's starts")
+    d.key("Escape")
+    d.until(lambda: not d.showing(week), "the week view closed")
+    d.key("Escape")
+    d.until(lambda: not d.showing(win), "the scheduler closed")
+
+
+def _restore(d, rule, win):
+    """The restore window on the backup the toggle wrote: its opening reads
+    the live list, Down while it is read, and "Alle wiederherstellen"."""
+    backup = os.path.basename(d.until(lambda: glob.glob(os.path.join(d.demo, "Backups", "SchedBackup_*.xml")),
+                                      "a backup written")[0])
+    cases._type_backup_name(d, win, backup)
+    _stall(d)
+    rule.said("Zeitplaner: Aus Sicherung", ["Return"], "Warte auf RadioBOSS")
+    rw = cases._top_window(d, "Wiederherstellen - " + backup, "the restore window")
+    lst = d.find("the backup's list", lambda n: n.getRoleName() == "tree", root=rw)
+    d.until(lambda: d.focused(lst), "the backup's list focused")
+    rule.said("Wiederherstellen: Down while reading", ["Down"], "wird gelesen")
+    mark = len(d.speech())
+    _unstall(d)
+    cases._said_since(d, mark, "Ereignisse in der Sicherung", "the restore window's counts")
+    btn = d.by_role("push button", "Alle wiederherstellen", root=rw)
+    cases._tab_to(d, btn, "Alle wiederherstellen", rw)
+    d.key("Return")
+    box = cases._alert(d, "the question before restoring all")
+    yes = cases._yes_button(d, box)
+    cases._tab_to(d, yes, "Ja", box)
+    mark = len(d.speech())
+    _stall(d)
+    rule.said("Wiederherstellen: Alle wiederherstellen", ["Return"], "Warte auf RadioBOSS")
+    _unstall(d)
+    cases._said_since(d, mark, "Wiederhergestellt", "the restore done")
+    box = cases._alert(d, "the restore's outcome")
+    d.key("Return")
+    d.until(lambda: not d.showing(box), "the restore's outcome closed")
+    d.key("Escape")
+    d.until(lambda: not d.showing(rw), "the restore window closed")
+
+
+def _scheduler_run(d, rule, win, events):
+    """The first event started now ("Jetzt starten"), the question answered Ja."""
+    d.click_row(events, 0)
+    run = d.by_role("push button", "Jetzt starten", root=win)
+    cases._tab_to(d, run, "Jetzt starten", win)
+    d.key("Return")
+    box = cases._alert(d, "the start question")
+    yes = cases._yes_button(d, box)
+    cases._tab_to(d, yes, "Ja", box)
+    _stall(d)
+    rule.said("Zeitplaner: Jetzt starten", ["Return"], "Warte auf RadioBOSS")
+    _unstall(d)
+    box = cases._alert(d, "the start's outcome")
+    d.key("Return")
+    d.until(lambda: not d.showing(box), "the outcome's box closed")
+
+
+def _scheduler_delete(d, rule, win, events):
+    """The scheduler's last event deleted, the question answered Ja."""
+    d.click_row(events, 2)
+    delete = d.by_role("push button", "Löschen", root=win)
+    cases._tab_to(d, delete, "Löschen", win)
+    d.key("Return")
+    box = cases._alert(d, "the delete question")
+    yes = cases._yes_button(d, box)
+    cases._tab_to(d, yes, "Ja", box)
+    _stall(d)
+    rule.said("Zeitplaner: Löschen", ["Return"], "Warte auf RadioBOSS")
+    _unstall(d)
+    box = cases._alert(d, "the delete's outcome")
+    d.key("Return")
+    d.until(lambda: not d.showing(box), "the outcome's box closed")
+
+
+def _event_editor_save(d, rule, win, events):
+    """The first event edited ("Bearbeiten"), its new name saved by OK."""
+    d.click_row(events, 0)
+    edit = d.by_role("push button", "Bearbeiten", root=win)
+    cases._tab_to(d, edit, "Bearbeiten", win)
+    d.key("Return")
+    ed = cases._top_window(d, "Ereignis bearbeiten", "the event editor")
+    name = d.find("the name field", lambda n: n.getRoleName() == "text"
+                  and n.description == "Name des Ereignisses", root=ed)
+    cases._tab_to(d, name, "the name field", ed)
+    d.key("ctrl+a")
+    d.type("News neu")
+    d.until(lambda: name.queryText().getText(0, -1) == "News neu", "the new name typed")
+    ok = d.by_role("push button", "OK", root=ed)
+    cases._tab_to(d, ok, "OK", ed)
+    _stall(d)
+    rule.said("Ereignis bearbeiten: OK", ["Return"], "Warte auf RadioBOSS")
+    _unstall(d)
+    box = cases._alert(d, "the save's outcome")
+    d.key("Return")
+    d.until(lambda: not d.showing(box), "the save's outcome closed")
+
+
+def _generator(d, rule):
+    """The generator wizard (command wizard of a playlist row, "Generator")
+    reads RadioBOSS's presets as it opens."""
+    ftp, ed = cases._open_demo_playlist(d)
+    cw = cases._open_command_wizard(d, ed)
+    cases._focus_generator_button(d, cw)
+    mark = len(d.speech())
+    _stall(d)
+    rule.said("Kommando-Assistent: Generator", ["space"], "Warte auf RadioBOSS")
+    gw = cases._top_window(d, "Playlist-Generator", "the generator wizard")
+    _unstall(d)
+    cases._said_since(d, mark, "Presets gelesen", "the presets read")
+    d.key("Escape")
+    d.until(lambda: not d.showing(gw), "the generator wizard closed")
+    d.key("Escape")
+    d.until(lambda: not d.showing(cw), "the command wizard closed")
+
+
+def _onair_delete(d, rule, onair, rows):
+    """Delete on an on-air row, the question answered Ja."""
+    d.key("End")
+    d.until(lambda: rows[-1] in d.status(), "the last on-air row chosen")
+    d.key("Delete")
+    box = d.dialog()
+    yes = cases._yes_button(d, box)
+    cases._tab_to(d, yes, "Ja", box)
+    _stall(d)
+    rule.said("Sendeliste: Entf", ["Return"], "warte auf RadioBOSS")
+    _unstall(d)
+    d.wait_rows(onair, lambda r: rows[-1] not in r, "the entry gone from the on-air list")
+
+
+def _menu_to(d, hint, what, limit_steps=20):
+    """In the open pop-up menu, Down until the item's hint names hint (the
+    way a presenter who hears the menu finds an item); Return not pressed."""
+    for _ in range(limit_steps):
+        before = len(d.speech())
+        d.key("Down")
+        said = d.until(lambda: d.speech()[before:], f"{what}: the hint of the next menu item")
+        if hint in said[-1]:
+            return
+    raise HarnessError(f"{what}: no menu item says {hint!r}")
+
+
+def _onair_row_menu(d, onair, row, name):
+    """The on-air row chosen by keys from the first row, its menu opened by the menu key."""
+    d.key("Home")
+    for _ in range(row):
+        d.key("Down")
+    d.until(lambda: name in d.status(), f"{name} chosen in the on-air list")
+    d.key("Menu")
+    d.until(lambda: cases._popup_child(d, d.main), f"the menu of {name}")
+
+
+def _onair_move(d, rule, onair, rows):
+    """An on-air row moved up by its menu."""
+    name = rows[4]
+    _onair_row_menu(d, onair, 4, name)
+    _menu_to(d, "eine Zeile nach oben schieben", "move up")
+    mark = len(d.speech())
+    _stall(d)
+    rule.said("Sendeliste: Nach oben", ["Return"], "warte auf RadioBOSS")
+    _unstall(d)
+    cases._said_since(d, mark, "verschoben", "the move done")
+
+
+def _onair_start(d, rule, onair, rows):
+    """An on-air row started by its menu ("jetzt starten"), the question answered Ja."""
+    now = d.rows(onair)
+    name = now[5]
+    _onair_row_menu(d, onair, 5, name)
+    _menu_to(d, "jetzt starten", "start")
+    d.key("Return")
+    box = d.dialog()
+    yes = cases._yes_button(d, box)
+    cases._tab_to(d, yes, "Ja", box)
+    mark = len(d.speech())
+    _stall(d)
+    rule.said("Sendeliste: Jetzt starten", ["Return"], "warte auf RadioBOSS")
+    _unstall(d)
+    cases._said_since(d, mark, "gestartet", "the start done")
+
+
+def _onair_marked(d, rule, onair, rows):
+    """The marked title started by Ctrl+Alt+Return, after Ctrl+Alt+Down marked one."""
+    d.key("Home")
+    mark = len(d.speech())
+    d.key("ctrl+alt+Down")
+    d.until(lambda: d.speech()[mark:], "the mark said")
+    mark = len(d.speech())
+    _stall(d)
+    rule.said("Sendeliste: Strg+Alt+Eingabe", ["ctrl+alt+Return"], "warte auf RadioBOSS")
+    _unstall(d)
+    cases._said_since(d, mark, "gestartet", "the marked title started")
+
+
+def _onair_reload(d, rule, onair, rows):
+    """F5 on the on-air list reads it again."""
+    d.key("Home")
+    mark = len(d.speech())
+    _stall(d)
+    rule.said("Sendeliste: F5", ["F5"], "warte auf RadioBOSS")
+    _unstall(d)
+    cases._said_since(d, mark, "Sendeliste gelesen", "the on-air list read again")
+
+
+def _onair_insert(d, rule):
+    """A music row inserted after the playing title by its menu."""
+    cases._music_row_menu(d, "Noon.mp3")
+    _menu_to(d, "Noon.mp3 nach dem laufenden Titel einfügen", "insert")
+    mark = len(d.speech())
+    _stall(d)
+    rule.said("Musik: Einfügen", ["Return"], "warte auf RadioBOSS")
+    _unstall(d)
+    cases._said_since(d, mark, "Noon.mp3 nach dem laufenden Titel eingefügt", "the insert done")
+
+
+def _tags_panel(d, rule):
+    """The tags panel (Ctrl+T) of a song in the player: its load, an arrow
+    in the cue rows while it loads (not silent, no cue said unset before it
+    is known), and its save (Ctrl+S)."""
+    q = urllib.parse.urlencode({"user": "demo", "pass": "demo", "action": "writetag", "fn": "E:\\Music\\Evening.mp3",
+                                "data": '<File Artist="Demo" Title="Evening" Level="0" ' + " ".join(
+                                    f'{a}="-1"' for a in ("MixStart", "FadeIn", "Start", "Intro", "HookIn", "HookOut",
+                                                          "Mix", "Outro", "FadeOut", "End")) + " />"})
+    with urllib.request.urlopen(f"http://127.0.0.1:{d.sim_port}/?{q}", timeout=10) as r:
+        assert r.read().decode().strip() == "OK"
+    music = d.list_by_name("Musik")
+    rows = d.wait_rows(music, lambda r: "Evening.mp3" in r, "Evening.mp3 in the music list")
+    d.click_row(music, rows.index("Evening.mp3"))
+    d.until(lambda: "Evening.mp3" in d.status(), "Evening.mp3 chosen")
+    mark = len(d.speech())
+    d.key("ctrl+p")
+    cases._said_since(d, mark, "Evening", "the song in the player")
+    _stall(d)
+    rule.said("Strg+T", ["ctrl+t"], "werden gelesen")
+    mark = len(d.speech())
+    # The cue rows are no list that loads: Down says the row it reaches, and
+    # nothing of its value before the value is read.
+    rule.said("Tag-Editor: Down while loading", ["Down"], "Cue-In")
+    unset = [x for x in d.speech()[mark:] if "nicht gesetzt" in x]
+    if unset:
+        rule.problems.append(f"Tag-Editor: a cue said unset before the load came: {unset!r}")
+    cases._key_says(d, "ctrl+t", "Tag-Editor geschlossen.")
+    _unstall(d)
+    cases._key_says(d, "ctrl+t", "Cue-Punkte und Tags vom Playout-System geladen")
+    d.find("the cue-in row", lambda n: n.getRoleName() == "radio button" and n.name == "Cue-In")
+    cases._key_says(d, "F2", "Cue-In")
+    d.key("End")
+    cases._key_says(d, "shift+Return", "Cue-In")
+    mark = len(d.speech())
+    _stall(d)
+    rule.said("Tag-Editor: Strg+S", ["ctrl+s"], "werden gespeichert")
+    _unstall(d)
+    cases._said_since(d, mark, "Cue-Punkte gespeichert.", "the save done")
+    cases._key_says(d, "ctrl+t", "Tag-Editor geschlossen.")
+
+
+def stalled_requests_said():
+    """The rule over the windows that talk to RadioBOSS while it holds every
+    answer: the request list (Ctrl+W); the scheduler (F9) with its refresh,
+    toggle, restore window, start, delete, event editor's save and week
+    view; the on-air list's delete, move, start, marked start, F5 and an
+    insert from the music list; the tags panel's load and save; the
+    generator wizard's presets."""
+    with Desktop("stallsaid") as d:
+        onair, rows = cases._onair_first_row(d)
+        rule = _Rule(d)
+        for step in (_request_list, _scheduler):
+            try:
+                step(d, rule)
+            except HarnessError as e:
+                rule.problems.append(f"{step.__name__}: {e}")
+                _unstall(d)
+                cases._recover_main(d, onair)
+        for step in (_onair_delete, _onair_move, _onair_start, _onair_marked, _onair_reload):
+            try:
+                step(d, rule, onair, d.rows(onair))
+            except HarnessError as e:
+                rule.problems.append(f"{step.__name__}: {e}")
+                _unstall(d)
+                cases._recover_main(d, onair)
+        # The tags panel last: its song plays on and its end is said.
+        for step in (_onair_insert, _generator, _tags_panel):
+            try:
+                step(d, rule)
+            except HarnessError as e:
+                rule.problems.append(f"{step.__name__}: {e}")
+                _unstall(d)
+        rule.verdict()
+
+
+CASES = {f.__name__: f for f in (stalled_requests_said,)}
