@@ -897,8 +897,24 @@ TEST_F(EntriesTest, AChangeWaitingOnThePlayoutSaysSo) {
     const QString waits = TransLang(QStringLiteral("OAL-Chg-Wait-Msg"), {chosen});
     EXPECT_TRUE(WaitFor([&] { return Sink->Said(waits); }, 10000)) << S(Sink->Spoken.join('|'));
     EXPECT_EQ(Form->Entries()->PendingLive(), 1);
+    // A second change made meanwhile waits behind the first: that is said
+    // too, not only once its own turn comes.
+    const QString second = l->topLevelItem(5)->text(0);
+    SelectOnly(l, {5});
+    Dialogs.Answers = {mrYes};
+    Form->Action(QStringLiteral("PLDel1"))->trigger();
+    const QString waitsToo = TransLang(QStringLiteral("OAL-Chg-Wait-Msg"), {second});
+    EXPECT_TRUE(WaitFor([&] { return Sink->Said(waitsToo); }, 10000)) << S(Sink->Spoken.join('|'));
+    EXPECT_EQ(Form->Entries()->PendingLive(), 2);
+    // A command run now (stop the overlays) says its waiting, then its outcome.
+    const QString overlays = Tr(QStringLiteral("Menu-File-PLStO-Capt"));
+    Form->Action(QStringLiteral("PLStopOL1"))->trigger();
+    const QString waitsStop = TransLang(QStringLiteral("OAL-Chg-Wait-Msg"), {overlays});
+    EXPECT_TRUE(WaitFor([&] { return Sink->Said(waitsStop); }, 10000)) << S(Sink->Spoken.join('|'));
     Sim->Control(QStringLiteral("unstall"));
     ASSERT_TRUE(WaitFor([this] { return Form->Entries()->PendingLive() == 0; }, 30000));
+    EXPECT_TRUE(Sink->Said(TransLang(QStringLiteral("Trk-Send-Conf-Msg"), {overlays}))) << S(Sink->Spoken.join('|'));
+    EXPECT_TRUE(Sim->Requests().filter(QStringLiteral("stopoverlays")).size() == 1) << S(Sim->Requests().join('|'));
 }
 
 // Every change the presenter makes to the on-air list, each with the playout

@@ -202,7 +202,7 @@ bool TMainForm::SendCommandEntry(const QString &Command, bool Local, std::functi
         });
         return true;
     }
-    Entries()->SendNow(std::move(send), Local, std::move(Done));
+    Entries()->SendNow(Command, std::move(send), Local, std::move(Done));
     return true;
 }
 

@@ -432,6 +432,22 @@ void TMainForm::PLStart1Execute() {
 void TMainForm::PLStopOL1Execute() {
     if (ActivePage(this) != TPage::Live)
         return;
-    // In the background: the window never waits for the playout system.
-    Entries()->SendNow([](IPlayoutControl &C, TTarget T) { return C.StopOverlays(T); }, OnAirLocal, [](TLiveOutcome) {});
+    // In the background: the window never waits for the playout system; its
+    // waiting and its outcome are said as a command's run now.
+    const QString caption = Tr(QStringLiteral("Menu-File-PLStO-Capt"));
+    const bool local = OnAirLocal;
+    Entries()->SendNow(
+        caption, [](IPlayoutControl &C, TTarget T) { return C.StopOverlays(T); }, local,
+        [caption, local](TLiveOutcome Outcome) {
+            if (Outcome == TLiveOutcome::NoAnswer)
+                StatusAdd(TransLang(QStringLiteral("Trk-Send-NoAnswer-Msg"), {caption}), true);
+            else if (Outcome == TLiveOutcome::Applied)
+                StatusAdd(TransLang(local ? QStringLiteral("Trk-SLoc-Conf-Msg") : QStringLiteral("Trk-Send-Conf-Msg"),
+                                    {caption}),
+                          true);
+            else
+                StatusAdd(TransLang(local ? QStringLiteral("Trk-SLoc-Err-Msg") : QStringLiteral("Trk-Send-Err-Msg"),
+                                    {caption}),
+                          true);
+        });
 }

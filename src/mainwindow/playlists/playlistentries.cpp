@@ -650,11 +650,29 @@ void TPlaylistEntries::ApplyRowInfo(const TPendingInfo &Row, const QString &ExtI
 
 void TPlaylistEntries::SendLive(const QList<TLiveRequest> &Requests, bool Local, TLiveDone Done) {
     ++FPendingLive;
+    // The presenter hears within a second that the change waits on RadioBOSS,
+    // also while it waits behind another change (a timer of a whole second
+    // came a little late).
+    const quint64 batch = ++FLiveBatch;
+    FLiveWaiting.insert(batch);
+    QString caption;
+    for (const TLiveRequest &r : Requests)
+        if (caption.isEmpty())
+            caption = r.Caption.isEmpty() ? r.Target.Caption() : r.Caption;
+    SayWaitingAfterAMoment(batch, caption);
     // One batch at a time, in the order the presenter made them: each finds
     // its entries in the list as the one before left it.
-    FLiveQueue.append([this, Requests, Local, Done = std::move(Done)]() mutable { RunLive(Requests, Local, std::move(Done)); });
+    FLiveQueue.append(
+        [this, batch, Requests, Local, Done = std::move(Done)]() mutable { RunLive(batch, Requests, Local, std::move(Done)); });
     if (!FLiveRunning)
         NextLive();
+}
+
+void TPlaylistEntries::SayWaitingAfterAMoment(quint64 Batch, const QString &Caption) {
+    QTimer::singleShot(600, this, [this, Batch, Caption] {
+        if (FLiveWaiting.contains(Batch))
+            StatusAdd(TransLang(QStringLiteral("OAL-Chg-Wait-Msg"), {Caption}), true);
+    });
 }
 
 void TPlaylistEntries::NextLive() {
@@ -663,27 +681,15 @@ void TPlaylistEntries::NextLive() {
         FLiveQueue.takeFirst()();
 }
 
-void TPlaylistEntries::RunLive(const QList<TLiveRequest> &Requests, bool Local, TLiveDone Done) {
+void TPlaylistEntries::RunLive(quint64 Batch, const QList<TLiveRequest> &Requests, bool Local, TLiveDone Done) {
     QPointer<TPlaylistEntries> self = this;
-    // The presenter hears within a second that the change waits on RadioBOSS
-    // (a timer of a whole second came a little late).
-    const quint64 batch = ++FLiveBatch;
-    FLiveWaiting = batch;
-    QString caption;
-    for (const TLiveRequest &r : Requests)
-        if (caption.isEmpty())
-            caption = r.Caption.isEmpty() ? r.Target.Caption() : r.Caption;
-    QTimer::singleShot(600, this, [this, batch, caption] {
-        if (FLiveWaiting == batch)
-            StatusAdd(TransLang(QStringLiteral("OAL-Chg-Wait-Msg"), {caption}), true);
-    });
     const TBackendKind kind = ActiveKind();
     // Titles of inserted files are read on the worker, with one reader for the batch.
     std::shared_ptr<TExtInfSetup> setup;
     for (const TLiveRequest &r : Requests)
         if (!setup && r.Kind == TLiveRequest::Insert && r.Title.isEmpty() && !r.ServerPath.isEmpty())
             setup = std::make_shared<TExtInfSetup>(MakeExtInfSetup());
-    NetPool().start([self, Requests, Local, kind, setup, Done = std::move(Done)] {
+    NetPool().start([self, Batch, Requests, Local, kind, setup, Done = std::move(Done)] {
         std::unique_ptr<TExtInfReader> reader;
         if (setup)
             reader = std::make_unique<TExtInfReader>(std::move(*setup));
@@ -707,11 +713,11 @@ void TPlaylistEntries::RunLive(const QList<TLiveRequest> &Requests, bool Local, 
             });
         QMetaObject::invokeMethod(
             qApp,
-            [self, answer, Done] {
+            [self, Batch, answer, Done] {
                 if (!self)
                     return;
                 --self->FPendingLive;
-                self->FLiveWaiting = 0;
+                self->FLiveWaiting.remove(Batch);
                 // An entry chosen before a dialog that went meanwhile: nothing was done to it.
                 for (const QString &caption : answer.Gone)
                     StatusAdd(TransLang(QStringLiteral("OAL-Entry-Gone-Msg"), {caption}), true);
@@ -870,13 +876,16 @@ void TPlaylistEntries::SendInserts(const QList<TLiveRequest> &Requests, const QS
     SendChange(LiveInsertChange(rows, Target, Local));
 }
 
-void TPlaylistEntries::SendNow(std::function<bool(IPlayoutControl &, TTarget)> Send, bool Local,
+void TPlaylistEntries::SendNow(const QString &Caption, std::function<bool(IPlayoutControl &, TTarget)> Send, bool Local,
                                std::function<void(TLiveOutcome)> Done) {
     ++FPendingLive;
+    const quint64 batch = ++FLiveBatch;
+    FLiveWaiting.insert(batch);
+    SayWaitingAfterAMoment(batch, Caption);
     QPointer<TPlaylistEntries> self = this;
     const TBackendKind kind = ActiveKind();
     const TTarget target = TargetOf(Local);
-    NetPool().start([self, kind, target, Send = std::move(Send), Done = std::move(Done)] {
+    NetPool().start([self, batch, kind, target, Send = std::move(Send), Done = std::move(Done)] {
         // Refused and unanswered are told apart: an unanswered command may
         // have been carried out.
         TLiveOutcome outcome = TLiveOutcome::NotSent;
@@ -890,10 +899,11 @@ void TPlaylistEntries::SendNow(std::function<bool(IPlayoutControl &, TTarget)> S
         }
         QMetaObject::invokeMethod(
             qApp,
-            [self, outcome, Done] {
+            [self, batch, outcome, Done] {
                 if (!self)
                     return;
                 --self->FPendingLive;
+                self->FLiveWaiting.remove(batch);
                 if (Done)
                     Done(outcome);
             },

@@ -16,6 +16,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <atomic>
 #include <functional>
@@ -151,8 +152,9 @@ public:
     // Runs one playout call now (a fixed command that leaves the list as it
     // is) in the background; Done gets its outcome (applied, refused, no
     // answer; not sent: no playout). A command that changes the list goes
-    // through SendChange.
-    void SendNow(std::function<bool(IPlayoutControl &, TTarget)> Send, bool Local,
+    // through SendChange. Caption names it in the waiting said while
+    // RadioBOSS keeps its answer.
+    void SendNow(const QString &Caption, std::function<bool(IPlayoutControl &, TTarget)> Send, bool Local,
                  std::function<void(TLiveOutcome)> Done);
     // An on-air row as the presenter chose it: the list as shown and its row.
     static TLiveEntry EntryOf(const QTreeWidget *List, const QTreeWidgetItem *Row);
@@ -221,7 +223,9 @@ private:
     // Private: every change of the live list goes through SendChange.
     void SendLive(const QList<TLiveRequest> &Requests, bool Local, TLiveDone Done = {});
     // Live batches run one after the other: the one on its way, then these.
-    void RunLive(const QList<TLiveRequest> &Requests, bool Local, TLiveDone Done);
+    void RunLive(quint64 Batch, const QList<TLiveRequest> &Requests, bool Local, TLiveDone Done);
+    // Says after a moment that the batch waits on RadioBOSS, unless its answer came.
+    void SayWaitingAfterAMoment(quint64 Batch, const QString &Caption);
     void NextLive();
     QList<std::function<void()>> FLiveQueue;
     bool FLiveRunning = false;
@@ -235,7 +239,8 @@ private:
     void QueuePrepared();
     // The batch on its way (0: none): a wait on the playout of more than a
     // second is said.
-    quint64 FLiveBatch = 0, FLiveWaiting = 0;
+    quint64 FLiveBatch = 0;
+    QSet<quint64> FLiveWaiting; // batches sent or queued whose answer has not come
 
     IPlaylistEntriesHost &FHost;
     int FPendingLive = 0;
