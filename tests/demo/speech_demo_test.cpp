@@ -21,6 +21,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSlider>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -263,6 +264,30 @@ TEST_F(DemoSpeechPlayer, AFilePlayedToItsNaturalEndIsSaid) {
     Demo.Key(F().BitBtnStop, Qt::Key_Space);
     EXPECT_TRUE(Demo.Spoken(QStringLiteral("Wiedergabe gestoppt")));
     EXPECT_TRUE(Demo.TakeSpoken().filter(QStringLiteral("erreicht")).isEmpty());
+}
+
+// Space on the position bar has no move of its own: it says where the title
+// stands, as the bar's steps do, and nothing else.
+TEST_F(DemoSpeechPlayer, SpaceOnThePositionBarSaysThePosition) {
+    PreListen(QStringLiteral("Evening.mp3"));
+    F().OnAirList->setFocus();
+    Demo.Key(Qt::Key_P, Qt::ControlModifier);
+    ASSERT_TRUE(Demo.WaitFor([&] { return Player().View().State == TPlayerState::Paused; }));
+    QSlider *bar = F().TrackPlayPos;
+    ASSERT_TRUE(Demo.WaitFor([&] { return bar->isEnabled(); }));
+    bar->setFocus();
+    const QString at = F().MainPlayer().PositionSaid();
+    ASSERT_TRUE(at.startsWith(QStringLiteral("Position "))) << S(at);
+    // The focus line names the bar and the position; then the key alone.
+    ASSERT_TRUE(Demo.Spoken(at));
+    Demo.TakeSpoken();
+    Demo.Key(bar, Qt::Key_Space);
+    QStringList said;
+    EXPECT_TRUE(Demo.WaitFor([&] {
+        said << Demo.TakeSpoken();
+        return said.contains(at);
+    }, 5000)) << S(said.join('|'));
+    EXPECT_EQ(Player().View().State, TPlayerState::Paused);
 }
 
 // The pause button is a toggle: paused, it continues, and says so, also after
