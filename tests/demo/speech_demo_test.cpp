@@ -18,6 +18,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -184,6 +185,51 @@ TEST_F(DemoSpeech, OnAirKeysSayTheirResultAndPlayedRowsTakeNoInserts) {
     ASSERT_TRUE(Demo.ChooseInMenu(QStringLiteral("TrkAddAft1")));
     EXPECT_TRUE(Demo.Spoken(TransLang(QStringLiteral("OAL-Ins-Played-Msg"), {played})));
     EXPECT_FALSE(Demo.Sim().Requests().join(' ').contains(QStringLiteral("inserttrack")));
+}
+
+// A row is read as the list shows it, also where a key names it at the
+// list's edge: the editor's start and caption, a command with its kind, the
+// on-air row with its kind and number; never the "#EXTINF" title a row
+// stores (a generator line's is "#EXTINF:0,00 -").
+TEST_F(DemoSpeech, RowsAreReadAsShownNeverByTheirStoredTitle) {
+    const QString gen = QStringLiteral("run DarizozuZoriduzodOdu.exe -preset=Morning -n=1 "
+                                       "-out=E:\\Playlists\\x.m3u8 -starttime=06:00.command");
+    {
+        QFile f(Demo.File(QStringLiteral("Playlists/Gen.m3u8")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("#EXTM3U\r\n#EXTINF:6,Demo - Morning\r\nE:\\Music\\Morning.mp3\r\n"
+                               "#EXTINF:5,Demo - Noon\r\nE:\\Music\\Noon.mp3\r\n#EXTINF:0,00 -\r\n%1\r\n")
+                    .arg(gen)
+                    .toUtf8());
+    }
+    ASSERT_TRUE(Reported([&](auto Done) { F().LoadPlaylistFile(QStringLiteral("/Playlists/Gen.m3u8"), -1, Done); }));
+    Demo.ClickTab(F().PageCtrlLeft, F().TabPlay);
+    QTreeWidget *pl = F().PlayList;
+    ASSERT_TRUE(Demo.WaitFor([&] { return TDemoStation::Rows(pl) == QStringList({"Morning.mp3", "Noon.mp3", gen}); }))
+        << S(TDemoStation::Rows(pl).join('|'));
+    const qsizetype from = Demo.Queued().size();
+    KeyToRow(pl, 0);
+    Demo.Key(pl, Qt::Key_Up);
+    EXPECT_TRUE(Demo.Spoken(TransLang(QStringLiteral("List-Start-Row-Spk"),
+                                      {pl->topLevelItem(0)->text(3) + QStringLiteral(", Morning.mp3")})));
+    Demo.Key(pl, Qt::Key_End);
+    const QString genSaid = TransLang(QStringLiteral("FEnt-OAL-Comm"), {pl->topLevelItem(2)->text(3), gen});
+    EXPECT_TRUE(Demo.Spoken(genSaid));
+    Demo.Key(pl, Qt::Key_Down);
+    EXPECT_TRUE(Demo.Spoken(TransLang(QStringLiteral("List-End-Row-Spk"), {genSaid})));
+
+    // The on-air list's last row at its edge, as its focus line has it.
+    Demo.ClickTab(F().PageCtrlLeft, F().TabOnAirPL);
+    QTreeWidget *onair = F().OnAirList;
+    ASSERT_TRUE(Demo.WaitFor([&] { return onair->topLevelItemCount() == 7; })) << "the on-air list did not fill";
+    KeyToRow(onair, 6);
+    const QTreeWidgetItem *last = onair->topLevelItem(6);
+    const QString lastSaid = TransLang(QStringLiteral("FEnt-OAL-Song"), {last->text(4), last->text(0)});
+    Demo.Key(onair, Qt::Key_Down);
+    EXPECT_TRUE(Demo.Spoken(TransLang(QStringLiteral("List-End-Row-Spk"), {lastSaid})));
+
+    for (const QString &line : Demo.Queued().mid(from))
+        EXPECT_FALSE(line.contains(QStringLiteral("#EXTINF"))) << S(line);
 }
 
 // The pre-listening player and the cue editor sound on the rig's "Preview" sink.
