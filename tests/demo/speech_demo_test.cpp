@@ -18,7 +18,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QAction>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QTreeView>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -230,6 +234,43 @@ TEST_F(DemoSpeech, RowsAreReadAsShownNeverByTheirStoredTitle) {
 
     for (const QString &line : Demo.Queued().mid(from))
         EXPECT_FALSE(line.contains(QStringLiteral("#EXTINF"))) << S(line);
+}
+
+// Qt's own file chooser (the upload's) shows a file's size, type and date
+// in the station's language: German, with the decimal comma.
+TEST_F(DemoSpeech, TheFileChooserShowsSizesAndDatesInTheStationsLanguage) {
+    Demo.ClickTab(F().PageCtrlLeft, F().TabFTP);
+    ASSERT_TRUE(Demo.WaitFor([&] { return F().ListFTP->topLevelItemCount() > 0; })) << "the file tab did not fill";
+    const QString music = QFileInfo(Demo.File(QStringLiteral("Music/Morning.mp3"))).absolutePath();
+    QStringList row;
+    Demo.OnNextModal([&](QWidget *W) {
+        auto *box = qobject_cast<QFileDialog *>(W);
+        ASSERT_TRUE(box) << "no file chooser";
+        box->setDirectory(music);
+        auto *view = box->findChild<QTreeView *>(QStringLiteral("treeView"));
+        ASSERT_TRUE(view);
+        QAbstractItemModel *m = view->model();
+        ASSERT_TRUE(Demo.WaitFor([&] {
+            row.clear();
+            const QModelIndex root = view->rootIndex();
+            for (int r = 0; r < m->rowCount(root); ++r)
+                if (m->index(r, 0, root).data().toString() == QLatin1String("Morning.mp3"))
+                    for (int c = 0; c < m->columnCount(root); ++c)
+                        row << m->index(r, c, root).data().toString();
+            return row.size() >= 4 && !row[1].isEmpty() && !row[3].isEmpty();
+        })) << S(row.join('|'));
+        box->reject();
+    });
+    auto *upload = F().findChild<QAction *>(QStringLiteral("FTPUpload1"));
+    ASSERT_NE(upload, nullptr);
+    upload->trigger();
+    ASSERT_EQ(row.size(), 4) << S(row.join('|'));
+    const QFileInfo file(Demo.File(QStringLiteral("Music/Morning.mp3")));
+    const QLocale de(QLocale::German, QLocale::Germany);
+    EXPECT_EQ(S(row[1]), S(de.formattedDataSize(file.size())));
+    EXPECT_FALSE(kDecimalPoint.match(row[1]).hasMatch()) << S(row[1]);
+    EXPECT_EQ(S(row[3]), S(de.toString(file.lastModified(), QLocale::ShortFormat)));
+    EXPECT_FALSE(row[2].contains(QStringLiteral("audio"))) << "the type in Qt's English: " << S(row[2]);
 }
 
 // The pre-listening player and the cue editor sound on the rig's "Preview" sink.
