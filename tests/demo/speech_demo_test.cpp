@@ -23,7 +23,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QTreeView>
+#include <QLineEdit>
 #include <QMimeData>
+#include <QRadioButton>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSlider>
@@ -271,6 +273,29 @@ TEST_F(DemoSpeech, TheFileChooserShowsSizesAndDatesInTheStationsLanguage) {
     EXPECT_FALSE(kDecimalPoint.match(row[1]).hasMatch()) << S(row[1]);
     EXPECT_EQ(S(row[3]), S(de.toString(file.lastModified(), QLocale::ShortFormat)));
     EXPECT_FALSE(row[2].contains(QStringLiteral("audio"))) << "the type in Qt's English: " << S(row[2]);
+}
+
+// Return in the song search's field starts the search and locks the field,
+// which hands its focus on: that the search runs is said first.
+TEST_F(DemoSpeech, ASearchStartedFromItsFieldIsSaidBeforeTheFocus) {
+    Demo.ClickTab(F().PageCtrlSrc, F().TabSong);
+    F().ListSong->setFocus();
+    Demo.Key(F().ListSong, Qt::Key_F, Qt::ControlModifier);
+    QLineEdit *field = F().EdSongSearch;
+    ASSERT_TRUE(Demo.WaitFor([&] { return field->isVisible() && field->hasFocus(); }));
+    auto *files = F().findChild<QRadioButton *>(QStringLiteral("RBSongSearchFile"));
+    ASSERT_NE(files, nullptr);
+    files->setChecked(true);
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("Noon"));
+    const qsizetype mark = Demo.Queued().size();
+    Demo.Key(field, Qt::Key_Return);
+    const QString started = TransLang(QStringLiteral("PCS-Song-Srch-Beg"), {QStringLiteral("Noon")});
+    ASSERT_TRUE(Demo.Spoken(started));
+    const QStringList said = Demo.Queued().mid(mark);
+    ASSERT_FALSE(said.isEmpty());
+    EXPECT_TRUE(said.first().contains(started)) << S(said.join(QStringLiteral(" / ")));
+    ASSERT_TRUE(Demo.WaitFor([&] { return TDemoStation::Rows(F().ListSong).contains(QStringLiteral("Noon.mp3")); }));
 }
 
 // The pre-listening player and the cue editor sound on the rig's "Preview" sink.
