@@ -107,6 +107,7 @@ const TDefaultText KDefaults[] = {
     {"mg.col.fade", "Ausblenden (ms)"},
     {"mg.col.color", "Farbe"},
     {"mg.new", "Neu ..."},
+    {"mg.newpage", "Neue Seite %s, %d von %d"},
     {"mg.rename", "Umbenennen ..."},
     {"mg.dup", "Duplizieren ..."},
     {"mg.delete", "Loeschen"},

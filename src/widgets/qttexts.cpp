@@ -3,6 +3,12 @@
 #include "core/log.h"
 
 #include <QCoreApplication>
+#include <QAbstractItemView>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QLibraryInfo>
 #include <QPointer>
 #include <QTabBar>
@@ -30,6 +36,27 @@ public:
 };
 
 QPointer<QTranslator> gQtTexts;
+
+// The chooser's size and date columns as the default locale writes them
+// (Qt's file model writes them in the machine's locale).
+class TChooserTexts : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex &Index, int Role) const override {
+        if (Role == Qt::DisplayRole && (Index.column() == kSizeColumn || Index.column() == kTimeColumn))
+            if (auto *files = qobject_cast<QFileSystemModel *>(sourceModel())) {
+                const QFileInfo info = files->fileInfo(mapToSource(Index));
+                if (Index.column() == kTimeColumn)
+                    return QLocale().toString(info.lastModified(), QLocale::ShortFormat);
+                if (!info.isDir())
+                    return QLocale().formattedDataSize(info.size());
+            }
+        return QIdentityProxyModel::data(Index, Role);
+    }
+
+private:
+    static constexpr int kSizeColumn = 1, kTimeColumn = 3;
+};
 } // namespace
 
 bool LoadQtTexts(const QString &LangId) {
@@ -40,6 +67,8 @@ bool LoadQtTexts(const QString &LangId) {
         delete gQtTexts;
     }
     const QString code = LangId.trimmed().toLower();
+    if (!code.isEmpty())
+        QLocale::setDefault(QLocale(code));
     if (code.isEmpty() || code == QLatin1String("en"))
         return true;
     auto *t = new TQtWindowTexts(QCoreApplication::instance());
@@ -67,4 +96,14 @@ void RetranslateQtControls(QWidget *Root) {
         if (auto *b = bar->findChild<QToolButton *>(QStringLiteral("ScrollRightButton"), Qt::FindDirectChildrenOnly))
             b->setAccessibleName(QTabBar::tr("Scroll Right"));
     }
+}
+
+void ChooserInProgramLanguage(QFileDialog *Chooser) {
+    // A native chooser has no views of Qt's: it words its rows itself.
+    if (!Chooser || !Chooser->findChild<QAbstractItemView *>())
+        return;
+    if (dynamic_cast<TChooserTexts *>(Chooser->proxyModel()))
+        return;
+    Chooser->setLocale(QLocale());
+    Chooser->setProxyModel(new TChooserTexts(Chooser));
 }

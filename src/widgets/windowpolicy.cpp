@@ -5,6 +5,7 @@
 #include "focusannounce.h"
 #include "layouthelpers.h"
 #include "popupaccessible.h"
+#include "qttexts.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -273,6 +274,7 @@ void FollowFileChooser(QFileDialog *D) {
     if (D->property("KvPolicyChooser").toBool())
         return;
     D->setProperty("KvPolicyChooser", true);
+    ChooserInProgramLanguage(D);
     if (auto *side = D->findChild<QWidget *>(QStringLiteral("sidebar"))) {
         side->setFocusPolicy(Qt::NoFocus);
         side->hide();

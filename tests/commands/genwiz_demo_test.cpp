@@ -229,6 +229,8 @@ TEST_F(GeneratorAtTheDemoStation, InsertCommandGeneratorOkAndSave) {
     ASSERT_TRUE(Demo.Spoken("Morning.mp3"));
     ASSERT_TRUE(Demo.ChooseInMenu("PLInsComm1"));
     ASSERT_TRUE(cmdDone);
+    Demo.WaitFor([] { return false; }, 1500);
+    for (const QString &l : Demo.Queued()) fprintf(stderr, "Q: %s\n", qPrintable(l));
 
     EXPECT_EQ(S(cmdCaption), S(Tr("Wiz-Caption")));
     EXPECT_EQ(S(opened), "generate");

@@ -134,10 +134,16 @@ TEST_F(AdminDemoTest, RestoreAsksForTheServerFolderByKeysAndEscCancels) {
 
     // Esc in the folder picker: nothing runs, nothing changes.
     bool escaped = false;
+    const qsizetype opened = Demo.Queued().size();
     Demo.OnNextModal([&](QWidget *W) {
         auto *picker = qobject_cast<TFTPPickForm *>(W);
         ASSERT_TRUE(picker) << "the restore item asked for no folder";
         ASSERT_TRUE(TDemoStation::WaitFor([&] { return QApplication::focusWidget() == picker->List(); }, 5000));
+        ASSERT_TRUE(TDemoStation::WaitFor([&] { return picker->List()->topLevelItemCount() > 0; }, 5000));
+        // The folder it opened in is said once: by the list's line when the
+        // list is entered after the folder was read, else when it is read.
+        const QStringList said = Demo.Queued().mid(opened).filter(QStringLiteral("Ordner /, "));
+        EXPECT_EQ(said.size(), 1) << said.join(QStringLiteral(" | ")).toStdString();
         Demo.Key(picker->List(), Qt::Key_Escape);
         escaped = true;
     });

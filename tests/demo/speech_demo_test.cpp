@@ -18,9 +18,17 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QAction>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QTreeView>
+#include <QLineEdit>
 #include <QMimeData>
+#include <QRadioButton>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSlider>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -185,6 +193,111 @@ TEST_F(DemoSpeech, OnAirKeysSayTheirResultAndPlayedRowsTakeNoInserts) {
     EXPECT_FALSE(Demo.Sim().Requests().join(' ').contains(QStringLiteral("inserttrack")));
 }
 
+// A row is read as the list shows it, also where a key names it at the
+// list's edge: the editor's start and caption, a command with its kind, the
+// on-air row with its kind and number; never the "#EXTINF" title a row
+// stores (a generator line's is "#EXTINF:0,00 -").
+TEST_F(DemoSpeech, RowsAreReadAsShownNeverByTheirStoredTitle) {
+    const QString gen = QStringLiteral("run DarizozuZoriduzodOdu.exe -preset=Morning -n=1 "
+                                       "-out=E:\\Playlists\\x.m3u8 -starttime=06:00.command");
+    {
+        QFile f(Demo.File(QStringLiteral("Playlists/Gen.m3u8")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("#EXTM3U\r\n#EXTINF:6,Demo - Morning\r\nE:\\Music\\Morning.mp3\r\n"
+                               "#EXTINF:5,Demo - Noon\r\nE:\\Music\\Noon.mp3\r\n#EXTINF:0,00 -\r\n%1\r\n")
+                    .arg(gen)
+                    .toUtf8());
+    }
+    ASSERT_TRUE(Reported([&](auto Done) { F().LoadPlaylistFile(QStringLiteral("/Playlists/Gen.m3u8"), -1, Done); }));
+    Demo.ClickTab(F().PageCtrlLeft, F().TabPlay);
+    QTreeWidget *pl = F().PlayList;
+    ASSERT_TRUE(Demo.WaitFor([&] { return TDemoStation::Rows(pl) == QStringList({"Morning.mp3", "Noon.mp3", gen}); }))
+        << S(TDemoStation::Rows(pl).join('|'));
+    const qsizetype from = Demo.Queued().size();
+    KeyToRow(pl, 0);
+    Demo.Key(pl, Qt::Key_Up);
+    EXPECT_TRUE(Demo.Spoken(TransLang(QStringLiteral("List-Start-Row-Spk"),
+                                      {pl->topLevelItem(0)->text(3) + QStringLiteral(", Morning.mp3")})));
+    Demo.Key(pl, Qt::Key_End);
+    const QString genSaid = TransLang(QStringLiteral("FEnt-OAL-Comm"), {pl->topLevelItem(2)->text(3), gen});
+    EXPECT_TRUE(Demo.Spoken(genSaid));
+    Demo.Key(pl, Qt::Key_Down);
+    EXPECT_TRUE(Demo.Spoken(TransLang(QStringLiteral("List-End-Row-Spk"), {genSaid})));
+
+    // The on-air list's last row at its edge, as its focus line has it.
+    Demo.ClickTab(F().PageCtrlLeft, F().TabOnAirPL);
+    QTreeWidget *onair = F().OnAirList;
+    ASSERT_TRUE(Demo.WaitFor([&] { return onair->topLevelItemCount() == 7; })) << "the on-air list did not fill";
+    KeyToRow(onair, 6);
+    const QTreeWidgetItem *last = onair->topLevelItem(6);
+    const QString lastSaid = TransLang(QStringLiteral("FEnt-OAL-Song"), {last->text(4), last->text(0)});
+    Demo.Key(onair, Qt::Key_Down);
+    EXPECT_TRUE(Demo.Spoken(TransLang(QStringLiteral("List-End-Row-Spk"), {lastSaid})));
+
+    for (const QString &line : Demo.Queued().mid(from))
+        EXPECT_FALSE(line.contains(QStringLiteral("#EXTINF"))) << S(line);
+}
+
+// Qt's own file chooser (the upload's) shows a file's size, type and date
+// in the station's language: German, with the decimal comma.
+TEST_F(DemoSpeech, TheFileChooserShowsSizesAndDatesInTheStationsLanguage) {
+    Demo.ClickTab(F().PageCtrlLeft, F().TabFTP);
+    ASSERT_TRUE(Demo.WaitFor([&] { return F().ListFTP->topLevelItemCount() > 0; })) << "the file tab did not fill";
+    const QString music = QFileInfo(Demo.File(QStringLiteral("Music/Morning.mp3"))).absolutePath();
+    QStringList row;
+    Demo.OnNextModal([&](QWidget *W) {
+        auto *box = qobject_cast<QFileDialog *>(W);
+        ASSERT_TRUE(box) << "no file chooser";
+        box->setDirectory(music);
+        auto *view = box->findChild<QTreeView *>(QStringLiteral("treeView"));
+        ASSERT_TRUE(view);
+        QAbstractItemModel *m = view->model();
+        ASSERT_TRUE(Demo.WaitFor([&] {
+            row.clear();
+            const QModelIndex root = view->rootIndex();
+            for (int r = 0; r < m->rowCount(root); ++r)
+                if (m->index(r, 0, root).data().toString() == QLatin1String("Morning.mp3"))
+                    for (int c = 0; c < m->columnCount(root); ++c)
+                        row << m->index(r, c, root).data().toString();
+            return row.size() >= 4 && !row[1].isEmpty() && !row[3].isEmpty();
+        })) << S(row.join('|'));
+        box->reject();
+    });
+    auto *upload = F().findChild<QAction *>(QStringLiteral("FTPUpload1"));
+    ASSERT_NE(upload, nullptr);
+    upload->trigger();
+    ASSERT_EQ(row.size(), 4) << S(row.join('|'));
+    const QFileInfo file(Demo.File(QStringLiteral("Music/Morning.mp3")));
+    const QLocale de(QLocale::German, QLocale::Germany);
+    EXPECT_EQ(S(row[1]), S(de.formattedDataSize(file.size())));
+    EXPECT_FALSE(kDecimalPoint.match(row[1]).hasMatch()) << S(row[1]);
+    EXPECT_EQ(S(row[3]), S(de.toString(file.lastModified(), QLocale::ShortFormat)));
+    EXPECT_FALSE(row[2].contains(QStringLiteral("audio"))) << "the type in Qt's English: " << S(row[2]);
+}
+
+// Return in the song search's field starts the search and locks the field,
+// which hands its focus on: that the search runs is said first.
+TEST_F(DemoSpeech, ASearchStartedFromItsFieldIsSaidBeforeTheFocus) {
+    Demo.ClickTab(F().PageCtrlSrc, F().TabSong);
+    F().ListSong->setFocus();
+    Demo.Key(F().ListSong, Qt::Key_F, Qt::ControlModifier);
+    QLineEdit *field = F().EdSongSearch;
+    ASSERT_TRUE(Demo.WaitFor([&] { return field->isVisible() && field->hasFocus(); }));
+    auto *files = F().findChild<QRadioButton *>(QStringLiteral("RBSongSearchFile"));
+    ASSERT_NE(files, nullptr);
+    files->setChecked(true);
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("Noon"));
+    const qsizetype mark = Demo.Queued().size();
+    Demo.Key(field, Qt::Key_Return);
+    const QString started = TransLang(QStringLiteral("PCS-Song-Srch-Beg"), {QStringLiteral("Noon")});
+    ASSERT_TRUE(Demo.Spoken(started));
+    const QStringList said = Demo.Queued().mid(mark);
+    ASSERT_FALSE(said.isEmpty());
+    EXPECT_TRUE(said.first().contains(started)) << S(said.join(QStringLiteral(" / ")));
+    ASSERT_TRUE(Demo.WaitFor([&] { return TDemoStation::Rows(F().ListSong).contains(QStringLiteral("Noon.mp3")); }));
+}
+
 // The pre-listening player and the cue editor sound on the rig's "Preview" sink.
 class DemoSpeechPlayer : public DemoWindowTest {
 protected:
@@ -263,6 +376,30 @@ TEST_F(DemoSpeechPlayer, AFilePlayedToItsNaturalEndIsSaid) {
     Demo.Key(F().BitBtnStop, Qt::Key_Space);
     EXPECT_TRUE(Demo.Spoken(QStringLiteral("Wiedergabe gestoppt")));
     EXPECT_TRUE(Demo.TakeSpoken().filter(QStringLiteral("erreicht")).isEmpty());
+}
+
+// Space on the position bar has no move of its own: it says where the title
+// stands, as the bar's steps do, and nothing else.
+TEST_F(DemoSpeechPlayer, SpaceOnThePositionBarSaysThePosition) {
+    PreListen(QStringLiteral("Evening.mp3"));
+    F().OnAirList->setFocus();
+    Demo.Key(Qt::Key_P, Qt::ControlModifier);
+    ASSERT_TRUE(Demo.WaitFor([&] { return Player().View().State == TPlayerState::Paused; }));
+    QSlider *bar = F().TrackPlayPos;
+    ASSERT_TRUE(Demo.WaitFor([&] { return bar->isEnabled(); }));
+    bar->setFocus();
+    const QString at = F().MainPlayer().PositionSaid();
+    ASSERT_TRUE(at.startsWith(QStringLiteral("Position "))) << S(at);
+    // The focus line names the bar and the position; then the key alone.
+    ASSERT_TRUE(Demo.Spoken(at));
+    Demo.TakeSpoken();
+    Demo.Key(bar, Qt::Key_Space);
+    QStringList said;
+    EXPECT_TRUE(Demo.WaitFor([&] {
+        said << Demo.TakeSpoken();
+        return said.contains(at);
+    }, 5000)) << S(said.join('|'));
+    EXPECT_EQ(Player().View().State, TPlayerState::Paused);
 }
 
 // The pause button is a toggle: paused, it continues, and says so, also after

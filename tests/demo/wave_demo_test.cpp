@@ -303,6 +303,34 @@ TEST_F(DemoWaveTools, TagsOfTheFileBpmAndYearFillTheRows) {
     EXPECT_TRUE(written.contains(QStringLiteral("BPM=\"") + Row(QStringLiteral("bpm")) + QStringLiteral("\""))) << written.toStdString();
 }
 
+// A tool button that its own press disables hands its focus on: what it
+// started is said first, then the control the focus went to.
+TEST_F(DemoWaveTools, AButtonItsPressDisablesSaysItsOutcomeBeforeTheFocus) {
+    ASSERT_TRUE(AddBeat());
+    PreListen(QStringLiteral("Beat.mp3"));
+    OpenPanel();
+    Demo.OnNextModal([&](QWidget *Box) { QTest::keyClick(Box, Qt::Key_Escape); }, 30000);
+    const struct {
+        const char *Button;
+        QString Started;
+    } cases[] = {{"BitBtnCalcBPM", QStringLiteral("Das Tempo wird gemessen.")},
+                 {"BitBtnFetchYear", QStringLiteral("Das Erscheinungsjahr wird gesucht.")}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Button);
+        QAbstractButton *b = Ctl(c.Button);
+        ASSERT_TRUE(Demo.WaitFor([&] { return b->isEnabled(); }, 30000));
+        b->setFocus();
+        ASSERT_TRUE(Demo.WaitFor([&] { return b->hasFocus(); }));
+        const qsizetype mark = Demo.Queued().size();
+        Demo.Key(b, Qt::Key_Space);
+        ASSERT_TRUE(Demo.Spoken(c.Started));
+        EXPECT_FALSE(b->hasFocus());
+        const QStringList said = Demo.Queued().mid(mark);
+        ASSERT_FALSE(said.isEmpty());
+        EXPECT_TRUE(said.first().contains(c.Started)) << said.join(QStringLiteral(" / ")).toStdString();
+    }
+}
+
 TEST_F(DemoWaveTools, AnAnswerForAClosedPanelIsDropped) {
     // The services never answer in time: the panel closes meanwhile.
     Server.SetRules({QJsonObject{{QStringLiteral("contains"), QStringLiteral("/")}, {QStringLiteral("stall"), true}}});

@@ -2,7 +2,9 @@
 // action on disk at once), names refused where they are typed, and the
 // dialog by keys with what it says.
 
+#include "core/texts/status.h"
 #include "pads/padstore.h"
+#include "pads/padtexts.h"
 #include "pads/ui/paddialogopeners.h"
 #include "pads/ui/padmanageform.h"
 #include "padsuifixture.h"
@@ -444,6 +446,41 @@ TEST_F(PadManageDialog, GroupsByKeysNewNameApply)
     EXPECT_EQ(G.Rule, grLock);
     EXPECT_EQ(G.FadeMs, 20000);
     EXPECT_EQ(S(OnDisk()), S(Dump(*Store)));
+}
+
+// What the dialogs say as an action's outcome (through the status line).
+struct TOutcomes : IStatusSink {
+    QStringList Spoken;
+    QString Panel;
+    TOutcomes() { SetStatusSink(this); }
+    ~TOutcomes() override { SetStatusSink(nullptr); }
+    QString PanelText() const override { return Panel; }
+    void SetPanelText(const QString &Text) override { Panel = Text; }
+    bool SpeechToggleOn() const override { return true; }
+    bool SpeechExists() const override { return true; }
+    void Speak(const QString &Text, bool) override { Spoken << Text; }
+    bool OnAirLocal() const override { return false; }
+};
+
+// A new page is said as new, with its name and its place among the pages.
+TEST_F(PadManageDialog, ANewPageIsSaidWithItsPlace)
+{
+    TOutcomes Outcomes;
+    Dialogs.InputAnswers = {"Neu"};
+    ASSERT_TRUE(Run([&](TManageForm &F) {
+        F.FPageNew->setFocus(Qt::TabFocusReason);
+        const int Before = F.FPageList->topLevelItemCount();
+        Outcomes.Spoken.clear();
+        QTest::keyClick(F.FPageNew, Qt::Key_Return);
+        ASSERT_EQ(F.FPageList->topLevelItemCount(), Before + 1);
+        const QList<QTreeWidgetItem *> Sel = F.FPageList->selectedItems();
+        ASSERT_EQ(Sel.size(), 1);
+        const int Place = F.FPageList->indexOfTopLevelItem(Sel.first()) + 1;
+        EXPECT_EQ(Outcomes.Spoken,
+                  QStringList({LpFormat(QStringLiteral("mg.newpage"), {QStringLiteral("Neu"), Place, Before + 1})}));
+        QTest::keyClick(F.FPageNew, Qt::Key_Escape);
+    }));
+    EXPECT_TRUE(Store->FindPage("neu"));
 }
 
 TEST_F(PadManageDialog, OpenerSaysWhetherTheStoreChanged)

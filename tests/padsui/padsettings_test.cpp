@@ -2,6 +2,7 @@
 // the dialog shows of a record and stores on OK, and the dialog by keys.
 
 #include "core/settings/standortini.h"
+#include "pads/padtexts.h"
 #include "pads/ui/paddialogopeners.h"
 #include "pads/ui/padsettingsform.h"
 #include "padsuifixture.h"
@@ -283,6 +284,46 @@ TEST_F(PadSettingsDialog, EscLeavesTheRecordAsItWasAndEnterInAFieldDoesNotClose)
     EXPECT_TRUE(OpenAfterEnter);
     EXPECT_FALSE(Ok);
     EXPECT_EQ(Set, Before);
+}
+
+// Ctrl+Tab and Ctrl+Shift+Tab step between the dialog's two pages (the
+// general settings and the server profile's), each way round, and say the
+// page reached with the control the focus lands on, in one text.
+TEST_F(PadSettingsDialog, CtrlTabStepsBetweenThePagesAndSaysThem)
+{
+    TPadSettings Set = Changed();
+    Run(Set, 0, [&](TSettingsForm &F) {
+        const QString General = LpText(QStringLiteral("st.general"));
+        const QString Server = F.State().ServerCaption;
+        ASSERT_FALSE(Server.isEmpty());
+        struct {
+            const char *Name;
+            QWidget *From;
+            Qt::KeyboardModifiers Mods;
+            QWidget *To;
+            QString Page;
+        } Cases[] = {
+            {"Ctrl+Tab from the general page", F.FDeviceCombo, Qt::ControlModifier, F.FLiveCombo, Server},
+            {"Ctrl+Tab from the last page wraps", F.FVolEdit, Qt::ControlModifier, F.FDeviceCombo,
+             General},
+            {"Ctrl+Shift+Tab from the server page", F.FLiveCombo,
+             Qt::ControlModifier | Qt::ShiftModifier, F.FDeviceCombo, General},
+            {"Ctrl+Shift+Tab from the first page wraps", F.FLayoutCheck,
+             Qt::ControlModifier | Qt::ShiftModifier, F.FLiveCombo, Server},
+        };
+        for (const auto &C : Cases) {
+            SCOPED_TRACE(C.Name);
+            C.From->setFocus(Qt::TabFocusReason);
+            Said.Take();
+            QTest::keyClick(C.From, Qt::Key_Tab, C.Mods);
+            EXPECT_EQ(QApplication::focusWidget(), C.To);
+            const QStringList Heard = Said.Take();
+            ASSERT_EQ(Heard.size(), 1) << S(Heard.join(" | "));
+            EXPECT_TRUE(Heard.first().startsWith(C.Page + QStringLiteral(", "))) << S(Heard.first());
+            EXPECT_GT(Heard.first().size(), C.Page.size() + 2) << "the control is said after the page";
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    });
 }
 
 // OK is the default button: Enter on a list (not in a field) stores.

@@ -152,6 +152,7 @@ void TFTPPickForm::Navigate(const QString &Folder, const QString &Fallback) {
         folder = QStringLiteral("/");
     const quint64 request = ++FRequest;
     FLoading = true;
+    FSaidDir.clear();
     FWaiting = TransLang(QStringLiteral("Pick-Wait-Msg"), {folder});
     ShowCaption();
     // Said only when the server keeps the window waiting.
@@ -194,6 +195,7 @@ void TFTPPickForm::Listed(quint64 Request, const QString &Folder, const QString 
     if (FQuiet)
         SelectFirstQuietly();
     StatusNew(FState.DirAnnouncement());
+    FSaidDir = FState.Dir;
     if (FOkPending)
         OkClick();
 }
@@ -380,12 +382,23 @@ bool TFTPPickForm::eventFilter(QObject *Watched, QEvent *Event) {
     }
     if (Event->type() == QEvent::FocusIn) {
         // Before the first listing there is no folder to name: the wait is said.
-        if (Watched == FList)
-            StatusNew(FLoading && FState.Dir.isEmpty() ? FWaiting : FState.ListEnterText(SelectedRow()));
-        else if (auto *w = qobject_cast<QPushButton *>(Watched))
+        if (Watched == FList) {
+            if (FLoading && FState.Dir.isEmpty()) {
+                StatusNew(FWaiting);
+            } else if (FSaidDir == FState.Dir) {
+                if (const QString row = FState.SelectionText(SelectedRow()); !row.isEmpty())
+                    StatusNew(row);
+            } else {
+                StatusNew(FState.ListEnterText(SelectedRow()));
+                FSaidDir = FState.Dir;
+            }
+        } else if (auto *w = qobject_cast<QPushButton *>(Watched)) {
+            FSaidDir.clear();
             FormFieldEnter(w);
-        else if (Watched == FName)
+        } else if (Watched == FName) {
+            FSaidDir.clear();
             FormFieldEnter(FName);
+        }
     }
     if (auto *l = qobject_cast<QLabel *>(Watched); l && l->property(kCrumbPath).isValid()) {
         if (Event->type() == QEvent::MouseButtonRelease) {

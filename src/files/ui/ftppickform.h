@@ -86,4 +86,8 @@ private:
     bool FLastOk = false;
     std::optional<TReplaceConsent> FConsent;
     bool FQuiet = false;
+    // The folder the picker named last, with nothing said by it since: the
+    // list entered again (the window's activation gives it the focus anew)
+    // says its row only, not the folder a second time.
+    QString FSaidDir;
 };

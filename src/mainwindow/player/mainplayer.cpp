@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -99,6 +100,7 @@ TMainPlayer::TMainPlayer(IMainPlayerHost &Host, const TMainPlayerWidgets &Widget
         });
         // A screen reader names the bar by its hint, as the voice guide does.
         MirrorAccessibleTexts(bar, [bar] { return bar->toolTip(); });
+        bar->installEventFilter(this);
     }
     // Asked by the key control: whether a URL stream is requested or runs.
     FHost.SetHandler(QStringLiteral("PlayURLThread"), [this](const THandlerCall &C) { C.Handled = StreamRunning(); });
@@ -422,6 +424,19 @@ void TMainPlayer::PlayPosTracking() {
     StatusNew(PositionSaid(pos));
     if (v.State == TPlayerState::Paused && Ui().TagsShown)
         FHost.PlayPositionChanged(v.PositionMs / 1000.0);
+}
+
+bool TMainPlayer::eventFilter(QObject *Watched, QEvent *Event) {
+    if (Watched == FW.Position && Event->type() == QEvent::KeyPress) {
+        const auto *k = static_cast<QKeyEvent *>(Event);
+        if (k->key() == Qt::Key_Space && (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+            FW.Position->hasFocus()) {
+            if (const QString at = PositionSaid(); !at.isEmpty())
+                StatusNew(at);
+            return true;
+        }
+    }
+    return QObject::eventFilter(Watched, Event);
 }
 
 QString TMainPlayer::PositionSaid(qint64 PosMs) const {

@@ -107,6 +107,11 @@ public:
     // bar and the title.
     int PlayerButtonRoom() const;
 
+protected:
+    // Space on the position bar: the bar has no action for it, so it says
+    // where the title stands.
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
 private:
     TPlayerUi Ui() const;
     void ApplyButtons();

@@ -13,6 +13,8 @@
 #include "widgets/layouthelpers.h"
 #include "widgets/panel.h"
 #include "widgets/statusbar.h"
+#include "widgets/windowpolicy.h"
+#include "mainwindow/playlists/rules/entryrules.h"
 #include "streamreports.h"
 #include "mainwindow/player/mainplayer.h"
 
@@ -83,9 +85,30 @@ QWidget *Describable(QWidget *W) {
         return W->parentWidget();
     return W;
 }
+// A row of the editor or the on-air list as its focus line says it.
+QString EditorRowLine(const QTreeWidgetItem *It) {
+    return EditorRowSaid(It->text(0), It->text(1), It->columnCount() > 3 ? It->text(3) : QString());
+}
+// The cue mark's column never takes the number's place.
+QString OnAirRowLine(const QTreeWidgetItem *It, int CueColumn) {
+    QStringList cells;
+    for (int c = 0; c < qMin(5, It->columnCount()); ++c)
+        cells << It->text(c);
+    return OnAirRowSaid(RowImage(It), cells, CueColumn > 4 ? It->text(CueColumn) : QString());
+}
+
 } // namespace
 
 void TMainForm::InstallFocusSpeech() {
+    // A key at a list's edge names the row as its focus line does.
+    SetRowSpeech(PlayList, [this](const QModelIndex &Row) {
+        const QTreeWidgetItem *it = PlayList->topLevelItem(Row.row());
+        return it ? EditorRowLine(it) : QString();
+    });
+    SetRowSpeech(OnAirList, [this](const QModelIndex &Row) {
+        const QTreeWidgetItem *it = OnAirList->topLevelItem(Row.row());
+        return it ? OnAirRowLine(it, FCueColumnIndex) : QString();
+    });
     // Focus going to a box or dialog of the program is no exit of the field
     // (a list would announce its tab over the question): the field is kept
     // and exits when the focus comes back to another one. Coming back is
@@ -164,33 +187,14 @@ void TMainForm::FieldEnter(QWidget *Sender) {
         if (list == ListSong || list == ListVT || list == ListJingle || list == ListDrop || list == ListPromo)
             PopTracks->setProperty("openedFor", QVariant::fromValue<QObject *>(list));
         const QList<QTreeWidgetItem *> sel = list->selectedItems();
-        // An on-air row: its kind, its number and caption, and the cue mark
-        // when it carries it (the mark's column never takes the number's place).
-        auto onAirRow = [this](const QTreeWidgetItem *It) {
-            const int img = RowImage(It);
-            const QString caption = It->text(0);
-            QString key;
-            if (img == ImgPlaying)
-                key = QStringLiteral("FEnt-OAL-Runs");
-            else if (img == ImgPlayed)
-                key = QStringLiteral("FEnt-OAL-Done");
-            else if (img == ImgJingle)
-                key = QStringLiteral("FEnt-OAL-Jing");
-            else
-                key = EntryKindKey(It->text(1), caption);
-            int last = qMin(4, OnAirList->columnCount() - 1);
-            while (last > 0 && It->text(last).isEmpty())
-                --last;
-            QString said = last > 0 ? TransLang(key, {It->text(last), caption}) : caption;
-            if (FCueColumnIndex > 4 && !It->text(FCueColumnIndex).isEmpty())
-                said += QStringLiteral(", ") + It->text(FCueColumnIndex);
-            return said;
-        };
+        auto onAirRow = [this](const QTreeWidgetItem *It) { return OnAirRowLine(It, FCueColumnIndex); };
         if (list == OnAirList && sel.size() > 1 && list->currentItem() && list->currentItem()->isSelected()) {
             // Shift+arrows: the row reached, then how many are chosen.
             text = onAirRow(list->currentItem()) + QStringLiteral(". ") + H;
         } else if (list == OnAirList && sel.size() == 1) {
             text = onAirRow(sel.first());
+        } else if (list == PlayList && sel.size() == 1) {
+            text = EditorRowLine(sel.first());
         } else if (sel.size() == 1) {
             QTreeWidgetItem *it = sel.first();
             int last = list->columnCount() - 1;

@@ -561,10 +561,13 @@ void TTagsPanel::SelectCell(int, int ARow) {
     FOrigValue = RowValue(ARow);
     const QString text =
         FGrid->toolTip() + QStringLiteral(", ") + RowName(ARow) + QStringLiteral(": ") + RowValue(ARow);
+    // A focus line: the row Qt makes current as the list takes the focus
+    // (a button that an action disables hands it on) comes after the
+    // action's outcome.
     if (SearchRunning)
         StatusSink().SetPanelText(text);
     else
-        StatusNew(text);
+        StatusFocus(text);
 }
 
 void TTagsPanel::SetEditText(int ACol, int ARow, const QString &Value) {

@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "core/netpool.h"
 #include "core/settings/standortini.h"
+#include "core/texts/outcomefirst.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "library/analysis/bpmdetect.h"
@@ -362,6 +363,9 @@ QString TWaveTools::Row(const QString &Name) const {
 void TWaveTools::BitBtnCalcBPMClick() {
     if (!HasFile() || !PanelShown())
         return;
+    // The button hands its focus on while the measure runs: that it started
+    // is said first.
+    TOutcomeFirst first;
     QPointer<QAbstractButton> btn = FCalcBPM;
     const QString file = FHost.Player().Holding().ServerFile;
     const quint64 gen = Generation();
@@ -394,6 +398,9 @@ void TWaveTools::BitBtnCalcBPMClick() {
 void TWaveTools::BitBtnFetchYearClick() {
     if (!HasFile() || !PanelShown())
         return;
+    // The button hands its focus on once the lookup starts: what it started
+    // is said first.
+    TOutcomeFirst first;
     const TYearQuery q = MakeYearQuery(Row(QStringLiteral("artist")), Row(QStringLiteral("title")),
                                        Row(QStringLiteral("album")), FHost.Player().Holding().ServerFile);
     if (!YearQueryUsable(q)) {

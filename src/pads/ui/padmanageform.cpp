@@ -1,6 +1,8 @@
 #include "pads/ui/padmanageform.h"
 
 #include "core/dialogs.h"
+#include "core/texts/outcomefirst.h"
+#include "core/texts/status.h"
 #include "pads/padstore.h"
 #include "pads/padtexts.h"
 #include "pads/ui/paddialogfocus.h"
@@ -204,9 +206,18 @@ void TManageForm::Build()
         connect(L, &QTreeWidget::itemSelectionChanged, this, [this, L] { ListSelected(L); });
 
     connect(FPageNew, &QPushButton::clicked, this, [this] {
+        // The new page is said before the button the focus comes back to.
+        TOutcomeFirst First;
         const QString Id = FState.NewPage();
-        if (!Id.isEmpty())
-            FillPages(Id);
+        if (Id.isEmpty())
+            return;
+        FillPages(Id);
+        const QList<QTreeWidgetItem *> Sel = FPageList->selectedItems();
+        const TPadPage *Page = FState.Store().FindPage(Id);
+        if (Page && !Sel.isEmpty())
+            StatusAdd(LpFormat(QStringLiteral("mg.newpage"), {Page->Name, FPageList->indexOfTopLevelItem(Sel.first()) + 1,
+                                                               FPageList->topLevelItemCount()}),
+                      true);
     });
     connect(FPageRename, &QPushButton::clicked, this, [this] {
         if (!FState.RenamePage(SelectedPageId()).isEmpty())

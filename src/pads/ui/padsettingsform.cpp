@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
+#include <QShortcut>
 #include <QSpinBox>
 
 namespace {
@@ -72,6 +73,48 @@ TSettingsForm::TSettingsForm(QWidget *AOwner, const TPadSettings &ASettings, con
     FState.Load(ASettings, ADevices, AOutputs, AMonitors, AServerName, AVariantMode);
     Build();
     InstallPadFocusAnnounce(this);
+    // Shortcuts, so that the page steps from wherever the focus is.
+    const std::pair<QKeySequence, int> Steps[] = {{QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+                                                  {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1},
+                                                  {QKeySequence(Qt::CTRL | Qt::Key_Backtab), -1},
+                                                  {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1}};
+    for (const auto &[Keys, Delta] : Steps) {
+        auto *Step = new QShortcut(Keys, this);
+        connect(Step, &QShortcut::activated, this, [this, D = Delta] { StepPageSaid(D); });
+    }
+}
+
+void TSettingsForm::StepPageSaid(int ADelta)
+{
+    QGroupBox *const Pages[] = {FGeneral, FServer};
+    const int N = int(std::size(Pages));
+    QWidget *Focus = focusWidget();
+    // From the buttons below the pages, Ctrl+Tab goes to the first page and
+    // Ctrl+Shift+Tab to the last.
+    int At = ADelta > 0 ? N - 1 : 0;
+    for (int I = 0; I < N; ++I)
+        if (Focus && Pages[I]->isAncestorOf(Focus))
+            At = I;
+    for (int K = 0; K < N; ++K) {
+        At = ((At + ADelta) % N + N) % N;
+        QGroupBox *Page = Pages[At];
+        // The page's first control that Tab would reach.
+        QWidget *First = nullptr;
+        for (QWidget *W = Page->nextInFocusChain(); W && W != Page && !First; W = W->nextInFocusChain())
+            if (Page->isAncestorOf(W) && (W->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !W->focusProxy() &&
+                W->isVisibleTo(this) && W->isEnabled())
+                First = W;
+        if (!First)
+            continue;
+        setProperty(PadQuietFocus, true);
+        First->setFocus(Qt::TabFocusReason);
+        setProperty(PadQuietFocus, false);
+        QString Text = Page->title();
+        if (const QString Control = ControlDescription(PadControlFacts(First)); !Control.isEmpty())
+            Text += QStringLiteral(", ") + Control;
+        AnnounceText(First, Text);
+        return;
+    }
 }
 
 void TSettingsForm::Build()

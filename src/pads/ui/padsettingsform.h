@@ -45,6 +45,10 @@ protected:
 private:
     void Build();
     void Pull();
+    // Ctrl+Tab (ADelta 1) and Ctrl+Shift+Tab (-1): the focus to the first
+    // control of the next or previous page (the group boxes), said with the
+    // page's name in one text.
+    void StepPageSaid(int ADelta);
 
     TPadSettingsState FState;
     QGroupBox *FGeneral = nullptr, *FServer = nullptr;

@@ -159,6 +159,35 @@ TMenuState PopOnAirRules(int Selected, const TMenuRow &Row, const QString &Playl
     return m;
 }
 
+QString EditorRowSaid(const QString &Caption, const QString &Folder, const QString &Start) {
+    if (Start.isEmpty())
+        return Caption;
+    const QString key = EntryKindKey(Folder, Caption);
+    if (key == EntryKindKeyOf(ekSong))
+        return Start + QStringLiteral(", ") + Caption;
+    return TransLang(key, {Start, Caption});
+}
+
+QString OnAirRowSaid(int Image, const QStringList &Cells, const QString &CueMark) {
+    const QString caption = Cells.value(0);
+    QString key;
+    if (Image == ImgPlaying)
+        key = QStringLiteral("FEnt-OAL-Runs");
+    else if (Image == ImgPlayed)
+        key = QStringLiteral("FEnt-OAL-Done");
+    else if (Image == ImgJingle)
+        key = QStringLiteral("FEnt-OAL-Jing");
+    else
+        key = EntryKindKey(Cells.value(1), caption);
+    qsizetype last = qMin<qsizetype>(4, Cells.size() - 1);
+    while (last > 0 && Cells.at(last).isEmpty())
+        --last;
+    QString said = last > 0 ? TransLang(key, {Cells.at(last), caption}) : caption;
+    if (!CueMark.isEmpty())
+        said += QStringLiteral(", ") + CueMark;
+    return said;
+}
+
 QString ListSelectionHint(const QString &Key, int Rows, int Selected, const QString &SelectedCaption) {
     if (Selected == 1)
         return TrCounts({Rows, Selected}, Key, {Rows, Selected, SelectedCaption});

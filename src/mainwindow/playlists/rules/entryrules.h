@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 // The editor's playlist as a text names it ("Die Playlist %s wurde
 // geändert."): its caption, or that it has no name yet.
@@ -66,6 +67,17 @@ TMenuState PopPlayRules(int Selected, const TMenuRow &Row, bool PLModified, bool
 // Live list menu. PlaylistFolder: server form of the on-air playlist's folder.
 // StopOLEnabled: the overlay-stop action's own state (it has no rule).
 TMenuState PopOnAirRules(int Selected, const TMenuRow &Row, const QString &PlaylistFolder, bool StopOLEnabled);
+
+// How a row of the playlist lists is read, in the focus line and where a key
+// names it at the list's edge: what the row shows, never the "#EXTINF" title
+// it stores (a command's stored title is no name: "#EXTINF:0,00 -").
+// Editor: the start and the caption; an entry that is no file of music or
+// jingles with its kind ("Kommando: + 00:00:06, stop.command").
+QString EditorRowSaid(const QString &Caption, const QString &Folder, const QString &Start);
+// On-air: its kind (Image: playing, played or jingle; else by its entry),
+// its number (or the last column it has) and caption, and the cue mark.
+// Cells: the row's columns from 0 (caption, folder, title, start, number).
+QString OnAirRowSaid(int Image, const QStringList &Cells, const QString &CueMark);
 
 // The hint of a playlist list after a selection change. Key: "PCL-PL-List-Hnt"
 // or the on-air list's key (already through OALKey).
