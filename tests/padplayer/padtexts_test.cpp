@@ -31,8 +31,8 @@ struct Hooks {
 TEST(LpTexts, TheBuiltInTable)
 {
     const QStringList Keys = LpDefaultKeys();
-    EXPECT_EQ(Keys.size(), 147);
-    EXPECT_EQ(QSet<QString>(Keys.begin(), Keys.end()).size(), 147) << "every key once";
+    EXPECT_EQ(Keys.size(), 148);
+    EXPECT_EQ(QSet<QString>(Keys.begin(), Keys.end()).size(), 148) << "every key once";
     EXPECT_EQ(Keys.front(), QStringLiteral("title"));
     EXPECT_EQ(Keys.back(), QStringLiteral("s.groupstopped"));
     for (const QString &K : Keys) {
@@ -254,7 +254,7 @@ TEST(LpTexts, TheManagementTextsReadThroughTheLanguageFilesEqualTheTable)
     for (const QString &Key : LpDefaultKeys())
         if (Key.startsWith(QLatin1String("mg.")))
             Keys << Key;
-    ASSERT_EQ(Keys.size(), 42);
+    ASSERT_EQ(Keys.size(), 43);
     for (const char *File : {"de.txt", "en.txt"}) {
         SCOPED_TRACE(File);
         QFile F(qEnvironmentVariable("KV_SOURCE_DIR") + QStringLiteral("/data/Language/") + QString::fromLatin1(File));
