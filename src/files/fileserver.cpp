@@ -71,6 +71,10 @@ void TFileServer::Configure(const TFileServerSettings &Settings) {
     DropConnect();
     DisposeSession(std::move(FSession));
     FS = Settings;
+    FLocalFolder = TLocalFolder::Unknown;
+    FLocalCheckedMs = -1;
+    if (FS.Mode == fmLocal && !FS.Host.isEmpty())
+        CheckLocalAsync();
 }
 
 TFileServerSettings TFileServer::BgSettings() const {
@@ -186,8 +190,13 @@ void TFileServer::TakeConnect(TConnectOutcome &R) {
 }
 
 void TFileServer::FTPDoConnect() {
-    if (FS.Mode == fmLocal)
+    if (FS.Mode == fmLocal) {
+        // On the calling thread, as this connect is meant (the update check
+        // under its bound, tests of the session).
+        FLocalFolder = LocalFolderPresent(FS.Host) ? TLocalFolder::There : TLocalFolder::Missing;
+        FLocalCheckedMs = Clock().MonotonicMs();
         return;
+    }
     if (FS.Mode == fmSFTP) {
         SFTPDoConnect();
         return;
@@ -264,8 +273,26 @@ void TFileServer::ConnectAsync(TConnectDone Done) {
         if (Done)
             Done(Connected);
     };
-    if (FS.Mode == fmLocal || FTPIsConnected()) {
-        now(FTPIsConnected());
+    if (FS.Mode == fmLocal) {
+        if (FS.Host.isEmpty()) {
+            now(false);
+            return;
+        }
+        // A folder last found missing is looked at again before the answer;
+        // otherwise the answer is the last look's, and a due look runs aside.
+        if (FLocalFolder != TLocalFolder::Missing) {
+            if (LocalLookDue())
+                CheckLocalAsync();
+            now(true);
+            return;
+        }
+        if (Done)
+            FJoined.append(std::move(Done));
+        CheckLocalAsync();
+        return;
+    }
+    if (FTPIsConnected()) {
+        now(true);
         return;
     }
     if (FS.Host.isEmpty() || (IsFtpMode(FS.Mode) && (FS.User.isEmpty() || FS.Password.isEmpty()))) {
@@ -323,11 +350,41 @@ void TFileServer::ConnectAsync(TConnectDone Done) {
         });
 }
 
+// Local mode's connect: a worker looks at the folder (a hung network mount
+// holds the worker, never the window). One look at a time; the answer is for
+// the settings it was started with and is dropped when they changed since.
+void TFileServer::CheckLocalAsync() {
+    if (FLocalLooking)
+        return;
+    FLocalLooking = true;
+    auto present = std::make_shared<bool>(false);
+    const QString folder = FS.Host;
+    const quint64 gen = FGen;
+    NetAsk(
+        FAlive, [present, folder] { *present = LocalFolderPresent(folder); },
+        [this, present, gen] {
+            if (gen != FGen)
+                return;
+            FLocalLooking = false;
+            FLocalFolder = *present ? TLocalFolder::There : TLocalFolder::Missing;
+            FLocalCheckedMs = Clock().MonotonicMs();
+            const QList<TConnectDone> joined = std::exchange(FJoined, {});
+            for (const TConnectDone &d : joined)
+                d(*present);
+        });
+}
+
+bool TFileServer::LocalLookDue() const {
+    return FS.Mode == fmLocal && !FS.Host.isEmpty() &&
+           (FLocalCheckedMs < 0 || Clock().MonotonicMs() - FLocalCheckedMs > 1500);
+}
+
 // A connect on its way is dropped when it comes; whoever waited for it hears
 // "not connected" now.
 void TFileServer::DropConnect() {
     ++FGen;
-    if (!FConnecting)
+    FLocalLooking = false;
+    if (!FConnecting && FJoined.isEmpty())
         return;
     FConnecting = false;
     const QList<TConnectDone> joined = std::exchange(FJoined, {});
@@ -339,15 +396,18 @@ bool TFileServer::SFTPIsReady() const { return FS.Mode == fmSFTP && FSession && 
 
 bool TFileServer::FTPIsConnected() const {
     if (FS.Mode == fmLocal)
-        return !FS.Host.isEmpty() && QFileInfo(FS.Host).isDir();
+        return !FS.Host.isEmpty() && FLocalFolder != TLocalFolder::Missing;
     if (FS.Mode == fmSFTP)
         return SFTPIsReady();
     return FSession && FSession->IsConnected();
 }
 
-QString TFileServer::FTPStateTag() const {
-    if (FS.Mode == fmLocal)
+QString TFileServer::FTPStateTag() {
+    if (FS.Mode == fmLocal) {
+        if (LocalLookDue())
+            CheckLocalAsync();
         return FTPIsConnected() ? QStringLiteral("L|") : QStringLiteral("D|");
+    }
     if (!FSession)
         return QStringLiteral("D|");
     return FSession->StateTag();

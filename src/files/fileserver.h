@@ -48,8 +48,13 @@ public:
     void ConnectAsync(TConnectDone Done = {});
     bool Connecting() const { return FConnecting; }
     bool SFTPIsReady() const;
+    // In local mode: the folder as a worker last found it, never a disk
+    // access on the caller's thread (not looked at yet counts as there: a
+    // use that finds it missing fails on its worker and says so).
     bool FTPIsConnected() const;
-    QString FTPStateTag() const;
+    // Asking for the state in local mode also has a worker look again when
+    // the last look is older than a second or two.
+    QString FTPStateTag();
     void FTPKeepAlive(const QString &Dir);
     void FTPDisconnect();
     bool KeepAliveDue() const;
@@ -101,6 +106,7 @@ private:
     void TakeConnect(TConnectOutcome &R);
     TSessionOptions AskingOptions();
     void DropConnect();
+    void CheckLocalAsync();
     bool Enter();
     void Stamp();
     bool EnsureSession();
@@ -118,6 +124,11 @@ private:
     bool FConnecting = false;
     QList<TConnectDone> FJoined;
     quint64 FGen = 0; // Configure and Disconnect drop a connect on its way
+    enum class TLocalFolder { Unknown, There, Missing };
+    TLocalFolder FLocalFolder = TLocalFolder::Unknown; // local mode: as last found
+    qint64 FLocalCheckedMs = -1; // when that was (Clock().MonotonicMs()); -1: not yet
+    bool FLocalLooking = false;  // a look on its way (not a connect: the file tab's tools go on)
+    bool LocalLookDue() const;
     std::shared_ptr<int> FAlive = std::make_shared<int>(0);
 };
 

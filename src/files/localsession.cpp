@@ -9,6 +9,8 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <dirent.h>
+#include <memory>
+#include <mutex>
 
 namespace {
 // Where Local really leads once every symbolic link on the way is followed;
@@ -50,7 +52,32 @@ bool TLocalSession::Fail(const QString &Text) {
     return false;
 }
 
-bool TLocalSession::IsConnected() const { return !FS.Host.isEmpty() && QFileInfo(FS.Host).isDir(); }
+namespace {
+std::mutex HookLock;
+std::shared_ptr<const std::function<void(const QString &)>> DiskHook;
+
+void HoldForTest(const QString &Folder) {
+    std::shared_ptr<const std::function<void(const QString &)>> h;
+    {
+        std::lock_guard l(HookLock);
+        h = DiskHook;
+    }
+    if (h && *h)
+        (*h)(Folder);
+}
+} // namespace
+
+void SetLocalDiskHook(std::function<void(const QString &Folder)> Hook) {
+    std::lock_guard l(HookLock);
+    DiskHook = Hook ? std::make_shared<const std::function<void(const QString &)>>(std::move(Hook)) : nullptr;
+}
+
+bool LocalFolderPresent(const QString &Folder) {
+    if (Folder.isEmpty())
+        return false;
+    HoldForTest(Folder);
+    return QFileInfo(Folder).isDir();
+}
 
 QString TLocalSession::ToLocal(const QString &ServerPath) {
     if (!IsSafeServerPath(ServerPath) || HasParentSegment(ServerPath)) {

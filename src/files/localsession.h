@@ -7,13 +7,22 @@
 
 #include <functional>
 
+// Whether Folder stands as a folder on this computer. A disk access: a
+// folder on a network mount may hold the caller for as long as the mount
+// hangs, so the window asks the file server's last known state instead.
+bool LocalFolderPresent(const QString &Folder);
+
+// Tests hold the local disk here: the hook runs at the start of each local
+// folder check, on the thread that makes it. Empty: none.
+void SetLocalDiskHook(std::function<void(const QString &Folder)> Hook);
+
 class TLocalSession : public IFileSession {
 public:
     explicit TLocalSession(const TFileServerSettings &Settings);
 
     bool Connect() override { return IsConnected(); }
     void Disconnect() override {}
-    bool IsConnected() const override;
+    bool IsConnected() const override { return LocalFolderPresent(FS.Host); }
     QString StateTag() const override { return IsConnected() ? QStringLiteral("L|") : QStringLiteral("D|"); }
     bool KeepAlive() override { return true; }
     QString CurrentDir() const override { return FCur; }

@@ -7,10 +7,12 @@
 // the test. The window answers meanwhile and says that it connects; once the
 // relay lets the connection through, each completes and says its outcome.
 // Also the server that refuses the login, the missing file, and the relay
-// that closes without a word.
+// that closes without a word. And the demo's own file server, a folder on
+// this computer, with its disk held as a hung network mount holds it.
 #include "core/texts/texts.h"
 #include "files/fileserver.h"
 #include "files/ftptypes.h"
+#include "files/localsession.h"
 #include "mainwindow/shell/mainstate.h"
 #include "platform/inifile.h"
 #include "support/demostation.h"
@@ -19,17 +21,30 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileDialog>
 #include <QFile>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <atomic>
 #include <memory>
 
 namespace {
 QString Head(const char *Key) {
     return TransLang(QLatin1String(Key), {QStringLiteral("\x01")}).section(QLatin1Char('\x01'), 0, 0).trimmed();
+}
+
+// The window's thread answers: a timer on it ticks ten times (within Ms).
+bool WindowAnswers(TDemoStation &Demo, int Ms = 5000) {
+    int ticks = 0;
+    QTimer t;
+    t.setInterval(50);
+    QObject::connect(&t, &QTimer::timeout, [&] { ++ticks; });
+    t.start();
+    return Demo.WaitFor([&] { return ticks >= 10; }, Ms);
 }
 
 class DemoStalledFileServer : public DemoOnRigFtp {
@@ -40,15 +55,7 @@ protected:
         o.Servers[QStringLiteral("Server:Standard")][QStringLiteral("FTP-Initial")] = Root + QStringLiteral("/Playlists");
         return o;
     }
-    // The window's thread answers: a timer on it ticks ten times.
-    bool Answers() {
-        int ticks = 0;
-        QTimer t;
-        t.setInterval(50);
-        QObject::connect(&t, &QTimer::timeout, [&] { ++ticks; });
-        t.start();
-        return Demo.WaitFor([&] { return ticks >= 10; }, 5000);
-    }
+    bool Answers() { return WindowAnswers(Demo); }
     // The main session points to a new relay (closed: it stands before the
     // server) or, with Password, logs in with that: as a changed profile does.
     void Reconnect(TStallProxy *Through, const QString &Password = QString()) {
@@ -195,4 +202,46 @@ TEST_F(DemoStalledFileServer, EveryUseOfTheMainSessionLeavesTheWindowAnsweringAn
     ASSERT_TRUE(Demo.WaitFor([&] { return done; }, 30000));
     EXPECT_FALSE(added);
     ASSERT_TRUE(Demo.Spoken(Tr(QStringLiteral("FTP-NoAnswer-Msg"))));
+}
+
+namespace {
+// The demo's file server folder with its disk held: each look at it waits
+// until Open (bounded, so that a hold on the window's thread ends too).
+class DemoLocalFolderHeld : public DemoWindowTest {
+protected:
+    void TearDown() override {
+        *Open = true;
+        SetLocalDiskHook({});
+        DemoWindowTest::TearDown();
+    }
+    void Hold() {
+        SetLocalDiskHook([open = Open, held = Held](const QString &) {
+            ++*held;
+            const QDeadlineTimer bound(8000);
+            while (!*open && !bound.hasExpired())
+                QThread::msleep(5);
+        });
+    }
+    std::shared_ptr<std::atomic<bool>> Open = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<int>> Held = std::make_shared<std::atomic<int>>(0);
+};
+} // namespace
+
+TEST_F(DemoLocalFolderHeld, TheWindowAnswersAndAKeyIsSaidWhileTheFolderIsLookedAt) {
+    ASSERT_TRUE(Demo.WaitFor([] { return MainFileServer().FTPIsConnected(); }, 10000));
+    Hold();
+    // The status bar looks at the folder again within a few seconds.
+    ASSERT_TRUE(Demo.WaitFor([&] { return Held->load() > 0; }, 10000));
+    EXPECT_TRUE(WindowAnswers(Demo, 3000));
+    F().OnAirList->setFocus();
+    Demo.TakeSpoken();
+    Demo.Key(Qt::Key_N, Qt::ControlModifier);
+    EXPECT_TRUE(Demo.Spoken(QStringLiteral("kein Nachrichtenordner eingestellt"), 1000));
+    // The file tab is shown meanwhile: its listing waits for the look.
+    Demo.ClickTab(F().PageCtrlLeft, F().TabFTP);
+    EXPECT_TRUE(WindowAnswers(Demo, 3000));
+    *Open = true;
+    ASSERT_TRUE(Demo.WaitFor([&] { return F().ListFTP->topLevelItemCount() > 0; }, 10000))
+        << "the file tab did not list the folder once the disk answered";
+    EXPECT_TRUE(MainFileServer().FTPIsConnected());
 }

@@ -1,4 +1,5 @@
 #include "core/log.h"
+#include "core/threadwatch.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "files/ftpsession.h"
@@ -8,9 +9,14 @@
 #include "support/stallproxy.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
+#include <mutex>
 
 namespace {
 
@@ -572,6 +578,96 @@ TEST(FileServerLocal, MissingRootIsDisconnected) {
     fs.FTPDoConnect();
     EXPECT_FALSE(fs.FTPIsConnected());
     EXPECT_EQ(fs.FTPStateTag(), "D|");
+}
+
+// Local mode looks at its folder on a worker: with the disk held the window
+// reads the last known state at once and goes on; the look's answer counts
+// for the folder it was made for, one for a folder the settings no longer
+// name is dropped.
+TEST(FileServerLocal, TheFolderIsLookedAtOnAWorkerAndAStaleLookIsDropped) {
+    TProgramDir dir;
+    QTemporaryDir present;
+    const QString gone = present.path() + "/not-there";
+    // Shared with the looks, which may outlive a failed test.
+    struct TDisk {
+        std::mutex Lock;
+        QStringList Held, OnWindow, Released, Left;
+    };
+    const auto disk = std::make_shared<TDisk>();
+    SetLocalDiskHook([disk](const QString &Folder) {
+        {
+            std::lock_guard l(disk->Lock);
+            disk->Held << Folder;
+            if (OnWindowThread())
+                disk->OnWindow << Folder;
+        }
+        // Held until released (bounded: a hold on the window's thread has
+        // nobody to release it).
+        const QDeadlineTimer bound(3000);
+        bool free = false;
+        while (!free && !bound.hasExpired()) {
+            QThread::msleep(5);
+            std::lock_guard l(disk->Lock);
+            free = disk->Released.contains(Folder);
+        }
+        std::lock_guard l(disk->Lock);
+        disk->Left << Folder;
+    });
+    struct TUnhook {
+        ~TUnhook() { SetLocalDiskHook({}); }
+    } unhook;
+    const auto count = [&](const QStringList TDisk::*L, const QString &F) {
+        std::lock_guard l(disk->Lock);
+        return ((*disk).*L).count(F);
+    };
+    const auto release = [&](const QString &F) {
+        std::lock_guard l(disk->Lock);
+        disk->Released << F;
+    };
+    TFileServer fs;
+    TFileServerSettings s;
+    s.Mode = fmLocal;
+    s.Host = present.path();
+    QElapsedTimer t;
+    t.start();
+    fs.Configure(s); // looks at the folder aside
+    EXPECT_EQ(fs.FTPStateTag(), "L|"); // not looked at yet: counts as there
+    EXPECT_LT(t.elapsed(), 1000);
+    ASSERT_TRUE(WaitUntil([&] { return count(&TDisk::Held, present.path()) == 1; }, 5000));
+
+    // The profile names a folder that is not there while the first look is held.
+    s.Host = gone;
+    fs.Configure(s);
+    ASSERT_TRUE(WaitUntil([&] { return count(&TDisk::Held, gone) == 1; }, 5000));
+    release(gone);
+    ASSERT_TRUE(WaitUntil([&] { return !fs.FTPIsConnected(); }, 5000));
+    EXPECT_EQ(fs.FTPStateTag(), "D|");
+    EXPECT_FALSE(fs.Connecting()); // a look is no connect: the file tab's tools go on
+
+    // The first look answers late ("there"): dropped.
+    release(present.path());
+    ASSERT_TRUE(WaitUntil([&] { return count(&TDisk::Left, present.path()) == 1; }, 5000));
+    // A folder last found missing is looked at again before the answer;
+    // callers that come meanwhile join that look.
+    QList<int> heard;
+    fs.ConnectAsync([&](bool There) { heard << int(There); });
+    fs.ConnectAsync([&](bool There) { heard << int(There); });
+    EXPECT_TRUE(heard.isEmpty());
+    ASSERT_TRUE(WaitUntil([&] { return heard.size() == 2; }, 5000));
+    EXPECT_EQ(heard, (QList<int>{0, 0}));
+    EXPECT_FALSE(fs.FTPIsConnected());
+    EXPECT_EQ(count(&TDisk::Held, gone), 2);
+
+    // The folder comes (a mount back): the next look finds it.
+    ASSERT_TRUE(QDir().mkpath(gone));
+    heard.clear();
+    fs.ConnectAsync([&](bool There) { heard << int(There); });
+    ASSERT_TRUE(WaitUntil([&] { return heard.size() == 1; }, 5000));
+    EXPECT_EQ(heard, QList<int>{1});
+    EXPECT_TRUE(fs.FTPIsConnected());
+    EXPECT_EQ(fs.FTPStateTag(), "L|");
+    std::lock_guard l(disk->Lock);
+    EXPECT_TRUE(disk->OnWindow.isEmpty()) << disk->OnWindow.join(", ").toStdString();
 }
 
 // The window's connect runs on a worker: callers that come meanwhile join

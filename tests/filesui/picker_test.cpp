@@ -488,6 +488,8 @@ TEST_F(LocalPickerTest, NoConnectionNoDialog) {
     s.Mode = fmLocal;
     s.Host = Root.path() + "/missing";
     off.Configure(s);
+    // The folder is looked at aside: the picker goes by that look.
+    ASSERT_TRUE(WaitUntil([&] { return !off.FTPIsConnected(); }, 5000));
     UseServer(off, "/", QString());
     QString path = "E:\\x";
     EXPECT_FALSE(PickRemote(path, pmDir, true, QString()));

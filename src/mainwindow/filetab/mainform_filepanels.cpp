@@ -131,10 +131,20 @@ void TMainForm::PageCtrlLeftChange() {
         // The listing connects first where the session does not stand (aside).
         // A local folder that is not there is not listed. A list the focus
         // reached while it was read is said again with its rows.
-        if (MainFileServer().Settings().Mode != fmLocal || FTPIsConnected())
+        // A local folder is looked at on a worker first: a hung network
+        // mount holds that look, never the window.
+        const auto list = [this] {
             FFilePanels->FTPLoadDir(FFilePanels->Dir(TPanelKind::FTP), ListFTP, [this](bool) {
                 if (ListFTP->hasFocus() && ListFTP->selectedItems().isEmpty())
                     FieldEnter(ListFTP);
+            });
+        };
+        if (MainFileServer().Settings().Mode != fmLocal)
+            list();
+        else
+            FTPConnectThen([this, list](bool Present) {
+                if (Present && PageCtrlLeft->currentWidget() == TabFTP)
+                    list();
             });
         if (upload)
             setAcceptDrops(true);

@@ -52,6 +52,9 @@ public:
     bool FTPIsConnected() override { return Form.FTPIsConnected(); }
     bool FTPLoginSet() const override {
         const TServerProfile &p = Form.Profile;
+        // Local mode has no login: its folder is looked at as its connect.
+        if (FTPMode == fmLocal)
+            return !FTPHost.isEmpty();
         return !p.FTPHost.isEmpty() && !p.FTPUser.isEmpty() && !p.FTPPass.isEmpty();
     }
     bool FTPDoConnect() override { return Form.FTPDoConnect(); }
