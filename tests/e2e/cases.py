@@ -2604,7 +2604,14 @@ class _SimStall:
         self.d = d
 
     def hold(self):
+        # The playback poll notes the silence once, whenever its request
+        # times out: a line said then, in the middle of a window's walk or
+        # right after its close, is the window's own in no way. The walk
+        # starts once it was said.
+        since = len(self.d.speech())
         self.d.sim("stall=100000")
+        self.d.until(lambda: any("Keine Verbindung zu RadioBOSS" in x for x in self.d.speech()[since:]),
+                     "the silence of RadioBOSS noted by the playback poll", limit=90)
 
     def release(self):
         self.d.sim("unstall")
