@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QShortcut>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -143,4 +144,16 @@ bool PadFieldKeepsEnter(QWidget *AFocus, int AKey, Qt::KeyboardModifiers AModifi
         return !qobject_cast<QComboBox *>(AFocus->parentWidget()) ||
                static_cast<QComboBox *>(AFocus->parentWidget())->isEditable();
     return qobject_cast<QAbstractSpinBox *>(AFocus) || qobject_cast<QAbstractSpinBox *>(AFocus->parentWidget());
+}
+
+void InstallPadPageSteps(QDialog *ADialog, std::function<void(int)> AStep)
+{
+    const std::pair<QKeySequence, int> Steps[] = {{QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+                                                  {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1},
+                                                  {QKeySequence(Qt::CTRL | Qt::Key_Backtab), -1},
+                                                  {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1}};
+    for (const auto &[Keys, Delta] : Steps) {
+        auto *Step = new QShortcut(Keys, ADialog);
+        QObject::connect(Step, &QShortcut::activated, ADialog, [AStep, D = Delta] { AStep(D); });
+    }
 }

@@ -7,6 +7,8 @@
 
 #include <Qt>
 
+#include <functional>
+
 class QDialog;
 class QWidget;
 
@@ -23,6 +25,11 @@ inline constexpr const char *PadQuietFocus = "kvPadQuietFocus";
 // when none has the focus yet); the focus that the window's activation
 // brings to that same control right after is not described again.
 void AnnouncePadDialogShown(QDialog *ADialog, QWidget *AFallback);
+
+// Ctrl+Tab and Ctrl+Shift+Tab step ADialog's pages from wherever the focus
+// is: AStep gets +1 or -1 (Qt's own step moves the focus twice on its way,
+// each move said).
+void InstallPadPageSteps(QDialog *ADialog, std::function<void(int)> AStep);
 
 // The hint of AControl from its key: the tooltip (which screen readers give
 // as the description) says it with the control's caption in place of "%s".

@@ -18,7 +18,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -104,16 +103,7 @@ TManageForm::TManageForm(QWidget *AOwner, TLaunchpadStore &AStore) : QDialog(AOw
     FillSets(0);
     FillGroups(AStore.Groups().isEmpty() ? QString() : AStore.Groups().first().Name);
     InstallPadFocusAnnounce(this);
-    // Shortcuts, so that the page steps from wherever the focus is (Qt's
-    // own step moves the focus twice on its way, each move said).
-    const std::pair<QKeySequence, int> Steps[] = {{QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
-                                                  {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1},
-                                                  {QKeySequence(Qt::CTRL | Qt::Key_Backtab), -1},
-                                                  {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1}};
-    for (const auto &[Keys, Delta] : Steps) {
-        auto *Step = new QShortcut(Keys, this);
-        connect(Step, &QShortcut::activated, this, [this, D = Delta] { StepPageSaid(D); });
-    }
+    InstallPadPageSteps(this, [this](int D) { StepPageSaid(D); });
     FPageList->setFocus();
 }
 

@@ -14,7 +14,6 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
-#include <QShortcut>
 #include <QSpinBox>
 
 namespace {
@@ -73,15 +72,7 @@ TSettingsForm::TSettingsForm(QWidget *AOwner, const TPadSettings &ASettings, con
     FState.Load(ASettings, ADevices, AOutputs, AMonitors, AServerName, AVariantMode);
     Build();
     InstallPadFocusAnnounce(this);
-    // Shortcuts, so that the page steps from wherever the focus is.
-    const std::pair<QKeySequence, int> Steps[] = {{QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
-                                                  {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1},
-                                                  {QKeySequence(Qt::CTRL | Qt::Key_Backtab), -1},
-                                                  {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1}};
-    for (const auto &[Keys, Delta] : Steps) {
-        auto *Step = new QShortcut(Keys, this);
-        connect(Step, &QShortcut::activated, this, [this, D = Delta] { StepPageSaid(D); });
-    }
+    InstallPadPageSteps(this, [this](int D) { StepPageSaid(D); });
 }
 
 void TSettingsForm::StepPageSaid(int ADelta)
