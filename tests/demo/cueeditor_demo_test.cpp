@@ -66,7 +66,7 @@ protected:
         ASSERT_TRUE(Demo.WaitFor([&] { return !Editor().Auditioning(); }));
         Demo.Key(Qt::Key_Return, Qt::ShiftModifier);
         ASSERT_TRUE(Demo.Spoken(QStringLiteral("Intro gesetzt")));
-        ASSERT_TRUE(CuesModified);
+        ASSERT_TRUE(F().TagsPanel().Editor().CuesChanged());
     }
     // Ctrl+T with a change: the question, answered with Return (Yes).
     void CloseAndSave(QString &Asked) {
@@ -94,6 +94,26 @@ protected:
                                         p.Password));
         ASSERT_TRUE(F().PlayTrk(QStringLiteral("/Music/Evening.mp3"), false));
         ASSERT_TRUE(Demo.WaitFor([&] { return Player().LengthFrames() > 0; }));
+    }
+    // The intro moved, then Ctrl+S with the database silent: the save
+    // waits. Level: the level slider, focused.
+    void SaveStalled(QSlider *&Level) {
+        ASSERT_NO_FATAL_FAILURE(EveningBehindARelay());
+        ASSERT_NO_FATAL_FAILURE(OpenTagsPanelRead());
+        ASSERT_NO_FATAL_FAILURE(MoveIntro());
+        Relay->Hold();
+        Demo.Key(Qt::Key_S, Qt::ControlModifier);
+        ASSERT_TRUE(Demo.Spoken(QStringLiteral("Cue-Punkte und Tags werden gespeichert")));
+        Level = F().TagsPanel().Controls().TrackGain;
+        ASSERT_NE(Level, nullptr);
+        ASSERT_TRUE(Level->isEnabled());
+        Level->setFocus();
+    }
+    // The stalled save's answer comes: the cue is saved.
+    void SaveAnswered() {
+        Relay->Release();
+        ASSERT_TRUE(Demo.Spoken(QStringLiteral("Cue-Punkte gespeichert."), 30000));
+        ASSERT_TRUE(Demo.WaitFor([&] { return !Editor().Busy(); }));
     }
     // Ctrl+T from the on-air list: the tags panel, its values read.
     void OpenTagsPanelRead() {
@@ -152,7 +172,7 @@ TEST_F(CueEditorDemo, SongCuesSetByKeysWhileItPlaysSavedAuditionedAndClosedWithT
     ASSERT_TRUE(Demo.Spoken(QStringLiteral("Intro gesetzt")));
     const qint64 intro = F().CuePoints.at(2).Pos;
     ASSERT_GT(intro, 0);
-    EXPECT_TRUE(CuesModified);
+    EXPECT_TRUE(F().TagsPanel().Editor().CuesChanged());
     ASSERT_TRUE(AuditionHeard(beeps));
     // The audition ends paused on the cue.
     EXPECT_EQ(Player().View().State, TPlayerState::Paused);
@@ -173,7 +193,7 @@ TEST_F(CueEditorDemo, SongCuesSetByKeysWhileItPlaysSavedAuditionedAndClosedWithT
     // Ctrl+S: the row holds both, the outro as time before the end.
     Demo.Key(Qt::Key_S, Qt::ControlModifier);
     ASSERT_TRUE(Demo.Spoken(QStringLiteral("Cue-Punkte gespeichert.")));
-    EXPECT_FALSE(CuesModified);
+    EXPECT_FALSE(F().TagsPanel().Editor().CuesChanged());
     EXPECT_EQ(Db.Column(QStringLiteral("SELECT intro FROM tracks2 WHERE track_id = 21")), QVariantList{StoredMs(2)});
     EXPECT_EQ(Db.Column(QStringLiteral("SELECT outro FROM tracks2 WHERE track_id = 21")), QVariantList{StoredMs(7)});
     EXPECT_GT(StoredMs(7), 0);
@@ -189,14 +209,14 @@ TEST_F(CueEditorDemo, SongCuesSetByKeysWhileItPlaysSavedAuditionedAndClosedWithT
     EXPECT_TRUE(asked.contains(QStringLiteral("Cue-Punkte oder Tags wurden geändert"))) << asked.toStdString();
     EXPECT_TRUE(Demo.Spoken(QStringLiteral("Cue-Punkte oder Tags wurden geändert.")));
     EXPECT_TRUE(F().TagsPanel().Shown());
-    EXPECT_TRUE(CuesModified);
+    EXPECT_TRUE(F().TagsPanel().Editor().CuesChanged());
 
     // Ctrl+T again, Return (Yes): saved and closed.
     CloseAndSave(asked);
     ASSERT_TRUE(Demo.WaitFor([&] { return !F().TagsPanel().Shown(); }));
     EXPECT_TRUE(Demo.Spoken(QStringLiteral("Tag-Editor geschlossen.")));
     EXPECT_EQ(Db.Column(QStringLiteral("SELECT intro FROM tracks2 WHERE track_id = 21")), QVariantList{moved});
-    EXPECT_FALSE(CuesModified);
+    EXPECT_FALSE(F().TagsPanel().Editor().CuesChanged());
     // Opened again and changed; the database refuses the write (its table
     // is gone): said, and the editor stays open with the change.
     Demo.Key(Qt::Key_T, Qt::ControlModifier);
@@ -208,7 +228,7 @@ TEST_F(CueEditorDemo, SongCuesSetByKeysWhileItPlaysSavedAuditionedAndClosedWithT
     ASSERT_TRUE(Demo.Spoken(QStringLiteral("Die Cue-Punkte konnten nicht gespeichert werden.")));
     ASSERT_TRUE(Demo.WaitFor([&] { return !Editor().Busy(); }));
     EXPECT_TRUE(F().TagsPanel().Shown());
-    EXPECT_TRUE(CuesModified);
+    EXPECT_TRUE(F().TagsPanel().Editor().CuesChanged());
     ASSERT_TRUE(Db.Exec(QStringLiteral("RENAME TABLE tracks2_away TO tracks2")));
 
     // The database silent: the editor says it saves and takes no change
@@ -224,7 +244,7 @@ TEST_F(CueEditorDemo, SongCuesSetByKeysWhileItPlaysSavedAuditionedAndClosedWithT
     ASSERT_TRUE(Demo.Spoken(QStringLiteral("Nicht gespeichert: Die Titeldatenbank ist nicht verbunden."), 30000));
     ASSERT_TRUE(Demo.WaitFor([&] { return !Editor().Busy(); }));
     EXPECT_TRUE(F().TagsPanel().Shown());
-    EXPECT_TRUE(CuesModified);
+    EXPECT_TRUE(F().TagsPanel().Editor().CuesChanged());
     EXPECT_EQ(Db.Column(QStringLiteral("SELECT intro FROM tracks2 WHERE track_id = 21")), QVariantList{moved});
 }
 
@@ -294,28 +314,17 @@ TEST_F(CueEditorDemo, TheEditorSaysWhereCuesAndStepsLeadAndNamesItsControls) {
 // The level moved while a save waits for the database is not in what the
 // save wrote: after the save it is still a change, and closing asks.
 TEST_F(CueEditorDemo, TheLevelMovedDuringAStalledSaveStaysAChangeAndClosingAsks) {
-    ASSERT_NO_FATAL_FAILURE(EveningBehindARelay());
-    ASSERT_NO_FATAL_FAILURE(OpenTagsPanelRead());
-    MoveIntro();
-
     // Ctrl+S with the database silent; the level moved meanwhile.
-    Relay->Hold();
-    Demo.Key(Qt::Key_S, Qt::ControlModifier);
-    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Cue-Punkte und Tags werden gespeichert")));
-    QSlider *level = F().TagsPanel().Controls().TrackGain;
-    ASSERT_NE(level, nullptr);
-    ASSERT_TRUE(level->isEnabled());
+    QSlider *level = nullptr;
+    ASSERT_NO_FATAL_FAILURE(SaveStalled(level));
     const int before = level->value();
-    level->setFocus();
     Demo.Key(level, Qt::Key_Right);
     ASSERT_NE(level->value(), before);
-    ASSERT_TRUE(CuesModified);
+    ASSERT_TRUE(F().TagsPanel().Editor().CuesChanged());
 
     // The answer comes: the cue is saved, the level is not.
-    Relay->Release();
-    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Cue-Punkte gespeichert."), 30000));
-    ASSERT_TRUE(Demo.WaitFor([&] { return !Editor().Busy(); }));
-    EXPECT_TRUE(CuesModified);
+    ASSERT_NO_FATAL_FAILURE(SaveAnswered());
+    EXPECT_TRUE(F().TagsPanel().Editor().CuesChanged());
 
     // Ctrl+T asks; Esc keeps the editor with the level.
     QString asked;
@@ -323,6 +332,26 @@ TEST_F(CueEditorDemo, TheLevelMovedDuringAStalledSaveStaysAChangeAndClosingAsks)
     Demo.Key(Qt::Key_T, Qt::ControlModifier);
     ASSERT_TRUE(Demo.WaitFor([&] { return !asked.isEmpty(); }));
     EXPECT_TRUE(F().TagsPanel().Shown());
+}
+
+// The level moved away and back while a save waits is an edit the save did
+// not carry: whatever the values look like, the editor stays changed until
+// a save that holds it is confirmed.
+TEST_F(CueEditorDemo, TheLevelMovedAwayAndBackDuringAStalledSaveStaysAChange) {
+    QSlider *level = nullptr;
+    ASSERT_NO_FATAL_FAILURE(SaveStalled(level));
+    const int before = level->value();
+    Demo.Key(level, Qt::Key_Right);
+    ASSERT_NE(level->value(), before);
+    Demo.Key(level, Qt::Key_Left);
+    ASSERT_EQ(level->value(), before);
+
+    ASSERT_NO_FATAL_FAILURE(SaveAnswered());
+    EXPECT_TRUE(F().TagsPanel().Editor().CuesChanged());
+
+    // A second save carries the last edit: then nothing is left.
+    Demo.Key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(Demo.WaitFor([&] { return !Editor().Busy() && !F().TagsPanel().Editor().CuesChanged(); }, 30000));
 }
 
 // A log-out while the tags save waits for a silent database: the save is one
@@ -414,6 +443,32 @@ TEST_F(CueEditorDemo, ACueRowChosenWhileTheValuesAreReadSaysSoThenItsValue) {
     ASSERT_TRUE(Demo.WaitFor([&] { return !Editor().Busy(); }, 30000));
     Demo.Key(Qt::Key_F3);
     ASSERT_TRUE(Demo.Spoken(QStringLiteral("Intro: 2,50 Sekunden")));
+}
+
+// An arrow in the cue rows while the values are read says the row it
+// reaches as still being read, never "not set"; once read, the row's value.
+TEST_F(CueEditorDemo, AnArrowInTheCueRowsWhileTheValuesAreReadSaysSoThenTheValue) {
+    ASSERT_NO_FATAL_FAILURE(EveningBehindARelay(QStringLiteral("2500")));
+
+    Relay->Hold();
+    F().OnAirList->setFocus();
+    Demo.Key(Qt::Key_T, Qt::ControlModifier);
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Tag-Editor für Demo - Evening geöffnet.")));
+    ASSERT_TRUE(Editor().Busy());
+    auto *first = F().TagsPanel().CueControl(1, "Radio");
+    ASSERT_TRUE(Demo.WaitFor([&] { return first && first->hasFocus(); }));
+    const int before = int(Demo.Queued().size());
+    Demo.Key(Qt::Key_Down);
+    ASSERT_TRUE(Demo.WaitFor([&] { return F().TagsPanel().CueControl(2, "Radio")->hasFocus(); }));
+    EXPECT_TRUE(Demo.Spoken(QStringLiteral("wird noch gelesen")));
+    for (const QString &l : Demo.Queued().mid(before))
+        EXPECT_FALSE(l.contains(QStringLiteral("nicht gesetzt")) || l.contains(QStringLiteral("Sekunden"))) << l.toStdString();
+
+    Relay->Release();
+    ASSERT_TRUE(Demo.WaitFor([&] { return !Editor().Busy(); }, 30000));
+    Demo.Key(Qt::Key_Down);
+    ASSERT_TRUE(Demo.WaitFor([&] { return F().TagsPanel().CueControl(3, "Radio")->hasFocus(); }));
+    EXPECT_TRUE(Demo.Spoken(QStringLiteral("Intro: 2,50 Sekunden")));
 }
 
 // Ctrl+Z takes a moved cue back; a second Ctrl+Z, with nothing left to take

@@ -447,7 +447,7 @@ TEST_F(DemoRecorderEditor, CtrlRAsksAboutUnsavedCueEditsAndCancelKeepsThem) {
     OpenSong(song);
     ASSERT_FALSE(TagsVTOrMessage);
     SetCue1();
-    ASSERT_TRUE(CuesModified);
+    ASSERT_TRUE(F().TagsPanel().Editor().CuesChanged());
     const qint64 cue = F().CuePoints.at(0).Pos;
 
     QString asked;
@@ -461,7 +461,7 @@ TEST_F(DemoRecorderEditor, CtrlRAsksAboutUnsavedCueEditsAndCancelKeepsThem) {
     EXPECT_FALSE(::Recording);
     EXPECT_FALSE(Rec().Recording());
     EXPECT_FALSE(Rec().Starting());
-    EXPECT_TRUE(CuesModified);
+    EXPECT_TRUE(F().TagsPanel().Editor().CuesChanged());
     EXPECT_EQ(F().CuePoints.at(0).Pos, cue);
     EXPECT_TRUE(F().TagsPanel().Shown());
     EXPECT_EQ(Player().Holding().ServerFile, song);
@@ -478,7 +478,7 @@ TEST_F(DemoRecorderEditor, AFinishedTakeKeepsTheCueEditsOfTheSongInThePlayer) {
     OpenSong(song);
     SetCue1(true);
     ASSERT_TRUE(::Recording);
-    ASSERT_TRUE(CuesModified);
+    ASSERT_TRUE(F().TagsPanel().Editor().CuesChanged());
     const qint64 cue = F().CuePoints.at(0).Pos;
     ASSERT_TRUE(Demo.WaitFor([&] { return Rec().FramesRecorded() >= 44100 / 2; }, 10000));
 
@@ -492,7 +492,7 @@ TEST_F(DemoRecorderEditor, AFinishedTakeKeepsTheCueEditsOfTheSongInThePlayer) {
         << Demo.Queued().join('|').toStdString();
     EXPECT_TRUE(asked.contains(Tr(QStringLiteral("Cue-Chg-Close-Spk")))) << asked.toStdString();
     EXPECT_TRUE(Said(Tr(QStringLiteral("Rec-Take-Kept-Msg"))));
-    EXPECT_TRUE(CuesModified);
+    EXPECT_TRUE(F().TagsPanel().Editor().CuesChanged());
     EXPECT_EQ(F().CuePoints.at(0).Pos, cue);
     EXPECT_EQ(Player().Holding().ServerFile, song);
     // The take goes up all the same.

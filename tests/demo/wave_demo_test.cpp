@@ -258,7 +258,7 @@ TEST_F(DemoWaveTools, TagsOfTheFileBpmAndYearFillTheRows) {
     EXPECT_EQ(Row(QStringLiteral("artist")), QStringLiteral("Click Band"));
     EXPECT_EQ(Row(QStringLiteral("title")), QStringLiteral("Beat"));
     EXPECT_EQ(Row(QStringLiteral("album")), QStringLiteral("Beats"));
-    EXPECT_TRUE(TagsModified);
+    EXPECT_TRUE(F().TagsPanel().Editor().TagsChanged());
 
     // BPM: measured on a worker, the button off meanwhile.
     Press("BitBtnCalcBPM");
@@ -297,7 +297,7 @@ TEST_F(DemoWaveTools, TagsOfTheFileBpmAndYearFillTheRows) {
         return !written.isEmpty();
     })) << Demo.Sim().Requests().join('\n').toStdString();
     // The answer is taken on the window's thread once it came.
-    EXPECT_TRUE(Demo.WaitFor([] { return !TagsModified; }));
+    EXPECT_TRUE(Demo.WaitFor([&] { return !F().TagsPanel().Editor().TagsChanged(); }));
     EXPECT_TRUE(written.contains(QStringLiteral("Year=\"1987\""))) << written.toStdString();
     EXPECT_TRUE(written.contains(QStringLiteral("Album=\"First Light\""))) << written.toStdString();
     EXPECT_TRUE(written.contains(QStringLiteral("BPM=\"") + Row(QStringLiteral("bpm")) + QStringLiteral("\""))) << written.toStdString();
@@ -384,8 +384,8 @@ TEST_F(DemoWaveTools, AYearAnswerForTheSongBeforeIsDroppedInTheNextSong) {
     EXPECT_TRUE(Ctl("BitBtnFetchYear")->isEnabled());
     EXPECT_EQ(Row(QStringLiteral("year")), year);
     EXPECT_EQ(Row(QStringLiteral("album")), album);
-    EXPECT_FALSE(TagsModified);
-    EXPECT_FALSE(CuesModified);
+    EXPECT_FALSE(F().TagsPanel().Editor().TagsChanged());
+    EXPECT_FALSE(F().TagsPanel().Editor().CuesChanged());
     EXPECT_FALSE(Demo.TakeSpoken().join('|').contains(QStringLiteral("Erscheinungsjahr:")));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
@@ -512,7 +512,7 @@ TEST_F(DemoTrim, CancelForAnotherSongKeepsTheFileAndItsUnsavedCues) {
     PreListen(QStringLiteral("Evening.mp3"));
     OpenPanel();
     SetCue(2, 10);
-    ASSERT_TRUE(CuesModified);
+    ASSERT_TRUE(F().TagsPanel().Editor().CuesChanged());
     const int64_t cue2 = F().CuePoints.at(1).Pos;
     const quint64 gen = Player().Holding().Generation;
     // Another song from the song list; the question about the unsaved cues
@@ -538,7 +538,7 @@ TEST_F(DemoTrim, CancelForAnotherSongKeepsTheFileAndItsUnsavedCues) {
     QTest::mouseClick(songs->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(songs->viewport(), Qt::LeftButton, {}, at);
     ASSERT_TRUE(Demo.WaitFor([&] { return !asked.isEmpty() && !QApplication::activeModalWidget(); }));
-    EXPECT_TRUE(CuesModified);
+    EXPECT_TRUE(F().TagsPanel().Editor().CuesChanged());
     EXPECT_EQ(F().CuePoints.at(1).Pos, cue2);
     EXPECT_TRUE(F().CuePoints.at(1).Modified);
     EXPECT_EQ(Player().Holding().Generation, gen);
@@ -605,7 +605,7 @@ TEST_F(DemoTrim, DroppedCueEditsOfAVoiceTrackAreSaid) {
     ASSERT_NE(dropped, QStringLiteral("Cue-VT-Drop-Spk"));
     Load(QStringLiteral("VT - Probe.wav"));
     SetCue(1, 10);
-    ASSERT_TRUE(CuesModified);
+    ASSERT_TRUE(F().TagsPanel().Editor().CuesChanged());
     Demo.TakeSpoken();
     Demo.Key(Qt::Key_T, Qt::ControlModifier);
     ASSERT_TRUE(Demo.WaitFor([&] { return !F().TagsPanel().Shown(); }));
@@ -615,7 +615,7 @@ TEST_F(DemoTrim, DroppedCueEditsOfAVoiceTrackAreSaid) {
     // The panel open again, a cue changed, another file pre-listened.
     OpenPanel();
     SetCue(1, 12);
-    ASSERT_TRUE(CuesModified);
+    ASSERT_TRUE(F().TagsPanel().Editor().CuesChanged());
     Demo.TakeSpoken();
     PreListen(QStringLiteral("Evening.mp3"));
     ASSERT_TRUE(Demo.WaitFor([&] { return F().TagsPanel().Editor().LoadedFile().endsWith(QStringLiteral("/Evening.mp3")); }));
@@ -718,7 +718,7 @@ TEST_F(DemoTrimLeft, ACueSetDuringTheTrimIsSaidDropped) {
     { QFile go(GoFile()); ASSERT_TRUE(go.open(QIODevice::WriteOnly)); }
     ASSERT_TRUE(Demo.Spoken(Tr(QStringLiteral("Cue-Trim-OK-Spk")), 60000));
     EXPECT_TRUE(Demo.Spoken(Tr(QStringLiteral("Cue-Trim-Dropped-Spk")))) << Demo.Queued().mid(mark).join('|').toStdString();
-    EXPECT_FALSE(CuesModified);
+    EXPECT_FALSE(F().TagsPanel().Editor().CuesChanged());
 
     // A trim without an edit meanwhile says nothing of it.
     Demo.Key(Qt::Key_T, Qt::ControlModifier);

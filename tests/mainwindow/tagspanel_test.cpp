@@ -313,25 +313,31 @@ TEST_F(TagsPanel, GridRowsAndChangeDetection) {
     P().SetEditText(1, 4, QStringLiteral("5"));
     P().SetEditText(0, 1, QStringLiteral("x"));
     P().SetEditText(1, 1, QStringLiteral("Lied 2"));
-    EXPECT_FALSE(TagsModified);
+    EXPECT_FALSE(P().Editor().TagsChanged());
     P().SelectCell(1, 2);
     P().SetEditText(1, 2, QStringLiteral("heute"));
-    EXPECT_FALSE(TagsModified);
+    EXPECT_FALSE(P().Editor().TagsChanged());
     // Typing into the selected row does; typing it back does not undo it.
     P().SelectCell(1, 1);
     P().SetEditText(1, 1, QStringLiteral("Lied 3"));
-    EXPECT_TRUE(TagsModified);
+    EXPECT_TRUE(P().Editor().TagsChanged());
     P().SetEditText(1, 1, QStringLiteral("Lied 2"));
-    EXPECT_TRUE(TagsModified);
+    EXPECT_TRUE(P().Editor().TagsChanged());
     // After a save the stored value is the new baseline.
-    TagsModified = false;
+    P().Editor().Discard();
     P().Grid()->item(0, 1)->setText(QStringLiteral("Lied 3")); // the edit as the grid commits it
-    EXPECT_TRUE(TagsModified);
-    TagsModified = false;
+    EXPECT_TRUE(P().Editor().TagsChanged());
+    P().Editor().Discard();
     P().BaselineReset();
     EXPECT_EQ(P().OrigValue(), QStringLiteral("Lied 3"));
     P().SetEditText(1, 1, QStringLiteral("Lied 3"));
-    EXPECT_FALSE(TagsModified);
+    EXPECT_FALSE(P().Editor().TagsChanged());
+    // Once changed, typing back to the stored value is an edit too: a save
+    // on its way may hold the value typed before.
+    P().SetEditText(1, 1, QStringLiteral("Lied 4"));
+    const quint64 edits = P().Editor().Edits();
+    P().SetEditText(1, 1, QStringLiteral("Lied 3"));
+    EXPECT_GT(P().Editor().Edits(), edits);
 }
 
 // Rows as the track database holds them (numbers as the server sends them),
@@ -372,10 +378,10 @@ TEST_F(TagsPanel, RowsFromTheTrackDatabase) {
     // Change detection on these rows.
     P().SelectCell(1, bpm);
     P().SetEditText(1, bpm, QStringLiteral("128"));
-    EXPECT_FALSE(TagsModified);
+    EXPECT_FALSE(P().Editor().TagsChanged());
     P().SelectCell(1, title);
     P().SetEditText(1, title, QStringLiteral("Lied (Edit)"));
-    EXPECT_TRUE(TagsModified);
+    EXPECT_TRUE(P().Editor().TagsChanged());
 
     // A file the database does not know has no rows.
     ASSERT_TRUE(DBReadTagRows(c, QStringLiteral("E:\\Musik\\Neu.mp3"), rows, id));
@@ -452,27 +458,27 @@ TEST_F(TagsPanel, ClosingWithChangesAsksFirst) {
     ASSERT_TRUE(Opened());
     // Cancel keeps the panel and its changes; Yes without a file to save
     // them for also keeps them; No discards them.
-    TagsModified = true;
+    P().Editor().TagsEdited();
     Dialogs.Answers = {mrCancel, mrYes, mrNo};
     P().BitBtnTagsClick();
     EXPECT_TRUE(P().Shown());
-    EXPECT_TRUE(TagsModified);
+    EXPECT_TRUE(P().Editor().TagsChanged());
     EXPECT_TRUE(Speech->Heard(QStringLiteral("Cue-Punkte oder Tags wurden geändert.")));
     P().BitBtnTagsClick();
     EXPECT_TRUE(P().Shown());
-    EXPECT_TRUE(TagsModified);
+    EXPECT_TRUE(P().Editor().TagsChanged());
     P().BitBtnTagsClick();
     EXPECT_FALSE(P().Shown());
-    EXPECT_FALSE(TagsModified);
+    EXPECT_FALSE(P().Editor().TagsChanged());
     EXPECT_EQ(Dialogs.Questions.size(), 3);
 
     // Closing the program asks the same; a save that cannot happen keeps it open.
-    TagsModified = true;
+    P().Editor().TagsEdited();
     Dialogs.Answers = {mrYes};
     EXPECT_FALSE(Form->FormCloseQuery());
-    EXPECT_TRUE(TagsModified);
+    EXPECT_TRUE(P().Editor().TagsChanged());
     EXPECT_EQ(Dialogs.Questions.size(), 4);
-    TagsModified = false;
+    P().Editor().Discard();
 
     // Without a database or playout system there is no panel.
     Form->BitBtnTags->setVisible(false);
@@ -486,7 +492,7 @@ TEST_F(TagsPanel, ClosingWithChangesAsksFirst) {
 TEST_F(TagsPanel, AnotherFileIntoThePlayerAsksFirst) {
     Form->BitBtnTags->setVisible(true);
     ASSERT_TRUE(Opened());
-    CuesModified = true;
+    P().Editor().CueEdited();
     // The question names what comes after it: another file, a recording.
     const struct {
         const char *What, *Asked;
@@ -503,7 +509,7 @@ TEST_F(TagsPanel, AnotherFileIntoThePlayerAsksFirst) {
         c.Run();
         ASSERT_EQ(Dialogs.Questions.size(), 1) << c.What;
         EXPECT_EQ(Dialogs.Questions.first().Text, Tr(QLatin1String(c.Asked))) << c.What;
-        EXPECT_TRUE(CuesModified) << c.What;
+        EXPECT_TRUE(P().Editor().CuesChanged()) << c.What;
         EXPECT_FALSE(Recording) << c.What;
     }
     Dialogs.Questions.clear();
@@ -512,7 +518,7 @@ TEST_F(TagsPanel, AnotherFileIntoThePlayerAsksFirst) {
     ASSERT_EQ(Dialogs.Questions.size(), 1);
     Form->PlayTrk(QStringLiteral("/Music/Noon.mp3"), false);
     EXPECT_EQ(Dialogs.Questions.size(), 2);
-    EXPECT_FALSE(CuesModified);
+    EXPECT_FALSE(P().Editor().CuesChanged());
     // Nothing changed: no question.
     Form->PlayTrk(QStringLiteral("/Music/Noon.mp3"), false);
     EXPECT_EQ(Dialogs.Questions.size(), 2);

@@ -107,7 +107,7 @@ public:
         return Form.CuePoints.at(Index);
     }
     bool CuesLoading() const override { return Form.TagsPanel().Editor().Loading(); }
-    bool CuesOrTagsModified() const override { return ::CuesModified || ::TagsModified; }
+    bool CuesOrTagsModified() const override { return Form.TagsPanel().Changed(); }
     bool PlaylistChanged() const override { return ::PLModified || ::PLIsNew; }
     bool PresetModified() const override { return ::PresetModified; }
     bool SongSearchShortCut(int Key, Qt::KeyboardModifiers Mods) override {

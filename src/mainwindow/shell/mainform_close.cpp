@@ -141,7 +141,7 @@ bool TMainForm::FormCloseQuery() {
         else if (r == mrCancel)
             canClose = false;
     }
-    if (canClose && (CuesModified || TagsModified) && !TagsVTOrMessage) {
+    if (canClose && TagsPanel().Changed() && !TagsVTOrMessage) {
         const auto r = ask(QStringLiteral("Cue-Chg-Close-Spk"), QStringLiteral("Cue-Chg-Close-Qry"), {});
         if (takenOver())
             return CloseUnattended();
@@ -151,10 +151,10 @@ bool TMainForm::FormCloseQuery() {
         if (r == mrYes) {
             auto saved = std::make_shared<bool>(false);
             TagsPanel().SaveTags([saved] { *saved = true; });
-            WaitFor([saved] { return *saved || !(CuesModified || TagsModified); }, ProgramEndWaitLeft());
+            WaitFor([this, saved] { return *saved || !TagsPanel().Changed(); }, ProgramEndWaitLeft());
             if (takenOver())
                 return CloseUnattended();
-            if (!*saved && (CuesModified || TagsModified))
+            if (!*saved && TagsPanel().Changed())
                 canClose = false;
         } else if (r == mrCancel)
             canClose = false;
@@ -228,7 +228,7 @@ bool TMainForm::CloseUnattended() {
                           : name + QStringLiteral(".m3u8"),
                       EditorPlaylistFile());
     }
-    if ((CuesModified || TagsModified) && !TagsVTOrMessage)
+    if (TagsPanel().Changed() && !TagsVTOrMessage)
         KeepCopyAtEnd(QStringLiteral("Tags.txt"), TagRowsText(TagsPanel()));
     // A recording is stopped with the recorder and its take kept on the
     // pending list (uploaded at the next start); the end's jobs were waited

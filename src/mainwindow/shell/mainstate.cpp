@@ -18,7 +18,7 @@ int SampleRate;
 quintptr MainHandle;
 QString LastSpokenHint;
 
-bool PLModified, PLIsNew, PresetModified, CuesModified, TagsModified;
+bool PLModified, PLIsNew, PresetModified;
 TServerDocument PLDoc;
 
 void MarkPlaylistEdited(bool Force) {
@@ -82,7 +82,7 @@ void ResetMainState() {
     MainHandle = 0;
     LastSpokenHint.clear();
 
-    PLModified = PLIsNew = PresetModified = CuesModified = TagsModified = false;
+    PLModified = PLIsNew = PresetModified = false;
     PLDoc = TServerDocument();
     SearchRunning = false;
     SaveBusy = false;

@@ -45,7 +45,7 @@ extern quintptr MainHandle;
 extern QString LastSpokenHint;
 
 // Change and busy flags
-extern bool PLModified, PLIsNew, PresetModified, CuesModified, TagsModified;
+extern bool PLModified, PLIsNew, PresetModified;
 // The editor's playlist: its name, its file on the server and its edits. A
 // save marks it saved only when the server confirmed the copy of its last
 // edit; PLModified and PLIsNew follow it.

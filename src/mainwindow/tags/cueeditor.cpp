@@ -34,15 +34,6 @@ namespace {
 QString SecsText(double Secs) { return SpokenNumber(Secs, 2); }
 
 bool Is(QObject *O, const char *Name) { return O && O->objectName() == QLatin1String(Name); }
-
-bool SameRows(const QList<TTagRow> &A, const QList<TTagRow> &B) {
-    if (A.size() != B.size())
-        return false;
-    for (int i = 0; i < A.size(); ++i)
-        if (A.at(i).Name != B.at(i).Name || A.at(i).Value != B.at(i).Value)
-            return false;
-    return true;
-}
 } // namespace
 
 // What a worker needs for a load or a save, copied on the window's thread.
@@ -176,8 +167,8 @@ void TCueEditor::Pull() {
         c.Secs = cues.at(i).Secs;
         c.Modified = cues.at(i).Modified;
     }
-    FEdit.CuesModified = ::CuesModified;
-    FEdit.TagsModified = ::TagsModified;
+    FEdit.CuesModified = FEdits.CuesChanged();
+    FEdit.TagsModified = FEdits.TagsChanged();
     FEdit.Gain = ::TagsGain;
     FEdit.Rows.clear();
     for (int r = 1; r <= FPanel->RowCount(); ++r)
@@ -194,8 +185,6 @@ void TCueEditor::Push(bool Rows) {
         cues[i].Modified = c.Modified;
         ShowCue(i);
     }
-    ::CuesModified = FEdit.CuesModified;
-    ::TagsModified = FEdit.TagsModified;
     ::TagsGain = FEdit.Gain;
     ::TagsVTOrMessage = FEdit.VTOrMessage;
     if (Rows) {
@@ -241,6 +230,18 @@ void TCueEditor::ShowCue(int Index) {
     for (const char *part : {"PlayButton", "DelButton"})
         if (auto *b = qobject_cast<QWidget *>(CueControl(Index + 1, part)))
             b->setEnabled(on);
+    // The row's line as its focus says it: no value before it is read.
+    if (auto *rb = qobject_cast<QWidget *>(CueControl(Index + 1, "Radio"))) {
+        const QString where = Loading()  ? Tr(QStringLiteral("Cue-Sel-Wait"))
+                              : c.Pos < 0 ? Tr(QStringLiteral("Cue-Sel-NotSet"))
+                                          : SecsText(double(c.Secs)) + QLatin1Char(' ') + Tr(QStringLiteral("Cue-Sel-Sec"));
+        rb->setToolTip((c.Hint.isEmpty() ? c.Caption : c.Hint) + QStringLiteral(": ") + where);
+    }
+}
+
+void TCueEditor::ShowCueLines() {
+    for (int i = 0; i < FHost.CuePoints().size(); ++i)
+        ShowCue(i);
 }
 
 void TCueEditor::ShowGain() {
@@ -278,6 +279,7 @@ void TCueEditor::TagsLoad() {
     FEdit.TrackId = -1;
     FEdit.Clear();
     FEdit.CuesModified = FEdit.TagsModified = false;
+    FEdits.Start();
     FLoadedFile.clear();
     Push(true);
     SetReadOnly(true);
@@ -292,6 +294,7 @@ void TCueEditor::TagsLoad() {
             A.Says = job.Run(A.Edit, false);
         },
         [this, f, generation](TAnswer &A) { TakeLoad(A, f, generation); });
+    ShowCueLines();
     StatusAdd(FAsk.Waiting(), true);
     TagsEnableActions();
 }
@@ -299,6 +302,8 @@ void TCueEditor::TagsLoad() {
 void TCueEditor::TakeLoad(const TAnswer &A, const TCueFile &File, quint64 Generation) {
     const TCueFile &f = File;
     FEdit = A.Edit;
+    // The values as read: nothing of them changed.
+    FEdits.Start();
     Say(A.Says);
     FLoadedFile = f.Length >= 0 ? f.ServerPath : QString();
     FLoadedWithLength = f.Length >= 0;
@@ -319,7 +324,7 @@ void TCueEditor::TagsSaveInBackground(std::function<void()> Saved) {
         return;
     if (Length() < 0 && !FEdit.ApiMode) {
         // Nothing to measure the cues against: nothing is written, and said so.
-        if (::CuesModified || ::TagsModified)
+        if (Changed())
             StatusNew(Tr(QStringLiteral("Cues-Save-NoFile")));
         else if (Saved)
             Saved();
@@ -327,6 +332,7 @@ void TCueEditor::TagsSaveInBackground(std::function<void()> Saved) {
     }
     Pull();
     const TCueEdit sent = FEdit;
+    const TCueEdits::TSave save = FEdits.BeginSave();
     FLoadAsked = false;
     FSaveJob = FAsk.AskJob<TAnswer>(
         QStringLiteral("tags save of ") + FLoadedFile, Tr(QStringLiteral("Cue-Save-Wait-Msg")),
@@ -334,14 +340,16 @@ void TCueEditor::TagsSaveInBackground(std::function<void()> Saved) {
             A.Edit = sent;
             A.Says = job.Run(A.Edit, true);
         },
-        [this, sent, Saved = std::move(Saved)](TAnswer &A) { TakeSave(A, sent, Saved); });
+        [this, sent, save, Saved = std::move(Saved)](TAnswer &A) { TakeSave(A, sent, save, Saved); });
     StatusNew(FAsk.Waiting());
     TagsEnableActions();
 }
 
-void TCueEditor::TakeSave(const TAnswer &A, const TCueEdit &Sent, const std::function<void()> &Saved) {
-    // What was written is saved; what the presenter changed meanwhile stays
-    // a change (against what was written).
+void TCueEditor::TakeSave(const TAnswer &A, const TCueEdit &Sent, const TCueEdits::TSave &Save,
+                          const std::function<void()> &Saved) {
+    // The rows learn what was written, so that the next save writes only
+    // what differs from it; whether the panel is saved is the edit state's
+    // word: saved only where the answer confirmed the very edit on view.
     Pull();
     for (int i = 0; i < FEdit.Cues.size() && i < A.Edit.Cues.size() && i < Sent.Cues.size(); ++i) {
         TpCuePoint &c = FEdit.Cues[i];
@@ -350,24 +358,19 @@ void TCueEditor::TakeSave(const TAnswer &A, const TCueEdit &Sent, const std::fun
         c.Old = Sent.Cues.at(i).Pos;
         c.Modified = c.Pos != c.Old;
     }
-    bool anyCue = false;
-    for (const TpCuePoint &c : std::as_const(FEdit.Cues))
-        anyCue = anyCue || c.Modified;
     FEdit.GainSaved = A.Edit.GainSaved;
-    // The level moved while the save ran is not what was written: still a change.
-    FEdit.CuesModified = anyCue || GainChanged(FEdit.Gain, FEdit.GainSaved);
     FEdit.TrackId = A.Edit.TrackId;
-    const bool rowsWritten = Sent.TagsModified && !A.Edit.TagsModified;
-    if (rowsWritten && SameRows(FEdit.Rows, Sent.Rows))
-        FEdit.TagsModified = false;
+    // The store clears a part's flag once it holds that part as sent.
+    const bool tagsWritten = !A.Edit.TagsModified;
+    FEdits.Answered(Save, !A.Edit.CuesModified, tagsWritten);
     Push(false);
-    if (rowsWritten && !FEdit.TagsModified)
+    if (Save.TagsSent && tagsWritten && !FEdits.TagsChanged())
         FPanel->BaselineReset();
     Say(A.Says);
     WaveLoad();
     WaveRepaint(true);
     TagsEnableActions();
-    if (Saved && !::CuesModified && !::TagsModified)
+    if (Saved && !Changed())
         Saved();
 }
 
@@ -400,10 +403,11 @@ void TCueEditor::TagsCueClick(QObject *Sender) {
             if (Dialogs().MessageDlg(QString(), Tr(QStringLiteral("Tags-Del-Confirm-Msg")), mtConfirmation,
                                      mbOK | mbCancel, mbOK) == mrOk) {
                 ::CueAuditionPos = 0;
+                if (c.Pos != -1)
+                    FEdits.CueEdited();
                 c.Pos = -1;
                 c.Secs = 0;
                 c.Modified = c.Old != -1;
-                ::CuesModified = ::CuesModified || c.Modified;
                 ShowCue(::CurCue);
                 WaveRepaint(true);
                 StatusNew(c.Caption + QLatin1Char(' ') + Tr(QStringLiteral("Cue-Act-Del")));
@@ -474,6 +478,8 @@ void TCueEditor::TagsNav(QObject *Sender, bool Say) {
     ::CueAuditionPos = int(B);
     if (undo && row) {
         TpCuePoint &c = FHost.CuePoints()[::CurCue];
+        if (c.Pos != c.Old)
+            FEdits.CueEdited();
         c.Pos = c.Old;
         c.Secs = CueSecs(c.Old, Rate());
         c.Modified = false;
@@ -491,16 +497,17 @@ void TCueEditor::TagsNav(QObject *Sender, bool Say) {
         StatusNew(TransLang(QStringLiteral("Cue-Pos-Spk"), {SecsText(CueSecs(B, Rate()))}));
     if (set && row) {
         TpCuePoint &c = FHost.CuePoints()[::CurCue];
+        if (c.Pos != B)
+            FEdits.CueEdited();
         c.Pos = B;
         c.Secs = CueSecs(B, Rate());
         c.Modified = c.Pos != c.Old;
-        ::CuesModified = ::CuesModified || c.Modified;
         ShowCue(::CurCue);
         WaveRepaint(true);
         StatusNew(TransLang(QStringLiteral("Cue-Act-Set-Spk"), {c.Caption, SecsText(double(c.Secs))}));
     }
     if (save) {
-        if (::CuesModified || ::TagsModified)
+        if (Changed())
             TagsSaveInBackground();
     } else if (quit) {
         TagsLoad();
@@ -633,7 +640,7 @@ void TCueEditor::Closed() {
 void TCueEditor::TagsEnableActions() {
     const bool row = ::CurCue >= 0 && ::CurCue < FHost.CuePoints().size();
     const qint64 L = Length();
-    const bool changed = ::CuesModified || ::TagsModified;
+    const bool changed = Changed();
     auto set = [this](const char *Name, bool On) {
         if (QAction *a = FHost.Action(QLatin1String(Name)))
             a->setEnabled(On);

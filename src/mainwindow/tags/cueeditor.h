@@ -9,6 +9,7 @@
 #include "core/windowask.h"
 #include "widgets/programend.h"
 #include "library/cueeditor/cueedit.h"
+#include "library/cueeditor/cueedits.h"
 #include "library/cueeditor/cuestore.h"
 
 #include <QObject>
@@ -51,6 +52,22 @@ public:
     // The panel closes: auditions end.
     void Closed();
 
+    // What the panel holds unsaved: the cues with the level, the tag rows.
+    // Each change is an edit; only a save's answer for that very edit
+    // marks it saved.
+    bool Changed() const { return FEdits.Changed(); }
+    bool CuesChanged() const { return FEdits.CuesChanged(); }
+    bool TagsChanged() const { return FEdits.TagsChanged(); }
+    // Every edit so far counted: a later count means an edit came between.
+    quint64 Edits() const { return FEdits.Edits(); }
+    void CueEdited() { FEdits.CueEdited(); }
+    void TagsEdited() { FEdits.TagsEdited(); }
+    // The changes are dropped (No to the question, a voice track's edits).
+    void Discard() { FEdits.Start(); }
+    // The cue rows' lines (their hints): each says its value, or that the
+    // values are still being read.
+    void ShowCueLines();
+
     bool IsVTOrMessage() const { return FEdit.VTOrMessage; }
     // The level as loaded or last saved.
     double GainSaved() const { return FEdit.GainSaved; }
@@ -73,7 +90,8 @@ private:
     struct TAnswer;
     TJob MakeJob(const TCueFile &File) const;
     void TakeLoad(const TAnswer &A, const TCueFile &File, quint64 Generation);
-    void TakeSave(const TAnswer &A, const TCueEdit &Sent, const std::function<void()> &Saved);
+    void TakeSave(const TAnswer &A, const TCueEdit &Sent, const TCueEdits::TSave &Save,
+                  const std::function<void()> &Saved);
     TPreviewPlayer *Player() const;
     void Follow();
     TCueFile File() const;
@@ -106,6 +124,7 @@ private:
     // Handed over once: the window's timer of the timed audition.
     QPointer<QTimer> FCueTimer;
     TCueEdit FEdit;
+    TCueEdits FEdits;
     ITagControlPtr FTags;
     QString FLoadedFile;
     bool FLoadedWithLength = false;

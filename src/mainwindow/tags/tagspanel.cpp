@@ -305,10 +305,13 @@ void TTagsPanel::ApplyTexts() {
     }
     FCues->setToolTip(Tr(QStringLiteral("Cue-Rows-Hnt")));
     FCues->setAccessibleName(FCues->toolTip());
+    FEditor->ShowCueLines();
     LayoutCueRows();
 }
 
 bool TTagsPanel::Shown() const { return FFrame && !FFrame->isHidden(); }
+
+bool TTagsPanel::Changed() const { return FEditor->Changed(); }
 
 void TTagsPanel::BitBtnTagsClick() {
     if (Shown())
@@ -361,7 +364,7 @@ void TTagsPanel::Open() {
 void TTagsPanel::Close() {
     // 1./2. Unsaved changes: save, discard or stay. A voice track's are
     // dropped unasked, and the close says so.
-    const bool dropped = TagsVTOrMessage && (CuesModified || TagsModified);
+    const bool dropped = TagsVTOrMessage && FEditor->Changed();
     if (!AskUnsaved(QStringLiteral("Cue-Chg-Panel-Qry"), false, [this] {
             if (Shown())
                 Close();
@@ -425,9 +428,9 @@ void TTagsPanel::SayOnceSettled(const QString &Text, const std::function<void()>
 }
 
 bool TTagsPanel::AskUnsaved(const QString &QueryKey, bool SayDropped, std::function<void()> Then) {
-    if ((!CuesModified && !TagsModified) || TagsVTOrMessage) {
-        const bool dropped = CuesModified || TagsModified;
-        CuesModified = TagsModified = false;
+    if (!FEditor->Changed() || TagsVTOrMessage) {
+        const bool dropped = FEditor->Changed();
+        FEditor->Discard();
         if (dropped && SayDropped)
             StatusAdd(Tr(QStringLiteral("Cue-VT-Drop-Spk")), true);
         return true;
@@ -446,7 +449,7 @@ bool TTagsPanel::AskUnsaved(const QString &QueryKey, bool SayDropped, std::funct
         SaveTags(std::move(Then));
         return false;
     }
-    CuesModified = TagsModified = false;
+    FEditor->Discard();
     return true;
 }
 
@@ -463,7 +466,7 @@ bool TTagsPanel::ShortCut(int Key, Qt::KeyboardModifiers Modifiers) {
         BitBtnTagsClick();
         return true;
     }
-    if (Key == Qt::Key_S && Shown() && (CuesModified || TagsModified)) {
+    if (Key == Qt::Key_S && Shown() && Changed()) {
         FEditor->TagsSaveInBackground();
         return true;
     }
@@ -573,9 +576,10 @@ void TTagsPanel::SelectCell(int, int ARow) {
 void TTagsPanel::SetEditText(int ACol, int ARow, const QString &Value) {
     if (ACol != 1 || ARow < 1 || ARow > RowCount() || RowReadOnly(ARow))
         return;
-    if (ARow == FOrigRow && Value != FOrigValue) {
-        // Changing it back does not clear the flag.
-        TagsModified = true;
+    // Once changed, every further change is an edit, one back to the stored
+    // value too: a save on its way may hold the value before it.
+    if (ARow == FOrigRow && (Value != FOrigValue || FEditor->TagsChanged())) {
+        FEditor->TagsEdited();
         FEditor->TagsEnableActions();
     }
 }

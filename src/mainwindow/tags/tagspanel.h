@@ -54,6 +54,8 @@ public:
     void ApplyTexts();
 
     bool Shown() const;
+    // Cues, level or tag rows hold edits no save confirmed.
+    bool Changed() const;
     // The Tags button (and Ctrl+T): open or close.
     void BitBtnTagsClick();
     // Saves through the cue editor in the background (the close questions);

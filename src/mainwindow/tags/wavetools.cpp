@@ -316,8 +316,12 @@ void TWaveTools::WaveFullLeave() {
 void TWaveTools::TrackGainTracking() {
     if (!FTrackGain)
         return;
+    const double was = TagsGain;
     TagsGain = GainOfTrack(FTrackGain->value());
-    CuesModified = CuesModified || GainChanged(TagsGain, FPanel.Editor().GainSaved());
+    // Every move is an edit, also one back to the stored level: a save on
+    // its way may hold the level before it.
+    if (GainChanged(TagsGain, was))
+        FPanel.Editor().CueEdited();
     if (FLblGain)
         FLblGain->setText(GainText(TagsGain));
     FModel.SetGain(TagsGain);
@@ -378,7 +382,7 @@ void TWaveTools::BitBtnCalcBPMClick() {
                                               return;
                                           if (R.Ok) {
                                               SetRow(QStringLiteral("bpm"), R.Text, 0, true);
-                                              TagsModified = true;
+                                              FPanel.Editor().TagsEdited();
                                               EnableActions();
                                               WriteLog(true, Unit, QStringLiteral("BitBtnCalcBPMClick"),
                                                        QStringLiteral("BPM=") + R.Text, file);
@@ -429,7 +433,7 @@ void TWaveTools::BitBtnFetchYearClick() {
             return;
         }
         SetRow(QStringLiteral("year"), R.Year, 1, false);
-        TagsModified = true;
+        FPanel.Editor().TagsEdited();
         EnableActions();
         WriteLog(true, Unit, routine, QStringLiteral("Year=") + R.Year, q.ServerPath);
         if (!YearOffersAlbum(R, q.Album))
@@ -442,7 +446,7 @@ void TWaveTools::BitBtnFetchYearClick() {
         if (a != mrYes || !PanelShown() || Stale(gen, routine))
             return;
         SetRow(QStringLiteral("album"), R.FoundAlbum, 1, false);
-        TagsModified = true;
+        FPanel.Editor().TagsEdited();
         EnableActions();
         WriteLog(true, Unit, routine, QStringLiteral("Album=") + R.FoundAlbum, q.ServerPath);
     });
@@ -460,7 +464,7 @@ void TWaveTools::BitBtnFetchTagsClick() {
     for (const TLocalTagRow &r : rows)
         SetRow(r.Name, r.Value, r.Table, r.ReadOnly);
     if (!rows.isEmpty()) {
-        TagsModified = true;
+        FPanel.Editor().TagsEdited();
         EnableActions();
     }
     StatusNew(LocalTagsStatusText(int(rows.size())));
@@ -507,7 +511,7 @@ void TWaveTools::BitBtnTrimVTClick() {
     const quint64 gen = held.Generation;
     const QString local = FHost.Player().LocalCopy();
     const TTrimEncodeJob job = MakeTrimEncodeJob(plan, local);
-    FTrimEdits = EditMark();
+    FTrimEdits = FPanel.Editor().Edits();
     FTrimOrigin = held.Kind == TPlayerKind::RecordedTake ? std::nullopt : std::optional(held.Origin);
     // The encoding on a thread of its own, one of the end's jobs: given up,
     // its encoder is ended and the original stays where it is.
@@ -538,13 +542,6 @@ void TWaveTools::TrimGivenUp() {
     FTrimUploading = false;
     WriteLog(false, Unit, QStringLiteral("TrimAbort"), QStringLiteral("trim given up: the program ends"));
     StatusAdd(Tr(QStringLiteral("Cue-Trim-Close-Abort-Spk")), true);
-}
-
-QString TWaveTools::EditMark() const {
-    QString m = ::TagsModified ? QStringLiteral("T") : QStringLiteral("t");
-    for (const TpCuePoint &c : FHost.CuePoints())
-        m += QLatin1Char(',') + QString::number(c.Pos);
-    return m;
 }
 
 void TWaveTools::TrimEncoded(const TTrimPlan &Plan, bool IsMsg, const QString &MsgName, const QString &DirOrig,
@@ -704,7 +701,7 @@ void TWaveTools::TrimUploaded(const TTrimPlan &Plan, bool IsMsg, const QString &
     player.ReloadLocal(Local, Plan.TargetPath, up.Written);
     // The trimmed file has times of its own: what the editor held unsaved
     // goes with the reload. Edits made while the trim ran are said.
-    const bool dropped = (::CuesModified || ::TagsModified) && EditMark() != FTrimEdits;
+    const bool dropped = FPanel.Editor().Changed() && FPanel.Editor().Edits() != FTrimEdits;
     // A panel closed meanwhile loads it when it opens.
     if (PanelShown()) {
         FPanel.Editor().TagsLoad();

@@ -142,12 +142,11 @@ private:
     TEndJob FTrimJob;
     std::shared_ptr<std::atomic<bool>> FTrimAbort;
     bool FTrimUploading = false; // a trim's upload runs
-    // The editor's edits as they stood when the trim started (EditMark).
-    QString FTrimEdits;
+    // The editor's count of edits when the trim started.
+    quint64 FTrimEdits = 0;
     // The voice track as the server held it when the player fetched it: the
     // trim replaces only that. None: a take this workstation just uploaded,
     // taken when the upload starts.
     std::optional<TServerOrigin> FTrimOrigin;
-    QString EditMark() const;
     TTrimUploadProgress FTrimProgress; // what its status line and voice say
 };
