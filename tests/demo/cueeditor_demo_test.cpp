@@ -354,6 +354,30 @@ TEST_F(CueEditorDemo, TheLevelMovedAwayAndBackDuringAStalledSaveStaysAChange) {
     ASSERT_TRUE(Demo.WaitFor([&] { return !Editor().Busy() && !F().TagsPanel().Editor().CuesChanged(); }, 30000));
 }
 
+// Yes to the question on leaving the panel saves; a level moved while that
+// save waits is not in it: the panel stays, changed, and says why it stayed
+// rather than leaving the presenter with "saved" alone.
+TEST_F(CueEditorDemo, AnEditWhileTheLeavingSaveWaitsKeepsThePanelAndSaysWhy) {
+    ASSERT_NO_FATAL_FAILURE(EveningBehindARelay());
+    ASSERT_NO_FATAL_FAILURE(OpenTagsPanelRead());
+    ASSERT_NO_FATAL_FAILURE(MoveIntro());
+    Relay->Hold();
+    QString asked;
+    ASSERT_NO_FATAL_FAILURE(CloseAndSave(asked));
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Cue-Punkte und Tags werden gespeichert")));
+    QSlider *level = F().TagsPanel().Controls().TrackGain;
+    ASSERT_NE(level, nullptr);
+    ASSERT_TRUE(level->isEnabled());
+    const int before = level->value();
+    Demo.Key(level, Qt::Key_Right);
+    ASSERT_NE(level->value(), before);
+
+    ASSERT_NO_FATAL_FAILURE(SaveAnswered());
+    EXPECT_TRUE(Demo.Spoken(QStringLiteral("noch nicht gespeichert")));
+    EXPECT_TRUE(F().TagsPanel().Shown());
+    EXPECT_TRUE(F().TagsPanel().Editor().CuesChanged());
+}
+
 // A log-out while the tags save waits for a silent database: the save is one
 // of the end's jobs (waited for within the bound, then given up), the edit
 // is kept as a copy and the program ends within 10 s.

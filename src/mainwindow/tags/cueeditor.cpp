@@ -370,8 +370,17 @@ void TCueEditor::TakeSave(const TAnswer &A, const TCueEdit &Sent, const TCueEdit
     WaveLoad();
     WaveRepaint(true);
     TagsEnableActions();
-    if (Saved && !Changed())
+    if (!Saved)
+        return;
+    if (!Changed()) {
         Saved();
+        return;
+    }
+    // What the save carried is written, but an edit came while it waited:
+    // the panel stays, and the presenter hears why it did not go on.
+    const bool written = (!Save.CuesSent || !A.Edit.CuesModified) && (!Save.TagsSent || tagsWritten);
+    if (written)
+        StatusAdd(Tr(QStringLiteral("Cue-Chg-Later-Spk")), true);
 }
 
 bool TCueEditor::CueLockedSpeak(int Index) {
