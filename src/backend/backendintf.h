@@ -30,8 +30,8 @@ public:
     virtual bool DeleteEntry(const QString &AIdx, TTarget ATarget) = 0;
     virtual bool StartEntry(int AIdx, TTarget ATarget) = 0;
     virtual bool AddEntry(int AIdx, const QString &AFileName, const QString &ACastTitle, TTarget ATarget) = 0;
-    // Of the last MoveEntry, DeleteEntry, StartEntry or AddEntry on this
-    // thread that failed: the playout's words (empty: none known), and
+    // Of the last MoveEntry, DeleteEntry, StartEntry, AddEntry or GetPlaylist
+    // on this thread that failed: the playout's words (empty: none known), and
     // whether no answer came at all (the change may then have been made).
     virtual QString LastRefusal() const { return {}; }
     virtual bool LastNoAnswer() const { return false; }

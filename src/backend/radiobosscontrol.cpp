@@ -59,15 +59,22 @@ TCtlResult ReadReply(const QString &ComStr, bool Local, QString &AError, TParse 
 }
 } // namespace
 
+namespace {
+bool Noted(bool Ok);
+} // namespace
+
 TCtlResult TRadioBOSSControl::GetPlaylist(TTarget ATarget, TPlaylistData &AData, QString &AError) {
     AData = TPlaylistData();
     AError.clear();
     const bool local = IsLocal(ATarget);
     if (!BOSS_IsConfigured(local))
         return crNotConfigured;
-    return ReadReply(
+    const TCtlResult got = ReadReply(
         QStringLiteral("action=getplaylist2"), local, AError,
         [&](const QByteArray &Body) { return ParsePlaylistXml(Body, AData, AError); }, false);
+    // A change reads the list before it acts: whether that read got any answer.
+    Noted(got == crOk);
+    return got;
 }
 
 TCtlResult TRadioBOSSControl::GetPlaybackInfo(TTarget ATarget, TPlaybackData &AData, QString &AError) {

@@ -13,6 +13,7 @@ namespace {
 // playout position.
 struct TNowList {
     bool Read = false;
+    bool NoAnswer = false; // not read for RadioBOSS did not answer
     QStringList Files;
     QList<int> Positions;
 };
@@ -50,6 +51,7 @@ TLiveAnswer RunLiveRequests(const QList<TLiveRequest> &Requests, IPlayoutControl
                     now.Positions << PositionOf(data.Entries[i], i);
                 }
             } else {
+                now.NoAnswer = Ctl->LastNoAnswer(); // an error status is an answer
                 log(QStringLiteral("list not read, nothing changed"), error);
             }
         } catch (const std::exception &E) {
@@ -105,6 +107,7 @@ TLiveAnswer RunLiveRequests(const QList<TLiveRequest> &Requests, IPlayoutControl
             if (!now.Read) {
                 send = false; // where the entries stand is not known: nothing is touched
                 answer.ListUnread = answer.ListUnread || Ctl != nullptr;
+                answer.ListNoAnswer = answer.ListNoAnswer || (answer.ListUnread && now.NoAnswer);
             } else if (t.Kind() == TLiveTarget::Entries) {
                 QStringList found;
                 for (const TLiveEntry &e : t.Named())
@@ -410,7 +413,7 @@ QStringList LiveInsertOutcome(TLivePlace Place, const QString &Anchor, const QSt
 QString LiveListUnreadText(const TLiveAnswer &Answer) {
     if (!Answer.ListUnread)
         return {};
-    return Tr(QStringLiteral("OAL-Chg-ListUnread-Msg"));
+    return Tr(Answer.ListNoAnswer ? QStringLiteral("OAL-Chg-ListNoAnswer-Msg") : QStringLiteral("OAL-Chg-ListUnread-Msg"));
 }
 
 QStringList LiveNoAnswerText(const QString &Caption, int NotSent) {

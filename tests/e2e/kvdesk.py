@@ -716,12 +716,25 @@ class Desktop:
         in the program and that line, both as the program stamped them in
         the trace (so a loaded machine's slow xdotool does not count). A
         HarnessError when no such line came, or came later than within."""
-        start = len(self._trace_timed())
+        start = self.trace_mark()
         self.key(*keys)
+        return self.said_after(start, pred, what, within, limit)
+
+    def trace_mark(self):
+        """Where the speech trace stands now (its marks of keys counted) and
+        this process's moment: a start for said_after, taken before the keys."""
+        return len(self._trace_timed()), time.monotonic()
+
+    def said_after(self, start, pred, what, within=1.0, limit=None):
+        """As said_within, for keys pressed since trace_mark gave start: one
+        key's later line (an outcome after its waiting) measured from the
+        same key. The program stamps its lines by the wall clock; a step of
+        that clock counts no longer than this process saw pass."""
         limit = WAIT_LIMIT if limit is None else limit
+        first, began = start
 
         def probe():
-            lines = self._trace_timed()[start:]
+            lines = self._trace_timed()[first:]
             marks = [i for i, (_, x) in enumerate(lines) if x.startswith(KEY_MARK)]
             if not marks:
                 return None
@@ -729,7 +742,7 @@ class Desktop:
                 at, x = lines[i]
                 if not x.startswith(KEY_MARK) and pred(x[2:] if x[:2] in ("! ", "+ ") else x):
                     key_at = max(lines[j][0] for j in marks if j < i)
-                    return (at - key_at) / 1000.0, x
+                    return min((at - key_at) / 1000.0, time.monotonic() - began), x
             return None
 
         took, line = self.until(probe, what, limit)

@@ -419,4 +419,150 @@ def stalled_requests_said():
         rule.verdict()
 
 
-CASES = {f.__name__: f for f in (stalled_requests_said,)}
+# A request RadioBOSS never answers ends with the transport's limit (20 s);
+# its words must come soon after, not behind a second request's limit.
+NO_ANSWER_LIMIT = 30.0
+
+
+def _no_answer(*parts):
+    """A line that says RadioBOSS did not answer, naming each of parts."""
+    return lambda x: "antwortet nicht" in x and all(p in x for p in parts)
+
+
+def _read_failure(x):
+    return "nicht gelesen" in x or "nicht geladen" in x or "konnte nicht" in x
+
+
+def _sim_request(d, fn, message=""):
+    """A listener's request entered in RadioBOSS, as its web form does."""
+    q = urllib.parse.urlencode({"user": "demo", "pass": "demo", "action": "songrequest", "filename": fn,
+                                "message": message})
+    with urllib.request.urlopen(f"http://127.0.0.1:{d.sim_port}/?{q}", timeout=10) as r:
+        assert r.read().decode().strip() == "OK"
+
+
+def _close_alert(d, what):
+    box = cases._alert(d, what)
+    text = cases._box_text(d, box)
+    d.key("Return")
+    d.until(lambda: not d.showing(box), f"{what} closed")
+    return text
+
+
+def _timeout_request_list(d, rule):
+    """Ctrl+W with RadioBOSS silent for good: the waiting at once, then its
+    silence in its own words (no answer, not a failed read)."""
+    _stall(d)
+    start = d.trace_mark()
+    rule.said("Strg+W", ["ctrl+w"], "Warte auf RadioBOSS")
+    win = cases._window_named(d, "Hörerwünsche", "the request list")
+    took = d.said_after(start, _no_answer("Wunschliste"), "Strg+W: 'RadioBOSS antwortet nicht' for the list",
+                        within=NO_ANSWER_LIMIT, limit=NO_ANSWER_LIMIT + 10)
+    rule.report.append(f"Strg+W: no answer said after {took:.1f} s")
+    text = _close_alert(d, "the list's no-answer box")
+    if "antwortet nicht" not in text:
+        rule.problems.append(f"Strg+W: the box after the time-out says {text!r}")
+    _unstall(d)
+    return win
+
+
+def _timeout_request_insert(d, rule, win):
+    """A listener's request (a file on the server) inserted after the
+    playing title from the request list, RadioBOSS silent: the waiting at
+    once, then that the insert got no answer, naming the request, within
+    the request's own limit; no failed read of the request list before it."""
+    lst = d.find("the request list's rows", lambda n: n.getRoleName() == "tree"
+                 and n.description.startswith("Hörerwünsche"), root=win)
+    refresh = d.by_role("push button", "Aktualisieren", root=win)
+    cases._tab_to(d, refresh, "Aktualisieren", win)
+    d.key("space")
+    d.wait_rows(lst, lambda r: len(r) == 3 and "Noon" in r[-1], "the request for Noon.mp3 listed last")
+    cases._tab_to(d, lst, "the request list", win)
+    mark = len(d.speech())
+    d.key("End")
+    cases._said_since(d, mark, "Noon", "the request for Noon.mp3 chosen")
+    d.key("Return")
+    d.until(lambda: cases._popup_child(d, win), "the request list's insert menu")
+    for _ in range(6):
+        m = len(d.speech())
+        d.key("Down")
+        said = d.until(lambda: [x for x in d.speech()[m:] if x[2:].strip()], "the next menu item said")
+        if "nach dem laufenden Titel einfügen" in said[-1]:
+            break
+    else:
+        raise HarnessError("the insert menu never reached 'nach dem laufenden Titel einfügen'")
+    mark = len(d.speech())
+    _stall(d)
+    start = d.trace_mark()
+    rule.said("Hörerwünsche: Als nächstes einfügen", ["Return"], "Warte auf RadioBOSS")
+    took = d.said_after(start, _no_answer("Noon.mp3"), "Hörerwünsche: the insert's 'RadioBOSS antwortet nicht'",
+                        within=NO_ANSWER_LIMIT, limit=NO_ANSWER_LIMIT + 10)
+    rule.report.append(f"Hörerwünsche: the insert's no answer said after {took:.1f} s")
+    lines = d.speech()[mark:]
+    outcome = next(i for i, x in enumerate(lines) if _no_answer("Noon.mp3")(x[2:] if x[:2] in ("! ", "+ ") else x))
+    before = [x for x in lines[:outcome] if _read_failure(x)]
+    if before:
+        rule.problems.append(f"Hörerwünsche: a failed read said before the insert's outcome: {before!r}")
+    _close_alert(d, "the insert's outcome box")
+    _unstall(d)
+    d.wait_rows(lst, lambda r: len(r) == 3, "the request list read again")
+    d.key("Escape")
+    d.until(lambda: not d.showing(win), "the request list closed")
+
+
+def _timeout_onair_delete(d, rule, onair, rows):
+    """An on-air delete RadioBOSS never answers (the list read just before
+    it, to find the entry where it stands now, is the request that waits):
+    the waiting at once, then RadioBOSS's silence, not a failed read; the
+    entry was not touched."""
+    d.key("End")
+    d.until(lambda: rows[-1] in d.status(), "the last on-air row chosen")
+    d.key("Delete")
+    box = d.dialog()
+    yes = cases._yes_button(d, box)
+    cases._tab_to(d, yes, "Ja", box)
+    _stall(d)
+    start = d.trace_mark()
+    mark = len(d.speech())
+    rule.said("Sendeliste: Entf", ["Return"], "warte auf RadioBOSS")
+    try:
+        took = d.said_after(start, lambda x: "Sendeliste" in x and ("antwortet nicht" in x or _read_failure(x)),
+                            "Sendeliste: the delete's outcome", within=NO_ANSWER_LIMIT, limit=NO_ANSWER_LIMIT + 10)
+        rule.report.append(f"Sendeliste: the delete's outcome said after {took:.1f} s")
+        said = [x for x in d.speech()[mark:] if "Sendeliste" in x and ("antwortet nicht" in x or _read_failure(x))]
+        if "antwortet nicht" not in said[0]:
+            rule.problems.append(f"Sendeliste: the delete's time-out said as {said[0]!r}, not that RadioBOSS does not answer")
+    finally:
+        _unstall(d)
+    try:
+        d.wait_rows(onair, lambda r: rows[-1] in r, f"{rows[-1]} still in the on-air list")
+    except HarnessError as e:
+        rule.problems.append(f"Sendeliste: nothing was to change: {e}")
+
+
+def stalled_timeouts_said():
+    """Requests RadioBOSS never answers, each left to its time limit: the
+    request list's load (Ctrl+W), a listener's request inserted from it
+    into the on-air list, and an on-air delete say the waiting within a
+    second and then that RadioBOSS does not answer, each soon after its
+    own request's limit and in its own words."""
+    with Desktop("stalltimeout") as d:
+        _sim_request(d, "E:\\Music\\Noon.mp3")
+        onair, rows = cases._onair_first_row(d)
+        rule = _Rule(d)
+        try:
+            win = _timeout_request_list(d, rule)
+            _timeout_request_insert(d, rule, win)
+        except HarnessError as e:
+            rule.problems.append(f"the request list: {e}")
+            _unstall(d)
+            cases._recover_main(d, onair)
+        try:
+            _timeout_onair_delete(d, rule, onair, d.rows(onair))
+        except HarnessError as e:
+            rule.problems.append(f"the on-air list: {e}")
+            _unstall(d)
+        rule.verdict()
+
+
+CASES = {f.__name__: f for f in (stalled_requests_said, stalled_timeouts_said)}

@@ -14,14 +14,17 @@ class TListPlayout : public TStubPlayout {
 public:
     QList<TPlayEntry> Entries;
     bool ListReadable = true;
+    TCtlResult Unread = crNoAnswer; // what a list read gives when it is not readable
+    bool UnreadSilent = true;       // ... and whether no answer came at all
     QStringList Seen;
     QString RefuseFile, RefuseWords; // an insert of RefuseFile is refused with these words
     QString SilentFile;              // an insert of SilentFile gets no answer
     bool SilentAll = false;          // no request gets an answer
 
     TCtlResult GetPlaylist(TTarget, TPlaylistData &D, QString &) override {
+        FNoAnswer = !ListReadable && UnreadSilent;
         if (!ListReadable)
-            return crNoAnswer;
+            return Unread;
         D.Entries = Entries;
         return crOk;
     }
@@ -97,6 +100,36 @@ TEST(LiveRequests, AnEditActsWhereItsEntryStandsNowOrNotAtAll) {
         EXPECT_EQ(a.Doubt, c.Doubt);
         EXPECT_EQ(a.Results.value(0), !c.Seen.isEmpty());
         EXPECT_EQ(a.Results.size(), c.Seen.isEmpty() ? 1 : 2); // the batch stops at the refused delete
+    }
+}
+
+// The list read before a request that names an entry failed: nothing is
+// sent, and a read RadioBOSS never answered is said as its silence, not as
+// a failed read.
+TEST(LiveRequests, AnUnreadListSaysWhetherRadioBOSSAnswered) {
+    const struct {
+        const char *Name;
+        TCtlResult Read;
+        bool Silent;
+        const char *Key;
+    } cases[] = {
+        {"no answer", crNoAnswer, true, "OAL-Chg-ListNoAnswer-Msg"},
+        {"an error status", crNoAnswer, false, "OAL-Chg-ListUnread-Msg"},
+        {"a wrong answer", crBadAnswer, false, "OAL-Chg-ListUnread-Msg"},
+    };
+    const QStringList shown = {"E:\\a.mp3", "E:\\b.mp3"};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TListPlayout p;
+        p.Entries = ListOf(shown);
+        p.ListReadable = false;
+        p.Unread = c.Read;
+        p.UnreadSilent = c.Silent;
+        const TLiveAnswer a =
+            RunLiveRequests({TLiveRequest(TLiveRequest::Delete, TLiveTarget::OnEntry(Chosen(shown, 2)))}, &p, tgMain);
+        EXPECT_TRUE(p.Seen.isEmpty());
+        ASSERT_TRUE(a.ListUnread);
+        EXPECT_EQ(LiveListUnreadText(a), Tr(QLatin1String(c.Key)));
     }
 }
 

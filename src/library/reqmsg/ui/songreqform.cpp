@@ -436,6 +436,14 @@ void TSongReqForm::InsertLiveDone(const TSongRequests &Reqs, const TLiveItemsOut
     const QString refusal = Outcome.Refusal;
     const QStringList unsure = Outcome.Unsure;
     QPointer<TSongReqForm> self = this;
+    if (inserted.isEmpty() && !unsure.isEmpty()) {
+        // RadioBOSS did not answer: said now, not behind the list's read,
+        // which a silent RadioBOSS holds as long again. The list follows.
+        FinishInsert(Outside, failed, inserted, -1, 0, refusal, unsure);
+        if (self)
+            ReloadSongRequests([](bool) {});
+        return;
+    }
     if (!inserted.isEmpty() && TSongReqState::HasRequestIds(inserted)) {
         const int n = int(inserted.size());
         const QString q = TrCount(n, QStringLiteral("Req-Ins-Del-Qry"), {n});
