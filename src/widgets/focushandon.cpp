@@ -11,8 +11,8 @@
 #include <QWidget>
 
 namespace {
-// A modal loop opened by the handler (a box) waits this long at most for
-// the hand-on's line: the window's own focus is said in its place.
+// A loop the handler runs without a window of its own is waited for this
+// long at most.
 constexpr int kRounds = 200;
 constexpr int kRoundMs = 10;
 
@@ -26,12 +26,14 @@ public:
     explicit TFocusHandOn(QObject *Parent) : QObject(Parent) { qApp->installEventFilter(this); }
 
     bool Pending = false;
+    // The window the focus was handed on in.
+    QPointer<QWidget> Window;
     QVector<TWaiting> Waiting;
 
 protected:
     bool eventFilter(QObject *Obj, QEvent *Ev) override {
         if (Ev->type() == QEvent::FocusOut && Obj->isWidgetType() && HandsOn(static_cast<QWidget *>(Obj)))
-            Begin();
+            Begin(static_cast<QWidget *>(Obj)->window());
         return false;
     }
 
@@ -43,10 +45,11 @@ private:
         return win && win != W && win->isVisible() && (!W->isEnabled() || !W->isVisible());
     }
 
-    void Begin() {
+    void Begin(QWidget *Win) {
         if (Pending)
             return;
         Pending = true;
+        Window = Win;
         DeferFocusSpeech(true);
         End(QThread::currentThread()->loopLevel(), 0);
     }
@@ -55,13 +58,16 @@ private:
     // (a loop the handler opened returns first).
     void End(int Level, int Round) {
         QTimer::singleShot(Round == 0 ? 0 : kRoundMs, this, [this, Level, Round] {
-            if (QThread::currentThread()->loopLevel() > Level && Round < kRounds) {
+            // A box the handler opened runs a loop of its own: its focus is
+            // said now, as the presenter works it.
+            QWidget *modal = QApplication::activeModalWidget();
+            const bool boxOpened = modal && modal != Window;
+            if (QThread::currentThread()->loopLevel() > Level && Round < kRounds && !boxOpened) {
                 End(Level, Round + 1);
                 return;
             }
             // A window opened meanwhile is where the keys go now: it says its
             // own focus, the control under it is not said.
-            QWidget *modal = QApplication::activeModalWidget();
             QWidget *focus = QApplication::focusWidget();
             const bool stale = modal && (!focus || focus->window() != modal);
             const int before = StatusSpeechCount();

@@ -2,7 +2,8 @@
 // once (Qt moves it to the next control): what the press did is said first,
 // then the control the focus went to, once. Over every way the program says
 // a focus: the main window, a dialog that says its fields, a dialog the
-// window policy speaks for, a box, a pad dialog.
+// window policy speaks for, a box, a pad dialog. A box the press opens is
+// said at once, not held back with the hand-on.
 #include "core/texts/status.h"
 #include "mainwindow/shell/mainform.h"
 #include "mainwindow/shell/mainstate.h"
@@ -254,4 +255,52 @@ TEST_F(FocusHandOn, AFocusMovedByTheHandlerAfterTheHandOnIsTheOneSaid) {
         QApplication::setActiveWindow(Form.get());
         QTest::qWait(50);
     }
+}
+
+// The press hands the focus on and then asks in a box: the box is worked at
+// once, each of its buttons said as the presenter reaches it; the control
+// under it is not said while it is open.
+TEST_F(FocusHandOn, ABoxThePressOpensAfterTheHandOnSaysItsFocusAtOnce) {
+    Build(TPath::MainWindow);
+    ASSERT_FALSE(HasFatalFailure());
+    QPointer<QMessageBox> asked;
+    QObject::connect(Pressed, &QAbstractButton::clicked, Pressed, [this, &asked] {
+        Pressed->setEnabled(false);
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Frage"), QStringLiteral("Wirklich messen?"),
+                        QMessageBox::Yes | QMessageBox::No, Form.get());
+        box.button(QMessageBox::Yes)->setToolTip(QStringLiteral("Misst jetzt"));
+        box.button(QMessageBox::No)->setToolTip(QStringLiteral("Misst nicht"));
+        asked = &box;
+        box.exec();
+    });
+    const qsizetype mark = Speech->Queued().size();
+    bool heardInBox = false, underSaid = false;
+    QTimer::singleShot(0, Form.get(), [&] {
+        // In the box's loop: Tab to its other button; that is said while
+        // the box is open (a line kept back would come only once it closed).
+        if (!WaitFor([&] { return asked && asked->isActiveWindow() && asked->focusWidget(); })) {
+            ADD_FAILURE() << "the box did not take the keyboard";
+            if (asked)
+                asked->reject();
+            return;
+        }
+        QAbstractButton *yes = asked->button(QMessageBox::Yes), *no = asked->button(QMessageBox::No);
+        QAbstractButton *to = asked->focusWidget() == yes ? no : yes;
+        QTest::keyClick(asked->focusWidget(), Qt::Key_Tab);
+        const QString line = to == yes ? QStringLiteral("Misst jetzt") : QStringLiteral("Misst nicht");
+        heardInBox = WaitFor(
+            [&] {
+                for (const QString &s : Speech->Queued().mid(mark))
+                    if (s.contains(line))
+                        return true;
+                return false;
+            },
+            1000);
+        for (const QString &s : Speech->Queued().mid(mark))
+            underSaid = underSaid || s.contains(QStringLiteral("nächsten Schritt"));
+        asked->reject();
+    });
+    QTest::keyClick(Pressed, Qt::Key_Space);
+    EXPECT_TRUE(heardInBox) << Speech->Queued().mid(mark).join(QStringLiteral(" / ")).toStdString();
+    EXPECT_FALSE(underSaid) << Speech->Queued().mid(mark).join(QStringLiteral(" / ")).toStdString();
 }
