@@ -3,6 +3,7 @@
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "focusannounce.h"
+#include "focushandon.h"
 #include "layouthelpers.h"
 #include "popupaccessible.h"
 #include "qttexts.h"
@@ -732,8 +733,18 @@ private:
         // with the control it lands on).
         if (FocusSpeechHeld())
             return;
-        const int at = StatusSpeechCount();
         QPointer<QWidget> w = W;
+        // A press that disabled or hid its button handed the focus here: the
+        // control is said after what the press said, unless its window said
+        // it then.
+        if (FocusHandingOn()) {
+            AfterFocusHandOn(W, [w](bool Said) {
+                if (w && w->hasFocus() && !Said)
+                    FormFieldEnter(w);
+            });
+            return;
+        }
+        const int at = StatusSpeechCount();
         QTimer::singleShot(0, W, [w, at] {
             if (w && w->hasFocus() && StatusSpeechCount() == at)
                 FormFieldEnter(w);
@@ -902,6 +913,7 @@ TWindowPolicy *gPolicy = nullptr;
 void InstallWindowPolicy(QWidget *Main) {
     if (!qApp)
         return;
+    InstallFocusHandOn();
     if (!gPolicy) {
         gPolicy = new TWindowPolicy(qApp);
         QObject::connect(gPolicy, &QObject::destroyed, [] { gPolicy = nullptr; });

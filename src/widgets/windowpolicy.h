@@ -24,6 +24,9 @@
 //   nothing the window's actions work on.
 // - A key at a list's edge that moves nowhere (Home on the first row, End
 //   on the last, ...) says the row it stays on and that the list ends there.
+// - A focused control that becomes disabled or hidden (a button its own
+//   press disables) hands the focus on: the line of the control it went to
+//   is said after what the press said (focushandon.h).
 // - Message and input boxes announce each focused button and field.
 // - Every window lists its open pop-up menus in the accessibility tree, and
 //   every pop-up menu speaks each item as it is reached (its hint, else its

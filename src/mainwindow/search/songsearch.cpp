@@ -6,7 +6,6 @@
 #include "core/db/trackdblink.h"
 #include "core/entrykinds.h"
 #include "core/log.h"
-#include "core/texts/outcomefirst.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "files/listrows.h"
@@ -192,9 +191,6 @@ bool TSongSearch::EdSongSearchKeyPress(int Key) {
     if (Key != 13 || !FW.EdSongSearch)
         return false;
     if (!FW.EdSongSearch->text().trimmed().isEmpty()) {
-        // The locked field hands its focus on: that the search runs is said
-        // before the button the focus lands on.
-        TOutcomeFirst first;
         FW.EdSongSearch->setEnabled(false);
         if (FW.BtnSongSearch)
             FW.BtnSongSearch->setFocus();
