@@ -337,9 +337,30 @@ void TSchedFormState::NewEvent(int Row) {
             return;
         }
     }
-    if (!EditEvent || !EditEvent(*ev, GroupNames(), true))
+    auto doc = std::make_shared<TSchedEditDoc>();
+    if (!OpenEditor(*ev, true, doc))
         return;
-    SendEdited(ev, true, IdOfRow(Row), {}, ListedIds());
+    SendEdited(ev, doc, true, IdOfRow(Row), {}, ListedIds());
+}
+
+bool TSchedFormState::OpenEditor(TSchedEvent &Ev, bool IsNew, const std::shared_ptr<TSchedEditDoc> &Doc) {
+    if (!EditEvent)
+        return false;
+    FEditorOpen = true;
+    const bool ok = EditEvent(Ev, GroupNames(), IsNew, *Doc);
+    FEditorOpen = false;
+    // Dropped in the editor: nothing of it is to be kept.
+    if (!ok && FUnconfirmedDoc == Doc) {
+        FUnconfirmed.reset();
+        FUnconfirmedDoc.reset();
+    }
+    return ok;
+}
+
+QByteArray TSchedFormState::UnconfirmedEdit() const {
+    if (FEditorOpen || !FUnconfirmed || !FUnconfirmedDoc || !FUnconfirmedDoc->Changed())
+        return {};
+    return SchedKeptCopy(*FUnconfirmed);
 }
 
 QStringList TSchedFormState::ListedIds() const {
@@ -354,9 +375,10 @@ void TSchedFormState::EditEventAt(int Row) {
         return;
     auto copy = std::make_shared<TSchedEvent>();
     copy->Assign(EventOfRow(Row));
-    if (!EditEvent || !EditEvent(*copy, GroupNames(), false))
+    auto doc = std::make_shared<TSchedEditDoc>();
+    if (!OpenEditor(*copy, false, doc))
         return;
-    SendEdited(copy, false, copy->Id());
+    SendEdited(copy, doc, false, copy->Id());
 }
 
 namespace {
@@ -383,9 +405,14 @@ QStringList NewlyListed(const TSchedEvents &Events, const TSchedEvent &Sent, con
 }
 } // namespace
 
-void TSchedFormState::SendEdited(const std::shared_ptr<TSchedEvent> &Ev, bool IsNew, const QString &KeepId,
-                                 const std::shared_ptr<TSchedEvent> &Maybe, const QStringList &Before) {
+void TSchedFormState::SendEdited(const std::shared_ptr<TSchedEvent> &Ev, const std::shared_ptr<TSchedEditDoc> &Doc,
+                                 bool IsNew, const QString &KeepId, const std::shared_ptr<TSchedEvent> &Maybe,
+                                 const QStringList &Before) {
     const QString task = Ev->TaskName();
+    const TSchedEditDoc::TSnapshot snap = Doc->BeginWrite();
+    FUnconfirmed = std::make_shared<TSchedEvent>();
+    FUnconfirmed->Assign(Ev.get());
+    FUnconfirmedDoc = Doc;
     // The worker sends its own copy: the editor may take this one again.
     auto sent = std::make_shared<TSchedEvent>();
     sent->Assign(Ev.get());
@@ -418,7 +445,7 @@ void TSchedFormState::SendEdited(const std::shared_ptr<TSchedEvent> &Ev, bool Is
             A.Sent = true;
             A.Took(A.Sched->Write(sent.get(), exists, A.Station), true);
         },
-        [this, Ev, sent, IsNew, KeepId, task, Maybe, Before](TAnswer &A) {
+        [this, Ev, Doc, snap, sent, IsNew, KeepId, task, Maybe, Before](TAnswer &A) {
             if (A.Listed && A.ListOk) {
                 // An unanswered write that stands in the list was made.
                 QString id = IsNew ? A.Adopted : Ev->Id();
@@ -428,6 +455,10 @@ void TSchedFormState::SendEdited(const std::shared_ptr<TSchedEvent> &Ev, bool Is
                     id = found.size() == 1 ? found.first() : QString();
                 }
                 if (A.Ambiguous) {
+                    // It was added, maybe twice: nothing is to be kept or sent again.
+                    Doc->NotWritten(snap);
+                    FUnconfirmed.reset();
+                    FUnconfirmedDoc.reset();
                     TakeListing(A, KeepId);
                     FCtx.Report(TransLang(QStringLiteral("Sched-Ed-Added-Twice-Msg"), {task}));
                     return;
@@ -435,6 +466,7 @@ void TSchedFormState::SendEdited(const std::shared_ptr<TSchedEvent> &Ev, bool Is
                 if (A.Outcome == TSchedOutcome::NoAnswer) {
                     const TSchedEvent *now = id.isEmpty() ? nullptr : A.Events.FindById(id);
                     if (now && Carries(*now, *sent)) {
+                        Doc->Written(snap);
                         TakeListing(A, id);
                         FCtx.Report(TransLang(IsNew ? QStringLiteral("Sched-Ed-Added-Late-Msg")
                                                     : QStringLiteral("Sched-Ed-Saved-Msg"),
@@ -445,6 +477,7 @@ void TSchedFormState::SendEdited(const std::shared_ptr<TSchedEvent> &Ev, bool Is
                 TakeListing(A, id.isEmpty() ? KeepId : id);
             }
             if (A.Outcome != TSchedOutcome::Done) {
+                Doc->NotWritten(snap);
                 FCtx.Report(SchedFailureText(A.Outcome, task, A.Listed && A.ListOk));
                 // The presenter's edit is kept: the editor opens again on it,
                 // from the event loop, as a button would open it. A new event
@@ -455,13 +488,14 @@ void TSchedFormState::SendEdited(const std::shared_ptr<TSchedEvent> &Ev, bool Is
                 if (!isNew)
                     Ev->Put(QStringLiteral("Id"), A.Adopted.isEmpty() ? Ev->Id() : A.Adopted);
                 const std::weak_ptr<int> alive = FAlive;
-                SchedOnWindowThread(alive, [this, alive, Ev, isNew, KeepId, maybe, Before] {
-                    if (!EditEvent || !EditEvent(*Ev, GroupNames(), isNew) || !alive.lock())
+                SchedOnWindowThread(alive, [this, alive, Ev, Doc, isNew, KeepId, maybe, Before] {
+                    if (!OpenEditor(*Ev, isNew, Doc) || !alive.lock())
                         return;
-                    SendEdited(Ev, isNew, isNew ? KeepId : Ev->Id(), maybe, Before);
+                    SendEdited(Ev, Doc, isNew, isNew ? KeepId : Ev->Id(), maybe, Before);
                 });
                 return;
             }
+            Doc->Written(snap);
             FCtx.Report(TransLang(IsNew ? QStringLiteral("Sched-Ed-Added-Msg") : QStringLiteral("Sched-Ed-Saved-Msg"), {task}));
         });
 }

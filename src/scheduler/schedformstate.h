@@ -16,6 +16,7 @@
 // state are read again and the presenter hears that it is not known.
 
 #include "schedcontext.h"
+#include "schededitdoc.h"
 
 #include "backend/scheduler/schedevents.h"
 
@@ -46,8 +47,11 @@ public:
     TSchedFormState(const TSchedFormState &) = delete;
     TSchedFormState &operator=(const TSchedFormState &) = delete;
 
-    // The event editor: true on OK with Ev edited (Groups: the choices of the group box).
-    std::function<bool(TSchedEvent &Ev, const QStringList &Groups, bool IsNew)> EditEvent;
+    // The event editor: true on OK with Ev edited (Groups: the choices of the
+    // group box). Doc is the one edit from its first opening on: the editor
+    // that opens again after a failed write gets the same one, so that what
+    // the playout system was not confirmed to hold stays a change.
+    std::function<bool(TSchedEvent &Ev, const QStringList &Groups, bool IsNew, TSchedEditDoc &Doc)> EditEvent;
 
     // Called on the window's thread when a request starts and when its answer was taken.
     std::function<void()> OnChanged;
@@ -97,6 +101,11 @@ public:
     // The trimmed group names of the listing, each once, sorted.
     QStringList GroupNames() const;
 
+    // The edited event whose write the playout system has not confirmed, in
+    // the backup's form, while no editor holds it (empty when there is none):
+    // an end with nobody to ask keeps it as a copy.
+    QByteArray UnconfirmedEdit() const;
+
     // The actions; Row is the selected row (-1: none). Each reports its outcome.
     void ToggleScheduler();
     void ToggleEvent(int Row);
@@ -127,8 +136,12 @@ private:
     // it again. Maybe: a new event's add sent before that got no answer (it
     // may stand in the list as an event whose Id is not among Before); the
     // retry reads the list first and never adds it a second time.
-    void SendEdited(const std::shared_ptr<TSchedEvent> &Ev, bool IsNew, const QString &KeepId,
-                    const std::shared_ptr<TSchedEvent> &Maybe = {}, const QStringList &Before = {});
+    // Doc takes the write's snapshot; only this write's own answer marks it written.
+    void SendEdited(const std::shared_ptr<TSchedEvent> &Ev, const std::shared_ptr<TSchedEditDoc> &Doc, bool IsNew,
+                    const QString &KeepId, const std::shared_ptr<TSchedEvent> &Maybe = {},
+                    const QStringList &Before = {});
+    // The editor on Ev; while it is open the edit is its own to keep.
+    bool OpenEditor(TSchedEvent &Ev, bool IsNew, const std::shared_ptr<TSchedEditDoc> &Doc);
     QStringList ListedIds() const;
     QString IdOfRow(int Row) const;
     bool NeedRow(int Row) const;
@@ -145,6 +158,11 @@ private:
     bool FWrite = false;      // the request on its way is a change
     bool FCloseAsked = false; // Escape came while a change was on its way
     bool FListOk = false;
+    // The last edit sent, with its edit state, until its write was confirmed
+    // or the presenter dropped it.
+    std::shared_ptr<TSchedEvent> FUnconfirmed;
+    std::shared_ptr<TSchedEditDoc> FUnconfirmedDoc;
+    bool FEditorOpen = false;
     // Answers of a worker reach this object only while it lives.
     std::shared_ptr<int> FAlive = std::make_shared<int>(0);
     bool FSchedOn = false;

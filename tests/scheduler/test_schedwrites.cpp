@@ -195,7 +195,7 @@ TEST_F(SchedWrites, EveryWriteAndAnswerLeavesEachEventOnceAndSaysTheOutcome) {
             const int row = RowOf(st, news);
             ASSERT_GE(row, 0) << name;
             int opens = 0;
-            st.EditEvent = [&](TSchedEvent &Ev, const QStringList &, bool) {
+            st.EditEvent = [&](TSchedEvent &Ev, const QStringList &, bool, TSchedEditDoc &) {
                 // The editor opens again after a failure: the presenter presses OK once more.
                 if (++opens == 1) {
                     Ev.Put(QStringLiteral("TaskName"), op == opNew ? sport : renamed);
@@ -279,7 +279,7 @@ TEST_F(SchedWrites, AProfileLoadedDuringAStalledWriteSendsNothingToTheNewStation
     st.Reload(QString());
     ASSERT_TRUE(WaitFor([&] { return !st.Busy(); }));
     int opens = 0; // after the first, the editor opened again on the failure: Cancel
-    st.EditEvent = [&opens](TSchedEvent &Ev, const QStringList &, bool) {
+    st.EditEvent = [&opens](TSchedEvent &Ev, const QStringList &, bool, TSchedEditDoc &) {
         Ev.Put(QStringLiteral("TaskName"), QStringLiteral("Sport"));
         return ++opens == 1;
     };
