@@ -17,6 +17,7 @@
 #include "schededitstate.h"
 
 #include <QByteArray>
+#include <functional>
 #include <optional>
 
 class TSchedEvent;
@@ -44,6 +45,14 @@ public:
     void Written(const TSnapshot &Snap);
     // Refused, lost, given up: the editor stays changed.
     void NotWritten(const TSnapshot &Snap);
+
+    // Set by the window while the editor is open: OK hands the stored event
+    // over here and the editor stays open until the answer.
+    std::function<void()> Send;
+    // Set by the editor while it is open: a write's answer came. Finished:
+    // nothing of the edit is to be sent again (the editor closes); else the
+    // write was confirmed, and the editor closes unless it holds more since.
+    std::function<void(bool Finished)> Answered;
 
 private:
     TDocEdits FEdits;

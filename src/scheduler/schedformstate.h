@@ -132,16 +132,29 @@ private:
     // The scheduler's state as the listing says it ("aktiv", "Zustand unbekannt").
     QString StateWord() const;
     void SwitchScheduler();
-    // The edited event sent (added or updated); a refusal opens the editor on
-    // it again. Maybe: a new event's add sent before that got no answer (it
-    // may stand in the list as an event whose Id is not among Before); the
-    // retry reads the list first and never adds it a second time.
-    // Doc takes the write's snapshot; only this write's own answer marks it written.
-    void SendEdited(const std::shared_ptr<TSchedEvent> &Ev, const std::shared_ptr<TSchedEditDoc> &Doc, bool IsNew,
-                    const QString &KeepId, const std::shared_ptr<TSchedEvent> &Maybe = {},
-                    const QStringList &Before = {});
-    // The editor on Ev; while it is open the edit is its own to keep.
-    bool OpenEditor(TSchedEvent &Ev, bool IsNew, const std::shared_ptr<TSchedEditDoc> &Doc);
+    // One edit of an event: what the editor holds, its edit state, and what
+    // the next write of it needs.
+    struct TEditing {
+        std::shared_ptr<TSchedEvent> Ev;
+        std::shared_ptr<TSchedEditDoc> Doc;
+        bool IsNew = false;
+        QString KeepId; // the row to select afterwards
+        // A new event's add sent before that got no answer (it may stand in
+        // the list as an event whose Id is not among Before); the retry reads
+        // the list first and never adds it a second time.
+        std::shared_ptr<TSchedEvent> Maybe;
+        QStringList Before;
+        bool Dropped = false;      // the presenter dropped it in the editor
+        bool SentByEditor = false; // the open editor's OK sent it
+    };
+    // The editor on E. Its OK sends at once and it stays open until the
+    // answer confirmed what it holds; an editor that only edits and returns
+    // (true on OK) has the event sent afterwards.
+    void EditAndSend(const std::shared_ptr<TEditing> &E);
+    // The edited event sent (added or updated); a refusal keeps the editor
+    // on it (open again when it had closed). Only this write's own answer
+    // marks the edit written.
+    void SendEdited(const std::shared_ptr<TEditing> &E);
     QStringList ListedIds() const;
     QString IdOfRow(int Row) const;
     bool NeedRow(int Row) const;
@@ -162,7 +175,7 @@ private:
     // or the presenter dropped it.
     std::shared_ptr<TSchedEvent> FUnconfirmed;
     std::shared_ptr<TSchedEditDoc> FUnconfirmedDoc;
-    bool FEditorOpen = false;
+    std::shared_ptr<TEditing> FEditorOn; // the edit whose editor is open
     // Answers of a worker reach this object only while it lives.
     std::shared_ptr<int> FAlive = std::make_shared<int>(0);
     bool FSchedOn = false;

@@ -793,8 +793,8 @@ TEST_F(SchedWinRefused, AnEndWithNobodyToAskKeepsTheEditTheEditorOpenedAgainOn) 
     EXPECT_FALSE(ByName(Listed(), QStringLiteral("News am Abend")));
 }
 
-// A log-out while the playout system holds the write of an edit: the editor
-// is closed, the edit not confirmed; the copy the end keeps holds it.
+// A log-out while the playout system holds the write of an edit: the edit
+// is not confirmed; the copy the end keeps holds it.
 TEST_F(SchedWinPath, AnEndWhileTheWriteOfAnEditWaitsKeepsTheEditAsACopy) {
     QDir(KeptCopiesDir()).removeRecursively();
     F().activateWindow();
@@ -812,12 +812,11 @@ TEST_F(SchedWinPath, AnEndWhileTheWriteOfAnEditWaitsKeepsTheEditAsACopy) {
             QTest::keyClicks(name, QStringLiteral("News am Abend"));
             Demo.Sim().Control(QStringLiteral("stall=1"));
             Press(ok);
+            ASSERT_TRUE(Demo.WaitFor([&] { return form->State().Writing(); }, 5000));
+            waiting = true;
+            RequestProgramEnd(TEndKind::Unattended);
         });
-        const QPointer<TSchedForm> alive = form;
         Press(form->Button("BtnEdit"));
-        ASSERT_TRUE(alive && alive->State().Writing());
-        waiting = true;
-        RequestProgramEnd(TEndKind::Unattended);
     });
     Demo.Key(Qt::Key_F9);
     ASSERT_TRUE(waiting);
@@ -830,4 +829,56 @@ TEST_F(SchedWinPath, AnEndWhileTheWriteOfAnEditWaitsKeepsTheEditAsACopy) {
             kept += fi.fileName() + QLatin1Char('\n') + QString::fromUtf8(f.readAll());
     }
     EXPECT_TRUE(kept.contains(QStringLiteral("News am Abend"))) << S(kept);
+}
+
+// OK with RadioBOSS stalled: the editor stays open while its write waits. An
+// edit made meanwhile is still a change once the write was confirmed: the
+// editor stays, and Escape asks; with nothing more it closes on the answer.
+TEST_F(SchedWinPath, AnEditMadeWhileTheWriteWaitsStaysAChangeAfterTheAnswer) {
+    F().activateWindow();
+    for (const bool more : {true, false}) {
+        bool confirmed = false, asked = false;
+        const QString sent = more ? QStringLiteral("News am Abend") : QStringLiteral("News spaet");
+        When(Named("SchedForm"), [&](QWidget *W) {
+            auto *form = static_cast<TSchedForm *>(W);
+            ASSERT_TRUE(Demo.WaitFor([&] { return TDemoStation::Rows(form->List()).size() == 3; }, 20000));
+            ArrowTo(form->List(), more ? QStringLiteral("News") : QStringLiteral("News am Abend"));
+            When(Named("SchedEditForm"), [&](QWidget *Ed) {
+                auto *name = Ed->findChild<QLineEdit *>(QStringLiteral("EdName"));
+                auto *ok = Ed->findChild<QPushButton *>(QStringLiteral("BtnOK"));
+                ASSERT_TRUE(name && ok);
+                TabTo(name);
+                name->selectAll();
+                QTest::keyClicks(name, sent);
+                Demo.Sim().Control(QStringLiteral("stall=1"));
+                Press(ok);
+                ASSERT_TRUE(Demo.WaitFor([&] { return form->State().Writing(); }, 5000));
+                EXPECT_TRUE(Ed->isVisible());
+                if (more) {
+                    TabTo(name);
+                    QTest::keyClicks(name, QStringLiteral(" 2"));
+                }
+                WhenReported(TransLang(QStringLiteral("Sched-Ed-Saved-Msg"), {sent}), &confirmed);
+                Demo.Sim().Control(QStringLiteral("unstall"));
+                ASSERT_TRUE(Demo.WaitFor([&] { return confirmed && !form->State().Busy(); }, 20000));
+                EXPECT_EQ(Ed->isVisible(), more);
+                if (!more)
+                    return;
+                ASSERT_TRUE(Demo.WaitFor([&] { return QApplication::activeModalWidget() == Ed; }, 5000));
+                When(BoxWith(Tr(QStringLiteral("Sched-Ed-Drop-Qry"))), [&](QWidget *Q) {
+                    asked = true;
+                    Answer(Q, QMessageBox::Yes);
+                }, 5000);
+                TabTo(name);
+                KeyOnFocus(Qt::Key_Escape);
+            });
+            Press(form->Button("BtnEdit"));
+            EXPECT_TRUE(confirmed);
+            EXPECT_EQ(asked, more) << "Escape after an edit made while the write waited";
+            KeyOnFocus(Qt::Key_Escape);
+        });
+        Demo.Key(Qt::Key_F9);
+        EXPECT_TRUE(ByName(Listed(), sent)) << S(sent);
+        EXPECT_FALSE(ByName(Listed(), QStringLiteral("News am Abend 2")));
+    }
 }

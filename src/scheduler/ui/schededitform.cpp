@@ -146,6 +146,12 @@ TSchedEditForm::TSchedEditForm(const TSchedContext &Ctx, TSchedEvent *Ev, TSched
     // What the controls hold now: the event as the playout system has it at
     // the first opening; after a failed write, the edit it did not take.
     FDoc.Show(ControlValues());
+    FDoc.Answered = [this](bool Finished) {
+        if (Finished)
+            QDialog::reject();
+        else if (!Changed())
+            QDialog::accept();
+    };
     FUnsaved = TUnsavedWork(QStringLiteral("SchedEvent.xml"), [this] { return UnsavedEvent(); });
 
     connect(FPages, &QTabWidget::currentChanged, this, [this] { AnnounceTab(); });
@@ -156,6 +162,8 @@ TSchedEditForm::TSchedEditForm(const TSchedContext &Ctx, TSchedEvent *Ev, TSched
     auto *prev = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), this);
     connect(prev, &QShortcut::activated, this, [this] { StepTab(-1); });
 }
+
+TSchedEditForm::~TSchedEditForm() { FDoc.Answered = nullptr; }
 
 void TSchedEditForm::StepTab(int Delta) {
     // The focus moves twice on the way, unannounced; then the tab and the
@@ -965,6 +973,10 @@ void TSchedEditForm::OkClick() {
         // The write takes these values; the edit goes on with them.
         FDoc.Edit(FState);
         FEvent->Assign(&scratch);
+        if (FDoc.Send) {
+            FDoc.Send();
+            return;
+        }
         accept();
         return;
     }

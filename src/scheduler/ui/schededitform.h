@@ -35,10 +35,13 @@ public:
     // failed): what counts as changed is what it says.
     TSchedEditForm(const TSchedContext &Ctx, TSchedEvent *Ev, TSchedEditDoc &Doc, const QStringList &Groups,
                    bool IsNew, QWidget *Owner = nullptr);
+    ~TSchedEditForm() override;
 
     // The values on the screen now.
     const TSchedEditState &State();
-    // OK: stores the controls into the event; the dialog closes only when that succeeded.
+    // OK: stores the controls into the event; the dialog closes only when
+    // that succeeded, and where the window sends it, once the playout
+    // system confirmed what it holds (an edit made meanwhile keeps it open).
     void OkClick();
     void SaveAttributeTemplate();
 
