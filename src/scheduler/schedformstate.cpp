@@ -495,6 +495,8 @@ void TSchedFormState::SendEdited(const std::shared_ptr<TEditing> &E) {
                     const TSchedEvent *now = id.isEmpty() ? nullptr : A.Events.FindById(id);
                     if (now && Carries(*now, *sent)) {
                         Doc->Written(snap);
+                        if (IsNew)
+                            E->Maybe = sent;
                         TakeListing(A, id);
                         if (FEditorOn == E && Doc->Answered)
                             Doc->Answered(false);
@@ -525,6 +527,10 @@ void TSchedFormState::SendEdited(const std::shared_ptr<TEditing> &E) {
                 return;
             }
             Doc->Written(snap);
+            // An editor that stays open on a new event it added: its next OK
+            // finds the event in the list and changes it, never adds it again.
+            if (IsNew)
+                E->Maybe = sent;
             // The editor that sent it closes, unless it holds more since.
             if (FEditorOn == E && Doc->Answered)
                 Doc->Answered(false);

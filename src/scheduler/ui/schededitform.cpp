@@ -147,9 +147,12 @@ TSchedEditForm::TSchedEditForm(const TSchedContext &Ctx, TSchedEvent *Ev, TSched
     // the first opening; after a failed write, the edit it did not take.
     FDoc.Show(ControlValues());
     FDoc.Answered = [this](bool Finished) {
+        if (!Finished && Changed())
+            return;
+        FClosedByAnswer = true;
         if (Finished)
             QDialog::reject();
-        else if (!Changed())
+        else
             QDialog::accept();
     };
     FUnsaved = TUnsavedWork(QStringLiteral("SchedEvent.xml"), [this] { return UnsavedEvent(); });
@@ -528,7 +531,11 @@ void TSchedEditForm::reject() {
     if (Changed()) {
         const QString q = Tr(QStringLiteral("Sched-Ed-Drop-Qry"));
         FCtx.Announce(q);
-        if (FCtx.Dlg().MessageDlg(QString(), q, mtConfirmation, mbYes | mbNo, mbNo) != mrYes) {
+        const int answer = FCtx.Dlg().MessageDlg(QString(), q, mtConfirmation, mbYes | mbNo, mbNo);
+        // The write's answer closed the editor while it asked: nothing was dropped.
+        if (FClosedByAnswer)
+            return;
+        if (answer != mrYes) {
             FCtx.Announce(Tr(QStringLiteral("Sched-Ed-Kept-Msg")));
             return;
         }

@@ -64,6 +64,7 @@ private:
     // The values of every control (Escape and Cancel compare them).
     TSchedEditState ControlValues();
     TSchedEditDoc &FDoc;
+    bool FClosedByAnswer = false; // a write's answer closed it
     void BuildGeneral(QWidget *Tab, const QStringList &Groups);
     void BuildTime(QWidget *Tab);
     void BuildExpiry(QWidget *Tab);
