@@ -4,9 +4,9 @@
 // values the editor holds, the values the playout system holds, and the
 // edit numbers between them (TDocEdits). A write takes the values of its
 // moment; only its own answer, for this very edit, moves what the playout
-// system holds. The editor that opens again after a failed write keeps
-// comparing against the event as the playout system still has it, so its
-// Escape asks and an end with nobody to ask keeps the change.
+// system holds. The editor that stays open (or opens again) after a failed
+// write keeps comparing against the event as the playout system still has
+// it, so its Escape asks and an end with nobody to ask keeps the change.
 //
 // An edit that puts every value back to what the playout system holds
 // counts as unchanged: the editor then holds exactly what is stored. Once a
