@@ -337,9 +337,50 @@ void TSchedFormState::NewEvent(int Row) {
             return;
         }
     }
-    if (!EditEvent || !EditEvent(*ev, GroupNames(), true))
+    auto e = std::make_shared<TEditing>();
+    e->Ev = ev;
+    e->Doc = std::make_shared<TSchedEditDoc>();
+    e->IsNew = true;
+    e->KeepId = IdOfRow(Row);
+    e->Before = ListedIds();
+    EditAndSend(e);
+}
+
+void TSchedFormState::EditAndSend(const std::shared_ptr<TEditing> &E) {
+    if (!EditEvent)
         return;
-    SendEdited(ev, true, IdOfRow(Row), {}, ListedIds());
+    // The editor's OK writes while it stays open; one write at a time.
+    E->Doc->Send = [this, E] {
+        if (StillBusy())
+            return;
+        E->SentByEditor = true;
+        SendEdited(E);
+    };
+    const std::shared_ptr<TEditing> was = std::exchange(FEditorOn, E);
+    const std::weak_ptr<int> alive = FAlive;
+    const bool ok = EditEvent(*E->Ev, GroupNames(), E->IsNew, *E->Doc);
+    E->Doc->Send = nullptr;
+    // The window may have gone while its editor was open.
+    if (!alive.lock())
+        return;
+    FEditorOn = was;
+    if (!ok) {
+        // Dropped in the editor: nothing of it is to be kept or opened again.
+        E->Dropped = true;
+        if (FUnconfirmedDoc == E->Doc) {
+            FUnconfirmed.reset();
+            FUnconfirmedDoc.reset();
+        }
+        return;
+    }
+    if (!std::exchange(E->SentByEditor, false))
+        SendEdited(E);
+}
+
+QByteArray TSchedFormState::UnconfirmedEdit() const {
+    if (FEditorOn || !FUnconfirmed || !FUnconfirmedDoc || !FUnconfirmedDoc->Changed())
+        return {};
+    return SchedKeptCopy(*FUnconfirmed);
 }
 
 QStringList TSchedFormState::ListedIds() const {
@@ -352,11 +393,12 @@ QStringList TSchedFormState::ListedIds() const {
 void TSchedFormState::EditEventAt(int Row) {
     if (StillBusy() || !NeedRow(Row))
         return;
-    auto copy = std::make_shared<TSchedEvent>();
-    copy->Assign(EventOfRow(Row));
-    if (!EditEvent || !EditEvent(*copy, GroupNames(), false))
-        return;
-    SendEdited(copy, false, copy->Id());
+    auto e = std::make_shared<TEditing>();
+    e->Ev = std::make_shared<TSchedEvent>();
+    e->Ev->Assign(EventOfRow(Row));
+    e->Doc = std::make_shared<TSchedEditDoc>();
+    e->KeepId = e->Ev->Id();
+    EditAndSend(e);
 }
 
 namespace {
@@ -383,9 +425,19 @@ QStringList NewlyListed(const TSchedEvents &Events, const TSchedEvent &Sent, con
 }
 } // namespace
 
-void TSchedFormState::SendEdited(const std::shared_ptr<TSchedEvent> &Ev, bool IsNew, const QString &KeepId,
-                                 const std::shared_ptr<TSchedEvent> &Maybe, const QStringList &Before) {
+void TSchedFormState::SendEdited(const std::shared_ptr<TEditing> &E) {
+    // This write's own values: a later one may change what E holds.
+    const std::shared_ptr<TSchedEvent> Ev = E->Ev;
+    const std::shared_ptr<TSchedEditDoc> Doc = E->Doc;
+    const bool IsNew = E->IsNew;
+    const QString KeepId = E->KeepId;
+    const std::shared_ptr<TSchedEvent> Maybe = E->Maybe;
+    const QStringList Before = E->Before;
     const QString task = Ev->TaskName();
+    const TSchedEditDoc::TSnapshot snap = Doc->BeginWrite();
+    FUnconfirmed = std::make_shared<TSchedEvent>();
+    FUnconfirmed->Assign(Ev.get());
+    FUnconfirmedDoc = Doc;
     // The worker sends its own copy: the editor may take this one again.
     auto sent = std::make_shared<TSchedEvent>();
     sent->Assign(Ev.get());
@@ -418,7 +470,7 @@ void TSchedFormState::SendEdited(const std::shared_ptr<TSchedEvent> &Ev, bool Is
             A.Sent = true;
             A.Took(A.Sched->Write(sent.get(), exists, A.Station), true);
         },
-        [this, Ev, sent, IsNew, KeepId, task, Maybe, Before](TAnswer &A) {
+        [this, E, Ev, Doc, snap, sent, IsNew, KeepId, task, Maybe, Before](TAnswer &A) {
             if (A.Listed && A.ListOk) {
                 // An unanswered write that stands in the list was made.
                 QString id = IsNew ? A.Adopted : Ev->Id();
@@ -428,6 +480,13 @@ void TSchedFormState::SendEdited(const std::shared_ptr<TSchedEvent> &Ev, bool Is
                     id = found.size() == 1 ? found.first() : QString();
                 }
                 if (A.Ambiguous) {
+                    // It was added, maybe twice: nothing is to be kept or sent again.
+                    Doc->NotWritten(snap);
+                    FUnconfirmed.reset();
+                    FUnconfirmedDoc.reset();
+                    E->Dropped = true;
+                    if (FEditorOn == E && Doc->Answered)
+                        Doc->Answered(true);
                     TakeListing(A, KeepId);
                     FCtx.Report(TransLang(QStringLiteral("Sched-Ed-Added-Twice-Msg"), {task}));
                     return;
@@ -435,7 +494,12 @@ void TSchedFormState::SendEdited(const std::shared_ptr<TSchedEvent> &Ev, bool Is
                 if (A.Outcome == TSchedOutcome::NoAnswer) {
                     const TSchedEvent *now = id.isEmpty() ? nullptr : A.Events.FindById(id);
                     if (now && Carries(*now, *sent)) {
+                        Doc->Written(snap);
+                        if (IsNew)
+                            E->Maybe = sent;
                         TakeListing(A, id);
+                        if (FEditorOn == E && Doc->Answered)
+                            Doc->Answered(false);
                         FCtx.Report(TransLang(IsNew ? QStringLiteral("Sched-Ed-Added-Late-Msg")
                                                     : QStringLiteral("Sched-Ed-Saved-Msg"),
                                               {task}));
@@ -445,23 +509,31 @@ void TSchedFormState::SendEdited(const std::shared_ptr<TSchedEvent> &Ev, bool Is
                 TakeListing(A, id.isEmpty() ? KeepId : id);
             }
             if (A.Outcome != TSchedOutcome::Done) {
+                Doc->NotWritten(snap);
                 FCtx.Report(SchedFailureText(A.Outcome, task, A.Listed && A.ListOk));
-                // The presenter's edit is kept: the editor opens again on it,
-                // from the event loop, as a button would open it. A new event
-                // whose add may have been taken remembers it for the retry.
-                const std::shared_ptr<TSchedEvent> maybe =
-                    IsNew && A.Sent && A.Outcome == TSchedOutcome::NoAnswer ? sent : Maybe;
-                const bool isNew = IsNew && A.Adopted.isEmpty();
-                if (!isNew)
+                // The presenter's edit is kept: the editor still open holds
+                // it, or it opens again on it, from the event loop, as a
+                // button would open it. A new event whose add may have been
+                // taken remembers it for the retry.
+                E->Maybe = IsNew && A.Sent && A.Outcome == TSchedOutcome::NoAnswer ? sent : Maybe;
+                E->IsNew = IsNew && A.Adopted.isEmpty();
+                if (!E->IsNew) {
                     Ev->Put(QStringLiteral("Id"), A.Adopted.isEmpty() ? Ev->Id() : A.Adopted);
-                const std::weak_ptr<int> alive = FAlive;
-                SchedOnWindowThread(alive, [this, alive, Ev, isNew, KeepId, maybe, Before] {
-                    if (!EditEvent || !EditEvent(*Ev, GroupNames(), isNew) || !alive.lock())
-                        return;
-                    SendEdited(Ev, isNew, isNew ? KeepId : Ev->Id(), maybe, Before);
-                });
+                    E->KeepId = Ev->Id();
+                }
+                if (FEditorOn == E || E->Dropped)
+                    return;
+                SchedOnWindowThread(FAlive, [this, E] { EditAndSend(E); });
                 return;
             }
+            Doc->Written(snap);
+            // An editor that stays open on a new event it added: its next OK
+            // finds the event in the list and changes it, never adds it again.
+            if (IsNew)
+                E->Maybe = sent;
+            // The editor that sent it closes, unless it holds more since.
+            if (FEditorOn == E && Doc->Answered)
+                Doc->Answered(false);
             FCtx.Report(TransLang(IsNew ? QStringLiteral("Sched-Ed-Added-Msg") : QStringLiteral("Sched-Ed-Saved-Msg"), {task}));
         });
 }

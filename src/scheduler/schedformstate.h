@@ -16,6 +16,7 @@
 // state are read again and the presenter hears that it is not known.
 
 #include "schedcontext.h"
+#include "schededitdoc.h"
 
 #include "backend/scheduler/schedevents.h"
 
@@ -46,8 +47,11 @@ public:
     TSchedFormState(const TSchedFormState &) = delete;
     TSchedFormState &operator=(const TSchedFormState &) = delete;
 
-    // The event editor: true on OK with Ev edited (Groups: the choices of the group box).
-    std::function<bool(TSchedEvent &Ev, const QStringList &Groups, bool IsNew)> EditEvent;
+    // The event editor: true on OK with Ev edited (Groups: the choices of the
+    // group box). Doc is the one edit from its first opening on: the editor
+    // that opens again after a failed write gets the same one, so that what
+    // the playout system was not confirmed to hold stays a change.
+    std::function<bool(TSchedEvent &Ev, const QStringList &Groups, bool IsNew, TSchedEditDoc &Doc)> EditEvent;
 
     // Called on the window's thread when a request starts and when its answer was taken.
     std::function<void()> OnChanged;
@@ -97,6 +101,11 @@ public:
     // The trimmed group names of the listing, each once, sorted.
     QStringList GroupNames() const;
 
+    // The edited event whose write the playout system has not confirmed, in
+    // the backup's form, while no editor holds it (empty when there is none):
+    // an end with nobody to ask keeps it as a copy.
+    QByteArray UnconfirmedEdit() const;
+
     // The actions; Row is the selected row (-1: none). Each reports its outcome.
     void ToggleScheduler();
     void ToggleEvent(int Row);
@@ -123,12 +132,29 @@ private:
     // The scheduler's state as the listing says it ("aktiv", "Zustand unbekannt").
     QString StateWord() const;
     void SwitchScheduler();
-    // The edited event sent (added or updated); a refusal opens the editor on
-    // it again. Maybe: a new event's add sent before that got no answer (it
-    // may stand in the list as an event whose Id is not among Before); the
-    // retry reads the list first and never adds it a second time.
-    void SendEdited(const std::shared_ptr<TSchedEvent> &Ev, bool IsNew, const QString &KeepId,
-                    const std::shared_ptr<TSchedEvent> &Maybe = {}, const QStringList &Before = {});
+    // One edit of an event: what the editor holds, its edit state, and what
+    // the next write of it needs.
+    struct TEditing {
+        std::shared_ptr<TSchedEvent> Ev;
+        std::shared_ptr<TSchedEditDoc> Doc;
+        bool IsNew = false;
+        QString KeepId; // the row to select afterwards
+        // A new event's add sent before that got no answer (it may stand in
+        // the list as an event whose Id is not among Before); the retry reads
+        // the list first and never adds it a second time.
+        std::shared_ptr<TSchedEvent> Maybe;
+        QStringList Before;
+        bool Dropped = false;      // the presenter dropped it in the editor
+        bool SentByEditor = false; // the open editor's OK sent it
+    };
+    // The editor on E. Its OK sends at once and it stays open until the
+    // answer confirmed what it holds; an editor that only edits and returns
+    // (true on OK) has the event sent afterwards.
+    void EditAndSend(const std::shared_ptr<TEditing> &E);
+    // The edited event sent (added or updated); a refusal keeps the editor
+    // on it (open again when it had closed). Only this write's own answer
+    // marks the edit written.
+    void SendEdited(const std::shared_ptr<TEditing> &E);
     QStringList ListedIds() const;
     QString IdOfRow(int Row) const;
     bool NeedRow(int Row) const;
@@ -145,6 +171,11 @@ private:
     bool FWrite = false;      // the request on its way is a change
     bool FCloseAsked = false; // Escape came while a change was on its way
     bool FListOk = false;
+    // The last edit sent, with its edit state, until its write was confirmed
+    // or the presenter dropped it.
+    std::shared_ptr<TSchedEvent> FUnconfirmed;
+    std::shared_ptr<TSchedEditDoc> FUnconfirmedDoc;
+    std::shared_ptr<TEditing> FEditorOn; // the edit whose editor is open
     // Answers of a worker reach this object only while it lives.
     std::shared_ptr<int> FAlive = std::make_shared<int>(0);
     bool FSchedOn = false;

@@ -79,7 +79,8 @@ TEST_F(SchedForms, RefusedOkLeavesTheCallersEventAsItWas) {
                                                              {QStringLiteral("DelTaskAction"), QStringLiteral("0")}})
         ev.Put(n, v);
     const QString before = ev.ToXML();
-    TSchedEditForm form(Ctx, &ev, {}, false);
+    TSchedEditDoc doc;
+    TSchedEditForm form(Ctx, &ev, doc, {}, false);
     form.show();
     // An hourly grid and an expiry action whose time is no time: refused
     // after the grid's values and before the expiry's.
@@ -115,7 +116,8 @@ TEST_F(SchedForms, EscapeAsksAboutAChangeBehindAFailingCheck) {
     ev.Put(QStringLiteral("TimeType"), QStringLiteral("0"));
     ev.Put(QStringLiteral("Time"), QStringLiteral("2025-01-01 10:00:00"));
     ev.Put(QStringLiteral("FileName"), QStringLiteral("D:\\News.mp3"));
-    TSchedEditForm form(Ctx, &ev, {}, false);
+    TSchedEditDoc doc;
+    TSchedEditForm form(Ctx, &ev, doc, {}, false);
     form.show();
     Child<QRadioButton>(&form, "RbGrid")->click();
     Child<QLineEdit>(&form, "EdName")->setText(QStringLiteral("News neu"));
@@ -221,11 +223,13 @@ TEST_F(SchedForms, TheEditorsTitleNamesTheEventItEdits) {
     TSchedEvent ev;
     ev.Put(QStringLiteral("Id"), QStringLiteral("7"));
     ev.Put(QStringLiteral("TaskName"), QStringLiteral("News"));
-    TSchedEditForm edit(Ctx, &ev, {}, false);
+    TSchedEditDoc editDoc;
+    TSchedEditForm edit(Ctx, &ev, editDoc, {}, false);
     EXPECT_TRUE(edit.windowTitle().startsWith(Tr(QStringLiteral("Sched-Ed-Caption-Edit")))) << S(edit.windowTitle());
     EXPECT_TRUE(edit.windowTitle().contains(QStringLiteral("News"))) << S(edit.windowTitle());
     TSchedEvent fresh;
-    TSchedEditForm create(Ctx, &fresh, {}, true);
+    TSchedEditDoc newDoc;
+    TSchedEditForm create(Ctx, &fresh, newDoc, {}, true);
     EXPECT_EQ(S(create.windowTitle()), S(Tr(QStringLiteral("Sched-Ed-Caption-New"))));
 }
 
@@ -240,7 +244,8 @@ TEST_F(SchedForms, EnterIsOkAndEscapeAfterAChangeAsks) {
     ev.Put(QStringLiteral("Time"), QStringLiteral("2025-01-01 10:00:00"));
     ev.Put(QStringLiteral("FileName"), QStringLiteral("D:\\News.mp3"));
     {
-        TSchedEditForm form(Ctx, &ev, {}, false);
+        TSchedEditDoc doc;
+        TSchedEditForm form(Ctx, &ev, doc, {}, false);
         form.show();
         QLineEdit *name = Child<QLineEdit>(&form, "EdName");
         ASSERT_TRUE(name);
@@ -261,7 +266,8 @@ TEST_F(SchedForms, EnterIsOkAndEscapeAfterAChangeAsks) {
     }
     {
         Dialogs.Questions.clear();
-        TSchedEditForm form(Ctx, &ev, {}, false);
+        TSchedEditDoc doc;
+        TSchedEditForm form(Ctx, &ev, doc, {}, false);
         form.show();
         QLineEdit *name = Child<QLineEdit>(&form, "EdName");
         ASSERT_TRUE(name);
@@ -274,7 +280,8 @@ TEST_F(SchedForms, EnterIsOkAndEscapeAfterAChangeAsks) {
         // "Cancel" after a change: dropped without a question, and said.
         Dialogs.Questions.clear();
         Voice.Said.clear();
-        TSchedEditForm form(Ctx, &ev, {}, false);
+        TSchedEditDoc doc;
+        TSchedEditForm form(Ctx, &ev, doc, {}, false);
         form.show();
         Child<QLineEdit>(&form, "EdName")->setText(QStringLiteral("News 4"));
         form.BtnCancel()->click();
@@ -284,7 +291,8 @@ TEST_F(SchedForms, EnterIsOkAndEscapeAfterAChangeAsks) {
         EXPECT_EQ(ev.TaskName(), QStringLiteral("News"));
     }
     {
-        TSchedEditForm form(Ctx, &ev, {}, false);
+        TSchedEditDoc doc;
+        TSchedEditForm form(Ctx, &ev, doc, {}, false);
         form.show();
         QLineEdit *name = Child<QLineEdit>(&form, "EdName");
         ASSERT_TRUE(name);

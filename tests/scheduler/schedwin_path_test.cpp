@@ -707,3 +707,178 @@ TEST_F(SchedWinPath, AnEndDuringRestoreAllReadsNothingAgainAndIsQuiet) {
         EXPECT_EQ(last, said.size() - 1) << S(said.join(u'|'));
     }
 }
+
+// A write the playout system refused: the editor opens again on the edit it
+// did not take. That edit is still a change against the event as the station
+// has it: Escape asks before it drops it, and an end with nobody to ask keeps
+// it as a copy.
+class SchedWinRefused : public SchedWinPath {
+protected:
+    // News renamed in the editor, OK, the update refused once; Then runs in
+    // the editor that opened again.
+    void EditRefusedThen(std::function<void(QWidget *)> Then) {
+        F().activateWindow();
+        bool reopened = false;
+        When(Named("SchedForm"), [&](QWidget *W) {
+            auto *form = static_cast<TSchedForm *>(W);
+            ASSERT_TRUE(Demo.WaitFor([&] { return TDemoStation::Rows(form->List()).size() == 3; }, 20000));
+            ArrowTo(form->List(), QStringLiteral("News"));
+            When(Named("SchedEditForm"), [&](QWidget *Ed) {
+                auto *name = Ed->findChild<QLineEdit *>(QStringLiteral("EdName"));
+                auto *ok = Ed->findChild<QPushButton *>(QStringLiteral("BtnOK"));
+                ASSERT_TRUE(name && ok);
+                TabTo(name);
+                name->selectAll();
+                QTest::keyClicks(name, QStringLiteral("News am Abend"));
+                Demo.Sim().Control(QStringLiteral("refuse=update&times=1"));
+                // The refusal's box, then the editor once more on the edit.
+                When(BoxWith(Tr(QStringLiteral("Sched-Err-Msg"))), [&](QWidget *Box) {
+                    When(Named("SchedEditForm"), [&](QWidget *Again) {
+                        auto *n = Again->findChild<QLineEdit *>(QStringLiteral("EdName"));
+                        ASSERT_TRUE(n);
+                        EXPECT_EQ(S(n->text()), "News am Abend");
+                        reopened = true;
+                        Then(Again);
+                    });
+                    Demo.WaitFor([Box] { return Box->isAncestorOf(QApplication::focusWidget()); }, 5000);
+                    KeyOnFocus(Qt::Key_Return);
+                });
+                Press(ok);
+            });
+            // An end may take the window on the way.
+            const QPointer<TSchedForm> alive = form;
+            Press(form->Button("BtnEdit"));
+            EXPECT_TRUE(Demo.WaitFor([&] { return reopened || !alive; }, 30000));
+            if (alive && QApplication::activeModalWidget() == alive)
+                KeyOnFocus(Qt::Key_Escape);
+        });
+        Demo.Key(Qt::Key_F9);
+        ASSERT_TRUE(reopened);
+    }
+};
+
+TEST_F(SchedWinRefused, EscapeInTheEditorOpenedAgainAsksBeforeTheEditGoes) {
+    bool asked = false;
+    EditRefusedThen([&](QWidget *Ed) {
+        When(BoxWith(Tr(QStringLiteral("Sched-Ed-Drop-Qry"))), [&](QWidget *Q) {
+            asked = true;
+            Answer(Q, QMessageBox::No);
+        }, 5000);
+        KeyOnFocus(Qt::Key_Escape);
+        // No: the edit stays, said; a second Escape and Yes drop it.
+        if (asked) {
+            EXPECT_TRUE(Ed->isVisible());
+            EXPECT_TRUE(Demo.Spoken(Tr(QStringLiteral("Sched-Ed-Kept-Msg"))));
+            When(BoxWith(Tr(QStringLiteral("Sched-Ed-Drop-Qry"))), [&](QWidget *Q) { Answer(Q, QMessageBox::Yes); });
+            KeyOnFocus(Qt::Key_Escape);
+            EXPECT_TRUE(Demo.Spoken(Tr(QStringLiteral("Sched-Ed-Dropped-Msg"))));
+        }
+    });
+    EXPECT_TRUE(asked) << "the edit went without a question";
+    EXPECT_TRUE(ByName(Listed(), QStringLiteral("News")));
+    EXPECT_FALSE(ByName(Listed(), QStringLiteral("News am Abend")));
+}
+
+TEST_F(SchedWinRefused, AnEndWithNobodyToAskKeepsTheEditTheEditorOpenedAgainOn) {
+    QDir(KeptCopiesDir()).removeRecursively();
+    EditRefusedThen([](QWidget *) { RequestProgramEnd(TEndKind::Unattended); });
+    ASSERT_TRUE(Demo.WaitFor([&] { return !F().isVisible(); }, 10000)) << "the end did not come";
+    QString kept;
+    for (const QFileInfo &fi : QDir(KeptCopiesDir()).entryInfoList(QDir::Files)) {
+        QFile f(fi.filePath());
+        if (f.open(QIODevice::ReadOnly))
+            kept += fi.fileName() + QLatin1Char('\n') + QString::fromUtf8(f.readAll());
+    }
+    EXPECT_TRUE(kept.contains(QStringLiteral("News am Abend"))) << S(kept);
+    EXPECT_FALSE(ByName(Listed(), QStringLiteral("News am Abend")));
+}
+
+// A log-out while the playout system holds the write of an edit: the edit
+// is not confirmed; the copy the end keeps holds it.
+TEST_F(SchedWinPath, AnEndWhileTheWriteOfAnEditWaitsKeepsTheEditAsACopy) {
+    QDir(KeptCopiesDir()).removeRecursively();
+    F().activateWindow();
+    bool waiting = false;
+    When(Named("SchedForm"), [&](QWidget *W) {
+        auto *form = static_cast<TSchedForm *>(W);
+        ASSERT_TRUE(Demo.WaitFor([&] { return TDemoStation::Rows(form->List()).size() == 3; }, 20000));
+        ArrowTo(form->List(), QStringLiteral("News"));
+        When(Named("SchedEditForm"), [&](QWidget *Ed) {
+            auto *name = Ed->findChild<QLineEdit *>(QStringLiteral("EdName"));
+            auto *ok = Ed->findChild<QPushButton *>(QStringLiteral("BtnOK"));
+            ASSERT_TRUE(name && ok);
+            TabTo(name);
+            name->selectAll();
+            QTest::keyClicks(name, QStringLiteral("News am Abend"));
+            Demo.Sim().Control(QStringLiteral("stall=1"));
+            Press(ok);
+            ASSERT_TRUE(Demo.WaitFor([&] { return form->State().Writing(); }, 5000));
+            waiting = true;
+            RequestProgramEnd(TEndKind::Unattended);
+        });
+        Press(form->Button("BtnEdit"));
+    });
+    Demo.Key(Qt::Key_F9);
+    ASSERT_TRUE(waiting);
+    ASSERT_TRUE(Demo.WaitFor([&] { return !F().isVisible(); }, 10000)) << "the end did not come";
+    Demo.Sim().Control(QStringLiteral("unstall"));
+    QString kept;
+    for (const QFileInfo &fi : QDir(KeptCopiesDir()).entryInfoList(QDir::Files)) {
+        QFile f(fi.filePath());
+        if (f.open(QIODevice::ReadOnly))
+            kept += fi.fileName() + QLatin1Char('\n') + QString::fromUtf8(f.readAll());
+    }
+    EXPECT_TRUE(kept.contains(QStringLiteral("News am Abend"))) << S(kept);
+}
+
+// OK with RadioBOSS stalled: the editor stays open while its write waits. An
+// edit made meanwhile is still a change once the write was confirmed: the
+// editor stays, and Escape asks; with nothing more it closes on the answer.
+TEST_F(SchedWinPath, AnEditMadeWhileTheWriteWaitsStaysAChangeAfterTheAnswer) {
+    F().activateWindow();
+    for (const bool more : {true, false}) {
+        bool confirmed = false, asked = false;
+        const QString sent = more ? QStringLiteral("News am Abend") : QStringLiteral("News spaet");
+        When(Named("SchedForm"), [&](QWidget *W) {
+            auto *form = static_cast<TSchedForm *>(W);
+            ASSERT_TRUE(Demo.WaitFor([&] { return TDemoStation::Rows(form->List()).size() == 3; }, 20000));
+            ArrowTo(form->List(), more ? QStringLiteral("News") : QStringLiteral("News am Abend"));
+            When(Named("SchedEditForm"), [&](QWidget *Ed) {
+                auto *name = Ed->findChild<QLineEdit *>(QStringLiteral("EdName"));
+                auto *ok = Ed->findChild<QPushButton *>(QStringLiteral("BtnOK"));
+                ASSERT_TRUE(name && ok);
+                TabTo(name);
+                name->selectAll();
+                QTest::keyClicks(name, sent);
+                Demo.Sim().Control(QStringLiteral("stall=1"));
+                Press(ok);
+                ASSERT_TRUE(Demo.WaitFor([&] { return form->State().Writing(); }, 5000));
+                EXPECT_TRUE(Ed->isVisible());
+                if (more) {
+                    TabTo(name);
+                    QTest::keyClicks(name, QStringLiteral(" 2"));
+                }
+                WhenReported(TransLang(QStringLiteral("Sched-Ed-Saved-Msg"), {sent}), &confirmed);
+                Demo.Sim().Control(QStringLiteral("unstall"));
+                ASSERT_TRUE(Demo.WaitFor([&] { return confirmed && !form->State().Busy(); }, 20000));
+                EXPECT_EQ(Ed->isVisible(), more);
+                if (!more)
+                    return;
+                ASSERT_TRUE(Demo.WaitFor([&] { return QApplication::activeModalWidget() == Ed; }, 5000));
+                When(BoxWith(Tr(QStringLiteral("Sched-Ed-Drop-Qry"))), [&](QWidget *Q) {
+                    asked = true;
+                    Answer(Q, QMessageBox::Yes);
+                }, 5000);
+                TabTo(name);
+                KeyOnFocus(Qt::Key_Escape);
+            });
+            Press(form->Button("BtnEdit"));
+            EXPECT_TRUE(confirmed);
+            EXPECT_EQ(asked, more) << "Escape after an edit made while the write waited";
+            KeyOnFocus(Qt::Key_Escape);
+        });
+        Demo.Key(Qt::Key_F9);
+        EXPECT_TRUE(ByName(Listed(), sent)) << S(sent);
+        EXPECT_FALSE(ByName(Listed(), QStringLiteral("News am Abend 2")));
+    }
+}

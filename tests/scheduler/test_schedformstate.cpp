@@ -222,7 +222,7 @@ TEST_F(SchedFormState, NewWithoutATemplateStartsFromTheDefaultsAndAsksNothing) {
     TSchedFormState st(Ctx);
     Load(st, QString());
     TSchedEvent seen;
-    st.EditEvent = [&](TSchedEvent &Ev, const QStringList &Groups, bool IsNew) {
+    st.EditEvent = [&](TSchedEvent &Ev, const QStringList &Groups, bool IsNew, TSchedEditDoc &) {
         EXPECT_TRUE(IsNew);
         EXPECT_TRUE(Groups.isEmpty());
         seen.Assign(&Ev);
@@ -253,7 +253,7 @@ TEST_F(SchedFormState, NewFromTheTemplateAsksAndCancelMakesNothing) {
     EXPECT_EQ(st.GroupNames(), (QStringList{QStringLiteral("Ads"), QStringLiteral("Hourly")}));
     int edits = 0;
     QString mute;
-    st.EditEvent = [&](TSchedEvent &Ev, const QStringList &, bool) {
+    st.EditEvent = [&](TSchedEvent &Ev, const QStringList &, bool, TSchedEditDoc &) {
         ++edits;
         mute = Ev.Get(QStringLiteral("MuteLev"));
         return false;
@@ -282,7 +282,7 @@ TEST_F(SchedFormState, EditWorksOnACopyAndDeleteAsksFirst) {
     Sched->Add(QStringLiteral("2"), QStringLiteral("Promo"));
     TSchedFormState st(Ctx);
     Load(st, QString());
-    st.EditEvent = [](TSchedEvent &Ev, const QStringList &, bool IsNew) {
+    st.EditEvent = [](TSchedEvent &Ev, const QStringList &, bool IsNew, TSchedEditDoc &) {
         EXPECT_FALSE(IsNew);
         Ev.Put(QStringLiteral("TaskName"), QStringLiteral("Promo neu"));
         return false; // Cancel: the listed event is untouched
@@ -290,7 +290,7 @@ TEST_F(SchedFormState, EditWorksOnACopyAndDeleteAsksFirst) {
     st.EditEventAt(1);
     Settle(st);
     EXPECT_EQ(S(st.EventOfRow(1)->TaskName()), "Promo");
-    st.EditEvent = [](TSchedEvent &Ev, const QStringList &, bool) {
+    st.EditEvent = [](TSchedEvent &Ev, const QStringList &, bool, TSchedEditDoc &) {
         Ev.Put(QStringLiteral("TaskName"), QStringLiteral("Promo neu"));
         return true;
     };
@@ -329,7 +329,7 @@ TEST_F(SchedFormState, ARefusedSaveOpensTheEditorAgainOnTheEdit) {
         TSchedFormState st(Ctx);
         Load(st, QString());
         QStringList seen;
-        st.EditEvent = [&](TSchedEvent &Ev, const QStringList &, bool IsNew) {
+        st.EditEvent = [&](TSchedEvent &Ev, const QStringList &, bool IsNew, TSchedEditDoc &) {
             EXPECT_EQ(IsNew, c.IsNew) << c.Name;
             seen << Ev.TaskName();
             if (seen.size() == 1) {

@@ -140,7 +140,7 @@ struct TSut {
     }
     void Open() {
         State = std::make_unique<TSchedFormState>(Ctx);
-        State->EditEvent = [this](TSchedEvent &Ev, const QStringList &, bool) { return Editor(Ev); };
+        State->EditEvent = [this](TSchedEvent &Ev, const QStringList &, bool, TSchedEditDoc &) { return Editor(Ev); };
         State->Reload(QString());
         Settle();
     }

@@ -460,7 +460,7 @@ TEST_F(SchedRestore, ANewEventAddedWithoutAnAnswerIsThereOnceAfterTheRetry) {
     } reset;
     TSchedFormState st(Ctx);
     int edits = 0;
-    st.EditEvent = [&](TSchedEvent &Ev, const QStringList &, bool IsNew) {
+    st.EditEvent = [&](TSchedEvent &Ev, const QStringList &, bool IsNew, TSchedEditDoc &) {
         ++edits;
         if (edits == 1) {
             EXPECT_TRUE(IsNew);
@@ -520,7 +520,7 @@ TEST_F(SchedRestore, ANewEventAddedWithoutAnAnswerIsThereOnceAfterTheRetry) {
     const int row = int(st.Rows().size()) - 1;
     int opened = 0;
     // The editor opens again on the edit; the presenter leaves it then.
-    st.EditEvent = [&opened](TSchedEvent &Ev, const QStringList &, bool) {
+    st.EditEvent = [&opened](TSchedEvent &Ev, const QStringList &, bool, TSchedEditDoc &) {
         Ev.Put(QStringLiteral("TaskName"), QStringLiteral("Quiz 2"));
         return ++opened == 1;
     };

@@ -16,6 +16,7 @@
 #include "core/netpool.h"
 #include "core/texts/texts.h"
 #include "fakesched.h"
+#include "scheduler/schededitdoc.h"
 #include "scheduler/schedformstate.h"
 #include "scheduler/schedrestorestate.h"
 #include "simsupport/playoutsim.h"
@@ -195,7 +196,7 @@ TEST_F(SchedWrites, EveryWriteAndAnswerLeavesEachEventOnceAndSaysTheOutcome) {
             const int row = RowOf(st, news);
             ASSERT_GE(row, 0) << name;
             int opens = 0;
-            st.EditEvent = [&](TSchedEvent &Ev, const QStringList &, bool) {
+            st.EditEvent = [&](TSchedEvent &Ev, const QStringList &, bool, TSchedEditDoc &) {
                 // The editor opens again after a failure: the presenter presses OK once more.
                 if (++opens == 1) {
                     Ev.Put(QStringLiteral("TaskName"), op == opNew ? sport : renamed);
@@ -279,7 +280,7 @@ TEST_F(SchedWrites, AProfileLoadedDuringAStalledWriteSendsNothingToTheNewStation
     st.Reload(QString());
     ASSERT_TRUE(WaitFor([&] { return !st.Busy(); }));
     int opens = 0; // after the first, the editor opened again on the failure: Cancel
-    st.EditEvent = [&opens](TSchedEvent &Ev, const QStringList &, bool) {
+    st.EditEvent = [&opens](TSchedEvent &Ev, const QStringList &, bool, TSchedEditDoc &) {
         Ev.Put(QStringLiteral("TaskName"), QStringLiteral("Sport"));
         return ++opens == 1;
     };
@@ -304,4 +305,51 @@ TEST_F(SchedWrites, AProfileLoadedDuringAStalledWriteSendsNothingToTheNewStation
     TSchedEvents evs;
     EXPECT_TRUE(Sched_List(&evs, TSchedStation::Now(tgMain)));
     EXPECT_FALSE(second.Requests().filter(QStringLiteral("type=list")).isEmpty());
+}
+
+// An editor that stays open while its write waits (as the event editor
+// does): a new event's add confirmed while an edit was made meanwhile keeps
+// the editor open and changed; its next OK changes the added event, never
+// adds it a second time, and that answer closes the editor.
+TEST_F(SchedWrites, AnEditorOpenDuringItsStalledAddChangesTheAddedEventOnItsNextOk) {
+    TSchedFormState st(Ctx);
+    st.Reload(QString());
+    ASSERT_TRUE(WaitFor([&] { return !st.Busy(); }));
+    auto named = [](const QString &Name) {
+        TSchedEditState v;
+        v.Name = Name;
+        return v;
+    };
+    bool closed = false, openAfterFirst = false;
+    st.EditEvent = [&](TSchedEvent &Ev, const QStringList &, bool, TSchedEditDoc &Doc) {
+        Doc.Show(named(QString()));
+        Doc.Answered = [&](bool Finished) { closed = Finished || !Doc.Changed(); };
+        Ev.Put(QStringLiteral("TaskName"), QStringLiteral("Sport"));
+        Ev.Put(QStringLiteral("Time"), QStringLiteral("2025-01-01 12:00:00"));
+        Ev.Put(QStringLiteral("FileName"), QStringLiteral("D:\\Sport\\opener.mp3"));
+        Doc.Edit(named(QStringLiteral("Sport")));
+        Sim.Control(QStringLiteral("clear&stall=1"));
+        Doc.Send();
+        // The first request of the write (the backup's listing) is held.
+        EXPECT_TRUE(st.Writing());
+        EXPECT_TRUE(WaitFor([&] { return !Sim.Requests().isEmpty(); }));
+        // Edited while the add waits.
+        Ev.Put(QStringLiteral("TaskName"), QStringLiteral("Sport 2"));
+        Doc.Edit(named(QStringLiteral("Sport 2")));
+        Sim.Control(QStringLiteral("unstall"));
+        EXPECT_TRUE(WaitFor([&] { return !st.Busy(); }));
+        openAfterFirst = !closed && Doc.Changed();
+        Doc.Send();
+        EXPECT_TRUE(WaitFor([&] { return !st.Busy(); }));
+        Doc.Answered = nullptr;
+        return closed;
+    };
+    Dialogs.Answers = {mrYes};
+    st.NewEvent(-1);
+    ASSERT_TRUE(WaitFor([&] { return !st.Busy(); }));
+    EXPECT_TRUE(openAfterFirst);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(SimTasks(), (QStringList{QStringLiteral("Ad Break & Promo"), QStringLiteral("Morning Show"),
+                                       QStringLiteral("News"), QStringLiteral("Sport 2")}))
+        << S(Voice.Said.join(" / "));
 }

@@ -100,9 +100,9 @@ QGroupBox *Group(QWidget *Parent, const char *Name, const QString &Cap, const QS
 void SetDate(QDateEdit *D, const QDate &Day) { D->setDate(Day.isValid() ? Day : QDate::currentDate()); }
 } // namespace
 
-TSchedEditForm::TSchedEditForm(const TSchedContext &Ctx, TSchedEvent *Ev, const QStringList &Groups, bool IsNew,
-                               QWidget *Owner)
-    : QDialog(Owner), FCtx(Ctx), FEvent(Ev) {
+TSchedEditForm::TSchedEditForm(const TSchedContext &Ctx, TSchedEvent *Ev, TSchedEditDoc &Doc,
+                               const QStringList &Groups, bool IsNew, QWidget *Owner)
+    : QDialog(Owner), FDoc(Doc), FCtx(Ctx), FEvent(Ev) {
     setObjectName(QStringLiteral("SchedEditForm"));
     // An event that has a name: the title names it, so that its opening says which one.
     const QString name = Ev ? Ev->TaskName().trimmed() : QString();
@@ -143,8 +143,18 @@ TSchedEditForm::TSchedEditForm(const TSchedContext &Ctx, TSchedEvent *Ev, const 
         LoadEventToControls(*FEvent);
     FLoading = false;
     FPages->setCurrentWidget(FTabGen);
-    // What the controls hold now: Escape after a change asks first.
-    FShownValues = ControlValues();
+    // What the controls hold now: the event as the playout system has it at
+    // the first opening; after a failed write, the edit it did not take.
+    FDoc.Show(ControlValues());
+    FDoc.Answered = [this](bool Finished) {
+        if (!Finished && Changed())
+            return;
+        FClosedByAnswer = true;
+        if (Finished)
+            QDialog::reject();
+        else
+            QDialog::accept();
+    };
     FUnsaved = TUnsavedWork(QStringLiteral("SchedEvent.xml"), [this] { return UnsavedEvent(); });
 
     connect(FPages, &QTabWidget::currentChanged, this, [this] { AnnounceTab(); });
@@ -155,6 +165,8 @@ TSchedEditForm::TSchedEditForm(const TSchedContext &Ctx, TSchedEvent *Ev, const 
     auto *prev = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), this);
     connect(prev, &QShortcut::activated, this, [this] { StepTab(-1); });
 }
+
+TSchedEditForm::~TSchedEditForm() { FDoc.Answered = nullptr; }
 
 void TSchedEditForm::StepTab(int Delta) {
     // The focus moves twice on the way, unannounced; then the tab and the
@@ -476,7 +488,7 @@ void TSchedEditForm::BuildButtons() {
     // "Cancel" is the presenter's own word on it: a change goes without a
     // question, and that it went is said.
     connect(FBtnCancel, &QPushButton::clicked, this, [this] {
-        if (FEvent && ControlValues() != FShownValues)
+        if (Changed())
             FCtx.Announce(Tr(QStringLiteral("Sched-Ed-Dropped-Msg")));
         QDialog::reject();
     });
@@ -491,17 +503,22 @@ TSchedEditState TSchedEditForm::ControlValues() {
     return FState;
 }
 
+bool TSchedEditForm::Changed() {
+    if (!FEvent)
+        return false;
+    FDoc.Edit(ControlValues());
+    return FDoc.Changed();
+}
+
 QByteArray TSchedEditForm::UnsavedEvent() {
-    if (!FEvent || !isVisible() || ControlValues() == FShownValues)
+    if (!isVisible() || !Changed())
         return {};
     // The values as OK would store them, without its checks' questions; in
     // the backup's form, so that a restore can read the copy.
     TSchedEvent ev;
     ev.Assign(FEvent);
     FState.Store(ev, false, [](const QString &) { return false; });
-    return (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<items>\r\n") + ev.ToXML() +
-            QStringLiteral("\r\n</items>\r\n"))
-        .toUtf8();
+    return SchedKeptCopy(ev);
 }
 
 void TSchedEditForm::reject() {
@@ -511,10 +528,14 @@ void TSchedEditForm::reject() {
         return;
     }
     // Escape after a change: asked first; what is dropped is said.
-    if (FEvent && ControlValues() != FShownValues) {
+    if (Changed()) {
         const QString q = Tr(QStringLiteral("Sched-Ed-Drop-Qry"));
         FCtx.Announce(q);
-        if (FCtx.Dlg().MessageDlg(QString(), q, mtConfirmation, mbYes | mbNo, mbNo) != mrYes) {
+        const int answer = FCtx.Dlg().MessageDlg(QString(), q, mtConfirmation, mbYes | mbNo, mbNo);
+        // The write's answer closed the editor while it asked: nothing was dropped.
+        if (FClosedByAnswer)
+            return;
+        if (answer != mrYes) {
             FCtx.Announce(Tr(QStringLiteral("Sched-Ed-Kept-Msg")));
             return;
         }
@@ -956,7 +977,13 @@ void TSchedEditForm::OkClick() {
         return ctx.Dlg().MessageDlg(QString(), Message, mtWarning, mbYes | mbNo, mbNo) == mrYes;
     });
     if (r.Ok) {
+        // The write takes these values; the edit goes on with them.
+        FDoc.Edit(FState);
         FEvent->Assign(&scratch);
+        if (FDoc.Send) {
+            FDoc.Send();
+            return;
+        }
         accept();
         return;
     }
@@ -981,8 +1008,9 @@ void TSchedEditForm::SaveAttributeTemplate() {
     FCtx.Announce(Tr(key));
 }
 
-bool EditSchedEvent(const TSchedContext &Ctx, TSchedEvent &Ev, const QStringList &Groups, bool IsNew) {
-    TSchedEditForm form(Ctx, &Ev, Groups, IsNew);
+bool EditSchedEvent(const TSchedContext &Ctx, TSchedEvent &Ev, const QStringList &Groups, bool IsNew,
+                    TSchedEditDoc &Doc) {
+    TSchedEditForm form(Ctx, &Ev, Doc, Groups, IsNew);
     Ctx.Announce(form.windowTitle());
     const bool ok = Ctx.Dlg().ShowModal(QStringLiteral("SchedEdit"), [&form] { return form.exec() == QDialog::Accepted; });
     FieldFocusReset();

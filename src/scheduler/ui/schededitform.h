@@ -5,6 +5,7 @@
 // back. Creating the dialog writes nothing: not the event, not the INI file.
 
 #include "scheduler/schedcontext.h"
+#include "scheduler/schededitdoc.h"
 #include "scheduler/schededitstate.h"
 #include "widgets/programend.h"
 
@@ -29,13 +30,18 @@ class TSchedEvent;
 class TSchedEditForm : public QDialog {
     Q_OBJECT
 public:
-    // Ev is edited in place by OK; the caller passes a working copy.
-    TSchedEditForm(const TSchedContext &Ctx, TSchedEvent *Ev, const QStringList &Groups, bool IsNew,
-                   QWidget *Owner = nullptr);
+    // Ev is edited in place by OK; the caller passes a working copy. Doc is
+    // the edit this opening belongs to (a fresh one, or the one whose write
+    // failed): what counts as changed is what it says.
+    TSchedEditForm(const TSchedContext &Ctx, TSchedEvent *Ev, TSchedEditDoc &Doc, const QStringList &Groups,
+                   bool IsNew, QWidget *Owner = nullptr);
+    ~TSchedEditForm() override;
 
     // The values on the screen now.
     const TSchedEditState &State();
-    // OK: stores the controls into the event; the dialog closes only when that succeeded.
+    // OK: stores the controls into the event; the dialog closes only when
+    // that succeeded, and where the window sends it, once the playout
+    // system confirmed what it holds (an edit made meanwhile keeps it open).
     void OkClick();
     void SaveAttributeTemplate();
 
@@ -48,6 +54,8 @@ public:
     // Escape: after a change the presenter is asked first ("Cancel" drops
     // the change and says so).
     void reject() override;
+    // The editor holds what the playout system was not confirmed to hold.
+    bool Changed();
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
@@ -55,7 +63,8 @@ protected:
 private:
     // The values of every control (Escape and Cancel compare them).
     TSchedEditState ControlValues();
-    TSchedEditState FShownValues; // the same when the editor opened
+    TSchedEditDoc &FDoc;
+    bool FClosedByAnswer = false; // a write's answer closed it
     void BuildGeneral(QWidget *Tab, const QStringList &Groups);
     void BuildTime(QWidget *Tab);
     void BuildExpiry(QWidget *Tab);
@@ -154,4 +163,5 @@ private:
 
 // Opens the editor on Ev (modal, through the dialog service as "SchedEdit");
 // true when it closed with OK, Ev then holding the edited attributes.
-bool EditSchedEvent(const TSchedContext &Ctx, TSchedEvent &Ev, const QStringList &Groups, bool IsNew);
+bool EditSchedEvent(const TSchedContext &Ctx, TSchedEvent &Ev, const QStringList &Groups, bool IsNew,
+                    TSchedEditDoc &Doc);

@@ -31,9 +31,10 @@ TSchedForm::TSchedForm(const TSchedContext &Ctx, QWidget *Owner) : QDialog(Owner
     setObjectName(QStringLiteral("SchedForm"));
     setWindowTitle(Tr(QStringLiteral("Sched-Caption")));
     resize(900, 570);
-    FState.EditEvent = [this](TSchedEvent &Ev, const QStringList &Groups, bool IsNew) {
-        return EditSchedEvent(FCtx, Ev, Groups, IsNew);
+    FState.EditEvent = [this](TSchedEvent &Ev, const QStringList &Groups, bool IsNew, TSchedEditDoc &Doc) {
+        return EditSchedEvent(FCtx, Ev, Groups, IsNew, Doc);
     };
+    FUnconfirmed = TUnsavedWork(QStringLiteral("SchedEvent.xml"), [this] { return FState.UnconfirmedEdit(); });
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

@@ -8,6 +8,7 @@
 
 #include "scheduler/schedcontext.h"
 #include "scheduler/schedformstate.h"
+#include "widgets/programend.h"
 
 #include <QDialog>
 
@@ -67,6 +68,8 @@ private:
                 *FBtnRunSkip = nullptr, *FBtnNew = nullptr, *FBtnEdit = nullptr, *FBtnDel = nullptr,
                 *FBtnRestore = nullptr, *FBtnWeek = nullptr, *FBtnClose = nullptr;
     QCheckBox *FChkColors = nullptr;
+    // An edit sent and not confirmed: an end with nobody to ask keeps it as a copy.
+    TUnsavedWork FUnconfirmed;
 };
 
 // The window for one use: "Sched-Caption" announced, shown modally (through

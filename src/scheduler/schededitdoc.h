@@ -1,0 +1,69 @@
+#pragma once
+// One edit of a scheduler event, from the editor's first opening until the
+// playout system confirmed the write or the presenter dropped it: the
+// values the editor holds, the values the playout system holds, and the
+// edit numbers between them (TDocEdits). A write takes the values of its
+// moment; only its own answer, for this very edit, moves what the playout
+// system holds. The editor that stays open (or opens again) after a failed
+// write keeps comparing against the event as the playout system still has
+// it, so its Escape asks and an end with nobody to ask keeps the change.
+//
+// An edit that puts every value back to what the playout system holds
+// counts as unchanged: the editor then holds exactly what is stored. Once a
+// write went out unconfirmed, what the playout system holds is not known
+// (it may have taken it) and only a confirmed write marks it unchanged.
+
+#include "core/docedits.h"
+#include "schededitstate.h"
+
+#include <QByteArray>
+#include <functional>
+#include <optional>
+
+class TSchedEvent;
+
+class TSchedEditDoc {
+public:
+    using TSnapshot = TDocEdits::TSnapshot;
+
+    // The editor shows Values. Its first opening takes them as what the
+    // playout system holds (a new event: its starting values, nothing to
+    // keep yet); a later opening (after a failed write) shows the kept
+    // edit and changes nothing.
+    void Show(const TSchedEditState &Values);
+    bool Shown() const { return FShown; }
+    // The controls hold Values now: an edit when they differ from the last ones.
+    void Edit(const TSchedEditState &Values);
+    const TSchedEditState &Values() const { return FValues; }
+    // The editor holds something the playout system has not confirmed.
+    bool Changed() const { return FEdits.Changed() && !(FHeldKnown && FValues == FHeld); }
+    bool Writing() const { return FEdits.Saving(); }
+
+    // A write of the values now.
+    TSnapshot BeginWrite();
+    // The playout system confirmed Snap's write: it holds those values now.
+    void Written(const TSnapshot &Snap);
+    // Refused, lost, given up: the editor stays changed.
+    void NotWritten(const TSnapshot &Snap);
+
+    // Set by the window while the editor is open: OK hands the stored event
+    // over here and the editor stays open until the answer.
+    std::function<void()> Send;
+    // Set by the editor while it is open: a write's answer came. Finished:
+    // nothing of the edit is to be sent again (the editor closes); else the
+    // write was confirmed, and the editor closes unless it holds more since.
+    std::function<void(bool Finished)> Answered;
+
+private:
+    TDocEdits FEdits;
+    bool FShown = false;
+    TSchedEditState FValues, FHeld;
+    // FHeld is what the playout system holds: no write went out unconfirmed since.
+    bool FHeldKnown = false;
+    // The values of the last write begun, with its snapshot.
+    std::optional<std::pair<TSnapshot, TSchedEditState>> FWrite;
+};
+
+// Ev in the backup's XML form, as an end with nobody to ask keeps an edit:
+// a restore can read the copy.
+QByteArray SchedKeptCopy(const TSchedEvent &Ev);
