@@ -5,6 +5,7 @@
 #include "schedtexts.h"
 #include "schedworker.h"
 
+#include "backend/bossadapter.h"
 #include "backend/scheduler/schedevent.h"
 #include "backend/scheduler/schedstation.h"
 #include "backend/scheduler/schedtemplate.h"
@@ -37,6 +38,7 @@ struct TSchedFormState::TAnswer {
     const TSchedStation Station;
     TSchedOutcome Outcome = TSchedOutcome::Refused;
     bool Listed = false, ListOk = false;
+    bool ListNoAnswer = false; // the listing failed because RadioBOSS did not answer
     TSchedEvents Events;
     bool StateOk = false, On = false;
     QString Adopted; // a retried add found its event in the list: this Id
@@ -46,6 +48,7 @@ struct TSchedFormState::TAnswer {
     void List() {
         Listed = true;
         ListOk = Sched->List(&Events, Station);
+        ListNoAnswer = !ListOk && BOSS_LastNoAnswer();
         if (ListOk)
             StateOk = Sched->State(On, Station);
     }
@@ -139,7 +142,7 @@ void TSchedFormState::TakeListing(TAnswer &A, const QString &KeepId) {
         FEvents.Clear();
         if (OnChanged)
             OnChanged(); // the rows go before the box is shown
-        FCtx.Report(Tr(QStringLiteral("Sched-Load-Err-Msg")));
+        FCtx.Report(Tr(A.ListNoAnswer ? QStringLiteral("Sched-Load-NoAnswer-Msg") : QStringLiteral("Sched-Load-Err-Msg")));
         return;
     }
     FEvents = std::move(A.Events);

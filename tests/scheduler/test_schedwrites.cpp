@@ -269,6 +269,22 @@ TEST_F(SchedWrites, EveryWriteAndAnswerLeavesEachEventOnceAndSaysTheOutcome) {
     }
 }
 
+// A listing RadioBOSS never answers is said as no answer, not as a list that
+// could not be read; the rows are empty and the next answered load fills them.
+TEST_F(SchedWrites, AListingWithoutAnswerIsSaidAsNoAnswer) {
+    TSchedFormState st(Ctx);
+    Sim.Control(QStringLiteral("clear&stall=1"));
+    st.Reload(QString());
+    ASSERT_TRUE(WaitFor([&] { return !st.Busy(); }));
+    EXPECT_FALSE(st.ListOk());
+    EXPECT_TRUE(Voice.Has(R(QStringLiteral("Sched-Load-NoAnswer-Msg")))) << S(Voice.Said.join(" / "));
+    EXPECT_FALSE(Voice.Has(R(QStringLiteral("Sched-Load-Err-Msg")))) << S(Voice.Said.join(" / "));
+    Sim.Control(QStringLiteral("unstall"));
+    st.Reload(QString());
+    ASSERT_TRUE(WaitFor([&] { return !st.Busy(); }));
+    EXPECT_TRUE(st.ListOk());
+}
+
 // Two stations: the first holds the backup's listing of an add; meanwhile a
 // profile naming the second is loaded. Nothing of the add reaches the second.
 TEST_F(SchedWrites, AProfileLoadedDuringAStalledWriteSendsNothingToTheNewStation) {
