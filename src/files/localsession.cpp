@@ -1,6 +1,7 @@
 #include "localsession.h"
 
 #include "pathnames.h"
+#include "core/threadwatch.h"
 #include "rootmapping.h"
 
 #include <QDir>
@@ -75,11 +76,12 @@ void SetLocalDiskHook(std::function<void(const QString &Folder)> Hook) {
 bool LocalFolderPresent(const QString &Folder) {
     if (Folder.isEmpty())
         return false;
+    TBlockingCall mark("LocalFolderPresent");
     HoldForTest(Folder);
     return QFileInfo(Folder).isDir();
 }
 
-QString TLocalSession::ToLocal(const QString &ServerPath) {
+QString TLocalSession::MapToLocal(const QString &ServerPath) {
     if (!IsSafeServerPath(ServerPath) || HasParentSegment(ServerPath)) {
         FError = QStringLiteral("path refused: ") + ServerPath;
         return QString();
@@ -114,11 +116,17 @@ QString TLocalSession::ToLocal(const QString &ServerPath) {
     return clean;
 }
 
+QString TLocalSession::ToLocal(const QString &ServerPath) {
+    TBlockingCall mark("LocalToLocal");
+    return MapToLocal(ServerPath);
+}
+
 bool TLocalSession::ChangeDir(const QString &Dir) {
+    TBlockingCall mark("LocalChangeDir");
     QString r;
     if (!RealPath(Dir, r))
         return false;
-    const QString l = ToLocal(r);
+    const QString l = MapToLocal(r);
     if (l.isEmpty() || !QFileInfo(l).isDir())
         return Fail(QStringLiteral("folder not found: ") + Dir);
     FCur = r;
@@ -133,9 +141,10 @@ bool TLocalSession::RealPath(const QString &Path, QString &Resolved) {
 }
 
 bool TLocalSession::List(const QString &Dir, TRemoteEntries &Entries) {
+    TBlockingCall mark("LocalList");
     Entries.clear();
     FGaps = {};
-    const QString l = ToLocal(Dir.isEmpty() ? FCur : Dir);
+    const QString l = MapToLocal(Dir.isEmpty() ? FCur : Dir);
     if (l.isEmpty())
         return false;
     QDir d(l);
@@ -175,7 +184,8 @@ bool TLocalSession::List(const QString &Dir, TRemoteEntries &Entries) {
 }
 
 bool TLocalSession::DeleteFile(const QString &Path) {
-    const QString l = ToLocal(Path);
+    TBlockingCall mark("LocalDeleteFile");
+    const QString l = MapToLocal(Path);
     if (l.isEmpty())
         return false;
     if (QFileInfo(l).isDir() || !QFile::remove(l))
@@ -184,7 +194,8 @@ bool TLocalSession::DeleteFile(const QString &Path) {
 }
 
 bool TLocalSession::RemoveDir(const QString &Path) {
-    const QString l = ToLocal(Path);
+    TBlockingCall mark("LocalRemoveDir");
+    const QString l = MapToLocal(Path);
     if (l.isEmpty())
         return false;
     if (!QFileInfo(l).isDir() || !QDir().rmdir(l))
@@ -193,7 +204,8 @@ bool TLocalSession::RemoveDir(const QString &Path) {
 }
 
 bool TLocalSession::MakeDir(const QString &Path) {
-    const QString l = ToLocal(Path);
+    TBlockingCall mark("LocalMakeDir");
+    const QString l = MapToLocal(Path);
     if (l.isEmpty())
         return false;
     if (!QDir().mkpath(l))
@@ -202,10 +214,11 @@ bool TLocalSession::MakeDir(const QString &Path) {
 }
 
 bool TLocalSession::Rename(const QString &OldPath, const QString &NewPath) {
-    const QString o = ToLocal(OldPath);
+    TBlockingCall mark("LocalRename");
+    const QString o = MapToLocal(OldPath);
     if (o.isEmpty())
         return false;
-    const QString n = ToLocal(NewPath);
+    const QString n = MapToLocal(NewPath);
     if (n.isEmpty())
         return false;
     // No overwrite: an existing target stays as it is.
@@ -215,8 +228,9 @@ bool TLocalSession::Rename(const QString &OldPath, const QString &NewPath) {
 }
 
 bool TLocalSession::FileSize(const QString &Path, qint64 &Size) {
+    TBlockingCall mark("LocalFileSize");
     Size = -1;
-    const QString l = ToLocal(Path);
+    const QString l = MapToLocal(Path);
     if (l.isEmpty())
         return false;
     const QFileInfo fi(l);
@@ -227,8 +241,9 @@ bool TLocalSession::FileSize(const QString &Path, qint64 &Size) {
 }
 
 bool TLocalSession::FileTime(const QString &Path, QDateTime &Utc) {
+    TBlockingCall mark("LocalFileTime");
     Utc = QDateTime();
-    const QString l = ToLocal(Path);
+    const QString l = MapToLocal(Path);
     if (l.isEmpty())
         return false;
     const QFileInfo fi(l);
@@ -291,7 +306,8 @@ bool ReplaceFileWith(const QString &From, const QString &To, QString &Error, TWo
 
 bool TLocalSession::Download(const QString &Remote, const QString &LocalFile, ITransferObserver *Observer,
                              qint64 MaxBytes) {
-    const QString l = ToLocal(Remote);
+    TBlockingCall mark("LocalDownload");
+    const QString l = MapToLocal(Remote);
     if (l.isEmpty())
         return false;
     if (!QFileInfo(l).isFile())
@@ -300,10 +316,11 @@ bool TLocalSession::Download(const QString &Remote, const QString &LocalFile, IT
 }
 
 bool TLocalSession::ReadPart(const QString &Remote, qint64 Offset, qint64 Bytes, QByteArray &Data) {
+    TBlockingCall mark("LocalReadPart");
     Data.clear();
     if (Offset < 0 || Bytes < 0)
         return Fail(QStringLiteral("invalid part of ") + Remote);
-    const QString l = ToLocal(Remote);
+    const QString l = MapToLocal(Remote);
     if (l.isEmpty())
         return false;
     QFile f(l);
@@ -322,7 +339,8 @@ bool TLocalSession::ReadPart(const QString &Remote, qint64 Offset, qint64 Bytes,
 }
 
 bool TLocalSession::Upload(const QString &LocalFile, const QString &Remote, ITransferObserver *Observer) {
-    const QString l = ToLocal(Remote);
+    TBlockingCall mark("LocalUpload");
+    const QString l = MapToLocal(Remote);
     if (l.isEmpty())
         return false;
     if (!QDir().mkpath(QFileInfo(l).absolutePath()))

@@ -16,6 +16,8 @@ bool LocalFolderPresent(const QString &Folder);
 // folder check, on the thread that makes it. Empty: none.
 void SetLocalDiskHook(std::function<void(const QString &Folder)> Hook);
 
+// Each call looks at the disk, which may be a network mount that hangs: each
+// carries the blocking-call mark, so the window's thread never makes one.
 class TLocalSession : public IFileSession {
 public:
     explicit TLocalSession(const TFileServerSettings &Settings);
@@ -47,6 +49,8 @@ public:
     QString ToLocal(const QString &ServerPath);
 
 private:
+    // ToLocal without its mark, for the calls that carry their own.
+    QString MapToLocal(const QString &ServerPath);
     bool Fail(const QString &Text);
     TFileServerSettings FS;
     QString FCur;

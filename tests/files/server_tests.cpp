@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -578,6 +579,75 @@ TEST(FileServerLocal, MissingRootIsDisconnected) {
     fs.FTPDoConnect();
     EXPECT_FALSE(fs.FTPIsConnected());
     EXPECT_EQ(fs.FTPStateTag(), "D|");
+}
+
+// A local folder may sit on a network mount that hangs: every call of the
+// local session is marked as a wait on a peer, so the guard catches one made
+// on the window's thread, as it does the other modes' calls; on a worker the
+// same calls pass and do their work.
+TEST(FileServerLocal, EveryLocalSessionCallIsMarkedAsAWaitOnAPeer) {
+    TProgramDir dir;
+    QTemporaryDir root;
+    ASSERT_TRUE(QDir(root.path()).mkpath("music"));
+    ASSERT_TRUE(WriteFile(root.path() + "/music/a.mp3", "abc"));
+    ASSERT_TRUE(WriteFile(dir.File("up.mp3"), "up"));
+    TFileServerSettings s;
+    s.Mode = fmLocal;
+    s.Host = root.path();
+    s.Roots = {{"/", "E:\\", root.path() + "/"}};
+    using TCall = std::function<bool(TLocalSession &)>;
+    const std::vector<std::pair<const char *, TCall>> calls = {
+        {"LocalFolderPresent", [](TLocalSession &) { return LocalFolderPresent(QDir::tempPath()); }},
+        {"Connect", [](TLocalSession &L) { return L.Connect(); }},
+        {"IsConnected", [](TLocalSession &L) { return L.IsConnected(); }},
+        {"StateTag", [](TLocalSession &L) { return L.StateTag() == "L|"; }},
+        {"ToLocal", [](TLocalSession &L) { return !L.ToLocal("/music/a.mp3").isEmpty(); }},
+        {"ChangeDir", [](TLocalSession &L) { return L.ChangeDir("/music") && L.ChangeDir("/"); }},
+        {"List",
+         [](TLocalSession &L) {
+             TRemoteEntries e;
+             return L.List("/music", e) && !e.isEmpty();
+         }},
+        {"FileSize",
+         [](TLocalSession &L) {
+             qint64 n = 0;
+             return L.FileSize("/music/a.mp3", n) && n == 3;
+         }},
+        {"FileTime",
+         [](TLocalSession &L) {
+             QDateTime t;
+             return L.FileTime("/music/a.mp3", t);
+         }},
+        {"ReadPart",
+         [](TLocalSession &L) {
+             QByteArray d;
+             return L.ReadPart("/music/a.mp3", 1, 2, d) && d == "bc";
+         }},
+        {"Download", [&dir](TLocalSession &L) { return L.Download("/music/a.mp3", dir.File("down.mp3"), nullptr); }},
+        {"Upload", [&dir](TLocalSession &L) { return L.Upload(dir.File("up.mp3"), "/music/up.mp3", nullptr); }},
+        {"MakeDir", [](TLocalSession &L) { return L.MakeDir("/made"); }},
+        {"Rename", [](TLocalSession &L) { return L.Rename("/music/up.mp3", "/music/up2.mp3"); }},
+        {"DeleteFile", [](TLocalSession &L) { return L.DeleteFile("/music/up2.mp3"); }},
+        {"RemoveDir", [](TLocalSession &L) { return L.RemoveDir("/made"); }},
+    };
+    TGuardProbe probe;
+    for (const auto &[name, call] : calls) {
+        SCOPED_TRACE(name);
+        // On a worker: passes the guard and does its work.
+        probe.Tripped.clear();
+        bool ok = false;
+        std::thread worker([&, call = call] {
+            TLocalSession session(s);
+            ok = call(session);
+        });
+        worker.join();
+        EXPECT_TRUE(ok);
+        EXPECT_TRUE(probe.Tripped.isEmpty()) << probe.Found();
+        // On the window's thread: caught.
+        TLocalSession session(s);
+        call(session);
+        EXPECT_FALSE(probe.Tripped.isEmpty());
+    }
 }
 
 // Local mode looks at its folder on a worker: with the disk held the window

@@ -75,6 +75,7 @@ TEST_F(FileSearchTest, TheFileListShowsSizeTimeAndFolderOfEachHit) {
     UseLocalStation();
     PutFile(QStringLiteral("/Music/A/song-a.mp3"), "12345");
     Form->FileSearch().FTPFileSearch(QStringLiteral("/Music"), Form->ListFTP, QStringLiteral("song"), true);
+    ASSERT_TRUE(WaitSearchEnd()); // walked on a worker, as in the other modes
     ASSERT_EQ(Form->ListFTP->topLevelItemCount(), 1);
     const QTreeWidgetItem *it = Form->ListFTP->topLevelItem(0);
     EXPECT_EQ(it->text(0), QStringLiteral("song-a.mp3"));

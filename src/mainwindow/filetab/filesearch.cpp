@@ -120,15 +120,12 @@ void TFileSearch::FTPFileSearch(const QString &Dir, QTreeWidget *List, const QSt
         Cancel();
     if (!List || FRunning)
         return;
-    if (FHost.BgSettings().Mode == fmLocal) {
-        RunLocal(Dir, List, Search, SubSearch);
-        return;
-    }
     Begin(List, Search);
     // The main session connects first (aside): in SFTP mode a host key that
     // is not known yet is asked about there; the worker's own session would
-    // refuse it. The walk starts once the connect answered, unless the
-    // search was given up or another one began meanwhile.
+    // refuse it. A local folder is walked on the worker as well: it may sit
+    // on a network mount that hangs. The walk starts once the connect
+    // answered, unless the search was given up or another one began meanwhile.
     const quint64 gen = FGen;
     const TPanelKind panel = KindOf(List);
     const QPointer<TFileSearch> self(this);
@@ -180,27 +177,6 @@ void TFileSearch::WalkRemote(quint64 gen, const QString &Dir, TPanelKind panel, 
             F.FinishSearch(gen);
         });
     });
-}
-
-void TFileSearch::RunLocal(const QString &Dir, QTreeWidget *List, const QString &Search, bool SubSearch) {
-    Begin(List, Search);
-    const quint64 gen = FGen;
-    const TFileServerSettings settings = FHost.BgSettings();
-    std::unique_ptr<IFileSession> session = CreateFileSession(settings, TSessionOptions{});
-    TSearchWalk w;
-    w.Mode = fmLocal;
-    w.Panel = KindOf(List);
-    w.Pattern = Search;
-    w.Recursive = SubSearch;
-    w.Hit = [this, gen](const TSearchHit &H) { InsertSearchHit(gen, H); };
-    w.DirFailed = [this, gen](const QString &D, bool Stopped) { DirFailed(gen, D, Stopped); };
-    try {
-        SearchWalk(*session, Dir, w);
-    } catch (const std::exception &e) {
-        WriteLog(false, Unit, RoutineOf(fmLocal), QString::fromLocal8Bit(e.what()),
-                 QStringLiteral("Dir: ") + Dir + QStringLiteral(" | Search: ") + Search);
-    }
-    FinishSearch(gen);
 }
 
 void TFileSearch::ShowSearchDir(quint64 Gen, const QString &DirPath) {

@@ -76,7 +76,6 @@ private:
     void DirFailed(quint64 Gen, const QString &Dir, bool Stopped);
     void FinishSearch(quint64 Gen);
     void Finish();
-    void RunLocal(const QString &Dir, QTreeWidget *List, const QString &Search, bool SubSearch);
     TPanelKind KindOf(const QTreeWidget *List) const;
     bool Current(quint64 Gen) const { return FRunning && Gen == FGen; }
 
