@@ -6,7 +6,10 @@
 #include "mainwindow/shell/mainstate.h"
 #include "mainwindow/playlists/playlistentries.h"
 #include "widgets/panel.h"
+#include "widgets/programend.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSemaphore>
 #include <QTimer>
 
@@ -106,3 +109,89 @@ TEST_F(CloseSaveTest, AnEditDuringASlowUploadKeepsThePlaylistChangedAndTheCloseA
     ASSERT_EQ(Dialogs.Questions.size(), 1);
     EXPECT_TRUE(Dialogs.Questions.first().Text.contains(QStringLiteral("a.m3u8"))) << Dialogs.Questions.first().Text.toStdString();
 }
+
+// A close during a save whose upload answers neither the server's silence
+// nor its break-off (a hung write), with an edit made after the save began:
+// the close keeps the playlist as the editor holds it in a copy in "Kopien",
+// names it and asks nothing more about it. When the close is refused by a
+// later question and the save's answer comes after all, that answer writes
+// no second copy and names none.
+class CloseGivenUpSaveTest : public CloseSaveTest, public ::testing::WithParamInterface<bool> {
+protected:
+    // Every text the status line showed, in turn (the window's own sink
+    // still shows and speaks them).
+    struct TSeen : IStatusSink {
+        IStatusSink &Inner = StatusSink();
+        QStringList Texts;
+        TSeen() { SetStatusSink(this); }
+        ~TSeen() override { SetStatusSink(&Inner); }
+        QString PanelText() const override { return Inner.PanelText(); }
+        void SetPanelText(const QString &Text) override {
+            Texts << Text;
+            Inner.SetPanelText(Text);
+        }
+        bool SpeechToggleOn() const override { return Inner.SpeechToggleOn(); }
+        bool SpeechExists() const override { return Inner.SpeechExists(); }
+        void Speak(const QString &Text, bool Purge) override { Inner.Speak(Text, Purge); }
+        bool OnAirLocal() const override { return Inner.OnAirLocal(); }
+        QString All() const { return Texts.join('|'); }
+    };
+};
+
+TEST_P(CloseGivenUpSaveTest, TheCloseKeepsTheEditsOfASaveThatDoesNotAnswerInACopyItNames) {
+    const bool laterCancel = GetParam();
+    OpenChanged();
+    TSeen seen;
+    QDir(KeptCopiesDir()).removeRecursively();
+    QSemaphore gate;
+    Files.UploadGate = &gate;
+    // The answer that comes late is a refusal (one that would name a copy).
+    Files.FailUploads = laterCancel;
+    struct TOpen {
+        QSemaphore &G;
+        ~TOpen() { G.release(100); }
+    } open{gate};
+    ASSERT_TRUE(Form->FTPSaveList());
+    ASSERT_TRUE(SaveBusy);
+    AddEditorRow(QStringLiteral("late.mp3"));
+    MarkPlaylistEdited();
+    // A cue edit whose question is answered with Cancel: the program stays.
+    CuesModified = laterCancel;
+    Dialogs.Answers = {mrCancel};
+
+    EXPECT_EQ(Form->close(), !laterCancel);
+    // Nothing asked about the playlist: its edits lie in the copy.
+    for (const auto &q : Dialogs.Questions)
+        EXPECT_FALSE(q.Text.contains(QStringLiteral("a.m3u8"))) << q.Text.toStdString();
+    const QStringList copies = QDir(KeptCopiesDir()).entryList(QDir::Files);
+    ASSERT_EQ(copies.size(), 1) << copies.join('|').toStdString();
+    const QString copy = QDir(KeptCopiesDir()).filePath(copies.first());
+    QFile f(copy);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray kept = f.readAll();
+    f.close();
+    EXPECT_TRUE(kept.contains("late.mp3")) << kept.toStdString();
+    EXPECT_TRUE(kept.contains("new.mp3")) << kept.toStdString();
+    const QString named = TransLang(QStringLiteral("PL-Save-Kept-Msg"), {copy});
+    EXPECT_TRUE(seen.All().contains(named)) << seen.All().toStdString();
+    if (!laterCancel) {
+        // The upload, given up by the end, is let go before the fake server goes.
+        gate.release();
+        ASSERT_TRUE(WaitFor([&] { return Files.File(QStringLiteral("/lists/a.m3u8")).contains("new.mp3"); }));
+        return;
+    }
+
+    // The save's answer after all: the copy stays as it is, the only one,
+    // and no other copy is named; the late edit keeps the playlist changed.
+    const QString head = TransLang(QStringLiteral("PL-Save-Kept-Msg"), {QString()}).trimmed();
+    const int namedBefore = seen.Texts.filter(head).size();
+    gate.release();
+    ASSERT_TRUE(WaitFor([] { return !SaveBusy; }));
+    EXPECT_EQ(QDir(KeptCopiesDir()).entryList(QDir::Files), copies);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), kept);
+    EXPECT_EQ(seen.Texts.filter(head).size(), namedBefore) << seen.All().toStdString();
+    EXPECT_TRUE(PLModified);
+}
+
+INSTANTIATE_TEST_SUITE_P(EndsOrStays, CloseGivenUpSaveTest, ::testing::Bool());

@@ -289,9 +289,12 @@ void TMainForm::SaveReport(const TServerWriteResult &Result, const TServerDocume
     const QString path = Save.Write.To;
     const QString tmp = Save.Write.From;
     const bool current = OpenGen == FPLOpenGen && PLDoc.Current(Save);
+    // Given up at a close that kept the edits in a copy and named it: an
+    // answer that comes after all asks nothing and names no copy of its own.
+    const bool copyKept = std::exchange(FSaveCopyKept, false);
     // Another file of that name, or the playlist's own file changed by
     // someone else since it was opened: replaced only on the presenter's yes.
-    if (Result.Outcome == TWriteOutcome::Exists && !Result.Folder && !Save.Write.Consent && current) {
+    if (Result.Outcome == TWriteOutcome::Exists && !Result.Folder && !Save.Write.Consent && current && !copyKept) {
         if (std::optional<TReplaceConsent> yes = AskReplace(path)) {
             StartPlaylistUpload(TServerDocument::WithConsent(Save, std::move(*yes)), OldName, OpenGen);
             return;
@@ -317,6 +320,9 @@ void TMainForm::SaveReport(const TServerWriteResult &Result, const TServerDocume
         } else {
             StatusAdd(TransLang(QStringLiteral("PL-Save-Conf-Msg"), {path}), true);
         }
+    } else if (copyKept) {
+        // The close said that it was not saved and where the edits lie.
+        QFile::remove(tmp);
     } else {
         // The copy stays, so the edits survive even when the editor has moved
         // on; the editor keeps the name it had (none for a new one).

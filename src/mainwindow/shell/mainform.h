@@ -87,8 +87,9 @@ public:
     void FormCreate();
     void FormShow();
     bool FormCloseQuery();
-    // The end with nobody to ask: no question, the unsaved work kept as copies.
-    bool CloseUnattended();
+    // The end with nobody to ask: no question, the unsaved work kept as copies
+    // (the playlist's already, when the close that it takes over kept it).
+    bool CloseUnattended(bool PlaylistKept = false);
     void SayLastWords();
     // The playlist editor's rows as the file a save would write.
     QByteArray EditorPlaylistFile() const;
@@ -539,6 +540,9 @@ private:
                          const TServerOrigin &Origin, const std::function<void(bool Added)> &Done);
     quint64 FPLOpenGen = 0; // counts openings of the editor, so a late save report knows its playlist
     bool FSaveAgain = false; // Ctrl+S came while a save ran: saved again when it ends
+    // The close kept the edits of the save on its way in a copy it named: the
+    // save's late report names no copy of its own.
+    bool FSaveCopyKept = false;
 };
 
 // The one main window (nullptr before it exists and after it is gone).

@@ -58,23 +58,40 @@ bool WaitFor(const std::function<bool()> &Done, int Ms) {
 // ask for a cancel once a second).
 constexpr int GiveUpMs = 2500;
 
+// How a background playlist save ended for the close.
+enum class TSaveWait {
+    Done,     // none ran, or it ended within the bound
+    Answered, // given up, and its report came: it named the copy that keeps the edits
+    Silent,   // given up, and not even its break-off answered: nothing holds the edits but the editor
+};
+
 // A background playlist save must finish before the program ends: its upload
 // would be cut off and its report would run after the window is gone. It is
-// waited for within the end's bound (said); one that has not finished by then
-// is given up, and its report names the copy that keeps the edits. False then.
-bool WaitWhileSaving(const QString &Name) {
+// waited for within the end's bound (said), then broken off.
+TSaveWait WaitWhileSaving(const QString &Name) {
     if (!SaveBusy)
-        return true;
+        return TSaveWait::Done;
     StatusAdd(TransLang(QStringLiteral("PL-Save-Close-Wait"), {Name}), true);
     if (WaitFor([] { return !SaveBusy; }, ProgramEndWaitLeft()))
-        return true;
+        return TSaveWait::Done;
     WriteLog(false, QStringLiteral("MainForm"), QStringLiteral("FormCloseQuery"),
              QStringLiteral("playlist upload given up at the close"), Name);
     const bool was = NetAborting();
     SetNetAborting(true);
-    WaitFor([] { return !SaveBusy; }, GiveUpMs);
+    const bool answered = WaitFor([] { return !SaveBusy; }, GiveUpMs);
     SetNetAborting(was);
-    return false;
+    return answered ? TSaveWait::Answered : TSaveWait::Silent;
+}
+
+// The playlist as the editor holds it, kept as a copy in "Kopien" under its
+// own name; the copy's path, empty when it could not be written.
+QString KeepPlaylistCopy(const QString &PlName, const QByteArray &Content) {
+    const QString name = PlName.trimmed().isEmpty() ? QStringLiteral("Playlist.m3u8") : ServerFileName(PlName.trimmed());
+    return KeepCopyAtEnd(name.endsWith(QLatin1String(".m3u8"), Qt::CaseInsensitive) ||
+                                 name.endsWith(QLatin1String(".m3u"), Qt::CaseInsensitive)
+                             ? name
+                             : name + QStringLiteral(".m3u8"),
+                         Content);
 }
 } // namespace
 
@@ -109,15 +126,37 @@ bool TMainForm::FormCloseQuery() {
     const auto takenOver = [] { return ProgramEndUnattended(); };
     const QString plName = PnlPlay ? PnlPlay->text() : QString();
     // A save started before the close request may already cover the edits;
-    // one given up kept them in a copy that its report named.
-    const bool saveGivenUp = !WaitWhileSaving(plName);
+    // one given up kept them in a copy that its report named. One that does
+    // not even answer its break-off names none: the close keeps what the
+    // editor holds now (with the edits made after the save began) and says
+    // where; its late answer names no copy of its own. Only when no copy
+    // could be written is the presenter asked.
+    bool saveGivenUp = false, plKept = false;
+    switch (WaitWhileSaving(plName)) {
+    case TSaveWait::Done:
+        break;
+    case TSaveWait::Answered:
+        saveGivenUp = true;
+        break;
+    case TSaveWait::Silent:
+        if (PLModified || PLIsNew) {
+            const QString copy = KeepPlaylistCopy(plName, EditorPlaylistFile());
+            if (!copy.isEmpty()) {
+                FSaveCopyKept = plKept = true;
+                saveGivenUp = true;
+                StatusAdd(TransLang(QStringLiteral("PL-Save-Close-Err"), {PlaylistNameSaid(plName)}), true);
+                StatusAdd(TransLang(QStringLiteral("PL-Save-Kept-Msg"), {copy}), true);
+            }
+        }
+        break;
+    }
     if (takenOver())
-        return CloseUnattended();
+        return CloseUnattended(plKept);
     if ((PLModified || PLIsNew) && !saveGivenUp) {
         const QString name = PlaylistNameSaid(plName);
         const auto r = ask(QStringLiteral("PL-Chg-Close-Msg"), QStringLiteral("PL-Chg-Close-Qry"), {name});
         if (takenOver())
-            return CloseUnattended();
+            return CloseUnattended(plKept);
         if (r == mrYes) {
             FTPSaveListInBackground();
             WaitWhileSaving(plName);
@@ -135,7 +174,7 @@ bool TMainForm::FormCloseQuery() {
         const auto r = ask(QStringLiteral("Pres-Chg-Close-Msg"), QStringLiteral("Pres-Chg-Close-Qry"),
                            {PnlPreset ? PnlPreset->text() : QString()});
         if (takenOver())
-            return CloseUnattended();
+            return CloseUnattended(plKept);
         if (r == mrYes)
             PresetSave();
         else if (r == mrCancel)
@@ -144,7 +183,7 @@ bool TMainForm::FormCloseQuery() {
     if (canClose && (CuesModified || TagsModified) && !TagsVTOrMessage) {
         const auto r = ask(QStringLiteral("Cue-Chg-Close-Spk"), QStringLiteral("Cue-Chg-Close-Qry"), {});
         if (takenOver())
-            return CloseUnattended();
+            return CloseUnattended(plKept);
         // Yes: the save is waited for within the end's bound, and the end
         // goes on; one that did not happen (its report said why) keeps the
         // window and the changes.
@@ -153,7 +192,7 @@ bool TMainForm::FormCloseQuery() {
             TagsPanel().SaveTags([saved] { *saved = true; });
             WaitFor([saved] { return *saved || !(CuesModified || TagsModified); }, ProgramEndWaitLeft());
             if (takenOver())
-                return CloseUnattended();
+                return CloseUnattended(plKept);
             if (!*saved && (CuesModified || TagsModified))
                 canClose = false;
         } else if (r == mrCancel)
@@ -171,7 +210,7 @@ bool TMainForm::FormCloseQuery() {
             what = what.isEmpty() ? Tr(QStringLiteral("Rec-Close-Running")) : what;
         const auto r = ask(QStringLiteral("Rec-Close-Msg"), QStringLiteral("Rec-Close-Qry"), {what});
         if (takenOver())
-            return CloseUnattended();
+            return CloseUnattended(plKept);
         if (r == mrCancel)
             canClose = false;
         else
@@ -212,21 +251,17 @@ void TMainForm::SayLastWords() {
     }
 }
 
-bool TMainForm::CloseUnattended() {
+bool TMainForm::CloseUnattended(bool PlaylistKept) {
     // Nobody is asked: what a question would have saved is kept as a copy
     // in the program's folder, taken now from what the editors hold (edits
     // made after a save on its way began are in it). A save on its way is
     // waited for within the end's bound first.
+    // A close that took over kept the playlist already, the save given up.
     const QString plName = PnlPlay ? PnlPlay->text() : QString();
-    WaitWhileSaving(plName);
-    if (PLModified || PLIsNew) {
-        const QString name = plName.trimmed().isEmpty() ? QStringLiteral("Playlist.m3u8")
-                                                        : ServerFileName(plName.trimmed());
-        KeepCopyAtEnd(name.endsWith(QLatin1String(".m3u8"), Qt::CaseInsensitive) ||
-                              name.endsWith(QLatin1String(".m3u"), Qt::CaseInsensitive)
-                          ? name
-                          : name + QStringLiteral(".m3u8"),
-                      EditorPlaylistFile());
+    if (!PlaylistKept) {
+        WaitWhileSaving(plName);
+        if (PLModified || PLIsNew)
+            KeepPlaylistCopy(plName, EditorPlaylistFile());
     }
     if ((CuesModified || TagsModified) && !TagsVTOrMessage)
         KeepCopyAtEnd(QStringLiteral("Tags.txt"), TagRowsText(TagsPanel()));
