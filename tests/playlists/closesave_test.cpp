@@ -1,16 +1,22 @@
 // Closing with an unsaved playlist: Yes saves it, and the program only ends
-// once the upload is complete; a failed upload is told before it ends.
+// once the upload is complete; a failed upload is told before it ends. A
+// save that does not answer leaves its edits in a named copy, and every job
+// the end waits for is said.
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "fixture.h"
 #include "mainwindow/shell/mainstate.h"
 #include "mainwindow/playlists/playlistentries.h"
 #include "widgets/panel.h"
+#include "core/endjobs.h"
 #include "widgets/programend.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSemaphore>
+#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -195,3 +201,71 @@ TEST_P(CloseGivenUpSaveTest, TheCloseKeepsTheEditsOfASaveThatDoesNotAnswerInACop
 }
 
 INSTANTIATE_TEST_SUITE_P(EndsOrStays, CloseGivenUpSaveTest, ::testing::Bool());
+
+// The end a presenter asked for, with one of its jobs held on its worker (a
+// pad's fetch, a take's upload, started with the words their starts give):
+// the wait is said within a second of the close, by what the job is, once,
+// and the job is given up at the bound.
+struct TEndWaitCase {
+    const char *Key;
+    const char *Name;
+};
+class CloseJobWaitTest : public CloseGivenUpSaveTest {};
+
+TEST_F(CloseJobWaitTest, EveryJobTheEndWaitsForIsSaidOnceByWhatItIs) {
+    const TEndWaitCase cases[] = {
+        {"Pad-Fetch-Close-Wait-Spk", "Neu.wav"},
+        {"Rec-Upl-Close-Wait-Spk", "VT - 2026-12-16_23-50-01.mp3"},
+    };
+    TSeen seen;
+    QSemaphore go;
+    QAtomicInt running = 0;
+    struct TGo {
+        QSemaphore &G;
+        QAtomicInt &Running;
+        ~TGo() {
+            G.release(100);
+            QDeadlineTimer d(20000);
+            while (Running.loadAcquire() > 0 && !d.hasExpired())
+                QThread::msleep(5);
+        }
+    } let{go, running};
+    const int before = EndJobsRunning();
+    for (const TEndWaitCase &c : cases) {
+        running.ref();
+        TEndJobs::StartUnowned(TEndJobCaption(QLatin1String(c.Key), {QString::fromUtf8(c.Name)}),
+                               {QStringLiteral("held job"),
+                                [&go, &running] {
+                                    go.tryAcquire(1, 20000);
+                                    running.deref();
+                                },
+                                {}, {}, TEndJobPlace::OwnThread});
+    }
+    ASSERT_EQ(EndJobsRunning(), before + 2);
+    QElapsedTimer t;
+    t.start();
+    QHash<QString, qint64> firstSaid;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (const QString &text : seen.Texts)
+            for (const TEndWaitCase &c : cases) {
+                const QString said = TransLang(QLatin1String(c.Key), {QString::fromUtf8(c.Name)});
+                if (text.contains(said) && !firstSaid.contains(said))
+                    firstSaid.insert(said, t.elapsed());
+            }
+    });
+    watch.start(10);
+    EXPECT_TRUE(Form->close());
+    watch.stop();
+    for (const TEndWaitCase &c : cases) {
+        const QString said = TransLang(QLatin1String(c.Key), {QString::fromUtf8(c.Name)});
+        ASSERT_TRUE(firstSaid.contains(said)) << said.toStdString() << " | " << seen.All().toStdString();
+        EXPECT_LT(firstSaid.value(said), 1000) << said.toStdString();
+        // Each text the status line showed ends with what was said last.
+        int times = 0;
+        for (const QString &text : seen.Texts)
+            times += text.endsWith(said) ? 1 : 0;
+        EXPECT_EQ(times, 1) << said.toStdString() << " | " << seen.All().toStdString();
+    }
+    EXPECT_EQ(EndJobsRunning(), before) << "the held jobs were not given up at the bound";
+}

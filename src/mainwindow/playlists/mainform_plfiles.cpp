@@ -264,7 +264,8 @@ void TMainForm::StartPlaylistUpload(const TServerDocument::TSave &Save, const QS
     // no longer holds its edits (else the editor's own copy has them).
     QPointer<TMainForm> self = this;
     auto r = std::make_shared<TServerWriteResult>();
-    TEndJobs::StartUnowned({QStringLiteral("playlist upload of ") + Save.Write.To,
+    TEndJobs::StartUnowned(TEndJobCaption(QStringLiteral("PL-Save-Close-Wait"), {Save.Write.To}),
+                           {QStringLiteral("playlist upload of ") + Save.Write.To,
                             [run, r] { *r = run(); },
                             [self, r, Save, OldName, Gen] {
                                 if (self)

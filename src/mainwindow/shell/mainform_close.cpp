@@ -224,14 +224,32 @@ bool TMainForm::FormCloseQuery() {
     }
 
     // From here on the program ends: what still runs ends within the bound.
+    // Each of the end's jobs it waits for (a trim, a pad's fetch, a take's
+    // upload, ...) is said once, in the words its start gave, also one that
+    // starts meanwhile; past the bound they are given up.
+    QStringList waitsSaid;
+    const auto sayWaits = [&waitsSaid] {
+        if (ProgramEndWaitLeft() <= 0)
+            return;
+        for (const TEndJobCaption &c : TEndJobs::RunningCaptions()) {
+            const QString text = TransLang(c.Key(), c.Args());
+            if (!waitsSaid.contains(text)) {
+                waitsSaid << text;
+                StatusAdd(text, true);
+            }
+        }
+    };
+    sayWaits();
     if (rec && finishTake)
         rec->FinishForClose(ProgramEndWaitLeft());
-    // The end's jobs still on their way (a trim, a pad's fetch, a take's
-    // upload) are waited for within the bound (a trim said), then given up.
     if (EndJobsRunning() > 0) {
-        if (TrimBusy())
-            StatusAdd(Tr(QStringLiteral("Cue-Trim-Close-Wait-Spk")), true);
-        if (!WaitFor([] { return EndJobsRunning() == 0; }, ProgramEndWaitLeft()))
+        sayWaits();
+        if (!WaitFor(
+                [&sayWaits] {
+                    sayWaits();
+                    return EndJobsRunning() == 0;
+                },
+                ProgramEndWaitLeft()))
             TEndJobs::GiveUpAll();
     }
 
