@@ -269,3 +269,27 @@ TEST_F(CloseJobWaitTest, EveryJobTheEndWaitsForIsSaidOnceByWhatItIs) {
     }
     EXPECT_EQ(EndJobsRunning(), before) << "the held jobs were not given up at the bound";
 }
+
+// The same close when the editor no longer holds the edits (another
+// playlist opened while the save hangs): the file the save took is what
+// holds them; the end keeps it in "Kopien" and the close names it.
+TEST_F(CloseGivenUpSaveTest, ASaveThatDoesNotAnswerAfterTheEditorMovedOnIsKeptAndNamed) {
+    OpenChanged();
+    TSeen seen;
+    QDir(KeptCopiesDir()).removeRecursively();
+    QSemaphore gate;
+    Files.UploadGate = &gate;
+    ASSERT_TRUE(Form->FTPSaveList());
+    ASSERT_TRUE(SaveBusy);
+    PLModified = false;
+    EXPECT_TRUE(Form->close());
+    gate.release();
+    ASSERT_TRUE(WaitFor([&] { return Files.File(QStringLiteral("/lists/a.m3u8")).contains("new.mp3"); }));
+    const QStringList copies = QDir(KeptCopiesDir()).entryList(QDir::Files);
+    ASSERT_EQ(copies.size(), 1) << copies.join('|').toStdString();
+    const QString copy = QDir(KeptCopiesDir()).filePath(copies.first());
+    QFile f(copy);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("new.mp3"));
+    EXPECT_TRUE(seen.All().contains(TransLang(QStringLiteral("PL-Save-Kept-Msg"), {copy}))) << seen.All().toStdString();
+}

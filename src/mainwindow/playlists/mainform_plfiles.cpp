@@ -259,9 +259,9 @@ void TMainForm::StartPlaylistUpload(const TServerDocument::TSave &Save, const QS
     };
     SaveBusy = true;
     // One of the end's jobs, on a thread of its own (a hung network folder
-    // never stops the window): waited for within its bound. Given up with
-    // nobody to ask, the file on its way is kept as a copy when the editor
-    // no longer holds its edits (else the editor's own copy has them).
+    // never stops the window): waited for within its bound. Given up, the
+    // file on its way is kept as a copy when the editor no longer holds its
+    // edits (else the editor's own copy has them).
     QPointer<TMainForm> self = this;
     auto r = std::make_shared<TServerWriteResult>();
     TEndJobs::StartUnowned(TEndJobCaption(QStringLiteral("PL-Save-Close-Wait"), {Save.Write.To}),
@@ -276,7 +276,7 @@ void TMainForm::StartPlaylistUpload(const TServerDocument::TSave &Save, const QS
                             [tmp = Save.Write.From, to = Save.Write.To] {
                                 SetNetAborting(true);
                                 SaveBusy = false;
-                                if (!ProgramEndUnattended() || PLModified || PLIsNew)
+                                if (PLModified || PLIsNew)
                                     return;
                                 QFile f(tmp);
                                 if (f.open(QIODevice::ReadOnly))

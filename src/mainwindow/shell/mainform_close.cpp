@@ -249,8 +249,14 @@ bool TMainForm::FormCloseQuery() {
                     sayWaits();
                     return EndJobsRunning() == 0;
                 },
-                ProgramEndWaitLeft()))
+                ProgramEndWaitLeft())) {
+            // A playlist upload given up keeps the file on its way as a copy
+            // when the editor no longer holds its edits: named here.
+            const qsizetype kept = ProgramEndKeptCopies().size();
             TEndJobs::GiveUpAll();
+            for (const QString &copy : ProgramEndKeptCopies().mid(kept))
+                StatusAdd(TransLang(QStringLiteral("PL-Save-Kept-Msg"), {copy}), true);
+        }
     }
 
     SayLastWords();
