@@ -87,9 +87,8 @@ public:
     void FormCreate();
     void FormShow();
     bool FormCloseQuery();
-    // The end with nobody to ask: no question, the unsaved work kept as copies
-    // (the playlist's already, when the close that it takes over kept it).
-    bool CloseUnattended(bool PlaylistKept = false);
+    // The end with nobody to ask: no question, the unsaved work kept as copies.
+    bool CloseUnattended();
     void SayLastWords();
     // The playlist editor's rows as the file a save would write.
     QByteArray EditorPlaylistFile() const;
@@ -543,6 +542,9 @@ private:
     // The close kept the edits of the save on its way in a copy it named: the
     // save's late report names no copy of its own.
     bool FSaveCopyKept = false;
+    // This close kept the playlist already: an end with nobody to ask that
+    // takes it over keeps no second copy.
+    bool FPlaylistKeptAtClose = false;
 };
 
 // The one main window (nullptr before it exists and after it is gone).

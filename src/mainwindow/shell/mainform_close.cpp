@@ -111,6 +111,7 @@ bool TMainForm::FormCloseQuery() {
     if (FClosing)
         return false;
     FClosing = true;
+    FPlaylistKeptAtClose = false;
     if (ProgramEndUnattended())
         return CloseUnattended();
     bool canClose = true;
@@ -131,7 +132,7 @@ bool TMainForm::FormCloseQuery() {
     // editor holds now (with the edits made after the save began) and says
     // where; its late answer names no copy of its own. Only when no copy
     // could be written is the presenter asked.
-    bool saveGivenUp = false, plKept = false;
+    bool saveGivenUp = false;
     switch (WaitWhileSaving(plName)) {
     case TSaveWait::Done:
         break;
@@ -142,7 +143,7 @@ bool TMainForm::FormCloseQuery() {
         if (PLModified || PLIsNew) {
             const QString copy = KeepPlaylistCopy(plName, EditorPlaylistFile());
             if (!copy.isEmpty()) {
-                FSaveCopyKept = plKept = true;
+                FSaveCopyKept = FPlaylistKeptAtClose = true;
                 saveGivenUp = true;
                 StatusAdd(TransLang(QStringLiteral("PL-Save-Close-Err"), {PlaylistNameSaid(plName)}), true);
                 StatusAdd(TransLang(QStringLiteral("PL-Save-Kept-Msg"), {copy}), true);
@@ -151,12 +152,12 @@ bool TMainForm::FormCloseQuery() {
         break;
     }
     if (takenOver())
-        return CloseUnattended(plKept);
+        return CloseUnattended();
     if ((PLModified || PLIsNew) && !saveGivenUp) {
         const QString name = PlaylistNameSaid(plName);
         const auto r = ask(QStringLiteral("PL-Chg-Close-Msg"), QStringLiteral("PL-Chg-Close-Qry"), {name});
         if (takenOver())
-            return CloseUnattended(plKept);
+            return CloseUnattended();
         if (r == mrYes) {
             FTPSaveListInBackground();
             WaitWhileSaving(plName);
@@ -174,7 +175,7 @@ bool TMainForm::FormCloseQuery() {
         const auto r = ask(QStringLiteral("Pres-Chg-Close-Msg"), QStringLiteral("Pres-Chg-Close-Qry"),
                            {PnlPreset ? PnlPreset->text() : QString()});
         if (takenOver())
-            return CloseUnattended(plKept);
+            return CloseUnattended();
         if (r == mrYes)
             PresetSave();
         else if (r == mrCancel)
@@ -183,7 +184,7 @@ bool TMainForm::FormCloseQuery() {
     if (canClose && (CuesModified || TagsModified) && !TagsVTOrMessage) {
         const auto r = ask(QStringLiteral("Cue-Chg-Close-Spk"), QStringLiteral("Cue-Chg-Close-Qry"), {});
         if (takenOver())
-            return CloseUnattended(plKept);
+            return CloseUnattended();
         // Yes: the save is waited for within the end's bound, and the end
         // goes on; one that did not happen (its report said why) keeps the
         // window and the changes.
@@ -192,7 +193,7 @@ bool TMainForm::FormCloseQuery() {
             TagsPanel().SaveTags([saved] { *saved = true; });
             WaitFor([saved] { return *saved || !(CuesModified || TagsModified); }, ProgramEndWaitLeft());
             if (takenOver())
-                return CloseUnattended(plKept);
+                return CloseUnattended();
             if (!*saved && (CuesModified || TagsModified))
                 canClose = false;
         } else if (r == mrCancel)
@@ -210,7 +211,7 @@ bool TMainForm::FormCloseQuery() {
             what = what.isEmpty() ? Tr(QStringLiteral("Rec-Close-Running")) : what;
         const auto r = ask(QStringLiteral("Rec-Close-Msg"), QStringLiteral("Rec-Close-Qry"), {what});
         if (takenOver())
-            return CloseUnattended(plKept);
+            return CloseUnattended();
         if (r == mrCancel)
             canClose = false;
         else
@@ -275,14 +276,14 @@ void TMainForm::SayLastWords() {
     }
 }
 
-bool TMainForm::CloseUnattended(bool PlaylistKept) {
+bool TMainForm::CloseUnattended() {
     // Nobody is asked: what a question would have saved is kept as a copy
     // in the program's folder, taken now from what the editors hold (edits
     // made after a save on its way began are in it). A save on its way is
     // waited for within the end's bound first.
     // A close that took over kept the playlist already, the save given up.
     const QString plName = PnlPlay ? PnlPlay->text() : QString();
-    if (!PlaylistKept) {
+    if (!std::exchange(FPlaylistKeptAtClose, false)) {
         WaitWhileSaving(plName);
         if (PLModified || PLIsNew)
             KeepPlaylistCopy(plName, EditorPlaylistFile());
