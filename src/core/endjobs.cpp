@@ -12,6 +12,7 @@
 namespace {
 struct TEntry {
     QString What;
+    TEndJobCaption Said;
     std::function<void()> Then;
     std::function<void()> GiveUp;
 };
@@ -37,9 +38,9 @@ void Answered(quint64 Id) {
         then();
 }
 
-quint64 Run(TEndJobSpec Spec) {
+quint64 Run(TEndJobCaption Said, TEndJobSpec Spec) {
     const quint64 id = ++gNextId;
-    Entries()[id] = {std::move(Spec.What), std::move(Spec.Then), std::move(Spec.GiveUp)};
+    Entries().insert_or_assign(id, TEntry{std::move(Spec.What), std::move(Said), std::move(Spec.Then), std::move(Spec.GiveUp)});
     auto work = [id, Work = std::move(Spec.Work)] {
         if (Work)
             Work();
@@ -56,9 +57,9 @@ quint64 Run(TEndJobSpec Spec) {
 }
 } // namespace
 
-TEndJob TEndJobs::Start(TEndJobSpec Spec) { return TEndJob(Run(std::move(Spec))); }
+TEndJob TEndJobs::Start(TEndJobCaption Said, TEndJobSpec Spec) { return TEndJob(Run(std::move(Said), std::move(Spec))); }
 
-void TEndJobs::StartUnowned(TEndJobSpec Spec) { Run(std::move(Spec)); }
+void TEndJobs::StartUnowned(TEndJobCaption Said, TEndJobSpec Spec) { Run(std::move(Said), std::move(Spec)); }
 
 int TEndJobs::Running() { return int(Entries().size()); }
 
@@ -66,6 +67,13 @@ QStringList TEndJobs::RunningNames() {
     QStringList out;
     for (const auto &[id, e] : Entries())
         out << e.What;
+    return out;
+}
+
+QList<TEndJobCaption> TEndJobs::RunningCaptions() {
+    QList<TEndJobCaption> out;
+    for (const auto &[id, e] : Entries())
+        out << e.Said;
     return out;
 }
 

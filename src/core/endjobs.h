@@ -6,20 +6,37 @@
 // job's handle comes only from its start, so there is no job the end does
 // not know of, and no registration without its job.
 //
-//   FSave = TEndJobs::Start({QStringLiteral("upload of ") + Name,
+//   FSave = TEndJobs::Start(TEndJobCaption(QStringLiteral("PL-Save-Close-Wait"), {Name}),
+//       {QStringLiteral("upload of ") + Name,
 //       [=] { Upload(...); },               // worker: values only
 //       [this] { Report(); },               // main thread, unless given up
 //       [] { SetNetAborting(true); }});     // the end gives it up
 //
 // Main thread only (the work itself runs on its worker).
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <functional>
 
 enum class TEndJobPlace {
     Pool,      // the network pool: a transfer, a request
     OwnThread, // a thread of its own: an encoder, a write to a folder that may hang
+};
+
+// What an end that a presenter asked for says while it waits for the job:
+// a key of the language files and its arguments (the file, the name), given
+// at the job's start, so that no job runs without the words for its wait.
+class TEndJobCaption {
+public:
+    explicit TEndJobCaption(QString Key, QVariantList Args = {}) : FKey(std::move(Key)), FArgs(std::move(Args)) {}
+    const QString &Key() const { return FKey; }
+    const QVariantList &Args() const { return FArgs; }
+
+private:
+    QString FKey;
+    QVariantList FArgs;
 };
 
 struct TEndJobSpec {
@@ -57,13 +74,15 @@ private:
 class TEndJobs {
 public:
     TEndJobs() = delete;
-    // The one way to start a long job.
-    [[nodiscard]] static TEndJob Start(TEndJobSpec Spec);
+    // The one way to start a long job; Said: the words for its wait.
+    [[nodiscard]] static TEndJob Start(TEndJobCaption Said, TEndJobSpec Spec);
     // A job whose answer finds its own way (Then checks what it needs).
-    static void StartUnowned(TEndJobSpec Spec);
+    static void StartUnowned(TEndJobCaption Said, TEndJobSpec Spec);
 
     static int Running();
     static QStringList RunningNames();
+    // The words for the waits of the jobs registered now, in the order they started.
+    static QList<TEndJobCaption> RunningCaptions();
     // The bound is spent: every job registered now is given up (logged) and
     // its answer dropped. What was given up.
     static QStringList GiveUpAll();

@@ -46,14 +46,15 @@ public:
             });
     }
     // As Ask, for a long job the program's end must know of (a save): it
-    // starts through the end's registry; the caller holds the handle.
+    // starts through the end's registry (Said: the words the end says for
+    // its wait); the caller holds the handle.
     template <class TAnswer>
-    [[nodiscard]] TEndJob AskJob(const QString &What, const QString &Waiting, std::function<void(TAnswer &)> Job,
-                                 std::function<void(TAnswer &)> Then) {
+    [[nodiscard]] TEndJob AskJob(const QString &What, const QString &Waiting, TEndJobCaption Said,
+                                 std::function<void(TAnswer &)> Job, std::function<void(TAnswer &)> Then) {
         auto a = std::make_shared<TAnswer>();
         const int asked = ++FAsked;
         FWaiting = Waiting;
-        return TEndJobs::Start({What, [a, Job = std::move(Job)] { Job(*a); },
+        return TEndJobs::Start(std::move(Said), {What, [a, Job = std::move(Job)] { Job(*a); },
                                 [this, alive = std::weak_ptr<int>(FAlive), a, asked, Then = std::move(Then)] {
                                     if (!alive.lock() || asked != FAsked)
                                         return;

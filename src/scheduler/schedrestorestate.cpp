@@ -113,7 +113,7 @@ void TSchedRestoreState::Request(const QString &WaitKey, std::function<void(TAns
             OnProgress();
     };
     if (!EndJob.isEmpty()) {
-        FJob = TEndJobs::Start({EndJob, [a, Job] { Job(*a); }, std::move(then), {}});
+        FJob = TEndJobs::Start(TEndJobCaption(WaitKey), {EndJob, [a, Job] { Job(*a); }, std::move(then), {}});
         return;
     }
     SchedAsk(FAlive, [a, Job] { Job(*a); }, std::move(then));
@@ -305,7 +305,8 @@ void TSchedRestoreState::StartRun() {
     FRun = run;
     const std::weak_ptr<int> alive = FAlive;
     // One of the end's jobs: given up, it stops after the event in hand.
-    FJob = TEndJobs::Start({QStringLiteral("restore of scheduler events"), [this, run, alive] {
+    FJob = TEndJobs::Start(TEndJobCaption(QStringLiteral("Sched-Wait-Send-Msg")),
+                           {QStringLiteral("restore of scheduler events"), [this, run, alive] {
         const int n = run->Backup.Count();
         TCounts &c = run->Counts;
         int i = 0;

@@ -483,6 +483,12 @@ TEST_F(LaunchpadHostWindowTest, AnEndDuringAStalledFetchGivesItUpWithinTheBudget
     Form()->SourceButton()->click();
     ASSERT_TRUE(Started.tryAcquire(1, 20000));
     EXPECT_EQ(EndJobsRunning(), Before + 1) << "the fetch is not one of the end's jobs";
+    // With the words an end a presenter asked for says while it waits.
+    bool Said = false;
+    for (const TEndJobCaption &C : TEndJobs::RunningCaptions())
+        Said = Said || (C.Key() == QLatin1String("Pad-Fetch-Close-Wait-Spk") &&
+                        C.Args() == QVariantList{QStringLiteral("Neu.wav")});
+    EXPECT_TRUE(Said) << "the fetch's wait has no words of its own";
     QElapsedTimer T;
     T.start();
     RequestProgramEnd(TEndKind::Unattended);

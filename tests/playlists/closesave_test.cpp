@@ -1,13 +1,22 @@
 // Closing with an unsaved playlist: Yes saves it, and the program only ends
-// once the upload is complete; a failed upload is told before it ends.
+// once the upload is complete; a failed upload is told before it ends. A
+// save that does not answer leaves its edits in a named copy, and every job
+// the end waits for is said.
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "fixture.h"
 #include "mainwindow/shell/mainstate.h"
 #include "mainwindow/playlists/playlistentries.h"
 #include "widgets/panel.h"
+#include "core/endjobs.h"
+#include "widgets/programend.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QSemaphore>
+#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -105,4 +114,182 @@ TEST_F(CloseSaveTest, AnEditDuringASlowUploadKeepsThePlaylistChangedAndTheCloseA
     EXPECT_TRUE(Form->FormCloseQuery());
     ASSERT_EQ(Dialogs.Questions.size(), 1);
     EXPECT_TRUE(Dialogs.Questions.first().Text.contains(QStringLiteral("a.m3u8"))) << Dialogs.Questions.first().Text.toStdString();
+}
+
+// A close during a save whose upload answers neither the server's silence
+// nor its break-off (a hung write), with an edit made after the save began:
+// the close keeps the playlist as the editor holds it in a copy in "Kopien",
+// names it and asks nothing more about it. When the close is refused by a
+// later question and the save's answer comes after all, that answer writes
+// no second copy and names none.
+class CloseGivenUpSaveTest : public CloseSaveTest, public ::testing::WithParamInterface<bool> {
+protected:
+    // Every text the status line showed, in turn (the window's own sink
+    // still shows and speaks them).
+    struct TSeen : IStatusSink {
+        IStatusSink &Inner = StatusSink();
+        QStringList Texts;
+        TSeen() { SetStatusSink(this); }
+        ~TSeen() override { SetStatusSink(&Inner); }
+        QString PanelText() const override { return Inner.PanelText(); }
+        void SetPanelText(const QString &Text) override {
+            Texts << Text;
+            Inner.SetPanelText(Text);
+        }
+        bool SpeechToggleOn() const override { return Inner.SpeechToggleOn(); }
+        bool SpeechExists() const override { return Inner.SpeechExists(); }
+        void Speak(const QString &Text, bool Purge) override { Inner.Speak(Text, Purge); }
+        bool OnAirLocal() const override { return Inner.OnAirLocal(); }
+        QString All() const { return Texts.join('|'); }
+    };
+};
+
+TEST_P(CloseGivenUpSaveTest, TheCloseKeepsTheEditsOfASaveThatDoesNotAnswerInACopyItNames) {
+    const bool laterCancel = GetParam();
+    OpenChanged();
+    TSeen seen;
+    QDir(KeptCopiesDir()).removeRecursively();
+    QSemaphore gate;
+    Files.UploadGate = &gate;
+    // The answer that comes late is a refusal (one that would name a copy).
+    Files.FailUploads = laterCancel;
+    struct TOpen {
+        QSemaphore &G;
+        ~TOpen() { G.release(100); }
+    } open{gate};
+    ASSERT_TRUE(Form->FTPSaveList());
+    ASSERT_TRUE(SaveBusy);
+    AddEditorRow(QStringLiteral("late.mp3"));
+    MarkPlaylistEdited();
+    // A cue edit whose question is answered with Cancel: the program stays.
+    CuesModified = laterCancel;
+    Dialogs.Answers = {mrCancel};
+
+    EXPECT_EQ(Form->close(), !laterCancel);
+    // Nothing asked about the playlist: its edits lie in the copy.
+    for (const auto &q : Dialogs.Questions)
+        EXPECT_FALSE(q.Text.contains(QStringLiteral("a.m3u8"))) << q.Text.toStdString();
+    const QStringList copies = QDir(KeptCopiesDir()).entryList(QDir::Files);
+    ASSERT_EQ(copies.size(), 1) << copies.join('|').toStdString();
+    const QString copy = QDir(KeptCopiesDir()).filePath(copies.first());
+    QFile f(copy);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray kept = f.readAll();
+    f.close();
+    EXPECT_TRUE(kept.contains("late.mp3")) << kept.toStdString();
+    EXPECT_TRUE(kept.contains("new.mp3")) << kept.toStdString();
+    const QString named = TransLang(QStringLiteral("PL-Save-Kept-Msg"), {copy});
+    EXPECT_TRUE(seen.All().contains(named)) << seen.All().toStdString();
+    if (!laterCancel) {
+        // The upload, given up by the end, is let go before the fake server goes.
+        gate.release();
+        ASSERT_TRUE(WaitFor([&] { return Files.File(QStringLiteral("/lists/a.m3u8")).contains("new.mp3"); }));
+        return;
+    }
+
+    // The save's answer after all: the copy stays as it is, the only one,
+    // and no other copy is named; the late edit keeps the playlist changed.
+    const QString head = TransLang(QStringLiteral("PL-Save-Kept-Msg"), {QString()}).trimmed();
+    const int namedBefore = seen.Texts.filter(head).size();
+    gate.release();
+    ASSERT_TRUE(WaitFor([] { return !SaveBusy; }));
+    EXPECT_EQ(QDir(KeptCopiesDir()).entryList(QDir::Files), copies);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), kept);
+    EXPECT_EQ(seen.Texts.filter(head).size(), namedBefore) << seen.All().toStdString();
+    EXPECT_TRUE(PLModified);
+}
+
+INSTANTIATE_TEST_SUITE_P(EndsOrStays, CloseGivenUpSaveTest, ::testing::Bool());
+
+// The end a presenter asked for, with one of its jobs held on its worker (a
+// pad's fetch, a take's upload, started with the words their starts give):
+// the wait is said within a second of the close, by what the job is, once,
+// and the job is given up at the bound.
+struct TEndWaitCase {
+    const char *Key;
+    const char *Name;
+};
+class CloseJobWaitTest : public CloseGivenUpSaveTest {};
+
+TEST_F(CloseJobWaitTest, EveryJobTheEndWaitsForIsSaidOnceByWhatItIs) {
+    const TEndWaitCase cases[] = {
+        {"Pad-Fetch-Close-Wait-Spk", "Neu.wav"},
+        {"Rec-Upl-Close-Wait-Spk", "VT - 2026-12-16_23-50-01.mp3"},
+    };
+    TSeen seen;
+    QSemaphore go;
+    QAtomicInt running = 0;
+    struct TGo {
+        QSemaphore &G;
+        QAtomicInt &Running;
+        ~TGo() {
+            G.release(100);
+            QDeadlineTimer d(20000);
+            while (Running.loadAcquire() > 0 && !d.hasExpired())
+                QThread::msleep(5);
+        }
+    } let{go, running};
+    const int before = EndJobsRunning();
+    for (const TEndWaitCase &c : cases) {
+        running.ref();
+        TEndJobs::StartUnowned(TEndJobCaption(QLatin1String(c.Key), {QString::fromUtf8(c.Name)}),
+                               {QStringLiteral("held job"),
+                                [&go, &running] {
+                                    go.tryAcquire(1, 20000);
+                                    running.deref();
+                                },
+                                {}, {}, TEndJobPlace::OwnThread});
+    }
+    ASSERT_EQ(EndJobsRunning(), before + 2);
+    QElapsedTimer t;
+    t.start();
+    QHash<QString, qint64> firstSaid;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (const QString &text : seen.Texts)
+            for (const TEndWaitCase &c : cases) {
+                const QString said = TransLang(QLatin1String(c.Key), {QString::fromUtf8(c.Name)});
+                if (text.contains(said) && !firstSaid.contains(said))
+                    firstSaid.insert(said, t.elapsed());
+            }
+    });
+    watch.start(10);
+    EXPECT_TRUE(Form->close());
+    watch.stop();
+    for (const TEndWaitCase &c : cases) {
+        const QString said = TransLang(QLatin1String(c.Key), {QString::fromUtf8(c.Name)});
+        ASSERT_TRUE(firstSaid.contains(said)) << said.toStdString() << " | " << seen.All().toStdString();
+        EXPECT_LT(firstSaid.value(said), 1000) << said.toStdString();
+        // Each text the status line showed ends with what was said last.
+        int times = 0;
+        for (const QString &text : seen.Texts)
+            times += text.endsWith(said) ? 1 : 0;
+        EXPECT_EQ(times, 1) << said.toStdString() << " | " << seen.All().toStdString();
+    }
+    EXPECT_EQ(EndJobsRunning(), before) << "the held jobs were not given up at the bound";
+}
+
+// The same close when the editor no longer holds the edits (another
+// playlist opened while the save hangs): the file the save took is what
+// holds them; the end keeps it in "Kopien" and the close names it.
+TEST_F(CloseGivenUpSaveTest, ASaveThatDoesNotAnswerAfterTheEditorMovedOnIsKeptAndNamed) {
+    OpenChanged();
+    TSeen seen;
+    QDir(KeptCopiesDir()).removeRecursively();
+    QSemaphore gate;
+    Files.UploadGate = &gate;
+    ASSERT_TRUE(Form->FTPSaveList());
+    ASSERT_TRUE(SaveBusy);
+    PLModified = false;
+    EXPECT_TRUE(Form->close());
+    gate.release();
+    ASSERT_TRUE(WaitFor([&] { return Files.File(QStringLiteral("/lists/a.m3u8")).contains("new.mp3"); }));
+    const QStringList copies = QDir(KeptCopiesDir()).entryList(QDir::Files);
+    ASSERT_EQ(copies.size(), 1) << copies.join('|').toStdString();
+    const QString copy = QDir(KeptCopiesDir()).filePath(copies.first());
+    QFile f(copy);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("new.mp3"));
+    EXPECT_TRUE(seen.All().contains(TransLang(QStringLiteral("PL-Save-Kept-Msg"), {copy}))) << seen.All().toStdString();
 }

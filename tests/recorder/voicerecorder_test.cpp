@@ -4,6 +4,7 @@
 // uploaded stays where it is; names of one second stay distinct, also
 // against a file of that name on the server.
 #include "analysis/analysisfixtures.h"
+#include "core/endjobs.h"
 #include "audio/audiofixtures.h"
 #include "library/recorder/voicerecorder.h"
 #include "platform/audio/audiodecoder.h"
@@ -66,6 +67,12 @@ protected:
                                       Done = true;
                                   });
         R.Upload(Take, Name, Dir, Server);
+        // One of the end's jobs, with the words its wait is said in (its
+        // answer is not taken before the next turn of the event loop).
+        bool Said = false;
+        for (const TEndJobCaption &C : TEndJobs::RunningCaptions())
+            Said = Said || (C.Key() == QLatin1String("Rec-Upl-Close-Wait-Spk") && C.Args() == QVariantList{Name});
+        EXPECT_TRUE(Said) << "the upload's wait has no words of its own";
         EXPECT_TRUE(WaitFor([&] { return Done; }, 30000));
         QObject::disconnect(C);
         return A;

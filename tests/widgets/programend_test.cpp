@@ -364,8 +364,15 @@ static_assert(!std::is_constructible_v<TEndJob, quint64>, "a job's handle is mad
 static_assert(!std::is_copy_constructible_v<TEndJob> && !std::is_copy_assignable_v<TEndJob>,
               "a job has one owner");
 static_assert(!std::is_default_constructible_v<TEndJobs>, "the registry is the program's one");
-static_assert(std::is_same_v<decltype(TEndJobs::Start(std::declval<TEndJobSpec>())), TEndJob>,
+static_assert(std::is_same_v<decltype(TEndJobs::Start(std::declval<TEndJobCaption>(), std::declval<TEndJobSpec>())),
+                             TEndJob>,
               "the only running handle is the one its start gives");
+// No job starts without the words the end says for its wait.
+template <class... A>
+concept StartsWith = requires(A... Args) { TEndJobs::Start(Args...); };
+static_assert(!StartsWith<TEndJobSpec>, "a job starts with the words for its wait");
+static_assert(!std::is_default_constructible_v<TEndJobCaption> && !std::is_convertible_v<QString, TEndJobCaption>,
+              "the words for a wait are a key of the language files, given on purpose");
 
 namespace {
 // A job's work held on its worker until Go (bounded, so no worker is left behind).
@@ -381,7 +388,7 @@ struct THeldWork {
 TEST_F(ProgramEnd, AJobIsKnownFromItsStartItsAnswerComesOnceAndAForgottenAnswerIsDropped) {
     const THeldWork held;
     int answers = 0;
-    TEndJob job = TEndJobs::Start({QStringLiteral("held"), held.Work(), [&] { ++answers; }, {}});
+    TEndJob job = TEndJobs::Start(TEndJobCaption(QStringLiteral("Cue-Trim-Close-Wait-Spk")), {QStringLiteral("held"), held.Work(), [&] { ++answers; }, {}});
     EXPECT_TRUE(job.Running());
     EXPECT_EQ(EndJobsRunning(), 1);
     EXPECT_TRUE(TEndJobs::RunningNames().contains(QStringLiteral("held")));
@@ -394,7 +401,7 @@ TEST_F(ProgramEnd, AJobIsKnownFromItsStartItsAnswerComesOnceAndAForgottenAnswerI
     for (const TEndJobPlace place : {TEndJobPlace::Pool, TEndJobPlace::OwnThread}) {
         const THeldWork again;
         {
-            TEndJob gone = TEndJobs::Start({QStringLiteral("gone"), again.Work(), [&] { ++answers; }, {}, place});
+            TEndJob gone = TEndJobs::Start(TEndJobCaption(QStringLiteral("Cue-Trim-Close-Wait-Spk")), {QStringLiteral("gone"), again.Work(), [&] { ++answers; }, {}, place});
         }
         EXPECT_EQ(EndJobsRunning(), 1);
         again.Go();
@@ -410,7 +417,7 @@ TEST_F(ProgramEnd, AJobIsKnownFromItsStartItsAnswerComesOnceAndAForgottenAnswerI
 TEST_F(ProgramEnd, AStalledJobIsGivenUpWithinTheBudgetAndItsAnswerDropped) {
     const THeldWork held;
     int answers = 0, givenUp = 0;
-    TEndJob job = TEndJobs::Start({QStringLiteral("stalled fetch"), held.Work(), [&] { ++answers; }, [&] { ++givenUp; }});
+    TEndJob job = TEndJobs::Start(TEndJobCaption(QStringLiteral("Pad-Fetch-Close-Wait-Spk"), {QStringLiteral("Neu.wav")}), {QStringLiteral("stalled fetch"), held.Work(), [&] { ++answers; }, [&] { ++givenUp; }});
     QElapsedTimer t;
     t.start();
     RequestProgramEnd(TEndKind::Unattended);

@@ -25,6 +25,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTextBlock>
+#include <optional>
 #include <QVBoxLayout>
 
 namespace {
@@ -303,9 +304,14 @@ void Finish(const TEditPtr &E, TEditOutcome Outcome) {
 
 // Runs Job on a worker with a session of its own; Then takes its answer on
 // the window's thread. EndJob: the job is one of the end's (a save), held
-// by the handle returned.
+// by the handle returned, with the words for its wait.
+struct TEditEndJob {
+    QString What;
+    TEndJobCaption Said;
+};
 TEndJob OnWorker(const TEditPtr &E, std::function<bool(IFileSession &S, QString &Why)> Job,
-                 std::function<void(bool Ok, const QString &Why)> Then, const QString &EndJob = QString()) {
+                 std::function<void(bool Ok, const QString &Why)> Then,
+                 std::optional<TEditEndJob> EndJob = std::nullopt) {
     auto ok = std::make_shared<bool>(false);
     auto why = std::make_shared<QString>();
     auto work = [Settings = E->Settings, Job = std::move(Job), ok, why] {
@@ -318,8 +324,8 @@ TEndJob OnWorker(const TEditPtr &E, std::function<bool(IFileSession &S, QString 
         BgClose(bg);
     };
     auto then = [E, Then = std::move(Then), ok, why] { Then(*ok, *why); };
-    if (!EndJob.isEmpty())
-        return TEndJobs::Start({EndJob, std::move(work), std::move(then), {}});
+    if (EndJob)
+        return TEndJobs::Start(std::move(EndJob->Said), {EndJob->What, std::move(work), std::move(then), {}});
     NetAsk(E->Alive, std::move(work), std::move(then));
     return TEndJob();
 }
@@ -364,7 +370,7 @@ void Save(const TEditPtr &E) {
             E->Form->SetModified(true);
             Edit(E);
         },
-        QStringLiteral("upload of ") + E->Name);
+        TEditEndJob{QStringLiteral("upload of ") + E->Name, TEndJobCaption(QStringLiteral("Edit-Upload-Wait-Spk"))});
 }
 
 void Edit(const TEditPtr &E) {

@@ -546,7 +546,8 @@ quint64 TVoiceRecorder::Upload(const TRecTake &Take, const QString &Name, const 
     const auto Done = std::make_shared<TDone>();
     // One of the program end's jobs, on a thread of its own: given up, the
     // take stays on the pending list for the next start.
-    TEndJobs::StartUnowned({QStringLiteral("take upload of ") + Take.File, [Take, Name, VTDir, Settings, Done] {
+    TEndJobs::StartUnowned(TEndJobCaption(QStringLiteral("Rec-Upl-Close-Wait-Spk"), {Name}),
+                           {QStringLiteral("take upload of ") + Take.File, [Take, Name, VTDir, Settings, Done] {
         QString Error, Final = Name;
         bool Ok = CheckTake(Take, Error);
         if (Ok) {

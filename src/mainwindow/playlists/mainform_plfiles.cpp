@@ -259,12 +259,13 @@ void TMainForm::StartPlaylistUpload(const TServerDocument::TSave &Save, const QS
     };
     SaveBusy = true;
     // One of the end's jobs, on a thread of its own (a hung network folder
-    // never stops the window): waited for within its bound. Given up with
-    // nobody to ask, the file on its way is kept as a copy when the editor
-    // no longer holds its edits (else the editor's own copy has them).
+    // never stops the window): waited for within its bound. Given up, the
+    // file on its way is kept as a copy when the editor no longer holds its
+    // edits (else the editor's own copy has them).
     QPointer<TMainForm> self = this;
     auto r = std::make_shared<TServerWriteResult>();
-    TEndJobs::StartUnowned({QStringLiteral("playlist upload of ") + Save.Write.To,
+    TEndJobs::StartUnowned(TEndJobCaption(QStringLiteral("PL-Save-Close-Wait"), {Save.Write.To}),
+                           {QStringLiteral("playlist upload of ") + Save.Write.To,
                             [run, r] { *r = run(); },
                             [self, r, Save, OldName, Gen] {
                                 if (self)
@@ -275,7 +276,7 @@ void TMainForm::StartPlaylistUpload(const TServerDocument::TSave &Save, const QS
                             [tmp = Save.Write.From, to = Save.Write.To] {
                                 SetNetAborting(true);
                                 SaveBusy = false;
-                                if (!ProgramEndUnattended() || PLModified || PLIsNew)
+                                if (PLModified || PLIsNew)
                                     return;
                                 QFile f(tmp);
                                 if (f.open(QIODevice::ReadOnly))
@@ -289,9 +290,12 @@ void TMainForm::SaveReport(const TServerWriteResult &Result, const TServerDocume
     const QString path = Save.Write.To;
     const QString tmp = Save.Write.From;
     const bool current = OpenGen == FPLOpenGen && PLDoc.Current(Save);
+    // Given up at a close that kept the edits in a copy and named it: an
+    // answer that comes after all asks nothing and names no copy of its own.
+    const bool copyKept = std::exchange(FSaveCopyKept, false);
     // Another file of that name, or the playlist's own file changed by
     // someone else since it was opened: replaced only on the presenter's yes.
-    if (Result.Outcome == TWriteOutcome::Exists && !Result.Folder && !Save.Write.Consent && current) {
+    if (Result.Outcome == TWriteOutcome::Exists && !Result.Folder && !Save.Write.Consent && current && !copyKept) {
         if (std::optional<TReplaceConsent> yes = AskReplace(path)) {
             StartPlaylistUpload(TServerDocument::WithConsent(Save, std::move(*yes)), OldName, OpenGen);
             return;
@@ -317,6 +321,9 @@ void TMainForm::SaveReport(const TServerWriteResult &Result, const TServerDocume
         } else {
             StatusAdd(TransLang(QStringLiteral("PL-Save-Conf-Msg"), {path}), true);
         }
+    } else if (copyKept) {
+        // The close said that it was not saved and where the edits lie.
+        QFile::remove(tmp);
     } else {
         // The copy stays, so the edits survive even when the editor has moved
         // on; the editor keeps the name it had (none for a new one).

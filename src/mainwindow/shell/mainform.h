@@ -539,6 +539,12 @@ private:
                          const TServerOrigin &Origin, const std::function<void(bool Added)> &Done);
     quint64 FPLOpenGen = 0; // counts openings of the editor, so a late save report knows its playlist
     bool FSaveAgain = false; // Ctrl+S came while a save ran: saved again when it ends
+    // The close kept the edits of the save on its way in a copy it named: the
+    // save's late report names no copy of its own.
+    bool FSaveCopyKept = false;
+    // This close kept the playlist already: an end with nobody to ask that
+    // takes it over keeps no second copy.
+    bool FPlaylistKeptAtClose = false;
 };
 
 // The one main window (nullptr before it exists and after it is gone).

@@ -58,23 +58,40 @@ bool WaitFor(const std::function<bool()> &Done, int Ms) {
 // ask for a cancel once a second).
 constexpr int GiveUpMs = 2500;
 
+// How a background playlist save ended for the close.
+enum class TSaveWait {
+    Done,     // none ran, or it ended within the bound
+    Answered, // given up, and its report came: it named the copy that keeps the edits
+    Silent,   // given up, and not even its break-off answered: nothing holds the edits but the editor
+};
+
 // A background playlist save must finish before the program ends: its upload
 // would be cut off and its report would run after the window is gone. It is
-// waited for within the end's bound (said); one that has not finished by then
-// is given up, and its report names the copy that keeps the edits. False then.
-bool WaitWhileSaving(const QString &Name) {
+// waited for within the end's bound (said), then broken off.
+TSaveWait WaitWhileSaving(const QString &Name) {
     if (!SaveBusy)
-        return true;
+        return TSaveWait::Done;
     StatusAdd(TransLang(QStringLiteral("PL-Save-Close-Wait"), {Name}), true);
     if (WaitFor([] { return !SaveBusy; }, ProgramEndWaitLeft()))
-        return true;
+        return TSaveWait::Done;
     WriteLog(false, QStringLiteral("MainForm"), QStringLiteral("FormCloseQuery"),
              QStringLiteral("playlist upload given up at the close"), Name);
     const bool was = NetAborting();
     SetNetAborting(true);
-    WaitFor([] { return !SaveBusy; }, GiveUpMs);
+    const bool answered = WaitFor([] { return !SaveBusy; }, GiveUpMs);
     SetNetAborting(was);
-    return false;
+    return answered ? TSaveWait::Answered : TSaveWait::Silent;
+}
+
+// The playlist as the editor holds it, kept as a copy in "Kopien" under its
+// own name; the copy's path, empty when it could not be written.
+QString KeepPlaylistCopy(const QString &PlName, const QByteArray &Content) {
+    const QString name = PlName.trimmed().isEmpty() ? QStringLiteral("Playlist.m3u8") : ServerFileName(PlName.trimmed());
+    return KeepCopyAtEnd(name.endsWith(QLatin1String(".m3u8"), Qt::CaseInsensitive) ||
+                                 name.endsWith(QLatin1String(".m3u"), Qt::CaseInsensitive)
+                             ? name
+                             : name + QStringLiteral(".m3u8"),
+                         Content);
 }
 } // namespace
 
@@ -94,6 +111,7 @@ bool TMainForm::FormCloseQuery() {
     if (FClosing)
         return false;
     FClosing = true;
+    FPlaylistKeptAtClose = false;
     if (ProgramEndUnattended())
         return CloseUnattended();
     bool canClose = true;
@@ -109,8 +127,30 @@ bool TMainForm::FormCloseQuery() {
     const auto takenOver = [] { return ProgramEndUnattended(); };
     const QString plName = PnlPlay ? PnlPlay->text() : QString();
     // A save started before the close request may already cover the edits;
-    // one given up kept them in a copy that its report named.
-    const bool saveGivenUp = !WaitWhileSaving(plName);
+    // one given up kept them in a copy that its report named. One that does
+    // not even answer its break-off names none: the close keeps what the
+    // editor holds now (with the edits made after the save began) and says
+    // where; its late answer names no copy of its own. Only when no copy
+    // could be written is the presenter asked.
+    bool saveGivenUp = false;
+    switch (WaitWhileSaving(plName)) {
+    case TSaveWait::Done:
+        break;
+    case TSaveWait::Answered:
+        saveGivenUp = true;
+        break;
+    case TSaveWait::Silent:
+        if (PLModified || PLIsNew) {
+            const QString copy = KeepPlaylistCopy(plName, EditorPlaylistFile());
+            if (!copy.isEmpty()) {
+                FSaveCopyKept = FPlaylistKeptAtClose = true;
+                saveGivenUp = true;
+                StatusAdd(TransLang(QStringLiteral("PL-Save-Close-Err"), {PlaylistNameSaid(plName)}), true);
+                StatusAdd(TransLang(QStringLiteral("PL-Save-Kept-Msg"), {copy}), true);
+            }
+        }
+        break;
+    }
     if (takenOver())
         return CloseUnattended();
     if ((PLModified || PLIsNew) && !saveGivenUp) {
@@ -185,15 +225,39 @@ bool TMainForm::FormCloseQuery() {
     }
 
     // From here on the program ends: what still runs ends within the bound.
+    // Each of the end's jobs it waits for (a trim, a pad's fetch, a take's
+    // upload, ...) is said once, in the words its start gave, also one that
+    // starts meanwhile; past the bound they are given up.
+    QStringList waitsSaid;
+    const auto sayWaits = [&waitsSaid] {
+        if (ProgramEndWaitLeft() <= 0)
+            return;
+        for (const TEndJobCaption &c : TEndJobs::RunningCaptions()) {
+            const QString text = TransLang(c.Key(), c.Args());
+            if (!waitsSaid.contains(text)) {
+                waitsSaid << text;
+                StatusAdd(text, true);
+            }
+        }
+    };
+    sayWaits();
     if (rec && finishTake)
         rec->FinishForClose(ProgramEndWaitLeft());
-    // The end's jobs still on their way (a trim, a pad's fetch, a take's
-    // upload) are waited for within the bound (a trim said), then given up.
     if (EndJobsRunning() > 0) {
-        if (TrimBusy())
-            StatusAdd(Tr(QStringLiteral("Cue-Trim-Close-Wait-Spk")), true);
-        if (!WaitFor([] { return EndJobsRunning() == 0; }, ProgramEndWaitLeft()))
+        sayWaits();
+        if (!WaitFor(
+                [&sayWaits] {
+                    sayWaits();
+                    return EndJobsRunning() == 0;
+                },
+                ProgramEndWaitLeft())) {
+            // A playlist upload given up keeps the file on its way as a copy
+            // when the editor no longer holds its edits: named here.
+            const qsizetype kept = ProgramEndKeptCopies().size();
             TEndJobs::GiveUpAll();
+            for (const QString &copy : ProgramEndKeptCopies().mid(kept))
+                StatusAdd(TransLang(QStringLiteral("PL-Save-Kept-Msg"), {copy}), true);
+        }
     }
 
     SayLastWords();
@@ -217,16 +281,12 @@ bool TMainForm::CloseUnattended() {
     // in the program's folder, taken now from what the editors hold (edits
     // made after a save on its way began are in it). A save on its way is
     // waited for within the end's bound first.
+    // A close that took over kept the playlist already, the save given up.
     const QString plName = PnlPlay ? PnlPlay->text() : QString();
-    WaitWhileSaving(plName);
-    if (PLModified || PLIsNew) {
-        const QString name = plName.trimmed().isEmpty() ? QStringLiteral("Playlist.m3u8")
-                                                        : ServerFileName(plName.trimmed());
-        KeepCopyAtEnd(name.endsWith(QLatin1String(".m3u8"), Qt::CaseInsensitive) ||
-                              name.endsWith(QLatin1String(".m3u"), Qt::CaseInsensitive)
-                          ? name
-                          : name + QStringLiteral(".m3u8"),
-                      EditorPlaylistFile());
+    if (!std::exchange(FPlaylistKeptAtClose, false)) {
+        WaitWhileSaving(plName);
+        if (PLModified || PLIsNew)
+            KeepPlaylistCopy(plName, EditorPlaylistFile());
     }
     if (TagsPanel().Changed() && !TagsVTOrMessage)
         KeepCopyAtEnd(QStringLiteral("Tags.txt"), TagRowsText(TagsPanel()));

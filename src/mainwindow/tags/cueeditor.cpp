@@ -336,6 +336,7 @@ void TCueEditor::TagsSaveInBackground(std::function<void()> Saved) {
     FLoadAsked = false;
     FSaveJob = FAsk.AskJob<TAnswer>(
         QStringLiteral("tags save of ") + FLoadedFile, Tr(QStringLiteral("Cue-Save-Wait-Msg")),
+        TEndJobCaption(QStringLiteral("Cue-Save-Wait-Msg")),
         [job = MakeJob(File()), sent](TAnswer &A) {
             A.Edit = sent;
             A.Says = job.Run(A.Edit, true);

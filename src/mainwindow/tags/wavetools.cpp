@@ -518,6 +518,7 @@ void TWaveTools::BitBtnTrimVTClick() {
     FTrimAbort = std::make_shared<std::atomic<bool>>(false);
     auto result = std::make_shared<TTrimEncodeResult>();
     FTrimJob = TEndJobs::Start(
+        TEndJobCaption(QStringLiteral("Cue-Trim-Close-Wait-Spk")),
         {QStringLiteral("trim of ") + held.ServerFile,
          [job, result, abort = FTrimAbort] { *result = TrimEncode(job, abort.get()); },
          [this, plan, isMsg, msgName, dirOrig, local, job, gen, result] {
@@ -579,7 +580,8 @@ void TWaveTools::TrimUploadStep(const TTrimPlan &Plan, bool IsMsg, const QString
     // One of the end's jobs; its answer finds the tools (or their absence) itself.
     auto upR = std::make_shared<TTrimUploadResult>();
     auto trimR = std::make_shared<TMsgTrimResult>();
-    TEndJobs::StartUnowned({QStringLiteral("trim upload of ") + Plan.TargetPath, [=] {
+    TEndJobs::StartUnowned(TEndJobCaption(QStringLiteral("Cue-Trim-Close-Wait-Spk")),
+                           {QStringLiteral("trim upload of ") + Plan.TargetPath, [=] {
         // Its steps reach the window in order, before the end.
         TTransferRelay relay(size, [self, gen](qint64 Count, qint64 Size, qint64 ElapsedMs) {
             QMetaObject::invokeMethod(

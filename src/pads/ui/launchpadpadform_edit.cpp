@@ -416,7 +416,8 @@ std::shared_ptr<bool> TLaunchpadPadForm::StartAssign(TPadPage *APage, int ARow, 
         QString Name, Error;
     };
     const auto Got = std::make_shared<TGot>();
-    TEndJobs::StartUnowned({QStringLiteral("pad fetch of ") + (AFetch.Origin.isEmpty() ? AFetch.Path : AFetch.Origin), [Slot, Alive = FAlive, Files, AFetch, Got] {
+    TEndJobs::StartUnowned(TEndJobCaption(QStringLiteral("Pad-Fetch-Close-Wait-Spk"), {QFileInfo(AFetch.Path).fileName()}),
+                           {QStringLiteral("pad fetch of ") + (AFetch.Origin.isEmpty() ? AFetch.Path : AFetch.Origin), [Slot, Alive = FAlive, Files, AFetch, Got] {
         bool Fetched = !AFetch.Fetch;
         QString Name, Error;
         try {
