@@ -7,6 +7,8 @@
 #include "fixture.h"
 #include "mainwindow/shell/mainstate.h"
 #include "mainwindow/playlists/playlistentries.h"
+#include "mainwindow/tags/cueeditor.h"
+#include "mainwindow/tags/tagspanel.h"
 #include "widgets/panel.h"
 #include "core/endjobs.h"
 #include "widgets/programend.h"
@@ -162,7 +164,8 @@ TEST_P(CloseGivenUpSaveTest, TheCloseKeepsTheEditsOfASaveThatDoesNotAnswerInACop
     AddEditorRow(QStringLiteral("late.mp3"));
     MarkPlaylistEdited();
     // A cue edit whose question is answered with Cancel: the program stays.
-    CuesModified = laterCancel;
+    if (laterCancel)
+        Form->TagsPanel().Editor().CueEdited();
     Dialogs.Answers = {mrCancel};
 
     EXPECT_EQ(Form->close(), !laterCancel);
