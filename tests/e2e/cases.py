@@ -649,7 +649,7 @@ def refused_save_reopens_editor():
     """The playout system fails an edited event's save (its backup goes
     first and fails, so nothing is changed): the box says the event is not
     changed, and the editor opens again with the edit, so nothing is typed
-    twice."""
+    twice; Escape there asks before the edit goes."""
     with Desktop("schedrefused") as d:
         _onair_first_row(d)
         win = _scheduler(d)
@@ -678,8 +678,16 @@ def refused_save_reopens_editor():
         ed = _top_window(d, "Ereignis bearbeiten", "the event editor again")
         d.until(lambda: name_field(ed).queryText().getText(0, -1) == "News neu", "the edited name kept")
         assert _sim_count(d, "News neu") == 0
+        # The edit is still not what the station holds: Escape asks before
+        # it goes (No, the default, keeps it).
         d.key("Escape")
+        box = _alert(d, "the question before the edit goes")
+        assert "Die Änderungen am Ereignis verwerfen?" in _box_text(d, box), _box_text(d, box)
+        _box_has_focus(d, box)
+        _tab_to(d, _yes_button(d, box), "Ja", box)
+        d.key("space")
         d.until(lambda: not d.showing(ed), "the editor closed")
+        assert _sim_count(d, "News neu") == 0
         d.key("Escape")
         d.until(lambda: not d.showing(win), "the scheduler closed")
 

@@ -44,6 +44,16 @@ std::string S(const QString &T) { return T.toStdString(); }
 
 class SchedWinPath : public DemoWindowTest {
 protected:
+    // Every copy the end kept, each as its file name and its text.
+    static QString KeptCopiesText() {
+        QString kept;
+        for (const QFileInfo &fi : QDir(KeptCopiesDir()).entryInfoList(QDir::Files)) {
+            QFile f(fi.filePath());
+            if (f.open(QIODevice::ReadOnly))
+                kept += fi.fileName() + QLatin1Char('\n') + QString::fromUtf8(f.readAll());
+        }
+        return kept;
+    }
     // Then runs once, with the modal window, as soon as a modal window that
     // Match accepts is up. Armed before the key that opens it: that key
     // returns only when the window has closed again.
@@ -646,12 +656,7 @@ TEST_F(SchedWinPath, AnEndWithNobodyToAskKeepsTheChangedEventAsACopy) {
     // Its question is said before it is asked.
     const QStringList said = Demo.Queued().mid(mark);
     EXPECT_FALSE(said.join(u'\n').contains(Tr(QStringLiteral("Sched-Ed-Drop-Qry")))) << S(said.join(u'|'));
-    QString kept;
-    for (const QFileInfo &fi : QDir(KeptCopiesDir()).entryInfoList(QDir::Files)) {
-        QFile f(fi.filePath());
-        if (f.open(QIODevice::ReadOnly))
-            kept += fi.fileName() + QLatin1Char('\n') + QString::fromUtf8(f.readAll());
-    }
+    const QString kept = KeptCopiesText();
     EXPECT_TRUE(kept.contains(QStringLiteral("News am Abend"))) << S(kept);
     EXPECT_TRUE(ByName(Listed(), QStringLiteral("News")));
     EXPECT_FALSE(ByName(Listed(), QStringLiteral("News am Abend")));
@@ -783,12 +788,7 @@ TEST_F(SchedWinRefused, AnEndWithNobodyToAskKeepsTheEditTheEditorOpenedAgainOn) 
     QDir(KeptCopiesDir()).removeRecursively();
     EditRefusedThen([](QWidget *) { RequestProgramEnd(TEndKind::Unattended); });
     ASSERT_TRUE(Demo.WaitFor([&] { return !F().isVisible(); }, 10000)) << "the end did not come";
-    QString kept;
-    for (const QFileInfo &fi : QDir(KeptCopiesDir()).entryInfoList(QDir::Files)) {
-        QFile f(fi.filePath());
-        if (f.open(QIODevice::ReadOnly))
-            kept += fi.fileName() + QLatin1Char('\n') + QString::fromUtf8(f.readAll());
-    }
+    const QString kept = KeptCopiesText();
     EXPECT_TRUE(kept.contains(QStringLiteral("News am Abend"))) << S(kept);
     EXPECT_FALSE(ByName(Listed(), QStringLiteral("News am Abend")));
 }
@@ -822,12 +822,7 @@ TEST_F(SchedWinPath, AnEndWhileTheWriteOfAnEditWaitsKeepsTheEditAsACopy) {
     ASSERT_TRUE(waiting);
     ASSERT_TRUE(Demo.WaitFor([&] { return !F().isVisible(); }, 10000)) << "the end did not come";
     Demo.Sim().Control(QStringLiteral("unstall"));
-    QString kept;
-    for (const QFileInfo &fi : QDir(KeptCopiesDir()).entryInfoList(QDir::Files)) {
-        QFile f(fi.filePath());
-        if (f.open(QIODevice::ReadOnly))
-            kept += fi.fileName() + QLatin1Char('\n') + QString::fromUtf8(f.readAll());
-    }
+    const QString kept = KeptCopiesText();
     EXPECT_TRUE(kept.contains(QStringLiteral("News am Abend"))) << S(kept);
 }
 
