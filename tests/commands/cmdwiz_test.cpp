@@ -4,6 +4,7 @@
 #include "commands/ui/cmdwizform.h"
 #include "commands/ui/editcommandline.h"
 #include "commands/ui/genwizform.h"
+#include "core/netpool.h"
 #include "widgets/focusannounce.h"
 #include "core/texts/texts.h"
 #include "recordingsink.h"
@@ -29,6 +30,14 @@ protected:
         Dir.InstallLanguageFiles();
         LoadTransTable("de");
         StatusNew(QString());
+    }
+    // The generator's preset read runs on the network pool and may post what
+    // it says (no playout system set up) after the wizard closed: it lands
+    // here, not in the next test's speech.
+    void TearDown() override {
+        NetPool().waitForDone(10000);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
     }
     // A wizard on the screen with Line loaded, active like a real dialog.
     std::unique_ptr<TCmdWizForm> Open(const QString &Line) {
