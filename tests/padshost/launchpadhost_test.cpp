@@ -5,6 +5,8 @@
 #include "../padplayer/fakepadengine.h"
 #include "../padplayer/tonewav.h"
 #include "backend/backendtypes.h"
+#include "backend/curltransport.h"
+#include "backend/httptransport.h"
 #include "hostfixture.h"
 #include "pads/host/lpmsgfetch.h"
 #include "pads/padservices.h"
@@ -12,6 +14,7 @@
 #include "simsupport/playoutsim.h"
 
 #include <QUrl>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -424,3 +427,52 @@ TEST_F(LaunchpadHostTest, MessageKeysFetchInTheBackgroundAndPlayAsAPad)
 }
 
 } // namespace
+
+// The playout keys with RadioBOSS silent: a command says its waiting within a
+// second, and its end as no answer (named), not as a command refused; the
+// long press of stop says its outcome too.
+TEST_F(LaunchpadHostTest, APlayoutKeyWithRadioBossSilentSaysItsWaitingThenNoAnswer)
+{
+    TPlayoutSim Sim;
+    KV_REQUIRE_SIM(Sim);
+    Sim.Install();
+    TCurlTransport Quick{2000, 1500};
+    SetHttpTransportForTests(&Quick);
+    struct TReset {
+        ~TReset() { SetHttpTransportForTests(nullptr); }
+    } reset;
+    Start();
+    ASSERT_TRUE(Connect());
+    auto Has = [&](const QString &Part) {
+        return std::any_of(Voice.Spoken.begin(), Voice.Spoken.end(), [&](const QString &S) { return S.contains(Part); });
+    };
+    // Silent from now on, for every request (the host's own reads too).
+    Sim.Control(QStringLiteral("stall=1000"));
+    Voice.Spoken.clear();
+    TapKey(RightKeyLamp(4));
+    EXPECT_TRUE(UntilAnswered([&] { return Has(QStringLiteral("Warte auf das Playout")); }, 1500))
+        << Voice.Spoken.join(QStringLiteral(" / ")).toStdString();
+    ASSERT_TRUE(UntilAnswered([&] { return Host->PendingCommands() == 0; }, 10000));
+    EXPECT_TRUE(Has(QStringLiteral("Das Playout antwortet nicht"))) << Voice.Spoken.join(QStringLiteral(" / ")).toStdString();
+    EXPECT_FALSE(Has(QStringLiteral("nicht angenommen"))) << Voice.Spoken.join(QStringLiteral(" / ")).toStdString();
+
+    // The long press of stop: said at once, its end said as well.
+    Voice.Spoken.clear();
+    PressKey(RightKeyLamp(8));
+    Tick();
+    RunMs(400);
+    ReleaseKey(RightKeyLamp(8));
+    EXPECT_TRUE(Voice.Said(QStringLiteral("Playout wird gestoppt")));
+    ASSERT_TRUE(UntilAnswered([&] { return Host->PendingCommands() == 0; }, 10000));
+    EXPECT_TRUE(Has(QStringLiteral("Das Playout antwortet nicht"))) << Voice.Spoken.join(QStringLiteral(" / ")).toStdString();
+    Sim.Control(QStringLiteral("unstall"));
+
+    // Answered: the stop's outcome is said.
+    Voice.Spoken.clear();
+    PressKey(RightKeyLamp(8));
+    Tick();
+    RunMs(400);
+    ReleaseKey(RightKeyLamp(8));
+    ASSERT_TRUE(UntilAnswered([&] { return Host->PendingCommands() == 0; }, 10000));
+    EXPECT_TRUE(Has(QStringLiteral("Playout gestoppt"))) << Voice.Spoken.join(QStringLiteral(" / ")).toStdString();
+}

@@ -20,6 +20,7 @@
 
 #include <QObject>
 #include <QRect>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -183,9 +184,14 @@ private:
     void ToggleStopAfterTitle();
     void ToggleBreak();
     void RefreshNudge(int AKey);
-    // Sends a command line to the addressed instance in the background;
-    // AAnswer runs on the main thread while this host lives.
-    void SendPlayout(const QString &ALine, std::function<void(bool AAccepted)> AAnswer = {});
+    // What the playout made of a command.
+    enum class TPlayoutAnswer { Accepted, Refused, NoAnswer };
+    // Sends a command line to the addressed instance in the background; a
+    // command still unanswered after a moment says its waiting. AAnswer runs
+    // on the main thread while this host lives.
+    void SendPlayout(const QString &ALine, std::function<void(TPlayoutAnswer)> AAnswer = {});
+    // A refused or unanswered command, said in the playout's words.
+    void SayPlayoutFailure(TPlayoutAnswer AAnswer, const QString &ALine);
     void PlayoutCommand(int AKey, const QString &AWord);
     void MessageFetched(quint64 AGen, bool AOk, const QString &ALocal);
     void PlayMessage(int AKey, const QString &ALocal, const QString &AName);
@@ -227,6 +233,9 @@ private:
     QList<TMidiBytes> FDawQueue;
     QTimer *FDawTimer = nullptr;
     int FPendingCommands = 0;
+    // The commands sent and not answered yet, by their number.
+    quint64 FCommandSeq = 0;
+    QSet<quint64> FCommandsWaiting;
     // The message being fetched: its key, name and server path.
     quint64 FFetchGen = 0;
     int FFetchKey = 0;

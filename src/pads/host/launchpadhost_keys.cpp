@@ -17,6 +17,7 @@
 #include "pads/padtexts.h"
 #include "pads/ui/launchpadpadform.h"
 
+#include <QTimer>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMetaObject>
@@ -171,14 +172,16 @@ void TLaunchpadHost::PlayoutCommand(int AKey, const QString &AWord) {
     const bool Silent = PlayoutSilent();
     if (Silent)
         Announce(TextOr(QStringLiteral("Lp-noboss"), QStringLiteral("Keine Antwort vom Playout, Befehl wird trotzdem gesendet")));
-    SendPlayout(Line, [this, AKey, Line, Silent](bool AAccepted) {
+    SendPlayout(Line, [this, AKey, Line, Silent](TPlayoutAnswer AAnswer) {
+        const bool accepted = AAnswer == TPlayoutAnswer::Accepted;
         WriteLog(true, Unit, QStringLiteral("InputFunction"),
                  QStringLiteral("key %1: command \"%2\" %3")
                      .arg(AKey)
-                     .arg(Line, AAccepted ? QStringLiteral("accepted") : QStringLiteral("NOT accepted")),
+                     .arg(Line, accepted ? QStringLiteral("accepted") : QStringLiteral("NOT accepted")),
                  QStringLiteral("no answer from the playout: ") + (Silent ? QStringLiteral("True") : QStringLiteral("False")));
-        if (!AAccepted && !Silent)
-            Announce(TextOr(QStringLiteral("Lp-cmdfail"), QStringLiteral("Das Playout hat den Befehl nicht angenommen")));
+        // A playout known to be silent was told before the command went.
+        if (!Silent)
+            SayPlayoutFailure(AAnswer, Line);
         RefreshLamps();
     });
     RefreshNudge(AKey);
@@ -196,7 +199,13 @@ void TLaunchpadHost::RefreshNudge(int AKey) {
 void TLaunchpadHost::InputLongPress(int AKey) {
     if (AKey != 8)
         return;
-    SendPlayout(QStringLiteral("stop"));
+    const QString line = QStringLiteral("stop");
+    SendPlayout(line, [this, line](TPlayoutAnswer AAnswer) {
+        if (AAnswer == TPlayoutAnswer::Accepted)
+            Announce(TextOr(QStringLiteral("Lp-stopped"), QStringLiteral("Playout gestoppt")));
+        else
+            SayPlayoutFailure(AAnswer, line);
+    });
     RefreshNudge(8);
     if (IsBoss())
         FStopWaitUntil = NowMs() + quint64(qMax(0, FFadeoutMs)) + 8000;
@@ -230,27 +239,46 @@ void TLaunchpadHost::ToggleBreak() {
     RefreshLamps();
 }
 
-void TLaunchpadHost::SendPlayout(const QString &ALine, std::function<void(bool)> AAnswer) {
+void TLaunchpadHost::SendPlayout(const QString &ALine, std::function<void(TPlayoutAnswer)> AAnswer) {
     IPlayoutControlPtr Ctl = GetBackend() ? GetBackend()->Playout() : nullptr;
     const TTarget Target = TargetOf(HostTarget());
     ++FPendingCommands;
+    const quint64 Id = ++FCommandSeq;
+    FCommandsWaiting.insert(Id);
+    // A command the playout holds says its waiting after a moment, once.
+    QTimer::singleShot(600, this, [this, Id, ALine] {
+        if (FCommandsWaiting.contains(Id))
+            Announce(TextOr(QStringLiteral("Lp-cmdwait"), QStringLiteral("Warte auf das Playout: %s"), {ALine}));
+    });
     auto Alive = FAlive;
     // The answer comes back through the application object: the host may be
     // gone by then, which the flag (read and written on the main thread) says.
-    NetPool().start([Ctl, ALine, Target, Alive, AAnswer = std::move(AAnswer), this] {
+    NetPool().start([Ctl, ALine, Target, Alive, Id, AAnswer = std::move(AAnswer), this] {
         const bool Ok = Ctl && Ctl->SendCommand(ALine, Target);
+        // Read on the thread the command ran on.
+        const TPlayoutAnswer Answer = Ok                          ? TPlayoutAnswer::Accepted
+                                      : Ctl && Ctl->LastNoAnswer() ? TPlayoutAnswer::NoAnswer
+                                                                   : TPlayoutAnswer::Refused;
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [Alive, this, Ok, ALine, AAnswer] {
+            [Alive, this, Ok, Answer, Id, ALine, AAnswer] {
                 if (!*Alive)
                     return;
                 --FPendingCommands;
+                FCommandsWaiting.remove(Id);
                 if (AAnswer)
-                    AAnswer(Ok);
+                    AAnswer(Answer);
                 emit CommandAnswered(ALine, Ok);
             },
             Qt::QueuedConnection);
     });
+}
+
+void TLaunchpadHost::SayPlayoutFailure(TPlayoutAnswer AAnswer, const QString &ALine) {
+    if (AAnswer == TPlayoutAnswer::NoAnswer)
+        Announce(TextOr(QStringLiteral("Lp-cmdnoanswer"), QStringLiteral("Das Playout antwortet nicht: %s"), {ALine}));
+    else if (AAnswer == TPlayoutAnswer::Refused)
+        Announce(TextOr(QStringLiteral("Lp-cmdfail"), QStringLiteral("Das Playout hat den Befehl nicht angenommen")));
 }
 
 // ---------------------------------------------------------------- listener messages
