@@ -5,6 +5,7 @@
 #include "adminfixture.h"
 
 #include "widgets/focusannounce.h"
+#include "widgets/focushandon.h"
 #include "core/texts/texts.h"
 #include "library/admin/ui/orphanform.h"
 #include "platform/speech/speakthread.h"
@@ -221,11 +222,19 @@ TEST_F(OrphanFormTest, RestoreAllAndTheEmptyList) {
     TOrphanWriteResult r;
     r.Handled = {1, 3};
     r.Done = 2;
+    // As in the program: a control taken out of the way by what it did
+    // hands the focus on after what was said.
+    InstallFocusHandOn();
+    Voice.Clear();
     f->WriteDone(r);
-    EXPECT_TRUE(Voice.Heard(TrCount(2, "Orph-Keep-Done-Msg", {2, 0, 0})));
-    // Keep has nothing left: the focus goes to the list.
+    const QString done = TrCount(2, "Orph-Keep-Done-Msg", {2, 0, 0});
+    EXPECT_TRUE(Voice.Heard(done));
+    // Keep has nothing left: the focus goes to the list, said after the outcome.
     EXPECT_FALSE(f->BtnKeep()->isEnabled());
     EXPECT_EQ(QApplication::focusWidget(), f->List());
+    const QString listLine = f->List()->toolTip() + ", a.mp3 in /Music, fehlt";
+    EXPECT_TRUE(Voice.Heard(listLine));
+    EXPECT_LT(Voice.Queued.indexOf(done), Voice.Queued.indexOf(listLine)) << S(Voice.Queued.join(" / "));
 
     // All ticks everything.
     f->BtnAll()->setFocus();

@@ -334,11 +334,15 @@ bool TOrphanForm::eventFilter(QObject *Watched, QEvent *Event) {
             // The first time, the loaded message is still being said: append to it.
             const bool append = FFirstFocus;
             FFirstFocus = false;
-            if (append)
+            if (append) {
                 StatusAdd(FList->toolTip(), true);
-            else
-                StatusNew(FList->toolTip());
-            AnnounceSelected(true);
+                AnnounceSelected(true);
+            } else {
+                // One focus line, so that a focus handed on by a button its
+                // outcome disabled is said after that outcome, whole.
+                const QString row = FState.SelectedMessage(SelectedRow());
+                StatusFocus(row.isEmpty() ? FList->toolTip() : FList->toolTip() + QStringLiteral(", ") + row);
+            }
         } else if (auto *w = qobject_cast<QWidget *>(Watched)) {
             FFirstFocus = false;
             FormFieldEnter(w);
