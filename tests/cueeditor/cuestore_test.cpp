@@ -5,7 +5,9 @@
 #include "library/cueeditor/cuestore.h"
 #include "backend/requests/tagapi.h"
 #include "../db/dbtestutil.h"
+#include "support/stallproxy.h"
 
+#include "core/db/dbconnection.h"
 #include "core/texts/texts.h"
 #include "platform/audio/audiotypes.h"
 
@@ -243,6 +245,43 @@ TEST_F(CueStore, ASaveWhoseTagUpdateFailsWritesNothing) {
     EXPECT_EQ(N.TrackId, -1);
     EXPECT_EQ(RigColumn(Db, TSQLText(QStringLiteral("SELECT COUNT(*) FROM tracks2"))).value(0).toInt(), 0);
     EXPECT_EQ(RigColumn(Db, TSQLText(QStringLiteral("SELECT COUNT(*) FROM taginfo"))).value(0).toInt(), 0);
+}
+
+// A track database that stops answering before a save: said as no answer
+// (its time-out), not as a database that is not connected; every change
+// stays. A cue and a tag row alike.
+TEST_F(CueStore, ASaveTheDatabaseDoesNotAnswerIsSaidAsNoAnswer) {
+    SetDBTimeoutsForTests(2, 2);
+    struct TReset {
+        ~TReset() { SetDBTimeoutsForTests(0, 0); }
+    } reset;
+    for (const bool cue : {true, false}) {
+        SCOPED_TRACE(cue ? "a cue" : "a tag row");
+        TStallProxy relay(RigEnv("KV_MYSQL_PORT").toInt());
+        TDBConnection slow;
+        ASSERT_TRUE(DBConnect(slow, QStringLiteral("127.0.0.1"), QString::number(relay.Port), RigEnv("KV_MYSQL_DB"),
+                              RigEnv("KV_MYSQL_USER"), RigEnv("KV_MYSQL_PASS")));
+        RigTempTables(slow);
+        RigExec(slow, QStringLiteral("INSERT INTO tracks2 (track_id, fn, intro, level) VALUES "
+                                     "(5, 'e:\\\\Musik\\\\Lied.mp3', -1, 0)"));
+        TCueBackends b = B;
+        b.Db = &slow;
+        TCueEdit E;
+        CueLoad(E, F, b);
+        ASSERT_EQ(E.TrackId, 5);
+        if (cue)
+            SetCue(E, 2, 12500);
+        else
+            SetRow(E, QStringLiteral("Kommentar"), QStringLiteral("neu"));
+        relay.Hold();
+        const TCueSays s = CueSave(E, F, b);
+        QStringList said;
+        for (const TCueSay &l : s)
+            said << l.Text;
+        EXPECT_TRUE(Said(s, "Cues-Save-NoAnswer")) << said.join(QStringLiteral(" / ")).toStdString();
+        EXPECT_TRUE(cue ? E.CuesModified : E.TagsModified);
+        relay.Release();
+    }
 }
 
 // Voice tracks without a row are never written; a file outside every mapped

@@ -232,8 +232,8 @@ TEST_F(CueEditorDemo, SongCuesSetByKeysWhileItPlaysSavedAuditionedAndClosedWithT
     ASSERT_TRUE(Db.Exec(QStringLiteral("RENAME TABLE tracks2_away TO tracks2")));
 
     // The database silent: the editor says it saves and takes no change
-    // meanwhile; the connection closed without an answer keeps it open with
-    // the change.
+    // meanwhile; the connection closed without an answer is said as no
+    // answer and keeps it open with the change.
     relay->Hold();
     CloseAndSave(asked);
     ASSERT_TRUE(Demo.Spoken(QStringLiteral("Cue-Punkte und Tags werden gespeichert")));
@@ -241,7 +241,7 @@ TEST_F(CueEditorDemo, SongCuesSetByKeysWhileItPlaysSavedAuditionedAndClosedWithT
     ASSERT_TRUE(Demo.Spoken(QStringLiteral("Cue-Punkte und Tags werden gespeichert")));
     EXPECT_TRUE(F().TagsPanel().Shown());
     relay.reset();
-    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Nicht gespeichert: Die Titeldatenbank ist nicht verbunden."), 30000));
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Nicht gespeichert: Die Titeldatenbank antwortet nicht."), 30000));
     ASSERT_TRUE(Demo.WaitFor([&] { return !Editor().Busy(); }));
     EXPECT_TRUE(F().TagsPanel().Shown());
     EXPECT_TRUE(F().TagsPanel().Editor().CuesChanged());

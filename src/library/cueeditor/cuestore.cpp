@@ -456,8 +456,12 @@ TCueSays CueSave(TCueEdit &E, const TCueFile &File, TCueBackends &B)
     }
     TCueSays says;
     if (!B.Db || !DBEnsureConnected(*B.Db)) {
-        WriteLog(false, Unit, QStringLiteral("TagsSave"), QStringLiteral("DB nicht verbunden"), QString());
-        New(says, Tr(QStringLiteral("Cues-Save-NoDB")));
+        // A server that let its connection's check run into the time-out
+        // did not answer; one never reached is not connected.
+        const bool silent = B.Db && DBNoAnswer(B.Db->LastError());
+        WriteLog(false, Unit, QStringLiteral("TagsSave"), QStringLiteral("DB nicht verbunden"),
+                 B.Db ? B.Db->LastError() : QString());
+        New(says, Tr(silent ? QStringLiteral("Cues-Save-NoAnswer") : QStringLiteral("Cues-Save-NoDB")));
         return says;
     }
     if (File.Length < 0) {
