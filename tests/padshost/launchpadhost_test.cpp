@@ -430,7 +430,8 @@ TEST_F(LaunchpadHostTest, MessageKeysFetchInTheBackgroundAndPlayAsAPad)
 
 // The playout keys with RadioBOSS silent: a command says its waiting within a
 // second, and its end as no answer (named), not as a command refused; the
-// long press of stop says its outcome too.
+// break mode is not said as set before the playout took it; the long press
+// of stop says its outcome too.
 TEST_F(LaunchpadHostTest, APlayoutKeyWithRadioBossSilentSaysItsWaitingThenNoAnswer)
 {
     TPlayoutSim Sim;
@@ -455,6 +456,14 @@ TEST_F(LaunchpadHostTest, APlayoutKeyWithRadioBossSilentSaysItsWaitingThenNoAnsw
     ASSERT_TRUE(UntilAnswered([&] { return Host->PendingCommands() == 0; }, 10000));
     EXPECT_TRUE(Has(QStringLiteral("Das Playout antwortet nicht"))) << Voice.Spoken.join(QStringLiteral(" / ")).toStdString();
     EXPECT_FALSE(Has(QStringLiteral("nicht angenommen"))) << Voice.Spoken.join(QStringLiteral(" / ")).toStdString();
+
+    // The break mode is said as set only once the playout took it.
+    Voice.Spoken.clear();
+    TapKey(RightKeyLamp(6));
+    ASSERT_TRUE(UntilAnswered([&] { return Host->PendingCommands() == 0; }, 10000));
+    EXPECT_FALSE(Has(QStringLiteral("Pause nach jedem Titel"))) << Voice.Spoken.join(QStringLiteral(" / ")).toStdString();
+    EXPECT_TRUE(Has(QStringLiteral("Das Playout antwortet nicht"))) << Voice.Spoken.join(QStringLiteral(" / ")).toStdString();
+    EXPECT_FALSE(Host->SingleOn());
 
     // The long press of stop: said at once, its end said as well.
     Voice.Spoken.clear();

@@ -231,12 +231,20 @@ void TLaunchpadHost::ToggleStopAfterTitle() {
 void TLaunchpadHost::ToggleBreak() {
     if (!IsBoss())
         return;
-    FSingleOn = !FSingleOn;
-    FSingleKnown = true;
-    SendPlayout(FSingleOn ? QStringLiteral("set break on") : QStringLiteral("set break off"));
-    Announce(FSingleOn ? TextOr(QStringLiteral("Lp-singleon"), QStringLiteral("Pause nach jedem Titel an"))
-                       : TextOr(QStringLiteral("Lp-singleoff"), QStringLiteral("Pause nach jedem Titel aus")));
-    RefreshLamps();
+    // The mode is said, and its lamp lit, once the playout took it.
+    const bool on = !FSingleOn;
+    const QString line = on ? QStringLiteral("set break on") : QStringLiteral("set break off");
+    SendPlayout(line, [this, on, line](TPlayoutAnswer AAnswer) {
+        if (AAnswer != TPlayoutAnswer::Accepted) {
+            SayPlayoutFailure(AAnswer, line);
+            return;
+        }
+        FSingleOn = on;
+        FSingleKnown = true;
+        Announce(on ? TextOr(QStringLiteral("Lp-singleon"), QStringLiteral("Pause nach jedem Titel an"))
+                    : TextOr(QStringLiteral("Lp-singleoff"), QStringLiteral("Pause nach jedem Titel aus")));
+        RefreshLamps();
+    });
 }
 
 void TLaunchpadHost::SendPlayout(const QString &ALine, std::function<void(TPlayoutAnswer)> AAnswer) {
