@@ -49,6 +49,10 @@ const char *const AllowedOnWindowThread[] = {
     "RecorderStart",
     // the voice's end, after its current piece;
     "SpeechEnd",
+    // the speech engine's voices, listed once a run from its own voice files
+    // when the voice page shows them before the speech thread did (local
+    // files only, about a second on a cold disk);
+    "SpeechVoiceList",
     // room in the voice's queue: the push's own time-out;
     "SpeechQueueRoom",
     // a tag tool's thread, joined once it has posted its answer or been

@@ -5,6 +5,7 @@
 // a fraction (the cue editor's seconds, the measured loudness) carry the
 // decimal comma; a file played to its natural end in the pre-listening
 // player says so.
+#include "core/settings/standortini.h"
 #include "core/texts/texts.h"
 #include "library/previewplayer.h"
 #include "mainwindow/player/mainplayer.h"
@@ -418,4 +419,33 @@ TEST_F(DemoSpeechPlayer, ThePauseButtonSaysWhatItDoesNow) {
     Demo.Key(Qt::Key_P, Qt::ControlModifier);
     ASSERT_TRUE(Demo.WaitFor([&] { return Player().View().State == TPlayerState::Playing; }));
     EXPECT_EQ(DescribeControl(pause, true), Tr(QStringLiteral("Play-Btn-Pau-Hnt")));
+}
+
+// A station whose settings name no voice yet (a new workstation): the voice is
+// chosen by the speech thread, never by the window while it starts, and kept
+// in the settings for the next start.
+class DemoSpeechWithoutAVoice : public DemoWindowTest {
+protected:
+    TDemoOptions Options() const override {
+        TDemoOptions o;
+        o.MainIni[QStringLiteral("Init")][QStringLiteral("VoiceName")] = QString();
+        return o;
+    }
+};
+
+TEST_F(DemoSpeechWithoutAVoice, TheVoiceIsChosenOnTheSpeechThreadAndKept) {
+    // Whatever the window says first (its focus) is spoken with the chosen voice.
+    ASSERT_TRUE(Demo.WaitFor([&] {
+        QMutexLocker l(&Demo.Voice->Lock);
+        return !Demo.Voice->Voices.isEmpty();
+    }));
+    {
+        QMutexLocker l(&Demo.Voice->Lock);
+        EXPECT_EQ(S(Demo.Voice->Voices.first()), S(TRecordingSpeechEngine::DefaultVoiceOf(QStringLiteral("de"))));
+        EXPECT_FALSE(Demo.Voice->DefaultVoiceAskedOnWindowThread);
+    }
+    EXPECT_TRUE(Demo.WaitFor([&] {
+        return F().IniDatei->ReadString(QStringLiteral("Init"), QStringLiteral("VoiceName"), QString()) ==
+               TRecordingSpeechEngine::DefaultVoiceOf(QStringLiteral("de"));
+    }));
 }

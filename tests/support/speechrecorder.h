@@ -6,7 +6,9 @@
 #include "platform/speech/speechengine.h"
 #include "platform/speech/voiceoutput.h"
 
+#include <QCoreApplication>
 #include <QMutex>
+#include <QThread>
 #include <QStringList>
 #include <memory>
 
@@ -15,6 +17,8 @@ struct TSpokenTexts {
     mutable QMutex Lock;
     QStringList Texts;
     QStringList Voices; // the voice each text was spoken with (empty: none chosen)
+    // The engine was asked for a language's first voice on the window's thread.
+    bool DefaultVoiceAskedOnWindowThread = false;
     QStringList Take() {
         QMutexLocker l(&Lock);
         QStringList r = Texts;
@@ -34,6 +38,14 @@ public:
     bool SetVoice(const QString &Name) override {
         FVoice = Name;
         return true;
+    }
+    // A name of its own per language, so that a test sees whose choice was taken.
+    static QString DefaultVoiceOf(const QString &Language) { return QStringLiteral("Testvoice ") + Language; }
+    QString DefaultVoice(const QString &Language) override {
+        QMutexLocker l(&FS->Lock);
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            FS->DefaultVoiceAskedOnWindowThread = true;
+        return DefaultVoiceOf(Language);
     }
     void SetRate(int) override {}
     void SetVolume(int) override {}

@@ -92,6 +92,7 @@ public:
     }
     int SampleRate() const override { return 22050; }
     bool SetVoice(const QString &Name) override { return Name == QStringLiteral("German"); }
+    QString DefaultVoice(const QString &) override { return QStringLiteral("German"); }
     void SetRate(int) override {}
     void SetVolume(int) override {}
     bool Synthesize(const QString &Text, const std::function<bool(const qint16 *, int)> &OnPcm, QString &) override {

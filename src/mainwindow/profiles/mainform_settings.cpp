@@ -5,6 +5,7 @@
 #include "backend/bossinstances.h"
 #include "core/dialogs.h"
 #include "core/settings/standortini.h"
+#include "core/threadwatch.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "widgets/focusannounce.h"
@@ -17,6 +18,7 @@
 #include "settingsopener.h"
 
 #include <QApplication>
+
 #include <QPushButton>
 
 namespace {
@@ -31,6 +33,7 @@ public:
     void InitVoice() override { FForm.InitVoice(); }
     QStringList VoiceOutputs() override { return VoiceOutputNames(); }
     QStringList Voices(const QString &LangId) override {
+        TWindowWaitAllowed allowed("SpeechVoiceList");
         return SpeechVoiceNames(LangId == QLatin1String("de") ? LangId : QString());
     }
 

@@ -17,7 +17,6 @@
 #include "core/texts/texts.h"
 #include "files/listrows.h"
 #include "mainstate.h"
-#include "platform/speech/espeakengine.h"
 #include "platform/speech/speakthread.h"
 #include "platform/speech/voiceoutput.h"
 
@@ -522,15 +521,23 @@ void TMainForm::InitVoice() {
             out = DefaultVoiceOutputName();
             IniDatei->WriteString(init, QStringLiteral("VoiceOut"), out);
         }
+        // Without a chosen voice the speech thread takes its engine's first of
+        // the station's language (listing the voices takes a while, never on
+        // this thread); the choice is kept for the next start.
+        VoiceThread = new TSpeakThread(out, voice, vol, spd, nullptr, nullptr, LangId);
         if (voice.isEmpty()) {
-            voice = DefaultSpeechVoiceName(LangId);
-            if (voice.isEmpty())
-                throw std::runtime_error("no speech voices are installed");
-            IniDatei->WriteString(init, QStringLiteral("VoiceName"), voice);
-            IniDatei->WriteInteger(init, QStringLiteral("VoiceVol"), vol);
-            IniDatei->WriteInteger(init, QStringLiteral("VoiceSpd"), spd);
+            auto keep = [this, vol, spd](const QString &Chosen) {
+                const QString section = QStringLiteral("Init");
+                IniDatei->WriteString(section, QStringLiteral("VoiceName"), Chosen);
+                IniDatei->WriteInteger(section, QStringLiteral("VoiceVol"), vol);
+                IniDatei->WriteInteger(section, QStringLiteral("VoiceSpd"), spd);
+            };
+            connect(VoiceThread, &TSpeakThread::VoiceChosen, this, keep, Qt::QueuedConnection);
+            // The thread runs from its making: a choice made before the
+            // connection is read back here (kept twice at worst, the same name).
+            if (!VoiceThread->VoiceName().isEmpty())
+                keep(VoiceThread->VoiceName());
         }
-        VoiceThread = new TSpeakThread(out, voice, vol, spd);
         // An engine that fails later takes the toggle away; the window never waits on it.
         connect(VoiceThread, &TSpeakThread::Died, this, [this] { SetSpeechToggleVisible(false); },
                 Qt::QueuedConnection);

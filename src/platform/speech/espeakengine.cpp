@@ -1,5 +1,7 @@
 #include "espeakengine.h"
 
+#include "core/threadwatch.h"
+
 #include <espeak-ng/speak_lib.h>
 
 #include <cmath>
@@ -40,34 +42,55 @@ int SynthCallback(short *Wav, int NumSamples, espeak_EVENT *Events) {
     return 0;
 }
 
-bool SpeaksLanguage(const espeak_VOICE *V, const QByteArray &Lang) {
-    // languages: a priority byte, a language name and its 0, again and again; a 0 priority ends the list.
-    const char *p = V->languages;
-    while (p && *p) {
-        const QByteArray name(p + 1);
+struct TVoiceEntry {
+    QString Name;
+    QByteArray Id;
+    QList<QByteArray> Languages;
+};
+
+// Under EspeakLock. Every usable voice (mbrola voices need a package we do not
+// use), read once a run: espeak-ng reads every voice file for its list, which
+// takes up to a few seconds on a cold disk.
+const QList<TVoiceEntry> &AllVoices() {
+    static QList<TVoiceEntry> all;
+    static bool listed = false;
+    if (listed || !EnsureInit())
+        return all;
+    TBlockingCall mark("SpeechVoiceList");
+    const espeak_VOICE **voices = espeak_ListVoices(nullptr);
+    for (int i = 0; voices && voices[i]; ++i) {
+        const espeak_VOICE *v = voices[i];
+        const QByteArray id(v->identifier ? v->identifier : "");
+        if (!v->name || id.startsWith("mb/"))
+            continue;
+        TVoiceEntry e{QString::fromUtf8(v->name), id, {}};
+        // languages: a priority byte, a language name and its 0, again and again; a 0 priority ends the list.
+        const char *p = v->languages;
+        while (p && *p) {
+            const QByteArray name(p + 1);
+            e.Languages << name;
+            p += 1 + name.size() + 1;
+        }
+        all << e;
+    }
+    listed = true;
+    return all;
+}
+
+bool SpeaksLanguage(const TVoiceEntry &V, const QByteArray &Lang) {
+    for (const QByteArray &name : V.Languages)
         if (name == Lang || name.startsWith(Lang + '-'))
             return true;
-        p += 1 + name.size() + 1;
-    }
     return false;
 }
 
 // Under EspeakLock. Voices of Lang (empty: all) as name and identifier.
 QList<QPair<QString, QByteArray>> ListVoices(const QString &Lang) {
     QList<QPair<QString, QByteArray>> out;
-    if (!EnsureInit())
-        return out;
-    const espeak_VOICE **voices = espeak_ListVoices(nullptr);
     const QByteArray lang = Lang.toLower().toUtf8();
-    for (int i = 0; voices && voices[i]; ++i) {
-        const espeak_VOICE *v = voices[i];
-        const QByteArray id(v->identifier ? v->identifier : "");
-        if (!v->name || id.startsWith("mb/"))
-            continue;
-        if (!lang.isEmpty() && !SpeaksLanguage(v, lang))
-            continue;
-        out.append({QString::fromUtf8(v->name), id});
-    }
+    for (const TVoiceEntry &v : AllVoices())
+        if (lang.isEmpty() || SpeaksLanguage(v, lang))
+            out.append({v.Name, v.Id});
     return out;
 }
 } // namespace
@@ -106,6 +129,8 @@ bool TEspeakEngine::SetVoice(const QString &Name) {
         }
     return false;
 }
+
+QString TEspeakEngine::DefaultVoice(const QString &Language) { return DefaultSpeechVoiceName(Language); }
 
 void TEspeakEngine::SetRate(int Rate) { FWpm = WordsPerMinute(Rate); }
 

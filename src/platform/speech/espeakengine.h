@@ -12,6 +12,7 @@ public:
     bool Init(QString &Error) override;
     int SampleRate() const override { return FSampleRate; }
     bool SetVoice(const QString &Name) override;
+    QString DefaultVoice(const QString &Language) override;
     void SetRate(int Rate) override;
     void SetVolume(int Volume) override;
     bool Synthesize(const QString &Text, const std::function<bool(const qint16 *, int)> &OnPcm,

@@ -24,8 +24,9 @@ void SetSpeechFactoriesForTests(TSpeechEngineFactory Engine, TVoiceOutputFactory
 }
 
 TSpeakThread::TSpeakThread(const QString &AOutputName, const QString &AVoiceName, int AVolume, int ARate,
-                           TSpeechEngineFactory Engine, TVoiceOutputFactory Output)
-    : FEngineFactory(std::move(Engine)), FOutputFactory(std::move(Output)), FOutputName(AOutputName),
+                           TSpeechEngineFactory Engine, TVoiceOutputFactory Output,
+                           const QString &ADefaultLanguage)
+    : FDefaultLanguage(ADefaultLanguage), FEngineFactory(std::move(Engine)), FOutputFactory(std::move(Output)), FOutputName(AOutputName),
       FVoiceName(AVoiceName), FVolume(AVolume), FRate(ARate) {
     {
         QMutexLocker l(&gFactoryLock);
@@ -142,8 +143,19 @@ void TSpeakThread::run() {
         output->Open(QString(), rate);
     engine->SetVolume(volume);
     engine->SetRate(speed);
-    if (!voiceName.isEmpty())
-        engine->SetVoice(voiceName);
+    if (voiceName.isEmpty()) {
+        voiceName = engine->DefaultVoice(FDefaultLanguage);
+        if (voiceName.isEmpty()) {
+            Die(QStringLiteral("no speech voices are installed"));
+            return;
+        }
+        {
+            QMutexLocker l(&FLock);
+            FVoiceName = voiceName;
+        }
+        emit VoiceChosen(voiceName);
+    }
+    engine->SetVoice(voiceName);
 
     std::deque<QString> pending;
     QByteArray pcm; // the text being played

@@ -26,9 +26,14 @@ class TSpeakThread : public QThread {
 public:
     // How long a push waits while the queue is full.
     static constexpr int kPushTimeoutMs = 250;
-    // Starts at once. Without factories: espeak-ng and MakeVoiceOutput().
+    // Starts at once. Without factories: espeak-ng and MakeVoiceOutput(). An
+    // empty voice name: the thread asks its engine for the first voice of
+    // ADefaultLanguage, takes it and says which by VoiceChosen; with none the
+    // thread dies. Listing an engine's voices can take seconds, so it is done
+    // there, never by the window that makes the thread.
     TSpeakThread(const QString &AOutputName, const QString &AVoiceName, int AVolume, int ARate,
-                 TSpeechEngineFactory Engine = nullptr, TVoiceOutputFactory Output = nullptr);
+                 TSpeechEngineFactory Engine = nullptr, TVoiceOutputFactory Output = nullptr,
+                 const QString &ADefaultLanguage = QStringLiteral("de"));
     // Stops the thread (if the owner has not) and waits for it.
     ~TSpeakThread() override;
 
@@ -64,6 +69,8 @@ public:
 signals:
     // Emitted from the speech thread when the engine failed (once).
     void Died(const QString &Message);
+    // Emitted from the speech thread when it chose the voice itself (once).
+    void VoiceChosen(const QString &Name);
 
 protected:
     void run() override;
@@ -74,6 +81,7 @@ private:
 
     TSpeakQueue FQueue{100};
     TSpeechTrace FTrace{TSpeechTrace::FileFromEnvironment()};
+    const QString FDefaultLanguage;
     TSpeechEngineFactory FEngineFactory;
     TVoiceOutputFactory FOutputFactory;
     mutable QMutex FLock; // guards the four values below

@@ -15,6 +15,10 @@ public:
     virtual int SampleRate() const = 0;
     // Selects a voice by its name; false (the voice stays) when none matches.
     virtual bool SetVoice(const QString &Name) = 0;
+    // The voice a workstation without a chosen one speaks Language with (the
+    // first of that language, else the first of any); empty when there is none.
+    // Asked on the speech thread: an engine may take a while to list its voices.
+    virtual QString DefaultVoice(const QString &Language) = 0;
     // Rate -10 (slow) to 10 (fast), 0 normal; volume 0 to 100.
     virtual void SetRate(int Rate) = 0;
     virtual void SetVolume(int Volume) = 0;
