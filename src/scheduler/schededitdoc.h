@@ -49,10 +49,17 @@ public:
     // Set by the window while the editor is open: OK hands the stored event
     // over here and the editor stays open until the answer.
     std::function<void()> Send;
-    // Set by the editor while it is open: a write's answer came. Finished:
-    // nothing of the edit is to be sent again (the editor closes); else the
-    // write was confirmed, and the editor closes unless it holds more since.
-    std::function<void(bool Finished)> Answered;
+    // What a write's answer leaves to the editor open on it.
+    enum TAnswer {
+        anKept,      // not confirmed: the editor stays on the edit
+        anConfirmed, // the playout system holds it: the editor closes unless it holds more since
+        anFinished,  // nothing of the edit is to be sent again: the editor closes
+    };
+    // Set by the editor while it is open: a write's answer came, Say says
+    // its outcome. An editor with a dialog of its own open holds the answer
+    // (its outcome too) until that dialog returned, and judges it with what
+    // the dialog changed.
+    std::function<void(TAnswer Answer, const std::function<void()> &Say)> Answered;
 
 private:
     TDocEdits FEdits;

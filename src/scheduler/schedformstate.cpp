@@ -488,10 +488,8 @@ void TSchedFormState::SendEdited(const std::shared_ptr<TEditing> &E) {
                     FUnconfirmed.reset();
                     FUnconfirmedDoc.reset();
                     E->Dropped = true;
-                    if (FEditorOn == E && Doc->Answered)
-                        Doc->Answered(true);
                     TakeListing(A, KeepId);
-                    FCtx.Report(TransLang(QStringLiteral("Sched-Ed-Added-Twice-Msg"), {task}));
+                    SayOutcome(E, TSchedEditDoc::anFinished, TransLang(QStringLiteral("Sched-Ed-Added-Twice-Msg"), {task}));
                     return;
                 }
                 if (A.Outcome == TSchedOutcome::NoAnswer) {
@@ -501,11 +499,10 @@ void TSchedFormState::SendEdited(const std::shared_ptr<TEditing> &E) {
                         if (IsNew)
                             E->Maybe = sent;
                         TakeListing(A, id);
-                        if (FEditorOn == E && Doc->Answered)
-                            Doc->Answered(false);
-                        FCtx.Report(TransLang(IsNew ? QStringLiteral("Sched-Ed-Added-Late-Msg")
-                                                    : QStringLiteral("Sched-Ed-Saved-Msg"),
-                                              {task}));
+                        SayOutcome(E, TSchedEditDoc::anConfirmed,
+                                   TransLang(IsNew ? QStringLiteral("Sched-Ed-Added-Late-Msg")
+                                                   : QStringLiteral("Sched-Ed-Saved-Msg"),
+                                             {task}));
                         return;
                     }
                 }
@@ -513,7 +510,7 @@ void TSchedFormState::SendEdited(const std::shared_ptr<TEditing> &E) {
             }
             if (A.Outcome != TSchedOutcome::Done) {
                 Doc->NotWritten(snap);
-                FCtx.Report(SchedFailureText(A.Outcome, task, A.Listed && A.ListOk));
+                const QString failed = SchedFailureText(A.Outcome, task, A.Listed && A.ListOk);
                 // The presenter's edit is kept: the editor still open holds
                 // it, or it opens again on it, from the event loop, as a
                 // button would open it. A new event whose add may have been
@@ -524,6 +521,7 @@ void TSchedFormState::SendEdited(const std::shared_ptr<TEditing> &E) {
                     Ev->Put(QStringLiteral("Id"), A.Adopted.isEmpty() ? Ev->Id() : A.Adopted);
                     E->KeepId = Ev->Id();
                 }
+                SayOutcome(E, TSchedEditDoc::anKept, failed);
                 if (FEditorOn == E || E->Dropped)
                     return;
                 SchedOnWindowThread(FAlive, [this, E] { EditAndSend(E); });
@@ -535,10 +533,19 @@ void TSchedFormState::SendEdited(const std::shared_ptr<TEditing> &E) {
             if (IsNew)
                 E->Maybe = sent;
             // The editor that sent it closes, unless it holds more since.
-            if (FEditorOn == E && Doc->Answered)
-                Doc->Answered(false);
-            FCtx.Report(TransLang(IsNew ? QStringLiteral("Sched-Ed-Added-Msg") : QStringLiteral("Sched-Ed-Saved-Msg"), {task}));
+            SayOutcome(E, TSchedEditDoc::anConfirmed,
+                       TransLang(IsNew ? QStringLiteral("Sched-Ed-Added-Msg") : QStringLiteral("Sched-Ed-Saved-Msg"), {task}));
         });
+}
+
+void TSchedFormState::SayOutcome(const std::shared_ptr<TEditing> &E, TSchedEditDoc::TAnswer Answer, const QString &Text) {
+    const TSchedContext ctx = FCtx;
+    const std::function<void()> say = [ctx, Text] { ctx.Report(Text); };
+    if (FEditorOn == E && E->Doc->Answered) {
+        E->Doc->Answered(Answer, say);
+        return;
+    }
+    say();
 }
 
 void TSchedFormState::DeleteEvent(int Row) {

@@ -24,6 +24,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextBlock>
+#include <utility>
 
 namespace {
 // Input column of every tab.
@@ -146,14 +147,12 @@ TSchedEditForm::TSchedEditForm(const TSchedContext &Ctx, TSchedEvent *Ev, TSched
     // What the controls hold now: the event as the playout system has it at
     // the first opening; after a failed write, the edit it did not take.
     FDoc.Show(ControlValues());
-    FDoc.Answered = [this](bool Finished) {
-        if (!Finished && Changed())
+    FDoc.Answered = [this](TSchedEditDoc::TAnswer Answer, const std::function<void()> &Say) {
+        if (FOwnDialogs > 0) {
+            FHeld.append({Answer, Say});
             return;
-        FClosedByAnswer = true;
-        if (Finished)
-            QDialog::reject();
-        else
-            QDialog::accept();
+        }
+        TakeAnswer(Answer, Say);
     };
     FUnsaved = TUnsavedWork(QStringLiteral("SchedEvent.xml"), [this] { return UnsavedEvent(); });
 
@@ -240,8 +239,8 @@ void TSchedEditForm::BuildGeneral(QWidget *T, const QStringList &Groups) {
 
     Chain({FEdName, FCbGroup, FChkEnabled, FMemoAct, FBtnWizEdit, FBtnWizNew, FBtnWizDel, FChkSpeakAct});
     FMemoAct->viewport()->installEventFilter(this);
-    connect(FBtnWizEdit, &QPushButton::clicked, this, [this] { WizardEditClick(false); });
-    connect(FBtnWizNew, &QPushButton::clicked, this, [this] { WizardEditClick(true); });
+    connect(FBtnWizEdit, &QPushButton::clicked, this, [this] { WithOwnDialog([this] { WizardEditClick(false); }); });
+    connect(FBtnWizNew, &QPushButton::clicked, this, [this] { WithOwnDialog([this] { WizardEditClick(true); }); });
     connect(FBtnWizDel, &QPushButton::clicked, this, [this] { WizardDeleteClick(); });
     connect(FChkSpeakAct, &QCheckBox::clicked, this, [this] { SpeakActClick(); });
 }
@@ -414,7 +413,7 @@ void TSchedEditForm::BuildOptions(QWidget *T) {
     Chain({FChkNameTitle, FChkArtwork, FEdArtwork, FBtnArtwork, FChkNoIfSched, FChkNoIfStop, FCbInsertPos, FCbInsertAs,
            FChkImm, FChkEarlier, FChkShuffle});
     connect(FChkArtwork, &QCheckBox::toggled, this, [this] { OptionClick(FChkArtwork); });
-    connect(FBtnArtwork, &QPushButton::clicked, this, [this] { PickPathClick(false); });
+    connect(FBtnArtwork, &QPushButton::clicked, this, [this] { WithOwnDialog([this] { PickPathClick(false); }); });
 }
 
 void TSchedEditForm::BuildOverride(QWidget *T) {
@@ -459,7 +458,7 @@ void TSchedEditForm::BuildOverride(QWidget *T) {
     for (QCheckBox *c : {FChkAbove, FChkFillers})
         connect(c, &QCheckBox::toggled, this, [this, c] { OptionClick(c); });
     connect(FTrkMute, &QSlider::valueChanged, this, [this] { MuteChange(); });
-    connect(FBtnFillerSrc, &QPushButton::clicked, this, [this] { PickPathClick(true); });
+    connect(FBtnFillerSrc, &QPushButton::clicked, this, [this] { WithOwnDialog([this] { PickPathClick(true); }); });
 }
 
 void TSchedEditForm::BuildButtons() {
@@ -483,8 +482,8 @@ void TSchedEditForm::BuildButtons() {
     // Enter on a field is OK (the action lines keep it for a new line).
     FBtnOK->setAutoDefault(true);
     FBtnOK->setDefault(true);
-    connect(FBtnTpl, &QPushButton::clicked, this, [this] { SaveAttributeTemplate(); });
-    connect(FBtnOK, &QPushButton::clicked, this, [this] { OkClick(); });
+    connect(FBtnTpl, &QPushButton::clicked, this, [this] { WithOwnDialog([this] { SaveAttributeTemplate(); }); });
+    connect(FBtnOK, &QPushButton::clicked, this, [this] { WithOwnDialog([this] { OkClick(); }); });
     // "Cancel" is the presenter's own word on it: a change goes without a
     // question, and that it went is said.
     connect(FBtnCancel, &QPushButton::clicked, this, [this] {
@@ -531,17 +530,51 @@ void TSchedEditForm::reject() {
     if (Changed()) {
         const QString q = Tr(QStringLiteral("Sched-Ed-Drop-Qry"));
         FCtx.Announce(q);
-        const int answer = FCtx.Dlg().MessageDlg(QString(), q, mtConfirmation, mbYes | mbNo, mbNo);
-        // The write's answer closed the editor while it asked: nothing was dropped.
-        if (FClosedByAnswer)
+        int answer = mrNo;
+        WithOwnDialog([&] {
+            answer = FCtx.Dlg().MessageDlg(QString(), q, mtConfirmation, mbYes | mbNo, mbNo);
+            if (answer != mrYes)
+                FCtx.Announce(Tr(QStringLiteral("Sched-Ed-Kept-Msg")));
+        });
+        // The write's answer closed the editor after the question: nothing was dropped.
+        if (FClosedByAnswer || answer != mrYes)
             return;
-        if (answer != mrYes) {
-            FCtx.Announce(Tr(QStringLiteral("Sched-Ed-Kept-Msg")));
-            return;
-        }
         FCtx.Announce(Tr(QStringLiteral("Sched-Ed-Dropped-Msg")));
     }
     QDialog::reject();
+}
+
+void TSchedEditForm::WithOwnDialog(const std::function<void()> &Body) {
+    ++FOwnDialogs;
+    Body();
+    if (--FOwnDialogs > 0)
+        return;
+    while (!FHeld.isEmpty() && !FClosedByAnswer) {
+        const THeldAnswer held = FHeld.takeFirst();
+        TakeAnswer(held.Answer, held.Say);
+    }
+    // Closed meanwhile: what is left is still said.
+    for (const THeldAnswer &held : std::exchange(FHeld, {}))
+        if (held.Say)
+            held.Say();
+}
+
+void TSchedEditForm::TakeAnswer(TSchedEditDoc::TAnswer Answer, const std::function<void()> &Say) {
+    // The outcome first, then what the editor does with it.
+    if (Say)
+        Say();
+    if (Answer == TSchedEditDoc::anKept)
+        return;
+    if (Answer == TSchedEditDoc::anConfirmed && Changed()) {
+        // Edited while the write was on its way: that stays here, unsent.
+        FCtx.Announce(Tr(QStringLiteral("Sched-Ed-Unsent-Msg")));
+        return;
+    }
+    FClosedByAnswer = true;
+    if (Answer == TSchedEditDoc::anFinished)
+        QDialog::reject();
+    else
+        QDialog::accept();
 }
 
 // ---------------------------------------------------------------- values

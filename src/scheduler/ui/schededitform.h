@@ -10,8 +10,10 @@
 #include "widgets/programend.h"
 
 #include <QDialog>
+#include <QList>
 #include <QStringList>
 #include <array>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -65,6 +67,19 @@ private:
     TSchedEditState ControlValues();
     TSchedEditDoc &FDoc;
     bool FClosedByAnswer = false; // a write's answer closed it
+    // A dialog of the editor's own (the command wizard, the path picker, a
+    // question) is open: a write's answer that comes meanwhile is held, and
+    // judged once the dialog returned and what it changed is on the screen.
+    int FOwnDialogs = 0;
+    struct THeldAnswer {
+        TSchedEditDoc::TAnswer Answer;
+        std::function<void()> Say;
+    };
+    QList<THeldAnswer> FHeld;
+    // Runs Body, which may open a dialog of the editor's own; the answers
+    // held meanwhile are taken afterwards.
+    void WithOwnDialog(const std::function<void()> &Body);
+    void TakeAnswer(TSchedEditDoc::TAnswer Answer, const std::function<void()> &Say);
     void BuildGeneral(QWidget *Tab, const QStringList &Groups);
     void BuildTime(QWidget *Tab);
     void BuildExpiry(QWidget *Tab);
