@@ -38,6 +38,8 @@ public:
     // The editor holds something the playout system has not confirmed.
     bool Changed() const { return FEdits.Changed() && !(FHeldKnown && FValues == FHeld); }
     bool Writing() const { return FEdits.Saving(); }
+    // A write is on its way and the editor holds nothing beyond it.
+    bool OnlyTheWrite() const { return Writing() && FWrite && FWrite->second == FValues; }
 
     // A write of the values now.
     TSnapshot BeginWrite();

@@ -487,6 +487,10 @@ void TSchedEditForm::BuildButtons() {
     // "Cancel" is the presenter's own word on it: a change goes without a
     // question, and that it went is said.
     connect(FBtnCancel, &QPushButton::clicked, this, [this] {
+        if (FDoc.Writing()) {
+            EscapeWhileWriting();
+            return;
+        }
         if (Changed())
             FCtx.Announce(Tr(QStringLiteral("Sched-Ed-Dropped-Msg")));
         QDialog::reject();
@@ -526,6 +530,10 @@ void TSchedEditForm::reject() {
         QDialog::reject();
         return;
     }
+    if (FDoc.Writing()) {
+        EscapeWhileWriting();
+        return;
+    }
     // Escape after a change: asked first; what is dropped is said.
     if (Changed()) {
         const QString q = Tr(QStringLiteral("Sched-Ed-Drop-Qry"));
@@ -542,6 +550,19 @@ void TSchedEditForm::reject() {
         FCtx.Announce(Tr(QStringLiteral("Sched-Ed-Dropped-Msg")));
     }
     QDialog::reject();
+}
+
+void TSchedEditForm::EscapeWhileWriting() {
+    Changed(); // the edit state takes what the controls hold now
+    if (!FDoc.OnlyTheWrite()) {
+        FCtx.SayNew(Tr(QStringLiteral("Sched-Ed-WaitEscMore-Msg")));
+        return;
+    }
+    if (!std::exchange(FCloseAsked, true)) {
+        FCtx.SayNew(Tr(QStringLiteral("Sched-Ed-WaitEsc-Msg")));
+        return;
+    }
+    QDialog::accept();
 }
 
 void TSchedEditForm::WithOwnDialog(const std::function<void()> &Body) {
@@ -563,8 +584,10 @@ void TSchedEditForm::TakeAnswer(TSchedEditDoc::TAnswer Answer, const std::functi
     // The outcome first, then what the editor does with it.
     if (Say)
         Say();
-    if (Answer == TSchedEditDoc::anKept)
+    if (Answer == TSchedEditDoc::anKept) {
+        FCloseAsked = false;
         return;
+    }
     if (Answer == TSchedEditDoc::anConfirmed && Changed()) {
         // Edited while the write was on its way: that stays here, unsent.
         FCtx.Announce(Tr(QStringLiteral("Sched-Ed-Unsent-Msg")));

@@ -54,7 +54,8 @@ public:
     QPushButton *BtnTpl() const { return FBtnTpl; }
 
     // Escape: after a change the presenter is asked first ("Cancel" drops
-    // the change and says so).
+    // the change and says so). While a write is on its way nothing is
+    // dropped: Escape says that the change waits for the playout system.
     void reject() override;
     // The editor holds what the playout system was not confirmed to hold.
     bool Changed();
@@ -80,6 +81,12 @@ private:
     // held meanwhile are taken afterwards.
     void WithOwnDialog(const std::function<void()> &Body);
     void TakeAnswer(TSchedEditDoc::TAnswer Answer, const std::function<void()> &Say);
+    // Escape while a write is on its way: the first says that the editor
+    // closes with the confirming answer, a second hands the write over and
+    // closes at once (its outcome is said when it comes; a refusal opens the
+    // editor again on the edit). An edit made since the write stays open.
+    void EscapeWhileWriting();
+    bool FCloseAsked = false;
     void BuildGeneral(QWidget *Tab, const QStringList &Groups);
     void BuildTime(QWidget *Tab);
     void BuildExpiry(QWidget *Tab);
