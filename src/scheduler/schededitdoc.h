@@ -51,17 +51,13 @@ public:
     // Set by the window while the editor is open: OK hands the stored event
     // over here and the editor stays open until the answer.
     std::function<void()> Send;
-    // What a write's answer leaves to the editor open on it.
-    enum TAnswer {
-        anKept,      // not confirmed: the editor stays on the edit
-        anConfirmed, // the playout system holds it: the editor closes unless it holds more since
-        anFinished,  // nothing of the edit is to be sent again: the editor closes
-    };
     // Set by the editor while it is open: a write's answer came, Say says
-    // its outcome. An editor with a dialog of its own open holds the answer
-    // (its outcome too) until that dialog returned, and judges it with what
-    // the dialog changed.
-    std::function<void(TAnswer Answer, const std::function<void()> &Say)> Answered;
+    // its outcome. Confirmed: the playout system holds the write, and the
+    // editor closes unless it holds more since; else the editor stays on the
+    // edit. An editor with a dialog of its own open holds the answer (its
+    // outcome too) until that dialog returned, and judges it with what the
+    // dialog changed.
+    std::function<void(bool Confirmed, const std::function<void()> &Say)> Answered;
 
 private:
     TDocEdits FEdits;

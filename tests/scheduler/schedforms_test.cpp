@@ -471,3 +471,94 @@ TEST_F(SchedEditorWrites, EscapeDuringAWriteKeepsAnEditMadeSinceTheOk) {
                                        QStringLiteral("News 2")}))
         << said;
 }
+
+// A new event's add confirmed while the open editor holds an edit made
+// meanwhile; another hand changes the added event before the editor's next
+// OK. That OK changes the added event (found by the Id the listing gave),
+// never adds it a second time.
+TEST_F(SchedEditorWrites, TheNextOkOfAConfirmedAddChangesThatEventByItsId) {
+    TSchedFormState st(Ctx);
+    st.Reload(QString());
+    ASSERT_TRUE(Idle(st));
+    EditWith(st, [&](TSchedEditForm &Form, TSchedEvent &, int Open) {
+        if (Open > 1) {
+            Form.BtnCancel()->click();
+            return;
+        }
+        SetName(Form, QStringLiteral("Sport"));
+        Form.Memo()->setPlainText(QStringLiteral("D:\\Sport\\opener.mp3"));
+        Child<QRadioButton>(&Form, "RbFixed")->click();
+        Child<QLineEdit>(&Form, "EdTime")->setText(QStringLiteral("12:00:00"));
+        Sim.Control(QStringLiteral("stall=1"));
+        Form.BtnOK()->click();
+        ASSERT_TRUE(st.Writing()) << S(Voice.Said.join(" / "));
+        SetName(Form, QStringLiteral("Sport 2"));
+        Sim.Control(QStringLiteral("unstall"));
+        ASSERT_TRUE(Idle(st));
+        ASSERT_TRUE(Form.isVisible());
+        // Another hand moves the added event.
+        TSchedEvents now;
+        ASSERT_TRUE(Sched_List(&now, TSchedStation::Now(tgMain)));
+        TSchedEvent moved;
+        for (int i = 0; i < now.Count(); ++i)
+            if (now[i]->TaskName() == QStringLiteral("Sport"))
+                moved.Assign(now[i]);
+        ASSERT_FALSE(moved.Id().isEmpty());
+        moved.Put(QStringLiteral("Time"), QStringLiteral("2025-01-01 13:00:00"));
+        ASSERT_EQ(Sched_Write(&moved, true, TSchedStation::Now(tgMain)), TSchedOutcome::Done);
+        Form.BtnOK()->click();
+        ASSERT_TRUE(Idle(st));
+    });
+    Dialogs.Answers = {mrYes};
+    st.NewEvent(-1);
+    ASSERT_TRUE(Idle(st));
+    EXPECT_EQ(SimTasks(), (QStringList{QStringLiteral("Ad Break & Promo"), QStringLiteral("Morning Show"),
+                                       QStringLiteral("News"), QStringLiteral("Sport 2")}))
+        << S(Voice.Said.join(" / "));
+}
+
+// An add that may stand in the list twice: the editor open on it is not
+// closed by that outcome; it stays on the edit (Escape asks before it goes)
+// and nothing is added again.
+TEST_F(SchedEditorWrites, AnAddThatMayStandTwiceLeavesTheEditorOpenOnTheEdit) {
+    TSchedFormState st(Ctx);
+    st.Reload(QString());
+    ASSERT_TRUE(Idle(st));
+    bool openAfterTwice = false, asked = false;
+    EditWith(st, [&](TSchedEditForm &Form, TSchedEvent &Ev, int Open) {
+        if (Open > 1) {
+            Form.BtnCancel()->click();
+            return;
+        }
+        SetName(Form, QStringLiteral("Sport"));
+        Form.Memo()->setPlainText(QStringLiteral("D:\\Sport\\opener.mp3"));
+        Child<QRadioButton>(&Form, "RbFixed")->click();
+        Child<QLineEdit>(&Form, "EdTime")->setText(QStringLiteral("12:00:00"));
+        // The add is lost on its way: no answer, nothing added.
+        Sim.Control(QStringLiteral("ignore=add"));
+        Form.BtnOK()->click();
+        ASSERT_TRUE(Idle(st));
+        Sim.Control(QStringLiteral("ignore="));
+        ASSERT_TRUE(Form.isVisible());
+        // Two events as the add would have made it, by other hands.
+        for (int i = 0; i < 2; ++i)
+            ASSERT_EQ(Sched_Write(&Ev, false, TSchedStation::Now(tgMain)), TSchedOutcome::Done);
+        Form.BtnOK()->click();
+        ASSERT_TRUE(Idle(st));
+        ASSERT_TRUE(Voice.Has(R(QStringLiteral("Sched-Ed-Added-Twice-Msg"), {QStringLiteral("Sport")})))
+            << S(Voice.Said.join(" / "));
+        openAfterTwice = Form.isVisible();
+        if (!openAfterTwice)
+            return;
+        Dialogs.Answers = {mrYes};
+        QTest::keyClick(Child<QLineEdit>(&Form, "EdName"), Qt::Key_Escape);
+        asked = !Dialogs.Questions.isEmpty() &&
+                Dialogs.Questions.last().Text == Tr(QStringLiteral("Sched-Ed-Drop-Qry"));
+    });
+    Dialogs.Answers = {mrYes};
+    st.NewEvent(-1);
+    ASSERT_TRUE(Idle(st));
+    EXPECT_TRUE(openAfterTwice) << S(Voice.Said.join(" / "));
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(SimTasks().count(QStringLiteral("Sport")), 2) << S(SimTasks().join(", "));
+}

@@ -339,10 +339,10 @@ TEST_F(SchedWrites, AnEditorOpenDuringItsStalledAddChangesTheAddedEventOnItsNext
     bool closed = false, openAfterFirst = false;
     st.EditEvent = [&](TSchedEvent &Ev, const QStringList &, bool, TSchedEditDoc &Doc) {
         Doc.Show(named(QString()));
-        Doc.Answered = [&](TSchedEditDoc::TAnswer Answer, const std::function<void()> &Say) {
+        Doc.Answered = [&](bool Confirmed, const std::function<void()> &Say) {
             Say();
-            if (Answer != TSchedEditDoc::anKept)
-                closed = Answer == TSchedEditDoc::anFinished || !Doc.Changed();
+            if (Confirmed)
+                closed = !Doc.Changed();
         };
         Ev.Put(QStringLiteral("TaskName"), QStringLiteral("Sport"));
         Ev.Put(QStringLiteral("Time"), QStringLiteral("2025-01-01 12:00:00"));

@@ -147,12 +147,12 @@ TSchedEditForm::TSchedEditForm(const TSchedContext &Ctx, TSchedEvent *Ev, TSched
     // What the controls hold now: the event as the playout system has it at
     // the first opening; after a failed write, the edit it did not take.
     FDoc.Show(ControlValues());
-    FDoc.Answered = [this](TSchedEditDoc::TAnswer Answer, const std::function<void()> &Say) {
+    FDoc.Answered = [this](bool Confirmed, const std::function<void()> &Say) {
         if (FOwnDialogs > 0) {
-            FHeld.append({Answer, Say});
+            FHeld.append({Confirmed, Say});
             return;
         }
-        TakeAnswer(Answer, Say);
+        TakeAnswer(Confirmed, Say);
     };
     FUnsaved = TUnsavedWork(QStringLiteral("SchedEvent.xml"), [this] { return UnsavedEvent(); });
 
@@ -572,7 +572,7 @@ void TSchedEditForm::WithOwnDialog(const std::function<void()> &Body) {
         return;
     while (!FHeld.isEmpty() && !FClosedByAnswer) {
         const THeldAnswer held = FHeld.takeFirst();
-        TakeAnswer(held.Answer, held.Say);
+        TakeAnswer(held.Confirmed, held.Say);
     }
     // Closed meanwhile: what is left is still said.
     for (const THeldAnswer &held : std::exchange(FHeld, {}))
@@ -580,24 +580,21 @@ void TSchedEditForm::WithOwnDialog(const std::function<void()> &Body) {
             held.Say();
 }
 
-void TSchedEditForm::TakeAnswer(TSchedEditDoc::TAnswer Answer, const std::function<void()> &Say) {
+void TSchedEditForm::TakeAnswer(bool Confirmed, const std::function<void()> &Say) {
     // The outcome first, then what the editor does with it.
     if (Say)
         Say();
-    if (Answer == TSchedEditDoc::anKept) {
+    if (!Confirmed) {
         FCloseAsked = false;
         return;
     }
-    if (Answer == TSchedEditDoc::anConfirmed && Changed()) {
+    if (Changed()) {
         // Edited while the write was on its way: that stays here, unsent.
         FCtx.Announce(Tr(QStringLiteral("Sched-Ed-Unsent-Msg")));
         return;
     }
     FClosedByAnswer = true;
-    if (Answer == TSchedEditDoc::anFinished)
-        QDialog::reject();
-    else
-        QDialog::accept();
+    QDialog::accept();
 }
 
 // ---------------------------------------------------------------- values

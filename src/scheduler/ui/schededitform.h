@@ -73,14 +73,14 @@ private:
     // judged once the dialog returned and what it changed is on the screen.
     int FOwnDialogs = 0;
     struct THeldAnswer {
-        TSchedEditDoc::TAnswer Answer;
+        bool Confirmed;
         std::function<void()> Say;
     };
     QList<THeldAnswer> FHeld;
     // Runs Body, which may open a dialog of the editor's own; the answers
     // held meanwhile are taken afterwards.
     void WithOwnDialog(const std::function<void()> &Body);
-    void TakeAnswer(TSchedEditDoc::TAnswer Answer, const std::function<void()> &Say);
+    void TakeAnswer(bool Confirmed, const std::function<void()> &Say);
     // Escape while a write is on its way: the first says that the editor
     // closes with the confirming answer, a second hands the write over and
     // closes at once (its outcome is said when it comes; a refusal opens the
