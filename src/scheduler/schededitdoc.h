@@ -38,6 +38,8 @@ public:
     // The editor holds something the playout system has not confirmed.
     bool Changed() const { return FEdits.Changed() && !(FHeldKnown && FValues == FHeld); }
     bool Writing() const { return FEdits.Saving(); }
+    // A write is on its way and the editor holds nothing beyond it.
+    bool OnlyTheWrite() const { return Writing() && FWrite && FWrite->second == FValues; }
 
     // A write of the values now.
     TSnapshot BeginWrite();
@@ -49,10 +51,13 @@ public:
     // Set by the window while the editor is open: OK hands the stored event
     // over here and the editor stays open until the answer.
     std::function<void()> Send;
-    // Set by the editor while it is open: a write's answer came. Finished:
-    // nothing of the edit is to be sent again (the editor closes); else the
-    // write was confirmed, and the editor closes unless it holds more since.
-    std::function<void(bool Finished)> Answered;
+    // Set by the editor while it is open: a write's answer came, Say says
+    // its outcome. Confirmed: the playout system holds the write, and the
+    // editor closes unless it holds more since; else the editor stays on the
+    // edit. An editor with a dialog of its own open holds the answer (its
+    // outcome too) until that dialog returned, and judges it with what the
+    // dialog changed.
+    std::function<void(bool Confirmed, const std::function<void()> &Say)> Answered;
 
 private:
     TDocEdits FEdits;

@@ -426,6 +426,22 @@ QStringList NewlyListed(const TSchedEvents &Events, const TSchedEvent &Sent, con
             ids << Events[i]->Id();
     return ids;
 }
+
+// The Id of the event a confirmed add made, as the listing read after it
+// gives it: the one new event that carries Sent, else the only new event at
+// all (empty: not known).
+QString AddedId(const TSchedEvents &Events, const TSchedEvent &Sent, const QStringList &Before) {
+    const QStringList carrying = NewlyListed(Events, Sent, Before);
+    if (carrying.size() == 1)
+        return carrying.first();
+    if (!carrying.isEmpty())
+        return {};
+    QStringList fresh;
+    for (int i = 0; i < Events.Count(); ++i)
+        if (!Before.contains(Events[i]->Id(), Qt::CaseInsensitive))
+            fresh << Events[i]->Id();
+    return fresh.size() == 1 ? fresh.first() : QString();
+}
 } // namespace
 
 void TSchedFormState::SendEdited(const std::shared_ptr<TEditing> &E) {
@@ -474,6 +490,8 @@ void TSchedFormState::SendEdited(const std::shared_ptr<TEditing> &E) {
             A.Took(A.Sched->Write(sent.get(), exists, A.Station), true);
         },
         [this, E, Ev, Doc, snap, sent, IsNew, KeepId, task, Maybe, Before](TAnswer &A) {
+            // The event a new one's add made, by the Id the listing gave.
+            QString added;
             if (A.Listed && A.ListOk) {
                 // An unanswered write that stands in the list was made.
                 QString id = IsNew ? A.Adopted : Ev->Id();
@@ -482,16 +500,21 @@ void TSchedFormState::SendEdited(const std::shared_ptr<TEditing> &E) {
                     A.Ambiguous = found.size() > 1;
                     id = found.size() == 1 ? found.first() : QString();
                 }
+                if (A.Outcome == TSchedOutcome::Done && IsNew && id.isEmpty())
+                    id = AddedId(A.Events, *sent, Before);
+                if (IsNew)
+                    added = id;
                 if (A.Ambiguous) {
-                    // It was added, maybe twice: nothing is to be kept or sent again.
+                    // It was added, maybe twice: nothing is sent again. An
+                    // editor open on it stays on the edit, so that it goes
+                    // only after the presenter's word.
                     Doc->NotWritten(snap);
                     FUnconfirmed.reset();
                     FUnconfirmedDoc.reset();
-                    E->Dropped = true;
-                    if (FEditorOn == E && Doc->Answered)
-                        Doc->Answered(true);
+                    if (FEditorOn != E)
+                        E->Dropped = true;
                     TakeListing(A, KeepId);
-                    FCtx.Report(TransLang(QStringLiteral("Sched-Ed-Added-Twice-Msg"), {task}));
+                    SayOutcome(E, false, TransLang(QStringLiteral("Sched-Ed-Added-Twice-Msg"), {task}));
                     return;
                 }
                 if (A.Outcome == TSchedOutcome::NoAnswer) {
@@ -499,13 +522,12 @@ void TSchedFormState::SendEdited(const std::shared_ptr<TEditing> &E) {
                     if (now && Carries(*now, *sent)) {
                         Doc->Written(snap);
                         if (IsNew)
-                            E->Maybe = sent;
+                            TakeAdded(E, id);
                         TakeListing(A, id);
-                        if (FEditorOn == E && Doc->Answered)
-                            Doc->Answered(false);
-                        FCtx.Report(TransLang(IsNew ? QStringLiteral("Sched-Ed-Added-Late-Msg")
-                                                    : QStringLiteral("Sched-Ed-Saved-Msg"),
-                                              {task}));
+                        SayOutcome(E, true,
+                                   TransLang(IsNew ? QStringLiteral("Sched-Ed-Added-Late-Msg")
+                                                   : QStringLiteral("Sched-Ed-Saved-Msg"),
+                                             {task}));
                         return;
                     }
                 }
@@ -513,7 +535,7 @@ void TSchedFormState::SendEdited(const std::shared_ptr<TEditing> &E) {
             }
             if (A.Outcome != TSchedOutcome::Done) {
                 Doc->NotWritten(snap);
-                FCtx.Report(SchedFailureText(A.Outcome, task, A.Listed && A.ListOk));
+                const QString failed = SchedFailureText(A.Outcome, task, A.Listed && A.ListOk);
                 // The presenter's edit is kept: the editor still open holds
                 // it, or it opens again on it, from the event loop, as a
                 // button would open it. A new event whose add may have been
@@ -524,6 +546,7 @@ void TSchedFormState::SendEdited(const std::shared_ptr<TEditing> &E) {
                     Ev->Put(QStringLiteral("Id"), A.Adopted.isEmpty() ? Ev->Id() : A.Adopted);
                     E->KeepId = Ev->Id();
                 }
+                SayOutcome(E, false, failed);
                 if (FEditorOn == E || E->Dropped)
                     return;
                 SchedOnWindowThread(FAlive, [this, E] { EditAndSend(E); });
@@ -531,14 +554,34 @@ void TSchedFormState::SendEdited(const std::shared_ptr<TEditing> &E) {
             }
             Doc->Written(snap);
             // An editor that stays open on a new event it added: its next OK
-            // finds the event in the list and changes it, never adds it again.
-            if (IsNew)
-                E->Maybe = sent;
+            // changes that event, never adds it again.
+            if (IsNew) {
+                if (!added.isEmpty())
+                    TakeAdded(E, added);
+                else
+                    E->Maybe = sent; // found again in the list by what it carries
+            }
             // The editor that sent it closes, unless it holds more since.
-            if (FEditorOn == E && Doc->Answered)
-                Doc->Answered(false);
-            FCtx.Report(TransLang(IsNew ? QStringLiteral("Sched-Ed-Added-Msg") : QStringLiteral("Sched-Ed-Saved-Msg"), {task}));
+            SayOutcome(E, true,
+                       TransLang(IsNew ? QStringLiteral("Sched-Ed-Added-Msg") : QStringLiteral("Sched-Ed-Saved-Msg"), {task}));
         });
+}
+
+void TSchedFormState::TakeAdded(const std::shared_ptr<TEditing> &E, const QString &Id) {
+    E->IsNew = false;
+    E->Maybe.reset();
+    E->Ev->Put(QStringLiteral("Id"), Id);
+    E->KeepId = Id;
+}
+
+void TSchedFormState::SayOutcome(const std::shared_ptr<TEditing> &E, bool Confirmed, const QString &Text) {
+    const TSchedContext ctx = FCtx;
+    const std::function<void()> say = [ctx, Text] { ctx.Report(Text); };
+    if (FEditorOn == E && E->Doc->Answered) {
+        E->Doc->Answered(Confirmed, say);
+        return;
+    }
+    say();
 }
 
 void TSchedFormState::DeleteEvent(int Row) {

@@ -155,6 +155,11 @@ private:
     // on it (open again when it had closed). Only this write's own answer
     // marks the edit written.
     void SendEdited(const std::shared_ptr<TEditing> &E);
+    // A new event's add is confirmed as the listed event Id: E edits that event from now on.
+    static void TakeAdded(const std::shared_ptr<TEditing> &E, const QString &Id);
+    // Says the outcome of E's write: through the editor open on it (which
+    // holds it while a dialog of its own is open), else at once.
+    void SayOutcome(const std::shared_ptr<TEditing> &E, bool Confirmed, const QString &Text);
     QStringList ListedIds() const;
     QString IdOfRow(int Row) const;
     bool NeedRow(int Row) const;

@@ -10,6 +10,7 @@
 #include "fakesched.h"
 #include "backend/curltransport.h"
 #include "scheduler/ui/schededitform.h"
+#include "scheduler/schedformstate.h"
 #include "scheduler/ui/schedrestoreform.h"
 #include "simsupport/playoutsim.h"
 #include "support/qtprint.h"
@@ -19,11 +20,13 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -329,4 +332,233 @@ TEST_F(SchedForms, EscapeDuringASingleRestoreWaitsForItsAnswer) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form->State().Busy(); }, 30000));
     QTest::keyClick(form->List(), Qt::Key_Escape);
     EXPECT_FALSE(form->isVisible());
+}
+
+namespace {
+// The event editor as the scheduler window opens it, on the playout
+// simulator: the state sends what the real form's OK hands over, and the
+// form stays open while its write waits.
+class SchedEditorWrites : public SchedForms {
+protected:
+    void SetUp() override {
+        SchedForms::SetUp();
+        KV_REQUIRE_SIM(Sim);
+        Sim.Install();
+        SetHttpTransportForTests(&Quick);
+        Ctx.Scheduler = [] { return std::make_shared<TRadioBOSSScheduler>(); };
+    }
+    void TearDown() override {
+        SetHttpTransportForTests(nullptr);
+        SchedForms::TearDown();
+    }
+    // Drive runs in the real editor as the state opens it (Open: the how
+    // many-th opening); the editor's result once it closed.
+    void EditWith(TSchedFormState &St, std::function<void(TSchedEditForm &, TSchedEvent &, int Open)> Drive) {
+        int opens = 0;
+        St.EditEvent = [this, Drive, &opens](TSchedEvent &Ev, const QStringList &Groups, bool IsNew, TSchedEditDoc &Doc) {
+            TSchedEditForm form(Ctx, &Ev, Doc, Groups, IsNew);
+            form.show();
+            Drive(form, Ev, ++opens);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, 20000)) << "the editor stayed open";
+            form.hide();
+            return form.result() == QDialog::Accepted;
+        };
+    }
+    bool Idle(TSchedFormState &St) { return QTest::qWaitFor([&] { return !St.Busy(); }, 20000); }
+    QStringList SimTasks() {
+        TSchedEvents now;
+        EXPECT_TRUE(Sched_List(&now, TSchedStation::Now(tgMain)));
+        QStringList t;
+        for (int i = 0; i < now.Count(); ++i)
+            t << now[i]->TaskName();
+        std::sort(t.begin(), t.end());
+        return t;
+    }
+    static void SetName(TSchedEditForm &Form, const QString &Name) {
+        Child<QLineEdit>(&Form, "EdName")->setText(Name);
+    }
+    int RowOf(const TSchedFormState &St, const QString &Task) {
+        for (int i = 0; i < St.Rows().size(); ++i)
+            if (St.Rows().at(i).Task == Task)
+                return i;
+        return -1;
+    }
+    QString R(const QString &Key, const TFmtArgs &Args = {}) { return QStringLiteral("R: ") + TransLang(Key, Args); }
+
+    TPlayoutSim Sim{QString(), QStringLiteral("demo")};
+    TCurlTransport Quick{2000, 1500};
+};
+} // namespace
+
+// Escape while the editor's write waits: never asked whether to drop it and
+// never said as dropped; what is said is that the change waits for
+// RadioBOSS. The editor closes with the confirming answer; a second Escape
+// closes it at once, and the outcome is still said when it comes.
+TEST_F(SchedEditorWrites, EscapeDuringAWriteSaysThatTheChangeWaitsAndNothingIsDropped) {
+    for (const int escapes : {1, 2}) {
+        Sim.Control(QStringLiteral("reset"));
+        Voice.Said.clear();
+        Dialogs.Questions.clear();
+        TSchedFormState st(Ctx);
+        st.Reload(QString());
+        ASSERT_TRUE(Idle(st));
+        const QString task = QStringLiteral("News %1").arg(escapes);
+        bool openAfterFirst = false, closedBeforeAnswer = false;
+        EditWith(st, [&](TSchedEditForm &Form, TSchedEvent &, int) {
+            SetName(Form, task);
+            Sim.Control(QStringLiteral("stall=1"));
+            Form.BtnOK()->click();
+            ASSERT_TRUE(st.Writing());
+            QTest::keyClick(Child<QLineEdit>(&Form, "EdName"), Qt::Key_Escape);
+            openAfterFirst = Form.isVisible();
+            if (escapes == 2) {
+                QTest::keyClick(Child<QLineEdit>(&Form, "EdName"), Qt::Key_Escape);
+                closedBeforeAnswer = !Form.isVisible();
+                if (closedBeforeAnswer)
+                    return;
+            }
+            Sim.Control(QStringLiteral("unstall"));
+            ASSERT_TRUE(Idle(st));
+        });
+        st.EditEventAt(RowOf(st, QStringLiteral("News")));
+        Sim.Control(QStringLiteral("unstall"));
+        ASSERT_TRUE(Idle(st));
+        const std::string said = S(Voice.Said.join(" / "));
+        EXPECT_TRUE(openAfterFirst) << said;
+        EXPECT_EQ(closedBeforeAnswer, escapes == 2) << said;
+        EXPECT_TRUE(Dialogs.Questions.isEmpty()) << S(Dialogs.Questions.value(0).Text);
+        EXPECT_FALSE(Voice.Said.join(u'\n').contains(Tr(QStringLiteral("Sched-Ed-Dropped-Msg")))) << said;
+        EXPECT_TRUE(Voice.Has(QStringLiteral("N: ") + Tr(QStringLiteral("Sched-Ed-WaitEsc-Msg")))) << said;
+        EXPECT_TRUE(Voice.Has(R(QStringLiteral("Sched-Ed-Saved-Msg"), {task}))) << said;
+        EXPECT_TRUE(SimTasks().contains(task)) << said;
+    }
+}
+
+// Escape during the write after a further edit: the write on its way is
+// not said as dropped, the further edit stays in the open editor.
+TEST_F(SchedEditorWrites, EscapeDuringAWriteKeepsAnEditMadeSinceTheOk) {
+    TSchedFormState st(Ctx);
+    st.Reload(QString());
+    ASSERT_TRUE(Idle(st));
+    bool openAfterAnswer = false;
+    EditWith(st, [&](TSchedEditForm &Form, TSchedEvent &, int Open) {
+        if (Open > 1) {
+            Form.BtnCancel()->click();
+            return;
+        }
+        SetName(Form, QStringLiteral("News 1"));
+        Sim.Control(QStringLiteral("stall=1"));
+        Form.BtnOK()->click();
+        ASSERT_TRUE(st.Writing());
+        SetName(Form, QStringLiteral("News 2"));
+        for (int i = 0; i < 2; ++i)
+            QTest::keyClick(Child<QLineEdit>(&Form, "EdName"), Qt::Key_Escape);
+        EXPECT_TRUE(Form.isVisible());
+        Sim.Control(QStringLiteral("unstall"));
+        ASSERT_TRUE(Idle(st));
+        openAfterAnswer = Form.isVisible();
+        EXPECT_EQ(Child<QLineEdit>(&Form, "EdName")->text(), QStringLiteral("News 2"));
+        Form.BtnOK()->click();
+        ASSERT_TRUE(Idle(st));
+    });
+    st.EditEventAt(RowOf(st, QStringLiteral("News")));
+    ASSERT_TRUE(Idle(st));
+    const std::string said = S(Voice.Said.join(" / "));
+    EXPECT_TRUE(openAfterAnswer) << said;
+    EXPECT_TRUE(Dialogs.Questions.isEmpty()) << S(Dialogs.Questions.value(0).Text);
+    EXPECT_FALSE(Voice.Said.join(u'\n').contains(Tr(QStringLiteral("Sched-Ed-Dropped-Msg")))) << said;
+    EXPECT_EQ(SimTasks(), (QStringList{QStringLiteral("Ad Break & Promo"), QStringLiteral("Morning Show"),
+                                       QStringLiteral("News 2")}))
+        << said;
+}
+
+// A new event's add confirmed while the open editor holds an edit made
+// meanwhile; another hand changes the added event before the editor's next
+// OK. That OK changes the added event (found by the Id the listing gave),
+// never adds it a second time.
+TEST_F(SchedEditorWrites, TheNextOkOfAConfirmedAddChangesThatEventByItsId) {
+    TSchedFormState st(Ctx);
+    st.Reload(QString());
+    ASSERT_TRUE(Idle(st));
+    EditWith(st, [&](TSchedEditForm &Form, TSchedEvent &, int Open) {
+        if (Open > 1) {
+            Form.BtnCancel()->click();
+            return;
+        }
+        SetName(Form, QStringLiteral("Sport"));
+        Form.Memo()->setPlainText(QStringLiteral("D:\\Sport\\opener.mp3"));
+        Child<QRadioButton>(&Form, "RbFixed")->click();
+        Child<QLineEdit>(&Form, "EdTime")->setText(QStringLiteral("12:00:00"));
+        Sim.Control(QStringLiteral("stall=1"));
+        Form.BtnOK()->click();
+        ASSERT_TRUE(st.Writing()) << S(Voice.Said.join(" / "));
+        SetName(Form, QStringLiteral("Sport 2"));
+        Sim.Control(QStringLiteral("unstall"));
+        ASSERT_TRUE(Idle(st));
+        ASSERT_TRUE(Form.isVisible());
+        // Another hand moves the added event.
+        TSchedEvents now;
+        ASSERT_TRUE(Sched_List(&now, TSchedStation::Now(tgMain)));
+        TSchedEvent moved;
+        for (int i = 0; i < now.Count(); ++i)
+            if (now[i]->TaskName() == QStringLiteral("Sport"))
+                moved.Assign(now[i]);
+        ASSERT_FALSE(moved.Id().isEmpty());
+        moved.Put(QStringLiteral("Time"), QStringLiteral("2025-01-01 13:00:00"));
+        ASSERT_EQ(Sched_Write(&moved, true, TSchedStation::Now(tgMain)), TSchedOutcome::Done);
+        Form.BtnOK()->click();
+        ASSERT_TRUE(Idle(st));
+    });
+    Dialogs.Answers = {mrYes};
+    st.NewEvent(-1);
+    ASSERT_TRUE(Idle(st));
+    EXPECT_EQ(SimTasks(), (QStringList{QStringLiteral("Ad Break & Promo"), QStringLiteral("Morning Show"),
+                                       QStringLiteral("News"), QStringLiteral("Sport 2")}))
+        << S(Voice.Said.join(" / "));
+}
+
+// An add that may stand in the list twice: the editor open on it is not
+// closed by that outcome; it stays on the edit (Escape asks before it goes)
+// and nothing is added again.
+TEST_F(SchedEditorWrites, AnAddThatMayStandTwiceLeavesTheEditorOpenOnTheEdit) {
+    TSchedFormState st(Ctx);
+    st.Reload(QString());
+    ASSERT_TRUE(Idle(st));
+    bool openAfterTwice = false, asked = false;
+    EditWith(st, [&](TSchedEditForm &Form, TSchedEvent &Ev, int Open) {
+        if (Open > 1) {
+            Form.BtnCancel()->click();
+            return;
+        }
+        SetName(Form, QStringLiteral("Sport"));
+        Form.Memo()->setPlainText(QStringLiteral("D:\\Sport\\opener.mp3"));
+        Child<QRadioButton>(&Form, "RbFixed")->click();
+        Child<QLineEdit>(&Form, "EdTime")->setText(QStringLiteral("12:00:00"));
+        // The add is lost on its way: no answer, nothing added.
+        Sim.Control(QStringLiteral("ignore=add"));
+        Form.BtnOK()->click();
+        ASSERT_TRUE(Idle(st));
+        Sim.Control(QStringLiteral("ignore="));
+        ASSERT_TRUE(Form.isVisible());
+        // Two events as the add would have made it, by other hands.
+        for (int i = 0; i < 2; ++i)
+            ASSERT_EQ(Sched_Write(&Ev, false, TSchedStation::Now(tgMain)), TSchedOutcome::Done);
+        Form.BtnOK()->click();
+        ASSERT_TRUE(Idle(st));
+        ASSERT_TRUE(Voice.Has(R(QStringLiteral("Sched-Ed-Added-Twice-Msg"), {QStringLiteral("Sport")})))
+            << S(Voice.Said.join(" / "));
+        openAfterTwice = Form.isVisible();
+        if (!openAfterTwice)
+            return;
+        Dialogs.Answers = {mrYes};
+        QTest::keyClick(Child<QLineEdit>(&Form, "EdName"), Qt::Key_Escape);
+        asked = !Dialogs.Questions.isEmpty() &&
+                Dialogs.Questions.last().Text == Tr(QStringLiteral("Sched-Ed-Drop-Qry"));
+    });
+    Dialogs.Answers = {mrYes};
+    st.NewEvent(-1);
+    ASSERT_TRUE(Idle(st));
+    EXPECT_TRUE(openAfterTwice) << S(Voice.Said.join(" / "));
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(SimTasks().count(QStringLiteral("Sport")), 2) << S(SimTasks().join(", "));
 }

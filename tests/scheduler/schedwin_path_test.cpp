@@ -9,6 +9,7 @@
 #include "backend/scheduler/schedevent.h"
 #include "backend/scheduler/schedevents.h"
 #include "backend/scheduler/schedstation.h"
+#include "commands/cmdcatalogue.h"
 #include "core/kvxshared.h"
 #include "core/texts/texts.h"
 #include "scheduler/ui/schedform.h"
@@ -29,6 +30,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -876,4 +878,82 @@ TEST_F(SchedWinPath, AnEditMadeWhileTheWriteWaitsStaysAChangeAfterTheAnswer) {
         EXPECT_TRUE(ByName(Listed(), sent)) << S(sent);
         EXPECT_FALSE(ByName(Listed(), QStringLiteral("News am Abend 2")));
     }
+}
+
+// OK with RadioBOSS stalled, then the command wizard opened and a line added
+// while the write waits; RadioBOSS answers before the wizard's OK. The answer
+// waits for the wizard: the line lands in the editor, the outcome is said
+// after it, and what is said says that the line is not sent yet; the editor
+// stays open on it and its next OK sends it.
+TEST_F(SchedWinPath, ALineAddedInTheWizardWhileTheWriteWaitsIsKeptAndSentByTheNextOk) {
+    F().activateWindow();
+    const QString task = QStringLiteral("News am Abend");
+    bool saved = false, wizard = false, sentAgain = false, openAfter = false;
+    When(Named("SchedForm"), [&](QWidget *W) {
+        auto *form = static_cast<TSchedForm *>(W);
+        ASSERT_TRUE(Demo.WaitFor([&] { return TDemoStation::Rows(form->List()).size() == 3; }, 20000));
+        ArrowTo(form->List(), QStringLiteral("News"));
+        When(Named("SchedEditForm"), [&](QWidget *Ed) {
+            auto *name = Ed->findChild<QLineEdit *>(QStringLiteral("EdName"));
+            auto *ok = Ed->findChild<QPushButton *>(QStringLiteral("BtnOK"));
+            auto *memo = Ed->findChild<QPlainTextEdit *>(QStringLiteral("MemoAct"));
+            auto *wizNew = Ed->findChild<QPushButton *>(QStringLiteral("BtnWizNew"));
+            ASSERT_TRUE(name && ok && memo && wizNew);
+            TabTo(name);
+            name->selectAll();
+            QTest::keyClicks(name, task);
+            Demo.Sim().Control(QStringLiteral("stall=1"));
+            Press(ok);
+            ASSERT_TRUE(Demo.WaitFor([&] { return form->State().Writing(); }, 5000));
+            // The outcome's box, whenever it comes.
+            WhenReported(TransLang(QStringLiteral("Sched-Ed-Saved-Msg"), {task}), &saved);
+            When(Named("CmdWizForm"), [&](QWidget *Wiz) {
+                wizard = true;
+                Demo.Sim().Control(QStringLiteral("unstall"));
+                ASSERT_TRUE(Demo.WaitFor([&] { return !form->State().Busy(); }, 20000));
+                auto *list = Wiz->findChild<QListWidget *>(QStringLiteral("WizList"));
+                ASSERT_TRUE(list);
+                TabTo(list);
+                QTest::keyClick(list, Qt::Key_Home);
+                for (int i = 0; i < CmdIndexOf(QStringLiteral("Stop")); ++i)
+                    QTest::keyClick(list, Qt::Key_Down);
+                QTest::keyClick(list, Qt::Key_Return);
+            });
+            const int mark = int(Demo.Queued().size());
+            Press(wizNew);
+            ASSERT_TRUE(wizard);
+            ASSERT_TRUE(Demo.WaitFor([&] { return saved; }, 20000));
+            openAfter = Ed->isVisible();
+            ASSERT_TRUE(openAfter) << "the answer closed the editor under its wizard";
+            EXPECT_TRUE(memo->toPlainText().split(u'\n').contains(QStringLiteral("stop"))) << S(memo->toPlainText());
+            // The line taken, then the outcome, then that the line is not sent yet.
+            ASSERT_TRUE(Demo.Spoken(Tr(QStringLiteral("Sched-Ed-Unsent-Msg"))));
+            const QString said = Demo.Queued().mid(mark).join(u'|');
+            const int lineNo = int(memo->toPlainText().split(u'\n').indexOf(QStringLiteral("stop"))) + 1;
+            const qsizetype line = said.indexOf(TransLang(QStringLiteral("Sched-Ed-Wiz-OK-Msg"), {lineNo}));
+            const qsizetype outcome = said.indexOf(TransLang(QStringLiteral("Sched-Ed-Saved-Msg"), {task}));
+            const qsizetype unsent = said.indexOf(Tr(QStringLiteral("Sched-Ed-Unsent-Msg")));
+            EXPECT_TRUE(line >= 0 && line < outcome && outcome < unsent) << S(said);
+            const TSchedEvents listed = Listed();
+            const TSchedEvent *now = ByName(listed, task);
+            ASSERT_TRUE(now);
+            EXPECT_FALSE(now->Get(QStringLiteral("FileName")).contains(QStringLiteral("stop")));
+            // The next OK sends the line; its answer closes the editor.
+            saved = false;
+            WhenReported(TransLang(QStringLiteral("Sched-Ed-Saved-Msg"), {task}), &sentAgain);
+            Press(ok);
+            EXPECT_TRUE(Demo.WaitFor([&] { return sentAgain && !form->State().Busy(); }, 20000));
+            EXPECT_TRUE(Demo.WaitFor([&] { return !Ed->isVisible(); }, 5000));
+        });
+        Press(form->Button("BtnEdit"));
+        KeyOnFocus(Qt::Key_Escape);
+    });
+    Demo.Key(Qt::Key_F9);
+    EXPECT_TRUE(openAfter);
+    EXPECT_TRUE(sentAgain);
+    const TSchedEvents listed = Listed();
+    const TSchedEvent *ev = ByName(listed, task);
+    ASSERT_TRUE(ev);
+    EXPECT_TRUE(ev->Get(QStringLiteral("FileName")).split(QStringLiteral("\r\n")).contains(QStringLiteral("stop")))
+        << S(ev->Get(QStringLiteral("FileName")));
 }

@@ -339,7 +339,11 @@ TEST_F(SchedWrites, AnEditorOpenDuringItsStalledAddChangesTheAddedEventOnItsNext
     bool closed = false, openAfterFirst = false;
     st.EditEvent = [&](TSchedEvent &Ev, const QStringList &, bool, TSchedEditDoc &Doc) {
         Doc.Show(named(QString()));
-        Doc.Answered = [&](bool Finished) { closed = Finished || !Doc.Changed(); };
+        Doc.Answered = [&](bool Confirmed, const std::function<void()> &Say) {
+            Say();
+            if (Confirmed)
+                closed = !Doc.Changed();
+        };
         Ev.Put(QStringLiteral("TaskName"), QStringLiteral("Sport"));
         Ev.Put(QStringLiteral("Time"), QStringLiteral("2025-01-01 12:00:00"));
         Ev.Put(QStringLiteral("FileName"), QStringLiteral("D:\\Sport\\opener.mp3"));

@@ -24,6 +24,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextBlock>
+#include <utility>
 
 namespace {
 // Input column of every tab.
@@ -146,14 +147,12 @@ TSchedEditForm::TSchedEditForm(const TSchedContext &Ctx, TSchedEvent *Ev, TSched
     // What the controls hold now: the event as the playout system has it at
     // the first opening; after a failed write, the edit it did not take.
     FDoc.Show(ControlValues());
-    FDoc.Answered = [this](bool Finished) {
-        if (!Finished && Changed())
+    FDoc.Answered = [this](bool Confirmed, const std::function<void()> &Say) {
+        if (FOwnDialogs > 0) {
+            FHeld.append({Confirmed, Say});
             return;
-        FClosedByAnswer = true;
-        if (Finished)
-            QDialog::reject();
-        else
-            QDialog::accept();
+        }
+        TakeAnswer(Confirmed, Say);
     };
     FUnsaved = TUnsavedWork(QStringLiteral("SchedEvent.xml"), [this] { return UnsavedEvent(); });
 
@@ -240,8 +239,8 @@ void TSchedEditForm::BuildGeneral(QWidget *T, const QStringList &Groups) {
 
     Chain({FEdName, FCbGroup, FChkEnabled, FMemoAct, FBtnWizEdit, FBtnWizNew, FBtnWizDel, FChkSpeakAct});
     FMemoAct->viewport()->installEventFilter(this);
-    connect(FBtnWizEdit, &QPushButton::clicked, this, [this] { WizardEditClick(false); });
-    connect(FBtnWizNew, &QPushButton::clicked, this, [this] { WizardEditClick(true); });
+    connect(FBtnWizEdit, &QPushButton::clicked, this, [this] { WithOwnDialog([this] { WizardEditClick(false); }); });
+    connect(FBtnWizNew, &QPushButton::clicked, this, [this] { WithOwnDialog([this] { WizardEditClick(true); }); });
     connect(FBtnWizDel, &QPushButton::clicked, this, [this] { WizardDeleteClick(); });
     connect(FChkSpeakAct, &QCheckBox::clicked, this, [this] { SpeakActClick(); });
 }
@@ -414,7 +413,7 @@ void TSchedEditForm::BuildOptions(QWidget *T) {
     Chain({FChkNameTitle, FChkArtwork, FEdArtwork, FBtnArtwork, FChkNoIfSched, FChkNoIfStop, FCbInsertPos, FCbInsertAs,
            FChkImm, FChkEarlier, FChkShuffle});
     connect(FChkArtwork, &QCheckBox::toggled, this, [this] { OptionClick(FChkArtwork); });
-    connect(FBtnArtwork, &QPushButton::clicked, this, [this] { PickPathClick(false); });
+    connect(FBtnArtwork, &QPushButton::clicked, this, [this] { WithOwnDialog([this] { PickPathClick(false); }); });
 }
 
 void TSchedEditForm::BuildOverride(QWidget *T) {
@@ -459,7 +458,7 @@ void TSchedEditForm::BuildOverride(QWidget *T) {
     for (QCheckBox *c : {FChkAbove, FChkFillers})
         connect(c, &QCheckBox::toggled, this, [this, c] { OptionClick(c); });
     connect(FTrkMute, &QSlider::valueChanged, this, [this] { MuteChange(); });
-    connect(FBtnFillerSrc, &QPushButton::clicked, this, [this] { PickPathClick(true); });
+    connect(FBtnFillerSrc, &QPushButton::clicked, this, [this] { WithOwnDialog([this] { PickPathClick(true); }); });
 }
 
 void TSchedEditForm::BuildButtons() {
@@ -483,11 +482,15 @@ void TSchedEditForm::BuildButtons() {
     // Enter on a field is OK (the action lines keep it for a new line).
     FBtnOK->setAutoDefault(true);
     FBtnOK->setDefault(true);
-    connect(FBtnTpl, &QPushButton::clicked, this, [this] { SaveAttributeTemplate(); });
-    connect(FBtnOK, &QPushButton::clicked, this, [this] { OkClick(); });
+    connect(FBtnTpl, &QPushButton::clicked, this, [this] { WithOwnDialog([this] { SaveAttributeTemplate(); }); });
+    connect(FBtnOK, &QPushButton::clicked, this, [this] { WithOwnDialog([this] { OkClick(); }); });
     // "Cancel" is the presenter's own word on it: a change goes without a
     // question, and that it went is said.
     connect(FBtnCancel, &QPushButton::clicked, this, [this] {
+        if (FDoc.Writing()) {
+            EscapeWhileWriting();
+            return;
+        }
         if (Changed())
             FCtx.Announce(Tr(QStringLiteral("Sched-Ed-Dropped-Msg")));
         QDialog::reject();
@@ -527,21 +530,71 @@ void TSchedEditForm::reject() {
         QDialog::reject();
         return;
     }
+    if (FDoc.Writing()) {
+        EscapeWhileWriting();
+        return;
+    }
     // Escape after a change: asked first; what is dropped is said.
     if (Changed()) {
         const QString q = Tr(QStringLiteral("Sched-Ed-Drop-Qry"));
         FCtx.Announce(q);
-        const int answer = FCtx.Dlg().MessageDlg(QString(), q, mtConfirmation, mbYes | mbNo, mbNo);
-        // The write's answer closed the editor while it asked: nothing was dropped.
-        if (FClosedByAnswer)
+        int answer = mrNo;
+        WithOwnDialog([&] {
+            answer = FCtx.Dlg().MessageDlg(QString(), q, mtConfirmation, mbYes | mbNo, mbNo);
+            if (answer != mrYes)
+                FCtx.Announce(Tr(QStringLiteral("Sched-Ed-Kept-Msg")));
+        });
+        // The write's answer closed the editor after the question: nothing was dropped.
+        if (FClosedByAnswer || answer != mrYes)
             return;
-        if (answer != mrYes) {
-            FCtx.Announce(Tr(QStringLiteral("Sched-Ed-Kept-Msg")));
-            return;
-        }
         FCtx.Announce(Tr(QStringLiteral("Sched-Ed-Dropped-Msg")));
     }
     QDialog::reject();
+}
+
+void TSchedEditForm::EscapeWhileWriting() {
+    Changed(); // the edit state takes what the controls hold now
+    if (!FDoc.OnlyTheWrite()) {
+        FCtx.SayNew(Tr(QStringLiteral("Sched-Ed-WaitEscMore-Msg")));
+        return;
+    }
+    if (!std::exchange(FCloseAsked, true)) {
+        FCtx.SayNew(Tr(QStringLiteral("Sched-Ed-WaitEsc-Msg")));
+        return;
+    }
+    QDialog::accept();
+}
+
+void TSchedEditForm::WithOwnDialog(const std::function<void()> &Body) {
+    ++FOwnDialogs;
+    Body();
+    if (--FOwnDialogs > 0)
+        return;
+    while (!FHeld.isEmpty() && !FClosedByAnswer) {
+        const THeldAnswer held = FHeld.takeFirst();
+        TakeAnswer(held.Confirmed, held.Say);
+    }
+    // Closed meanwhile: what is left is still said.
+    for (const THeldAnswer &held : std::exchange(FHeld, {}))
+        if (held.Say)
+            held.Say();
+}
+
+void TSchedEditForm::TakeAnswer(bool Confirmed, const std::function<void()> &Say) {
+    // The outcome first, then what the editor does with it.
+    if (Say)
+        Say();
+    if (!Confirmed) {
+        FCloseAsked = false;
+        return;
+    }
+    if (Changed()) {
+        // Edited while the write was on its way: that stays here, unsent.
+        FCtx.Announce(Tr(QStringLiteral("Sched-Ed-Unsent-Msg")));
+        return;
+    }
+    FClosedByAnswer = true;
+    QDialog::accept();
 }
 
 // ---------------------------------------------------------------- values

@@ -10,8 +10,10 @@
 #include "widgets/programend.h"
 
 #include <QDialog>
+#include <QList>
 #include <QStringList>
 #include <array>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -52,7 +54,8 @@ public:
     QPushButton *BtnTpl() const { return FBtnTpl; }
 
     // Escape: after a change the presenter is asked first ("Cancel" drops
-    // the change and says so).
+    // the change and says so). While a write is on its way nothing is
+    // dropped: Escape says that the change waits for the playout system.
     void reject() override;
     // The editor holds what the playout system was not confirmed to hold.
     bool Changed();
@@ -65,6 +68,25 @@ private:
     TSchedEditState ControlValues();
     TSchedEditDoc &FDoc;
     bool FClosedByAnswer = false; // a write's answer closed it
+    // A dialog of the editor's own (the command wizard, the path picker, a
+    // question) is open: a write's answer that comes meanwhile is held, and
+    // judged once the dialog returned and what it changed is on the screen.
+    int FOwnDialogs = 0;
+    struct THeldAnswer {
+        bool Confirmed;
+        std::function<void()> Say;
+    };
+    QList<THeldAnswer> FHeld;
+    // Runs Body, which may open a dialog of the editor's own; the answers
+    // held meanwhile are taken afterwards.
+    void WithOwnDialog(const std::function<void()> &Body);
+    void TakeAnswer(bool Confirmed, const std::function<void()> &Say);
+    // Escape while a write is on its way: the first says that the editor
+    // closes with the confirming answer, a second hands the write over and
+    // closes at once (its outcome is said when it comes; a refusal opens the
+    // editor again on the edit). An edit made since the write stays open.
+    void EscapeWhileWriting();
+    bool FCloseAsked = false;
     void BuildGeneral(QWidget *Tab, const QStringList &Groups);
     void BuildTime(QWidget *Tab);
     void BuildExpiry(QWidget *Tab);
