@@ -27,7 +27,7 @@ constexpr int StepMs = 40;
 
 // Unsaved work and jobs the end knows of (main thread only).
 struct TWorkEntry {
-    QString FileName;
+    std::function<QString()> FileName;
     std::function<QByteArray()> Content;
 };
 int gNextId = 0;
@@ -103,7 +103,7 @@ public:
         for (const TWorkEntry &w : works) {
             const QByteArray data = w.Content ? w.Content() : QByteArray();
             if (!data.isEmpty())
-                KeepCopyAtEnd(w.FileName, data);
+                KeepCopyAtEnd(w.FileName(), data);
         }
     }
 
@@ -481,7 +481,10 @@ int ProgramEndWaitLeft() {
 
 // ---- unsaved work and jobs ----
 
-TUnsavedWork::TUnsavedWork(QString FileName, std::function<QByteArray()> Content) : FId(++gNextId) {
+TUnsavedWork::TUnsavedWork(QString FileName, std::function<QByteArray()> Content)
+    : TUnsavedWork([FileName = std::move(FileName)] { return FileName; }, std::move(Content)) {}
+
+TUnsavedWork::TUnsavedWork(std::function<QString()> FileName, std::function<QByteArray()> Content) : FId(++gNextId) {
     Works()[FId] = {std::move(FileName), std::move(Content)};
 }
 

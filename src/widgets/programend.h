@@ -45,6 +45,8 @@ class TUnsavedWork {
 public:
     TUnsavedWork() = default;
     TUnsavedWork(QString FileName, std::function<QByteArray()> Content);
+    // The copy's name as it stands at the end (an editor whose document changes its name).
+    TUnsavedWork(std::function<QString()> FileName, std::function<QByteArray()> Content);
     ~TUnsavedWork();
     TUnsavedWork(TUnsavedWork &&Other) noexcept;
     TUnsavedWork &operator=(TUnsavedWork &&Other) noexcept;

@@ -2893,6 +2893,36 @@ def sigterm_event_editor():
         _next_start_says_kept(d)
 
 
+def sigterm_unsaved_cue():
+    """A cue set in the cue editor and not saved, then SIGTERM: nothing is
+    asked, the program ends within 10 s with code 0, and the copy in the
+    program's folder names the track's file and holds the cue where it was
+    said to be set."""
+    with Desktop("termcue") as d:
+        _cue_editor_on_evening(d)
+        mark = len(d.speech())
+        d.key("F3")
+        _said_since(d, mark, "Intro", "the intro row chosen by F3")
+        mark = len(d.speech())
+        d.key("shift+Return")
+        _said_since(d, mark, "Intro gesetzt bei", "the intro set by Shift+Enter")
+        said = next(s for s in d.speech()[mark:] if "Intro gesetzt bei" in s)
+        secs = re.search(r"Intro gesetzt bei (\d+(?:,\d+)?) Sekunde", said)
+        assert secs, f"no position said: {said!r}"
+        mark = len(d.speech())
+        _ends_cleanly(d)
+        assert not any("gespeichert werden" in s or "speichern?" in s for s in d.speech()[mark:]), \
+            f"asked: {d.speech()[mark:]}"
+        kept = _kept_copy(d, "Evening.mp3-Cues.txt")
+        assert kept is not None, f"no copy of the cue edit: {os.listdir(os.path.join(d.demo, 'Kopien')) if os.path.isdir(os.path.join(d.demo, 'Kopien')) else None}"
+        assert "\nfile=/Music/Evening.mp3\n" in kept, f"the copy does not name the track: {kept!r}"
+        intro = re.search(r"^cue\.intro=(-?\d+)$", kept, re.M)
+        assert intro, f"no intro in the copy: {kept!r}"
+        want = round(float(secs.group(1).replace(",", ".")) * 1000)
+        assert abs(int(intro.group(1)) - want) <= 10, f"the copy's intro {intro.group(1)} ms, said {secs.group(1)} s"
+        _next_start_says_kept(d)
+
+
 def _open_child(d, parent, button, prefix, alert=False):
     """Enter on parent's button opens a window (a box with alert); gives it."""
     btn = d.find(f"the button {button}", lambda n: n.getRoleName() == "push button"
@@ -2963,4 +2993,4 @@ sigterm_orphan_write.needs_track_db = True
 
 CASES.update({f.__name__: f for f in (sigterm_restore_all, sigterm_orphan_write, sigterm_unsaved_editor,
                                       sigterm_question_open, sigterm_full_screen, sigterm_event_editor,
-                                      sweep_sigterm_windows)})
+                                      sigterm_unsaved_cue, sweep_sigterm_windows)})

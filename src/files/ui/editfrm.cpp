@@ -279,15 +279,14 @@ struct TRemoteEdit {
         if (!Temp.isEmpty() && QFile::exists(Temp))
             QFile::remove(Temp); // a failure does not matter
     }
+    // The text the save on its way took.
+    QString Saving;
     void KeepAtEnd() {
         Unsaved = TUnsavedWork(Name, [this]() -> QByteArray {
             if (Form && Form->isVisible() && Form->Modified())
-                return Form->Memo()->toPlainText().toUtf8();
-            if (Uploading) {
-                QFile f(Temp);
-                if (f.open(QIODevice::ReadOnly))
-                    return f.readAll();
-            }
+                return WriteEditCopy(Form->Memo()->toPlainText());
+            if (Uploading)
+                return WriteEditCopy(Saving);
             return {};
         });
     }
@@ -336,6 +335,8 @@ void Edit(const TEditPtr &E);
 void Save(const TEditPtr &E) {
     StatusAdd(Tr(QStringLiteral("Edit-Upload-Wait-Spk")), true);
     E->Uploading = true;
+    // The editor closed with the save: its text is what the save took.
+    E->Saving = E->Form ? E->Form->Memo()->toPlainText() : QString();
     E->Upload = OnWorker(
         E,
         [Temp = E->Temp, Remote = E->Remote, Name = E->Name, Origin = E->Origin](IFileSession &S, QString &Why) {

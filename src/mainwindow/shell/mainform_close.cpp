@@ -95,18 +95,6 @@ QString KeepPlaylistCopy(const QString &PlName, const QByteArray &Content) {
 }
 } // namespace
 
-namespace {
-// What the cue and tag edit holds now, as lines "name=value": the copy an
-// end with nobody to ask keeps of it.
-QByteArray TagRowsText(TTagsPanel &Tags) {
-    QByteArray out;
-    for (int r = 1; r <= Tags.RowCount(); ++r)
-        if (!Tags.RowReadOnly(r))
-            out += (Tags.RowName(r) + QLatin1Char('=') + Tags.RowValue(r) + QLatin1Char('\n')).toUtf8();
-    return out;
-}
-} // namespace
-
 bool TMainForm::FormCloseQuery() {
     if (FClosing)
         return false;
@@ -288,8 +276,8 @@ bool TMainForm::CloseUnattended() {
         if (PLModified || PLIsNew)
             KeepPlaylistCopy(plName, EditorPlaylistFile());
     }
-    if (TagsPanel().Changed() && !TagsVTOrMessage)
-        KeepCopyAtEnd(QStringLiteral("Tags.txt"), TagRowsText(TagsPanel()));
+    // The cue and tag edit was kept with the other editors' work (its whole
+    // document: the track's file, every cue, the level, the tags).
     // A recording is stopped with the recorder and its take kept on the
     // pending list (uploaded at the next start); the end's jobs were waited
     // for within the bound: what still runs is given up.
