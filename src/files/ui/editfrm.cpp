@@ -375,6 +375,16 @@ void Save(const TEditPtr &E) {
 }
 
 void Edit(const TEditPtr &E) {
+    // Once the program ends no window opens: a text the editor would have
+    // shown again (a failed upload's) is kept as a copy instead.
+    if (ProgramEndRefusesWindows()) {
+        WriteLog(false, Module, QStringLiteral("Edit"), QStringLiteral("the editor is not opened, the program ends"),
+                 QStringLiteral("File: ") + E->Remote);
+        if (E->Form && E->Form->Modified())
+            KeepCopyAtEnd(E->Name, WriteEditCopy(E->Form->Memo()->toPlainText()));
+        Finish(E, TEditOutcome::NotSaved);
+        return;
+    }
     E->Form->exec();
     if (!E->Form || !E->Form->NeedsUpload()) {
         Finish(E, TEditOutcome::NotSaved);
@@ -386,7 +396,10 @@ void Edit(const TEditPtr &E) {
 
 void EditRemoteFile(const QString &RemotePath, const QString &FileName, TFileServer *Server, QWidget *Parent,
                     TEditDone Done) {
-    if (gEditOpen) {
+    if (gEditOpen || ProgramEnding()) {
+        if (!gEditOpen)
+            WriteLog(false, Module, QStringLiteral("EditRemoteFile"), QStringLiteral("not opened, the program ends"),
+                     QStringLiteral("File: ") + RemotePath);
         if (Done)
             Done(TEditOutcome::Busy);
         return;

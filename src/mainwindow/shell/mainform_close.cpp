@@ -38,7 +38,9 @@
 #include <memory>
 
 namespace {
-// Waits with the window answering until Done or Ms have passed; true when done.
+// Waits with the window answering until Done or Ms have passed; true when
+// done. The answers of jobs come in meanwhile, input does not: a key or a
+// click would only start work or open a window the end does not wait for.
 bool WaitFor(const std::function<bool()> &Done, int Ms) {
     if (Done())
         return true;
@@ -50,7 +52,7 @@ bool WaitFor(const std::function<bool()> &Done, int Ms) {
             loop.quit();
     });
     tick.start(20);
-    loop.exec();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
     return Done();
 }
 
@@ -212,7 +214,9 @@ bool TMainForm::FormCloseQuery() {
         return false;
     }
 
-    // From here on the program ends: what still runs ends within the bound.
+    // From here on the program ends: what still runs ends within the bound,
+    // and no window opens any more.
+    ProgramEndQuestionsDone();
     // Each of the end's jobs it waits for (a trim, a pad's fetch, a take's
     // upload, ...) is said once, in the words its start gave, also one that
     // starts meanwhile; past the bound they are given up.
@@ -258,8 +262,9 @@ void TMainForm::SayLastWords() {
         StatusNew(Tr(QStringLiteral("App-Close-Msg")));
     SealSpeech();
     if (VoiceThread) {
+        // The words are heard out; no input runs meanwhile.
         if (SpeechToggleOn())
-            zzz(ProgramEndUnattended() ? 300 : 1000);
+            WaitFor([] { return false; }, ProgramEndUnattended() ? 300 : 1000);
         StopSpeech();
     }
 }
