@@ -1,6 +1,7 @@
 #include "schededitdoc.h"
 
 #include "backend/scheduler/schedevent.h"
+#include "backend/scheduler/schedevents.h"
 
 void TSchedEditDoc::Show(const TSchedEditState &Values) {
     if (FShown) {
@@ -46,4 +47,13 @@ QByteArray SchedKeptCopy(const TSchedEvent &Ev) {
     return (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<items>\r\n") + Ev.ToXML() +
             QStringLiteral("\r\n</items>\r\n"))
         .toUtf8();
+}
+
+bool ReadSchedKeptCopy(const QByteArray &Data, TSchedEvent &Ev) {
+    const QString text = QString::fromUtf8(Data);
+    TSchedEvents events;
+    if (!IsSchedListAnswer(text) || ParseSchedList(text, &events) != 1)
+        return false;
+    Ev.Assign(events[0]);
+    return true;
 }

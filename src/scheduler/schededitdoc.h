@@ -72,3 +72,5 @@ private:
 // Ev in the backup's XML form, as an end with nobody to ask keeps an edit:
 // a restore can read the copy.
 QByteArray SchedKeptCopy(const TSchedEvent &Ev);
+// The event a kept copy holds; false when Data is no such copy (one event).
+bool ReadSchedKeptCopy(const QByteArray &Data, TSchedEvent &Ev);

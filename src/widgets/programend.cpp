@@ -27,7 +27,7 @@ constexpr int StepMs = 40;
 
 // Unsaved work and jobs the end knows of (main thread only).
 struct TWorkEntry {
-    QString FileName;
+    std::function<QString()> FileName;
     std::function<QByteArray()> Content;
 };
 int gNextId = 0;
@@ -49,7 +49,9 @@ public:
     bool InMainClose = false; // the main window's questions run now
     bool CopiesKept = false;
     bool JobsGivenUp = false;
+    bool QuestionsDone = false; // the main window asked its last question
     int InStep = 0;
+    int InWindowClose = 0; // a window the end closes may ask its own question now
     QDeadlineTimer Deadline;
     QList<QPointer<QWidget>> Asked;
     struct TJob {
@@ -72,8 +74,8 @@ public:
 
     void Reset() {
         Timer.stop();
-        Requested = Active = AtMain = MainDone = Unattended = CopiesKept = JobsGivenUp = false;
-        InStep = 0;
+        Requested = Active = AtMain = MainDone = Unattended = CopiesKept = JobsGivenUp = QuestionsDone = false;
+        InStep = InWindowClose = 0;
         Asked.clear();
         Jobs.clear();
     }
@@ -103,7 +105,7 @@ public:
         for (const TWorkEntry &w : works) {
             const QByteArray data = w.Content ? w.Content() : QByteArray();
             if (!data.isEmpty())
-                KeepCopyAtEnd(w.FileName, data);
+                KeepCopyAtEnd(w.FileName(), data);
         }
     }
 
@@ -280,7 +282,7 @@ public:
         const QPointer<QWidget> guard = w;
         if (!WasAsked(w)) {
             Asked << guard;
-            w->close();
+            CloseAsking(w);
             // An end with nobody to ask came while the window asked.
             if (Unattended) {
                 Schedule();
@@ -302,7 +304,7 @@ public:
                     return false;
                 }
                 j->Reclosed = true;
-                w->close();
+                CloseAsking(w);
             } else if (Deadline.hasExpired()) {
                 // Past the bound: the job goes on alone; nothing of the
                 // window waits for it any more.
@@ -321,6 +323,69 @@ public:
         // Asked, no job to wait for, and still open: it refused after all.
         Refuse();
         return false;
+    }
+
+    // A window the end closes at a presenter's end: the question its close
+    // asks is the end's own.
+    void CloseAsking(QWidget *W) {
+        ++InWindowClose;
+        W->close();
+        --InWindowClose;
+    }
+
+    bool Ending() const { return Active || MainDone; }
+
+    // No window opens now but a question of the end.
+    bool Refusing() const {
+        if (!Ending())
+            return false;
+        if (Unattended || MainDone || QuestionsDone)
+            return true;
+        return !InMainClose && InWindowClose == 0;
+    }
+
+    // A window shown while the end refuses them is closed unanswered, from
+    // within its own loop when it runs one.
+    void RefuseWindow(QWidget *W) {
+        WriteLog(false, Unit, QStringLiteral("RefuseWindow"),
+                 QStringLiteral("a window opened during the end is closed unanswered: ") + W->windowTitle());
+        const QPointer<QWidget> w = W;
+        QTimer::singleShot(0, this, [w] {
+            if (!w || !w->isVisible())
+                return;
+            if (auto *dlg = qobject_cast<QDialog *>(w.data()))
+                dlg->done(QDialog::Rejected);
+            if (w && w->isVisible())
+                w->hide();
+        });
+    }
+
+    bool eventFilter(QObject *Obj, QEvent *Ev) override {
+        if (!Ending())
+            return false;
+        switch (Ev->type()) {
+        case QEvent::Show: {
+            auto *w = qobject_cast<QWidget *>(Obj);
+            if (w && w->isWindow() && w != Main &&
+                (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog) && Refusing())
+                RefuseWindow(w);
+            return false;
+        }
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+            // Nobody at the keyboard, or past the main window's close: what
+            // comes in would only start work or open windows.
+            return Unattended || MainDone;
+        default:
+            return false;
+        }
     }
 
     void CloseMain() {
@@ -376,8 +441,11 @@ void InstallProgramEnd(QWidget *Main, TProgramEndHooks Hooks) {
     StartEndBudget(-1);
     gKept.clear();
     // Its steps stop with the application.
-    if (e.parent() == nullptr && qApp)
+    if (e.parent() == nullptr && qApp) {
         e.setParent(qApp);
+        // It sees every window that shows and the input while it runs.
+        qApp->installEventFilter(&e);
+    }
 }
 
 void UninstallProgramEnd(QWidget *Main) {
@@ -417,6 +485,13 @@ void RequestProgramEnd(TEndKind Kind) {
 }
 
 bool ProgramEnding() { return gEnd && (gEnd->Active || gEnd->MainDone); }
+
+bool ProgramEndRefusesWindows() { return gEnd && gEnd->Refusing(); }
+
+void ProgramEndQuestionsDone() {
+    if (gEnd && gEnd->Active)
+        gEnd->QuestionsDone = true;
+}
 
 bool ProgramEndUnattended() { return gEnd && gEnd->Unattended && (gEnd->Active || gEnd->MainDone); }
 
@@ -481,7 +556,10 @@ int ProgramEndWaitLeft() {
 
 // ---- unsaved work and jobs ----
 
-TUnsavedWork::TUnsavedWork(QString FileName, std::function<QByteArray()> Content) : FId(++gNextId) {
+TUnsavedWork::TUnsavedWork(QString FileName, std::function<QByteArray()> Content)
+    : TUnsavedWork([FileName = std::move(FileName)] { return FileName; }, std::move(Content)) {}
+
+TUnsavedWork::TUnsavedWork(std::function<QString()> FileName, std::function<QByteArray()> Content) : FId(++gNextId) {
     Works()[FId] = {std::move(FileName), std::move(Content)};
 }
 

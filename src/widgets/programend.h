@@ -45,6 +45,8 @@ class TUnsavedWork {
 public:
     TUnsavedWork() = default;
     TUnsavedWork(QString FileName, std::function<QByteArray()> Content);
+    // The copy's name as it stands at the end (an editor whose document changes its name).
+    TUnsavedWork(std::function<QString()> FileName, std::function<QByteArray()> Content);
     ~TUnsavedWork();
     TUnsavedWork(TUnsavedWork &&Other) noexcept;
     TUnsavedWork &operator=(TUnsavedWork &&Other) noexcept;
@@ -85,6 +87,18 @@ bool ProgramEndUnattended();
 // An end runs (from its request until it was refused; after the main
 // window's close was taken it stays set).
 bool ProgramEnding();
+
+// Once an end has begun no window opens but the questions the end itself
+// asks (at an end a presenter asked for: the main window's questions, and
+// the question a window asks when the end closes it). Every other window is
+// closed unanswered as it shows (logged), the dialog service shows nothing
+// and answers as a Cancel would, and with nobody to ask (and once the main
+// window's close was taken) keys and clicks meant for the program's
+// windows are dropped.
+bool ProgramEndRefusesWindows();
+// The main window's close has asked its last question: from now on (its
+// waits, its last words) no window opens.
+void ProgramEndQuestionsDone();
 
 // From the main window's closeEvent: true when the main window's own
 // questions are due now (no other window is open, or the end has reached

@@ -2,6 +2,8 @@
 
 #include "programend.h"
 
+#include "core/log.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -21,13 +23,24 @@ const TBtnMap kButtons[] = {
     {mbIgnore, QMessageBox::Ignore, mrIgnore}, {mbYesToAll, QMessageBox::YesToAll, mrYesToAll},
     {mbNoToAll, QMessageBox::NoToAll, mrNoToAll}, {mbClose, QMessageBox::Close, mrClose},
 };
+
+// While the program ends no box opens but the end's own questions: the
+// one refused is logged, its answer a Cancel.
+bool Refused(const QString &What) {
+    if (!ProgramEndRefusesWindows())
+        return false;
+    WriteLog(false, QStringLiteral("Dialogs"), QStringLiteral("Refused"),
+             QStringLiteral("not asked, the program ends: ") + What);
+    return true;
+}
 } // namespace
 
 TModalResult TWidgetDialogs::MessageDlg(const QString &Caption, const QString &Text, TMsgDlgType Type,
                                         TMsgDlgButtons Buttons, TMsgDlgBtn Default) {
-    // Nobody answers at a log-out: nothing is asked, and the asker holds
-    // on to nothing it would have done on a yes.
-    if (ProgramEndUnattended())
+    // Nobody answers at a log-out, and once the end has asked its questions
+    // no box opens: nothing is asked, and the asker holds on to nothing it
+    // would have done on a yes.
+    if (Refused(Caption.isEmpty() ? Text.left(80) : Caption))
         return mrCancel;
     // A label shows and reads its lines without the raw carriage returns of
     // the language file's line breaks. The window policy says the text.
@@ -62,7 +75,7 @@ TModalResult TWidgetDialogs::MessageDlg(const QString &Caption, const QString &T
 }
 
 bool TWidgetDialogs::InputQuery(const QString &Caption, const QString &Prompt, QString &Value) {
-    if (ProgramEndUnattended())
+    if (Refused(Caption))
         return false;
     bool ok = false;
     const QString v = QInputDialog::getText(QApplication::activeWindow(), Caption, Prompt, QLineEdit::Normal, Value, &ok);
@@ -72,6 +85,8 @@ bool TWidgetDialogs::InputQuery(const QString &Caption, const QString &Prompt, Q
 }
 
 bool TWidgetDialogs::SaveFileDlg(const QString &Title, QString &FileName) {
+    if (Refused(Title))
+        return false;
     // The caller asks about an existing file itself (with its own spoken question).
     const QString f = QFileDialog::getSaveFileName(QApplication::activeWindow(), Title, FileName, QString(), nullptr,
                                                    QFileDialog::DontConfirmOverwrite);
@@ -82,6 +97,8 @@ bool TWidgetDialogs::SaveFileDlg(const QString &Title, QString &FileName) {
 }
 
 bool TWidgetDialogs::OpenFileDlg(const QString &Title, QString &FileName) {
+    if (Refused(Title))
+        return false;
     const QString f = QFileDialog::getOpenFileName(QApplication::activeWindow(), Title, FileName);
     if (f.isEmpty())
         return false;
@@ -90,6 +107,8 @@ bool TWidgetDialogs::OpenFileDlg(const QString &Title, QString &FileName) {
 }
 
 bool TWidgetDialogs::OpenFileDlgFilter(const QString &Title, const QString &Filter, QString &FileName) {
+    if (Refused(Title))
+        return false;
     // Qt's own chooser: the same on every desktop, and reachable by keys in tests.
     const QString f = QFileDialog::getOpenFileName(QApplication::activeWindow(), Title, FileName, Filter, nullptr,
                                                    QFileDialog::DontUseNativeDialog);

@@ -8,6 +8,7 @@
 // editor open with its change.
 #include "../admin/adminfixture.h"
 #include "core/db/dbconnection.h"
+#include "library/cueeditor/cuecopy.h"
 #include "library/previewplayer.h"
 #include "mainwindow/player/mainplayer.h"
 #include "mainwindow/shell/mainstate.h"
@@ -22,6 +23,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLocale>
 #include <QSlider>
 #include <QTest>
@@ -121,6 +123,16 @@ protected:
         Demo.Key(Qt::Key_T, Qt::ControlModifier);
         ASSERT_TRUE(F().TagsPanel().Shown());
         ASSERT_TRUE(Demo.WaitFor([&] { return !Editor().Busy(); }));
+    }
+    // The copy an end kept of the cue edit of Track, read back.
+    static std::optional<TCueCopy> KeptCueCopy(const QString &Track) {
+        const QDir dir(KeptCopiesDir());
+        for (const QString &n : dir.entryList({QLatin1Char('*') + CueCopyName(Track)}, QDir::Files)) {
+            QFile f(dir.filePath(n));
+            if (f.open(QIODevice::ReadOnly))
+                return ReadCueCopy(f.readAll());
+        }
+        return std::nullopt;
     }
     TAdminDb Db;
     std::unique_ptr<TStallProxy> Relay;
@@ -397,8 +409,53 @@ TEST_F(CueEditorDemo, AnUnattendedEndDuringAStalledSaveWaitsForItAsAJobAndKeepsT
     RequestProgramEnd(TEndKind::Unattended);
     ASSERT_TRUE(Demo.WaitFor([&] { return !F().isVisible(); }, 10000)) << "the end did not come";
     EXPECT_LT(t.elapsed(), 10000);
-    EXPECT_EQ(QDir(KeptCopiesDir()).entryList({QStringLiteral("*Tags.txt")}, QDir::Files).size(), 1);
+    const std::optional<TCueCopy> copy = KeptCueCopy(QStringLiteral("Evening.mp3"));
+    ASSERT_TRUE(copy) << QDir(KeptCopiesDir()).entryList(QDir::Files).join('|').toStdString();
+    EXPECT_EQ(copy->File, QStringLiteral("/Music/Evening.mp3"));
     Relay->Release();
+}
+
+// A log-out while a cue and the level are changed and not saved: nothing is
+// asked, and the copy in the program's folder names the track's file and
+// loads back with every cue, the level and the tag rows as the editor held
+// them.
+TEST_F(CueEditorDemo, AnUnattendedEndKeepsTheWholeCueEditAsACopyThatLoadsBack) {
+    ASSERT_NO_FATAL_FAILURE(EveningBehindARelay());
+    ASSERT_NO_FATAL_FAILURE(OpenTagsPanelRead());
+    ASSERT_NO_FATAL_FAILURE(MoveIntro());
+    QSlider *level = F().TagsPanel().Controls().TrackGain;
+    ASSERT_NE(level, nullptr);
+    const int before = level->value();
+    Demo.Key(level, Qt::Key_Right);
+    ASSERT_NE(level->value(), before);
+    // What the editor holds at the end.
+    QList<TCueCopyCue> cues;
+    for (int i = 0; i < F().CuePoints.size(); ++i)
+        cues.append({F().CuePoints.at(i).Field, StoredMs(i)});
+    ASSERT_GE(cues.value(2).Ms, 0) << "no intro set";
+    QList<QPair<QString, QString>> rows;
+    for (int r = 1; r <= F().TagsPanel().RowCount(); ++r)
+        if (!F().TagsPanel().RowReadOnly(r))
+            rows.append({F().TagsPanel().RowName(r), F().TagsPanel().RowValue(r)});
+    const double gain = TagsGain;
+    QDir(KeptCopiesDir()).removeRecursively();
+
+    RequestProgramEnd(TEndKind::Unattended);
+    ASSERT_TRUE(Demo.WaitFor([&] { return !F().isVisible(); }, 10000)) << "the end did not come";
+    const std::optional<TCueCopy> copy = KeptCueCopy(QStringLiteral("Evening.mp3"));
+    ASSERT_TRUE(copy) << QDir(KeptCopiesDir()).entryList(QDir::Files).join('|').toStdString();
+    EXPECT_EQ(copy->File, QStringLiteral("/Music/Evening.mp3"));
+    EXPECT_EQ(copy->Level, gain);
+    ASSERT_EQ(copy->Cues.size(), cues.size());
+    for (int i = 0; i < cues.size(); ++i) {
+        EXPECT_EQ(copy->Cues.at(i).Field, cues.at(i).Field);
+        EXPECT_EQ(copy->Cues.at(i).Ms, cues.at(i).Ms) << cues.at(i).Field.toStdString();
+    }
+    ASSERT_EQ(copy->Rows.size(), rows.size());
+    for (int i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(copy->Rows.at(i).Name, rows.at(i).first);
+        EXPECT_EQ(copy->Rows.at(i).Value, rows.at(i).second);
+    }
 }
 
 // L says the position it steps to and plays a moment from there; Shift+Enter

@@ -2893,6 +2893,74 @@ def sigterm_event_editor():
         _next_start_says_kept(d)
 
 
+def sigterm_unsaved_cue():
+    """A cue set in the cue editor and not saved, then SIGTERM: nothing is
+    asked, the program ends within 10 s with code 0, and the copy in the
+    program's folder names the track's file and holds the cue where it was
+    said to be set."""
+    with Desktop("termcue") as d:
+        _cue_editor_on_evening(d)
+        mark = len(d.speech())
+        d.key("F3")
+        _said_since(d, mark, "Intro", "the intro row chosen by F3")
+        mark = len(d.speech())
+        d.key("shift+Return")
+        _said_since(d, mark, "Intro gesetzt bei", "the intro set by Shift+Enter")
+        said = next(s for s in d.speech()[mark:] if "Intro gesetzt bei" in s)
+        secs = re.search(r"Intro gesetzt bei (\d+(?:,\d+)?) Sekunde", said)
+        assert secs, f"no position said: {said!r}"
+        mark = len(d.speech())
+        _ends_cleanly(d)
+        assert not any("gespeichert werden" in s or "speichern?" in s for s in d.speech()[mark:]), \
+            f"asked: {d.speech()[mark:]}"
+        kept = _kept_copy(d, "Evening.mp3-Cues.txt")
+        assert kept is not None, f"no copy of the cue edit: {os.listdir(os.path.join(d.demo, 'Kopien')) if os.path.isdir(os.path.join(d.demo, 'Kopien')) else None}"
+        assert "\nfile=/Music/Evening.mp3\n" in kept, f"the copy does not name the track: {kept!r}"
+        intro = re.search(r"^cue\.intro=(-?\d+)$", kept, re.M)
+        assert intro, f"no intro in the copy: {kept!r}"
+        want = round(float(secs.group(1).replace(",", ".")) * 1000)
+        assert abs(int(intro.group(1)) - want) <= 10, f"the copy's intro {intro.group(1)} ms, said {secs.group(1)} s"
+        _next_start_says_kept(d)
+
+
+def sigterm_then_open_editor():
+    """SIGTERM, then a double-click on a text file in the file tab within
+    100 ms (a presenter's click that meets the log-out): no window opens
+    once the end has begun, and the program ends within 10 s with code 0."""
+    import signal
+
+    with Desktop("termopen") as d:
+        with open(os.path.join(d.files, "Notes.txt"), "w", encoding="utf-8") as f:
+            f.write("Erste Zeile\n")
+        ftp, rows = _file_tab(d)
+        rows = d.wait_rows(ftp, lambda r: "Notes.txt" in r, "Notes.txt in the file tab")
+        cell = d.until(lambda: ftp.queryTable().getAccessibleAt(rows.index("Notes.txt"), 0), "the row of Notes.txt")
+        x, y = d.center(cell)
+        d.xdo("mousemove", "--sync", str(x), str(y))
+        for delay in (0.05, 0.1):
+            start = time.monotonic()
+            d.kalvora.send_signal(signal.SIGTERM)
+            time.sleep(delay)
+            d.xdo("click", "--repeat", "2", "--delay", "40", "1")
+            while True:
+                pid, status, _usage = os.wait4(d.pid, os.WNOHANG)
+                if pid == d.pid:
+                    break
+                assert time.monotonic() - start < 10, \
+                    f"Kalvora did not end within 10 s of SIGTERM with a double-click {delay * 1000:.0f} ms after it"
+                time.sleep(0.05)
+            code = os.waitstatus_to_exitcode(status)
+            d.kalvora.returncode = code
+            assert code == 0, f"Kalvora ended with code {code}"
+            if delay < 0.1:
+                d.restart()
+                ftp, rows = _file_tab(d)
+                rows = d.wait_rows(ftp, lambda r: "Notes.txt" in r, "Notes.txt in the file tab")
+                cell = d.until(lambda: ftp.queryTable().getAccessibleAt(rows.index("Notes.txt"), 0), "the row of Notes.txt")
+                x, y = d.center(cell)
+                d.xdo("mousemove", "--sync", str(x), str(y))
+
+
 def _open_child(d, parent, button, prefix, alert=False):
     """Enter on parent's button opens a window (a box with alert); gives it."""
     btn = d.find(f"the button {button}", lambda n: n.getRoleName() == "push button"
@@ -2963,4 +3031,4 @@ sigterm_orphan_write.needs_track_db = True
 
 CASES.update({f.__name__: f for f in (sigterm_restore_all, sigterm_orphan_write, sigterm_unsaved_editor,
                                       sigterm_question_open, sigterm_full_screen, sigterm_event_editor,
-                                      sweep_sigterm_windows)})
+                                      sigterm_unsaved_cue, sigterm_then_open_editor, sweep_sigterm_windows)})

@@ -6,6 +6,7 @@
 #include "widgets/programend.h"
 
 #include "core/netpool.h"
+#include "widgets/widgetdialogs.h"
 #include "platform/appdirs.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QTest>
 #include <QSemaphore>
@@ -35,8 +37,15 @@ public:
     bool Answer = true;
     int Queries = 0;
     int Closes = 0;
+    int Keys = 0;
+    // Runs after the window's questions, before it closes.
+    std::function<void()> LastWords;
 
 protected:
+    void keyPressEvent(QKeyEvent *E) override {
+        ++Keys;
+        QWidget::keyPressEvent(E);
+    }
     void closeEvent(QCloseEvent *E) override {
         ++Closes;
         if (!ProgramEndOnMainClose()) {
@@ -47,6 +56,11 @@ protected:
         // With nobody to ask, the main window asks nothing and closes (the
         // program's keeps its unsaved work as copies).
         const bool closed = Answer || ProgramEndUnattended();
+        if (closed && LastWords) {
+            // Its questions are over: what runs now is the end's last words.
+            ProgramEndQuestionsDone();
+            LastWords();
+        }
         ProgramEndMainAnswered(closed);
         if (!closed) {
             E->ignore();
@@ -433,4 +447,84 @@ TEST_F(ProgramEnd, AStalledJobIsGivenUpWithinTheBudgetAndItsAnswerDropped) {
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(answers, 0) << "a given-up job answered";
+}
+
+// Once an end has begun no window opens but the questions the end itself
+// asks. In the main window's last words a dialog opened (as a late answer
+// or input opens one) is closed unanswered at once, its loop returning; a
+// box asked through the dialog service is not shown (a Cancel); with nobody
+// to ask, keys meant for the program's windows are dropped from the end's
+// start. A window the end asks to close still asks its own question at an
+// end a presenter asked for.
+TEST_F(ProgramEnd, OnceTheEndHasBegunNoWindowOpensButTheEndsOwnQuestions) {
+    for (const TEndKind kind : {TEndKind::Unattended, TEndKind::Attended}) {
+        const bool unattended = kind == TEndKind::Unattended;
+        SCOPED_TRACE(unattended ? "nobody to ask" : "a presenter's end");
+        InstallProgramEnd(Main.get(), {[this] { ++Refused; }});
+        Main->show();
+        // A window whose job keeps the end going until it is let go.
+        QPointer<TOtherWin> busy = Open(false);
+        busy->JobRunning = true;
+        // A window whose close asks: at a presenter's end its question shows.
+        QPointer<TAskingWin> asking = new TAskingWin(Main.get());
+        asking->setAttribute(Qt::WA_DeleteOnClose);
+        asking->show();
+        bool questionShown = false;
+        // A box that stays would hold the test: taken away after a while, and
+        // counted; the asking window's question is answered so.
+        int leftOpen = 0;
+        QTimer guard;
+        QObject::connect(&guard, &QTimer::timeout, [&] {
+            if (asking && asking->Question && asking->Question->isVisible()) {
+                questionShown = true;
+                asking->Question->accept();
+                return;
+            }
+            if (QWidget *m = QApplication::activeModalWidget(); m && m != Main.get()) {
+                ++leftOpen;
+                if (auto *d = qobject_cast<QDialog *>(m))
+                    d->reject();
+                else
+                    m->hide();
+            }
+        });
+        guard.start(1500);
+        int lateResult = -1;
+        qint64 lateOpenMs = -1;
+        TModalResult boxAnswer = mrNone;
+        bool inputAnswered = true;
+        Main->LastWords = [&] {
+            QElapsedTimer t;
+            t.start();
+            QDialog late(Main.get());
+            late.setWindowTitle(QStringLiteral("opened late"));
+            lateResult = late.exec();
+            lateOpenMs = t.elapsed();
+            TWidgetDialogs dialogs;
+            boxAnswer = dialogs.MessageDlg(QStringLiteral("Frage"), QStringLiteral("Noch etwas?"), mtConfirmation,
+                                           mbYes | mbNo | mbCancel, mbYes);
+            QString value = QStringLiteral("Name");
+            inputAnswered = dialogs.InputQuery(QStringLiteral("Name"), QStringLiteral("Name:"), value);
+        };
+        RequestProgramEnd(kind);
+        ASSERT_TRUE(WaitFor([&] { return busy && busy->Asked == 1 && !(asking && asking->isVisible()); }));
+        if (unattended) {
+            Main->Keys = 0;
+            QTest::keyClick(Main.get(), Qt::Key_A);
+            EXPECT_EQ(Main->Keys, 0) << "a key reached the window during the end";
+        }
+        busy->JobRunning = false;
+        ASSERT_TRUE(WaitFor([&] { return !Main->isVisible(); }, ProgramEndJobWaitMs + 5000));
+        guard.stop();
+        Main->LastWords = nullptr;
+        EXPECT_EQ(lateResult, int(QDialog::Rejected));
+        EXPECT_LT(lateOpenMs, 1000) << "a window opened in the last words stayed open";
+        EXPECT_EQ(boxAnswer, mrCancel);
+        EXPECT_FALSE(inputAnswered);
+        EXPECT_EQ(leftOpen, 0);
+        EXPECT_EQ(questionShown, !unattended);
+        EXPECT_EQ(Refused, 0);
+        delete busy.data();
+        delete asking.data();
+    }
 }

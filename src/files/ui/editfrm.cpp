@@ -279,15 +279,14 @@ struct TRemoteEdit {
         if (!Temp.isEmpty() && QFile::exists(Temp))
             QFile::remove(Temp); // a failure does not matter
     }
+    // The text the save on its way took.
+    QString Saving;
     void KeepAtEnd() {
         Unsaved = TUnsavedWork(Name, [this]() -> QByteArray {
             if (Form && Form->isVisible() && Form->Modified())
-                return Form->Memo()->toPlainText().toUtf8();
-            if (Uploading) {
-                QFile f(Temp);
-                if (f.open(QIODevice::ReadOnly))
-                    return f.readAll();
-            }
+                return WriteEditCopy(Form->Memo()->toPlainText());
+            if (Uploading)
+                return WriteEditCopy(Saving);
             return {};
         });
     }
@@ -336,6 +335,8 @@ void Edit(const TEditPtr &E);
 void Save(const TEditPtr &E) {
     StatusAdd(Tr(QStringLiteral("Edit-Upload-Wait-Spk")), true);
     E->Uploading = true;
+    // The editor closed with the save: its text is what the save took.
+    E->Saving = E->Form ? E->Form->Memo()->toPlainText() : QString();
     E->Upload = OnWorker(
         E,
         [Temp = E->Temp, Remote = E->Remote, Name = E->Name, Origin = E->Origin](IFileSession &S, QString &Why) {
@@ -374,6 +375,16 @@ void Save(const TEditPtr &E) {
 }
 
 void Edit(const TEditPtr &E) {
+    // Once the program ends no window opens: a text the editor would have
+    // shown again (a failed upload's) is kept as a copy instead.
+    if (ProgramEndRefusesWindows()) {
+        WriteLog(false, Module, QStringLiteral("Edit"), QStringLiteral("the editor is not opened, the program ends"),
+                 QStringLiteral("File: ") + E->Remote);
+        if (E->Form && E->Form->Modified())
+            KeepCopyAtEnd(E->Name, WriteEditCopy(E->Form->Memo()->toPlainText()));
+        Finish(E, TEditOutcome::NotSaved);
+        return;
+    }
     E->Form->exec();
     if (!E->Form || !E->Form->NeedsUpload()) {
         Finish(E, TEditOutcome::NotSaved);
@@ -385,7 +396,10 @@ void Edit(const TEditPtr &E) {
 
 void EditRemoteFile(const QString &RemotePath, const QString &FileName, TFileServer *Server, QWidget *Parent,
                     TEditDone Done) {
-    if (gEditOpen) {
+    if (gEditOpen || ProgramEnding()) {
+        if (!gEditOpen)
+            WriteLog(false, Module, QStringLiteral("EditRemoteFile"), QStringLiteral("not opened, the program ends"),
+                     QStringLiteral("File: ") + RemotePath);
         if (Done)
             Done(TEditOutcome::Busy);
         return;

@@ -245,3 +245,17 @@ void TEditState::UploadAnswered(bool Ok) {
         Edits.NotSaved(*Upload);
     Upload.reset();
 }
+
+QByteArray WriteEditCopy(const QString &Text) {
+    QByteArray out;
+    EncodeEditText(Text, eeUtf8Bom, out);
+    return out;
+}
+
+std::optional<QString> ReadEditCopy(const QByteArray &Data) {
+    QString text;
+    TEditEncoding enc = eeNone;
+    if (!DecodeEditBytes(Data, text, enc) || enc != eeUtf8Bom)
+        return std::nullopt;
+    return text;
+}

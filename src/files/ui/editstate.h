@@ -34,6 +34,12 @@ bool DecodeEditBytes(const QByteArray &Data, QString &Text, TEditEncoding &Encod
 // UTF-8 without mark). False when ANSI cannot hold a character of the text.
 bool EncodeEditText(const QString &Text, TEditEncoding Encoding, QByteArray &Out);
 
+// The copy an end keeps of the editor's text (in the program's folder, not
+// the file on the server): UTF-8 with its mark and CR LF line ends, which
+// every text editor opens as it was; ReadEditCopy gives the text back.
+QByteArray WriteEditCopy(const QString &Text);
+std::optional<QString> ReadEditCopy(const QByteArray &Data);
+
 // The text key of an encoding's caption ("" for eeNone).
 QString EncodingKey(TEditEncoding Encoding);
 

@@ -4,6 +4,7 @@
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "mainwindow/help/rules/webaccess.h"
+#include "widgets/programend.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -53,6 +54,11 @@ bool StartUpdateReminderCheck(QObject *Receiver, const TUpdateReminderEnv &Env) 
 }
 
 void ShowUpdateReminder(const QString &Remote, const TUpdateReminderEnv &Env) {
+    // An answer that comes while the program ends opens no box: logged.
+    if (ProgramEnding()) {
+        WriteLog(true, kUnit, kRoutine, QStringLiteral("reminder not shown, the program ends: ") + Remote);
+        return;
+    }
     const QString text = ReminderText(Remote, Env.Local);
     StatusAdd(Tr(QStringLiteral("UpdRem-Spk")) + QStringLiteral("\r\n") + text, false);
     const QString caption = Tr(QStringLiteral("UpdRem-Tit"));

@@ -38,7 +38,9 @@
 #include <memory>
 
 namespace {
-// Waits with the window answering until Done or Ms have passed; true when done.
+// Waits with the window answering until Done or Ms have passed; true when
+// done. The answers of jobs come in meanwhile, input does not: a key or a
+// click would only start work or open a window the end does not wait for.
 bool WaitFor(const std::function<bool()> &Done, int Ms) {
     if (Done())
         return true;
@@ -50,7 +52,7 @@ bool WaitFor(const std::function<bool()> &Done, int Ms) {
             loop.quit();
     });
     tick.start(20);
-    loop.exec();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
     return Done();
 }
 
@@ -92,18 +94,6 @@ QString KeepPlaylistCopy(const QString &PlName, const QByteArray &Content) {
                              ? name
                              : name + QStringLiteral(".m3u8"),
                          Content);
-}
-} // namespace
-
-namespace {
-// What the cue and tag edit holds now, as lines "name=value": the copy an
-// end with nobody to ask keeps of it.
-QByteArray TagRowsText(TTagsPanel &Tags) {
-    QByteArray out;
-    for (int r = 1; r <= Tags.RowCount(); ++r)
-        if (!Tags.RowReadOnly(r))
-            out += (Tags.RowName(r) + QLatin1Char('=') + Tags.RowValue(r) + QLatin1Char('\n')).toUtf8();
-    return out;
 }
 } // namespace
 
@@ -224,7 +214,9 @@ bool TMainForm::FormCloseQuery() {
         return false;
     }
 
-    // From here on the program ends: what still runs ends within the bound.
+    // From here on the program ends: what still runs ends within the bound,
+    // and no window opens any more.
+    ProgramEndQuestionsDone();
     // Each of the end's jobs it waits for (a trim, a pad's fetch, a take's
     // upload, ...) is said once, in the words its start gave, also one that
     // starts meanwhile; past the bound they are given up.
@@ -270,8 +262,9 @@ void TMainForm::SayLastWords() {
         StatusNew(Tr(QStringLiteral("App-Close-Msg")));
     SealSpeech();
     if (VoiceThread) {
+        // The words are heard out; no input runs meanwhile.
         if (SpeechToggleOn())
-            zzz(ProgramEndUnattended() ? 300 : 1000);
+            WaitFor([] { return false; }, ProgramEndUnattended() ? 300 : 1000);
         StopSpeech();
     }
 }
@@ -288,8 +281,8 @@ bool TMainForm::CloseUnattended() {
         if (PLModified || PLIsNew)
             KeepPlaylistCopy(plName, EditorPlaylistFile());
     }
-    if (TagsPanel().Changed() && !TagsVTOrMessage)
-        KeepCopyAtEnd(QStringLiteral("Tags.txt"), TagRowsText(TagsPanel()));
+    // The cue and tag edit was kept with the other editors' work (its whole
+    // document: the track's file, every cue, the level, the tags).
     // A recording is stopped with the recorder and its take kept on the
     // pending list (uploaded at the next start); the end's jobs were waited
     // for within the bound: what still runs is given up.

@@ -2,6 +2,8 @@
 
 #include "tagspanel.h"
 
+#include "library/cueeditor/cuecopy.h"
+
 #include "backend/backendtypes.h"
 #include "backend/radiobossbackend.h"
 #include "core/db/dbconnection.h"
@@ -83,6 +85,8 @@ TCueEditor::TCueEditor(ITagsHost &Host, TTagsPanel *Panel)
     FShort.setSingleShot(true);
     connect(&FShort, &QTimer::timeout, this, [this] { ShortEnd(); });
     Follow();
+    FUnsaved = TUnsavedWork([this] { return CueCopyName(FLoadedFile.isEmpty() ? File().ServerPath : FLoadedFile); },
+                            [this] { return UnsavedCopy(); });
 }
 
 void TCueEditor::Follow() {
@@ -158,21 +162,36 @@ bool TCueEditor::SayBusy() const {
     return true;
 }
 
-void TCueEditor::Pull() {
+TCueEdit TCueEditor::Pulled() const {
+    TCueEdit e = FEdit;
     const QList<TpCuePoint> &cues = FHost.CuePoints();
-    for (int i = 0; i < FEdit.Cues.size() && i < cues.size(); ++i) {
-        TpCuePoint &c = FEdit.Cues[i];
+    for (int i = 0; i < e.Cues.size() && i < cues.size(); ++i) {
+        TpCuePoint &c = e.Cues[i];
         c.Old = cues.at(i).Old;
         c.Pos = cues.at(i).Pos;
         c.Secs = cues.at(i).Secs;
         c.Modified = cues.at(i).Modified;
     }
-    FEdit.CuesModified = FEdits.CuesChanged();
-    FEdit.TagsModified = FEdits.TagsChanged();
-    FEdit.Gain = ::TagsGain;
-    FEdit.Rows.clear();
+    e.CuesModified = FEdits.CuesChanged();
+    e.TagsModified = FEdits.TagsChanged();
+    e.Gain = ::TagsGain;
+    e.Rows.clear();
     for (int r = 1; r <= FPanel->RowCount(); ++r)
-        FEdit.Rows.append({FPanel->RowName(r), FPanel->RowValue(r), FPanel->RowTable(r), FPanel->RowReadOnly(r)});
+        e.Rows.append({FPanel->RowName(r), FPanel->RowValue(r), FPanel->RowTable(r), FPanel->RowReadOnly(r)});
+    return e;
+}
+
+void TCueEditor::Pull() { FEdit = Pulled(); }
+
+QByteArray TCueEditor::UnsavedCopy() const {
+    // A voice track's or a message's cues go without a question: no copy.
+    if (!Changed() || FEdit.VTOrMessage)
+        return {};
+    TCueFile f = File();
+    // The values belong to the file they were read for.
+    if (!FLoadedFile.isEmpty())
+        f.ServerPath = FLoadedFile;
+    return WriteCueCopy(CueCopyOf(Pulled(), f));
 }
 
 void TCueEditor::Push(bool Rows) {

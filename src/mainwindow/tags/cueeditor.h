@@ -95,7 +95,11 @@ private:
     TPreviewPlayer *Player() const;
     void Follow();
     TCueFile File() const;
+    // The editor's values with what the panel holds now.
+    TCueEdit Pulled() const;
     void Pull();
+    // What an end with nobody to ask keeps: the whole edit, empty when nothing is unsaved.
+    QByteArray UnsavedCopy() const;
     void Push(bool Rows);
     void Say(const TCueSays &Says);
     void ShowCue(int Index);
@@ -137,4 +141,5 @@ private:
     TWindowAsk FAsk;
     bool FLoadAsked = false; // the last ask was a load, not a save
     TEndJob FSaveJob; // a save on its way is one of the end's jobs
+    TUnsavedWork FUnsaved; // the end keeps the unsaved edit as a copy
 };
