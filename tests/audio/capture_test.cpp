@@ -181,3 +181,61 @@ TEST(Capture, WhatIsRecordedBeforeTheSinkOpensIsKeptNewestFirstWithinItsBound)
         Head = std::max(Head, std::fabs(Got[i]));
     EXPECT_NEAR(Head, 0.3f, 0.001f);
 }
+
+// What the device still holds when the recording stops (its buffer, the
+// sound server's queue) was recorded before the stop: every way of stopping
+// hands it on, behind what came before.
+TEST(Capture, WhatTheDeviceHoldsAtTheStopIsKept)
+{
+    enum class TWay { Stop, Detach, DetachWhileKeeping };
+    struct TCase {
+        const char *Name;
+        TWay Way;
+    } Cases[] = {{"stop", TWay::Stop}, {"detach", TWay::Detach}, {"detach before the sink", TWay::DetachWhileKeeping}};
+    constexpr int Before = 22050, Held = 6615; // half a second, then 150 ms the device holds
+    for (const TCase &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        QTemporaryDir Dir;
+        TCaptureRig Rig;
+        TAudioCapture Cap(&Rig.Backend);
+        const QString File = Dir.filePath(QStringLiteral("held.wav"));
+        auto Sink = std::make_unique<TWavFileSink>(File);
+        if (C.Way == TWay::DetachWhileKeeping) {
+            ASSERT_TRUE(Cap.StartKeeping(QString(), 1.0f, 44100, 2, 10 * 44100));
+        } else {
+            ASSERT_TRUE(Cap.Start(QString(), std::move(Sink), 1.0f));
+        }
+        ASSERT_TRUE(Rig.Backend.Push("line", Sine(Before, 0.1f)));
+        {
+            std::lock_guard L(Rig.Backend.FMapLock);
+            Rig.Backend.HeldAtClose["line"] = Sine(Held, 0.3f);
+        }
+        switch (C.Way) {
+        case TWay::Stop:
+            ASSERT_TRUE(Cap.Stop());
+            break;
+        case TWay::Detach: {
+            std::unique_ptr<IAudioSink> Back = Cap.Detach();
+            ASSERT_TRUE(Back);
+            ASSERT_TRUE(Back->Close());
+            break;
+        }
+        case TWay::DetachWhileKeeping: {
+            EXPECT_FALSE(Cap.Detach());
+            EXPECT_EQ(Cap.FramesKept(), Before + Held);
+            ASSERT_TRUE(Sink->Open(44100, 2));
+            ASSERT_TRUE(Cap.Attach(std::move(Sink)));
+            ASSERT_TRUE(Cap.Stop());
+            break;
+        }
+        }
+        EXPECT_FALSE(Cap.Running());
+        EXPECT_EQ(Cap.FramesWritten(), Before + Held);
+        TAudioFileInfo Info;
+        const auto Got = DecodeToFloats(File, &Info);
+        ASSERT_EQ(Info.Frames, Before + Held);
+        // The held part is the last, at its own level.
+        EXPECT_NEAR(Peak(Got, size_t(Before) * 2), 0.3f, 0.001f);
+        EXPECT_NEAR(Peak(std::vector<float>(Got.begin(), Got.begin() + long(Before) * 2)), 0.1f, 0.001f);
+    }
+}

@@ -29,6 +29,14 @@ struct TFakeAudioBackend::TIn : IAudioInputStream {
     bool Active() const override { return true; }
     ~TIn() override
     {
+        std::vector<float> Held;
+        {
+            std::lock_guard L(Owner->FMapLock);
+            if (auto It = Owner->HeldAtClose.find(Id); It != Owner->HeldAtClose.end())
+                Held.swap(It->second);
+        }
+        if (!Held.empty())
+            Capture(Held.data(), int(Held.size() / size_t(Channels)));
         Owner->Hold(Owner->HeldCloseIds, Id);
         std::lock_guard L(Owner->FMapLock);
         Owner->Ins.erase(Id);

@@ -19,6 +19,10 @@ public:
     // answer) until Release(), at most 5 s.
     QList<QByteArray> HeldOpenIds, HeldCloseIds;
     void Release();
+    // What an input still holds when it is closed (recorded, not yet
+    // delivered), by device id: its close hands it over, as a real device
+    // does with what its buffer holds at the moment of the close.
+    std::map<QByteArray, std::vector<float>> HeldAtClose;
     // Opens (made or refused) and closes of outputs that have come back.
     std::atomic<int> OutputsOpened{0}, OutputsClosed{0};
     std::atomic<int> InputsOpened{0}, InputsClosed{0};

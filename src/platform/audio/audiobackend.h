@@ -28,6 +28,10 @@ public:
     virtual int LatencyMs() const = 0;
 };
 
+// An open input. Its close (the destructor) first hands Capture what the
+// device still holds, recorded up to that moment (its buffer, what the sound
+// server has not sent yet), and only then lets the device go: a recording
+// stopped now holds everything said until now.
 class IAudioInputStream {
 public:
     virtual ~IAudioInputStream() = default;

@@ -43,6 +43,8 @@ TAudioInput::TAudioInput(IAudioBackend &Backend, const TAudioDeviceInfo &Device,
 
 TAudioInput::~TAudioInput()
 {
-    FGate->Close();
+    // The device closes first, its last frames still reaching Capture; a
+    // close that overruns the wait is cut off here and ends on its own.
     FDevice.reset();
+    FGate->Close();
 }

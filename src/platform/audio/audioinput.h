@@ -2,8 +2,10 @@
 // One open input device. It is opened and closed on a thread of its own
 // (TDeviceThread): a sound server that does not answer holds that thread,
 // never the caller's. An input whose open comes later delivers from then on
-// (one refused then delivers nothing); Capture is never called once this is
-// gone, even while the device still closes.
+// (one refused then delivers nothing). Its end closes the device with
+// Capture still reached, so that what the device holds at that moment comes
+// through (the close is waited for as any, a moment at most); Capture is
+// never called once this is gone, even while the device still closes.
 
 #include "platform/audio/audiobackend.h"
 #include "platform/audio/devicethread.h"

@@ -5,7 +5,8 @@
 // later is taken then; one refused after the caller went on is replaced by
 // what StandIn makes (it may make nothing). A close that overran ends on the
 // device's thread, which is reaped once it has finished. The owner cuts its
-// callbacks off before it lets go of this, so that nothing calls into an
+// callbacks off when it lets go of this (an input once its close has handed
+// on what it held, or the wait is over), so that nothing calls into an
 // owner that is gone while the device still runs.
 
 #include "core/threadreaper.h"

@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "core/threadwait.h"
+#include "platform/audio/devicethread.h"
 
 #include <QAudioDevice>
 #include <QAudioSink>
@@ -201,10 +202,14 @@ private:
 };
 
 // The push side of a source: whatever arrives is converted to floats and
-// handed to the capture function on the stream's thread.
+// handed to the capture function on the stream's thread. The close reads
+// what the device holds first: the sound server sends whole fragments, so
+// the last one recorded is waited for (DrainMs at most) until every frame
+// recorded by the moment of the close has come.
 class TQtInputStream : public IAudioInputStream {
 public:
-    TQtInputStream(const QAudioDevice &Device, int Rate, int Channels, TCaptureFn Capture) : FChannels(Channels)
+    TQtInputStream(const QAudioDevice &Device, int Rate, int Channels, TCaptureFn Capture)
+        : FChannels(Channels), FRate(Rate), FCapture(std::move(Capture))
     {
         FThread.setObjectName(QStringLiteral("kv-audio-in"));
         FAnchor.moveToThread(&FThread);
@@ -217,24 +222,15 @@ public:
         // caller is the input's device thread (TAudioInput), never the window's.
         CallAndWait(
             &FAnchor,
-            [&, Capture = std::move(Capture)] {
+            [&] {
                 FSource = new QAudioSource(Device, Format);
-                FSource->setBufferSize(qsizetype(Rate) * Channels * 2 / 10);
-                QIODevice *In = FSource->start();
-                FActive = In && FSource->error() == QAudio::NoError;
-                if (!In)
+                // Small fragments: what the server holds back at the close is little.
+                FSource->setBufferSize(qsizetype(Rate) * Channels * 2 * FragmentMs / 1000);
+                FIn = FSource->start();
+                FActive = FIn && FSource->error() == QAudio::NoError;
+                if (!FIn)
                     return;
-                QObject::connect(In, &QIODevice::readyRead, &FAnchor, [this, In, Capture] {
-                    const QByteArray Bytes = In->readAll();
-                    const int Frames = int(Bytes.size() / (2 * FChannels));
-                    if (Frames <= 0)
-                        return;
-                    FBuf.resize(size_t(Frames) * FChannels);
-                    const auto *S = reinterpret_cast<const qint16 *>(Bytes.constData());
-                    for (size_t i = 0; i < FBuf.size(); ++i)
-                        FBuf[i] = float(S[i]) / 32768.0f;
-                    Capture(FBuf.data(), Frames);
-                });
+                QObject::connect(FIn, &QIODevice::readyRead, &FAnchor, [this] { Pump(); });
             },
             "TQtAudioStream::Open");
     }
@@ -245,10 +241,13 @@ public:
         CallAndWait(
             &FAnchor,
             [&] {
-                if (FSource)
+                if (FSource) {
+                    Drain();
                     FSource->stop();
+                }
                 delete FSource;
                 FSource = nullptr;
+                FIn = nullptr;
             },
             "TQtAudioStream::Close");
         FThread.quit();
@@ -256,14 +255,59 @@ public:
     }
     bool Active() const override { return FActive; }
 
+    static constexpr int FragmentMs = 20;
+    static constexpr int DrainMs = 60;
+
 private:
+    // Everything the device has delivered so far, to the capture function.
+    void Pump()
+    {
+        if (!FIn)
+            return;
+        const QByteArray Bytes = FIn->readAll();
+        const int Frames = int(Bytes.size() / (2 * FChannels));
+        if (Frames <= 0)
+            return;
+        FBuf.resize(size_t(Frames) * FChannels);
+        const auto *S = reinterpret_cast<const qint16 *>(Bytes.constData());
+        for (size_t i = 0; i < FBuf.size(); ++i)
+            FBuf[i] = float(S[i]) / 32768.0f;
+        FDelivered += Frames;
+        FCapture(FBuf.data(), Frames);
+    }
+
+    // Reads until every frame the device recorded by now has come (the
+    // server's clock says how many), or DrainMs passed.
+    void Drain()
+    {
+        if (!FIn || !FActive)
+            return;
+        const qint64 Due = FSource->processedUSecs() * FRate / 1000000;
+        QElapsedTimer Waited;
+        Waited.start();
+        Pump();
+        while (FDelivered < Due && Waited.elapsed() < DrainMs) {
+            QThread::msleep(2);
+            Pump();
+        }
+    }
+
     QThread FThread;
     QObject FAnchor;
     QAudioSource *FSource = nullptr;
+    QIODevice *FIn = nullptr;
     int FChannels;
+    int FRate;
+    TCaptureFn FCapture;
+    qint64 FDelivered = 0;
     std::vector<float> FBuf;
     std::atomic<bool> FActive{false};
 };
+
+// The input's close is waited for a moment only (TAudioInput): the drain and
+// the stop after it must fit in it, or the last frames are cut off there.
+static_assert(TQtInputStream::DrainMs + TQtInputStream::FragmentMs < TDeviceThread<IAudioInputStream>::WindowWaitMs,
+              "the input's drain must end within the wait for its close");
 
 } // namespace
 
