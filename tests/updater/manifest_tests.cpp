@@ -1,8 +1,13 @@
+#include "updater/manifest/updhandover.h"
 #include "updater/manifest/updinstall.h"
 #include "updfixture.h"
 
 #include <QTemporaryDir>
+#include <chrono>
+#include <fcntl.h>
+#include <future>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace upd;
 
@@ -349,4 +354,28 @@ TEST(UpdCopyVerified, OnlyTheExactListedBytesAreCopied) {
     }
     EXPECT_EQ(UpdManifest::CopyVerified(dir.filePath("missing"), to, e, err), UpdManifest::TCopyResult::Failed);
     EXPECT_FALSE(QFile::exists(to));
+}
+
+// The hand-over record is a plain file: a named pipe planted under its name
+// is refused at once (no reader is waited for), and read as no record.
+TEST(UpdHandOverRecord, ANamedPipeInItsPlaceIsRefusedWithoutWaiting) {
+    QTemporaryDir dir;
+    const QByteArray fifo = QFile::encodeName(dir.filePath(UpdManifest::HandOverName()));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    UpdManifest::THandOver h;
+    h.Release = Installed() + 1;
+    auto written = std::async(std::launch::async, [&] {
+        QString err;
+        return UpdManifest::WriteHandOver(dir.path(), h, err);
+    });
+    const bool inTime = written.wait_for(std::chrono::seconds(1)) == std::future_status::ready;
+    // A writer still waiting for a reader is let go, so that the test ends.
+    const int reader = inTime ? -1 : ::open(fifo.constData(), O_RDONLY | O_NONBLOCK);
+    EXPECT_TRUE(inTime);
+    EXPECT_FALSE(written.get());
+    if (reader >= 0)
+        ::close(reader);
+    UpdManifest::THandOver read;
+    EXPECT_FALSE(UpdManifest::ReadHandOver(dir.path(), read));
+    EXPECT_FALSE(UpdManifest::AddHandOverReason(dir.path(), "why"));
 }
