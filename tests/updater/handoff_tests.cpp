@@ -238,6 +238,12 @@ TEST(SelfUpdateHandOff, AReleaseThatIsNotHandedOverLeavesExactlyTheOldFiles) {
         // The program cannot start it: the old files are back at once, not at the next start.
         {"Update present but not executable", qEnvironmentVariable("KV_UPDATER_BIN"), false, false},
         {"Update a broken binary", QStringLiteral("-"), false, true, QByteArray("\x7f" "ELF broken")},
+        // Update starts and ends at once, before it took anything over.
+        {"Update ends at once", QStringLiteral("-"), false, true, QByteArray("#!/bin/sh\nexit 3\n"), false,
+         "Update ended before it took the update over (exit code 3)"},
+        // The system's loader cannot start it: a library it needs is not there.
+        {"Update whose library cannot be loaded", qEnvironmentVariable("KV_UPDATER_GONE_LIB_BIN"), false, true,
+         QByteArray(), false, "Update ended before it took the update over (exit code 127)"},
         // The record cannot be written: refused without waiting for a reader.
         {"a named pipe as the hand-over record", qEnvironmentVariable("KV_UPDATER_BIN"), false, true, QByteArray(),
          true, "cannot write"},
