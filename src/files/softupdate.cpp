@@ -49,6 +49,24 @@ bool PlainPath(const QString &Path, const QString &Dir) {
     return rel == QLatin1String(".") ? real == root : real == root + QLatin1Char('/') + rel;
 }
 
+// Staging folders of earlier mirrors that did not end (a fetch killed
+// half-way): with the lock held none of them is in use. A link under such a
+// name is removed itself, never what it points to.
+void RemoveLeftStaging(const QString &ProgramDir) {
+    const QStringList names = QDir(ProgramDir).entryList(
+        {QStringLiteral(".kv-update-??????")}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        const QByteArray path = QFile::encodeName(ProgramDir + name);
+        struct stat st {};
+        if (::lstat(path.constData(), &st) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode))
+            QDir(ProgramDir + name).removeRecursively();
+        else if (S_ISLNK(st.st_mode))
+            ::unlink(path.constData());
+    }
+}
+
 // An exclusive lock on a file, held until destruction.
 class TFolderLock {
 public:
@@ -122,12 +140,16 @@ bool TSoftUpdate::Refuse(const QString &R, const QString &Message, const QString
 // Reads the folder and its sub-folders: nothing may lie there that the
 // signed manifest does not list. What is fetched comes from the manifest
 // alone, never from what a listing says of sizes, times or kinds.
-TSoftUpdate::TWalk TSoftUpdate::Walk(const QString &U, const QString &S) {
+TSoftUpdate::TWalk TSoftUpdate::Walk(const QString &U, const QString &S, int Depth) {
     IFileSession *ses = Fs.Session();
     if (!ses)
         return TWalk::Failed;
     const int mode = Fs.Settings().Mode;
     const QString dir = U + S;
+    if (Depth > MaxDepth) {
+        Refuse(Routine, QStringLiteral("folders nested too deep"), QStringLiteral("Dir: ") + dir);
+        return TWalk::Failed;
+    }
     TRemoteEntries entries;
     if (IsFtpMode(mode)) {
         if (!ses->ChangeDir(dir)) {
@@ -175,7 +197,7 @@ TSoftUpdate::TWalk TSoftUpdate::Walk(const QString &U, const QString &S) {
         }
     }
     for (const QString &s2 : subs)
-        if (Walk(U, s2) == TWalk::Failed && FRefused)
+        if (Walk(U, s2, Depth + 1) == TWalk::Failed && FRefused)
             return TWalk::Failed;
     return TWalk::Ok;
 }
@@ -216,6 +238,7 @@ bool TSoftUpdate::FTPSoftUpdate(const QString &UpdateFolder, const QString &SubD
     }
     if (FStageHook)
         FStageHook(TStage::Locked);
+    RemoveLeftStaging(FProgramDir);
 
     if (mode == fmSFTP)
         Fs.SFTPDoConnect();
@@ -289,7 +312,7 @@ void TSoftUpdate::Mirror(const QString &U, const QString &SubDir, bool Top, bool
     if (!Fs.Session())
         return;
     // 2. The folder as the profile spells it, holding nothing unlisted.
-    if (Walk(U, SubDir) != TWalk::Ok)
+    if (Walk(U, SubDir, int(SubDir.count(QLatin1Char('/')))) != TWalk::Ok)
         return;
     // 3. Every listed file whose local copy differs, by its hash; the running
     // executable is compared as it runs and, when it differs, as its ".neu" file.

@@ -37,6 +37,9 @@ public:
     TSoftUpdate(TFileServer &Fs, const QString &ProgramDir, const QString &ExePath, const QByteArray &PublicKey,
                 quint64 InstalledRelease);
 
+    // How deep the update folder's sub-folders may nest.
+    static constexpr int MaxDepth = 16;
+
     // The lock file beside the staging folder (kept: removing it would let two instances lock two files).
     static QString LockName() { return QStringLiteral(".kv-update.lock"); }
     // How long a second instance waits for the lock before it skips the update.
@@ -75,7 +78,7 @@ public:
 private:
     struct TItem;
     enum class TWalk { Ok, NotThisFolder, Failed };
-    TWalk Walk(const QString &U, const QString &S);
+    TWalk Walk(const QString &U, const QString &S, int Depth);
     void Mirror(const QString &U, const QString &SubDir, bool Top, bool &Result);
     bool Refuse(const QString &Routine, const QString &Message, const QString &Detail);
 

@@ -4,6 +4,7 @@
 #include "manifest/updinstall.h"
 #include "manifest/updmanifest.h"
 #include "manifest/updrelease.h"
+#include "manifest/updstart.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -81,6 +82,16 @@ TUpdaterForm::TUpdaterForm(const QStringList &Args, const QString &Dir, QWidget 
             FWaitPid = a[1].toLongLong(&ok);
             if (!ok || FWaitPid <= 0)
                 FArgsOk = false;
+        } else if (a.size() >= 2 && a[0] == QLatin1String("--confirm-fd")) {
+            bool ok = false;
+            FConfirmFd = a[1].toInt(&ok);
+            if (!ok || FConfirmFd < 0) {
+                FConfirmFd = -1;
+                FArgsOk = false;
+            }
+        } else if (a.size() >= 2 && a[0] == QLatin1String("--release")) {
+            if (!UpdManifest::ParseRelease(a[1], FHandedOver) || FHandedOver == 0)
+                FArgsOk = false;
         } else if (a.size() >= 2 && a[0] == QLatin1String("--installed")) {
             // Passed by programs before the release was read from their file; not used.
             quint64 given = 0;
@@ -93,6 +104,12 @@ TUpdaterForm::TUpdaterForm(const QStringList &Args, const QString &Dir, QWidget 
     }
     FTarget = a.isEmpty() ? QStringLiteral("Kalvora") : a[0];
     FRest = a.mid(1);
+    // The program that handed over waits for this line before it ends: from
+    // here on this process installs the release or puts the old files back
+    // and starts the old program again. Without the line the program keeps
+    // its release itself and ends this process.
+    if (FConfirmFd >= 0 && !UpdManifest::ConfirmTakenOver(FConfirmFd, FHandedOver))
+        FNotWaitedFor = true;
 
     Timer1.setSingleShot(true);
     connect(&Timer1, &QTimer::timeout, this, &TUpdaterForm::Timer1Timer);
@@ -290,6 +307,12 @@ void TUpdaterForm::Timer1Timer() {
     if (FClosing) {
         QApplication::exit(FExitCode);
         return;
+    }
+    if (FNotWaitedFor) {
+        // The program no longer waited: it keeps its release and runs on.
+        FDone = true;
+        Log(QStringLiteral("the program did not wait for Update to take over; nothing done"));
+        return Finish(7, 0);
     }
     if (!FGiveUpWhy.isEmpty())
         return GiveUp(FGiveUpCode, FGiveUpDelay, FGiveUpWhy);

@@ -3,7 +3,8 @@
 // timer. Waits for the old process, checks the new executable against the
 // signed manifest, copies it while hashing the copied bytes, puts it in place
 // (the old file kept until the rename succeeded), restarts it with "UPDATED",
-// deletes the ".neu" file and ends. Whenever it does not install, it puts
+// deletes the ".neu" file and ends. The program that handed over hears at
+// once that Update took over (on the pipe it gave). Whenever it does not install, it puts
 // back the old files the mirror kept (and removes the release's), starts
 // the old program again (unless an instance still runs) and logs why.
 
@@ -57,6 +58,9 @@ private:
     QString FDir, FTarget;
     QStringList FRest;
     bool FArgsOk = true;
+    int FConfirmFd = -1;        // the pipe of the program that handed over
+    quint64 FHandedOver = 0;    // the release it handed over
+    bool FNotWaitedFor = false; // it no longer read the pipe
     QByteArray FSha256;   // the verified entry of the target
     qint64 FSize = 0;
     // A give-up waiting for the old process to end before the restart.

@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <sys/stat.h>
 
 using namespace upd;
 
@@ -227,6 +228,8 @@ TEST(SelfUpdateHandOff, AReleaseThatIsNotHandedOverLeavesExactlyTheOldFiles) {
         bool HandsOver;
         bool Executable = true;
         QByteArray Content = QByteArray(); // the Update file's bytes in place of a program
+        bool PipeAsHandOver = false;        // a named pipe planted where the hand-over record goes
+        const char *Why = "Update could not be started"; // in the output when not handed over
     };
     const Case cases[] = {
         // Update refuses every update: built without the update key.
@@ -235,6 +238,15 @@ TEST(SelfUpdateHandOff, AReleaseThatIsNotHandedOverLeavesExactlyTheOldFiles) {
         // The program cannot start it: the old files are back at once, not at the next start.
         {"Update present but not executable", qEnvironmentVariable("KV_UPDATER_BIN"), false, false},
         {"Update a broken binary", QStringLiteral("-"), false, true, QByteArray("\x7f" "ELF broken")},
+        // Update starts and ends at once, before it took anything over.
+        {"Update ends at once", QStringLiteral("-"), false, true, QByteArray("#!/bin/sh\nexit 3\n"), false,
+         "Update ended before it took the update over (exit code 3)"},
+        // The system's loader cannot start it: a library it needs is not there.
+        {"Update whose library cannot be loaded", qEnvironmentVariable("KV_UPDATER_GONE_LIB_BIN"), false, true,
+         QByteArray(), false, "Update ended before it took the update over (exit code 127)"},
+        // The record cannot be written: refused without waiting for a reader.
+        {"a named pipe as the hand-over record", qEnvironmentVariable("KV_UPDATER_BIN"), false, true, QByteArray(),
+         true, "cannot write"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -257,6 +269,9 @@ TEST(SelfUpdateHandOff, AReleaseThatIsNotHandedOverLeavesExactlyTheOldFiles) {
         ASSERT_TRUE(Write(site.Server + "/plugins/effect.so", "plug-in"));
         QString out;
         ASSERT_TRUE(SignFolder(site.Server, &out)) << out.toStdString();
+        if (c.PipeAsHandOver) {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(prog.File(UpdManifest::HandOverName())).constData(), 0600), 0);
+        }
         const QStringList before = Tree(prog.Dir());
 
         EXPECT_EQ(StartHandsOver(prog.Dir(), &out), c.HandsOver) << out.toStdString();
@@ -265,7 +280,7 @@ TEST(SelfUpdateHandOff, AReleaseThatIsNotHandedOverLeavesExactlyTheOldFiles) {
         }
         EXPECT_EQ(Tree(prog.Dir()), before) << out.toStdString();
         if (!c.Update.isEmpty() && !c.HandsOver) {
-            EXPECT_TRUE(out.contains("Update could not be started")) << out.toStdString();
+            EXPECT_TRUE(out.contains(c.Why)) << out.toStdString();
         }
     }
 }

@@ -1,8 +1,14 @@
+#include "updater/manifest/updhandover.h"
 #include "updater/manifest/updinstall.h"
+#include "updater/manifest/updstart.h"
 #include "updfixture.h"
 
 #include <QTemporaryDir>
+#include <chrono>
+#include <fcntl.h>
+#include <future>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace upd;
 
@@ -349,4 +355,84 @@ TEST(UpdCopyVerified, OnlyTheExactListedBytesAreCopied) {
     }
     EXPECT_EQ(UpdManifest::CopyVerified(dir.filePath("missing"), to, e, err), UpdManifest::TCopyResult::Failed);
     EXPECT_FALSE(QFile::exists(to));
+}
+
+// The hand-over record is a plain file: a named pipe planted under its name
+// is refused at once (no reader is waited for), and read as no record.
+TEST(UpdHandOverRecord, ANamedPipeInItsPlaceIsRefusedWithoutWaiting) {
+    QTemporaryDir dir;
+    const QByteArray fifo = QFile::encodeName(dir.filePath(UpdManifest::HandOverName()));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    UpdManifest::THandOver h;
+    h.Release = Installed() + 1;
+    auto written = std::async(std::launch::async, [&] {
+        QString err;
+        return UpdManifest::WriteHandOver(dir.path(), h, err);
+    });
+    const bool inTime = written.wait_for(std::chrono::seconds(1)) == std::future_status::ready;
+    // A writer still waiting for a reader is let go, so that the test ends.
+    const int reader = inTime ? -1 : ::open(fifo.constData(), O_RDONLY | O_NONBLOCK);
+    EXPECT_TRUE(inTime);
+    EXPECT_FALSE(written.get());
+    if (reader >= 0)
+        ::close(reader);
+    UpdManifest::THandOver read;
+    EXPECT_FALSE(UpdManifest::ReadHandOver(dir.path(), read));
+    EXPECT_FALSE(UpdManifest::AddHandOverReason(dir.path(), "why"));
+}
+
+// Update's word that it took over comes on the pipe the program gives it, for
+// the release handed over; without it (an Update that ends, answers something
+// else or stays silent) Update is ended and reaped, and the reason is said.
+TEST(UpdStart, OnlyUpdatesOwnLineForTheReleaseConfirmsTheHandOver) {
+    const quint64 release = Installed() + 1;
+    const QByteArray line = UpdManifest::TakenOverLine(release);
+    const struct {
+        const char *What;
+        QByteArray Script; // "$@" are Update's arguments
+        bool Confirmed;
+        const char *Why;
+    } cases[] = {
+        {"says it took over", "printf '" + line.trimmed() + "\\n' >&3\nsleep 0.2\n", true, ""},
+        {"names another release",
+         "printf '" + UpdManifest::TakenOverLine(release + 1).trimmed() + "\\n' >&3\nsleep 60\n", false,
+         "answered something else"},
+        {"ends at once", "exit 3\n", false, "ended before it took the update over (exit code 3)"},
+        {"stays silent", "sleep 60\n", false, "did not take the update over within"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        QTemporaryDir dir;
+        // Records its arguments and its process id, then does its part.
+        ASSERT_TRUE(WriteProgram(dir.filePath("Update"), "#!/bin/sh\necho \"$@\" > args.txt\necho $$ > pid.txt\n" +
+                                                             c.Script));
+        UpdManifest::TUpdateCommand cmd;
+        cmd.Program = dir.filePath("Update");
+        cmd.Args = {"--pid", "1", "Kalvora"};
+        cmd.Dir = dir.path();
+        cmd.Release = release;
+        cmd.WaitMs = 1500;
+        QString why;
+        const std::optional<UpdManifest::TUpdateConfirmed> confirmed = UpdManifest::StartUpdate(cmd, why);
+        EXPECT_EQ(confirmed.has_value(), c.Confirmed) << why.toStdString();
+        if (confirmed) {
+            EXPECT_EQ(confirmed->Release(), release);
+        }
+        EXPECT_TRUE(why.contains(c.Why)) << why.toStdString();
+        EXPECT_EQ(Read(dir.filePath("args.txt")).trimmed(),
+                  "--confirm-fd 3 --release " + UpdManifest::ReleaseText(release).toLatin1() + " --pid 1 Kalvora");
+        // Not confirmed: ended, and no longer there.
+        const QByteArray pid = Read(dir.filePath("pid.txt")).trimmed();
+        ASSERT_FALSE(pid.isEmpty());
+        if (!c.Confirmed) {
+            EXPECT_FALSE(QFileInfo::exists("/proc/" + QString::fromLatin1(pid)));
+        }
+    }
+    QString why;
+    UpdManifest::TUpdateCommand missing;
+    missing.Program = "/nonexistent/Update";
+    missing.Dir = "/";
+    missing.Release = release;
+    EXPECT_FALSE(UpdManifest::StartUpdate(missing, why));
+    EXPECT_TRUE(why.startsWith("Update could not be started")) << why.toStdString();
 }

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <functional>
+#include <sys/stat.h>
 
 using namespace upd;
 
@@ -327,6 +328,43 @@ TEST_P(SoftUpdateMirror, ARenameFailingHalfWayPutsEveryEarlierFileBack) {
     EXPECT_TRUE(Mirror(upd, U)) << upd.LastError().toStdString();
     EXPECT_EQ(n, kRenames);
     EXPECT_EQ(Read(P("Update")), "new updater program " + TestKeyLine());
+}
+
+// A fetch that was killed half-way leaves its staging folder behind: the
+// next mirror removes every one of them (a link under such a name as the
+// link only), and nothing else of the program folder.
+TEST_P(SoftUpdateMirror, StagingFoldersOfAnEarlierFetchGoAtTheNextStart) {
+    QTemporaryDir outside;
+    ASSERT_TRUE(Write(outside.filePath("keep.txt"), "not the update's"));
+    ASSERT_TRUE(Write(P(".kv-update-a1B2c3/f0.part"), "half a program"));
+    ASSERT_TRUE(Write(P(".kv-update-zzzzzz/sub/f1.part"), "x"));
+    ASSERT_TRUE(QFile::link(outside.path(), P(".kv-update-l1nk00")));
+    ASSERT_TRUE(Write(P(".kv-update-notes"), "a file of the station's own"));
+    TSoftUpdate upd = Make();
+    EXPECT_TRUE(Mirror(upd, U)) << upd.LastError().toStdString();
+    for (const char *left : {".kv-update-a1B2c3", ".kv-update-zzzzzz", ".kv-update-l1nk00"}) {
+        struct stat st {};
+        EXPECT_NE(::lstat(QFile::encodeName(P(left)).constData(), &st), 0) << left;
+    }
+    EXPECT_EQ(Read(outside.filePath("keep.txt")), "not the update's");
+    EXPECT_EQ(Read(P(".kv-update-notes")), "a file of the station's own");
+    QStringList staging = QDir(Prog.Dir()).entryList({".kv-update-*"}, QDir::AllEntries | QDir::Hidden | QDir::System);
+    EXPECT_EQ(staging, QStringList{".kv-update-notes"});
+}
+
+// Folders nested deeper than any release needs are not walked: the update is
+// refused, whatever the manifest lists.
+TEST_P(SoftUpdateMirror, AFolderNestedTooDeepRefusesTheUpdate) {
+    QString deep = "plugins";
+    for (int i = 0; i < TSoftUpdate::MaxDepth + 2; ++i)
+        deep += "/d";
+    ASSERT_TRUE(Write(S(deep + "/x.so"), "deep"));
+    Sign();
+    TSoftUpdate upd = Make();
+    EXPECT_FALSE(Mirror(upd, U));
+    EXPECT_TRUE(upd.Refused());
+    ExpectNothingInstalled();
+    EXPECT_TRUE(Log().contains("folders nested too deep")) << Log().toStdString();
 }
 
 namespace {

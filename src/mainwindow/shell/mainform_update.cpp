@@ -1,8 +1,9 @@
 // The self-update hand-off at start: mirror the update folder, and only when
 // a new executable arrived and the signed manifest still matches every file,
-// start Update, which takes over once the program has ended. A release that
-// is not handed over (no Update, or one that cannot be started) leaves
-// exactly the old files behind.
+// start Update, which says that it took over and installs once the program
+// has ended. A release that is not handed over (no Update, or one that cannot
+// be started, ends at once or does not say it took over) leaves exactly the
+// old files behind, and the program runs on.
 #include "mainform.h"
 
 #include "core/log.h"
@@ -13,13 +14,14 @@
 #include "files/softupdate.h"
 #include "updater/manifest/updhandover.h"
 #include "updater/manifest/updinstall.h"
+#include "updater/manifest/updstart.h"
 #include "mainstate.h"
 #include "platform/appdirs.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFileInfo>
-#include <QProcess>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -28,6 +30,31 @@ namespace {
 // verified newer release that the server is delivering gets longer.
 constexpr int UpdateCheckBoundMs = 4000;
 constexpr int UpdateFetchBoundMs = 120000;
+// How long a started Update has to say that it took over.
+constexpr int UpdateConfirmMs = 8000;
+
+// A hand-over counts as done only on Update's own word: its proof is made by
+// the routine that heard it, nowhere else.
+static_assert(!std::is_default_constructible_v<UpdManifest::TUpdateConfirmed>);
+static_assert(!std::is_constructible_v<UpdManifest::TUpdateConfirmed, quint64>);
+
+// The release that arrived for Update goes again unless Update took it over.
+class TUndoUnlessHandedOver {
+public:
+    TUndoUnlessHandedOver(QString Dir, bool Armed) : FDir(std::move(Dir)), FArmed(Armed) {}
+    ~TUndoUnlessHandedOver() {
+        QString err;
+        if (FArmed && !UpdManifest::UndoKeptInstall(FDir, err))
+            WriteLog(false, QStringLiteral("MainForm"), QStringLiteral("SelfUpdateCheck"), err, FDir);
+    }
+    TUndoUnlessHandedOver(const TUndoUnlessHandedOver &) = delete;
+    TUndoUnlessHandedOver &operator=(const TUndoUnlessHandedOver &) = delete;
+    void HandedOver(const UpdManifest::TUpdateConfirmed &) { FArmed = false; }
+
+private:
+    QString FDir;
+    bool FArmed;
+};
 
 // Every file the manifest lists is in the program folder as listed; the
 // executable is checked in its ".neu" form.
@@ -132,16 +159,7 @@ bool TMainForm::SelfUpdateCheck(const QString &UpdateFolder) {
     upd.SetRestoreDir(PanelDir(TPanelKind::FTP));
     upd.SetRefusedRelease(last.Release);
     const bool fetched = upd.FTPSoftUpdate(UpdateFolder);
-    // A release that arrived for Update and is not handed over goes again.
-    struct TUndoUnlessHandedOver {
-        QString Dir;
-        bool Armed;
-        ~TUndoUnlessHandedOver() {
-            QString err;
-            if (Armed && !UpdManifest::UndoKeptInstall(Dir, err))
-                WriteLog(false, QStringLiteral("MainForm"), QStringLiteral("SelfUpdateCheck"), err, Dir);
-        }
-    } undo{dir, fetched};
+    TUndoUnlessHandedOver undo(dir, fetched);
     QString err;
     if (upd.Refused()) {
         StatusAdd(Tr(QStringLiteral("upd-check-failed")), true);
@@ -170,18 +188,28 @@ bool TMainForm::SelfUpdateCheck(const QString &UpdateFolder) {
         return false;
     }
     // Update waits for this process by its id before it replaces the
-    // executable, and installs only a release newer than the one here.
-    const QString updater = dir + QStringLiteral("Update");
-    const QStringList args{QStringLiteral("--pid"), QString::number(QCoreApplication::applicationPid()),
-                           QStringLiteral("--installed"), UpdManifest::ReleaseText(own),
-                           QFileInfo(AppDirs::ExePath()).fileName()};
-    if (!QProcess::startDetached(updater, args, AppDirs::ProgramDir())) {
-        // Not executable or not a program: nothing takes the release over, so
-        // the old files go back now (the undo above) and this release is not
-        // handed over again.
-        const QString why = QStringLiteral("Update could not be started");
+    // executable, and installs only a release newer than the one here. It
+    // says at once that it took over; an Update that cannot be started, ends
+    // first or stays silent is ended, and this program runs on.
+    UpdManifest::TUpdateCommand update;
+    update.Program = dir + QStringLiteral("Update");
+    update.Args = {QStringLiteral("--pid"), QString::number(QCoreApplication::applicationPid()),
+                   QStringLiteral("--installed"), UpdManifest::ReleaseText(own),
+                   QFileInfo(AppDirs::ExePath()).fileName()};
+    update.Dir = AppDirs::ProgramDir();
+    update.Release = next.Release;
+    update.WaitMs = UpdateConfirmMs;
+    QString why;
+    std::optional<UpdManifest::TUpdateConfirmed> confirmed;
+    {
+        TBlockingCall mark("SelfUpdateCheck");
+        confirmed = UpdManifest::StartUpdate(update, why);
+    }
+    if (!confirmed) {
+        // Nothing takes the release over, so the old files go back now (the
+        // undo above) and this release is not handed over again.
         WriteLog(false, QStringLiteral("MainForm"), QStringLiteral("SelfUpdateCheck"),
-                 why + QStringLiteral("; the old files are back"), updater);
+                 why + QStringLiteral("; the old files are back"), update.Program);
         next.Reason = why;
         next.Said = true;
         if (!UpdManifest::WriteHandOver(dir, next, err))
@@ -189,6 +217,6 @@ bool TMainForm::SelfUpdateCheck(const QString &UpdateFolder) {
         sayLast.Text = TransLang(QStringLiteral("upd-refused"), {UpdManifest::ReleaseText(next.Release), why});
         return false;
     }
-    undo.Armed = false;
+    undo.HandedOver(*confirmed);
     return true;
 }

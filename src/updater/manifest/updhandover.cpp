@@ -53,8 +53,10 @@ QString HandOverName() { return QStringLiteral(".kv-update.handover"); }
 
 bool WriteHandOver(const QString &Dir, const THandOver &H, QString &Error) {
     const QByteArray path = PathOf(Dir);
-    // O_NOFOLLOW: a link planted under this name is refused, never written through.
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // O_NOFOLLOW: a link planted under this name is refused, never written
+    // through; O_NONBLOCK: a named pipe there is refused at once below, its
+    // open never waits for a reader.
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         Error = QStringLiteral("cannot write ") + QFile::decodeName(path) + QStringLiteral(": ") +

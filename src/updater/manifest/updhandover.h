@@ -5,7 +5,8 @@
 // it restarts the old program instead. At the next start the program finds
 // the release it runs still older than the one handed over, says once why,
 // and does not hand that release over again (a newer one may follow).
-// Never read or written through a symbolic link.
+// Never read or written through a symbolic link; anything but a regular
+// file under its name is refused without waiting.
 
 #include <QString>
 
