@@ -411,6 +411,10 @@ void TMainPlayer::PlayerLive() {
         FW.Stop->setFocus();
     FW.Live->setEnabled(liveEnabled);
     Announce(key, false);
+    // The stream's server may keep it waiting: that it connects is said
+    // now, its sound or its failure follows.
+    if (!key.isEmpty() && FPlayer->View().IsStream)
+        StatusAdd(Tr(QStringLiteral("Play-Strm-Conn-Msg")), true);
 }
 
 void TMainPlayer::PlayPosTracking() {
