@@ -339,8 +339,11 @@ TEST_F(Profiles, WindowTitleParts) {
         QString expected = c.Expected;
         expected.replace(loc, TransLang(QStringLiteral("Loc-Title"), {QStringLiteral("Studio")}));
         EXPECT_EQ(Form->WindowTitlePart(QString::fromUtf8(c.Suffix)), expected) << c.What;
-        EXPECT_EQ(Form->windowTitle(), TransLang(QStringLiteral("App-Title"), {Form->WindowTitlePart(QString())}))
+        // Without a part the title is the name alone, no blank after it.
+        EXPECT_EQ(Form->windowTitle(),
+                  TransLang(QStringLiteral("App-Title"), {Form->WindowTitlePart(QString())}).trimmed())
             << c.What;
+        EXPECT_FALSE(Form->windowTitle().endsWith(QLatin1Char(' '))) << c.What;
     }
 }
 
