@@ -315,6 +315,8 @@ TEST_F(Profiles, WindowTitleParts) {
         const char *Suffix;
         QString Expected;
     };
+    // The program's own texts: "App-Title" puts the part after the name.
+    Dir.InstallLanguageFiles();
     const QString loc = QStringLiteral("\x01LOC\x01"); // stands for the location's title text
     const Case cases[] = {
         {"one profile", "[Server:Standard]\n", "", "", QString()},
