@@ -240,9 +240,10 @@ bool TPreviewPlayer::AddFileSource(std::unique_ptr<IAudioSource> Source)
         [Self, Ch] {
             if (!Self || Self->FChannel != Ch)
                 return;
-            emit Self->StateChanged();
+            // The end first: what listens says it before the buttons follow.
+            emit Self->FileEnded();
             if (Self && Self->FChannel == Ch)
-                emit Self->FileEnded();
+                emit Self->StateChanged();
         },
         this);
     return true;

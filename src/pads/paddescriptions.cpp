@@ -48,6 +48,7 @@ QString ControlDescription(const TLpControlFacts &AFacts)
         break;
     case TLpControlKind::DrawGrid:
         Label = LpText(QStringLiteral("ctl.grid"));
+        Value = AFacts.CurrentRow;
         break;
     default:
         if (!AFacts.Hint.isEmpty()) {

@@ -29,7 +29,7 @@ struct TLpControlFacts {
     QString Hint;        // the control's hint
     QString CurrentTab;  // tab strip: the selected tab's caption; page control: the active page's
     QString Sheet;       // list view on a tab sheet: the sheet's caption (empty: not on one)
-    QString CurrentRow;  // list view: ListItemText of the selected row (empty: none)
+    QString CurrentRow;  // list view: ListItemText of the selected row; grid: the cell (empty: none)
     QString Label;       // the caption of the form's first label whose focus control this is
 };
 

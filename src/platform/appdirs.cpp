@@ -7,12 +7,29 @@
 #include <QMutexLocker>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 #include <climits>
+#include <csignal>
+#include <limits>
 
 namespace {
 QMutex gLock;
 QString gExeOverride;
 QString gTempRootOverride;
+QString gInstanceDir; // this instance's folder, once its start cleared the ended ones
+
+// The folders of instances that have ended go; those of running ones stay.
+void ClearEndedInstances(const QString &Parent) {
+    const QStringList runs = QDir(Parent).entryList({QStringLiteral("run-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &name : runs) {
+        bool ok = false;
+        const qint64 pid = name.mid(4).toLongLong(&ok);
+        if (!ok || pid <= 0 || pid == qint64(::getpid()) || pid > std::numeric_limits<pid_t>::max())
+            continue;
+        if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+            QDir(Parent + QLatin1Char('/') + name).removeRecursively();
+    }
+}
 
 bool EnsurePrivateDir(const QString &Path) {
     const QByteArray p = QFile::encodeName(Path);
@@ -69,7 +86,16 @@ QString KalvoraTempDir() {
     const QString base = PrivateTempDir();
     if (base.isEmpty())
         return QString();
-    const QString dir = base + QStringLiteral("/Orvanta/Kalvora");
+    // One folder per running instance: two instances of one user would
+    // otherwise overwrite each other's copies (the player's file, a trim's).
+    const QString parent = base + QStringLiteral("/Orvanta/Kalvora");
+    const QString dir = parent + QStringLiteral("/run-%1").arg(qint64(::getpid()));
+    QMutexLocker lock(&gLock);
+    if (gInstanceDir != dir) {
+        QDir().mkpath(parent);
+        ClearEndedInstances(parent);
+        gInstanceDir = dir;
+    }
     QDir().mkpath(dir);
     return dir;
 }

@@ -20,7 +20,9 @@ void SetExePathForTests(const QString &Path);
 // stand-in for the system temporary folder. Created on first use. Empty
 // when no safe folder can be had.
 QString PrivateTempDir();
-// PrivateTempDir() + "/Orvanta/Kalvora", created on first use.
+// This running instance's own folder: PrivateTempDir() +
+// "/Orvanta/Kalvora/run-" + the process id, created on first use; the
+// first use also clears the folders of instances that have ended.
 QString KalvoraTempDir();
 void SetTempRootForTests(const QString &Path);
 }

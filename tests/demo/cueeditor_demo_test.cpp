@@ -526,6 +526,28 @@ TEST_F(CueEditorDemo, ACueRowChosenWhileTheValuesAreReadSaysSoThenItsValue) {
     ASSERT_TRUE(Demo.Spoken(QStringLiteral("Intro: 2,50 Sekunden")));
 }
 
+// Ctrl+S while the values are read from a silent database says that they
+// are read (there is nothing to save yet), within a second.
+TEST_F(CueEditorDemo, CtrlSWhileTheValuesAreReadSaysSo) {
+    ASSERT_NO_FATAL_FAILURE(EveningBehindARelay(QStringLiteral("2500")));
+
+    Relay->Hold();
+    F().OnAirList->setFocus();
+    Demo.Key(Qt::Key_T, Qt::ControlModifier);
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Tag-Editor für Demo - Evening geöffnet.")));
+    ASSERT_TRUE(Editor().Loading());
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Cue-Punkte und Tags werden gelesen")));
+    Demo.TakeSpoken();
+    QElapsedTimer took;
+    took.start();
+    Demo.Key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Cue-Punkte und Tags werden gelesen"), 3000));
+    EXPECT_LT(took.elapsed(), 1000);
+
+    Relay->Release();
+    ASSERT_TRUE(Demo.WaitFor([&] { return !Editor().Busy(); }, 30000));
+}
+
 // An arrow in the cue rows while the values are read says the row it
 // reaches as still being read, never "not set"; once read, the row's value.
 TEST_F(CueEditorDemo, AnArrowInTheCueRowsWhileTheValuesAreReadSaysSoThenTheValue) {

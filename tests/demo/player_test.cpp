@@ -412,3 +412,40 @@ TEST_F(DemoPlayer, AStreamsEndIsSaidBeforeTheButtonTheFocusMovesTo) {
     EXPECT_TRUE(lines.first().contains(ended)) << lines.join(" / ").toStdString();
     EXPECT_TRUE(lines.filter(QRegularExpression(QStringLiteral("^! "))).isEmpty()) << lines.join(" / ").toStdString();
 }
+
+// A file played to its end: the end is said before the button the focus
+// moves to (Stop loses its use), and once: a second report of the same end
+// is not said again, a new play's end is.
+TEST_F(DemoPlayer, AFilesEndIsSaidOnceBeforeTheButtonTheFocusMovesTo) {
+    Demo.TakeSpoken();
+    ASSERT_TRUE(F().PlayTrk(QStringLiteral("/Music/Evening.mp3"), false));
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Demo - Evening")));
+    ASSERT_TRUE(Demo.WaitFor([&] { return F().BitBtnStop->isEnabled() && F().TrackPlayPos->isEnabled(); }));
+    QSlider *bar = F().TrackPlayPos;
+    ASSERT_TRUE(Demo.WaitFor([&] { return bar->maximum() > 3000; }));
+    // Close to the end, then Stop focused while it plays out.
+    Demo.Key(bar, Qt::Key_End);
+    F().BitBtnStop->setFocus();
+    ASSERT_TRUE(Demo.WaitFor([&] { return F().BitBtnStop->hasFocus(); }));
+    const qsizetype mark = Demo.Queued().size();
+    const QString ended = QStringLiteral("Ende von Demo - Evening erreicht");
+    ASSERT_TRUE(Demo.WaitFor([&] { return !Demo.Queued().mid(mark).filter(ended).isEmpty(); }, 30000))
+        << Demo.Queued().mid(mark).join(" / ").toStdString();
+    ASSERT_TRUE(Demo.WaitFor([&] { return !F().BitBtnStop->hasFocus(); }));
+    ASSERT_TRUE(Demo.WaitFor([&] { return Demo.Queued().size() > mark + 1; }));
+    QStringList lines = Demo.Queued().mid(mark);
+    EXPECT_TRUE(lines.first().contains(ended)) << lines.join(" / ").toStdString();
+    EXPECT_TRUE(lines.filter(QRegularExpression(QStringLiteral("^! "))).isEmpty()) << lines.join(" / ").toStdString();
+
+    // A position key at the end lets the player report the end again: it is
+    // not said again (a new play of the file says its end anew).
+    const qsizetype before = Demo.Queued().size();
+    emit Player().FileEnded();
+    F().BitBtnPlay->setFocus();
+    Demo.Key(F().BitBtnPlay, Qt::Key_Space);
+    ASSERT_TRUE(Demo.WaitFor([&] { return Player().View().State == TPlayerState::Playing && bar->isEnabled(); }));
+    Demo.Key(bar, Qt::Key_End);
+    ASSERT_TRUE(Demo.WaitFor([&] { return !Demo.Queued().mid(before).filter(ended).isEmpty(); }, 30000))
+        << Demo.Queued().mid(before).join(" / ").toStdString();
+    EXPECT_EQ(Demo.Queued().mid(before).filter(ended).size(), 1) << Demo.Queued().mid(before).join(" / ").toStdString();
+}

@@ -155,7 +155,7 @@ class Desktop:
     _started = False
 
     def __init__(self, name, ini=None, program=None, args=None, profile=None, tracks=None, first_start=False,
-                 sound=False, ftp=False, ftp_held=False):
+                 sound=False, ftp=False, ftp_held=False, db_relay=False):
         """program, args: another executable in place of the demo's Kalvora
         (the harness's own test); profile: keys added to the demo's server
         profile. tracks: the demo gets a track database of its own on the
@@ -170,7 +170,9 @@ class Desktop:
         has no sound server. ftp: the demo's files lie on the test rig's FTP
         server (a copy), reached through a StallRelay (self.ftp_relay) the
         case can hold; ftp_held: the relay holds from before the program
-        starts (the case releases it).
+        starts (the case releases it). db_relay: the program reaches the
+        track database (tracks) through a StallRelay (self.db_relay) the
+        case can hold.
 
         Every run has the program's watchdog on and its thread guard: a
         call that waits on a peer on the window's thread ends the program,
@@ -196,6 +198,10 @@ class Desktop:
         self.profile_extra = profile or {}
         self.tracks = tracks
         self.db = None
+        self.want_db_relay = db_relay
+        self.db_relay = None
+        if db_relay and tracks is None:
+            raise HarnessError("db_relay is for a demo with a track database (tracks)")
         self.source = os.environ.get("KV_SOURCE_DIR") or os.path.abspath(
             os.path.join(os.path.dirname(__file__), "..", "..")
         )
@@ -332,7 +338,11 @@ class Desktop:
         if self.tracks is not None:
             self.db = TrackDb(f"kve2e_{self.token[:16]}")
             self.db.create(self.source, self.tracks)
-            self.set_ini("Servers.ini", "Server:Standard", self.db.profile_keys())
+            keys = self.db.profile_keys()
+            if self.want_db_relay:
+                self.db_relay = StallRelay(int(keys["SQL-Port"]))
+                keys["SQL-Port"] = str(self.db_relay.port)
+            self.set_ini("Servers.ini", "Server:Standard", keys)
 
     @staticmethod
     def ftp_available():
@@ -496,6 +506,9 @@ class Desktop:
         if self.ftp_copy:
             shutil.rmtree(self.ftp_copy, ignore_errors=True)
             self.ftp_copy = None
+        if self.db_relay is not None:
+            self.db_relay.close()
+            self.db_relay = None
         if self.db is not None:
             self.db.drop()
             self.db = None

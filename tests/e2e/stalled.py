@@ -566,3 +566,226 @@ def stalled_timeouts_said():
 
 
 CASES = {f.__name__: f for f in (stalled_requests_said, stalled_timeouts_said)}
+
+
+# ---- one table: a stalled peer by each key that waits on it -----------------
+
+class _SilentStream:
+    """A stream server that takes the connection and never answers."""
+
+    def __init__(self):
+        import socket
+        import threading
+
+        self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(8)
+        self.listener.settimeout(0.2)
+        self.port = self.listener.getsockname()[1]
+        self.socks = []
+        self.stopped = threading.Event()
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def _accept(self):
+        import socket
+
+        while not self.stopped.is_set():
+            try:
+                c, _ = self.listener.accept()
+            except socket.timeout:
+                continue
+            except OSError:
+                return
+            self.socks.append(c)
+
+    def close(self):
+        self.stopped.set()
+        for s in [self.listener, *self.socks]:
+            try:
+                s.close()
+            except OSError:
+                pass
+
+
+def _request_window(d):
+    """Ctrl+W: the request dialog with the simulator's requests listed."""
+    d.key("ctrl+w")
+    win = cases._window_named(d, "Hörerwünsche", "the request list")
+    lst = d.find("the request list's rows", lambda n: n.getRoleName() == "tree"
+                 and n.description.startswith("Hörerwünsche"), root=win)
+    d.wait_rows(lst, lambda r: len(r) >= 1, "the simulator's requests")
+    return win, lst
+
+
+def _close_request_window(d, win):
+    d.key("Escape")
+    d.until(lambda: not d.showing(win), "the request list closed")
+
+
+def _answer_yes_stalled(d, rule, label, waits, stall, what):
+    """The question now open answered Ja while the peer holds (stall()):
+    the waiting within a second; a mark for the outcome after it."""
+    box = cases._alert(d, what)
+    yes = cases._yes_button(d, box)
+    cases._tab_to(d, yes, "Ja", box)
+    stall()
+    start = d.trace_mark()
+    rule.said(label, ["Return"], waits)
+    return start
+
+
+def _key_request_delete(d, rule):
+    """RadioBOSS × Entf on a request: the waiting, then the delete said."""
+    win, lst = _request_window(d)
+    cases._tab_to(d, lst, "the request list", win)
+    d.key("Home")
+    d.key("Delete")
+    start = _answer_yes_stalled(d, rule, "RadioBOSS × Hörerwünsche: Entf", "die Wünsche werden gelöscht",
+                                lambda: _stall(d), "the delete question")
+    _unstall(d)
+    d.said_after(start, lambda x: "gelöscht." in x, "the delete's outcome", within=SAID_LIMIT, limit=SAID_LIMIT)
+    _close_alert(d, "the delete's outcome")
+    _close_request_window(d, win)
+
+
+def _key_request_new(d, rule):
+    """RadioBOSS × "Neuer Wunsch": a file chosen on the server, the message
+    left empty; the waiting, then the new request said."""
+    win, lst = _request_window(d)
+    btn = d.by_role("push button", "Neuer Wunsch", root=win)
+    cases._tab_to(d, btn, "Neuer Wunsch", win)
+    d.key("Return")
+    picker = cases._top_window(d, "Datei auf dem Server", "the server picker")
+    files = d.find("the picker's list", lambda n: n.getRoleName() == "tree", root=picker)
+    rows = d.wait_rows(files, lambda r: "Music" in r, "the picker's folders")
+    d.click_row(files, rows.index("Music"), double=True)
+    rows = d.wait_rows(files, lambda r: "Noon.mp3" in r, "Noon.mp3 in the picker")
+    d.click_row(files, rows.index("Noon.mp3"))
+    d.key("Return")
+    d.until(lambda: not d.showing(picker), "the picker closed")
+    box = cases._top_window(d, "Neuer Hörerwunsch", "the box for the listener's message")
+    _stall(d)
+    start = d.trace_mark()
+    rule.said("RadioBOSS × Hörerwünsche: Neuer Wunsch", ["Return"], "der Wunsch wird angelegt")
+    _unstall(d)
+    d.said_after(start, lambda x: "Noon.mp3 angelegt" in x, "the new request's outcome", within=SAID_LIMIT,
+                 limit=SAID_LIMIT)
+    d.until(lambda: not d.showing(box), "the message box closed")
+    _close_alert(d, "the new request's outcome")
+    _close_request_window(d, win)
+
+
+def _key_request_clear_no_answer(d, rule):
+    """RadioBOSS × "Alle leeren", left to the transport's limit: the
+    waiting, then that RadioBOSS does not answer (not a refusal)."""
+    win, lst = _request_window(d)
+    btn = d.by_role("push button", "Alle leeren", root=win)
+    cases._tab_to(d, btn, "Alle leeren", win)
+    d.key("Return")
+    start = _answer_yes_stalled(d, rule, "RadioBOSS × Hörerwünsche: Alle leeren", "die Wunschliste wird geleert",
+                                lambda: _stall(d), "the clear question")
+    try:
+        d.said_after(start, _no_answer("Wunschliste"), "the clear's 'RadioBOSS antwortet nicht'",
+                     within=NO_ANSWER_LIMIT, limit=NO_ANSWER_LIMIT + 10)
+        text = _close_alert(d, "the clear's no-answer box")
+        if "antwortet nicht" not in text:
+            rule.problems.append(f"Alle leeren: the box after the time-out says {text!r}")
+    finally:
+        _unstall(d)
+    _close_request_window(d, win)
+
+
+def _key_file_tab_f5(d, rule):
+    """File server × F5 in the file tab: the waiting, then the folder."""
+    ftp, rows = cases._file_tab(d)
+    d.click_row(ftp, 0)
+    d.ftp_relay.hold()
+    start = d.trace_mark()
+    try:
+        rule.said("Dateiserver × Dateien: F5", ["F5"], "Warte auf den Dateiserver: der Ordner wird gelesen")
+    finally:
+        d.ftp_relay.release()
+    d.said_after(start, lambda x: x.startswith("Dateiliste, ") and "Einträge" in x, "the folder read after F5",
+                 within=SAID_LIMIT * 5, limit=SAID_LIMIT * 5)
+    d.click(d.by_role("page tab", "Sendeliste"))
+
+
+def _key_live_stream(d, rule):
+    """Stream × Ctrl+L on a server that never answers: that it connects."""
+    rule.said("Stream × Strg+L", ["ctrl+l"], "Verbindung wird aufgebaut")
+    box = cases._alert(d, "the stream's failure")
+    text = cases._box_text(d, box)
+    if "Stream" not in text:
+        rule.problems.append(f"Strg+L: the failure says {text!r}")
+    d.key("Return")
+    d.until(lambda: not d.showing(box), "the stream's failure closed")
+
+
+def _key_tags_save_while_read(d, rule):
+    """Database × Ctrl+S in the tags panel while its values are read: that
+    they are read; once the database answers, the panel closes."""
+    ftp, rows = cases._file_tab(d)
+    d.click_row(ftp, rows.index("Music"), double=True)
+    rows = d.wait_rows(ftp, lambda r: "Evening.mp3" in r, "the folder Music opened")
+    mark = len(d.speech())
+    d.click_row(ftp, rows.index("Evening.mp3"), double=True)
+    cases._said_since(d, mark, "Im Player: Demo - Evening", "the song in the player")
+    d.db_relay.hold()
+    try:
+        rule.said("Datenbank × Strg+T", ["ctrl+t"], "werden gelesen")
+        rule.said("Datenbank × Tag-Editor: Strg+S", ["ctrl+s"], "werden gelesen")
+    finally:
+        d.db_relay.release()
+    cases._key_says(d, "ctrl+t", "Tag-Editor geschlossen.")
+
+
+def _key_admin_escape(d, rule):
+    """Database × Escape on a running admin tool: said at once; once the
+    database answers, the tool ends."""
+    d.db_relay.hold()
+    try:
+        mark = len(d.speech())
+        d.key("ctrl+alt+shift+a")
+        d.choose_in_menu("deren Datei auf dem Dateiserver fehlt")
+        cases._said_since(d, mark, "Suche nach verwaisten Titeln läuft", "the search's start said")
+        rule.said("Datenbank × Verwaltung: Escape", ["Escape"], "Wird abgebrochen")
+    finally:
+        d.db_relay.release()
+
+
+def stalled_keys_said():
+    """One table, a stalled peer by each key that waits on it: RadioBOSS
+    (request delete, new, clear), the file server (F5 in the file tab), the
+    track database (Ctrl+S in the tags panel while it reads, Escape on a
+    running admin tool) and a live stream (Ctrl+L). Each says its waiting
+    within a second, then its outcome, or that the peer does not answer."""
+    stream = _SilentStream()
+    tracks = [(1, "E:\\Music\\Evening.mp3", "1")]
+    try:
+        with Desktop("stallkeys", ftp=True, tracks=tracks, db_relay=True,
+                     profile={"StationLive": f"http://127.0.0.1:{stream.port}/live"}) as d:
+            onair = d.list_by_hint("Sendeliste von RadioBOSS")
+            d.wait_rows(onair, lambda r: len(r) >= 1, "the on-air list filled")
+            d.click_row(onair, 0)
+            rule = _Rule(d)
+            table = [_key_request_delete, _key_request_new, _key_file_tab_f5, _key_live_stream,
+                     _key_tags_save_while_read, _key_admin_escape, _key_request_clear_no_answer]
+            for step in table:
+                try:
+                    step(d, rule)
+                except HarnessError as e:
+                    rule.problems.append(f"{step.__name__}: {e}")
+                    _unstall(d)
+                    d.ftp_relay.release()
+                    d.db_relay.release()
+                    cases._recover_main(d, onair)
+            rule.verdict()
+    finally:
+        stream.close()
+
+
+stalled_keys_said.needs_ftp = True
+stalled_keys_said.needs_track_db = True
+
+CASES[stalled_keys_said.__name__] = stalled_keys_said

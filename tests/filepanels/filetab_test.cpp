@@ -19,6 +19,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QMimeData>
+#include <QUrl>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -213,6 +217,55 @@ TEST_F(FileTabTest, ADeleteRefusedOrUnansweredIsSaid) {
     Heard(Tr("FTP-NoAnswer-Msg"));
     EXPECT_TRUE(Exists("/Music/Locked/a.mp3"));
     EXPECT_TRUE(guard.Tripped.isEmpty()) << guard.Found();
+}
+
+// F5 on the file tab while the file server holds every answer: within a
+// second it says that it waits for the folder; a server that then closes
+// the connection without an answer is said as one that does not answer.
+// Ctrl+V before the folder is listed says why nothing is pasted.
+TEST_F(FileTabTest, F5AndPasteWhileTheServerIsSilentSayTheirWait) {
+    KV_REQUIRE_RIG("KV_FTP_PORT");
+    ASSERT_TRUE(Use(1));
+    PutFile("/Music/a.mp3", "x");
+    auto relay = std::make_unique<TStallProxy>(RigEnv("KV_FTP_PORT").toInt());
+    TFileServerSettings s = MainFileServer().Settings();
+    s.Port = relay->Port;
+    MainFileServer().Configure(s);
+    ASSERT_TRUE(Reported([&](auto Done) { Form->FTPConnectThen(Done); }));
+    ASSERT_TRUE(WaitListings());
+    ASSERT_TRUE(Form->FilePanels().Dir(TPanelKind::FTP).isEmpty());
+    relay->Hold();
+    ClickTab(Form->PageCtrlLeft, Form->TabFTP);
+    Form->ListFTP->setFocus();
+    ForgetHeard();
+    const QString waits = Tr("FTP-Wait-List-Msg");
+    ASSERT_TRUE(waits.startsWith("Warte auf den Dateiserver")) << S(waits);
+    QElapsedTimer took;
+    took.start();
+    Key(Form->ListFTP, Qt::Key_F5);
+    ASSERT_TRUE(Heard(waits));
+    EXPECT_LT(took.elapsed(), 1500);
+
+    // Ctrl+V while the folder is not listed yet: said, nothing goes.
+    ASSERT_TRUE(Form->FilePanels().Dir(TPanelKind::FTP).isEmpty());
+    {
+        const QString upload = Dir.Dir() + "/upload.mp3";
+        QFile f(upload);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        f.close();
+        auto *mime = new QMimeData;
+        mime->setUrls({QUrl::fromLocalFile(upload)});
+        QApplication::clipboard()->setMimeData(mime);
+        UsrUploadDir = QStringLiteral("/Upload"); // Ctrl+V uploads with an upload folder set
+        QTest::keyClick(Form->ListFTP, Qt::Key_V, Qt::ControlModifier);
+        Heard(Tr("FTP-Paste-Wait-Msg"));
+    }
+
+    relay.reset(); // the connection closes without an answer
+    Heard(Tr("FTP-NoAnswer-Msg"));
+    ASSERT_TRUE(WaitListings());
+    EXPECT_FALSE(Exists("/upload.mp3"));
 }
 
 // A folder the FTP server does not let the panel into leaves the panel in

@@ -150,6 +150,8 @@ TEST(KeyTable, ShortCutStage) {
          Qt::Key_Z, Ct, Stage::ShortCut, TKeyAct::PassOn},
         {"Ctrl+S saves cues", [](TKeyState &s) { s.TagsShown = s.CuesOrTagsModified = true; }, Qt::Key_S, Ct,
          Stage::ShortCut, TKeyAct::TagsSave},
+        {"Ctrl+S while the cues are read says so", [](TKeyState &s) { s.TagsShown = s.CuesLoading = true; },
+         Qt::Key_S, Ct, Stage::ShortCut, TKeyAct::TagsSave},
         {"Ctrl+S asks for the playlist",
          [](TKeyState &s) {
              s.Page = TKeyPage::Play;

@@ -173,6 +173,17 @@ TEST_F(WindowKeysTest, FunctionKeysAndShortCutsReachTheirActions) {
          Qt::ControlModifier, {"PlayListDblClick<-PlayList"}, nullptr},
         {"Esc stops the file search", [] { SearchRunning = true; }, nullptr, Qt::Key_Escape, none, {},
          [] { EXPECT_FALSE(SearchRunning); }},
+        {"Esc stops the running admin tool and says so at once",
+         [] {
+             AdminRunning = true;
+             AdminContinue = true;
+         },
+         nullptr, Qt::Key_Escape, none, {},
+         [this] {
+             EXPECT_FALSE(AdminContinue);
+             SpokenContains(Tr(QStringLiteral("Adm-Stop-Msg")));
+             AdminRunning = false;
+         }},
         {"Ctrl+A in the file list selects the files, not the folders",
          [this] {
              Form->PageCtrlLeft->setCurrentWidget(Form->TabFTP);

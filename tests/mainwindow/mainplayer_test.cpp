@@ -10,6 +10,8 @@
 #include "library/previewplayer.h"
 #include "mainwindow/player/mainplayer.h"
 #include "platform/audio/audioengine.h"
+#include "support/stallproxy.h"
+#include "support/testsupport.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -194,4 +196,49 @@ TEST_F(PlayerOverFakeHost, ButtonsFitTheirCaptionsInTheRoomTheBarLeaves) {
         for (QPushButton *b : {W.Pause, W.Stop, W.Tags, W.Live})
             EXPECT_EQ(b->minimumWidth(), c.Others) << c.BarWidth << " " << b->text().toStdString();
     }
+}
+
+namespace {
+// Every text the voice guide was asked to say.
+class TSpokenLog : public IStatusSink {
+public:
+    TSpokenLog() { SetStatusSink(this); }
+    ~TSpokenLog() override { SetStatusSink(nullptr); }
+    QString PanelText() const override { return FText; }
+    void SetPanelText(const QString &Text) override { FText = Text; }
+    bool SpeechToggleOn() const override { return true; }
+    bool SpeechExists() const override { return true; }
+    void Speak(const QString &Text, bool) override { Spoken << Text; }
+    bool OnAirLocal() const override { return false; }
+    QStringList Spoken;
+
+private:
+    QString FText;
+};
+} // namespace
+
+// Live (Ctrl+L) on a stream server that takes the connection and sends
+// nothing: that it connects is said at once, and the stream's failure
+// follows once its limit is over.
+TEST_F(PlayerOverFakeHost, LiveOnASilentStreamSaysThatItConnectsThenTheFailure) {
+    TProgramDir dir;
+    dir.InstallLanguageFiles();
+    ASSERT_TRUE(LoadTransTable(QStringLiteral("de")));
+    TScriptedDialogs dialogs;
+    TSpokenLog said;
+    TStallProxy silent(1, true); // accepts, and never answers
+    Host.Live = QStringLiteral("http://127.0.0.1:%1/live").arg(silent.Port);
+    Player->StartUp(Engine.OpenOutput(QStringLiteral("Lautsprecher")));
+    THttpStreamLimits quick;
+    quick.ConnectMs = 1000;
+    quick.HeaderMs = 1500;
+    quick.StallMs = 1500;
+    quick.StartMs = 2000;
+    Player->Player().SetStreamOptions(500, quick);
+    ASSERT_TRUE(Host.Run(QStringLiteral("BitBtnLiveClick")));
+    EXPECT_TRUE(said.Spoken.contains(Tr(QStringLiteral("Play-Btn-Live-Msg")))) << said.Spoken.join(" / ").toStdString();
+    EXPECT_TRUE(said.Spoken.contains(Tr(QStringLiteral("Play-Strm-Conn-Msg")))) << said.Spoken.join(" / ").toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return !dialogs.Questions.isEmpty(); }, 10000));
+    EXPECT_TRUE(dialogs.Questions.last().Text.startsWith(QStringLiteral("Der Stream lässt sich nicht abspielen")))
+        << dialogs.Questions.last().Text.toStdString();
 }

@@ -2,6 +2,7 @@
 // that it repaints only on change, and Ctrl+Alt+O on the real main window.
 #include "core/settings/monitors.h"
 #include "core/texts/status.h"
+#include "core/texts/texts.h"
 #include "mainwindow/shell/mainform.h"
 #include "mainwindow/shell/mainstate.h"
 #include "mainwindow/onair/onairscreen.h"
@@ -16,6 +17,7 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -286,19 +288,40 @@ TEST_F(OnAirScreenMain, CtrlAltOOpensAndClosesTheScreen) {
     QTest::keyClick(s->Canvas(), Qt::Key_Escape);
     EXPECT_FALSE(s->FullScreenActive());
     EXPECT_TRUE(Speech->Heard(QStringLiteral("Vollbild aus"))) << Speech->Spoken().join(QLatin1Char('|')).toStdString();
-    // Esc while not full screen changes nothing.
+    // The screen has no menus: Alt+D and B are answered with its keys, and
+    // it stays.
+    const QString keys = Tr(QStringLiteral("OnAir-Keys-Msg"));
+    ASSERT_FALSE(keys.isEmpty());
+    // Each key's own line: counted, as the speech log keeps every text.
+    auto saidAgain = [&](const QString &Text, qsizetype Before) {
+        return WaitUntil([&] { return Speech->Queued().count(Text) > Before; }, 5000);
+    };
+    for (const auto &[key, mods] : {std::pair{Qt::Key_D, Qt::KeyboardModifiers(Qt::AltModifier)},
+                                    std::pair{Qt::Key_B, Qt::KeyboardModifiers(Qt::NoModifier)}}) {
+        const qsizetype before = Speech->Queued().count(keys);
+        QTest::keyClick(s->Canvas(), key, mods);
+        EXPECT_TRUE(saidAgain(keys, before)) << key << ": " << Speech->Queued().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(OnAirScreen(), s);
+    }
+    // Esc while not full screen leaves the screen, and says so.
+    const QString closed = Tr(QStringLiteral("OnAir-Closed-Msg"));
+    ASSERT_FALSE(closed.isEmpty());
     QTest::keyClick(s->Canvas(), Qt::Key_Escape);
-    EXPECT_FALSE(s->FullScreenActive());
-    EXPECT_EQ(OnAirScreen(), s);
-
-    // The same keys on the main window close it again; at most one exists.
-    QTest::keyClick(Form->OnAirList, Qt::Key_O, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(OnAirScreen(), nullptr);
+    EXPECT_TRUE(saidAgain(closed, 0)) << Speech->Queued().join(QLatin1Char('|')).toStdString();
+
+    // The same keys on the main window close it again, said; at most one exists.
     QTest::keyClick(Form->OnAirList, Qt::Key_O, Qt::ControlModifier | Qt::AltModifier);
     ASSERT_NE(OnAirScreen(), nullptr);
-    // Its own Ctrl+Alt+O closes it too; closing the main window frees it.
+    QTest::keyClick(Form->OnAirList, Qt::Key_O, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(OnAirScreen(), nullptr);
+    EXPECT_TRUE(saidAgain(closed, 1)) << Speech->Queued().join(QLatin1Char('|')).toStdString();
+    QTest::keyClick(Form->OnAirList, Qt::Key_O, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_NE(OnAirScreen(), nullptr);
+    // Its own Ctrl+Alt+O closes it too, said; closing the main window frees it.
     QTest::keyClick(OnAirScreen()->Canvas(), Qt::Key_O, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(OnAirScreen(), nullptr);
+    EXPECT_TRUE(saidAgain(closed, 2)) << Speech->Queued().join(QLatin1Char('|')).toStdString();
     QTest::keyClick(Form->OnAirList, Qt::Key_O, Qt::ControlModifier | Qt::AltModifier);
     ASSERT_NE(OnAirScreen(), nullptr);
     Form->CloseOnAirScreen();

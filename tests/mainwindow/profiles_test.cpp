@@ -315,6 +315,8 @@ TEST_F(Profiles, WindowTitleParts) {
         const char *Suffix;
         QString Expected;
     };
+    // The program's own texts: "App-Title" puts the part after the name.
+    Dir.InstallLanguageFiles();
     const QString loc = QStringLiteral("\x01LOC\x01"); // stands for the location's title text
     const Case cases[] = {
         {"one profile", "[Server:Standard]\n", "", "", QString()},
@@ -339,8 +341,11 @@ TEST_F(Profiles, WindowTitleParts) {
         QString expected = c.Expected;
         expected.replace(loc, TransLang(QStringLiteral("Loc-Title"), {QStringLiteral("Studio")}));
         EXPECT_EQ(Form->WindowTitlePart(QString::fromUtf8(c.Suffix)), expected) << c.What;
-        EXPECT_EQ(Form->windowTitle(), TransLang(QStringLiteral("App-Title"), {Form->WindowTitlePart(QString())}))
+        // Without a part the title is the name alone, no blank after it.
+        EXPECT_EQ(Form->windowTitle(),
+                  TransLang(QStringLiteral("App-Title"), {Form->WindowTitlePart(QString())}).trimmed())
             << c.What;
+        EXPECT_FALSE(Form->windowTitle().endsWith(QLatin1Char(' '))) << c.What;
     }
 }
 

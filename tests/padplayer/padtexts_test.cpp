@@ -31,8 +31,8 @@ struct Hooks {
 TEST(LpTexts, TheBuiltInTable)
 {
     const QStringList Keys = LpDefaultKeys();
-    EXPECT_EQ(Keys.size(), 148);
-    EXPECT_EQ(QSet<QString>(Keys.begin(), Keys.end()).size(), 148) << "every key once";
+    EXPECT_EQ(Keys.size(), 153);
+    EXPECT_EQ(QSet<QString>(Keys.begin(), Keys.end()).size(), 153) << "every key once";
     EXPECT_EQ(Keys.front(), QStringLiteral("title"));
     EXPECT_EQ(Keys.back(), QStringLiteral("s.groupstopped"));
     for (const QString &K : Keys) {

@@ -402,6 +402,97 @@ TEST_F(PadFormTest, MovesAndSwapsPadsByDraggingAlsoOntoAnotherLevel)
     EXPECT_EQ(OnDisk(Abend->Id, 1, 1), QString());
 }
 
+// The same by keys: in edit mode Ctrl+X takes the pad under the cursor,
+// the arrows (and Ctrl+Tab to another level) choose the cell, Ctrl+V puts it
+// there; each step is said and the store written. Tab onto the grid says
+// the cell it stands on; Ctrl+Alt+L closing the window is said.
+TEST_F(PadFormTest, MovesAndSwapsPadsByKeysEachSaidAndStored)
+{
+    TPadPage *Morgen = Store->Pages()[0];
+    TPadPage *Abend = Store->Pages()[1];
+    TPadGrid *Grid = Form->Grid();
+
+    // Tab onto the grid: the cell it stands on.
+    Form->SelectPad(1, 2);
+    Described.clear();
+    Form->EditButton()->setFocus();
+    Described.clear();
+    for (int I = 0; I < 30 && !Grid->hasFocus(); ++I)
+        Key(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(Grid->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(!Described.isEmpty(), 2000);
+    EXPECT_TRUE(Described.last().endsWith(QStringLiteral("1/2, Outro, bereit"))) << Described.last().toStdString();
+
+    // Outside edit mode nothing is taken, and that is said.
+    Key(Grid, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(Said.last(), LpText(QStringLiteral("moveedit")));
+
+    Form->SetEditMode(true);
+    Grid->setFocus();
+    struct TStep {
+        const char *Name;
+        int Row, Col;   // the cell taken (Ctrl+X)
+        int Level;      // the level the target lies on
+        int ToRow, ToCol;
+        QString Said;
+        QString PageId; // where the pad lies on disk afterwards
+        QString AtTarget, AtSource;
+    };
+    // What Ctrl+X took is the pad that lands at the target.
+    const TStep steps[] = {
+        {"moved onto a free cell", 2, 1, 1, 3, 4, LpText(QStringLiteral("moved")), Morgen->Id, QStringLiteral("Applaus"), QString()},
+        {"swapped with a pad", 1, 1, 1, 3, 4, LpText(QStringLiteral("swapped")), Morgen->Id, QStringLiteral("Intro"), QStringLiteral("Applaus")},
+    };
+    for (const TStep &t : steps) {
+        SCOPED_TRACE(t.Name);
+        Form->SelectPad(t.Row, t.Col);
+        Key(Grid, Qt::Key_X, Qt::ControlModifier);
+        EXPECT_EQ(Said.last(), LpFormat(QStringLiteral("movetake"), {t.AtTarget}));
+        // To the target by the arrows.
+        while (Form->State().SelRow < t.ToRow)
+            Key(Grid, Qt::Key_Down);
+        while (Form->State().SelCol < t.ToCol)
+            Key(Grid, Qt::Key_Right);
+        Key(Grid, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(Said.last(), t.Said);
+        EXPECT_EQ(OnDisk(t.PageId, t.ToRow, t.ToCol), t.AtTarget);
+        EXPECT_EQ(OnDisk(t.PageId, t.Row, t.Col), t.AtSource);
+    }
+
+    // Onto another level: taken on level 1, put on level 2's pad (swapped).
+    Form->SelectPad(1, 2);
+    Key(Grid, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(Said.last(), LpFormat(QStringLiteral("movetake"), {QStringLiteral("Outro")}));
+    Form->Tabs()->setCurrentIndex(1);
+    Grid->setFocus();
+    Form->SelectPad(1, 1);
+    Key(Grid, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Said.last(), LpFormat(QStringLiteral("swappedpage"), {QStringLiteral("Morgen")}));
+    EXPECT_EQ(OnDisk(Abend->Id, 1, 1), QStringLiteral("Outro"));
+    EXPECT_EQ(OnDisk(Morgen->Id, 1, 2), QStringLiteral("Nacht"));
+
+    // A free cell gives nothing to take; Ctrl+V with nothing taken says so;
+    // Escape lets a taken pad go.
+    Form->SelectPad(8, 8);
+    Key(Grid, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(Said.last(), LpText(QStringLiteral("movenone")));
+    Key(Grid, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Said.last(), LpText(QStringLiteral("movenone")));
+    Form->SelectPad(1, 1);
+    Key(Grid, Qt::Key_X, Qt::ControlModifier);
+    Key(Grid, Qt::Key_Escape);
+    EXPECT_EQ(Said.last(), LpText(QStringLiteral("movecancel")));
+    Form->SelectPad(2, 2);
+    Key(Grid, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Said.last(), LpText(QStringLiteral("movenone")));
+    EXPECT_EQ(OnDisk(Abend->Id, 1, 1), QStringLiteral("Outro"));
+
+    // Ctrl+Alt+L closes the window, and says so.
+    Key(Grid, Qt::Key_L, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_FALSE(Form->isVisible());
+    EXPECT_EQ(Said.last(), LpText(QStringLiteral("closed")));
+}
+
 // A swap across levels writes two page files. Whichever write fails, the
 // pads on disk stay where they were (or the status says which page already
 // holds the change), and the failure is said.

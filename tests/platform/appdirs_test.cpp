@@ -1,7 +1,10 @@
 #include "platform/appdirs.h"
 #include "support/testsupport.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <sys/stat.h>
 
 TEST(AppDirs, MainIniIsExecutablePathPlusIniNeverTheExecutable) {
@@ -18,7 +21,31 @@ TEST(AppDirs, PrivateTempFolderIsOursWithMode0700) {
     struct stat st{};
     ASSERT_EQ(::stat(QFile::encodeName(dir).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-    EXPECT_TRUE(AppDirs::KalvoraTempDir().endsWith("/Orvanta/Kalvora"));
+    EXPECT_TRUE(AppDirs::KalvoraTempDir().startsWith(dir + "/Orvanta/Kalvora/"));
+}
+
+// Two running instances of one user never share their temporary files: each
+// has a folder of its own, named by its process; the folder of an instance
+// that has ended is cleared at the next start, that of one still running is
+// left alone.
+TEST(AppDirs, EachRunningInstanceHasATemporaryFolderOfItsOwn) {
+    TProgramDir pd;
+    const QString parent = AppDirs::PrivateTempDir() + "/Orvanta/Kalvora";
+    ASSERT_TRUE(QDir().mkpath(parent));
+    // A process surely gone (the highest pid the kernel hands out is lower),
+    // and one that runs (the first process of the system).
+    const QString ended = parent + "/run-2147483646", running = parent + "/run-1";
+    for (const QString &d : {ended, running}) {
+        ASSERT_TRUE(QDir().mkpath(d));
+        QFile f(d + "/playtrack.mp3");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString own = AppDirs::KalvoraTempDir();
+    EXPECT_EQ(own, parent + "/run-" + QString::number(QCoreApplication::applicationPid()));
+    EXPECT_TRUE(QFileInfo(own).isDir());
+    EXPECT_FALSE(QFileInfo::exists(ended));
+    EXPECT_TRUE(QFileInfo::exists(running + "/playtrack.mp3"));
+    EXPECT_EQ(AppDirs::KalvoraTempDir(), own);
 }
 
 TEST(AppDirs, LoosePermissionsAreTightenedAndALinkIsRefused) {

@@ -18,10 +18,13 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -368,6 +371,57 @@ TEST_F(SongReqForm, AReloadThatWaitsSaysSoAndItsTimeOutAsNoAnswer) {
     EXPECT_EQ(Dialogs.Questions.last().Text, Tr(QStringLiteral("Req-Load-NoAnswer-Msg")));
     Sim.Control(QStringLiteral("unstall"));
     ASSERT_TRUE(WaitUntil([&] { return !Form->Busy(); }));
+}
+
+// RadioBOSS silent for delete, clear and a new request: each says within a
+// second what it waits for, and its time-out as no answer (never as a
+// refusal), before the list read after it.
+TEST_F(SongReqForm, DeleteClearAndNewSayTheirWaitAndTheirTimeOutAsNoAnswer) {
+    struct TCase {
+        const char *Name;
+        std::function<void(TSongReqForm &)> Act;
+        const char *Waits;
+        const char *Refused;
+    };
+    const TCase cases[] = {
+        {"delete", [](TSongReqForm &F) { F.DeleteSelectedRequests(); }, "Req-Wait-Del-Msg", "Req-Del-Err-Msg-1"},
+        {"clear", [](TSongReqForm &F) { F.ClearSongRequests(); }, "Req-Wait-Clear-Msg", "Req-Clear-Err-Msg"},
+        {"new", [](TSongReqForm &F) { F.NewSongRequest(); }, "Req-Wait-New-Msg", "Req-New-Err-Msg"},
+    };
+    Open();
+    TCurlTransport quick(1000, 2500);
+    SetHttpTransportForTests(&quick);
+    struct TBack {
+        ~TBack() { SetHttpTransportForTests(nullptr); }
+    } back;
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Select({0});
+        Dialogs.Answers = {mrYes};
+        Dialogs.InputAnswers = {QStringLiteral("Gruß")};
+        Host.Picks = {QStringLiteral("E:\\Music\\Night.mp3")};
+        const QString waits = Tr(QLatin1String(c.Waits));
+        ASSERT_TRUE(waits.startsWith(QStringLiteral("Warte auf RadioBOSS"))) << S(waits);
+        Sim.Control(QStringLiteral("stall=1")); // the action's own request only
+        Said.Spoken.clear();
+        const int loads = Form->Loads();
+        c.Act(*Form);
+        EXPECT_TRUE(WaitUntil([&] { return Said.Spoken.contains(waits); }, 1000)) << S(Said.Spoken.join(" / "));
+        ASSERT_TRUE(WaitUntil([&] { return Form->Loads() > loads && !Form->Busy(); }, 10000));
+        const QStringList said = Said.Spoken;
+        const int noAnswer = int(std::find_if(said.begin(), said.end(),
+                                              [](const QString &X) { return X.startsWith("RadioBOSS antwortet nicht"); }) -
+                                 said.begin());
+        ASSERT_LT(noAnswer, said.size()) << S(said.join(" / "));
+        EXPECT_FALSE(said.contains(Tr(QLatin1String(c.Refused)))) << S(said.join(" / "));
+        // The outcome comes before the list read after it.
+        const int loaded = int(said.indexOf(QRegularExpression(QStringLiteral("Hörerw"))));
+        if (loaded >= 0) {
+            EXPECT_LT(noAnswer, loaded) << S(said.join(" / "));
+        }
+        EXPECT_EQ(Dialogs.Questions.last().Text, said.at(noAnswer));
+        Sim.Control(QStringLiteral("unstall"));
+    }
 }
 
 // F5 while a delete's own reload is still on its way: the newer list is the

@@ -61,41 +61,63 @@ void TSongReqCalls::List(bool Local, std::function<void(bool, bool, const TSongR
         });
 }
 
-void TSongReqCalls::Add(const QString &DrivePath, const QString &Message, bool Local,
-                        std::function<void(bool)> Done) {
-    ISongRequestControlPtr ctl = FCtl;
-    Run<bool>([ctl, DrivePath, Message, Local] { return ctl && ctl->Add(DrivePath, Message, TargetOf(Local)); },
-              [Done](const bool &Ok) {
-                  if (Done)
-                      Done(Ok);
-              });
-}
+namespace {
+struct TCallResult {
+    bool Ok = false, NoAnswer = false;
+};
+} // namespace
 
-void TSongReqCalls::Delete(const TSongRequests &Reqs, bool Local, std::function<void(int, int)> Done) {
-    using TResult = std::pair<int, int>;
+void TSongReqCalls::Add(const QString &DrivePath, const QString &Message, bool Local,
+                        std::function<void(bool, bool)> Done) {
     ISongRequestControlPtr ctl = FCtl;
-    Run<TResult>(
-        [ctl, Reqs, Local] {
-            int ok = 0, failed = 0;
-            for (const TSongRequest &r : Reqs) {
-                if (!r.Id.isEmpty() && ctl && ctl->Delete(r.Id, TargetOf(Local)))
-                    ++ok;
-                else
-                    ++failed;
-            }
-            return TResult{ok, failed};
+    Run<TCallResult>(
+        [ctl, DrivePath, Message, Local] {
+            const bool ok = ctl && ctl->Add(DrivePath, Message, TargetOf(Local));
+            return TCallResult{ok, ctl && !ok && BOSS_LastNoAnswer()};
         },
-        [Done](const TResult &R) {
+        [Done](const TCallResult &R) {
             if (Done)
-                Done(R.first, R.second);
+                Done(R.Ok, R.NoAnswer);
         });
 }
 
-void TSongReqCalls::Clear(bool Local, std::function<void(bool)> Done) {
+void TSongReqCalls::Delete(const TSongRequests &Reqs, bool Local, std::function<void(int, int, bool)> Done) {
+    struct TResult {
+        int Ok = 0, Failed = 0;
+        bool NoAnswer = false;
+    };
     ISongRequestControlPtr ctl = FCtl;
-    Run<bool>([ctl, Local] { return ctl && ctl->Clear(TargetOf(Local)); },
-              [Done](const bool &Ok) {
-                  if (Done)
-                      Done(Ok);
-              });
+    Run<TResult>(
+        [ctl, Reqs, Local] {
+            TResult r;
+            for (const TSongRequest &q : Reqs) {
+                if (!q.Id.isEmpty() && ctl && ctl->Delete(q.Id, TargetOf(Local))) {
+                    ++r.Ok;
+                    continue;
+                }
+                ++r.Failed;
+                if (!q.Id.isEmpty() && ctl && BOSS_LastNoAnswer()) {
+                    r.NoAnswer = true;
+                    break;
+                }
+            }
+            return r;
+        },
+        [Done](const TResult &R) {
+            if (Done)
+                Done(R.Ok, R.Failed, R.NoAnswer);
+        });
+}
+
+void TSongReqCalls::Clear(bool Local, std::function<void(bool, bool)> Done) {
+    ISongRequestControlPtr ctl = FCtl;
+    Run<TCallResult>(
+        [ctl, Local] {
+            const bool ok = ctl && ctl->Clear(TargetOf(Local));
+            return TCallResult{ok, ctl && !ok && BOSS_LastNoAnswer()};
+        },
+        [Done](const TCallResult &R) {
+            if (Done)
+                Done(R.Ok, R.NoAnswer);
+        });
 }

@@ -18,10 +18,16 @@ public:
     // NoAnswer: the playout system did not answer (a time-out), as against a
     // list it refused or sent unreadable.
     void List(bool Local, std::function<void(bool Ok, bool NoAnswer, const TSongRequests &Reqs)> Done);
-    void Add(const QString &DrivePath, const QString &Message, bool Local, std::function<void(bool Ok)> Done);
-    // One delete per request, in order; a request without id fails.
-    void Delete(const TSongRequests &Reqs, bool Local, std::function<void(int Deleted, int Failed)> Done);
-    void Clear(bool Local, std::function<void(bool Ok)> Done);
+    // NoAnswer, here and below: the playout system did not answer, so
+    // nothing is known of the outcome (as against a refusal).
+    void Add(const QString &DrivePath, const QString &Message, bool Local,
+             std::function<void(bool Ok, bool NoAnswer)> Done);
+    // One delete per request, in order; a request without id fails. The
+    // first one without an answer ends the run: the rest would wait as long
+    // each and are not sent.
+    void Delete(const TSongRequests &Reqs, bool Local,
+                std::function<void(int Deleted, int Failed, bool NoAnswer)> Done);
+    void Clear(bool Local, std::function<void(bool Ok, bool NoAnswer)> Done);
     // Calls sent and not yet answered.
     int Pending() const { return FPending; }
 

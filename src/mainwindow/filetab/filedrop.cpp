@@ -243,8 +243,11 @@ bool TFileDrop::Work(const QStringList &Files, bool Drop, const QPoint &Pt) {
         return false;
     if (page == f.FileTabPage()) {
         const QString dir = f.FileTabDir();
-        if (dir.isEmpty())
-            return false;
+        if (dir.isEmpty()) {
+            // The folder is not listed yet: nowhere to put them, and said so.
+            StatusAdd(Tr(QStringLiteral("FTP-Paste-Wait-Msg")), true);
+            return true;
+        }
         QList<TUpload> ups;
         for (const QString &local : Files)
             if (Usable(local))

@@ -20,6 +20,7 @@
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -296,6 +297,8 @@ void TFilePanels::FTPLoadDir(const QString &Dir, QTreeWidget *List, TDone Done) 
     TEntry &e = *found;
     const quint64 gen = ++e.Gen;
     e.Loading = false;
+    e.SayOutcome = false;
+    e.WaitSaid = false;
     const TPanelKind kind = e.Kind;
     // The main session is connected aside (the status bar shows it, a new
     // host key is asked about); the listing goes on when the connect
@@ -320,11 +323,31 @@ void TFilePanels::FTPLoadDir(const QString &Dir, QTreeWidget *List, TDone Done) 
     });
 }
 
+void TFilePanels::ReloadSaid(const QString &Dir, QTreeWidget *List) {
+    FTPLoadDir(Dir, List);
+    TEntry *e = EntryOf(List);
+    if (!e)
+        return;
+    e->SayOutcome = true;
+    const quint64 gen = e->Gen;
+    const TPanelKind kind = e->Kind;
+    // As the on-air list's F5: silent when the answer comes at once.
+    QTimer::singleShot(600, this, [this, kind, gen] {
+        TEntry &en = Entry(kind);
+        if (en.Gen != gen || !en.SayOutcome)
+            return;
+        en.WaitSaid = true;
+        StatusAdd(Tr(QStringLiteral("FTP-Wait-List-Msg")), true);
+    });
+}
+
 void TFilePanels::ListConnected(TEntry &E, const QString &Dir, bool WasConnected, const TDone &Done) {
     TEntry &e = E;
     const int mode = MainFileServer().Settings().Mode;
+    // Nothing listed below the connect says its own outcome.
     if (mode == fmSFTP) {
         if (!MainFileServer().SFTPIsReady()) {
+            e.SayOutcome = false;
             ShowRows(e, {});
             if (Done)
                 Done(false);
@@ -336,6 +359,7 @@ void TFilePanels::ListConnected(TEntry &E, const QString &Dir, bool WasConnected
                                   : QString();
         if (!MainFileServer().FTPIsConnected() || (Dir.isEmpty() && e.Kind != TPanelKind::FTP)) {
             // Nothing to list: the panel shows the start folder or none.
+            e.SayOutcome = false;
             ShowRows(e, {});
             TLoadDirResult r;
             r.SetDir = true;
@@ -372,6 +396,8 @@ void TFilePanels::ListConnected(TEntry &E, const QString &Dir, bool WasConnected
         if (en.Gen != gen)
             return; // a newer listing or folder change came since: this answer is stale
         en.Loading = false;
+        const bool say = std::exchange(en.SayOutcome, false);
+        const bool waitSaid = std::exchange(en.WaitSaid, false);
         if (!R.Unopened.isEmpty() && !R.Missing) {
             ShowRows(en, shown);
             RestoreRows(en, selected);
@@ -389,6 +415,12 @@ void TFilePanels::ListConnected(TEntry &E, const QString &Dir, bool WasConnected
         if (R.Ok && !R.Missing)
             RestoreRows(en, kept);
         ListingShown(en);
+        // The presenter's F5: what became of it. Read at once, it tells
+        // nothing new; after its wait was said, the rows are.
+        if (say && !R.Ok && !R.Missing)
+            StatusAdd(ServerSilenceOr(R.Reason), true);
+        else if (waitSaid && R.Ok && en.List)
+            StatusAdd(en.List->toolTip(), true);
         if (Done)
             Done(R.Ok);
     });

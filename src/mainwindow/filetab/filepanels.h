@@ -118,6 +118,10 @@ public:
     // "..", absolute or relative to the panel's folder). Done runs when the
     // rows are shown; not when the answer was dropped as stale.
     void FTPLoadDir(const QString &Dir, QTreeWidget *List, TDone Done = {});
+    // F5 of the presenter: as FTPLoadDir; a wait longer than a moment is
+    // said, and then the listing's outcome (its rows, or that the server did
+    // not answer or refused).
+    void ReloadSaid(const QString &Dir, QTreeWidget *List);
     // The file tab lists ServerDir.
     void ShowFtpFolder(const QString &ServerDir, TDone Done = {});
     // A listing still on its way into List is dropped (the list now shows
@@ -153,6 +157,8 @@ private:
         QString Dir;
         quint64 Gen = 0; // counts listings; an answer of an older one is dropped
         bool Loading = false; // a listing is on its way: the list is not known to be empty
+        bool SayOutcome = false; // the listing on its way was asked for by the presenter
+        bool WaitSaid = false;   // ... and its wait was said
         TListRows Rows;
     };
     // The presenter's rows of a list, by name: kept across a listing of the

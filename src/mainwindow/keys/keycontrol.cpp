@@ -124,6 +124,7 @@ TKeyState TKeyControl::State() const {
     s.Recording = FHost.Recording();
     s.CueSelected = FHost.SelectedCue() >= 0;
     s.CuesOrTagsModified = FHost.CuesOrTagsModified();
+    s.CuesLoading = FHost.CuesLoading();
     if (QAction *a = FHost.Action(QStringLiteral("TagsUndo1")))
         s.TagsUndoEnabled = a->isEnabled();
     if (QAction *a = FHost.Action(QStringLiteral("TagsSet1")))
@@ -221,6 +222,10 @@ bool TKeyControl::Run(TKeyAct Act, int Key, Qt::KeyboardModifiers Mods) {
         // A file search ends at once (its rows stay, its end is said).
         FHost.SongSearchShortCut(Qt::Key_Escape, Qt::NoModifier);
         FHost.StopSearch();
+        // The tool sees the stop only at its next check, which a silent
+        // database may hold back: the key is answered now.
+        if (::AdminRunning && ::AdminContinue.exchange(false))
+            StatusAdd(Tr(QStringLiteral("Adm-Stop-Msg")), true);
         ::AdminContinue = false;
         return true;
     case TKeyAct::AdminMenu: FHost.PopupAdminMenu(); return true;

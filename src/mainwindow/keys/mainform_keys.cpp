@@ -127,7 +127,7 @@ public:
     void OpenVersionHistory() override { Form.OpenVersionHistory(); }
     void ReloadPlaylist() override { Form.LoadPlaylistFile(Form.PnlPlay->Caption(), -1); }
     void ReloadPanel(TPanelKind Panel, QTreeWidget *List) override {
-        Form.FilePanels().FTPLoadDir(Form.PanelDir(Panel), List);
+        Form.FilePanels().ReloadSaid(Form.PanelDir(Panel), List);
     }
     void RefreshOnAir() override { Form.OnAirFeed().RequestListSaid(::OnAirLocal); }
     void ReloadPresets() override { Form.PreTreeGetEntries(); }

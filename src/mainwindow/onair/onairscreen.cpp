@@ -263,6 +263,12 @@ void TOnAirScreenForm::closeEvent(QCloseEvent *Event) {
     QWidget::closeEvent(Event);
 }
 
+namespace {
+void SayClosed() {
+    StatusAdd(TrOrDefault(QStringLiteral("OnAir-Closed-Msg"), QStringLiteral("Sendeansicht geschlossen")), true);
+}
+} // namespace
+
 void TOnAirScreenForm::keyPressEvent(QKeyEvent *Event) {
     const int key = Event->key();
     const Qt::KeyboardModifiers mods = Event->modifiers() & ~Qt::KeypadModifier;
@@ -272,10 +278,24 @@ void TOnAirScreenForm::keyPressEvent(QKeyEvent *Event) {
         return;
     }
     // The window's own Ctrl+Alt+O closes it too, so a presenter on the
-    // second monitor need not go back to the main window.
-    if (key == Qt::Key_O && mods.testFlag(Qt::ControlModifier) && mods.testFlag(Qt::AltModifier)) {
+    // second monitor need not go back to the main window; so does Escape
+    // once it is no longer full screen.
+    const bool ctrlAltO = key == Qt::Key_O && mods.testFlag(Qt::ControlModifier) && mods.testFlag(Qt::AltModifier);
+    if (ctrlAltO || (key == Qt::Key_Escape && mods == Qt::NoModifier)) {
         Event->accept();
+        SayClosed();
         close();
+        return;
+    }
+    // The screen has the keyboard but no menus and no list: a key meant for
+    // the main window (Alt+D, a letter) is answered with what works here.
+    const bool modifierOnly = key == Qt::Key_Alt || key == Qt::Key_Control || key == Qt::Key_Shift ||
+                              key == Qt::Key_Meta || key == Qt::Key_AltGr;
+    if (!modifierOnly && !Event->isAutoRepeat()) {
+        Event->accept();
+        StatusNew(TrOrDefault(QStringLiteral("OnAir-Keys-Msg"),
+                              QStringLiteral("Sendeansicht: Escape oder Strg+Alt+O schließt sie, Alt+Eingabe schaltet "
+                                             "Vollbild. Menüs und Listen im Hauptfenster.")));
         return;
     }
     QWidget::keyPressEvent(Event);
@@ -285,6 +305,7 @@ TOnAirScreenForm *OnAirScreen() { return gScreen.data(); }
 
 void ToggleOnAirScreen(IOnAirScreenHost *Host) {
     if (gScreen) {
+        SayClosed();
         CloseOnAirScreen();
         return;
     }

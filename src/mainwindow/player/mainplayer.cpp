@@ -263,6 +263,7 @@ void TMainPlayer::FileLoaded(const QString &, const QString &Title) {
     // Each file that is loaded is said, the same one again too; only a
     // stream's repeated title reports are said once.
     FSpokenTitle.clear();
+    FEndSaid = false;
     SpeakTitle(Title);
 }
 
@@ -275,14 +276,19 @@ void TMainPlayer::FileFailed(const QString &Name, const QString &Reason) {
 }
 
 void TMainPlayer::FileEnded() {
-    if (FFreed || FQuiet)
+    if (FFreed || FQuiet || FEndSaid)
         return;
+    FEndSaid = true;
     // The presenter hears that the file ended by itself: the buttons alone
-    // would change without a word.
+    // would change without a word. Said before the button the focus moves
+    // to (Stop loses its use), which follows it instead of cutting it off.
+    TOutcomeFirst first;
+    HoldSpeechPurge(true);
     const QString title = FPlayer->View().Title.trimmed();
     StatusAdd(title.isEmpty() ? Tr(QStringLiteral("Play-End-Msg-0"))
                               : TransLang(QStringLiteral("Play-End-Msg-1"), {title}),
               true);
+    ApplyButtons();
 }
 
 void TMainPlayer::SpeakTitle(const QString &Title) {
@@ -381,6 +387,7 @@ void TMainPlayer::AnnounceWithTitle(const QString &Key) {
 
 void TMainPlayer::PlayerPlay() {
     TOutcomeFirst first;
+    FEndSaid = false;
     // Said in the cue editor too, where P is the presenter's play key.
     AnnounceWithTitle(FPlayer->PlayerPlay());
     ApplyButtons();
@@ -411,6 +418,10 @@ void TMainPlayer::PlayerLive() {
         FW.Stop->setFocus();
     FW.Live->setEnabled(liveEnabled);
     Announce(key, false);
+    // The stream's server may keep it waiting: that it connects is said
+    // now, its sound or its failure follows.
+    if (!key.isEmpty() && FPlayer->View().IsStream)
+        StatusAdd(Tr(QStringLiteral("Play-Strm-Conn-Msg")), true);
 }
 
 void TMainPlayer::PlayPosTracking() {
@@ -466,6 +477,13 @@ void TMainPlayer::DisplayTick() {
         }
         FHost.PlayPositionChanged(v.PositionMs / 1000.0);
     }
+    // A file that stopped at its end by itself, seen here before the
+    // player's report of the end arrives: the end is said first, then the
+    // buttons follow (the report itself is then not said again).
+    const bool atEnd = v.LengthMs > 0 && v.PositionMs >= v.LengthMs - 250;
+    if (FShownOnce && FShownState == TPlayerState::Playing && v.State == TPlayerState::Stopped && !v.IsStream &&
+        !FShownStream && atEnd)
+        FileEnded();
     if (!FShownOnce || v.State != FShownState || v.IsStream != FShownStream)
         ApplyButtons();
 }

@@ -134,5 +134,8 @@ private:
     bool FQuiet = false;  // the player's own changes are not shown (an output change, the end)
     bool FFreed = true;   // not started or freed: nothing is shown
     QString FStationName, FStatusLine, FBitRate, FSpokenTitle;
+    // The file's end was said: a position key at the end does not say it
+    // again; play and a new file let it be said anew.
+    bool FEndSaid = false;
     bool FTitleSeen = false;
 };

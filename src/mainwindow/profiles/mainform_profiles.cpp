@@ -70,7 +70,8 @@ QString TMainForm::WindowTitlePart(const QString &Suffix) const {
 }
 
 QString TMainForm::BuildWindowTitle(const QString &Suffix) {
-    return TransLang(QStringLiteral("App-Title"), {WindowTitlePart(Suffix)});
+    // An empty part leaves the text's blank before it: not part of the title.
+    return TransLang(QStringLiteral("App-Title"), {WindowTitlePart(Suffix)}).trimmed();
 }
 
 // ---- loading ----

@@ -466,6 +466,11 @@ bool TTagsPanel::ShortCut(int Key, Qt::KeyboardModifiers Modifiers) {
         BitBtnTagsClick();
         return true;
     }
+    if (Key == Qt::Key_S && Shown() && FEditor->Loading()) {
+        // Nothing to save before the values are there: what it waits for.
+        FEditor->SayBusy();
+        return true;
+    }
     if (Key == Qt::Key_S && Shown() && Changed()) {
         FEditor->TagsSaveInBackground();
         return true;

@@ -732,6 +732,22 @@ bool TLaunchpadPadForm::KeyPressed(QObject *AWatched, QKeyEvent *AEvent)
         ToggleFullScreen();
         return true;
     }
+    const Qt::KeyboardModifiers Mods =
+        AEvent->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    const bool OnCells = AWatched == FGrid || AWatched == FList || AWatched == FList->viewport();
+    if (OnCells && Mods == Qt::ControlModifier && AEvent->key() == Qt::Key_X) {
+        TakePad();
+        return true;
+    }
+    if (OnCells && Mods == Qt::ControlModifier && AEvent->key() == Qt::Key_V) {
+        PutPad();
+        return true;
+    }
+    if (AEvent->key() == Qt::Key_Escape && Mods == Qt::NoModifier && FState.TakenRow > 0) {
+        FState.TakenRow = 0;
+        RaiseAnnounce(T("movecancel"));
+        return true;
+    }
     if (IsEscLeave(this, AEvent->key(), AEvent->modifiers(), FFull->Active())) {
         ToggleFullScreen();
         return true;
@@ -741,6 +757,8 @@ bool TLaunchpadPadForm::KeyPressed(QObject *AWatched, QKeyEvent *AEvent)
     if (AEvent->key() == Qt::Key_L &&
         (AEvent->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier)) ==
             (Qt::ControlModifier | Qt::AltModifier)) {
+        // Said first: the window that says it is gone afterwards.
+        RaiseAnnounce(T("closed"));
         close();
         return true;
     }
@@ -789,6 +807,7 @@ void TLaunchpadPadForm::AnnounceFocus(QWidget *AControl)
             Facts.CurrentRow = ListRowText(Sel.first());
     } else if (AControl == FGrid) {
         Facts.Kind = TLpControlKind::DrawGrid;
+        Facts.CurrentRow = CellText(FState.SelRow, FState.SelCol);
     }
     Facts.Hint = AControl == FGrid ? QString() : AControl->toolTip();
     for (QLabel *Label : findChildren<QLabel *>())

@@ -256,6 +256,13 @@ private:
     // Stops the pad at that cell when the player runs it.
     void StopIfRunning(const TPadPage *APage, int ARow, int ACol);
     bool KeyPressed(QObject *AWatched, QKeyEvent *AEvent);
+    // Edit mode's keys for moving: Ctrl+X takes the pad at the cursor,
+    // Ctrl+V puts it on the cell at the cursor (of any level), Escape lets
+    // it go. Each is said.
+    void TakePad();
+    void PutPad();
+    // The cell at the cursor of the grid or the list.
+    bool CursorCell(int &ARow, int &ACol) const;
     // The paths of the files a drag carries.
     static QStringList DraggedFiles(const class QMimeData *AData);
     void HandleDrop(QDropEvent *AEvent, QWidget *AReceiver);

@@ -638,6 +638,64 @@ void TLaunchpadPadForm::MovePad(TPadPage *ASourcePage, int ASourceRow, int ASour
                                                  : LpFormat(QStringLiteral("swappedpage"), {ASourcePage->Name}));
 }
 
+bool TLaunchpadPadForm::CursorCell(int &ARow, int &ACol) const
+{
+    if (FList->isVisible()) {
+        const QList<QTreeWidgetItem *> Sel = FList->selectedItems();
+        if (Sel.isEmpty())
+            return false;
+        const int Data = Sel.first()->data(0, Qt::UserRole).toInt();
+        ARow = Data / 10;
+        ACol = Data % 10;
+        return ARow > 0 && ACol > 0;
+    }
+    ARow = FState.SelRow;
+    ACol = FState.SelCol;
+    return true;
+}
+
+void TLaunchpadPadForm::TakePad()
+{
+    if (!FState.EditMode) {
+        RaiseAnnounce(T("moveedit"));
+        return;
+    }
+    TPadPage *Page = CurrentPage();
+    int Row = 0, Col = 0;
+    TPadDef Def;
+    if (!Page || !CursorCell(Row, Col) || !Page->Find(Row, Col, Def)) {
+        RaiseAnnounce(T("movenone"));
+        return;
+    }
+    FState.TakenPageId = Page->Id;
+    FState.TakenRow = Row;
+    FState.TakenCol = Col;
+    RaiseAnnounce(LpFormat(QStringLiteral("movetake"), {Def.Name}));
+}
+
+void TLaunchpadPadForm::PutPad()
+{
+    if (!FState.EditMode) {
+        RaiseAnnounce(T("moveedit"));
+        return;
+    }
+    TPadPage *Source = FState.TakenRow > 0 ? FStore->FindPage(FState.TakenPageId) : nullptr;
+    TPadDef Def;
+    int Row = 0, Col = 0;
+    if (!Source || !Source->Find(FState.TakenRow, FState.TakenCol, Def) || !CurrentPage() || !CursorCell(Row, Col)) {
+        FState.TakenRow = 0;
+        RaiseAnnounce(T("movenone"));
+        return;
+    }
+    const int FromRow = std::exchange(FState.TakenRow, 0), FromCol = FState.TakenCol;
+    if (Source == CurrentPage() && FromRow == Row && FromCol == Col) {
+        RaiseAnnounce(T("movecancel"));
+        return;
+    }
+    // The one path of a move, as a drag takes it: said and written there.
+    MovePad(Source, FromRow, FromCol, Row, Col);
+}
+
 // ---- drags from elsewhere, tab hovering ----
 
 bool TLaunchpadPadForm::TabUnder(const QPoint &AGlobal, int &ATab) const

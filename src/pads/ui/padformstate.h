@@ -32,6 +32,11 @@ struct TPadFormState {
     qint64 HoverSince = 0;
     QPoint DragScreen;          // where the pointer was last seen during a drag (screen)
 
+    // The pad taken by Ctrl+X to be put elsewhere by Ctrl+V (row 0: none);
+    // its page by id, so that a page gone meanwhile gives nothing.
+    QString TakenPageId;
+    int TakenRow = 0, TakenCol = 0;
+
     // Place.
     QString LastPlacement;
     bool MaximizeAfterShow = false;

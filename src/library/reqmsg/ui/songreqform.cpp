@@ -286,7 +286,7 @@ void TSongReqForm::SpeakSelectedRequest() {
 bool TSongReqForm::SayWaiting(bool Append) {
     const QString key = FLoading        ? QStringLiteral("Req-Wait-List-Msg")
                         : FInserting > 0 ? QStringLiteral("Req-Wait-Ins-Msg")
-                                         : QString();
+                                         : FWaitKey;
     if (key.isEmpty())
         return false;
     if (Append)
@@ -297,6 +297,11 @@ bool TSongReqForm::SayWaiting(bool Append) {
 }
 
 void TSongReqForm::SayWaitingSoon() { FWaitSay->start(); }
+
+void TSongReqForm::Waiting(const char *Key) {
+    FWaitKey = QLatin1String(Key);
+    SayWaitingSoon();
+}
 
 bool TSongReqForm::RefuseWhileBusy() {
     if (!Busy())
@@ -324,9 +329,17 @@ void TSongReqForm::NewSongRequest() {
     if (!Dialogs().InputQuery(Tr(QStringLiteral("Req-New-Tit")), Tr(QStringLiteral("Req-New-Inp")), message))
         message.clear();
     QPointer<TSongReqForm> self = this;
-    FCalls->Add(drive, message, OnAirLocal, [self, drive](bool Ok) {
+    Waiting("Req-Wait-New-Msg");
+    FCalls->Add(drive, message, OnAirLocal, [self, drive](bool Ok, bool NoAnswer) {
         if (!self)
             return;
+        self->FWaitKey.clear();
+        if (NoAnswer) {
+            // Said now, not behind the list's read, which a silent RadioBOSS holds as long again.
+            Report(TransLang(QStringLiteral("Req-New-NoAnswer-Msg"), {WinExtractFileName(drive)}), true);
+            self->ReloadSongRequests([](bool) {});
+            return;
+        }
         if (!Ok) {
             Report(Tr(QStringLiteral("Req-New-Err-Msg")), true);
             return;
@@ -449,9 +462,19 @@ void TSongReqForm::InsertLiveDone(const TSongRequests &Reqs, const TLiveItemsOut
         const QString q = TrCount(n, QStringLiteral("Req-Ins-Del-Qry"), {n});
         StatusAdd(q, true);
         if (Dialogs().MessageDlg(QString(), q, mtConfirmation, mbYes | mbNo, mbYes) == mrYes && self) {
-            FCalls->Delete(inserted, Local, [self, inserted, Outside, failed, refusal, unsure](int, int Bad) {
+            Waiting("Req-Wait-Del-Msg");
+            FCalls->Delete(inserted, Local, [self, inserted, Outside, failed, refusal, unsure](int, int Bad,
+                                                                                               bool NoAnswer) {
                 if (!self)
                     return;
+                self->FWaitKey.clear();
+                if (NoAnswer) {
+                    // The insert is said with what is not known of the delete.
+                    self->FinishInsert(Outside, failed, inserted, -1, 0, refusal, unsure);
+                    Report(Tr(QStringLiteral("Req-Del-NoAnswer-Msg")), true);
+                    self->ReloadSongRequests([](bool) {});
+                    return;
+                }
                 self->ReloadSongRequests(
                     [self, inserted, Outside, failed, Bad, refusal, unsure](bool Ok) {
                         if (!self)
@@ -500,9 +523,16 @@ void TSongReqForm::DeleteSelectedRequests() {
                              mbYes | mbNo, mbYes) != mrYes)
         return;
     QPointer<TSongReqForm> self = this;
-    FCalls->Delete(sel, OnAirLocal, [self, sel](int, int Bad) {
+    Waiting("Req-Wait-Del-Msg");
+    FCalls->Delete(sel, OnAirLocal, [self, sel](int, int Bad, bool NoAnswer) {
         if (!self)
             return;
+        self->FWaitKey.clear();
+        if (NoAnswer) {
+            Report(Tr(QStringLiteral("Req-Del-NoAnswer-Msg")), true);
+            self->ReloadSongRequests([](bool) {}, sel);
+            return;
+        }
         self->ReloadSongRequests(
             [self, sel, Bad](bool Ok) {
                 if (!self)
@@ -522,9 +552,16 @@ void TSongReqForm::ClearSongRequests() {
     if (Dialogs().MessageDlg(QString(), Tr(QStringLiteral("Req-Clear-Qry")), mtWarning, mbYes | mbNo, mbNo) != mrYes)
         return;
     QPointer<TSongReqForm> self = this;
-    FCalls->Clear(OnAirLocal, [self](bool Ok) {
+    Waiting("Req-Wait-Clear-Msg");
+    FCalls->Clear(OnAirLocal, [self](bool Ok, bool NoAnswer) {
         if (!self)
             return;
+        self->FWaitKey.clear();
+        if (NoAnswer) {
+            Report(Tr(QStringLiteral("Req-Clear-NoAnswer-Msg")), true);
+            self->ReloadSongRequests([](bool) {});
+            return;
+        }
         if (!Ok) {
             Report(Tr(QStringLiteral("Req-Clear-Err-Msg")), true);
             return;

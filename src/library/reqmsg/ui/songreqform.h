@@ -73,6 +73,8 @@ private:
     bool SayWaiting(bool Append);
     // A wait not over within a moment is said, once for each request.
     void SayWaitingSoon();
+    // A call of Key's kind (delete, clear, new) is on its way: its wait is said soon.
+    void Waiting(const char *Key);
     void InsertLiveDone(const TSongRequests &Reqs, const TLiveItemsOutcome &Outcome, int Outside, bool Local);
     // Refusal: what is said of a refusal in the playout's words (empty: none
     // came); Unsure: what is known only in part.
@@ -102,6 +104,7 @@ private:
     QStringList FKeep;
     QString FKeepCurrent;
     bool FLoading = false;
+    QString FWaitKey; // what the delete, clear or new on its way waits for
     QTimer *FWaitSay = nullptr;
 };
 

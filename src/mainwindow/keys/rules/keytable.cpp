@@ -75,7 +75,9 @@ const TKeyRow kShortCut[] = {
     {Qt::Key_Z, 0, C, A,
      [](const TKeyState &s, int) { return s.TagsShown && s.Focus != TKeyFocus::ValueList && !s.InEdit; },
      TKeyAct::TagsUndoNone},
-    {Qt::Key_S, 0, C, A, [](const TKeyState &s, int) { return s.TagsShown && s.CuesOrTagsModified; },
+    // While the values are read there is nothing to save yet: the panel says so.
+    {Qt::Key_S, 0, C, A,
+     [](const TKeyState &s, int) { return s.TagsShown && (s.CuesOrTagsModified || s.CuesLoading); },
      TKeyAct::TagsSave},
     {Qt::Key_S, 0, C, A,
      [](const TKeyState &s, int) { return !s.TagsShown && s.Page == TKeyPage::Play && s.PlaylistChanged; },

@@ -96,6 +96,7 @@ struct TKeyState {
     bool SpeechExists = false, MsgWatch = false, UploadDir = false;
     bool PlayerLoaded = false, PlayerPlaying = false, Recording = false;
     bool CueSelected = false, CuesOrTagsModified = false;
+    bool CuesLoading = false; // the tags panel's values are still being read
     bool TagsUndoEnabled = false, TagsSetEnabled = false;
     bool PlaylistChanged = false, PresetModified = false;
 };
