@@ -8,7 +8,7 @@ void TSchedEditDoc::Show(const TSchedEditState &Values) {
         return;
     }
     FShown = true;
-    FEdits.Start();
+    FEdits = TDocEdits();
     FValues = FHeld = Values;
     FHeldKnown = true;
     FWrite.reset();
