@@ -957,3 +957,26 @@ TEST_F(SchedWinPath, ALineAddedInTheWizardWhileTheWriteWaitsIsKeptAndSentByTheNe
     EXPECT_TRUE(ev->Get(QStringLiteral("FileName")).split(QStringLiteral("\r\n")).contains(QStringLiteral("stop")))
         << S(ev->Get(QStringLiteral("FileName")));
 }
+
+// Return on a row of the event list opens the editor on that event, as the
+// Edit button does.
+TEST_F(SchedWinPath, ReturnOnARowOpensTheEditorOnItsEvent) {
+    F().activateWindow();
+    QString editing;
+    When(Named("SchedForm"), [&](QWidget *W) {
+        auto *form = static_cast<TSchedForm *>(W);
+        ASSERT_TRUE(Demo.WaitFor([&] { return TDemoStation::Rows(form->List()).size() == 3; }, 20000));
+        ArrowTo(form->List(), QStringLiteral("Morning Show"));
+        When(Named("SchedEditForm"), [&](QWidget *Ed) {
+            auto *name = Ed->findChild<QLineEdit *>(QStringLiteral("EdName"));
+            ASSERT_TRUE(name);
+            editing = name->text();
+            TabTo(name);
+            KeyOnFocus(Qt::Key_Escape);
+        }, 5000);
+        QTest::keyClick(form->List(), Qt::Key_Return);
+        KeyOnFocus(Qt::Key_Escape);
+    });
+    Demo.Key(Qt::Key_F9);
+    EXPECT_EQ(S(editing), "Morning Show");
+}
