@@ -1,10 +1,12 @@
 #include "docedits.h"
 
-void TDocEdits::Start() {
-    ++FDocument;
-    FSaved = FEdit;
-    FSaving = 0;
-}
+#include <atomic>
+
+namespace {
+std::atomic<quint64> LastDocument{0};
+} // namespace
+
+TDocEdits::TDocEdits() : FDocument(++LastDocument) {}
 
 void TDocEdits::Edit() { ++FEdit; }
 

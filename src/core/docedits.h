@@ -4,20 +4,25 @@
 // the editor is saved only once the server confirmed that very number. An
 // edit made while a save runs, and a save refused or given up, leave the
 // editor changed.
+//
+// Each state is one document's: another document in the editor (opened,
+// new, closed) is a state of its own, so the answer to a save of the one
+// before never counts for it. Nothing marks the edits saved but the answer
+// that confirmed a snapshot.
 
 #include <QtGlobal>
 
 class TDocEdits {
 public:
+    // A document as it was opened: nothing of it is changed yet.
+    TDocEdits();
+
     // The number a save's copy holds, with the document it was taken of.
     struct TSnapshot {
         quint64 Document = 0;
         quint64 Edit = 0;
     };
 
-    // Another document in the editor (opened, new, closed): nothing of it
-    // is changed yet; a running save's answer no longer counts for it.
-    void Start();
     // One edit of the document.
     void Edit();
     // The number of the last edit: what the document holds now.
@@ -36,7 +41,7 @@ public:
     bool Current(const TSnapshot &Snap) const { return Snap.Document == FDocument; }
 
 private:
-    quint64 FDocument = 0;
+    quint64 FDocument; // unique in the program
     quint64 FEdit = 0;
     quint64 FSaved = 0;
     int FSaving = 0;

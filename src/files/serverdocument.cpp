@@ -1,7 +1,7 @@
 #include "serverdocument.h"
 
 void TServerDocument::Open(const QString &Path, const TServerOrigin &Origin) {
-    FEdits.Start();
+    FEdits = TDocEdits();
     FPath = Path;
     FOrigin = Origin;
     FOnServer = true;
@@ -10,7 +10,7 @@ void TServerDocument::Open(const QString &Path, const TServerOrigin &Origin) {
 }
 
 void TServerDocument::New(const QString &Path) {
-    FEdits.Start();
+    FEdits = TDocEdits();
     FPath = Path;
     FOrigin = TServerOrigin();
     FOnServer = false;

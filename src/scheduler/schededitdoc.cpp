@@ -9,7 +9,7 @@ void TSchedEditDoc::Show(const TSchedEditState &Values) {
         return;
     }
     FShown = true;
-    FEdits.Start();
+    FEdits = TDocEdits();
     FValues = FHeld = Values;
     FHeldKnown = true;
     FWrite.reset();

@@ -13,6 +13,11 @@
 #include <functional>
 #include <vector>
 
+// "All saved" comes only from a confirmed snapshot: nothing marks the edits
+// of a document saved in place.
+template <class T> concept ResetInPlace = requires(T &E) { E.Start(); };
+static_assert(!ResetInPlace<TDocEdits>);
+
 namespace {
 // One save on its way: what its copy held, as the model knows it.
 struct TModelSave {
@@ -71,10 +76,11 @@ struct TBeginSave : TCmd {
     void show(std::ostream &os) const override { os << "save begun"; }
 };
 
-// Another document in the editor: the saves of the old one still answer.
+// Another document in the editor (a state of its own): the saves of the old
+// one still answer.
 struct TStart : TCmd {
     void run(const TNoModel &, TWorld &W) const override {
-        W.Sut.Start();
+        W.Sut = TDocEdits();
         ++W.M.Document;
         ++W.M.Content;
         W.M.Confirmed = true;
@@ -158,7 +164,7 @@ TEST(DocEdits, TheAnswersOfSavesKeepOrMarkTheEditorAsTheyShould) {
          [](TDocEdits &E) {
              E.Edit();
              const auto s = E.BeginSave();
-             E.Start();
+             E = TDocEdits();
              E.Edit();
              E.Saved(s);
          },

@@ -7,8 +7,10 @@
 // runs on a worker: a database that refuses it or does not answer keeps the
 // editor open with its change.
 #include "../admin/adminfixture.h"
+#include "audio/audiofixtures.h"
 #include "core/db/dbconnection.h"
 #include "library/cueeditor/cuecopy.h"
+#include "library/playtrkloader.h"
 #include "library/previewplayer.h"
 #include "mainwindow/player/mainplayer.h"
 #include "mainwindow/shell/mainstate.h"
@@ -27,7 +29,10 @@
 #include <QLocale>
 #include <QSlider>
 #include <QTest>
+#include <QTableWidget>
 #include <QTreeWidget>
+#include <chrono>
+#include <future>
 
 namespace {
 class CueEditorDemo : public DemoWindowTest {
@@ -594,4 +599,57 @@ TEST_F(CueEditorDemo, ASecondCtrlZSaysThereIsNothingLeftToTakeBack) {
     ASSERT_TRUE(Demo.WaitFor([&] { return !Editor().Auditioning(); }));
     Demo.Key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_TRUE(Demo.Spoken(QStringLiteral("Nichts zurückzunehmen")));
+}
+
+// A song whose length is still counted when the tags panel opens on it: its
+// values wait for the length, and a tag row is set meanwhile (as fetching
+// the tags sets one). Once the length is known the editor reads the file's
+// values for it; the row set stays, still changed, beside what was read.
+TEST_F(CueEditorDemo, ATagRowSetWhileTheLengthIsCountedStaysWhenTheLengthComes) {
+    ASSERT_TRUE(Db.Create());
+    ASSERT_TRUE(Db.Exec(QStringLiteral("INSERT INTO tracks2 (track_id, fn, intro, outro, level, rating) VALUES "
+                                       "(21, 'E:\\\\Music\\\\Hour.mp3', NULL, -1, 0, 2)")));
+    const TAdminDbParams p = Db.Params();
+    ASSERT_TRUE(Demo.ConnectTrackDb(p.Server, p.Port, p.Database, p.User, p.Password));
+    ASSERT_TRUE(MakeUncountedMp3(Demo.File(QStringLiteral("Music/Hour.mp3")), 60));
+    // The count waits until the row is set.
+    std::promise<void> go;
+    std::shared_future<void> gate = go.get_future().share();
+    struct TOpen {
+        std::promise<void> &Go;
+        ~TOpen() {
+            try {
+                Go.set_value();
+            } catch (const std::future_error &) {
+            }
+        }
+    } open{go};
+    Player().SetLengthMeasure([gate](const QString &File) {
+        gate.wait_for(std::chrono::seconds(60));
+        return TPlayTrkLoader::Measure(File);
+    });
+    ASSERT_TRUE(F().PlayTrk(QStringLiteral("/Music/Hour.mp3"), false));
+    ASSERT_TRUE(Demo.WaitFor([&] { return Player().HasStream(); }));
+    ASSERT_LT(Player().LengthFrames(), 0);
+    ASSERT_NO_FATAL_FAILURE(OpenTagsPanelRead());
+    TTagsPanel &panel = F().TagsPanel();
+    auto rowOf = [&panel](const QString &Name) {
+        for (int r = 1; r <= panel.RowCount(); ++r)
+            if (panel.RowName(r) == Name)
+                return r;
+        return -1;
+    };
+    panel.MakeARow(QStringLiteral("year"), QStringLiteral("1999"), 1, false);
+    Editor().TagsEdited();
+    ASSERT_TRUE(Editor().TagsChanged());
+
+    go.set_value();
+    ASSERT_TRUE(Demo.WaitFor([&] { return Player().LengthFrames() > 0; }, 60000));
+    // The editor follows the length: it reads the file's values.
+    ASSERT_TRUE(Demo.WaitFor([&] { return rowOf(QStringLiteral("rating")) > 0 && !Editor().Busy(); }, 30000))
+        << "the values were not read with the length";
+    EXPECT_EQ(panel.RowValue(rowOf(QStringLiteral("rating"))), QStringLiteral("2"));
+    ASSERT_GT(rowOf(QStringLiteral("year")), 0);
+    EXPECT_EQ(panel.RowValue(rowOf(QStringLiteral("year"))), QStringLiteral("1999"));
+    EXPECT_TRUE(Editor().TagsChanged());
 }

@@ -47,10 +47,8 @@ void WhenEditorShows(std::function<void(TEditForm &)> Drive) {
         t->stop();
         t->deleteLater();
         Drive(*f);
-        if (f->isVisible()) {
-            f->SetModified(false); // a drive that did not close it must not hang the test
-            f->reject();
-        }
+        if (f->isVisible())
+            f->done(QDialog::Rejected); // a drive that did not close it must not hang the test
     });
     t->start(10);
 }

@@ -27,6 +27,11 @@
 #include <gtest/gtest.h>
 #include <optional>
 
+// The editor's text counts as unchanged only as read or as the server
+// confirmed it: no caller marks it so.
+template <class T> concept MarkedUnchangedByHand = requires(T &F) { F.SetModified(false); };
+static_assert(!MarkedUnchangedByHand<TEditForm>);
+
 namespace {
 std::string S(const QString &T) { return T.toStdString(); }
 std::string Hex(const QByteArray &B) { return B.toHex(' ').toStdString(); }
@@ -73,17 +78,14 @@ void WhenEditorShows(QList<std::function<void(TEditForm &)>> Drives) {
         *last = true;
         if (left->isEmpty()) {
             // Not planned: leave without saving so the test cannot hang.
-            f->SetModified(false);
-            f->reject();
+            f->done(QDialog::Rejected);
             t->stop();
             t->deleteLater();
             return;
         }
         left->takeFirst()(*f);
-        if (f->isVisible()) {
-            f->SetModified(false);
-            f->reject();
-        }
+        if (f->isVisible())
+            f->done(QDialog::Rejected);
         *last = false;
         if (left->isEmpty()) {
             t->stop();

@@ -957,3 +957,55 @@ TEST_F(SchedWinPath, ALineAddedInTheWizardWhileTheWriteWaitsIsKeptAndSentByTheNe
     EXPECT_TRUE(ev->Get(QStringLiteral("FileName")).split(QStringLiteral("\r\n")).contains(QStringLiteral("stop")))
         << S(ev->Get(QStringLiteral("FileName")));
 }
+
+// Return on a row of the event list opens the editor on that event, as the
+// Edit button does.
+TEST_F(SchedWinPath, ReturnOnARowOpensTheEditorOnItsEvent) {
+    F().activateWindow();
+    QString editing;
+    When(Named("SchedForm"), [&](QWidget *W) {
+        auto *form = static_cast<TSchedForm *>(W);
+        ASSERT_TRUE(Demo.WaitFor([&] { return TDemoStation::Rows(form->List()).size() == 3; }, 20000));
+        ArrowTo(form->List(), QStringLiteral("Morning Show"));
+        When(Named("SchedEditForm"), [&](QWidget *Ed) {
+            auto *name = Ed->findChild<QLineEdit *>(QStringLiteral("EdName"));
+            ASSERT_TRUE(name);
+            editing = name->text();
+            TabTo(name);
+            KeyOnFocus(Qt::Key_Escape);
+        }, 5000);
+        QTest::keyClick(form->List(), Qt::Key_Return);
+        KeyOnFocus(Qt::Key_Escape);
+    });
+    Demo.Key(Qt::Key_F9);
+    EXPECT_EQ(S(editing), "Morning Show");
+}
+
+// The week view opened while RadioBOSS is slow to list: its waiting is said
+// once, the list it enters is named without saying it again.
+TEST_F(SchedWinPath, TheWeekViewSaysItsWaitingOnce) {
+    F().activateWindow();
+    bool seen = false;
+    QString said;
+    When(Named("SchedForm"), [&](QWidget *W) {
+        auto *form = static_cast<TSchedForm *>(W);
+        ASSERT_TRUE(Demo.WaitFor([&] { return TDemoStation::Rows(form->List()).size() == 3; }, 20000));
+        When(Named("SchedWeekForm"), [&](QWidget *Wk) {
+            seen = true;
+            auto *week = static_cast<TSchedWeekForm *>(Wk);
+            ASSERT_TRUE(Demo.WaitFor([&] { return QApplication::focusWidget() == week->ListAll(); }, 5000));
+            ASSERT_TRUE(week->State().Busy());
+            Demo.Sim().Control(QStringLiteral("unstall"));
+            ASSERT_TRUE(Demo.WaitFor([&] { return !week->State().Busy(); }, 20000));
+            QTest::keyClick(week->ListAll(), Qt::Key_Escape);
+        });
+        const int mark = int(Demo.Queued().size());
+        Demo.Sim().Control(QStringLiteral("stall=1"));
+        Press(form->Button("BtnWeek"));
+        said = Demo.Queued().mid(mark).join(u'|');
+        KeyOnFocus(Qt::Key_Escape);
+    });
+    Demo.Key(Qt::Key_F9);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(said.count(Tr(QStringLiteral("Sched-Wait-List-Msg"))), 1) << S(said);
+}

@@ -368,7 +368,6 @@ void Save(const TEditPtr &E) {
                 Finish(E, TEditOutcome::NotSaved);
                 return;
             }
-            E->Form->SetModified(true);
             Edit(E);
         },
         TEditEndJob{QStringLiteral("upload of ") + E->Name, TEndJobCaption(QStringLiteral("Edit-Upload-Wait-Spk"))});
@@ -451,7 +450,6 @@ void EditRemoteFile(const QString &RemotePath, const QString &FileName, TFileSer
                 Finish(e, TEditOutcome::LoadFailed);
                 return;
             }
-            e->Form->SetModified(false);
             e->Form->Memo()->setFocus();
             e->Form->RememberCaretLine(); // the first line is not read out at once
             StatusAdd(TransLang(QStringLiteral("Edit-Open-Spk"), {e->Name, e->Form->EncodingName()}), true);

@@ -29,9 +29,9 @@ public:
 
     void SetTempPath(const QString &Path) { FState.TempPath = Path; }
     QString TempPath() const { return FState.TempPath; }
+    // The text holds changes the server has not confirmed (unchanged as
+    // read, or once the server confirmed the copy of it).
     bool Modified() const { return FState.Modified(); }
-    // On: one more change; off: the text as it stands counts as unchanged.
-    void SetModified(bool On) { On ? FState.Edits.Edit() : FState.Edits.Start(); }
     // The server's answer to the saved copy's upload.
     void UploadAnswered(bool Ok) { FState.UploadAnswered(Ok); }
     // The caret's line becomes the one announced last (nothing is said).

@@ -196,6 +196,9 @@ bool TEditState::Load(QString &Text) {
         return false;
     }
     Encoding = enc;
+    // The file as read: another document, nothing of it changed.
+    Edits = TDocEdits();
+    Upload.reset();
     return true;
 }
 

@@ -1,8 +1,8 @@
 #include "cueedits.h"
 
 void TCueEdits::Start() {
-    FCues.Start();
-    FTags.Start();
+    FCues = TDocEdits();
+    FTags = TDocEdits();
 }
 
 TCueEdits::TSave TCueEdits::BeginSave() {

@@ -31,6 +31,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <algorithm>
 
 namespace {
 QString SecsText(double Secs) { return SpokenNumber(Secs, 2); }
@@ -286,7 +287,9 @@ void TCueEditor::SetReadOnly(bool ReadOnly) {
             w->setEnabled(!ReadOnly);
 }
 
-void TCueEditor::TagsLoad() {
+void TCueEditor::TagsLoad() { Load(std::nullopt); }
+
+void TCueEditor::Load(const std::optional<TKept> &Kept) {
     Follow();
     FShort.stop();
     if (FCueTimer)
@@ -312,17 +315,36 @@ void TCueEditor::TagsLoad() {
             A.Edit = seed;
             A.Says = job.Run(A.Edit, false);
         },
-        [this, f, generation](TAnswer &A) { TakeLoad(A, f, generation); });
+        [this, f, generation, Kept](TAnswer &A) { TakeLoad(A, f, generation, Kept); });
     ShowCueLines();
     StatusAdd(FAsk.Waiting(), true);
     TagsEnableActions();
 }
 
-void TCueEditor::TakeLoad(const TAnswer &A, const TCueFile &File, quint64 Generation) {
+void TCueEditor::TakeLoad(const TAnswer &A, const TCueFile &File, quint64 Generation,
+                          const std::optional<TKept> &Kept) {
     const TCueFile &f = File;
     FEdit = A.Edit;
     // The values as read: nothing of them changed.
     FEdits.Start();
+    if (Kept && Kept->Tags) {
+        // The rows set before the length was known, over what was read;
+        // a row the program fills stays as read.
+        for (const TTagRow &mine : Kept->Edit.Rows) {
+            if (mine.ReadOnly)
+                continue;
+            const auto read = std::find_if(FEdit.Rows.cbegin(), FEdit.Rows.cend(), [&mine](const TTagRow &R) {
+                return R.Name.compare(mine.Name, Qt::CaseInsensitive) == 0;
+            });
+            if (read == FEdit.Rows.cend() || !read->ReadOnly)
+                FEdit.MakeRow(mine.Name, mine.Value, mine.Table, false);
+        }
+        FEdits.TagsEdited();
+    }
+    if (Kept && Kept->Cues) {
+        FEdit.Gain = Kept->Edit.Gain;
+        FEdits.CueEdited();
+    }
     Say(A.Says);
     FLoadedFile = f.Length >= 0 ? f.ServerPath : QString();
     FLoadedWithLength = f.Length >= 0;
@@ -710,7 +732,14 @@ void TCueEditor::PlayerChanged() {
     if (!h.HasServerFile() && h.Kind != TPlayerKind::RecordedTake)
         return;
     ::PlayTrkFile = h.ServerFile;
-    TagsLoad();
+    // The same holding: only its length was still read. What the presenter
+    // changed meanwhile stays on the values read with it.
+    std::optional<TKept> kept;
+    if (h.Generation == FLoadedGeneration && FEdits.Changed()) {
+        Pull();
+        kept = TKept{FEdit, FEdits.CuesChanged(), FEdits.TagsChanged()};
+    }
+    Load(kept);
     TagsEnableActions();
 }
 

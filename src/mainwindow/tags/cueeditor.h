@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <functional>
+#include <optional>
 
 class ITagsHost;
 class TTagsPanel;
@@ -89,7 +90,14 @@ private:
     struct TJob;
     struct TAnswer;
     TJob MakeJob(const TCueFile &File) const;
-    void TakeLoad(const TAnswer &A, const TCueFile &File, quint64 Generation);
+    // What the presenter changed before the values are read again for the
+    // player's length alone: it stays on the values read with the length.
+    struct TKept {
+        TCueEdit Edit;
+        bool Cues = false, Tags = false;
+    };
+    void Load(const std::optional<TKept> &Kept);
+    void TakeLoad(const TAnswer &A, const TCueFile &File, quint64 Generation, const std::optional<TKept> &Kept);
     void TakeSave(const TAnswer &A, const TCueEdit &Sent, const TCueEdits::TSave &Save,
                   const std::function<void()> &Saved);
     TPreviewPlayer *Player() const;

@@ -265,7 +265,7 @@ void TLaunchpadPadForm::LoadEditPanel()
         return;
     }
     FPanelKey = Key;
-    FPanelEdits.Start();
+    FPanelEdits = TDocEdits();
     FGroupCombo->clear();
     for (const TGroupDef &Group : FStore->Groups())
         FGroupCombo->addItem(Group.Name);

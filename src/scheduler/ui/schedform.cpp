@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QShortcut>
 
@@ -244,6 +245,15 @@ bool TSchedForm::eventFilter(QObject *Watched, QEvent *Event) {
     // While the events are read the list is empty: an arrow says the waiting.
     if (Watched == FList && FList->StepsNowhere(Event) && FState.Busy())
         FCtx.SayNew(FState.Waiting());
+    // Return on a row edits its event, as the Edit button does.
+    if (Watched == FList && Event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<const QKeyEvent *>(Event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            FBtnEdit->click();
+            return true;
+        }
+    }
     if (Event->type() == QEvent::FocusIn) {
         if (Watched == FList)
             SpeakSchedSelection(FJustOpened);

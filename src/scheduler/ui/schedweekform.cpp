@@ -317,7 +317,8 @@ void TSchedWeekForm::EnterList(TSchedListView *List) {
     if (List->topLevelItemCount() > 0)
         text = List->toolTip();
     else if (FState.Busy())
-        text = List->toolTip() + QStringLiteral(": ") + FState.Waiting();
+        // Just opened: the waiting was said as the reading began.
+        text = append ? List->toolTip() : List->toolTip() + QStringLiteral(": ") + FState.Waiting();
     else if (!FState.Loaded())
         text = List->toolTip() + QStringLiteral(": ") + FState.FailText();
     else
