@@ -93,9 +93,9 @@ TUpdaterForm::TUpdaterForm(const QStringList &Args, const QString &Dir, QWidget 
             if (!UpdManifest::ParseRelease(a[1], FHandedOver) || FHandedOver == 0)
                 FArgsOk = false;
         } else if (a.size() >= 2 && a[0] == QLatin1String("--installed")) {
-            // Passed by programs before the release was read from their file; not used.
-            quint64 given = 0;
-            if (!UpdManifest::ParseRelease(a[1], given) || given == 0)
+            // What the program says it runs: counts only for a program file
+            // without its release line (built before it carried one).
+            if (!UpdManifest::ParseRelease(a[1], FInstalledArg) || FInstalledArg == 0)
                 FArgsOk = false;
         } else {
             break;
@@ -257,9 +257,12 @@ bool TUpdaterForm::Verify(QString &Error) {
         return false;
     }
     // What is installed is what the program in the folder carries, not what
-    // the command line says.
+    // the command line says; only a program built before it carried its
+    // release line is taken at the command line's word.
     quint64 installed = 0;
-    if (!UpdManifest::ProgramRelease(FDir + FTarget, installed) || installed == 0) {
+    if (!UpdManifest::ProgramRelease(FDir + FTarget, installed) || installed == 0)
+        installed = FInstalledArg;
+    if (installed == 0) {
         Error = QStringLiteral("the installed release cannot be read from ") + FTarget;
         return false;
     }
