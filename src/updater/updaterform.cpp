@@ -128,9 +128,10 @@ void TUpdaterForm::Show(const QString &Text) {
 void TUpdaterForm::Log(const QString &Message) {
     std::fprintf(stderr, "%s\n", qPrintable(Message));
     std::fflush(stderr);
-    // Appended to the log file itself, never through a link planted under its name.
+    // Appended to the log file itself, never through a link planted under
+    // its name; a named pipe there is not waited on (and refused below).
     const int fd = ::open(QFile::encodeName(FDir + FTarget + QStringLiteral(".log")).constData(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
     if (fd < 0)
         return;
     const QByteArray line = (QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +

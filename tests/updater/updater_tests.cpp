@@ -371,17 +371,27 @@ TEST_F(UpdaterRun, AnEndedOrForeignProcessIdDoesNotHoldTheUpdate) {
     holder.waitForFinished();
 }
 
-TEST_F(UpdaterRun, ItsLogNeverFollowsALink) {
+// The log is appended to as the plain file it names: never through a link,
+// and a named pipe in its place does not keep Update waiting for a reader.
+TEST_F(UpdaterRun, ItsLogNeverFollowsALinkNorWaitsOnAPipe) {
     QTemporaryDir outside;
     ASSERT_TRUE(Write(outside.filePath("victim"), "not a log"));
-    ASSERT_TRUE(QFile::link(outside.filePath("victim"), P("Kalvora.log")));
     QByteArray changed = NewProgram("new");
     changed[changed.size() - 2] = 'X';
     ASSERT_TRUE(Write(P("Kalvora.neu"), changed));
-    EXPECT_EQ(Run({"Kalvora"}), 5) << Shown.toStdString();
-    EXPECT_EQ(StartedWith(), "old");
-    EXPECT_EQ(Read(outside.filePath("victim")), "not a log");
-    EXPECT_TRUE(QFileInfo(P("Kalvora.log")).isSymLink());
+    for (const bool pipe : {false, true}) {
+        SCOPED_TRACE(pipe ? "a named pipe" : "a link");
+        QFile::remove(P("Kalvora.log"));
+        if (pipe) {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(P("Kalvora.log")).constData(), 0600), 0);
+        } else {
+            ASSERT_TRUE(QFile::link(outside.filePath("victim"), P("Kalvora.log")));
+        }
+        EXPECT_EQ(Run({"Kalvora"}), 5) << Shown.toStdString();
+        EXPECT_EQ(StartedWith(), "old");
+        EXPECT_EQ(Read(outside.filePath("victim")), "not a log");
+        QFile::remove(P("started.txt"));
+    }
 }
 
 // The new file, the manifest and its signature are read as the plain files
