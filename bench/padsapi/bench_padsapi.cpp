@@ -6,7 +6,10 @@
 // clients without the key connected beside them (32 throwing a large body at
 // the server a byte at a time, 32 that never finish their request head), the
 // third with 64 clients without the key that pipeline and read, 8 requests
-// always on their way, and connect again whenever they are dropped.
+// always on their way, and connect again whenever they are dropped. The
+// memory cases measure 60 pipelining clients that never read: in this
+// process beside the window, and against the server as a process of its own
+// (tests' api-server), read from outside.
 #include "../onairfixtures.h"
 #include "backend/backendtypes.h"
 #include "mainwindow/shell/mainform.h"
@@ -20,6 +23,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QThread>
 #include <QEventLoop>
 #include <QTcpServer>
 #include <QTimer>
@@ -200,7 +205,7 @@ void BM_PipeliningClientsMemory(benchmark::State &State) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         ReturnFreeMemory();
         const qint64 before = ResidentBytes();
-        // Each sends up to 3 MiB of requests (GETs, or PUTs with 64 KB bodies)
+        // Each sends up to 3 MiB of requests (GETs, or PUTs with 65,535-byte bodies)
         // as fast as the server takes them, for at most 10 s.
         TApiLoadClients load;
         load.Open(port,
@@ -245,6 +250,103 @@ void BM_PipeliningClientsMemory(benchmark::State &State) {
     }
     form.reset();
 }
+#ifdef KV_API_SERVER_BIN
+// Resident memory of another process, in bytes.
+qint64 ResidentBytesOf(qint64 Pid) {
+    QFile f(QStringLiteral("/proc/%1/statm").arg(Pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.size() > 1 ? parts[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : -1;
+}
+
+// The server as a process of its own, run as the program runs it (its
+// allocation policy, its threads), its memory read from outside with nothing
+// trimmed for it: the same clients as above; kept is what the process holds
+// above its idle 30 s after they left.
+void BM_ApiServerProcessMemory(benchmark::State &State) {
+    TProgramDir dir;
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    dir.WriteText(QStringLiteral("Kalvora.ini"), QStringLiteral("[Launchpad]\r\nApiPort=%1\r\nApiAdresse=127.0.0.1\r\n"
+                                                                "ApiSchluessel=%2\r\n")
+                                                     .arg(port)
+                                                     .arg(QString::fromLatin1(Key)));
+    for (auto _ : State) {
+        QProcess server;
+        server.start(QStringLiteral(KV_API_SERVER_BIN), {dir.Dir()});
+        QElapsedTimer all;
+        all.start();
+        while (!server.canReadLine() && all.elapsed() < 30000)
+            server.waitForReadyRead(100);
+        if (!server.readLine().startsWith("ready ")) {
+            State.SkipWithError("the API server did not start");
+            return;
+        }
+        // Idle: once it has answered a request with the key.
+        CURL *curl = curl_easy_init();
+        std::string body;
+        const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/api/v1/vormerkung";
+        curl_slist *headers = curl_slist_append(nullptr, ("Authorization: Bearer " + Key.toStdString()).c_str());
+        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+        curl_easy_perform(curl);
+        curl_slist_free_all(headers);
+        curl_easy_cleanup(curl);
+        const qint64 pid = server.processId();
+        const qint64 idle = ResidentBytesOf(pid);
+        TApiLoadClients load;
+        load.Open(port,
+                  State.range(1) ? TApiLoadClients::TKind::PipeliningBodiesNeverReading
+                                 : TApiLoadClients::TKind::PipeliningNeverReading,
+                  int(State.range(0)));
+        load.LimitSending(3 << 20, 10000);
+        load.Start();
+        qint64 peak = idle;
+        all.restart();
+        while (!load.SendingOver() && all.elapsed() < 60000) {
+            peak = std::max(peak, ResidentBytesOf(pid));
+            QThread::msleep(20);
+        }
+        const int connected = load.Count();
+        load.Close();
+        // Kept: 30 s after the clients left (the lowest seen by then, and at the end).
+        all.restart();
+        qint64 low = ResidentBytesOf(pid), fellBelow24 = -1;
+        while (all.elapsed() < 30000) {
+            QThread::msleep(50);
+            low = std::min(low, ResidentBytesOf(pid));
+            if (fellBelow24 < 0 && low - idle < (qint64(24) << 20))
+                fellBelow24 = all.elapsed();
+        }
+        const qint64 kept = ResidentBytesOf(pid) - idle;
+        State.SetIterationTime(30.0);
+        server.closeWriteChannel();
+        server.waitForFinished(30000);
+        State.counters["clients"] = double(connected);
+        State.counters["idle_MiB"] = double(idle) / (1 << 20);
+        State.counters["peak_MiB"] = double(peak - idle) / (1 << 20);
+        State.counters["kept_30s_MiB"] = double(kept) / (1 << 20);
+        State.counters["below_24MiB_after_ms"] = double(fellBelow24);
+        QFile loadAvg(QStringLiteral("/proc/loadavg"));
+        if (loadAvg.open(QIODevice::ReadOnly))
+            State.counters["load_avg"] = loadAvg.readAll().split(' ').value(0).toDouble();
+    }
+}
+// Args: clients, and whether their requests carry bodies of 65,535 bytes.
+BENCHMARK(BM_ApiServerProcessMemory)
+    ->ArgNames({"clients", "bodies"})
+    ->Args({60, 0})
+    ->Args({60, 1})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+#endif
+
 // Args: clients without the key beside, and whether they pipeline and read (else they trickle).
 BENCHMARK(BM_MarkGet8Clients)
     ->ArgNames({"slow", "reading"})
@@ -254,7 +356,7 @@ BENCHMARK(BM_MarkGet8Clients)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-// Args: clients, and whether their requests carry 64 KB bodies.
+// Args: clients, and whether their requests carry bodies of 65,535 bytes.
 BENCHMARK(BM_PipeliningClientsMemory)
     ->ArgNames({"clients", "bodies"})
     ->Args({60, 0})

@@ -1,8 +1,8 @@
 // Update: puts the downloaded executable in place of the old one and starts it
 // again. Command line: [--confirm-fd <pipe> --release <release handed over>]
 // [--pid <old process>] [--installed <release>] [target [parameters...]]; the
-// installed release is read from the target itself ("--installed" is taken
-// and not used).
+// installed release is read from the target itself ("--installed" counts only
+// for a target that does not carry its release).
 #include "updaterform.h"
 
 #include <QApplication>

@@ -93,9 +93,9 @@ TUpdaterForm::TUpdaterForm(const QStringList &Args, const QString &Dir, QWidget 
             if (!UpdManifest::ParseRelease(a[1], FHandedOver) || FHandedOver == 0)
                 FArgsOk = false;
         } else if (a.size() >= 2 && a[0] == QLatin1String("--installed")) {
-            // Passed by programs before the release was read from their file; not used.
-            quint64 given = 0;
-            if (!UpdManifest::ParseRelease(a[1], given) || given == 0)
+            // What the program says it runs: counts only for a program file
+            // without its release line (built before it carried one).
+            if (!UpdManifest::ParseRelease(a[1], FInstalledArg) || FInstalledArg == 0)
                 FArgsOk = false;
         } else {
             break;
@@ -128,9 +128,10 @@ void TUpdaterForm::Show(const QString &Text) {
 void TUpdaterForm::Log(const QString &Message) {
     std::fprintf(stderr, "%s\n", qPrintable(Message));
     std::fflush(stderr);
-    // Appended to the log file itself, never through a link planted under its name.
+    // Appended to the log file itself, never through a link planted under
+    // its name; a named pipe there is not waited on (and refused below).
     const int fd = ::open(QFile::encodeName(FDir + FTarget + QStringLiteral(".log")).constData(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
     if (fd < 0)
         return;
     const QByteArray line = (QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
@@ -257,9 +258,12 @@ bool TUpdaterForm::Verify(QString &Error) {
         return false;
     }
     // What is installed is what the program in the folder carries, not what
-    // the command line says.
+    // the command line says; only a program built before it carried its
+    // release line is taken at the command line's word.
     quint64 installed = 0;
-    if (!UpdManifest::ProgramRelease(FDir + FTarget, installed) || installed == 0) {
+    if (!UpdManifest::ProgramRelease(FDir + FTarget, installed) || installed == 0)
+        installed = FInstalledArg;
+    if (installed == 0) {
         Error = QStringLiteral("the installed release cannot be read from ") + FTarget;
         return false;
     }

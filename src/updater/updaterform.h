@@ -58,6 +58,7 @@ private:
     QString FDir, FTarget;
     QStringList FRest;
     bool FArgsOk = true;
+    quint64 FInstalledArg = 0;  // "--installed": for a target without its release line
     int FConfirmFd = -1;        // the pipe of the program that handed over
     quint64 FHandedOver = 0;    // the release it handed over
     bool FNotWaitedFor = false; // it no longer read the pipe

@@ -16,7 +16,6 @@
 #include <QThread>
 #include <atomic>
 #include <arpa/inet.h>
-#include <malloc.h>
 #include <netinet/in.h>
 #include <memory>
 #include <sys/socket.h>
@@ -277,7 +276,6 @@ TEST_F(ApiServerTest, PipeliningClientsThatNeverReadHoldBoundedMemoryAndGiveItBa
     RemoteApiStart();
     ASSERT_TRUE(RemoteApiActive());
     ASSERT_EQ(GetMark().Status, 200);
-    ::malloc_trim(0);
     const qint64 before = ResidentBytes();
     TApiConnection::ResetMostWaiting();
     // 60 clients without the key each pipeline up to 3 MiB of requests (each
@@ -311,12 +309,78 @@ TEST_F(ApiServerTest, PipeliningClientsThatNeverReadHoldBoundedMemoryAndGiveItBa
     qint64 after = ResidentBytes();
     while (!gone.hasExpired() && (after - before > (qint64(16) << 20) || TApiConnection::QueuedBytes() > 0)) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        ::malloc_trim(0);
         after = ResidentBytes();
     }
     EXPECT_EQ(TApiConnection::QueuedBytes(), 0);
     EXPECT_LT(after - before, qint64(16) << 20) << (after - before) / 1024 << " KiB";
     EXPECT_EQ(GetMark().Status, 200);
+}
+
+namespace {
+// The resident memory of a process, from outside.
+qint64 ResidentBytesOf(qint64 Pid) {
+    QFile f(QStringLiteral("/proc/%1/statm").arg(Pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.size() > 1 ? parts[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : -1;
+}
+} // namespace
+
+// The server as the program runs it, in a process of its own whose memory is
+// read from outside: 60 clients without the key pipeline requests with the
+// largest bodies that are kept (65,535 bytes) and never read. Once they are
+// gone the process is back within 24 MiB of what it held idle, by its own
+// means; the test helps it in no way.
+TEST(ApiServerProcess, BurstsOfLargeBodiesGiveTheirMemoryBack) {
+    TProgramDir dir;
+    const quint16 port = FreePort();
+    dir.WriteText(QStringLiteral("Kalvora.ini"), QStringLiteral("[Launchpad]\r\nApiPort=%1\r\nApiAdresse=127.0.0.1\r\n"
+                                                                "ApiSchluessel=%2\r\n")
+                                                     .arg(port)
+                                                     .arg(QString::fromLatin1(Key)));
+    QProcess server;
+    server.start(qEnvironmentVariable("KV_API_SERVER"), {dir.Dir()});
+    ASSERT_TRUE(server.waitForStarted(10000)) << server.errorString().toStdString();
+    QDeadlineTimer ready(30000);
+    while (!server.canReadLine() && !ready.hasExpired())
+        server.waitForReadyRead(100);
+    ASSERT_EQ(server.readLine().trimmed(), "ready " + QByteArray::number(port))
+        << server.readAllStandardError().constData();
+    const auto mark = [port] {
+        TApiCall c;
+        c.Target = "/api/v1/vormerkung";
+        c.Headers = {"Authorization: Bearer " + Key};
+        return CurlCall(port, c).Status;
+    };
+    ASSERT_EQ(mark(), 200);
+    const qint64 idle = ResidentBytesOf(server.processId());
+    ASSERT_GT(idle, 0);
+
+    TApiLoadClients load;
+    ASSERT_TRUE(load.Open(port, TApiLoadClients::TKind::PipeliningBodiesNeverReading, 60));
+    ASSERT_EQ(TApiLoadClients::BodyBytes, 65535);
+    load.LimitSending(3 << 20, 10000);
+    load.Start();
+    qint64 peak = idle;
+    QDeadlineTimer sending(60000);
+    while (!load.SendingOver() && !sending.hasExpired()) {
+        peak = std::max(peak, ResidentBytesOf(server.processId()));
+        QThread::msleep(20);
+    }
+    EXPECT_TRUE(load.SendingOver());
+    load.Close();
+    // Given back within 30 s of the clients' end.
+    QDeadlineTimer back(30000);
+    qint64 kept = ResidentBytesOf(server.processId()) - idle;
+    while (kept >= (qint64(24) << 20) && !back.hasExpired()) {
+        QThread::msleep(50);
+        kept = ResidentBytesOf(server.processId()) - idle;
+    }
+    EXPECT_LT(kept, qint64(24) << 20) << "kept " << kept / 1024 << " KiB, peak " << (peak - idle) / 1024 << " KiB";
+    EXPECT_EQ(mark(), 200);
+    server.closeWriteChannel();
+    EXPECT_TRUE(server.waitForFinished(30000));
 }
 
 TEST_F(ApiServerTest, AClientThatStopsSendingAfterItsRequestsGetsItsAnswers) {

@@ -30,7 +30,7 @@ public:
     };
     static constexpr int InFlight = 8;
     static constexpr int TrickleMs = 200;
-    static constexpr int BodyBytes = 64000;
+    static constexpr int BodyBytes = 65535; // the largest body the server keeps
 
     TApiLoadClients() = default;
     ~TApiLoadClients() { Close(); }

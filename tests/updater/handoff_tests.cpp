@@ -46,7 +46,7 @@ struct TFtpUpdateSite {
         Base = RigEnv("KV_FTP_HOME") + QStringLiteral("/t-handoff-%1-%2").arg(QCoreApplication::applicationPid()).arg(++Count);
         Server = Base + "/update";
         WriteProgram(Prog + "/Kalvora", FakeProgram("old"));
-        WriteProgram(Server + "/Kalvora", FakeProgram("new version"));
+        WriteProgram(Server + "/Kalvora", NewProgram("new version"));
         Write(Server + "/Readme.txt", "what is new");
         TIniFile ini(Prog + "/Servers.ini");
         const QString sec = "Server:Standard";
@@ -111,7 +111,7 @@ TEST(SelfUpdateHandOff, ProgramHandsOverAndUpdateStartsTheNewOne) {
 
     // Update waited for that process, then swapped and restarted.
     EXPECT_EQ(WaitForFile(prog.File("started.txt")), "new version UPDATED");
-    EXPECT_EQ(Read(prog.File("Kalvora")), FakeProgram("new version"));
+    EXPECT_EQ(Read(prog.File("Kalvora")), NewProgram("new version"));
     EXPECT_EQ(Read(prog.File("Readme.txt")), "what is new");
     QDeadlineTimer dl(10000);
     while (QFile::exists(prog.File("Kalvora.neu")) && !dl.hasExpired())
@@ -164,7 +164,7 @@ TEST(SelfUpdateHandOff, WhenUpdateRefusesTheNextStartDoesNotHandOverAgainAndShow
     EXPECT_EQ(Read(prog.File("Kalvora")), FakeProgram("old"));
 
     // A newer release is handed over again.
-    ASSERT_TRUE(WriteProgram(site.Server + "/Kalvora", FakeProgram("newer version")));
+    ASSERT_TRUE(WriteProgram(site.Server + "/Kalvora", NewProgram("newer version", Installed() + 2)));
     ASSERT_TRUE(SignFolder(site.Server, &out, UpdManifest::ReleaseText(Installed() + 2))) << out.toStdString();
     QFile::remove(prog.File("started.txt"));
     ASSERT_TRUE(StartHandsOver(prog.Dir(), &out)) << out.toStdString();

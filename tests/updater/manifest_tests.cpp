@@ -32,7 +32,7 @@ TEST(UpdManifestNames, OnlyPlainNamesPass) {
 class UpdManifestSigned : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(Write(D.filePath("Kalvora"), "new program " + TestKeyLine()));
+        ASSERT_TRUE(Write(D.filePath("Kalvora"), "new program " + TestKeyLine() + UpdManifest::ReleaseLine(Installed() + 1)));
         ASSERT_TRUE(Write(D.filePath("plugins/a.so"), "plug-in"));
         QString out;
         ASSERT_TRUE(SignFolder(D.path(), &out)) << out.toStdString();
@@ -52,11 +52,11 @@ TEST_F(UpdManifestSigned, ListsEveryFileAndVerifiesThem) {
     ASSERT_EQ(m.Entries.size(), 2);
     ASSERT_TRUE(m.Find("Kalvora"));
     ASSERT_TRUE(m.Find("plugins/a.so"));
-    EXPECT_EQ(m.Find("Kalvora")->Size, 12 + TestKeyLine().size());
+    EXPECT_EQ(m.Find("Kalvora")->Size, 12 + TestKeyLine().size() + UpdManifest::ReleaseLine(Installed() + 1).size());
     EXPECT_TRUE(UpdManifest::FileMatches(D.filePath("Kalvora"), *m.Find("Kalvora"), err));
     EXPECT_TRUE(UpdManifest::FileMatches(D.filePath("plugins/a.so"), *m.Find("plugins/a.so"), err));
     // the same size with other content fails, and so does another size
-    ASSERT_TRUE(Write(D.filePath("Kalvora"), "NEW program " + TestKeyLine()));
+    ASSERT_TRUE(Write(D.filePath("Kalvora"), "NEW program " + TestKeyLine() + UpdManifest::ReleaseLine(Installed() + 1)));
     EXPECT_FALSE(UpdManifest::FileMatches(D.filePath("Kalvora"), *m.Find("Kalvora"), err));
     ASSERT_TRUE(Write(D.filePath("plugins/a.so"), "plug-in!"));
     EXPECT_FALSE(UpdManifest::FileMatches(D.filePath("plugins/a.so"), *m.Find("plugins/a.so"), err));
@@ -165,7 +165,7 @@ TEST(UpdManifestTool, RefusesAFolderWhoseProgramsDoNotCarryTheSigningKey) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.What);
         QTemporaryDir dir;
-        ASSERT_TRUE(Write(dir.filePath("Kalvora"), FakeProgram("new")));
+        ASSERT_TRUE(Write(dir.filePath("Kalvora"), NewProgram("new")));
         ASSERT_TRUE(QFile::copy(qEnvironmentVariable("KV_UPDATER_BIN"), dir.filePath("Update")));
         ASSERT_TRUE(Write(dir.filePath("plugins/Update"), "not a program of the folder"));
         QString out;
@@ -178,6 +178,32 @@ TEST(UpdManifestTool, RefusesAFolderWhoseProgramsDoNotCarryTheSigningKey) {
         EXPECT_TRUE(out.contains(QString(c.Name) + " does not carry the signing key")) << out.toStdString();
         EXPECT_FALSE(QFile::exists(ManifestOf(dir.path())));
         EXPECT_FALSE(QFile::exists(SignatureOf(dir.path())));
+    }
+}
+
+// The release signed is the one the folder's program carries: a folder whose
+// program names another release, or none, is never signed.
+TEST(UpdManifestTool, RefusesAReleaseTheProgramDoesNotCarry) {
+    const struct {
+        const char *What;
+        QByteArray Program;
+        bool Signed;
+    } cases[] = {
+        {"the program's own release", NewProgram("new"), true},
+        {"an older program", NewProgram("new", Installed()), false},
+        {"a newer program", NewProgram("new", Installed() + 2), false},
+        {"a program without its release line", NewProgram("new", 0), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        QTemporaryDir dir;
+        ASSERT_TRUE(Write(dir.filePath("Kalvora"), c.Program));
+        QString out;
+        EXPECT_EQ(SignFolder(dir.path(), &out, NextRelease()), c.Signed) << out.toStdString();
+        EXPECT_EQ(QFile::exists(ManifestOf(dir.path())), c.Signed);
+        if (!c.Signed) {
+            EXPECT_TRUE(out.contains("Kalvora does not carry release " + NextRelease())) << out.toStdString();
+        }
     }
 }
 
@@ -210,6 +236,9 @@ TEST(UpdManifestRelease, VersionsPackIntoComparableNumbers) {
 }
 
 TEST_F(UpdManifestSigned, TheToolWritesFormatTwoWithTheRelease) {
+    quint64 release = 0;
+    ASSERT_TRUE(UpdManifest::ParseRelease("3.1.0.7", release));
+    ASSERT_TRUE(Write(D.filePath("Kalvora"), "new program " + TestKeyLine() + UpdManifest::ReleaseLine(release)));
     QString out;
     ASSERT_TRUE(SignFolder(D.path(), &out, "3.1.0.7")) << out.toStdString();
     EXPECT_TRUE(out.contains("release 3.1.0.7")) << out.toStdString();

@@ -93,7 +93,7 @@ public:
         SetTime(P("same.txt"), Future);
 
         // the update folder on the server
-        ASSERT_TRUE(WriteProgram(S("Kalvora"), FakeProgram("new version")));
+        ASSERT_TRUE(WriteProgram(S("Kalvora"), NewProgram("new version")));
         ASSERT_TRUE(WriteProgram(S("Update"), "new updater program " + TestKeyLine()));
         ASSERT_TRUE(Write(S("same.txt"), "unchanged"));
         ASSERT_TRUE(Write(S("plugins/new.bin"), "plug-in"));
@@ -152,7 +152,7 @@ TEST_P(SoftUpdateMirror, FetchesNewAndChangedFilesAndTheProgramAsNeu) {
     TSoftUpdate upd = Make();
     ASSERT_TRUE(Mirror(upd, U)) << upd.LastError().toStdString() << Prog.ReadText("Kalvora.log").toStdString();
     EXPECT_FALSE(upd.Refused());
-    EXPECT_EQ(Read(P("Kalvora.neu")), FakeProgram("new version"));
+    EXPECT_EQ(Read(P("Kalvora.neu")), NewProgram("new version"));
     EXPECT_EQ(Read(P("Kalvora")), FakeProgram("old"));               // the running file untouched
     EXPECT_EQ(Read(P("Update")), "new updater program " + TestKeyLine());
     EXPECT_TRUE(QFileInfo(P("Update")).isExecutable());
@@ -171,9 +171,13 @@ TEST_P(SoftUpdateMirror, FetchesNewAndChangedFilesAndTheProgramAsNeu) {
         EXPECT_TRUE(Prog.ReadText("Kalvora.log").contains("name refused"));
     }
 
-    // After Update swapped the program: only the updater changed on the server.
+    // After Update swapped the program, a release whose program is already
+    // in place (each release's program carries its release): only the
+    // updater is fetched, nothing is handed over.
     ASSERT_TRUE(QFile::remove(P("Kalvora")));
-    ASSERT_TRUE(QFile::rename(P("Kalvora.neu"), P("Kalvora")));
+    ASSERT_TRUE(QFile::remove(P("Kalvora.neu")));
+    ASSERT_TRUE(WriteProgram(P("Kalvora"), NewProgram("new version", Installed() + 2)));
+    ASSERT_TRUE(WriteProgram(S("Kalvora"), NewProgram("new version", Installed() + 2)));
     SetTime(P("Kalvora"), Future);
     QFile::remove(S("..\\escape.txt"));
     QFile::remove(S("link.txt"));
@@ -249,7 +253,7 @@ TEST_P(SoftUpdateMirror, AReplayedOlderReleaseChangesNothing) {
     QTemporaryDir kept;
     CopyTree(Server.path(), kept.path());
     // Release 2 follows and is installed; Update swaps the program.
-    ASSERT_TRUE(WriteProgram(S("Kalvora"), FakeProgram("release two")));
+    ASSERT_TRUE(WriteProgram(S("Kalvora"), NewProgram("release two", Installed() + 2)));
     ASSERT_TRUE(Write(S("plugins/new.bin"), "plug-in two"));
     Sign(r2);
     TSoftUpdate upd = Make();
@@ -269,6 +273,7 @@ TEST_P(SoftUpdateMirror, AReplayedOlderReleaseChangesNothing) {
              CopyTree(kept.path(), t.Server.path());
          }, "[ERROR]"},
         {"other files signed as the installed release", [&](SoftUpdateMirror &t) {
+             WriteProgram(t.S("Kalvora"), NewProgram("release two", Installed() + 2));
              Write(t.S("plugins/new.bin"), "plug-in three");
              t.Sign(r2);
          }, "[INFO ]"},
@@ -379,7 +384,7 @@ TEST(SoftUpdateLocal, ALocalFolderIsNeverMirrored) {
     TScriptedDialogs dialogs;
     QTemporaryDir root;
     ASSERT_TRUE(WriteProgram(prog.File("Kalvora"), FakeProgram("old")));
-    ASSERT_TRUE(WriteProgram(root.filePath("update/Kalvora"), FakeProgram("new version")));
+    ASSERT_TRUE(WriteProgram(root.filePath("update/Kalvora"), NewProgram("new version")));
     ASSERT_TRUE(Write(root.filePath("update/Readme.txt"), "what is new"));
     QString out;
     ASSERT_TRUE(SignFolder(root.filePath("update"), &out)) << out.toStdString();

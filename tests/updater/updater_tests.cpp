@@ -24,12 +24,12 @@ protected:
         ASSERT_TRUE(QFile::copy(qEnvironmentVariable("KV_UPDATER_BIN"), P("Update")));
         ASSERT_TRUE(WriteProgram(P("Kalvora"), FakeProgram("old")));
         // the maker's folder: the new program, signed
-        ASSERT_TRUE(WriteProgram(Maker.filePath("Kalvora"), FakeProgram("new")));
+        ASSERT_TRUE(WriteProgram(Maker.filePath("Kalvora"), NewProgram("new")));
         QString out;
         ASSERT_TRUE(SignFolder(Maker.path(), &out)) << out.toStdString();
         ASSERT_TRUE(QFile::copy(ManifestOf(Maker.path()), ManifestOf(Dir.path())));
         ASSERT_TRUE(QFile::copy(SignatureOf(Maker.path()), SignatureOf(Dir.path())));
-        ASSERT_TRUE(Write(P("Kalvora.neu"), FakeProgram("new")));
+        ASSERT_TRUE(Write(P("Kalvora.neu"), NewProgram("new")));
     }
     QString P(const QString &Name) const { return Dir.filePath(Name); }
 
@@ -116,7 +116,7 @@ protected:
 
 TEST_F(UpdaterRun, ReplacesTheTargetRestartsItAndRemovesTheNewFile) {
     ASSERT_EQ(Run({"Kalvora", "-x", "y"}), 0) << Shown.toStdString();
-    EXPECT_EQ(Read(P("Kalvora")), FakeProgram("new"));
+    EXPECT_EQ(Read(P("Kalvora")), NewProgram("new"));
     EXPECT_TRUE(QFileInfo(P("Kalvora")).isExecutable());
     EXPECT_FALSE(QFile::exists(P("Kalvora.neu")));
     EXPECT_FALSE(QFile::exists(P(".Kalvora.upd-tmp")));
@@ -132,7 +132,7 @@ TEST_F(UpdaterRun, WithoutParametersTheTargetIsKalvora) {
 
 TEST_F(UpdaterRun, RefusesWhatTheSignedManifestDoesNotVouchFor) {
     // a new file with one byte changed
-    QByteArray changed = FakeProgram("new");
+    QByteArray changed = NewProgram("new");
     changed[changed.size() - 2] = 'X';
     ASSERT_TRUE(Write(P("Kalvora.neu"), changed));
     EXPECT_EQ(Run({"Kalvora", "-x"}), 5) << Shown.toStdString();
@@ -140,7 +140,7 @@ TEST_F(UpdaterRun, RefusesWhatTheSignedManifestDoesNotVouchFor) {
     ExpectOldRestarted("-x", "does not match the manifest");
 
     // a manifest changed after signing
-    ASSERT_TRUE(Write(P("Kalvora.neu"), FakeProgram("new")));
+    ASSERT_TRUE(Write(P("Kalvora.neu"), NewProgram("new")));
     QByteArray text = Read(ManifestOf(Dir.path()));
     text.replace("Kalvora", "Kalvorb");
     ASSERT_TRUE(Write(ManifestOf(Dir.path()), text));
@@ -177,7 +177,7 @@ TEST_F(UpdaterRun, AnInstallThatKeepsFailingGivesUpAndRestartsTheOldProgram) {
 TEST_F(UpdaterRun, RefusesATargetOutsideItsFolderAndStartsNothing) {
     QTemporaryDir other;
     ASSERT_TRUE(WriteProgram(other.filePath("Kalvora"), FakeProgram("elsewhere")));
-    ASSERT_TRUE(Write(other.filePath("Kalvora.neu"), FakeProgram("new")));
+    ASSERT_TRUE(Write(other.filePath("Kalvora.neu"), NewProgram("new")));
     for (const QString &t : {other.filePath("Kalvora"), QString("../Kalvora"), QString("sub/Kalvora"),
                              QString("..\\Kalvora"), QString("."), QString("")}) {
         EXPECT_EQ(Run({t}), 3) << t.toStdString() << Shown.toStdString();
@@ -194,7 +194,7 @@ TEST_F(UpdaterRun, RefusesATargetOutsideItsFolderAndStartsNothing) {
 TEST_F(UpdaterRun, MissingNewFileIsReported) {
     ASSERT_TRUE(QFile::remove(P("Kalvora.neu")));
     // a ".neu" in the working folder does not count
-    ASSERT_TRUE(Write(QDir::temp().filePath("Kalvora.neu"), FakeProgram("new")));
+    ASSERT_TRUE(Write(QDir::temp().filePath("Kalvora.neu"), NewProgram("new")));
     EXPECT_EQ(Run({"Kalvora"}), 4);
     QFile::remove(QDir::temp().filePath("Kalvora.neu"));
     EXPECT_TRUE(Shown.contains("Kalvora.neu nicht gefunden"));
@@ -222,7 +222,7 @@ TEST_F(UpdaterRun, GivesUpWaitingForTheOldProcessThenStartsItAgainOnceItHasEnded
 }
 
 TEST_F(UpdaterRun, ARefusalWaitsForTheOldProcessToEndBeforeStartingItAgain) {
-    QByteArray changed = FakeProgram("new");
+    QByteArray changed = NewProgram("new");
     changed[changed.size() - 2] = 'X';
     ASSERT_TRUE(Write(P("Kalvora.neu"), changed));
     QProcess old;
@@ -290,7 +290,10 @@ TEST_F(UpdaterRun, RefusesEveryReleaseNotNewerThanTheInstalledOne) {
         // What is installed is read from the program, whatever the command line says.
         {"the same release, an older one on the command line", next, "0.0.0.1", "", "is not newer than the installed"},
         {"the same release, none on the command line", next, QString(), "", "is not newer than the installed"},
-        {"a program that names no release", 0, UpdManifest::ReleaseText(next - 1), "", "installed release cannot be read"},
+        // A program built before it carried its release: the command line says it.
+        {"a program that names no release, the same on the command line", 0, UpdManifest::ReleaseText(next), "",
+         "is not newer than the installed"},
+        {"a program that names no release, none on the command line", 0, QString(), "", "installed release cannot be read"},
     };
     const QByteArray secret = QByteArray::fromHex(Read(qEnvironmentVariable("KV_TEST_UPDATE_KEY")).trimmed());
     const QByteArray signedText = Read(ManifestOf(Dir.path()));
@@ -315,6 +318,17 @@ TEST_F(UpdaterRun, RefusesEveryReleaseNotNewerThanTheInstalledOne) {
     }
 }
 
+// A program built before it carried its release line takes a newer release:
+// what it runs is what it said on the command line.
+TEST_F(UpdaterRun, AProgramWithoutItsReleaseLineIsJudgedByTheCommandLine) {
+    ASSERT_TRUE(WriteProgram(P("Kalvora"), FakeProgram("old", 0)));
+    Installed = UpdManifest::ReleaseText(upd::Installed());
+    ASSERT_EQ(Run({"Kalvora", "-x"}), 0) << Shown.toStdString();
+    EXPECT_EQ(Read(P("Kalvora")), NewProgram("new"));
+    EXPECT_EQ(StartedWith(), "new -x UPDATED");
+    EXPECT_FALSE(QFile::exists(P("Kalvora.neu")));
+}
+
 TEST_F(UpdaterRun, AnEndedOrForeignProcessIdDoesNotHoldTheUpdate) {
     // A process that has ended but was not reaped by its parent, and an id
     // now held by another program: neither is the old program.
@@ -329,7 +343,7 @@ TEST_F(UpdaterRun, AnEndedOrForeignProcessIdDoesNotHoldTheUpdate) {
     ASSERT_TRUE(Read("/proc/" + zombie + "/stat").contains(") Z ")) << zombie.toStdString();
     const QString foreign = QString::number(holder.processId());   // runs "sleep", not the target
 
-    QByteArray changed = FakeProgram("new");
+    QByteArray changed = NewProgram("new");
     changed[changed.size() - 2] = 'X';
     const struct {
         const char *What;
@@ -346,7 +360,7 @@ TEST_F(UpdaterRun, AnEndedOrForeignProcessIdDoesNotHoldTheUpdate) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.What);
         ASSERT_TRUE(WriteProgram(P("Kalvora"), FakeProgram("old")));
-        ASSERT_TRUE(Write(P("Kalvora.neu"), c.Good ? FakeProgram("new") : changed));
+        ASSERT_TRUE(Write(P("Kalvora.neu"), c.Good ? NewProgram("new") : changed));
         EXPECT_EQ(Run({"--pid", c.Pid, "Kalvora", "-x"}), c.Code) << Shown.toStdString();
         EXPECT_FALSE(Shown.contains("Instanzen zu?")) << Shown.toStdString();
         EXPECT_EQ(StartedWith(), c.Started);
@@ -357,17 +371,27 @@ TEST_F(UpdaterRun, AnEndedOrForeignProcessIdDoesNotHoldTheUpdate) {
     holder.waitForFinished();
 }
 
-TEST_F(UpdaterRun, ItsLogNeverFollowsALink) {
+// The log is appended to as the plain file it names: never through a link,
+// and a named pipe in its place does not keep Update waiting for a reader.
+TEST_F(UpdaterRun, ItsLogNeverFollowsALinkNorWaitsOnAPipe) {
     QTemporaryDir outside;
     ASSERT_TRUE(Write(outside.filePath("victim"), "not a log"));
-    ASSERT_TRUE(QFile::link(outside.filePath("victim"), P("Kalvora.log")));
-    QByteArray changed = FakeProgram("new");
+    QByteArray changed = NewProgram("new");
     changed[changed.size() - 2] = 'X';
     ASSERT_TRUE(Write(P("Kalvora.neu"), changed));
-    EXPECT_EQ(Run({"Kalvora"}), 5) << Shown.toStdString();
-    EXPECT_EQ(StartedWith(), "old");
-    EXPECT_EQ(Read(outside.filePath("victim")), "not a log");
-    EXPECT_TRUE(QFileInfo(P("Kalvora.log")).isSymLink());
+    for (const bool pipe : {false, true}) {
+        SCOPED_TRACE(pipe ? "a named pipe" : "a link");
+        QFile::remove(P("Kalvora.log"));
+        if (pipe) {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(P("Kalvora.log")).constData(), 0600), 0);
+        } else {
+            ASSERT_TRUE(QFile::link(outside.filePath("victim"), P("Kalvora.log")));
+        }
+        EXPECT_EQ(Run({"Kalvora"}), 5) << Shown.toStdString();
+        EXPECT_EQ(StartedWith(), "old");
+        EXPECT_EQ(Read(outside.filePath("victim")), "not a log");
+        QFile::remove(P("started.txt"));
+    }
 }
 
 // The new file, the manifest and its signature are read as the plain files

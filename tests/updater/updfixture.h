@@ -44,6 +44,11 @@ inline QByteArray FakeProgram(const QByteArray &Tag, quint64 Release = Installed
            " $*\" > \"$(dirname \"$0\")/started.txt\"\n";
 }
 
+// The program of the next release, as the maker signs it.
+inline QByteArray NewProgram(const QByteArray &Tag, quint64 Release = Installed() + 1) {
+    return FakeProgram(Tag, Release);
+}
+
 inline bool WriteProgram(const QString &Path, const QByteArray &Data) {
     return Write(Path, Data) && QFile::setPermissions(Path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                                                 QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
@@ -69,7 +74,7 @@ struct TUpdateSite {
     explicit TUpdateSite(const QString &ProgDir) : Prog(ProgDir) {
         Server = Root.path() + "/update";
         WriteProgram(Prog + "/Kalvora", FakeProgram("old"));
-        WriteProgram(Server + "/Kalvora", FakeProgram("new version"));
+        WriteProgram(Server + "/Kalvora", NewProgram("new version"));
         Write(Server + "/Readme.txt", "what is new");
         Write(Prog + "/Servers.ini",
               ("[Server:Standard]\nFTP-Passive=4\nRoot-Count=1\nRoot1-Ftp=/\nRoot1-Drive=E:\\\nRoot1-Local=" +

@@ -6,8 +6,10 @@
 // update-manifest.sig into the folder; the release is the version the
 // folder's program was built with (the project version, e.g. 1.0.0.2).
 // "sign" refuses a folder whose "Kalvora" or "Update" does not carry the
-// public half of the signing key.
+// public half of the signing key, and one whose "Kalvora" does not carry the
+// release given (its "KV-RELEASE:" line).
 #include "updater/manifest/updmanifest.h"
+#include "updater/manifest/updrelease.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -68,6 +70,16 @@ int main(int argc, char **argv) {
                 return Fail(program + QStringLiteral(" does not carry the signing key ") + QString::fromLatin1(pub.toHex()) +
                             QStringLiteral(": build it with KV_UPDATE_PUBLIC_KEY set to that key"));
         }
+        // The release is the one the folder's program was built as: a
+        // program that names another one (or none) would be taken for a
+        // release it is not, and never refused as not newer.
+        const QString program = QDir(a[3]).filePath(QStringLiteral("Kalvora"));
+        quint64 carried = 0;
+        if (QFileInfo::exists(program) && (!UpdManifest::ProgramRelease(program, carried) || carried != m.Release))
+            return Fail(QStringLiteral("Kalvora does not carry release ") + UpdManifest::ReleaseText(m.Release) +
+                        (carried ? QStringLiteral(" but ") + UpdManifest::ReleaseText(carried)
+                                 : QStringLiteral(" (it names no release)")) +
+                        QStringLiteral(": sign the release it was built as"));
         const QByteArray text = UpdManifest::Build(m);
         const QByteArray sig = UpdManifest::SignText(text, sec);
         if (sig.isEmpty())

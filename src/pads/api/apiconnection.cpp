@@ -26,8 +26,13 @@ qint64 TApiConnection::NowMs() {
 }
 
 int TApiConnection::BurstsOver() {
-    if (GBurstPeak >= BurstBytes && GQueued <= BurstBytes / 16 && GBurstPeak.exchange(0) >= BurstBytes)
-        ++GBurstsOver;
+    // One count per burst, whichever thread sees its end first.
+    if (BurstPending() && GQueued <= BurstBytes / 16) {
+        const bool held = GBurstPeak.exchange(0) >= BurstBytes;
+        const bool taken = GBurstTaken.exchange(0) >= BurstBytes;
+        if (held || taken)
+            ++GBurstsOver;
+    }
     return GBurstsOver;
 }
 
@@ -198,7 +203,9 @@ void TApiConnection::ReadClient() {
             break;
         const bool wasPartial = FFilter.Partial(), wasDiscarding = FFilter.Discarding();
         const int before = FFilter.Emitted();
-        FFilter.Feed(FClient->Read(16 * 1024));
+        const QByteArray in = FClient->Read(16 * 1024);
+        GBurstTaken += in.size();
+        FFilter.Feed(in);
         const qint64 now = NowMs();
         if ((!wasPartial || FFilter.Emitted() != before) && FFilter.Partial())
             FRequestStart = now;

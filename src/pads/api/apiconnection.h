@@ -84,13 +84,16 @@ public:
     // answers unread.
     static int HeldBack() { return GHeldBack; }
 
-    // After a burst of this many bytes held by all connections together, the
-    // memory goes back to the system once they have let go of it.
+    // After a burst (this many bytes held by all connections together, or
+    // taken from clients since the memory last went back), the memory goes
+    // back to the system once they have let go of it. Bytes that pass on at
+    // once to the HTTP server count as much as bytes held here: its buffers
+    // take the memory as well.
     static constexpr qint64 BurstBytes = 8 * 1024 * 1024;
     // Counts the bursts whose bytes have been let go of (any thread); a
     // burst still held keeps BurstPending.
     static int BurstsOver();
-    static bool BurstPending() { return GBurstPeak >= BurstBytes; }
+    static bool BurstPending() { return GBurstPeak >= BurstBytes || GBurstTaken >= BurstBytes; }
 
     // Takes the client's descriptor; Api tells which requests carry the key.
     TApiConnection(int ClientFd, std::shared_ptr<TApiConnState> State, const TLaunchpadApi *Api,
@@ -134,6 +137,7 @@ private:
     static inline std::atomic<int> GHeldBack{0};
     static inline std::atomic<qint64> GBurstPeak{0};
     static inline std::atomic<int> GBurstsOver{0};
+    static inline std::atomic<qint64> GBurstTaken{0};
     qint64 FCounted = 0;
     bool FHeldBack = false;
 
