@@ -55,6 +55,8 @@ public:
     QDeadlineTimer Deadline;
     QList<QPointer<QWidget>> Asked;
     QList<QPointer<QWidget>> Questions; // shown as the end's questions, not answered yet
+    // What a refusal brings back (windows the end closed on its way).
+    QList<std::pair<QPointer<QObject>, std::function<void()>>> OnRefused;
     struct TJob {
         QPointer<QWidget> Window;
         std::function<bool()> Running;
@@ -79,6 +81,7 @@ public:
         InStep = InWindowClose = 0;
         Asked.clear();
         Questions.clear();
+        OnRefused.clear();
         Jobs.clear();
     }
 
@@ -432,6 +435,11 @@ public:
         Active = false;
         Asked.clear();
         Jobs.clear();
+        // What the end closed on its way comes back.
+        const auto back = std::exchange(OnRefused, {});
+        for (const auto &[context, then] : back)
+            if (context && then)
+                then();
         if (Hooks.Refused)
             Hooks.Refused();
     }
@@ -561,6 +569,11 @@ void CloseWhenJobEnds(QWidget *Window, std::function<bool()> Running) {
         return;
     }
     gEnd->Jobs.append({Window, std::move(Running), false});
+}
+
+void WhenProgramEndRefused(QObject *Context, std::function<void()> Then) {
+    if (gEnd && gEnd->Active && !gEnd->MainDone)
+        gEnd->OnRefused.append({Context, std::move(Then)});
 }
 
 void ProgramEndQuestionAnswered() {

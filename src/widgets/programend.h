@@ -31,6 +31,7 @@
 #include <QStringList>
 #include <functional>
 
+class QObject;
 class QWidget;
 
 enum class TEndKind {
@@ -113,6 +114,11 @@ void ProgramEndMainAnswered(bool Closed);
 // long job: the job has been asked to stop after the item in hand; Running
 // says whether it still runs. The end closes the window once it has ended.
 void CloseWhenJobEnds(QWidget *Window, std::function<bool()> Running);
+
+// Then runs once if the end running now is refused (a Cancel): a window the
+// end closed on its way opens again. Dropped when the program ends or
+// Context goes.
+void WhenProgramEndRefused(QObject *Context, std::function<void()> Then);
 
 // Milliseconds the end still waits for long jobs (0 once the bound is
 // reached; the full bound while no end runs).

@@ -8,6 +8,9 @@
 #include "hostfixture.h"
 #include "pads/padtexts.h"
 #include "pads/ui/launchpadpadform.h"
+#include "pads/ui/padmanageform.h"
+#include "../padsui/padsuifixture.h"
+#include <QCloseEvent>
 #include "pads/ui/padgrid.h"
 
 #include <QApplication>
@@ -506,4 +509,40 @@ TEST_F(LaunchpadHostWindowTest, AnEndDuringAStalledFetchGivesItUpWithinTheBudget
     EXPECT_LT(Took, ProgramEndBudgetMs);
     EXPECT_TRUE(GivenUp.join('|').contains(QStringLiteral("Neu.wav"))) << GivenUp.join('|').toStdString();
     EXPECT_TRUE(Voice.Spoken.isEmpty()) << Voice.Spoken.join(" | ").toStdString();
+}
+
+namespace {
+// The main window as the program has it, whose close question is answered
+// with Cancel: the end is refused.
+class TRefusingMain : public QWidget {
+protected:
+    void closeEvent(QCloseEvent *E) override {
+        if (ProgramEndOnMainClose())
+            ProgramEndMainAnswered(false);
+        E->ignore();
+    }
+};
+} // namespace
+
+// A presenter's end that meets a Cancel while the pad management is open:
+// the management is closed unanswered on the end's way, the end is refused,
+// and the pad window the management had closed comes back.
+TEST_F(LaunchpadHostWindowTest, ARefusedEndBringsBackThePadWindowTheManagementClosed) {
+    TScriptedDialogs Dialogs;
+    Dialogs.RunModals << QStringLiteral("PadManage");
+    TRefusingMain Main;
+    InstallProgramEnd(&Main, {});
+    Main.show();
+    Host->ToggleWindow();
+    ASSERT_NE(Form(), nullptr);
+    bool Saw = false;
+    WhenModal<TManageForm>([](TManageForm &) { RequestProgramEnd(); }, &Saw);
+    QPushButton *B = Form()->ManageButton();
+    QApplication::setActiveWindow(B->window());
+    B->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(B, Qt::Key_Space);
+    const bool back = Until([&] { return Saw && !ProgramEnding() && Form() && Form()->isVisible(); }, 10000);
+    UninstallProgramEnd(&Main);
+    EXPECT_TRUE(Saw) << "the management did not open";
+    EXPECT_TRUE(back) << "the pad window did not come back after the refused end";
 }

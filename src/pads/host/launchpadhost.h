@@ -79,6 +79,8 @@ public:
     // Opens the window again where the presenter worked in it (edit mode,
     // view, level and pad), after a dialog closed it.
     void ReopenWindow(const TPadWindowView &AView);
+    // The same, or once a running end of the program is refused.
+    void ReopenUnlessEnding(const TPadWindowView &AView);
     // An open window follows a level chosen on the device, and the output switch.
     void WindowLevelChosen(int ALevel);
     void WindowPreviewOutput(bool APreview);
