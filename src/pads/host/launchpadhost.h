@@ -63,6 +63,9 @@ public:
     // The pads' profile or location was switched: as ServerChanged, and a
     // fetch for the old profile's pads is dropped and said.
     void ProfileSwitched();
+    // The host goes with a switch to a profile without the Launchpad: a
+    // fetch for the old profile's pads is dropped and said, before it goes.
+    void ProfileLeft();
     void InstanceChanged();
     void RebuildDevice();
     void TimerTick();
