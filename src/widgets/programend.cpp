@@ -54,6 +54,9 @@ public:
     int InWindowClose = 0; // a window the end closes may ask its own question now
     QDeadlineTimer Deadline;
     QList<QPointer<QWidget>> Asked;
+    QList<QPointer<QWidget>> Questions; // shown as the end's questions, not answered yet
+    // What a refusal brings back (windows the end closed on its way).
+    QList<std::pair<QPointer<QObject>, std::function<void()>>> OnRefused;
     struct TJob {
         QPointer<QWidget> Window;
         std::function<bool()> Running;
@@ -77,6 +80,8 @@ public:
         Requested = Active = AtMain = MainDone = Unattended = CopiesKept = JobsGivenUp = QuestionsDone = false;
         InStep = InWindowClose = 0;
         Asked.clear();
+        Questions.clear();
+        OnRefused.clear();
         Jobs.clear();
     }
 
@@ -366,11 +371,24 @@ public:
         switch (Ev->type()) {
         case QEvent::Show: {
             auto *w = qobject_cast<QWidget *>(Obj);
-            if (w && w->isWindow() && w != Main &&
-                (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog) && Refusing())
+            if (!w || !w->isWindow() || w == Main ||
+                (w->windowType() != Qt::Window && w->windowType() != Qt::Dialog))
+                return false;
+            if (Refusing())
                 RefuseWindow(w);
+            else if (!Unattended)
+                Questions << w;
             return false;
         }
+        case QEvent::Hide:
+            // A question of the end answered: its jobs' bound starts now.
+            for (qsizetype i = Questions.size() - 1; i >= 0; --i)
+                if (!Questions.at(i) || Questions.at(i) == Obj) {
+                    if (Questions.at(i) == Obj)
+                        ProgramEndQuestionAnswered();
+                    Questions.removeAt(i);
+                }
+            return false;
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
         case QEvent::ShortcutOverride:
@@ -417,6 +435,11 @@ public:
         Active = false;
         Asked.clear();
         Jobs.clear();
+        // What the end closed on its way comes back.
+        const auto back = std::exchange(OnRefused, {});
+        for (const auto &[context, then] : back)
+            if (context && then)
+                then();
         if (Hooks.Refused)
             Hooks.Refused();
     }
@@ -546,6 +569,16 @@ void CloseWhenJobEnds(QWidget *Window, std::function<bool()> Running) {
         return;
     }
     gEnd->Jobs.append({Window, std::move(Running), false});
+}
+
+void WhenProgramEndRefused(QObject *Context, std::function<void()> Then) {
+    if (gEnd && gEnd->Active && !gEnd->MainDone)
+        gEnd->OnRefused.append({Context, std::move(Then)});
+}
+
+void ProgramEndQuestionAnswered() {
+    if (gEnd && gEnd->Active && !gEnd->Unattended && !gEnd->MainDone)
+        gEnd->Deadline = QDeadlineTimer(ProgramEndJobWaitMs);
 }
 
 int ProgramEndWaitLeft() {

@@ -31,6 +31,7 @@
 #include <QStringList>
 #include <functional>
 
+class QObject;
 class QWidget;
 
 enum class TEndKind {
@@ -114,10 +115,19 @@ void ProgramEndMainAnswered(bool Closed);
 // says whether it still runs. The end closes the window once it has ended.
 void CloseWhenJobEnds(QWidget *Window, std::function<bool()> Running);
 
+// Then runs once if the end running now is refused (a Cancel): a window the
+// end closed on its way opens again. Dropped when the program ends or
+// Context goes.
+void WhenProgramEndRefused(QObject *Context, std::function<void()> Then);
+
 // Milliseconds the end still waits for long jobs (0 once the bound is
 // reached; the full bound while no end runs).
 int ProgramEndWaitLeft();
-// The bound for long jobs, from the end's request on.
+// A question of an end a presenter asked for was answered: the bound for
+// the jobs starts again from here (the time with a question is not theirs).
+void ProgramEndQuestionAnswered();
+// The bound for long jobs, from the end's request on (at an end a presenter
+// asked for, from the last answer to one of its questions).
 constexpr int ProgramEndJobWaitMs = 4000;
 // The whole end with nobody to ask, every bound together (the process ends
 // within 10 s of the signal): what is left after the jobs' bound goes to the

@@ -7,6 +7,7 @@
 #include "core/texts/texts.h"
 #include "files/ftptypes.h"
 #include "files/ui/editfrm.h"
+#include "files/ui/editstate.h"
 #include "mainwindow/shell/mainstate.h"
 #include "platform/inifile.h"
 #include "support/demostation.h"
@@ -65,6 +66,49 @@ TEST_F(DemoEndOnAStalledServer, APlaylistUploadOnItsWayIsWaitedForThenGivenUpAnd
     EXPECT_FALSE(said.contains(TransLang(QStringLiteral("PL-Chg-Close-Msg"), {name}))) << said.toStdString();
     EXPECT_TRUE(TIniFile(Demo.Dir().File(QStringLiteral("Kalvora.ini"))).ValueExists(QStringLiteral("Start"),
                                                                                         QStringLiteral("Width")));
+}
+
+// The text editor's save on its way when the presenter ends the program and
+// the server stops answering: the end waits for it within its bound, then
+// gives it up; the text the save took lies in a copy in "Kopien", and the
+// close names it.
+TEST_F(DemoEndOnAStalledServer, ATextSaveGivenUpAtThePresentersEndKeepsItsTextInACopyItNames) {
+    QDir(KeptCopiesDir()).removeRecursively();
+    {
+        QFile f(Root + QStringLiteral("/Notes.txt"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Erste Zeile\n");
+    }
+    bool saved = false;
+    Demo.OnNextModal([&](QWidget *Ed) {
+        auto *memo = Ed->findChild<QPlainTextEdit *>();
+        ASSERT_TRUE(memo);
+        memo->moveCursor(QTextCursor::End);
+        memo->setFocus();
+        QTest::keyClicks(memo, QStringLiteral("Zweite Zeile"));
+        // From now on the server hears nothing: the save's upload waits.
+        Relay->Hold();
+        QTest::keyClick(memo, Qt::Key_S, Qt::ControlModifier);
+        saved = true;
+    });
+    const int before = EndJobsRunning();
+    EditRemoteFile(Root + QStringLiteral("/Notes.txt"), QStringLiteral("Notes.txt"), nullptr, &F(), {});
+    ASSERT_TRUE(Demo.WaitFor([&] { return saved && EndJobsRunning() == before + 1; }, 20000))
+        << "the save is not on its way as one of the end's jobs";
+    const int mark = int(Demo.Queued().size());
+    QElapsedTimer t;
+    t.start();
+    EXPECT_TRUE(F().close());
+    EXPECT_LT(t.elapsed(), 10000);
+    const QStringList copies = QDir(KeptCopiesDir()).entryList({QStringLiteral("*Notes.txt")}, QDir::Files);
+    ASSERT_EQ(copies.size(), 1) << QDir(KeptCopiesDir()).entryList(QDir::Files).join('|').toStdString();
+    const QString copy = QDir(KeptCopiesDir()).filePath(copies.first());
+    QFile f(copy);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ReadEditCopy(f.readAll()), std::optional<QString>(QStringLiteral("Erste Zeile\nZweite Zeile")));
+    const QString said = Demo.Queued().mid(mark).join('|');
+    EXPECT_TRUE(said.contains(TransLang(QStringLiteral("PL-Save-Kept-Msg"), {copy}))) << said.toStdString();
+    Demo.Stop();
 }
 
 // An edit made while the save waits is not in what the save took: the close

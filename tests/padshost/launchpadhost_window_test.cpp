@@ -8,6 +8,10 @@
 #include "hostfixture.h"
 #include "pads/padtexts.h"
 #include "pads/ui/launchpadpadform.h"
+#include "pads/padservices.h"
+#include "pads/ui/padmanageform.h"
+#include "../padsui/padsuifixture.h"
+#include <QCloseEvent>
 #include "pads/ui/padgrid.h"
 
 #include <QApplication>
@@ -506,4 +510,87 @@ TEST_F(LaunchpadHostWindowTest, AnEndDuringAStalledFetchGivesItUpWithinTheBudget
     EXPECT_LT(Took, ProgramEndBudgetMs);
     EXPECT_TRUE(GivenUp.join('|').contains(QStringLiteral("Neu.wav"))) << GivenUp.join('|').toStdString();
     EXPECT_TRUE(Voice.Spoken.isEmpty()) << Voice.Spoken.join(" | ").toStdString();
+}
+
+namespace {
+// The main window as the program has it, whose close question is answered
+// with Cancel: the end is refused.
+class TRefusingMain : public QWidget {
+protected:
+    void closeEvent(QCloseEvent *E) override {
+        if (ProgramEndOnMainClose())
+            ProgramEndMainAnswered(false);
+        E->ignore();
+    }
+};
+} // namespace
+
+// A presenter's end that meets a Cancel while the pad management is open:
+// the management is closed unanswered on the end's way, the end is refused,
+// and the pad window the management had closed comes back.
+TEST_F(LaunchpadHostWindowTest, ARefusedEndBringsBackThePadWindowTheManagementClosed) {
+    TScriptedDialogs Dialogs;
+    Dialogs.RunModals << QStringLiteral("PadManage");
+    TRefusingMain Main;
+    InstallProgramEnd(&Main, {});
+    Main.show();
+    Host->ToggleWindow();
+    ASSERT_NE(Form(), nullptr);
+    bool Saw = false;
+    WhenModal<TManageForm>([](TManageForm &) { RequestProgramEnd(); }, &Saw);
+    QPushButton *B = Form()->ManageButton();
+    QApplication::setActiveWindow(B->window());
+    B->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(B, Qt::Key_Space);
+    const bool back = Until([&] { return Saw && !ProgramEnding() && Form() && Form()->isVisible(); }, 10000);
+    UninstallProgramEnd(&Main);
+    EXPECT_TRUE(Saw) << "the management did not open";
+    EXPECT_TRUE(back) << "the pad window did not come back after the refused end";
+}
+
+// A switch to a profile without the Launchpad frees the host: a fetch parked
+// for the window the host was opening anew is dropped and said, once.
+TEST_F(LaunchpadHostWindowTest, AProfileWithoutTheLaunchpadDropsAParkedFetchAndSaysSo) {
+    const QString Fetched = Prog.File(QStringLiteral("Neu.wav"));
+    ASSERT_TRUE(WriteToneWav(Fetched, 0.2, 0.5));
+    QSemaphore Started, Go;
+    Env->EntryOrigin = QStringLiteral("/Jingles/Neu.wav");
+    Env->EntryKind = QStringLiteral("Jingle");
+    Env->Download = [&](const QString &, const QString &ALocal) {
+        Started.release();
+        if (!Go.tryAcquire(1, 20000))
+            return false;
+        return QFile::copy(Fetched, ALocal);
+    };
+    // The host as the program has it: through its entry points.
+    SetLaunchpadHostEnv(Env.get());
+    SetLaunchpadRoot(Root);
+    SetLaunchpadOn(true);
+    Host.reset();
+    LaunchpadStart();
+    TLaunchpadHost *H = LaunchpadHost();
+    ASSERT_NE(H, nullptr);
+    H->ToggleWindow();
+    ASSERT_NE(H->FForm, nullptr);
+    H->FForm->SetEditMode(true);
+    H->FForm->SelectPad(3, 3);
+    H->FForm->SourceButton()->click();
+    ASSERT_TRUE(Started.tryAcquire(1, 20000));
+    // Parked: the host closed the window to open it anew when the file came.
+    H->CloseWindow();
+    Go.release();
+    ASSERT_TRUE(NetPool().waitForDone(20000));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    Voice.Spoken.clear();
+    SetLaunchpadOn(false);
+    LaunchpadServerChanged();
+    const QString Dropped = LpFormat(QStringLiteral("fetchprofile"), {QStringLiteral("Neu.wav")});
+    const int Said = int(Voice.Spoken.count(Dropped));
+    const bool Freed = LaunchpadHost() == nullptr;
+    LaunchpadStop();
+    SetLaunchpadHostEnv(nullptr);
+    SetLaunchpadRoot(QString());
+    EXPECT_TRUE(Freed);
+    EXPECT_EQ(Said, 1) << Voice.Spoken.join(" | ").toStdString();
 }

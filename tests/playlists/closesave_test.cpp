@@ -11,11 +11,14 @@
 #include "mainwindow/tags/tagspanel.h"
 #include "widgets/panel.h"
 #include "core/endjobs.h"
+#include "core/netpool.h"
 #include "widgets/programend.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QSemaphore>
 #include <QThread>
@@ -116,6 +119,81 @@ TEST_F(CloseSaveTest, AnEditDuringASlowUploadKeepsThePlaylistChangedAndTheCloseA
     EXPECT_TRUE(Form->FormCloseQuery());
     ASSERT_EQ(Dialogs.Questions.size(), 1);
     EXPECT_TRUE(Dialogs.Questions.first().Text.contains(QStringLiteral("a.m3u8"))) << Dialogs.Questions.first().Text.toStdString();
+}
+
+// The presenter answers the close's question only after a while (the
+// question heard out, a moment's thought), and the server then takes its
+// time: the end's bound for the save starts with the answer, so the
+// playlist is saved and the end goes on.
+TEST_F(CloseSaveTest, AYesGivenLateIsWaitedForWithinTheBoundFromTheAnswer) {
+    OpenChanged();
+    QSemaphore gate;
+    Files.UploadGate = &gate;
+    struct TOpen {
+        QSemaphore &G;
+        ~TOpen() { G.release(100); }
+    } open{gate};
+    // Yes six seconds after the question; the upload goes through three
+    // seconds after the answer.
+    struct TThinking : TScriptedDialogs {
+        QSemaphore *Gate = nullptr;
+        TModalResult MessageDlg(const QString &Caption, const QString &Text, TMsgDlgType Type, TMsgDlgButtons Buttons,
+                                TMsgDlgBtn Default) override {
+            QEventLoop box;
+            QTimer::singleShot(6000, &box, &QEventLoop::quit);
+            box.exec();
+            QTimer::singleShot(3000, QCoreApplication::instance(), [g = Gate] { g->release(); });
+            TScriptedDialogs::MessageDlg(Caption, Text, Type, Buttons, Default);
+            return mrYes;
+        }
+    } thinking;
+    thinking.Gate = &gate;
+    EXPECT_TRUE(Form->close()) << StatusPanelText().toStdString();
+    SetDialogService(&Dialogs);
+    ASSERT_EQ(thinking.Questions.size(), 1);
+    EXPECT_EQ(Files.File(QStringLiteral("/lists/a.m3u8")), ThreeLines + "\r\nE:\\m\\new.mp3\r\n");
+    EXPECT_FALSE(PLModified);
+}
+
+// A save given up by the close whose late answer is "done": the edits made
+// after it began are in no file, so the close asks about the playlist (or
+// keeps them in a copy), never ends as if they were saved.
+TEST_F(CloseSaveTest, AGivenUpSaveAnsweringDoneLateStillAsksForTheLaterEdits) {
+    OpenChanged();
+    QSemaphore gate;
+    Files.UploadGate = &gate;
+    struct TOpen {
+        QSemaphore &G;
+        ~TOpen() { G.release(100); }
+    } open{gate};
+    ASSERT_TRUE(Form->FTPSaveList());
+    ASSERT_TRUE(SaveBusy);
+    AddEditorRow(QStringLiteral("late.mp3"));
+    MarkPlaylistEdited();
+    // The upload goes through as soon as the close gives it up.
+    QTimer letGo;
+    QObject::connect(&letGo, &QTimer::timeout, [&] {
+        if (NetAborting()) {
+            letGo.stop();
+            gate.release();
+        }
+    });
+    letGo.start(10);
+    QDir(KeptCopiesDir()).removeRecursively();
+    Dialogs.Questions.clear();
+    Dialogs.Answers = {mrCancel};
+    const bool ended = Form->close();
+    bool asked = false;
+    for (const auto &q : Dialogs.Questions)
+        asked = asked || q.Text.contains(QStringLiteral("a.m3u8"));
+    bool kept = false;
+    for (const QString &n : QDir(KeptCopiesDir()).entryList(QDir::Files)) {
+        QFile f(QDir(KeptCopiesDir()).filePath(n));
+        kept = kept || (f.open(QIODevice::ReadOnly) && f.readAll().contains("late.mp3"));
+    }
+    EXPECT_TRUE(asked || kept) << "the later edit was neither asked about nor kept";
+    EXPECT_EQ(ended, !asked) << "asked, the Cancel keeps the program";
+    EXPECT_TRUE(Files.File(QStringLiteral("/lists/a.m3u8")).contains("new.mp3"));
 }
 
 // A close during a save whose upload answers neither the server's silence

@@ -820,12 +820,17 @@ TEST_F(SchedWinPath, AnEndWhileTheWriteOfAnEditWaitsKeepsTheEditAsACopy) {
         });
         Press(form->Button("BtnEdit"));
     });
+    const int mark = int(Demo.Queued().size());
     Demo.Key(Qt::Key_F9);
     ASSERT_TRUE(waiting);
     ASSERT_TRUE(Demo.WaitFor([&] { return !F().isVisible(); }, 10000)) << "the end did not come";
     Demo.Sim().Control(QStringLiteral("unstall"));
     const QString kept = KeptCopiesText();
     EXPECT_TRUE(kept.contains(QStringLiteral("News am Abend"))) << S(kept);
+    // Nobody is at the keyboard: nothing said asks for a key.
+    const QString said = Demo.Queued().mid(mark).join('|');
+    EXPECT_FALSE(said.contains(Tr(QStringLiteral("Sched-WaitEsc-Msg")))) << S(said);
+    EXPECT_FALSE(said.contains(QStringLiteral("Escape"))) << S(said);
 }
 
 // OK with RadioBOSS stalled: the editor stays open while its write waits. An

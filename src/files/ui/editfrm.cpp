@@ -307,6 +307,7 @@ void Finish(const TEditPtr &E, TEditOutcome Outcome) {
 struct TEditEndJob {
     QString What;
     TEndJobCaption Said;
+    std::function<void()> GiveUp; // the end gives the job up
 };
 TEndJob OnWorker(const TEditPtr &E, std::function<bool(IFileSession &S, QString &Why)> Job,
                  std::function<void(bool Ok, const QString &Why)> Then,
@@ -324,7 +325,8 @@ TEndJob OnWorker(const TEditPtr &E, std::function<bool(IFileSession &S, QString 
     };
     auto then = [E, Then = std::move(Then), ok, why] { Then(*ok, *why); };
     if (EndJob)
-        return TEndJobs::Start(std::move(EndJob->Said), {EndJob->What, std::move(work), std::move(then), {}});
+        return TEndJobs::Start(std::move(EndJob->Said),
+                               {EndJob->What, std::move(work), std::move(then), std::move(EndJob->GiveUp)});
     NetAsk(E->Alive, std::move(work), std::move(then));
     return TEndJob();
 }
@@ -370,7 +372,15 @@ void Save(const TEditPtr &E) {
             }
             Edit(E);
         },
-        TEditEndJob{QStringLiteral("upload of ") + E->Name, TEndJobCaption(QStringLiteral("Edit-Upload-Wait-Spk"))});
+        TEditEndJob{QStringLiteral("upload of ") + E->Name, TEndJobCaption(QStringLiteral("Edit-Upload-Wait-Spk")),
+                    [E] {
+                        // Given up at the end: the text the save took is kept
+                        // as a copy (the end names it). With nobody to ask
+                        // the end kept it already, at its start.
+                        if (E->Uploading && !ProgramEndUnattended())
+                            KeepCopyAtEnd(E->Name, WriteEditCopy(E->Saving));
+                        E->Uploading = false;
+                    }});
 }
 
 void Edit(const TEditPtr &E) {

@@ -108,9 +108,14 @@ bool TMainForm::FormCloseQuery() {
 
     // Each question is spoken first, then asked, once; a Cancel ends the
     // close there (no question follows it).
+    // The end's bound for its jobs counts from the answer, not from the
+    // request: the presenter's time with the question is not the jobs'.
     auto ask = [](const QString &MsgKey, const QString &QryKey, const TFmtArgs &Args) {
         StatusAdd(TransLang(MsgKey, Args), true);
-        return Dialogs().MessageDlg(QString(), TransLang(QryKey, Args), mtWarning, mbYes | mbNo | mbCancel, mbYes);
+        const TModalResult r =
+            Dialogs().MessageDlg(QString(), TransLang(QryKey, Args), mtWarning, mbYes | mbNo | mbCancel, mbYes);
+        ProgramEndQuestionAnswered();
+        return r;
     };
     // A log-out while a question is open: its answer is not taken, and the
     // end goes on as one with nobody to ask.
@@ -123,12 +128,17 @@ bool TMainForm::FormCloseQuery() {
     // where; its late answer names no copy of its own. Only when no copy
     // could be written is the presenter asked.
     bool saveGivenUp = false;
+    // A given-up save whose late answer is "done" wrote what it took, not
+    // the edits made since: those are asked about like any other.
+    const TServerOrigin before = PLDoc.Origin();
     switch (WaitWhileSaving(plName)) {
     case TSaveWait::Done:
         break;
-    case TSaveWait::Answered:
-        saveGivenUp = true;
+    case TSaveWait::Answered: {
+        const TServerOrigin now = PLDoc.Origin();
+        saveGivenUp = now.Path == before.Path && now.Size == before.Size && now.ModTimeUtc == before.ModTimeUtc;
         break;
+    }
     case TSaveWait::Silent:
         if (PLModified || PLIsNew) {
             const QString copy = KeepPlaylistCopy(plName, EditorPlaylistFile());
@@ -150,6 +160,8 @@ bool TMainForm::FormCloseQuery() {
             return CloseUnattended();
         if (r == mrYes) {
             FTPSaveListInBackground();
+            // A name asked for on the way is a question too.
+            ProgramEndQuestionAnswered();
             WaitWhileSaving(plName);
             // A save that did not happen (no name chosen, the server refused,
             // given up) keeps the program and the edits; the report said why.

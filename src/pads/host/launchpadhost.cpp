@@ -310,6 +310,8 @@ void TLaunchpadHost::ProfileSwitched() {
     Old->Retire();
 }
 
+void TLaunchpadHost::ProfileLeft() { FSlot->Retire(); }
+
 void TLaunchpadHost::InstanceChanged() {
     FSingleKnown = FSingleOn = false;
     RefreshLamps();

@@ -63,6 +63,9 @@ public:
     // The pads' profile or location was switched: as ServerChanged, and a
     // fetch for the old profile's pads is dropped and said.
     void ProfileSwitched();
+    // The host goes with a switch to a profile without the Launchpad: a
+    // fetch for the old profile's pads is dropped and said, before it goes.
+    void ProfileLeft();
     void InstanceChanged();
     void RebuildDevice();
     void TimerTick();
@@ -79,6 +82,8 @@ public:
     // Opens the window again where the presenter worked in it (edit mode,
     // view, level and pad), after a dialog closed it.
     void ReopenWindow(const TPadWindowView &AView);
+    // The same, or once a running end of the program is refused.
+    void ReopenUnlessEnding(const TPadWindowView &AView);
     // An open window follows a level chosen on the device, and the output switch.
     void WindowLevelChosen(int ALevel);
     void WindowPreviewOutput(bool APreview);

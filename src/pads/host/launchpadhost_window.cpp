@@ -228,9 +228,10 @@ void TLaunchpadHost::FormSettings() {
             if (DeviceChanged)
                 RebuildDevice();
             ServerChanged();
-            // No window opens again while the program ends.
-            if (WasOpen && !ProgramEnding())
-                ReopenWindow(View);
+            // No window opens again while the program ends; it comes back
+            // when the end is refused.
+            if (WasOpen)
+                ReopenUnlessEnding(View);
         },
         Qt::QueuedConnection);
 }
@@ -267,11 +268,24 @@ void TLaunchpadHost::FormManage() {
                 // The player takes the new groups.
                 ServerChanged();
             }
-            // No window opens again while the program ends.
-            if (WasOpen && !ProgramEnding())
-                ReopenWindow(View);
+            // No window opens again while the program ends; it comes back
+            // when the end is refused.
+            if (WasOpen)
+                ReopenUnlessEnding(View);
         },
         Qt::QueuedConnection);
+}
+
+void TLaunchpadHost::ReopenUnlessEnding(const TPadWindowView &AView) {
+    if (!ProgramEnding()) {
+        ReopenWindow(AView);
+        return;
+    }
+    const std::shared_ptr<bool> Alive = FAlive;
+    WhenProgramEndRefused(this, [this, Alive, AView] {
+        if (*Alive)
+            ReopenWindow(AView);
+    });
 }
 
 void TLaunchpadHost::ReopenWindow(const TPadWindowView &AView) {

@@ -51,6 +51,9 @@ void LaunchpadServerChanged() {
     if (!gStarted)
         return;
     if (!LaunchpadOn()) {
+        // The old profile's fetches go with the host, each said.
+        if (gHost)
+            gHost->ProfileLeft();
         gHost.reset();
         return;
     }

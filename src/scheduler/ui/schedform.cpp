@@ -200,6 +200,13 @@ void TSchedForm::Sync() {
 }
 
 void TSchedForm::reject() {
+    // The program's end waits for a write on its way within its bound and
+    // closes the window after its answer; nothing is said that asks for a
+    // key (nobody may be at the keyboard).
+    if (ProgramEnding() && FState.Writing()) {
+        CloseWhenJobEnds(this, [this] { return FState.Writing(); });
+        return;
+    }
     if (FState.AskClose())
         QDialog::reject();
 }
