@@ -468,6 +468,12 @@ void TMainRecorder::LeavePending(const QString &File, const QString &ServerFile)
         });
 }
 
+void TMainRecorder::StopForEnd()
+{
+    if (FRec->Recording())
+        KeepPending(FRec->Stop(), Clock().Now());
+}
+
 bool TMainRecorder::FinishForClose(int WaitMs)
 {
     if (Recording())

@@ -45,6 +45,11 @@ public:
     // up to WaitMs (the window keeps answering); false when one still runs
     // (its take stays pending).
     bool FinishForClose(int WaitMs);
+    // The program ends without waiting for the take (nobody asked, as at a
+    // log-out, or the presenter chose to close at once): a running
+    // recording stops now, at the moment of the end, not when the window
+    // goes after the end's other steps; its take waits in the pending list.
+    void StopForEnd();
     // Claims and uploads every complete pending take not on its way and not
     // another instance's (AtStart: also says what waits).
     void RetryPending(bool AtStart);
