@@ -627,11 +627,13 @@ bool TPreviewPlayer::LoadTake(const QString &File, const QString &Title)
     return Ok;
 }
 
-void TPreviewPlayer::TakeUploaded(const QString &File, const QString &ServerFile)
+void TPreviewPlayer::TakeUploaded(const QString &File, const QString &ServerFile, const QString &LocalFile)
 {
     if (FHold.Kind != TPlayerKind::RecordedTake || FHold.LocalFile != File || FHold.HasServerFile())
         return;
     FHold.ServerFile = ServerFile;
+    if (!LocalFile.isEmpty())
+        FHold.LocalFile = LocalFile;
     emit StateChanged();
 }
 

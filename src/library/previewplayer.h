@@ -147,7 +147,9 @@ public:
     bool LoadTake(const QString &File, const QString &Title);
     // The take's upload succeeded: when the player still holds it, it
     // stands at ServerFile now (same generation: nothing of it is reloaded).
-    void TakeUploaded(const QString &File, const QString &ServerFile);
+    // LocalFile: where the take's file stands now (it left the folder of
+    // takes waiting for their upload).
+    void TakeUploaded(const QString &File, const QString &ServerFile, const QString &LocalFile);
     // The local copy of ServerFile anew (after the cue editor rewrote both):
     // loaded, not playing.
     // Origin: the server file as the server holds it now.

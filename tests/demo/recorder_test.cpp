@@ -149,10 +149,18 @@ protected:
         ASSERT_TRUE(Demo.WaitFor([&] { return list->currentItem() && list->currentItem()->text(0) == name; }));
         EXPECT_TRUE(list->currentItem()->isSelected());
         EXPECT_EQ(Demo.Focus(), list);
-        // The take waits in the player.
+        // The take waits in the player; its copy has left the pending folder
+        // for where the player finds it.
         EXPECT_TRUE(F().MainPlayer().Player().HasStream());
         EXPECT_TRUE(F().BitBtnPlay->isEnabled());
+        EXPECT_TRUE(Demo.WaitFor([&] {
+            return QDir(TPendingTakes::DefaultFolder()).entryList({QStringLiteral("kvx_rec_*")}, QDir::Files).isEmpty();
+        })) << QDir(TPendingTakes::DefaultFolder()).entryList().join('|').toStdString();
+        ASSERT_TRUE(Demo.WaitFor([&] { return HeldTake().startsWith(AppDirs::KalvoraTempDir()); }))
+            << HeldTake().toStdString();
+        EXPECT_TRUE(QFileInfo::exists(HeldTake()));
     }
+    QString HeldTake() { return F().MainPlayer().Player().Holding().LocalFile; }
 };
 
 class DemoRecorderFormat : public DemoRecorder, public ::testing::WithParamInterface<int> {
@@ -230,7 +238,7 @@ TEST_F(DemoRecorder, AFailedUploadIsSaidTheTakeWaitsAndGoesUpAfterARestart) {
     QFile::remove(VTFolder());
     ASSERT_TRUE(QDir().rename(away, VTFolder()));
     ASSERT_TRUE(Demo.Start(Options()));
-    EXPECT_TRUE(Said(TransLang(QStringLiteral("Rec-Pend-Upl-Msg"), {QStringLiteral("1")})))
+    EXPECT_TRUE(Said(TrCount(1, QStringLiteral("Rec-Pend-Upl-Msg"), {QStringLiteral("1")})))
         << Demo.Queued().join('|').toStdString();
     ASSERT_TRUE(Demo.WaitFor([&] { return !Takes().isEmpty(); }, 30000));
     ASSERT_EQ(Takes().size(), 1);
@@ -758,7 +766,8 @@ TEST_F(DemoRecorder, StopDuringTheStartKeepsWhatWasSaid) {
     ExpectUploaded(said, QStringLiteral(".mp3"));
     EXPECT_TRUE(Demo.WaitFor([&] { return pending.Takes().isEmpty(); }));
     EXPECT_TRUE(Demo.WaitFor([&] { return Gone(StandInPid()); }));
-    EXPECT_TRUE(TempTakes().isEmpty()) << TempTakes().join('|').toStdString();
+    // Nothing is left of the start; the one take there is the player's.
+    EXPECT_EQ(TempTakes(), QStringList{QFileInfo(HeldTake()).fileName()}) << TempTakes().join('|').toStdString();
 }
 
 // The program's end during a recording whose encoder then holds (it takes

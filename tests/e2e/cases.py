@@ -13,6 +13,7 @@ import socket
 import time
 import urllib.parse
 import urllib.request
+import uuid
 
 from kvdesk import KEY_MARK, Desktop, HarnessError, WAIT_LIMIT
 
@@ -2688,6 +2689,109 @@ def file_server_stalled_from_start():
 file_server_stalled_from_start.needs_ftp = True
 
 
+# ---- a voice track holds everything said between its start and its stop ----
+
+def _moment(d, first, pred, what):
+    """The program's moment (wall clock, s) of the first trace line since
+    line first that pred accepts."""
+    def probe():
+        for at, x in d._trace_timed()[first:]:
+            if at is not None and pred(x):
+                return at / 1000.0
+        return None
+    return d.until(probe, what)
+
+
+def _key_moment(d, first, what):
+    """The moment the last key or click since line first came in."""
+    def probe():
+        marks = [at for at, x in d._trace_timed()[first:] if at is not None and x.startswith(KEY_MARK)]
+        return marks[-1] / 1000.0 if marks else None
+    return d.until(probe, what)
+
+
+def _newest_take(d, since):
+    """The newest WAV take written since the wall-clock moment since: in the
+    voice-track folder or, not uploaded, in the pending folder."""
+    found = []
+    for folder, pattern in ((os.path.join(d.files, "VoiceTracks"), r"VT - .*\.wav$"),
+                            (os.path.join(d.demo, "PendingTakes"), r"kvx_rec_.*\.wav$")):
+        if os.path.isdir(folder):
+            for n in os.listdir(folder):
+                p = os.path.join(folder, n)
+                if re.match(pattern, n) and os.path.getmtime(p) >= since - 1:
+                    found.append((os.path.getmtime(p), p))
+    assert found, "no take was written"
+    return max(found)[1]
+
+
+def voice_track_whole():
+    """Tone steps (a new frequency every quarter second) play into the
+    recording input; Ctrl+R records them and the recording stops at a known
+    moment: by Space, by closing the program's window (Yes to its question)
+    and by SIGTERM. Each take ends with the tone that played at the stop
+    (within 100 ms of it, and at most 60 ms before a key) and begins between Ctrl+R
+    and "Aufnahme läuft" (within 100 ms),
+    as the moments stamped in the speech trace and a reference recording of
+    the same signal tell."""
+    import tonesteps
+
+    with tonesteps.ToneSteps(uuid.uuid4().hex[:8]) as tone, \
+            Desktop("voicewhole", sound=True,
+                    ini={"Init": {"VoiceGuide": "1", "VoiceEnabled": "1", "VoiceOut": "Desktop",
+                                  "Audioausgabe": "Desktop", "Audioquelle": tone.input_name, "Encoding": "2"}}) as d:
+        tone.play()
+        for i, way in enumerate(("Space", "close", "SIGTERM")):
+            if i:
+                if d.kalvora.poll() is None:
+                    assert d.terminate() == 0, f"{way}: the earlier start did not end well"
+                d.restart()
+            d.list_by_hint("Sendeliste von RadioBOSS")
+            if i:
+                # What an earlier end left pending goes up first.
+                pending = os.path.join(d.demo, "PendingTakes")
+                d.until(lambda: not (os.path.isdir(pending) and
+                                     [n for n in os.listdir(pending) if n.startswith("kvx_rec_")]),
+                        f"{way}: the takes left by the earlier end uploaded")
+            first = len(d._trace_timed())
+            began = time.time()
+            d.key("ctrl+r")
+            pressed = _key_moment(d, first, f"{way}: Ctrl+R came in")
+            running = _moment(d, first, lambda x: "Aufnahme läuft" in x, f"{way}: \"Aufnahme läuft\" said")
+            start_span = (tone.frame_at(pressed), tone.frame_at(running))
+            # A second and a half recorded, then the stop well inside a step.
+            target = tone.mid_step_after(start_span[1] + 1.5 * tonesteps.RATE)
+            if way == "close":
+                d.key("alt+d", "b")  # Datei, Beenden
+                box = _alert(d, f"{way}: the question about the recording")
+                yes = _yes_button(d, box)
+                tone.wait_until_frame(target, f"{way}: the moment of the stop")
+                mark = len(d._trace_timed())
+                d.click(yes)
+                stop = _key_moment(d, mark, f"{way}: Yes came in")
+                d.kalvora.wait(timeout=WAIT_LIMIT)
+                assert d.kalvora.returncode == 0, f"{way}: ended with code {d.kalvora.returncode}"
+            elif way == "SIGTERM":
+                tone.wait_until_frame(target, f"{way}: the moment of the stop")
+                stop = time.time()
+                code = d.terminate()
+                assert code == 0, f"{way}: ended with code {code}"
+            else:
+                tone.wait_until_frame(target, f"{way}: the moment of the stop")
+                mark = len(d._trace_timed())
+                d.key("space")
+                stop = _key_moment(d, mark, f"{way}: Space came in")
+                _moment(d, mark, lambda x: "hochgeladen" in x, f"{way}: the take uploaded")
+            take = tonesteps.read_wav_mono(_newest_take(d, began))
+            # A key stops the recording in its own handler: nothing before it
+            # is missing (a signal comes in through the event loop a moment
+            # later, and a close after its question).
+            tone.judge(take, tone.frame_at(stop), start_span, way, lost_s=0.1 if way == "SIGTERM" else 0.06)
+
+
+voice_track_whole.needs_sound = True
+
+
 CASES = {f.__name__: f for f in (popup_menu_tree, file_tab_playlist, onair_delete_question, settings_voice_speed, close_unsaved_cancel,
                                  onair_insert_outcome, unnamed_playlist_save,
                                  screen_reader_view, scheduler_window, song_requests, _by_hint,
@@ -2704,7 +2808,7 @@ CASES = {f.__name__: f for f in (popup_menu_tree, file_tab_playlist, onair_delet
                                  restore_chooser_files, start_with_sound,
                                  stalled_playout_windows, nowplaying_stalled_save, sweep_stalled_playout, sweep_stalled_file_server,
                                  file_server_stalled_from_start,
-                                 tags_record_cancel_focus, restore_live_slow)}
+                                 tags_record_cancel_focus, restore_live_slow, voice_track_whole)}
 
 
 # ---- the program's one end: SIGTERM whatever runs or stands open -----------

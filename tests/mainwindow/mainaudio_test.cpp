@@ -264,8 +264,13 @@ public:
     void FreePlayer() override {}
     bool LoadIntoPlayer(const QString &, const QString &) override { return false; }
     bool MayFreePlayer(TPlayerFreedFor) override { return true; }
-    bool PlayerHolds(const QString &) override { return false; }
-    void TakeOnServer(const QString &, const QString &) override {}
+    QString Held; // the file the player holds
+    bool PlayerHolds(const QString &File) override { return !Held.isEmpty() && File == Held; }
+    void TakeOnServer(const QString &File, const QString &, const QString &LocalFile) override {
+        if (File == Held)
+            HeldNow = LocalFile;
+    }
+    QString HeldNow; // where the held take stands after its upload
     void ShowRecording(TRecState) override {}
     void ShowRecorded(qint64) override {}
     void Report(const QString &Text, bool) override { Reports << Text; }
@@ -394,6 +399,86 @@ TEST(MainRecorderPending, TwoInstancesUploadAWaitingTakeOnce) {
     EXPECT_EQ(a.Reports.count(done) + b.Reports.count(done), 1);
     EXPECT_EQ(QDir(server.filePath(QStringLiteral("VoiceTracks"))).entryList(QDir::Files), QStringList{take.Name});
     EXPECT_TRUE(TPendingTakes(pendingDir).Takes().isEmpty());
+}
+
+// Takes that waited since an earlier run go up at the start, which says how
+// many in words that fit the number; once a take stands on the server, its
+// copy leaves the pending folder, also the one the player still holds (that
+// one moves to where the player finds it).
+TEST(MainRecorderPending, TheStartSaysHowManyGoUpAndTheirCopiesLeave) {
+    struct TCase {
+        const char *Lang;
+        int Takes;
+        bool Held;
+        const char *Said;
+    } cases[] = {
+        {"de", 1, false, "1 früher aufgenommene Moderation wird jetzt hochgeladen"},
+        {"de", 3, true, "3 früher aufgenommene Moderationen werden jetzt hochgeladen"},
+        {"en", 1, true, "1 voice track recorded earlier is being uploaded now"},
+        {"en", 2, false, "2 voice tracks recorded earlier are being uploaded now"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(std::string(c.Lang) + " " + std::to_string(c.Takes) + (c.Held ? " held" : ""));
+        TProgramDir dir;
+        dir.InstallLanguageFiles();
+        ASSERT_TRUE(LoadTransTable(QString::fromLatin1(c.Lang)));
+        QTemporaryDir temp, server;
+        ASSERT_TRUE(QDir().mkpath(server.filePath(QStringLiteral("VoiceTracks"))));
+        const QString pendingDir = temp.filePath(QStringLiteral("pending"));
+        ASSERT_TRUE(QDir().mkpath(pendingDir));
+        QStringList names;
+        {
+            TPendingTakes earlier(pendingDir);
+            for (int i = 0; i < c.Takes; ++i) {
+                TPendingTake take;
+                take.File = pendingDir + QStringLiteral("/kvx_rec_%1.wav").arg(i);
+                ASSERT_TRUE(WriteToneWav(take.File, 0.5, 0.3));
+                take.Name = QStringLiteral("VT - 2025-01-01_10-00-0%1.wav").arg(i);
+                take.Dir = QStringLiteral("/VoiceTracks");
+                take.Ext = QStringLiteral(".wav");
+                take.Frames = 22050;
+                ASSERT_TRUE(earlier.Add(take, false));
+                names << take.Name;
+            }
+            earlier.Release(); // its instance ended: nobody claims them
+        }
+        TFileServerSettings s;
+        s.Mode = fmLocal;
+        s.Host = server.path();
+        s.Roots = {{QStringLiteral("/"), QString(), server.path() + QLatin1Char('/')}};
+        TFakeAudioBackend machine;
+        TReportingRecorderHost host;
+        host.Temp = temp.path();
+        host.Server = s;
+        if (c.Held)
+            host.Held = pendingDir + QStringLiteral("/kvx_rec_0.wav");
+        TMainRecorder rec(host, &machine);
+        const QString said = QString::fromUtf8(c.Said);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return host.Reports.contains(said); }, 20000))
+            << host.Reports.join('|').toStdString();
+        const QString upped =
+            TransLang(QStringLiteral("Rec-Upl-Done-Msg"), {QStringLiteral("\x01")}).section(QLatin1Char('\x01'), 0, 0);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return std::count_if(host.Reports.begin(), host.Reports.end(),
+                                     [&](const QString &r) { return r.startsWith(upped); }) == c.Takes &&
+                       !rec.UploadRunning();
+            },
+            20000))
+            << host.Reports.join('|').toStdString();
+        names.sort();
+        EXPECT_EQ(QDir(server.filePath(QStringLiteral("VoiceTracks"))).entryList(QDir::Files), names);
+        EXPECT_TRUE(TPendingTakes(pendingDir).Takes().isEmpty());
+        // No take is left in the pending folder, held or not.
+        EXPECT_EQ(QDir(pendingDir).entryList({QStringLiteral("kvx_rec_*")}, QDir::Files), QStringList());
+        if (c.Held) {
+            // The player is told where its take stands now.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !host.HeldNow.isEmpty(); }, 20000));
+            EXPECT_TRUE(QFileInfo::exists(host.HeldNow)) << host.HeldNow.toStdString();
+            EXPECT_FALSE(host.HeldNow.startsWith(pendingDir)) << host.HeldNow.toStdString();
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !rec.PendingListBusy(); }, 20000));
+    }
 }
 
 TEST(MainDevicesRig, NullSinksByName) {

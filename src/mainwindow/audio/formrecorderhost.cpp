@@ -55,8 +55,8 @@ bool TFormRecorderHost::PlayerHolds(const QString &File) {
     return p.HasStream() && p.Holding().LocalFile == File;
 }
 
-void TFormRecorderHost::TakeOnServer(const QString &File, const QString &ServerFile) {
-    FForm.MainPlayer().Player().TakeUploaded(File, ServerFile);
+void TFormRecorderHost::TakeOnServer(const QString &File, const QString &ServerFile, const QString &LocalFile) {
+    FForm.MainPlayer().Player().TakeUploaded(File, ServerFile, LocalFile);
 }
 
 void TFormRecorderHost::ShowRecording(TRecState State) {

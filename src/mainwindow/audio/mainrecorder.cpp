@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QPointer>
 #include <QFile>
 #include <QFileInfo>
@@ -385,7 +386,7 @@ void TMainRecorder::RetryPending(bool AtStart)
             Upload(t);
         }
         if (offered > 0 && AtStart)
-            FHost.Report(TransLang(QStringLiteral("Rec-Pend-Upl-Msg"), {QString::number(offered)}), false);
+            FHost.Report(TrCount(offered, QStringLiteral("Rec-Pend-Upl-Msg"), {QString::number(offered)}), false);
     });
 }
 
@@ -423,18 +424,54 @@ void TMainRecorder::Uploaded(quint64 Job, bool Ok, const QString &Name, const QS
     Remove(Take.File);
     FUnlisted.remove(Take.File);
     FSaidFailed.remove(Take.File);
-    // The take has done its work; the player may still hold it, so it
-    // goes at the next recording.
-    if (!FHost.PlayerHolds(Take.File))
-        QFile::remove(Take.File);
-    FRec->TakeDone(Take.File);
     const QString dir = pending.Dir.isEmpty() ? FHost.VTDir() : pending.Dir;
-    FHost.TakeOnServer(Take.File, InFolder(dir, Name));
+    LeavePending(Take.File, InFolder(dir, Name));
     FHost.ShowUploaded(dir, Name);
     FHost.Report(TransLang(QStringLiteral("Rec-Upl-Done-Msg"), {Name}), false);
     // The server answers again: what else waits goes up too.
     if (FRetry.isActive())
         RetryPending(false);
+}
+
+void TMainRecorder::LeavePending(const QString &File, const QString &ServerFile)
+{
+    // The take has done its work: its copy leaves the pending folder. The
+    // player may still hold it; then it moves to the private temporary
+    // folder (a copy across file systems, on the list's worker) and goes at
+    // the next recording.
+    if (!FHost.PlayerHolds(File)) {
+        QFile::remove(File);
+        return;
+    }
+    const QString dir = FHost.Setup().TempDir;
+    OnList<QString>(
+        [File, dir](TPendingTakes &) {
+            const QFileInfo from(File);
+            QString to = InFolder(dir, from.fileName());
+            for (int n = 2; QFileInfo::exists(to); ++n)
+                to = InFolder(dir, from.completeBaseName() + QStringLiteral("-%1.").arg(n) + from.suffix());
+            if (dir.isEmpty() || !QDir().mkpath(dir) || !QFile::rename(File, to)) {
+                WriteLog(false, Module, QStringLiteral("PendingTakes"),
+                         QStringLiteral("uploaded take not moved out of the pending folder"), File);
+                return QString();
+            }
+            return to;
+        },
+        [this, File, ServerFile](const QString &Moved) {
+            const QString local = Moved.isEmpty() ? File : Moved;
+            if (FHost.PlayerHolds(File) || Moved.isEmpty()) {
+                FHost.TakeOnServer(File, ServerFile, local);
+                FRec->TakeDone(local);
+            } else {
+                QFile::remove(local); // the player let go of it meanwhile
+            }
+        });
+}
+
+void TMainRecorder::StopForEnd()
+{
+    if (FRec->Recording())
+        KeepPending(FRec->Stop(), Clock().Now());
 }
 
 bool TMainRecorder::FinishForClose(int WaitMs)

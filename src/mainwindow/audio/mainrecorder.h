@@ -45,6 +45,11 @@ public:
     // up to WaitMs (the window keeps answering); false when one still runs
     // (its take stays pending).
     bool FinishForClose(int WaitMs);
+    // The program ends without waiting for the take (nobody asked, as at a
+    // log-out, or the presenter chose to close at once): a running
+    // recording stops now, at the moment of the end, not when the window
+    // goes after the end's other steps; its take waits in the pending list.
+    void StopForEnd();
     // Claims and uploads every complete pending take not on its way and not
     // another instance's (AtStart: also says what waits).
     void RetryPending(bool AtStart);
@@ -75,6 +80,9 @@ private:
     // empty) runs on the window's thread with the result.
     template <class R> void OnList(std::function<R(TPendingTakes &)> Work, std::function<void(const R &)> Then);
     void Remove(const QString &File);
+    // A take on the server at ServerFile leaves the pending folder; one the
+    // player holds moves where the player is told it stands now.
+    void LeavePending(const QString &File, const QString &ServerFile);
     void Upload(const TPendingTake &Take);
     void Failed(const TPendingTake &Take, const QString &Error);
     void EncoderEnded(const TRecTake &Take);

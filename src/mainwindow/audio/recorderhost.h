@@ -32,9 +32,10 @@ public:
     // lets go of its file: false when the presenter chose to stay.
     virtual bool MayFreePlayer(TPlayerFreedFor For) = 0;
     virtual bool PlayerHolds(const QString &File) = 0;
-    // The take's upload succeeded: when the player still holds it, it
-    // stands at ServerFile now.
-    virtual void TakeOnServer(const QString &File, const QString &ServerFile) = 0;
+    // The take's upload succeeded: when the player still holds File, it
+    // stands at ServerFile now, and its local file, out of the pending
+    // folder, is LocalFile.
+    virtual void TakeOnServer(const QString &File, const QString &ServerFile, const QString &LocalFile) = 0;
     // Idle: the panel and the button "Record" as usual. Starting: the button
     // "Stop" (it cancels), the panel not red yet. Recording: the panel red
     // and the button "Stop". The window's Recording flag is set unless Idle.

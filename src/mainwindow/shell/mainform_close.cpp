@@ -247,6 +247,8 @@ bool TMainForm::FormCloseQuery() {
     sayWaits();
     if (rec && finishTake)
         rec->FinishForClose(ProgramEndWaitLeft());
+    else if (rec)
+        rec->StopForEnd(); // closed at once: the take ends with the answer
     if (EndJobsRunning() > 0) {
         sayWaits();
         if (!WaitFor(
@@ -282,6 +284,10 @@ void TMainForm::SayLastWords() {
 }
 
 bool TMainForm::CloseUnattended() {
+    // A recording ends at the moment of the end: what is said after it is
+    // not the presenter's take.
+    if (TMainRecorder *rec = FAudio ? FAudio->Recorder() : nullptr)
+        rec->StopForEnd();
     // Nobody is asked: what a question would have saved is kept as a copy
     // in the program's folder, taken now from what the editors hold (edits
     // made after a save on its way began are in it). A save on its way is
@@ -294,10 +300,10 @@ bool TMainForm::CloseUnattended() {
             KeepPlaylistCopy(plName, EditorPlaylistFile());
     }
     // The cue and tag edit was kept with the other editors' work (its whole
-    // document: the track's file, every cue, the level, the tags).
-    // A recording is stopped with the recorder and its take kept on the
-    // pending list (uploaded at the next start); the end's jobs were waited
-    // for within the bound: what still runs is given up.
+    // document: the track's file, every cue, the level, the tags). The
+    // recording's take was kept on the pending list above (uploaded at the
+    // next start); the end's jobs were waited for within the bound: what
+    // still runs is given up.
     TEndJobs::GiveUpAll();
     SayLastWords();
     return true;
