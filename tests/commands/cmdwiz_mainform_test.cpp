@@ -155,7 +155,7 @@ TEST_F(WizardOnMainForm, StopAndAFileCommandArriveWhereTheActionAsked) {
     EXPECT_EQ(S(stop->text(2)), "#EXTINF:0,stop -");
     EXPECT_EQ(RowImage(stop), ImgCommand);
     EXPECT_TRUE(stop->isSelected());
-    EXPECT_TRUE(PLModified);
+    EXPECT_TRUE(PLDoc.Changed());
     for (const char *key : {"Trk-Cmd-Ins-Msg", "Wiz-Open-Msg", "Wiz-Cmd-Stop-Hnt"})
         EXPECT_TRUE(Sink->Said(Tr(key))) << key;
 
@@ -224,11 +224,11 @@ TEST_F(WizardOnMainForm, StopAndAFileCommandArriveWhereTheActionAsked) {
         QueueKey(w, Qt::Key_Escape);
         return true;
     };
-    PLModified = false;
+    PLDoc.Close();
     Form->Action("PLEditComm1")->trigger();
     EXPECT_EQ(cmd, CmdIndexOf("Stop"));
     EXPECT_EQ(S(Form->PlayList->topLevelItem(1)->text(0)), "stop.command");
-    EXPECT_FALSE(PLModified);
+    EXPECT_FALSE(PLDoc.Changed());
     EXPECT_TRUE(Sink->Said(Tr("Trk-Cmd-Edit-Msg")));
 }
 

@@ -206,7 +206,7 @@ void TMainForm::PLEditComm1Execute() {
         return;
     if (page == TPage::Editor) {
         if (List_EditCommand(list->selectedItems().first()))
-            MarkPlaylistEdited(true);
+            MarkPlaylistEdited();
     } else {
         BOSS_EditCommand(list->selectedItems().first(), OnAirLocal);
     }
@@ -275,7 +275,7 @@ void TMainForm::PLFTPNavJmpExecute(QObject *Sender) {
 void TMainForm::PLNeu1Execute(QObject *Sender) {
     if (!Sender || Sender->objectName() != QLatin1String("PLNeu1") || PanelDir(TPanelKind::FTP).isEmpty())
         return;
-    if (PLModified || PLIsNew) {
+    if (PLDoc.HoldsWork()) {
         const QString cap = PlaylistNameSaid(PnlPlay->Caption());
         StatusAdd(TransLang(QStringLiteral("PL-Chg-Save-Msg"), {cap}), true);
         // A save that cannot start keeps the editor as it is: no edit is lost.
@@ -284,33 +284,23 @@ void TMainForm::PLNeu1Execute(QObject *Sender) {
             !FTPSaveList())
             return;
     }
-    PlayList->clear();
-    ++FPLOpenGen;
-    PLModified = false;
-    PLIsNew = true;
-    // Until it has a name, the new playlist is no file's: it is unnamed, and
-    // the first save asks for its name.
-    PLDoc.New();
-    PnlPlay->SetCaption(QString());
-    PnlPlay->setToolTip(TransLang(QStringLiteral("PCL-PL-Pnl-Hnt"), {PlaylistNameSaid(QString())}));
-    PlayListHint();
+    // The name is asked before the editor is emptied, once: what arrives in
+    // the editor while the question is open goes with the old playlist.
     StatusAdd(Tr(QStringLiteral("PL-New-Qry-Msg")), true);
     QString answer;
     if (!Dialogs().InputQuery(Tr(QStringLiteral("PL-New-Qry-Tit")), Tr(QStringLiteral("PL-New-Qry-Inp")), answer))
         answer.clear();
     answer = answer.trimmed();
     if (answer.isEmpty()) {
+        // Unnamed: the first save asks for its name.
+        ReplaceEditorPlaylist(TEditorPlaylist::New);
         StatusAdd(Tr(QStringLiteral("PL-New-NoName-Msg")), true);
         return;
     }
     QString path = PanelDir(TPanelKind::FTP) + QLatin1Char('/') + answer;
     if (!path.toLower().endsWith(QLatin1String(".m3u8")))
         path += QStringLiteral(".m3u8");
-    // A name typed here is no file of the playlist's yet: a file of that
-    // name is replaced only on the presenter's yes at the save.
-    PLDoc.New(path);
-    PnlPlay->SetCaption(path);
-    PnlPlay->setToolTip(TransLang(QStringLiteral("PCL-PL-Pnl-Hnt"), {path}));
+    ReplaceEditorPlaylist(TEditorPlaylist::New, path);
     StatusAdd(TransLang(QStringLiteral("PL-New-Conf-Msg"), {path}), true);
 }
 
@@ -342,22 +332,20 @@ void TMainForm::PLRepl1Execute() {
     auto old = std::make_shared<TOldRows>();
     while (PlayList->topLevelItemCount() > 0)
         old->Rows.append(PlayList->takeTopLevelItem(0));
-    const bool wasModified = PLModified;
     QPointer<TMainForm> self = this;
-    LoadPlaylistFile(source, 0, [self, old, wasModified](bool Added) {
+    LoadPlaylistFile(source, 0, [self, old](bool Added) {
         if (!self)
             return;
         TMainForm &f = *self;
         if (Added) {
             f.CalcPlaylistTimes();
-            MarkPlaylistEdited(true);
+            MarkPlaylistEdited();
             const int n = f.PlayList->topLevelItemCount();
             StatusAdd(TrCount(n, QStringLiteral("PL-Repl-OK-Msg"), {n, f.PnlPlay->Caption()}), true);
         } else {
             f.PlayList->clear();
             f.PlayList->addTopLevelItems(old->Rows);
             old->Rows.clear();
-            PLModified = wasModified;
             f.CalcPlaylistTimes();
             // A file that could not be fetched was said by the load.
         }

@@ -66,7 +66,8 @@ void TMainForm::PlayListHint() {
         PlayList->setToolTip(TrCount(n, QStringLiteral("PCL-PL-List-Hnt"), {n, s}));
 }
 
-void TMainForm::LoadPlaylistFile(const QString &RemotePath, int Index, std::function<void(bool Added)> Done) {
+void TMainForm::LoadPlaylistFile(const QString &RemotePath, int Index, std::function<void(bool Added)> Done,
+                                 bool Asked) {
     const auto finish = [&Done](bool Added) {
         if (Done)
             Done(Added);
@@ -80,7 +81,7 @@ void TMainForm::LoadPlaylistFile(const QString &RemotePath, int Index, std::func
     IPlaylistFiles &files = PlaylistFiles();
     files.Connect(); // the connect runs aside while the presenter is asked
     const bool opening = Index < 0;
-    if (opening && (PLModified || PLIsNew)) {
+    if (opening && !Asked && PLDoc.HoldsWork()) {
         const QString cap = PlaylistNameSaid(PnlPlay->Caption());
         StatusAdd(TransLang(QStringLiteral("PL-Chg-Save-Msg"), {cap}), true);
         const TModalResult r = Dialogs().MessageDlg(QString(), TransLang(QStringLiteral("PL-Chg-Save-Qry"), {cap}),
@@ -119,14 +120,9 @@ void TMainForm::PlaylistFetched(const QString &RemotePath, int Index, bool Fetch
             Done(Added);
     };
     const bool opening = Index < 0;
-    if (opening) {
-        PlayList->clear();
-        ++FPLOpenGen;
-    }
     if (!Fetched) {
         if (opening) {
-            PLDoc.Close();
-            PnlPlay->SetCaption(QString());
+            ReplaceEditorPlaylist(TEditorPlaylist::Nothing);
             PnlPlay->setToolTip(TransLang(QStringLiteral("PCL-PL-Pnl-Hnt"), {Tr(QStringLiteral("App-File-NF-Err"))}));
         }
         // Said for every caller: the open, the insert, the replace, a preset, the reload key.
@@ -135,14 +131,9 @@ void TMainForm::PlaylistFetched(const QString &RemotePath, int Index, bool Fetch
         finish(false);
         return;
     }
-    if (opening) {
-        // The file as the server held it: a save replaces only that.
-        PLDoc.Open(RemotePath, Origin);
-        PLModified = false;
-        PLIsNew = false;
-        PnlPlay->SetCaption(RemotePath);
-        PnlPlay->setToolTip(TransLang(QStringLiteral("PCL-PL-Pnl-Hnt"), {RemotePath}));
-    }
+    // The file as the server held it: a save replaces only that.
+    if (opening)
+        ReplaceEditorPlaylist(TEditorPlaylist::Opened, RemotePath, Origin);
 
     const QByteArray &data = Data;
     int added = 0;
@@ -173,6 +164,30 @@ void TMainForm::PlaylistFetched(const QString &RemotePath, int Index, bool Fetch
     if (opening && added > 0 && PnlPreset && !PnlPreset->Caption().isEmpty())
         PresetModified = true;
     finish(added > 0);
+}
+
+void TMainForm::ReplaceEditorPlaylist(TEditorPlaylist Kind, const QString &Path, const TServerOrigin &Origin) {
+    PlayList->clear();
+    ++FPLOpenGen;
+    switch (Kind) {
+    case TEditorPlaylist::Nothing:
+        PLDoc.Close();
+        break;
+    case TEditorPlaylist::New:
+        // Until it has a name, a new playlist is no file's; a name typed for
+        // it is no file of its own yet either: a file of that name is
+        // replaced only on the presenter's yes at the save.
+        PLDoc.New(Path);
+        break;
+    case TEditorPlaylist::Opened:
+        PLDoc.Open(Path, Origin);
+        break;
+    }
+    PnlPlay->SetCaption(PLDoc.Path());
+    PnlPlay->setToolTip(
+        TransLang(QStringLiteral("PCL-PL-Pnl-Hnt"), {PLDoc.Named() ? PLDoc.Path() : PlaylistNameSaid(QString())}));
+    CalcPlaylistTimes();
+    PlayListHint();
 }
 
 namespace {
@@ -276,7 +291,7 @@ void TMainForm::StartPlaylistUpload(const TServerDocument::TSave &Save, const QS
                             [tmp = Save.Write.From, to = Save.Write.To] {
                                 SetNetAborting(true);
                                 SaveBusy = false;
-                                if (PLModified || PLIsNew)
+                                if (PLDoc.Unsaved())
                                     return;
                                 QFile f(tmp);
                                 if (f.open(QIODevice::ReadOnly))
@@ -311,8 +326,6 @@ void TMainForm::SaveReport(const TServerWriteResult &Result, const TServerDocume
         if (current) {
             PnlPlay->SetCaption(path);
             PnlPlay->setToolTip(TransLang(QStringLiteral("PCL-PL-Pnl-Hnt"), {path}));
-            PLIsNew = false;
-            PLModified = PLDoc.Changed();
         }
         if (!OldName.isEmpty() && OldName != path) {
             const int slash = int(path.lastIndexOf(QLatin1Char('/')));

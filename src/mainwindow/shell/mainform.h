@@ -378,8 +378,18 @@ public:
     // Index >= 0 inserts its entries there. The file is fetched on a worker;
     // Done (may be empty) runs on the window's thread with whether a row was
     // added, also when the load could not start (the presenter cancelled,
-    // another load runs: said).
-    void LoadPlaylistFile(const QString &RemotePath, int Index, std::function<void(bool Added)> Done = {});
+    // another load runs: said). Asked: the caller asked about the editor's
+    // unsaved playlist already (an open asks nothing more).
+    void LoadPlaylistFile(const QString &RemotePath, int Index, std::function<void(bool Added)> Done = {},
+                          bool Asked = false);
+    // What the editor holds after ReplaceEditorPlaylist.
+    enum class TEditorPlaylist { Nothing, New, Opened };
+    // The one way the editor is emptied, replaced or loaded: its rows go and
+    // it holds what Kind names (nothing; a new playlist named Path or
+    // unnamed; Path opened as the server held it, Origin), its caption and
+    // hint with it. A save still on its way no longer answers for it.
+    void ReplaceEditorPlaylist(TEditorPlaylist Kind, const QString &Path = QString(),
+                               const TServerOrigin &Origin = TServerOrigin());
     bool PlaylistLoading() const { return FPLLoading; }
     // Saves the editor's rows to the path in PnlPlay's caption; false when the
     // save could not start (a save runs, or the playlist has no path yet).

@@ -140,7 +140,7 @@ bool TMainForm::FormCloseQuery() {
         saveGivenUp = true;
         break;
     case TSaveWait::Silent:
-        if (PLModified || PLIsNew) {
+        if (PLDoc.Unsaved()) {
             const QString copy = KeepPlaylistCopy(plName, EditorPlaylistFile());
             if (!copy.isEmpty()) {
                 FSaveCopyKept = FPlaylistKeptAtClose = true;
@@ -153,7 +153,7 @@ bool TMainForm::FormCloseQuery() {
     }
     if (takenOver())
         return CloseUnattended();
-    if ((PLModified || PLIsNew) && !saveGivenUp) {
+    if (PLDoc.Unsaved() && !saveGivenUp) {
         const QString name = PlaylistNameSaid(plName);
         const auto r = ask(QStringLiteral("PL-Chg-Close-Msg"), QStringLiteral("PL-Chg-Close-Qry"), {name});
         if (takenOver())
@@ -163,7 +163,7 @@ bool TMainForm::FormCloseQuery() {
             WaitWhileSaving(plName);
             // A save that did not happen (no name chosen, the server refused,
             // given up) keeps the program and the edits; the report said why.
-            if (PLModified || PLIsNew) {
+            if (PLDoc.Unsaved()) {
                 StatusAdd(TransLang(QStringLiteral("PL-Save-Close-Kept"), {PnlPlay && !PnlPlay->text().trimmed().isEmpty() ? PnlPlay->text() : name}), true);
                 canClose = false;
             }
@@ -285,7 +285,7 @@ bool TMainForm::CloseUnattended() {
     const QString plName = PnlPlay ? PnlPlay->text() : QString();
     if (!std::exchange(FPlaylistKeptAtClose, false)) {
         WaitWhileSaving(plName);
-        if (PLModified || PLIsNew)
+        if (PLDoc.Unsaved())
             KeepPlaylistCopy(plName, EditorPlaylistFile());
     }
     if (TagsPanel().Changed() && !TagsVTOrMessage)
