@@ -296,3 +296,28 @@ TEST_F(CloseGivenUpSaveTest, ASaveThatDoesNotAnswerAfterTheEditorMovedOnIsKeptAn
     EXPECT_TRUE(f.readAll().contains("new.mp3"));
     EXPECT_TRUE(seen.All().contains(TransLang(QStringLiteral("PL-Save-Kept-Msg"), {copy}))) << seen.All().toStdString();
 }
+
+// The same, the editor moved on to a new playlist that was edited since:
+// the editor's own edits are its own; the file the save took still holds
+// the old playlist's, and the end keeps it in "Kopien".
+TEST_F(CloseGivenUpSaveTest, ASaveThatDoesNotAnswerIsKeptWhileTheEditorHoldsAnotherChangedPlaylist) {
+    OpenChanged();
+    QDir(KeptCopiesDir()).removeRecursively();
+    QSemaphore gate;
+    Files.UploadGate = &gate;
+    ASSERT_TRUE(Form->FTPSaveList());
+    ASSERT_TRUE(SaveBusy);
+    Form->ReplaceEditorPlaylist(TMainForm::TEditorPlaylist::New);
+    AddEditorRow(QStringLiteral("other.mp3"));
+    MarkPlaylistEdited();
+    Dialogs.Answers = {mrNo};
+    EXPECT_TRUE(Form->close());
+    gate.release();
+    ASSERT_TRUE(WaitFor([&] { return Files.File(QStringLiteral("/lists/a.m3u8")).contains("new.mp3"); }));
+    bool kept = false;
+    for (const QString &name : QDir(KeptCopiesDir()).entryList(QDir::Files)) {
+        QFile f(QDir(KeptCopiesDir()).filePath(name));
+        kept = kept || (f.open(QIODevice::ReadOnly) && f.readAll().contains("new.mp3"));
+    }
+    EXPECT_TRUE(kept) << QDir(KeptCopiesDir()).entryList(QDir::Files).join('|').toStdString();
+}

@@ -28,3 +28,83 @@ using namespace editorflags;
 static_assert(std::is_same_v<std::remove_cvref_t<decltype(PLModified)>, editorflags::TNoFlag> &&
                   std::is_same_v<std::remove_cvref_t<decltype(PLIsNew)>, editorflags::TNoFlag>,
               "the editor's change state is its document's");
+
+namespace {
+const QByteArray ThreeLines = "\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:200,A - B\r\nE:\\music\\b.mp3\r\n";
+} // namespace
+
+using EditorDocumentTest = PlaylistFormTest;
+
+namespace {
+// The file a "copy kept" line of the status text names (a path, or a name
+// in the program folder's copies), empty when none was said.
+QString KeptCopySaid() {
+    const QString text = StatusPanelText();
+    const QString lead = TransLang(QStringLiteral("PL-Save-Kept-Msg"), {QString()}).trimmed();
+    const qsizetype at = text.lastIndexOf(lead);
+    if (lead.isEmpty() || at < 0)
+        return QString();
+    QString said = text.mid(at + lead.size()).section(QStringLiteral(" | "), 0, 0).trimmed();
+    if (said.endsWith(QLatin1Char('.')))
+        said.chop(1);
+    return QFileInfo(said).isAbsolute() ? said : QDir(KeptCopiesDir()).filePath(QFileInfo(said).fileName());
+}
+
+QByteArray FileText(const QString &Path) {
+    QFile f(Path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace
+
+class PresetCloseSaveTest : public EditorDocumentTest {
+protected:
+    // a.m3u8 open with a row added, a preset loaded; the preset's close
+    // answered Yes for the playlist.
+    void CloseThePresetSaving() {
+        Files.Put(QStringLiteral("/lists/a.m3u8"), ThreeLines);
+        ASSERT_TRUE(Reported([&](auto Done) { Form->LoadPlaylistFile(QStringLiteral("/lists/a.m3u8"), -1, Done); }));
+        AddEditorRow(QStringLiteral("new.mp3"));
+        MarkPlaylistEdited();
+        Form->PnlPreset->setText(QStringLiteral("Morgen"));
+        Dialogs.Answers = {mrYes};
+        Form->Presets()->PreClose1Execute();
+        EXPECT_EQ(Form->PlayList->topLevelItemCount(), 0);
+        EXPECT_TRUE(Form->PnlPreset->text().isEmpty());
+        ASSERT_TRUE(WaitFor([] { return !SaveBusy; }));
+    }
+};
+
+// Refused: the copy named holds the playlist as it was saved, edit and all,
+// and the emptied editor is left as it is.
+TEST_F(PresetCloseSaveTest, ARefusedSaveNamesACopyThatHoldsTheEdit) {
+    Files.FailUploads = true;
+    CloseThePresetSaving();
+    EXPECT_EQ(Files.File(QStringLiteral("/lists/a.m3u8")), ThreeLines);
+    const QString kept = KeptCopySaid();
+    ASSERT_FALSE(kept.isEmpty()) << StatusPanelText().toStdString();
+    EXPECT_TRUE(FileText(kept).contains("E:\\m\\new.mp3")) << kept.toStdString();
+    EXPECT_TRUE(FileText(kept).contains("E:\\music\\b.mp3")) << kept.toStdString();
+    EXPECT_TRUE(Form->PnlPlay->Caption().isEmpty());
+    EXPECT_FALSE(PLDoc.Unsaved());
+}
+
+// Done: the emptied editor keeps no name; Ctrl+S then asks for one and
+// never writes the empty editor over the saved playlist.
+TEST_F(PresetCloseSaveTest, ADoneSaveLeavesTheEmptiedEditorUnnamed) {
+    CloseThePresetSaving();
+    EXPECT_TRUE(Files.File(QStringLiteral("/lists/a.m3u8")).contains("E:\\m\\new.mp3"));
+    EXPECT_TRUE(Form->PnlPlay->Caption().isEmpty());
+    EXPECT_FALSE(PLDoc.Unsaved());
+    // The name is asked for (a picker that opens is closed unanswered).
+    QTimer *t = new QTimer(Form.get());
+    QObject::connect(t, &QTimer::timeout, t, [] {
+        if (QWidget *w = QApplication::activeModalWidget())
+            w->close();
+    });
+    t->start(10);
+    StatusMsg(QString(), false, false);
+    EXPECT_FALSE(Form->FTPSaveList(true));
+    EXPECT_TRUE(StatusPanelText().contains(Tr(QStringLiteral("PL-Save-Pick-Msg"))));
+    ASSERT_TRUE(WaitFor([] { return !SaveBusy; }));
+    EXPECT_TRUE(Files.File(QStringLiteral("/lists/a.m3u8")).contains("E:\\m\\new.mp3"));
+}

@@ -288,10 +288,12 @@ void TMainForm::StartPlaylistUpload(const TServerDocument::TSave &Save, const QS
                                 else
                                     SaveBusy = false;
                             },
-                            [tmp = Save.Write.From, to = Save.Write.To] {
+                            [tmp = Save.Write.From, to = Save.Write.To, snap = Save.Snap] {
                                 SetNetAborting(true);
                                 SaveBusy = false;
-                                if (PLDoc.Unsaved())
+                                // The editor's own copy holds these edits only
+                                // while it still holds their playlist.
+                                if (PLDoc.Edits().Current(snap) && PLDoc.Unsaved())
                                     return;
                                 QFile f(tmp);
                                 if (f.open(QIODevice::ReadOnly))
