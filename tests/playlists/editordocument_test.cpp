@@ -108,3 +108,43 @@ TEST_F(PresetCloseSaveTest, ADoneSaveLeavesTheEmptiedEditorUnnamed) {
     ASSERT_TRUE(WaitFor([] { return !SaveBusy; }));
     EXPECT_TRUE(Files.File(QStringLiteral("/lists/a.m3u8")).contains("E:\\m\\new.mp3"));
 }
+
+// A save that is not done keeps its copy in the program folder's "Kopien"
+// (never a temporary folder), and says so briefly: that the playlist was
+// not saved, and the copy's name there.
+TEST_F(EditorDocumentTest, ACopyOfASaveNotDoneLiesInKopienAndIsSaidBriefly) {
+    struct Case {
+        const char *Name;
+        bool Fail;           // the server refuses the upload
+        bool OtherHand;      // another workstation changed the file since it was opened
+    };
+    const Case cases[] = {{"refused by the server", true, false}, {"No to replacing another hand's file", false, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Files.FailUploads = false;
+        Files.Put(QStringLiteral("/lists/a.m3u8"), ThreeLines);
+        ASSERT_TRUE(Reported([&](auto Done) { Form->LoadPlaylistFile(QStringLiteral("/lists/a.m3u8"), -1, Done); }));
+        AddEditorRow(QStringLiteral("new.mp3"));
+        MarkPlaylistEdited();
+        const QByteArray theirs = ThreeLines + "\r\nE:\\other\\theirs.mp3\r\n";
+        if (c.OtherHand)
+            Files.Put(QStringLiteral("/lists/a.m3u8"), theirs);
+        Files.FailUploads = c.Fail;
+        StatusMsg(QString(), false, false);
+        Dialogs.Answers = {mrNo};
+        ASSERT_TRUE(Form->FTPSaveList());
+        ASSERT_TRUE(WaitFor([] { return !SaveBusy; }));
+        EXPECT_EQ(Files.File(QStringLiteral("/lists/a.m3u8")), c.OtherHand ? theirs : ThreeLines);
+        const QString said = StatusPanelText();
+        EXPECT_TRUE(said.contains(TransLang(QStringLiteral("PL-Save-Close-Err"), {QStringLiteral("a.m3u8")})))
+            << said.toStdString();
+        EXPECT_FALSE(said.contains(AppDirs::KalvoraTempDir())) << said.toStdString();
+        EXPECT_FALSE(said.contains(AppDirs::ProgramDir())) << said.toStdString();
+        const QString kept = KeptCopySaid();
+        ASSERT_FALSE(kept.isEmpty()) << said.toStdString();
+        EXPECT_EQ(QFileInfo(kept).absolutePath(), QFileInfo(KeptCopiesDir()).absoluteFilePath());
+        EXPECT_TRUE(FileText(kept).contains("E:\\m\\new.mp3")) << kept.toStdString();
+        EXPECT_TRUE(PLDoc.Changed());
+        Form->PlayList->clear();
+    }
+}

@@ -12,6 +12,7 @@
 #include "mainwindow/shell/bilder.h"
 #include "mainwindow/shell/mainstate.h"
 #include "widgets/panel.h"
+#include "widgets/programend.h"
 #include "platform/appdirs.h"
 
 #include <QCoreApplication>
@@ -180,13 +181,13 @@ TEST_F(PlaylistFileTest, BackgroundSaveOneAtATimeAndAFailedUploadKeepsTheEdits) 
     EXPECT_EQ(Form->PlayList->topLevelItemCount(), 2);
     const QString said = StatusPanelText();
     EXPECT_TRUE(said.contains(Tr(QStringLiteral("FTP-Err-Con-Fail"))));
-    // The copy of the rows stays where the message says.
+    // The copy of the rows lies in the program folder's copies, said by the
+    // folder's name and its own.
     const QString kept = said.section(QStringLiteral(" liegt in "), 1).trimmed();
-    ASSERT_FALSE(kept.isEmpty()) << said.toStdString();
-    QFile f(kept);
+    ASSERT_TRUE(kept.startsWith(QStringLiteral("Kopien/"))) << said.toStdString();
+    QFile f(QDir(KeptCopiesDir()).filePath(kept.section(QLatin1Char('/'), 1)));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll().endsWith("\r\nE:\\m\\new.mp3\r\n"));
-    EXPECT_TRUE(kept.startsWith(AppDirs::KalvoraTempDir()));
 }
 
 // "Save as" onto a playlist the server has asks before it is replaced; No
@@ -211,7 +212,8 @@ TEST_F(PlaylistFileTest, SaveAsOntoAnExistingPlaylistAsksAndNoLeavesItAsItWas) {
     EXPECT_EQ(Files.File(QStringLiteral("/lists/a.m3u8")), ThreeLines);
     EXPECT_EQ(Form->PnlPlay->Caption(), QStringLiteral("/lists/a.m3u8"));
     EXPECT_TRUE(PLDoc.Changed());
-    EXPECT_FALSE(StatusPanelText().contains(QStringLiteral("gespeichert")));
+    EXPECT_FALSE(StatusPanelText().remove(QStringLiteral("nicht gespeichert")).contains(QStringLiteral("gespeichert")));
+    EXPECT_TRUE(StatusPanelText().contains(TransLang(QStringLiteral("PL-Save-Close-Err"), {QStringLiteral("Other.m3u8")})));
 
     Dialogs.InputAnswers = {QStringLiteral("Other")};
     Dialogs.Answers = {mrYes};
@@ -252,7 +254,9 @@ TEST_F(PlaylistFileTest, ARefusedSaveKeepsTheNameTheEditorHad) {
     Form->PLSpUnt1Execute();
     ASSERT_TRUE(WaitFor([] { return !SaveBusy; }));
     EXPECT_EQ(Form->PnlPlay->Caption(), QStringLiteral("/lists/a.m3u8"));
-    EXPECT_FALSE(StatusPanelText().contains(QStringLiteral("gespeichert")));
+    // Said as not saved, never as saved.
+    EXPECT_TRUE(StatusPanelText().contains(TransLang(QStringLiteral("PL-Save-Close-Err"), {QStringLiteral("b.m3u8")})));
+    EXPECT_FALSE(StatusPanelText().remove(QStringLiteral("nicht gespeichert")).contains(QStringLiteral("gespeichert")));
 
     Files.FailUploads = false;
     Files.Put(QStringLiteral("/lists/b.m3u8"), "elsewhere");

@@ -37,6 +37,12 @@ constexpr int ColExtInf = 2;
 
 QString TempFile(const QString &Name) { return QDir(AppDirs::KalvoraTempDir()).filePath(Name); }
 
+// A copy in the program folder's copies as it is said: the folder's own
+// name and the file's, not the whole path.
+QString KeptCopySaid(const QString &Path) {
+    return QFileInfo(KeptCopiesDir()).fileName() + QLatin1Char('/') + QFileInfo(Path).fileName();
+}
+
 QList<TPlaylistRow> EditorRows(const QTreeWidget *List) {
     QList<TPlaylistRow> rows;
     for (int i = 0; i < List->topLevelItemCount(); ++i) {
@@ -340,20 +346,36 @@ void TMainForm::SaveReport(const TServerWriteResult &Result, const TServerDocume
         // The close said that it was not saved and where the edits lie.
         QFile::remove(tmp);
     } else {
-        // The copy stays, so the edits survive even when the editor has moved
-        // on; the editor keeps the name it had (none for a new one).
+        // A copy in the program folder's copies keeps the edits, even when
+        // the editor has moved on; the editor keeps the name it had (none
+        // for a new one).
         const QString why = ServerWriteRefusalText(Result, ServerFileName(path));
         if (Result.Outcome == TWriteOutcome::Failed)
             StatusAdd(Tr(QStringLiteral("FTP-Err-Con-Fail")), true);
         if (!why.isEmpty())
             StatusAdd(why, true);
-        // The copy named holds the playlist as the editor has it now, with
-        // the edits made while the save ran (a save given up at the close
-        // leaves no other trace of them).
-        if (current && PLDoc.Changed() && !WriteAll(tmp, PlaylistContentNow()))
-            WriteLog(false, Module, QStringLiteral("SaveReport"), QStringLiteral("copy not brought up to date"),
+        StatusAdd(TransLang(QStringLiteral("PL-Save-Close-Err"), {ServerFileName(path)}), true);
+        // The copy holds the playlist as the editor has it now, with the
+        // edits made while the save ran, while the editor still holds it;
+        // else what the save took of it.
+        QByteArray content;
+        if (current && PLDoc.Changed()) {
+            content = PlaylistContentNow();
+        } else {
+            QFile f(tmp);
+            if (f.open(QIODevice::ReadOnly))
+                content = f.readAll();
+        }
+        const QString kept = content.isEmpty() ? QString() : KeepCopyAtEnd(ServerFileName(path), content);
+        if (kept.isEmpty()) {
+            // Not written there: the save's own copy stays and is named.
+            WriteLog(false, Module, QStringLiteral("SaveReport"), QStringLiteral("copy not kept"),
                      QStringLiteral("File: ") + tmp);
-        StatusAdd(TransLang(QStringLiteral("PL-Save-Kept-Msg"), {tmp}), true);
+            StatusAdd(TransLang(QStringLiteral("PL-Save-Kept-Msg"), {tmp}), true);
+        } else {
+            QFile::remove(tmp);
+            StatusAdd(TransLang(QStringLiteral("PL-Save-Kept-Msg"), {KeptCopySaid(kept)}), true);
+        }
     }
     if (std::exchange(FSaveAgain, false))
         FTPSaveList();
