@@ -7,9 +7,13 @@
 #include "core/entrykinds.h"
 #include "mainwindow/playlists/playlistentries.h"
 #include "mainwindow/playlists/playlistfiles.h"
+#include "mainwindow/playlists/editorrowref.h"
+#include "core/dialogs.h"
+#include "core/texts/texts.h"
 
 #include <QAction>
 #include <QTabWidget>
+#include <type_traits>
 
 using EditorTest = PlaylistFormTest;
 
@@ -47,6 +51,65 @@ TEST_F(EditorTest, DeleteAsksPerRowWithTheRowNumberAtTheMomentOfAsking) {
         EXPECT_EQ(Dialogs.Questions.first().Buttons, mbYes | mbNo | mbCancel | mbYesToAll);
         EXPECT_TRUE(PLDoc.Changed());
     }
+}
+
+// A row held through a question is never a number taken before it.
+static_assert(!std::is_convertible_v<int, TEditorRowRef> && !std::is_constructible_v<TEditorRowRef, int>,
+              "an editor row is held by what it is, not by its index");
+
+namespace {
+// Boxes answered as scripted; while the next one is open, another hand acts
+// on the editor first (a drop's upload that finished meanwhile).
+class TDialogsMeanwhile : public TScriptedDialogs {
+public:
+    TModalResult MessageDlg(const QString &Caption, const QString &Text, TMsgDlgType Type, TMsgDlgButtons Buttons,
+                            TMsgDlgBtn Default) override {
+        if (auto act = std::exchange(Meanwhile, {}))
+            act();
+        return TScriptedDialogs::MessageDlg(Caption, Text, Type, Buttons, Default);
+    }
+    std::function<void()> Meanwhile;
+};
+} // namespace
+
+// The row agreed to is the one deleted, wherever it stands once the
+// question is answered; a row gone meanwhile is said, and nothing else goes.
+TEST_F(EditorTest, DeleteTakesTheRowAgreedToWhateverHappenedWhileAsked) {
+    struct Case {
+        const char *Name;
+        std::function<void(QTreeWidget *)> Meanwhile;
+        QStringList Left;
+        bool SaidGone;
+    };
+    const auto insertAbove = [](QTreeWidget *L) {
+        L->insertTopLevelItem(0, new QTreeWidgetItem({QStringLiteral("x.mp3"), QStringLiteral("E:\\up\\")}));
+        L->insertTopLevelItem(1, new QTreeWidgetItem({QStringLiteral("y.mp3"), QStringLiteral("E:\\up\\")}));
+    };
+    const auto takeIt = [](QTreeWidget *L) { delete L->takeTopLevelItem(2); };
+    const Case cases[] = {
+        {"a drop's rows put in above", insertAbove, {"x.mp3", "y.mp3", "a.mp3", "b.mp3", "d.mp3"}, false},
+        {"the row taken out by another hand", takeIt, {"a.mp3", "b.mp3", "d.mp3"}, true},
+    };
+    Form->PageCtrlLeft->setCurrentWidget(Form->TabPlay);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDialogsMeanwhile dialogs;
+        Form->PlayList->clear();
+        for (const char *n : {"a.mp3", "b.mp3", "c.mp3", "d.mp3"})
+            AddEditorRow(QLatin1String(n));
+        Form->PlayList->topLevelItem(2)->setSelected(true);
+        StatusMsg(QString(), false, false);
+        dialogs.Meanwhile = [this, &c] { c.Meanwhile(Form->PlayList); };
+        dialogs.Answers = {mrYes};
+        Form->PLDel1Execute();
+        EXPECT_EQ(EditorCaptions(), c.Left);
+        ASSERT_EQ(dialogs.Questions.size(), 1);
+        EXPECT_TRUE(dialogs.Questions.first().Text.startsWith(QStringLiteral("Eintrag 3: c.mp3")));
+        EXPECT_EQ(StatusPanelText().contains(TransLang(QStringLiteral("PL-Row-Gone-Msg"), {QStringLiteral("c.mp3")})),
+                  c.SaidGone)
+            << StatusPanelText().toStdString();
+    }
+    SetDialogService(&Dialogs);
 }
 
 TEST_F(EditorTest, MoveAtBothEndsAndTheIndexesSaid) {

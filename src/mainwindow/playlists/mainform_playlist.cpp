@@ -18,6 +18,7 @@
 #include "mainwindow/onair/rules/onairlogic.h"
 #include "widgets/focusclaim.h"
 #include "widgets/panel.h"
+#include "editorrowref.h"
 #include "playlistentries.h"
 #include "playlistfiles.h"
 
@@ -80,29 +81,36 @@ void TMainForm::InstallPlaylistHandlers() {
 void TMainForm::PLDel1Execute() {
     const TPage page = ActivePage(this);
     if (page == TPage::Editor) {
-        if (PlayList->selectedItems().isEmpty())
+        // The rows are held by what they are, not where they stand: while a
+        // question is open, rows may come in above (a drop's upload) or go.
+        QList<TEditorRowRef> rows;
+        for (int i = 0; i < PlayList->topLevelItemCount(); ++i)
+            if (PlayList->topLevelItem(i)->isSelected())
+                rows << TEditorRowRef(PlayList, PlayList->topLevelItem(i));
+        if (rows.isEmpty())
             return;
         TModalResult answer = mrNo;
-        for (int i = 0; i < PlayList->topLevelItemCount();) {
-            QTreeWidgetItem *it = PlayList->topLevelItem(i);
-            if (!it->isSelected()) {
-                ++i;
+        for (const TEditorRowRef &r : rows) {
+            if (!r.Held()) {
+                StatusAdd(TransLang(QStringLiteral("PL-Row-Gone-Msg"), {r.Caption()}), true);
                 continue;
             }
             if (answer != mrYesToAll) {
-                const TFmtArgs args{i + 1, it->text(0)};
+                const TFmtArgs args{r.Row() + 1, r.Caption()};
                 StatusAdd(TransLang(QStringLiteral("Kvx-Del-Qry-Msg"), args), true);
                 answer = Dialogs().MessageDlg(QString(), TransLang(QStringLiteral("Kvx-Del-Qry-Qry"), args), mtWarning,
                                               mbYes | mbNo | mbCancel | mbYesToAll, mbNo);
             }
-            if (answer == mrYes || answer == mrYesToAll) {
-                delete PlayList->takeTopLevelItem(i);
-                MarkChanged();
-                continue;
-            }
             if (answer == mrCancel)
                 break;
-            ++i;
+            if (answer != mrYes && answer != mrYesToAll)
+                continue;
+            if (!r.Held()) {
+                StatusAdd(TransLang(QStringLiteral("PL-Row-Gone-Msg"), {r.Caption()}), true);
+                continue;
+            }
+            delete PlayList->takeTopLevelItem(r.Row());
+            MarkChanged();
         }
         CalcPlaylistTimes();
         PlayListHint();
@@ -205,7 +213,7 @@ void TMainForm::PLEditComm1Execute() {
     if (!list || list->selectedItems().size() != 1)
         return;
     if (page == TPage::Editor) {
-        if (List_EditCommand(list->selectedItems().first()))
+        if (List_EditCommand(TEditorRowRef(PlayList, list->selectedItems().first())))
             MarkPlaylistEdited();
     } else {
         BOSS_EditCommand(list->selectedItems().first(), OnAirLocal);
@@ -215,10 +223,10 @@ void TMainForm::PLEditComm1Execute() {
 void TMainForm::PLInsComm1Execute() {
     const TPage page = ActivePage(this);
     if (page == TPage::Editor) {
+        // After the one selected row, else at the end.
         const QList<QTreeWidgetItem *> sel = PlayList->selectedItems();
-        const int pos = sel.size() == 1 ? PlayList->indexOfTopLevelItem(sel.first()) + 1
-                                        : PlayList->topLevelItemCount() + 1;
-        if (QTreeWidgetItem *it = List_InsCommand(pos)) {
+        if (QTreeWidgetItem *it = List_InsCommand(sel.size() == 1 ? TEditorRowRef(PlayList, sel.first())
+                                                                  : TEditorRowRef())) {
             PlayList->clearSelection();
             it->setSelected(true);
             PlayList->scrollToItem(it);

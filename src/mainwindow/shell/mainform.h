@@ -77,6 +77,7 @@ class IMainPlayerHost;
 class TTagsPanel;
 class ITagsHost;
 
+class TEditorRowRef;
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
@@ -445,8 +446,11 @@ public:
     QAction *CueMarkMenuItem = nullptr;
     // Steps of other concerns that the playlist routines call.
     void CalcPlaylistTimes();
-    bool List_EditCommand(QTreeWidgetItem *Item);
-    QTreeWidgetItem *List_InsCommand(int Position);
+    // The editor's command row Row, edited in the wizard; a command put in
+    // after the row After (none: at the end). Each finds its row again when
+    // the wizard closed.
+    bool List_EditCommand(const TEditorRowRef &Row);
+    QTreeWidgetItem *List_InsCommand(const TEditorRowRef &After);
     void BOSS_EditCommand(QTreeWidgetItem *Item, bool Local);
     // Before the on-air row At (found again after the wizard), else at the end.
     bool BOSS_InsWizardCommand(bool Local, const QTreeWidgetItem *At = nullptr);
