@@ -148,3 +148,41 @@ TEST_F(EditorDocumentTest, ACopyOfASaveNotDoneLiesInKopienAndIsSaidBriefly) {
         Form->PlayList->clear();
     }
 }
+
+// A new playlist without a name or an edit holds nothing: opening another
+// one asks nothing about it.
+TEST_F(EditorDocumentTest, OpeningAfterAnEmptyUnnamedNewAsksNothing) {
+    Form->SetPanelDir(QStringLiteral("PnlFTP"), QStringLiteral("/lists"));
+    Form->Action(QStringLiteral("PLNeu1"))->trigger(); // the name box cancelled: unnamed
+    EXPECT_TRUE(Form->PnlPlay->Caption().isEmpty());
+    Files.Put(QStringLiteral("/lists/a.m3u8"), ThreeLines);
+    Dialogs.Questions.clear();
+    Dialogs.Answers = {mrNo};
+    ASSERT_TRUE(Reported([&](auto Done) { Form->LoadPlaylistFile(QStringLiteral("/lists/a.m3u8"), -1, Done); }));
+    EXPECT_TRUE(Dialogs.Questions.isEmpty());
+    EXPECT_EQ(Form->PnlPlay->Caption(), QStringLiteral("/lists/a.m3u8"));
+    Dialogs.Answers.clear();
+}
+
+// Escape on the name of "save as", or the name left as it was: said that
+// nothing was saved, and nothing is written.
+TEST_F(EditorDocumentTest, SaveAsLeftWithoutANewNameSaysNothingWasSaved) {
+    Files.Put(QStringLiteral("/lists/a.m3u8"), ThreeLines);
+    ASSERT_TRUE(Reported([&](auto Done) { Form->LoadPlaylistFile(QStringLiteral("/lists/a.m3u8"), -1, Done); }));
+    AddEditorRow(QStringLiteral("new.mp3"));
+    MarkPlaylistEdited();
+    Form->SetPanelDir(QStringLiteral("PnlFTP"), QStringLiteral("/lists"));
+    for (const bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "Escape" : "the same name");
+        StatusMsg(QString(), false, false);
+        Dialogs.InputAnswers.clear();
+        if (!escape)
+            Dialogs.InputAnswers = {QStringLiteral("a.m3u8")};
+        Form->PLSpUnt1Execute();
+        EXPECT_FALSE(SaveBusy);
+        EXPECT_TRUE(StatusPanelText().contains(QStringLiteral("Speichern unter abgebrochen, nichts gespeichert")))
+            << StatusPanelText().toStdString();
+        EXPECT_EQ(Files.File(QStringLiteral("/lists/a.m3u8")), ThreeLines);
+        EXPECT_TRUE(PLDoc.Unsaved());
+    }
+}

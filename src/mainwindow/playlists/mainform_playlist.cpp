@@ -368,9 +368,12 @@ void TMainForm::PLSpUnt1Execute() {
     const QString oldName = WinExtractFileName(drive);
     StatusAdd(TransLang(QStringLiteral("PL-Save-As-Msg"), {oldName}), true);
     QString answer = oldName;
+    // Escape leaves it unsaved, and says so.
     if (!Dialogs().InputQuery(TransLang(QStringLiteral("PL-Save-As-Tit"), {oldName}), Tr(QStringLiteral("PL-Save-As-Inp")),
-                              answer))
-        answer = oldName;
+                              answer)) {
+        StatusAdd(Tr(QStringLiteral("PL-Save-As-Abrt-Msg")), true);
+        return;
+    }
     answer = answer.trimmed();
     if (answer.isEmpty()) {
         StatusAdd(Tr(QStringLiteral("PL-Save-As-Emp")), true);
@@ -390,8 +393,10 @@ void TMainForm::PLSpUnt1Execute() {
         if (r == mrYes)
             folder = newFolder;
     }
-    if (answer == oldName && folder == oldFolder)
+    if (answer == oldName && folder == oldFolder) {
+        StatusAdd(Tr(QStringLiteral("PL-Save-As-Abrt-Msg")), true);
         return;
+    }
     // The editor takes the new name once the server holds the playlist under
     // it (said then); a file of that name is replaced only on a yes.
     SavePlaylistAs(files.DriveToFtp(folder + answer));
