@@ -89,8 +89,10 @@ TEST_F(DemoEndOnAStalledServer, AnEditMadeWhileTheSaveWaitsIsInTheCopyTheGivenUp
     const QString head = Head("PL-Save-Kept-Msg");
     const qsizetype at = said.indexOf(head);
     ASSERT_GE(at, 0) << "no copy named: " << said.toStdString();
+    // Said by its name in the program folder's copies.
     const QString copy = said.mid(at + head.size()).section(QLatin1Char('|'), 0, 0).trimmed();
-    QFile f(copy);
+    ASSERT_TRUE(copy.startsWith(QStringLiteral("Kopien/"))) << copy.toStdString();
+    QFile f(QDir(KeptCopiesDir()).filePath(copy.section(QLatin1Char('/'), 1)));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << copy.toStdString();
     EXPECT_FALSE(QString::fromUtf8(f.readAll()).contains(row)) << "the copy holds the playlist as the save took it";
 }
