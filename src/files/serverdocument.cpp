@@ -4,7 +4,7 @@ void TServerDocument::Open(const QString &Path, const TServerOrigin &Origin) {
     FEdits = TDocEdits();
     FPath = Path;
     FOrigin = Origin;
-    FOnServer = true;
+    FNew = false;
     if (FOnItsWay.contains(Path))
         FEdits.Edit();
 }
@@ -13,7 +13,14 @@ void TServerDocument::New(const QString &Path) {
     FEdits = TDocEdits();
     FPath = Path;
     FOrigin = TServerOrigin();
-    FOnServer = false;
+    FNew = true;
+}
+
+void TServerDocument::Close() {
+    FEdits.Start();
+    FPath.clear();
+    FOrigin = TServerOrigin();
+    FNew = false;
 }
 
 TServerDocument::TSave TServerDocument::BeginSave(const QString &Target, const QString &LocalFile,
@@ -47,6 +54,6 @@ void TServerDocument::Answered(const TSave &Save, const TServerWriteResult &Resu
     }
     FPath = Save.Write.To;
     FOrigin = Result.Written;
-    FOnServer = true;
+    FNew = false;
     FEdits.Saved(Save.Snap);
 }

@@ -26,18 +26,23 @@ public:
     void Open(const QString &Path, const TServerOrigin &Origin);
     // A new document, named Path or unnamed (empty), not on the server yet.
     void New(const QString &Path = QString());
-    // The editor no longer holds a document.
-    void Close() { New(); }
+    // The editor no longer holds a document: nothing of it is new or changed,
+    // and a save still on its way no longer answers for what it holds.
+    void Close();
     void Edit() { FEdits.Edit(); }
 
     const QString &Path() const { return FPath; }
     bool Named() const { return !FPath.isEmpty(); }
-    // Never confirmed on the server under its name.
-    bool IsNew() const { return !FOnServer; }
+    // Made new (New) and never confirmed on the server under a name since.
+    bool IsNew() const { return FNew; }
     // Holds edits the server has not confirmed.
     bool Changed() const { return FEdits.Changed(); }
     // Changed or new: a close asks.
     bool Unsaved() const { return Changed() || IsNew(); }
+    // Whether putting it aside loses anything: an edit the server has not
+    // confirmed, or a new document's name not on the server yet. A new,
+    // unnamed document without an edit holds nothing.
+    bool HoldsWork() const { return Changed() || (IsNew() && Named()); }
     const TServerOrigin &Origin() const { return FOrigin; }
     const TDocEdits &Edits() const { return FEdits; }
 
@@ -62,7 +67,7 @@ private:
     QString FPath;
     TServerOrigin FOrigin;
     TDocEdits FEdits;
-    bool FOnServer = false;
+    bool FNew = false;
     // Targets of saves not answered yet, of any document held here.
     QStringList FOnItsWay;
 };

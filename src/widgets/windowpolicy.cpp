@@ -813,8 +813,13 @@ private:
         if (auto *box = qobject_cast<QMessageBox *>(W))
             SpeakBoxText(box->text());
         if (auto *in = qobject_cast<QInputDialog *>(W))
-            if (auto *e = in->findChild<QLineEdit *>(); e && e->accessibleName().isEmpty())
-                e->setAccessibleName(PlainCaption(in->labelText()));
+            if (auto *e = in->findChild<QLineEdit *>(); e && e->accessibleName().isEmpty()) {
+                // The value is said after the name with a colon of its own.
+                QString prompt = PlainCaption(in->labelText()).trimmed();
+                while (prompt.endsWith(QLatin1Char(':')))
+                    prompt.chop(1);
+                e->setAccessibleName(prompt.trimmed());
+            }
     }
 
     // The window to return to: the opener, or the opener's opener when that

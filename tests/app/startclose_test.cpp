@@ -106,7 +106,7 @@ TEST_F(StartClose, LegacyFoldersMoveIntoTheProfileOnce) {
 
 TEST_F(StartClose, CloseQuestionsEachAskedOnceAndCancelKeepsTheProgramOpen) {
     TMainForm form;
-    PLModified = true;
+    MarkPlaylistEdited();
     PresetModified = true;
     // Cancel ends the close at its question: nothing else is asked.
     dialogs.Answers = {mrCancel, mrNo};
@@ -126,7 +126,8 @@ TEST_F(StartClose, CloseQuestionsEachAskedOnceAndCancelKeepsTheProgramOpen) {
     EXPECT_FALSE(form.FormCloseQuery());
     EXPECT_TRUE(dialogs.Questions.isEmpty());
     form.FClosing = false;
-    PLModified = PresetModified = false;
+    PLDoc.Close();
+    PresetModified = false;
     EXPECT_TRUE(form.FormCloseQuery());
 }
 

@@ -155,7 +155,7 @@ TEST_F(WizardOnMainForm, StopAndAFileCommandArriveWhereTheActionAsked) {
     EXPECT_EQ(S(stop->text(2)), "#EXTINF:0,stop -");
     EXPECT_EQ(RowImage(stop), ImgCommand);
     EXPECT_TRUE(stop->isSelected());
-    EXPECT_TRUE(PLModified);
+    EXPECT_TRUE(PLDoc.Changed());
     for (const char *key : {"Trk-Cmd-Ins-Msg", "Wiz-Open-Msg", "Wiz-Cmd-Stop-Hnt"})
         EXPECT_TRUE(Sink->Said(Tr(key))) << key;
 
@@ -224,12 +224,51 @@ TEST_F(WizardOnMainForm, StopAndAFileCommandArriveWhereTheActionAsked) {
         QueueKey(w, Qt::Key_Escape);
         return true;
     };
-    PLModified = false;
+    PLDoc.Close();
     Form->Action("PLEditComm1")->trigger();
     EXPECT_EQ(cmd, CmdIndexOf("Stop"));
     EXPECT_EQ(S(Form->PlayList->topLevelItem(1)->text(0)), "stop.command");
-    EXPECT_FALSE(PLModified);
+    EXPECT_FALSE(PLDoc.Changed());
     EXPECT_TRUE(Sink->Said(Tr("Trk-Cmd-Edit-Msg")));
+}
+
+// While the wizard is open, rows come in above the selected one (a drop's
+// upload that finished): the command goes after the row it was asked after.
+// That row gone meanwhile: nothing is put in, and that is said.
+TEST_F(WizardOnMainForm, AnEditorCommandGoesAfterItsRowWhereverItStandsOnceTheWizardClosed) {
+    struct Case {
+        const char *Name;
+        bool TakeTheRow;
+        QStringList Rows;
+    };
+    const Case cases[] = {{"rows put in above", false, {"x.mp3", "a.mp3", "stop.command", "b.mp3"}},
+                          {"the row taken out", true, {"x.mp3", "b.mp3"}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Form->PlayList->clear();
+        for (const char *n : {"a.mp3", "b.mp3"})
+            Form->PlayList->addTopLevelItem(new QTreeWidgetItem({n, "E:\\m\\", ""}));
+        Form->PlayList->clearSelection();
+        Form->PlayList->topLevelItem(0)->setSelected(true);
+        Sink->Spoken.clear();
+        TModalDriver drive;
+        drive.Steps << [&] {
+            TCmdWizForm *w = Active<TCmdWizForm>();
+            if (!w)
+                return false;
+            QTreeWidget *l = Form->PlayList;
+            l->insertTopLevelItem(0, new QTreeWidgetItem({QStringLiteral("x.mp3"), QStringLiteral("E:\\up\\")}));
+            if (c.TakeTheRow)
+                delete l->takeTopLevelItem(1);
+            ChooseRow(w, "Stop");
+            QueueKey(w->List(), Qt::Key_Return);
+            return true;
+        };
+        Form->Action("PLInsComm1")->trigger();
+        ASSERT_TRUE(drive.Steps.isEmpty());
+        EXPECT_EQ(Captions(), c.Rows);
+        EXPECT_EQ(Sink->Said(TransLang(QStringLiteral("PL-Row-Gone-Msg"), {QStringLiteral("a.mp3")})), c.TakeTheRow);
+    }
 }
 
 TEST_F(WizardOnMainForm, LiveListGetsTheWizardLineAfterTheSelectedEntry) {

@@ -244,7 +244,7 @@ TEST_F(GeneratorAtTheDemoStation, InsertCommandGeneratorOkAndSave) {
     ASSERT_EQ(TDemoStation::Rows(pl),
               (QStringList{"Morning.mp3", line + ".command", "Noon.mp3", "Evening.mp3"}));
     EXPECT_TRUE(pl->topLevelItem(1)->isSelected());
-    EXPECT_TRUE(PLModified);
+    EXPECT_TRUE(PLDoc.Changed());
 
     // Ctrl+S asks; Return says yes; the file on the demo's server holds the line.
     QString saveAsked;

@@ -167,8 +167,7 @@ TEST_F(DemoStalledFileServer, EveryUseOfTheMainSessionLeavesTheWindowAnsweringAn
 
     // The server refuses the login: said as such.
     Reconnect(nullptr, QStringLiteral("not-the-password"));
-    PLModified = false;
-    PLIsNew = false;
+    PLDoc.Close();
     bool done = false, added = true;
     F().LoadPlaylistFile(Root + QStringLiteral("/Playlists/Show.m3u8"), -1, [&](bool A) {
         added = A;

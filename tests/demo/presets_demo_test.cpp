@@ -202,7 +202,7 @@ TEST_F(DemoPresets, ClosingKeepsTheEditorWhenTheSaveIsRefused) {
     ASSERT_TRUE(Reported([&](auto Done) { F().LoadPlaylistFile(QStringLiteral("/Playlists/Demo.m3u8"), -1, Done); }));
     const int rows = F().PlayList->topLevelItemCount();
     ASSERT_EQ(rows, 3);
-    PLModified = true;
+    MarkPlaylistEdited();
     SaveBusy = true; // an upload started before is still on its way
     KeysTo(QStringLiteral("Demo-Sendung"));
     QString refusedBox;
@@ -224,8 +224,8 @@ TEST_F(DemoPresets, ClosingKeepsTheEditorWhenTheSaveIsRefused) {
     ASSERT_TRUE(busySaid);
     EXPECT_EQ(F().PlayList->topLevelItemCount(), rows);
     EXPECT_EQ(F().PnlPlay->Caption(), QStringLiteral("/Playlists/Demo.m3u8"));
-    EXPECT_TRUE(PLModified);
+    EXPECT_TRUE(PLDoc.Changed());
     // The preset itself is closed, as after Cancel.
     EXPECT_TRUE(F().PnlPreset->text().isEmpty());
-    PLModified = false;
+    PLDoc.Close();
 }

@@ -47,7 +47,7 @@ TEST_F(DemoEndOnAStalledServer, APlaylistUploadOnItsWayIsWaitedForThenGivenUpAnd
     const QString list = Root + QStringLiteral("/Playlists/Show.m3u8");
     ASSERT_TRUE(Reported([&](auto Done) { F().LoadPlaylistFile(list, -1, Done); }));
     ASSERT_TRUE(Demo.WaitFor([&] { return F().PlayList->topLevelItemCount() == 1; }));
-    PLModified = true;
+    MarkPlaylistEdited();
     // From now on the server hears nothing: the save's upload waits.
     Relay->Hold();
     ASSERT_TRUE(F().FTPSaveList());
@@ -119,7 +119,7 @@ TEST_F(DemoEndOnAStalledServer, AnEditMadeWhileTheSaveWaitsIsInTheCopyTheGivenUp
     ASSERT_TRUE(Reported([&](auto Done) { F().LoadPlaylistFile(list, -1, Done); }));
     ASSERT_TRUE(Demo.WaitFor([&] { return F().PlayList->topLevelItemCount() == 1; }));
     const QString row = F().PlayList->topLevelItem(0)->text(0);
-    MarkPlaylistEdited(true);
+    MarkPlaylistEdited();
     Relay->Hold();
     ASSERT_TRUE(F().FTPSaveList());
     ASSERT_TRUE(SaveBusy.load());
@@ -133,8 +133,10 @@ TEST_F(DemoEndOnAStalledServer, AnEditMadeWhileTheSaveWaitsIsInTheCopyTheGivenUp
     const QString head = Head("PL-Save-Kept-Msg");
     const qsizetype at = said.indexOf(head);
     ASSERT_GE(at, 0) << "no copy named: " << said.toStdString();
+    // Said by its name in the program folder's copies.
     const QString copy = said.mid(at + head.size()).section(QLatin1Char('|'), 0, 0).trimmed();
-    QFile f(copy);
+    ASSERT_TRUE(copy.startsWith(QStringLiteral("Kopien/"))) << copy.toStdString();
+    QFile f(QDir(KeptCopiesDir()).filePath(copy.section(QLatin1Char('/'), 1)));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << copy.toStdString();
     EXPECT_FALSE(QString::fromUtf8(f.readAll()).contains(row)) << "the copy holds the playlist as the save took it";
 }
@@ -153,14 +155,14 @@ TEST_P(DemoEndOnAStalledUpload, AnUnattendedEndWaitsForThePlaylistUploadAsItsJob
     ASSERT_TRUE(Reported([&](auto Done) { F().LoadPlaylistFile(list, -1, Done); }));
     ASSERT_TRUE(Demo.WaitFor([&] { return F().PlayList->topLevelItemCount() == 1; }));
     const QString row = F().PlayList->topLevelItem(0)->text(0);
-    PLModified = true;
+    MarkPlaylistEdited();
     Relay->Hold();
     const int before = EndJobsRunning();
     ASSERT_TRUE(F().FTPSaveList());
     EXPECT_EQ(EndJobsRunning(), before + 1) << "the upload is not one of the end's jobs";
     // The editor no longer holds the edits (as after opening a saved list).
     if (movedOn)
-        PLModified = false;
+        PLDoc.Close();
     QElapsedTimer t;
     t.start();
     RequestProgramEnd(TEndKind::Unattended);
@@ -249,7 +251,7 @@ TEST_P(DemoEndRounds, NobodyAskedEndsAndKeepsEveryEditAPresenterIsAskedOnce) {
         ASSERT_TRUE(Reported([&](auto Done) { F().LoadPlaylistFile(QStringLiteral("/Playlists/Demo.m3u8"), -1, Done); }));
         ASSERT_GE(F().PlayList->topLevelItemCount(), 2);
         delete F().PlayList->takeTopLevelItem(0);
-        PLModified = true;
+        MarkPlaylistEdited();
         kept = F().PlayList->topLevelItem(0)->text(0);
     }
     TBoxesSeen boxes;
@@ -333,7 +335,7 @@ TEST_P(DemoEndRounds, NobodyAskedEndsAndKeepsEveryEditAPresenterIsAskedOnce) {
             EXPECT_TRUE(Demo.WaitFor([&] { return !edForm; }, 5000)) << "the editor's object stayed after its close";
         }
         qApp->removeEventFilter(&boxes);
-        PLModified = false;
+        PLDoc.Close();
         return;
     }
     ASSERT_TRUE(Demo.WaitFor([&] { return !F().isVisible(); }, 10000)) << "the end did not come";

@@ -154,10 +154,10 @@ TEST_F(EntriesTest, SongsGoBeforeAfterOrAtTheEndOfTheEditor) {
             AddEditorRow(QLatin1String(n), QStringLiteral("E:\\m\\"), QStringLiteral("#EXTINF:60,A - B"));
         SelectOnly(Form->PlayList, {1});
         SelectAll(Form->ListSong);
-        PLModified = PLIsNew = false;
+        PLDoc.Close();
         Form->Action(QLatin1String(c.Action))->trigger();
         EXPECT_EQ(EditorCaptions(), c.Order);
-        EXPECT_TRUE(PLModified);
+        EXPECT_TRUE(PLDoc.Changed());
         // Several source rows: the editor's selection stays where it was.
         ASSERT_EQ(Form->PlayList->selectedItems().size(), 1);
         EXPECT_EQ(S(Form->PlayList->selectedItems().first()->text(0)), "b.mp3");
@@ -368,7 +368,7 @@ TEST_F(EntriesTest, DraggingRowsWithinAndIntoTheEditor) {
     EXPECT_EQ(EditorCaptions(), (QStringList{"b.mp3", "a.mp3", "c.mp3", "d.mp3"}));
     EXPECT_EQ(S(pl->topLevelItem(0)->text(3)), "+ 00:00:00");
     EXPECT_EQ(S(pl->topLevelItem(3)->text(3)), "+ 00:05:00 - 00:06:40");
-    EXPECT_TRUE(PLModified);
+    EXPECT_TRUE(PLDoc.Changed());
     // Below the rows: to the end.
     SelectOnly(pl, {0});
     EXPECT_TRUE(Drag(vp, QEvent::Drop, Below(pl)));
@@ -381,10 +381,10 @@ TEST_F(EntriesTest, DraggingRowsWithinAndIntoTheEditor) {
     // A drag from outside the program is left to the window's own handling:
     // these handlers change nothing.
     DragFrom = nullptr;
-    PLModified = false;
+    PLDoc.Close();
     Drag(vp, QEvent::Drop, RowPoint(pl, 1));
     EXPECT_EQ(EditorCaptions(), (QStringList{"a.mp3", "b.mp3", "c.mp3", "d.mp3"}));
-    EXPECT_FALSE(PLModified);
+    EXPECT_FALSE(PLDoc.Changed());
 
     // Source rows dropped on a row land above it, in their order.
     Songs({"x1.mp3", "x2.mp3"});
@@ -518,8 +518,7 @@ TEST_F(EntriesTest, ADownloadThatFailsLaterMarksThePreListenedRow) {
 TEST_F(EntriesTest, MenusAndHintsFollowTheSelection) {
     Form->PageCtrlLeft->setCurrentWidget(Form->TabPlay);
     Form->PnlPlay->SetCaption(QStringLiteral("/Playlists/show.m3u8"));
-    PLIsNew = false;
-    PLModified = false;
+    PLDoc.Close();
     QTreeWidgetItem *song = AddEditorRow(QStringLiteral("a.mp3"), QStringLiteral("E:\\Music\\"), QString());
     SetRowImage(song, ImgSong);
     QTreeWidgetItem *cmd = AddEditorRow(QStringLiteral("stop.command"), QString(), QStringLiteral("#EXTINF:0,stop -"));

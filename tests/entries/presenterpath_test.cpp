@@ -104,7 +104,7 @@ TEST_F(EntriesPresenterPath, AddCommandDragAndLiveInsert) {
     ASSERT_EQ(pl->selectedItems().size(), 1);
     EXPECT_EQ(pl->selectedItems().first()->text(0), QStringLiteral("Jingle.mp3"));
     EXPECT_EQ(pl->topLevelItem(1)->text(1), QStringLiteral("E:\\Music\\"));
-    EXPECT_TRUE(PLModified);
+    EXPECT_TRUE(PLDoc.Changed());
 
     // A cast-title command before it, from the command list.
     ClickTab(Form->PageCtrlSrc, Form->TabBoss);
@@ -168,7 +168,7 @@ TEST_F(EntriesPresenterPath, RowsFromListsThatTakeNoPartAreRefused) {
     Form->show();
     QCoreApplication::processEvents();
     ASSERT_TRUE(Reported([&](auto Done) { Form->LoadPlaylistFile(QStringLiteral("/Playlists/show.m3u8"), -1, Done); }));
-    PLModified = false;
+    PLDoc.Close();
     Form->SetPanelDir(QStringLiteral("PnlFTP"), QStringLiteral("/Playlists"));
     ClickTab(Form->PageCtrlLeft, Form->TabFTP);
     ASSERT_TRUE(WaitListings());
@@ -190,6 +190,6 @@ TEST_F(EntriesPresenterPath, RowsFromListsThatTakeNoPartAreRefused) {
         EXPECT_FALSE(moved) << c.What;
         EXPECT_FALSE(dropped) << c.What;
         EXPECT_EQ(Captions(pl), rows) << c.What;
-        EXPECT_FALSE(PLModified) << c.What;
+        EXPECT_FALSE(PLDoc.Changed()) << c.What;
     }
 }

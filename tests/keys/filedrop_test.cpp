@@ -123,14 +123,14 @@ TEST_F(FileDropTest, ThreeFilesDroppedOnAnEditorRowLandThereInTheirOrder) {
     EXPECT_EQ(Form->PlayList->topLevelItem(1)->text(1), QStringLiteral("E:\\upload\\"));
     EXPECT_EQ(RowImage(Form->PlayList->topLevelItem(1)), ImgSong);
     EXPECT_EQ(FileData(QStringLiteral("/upload/drop-two.mp3")), QByteArray("audio of drop-two.mp3"));
-    EXPECT_TRUE(PLModified);
+    EXPECT_TRUE(PLDoc.Changed());
     // A text file is no playlist entry: nothing is uploaded or inserted; said.
-    PLModified = false;
+    PLDoc.Close();
     ASSERT_TRUE(Drop(Form->PlayList->viewport(), RowPoint(Form->PlayList, 0), {Local.at(3)}));
     SpokenContains(TransLang(QStringLiteral("OAL-Drop-Skip-Msg"), {QStringLiteral("notes.txt")}));
     EXPECT_EQ(Form->PlayList->topLevelItemCount(), 5);
     EXPECT_TRUE(FileData(QStringLiteral("/upload/notes.txt")).isEmpty());
-    EXPECT_FALSE(PLModified);
+    EXPECT_FALSE(PLDoc.Changed());
 }
 
 TEST_F(FileDropTest, PastedFilesGoBeforeTheSelectedRowOrAtTheEnd) {
@@ -223,8 +223,7 @@ protected:
         Form->PageCtrlLeft->setCurrentWidget(Form->TabPlay);
         Form->PnlPlay->SetCaption(ServerPath(QStringLiteral("/Playlists/show.m3u8")));
         EditorRows({"x.mp3", "y.mp3"});
-        PLModified = false;
-        PLIsNew = false;
+        PLDoc.Close();
         QCoreApplication::processEvents();
         return true;
     }
@@ -255,9 +254,9 @@ TEST_F(FtpDropTest, TheEditorUploadsOnAWorkerAnsweredRefusedOrSilent) {
     EXPECT_EQ(Captions(Form->PlayList),
               (QStringList{"x.mp3", "drop-one.mp3", "drop-two.mp3", "drop-three.mp3", "y.mp3"}));
     EXPECT_EQ(FileData(QStringLiteral("/upload/drop-two.mp3")), QByteArray("audio of drop-two.mp3"));
-    EXPECT_TRUE(PLModified);
+    EXPECT_TRUE(PLDoc.Changed());
 
-    PLModified = false;
+    PLDoc.Close();
     QFile::setPermissions(LocalOf(ServerPath(QStringLiteral("/upload"))),
                           QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
                               QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
@@ -266,7 +265,7 @@ TEST_F(FtpDropTest, TheEditorUploadsOnAWorkerAnsweredRefusedOrSilent) {
     SaidAll({Waiting(1), TransLang(QStringLiteral("FTP-Drop-Err-Msg"),
                                    {QStringLiteral("drop-one.mp3"), TransLang(QStringLiteral("FS-Write-Why-Msg"), {QString()})})});
     EXPECT_EQ(Form->PlayList->topLevelItemCount(), 5);
-    EXPECT_FALSE(PLModified);
+    EXPECT_FALSE(PLDoc.Changed());
     OpenToRigServers(LocalOf(ServerPath(QStringLiteral("/upload"))));
 
     Relay->Hold();
@@ -277,7 +276,7 @@ TEST_F(FtpDropTest, TheEditorUploadsOnAWorkerAnsweredRefusedOrSilent) {
     SaidAll({TransLang(QStringLiteral("FTP-Drop-Err-Msg"),
                        {QStringLiteral("drop-two.mp3"), Tr(QStringLiteral("FTP-NoAnswer-Msg"))})});
     EXPECT_EQ(Form->PlayList->topLevelItemCount(), 5);
-    EXPECT_FALSE(PLModified);
+    EXPECT_FALSE(PLDoc.Changed());
     EXPECT_TRUE(guard.Tripped.isEmpty()) << guard.Found();
 }
 

@@ -72,7 +72,7 @@ protected:
         Recording = false;
         SearchRunning = false;
         CurCue = -1;
-        PLModified = false;
+        PLDoc.Close();
         UsrUploadDir.clear();
         Form->Action(QStringLiteral("TagsUndo1"))->setEnabled(false);
         Form->PlayList->clear();
@@ -228,7 +228,7 @@ TEST_F(WindowKeysTest, FunctionKeysAndShortCutsReachTheirActions) {
          }},
         {"Ctrl+S asks before saving the playlist",
          [this] {
-             PLModified = true;
+             MarkPlaylistEdited();
              Form->PnlPlay->SetCaption(QStringLiteral("/Playlists/show.m3u8"));
              Dialogs.Answers = {mrNo};
          },

@@ -9,6 +9,7 @@
 #include "mainwindow/shell/mainform.h"
 #include "mainwindow/shell/mainstate.h"
 #include "widgets/panel.h"
+#include "mainwindow/playlists/rules/entryrules.h"
 #include "mainwindow/presets/presettree.h"
 #include "platform/inifile.h"
 #include "support/qtprint.h"
@@ -232,7 +233,7 @@ TEST_F(PresetPath, DeleteCloneAndRefusedLoads) {
     EXPECT_EQ(Form->PnlPreset->text(), QString());
 
     // Loading while the editor holds unsaved edits asks first; Cancel changes nothing.
-    PLModified = true;
+    MarkPlaylistEdited();
     Form->PnlPlay->setText(QStringLiteral("/pl/offen.m3u8"));
     KeysTo(QStringLiteral("001 Abend"));
     Dialogs.Answers << mrCancel;
@@ -242,7 +243,7 @@ TEST_F(PresetPath, DeleteCloneAndRefusedLoads) {
     EXPECT_NE(Form->PanelDir(TPanelKind::Song), QStringLiteral("/s/abend"));
     EXPECT_EQ(Form->PnlPreset->text(), QString());
     EXPECT_EQ(RowImage(Tree->currentItem()), int(ImgPlaylist));
-    PLModified = false;
+    PLDoc.Close();
 
     // Clone under an existing name is refused and writes nothing.
     KeysTo(QStringLiteral("Früh"));
@@ -276,18 +277,49 @@ TEST_F(PresetPath, ClosingThePresetWithoutSavingThePlaylistLeavesNothingToSave) 
     KeysTo(QStringLiteral("Frühschicht"));
     Menu("PreLoad1");
     ASSERT_EQ(Form->PnlPreset->text(), QStringLiteral("Morgen"));
-    PLModified = PLIsNew = true;
+    PLDoc.New();
+    MarkPlaylistEdited();
     Form->PnlPlay->setText(QStringLiteral("/pl/offen.m3u8"));
     Dialogs.Answers << mrNo;
     Menu("PreClose1");
     EXPECT_EQ(Form->PnlPreset->text(), QString());
     EXPECT_EQ(Form->PnlPlay->text(), QString());
-    EXPECT_FALSE(PLModified);
-    EXPECT_FALSE(PLIsNew);
+    EXPECT_FALSE(PLDoc.Changed());
+    EXPECT_FALSE(PLDoc.IsNew());
     // Closing the window then asks nothing about a playlist that is gone.
     const qsizetype asked = Dialogs.Questions.size();
     EXPECT_TRUE(Form->close());
     EXPECT_EQ(Dialogs.Questions.size(), asked);
+}
+
+// A preset whose playlist cannot open now (another playlist is still being
+// read into the editor) leaves the editor's rows as they are, and still
+// changed: the close asks about them.
+TEST_F(PresetPath, APresetLoadThatCannotOpenItsPlaylistKeepsTheEditsChanged) {
+    Dir.WriteText(QStringLiteral("Presets.ini"),
+                  QStringLiteral("[Tree]\n1=Montag\n1-1=Abend|Abend\n[Presets]\nAbend=\n"
+                                 "[Preset_Abend]\nPlaylist=/pl/abend.m3u8\nSongDir=/s/abend\n"));
+    Dir.WriteText(QStringLiteral("srv/pl/abend.m3u8"), QStringLiteral("#EXTM3U\r\nE:\\s\\abend\\x.mp3\r\n"));
+    Dir.WriteText(QStringLiteral("srv/pl/leer.m3u8"), QStringLiteral("#EXTM3U\r\n"));
+    Start();
+    Form->PlayList->addTopLevelItem(new QTreeWidgetItem({QStringLiteral("mine.mp3"), QStringLiteral("E:\\s\\")}));
+    MarkPlaylistEdited();
+    Form->PnlPlay->setText(QStringLiteral("/pl/offen.m3u8"));
+    // An empty playlist is being inserted: the preset's playlist cannot open meanwhile.
+    Form->LoadPlaylistFile(QStringLiteral("/pl/leer.m3u8"), 0);
+    ASSERT_TRUE(Form->PlaylistLoading());
+    Dialogs.Answers << mrNo;
+    Form->Presets()->PreLoad(QStringLiteral("Abend"));
+    ASSERT_TRUE(WaitUntil([this] { return !Form->PlaylistLoading(); }));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Form->PlayList->topLevelItemCount(), 1);
+    EXPECT_EQ(Form->PlayList->topLevelItem(0)->text(0), QStringLiteral("mine.mp3"));
+    const qsizetype asked = Dialogs.Questions.size();
+    Dialogs.Answers << mrCancel;
+    EXPECT_FALSE(Form->FormCloseQuery());
+    ASSERT_EQ(Dialogs.Questions.size(), asked + 1);
+    EXPECT_EQ(Dialogs.Questions.last().Text,
+              TransLang(QStringLiteral("PL-Chg-Close-Qry"), {PlaylistNameSaid(QStringLiteral("/pl/offen.m3u8"))}));
 }
 
 TEST_F(PresetPath, UpAndDownByTheMenu) {
@@ -335,11 +367,10 @@ public:
     void ListShownSource() override { ++SourceListings; }
     QString EditorCaption() const override { return EdCaption; }
     bool EditorModified() const override { return false; }
-    void DropEditorChanges() override {}
     bool SaveBusy() const override { return false; }
     bool FTPSaveList() override { return false; }
-    void LoadPlaylistFile(const QString &RemotePath) override { Opened << RemotePath; }
-    void ClearEditor() override {}
+    void OpenInEditor(const QString &RemotePath) override { Opened << RemotePath; }
+    void CloseEditorPlaylist() override {}
     QWidget *LeftPage() const override { return Left; }
     QWidget *OnAirPage() const override { return nullptr; }
     QWidget *EditorPage() const override { return EdPage; }
@@ -451,7 +482,7 @@ TEST_F(PresetPath, TheCloseAsksAboutThePresetOnlyWhenASaveWouldChangeIt) {
     KeysTo(QStringLiteral("Frühschicht"));
     Menu("PreLoad1");
     ASSERT_EQ(Form->PnlPreset->text(), QStringLiteral("Morgen"));
-    PLModified = PLIsNew = false;
+    PLDoc.Close();
     PresetModified = true;
     const qsizetype asked = Dialogs.Questions.size();
     EXPECT_TRUE(Form->FormCloseQuery());

@@ -35,7 +35,7 @@ protected:
         Files.Put(QStringLiteral("/lists/a.m3u8"), ThreeLines);
         ASSERT_TRUE(Reported([&](auto Done) { Form->LoadPlaylistFile(QStringLiteral("/lists/a.m3u8"), -1, Done); }));
         AddEditorRow(QStringLiteral("new.mp3"));
-        PLModified = true;
+        MarkPlaylistEdited();
     }
 };
 
@@ -51,7 +51,7 @@ TEST_F(CloseSaveTest, CloseWaitsForTheUploadAndTellsAFailedOne) {
     EXPECT_TRUE(Form->FormCloseQuery());
     EXPECT_FALSE(SaveBusy);
     EXPECT_EQ(Files.File(QStringLiteral("/lists/a.m3u8")), ThreeLines + "\r\nE:\\m\\new.mp3\r\n");
-    EXPECT_FALSE(PLModified);
+    EXPECT_FALSE(PLDoc.Changed());
     ASSERT_EQ(Dialogs.Questions.size(), 1);
     EXPECT_TRUE(StatusPanelText().contains(TransLang(QStringLiteral("PL-Save-Conf-Msg"), {QStringLiteral("/lists/a.m3u8")})));
 
@@ -61,12 +61,12 @@ TEST_F(CloseSaveTest, CloseWaitsForTheUploadAndTellsAFailedOne) {
     Files.UploadGate = nullptr;
     Files.FailUploads = true;
     Files.Put(QStringLiteral("/lists/a.m3u8"), ThreeLines);
-    PLModified = true;
+    MarkPlaylistEdited();
     Dialogs.Questions.clear();
     Dialogs.Answers = {mrYes};
     EXPECT_FALSE(Form->FormCloseQuery());
     EXPECT_FALSE(SaveBusy);
-    EXPECT_TRUE(PLModified);
+    EXPECT_TRUE(PLDoc.Changed());
     EXPECT_EQ(Files.File(QStringLiteral("/lists/a.m3u8")), ThreeLines);
     ASSERT_EQ(Dialogs.Questions.size(), 1);
     EXPECT_TRUE(StatusPanelText().contains(TransLang(QStringLiteral("PL-Save-Close-Kept"), {Form->PnlPlay->text()})));
@@ -92,7 +92,7 @@ TEST_F(CloseSaveTest, AnEditDuringASlowUploadKeepsThePlaylistChangedAndTheCloseA
     gate.release();
     ASSERT_TRUE(WaitFor([] { return !SaveBusy; }));
     EXPECT_EQ(Files.File(QStringLiteral("/lists/a.m3u8")), ThreeLines + "\r\nE:\\m\\new.mp3\r\n");
-    EXPECT_TRUE(PLModified);
+    EXPECT_TRUE(PLDoc.Changed());
 
     // Ctrl+S twice: the second waits for the first and then saves what is there.
     ASSERT_EQ(EditorCaptions(), (QStringList{"new.mp3", "b.mp3"}));
@@ -102,14 +102,14 @@ TEST_F(CloseSaveTest, AnEditDuringASlowUploadKeepsThePlaylistChangedAndTheCloseA
     EXPECT_FALSE(Form->FTPSaveList(true));
     EXPECT_TRUE(StatusPanelText().contains(Tr(QStringLiteral("PL-Save-Queued-Msg"))));
     gate.release(2);
-    ASSERT_TRUE(WaitFor([] { return !SaveBusy && !PLModified; }));
+    ASSERT_TRUE(WaitFor([] { return !SaveBusy && !PLDoc.Changed(); }));
     const QByteArray last = Files.File(QStringLiteral("/lists/a.m3u8"));
     EXPECT_TRUE(last.contains("new.mp3")) << last.toStdString();
     EXPECT_FALSE(last.contains("b.mp3")) << last.toStdString();
 
     // An edit during a save that the close waits for: the close asks all the same.
     Form->Entries()->PlaceEditorRow(0, 0);
-    ASSERT_TRUE(PLModified);
+    ASSERT_TRUE(PLDoc.Changed());
     ASSERT_TRUE(Form->FTPSaveList());
     Form->PlayList->addTopLevelItem(new QTreeWidgetItem({QStringLiteral("late.mp3"), QStringLiteral("E:\\m\\")}));
     MarkPlaylistEdited();
@@ -278,7 +278,7 @@ TEST_P(CloseGivenUpSaveTest, TheCloseKeepsTheEditsOfASaveThatDoesNotAnswerInACop
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), kept);
     EXPECT_EQ(seen.Texts.filter(head).size(), namedBefore) << seen.All().toStdString();
-    EXPECT_TRUE(PLModified);
+    EXPECT_TRUE(PLDoc.Changed());
 }
 
 INSTANTIATE_TEST_SUITE_P(EndsOrStays, CloseGivenUpSaveTest, ::testing::Bool());
@@ -362,7 +362,7 @@ TEST_F(CloseGivenUpSaveTest, ASaveThatDoesNotAnswerAfterTheEditorMovedOnIsKeptAn
     Files.UploadGate = &gate;
     ASSERT_TRUE(Form->FTPSaveList());
     ASSERT_TRUE(SaveBusy);
-    PLModified = false;
+    PLDoc.Close();
     EXPECT_TRUE(Form->close());
     gate.release();
     ASSERT_TRUE(WaitFor([&] { return Files.File(QStringLiteral("/lists/a.m3u8")).contains("new.mp3"); }));
@@ -373,4 +373,29 @@ TEST_F(CloseGivenUpSaveTest, ASaveThatDoesNotAnswerAfterTheEditorMovedOnIsKeptAn
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll().contains("new.mp3"));
     EXPECT_TRUE(seen.All().contains(TransLang(QStringLiteral("PL-Save-Kept-Msg"), {copy}))) << seen.All().toStdString();
+}
+
+// The same, the editor moved on to a new playlist that was edited since:
+// the editor's own edits are its own; the file the save took still holds
+// the old playlist's, and the end keeps it in "Kopien".
+TEST_F(CloseGivenUpSaveTest, ASaveThatDoesNotAnswerIsKeptWhileTheEditorHoldsAnotherChangedPlaylist) {
+    OpenChanged();
+    QDir(KeptCopiesDir()).removeRecursively();
+    QSemaphore gate;
+    Files.UploadGate = &gate;
+    ASSERT_TRUE(Form->FTPSaveList());
+    ASSERT_TRUE(SaveBusy);
+    Form->ReplaceEditorPlaylist(TMainForm::TEditorPlaylist::New);
+    AddEditorRow(QStringLiteral("other.mp3"));
+    MarkPlaylistEdited();
+    Dialogs.Answers = {mrNo};
+    EXPECT_TRUE(Form->close());
+    gate.release();
+    ASSERT_TRUE(WaitFor([&] { return Files.File(QStringLiteral("/lists/a.m3u8")).contains("new.mp3"); }));
+    bool kept = false;
+    for (const QString &name : QDir(KeptCopiesDir()).entryList(QDir::Files)) {
+        QFile f(QDir(KeptCopiesDir()).filePath(name));
+        kept = kept || (f.open(QIODevice::ReadOnly) && f.readAll().contains("new.mp3"));
+    }
+    EXPECT_TRUE(kept) << QDir(KeptCopiesDir()).entryList(QDir::Files).join('|').toStdString();
 }

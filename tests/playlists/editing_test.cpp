@@ -7,9 +7,13 @@
 #include "core/entrykinds.h"
 #include "mainwindow/playlists/playlistentries.h"
 #include "mainwindow/playlists/playlistfiles.h"
+#include "mainwindow/playlists/editorrowref.h"
+#include "core/dialogs.h"
+#include "core/texts/texts.h"
 
 #include <QAction>
 #include <QTabWidget>
+#include <type_traits>
 
 using EditorTest = PlaylistFormTest;
 
@@ -34,8 +38,7 @@ TEST_F(EditorTest, DeleteAsksPerRowWithTheRowNumberAtTheMomentOfAsking) {
             AddEditorRow(QLatin1String(n));
         for (int i = 0; i < 3; ++i)
             Form->PlayList->topLevelItem(i)->setSelected(true);
-        PLModified = false;
-        PLIsNew = false;
+        PLDoc.Close();
         Dialogs.Questions.clear();
         Dialogs.Answers = c.Answers;
         Form->PLDel1Execute();
@@ -46,26 +49,84 @@ TEST_F(EditorTest, DeleteAsksPerRowWithTheRowNumberAtTheMomentOfAsking) {
         EXPECT_EQ(asked, c.Asked);
         ASSERT_FALSE(Dialogs.Questions.isEmpty());
         EXPECT_EQ(Dialogs.Questions.first().Buttons, mbYes | mbNo | mbCancel | mbYesToAll);
-        EXPECT_TRUE(PLModified);
+        EXPECT_TRUE(PLDoc.Changed());
     }
+}
+
+// A row held through a question is never a number taken before it.
+static_assert(!std::is_convertible_v<int, TEditorRowRef> && !std::is_constructible_v<TEditorRowRef, int>,
+              "an editor row is held by what it is, not by its index");
+
+namespace {
+// Boxes answered as scripted; while the next one is open, another hand acts
+// on the editor first (a drop's upload that finished meanwhile).
+class TDialogsMeanwhile : public TScriptedDialogs {
+public:
+    TModalResult MessageDlg(const QString &Caption, const QString &Text, TMsgDlgType Type, TMsgDlgButtons Buttons,
+                            TMsgDlgBtn Default) override {
+        if (auto act = std::exchange(Meanwhile, {}))
+            act();
+        return TScriptedDialogs::MessageDlg(Caption, Text, Type, Buttons, Default);
+    }
+    std::function<void()> Meanwhile;
+};
+} // namespace
+
+// The row agreed to is the one deleted, wherever it stands once the
+// question is answered; a row gone meanwhile is said, and nothing else goes.
+TEST_F(EditorTest, DeleteTakesTheRowAgreedToWhateverHappenedWhileAsked) {
+    struct Case {
+        const char *Name;
+        std::function<void(QTreeWidget *)> Meanwhile;
+        QStringList Left;
+        bool SaidGone;
+    };
+    const auto insertAbove = [](QTreeWidget *L) {
+        L->insertTopLevelItem(0, new QTreeWidgetItem({QStringLiteral("x.mp3"), QStringLiteral("E:\\up\\")}));
+        L->insertTopLevelItem(1, new QTreeWidgetItem({QStringLiteral("y.mp3"), QStringLiteral("E:\\up\\")}));
+    };
+    const auto takeIt = [](QTreeWidget *L) { delete L->takeTopLevelItem(2); };
+    const Case cases[] = {
+        {"a drop's rows put in above", insertAbove, {"x.mp3", "y.mp3", "a.mp3", "b.mp3", "d.mp3"}, false},
+        {"the row taken out by another hand", takeIt, {"a.mp3", "b.mp3", "d.mp3"}, true},
+    };
+    Form->PageCtrlLeft->setCurrentWidget(Form->TabPlay);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDialogsMeanwhile dialogs;
+        Form->PlayList->clear();
+        for (const char *n : {"a.mp3", "b.mp3", "c.mp3", "d.mp3"})
+            AddEditorRow(QLatin1String(n));
+        Form->PlayList->topLevelItem(2)->setSelected(true);
+        StatusMsg(QString(), false, false);
+        dialogs.Meanwhile = [this, &c] { c.Meanwhile(Form->PlayList); };
+        dialogs.Answers = {mrYes};
+        Form->PLDel1Execute();
+        EXPECT_EQ(EditorCaptions(), c.Left);
+        ASSERT_EQ(dialogs.Questions.size(), 1);
+        EXPECT_TRUE(dialogs.Questions.first().Text.startsWith(QStringLiteral("Eintrag 3: c.mp3")));
+        EXPECT_EQ(StatusPanelText().contains(TransLang(QStringLiteral("PL-Row-Gone-Msg"), {QStringLiteral("c.mp3")})),
+                  c.SaidGone)
+            << StatusPanelText().toStdString();
+    }
+    SetDialogService(&Dialogs);
 }
 
 TEST_F(EditorTest, MoveAtBothEndsAndTheIndexesSaid) {
     Form->PageCtrlLeft->setCurrentWidget(Form->TabPlay);
     for (const char *n : {"a.mp3", "b.mp3", "c.mp3"})
         AddEditorRow(QLatin1String(n));
-    PLIsNew = false;
-    PLModified = false;
+    PLDoc.Close();
     StatusNew(QString()); // the texts said below are the last ones of the line
     Form->PlayList->clearSelection();
     Form->PlayList->topLevelItem(0)->setSelected(true);
     Form->PLUp1Execute(); // the first row cannot go up
     EXPECT_EQ(EditorCaptions(), (QStringList{"a.mp3", "b.mp3", "c.mp3"}));
-    EXPECT_FALSE(PLModified);
+    EXPECT_FALSE(PLDoc.Changed());
     Form->PLDown1Execute();
     EXPECT_EQ(EditorCaptions(), (QStringList{"b.mp3", "a.mp3", "c.mp3"}));
     EXPECT_EQ(StatusPanelText().section(QStringLiteral(" | "), -1), QStringLiteral("Eintrag von 1 nach 2 verschoben"));
-    EXPECT_TRUE(PLModified);
+    EXPECT_TRUE(PLDoc.Changed());
     Form->PLDown1Execute();
     EXPECT_EQ(EditorCaptions(), (QStringList{"b.mp3", "c.mp3", "a.mp3"}));
     Form->PLDown1Execute(); // the last row cannot go down
@@ -79,8 +140,9 @@ TEST_F(EditorTest, MoveAtBothEndsAndTheIndexesSaid) {
 
 TEST_F(EditorTest, NewPlaylistKeepsUnsavedEditsWhenTheSaveCannotStart) {
     Form->SetPanelDir(QStringLiteral("PnlFTP"), QStringLiteral("/lists"));
+    PLDoc.New(); // never saved: no path yet
     AddEditorRow(QStringLiteral("a.mp3"));
-    PLIsNew = true; // never saved: no path yet
+    MarkPlaylistEdited();
     Form->PnlPlay->SetCaption(QString());
     Dialogs.Answers = {mrYes};
     Form->Action(QStringLiteral("PLNeu1"))->trigger();
@@ -89,8 +151,8 @@ TEST_F(EditorTest, NewPlaylistKeepsUnsavedEditsWhenTheSaveCannotStart) {
 
     // Saved playlist: Yes uploads it, then the new one gets its name.
     Form->PnlPlay->SetCaption(QStringLiteral("/lists/old.m3u8"));
-    PLIsNew = false;
-    PLModified = true;
+    PLDoc.Close();
+    MarkPlaylistEdited();
     Dialogs.Answers = {mrYes};
     Dialogs.InputAnswers = {QStringLiteral(" Show 1 ")};
     Form->Action(QStringLiteral("PLNeu1"))->trigger();
@@ -98,11 +160,11 @@ TEST_F(EditorTest, NewPlaylistKeepsUnsavedEditsWhenTheSaveCannotStart) {
     EXPECT_TRUE(Files.File(QStringLiteral("/lists/old.m3u8")).contains("E:\\m\\a.mp3\r\n"));
     EXPECT_TRUE(EditorCaptions().isEmpty());
     EXPECT_EQ(Form->PnlPlay->Caption(), QStringLiteral("/lists/Show 1.m3u8"));
-    EXPECT_TRUE(PLIsNew);
-    EXPECT_FALSE(PLModified); // the report of the old playlist's save leaves the new one alone
+    EXPECT_TRUE(PLDoc.IsNew());
+    EXPECT_FALSE(PLDoc.Changed()); // the report of the old playlist's save leaves the new one alone
 
     // A name with the extension in capitals gets no second one; another caller than PLNeu1 does nothing.
-    PLIsNew = false;
+    PLDoc.Close();
     Dialogs.InputAnswers = {QStringLiteral("Morning.M3U8")};
     Form->Action(QStringLiteral("PLNeu1"))->trigger();
     EXPECT_EQ(Form->PnlPlay->Caption(), QStringLiteral("/lists/Morning.M3U8"));
@@ -210,15 +272,14 @@ TEST_F(EditorTest, ReplaceKeepsTheOldRowsWhenTheNewFileCannotBeRead) {
     row->setSelected(true);
     Form->PnlPlay->SetCaption(QStringLiteral("/lists/open.m3u8"));
     AddEditorRow(QStringLiteral("mine.mp3"));
-    PLModified = false;
-    PLIsNew = false;
+    PLDoc.Close();
 
     Dialogs.Answers = {mrYes}; // other.m3u8 is not on the server
     Form->PLRepl1Execute();
     // The file is fetched aside; the old rows wait for its answer.
     ASSERT_TRUE(WaitFor([this] { return !Form->PlaylistLoading(); }));
     EXPECT_EQ(EditorCaptions(), QStringList{"mine.mp3"});
-    EXPECT_FALSE(PLModified);
+    EXPECT_FALSE(PLDoc.Changed());
     EXPECT_TRUE(StatusPanelText().endsWith(QStringLiteral("Playlist other.m3u8 konnte nicht geladen werden")));
 
     Files.Put(QStringLiteral("/lists/other.m3u8"), "\xEF\xBB\xBF#EXTM3U\r\nE:\\x\\1.mp3\r\nE:\\x\\2.mp3\r\n");
@@ -226,7 +287,7 @@ TEST_F(EditorTest, ReplaceKeepsTheOldRowsWhenTheNewFileCannotBeRead) {
     Form->PLRepl1Execute();
     ASSERT_TRUE(WaitFor([this] { return !Form->PlaylistLoading(); }));
     EXPECT_EQ(EditorCaptions(), (QStringList{"1.mp3", "2.mp3"}));
-    EXPECT_TRUE(PLModified);
+    EXPECT_TRUE(PLDoc.Changed());
     EXPECT_EQ(Form->PnlPlay->Caption(), QStringLiteral("/lists/open.m3u8")); // the next save writes under the old name
     EXPECT_EQ(Dialogs.Questions.last().Buttons, mbYes | mbNo);
 }

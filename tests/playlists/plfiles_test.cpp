@@ -12,6 +12,7 @@
 #include "mainwindow/shell/bilder.h"
 #include "mainwindow/shell/mainstate.h"
 #include "widgets/panel.h"
+#include "widgets/programend.h"
 #include "platform/appdirs.h"
 
 #include <QCoreApplication>
@@ -48,7 +49,7 @@ TEST_F(PlaylistFileTest, EncodingsAndLineRulesOpenAsRows) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
         Files.Put(QStringLiteral("/lists/a.m3u8"), c.Data);
-        PLModified = PLIsNew = false;
+        PLDoc.Close();
         ASSERT_TRUE(Reported([&](auto Done) { Form->LoadPlaylistFile(QStringLiteral("/lists/a.m3u8"), -1, Done); }));
         ASSERT_EQ(Form->PlayList->topLevelItemCount(), 1);
         const QTreeWidgetItem *it = Form->PlayList->topLevelItem(0);
@@ -79,27 +80,28 @@ TEST_F(PlaylistFileTest, RowImagesForRelayCommandsAndStationJingles) {
     EXPECT_EQ(RowImage(l->topLevelItem(3)), ImgSong);
 }
 
-TEST_F(PlaylistFileTest, InsertingMarksASavedPlaylistChangedButNotANewOne) {
+TEST_F(PlaylistFileTest, InsertingMarksThePlaylistChangedAndANewOneStaysNew) {
     Files.Put(QStringLiteral("/lists/a.m3u8"), ThreeLines);
     Files.Put(QStringLiteral("/lists/two.m3u8"), "\xEF\xBB\xBF#EXTM3U\r\nE:\\x\\1.mp3\r\nE:\\x\\2.mp3\r\n");
     for (int i = 0; i < 3; ++i)
         AddEditorRow(QStringLiteral("r%1.mp3").arg(i));
-    PLIsNew = true;
+    PLDoc.New();
     ASSERT_TRUE(Reported([&](auto Done) { Form->LoadPlaylistFile(QStringLiteral("/lists/two.m3u8"), 1, Done); }));
-    EXPECT_FALSE(PLModified);
+    EXPECT_TRUE(PLDoc.IsNew());
+    EXPECT_TRUE(PLDoc.HoldsWork());
     EXPECT_EQ(EditorCaptions(), (QStringList{"r0.mp3", "1.mp3", "2.mp3", "r1.mp3", "r2.mp3"}));
     // The header is not an entry's EXTINF.
     EXPECT_TRUE(Form->PlayList->topLevelItem(1)->text(2).isEmpty());
-    PLIsNew = false;
+    PLDoc.Close();
     ASSERT_TRUE(Reported([&](auto Done) { Form->LoadPlaylistFile(QStringLiteral("/lists/a.m3u8"), 3, Done); }));
-    EXPECT_TRUE(PLModified);
+    EXPECT_TRUE(PLDoc.Changed());
     EXPECT_EQ(Form->PlayList->topLevelItem(3)->text(0), QStringLiteral("b.mp3"));
     // A missing file when inserting keeps the open playlist's name.
     Form->PnlPlay->SetCaption(QStringLiteral("/lists/open.m3u8"));
     EXPECT_FALSE(Reported([&](auto Done) { Form->LoadPlaylistFile(QStringLiteral("/lists/none.m3u8"), 0, Done); }));
     EXPECT_EQ(Form->PnlPlay->Caption(), QStringLiteral("/lists/open.m3u8"));
     // ... and when opening, the editor is left empty with the "not found" hint.
-    PLModified = false;
+    PLDoc.Close();
     EXPECT_FALSE(Reported([&](auto Done) { Form->LoadPlaylistFile(QStringLiteral("/lists/none.m3u8"), -1, Done); }));
     EXPECT_TRUE(Form->PnlPlay->Caption().isEmpty());
     EXPECT_TRUE(Form->PnlPlay->toolTip().contains(Tr(QStringLiteral("App-File-NF-Err"))));
@@ -110,12 +112,12 @@ TEST_F(PlaylistFileTest, OpeningWithUnsavedChangesNeverLosesThem) {
     Files.Put(QStringLiteral("/lists/next.m3u8"), ThreeLines);
     Form->PnlPlay->SetCaption(QStringLiteral("/lists/old.m3u8"));
     AddEditorRow(QStringLiteral("mine.mp3"));
-    PLModified = true;
+    MarkPlaylistEdited();
 
     Dialogs.Answers = {mrCancel};
     EXPECT_FALSE(Reported([&](auto Done) { Form->LoadPlaylistFile(QStringLiteral("/lists/next.m3u8"), -1, Done); }));
     EXPECT_EQ(EditorCaptions(), QStringList{"mine.mp3"});
-    EXPECT_TRUE(PLModified);
+    EXPECT_TRUE(PLDoc.Changed());
 
     // A save already runs: Yes ends the opening and the editor keeps its rows.
     SaveBusy = true;
@@ -131,7 +133,7 @@ TEST_F(PlaylistFileTest, OpeningWithUnsavedChangesNeverLosesThem) {
     ASSERT_TRUE(WaitFor([] { return !SaveBusy; }));
     EXPECT_EQ(Files.File(QStringLiteral("/lists/old.m3u8")),
               QByteArray("\xEF\xBB\xBF#EXTM3U\r\n\r\nE:\\m\\mine.mp3\r\n"));
-    EXPECT_FALSE(PLModified);
+    EXPECT_FALSE(PLDoc.Changed());
     EXPECT_EQ(Form->PnlPlay->Caption(), QStringLiteral("/lists/next.m3u8"));
 }
 
@@ -141,8 +143,7 @@ TEST_F(PlaylistFileTest, APlaylistThatCannotBeFetchedIsSaid) {
     for (const int index : {-1, 0}) {
         SCOPED_TRACE(index);
         StatusMsg(QString(), false, false);
-        PLModified = false;
-        PLIsNew = false;
+        PLDoc.Close();
         Form->PlayList->clear();
         AddEditorRow(QStringLiteral("mine.mp3"));
         EXPECT_FALSE(Reported([&](auto Done) { Form->LoadPlaylistFile(QStringLiteral("/lists/gone.m3u8"), index, Done); }));
@@ -159,7 +160,7 @@ TEST_F(PlaylistFileTest, BackgroundSaveOneAtATimeAndAFailedUploadKeepsTheEdits) 
     ASSERT_TRUE(Reported([&](auto Done) { Form->LoadPlaylistFile(QStringLiteral("/lists/a.m3u8"), -1, Done); }));
     // Another workstation emptied the file since: replaced only on a yes.
     Files.Put(QStringLiteral("/lists/a.m3u8"), QByteArray());
-    PLModified = true;
+    MarkPlaylistEdited();
     Dialogs.Answers = {mrYes};
     EXPECT_TRUE(Form->FTPSaveList());
     EXPECT_TRUE(SaveBusy);
@@ -168,25 +169,25 @@ TEST_F(PlaylistFileTest, BackgroundSaveOneAtATimeAndAFailedUploadKeepsTheEdits) 
     ASSERT_EQ(Dialogs.Questions.size(), 1);
     EXPECT_TRUE(Dialogs.Questions.first().Text.contains(QStringLiteral("a.m3u8")));
     EXPECT_EQ(Files.File(QStringLiteral("/lists/a.m3u8")), ThreeLines); // byte for byte
-    EXPECT_FALSE(PLModified);
+    EXPECT_FALSE(PLDoc.Changed());
     EXPECT_TRUE(StatusPanelText().endsWith(QStringLiteral("Playlist /lists/a.m3u8 gespeichert")));
 
     Files.FailUploads = true;
     AddEditorRow(QStringLiteral("new.mp3"));
-    PLModified = true;
+    MarkPlaylistEdited();
     ASSERT_TRUE(Form->FTPSaveList());
     ASSERT_TRUE(WaitFor([] { return !SaveBusy; }));
-    EXPECT_TRUE(PLModified);
+    EXPECT_TRUE(PLDoc.Changed());
     EXPECT_EQ(Form->PlayList->topLevelItemCount(), 2);
     const QString said = StatusPanelText();
     EXPECT_TRUE(said.contains(Tr(QStringLiteral("FTP-Err-Con-Fail"))));
-    // The copy of the rows stays where the message says.
+    // The copy of the rows lies in the program folder's copies, said by the
+    // folder's name and its own.
     const QString kept = said.section(QStringLiteral(" liegt in "), 1).trimmed();
-    ASSERT_FALSE(kept.isEmpty()) << said.toStdString();
-    QFile f(kept);
+    ASSERT_TRUE(kept.startsWith(QStringLiteral("Kopien/"))) << said.toStdString();
+    QFile f(QDir(KeptCopiesDir()).filePath(kept.section(QLatin1Char('/'), 1)));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll().endsWith("\r\nE:\\m\\new.mp3\r\n"));
-    EXPECT_TRUE(kept.startsWith(AppDirs::KalvoraTempDir()));
 }
 
 // "Save as" onto a playlist the server has asks before it is replaced; No
@@ -210,8 +211,9 @@ TEST_F(PlaylistFileTest, SaveAsOntoAnExistingPlaylistAsksAndNoLeavesItAsItWas) {
     EXPECT_EQ(Files.File(QStringLiteral("/lists/Other.m3u8")), other);
     EXPECT_EQ(Files.File(QStringLiteral("/lists/a.m3u8")), ThreeLines);
     EXPECT_EQ(Form->PnlPlay->Caption(), QStringLiteral("/lists/a.m3u8"));
-    EXPECT_TRUE(PLModified);
-    EXPECT_FALSE(StatusPanelText().contains(QStringLiteral("gespeichert")));
+    EXPECT_TRUE(PLDoc.Changed());
+    EXPECT_FALSE(StatusPanelText().remove(QStringLiteral("nicht gespeichert")).contains(QStringLiteral("gespeichert")));
+    EXPECT_TRUE(StatusPanelText().contains(TransLang(QStringLiteral("PL-Save-Close-Err"), {QStringLiteral("Other.m3u8")})));
 
     Dialogs.InputAnswers = {QStringLiteral("Other")};
     Dialogs.Answers = {mrYes};
@@ -220,7 +222,7 @@ TEST_F(PlaylistFileTest, SaveAsOntoAnExistingPlaylistAsksAndNoLeavesItAsItWas) {
     EXPECT_TRUE(Files.File(QStringLiteral("/lists/Other.m3u8")).endsWith("E:\\m\\new.mp3\r\n"));
     EXPECT_EQ(Files.File(QStringLiteral("/lists/a.m3u8")), ThreeLines);
     EXPECT_EQ(Form->PnlPlay->Caption(), QStringLiteral("/lists/Other.m3u8"));
-    EXPECT_FALSE(PLModified);
+    EXPECT_FALSE(PLDoc.Changed());
     EXPECT_TRUE(StatusPanelText().contains(QStringLiteral("gespeichert")));
 }
 
@@ -232,13 +234,13 @@ TEST_F(PlaylistFileTest, ANewPlaylistWithoutANameNeverTakesTheOneOpenedBefore) {
     ASSERT_TRUE(Reported([&](auto Done) { Form->LoadPlaylistFile(QStringLiteral("/lists/a.m3u8"), -1, Done); }));
     Form->Action(QStringLiteral("PLNeu1"))->trigger(); // Escape: no name
     EXPECT_TRUE(Form->PnlPlay->Caption().isEmpty());
-    EXPECT_TRUE(PLIsNew);
+    EXPECT_TRUE(PLDoc.IsNew());
     EXPECT_FALSE(Form->PnlPlay->toolTip().contains(Tr(QStringLiteral("App-File-NF-Err"))));
     Form->FTPSaveList(true); // Ctrl+S: the picker, left without a name
     ASSERT_TRUE(WaitFor([] { return !SaveBusy; }));
     EXPECT_EQ(Files.File(QStringLiteral("/lists/a.m3u8")), ThreeLines);
     EXPECT_TRUE(StatusPanelText().contains(Tr(QStringLiteral("PL-Save-NoName-Msg"))));
-    EXPECT_TRUE(PLIsNew);
+    EXPECT_TRUE(PLDoc.IsNew());
 }
 
 // A save refused under a new name leaves the editor under its own: the next
@@ -252,7 +254,9 @@ TEST_F(PlaylistFileTest, ARefusedSaveKeepsTheNameTheEditorHad) {
     Form->PLSpUnt1Execute();
     ASSERT_TRUE(WaitFor([] { return !SaveBusy; }));
     EXPECT_EQ(Form->PnlPlay->Caption(), QStringLiteral("/lists/a.m3u8"));
-    EXPECT_FALSE(StatusPanelText().contains(QStringLiteral("gespeichert")));
+    // Said as not saved, never as saved.
+    EXPECT_TRUE(StatusPanelText().contains(TransLang(QStringLiteral("PL-Save-Close-Err"), {QStringLiteral("b.m3u8")})));
+    EXPECT_FALSE(StatusPanelText().remove(QStringLiteral("nicht gespeichert")).contains(QStringLiteral("gespeichert")));
 
     Files.FailUploads = false;
     Files.Put(QStringLiteral("/lists/b.m3u8"), "elsewhere");
@@ -262,7 +266,7 @@ TEST_F(PlaylistFileTest, ARefusedSaveKeepsTheNameTheEditorHad) {
     ASSERT_TRUE(WaitFor([] { return !SaveBusy; }));
     EXPECT_EQ(Files.File(QStringLiteral("/lists/b.m3u8")), QByteArray("elsewhere"));
     EXPECT_TRUE(Files.File(QStringLiteral("/lists/a.m3u8")).endsWith("E:\\m\\new.mp3\r\n"));
-    EXPECT_FALSE(PLModified);
+    EXPECT_FALSE(PLDoc.Changed());
 }
 
 // New editor rows of server files get their line from the background job:
@@ -340,10 +344,10 @@ protected:
         Form->PageCtrlLeft->setCurrentWidget(Form->TabPlay);
         Form->PlayList->topLevelItem(1)->setSelected(true);
         Form->PLUp1Execute();
-        ASSERT_TRUE(PLModified);
+        ASSERT_TRUE(PLDoc.Changed());
         ASSERT_TRUE(Form->FTPSaveList());
         ASSERT_TRUE(WaitFor([] { return !SaveBusy; }, 30000));
-        EXPECT_FALSE(PLModified) << StatusPanelText().toStdString() << "\n" << Dir.ReadText(QStringLiteral("Kalvora.log")).right(1500).toStdString();
+        EXPECT_FALSE(PLDoc.Changed()) << StatusPanelText().toStdString() << "\n" << Dir.ReadText(QStringLiteral("Kalvora.log")).right(1500).toStdString();
         QFile f(DiskPath);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), QByteArray("\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:0,\r\nstop.command\r\n"

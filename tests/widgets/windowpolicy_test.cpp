@@ -35,6 +35,7 @@
 #include <QDateEdit>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QInputDialog>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
@@ -159,6 +160,29 @@ TEST(WindowPolicy, AQuestionBoxSaysTheQuestionAfterItsStatementAndEachButton) {
     ASSERT_EQ(buttons.size(), 3);
     for (const QString &b : buttons)
         EXPECT_FALSE(b.mid(2).trimmed().isEmpty()) << buttons.join(" / ").toStdString();
+}
+
+// An input box's field is said by its prompt and its value: a prompt that
+// ends in a colon is not said with a second one ("Name der Playlist:: Demo.m3u8").
+TEST(WindowPolicy, AnInputBoxFieldIsSaidWithOneColon) {
+    TGermanTexts texts;
+    ASSERT_TRUE(texts.Loaded);
+    TSpeechSink sink;
+    TWidgetDialogs dialogs;
+    QDialog owner;
+    Activate(&owner);
+    QString said;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+        if (box && WaitFor([&] { return box->isAncestorOf(QApplication::focusWidget()); }))
+            said = DescribeControl(QApplication::focusWidget(), true);
+        if (QWidget *w = QApplication::activeModalWidget())
+            w->close();
+    });
+    QString value = QStringLiteral("Demo.m3u8");
+    dialogs.InputQuery(QStringLiteral("Demo.m3u8 speichern unter"), QStringLiteral("Name der Playlist:"), value);
+    EXPECT_TRUE(said.contains(QStringLiteral("Name der Playlist: Demo.m3u8"))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("::"))) << said.toStdString();
 }
 
 TEST(WindowPolicy, ListsNamesValuesAndToggles) {

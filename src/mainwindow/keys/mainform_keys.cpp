@@ -108,7 +108,7 @@ public:
     }
     bool CuesLoading() const override { return Form.TagsPanel().Editor().Loading(); }
     bool CuesOrTagsModified() const override { return Form.TagsPanel().Changed(); }
-    bool PlaylistChanged() const override { return ::PLModified || ::PLIsNew; }
+    bool PlaylistChanged() const override { return ::PLDoc.Unsaved(); }
     bool PresetModified() const override { return ::PresetModified; }
     bool SongSearchShortCut(int Key, Qt::KeyboardModifiers Mods) override {
         return Form.SongSearchShortCut(Key, Mods);

@@ -23,6 +23,7 @@
 #include "widgets/layouthelpers.h"
 #include "mainwindow/shell/mainstate.h"
 #include "mainwindow/onair/rules/onairlogic.h"
+#include "editorrowref.h"
 #include "mainform_commands.h"
 #include "playlistentries.h"
 #include "playlistfiles.h"
@@ -206,27 +207,39 @@ bool TMainForm::SendCommandEntry(const QString &Command, bool Local, std::functi
     return true;
 }
 
-bool TMainForm::List_EditCommand(QTreeWidgetItem *Item) {
-    if (!IsEditableEntry(Item))
+bool TMainForm::List_EditCommand(const TEditorRowRef &Row) {
+    if (!Row.Held() || !IsEditableEntry(Row.Item()))
         return false;
-    const QString old = Item->text(0);
+    const QString old = Row.Item()->text(0);
     StatusAdd(Tr(QStringLiteral("Trk-Cmd-Edit-Msg")), true);
-    QString line = RowLine(Item);
+    QString line = RowLine(Row.Item());
     if (!WizardLine(line) || line == old)
         return false;
+    // The row is found again where it stands now; gone meanwhile, nothing changes.
+    QTreeWidgetItem *Item = Row.Item();
+    if (!Item) {
+        StatusAdd(TransLang(QStringLiteral("PL-Row-Gone-Msg"), {Row.Caption()}), true);
+        return false;
+    }
     SetRowFromLine(Item, line);
     WriteLog(true, Module, QStringLiteral("List_EditCommand"), QStringLiteral("OK"),
              old + QStringLiteral(" \u2192 ") + Item->text(0));
     return true;
 }
 
-QTreeWidgetItem *TMainForm::List_InsCommand(int Position) {
+QTreeWidgetItem *TMainForm::List_InsCommand(const TEditorRowRef &After) {
     StatusAdd(Tr(QStringLiteral("Trk-Cmd-Ins-Msg")), true);
     QString line;
     if (!WizardLine(line))
         return nullptr;
+    // After the row as it stands now; gone meanwhile, nothing is put in.
+    const bool atRow = After.Taken();
+    if (atRow && !After.Held()) {
+        StatusAdd(TransLang(QStringLiteral("PL-Row-Gone-Msg"), {After.Caption()}), true);
+        return nullptr;
+    }
     auto *it = new QTreeWidgetItem({QString(), QString(), QStringLiteral("#EXTINF:0,") + CommandTitle(line)});
-    PlayList->insertTopLevelItem(qBound(0, Position, PlayList->topLevelItemCount()), it);
+    PlayList->insertTopLevelItem(atRow ? After.Row() + 1 : PlayList->topLevelItemCount(), it);
     SetRowFromLine(it, line);
     WriteLog(true, Module, QStringLiteral("List_InsCommand"), QStringLiteral("OK"), line);
     return it;

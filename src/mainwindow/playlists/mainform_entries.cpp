@@ -61,8 +61,8 @@ public:
     QAction *Action(const QString &Name) const override { return Form.Action(Name); }
     QString EditorCaption() const override { return Form.PnlPlay->Caption(); }
     QString OnAirCaption() const override { return Form.PnlOnAir->Caption(); }
-    bool PlaylistModified() const override { return PLModified; }
-    bool PlaylistIsNew() const override { return PLIsNew; }
+    bool PlaylistModified() const override { return PLDoc.Changed(); }
+    bool PlaylistIsNew() const override { return PLDoc.IsNew(); }
     void SetPlaylistModified() override { MarkPlaylistEdited(); }
     TCommandEnv CommandEnv() const override { return CommandEnvOf(Form); }
     QString CurrentTitle() const override { return Form.LblTopCurr->text(); }

@@ -18,6 +18,7 @@
 #include "mainwindow/onair/rules/onairlogic.h"
 #include "widgets/focusclaim.h"
 #include "widgets/panel.h"
+#include "editorrowref.h"
 #include "playlistentries.h"
 #include "playlistfiles.h"
 
@@ -80,29 +81,36 @@ void TMainForm::InstallPlaylistHandlers() {
 void TMainForm::PLDel1Execute() {
     const TPage page = ActivePage(this);
     if (page == TPage::Editor) {
-        if (PlayList->selectedItems().isEmpty())
+        // The rows are held by what they are, not where they stand: while a
+        // question is open, rows may come in above (a drop's upload) or go.
+        QList<TEditorRowRef> rows;
+        for (int i = 0; i < PlayList->topLevelItemCount(); ++i)
+            if (PlayList->topLevelItem(i)->isSelected())
+                rows << TEditorRowRef(PlayList, PlayList->topLevelItem(i));
+        if (rows.isEmpty())
             return;
         TModalResult answer = mrNo;
-        for (int i = 0; i < PlayList->topLevelItemCount();) {
-            QTreeWidgetItem *it = PlayList->topLevelItem(i);
-            if (!it->isSelected()) {
-                ++i;
+        for (const TEditorRowRef &r : rows) {
+            if (!r.Held()) {
+                StatusAdd(TransLang(QStringLiteral("PL-Row-Gone-Msg"), {r.Caption()}), true);
                 continue;
             }
             if (answer != mrYesToAll) {
-                const TFmtArgs args{i + 1, it->text(0)};
+                const TFmtArgs args{r.Row() + 1, r.Caption()};
                 StatusAdd(TransLang(QStringLiteral("Kvx-Del-Qry-Msg"), args), true);
                 answer = Dialogs().MessageDlg(QString(), TransLang(QStringLiteral("Kvx-Del-Qry-Qry"), args), mtWarning,
                                               mbYes | mbNo | mbCancel | mbYesToAll, mbNo);
             }
-            if (answer == mrYes || answer == mrYesToAll) {
-                delete PlayList->takeTopLevelItem(i);
-                MarkChanged();
-                continue;
-            }
             if (answer == mrCancel)
                 break;
-            ++i;
+            if (answer != mrYes && answer != mrYesToAll)
+                continue;
+            if (!r.Held()) {
+                StatusAdd(TransLang(QStringLiteral("PL-Row-Gone-Msg"), {r.Caption()}), true);
+                continue;
+            }
+            delete PlayList->takeTopLevelItem(r.Row());
+            MarkChanged();
         }
         CalcPlaylistTimes();
         PlayListHint();
@@ -205,8 +213,8 @@ void TMainForm::PLEditComm1Execute() {
     if (!list || list->selectedItems().size() != 1)
         return;
     if (page == TPage::Editor) {
-        if (List_EditCommand(list->selectedItems().first()))
-            MarkPlaylistEdited(true);
+        if (List_EditCommand(TEditorRowRef(PlayList, list->selectedItems().first())))
+            MarkPlaylistEdited();
     } else {
         BOSS_EditCommand(list->selectedItems().first(), OnAirLocal);
     }
@@ -215,10 +223,10 @@ void TMainForm::PLEditComm1Execute() {
 void TMainForm::PLInsComm1Execute() {
     const TPage page = ActivePage(this);
     if (page == TPage::Editor) {
+        // After the one selected row, else at the end.
         const QList<QTreeWidgetItem *> sel = PlayList->selectedItems();
-        const int pos = sel.size() == 1 ? PlayList->indexOfTopLevelItem(sel.first()) + 1
-                                        : PlayList->topLevelItemCount() + 1;
-        if (QTreeWidgetItem *it = List_InsCommand(pos)) {
+        if (QTreeWidgetItem *it = List_InsCommand(sel.size() == 1 ? TEditorRowRef(PlayList, sel.first())
+                                                                  : TEditorRowRef())) {
             PlayList->clearSelection();
             it->setSelected(true);
             PlayList->scrollToItem(it);
@@ -275,7 +283,7 @@ void TMainForm::PLFTPNavJmpExecute(QObject *Sender) {
 void TMainForm::PLNeu1Execute(QObject *Sender) {
     if (!Sender || Sender->objectName() != QLatin1String("PLNeu1") || PanelDir(TPanelKind::FTP).isEmpty())
         return;
-    if (PLModified || PLIsNew) {
+    if (PLDoc.HoldsWork()) {
         const QString cap = PlaylistNameSaid(PnlPlay->Caption());
         StatusAdd(TransLang(QStringLiteral("PL-Chg-Save-Msg"), {cap}), true);
         // A save that cannot start keeps the editor as it is: no edit is lost.
@@ -284,33 +292,23 @@ void TMainForm::PLNeu1Execute(QObject *Sender) {
             !FTPSaveList())
             return;
     }
-    PlayList->clear();
-    ++FPLOpenGen;
-    PLModified = false;
-    PLIsNew = true;
-    // Until it has a name, the new playlist is no file's: it is unnamed, and
-    // the first save asks for its name.
-    PLDoc.New();
-    PnlPlay->SetCaption(QString());
-    PnlPlay->setToolTip(TransLang(QStringLiteral("PCL-PL-Pnl-Hnt"), {PlaylistNameSaid(QString())}));
-    PlayListHint();
+    // The name is asked before the editor is emptied, once: what arrives in
+    // the editor while the question is open goes with the old playlist.
     StatusAdd(Tr(QStringLiteral("PL-New-Qry-Msg")), true);
     QString answer;
     if (!Dialogs().InputQuery(Tr(QStringLiteral("PL-New-Qry-Tit")), Tr(QStringLiteral("PL-New-Qry-Inp")), answer))
         answer.clear();
     answer = answer.trimmed();
     if (answer.isEmpty()) {
+        // Unnamed: the first save asks for its name.
+        ReplaceEditorPlaylist(TEditorPlaylist::New);
         StatusAdd(Tr(QStringLiteral("PL-New-NoName-Msg")), true);
         return;
     }
     QString path = PanelDir(TPanelKind::FTP) + QLatin1Char('/') + answer;
     if (!path.toLower().endsWith(QLatin1String(".m3u8")))
         path += QStringLiteral(".m3u8");
-    // A name typed here is no file of the playlist's yet: a file of that
-    // name is replaced only on the presenter's yes at the save.
-    PLDoc.New(path);
-    PnlPlay->SetCaption(path);
-    PnlPlay->setToolTip(TransLang(QStringLiteral("PCL-PL-Pnl-Hnt"), {path}));
+    ReplaceEditorPlaylist(TEditorPlaylist::New, path);
     StatusAdd(TransLang(QStringLiteral("PL-New-Conf-Msg"), {path}), true);
 }
 
@@ -342,22 +340,20 @@ void TMainForm::PLRepl1Execute() {
     auto old = std::make_shared<TOldRows>();
     while (PlayList->topLevelItemCount() > 0)
         old->Rows.append(PlayList->takeTopLevelItem(0));
-    const bool wasModified = PLModified;
     QPointer<TMainForm> self = this;
-    LoadPlaylistFile(source, 0, [self, old, wasModified](bool Added) {
+    LoadPlaylistFile(source, 0, [self, old](bool Added) {
         if (!self)
             return;
         TMainForm &f = *self;
         if (Added) {
             f.CalcPlaylistTimes();
-            MarkPlaylistEdited(true);
+            MarkPlaylistEdited();
             const int n = f.PlayList->topLevelItemCount();
             StatusAdd(TrCount(n, QStringLiteral("PL-Repl-OK-Msg"), {n, f.PnlPlay->Caption()}), true);
         } else {
             f.PlayList->clear();
             f.PlayList->addTopLevelItems(old->Rows);
             old->Rows.clear();
-            PLModified = wasModified;
             f.CalcPlaylistTimes();
             // A file that could not be fetched was said by the load.
         }
@@ -372,9 +368,12 @@ void TMainForm::PLSpUnt1Execute() {
     const QString oldName = WinExtractFileName(drive);
     StatusAdd(TransLang(QStringLiteral("PL-Save-As-Msg"), {oldName}), true);
     QString answer = oldName;
+    // Escape leaves it unsaved, and says so.
     if (!Dialogs().InputQuery(TransLang(QStringLiteral("PL-Save-As-Tit"), {oldName}), Tr(QStringLiteral("PL-Save-As-Inp")),
-                              answer))
-        answer = oldName;
+                              answer)) {
+        StatusAdd(Tr(QStringLiteral("PL-Save-As-Abrt-Msg")), true);
+        return;
+    }
     answer = answer.trimmed();
     if (answer.isEmpty()) {
         StatusAdd(Tr(QStringLiteral("PL-Save-As-Emp")), true);
@@ -394,8 +393,10 @@ void TMainForm::PLSpUnt1Execute() {
         if (r == mrYes)
             folder = newFolder;
     }
-    if (answer == oldName && folder == oldFolder)
+    if (answer == oldName && folder == oldFolder) {
+        StatusAdd(Tr(QStringLiteral("PL-Save-As-Abrt-Msg")), true);
         return;
+    }
     // The editor takes the new name once the server holds the playlist under
     // it (said then); a file of that name is replaced only on a yes.
     SavePlaylistAs(files.DriveToFtp(folder + answer));

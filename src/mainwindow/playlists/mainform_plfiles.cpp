@@ -37,6 +37,12 @@ constexpr int ColExtInf = 2;
 
 QString TempFile(const QString &Name) { return QDir(AppDirs::KalvoraTempDir()).filePath(Name); }
 
+// A copy in the program folder's copies as it is said: the folder's own
+// name and the file's, not the whole path.
+QString KeptCopySaid(const QString &Path) {
+    return QFileInfo(KeptCopiesDir()).fileName() + QLatin1Char('/') + QFileInfo(Path).fileName();
+}
+
 QList<TPlaylistRow> EditorRows(const QTreeWidget *List) {
     QList<TPlaylistRow> rows;
     for (int i = 0; i < List->topLevelItemCount(); ++i) {
@@ -66,7 +72,8 @@ void TMainForm::PlayListHint() {
         PlayList->setToolTip(TrCount(n, QStringLiteral("PCL-PL-List-Hnt"), {n, s}));
 }
 
-void TMainForm::LoadPlaylistFile(const QString &RemotePath, int Index, std::function<void(bool Added)> Done) {
+void TMainForm::LoadPlaylistFile(const QString &RemotePath, int Index, std::function<void(bool Added)> Done,
+                                 bool Asked) {
     const auto finish = [&Done](bool Added) {
         if (Done)
             Done(Added);
@@ -80,7 +87,7 @@ void TMainForm::LoadPlaylistFile(const QString &RemotePath, int Index, std::func
     IPlaylistFiles &files = PlaylistFiles();
     files.Connect(); // the connect runs aside while the presenter is asked
     const bool opening = Index < 0;
-    if (opening && (PLModified || PLIsNew)) {
+    if (opening && !Asked && PLDoc.HoldsWork()) {
         const QString cap = PlaylistNameSaid(PnlPlay->Caption());
         StatusAdd(TransLang(QStringLiteral("PL-Chg-Save-Msg"), {cap}), true);
         const TModalResult r = Dialogs().MessageDlg(QString(), TransLang(QStringLiteral("PL-Chg-Save-Qry"), {cap}),
@@ -119,14 +126,9 @@ void TMainForm::PlaylistFetched(const QString &RemotePath, int Index, bool Fetch
             Done(Added);
     };
     const bool opening = Index < 0;
-    if (opening) {
-        PlayList->clear();
-        ++FPLOpenGen;
-    }
     if (!Fetched) {
         if (opening) {
-            PLDoc.Close();
-            PnlPlay->SetCaption(QString());
+            ReplaceEditorPlaylist(TEditorPlaylist::Nothing);
             PnlPlay->setToolTip(TransLang(QStringLiteral("PCL-PL-Pnl-Hnt"), {Tr(QStringLiteral("App-File-NF-Err"))}));
         }
         // Said for every caller: the open, the insert, the replace, a preset, the reload key.
@@ -135,14 +137,9 @@ void TMainForm::PlaylistFetched(const QString &RemotePath, int Index, bool Fetch
         finish(false);
         return;
     }
-    if (opening) {
-        // The file as the server held it: a save replaces only that.
-        PLDoc.Open(RemotePath, Origin);
-        PLModified = false;
-        PLIsNew = false;
-        PnlPlay->SetCaption(RemotePath);
-        PnlPlay->setToolTip(TransLang(QStringLiteral("PCL-PL-Pnl-Hnt"), {RemotePath}));
-    }
+    // The file as the server held it: a save replaces only that.
+    if (opening)
+        ReplaceEditorPlaylist(TEditorPlaylist::Opened, RemotePath, Origin);
 
     const QByteArray &data = Data;
     int added = 0;
@@ -173,6 +170,30 @@ void TMainForm::PlaylistFetched(const QString &RemotePath, int Index, bool Fetch
     if (opening && added > 0 && PnlPreset && !PnlPreset->Caption().isEmpty())
         PresetModified = true;
     finish(added > 0);
+}
+
+void TMainForm::ReplaceEditorPlaylist(TEditorPlaylist Kind, const QString &Path, const TServerOrigin &Origin) {
+    PlayList->clear();
+    ++FPLOpenGen;
+    switch (Kind) {
+    case TEditorPlaylist::Nothing:
+        PLDoc.Close();
+        break;
+    case TEditorPlaylist::New:
+        // Until it has a name, a new playlist is no file's; a name typed for
+        // it is no file of its own yet either: a file of that name is
+        // replaced only on the presenter's yes at the save.
+        PLDoc.New(Path);
+        break;
+    case TEditorPlaylist::Opened:
+        PLDoc.Open(Path, Origin);
+        break;
+    }
+    PnlPlay->SetCaption(PLDoc.Path());
+    PnlPlay->setToolTip(
+        TransLang(QStringLiteral("PCL-PL-Pnl-Hnt"), {PLDoc.Named() ? PLDoc.Path() : PlaylistNameSaid(QString())}));
+    CalcPlaylistTimes();
+    PlayListHint();
 }
 
 namespace {
@@ -273,10 +294,12 @@ void TMainForm::StartPlaylistUpload(const TServerDocument::TSave &Save, const QS
                                 else
                                     SaveBusy = false;
                             },
-                            [tmp = Save.Write.From, to = Save.Write.To] {
+                            [tmp = Save.Write.From, to = Save.Write.To, snap = Save.Snap] {
                                 SetNetAborting(true);
                                 SaveBusy = false;
-                                if (PLModified || PLIsNew)
+                                // The editor's own copy holds these edits only
+                                // while it still holds their playlist.
+                                if (PLDoc.Edits().Current(snap) && PLDoc.Unsaved())
                                     return;
                                 QFile f(tmp);
                                 if (f.open(QIODevice::ReadOnly))
@@ -311,8 +334,6 @@ void TMainForm::SaveReport(const TServerWriteResult &Result, const TServerDocume
         if (current) {
             PnlPlay->SetCaption(path);
             PnlPlay->setToolTip(TransLang(QStringLiteral("PCL-PL-Pnl-Hnt"), {path}));
-            PLIsNew = false;
-            PLModified = PLDoc.Changed();
         }
         if (!OldName.isEmpty() && OldName != path) {
             const int slash = int(path.lastIndexOf(QLatin1Char('/')));
@@ -325,20 +346,36 @@ void TMainForm::SaveReport(const TServerWriteResult &Result, const TServerDocume
         // The close said that it was not saved and where the edits lie.
         QFile::remove(tmp);
     } else {
-        // The copy stays, so the edits survive even when the editor has moved
-        // on; the editor keeps the name it had (none for a new one).
+        // A copy in the program folder's copies keeps the edits, even when
+        // the editor has moved on; the editor keeps the name it had (none
+        // for a new one).
         const QString why = ServerWriteRefusalText(Result, ServerFileName(path));
         if (Result.Outcome == TWriteOutcome::Failed)
             StatusAdd(Tr(QStringLiteral("FTP-Err-Con-Fail")), true);
         if (!why.isEmpty())
             StatusAdd(why, true);
-        // The copy named holds the playlist as the editor has it now, with
-        // the edits made while the save ran (a save given up at the close
-        // leaves no other trace of them).
-        if (current && PLDoc.Changed() && !WriteAll(tmp, PlaylistContentNow()))
-            WriteLog(false, Module, QStringLiteral("SaveReport"), QStringLiteral("copy not brought up to date"),
+        StatusAdd(TransLang(QStringLiteral("PL-Save-Close-Err"), {ServerFileName(path)}), true);
+        // The copy holds the playlist as the editor has it now, with the
+        // edits made while the save ran, while the editor still holds it;
+        // else what the save took of it.
+        QByteArray content;
+        if (current && PLDoc.Changed()) {
+            content = PlaylistContentNow();
+        } else {
+            QFile f(tmp);
+            if (f.open(QIODevice::ReadOnly))
+                content = f.readAll();
+        }
+        const QString kept = content.isEmpty() ? QString() : KeepCopyAtEnd(ServerFileName(path), content);
+        if (kept.isEmpty()) {
+            // Not written there: the save's own copy stays and is named.
+            WriteLog(false, Module, QStringLiteral("SaveReport"), QStringLiteral("copy not kept"),
                      QStringLiteral("File: ") + tmp);
-        StatusAdd(TransLang(QStringLiteral("PL-Save-Kept-Msg"), {tmp}), true);
+            StatusAdd(TransLang(QStringLiteral("PL-Save-Kept-Msg"), {tmp}), true);
+        } else {
+            QFile::remove(tmp);
+            StatusAdd(TransLang(QStringLiteral("PL-Save-Kept-Msg"), {KeptCopySaid(kept)}), true);
+        }
     }
     if (std::exchange(FSaveAgain, false))
         FTPSaveList();

@@ -70,16 +70,13 @@ public:
     }
 
     QString EditorCaption() const override { return Form.PnlPlay ? Form.PnlPlay->text() : QString(); }
-    bool EditorModified() const override { return (PLModified || PLIsNew) && Form.PnlPlay; }
-    void DropEditorChanges() override { PLModified = PLIsNew = false; }
+    bool EditorModified() const override { return PLDoc.HoldsWork() && Form.PnlPlay; }
     bool SaveBusy() const override { return ::SaveBusy; }
     bool FTPSaveList() override { return Form.FTPSaveList(); }
-    void LoadPlaylistFile(const QString &RemotePath) override { Form.LoadPlaylistFile(RemotePath, -1); }
-    void ClearEditor() override {
-        if (Form.PlayList)
-            Form.PlayList->clear();
-        if (Form.PnlPlay)
-            Form.PnlPlay->setText(QString());
+    void OpenInEditor(const QString &RemotePath) override { Form.LoadPlaylistFile(RemotePath, -1, {}, true); }
+    void CloseEditorPlaylist() override {
+        if (Form.PlayList && Form.PnlPlay)
+            Form.ReplaceEditorPlaylist(TMainForm::TEditorPlaylist::Nothing);
     }
 
     QWidget *LeftPage() const override { return Form.PageCtrlLeft ? Form.PageCtrlLeft->currentWidget() : nullptr; }

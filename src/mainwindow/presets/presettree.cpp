@@ -203,12 +203,12 @@ bool TPresetTree::PreLoad(const QString &Name) {
             const TModalResult r = Dialogs().MessageDlg(QString(), TransLang(QStringLiteral("PL-Chg-Save-Qry"), {pl}),
                                                         mtWarning, mbYes | mbNo | mbCancel, mbYes);
             // Yes: the upload carries its own copy of the rows; when it cannot
-            // start, nothing is loaded. The editor then opens without asking again.
+            // start, nothing is loaded. The editor then opens without asking
+            // again; until it does, its rows and their edits stay as they are.
             if (r == mrCancel || (r == mrYes && !FHost.FTPSaveList())) {
                 SetLoaded(before);
                 return false;
             }
-            FHost.DropEditorChanges();
         }
         // A changed folder drops its old rows; its source page lists it when shown.
         for (int i = 0; i < 7; ++i)
@@ -219,7 +219,7 @@ bool TPresetTree::PreLoad(const QString &Name) {
             // start, where no page change follows to fill it).
             FHost.ListShownSource();
             if (!v.Playlist.isEmpty())
-                FHost.LoadPlaylistFile(v.Playlist);
+                FHost.OpenInEditor(v.Playlist);
             if (result) {
                 SetLoaded(p);
                 StatusAdd(TransLang(QStringLiteral("Pres-Load-Conf-Msg"), {p}), true);
@@ -440,12 +440,10 @@ void TPresetTree::PreClose1Execute() {
                 }
             }
         }
-        // An emptied editor has nothing left to save: its marks go with its
-        // rows (a save started above carries its own copy).
-        if (r != mrCancel) {
-            FHost.ClearEditor();
-            FHost.DropEditorChanges();
-        }
+        // An emptied editor has nothing left to save: its playlist goes with
+        // its rows (a save started above carries its own copy).
+        if (r != mrCancel)
+            FHost.CloseEditorPlaylist();
         if (FHost.PresetModified()) {
             StatusAdd(TransLang(QStringLiteral("Pres-Chg-Save-Msg"), {Loaded()}), true);
             if (Dialogs().MessageDlg(QString(), TransLang(QStringLiteral("Pres-Chg-Save-Qry"), {Loaded()}),

@@ -63,16 +63,17 @@ public:
     virtual QString PanelDir(TPanelKind Kind) const = 0;
     virtual void ListShownSource() = 0;
 
-    // The playlist editor: its playlist path, unsaved edits (modified or
-    // new), forgetting them, the background save (false when it cannot
-    // start), opening a playlist, emptying it.
+    // The playlist editor: its playlist path, whether putting its playlist
+    // aside loses work, the background save (false when it cannot start),
+    // opening a playlist in it once the presenter was asked about the one
+    // it holds (a load that cannot start leaves the editor as it is), and
+    // emptying it: its rows go with its playlist.
     virtual QString EditorCaption() const = 0;
     virtual bool EditorModified() const = 0;
-    virtual void DropEditorChanges() = 0;
     virtual bool SaveBusy() const = 0;
     virtual bool FTPSaveList() = 0;
-    virtual void LoadPlaylistFile(const QString &RemotePath) = 0;
-    virtual void ClearEditor() = 0;
+    virtual void OpenInEditor(const QString &RemotePath) = 0;
+    virtual void CloseEditorPlaylist() = 0;
 
     // The window's caption: the left page shown and the two pages with
     // captions of their own; the on-air caption needs the remote instance.

@@ -77,6 +77,7 @@ class IMainPlayerHost;
 class TTagsPanel;
 class ITagsHost;
 
+class TEditorRowRef;
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
@@ -378,8 +379,18 @@ public:
     // Index >= 0 inserts its entries there. The file is fetched on a worker;
     // Done (may be empty) runs on the window's thread with whether a row was
     // added, also when the load could not start (the presenter cancelled,
-    // another load runs: said).
-    void LoadPlaylistFile(const QString &RemotePath, int Index, std::function<void(bool Added)> Done = {});
+    // another load runs: said). Asked: the caller asked about the editor's
+    // unsaved playlist already (an open asks nothing more).
+    void LoadPlaylistFile(const QString &RemotePath, int Index, std::function<void(bool Added)> Done = {},
+                          bool Asked = false);
+    // What the editor holds after ReplaceEditorPlaylist.
+    enum class TEditorPlaylist { Nothing, New, Opened };
+    // The one way the editor is emptied, replaced or loaded: its rows go and
+    // it holds what Kind names (nothing; a new playlist named Path or
+    // unnamed; Path opened as the server held it, Origin), its caption and
+    // hint with it. A save still on its way no longer answers for it.
+    void ReplaceEditorPlaylist(TEditorPlaylist Kind, const QString &Path = QString(),
+                               const TServerOrigin &Origin = TServerOrigin());
     bool PlaylistLoading() const { return FPLLoading; }
     // Saves the editor's rows to the path in PnlPlay's caption; false when the
     // save could not start (a save runs, or the playlist has no path yet).
@@ -435,8 +446,11 @@ public:
     QAction *CueMarkMenuItem = nullptr;
     // Steps of other concerns that the playlist routines call.
     void CalcPlaylistTimes();
-    bool List_EditCommand(QTreeWidgetItem *Item);
-    QTreeWidgetItem *List_InsCommand(int Position);
+    // The editor's command row Row, edited in the wizard; a command put in
+    // after the row After (none: at the end). Each finds its row again when
+    // the wizard closed.
+    bool List_EditCommand(const TEditorRowRef &Row);
+    QTreeWidgetItem *List_InsCommand(const TEditorRowRef &After);
     void BOSS_EditCommand(QTreeWidgetItem *Item, bool Local);
     // Before the on-air row At (found again after the wizard), else at the end.
     bool BOSS_InsWizardCommand(bool Local, const QTreeWidgetItem *At = nullptr);

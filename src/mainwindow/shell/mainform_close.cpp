@@ -140,7 +140,7 @@ bool TMainForm::FormCloseQuery() {
         break;
     }
     case TSaveWait::Silent:
-        if (PLModified || PLIsNew) {
+        if (PLDoc.Unsaved()) {
             const QString copy = KeepPlaylistCopy(plName, EditorPlaylistFile());
             if (!copy.isEmpty()) {
                 FSaveCopyKept = FPlaylistKeptAtClose = true;
@@ -153,7 +153,7 @@ bool TMainForm::FormCloseQuery() {
     }
     if (takenOver())
         return CloseUnattended();
-    if ((PLModified || PLIsNew) && !saveGivenUp) {
+    if (PLDoc.Unsaved() && !saveGivenUp) {
         const QString name = PlaylistNameSaid(plName);
         const auto r = ask(QStringLiteral("PL-Chg-Close-Msg"), QStringLiteral("PL-Chg-Close-Qry"), {name});
         if (takenOver())
@@ -165,7 +165,7 @@ bool TMainForm::FormCloseQuery() {
             WaitWhileSaving(plName);
             // A save that did not happen (no name chosen, the server refused,
             // given up) keeps the program and the edits; the report said why.
-            if (PLModified || PLIsNew) {
+            if (PLDoc.Unsaved()) {
                 StatusAdd(TransLang(QStringLiteral("PL-Save-Close-Kept"), {PnlPlay && !PnlPlay->text().trimmed().isEmpty() ? PnlPlay->text() : name}), true);
                 canClose = false;
             }
@@ -296,7 +296,7 @@ bool TMainForm::CloseUnattended() {
     const QString plName = PnlPlay ? PnlPlay->text() : QString();
     if (!std::exchange(FPlaylistKeptAtClose, false)) {
         WaitWhileSaving(plName);
-        if (PLModified || PLIsNew)
+        if (PLDoc.Unsaved())
             KeepPlaylistCopy(plName, EditorPlaylistFile());
     }
     // The cue and tag edit was kept with the other editors' work (its whole

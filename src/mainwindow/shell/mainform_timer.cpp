@@ -114,7 +114,7 @@ void TMainForm::Timer1Timer() {
                 }
             }
         }
-        StatusBar1->SetPanelText(1, StatusPanel1Text(FTPStateTag(), PresetModified, PLModified, PLIsNew, PlayRelayOn,
+        StatusBar1->SetPanelText(1, StatusPanel1Text(FTPStateTag(), PresetModified, PLDoc.Changed() && !PLDoc.IsNew(), PLDoc.IsNew(), PlayRelayOn,
                                                      PlayRelayActive, DBConnected(), RefreshTicks));
     }
 

@@ -18,14 +18,10 @@ int SampleRate;
 quintptr MainHandle;
 QString LastSpokenHint;
 
-bool PLModified, PLIsNew, PresetModified;
+bool PresetModified;
 TServerDocument PLDoc;
 
-void MarkPlaylistEdited(bool Force) {
-    PLDoc.Edit();
-    if (Force || (!PLModified && !PLIsNew))
-        PLModified = true;
-}
+void MarkPlaylistEdited() { PLDoc.Edit(); }
 std::atomic<bool> SearchRunning{false};
 std::atomic<bool> SaveBusy{false};
 std::atomic<bool> SendBusy{false};
@@ -82,7 +78,7 @@ void ResetMainState() {
     MainHandle = 0;
     LastSpokenHint.clear();
 
-    PLModified = PLIsNew = PresetModified = false;
+    PresetModified = false;
     PLDoc = TServerDocument();
     SearchRunning = false;
     SaveBusy = false;

@@ -45,14 +45,13 @@ extern quintptr MainHandle;
 extern QString LastSpokenHint;
 
 // Change and busy flags
-extern bool PLModified, PLIsNew, PresetModified;
-// The editor's playlist: its name, its file on the server and its edits. A
-// save marks it saved only when the server confirmed the copy of its last
-// edit; PLModified and PLIsNew follow it.
+extern bool PresetModified;
+// The editor's playlist: its name, its file on the server and its edits, the
+// one state every question, menu and key of the editor asks. A save marks it
+// saved only when the server confirmed the copy of its last edit.
 extern TServerDocument PLDoc;
-// One edit of the editor's playlist: counted, and the playlist marked changed
-// (a new, never saved one stays new; Force: marked changed all the same).
-void MarkPlaylistEdited(bool Force = false);
+// One edit of the editor's playlist: counted, and the playlist changed.
+void MarkPlaylistEdited();
 extern std::atomic<bool> SearchRunning;
 extern std::atomic<bool> SaveBusy;
 extern std::atomic<bool> SendBusy;
