@@ -2964,3 +2964,50 @@ sigterm_orphan_write.needs_track_db = True
 CASES.update({f.__name__: f for f in (sigterm_restore_all, sigterm_orphan_write, sigterm_unsaved_editor,
                                       sigterm_question_open, sigterm_full_screen, sigterm_event_editor,
                                       sweep_sigterm_windows)})
+
+
+def _other_hand(d, query):
+    """A request to RadioBOSS from another hand (a studio, a scheduler
+    event): straight to the simulator, as the program's are."""
+    url = f"http://127.0.0.1:{d.sim_port}/?user=demo&pass=demo&{query}"
+    with urllib.request.urlopen(url, timeout=10) as r:
+        body = r.read().decode("utf-8", "replace")
+    assert not body.startswith("Error"), f"the simulator refused {query}: {body}"
+
+
+def _sim_insert(d, pos, filename):
+    _other_hand(d, "action=inserttrack&pos=%d&filename=%s" % (pos, urllib.parse.quote(filename)))
+
+
+def _f5_rows(d, onair, check, what):
+    """F5 in the on-air list and its own read said (the rows counted)."""
+    mark = len(d.speech())
+    d.key("F5")
+    _said_since(d, mark, "Sendeliste gelesen", "the read of F5 said")
+    return d.wait_rows(onair, check, what)
+
+
+def cue_mark_chosen_entry():
+    """The cue mark is the entry chosen: marked on the second of two
+    entries of one file, another hand puts a title in above it, F5, and
+    Ctrl+Alt+Enter starts that entry, not the first one of its file."""
+    with Desktop("cuemark") as d:
+        onair, rows = _onair_first_row(d)
+        station = "D:\\Jingles\\Station ID.mp3"
+        _sim_insert(d, 4, station)
+        rows = _f5_rows(d, onair, lambda r: r.count("Station ID.mp3") == 2, "Station ID twice in the on-air list")
+        assert rows.index("Station ID.mp3") == 1 and rows[3] == "Station ID.mp3", rows
+        # The automatic mark stands after the playing title (row 2); two steps down: row 4.
+        mark = len(d.speech())
+        d.key("ctrl+alt+Down", "ctrl+alt+Down")
+        _said_since(d, mark, "4, Station ID vorgemerkt", "the mark on the second Station ID")
+        _sim_insert(d, 2, "D:\\Music\\Pop\\Sunny Days - Summer.mp3")
+        rows = _f5_rows(d, onair, lambda r: len(r) == 9, "the title put in above shown")
+        assert rows[4] == "Station ID.mp3", rows
+        mark = len(d.speech())
+        d.key("ctrl+alt+Return")
+        _said_since(d, mark, "Station ID.mp3 gestartet", "the start of the marked entry said")
+        assert d.sim("lastcommand") == "play 5", d.sim("lastcommand")
+
+
+CASES.update({f.__name__: f for f in (cue_mark_chosen_entry,)})

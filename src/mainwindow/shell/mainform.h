@@ -419,7 +419,9 @@ public:
     bool CueMarkShortCut(int Key, bool AltDown, bool CtrlDown);
     void MoveMark(int Dir, bool Speak);
     void SpeakPending();
-    bool MarkedPlayCommand(QString &Cmd);
+    // Takes the marked entry to be started (the mark ends); none when
+    // nothing is marked or its position is not a number (said).
+    std::optional<TLiveEntry> TakeMarkedEntry();
     // The marked title started as an on-air change (its outcome said); false
     // without a mark.
     bool StartMarkedEntry();
