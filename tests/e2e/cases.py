@@ -3010,4 +3010,29 @@ def cue_mark_chosen_entry():
         assert d.sim("lastcommand") == "play 5", d.sim("lastcommand")
 
 
-CASES.update({f.__name__: f for f in (cue_mark_chosen_entry,)})
+def onair_other_hand_start():
+    """Another hand (a studio, a scheduler event) starts an earlier title
+    while a later one plays; F5 reads the list with the playing position of
+    the same moment: the rows after the new playing title are said as still
+    to come at once, not as played until the next poll."""
+    with Desktop("otherstart") as d:
+        onair, rows = _onair_first_row(d)
+        _other_hand(d, "cmd=" + urllib.parse.quote("play 6"))
+        _f5_rows(d, onair, lambda r: len(r) == 7, "the on-air list read again")
+        d.key("Home")
+        for _ in range(5):
+            d.key("Down")
+        d.until(lambda: "Läuft gerade: 6" in d.status(), "row 6 said as playing")
+        _other_hand(d, "cmd=" + urllib.parse.quote("play 2"))
+        _f5_rows(d, onair, lambda r: len(r) == 7, "the on-air list read again")
+        d.key("Home", "Down")
+        d.until(lambda: "Läuft gerade: 2" in d.status(), "row 2 said as playing")
+        for row in (3, 4, 6, 7):
+            d.key("Down")
+            if row == 6:
+                d.key("Down")  # row 5 is a command
+            d.until(lambda: f": {row}, " in d.status(), f"row {row} chosen")
+            assert "Gespielt" not in d.status() and "Läuft gerade" not in d.status(), d.status()
+
+
+CASES.update({f.__name__: f for f in (cue_mark_chosen_entry, onair_other_hand_start)})

@@ -235,7 +235,10 @@ public:
     // On-air list and playback header
     void OnAir_RefreshList(QTreeWidget *List, bool Local);
     void OnAir_RefreshPlaybackInfo(bool Local);
-    void OnAir_FillList(QTreeWidget *List, const TPlaylistData &Data, bool Local);
+    // Playing: the playing position read with the list (null: not read, the
+    // last poll's position stays).
+    void OnAir_FillList(QTreeWidget *List, const TPlaylistData &Data, bool Local,
+                        const TPlaybackData *Playing = nullptr);
     void OnAir_ShowPlaybackInfo(const TPlaybackData &Data, bool Local);
     void ReactToMissingConfig();
     void InstallMissingConfigReaction();
