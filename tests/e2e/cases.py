@@ -3035,4 +3035,28 @@ def onair_other_hand_start():
             assert "Gespielt" not in d.status() and "Läuft gerade" not in d.status(), d.status()
 
 
-CASES.update({f.__name__: f for f in (cue_mark_chosen_entry, onair_other_hand_start)})
+def onair_insert_after_ended_title():
+    """An insert after the playing title, chosen while it played; RadioBOSS
+    holds its answers and the title ends meanwhile: once it answers, nothing
+    is put after the played title (it would never air), and that is said."""
+    with Desktop("insertended") as d:
+        onair, rows = _onair_first_row(d)
+        playing = rows[0]
+        d.click_row(onair, 0)
+        d.until(lambda: playing in d.status(), "the playing row chosen")
+        _music_row_menu(d, "Morning.mp3")
+        held = d.sim_playlist().count("Morning.mp3")
+        d.sim("stall=100000")
+        mark = len(d.speech())
+        d.choose_in_menu(f"Morning.mp3 nach {playing} einfügen")
+        _said_since(d, mark, "warte auf RadioBOSS", "the waiting said")
+        d.sim("advance=204000")  # the title ends while the request waits
+        d.sim("unstall")
+        _said_since(d, mark, f"Gespielt: {playing}", "the played title said: nothing put after it")
+        said = d.speech()[mark:]
+        assert not any("eingefügt" in s and "nichts eingefügt" not in s for s in said), said
+        assert d.sim_playlist().count("Morning.mp3") == held, "an entry went in after the played title"
+
+
+CASES.update({f.__name__: f for f in (cue_mark_chosen_entry, onair_other_hand_start,
+                                      onair_insert_after_ended_title)})
