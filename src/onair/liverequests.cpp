@@ -16,6 +16,7 @@ struct TNowList {
     bool NoAnswer = false; // not read for RadioBOSS did not answer
     QStringList Files;
     QList<int> Positions;
+    int PlayingRow = -1; // the row that plays, read right after the list (-1: not read or none)
 };
 
 int PositionOf(const TPlayEntry &E, int Row) {
@@ -36,7 +37,9 @@ TLiveAnswer RunLiveRequests(const QList<TLiveRequest> &Requests, IPlayoutControl
     };
     // The list as it is now: read again before every request that names an
     // entry, for an earlier request or another hand may have changed it.
-    auto readList = [&]() {
+    // WithPlaying: the playing position is read right after the list, for
+    // an insert beside an entry that may have been played meanwhile.
+    auto readList = [&](bool WithPlaying) {
         TNowList now;
         if (!Ctl)
             return now;
@@ -56,6 +59,18 @@ TLiveAnswer RunLiveRequests(const QList<TLiveRequest> &Requests, IPlayoutControl
             }
         } catch (const std::exception &E) {
             log(QString::fromUtf8(E.what()), QStringLiteral("GetPlaylist"));
+        }
+        if (!now.Read || !WithPlaying)
+            return now;
+        try {
+            TPlaybackData playing;
+            QString error;
+            qint64 pos = 0;
+            if (Ctl->GetPlaybackInfo(Target, playing, error) == crOk &&
+                ParseDecimal(playing.PlaylistPos.trimmed(), pos) == dpNumber && pos > 0)
+                now.PlayingRow = int(now.Positions.indexOf(int(std::min<qint64>(pos, 0x7fffffff))));
+        } catch (const std::exception &E) {
+            log(QString::fromUtf8(E.what()), QStringLiteral("GetPlaybackInfo"));
         }
         return now;
     };
@@ -102,7 +117,9 @@ TLiveAnswer RunLiveRequests(const QList<TLiveRequest> &Requests, IPlayoutControl
         const TLiveTarget &t = r.Target;
         TLiveSilent silent; // what the list held, kept should no answer come
         if (t.NeedsList() || r.To.NeedsList()) {
-            const TNowList now = readList();
+            const bool beside = r.Kind == TLiveRequest::Insert &&
+                                (t.Kind() == TLiveTarget::Before || t.Kind() == TLiveTarget::After);
+            const TNowList now = readList(beside);
             silent.Before = now.Files;
             if (!now.Read) {
                 send = false; // where the entries stand is not known: nothing is touched
@@ -128,6 +145,15 @@ TLiveAnswer RunLiveRequests(const QList<TLiveRequest> &Requests, IPlayoutControl
                     silent.Rows << row;
                     silent.Captions << (r.Caption.isEmpty() ? t.Named().first().Caption() : r.Caption);
                     silent.MadeRow = r.Kind == TLiveRequest::Delete ? -1 : row;
+                }
+                // Beside an entry that was played by the time the request
+                // goes (after a played one, before the playing one): what
+                // went there would never air. Nothing is sent.
+                if (p >= 0 && beside && now.PlayingRow >= 0 &&
+                    (t.Kind() == TLiveTarget::After ? row < now.PlayingRow : row <= now.PlayingRow)) {
+                    send = false;
+                    if (!answer.Played.contains(t.Caption()))
+                        answer.Played << t.Caption();
                 }
                 if (r.Kind == TLiveRequest::Delete)
                     r.File = QString::number(p);
@@ -405,6 +431,8 @@ QStringList LiveInsertOutcome(TLivePlace Place, const QString &Anchor, const QSt
             rest += Answer.Outcomes.value(i) == TLiveOutcome::NotSent ? 1 : 0;
         out << LiveNoAnswerText(Captions[unanswered], rest);
     }
+    for (const QString &anchor : Answer.Played)
+        out << TransLang(QStringLiteral("OAL-Ins-Played-Msg"), {anchor});
     if (Answer.ListUnread)
         out << LiveListUnreadText(Answer);
     return out;

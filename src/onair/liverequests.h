@@ -85,6 +85,7 @@ struct TLiveAnswer {
     QStringList Gone;     // captions of chosen entries that were no longer found
     QStringList Doubt;    // captions of chosen entries that could not be told from a namesake
     QStringList Moved;    // captions of chosen entries whose file stands once, elsewhere: moved, or a namesake
+    QStringList Played;   // captions of entries an insert was to go beside, played by the time it went: not sent
     bool ListUnread = false; // requests naming an entry were not sent: the list could not be read
     bool ListNoAnswer = false; // ... and the read got no answer from RadioBOSS
     TLiveSilent Silent;      // a move, delete or start that got no answer (else Rows empty)

@@ -19,6 +19,11 @@ TLiveEntry::TFound TLiveEntry::FindIn(const QStringList &Now, int &NowRow) const
     NowRow = -1;
     if (FRow < 0)
         return Gone;
+    // The same rows: it stands where it stood (the lists line up only so).
+    if (Now == FShown) {
+        NowRow = FRow;
+        return Found;
+    }
     const int n = int(FShown.size()), m = int(Now.size()), i = FRow;
     const int inShown = int(FShown.count(FFile)), inNow = int(Now.count(FFile));
     if (inNow == 0)
@@ -82,4 +87,15 @@ TLiveEntry::TFound TLiveEntry::FindIn(const QStringList &Now, int &NowRow) const
         return Ambiguous;
     NowRow = found;
     return Found;
+}
+
+TLiveEntry::TFound TLiveEntry::Follow(const QStringList &Now, const QStringList &Index) {
+    int row = -1;
+    const TFound found = FindIn(Now, row);
+    if (found == Found) {
+        FShown = Now;
+        FRow = row;
+        FIndex = Index.value(row);
+    }
+    return found;
 }

@@ -32,6 +32,10 @@ public:
     // longer there; Ambiguous when more than one row can be it, or when it
     // may as well have gone or moved.
     TFound FindIn(const QStringList &Now, int &NowRow) const;
+    // Finds the entry in Now and, found, holds it as it stands there: later
+    // reads are laid beside Now, not beside the list it was chosen in.
+    // Index: each row's "#" column beside Now. Not found, it stays as it was.
+    TFound Follow(const QStringList &Now, const QStringList &Index);
 
 private:
     QStringList FShown;

@@ -3136,3 +3136,99 @@ sigterm_orphan_write.needs_track_db = True
 CASES.update({f.__name__: f for f in (sigterm_restore_all, sigterm_orphan_write, sigterm_unsaved_editor,
                                       sigterm_question_open, sigterm_full_screen, sigterm_event_editor,
                                       sigterm_unsaved_cue, sigterm_then_open_editor, sweep_sigterm_windows)})
+
+
+def _other_hand(d, query):
+    """A request to RadioBOSS from another hand (a studio, a scheduler
+    event): straight to the simulator, as the program's are."""
+    url = f"http://127.0.0.1:{d.sim_port}/?user=demo&pass=demo&{query}"
+    with urllib.request.urlopen(url, timeout=10) as r:
+        body = r.read().decode("utf-8", "replace")
+    assert not body.startswith("Error"), f"the simulator refused {query}: {body}"
+
+
+def _sim_insert(d, pos, filename):
+    _other_hand(d, "action=inserttrack&pos=%d&filename=%s" % (pos, urllib.parse.quote(filename)))
+
+
+def _f5_rows(d, onair, check, what):
+    """F5 in the on-air list and its own read said (the rows counted)."""
+    mark = len(d.speech())
+    d.key("F5")
+    _said_since(d, mark, "Sendeliste gelesen", "the read of F5 said")
+    return d.wait_rows(onair, check, what)
+
+
+def cue_mark_chosen_entry():
+    """The cue mark is the entry chosen: marked on the second of two
+    entries of one file, another hand puts a title in above it, F5, and
+    Ctrl+Alt+Enter starts that entry, not the first one of its file."""
+    with Desktop("cuemark") as d:
+        onair, rows = _onair_first_row(d)
+        station = "D:\\Jingles\\Station ID.mp3"
+        _sim_insert(d, 4, station)
+        rows = _f5_rows(d, onair, lambda r: r.count("Station ID.mp3") == 2, "Station ID twice in the on-air list")
+        assert rows.index("Station ID.mp3") == 1 and rows[3] == "Station ID.mp3", rows
+        # The automatic mark stands after the playing title (row 2); two steps down: row 4.
+        mark = len(d.speech())
+        d.key("ctrl+alt+Down", "ctrl+alt+Down")
+        _said_since(d, mark, "4, Station ID vorgemerkt", "the mark on the second Station ID")
+        _sim_insert(d, 2, "D:\\Music\\Pop\\Sunny Days - Summer.mp3")
+        rows = _f5_rows(d, onair, lambda r: len(r) == 9, "the title put in above shown")
+        assert rows[4] == "Station ID.mp3", rows
+        mark = len(d.speech())
+        d.key("ctrl+alt+Return")
+        _said_since(d, mark, "Station ID.mp3 gestartet", "the start of the marked entry said")
+        assert d.sim("lastcommand") == "play 5", d.sim("lastcommand")
+
+
+def onair_other_hand_start():
+    """Another hand (a studio, a scheduler event) starts an earlier title
+    while a later one plays; F5 reads the list with the playing position of
+    the same moment: the rows after the new playing title are said as still
+    to come at once, not as played until the next poll."""
+    with Desktop("otherstart") as d:
+        onair, rows = _onair_first_row(d)
+        _other_hand(d, "cmd=" + urllib.parse.quote("play 6"))
+        _f5_rows(d, onair, lambda r: len(r) == 7, "the on-air list read again")
+        d.key("Home")
+        for _ in range(5):
+            d.key("Down")
+        d.until(lambda: "Läuft gerade: 6" in d.status(), "row 6 said as playing")
+        _other_hand(d, "cmd=" + urllib.parse.quote("play 2"))
+        _f5_rows(d, onair, lambda r: len(r) == 7, "the on-air list read again")
+        d.key("Home", "Down")
+        d.until(lambda: "Läuft gerade: 2" in d.status(), "row 2 said as playing")
+        for row in (3, 4, 6, 7):
+            d.key("Down")
+            if row == 6:
+                d.key("Down")  # row 5 is a command
+            d.until(lambda: f": {row}, " in d.status(), f"row {row} chosen")
+            assert "Gespielt" not in d.status() and "Läuft gerade" not in d.status(), d.status()
+
+
+def onair_insert_after_ended_title():
+    """An insert after the playing title, chosen while it played; RadioBOSS
+    holds its answers and the title ends meanwhile: once it answers, nothing
+    is put after the played title (it would never air), and that is said."""
+    with Desktop("insertended") as d:
+        onair, rows = _onair_first_row(d)
+        playing = rows[0]
+        d.click_row(onair, 0)
+        d.until(lambda: playing in d.status(), "the playing row chosen")
+        _music_row_menu(d, "Morning.mp3")
+        held = d.sim_playlist().count("Morning.mp3")
+        d.sim("stall=100000")
+        mark = len(d.speech())
+        d.choose_in_menu(f"Morning.mp3 nach {playing} einfügen")
+        _said_since(d, mark, "warte auf RadioBOSS", "the waiting said")
+        d.sim("advance=204000")  # the title ends while the request waits
+        d.sim("unstall")
+        _said_since(d, mark, f"Gespielt: {playing}", "the played title said: nothing put after it")
+        said = d.speech()[mark:]
+        assert not any("eingefügt" in s and "nichts eingefügt" not in s for s in said), said
+        assert d.sim_playlist().count("Morning.mp3") == held, "an entry went in after the played title"
+
+
+CASES.update({f.__name__: f for f in (cue_mark_chosen_entry, onair_other_hand_start,
+                                      onair_insert_after_ended_title)})

@@ -20,12 +20,20 @@ public:
     QString RefuseFile, RefuseWords; // an insert of RefuseFile is refused with these words
     QString SilentFile;              // an insert of SilentFile gets no answer
     bool SilentAll = false;          // no request gets an answer
+    int PlayingPos = 0;              // the playing position answered; 0: the playback read gets no answer
 
     TCtlResult GetPlaylist(TTarget, TPlaylistData &D, QString &) override {
         FNoAnswer = !ListReadable && UnreadSilent;
         if (!ListReadable)
             return Unread;
         D.Entries = Entries;
+        return crOk;
+    }
+    TCtlResult GetPlaybackInfo(TTarget, TPlaybackData &D, QString &) override {
+        if (PlayingPos <= 0)
+            return crNoAnswer;
+        D.PlaylistPos = QString::number(PlayingPos);
+        D.State = QStringLiteral("play");
         return crOk;
     }
     bool MoveEntry(int A, int B, TTarget) override { return Note(QStringLiteral("move %1 %2").arg(A).arg(B)); }
@@ -426,4 +434,53 @@ TEST(LiveRequests, ThePlayoutsWordsAreSaidWithoutMarkupAndBounded) {
     EXPECT_TRUE(long_.endsWith(QChar(0x2026)));
     EXPECT_EQ(LiveRefusalText(QStringLiteral("a.mp3"), QString()),
               TransLang(QStringLiteral("OAL-Ins-Refused-Msg"), {QStringLiteral("a.mp3"), Tr(QStringLiteral("OAL-Chg-NoWords"))}));
+}
+
+// An insert beside an entry is judged against the playing position read just
+// before it goes: the title chosen while it played may have ended while the
+// request waited (RadioBOSS slow, a question open); put after it now, the
+// new entry would never air. Nothing is sent then, and that is said.
+TEST(LiveRequests, AnInsertBesideAnEntryPlayedByNowIsNotSent) {
+    const QStringList shown = {"E:\\a.mp3", "E:\\b.mp3", "E:\\c.mp3"};
+    struct Case {
+        const char *Name;
+        TLiveTarget::TKind Place;
+        int Chosen;  // playout position of the anchor, as shown
+        int Playing; // the playing position when the request goes (0: not read)
+        QStringList Seen;
+        QStringList Played;
+    };
+    const Case cases[] = {
+        {"after the playing one, still playing", TLiveTarget::After, 1, 1, {"add 2 E:\\x.mp3 []"}, {}},
+        {"after the playing one, ended meanwhile", TLiveTarget::After, 1, 2, {}, {"E:\\a.mp3"}},
+        {"after the playing one, two ended meanwhile", TLiveTarget::After, 1, 3, {}, {"E:\\a.mp3"}},
+        {"after one to come, playing now", TLiveTarget::After, 2, 2, {"add 3 E:\\x.mp3 []"}, {}},
+        {"before one to come, playing now", TLiveTarget::Before, 2, 2, {}, {"E:\\b.mp3"}},
+        {"before one to come, still to come", TLiveTarget::Before, 3, 2, {"add 3 E:\\x.mp3 []"}, {}},
+        {"playing position not read", TLiveTarget::After, 1, 0, {"add 2 E:\\x.mp3 []"}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TListPlayout p;
+        p.Entries = ListOf(shown);
+        p.PlayingPos = c.Playing;
+        const TLiveEntry anchor(shown, c.Chosen - 1, QString::number(c.Chosen), shown.value(c.Chosen - 1),
+                                c.Chosen == 1 ? TLiveEntry::Playing : TLiveEntry::ToCome);
+        const TLiveTarget place =
+            c.Place == TLiveTarget::After ? TLiveTarget::AfterEntry(anchor) : TLiveTarget::BeforeEntry(anchor);
+        TLiveRequest ins(TLiveRequest::Insert, TLiveTarget::End(), QStringLiteral("E:\\x.mp3"));
+        ins.Caption = QStringLiteral("x.mp3");
+        const TLiveChange change = LiveInsertChange({ins}, place, false);
+        ASSERT_FALSE(LiveChangeNeverAirs(change)); // chosen where it would air
+        const TLiveAnswer a = RunLiveRequests(change.Requests, &p, tgMain);
+        EXPECT_EQ(p.Seen, c.Seen);
+        EXPECT_EQ(a.Played, c.Played);
+        EXPECT_EQ(a.Outcomes.value(0), c.Seen.isEmpty() ? TLiveOutcome::NotSent : TLiveOutcome::Applied);
+        // What is said: nothing went in, for the row was played by then.
+        const QStringList said = LiveChangeOutcome(change, a);
+        if (c.Played.isEmpty())
+            EXPECT_EQ(said.size(), 1) << said.join('|').toStdString();
+        else
+            EXPECT_EQ(said, QStringList{TransLang(QStringLiteral("OAL-Ins-Played-Msg"), {c.Played.first()})});
+    }
 }

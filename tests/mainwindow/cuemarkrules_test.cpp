@@ -17,20 +17,57 @@ QList<TCueEntry> Rows(const QStringList &Names) {
 }
 } // namespace
 
-TEST(CueMarkRules, FindMarkKeepsTheNearerCopyAndTiesToTheUpperRow) {
-    // The same file twice, at rows 2 and 5; the mark was on row 5.
-    QList<TCueEntry> rows = Rows({"a.mp3", "x.mp3", "b.mp3", "c.mp3", "x.mp3"});
-    TCueMark m = MakeMark(rows, 5);
-    EXPECT_EQ(FindMark(rows, m), 5);
-    // A row was inserted at the top: the copies are at 3 and 6; 6 is nearer to 5.
-    rows = Rows({"new.mp3", "a.mp3", "x.mp3", "b.mp3", "c.mp3", "x.mp3"});
-    EXPECT_EQ(FindMark(rows, m), 6);
-    // Copies at 3 and 7 are both 2 away from 5: the upper one wins.
-    rows = Rows({"n1.mp3", "a.mp3", "x.mp3", "b.mp3", "c.mp3", "d.mp3", "x.mp3"});
-    EXPECT_EQ(FindMark(rows, m), 3);
-    // Gone: no row.
-    rows = Rows({"a.mp3"});
-    EXPECT_EQ(FindMark(rows, m), 0);
+TEST(CueMarkRules, AChosenMarkIsItsEntryNeverAnotherOfItsFile) {
+    // "Anna" plays; the presenter marks the second "Station ID" (row 4).
+    // After each read the mark is that entry where it stands now; when it
+    // is gone, or cannot be told from another entry of its file, the mark
+    // is dropped (and said), never moved onto a namesake.
+    const QStringList shown{"anna.mp3", "station.mp3", "rivets.mp3", "station.mp3", "bell.mp3"};
+    struct TCase {
+        const char *Name;
+        QStringList Now;
+        int Row; // where the mark stands now; 0: dropped
+        TCueDrop Said;
+    };
+    const TCase cases[] = {
+        {"a title put in above it", {"anna.mp3", "new.mp3", "station.mp3", "rivets.mp3", "station.mp3", "bell.mp3"}, 5,
+         TCueDrop::None},
+        {"two titles put in above it",
+         {"anna.mp3", "new.mp3", "station.mp3", "new2.mp3", "rivets.mp3", "station.mp3", "bell.mp3"}, 6, TCueDrop::None},
+        {"the other entry of its file deleted", {"anna.mp3", "rivets.mp3", "station.mp3", "bell.mp3"}, 3, TCueDrop::None},
+        {"unchanged", shown, 4, TCueDrop::None},
+        {"its entry deleted, the other one stays", {"anna.mp3", "station.mp3", "rivets.mp3", "bell.mp3"}, 0, TCueDrop::Doubt},
+        {"both entries of its file deleted", {"anna.mp3", "rivets.mp3", "bell.mp3"}, 0, TCueDrop::Gone},
+        {"a third entry of its file put in", {"anna.mp3", "station.mp3", "station.mp3", "rivets.mp3", "station.mp3", "bell.mp3"},
+         0, TCueDrop::Doubt},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TCueMarkState s;
+        const QList<TCueEntry> before = Rows(shown);
+        s.Check(before, 1, QStringLiteral("play"), true);
+        ASSERT_EQ(s.Select(before, 4), QStringLiteral("4, station vorgemerkt"));
+        const QList<TCueEntry> now = Rows(c.Now);
+        EXPECT_EQ(s.Check(now, 1, QStringLiteral("play"), true), c.Said);
+        const bool dropped = c.Said != TCueDrop::None;
+        EXPECT_EQ(s.MarkIsAuto, dropped);
+        if (!dropped) {
+            EXPECT_EQ(s.MarkRow(now), c.Row);
+        }
+        // A second read of the same rows keeps it where it is.
+        EXPECT_EQ(s.Check(now, 1, QStringLiteral("play"), true), TCueDrop::None);
+        if (dropped)
+            continue;
+        EXPECT_EQ(s.MarkRow(now), c.Row);
+        // The start takes that entry, as it stands in these rows.
+        QString err;
+        const std::optional<TLiveEntry> e = s.Take(now, err);
+        ASSERT_TRUE(e.has_value());
+        EXPECT_EQ(e->Row(), c.Row - 1);
+        EXPECT_EQ(e->Index(), QString::number(c.Row));
+        EXPECT_EQ(e->Caption(), QStringLiteral("station.mp3"));
+        EXPECT_FALSE(s.MarkedTitle.Active);
+    }
 }
 
 TEST(CueMarkRules, MovesSkipEntriesThatCannotBePlayed) {
@@ -56,21 +93,25 @@ TEST(CueMarkRules, TitlesLoseOnlyTheirFirstAudioExtension) {
     EXPECT_EQ(CueStripExt(QStringLiteral("talk.txt")), QStringLiteral("talk.txt"));
 }
 
-TEST(CueMarkRules, PlayCommandUsesThePlayoutPositionAndRefusesANonNumber) {
-    // The list shows positions 11..13 (another instance numbering): "play" takes 12, not row 2.
+TEST(CueMarkRules, TheStartTakesTheMarkedEntryAndRefusesANonNumber) {
+    // The list shows positions 11..13 (another instance numbering): the entry's position is 12, not row 2.
     QList<TCueEntry> rows;
     rows << MakeCueEntry(QStringLiteral("D:\\m\\"), QStringLiteral("a.mp3"), QStringLiteral("11"))
          << MakeCueEntry(QStringLiteral("D:\\m\\"), QStringLiteral("b.mp3"), QStringLiteral("12"))
          << MakeCueEntry(QStringLiteral("D:\\m\\"), QStringLiteral("c.mp3"), QStringLiteral("x3"));
     TCueMarkState s;
     s.Select(rows, 2);
-    QString cmd, err;
-    EXPECT_TRUE(s.PlayCommand(rows, cmd, err));
-    EXPECT_EQ(cmd, QStringLiteral("play 12"));
+    QString err;
+    const std::optional<TLiveEntry> e = s.Take(rows, err);
+    ASSERT_TRUE(e.has_value());
+    EXPECT_EQ(e->Index(), QStringLiteral("12"));
+    EXPECT_EQ(e->File(), QStringLiteral("D:\\m\\b.mp3"));
+    EXPECT_TRUE(err.isEmpty());
     EXPECT_FALSE(s.MarkedTitle.Active); // taken
+    EXPECT_FALSE(s.Take(rows, err).has_value()); // nothing marked now
+    EXPECT_FALSE(s.LastPosError);
     s.Select(rows, 3);
-    EXPECT_FALSE(s.PlayCommand(rows, cmd, err));
-    EXPECT_TRUE(cmd.isEmpty());
+    EXPECT_FALSE(s.Take(rows, err).has_value());
     EXPECT_EQ(err, QStringLiteral("x3"));
     EXPECT_TRUE(s.LastPosError);
 }

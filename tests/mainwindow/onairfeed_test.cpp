@@ -222,8 +222,9 @@ TEST_F(OnAirFeedTest, StalledPeerForSixtySecondsOfTicks) {
     Sim->Control(QStringLiteral("unstall"));
     ASSERT_TRUE(WaitIdle(20000));
     // The two held requests, then one follow-up of each kind: no burst.
+    // Each list read is followed by the playing position of its moment.
     EXPECT_EQ(Requests("getplaylist2"), 2);
-    EXPECT_EQ(Requests("playbackinfo"), 2);
+    EXPECT_EQ(Requests("playbackinfo"), 2 + 2);
     EXPECT_EQ(Form->OnAirList->topLevelItemCount(), 7);
     EXPECT_TRUE(Speech.Spoken.isEmpty()) << Speech.Spoken.join(QLatin1Char('|')).toStdString(); // it only waited
 }

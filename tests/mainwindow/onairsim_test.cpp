@@ -1,5 +1,7 @@
 // The on-air list and header against the playout simulator on loopback.
+#include "backend/backendintf.h"
 #include "backend/bossinstances.h"
+#include "backend/radiobossbackend.h"
 #include "backend/curltransport.h"
 #include "backend/httptransport.h"
 #include "core/texts/status.h"
@@ -7,6 +9,7 @@
 #include "mainwindow/shell/bilder.h"
 #include "mainwindow/shell/mainform.h"
 #include "mainwindow/shell/mainstate.h"
+#include "mainwindow/onair/onairrefresh.h"
 #include "widgets/panel.h"
 #include "core/entrykinds.h"
 #include "simsupport/playoutsim.h"
@@ -90,6 +93,33 @@ TEST_F(OnAirSimTest, ListFillsAndFollowsATrackChange) {
     EXPECT_EQ(RowImage(l->topLevelItem(0)), ImgPlayed);
     EXPECT_EQ(RowImage(l->topLevelItem(1)), ImgPlaying);
     EXPECT_EQ(l->topLevelItemCount(), 7);
+}
+
+// Another hand starts an earlier title between two polls: a read of the
+// list (F5) marks its rows from the playing position read with it, not from
+// the last poll's: the rows after the new playing one are still to come.
+TEST_F(OnAirSimTest, AListReadMarksPlayedRowsFromThePositionReadWithIt) {
+    QTreeWidget *l = Form->OnAirList;
+    ASSERT_TRUE(GetBackend()->Playout()->SendCommand(QStringLiteral("play 6"), tgMain));
+    Form->OnAir_RefreshPlaybackInfo(false);
+    ASSERT_TRUE(WaitIdle());
+    Form->OnAir_RefreshList(l, false);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(OnAirPos, 6);
+    ASSERT_EQ(RowImage(l->topLevelItem(3)), ImgPlayed);
+    ASSERT_EQ(RowImage(l->topLevelItem(5)), ImgPlaying);
+
+    ASSERT_TRUE(GetBackend()->Playout()->SendCommand(QStringLiteral("play 2"), tgMain)); // another hand
+    Form->OnAirFeed().RequestListSaid(false);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(OnAirPos, 2);
+    EXPECT_EQ(RowImage(l->topLevelItem(0)), ImgPlayed);
+    EXPECT_EQ(RowImage(l->topLevelItem(1)), ImgPlaying);
+    for (int row : {2, 3, 5, 6}) {
+        const int img = RowImage(l->topLevelItem(row));
+        EXPECT_NE(img, ImgPlayed) << "row " << row + 1;
+        EXPECT_NE(img, ImgPlaying) << "row " << row + 1;
+    }
 }
 
 TEST_F(OnAirSimTest, StalledPlayoutLeavesTheWindowResponsive) {
@@ -201,7 +231,7 @@ TEST_F(OnAirSimTest, ListRefreshDueWhileOneRunsIsMergedIntoTheNext) {
     hold.Release();
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(Form->ListGeneration(), 3u);
-    EXPECT_EQ(Sim->Requests().size(), 1); // the one follow-up
+    EXPECT_EQ(Sim->Requests().filter(QStringLiteral("action=getplaylist2")).size(), 1); // the one follow-up
     EXPECT_EQ(Form->OnAirList->topLevelItemCount(), 6);
     // The transport goes before the test's end; nothing may still use it.
     SetHttpTransportForTests(nullptr);

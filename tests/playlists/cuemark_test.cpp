@@ -112,3 +112,46 @@ TEST_F(CueMarkWindowTest, MenuPicksOnlyTitlesAndAVanishedMarkIsSaid) {
     EXPECT_TRUE(StatusPanelText().contains(QStringLiteral("Vormerkung entfällt")));
     EXPECT_TRUE(Form->CueState().MarkIsAuto);
 }
+
+TEST_F(CueMarkWindowTest, TheMarkIsTheEntryChosenNeverAnotherOfItsFile) {
+    KV_REQUIRE_SIM_STARTED(StartSim());
+    // "Station ID" twice: rows 2 and 4; the presenter marks the second one.
+    const QString station = QStringLiteral("D:\\Jingles\\Station ID.mp3");
+    ASSERT_TRUE(GetBackend()->Playout()->AddEntry(4, station, QString(), tgMain));
+    ReadOnAir();
+    QTreeWidget *l = Form->OnAirList;
+    ASSERT_EQ(l->topLevelItemCount(), 8);
+    l->clearSelection();
+    l->topLevelItem(3)->setSelected(true);
+    Form->MarkSelected();
+    EXPECT_EQ(StatusPanelText(), QStringLiteral("4, Station ID vorgemerkt"));
+
+    // Another hand puts a title in after the playing one: the mark stays on its entry, now row 5.
+    ASSERT_TRUE(GetBackend()->Playout()->AddEntry(2, QStringLiteral("D:\\Music\\New.mp3"), QString(), tgMain));
+    l->clearSelection();
+    Form->OnAir_RefreshList(l, false);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(l->topLevelItemCount(), 9);
+    EXPECT_EQ(l->topLevelItem(4)->text(5), QStringLiteral("Vorgemerkt"));
+    EXPECT_TRUE(l->topLevelItem(2)->text(5).isEmpty());
+
+    // Ctrl+Alt+Enter starts that entry, not the first one of its file.
+    Sim->ClearRequests();
+    Form->StartMarked();
+    ASSERT_TRUE(WaitFor([this] { return Form->Entries()->PendingLive() == 0; }));
+    EXPECT_EQ(Commands().filter(QStringLiteral("cmd=")), QStringList{QStringLiteral("cmd=play 5")});
+
+    // Marked again, and a third entry of its file comes in: the mark cannot
+    // tell its entry from the new one, so it is dropped and that is said.
+    ReadOnAir();
+    l->clearSelection();
+    l->topLevelItem(2)->setSelected(true); // the first "Station ID"
+    Form->MarkSelected();
+    ASSERT_EQ(StatusPanelText(), QStringLiteral("3, Station ID vorgemerkt"));
+    l->clearSelection();
+    ASSERT_TRUE(GetBackend()->Playout()->AddEntry(3, station, QString(), tgMain));
+    Form->OnAir_RefreshList(l, false);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(StatusPanelText().contains(QStringLiteral("nicht mehr zu unterscheiden"))) << StatusPanelText().toStdString();
+    EXPECT_TRUE(Form->CueState().MarkIsAuto);
+}

@@ -170,6 +170,9 @@ TLiveItemsOutcome LiveItemsOutcome(const TLiveItemsChange &Change, const TLiveAn
         const int file = Change.FileRequests.value(unanswered, -1);
         out.Unsure << LiveNoAnswerText(file >= 0 && file < reqs.size() ? reqs.at(file).Caption : QString(), rest);
     }
+    // The row chosen was played by the time the request went: nothing sent.
+    for (const QString &anchor : Answer.Played)
+        out.Unsure << TransLang(QStringLiteral("OAL-Ins-Played-Msg"), {anchor});
     if (Answer.ListUnread)
         out.Unsure << LiveListUnreadText(Answer);
     return out;

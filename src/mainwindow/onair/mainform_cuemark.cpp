@@ -144,8 +144,11 @@ void TMainForm::UpdateMarkColumn() {
 void TMainForm::CheckMarkAfterRefresh() {
     if (FCueColumnIndex < 0)
         return;
-    if (FCue.Check(CollectCueEntries(), OnAirPos, PlayState, Markable()))
-        StatusNew(CueText(QStringLiteral("Cue-Mark-Gone")));
+    switch (FCue.Check(CollectCueEntries(), OnAirPos, PlayState, Markable())) {
+    case TCueDrop::Gone: StatusNew(CueText(QStringLiteral("Cue-Mark-Gone"))); break;
+    case TCueDrop::Doubt: StatusNew(CueText(QStringLiteral("Cue-Mark-Doubt"))); break;
+    case TCueDrop::None: break;
+    }
     UpdateMarkColumn();
 }
 
@@ -178,45 +181,37 @@ void TMainForm::MarkSelected() {
     StatusNew(text);
 }
 
-bool TMainForm::MarkedPlayCommand(QString &Cmd) {
-    Cmd.clear();
+std::optional<TLiveEntry> TMainForm::TakeMarkedEntry() {
     FCue.LastPosError = false;
     if (!Markable() || !FCue.MarkedTitle.Active)
-        return false;
+        return std::nullopt;
     QString bad;
-    const bool ok = FCue.PlayCommand(CollectCueEntries(), Cmd, bad);
+    std::optional<TLiveEntry> entry = FCue.Take(CollectCueEntries(), bad);
     UpdateMarkColumn();
     if (FCue.LastPosError) {
-        WriteLog(false, QStringLiteral("CueMark"), QStringLiteral("MarkedPlayCommand"),
+        WriteLog(false, QStringLiteral("CueMark"), QStringLiteral("TakeMarkedEntry"),
                  QStringLiteral("position is not a number"), QStringLiteral("Pos: ") + bad);
         StatusNew(CueTextFmt(QStringLiteral("Cue-Mark-Pos-Err"), 0, bad));
     }
-    return ok;
+    return entry;
 }
 
 bool TMainForm::StartMarkedEntry() {
-    QString cmd;
-    const QList<TCueEntry> entries = CollectCueEntries();
-    if (!MarkedPlayCommand(cmd))
+    const std::optional<TLiveEntry> entry = TakeMarkedEntry();
+    if (!entry)
         return false;
-    // Started in the background like every on-air change, the marked row
-    // found again where it stands when the request goes; the outcome is said.
-    const int pos = cmd.section(QLatin1Char(' '), 1).toInt();
-    for (int i = 0; i < entries.size() && i < OnAirList->topLevelItemCount(); ++i) {
-        if (entries[i].Position != pos)
-            continue;
-        TLiveRequest start(TLiveRequest::Start, TLiveTarget::OnEntry(TPlaylistEntries::EntryOf(OnAirList, OnAirList->topLevelItem(i))));
-        start.Caption = entries[i].Caption;
-        TLiveChange change;
-        change.Kind = TLiveChange::Start;
-        change.Local = OnAirLocal;
-        change.Requests = {start};
-        Entries()->SendChange(change);
-        if (RefreshTicks > 10)
-            RefreshTicks = 5;
-        return true;
-    }
-    StatusAdd(TransLang(QStringLiteral("OAL-Entry-Gone-Msg"), {cmd}), true);
+    // Started in the background like every on-air change: the marked entry
+    // itself, found again where it stands when the request goes, or nothing
+    // (said); the outcome is said.
+    TLiveRequest start(TLiveRequest::Start, TLiveTarget::OnEntry(*entry));
+    start.Caption = entry->Caption();
+    TLiveChange change;
+    change.Kind = TLiveChange::Start;
+    change.Local = OnAirLocal;
+    change.Requests = {start};
+    Entries()->SendChange(change);
+    if (RefreshTicks > 10)
+        RefreshTicks = 5;
     return true;
 }
 

@@ -55,7 +55,9 @@ void TMainForm::ReactToMissingConfig() {
 TOnAirRefresh &TMainForm::OnAirFeed() {
     if (!FOnAirFeed) {
         TOnAirRefresh::THooks hooks;
-        hooks.Fill = [this](const TPlaylistData &Data, bool Local) { OnAir_FillList(OnAirList, Data, Local); };
+        hooks.Fill = [this](const TPlaylistData &Data, const TPlaybackData *Playing, bool Local) {
+            OnAir_FillList(OnAirList, Data, Local, Playing);
+        };
         hooks.Show = [this](const TPlaybackData &Data, bool Local) { OnAir_ShowPlaybackInfo(Data, Local); };
         hooks.Closing = [this] { return Terminating() || FDestroyed; };
         hooks.Status = [](const QString &Text) { StatusNew(Text); };
@@ -95,7 +97,14 @@ bool RowEquals(const QTreeWidgetItem *It, const TRowSpec &R) {
 TOnAirKey KeyOf(const QTreeWidgetItem *It) { return {It->text(4), It->text(1) + It->text(0)}; }
 } // namespace
 
-void TMainForm::OnAir_FillList(QTreeWidget *List, const TPlaylistData &Data, bool Local) {
+void TMainForm::OnAir_FillList(QTreeWidget *List, const TPlaylistData &Data, bool Local, const TPlaybackData *Playing) {
+    // Rows are marked played from the position read with them: another
+    // hand may have started an earlier title since the last poll.
+    if (Playing) {
+        OnAirPos = int(std::clamp<qint64>(IntOrZero(Playing->PlaylistPos), std::numeric_limits<int>::min(),
+                                          std::numeric_limits<int>::max()));
+        PlayState = Playing->State;
+    }
     // Rows as they should be. A fault ends them where it happened; the rows
     // made so far are shown.
     QList<TRowSpec> rows;

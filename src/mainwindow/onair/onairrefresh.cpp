@@ -181,17 +181,29 @@ void TOnAirRefresh::Start(TKind Kind, bool Local) {
     if (Kind == kList) {
         NetPool().start([self, epoch, backend, Local] {
             TPlaylistData data;
+            TPlaybackData playing;
+            bool playingRead = false;
             QString error;
             bool ran = false;
             const TCtlResult r = RunPlayoutRead(backend, ran, error, [&](IPlayoutControl &Ctl) {
-                return Ctl.GetPlaylist(TargetOf(Local), data, error);
+                const TCtlResult got = Ctl.GetPlaylist(TargetOf(Local), data, error);
+                if (got == crOk) {
+                    // The playing position of the same moment: the rows
+                    // before it are played, those after it still to come.
+                    QString ignored;
+                    playingRead = Ctl.GetPlaybackInfo(TargetOf(Local), playing, ignored) == crOk;
+                }
+                return got;
             });
             QMetaObject::invokeMethod(
                 qApp,
-                [self, epoch, Local, ran, r, error, data = std::move(data)] {
+                [self, epoch, Local, ran, r, error, data = std::move(data), playing = std::move(playing),
+                 playingRead] {
                     if (self)
-                        self->Finished(kList, epoch, Local, ran, r, error, [&] { self->FHooks.Fill(data, Local); },
-                                       int(data.Entries.size()));
+                        self->Finished(
+                            kList, epoch, Local, ran, r, error,
+                            [&] { self->FHooks.Fill(data, playingRead ? &playing : nullptr, Local); },
+                            int(data.Entries.size()));
                 },
                 Qt::QueuedConnection);
         });

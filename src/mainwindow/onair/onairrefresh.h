@@ -76,7 +76,9 @@ private:
 class TOnAirRefresh : public QObject {
 public:
     struct THooks {
-        std::function<void(const TPlaylistData &, bool Local)> Fill;  // main-thread half of the list refresh
+        // Main-thread half of the list refresh: the list and the playing
+        // position read with it (null when that read got no answer).
+        std::function<void(const TPlaylistData &, const TPlaybackData *Playing, bool Local)> Fill;
         std::function<void(const TPlaybackData &, bool Local)> Show;  // main-thread half of the playback refresh
         std::function<bool()> Closing;                                 // the window closes: answers are dropped
         std::function<void(const QString &Text)> Status;               // status bar and speech
@@ -84,6 +86,8 @@ public:
     };
     explicit TOnAirRefresh(THooks Hooks, QObject *Parent = nullptr);
 
+    // A list read: the list, then the playing position, from one control,
+    // so that its rows are marked played from the position of that moment.
     void RequestList(bool Local);
     // A list read the presenter asked for (F5): its waiting is said after a
     // second, its result (the rows read, or why none) once it answered.

@@ -236,7 +236,10 @@ public:
     // On-air list and playback header
     void OnAir_RefreshList(QTreeWidget *List, bool Local);
     void OnAir_RefreshPlaybackInfo(bool Local);
-    void OnAir_FillList(QTreeWidget *List, const TPlaylistData &Data, bool Local);
+    // Playing: the playing position read with the list (null: not read, the
+    // last poll's position stays).
+    void OnAir_FillList(QTreeWidget *List, const TPlaylistData &Data, bool Local,
+                        const TPlaybackData *Playing = nullptr);
     void OnAir_ShowPlaybackInfo(const TPlaybackData &Data, bool Local);
     void ReactToMissingConfig();
     void InstallMissingConfigReaction();
@@ -430,7 +433,9 @@ public:
     bool CueMarkShortCut(int Key, bool AltDown, bool CtrlDown);
     void MoveMark(int Dir, bool Speak);
     void SpeakPending();
-    bool MarkedPlayCommand(QString &Cmd);
+    // Takes the marked entry to be started (the mark ends); none when
+    // nothing is marked or its position is not a number (said).
+    std::optional<TLiveEntry> TakeMarkedEntry();
     // The marked title started as an on-air change (its outcome said); false
     // without a mark.
     bool StartMarkedEntry();

@@ -4,7 +4,6 @@
 #include "core/texts/texts.h"
 #include "onairlogic.h"
 
-#include <cstdlib>
 
 TCueEntry MakeCueEntry(const QString &Folder, const QString &Caption, const QString &IndexText) {
     return MakeCueEntry(Folder, Caption, IndexText, EntryKind(Folder + Caption));
@@ -23,25 +22,39 @@ TCueEntry MakeCueEntry(const QString &Folder, const QString &Caption, const QStr
     return e;
 }
 
+namespace {
+QStringList KeysOf(const QList<TCueEntry> &Entries) {
+    QStringList keys;
+    keys.reserve(Entries.size());
+    for (const TCueEntry &e : Entries)
+        keys << e.Key;
+    return keys;
+}
+} // namespace
+
 int FindMark(const QList<TCueEntry> &Entries, const TCueMark &Mark) {
-    if (!Mark.Active)
+    if (!Mark.Active || !Mark.Entry)
         return 0;
-    const int n = int(Entries.size());
-    if (Mark.Pos >= 1 && Mark.Pos <= n && Entries[Mark.Pos - 1].Key == Mark.Key)
+    int row = -1;
+    return Mark.Entry->FindIn(KeysOf(Entries), row) == TLiveEntry::Found ? row + 1 : 0;
+}
+
+int TCueMarkState::Follow(const QList<TCueEntry> &Entries, TCueMark &Mark, TCueDrop &Why) {
+    Why = TCueDrop::None;
+    if (!Mark.Active || !Mark.Entry)
+        return 0;
+    QStringList index;
+    index.reserve(Entries.size());
+    for (const TCueEntry &e : Entries)
+        index << e.IndexText;
+    switch (Mark.Entry->Follow(KeysOf(Entries), index)) {
+    case TLiveEntry::Found:
+        Mark.Pos = Mark.Entry->Row() + 1;
         return Mark.Pos;
-    int best = 0;
-    int bestDist = 0;
-    for (int i = 1; i <= n; ++i) {
-        if (Entries[i - 1].Key != Mark.Key)
-            continue;
-        const int d = std::abs(i - Mark.Pos);
-        // Rows are walked from the top, so on a tie the upper row stays.
-        if (best == 0 || d < bestDist) {
-            best = i;
-            bestDist = d;
-        }
+    case TLiveEntry::Gone: Why = TCueDrop::Gone; break;
+    case TLiveEntry::Ambiguous: Why = TCueDrop::Doubt; break;
     }
-    return best;
+    return 0;
 }
 
 TFindPlayable FindPlayable(const QList<TCueEntry> &Entries, int From, int Dir, int &Pos) {
@@ -69,8 +82,12 @@ TCueMark MakeMark(const QList<TCueEntry> &Entries, int Pos) {
     TCueMark m;
     m.Pos = Pos;
     m.Active = Pos >= 1 && Pos <= Entries.size();
-    if (m.Active)
-        m.Key = Entries[Pos - 1].Key;
+    if (m.Active) {
+        const TCueEntry &e = Entries[Pos - 1];
+        m.Key = e.Key;
+        // The entry itself, as the rows show it now.
+        m.Entry = TLiveEntry(KeysOf(Entries), Pos - 1, e.IndexText.trimmed(), e.Caption);
+    }
     return m;
 }
 
@@ -114,6 +131,7 @@ const TCueDefault kCueDefaults[] = {
     {"Cue-Mark-NoSel", "Bitte genau einen Titel wählen"},
     {"Cue-Mark-NotTitle", "Dieser Eintrag ist kein Titel"},
     {"Cue-Mark-Gone", "Vormerkung entfällt, der Titel ist nicht mehr in der Liste"},
+    {"Cue-Mark-Doubt", "Vormerkung entfällt, der Titel ist von einem gleichen nicht mehr zu unterscheiden"},
     {"Cue-Mark-Pos-Err", "Vormerkung: die Position %s ist keine Zahl"},
 };
 
@@ -186,28 +204,31 @@ void TCueMarkState::AutoMark(const QList<TCueEntry> &Entries, int OnAirPos, cons
         MarkedTitle = MakeMark(Entries, pos);
 }
 
-bool TCueMarkState::Check(const QList<TCueEntry> &Entries, int OnAirPos, const QString &PlayState, bool Markable) {
-    bool gone = false;
+TCueDrop TCueMarkState::Check(const QList<TCueEntry> &Entries, int OnAirPos, const QString &PlayState,
+                              bool Markable) {
+    TCueDrop dropped = TCueDrop::None;
     const int playingRow = OnAirPos > 0 ? RowOfPosition(Entries, OnAirPos) : 0;
-    if (IsPlayingState(PlayState) && playingRow > 0)
+    if (IsPlayingState(PlayState) && playingRow > 0) {
         PlayingAnchor = MakeMark(Entries, playingRow);
+    } else {
+        TCueDrop ignored = TCueDrop::None;
+        Follow(Entries, PlayingAnchor, ignored); // not found: its last row stays the reference
+    }
     if (MarkedTitle.Active && !MarkIsAuto) {
-        const int n = FindMark(Entries, MarkedTitle);
+        const int n = Follow(Entries, MarkedTitle, dropped);
         if (n > 0) {
-            MarkedTitle.Pos = n;
             if (PlayState == QLatin1String("play") && n == playingRow &&
                 (OnAirPos != LastRefreshPos || LastRefreshState != QLatin1String("play")))
                 MarkedTitle.Active = false; // the chosen title has started
         } else {
             MarkedTitle.Active = false;
-            gone = true;
         }
     }
     LastRefreshPos = OnAirPos;
     LastRefreshState = PlayState;
     if (MarkIsAuto || !MarkedTitle.Active)
         AutoMark(Entries, OnAirPos, PlayState, Markable);
-    return gone;
+    return dropped;
 }
 
 QString TCueMarkState::SetText(const QList<TCueEntry> &Entries, int Row) const {
@@ -247,23 +268,22 @@ QString TCueMarkState::Select(const QList<TCueEntry> &Entries, int Row) {
     return SetText(Entries, Row);
 }
 
-bool TCueMarkState::PlayCommand(const QList<TCueEntry> &Entries, QString &Cmd, QString &Error) {
-    Cmd.clear();
+std::optional<TLiveEntry> TCueMarkState::Take(const QList<TCueEntry> &Entries, QString &Error) {
     Error.clear();
     LastPosError = false;
     if (!MarkedTitle.Active)
-        return false;
-    const int n = FindMark(Entries, MarkedTitle);
+        return std::nullopt;
+    TCueDrop why = TCueDrop::None;
+    const int n = Follow(Entries, MarkedTitle, why);
     MarkedTitle.Active = false;
     if (n == 0)
-        return false;
+        return std::nullopt;
     const TCueEntry &e = Entries[n - 1];
     if (e.Position <= 0) {
         // "play" takes the playout's position; a row number could start another title.
         Error = e.IndexText;
         LastPosError = true;
-        return false;
+        return std::nullopt;
     }
-    Cmd = QStringLiteral("play ") + QString::number(e.Position);
-    return true;
+    return MarkedTitle.Entry;
 }

@@ -1,13 +1,16 @@
 #pragma once
 // The cue mark: the title of the on-air list the presenter wants to start
-// next. It remembers the entry's file name, not only its row, so it survives
-// refreshes; while nothing is chosen it follows the playout on its own.
-// Everything here works on a snapshot of the rows and needs no widget.
+// next. It is the entry itself, as chosen (TLiveEntry), found again after
+// every read of the list; it never passes to another entry of its file.
+// While nothing is chosen it follows the playout on its own. Everything here
+// works on a snapshot of the rows and needs no widget.
 
 #include "core/entrykinds.h"
+#include "onair/livetarget.h"
 
 #include <QList>
 #include <QString>
+#include <optional>
 
 struct TCueEntry {
     QString Key;          // full file name: folder part followed by the caption
@@ -21,7 +24,12 @@ struct TCueMark {
     bool Active = false;
     int Pos = 0; // 1-based row where the entry was last seen
     QString Key;
+    std::optional<TLiveEntry> Entry; // the entry, as last found
 };
+
+// Why a chosen mark was dropped after a read: its entry is gone, or it
+// cannot be told from another entry of its file.
+enum class TCueDrop { None, Gone, Doubt };
 
 enum class TFindPlayable { Found, Edge, Empty };
 
@@ -30,7 +38,8 @@ TCueEntry MakeCueEntry(const QString &Folder, const QString &Caption, const QStr
 // The same where the entry's kind (of folder + caption) is known already.
 TCueEntry MakeCueEntry(const QString &Folder, const QString &Caption, const QString &IndexText, TEntryKind Kind);
 
-// Row of the mark (nearest row with an equal key; tie: the upper row); 0 when none.
+// Row of the mark's entry in these rows (found by TLiveEntry::FindIn); 0
+// when it is not there or cannot be told from another entry of its file.
 int FindMark(const QList<TCueEntry> &Entries, const TCueMark &Mark);
 TFindPlayable FindPlayable(const QList<TCueEntry> &Entries, int From, int Dir, int &Pos);
 TCueMark MakeMark(const QList<TCueEntry> &Entries, int Pos);
@@ -63,18 +72,24 @@ public:
     int MarkReferencePos(const QList<TCueEntry> &Entries, int OnAirPos, const QString &PlayState);
     void AutoMark(const QList<TCueEntry> &Entries, int OnAirPos, const QString &PlayState, bool Markable);
 
-    // After a list fill or header update; returns true when a chosen mark
-    // left the list (the caller says so).
-    bool Check(const QList<TCueEntry> &Entries, int OnAirPos, const QString &PlayState, bool Markable);
+    // After a list fill or header update; says why a chosen mark was
+    // dropped (the caller says so).
+    TCueDrop Check(const QList<TCueEntry> &Entries, int OnAirPos, const QString &PlayState, bool Markable);
     // Moves the mark one playable entry; returns the announcement.
     QString Move(const QList<TCueEntry> &Entries, int Dir, int OnAirPos, const QString &PlayState);
     // The presenter picks row Row; returns the announcement.
     QString Select(const QList<TCueEntry> &Entries, int Row);
-    // The command that starts the marked title ("play" and its playout
-    // position). False with Error empty when nothing is marked; Error is set
+    // Takes the marked entry to be started: the entry itself, found in these
+    // rows (the start finds it again in the playout's list). None with Error
+    // empty when nothing is marked or its entry is not found; Error is set
     // when the entry's position is not a number.
-    bool PlayCommand(const QList<TCueEntry> &Entries, QString &Cmd, QString &Error);
+    std::optional<TLiveEntry> Take(const QList<TCueEntry> &Entries, QString &Error);
     // Row of the mark in these entries (0 when none or inactive).
     int MarkRow(const QList<TCueEntry> &Entries) const { return MarkedTitle.Active ? FindMark(Entries, MarkedTitle) : 0; }
     QString SetText(const QList<TCueEntry> &Entries, int Row) const;
+
+private:
+    // Finds the mark's entry in these rows and holds it as it stands there:
+    // its row, 0 when not found (Why: gone or in doubt).
+    static int Follow(const QList<TCueEntry> &Entries, TCueMark &Mark, TCueDrop &Why);
 };
