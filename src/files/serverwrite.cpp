@@ -3,7 +3,7 @@
 #include "bgsession.h"
 #include "core/dialogs.h"
 #include "core/log.h"
-#include "core/netpool.h"
+#include "core/windowask.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "transferrelay.h"
@@ -12,6 +12,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -343,42 +344,64 @@ TServerWriteResult BgServerWrite(const TFileServerSettings &Settings, const TSer
 }
 
 namespace {
-void RunWrite(const TFileServerSettings &Settings, const TServerWrite &W, const QPointer<QObject> &Ctx,
+// What the end says while it waits for W.
+TEndJobCaption WriteCaption(const TServerWrite &W) {
+    switch (W.Kind) {
+    case TWriteKind::Upload:
+        return TEndJobCaption(QStringLiteral("FTP-Upl-Close-Wait-Spk"), {ServerFileName(W.To)});
+    case TWriteKind::Rename:
+        return TEndJobCaption(QStringLiteral("FTP-Ren-Close-Wait-Spk"), {ServerFileName(W.From)});
+    case TWriteKind::MakeDir:
+        break;
+    }
+    return TEndJobCaption(QStringLiteral("FTP-Dir-Close-Wait-Spk"), {ServerFileName(W.To)});
+}
+
+void RunWrite(const TFileServerSettings &Settings, const TServerWrite &W, TEndJobList &Jobs,
               const TServerWriteDone &Done, const TServerWriteStep &Progress, bool Ask) {
-    NetPool().start([Settings, W, Ctx, Done, Progress, Ask] {
-        std::unique_ptr<TTransferRelay> relay;
-        if (Progress && W.Kind == TWriteKind::Upload)
-            relay = std::make_unique<TTransferRelay>(QFileInfo(W.From).size(),
-                                                     [Ctx, Progress](qint64 Count, qint64 Size, qint64 Ms) {
-                                                         if (Ctx)
-                                                             QMetaObject::invokeMethod(
-                                                                 Ctx.data(), [=] { Progress(Count, Size, Ms); },
-                                                                 Qt::QueuedConnection);
-                                                     });
-        const TServerWriteResult r = BgServerWrite(Settings, W, relay.get());
-        if (!Ctx)
-            return;
-        QMetaObject::invokeMethod(
-            Ctx.data(),
-            [Settings, W, Ctx, Done, Progress, Ask, r] {
-                if (r.Outcome == TWriteOutcome::Exists && !r.Folder && !W.Consent && Ask) {
-                    std::optional<TReplaceConsent> yes = AskReplace(W.To, ServerReplaceQuestion(ServerFileName(W.To)));
-                    if (yes && Ctx) {
-                        TServerWrite again = W;
-                        again.Consent = std::move(yes);
-                        RunWrite(Settings, again, Ctx, Done, Progress, false);
-                        return;
-                    }
-                }
-                if (Done)
-                    Done(r);
-            },
-            Qt::QueuedConnection);
-    });
+    auto result = std::make_shared<TServerWriteResult>();
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    const std::weak_ptr<int> alive = Jobs.Alive();
+    TEndJobList *jobs = &Jobs;
+    Jobs.Hold(TEndJobs::Start(
+        WriteCaption(W),
+        {QStringLiteral("server write of ") + W.To,
+         [Settings = StoppedBy(Settings, stop), W, alive, Progress, result] {
+             std::unique_ptr<TTransferRelay> relay;
+             if (Progress && W.Kind == TWriteKind::Upload)
+                 relay = std::make_unique<TTransferRelay>(
+                     QFileInfo(W.From).size(), [alive, Progress](qint64 Count, qint64 Size, qint64 Ms) {
+                         NetOnWindowThread(alive, [=] { Progress(Count, Size, Ms); });
+                     });
+             *result = BgServerWrite(Settings, W, relay.get());
+         },
+         [Settings, W, alive, jobs, Done, Progress, Ask, result] {
+             const TServerWriteResult r = *result;
+             if (r.Outcome == TWriteOutcome::Exists && !r.Folder && !W.Consent && Ask) {
+                 std::optional<TReplaceConsent> yes = AskReplace(W.To, ServerReplaceQuestion(ServerFileName(W.To)));
+                 // The question waited for the presenter: the owner may be gone.
+                 if (!alive.lock())
+                     return;
+                 if (yes) {
+                     TServerWrite again = W;
+                     again.Consent = std::move(yes);
+                     RunWrite(Settings, again, *jobs, Done, Progress, false);
+                     return;
+                 }
+             }
+             if (Done)
+                 Done(r);
+         },
+         [stop] { stop->store(true); }}));
 }
 } // namespace
 
-void ServerWriteAsync(const TFileServerSettings &Settings, const TServerWrite &W, QObject *Context,
+TFileServerSettings StoppedBy(TFileServerSettings Settings, const std::shared_ptr<std::atomic<bool>> &Stop) {
+    Settings.Cancelled = [Stop, Asked = std::move(Settings.Cancelled)] { return Stop->load() || (Asked && Asked()); };
+    return Settings;
+}
+
+void ServerWriteAsync(const TFileServerSettings &Settings, const TServerWrite &W, TEndJobList &Jobs,
                       TServerWriteDone Done, TServerWriteStep Progress, bool Ask) {
-    RunWrite(Settings, W, QPointer<QObject>(Context), std::move(Done), std::move(Progress), Ask);
+    RunWrite(Settings, W, Jobs, std::move(Done), std::move(Progress), Ask);
 }

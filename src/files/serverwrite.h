@@ -19,8 +19,11 @@
 #include "ifilesession.h"
 #include "replaceconsent.h"
 
-#include <QObject>
+#include "core/endjoblist.h"
+
+#include <atomic>
 #include <functional>
+#include <memory>
 
 enum class TWriteKind {
     Upload,  // From: a local file; its content becomes To
@@ -115,14 +118,20 @@ QString ServerFileName(const QString &Path);
 TServerWriteResult BgServerWrite(const TFileServerSettings &Settings, const TServerWrite &W,
                                  ITransferObserver *Observer = nullptr);
 
-// Runs W on the network pool with a background session of its own (from
-// Settings, taken on the main thread). When To's name is another file, the
+// Runs W as a job of the program's end (its words: the file and what is
+// done to it), with a background session of its own (from Settings, taken
+// on the main thread); Jobs holds it. When To's name is another file, the
 // presenter is asked (the question said) and, on yes, the write runs again
-// with that consent. Done runs on Context's thread with the last
-// result, not at all once Context is gone.
+// with that consent. Done runs on the main thread with the last result, not
+// at all once Jobs is gone or the end gave the write up (its transfer gives
+// up then).
 // Progress (may be empty) gets the upload's steps there too (bytes through,
 // bytes in all, milliseconds since the start), at most about a hundred.
 using TServerWriteDone = std::function<void(const TServerWriteResult &)>;
 using TServerWriteStep = std::function<void(qint64 Count, qint64 Size, qint64 ElapsedMs)>;
-void ServerWriteAsync(const TFileServerSettings &Settings, const TServerWrite &W, QObject *Context,
+void ServerWriteAsync(const TFileServerSettings &Settings, const TServerWrite &W, TEndJobList &Jobs,
                       TServerWriteDone Done, TServerWriteStep Progress = {}, bool Ask = true);
+
+// Settings whose calls give up once Stop is set (besides their own Cancelled):
+// for a job the end may give up.
+TFileServerSettings StoppedBy(TFileServerSettings Settings, const std::shared_ptr<std::atomic<bool>> &Stop);

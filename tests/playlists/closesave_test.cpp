@@ -10,7 +10,7 @@
 #include "mainwindow/tags/cueeditor.h"
 #include "mainwindow/tags/tagspanel.h"
 #include "widgets/panel.h"
-#include "core/endjobs.h"
+#include "core/endjoblist.h"
 #include "widgets/programend.h"
 
 #include <QDeadlineTimer>
@@ -234,15 +234,16 @@ TEST_F(CloseJobWaitTest, EveryJobTheEndWaitsForIsSaidOnceByWhatItIs) {
         }
     } let{go, running};
     const int before = EndJobsRunning();
+    TEndJobList held;
     for (const TEndWaitCase &c : cases) {
         running.ref();
-        TEndJobs::StartUnowned(TEndJobCaption(QLatin1String(c.Key), {QString::fromUtf8(c.Name)}),
-                               {QStringLiteral("held job"),
-                                [&go, &running] {
-                                    go.tryAcquire(1, 20000);
-                                    running.deref();
-                                },
-                                {}, {}, TEndJobPlace::OwnThread});
+        held.Hold(TEndJobs::Start(TEndJobCaption(QLatin1String(c.Key), {QString::fromUtf8(c.Name)}),
+                                  {QStringLiteral("held job"),
+                                   [&go, &running] {
+                                       go.tryAcquire(1, 20000);
+                                       running.deref();
+                                   },
+                                   {}, {}, TEndJobPlace::OwnThread}));
     }
     ASSERT_EQ(EndJobsRunning(), before + 2);
     QElapsedTimer t;
