@@ -85,9 +85,20 @@ TExists ServerNameState(IFileSession &S, const QString &Dir, const QString &Name
 // unchanged). Unknown when Path cannot be found in its folder's listing.
 TServerOrigin ServerOriginOf(IFileSession &S, const QString &Path);
 
+// A session opened anew for the steps that end what a write began, where the
+// write's own session broke or was cut between the two renames of a replace
+// (the old file stepped aside): null when none can be opened.
+using TReopenSession = std::function<std::unique_ptr<IFileSession>()>;
+// A session from Settings that the program's end does not cut: it gives up
+// past its own bound or what the end's budget still leaves.
+TReopenSession ReopenUncut(const TFileServerSettings &Settings);
+
 // Writes W on S (see above). Observer (may be null) follows the upload.
-// Every outcome but Done leaves the target as it was; failures are logged.
-TServerWriteResult ServerWrite(IFileSession &S, const TServerWrite &W, ITransferObserver *Observer = nullptr);
+// Every outcome but Done leaves the target as it was (on a session from
+// Reopen, where S broke or was cut between a replace's renames); failures
+// are logged.
+TServerWriteResult ServerWrite(IFileSession &S, const TServerWrite &W, ITransferObserver *Observer = nullptr,
+                               const TReopenSession &Reopen = {});
 
 // A name used already, numbered: "song.mp3", 2 -> "song-2.mp3".
 QString NumberedName(const QString &Name, int N);
