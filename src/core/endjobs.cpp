@@ -4,6 +4,7 @@
 #include "netpool.h"
 
 #include <QCoreApplication>
+#include <QThreadPool>
 #include <QMetaObject>
 #include <map>
 #include <thread>
@@ -38,7 +39,7 @@ void Answered(quint64 Id) {
         then();
 }
 
-quint64 Run(TEndJobCaption Said, TEndJobSpec Spec) {
+quint64 Run(QThreadPool &Pool, TEndJobCaption Said, TEndJobSpec Spec) {
     const quint64 id = ++gNextId;
     Entries().insert_or_assign(id, TEntry{std::move(Spec.What), std::move(Said), std::move(Spec.Then), std::move(Spec.GiveUp)});
     auto work = [id, Work = std::move(Spec.Work)] {
@@ -52,14 +53,16 @@ quint64 Run(TEndJobCaption Said, TEndJobSpec Spec) {
     if (Spec.Place == TEndJobPlace::OwnThread)
         std::thread(std::move(work)).detach();
     else
-        NetPool().start(std::move(work));
+        Pool.start(std::move(work));
     return id;
 }
 } // namespace
 
-TEndJob TEndJobs::Start(TEndJobCaption Said, TEndJobSpec Spec) { return TEndJob(Run(std::move(Said), std::move(Spec))); }
+TEndJob TEndJobs::Start(TEndJobCaption Said, TEndJobSpec Spec) {
+    return TEndJob(Run(TNetPool::Pool(), std::move(Said), std::move(Spec)));
+}
 
-void TEndJobs::StartUnowned(TEndJobCaption Said, TEndJobSpec Spec) { Run(std::move(Said), std::move(Spec)); }
+void TEndJobs::StartShort(std::function<void()> Work) { TNetPool::Pool().start(std::move(Work)); }
 
 int TEndJobs::Running() { return int(Entries().size()); }
 

@@ -44,7 +44,8 @@ struct TEndJobSpec {
     std::function<void()> Work;   // on its worker
     std::function<void()> Then;   // on the main thread once Work returned; dropped when the
                                   // end gave the job up or its handle went
-    std::function<void()> GiveUp; // on the main thread, when the end gives the job up
+    std::function<void()> GiveUp; // on the main thread, when the end gives the job up (also when
+                                  // its handle went: it reaches its owner only through a guard)
     TEndJobPlace Place = TEndJobPlace::Pool;
 };
 
@@ -74,10 +75,14 @@ private:
 class TEndJobs {
 public:
     TEndJobs() = delete;
-    // The one way to start a long job; Said: the words for its wait.
+    // The one way to start a job that writes or transfers; Said: the words
+    // for its wait. The owner holds the handle (or a TEndJobList does).
     [[nodiscard]] static TEndJob Start(TEndJobCaption Said, TEndJobSpec Spec);
-    // A job whose answer finds its own way (Then checks what it needs).
-    static void StartUnowned(TEndJobCaption Said, TEndJobSpec Spec);
+    // A short request that writes nothing (a listing, a look-up, a probe):
+    // Work runs on the network pool and finds its own way back; the end
+    // does not wait for it (its transfers give up with NetAborting, its
+    // answer is dropped past the event loop).
+    static void StartShort(std::function<void()> Work);
 
     static int Running();
     static QStringList RunningNames();

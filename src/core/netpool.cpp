@@ -1,6 +1,7 @@
 #include "netpool.h"
 
 #include <QDeadlineTimer>
+#include <QThreadPool>
 #include <algorithm>
 #include <atomic>
 #include <mutex>
@@ -15,7 +16,7 @@ std::mutex gBudgetLock;
 QDeadlineTimer gBudget(QDeadlineTimer::Forever);
 } // namespace
 
-QThreadPool &NetPool() {
+QThreadPool &TNetPool::Pool() {
     // Made on first use and never destroyed: it must outlive every window and
     // never make the program's exit wait for a peer.
     static QThreadPool *pool = [] {
@@ -28,6 +29,12 @@ QThreadPool &NetPool() {
     return *pool;
 }
 
+bool TNetPool::Idle(int WaitMs) { return Pool().waitForDone(WaitMs); }
+
+int TNetPool::Active() { return Pool().activeThreadCount(); }
+
+int TNetPool::Size() { return Pool().maxThreadCount(); }
+
 bool NetAborting() { return gAborting.load(std::memory_order_relaxed); }
 
 void SetNetAborting(bool On) { gAborting.store(On, std::memory_order_relaxed); }
@@ -35,7 +42,7 @@ void SetNetAborting(bool On) { gAborting.store(On, std::memory_order_relaxed); }
 bool DrainNetPool(int WaitMs) {
     const bool was = NetAborting();
     SetNetAborting(true);
-    const bool idle = NetPool().waitForDone(WaitMs);
+    const bool idle = TNetPool::Idle(WaitMs);
     SetNetAborting(was);
     return idle;
 }

@@ -3,9 +3,22 @@
 // drawing code waits for threads of the global pool, so requests that hang
 // there on a stalled peer would freeze the window.
 
-#include <QThreadPool>
+class QThreadPool;
 
-QThreadPool &NetPool();
+// The pool itself is the runner's (core/endjobs.h): work starts there and
+// nowhere else, so that the end knows every job that writes or transfers.
+class TNetPool {
+public:
+    TNetPool() = delete;
+    // Waits up to WaitMs for every task on the pool to return; true when idle.
+    static bool Idle(int WaitMs);
+    static int Active();
+    static int Size();
+
+private:
+    friend class TEndJobs;
+    static QThreadPool &Pool();
+};
 
 // Set while the program closes: transports give up what they are waiting
 // for, so the close never waits for a stalled peer.

@@ -20,7 +20,7 @@ void NetOnWindowThread(const std::weak_ptr<int> &Alive, std::function<void()> Fn
 }
 
 void NetAsk(const std::weak_ptr<int> &Alive, std::function<void()> Job, std::function<void()> Then) {
-    NetPool().start([Alive, Job = std::move(Job), Then = std::move(Then)]() mutable {
+    TEndJobs::StartShort([Alive, Job = std::move(Job), Then = std::move(Then)]() mutable {
         Job();
         NetOnWindowThread(Alive, std::move(Then));
     });

@@ -14,6 +14,7 @@
 #include "serverwrite.h"
 #include "sftpsession.h"
 
+#include "core/endjobs.h"
 #include "core/netpool.h"
 #include "core/threadwatch.h"
 #include "core/windowask.h"
@@ -63,7 +64,7 @@ void DisposeSession(std::unique_ptr<IFileSession> Session) {
         return;
     }
     std::shared_ptr<IFileSession> s(std::move(Session));
-    NetPool().start([s]() mutable { s.reset(); });
+    TEndJobs::StartShort([s]() mutable { s.reset(); });
 }
 } // namespace
 

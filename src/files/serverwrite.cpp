@@ -4,19 +4,25 @@
 #include "core/dialogs.h"
 #include "core/log.h"
 #include "core/netpool.h"
+#include "core/windowask.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "transferrelay.h"
 
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <atomic>
 #include <memory>
 
 namespace {
 const QString Unit = QStringLiteral("FTPFunctions");
 const QString Routine = QStringLiteral("ServerWrite");
+// The steps that end a write begun (an old file put back) take at most this
+// long on a session opened anew, or what the program end's budget leaves.
+constexpr int MendMs = 5000;
 
 void SplitPath(const QString &Path, QString &Dir, QString &Name) {
     const int slash = Path.lastIndexOf(QLatin1Char('/'));
@@ -24,13 +30,26 @@ void SplitPath(const QString &Path, QString &Dir, QString &Name) {
     Name = slash < 0 ? Path : Path.mid(slash + 1);
 }
 
+// The session that ends what a write began where its own broke or was cut:
+// opened anew once, on first need (null when none could be opened).
+using TMend = std::function<IFileSession *()>;
+
 // A temporary file of ours goes again (a session that a broken transfer
-// closed is opened once more for it); one that stays is noted in the log.
-void DropTemp(IFileSession &S, const QString &Temp) {
+// closed is opened once more for it, or one opened anew where S was cut);
+// one that stays is noted in the log.
+void DropTemp(IFileSession &S, const QString &Temp, const TMend &Mend) {
     if (!S.IsConnected())
         S.Connect();
-    if (!S.DeleteFile(Temp))
-        WriteLog(false, Unit, Routine, QStringLiteral("temporary file left behind: ") + S.LastError(), Temp);
+    if (S.DeleteFile(Temp))
+        return;
+    QString why = S.LastError();
+    if (S.LastFailureDropped() || !S.IsConnected())
+        if (IFileSession *s = Mend()) {
+            if (s->DeleteFile(Temp))
+                return;
+            why = s->LastError();
+        }
+    WriteLog(false, Unit, Routine, QStringLiteral("temporary file left behind: ") + why, Temp);
 }
 
 QString JoinPath(const QString &Dir, const QString &Name) {
@@ -86,11 +105,45 @@ TServerWriteResult NotFree(TExists State, TEntryType Type, const QString &Why) {
     return r;
 }
 
+// The new file's rename failed while the old one stood aside as Old, and
+// the old one could not come back on the write's own session (it broke, or
+// the program's end cut it): on a session opened anew the write ends as the
+// server holds it now. The new file stands when its rename was done after
+// all (only its answer was lost): the old one goes. Else the old one comes
+// back under its name.
+TServerWriteResult EndAside(const QString &From, const QString &Old, const QString &To, const TServerWriteResult &Failed,
+                            const TMend &Mend) {
+    IFileSession *s = Mend();
+    if (!s) {
+        WriteLog(false, Unit, Routine, QStringLiteral("old file could not be put back: no session"),
+                 Old + QStringLiteral(" -> ") + To);
+        return Failed;
+    }
+    QString dir, name, fromDir, fromName;
+    SplitPath(To, dir, name);
+    SplitPath(From, fromDir, fromName);
+    const TExists to = ServerNameState(*s, dir, name);
+    const TExists from = ServerNameState(*s, fromDir, fromName);
+    if (to == TExists::Present && from == TExists::Absent) {
+        if (!s->DeleteFile(Old))
+            WriteLog(false, Unit, Routine, QStringLiteral("old file left beside the new one: ") + s->LastError(), Old);
+        TServerWriteResult r = Result(TWriteOutcome::Done);
+        r.Written = ServerOriginOf(*s, To);
+        return r;
+    }
+    if (to != TExists::Absent || !s->Rename(Old, To))
+        WriteLog(false, Unit, Routine, QStringLiteral("old file could not be put back: ") + s->LastError(),
+                 Old + QStringLiteral(" -> ") + To);
+    return Failed;
+}
+
 // Puts the file From (on the server, in To's folder or elsewhere) under the
 // name To. Replacing: a direct rename over the file first (most FTP servers
 // do that in one step); where the server refuses, the old file steps aside
-// until the new one stands, and comes back when it cannot.
-TServerWriteResult Place(IFileSession &S, const QString &From, const QString &To, bool Replacing) {
+// until the new one stands, and comes back when it cannot (on a session
+// opened anew where S broke or was cut meanwhile).
+TServerWriteResult Place(IFileSession &S, const QString &From, const QString &To, bool Replacing,
+                         const TMend &Mend) {
     if (S.Rename(From, To))
         return Result(TWriteOutcome::Done);
     if (!Replacing)
@@ -104,19 +157,19 @@ TServerWriteResult Place(IFileSession &S, const QString &From, const QString &To
         return Result(TWriteOutcome::Failed, QStringLiteral("old file cannot be set aside: ") + S.LastError(),
                       S.LastPeerReason());
     if (!S.Rename(From, To)) {
-        TServerWriteResult r =
+        const TServerWriteResult r =
             Result(TWriteOutcome::Failed, QStringLiteral("rename failed: ") + S.LastError(), S.LastPeerReason());
-        if (!S.Rename(old, To))
-            WriteLog(false, Unit, Routine, QStringLiteral("old file could not be put back: ") + S.LastError(),
-                     old + QStringLiteral(" -> ") + To);
-        return r;
+        // The session still answers: the server refused the rename.
+        if (S.IsConnected() && !S.LastFailureDropped() && S.Rename(old, To))
+            return r;
+        return EndAside(From, old, To, r, Mend);
     }
     if (!S.DeleteFile(old))
         WriteLog(false, Unit, Routine, QStringLiteral("old file left beside the new one: ") + S.LastError(), old);
     return Result(TWriteOutcome::Done);
 }
 
-TServerWriteResult Upload(IFileSession &S, const TServerWrite &W, ITransferObserver *Observer) {
+TServerWriteResult Upload(IFileSession &S, const TServerWrite &W, ITransferObserver *Observer, const TMend &Mend) {
     const QFileInfo local(W.From);
     if (!local.isFile())
         return Result(TWriteOutcome::Failed, QStringLiteral("nothing to upload: ") + W.From);
@@ -137,31 +190,31 @@ TServerWriteResult Upload(IFileSession &S, const TServerWrite &W, ITransferObser
     if (!up) {
         TServerWriteResult r =
             Result(TWriteOutcome::Failed, QStringLiteral("upload failed: ") + S.LastError(), S.LastPeerReason());
-        DropTemp(S, temp);
+        DropTemp(S, temp, Mend);
         return r;
     }
     qint64 size = -1;
     if (!S.FileSize(temp, size) || size != local.size()) {
         const QString e = QStringLiteral("uploaded %1 of %2 bytes").arg(size).arg(local.size());
-        DropTemp(S, temp);
+        DropTemp(S, temp, Mend);
         return Result(TWriteOutcome::Failed, e);
     }
     // Asked again just before: another workstation may have put a file there
     // meanwhile, and many servers' rename replaces it without a word.
     state = ServerNameState(S, dir, name, QString(), &type, &why, &entry);
     if (Blocks(W, state, entry)) {
-        DropTemp(S, temp);
+        DropTemp(S, temp, Mend);
         return NotFree(state, type, why);
     }
-    TServerWriteResult r = Place(S, temp, W.To, state == TExists::Present);
+    TServerWriteResult r = Place(S, temp, W.To, state == TExists::Present, Mend);
     if (!r.Ok())
-        DropTemp(S, temp);
-    else
+        DropTemp(S, temp, Mend);
+    else if (!r.Written.Known())
         r.Written = ServerOriginOf(S, W.To);
     return r;
 }
 
-TServerWriteResult Rename(IFileSession &S, const TServerWrite &W) {
+TServerWriteResult Rename(IFileSession &S, const TServerWrite &W, const TMend &Mend) {
     QString dir, name, fromDir, fromName;
     SplitPath(W.To, dir, name);
     SplitPath(W.From, fromDir, fromName);
@@ -173,7 +226,7 @@ TServerWriteResult Rename(IFileSession &S, const TServerWrite &W) {
     const TExists state = ServerNameState(S, dir, name, except, &type, &why, &entry);
     if (Blocks(W, state, entry))
         return NotFree(state, type, why);
-    return Place(S, W.From, W.To, state == TExists::Present);
+    return Place(S, W.From, W.To, state == TExists::Present, Mend);
 }
 
 TServerWriteResult MakeDir(IFileSession &S, const TServerWrite &W) {
@@ -261,20 +314,32 @@ TExists ServerNameState(IFileSession &S, const QString &Dir, const QString &Name
     return TExists::Absent;
 }
 
-TServerWriteResult ServerWrite(IFileSession &S, const TServerWrite &Write, ITransferObserver *Observer) {
+TServerWriteResult ServerWrite(IFileSession &S, const TServerWrite &Write, ITransferObserver *Observer,
+                               const TReopenSession &Reopen) {
     // A folder named with its "/" is the same folder.
     TServerWrite W = Write;
     while (W.To.size() > 1 && W.To.endsWith(QLatin1Char('/')))
         W.To.chop(1);
+    std::unique_ptr<IFileSession> fresh;
+    bool reopened = false;
+    const TMend mend = [&]() -> IFileSession * {
+        if (!reopened && Reopen) {
+            reopened = true;
+            fresh = Reopen();
+        }
+        return fresh.get();
+    };
     TServerWriteResult r;
     if (ServerFileName(W.To).isEmpty())
         r = Result(TWriteOutcome::Failed, QStringLiteral("no file name"));
     else if (W.Kind == TWriteKind::Upload)
-        r = Upload(S, W, Observer);
+        r = Upload(S, W, Observer, mend);
     else if (W.Kind == TWriteKind::Rename)
-        r = Rename(S, W);
+        r = Rename(S, W, mend);
     else
         r = MakeDir(S, W);
+    if (fresh)
+        fresh->Disconnect();
     if (!r.Ok())
         WriteLog(false, Unit, Routine, r.Error,
                  W.From.isEmpty() ? W.To : W.From + QStringLiteral(" -> ") + W.To);
@@ -328,6 +393,22 @@ QString ServerWriteFailureText(const TServerWriteResult &R, const QString &Name)
 
 QString ServerReplaceQuestion(const QString &Name) { return TransLang(QStringLiteral("FS-Replace-Qry"), {Name}); }
 
+TReopenSession ReopenUncut(const TFileServerSettings &Settings) {
+    return [Settings]() -> std::unique_ptr<IFileSession> {
+        // Its own bound, or what the end's budget still leaves.
+        const int ms = EndBound(MendMs);
+        if (ms <= 0)
+            return nullptr;
+        const QDeadlineTimer until(ms);
+        TFileServerSettings s = Settings;
+        s.Cancelled = [until] { return until.hasExpired(); };
+        TBgSession bg;
+        if (!BgOpenUncut(bg, s) || !bg.Session)
+            return nullptr;
+        return std::move(bg.Session);
+    };
+}
+
 TServerWriteResult BgServerWrite(const TFileServerSettings &Settings, const TServerWrite &W,
                                  ITransferObserver *Observer) {
     TBgSession bg;
@@ -337,48 +418,70 @@ TServerWriteResult BgServerWrite(const TFileServerSettings &Settings, const TSer
         WriteLog(false, Unit, Routine, r.Error, W.To);
         return r;
     }
-    const TServerWriteResult r = ServerWrite(*bg.Session, W, Observer);
+    const TServerWriteResult r = ServerWrite(*bg.Session, W, Observer, ReopenUncut(Settings));
     BgClose(bg);
     return r;
 }
 
 namespace {
-void RunWrite(const TFileServerSettings &Settings, const TServerWrite &W, const QPointer<QObject> &Ctx,
+// What the end says while it waits for W.
+TEndJobCaption WriteCaption(const TServerWrite &W) {
+    switch (W.Kind) {
+    case TWriteKind::Upload:
+        return TEndJobCaption(QStringLiteral("FTP-Upl-Close-Wait-Spk"), {ServerFileName(W.To)});
+    case TWriteKind::Rename:
+        return TEndJobCaption(QStringLiteral("FTP-Ren-Close-Wait-Spk"), {ServerFileName(W.From)});
+    case TWriteKind::MakeDir:
+        break;
+    }
+    return TEndJobCaption(QStringLiteral("FTP-Dir-Close-Wait-Spk"), {ServerFileName(W.To)});
+}
+
+void RunWrite(const TFileServerSettings &Settings, const TServerWrite &W, TEndJobList &Jobs,
               const TServerWriteDone &Done, const TServerWriteStep &Progress, bool Ask) {
-    NetPool().start([Settings, W, Ctx, Done, Progress, Ask] {
-        std::unique_ptr<TTransferRelay> relay;
-        if (Progress && W.Kind == TWriteKind::Upload)
-            relay = std::make_unique<TTransferRelay>(QFileInfo(W.From).size(),
-                                                     [Ctx, Progress](qint64 Count, qint64 Size, qint64 Ms) {
-                                                         if (Ctx)
-                                                             QMetaObject::invokeMethod(
-                                                                 Ctx.data(), [=] { Progress(Count, Size, Ms); },
-                                                                 Qt::QueuedConnection);
-                                                     });
-        const TServerWriteResult r = BgServerWrite(Settings, W, relay.get());
-        if (!Ctx)
-            return;
-        QMetaObject::invokeMethod(
-            Ctx.data(),
-            [Settings, W, Ctx, Done, Progress, Ask, r] {
-                if (r.Outcome == TWriteOutcome::Exists && !r.Folder && !W.Consent && Ask) {
-                    std::optional<TReplaceConsent> yes = AskReplace(W.To, ServerReplaceQuestion(ServerFileName(W.To)));
-                    if (yes && Ctx) {
-                        TServerWrite again = W;
-                        again.Consent = std::move(yes);
-                        RunWrite(Settings, again, Ctx, Done, Progress, false);
-                        return;
-                    }
-                }
-                if (Done)
-                    Done(r);
-            },
-            Qt::QueuedConnection);
-    });
+    auto result = std::make_shared<TServerWriteResult>();
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    const std::weak_ptr<int> alive = Jobs.Alive();
+    TEndJobList *jobs = &Jobs;
+    Jobs.Hold(TEndJobs::Start(
+        WriteCaption(W),
+        {QStringLiteral("server write of ") + W.To,
+         [Settings = StoppedBy(Settings, stop), W, alive, Progress, result] {
+             std::unique_ptr<TTransferRelay> relay;
+             if (Progress && W.Kind == TWriteKind::Upload)
+                 relay = std::make_unique<TTransferRelay>(
+                     QFileInfo(W.From).size(), [alive, Progress](qint64 Count, qint64 Size, qint64 Ms) {
+                         NetOnWindowThread(alive, [=] { Progress(Count, Size, Ms); });
+                     });
+             *result = BgServerWrite(Settings, W, relay.get());
+         },
+         [Settings, W, alive, jobs, Done, Progress, Ask, result] {
+             const TServerWriteResult r = *result;
+             if (r.Outcome == TWriteOutcome::Exists && !r.Folder && !W.Consent && Ask) {
+                 std::optional<TReplaceConsent> yes = AskReplace(W.To, ServerReplaceQuestion(ServerFileName(W.To)));
+                 // The question waited for the presenter: the owner may be gone.
+                 if (!alive.lock())
+                     return;
+                 if (yes) {
+                     TServerWrite again = W;
+                     again.Consent = std::move(yes);
+                     RunWrite(Settings, again, *jobs, Done, Progress, false);
+                     return;
+                 }
+             }
+             if (Done)
+                 Done(r);
+         },
+         [stop] { stop->store(true); }}));
 }
 } // namespace
 
-void ServerWriteAsync(const TFileServerSettings &Settings, const TServerWrite &W, QObject *Context,
+TFileServerSettings StoppedBy(TFileServerSettings Settings, const std::shared_ptr<std::atomic<bool>> &Stop) {
+    Settings.Cancelled = [Stop, Asked = std::move(Settings.Cancelled)] { return Stop->load() || (Asked && Asked()); };
+    return Settings;
+}
+
+void ServerWriteAsync(const TFileServerSettings &Settings, const TServerWrite &W, TEndJobList &Jobs,
                       TServerWriteDone Done, TServerWriteStep Progress, bool Ask) {
-    RunWrite(Settings, W, QPointer<QObject>(Context), std::move(Done), std::move(Progress), Ask);
+    RunWrite(Settings, W, Jobs, std::move(Done), std::move(Progress), Ask);
 }

@@ -19,8 +19,11 @@
 #include "ifilesession.h"
 #include "replaceconsent.h"
 
-#include <QObject>
+#include "core/endjoblist.h"
+
+#include <atomic>
 #include <functional>
+#include <memory>
 
 enum class TWriteKind {
     Upload,  // From: a local file; its content becomes To
@@ -82,9 +85,20 @@ TExists ServerNameState(IFileSession &S, const QString &Dir, const QString &Name
 // unchanged). Unknown when Path cannot be found in its folder's listing.
 TServerOrigin ServerOriginOf(IFileSession &S, const QString &Path);
 
+// A session opened anew for the steps that end what a write began, where the
+// write's own session broke or was cut between the two renames of a replace
+// (the old file stepped aside): null when none can be opened.
+using TReopenSession = std::function<std::unique_ptr<IFileSession>()>;
+// A session from Settings that the program's end does not cut: it gives up
+// past its own bound or what the end's budget still leaves.
+TReopenSession ReopenUncut(const TFileServerSettings &Settings);
+
 // Writes W on S (see above). Observer (may be null) follows the upload.
-// Every outcome but Done leaves the target as it was; failures are logged.
-TServerWriteResult ServerWrite(IFileSession &S, const TServerWrite &W, ITransferObserver *Observer = nullptr);
+// Every outcome but Done leaves the target as it was (on a session from
+// Reopen, where S broke or was cut between a replace's renames); failures
+// are logged.
+TServerWriteResult ServerWrite(IFileSession &S, const TServerWrite &W, ITransferObserver *Observer = nullptr,
+                               const TReopenSession &Reopen = {});
 
 // A name used already, numbered: "song.mp3", 2 -> "song-2.mp3".
 QString NumberedName(const QString &Name, int N);
@@ -115,14 +129,20 @@ QString ServerFileName(const QString &Path);
 TServerWriteResult BgServerWrite(const TFileServerSettings &Settings, const TServerWrite &W,
                                  ITransferObserver *Observer = nullptr);
 
-// Runs W on the network pool with a background session of its own (from
-// Settings, taken on the main thread). When To's name is another file, the
+// Runs W as a job of the program's end (its words: the file and what is
+// done to it), with a background session of its own (from Settings, taken
+// on the main thread); Jobs holds it. When To's name is another file, the
 // presenter is asked (the question said) and, on yes, the write runs again
-// with that consent. Done runs on Context's thread with the last
-// result, not at all once Context is gone.
+// with that consent. Done runs on the main thread with the last result, not
+// at all once Jobs is gone or the end gave the write up (its transfer gives
+// up then).
 // Progress (may be empty) gets the upload's steps there too (bytes through,
 // bytes in all, milliseconds since the start), at most about a hundred.
 using TServerWriteDone = std::function<void(const TServerWriteResult &)>;
 using TServerWriteStep = std::function<void(qint64 Count, qint64 Size, qint64 ElapsedMs)>;
-void ServerWriteAsync(const TFileServerSettings &Settings, const TServerWrite &W, QObject *Context,
+void ServerWriteAsync(const TFileServerSettings &Settings, const TServerWrite &W, TEndJobList &Jobs,
                       TServerWriteDone Done, TServerWriteStep Progress = {}, bool Ask = true);
+
+// Settings whose calls give up once Stop is set (besides their own Cancelled):
+// for a job the end may give up.
+TFileServerSettings StoppedBy(TFileServerSettings Settings, const std::shared_ptr<std::atomic<bool>> &Stop);

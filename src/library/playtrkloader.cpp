@@ -1,6 +1,7 @@
 #include "library/playtrkloader.h"
 
 #include "core/log.h"
+#include "core/endjobs.h"
 #include "core/netpool.h"
 #include "files/bgsession.h"
 #include "files/localsession.h"
@@ -149,7 +150,7 @@ TPlayTrkLoader::~TPlayTrkLoader()
     F->Waiting.reset();
     // Saying goodbye to a server may take a while: not on the caller's thread.
     if (!F->Running && F->Session.Bg.IsOpen())
-        NetPool().start([S = F] { BgClose(S->Session.Bg); });
+        TEndJobs::StartShort([S = F] { BgClose(S->Session.Bg); });
 }
 
 std::shared_ptr<TPlayTrkMeasured> TPlayTrkLoader::Measure(const QString &LocalFile)
@@ -252,7 +253,7 @@ void TPlayTrkLoader::Submit(TPlayTrkJob Job, std::function<bool(int Request)> Is
     F->Running = true;
     // One job after another on the network pool: a new request never
     // waits for a thread, and the session is never used by two at once.
-    NetPool().start([S = F] {
+    TEndJobs::StartShort([S = F] {
         for (;;) {
             TPlayTrkJob Job;
             std::function<bool(int)> IsCurrent;

@@ -1,6 +1,7 @@
 #include "library/previewplayer.h"
 
 #include "core/log.h"
+#include "core/endjobs.h"
 #include "core/netpool.h"
 #include "files/fileserver.h"
 #include "library/playtrkloader.h"
@@ -186,7 +187,7 @@ void TPreviewPlayer::StartMeasure()
     const QString File = FHold.LocalFile;
     const quint64 Gen = FHold.Generation;
     auto Measure = FMeasure ? FMeasure : &TPlayTrkLoader::Measure;
-    NetPool().start([Self, Ch, Gen, File, Measure] {
+    TEndJobs::StartShort([Self, Ch, Gen, File, Measure] {
         std::shared_ptr<TPlayTrkMeasured> R = Measure(File);
         QMetaObject::invokeMethod(
             qApp, [Self, Ch, Gen, R] {

@@ -81,16 +81,22 @@ void TSchedFormState::Request(const QString &WaitKey, std::function<void(TAnswer
             if (asked == FAsked && Busy())
                 FCtx.Announce(FWaiting);
         });
-    SchedAsk(
-        FAlive, [a, Job] { Job(*a); },
-        [this, a, asked, Then] {
-            if (asked != FAsked)
-                return;
-            FWaiting.clear();
-            Then(*a);
-            if (OnChanged)
-                OnChanged();
-        });
+    auto answer = [this, a, asked, Then] {
+        if (asked != FAsked)
+            return;
+        FWaiting.clear();
+        Then(*a);
+        if (OnChanged)
+            OnChanged();
+    };
+    if (!FWrite) {
+        SchedAsk(FAlive, [a, Job] { Job(*a); }, std::move(answer));
+        return;
+    }
+    // A change: the end waits for RadioBOSS's answer (a newer request drops
+    // this one's answer, not its wait).
+    FSend = TEndJobs::Start(TEndJobCaption(QStringLiteral("Sched-Send-Close-Wait-Spk")),
+                            {QStringLiteral("scheduler change"), [a, Job] { Job(*a); }, std::move(answer), {}});
 }
 
 bool TSchedFormState::StillBusy() const {

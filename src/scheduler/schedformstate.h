@@ -19,6 +19,7 @@
 #include "schededitdoc.h"
 
 #include "backend/scheduler/schedevents.h"
+#include "core/endjobs.h"
 
 #include <QColor>
 #include <QList>
@@ -174,6 +175,7 @@ private:
     int FAsked = 0; // the request whose answer is awaited
     QString FWaiting;
     bool FWrite = false;      // the request on its way is a change
+    TEndJob FSend;            // the change on its way
     bool FCloseAsked = false; // Escape came while a change was on its way
     bool FListOk = false;
     // The last edit sent, with its edit state, until its write was confirmed

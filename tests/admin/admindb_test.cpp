@@ -609,7 +609,7 @@ TEST_F(AdminDbTest, ADatabaseCheckThatOutlastsItsHostStartsNothing) {
             else
                 FillTagsFromLocalFiles(tfmComplete, Profile, *gone);
         }
-        ASSERT_TRUE(NetPool().waitForDone(30000));
+        ASSERT_TRUE(TNetPool::Idle(30000));
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         EXPECT_FALSE(AdminRunning);

@@ -35,7 +35,7 @@ protected:
     // it says (no playout system set up) after the wizard closed: it lands
     // here, not in the next test's speech.
     void TearDown() override {
-        NetPool().waitForDone(10000);
+        TNetPool::Idle(10000);
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }

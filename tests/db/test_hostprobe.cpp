@@ -23,7 +23,7 @@ protected:
         LogVerbose = true;
     }
     void TearDown() override {
-        NetPool().waitForDone();
+        TNetPool::Idle(-1);
         HostFailCacheClear();
     }
     // A port on which nothing listens (refused at once).
@@ -115,7 +115,7 @@ TEST_F(HostProbeTest, LogNamesTheHostAsPassed) {
 TEST_F(HostProbeTest, BackgroundFailureIsRememberedFor60Seconds) {
     const quint16 port = FreePort();
     HostProbeAsync(QStringLiteral("127.0.0.1"), port);
-    NetPool().waitForDone();
+    TNetPool::Idle(-1);
     EXPECT_EQ(ProbeLogLines(), 0); // the background probe writes nothing
 
     auto server = ListenOn(port);
@@ -132,7 +132,7 @@ TEST_F(HostProbeTest, SuccessClearsTheMemoryEarly) {
 
     // A background probe that succeeds clears the entry at once.
     HostProbeAsync(QStringLiteral("127.0.0.1"), port);
-    NetPool().waitForDone();
+    TNetPool::Idle(-1);
     EXPECT_FALSE(HostBlocked(QStringLiteral("127.0.0.1"), port));
     EXPECT_TRUE(HostUsable(QStringLiteral("127.0.0.1"), port, HostProbeTimeoutMs));
 

@@ -552,6 +552,84 @@ TEST(MessageTrim, AFailedStepLeavesTheOriginalWhereItWasOrSaysWhereItIs) {
     }
 }
 
+// A server that cannot rename over a file, on a session the program's end
+// cuts (or that breaks) between the two renames of a replace: from then on
+// every call on it fails, as on a session whose calls are given up.
+class TCutSession : public TMemFileSession {
+public:
+    enum class TCut { Refused, BeforeRename, AfterRename };
+    TCutSession(TMemServer &Server, TCut Cut) : TMemFileSession(Server), FServer(Server), FCut(Cut) {}
+    bool Connect() override { return !FDead; }
+    bool IsConnected() const override { return !FDead; }
+    bool List(const QString &Dir, TRemoteEntries &Entries) override {
+        return !FDead && TMemFileSession::List(Dir, Entries);
+    }
+    bool DeleteFile(const QString &Path) override { return !FDead && TMemFileSession::DeleteFile(Path); }
+    bool FileSize(const QString &Path, qint64 &Size) override { return !FDead && TMemFileSession::FileSize(Path, Size); }
+    bool Upload(const QString &LocalFile, const QString &Remote, ITransferObserver *Observer) override {
+        return !FDead && TMemFileSession::Upload(LocalFile, Remote, Observer);
+    }
+    bool Rename(const QString &From, const QString &To) override {
+        if (FDead || FServer.Has(To))
+            return false;
+        // The new file's rename onto the target, once it stepped aside.
+        if (From.contains(QStringLiteral(".kvx-")) && From.endsWith(QStringLiteral(".part"))) {
+            if (FCut == TCut::Refused)
+                return false;
+            if (FCut == TCut::AfterRename)
+                TMemFileSession::Rename(From, To); // done on the server, its answer lost
+            FDead = true;
+            return false;
+        }
+        return TMemFileSession::Rename(From, To);
+    }
+    bool LastFailureDropped() const override { return FDead; }
+
+private:
+    TMemServer &FServer;
+    TCut FCut;
+    bool FDead = false;
+};
+
+// A replace cut between its two renames ends on a session opened anew: the
+// new file stands when its rename was done after all, else the old one is
+// back under its name; nothing is left beside it.
+TEST(ServerWriteReplace, CutBetweenItsRenamesItFinishesOrPutsBackOnASessionOpenedAnew) {
+    TProgramDir dir;
+    const struct {
+        const char *What;
+        TCutSession::TCut Cut;
+        bool Ok;
+        const char *Stands;
+    } cases[] = {
+        {"refused, the session alive", TCutSession::TCut::Refused, false, "old"},
+        {"cut before the new file's rename", TCutSession::TCut::BeforeRename, false, "old"},
+        {"cut after the new file's rename", TCutSession::TCut::AfterRename, true, "new"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        TMemServer server;
+        server.Put("/lists/a.m3u8", "old");
+        const QString local = dir.File(QStringLiteral("new.m3u8"));
+        ASSERT_TRUE(WriteFile(local, "new"));
+        TCutSession session(server, c.Cut);
+        TServerWrite w;
+        w.From = local;
+        w.To = QStringLiteral("/lists/a.m3u8");
+        w.Origin = ServerOriginOf(session, w.To);
+        int reopened = 0;
+        const TServerWriteResult r = ServerWrite(session, w, nullptr, [&]() -> std::unique_ptr<IFileSession> {
+            ++reopened;
+            return std::make_unique<TMemFileSession>(server);
+        });
+        EXPECT_EQ(r.Ok(), c.Ok);
+        EXPECT_EQ(server.Get(w.To), QByteArray(c.Stands));
+        EXPECT_EQ(reopened, c.Cut == TCutSession::TCut::Refused ? 0 : 1);
+        for (const QString &p : server.Files().keys())
+            EXPECT_FALSE(p.contains("kvx")) << p.toStdString();
+    }
+}
+
 std::string CaseName(const ::testing::TestParamInfo<TWriteCase> &I) {
     return std::string(I.param.Mode.Name) + "_" + I.param.Path.Name;
 }

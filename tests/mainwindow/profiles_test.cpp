@@ -84,7 +84,7 @@ protected:
     void Start() { Form = std::make_unique<TMainForm>(); }
     // Lets the background probes finish and their hand-backs run.
     static void Settle() {
-        NetPool().waitForDone();
+        TNetPool::Idle(-1);
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
     }

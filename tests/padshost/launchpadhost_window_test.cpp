@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSemaphore>
+#include "core/endjobs.h"
 #include "core/netpool.h"
 #include "widgets/programend.h"
 #include <QElapsedTimer>
@@ -173,7 +174,7 @@ TEST_F(LaunchpadHostWindowTest, ASourceFileThatArrivesAfterTheWindowClosedAssign
     EXPECT_EQ(Form(), nullptr);
     const QStringList SaidAtClose = Voice.Spoken;
     Go.release();
-    ASSERT_TRUE(NetPool().waitForDone(20000));
+    ASSERT_TRUE(TNetPool::Idle(20000));
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     // Its drop is said, once: the pad was asked for and gets nothing.
@@ -194,7 +195,7 @@ TEST_F(LaunchpadHostWindowTest, ASourceFileThatArrivesAfterTheWindowClosedAssign
     Form()->SelectPad(3, 3);
     Go.release();
     Form()->SourceButton()->click();
-    ASSERT_TRUE(NetPool().waitForDone(20000));
+    ASSERT_TRUE(TNetPool::Idle(20000));
     QTRY_VERIFY_WITH_TIMEOUT(Voice.Said(QStringLiteral("Pad gespeichert: Neu")), 5000);
     TLaunchpadStore After(Root);
     After.Load();
@@ -241,7 +242,7 @@ TEST_F(LaunchpadHostWindowTest, AProfileSwitchDropsTheOldProfilesFetchesAndSaysS
     const QString Page = AskFetch();
     Host->CloseWindow();
     Go.release();
-    ASSERT_TRUE(NetPool().waitForDone(20000));
+    ASSERT_TRUE(TNetPool::Idle(20000));
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     Voice.Spoken.clear();
@@ -264,7 +265,7 @@ TEST_F(LaunchpadHostWindowTest, AProfileSwitchDropsTheOldProfilesFetchesAndSaysS
     Host->ToggleWindow();
     ASSERT_NE(Form(), nullptr);
     Go.release();
-    ASSERT_TRUE(NetPool().waitForDone(20000));
+    ASSERT_TRUE(TNetPool::Idle(20000));
     EXPECT_TRUE(Until([&] { return Voice.Spoken.count(Dropped) >= 1; }, 5000));
     QCoreApplication::processEvents();
     EXPECT_EQ(Voice.Spoken.count(Dropped), 1) << Voice.Spoken.join(" | ").toStdString();
@@ -282,9 +283,9 @@ TEST_F(LaunchpadHostWindowTest, AFileThatTakesItsTimeIsSaidAsAwaitedWithinASecon
     const QString File = Prog.File(QStringLiteral("Lang.wav"));
     ASSERT_TRUE(WriteToneWav(File, 0.2, 0.5));
     QSemaphore Hold;
-    const int Busy = NetPool().maxThreadCount();
+    const int Busy = TNetPool::Size();
     for (int I = 0; I < Busy; ++I)
-        NetPool().start([&Hold] { Hold.tryAcquire(1, 20000); });
+        TEndJobs::StartShort([&Hold] { Hold.tryAcquire(1, 20000); });
     const QString Waiting = LpFormat(QStringLiteral("fetching"), {QStringLiteral("Lang.wav")});
     Voice.Spoken.clear();
     ASSERT_TRUE(Form()->AssignFile(Form()->CurrentPage(), 3, 3, File, File, QString()));
@@ -341,7 +342,7 @@ TEST_F(LaunchpadHostWindowTest, AFetchAnsweredAfterTheCellGotAnotherPadLeavesTha
     // Meanwhile the pad of 1/1 is dragged onto 4/4.
     Form()->MovePad(Page, 1, 1, 4, 4);
     Go.release(2);
-    ASSERT_TRUE(NetPool().waitForDone(20000));
+    ASSERT_TRUE(TNetPool::Idle(20000));
     QTRY_VERIFY_WITH_TIMEOUT(Voice.Said(QStringLiteral("Pad gespeichert: A")), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(Voice.Said(QStringLiteral("B.wav nicht aufs Pad 4/4 gelegt: dort liegt inzwischen ein anderes Pad")), 5000);
 
@@ -501,7 +502,7 @@ TEST_F(LaunchpadHostWindowTest, AnEndDuringAStalledFetchGivesItUpWithinTheBudget
     const QStringList GivenUp = TEndJobs::GivenUp();
     Voice.Spoken.clear();
     Go.release();
-    ASSERT_TRUE(NetPool().waitForDone(20000));
+    ASSERT_TRUE(TNetPool::Idle(20000));
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     UninstallProgramEnd(&Main);

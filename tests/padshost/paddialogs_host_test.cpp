@@ -236,7 +236,7 @@ TEST_F(PadDialogsFromWindow, AFetchGoesToTheWindowThatReplacedItsWindow)
     WhenModal<TManageForm>([&](TManageForm &F) {
         // The file arrives while the dialog is open.
         Go.release();
-        EXPECT_TRUE(NetPool().waitForDone(20000));
+        EXPECT_TRUE(TNetPool::Idle(20000));
         QTest::qWait(50);
         QTest::keyClick(F.FPageList, Qt::Key_Escape);
     });

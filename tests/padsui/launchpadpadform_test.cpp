@@ -128,7 +128,7 @@ struct PadFormTest : ::testing::Test {
     // their answers.
     void Settle()
     {
-        ASSERT_TRUE(NetPool().waitForDone(20000));
+        ASSERT_TRUE(TNetPool::Idle(20000));
         QCoreApplication::processEvents();
     }
     QPoint CellCentre(int Row, int Col) const { return Form->Grid()->CellRect(Row - 1, Col - 1).center(); }

@@ -503,7 +503,7 @@ TEST(PreviewPlayer, ALengthMeasuredForAnEarlierFileIsDropped)
     ASSERT_TRUE(WaitFor([&] { return F.Loaded.size() == 2 && Calls == 2; }, 20000));
     Go = true;
     // Both counts answered: the pool is idle and their answers delivered.
-    ASSERT_TRUE(WaitFor([&] { return NetPool().activeThreadCount() == 0; }, 20000));
+    ASSERT_TRUE(WaitFor([&] { return TNetPool::Active() == 0; }, 20000));
     QCoreApplication::processEvents();
     EXPECT_EQ(F.Player->View().LengthMs, -1);
     EXPECT_EQ(F.Player->View().Title, F.LoadedTitles.value(1));

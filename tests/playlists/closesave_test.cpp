@@ -10,8 +10,8 @@
 #include "mainwindow/tags/cueeditor.h"
 #include "mainwindow/tags/tagspanel.h"
 #include "widgets/panel.h"
+#include "core/endjoblist.h"
 #include "core/endjobs.h"
-#include "core/netpool.h"
 #include "widgets/programend.h"
 
 #include <QCoreApplication>
@@ -312,15 +312,16 @@ TEST_F(CloseJobWaitTest, EveryJobTheEndWaitsForIsSaidOnceByWhatItIs) {
         }
     } let{go, running};
     const int before = EndJobsRunning();
+    TEndJobList held;
     for (const TEndWaitCase &c : cases) {
         running.ref();
-        TEndJobs::StartUnowned(TEndJobCaption(QLatin1String(c.Key), {QString::fromUtf8(c.Name)}),
-                               {QStringLiteral("held job"),
-                                [&go, &running] {
-                                    go.tryAcquire(1, 20000);
-                                    running.deref();
-                                },
-                                {}, {}, TEndJobPlace::OwnThread});
+        held.Hold(TEndJobs::Start(TEndJobCaption(QLatin1String(c.Key), {QString::fromUtf8(c.Name)}),
+                                  {QStringLiteral("held job"),
+                                   [&go, &running] {
+                                       go.tryAcquire(1, 20000);
+                                       running.deref();
+                                   },
+                                   {}, {}, TEndJobPlace::OwnThread}));
     }
     ASSERT_EQ(EndJobsRunning(), before + 2);
     QElapsedTimer t;

@@ -5,6 +5,7 @@
 #include "backend/curltransport.h"
 #include "backend/scheduler/schedcontrol.h"
 #include "backend/scheduler/schedtemplate.h"
+#include "core/endjobs.h"
 #include "core/netpool.h"
 #include "core/texts/texts.h"
 #include "fakesched.h"
@@ -78,6 +79,21 @@ TEST_F(SchedFormState, EveryCallAddressesTheInstanceTheInternBoxNamesThen) {
     Settle(st);
     EXPECT_EQ(Sched->Calls, (QStringList{"List main", "State main", "Update local 1", "List local", "State local",
                                          "Run main 1 skip"}));
+}
+
+TEST_F(SchedFormState, AChangeOnItsWayHoldsTheProgramsEndAReadDoesNot) {
+    Sched->Add(QStringLiteral("1"), QStringLiteral("News"));
+    TSchedFormState st(Ctx);
+    const int before = TEndJobs::Running();
+    st.Reload(QString());
+    EXPECT_EQ(TEndJobs::Running(), before) << "a listing is not waited for at the end";
+    Settle(st);
+    st.ToggleEvent(0);
+    ASSERT_TRUE(st.Writing());
+    ASSERT_EQ(TEndJobs::Running(), before + 1);
+    EXPECT_EQ(TEndJobs::RunningCaptions().last().Key(), QStringLiteral("Sched-Send-Close-Wait-Spk"));
+    Settle(st);
+    EXPECT_TRUE(WaitUntil([&] { return TEndJobs::Running() == before; }));
 }
 
 TEST_F(SchedFormState, RowsCarryTheirTextsAndTheEventsId) {
@@ -403,7 +419,7 @@ TEST_F(SchedFormState, WhileWaitingItSaysWhatForAndALateAnswerIsDropped) {
     st.reset();
     Voice.Said.clear();
     gated->Open = true;
-    ASSERT_TRUE(NetPool().waitForDone(10000));
+    ASSERT_TRUE(TNetPool::Idle(10000));
     // The worker's answer was posted before this mark: once the mark has run, so has the answer.
     bool marked = false;
     QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { marked = true; }, Qt::QueuedConnection);

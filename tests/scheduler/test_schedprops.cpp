@@ -134,7 +134,7 @@ struct TSut {
     }
     ~TSut() {
         State.reset();
-        NetPool().waitForDone(10000);
+        TNetPool::Idle(10000);
         Pump();
         SetBossInstance(false, {});
     }
@@ -232,7 +232,7 @@ struct TNew : TCmd {
         S.State->NewEvent(-1);
         if (Esc) {
             S.State.reset();
-            NetPool().waitForDone(10000);
+            TNetPool::Idle(10000);
             S.Pump();
             S.Open();
         }
@@ -279,7 +279,7 @@ struct TSwitch : TCmd {
         S.State.reset();
         SetBossInstance(false, {M.Current == SiteA ? SiteB : SiteA, QString(), QStringLiteral("pw")});
         SchedStationsChanged();
-        NetPool().waitForDone(10000);
+        TNetPool::Idle(10000);
         S.Pump();
         S.Open();
         Check(*this, M, S);

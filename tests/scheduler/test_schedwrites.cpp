@@ -313,7 +313,7 @@ TEST_F(SchedWrites, AProfileLoadedDuringAStalledWriteSendsNothingToTheNewStation
     SchedStationsChanged();
     Sim.Control(QStringLiteral("unstall"));
     ASSERT_TRUE(WaitFor([&] { return !st.Busy(); }));
-    ASSERT_TRUE(NetPool().waitForDone(20000));
+    ASSERT_TRUE(TNetPool::Idle(20000));
     const QStringList reached = second.Requests();
     EXPECT_TRUE(reached.filter(QStringLiteral("type=add")).isEmpty()) << S(reached.join(" / "));
     EXPECT_TRUE(reached.filter(QStringLiteral("action=schedule")).isEmpty()) << S(reached.join(" / "));

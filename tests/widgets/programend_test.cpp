@@ -443,7 +443,7 @@ TEST_F(ProgramEnd, AStalledJobIsGivenUpWithinTheBudgetAndItsAnswerDropped) {
     EXPECT_EQ(EndJobsRunning(), 0);
     // The work returns and posts its answer (the pool's task ends after the post).
     held.Go();
-    ASSERT_TRUE(NetPool().waitForDone(5000));
+    ASSERT_TRUE(TNetPool::Idle(5000));
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(answers, 0) << "a given-up job answered";

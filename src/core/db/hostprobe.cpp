@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/log.h"
+#include "core/endjobs.h"
 #include "core/netpool.h"
 #include "namelookup.h"
 #include "sharedlock.h"
@@ -103,7 +104,7 @@ void HostProbeAsync(const QString &Host, int Port) {
     if (Host.trimmed().isEmpty() || Port <= 0 || Port > 65535)
         return;
     const QString host = Host; // the task's own copy
-    NetPool().start([host, Port]() {
+    TEndJobs::StartShort([host, Port]() {
         try {
             const bool ok = HostProbe(host, Port, HostProbeTimeoutMs);
             HostRemember(host, Port, !ok, HostAsyncFailSeconds);

@@ -546,7 +546,7 @@ quint64 TVoiceRecorder::Upload(const TRecTake &Take, const QString &Name, const 
     const auto Done = std::make_shared<TDone>();
     // One of the program end's jobs, on a thread of its own: given up, the
     // take stays on the pending list for the next start.
-    TEndJobs::StartUnowned(TEndJobCaption(QStringLiteral("Rec-Upl-Close-Wait-Spk"), {Name}),
+    FUploadJobs.Hold(TEndJobs::Start(TEndJobCaption(QStringLiteral("Rec-Upl-Close-Wait-Spk"), {Name}),
                            {QStringLiteral("take upload of ") + Take.File, [Take, Name, VTDir, Settings, Done] {
         QString Error, Final = Name;
         bool Ok = CheckTake(Take, Error);
@@ -575,6 +575,6 @@ quint64 TVoiceRecorder::Upload(const TRecTake &Take, const QString &Name, const 
         if (Done->Ok)
             Self->FNames.insert(Done->Final.toLower());
         emit Self->Uploaded(Job, Done->Ok, Done->Final, Done->Error, Take);
-    }, {}, TEndJobPlace::OwnThread});
+    }, {}, TEndJobPlace::OwnThread}));
     return Job;
 }

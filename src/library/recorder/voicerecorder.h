@@ -12,6 +12,7 @@
 // that is renamed into place, as "VT - yyyy-mm-dd_hh-nn-ss" + extension. A
 // take is kept until its upload succeeded.
 
+#include "core/endjoblist.h"
 #include "files/ftptypes.h"
 
 #include <QDateTime>
@@ -167,6 +168,7 @@ private:
     QStringList FDone;      // uploaded takes, removed at the next start
     quint64 FJob = 0;
     int FUploads = 0;
+    TEndJobList FUploadJobs; // the takes' uploads: the end waits for them
     int FFinishing = 0;
     std::shared_ptr<TStartJob> FStart;     // the recording whose encoder is starting
     QList<std::shared_ptr<TStartJob>> FJobs; // start workers not yet reported

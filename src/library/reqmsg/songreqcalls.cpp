@@ -2,11 +2,13 @@
 
 #include "backend/bossadapter.h"
 #include "core/log.h"
+#include "core/endjobs.h"
 #include "core/netpool.h"
 
 #include <QCoreApplication>
 #include <QPointer>
 #include <exception>
+#include <memory>
 
 namespace {
 const QString Unit = QStringLiteral("SongReqFrm");
@@ -23,22 +25,39 @@ template <typename T> T Guarded(const std::function<T()> &Work, const T &Failed)
 
 TSongReqCalls::TSongReqCalls(ISongRequestControlPtr Ctl, QObject *Parent) : QObject(Parent), FCtl(std::move(Ctl)) {}
 
-template <typename T> void TSongReqCalls::Run(std::function<T()> Work, std::function<void(const T &)> Done) {
+template <typename T>
+void TSongReqCalls::Run(bool Writes, std::function<T()> Work, std::function<void(const T &)> Done) {
     ++FPending;
     QPointer<TSongReqCalls> self = this;
-    NetPool().start([self, Work = std::move(Work), Done = std::move(Done)] {
-        const T result = Guarded<T>(Work, T{});
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, result, Done] {
-                if (!self)
-                    return;
-                --self->FPending;
-                if (Done)
-                    Done(result);
-            },
-            Qt::QueuedConnection);
-    });
+    if (!Writes) {
+        TEndJobs::StartShort([self, Work = std::move(Work), Done = std::move(Done)] {
+            const T result = Guarded<T>(Work, T{});
+            if (AnswersClosed())
+                return;
+            QMetaObject::invokeMethod(
+                qApp,
+                [self, result, Done] {
+                    if (!self)
+                        return;
+                    --self->FPending;
+                    if (Done)
+                        Done(result);
+                },
+                Qt::QueuedConnection);
+        });
+        return;
+    }
+    // A change of the requests: the end waits for the playout's answer.
+    auto result = std::make_shared<T>();
+    FJobs.Hold(TEndJobs::Start(TEndJobCaption(QStringLiteral("Req-Send-Close-Wait-Spk")),
+                               {QStringLiteral("song request change"),
+                                [result, Work = std::move(Work)] { *result = Guarded<T>(Work, T{}); },
+                                [this, result, Done = std::move(Done)] {
+                                    --FPending;
+                                    if (Done)
+                                        Done(*result);
+                                },
+                                {}}));
 }
 
 void TSongReqCalls::List(bool Local, std::function<void(bool, bool, const TSongRequests &)> Done) {
@@ -50,7 +69,7 @@ void TSongReqCalls::List(bool Local, std::function<void(bool, bool, const TSongR
     ISongRequestControlPtr ctl = FCtl;
     QPointer<TSongReqCalls> self = this;
     Run<TResult>(
-        [ctl, Local] {
+        false, [ctl, Local] {
             TSongRequests reqs;
             const bool ok = ctl && ctl->List(reqs, TargetOf(Local));
             return TResult{ok, ctl && !ok && BOSS_LastNoAnswer(), ok ? reqs : TSongRequests()};
@@ -71,7 +90,7 @@ void TSongReqCalls::Add(const QString &DrivePath, const QString &Message, bool L
                         std::function<void(bool, bool)> Done) {
     ISongRequestControlPtr ctl = FCtl;
     Run<TCallResult>(
-        [ctl, DrivePath, Message, Local] {
+        true, [ctl, DrivePath, Message, Local] {
             const bool ok = ctl && ctl->Add(DrivePath, Message, TargetOf(Local));
             return TCallResult{ok, ctl && !ok && BOSS_LastNoAnswer()};
         },
@@ -88,7 +107,7 @@ void TSongReqCalls::Delete(const TSongRequests &Reqs, bool Local, std::function<
     };
     ISongRequestControlPtr ctl = FCtl;
     Run<TResult>(
-        [ctl, Reqs, Local] {
+        true, [ctl, Reqs, Local] {
             TResult r;
             for (const TSongRequest &q : Reqs) {
                 if (!q.Id.isEmpty() && ctl && ctl->Delete(q.Id, TargetOf(Local))) {
@@ -112,7 +131,7 @@ void TSongReqCalls::Delete(const TSongRequests &Reqs, bool Local, std::function<
 void TSongReqCalls::Clear(bool Local, std::function<void(bool, bool)> Done) {
     ISongRequestControlPtr ctl = FCtl;
     Run<TCallResult>(
-        [ctl, Local] {
+        true, [ctl, Local] {
             const bool ok = ctl && ctl->Clear(TargetOf(Local));
             return TCallResult{ok, ctl && !ok && BOSS_LastNoAnswer()};
         },

@@ -1,11 +1,13 @@
 #pragma once
-// The song-request dialog's calls to the playout system, each on the network
-// pool (never on the window's thread). The answer comes back on the window's
+// The song-request dialog's calls to the playout system, each off the
+// window's thread; a change (add, delete, clear) is a job of the program's
+// end, which waits for its answer. The answer comes back on the window's
 // thread while this object lives; a list that a newer list overtook is
 // dropped.
 
 #include "backend/backendintf.h"
 #include "backend/requests/songrequest.h"
+#include "core/endjoblist.h"
 
 #include <QObject>
 #include <functional>
@@ -32,8 +34,10 @@ public:
     int Pending() const { return FPending; }
 
 private:
-    template <typename T> void Run(std::function<T()> Work, std::function<void(const T &)> Done);
+    // Writes: a change the end waits for; else a list it does not.
+    template <typename T> void Run(bool Writes, std::function<T()> Work, std::function<void(const T &)> Done);
     ISongRequestControlPtr FCtl;
     int FPending = 0;
     quint64 FListGen = 0;
+    TEndJobList FJobs;
 };

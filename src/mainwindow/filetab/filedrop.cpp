@@ -6,7 +6,7 @@
 #include "mainwindow/shell/bilder.h"
 #include "core/entrykinds.h"
 #include "core/strictdecimal.h"
-#include "core/windowask.h"
+#include "core/endjobs.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "mainwindow/filetab/rules/filetabrules.h"
@@ -29,7 +29,13 @@
 #include <QPersistentModelIndex>
 #include <QTreeWidget>
 #include <QUrl>
+#include <atomic>
 #include <exception>
+
+// What the end says while dropped files are uploaded.
+static TEndJobCaption DropCaption(int Count) {
+    return TEndJobCaption(QStringLiteral("FTP-Drop-Close-Wait-Spk"), {Count});
+}
 
 namespace {
 // On-air list: the playout position ("#") column.
@@ -155,11 +161,15 @@ void TFileDrop::PutAll(QList<TUpload> &Files, TBgUploader &Uploader, bool ReadIn
 void TFileDrop::Upload(const QList<TUpload> &Files, bool ReadInfo, std::function<void(const QList<TUpload> &)> Then) {
     StatusAdd(TrCount(int(Files.size()), QStringLiteral("FTP-Drop-Wait-Msg"), {int(Files.size())}), true);
     auto files = std::make_shared<QList<TUpload>>(Files);
-    auto uploader = std::make_shared<TBgUploader>(MainFileServer().BgSettings(), QStringLiteral("FileDrop"));
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    auto uploader =
+        std::make_shared<TBgUploader>(StoppedBy(MainFileServer().BgSettings(), stop), QStringLiteral("FileDrop"));
     const QString station = StationID;
-    NetAsk(
-        FAlive, [files, uploader, ReadInfo, station] { PutAll(*files, *uploader, ReadInfo, station); },
-        [files, Then = std::move(Then)] {
+    FJobs.Hold(TEndJobs::Start(
+        DropCaption(int(Files.size())),
+        {QStringLiteral("upload of dropped files"),
+         [files, uploader, ReadInfo, station] { PutAll(*files, *uploader, ReadInfo, station); },
+         [files, Then = std::move(Then)] {
             QList<TUpload> stored;
             for (const TUpload &u : *files) {
                 if (u.Ok)
@@ -169,7 +179,8 @@ void TFileDrop::Upload(const QList<TUpload> &Files, bool ReadInfo, std::function
                               true);
             }
             Then(stored);
-        });
+         },
+         [stop] { stop->store(true); }}));
 }
 
 bool TFileDrop::DropOnAir(const QStringList &Files, bool Drop, const QPoint &Pt) {
@@ -206,10 +217,12 @@ bool TFileDrop::DropOnAir(const QStringList &Files, bool Drop, const QPoint &Pt)
     // files keep their order, each right after the one before; what went
     // where and what failed are said once the playout answered.
     StatusAdd(TrCount(int(ups.size()), QStringLiteral("FTP-Drop-Wait-Msg"), {int(ups.size())}), true);
-    auto uploader = std::make_shared<TBgUploader>(MainFileServer().BgSettings(), QStringLiteral("FileDrop"));
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    auto uploader =
+        std::make_shared<TBgUploader>(StoppedBy(MainFileServer().BgSettings(), stop), QStringLiteral("FileDrop"));
     const QString station = StationID;
     const bool local = OnAirLocal;
-    f.SendPreparedChange([ups, drives, uploader, station, place, local]() mutable {
+    f.SendPreparedChange(DropCaption(int(ups.size())), [stop] { stop->store(true); }, [ups, drives, uploader, station, place, local]() mutable {
         PutAll(ups, *uploader, true, station);
         TLivePrepared out;
         QList<TLiveRequest> rows;

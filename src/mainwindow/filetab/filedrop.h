@@ -10,6 +10,7 @@
 // and queued once the files are up. Drags that start in the program itself
 // (rows between the lists) are left to the lists.
 
+#include "core/endjoblist.h"
 #include "onair/liverequests.h"
 
 #include <QObject>
@@ -44,8 +45,10 @@ public:
     virtual void ReloadFileTab(const QString &Dir) = 0;
     virtual void RefreshOnAir(bool Local) = 0;
     // The on-air list's one change routine, for a change made once its files
-    // are up (the entries' SendPrepared).
-    virtual void SendPreparedChange(std::function<TLivePrepared()> Prepare) = 0;
+    // are up (the entries' SendPrepared): a job of the end (Said: its words;
+    // GiveUp: stops its transfers when the end gives it up).
+    virtual void SendPreparedChange(TEndJobCaption Said, std::function<void()> GiveUp,
+                                    std::function<TLivePrepared()> Prepare) = 0;
     virtual void CalcPlaylistTimes() = 0;
     virtual QString EditorCaption() const = 0;
     // Counts the playlists opened in the editor: an answer for another one
@@ -100,5 +103,6 @@ private:
     void BringToFront();
 
     IFileDropHost &FHost;
-    std::shared_ptr<int> FAlive = std::make_shared<int>(0);
+    // The uploads of files dropped on the editor: the end waits for them.
+    TEndJobList FJobs;
 };

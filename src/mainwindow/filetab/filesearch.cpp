@@ -2,6 +2,7 @@
 
 #include "mainwindow/shell/bilder.h"
 #include "core/log.h"
+#include "core/endjobs.h"
 #include "core/netpool.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
@@ -141,7 +142,7 @@ void TFileSearch::WalkRemote(quint64 gen, const QString &Dir, TPanelKind panel, 
     const std::shared_ptr<std::atomic<bool>> cancel = FCancel;
     const std::shared_ptr<std::function<void(quint64)>> gate = FHitGate;
     const QPointer<TFileSearch> self(this);
-    NetPool().start([=] {
+    TEndJobs::StartShort([=] {
         TBgSession bg;
         const bool opened = BgOpen(bg, settings);
         if (opened) {

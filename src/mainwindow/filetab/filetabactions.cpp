@@ -6,7 +6,7 @@
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "filepanels.h"
-#include "core/netpool.h"
+#include "core/endjoblist.h"
 #include "files/bgsession.h"
 #include "files/fileserver.h"
 #include "files/serverdelete.h"
@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QTreeWidget>
 #include <algorithm>
+#include <atomic>
 
 namespace {
 // The source lists in the order their folders are compared and updated.
@@ -141,7 +142,7 @@ void TFileTabActions::FTPDel1Execute(QObject *Sender) {
     if (items.isEmpty())
         return;
     StatusAdd(Tr(QStringLiteral("FTP-Del-Wait-Msg")), true);
-    ServerDeleteAsync(MainFileServer().BgSettings(), items, this,
+    ServerDeleteAsync(MainFileServer().BgSettings(), items, FJobs,
                       [this, items, names, cancelled](const QList<TServerDeleted> &Done) {
                           int deleted = 0;
                           for (int i = 0; i < items.size() && i < Done.size(); ++i) {
@@ -207,22 +208,20 @@ void TFileTabActions::FTPDnLoad1Execute(QObject *) {
         const TFileServerSettings s = MainFileServer().BgSettings();
         auto word = std::make_shared<QString>();
         auto ok = std::make_shared<bool>(false);
-        NetPool().start([self, s, remote, local, name, word, ok] {
-            *ok = BgFetch(s, remote, local, word.get());
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, local, name, word, ok] {
-                    if (!self)
-                        return;
-                    if (*ok) {
-                        StatusAdd(TransLang(QStringLiteral("FTP-DnLd-OK-Msg"), {name, local}), true);
-                        return;
-                    }
-                    StatusAdd(TransLang(QStringLiteral("FTP-DnLd-Err-Msg"), {name}), true);
-                    StatusAdd(ServerSilenceOr(*word), true);
-                },
-                Qt::QueuedConnection);
-        });
+        auto stop = std::make_shared<std::atomic<bool>>(false);
+        self->FJobs.Hold(TEndJobs::Start(
+            TEndJobCaption(QStringLiteral("FTP-DnLd-Close-Wait-Spk"), {name}),
+            {QStringLiteral("download of ") + remote,
+             [s = StoppedBy(s, stop), remote, local, word, ok] { *ok = BgFetch(s, remote, local, word.get()); },
+             [local, name, word, ok] {
+                 if (*ok) {
+                     StatusAdd(TransLang(QStringLiteral("FTP-DnLd-OK-Msg"), {name, local}), true);
+                     return;
+                 }
+                 StatusAdd(TransLang(QStringLiteral("FTP-DnLd-Err-Msg"), {name}), true);
+                 StatusAdd(ServerSilenceOr(*word), true);
+             },
+             [stop] { stop->store(true); }}));
     });
 }
 
@@ -374,7 +373,7 @@ void TFileTabActions::Write(const TServerWrite &W, std::function<void(const TSer
                             TServerWriteStep Progress) {
     ++FWrites;
     ServerWriteAsync(
-        MainFileServer().BgSettings(), W, this,
+        MainFileServer().BgSettings(), W, FJobs,
         [this, Done](const TServerWriteResult &R) {
             --FWrites;
             Done(R);

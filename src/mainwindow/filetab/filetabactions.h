@@ -59,4 +59,6 @@ private:
     IFilePanelsHost &FHost;
     TFilePanels &FPanels;
     int FWrites = 0;
+    // The tab's writes, deletes and downloads: the end waits for them.
+    TEndJobList FJobs;
 };

@@ -293,7 +293,7 @@ void TSourceLists::TrkDel1Execute(QObject *Sender) {
         return;
     StatusAdd(Tr(QStringLiteral("FTP-Del-Wait-Msg")), true);
     QPointer<QTreeWidget> target = list;
-    ServerDeleteAsync(MainFileServer().BgSettings(), items, this,
+    ServerDeleteAsync(MainFileServer().BgSettings(), items, FJobs,
                       [this, folder, target, cancelled](const QList<TServerDeleted> &Done) {
                           int deleted = 0;
                           for (const TServerDeleted &d : Done) {

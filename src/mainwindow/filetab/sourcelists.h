@@ -5,6 +5,7 @@
 // fixed playout command at once. The folders, listings and the opening of a
 // row stay with the file panels; this object acts on their lists.
 
+#include "core/endjoblist.h"
 #include "mainwindow/shell/rules/handlertable.h"
 
 #include <QList>
@@ -98,4 +99,6 @@ private:
     ISourceListsHost &FHost;
     TFilePanels &FPanels;
     TSourceListWidgets FW;
+    // The lists' deletes: the end waits for them.
+    TEndJobList FJobs;
 };

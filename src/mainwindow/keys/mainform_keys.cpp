@@ -31,8 +31,9 @@ public:
     QString FileTabDir() const override { return Form.PanelDir(TPanelKind::FTP); }
     void ReloadFileTab(const QString &Dir) override { Form.FilePanels().FTPLoadDir(Dir, Form.ListFTP); }
     void RefreshOnAir(bool Local) override { Form.OnAir_RefreshList(Form.OnAirList, Local); }
-    void SendPreparedChange(std::function<TLivePrepared()> Prepare) override {
-        Form.Entries()->SendPrepared(std::move(Prepare));
+    void SendPreparedChange(TEndJobCaption Said, std::function<void()> GiveUp,
+                            std::function<TLivePrepared()> Prepare) override {
+        Form.Entries()->SendPrepared(std::move(Said), std::move(GiveUp), std::move(Prepare));
     }
     void CalcPlaylistTimes() override { Form.CalcPlaylistTimes(); }
     QString EditorCaption() const override { return Form.PnlPlay->Caption(); }

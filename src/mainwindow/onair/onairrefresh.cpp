@@ -5,6 +5,7 @@
 #include "backend/playlistreplies.h"
 #include "backend/radiobossbackend.h"
 #include "core/log.h"
+#include "core/endjobs.h"
 #include "core/netpool.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
@@ -179,7 +180,7 @@ void TOnAirRefresh::Start(TKind Kind, bool Local) {
     // The answer goes back through the application object, which outlives
     // every window; the guard is only ever read on the main thread.
     if (Kind == kList) {
-        NetPool().start([self, epoch, backend, Local] {
+        TEndJobs::StartShort([self, epoch, backend, Local] {
             TPlaylistData data;
             TPlaybackData playing;
             bool playingRead = false;
@@ -209,7 +210,7 @@ void TOnAirRefresh::Start(TKind Kind, bool Local) {
         });
         return;
     }
-    NetPool().start([self, epoch, backend, Local] {
+    TEndJobs::StartShort([self, epoch, backend, Local] {
         TPlaybackData data;
         QString error;
         bool ran = false;

@@ -14,6 +14,7 @@
 #include "mainwindow/onair/rules/onairlogic.h"
 #include "mainwindow/shell/mainstate.h"
 #include "widgets/panel.h"
+#include "core/endjoblist.h"
 #include "core/netpool.h"
 #include "widgets/programend.h"
 #include "platform/appdirs.h"
@@ -59,6 +60,13 @@ QList<TPlaylistRow> EditorRows(const QTreeWidget *List) {
 bool WriteAll(const QString &Path, const QByteArray &Data) {
     QFile f(Path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(Data) == Data.size() && f.flush();
+}
+
+// The editor's saves are the program's, as its busy flag is: a save's
+// answer finds the window, or clears the flag without it.
+TEndJobList &EditorSaves() {
+    static TEndJobList jobs;
+    return jobs;
 }
 } // namespace
 
@@ -285,7 +293,7 @@ void TMainForm::StartPlaylistUpload(const TServerDocument::TSave &Save, const QS
     // edits (else the editor's own copy has them).
     QPointer<TMainForm> self = this;
     auto r = std::make_shared<TServerWriteResult>();
-    TEndJobs::StartUnowned(TEndJobCaption(QStringLiteral("PL-Save-Close-Wait"), {Save.Write.To}),
+    EditorSaves().Hold(TEndJobs::Start(TEndJobCaption(QStringLiteral("PL-Save-Close-Wait"), {Save.Write.To}),
                            {QStringLiteral("playlist upload of ") + Save.Write.To,
                             [run, r] { *r = run(); },
                             [self, r, Save, OldName, Gen] {
@@ -305,7 +313,7 @@ void TMainForm::StartPlaylistUpload(const TServerDocument::TSave &Save, const QS
                                 if (f.open(QIODevice::ReadOnly))
                                     KeepCopyAtEnd(ServerFileName(to), f.readAll());
                             },
-                            TEndJobPlace::OwnThread});
+                            TEndJobPlace::OwnThread}));
 }
 
 void TMainForm::SaveReport(const TServerWriteResult &Result, const TServerDocument::TSave &Save,

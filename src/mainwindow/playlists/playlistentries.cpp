@@ -10,6 +10,7 @@
 #include "mainwindow/shell/bilder.h"
 #include "core/entrykinds.h"
 #include "core/log.h"
+#include "core/endjobs.h"
 #include "core/netpool.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
@@ -596,7 +597,7 @@ void TPlaylistEntries::StartRowInfo() {
     ++FPendingInfo;
     QPointer<TPlaylistEntries> self = this;
     auto setup = std::make_shared<TExtInfSetup>(MakeExtInfSetup());
-    NetPool().start([self, rows, setup, alive = FAlive] {
+    TEndJobs::StartShort([self, rows, setup, alive = FAlive] {
         {
             TExtInfReader reader(std::move(*setup));
             for (const TPendingInfo &r : rows) {
@@ -689,7 +690,7 @@ void TPlaylistEntries::RunLive(quint64 Batch, const QList<TLiveRequest> &Request
     for (const TLiveRequest &r : Requests)
         if (!setup && r.Kind == TLiveRequest::Insert && r.Title.isEmpty() && !r.ServerPath.isEmpty())
             setup = std::make_shared<TExtInfSetup>(MakeExtInfSetup());
-    NetPool().start([self, Batch, Requests, Local, kind, setup, Done = std::move(Done)] {
+    TEndJobs::StartShort([self, Batch, Requests, Local, kind, setup, Done = std::move(Done)] {
         std::unique_ptr<TExtInfReader> reader;
         if (setup)
             reader = std::make_unique<TExtInfReader>(std::move(*setup));
@@ -822,29 +823,35 @@ void TPlaylistEntries::SendChange(const TLiveChange &Change, TLiveDone Done) {
     });
 }
 
-void TPlaylistEntries::SendPrepared(std::function<TLivePrepared()> Prepare) {
+void TPlaylistEntries::SendPrepared(TEndJobCaption Said, std::function<void()> GiveUp,
+                                    std::function<TLivePrepared()> Prepare) {
     ++FPendingLive;
     auto slot = std::make_shared<TPreparing>();
     FPreparing.append(slot);
-    QPointer<TPlaylistEntries> self = this;
-    NetPool().start([self, slot, Prepare = std::move(Prepare)] {
-        TLivePrepared got;
-        try {
-            got = Prepare();
-        } catch (const std::exception &E) {
-            WriteLog(false, Module, QStringLiteral("SendPrepared"), QString::fromUtf8(E.what()));
-        }
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, slot, got = std::move(got)]() mutable {
-                if (!self)
-                    return;
-                slot->Result = std::move(got);
-                slot->Ready = true;
-                self->QueuePrepared();
-            },
-            Qt::QueuedConnection);
-    });
+    auto got = std::make_shared<TLivePrepared>();
+    // The job's answers come only while this object holds its handle.
+    FPrepareJobs.Hold(TEndJobs::Start(
+        std::move(Said), {QStringLiteral("prepared on-air change"),
+                          [got, Prepare = std::move(Prepare)] {
+                              try {
+                                  *got = Prepare();
+                              } catch (const std::exception &E) {
+                                  WriteLog(false, Module, QStringLiteral("SendPrepared"), QString::fromUtf8(E.what()));
+                              }
+                          },
+                          [this, slot, got] {
+                              slot->Result = std::move(*got);
+                              slot->Ready = true;
+                              QueuePrepared();
+                          },
+                          [self = QPointer<TPlaylistEntries>(this), slot, GiveUp = std::move(GiveUp)] {
+                              // Nothing of it goes out; the queue behind it moves on.
+                              if (GiveUp)
+                                  GiveUp();
+                              slot->Ready = true;
+                              if (self)
+                                  self->QueuePrepared();
+                          }}));
 }
 
 void TPlaylistEntries::QueuePrepared() {
@@ -885,7 +892,7 @@ void TPlaylistEntries::SendNow(const QString &Caption, std::function<bool(IPlayo
     QPointer<TPlaylistEntries> self = this;
     const TBackendKind kind = ActiveKind();
     const TTarget target = TargetOf(Local);
-    NetPool().start([self, batch, kind, target, Send = std::move(Send), Done = std::move(Done)] {
+    TEndJobs::StartShort([self, batch, kind, target, Send = std::move(Send), Done = std::move(Done)] {
         // Refused and unanswered are told apart: an unanswered command may
         // have been carried out.
         TLiveOutcome outcome = TLiveOutcome::NotSent;

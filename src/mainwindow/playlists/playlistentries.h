@@ -9,6 +9,7 @@
 // through IPlaylistEntriesHost.
 
 #include "commands/commandbuild.h"
+#include "core/endjoblist.h"
 #include "mainwindow/playlists/rules/entryrules.h"
 #include "onair/liverequests.h"
 #include "mainwindow/shell/rules/handlerhost.h"
@@ -143,8 +144,10 @@ public:
     // change, or none when nothing is left to send. Changes made meanwhile go
     // out at once; prepared ones are queued in the order they were made. It
     // counts in PendingLive from now on and is dropped when the window goes.
-    // Prepare's Said is said with the change's outcome, once.
-    void SendPrepared(std::function<TLivePrepared()> Prepare);
+    // Prepare's Said is said with the change's outcome, once. Prepare is a
+    // job of the end (Said: its words); given up there (GiveUp stops its
+    // transfers), nothing of it is sent.
+    void SendPrepared(TEndJobCaption Said, std::function<void()> GiveUp, std::function<TLivePrepared()> Prepare);
     // Inserts into the live list (Captions name them in order) as one change,
     // to the place Target.
     void SendInserts(const QList<TLiveRequest> &Requests, const QStringList &Captions, const TLiveTarget &Target,
@@ -236,6 +239,7 @@ private:
         TLivePrepared Result;
     };
     QList<std::shared_ptr<TPreparing>> FPreparing;
+    TEndJobList FPrepareJobs;
     void QueuePrepared();
     // The batch on its way (0: none): a wait on the playout of more than a
     // second is said.

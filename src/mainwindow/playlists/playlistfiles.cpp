@@ -1,5 +1,6 @@
 #include "playlistfiles.h"
 
+#include "core/endjobs.h"
 #include "core/netpool.h"
 #include "files/bgsession.h"
 #include "platform/appdirs.h"
@@ -163,7 +164,7 @@ void FetchServerDocument(const QString &Remote, QObject *Context,
             Then(false, QByteArray(), TServerOrigin());
             return;
         }
-        NetPool().start([ctx, Remote, Then] {
+        TEndJobs::StartShort([ctx, Remote, Then] {
             static std::atomic<int> serial{0};
             const QString local = QDir(AppDirs::KalvoraTempDir())
                                       .filePath(QStringLiteral("fetch-%1.tmp").arg(serial.fetch_add(1) + 1));

@@ -19,6 +19,7 @@
 #include "library/msgwatch/msgwatch.h"
 #include "mainwindow/shell/mainstate.h"
 #include "mainwindow/onair/onairrefresh.h"
+#include "core/endjobs.h"
 #include "core/netpool.h"
 #include "pads/padservices.h"
 #include "platform/appdirs.h"
@@ -232,7 +233,7 @@ void TMainForm::ConnectProfileAsync(const QString &Section, bool ShowError, bool
     // thread fail at once for a host that is down instead of blocking.
     std::shared_ptr<IProfileLinks> links = FProfileLinks;
     QPointer<TMainForm> self(this);
-    NetPool().start([links, self, dbHost, dbPort, ftpHost, ftpPort, gen, Section, ShowError,
+    TEndJobs::StartShort([links, self, dbHost, dbPort, ftpHost, ftpPort, gen, Section, ShowError,
                                           ConnectFtp] {
         try {
             links->HostUsable(dbHost, dbPort);

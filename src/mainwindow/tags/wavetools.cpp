@@ -4,6 +4,7 @@
 
 #include "core/dialogs.h"
 #include "core/log.h"
+#include "core/endjoblist.h"
 #include "core/netpool.h"
 #include "core/settings/standortini.h"
 #include "core/texts/outcomefirst.h"
@@ -53,6 +54,13 @@ constexpr int FrameX = 3, FrameY = 3;
 const QString Unit = QStringLiteral("CueEditor");
 
 QString PosText(qint64 Ms) { return SpokenNumber(double(Ms) / 1000.0, 2); }
+
+// The trims outlive the tools that started them: a message's trim ends its
+// move even when the tools are gone.
+TEndJobList &Trims() {
+    static TEndJobList jobs;
+    return jobs;
+}
 } // namespace
 
 TWaveTools::TWaveTools(ITagsHost &Host, TTagsPanel &Panel)
@@ -580,7 +588,7 @@ void TWaveTools::TrimUploadStep(const TTrimPlan &Plan, bool IsMsg, const QString
     // One of the end's jobs; its answer finds the tools (or their absence) itself.
     auto upR = std::make_shared<TTrimUploadResult>();
     auto trimR = std::make_shared<TMsgTrimResult>();
-    TEndJobs::StartUnowned(TEndJobCaption(QStringLiteral("Cue-Trim-Close-Wait-Spk")),
+    Trims().Hold(TEndJobs::Start(TEndJobCaption(QStringLiteral("Cue-Trim-Close-Wait-Spk")),
                            {QStringLiteral("trim upload of ") + Plan.TargetPath, [=] {
         // Its steps reach the window in order, before the end.
         TTransferRelay relay(size, [self, gen](qint64 Count, qint64 Size, qint64 ElapsedMs) {
@@ -636,7 +644,7 @@ void TWaveTools::TrimUploadStep(const TTrimPlan &Plan, bool IsMsg, const QString
     }, [self] {
         if (self)
             self->TrimGivenUp();
-    }});
+    }}));
 }
 
 void TWaveTools::TrimProgress(quint64 Gen, qint64 Count, qint64 Size, qint64 ElapsedMs) {

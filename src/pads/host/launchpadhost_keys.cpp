@@ -10,6 +10,7 @@
 #include "backend/radiobossbackend.h"
 #include "core/clock.h"
 #include "core/log.h"
+#include "core/endjobs.h"
 #include "core/netpool.h"
 #include "launchpadhostenv.h"
 #include "library/msgwatch/msgwatch.h"
@@ -261,7 +262,7 @@ void TLaunchpadHost::SendPlayout(const QString &ALine, std::function<void(TPlayo
     auto Alive = FAlive;
     // The answer comes back through the application object: the host may be
     // gone by then, which the flag (read and written on the main thread) says.
-    NetPool().start([Ctl, ALine, Target, Alive, Id, AAnswer = std::move(AAnswer), this] {
+    TEndJobs::StartShort([Ctl, ALine, Target, Alive, Id, AAnswer = std::move(AAnswer), this] {
         const bool Ok = Ctl && Ctl->SendCommand(ALine, Target);
         // Read on the thread the command ran on.
         const TPlayoutAnswer Answer = Ok                          ? TPlayoutAnswer::Accepted

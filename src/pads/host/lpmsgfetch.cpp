@@ -1,7 +1,7 @@
 #include "lpmsgfetch.h"
 
 #include "core/log.h"
-#include "core/netpool.h"
+#include "core/endjobs.h"
 #include "files/bgsession.h"
 #include "library/msgwatch/msgnames.h"
 #include "platform/appdirs.h"
@@ -75,7 +75,10 @@ quint64 TLpMsgFetch::Fetch(const TFileServerSettings &ASettings, const QString &
     ++F->Running;
     // The task holds the shared part only: the fetcher may go first.
     std::shared_ptr<TShared> S = F;
-    NetPool().start([S, Gen, ASettings, AServerPath, Local] {
+    // A newer fetch forgets this one's handle: the end still waits for it
+    // until its transfer gave up.
+    FJob = TEndJobs::Start(TEndJobCaption(QStringLiteral("Lp-Msg-Close-Wait-Spk"), {AName}),
+                           {QStringLiteral("message fetch of ") + AServerPath, [S, Gen, ASettings, AServerPath, Local] {
         bool Ok = false;
         if (S->Latest.load() == Gen) {
             // The folder keeps the last message only.
@@ -101,6 +104,10 @@ quint64 TLpMsgFetch::Fetch(const TFileServerSettings &ASettings, const QString &
         }
         --S->Running;
         S->Deliver(Gen, Ok, Ok ? Local : QString());
-    });
+    }, {}, [S, Gen] {
+        // Given up at the end: its transfer stops and its answer is dropped.
+        quint64 g = Gen;
+        S->Latest.compare_exchange_strong(g, Gen + 1);
+    }});
     return Gen;
 }

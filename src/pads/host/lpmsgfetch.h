@@ -5,9 +5,10 @@
 // temporary folder under the message's base name only, every older copy
 // removed first so the folder keeps the last message alone. A newer fetch
 // retires the older one: its transfer gives up and its answer is dropped
-// unseen; the fetcher's end gives up its fetch the same way (the network
-// pool's drain at the program's end waits for it within its bound).
+// unseen; the fetcher's end gives up its fetch the same way. Each fetch is a
+// job of the program's end, which waits for it within its bound.
 
+#include "core/endjobs.h"
 #include "files/ftptypes.h"
 
 #include <QString>
@@ -42,4 +43,6 @@ public:
 
 private:
     std::shared_ptr<TShared> F;
+    TEndJob FJob; // the newest fetch
+
 };

@@ -5,7 +5,7 @@
 #include "widgets/fullscreen.h"
 
 #include "core/dialogs.h"
-#include "core/endjobs.h"
+#include "core/endjoblist.h"
 #include "core/netpool.h"
 #include "core/entrykinds.h"
 #include "core/settings/monitors.h"
@@ -38,6 +38,12 @@
 #include <algorithm>
 
 namespace {
+// The pads' fetches outlive the window that asked: their answers go to the
+// window of then, or are parked or said (see StartAssign).
+TEndJobList &PadFetches() {
+    static TEndJobList jobs;
+    return jobs;
+}
 
 QString T(const char *AKey)
 {
@@ -416,7 +422,7 @@ std::shared_ptr<bool> TLaunchpadPadForm::StartAssign(TPadPage *APage, int ARow, 
         QString Name, Error;
     };
     const auto Got = std::make_shared<TGot>();
-    TEndJobs::StartUnowned(TEndJobCaption(QStringLiteral("Pad-Fetch-Close-Wait-Spk"), {QFileInfo(AFetch.Path).fileName()}),
+    PadFetches().Hold(TEndJobs::Start(TEndJobCaption(QStringLiteral("Pad-Fetch-Close-Wait-Spk"), {QFileInfo(AFetch.Path).fileName()}),
                            {QStringLiteral("pad fetch of ") + (AFetch.Origin.isEmpty() ? AFetch.Path : AFetch.Origin), [Slot, Alive = FAlive, Files, AFetch, Got] {
         bool Fetched = !AFetch.Fetch;
         QString Name, Error;
@@ -458,7 +464,7 @@ std::shared_ptr<bool> TLaunchpadPadForm::StartAssign(TPadPage *APage, int ARow, 
         LpLog(QStringLiteral("AssignFile"), File + QStringLiteral(": no pad window to take it"));
         if (Slot && Slot->Say)
             Slot->Say(LpFormat(QStringLiteral("fetchnowindow"), {File}));
-    }, {}});
+    }, {}}));
     return Answered;
 }
 

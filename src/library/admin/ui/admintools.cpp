@@ -4,6 +4,7 @@
 #include "core/db/dbconnection.h"
 #include "core/dialogs.h"
 #include "core/kvxshared.h"
+#include "core/endjobs.h"
 #include "core/netpool.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
@@ -40,7 +41,7 @@ void DbUsable(const TAdminProfile &P, IAdminHost &Host, std::function<void(IAdmi
     const TAdminDbParams db = P.Db;
     IAdminHost *host = &Host;
     std::weak_ptr<const int> alive = Host.Alive();
-    NetPool().start([db, host, alive, Go = std::move(Go)] {
+    TEndJobs::StartShort([db, host, alive, Go = std::move(Go)] {
         bool ok = false;
         {
             TDBConnection c;
