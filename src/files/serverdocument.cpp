@@ -17,7 +17,7 @@ void TServerDocument::New(const QString &Path) {
 }
 
 void TServerDocument::Close() {
-    FEdits.Start();
+    FEdits = TDocEdits();
     FPath.clear();
     FOrigin = TServerOrigin();
     FNew = false;

@@ -131,6 +131,15 @@ void TDBConnection::Close() {
         db.close();
 }
 
+bool TDBConnection::Reopen(QString *Error) {
+    const QString check = FLastError;
+    if (Open(Error))
+        return true;
+    if (DBNoAnswer(check))
+        FLastError = check;
+    return false;
+}
+
 bool TDBConnection::IsOpen() const { return Database().isOpen(); }
 
 bool TDBConnection::Alive() {
@@ -219,7 +228,7 @@ bool DBEnsureConnected(TDBConnection &Connection) {
     WriteLog(true, Unit, QStringLiteral("DBEnsureConnected"), QStringLiteral("Verbindung unterbrochen, Reconnect..."),
              server);
     QString error;
-    if (Connection.Open(&error)) {
+    if (Connection.Reopen(&error)) {
         WriteLog(true, Unit, QStringLiteral("DBEnsureConnected"), QStringLiteral("Reconnect OK"), server);
         return true;
     }

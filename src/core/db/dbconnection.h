@@ -44,6 +44,10 @@ public:
 
     // Opens with the stored parameters; the error text on failure.
     bool Open(QString *Error = nullptr);
+    // Opens again after a failed check. When that check got no answer, it
+    // stays the reason the connection failed (a server that fell silent and
+    // then could not be reached again did not answer); Error gets the open's.
+    bool Reopen(QString *Error = nullptr);
     void Close();
     // Open in the driver's view (it does not notice a dropped server).
     bool IsOpen() const;
