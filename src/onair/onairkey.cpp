@@ -2,7 +2,7 @@
 
 #include "onair/livetarget.h"
 
-TOnAirRowMap::TOnAirRowMap(const QList<TOnAirKey> &OldKeys, const QList<TOnAirKey> &NewKeys) : FKeys(NewKeys) {
+TOnAirRowMap::TOnAirRowMap(const QList<TOnAirKey> &OldKeys, const QList<TOnAirKey> &NewKeys) {
     FOldFiles.reserve(OldKeys.size());
     for (const TOnAirKey &k : OldKeys)
         FOldFiles << k.File;
@@ -12,8 +12,8 @@ TOnAirRowMap::TOnAirRowMap(const QList<TOnAirKey> &OldKeys, const QList<TOnAirKe
 }
 
 int TOnAirRowMap::Find(const TOnAirKey &Key, int OldRow) const {
-    if (OldRow >= 0 && OldRow < FKeys.size() && FKeys[OldRow] == Key)
-        return OldRow;
+    // Found by the finder alone: the same position and file on the same row
+    // may be a neighbour of the same file that moved up or down into it.
     if (OldRow < 0 || OldRow >= FOldFiles.size() || FOldFiles[OldRow] != Key.File)
         return -1;
     int row = -1;

@@ -15,15 +15,13 @@ struct TOnAirKey {
 };
 
 // Finds where a row of the list as it was (OldKeys) went in the list as read
-// now (NewKeys): the row with the same position and file; else the row the
-// entry can only be (TLiveEntry::FindIn); else -1. A namesake that may be
-// another entry is never taken for it.
+// now (NewKeys): the row the entry can only be (TLiveEntry::FindIn); else
+// -1. A namesake that may be another entry is never taken for it.
 class TOnAirRowMap {
 public:
     TOnAirRowMap(const QList<TOnAirKey> &OldKeys, const QList<TOnAirKey> &NewKeys);
     int Find(const TOnAirKey &Key, int OldRow) const;
 
 private:
-    const QList<TOnAirKey> &FKeys;
     QStringList FOldFiles, FNewFiles;
 };

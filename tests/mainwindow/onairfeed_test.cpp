@@ -94,6 +94,13 @@ TEST(OnAirFeedRules, RowsFoundAgainByPositionAndFile) {
     const QList<TOnAirKey> gone = keysOf({"a", "b", "c", "a"});
     EXPECT_EQ(TOnAirRowMap(was, gone).Find(was[2], 2), -1);
     EXPECT_EQ(TOnAirRowMap(was, keysOf({"a", "b", "a", "c"})).Find({QStringLiteral("2"), QStringLiteral("x")}, 1), -1);
+    // Two entries of one file side by side, one entry out above them: the
+    // row the first one stood on now holds the second, with the same
+    // position and file. The first is where it went, not its neighbour.
+    const QList<TOnAirKey> twins = keysOf({"a", "x", "x", "b"});
+    const QList<TOnAirKey> shifted = keysOf({"x", "x", "b"});
+    EXPECT_EQ(TOnAirRowMap(twins, shifted).Find(twins[1], 1), 0);
+    EXPECT_EQ(TOnAirRowMap(twins, shifted).Find(twins[2], 2), 1);
 }
 
 // ---- the real window against the simulator ------------------------------------
