@@ -1,5 +1,7 @@
 #include "netpool.h"
 
+#include "threadwait.h"
+
 #include <QDeadlineTimer>
 #include <QThreadPool>
 #include <algorithm>
@@ -29,7 +31,7 @@ QThreadPool &TNetPool::Pool() {
     return *pool;
 }
 
-bool TNetPool::Idle(int WaitMs) { return Pool().waitForDone(WaitMs); }
+bool TNetPool::Idle(int WaitMs) { return WaitPoolDone(Pool(), WaitMs, "NetPoolIdle"); }
 
 int TNetPool::Active() { return Pool().activeThreadCount(); }
 

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QSemaphore>
 #include <QThread>
+#include <QThreadPool>
 #include <QWaitCondition>
 
 void JoinThread(std::thread &Thread, const char *Routine) {
@@ -37,6 +38,21 @@ bool WaitSemaphore(QSemaphore &Semaphore, const char *Routine, int TimeoutMs) {
 bool WaitProcessEnd(QProcess &Process, int Ms, const char *Routine) {
     TBlockingCall mark(Routine);
     return Process.waitForFinished(Ms);
+}
+
+bool WaitProcessStarted(QProcess &Process, int Ms, const char *Routine) {
+    TBlockingCall mark(Routine);
+    return Process.waitForStarted(Ms);
+}
+
+bool WaitProcessWritten(QProcess &Process, int Ms, const char *Routine) {
+    TBlockingCall mark(Routine);
+    return Process.waitForBytesWritten(Ms);
+}
+
+bool WaitPoolDone(QThreadPool &Pool, int Ms, const char *Routine) {
+    TBlockingCall mark(Routine);
+    return Pool.waitForDone(Ms);
 }
 
 void CallAndWait(QObject *Context, const std::function<void()> &Fn, const char *Routine) {

@@ -23,6 +23,7 @@ class QMutex;
 class QWaitCondition;
 class QSemaphore;
 class QProcess;
+class QThreadPool;
 
 // Joins Thread (when joinable).
 void JoinThread(std::thread &Thread, const char *Routine);
@@ -66,6 +67,38 @@ bool WaitSemaphore(QSemaphore &Semaphore, const char *Routine, int TimeoutMs = -
 
 // Waits up to Ms for a process to end (QProcess::waitForFinished).
 bool WaitProcessEnd(QProcess &Process, int Ms, const char *Routine);
+
+// Waits up to Ms for a process to start (QProcess::waitForStarted).
+bool WaitProcessStarted(QProcess &Process, int Ms, const char *Routine);
+// Waits up to Ms for a process to take what was written to it.
+bool WaitProcessWritten(QProcess &Process, int Ms, const char *Routine);
+
+// Waits up to Ms (-1: none) for every task of a pool to return.
+bool WaitPoolDone(QThreadPool &Pool, int Ms, const char *Routine);
+
+// Socket waits, up to Ms each (a QAbstractSocket or a QTcpServer).
+template <class Socket> bool WaitSocketConnected(Socket &S, int Ms, const char *Routine) {
+    TBlockingCall mark(Routine);
+    return S.waitForConnected(Ms);
+}
+template <class Socket> bool WaitSocketReadable(Socket &S, int Ms, const char *Routine) {
+    TBlockingCall mark(Routine);
+    return S.waitForReadyRead(Ms);
+}
+template <class Socket> bool WaitSocketWritten(Socket &S, int Ms, const char *Routine) {
+    TBlockingCall mark(Routine);
+    return S.waitForBytesWritten(Ms);
+}
+template <class Server> bool WaitNewConnection(Server &S, int Ms, const char *Routine) {
+    TBlockingCall mark(Routine);
+    return S.waitForNewConnection(Ms);
+}
+
+// One pause of a loop that polls another thread's state or paces itself.
+inline void PauseFor(int Ms, const char *Routine) {
+    TBlockingCall mark(Routine);
+    std::this_thread::sleep_for(std::chrono::milliseconds(Ms > 0 ? Ms : 0));
+}
 
 // Runs Fn on Context's thread and waits for it (at once on that thread).
 void CallAndWait(QObject *Context, const std::function<void()> &Fn, const char *Routine);

@@ -47,6 +47,11 @@ const char *const AllowedOnWindowThread[] = {
     // a recording's encoder start given up or stopped: 100 ms, then left
     // to end on its worker;
     "RecorderStart",
+    // a take finished for the close: the close's own bound;
+    "RecorderFinish",
+    // the pending takes' list's last change at the recorder's end: what the
+    // end's budget leaves, then left to end on its own;
+    "RecorderListEnd",
     // the voice's end, after its current piece;
     "SpeechEnd",
     // the speech engine's voices, listed once a run from its own voice files
@@ -55,6 +60,8 @@ const char *const AllowedOnWindowThread[] = {
     "SpeechVoiceList",
     // room in the voice's queue: the push's own time-out;
     "SpeechQueueRoom",
+    // the voice taking a changed output, voice, rate or volume: 1 s;
+    "SpeechSettingsTaken",
     // a tag tool's thread, joined once it has posted its answer or been
     // aborted (its call gives up within a second);
     "TagToolJobEnd",

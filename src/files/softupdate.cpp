@@ -1,4 +1,5 @@
 #include "softupdate.h"
+#include "core/threadwait.h"
 
 #include "core/log.h"
 #include "core/texts/status.h"
@@ -97,7 +98,7 @@ public:
                 OnBusy();
             if (dl.hasExpired())
                 return Busy;
-            QThread::msleep(50);
+            PauseFor(50, "TFolderLock::Take");
         }
     }
 

@@ -1,4 +1,5 @@
 #include "library/knownlength.h"
+#include "core/threadwait.h"
 
 #include "core/log.h"
 #include "platform/audio/audiodecoder.h"
@@ -39,7 +40,7 @@ bool WaitFileUnlocked(const QString &FileName, int TimeoutMs, const std::functio
         if (Sleep)
             Sleep(Step);
         else
-            QThread::msleep(Step);
+            PauseFor(Step, "WaitFileUnlocked");
     }
 }
 

@@ -125,7 +125,7 @@ bool ReadLine(QTcpSocket &Sock, QByteArray &Buf, int Max, qint64 Since, const TN
         const qint64 left = Sh.Settings.HeaderTimeMs - (Clock().MonotonicMs() - Since);
         if (left <= 0)
             return false;
-        if (Sock.bytesAvailable() == 0 && !Sock.waitForReadyRead(int(qMin<qint64>(left, PollMs)))) {
+        if (Sock.bytesAvailable() == 0 && !WaitSocketReadable(Sock, int(qMin<qint64>(left, PollMs)), "NpListener::ReadLine")) {
             if (Sock.state() != QAbstractSocket::ConnectedState)
                 return false;
             continue;
@@ -136,7 +136,7 @@ bool ReadLine(QTcpSocket &Sock, QByteArray &Buf, int Max, qint64 Since, const TN
 
 void Send(QTcpSocket &Sock, const QByteArray &Data) {
     Sock.write(Data);
-    Sock.waitForBytesWritten(2000);
+    WaitSocketWritten(Sock, 2000, "NpListener::Send");
 }
 
 bool SameSecret(const QByteArray &A, const QByteArray &B) {
@@ -222,7 +222,7 @@ void HandleNPConnection(const std::shared_ptr<TNPShared> &Sh, qintptr Fd, qint64
     QByteArray data = buf; // stream bytes that came with the headers
     while (!Sh->Stopping) {
         if (data.isEmpty()) {
-            if (sock.bytesAvailable() == 0 && !sock.waitForReadyRead(PollMs)) {
+            if (sock.bytesAvailable() == 0 && !WaitSocketReadable(sock, PollMs, "NpListener::Stream")) {
                 if (sock.state() != QAbstractSocket::ConnectedState)
                     break;
                 continue;
@@ -326,7 +326,7 @@ bool TNPListener::Start(QString *Error) {
         if (!listening)
             WriteLog(false, Unit, QStringLiteral("Start"), server.errorString());
         while (listening && !sh->Stopping)
-            server.waitForNewConnection(PollMs);
+            WaitNewConnection(server, PollMs, "NpListener::Accept");
         std::lock_guard<std::mutex> l(sh->ListenLock);
         sh->ListenFd = -1;
         if (listening)

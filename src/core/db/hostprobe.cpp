@@ -1,4 +1,5 @@
 #include "hostprobe.h"
+#include "core/threadwait.h"
 
 #include "core/clock.h"
 #include "core/log.h"
@@ -41,7 +42,7 @@ bool HostProbe(const QString &Host, int Port, int TimeoutMs) {
                 return false;
             QTcpSocket socket;
             socket.connectToHost(address, static_cast<quint16>(Port));
-            const bool connected = socket.waitForConnected(int(left));
+            const bool connected = WaitSocketConnected(socket, int(left), "HostProbe");
             socket.abort(); // nothing is sent or read
             if (connected)
                 return true;

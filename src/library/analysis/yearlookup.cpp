@@ -1,4 +1,5 @@
 #include "yearlookup.h"
+#include "core/threadwait.h"
 
 #include "core/log.h"
 #include "core/texts/texts.h"
@@ -54,7 +55,7 @@ bool Pause(int Ms, const std::atomic<bool> *Abort)
     while (std::chrono::steady_clock::now() < End) {
         if (Abort && Abort->load())
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        PauseFor(10, "YearLookup::Pause");
     }
     return !(Abort && Abort->load());
 }

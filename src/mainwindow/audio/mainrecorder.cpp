@@ -2,6 +2,8 @@
 
 #include "core/clock.h"
 #include "core/log.h"
+#include "core/netpool.h"
+#include "core/threadwait.h"
 #include "core/texts/texts.h"
 #include "library/playerrules.h"
 #include "widgets/programend.h"
@@ -38,7 +40,7 @@ TMainRecorder::TMainRecorder(IRecorderHost &Host, IAudioBackend *Backend, QObjec
     : QObject(Parent), FHost(Host), FRec(std::make_unique<TVoiceRecorder>(Backend)), FPending(Host.PendingFolder())
 {
     // The list's changes wait for another instance's lock: on one worker, in order.
-    FListWorker.setMaxThreadCount(1);
+    FListWorker->setMaxThreadCount(1);
     connect(FRec.get(), &TVoiceRecorder::EncoderEnded, this, &TMainRecorder::EncoderEnded);
     connect(FRec.get(), &TVoiceRecorder::Uploaded, this, &TMainRecorder::Uploaded);
     connect(FRec.get(), &TVoiceRecorder::Finished, this, &TMainRecorder::Finished);
@@ -76,7 +78,14 @@ TMainRecorder::~TMainRecorder()
             return true;
         },
         {});
-    FListWorker.waitForDone();
+    // Its answers are dropped: only the write itself is waited for, within
+    // what the end's budget leaves.
+    TWindowWaitAllowed allowed("RecorderListEnd");
+    if (!WaitPoolDone(*FListWorker, EndBound(ProgramEndWaitLeft()), "TMainRecorder::~TMainRecorder")) {
+        WriteLog(false, QStringLiteral("Recorder"), QStringLiteral("End"),
+                 QStringLiteral("the pending list's last change was left to end on its own"));
+        (void)FListWorker.release();
+    }
 }
 
 template <class R>
@@ -86,7 +95,7 @@ void TMainRecorder::OnList(std::function<R(TPendingTakes &)> Work, std::function
     const TPendingTakes list = FPending;
     const std::weak_ptr<int> alive = FAlive;
     QPointer<TMainRecorder> self = this;
-    FListWorker.start([self, alive, list, Work = std::move(Work), Then = std::move(Then)] {
+    FListWorker->start([self, alive, list, Work = std::move(Work), Then = std::move(Then)] {
         TPendingTakes l = list;
         const R r = Work(l);
         QMetaObject::invokeMethod(
@@ -485,9 +494,10 @@ bool TMainRecorder::FinishForClose(int WaitMs)
     FPending.GiveUpBy(deadline);
     // The take's upload is one of the end's jobs, which the end waits for
     // itself: here only its local steps (the encoder's close, the list).
+    TWindowWaitAllowed allowed("RecorderFinish");
     while ((FRec->Finishing() || FListJobs > 0) && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(10);
+        PauseFor(10, "TMainRecorder::FinishForClose");
     }
     return FUploads.isEmpty();
 }

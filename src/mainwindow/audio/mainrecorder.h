@@ -96,7 +96,9 @@ private:
     QTimer FRetry;
     QHash<QString, TPendingTake> FFinishing; // takes whose encoder is being finished
     QHash<QString, TPendingTake> FUnlisted;  // takes the pending list could not hold, retried by this run
-    QThreadPool FListWorker;                 // one thread: the list's changes in order
+    // One thread: the list's changes in order. Left to end on its own when
+    // its last change outlasts the end's bound (its tasks hold copies only).
+    std::unique_ptr<QThreadPool> FListWorker = std::make_unique<QThreadPool>();
     int FListJobs = 0;
     std::shared_ptr<int> FAlive = std::make_shared<int>(0);
 };

@@ -1,4 +1,5 @@
 #include "apiworker.h"
+#include "core/threadwait.h"
 
 #include "apiconnection.h"
 #include "launchpadapi.h"
@@ -163,7 +164,7 @@ void TApiWorker::Shutdown() {
         if (!busy && round >= 4)
             break;
         if (busy)
-            QThread::usleep(200);
+            PauseFor(1, "TApiWorker::Shutdown");
     }
     for (const QPointer<TApiConnection> &c : std::as_const(FConnections))
         if (c)

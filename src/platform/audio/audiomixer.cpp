@@ -1,4 +1,5 @@
 #include "platform/audio/audiomixer.h"
+#include "core/threadwait.h"
 
 #include "platform/mainthreadqueue.h"
 
@@ -166,7 +167,7 @@ private:
     void Loop()
     {
         for (;;) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(KLookMs));
+            PauseFor(KLookMs, "TMixerService::Loop");
             std::lock_guard L(FLock);
             for (TAudioMixer *M : FMixers)
                 if (M->FAttention.exchange(false))

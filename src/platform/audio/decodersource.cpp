@@ -258,7 +258,7 @@ private:
             const int64_t Next = FNextRound.load();
             const int64_t Sleep =
                 Next == 0 ? KWatchMs : std::clamp<int64_t>(Next + KStuckMs - NowMs(), KWatchMs, KWatchMaxMs);
-            std::this_thread::sleep_for(std::chrono::milliseconds(Sleep));
+            PauseFor(int(Sleep), "TDecoderFeed::Watch");
             L.lock();
             TRunner *Duty = FDuty;
             if (!Duty)

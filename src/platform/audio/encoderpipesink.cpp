@@ -48,7 +48,7 @@ bool TEncoderPipeSink::Open(int Rate, int Channels)
         FProc.setWorkingDirectory(FDir);
     FProc.setStandardOutputFile(QProcess::nullDevice());
     FProc.start(FProgram, FArgs, QIODevice::WriteOnly);
-    if (!FProc.waitForStarted(10000)) {
+    if (!WaitProcessStarted(FProc, 10000, "TEncoderPipeSink::Open")) {
         FError = FProc.errorString();
         WriteLog(false, QStringLiteral("Audio"), QStringLiteral("EncoderPipe"), QStringLiteral("encoder did not start"),
                  FProgram + QStringLiteral(": ") + FError);
@@ -68,7 +68,7 @@ bool TEncoderPipeSink::AwaitReady(int TimeoutMs, const std::atomic<bool> *Cancel
     const QDeadlineTimer Deadline(TimeoutMs);
     // The header into the pipe first: only then does an empty pipe mean read.
     while (FProc.bytesToWrite() > 0 && FProc.state() == QProcess::Running && !Deadline.hasExpired())
-        FProc.waitForBytesWritten(int(std::min<qint64>(Deadline.remainingTime(), 50)));
+        WaitProcessWritten(FProc, int(std::min<qint64>(Deadline.remainingTime(), 50)), "TEncoderPipeSink::Write");
     const auto Ended = [&] {
         Abandon(QStringLiteral("encoder ended before it read its input (code %1)").arg(FProc.exitCode()));
         return false;
@@ -149,7 +149,7 @@ bool TEncoderPipeSink::WaitWritten()
 {
     bool Written = false;
     WaitSliced([this, &Written](int Ms) {
-        Written = FProc.waitForBytesWritten(Ms);
+        Written = WaitProcessWritten(FProc, Ms, "TEncoderPipeSink::WaitWritten");
         return Written || FProc.state() != QProcess::Running;
     });
     return Written;

@@ -29,7 +29,7 @@ void TNullOutputStream::Run(int Rate, int Channels, TRenderFn Render)
     int64_t Done = 0;
     std::vector<float> Buf;
     while (!FStop) {
-        std::this_thread::sleep_for(milliseconds(20));
+        PauseFor(20, "TNullOutputStream::Run");
         const int64_t Due = duration_cast<microseconds>(steady_clock::now() - Start).count() * Rate / 1000000;
         while (Done < Due && !FStop) {
             const int Frames = int(std::min<int64_t>(Due - Done, 4096));

@@ -1,6 +1,7 @@
 #include "settingsvoicepage.h"
 
 #include "core/texts/status.h"
+#include "core/threadwait.h"
 #include "core/texts/texts.h"
 #include "platform/speech/speakthread.h"
 #include "settingsfields.h"
@@ -189,6 +190,7 @@ void TSettingsVoicePage::WaitForSpeechThread(TSpeakThread *T) const {
     };
     QElapsedTimer clock;
     clock.start();
+    TWindowWaitAllowed allowed("SpeechSettingsTaken");
     while (behind() && !T->Dead() && clock.elapsed() < 1000)
-        QThread::msleep(5);
+        PauseFor(5, "TSettingsVoicePage::WaitForSpeechThread");
 }
