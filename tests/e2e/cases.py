@@ -2728,8 +2728,8 @@ def _newest_take(d, since):
 def voice_track_whole():
     """Tone steps (a new frequency every quarter second) play into the
     recording input; Ctrl+R records them and the recording stops at a known
-    moment: by Space, by closing the program's window (Yes to its question)
-    and by SIGTERM. Each take ends with the tone that played at the stop
+    moment: by Space, by closing the program's window (Yes to its question:
+    the take's upload is waited for; No: closed at once) and by SIGTERM. Each take ends with the tone that played at the stop
     (within 100 ms of it, and at most 60 ms before a key) and begins between Ctrl+R
     and "Aufnahme läuft" (within 100 ms),
     as the moments stamped in the speech trace and a reference recording of
@@ -2741,7 +2741,7 @@ def voice_track_whole():
                     ini={"Init": {"VoiceGuide": "1", "VoiceEnabled": "1", "VoiceOut": "Desktop",
                                   "Audioausgabe": "Desktop", "Audioquelle": tone.input_name, "Encoding": "2"}}) as d:
         tone.play()
-        for i, way in enumerate(("Space", "close", "SIGTERM")):
+        for i, way in enumerate(("Space", "close", "close at once", "SIGTERM")):
             if i:
                 if d.kalvora.poll() is None:
                     assert d.terminate() == 0, f"{way}: the earlier start did not end well"
@@ -2761,14 +2761,17 @@ def voice_track_whole():
             start_span = (tone.frame_at(pressed), tone.frame_at(running))
             # A second and a half recorded, then the stop well inside a step.
             target = tone.mid_step_after(start_span[1] + 1.5 * tonesteps.RATE)
-            if way == "close":
+            if way.startswith("close"):
                 d.key("alt+d", "b")  # Datei, Beenden
                 box = _alert(d, f"{way}: the question about the recording")
-                yes = _yes_button(d, box)
+                # Yes waits for the take's upload, No closes at once.
+                answer = _yes_button(d, box) if way == "close" else d.find(
+                    "the box's No button",
+                    lambda n: n.getRoleName() == "push button" and n.name.replace("&", "") in ("Nein", "No"), root=box)
                 tone.wait_until_frame(target, f"{way}: the moment of the stop")
                 mark = len(d._trace_timed())
-                d.click(yes)
-                stop = _key_moment(d, mark, f"{way}: Yes came in")
+                d.click(answer)
+                stop = _key_moment(d, mark, f"{way}: the answer came in")
                 d.kalvora.wait(timeout=WAIT_LIMIT)
                 assert d.kalvora.returncode == 0, f"{way}: ended with code {d.kalvora.returncode}"
             elif way == "SIGTERM":
