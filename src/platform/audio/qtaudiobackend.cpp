@@ -287,7 +287,7 @@ private:
         Waited.start();
         Pump();
         while (FDelivered < Due && Waited.elapsed() < DrainMs) {
-            QThread::msleep(2);
+            PauseFor(2, "CaptureDrain");
             Pump();
         }
     }
