@@ -5,6 +5,7 @@
 #include "backend/httptransport.h"
 #include "backend/playlistreplies.h"
 #include "backend/radiobosscontrol.h"
+#include "core/endjobs.h"
 #include "core/netpool.h"
 
 #include <QElapsedTimer>
@@ -191,15 +192,15 @@ template <class TRead> void LargeReply(benchmark::State &State, TRead Read) {
     SetHttpTransportForTests(&peer);
     SetBossInstance(false, {QStringLiteral("http://peer"), QString(), QStringLiteral("pw")});
     // Warm up threads and libraries so the start is the program's resting state.
-    NetPool().start([&] { Read(); });
-    NetPool().waitForDone();
+    TEndJobs::StartShort([&] { Read(); });
+    TNetPool::Idle(600000);
     ReleaseFreeMemory();
     const long start = StatusKb("VmRSS:");
     long worstPeak = 0, worstAfter = 0;
     for (auto _ : State) {
         ResetPeak();
-        NetPool().start([&] { benchmark::DoNotOptimize(Read()); });
-        NetPool().waitForDone();
+        TEndJobs::StartShort([&] { benchmark::DoNotOptimize(Read()); });
+        TNetPool::Idle(600000);
         worstPeak = qMax(worstPeak, StatusKb("VmHWM:"));
         worstAfter = qMax(worstAfter, StatusKb("VmRSS:"));
     }

@@ -97,9 +97,9 @@ const std::vector<TDoor> &Doors() {
         {"pad message fetch", QStringLiteral("Lp-Msg-Close-Wait-Spk"),
          [](TOwner &O) { O.Fetch.Fetch(Refusing(), QStringLiteral("/Msg/a.mp3"), QStringLiteral("a.mp3")); }},
         {"song request added", QStringLiteral("Req-Send-Close-Wait-Spk"),
-         [](TOwner &O) { O.Calls.Add(QStringLiteral("M:\\a.mp3"), QString(), false, [&O](bool) { ++O.Answers; }); }},
+         [](TOwner &O) { O.Calls.Add(QStringLiteral("M:\\a.mp3"), QString(), false, [&O](bool, bool) { ++O.Answers; }); }},
         {"song requests cleared", QStringLiteral("Req-Send-Close-Wait-Spk"),
-         [](TOwner &O) { O.Calls.Clear(false, [&O](bool) { ++O.Answers; }); }},
+         [](TOwner &O) { O.Calls.Clear(false, [&O](bool, bool) { ++O.Answers; }); }},
     };
     return doors;
 }

@@ -580,7 +580,7 @@ TEST_F(LaunchpadHostWindowTest, AProfileWithoutTheLaunchpadDropsAParkedFetchAndS
     // Parked: the host closed the window to open it anew when the file came.
     H->CloseWindow();
     Go.release();
-    ASSERT_TRUE(NetPool().waitForDone(20000));
+    ASSERT_TRUE(TNetPool::Idle(20000));
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     Voice.Spoken.clear();

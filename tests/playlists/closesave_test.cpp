@@ -12,6 +12,7 @@
 #include "widgets/panel.h"
 #include "core/endjoblist.h"
 #include "core/endjobs.h"
+#include "core/netpool.h"
 #include "widgets/programend.h"
 
 #include <QCoreApplication>
@@ -152,7 +153,7 @@ TEST_F(CloseSaveTest, AYesGivenLateIsWaitedForWithinTheBoundFromTheAnswer) {
     SetDialogService(&Dialogs);
     ASSERT_EQ(thinking.Questions.size(), 1);
     EXPECT_EQ(Files.File(QStringLiteral("/lists/a.m3u8")), ThreeLines + "\r\nE:\\m\\new.mp3\r\n");
-    EXPECT_FALSE(PLModified);
+    EXPECT_FALSE(PLDoc.Changed());
 }
 
 // A save given up by the close whose late answer is "done": the edits made
