@@ -1,6 +1,7 @@
 #include "netpool.h"
 
 #include "threadwait.h"
+#include "threadwatch.h"
 
 #include <QDeadlineTimer>
 #include <QThreadPool>
@@ -44,6 +45,8 @@ void SetNetAborting(bool On) { gAborting.store(On, std::memory_order_relaxed); }
 bool DrainNetPool(int WaitMs) {
     const bool was = NetAborting();
     SetNetAborting(true);
+    // The end's own bounded wait: every transport gives up at once now.
+    TWindowWaitAllowed allowed("NetPoolDrain");
     const bool idle = TNetPool::Idle(WaitMs);
     SetNetAborting(was);
     return idle;

@@ -40,6 +40,9 @@ const char *const AllowedOnWindowThread[] = {
     "AudioDevice",
     // a file server's listing ended: 3 s, then left to end on its own;
     "DirListerEnd",
+    // the network pool drained at the end: the end's budget, with every
+    // transport giving up at once (NetAborting);
+    "NetPoolDrain",
     // a pad's light sent to the controller: the send's 200 ms;
     "MidiSend",
     // the message poller's end: the caller's bound;

@@ -19,6 +19,7 @@ const TAllowed Allowed[] = {
     {"files/serverwrite.cpp", "S.Rename(", "the write routine itself"},
     {"files/serverwrite.cpp", "S.Upload(", "the write routine itself"},
     {"files/serverwrite.cpp", "S.MakeDir(", "the write routine itself"},
+    {"files/serverwrite.cpp", "s->Rename(", "the write routine's put-back of a replace cut between its renames, on a session opened anew"},
     {"mainwindow/audio/mainrecorder.cpp", "FRec->Upload(", "the voice recorder's upload, through UploadNewName"},
     {"settings/ui/profileform.cpp", "FState.Rename(", "a server profile's name, no file"},
 };
