@@ -5,6 +5,7 @@
 // buttons fit their captions in the room the bar leaves.
 #include "../audio/audiofixtures.h"
 #include "../audio/fakeaudiobackend.h"
+#include "../reqmsg/said.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "library/previewplayer.h"
@@ -198,25 +199,6 @@ TEST_F(PlayerOverFakeHost, ButtonsFitTheirCaptionsInTheRoomTheBarLeaves) {
     }
 }
 
-namespace {
-// Every text the voice guide was asked to say.
-class TSpokenLog : public IStatusSink {
-public:
-    TSpokenLog() { SetStatusSink(this); }
-    ~TSpokenLog() override { SetStatusSink(nullptr); }
-    QString PanelText() const override { return FText; }
-    void SetPanelText(const QString &Text) override { FText = Text; }
-    bool SpeechToggleOn() const override { return true; }
-    bool SpeechExists() const override { return true; }
-    void Speak(const QString &Text, bool) override { Spoken << Text; }
-    bool OnAirLocal() const override { return false; }
-    QStringList Spoken;
-
-private:
-    QString FText;
-};
-} // namespace
-
 // Live (Ctrl+L) on a stream server that takes the connection and sends
 // nothing: that it connects is said at once, and the stream's failure
 // follows once its limit is over.
@@ -225,7 +207,7 @@ TEST_F(PlayerOverFakeHost, LiveOnASilentStreamSaysThatItConnectsThenTheFailure) 
     dir.InstallLanguageFiles();
     ASSERT_TRUE(LoadTransTable(QStringLiteral("de")));
     TScriptedDialogs dialogs;
-    TSpokenLog said;
+    TSaid said;
     TStallProxy silent(1, true); // accepts, and never answers
     Host.Live = QStringLiteral("http://127.0.0.1:%1/live").arg(silent.Port);
     Player->StartUp(Engine.OpenOutput(QStringLiteral("Lautsprecher")));
