@@ -6,13 +6,16 @@
 # its test never sounds on the sinks the audio tests listen to. A fourth,
 # "Desktop", is for the whole program started by the end-to-end cases, which
 # nobody listens to.
+# --no-cpu-limit: the daemon's own CPU limiter ends it with SIGABRT when a
+# loaded test machine keeps it busy for a few seconds (many streams at once on
+# two cores); a test server must stay up for the whole run instead.
 if command -v pulseaudio >/dev/null 2>&1 && command -v pactl >/dev/null 2>&1; then
   export XDG_RUNTIME_DIR="$RIG_DIR/pulse-runtime"
   mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
   export PULSE_RUNTIME_PATH="$XDG_RUNTIME_DIR/pulse"
   export PULSE_STATE_PATH="$RIG_DIR/pulse-state"
   mkdir -p "$PULSE_STATE_PATH"
-  pulseaudio --daemonize=no --exit-idle-time=-1 --disallow-exit -n --use-pid-file=no \
+  pulseaudio --daemonize=no --exit-idle-time=-1 --disallow-exit --no-cpu-limit -n --use-pid-file=no \
     --load="module-native-protocol-unix" \
     --load="module-null-sink sink_name=live sink_properties=device.description=Live" \
     --load="module-null-sink sink_name=preview sink_properties=device.description=Preview" \
