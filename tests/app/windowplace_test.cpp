@@ -107,7 +107,13 @@ TEST(WindowPlace, RealProgramOnA1280ScreenKeepsItsPlaceForTenSessions) {
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(dir.path());
         p.start(copy, {});
-        ASSERT_TRUE(p.waitForFinished(60000)) << "session " << session;
+        // A session that does not end names what the program said and logged.
+        ASSERT_TRUE(p.waitForFinished(60000))
+            << "session " << session << "\n" << p.readAllStandardError().toStdString() << "\n"
+            << [&] {
+                   QFile log(dir.path() + "/Kalvora.log");
+                   return log.open(QIODevice::ReadOnly) ? log.readAll().right(4000).toStdString() : std::string();
+               }();
         ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
         ASSERT_TRUE(p.readAllStandardError().contains("KV_SHOWN")) << "session " << session;
         places << Stored(copy + ".ini");

@@ -25,21 +25,20 @@ int main(int argc, char **argv) {
     QTemporaryDir qtSettings;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, qtSettings.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, qtSettings.path());
-    int rc = 0;
-    {
-        TTestApplication app(argc, argv);
+    // The application object is never destroyed: a job of a test that has
+    // ended may still answer to it from a worker thread, and Qt's plugins
+    // (the sound server's connection among them) keep threads of their own
+    // that the object's teardown would pull the libraries from under. Every
+    // result is in once the tests return, so the process ends right there.
+    auto *app = new TTestApplication(argc, argv);
+    Q_UNUSED(app);
 #ifndef KV_TEST_NOWIDGETS
-        // As the program does at its start: every window keeps the keys and
-        // focus rules (the main window, when a test builds one, joins it).
-        InstallWindowPolicy(nullptr);
+    // As the program does at its start: every window keeps the keys and
+    // focus rules (the main window, when a test builds one, joins it).
+    InstallWindowPolicy(nullptr);
 #endif
-        ::testing::InitGoogleTest(&argc, argv);
-        rc = RUN_ALL_TESTS();
-    }
-    // Qt's PulseAudio connection is a global that is torn down after main
-    // returns, while its own thread may still run; under load that teardown
-    // can abort inside the sound-server library. Every result is in by now,
-    // and the application is gone, so the process ends here.
+    ::testing::InitGoogleTest(&argc, argv);
+    const int rc = RUN_ALL_TESTS();
     std::fflush(nullptr);
     qtSettings.remove();
     std::_Exit(rc);
