@@ -371,6 +371,39 @@ TEST_F(CueEditorDemo, TheLevelMovedDuringAStalledSaveStaysAChangeAndClosingAsks)
     EXPECT_TRUE(F().TagsPanel().Shown());
 }
 
+// A tag row typed into while a save waits for the database is said as not
+// in that save, as the level is; after the save it is still a change.
+TEST_F(CueEditorDemo, ATagRowChangedDuringAStalledSaveIsSaidAsNotInIt) {
+    ASSERT_NO_FATAL_FAILURE(EveningBehindARelay());
+    ASSERT_TRUE(Db.Exec(QStringLiteral("INSERT INTO taginfo (track_id, artist, title) VALUES (21, 'Demo', 'Evening')")));
+    ASSERT_NO_FATAL_FAILURE(OpenTagsPanelRead());
+    TTagsPanel &panel = F().TagsPanel();
+    int title = -1;
+    for (int r = 1; r <= panel.RowCount(); ++r)
+        if (panel.RowName(r) == QLatin1String("title"))
+            title = r;
+    ASSERT_GT(title, 0);
+    ASSERT_FALSE(panel.RowReadOnly(title));
+    ASSERT_NO_FATAL_FAILURE(MoveIntro());
+    Relay->Hold();
+    Demo.Key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Cue-Punkte und Tags werden gespeichert")));
+
+    // The title row by keys: typed over, Enter.
+    QTableWidget *grid = panel.Grid();
+    grid->setFocus();
+    ASSERT_TRUE(Demo.WaitFor([&] { return grid->hasFocus(); }));
+    grid->setCurrentCell(title - 1, 1);
+    Demo.Key(grid, Qt::Key_X);
+    Demo.Key(Qt::Key_Return);
+    ASSERT_TRUE(Demo.WaitFor([&] { return panel.RowValue(title) == QLatin1String("x"); }));
+    EXPECT_TRUE(Demo.Spoken(QStringLiteral("title geändert, nicht im laufenden Speichern")));
+    EXPECT_TRUE(Editor().TagsChanged());
+
+    ASSERT_NO_FATAL_FAILURE(SaveAnswered());
+    EXPECT_TRUE(Editor().TagsChanged());
+}
+
 // The level moved away and back while a save waits is an edit the save did
 // not carry: whatever the values look like, the editor stays changed until
 // a save that holds it is confirmed.
