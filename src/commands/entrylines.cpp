@@ -1,6 +1,7 @@
 #include "entrylines.h"
 
 #include "cmdline.h"
+#include "gendefs.h"
 #include "core/entrykinds.h"
 
 namespace {
@@ -35,6 +36,18 @@ QString ColonTail(const QString &Text) {
 
 QString CommandTitle(const QString &Line) {
     const QString line = WithoutCommandExt(Line.trimmed());
+    // A generator line is named by the presets it generates from, a title
+    // without an artist part; its options (times with their colons) are no
+    // part of the name.
+    TGenJob job;
+    if (ParseGeneratorCommand(line, job)) {
+        QStringList presets;
+        for (const TGenRow &r : std::as_const(job.Rows))
+            if (!r.Preset.trimmed().isEmpty())
+                presets << r.Preset.trimmed();
+        if (!presets.isEmpty())
+            return presets.join(QStringLiteral(", "));
+    }
     const int blank = int(line.indexOf(QLatin1Char(' ')));
     QString t = blank >= 0 ? line.mid(blank + 1).trimmed() : QString();
     if (t.isEmpty())

@@ -148,7 +148,9 @@ QStringList TGenWizState::Warnings() const {
     const int row = FirstRowNeedingNumber(j);
     if (row >= 0)
         w << TransLang(QStringLiteral("Gen-Warn-Mod"), {j.Rows.at(row).Preset});
-    if (DaypartMissing(j))
+    // Played from a preset the job starts now: only playlists saved for
+    // later miss their start time or day.
+    if (j.Mode == gmRun && DaypartMissing(j))
         w << Tr(QStringLiteral("Gen-Warn-Daypart"));
     return w;
 }

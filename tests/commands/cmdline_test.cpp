@@ -188,10 +188,31 @@ TEST(CmdLine, GeneratorLinesAndEntryRows) {
     EXPECT_EQ(S(NormalizeCommandLine("stop.COMMAND")), "stop.COMMAND");
     EXPECT_EQ(S(NormalizeCommandLine("News.comment")), "News.comment");
     EXPECT_EQ(S(NormalizeCommandLine("load D:\\a.m3u8")), "load D:\\a.m3u8.command");
-    EXPECT_EQ(S(CommandTitle("stop.command")), "stop -");
-    EXPECT_EQ(S(CommandTitle("relaystart http://r.example/start.php?dj=Anna")), "//r.example/start.php -");
-    EXPECT_EQ(S(CommandTitle("setcasttitle News: Today")), "News: Today -");
-    const TEntryRow r = EntryRowFromLine("load D:\\Lists\\show.m3u8.command");
-    EXPECT_TRUE(r.IsCommand);
-    EXPECT_EQ(S(r.ExtInf), "#EXTINF:0,\\Lists\\show.m3u8 -"); // the colon tail of a drive path
+    // A generator line is named by the presets it generates from, a title
+    // without an artist; its options (times with colons) are no part of it.
+    const struct {
+        const char *Line, *Title;
+    } titles[] = {
+        {"stop.command", "stop -"},
+        {"relaystart http://r.example/start.php?dj=Anna", "//r.example/start.php -"},
+        {"setcasttitle News: Today", "News: Today -"},
+        {"generate Morning.command", "Morning"},
+        {"generate Night Mix | -starttime=06:00:00 -startday=now", "Night Mix"},
+        {"run DarizozuZoriduzodOdu.exe \"-preset=Night Mix|Morning\" -n=3|1 -starttime=06:00:00.command",
+         "Night Mix, Morning"},
+        {"generate.command", "generate -"}, // no preset: a command like any other
+    };
+    for (const auto &t : titles)
+        EXPECT_EQ(S(CommandTitle(t.Line)), t.Title) << t.Line;
+    const struct {
+        const char *Line, *ExtInf;
+    } rows[] = {
+        {"load D:\\Lists\\show.m3u8.command", "#EXTINF:0,\\Lists\\show.m3u8 -"}, // the colon tail of a drive path
+        {"generate Morning.command", "#EXTINF:0,Morning"},
+    };
+    for (const auto &c : rows) {
+        const TEntryRow r = EntryRowFromLine(c.Line);
+        EXPECT_TRUE(r.IsCommand) << c.Line;
+        EXPECT_EQ(S(r.ExtInf), c.ExtInf) << c.Line;
+    }
 }

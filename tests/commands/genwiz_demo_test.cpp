@@ -266,7 +266,8 @@ TEST_F(GeneratorAtTheDemoStation, InsertCommandGeneratorOkAndSave) {
     const QStringList lines = text.split("\r\n", Qt::SkipEmptyParts);
     const int at = int(lines.indexOf(line + ".command"));
     ASSERT_GE(at, 1) << S(text);
-    EXPECT_TRUE(lines[at - 1].startsWith("#EXTINF:0,")) << S(lines[at - 1]);
+    // Named by its presets, a title without an artist part.
+    EXPECT_EQ(S(lines[at - 1]), "#EXTINF:0,Night Mix, Morning");
     EXPECT_EQ(lines.value(at - 2), "E:\\Music\\Morning.mp3");
     EXPECT_EQ(lines.value(at + 2), "E:\\Music\\Noon.mp3");
 }

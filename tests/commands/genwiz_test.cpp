@@ -96,7 +96,8 @@ TEST_F(GenWizForm, OpensOnAPlayLineAndOkGivesItBack) {
     EXPECT_TRUE(w->EdPreset()->isEnabled());
     EXPECT_TRUE(w->BtnUpd()->isEnabled());
     EXPECT_EQ(S(w->Preview()->text()), "generate Morning");
-    EXPECT_EQ(S(w->Warning()->text()), S(Tr("Gen-Warn-Daypart")));
+    // Played now: no start time or day is missing.
+    EXPECT_EQ(S(w->Warning()->text()), "");
     // The preset box offers the presets; the day box its nine days.
     EXPECT_EQ(w->EdPreset()->count(), 3);
     EXPECT_EQ(S(w->EdPreset()->itemText(2)), "Night Mix");
@@ -283,7 +284,9 @@ TEST_F(GenWizForm, ModeSwitchStartOptionsAndRefusals) {
     QTest::keyClick(Focused(), Qt::Key_Down);
     QCoreApplication::processEvents();
     EXPECT_TRUE(w->RbSave()->isChecked());
-    EXPECT_EQ(S(Said().value(1)), S(TrBool(true, "Gen-Mode-Msg")));
+    // The change, then the warning it brings: saved playlists miss their
+    // start time and day (played now, nothing was missing).
+    EXPECT_EQ(Said().mid(1), (QStringList{TrBool(true, "Gen-Mode-Msg"), Tr("Gen-Warn-Daypart")}));
     EXPECT_EQ(w->List()->topLevelItemCount(), 1);
     EXPECT_TRUE(w->EdOut()->isEnabled());
 
@@ -329,10 +332,10 @@ TEST_F(GenWizForm, WhatEachControlSaysAndTheSpeakButton) {
     EXPECT_EQ(S(Said().value(0)), S(Tr("Gen-Day-Hnt") + TrBool(true, "FEnt-Ctrl-Text", {Tr("Gen-Day-None")})));
     Focus(w->BtnUpd());
     EXPECT_EQ(S(Said().value(0)), S(Tr("Gen-Upd-Hnt")));
-    // The speak button: the line and the warning, also with speech off.
+    // The speak button: the line (and a warning, none in play mode), also
+    // with speech off.
     Press(w->BtnSpeak());
-    EXPECT_EQ(Said(), (QStringList{TransLang("Wiz-Prev-Msg", {"generate Morning | -starttime=06:00"}) + " " +
-                                   Tr("Gen-Warn-Daypart")}));
+    EXPECT_EQ(Said(), (QStringList{TransLang("Wiz-Prev-Msg", {"generate Morning | -starttime=06:00"})}));
     // Tab walks the window from top to bottom.
     Focus(w->RbPlay());
     QList<QWidget *> walked;

@@ -50,7 +50,8 @@ TEST_F(GenWiz, OpensOnAPlayLineAndGivesItBackUnchanged) {
     EXPECT_FALSE(e.Count || e.Start || e.Out || e.Pick || e.Mac || e.Add || e.Del);
     EXPECT_TRUE(e.Preset && e.Upd);
     EXPECT_EQ(S(w.RowSpeech(0)), "Preset Morning");
-    EXPECT_EQ(S(w.WarningText()), "Startzeit oder Starttag fehlt.");
+    // Played now: no start time or day is missing.
+    EXPECT_EQ(S(w.WarningText()), "");
     QStringList asked;
     const TGenWizOutcome ok = w.Ok(Answer(mrCancel, &asked));
     EXPECT_TRUE(ok.Done);
@@ -261,7 +262,10 @@ TEST_F(GenWiz, SpeakText) {
     EXPECT_EQ(S(w.SpeakText()), "Zeile: generate Morning | -starttime=06:00 -startday=now");
     EXPECT_EQ(w.PreviewSpeech(), w.SpeakText());
     w.StartTime.clear();
-    EXPECT_EQ(S(w.SpeakText()), "Zeile: generate Morning | -startday=now Startzeit oder Starttag fehlt.");
+    EXPECT_EQ(S(w.SpeakText()), "Zeile: generate Morning | -startday=now");
+    // Saved as playlists, the job misses its start time.
+    w.SetPlayMode(false);
+    EXPECT_EQ(S(w.SpeakText()), "Zeile: run DarizozuZoriduzodOdu.exe -preset=Morning -startday=now Startzeit oder Starttag fehlt.");
 }
 
 TEST_F(GenWiz, PresetsComeFromThePlayoutSystem) {

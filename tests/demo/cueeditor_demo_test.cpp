@@ -31,6 +31,8 @@
 #include <QTest>
 #include <QTableWidget>
 #include <QTreeWidget>
+#include <QRegularExpression>
+#include <algorithm>
 #include <chrono>
 #include <future>
 
@@ -128,6 +130,21 @@ protected:
         Demo.Key(Qt::Key_T, Qt::ControlModifier);
         ASSERT_TRUE(F().TagsPanel().Shown());
         ASSERT_TRUE(Demo.WaitFor([&] { return !Editor().Busy(); }));
+    }
+    // What the keys since the trace stood at From made the voice guide say,
+    // once a text holding Part is among it (the "+ " or "! " of the trace cut off).
+    QStringList SaidSince(int From, const QString &Part) {
+        QStringList said;
+        Demo.WaitFor([&] {
+            said.clear();
+            for (const QString &l : Demo.Queued().mid(From))
+                said << l.mid(2);
+            return std::any_of(said.cbegin(), said.cend(), [&](const QString &T) { return T.contains(Part); });
+        });
+        return said;
+    }
+    static int CountHolding(const QStringList &Said, const QString &Part) {
+        return int(std::count_if(Said.cbegin(), Said.cend(), [&](const QString &T) { return T.contains(Part); }));
     }
     // The copy an end kept of the cue edit of Track, read back.
     static std::optional<TCueCopy> KeptCueCopy(const QString &Track) {
@@ -329,7 +346,8 @@ TEST_F(CueEditorDemo, TheEditorSaysWhereCuesAndStepsLeadAndNamesItsControls) {
 }
 
 // The level moved while a save waits for the database is not in what the
-// save wrote: after the save it is still a change, and closing asks.
+// save wrote, and said so: after the save it is still a change, and closing
+// asks.
 TEST_F(CueEditorDemo, TheLevelMovedDuringAStalledSaveStaysAChangeAndClosingAsks) {
     // Ctrl+S with the database silent; the level moved meanwhile.
     QSlider *level = nullptr;
@@ -338,6 +356,8 @@ TEST_F(CueEditorDemo, TheLevelMovedDuringAStalledSaveStaysAChangeAndClosingAsks)
     Demo.Key(level, Qt::Key_Right);
     ASSERT_NE(level->value(), before);
     ASSERT_TRUE(F().TagsPanel().Editor().CuesChanged());
+    // Said so: the level, and that it is not in this save.
+    EXPECT_TRUE(Demo.Spoken(QStringLiteral("+0,1 dB, nicht im laufenden Speichern")));
 
     // The answer comes: the cue is saved, the level is not.
     ASSERT_NO_FATAL_FAILURE(SaveAnswered());
@@ -349,6 +369,39 @@ TEST_F(CueEditorDemo, TheLevelMovedDuringAStalledSaveStaysAChangeAndClosingAsks)
     Demo.Key(Qt::Key_T, Qt::ControlModifier);
     ASSERT_TRUE(Demo.WaitFor([&] { return !asked.isEmpty(); }));
     EXPECT_TRUE(F().TagsPanel().Shown());
+}
+
+// A tag row typed into while a save waits for the database is said as not
+// in that save, as the level is; after the save it is still a change.
+TEST_F(CueEditorDemo, ATagRowChangedDuringAStalledSaveIsSaidAsNotInIt) {
+    ASSERT_NO_FATAL_FAILURE(EveningBehindARelay());
+    ASSERT_TRUE(Db.Exec(QStringLiteral("INSERT INTO taginfo (track_id, artist, title) VALUES (21, 'Demo', 'Evening')")));
+    ASSERT_NO_FATAL_FAILURE(OpenTagsPanelRead());
+    TTagsPanel &panel = F().TagsPanel();
+    int title = -1;
+    for (int r = 1; r <= panel.RowCount(); ++r)
+        if (panel.RowName(r) == QLatin1String("title"))
+            title = r;
+    ASSERT_GT(title, 0);
+    ASSERT_FALSE(panel.RowReadOnly(title));
+    ASSERT_NO_FATAL_FAILURE(MoveIntro());
+    Relay->Hold();
+    Demo.Key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Cue-Punkte und Tags werden gespeichert")));
+
+    // The title row by keys: typed over, Enter.
+    QTableWidget *grid = panel.Grid();
+    grid->setFocus();
+    ASSERT_TRUE(Demo.WaitFor([&] { return grid->hasFocus(); }));
+    grid->setCurrentCell(title - 1, 1);
+    Demo.Key(grid, Qt::Key_X);
+    Demo.Key(Qt::Key_Return);
+    ASSERT_TRUE(Demo.WaitFor([&] { return panel.RowValue(title) == QLatin1String("x"); }));
+    EXPECT_TRUE(Demo.Spoken(QStringLiteral("title geändert, nicht im laufenden Speichern")));
+    EXPECT_TRUE(Editor().TagsChanged());
+
+    ASSERT_NO_FATAL_FAILURE(SaveAnswered());
+    EXPECT_TRUE(Editor().TagsChanged());
 }
 
 // The level moved away and back while a save waits is an edit the save did
@@ -369,6 +422,96 @@ TEST_F(CueEditorDemo, TheLevelMovedAwayAndBackDuringAStalledSaveStaysAChange) {
     // A second save carries the last edit: then nothing is left.
     Demo.Key(Qt::Key_S, Qt::ControlModifier);
     ASSERT_TRUE(Demo.WaitFor([&] { return !Editor().Busy() && !F().TagsPanel().Editor().CuesChanged(); }, 30000));
+}
+
+// Each key of the editor is said once, in the editor's words: a cue row
+// chosen by its F-key is one line (the row's own focus line does not come
+// as well), the level slider says the level in dB, never its step number.
+// Each key's texts are all in once the next key's line is (the last one's:
+// the fence's).
+TEST_F(CueEditorDemo, EachKeyIsSaidOnceInTheEditorsWords) {
+    ASSERT_NO_FATAL_FAILURE(EveningBehindARelay());
+    ASSERT_NO_FATAL_FAILURE(OpenTagsPanelRead());
+    QSlider *level = F().TagsPanel().Controls().TrackGain;
+    ASSERT_NE(level, nullptr);
+    ASSERT_EQ(level->value(), 0);
+    auto toLevel = [&] {
+        if (!level->hasFocus()) {
+            level->setFocus();
+            ASSERT_TRUE(Demo.WaitFor([&] { return level->hasFocus(); }));
+            ASSERT_TRUE(Demo.Spoken(QStringLiteral("dB")));
+        }
+    };
+    const struct {
+        const char *What;
+        QWidget *On; // nullptr: the focused control
+        int Key;
+        const char *Said;
+    } keys[] = {
+        {"F7 from the first row", nullptr, Qt::Key_F7, "Mix-Punkt: nicht gesetzt"},
+        {"F3 from another row", nullptr, Qt::Key_F3, "Intro: nicht gesetzt"},
+        {"F3 on its own row", nullptr, Qt::Key_F3, "Intro: nicht gesetzt"},
+        {"the level up", level, Qt::Key_Right, "+0,1 dB"},
+        {"the level up again", level, Qt::Key_Right, "+0,2 dB"},
+        {"the level down", level, Qt::Key_Left, "+0,1 dB"},
+        {"the fence", nullptr, Qt::Key_F1, "Fade-In: nicht gesetzt"},
+    };
+    QList<int> from;
+    for (const auto &k : keys) {
+        if (k.On) {
+            ASSERT_NO_FATAL_FAILURE(toLevel());
+        }
+        from << int(Demo.Queued().size());
+        if (k.On)
+            Demo.Key(k.On, k.Key);
+        else
+            Demo.Key(k.Key);
+        EXPECT_GT(CountHolding(SaidSince(from.last(), QString::fromUtf8(k.Said)), QString::fromUtf8(k.Said)), 0)
+            << k.What;
+    }
+    const QStringList trace = Demo.Queued();
+    static const QRegularExpression step(QStringLiteral("^[+-]?[0-9]+$"));
+    for (int i = 0; i + 1 < int(std::size(keys)); ++i) {
+        QStringList said;
+        for (const QString &l : trace.mid(from.at(i), from.at(i + 1) - from.at(i)))
+            said << l.mid(2);
+        const QString all = said.join(QStringLiteral(" | "));
+        EXPECT_EQ(CountHolding(said, QString::fromUtf8(keys[i].Said)), 1) << keys[i].What << ": " << all.toStdString();
+        for (const QString &t : said)
+            EXPECT_FALSE(step.match(t.trimmed()).hasMatch()) << keys[i].What << ": " << all.toStdString();
+    }
+}
+
+// The end of the file reached by a position key is said once: End again
+// and the steps forward at the end (where nothing is left to play) do not
+// say it again. The last key's texts are in once the fence's line is.
+TEST_F(CueEditorDemo, TheEndIsSaidOnceNotAgainOnEachKeyAtIt) {
+    ASSERT_NO_FATAL_FAILURE(EveningBehindARelay());
+    ASSERT_NO_FATAL_FAILURE(OpenTagsPanelRead());
+    Demo.Key(Qt::Key_F3);
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Intro: nicht gesetzt")));
+    const int from = int(Demo.Queued().size());
+    const struct {
+        const char *What;
+        int Key;
+        Qt::KeyboardModifiers Mods;
+    } keys[] = {
+        {"End", Qt::Key_End, Qt::NoModifier},
+        {"End again", Qt::Key_End, Qt::NoModifier},
+        {"a step forward", Qt::Key_L, Qt::NoModifier},
+        {"a long step forward", Qt::Key_L, Qt::ControlModifier},
+        {"End once more", Qt::Key_End, Qt::NoModifier},
+    };
+    for (const auto &k : keys) {
+        ASSERT_TRUE(Demo.WaitFor([&] { return !Editor().Auditioning(); })) << k.What;
+        Demo.Key(k.Key, k.Mods);
+        ASSERT_TRUE(Demo.WaitFor([&] { return !Editor().Auditioning(); })) << k.What;
+        ASSERT_TRUE(Demo.WaitFor([&] { return CueAuditionPos == Player().LengthFrames(); })) << k.What;
+    }
+    ASSERT_TRUE(Demo.WaitFor([&] { return !Player().Playing(); }));
+    Demo.Key(Qt::Key_F3);
+    const QStringList said = SaidSince(from, QStringLiteral("Intro: nicht gesetzt"));
+    EXPECT_EQ(CountHolding(said, QStringLiteral("Ende von")), 1) << said.join(QStringLiteral(" | ")).toStdString();
 }
 
 // Yes to the question on leaving the panel saves; a level moved while that

@@ -197,7 +197,7 @@ TEST_F(DemoSpeech, OnAirKeysSayTheirResultAndPlayedRowsTakeNoInserts) {
 // A row is read as the list shows it, also where a key names it at the
 // list's edge: the editor's start and caption, a command with its kind, the
 // on-air row with its kind and number; never the "#EXTINF" title a row
-// stores (a generator line's is "#EXTINF:0,00 -").
+// stores (an old generator line's was "#EXTINF:0,00 -").
 TEST_F(DemoSpeech, RowsAreReadAsShownNeverByTheirStoredTitle) {
     const QString gen = QStringLiteral("run DarizozuZoriduzodOdu.exe -preset=Morning -n=1 "
                                        "-out=E:\\Playlists\\x.m3u8 -starttime=06:00.command");

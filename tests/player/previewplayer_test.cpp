@@ -11,11 +11,15 @@
 #include "library/knownlength.h"
 #include "library/playtrkloader.h"
 #include "platform/audio/decodersource.h"
+#include "platform/appdirs.h"
 #include "settings/ui/settingslive.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -146,6 +150,59 @@ TEST(PreviewPlayer, UnmeasurableFilePlaysOnFromItsDecodedCopy)
     EXPECT_EQ(F.Player->PlayerPause(), QStringLiteral("Play-Btn-Con-Msg"));
     EXPECT_GT(PeakOf(F.Render(4410)), 0.1f);
     EXPECT_EQ(F.Out->Mixer().ChannelCount(), 1);
+}
+
+// Two running instances of one user, with one temporary root: each player
+// keeps its copy of the file it fetched in a folder of its own, so the
+// second instance's fetch (its copy has the same name) never replaces or
+// removes the first one's while both run.
+TEST(PreviewPlayer, TwoRunningInstancesNeverShareTheirCopies)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    struct TRoot {
+        explicit TRoot(const QString &Dir) { AppDirs::SetTempRootForTests(Dir); }
+        ~TRoot() { AppDirs::SetTempRootForTests(QString()); }
+    } shared(root.path());
+    TPlayerFixture F;
+    F.Player->SetTempDir(QString()); // where the player puts it of itself
+    // A copy holds just what the server's file holds.
+    auto same = [](const QString &Copy, const QString &Server) {
+        QFile c(Copy), s(Server);
+        return c.open(QIODevice::ReadOnly) && s.open(QIODevice::ReadOnly) && c.readAll() == s.readAll();
+    };
+    ASSERT_TRUE(WriteSignalWav(F.ServerFile("Mine.wav"), 44100, 44100, 2));
+    ASSERT_TRUE(WriteSignalWav(F.ServerFile("Theirs.wav"), 44100, 2 * 44100, 2));
+    ASSERT_TRUE(F.Player->PlayTrk(F.ServerPath("Mine.wav"), false));
+    ASSERT_TRUE(WaitFor([&] { return !F.Loaded.isEmpty() || !F.Failed.isEmpty(); }, 20000));
+    ASSERT_EQ(F.Loaded, QStringList({"/Mine.wav"}));
+    const QString mine = F.Player->View().LocalCopy;
+    ASSERT_TRUE(mine.startsWith(root.path() + QLatin1Char('/'))) << mine.toStdString();
+    ASSERT_TRUE(same(mine, F.ServerFile("Mine.wav")));
+
+    QProcess second;
+    second.start(qEnvironmentVariable("KV_PLAYTRK_SECOND_INSTANCE"),
+                 {root.path(), F.FServer.path(), F.ServerPath("Theirs.wav")});
+    ASSERT_TRUE(second.waitForStarted(10000)) << second.errorString().toStdString();
+    QString theirs;
+    ASSERT_TRUE(WaitFor([&] {
+        theirs += QString::fromLocal8Bit(second.readAllStandardOutput());
+        return theirs.endsWith(QLatin1Char('\n')) || second.state() == QProcess::NotRunning;
+    }, 20000));
+    theirs = theirs.trimmed();
+    ASSERT_FALSE(theirs.isEmpty()) << second.readAllStandardError().toStdString();
+    // Both copies have the player's one name, each in its instance's folder.
+    EXPECT_EQ(QFileInfo(theirs).fileName(), QFileInfo(mine).fileName());
+    EXPECT_NE(QFileInfo(theirs).absolutePath().toStdString(), QFileInfo(mine).absolutePath().toStdString());
+    EXPECT_TRUE(same(theirs, F.ServerFile("Theirs.wav"))) << theirs.toStdString();
+    // Mine is still the file this instance fetched, whole.
+    EXPECT_TRUE(same(mine, F.ServerFile("Mine.wav"))) << mine.toStdString();
+
+    // The second one ends; the first one's copy stays.
+    second.closeWriteChannel();
+    ASSERT_TRUE(second.waitForFinished(20000));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    EXPECT_TRUE(same(mine, F.ServerFile("Mine.wav"))) << mine.toStdString();
 }
 
 TEST(PreviewPlayer, FilesThatFailAndTheNewestRequest)

@@ -445,7 +445,9 @@ void TGenWizForm::ModeClick() {
         RowToEditors();
     }
     EnableRowControls();
-    UpdatePreview();
+    // The line at once; a warning the new mode brings is said after the
+    // change, which it follows from.
+    FEdPrev->setText(FState.Preview());
     // An arrow key checks the other button while the focus is still on the
     // first one; entering the checked one, which follows, is said anew and
     // would cut the change off: it is announced once the focus is there.
@@ -457,6 +459,7 @@ void TGenWizForm::ModeClick() {
         return;
     }
     StatusAdd(said, true);
+    UpdatePreview();
 }
 
 void TGenWizForm::ListSelect() {
@@ -593,6 +596,7 @@ bool TGenWizForm::eventFilter(QObject *Watched, QEvent *Event) {
         if (c == FModeSaidAt) {
             StatusAdd(FModeSaid, true);
             FModeSaidAt = nullptr;
+            UpdatePreview();
         }
     }
     if (w && w->property(kIntEdit).toBool() && LookIntKeyRefused(qobject_cast<QLineEdit *>(w), Event))

@@ -418,8 +418,12 @@ void TKeyControl::CueSelect(int Row) {
     // A locked cue says so itself and stays as it is.
     if (Ask(TKeyHandler::CueLockedSpeak, Row - 1))
         return;
-    if (auto *rb = FWindow->findChild<QAbstractButton *>(CueName(Row, "Radio")))
+    if (auto *rb = FWindow->findChild<QAbstractButton *>(CueName(Row, "Radio"))) {
+        // The row is said once, in the key's line below: the focus it gets
+        // on the way only highlights it.
+        TFocusSpeechHold hold;
         rb->click();
+    }
     const std::optional<TpCuePoint> cue = FHost.CuePoint(Row - 1);
     if (!cue)
         return;

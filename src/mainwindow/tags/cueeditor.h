@@ -40,6 +40,8 @@ public:
     bool Busy() const { return FAsk.Busy(); }
     // A load is on its way: the rows show nothing known yet.
     bool Loading() const { return FAsk.Busy() && FLoadAsked; }
+    // A save is on its way: a change made now is not in it.
+    bool Saving() const { return FAsk.Busy() && !FLoadAsked; }
     // While a load or save is on its way: says what for; true then.
     bool SayBusy() const;
     void TagsEnableActions();

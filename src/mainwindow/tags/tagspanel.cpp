@@ -586,6 +586,9 @@ void TTagsPanel::SetEditText(int ACol, int ARow, const QString &Value) {
     if (ARow == FOrigRow && (Value != FOrigValue || FEditor->TagsChanged())) {
         FEditor->TagsEdited();
         FEditor->TagsEnableActions();
+        // The save on its way holds the row as it was: said, as the level's move is.
+        if (FEditor->Saving())
+            StatusAdd(TransLang(QStringLiteral("Cue-Tag-Later-Spk"), {RowName(ARow)}), true);
     }
 }
 

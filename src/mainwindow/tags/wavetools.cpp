@@ -332,6 +332,11 @@ void TWaveTools::TrackGainTracking() {
         FPanel.Editor().CueEdited();
     if (FLblGain)
         FLblGain->setText(GainText(TagsGain));
+    // Moved by the presenter's keys: the level is said in dB (not the
+    // slider's step), and while a save waits, that the move is not in it.
+    if (FTrackGain->hasFocus())
+        StatusNew(FPanel.Editor().Saving() ? TransLang(QStringLiteral("Cue-Gain-Later-Spk"), {GainText(TagsGain)})
+                                           : GainText(TagsGain));
     FModel.SetGain(TagsGain);
     TagsLufs = FModel.TagsLufs();
     PaintBoxWavePaint(true);
