@@ -320,8 +320,8 @@ bool MayBe(const QList<TModelEntry> &Shown, int ChosenRow, const QList<TModelEnt
         return false;
     const QStringList shown = FilesOf(Shown), now = FilesOf(Now);
     auto at = [](const QStringList &L, int I) { return I >= 0 && I < L.size() ? L[I] : QStringLiteral("<edge>"); };
-    return row == ChosenRow || at(shown, ChosenRow - 1) == at(now, row - 1) || at(shown, ChosenRow + 1) == at(now, row + 1) ||
-           (shown.count(c.File) == 1 && now.count(c.File) == 1);
+    return row == ChosenRow || at(shown, ChosenRow - 1) == at(now, row - 1) ||
+           at(shown, ChosenRow + 1) == at(now, row + 1) || (shown.count(c.File) == 1 && now.count(c.File) == 1);
 }
 
 // An entry chosen on the list as shown, with where it stood in the run.
@@ -357,7 +357,8 @@ bool OtherHandActs(TModelPeer &P, TOtherKind Kind, int Pick, int File) {
     case OtherInsert: // a file of its own
     case InsertNamesake: {
         const int at = Pick % (P.List.size() + 1);
-        P.List.insert(at, {P.NextId, Kind == InsertNamesake ? Pool[File] : QStringLiteral("E:\\other-%1.mp3").arg(P.NextId)});
+        P.List.insert(
+            at, {P.NextId, Kind == InsertNamesake ? Pool[File] : QStringLiteral("E:\\other-%1.mp3").arg(P.NextId)});
         ++P.NextId;
         if (P.Playing >= 0 && at <= P.Playing)
             ++P.Playing;
