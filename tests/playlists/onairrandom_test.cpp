@@ -1,0 +1,621 @@
+// The real main window's on-air list against the playout simulator, driven
+// by random presenter keys (F5, Delete and its question, start and its
+// question, moves, the cue mark set, moved and started) between other hands'
+// changes through the simulator's own API (inserts, namesakes, deletes,
+// starts, the clock) and answers that are refused, lost, made without an
+// answer or slow. The simulator's request log, replayed on a list whose
+// entries carry ids the window never sees, tells which entry each of the
+// window's requests really touched: only the one the presenter chose, or
+// none. After F5 the window shows the simulator's list as it is.
+#include "fixture.h"
+
+#include "backend/curltransport.h"
+#include "backend/httptransport.h"
+#include "core/entrykinds.h"
+#include "core/texts/status.h"
+#include "mainwindow/playlists/playlistentries.h"
+#include "mainwindow/shell/bilder.h"
+#include "mainwindow/shell/mainstate.h"
+
+#include <QCoreApplication>
+#include <QTest>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QXmlStreamReader>
+#include <rapidcheck.h>
+
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <sstream>
+
+namespace {
+// One step: what it is (Kind), then its choices, each taken modulo its range.
+using TStep = std::vector<int>;
+enum TStepKind { F5, Delete, Start, Move, MarkSet, MarkMove, MarkStart, OtherHand, Clock, StepKinds };
+const char *const StepNames[] = {"F5",           "Delete",          "start",      "move",  "set the cue mark",
+                                 "move the mark", "Ctrl+Alt+Enter", "other hand", "clock"};
+enum TOther { OtherInsert, OtherNamesake, OtherDelete, OtherStart, OtherNone };
+const char *const OtherNames[] = {"inserts its own file", "inserts a namesake", "deletes", "starts", "nothing"};
+// How RadioBOSS takes the window's next change.
+enum TStall { AsUsual, Refused, AppliedSilent, Lost, Slow };
+const char *const StallNames[] = {"as usual", "refused", "made without an answer", "lost", "slow"};
+
+struct TEnt {
+    int Id = 0;
+    QString File;
+};
+
+QStringList FilesOf(const QList<TEnt> &L) {
+    QStringList r;
+    for (const TEnt &e : L)
+        r << e.File;
+    return r;
+}
+
+int RowOfId(const QList<TEnt> &L, int Id) {
+    for (int i = 0; i < L.size(); ++i)
+        if (L[i].Id == Id)
+            return i;
+    return -1;
+}
+
+QString Show(const QList<TEnt> &L) {
+    QStringList r;
+    for (const TEnt &e : L)
+        r << QStringLiteral("%1#%2").arg(e.File.section(QLatin1Char('\\'), -1)).arg(e.Id);
+    return r.join(QLatin1Char(' '));
+}
+
+// The scripted answers, and another hand that acts while a question is open.
+class THookedDialogs : public TScriptedDialogs {
+public:
+    std::function<void()> WhileAsked;
+    TModalResult MessageDlg(const QString &Caption, const QString &Text, TMsgDlgType Type, TMsgDlgButtons Buttons,
+                            TMsgDlgBtn Default) override {
+        if (WhileAsked)
+            std::exchange(WhileAsked, nullptr)();
+        return TScriptedDialogs::MessageDlg(Caption, Text, Type, Buttons, Default);
+    }
+};
+
+// The window's status sink, with every text shown on its panel noted: a
+// later line may replace what was said first.
+class TNotingSink : public IStatusSink {
+public:
+    IStatusSink *Inner = nullptr;
+    QStringList Shown;
+    QString PanelText() const override { return Inner->PanelText(); }
+    void SetPanelText(const QString &Text) override {
+        Shown << Text;
+        Inner->SetPanelText(Text);
+    }
+    bool SpeechToggleOn() const override { return Inner->SpeechToggleOn(); }
+    bool SpeechExists() const override { return Inner->SpeechExists(); }
+    void Speak(const QString &Text, bool Purge) override { Inner->Speak(Text, Purge); }
+    bool OnAirLocal() const override { return Inner->OnAirLocal(); }
+    void Input() override { Inner->Input(); }
+};
+
+class OnAirRandomTest : public PlaylistFormTest {
+protected:
+    void SetUp() override {
+        PlaylistFormTest::SetUp();
+        SetDialogService(&Hooked);
+        // A silent RadioBOSS costs the window its time-out: kept short.
+        SetHttpTransportForTests(&Quick);
+    }
+    void TearDown() override {
+        if (Said.Inner)
+            SetStatusSink(Said.Inner);
+        PlaylistFormTest::TearDown();
+        SetHttpTransportForTests(nullptr);
+        SetDialogService(&Dialogs);
+    }
+
+    // --- The simulator, as another hand and as the model's source
+
+    QString Api(const QString &Query) {
+        const THttpResult r =
+            Quick.Get((Sim->Site() + QStringLiteral("/?user=demo&pass=pw&hand=other&") + Query).toUtf8());
+        return QString::fromUtf8(r.Body);
+    }
+    QStringList SimFiles() {
+        QXmlStreamReader x(Api(QStringLiteral("action=getplaylist2")));
+        QStringList files;
+        while (!x.atEnd())
+            if (x.readNext() == QXmlStreamReader::StartElement && x.name() == QLatin1String("TRACK"))
+                files << x.attributes().value(QLatin1String("FILENAME")).toString();
+        return files;
+    }
+
+    // The playing row (-1: none).
+    int SimPlaying() {
+        QXmlStreamReader x(Api(QStringLiteral("action=playbackinfo")));
+        while (!x.atEnd())
+            if (x.readNext() == QXmlStreamReader::StartElement && x.name() == QLatin1String("Playback"))
+                return x.attributes().value(QLatin1String("playlistpos")).toInt() - 1;
+        return -1;
+    }
+
+    // The model: the simulator's list with ids, kept by replaying its log.
+    QList<TEnt> Mirror;
+    int NextId = 1;
+    // The window's change requests of a step: their kind and what they touched.
+    struct TTouch {
+        QString Kind;
+        QList<int> Ids;
+        int Neighbour = -1; // a move: the entry it now stands beside (above when it went down)
+        bool Down = false;
+        QList<int> Positions; // as sent: a delete's, a move's from and to, a start's
+        TStall Got = AsUsual;  // how RadioBOSS took it
+    };
+    QList<TTouch> Touched;
+    QList<QList<TEnt>> Reads; // the list at each of the window's reads, in turn
+    // The stall armed for the window's next change, and of which kind.
+    TStall Armed = AsUsual;
+    QString ArmedKind;
+
+    // Replays the log since the last clear on the mirror, as the simulator made it.
+    void Replay() {
+        for (const QString &line : Sim->Requests()) {
+            const qsizetype q = line.indexOf(QLatin1Char('?'));
+            if (q < 0)
+                continue;
+            QString query = line.mid(q + 1);
+            query.replace(QLatin1Char('+'), QLatin1Char(' '));
+            QMap<QString, QString> p;
+            for (const QString &kv : query.split(QLatin1Char('&')))
+                p.insert(kv.section(QLatin1Char('='), 0, 0).toLower(),
+                         QUrl::fromPercentEncoding(kv.section(QLatin1Char('='), 1).toUtf8()));
+            const bool other = p.value(QStringLiteral("hand")) == QLatin1String("other");
+            const QString action = p.value(QStringLiteral("action"));
+            const QString verb = p.value(QStringLiteral("cmd")).section(QLatin1Char(' '), 0, 0);
+            if (action == QLatin1String("getplaylist2")) {
+                if (!other)
+                    Reads << Mirror;
+                continue;
+            }
+            const QString kind = verb.isEmpty() ? action : verb;
+            if (kind != QLatin1String("inserttrack") && kind != QLatin1String("delete") &&
+                kind != QLatin1String("move") && kind != QLatin1String("play"))
+                continue;
+            bool made = true;
+            TTouch t;
+            t.Kind = kind;
+            if (!other && Armed != AsUsual && Armed != Slow && kind == ArmedKind) {
+                made = Armed == AppliedSilent;
+                t.Got = Armed;
+                Armed = AsUsual;
+            }
+            if (made)
+                Apply(p, t);
+            if (!other)
+                Touched << t;
+        }
+        Sim->ClearRequests();
+    }
+    // One request as the simulator makes it (positions from 1).
+    void Apply(const QMap<QString, QString> &P, TTouch &T) {
+        const int n = int(Mirror.size());
+        if (T.Kind == QLatin1String("inserttrack")) {
+            const int pos = P.value(QStringLiteral("pos")).toInt();
+            const int at = pos == -1 ? n : pos <= 0 ? 0 : std::min(pos - 1, n);
+            Mirror.insert(at, {NextId, P.value(QStringLiteral("filename"))});
+            T.Ids << NextId++;
+        } else if (T.Kind == QLatin1String("delete")) {
+            QList<int> rows;
+            for (const QString &s : P.value(QStringLiteral("pos")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                const int i = s.trimmed().toInt() - 1;
+                if (i < 0 || i >= n)
+                    return; // refused as a whole
+                if (!rows.contains(i))
+                    rows << i;
+                T.Positions << i + 1;
+            }
+            std::sort(rows.begin(), rows.end(), std::greater<int>());
+            for (int i : rows)
+                T.Ids << Mirror.takeAt(i).Id;
+        } else if (T.Kind == QLatin1String("move")) {
+            const int p1 = P.value(QStringLiteral("pos1")).toInt();
+            const int p2 = std::clamp(P.value(QStringLiteral("pos2")).toInt(), 1, n);
+            if (p1 < 1 || p1 > n)
+                return;
+            T.Ids << Mirror[p1 - 1].Id;
+            T.Positions << p1 << p2;
+            Mirror.move(p1 - 1, p2 - 1);
+            T.Down = p2 > p1;
+            const int at = p2 - 1 + (T.Down ? -1 : 1);
+            T.Neighbour = at >= 0 && at < n ? Mirror[at].Id : -1;
+        } else {
+            const int i = P.value(QStringLiteral("cmd")).section(QLatin1Char(' '), 1).toInt() - 1;
+            if (i >= 0 && i < n)
+                T.Ids << Mirror[i].Id;
+            T.Positions << i + 1;
+        }
+    }
+
+    // --- The window
+
+    QStringList GridFiles() const {
+        QStringList r;
+        for (int i = 0; i < Form->OnAirList->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem *it = Form->OnAirList->topLevelItem(i);
+            r << it->text(1) + it->text(0); // folder and name
+        }
+        return r;
+    }
+    bool Settled() {
+        return WaitFor([this] {
+            return Form->PendingRefreshes() == 0 && Form->Entries()->PendingLive() == 0;
+        }, 30000);
+    }
+    // The ids of the rows the window shows: the latest of its reads that
+    // shows as the rows do.
+    QList<int> ShownIds;
+    void LearnShown() {
+        const QStringList grid = GridFiles();
+        for (int i = int(Reads.size()) - 1; i >= 0; --i)
+            if (FilesOf(Reads[i]) == grid) {
+                ShownIds.clear();
+                for (const TEnt &e : Reads[i])
+                    ShownIds << e.Id;
+                Reads.clear();
+                return;
+            }
+        Reads.clear();
+        if (ShownIds.size() != grid.size())
+            ShownIds.clear(); // not known: rows are chosen again after the next read
+    }
+    void Select(int Row) {
+        QTreeWidget *l = Form->OnAirList;
+        l->clearSelection();
+        l->setCurrentItem(l->topLevelItem(Row));
+        l->topLevelItem(Row)->setSelected(true);
+    }
+    int MarkRow() const {
+        const int col = Form->CueColumnIndex();
+        for (int i = 0; i < Form->OnAirList->topLevelItemCount(); ++i)
+            if (!Form->OnAirList->topLevelItem(i)->text(col).isEmpty())
+                return i;
+        return -1;
+    }
+
+    void OtherHandActs(int Kind, int Pos, int File, std::ostream &Log) {
+        const int n = int(Mirror.size());
+        switch (TOther(Kind)) {
+        case OtherInsert:
+            Api(QStringLiteral("action=inserttrack&pos=%1&filename=%2")
+                    .arg(Pos % (n + 1) + 1)
+                    .arg(QString::fromLatin1(
+                        QUrl::toPercentEncoding(QStringLiteral("D:\\Other\\Own %1.mp3").arg(NextId)))));
+            break;
+        case OtherNamesake:
+            if (n > 0)
+                Api(QStringLiteral("action=inserttrack&pos=%1&filename=%2")
+                        .arg(Pos % (n + 1) + 1)
+                        .arg(QString::fromLatin1(QUrl::toPercentEncoding(Mirror[File % n].File))));
+            break;
+        case OtherDelete:
+            if (n > 1)
+                Api(QStringLiteral("action=delete&pos=%1").arg(Pos % n + 1));
+            break;
+        case OtherStart:
+            if (n > 0)
+                Api(QStringLiteral("cmd=%1").arg(
+                    QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("play %1").arg(Pos % n + 1)))));
+            break;
+        case OtherNone: break;
+        }
+        Log << " [other hand " << OtherNames[Kind] << " " << Pos << "/" << File << "]";
+    }
+    void Arm(TStall S, const QString &Kind) {
+        Armed = S;
+        ArmedKind = Kind;
+        switch (S) {
+        case AsUsual: break;
+        case Refused: Sim->Control(QStringLiteral("refuse=%1&times=1").arg(Kind)); break;
+        case AppliedSilent: Sim->Control(QStringLiteral("applysilent=") + Kind); break;
+        case Lost: Sim->Control(QStringLiteral("ignore=") + Kind); break;
+        case Slow: Sim->Control(QStringLiteral("delay=150")); break;
+        }
+    }
+    void Disarm() {
+        Sim->Control(QStringLiteral("delay=0&refuse=&applysilent=&ignore="));
+        Armed = AsUsual;
+    }
+
+    // Runs the steps; the first broken rule, or nothing.
+    std::optional<std::string> Run(const std::vector<TStep> &Steps, std::ostream &Log);
+
+    TCurlTransport Quick{1000, 2500};
+    TNotingSink Said;
+    THookedDialogs Hooked;
+};
+
+std::optional<std::string> OnAirRandomTest::Run(const std::vector<TStep> &Steps, std::ostream &Log) {
+    Sim->Control(QStringLiteral("reset"));
+    Mirror.clear();
+    for (const QString &f : SimFiles())
+        Mirror.append({NextId++, f});
+    Sim->ClearRequests();
+    // A fresh window on the list as it is.
+    if (Said.Inner)
+        SetStatusSink(Said.Inner);
+    Form.reset();
+    ResetMainState();
+    Form = std::make_unique<TMainForm>();
+    Said.Inner = &StatusSink();
+    SetStatusSink(&Said);
+    Sim->Install(false); // the window handed its (empty) profile to the backend at its start
+    Form->Timer1->stop();
+    Form->SetTabOnAirPLVisible(true);
+    Form->PageCtrlLeft->setCurrentWidget(Form->TabOnAirPL);
+    Form->show();
+    QTreeWidget *l = Form->OnAirList;
+    l->setFocus();
+    Reads.clear();
+    ShownIds.clear();
+    ReadOnAir();
+    Replay();
+    LearnShown();
+    int markId = -1; // the entry the presenter marked (-1: the mark is the window's own)
+
+    auto fail = [&Log](const std::string &What) {
+        Log << "\n  BROKEN: " << What << "\n";
+        return std::optional<std::string>(What);
+    };
+    for (const TStep &raw : Steps) {
+        TStep s = raw;
+        s.resize(8, 0);
+        const TStepKind kind = TStepKind(s[0] % StepKinds);
+        const int n = int(ShownIds.size());
+        const bool rowsKnown = n > 0 && n == l->topLevelItemCount();
+        const int row = rowsKnown ? s[1] % n : -1;
+        const int other = s[3] % (OtherNone + 1);
+        const TStall stall = TStall(s[6] % 8 < 3 ? 0 : s[6] % 8 - 3);
+        Log << "\n" << StepNames[kind];
+        if (row >= 0 && kind != F5 && kind != OtherHand && kind != Clock && kind != MarkStart && kind != MarkMove)
+            Log << " row " << row + 1;
+        QList<int> chosen;       // the entries the request may touch
+        int neighbour = -1;      // a move: the entry it goes past
+        bool down = false;
+        Touched.clear();
+        Said.Shown.clear();
+        const QStringList gridBefore = GridFiles();
+        const int markRowBefore = MarkRow();
+        switch (kind) {
+        case F5:
+            QTest::keyClick(l, Qt::Key_F5);
+            break;
+        case Delete:
+        case Start: {
+            if (row < 0)
+                continue;
+            const bool yes = s[2] % 3 != 0;
+            Log << (yes ? " Yes" : " No");
+            Select(row);
+            chosen << ShownIds[row];
+            const QString armKind = kind == Delete ? QStringLiteral("delete") : QStringLiteral("play");
+            Hooked.Answers = {yes ? mrYes : mrNo};
+            Hooked.WhileAsked = [this, other, s, stall, armKind, &Log] {
+                OtherHandActs(other, s[4], s[5], Log);
+                Arm(stall, armKind);
+            };
+            if (kind == Delete)
+                QTest::keyClick(l, Qt::Key_Delete);
+            else
+                Form->PLStart1Execute();
+            if (Hooked.WhileAsked) { // not asked: the row is not one that can be
+                Hooked.WhileAsked = nullptr;
+                Hooked.Answers.clear();
+                Log << " (not asked)";
+            } else if (stall != AsUsual) {
+                Log << " answer " << StallNames[stall];
+            }
+            if (!yes)
+                chosen.clear();
+            break;
+        }
+        case Move: {
+            if (row < 0)
+                continue;
+            down = s[2] % 2 == 1;
+            Log << (down ? " down" : " up");
+            if (down ? row + 1 >= n : row == 0)
+                continue;
+            Select(row);
+            chosen << ShownIds[row];
+            neighbour = ShownIds[row + (down ? 1 : -1)];
+            OtherHandActs(other, s[4], s[5], Log);
+            Arm(stall, QStringLiteral("move"));
+            Log << " answer " << StallNames[stall];
+            if (down)
+                Form->PLDown1Execute();
+            else
+                Form->PLUp1Execute();
+            break;
+        }
+        case MarkSet:
+            if (row < 0)
+                continue;
+            Select(row);
+            Form->MarkSelected();
+            if (!Form->CueState().MarkIsAuto && MarkRow() == row)
+                markId = ShownIds[row];
+            break;
+        case MarkMove:
+            QTest::keyClick(l, s[2] % 2 ? Qt::Key_Down : Qt::Key_Up, Qt::ControlModifier | Qt::AltModifier);
+            if (const int m = MarkRow(); m >= 0 && rowsKnown && !Form->CueState().MarkIsAuto)
+                markId = ShownIds[m];
+            break;
+        case MarkStart: {
+            const int m = MarkRow();
+            if (m >= 0 && rowsKnown)
+                chosen << (markId >= 0 && !Form->CueState().MarkIsAuto ? markId : ShownIds[m]);
+            Log << " (marked #" << chosen.value(0, -1) << ")";
+            OtherHandActs(other, s[4], s[5], Log);
+            Arm(stall, QStringLiteral("play"));
+            Log << " answer " << StallNames[stall];
+            QTest::keyClick(l, Qt::Key_Return, Qt::ControlModifier | Qt::AltModifier);
+            break;
+        }
+        case OtherHand:
+            OtherHandActs(other == OtherNone ? OtherNamesake : other, s[4], s[5], Log);
+            break;
+        case Clock:
+            Sim->Control(QStringLiteral("advance=%1").arg((s[4] % 200 + 1) * 1000));
+            Log << " +" << s[4] % 200 + 1 << " s";
+            break;
+        case StepKinds: break;
+        }
+        if (!Settled())
+            return fail("the window did not settle");
+        Replay();
+        Disarm();
+        Log << "\n  sim: " << Show(Mirror).toStdString();
+
+        // Every request acts only on the entry chosen, or nothing changes.
+        for (const TTouch &t : Touched) {
+            Log << "\n  window: " << t.Kind.toStdString() << " touched";
+            for (int id : t.Ids)
+                Log << " #" << id;
+            if (t.Kind == QLatin1String("inserttrack"))
+                return fail("the window put in an entry nobody asked for");
+            for (int id : t.Ids)
+                if (!chosen.contains(id))
+                    return fail("a request touched #" + std::to_string(id) + ", not the entry chosen");
+            if (t.Kind == QLatin1String("move") && !t.Ids.isEmpty()) {
+                if (t.Down != down || t.Neighbour != neighbour)
+                    return fail("the entry moved past #" + std::to_string(t.Neighbour) + ", not the one chosen");
+            }
+            if ((kind == Delete && t.Kind != QLatin1String("delete")) ||
+                ((kind == Start || kind == MarkStart) && t.Kind != QLatin1String("play")) ||
+                (kind == Move && t.Kind != QLatin1String("move")) ||
+                (kind != Delete && kind != Start && kind != MarkStart && kind != Move))
+                return fail("a request of another kind than the key's");
+        }
+        // What is said of it: done and where, as RadioBOSS made it; refused;
+        // or that RadioBOSS did not answer.
+        const QString said = Said.Shown.join(QStringLiteral(" // "));
+        for (const TTouch &t : Touched) {
+            if (t.Ids.isEmpty() && t.Got == AsUsual)
+                continue; // not made (a position gone meanwhile): the peer's words
+            QString expected;
+            switch (t.Got) {
+            case AsUsual:
+            case Slow:
+                expected = t.Kind == QLatin1String("delete")
+                               ? QStringLiteral("an Position %1 gelöscht").arg(t.Positions.value(0))
+                           : t.Kind == QLatin1String("move") ? QStringLiteral("von Position %1 nach %2 verschoben")
+                                                                   .arg(t.Positions.value(0))
+                                                                   .arg(t.Positions.value(1))
+                                                             : QStringLiteral(" gestartet");
+                break;
+            case Refused:
+                expected = t.Kind == QLatin1String("delete") ? QStringLiteral("nicht gelöscht")
+                           : t.Kind == QLatin1String("move") ? QStringLiteral("nicht verschoben")
+                                                              : QStringLiteral("nicht gestartet");
+                break;
+            case AppliedSilent:
+            case Lost: expected = QStringLiteral("RadioBOSS antwortet nicht"); break;
+            }
+            if (!said.contains(expected))
+                return fail("said \"" + said.toStdString() + "\", not \"" + expected.toStdString() + "\"");
+        }
+        LearnShown();
+        // After F5 the window shows the list as it is.
+        if (kind == F5 && GridFiles() != FilesOf(Mirror))
+            return fail("shown: " + GridFiles().join(QLatin1Char('|')).toStdString() + "; " +
+                        "after F5 the window shows another list than RadioBOSS's");
+        // ... and marks as played only what was played by then: the playing
+        // row plays, the rows after it are still to come.
+        if (kind == F5 && GridFiles() == FilesOf(Mirror)) {
+            const int playing = SimPlaying();
+            for (int r = std::max(playing, 0); r < l->topLevelItemCount(); ++r) {
+                const int img = RowImage(l->topLevelItem(r));
+                if (r == playing ? img != ImgPlaying : img == ImgPlayed || img == ImgPlaying)
+                    return fail("after F5 row " + std::to_string(r + 1) + " is shown " +
+                                (img == ImgPlayed ? "played" : img == ImgPlaying ? "playing" : "as still to come") +
+                                ", RadioBOSS plays row " + std::to_string(playing + 1));
+            }
+        }
+        if (FilesOf(Mirror) != SimFiles())
+            return fail("the model lost track of the simulator's list");
+        Sim->ClearRequests();
+        // The presenter's own mark stays on its entry, or is dropped.
+        if (Form->CueState().MarkIsAuto || MarkRow() < 0) {
+            markId = -1;
+        } else if (markId >= 0 && ShownIds.size() == l->topLevelItemCount() &&
+                   ShownIds.value(MarkRow()) != markId) {
+            // The window's own move of a namesake past the marked entry
+            // leaves every row's file as it was: the lists alone cannot tell
+            // the two apart, and the mark stays on its row.
+            const int m = MarkRow();
+            if (gridBefore == GridFiles() && markRowBefore == m && RowOfId(Mirror, markId) >= 0 &&
+                Mirror[RowOfId(Mirror, markId)].File == GridFiles().value(m)) {
+                markId = ShownIds.value(m);
+                continue;
+            }
+            return fail("the cue mark stands on #" + std::to_string(ShownIds.value(MarkRow())) + ", marked was #" +
+                        std::to_string(markId));
+        }
+    }
+    return std::nullopt;
+}
+} // namespace
+
+// Random keys and other hands; the suite runs one fixed seed (RC_PARAMS in
+// the build), a bounded number of cases.
+TEST_F(OnAirRandomTest, EveryRequestActsOnTheEntryChosenOrOnNothing) {
+    KV_REQUIRE_SIM_STARTED(StartSim());
+    const bool ok = rc::check("on-air keys against the simulator", [this] {
+        const auto steps = *rc::gen::container<std::vector<TStep>>(
+            *rc::gen::inRange(1, 14), rc::gen::container<TStep>(8, rc::gen::inRange(0, 1000)));
+        std::ostringstream log;
+        const std::optional<std::string> broken = Run(steps, log);
+        RC_LOG() << log.str() << "\n";
+        if (qEnvironmentVariableIsSet("KV_ONAIR_TRACE")) // every case's steps, to see what the seed covers
+            std::fprintf(stderr, "%s\n----\n", log.str().c_str());
+        RC_ASSERT(!broken.has_value());
+    });
+    EXPECT_TRUE(ok);
+}
+
+// Cases the random test found, kept as they were drawn (each step: its kind
+// and choices, as the random test reads them).
+TEST_F(OnAirRandomTest, CasesFoundByTheRandomTest) {
+    KV_REQUIRE_SIM_STARTED(StartSim());
+    struct TCase {
+        const char *Name;
+        std::vector<TStep> Steps;
+    };
+    const TCase cases[] = {
+        // A delete is said with its place, and then the mark's drop is said:
+        // both are said, the second does not take back the first.
+        {"a namesake put in above the mark, then a row deleted",
+         {{549, 754, 254, 684, 678, 780, 172, 408},
+          {634, 275, 435, 82, 30, 120, 441, 590},
+          {538, 739, 730, 381, 769, 484, 550, 555},
+          {143, 440, 275, 128, 148, 625, 695, 675},
+          {473, 607, 364, 625, 812, 309, 517, 336},
+          {1, 243, 427, 585, 238, 25, 411, 720}}},
+        // The presenter moves a namesake past the marked entry: every row's
+        // file stays as it was, the mark stays on its row.
+        {"a namesake moved past the marked entry",
+         {{21, 292, 93, 75, 903, 594, 822, 575},
+          {759, 746, 970, 796, 587, 291, 159, 844},
+          {931, 895, 15, 710, 162, 682, 213, 250},
+          {890, 339, 464, 521, 727, 713, 302, 924},
+          {988, 768, 711, 978, 892, 506, 186, 29},
+          {498, 48, 639, 293, 73, 245, 359, 229}}},
+        // A refused move: nothing changes, and the model knows it.
+        {"a move refused", {{57, 1, 0, 0, 0, 0, 164, 0}}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::ostringstream log;
+        const std::optional<std::string> broken = Run(c.Steps, log);
+        EXPECT_FALSE(broken.has_value()) << log.str();
+    }
+}
