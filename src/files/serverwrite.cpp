@@ -105,12 +105,12 @@ TServerWriteResult NotFree(TExists State, TEntryType Type, const QString &Why) {
     return r;
 }
 
-// The new file's rename failed while the old one stood aside as Old, and
-// the old one could not come back on the write's own session (it broke, or
-// the program's end cut it): on a session opened anew the write ends as the
-// server holds it now. The new file stands when its rename was done after
-// all (only its answer was lost): the old one goes. Else the old one comes
-// back under its name.
+// A replace broken off between its renames: S broke, or the program's end
+// cut it, once the old file was to step aside as Old. On a session opened
+// anew the write ends as the server holds it now. The new file stands when
+// its rename was done after all (only its answer was lost): the old one
+// goes. Else the old one comes back under its name where it stepped aside
+// (the step's answer may have been the one lost).
 TServerWriteResult EndAside(const QString &From, const QString &Old, const QString &To, const TServerWriteResult &Failed,
                             const TMend &Mend) {
     IFileSession *s = Mend();
@@ -119,19 +119,23 @@ TServerWriteResult EndAside(const QString &From, const QString &Old, const QStri
                  Old + QStringLiteral(" -> ") + To);
         return Failed;
     }
-    QString dir, name, fromDir, fromName;
+    QString dir, name, fromDir, fromName, oldDir, oldName;
     SplitPath(To, dir, name);
     SplitPath(From, fromDir, fromName);
+    SplitPath(Old, oldDir, oldName);
     const TExists to = ServerNameState(*s, dir, name);
     const TExists from = ServerNameState(*s, fromDir, fromName);
+    const TExists old = ServerNameState(*s, oldDir, oldName);
     if (to == TExists::Present && from == TExists::Absent) {
-        if (!s->DeleteFile(Old))
+        if (old != TExists::Absent && !s->DeleteFile(Old))
             WriteLog(false, Unit, Routine, QStringLiteral("old file left beside the new one: ") + s->LastError(), Old);
         TServerWriteResult r = Result(TWriteOutcome::Done);
         r.Written = ServerOriginOf(*s, To);
         return r;
     }
-    if (to != TExists::Absent || !s->Rename(Old, To))
+    if (to == TExists::Present && old == TExists::Absent)
+        return Failed; // the old file never stepped aside
+    if (to != TExists::Absent || old != TExists::Present || !s->Rename(Old, To))
         WriteLog(false, Unit, Routine, QStringLiteral("old file could not be put back: ") + s->LastError(),
                  Old + QStringLiteral(" -> ") + To);
     return Failed;
@@ -153,9 +157,14 @@ TServerWriteResult Place(IFileSession &S, const QString &From, const QString &To
     QString dir, name;
     SplitPath(To, dir, name);
     const QString old = JoinPath(dir, AsideName(name, "old"));
-    if (!S.Rename(To, old))
-        return Result(TWriteOutcome::Failed, QStringLiteral("old file cannot be set aside: ") + S.LastError(),
-                      S.LastPeerReason());
+    if (!S.Rename(To, old)) {
+        const TServerWriteResult r = Result(
+            TWriteOutcome::Failed, QStringLiteral("old file cannot be set aside: ") + S.LastError(), S.LastPeerReason());
+        // Refused, all is as it was; broken off, the step may be done.
+        if (S.IsConnected() && !S.LastFailureDropped())
+            return r;
+        return EndAside(From, old, To, r, Mend);
+    }
     if (!S.Rename(From, To)) {
         const TServerWriteResult r =
             Result(TWriteOutcome::Failed, QStringLiteral("rename failed: ") + S.LastError(), S.LastPeerReason());
@@ -321,13 +330,22 @@ TServerWriteResult ServerWrite(IFileSession &S, const TServerWrite &Write, ITran
     while (W.To.size() > 1 && W.To.endsWith(QLatin1Char('/')))
         W.To.chop(1);
     std::unique_ptr<IFileSession> fresh;
+    IFileSession *again = nullptr;
     bool reopened = false;
     const TMend mend = [&]() -> IFileSession * {
-        if (!reopened && Reopen) {
+        if (!reopened) {
             reopened = true;
-            fresh = Reopen();
+            // Without a way to open one anew, S itself once more: a session
+            // the server dropped comes back; one the end cut does not.
+            if (Reopen) {
+                fresh = Reopen();
+            } else {
+                S.Disconnect();
+                if (S.Connect())
+                    again = &S;
+            }
         }
-        return fresh.get();
+        return fresh ? fresh.get() : again;
     };
     TServerWriteResult r;
     if (ServerFileName(W.To).isEmpty())

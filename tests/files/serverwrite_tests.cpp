@@ -179,7 +179,8 @@ const TWritePath WritePaths[] = {
              return TWriteOutcome::Failed;
          // A voice track replaces itself: the file as it stands before the trim.
          const TWriteOutcome o =
-             OutcomeOf(TrimUpload(*bg.Session, From, To, Replace ? ServerOriginOf(*bg.Session, To) : TServerOrigin()));
+             OutcomeOf(TrimUpload(*bg.Session, From, To, Replace ? ServerOriginOf(*bg.Session, To) : TServerOrigin(),
+                                  ReopenUncut(E.Settings)));
          BgClose(bg);
          return o;
      }},
@@ -463,7 +464,7 @@ TEST_P(MessageTrimModes, TrimmedFileTakesThePlaceTheOriginalGoesAside) {
         job.Move.MakeDir = true;
         TBgSession bg;
         ASSERT_TRUE(BgOpen(bg, e.Settings));
-        const TMsgTrimResult r = MsgTrimOnSession(bg, job);
+        const TMsgTrimResult r = MsgTrimOnSession(bg, job, ReopenUncut(e.Settings));
         BgClose(bg);
         EXPECT_TRUE(r.Ok()) << c.Message << ": " << r.Error.toStdString();
         EXPECT_EQ(e.Read(c.Target), "trimmed") << c.Message;
@@ -534,7 +535,7 @@ TEST(MessageTrim, AFailedStepLeavesTheOriginalWhereItWasOrSaysWhereItIs) {
         job.Move.ToDir = "/msg/Original";
         job.Move.Name = message;
         job.Move.MakeDir = true;
-        const TMsgTrimResult r = MsgTrimOnSession(bg, job);
+        const TMsgTrimResult r = MsgTrimOnSession(bg, job, {});
         EXPECT_FALSE(r.Ok()) << c.What;
         EXPECT_EQ(r.Place, c.Place) << c.What;
         EXPECT_FALSE(r.MoveRefused) << c.What;

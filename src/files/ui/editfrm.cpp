@@ -341,13 +341,14 @@ void Save(const TEditPtr &E) {
     E->Saving = E->Form ? E->Form->Memo()->toPlainText() : QString();
     E->Upload = OnWorker(
         E,
-        [Temp = E->Temp, Remote = E->Remote, Name = E->Name, Origin = E->Origin](IFileSession &S, QString &Why) {
+        [Temp = E->Temp, Remote = E->Remote, Name = E->Name, Origin = E->Origin,
+         Settings = E->Settings](IFileSession &S, QString &Why) {
             TServerWrite w;
             w.Kind = TWriteKind::Upload;
             w.From = Temp;
             w.To = Remote;
             w.Origin = Origin;
-            const TServerWriteResult r = ServerWrite(S, w);
+            const TServerWriteResult r = ServerWrite(S, w, nullptr, ReopenUncut(Settings));
             if (!r.Ok())
                 Why = ServerWriteFailureText(r, Name);
             return r.Ok();
