@@ -34,22 +34,27 @@ void SplitPath(const QString &Path, QString &Dir, QString &Name) {
 // opened anew once, on first need (null when none could be opened).
 using TMend = std::function<IFileSession *()>;
 
-// A temporary file of ours goes again (a session that a broken transfer
-// closed is opened once more for it, or one opened anew where S was cut);
-// one that stays is noted in the log.
-void DropTemp(IFileSession &S, const QString &Temp, const TMend &Mend) {
+// A file of ours goes again (a temporary one, or the old file once the new
+// one stands): a session that a broken transfer closed is opened once more
+// for it, or one opened anew where S was cut. One that stays is noted in
+// the log (Note: what it is).
+void DropOurs(IFileSession &S, const QString &Path, const TMend &Mend, const QString &Note) {
     if (!S.IsConnected())
         S.Connect();
-    if (S.DeleteFile(Temp))
+    if (S.DeleteFile(Path))
         return;
     QString why = S.LastError();
     if (S.LastFailureDropped() || !S.IsConnected())
         if (IFileSession *s = Mend()) {
-            if (s->DeleteFile(Temp))
+            if (s->DeleteFile(Path))
                 return;
             why = s->LastError();
         }
-    WriteLog(false, Unit, Routine, QStringLiteral("temporary file left behind: ") + why, Temp);
+    WriteLog(false, Unit, Routine, Note + QStringLiteral(": ") + why, Path);
+}
+
+void DropTemp(IFileSession &S, const QString &Temp, const TMend &Mend) {
+    DropOurs(S, Temp, Mend, QStringLiteral("temporary file left behind"));
 }
 
 QString JoinPath(const QString &Dir, const QString &Name) {
@@ -173,8 +178,7 @@ TServerWriteResult Place(IFileSession &S, const QString &From, const QString &To
             return r;
         return EndAside(From, old, To, r, Mend);
     }
-    if (!S.DeleteFile(old))
-        WriteLog(false, Unit, Routine, QStringLiteral("old file left beside the new one: ") + S.LastError(), old);
+    DropOurs(S, old, Mend, QStringLiteral("old file left beside the new one"));
     return Result(TWriteOutcome::Done);
 }
 

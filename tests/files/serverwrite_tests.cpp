@@ -558,7 +558,7 @@ TEST(MessageTrim, AFailedStepLeavesTheOriginalWhereItWasOrSaysWhereItIs) {
 // every call on it fails, as on a session whose calls are given up.
 class TCutSession : public TMemFileSession {
 public:
-    enum class TCut { Refused, BeforeRename, AfterRename };
+    enum class TCut { Refused, BeforeRename, AfterRename, AfterAnswer };
     TCutSession(TMemServer &Server, TCut Cut) : TMemFileSession(Server), FServer(Server), FCut(Cut) {}
     bool Connect() override { return !FDead; }
     bool IsConnected() const override { return !FDead; }
@@ -577,6 +577,11 @@ public:
         if (From.contains(QStringLiteral(".kvx-")) && From.endsWith(QStringLiteral(".part"))) {
             if (FCut == TCut::Refused)
                 return false;
+            if (FCut == TCut::AfterAnswer) {
+                // Answered, and cut before the old file goes.
+                FDead = true;
+                return TMemFileSession::Rename(From, To);
+            }
             if (FCut == TCut::AfterRename)
                 TMemFileSession::Rename(From, To); // done on the server, its answer lost
             FDead = true;
@@ -594,7 +599,8 @@ private:
 
 // A replace cut between its two renames ends on a session opened anew: the
 // new file stands when its rename was done after all, else the old one is
-// back under its name; nothing is left beside it.
+// back under its name; nothing is left beside it (the old file goes on the
+// session opened anew where the cut came once the new one stood).
 TEST(ServerWriteReplace, CutBetweenItsRenamesItFinishesOrPutsBackOnASessionOpenedAnew) {
     TProgramDir dir;
     const struct {
@@ -606,6 +612,7 @@ TEST(ServerWriteReplace, CutBetweenItsRenamesItFinishesOrPutsBackOnASessionOpene
         {"refused, the session alive", TCutSession::TCut::Refused, false, "old"},
         {"cut before the new file's rename", TCutSession::TCut::BeforeRename, false, "old"},
         {"cut after the new file's rename", TCutSession::TCut::AfterRename, true, "new"},
+        {"cut once the new file's rename answered", TCutSession::TCut::AfterAnswer, true, "new"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.What);
