@@ -36,15 +36,15 @@ using TMend = std::function<IFileSession *()>;
 
 // A file of ours goes again (a temporary one, or the old file once the new
 // one stands): a session that a broken transfer closed is opened once more
-// for it, or one opened anew where S was cut. One that stays is noted in
-// the log (Note: what it is).
+// for it, or one opened anew where S was cut or gave up (no word of the
+// server's). One that stays is noted in the log (Note: what it is).
 void DropOurs(IFileSession &S, const QString &Path, const TMend &Mend, const QString &Note) {
     if (!S.IsConnected())
         S.Connect();
     if (S.DeleteFile(Path))
         return;
     QString why = S.LastError();
-    if (S.LastFailureDropped() || !S.IsConnected())
+    if (S.LastFailureDropped() || !S.IsConnected() || S.LastPeerReason().isEmpty())
         if (IFileSession *s = Mend()) {
             if (s->DeleteFile(Path))
                 return;
@@ -165,8 +165,9 @@ TServerWriteResult Place(IFileSession &S, const QString &From, const QString &To
     if (!S.Rename(To, old)) {
         const TServerWriteResult r = Result(
             TWriteOutcome::Failed, QStringLiteral("old file cannot be set aside: ") + S.LastError(), S.LastPeerReason());
-        // Refused, all is as it was; broken off, the step may be done.
-        if (S.IsConnected() && !S.LastFailureDropped())
+        // Refused in the server's words, all is as it was; broken off or
+        // given up (no word), the step may be done.
+        if (S.IsConnected() && !S.LastFailureDropped() && !S.LastPeerReason().isEmpty())
             return r;
         return EndAside(From, old, To, r, Mend);
     }

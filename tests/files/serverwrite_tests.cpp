@@ -558,21 +558,28 @@ TEST(MessageTrim, AFailedStepLeavesTheOriginalWhereItWasOrSaysWhereItIs) {
 // every call on it fails, as on a session whose calls are given up.
 class TCutSession : public TMemFileSession {
 public:
-    enum class TCut { Refused, BeforeRename, AfterRename, AfterAnswer };
+    enum class TCut { Refused, BeforeRename, AfterRename, AfterAnswer, AsideGivenUp };
     TCutSession(TMemServer &Server, TCut Cut) : TMemFileSession(Server), FServer(Server), FCut(Cut) {}
     bool Connect() override { return !FDead; }
     bool IsConnected() const override { return !FDead; }
     bool List(const QString &Dir, TRemoteEntries &Entries) override {
-        return !FDead && TMemFileSession::List(Dir, Entries);
+        return !Stopped() && TMemFileSession::List(Dir, Entries);
     }
-    bool DeleteFile(const QString &Path) override { return !FDead && TMemFileSession::DeleteFile(Path); }
-    bool FileSize(const QString &Path, qint64 &Size) override { return !FDead && TMemFileSession::FileSize(Path, Size); }
+    bool DeleteFile(const QString &Path) override { return !Stopped() && TMemFileSession::DeleteFile(Path); }
+    bool FileSize(const QString &Path, qint64 &Size) override { return !Stopped() && TMemFileSession::FileSize(Path, Size); }
     bool Upload(const QString &LocalFile, const QString &Remote, ITransferObserver *Observer) override {
-        return !FDead && TMemFileSession::Upload(LocalFile, Remote, Observer);
+        return !Stopped() && TMemFileSession::Upload(LocalFile, Remote, Observer);
     }
     bool Rename(const QString &From, const QString &To) override {
-        if (FDead || FServer.Has(To))
+        if (Stopped() || FServer.Has(To))
             return false;
+        // The old file's step aside, done and given up before its answer: the
+        // session stays, with no word of the server's.
+        if (FCut == TCut::AsideGivenUp && To.endsWith(QStringLiteral(".old"))) {
+            TMemFileSession::Rename(From, To);
+            FGivenUp = true;
+            return false;
+        }
         // The new file's rename onto the target, once it stepped aside.
         if (From.contains(QStringLiteral(".kvx-")) && From.endsWith(QStringLiteral(".part"))) {
             if (FCut == TCut::Refused)
@@ -595,6 +602,8 @@ private:
     TMemServer &FServer;
     TCut FCut;
     bool FDead = false;
+    bool FGivenUp = false; // every call gives up; the session does not count as lost
+    bool Stopped() const { return FDead || FGivenUp; }
 };
 
 // A replace cut between its two renames ends on a session opened anew: the
@@ -613,6 +622,7 @@ TEST(ServerWriteReplace, CutBetweenItsRenamesItFinishesOrPutsBackOnASessionOpene
         {"cut before the new file's rename", TCutSession::TCut::BeforeRename, false, "old"},
         {"cut after the new file's rename", TCutSession::TCut::AfterRename, true, "new"},
         {"cut once the new file's rename answered", TCutSession::TCut::AfterAnswer, true, "new"},
+        {"given up once the old file stepped aside", TCutSession::TCut::AsideGivenUp, false, "old"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.What);
