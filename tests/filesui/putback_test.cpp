@@ -323,6 +323,8 @@ const TWriter Writers[] = {
     {"main session rename", true,
      [](const TBreakEnv &E, const QString &Target) {
          EXPECT_TRUE(WriteFile(E.DiskPath("source.mp3"), "new"));
+         // The server's user may link it (an SFTP rename does).
+         QFile::setPermissions(E.DiskPath("source.mp3"), QFileDevice::Permissions(0x6666));
          TFileServer fs;
          fs.Configure(E.Settings);
          fs.FTPDoConnect();
@@ -440,7 +442,7 @@ TEST_F(ReplaceBrokenOff, FtpServerDropsTheConnection) {
             const QString target = e.ServerPath(Message);
             ASSERT_TRUE(server.BreakAt(mode, target));
             const bool done = w.Run(e, target);
-            EXPECT_TRUE(server.Broke());
+            EXPECT_TRUE(server.Broke()) << Dir.ReadText("Kalvora.log").right(3000).toStdString();
             ExpectWhole(e, done);
             EXPECT_FALSE(w.Aside(e) && !done);
         }
@@ -475,7 +477,7 @@ TEST_F(ReplaceBrokenOff, SftpSessionDropsOrIsCut) {
                 return cut && *broke;
             };
             const bool done = w.Run(e, e.ServerPath(Message));
-            EXPECT_TRUE(*broke);
+            EXPECT_TRUE(*broke) << Dir.ReadText("Kalvora.log").right(3000).toStdString();
             ExpectWhole(e, done);
         }
 }
