@@ -466,18 +466,24 @@ TEST_F(ReplaceBrokenOff, SftpSessionDropsOrIsCut) {
             s.Host = "127.0.0.1";
             s.Port = relay.Port;
             s.Probe = [](const QString &, int, int) { return true; };
-            TBreakEnv e = Folder(RigEnv("KV_FTP_HOME"), RigEnv("KV_FTP_HOME") + "/", s, ++n);
+            // The break comes where the session waits for an answer while the
+            // old file stands aside; a server that answers before the wait
+            // begins lets a write through whole: it is tried again (every
+            // try must leave the target whole).
             auto broke = std::make_shared<std::atomic<bool>>(false);
-            e.Settings.Cancelled = [broke, cut, &relay, aside = w.Aside, e] {
-                if (!*broke && aside(e)) {
-                    *broke = true;
-                    if (!cut)
-                        relay.DropAll();
-                }
-                return cut && *broke;
-            };
-            const bool done = w.Run(e, e.ServerPath(Message));
+            for (int attempt = 0; attempt < 3 && !*broke; ++attempt) {
+                TBreakEnv e = Folder(RigEnv("KV_FTP_HOME"), RigEnv("KV_FTP_HOME") + "/", s, ++n);
+                e.Settings.Cancelled = [broke, cut, &relay, aside = w.Aside, e] {
+                    if (!*broke && aside(e)) {
+                        *broke = true;
+                        if (!cut)
+                            relay.DropAll();
+                    }
+                    return cut && *broke;
+                };
+                const bool done = w.Run(e, e.ServerPath(Message));
+                ExpectWhole(e, done);
+            }
             EXPECT_TRUE(*broke) << Dir.ReadText("Kalvora.log").right(3000).toStdString();
-            ExpectWhole(e, done);
         }
 }
