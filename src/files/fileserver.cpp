@@ -543,7 +543,9 @@ bool TFileServer::FTPRemoteRename(const QString &OldPath, const QString &NewPath
                         w.From = OldPath;
                         w.To = NewPath;
                         w.Consent = Consent;
-                        const TServerWriteResult r = ServerWrite(S, w);
+                        // A replace broken off between its renames ends on a
+                        // session of its own that the program's end does not cut.
+                        const TServerWriteResult r = ServerWrite(S, w, nullptr, ReopenUncut(BgSettings()));
                         if (Result)
                             *Result = r;
                         return r.Ok();
@@ -645,7 +647,7 @@ bool TFileServer::FTPSaveFile(TUploadSender Sender, const QString &Remote, const
     w.Consent = Consent;
     const auto write = [&](ITransferObserver *Observer) {
         if (!NewName)
-            return ServerWrite(*FSession, w, Observer);
+            return ServerWrite(*FSession, w, Observer, ReopenUncut(BgSettings()));
         const int slash = int(target.lastIndexOf(QLatin1Char('/')));
         const QString dir = slash < 0 ? QString() : slash == 0 ? QStringLiteral("/") : target.left(slash);
         QString final;

@@ -34,22 +34,27 @@ void SplitPath(const QString &Path, QString &Dir, QString &Name) {
 // opened anew once, on first need (null when none could be opened).
 using TMend = std::function<IFileSession *()>;
 
-// A temporary file of ours goes again (a session that a broken transfer
-// closed is opened once more for it, or one opened anew where S was cut);
-// one that stays is noted in the log.
-void DropTemp(IFileSession &S, const QString &Temp, const TMend &Mend) {
+// A file of ours goes again (a temporary one, or the old file once the new
+// one stands): a session that a broken transfer closed is opened once more
+// for it, or one opened anew where S was cut or gave up (no word of the
+// server's). One that stays is noted in the log (Note: what it is).
+void DropOurs(IFileSession &S, const QString &Path, const TMend &Mend, const QString &Note) {
     if (!S.IsConnected())
         S.Connect();
-    if (S.DeleteFile(Temp))
+    if (S.DeleteFile(Path))
         return;
     QString why = S.LastError();
-    if (S.LastFailureDropped() || !S.IsConnected())
+    if (S.LastFailureDropped() || !S.IsConnected() || S.LastPeerReason().isEmpty())
         if (IFileSession *s = Mend()) {
-            if (s->DeleteFile(Temp))
+            if (s->DeleteFile(Path))
                 return;
             why = s->LastError();
         }
-    WriteLog(false, Unit, Routine, QStringLiteral("temporary file left behind: ") + why, Temp);
+    WriteLog(false, Unit, Routine, Note + QStringLiteral(": ") + why, Path);
+}
+
+void DropTemp(IFileSession &S, const QString &Temp, const TMend &Mend) {
+    DropOurs(S, Temp, Mend, QStringLiteral("temporary file left behind"));
 }
 
 QString JoinPath(const QString &Dir, const QString &Name) {
@@ -105,12 +110,12 @@ TServerWriteResult NotFree(TExists State, TEntryType Type, const QString &Why) {
     return r;
 }
 
-// The new file's rename failed while the old one stood aside as Old, and
-// the old one could not come back on the write's own session (it broke, or
-// the program's end cut it): on a session opened anew the write ends as the
-// server holds it now. The new file stands when its rename was done after
-// all (only its answer was lost): the old one goes. Else the old one comes
-// back under its name.
+// A replace broken off between its renames: S broke, or the program's end
+// cut it, once the old file was to step aside as Old. On a session opened
+// anew the write ends as the server holds it now. The new file stands when
+// its rename was done after all (only its answer was lost): the old one
+// goes. Else the old one comes back under its name where it stepped aside
+// (the step's answer may have been the one lost).
 TServerWriteResult EndAside(const QString &From, const QString &Old, const QString &To, const TServerWriteResult &Failed,
                             const TMend &Mend) {
     IFileSession *s = Mend();
@@ -119,19 +124,23 @@ TServerWriteResult EndAside(const QString &From, const QString &Old, const QStri
                  Old + QStringLiteral(" -> ") + To);
         return Failed;
     }
-    QString dir, name, fromDir, fromName;
+    QString dir, name, fromDir, fromName, oldDir, oldName;
     SplitPath(To, dir, name);
     SplitPath(From, fromDir, fromName);
+    SplitPath(Old, oldDir, oldName);
     const TExists to = ServerNameState(*s, dir, name);
     const TExists from = ServerNameState(*s, fromDir, fromName);
+    const TExists old = ServerNameState(*s, oldDir, oldName);
     if (to == TExists::Present && from == TExists::Absent) {
-        if (!s->DeleteFile(Old))
+        if (old != TExists::Absent && !s->DeleteFile(Old))
             WriteLog(false, Unit, Routine, QStringLiteral("old file left beside the new one: ") + s->LastError(), Old);
         TServerWriteResult r = Result(TWriteOutcome::Done);
         r.Written = ServerOriginOf(*s, To);
         return r;
     }
-    if (to != TExists::Absent || !s->Rename(Old, To))
+    if (to == TExists::Present && old == TExists::Absent)
+        return Failed; // the old file never stepped aside
+    if (to != TExists::Absent || old != TExists::Present || !s->Rename(Old, To))
         WriteLog(false, Unit, Routine, QStringLiteral("old file could not be put back: ") + s->LastError(),
                  Old + QStringLiteral(" -> ") + To);
     return Failed;
@@ -153,9 +162,15 @@ TServerWriteResult Place(IFileSession &S, const QString &From, const QString &To
     QString dir, name;
     SplitPath(To, dir, name);
     const QString old = JoinPath(dir, AsideName(name, "old"));
-    if (!S.Rename(To, old))
-        return Result(TWriteOutcome::Failed, QStringLiteral("old file cannot be set aside: ") + S.LastError(),
-                      S.LastPeerReason());
+    if (!S.Rename(To, old)) {
+        const TServerWriteResult r = Result(
+            TWriteOutcome::Failed, QStringLiteral("old file cannot be set aside: ") + S.LastError(), S.LastPeerReason());
+        // Refused in the server's words, all is as it was; broken off or
+        // given up (no word), the step may be done.
+        if (S.IsConnected() && !S.LastFailureDropped() && !S.LastPeerReason().isEmpty())
+            return r;
+        return EndAside(From, old, To, r, Mend);
+    }
     if (!S.Rename(From, To)) {
         const TServerWriteResult r =
             Result(TWriteOutcome::Failed, QStringLiteral("rename failed: ") + S.LastError(), S.LastPeerReason());
@@ -164,8 +179,7 @@ TServerWriteResult Place(IFileSession &S, const QString &From, const QString &To
             return r;
         return EndAside(From, old, To, r, Mend);
     }
-    if (!S.DeleteFile(old))
-        WriteLog(false, Unit, Routine, QStringLiteral("old file left beside the new one: ") + S.LastError(), old);
+    DropOurs(S, old, Mend, QStringLiteral("old file left beside the new one"));
     return Result(TWriteOutcome::Done);
 }
 
@@ -321,13 +335,22 @@ TServerWriteResult ServerWrite(IFileSession &S, const TServerWrite &Write, ITran
     while (W.To.size() > 1 && W.To.endsWith(QLatin1Char('/')))
         W.To.chop(1);
     std::unique_ptr<IFileSession> fresh;
+    IFileSession *again = nullptr;
     bool reopened = false;
     const TMend mend = [&]() -> IFileSession * {
-        if (!reopened && Reopen) {
+        if (!reopened) {
             reopened = true;
-            fresh = Reopen();
+            // Without a way to open one anew, S itself once more: a session
+            // the server dropped comes back; one the end cut does not.
+            if (Reopen) {
+                fresh = Reopen();
+            } else {
+                S.Disconnect();
+                if (S.Connect())
+                    again = &S;
+            }
         }
-        return fresh.get();
+        return fresh ? fresh.get() : again;
     };
     TServerWriteResult r;
     if (ServerFileName(W.To).isEmpty())

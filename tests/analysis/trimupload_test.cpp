@@ -88,7 +88,7 @@ TEST_P(TrimUploadTest, VoiceTrackReplacesItself) {
     ASSERT_TRUE(Session->Upload(Local(QStringLiteral("old.mp3"), Old), Folder + QStringLiteral("/VT - x.mp3"), nullptr));
     const TTrimUploadResult R =
         TrimUpload(*Session, Local(QStringLiteral("kvx_vttrim.mp3"), New), Folder + QStringLiteral("/VT - x.mp3"),
-                   ServerOriginOf(*Session, Folder + QStringLiteral("/VT - x.mp3")));
+                   ServerOriginOf(*Session, Folder + QStringLiteral("/VT - x.mp3")), {});
     ASSERT_TRUE(R.Ok) << R.Error.toStdString();
     EXPECT_EQ(Fetch(QStringLiteral("VT - x.mp3")), New);
     // Nothing is left beside it.
@@ -99,13 +99,13 @@ TEST_P(TrimUploadTest, AMessagesNewNameNeverReplacesAFile) {
     const QByteArray Theirs = RandomBytes(5000, 3), Ours = RandomBytes(7000, 4);
     ASSERT_TRUE(Session->Upload(Local(QStringLiteral("t.mp3"), Theirs), Folder + QStringLiteral("/Hello.MP3"), nullptr));
     const QString Work = Local(QStringLiteral("kvx_vttrim.mp3"), Ours);
-    TTrimUploadResult R = TrimUpload(*Session, Work, Folder + QStringLiteral("/hello.mp3"), TServerOrigin());
+    TTrimUploadResult R = TrimUpload(*Session, Work, Folder + QStringLiteral("/hello.mp3"), TServerOrigin(), {});
     EXPECT_FALSE(R.Ok);
     EXPECT_TRUE(R.Exists);
     EXPECT_EQ(Fetch(QStringLiteral("Hello.MP3")), Theirs);
     EXPECT_EQ(Names(), QStringList{QStringLiteral("Hello.MP3")});
     // A free name is taken.
-    R = TrimUpload(*Session, Work, Folder + QStringLiteral("/other.mp3"), TServerOrigin());
+    R = TrimUpload(*Session, Work, Folder + QStringLiteral("/other.mp3"), TServerOrigin(), {});
     ASSERT_TRUE(R.Ok) << R.Error.toStdString();
     EXPECT_EQ(Fetch(QStringLiteral("other.mp3")), Ours);
     EXPECT_EQ(Names(), QStringList({QStringLiteral("Hello.MP3"), QStringLiteral("other.mp3")}));
@@ -116,14 +116,14 @@ TEST_P(TrimUploadTest, FailuresLeaveTheServerAsItWas) {
     ASSERT_TRUE(Session->Upload(Local(QStringLiteral("o.mp3"), Data), Folder + QStringLiteral("/VT - y.mp3"), nullptr));
     // A folder that does not exist.
     TTrimUploadResult R =
-        TrimUpload(*Session, Local(QStringLiteral("w.mp3"), RandomBytes(100, 6)), Folder + QStringLiteral("/none/VT - y.mp3"), TServerOrigin());
+        TrimUpload(*Session, Local(QStringLiteral("w.mp3"), RandomBytes(100, 6)), Folder + QStringLiteral("/none/VT - y.mp3"), TServerOrigin(), {});
     EXPECT_FALSE(R.Ok);
     // An empty or missing work file is never uploaded.
     R = TrimUpload(*Session, Local(QStringLiteral("empty.mp3"), QByteArray()), Folder + QStringLiteral("/VT - y.mp3"),
-                   ServerOriginOf(*Session, Folder + QStringLiteral("/VT - y.mp3")));
+                   ServerOriginOf(*Session, Folder + QStringLiteral("/VT - y.mp3")), {});
     EXPECT_FALSE(R.Ok);
     R = TrimUpload(*Session, Dir.File(QStringLiteral("missing.mp3")), Folder + QStringLiteral("/VT - y.mp3"),
-                   ServerOriginOf(*Session, Folder + QStringLiteral("/VT - y.mp3")));
+                   ServerOriginOf(*Session, Folder + QStringLiteral("/VT - y.mp3")), {});
     EXPECT_FALSE(R.Ok);
     EXPECT_EQ(Fetch(QStringLiteral("VT - y.mp3")), Data);
     EXPECT_EQ(Names(), QStringList{QStringLiteral("VT - y.mp3")});

@@ -179,7 +179,8 @@ const TWritePath WritePaths[] = {
              return TWriteOutcome::Failed;
          // A voice track replaces itself: the file as it stands before the trim.
          const TWriteOutcome o =
-             OutcomeOf(TrimUpload(*bg.Session, From, To, Replace ? ServerOriginOf(*bg.Session, To) : TServerOrigin()));
+             OutcomeOf(TrimUpload(*bg.Session, From, To, Replace ? ServerOriginOf(*bg.Session, To) : TServerOrigin(),
+                                  ReopenUncut(E.Settings)));
          BgClose(bg);
          return o;
      }},
@@ -463,7 +464,7 @@ TEST_P(MessageTrimModes, TrimmedFileTakesThePlaceTheOriginalGoesAside) {
         job.Move.MakeDir = true;
         TBgSession bg;
         ASSERT_TRUE(BgOpen(bg, e.Settings));
-        const TMsgTrimResult r = MsgTrimOnSession(bg, job);
+        const TMsgTrimResult r = MsgTrimOnSession(bg, job, ReopenUncut(e.Settings));
         BgClose(bg);
         EXPECT_TRUE(r.Ok()) << c.Message << ": " << r.Error.toStdString();
         EXPECT_EQ(e.Read(c.Target), "trimmed") << c.Message;
@@ -534,7 +535,7 @@ TEST(MessageTrim, AFailedStepLeavesTheOriginalWhereItWasOrSaysWhereItIs) {
         job.Move.ToDir = "/msg/Original";
         job.Move.Name = message;
         job.Move.MakeDir = true;
-        const TMsgTrimResult r = MsgTrimOnSession(bg, job);
+        const TMsgTrimResult r = MsgTrimOnSession(bg, job, {});
         EXPECT_FALSE(r.Ok()) << c.What;
         EXPECT_EQ(r.Place, c.Place) << c.What;
         EXPECT_FALSE(r.MoveRefused) << c.What;
@@ -557,25 +558,37 @@ TEST(MessageTrim, AFailedStepLeavesTheOriginalWhereItWasOrSaysWhereItIs) {
 // every call on it fails, as on a session whose calls are given up.
 class TCutSession : public TMemFileSession {
 public:
-    enum class TCut { Refused, BeforeRename, AfterRename };
+    enum class TCut { Refused, BeforeRename, AfterRename, AfterAnswer, AsideGivenUp };
     TCutSession(TMemServer &Server, TCut Cut) : TMemFileSession(Server), FServer(Server), FCut(Cut) {}
     bool Connect() override { return !FDead; }
     bool IsConnected() const override { return !FDead; }
     bool List(const QString &Dir, TRemoteEntries &Entries) override {
-        return !FDead && TMemFileSession::List(Dir, Entries);
+        return !Stopped() && TMemFileSession::List(Dir, Entries);
     }
-    bool DeleteFile(const QString &Path) override { return !FDead && TMemFileSession::DeleteFile(Path); }
-    bool FileSize(const QString &Path, qint64 &Size) override { return !FDead && TMemFileSession::FileSize(Path, Size); }
+    bool DeleteFile(const QString &Path) override { return !Stopped() && TMemFileSession::DeleteFile(Path); }
+    bool FileSize(const QString &Path, qint64 &Size) override { return !Stopped() && TMemFileSession::FileSize(Path, Size); }
     bool Upload(const QString &LocalFile, const QString &Remote, ITransferObserver *Observer) override {
-        return !FDead && TMemFileSession::Upload(LocalFile, Remote, Observer);
+        return !Stopped() && TMemFileSession::Upload(LocalFile, Remote, Observer);
     }
     bool Rename(const QString &From, const QString &To) override {
-        if (FDead || FServer.Has(To))
+        if (Stopped() || FServer.Has(To))
             return false;
+        // The old file's step aside, done and given up before its answer: the
+        // session stays, with no word of the server's.
+        if (FCut == TCut::AsideGivenUp && To.endsWith(QStringLiteral(".old"))) {
+            TMemFileSession::Rename(From, To);
+            FGivenUp = true;
+            return false;
+        }
         // The new file's rename onto the target, once it stepped aside.
         if (From.contains(QStringLiteral(".kvx-")) && From.endsWith(QStringLiteral(".part"))) {
             if (FCut == TCut::Refused)
                 return false;
+            if (FCut == TCut::AfterAnswer) {
+                // Answered, and cut before the old file goes.
+                FDead = true;
+                return TMemFileSession::Rename(From, To);
+            }
             if (FCut == TCut::AfterRename)
                 TMemFileSession::Rename(From, To); // done on the server, its answer lost
             FDead = true;
@@ -589,11 +602,14 @@ private:
     TMemServer &FServer;
     TCut FCut;
     bool FDead = false;
+    bool FGivenUp = false; // every call gives up; the session does not count as lost
+    bool Stopped() const { return FDead || FGivenUp; }
 };
 
 // A replace cut between its two renames ends on a session opened anew: the
 // new file stands when its rename was done after all, else the old one is
-// back under its name; nothing is left beside it.
+// back under its name; nothing is left beside it (the old file goes on the
+// session opened anew where the cut came once the new one stood).
 TEST(ServerWriteReplace, CutBetweenItsRenamesItFinishesOrPutsBackOnASessionOpenedAnew) {
     TProgramDir dir;
     const struct {
@@ -605,6 +621,8 @@ TEST(ServerWriteReplace, CutBetweenItsRenamesItFinishesOrPutsBackOnASessionOpene
         {"refused, the session alive", TCutSession::TCut::Refused, false, "old"},
         {"cut before the new file's rename", TCutSession::TCut::BeforeRename, false, "old"},
         {"cut after the new file's rename", TCutSession::TCut::AfterRename, true, "new"},
+        {"cut once the new file's rename answered", TCutSession::TCut::AfterAnswer, true, "new"},
+        {"given up once the old file stepped aside", TCutSession::TCut::AsideGivenUp, false, "old"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.What);

@@ -14,6 +14,9 @@
 #include "core/endjobs.h"
 #include "core/netpool.h"
 #include "widgets/programend.h"
+#include "files/serverfixture.h"
+#include "files/serverwrite.h"
+#include "support/stallproxy.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -153,6 +156,53 @@ TEST_F(CloseSaveTest, AYesGivenLateIsWaitedForWithinTheBoundFromTheAnswer) {
     SetDialogService(&Dialogs);
     ASSERT_EQ(thinking.Questions.size(), 1);
     EXPECT_EQ(Files.File(QStringLiteral("/lists/a.m3u8")), ThreeLines + "\r\nE:\\m\\new.mp3\r\n");
+    EXPECT_FALSE(PLDoc.Changed());
+}
+
+// The same on the rig's FTP server that takes its time: the server hears
+// nothing until a second after the late Yes. The save's own session is
+// not cut by the time the question took: the playlist is on the server and
+// the end goes on.
+TEST_F(CloseSaveTest, AYesGivenLateOnASlowFtpServerIsSavedAndTheEndGoesOn) {
+    KV_REQUIRE_RIG("KV_FTP_PORT");
+    OpenChanged();
+    const QString base = RigEnv("KV_FTP_HOME") + "/" + UniqueName("closelate");
+    ASSERT_TRUE(QDir().mkpath(base + "/lists"));
+    for (const QString &d : {base, base + "/lists"})
+        QFile::setPermissions(d, QFileDevice::Permissions(0x7777));
+    struct TGone {
+        QString Dir;
+        ~TGone() { QDir(Dir).removeRecursively(); }
+    } gone{base};
+    TStallProxy relay(RigEnv("KV_FTP_PORT").toInt());
+    relay.Hold();
+    TFileServerSettings s = RigSettings(fmPassive, "KV_FTP_PORT");
+    s.Host = QStringLiteral("127.0.0.1");
+    s.Port = relay.Port;
+    Files.WriteThrough = [s, base](const TServerWrite &W) {
+        TServerWrite w = W;
+        w.To = base + W.To;
+        return BgServerWrite(s, w);
+    };
+    struct TThinking : TScriptedDialogs {
+        TStallProxy *Relay = nullptr;
+        TModalResult MessageDlg(const QString &Caption, const QString &Text, TMsgDlgType Type, TMsgDlgButtons Buttons,
+                                TMsgDlgBtn Default) override {
+            QEventLoop box;
+            QTimer::singleShot(6000, &box, &QEventLoop::quit);
+            box.exec();
+            QTimer::singleShot(1000, QCoreApplication::instance(), [r = Relay] { r->Release(); });
+            TScriptedDialogs::MessageDlg(Caption, Text, Type, Buttons, Default);
+            return mrYes;
+        }
+    } thinking;
+    thinking.Relay = &relay;
+    EXPECT_TRUE(Form->close()) << StatusPanelText().toStdString();
+    SetDialogService(&Dialogs);
+    ASSERT_EQ(thinking.Questions.size(), 1);
+    QFile saved(base + "/lists/a.m3u8");
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << StatusPanelText().toStdString();
+    EXPECT_EQ(saved.readAll(), ThreeLines + "\r\nE:\\m\\new.mp3\r\n");
     EXPECT_FALSE(PLDoc.Changed());
 }
 

@@ -27,6 +27,10 @@ bool TFakeFiles::DownloadDocument(const QString &Remote, const QString &LocalFil
 IPlaylistFiles::TUploadJob TFakeFiles::MakeUploadJob() {
     TUploadJob job;
     job.Routine = QStringLiteral("FTPSaveList");
+    if (WriteThrough) {
+        job.Run = WriteThrough;
+        return job;
+    }
     const bool fail = FailUploads;
     QSemaphore *gate = UploadGate;
     job.Run = [this, fail, gate](const TServerWrite &W) {

@@ -47,6 +47,8 @@ public:
     bool FailUploads = false;
     // When set, an upload waits for one release before it writes (a slow upload).
     QSemaphore *UploadGate = nullptr;
+    // When set, uploads go there instead (a real server), on the worker.
+    std::function<TServerWriteResult(const TServerWrite &Write)> WriteThrough;
     int Connects = 0;
     // When set, a worker's fetch of a file waits for one release (a slow server).
     QSemaphore *FetchGate = nullptr;

@@ -301,17 +301,14 @@ void Finish(const TEditPtr &E, TEditOutcome Outcome) {
         done(Outcome);
 }
 
-// Runs Job on a worker with a session of its own; Then takes its answer on
-// the window's thread. EndJob: the job is one of the end's (a save), held
-// by the handle returned, with the words for its wait.
-struct TEditEndJob {
-    QString What;
-    TEndJobCaption Said;
-    std::function<void()> GiveUp; // the end gives the job up
+// Job on a worker with a session of its own; its answer and why it failed.
+using TEditWork = std::function<bool(IFileSession &S, QString &Why)>;
+using TEditThen = std::function<void(bool Ok, const QString &Why)>;
+struct TEditRun {
+    std::function<void()> Work; // on the worker
+    std::function<void()> Then; // on the window's thread
 };
-TEndJob OnWorker(const TEditPtr &E, std::function<bool(IFileSession &S, QString &Why)> Job,
-                 std::function<void(bool Ok, const QString &Why)> Then,
-                 std::optional<TEditEndJob> EndJob = std::nullopt) {
+TEditRun EditRun(const TEditPtr &E, TEditWork Job, TEditThen Then) {
     auto ok = std::make_shared<bool>(false);
     auto why = std::make_shared<QString>();
     auto work = [Settings = E->Settings, Job = std::move(Job), ok, why] {
@@ -323,12 +320,22 @@ TEndJob OnWorker(const TEditPtr &E, std::function<bool(IFileSession &S, QString 
         *ok = Job(*bg.Session, *why);
         BgClose(bg);
     };
-    auto then = [E, Then = std::move(Then), ok, why] { Then(*ok, *why); };
-    if (EndJob)
-        return TEndJobs::Start(std::move(EndJob->Said),
-                               {EndJob->What, std::move(work), std::move(then), std::move(EndJob->GiveUp)});
-    NetAsk(E->Alive, std::move(work), std::move(then));
-    return TEndJob();
+    return {std::move(work), [E, Then = std::move(Then), ok, why] { Then(*ok, *why); }};
+}
+
+// The file's fetch: a read the end does not wait for (its answer is
+// dropped once the end gave the network work up).
+void FetchOnWorker(const TEditPtr &E, TEditWork Job, TEditThen Then) {
+    TEditRun run = EditRun(E, std::move(Job), std::move(Then));
+    NetAsk(E->Alive, std::move(run.Work), std::move(run.Then));
+}
+
+// The save: one of the end's jobs, with the words for its wait (Said);
+// GiveUp runs when the end gives it up. The handle returned holds it.
+[[nodiscard]] TEndJob SaveOnWorker(const TEditPtr &E, TEndJobCaption Said, const QString &What, TEditWork Job,
+                                   TEditThen Then, std::function<void()> GiveUp) {
+    TEditRun run = EditRun(E, std::move(Job), std::move(Then));
+    return TEndJobs::Start(std::move(Said), {What, std::move(run.Work), std::move(run.Then), std::move(GiveUp)});
 }
 
 void Edit(const TEditPtr &E);
@@ -339,15 +346,16 @@ void Save(const TEditPtr &E) {
     E->Uploading = true;
     // The editor closed with the save: its text is what the save took.
     E->Saving = E->Form ? E->Form->Memo()->toPlainText() : QString();
-    E->Upload = OnWorker(
-        E,
-        [Temp = E->Temp, Remote = E->Remote, Name = E->Name, Origin = E->Origin](IFileSession &S, QString &Why) {
+    E->Upload = SaveOnWorker(
+        E, TEndJobCaption(QStringLiteral("Edit-Upload-Wait-Spk")), QStringLiteral("upload of ") + E->Name,
+        [Temp = E->Temp, Remote = E->Remote, Name = E->Name, Origin = E->Origin,
+         Settings = E->Settings](IFileSession &S, QString &Why) {
             TServerWrite w;
             w.Kind = TWriteKind::Upload;
             w.From = Temp;
             w.To = Remote;
             w.Origin = Origin;
-            const TServerWriteResult r = ServerWrite(S, w);
+            const TServerWriteResult r = ServerWrite(S, w, nullptr, ReopenUncut(Settings));
             if (!r.Ok())
                 Why = ServerWriteFailureText(r, Name);
             return r.Ok();
@@ -372,15 +380,14 @@ void Save(const TEditPtr &E) {
             }
             Edit(E);
         },
-        TEditEndJob{QStringLiteral("upload of ") + E->Name, TEndJobCaption(QStringLiteral("Edit-Upload-Wait-Spk")),
-                    [E] {
-                        // Given up at the end: the text the save took is kept
-                        // as a copy (the end names it). With nobody to ask
-                        // the end kept it already, at its start.
-                        if (E->Uploading && !ProgramEndUnattended())
-                            KeepCopyAtEnd(E->Name, WriteEditCopy(E->Saving));
-                        E->Uploading = false;
-                    }});
+        [E] {
+            // Given up at the end: the text the save took is kept as a copy
+            // (the end names it). With nobody to ask the end kept it
+            // already, at its start.
+            if (E->Uploading && !ProgramEndUnattended())
+                KeepCopyAtEnd(E->Name, WriteEditCopy(E->Saving));
+            E->Uploading = false;
+        });
 }
 
 void Edit(const TEditPtr &E) {
@@ -432,7 +439,7 @@ void EditRemoteFile(const QString &RemotePath, const QString &FileName, TFileSer
     e->Temp = tempDir + QStringLiteral("/kvx_edit") + WinExtractFileExt(FileName);
     StatusAdd(TransLang(QStringLiteral("Edit-Load-Wait-Spk"), {FileName}), true);
     auto origin = std::make_shared<TServerOrigin>();
-    OnWorker(
+    FetchOnWorker(
         e,
         [Remote = RemotePath, Temp = e->Temp, origin](IFileSession &S, QString &Why) {
             *origin = ServerOriginOf(S, Remote);

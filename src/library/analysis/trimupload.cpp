@@ -6,7 +6,7 @@
 #include <QFileInfo>
 
 TTrimUploadResult TrimUpload(IFileSession &S, const QString &LocalFile, const QString &TargetPath,
-                             const TServerOrigin &Origin, ITransferObserver *Observer)
+                             const TServerOrigin &Origin, const TReopenSession &Reopen, ITransferObserver *Observer)
 {
     TTrimUploadResult R;
     const QFileInfo Local(LocalFile);
@@ -20,7 +20,7 @@ TTrimUploadResult TrimUpload(IFileSession &S, const QString &LocalFile, const QS
     W.From = LocalFile;
     W.To = TargetPath;
     W.Origin = Origin;
-    const TServerWriteResult Up = ServerWrite(S, W, Observer);
+    const TServerWriteResult Up = ServerWrite(S, W, Observer, Reopen);
     R.Ok = Up.Ok();
     R.Exists = Up.Outcome == TWriteOutcome::Exists;
     R.CannotTell = Up.Outcome == TWriteOutcome::CannotTell;

@@ -23,7 +23,10 @@ struct TTrimUploadResult {
 
 // Session: a connected file-server session on the calling thread (the main
 // session on the main thread, or a background session on its worker).
-// Observer (may be null) follows the upload of the file's bytes.
+// Reopen: a session opened anew (ReopenUncut) where Session breaks or is cut
+// between the renames of a replace. Observer (may be null) follows the
+// upload of the file's bytes.
 TTrimUploadResult TrimUpload(IFileSession &Session, const QString &LocalFile, const QString &TargetPath,
-                             const TServerOrigin &Origin, ITransferObserver *Observer = nullptr);
+                             const TServerOrigin &Origin, const TReopenSession &Reopen,
+                             ITransferObserver *Observer = nullptr);
 

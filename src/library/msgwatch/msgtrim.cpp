@@ -24,8 +24,8 @@ void Drop(IFileSession &S, const QString &Path) {
 }
 } // namespace
 
-TMsgTrimResult MsgTrimOnSession(TBgSession &S, const TMsgTrimJob &Job, ITransferObserver *Observer,
-                                const std::function<void()> &Moving) {
+TMsgTrimResult MsgTrimOnSession(TBgSession &S, const TMsgTrimJob &Job, const TReopenSession &Reopen,
+                                ITransferObserver *Observer, const std::function<void()> &Moving) {
     TMsgTrimResult r;
     if (!S.Session) {
         r.Error = QStringLiteral("no session");
@@ -57,18 +57,52 @@ TMsgTrimResult MsgTrimOnSession(TBgSession &S, const TMsgTrimJob &Job, ITransfer
     up.From = Job.WorkFile;
     up.To = MsgJoin(dir, QStringLiteral("kvx-trim-%1.part").arg(QRandomGenerator::global()->generate(), 8, 16,
                                                                  QLatin1Char('0')));
-    r.Write = ServerWrite(s, up, Observer);
+    r.Write = ServerWrite(s, up, Observer, Reopen);
     if (!r.Write.Ok()) {
         r.Error = QStringLiteral("upload failed: ") + r.Write.Error;
         return r;
     }
+    // Where the session breaks once the original moves (the answer lost may
+    // be that of a step done), the steps end on a session opened anew, as
+    // the server holds the files then.
+    TBgSession fresh;
+    const auto anew = [&]() -> TBgSession * {
+        if (s.IsConnected() && !s.LastFailureDropped())
+            return &S;
+        if (!fresh.Session && Reopen) {
+            fresh.Mode = S.Mode;
+            fresh.Roots = S.Roots;
+            fresh.Session = Reopen();
+        }
+        return fresh.Session ? &fresh : nullptr;
+    };
+    const auto there = [](TBgSession &On, const QString &Path) {
+        return ServerNameState(*On.Session, DirOf(Path), ServerFileName(Path)) == TExists::Present;
+    };
+    struct TClose {
+        TBgSession &B;
+        ~TClose() { BgClose(B); }
+    } close{fresh};
     if (Moving)
         Moving();
     r.Move = MsgMoveOnSession(S, Job.Move);
     if (!r.Move.Ok) {
+        TBgSession *on = anew();
+        const QString moved = MsgJoin(Job.Move.ToDir, Job.Move.Name);
+        if (on && on != &S && !there(*on, Job.Move.From) && there(*on, moved)) {
+            // The move was done, only its answer lost: the original comes back.
+            TMsgMoveJob back;
+            back.From = moved;
+            back.ToDir = DirOf(Job.Move.From);
+            back.Name = ServerFileName(Job.Move.From);
+            if (!MsgMoveOnSession(*on, back).Ok) {
+                r.Place = TMsgTrimPlace::Aside;
+                r.OriginalName = Job.Move.Name;
+            }
+        }
         r.MoveRefused = true;
         r.Error = QStringLiteral("original not moved: ") + r.Move.Why;
-        Drop(s, up.To);
+        Drop(on ? *on->Session : s, up.To);
         return r;
     }
     r.OriginalName = r.Move.NewName;
@@ -82,12 +116,26 @@ TMsgTrimResult MsgTrimOnSession(TBgSession &S, const TMsgTrimJob &Job, ITransfer
         return r;
     }
     r.Error = QStringLiteral("trimmed file not placed: ") + r.Write.Error;
-    Drop(s, up.To);
+    TBgSession *on = anew();
+    if (!on) {
+        r.Place = TMsgTrimPlace::Aside;
+        WriteLog(false, Unit, QStringLiteral("MsgTrim"), QStringLiteral("original not moved back: no session"),
+                 MsgJoin(Job.Move.ToDir, r.OriginalName));
+        return r;
+    }
+    if (on != &S && there(*on, Job.Target) && !there(*on, up.To)) {
+        // The trimmed file took the place, only the answer was lost.
+        r.Write.Outcome = TWriteOutcome::Done;
+        r.Error.clear();
+        r.Place = TMsgTrimPlace::Trimmed;
+        return r;
+    }
+    Drop(*on->Session, up.To);
     TMsgMoveJob back;
     back.From = MsgJoin(Job.Move.ToDir, r.OriginalName);
     back.ToDir = DirOf(Job.Move.From);
     back.Name = ServerFileName(Job.Move.From);
-    const TMsgMoveResult b = MsgMoveOnSession(S, back);
+    const TMsgMoveResult b = MsgMoveOnSession(*on, back);
     if (b.Ok) {
         r.OriginalName.clear();
         return r;

@@ -34,8 +34,9 @@ struct TMsgTrimResult {
     bool Ok() const { return Place == TMsgTrimPlace::Trimmed; }
 };
 
-// S: an open background session. Moving (may be empty) runs just before
-// the original moves: from then on the steps must not be cut short (the
-// session's own bound ends them).
-TMsgTrimResult MsgTrimOnSession(TBgSession &S, const TMsgTrimJob &Job, ITransferObserver *Observer = nullptr,
-                                const std::function<void()> &Moving = {});
+// S: an open background session; Reopen: a session opened anew
+// (ReopenUncut) where S breaks once the original moved. Moving (may be
+// empty) runs just before the original moves: from then on the steps must
+// not be cut short (the session's own bound ends them).
+TMsgTrimResult MsgTrimOnSession(TBgSession &S, const TMsgTrimJob &Job, const TReopenSession &Reopen,
+                                ITransferObserver *Observer = nullptr, const std::function<void()> &Moving = {});

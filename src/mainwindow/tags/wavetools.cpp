@@ -625,7 +625,7 @@ void TWaveTools::TrimUploadStep(const TTrimPlan &Plan, bool IsMsg, const QString
             job.WorkFile = WorkFile;
             job.Target = Plan.TargetPath;
             job.Move = Move;
-            trim = MsgTrimOnSession(bs, job, &relay,
+            trim = MsgTrimOnSession(bs, job, ReopenUncut(settings), &relay,
                                     [bound] { bound->store(QDateTime::currentMSecsSinceEpoch() + 20000); });
             up.Ok = trim.Ok();
             up.Exists = trim.Write.Outcome == TWriteOutcome::Exists;
@@ -638,7 +638,7 @@ void TWaveTools::TrimUploadStep(const TTrimPlan &Plan, bool IsMsg, const QString
                             !Plan.ReplaceTarget ? TServerOrigin()
                             : origin            ? *origin
                                                 : ServerOriginOf(*bs.Session, Plan.TargetPath),
-                            &relay);
+                            ReopenUncut(settings), &relay);
         }
         BgClose(bs);
     }, [=] {

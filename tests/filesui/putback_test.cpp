@@ -1,0 +1,489 @@
+// A replace broken off between its two renames, by every writer that may
+// replace a file on the server: the main session's upload and rename, the
+// text editor's save, a voice track's trim and a message's trim. The server
+// drops the connection (before the new file's rename, or with only its
+// answer lost), or the program's end cuts the session. The write then ends
+// on a session opened anew: the new file stands where it was reported
+// saved, else the old file is back under its name. The target is never
+// missing and nothing of ours is left beside it.
+//
+// FTP: a pyftpdlib server of the test's own that, as servers on Windows
+// do, renames nothing over an existing file (so a replace steps the old file
+// aside) and drops the connection at the rename it is told. SFTP: the rig's
+// sshd (it renames nothing over a file either) behind a relay that drops
+// its connections once the old file stands aside.
+#include "core/texts/texts.h"
+#include "files/bgsession.h"
+#include "files/fileserver.h"
+#include "files/serverfixture.h"
+#include "files/serverwrite.h"
+#include "files/ui/editfrm.h"
+#include "library/analysis/trimupload.h"
+#include "library/msgwatch/msgtrim.h"
+#include "support/testsupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <arpa/inet.h>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+// A trim's writes say how a broken replace reconnects: there is no call without it.
+template <class TSession>
+concept TrimsWithoutReopen = requires(TSession &S, const QString &P, const TServerOrigin &O) { TrimUpload(S, P, P, O); };
+template <class TSession>
+concept MessageTrimsWithoutReopen = requires(TSession &S, const TMsgTrimJob &J) { MsgTrimOnSession(S, J); };
+static_assert(!TrimsWithoutReopen<IFileSession>);
+static_assert(!MessageTrimsWithoutReopen<TBgSession>);
+
+namespace {
+
+// RNTO onto the path named in the control file ("drop <path>" or "lost
+// <path>"), once that path is free: the connection closes without an answer,
+// with the rename not done (drop) or done (lost). Once only.
+const char BreakingFtpScript[] = R"PY(
+import errno, os, sys
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.filesystems import AbstractedFS
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer
+
+CONTROL = sys.argv[2]
+
+class FS(AbstractedFS):
+    def rename(self, src, dst):
+        if os.path.lexists(dst):
+            raise OSError(errno.EEXIST, "File exists")
+        os.rename(src, dst)
+
+class Handler(FTPHandler):
+    use_sendfile = False
+    abstracted_fs = FS
+
+    def ftp_RNTO(self, path):
+        try:
+            with open(CONTROL) as f:
+                mode, at = f.read().strip().split(" ", 1)
+        except (OSError, ValueError):
+            mode = at = None
+        if mode and self._rnfr and self.fs.fs2ftp(path) == at and not os.path.lexists(path):
+            os.remove(CONTROL)
+            if mode == "lost":
+                os.rename(self._rnfr, path)
+            self._rnfr = None
+            self.close()
+            return
+        return FTPHandler.ftp_RNTO(self, path)
+
+a = DummyAuthorizer()
+a.add_user("kvbreak", "Break-Pass-1", sys.argv[1], perm="elradfmwMT")
+Handler.authorizer = a
+server = FTPServer(("127.0.0.1", 0), Handler)
+print(server.socket.getsockname()[1], flush=True)
+server.serve_forever()
+)PY";
+
+class TBreakingFtp {
+public:
+    ~TBreakingFtp() {
+        if (FProc.state() != QProcess::NotRunning) {
+            FProc.kill();
+            FProc.waitForFinished(5000);
+        }
+    }
+    bool Start(QString &Why) {
+        if (!FTmp.isValid() || !QDir().mkpath(Home()) || !WriteFile(FTmp.filePath("break.py"), BreakingFtpScript)) {
+            Why = "no temp folder";
+            return false;
+        }
+        FProc.setProgram("/usr/bin/python3");
+        FProc.setArguments({FTmp.filePath("break.py"), Home(), Control()});
+        FProc.start();
+        if (!FProc.waitForStarted(5000)) {
+            Why = "python3 did not start";
+            return false;
+        }
+        for (int i = 0; i < 100 && !FProc.canReadLine(); ++i)
+            if (!FProc.waitForReadyRead(100) && FProc.state() == QProcess::NotRunning)
+                break;
+        FPort = FProc.readLine().trimmed().toInt();
+        if (FPort <= 0)
+            Why = "server did not start: " + QString::fromLocal8Bit(FProc.readAllStandardError());
+        return FPort > 0;
+    }
+    TFileServerSettings Settings() const {
+        TFileServerSettings s;
+        s.Mode = fmPassive;
+        s.Host = "127.0.0.1";
+        s.Port = FPort;
+        s.User = "kvbreak";
+        s.Password = "Break-Pass-1";
+        s.FTPRoot = "/";
+        s.FTPInitial = "/";
+        s.Probe = [](const QString &, int, int) { return true; };
+        return s;
+    }
+    QString Home() const { return FTmp.filePath("home"); }
+    // The next rename onto Path breaks off.
+    bool BreakAt(const char *Mode, const QString &Path) const {
+        return WriteFile(Control(), QByteArray(Mode) + ' ' + Path.toUtf8());
+    }
+    // The break was made.
+    bool Broke() const { return !QFile::exists(Control()); }
+
+private:
+    QString Control() const { return FTmp.filePath("control"); }
+    QTemporaryDir FTmp;
+    QProcess FProc;
+    int FPort = 0;
+};
+
+// A loopback relay in front of a server, for any number of connections;
+// DropAll shuts every connection open now (later ones pass as before).
+class TDropRelay {
+public:
+    explicit TDropRelay(int TargetPort) : FTarget(TargetPort) {
+        FListen = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (::bind(FListen, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(FListen, 8) != 0 ||
+            ::getsockname(FListen, reinterpret_cast<sockaddr *>(&a), &len) != 0)
+            return;
+        Port = ntohs(a.sin_port);
+        FAccept = std::thread([this] { AcceptLoop(); });
+    }
+    ~TDropRelay() {
+        FStop = true;
+        ::shutdown(FListen, SHUT_RDWR);
+        if (FAccept.joinable())
+            FAccept.join();
+        ::close(FListen);
+        DropAll();
+        for (std::thread &t : FRelays)
+            t.join();
+    }
+    void DropAll() {
+        std::lock_guard l(FLock);
+        for (int fd : FOpen)
+            ::shutdown(fd, SHUT_RDWR);
+    }
+    int Port = 0;
+
+private:
+    void AcceptLoop() {
+        for (;;) {
+            pollfd p{FListen, POLLIN, 0};
+            if (FStop)
+                return;
+            if (::poll(&p, 1, 50) <= 0)
+                continue;
+            const int c = ::accept(FListen, nullptr, nullptr);
+            if (c < 0)
+                return;
+            const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            a.sin_port = htons(uint16_t(FTarget));
+            if (::connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+                ::close(c);
+                ::close(s);
+                continue;
+            }
+            {
+                std::lock_guard l(FLock);
+                FOpen.push_back(c);
+                FOpen.push_back(s);
+            }
+            FRelays.emplace_back([this, c, s] { Relay(c, s); });
+        }
+    }
+    void Relay(int C, int S) {
+        char buf[16384];
+        for (bool open = true; open && !FStop;) {
+            pollfd p[2] = {{C, POLLIN, 0}, {S, POLLIN, 0}};
+            if (::poll(p, 2, 50) <= 0)
+                continue;
+            for (int i = 0; i < 2 && open; ++i) {
+                if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                    continue;
+                const ssize_t n = ::recv(p[i].fd, buf, sizeof buf, 0);
+                open = n > 0 && ::send(i == 0 ? S : C, buf, size_t(n), MSG_NOSIGNAL) == n;
+            }
+        }
+        std::lock_guard l(FLock);
+        std::erase(FOpen, C);
+        std::erase(FOpen, S);
+        ::close(C);
+        ::close(S);
+    }
+    int FTarget;
+    int FListen = -1;
+    std::atomic<bool> FStop{false};
+    std::mutex FLock;
+    std::vector<int> FOpen;
+    std::thread FAccept;
+    std::vector<std::thread> FRelays; // only the accept thread adds, before the join
+};
+
+// One case's folder: as the server names it and on this disk.
+struct TBreakEnv {
+    TFileServerSettings Settings;
+    QString Server, Disk;
+    QString ServerPath(const QString &Name) const { return Server + "/" + Name; }
+    QString DiskPath(const QString &Name) const { return Disk + "/" + Name; }
+    // Names of ours in the folder (its subfolders not counted).
+    QStringList Leftovers() const {
+        return QDir(Disk).entryList({"*kvx*"}, QDir::Files | QDir::Hidden | QDir::System);
+    }
+};
+
+// The presenter's yes to replacing To: only the question makes one.
+std::optional<TReplaceConsent> YesTo(const QString &To) {
+    TScriptedDialogs dialogs;
+    dialogs.Answers = {mrYes};
+    return AskReplace(To);
+}
+
+// The text editor, driven each time it shows: the first time its text
+// becomes New and is saved; once more (the save failed): closed unsaved.
+class TEditorDrive {
+public:
+    explicit TEditorDrive(QString New) : FNew(std::move(New)) {
+        QObject::connect(&FTimer, &QTimer::timeout, [this] { Tick(); });
+        FTimer.start(10);
+    }
+
+private:
+    void Tick() {
+        auto *f = qobject_cast<TEditForm *>(QApplication::activeModalWidget());
+        const bool open = f && f->isVisible();
+        if (!open || FSeen) {
+            FSeen = open;
+            return;
+        }
+        if (FShown++ == 0) {
+            f->Memo()->setPlainText(FNew);
+            QTest::keyClick(f->Memo(), Qt::Key_S, Qt::ControlModifier);
+        }
+        if (f->isVisible())
+            f->done(QDialog::Rejected);
+        FSeen = false;
+    }
+    QString FNew;
+    QTimer FTimer;
+    bool FSeen = false;
+    int FShown = 0;
+};
+
+// A writer that may replace Target (holding "old" now) with "new"; true
+// when it reported the write done.
+struct TWriter {
+    const char *Name;
+    bool EndCuts; // the program's end may cut it (a message's steps run on past it)
+    std::function<bool(const TBreakEnv &, const QString &Target)> Run;
+    // Where the old file stands while the new one takes its place.
+    std::function<bool(const TBreakEnv &)> Aside;
+};
+
+bool OldFileAside(const TBreakEnv &E) {
+    return !QDir(E.Disk).entryList({"*.kvx-*.old"}, QDir::Files | QDir::Hidden).isEmpty();
+}
+
+const char *const Message = "Anruf.mp3";
+
+const TWriter Writers[] = {
+    {"main session upload", true,
+     [](const TBreakEnv &E, const QString &Target) {
+         const QString local = E.Disk + "-new.mp3";
+         EXPECT_TRUE(WriteFile(local, "new"));
+         TFileServer fs;
+         fs.Configure(E.Settings);
+         fs.FTPDoConnect();
+         TServerWriteResult r;
+         fs.FTPSaveFile(TUploadSender::FTPUpload, Target, local, QString(), nullptr, YesTo(Target), &r);
+         fs.FTPDisconnect();
+         return r.Ok();
+     },
+     OldFileAside},
+    {"main session rename", true,
+     [](const TBreakEnv &E, const QString &Target) {
+         EXPECT_TRUE(WriteFile(E.DiskPath("source.mp3"), "new"));
+         // The server's user may link it (an SFTP rename does).
+         QFile::setPermissions(E.DiskPath("source.mp3"), QFileDevice::Permissions(0x6666));
+         TFileServer fs;
+         fs.Configure(E.Settings);
+         fs.FTPDoConnect();
+         TServerWriteResult r;
+         const bool ok = fs.FTPRemoteRename(E.ServerPath("source.mp3"), Target, YesTo(Target), &r);
+         fs.FTPDisconnect();
+         EXPECT_EQ(ok, r.Ok());
+         if (!ok) {
+             EXPECT_EQ(ReadFile(E.DiskPath("source.mp3")), "new");
+         }
+         return ok;
+     },
+     OldFileAside},
+    {"text editor save", true,
+     [](const TBreakEnv &E, const QString &Target) {
+         TFileServer fs;
+         fs.Configure(E.Settings);
+         TEditorDrive drive(QStringLiteral("new"));
+         std::optional<TEditOutcome> out;
+         EditRemoteFile(Target, ServerFileName(Target), &fs, nullptr, [&out](TEditOutcome O) { out = O; });
+         EXPECT_TRUE(QTest::qWaitFor([&] { return out.has_value(); }, 60000));
+         return out == TEditOutcome::Uploaded;
+     },
+     OldFileAside},
+    {"voice track trim", true,
+     [](const TBreakEnv &E, const QString &Target) {
+         const QString local = E.Disk + "-trimmed.mp3";
+         EXPECT_TRUE(WriteFile(local, "new"));
+         TBgSession bg;
+         if (!BgOpen(bg, E.Settings))
+             return false;
+         const TTrimUploadResult r = TrimUpload(*bg.Session, local, Target, ServerOriginOf(*bg.Session, Target),
+                                                    ReopenUncut(E.Settings));
+         BgClose(bg);
+         return r.Ok;
+     },
+     OldFileAside},
+    {"message trim", false,
+     [](const TBreakEnv &E, const QString &Target) {
+         TMsgTrimJob job;
+         job.WorkFile = E.Disk + "-trimmed.mp3";
+         EXPECT_TRUE(WriteFile(job.WorkFile, "new"));
+         job.Target = Target;
+         job.Move.From = Target;
+         job.Move.ToDir = E.ServerPath("Original");
+         job.Move.Name = ServerFileName(Target);
+         job.Move.MakeDir = true;
+         TBgSession bg;
+         if (!BgOpen(bg, E.Settings))
+             return false;
+         const TMsgTrimResult r = MsgTrimOnSession(bg, job, ReopenUncut(E.Settings));
+         BgClose(bg);
+         // The original is in its subfolder exactly when the trimmed file took its place.
+         EXPECT_NE(r.Place, TMsgTrimPlace::Aside) << r.Error.toStdString();
+         EXPECT_EQ(ReadFile(E.DiskPath(QStringLiteral("Original/") + Message)), r.Ok() ? "old" : "");
+         return r.Ok();
+     },
+     [](const TBreakEnv &E) { return QFile::exists(E.DiskPath(QStringLiteral("Original/") + Message)); }},
+};
+
+class ReplaceBrokenOff : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Dir.InstallLanguageFiles();
+        ASSERT_TRUE(LoadTransTable("de"));
+    }
+    // A folder of the case's own under Home (the server's Root there), the
+    // target in it holding "old".
+    TBreakEnv Folder(const QString &Home, const QString &Root, const TFileServerSettings &Settings, int Case) {
+        TBreakEnv e;
+        e.Settings = Settings;
+        const QString rel = UniqueName("putback") + QStringLiteral("-%1").arg(Case);
+        e.Disk = Home + "/" + rel;
+        e.Server = Root + rel;
+        EXPECT_TRUE(QDir().mkpath(e.Disk));
+        QFile::setPermissions(e.Disk, QFileDevice::Permissions(0x7777));
+        EXPECT_TRUE(WriteFile(e.DiskPath(Message), "old"));
+        QFile::setPermissions(e.DiskPath(Message), QFileDevice::Permissions(0x6666));
+        Made << e.Disk;
+        return e;
+    }
+    // The target as whole as the writer says: the new file where it said
+    // done, else the old one; nothing of ours beside it.
+    static void ExpectWhole(const TBreakEnv &E, bool Done) {
+        EXPECT_EQ(ReadFile(E.DiskPath(Message)), Done ? "new" : "old")
+            << QDir(E.Disk).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).join(" | ").toStdString();
+        EXPECT_TRUE(E.Leftovers().isEmpty()) << E.Leftovers().join(" | ").toStdString();
+    }
+    void TearDown() override {
+        for (const QString &d : Made) {
+            QDir(d).removeRecursively();
+            QFile::remove(d + "-new.mp3");
+            QFile::remove(d + "-trimmed.mp3");
+        }
+    }
+    TProgramDir Dir;
+    TScriptedDialogs Dialogs;
+    QStringList Made;
+};
+
+} // namespace
+
+// The FTP server drops the connection at the new file's rename onto the
+// target, before or after doing it.
+TEST_F(ReplaceBrokenOff, FtpServerDropsTheConnection) {
+    ASSERT_TRUE(QFile::exists("/usr/bin/python3")) << "the test's own FTP server needs /usr/bin/python3";
+    TBreakingFtp server;
+    QString why;
+    ASSERT_TRUE(server.Start(why)) << why.toStdString();
+    int n = 0;
+    for (const TWriter &w : Writers)
+        for (const char *mode : {"drop", "lost"}) {
+            SCOPED_TRACE(std::string(w.Name) + ", " + mode);
+            const TBreakEnv e = Folder(server.Home(), "/", server.Settings(), ++n);
+            const QString target = e.ServerPath(Message);
+            ASSERT_TRUE(server.BreakAt(mode, target));
+            const bool done = w.Run(e, target);
+            EXPECT_TRUE(server.Broke()) << Dir.ReadText("Kalvora.log").right(3000).toStdString();
+            ExpectWhole(e, done);
+            EXPECT_FALSE(w.Aside(e) && !done);
+        }
+}
+
+// The SFTP connection drops, or the program's end cuts the session, once
+// the old file stands aside.
+TEST_F(ReplaceBrokenOff, SftpSessionDropsOrIsCut) {
+    KV_REQUIRE_RIG("KV_SFTP_PORT");
+    TDropRelay relay(RigEnv("KV_SFTP_PORT").toInt());
+    ASSERT_GT(relay.Port, 0);
+    const QString key = RigEnv("KV_SFTP_KNOWN_HOST").section(' ', 1);
+    WriteKnownHosts(Dir, QString("[127.0.0.1]:%1 %2\n").arg(relay.Port).arg(key));
+    int n = 0;
+    for (const TWriter &w : Writers)
+        for (const bool cut : {false, true}) {
+            if (cut && !w.EndCuts)
+                continue;
+            SCOPED_TRACE(std::string(w.Name) + (cut ? ", cut by the end" : ", dropped"));
+            TFileServerSettings s = RigSettings(fmSFTP, "KV_SFTP_PORT");
+            s.Host = "127.0.0.1";
+            s.Port = relay.Port;
+            s.Probe = [](const QString &, int, int) { return true; };
+            // The break comes where the session waits for an answer while the
+            // old file stands aside; a server that answers before the wait
+            // begins lets a write through whole: it is tried again (every
+            // try must leave the target whole).
+            auto broke = std::make_shared<std::atomic<bool>>(false);
+            for (int attempt = 0; attempt < 3 && !*broke; ++attempt) {
+                TBreakEnv e = Folder(RigEnv("KV_FTP_HOME"), RigEnv("KV_FTP_HOME") + "/", s, ++n);
+                e.Settings.Cancelled = [broke, cut, &relay, aside = w.Aside, e] {
+                    if (!*broke && aside(e)) {
+                        *broke = true;
+                        if (!cut)
+                            relay.DropAll();
+                    }
+                    return cut && *broke;
+                };
+                const bool done = w.Run(e, e.ServerPath(Message));
+                ExpectWhole(e, done);
+            }
+            EXPECT_TRUE(*broke) << Dir.ReadText("Kalvora.log").right(3000).toStdString();
+        }
+}
