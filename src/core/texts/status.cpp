@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QThread>
 #include <functional>
+#include <type_traits>
 
 namespace {
 // Without a window: the panel is a text, and there is no speech.
@@ -58,6 +59,8 @@ constexpr qint64 kMaxDeferMs = 3000;
 int gFocusDeferred = 0;
 qint64 gDeferredSince = 0;
 bool gFocusKept = false;
+// How many focus lines were kept so far (a hold tells its own from them).
+int gKeptCount = 0;
 QString gKeptPanel, gKeptSpoken;
 
 qint64 Now() {
@@ -246,11 +249,27 @@ void DeferFocusSpeech(bool Defer, bool SayKept) {
 
 bool FocusSpeechDeferred() { return Deferred(); }
 
+// A hold is made only by taking it: no ticket ends a deferral never begun.
+static_assert(!std::is_default_constructible_v<TFocusHold>);
+
+TFocusHold HoldFocusForOutcome() {
+    DeferFocusSpeech(true);
+    return TFocusHold(gInputSerial, gKeptCount);
+}
+
+bool EndFocusHold(const TFocusHold &Hold) {
+    // Kept past the bound, a line was dropped unsaid: said anew as well.
+    const bool again = gInputSerial == Hold.FInput && gKeptCount != Hold.FKept;
+    DeferFocusSpeech(false, !again);
+    return again;
+}
+
 void StatusFocus(const QString &Text) {
     if (HandOver([=] { StatusFocus(Text); }))
         return;
     if (Deferred()) {
         gFocusKept = true;
+        ++gKeptCount;
         gKeptPanel = gKeptSpoken = Text;
         return;
     }
@@ -264,6 +283,7 @@ void SpeakFocusText(const QString &Text) {
     IStatusSink &sink = StatusSink();
     if (Deferred()) {
         gFocusKept = true;
+        ++gKeptCount;
         gKeptPanel = sink.PanelText();
         gKeptSpoken = Text;
         return;
