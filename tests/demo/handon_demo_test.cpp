@@ -166,8 +166,11 @@ TEST_F(DemoHandOn, TheOutcomeOfAChangeComesBeforeTheFocusLineThatFollowsIt) {
         for (qsizetype i = 0; i < outcome; ++i)
             EXPECT_FALSE(r.Stale.match(said[i]).hasMatch()) << "a focus line before the outcome: " << trace;
         qsizetype lines = 0;
-        for (qsizetype i = outcome + 1; i < said.size(); ++i)
+        for (qsizetype i = outcome + 1; i < said.size(); ++i) {
             lines += r.Stale.match(said[i]).hasMatch() ? 1 : 0;
+            // Nothing cuts the outcome off: what follows is queued behind it.
+            EXPECT_FALSE(said[i].startsWith(QStringLiteral("! "))) << trace;
+        }
         EXPECT_EQ(lines, 1) << trace;
     }
 }

@@ -39,6 +39,13 @@ protected:
     }
     void TearDown() override { ResetTextsForTests(); }
     QString Last() const { return Voice.Said.isEmpty() ? QString() : Voice.Said.last(); }
+    // What a write's answer said last: its outcome, then the list read with
+    // it (Rows events, the scheduler on).
+    QStringList OutcomeThenList() const { return Voice.Said.mid(Voice.Said.size() - 2); }
+    static QStringList OutcomeThenList(const QString &Outcome, int Rows) {
+        return {Outcome, QStringLiteral("A: ") + TransLang(QStringLiteral("Sched-Loaded-Msg"),
+                                                           {Rows, Tr(QStringLiteral("Sched-State-1"))})};
+    }
     // Requests run on a worker: their answer comes back through the event loop.
     static void Settle(TSchedFormState &St) {
         const QDeadlineTimer deadline(10000);
@@ -251,7 +258,7 @@ TEST_F(SchedFormState, NewWithoutATemplateStartsFromTheDefaultsAndAsksNothing) {
     TSchedEvent defaults;
     SetDefaultEventAttrs(&defaults);
     EXPECT_EQ(S(seen.ToXML()), S(defaults.ToXML()));
-    EXPECT_EQ(S(Last()), S(R(QStringLiteral("Sched-Ed-Added-Msg"), {QStringLiteral("First")})));
+    EXPECT_EQ(OutcomeThenList(), OutcomeThenList(R(QStringLiteral("Sched-Ed-Added-Msg"), {QStringLiteral("First")}), 1));
     ASSERT_EQ(st.Rows().size(), 1);
     EXPECT_EQ(S(st.Rows().at(0).Task), "First");
 }
@@ -312,7 +319,8 @@ TEST_F(SchedFormState, EditWorksOnACopyAndDeleteAsksFirst) {
     };
     st.EditEventAt(1);
     Settle(st);
-    EXPECT_EQ(S(Last()), S(R(QStringLiteral("Sched-Ed-Saved-Msg"), {QStringLiteral("Promo neu")})));
+    EXPECT_EQ(OutcomeThenList(),
+              OutcomeThenList(R(QStringLiteral("Sched-Ed-Saved-Msg"), {QStringLiteral("Promo neu")}), int(st.Rows().size())));
     EXPECT_EQ(st.SelectRow(), 1);
     EXPECT_EQ(S(st.Rows().at(1).Task), "Promo neu");
 
@@ -370,7 +378,9 @@ TEST_F(SchedFormState, ARefusedSaveOpensTheEditorAgainOnTheEdit) {
         ASSERT_EQ(seen.size(), 2) << c.Name << ": the editor did not open again";
         EXPECT_EQ(S(seen.at(1)), "Promo neu") << c.Name;
         EXPECT_TRUE(Voice.Has(R(QStringLiteral("Sched-Err-Msg")))) << c.Name;
-        EXPECT_EQ(S(Last()), S(R(QLatin1String(c.Done), {QStringLiteral("Promo neu")}))) << c.Name;
+        EXPECT_EQ(OutcomeThenList(),
+                  OutcomeThenList(R(QLatin1String(c.Done), {QStringLiteral("Promo neu")}), int(st.Rows().size())))
+            << c.Name;
         bool listed = false;
         for (const TSchedRow &r : st.Rows())
             listed = listed || r.Task == QStringLiteral("Promo neu");
