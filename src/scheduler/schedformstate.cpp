@@ -126,6 +126,7 @@ bool TSchedFormState::AskClose() {
 void TSchedFormState::Detach() {
     EditEvent = nullptr;
     CurrentId = nullptr;
+    FDetached = true;
 }
 
 void TSchedFormState::TakeReread(TAnswer &A, const QString &KeepId) {
@@ -170,9 +171,10 @@ void TSchedFormState::TakeListing(TAnswer &A, const QString &KeepId) {
         FShown = ssUnknown;
     }
     const QString loaded = TransLang(QStringLiteral("Sched-Loaded-Msg"), {int(FRows.size()), StateWord()});
-    if (FLoadedLater)
+    // A closed window's list is shown nowhere: not said either.
+    if (FLoadedLater && !FDetached)
         FLoadedLine = loaded;
-    else
+    else if (!FDetached)
         FCtx.Announce(loaded);
     // The list shows the new rows before an outcome's box comes up.
     if (OnChanged)

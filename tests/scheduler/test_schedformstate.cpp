@@ -519,17 +519,33 @@ public:
 
 // Escape while a change is on its way: the window says that it waits, and
 // closes when the answer comes, whose outcome is said. A second Escape closes
-// it at once; the outcome is still said and no editor opens again. A wait of
-// more than a moment is said, not only shown in the caption.
+// it at once; the outcome is still said and no editor opens again, nor the
+// list it read, which no window shows. A wait of more than a moment is said,
+// not only shown in the caption.
 TEST_F(SchedFormState, EscapeDuringAWriteSaysItWaitsAndTheOutcomeIsStillSaid) {
-    for (const bool second : {false, true}) {
+    const struct {
+        const char *Name;
+        bool Edit; // the event edited and saved, else switched off
+        bool Second;
+    } cases[] = {{"switch, one Escape", false, false}, {"switch, second Escape", false, true},
+                 {"edit, one Escape", true, false},    {"edit, second Escape", true, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const bool second = c.Second;
         auto gated = std::make_shared<TGatedWrite>();
         gated->Add(QStringLiteral("1"), QStringLiteral("News"));
         Ctx.Scheduler = [gated] { return gated; };
         TSchedFormState st(Ctx);
+        st.EditEvent = [](TSchedEvent &Ev, const QStringList &, bool, TSchedEditDoc &) {
+            Ev.Put(QStringLiteral("GroupName"), QStringLiteral("Hourly"));
+            return true;
+        };
         Load(st, QString());
         Voice.Said.clear();
-        st.ToggleEvent(0);
+        if (c.Edit)
+            st.EditEventAt(0);
+        else
+            st.ToggleEvent(0);
         ASSERT_TRUE(st.Writing());
         const QString waiting = QStringLiteral("A: ") + Tr(QStringLiteral("Sched-Wait-Send-Msg"));
         const QDeadlineTimer said(5000);
@@ -545,11 +561,17 @@ TEST_F(SchedFormState, EscapeDuringAWriteSaysItWaitsAndTheOutcomeIsStillSaid) {
             EXPECT_TRUE(st.AskClose());
             st.Detach();
         }
+        const qsizetype closed = Voice.Said.size();
         EXPECT_FALSE(st.CloseDue());
         gated->Open = true;
         Settle(st);
-        EXPECT_EQ(S(Last()), S(R(QStringLiteral("Sched-Toggle-OK-Msg-0"), {QStringLiteral("News")}))) << second;
-        EXPECT_TRUE(st.CloseDue()) << second;
+        const QString done = c.Edit ? R(QStringLiteral("Sched-Ed-Saved-Msg"), {QStringLiteral("News")})
+                                    : R(QStringLiteral("Sched-Toggle-OK-Msg-0"), {QStringLiteral("News")});
+        EXPECT_TRUE(Voice.Said.mid(closed).contains(done)) << S(Voice.Said.join(" / "));
+        if (second)
+            EXPECT_EQ(Voice.Said.mid(closed), QStringList{done});
+        else
+            EXPECT_TRUE(st.CloseDue());
     }
 }
 
