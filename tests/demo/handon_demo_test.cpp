@@ -2,9 +2,10 @@
 // line is read after it, as the control stands then: on the demo station,
 // for the changes that wait on the playout system (the on-air start and a
 // refused delete, each after its question; an insert from the music list's
-// row menu). The focus that comes back meanwhile (the question's close, the
-// menu's) waits for the outcome; the on-air row is said with the number it
-// has once the list was read again, never with the one it had before.
+// row menu; an admin tool that cannot run, from the admin menu). The focus
+// that comes back meanwhile (the question's close, the menu's) waits for
+// the outcome; the on-air row is said with the number it has once the list
+// was read again, never with the one it had before.
 #include "backend/httptransport.h"
 #include "core/texts/texts.h"
 #include "mainwindow/shell/bilder.h"
@@ -95,7 +96,8 @@ TEST_F(DemoHandOn, TheOutcomeOfAChangeComesBeforeTheFocusLineThatFollowsIt) {
     Demo.ClickTab(F().PageCtrlLeft, F().TabOnAirPL);
     ASSERT_TRUE(Demo.WaitFor([&] { return onair->topLevelItemCount() == 7; })) << "the on-air list did not fill";
     ASSERT_TRUE(Demo.WaitFor([&] { return RowImage(onair->topLevelItem(0)) == ImgPlaying; }));
-    const QString started = onair->topLevelItem(2)->text(0), deleted = onair->topLevelItem(3)->text(0);
+    const QString started = onair->topLevelItem(2)->text(0), deleted = onair->topLevelItem(3)->text(0),
+                  first = onair->topLevelItem(0)->text(0);
     QTreeWidget *songs = F().ListSong;
     Demo.ClickTab(F().PageCtrlSrc, F().TabSong);
     ASSERT_TRUE(Demo.WaitFor([&] { return TDemoStation::Rows(songs).contains(QStringLiteral("Noon.mp3")); }));
@@ -131,6 +133,16 @@ TEST_F(DemoHandOn, TheOutcomeOfAChangeComesBeforeTheFocusLineThatFollowsIt) {
          TransLang(QStringLiteral("OAL-Ins-Next-Msg-1"), {QStringLiteral("Noon.mp3")}),
          [] { return QRegularExpression(QStringLiteral("^[!+] Noon\\.mp3(, .*)?$")); },
          QRegularExpression(QStringLiteral("^[!+] Noon\\.mp3(, .*)?$"))},
+        {"an admin tool refused with its reason, from the admin menu",
+         [&] {
+             KeyToRow(onair, int(TDemoStation::Rows(onair).indexOf(first)));
+             Demo.Key(onair, Qt::Key_A, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+             ASSERT_TRUE(TDemoStation::WaitFor([] { return TDemoStation::OpenMenu() != nullptr; }, 5000));
+             Mark = Demo.Queued().size();
+             ASSERT_TRUE(Demo.ChooseInMenu(QStringLiteral("AdmFuncOrphan1")));
+         },
+         QStringLiteral("Keine Verbindung zur Titeldatenbank"), [&] { return OnAirLineOf(first); },
+         QRegularExpression(anyNumber + QRegularExpression::escape(first))},
     };
     for (const TChange &r : rows) {
         SCOPED_TRACE(r.Name);
