@@ -61,6 +61,8 @@ qint64 gDeferredSince = 0;
 bool gFocusKept = false;
 // How many focus lines were kept so far (a hold tells its own from them).
 int gKeptCount = 0;
+// Holds for an outcome still open (each one a deferral).
+int gOutcomeHolds = 0;
 QString gKeptPanel, gKeptSpoken;
 
 qint64 Now() {
@@ -186,6 +188,10 @@ void HoldSpeechPurge(bool Hold) { gPurgeHeld = Hold; }
 void SealSpeech() { gSealed = true; }
 bool SpeechSealed() { return gSealed; }
 void SpeechInput() {
+    // The presenter goes on: what the key does is said as it comes, and a
+    // focus kept for an outcome is old now.
+    for (; gOutcomeHolds > 0; --gOutcomeHolds)
+        DeferFocusSpeech(false, false);
     ++gInputSerial;
     gKeyAt = Now();
     gSaidForKey.clear();
@@ -223,6 +229,7 @@ bool Deferred() {
     if (gFocusDeferred > 0 && Now() - gDeferredSince > kMaxDeferMs) {
         gFocusDeferred = 0;
         gFocusKept = false;
+        gOutcomeHolds = 0;
     }
     return gFocusDeferred > 0;
 }
@@ -254,13 +261,20 @@ static_assert(!std::is_default_constructible_v<TFocusHold>);
 
 TFocusHold HoldFocusForOutcome() {
     DeferFocusSpeech(true);
+    ++gOutcomeHolds;
     return TFocusHold(gInputSerial, gKeptCount);
 }
 
 bool EndFocusHold(const TFocusHold &Hold) {
-    // Kept past the bound, a line was dropped unsaid: said anew as well.
-    const bool again = gInputSerial == Hold.FInput && gKeptCount != Hold.FKept;
-    DeferFocusSpeech(false, !again);
+    // A key since has ended the hold already.
+    if (gInputSerial != Hold.FInput)
+        return false;
+    const bool again = gKeptCount != Hold.FKept;
+    // Kept past the bound, the line was dropped unsaid: said anew as well.
+    if (gOutcomeHolds > 0) {
+        --gOutcomeHolds;
+        DeferFocusSpeech(false, !again);
+    }
     return again;
 }
 

@@ -85,11 +85,11 @@ void DeferFocusSpeech(bool Defer, bool SayKept = true);
 bool FocusSpeechDeferred();
 // A change sent to a peer from a key: the focus lines that come while it
 // waits (a question's close, a menu's) are kept, as a deferral does, until
-// its outcome was said. The hold is ended with the ticket once; true then
-// means that a focus line was kept for no later key of the presenter: the
-// caller says the focus anew, as the control stands once the outcome is in
-// (a row may stand elsewhere by then). False: what was kept is said as it
-// was (a later key's focus), or nothing was kept.
+// its outcome was said, or the presenter's next key (what that key does is
+// said at once, the old focus not). The hold is ended with the ticket once;
+// true then means that a focus line was kept: the caller says the focus
+// anew, as the control stands once the outcome is in (a row may stand
+// elsewhere by then). False: a key came since, or nothing was kept.
 class TFocusHold {
 public:
     TFocusHold(const TFocusHold &) = default;
