@@ -12,6 +12,7 @@
 #include "core/texts/texts.h"
 
 #include <algorithm>
+#include <utility>
 
 TSchedRow SchedRowOf(const TSchedEvent &Ev, int Index) {
     TSchedRow r;
@@ -125,6 +126,7 @@ bool TSchedFormState::AskClose() {
 void TSchedFormState::Detach() {
     EditEvent = nullptr;
     CurrentId = nullptr;
+    FDetached = true;
 }
 
 void TSchedFormState::TakeReread(TAnswer &A, const QString &KeepId) {
@@ -168,7 +170,12 @@ void TSchedFormState::TakeListing(TAnswer &A, const QString &KeepId) {
         FSchedOn = false;
         FShown = ssUnknown;
     }
-    FCtx.Announce(TransLang(QStringLiteral("Sched-Loaded-Msg"), {int(FRows.size()), StateWord()}));
+    const QString loaded = TransLang(QStringLiteral("Sched-Loaded-Msg"), {int(FRows.size()), StateWord()});
+    // A closed window's list is shown nowhere: not said either.
+    if (FLoadedLater && !FDetached)
+        FLoadedLine = loaded;
+    else if (!FDetached)
+        FCtx.Announce(loaded);
     // The list shows the new rows before an outcome's box comes up.
     if (OnChanged)
         OnChanged();
@@ -496,6 +503,8 @@ void TSchedFormState::SendEdited(const std::shared_ptr<TEditing> &E) {
             A.Took(A.Sched->Write(sent.get(), exists, A.Station), true);
         },
         [this, E, Ev, Doc, snap, sent, IsNew, KeepId, task, Maybe, Before](TAnswer &A) {
+            // The list read with the answer is said after its outcome.
+            FLoadedLater = true;
             // The event a new one's add made, by the Id the listing gave.
             QString added;
             if (A.Listed && A.ListOk) {
@@ -582,7 +591,13 @@ void TSchedFormState::TakeAdded(const std::shared_ptr<TEditing> &E, const QStrin
 
 void TSchedFormState::SayOutcome(const std::shared_ptr<TEditing> &E, bool Confirmed, const QString &Text) {
     const TSchedContext ctx = FCtx;
-    const std::function<void()> say = [ctx, Text] { ctx.Report(Text); };
+    FLoadedLater = false;
+    const QString loaded = std::exchange(FLoadedLine, {});
+    const std::function<void()> say = [ctx, Text, loaded] {
+        ctx.Report(Text);
+        if (!loaded.isEmpty())
+            ctx.Announce(loaded);
+    };
     if (FEditorOn == E && E->Doc->Answered) {
         E->Doc->Answered(Confirmed, say);
         return;

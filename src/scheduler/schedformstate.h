@@ -178,6 +178,10 @@ private:
     TEndJob FSend;            // the change on its way
     bool FCloseAsked = false; // Escape came while a change was on its way
     bool FListOk = false;
+    // A write's answer: the list it read is said after the outcome (FLoadedLine).
+    bool FLoadedLater = false;
+    bool FDetached = false; // the window closed while a change was on its way
+    QString FLoadedLine;
     // The last edit sent, with its edit state, until its write was confirmed
     // or the presenter dropped it.
     std::shared_ptr<TSchedEvent> FUnconfirmed;

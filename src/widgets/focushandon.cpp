@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
@@ -34,6 +35,15 @@ protected:
     bool eventFilter(QObject *Obj, QEvent *Ev) override {
         if (Ev->type() == QEvent::FocusOut && Obj->isWidgetType() && HandsOn(static_cast<QWidget *>(Obj)))
             Begin(static_cast<QWidget *>(Obj)->window());
+        // A closing menu gives the focus back before the item chosen in it
+        // runs: what the item does is said first.
+        if (Ev->type() == QEvent::FocusIn && Obj->isWidgetType() &&
+            static_cast<QFocusEvent *>(Ev)->reason() == Qt::PopupFocusReason &&
+            !QApplication::activePopupWidget()) {
+            QWidget *win = static_cast<QWidget *>(Obj)->window();
+            if (win && win->isVisible())
+                Begin(win);
+        }
         return false;
     }
 

@@ -5,7 +5,8 @@
 // Seen here, on the application, for every window: the line of the control
 // the focus went to is kept (DeferFocusSpeech) until the event that did it
 // has been handled, so that the outcome said meanwhile comes first; a focus
-// moved again meanwhile is the one said, once.
+// moved again meanwhile is the one said, once. A menu closed by its item
+// gives the focus back before the item runs: held the same way.
 
 #include <QtGlobal>
 #include <functional>

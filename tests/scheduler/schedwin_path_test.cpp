@@ -1014,3 +1014,90 @@ TEST_F(SchedWinPath, TheWeekViewSaysItsWaitingOnce) {
     ASSERT_TRUE(seen);
     EXPECT_EQ(said.count(Tr(QStringLiteral("Sched-Wait-List-Msg"))), 1) << S(said);
 }
+
+// What a key in the scheduler did is said before the focus line that
+// follows it, and that line after it: the editor's refused start time
+// before the time field it goes to; "Ereignis ... gespeichert" before the
+// line of the list read again with it.
+TEST_F(SchedWinPath, AnOutcomeIsSaidBeforeTheFocusLineThatFollowsIt) {
+    F().activateWindow();
+    bool opened = false;
+    struct TSaid {
+        const char *Name;
+        QString Outcome;
+        QStringList Follow; // lines that come only after the outcome, the first one of them at least once
+        QStringList Said;
+    };
+    TSaid rows[2] = {{"refused start time", Tr(QStringLiteral("Sched-Ed-BadTime-Spk")), {}, {}},
+                     {"event saved", TransLang(QStringLiteral("Sched-Ed-Saved-Msg"), {QStringLiteral("Morning Show")}),
+                      {TransLang(QStringLiteral("Sched-Loaded-Msg"), {3, Tr(QStringLiteral("Sched-State-1"))})},
+                      {}}};
+    auto followed = [](const TSaid &R) {
+        bool outcome = false;
+        for (const QString &line : R.Said) {
+            if (outcome && line.contains(R.Follow.first()))
+                return true;
+            outcome = outcome || line.contains(R.Outcome);
+        }
+        return false;
+    };
+    When(Named("SchedForm"), [&](QWidget *W) {
+        opened = true;
+        auto *form = static_cast<TSchedForm *>(W);
+        QTreeWidget *list = form->List();
+        ASSERT_TRUE(Demo.WaitFor([&] { return TDemoStation::Rows(list).size() == 3; }, 20000));
+        ArrowTo(list, QStringLiteral("Morning Show"));
+        bool saved = false;
+        qsizetype mark = 0;
+        When(Named("SchedEditForm"), [&](QWidget *Ed) {
+            auto *pages = Ed->findChild<QTabWidget *>(QStringLiteral("Pages"));
+            auto *time = Ed->findChild<QLineEdit *>(QStringLiteral("EdTime"));
+            auto *ok = Ed->findChild<QPushButton *>(QStringLiteral("BtnOK"));
+            auto *name = Ed->findChild<QLineEdit *>(QStringLiteral("EdName"));
+            ASSERT_TRUE(pages && time && ok && name);
+            TabTo(name);
+            KeyOnFocus(Qt::Key_Tab, Qt::ControlModifier);
+            ASSERT_TRUE(Demo.WaitFor([&] { return pages->currentIndex() == 1; }, 5000));
+            TabTo(time);
+            time->selectAll();
+            QTest::keyClicks(time, QStringLiteral("7:30"));
+            QTest::keyClick(time, Qt::Key_Tab, Qt::ControlModifier);
+            ASSERT_TRUE(Demo.WaitFor([&] { return pages->currentIndex() == 2; }, 5000));
+            TabTo(ok);
+            mark = Demo.Queued().size();
+            QTest::keyClick(ok, Qt::Key_Space);
+            rows[0].Follow = QStringList{DescribeControl(time, true)};
+            ASSERT_TRUE(Demo.WaitFor([&] {
+                rows[0].Said = Demo.Queued().mid(mark);
+                return followed(rows[0]);
+            }, 5000)) << S(Demo.Queued().mid(mark).join(" / "));
+            time->selectAll();
+            QTest::keyClicks(time, QStringLiteral("07:30"));
+            WhenReported(rows[1].Outcome, &saved);
+            TabTo(ok);
+            mark = Demo.Queued().size();
+            QTest::keyClick(ok, Qt::Key_Space);
+        });
+        Press(form->Button("BtnEdit"));
+        EXPECT_TRUE(Demo.WaitFor([&] { return saved && !form->State().Busy(); }, 30000));
+        EXPECT_TRUE(Demo.WaitFor([&] {
+            rows[1].Said = Demo.Queued().mid(mark);
+            return followed(rows[1]);
+        }, 10000)) << S(Demo.Queued().mid(mark).join(" / "));
+        KeyOnFocus(Qt::Key_Escape);
+    });
+    Demo.Key(Qt::Key_F9);
+    ASSERT_TRUE(opened);
+    for (const TSaid &r : rows) {
+        SCOPED_TRACE(r.Name);
+        const std::string trace = S(r.Said.join(QStringLiteral(" / ")));
+        qsizetype outcome = -1;
+        for (qsizetype i = 0; i < r.Said.size() && outcome < 0; ++i)
+            if (r.Said[i].contains(r.Outcome))
+                outcome = i;
+        EXPECT_GE(outcome, 0) << trace;
+        for (qsizetype i = 0; i < outcome; ++i)
+            for (const QString &f : r.Follow)
+                EXPECT_FALSE(r.Said[i].contains(f)) << "before the outcome: " << S(f) << " in " << trace;
+    }
+}

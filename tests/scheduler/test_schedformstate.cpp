@@ -39,6 +39,13 @@ protected:
     }
     void TearDown() override { ResetTextsForTests(); }
     QString Last() const { return Voice.Said.isEmpty() ? QString() : Voice.Said.last(); }
+    // What a write's answer said last: its outcome, then the list read with
+    // it (Rows events, the scheduler on).
+    QStringList OutcomeThenList() const { return Voice.Said.mid(Voice.Said.size() - 2); }
+    static QStringList OutcomeThenList(const QString &Outcome, int Rows) {
+        return {Outcome, QStringLiteral("A: ") + TransLang(QStringLiteral("Sched-Loaded-Msg"),
+                                                           {Rows, Tr(QStringLiteral("Sched-State-1"))})};
+    }
     // Requests run on a worker: their answer comes back through the event loop.
     static void Settle(TSchedFormState &St) {
         const QDeadlineTimer deadline(10000);
@@ -251,7 +258,7 @@ TEST_F(SchedFormState, NewWithoutATemplateStartsFromTheDefaultsAndAsksNothing) {
     TSchedEvent defaults;
     SetDefaultEventAttrs(&defaults);
     EXPECT_EQ(S(seen.ToXML()), S(defaults.ToXML()));
-    EXPECT_EQ(S(Last()), S(R(QStringLiteral("Sched-Ed-Added-Msg"), {QStringLiteral("First")})));
+    EXPECT_EQ(OutcomeThenList(), OutcomeThenList(R(QStringLiteral("Sched-Ed-Added-Msg"), {QStringLiteral("First")}), 1));
     ASSERT_EQ(st.Rows().size(), 1);
     EXPECT_EQ(S(st.Rows().at(0).Task), "First");
 }
@@ -312,7 +319,8 @@ TEST_F(SchedFormState, EditWorksOnACopyAndDeleteAsksFirst) {
     };
     st.EditEventAt(1);
     Settle(st);
-    EXPECT_EQ(S(Last()), S(R(QStringLiteral("Sched-Ed-Saved-Msg"), {QStringLiteral("Promo neu")})));
+    EXPECT_EQ(OutcomeThenList(),
+              OutcomeThenList(R(QStringLiteral("Sched-Ed-Saved-Msg"), {QStringLiteral("Promo neu")}), int(st.Rows().size())));
     EXPECT_EQ(st.SelectRow(), 1);
     EXPECT_EQ(S(st.Rows().at(1).Task), "Promo neu");
 
@@ -370,7 +378,9 @@ TEST_F(SchedFormState, ARefusedSaveOpensTheEditorAgainOnTheEdit) {
         ASSERT_EQ(seen.size(), 2) << c.Name << ": the editor did not open again";
         EXPECT_EQ(S(seen.at(1)), "Promo neu") << c.Name;
         EXPECT_TRUE(Voice.Has(R(QStringLiteral("Sched-Err-Msg")))) << c.Name;
-        EXPECT_EQ(S(Last()), S(R(QLatin1String(c.Done), {QStringLiteral("Promo neu")}))) << c.Name;
+        EXPECT_EQ(OutcomeThenList(),
+                  OutcomeThenList(R(QLatin1String(c.Done), {QStringLiteral("Promo neu")}), int(st.Rows().size())))
+            << c.Name;
         bool listed = false;
         for (const TSchedRow &r : st.Rows())
             listed = listed || r.Task == QStringLiteral("Promo neu");
@@ -509,17 +519,33 @@ public:
 
 // Escape while a change is on its way: the window says that it waits, and
 // closes when the answer comes, whose outcome is said. A second Escape closes
-// it at once; the outcome is still said and no editor opens again. A wait of
-// more than a moment is said, not only shown in the caption.
+// it at once; the outcome is still said and no editor opens again, nor the
+// list it read, which no window shows. A wait of more than a moment is said,
+// not only shown in the caption.
 TEST_F(SchedFormState, EscapeDuringAWriteSaysItWaitsAndTheOutcomeIsStillSaid) {
-    for (const bool second : {false, true}) {
+    const struct {
+        const char *Name;
+        bool Edit; // the event edited and saved, else switched off
+        bool Second;
+    } cases[] = {{"switch, one Escape", false, false}, {"switch, second Escape", false, true},
+                 {"edit, one Escape", true, false},    {"edit, second Escape", true, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const bool second = c.Second;
         auto gated = std::make_shared<TGatedWrite>();
         gated->Add(QStringLiteral("1"), QStringLiteral("News"));
         Ctx.Scheduler = [gated] { return gated; };
         TSchedFormState st(Ctx);
+        st.EditEvent = [](TSchedEvent &Ev, const QStringList &, bool, TSchedEditDoc &) {
+            Ev.Put(QStringLiteral("GroupName"), QStringLiteral("Hourly"));
+            return true;
+        };
         Load(st, QString());
         Voice.Said.clear();
-        st.ToggleEvent(0);
+        if (c.Edit)
+            st.EditEventAt(0);
+        else
+            st.ToggleEvent(0);
         ASSERT_TRUE(st.Writing());
         const QString waiting = QStringLiteral("A: ") + Tr(QStringLiteral("Sched-Wait-Send-Msg"));
         const QDeadlineTimer said(5000);
@@ -535,11 +561,17 @@ TEST_F(SchedFormState, EscapeDuringAWriteSaysItWaitsAndTheOutcomeIsStillSaid) {
             EXPECT_TRUE(st.AskClose());
             st.Detach();
         }
+        const qsizetype closed = Voice.Said.size();
         EXPECT_FALSE(st.CloseDue());
         gated->Open = true;
         Settle(st);
-        EXPECT_EQ(S(Last()), S(R(QStringLiteral("Sched-Toggle-OK-Msg-0"), {QStringLiteral("News")}))) << second;
-        EXPECT_TRUE(st.CloseDue()) << second;
+        const QString done = c.Edit ? R(QStringLiteral("Sched-Ed-Saved-Msg"), {QStringLiteral("News")})
+                                    : R(QStringLiteral("Sched-Toggle-OK-Msg-0"), {QStringLiteral("News")});
+        EXPECT_TRUE(Voice.Said.mid(closed).contains(done)) << S(Voice.Said.join(" / "));
+        if (second)
+            EXPECT_EQ(Voice.Said.mid(closed), QStringList{done});
+        else
+            EXPECT_TRUE(st.CloseDue());
     }
 }
 

@@ -190,6 +190,46 @@ TEST_F(StatusTest, TheOutcomeOfACloseIsSaidBeforeTheFocus) {
     EXPECT_EQ(Sink.Spoken.size(), 1);
 }
 
+// A change that waits on a peer holds the focus line that comes meanwhile
+// until its outcome: then the caller says the focus anew. The presenter's
+// next key ends the hold at once: that key's focus is said as it comes, the
+// old one never.
+TEST_F(StatusTest, AFocusHeldForAnOutcomeIsSaidAnewOrDroppedByTheNextKey) {
+    const struct {
+        const char *Name;
+        bool FocusCame; // a focus line came while the change waited
+        bool KeyCame;   // the presenter pressed a key meanwhile
+        bool Again;     // the caller is to say the focus anew
+    } cases[] = {{"focus kept, no key", true, false, true},
+                 {"nothing kept", false, false, false},
+                 {"focus kept, then a key", true, true, false},
+                 {"a key, nothing kept", false, true, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Sink.Spoken.clear();
+        SpeechInput();
+        const TFocusHold hold = HoldFocusForOutcome();
+        if (c.FocusCame)
+            StatusFocus(QStringLiteral("Sendeliste, 7"));
+        EXPECT_TRUE(Sink.Spoken.isEmpty());
+        if (c.KeyCame) {
+            SpeechInput();
+            // The key's own focus is said at once.
+            StatusFocus(QStringLiteral("Sendeliste, 8"));
+            ASSERT_EQ(Sink.Spoken.size(), 1);
+            EXPECT_EQ(Sink.Spoken.first().Text, QStringLiteral("Sendeliste, 8"));
+        }
+        StatusAdd(QStringLiteral("Gestartet."), true);
+        EXPECT_EQ(EndFocusHold(hold), c.Again);
+        EXPECT_FALSE(FocusSpeechDeferred());
+        QStringList heard;
+        for (const auto &s : Sink.Spoken)
+            heard << s.Text;
+        EXPECT_FALSE(heard.contains(QStringLiteral("Sendeliste, 7"))) << heard.join(" / ").toStdString();
+        EXPECT_EQ(heard.last(), QStringLiteral("Gestartet."));
+    }
+}
+
 // A running job's progress line: shown, never spoken itself, its few words
 // queued behind what is being said; the next message, appended or not, takes
 // the line's place instead of being added to it.

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QThread>
 #include <functional>
+#include <type_traits>
 
 namespace {
 // Without a window: the panel is a text, and there is no speech.
@@ -58,6 +59,10 @@ constexpr qint64 kMaxDeferMs = 3000;
 int gFocusDeferred = 0;
 qint64 gDeferredSince = 0;
 bool gFocusKept = false;
+// How many focus lines were kept so far (a hold tells its own from them).
+int gKeptCount = 0;
+// Holds for an outcome still open (each one a deferral).
+int gOutcomeHolds = 0;
 QString gKeptPanel, gKeptSpoken;
 
 qint64 Now() {
@@ -183,6 +188,10 @@ void HoldSpeechPurge(bool Hold) { gPurgeHeld = Hold; }
 void SealSpeech() { gSealed = true; }
 bool SpeechSealed() { return gSealed; }
 void SpeechInput() {
+    // The presenter goes on: what the key does is said as it comes, and a
+    // focus kept for an outcome is old now.
+    for (; gOutcomeHolds > 0; --gOutcomeHolds)
+        DeferFocusSpeech(false, false);
     ++gInputSerial;
     gKeyAt = Now();
     gSaidForKey.clear();
@@ -220,6 +229,7 @@ bool Deferred() {
     if (gFocusDeferred > 0 && Now() - gDeferredSince > kMaxDeferMs) {
         gFocusDeferred = 0;
         gFocusKept = false;
+        gOutcomeHolds = 0;
     }
     return gFocusDeferred > 0;
 }
@@ -246,11 +256,34 @@ void DeferFocusSpeech(bool Defer, bool SayKept) {
 
 bool FocusSpeechDeferred() { return Deferred(); }
 
+// A hold is made only by taking it: no ticket ends a deferral never begun.
+static_assert(!std::is_default_constructible_v<TFocusHold>);
+
+TFocusHold HoldFocusForOutcome() {
+    DeferFocusSpeech(true);
+    ++gOutcomeHolds;
+    return TFocusHold(gInputSerial, gKeptCount);
+}
+
+bool EndFocusHold(const TFocusHold &Hold) {
+    // A key since has ended the hold already.
+    if (gInputSerial != Hold.FInput)
+        return false;
+    const bool again = gKeptCount != Hold.FKept;
+    // Kept past the bound, the line was dropped unsaid: said anew as well.
+    if (gOutcomeHolds > 0) {
+        --gOutcomeHolds;
+        DeferFocusSpeech(false, !again);
+    }
+    return again;
+}
+
 void StatusFocus(const QString &Text) {
     if (HandOver([=] { StatusFocus(Text); }))
         return;
     if (Deferred()) {
         gFocusKept = true;
+        ++gKeptCount;
         gKeptPanel = gKeptSpoken = Text;
         return;
     }
@@ -264,6 +297,7 @@ void SpeakFocusText(const QString &Text) {
     IStatusSink &sink = StatusSink();
     if (Deferred()) {
         gFocusKept = true;
+        ++gKeptCount;
         gKeptPanel = sink.PanelText();
         gKeptSpoken = Text;
         return;

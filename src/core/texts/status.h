@@ -83,6 +83,26 @@ void SayWindowTitle(const QString &Title);
 // meanwhile speaks its own).
 void DeferFocusSpeech(bool Defer, bool SayKept = true);
 bool FocusSpeechDeferred();
+// A change sent to a peer from a key: the focus lines that come while it
+// waits (a question's close, a menu's) are kept, as a deferral does, until
+// its outcome was said, or the presenter's next key (what that key does is
+// said at once, the old focus not). The hold is ended with the ticket once;
+// true then means that a focus line was kept: the caller says the focus
+// anew, as the control stands once the outcome is in (a row may stand
+// elsewhere by then). False: a key came since, or nothing was kept.
+class TFocusHold {
+public:
+    TFocusHold(const TFocusHold &) = default;
+    TFocusHold &operator=(const TFocusHold &) = default;
+
+private:
+    TFocusHold(int Input, int Kept) : FInput(Input), FKept(Kept) {}
+    int FInput, FKept;
+    friend TFocusHold HoldFocusForOutcome();
+    friend bool EndFocusHold(const TFocusHold &Hold);
+};
+TFocusHold HoldFocusForOutcome();
+bool EndFocusHold(const TFocusHold &Hold);
 // The main window's announcement of its focused control: the status line
 // and the voice, as StatusNew, kept while focus speech is deferred.
 void StatusFocus(const QString &Text);

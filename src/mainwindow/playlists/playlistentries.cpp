@@ -755,7 +755,22 @@ void TPlaylistEntries::SendChange(const TLiveChange &Change, TLiveDone Done) {
         }
         return;
     }
-    SendLive(Change.Requests, Change.Local, [host, Change, Done](const TLiveAnswer &Answer) {
+    // The focus that comes back while the change waits (the question's
+    // close, the menu's) is said after the outcome: once the list was read
+    // again, so that a row is said with the number it has then.
+    const TFocusHold hold = HoldFocusForOutcome();
+    auto ended = std::make_shared<bool>(false);
+    const auto focusAgain = [host, hold, ended] {
+        if (std::exchange(*ended, true) || !EndFocusHold(hold))
+            return;
+        QWidget *f = QApplication::focusWidget();
+        if (f && f->parentWidget() && qobject_cast<QAbstractItemView *>(f->parentWidget()) &&
+            static_cast<QAbstractItemView *>(f->parentWidget())->viewport() == f)
+            f = f->parentWidget();
+        if (f && f->window() == &host->Window() && host->Window().isActiveWindow())
+            host->FieldEnter(f);
+    };
+    SendLive(Change.Requests, Change.Local, [host, Change, Done, focusAgain](const TLiveAnswer &Answer) {
         // Whatever the answer, even none: the list shows what is there now.
         // An insert that got no answer may have gone in: once the list is
         // read again, where it stands is said, so it is not put in twice.
@@ -812,14 +827,20 @@ void TPlaylistEntries::SendChange(const TLiveChange &Change, TLiveDone Done) {
                 else
                     say(true);
             });
-        } else {
-            host->RefreshOnAir(Change.Local);
         }
+        const bool readThen = !(silent >= 0 && silent < Change.Requests.size() &&
+                                Change.Requests.at(silent).Kind == TLiveRequest::Insert) &&
+                              !(silent >= 0 && !Answer.Silent.Rows.isEmpty());
+        if (readThen)
+            host->RefreshOnAirThen(Change.Local, [focusAgain](bool) { focusAgain(); });
         const QStringList said = Change.OwnWords ? QStringList() : LiveChangeOutcome(Change, Answer);
         if (!said.isEmpty())
             StatusAdd(said.join(QStringLiteral(". ")), true);
         if (Done)
             Done(Answer);
+        // Unanswered, the wait outlasted any hold: the focus as it is.
+        if (!readThen)
+            focusAgain();
     });
 }
 

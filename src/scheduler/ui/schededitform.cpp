@@ -1003,17 +1003,36 @@ void TSchedEditForm::ShowFailure(const TSchedStoreResult &R) {
     static const QList<QWidget *TSchedEditForm::*> tabs{&TSchedEditForm::FTabGen, &TSchedEditForm::FTabTime,
                                                          &TSchedEditForm::FTabExp, &TSchedEditForm::FTabRep,
                                                          &TSchedEditForm::FTabOpt, &TSchedEditForm::FTabOver};
-    FPages->setCurrentWidget(this->*tabs.at(int(R.Tab)));
-    if (QWidget *f = FieldOf(R.Focus))
-        f->setFocus();
+    QWidget *page = this->*tabs.at(int(R.Tab));
+    QWidget *f = FieldOf(R.Focus);
+    const bool paged = FPages->currentWidget() != page;
+    {
+        // The page and the field are reached unannounced: the reason is said
+        // first, then where the focus went, queued behind it.
+        TFocusSpeechHold hold;
+        FPages->setCurrentWidget(page);
+        if (f)
+            f->setFocus();
+    }
     if (R.CaretLine >= 0) {
         QTextCursor c(FMemoAct->document()->findBlockByNumber(R.CaretLine));
         FMemoAct->setTextCursor(c);
-        FLastActLine = -1;
     }
-    // After the field's own announcement, so that the reason is heard whole.
     if (!R.Key.isEmpty())
         FCtx.Announce(Tr(R.Key));
+    QString where = paged ? TransLang(QStringLiteral("Sched-Ed-Tab-Msg"), {FPages->tabText(FPages->currentIndex())})
+                          : QString();
+    if (f) {
+        FieldFocusSet(f);
+        FLastGroup = 0;
+        where += (where.isEmpty() ? QString() : QStringLiteral(", ")) + DescribeControl(f, true);
+    }
+    if (!where.isEmpty())
+        FCtx.Announce(where);
+    if (f == FMemoAct) {
+        FLastActLine = -1;
+        SpeakActionLine(true);
+    }
 }
 
 void TSchedEditForm::OkClick() {
