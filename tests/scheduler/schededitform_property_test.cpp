@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSemaphore>
 #include <atomic>
@@ -52,6 +53,7 @@ public:
     }
     std::atomic<int> NextMode{mdApplied};
     std::atomic<int> InFlight{0}; // writes sent, not answered
+    std::atomic<int> Sent{0};
     std::atomic<bool> Free{false}; // every write goes through at once
     QSemaphore Gate;
 
@@ -73,22 +75,33 @@ public:
     TSchedOutcome Write(const TSchedEvent *Ev, bool Exists, const TSchedStation &) override {
         const int mode = NextMode.exchange(mdApplied);
         ++InFlight;
+        ++Sent;
         while (!Free && !Gate.tryAcquire(1, 5)) {
         }
         {
             QMutexLocker l(&FLock);
-            if (Applies(mode) && Exists)
+            if (Applies(mode) && Exists) {
                 for (TSchedEvent &e : FEvents)
                     if (e.Id() == Ev->Id())
                         e.Assign(Ev);
+            } else if (Applies(mode)) {
+                FEvents.append(TSchedEvent());
+                FEvents.last().Assign(Ev);
+                FEvents.last().Put(QStringLiteral("Id"), QString::number(100 + FEvents.size()));
+            }
         }
         --InFlight;
         return mode == mdApplied ? TSchedOutcome::Done : mode == mdRefused ? TSchedOutcome::Refused : TSchedOutcome::NoAnswer;
     }
     TSchedOutcome Remove(const QString &, const TSchedStation &) override { return TSchedOutcome::Refused; }
+    // The event edited: the first one, or the one added last.
     TSchedEvent Stored() {
         QMutexLocker l(&FLock);
-        return FEvents.first();
+        return FEvents.last();
+    }
+    int Count() {
+        QMutexLocker l(&FLock);
+        return int(FEvents.size());
     }
 
 private:
@@ -131,7 +144,7 @@ namespace {
 // The presenter's hands and ears on the window's state and its editor.
 class TEditorRun : public IDialogService {
 public:
-    explicit TEditorRun(std::vector<TStep> Steps) : FSteps(std::move(Steps)) {
+    TEditorRun(std::vector<TStep> Steps, bool New) : FSteps(std::move(Steps)), FNew(New) {
         Ctx.Scheduler = [this] { return Peer; };
         Ctx.Voice = &Voice;
         Ctx.Dialogs = this;
@@ -161,11 +174,21 @@ public:
     // write goes through, and an editor still open (or opened again) sends
     // what it holds.
     void Run() {
-        State->EditEventAt(0);
+        if (FNew)
+            State->NewEvent(0);
+        else
+            State->EditEventAt(0);
         Finish();
         Settle();
         for (const QString &f : Faults)
             RC_FAIL(f.toStdString() + " / said: " + Voice.Said.join(QStringLiteral(" | ")).toStdString());
+        // A new event is added once at most.
+        RC_ASSERT(Peer->Count() <= 2);
+        if (FNew && Peer->Count() == 1) {
+            if (!FDroppedLast)
+                RC_FAIL("the new event is not there / said: " + Voice.Said.join(QStringLiteral(" | ")).toStdString());
+            return;
+        }
         // The presenter's last edit is what the playout system holds, unless
         // it was dropped on the presenter's word.
         if (!FDroppedLast) {
@@ -283,6 +306,12 @@ private:
         TSchedEditForm form(Ctx, &Ev, Doc, Groups, IsNew);
         FForm = &form;
         form.show();
+        // A new event gets its name, its time and one action line first.
+        if (IsNew && !Doc.Changed()) {
+            form.findChild<QLineEdit *>(QStringLiteral("EdName"))->setText(QStringLiteral("Neu"));
+            form.findChild<QLineEdit *>(QStringLiteral("EdTime"))->setText(QStringLiteral("10:00:00"));
+            form.Memo()->setPlainText(QStringLiteral("D:\\Jingles\\neu.mp3"));
+        }
         const TSchedEvent base = Ev;
         while (form.isVisible() && FNext < FSteps.size())
             Do(form, FSteps[FNext++]);
@@ -312,9 +341,17 @@ private:
             Form.findChild<QLineEdit *>(QStringLiteral("EdName"))->setText(QStringLiteral("N%1").arg(++FSerial));
             FDropSaid = false;
             break;
-        case skOk:
+        case skOk: {
+            // The write reaches the station before the next step: it takes
+            // the mode set before it.
+            const int before = Peer->Sent;
+            const bool busy = State->Busy();
             Form.BtnOK()->click();
+            const QDeadlineTimer deadline(10000);
+            while (!busy && State->Writing() && Peer->Sent == before && !deadline.hasExpired())
+                Pump();
             break;
+        }
         case skWizard:
             FDropSaid = FDropSaid && !S.Yes;
             Form.findChild<QPushButton *>(QStringLiteral("BtnWizNew"))->click();
@@ -352,6 +389,7 @@ public:
 
 private:
     std::vector<TStep> FSteps;
+    bool FNew = false;
     size_t FNext = 0;
     int FSerial = 0;
     bool FYes = false, FAnswerDuring = false;
@@ -362,12 +400,13 @@ private:
 };
 } // namespace
 
-RC_GTEST_PROP(SchedEditFormProps, NoEditLostNothingSaidDroppedOrTakenThatWasNot, (const std::vector<TStep> &Steps)) {
+RC_GTEST_PROP(SchedEditFormProps, NoEditLostNothingSaidDroppedOrTakenThatWasNot,
+              (const std::vector<TStep> &Steps, bool New)) {
     TProgramDir dir;
     dir.InstallLanguageFiles();
     RC_ASSERT(LoadTransTable(QStringLiteral("de")));
     {
-        TEditorRun run(Steps);
+        TEditorRun run(Steps, New);
         run.Run();
     }
     ResetTextsForTests();
