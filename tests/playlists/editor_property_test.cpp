@@ -353,7 +353,7 @@ TModalResult TAnswers::MessageDlg(const QString &Caption, const QString &Text, T
             }
             return Replace;
         }
-    // Saved beside the file tab's folder ("save as" of an unnamed one): yes.
+    // Saved in the file tab's folder rather than the playlist's own: yes.
     if (opens("PL-Save-As-Path"))
         return mrYes;
     return mrNo; // the preset's own changes
