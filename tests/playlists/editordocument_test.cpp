@@ -186,3 +186,47 @@ TEST_F(EditorDocumentTest, SaveAsLeftWithoutANewNameSaysNothingWasSaved) {
         EXPECT_TRUE(PLDoc.Unsaved());
     }
 }
+
+// "Save as" beside the file tab's folder: the question names both folders
+// as they are written (no doubled slash); a playlist without a name has no
+// folder of its own and is saved in the file tab's without a question.
+TEST_F(EditorDocumentTest, SaveAsAsksAboutTheFolderOnlyWhereThereAreTwo) {
+    struct Case {
+        const char *Name;
+        QString Open;   // the playlist open in the editor (empty: a new one without a name)
+        QString Saved;  // where "y.m3u8" is saved (the question answered No)
+        bool Asked;
+    };
+    const Case cases[] = {
+        {"a named playlist in another folder", QStringLiteral("/other/x.m3u8"), QStringLiteral("/other/y.m3u8"), true},
+        {"a playlist without a name", QString(), QStringLiteral("/lists/y.m3u8"), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.Open.isEmpty()) {
+            Form->ReplaceEditorPlaylist(TMainForm::TEditorPlaylist::New);
+        } else {
+            Files.Put(c.Open, ThreeLines);
+            ASSERT_TRUE(Reported([&](auto Done) { Form->LoadPlaylistFile(c.Open, -1, Done); }));
+        }
+        AddEditorRow(QStringLiteral("new.mp3"));
+        MarkPlaylistEdited();
+        Form->SetPanelDir(QStringLiteral("PnlFTP"), QStringLiteral("/lists"));
+        Dialogs.Questions.clear();
+        Dialogs.Answers = {mrNo};
+        Dialogs.InputAnswers = {QStringLiteral("y")};
+        Form->PLSpUnt1Execute();
+        ASSERT_TRUE(WaitFor([] { return !SaveBusy; }));
+        if (c.Asked) {
+            ASSERT_EQ(Dialogs.Questions.size(), 1);
+            EXPECT_EQ(Dialogs.Questions.first().Text,
+                      TransLang(QStringLiteral("PL-Save-As-Path"), {QStringLiteral("/lists"), QStringLiteral("y.m3u8"),
+                                                                    QStringLiteral("/other"), QStringLiteral("x.m3u8")}));
+        } else {
+            EXPECT_TRUE(Dialogs.Questions.isEmpty()) << Dialogs.Questions.value(0).Text.toStdString();
+        }
+        EXPECT_TRUE(Files.File(c.Saved).contains("E:\\m\\new.mp3")) << c.Saved.toStdString();
+        EXPECT_EQ(Form->PnlPlay->Caption(), c.Saved);
+        Dialogs.Answers.clear();
+    }
+}

@@ -383,8 +383,19 @@ void TMainForm::PLSpUnt1Execute() {
         answer += QStringLiteral(".m3u8");
     QString folder = oldFolder;
     const QString newFolder = WinExtractFilePath(files.FtpToDrive(PanelDir(TPanelKind::FTP) + QLatin1Char('/') + oldName));
-    if (!newFolder.isEmpty() && newFolder != oldFolder) {
-        const TFmtArgs args{files.DriveToFtp(newFolder), answer, files.DriveToFtp(oldFolder), oldName};
+    // The folders as they are said: without the separator that ends them.
+    const auto said = [&files](const QString &Drive) {
+        QString f = files.DriveToFtp(Drive);
+        if (f.size() > 1 && f.endsWith(QLatin1Char('/')))
+            f.chop(1);
+        return f;
+    };
+    // A playlist without a name has no folder of its own: the file tab's is
+    // the only one there is, and nothing is asked.
+    if (oldFolder.isEmpty()) {
+        folder = newFolder;
+    } else if (!newFolder.isEmpty() && newFolder != oldFolder) {
+        const TFmtArgs args{said(newFolder), answer, said(oldFolder), oldName};
         StatusAdd(TransLang(QStringLiteral("PL-Save-As-Path"), args), true);
         const TModalResult r = Dialogs().MessageDlg(QString(), TransLang(QStringLiteral("PL-Save-As-Path"), args),
                                                     mtConfirmation, mbYes | mbNo | mbCancel, mbNo);
