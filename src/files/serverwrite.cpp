@@ -17,6 +17,12 @@
 #include <atomic>
 #include <memory>
 
+// The one maker of origins: Path's row in its folder's listing, for a fetch
+// and for what a write left.
+struct TServerOriginListing {
+    static TServerOrigin Of(IFileSession &S, const QString &Path);
+};
+
 namespace {
 const QString Unit = QStringLiteral("FTPFunctions");
 const QString Routine = QStringLiteral("ServerWrite");
@@ -86,7 +92,7 @@ bool MayReplace(const TServerWrite &W, const TRemoteEntry &Entry) {
         return false;
     if (W.Consent && W.Consent->Covers(W.To))
         return true;
-    return !W.Origin.Path.isEmpty() && Trimmed(W.Origin.Path) == W.To && W.Origin.Unchanged(Entry);
+    return !W.Origin().Path().isEmpty() && Trimmed(W.Origin().Path()) == W.To && W.Origin().Unchanged(Entry);
 }
 
 // Whether the target in State (with its row Entry) stops the write.
@@ -128,7 +134,7 @@ TServerWriteResult EndAside(const QString &From, const QString &Old, const QStri
         if (!s->DeleteFile(Old))
             WriteLog(false, Unit, Routine, QStringLiteral("old file left beside the new one: ") + s->LastError(), Old);
         TServerWriteResult r = Result(TWriteOutcome::Done);
-        r.Written = ServerOriginOf(*s, To);
+        r.Written = TServerOriginListing::Of(*s, To);
         return r;
     }
     if (to != TExists::Absent || !s->Rename(Old, To))
@@ -210,7 +216,7 @@ TServerWriteResult Upload(IFileSession &S, const TServerWrite &W, ITransferObser
     if (!r.Ok())
         DropTemp(S, temp, Mend);
     else if (!r.Written.Known())
-        r.Written = ServerOriginOf(S, W.To);
+        r.Written = TServerOriginListing::Of(S, W.To);
     return r;
 }
 
@@ -250,20 +256,20 @@ bool TServerOrigin::Unchanged(const TRemoteEntry &Entry) const {
     if (!Known() || Entry.Type == TEntryType::Folder)
         return false;
     bool compared = false;
-    if (Size >= 0 && Entry.Size >= 0) {
-        if (Size != Entry.Size)
+    if (FSize >= 0 && Entry.Size >= 0) {
+        if (FSize != Entry.Size)
             return false;
         compared = true;
     }
-    if (ModTimeUtc.isValid() && Entry.ModTimeUtc.isValid()) {
-        if (ModTimeUtc != Entry.ModTimeUtc)
+    if (FModTimeUtc.isValid() && Entry.ModTimeUtc.isValid()) {
+        if (FModTimeUtc != Entry.ModTimeUtc)
             return false;
         compared = true;
     }
     return compared;
 }
 
-TServerOrigin ServerOriginOf(IFileSession &S, const QString &Path) {
+TServerOrigin TServerOriginListing::Of(IFileSession &S, const QString &Path) {
     TServerOrigin o;
     QString dir, name;
     SplitPath(Trimmed(Path), dir, name);
@@ -271,10 +277,26 @@ TServerOrigin ServerOriginOf(IFileSession &S, const QString &Path) {
     if (name.isEmpty() || ServerNameState(S, dir, name, QString(), nullptr, nullptr, &entry) != TExists::Present ||
         entry.Type == TEntryType::Folder)
         return o;
-    o.Path = Trimmed(Path);
-    o.Size = entry.Size;
-    o.ModTimeUtc = entry.ModTimeUtc;
+    o.FPath = Trimmed(Path);
+    o.FSize = entry.Size;
+    o.FModTimeUtc = entry.ModTimeUtc;
     return o;
+}
+
+std::optional<TServerOrigin> ServerFetch(IFileSession &S, const QString &Path, const QString &LocalFile) {
+    TServerOrigin o = TServerOriginListing::Of(S, Path);
+    if (!S.Download(Path, LocalFile, nullptr))
+        return std::nullopt;
+    return o;
+}
+
+TServerWrite TServerWrite::UploadOver(const QString &From, const TServerOrigin &Own) {
+    TServerWrite w;
+    w.Kind = TWriteKind::Upload;
+    w.From = From;
+    w.To = Own.Path();
+    w.FOrigin = Own;
+    return w;
 }
 
 TExists ServerNameState(IFileSession &S, const QString &Dir, const QString &Name, const QString &Except,

@@ -9,10 +9,16 @@
 #include "library/analysis/trimupload.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 
 namespace {
+// The origin an editor takes when it opens Path: the file fetched.
+TServerOrigin Fetched(IFileSession &S, const QString &Path) {
+    static QTemporaryDir Dir;
+    return ServerFetch(S, Path, Dir.filePath(QStringLiteral("fetched"))).value_or(TServerOrigin());
+}
 class TrimUploadTest : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override
@@ -88,7 +94,7 @@ TEST_P(TrimUploadTest, VoiceTrackReplacesItself) {
     ASSERT_TRUE(Session->Upload(Local(QStringLiteral("old.mp3"), Old), Folder + QStringLiteral("/VT - x.mp3"), nullptr));
     const TTrimUploadResult R =
         TrimUpload(*Session, Local(QStringLiteral("kvx_vttrim.mp3"), New), Folder + QStringLiteral("/VT - x.mp3"),
-                   ServerOriginOf(*Session, Folder + QStringLiteral("/VT - x.mp3")));
+                   Fetched(*Session, Folder + QStringLiteral("/VT - x.mp3")));
     ASSERT_TRUE(R.Ok) << R.Error.toStdString();
     EXPECT_EQ(Fetch(QStringLiteral("VT - x.mp3")), New);
     // Nothing is left beside it.
@@ -120,10 +126,10 @@ TEST_P(TrimUploadTest, FailuresLeaveTheServerAsItWas) {
     EXPECT_FALSE(R.Ok);
     // An empty or missing work file is never uploaded.
     R = TrimUpload(*Session, Local(QStringLiteral("empty.mp3"), QByteArray()), Folder + QStringLiteral("/VT - y.mp3"),
-                   ServerOriginOf(*Session, Folder + QStringLiteral("/VT - y.mp3")));
+                   Fetched(*Session, Folder + QStringLiteral("/VT - y.mp3")));
     EXPECT_FALSE(R.Ok);
     R = TrimUpload(*Session, Dir.File(QStringLiteral("missing.mp3")), Folder + QStringLiteral("/VT - y.mp3"),
-                   ServerOriginOf(*Session, Folder + QStringLiteral("/VT - y.mp3")));
+                   Fetched(*Session, Folder + QStringLiteral("/VT - y.mp3")));
     EXPECT_FALSE(R.Ok);
     EXPECT_EQ(Fetch(QStringLiteral("VT - y.mp3")), Data);
     EXPECT_EQ(Names(), QStringList{QStringLiteral("VT - y.mp3")});

@@ -16,6 +16,11 @@
 #include <rapidcheck/state.h>
 
 namespace {
+// The origin an editor takes when it opens Path: the file fetched.
+TServerOrigin Fetched(IFileSession &S, const QString &Path) {
+    static QTemporaryDir Dir;
+    return ServerFetch(S, Path, Dir.filePath(QStringLiteral("fetched"))).value_or(TServerOrigin());
+}
 const QStringList Names = {QStringLiteral("/lists/a.m3u8"), QStringLiteral("/lists/b.m3u8"),
                            QStringLiteral("/lists/c.m3u8"), QStringLiteral("/lists/d.m3u8")};
 
@@ -59,8 +64,8 @@ struct TEditor {
                 return; // another workstation
             const TServerWrite &w = Writing->Save.Write;
             const bool yes = !Writing->Yes.isEmpty() && Writing->Yes == Path && w.To == Path;
-            const bool own = w.To == Path && w.Origin.Path == Path && w.Origin.ModTimeUtc == Old.Mod &&
-                             w.Origin.Size == Old.Data.size();
+            const bool own = w.To == Path && w.Origin().Path() == Path && w.Origin().ModTimeUtc() == Old.Mod &&
+                             w.Origin().Size() == Old.Data.size();
             if (!yes && !own)
                 Violations << Path;
         };
@@ -230,7 +235,7 @@ struct Open : TCmd {
         if (E.Closed || !E.Server.Has(path))
             return;
         TMemFileSession s(E.Server);
-        E.Doc.Open(path, ServerOriginOf(s, path));
+        E.Doc.Open(path, Fetched(s, path));
         E.Content = E.Server.Get(path);
         E.Synced = true;
         E.ExtAtSync = E.Ext.value(path);
@@ -310,7 +315,7 @@ TEST(EditDocument, AFileOpenedWhileASaveToItIsOnItsWayIsNotSaved) {
         ASSERT_TRUE(yes.has_value());
         e.Begin(Names.at(1), std::move(yes), Names.at(1));
         TMemFileSession s(e.Server);
-        e.Doc.Open(Names.at(1), ServerOriginOf(s, Names.at(1)));
+        e.Doc.Open(Names.at(1), Fetched(s, Names.at(1)));
         e.Content = e.Server.Get(Names.at(1));
         e.Run(*e.Pending, true, refused);
         EXPECT_TRUE(e.Doc.Unsaved());

@@ -24,6 +24,11 @@
 #include <unistd.h>
 
 namespace {
+// The origin an editor takes when it opens Path: the file fetched.
+TServerOrigin Fetched(IFileSession &S, const QString &Path) {
+    static QTemporaryDir Dir;
+    return ServerFetch(S, Path, Dir.filePath(QStringLiteral("fetched"))).value_or(TServerOrigin());
+}
 
 struct TWriteMode {
     const char *Name;
@@ -179,7 +184,7 @@ const TWritePath WritePaths[] = {
              return TWriteOutcome::Failed;
          // A voice track replaces itself: the file as it stands before the trim.
          const TWriteOutcome o =
-             OutcomeOf(TrimUpload(*bg.Session, From, To, Replace ? ServerOriginOf(*bg.Session, To) : TServerOrigin()));
+             OutcomeOf(TrimUpload(*bg.Session, From, To, Replace ? Fetched(*bg.Session, To) : TServerOrigin()));
          BgClose(bg);
          return o;
      }},
@@ -613,10 +618,8 @@ TEST(ServerWriteReplace, CutBetweenItsRenamesItFinishesOrPutsBackOnASessionOpene
         const QString local = dir.File(QStringLiteral("new.m3u8"));
         ASSERT_TRUE(WriteFile(local, "new"));
         TCutSession session(server, c.Cut);
-        TServerWrite w;
-        w.From = local;
+        TServerWrite w = TServerWrite::UploadOver(local, Fetched(session, QStringLiteral("/lists/a.m3u8")));
         w.To = QStringLiteral("/lists/a.m3u8");
-        w.Origin = ServerOriginOf(session, w.To);
         int reopened = 0;
         const TServerWriteResult r = ServerWrite(session, w, nullptr, [&]() -> std::unique_ptr<IFileSession> {
             ++reopened;
