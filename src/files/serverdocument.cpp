@@ -33,14 +33,15 @@ TServerDocument::TSave TServerDocument::BeginSave(const QString &Target, const Q
     s.Write.Kind = TWriteKind::Upload;
     s.Write.From = LocalFile;
     s.Write.To = Target;
-    s.Write.Consent = std::move(Consent);
+    if (Consent)
+        s.Write.TakeConsent(std::move(*Consent));
     FOnItsWay.append(Target);
     return s;
 }
 
 TServerDocument::TSave TServerDocument::WithConsent(const TSave &Save, TReplaceConsent Consent) {
     TSave s = Save;
-    s.Write.Consent = std::move(Consent);
+    s.Write.TakeConsent(std::move(Consent));
     return s;
 }
 

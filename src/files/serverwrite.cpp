@@ -90,7 +90,7 @@ QString Trimmed(QString Path) {
 bool MayReplace(const TServerWrite &W, const TRemoteEntry &Entry) {
     if (Entry.Type == TEntryType::Folder)
         return false;
-    if (W.Consent && W.Consent->Covers(W.To))
+    if (W.ConsentCovers(W.To))
         return true;
     return !W.Origin().Path().isEmpty() && Trimmed(W.Origin().Path()) == W.To && W.Origin().Unchanged(Entry);
 }
@@ -290,6 +290,23 @@ std::optional<TServerOrigin> ServerFetch(IFileSession &S, const QString &Path, c
     return o;
 }
 
+struct TServerWrite::TConsentOnce {
+    explicit TConsentOnce(TReplaceConsent Y) : Yes(std::move(Y)) {}
+    TReplaceConsent Yes;
+    std::atomic<bool> Used{false};
+};
+
+void TServerWrite::TakeConsent(TReplaceConsent Yes) { FConsent = std::make_shared<TConsentOnce>(std::move(Yes)); }
+
+bool TServerWrite::ConsentCovers(const QString &Path) const {
+    return FConsent && !FConsent->Used.load() && FConsent->Yes.Covers(Path);
+}
+
+void TServerWrite::ConsentUsed() const {
+    if (FConsent)
+        FConsent->Used.store(true);
+}
+
 TServerWrite TServerWrite::UploadOver(const QString &From, const TServerOrigin &Own) {
     TServerWrite w;
     w.Kind = TWriteKind::Upload;
@@ -362,6 +379,9 @@ TServerWriteResult ServerWrite(IFileSession &S, const TServerWrite &Write, ITran
         r = MakeDir(S, W);
     if (fresh)
         fresh->Disconnect();
+    // The yes went into this write: done, it is used up.
+    if (r.Ok())
+        Write.ConsentUsed();
     if (!r.Ok())
         WriteLog(false, Unit, Routine, r.Error,
                  W.From.isEmpty() ? W.To : W.From + QStringLiteral(" -> ") + W.To);
@@ -479,14 +499,14 @@ void RunWrite(const TFileServerSettings &Settings, const TServerWrite &W, TEndJo
          },
          [Settings, W, alive, jobs, Done, Progress, Ask, result] {
              const TServerWriteResult r = *result;
-             if (r.Outcome == TWriteOutcome::Exists && !r.Folder && !W.Consent && Ask) {
+             if (r.Outcome == TWriteOutcome::Exists && !r.Folder && !W.HasConsent() && Ask) {
                  std::optional<TReplaceConsent> yes = AskReplace(W.To, ServerReplaceQuestion(ServerFileName(W.To)));
                  // The question waited for the presenter: the owner may be gone.
                  if (!alive.lock())
                      return;
                  if (yes) {
                      TServerWrite again = W;
-                     again.Consent = std::move(yes);
+                     again.TakeConsent(std::move(*yes));
                      RunWrite(Settings, again, *jobs, Done, Progress, false);
                      return;
                  }

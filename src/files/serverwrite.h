@@ -58,8 +58,6 @@ struct TServerWrite {
     TWriteKind Kind = TWriteKind::Upload;
     QString From;
     QString To; // server path written
-    // The presenter's yes to replacing To.
-    std::optional<TReplaceConsent> Consent;
 
     // An upload of From over the writer's own file as Own holds it (To is
     // its path): replaced only while the server still holds it so.
@@ -67,8 +65,21 @@ struct TServerWrite {
     // The writer's own file: replaced when To is it and it is unchanged.
     const TServerOrigin &Origin() const { return FOrigin; }
 
+    // The presenter's yes to replacing To goes into this write. The first
+    // run of the write that is done uses it up: a later run of the write, or
+    // of a copy of it (the same write carried elsewhere), replaces nothing
+    // on that yes.
+    void TakeConsent(TReplaceConsent Yes);
+    bool HasConsent() const { return FConsent != nullptr; }
+    // Whether the yes covers Path and is not used up yet.
+    bool ConsentCovers(const QString &Path) const;
+    // The write routine: the write is done, its yes is used up.
+    void ConsentUsed() const;
+
 private:
+    struct TConsentOnce;
     TServerOrigin FOrigin;
+    std::shared_ptr<TConsentOnce> FConsent;
 };
 
 // Whether a name is taken in a server folder: by an entry of any kind,

@@ -89,7 +89,7 @@ struct TEditor {
         Server.FailUploads = Refused;
         Writing = &P;
         P.Result = ServerWrite(s, P.Save.Write);
-        if (P.Result.Outcome == TWriteOutcome::Exists && !P.Result.Folder && !P.Save.Write.Consent) {
+        if (P.Result.Outcome == TWriteOutcome::Exists && !P.Result.Folder && !P.Save.Write.HasConsent()) {
             Dialogs.Answers = {Yes ? mrYes : mrNo};
             if (std::optional<TReplaceConsent> c = AskReplace(P.Save.Write.To)) {
                 P.Yes = P.Save.Write.To;

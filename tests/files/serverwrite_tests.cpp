@@ -133,7 +133,8 @@ TWriteOutcome ByWorker(const TWriteEnv &E, TWriteKind Kind, const QString &From,
     w.Kind = Kind;
     w.From = From;
     w.To = To;
-    w.Consent = YesTo(To, Replace);
+    if (std::optional<TReplaceConsent> yes = YesTo(To, Replace))
+        w.TakeConsent(std::move(*yes));
     return BgServerWrite(E.Settings, w).Outcome;
 }
 

@@ -22,6 +22,14 @@ template <class S> concept OriginFromAListing = requires(S &Session) { ServerOri
 static_assert(!OriginSettable<TServerWrite>, "a write's origin comes from a fetch or a write, never by hand");
 static_assert(!OriginFromFields<TServerOrigin>, "an origin is not made of fields a caller chose");
 static_assert(!OriginFromAListing<IFileSession>, "a listing alone gives no origin");
+static_assert(!std::is_copy_constructible_v<TReplaceConsent> && !std::is_copy_assignable_v<TReplaceConsent>,
+              "a yes is for one write: it moves into it, never copied");
+namespace {
+template <class W> concept ConsentCopiedIn = requires(W &Write, const TReplaceConsent &Yes) { Write.TakeConsent(Yes); };
+template <class W> concept ConsentSetByHand = requires(W &Write) { Write.Consent = std::optional<TReplaceConsent>(); };
+} // namespace
+static_assert(!ConsentCopiedIn<TServerWrite> && !ConsentSetByHand<TServerWrite>,
+              "a write takes its yes by moving it in, through its one door");
 
 namespace {
 struct TOriginCase {
@@ -74,12 +82,55 @@ TEST(WriteDoors, AFileIsReplacedOnlyAsItsWriterFetchedItOrOnThePresentersYes) {
         if (c.Consent) {
             TScriptedDialogs dialogs;
             dialogs.Answers = {mrYes};
-            w.Consent = AskReplace(target);
+            std::optional<TReplaceConsent> yes = AskReplace(target);
+            ASSERT_TRUE(yes);
+            w.TakeConsent(std::move(*yes));
         }
         const QByteArray before = server.Get(target);
         const TServerWriteResult r = ServerWrite(s, w);
         EXPECT_EQ(r.Ok(), c.Replaced);
         EXPECT_EQ(server.Get(target), c.Replaced ? QByteArray("new") : before);
+    }
+}
+
+// The presenter's yes is used up by the write it went into: that write run
+// again, or a copy of it, replaces nothing on it once it was done.
+TEST(WriteDoors, AYesIsUsedUpByTheWriteItWentInto) {
+    QTemporaryDir dir;
+    const QString local = dir.filePath(QStringLiteral("new.m3u8"));
+    {
+        QFile f(local);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("new");
+    }
+    const QString target = QStringLiteral("/lists/a.m3u8");
+    struct TAgain {
+        const char *What;
+        bool Copy; // the write carried elsewhere as a copy
+    };
+    for (const TAgain &c : {TAgain{"the same write again", false}, TAgain{"a copy of the write", true}}) {
+        SCOPED_TRACE(c.What);
+        TMemServer server;
+        server.Put(target, "old");
+        TMemFileSession s(server);
+        TServerWrite w;
+        w.From = local;
+        w.To = target;
+        const TServerWrite before = w; // taken before the yes: it never has one
+        TScriptedDialogs dialogs;
+        dialogs.Answers = {mrYes};
+        std::optional<TReplaceConsent> yes = AskReplace(target);
+        ASSERT_TRUE(yes);
+        w.TakeConsent(std::move(*yes));
+        const TServerWrite copy = w;
+        ASSERT_TRUE(ServerWrite(s, w).Ok());
+        EXPECT_EQ(server.Get(target), QByteArray("new"));
+        // Another workstation writes the file; the yes was not for that one.
+        server.Put(target, "theirs");
+        const TServerWriteResult again = ServerWrite(s, c.Copy ? copy : w);
+        EXPECT_EQ(again.Outcome, TWriteOutcome::Exists);
+        EXPECT_EQ(ServerWrite(s, before).Outcome, TWriteOutcome::Exists);
+        EXPECT_EQ(server.Get(target), QByteArray("theirs"));
     }
 }
 
