@@ -532,17 +532,19 @@ bool TFileServer::FTPRemoteMkDir(const QString &Path, TServerWriteResult *Result
 }
 
 bool TFileServer::FTPRemoteRename(const QString &OldPath, const QString &NewPath,
-                                  const std::optional<TReplaceConsent> &Consent,
+                                  std::optional<TReplaceConsent> Consent,
                                   TServerWriteResult *Result) {
     if (Result)
         *Result = TServerWriteResult();
+    // One write, tried again on a session opened anew: the same yes.
+    TServerWrite w;
+    w.Kind = TWriteKind::Rename;
+    w.From = OldPath;
+    w.To = NewPath;
+    if (Consent)
+        w.TakeConsent(std::move(*Consent));
     return RemoteOp(QStringLiteral("FTPRemoteRename"), OldPath + QStringLiteral(" -> ") + NewPath,
                     [&](IFileSession &S) {
-                        TServerWrite w;
-                        w.Kind = TWriteKind::Rename;
-                        w.From = OldPath;
-                        w.To = NewPath;
-                        w.Consent = Consent;
                         // A replace broken off between its renames ends on a
                         // session of its own that the program's end does not cut.
                         const TServerWriteResult r = ServerWrite(S, w, nullptr, ReopenUncut(BgSettings()));
@@ -598,7 +600,7 @@ bool TFileServer::FTPLoadFile(const QString &Remote, const QString &LocalFile, q
 }
 
 bool TFileServer::FTPSaveFile(TUploadSender Sender, const QString &Remote, const QString &LocalFile,
-                              const QString &VTDir, bool *Aborted, const std::optional<TReplaceConsent> &Consent,
+                              const QString &VTDir, bool *Aborted, std::optional<TReplaceConsent> Consent,
                               TServerWriteResult *Result,
                               QString *NewName) {
     if (Aborted)
@@ -644,7 +646,8 @@ bool TFileServer::FTPSaveFile(TUploadSender Sender, const QString &Remote, const
     w.Kind = TWriteKind::Upload;
     w.From = LocalFile;
     w.To = target;
-    w.Consent = Consent;
+    if (Consent)
+        w.TakeConsent(std::move(*Consent));
     const auto write = [&](ITransferObserver *Observer) {
         if (!NewName)
             return ServerWrite(*FSession, w, Observer, ReopenUncut(BgSettings()));

@@ -77,7 +77,7 @@ public:
     // replacing the file of the new name (a yes for another path counts not).
     bool FTPRemoteMkDir(const QString &Path, TServerWriteResult *Result = nullptr);
     bool FTPRemoteRename(const QString &OldPath, const QString &NewPath,
-                         const std::optional<TReplaceConsent> &Consent = std::nullopt,
+                         std::optional<TReplaceConsent> Consent = std::nullopt,
                          TServerWriteResult *Result = nullptr);
     // MaxBytes >= 0: a file longer than that is not fetched (the transfer stops there).
     bool FTPLoadFile(const QString &Remote, const QString &LocalFile, qint64 MaxBytes = -1);
@@ -88,7 +88,7 @@ public:
     // stored under.
     bool FTPSaveFile(TUploadSender Sender, const QString &Remote, const QString &LocalFile,
                      const QString &VTDir = QString(), bool *Aborted = nullptr,
-                     const std::optional<TReplaceConsent> &Consent = std::nullopt,
+                     std::optional<TReplaceConsent> Consent = std::nullopt,
                      TServerWriteResult *Result = nullptr, QString *NewName = nullptr);
     bool FTPFileTime(const QString &ServerPath, QDateTime &LocalTime);
 

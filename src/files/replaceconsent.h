@@ -1,13 +1,19 @@
 #pragma once
 // The presenter's yes to replacing one file on the server, for one write.
 // Only the question makes one (AskReplace), and it names the path it was
-// asked for: the write routine honours it for that path alone.
+// asked for: the write routine honours it for that path alone. It moves into
+// the write it was given for and is never copied: the write uses it up.
 
 #include <QString>
 #include <optional>
 
 class TReplaceConsent {
 public:
+    TReplaceConsent(TReplaceConsent &&) = default;
+    TReplaceConsent &operator=(TReplaceConsent &&) = default;
+    TReplaceConsent(const TReplaceConsent &) = delete;
+    TReplaceConsent &operator=(const TReplaceConsent &) = delete;
+
     const QString &Path() const { return FPath; }
     // Whether the yes was given for a write to Path.
     bool Covers(const QString &Path) const;

@@ -27,20 +27,21 @@ TServerDocument::TSave TServerDocument::BeginSave(const QString &Target, const Q
                                                   std::optional<TReplaceConsent> Consent) {
     TSave s;
     s.Snap = FEdits.BeginSave();
+    // Only the document's own file is replaced without a question.
+    if (!FOrigin.Path().isEmpty() && FOrigin.Path() == Target)
+        s.Write = TServerWrite::UploadOver(LocalFile, FOrigin);
     s.Write.Kind = TWriteKind::Upload;
     s.Write.From = LocalFile;
     s.Write.To = Target;
-    // Only the document's own file is replaced without a question.
-    if (!FOrigin.Path.isEmpty() && FOrigin.Path == Target)
-        s.Write.Origin = FOrigin;
-    s.Write.Consent = std::move(Consent);
+    if (Consent)
+        s.Write.TakeConsent(std::move(*Consent));
     FOnItsWay.append(Target);
     return s;
 }
 
 TServerDocument::TSave TServerDocument::WithConsent(const TSave &Save, TReplaceConsent Consent) {
     TSave s = Save;
-    s.Write.Consent = std::move(Consent);
+    s.Write.TakeConsent(std::move(Consent));
     return s;
 }
 

@@ -17,6 +17,12 @@
 #include <atomic>
 #include <memory>
 
+// The one maker of origins: Path's row in its folder's listing, for a fetch
+// and for what a write left.
+struct TServerOriginListing {
+    static TServerOrigin Of(IFileSession &S, const QString &Path);
+};
+
 namespace {
 const QString Unit = QStringLiteral("FTPFunctions");
 const QString Routine = QStringLiteral("ServerWrite");
@@ -89,9 +95,9 @@ QString Trimmed(QString Path) {
 bool MayReplace(const TServerWrite &W, const TRemoteEntry &Entry) {
     if (Entry.Type == TEntryType::Folder)
         return false;
-    if (W.Consent && W.Consent->Covers(W.To))
+    if (W.ConsentCovers(W.To))
         return true;
-    return !W.Origin.Path.isEmpty() && Trimmed(W.Origin.Path) == W.To && W.Origin.Unchanged(Entry);
+    return !W.Origin().Path().isEmpty() && Trimmed(W.Origin().Path()) == W.To && W.Origin().Unchanged(Entry);
 }
 
 // Whether the target in State (with its row Entry) stops the write.
@@ -135,7 +141,7 @@ TServerWriteResult EndAside(const QString &From, const QString &Old, const QStri
         if (old != TExists::Absent && !s->DeleteFile(Old))
             WriteLog(false, Unit, Routine, QStringLiteral("old file left beside the new one: ") + s->LastError(), Old);
         TServerWriteResult r = Result(TWriteOutcome::Done);
-        r.Written = ServerOriginOf(*s, To);
+        r.Written = TServerOriginListing::Of(*s, To);
         return r;
     }
     if (to == TExists::Present && old == TExists::Absent)
@@ -224,7 +230,7 @@ TServerWriteResult Upload(IFileSession &S, const TServerWrite &W, ITransferObser
     if (!r.Ok())
         DropTemp(S, temp, Mend);
     else if (!r.Written.Known())
-        r.Written = ServerOriginOf(S, W.To);
+        r.Written = TServerOriginListing::Of(S, W.To);
     return r;
 }
 
@@ -264,20 +270,20 @@ bool TServerOrigin::Unchanged(const TRemoteEntry &Entry) const {
     if (!Known() || Entry.Type == TEntryType::Folder)
         return false;
     bool compared = false;
-    if (Size >= 0 && Entry.Size >= 0) {
-        if (Size != Entry.Size)
+    if (FSize >= 0 && Entry.Size >= 0) {
+        if (FSize != Entry.Size)
             return false;
         compared = true;
     }
-    if (ModTimeUtc.isValid() && Entry.ModTimeUtc.isValid()) {
-        if (ModTimeUtc != Entry.ModTimeUtc)
+    if (FModTimeUtc.isValid() && Entry.ModTimeUtc.isValid()) {
+        if (FModTimeUtc != Entry.ModTimeUtc)
             return false;
         compared = true;
     }
     return compared;
 }
 
-TServerOrigin ServerOriginOf(IFileSession &S, const QString &Path) {
+TServerOrigin TServerOriginListing::Of(IFileSession &S, const QString &Path) {
     TServerOrigin o;
     QString dir, name;
     SplitPath(Trimmed(Path), dir, name);
@@ -285,10 +291,43 @@ TServerOrigin ServerOriginOf(IFileSession &S, const QString &Path) {
     if (name.isEmpty() || ServerNameState(S, dir, name, QString(), nullptr, nullptr, &entry) != TExists::Present ||
         entry.Type == TEntryType::Folder)
         return o;
-    o.Path = Trimmed(Path);
-    o.Size = entry.Size;
-    o.ModTimeUtc = entry.ModTimeUtc;
+    o.FPath = Trimmed(Path);
+    o.FSize = entry.Size;
+    o.FModTimeUtc = entry.ModTimeUtc;
     return o;
+}
+
+std::optional<TServerOrigin> ServerFetch(IFileSession &S, const QString &Path, const QString &LocalFile) {
+    TServerOrigin o = TServerOriginListing::Of(S, Path);
+    if (!S.Download(Path, LocalFile, nullptr))
+        return std::nullopt;
+    return o;
+}
+
+struct TServerWrite::TConsentOnce {
+    explicit TConsentOnce(TReplaceConsent Y) : Yes(std::move(Y)) {}
+    TReplaceConsent Yes;
+    std::atomic<bool> Used{false};
+};
+
+void TServerWrite::TakeConsent(TReplaceConsent Yes) { FConsent = std::make_shared<TConsentOnce>(std::move(Yes)); }
+
+bool TServerWrite::ConsentCovers(const QString &Path) const {
+    return FConsent && !FConsent->Used.load() && FConsent->Yes.Covers(Path);
+}
+
+void TServerWrite::ConsentUsed() const {
+    if (FConsent)
+        FConsent->Used.store(true);
+}
+
+TServerWrite TServerWrite::UploadOver(const QString &From, const TServerOrigin &Own) {
+    TServerWrite w;
+    w.Kind = TWriteKind::Upload;
+    w.From = From;
+    w.To = Own.Path();
+    w.FOrigin = Own;
+    return w;
 }
 
 TExists ServerNameState(IFileSession &S, const QString &Dir, const QString &Name, const QString &Except,
@@ -363,6 +402,9 @@ TServerWriteResult ServerWrite(IFileSession &S, const TServerWrite &Write, ITran
         r = MakeDir(S, W);
     if (fresh)
         fresh->Disconnect();
+    // The yes went into this write: done, it is used up.
+    if (r.Ok())
+        Write.ConsentUsed();
     if (!r.Ok())
         WriteLog(false, Unit, Routine, r.Error,
                  W.From.isEmpty() ? W.To : W.From + QStringLiteral(" -> ") + W.To);
@@ -480,14 +522,14 @@ void RunWrite(const TFileServerSettings &Settings, const TServerWrite &W, TEndJo
          },
          [Settings, W, alive, jobs, Done, Progress, Ask, result] {
              const TServerWriteResult r = *result;
-             if (r.Outcome == TWriteOutcome::Exists && !r.Folder && !W.Consent && Ask) {
+             if (r.Outcome == TWriteOutcome::Exists && !r.Folder && !W.HasConsent() && Ask) {
                  std::optional<TReplaceConsent> yes = AskReplace(W.To, ServerReplaceQuestion(ServerFileName(W.To)));
                  // The question waited for the presenter: the owner may be gone.
                  if (!alive.lock())
                      return;
                  if (yes) {
                      TServerWrite again = W;
-                     again.Consent = std::move(yes);
+                     again.TakeConsent(std::move(*yes));
                      RunWrite(Settings, again, *jobs, Done, Progress, false);
                      return;
                  }

@@ -32,25 +32,54 @@ enum class TWriteKind {
 };
 
 // A document's file on the server as the server held it when the document
-// was opened from it or last saved to it. Unknown (no path, or neither size
+// was fetched from it (ServerFetch) or last written to it (a write's
+// Written): nothing else makes one, so a writer never takes a file it finds
+// just before it writes for its own. Unknown (the default, or neither size
 // nor time given by the listing): never taken for unchanged.
-struct TServerOrigin {
-    QString Path;
-    qint64 Size = -1;
-    QDateTime ModTimeUtc;
-    bool Known() const { return !Path.isEmpty() && (Size >= 0 || ModTimeUtc.isValid()); }
+class TServerOrigin {
+public:
+    TServerOrigin() = default;
+    const QString &Path() const { return FPath; }
+    qint64 Size() const { return FSize; }
+    const QDateTime &ModTimeUtc() const { return FModTimeUtc; }
+    bool Known() const { return !FPath.isEmpty() && (FSize >= 0 || FModTimeUtc.isValid()); }
     // Whether Entry (the listing's row of Path now) is still what was held then.
     bool Unchanged(const TRemoteEntry &Entry) const;
+    bool operator==(const TServerOrigin &) const = default;
+
+private:
+    QString FPath;
+    qint64 FSize = -1;
+    QDateTime FModTimeUtc;
+    friend struct TServerOriginListing; // the fetch's and the write's own
 };
 
 struct TServerWrite {
     TWriteKind Kind = TWriteKind::Upload;
     QString From;
     QString To; // server path written
+
+    // An upload of From over the writer's own file as Own holds it (To is
+    // its path): replaced only while the server still holds it so.
+    static TServerWrite UploadOver(const QString &From, const TServerOrigin &Own);
     // The writer's own file: replaced when To is it and it is unchanged.
-    TServerOrigin Origin;
-    // The presenter's yes to replacing To.
-    std::optional<TReplaceConsent> Consent;
+    const TServerOrigin &Origin() const { return FOrigin; }
+
+    // The presenter's yes to replacing To goes into this write. The first
+    // run of the write that is done uses it up: a later run of the write, or
+    // of a copy of it (the same write carried elsewhere), replaces nothing
+    // on that yes.
+    void TakeConsent(TReplaceConsent Yes);
+    bool HasConsent() const { return FConsent != nullptr; }
+    // Whether the yes covers Path and is not used up yet.
+    bool ConsentCovers(const QString &Path) const;
+    // The write routine: the write is done, its yes is used up.
+    void ConsentUsed() const;
+
+private:
+    struct TConsentOnce;
+    TServerOrigin FOrigin;
+    std::shared_ptr<TConsentOnce> FConsent;
 };
 
 // Whether a name is taken in a server folder: by an entry of any kind,
@@ -80,10 +109,12 @@ struct TServerWriteResult {
 // Error (when given) gets why it cannot tell; Entry (when given) the row.
 TExists ServerNameState(IFileSession &S, const QString &Dir, const QString &Name, const QString &Except = QString(),
                         TEntryType *Type = nullptr, QString *Error = nullptr, TRemoteEntry *Entry = nullptr);
-// Path as the server holds it now, for an editor that opens it (list first,
-// then fetch: a change between the two makes the origin look changed, never
-// unchanged). Unknown when Path cannot be found in its folder's listing.
-TServerOrigin ServerOriginOf(IFileSession &S, const QString &Path);
+// Fetches Path into LocalFile for an editor or a player that may write it
+// back, with the origin of the copy: listed first, then downloaded, so a
+// change between the two makes the origin look changed, never unchanged.
+// Unknown when Path cannot be found in its folder's listing; none when the
+// download failed.
+std::optional<TServerOrigin> ServerFetch(IFileSession &S, const QString &Path, const QString &LocalFile);
 
 // A session opened anew for the steps that end what a write began, where the
 // write's own session broke or was cut between the two renames of a replace

@@ -27,8 +27,9 @@ struct TPlayerHolding {
     // line): set by every load, so it never names the file held before.
     QString Title;
     quint64 Generation = 0;
-    // ServerFile as the server held it when it was fetched for the player
-    // (unknown where it was not taken): what a trim of the file may replace.
+    // ServerFile as the server held it when it was fetched for the player,
+    // or as this workstation's upload of a take left it (unknown where it
+    // was not taken): what a trim of the file may replace.
     TServerOrigin Origin;
 
     bool HasServerFile() const { return !ServerFile.isEmpty(); }

@@ -213,12 +213,15 @@ std::shared_ptr<TPlayTrkLoaded> TPlayTrkLoader::Load(const TPlayTrkJob &Job, TSe
             Fresh = true;
         }
         // A voice track's trim replaces the file itself: only while it is
-        // still what was fetched here (listed first, so a change between
-        // the two makes it look changed, never unchanged).
-        if (TakesOrigin(Job.Name))
-            R->Origin = ServerOriginOf(*Session.Bg.Session, Job.Name);
-        if (Fetch(Session.Bg, Job.Name, Local))
+        // still what was fetched here.
+        if (TakesOrigin(Job.Name)) {
+            if (const std::optional<TServerOrigin> fetched = ServerFetch(*Session.Bg.Session, Job.Name, Local)) {
+                R->Origin = *fetched;
+                break;
+            }
+        } else if (Fetch(Session.Bg, Job.Name, Local)) {
             break;
+        }
         const QString Why = Session.Bg.Session->LastError();
         BgClose(Session.Bg);
         Session.Key.clear();

@@ -628,11 +628,13 @@ bool TPreviewPlayer::LoadTake(const QString &File, const QString &Title)
     return Ok;
 }
 
-void TPreviewPlayer::TakeUploaded(const QString &File, const QString &ServerFile, const QString &LocalFile)
+void TPreviewPlayer::TakeUploaded(const QString &File, const QString &ServerFile, const QString &LocalFile,
+                                  const TServerOrigin &Written)
 {
     if (FHold.Kind != TPlayerKind::RecordedTake || FHold.LocalFile != File || FHold.HasServerFile())
         return;
     FHold.ServerFile = ServerFile;
+    FHold.Origin = Written;
     if (!LocalFile.isEmpty())
         FHold.LocalFile = LocalFile;
     emit StateChanged();

@@ -148,8 +148,10 @@ public:
     // The take's upload succeeded: when the player still holds it, it
     // stands at ServerFile now (same generation: nothing of it is reloaded).
     // LocalFile: where the take's file stands now (it left the folder of
-    // takes waiting for their upload).
-    void TakeUploaded(const QString &File, const QString &ServerFile, const QString &LocalFile);
+    // takes waiting for their upload). Written: ServerFile as the upload
+    // left it, the one file a trim of the take may replace.
+    void TakeUploaded(const QString &File, const QString &ServerFile, const QString &LocalFile,
+                      const TServerOrigin &Written);
     // The local copy of ServerFile anew (after the cue editor rewrote both):
     // loaded, not playing.
     // Origin: the server file as the server holds it now.

@@ -2,6 +2,7 @@
 // then renamed into place; a voice track replaces itself, a message's new
 // name never replaces a file; nothing is left behind when it fails. Against
 // a local folder, the rig's FTP server and its SFTP server.
+#include "files/fetchedorigin.h"
 #include "files/fileserver.h"
 #include "files/ifilesession.h"
 #include "files/serverfixture.h"
@@ -9,6 +10,7 @@
 #include "library/analysis/trimupload.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -88,7 +90,7 @@ TEST_P(TrimUploadTest, VoiceTrackReplacesItself) {
     ASSERT_TRUE(Session->Upload(Local(QStringLiteral("old.mp3"), Old), Folder + QStringLiteral("/VT - x.mp3"), nullptr));
     const TTrimUploadResult R =
         TrimUpload(*Session, Local(QStringLiteral("kvx_vttrim.mp3"), New), Folder + QStringLiteral("/VT - x.mp3"),
-                   ServerOriginOf(*Session, Folder + QStringLiteral("/VT - x.mp3")), {});
+                   Fetched(*Session, Folder + QStringLiteral("/VT - x.mp3")), {});
     ASSERT_TRUE(R.Ok) << R.Error.toStdString();
     EXPECT_EQ(Fetch(QStringLiteral("VT - x.mp3")), New);
     // Nothing is left beside it.
@@ -120,10 +122,10 @@ TEST_P(TrimUploadTest, FailuresLeaveTheServerAsItWas) {
     EXPECT_FALSE(R.Ok);
     // An empty or missing work file is never uploaded.
     R = TrimUpload(*Session, Local(QStringLiteral("empty.mp3"), QByteArray()), Folder + QStringLiteral("/VT - y.mp3"),
-                   ServerOriginOf(*Session, Folder + QStringLiteral("/VT - y.mp3")), {});
+                   Fetched(*Session, Folder + QStringLiteral("/VT - y.mp3")), {});
     EXPECT_FALSE(R.Ok);
     R = TrimUpload(*Session, Dir.File(QStringLiteral("missing.mp3")), Folder + QStringLiteral("/VT - y.mp3"),
-                   ServerOriginOf(*Session, Folder + QStringLiteral("/VT - y.mp3")), {});
+                   Fetched(*Session, Folder + QStringLiteral("/VT - y.mp3")), {});
     EXPECT_FALSE(R.Ok);
     EXPECT_EQ(Fetch(QStringLiteral("VT - y.mp3")), Data);
     EXPECT_EQ(Names(), QStringList{QStringLiteral("VT - y.mp3")});

@@ -14,6 +14,11 @@
 #include <functional>
 #include <vector>
 
+// Another file, or its values read anew, is an edit state of its own:
+// nothing marks the edits of a file unchanged in place.
+template <class T> concept ResetInPlace = requires(T &E) { E.Start(); };
+static_assert(!ResetInPlace<TCueEdits>);
+
 namespace {
 // What one file holds: a cue, the level, a tag row.
 struct TValues {
@@ -105,7 +110,7 @@ struct TOtherFile : TCmd {
         W.File = File;
         ++W.Loads;
         W.Shown = W.Store[std::size_t(File)];
-        W.Sut.Start();
+        W.Sut = TCueEdits();
         W.CueSaved = W.CueSeq;
         W.TagSaved = W.TagSeq;
         Check(W);
@@ -191,7 +196,7 @@ TEST(CueEdits, TheAnswersOfSavesKeepOrMarkThePartsAsTheyShould) {
              E.CueEdited();
              E.TagsEdited();
              const auto s = E.BeginSave();
-             E.Start();
+             E = TCueEdits();
              E.CueEdited();
              E.TagsEdited();
              E.Answered(s, true, true);

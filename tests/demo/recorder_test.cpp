@@ -18,6 +18,8 @@
 #include "mainwindow/shell/mainstate.h"
 #include "mainwindow/tags/cueeditor.h"
 #include "mainwindow/tags/tagspanel.h"
+#include "mainwindow/tags/wavetools.h"
+#include "files/serverwrite.h"
 #include "platform/audio/audiodecoder.h"
 #include "platform/appdirs.h"
 #include "platform/audio/audioengine.h"
@@ -410,6 +412,48 @@ TEST_F(DemoRecorderEditor, ATakeNotOnTheServerIsNotTrimmedOverThePreListenedVoic
     EXPECT_EQ(QDir(away).entryList(QDir::Files).size(), 1) << QDir(away).entryList(QDir::Files).join('|').toStdString();
     QFile::remove(VTFolder());
     ASSERT_TRUE(QDir().rename(away, VTFolder()));
+}
+
+// A take on the server, then another workstation puts a file of its own
+// under the take's name: the take's trim never replaces that file. The
+// trimmed take goes up under the next free name, the player holds it, and
+// that is said.
+TEST_F(DemoRecorderEditor, TheTrimOfATakeNeverReplacesAnotherFileUnderItsName) {
+    const int64_t frames = RecordByKeys(2500);
+    ASSERT_TRUE(Demo.WaitFor([&] {
+        return Player().Holding().Kind == TPlayerKind::RecordedTake && Player().Holding().HasServerFile() &&
+               Player().View().LengthMs > 0;
+    }, 30000));
+    const QString name = ServerFileName(Player().Holding().ServerFile);
+    Demo.Key(Qt::Key_T, Qt::ControlModifier);
+    ASSERT_TRUE(F().TagsPanel().Shown());
+    ASSERT_TRUE(Demo.WaitFor([&] { return TagsVTOrMessage && !F().TagsPanel().Editor().Busy(); }));
+    SetCue1();
+    const int64_t cue1 = F().CuePoints.at(0).Pos;
+
+    const QString server = VTFolder() + QLatin1Char('/') + name;
+    const QByteArray theirs("a voice track of another workstation, not the take");
+    {
+        QFile f(server);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(theirs), theirs.size());
+    }
+    Demo.OnNextModal([&](QWidget *Box) { QTest::keyClick(Box, Qt::Key_Return); }); // Yes
+    Demo.TakeSpoken();
+    Demo.Key(Qt::Key_B, Qt::ControlModifier);
+    const QString copy = NumberedName(name, 2);
+    const QString kept = TransLang(QStringLiteral("Cue-Trim-Take-NewName-Spk"), {copy});
+    const QString trimmed = Tr(QStringLiteral("Cue-Trim-OK-Spk"));
+    ASSERT_TRUE(Demo.WaitFor([&] { return SaidOnce(kept) || SaidOnce(trimmed) || SaidOnce(Tr(QStringLiteral("Cue-Trim-Changed-Spk"))); }, 60000))
+        << Demo.Queued().join('|').toStdString();
+    auto *tools = F().findChild<TWaveTools *>();
+    ASSERT_NE(tools, nullptr);
+    ASSERT_TRUE(Demo.WaitFor([&] { return !tools->TrimBusy(); }));
+    EXPECT_EQ(Bytes(server), theirs);
+    EXPECT_TRUE(SaidOnce(kept)) << Demo.Queued().join('|').toStdString();
+    int rate = 0;
+    EXPECT_NEAR(double(DecodedFrames(VTFolder() + QLatin1Char('/') + copy, &rate)), double(frames - cue1), 4410.0);
+    EXPECT_EQ(ServerFileName(Player().Holding().ServerFile), copy);
 }
 
 // A song pre-listened before a recording: once the take is in the player,

@@ -7,6 +7,7 @@
 // the presenter said yes to it for that write; the document is saved only
 // while the server holds exactly its content; so a close never drops an
 // edit without the question.
+#include "files/fetchedorigin.h"
 #include "files/serverdocument.h"
 #include "support/memfileserver.h"
 #include "support/testsupport.h"
@@ -59,8 +60,8 @@ struct TEditor {
                 return; // another workstation
             const TServerWrite &w = Writing->Save.Write;
             const bool yes = !Writing->Yes.isEmpty() && Writing->Yes == Path && w.To == Path;
-            const bool own = w.To == Path && w.Origin.Path == Path && w.Origin.ModTimeUtc == Old.Mod &&
-                             w.Origin.Size == Old.Data.size();
+            const bool own = w.To == Path && w.Origin().Path() == Path && w.Origin().ModTimeUtc() == Old.Mod &&
+                             w.Origin().Size() == Old.Data.size();
             if (!yes && !own)
                 Violations << Path;
         };
@@ -84,7 +85,7 @@ struct TEditor {
         Server.FailUploads = Refused;
         Writing = &P;
         P.Result = ServerWrite(s, P.Save.Write);
-        if (P.Result.Outcome == TWriteOutcome::Exists && !P.Result.Folder && !P.Save.Write.Consent) {
+        if (P.Result.Outcome == TWriteOutcome::Exists && !P.Result.Folder && !P.Save.Write.HasConsent()) {
             Dialogs.Answers = {Yes ? mrYes : mrNo};
             if (std::optional<TReplaceConsent> c = AskReplace(P.Save.Write.To)) {
                 P.Yes = P.Save.Write.To;
@@ -230,7 +231,7 @@ struct Open : TCmd {
         if (E.Closed || !E.Server.Has(path))
             return;
         TMemFileSession s(E.Server);
-        E.Doc.Open(path, ServerOriginOf(s, path));
+        E.Doc.Open(path, Fetched(s, path));
         E.Content = E.Server.Get(path);
         E.Synced = true;
         E.ExtAtSync = E.Ext.value(path);
@@ -310,7 +311,7 @@ TEST(EditDocument, AFileOpenedWhileASaveToItIsOnItsWayIsNotSaved) {
         ASSERT_TRUE(yes.has_value());
         e.Begin(Names.at(1), std::move(yes), Names.at(1));
         TMemFileSession s(e.Server);
-        e.Doc.Open(Names.at(1), ServerOriginOf(s, Names.at(1)));
+        e.Doc.Open(Names.at(1), Fetched(s, Names.at(1)));
         e.Content = e.Server.Get(Names.at(1));
         e.Run(*e.Pending, true, refused);
         EXPECT_TRUE(e.Doc.Unsaved());

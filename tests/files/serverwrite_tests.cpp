@@ -5,6 +5,7 @@
 // upload cut off part-way. No existing file is replaced or truncated without
 // the presenter's yes, nothing is left under a temporary name, and every
 // refusal has words for the presenter.
+#include "files/fetchedorigin.h"
 #include "files/bgsession.h"
 #include "core/texts/texts.h"
 #include "files/serverwrite.h"
@@ -128,7 +129,8 @@ TWriteOutcome ByWorker(const TWriteEnv &E, TWriteKind Kind, const QString &From,
     w.Kind = Kind;
     w.From = From;
     w.To = To;
-    w.Consent = YesTo(To, Replace);
+    if (std::optional<TReplaceConsent> yes = YesTo(To, Replace))
+        w.TakeConsent(std::move(*yes));
     return BgServerWrite(E.Settings, w).Outcome;
 }
 
@@ -179,7 +181,7 @@ const TWritePath WritePaths[] = {
              return TWriteOutcome::Failed;
          // A voice track replaces itself: the file as it stands before the trim.
          const TWriteOutcome o =
-             OutcomeOf(TrimUpload(*bg.Session, From, To, Replace ? ServerOriginOf(*bg.Session, To) : TServerOrigin(),
+             OutcomeOf(TrimUpload(*bg.Session, From, To, Replace ? Fetched(*bg.Session, To) : TServerOrigin(),
                                   ReopenUncut(E.Settings)));
          BgClose(bg);
          return o;
@@ -631,10 +633,8 @@ TEST(ServerWriteReplace, CutBetweenItsRenamesItFinishesOrPutsBackOnASessionOpene
         const QString local = dir.File(QStringLiteral("new.m3u8"));
         ASSERT_TRUE(WriteFile(local, "new"));
         TCutSession session(server, c.Cut);
-        TServerWrite w;
-        w.From = local;
+        TServerWrite w = TServerWrite::UploadOver(local, Fetched(session, QStringLiteral("/lists/a.m3u8")));
         w.To = QStringLiteral("/lists/a.m3u8");
-        w.Origin = ServerOriginOf(session, w.To);
         int reopened = 0;
         const TServerWriteResult r = ServerWrite(session, w, nullptr, [&]() -> std::unique_ptr<IFileSession> {
             ++reopened;

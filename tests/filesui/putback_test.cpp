@@ -12,6 +12,7 @@
 // aside) and drops the connection at the rename it is told. SFTP: the rig's
 // sshd (it renames nothing over a file either) behind a relay that drops
 // its connections once the old file stands aside.
+#include "files/fetchedorigin.h"
 #include "core/texts/texts.h"
 #include "files/bgsession.h"
 #include "files/fileserver.h"
@@ -356,7 +357,7 @@ const TWriter Writers[] = {
          TBgSession bg;
          if (!BgOpen(bg, E.Settings))
              return false;
-         const TTrimUploadResult r = TrimUpload(*bg.Session, local, Target, ServerOriginOf(*bg.Session, Target),
+         const TTrimUploadResult r = TrimUpload(*bg.Session, local, Target, Fetched(*bg.Session, Target),
                                                     ReopenUncut(E.Settings));
          BgClose(bg);
          return r.Ok;

@@ -266,7 +266,7 @@ public:
     bool MayFreePlayer(TPlayerFreedFor) override { return true; }
     QString Held; // the file the player holds
     bool PlayerHolds(const QString &File) override { return !Held.isEmpty() && File == Held; }
-    void TakeOnServer(const QString &File, const QString &, const QString &LocalFile) override {
+    void TakeOnServer(const QString &File, const QString &, const QString &LocalFile, const TServerOrigin &) override {
         if (File == Held)
             HeldNow = LocalFile;
     }

@@ -32,6 +32,11 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+// Only the panel drops the editor's changes, on the presenter's No: no
+// caller marks them gone by hand.
+template <class E> concept DroppedByHand = requires(E &Editor) { Editor.Discard(); };
+static_assert(!DroppedByHand<TCueEditor>);
+
 namespace {
 // The workstation's own number format must not matter.
 struct TGermanLocale {
@@ -323,19 +328,17 @@ TEST_F(TagsPanel, GridRowsAndChangeDetection) {
     EXPECT_TRUE(P().Editor().TagsChanged());
     P().SetEditText(1, 1, QStringLiteral("Lied 2"));
     EXPECT_TRUE(P().Editor().TagsChanged());
-    // After a save the stored value is the new baseline.
-    P().Editor().Discard();
-    P().Grid()->item(0, 1)->setText(QStringLiteral("Lied 3")); // the edit as the grid commits it
-    EXPECT_TRUE(P().Editor().TagsChanged());
-    P().Editor().Discard();
+    // The edit as the grid commits it counts; the stored value is the new
+    // baseline once reset (after a save).
+    quint64 edits = P().Editor().Edits();
+    P().Grid()->item(0, 1)->setText(QStringLiteral("Lied 3"));
+    EXPECT_GT(P().Editor().Edits(), edits);
     P().BaselineReset();
     EXPECT_EQ(P().OrigValue(), QStringLiteral("Lied 3"));
-    P().SetEditText(1, 1, QStringLiteral("Lied 3"));
-    EXPECT_FALSE(P().Editor().TagsChanged());
     // Once changed, typing back to the stored value is an edit too: a save
     // on its way may hold the value typed before.
     P().SetEditText(1, 1, QStringLiteral("Lied 4"));
-    const quint64 edits = P().Editor().Edits();
+    edits = P().Editor().Edits();
     P().SetEditText(1, 1, QStringLiteral("Lied 3"));
     EXPECT_GT(P().Editor().Edits(), edits);
 }
@@ -478,7 +481,6 @@ TEST_F(TagsPanel, ClosingWithChangesAsksFirst) {
     EXPECT_FALSE(Form->FormCloseQuery());
     EXPECT_TRUE(P().Editor().TagsChanged());
     EXPECT_EQ(Dialogs.Questions.size(), 4);
-    P().Editor().Discard();
 
     // Without a database or playout system there is no panel.
     Form->BitBtnTags->setVisible(false);

@@ -20,8 +20,9 @@ bool TFakeFiles::Download(const QString &Remote, const QString &LocalFile) {
 
 bool TFakeFiles::DownloadDocument(const QString &Remote, const QString &LocalFile, TServerOrigin &Origin) {
     TMemFileSession s(Server);
-    Origin = ServerOriginOf(s, Remote);
-    return s.Download(Remote, LocalFile, nullptr);
+    const std::optional<TServerOrigin> fetched = ServerFetch(s, Remote, LocalFile);
+    Origin = fetched.value_or(TServerOrigin());
+    return fetched.has_value();
 }
 
 IPlaylistFiles::TUploadJob TFakeFiles::MakeUploadJob() {

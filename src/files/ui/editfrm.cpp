@@ -350,11 +350,8 @@ void Save(const TEditPtr &E) {
         E, TEndJobCaption(QStringLiteral("Edit-Upload-Wait-Spk")), QStringLiteral("upload of ") + E->Name,
         [Temp = E->Temp, Remote = E->Remote, Name = E->Name, Origin = E->Origin,
          Settings = E->Settings](IFileSession &S, QString &Why) {
-            TServerWrite w;
-            w.Kind = TWriteKind::Upload;
-            w.From = Temp;
+            TServerWrite w = TServerWrite::UploadOver(Temp, Origin);
             w.To = Remote;
-            w.Origin = Origin;
             const TServerWriteResult r = ServerWrite(S, w, nullptr, ReopenUncut(Settings));
             if (!r.Ok())
                 Why = ServerWriteFailureText(r, Name);
@@ -442,9 +439,10 @@ void EditRemoteFile(const QString &RemotePath, const QString &FileName, TFileSer
     FetchOnWorker(
         e,
         [Remote = RemotePath, Temp = e->Temp, origin](IFileSession &S, QString &Why) {
-            *origin = ServerOriginOf(S, Remote);
-            if (S.Download(Remote, Temp, nullptr))
+            if (const std::optional<TServerOrigin> fetched = ServerFetch(S, Remote, Temp)) {
+                *origin = *fetched;
                 return true;
+            }
             // The server's word, or its silence; a file that is not there says nothing more.
             if (S.LastFailureDropped())
                 Why = ServerSilenceOr(QString());

@@ -39,7 +39,8 @@ public:
     QString Dir() const { return FState.Dir; }
     QString Result() const { return FResult; }
     // Save mode: the presenter said yes to replacing the file of that name.
-    const std::optional<TReplaceConsent> &Consent() const { return FConsent; }
+    // The presenter's yes, handed over once.
+    std::optional<TReplaceConsent> TakeConsent() { return std::exchange(FConsent, std::nullopt); }
     const TPickState &State() const { return FState; }
     QTreeWidget *List() const { return FList; }
     QPushButton *BtnUp() const { return FBtnUp; }

@@ -50,7 +50,7 @@ bool Pick(QString &Path, TPickMode Mode, bool MapToDrive, const QString &Exts,
             return false;
         result = picker.Result();
         if (Consent)
-            *Consent = picker.Consent();
+            *Consent = picker.TakeConsent();
     }
     if (result.isEmpty())
         return false;

@@ -152,6 +152,8 @@ QString TrimUploadReasonText(const QString &Reason)
 
 QString TrimExistsText() { return Tr(QStringLiteral("Cue-Trim-Exists-Spk")); }
 
+QString TrimTakeNewNameText(const QString &Name) { return TransLang(QStringLiteral("Cue-Trim-Take-NewName-Spk"), {Name}); }
+
 QString TrimMoveFailedText(const QString &MsgDirOriginal)
 {
     return MsgText(QStringLiteral("Cue-Trim-Msg-MoveErr-Spk"),

@@ -68,3 +68,5 @@ QString TrimMoveFailedText(const QString &MsgDirOriginal);
 // original could not come back: it is in MsgDirOriginal as Name.
 QString TrimAsideText(const QString &MsgDirOriginal, const QString &Name);
 QString TrimDoneText(bool IsMessage, const QString &MsgDirOriginal);
+// A take's name is another file's by now: the trimmed take went up as Name.
+QString TrimTakeNewNameText(const QString &Name);

@@ -15,11 +15,9 @@ TTrimUploadResult TrimUpload(IFileSession &S, const QString &LocalFile, const QS
         WriteLog(false, QStringLiteral("CueEditor"), QStringLiteral("TrimUpload"), R.Error, LocalFile);
         return R;
     }
-    TServerWrite W;
-    W.Kind = TWriteKind::Upload;
-    W.From = LocalFile;
+    // Origin names the file it replaces: another target is never replaced.
+    TServerWrite W = TServerWrite::UploadOver(LocalFile, Origin);
     W.To = TargetPath;
-    W.Origin = Origin;
     const TServerWriteResult Up = ServerWrite(S, W, Observer, Reopen);
     R.Ok = Up.Ok();
     R.Exists = Up.Outcome == TWriteOutcome::Exists;

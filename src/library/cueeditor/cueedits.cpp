@@ -1,10 +1,5 @@
 #include "cueedits.h"
 
-void TCueEdits::Start() {
-    FCues = TDocEdits();
-    FTags = TDocEdits();
-}
-
 TCueEdits::TSave TCueEdits::BeginSave() {
     TSave s;
     s.CuesSent = FCues.Changed();

@@ -16,8 +16,9 @@ public:
         bool CuesSent = false, TagsSent = false;
     };
 
-    // Another file in the editor, or its values read anew: nothing changed.
-    void Start();
+    // A state starts with nothing changed; another file in the editor, or
+    // its values read anew, is a state of its own (a new TCueEdits): an
+    // answer for a save of the state before never counts for it.
     // A cue set, moved back or deleted, or the level moved.
     void CueEdited() { FCues.Edit(); }
     // A tag row changed (typed, fetched or measured).

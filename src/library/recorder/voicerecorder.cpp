@@ -542,6 +542,7 @@ quint64 TVoiceRecorder::Upload(const TRecTake &Take, const QString &Name, const 
     struct TDone {
         bool Ok = false;
         QString Final, Error;
+        TServerOrigin Written;
     };
     const auto Done = std::make_shared<TDone>();
     // One of the program end's jobs, on a thread of its own: given up, the
@@ -549,6 +550,7 @@ quint64 TVoiceRecorder::Upload(const TRecTake &Take, const QString &Name, const 
     FUploadJobs.Hold(TEndJobs::Start(TEndJobCaption(QStringLiteral("Rec-Upl-Close-Wait-Spk"), {Name}),
                            {QStringLiteral("take upload of ") + Take.File, [Take, Name, VTDir, Settings, Done] {
         QString Error, Final = Name;
+        TServerOrigin Written;
         bool Ok = CheckTake(Take, Error);
         if (Ok) {
             TBgSession Bg;
@@ -561,20 +563,22 @@ quint64 TVoiceRecorder::Upload(const TRecTake &Take, const QString &Name, const 
                 if (!R.Ok()) {
                     Ok = false;
                     Error = R.Error;
+                } else {
+                    Written = R.Written;
                 }
                 BgClose(Bg);
             }
         }
         WriteLog(Ok, Unit, QStringLiteral("StopRecording"), Ok ? QStringLiteral("uploaded") : Error,
                  Take.File + QStringLiteral(" -> ") + VTDir + QLatin1Char('/') + Final);
-        *Done = {Ok, Final, Error};
+        *Done = {Ok, Final, Error, Written};
     }, [Self, Job, Take, Done] {
         if (!Self)
             return;
         --Self->FUploads;
         if (Done->Ok)
             Self->FNames.insert(Done->Final.toLower());
-        emit Self->Uploaded(Job, Done->Ok, Done->Final, Done->Error, Take);
+        emit Self->Uploaded(Job, Done->Ok, Done->Final, Done->Error, Take, Done->Written);
     }, {}, TEndJobPlace::OwnThread}));
     return Job;
 }

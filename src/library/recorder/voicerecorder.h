@@ -14,6 +14,7 @@
 
 #include "core/endjoblist.h"
 #include "files/ftptypes.h"
+#include "files/serverwrite.h"
 
 #include <QDateTime>
 #include <QList>
@@ -132,9 +133,11 @@ signals:
     // The encoder ended during a recording: the recording was stopped, the
     // take is incomplete.
     void EncoderEnded(const TRecTake &Take);
-    // Ok: the take stands in VTDir as Name. Otherwise Error says why and the
-    // take is where it was.
-    void Uploaded(quint64 Job, bool Ok, const QString &Name, const QString &Error, const TRecTake &Take);
+    // Ok: the take stands in VTDir as Name, as the server holds it after
+    // the upload (Written: what the take's trim may replace). Otherwise
+    // Error says why and the take is where it was.
+    void Uploaded(quint64 Job, bool Ok, const QString &Name, const QString &Error, const TRecTake &Take,
+                  const TServerOrigin &Written);
     // A take stopped by StopAsync is finished (Complete: the encoder ended well).
     void Finished(const TRecTake &Take);
 

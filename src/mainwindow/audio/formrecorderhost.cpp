@@ -55,8 +55,9 @@ bool TFormRecorderHost::PlayerHolds(const QString &File) {
     return p.HasStream() && p.Holding().LocalFile == File;
 }
 
-void TFormRecorderHost::TakeOnServer(const QString &File, const QString &ServerFile, const QString &LocalFile) {
-    FForm.MainPlayer().Player().TakeUploaded(File, ServerFile, LocalFile);
+void TFormRecorderHost::TakeOnServer(const QString &File, const QString &ServerFile, const QString &LocalFile,
+                                     const TServerOrigin &Written) {
+    FForm.MainPlayer().Player().TakeUploaded(File, ServerFile, LocalFile, Written);
 }
 
 void TFormRecorderHost::ShowRecording(TRecState State) {

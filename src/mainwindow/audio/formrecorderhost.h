@@ -15,7 +15,8 @@ public:
     bool LoadIntoPlayer(const QString &File, const QString &Title) override;
     bool MayFreePlayer(TPlayerFreedFor For) override;
     bool PlayerHolds(const QString &File) override;
-    void TakeOnServer(const QString &File, const QString &ServerFile, const QString &LocalFile) override;
+    void TakeOnServer(const QString &File, const QString &ServerFile, const QString &LocalFile,
+                      const TServerOrigin &Written) override;
     void ShowRecording(TRecState State) override;
     void ShowRecorded(qint64 Bytes) override;
     void Report(const QString &Text, bool Box) override;

@@ -420,7 +420,8 @@ void TMainRecorder::Failed(const TPendingTake &Take, const QString &Error)
     FRetry.start();
 }
 
-void TMainRecorder::Uploaded(quint64 Job, bool Ok, const QString &Name, const QString &Error, const TRecTake &Take)
+void TMainRecorder::Uploaded(quint64 Job, bool Ok, const QString &Name, const QString &Error, const TRecTake &Take,
+                             const TServerOrigin &Written)
 {
     const TPendingTake pending = FUploads.take(Job);
     if (!Ok) {
@@ -434,7 +435,7 @@ void TMainRecorder::Uploaded(quint64 Job, bool Ok, const QString &Name, const QS
     FUnlisted.remove(Take.File);
     FSaidFailed.remove(Take.File);
     const QString dir = pending.Dir.isEmpty() ? FHost.VTDir() : pending.Dir;
-    LeavePending(Take.File, InFolder(dir, Name));
+    LeavePending(Take.File, InFolder(dir, Name), Written);
     FHost.ShowUploaded(dir, Name);
     FHost.Report(TransLang(QStringLiteral("Rec-Upl-Done-Msg"), {Name}), false);
     // The server answers again: what else waits goes up too.
@@ -442,7 +443,7 @@ void TMainRecorder::Uploaded(quint64 Job, bool Ok, const QString &Name, const QS
         RetryPending(false);
 }
 
-void TMainRecorder::LeavePending(const QString &File, const QString &ServerFile)
+void TMainRecorder::LeavePending(const QString &File, const QString &ServerFile, const TServerOrigin &Written)
 {
     // The take has done its work: its copy leaves the pending folder. The
     // player may still hold it; then it moves to the private temporary
@@ -466,10 +467,10 @@ void TMainRecorder::LeavePending(const QString &File, const QString &ServerFile)
             }
             return to;
         },
-        [this, File, ServerFile](const QString &Moved) {
+        [this, File, ServerFile, Written](const QString &Moved) {
             const QString local = Moved.isEmpty() ? File : Moved;
             if (FHost.PlayerHolds(File) || Moved.isEmpty()) {
-                FHost.TakeOnServer(File, ServerFile, local);
+                FHost.TakeOnServer(File, ServerFile, local, Written);
                 FRec->TakeDone(local);
             } else {
                 QFile::remove(local); // the player let go of it meanwhile

@@ -80,13 +80,14 @@ private:
     // empty) runs on the window's thread with the result.
     template <class R> void OnList(std::function<R(TPendingTakes &)> Work, std::function<void(const R &)> Then);
     void Remove(const QString &File);
-    // A take on the server at ServerFile leaves the pending folder; one the
-    // player holds moves where the player is told it stands now.
-    void LeavePending(const QString &File, const QString &ServerFile);
+    // A take on the server at ServerFile (as Written) leaves the pending
+    // folder; one the player holds moves where the player is told it stands now.
+    void LeavePending(const QString &File, const QString &ServerFile, const TServerOrigin &Written);
     void Upload(const TPendingTake &Take);
     void Failed(const TPendingTake &Take, const QString &Error);
     void EncoderEnded(const TRecTake &Take);
-    void Uploaded(quint64 Job, bool Ok, const QString &Name, const QString &Error, const TRecTake &Take);
+    void Uploaded(quint64 Job, bool Ok, const QString &Name, const QString &Error, const TRecTake &Take,
+                  const TServerOrigin &Written);
 
     IRecorderHost &FHost;
     std::unique_ptr<TVoiceRecorder> FRec;

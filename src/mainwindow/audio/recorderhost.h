@@ -33,9 +33,10 @@ public:
     virtual bool MayFreePlayer(TPlayerFreedFor For) = 0;
     virtual bool PlayerHolds(const QString &File) = 0;
     // The take's upload succeeded: when the player still holds File, it
-    // stands at ServerFile now, and its local file, out of the pending
-    // folder, is LocalFile.
-    virtual void TakeOnServer(const QString &File, const QString &ServerFile, const QString &LocalFile) = 0;
+    // stands at ServerFile now, as the server held it after the upload
+    // (Written), and its local file, out of the pending folder, is LocalFile.
+    virtual void TakeOnServer(const QString &File, const QString &ServerFile, const QString &LocalFile,
+                              const TServerOrigin &Written) = 0;
     // Idle: the panel and the button "Record" as usual. Starting: the button
     // "Stop" (it cancels), the panel not red yet. Recording: the panel red
     // and the button "Stop". The window's Recording flag is set unless Idle.

@@ -326,7 +326,7 @@ void TMainForm::SaveReport(const TServerWriteResult &Result, const TServerDocume
     const bool copyKept = std::exchange(FSaveCopyKept, false);
     // Another file of that name, or the playlist's own file changed by
     // someone else since it was opened: replaced only on the presenter's yes.
-    if (Result.Outcome == TWriteOutcome::Exists && !Result.Folder && !Save.Write.Consent && current && !copyKept) {
+    if (Result.Outcome == TWriteOutcome::Exists && !Result.Folder && !Save.Write.HasConsent() && current && !copyKept) {
         if (std::optional<TReplaceConsent> yes = AskReplace(path)) {
             StartPlaylistUpload(TServerDocument::WithConsent(Save, std::move(*yes)), OldName, OpenGen);
             return;

@@ -50,10 +50,11 @@ public:
             BgClose(bg);
             return false;
         }
-        Origin = ServerOriginOf(*bg.Session, Remote);
-        const bool ok = bg.Session->Download(Remote, LocalFile, nullptr);
+        const std::optional<TServerOrigin> fetched = ServerFetch(*bg.Session, Remote, LocalFile);
         BgClose(bg);
-        return ok;
+        if (fetched)
+            Origin = *fetched;
+        return fetched.has_value();
     }
     bool IsLocalMode() const override { return MainFileServer().Settings().Mode == fmLocal; }
     TUploadJob MakeUploadJob() override {

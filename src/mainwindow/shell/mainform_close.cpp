@@ -136,7 +136,7 @@ bool TMainForm::FormCloseQuery() {
         break;
     case TSaveWait::Answered: {
         const TServerOrigin now = PLDoc.Origin();
-        saveGivenUp = now.Path == before.Path && now.Size == before.Size && now.ModTimeUtc == before.ModTimeUtc;
+        saveGivenUp = now == before;
         break;
     }
     case TSaveWait::Silent:

@@ -301,7 +301,7 @@ void TCueEditor::Load(const std::optional<TKept> &Kept) {
     FEdit.TrackId = -1;
     FEdit.Clear();
     FEdit.CuesModified = FEdit.TagsModified = false;
-    FEdits.Start();
+    FEdits = TCueEdits();
     FLoadedFile.clear();
     Push(true);
     SetReadOnly(true);
@@ -326,7 +326,7 @@ void TCueEditor::TakeLoad(const TAnswer &A, const TCueFile &File, quint64 Genera
     const TCueFile &f = File;
     FEdit = A.Edit;
     // The values as read: nothing of them changed.
-    FEdits.Start();
+    FEdits = TCueEdits();
     if (Kept && Kept->Tags) {
         // The rows set before the length was known, over what was read;
         // a row the program fills stays as read.

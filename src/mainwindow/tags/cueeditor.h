@@ -65,8 +65,6 @@ public:
     quint64 Edits() const { return FEdits.Edits(); }
     void CueEdited() { FEdits.CueEdited(); }
     void TagsEdited() { FEdits.TagsEdited(); }
-    // The changes are dropped (No to the question, a voice track's edits).
-    void Discard() { FEdits.Start(); }
     // The cue rows' lines (their hints): each says its value, or that the
     // values are still being read.
     void ShowCueLines();
@@ -89,6 +87,11 @@ public:
     void SetTagControl(ITagControlPtr Tags) { FTags = std::move(Tags); }
 
 private:
+    // The changes are dropped: the panel's own, on the presenter's No or for
+    // a voice track's edits (said).
+    void Discard() { FEdits = TCueEdits(); }
+    friend class TTagsPanel;
+
     struct TJob;
     struct TAnswer;
     TJob MakeJob(const TCueFile &File) const;

@@ -525,7 +525,8 @@ void TWaveTools::BitBtnTrimVTClick() {
     const QString local = FHost.Player().LocalCopy();
     const TTrimEncodeJob job = MakeTrimEncodeJob(plan, local);
     FTrimEdits = FPanel.Editor().Edits();
-    FTrimOrigin = held.Kind == TPlayerKind::RecordedTake ? std::nullopt : std::optional(held.Origin);
+    FTrimOrigin = held.Origin;
+    FTrimTake = held.Kind == TPlayerKind::RecordedTake;
     // The encoding on a thread of its own, one of the end's jobs: given up,
     // its encoder is ended and the original stays where it is.
     FTrimAbort = std::make_shared<std::atomic<bool>>(false);
@@ -588,11 +589,14 @@ void TWaveTools::TrimUploadStep(const TTrimPlan &Plan, bool IsMsg, const QString
     const TFileServerSettings settings = MainFileServer().BgSettings();
     const quint64 gen = Gen;
     const qint64 size = QFileInfo(WorkFile).size();
-    const std::optional<TServerOrigin> origin = FTrimOrigin;
+    const TServerOrigin origin = FTrimOrigin;
+    const bool take = FTrimTake;
     QPointer<TWaveTools> self(this);
     // One of the end's jobs; its answer finds the tools (or their absence) itself.
     auto upR = std::make_shared<TTrimUploadResult>();
     auto trimR = std::make_shared<TMsgTrimResult>();
+    // Where the trimmed file went up (a take's new name; empty: the target).
+    auto storedAs = std::make_shared<QString>();
     Trims().Hold(TEndJobs::Start(TEndJobCaption(QStringLiteral("Cue-Trim-Close-Wait-Spk")),
                            {QStringLiteral("trim upload of ") + Plan.TargetPath, [=] {
         // Its steps reach the window in order, before the end.
@@ -633,17 +637,33 @@ void TWaveTools::TrimUploadStep(const TTrimPlan &Plan, bool IsMsg, const QString
             up.Error = trim.Error;
             up.Reason = trim.MoveRefused ? MoveRefusalText(trim.Move, Move.Name) : trim.Write.Reason;
         } else {
-            // A voice track replaces itself only as it was fetched.
-            up = TrimUpload(*bs.Session, WorkFile, Plan.TargetPath,
-                            !Plan.ReplaceTarget ? TServerOrigin()
-                            : origin            ? *origin
-                                                : ServerOriginOf(*bs.Session, Plan.TargetPath),
+            // A voice track replaces itself only as it was fetched, a take
+            // only as this workstation uploaded it.
+            up = TrimUpload(*bs.Session, WorkFile, Plan.TargetPath, Plan.ReplaceTarget ? origin : TServerOrigin(),
                             ReopenUncut(settings), &relay);
+            if (take && up.Exists) {
+                // Another file stands under the take's name: it stays, and
+                // the trimmed take goes up beside it.
+                const int slash = int(Plan.TargetPath.lastIndexOf(QLatin1Char('/')));
+                QString name;
+                const TServerWriteResult w = ServerWriteNewName(*bs.Session, WorkFile, Plan.TargetPath.left(slash),
+                                                                Plan.TargetPath.mid(slash + 1), name, &relay);
+                TTrimUploadResult again;
+                again.Ok = w.Ok();
+                again.Exists = w.Outcome == TWriteOutcome::Exists;
+                again.CannotTell = w.Outcome == TWriteOutcome::CannotTell;
+                again.Error = w.Error;
+                again.Reason = w.Reason;
+                again.Written = w.Written;
+                up = again;
+                if (up.Ok)
+                    *storedAs = Plan.TargetPath.left(slash + 1) + name;
+            }
         }
         BgClose(bs);
     }, [=] {
         if (self)
-            self->TrimUploaded(Plan, IsMsg, MsgName, DirOrig, Local, WorkFile, *trimR, gen, *upR);
+            self->TrimUploaded(Plan, IsMsg, MsgName, DirOrig, Local, WorkFile, *trimR, gen, *upR, *storedAs);
         else if (IsMsg)
             MsgWatch().EndMoveElsewhere(MsgName, trimR->Place != TMsgTrimPlace::AsItWas);
     }, [self] {
@@ -666,7 +686,7 @@ void TWaveTools::TrimProgress(quint64 Gen, qint64 Count, qint64 Size, qint64 Ela
 
 void TWaveTools::TrimUploaded(const TTrimPlan &Plan, bool IsMsg, const QString &MsgName, const QString &DirOrig,
                               const QString &Local, const QString &WorkFile, const TMsgTrimResult &Trim,
-                              quint64 Gen, const TTrimUploadResult &up) {
+                              quint64 Gen, const TTrimUploadResult &up, const QString &StoredAs) {
     FTrimUploading = false;
     if (IsMsg)
         MsgWatch().EndMoveElsewhere(MsgName, Trim.Place != TMsgTrimPlace::AsItWas);
@@ -698,8 +718,10 @@ void TWaveTools::TrimUploaded(const TTrimPlan &Plan, bool IsMsg, const QString &
     }
     // The server holds the trimmed file; the player is reloaded only when it
     // still holds the file that was trimmed.
+    const QString stored = StoredAs.isEmpty() ? Plan.TargetPath : StoredAs;
+    const QString done = StoredAs.isEmpty() ? TrimDoneText(IsMsg, DirOrig) : TrimTakeNewNameText(ServerFileName(StoredAs));
     if (Stale(Gen, QStringLiteral("BitBtnTrimVTClick"))) {
-        StatusAdd(TrimDoneText(IsMsg, DirOrig), false);
+        StatusAdd(done, false);
         return;
     }
     // The player holds the trimmed file, stopped; the editor shows it. The
@@ -713,7 +735,7 @@ void TWaveTools::TrimUploaded(const TTrimPlan &Plan, bool IsMsg, const QString &
         QFile::remove(part);
         WriteLog(false, Unit, QStringLiteral("BitBtnTrimVTClick"), QStringLiteral("copy back failed"), Local);
     }
-    player.ReloadLocal(Local, Plan.TargetPath, up.Written);
+    player.ReloadLocal(Local, stored, up.Written);
     // The trimmed file has times of its own: what the editor held unsaved
     // goes with the reload. Edits made while the trim ran are said.
     const bool dropped = FPanel.Editor().Changed() && FPanel.Editor().Edits() != FTrimEdits;
@@ -723,7 +745,7 @@ void TWaveTools::TrimUploaded(const TTrimPlan &Plan, bool IsMsg, const QString &
         TagsWaveLoad();
         EnableActions();
     }
-    StatusAdd(TrimDoneText(IsMsg, DirOrig), false);
+    StatusAdd(done, false);
     if (dropped)
         StatusAdd(Tr(QStringLiteral("Cue-Trim-Dropped-Spk")), true);
 }

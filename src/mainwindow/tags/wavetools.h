@@ -111,10 +111,11 @@ private:
     void TrimProgress(quint64 Gen, qint64 Count, qint64 Size, qint64 ElapsedMs);
     // The trim's upload is done (on a worker): the server consequences, then
     // the player when it still holds that file (generation Gen).
-    // Trim: a message's steps (where its original is).
+    // Trim: a message's steps (where its original is). StoredAs: a take's
+    // new name where its own was another file's (empty: the plan's target).
     void TrimUploaded(const TTrimPlan &Plan, bool IsMsg, const QString &MsgName, const QString &DirOrig,
                       const QString &Local, const QString &WorkFile, const struct TMsgTrimResult &Trim, quint64 Gen,
-                      const struct TTrimUploadResult &Up);
+                      const struct TTrimUploadResult &Up, const QString &StoredAs);
 
     ITagsHost &FHost;
     TTagsPanel &FPanel;
@@ -144,9 +145,12 @@ private:
     bool FTrimUploading = false; // a trim's upload runs
     // The editor's count of edits when the trim started.
     quint64 FTrimEdits = 0;
-    // The voice track as the server held it when the player fetched it: the
-    // trim replaces only that. None: a take this workstation just uploaded,
-    // taken when the upload starts.
-    std::optional<TServerOrigin> FTrimOrigin;
+    // The voice track as the server held it when the player fetched it, or
+    // as this workstation's upload of a take left it: the trim replaces only
+    // that.
+    TServerOrigin FTrimOrigin;
+    // The trim is of a take: where its name is another file's by now, the
+    // trimmed take goes up under a new name.
+    bool FTrimTake = false;
     TTrimUploadProgress FTrimProgress; // what its status line and voice say
 };
