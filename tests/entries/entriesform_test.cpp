@@ -857,6 +857,59 @@ TEST_F(EntriesTest, AnInsertAfterAnUnansweredChangeLandsWhereItIsSaid) {
         << S(Sink->Spoken.join('|'));
 }
 
+// An insert left unanswered while a list read in between already showed it:
+// it is judged against the list as it was when the request went, so where it
+// stands is said, never that it is not in the list.
+TEST_F(EntriesTest, AnUnansweredInsertSeenByAReadMeanwhileIsSaidWhereItStands) {
+    KV_REQUIRE_SIM_STARTED(StartSim());
+    TCurlTransport quick(2000, 6000); // a silent playout is given up after six seconds
+    SetHttpTransportForTests(&quick);
+    struct TReset {
+        ~TReset() { SetHttpTransportForTests(nullptr); }
+    } reset;
+    Form->BOSS_Site = Sim->Site();
+    Form->BOSS_User = Sim->User();
+    Form->BOSS_Pass = Sim->Password();
+    Form->PageCtrlLeft->setCurrentWidget(Form->TabOnAirPL);
+    Songs({"x1.mp3"});
+    QTreeWidget *l = Form->OnAirList;
+    struct Case {
+        const char *Name;
+        const char *Action; // where the song goes
+        std::function<void()> Choose;
+    };
+    const QList<Case> cases = {
+        {"at the end", "TrkAppend1", [] {}},
+        {"after the playing title", "TrkAddNext1", [] {}},
+        {"before a chosen row", "TrkAddBef1", [&] { SelectOnly(l, {3}); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Sim->Control(QStringLiteral("reset"));
+        ReadOnAir();
+        const int rowsBefore = l->topLevelItemCount();
+        Sim->Control(QStringLiteral("applysilent=inserttrack"));
+        Sink->Spoken.clear();
+        c.Choose();
+        SelectAll(Form->ListSong);
+        Form->Action(QLatin1String(c.Action))->trigger();
+        // The playout took the insert and keeps its answer; the list is read
+        // meanwhile and shows it.
+        ASSERT_TRUE(WaitFor([this] { return !Inserts().isEmpty(); }));
+        ReadOnAir();
+        ASSERT_EQ(l->topLevelItemCount(), rowsBefore + 1);
+        const int at = PlayoutFiles().indexOf(QStringLiteral("E:\\Music\\x1.mp3"));
+        ASSERT_GE(at, 0);
+        ASSERT_TRUE(WaitFor([this] { return Form->Entries()->PendingLive() == 0; }, 20000));
+        ASSERT_TRUE(WaitIdle());
+        const QString stands =
+            TransLang(QStringLiteral("OAL-Chg-NowAt-Msg"), {QStringLiteral("x1.mp3"), l->topLevelItem(at)->text(4)});
+        EXPECT_TRUE(WaitFor([&] { return Sink->Said(stands); }, 10000)) << S(Sink->Spoken.join('|'));
+        EXPECT_FALSE(Sink->Said(TransLang(QStringLiteral("OAL-Chg-NotThere-Msg"), {QStringLiteral("x1.mp3")})))
+            << S(Sink->Spoken.join('|'));
+        Sim->Control(QStringLiteral("applysilent="));
+    }
+}
 // Position 8 plays when the list is read: the titles before it are played
 // at once, not only once the playback is read again.
 TEST_F(EntriesTest, TitlesBeforeThePlayingOneArePlayedAsSoonAsTheListIsRead) {

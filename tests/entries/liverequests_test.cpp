@@ -484,3 +484,47 @@ TEST(LiveRequests, AnInsertBesideAnEntryPlayedByNowIsNotSent) {
             EXPECT_EQ(said, QStringList{TransLang(QStringLiteral("OAL-Ins-Played-Msg"), {c.Played.first()})});
     }
 }
+
+// An insert that gets no answer keeps the list as it was when it went: the
+// batch's last read of it, else the list as shown when the batch went, with
+// what the batch put in before it. What a later read shows is laid beside that.
+TEST(LiveRequests, AnUnansweredInsertKeepsTheListAsItWasWhenItWent) {
+    const QStringList shown = {"a", "b"};
+    struct Case {
+        const char *Name;
+        QStringList Playout; // the playout's list when a read goes
+        QList<TLiveRequest> Requests;
+        QStringList Before;
+    };
+    const Case cases[] = {
+        {"appended alone", {"a", "b", "c"}, {TLiveRequest(TLiveRequest::Insert, TLiveTarget::End(), "x")}, shown},
+        {"after the playing title",
+         {"a", "b", "c"},
+         {TLiveRequest(TLiveRequest::Insert, TLiveTarget::NextToPlay(), "x")},
+         shown},
+        {"appended after one that went in",
+         {"a", "b", "c"},
+         {TLiveRequest(TLiveRequest::Insert, TLiveTarget::End(), "y"),
+          TLiveRequest(TLiveRequest::Insert, TLiveTarget::End(), "x")},
+         {"a", "b", "y"}},
+        {"beside an entry: the list read just before it",
+         {"c", "a", "b"},
+         {TLiveRequest(TLiveRequest::Insert, TLiveTarget::AfterEntry(Chosen(shown, 2)), "x")},
+         {"c", "a", "b"}},
+        {"after one that went in beside an entry",
+         {"c", "a", "b"},
+         {TLiveRequest(TLiveRequest::Insert, TLiveTarget::AfterEntry(Chosen(shown, 1)), "y"),
+          TLiveRequest(TLiveRequest::Insert, TLiveTarget::FollowingPrevious(), "x")},
+         {"c", "a", "y", "b"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TListPlayout p;
+        p.Entries = ListOf(c.Playout);
+        p.SilentFile = QStringLiteral("x");
+        const TLiveAnswer a = RunLiveRequests(c.Requests, &p, tgMain, {}, {}, shown);
+        ASSERT_EQ(a.Outcomes.last(), TLiveOutcome::NoAnswer);
+        EXPECT_EQ(a.Silent.Before, c.Before);
+        EXPECT_TRUE(a.Silent.Rows.isEmpty());
+    }
+}

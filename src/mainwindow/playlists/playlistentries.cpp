@@ -690,7 +690,9 @@ void TPlaylistEntries::RunLive(quint64 Batch, const QList<TLiveRequest> &Request
     for (const TLiveRequest &r : Requests)
         if (!setup && r.Kind == TLiveRequest::Insert && r.Title.isEmpty() && !r.ServerPath.isEmpty())
             setup = std::make_shared<TExtInfSetup>(MakeExtInfSetup());
-    TEndJobs::StartShort([self, Batch, Requests, Local, kind, setup, Done = std::move(Done)] {
+    // The list as the window shows it when the batch goes.
+    const QStringList shown = RowFiles(FHost.OnAirList());
+    TEndJobs::StartShort([self, Batch, Requests, Local, kind, setup, shown, Done = std::move(Done)] {
         std::unique_ptr<TExtInfReader> reader;
         if (setup)
             reader = std::make_unique<TExtInfReader>(std::move(*setup));
@@ -711,7 +713,8 @@ void TPlaylistEntries::RunLive(quint64 Batch, const QList<TLiveRequest> &Request
             Requests, ctl.get(), TargetOf(Local), titleOf,
             [](const QString &Message, const QString &Detail) {
                 WriteLog(false, Module, QStringLiteral("SendLive"), Message, Detail);
-            });
+            },
+            shown);
         QMetaObject::invokeMethod(
             qApp,
             [self, Batch, answer, Done] {
@@ -763,7 +766,9 @@ void TPlaylistEntries::SendChange(const TLiveChange &Change, TLiveDone Done) {
         if (silent >= 0 && silent < Change.Requests.size() && Change.Requests.at(silent).Kind == TLiveRequest::Insert) {
             const TLiveRequest r = Change.Requests.at(silent);
             const int sent = Answer.Positions.value(silent, -3);
-            const QStringList before = RowFiles(host->OnAirList());
+            // Laid beside the list as it was when the insert went: a read
+            // since (while it waited) may show it already.
+            const QStringList before = Answer.Silent.Before;
             host->RefreshOnAirThen(Change.Local, [host, r, sent, before](bool Read) {
                 if (!Read)
                     return;
