@@ -237,6 +237,36 @@ TEST_F(LaunchpadHostTest, TheKeysSendTheExactPlayoutRequests)
     EXPECT_TRUE(Env->Calls.isEmpty()) << "the cue mark is the first kind's";
 }
 
+// Right key 5 decides once its list read answered: presses meanwhile change
+// nothing; a read dropped unanswered leaves the key free again.
+TEST_F(LaunchpadHostTest, StopAfterTitleDecidesOnceItsReadAnswered)
+{
+    Start();
+    ASSERT_TRUE(Connect());
+    Env->HoldReads = true;
+    TapKey(RightKeyLamp(5));
+    TapKey(RightKeyLamp(5));
+    EXPECT_EQ(Env->Calls, QStringList{QStringLiteral("refresh")});
+    ASSERT_EQ(Env->HeldReads.size(), 1);
+    // Dropped unanswered (a profile switch): nothing decided, the key free.
+    Env->HeldReads.clear();
+    EXPECT_EQ(Env->Calls, QStringList{QStringLiteral("refresh")});
+    TapKey(RightKeyLamp(5));
+    ASSERT_EQ(Env->HeldReads.size(), 1);
+    // Answered: decided on what it read.
+    Env->StopNext = true;
+    std::exchange(Env->HeldReads, {}).first()(true);
+    EXPECT_EQ(Env->Calls, (QStringList{QStringLiteral("refresh"), QStringLiteral("refresh"), QStringLiteral("delete stop 4")}));
+    EXPECT_TRUE(Voice.Said(QStringLiteral("Stopp nach dem Titel aufgehoben")));
+    // A read that could not be made decides nothing.
+    Env->Calls.clear();
+    TapKey(RightKeyLamp(5));
+    std::exchange(Env->HeldReads, {}).first()(false);
+    EXPECT_EQ(Env->Calls, QStringList{QStringLiteral("refresh")});
+    TapKey(RightKeyLamp(5));
+    EXPECT_EQ(Env->Calls, (QStringList{QStringLiteral("refresh"), QStringLiteral("refresh")}));
+}
+
 TEST_F(LaunchpadHostTest, FiftyFailedTicksStopTheTick)
 {
     Start();

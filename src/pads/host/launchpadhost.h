@@ -232,6 +232,8 @@ private:
     TLpDoublePress FDawStop;
     quint64 FMarkSayAt = 0;
     quint64 FStopWaitUntil = 0;
+    // The stop-after-title key's read or change is on its way.
+    bool FStopDeciding = false;
     // Connection generations: a layout wait or a sequence step of an older
     // connection does nothing.
     quint64 FConnGen = 0, FDawGen = 0;

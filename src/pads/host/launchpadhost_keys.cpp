@@ -23,6 +23,9 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <atomic>
+#include <functional>
+#include <memory>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -214,19 +217,74 @@ void TLaunchpadHost::InputLongPress(int AKey) {
     RefreshLamps();
 }
 
-void TLaunchpadHost::ToggleStopAfterTitle() {
-    const int Pos = FEnv->OnAirPos();
-    if (!IsBoss() || Pos <= 0)
-        return;
-    FEnv->RefreshOnAirList();
-    if (StopAfterTitleSet()) {
-        FEnv->DeleteStopEntry(Pos + 1);
-        Announce(TextOr(QStringLiteral("Lp-stopafteroff"), QStringLiteral("Stopp nach dem Titel aufgehoben")));
-    } else {
-        FEnv->InsertStopEntry();
-        Announce(TextOr(QStringLiteral("Lp-stopafteron"), QStringLiteral("Stopp nach dem Titel")));
+namespace {
+// Runs Then once: when it is called, or with False when every copy of it
+// went uncalled (a read or a change dropped unanswered).
+template <typename... TArgs> class TOnce {
+public:
+    explicit TOnce(std::function<void(TArgs...)> Then, TArgs... IfDropped)
+        : FState(std::make_shared<TState>(std::move(Then), std::make_tuple(IfDropped...))) {}
+    void operator()(TArgs... Args) const {
+        if (auto Then = std::exchange(FState->Then, {}))
+            Then(Args...);
     }
-    RefreshLamps();
+
+private:
+    struct TState {
+        TState(std::function<void(TArgs...)> T, std::tuple<TArgs...> D) : Then(std::move(T)), Dropped(std::move(D)) {}
+        ~TState() {
+            if (Then)
+                std::apply(Then, Dropped);
+        }
+        std::function<void(TArgs...)> Then;
+        std::tuple<TArgs...> Dropped;
+    };
+    std::shared_ptr<TState> FState;
+};
+} // namespace
+
+void TLaunchpadHost::ToggleStopAfterTitle() {
+    if (!IsBoss() || FEnv->OnAirPos() <= 0)
+        return;
+    // Decided on the list as its read answered, one press at a time: a press
+    // while the list is read, or while the stop decided on is on its way,
+    // changes nothing.
+    if (FStopDeciding) {
+        WriteLog(true, Unit, QStringLiteral("ToggleStopAfterTitle"), QStringLiteral("pressed again while deciding: ignored"));
+        return;
+    }
+    FStopDeciding = true;
+    auto Alive = FAlive;
+    // Answered: the lamps show what the list now holds. Dropped unanswered
+    // (the window going): the key is free again, nothing else is touched.
+    const std::function<void(bool)> Decided = [this, Alive](bool Answered) {
+        if (!*Alive)
+            return;
+        FStopDeciding = false;
+        if (Answered)
+            RefreshLamps();
+    };
+    FEnv->RefreshOnAirList(TOnce<bool>(
+        [this, Alive, Decided](bool Read) {
+            if (!*Alive)
+                return;
+            // Not known what follows the playing title: nothing is changed.
+            if (!Read || FEnv->OnAirPos() <= 0) {
+                Decided(false);
+                return;
+            }
+            const int Pos = FEnv->OnAirPos();
+            const TOnce<bool> Done(Decided, false);
+            if (StopAfterTitleSet()) {
+                FEnv->DeleteStopEntry(Pos + 1, [Done] { Done(true); });
+                Announce(TextOr(QStringLiteral("Lp-stopafteroff"), QStringLiteral("Stopp nach dem Titel aufgehoben")));
+            } else {
+                FEnv->InsertStopEntry([Done] { Done(true); });
+                Announce(TextOr(QStringLiteral("Lp-stopafteron"), QStringLiteral("Stopp nach dem Titel")));
+            }
+            RefreshLamps();
+        },
+        false));
 }
 
 void TLaunchpadHost::ToggleBreak() {
