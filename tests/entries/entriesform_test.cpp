@@ -12,6 +12,7 @@
 #include "core/entrykinds.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
+#include "core/endjobs.h"
 #include "mainwindow/shell/bilder.h"
 #include "mainwindow/shell/mainstate.h"
 #include "widgets/panel.h"
@@ -27,6 +28,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSemaphore>
 #include <QTemporaryDir>
@@ -1276,3 +1278,52 @@ TEST_F(EntriesTest, EveryOnAirChangeSaysItsOutcomeAndPlace) {
         }
     }
 }
+
+// The end a presenter asks for while an on-air change or a command run now
+// waits on a silent RadioBOSS: the end says what it waits for, in that
+// request's words, gives it up at its bound and ends.
+namespace {
+struct TEndDuringSend {
+    const char *Name; // the case's name in the suite
+    const char *Action;
+    bool Asks;             // a question to answer first
+    bool OwnRow;           // said by the chosen row's caption, else by the command's
+};
+void PrintTo(const TEndDuringSend &C, std::ostream *Os) { *Os << C.Name; }
+class EntriesEndTest : public EntriesTest, public ::testing::WithParamInterface<TEndDuringSend> {};
+} // namespace
+
+TEST_P(EntriesEndTest, TheEndDuringAnUnansweredOnAirSendSaysItAndEndsWithinItsBound) {
+    const TEndDuringSend c = GetParam();
+    KV_REQUIRE_SIM_STARTED(StartSim());
+    Form->PageCtrlLeft->setCurrentWidget(Form->TabOnAirPL);
+    QTreeWidget *l = Form->OnAirList;
+    Sim->Control(QStringLiteral("reset"));
+    ReadOnAir();
+    const QString caption = c.OwnRow ? l->topLevelItem(3)->text(0) : Tr(QStringLiteral("Menu-File-PLStO-Capt"));
+    Sim->Control(QStringLiteral("stall=100000"));
+    struct TUnstall {
+        std::unique_ptr<TPlayoutSim> &S;
+        ~TUnstall() { S->Control(QStringLiteral("unstall")); }
+    } unstall{Sim};
+    SelectOnly(l, {3});
+    if (c.Asks)
+        Dialogs.Answers = {mrYes};
+    const int before = EndJobsRunning();
+    Form->Action(QLatin1String(c.Action))->trigger();
+    ASSERT_EQ(Form->Entries()->PendingLive(), 1);
+    Sink->Spoken.clear();
+    QElapsedTimer t;
+    t.start();
+    EXPECT_TRUE(Form->close());
+    EXPECT_LT(t.elapsed(), 10000) << "the end waited past its bound";
+    EXPECT_TRUE(Sink->Said(TransLang(QStringLiteral("OAL-Chg-Close-Wait-Spk"), {caption}))) << S(Sink->Spoken.join('|'));
+    EXPECT_EQ(EndJobsRunning(), before) << "the request was not given up at the bound";
+    EXPECT_EQ(Form->Entries()->PendingLive(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sends, EntriesEndTest,
+    ::testing::Values(TEndDuringSend{"RowStarted", "PLStart1", true, true},
+                      TEndDuringSend{"OverlaysStopped", "PLStopOL1", false, false}),
+    [](const ::testing::TestParamInfo<TEndDuringSend> &I) { return std::string(I.param.Name); });

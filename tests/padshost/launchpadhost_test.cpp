@@ -7,6 +7,7 @@
 #include "backend/backendtypes.h"
 #include "backend/curltransport.h"
 #include "backend/httptransport.h"
+#include "core/endjobs.h"
 #include "hostfixture.h"
 #include "pads/host/lpmsgfetch.h"
 #include "pads/padservices.h"
@@ -514,4 +515,33 @@ TEST_F(LaunchpadHostTest, APlayoutKeyWithRadioBossSilentSaysItsWaitingThenNoAnsw
     ReleaseKey(RightKeyLamp(8));
     ASSERT_TRUE(UntilAnswered([&] { return Host->PendingCommands() == 0; }, 10000));
     EXPECT_TRUE(Has(QStringLiteral("Playout gestoppt"))) << Voice.Spoken.join(QStringLiteral(" / ")).toStdString();
+}
+
+// A playout key's command on its way is one of the end's jobs, with its
+// words; given up at the end's bound, it is no longer pending and nothing
+// of it is said.
+TEST_F(LaunchpadHostTest, APlayoutCommandOnItsWayIsWaitedForAtTheEndAndGivenUp)
+{
+    TPlayoutSim Sim;
+    KV_REQUIRE_SIM(Sim);
+    Sim.Install();
+    Start();
+    ASSERT_TRUE(Connect());
+    Sim.Control(QStringLiteral("stall=1000"));
+    struct TUnstall {
+        TPlayoutSim &S;
+        ~TUnstall() { S.Control(QStringLiteral("unstall")); }
+    } Unstall{Sim};
+    const int Before = TEndJobs::Running();
+    TapKey(RightKeyLamp(4));
+    ASSERT_EQ(Host->PendingCommands(), 1);
+    bool Waited = false;
+    for (const TEndJobCaption &C : TEndJobs::RunningCaptions())
+        Waited = Waited || (C.Key() == QLatin1String("Lp-Cmd-Close-Wait-Spk") && C.Args() == QVariantList{QStringLiteral("pause")});
+    EXPECT_TRUE(Waited) << "the command is not one of the end's jobs";
+    EXPECT_EQ(TEndJobs::Running(), Before + 1);
+    Voice.Spoken.clear();
+    TEndJobs::GiveUpAll();
+    EXPECT_EQ(Host->PendingCommands(), 0);
+    EXPECT_TRUE(Voice.Spoken.isEmpty()) << Voice.Spoken.join(QStringLiteral(" / ")).toStdString();
 }

@@ -230,6 +230,10 @@ private:
     // Says after a moment that the batch waits on RadioBOSS, unless its answer came.
     void SayWaitingAfterAMoment(quint64 Batch, const QString &Caption);
     void NextLive();
+    // What the end does with a batch it gave up: it no longer counts as pending.
+    std::function<void()> GivenUp(quint64 Batch);
+    // The batches and commands on their way: the end waits for them.
+    TEndJobList FLiveJobs;
     QList<std::function<void()>> FLiveQueue;
     bool FLiveRunning = false;
     // Changes still being prepared, in the order they were made; each is

@@ -11,6 +11,7 @@
 // and timed steps (the layout's settling time, the second port's opening
 // sequence) are timers, never sleeps.
 
+#include "core/endjoblist.h"
 #include "pads/launchpadinput.h"
 #include "pads/launchpadleds.h"
 #include "pads/launchpadprofile.h"
@@ -240,6 +241,8 @@ private:
     QList<TMidiBytes> FDawQueue;
     QTimer *FDawTimer = nullptr;
     int FPendingCommands = 0;
+    // The playout commands on their way: the end waits for them.
+    TEndJobList FCommandJobs;
     // The commands sent and not answered yet, by their number.
     quint64 FCommandSeq = 0;
     QSet<quint64> FCommandsWaiting;

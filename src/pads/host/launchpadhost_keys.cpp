@@ -317,28 +317,34 @@ void TLaunchpadHost::SendPlayout(const QString &ALine, std::function<void(TPlayo
         if (FCommandsWaiting.contains(Id))
             Announce(TextOr(QStringLiteral("Lp-cmdwait"), QStringLiteral("Warte auf das Playout: %s"), {ALine}));
     });
+    // A write: the end waits for its answer within its bound, saying so; the
+    // answer reaches the host only while it holds the job's handle.
+    auto Answer = std::make_shared<TPlayoutAnswer>(TPlayoutAnswer::NoAnswer);
     auto Alive = FAlive;
-    // The answer comes back through the application object: the host may be
-    // gone by then, which the flag (read and written on the main thread) says.
-    TEndJobs::StartShort([Ctl, ALine, Target, Alive, Id, AAnswer = std::move(AAnswer), this] {
-        const bool Ok = Ctl && Ctl->SendCommand(ALine, Target);
-        // Read on the thread the command ran on.
-        const TPlayoutAnswer Answer = Ok                          ? TPlayoutAnswer::Accepted
-                                      : Ctl && Ctl->LastNoAnswer() ? TPlayoutAnswer::NoAnswer
-                                                                   : TPlayoutAnswer::Refused;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [Alive, this, Ok, Answer, Id, ALine, AAnswer] {
-                if (!*Alive)
-                    return;
-                --FPendingCommands;
-                FCommandsWaiting.remove(Id);
-                if (AAnswer)
-                    AAnswer(Answer);
-                emit CommandAnswered(ALine, Ok);
-            },
-            Qt::QueuedConnection);
-    });
+    FCommandJobs.Hold(TEndJobs::Start(
+        TEndJobCaption(QStringLiteral("Lp-Cmd-Close-Wait-Spk"), {ALine}),
+        {QStringLiteral("Launchpad playout command"),
+         [Ctl, ALine, Target, Answer] {
+             const bool Ok = Ctl && Ctl->SendCommand(ALine, Target);
+             // Read on the thread the command ran on.
+             *Answer = Ok                          ? TPlayoutAnswer::Accepted
+                       : Ctl && Ctl->LastNoAnswer() ? TPlayoutAnswer::NoAnswer
+                                                    : TPlayoutAnswer::Refused;
+         },
+         [this, Id, ALine, Answer, AAnswer = std::move(AAnswer)] {
+             --FPendingCommands;
+             FCommandsWaiting.remove(Id);
+             if (AAnswer)
+                 AAnswer(*Answer);
+             emit CommandAnswered(ALine, *Answer == TPlayoutAnswer::Accepted);
+         },
+         [this, Alive, Id] {
+             // Given up by the end: nothing of it is said.
+             if (!*Alive)
+                 return;
+             --FPendingCommands;
+             FCommandsWaiting.remove(Id);
+         }}));
 }
 
 void TLaunchpadHost::SayPlayoutFailure(TPlayoutAnswer AAnswer, const QString &ALine) {
