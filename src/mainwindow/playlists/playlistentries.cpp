@@ -906,7 +906,7 @@ void TPlaylistEntries::SendInserts(const QList<TLiveRequest> &Requests, const QS
     SendChange(LiveInsertChange(rows, Target, Local));
 }
 
-void TPlaylistEntries::SendNow(const QString &Caption, std::function<bool(IPlayoutControl &, TTarget)> Send, bool Local,
+void TPlaylistEntries::SendNow(const QString &Caption, const TNowCommand &Command, bool Local,
                                std::function<void(TLiveOutcome)> Done) {
     ++FPendingLive;
     const quint64 batch = ++FLiveBatch;
@@ -919,12 +919,12 @@ void TPlaylistEntries::SendNow(const QString &Caption, std::function<bool(IPlayo
     FLiveJobs.Hold(TEndJobs::Start(
         TEndJobCaption(QStringLiteral("OAL-Chg-Close-Wait-Spk"), {Caption}),
         {QStringLiteral("on-air command"),
-         [outcome, kind, target, Send = std::move(Send)] {
+         [outcome, kind, target, Command] {
              // Refused and unanswered are told apart: an unanswered command may
              // have been carried out.
              try {
                  if (IPlayoutControlPtr ctl = CreatePlayout(kind))
-                     *outcome = Send(*ctl, target)    ? TLiveOutcome::Applied
+                     *outcome = Command.Send(*ctl, target) ? TLiveOutcome::Applied
                                 : ctl->LastNoAnswer() ? TLiveOutcome::NoAnswer
                                                       : TLiveOutcome::Refused;
              } catch (const std::exception &E) {

@@ -12,6 +12,7 @@
 #include "core/endjoblist.h"
 #include "mainwindow/playlists/rules/entryrules.h"
 #include "onair/liverequests.h"
+#include "onair/nowcommand.h"
 #include "mainwindow/shell/rules/handlerhost.h"
 
 #include <QList>
@@ -152,13 +153,12 @@ public:
     // to the place Target.
     void SendInserts(const QList<TLiveRequest> &Requests, const QStringList &Captions, const TLiveTarget &Target,
                      bool Local);
-    // Runs one playout call now (a fixed command that leaves the list as it
+    // Runs one command now (of the closed set that leaves the list as it
     // is) in the background; Done gets its outcome (applied, refused, no
     // answer; not sent: no playout). A command that changes the list goes
     // through SendChange. Caption names it in the waiting said while
     // RadioBOSS keeps its answer.
-    void SendNow(const QString &Caption, std::function<bool(IPlayoutControl &, TTarget)> Send, bool Local,
-                 std::function<void(TLiveOutcome)> Done);
+    void SendNow(const QString &Caption, const TNowCommand &Command, bool Local, std::function<void(TLiveOutcome)> Done);
     // An on-air row as the presenter chose it: the list as shown and its row.
     static TLiveEntry EntryOf(const QTreeWidget *List, const QTreeWidgetItem *Row);
     // Batches sent and not yet reported back.

@@ -12,6 +12,7 @@
 // sequence) are timers, never sleeps.
 
 #include "core/endjoblist.h"
+#include "pads/host/padplayoutcommand.h"
 #include "pads/launchpadinput.h"
 #include "pads/launchpadleds.h"
 #include "pads/launchpadprofile.h"
@@ -195,10 +196,11 @@ private:
     // Sends a command line to the addressed instance in the background; a
     // command still unanswered after a moment says its waiting. AAnswer runs
     // on the main thread while this host lives.
-    void SendPlayout(const QString &ALine, std::function<void(TPlayoutAnswer)> AAnswer = {});
+    // One command of the closed set beside the on-air list, in the background.
+    void SendPlayout(const TPadPlayoutCommand &ACommand, std::function<void(TPlayoutAnswer)> AAnswer = {});
     // A refused or unanswered command, said in the playout's words.
     void SayPlayoutFailure(TPlayoutAnswer AAnswer, const QString &ALine);
-    void PlayoutCommand(int AKey, const QString &AWord);
+    void PlayoutCommand(int AKey);
     void MessageFetched(quint64 AGen, bool AOk, const QString &ALocal);
     void PlayMessage(int AKey, const QString &ALocal, const QString &AName);
 

@@ -15,6 +15,7 @@
 #include "launchpadhostenv.h"
 #include "library/msgwatch/msgwatch.h"
 #include "lpmsgfetch.h"
+#include "padplayoutcommand.h"
 #include "pads/padtexts.h"
 #include "pads/ui/launchpadpadform.h"
 
@@ -133,7 +134,6 @@ void TLaunchpadHost::PadOpened(const TPadOpened &AAnswer) {
 // ---------------------------------------------------------------- the right keys
 
 void TLaunchpadHost::InputFunction(int AKey) {
-    const QString Word = TLaunchpadInput::CommandWord(AKey, FFadeoutMs);
     switch (AKey) {
     case 5:
         ToggleStopAfterTitle();
@@ -160,23 +160,24 @@ void TLaunchpadHost::InputFunction(int AKey) {
         break;
     default: break;
     }
-    PlayoutCommand(AKey, Word);
+    PlayoutCommand(AKey);
 }
 
-void TLaunchpadHost::PlayoutCommand(int AKey, const QString &AWord) {
+void TLaunchpadHost::PlayoutCommand(int AKey) {
     // A marked title starts as an on-air change of the window's, found again
     // where it stands and its outcome said there.
     if (AKey == 3 && FEnv->StartMarkedEntry()) {
         RefreshNudge(AKey);
         return;
     }
-    const QString Line = AWord;
-    if (Line.isEmpty())
+    const std::optional<TPadPlayoutCommand> Command = TPadPlayoutCommand::OfKey(AKey, FFadeoutMs);
+    if (!Command)
         return;
+    const QString Line = Command->Line();
     const bool Silent = PlayoutSilent();
     if (Silent)
         Announce(TextOr(QStringLiteral("Lp-noboss"), QStringLiteral("Keine Antwort vom Playout, Befehl wird trotzdem gesendet")));
-    SendPlayout(Line, [this, AKey, Line, Silent](TPlayoutAnswer AAnswer) {
+    SendPlayout(*Command, [this, AKey, Line, Silent](TPlayoutAnswer AAnswer) {
         const bool accepted = AAnswer == TPlayoutAnswer::Accepted;
         WriteLog(true, Unit, QStringLiteral("InputFunction"),
                  QStringLiteral("key %1: command \"%2\" %3")
@@ -203,8 +204,8 @@ void TLaunchpadHost::RefreshNudge(int AKey) {
 void TLaunchpadHost::InputLongPress(int AKey) {
     if (AKey != 8)
         return;
-    const QString line = QStringLiteral("stop");
-    SendPlayout(line, [this, line](TPlayoutAnswer AAnswer) {
+    const TPadPlayoutCommand stop = TPadPlayoutCommand::Of(TPadPlayoutCommand::Stop);
+    SendPlayout(stop, [this, line = stop.Line()](TPlayoutAnswer AAnswer) {
         if (AAnswer == TPlayoutAnswer::Accepted)
             Announce(TextOr(QStringLiteral("Lp-stopped"), QStringLiteral("Playout gestoppt")));
         else
@@ -292,8 +293,8 @@ void TLaunchpadHost::ToggleBreak() {
         return;
     // The mode is said, and its lamp lit, once the playout took it.
     const bool on = !FSingleOn;
-    const QString line = on ? QStringLiteral("set break on") : QStringLiteral("set break off");
-    SendPlayout(line, [this, on, line](TPlayoutAnswer AAnswer) {
+    const TPadPlayoutCommand command = TPadPlayoutCommand::Of(on ? TPadPlayoutCommand::BreakOn : TPadPlayoutCommand::BreakOff);
+    SendPlayout(command, [this, on, line = command.Line()](TPlayoutAnswer AAnswer) {
         if (AAnswer != TPlayoutAnswer::Accepted) {
             SayPlayoutFailure(AAnswer, line);
             return;
@@ -306,8 +307,10 @@ void TLaunchpadHost::ToggleBreak() {
     });
 }
 
-void TLaunchpadHost::SendPlayout(const QString &ALine, std::function<void(TPlayoutAnswer)> AAnswer) {
-    IPlayoutControlPtr Ctl = GetBackend() ? GetBackend()->Playout() : nullptr;
+void TLaunchpadHost::SendPlayout(const TPadPlayoutCommand &ACommand, std::function<void(TPlayoutAnswer)> AAnswer) {
+    const QString ALine = ACommand.Line();
+    // A control of the command's own, on its worker.
+    IPlayoutControlPtr Ctl = GetBackend() ? CreatePlayout(bkRadioBOSS) : nullptr;
     const TTarget Target = TargetOf(HostTarget());
     ++FPendingCommands;
     const quint64 Id = ++FCommandSeq;
