@@ -326,11 +326,11 @@ int LiveEntryStands(const QStringList &Before, int Row, int MadeRow, const QStri
     // have left it: found in one, or on one row in both; its file gone: not
     // there; else the lists cannot tell.
     int was = -1, is = -1;
-    const TLiveEntry::TFound inBefore = TLiveEntry(Before, Row, {}, {}).FindIn(Now, was);
+    const TLiveEntry::TFound inBefore = TLiveEntry::Find(Before, Row, Now, was);
     if (inBefore == TLiveEntry::Gone)
         return -1;
     const TLiveEntry::TFound inMade =
-        MadeRow < 0 ? TLiveEntry::Ambiguous : TLiveEntry(made, MadeRow, {}, {}).FindIn(Now, is);
+        MadeRow < 0 ? TLiveEntry::Ambiguous : TLiveEntry::Find(made, MadeRow, Now, is);
     if (inBefore == TLiveEntry::Found && inMade == TLiveEntry::Found)
         return was == is ? was : -2;
     if (inBefore == TLiveEntry::Found)

@@ -3,6 +3,7 @@
 // shown), other hands' changes between them, and every kind of answer. The
 // model gives each entry an id the routine never sees: it tells which entry
 // a request really touched.
+#include "support/liveentryfortests.h"
 #include "onair/liverequests.h"
 
 #include "support/stubplayout.h"
@@ -202,7 +203,7 @@ bool MayBe(const QList<TModelEntry> &Shown, int ChosenRow, const QList<TModelEnt
 }
 
 TLiveEntry EntryAt(const QList<TModelEntry> &Shown, int Row) {
-    return TLiveEntry(FilesOf(Shown), Row, QString::number(Row + 1), Shown[Row].File);
+    return TLiveEntryForTests::Make(FilesOf(Shown), Row, QString::number(Row + 1), Shown[Row].File);
 }
 
 // One change of the presenter's, made on the list as shown, sent at once.

@@ -1,5 +1,6 @@
 // Live requests that act on a row chosen before a dialog: the entry is found
 // again in the playout's list as it is now.
+#include "support/liveentryfortests.h"
 #include "onair/liverequests.h"
 
 #include "core/texts/texts.h"
@@ -69,7 +70,7 @@ QList<TPlayEntry> ListOf(const QStringList &Files) {
 
 // The entry at playout position Pos of the list Shown, as the presenter chose it.
 TLiveEntry Chosen(const QStringList &Shown, int Pos) {
-    return TLiveEntry(Shown, Pos - 1, QString::number(Pos), Shown.value(Pos - 1));
+    return TLiveEntryForTests::Make(Shown, Pos - 1, QString::number(Pos), Shown.value(Pos - 1));
 }
 } // namespace
 
@@ -175,7 +176,7 @@ TEST(LiveRequests, AChosenEntryIsFoundOnlyWithoutDoubt) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
         int at = -2;
-        EXPECT_EQ(TLiveEntry(c.Shown, c.Row, QString::number(c.Row + 1), c.Shown.value(c.Row)).FindIn(c.Now, at), c.Found);
+        EXPECT_EQ(TLiveEntryForTests::Make(c.Shown, c.Row, QString::number(c.Row + 1), c.Shown.value(c.Row)).FindIn(c.Now, at), c.Found);
         EXPECT_EQ(at, c.At);
     }
     // Its file once, elsewhere: not touched, and said as such, not as a namesake.
@@ -284,7 +285,7 @@ TEST(LiveRequests, ADeleteIsSaidWithWhatWent) {
         QList<TLiveEntry> chosen;
         QStringList positions;
         for (int row : c.Rows) {
-            chosen << TLiveEntry(shown, row - 1, QString::number(row), shown.value(row - 1).mid(3));
+            chosen << TLiveEntryForTests::Make(shown, row - 1, QString::number(row), shown.value(row - 1).mid(3));
             positions << QString::number(row);
         }
         TLiveChange del;
@@ -464,7 +465,7 @@ TEST(LiveRequests, AnInsertBesideAnEntryPlayedByNowIsNotSent) {
         TListPlayout p;
         p.Entries = ListOf(shown);
         p.PlayingPos = c.Playing;
-        const TLiveEntry anchor(shown, c.Chosen - 1, QString::number(c.Chosen), shown.value(c.Chosen - 1),
+        const TLiveEntry anchor = TLiveEntryForTests::Make(shown, c.Chosen - 1, QString::number(c.Chosen), shown.value(c.Chosen - 1),
                                 c.Chosen == 1 ? TLiveEntry::Playing : TLiveEntry::ToCome);
         const TLiveTarget place =
             c.Place == TLiveTarget::After ? TLiveTarget::AfterEntry(anchor) : TLiveTarget::BeforeEntry(anchor);

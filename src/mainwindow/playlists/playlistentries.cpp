@@ -949,7 +949,7 @@ TLiveEntry TPlaylistEntries::EntryOf(const QTreeWidget *List, const QTreeWidgetI
     const TLiveEntry::TRun run = img == ImgPlayed || (known && pos < OnAirPos)    ? TLiveEntry::Played
                                  : img == ImgPlaying || (known && pos == OnAirPos) ? TLiveEntry::Playing
                                                                                    : TLiveEntry::ToCome;
-    return TLiveEntry(shown, List->indexOfTopLevelItem(const_cast<QTreeWidgetItem *>(Row)), Row->text(ColIndex).trimmed(),
+    return TLiveEntry(TLiveEntry::TChoice(), shown, List->indexOfTopLevelItem(const_cast<QTreeWidgetItem *>(Row)), Row->text(ColIndex).trimmed(),
                       Row->text(0), run);
 }
 
