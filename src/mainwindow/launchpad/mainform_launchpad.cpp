@@ -30,6 +30,9 @@ namespace {
 constexpr int ColFolder = 1;
 constexpr int ColIndex = 4;
 
+} // namespace
+
+// Befriended by the on-air list: its stop key makes an entry of the stop row.
 class TMainLaunchpadEnv : public ILaunchpadHostEnv {
 public:
     explicit TMainLaunchpadEnv(TMainForm &F) : FForm(F) {}
@@ -222,6 +225,7 @@ bool TMainLaunchpadEnv::SourceEntry(QObject *Source, QString &Origin, QString &S
     return true;
 }
 
+namespace {
 std::unique_ptr<TMainLaunchpadEnv> gEnv;
 } // namespace
 

@@ -159,8 +159,6 @@ public:
     // through SendChange. Caption names it in the waiting said while
     // RadioBOSS keeps its answer.
     void SendNow(const QString &Caption, const TNowCommand &Command, bool Local, std::function<void(TLiveOutcome)> Done);
-    // An on-air row as the presenter chose it: the list as shown and its row.
-    static TLiveEntry EntryOf(const QTreeWidget *List, const QTreeWidgetItem *Row);
     // Batches sent and not yet reported back.
     int PendingLive() const { return FPendingLive; }
     // Jobs reading the lengths and titles of new editor rows, not yet ended.
@@ -186,6 +184,16 @@ protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
+    // An on-air row as the presenter chose it: the list as shown and its row.
+    // Made at the moment of choice, only by the on-air list's own choosers:
+    // the list's actions and keys, a drop on it, the request and message
+    // windows' insert, the Launchpad's stop key.
+    static TLiveEntry EntryOf(const QTreeWidget *List, const QTreeWidgetItem *Row);
+    friend class TMainForm;
+    friend class TFileDrop;
+    friend class TReqMsgConcern;
+    friend class TMainLaunchpadEnv;
+
     // Source lists
     bool IsSourceList(const QObject *Object) const;
     bool TakesPart(const QTreeWidget *List) const;
@@ -261,3 +269,7 @@ private:
     QPointer<QTreeWidget> FPreListenList;
     QString FPreListenFile;
 };
+
+// An entry is made of a row only by the on-air list's own choosers.
+template <typename T> constexpr bool KvEntryOfOpen = requires { T::EntryOf(nullptr, nullptr); };
+static_assert(!KvEntryOfOpen<TPlaylistEntries>, "the on-air list's rows are made entries only by its own choosers");
