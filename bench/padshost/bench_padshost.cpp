@@ -72,9 +72,9 @@ public:
     bool PlaybackAnswered() override { return true; }
     bool HeaderShown() override { return true; }
     bool StopFollowsPlaying() override { return false; }
-    void RefreshOnAirList() override {}
-    void InsertStopEntry() override {}
-    void DeleteStopEntry(int) override {}
+    void RefreshOnAirList(std::function<void(bool)> Then) override { Then(true); }
+    void InsertStopEntry(std::function<void()> Done) override { Done(); }
+    void DeleteStopEntry(int, std::function<void()> Done) override { Done(); }
     void MoveMark(int, bool) override {}
     void SpeakPending() override {}
     bool StartMarkedEntry() override { return false; }

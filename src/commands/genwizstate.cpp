@@ -15,8 +15,8 @@ constexpr int DayNow = 8, DayKept = 9;
 
 TGenPresets ReadGenPresets(TTarget Target) {
     TGenPresets p;
-    const IBackendPtr backend = GetBackend();
-    const IPlayoutControlPtr playout = backend ? backend->Playout() : nullptr;
+    // A read of its own control: the window's playout control is the on-air routine's.
+    const IPlayoutControlPtr playout = GetBackend() ? CreatePlayout(bkRadioBOSS) : nullptr;
     p.Ok = playout && playout->GeneralInfo(giGenPresets, &p.Names, Target);
     if (!p.Ok) {
         p.Names.clear();

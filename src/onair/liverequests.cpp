@@ -29,8 +29,13 @@ int PositionOf(const TPlayEntry &E, int Row) {
 
 TLiveAnswer RunLiveRequests(const QList<TLiveRequest> &Requests, IPlayoutControl *Ctl, TTarget Target,
                             const TLiveTitleOf &TitleOf,
-                            const std::function<void(const QString &, const QString &)> &Log) {
+                            const std::function<void(const QString &, const QString &)> &Log,
+                            const QStringList &Shown) {
     TLiveAnswer answer;
+    // The list as last known while the batch runs: as shown when it went,
+    // each read of it, and what the batch itself changed since. An insert
+    // that gets no answer is judged against it.
+    QStringList known = Shown;
     auto log = [&Log](const QString &Message, const QString &Detail) {
         if (Log)
             Log(Message, Detail);
@@ -121,6 +126,8 @@ TLiveAnswer RunLiveRequests(const QList<TLiveRequest> &Requests, IPlayoutControl
                                 (t.Kind() == TLiveTarget::Before || t.Kind() == TLiveTarget::After);
             const TNowList now = readList(beside);
             silent.Before = now.Files;
+            if (now.Read)
+                known = now.Files;
             if (!now.Read) {
                 send = false; // where the entries stand is not known: nothing is touched
                 answer.ListUnread = answer.ListUnread || Ctl != nullptr;
@@ -234,9 +241,24 @@ TLiveAnswer RunLiveRequests(const QList<TLiveRequest> &Requests, IPlayoutControl
             words = outcome == TLiveOutcome::Refused && !thrown ? Ctl->LastRefusal() : QString();
         }
         note(outcome, words, pos, dest);
+        if (outcome == TLiveOutcome::Applied) {
+            // What the batch changed, as far as the files in the list go.
+            if (r.Kind == TLiveRequest::Insert)
+                known.insert(pos > 0 ? std::min(pos - 1, int(known.size())) : int(known.size()), r.File);
+            else if (r.Kind == TLiveRequest::Delete && known == silent.Before) {
+                QList<int> rows = silent.Rows;
+                std::sort(rows.begin(), rows.end(), std::greater<int>());
+                for (const int row : rows)
+                    if (row >= 0 && row < known.size())
+                        known.removeAt(row);
+            } else if (r.Kind == TLiveRequest::Command && t.Kind() == TLiveTarget::WholeList)
+                known.clear();
+        }
         if (outcome == TLiveOutcome::NoAnswer) {
             if (r.Kind == TLiveRequest::Move || r.Kind == TLiveRequest::Delete || r.Kind == TLiveRequest::Start)
                 answer.Silent = silent;
+            if (r.Kind == TLiveRequest::Insert)
+                answer.Silent.Before = known; // as it was when the insert went
             // The peer is silent: what it did is not known, and every further
             // request would wait as long. The rest is not sent.
             for (int j = i + 1; j < Requests.size(); ++j)
@@ -304,11 +326,11 @@ int LiveEntryStands(const QStringList &Before, int Row, int MadeRow, const QStri
     // have left it: found in one, or on one row in both; its file gone: not
     // there; else the lists cannot tell.
     int was = -1, is = -1;
-    const TLiveEntry::TFound inBefore = TLiveEntry(Before, Row, {}, {}).FindIn(Now, was);
+    const TLiveEntry::TFound inBefore = TLiveEntry::Find(Before, Row, Now, was);
     if (inBefore == TLiveEntry::Gone)
         return -1;
     const TLiveEntry::TFound inMade =
-        MadeRow < 0 ? TLiveEntry::Ambiguous : TLiveEntry(made, MadeRow, {}, {}).FindIn(Now, is);
+        MadeRow < 0 ? TLiveEntry::Ambiguous : TLiveEntry::Find(made, MadeRow, Now, is);
     if (inBefore == TLiveEntry::Found && inMade == TLiveEntry::Found)
         return was == is ? was : -2;
     if (inBefore == TLiveEntry::Found)

@@ -68,7 +68,8 @@ enum class TLiveOutcome {
 
 // What the list held just before a move, delete or start that got no
 // answer: each row's file, the rows of its entries, and (a move) the row its
-// entry would stand on had the move been made.
+// entry would stand on had the move been made. For an insert that got no
+// answer: the list as it was when it went (Rows empty).
 struct TLiveSilent {
     QStringList Before;
     QList<int> Rows;
@@ -185,7 +186,11 @@ using TLiveTitleOf = std::function<QString(const QString &ServerPath, const QStr
 
 // Runs the batch; before each request that names an entry the list is read
 // and the entry found again. Exceptions of one request count as a refusal and are
-// reported through Log (routine, message, detail).
+// reported through Log (routine, message, detail). Shown: each row's file as
+// the window showed the list when the batch went; an insert that gets no
+// answer keeps in Silent.Before the list as it was when it went (the last
+// read of the batch, else Shown, with what the batch changed before it).
 TLiveAnswer RunLiveRequests(const QList<TLiveRequest> &Requests, IPlayoutControl *Ctl, TTarget Target,
                             const TLiveTitleOf &TitleOf = {},
-                            const std::function<void(const QString &Message, const QString &Detail)> &Log = {});
+                            const std::function<void(const QString &Message, const QString &Detail)> &Log = {},
+                            const QStringList &Shown = {});

@@ -3,10 +3,18 @@
 #include <algorithm>
 #include <vector>
 
+TLiveEntry::TLiveEntry(TChoice, const QStringList &Shown, int Row, const QString &Index, const QString &Caption,
+                       TRun Run)
+    : TLiveEntry(Shown, Row, Index, Caption, Run) {}
+
 TLiveEntry::TLiveEntry(const QStringList &Shown, int Row, const QString &Index, const QString &Caption, TRun Run)
     : FShown(Shown), FRow(Row), FFile(Shown.value(Row)), FIndex(Index), FCaption(Caption), FRun(Run) {
     if (Row < 0 || Row >= Shown.size())
         FRow = -1;
+}
+
+TLiveEntry::TFound TLiveEntry::Find(const QStringList &Shown, int Row, const QStringList &Now, int &NowRow) {
+    return TLiveEntry(Shown, Row, {}, {}, ToCome).FindIn(Now, NowRow);
 }
 
 // The list as shown and the list as it is now are laid side by side (their

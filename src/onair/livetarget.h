@@ -9,15 +9,30 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <type_traits>
+
+struct TCueEntry;
+struct TCueMark;
 
 // One on-air entry as shown when the presenter chose it.
 class TLiveEntry {
 public:
     // Where the entry stood in the playout's run when it was chosen.
     enum TRun { ToCome, Playing, Played };
+    // The key to making one. Only the on-air list holds it: the list makes
+    // an entry from its row at the moment of choice, and the cue mark from
+    // the row it is set on. The tests' lists make theirs through
+    // TLiveEntryForTests, which only the tests define.
+    class TChoice {
+        friend class TPlaylistEntries;
+        friend TCueMark MakeMark(const QList<TCueEntry> &Entries, int Pos);
+        friend struct TLiveEntryForTests;
+        TChoice() = default;
+    };
     // Shown: every row's file (folder part and caption) in list order; Row:
     // the chosen one; Index: its "#" column; Caption: how it is said.
-    TLiveEntry(const QStringList &Shown, int Row, const QString &Index, const QString &Caption, TRun Run = ToCome);
+    TLiveEntry(TChoice, const QStringList &Shown, int Row, const QString &Index, const QString &Caption,
+               TRun Run = ToCome);
     TRun Run() const { return FRun; }
     const QString &File() const { return FFile; }
     const QString &Index() const { return FIndex; }
@@ -32,12 +47,16 @@ public:
     // longer there; Ambiguous when more than one row can be it, or when it
     // may as well have gone or moved.
     TFound FindIn(const QStringList &Now, int &NowRow) const;
+    // The same for the row Row of the list Shown, found again in Now: the
+    // finder alone, which makes no entry to act on.
+    static TFound Find(const QStringList &Shown, int Row, const QStringList &Now, int &NowRow);
     // Finds the entry in Now and, found, holds it as it stands there: later
     // reads are laid beside Now, not beside the list it was chosen in.
     // Index: each row's "#" column beside Now. Not found, it stays as it was.
     TFound Follow(const QStringList &Now, const QStringList &Index);
 
 private:
+    TLiveEntry(const QStringList &Shown, int Row, const QString &Index, const QString &Caption, TRun Run);
     QStringList FShown;
     int FRow = -1;
     QString FFile, FIndex, FCaption;
@@ -88,3 +107,8 @@ private:
     TKind FKind;
     QList<TLiveEntry> FEntries;
 };
+
+// Nobody else makes an entry: not from a row of its choosing, nor the key.
+static_assert(!std::is_constructible_v<TLiveEntry, QStringList, int, QString, QString> &&
+                  !std::is_default_constructible_v<TLiveEntry::TChoice>,
+              "an on-air entry is made only by the on-air list, from a row at the moment of choice");

@@ -17,5 +17,5 @@ int TOnAirRowMap::Find(const TOnAirKey &Key, int OldRow) const {
     if (OldRow < 0 || OldRow >= FOldFiles.size() || FOldFiles[OldRow] != Key.File)
         return -1;
     int row = -1;
-    return TLiveEntry(FOldFiles, OldRow, Key.Index, Key.File).FindIn(FNewFiles, row) == TLiveEntry::Found ? row : -1;
+    return TLiveEntry::Find(FOldFiles, OldRow, FNewFiles, row) == TLiveEntry::Found ? row : -1;
 }

@@ -139,18 +139,6 @@ void TLaunchpadInput::Poll(quint64 ANow) {
     }
 }
 
-QString TLaunchpadInput::CommandWord(int AKey, int AFadeMs) {
-    switch (AKey) {
-    case 1: return QStringLiteral("prev");
-    case 2: return QStringLiteral("next");
-    case 3: return QStringLiteral("play");
-    case 4: return QStringLiteral("pause");
-    case 7: return QStringLiteral("fadeout ") + QString::number(AFadeMs);
-    case 8: return QStringLiteral("stop");
-    default: return QString();
-    }
-}
-
 bool TLpDoublePress::Check(quint64 ANow, quint64 AWindowMs) {
     const bool hit = FArmed && ANow >= FTick && ANow - FTick <= AWindowMs;
     FArmed = !hit;

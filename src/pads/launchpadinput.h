@@ -26,8 +26,6 @@ public:
     void HandleMessage(const TMidiMsg &AMsg);
     void Poll(quint64 ANow);
 
-    static QString CommandWord(int AKey, int AFadeMs);
-
     quint32 TapMs() const { return FTapMs; }
     void SetTapMs(quint32 AMs) { FTapMs = AMs; }
     bool PreviewMode() const { return FPreviewMode; }

@@ -12,6 +12,7 @@
 #include "core/entrykinds.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
+#include "core/endjobs.h"
 #include "mainwindow/shell/bilder.h"
 #include "mainwindow/shell/mainstate.h"
 #include "widgets/panel.h"
@@ -27,6 +28,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSemaphore>
 #include <QTemporaryDir>
@@ -857,6 +859,59 @@ TEST_F(EntriesTest, AnInsertAfterAnUnansweredChangeLandsWhereItIsSaid) {
         << S(Sink->Spoken.join('|'));
 }
 
+// An insert left unanswered while a list read in between already showed it:
+// it is judged against the list as it was when the request went, so where it
+// stands is said, never that it is not in the list.
+TEST_F(EntriesTest, AnUnansweredInsertSeenByAReadMeanwhileIsSaidWhereItStands) {
+    KV_REQUIRE_SIM_STARTED(StartSim());
+    TCurlTransport quick(2000, 6000); // a silent playout is given up after six seconds
+    SetHttpTransportForTests(&quick);
+    struct TReset {
+        ~TReset() { SetHttpTransportForTests(nullptr); }
+    } reset;
+    Form->BOSS_Site = Sim->Site();
+    Form->BOSS_User = Sim->User();
+    Form->BOSS_Pass = Sim->Password();
+    Form->PageCtrlLeft->setCurrentWidget(Form->TabOnAirPL);
+    Songs({"x1.mp3"});
+    QTreeWidget *l = Form->OnAirList;
+    struct Case {
+        const char *Name;
+        const char *Action; // where the song goes
+        std::function<void()> Choose;
+    };
+    const QList<Case> cases = {
+        {"at the end", "TrkAppend1", [] {}},
+        {"after the playing title", "TrkAddNext1", [] {}},
+        {"before a chosen row", "TrkAddBef1", [&] { SelectOnly(l, {3}); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Sim->Control(QStringLiteral("reset"));
+        ReadOnAir();
+        const int rowsBefore = l->topLevelItemCount();
+        Sim->Control(QStringLiteral("applysilent=inserttrack"));
+        Sink->Spoken.clear();
+        c.Choose();
+        SelectAll(Form->ListSong);
+        Form->Action(QLatin1String(c.Action))->trigger();
+        // The playout took the insert and keeps its answer; the list is read
+        // meanwhile and shows it.
+        ASSERT_TRUE(WaitFor([this] { return !Inserts().isEmpty(); }));
+        ReadOnAir();
+        ASSERT_EQ(l->topLevelItemCount(), rowsBefore + 1);
+        const int at = PlayoutFiles().indexOf(QStringLiteral("E:\\Music\\x1.mp3"));
+        ASSERT_GE(at, 0);
+        ASSERT_TRUE(WaitFor([this] { return Form->Entries()->PendingLive() == 0; }, 20000));
+        ASSERT_TRUE(WaitIdle());
+        const QString stands =
+            TransLang(QStringLiteral("OAL-Chg-NowAt-Msg"), {QStringLiteral("x1.mp3"), l->topLevelItem(at)->text(4)});
+        EXPECT_TRUE(WaitFor([&] { return Sink->Said(stands); }, 10000)) << S(Sink->Spoken.join('|'));
+        EXPECT_FALSE(Sink->Said(TransLang(QStringLiteral("OAL-Chg-NotThere-Msg"), {QStringLiteral("x1.mp3")})))
+            << S(Sink->Spoken.join('|'));
+        Sim->Control(QStringLiteral("applysilent="));
+    }
+}
 // Position 8 plays when the list is read: the titles before it are played
 // at once, not only once the playback is read again.
 TEST_F(EntriesTest, TitlesBeforeThePlayingOneArePlayedAsSoonAsTheListIsRead) {
@@ -1223,3 +1278,52 @@ TEST_F(EntriesTest, EveryOnAirChangeSaysItsOutcomeAndPlace) {
         }
     }
 }
+
+// The end a presenter asks for while an on-air change or a command run now
+// waits on a silent RadioBOSS: the end says what it waits for, in that
+// request's words, gives it up at its bound and ends.
+namespace {
+struct TEndDuringSend {
+    const char *Name; // the case's name in the suite
+    const char *Action;
+    bool Asks;             // a question to answer first
+    bool OwnRow;           // said by the chosen row's caption, else by the command's
+};
+void PrintTo(const TEndDuringSend &C, std::ostream *Os) { *Os << C.Name; }
+class EntriesEndTest : public EntriesTest, public ::testing::WithParamInterface<TEndDuringSend> {};
+} // namespace
+
+TEST_P(EntriesEndTest, TheEndDuringAnUnansweredOnAirSendSaysItAndEndsWithinItsBound) {
+    const TEndDuringSend c = GetParam();
+    KV_REQUIRE_SIM_STARTED(StartSim());
+    Form->PageCtrlLeft->setCurrentWidget(Form->TabOnAirPL);
+    QTreeWidget *l = Form->OnAirList;
+    Sim->Control(QStringLiteral("reset"));
+    ReadOnAir();
+    const QString caption = c.OwnRow ? l->topLevelItem(3)->text(0) : Tr(QStringLiteral("Menu-File-PLStO-Capt"));
+    Sim->Control(QStringLiteral("stall=100000"));
+    struct TUnstall {
+        std::unique_ptr<TPlayoutSim> &S;
+        ~TUnstall() { S->Control(QStringLiteral("unstall")); }
+    } unstall{Sim};
+    SelectOnly(l, {3});
+    if (c.Asks)
+        Dialogs.Answers = {mrYes};
+    const int before = EndJobsRunning();
+    Form->Action(QLatin1String(c.Action))->trigger();
+    ASSERT_EQ(Form->Entries()->PendingLive(), 1);
+    Sink->Spoken.clear();
+    QElapsedTimer t;
+    t.start();
+    EXPECT_TRUE(Form->close());
+    EXPECT_LT(t.elapsed(), 10000) << "the end waited past its bound";
+    EXPECT_TRUE(Sink->Said(TransLang(QStringLiteral("OAL-Chg-Close-Wait-Spk"), {caption}))) << S(Sink->Spoken.join('|'));
+    EXPECT_EQ(EndJobsRunning(), before) << "the request was not given up at the bound";
+    EXPECT_EQ(Form->Entries()->PendingLive(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sends, EntriesEndTest,
+    ::testing::Values(TEndDuringSend{"RowStarted", "PLStart1", true, true},
+                      TEndDuringSend{"OverlaysStopped", "PLStopOL1", false, false}),
+    [](const ::testing::TestParamInfo<TEndDuringSend> &I) { return std::string(I.param.Name); });

@@ -5,6 +5,7 @@
 // every kind of answer (also one that comes after the window gave up on
 // it). The model gives each entry an id the routine never sees: it tells
 // which entry a request really touched, and whether what is said of it holds.
+#include "support/liveentryfortests.h"
 #include "onair/liverequests.h"
 
 #include "support/stubplayout.h"
@@ -329,7 +330,7 @@ TLiveEntry EntryAt(const TWorld &W, int Row) {
     const TLiveEntry::TRun run = W.ShownPlaying < 0 || Row > W.ShownPlaying ? TLiveEntry::ToCome
                                  : Row == W.ShownPlaying                    ? TLiveEntry::Playing
                                                                             : TLiveEntry::Played;
-    return TLiveEntry(FilesOf(W.Shown), Row, QString::number(Row + 1), W.Shown[Row].File, run);
+    return TLiveEntryForTests::Make(FilesOf(W.Shown), Row, QString::number(Row + 1), W.Shown[Row].File, run);
 }
 
 // Another hand's change of the list: another presenter, a studio, the

@@ -1,5 +1,6 @@
 // Live requests that act on a row chosen before a dialog: the entry is found
 // again in the playout's list as it is now.
+#include "support/liveentryfortests.h"
 #include "onair/liverequests.h"
 
 #include "core/texts/texts.h"
@@ -69,7 +70,7 @@ QList<TPlayEntry> ListOf(const QStringList &Files) {
 
 // The entry at playout position Pos of the list Shown, as the presenter chose it.
 TLiveEntry Chosen(const QStringList &Shown, int Pos) {
-    return TLiveEntry(Shown, Pos - 1, QString::number(Pos), Shown.value(Pos - 1));
+    return TLiveEntryForTests::Make(Shown, Pos - 1, QString::number(Pos), Shown.value(Pos - 1));
 }
 } // namespace
 
@@ -175,7 +176,7 @@ TEST(LiveRequests, AChosenEntryIsFoundOnlyWithoutDoubt) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
         int at = -2;
-        EXPECT_EQ(TLiveEntry(c.Shown, c.Row, QString::number(c.Row + 1), c.Shown.value(c.Row)).FindIn(c.Now, at), c.Found);
+        EXPECT_EQ(TLiveEntryForTests::Make(c.Shown, c.Row, QString::number(c.Row + 1), c.Shown.value(c.Row)).FindIn(c.Now, at), c.Found);
         EXPECT_EQ(at, c.At);
     }
     // Its file once, elsewhere: not touched, and said as such, not as a namesake.
@@ -284,7 +285,7 @@ TEST(LiveRequests, ADeleteIsSaidWithWhatWent) {
         QList<TLiveEntry> chosen;
         QStringList positions;
         for (int row : c.Rows) {
-            chosen << TLiveEntry(shown, row - 1, QString::number(row), shown.value(row - 1).mid(3));
+            chosen << TLiveEntryForTests::Make(shown, row - 1, QString::number(row), shown.value(row - 1).mid(3));
             positions << QString::number(row);
         }
         TLiveChange del;
@@ -464,7 +465,7 @@ TEST(LiveRequests, AnInsertBesideAnEntryPlayedByNowIsNotSent) {
         TListPlayout p;
         p.Entries = ListOf(shown);
         p.PlayingPos = c.Playing;
-        const TLiveEntry anchor(shown, c.Chosen - 1, QString::number(c.Chosen), shown.value(c.Chosen - 1),
+        const TLiveEntry anchor = TLiveEntryForTests::Make(shown, c.Chosen - 1, QString::number(c.Chosen), shown.value(c.Chosen - 1),
                                 c.Chosen == 1 ? TLiveEntry::Playing : TLiveEntry::ToCome);
         const TLiveTarget place =
             c.Place == TLiveTarget::After ? TLiveTarget::AfterEntry(anchor) : TLiveTarget::BeforeEntry(anchor);
@@ -482,5 +483,49 @@ TEST(LiveRequests, AnInsertBesideAnEntryPlayedByNowIsNotSent) {
             EXPECT_EQ(said.size(), 1) << said.join('|').toStdString();
         else
             EXPECT_EQ(said, QStringList{TransLang(QStringLiteral("OAL-Ins-Played-Msg"), {c.Played.first()})});
+    }
+}
+
+// An insert that gets no answer keeps the list as it was when it went: the
+// batch's last read of it, else the list as shown when the batch went, with
+// what the batch put in before it. What a later read shows is laid beside that.
+TEST(LiveRequests, AnUnansweredInsertKeepsTheListAsItWasWhenItWent) {
+    const QStringList shown = {"a", "b"};
+    struct Case {
+        const char *Name;
+        QStringList Playout; // the playout's list when a read goes
+        QList<TLiveRequest> Requests;
+        QStringList Before;
+    };
+    const Case cases[] = {
+        {"appended alone", {"a", "b", "c"}, {TLiveRequest(TLiveRequest::Insert, TLiveTarget::End(), "x")}, shown},
+        {"after the playing title",
+         {"a", "b", "c"},
+         {TLiveRequest(TLiveRequest::Insert, TLiveTarget::NextToPlay(), "x")},
+         shown},
+        {"appended after one that went in",
+         {"a", "b", "c"},
+         {TLiveRequest(TLiveRequest::Insert, TLiveTarget::End(), "y"),
+          TLiveRequest(TLiveRequest::Insert, TLiveTarget::End(), "x")},
+         {"a", "b", "y"}},
+        {"beside an entry: the list read just before it",
+         {"c", "a", "b"},
+         {TLiveRequest(TLiveRequest::Insert, TLiveTarget::AfterEntry(Chosen(shown, 2)), "x")},
+         {"c", "a", "b"}},
+        {"after one that went in beside an entry",
+         {"c", "a", "b"},
+         {TLiveRequest(TLiveRequest::Insert, TLiveTarget::AfterEntry(Chosen(shown, 1)), "y"),
+          TLiveRequest(TLiveRequest::Insert, TLiveTarget::FollowingPrevious(), "x")},
+         {"c", "a", "y", "b"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TListPlayout p;
+        p.Entries = ListOf(c.Playout);
+        p.SilentFile = QStringLiteral("x");
+        const TLiveAnswer a = RunLiveRequests(c.Requests, &p, tgMain, {}, {}, shown);
+        ASSERT_EQ(a.Outcomes.last(), TLiveOutcome::NoAnswer);
+        EXPECT_EQ(a.Silent.Before, c.Before);
+        EXPECT_TRUE(a.Silent.Rows.isEmpty());
     }
 }

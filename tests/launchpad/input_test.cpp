@@ -169,17 +169,6 @@ TEST_F(LaunchpadInputTest, ResetForgetsHeldKeysButKeepsPreviewMode) {
     EXPECT_TRUE(Input.PreviewMode());
 }
 
-TEST(LaunchpadInput, CommandWords) {
-    EXPECT_EQ(TLaunchpadInput::CommandWord(1, 0), QStringLiteral("prev"));
-    EXPECT_EQ(TLaunchpadInput::CommandWord(2, 0), QStringLiteral("next"));
-    EXPECT_EQ(TLaunchpadInput::CommandWord(3, 0), QStringLiteral("play"));
-    EXPECT_EQ(TLaunchpadInput::CommandWord(4, 0), QStringLiteral("pause"));
-    EXPECT_EQ(TLaunchpadInput::CommandWord(7, 3000), QStringLiteral("fadeout 3000"));
-    EXPECT_EQ(TLaunchpadInput::CommandWord(8, 0), QStringLiteral("stop"));
-    EXPECT_EQ(TLaunchpadInput::CommandWord(5, 3000), QString());
-    EXPECT_EQ(TLaunchpadInput::CommandWord(6, 3000), QString());
-}
-
 TEST(LaunchpadInput, DoublePress) {
     TLpDoublePress d;
     EXPECT_FALSE(d.Check(1000, 1000));

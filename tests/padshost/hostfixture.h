@@ -46,9 +46,25 @@ public:
     bool PlaybackAnswered() override { return Answered; }
     bool HeaderShown() override { return Header; }
     bool StopFollowsPlaying() override { return StopNext; }
-    void RefreshOnAirList() override { Calls << QStringLiteral("refresh"); }
-    void InsertStopEntry() override { Calls << QStringLiteral("insert stop after the playing title"); }
-    void DeleteStopEntry(int P) override { Calls << QStringLiteral("delete stop %1").arg(P); }
+    // The list read and the stop's change answer at once, or the reads are
+    // held here until the test answers or drops them.
+    bool HoldReads = false;
+    QList<std::function<void(bool)>> HeldReads;
+    void RefreshOnAirList(std::function<void(bool)> Then) override {
+        Calls << QStringLiteral("refresh");
+        if (HoldReads)
+            HeldReads << std::move(Then);
+        else
+            Then(true);
+    }
+    void InsertStopEntry(std::function<void()> Done) override {
+        Calls << QStringLiteral("insert stop after the playing title");
+        Done();
+    }
+    void DeleteStopEntry(int P, std::function<void()> Done) override {
+        Calls << QStringLiteral("delete stop %1").arg(P);
+        Done();
+    }
     void MoveMark(int Dir, bool Speak) override { Calls << QStringLiteral("mark %1 %2").arg(Dir).arg(Speak ? "said" : "kept"); }
     void SpeakPending() override { Calls << QStringLiteral("say mark"); }
     bool StartMarkedEntry() override {

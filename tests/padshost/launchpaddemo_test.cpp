@@ -14,6 +14,8 @@
 #include "pads/ui/launchpadpadform.h"
 #include "pads/padservices.h"
 #include "support/demostation.h"
+#include "mainwindow/playlists/playlistentries.h"
+#include "mainwindow/shell/mainstate.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -103,6 +105,32 @@ TEST_F(LaunchpadDemoTest, PresenterPlaysAPadAndDrivesThePlayoutFromTheLaunchpad)
     // The cable is pulled: said, and the window goes on.
     Device.Unplug();
     ASSERT_TRUE(Demo.Spoken(QStringLiteral("Launchpad getrennt")));
+}
+
+// Right key 5 decides on the list once its read answered: pressed twice
+// while RadioBOSS holds its answers, one stop goes in after the playing
+// title, never a second one.
+TEST_F(LaunchpadDemoTest, StopAfterTitlePressedTwiceQuicklyPutsInOneStop)
+{
+    ASSERT_TRUE(Demo.Started());
+    Device.PlugIn();
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Launchpad bereit")));
+    ASSERT_TRUE(TDemoStation::WaitFor([] { return OnAirPos > 0; }));
+    auto stops = [&] {
+        return Commands().filter(QStringLiteral("action=inserttrack")).filter(QStringLiteral("stop")).size();
+    };
+    Demo.Sim().ClearRequests();
+    Demo.Sim().Control(QStringLiteral("stall=100000"));
+    Tap(49);
+    Tap(49);
+    // The level key after them: once its page is said, both presses were taken.
+    Tap(91);
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Ebene 1, Demo-Jingles")));
+    Demo.Sim().Control(QStringLiteral("unstall"));
+    ASSERT_TRUE(TDemoStation::WaitFor([&] {
+        return stops() >= 1 && F().Entries()->PendingLive() == 0 && F().PendingRefreshes() == 0;
+    })) << Commands().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(stops(), 1) << Commands().join(QLatin1Char('\n')).toStdString();
 }
 
 // The pad window is no dialog: Enter on its focused Apply button applies

@@ -7,6 +7,7 @@
 #include "backend/backendtypes.h"
 #include "backend/curltransport.h"
 #include "backend/httptransport.h"
+#include "core/endjobs.h"
 #include "hostfixture.h"
 #include "pads/host/lpmsgfetch.h"
 #include "pads/padservices.h"
@@ -235,6 +236,36 @@ TEST_F(LaunchpadHostTest, TheKeysSendTheExactPlayoutRequests)
     ASSERT_TRUE(Answered());
     EXPECT_EQ(Commands(), (QStringList{QStringLiteral("cmd=prev"), QStringLiteral("cmd=next")}));
     EXPECT_TRUE(Env->Calls.isEmpty()) << "the cue mark is the first kind's";
+}
+
+// Right key 5 decides once its list read answered: presses meanwhile change
+// nothing; a read dropped unanswered leaves the key free again.
+TEST_F(LaunchpadHostTest, StopAfterTitleDecidesOnceItsReadAnswered)
+{
+    Start();
+    ASSERT_TRUE(Connect());
+    Env->HoldReads = true;
+    TapKey(RightKeyLamp(5));
+    TapKey(RightKeyLamp(5));
+    EXPECT_EQ(Env->Calls, QStringList{QStringLiteral("refresh")});
+    ASSERT_EQ(Env->HeldReads.size(), 1);
+    // Dropped unanswered (a profile switch): nothing decided, the key free.
+    Env->HeldReads.clear();
+    EXPECT_EQ(Env->Calls, QStringList{QStringLiteral("refresh")});
+    TapKey(RightKeyLamp(5));
+    ASSERT_EQ(Env->HeldReads.size(), 1);
+    // Answered: decided on what it read.
+    Env->StopNext = true;
+    std::exchange(Env->HeldReads, {}).first()(true);
+    EXPECT_EQ(Env->Calls, (QStringList{QStringLiteral("refresh"), QStringLiteral("refresh"), QStringLiteral("delete stop 4")}));
+    EXPECT_TRUE(Voice.Said(QStringLiteral("Stopp nach dem Titel aufgehoben")));
+    // A read that could not be made decides nothing.
+    Env->Calls.clear();
+    TapKey(RightKeyLamp(5));
+    std::exchange(Env->HeldReads, {}).first()(false);
+    EXPECT_EQ(Env->Calls, QStringList{QStringLiteral("refresh")});
+    TapKey(RightKeyLamp(5));
+    EXPECT_EQ(Env->Calls, (QStringList{QStringLiteral("refresh"), QStringLiteral("refresh")}));
 }
 
 TEST_F(LaunchpadHostTest, FiftyFailedTicksStopTheTick)
@@ -484,4 +515,33 @@ TEST_F(LaunchpadHostTest, APlayoutKeyWithRadioBossSilentSaysItsWaitingThenNoAnsw
     ReleaseKey(RightKeyLamp(8));
     ASSERT_TRUE(UntilAnswered([&] { return Host->PendingCommands() == 0; }, 10000));
     EXPECT_TRUE(Has(QStringLiteral("Playout gestoppt"))) << Voice.Spoken.join(QStringLiteral(" / ")).toStdString();
+}
+
+// A playout key's command on its way is one of the end's jobs, with its
+// words; given up at the end's bound, it is no longer pending and nothing
+// of it is said.
+TEST_F(LaunchpadHostTest, APlayoutCommandOnItsWayIsWaitedForAtTheEndAndGivenUp)
+{
+    TPlayoutSim Sim;
+    KV_REQUIRE_SIM(Sim);
+    Sim.Install();
+    Start();
+    ASSERT_TRUE(Connect());
+    Sim.Control(QStringLiteral("stall=1000"));
+    struct TUnstall {
+        TPlayoutSim &S;
+        ~TUnstall() { S.Control(QStringLiteral("unstall")); }
+    } Unstall{Sim};
+    const int Before = TEndJobs::Running();
+    TapKey(RightKeyLamp(4));
+    ASSERT_EQ(Host->PendingCommands(), 1);
+    bool Waited = false;
+    for (const TEndJobCaption &C : TEndJobs::RunningCaptions())
+        Waited = Waited || (C.Key() == QLatin1String("Lp-Cmd-Close-Wait-Spk") && C.Args() == QVariantList{QStringLiteral("pause")});
+    EXPECT_TRUE(Waited) << "the command is not one of the end's jobs";
+    EXPECT_EQ(TEndJobs::Running(), Before + 1);
+    Voice.Spoken.clear();
+    TEndJobs::GiveUpAll();
+    EXPECT_EQ(Host->PendingCommands(), 0);
+    EXPECT_TRUE(Voice.Spoken.isEmpty()) << Voice.Spoken.join(QStringLiteral(" / ")).toStdString();
 }

@@ -1,5 +1,6 @@
 // The rules of the song-request and listener-message dialogs and of the
 // message folder, without a widget or a peer.
+#include "support/liveentryfortests.h"
 #include "backend/requests/songrequest.h"
 #include "core/texts/texts.h"
 #include "files/rootmapping.h"
@@ -196,7 +197,7 @@ TEST_F(ReqMsgRules, LiveItemsChangeForEachPlace) {
             l += QStringLiteral(" refusal-flag");
         return l;
     };
-    const TLiveEntry mila({QStringLiteral("E:\\a.mp3"), QStringLiteral("E:\\b.mp3"), QStringLiteral("E:\\c.mp3"),
+    const TLiveEntry mila = TLiveEntryForTests::Make({QStringLiteral("E:\\a.mp3"), QStringLiteral("E:\\b.mp3"), QStringLiteral("E:\\c.mp3"),
                            QStringLiteral("E:\\Mila.mp3")},
                           3, QStringLiteral("4"), QStringLiteral("Mila.mp3"));
     const struct {
@@ -286,7 +287,7 @@ private:
 TEST_F(ReqMsgRules, LiveItemsKeepTheirOrderAndARefusedOneNeverMovesTheRest) {
     const TInsertItem a{"tts=Hi", "E:\\a.mp3"}, b{QString(), "E:\\b.mp3"};
     const QStringList start = {"E:\\p.mp3", "E:\\x.mp3", "E:\\m.mp3", "E:\\y.mp3"};
-    const TLiveEntry m(start, 2, QStringLiteral("3"), QStringLiteral("m.mp3"));
+    const TLiveEntry m = TLiveEntryForTests::Make(start, 2, QStringLiteral("3"), QStringLiteral("m.mp3"));
     using O = TLiveOutcome;
     const struct {
         const char *Name;

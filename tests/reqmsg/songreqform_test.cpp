@@ -1,6 +1,7 @@
 // The song-request dialog against the playout simulator: what each insert
 // place does to the live list, the message entries, the handled set, the
 // questions and the counts after a delete.
+#include "support/liveentryfortests.h"
 #include "backend/requests/songrequests.h"
 #include "backend/curltransport.h"
 #include "backend/httptransport.h"
@@ -63,7 +64,7 @@ protected:
         const QStringList shown = Live();
         const int row = Host.Target.LivePosText.toInt() - 1;
         ASSERT_TRUE(row >= 0 && row < shown.size());
-        Host.Target.LiveRow = TLiveEntry(shown, row, Host.Target.LivePosText, shown.at(row));
+        Host.Target.LiveRow = TLiveEntryForTests::Make(shown, row, Host.Target.LivePosText, shown.at(row));
     }
     void Open() {
         Form = std::make_unique<TSongReqForm>(Host, GetBackend()->Requests());

@@ -3,6 +3,7 @@
 
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
+#include "mainwindow/onair/onairrefresh.h"
 #include "mainwindow/playlists/playlistentries.h"
 #include "core/entrykinds.h"
 #include "mainwindow/shell/bilder.h"
@@ -29,6 +30,9 @@ namespace {
 constexpr int ColFolder = 1;
 constexpr int ColIndex = 4;
 
+} // namespace
+
+// Befriended by the on-air list: its stop key makes an entry of the stop row.
 class TMainLaunchpadEnv : public ILaunchpadHostEnv {
 public:
     explicit TMainLaunchpadEnv(TMainForm &F) : FForm(F) {}
@@ -62,8 +66,10 @@ public:
         }
         return false;
     }
-    void RefreshOnAirList() override { FForm.OnAir_RefreshList(FForm.OnAirList, OnAirLocal); }
-    void DeleteStopEntry(int Position) override {
+    void RefreshOnAirList(std::function<void(bool Read)> Then) override {
+        FForm.OnAirFeed().RequestListThen(OnAirLocal, std::move(Then));
+    }
+    void DeleteStopEntry(int Position, std::function<void()> Done) override {
         // The row the presenter hears as the stop entry, found again where it
         // stands when the request goes; nothing is deleted without it.
         QTreeWidget *L = FForm.OnAirList;
@@ -76,15 +82,20 @@ public:
             c.Kind = TLiveChange::Delete;
             c.Local = OnAirLocal;
             c.Requests = {r};
-            FForm.Entries()->SendChange(c);
+            TMainForm *F = &FForm;
+            F->Entries()->SendChange(c, [F, Done](const TLiveAnswer &) { ReadAgainThen(*F, Done); });
             return;
         }
         StatusAdd(TransLang(QStringLiteral("OAL-Entry-Gone-Msg"), {QStringLiteral("stop")}), true);
+        if (Done)
+            Done();
     }
-    void InsertStopEntry() override {
+    void InsertStopEntry(std::function<void()> Done) override {
         TMainForm *F = &FForm;
-        FForm.BOSS_InsCommand(TLiveTarget::NextToPlay(), QStringLiteral("stop"), OnAirLocal,
-                              [F](bool) { F->OnAir_RefreshList(F->OnAirList, OnAirLocal); });
+        if (!F->BOSS_InsCommand(TLiveTarget::NextToPlay(), QStringLiteral("stop"), OnAirLocal,
+                                [F, Done](bool) { ReadAgainThen(*F, Done); }) &&
+            Done)
+            Done();
     }
     void MoveMark(int Dir, bool Speak) override { FForm.MoveMark(Dir, Speak); }
     void SpeakPending() override { FForm.SpeakPending(); }
@@ -129,6 +140,13 @@ public:
     }
 
 private:
+    // Done once the list was read again after a change (what it holds now decides the next press).
+    static void ReadAgainThen(TMainForm &Form, std::function<void()> Done) {
+        Form.OnAirFeed().RequestListThen(OnAirLocal, [Done](bool) {
+            if (Done)
+                Done();
+        });
+    }
     struct TSource {
         QTreeWidget *List;
         const char *Kind;
@@ -207,6 +225,7 @@ bool TMainLaunchpadEnv::SourceEntry(QObject *Source, QString &Origin, QString &S
     return true;
 }
 
+namespace {
 std::unique_ptr<TMainLaunchpadEnv> gEnv;
 } // namespace
 

@@ -28,8 +28,10 @@
 #include "playlistentries.h"
 #include "playlistfiles.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QTreeWidget>
+#include <optional>
 
 namespace {
 const QString Module = QStringLiteral("BOSSAdapter");
@@ -81,11 +83,6 @@ bool WizardLine(QString &Line) {
         return false;
     Line = l;
     return true;
-}
-
-IPlayoutControlPtr Playout() {
-    IBackendPtr b = GetBackend();
-    return b ? b->Playout() : nullptr;
 }
 
 // A new editor row at Position; appended beyond the last row.
@@ -158,34 +155,34 @@ bool TMainForm::BOSS_InsCommand(const TLiveTarget &Target, const QString &Comman
 }
 
 bool TMainForm::SendCommandEntry(const QString &Command, bool Local, std::function<void(TLiveOutcome)> Done) {
-    static const QStringList plain = {QStringLiteral("stop"), QStringLiteral("relaystop"), QStringLiteral("connect"),
-                                      QStringLiteral("disconnect")};
-    if (!Playout())
+    static const QHash<QString, TNowCommand::TKind> plain = {{QStringLiteral("stop"), TNowCommand::Stop},
+                                                              {QStringLiteral("relaystop"), TNowCommand::RelayStop},
+                                                              {QStringLiteral("connect"), TNowCommand::Connect},
+                                                              {QStringLiteral("disconnect"), TNowCommand::Disconnect}};
+    if (!GetBackend())
         return false;
     // What to send is made here (it may ask); the request runs on the pool.
     // A command that changes the on-air list is an on-air change: it waits
     // for the changes before it and the list is read again after it.
     QString listLine;
-    std::function<bool(IPlayoutControl &, TTarget)> send;
+    std::optional<TNowCommand> send;
     if (plain.contains(Command)) {
-        send = [Command](IPlayoutControl &C, TTarget T) { return C.SendCommand(Command, T); };
+        send = TNowCommand::Of(plain.value(Command));
     } else if (Command == QLatin1String("clearplaylist up")) {
         listLine = Command;
     } else if (Command == QLatin1String("relaystart") || Command == QLatin1String("getrandomplaylist")) {
         const TCommandBuild b = BuildCommandEntry(Command, QString(), CommandEnvOf(*this));
         if (!b.OK)
             return false;
-        const QString line = Command + QLatin1Char(' ') + b.RawParam;
         if (Command == QLatin1String("getrandomplaylist"))
-            listLine = line;
+            listLine = Command + QLatin1Char(' ') + b.RawParam;
         else
-            send = [line](IPlayoutControl &C, TTarget T) { return C.SendCommand(line, T); };
+            send = TNowCommand::StartRelay(b.RawParam);
     } else if (Command == QLatin1String("setcasttitle")) {
         const TCommandBuild b = BuildCommandEntry(Command, LblTopCurr->text(), CommandEnvOf(*this));
         if (!b.OK)
             return false;
-        const QString title = URLEncodeUTF8(b.RawParam);
-        send = [title](IPlayoutControl &C, TTarget T) { return C.SetCastTitle(title, T); };
+        send = TNowCommand::SetCastTitle(URLEncodeUTF8(b.RawParam));
     } else {
         return false; // "setsendung", "dummytrack" and the rest are no commands to run now
     }
@@ -203,7 +200,7 @@ bool TMainForm::SendCommandEntry(const QString &Command, bool Local, std::functi
         });
         return true;
     }
-    Entries()->SendNow(Command, std::move(send), Local, std::move(Done));
+    Entries()->SendNow(Command, *send, Local, std::move(Done));
     return true;
 }
 

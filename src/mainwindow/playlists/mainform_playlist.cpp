@@ -449,7 +449,7 @@ void TMainForm::PLStopOL1Execute() {
     const QString caption = Tr(QStringLiteral("Menu-File-PLStO-Capt"));
     const bool local = OnAirLocal;
     Entries()->SendNow(
-        caption, [](IPlayoutControl &C, TTarget T) { return C.StopOverlays(T); }, local,
+        caption, TNowCommand::Of(TNowCommand::StopOverlays), local,
         [caption, local](TLiveOutcome Outcome) {
             if (Outcome == TLiveOutcome::NoAnswer)
                 StatusAdd(TransLang(QStringLiteral("Trk-Send-NoAnswer-Msg"), {caption}), true);

@@ -649,6 +649,18 @@ void TPlaylistEntries::ApplyRowInfo(const TPendingInfo &Row, const QString &ExtI
 
 // --- Live requests
 
+namespace {
+// How a batch is named while it waits: its first request's entry.
+QString BatchCaption(const QList<TLiveRequest> &Requests) {
+    for (const TLiveRequest &r : Requests) {
+        const QString caption = r.Caption.isEmpty() ? r.Target.Caption() : r.Caption;
+        if (!caption.isEmpty())
+            return caption;
+    }
+    return {};
+}
+} // namespace
+
 void TPlaylistEntries::SendLive(const QList<TLiveRequest> &Requests, bool Local, TLiveDone Done) {
     ++FPendingLive;
     // The presenter hears within a second that the change waits on RadioBOSS,
@@ -656,11 +668,7 @@ void TPlaylistEntries::SendLive(const QList<TLiveRequest> &Requests, bool Local,
     // came a little late).
     const quint64 batch = ++FLiveBatch;
     FLiveWaiting.insert(batch);
-    QString caption;
-    for (const TLiveRequest &r : Requests)
-        if (caption.isEmpty())
-            caption = r.Caption.isEmpty() ? r.Target.Caption() : r.Caption;
-    SayWaitingAfterAMoment(batch, caption);
+    SayWaitingAfterAMoment(batch, BatchCaption(Requests));
     // One batch at a time, in the order the presenter made them: each finds
     // its entries in the list as the one before left it.
     FLiveQueue.append(
@@ -683,58 +691,71 @@ void TPlaylistEntries::NextLive() {
 }
 
 void TPlaylistEntries::RunLive(quint64 Batch, const QList<TLiveRequest> &Requests, bool Local, TLiveDone Done) {
-    QPointer<TPlaylistEntries> self = this;
     const TBackendKind kind = ActiveKind();
     // Titles of inserted files are read on the worker, with one reader for the batch.
     std::shared_ptr<TExtInfSetup> setup;
     for (const TLiveRequest &r : Requests)
         if (!setup && r.Kind == TLiveRequest::Insert && r.Title.isEmpty() && !r.ServerPath.isEmpty())
             setup = std::make_shared<TExtInfSetup>(MakeExtInfSetup());
-    TEndJobs::StartShort([self, Batch, Requests, Local, kind, setup, Done = std::move(Done)] {
-        std::unique_ptr<TExtInfReader> reader;
-        if (setup)
-            reader = std::make_unique<TExtInfReader>(std::move(*setup));
-        const TLiveTitleOf titleOf = [&reader](const QString &ServerPath, const QString &DrivePath) {
-            QString extInf;
-            int img = 0;
-            if (reader)
-                reader->Read(ServerPath, DrivePath, extInf, img);
-            return extInf;
-        };
-        IPlayoutControlPtr ctl;
-        try {
-            ctl = CreatePlayout(kind);
-        } catch (const std::exception &E) {
-            WriteLog(false, Module, QStringLiteral("SendLive"), QString::fromUtf8(E.what()));
-        }
-        const TLiveAnswer answer = RunLiveRequests(
-            Requests, ctl.get(), TargetOf(Local), titleOf,
-            [](const QString &Message, const QString &Detail) {
-                WriteLog(false, Module, QStringLiteral("SendLive"), Message, Detail);
-            });
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, Batch, answer, Done] {
-                if (!self)
-                    return;
-                --self->FPendingLive;
-                self->FLiveWaiting.remove(Batch);
-                // An entry chosen before a dialog that went meanwhile: nothing was done to it.
-                for (const QString &caption : answer.Gone)
-                    StatusAdd(TransLang(QStringLiteral("OAL-Entry-Gone-Msg"), {caption}), true);
-                for (const QString &caption : answer.Doubt)
-                    StatusAdd(TransLang(QStringLiteral("OAL-Entry-Doubt-Msg"), {caption}), true);
-                for (const QString &caption : answer.Moved)
-                    StatusAdd(TransLang(QStringLiteral("OAL-Entry-Moved-Msg"), {caption}), true);
-                // The next batch goes before the answer is handed on: what the
-                // caller does with it (a question to the presenter) holds no
-                // other change of the list.
-                self->NextLive();
-                if (Done)
-                    Done(answer);
-            },
-            Qt::QueuedConnection);
-    });
+    // The list as the window shows it when the batch goes.
+    const QStringList shown = RowFiles(FHost.OnAirList());
+    // A write: the end waits for its answer within its bound, saying so.
+    auto answer = std::make_shared<TLiveAnswer>();
+    FLiveJobs.Hold(TEndJobs::Start(
+        TEndJobCaption(QStringLiteral("OAL-Chg-Close-Wait-Spk"), {BatchCaption(Requests)}),
+        {QStringLiteral("on-air change"),
+         [answer, Requests, Local, kind, setup, shown] {
+             std::unique_ptr<TExtInfReader> reader;
+             if (setup)
+                 reader = std::make_unique<TExtInfReader>(std::move(*setup));
+             const TLiveTitleOf titleOf = [&reader](const QString &ServerPath, const QString &DrivePath) {
+                 QString extInf;
+                 int img = 0;
+                 if (reader)
+                     reader->Read(ServerPath, DrivePath, extInf, img);
+                 return extInf;
+             };
+             IPlayoutControlPtr ctl;
+             try {
+                 ctl = CreatePlayout(kind);
+             } catch (const std::exception &E) {
+                 WriteLog(false, Module, QStringLiteral("SendLive"), QString::fromUtf8(E.what()));
+             }
+             *answer = RunLiveRequests(
+                 Requests, ctl.get(), TargetOf(Local), titleOf,
+                 [](const QString &Message, const QString &Detail) {
+                     WriteLog(false, Module, QStringLiteral("SendLive"), Message, Detail);
+                 },
+                 shown);
+         },
+         [this, Batch, answer, Done] {
+             --FPendingLive;
+             FLiveWaiting.remove(Batch);
+             // An entry chosen before a dialog that went meanwhile: nothing was done to it.
+             for (const QString &caption : answer->Gone)
+                 StatusAdd(TransLang(QStringLiteral("OAL-Entry-Gone-Msg"), {caption}), true);
+             for (const QString &caption : answer->Doubt)
+                 StatusAdd(TransLang(QStringLiteral("OAL-Entry-Doubt-Msg"), {caption}), true);
+             for (const QString &caption : answer->Moved)
+                 StatusAdd(TransLang(QStringLiteral("OAL-Entry-Moved-Msg"), {caption}), true);
+             // The next batch goes before the answer is handed on: what the
+             // caller does with it (a question to the presenter) holds no
+             // other change of the list.
+             NextLive();
+             if (Done)
+                 Done(*answer);
+         },
+         GivenUp(Batch)}));
+}
+
+std::function<void()> TPlaylistEntries::GivenUp(quint64 Batch) {
+    // Given up by the end: no answer will come, nothing of it is said.
+    return [self = QPointer<TPlaylistEntries>(this), Batch] {
+        if (!self)
+            return;
+        --self->FPendingLive;
+        self->FLiveWaiting.remove(Batch);
+    };
 }
 
 void TPlaylistEntries::SendChange(const TLiveChange &Change, TLiveDone Done) {
@@ -778,7 +799,9 @@ void TPlaylistEntries::SendChange(const TLiveChange &Change, TLiveDone Done) {
         if (silent >= 0 && silent < Change.Requests.size() && Change.Requests.at(silent).Kind == TLiveRequest::Insert) {
             const TLiveRequest r = Change.Requests.at(silent);
             const int sent = Answer.Positions.value(silent, -3);
-            const QStringList before = RowFiles(host->OnAirList());
+            // Laid beside the list as it was when the insert went: a read
+            // since (while it waited) may show it already.
+            const QStringList before = Answer.Silent.Before;
             host->RefreshOnAirThen(Change.Local, [host, r, sent, before](bool Read) {
                 if (!Read)
                     return;
@@ -904,39 +927,38 @@ void TPlaylistEntries::SendInserts(const QList<TLiveRequest> &Requests, const QS
     SendChange(LiveInsertChange(rows, Target, Local));
 }
 
-void TPlaylistEntries::SendNow(const QString &Caption, std::function<bool(IPlayoutControl &, TTarget)> Send, bool Local,
+void TPlaylistEntries::SendNow(const QString &Caption, const TNowCommand &Command, bool Local,
                                std::function<void(TLiveOutcome)> Done) {
     ++FPendingLive;
     const quint64 batch = ++FLiveBatch;
     FLiveWaiting.insert(batch);
     SayWaitingAfterAMoment(batch, Caption);
-    QPointer<TPlaylistEntries> self = this;
     const TBackendKind kind = ActiveKind();
     const TTarget target = TargetOf(Local);
-    TEndJobs::StartShort([self, batch, kind, target, Send = std::move(Send), Done = std::move(Done)] {
-        // Refused and unanswered are told apart: an unanswered command may
-        // have been carried out.
-        TLiveOutcome outcome = TLiveOutcome::NotSent;
-        try {
-            if (IPlayoutControlPtr ctl = CreatePlayout(kind))
-                outcome = Send(*ctl, target)    ? TLiveOutcome::Applied
-                          : ctl->LastNoAnswer() ? TLiveOutcome::NoAnswer
-                                                : TLiveOutcome::Refused;
-        } catch (const std::exception &E) {
-            WriteLog(false, Module, QStringLiteral("SendNow"), QString::fromUtf8(E.what()));
-        }
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, batch, outcome, Done] {
-                if (!self)
-                    return;
-                --self->FPendingLive;
-                self->FLiveWaiting.remove(batch);
-                if (Done)
-                    Done(outcome);
-            },
-            Qt::QueuedConnection);
-    });
+    // A write: the end waits for its answer within its bound, saying so.
+    auto outcome = std::make_shared<TLiveOutcome>(TLiveOutcome::NotSent);
+    FLiveJobs.Hold(TEndJobs::Start(
+        TEndJobCaption(QStringLiteral("OAL-Chg-Close-Wait-Spk"), {Caption}),
+        {QStringLiteral("on-air command"),
+         [outcome, kind, target, Command] {
+             // Refused and unanswered are told apart: an unanswered command may
+             // have been carried out.
+             try {
+                 if (IPlayoutControlPtr ctl = CreatePlayout(kind))
+                     *outcome = Command.Send(*ctl, target) ? TLiveOutcome::Applied
+                                : ctl->LastNoAnswer() ? TLiveOutcome::NoAnswer
+                                                      : TLiveOutcome::Refused;
+             } catch (const std::exception &E) {
+                 WriteLog(false, Module, QStringLiteral("SendNow"), QString::fromUtf8(E.what()));
+             }
+         },
+         [this, batch, outcome, Done = std::move(Done)] {
+             --FPendingLive;
+             FLiveWaiting.remove(batch);
+             if (Done)
+                 Done(*outcome);
+         },
+         GivenUp(batch)}));
 }
 
 TLiveEntry TPlaylistEntries::EntryOf(const QTreeWidget *List, const QTreeWidgetItem *Row) {
@@ -948,7 +970,7 @@ TLiveEntry TPlaylistEntries::EntryOf(const QTreeWidget *List, const QTreeWidgetI
     const TLiveEntry::TRun run = img == ImgPlayed || (known && pos < OnAirPos)    ? TLiveEntry::Played
                                  : img == ImgPlaying || (known && pos == OnAirPos) ? TLiveEntry::Playing
                                                                                    : TLiveEntry::ToCome;
-    return TLiveEntry(shown, List->indexOfTopLevelItem(const_cast<QTreeWidgetItem *>(Row)), Row->text(ColIndex).trimmed(),
+    return TLiveEntry(TLiveEntry::TChoice(), shown, List->indexOfTopLevelItem(const_cast<QTreeWidgetItem *>(Row)), Row->text(ColIndex).trimmed(),
                       Row->text(0), run);
 }
 

@@ -12,6 +12,7 @@
 #include "core/endjoblist.h"
 #include "mainwindow/playlists/rules/entryrules.h"
 #include "onair/liverequests.h"
+#include "onair/nowcommand.h"
 #include "mainwindow/shell/rules/handlerhost.h"
 
 #include <QList>
@@ -152,15 +153,12 @@ public:
     // to the place Target.
     void SendInserts(const QList<TLiveRequest> &Requests, const QStringList &Captions, const TLiveTarget &Target,
                      bool Local);
-    // Runs one playout call now (a fixed command that leaves the list as it
+    // Runs one command now (of the closed set that leaves the list as it
     // is) in the background; Done gets its outcome (applied, refused, no
     // answer; not sent: no playout). A command that changes the list goes
     // through SendChange. Caption names it in the waiting said while
     // RadioBOSS keeps its answer.
-    void SendNow(const QString &Caption, std::function<bool(IPlayoutControl &, TTarget)> Send, bool Local,
-                 std::function<void(TLiveOutcome)> Done);
-    // An on-air row as the presenter chose it: the list as shown and its row.
-    static TLiveEntry EntryOf(const QTreeWidget *List, const QTreeWidgetItem *Row);
+    void SendNow(const QString &Caption, const TNowCommand &Command, bool Local, std::function<void(TLiveOutcome)> Done);
     // Batches sent and not yet reported back.
     int PendingLive() const { return FPendingLive; }
     // Jobs reading the lengths and titles of new editor rows, not yet ended.
@@ -186,6 +184,16 @@ protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
+    // An on-air row as the presenter chose it: the list as shown and its row.
+    // Made at the moment of choice, only by the on-air list's own choosers:
+    // the list's actions and keys, a drop on it, the request and message
+    // windows' insert, the Launchpad's stop key.
+    static TLiveEntry EntryOf(const QTreeWidget *List, const QTreeWidgetItem *Row);
+    friend class TMainForm;
+    friend class TFileDrop;
+    friend class TReqMsgConcern;
+    friend class TMainLaunchpadEnv;
+
     // Source lists
     bool IsSourceList(const QObject *Object) const;
     bool TakesPart(const QTreeWidget *List) const;
@@ -230,6 +238,10 @@ private:
     // Says after a moment that the batch waits on RadioBOSS, unless its answer came.
     void SayWaitingAfterAMoment(quint64 Batch, const QString &Caption);
     void NextLive();
+    // What the end does with a batch it gave up: it no longer counts as pending.
+    std::function<void()> GivenUp(quint64 Batch);
+    // The batches and commands on their way: the end waits for them.
+    TEndJobList FLiveJobs;
     QList<std::function<void()>> FLiveQueue;
     bool FLiveRunning = false;
     // Changes still being prepared, in the order they were made; each is
@@ -257,3 +269,7 @@ private:
     QPointer<QTreeWidget> FPreListenList;
     QString FPreListenFile;
 };
+
+// An entry is made of a row only by the on-air list's own choosers.
+template <typename T> constexpr bool KvEntryOfOpen = requires { T::EntryOf(nullptr, nullptr); };
+static_assert(!KvEntryOfOpen<TPlaylistEntries>, "the on-air list's rows are made entries only by its own choosers");

@@ -11,6 +11,8 @@
 // and timed steps (the layout's settling time, the second port's opening
 // sequence) are timers, never sleeps.
 
+#include "core/endjoblist.h"
+#include "pads/host/padplayoutcommand.h"
 #include "pads/launchpadinput.h"
 #include "pads/launchpadleds.h"
 #include "pads/launchpadprofile.h"
@@ -194,10 +196,11 @@ private:
     // Sends a command line to the addressed instance in the background; a
     // command still unanswered after a moment says its waiting. AAnswer runs
     // on the main thread while this host lives.
-    void SendPlayout(const QString &ALine, std::function<void(TPlayoutAnswer)> AAnswer = {});
+    // One command of the closed set beside the on-air list, in the background.
+    void SendPlayout(const TPadPlayoutCommand &ACommand, std::function<void(TPlayoutAnswer)> AAnswer = {});
     // A refused or unanswered command, said in the playout's words.
     void SayPlayoutFailure(TPlayoutAnswer AAnswer, const QString &ALine);
-    void PlayoutCommand(int AKey, const QString &AWord);
+    void PlayoutCommand(int AKey);
     void MessageFetched(quint64 AGen, bool AOk, const QString &ALocal);
     void PlayMessage(int AKey, const QString &ALocal, const QString &AName);
 
@@ -232,12 +235,16 @@ private:
     TLpDoublePress FDawStop;
     quint64 FMarkSayAt = 0;
     quint64 FStopWaitUntil = 0;
+    // The stop-after-title key's read or change is on its way.
+    bool FStopDeciding = false;
     // Connection generations: a layout wait or a sequence step of an older
     // connection does nothing.
     quint64 FConnGen = 0, FDawGen = 0;
     QList<TMidiBytes> FDawQueue;
     QTimer *FDawTimer = nullptr;
     int FPendingCommands = 0;
+    // The playout commands on their way: the end waits for them.
+    TEndJobList FCommandJobs;
     // The commands sent and not answered yet, by their number.
     quint64 FCommandSeq = 0;
     QSet<quint64> FCommandsWaiting;

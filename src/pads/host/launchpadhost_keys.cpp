@@ -15,6 +15,7 @@
 #include "launchpadhostenv.h"
 #include "library/msgwatch/msgwatch.h"
 #include "lpmsgfetch.h"
+#include "padplayoutcommand.h"
 #include "pads/padtexts.h"
 #include "pads/ui/launchpadpadform.h"
 
@@ -23,6 +24,9 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <atomic>
+#include <functional>
+#include <memory>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -130,7 +134,6 @@ void TLaunchpadHost::PadOpened(const TPadOpened &AAnswer) {
 // ---------------------------------------------------------------- the right keys
 
 void TLaunchpadHost::InputFunction(int AKey) {
-    const QString Word = TLaunchpadInput::CommandWord(AKey, FFadeoutMs);
     switch (AKey) {
     case 5:
         ToggleStopAfterTitle();
@@ -157,23 +160,24 @@ void TLaunchpadHost::InputFunction(int AKey) {
         break;
     default: break;
     }
-    PlayoutCommand(AKey, Word);
+    PlayoutCommand(AKey);
 }
 
-void TLaunchpadHost::PlayoutCommand(int AKey, const QString &AWord) {
+void TLaunchpadHost::PlayoutCommand(int AKey) {
     // A marked title starts as an on-air change of the window's, found again
     // where it stands and its outcome said there.
     if (AKey == 3 && FEnv->StartMarkedEntry()) {
         RefreshNudge(AKey);
         return;
     }
-    const QString Line = AWord;
-    if (Line.isEmpty())
+    const std::optional<TPadPlayoutCommand> Command = TPadPlayoutCommand::OfKey(AKey, FFadeoutMs);
+    if (!Command)
         return;
+    const QString Line = Command->Line();
     const bool Silent = PlayoutSilent();
     if (Silent)
         Announce(TextOr(QStringLiteral("Lp-noboss"), QStringLiteral("Keine Antwort vom Playout, Befehl wird trotzdem gesendet")));
-    SendPlayout(Line, [this, AKey, Line, Silent](TPlayoutAnswer AAnswer) {
+    SendPlayout(*Command, [this, AKey, Line, Silent](TPlayoutAnswer AAnswer) {
         const bool accepted = AAnswer == TPlayoutAnswer::Accepted;
         WriteLog(true, Unit, QStringLiteral("InputFunction"),
                  QStringLiteral("key %1: command \"%2\" %3")
@@ -200,8 +204,8 @@ void TLaunchpadHost::RefreshNudge(int AKey) {
 void TLaunchpadHost::InputLongPress(int AKey) {
     if (AKey != 8)
         return;
-    const QString line = QStringLiteral("stop");
-    SendPlayout(line, [this, line](TPlayoutAnswer AAnswer) {
+    const TPadPlayoutCommand stop = TPadPlayoutCommand::Of(TPadPlayoutCommand::Stop);
+    SendPlayout(stop, [this, line = stop.Line()](TPlayoutAnswer AAnswer) {
         if (AAnswer == TPlayoutAnswer::Accepted)
             Announce(TextOr(QStringLiteral("Lp-stopped"), QStringLiteral("Playout gestoppt")));
         else
@@ -214,19 +218,74 @@ void TLaunchpadHost::InputLongPress(int AKey) {
     RefreshLamps();
 }
 
-void TLaunchpadHost::ToggleStopAfterTitle() {
-    const int Pos = FEnv->OnAirPos();
-    if (!IsBoss() || Pos <= 0)
-        return;
-    FEnv->RefreshOnAirList();
-    if (StopAfterTitleSet()) {
-        FEnv->DeleteStopEntry(Pos + 1);
-        Announce(TextOr(QStringLiteral("Lp-stopafteroff"), QStringLiteral("Stopp nach dem Titel aufgehoben")));
-    } else {
-        FEnv->InsertStopEntry();
-        Announce(TextOr(QStringLiteral("Lp-stopafteron"), QStringLiteral("Stopp nach dem Titel")));
+namespace {
+// Runs Then once: when it is called, or with False when every copy of it
+// went uncalled (a read or a change dropped unanswered).
+template <typename... TArgs> class TOnce {
+public:
+    explicit TOnce(std::function<void(TArgs...)> Then, TArgs... IfDropped)
+        : FState(std::make_shared<TState>(std::move(Then), std::make_tuple(IfDropped...))) {}
+    void operator()(TArgs... Args) const {
+        if (auto Then = std::exchange(FState->Then, {}))
+            Then(Args...);
     }
-    RefreshLamps();
+
+private:
+    struct TState {
+        TState(std::function<void(TArgs...)> T, std::tuple<TArgs...> D) : Then(std::move(T)), Dropped(std::move(D)) {}
+        ~TState() {
+            if (Then)
+                std::apply(Then, Dropped);
+        }
+        std::function<void(TArgs...)> Then;
+        std::tuple<TArgs...> Dropped;
+    };
+    std::shared_ptr<TState> FState;
+};
+} // namespace
+
+void TLaunchpadHost::ToggleStopAfterTitle() {
+    if (!IsBoss() || FEnv->OnAirPos() <= 0)
+        return;
+    // Decided on the list as its read answered, one press at a time: a press
+    // while the list is read, or while the stop decided on is on its way,
+    // changes nothing.
+    if (FStopDeciding) {
+        WriteLog(true, Unit, QStringLiteral("ToggleStopAfterTitle"), QStringLiteral("pressed again while deciding: ignored"));
+        return;
+    }
+    FStopDeciding = true;
+    auto Alive = FAlive;
+    // Answered: the lamps show what the list now holds. Dropped unanswered
+    // (the window going): the key is free again, nothing else is touched.
+    const std::function<void(bool)> Decided = [this, Alive](bool Answered) {
+        if (!*Alive)
+            return;
+        FStopDeciding = false;
+        if (Answered)
+            RefreshLamps();
+    };
+    FEnv->RefreshOnAirList(TOnce<bool>(
+        [this, Alive, Decided](bool Read) {
+            if (!*Alive)
+                return;
+            // Not known what follows the playing title: nothing is changed.
+            if (!Read || FEnv->OnAirPos() <= 0) {
+                Decided(false);
+                return;
+            }
+            const int Pos = FEnv->OnAirPos();
+            const TOnce<bool> Done(Decided, false);
+            if (StopAfterTitleSet()) {
+                FEnv->DeleteStopEntry(Pos + 1, [Done] { Done(true); });
+                Announce(TextOr(QStringLiteral("Lp-stopafteroff"), QStringLiteral("Stopp nach dem Titel aufgehoben")));
+            } else {
+                FEnv->InsertStopEntry([Done] { Done(true); });
+                Announce(TextOr(QStringLiteral("Lp-stopafteron"), QStringLiteral("Stopp nach dem Titel")));
+            }
+            RefreshLamps();
+        },
+        false));
 }
 
 void TLaunchpadHost::ToggleBreak() {
@@ -234,8 +293,8 @@ void TLaunchpadHost::ToggleBreak() {
         return;
     // The mode is said, and its lamp lit, once the playout took it.
     const bool on = !FSingleOn;
-    const QString line = on ? QStringLiteral("set break on") : QStringLiteral("set break off");
-    SendPlayout(line, [this, on, line](TPlayoutAnswer AAnswer) {
+    const TPadPlayoutCommand command = TPadPlayoutCommand::Of(on ? TPadPlayoutCommand::BreakOn : TPadPlayoutCommand::BreakOff);
+    SendPlayout(command, [this, on, line = command.Line()](TPlayoutAnswer AAnswer) {
         if (AAnswer != TPlayoutAnswer::Accepted) {
             SayPlayoutFailure(AAnswer, line);
             return;
@@ -248,8 +307,10 @@ void TLaunchpadHost::ToggleBreak() {
     });
 }
 
-void TLaunchpadHost::SendPlayout(const QString &ALine, std::function<void(TPlayoutAnswer)> AAnswer) {
-    IPlayoutControlPtr Ctl = GetBackend() ? GetBackend()->Playout() : nullptr;
+void TLaunchpadHost::SendPlayout(const TPadPlayoutCommand &ACommand, std::function<void(TPlayoutAnswer)> AAnswer) {
+    const QString ALine = ACommand.Line();
+    // A control of the command's own, on its worker.
+    IPlayoutControlPtr Ctl = GetBackend() ? CreatePlayout(bkRadioBOSS) : nullptr;
     const TTarget Target = TargetOf(HostTarget());
     ++FPendingCommands;
     const quint64 Id = ++FCommandSeq;
@@ -259,28 +320,34 @@ void TLaunchpadHost::SendPlayout(const QString &ALine, std::function<void(TPlayo
         if (FCommandsWaiting.contains(Id))
             Announce(TextOr(QStringLiteral("Lp-cmdwait"), QStringLiteral("Warte auf das Playout: %s"), {ALine}));
     });
+    // A write: the end waits for its answer within its bound, saying so; the
+    // answer reaches the host only while it holds the job's handle.
+    auto Answer = std::make_shared<TPlayoutAnswer>(TPlayoutAnswer::NoAnswer);
     auto Alive = FAlive;
-    // The answer comes back through the application object: the host may be
-    // gone by then, which the flag (read and written on the main thread) says.
-    TEndJobs::StartShort([Ctl, ALine, Target, Alive, Id, AAnswer = std::move(AAnswer), this] {
-        const bool Ok = Ctl && Ctl->SendCommand(ALine, Target);
-        // Read on the thread the command ran on.
-        const TPlayoutAnswer Answer = Ok                          ? TPlayoutAnswer::Accepted
-                                      : Ctl && Ctl->LastNoAnswer() ? TPlayoutAnswer::NoAnswer
-                                                                   : TPlayoutAnswer::Refused;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [Alive, this, Ok, Answer, Id, ALine, AAnswer] {
-                if (!*Alive)
-                    return;
-                --FPendingCommands;
-                FCommandsWaiting.remove(Id);
-                if (AAnswer)
-                    AAnswer(Answer);
-                emit CommandAnswered(ALine, Ok);
-            },
-            Qt::QueuedConnection);
-    });
+    FCommandJobs.Hold(TEndJobs::Start(
+        TEndJobCaption(QStringLiteral("Lp-Cmd-Close-Wait-Spk"), {ALine}),
+        {QStringLiteral("Launchpad playout command"),
+         [Ctl, ALine, Target, Answer] {
+             const bool Ok = Ctl && Ctl->SendCommand(ALine, Target);
+             // Read on the thread the command ran on.
+             *Answer = Ok                          ? TPlayoutAnswer::Accepted
+                       : Ctl && Ctl->LastNoAnswer() ? TPlayoutAnswer::NoAnswer
+                                                    : TPlayoutAnswer::Refused;
+         },
+         [this, Id, ALine, Answer, AAnswer = std::move(AAnswer)] {
+             --FPendingCommands;
+             FCommandsWaiting.remove(Id);
+             if (AAnswer)
+                 AAnswer(*Answer);
+             emit CommandAnswered(ALine, *Answer == TPlayoutAnswer::Accepted);
+         },
+         [this, Alive, Id] {
+             // Given up by the end: nothing of it is said.
+             if (!*Alive)
+                 return;
+             --FPendingCommands;
+             FCommandsWaiting.remove(Id);
+         }}));
 }
 
 void TLaunchpadHost::SayPlayoutFailure(TPlayoutAnswer AAnswer, const QString &ALine) {

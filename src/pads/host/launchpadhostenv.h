@@ -33,13 +33,16 @@ public:
     virtual bool HeaderShown() = 0;
     // The on-air row after the playing one is a "stop" command entry.
     virtual bool StopFollowsPlaying() = 0;
-    // A fresh read of the on-air list of the addressed instance.
-    virtual void RefreshOnAirList() = 0;
+    // A fresh read of the on-air list of the addressed instance; Then runs
+    // once it answered (Read: the list shows what it answered), or with
+    // False when the read is dropped unanswered (a profile switch, the end).
+    virtual void RefreshOnAirList(std::function<void(bool Read)> Then) = 0;
     // A "stop" command entry into the live list after the playing title, and
     // the one at Position out of it: on-air changes in the background, their
-    // outcome said.
-    virtual void InsertStopEntry() = 0;
-    virtual void DeleteStopEntry(int Position) = 0;
+    // outcome said. Done runs once the change was answered (or not sent)
+    // and the list read again, or when it is dropped unanswered.
+    virtual void InsertStopEntry(std::function<void()> Done) = 0;
+    virtual void DeleteStopEntry(int Position, std::function<void()> Done) = 0;
 
     // The cue mark: one playable entry back (-1) or on (+1), its
     // announcement said now or kept; the kept one said; the marked title

@@ -86,7 +86,7 @@ TCueMark MakeMark(const QList<TCueEntry> &Entries, int Pos) {
         const TCueEntry &e = Entries[Pos - 1];
         m.Key = e.Key;
         // The entry itself, as the rows show it now.
-        m.Entry = TLiveEntry(KeysOf(Entries), Pos - 1, e.IndexText.trimmed(), e.Caption);
+        m.Entry = TLiveEntry(TLiveEntry::TChoice(), KeysOf(Entries), Pos - 1, e.IndexText.trimmed(), e.Caption);
     }
     return m;
 }
