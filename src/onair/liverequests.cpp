@@ -155,10 +155,12 @@ TLiveAnswer RunLiveRequests(const QList<TLiveRequest> &Requests, IPlayoutControl
                 }
                 // Beside an entry that was played by the time the request
                 // goes (after a played one, before the playing one): what
-                // went there would never air. Nothing is sent.
+                // went there would never air. Nothing is sent, and the rows
+                // the batch puts after this one have no place either.
                 if (p >= 0 && beside && now.PlayingRow >= 0 &&
                     (t.Kind() == TLiveTarget::After ? row < now.PlayingRow : row <= now.PlayingRow)) {
                     send = false;
+                    pos = -1;
                     if (!answer.Played.contains(t.Caption()))
                         answer.Played << t.Caption();
                 }

@@ -297,11 +297,6 @@ struct TWorld {
 };
 
 struct TNoModel {};
-// The later rows of a batch whose first row was held back beside a played
-// entry still go to its place (LaterRowsOfABatchBesidePlayed below shows
-// it). Until the routine holds them back too, only the rows before them are
-// judged by where they would air.
-constexpr bool LaterRowsGoBesidePlayed = true;
 using TCmd = rc::state::Command<TNoModel, TWorld>;
 
 // May the request that chose Chosen (a row of Shown) have touched Id (a row
@@ -675,7 +670,7 @@ struct TPresenterChange : TCmd {
                     RC_ASSERT(after[at + 1].Id == then.value(RowOf(then, firstId) + 1).Id);
                 }
                 // Where it would air: after the title that played when it went.
-                RC_ASSERT(at > playing || (LaterRowsGoBesidePlayed && !a.Played.isEmpty()));
+                RC_ASSERT(at > playing);
                 break;
             }
             case InsAfter: {
@@ -686,7 +681,7 @@ struct TPresenterChange : TCmd {
                 for (int k = 0; k < i; ++k)
                     ours = ours || (known ? ops[k].KnownTouched : ops[k].Touched).value(0, -1) == prev;
                 RC_ASSERT(MayBe(shown, row, before, prev, W.Confusable) || ours);
-                RC_ASSERT(at > playing || (LaterRowsGoBesidePlayed && !a.Played.isEmpty()));
+                RC_ASSERT(at > playing);
                 break;
             }
             case InsNext: break; // the playout's own place
@@ -820,8 +815,7 @@ RC_GTEST_PROP(LiveProperty, EveryChangeActsOnItsChosenEntryOrOnNothing, ()) {
 
 // A batch of rows put in beside an entry the window showed still to come,
 // played by the time the batch goes: no row goes in (each would never air).
-// Disabled until the routine holds the later rows back with the first.
-TEST(LiveProperty, DISABLED_LaterRowsOfABatchBesidePlayed) {
+TEST(LiveProperty, LaterRowsOfABatchBesidePlayed) {
     struct TCase {
         const char *Name;
         bool Before; // else after
