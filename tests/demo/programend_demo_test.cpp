@@ -24,6 +24,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QDropEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -31,6 +33,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QUrl>
 #include <gtest/gtest.h>
 #include <memory>
 #include <csignal>
@@ -229,6 +232,7 @@ struct TEndRound {
     bool Playlist = false;
     TTextWork Text = TTextWork::None;
     TUploadWork Upload = TUploadWork::None;
+    bool Drop = false; // an audio file dropped onto the file tab
     bool OpenDuringEnd = false; // a double-click on a text file after the signal
     int OpenAfterMs = 0;
     bool Stall = false; // the server stops answering before the end
@@ -240,10 +244,11 @@ struct TEndRound {
         r.Text = TTextWork(Rng() % 3);
         r.Upload = TUploadWork(Rng() % 3);
         r.OpenDuringEnd = Rng() % 2 == 0;
+        r.Drop = Rng() % 2 == 0;
         r.OpenAfterMs = int(Rng() % 101);
         r.Stall = Rng() % 2 == 0;
         r.Way = TEndWay(Rng() % 6);
-        if (!r.Playlist && r.Text == TTextWork::None && r.Upload == TUploadWork::None)
+        if (!r.Playlist && r.Text == TTextWork::None && r.Upload == TUploadWork::None && !r.Drop)
             r.Playlist = true;
         return r;
     }
@@ -252,7 +257,8 @@ struct TEndRound {
         static const char *ways[] = {"SIGTERM", "SIGINT", "signal during a question", "close Yes", "close No",
                                      "close Cancel"};
         std::ostringstream s;
-        s << "playlist " << Playlist << ", text " << int(Text) << ", upload " << int(Upload) << ", open during end "
+        s << "playlist " << Playlist << ", text " << int(Text) << ", upload " << int(Upload) << ", drop " << Drop
+          << ", open during end "
           << OpenDuringEnd << " after " << OpenAfterMs << " ms, stall " << Stall << ", " << ways[int(Way)];
         return s.str();
     }
@@ -329,6 +335,13 @@ unsigned EndSeed() {
 class DemoEndRounds : public DemoOnRigFtp, public ::testing::WithParamInterface<int> {
 protected:
     DemoEndRounds() : DemoOnRigFtp(QStringLiteral("rounds"), false) {}
+    // Files dropped onto the file tab go into the folder shown; the
+    // profile's upload folder lets them in.
+    TDemoOptions Options() const override {
+        TDemoOptions o = DemoOnRigFtp::Options();
+        o.Servers[QStringLiteral("Server:Standard")][QStringLiteral("Usr-Upload-Dir")] = Root;
+        return o;
+    }
     void SelectFtpRow(const QString &Name) {
         QTreeWidget *l = F().ListFTP;
         const QList<QTreeWidgetItem *> it = l->findItems(Name, Qt::MatchExactly);
@@ -362,6 +375,8 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
     const QByteArray uploadBytes = QByteArray("Hochgeladen\n").repeated(2000);
     QDir().mkpath(Demo.Dir().File(QStringLiteral("out")));
     ASSERT_NO_FATAL_FAILURE(WriteFile(Demo.Dir().File(QStringLiteral("out/") + uploadName), uploadBytes));
+    const QByteArray dropBytes = QByteArray("\xFF\xFB\x90\x00", 4).repeated(5000);
+    ASSERT_NO_FATAL_FAILURE(WriteFile(Demo.Dir().File(QStringLiteral("out/Jingle.mp3")), dropBytes));
 
     // The playlist: its first row goes.
     const QStringList listKept{QStringLiteral("E:\\Music\\Two.mp3"), QStringLiteral("E:\\Music\\Three.mp3")};
@@ -432,8 +447,28 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
         ASSERT_TRUE(F().RunHandler(QStringLiteral("FTPUpload1Execute"), a));
     };
     int saidMark = 0;
+    // An audio file from a file manager dropped onto the file tab's list.
+    const auto drop = [&] {
+        if (!round.Drop)
+            return;
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(Demo.Dir().File(QStringLiteral("out/Jingle.mp3")))});
+        QWidget *at = F().ListFTP->viewport();
+        for (const QEvent::Type t : {QEvent::DragEnter, QEvent::Drop}) {
+            std::unique_ptr<QDropEvent> ev;
+            if (t == QEvent::DragEnter)
+                ev = std::make_unique<QDragEnterEvent>(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton,
+                                                       Qt::NoModifier);
+            else
+                ev = std::make_unique<QDropEvent>(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton,
+                                                  Qt::NoModifier, QEvent::Drop);
+            QApplication::sendEvent(at, ev.get());
+            ASSERT_TRUE(ev->isAccepted()) << "the drop was not taken";
+        }
+    };
     const auto end = [&] {
         upload();
+        drop();
         if (round.Stall)
             Relay->Hold();
         saidMark = int(Demo.Queued().size());
@@ -591,6 +626,9 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
     }
     if (round.Upload == TUploadWork::NewName && QFile::exists(Root + QStringLiteral("/Upload.txt"))) {
         EXPECT_EQ(FileBytes(Root + QStringLiteral("/Upload.txt")), uploadBytes);
+    }
+    if (round.Drop && QFile::exists(Root + QStringLiteral("/Jingle.mp3"))) {
+        EXPECT_EQ(FileBytes(Root + QStringLiteral("/Jingle.mp3")), dropBytes);
     }
     const QStringList left = QDir(Root).entryList({QStringLiteral("*.kvx-*")}, QDir::Files | QDir::Hidden);
     EXPECT_TRUE(left.isEmpty()) << left.join('|').toStdString();
