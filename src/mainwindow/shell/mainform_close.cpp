@@ -317,6 +317,10 @@ void TMainForm::FormDestroy() {
     if (FDestroyed)
         return;
     FDestroyed = true;
+    // The application's focus changes reach the window no more: one comes
+    // while the window is half destroyed (its hide), when it is no longer
+    // of its own type.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     // Requests and transfers still waiting on a peer give up now (every
     // background session asks for it), and stay given up while the services
     // and workers below end: nothing is left running into the program's exit.
