@@ -10,6 +10,7 @@
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -52,6 +53,7 @@ public:
     bool QuestionsDone = false; // the main window asked its last question
     int InStep = 0;
     int InWindowClose = 0; // a window the end closes may ask its own question now
+    int InMainWait = 0;    // the main window's close waits among its questions
     QDeadlineTimer Deadline;
     QList<QPointer<QWidget>> Asked;
     QList<QPointer<QWidget>> Questions; // shown as the end's questions, not answered yet
@@ -78,7 +80,7 @@ public:
     void Reset() {
         Timer.stop();
         Requested = Active = AtMain = MainDone = Unattended = CopiesKept = JobsGivenUp = QuestionsDone = false;
-        InStep = InWindowClose = 0;
+        InStep = InWindowClose = InMainWait = 0;
         Asked.clear();
         Questions.clear();
         OnRefused.clear();
@@ -344,7 +346,7 @@ public:
     bool Refusing() const {
         if (!Ending())
             return false;
-        if (Unattended || MainDone || QuestionsDone)
+        if (Unattended || MainDone || QuestionsDone || InMainWait > 0)
             return true;
         return !InMainClose && InWindowClose == 0;
     }
@@ -585,6 +587,28 @@ int ProgramEndWaitLeft() {
     if (!gEnd || !(gEnd->Active || gEnd->MainDone))
         return ProgramEndJobWaitMs;
     return int(qMax<qint64>(0, gEnd->Deadline.remainingTime()));
+}
+
+bool ProgramEndWaitFor(const std::function<bool()> &Done, int Ms) {
+    if (Done())
+        return true;
+    const QDeadlineTimer deadline(qMax(0, Ms));
+    // What comes in now is an answer, not one of the close's questions: a
+    // window it would open is refused.
+    const QPointer<TProgramEnd> end = gEnd;
+    if (end)
+        ++end->InMainWait;
+    QEventLoop loop;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&loop, &Done, &deadline] {
+        if (Done() || deadline.hasExpired())
+            loop.quit();
+    });
+    tick.start(20);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (end && end->InMainWait > 0)
+        --end->InMainWait;
+    return Done();
 }
 
 // ---- unsaved work and jobs ----

@@ -120,6 +120,12 @@ void CloseWhenJobEnds(QWidget *Window, std::function<bool()> Running);
 // Context goes.
 void WhenProgramEndRefused(QObject *Context, std::function<void()> Then);
 
+// The main window's close waits among its questions (for a save it
+// started), with the window answering, until Done or Ms have passed; true
+// when done. Answers of jobs come in meanwhile, input does not (a key or a
+// click would only start work the end does not wait for).
+bool ProgramEndWaitFor(const std::function<bool()> &Done, int Ms);
+
 // Milliseconds the end still waits for long jobs (0 once the bound is
 // reached; the full bound while no end runs).
 int ProgramEndWaitLeft();

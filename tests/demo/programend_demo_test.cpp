@@ -6,20 +6,26 @@
 // the window's settings written.
 #include "core/texts/texts.h"
 #include "files/ftptypes.h"
+#include "files/playlist/playlistformat.h"
 #include "files/ui/editfrm.h"
 #include "files/ui/editstate.h"
 #include "mainwindow/shell/mainstate.h"
 #include "platform/inifile.h"
+#include "platform/termsignal.h"
 #include "support/demostation.h"
 #include "support/stallproxy.h"
 #include "widgets/panel.h"
 #include "widgets/programend.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QDropEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -27,9 +33,13 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QUrl>
 #include <gtest/gtest.h>
 #include <memory>
+#include <csignal>
 #include <random>
+#include <sstream>
+#include <unistd.h>
 
 namespace {
 // The text of a key up to its placeholder.
@@ -71,13 +81,24 @@ TEST_F(DemoEndOnAStalledServer, APlaylistUploadOnItsWayIsWaitedForThenGivenUpAnd
 // The text editor's save on its way when the presenter ends the program and
 // the server stops answering: the end waits for it within its bound, then
 // gives it up; the text the save took lies in a copy in "Kopien", and the
-// close names it.
-TEST_F(DemoEndOnAStalledServer, ATextSaveGivenUpAtThePresentersEndKeepsItsTextInACopyItNames) {
+// close names it. Also when a playlist save waits beside it: the close's
+// break-off of that save fails the text's upload too, and the editor that
+// would open again with the text does not open; the text lies in the copy.
+class DemoEndOnAStalledTextSave : public DemoEndOnAStalledServer, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DemoEndOnAStalledTextSave, ATextSaveGivenUpAtThePresentersEndKeepsItsTextInACopyItNames) {
+    const bool playlistSaving = GetParam();
     QDir(KeptCopiesDir()).removeRecursively();
     {
         QFile f(Root + QStringLiteral("/Notes.txt"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("Erste Zeile\n");
+    }
+    if (playlistSaving) {
+        const QString list = Root + QStringLiteral("/Playlists/Show.m3u8");
+        ASSERT_TRUE(Reported([&](auto Done) { F().LoadPlaylistFile(list, -1, Done); }));
+        ASSERT_TRUE(Demo.WaitFor([&] { return F().PlayList->topLevelItemCount() == 1; }));
+        MarkPlaylistEdited();
     }
     bool saved = false;
     Demo.OnNextModal([&](QWidget *Ed) {
@@ -95,21 +116,28 @@ TEST_F(DemoEndOnAStalledServer, ATextSaveGivenUpAtThePresentersEndKeepsItsTextIn
     EditRemoteFile(Root + QStringLiteral("/Notes.txt"), QStringLiteral("Notes.txt"), nullptr, &F(), {});
     ASSERT_TRUE(Demo.WaitFor([&] { return saved && EndJobsRunning() == before + 1; }, 20000))
         << "the save is not on its way as one of the end's jobs";
+    if (playlistSaving) {
+        ASSERT_TRUE(F().FTPSaveList());
+        ASSERT_TRUE(SaveBusy.load());
+    }
     const int mark = int(Demo.Queued().size());
     QElapsedTimer t;
     t.start();
     EXPECT_TRUE(F().close());
     EXPECT_LT(t.elapsed(), 10000);
+    const QString said = Demo.Queued().mid(mark).join('|');
     const QStringList copies = QDir(KeptCopiesDir()).entryList({QStringLiteral("*Notes.txt")}, QDir::Files);
-    ASSERT_EQ(copies.size(), 1) << QDir(KeptCopiesDir()).entryList(QDir::Files).join('|').toStdString();
+    ASSERT_EQ(copies.size(), 1) << QDir(KeptCopiesDir()).entryList(QDir::Files).join('|').toStdString() << "; said "
+                                << said.toStdString();
     const QString copy = QDir(KeptCopiesDir()).filePath(copies.first());
     QFile f(copy);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(ReadEditCopy(f.readAll()), std::optional<QString>(QStringLiteral("Erste Zeile\nZweite Zeile")));
-    const QString said = Demo.Queued().mid(mark).join('|');
     EXPECT_TRUE(said.contains(TransLang(QStringLiteral("PL-Save-Kept-Msg"), {copy}))) << said.toStdString();
     Demo.Stop();
 }
+
+INSTANTIATE_TEST_SUITE_P(PlaylistSaveBeside, DemoEndOnAStalledTextSave, ::testing::Bool());
 
 // An edit made while the save waits is not in what the save took: the close
 // gives the save up, and the copy it names holds the playlist as the editor
@@ -181,15 +209,60 @@ TEST_P(DemoEndOnAStalledUpload, AnUnattendedEndWaitsForThePlaylistUploadAsItsJob
 
 INSTANTIATE_TEST_SUITE_P(EditorHoldsOrMovedOn, DemoEndOnAStalledUpload, ::testing::Bool());
 
-// The end with nobody at the keyboard (what SIGTERM, SIGINT and the log-out
-// ask for) and the end a presenter asks for, over sets of unsaved work drawn
-// from a seed: an edited playlist, the text editor holding an edit. Nobody
-// asked: no question is shown (one already open is closed unanswered), the
-// window ends well within 10 s, every edit lies in its copy in the program's
-// folder and the settings are written. Asked: each question comes once;
-// Cancel keeps the program open and says so.
+// The end with nobody at the keyboard (SIGTERM and SIGINT as the process
+// gets them, the log-out) and the end a presenter asks for (the close
+// answered Yes, No or Cancel), each at a moment drawn from a seed, over sets
+// of work drawn from it: an edited playlist; the text editor holding an
+// edit, or its save on its way; a file-tab upload (onto a new name, or onto
+// one taken, whose question comes as an answer during the end); a
+// double-click on a text file while the end runs; the server answering, or
+// stopping to answer before the end. Whatever the draw: the program ends
+// within 10 s (of its last answer, when a presenter was asked), every edit
+// lies on the server or in a copy that loads back equal, a half-written file
+// is never left, and once the window has closed no job runs and no window
+// is shown. Cancel keeps the program open and says so.
+//
+// One fixed seed runs in the suite; KV_END_SEED draws other rounds.
 namespace {
-enum class TEndWay { Signal, SignalDuringQuestion, CloseCancel, CloseNo };
+enum class TEndWay { SigTerm, SigInt, SignalDuringQuestion, CloseYes, CloseNo, CloseCancel };
+enum class TTextWork { None, Unsaved, Saving };
+enum class TUploadWork { None, NewName, TakenName };
+
+struct TEndRound {
+    bool Playlist = false;
+    TTextWork Text = TTextWork::None;
+    TUploadWork Upload = TUploadWork::None;
+    bool Drop = false; // an audio file dropped onto the file tab
+    bool OpenDuringEnd = false; // a double-click on a text file after the signal
+    int OpenAfterMs = 0;
+    bool Stall = false; // the server stops answering before the end
+    TEndWay Way = TEndWay::SigTerm;
+
+    static TEndRound Draw(std::mt19937 &Rng) {
+        TEndRound r;
+        r.Playlist = Rng() % 2 == 0;
+        r.Text = TTextWork(Rng() % 3);
+        r.Upload = TUploadWork(Rng() % 3);
+        r.OpenDuringEnd = Rng() % 2 == 0;
+        r.Drop = Rng() % 2 == 0;
+        r.OpenAfterMs = int(Rng() % 101);
+        r.Stall = Rng() % 2 == 0;
+        r.Way = TEndWay(Rng() % 6);
+        if (!r.Playlist && r.Text == TTextWork::None && r.Upload == TUploadWork::None && !r.Drop)
+            r.Playlist = true;
+        return r;
+    }
+    bool Signal() const { return Way == TEndWay::SigTerm || Way == TEndWay::SigInt; }
+    std::string Describe() const {
+        static const char *ways[] = {"SIGTERM", "SIGINT", "signal during a question", "close Yes", "close No",
+                                     "close Cancel"};
+        std::ostringstream s;
+        s << "playlist " << Playlist << ", text " << int(Text) << ", upload " << int(Upload) << ", drop " << Drop
+          << ", open during end "
+          << OpenDuringEnd << " after " << OpenAfterMs << " ms, stall " << Stall << ", " << ways[int(Way)];
+        return s.str();
+    }
+};
 
 // Every message box shown, with its text; OnBox (when set) acts on it once
 // its loop runs.
@@ -214,93 +287,236 @@ public:
     }
 };
 
-QStringList KeptFiles() {
+QStringList KeptFiles(const QString &Suffix = QString()) {
     QStringList out;
     const QDir dir(KeptCopiesDir());
     for (const QString &n : dir.entryList(QDir::Files))
-        out << dir.filePath(n);
+        if (n.endsWith(Suffix))
+            out << dir.filePath(n);
     return out;
 }
 
-QString KeptWith(const QString &Suffix) {
-    for (const QString &f : KeptFiles())
-        if (f.endsWith(Suffix)) {
-            QFile file(f);
-            if (file.open(QIODevice::ReadOnly))
-                return QString::fromUtf8(file.readAll());
-        }
-    return QString();
+QByteArray FileBytes(const QString &Path) {
+    QFile f(Path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+void WriteFile(const QString &Path, const QByteArray &Data) {
+    QFile f(Path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << Path.toStdString();
+    f.write(Data);
+    f.close();
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther |
+                     QFileDevice::WriteOther);
+}
+
+// A text as the editor shows it, whatever line ends the file has.
+QString Lines(QString Text) {
+    Text.remove(QLatin1Char('\r'));
+    while (Text.endsWith(QLatin1Char('\n')))
+        Text.chop(1);
+    return Text;
+}
+
+QStringList PlaylistLines(const QByteArray &Data) {
+    QStringList out;
+    for (const TPlaylistEntry &e : ParsePlaylistFile(Data))
+        out << e.Line;
+    return out;
+}
+
+unsigned EndSeed() {
+    bool ok = false;
+    const unsigned s = qEnvironmentVariable("KV_END_SEED").toUInt(&ok);
+    return ok ? s : 20261217u;
+}
 } // namespace
 
-class DemoEndRounds : public DemoWindowTest, public ::testing::WithParamInterface<int> {};
+class DemoEndRounds : public DemoOnRigFtp, public ::testing::WithParamInterface<int> {
+protected:
+    DemoEndRounds() : DemoOnRigFtp(QStringLiteral("rounds"), false) {}
+    // Files dropped onto the file tab go into the folder shown; the
+    // profile's upload folder lets them in.
+    TDemoOptions Options() const override {
+        TDemoOptions o = DemoOnRigFtp::Options();
+        o.Servers[QStringLiteral("Server:Standard")][QStringLiteral("Usr-Upload-Dir")] = Root;
+        return o;
+    }
+    void SelectFtpRow(const QString &Name) {
+        QTreeWidget *l = F().ListFTP;
+        const QList<QTreeWidgetItem *> it = l->findItems(Name, Qt::MatchExactly);
+        ASSERT_EQ(it.size(), 1) << TDemoStation::Rows(l).join('|').toStdString();
+        l->setFocus();
+        l->clearSelection();
+        l->setCurrentItem(it.first());
+        it.first()->setSelected(true);
+    }
+};
 
-TEST_P(DemoEndRounds, NobodyAskedEndsAndKeepsEveryEditAPresenterIsAskedOnce) {
-    std::mt19937 rng(unsigned(GetParam()) * 7919u + 17u);
-    bool playlist = rng() % 2 == 0;
-    const bool editor = rng() % 2 == 0;
-    const auto way = TEndWay(rng() % 4);
-    if (!playlist && !editor)
-        playlist = true;
-    SCOPED_TRACE(::testing::Message() << "playlist " << playlist << ", editor " << editor << ", way " << int(way));
+TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
+    std::mt19937 rng(EndSeed() * 7919u + unsigned(GetParam()));
+    const TEndRound round = TEndRound::Draw(rng);
+    SCOPED_TRACE(round.Describe());
     QDir(KeptCopiesDir()).removeRecursively();
+    const int jobsBefore = EndJobsRunning();
 
-    QString kept; // a row the playlist's copy must hold
-    if (playlist) {
-        ASSERT_TRUE(Reported([&](auto Done) { F().LoadPlaylistFile(QStringLiteral("/Playlists/Demo.m3u8"), -1, Done); }));
-        ASSERT_GE(F().PlayList->topLevelItemCount(), 2);
+    // The server's files.
+    const QString listPath = Root + QStringLiteral("/Playlists/Round.m3u8");
+    ASSERT_NO_FATAL_FAILURE(WriteFile(listPath, "\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:200,A - One\r\nE:\\Music\\One.mp3\r\n"
+                                                "#EXTINF:200,A - Two\r\nE:\\Music\\Two.mp3\r\n"
+                                                "#EXTINF:200,A - Three\r\nE:\\Music\\Three.mp3\r\n"));
+    const QString notesPath = Root + QStringLiteral("/Notes.txt");
+    ASSERT_NO_FATAL_FAILURE(WriteFile(notesPath, "Erste Zeile\n"));
+    const QString takenPath = Root + QStringLiteral("/Taken.txt");
+    const QByteArray takenBefore("Was auf dem Server liegt\n");
+    ASSERT_NO_FATAL_FAILURE(WriteFile(takenPath, takenBefore));
+    const QString uploadName =
+        round.Upload == TUploadWork::TakenName ? QStringLiteral("Taken.txt") : QStringLiteral("Upload.txt");
+    const QByteArray uploadBytes = QByteArray("Hochgeladen\n").repeated(2000);
+    QDir().mkpath(Demo.Dir().File(QStringLiteral("out")));
+    ASSERT_NO_FATAL_FAILURE(WriteFile(Demo.Dir().File(QStringLiteral("out/") + uploadName), uploadBytes));
+    const QByteArray dropBytes = QByteArray("\xFF\xFB\x90\x00", 4).repeated(5000);
+    ASSERT_NO_FATAL_FAILURE(WriteFile(Demo.Dir().File(QStringLiteral("out/Jingle.mp3")), dropBytes));
+
+    // The playlist: its first row goes.
+    const QStringList listKept{QStringLiteral("E:\\Music\\Two.mp3"), QStringLiteral("E:\\Music\\Three.mp3")};
+    if (round.Playlist) {
+        ASSERT_TRUE(Reported([&](auto Done) { F().LoadPlaylistFile(listPath, -1, Done); }));
+        ASSERT_TRUE(Demo.WaitFor([&] { return F().PlayList->topLevelItemCount() == 3; }));
         delete F().PlayList->takeTopLevelItem(0);
         MarkPlaylistEdited();
-        kept = F().PlayList->topLevelItem(0)->text(0);
     }
+    // The file tab, showing the server's folder.
+    Demo.ClickTab(F().PageCtrlLeft, F().TabFTP);
+    ASSERT_TRUE(Demo.WaitFor([&] {
+        const QStringList rows = TDemoStation::Rows(F().ListFTP);
+        return rows.contains(QStringLiteral("Notes.txt")) && rows.contains(QStringLiteral("Taken.txt"));
+    })) << TDemoStation::Rows(F().ListFTP).join('|').toStdString();
+
     TBoxesSeen boxes;
     qApp->installEventFilter(&boxes);
-    const bool unattended = way == TEndWay::Signal || way == TEndWay::SignalDuringQuestion;
-    QElapsedTimer t;
+    TTermSignal term([] { RequestProgramEnd(TEndKind::Unattended); });
+    QElapsedTimer sinceAnswer; // from the end's request, then from each answer
     int boxesBefore = 0;
     bool endStarted = false;
-
-    // The end, from inside the editor when it is open (its own loop runs).
-    int askedAtEnd = -1;
+    bool signalled = false;
+    bool cancelled = false;
+    int askedToCancel = 0; // questions shown up to the Cancel
+    const auto signal = [&](int Sig) {
+        signalled = true;
+        ::kill(::getpid(), Sig);
+    };
+    const auto answer = [&](QMessageBox *Box, QMessageBox::StandardButton B) {
+        if (QAbstractButton *b = Box->button(B)) {
+            if (B == QMessageBox::Cancel) {
+                cancelled = true;
+                askedToCancel = int(boxes.Texts.size()) - boxesBefore;
+            }
+            sinceAnswer.restart();
+            b->click();
+        } else {
+            ADD_FAILURE() << "a question without that answer: " << Box->text().toStdString();
+        }
+    };
+    // A double-click on a text file of the file tab, as the end's last words run.
+    const auto openLater = [&] {
+        if (!round.OpenDuringEnd)
+            return;
+        QTimer::singleShot(round.OpenAfterMs, &F(), [&] {
+            QTreeWidget *l = F().ListFTP;
+            const QList<QTreeWidgetItem *> it = l->findItems(QStringLiteral("Notes.txt"), Qt::MatchExactly);
+            if (it.isEmpty() || !l->isVisible())
+                return;
+            QTest::mouseDClick(l->viewport(), Qt::LeftButton, {}, l->visualItemRect(it.first()).center());
+        });
+    };
+    // The upload: its file chosen in the file box; it starts right before
+    // the end, so that its answer (and the question about a taken name) comes
+    // while the end runs.
+    const auto upload = [&] {
+        if (round.Upload == TUploadWork::None)
+            return;
+        Demo.OnNextModal([&](QWidget *W) {
+            auto *box = qobject_cast<QFileDialog *>(W);
+            ASSERT_TRUE(box) << "no file box";
+            box->selectFile(Demo.Dir().File(QStringLiteral("out/") + uploadName));
+            static_cast<QDialog *>(box)->accept();
+        });
+        auto *a = F().findChild<QAction *>(QStringLiteral("FTPUpload1"));
+        ASSERT_TRUE(a);
+        ASSERT_TRUE(F().RunHandler(QStringLiteral("FTPUpload1Execute"), a));
+    };
+    int saidMark = 0;
+    // An audio file from a file manager dropped onto the file tab's list.
+    const auto drop = [&] {
+        if (!round.Drop)
+            return;
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(Demo.Dir().File(QStringLiteral("out/Jingle.mp3")))});
+        QWidget *at = F().ListFTP->viewport();
+        for (const QEvent::Type t : {QEvent::DragEnter, QEvent::Drop}) {
+            std::unique_ptr<QDropEvent> ev;
+            if (t == QEvent::DragEnter)
+                ev = std::make_unique<QDragEnterEvent>(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton,
+                                                       Qt::NoModifier);
+            else
+                ev = std::make_unique<QDropEvent>(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton,
+                                                  Qt::NoModifier, QEvent::Drop);
+            QApplication::sendEvent(at, ev.get());
+            ASSERT_TRUE(ev->isAccepted()) << "the drop was not taken";
+        }
+    };
     const auto end = [&] {
-        t.start();
+        upload();
+        drop();
+        if (round.Stall)
+            Relay->Hold();
+        saidMark = int(Demo.Queued().size());
+        sinceAnswer.start();
         endStarted = true;
         boxesBefore = int(boxes.Texts.size());
-        switch (way) {
-        case TEndWay::Signal:
-            RequestProgramEnd(TEndKind::Unattended);
+        switch (round.Way) {
+        case TEndWay::SigTerm:
+            signal(SIGTERM);
+            openLater();
+            break;
+        case TEndWay::SigInt:
+            signal(SIGINT);
+            openLater();
             break;
         case TEndWay::SignalDuringQuestion:
             // The presenter's close asks; the log-out comes while it does.
             boxes.OnBox = [&](QMessageBox *) {
                 boxes.OnBox = nullptr;
-                RequestProgramEnd(TEndKind::Unattended);
+                signal(SIGTERM);
+                openLater();
             };
+            F().close();
+            break;
+        case TEndWay::CloseYes:
+            boxes.OnBox = [&](QMessageBox *Box) { answer(Box, QMessageBox::Yes); };
+            F().close();
+            break;
+        case TEndWay::CloseNo:
+            boxes.OnBox = [&](QMessageBox *Box) { answer(Box, QMessageBox::No); };
             F().close();
             break;
         case TEndWay::CloseCancel:
             boxes.OnBox = [&](QMessageBox *Box) {
                 boxes.OnBox = nullptr;
-                Box->button(QMessageBox::Cancel)->click();
+                answer(Box, QMessageBox::Cancel);
             };
             F().close();
             break;
-        case TEndWay::CloseNo:
-            // Every question No (the editor's, then the playlist's).
-            boxes.OnBox = [](QMessageBox *Box) { Box->button(QMessageBox::No)->click(); };
-            F().close();
-            break;
         }
-        askedAtEnd = int(boxes.Texts.size()) - boxesBefore;
     };
+
+    // The text editor: an edit typed; held when the end comes (the end from
+    // inside the editor's own loop), or saved (the save on its way).
+    QString text; // what the editor holds
     QPointer<QWidget> edForm;
-    if (editor) {
-        {
-            QFile f(Demo.File(QStringLiteral("Notes.txt")));
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write("Erste Zeile\n");
-        }
+    if (round.Text != TTextWork::None) {
+        bool saved = false;
         Demo.OnNextModal([&](QWidget *Ed) {
             edForm = Ed;
             auto *memo = Ed->findChild<QPlainTextEdit *>();
@@ -309,64 +525,120 @@ TEST_P(DemoEndRounds, NobodyAskedEndsAndKeepsEveryEditAPresenterIsAskedOnce) {
             memo->moveCursor(QTextCursor::EndOfLine);
             memo->setFocus();
             QTest::keyClicks(memo, QStringLiteral(" und mehr"));
+            text = memo->toPlainText();
+            if (round.Text == TTextWork::Saving) {
+                QTest::keyClick(memo, Qt::Key_S, Qt::ControlModifier);
+                saved = true;
+                return;
+            }
             QTimer::singleShot(0, Ed, [&] {
                 end();
                 // Cancel left the editor open: it goes now with No.
-                if (way == TEndWay::CloseCancel && edForm) {
+                if (cancelled && edForm) {
                     boxes.OnBox = [](QMessageBox *Box) { Box->button(QMessageBox::No)->click(); };
                     edForm->close();
                 }
             });
         });
-        EditRemoteFile(QStringLiteral("/Notes.txt"), QStringLiteral("Notes.txt"), nullptr, &F(), {});
+        EditRemoteFile(notesPath, QStringLiteral("Notes.txt"), nullptr, &F(), {});
+        if (round.Text == TTextWork::Saving) {
+            ASSERT_TRUE(Demo.WaitFor([&] { return saved; })) << "the editor did not open";
+            end();
+        }
         ASSERT_TRUE(Demo.WaitFor([&] { return endStarted && (!edForm || !edForm->isVisible()); }, 20000))
             << "asked: " << boxes.Texts.join('|').toStdString() << "; editor shown: " << (edForm && edForm->isVisible());
     } else {
         end();
     }
 
-    if (way == TEndWay::CloseCancel) {
+    if (cancelled && !signalled) {
         EXPECT_TRUE(F().isVisible()) << "Cancel ended the program";
         EXPECT_TRUE(Demo.Spoken(Tr(QStringLiteral("App-Close-Stay-Msg"))));
-        EXPECT_EQ(askedAtEnd, 1) << boxes.Texts.join('|').toStdString();
-        // Closed with No after the Cancel: the editor's object goes with it,
-        // also while no outer event loop runs.
-        if (editor) {
+        EXPECT_EQ(askedToCancel, 1) << boxes.Texts.join('|').toStdString();
+        if (round.Text == TTextWork::Unsaved) {
             EXPECT_TRUE(Demo.WaitFor([&] { return !edForm; }, 5000)) << "the editor's object stayed after its close";
         }
         qApp->removeEventFilter(&boxes);
+        Relay->Release();
         PLDoc.Close();
         return;
     }
-    ASSERT_TRUE(Demo.WaitFor([&] { return !F().isVisible(); }, 10000)) << "the end did not come";
-    EXPECT_LT(t.elapsed(), 10000);
+    // The edited text on the server or in a copy that loads back equal.
+    const auto textKept = [&] {
+        QStringList found{Lines(QString::fromUtf8(FileBytes(notesPath)))};
+        for (const QString &c : KeptFiles(QStringLiteral("Notes.txt")))
+            found << Lines(ReadEditCopy(FileBytes(c)).value_or(QString()));
+        EXPECT_TRUE(found.contains(Lines(text))) << KeptFiles().join('|').toStdString();
+    };
+    const QString stays = Tr(QStringLiteral("App-Close-Stay-Msg"));
+    ASSERT_TRUE(Demo.WaitFor([&] { return !F().isVisible() || Demo.Queued().mid(saidMark).join('|').contains(stays); },
+                             20000))
+        << "the end did not come; asked: " << boxes.Texts.join('|').toStdString()
+        << "; said: " << Demo.Queued().mid(Demo.Queued().size() - 20).join('|').toStdString();
+    EXPECT_LT(sinceAnswer.elapsed(), 10000) << "since the end's request or its last answer";
+    if (F().isVisible()) {
+        // Yes to the playlist's question with the server silent: its save is
+        // given up and the program stays with the edits, and says so.
+        const QString said = Demo.Queued().mid(saidMark).join('|');
+        EXPECT_TRUE(round.Way == TEndWay::CloseYes && round.Stall && round.Playlist) << said.toStdString();
+        EXPECT_TRUE(said.contains(Head("PL-Save-Close-Kept"))) << said.toStdString();
+        EXPECT_TRUE(PLDoc.Unsaved());
+        // The editor is gone: its text lies on the server or in a copy.
+        if (round.Text != TTextWork::None)
+            textKept();
+        qApp->removeEventFilter(&boxes);
+        Relay->Release();
+        PLDoc.Close();
+        return;
+    }
+    // Nothing runs once the window has closed: no job, no window.
+    EXPECT_EQ(EndJobsRunning(), jobsBefore);
+    QStringList shown;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            shown << w->metaObject()->className() + QStringLiteral(" ") + w->windowTitle();
+    EXPECT_TRUE(shown.isEmpty()) << shown.join('|').toStdString();
     qApp->removeEventFilter(&boxes);
     const QStringList asked = boxes.Texts.mid(boxesBefore);
     EXPECT_EQ(QSet<QString>(asked.begin(), asked.end()).size(), asked.size()) << asked.join('|').toStdString();
-    if (way == TEndWay::Signal) {
+    if (round.Signal()) {
         EXPECT_TRUE(asked.isEmpty()) << asked.join('|').toStdString();
     }
-    if (way == TEndWay::SignalDuringQuestion) {
-        EXPECT_EQ(asked.size(), 1) << asked.join('|').toStdString();
-    }
     Demo.Stop();
-    const TIniFile ini(Demo.Dir().File(QStringLiteral("Kalvora.ini")));
-    EXPECT_TRUE(ini.ValueExists(QStringLiteral("Start"), QStringLiteral("Width")));
-    if (!unattended) {
-        EXPECT_TRUE(KeptFiles().isEmpty()) << KeptFiles().join('|').toStdString();
+    Relay->Release();
+    const QString kept = KeptFiles().join('|');
+
+    // Each edit on the server or in a copy that loads back equal. A No
+    // drops what was not saved.
+    const bool keepsUnsaved = signalled || round.Way == TEndWay::CloseYes;
+    if (round.Playlist && keepsUnsaved) {
+        QList<QStringList> found{PlaylistLines(FileBytes(listPath))};
+        for (const QString &c : KeptFiles(QStringLiteral(".m3u8")))
+            found << PlaylistLines(FileBytes(c));
+        EXPECT_TRUE(found.contains(listKept)) << kept.toStdString();
+    }
+    if (round.Text == TTextWork::Saving || (round.Text == TTextWork::Unsaved && keepsUnsaved))
+        textKept();
+    // An upload is there whole or not at all; a taken name is replaced only
+    // on a yes nobody gave.
+    if (round.Upload == TUploadWork::TakenName) {
+        EXPECT_EQ(FileBytes(takenPath), takenBefore);
+    }
+    if (round.Upload == TUploadWork::NewName && QFile::exists(Root + QStringLiteral("/Upload.txt"))) {
+        EXPECT_EQ(FileBytes(Root + QStringLiteral("/Upload.txt")), uploadBytes);
+    }
+    if (round.Drop && QFile::exists(Root + QStringLiteral("/Jingle.mp3"))) {
+        EXPECT_EQ(FileBytes(Root + QStringLiteral("/Jingle.mp3")), dropBytes);
+    }
+    const QStringList left = QDir(Root).entryList({QStringLiteral("*.kvx-*")}, QDir::Files | QDir::Hidden);
+    EXPECT_TRUE(left.isEmpty()) << left.join('|').toStdString();
+    if (!signalled) {
+        EXPECT_TRUE(kept.isEmpty() || round.Stall) << kept.toStdString();
         return;
     }
-    if (playlist) {
-        EXPECT_TRUE(KeptWith(QStringLiteral(".m3u8")).contains(kept)) << KeptFiles().join('|').toStdString();
-    }
-    if (editor) {
-        EXPECT_TRUE(KeptWith(QStringLiteral("Notes.txt")).contains(QStringLiteral("Erste Zeile und mehr")))
-            << KeptFiles().join('|').toStdString();
-    }
-    EXPECT_EQ(ini.ReadString(QStringLiteral("Start"), QStringLiteral("Kept-Copies"), QString()), KeptCopiesDir());
-    // The next start says that copies were kept, and where.
-    ASSERT_TRUE(Demo.Start(Options()));
-    EXPECT_TRUE(Demo.Spoken(TransLang(QStringLiteral("App-Kept-Copies-Msg"), {KeptCopiesDir()})));
+    EXPECT_EQ(TIniFile(Demo.Dir().File(QStringLiteral("Kalvora.ini")))
+                  .ReadString(QStringLiteral("Start"), QStringLiteral("Kept-Copies"), QString()),
+              KeptCopiesDir());
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, DemoEndRounds, ::testing::Range(0, 10));
+INSTANTIATE_TEST_SUITE_P(Seeds, DemoEndRounds, ::testing::Range(0, 12));

@@ -40,6 +40,8 @@ public:
     int Keys = 0;
     // Runs after the window's questions, before it closes.
     std::function<void()> LastWords;
+    // Runs among the window's questions (a wait for a save, say).
+    std::function<void()> BetweenQuestions;
 
 protected:
     void keyPressEvent(QKeyEvent *E) override {
@@ -53,6 +55,8 @@ protected:
             return;
         }
         ++Queries;
+        if (BetweenQuestions)
+            BetweenQuestions();
         // With nobody to ask, the main window asks nothing and closes (the
         // program's keeps its unsaved work as copies).
         const bool closed = Answer || ProgramEndUnattended();
@@ -526,5 +530,50 @@ TEST_F(ProgramEnd, OnceTheEndHasBegunNoWindowOpensButTheEndsOwnQuestions) {
         EXPECT_EQ(Refused, 0);
         delete busy.data();
         delete asking.data();
+    }
+}
+
+// Among its questions the main window's close waits for a save with the
+// window answering: an answer that comes then and would open a window (an
+// editor shown again after a failed upload, a box) finds it refused, at an
+// end a presenter asked for as at one with nobody to ask; the wait ends when
+// its state comes, and the end goes on.
+TEST_F(ProgramEnd, AWindowAnAnswerOpensWhileTheMainWindowsCloseWaitsIsRefused) {
+    for (const TEndKind kind : {TEndKind::Attended, TEndKind::Unattended}) {
+        SCOPED_TRACE(kind == TEndKind::Unattended ? "nobody to ask" : "a presenter's end");
+        InstallProgramEnd(Main.get(), {[this] { ++Refused; }});
+        Main->show();
+        // A window that stays would hold the wait: taken away after a while, and counted.
+        int leftOpen = 0;
+        QTimer guard;
+        QObject::connect(&guard, &QTimer::timeout, [&] {
+            if (QWidget *m = QApplication::activeModalWidget(); m && m != Main.get()) {
+                ++leftOpen;
+                if (auto *d = qobject_cast<QDialog *>(m))
+                    d->reject();
+            }
+        });
+        guard.start(1500);
+        int lateResult = -1;
+        bool answered = false;
+        bool waited = false;
+        Main->BetweenQuestions = [&] {
+            // The save's answer: it opens a window of its own.
+            QTimer::singleShot(0, Main.get(), [&] {
+                QDialog late(Main.get());
+                late.setWindowTitle(QStringLiteral("opened by an answer"));
+                lateResult = late.exec();
+                answered = true;
+            });
+            waited = ProgramEndWaitFor([&] { return answered; }, ProgramEndWaitLeft());
+        };
+        RequestProgramEnd(kind);
+        ASSERT_TRUE(WaitFor([&] { return !Main->isVisible(); }, ProgramEndJobWaitMs + 5000));
+        guard.stop();
+        Main->BetweenQuestions = nullptr;
+        EXPECT_TRUE(waited);
+        EXPECT_EQ(lateResult, int(QDialog::Rejected));
+        EXPECT_EQ(leftOpen, 0) << "the window an answer opened stayed open";
+        EXPECT_EQ(Refused, 0);
     }
 }

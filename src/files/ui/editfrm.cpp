@@ -393,8 +393,13 @@ void Edit(const TEditPtr &E) {
     if (ProgramEndRefusesWindows()) {
         WriteLog(false, Module, QStringLiteral("Edit"), QStringLiteral("the editor is not opened, the program ends"),
                  QStringLiteral("File: ") + E->Remote);
-        if (E->Form && E->Form->Modified())
-            KeepCopyAtEnd(E->Name, WriteEditCopy(E->Form->Memo()->toPlainText()));
+        // The text it holds unsaved, or the text of the save that failed.
+        const QString text = E->Form && E->Form->Modified() ? E->Form->Memo()->toPlainText() : E->Saving;
+        if (!text.isNull()) {
+            const QString copy = KeepCopyAtEnd(E->Name, WriteEditCopy(text));
+            if (!copy.isEmpty())
+                StatusAdd(TransLang(QStringLiteral("PL-Save-Kept-Msg"), {copy}), true);
+        }
         Finish(E, TEditOutcome::NotSaved);
         return;
     }

@@ -31,31 +31,12 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 #include <memory>
 
 namespace {
-// Waits with the window answering until Done or Ms have passed; true when
-// done. The answers of jobs come in meanwhile, input does not: a key or a
-// click would only start work or open a window the end does not wait for.
-bool WaitFor(const std::function<bool()> &Done, int Ms) {
-    if (Done())
-        return true;
-    const QDeadlineTimer deadline(qMax(0, Ms));
-    QEventLoop loop;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&loop, &Done, &deadline] {
-        if (Done() || deadline.hasExpired())
-            loop.quit();
-    });
-    tick.start(20);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return Done();
-}
-
 // Transfers that were given up answer within about a second (their sessions
 // ask for a cancel once a second).
 constexpr int GiveUpMs = 2500;
@@ -74,13 +55,13 @@ TSaveWait WaitWhileSaving(const QString &Name) {
     if (!SaveBusy)
         return TSaveWait::Done;
     StatusAdd(TransLang(QStringLiteral("PL-Save-Close-Wait"), {Name}), true);
-    if (WaitFor([] { return !SaveBusy; }, ProgramEndWaitLeft()))
+    if (ProgramEndWaitFor([] { return !SaveBusy; }, ProgramEndWaitLeft()))
         return TSaveWait::Done;
     WriteLog(false, QStringLiteral("MainForm"), QStringLiteral("FormCloseQuery"),
              QStringLiteral("playlist upload given up at the close"), Name);
     const bool was = NetAborting();
     SetNetAborting(true);
-    const bool answered = WaitFor([] { return !SaveBusy; }, GiveUpMs);
+    const bool answered = ProgramEndWaitFor([] { return !SaveBusy; }, GiveUpMs);
     SetNetAborting(was);
     return answered ? TSaveWait::Answered : TSaveWait::Silent;
 }
@@ -193,7 +174,7 @@ bool TMainForm::FormCloseQuery() {
         if (r == mrYes) {
             auto saved = std::make_shared<bool>(false);
             TagsPanel().SaveTags([saved] { *saved = true; });
-            WaitFor([this, saved] { return *saved || !TagsPanel().Changed(); }, ProgramEndWaitLeft());
+            ProgramEndWaitFor([this, saved] { return *saved || !TagsPanel().Changed(); }, ProgramEndWaitLeft());
             if (takenOver())
                 return CloseUnattended();
             if (!*saved && TagsPanel().Changed())
@@ -251,7 +232,7 @@ bool TMainForm::FormCloseQuery() {
         rec->StopForEnd(); // closed at once: the take ends with the answer
     if (EndJobsRunning() > 0) {
         sayWaits();
-        if (!WaitFor(
+        if (!ProgramEndWaitFor(
                 [&sayWaits] {
                     sayWaits();
                     return EndJobsRunning() == 0;
@@ -278,7 +259,7 @@ void TMainForm::SayLastWords() {
     if (VoiceThread) {
         // The words are heard out; no input runs meanwhile.
         if (SpeechToggleOn())
-            WaitFor([] { return false; }, ProgramEndUnattended() ? 300 : 1000);
+            ProgramEndWaitFor([] { return false; }, ProgramEndUnattended() ? 300 : 1000);
         StopSpeech();
     }
 }
@@ -336,6 +317,10 @@ void TMainForm::FormDestroy() {
     if (FDestroyed)
         return;
     FDestroyed = true;
+    // The application's focus changes reach the window no more: one comes
+    // while the window is half destroyed (its hide), when it is no longer
+    // of its own type.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     // Requests and transfers still waiting on a peer give up now (every
     // background session asks for it), and stay given up while the services
     // and workers below end: nothing is left running into the program's exit.

@@ -76,6 +76,8 @@ TWaveTools::TWaveTools(ITagsHost &Host, TTagsPanel &Panel)
     FCalcBPM = w.CalcBPM;
     FFetchYear = w.FetchYear;
     FWave = w.Wave;
+    FBoxWatched = FBox.data();
+    FFrameWatched = FFrame.data();
     if (FBox)
         FBox->installEventFilter(this);
     if (FFrame)
@@ -157,7 +159,7 @@ QList<int64_t> TWaveTools::CueFrames() const {
 }
 
 bool TWaveTools::eventFilter(QObject *Watched, QEvent *Event) {
-    if (Watched == FBox) {
+    if (Watched == FBoxWatched) {
         if (Event->type() == QEvent::Resize) {
             PaintBoxWavePaint(true);
         } else if (Event->type() == QEvent::MouseButtonPress) {
@@ -167,7 +169,7 @@ bool TWaveTools::eventFilter(QObject *Watched, QEvent *Event) {
                 PaintBoxWaveMouseDown(m->position().toPoint().x());
             return true;
         }
-    } else if (Watched == FFrame) {
+    } else if (Watched == FFrameWatched) {
         if (Event->type() == QEvent::Show && PanelShown() && !FCursorTimer.isActive()) {
             FCursorTimer.start();
         } else if (Event->type() == QEvent::Hide && !PanelShown()) {

@@ -121,6 +121,9 @@ private:
     TTagsPanel &FPanel;
     QPointer<QFrame> FFrame;    // the window's frame the panel fills
     QPointer<TPaintBox> FBox;
+    // The two watched, as the filter meets them: an event may come while one
+    // is half destroyed, when it is no longer of its own type.
+    QPointer<QObject> FBoxWatched, FFrameWatched;
     QPointer<QSlider> FTrackGain;
     QPointer<QLabel> FLblGain;
     QPointer<QLabel> FPos;      // "LblTagsPos" (in the waveform's tool bar, also in full screen)
