@@ -638,6 +638,10 @@ TUnsavedWork &TUnsavedWork::operator=(TUnsavedWork &&Other) noexcept {
 
 QString KeptCopiesDir() { return QDir(AppDirs::ProgramDir()).filePath(QStringLiteral("Kopien")); }
 
+QString KeptCopySaid(const QString &Path) {
+    return QFileInfo(KeptCopiesDir()).fileName() + QLatin1Char('/') + QFileInfo(Path).fileName();
+}
+
 QString KeepCopyAtEnd(const QString &FileName, const QByteArray &Content) {
     const QString dir = KeptCopiesDir();
     QDir().mkpath(dir);

@@ -65,6 +65,9 @@ QString KeptCopiesDir();
 // Writes Content as a copy named after FileName into KeptCopiesDir; the
 // path, or empty when it could not be written (logged).
 QString KeepCopyAtEnd(const QString &FileName, const QByteArray &Content);
+// A kept copy as it is said: the copies' folder's own name and the file's,
+// not the whole path ("Kopien/20261217-101500-Show.m3u8").
+QString KeptCopySaid(const QString &Path);
 // The copies this end kept so far.
 QStringList ProgramEndKeptCopies();
 

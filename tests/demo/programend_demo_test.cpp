@@ -133,7 +133,10 @@ TEST_P(DemoEndOnAStalledTextSave, ATextSaveGivenUpAtThePresentersEndKeepsItsText
     QFile f(copy);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(ReadEditCopy(f.readAll()), std::optional<QString>(QStringLiteral("Erste Zeile\nZweite Zeile")));
-    EXPECT_TRUE(said.contains(TransLang(QStringLiteral("PL-Save-Kept-Msg"), {copy}))) << said.toStdString();
+    // Named briefly: the copies' folder and the file, not the whole path.
+    EXPECT_TRUE(said.contains(TransLang(QStringLiteral("PL-Save-Kept-Msg"), {KeptCopySaid(copy)}))) << said.toStdString();
+    // The editor does not open again at the end: nothing says the text stays in it.
+    EXPECT_FALSE(said.contains(Tr(QStringLiteral("Edit-Upload-Err-Spk")))) << said.toStdString();
     Demo.Stop();
 }
 

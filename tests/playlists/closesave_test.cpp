@@ -310,7 +310,7 @@ TEST_P(CloseGivenUpSaveTest, TheCloseKeepsTheEditsOfASaveThatDoesNotAnswerInACop
     f.close();
     EXPECT_TRUE(kept.contains("late.mp3")) << kept.toStdString();
     EXPECT_TRUE(kept.contains("new.mp3")) << kept.toStdString();
-    const QString named = TransLang(QStringLiteral("PL-Save-Kept-Msg"), {copy});
+    const QString named = TransLang(QStringLiteral("PL-Save-Kept-Msg"), {KeptCopySaid(copy)});
     EXPECT_TRUE(seen.All().contains(named)) << seen.All().toStdString();
     if (!laterCancel) {
         // The upload, given up by the end, is let go before the fake server goes.
@@ -424,7 +424,8 @@ TEST_F(CloseGivenUpSaveTest, ASaveThatDoesNotAnswerAfterTheEditorMovedOnIsKeptAn
     QFile f(copy);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll().contains("new.mp3"));
-    EXPECT_TRUE(seen.All().contains(TransLang(QStringLiteral("PL-Save-Kept-Msg"), {copy}))) << seen.All().toStdString();
+    EXPECT_TRUE(seen.All().contains(TransLang(QStringLiteral("PL-Save-Kept-Msg"), {KeptCopySaid(copy)})))
+        << seen.All().toStdString();
 }
 
 // The same, the editor moved on to a new playlist that was edited since:

@@ -366,7 +366,10 @@ void Save(const TEditPtr &E) {
                 Finish(E, TEditOutcome::Uploaded);
                 return;
             }
-            StatusAdd(Tr(QStringLiteral("Edit-Upload-Err-Spk")), true);
+            // The text stays in the editor only where the editor opens again;
+            // at the program's end it goes to a copy, named next.
+            const bool reopens = E->Form && !ProgramEndRefusesWindows();
+            StatusAdd(Tr(reopens ? QStringLiteral("Edit-Upload-Err-Spk") : QStringLiteral("Edit-Upload-Fail-Spk")), true);
             if (!Why.isEmpty())
                 StatusAdd(Why, true);
             // The text is still in the editor: it opens again, still unsaved on
@@ -398,7 +401,7 @@ void Edit(const TEditPtr &E) {
         if (!text.isNull()) {
             const QString copy = KeepCopyAtEnd(E->Name, WriteEditCopy(text));
             if (!copy.isEmpty())
-                StatusAdd(TransLang(QStringLiteral("PL-Save-Kept-Msg"), {copy}), true);
+                StatusAdd(TransLang(QStringLiteral("PL-Save-Kept-Msg"), {KeptCopySaid(copy)}), true);
         }
         Finish(E, TEditOutcome::NotSaved);
         return;

@@ -38,12 +38,6 @@ constexpr int ColExtInf = 2;
 
 QString TempFile(const QString &Name) { return QDir(AppDirs::KalvoraTempDir()).filePath(Name); }
 
-// A copy in the program folder's copies as it is said: the folder's own
-// name and the file's, not the whole path.
-QString KeptCopySaid(const QString &Path) {
-    return QFileInfo(KeptCopiesDir()).fileName() + QLatin1Char('/') + QFileInfo(Path).fileName();
-}
-
 QList<TPlaylistRow> EditorRows(const QTreeWidget *List) {
     QList<TPlaylistRow> rows;
     for (int i = 0; i < List->topLevelItemCount(); ++i) {

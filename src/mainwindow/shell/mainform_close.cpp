@@ -127,7 +127,7 @@ bool TMainForm::FormCloseQuery() {
                 FSaveCopyKept = FPlaylistKeptAtClose = true;
                 saveGivenUp = true;
                 StatusAdd(TransLang(QStringLiteral("PL-Save-Close-Err"), {PlaylistNameSaid(plName)}), true);
-                StatusAdd(TransLang(QStringLiteral("PL-Save-Kept-Msg"), {copy}), true);
+                StatusAdd(TransLang(QStringLiteral("PL-Save-Kept-Msg"), {KeptCopySaid(copy)}), true);
             }
         }
         break;
@@ -243,7 +243,7 @@ bool TMainForm::FormCloseQuery() {
             const qsizetype kept = ProgramEndKeptCopies().size();
             TEndJobs::GiveUpAll();
             for (const QString &copy : ProgramEndKeptCopies().mid(kept))
-                StatusAdd(TransLang(QStringLiteral("PL-Save-Kept-Msg"), {copy}), true);
+                StatusAdd(TransLang(QStringLiteral("PL-Save-Kept-Msg"), {KeptCopySaid(copy)}), true);
         }
     }
 
