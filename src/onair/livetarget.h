@@ -19,12 +19,12 @@ class TLiveEntry {
 public:
     // Where the entry stood in the playout's run when it was chosen.
     enum TRun { ToCome, Playing, Played };
-    // The key to making one. Only the on-air list holds it: the list makes
-    // an entry from its row at the moment of choice, and the cue mark from
-    // the row it is set on. The tests' lists make theirs through
+    // The key to making one. Only the on-air list's choosers hold it: they
+    // make an entry from a row at the moment of choice, and the cue mark
+    // from the row it is set on. The tests' lists make theirs through
     // TLiveEntryForTests, which only the tests define.
     class TChoice {
-        friend class TPlaylistEntries;
+        friend class TOnAirChoice;
         friend TCueMark MakeMark(const QList<TCueEntry> &Entries, int Pos);
         friend struct TLiveEntryForTests;
         TChoice() = default;

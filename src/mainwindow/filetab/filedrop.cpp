@@ -17,6 +17,7 @@
 #include "files/pathnames.h"
 #include "files/rootmapping.h"
 #include "mainwindow/audio/rules/trackinfo.h"
+#include "mainwindow/playlists/onairchoice.h"
 #include "mainwindow/playlists/playlistentries.h"
 #include "mainwindow/shell/mainstate.h"
 
@@ -38,9 +39,6 @@ static TEndJobCaption DropCaption(int Count) {
 }
 
 namespace {
-// On-air list: the playout position ("#") column.
-constexpr int ColIndex = 4;
-
 // A local file that may go up under its own name.
 bool Usable(const QString &Local) {
     const QFileInfo fi(Local);
@@ -124,17 +122,17 @@ void TFileDrop::BringToFront() {
     FHost.Window().activateWindow();
 }
 
-const QTreeWidgetItem *TFileDrop::OnAirRow(bool Drop, const QPoint &Pt) const {
-    QTreeWidget *l = FHost.OnAirList();
+TOnAirChoice TFileDrop::OnAirChoice(bool Drop, const QPoint &Pt) const {
+    const QTreeWidget &l = *FHost.OnAirList();
     if (Drop)
-        return l->itemAt(l->viewport()->mapFrom(&FHost.Window(), Pt));
-    const QList<QTreeWidgetItem *> sel = l->selectedItems();
-    return sel.size() == 1 ? sel.first() : nullptr;
+        return TOnAirChoice::UnderPoint(l, l.viewport()->mapFrom(&FHost.Window(), Pt));
+    const bool one = l.selectedItems().size() == 1;
+    return TOnAirChoice::Selected(l, [one](const QTreeWidgetItem &) { return one; });
 }
 
-bool TFileDrop::LivePositionOf(const QTreeWidgetItem *Row, int &Pos) {
+bool TFileDrop::LivePositionOf(const QString &IndexText, int &Pos) {
     qint64 v = 0;
-    if (!Row || ParseDecimal(Row->text(ColIndex), v) != dpNumber || v <= 0 || v > 0x7fffffff)
+    if (ParseDecimal(IndexText, v) != dpNumber || v <= 0 || v > 0x7fffffff)
         return false;
     Pos = int(v);
     return true;
@@ -189,12 +187,11 @@ bool TFileDrop::DropOnAir(const QStringList &Files, bool Drop, const QPoint &Pt)
         return false;
     // Where the files go is taken now, from the row the presenter dropped
     // them on; the inserts are found there again when they are sent.
-    const QTreeWidgetItem *at = OnAirRow(Drop, Pt);
+    const TOnAirChoice at = OnAirChoice(Drop, Pt);
     int first = -1;
-    if (at && !LivePositionOf(at, first))
-        at = nullptr;
-    const TLiveTarget place =
-        at ? TLiveTarget::BeforeEntry(TPlaylistEntries::EntryOf(f.OnAirList(), at)) : TLiveTarget::End();
+    const TLiveTarget place = !at.IsEmpty() && LivePositionOf(at.Entry().Index(), first)
+                                  ? TLiveTarget::BeforeEntry(at.Entry())
+                                  : TLiveTarget::End();
     QList<TUpload> ups;
     QStringList drives, skipped;
     for (const QString &localFile : Files) {

@@ -23,6 +23,7 @@ class QMimeData;
 class TBgUploader;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TOnAirChoice;
 class QWidget;
 
 // What the file drops need of the main window.
@@ -95,9 +96,10 @@ private:
     // lines are read there too.
     void Upload(const QList<TUpload> &Files, bool ReadInfo, std::function<void(const QList<TUpload> &Stored)> Then);
     bool DropOnAir(const QStringList &Files, bool Drop, const QPoint &Pt);
-    // The on-air row dropped on (or the one selected row of a paste).
-    const QTreeWidgetItem *OnAirRow(bool Drop, const QPoint &Pt) const;
-    static bool LivePositionOf(const QTreeWidgetItem *Row, int &Pos);
+    // The on-air entry dropped on (or the one selected row of a paste),
+    // taken now; empty when there is none.
+    TOnAirChoice OnAirChoice(bool Drop, const QPoint &Pt) const;
+    static bool LivePositionOf(const QString &IndexText, int &Pos);
     // The editor row dropped on (or the one selected row of a paste); none: the end.
     QTreeWidgetItem *PlayListRow(bool Drop, const QPoint &Pt) const;
     void BringToFront();

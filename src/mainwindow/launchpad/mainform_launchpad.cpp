@@ -4,6 +4,7 @@
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "mainwindow/onair/onairrefresh.h"
+#include "mainwindow/playlists/onairchoice.h"
 #include "mainwindow/playlists/playlistentries.h"
 #include "core/entrykinds.h"
 #include "mainwindow/shell/bilder.h"
@@ -72,12 +73,9 @@ public:
     void DeleteStopEntry(int Position, std::function<void()> Done) override {
         // The row the presenter hears as the stop entry, found again where it
         // stands when the request goes; nothing is deleted without it.
-        QTreeWidget *L = FForm.OnAirList;
-        for (int i = 0; L && i < L->topLevelItemCount(); ++i) {
-            if (L->topLevelItem(i)->text(ColIndex).trimmed() != QString::number(Position))
-                continue;
-            TLiveRequest r(TLiveRequest::Delete, TLiveTarget::OnEntry(TPlaylistEntries::EntryOf(L, L->topLevelItem(i))));
-            r.Caption = L->topLevelItem(i)->text(0);
+        if (const TOnAirChoice stop = TOnAirChoice::Numbered(*FForm.OnAirList, Position); !stop.IsEmpty()) {
+            TLiveRequest r(TLiveRequest::Delete, TLiveTarget::OnEntry(stop.Entry()));
+            r.Caption = stop.Entry().Caption();
             TLiveChange c;
             c.Kind = TLiveChange::Delete;
             c.Local = OnAirLocal;

@@ -25,6 +25,7 @@
 #include "mainwindow/onair/rules/onairlogic.h"
 #include "editorrowref.h"
 #include "mainform_commands.h"
+#include "onairchoice.h"
 #include "playlistentries.h"
 #include "playlistfiles.h"
 
@@ -242,11 +243,9 @@ QTreeWidgetItem *TMainForm::List_InsCommand(const TEditorRowRef &After) {
     return it;
 }
 
-bool TMainForm::BOSS_InsWizardCommand(bool Local, const QTreeWidgetItem *At) {
-    // The row is read now: the list may be read again while the wizard is open.
-    const TLiveTarget place =
-        At ? TLiveTarget::BeforeEntry(TPlaylistEntries::EntryOf(OnAirList, At)) : TLiveTarget::End();
-    At = nullptr;
+bool TMainForm::BOSS_InsWizardCommand(bool Local, const TOnAirChoice &At) {
+    // The entry was taken at the key press: the list may be read again while the wizard is open.
+    const TLiveTarget place = At.IsEmpty() ? TLiveTarget::End() : TLiveTarget::BeforeEntry(At.Entry());
     StatusAdd(Tr(QStringLiteral("Trk-Cmd-Ins-Msg")), true);
     QString line;
     if (!WizardLine(line))
@@ -258,8 +257,11 @@ bool TMainForm::BOSS_InsWizardCommand(bool Local, const QTreeWidgetItem *At) {
     return true;
 }
 
-void TMainForm::BOSS_EditCommand(QTreeWidgetItem *Item, bool Local) {
-    if (!IsEditableLiveEntry(Item))
+void TMainForm::BOSS_EditCommand(bool Local) {
+    const TOnAirChoice chosen = TOnAirChoice::Selected(*OnAirList);
+    const QList<QTreeWidgetItem *> sel = OnAirList->selectedItems();
+    QTreeWidgetItem *Item = sel.size() == 1 ? sel.first() : nullptr;
+    if (chosen.Size() != 1 || !IsEditableLiveEntry(Item))
         return;
     // Everything of the row is read before the wizard opens: the list is read
     // again meanwhile and the row may then be freed or show another entry.
@@ -267,7 +269,7 @@ void TMainForm::BOSS_EditCommand(QTreeWidgetItem *Item, bool Local) {
     const QString old = Item->text(0);
     const QString oldTitle = Item->text(ColExtInf);
     const QString pos = Item->text(ColIndex).trimmed();
-    const TLiveEntry entry = TPlaylistEntries::EntryOf(OnAirList, Item);
+    const TLiveEntry entry = chosen.Entry();
     QString line = RowLine(Item);
     // Put back as the playout lists it, should the new line be refused.
     const QString oldLine = entry.File();

@@ -19,6 +19,7 @@
 #include "widgets/focusclaim.h"
 #include "widgets/panel.h"
 #include "editorrowref.h"
+#include "onairchoice.h"
 #include "playlistentries.h"
 #include "playlistfiles.h"
 
@@ -120,19 +121,12 @@ void TMainForm::PLDel1Execute() {
         // The rows are read before the first question: the list is read again
         // while a question is open, and the entries are found again by
         // position and file before they are deleted.
-        QList<TLiveEntry> rows;
-        for (int i = 0; i < OnAirList->topLevelItemCount(); ++i) {
-            QTreeWidgetItem *it = OnAirList->topLevelItem(i);
-            if (!it->isSelected())
-                continue;
+        const QList<TLiveEntry> rows = TOnAirChoice::Selected(*OnAirList, [](const QTreeWidgetItem &Row) {
             int pos = 0;
-            if (!RowPosition(it, QStringLiteral("PLDel1Execute"), pos))
-                continue;
             // The playing entry and what the scheduler put after it stay.
-            if (!IsEntryImage(RowImage(it)) && pos >= OnAirPos)
-                continue;
-            rows.append(TPlaylistEntries::EntryOf(OnAirList, it));
-        }
+            return RowPosition(&Row, QStringLiteral("PLDel1Execute"), pos) &&
+                   (IsEntryImage(RowImage(&Row)) || pos < OnAirPos);
+        }).Entries();
         TModalResult answer = mrNo;
         QList<TLiveEntry> chosen;
         QStringList positions;
@@ -195,14 +189,15 @@ void TMainForm::MoveSelectedEntry(int Delta) {
             return;
         // Sent in the background: past its neighbour, both found again where
         // they stand when the request goes, and the outcome is said.
-        const QTreeWidgetItem *past = OnAirList->topLevelItem(row + Delta);
-        const TLiveEntry neighbour = TPlaylistEntries::EntryOf(OnAirList, past);
+        const TOnAirChoice chosen = TOnAirChoice::SelectedAndNeighbour(*OnAirList, Delta);
+        if (chosen.Size() != 2)
+            return;
+        const TLiveEntry &neighbour = chosen.Entry(1);
         TLiveChange move;
         move.Kind = TLiveChange::Move;
         move.Local = OnAirLocal;
-        move.Requests = {TLiveRequest::MoveTo(TPlaylistEntries::EntryOf(OnAirList, it),
-                                              down ? TLiveTarget::AfterEntry(neighbour)
-                                                   : TLiveTarget::BeforeEntry(neighbour))};
+        move.Requests = {TLiveRequest::MoveTo(chosen.Entry(0), down ? TLiveTarget::AfterEntry(neighbour)
+                                                                    : TLiveTarget::BeforeEntry(neighbour))};
         Entries()->SendChange(move);
     }
 }
@@ -216,7 +211,7 @@ void TMainForm::PLEditComm1Execute() {
         if (List_EditCommand(TEditorRowRef(PlayList, list->selectedItems().first())))
             MarkPlaylistEdited();
     } else {
-        BOSS_EditCommand(list->selectedItems().first(), OnAirLocal);
+        BOSS_EditCommand(OnAirLocal);
     }
 }
 
@@ -234,11 +229,12 @@ void TMainForm::PLInsComm1Execute() {
             MarkChanged();
         }
     } else if (page == TPage::Live) {
-        const QList<QTreeWidgetItem *> sel = OnAirList->selectedItems();
-        qint64 v = 0;
-        const QTreeWidgetItem *at = nullptr;
-        if (sel.size() == 1 && StrictInt(sel.first()->text(ColIndex).trimmed(), v))
-            at = sel.first();
+        // Before the one selected entry that has a playout position, else at the end.
+        const bool one = OnAirList->selectedItems().size() == 1;
+        const TOnAirChoice at = TOnAirChoice::Selected(*OnAirList, [one](const QTreeWidgetItem &Row) {
+            qint64 v = 0;
+            return one && StrictInt(Row.text(ColIndex).trimmed(), v);
+        });
         // Re-reads the list itself once the playout system has answered.
         BOSS_InsWizardCommand(OnAirLocal, at);
     }
@@ -425,7 +421,7 @@ void TMainForm::PLStart1Execute() {
     int p = 0;
     if (!RowPosition(it, QStringLiteral("PLStart1Execute"), p))
         return;
-    const TLiveEntry entry = TPlaylistEntries::EntryOf(OnAirList, it);
+    const TLiveEntry entry = TOnAirChoice::Selected(*OnAirList).Entry();
     TLiveRequest start(TLiveRequest::Start, TLiveTarget::OnEntry(entry));
     it = nullptr;
     const QString caption = entry.Caption();

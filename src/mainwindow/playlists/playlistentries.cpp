@@ -20,6 +20,7 @@
 #include "mainwindow/onair/rules/onairlogic.h"
 #include "mainwindow/shell/mainstate.h"
 #include "extinfjob.h"
+#include "onairchoice.h"
 #include "playlistfiles.h"
 
 #include <QAction>
@@ -299,8 +300,9 @@ void TPlaylistEntries::TrkAddExecute(QObject *Sender) {
         int selPos = 0;
         if ((mode == amBefore || mode == amAfter) && !LivePos(targetSel.first(), selPos))
             return;
-        place = mode == amBefore  ? TLiveTarget::BeforeEntry(EntryOf(target, targetSel.first()))
-                : mode == amAfter ? TLiveTarget::AfterEntry(EntryOf(target, targetSel.first()))
+        const TOnAirChoice chosen = TOnAirChoice::Selected(*target);
+        place = mode == amBefore  ? TLiveTarget::BeforeEntry(chosen.Entry())
+                : mode == amAfter ? TLiveTarget::AfterEntry(chosen.Entry())
                 : mode == amNext  ? TLiveTarget::NextToPlay()
                                   : TLiveTarget::End();
     }
@@ -526,7 +528,8 @@ void TPlaylistEntries::OnAirListDragDrop(const THandlerCall &C) {
             pos = -1;
         // Before the row dropped on, found again when the requests go (a
         // command may ask first); else at the end.
-        const TLiveTarget place = pos >= 0 ? TLiveTarget::BeforeEntry(EntryOf(oal, under)) : TLiveTarget::End();
+        const TOnAirChoice at = TOnAirChoice::UnderPoint(*oal, oal->viewport()->mapFrom(oal, C.Pos));
+        const TLiveTarget place = pos >= 0 && !at.IsEmpty() ? TLiveTarget::BeforeEntry(at.Entry()) : TLiveTarget::End();
         int outside = 0;
         QList<TLiveRequest> live;
         QStringList captions;
@@ -576,15 +579,22 @@ void TPlaylistEntries::OnAirListDragDrop(const THandlerCall &C) {
     // The entry takes the place of the row dropped on (after it when it
     // came from above); the top band puts it first, below the rows last.
     const int to = LiveDropTarget(under != nullptr, posUnder, C.Pos.y());
-    QTreeWidgetItem *first = oal->topLevelItem(0);
-    const TLiveTarget dest = under          ? (from < posUnder ? TLiveTarget::AfterEntry(EntryOf(oal, under))
-                                                               : TLiveTarget::BeforeEntry(EntryOf(oal, under)))
-                             : to == 1 && first ? TLiveTarget::BeforeEntry(EntryOf(oal, first))
-                                                : TLiveTarget::End();
+    const TOnAirChoice moved = TOnAirChoice::Selected(*oal);
+    if (moved.Size() != 1)
+        return;
+    TLiveTarget dest = TLiveTarget::End();
+    if (under) {
+        const TOnAirChoice past = TOnAirChoice::UnderPoint(*oal, oal->viewport()->mapFrom(oal, C.Pos));
+        if (past.IsEmpty())
+            return;
+        dest = from < posUnder ? TLiveTarget::AfterEntry(past.Entry()) : TLiveTarget::BeforeEntry(past.Entry());
+    } else if (const TOnAirChoice top = TOnAirChoice::FirstRow(*oal); to == 1 && !top.IsEmpty()) {
+        dest = TLiveTarget::BeforeEntry(top.Entry());
+    }
     TLiveChange move;
     move.Kind = TLiveChange::Move;
     move.Local = local;
-    move.Requests = {TLiveRequest::MoveTo(EntryOf(oal, sel.first()), dest)};
+    move.Requests = {TLiveRequest::MoveTo(moved.Entry(), dest)};
     SendChange(move);
 }
 
@@ -959,19 +969,6 @@ void TPlaylistEntries::SendNow(const QString &Caption, const TNowCommand &Comman
                  Done(*outcome);
          },
          GivenUp(batch)}));
-}
-
-TLiveEntry TPlaylistEntries::EntryOf(const QTreeWidget *List, const QTreeWidgetItem *Row) {
-    const QStringList shown = RowFiles(List);
-    // Played and playing as the list shows it, or by position from the last playback answer.
-    int pos = 0;
-    const bool known = LivePos(Row, pos) && pos > 0 && OnAirPos > 0;
-    const int img = RowImage(Row);
-    const TLiveEntry::TRun run = img == ImgPlayed || (known && pos < OnAirPos)    ? TLiveEntry::Played
-                                 : img == ImgPlaying || (known && pos == OnAirPos) ? TLiveEntry::Playing
-                                                                                   : TLiveEntry::ToCome;
-    return TLiveEntry(TLiveEntry::TChoice(), shown, List->indexOfTopLevelItem(const_cast<QTreeWidgetItem *>(Row)), Row->text(ColIndex).trimmed(),
-                      Row->text(0), run);
 }
 
 // --- Pre-listening

@@ -184,16 +184,6 @@ protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
-    // An on-air row as the presenter chose it: the list as shown and its row.
-    // Made at the moment of choice, only by the on-air list's own choosers:
-    // the list's actions and keys, a drop on it, the request and message
-    // windows' insert, the Launchpad's stop key.
-    static TLiveEntry EntryOf(const QTreeWidget *List, const QTreeWidgetItem *Row);
-    friend class TMainForm;
-    friend class TFileDrop;
-    friend class TReqMsgConcern;
-    friend class TMainLaunchpadEnv;
-
     // Source lists
     bool IsSourceList(const QObject *Object) const;
     bool TakesPart(const QTreeWidget *List) const;
@@ -270,6 +260,6 @@ private:
     QString FPreListenFile;
 };
 
-// An entry is made of a row only by the on-air list's own choosers.
+// An entry is made of a row only by the on-air list's choosers (TOnAirChoice).
 template <typename T> constexpr bool KvEntryOfOpen = requires { T::EntryOf(nullptr, nullptr); };
 static_assert(!KvEntryOfOpen<TPlaylistEntries>, "the on-air list's rows are made entries only by its own choosers");

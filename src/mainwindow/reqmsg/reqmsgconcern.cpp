@@ -8,6 +8,7 @@
 #include "files/ui/pickremote.h"
 #include "library/msgwatch/msgwatchhost.h"
 #include "library/reqmsg/ui/msgform.h"
+#include "mainwindow/playlists/onairchoice.h"
 #include "library/reqmsg/ui/songreqform.h"
 #include "mainwindow/playlists/playlistentries.h"
 #include "mainwindow/shell/bilder.h"
@@ -87,7 +88,7 @@ TInsertTarget TReqMsgConcern::InsertTarget() {
             t.LivePosText = live.first()->text(ColIndex);
             t.RowCaption = live.first()->text(0);
             // Found again where it stands when the insert goes, as the window's own inserts are.
-            t.LiveRow = TPlaylistEntries::EntryOf(f->OnAirList, live.first());
+            t.LiveRow = TOnAirChoice::Selected(*f->OnAirList).Entry();
         }
     }
     return t;

@@ -51,6 +51,7 @@ class TSpeakThread;
 class TTrackDbLink;
 enum class TLiveOutcome;
 class TLiveTarget;
+class TOnAirChoice;
 class IProfileLinks;
 class QTreeWidgetItem;
 struct TApiMark;
@@ -456,9 +457,11 @@ public:
     // the wizard closed.
     bool List_EditCommand(const TEditorRowRef &Row);
     QTreeWidgetItem *List_InsCommand(const TEditorRowRef &After);
-    void BOSS_EditCommand(QTreeWidgetItem *Item, bool Local);
-    // Before the on-air row At (found again after the wizard), else at the end.
-    bool BOSS_InsWizardCommand(bool Local, const QTreeWidgetItem *At = nullptr);
+    // The on-air list's one selected row, its command line edited in the
+    // wizard; the entry is taken at the key press and found again after.
+    void BOSS_EditCommand(bool Local);
+    // Before the entry At (found again after the wizard); none chosen: at the end.
+    bool BOSS_InsWizardCommand(bool Local, const TOnAirChoice &At);
     // Steps of other concerns that the source lists call: pre-listening a
     // server file (false when it cannot be played), the remote text editor,
     // the cue and tag editor's load of the player's file, and running a fixed
