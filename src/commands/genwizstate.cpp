@@ -2,6 +2,7 @@
 
 #include "backend/backendintf.h"
 #include "backend/bossadapter.h"
+#include "backend/playoutreader.h"
 #include "backend/radiobossbackend.h"
 #include "core/strictdecimal.h"
 #include "widgets/focusannounce.h"
@@ -15,9 +16,8 @@ constexpr int DayNow = 8, DayKept = 9;
 
 TGenPresets ReadGenPresets(TTarget Target) {
     TGenPresets p;
-    // A read of its own control: the window's playout control is the on-air routine's.
-    const IPlayoutControlPtr playout = GetBackend() ? CreatePlayout(bkRadioBOSS) : nullptr;
-    p.Ok = playout && playout->GeneralInfo(giGenPresets, &p.Names, Target);
+    // A read only: the window's playout control is the on-air routine's.
+    p.Ok = GetBackend() && TPlayoutReader(bkRadioBOSS).GeneralInfo(giGenPresets, p.Names, Target);
     if (!p.Ok) {
         p.Names.clear();
         p.NoAnswer = BOSS_LastNoAnswer();

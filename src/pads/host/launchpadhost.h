@@ -192,7 +192,7 @@ private:
     void ToggleBreak();
     void RefreshNudge(int AKey);
     // What the playout made of a command.
-    enum class TPlayoutAnswer { Accepted, Refused, NoAnswer };
+    using TPlayoutAnswer = TPlayoutSideCommand::TAnswer;
     // Sends a command line to the addressed instance in the background; a
     // command still unanswered after a moment says its waiting. AAnswer runs
     // on the main thread while this host lives.

@@ -308,9 +308,10 @@ void TLaunchpadHost::ToggleBreak() {
 }
 
 void TLaunchpadHost::SendPlayout(const TPadPlayoutCommand &ACommand, std::function<void(TPlayoutAnswer)> AAnswer) {
-    const QString ALine = ACommand.Line();
-    // A control of the command's own, on its worker.
-    IPlayoutControlPtr Ctl = GetBackend() ? CreatePlayout(bkRadioBOSS) : nullptr;
+    const TPlayoutSideCommand Side = ACommand.Side();
+    const QString ALine = Side.Line();
+    // Sent on a control of its own, made on its worker.
+    const bool Backend = GetBackend() != nullptr;
     const TTarget Target = TargetOf(HostTarget());
     ++FPendingCommands;
     const quint64 Id = ++FCommandSeq;
@@ -327,12 +328,8 @@ void TLaunchpadHost::SendPlayout(const TPadPlayoutCommand &ACommand, std::functi
     FCommandJobs.Hold(TEndJobs::Start(
         TEndJobCaption(QStringLiteral("Lp-Cmd-Close-Wait-Spk"), {ALine}),
         {QStringLiteral("Launchpad playout command"),
-         [Ctl, ALine, Target, Answer] {
-             const bool Ok = Ctl && Ctl->SendCommand(ALine, Target);
-             // Read on the thread the command ran on.
-             *Answer = Ok                          ? TPlayoutAnswer::Accepted
-                       : Ctl && Ctl->LastNoAnswer() ? TPlayoutAnswer::NoAnswer
-                                                    : TPlayoutAnswer::Refused;
+         [Side, Backend, Target, Answer] {
+             *Answer = Backend ? Side.Send(bkRadioBOSS, Target) : TPlayoutAnswer::Refused;
          },
          [this, Id, ALine, Answer, AAnswer = std::move(AAnswer)] {
              --FPendingCommands;

@@ -4,6 +4,8 @@
 // or deletes an entry (a title chosen in the list starts as an on-air change
 // of the window's), and no command line of a caller's goes out as one.
 
+#include "backend/playoutsidecommand.h"
+
 #include <QString>
 #include <optional>
 #include <type_traits>
@@ -18,6 +20,8 @@ public:
     TKind Kind() const { return FKind; }
     // The command line it goes as, and by which it is named.
     QString Line() const;
+    // The command as it is sent beside the on-air list.
+    TPlayoutSideCommand Side() const { return TPlayoutSideCommand(Line()); }
 
 private:
     TPadPlayoutCommand(TKind Kind, int FadeMs) : FKind(Kind), FFadeMs(FadeMs) {}
