@@ -20,6 +20,7 @@
 #include "core/entrykinds.h"
 #include "core/texts/status.h"
 #include "commands/ui/cmdwizform.h"
+#include "files/fileserver.h"
 #include "files/rootmapping.h"
 #include "library/reqmsg/insertplan.h"
 #include "library/reqmsg/ui/songreqform.h"
@@ -31,9 +32,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QTest>
 #include <QUrl>
@@ -54,15 +59,20 @@ using TStep = std::vector<int>;
 enum TStepKind {
     F5, Delete, Start, Move, MarkSet, MarkMove, MarkStart, OtherHand, Clock, // the keys
     Request, AddSongs, DropSongs, Wizard,                                   // the inserts
+    FilesDropped,                                                           // files from outside
     StepKinds
 };
-constexpr int KeyKinds = Clock + 1;
+constexpr int KeyKinds = Clock + 1, InsertKinds = Wizard + 1 - KeyKinds;
 const char *const StepNames[] = {"F5",          "Delete",         "start",         "move",
                                  "set the cue mark", "move the mark", "Ctrl+Alt+Enter", "other hand",
                                  "clock",       "song request",   "songs added",   "songs dropped",
-                                 "command wizard"};
+                                 "command wizard", "files dropped"};
+// Below 1000 the keys, below 2000 the inserts from within the window, then
+// files dropped from outside.
 TStepKind KindOf(int Drawn) {
-    return Drawn < 1000 ? TStepKind(Drawn % KeyKinds) : TStepKind(KeyKinds + Drawn % (StepKinds - KeyKinds));
+    return Drawn < 1000   ? TStepKind(Drawn % KeyKinds)
+           : Drawn < 2000 ? TStepKind(KeyKinds + Drawn % InsertKinds)
+                          : FilesDropped;
 }
 enum TOther { OtherInsert, OtherNamesake, OtherDelete, OtherStart, OtherNone, OtherClock };
 const char *const OtherNames[] = {"inserts its own file", "inserts a namesake", "deletes", "starts", "nothing",
@@ -80,14 +90,18 @@ const char *const PlaceNames[] = {"before", "after", "after the playing title", 
 const QString SongFolder = QStringLiteral("/Music");
 const QStringList Songs = {QStringLiteral("Wish One.mp3"), QStringLiteral("Wish Two.mp3")};
 QString SongFile(int I) { return QStringLiteral("E:\\Music\\") + Songs.value(I); }
+// Files a file manager drops: uploaded into the upload folder, then put in.
+const QStringList Outside = {QStringLiteral("Drop One.mp3"), QStringLiteral("Drop Two.mp3")};
+QString UploadedFile(int I) { return QStringLiteral("E:\\upload\\") + Outside.value(I); }
 // A line said that something went in (not that it did not, nor how a
 // message will go in).
 bool SaidInserted(const QStringList &Shown) {
-    for (const QString &t : Shown)
-        if ((t.contains(QStringLiteral("eingefügt")) || t.contains(QStringLiteral("angehängt"))) &&
-            !t.contains(QStringLiteral("nicht eingefügt")) && !t.contains(QStringLiteral("nichts eingefügt")) &&
-            !t.contains(QStringLiteral("Kein Wunsch")) && !t.contains(QStringLiteral(" wird als ")))
-            return true;
+    for (const QString &line : Shown)
+        for (const QString &t : line.split(QRegularExpression(QStringLiteral("\\. | \\| "))))
+            if ((t.contains(QStringLiteral("eingefügt")) || t.contains(QStringLiteral("angehängt"))) &&
+                !t.contains(QStringLiteral("nicht eingefügt")) && !t.contains(QStringLiteral("nichts eingefügt")) &&
+                !t.contains(QStringLiteral("Kein Wunsch")) && !t.contains(QStringLiteral(" wird als ")))
+                return true;
     return false;
 }
 // How RadioBOSS takes the window's next change.
@@ -167,6 +181,13 @@ protected:
         SetHttpTransportForTests(nullptr);
         SetDialogService(&Dialogs);
         SetRootMaps({});
+        MainFileServer().Configure({});
+    }
+    static void WriteFile(const QString &Path) {
+        QDir().mkpath(QFileInfo(Path).absolutePath());
+        QFile f(Path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write("audio of " + Path.toUtf8());
     }
 
     // --- The simulator, as another hand and as the model's source
@@ -396,15 +417,37 @@ protected:
 
     // The source of a drag onto the on-air list (the window's own lists).
     QObject *DragFrom = nullptr;
-    // A drag of the window's own rows dropped at At of the on-air list.
-    void DropOnAir(const QPoint &At) {
+    // A drag dropped at At of the on-air list: the window's own rows, or
+    // (Files) local files from a file manager.
+    void DropOnAir(const QPoint &At, const QStringList &Files = {}) {
         QWidget *vp = Form->OnAirList->viewport();
         QMimeData mime;
-        mime.setData(QStringLiteral("application/x-qabstractitemmodeldatalist"), QByteArray());
+        if (Files.isEmpty()) {
+            mime.setData(QStringLiteral("application/x-qabstractitemmodeldatalist"), QByteArray());
+        } else {
+            QList<QUrl> urls;
+            for (const QString &f : Files)
+                urls << QUrl::fromLocalFile(f);
+            mime.setUrls(urls);
+        }
         QDragEnterEvent enter(At, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(vp, &enter);
+        QDragMoveEvent move(At, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(vp, &move);
         QDropEvent drop(QPointF(At), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(vp, &drop);
+    }
+    // The point of the on-air list's Row (scrolled into view), or below the
+    // rows (-1): the end.
+    QPoint DropPoint(int Row) {
+        QTreeWidget *l = Form->OnAirList;
+        if (Row >= 0) {
+            l->scrollToItem(l->topLevelItem(Row));
+            return l->visualItemRect(l->topLevelItem(Row)).center();
+        }
+        l->scrollToBottom();
+        const QRect last = l->visualItemRect(l->topLevelItem(l->topLevelItemCount() - 1));
+        return QPoint(last.center().x(), std::min(last.bottom() + 30, l->viewport()->height() - 1));
     }
 
     TCurlTransport Quick{1000, 2500};
@@ -440,8 +483,26 @@ std::optional<std::string> OnAirRandomTest::Run(const std::vector<TStep> &Steps,
     }
     Form->PageCtrlSrc->setCurrentWidget(Form->TabSong);
     Form->Entries()->DragSourceOf = [this](const QDropEvent *) { return DragFrom; };
-    // The listeners' requests name files on drive D:, which the station maps.
-    SetRootMaps({{QStringLiteral("/"), QStringLiteral("D:\\"), Dir.Dir() + QStringLiteral("/")}});
+    // The station's files in a local folder (E:), its upload folder for
+    // files dropped from outside; the listeners' requests name files on
+    // drive D:, which the station maps too.
+    const QString station = Dir.File(QStringLiteral("station"));
+    QDir().mkpath(station + QStringLiteral("/Music"));
+    for (const QString &n : Songs)
+        WriteFile(station + QStringLiteral("/Music/") + n);
+    TFileServerSettings server;
+    server.Mode = fmLocal;
+    server.Host = station;
+    server.Roots = {{QStringLiteral("/"), QStringLiteral("E:\\"), station + QLatin1Char('/')},
+                    {QStringLiteral("/"), QStringLiteral("D:\\"), station + QLatin1Char('/')}};
+    SetRootMaps(server.Roots);
+    MainFileServer().Configure(server);
+    UsrUploadDir = QStringLiteral("/upload/");
+    Form->BOSS_Site = Sim->Site();
+    Form->BOSS_User = Sim->User();
+    Form->BOSS_Pass = Sim->Password();
+    for (const QString &n : Outside)
+        WriteFile(Dir.File(QStringLiteral("outside/") + n));
     Form->show();
     QTreeWidget *l = Form->OnAirList;
     l->setFocus();
@@ -590,15 +651,7 @@ std::optional<std::string> OnAirRandomTest::Run(const std::vector<TStep> &Steps,
                 Form->Action(QLatin1String(actions[a.Place]))->trigger();
             } else {
                 DragFrom = songs;
-                if (a.Place == TAim::Before) {
-                    l->scrollToItem(l->topLevelItem(row));
-                    DropOnAir(l->visualItemRect(l->topLevelItem(row)).center());
-                } else {
-                    // Below the rows (or past the viewport's end): the end.
-                    l->scrollToBottom();
-                    const QRect last = l->visualItemRect(l->topLevelItem(l->topLevelItemCount() - 1));
-                    DropOnAir(QPoint(last.center().x(), std::min(last.bottom() + 30, l->viewport()->height() - 1)));
-                }
+                DropOnAir(DropPoint(a.Place == TAim::Before ? row : -1));
                 DragFrom = nullptr;
             }
             aim = a;
@@ -689,6 +742,35 @@ std::optional<std::string> OnAirRandomTest::Run(const std::vector<TStep> &Steps,
             watch.stop();
             if (!opened)
                 return fail("the command wizard did not open");
+            aim = a;
+            break;
+        }
+        case FilesDropped: {
+            TAim a;
+            a.Place = s[2] % 3 == 0 || row < 0 ? TAim::End : TAim::Before;
+            if (a.Place == TAim::Before)
+                a.Anchor = ShownIds[row];
+            Log << " " << PlaceNames[a.Place];
+            if (a.Place == TAim::Before)
+                Log << " row " << row + 1;
+            // Each upload takes its own name: the folder holds none of them.
+            QDir(station + QStringLiteral("/upload")).removeRecursively();
+            QDir().mkpath(station + QStringLiteral("/upload"));
+            QStringList files;
+            for (int i = 0; i < Outside.size(); ++i)
+                if (s[5] % 2 == 1 || i == s[7] % 2) {
+                    files << Dir.File(QStringLiteral("outside/") + Outside[i]);
+                    a.Files << UploadedFile(i);
+                }
+            OtherHandActs(other, s[4], s[5], Log);
+            Arm(stall, QStringLiteral("inserttrack"));
+            Log << " answer " << StallNames[stall];
+            if (l->topLevelItemCount() == 0)
+                continue;
+            DropOnAir(DropPoint(a.Place == TAim::Before ? row : -1), files);
+            // The window takes the files once the drop is over: it says that they go up.
+            if (!WaitFor([this] { return !Said.Shown.isEmpty(); }))
+                return fail("the window did not take the files dropped");
             aim = a;
             break;
         }
@@ -861,6 +943,7 @@ std::optional<std::string> OnAirRandomTest::CheckInsert(const TAim &Aim, std::os
     // What is said: that it went in, that RadioBOSS refused or did not
     // answer; never that something went in when nothing did.
     const QString said = Said.Shown.join(QStringLiteral(" // "));
+    Log << "\n  said: " << said.toStdString();
     if (answered && !SaidInserted(Said.Shown))
         return "said \"" + said.toStdString() + "\", not that the entries went in";
     if (refused && !said.contains(QStringLiteral("nicht eingefügt")))
@@ -878,13 +961,16 @@ std::optional<std::string> OnAirRandomTest::CheckInsert(const TAim &Aim, std::os
 TEST_F(OnAirRandomTest, EveryRequestActsOnTheEntryChosenOrOnNothing) {
     KV_REQUIRE_SIM_STARTED(StartSim());
     const bool ok = rc::check("on-air keys against the simulator", [this] {
-        // Half the steps are inserts; one in six of the other hands moves the clock.
+        // Half the steps are inserts (one in six of them files from
+        // outside); one in six of the other hands moves the clock.
         const auto step = rc::gen::map(
-            rc::gen::pair(rc::gen::container<TStep>(8, rc::gen::inRange(0, 1000)), rc::gen::inRange(0, 12)),
+            rc::gen::pair(rc::gen::container<TStep>(8, rc::gen::inRange(0, 1000)), rc::gen::inRange(0, 72)),
             [](std::pair<TStep, int> P) {
-                if (P.second % 2 == 1)
+                if (P.second % 12 == 1)
+                    P.first[0] += 2000;
+                else if (P.second % 2 == 1)
                     P.first[0] += 1000;
-                if (P.second / 2 == 0)
+                if (P.second / 12 == 0)
                     P.first[3] += 1000;
                 return P.first;
             });
