@@ -1014,6 +1014,9 @@ TEST_F(OnAirRandomTest, CasesFoundByTheRandomTest) {
           {498, 48, 639, 293, 73, 245, 359, 229}}},
         // A refused move: nothing changes, and the model knows it.
         {"a move refused", {{57, 1, 0, 0, 0, 0, 164, 0}}},
+        // A request's greeting refused while its title went in before the
+        // row chosen: the title airs without it, and that is said.
+        {"a request's greeting refused", {{0, 0, 0, 1000, 0, 0, 0, 0}, {1000, 1, 0, 1000, 0, 0, 44, 0}}},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
