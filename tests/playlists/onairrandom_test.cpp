@@ -1,23 +1,45 @@
 // The real main window's on-air list against the playout simulator, driven
 // by random presenter keys (F5, Delete and its question, start and its
-// question, moves, the cue mark set, moved and started) between other hands'
-// changes through the simulator's own API (inserts, namesakes, deletes,
-// starts, the clock) and answers that are refused, lost, made without an
-// answer or slow. The simulator's request log, replayed on a list whose
-// entries carry ids the window never sees, tells which entry each of the
-// window's requests really touched: only the one the presenter chose, or
-// none. After F5 the window shows the simulator's list as it is.
+// question, moves, the cue mark set, moved and started) and inserts (a song
+// request from the request dialog, songs from the source list by menu and
+// by drop, a line from the command wizard) between other hands' changes
+// through the simulator's own API (inserts, namesakes, deletes, starts, the
+// clock) and answers that are refused, lost, made without an answer or
+// slow. The simulator's clock is held: titles end only when a step moves it.
+// The simulator's request log, replayed on a list whose entries carry ids
+// the window never sees, tells which entry each of the window's requests
+// really touched: only the one the presenter chose, or none; and where an
+// insert landed: beside the entry chosen, after the title playing or at the
+// end, never where nothing would air. After F5 the window shows the
+// simulator's list as it is.
 #include "fixture.h"
 
 #include "backend/curltransport.h"
 #include "backend/httptransport.h"
+#include "backend/radiobossbackend.h"
 #include "core/entrykinds.h"
 #include "core/texts/status.h"
+#include "commands/ui/cmdwizform.h"
+#include "files/fileserver.h"
+#include "files/rootmapping.h"
+#include "library/reqmsg/insertplan.h"
+#include "library/reqmsg/ui/songreqform.h"
 #include "mainwindow/playlists/playlistentries.h"
+#include "mainwindow/reqmsg/reqmsgconcern.h"
 #include "mainwindow/shell/bilder.h"
 #include "mainwindow/shell/mainstate.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTimer>
 #include <QTest>
 #include <QUrl>
 #include <QUrlQuery>
@@ -31,12 +53,57 @@
 
 namespace {
 // One step: what it is (Kind), then its choices, each taken modulo its range.
+// Kinds drawn below 1000 are the keys; from 1000 on, the inserts. Another
+// hand's choice from 1000 on moves the clock.
 using TStep = std::vector<int>;
-enum TStepKind { F5, Delete, Start, Move, MarkSet, MarkMove, MarkStart, OtherHand, Clock, StepKinds };
-const char *const StepNames[] = {"F5",           "Delete",          "start",      "move",  "set the cue mark",
-                                 "move the mark", "Ctrl+Alt+Enter", "other hand", "clock"};
-enum TOther { OtherInsert, OtherNamesake, OtherDelete, OtherStart, OtherNone };
-const char *const OtherNames[] = {"inserts its own file", "inserts a namesake", "deletes", "starts", "nothing"};
+enum TStepKind {
+    F5, Delete, Start, Move, MarkSet, MarkMove, MarkStart, OtherHand, Clock, // the keys
+    Request, AddSongs, DropSongs, Wizard,                                   // the inserts
+    FilesDropped,                                                           // files from outside
+    StepKinds
+};
+constexpr int KeyKinds = Clock + 1, InsertKinds = Wizard + 1 - KeyKinds;
+const char *const StepNames[] = {"F5",          "Delete",         "start",         "move",
+                                 "set the cue mark", "move the mark", "Ctrl+Alt+Enter", "other hand",
+                                 "clock",       "song request",   "songs added",   "songs dropped",
+                                 "command wizard", "files dropped"};
+// Below 1000 the keys, below 2000 the inserts from within the window, then
+// files dropped from outside.
+TStepKind KindOf(int Drawn) {
+    return Drawn < 1000   ? TStepKind(Drawn % KeyKinds)
+           : Drawn < 2000 ? TStepKind(KeyKinds + Drawn % InsertKinds)
+                          : FilesDropped;
+}
+enum TOther { OtherInsert, OtherNamesake, OtherDelete, OtherStart, OtherNone, OtherClock };
+const char *const OtherNames[] = {"inserts its own file", "inserts a namesake", "deletes", "starts", "nothing",
+                                  "moves the clock"};
+TOther OtherOf(int Drawn) { return Drawn >= 1000 ? OtherClock : TOther(Drawn % (OtherNone + 1)); }
+// Where an insert was aimed: beside the entry chosen, after the title
+// playing, or at the end; and what it puts in, in list order.
+struct TAim {
+    enum TPlace { Before, After, Next, End } Place = End;
+    int Anchor = -1;
+    QStringList Files;
+};
+const char *const PlaceNames[] = {"before", "after", "after the playing title", "at the end"};
+// The source list's songs, as the on-air list names them.
+const QString SongFolder = QStringLiteral("/Music");
+const QStringList Songs = {QStringLiteral("Wish One.mp3"), QStringLiteral("Wish Two.mp3")};
+QString SongFile(int I) { return QStringLiteral("E:\\Music\\") + Songs.value(I); }
+// Files a file manager drops: uploaded into the upload folder, then put in.
+const QStringList Outside = {QStringLiteral("Drop One.mp3"), QStringLiteral("Drop Two.mp3")};
+QString UploadedFile(int I) { return QStringLiteral("E:\\upload\\") + Outside.value(I); }
+// A line said that something went in (not that it did not, nor how a
+// message will go in).
+bool SaidInserted(const QStringList &Shown) {
+    for (const QString &line : Shown)
+        for (const QString &t : line.split(QRegularExpression(QStringLiteral("\\. | \\| "))))
+            if ((t.contains(QStringLiteral("eingefügt")) || t.contains(QStringLiteral("angehängt"))) &&
+                !t.contains(QStringLiteral("nicht eingefügt")) && !t.contains(QStringLiteral("nichts eingefügt")) &&
+                !t.contains(QStringLiteral("Kein Wunsch")) && !t.contains(QStringLiteral(" wird als ")))
+                return true;
+    return false;
+}
 // How RadioBOSS takes the window's next change.
 enum TStall { AsUsual, Refused, AppliedSilent, Lost, Slow };
 const char *const StallNames[] = {"as usual", "refused", "made without an answer", "lost", "slow"};
@@ -79,15 +146,17 @@ public:
     }
 };
 
-// The window's status sink, with every text shown on its panel noted: a
-// later line may replace what was said first.
+// The window's status sink, with every text shown on its panel noted (what
+// a text appends to the panel: only that part): a later line may replace
+// what was said first.
 class TNotingSink : public IStatusSink {
 public:
     IStatusSink *Inner = nullptr;
     QStringList Shown;
     QString PanelText() const override { return Inner->PanelText(); }
     void SetPanelText(const QString &Text) override {
-        Shown << Text;
+        const QString before = Inner->PanelText();
+        Shown << (!before.isEmpty() && Text.startsWith(before) ? Text.mid(before.size()) : Text);
         Inner->SetPanelText(Text);
     }
     bool SpeechToggleOn() const override { return Inner->SpeechToggleOn(); }
@@ -111,6 +180,14 @@ protected:
         PlaylistFormTest::TearDown();
         SetHttpTransportForTests(nullptr);
         SetDialogService(&Dialogs);
+        SetRootMaps({});
+        MainFileServer().Configure({});
+    }
+    static void WriteFile(const QString &Path) {
+        QDir().mkpath(QFileInfo(Path).absolutePath());
+        QFile f(Path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write("audio of " + Path.toUtf8());
     }
 
     // --- The simulator, as another hand and as the model's source
@@ -200,9 +277,15 @@ protected:
         const int n = int(Mirror.size());
         if (T.Kind == QLatin1String("inserttrack")) {
             const int pos = P.value(QStringLiteral("pos")).toInt();
-            const int at = pos == -1 ? n : pos <= 0 ? 0 : std::min(pos - 1, n);
+            // After the title playing: where it plays once the step is over
+            // (an insert there never moves it).
+            const int at = pos == -1   ? n
+                           : pos == -2 ? SimPlaying() + 1
+                           : pos <= 0  ? 0
+                                       : std::min(pos - 1, n);
             Mirror.insert(at, {NextId, P.value(QStringLiteral("filename"))});
             T.Ids << NextId++;
+            T.Positions << pos;
         } else if (T.Kind == QLatin1String("delete")) {
             QList<int> rows;
             for (const QString &s : P.value(QStringLiteral("pos")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
@@ -306,6 +389,7 @@ protected:
                     QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("play %1").arg(Pos % n + 1)))));
             break;
         case OtherNone: break;
+        case OtherClock: Sim->Control(QStringLiteral("advance=%1").arg((Pos % 200 + 1) * 1000)); break;
         }
         Log << " [other hand " << OtherNames[Kind] << " " << Pos << "/" << File << "]";
     }
@@ -327,6 +411,44 @@ protected:
 
     // Runs the steps; the first broken rule, or nothing.
     std::optional<std::string> Run(const std::vector<TStep> &Steps, std::ostream &Log);
+    // Where an insert step's entries landed, and what was said of them; the
+    // first broken rule, or nothing.
+    std::optional<std::string> CheckInsert(const TAim &Aim, std::ostream &Log);
+
+    // The source of a drag onto the on-air list (the window's own lists).
+    QObject *DragFrom = nullptr;
+    // A drag dropped at At of the on-air list: the window's own rows, or
+    // (Files) local files from a file manager.
+    void DropOnAir(const QPoint &At, const QStringList &Files = {}) {
+        QWidget *vp = Form->OnAirList->viewport();
+        QMimeData mime;
+        if (Files.isEmpty()) {
+            mime.setData(QStringLiteral("application/x-qabstractitemmodeldatalist"), QByteArray());
+        } else {
+            QList<QUrl> urls;
+            for (const QString &f : Files)
+                urls << QUrl::fromLocalFile(f);
+            mime.setUrls(urls);
+        }
+        QDragEnterEvent enter(At, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(vp, &enter);
+        QDragMoveEvent move(At, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(vp, &move);
+        QDropEvent drop(QPointF(At), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(vp, &drop);
+    }
+    // The point of the on-air list's Row (scrolled into view), or below the
+    // rows (-1): the end.
+    QPoint DropPoint(int Row) {
+        QTreeWidget *l = Form->OnAirList;
+        if (Row >= 0) {
+            l->scrollToItem(l->topLevelItem(Row));
+            return l->visualItemRect(l->topLevelItem(Row)).center();
+        }
+        l->scrollToBottom();
+        const QRect last = l->visualItemRect(l->topLevelItem(l->topLevelItemCount() - 1));
+        return QPoint(last.center().x(), std::min(last.bottom() + 30, l->viewport()->height() - 1));
+    }
 
     TCurlTransport Quick{1000, 2500};
     TNotingSink Said;
@@ -335,6 +457,7 @@ protected:
 
 std::optional<std::string> OnAirRandomTest::Run(const std::vector<TStep> &Steps, std::ostream &Log) {
     Sim->Control(QStringLiteral("reset"));
+    Sim->Control(QStringLiteral("hold=1"));
     Mirror.clear();
     for (const QString &f : SimFiles())
         Mirror.append({NextId++, f});
@@ -351,6 +474,35 @@ std::optional<std::string> OnAirRandomTest::Run(const std::vector<TStep> &Steps,
     Form->Timer1->stop();
     Form->SetTabOnAirPLVisible(true);
     Form->PageCtrlLeft->setCurrentWidget(Form->TabOnAirPL);
+    // The song list's rows, added before its page shows (so it lists nothing).
+    Form->SetPanelDir(QStringLiteral("PnlSong"), SongFolder);
+    for (const QString &n : Songs) {
+        auto *it = new QTreeWidgetItem({n});
+        SetRowImage(it, ImgSong);
+        Form->ListSong->addTopLevelItem(it);
+    }
+    Form->PageCtrlSrc->setCurrentWidget(Form->TabSong);
+    Form->Entries()->DragSourceOf = [this](const QDropEvent *) { return DragFrom; };
+    // The station's files in a local folder (E:), its upload folder for
+    // files dropped from outside; the listeners' requests name files on
+    // drive D:, which the station maps too.
+    const QString station = Dir.File(QStringLiteral("station"));
+    QDir().mkpath(station + QStringLiteral("/Music"));
+    for (const QString &n : Songs)
+        WriteFile(station + QStringLiteral("/Music/") + n);
+    TFileServerSettings server;
+    server.Mode = fmLocal;
+    server.Host = station;
+    server.Roots = {{QStringLiteral("/"), QStringLiteral("E:\\"), station + QLatin1Char('/')},
+                    {QStringLiteral("/"), QStringLiteral("D:\\"), station + QLatin1Char('/')}};
+    SetRootMaps(server.Roots);
+    MainFileServer().Configure(server);
+    UsrUploadDir = QStringLiteral("/upload/");
+    Form->BOSS_Site = Sim->Site();
+    Form->BOSS_User = Sim->User();
+    Form->BOSS_Pass = Sim->Password();
+    for (const QString &n : Outside)
+        WriteFile(Dir.File(QStringLiteral("outside/") + n));
     Form->show();
     QTreeWidget *l = Form->OnAirList;
     l->setFocus();
@@ -368,18 +520,20 @@ std::optional<std::string> OnAirRandomTest::Run(const std::vector<TStep> &Steps,
     for (const TStep &raw : Steps) {
         TStep s = raw;
         s.resize(8, 0);
-        const TStepKind kind = TStepKind(s[0] % StepKinds);
+        const TStepKind kind = KindOf(s[0]);
         const int n = int(ShownIds.size());
         const bool rowsKnown = n > 0 && n == l->topLevelItemCount();
         const int row = rowsKnown ? s[1] % n : -1;
-        const int other = s[3] % (OtherNone + 1);
+        const int other = OtherOf(s[3]);
         const TStall stall = TStall(s[6] % 8 < 3 ? 0 : s[6] % 8 - 3);
         Log << "\n" << StepNames[kind];
-        if (row >= 0 && kind != F5 && kind != OtherHand && kind != Clock && kind != MarkStart && kind != MarkMove)
+        if (row >= 0 && kind < KeyKinds && kind != F5 && kind != OtherHand && kind != Clock && kind != MarkStart &&
+            kind != MarkMove)
             Log << " row " << row + 1;
         QList<int> chosen;       // the entries the request may touch
         int neighbour = -1;      // a move: the entry it goes past
         bool down = false;
+        std::optional<TAim> aim; // an insert: where it was aimed
         Touched.clear();
         Said.Shown.clear();
         const QStringList gridBefore = GridFiles();
@@ -467,6 +621,159 @@ std::optional<std::string> OnAirRandomTest::Run(const std::vector<TStep> &Steps,
             Sim->Control(QStringLiteral("advance=%1").arg((s[4] % 200 + 1) * 1000));
             Log << " +" << s[4] % 200 + 1 << " s";
             break;
+        case AddSongs:
+        case DropSongs: {
+            TAim a;
+            a.Place = kind == AddSongs ? TAim::TPlace(s[2] % 4) : s[2] % 3 == 0 ? TAim::End : TAim::Before;
+            if (a.Place == TAim::Before || a.Place == TAim::After) {
+                if (row < 0)
+                    continue;
+                a.Anchor = ShownIds[row];
+                Log << " " << PlaceNames[a.Place] << " row " << row + 1;
+            } else {
+                Log << " " << PlaceNames[a.Place];
+            }
+            QTreeWidget *songs = Form->ListSong;
+            songs->clearSelection();
+            const int one = s[7] % 2;
+            for (int i = 0; i < songs->topLevelItemCount(); ++i)
+                if (s[5] % 2 == 1 || i == one) {
+                    songs->topLevelItem(i)->setSelected(true);
+                    a.Files << SongFile(i);
+                }
+            if (kind == AddSongs && row >= 0)
+                Select(row);
+            OtherHandActs(other, s[4], s[5], Log);
+            Arm(stall, QStringLiteral("inserttrack"));
+            Log << " answer " << StallNames[stall];
+            if (kind == AddSongs) {
+                static const char *const actions[] = {"TrkAddBef1", "TrkAddAft1", "TrkAddNext1", "TrkAppend1"};
+                Form->Action(QLatin1String(actions[a.Place]))->trigger();
+            } else {
+                DragFrom = songs;
+                DropOnAir(DropPoint(a.Place == TAim::Before ? row : -1));
+                DragFrom = nullptr;
+            }
+            aim = a;
+            break;
+        }
+        case Request: {
+            TAim a;
+            a.Place = TAim::TPlace(s[2] % 4); // as the dialog's places: before, after, next, end
+            if (a.Place == TAim::Before || a.Place == TAim::After) {
+                if (row < 0)
+                    continue;
+                a.Anchor = ShownIds[row];
+            }
+            if (row >= 0)
+                Select(row);
+            auto *concern = Form->findChild<TReqMsgConcern *>();
+            if (!concern)
+                return fail("the window has no request dialog");
+            TSongReqForm dlg(*concern, GetBackend()->Requests(), Form.get());
+            dlg.show();
+            if (!WaitFor([&dlg] { return dlg.Loads() >= 1 && !dlg.Busy(); }))
+                return fail("the request dialog did not load");
+            const int count = dlg.List()->topLevelItemCount();
+            if (count == 0 || int(dlg.State().Reqs.size()) != count)
+                continue;
+            const int r = s[5] % count;
+            const bool note = s[7] % 2 == 1;
+            (note ? dlg.RbNote() : dlg.RbTTS())->click();
+            dlg.List()->clearSelection();
+            dlg.List()->setCurrentItem(dlg.List()->topLevelItem(r));
+            dlg.List()->topLevelItem(r)->setSelected(true);
+            const TSongRequest req = dlg.State().Reqs.at(r);
+            if (!req.Message.trimmed().isEmpty())
+                a.Files << (note ? req.Message + QStringLiteral(".comment") : QStringLiteral("tts=") + req.Message);
+            a.Files << req.FileName;
+            Log << " " << req.FileName.section(QLatin1Char('\\'), -1).toStdString() << (note ? " (note)" : " (speech)")
+                << " " << PlaceNames[a.Place];
+            if (row >= 0)
+                Log << " row " << row + 1;
+            OtherHandActs(other, s[4], s[5], Log);
+            Arm(stall, QStringLiteral("inserttrack"));
+            Log << " answer " << StallNames[stall];
+            // Asked afterwards whether to take the request off RadioBOSS's list: No.
+            Hooked.Answers = {mrNo, mrNo};
+            dlg.InsertSelectedRequests(a.Place);
+            const bool done = WaitFor([&dlg] { return !dlg.Busy(); }, 30000);
+            Hooked.Answers.clear();
+            if (!done)
+                return fail("the request dialog did not settle");
+            aim = a;
+            break;
+        }
+        case Wizard: {
+            TAim a;
+            const bool cancel = s[2] % 3 == 0;
+            if (row >= 0 && s[7] % 3 != 0) {
+                a.Place = TAim::Before; // the line goes where the row chosen stands
+                a.Anchor = ShownIds[row];
+                Select(row);
+                Log << " at row " << row + 1;
+            } else {
+                l->clearSelection();
+                Log << " no row";
+            }
+            Log << (cancel ? " cancelled" : " setvol 80");
+            if (!cancel)
+                a.Files << QStringLiteral("setvol 80.command");
+            // Other hands act while the wizard is open; then it closes.
+            bool opened = false;
+            QTimer watch;
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                auto *w = qobject_cast<TCmdWizForm *>(QApplication::activeModalWidget());
+                if (!w || opened)
+                    return;
+                opened = true;
+                OtherHandActs(other, s[4], s[5], Log);
+                Arm(stall, QStringLiteral("inserttrack"));
+                Log << " answer " << StallNames[stall];
+                if (cancel) {
+                    w->reject();
+                } else {
+                    w->LoadLine(QStringLiteral("setvol 80"));
+                    w->BtnOk()->click();
+                }
+            });
+            watch.start(5);
+            Form->Action(QStringLiteral("PLInsComm1"))->trigger();
+            watch.stop();
+            if (!opened)
+                return fail("the command wizard did not open");
+            aim = a;
+            break;
+        }
+        case FilesDropped: {
+            TAim a;
+            a.Place = s[2] % 3 == 0 || row < 0 ? TAim::End : TAim::Before;
+            if (a.Place == TAim::Before)
+                a.Anchor = ShownIds[row];
+            Log << " " << PlaceNames[a.Place];
+            if (a.Place == TAim::Before)
+                Log << " row " << row + 1;
+            // Each upload takes its own name: the folder holds none of them.
+            QDir(station + QStringLiteral("/upload")).removeRecursively();
+            QDir().mkpath(station + QStringLiteral("/upload"));
+            QStringList files;
+            for (int i = 0; i < Outside.size(); ++i)
+                if (s[5] % 2 == 1 || i == s[7] % 2) {
+                    files << Dir.File(QStringLiteral("outside/") + Outside[i]);
+                    a.Files << UploadedFile(i);
+                }
+            OtherHandActs(other, s[4], s[5], Log);
+            Arm(stall, QStringLiteral("inserttrack"));
+            Log << " answer " << StallNames[stall];
+            if (l->topLevelItemCount() == 0)
+                continue;
+            DropOnAir(DropPoint(a.Place == TAim::Before ? row : -1), files);
+            // The window takes the files once the drop is over: it says that they go up.
+            if (!WaitFor([this] { return !Said.Shown.isEmpty(); }))
+                return fail("the window did not take the files dropped");
+            aim = a;
+            break;
+        }
         case StepKinds: break;
         }
         if (!Settled())
@@ -475,6 +782,12 @@ std::optional<std::string> OnAirRandomTest::Run(const std::vector<TStep> &Steps,
         Disarm();
         Log << "\n  sim: " << Show(Mirror).toStdString();
 
+        // An insert: its entries only, where they were aimed.
+        if (aim) {
+            if (const std::optional<std::string> broken = CheckInsert(*aim, Log))
+                return fail(*broken);
+            Touched.clear(); // checked
+        }
         // Every request acts only on the entry chosen, or nothing changes.
         for (const TTouch &t : Touched) {
             Log << "\n  window: " << t.Kind.toStdString() << " touched";
@@ -563,6 +876,84 @@ std::optional<std::string> OnAirRandomTest::Run(const std::vector<TStep> &Steps,
     }
     return std::nullopt;
 }
+
+std::optional<std::string> OnAirRandomTest::CheckInsert(const TAim &Aim, std::ostream &Log) {
+    QList<int> in; // the entries put in, as they went
+    bool silent = false, refused = false, answered = false;
+    for (const TTouch &t : Touched) {
+        Log << "\n  window: " << t.Kind.toStdString() << " put in";
+        for (int id : t.Ids)
+            Log << " #" << id << " at " << t.Positions.value(0);
+        if (t.Kind != QLatin1String("inserttrack"))
+            return "a request of another kind than the insert's";
+        in << t.Ids;
+        silent = silent || t.Got == AppliedSilent || t.Got == Lost;
+        refused = refused || t.Got == Refused;
+        answered = answered || ((t.Got == AsUsual || t.Got == Slow) && !t.Ids.isEmpty());
+    }
+    QList<int> rows;
+    for (int id : in) {
+        const int r = RowOfId(Mirror, id);
+        if (r < 0)
+            return "an entry put in is gone at once";
+        if (!Aim.Files.contains(Mirror[r].File))
+            return "the window put in " + Mirror[r].File.toStdString() + ", an entry nobody asked for";
+        rows << r;
+    }
+    std::sort(rows.begin(), rows.end());
+    if (!rows.isEmpty()) {
+        // Together, in their order.
+        QStringList went;
+        for (int i = 0; i < rows.size(); ++i) {
+            if (rows[i] != rows.first() + i)
+                return "the entries put in do not stand together";
+            went << Mirror[rows[i]].File;
+        }
+        for (qsizetype from = 0; const QString &f : went) {
+            from = Aim.Files.indexOf(f, from);
+            if (from < 0)
+                return "the entries put in stand in another order than asked";
+            ++from;
+        }
+        // Where they were aimed, and where they will air.
+        const int playing = SimPlaying();
+        Log << " (RadioBOSS plays row " << playing + 1 << ")";
+        if (rows.first() <= playing)
+            return "put in at row " + std::to_string(rows.first() + 1) + ", in the played part: RadioBOSS plays row " +
+                   std::to_string(playing + 1);
+        switch (Aim.Place) {
+        case TAim::Before:
+            if (rows.last() + 1 >= Mirror.size() || Mirror[rows.last() + 1].Id != Aim.Anchor)
+                return "put in elsewhere than right before #" + std::to_string(Aim.Anchor);
+            break;
+        case TAim::After:
+            if (rows.first() == 0 || Mirror[rows.first() - 1].Id != Aim.Anchor)
+                return "put in elsewhere than right after #" + std::to_string(Aim.Anchor);
+            break;
+        case TAim::Next:
+            if (rows.first() != playing + 1)
+                return "put in elsewhere than right after the title playing";
+            break;
+        case TAim::End:
+            if (rows.last() != Mirror.size() - 1)
+                return "put in elsewhere than at the end";
+            break;
+        }
+    }
+    // What is said: that it went in, that RadioBOSS refused or did not
+    // answer; never that something went in when nothing did.
+    const QString said = Said.Shown.join(QStringLiteral(" // "));
+    Log << "\n  said: " << said.toStdString();
+    if (answered && !SaidInserted(Said.Shown))
+        return "said \"" + said.toStdString() + "\", not that the entries went in";
+    if (refused && !said.contains(QStringLiteral("nicht eingefügt")))
+        return "said \"" + said.toStdString() + "\", not that RadioBOSS refused";
+    if (silent && !said.contains(QStringLiteral("RadioBOSS antwortet nicht")))
+        return "said \"" + said.toStdString() + "\", not that RadioBOSS did not answer";
+    if (in.isEmpty() && !silent && SaidInserted(Said.Shown))
+        return "said \"" + said.toStdString() + "\" while nothing went in";
+    return std::nullopt;
+}
 } // namespace
 
 // Random keys and other hands; the suite runs one fixed seed (RC_PARAMS in
@@ -570,8 +961,20 @@ std::optional<std::string> OnAirRandomTest::Run(const std::vector<TStep> &Steps,
 TEST_F(OnAirRandomTest, EveryRequestActsOnTheEntryChosenOrOnNothing) {
     KV_REQUIRE_SIM_STARTED(StartSim());
     const bool ok = rc::check("on-air keys against the simulator", [this] {
-        const auto steps = *rc::gen::container<std::vector<TStep>>(
-            *rc::gen::inRange(1, 14), rc::gen::container<TStep>(8, rc::gen::inRange(0, 1000)));
+        // Half the steps are inserts (one in six of them files from
+        // outside); one in six of the other hands moves the clock.
+        const auto step = rc::gen::map(
+            rc::gen::pair(rc::gen::container<TStep>(8, rc::gen::inRange(0, 1000)), rc::gen::inRange(0, 72)),
+            [](std::pair<TStep, int> P) {
+                if (P.second % 12 == 1)
+                    P.first[0] += 2000;
+                else if (P.second % 2 == 1)
+                    P.first[0] += 1000;
+                if (P.second / 12 == 0)
+                    P.first[3] += 1000;
+                return P.first;
+            });
+        const auto steps = *rc::gen::container<std::vector<TStep>>(*rc::gen::inRange(1, 14), step);
         std::ostringstream log;
         const std::optional<std::string> broken = Run(steps, log);
         RC_LOG() << log.str() << "\n";
@@ -611,6 +1014,9 @@ TEST_F(OnAirRandomTest, CasesFoundByTheRandomTest) {
           {498, 48, 639, 293, 73, 245, 359, 229}}},
         // A refused move: nothing changes, and the model knows it.
         {"a move refused", {{57, 1, 0, 0, 0, 0, 164, 0}}},
+        // A request's greeting refused while its title went in before the
+        // row chosen: the title airs without it, and that is said.
+        {"a request's greeting refused", {{0, 0, 0, 1000, 0, 0, 0, 0}, {1000, 1, 0, 1000, 0, 0, 44, 0}}},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);

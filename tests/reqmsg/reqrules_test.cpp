@@ -282,8 +282,9 @@ private:
 
 // Two items (the first with its entry) sent through the on-air routine's
 // requests: they keep their order in every place, a refused one never moves
-// the rest, a refused file sends no entry at next, and one without an answer
-// stops the rest and is not counted as refused.
+// the rest, a refused file sends no entry at next, a refused entry is said
+// beside its file that went in, and one without an answer stops the rest and
+// is not counted as refused.
 TEST_F(ReqMsgRules, LiveItemsKeepTheirOrderAndARefusedOneNeverMovesTheRest) {
     const TInsertItem a{"tts=Hi", "E:\\a.mp3"}, b{QString(), "E:\\b.mp3"};
     const QStringList start = {"E:\\p.mp3", "E:\\x.mp3", "E:\\m.mp3", "E:\\y.mp3"};
@@ -304,7 +305,11 @@ TEST_F(ReqMsgRules, LiveItemsKeepTheirOrderAndARefusedOneNeverMovesTheRest) {
         {"end", ipEnd, start, {}, {}, start + QStringList{"tts=Hi", "E:\\a.mp3", "E:\\b.mp3"}, {O::Applied, O::Applied}, ""},
         {"after the row that moved down", ipAfter, QStringList{"E:\\p.mp3", "E:\\n.mp3"} + start.mid(1), {}, {},
          {"E:\\p.mp3", "E:\\n.mp3", "E:\\x.mp3", "E:\\m.mp3", "tts=Hi", "E:\\a.mp3", "E:\\b.mp3", "E:\\y.mp3"}, {O::Applied, O::Applied}, ""},
-        {"before the row, its entry refused", ipBefore, start, "tts=Hi", {}, {"E:\\p.mp3", "E:\\x.mp3", "E:\\a.mp3", "E:\\b.mp3", "E:\\m.mp3", "E:\\y.mp3"}, {O::Applied, O::Applied}, ""},
+        // The file went in without its message: said, in the playout's words.
+        {"before the row, its entry refused", ipBefore, start, "tts=Hi", {}, {"E:\\p.mp3", "E:\\x.mp3", "E:\\a.mp3", "E:\\b.mp3", "E:\\m.mp3", "E:\\y.mp3"}, {O::Applied, O::Applied},
+         "tts=Hi nicht eingefügt: Error: locked"},
+        {"next, its entry refused", ipNext, start, "tts=Hi", {}, {"E:\\p.mp3", "E:\\a.mp3", "E:\\b.mp3", "E:\\x.mp3", "E:\\m.mp3", "E:\\y.mp3"}, {O::Applied, O::Applied},
+         "tts=Hi nicht eingefügt: Error: locked"},
         {"before the row, the first file refused", ipBefore, start, "E:\\a.mp3", {}, {"E:\\p.mp3", "E:\\x.mp3", "tts=Hi", "E:\\b.mp3", "E:\\m.mp3", "E:\\y.mp3"}, {O::Refused, O::Applied}, "a.mp3 nicht eingefügt: Error: locked"},
         {"next, the first file refused: no entry for it", ipNext, start, "E:\\a.mp3", {}, {"E:\\p.mp3", "E:\\b.mp3", "E:\\x.mp3", "E:\\m.mp3", "E:\\y.mp3"}, {O::Refused, O::Applied}, "a.mp3 nicht eingefügt: Error: locked"},
         {"end, the first file refused", ipEnd, start, "E:\\a.mp3", {}, start + QStringList{"tts=Hi", "E:\\b.mp3"}, {O::Refused, O::Applied}, "a.mp3 nicht eingefügt: Error: locked"},

@@ -208,7 +208,10 @@ TEST_F(SongReqForm, ARefusedInsertLeavesThePlacesOfTheOthers) {
     Sim.Control(QStringLiteral("refuse=inserttrack&times=1&text=Error%3A%20simulated%20failure"));
     Insert(ipAfter);
     EXPECT_EQ(Live().mid(0, 4), QStringList({Anna, Noon, Evening, Station}));
-    EXPECT_TRUE(Said.Spoken.contains("2 Wünsche in die Sendeliste eingefügt.")) << S(Said.Spoken.join(" / "));
+    // Both went in; the first without its greeting, which is said.
+    EXPECT_TRUE(Said.Spoken.contains(
+        "2 Wünsche in die Sendeliste eingefügt. tts=Hallo Nachbarn nicht eingefügt: Error: simulated failure."))
+        << S(Said.Spoken.join(" / "));
 
     // The first file refused: the next request's greeting and file take its place.
     // (New requests with new ids: the handled set knows the earlier ones.)

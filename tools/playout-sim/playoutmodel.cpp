@@ -129,6 +129,7 @@ TPlayoutModel::TEntry TPlayoutModel::MakeSong(const QString &FileName, const QSt
 void TPlayoutModel::Reset() {
     FClock.start();
     FOffsetMs = 0;
+    FHeldAt = -1;
     FPlaylistName = QStringLiteral("C:\\RadioBOSS\\Playlists\\main.m3u8");
     FList = {
         MakeSong(QStringLiteral("D:\\Music\\Pop\\Anna Blue - Morning Light.mp3"), QStringLiteral("Anna Blue"),
@@ -202,6 +203,18 @@ void TPlayoutModel::AddTagsFor(const TEntry &E) {
 }
 
 void TPlayoutModel::Advance(qint64 Ms) { FOffsetMs += Ms; }
+
+void TPlayoutModel::Hold(bool On) {
+    if (On == (FHeldAt >= 0))
+        return;
+    if (On) {
+        FHeldAt = FClock.elapsed();
+    } else {
+        // Runs on from where it was held.
+        FOffsetMs -= FClock.elapsed() - FHeldAt;
+        FHeldAt = -1;
+    }
+}
 
 void TPlayoutModel::UpdatePlayback() {
     if (!FPlaying || FCurrent < 0)

@@ -25,6 +25,9 @@ public:
     TSimReply Handle(const QMap<QString, QString> &Params);
     // Moves the playback clock forward (tests use this instead of waiting).
     void Advance(qint64 Ms);
+    // Holds the playback clock where it stands (titles end only by Advance),
+    // or lets it run on from there. A reset lets it run.
+    void Hold(bool On);
     void SetRelay(bool On, bool Active) { FRelayOn = On; FRelayActive = Active; }
     QString LastCommand() const { return FLastCommand; }
     QString CastTitle() const { return FCastTitle; }
@@ -44,7 +47,7 @@ private:
         qint64 CreatedMs = 0;
     };
 
-    qint64 NowMs() const { return FClock.elapsed() + FOffsetMs; }
+    qint64 NowMs() const { return (FHeldAt >= 0 ? FHeldAt : FClock.elapsed()) + FOffsetMs; }
     void UpdatePlayback();
     TEntry MakeSong(const QString &FileName, const QString &Artist, const QString &Title, qint64 DurationMs,
                     const QString &Intro = QString(), const QString &Outro = QString()) const;
@@ -67,6 +70,7 @@ private:
 
     QElapsedTimer FClock;
     qint64 FOffsetMs = 0;
+    qint64 FHeldAt = -1; // the clock's reading when held; -1: it runs
     QString FPlaylistName;
     QList<TEntry> FList;
     int FCurrent = -1; // 0-based, -1: nothing

@@ -268,6 +268,8 @@ QByteArray TSimServer::Control(const QMap<QString, QString> &P, const QList<QPai
             FFixedAnswers.append(v.toUtf8());
         } else if (k == QLatin1String("advance")) {
             FModel.Advance(v.toLongLong());
+        } else if (k == QLatin1String("hold")) {
+            FModel.Hold(v != QLatin1String("0"));
         } else if (k == QLatin1String("relay")) {
             FModel.SetRelay(v.contains(QLatin1String("on")), v.contains(QLatin1String("active")));
         } else if (k == QLatin1String("clear")) {

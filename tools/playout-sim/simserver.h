@@ -4,7 +4,7 @@
 // on /__control (fail, stall, stall after a number of answers, ignore one
 // request of a kind, delay,
 // malformed or fixed answers, a text in place of the scheduler list, the
-// recorded requests, reset, advance of the playback clock).
+// recorded requests, reset, advance of the playback clock, the clock held).
 
 #include "playoutmodel.h"
 

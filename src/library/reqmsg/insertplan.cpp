@@ -163,6 +163,12 @@ TLiveItemsOutcome LiveItemsOutcome(const TLiveItemsChange &Change, const TLiveAn
         if (o == TLiveOutcome::Refused && out.Refusal.isEmpty() && !words.trimmed().isEmpty())
             out.Refusal = LiveRefusalText(reqs.at(file).Caption, words);
     }
+    // An item's entry refused while its file went in: the file airs
+    // without its message, which is said in the playout's words.
+    for (int r = 0; r < Answer.Outcomes.size() && r < reqs.size() && r < Change.ItemOf.size(); ++r)
+        if (Answer.Outcomes.at(r) == TLiveOutcome::Refused && !Change.FileRequests.contains(r) &&
+            out.Outcomes.value(Change.ItemOf.at(r)) == TLiveOutcome::Applied)
+            out.Unsure << LiveRefusalText(reqs.at(r).File, Answer.Refusals.value(r));
     if (unanswered >= 0) {
         int rest = 0;
         for (int i = unanswered + 1; i < out.Outcomes.size(); ++i)

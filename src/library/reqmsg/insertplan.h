@@ -66,9 +66,10 @@ struct TLiveItemsOutcome {
     // The first refused item that came with the playout's words, said with
     // them (empty when there is none).
     QString Refusal;
-    // What is known only in part, in the on-air routine's words: the item
-    // without an answer and how many after it were not sent; that the list
-    // could not be read. Empty when every item has its outcome.
+    // What is known only in part, in the on-air routine's words: an entry
+    // refused beside its file that went in; the item without an answer and
+    // how many after it were not sent; that the list could not be read.
+    // Empty when every item has its outcome.
     QStringList Unsure;
     int Count(TLiveOutcome Outcome) const;
 };
