@@ -244,6 +244,8 @@ TLiveAnswer RunLiveRequests(const QList<TLiveRequest> &Requests, IPlayoutControl
         }
         note(outcome, words, pos, dest);
         if (outcome == TLiveOutcome::Applied) {
+            if (r.Kind == TLiveRequest::Move)
+                answer.MoveMade = silent;
             // What the batch changed, as far as the files in the list go.
             if (r.Kind == TLiveRequest::Insert)
                 known.insert(pos > 0 ? std::min(pos - 1, int(known.size())) : int(known.size()), r.File);

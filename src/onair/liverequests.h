@@ -90,6 +90,9 @@ struct TLiveAnswer {
     bool ListUnread = false; // requests naming an entry were not sent: the list could not be read
     bool ListNoAnswer = false; // ... and the read got no answer from RadioBOSS
     TLiveSilent Silent;      // a move, delete or start that got no answer (else Rows empty)
+    // A move the playout confirmed: the list just before it, the entry's
+    // row and the row it went to (else Rows empty).
+    TLiveSilent MoveMade;
 };
 
 // Where an on-air insert was to go, for what is said of it: at the end,

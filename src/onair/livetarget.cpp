@@ -1,6 +1,7 @@
 #include "livetarget.h"
 
 #include <algorithm>
+#include <numeric>
 #include <vector>
 
 TLiveEntry::TLiveEntry(TChoice, const QStringList &Shown, int Row, const QString &Index, const QString &Caption,
@@ -106,4 +107,19 @@ TLiveEntry::TFound TLiveEntry::Follow(const QStringList &Now, const QStringList 
         FIndex = Index.value(row);
     }
     return found;
+}
+
+bool TLiveEntry::Carry(const QStringList &Before, int From, int To) {
+    const int n = int(Before.size());
+    if (FRow < 0 || FShown != Before || From < 0 || From >= n || To < 0 || To >= n)
+        return false;
+    // Each row's place before the move, in the order the move leaves.
+    std::vector<int> was(n);
+    std::iota(was.begin(), was.end(), 0);
+    const int moved = was[From];
+    was.erase(was.begin() + From);
+    was.insert(was.begin() + To, moved);
+    FRow = int(std::find(was.begin(), was.end(), FRow) - was.begin());
+    FShown.move(From, To);
+    return true;
 }

@@ -54,6 +54,13 @@ public:
     // reads are laid beside Now, not beside the list it was chosen in.
     // Index: each row's "#" column beside Now. Not found, it stays as it was.
     TFound Follow(const QStringList &Now, const QStringList &Index);
+    // The presenter's own move, confirmed by the playout: the entry on row
+    // From of Before went to row To. When this entry was last seen in
+    // Before, it is held as it stands after that move, whether it is the
+    // entry moved or one it passed: entries of one file that trade places
+    // leave the list reading the same, and only the move tells them apart.
+    // False (and unchanged) when it was last seen in another list.
+    bool Carry(const QStringList &Before, int From, int To);
 
 private:
     TLiveEntry(const QStringList &Shown, int Row, const QString &Index, const QString &Caption, TRun Run);

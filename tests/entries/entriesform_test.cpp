@@ -95,35 +95,12 @@ protected:
                          c.section(QStringLiteral("&pos="), 1).section(QLatin1Char('&'), 0, 0);
         return r;
     }
-    // A drag event of this window's own kind, as the platform's drag would send it.
-    bool Drag(QWidget *Target, QEvent::Type Type, const QPoint &At) {
-        QMimeData mime;
-        mime.setData(QStringLiteral("application/x-qabstractitemmodeldatalist"), QByteArray());
-        bool accepted = false;
-        // Every drag starts with its enter event: it picks the widget the
-        // rest of the drag goes to.
-        QDragEnterEvent enter(At, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(Target, &enter);
-        if (Type == QEvent::DragMove) {
-            QDragMoveEvent e(At, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-            e.ignore();
-            QCoreApplication::sendEvent(Target, &e);
-            accepted = e.isAccepted();
-        } else {
-            QDropEvent e(QPointF(At), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-            e.ignore();
-            QCoreApplication::sendEvent(Target, &e);
-            accepted = e.isAccepted() && e.dropAction() == Qt::CopyAction;
-        }
-        return accepted;
-    }
     QStringList LiveCaptions() const {
         QStringList r;
         for (int i = 0; i < Form->OnAirList->topLevelItemCount(); ++i)
             r << Form->OnAirList->topLevelItem(i)->text(0);
         return r;
     }
-    QPoint RowPoint(QTreeWidget *L, int Row) { return L->visualItemRect(L->topLevelItem(Row)).center(); }
     QPoint Below(QTreeWidget *L) {
         const QRect last = L->visualItemRect(L->topLevelItem(L->topLevelItemCount() - 1));
         return QPoint(last.center().x(), last.bottom() + 30);

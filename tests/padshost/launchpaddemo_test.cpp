@@ -6,6 +6,9 @@
 // closes the pad window.
 
 #include "../padplayer/fakepadengine.h"
+#include "backend/backendintf.h"
+#include "backend/backendtypes.h"
+#include "backend/radiobossbackend.h"
 #include "core/clock.h"
 #include "launchpad/fakelaunchpad.h"
 #include "pads/host/launchpadhost.h"
@@ -17,7 +20,10 @@
 #include "mainwindow/playlists/playlistentries.h"
 #include "mainwindow/shell/mainstate.h"
 
+#include <QAction>
 #include <QFile>
+#include <QTabWidget>
+#include <QTreeWidget>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QUrl>
@@ -131,6 +137,37 @@ TEST_F(LaunchpadDemoTest, StopAfterTitlePressedTwiceQuicklyPutsInOneStop)
         return stops() >= 1 && F().Entries()->PendingLive() == 0 && F().PendingRefreshes() == 0;
     })) << Commands().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(stops(), 1) << Commands().join(QLatin1Char('\n')).toStdString();
+}
+
+// Right key 3 starts the entry marked, also after the presenter moved
+// another entry of its file past it in the on-air list (the list reads the
+// same after the move).
+TEST_F(LaunchpadDemoTest, KeyThreeStartsTheMarkedEntryAfterAnotherOfItsFileWasMovedPastIt)
+{
+    ASSERT_TRUE(Demo.Started());
+    Device.PlugIn();
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Launchpad bereit")));
+    ASSERT_TRUE(GetBackend()->Playout()->AddEntry(3, QStringLiteral("D:\\Jingles\\Station ID.mp3"), QString(), tgMain));
+    QTreeWidget *l = F().OnAirList;
+    auto settled = [&] { return F().Entries()->PendingLive() == 0 && F().PendingRefreshes() == 0; };
+    ASSERT_TRUE(TDemoStation::WaitFor(settled));
+    F().OnAir_RefreshList(l, false);
+    ASSERT_TRUE(TDemoStation::WaitFor([&] { return settled() && l->topLevelItemCount() == 8; }));
+    ASSERT_EQ(l->topLevelItem(1)->text(0), l->topLevelItem(2)->text(0));
+    F().PageCtrlLeft->setCurrentWidget(F().TabOnAirPL);
+    l->clearSelection();
+    l->topLevelItem(2)->setSelected(true);
+    F().MarkSelected();
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("3, Station ID vorgemerkt")));
+    l->clearSelection();
+    l->topLevelItem(1)->setSelected(true);
+    F().Action(QStringLiteral("PLDown1"))->trigger();
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("von Position 2 nach 3 verschoben")));
+    ASSERT_TRUE(TDemoStation::WaitFor(settled));
+    Demo.Sim().ClearRequests();
+    Tap(69);
+    ASSERT_TRUE(TDemoStation::WaitFor([&] { return !Commands().filter(QStringLiteral("cmd=play")).isEmpty(); }));
+    EXPECT_EQ(Commands().filter(QStringLiteral("cmd=play")), QStringList{QStringLiteral("cmd=play 2")});
 }
 
 // The pad window is no dialog: Enter on its focused Apply button applies

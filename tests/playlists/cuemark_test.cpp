@@ -1,5 +1,6 @@
 // The cue mark in the window against the playout simulator (its rules:
 // tests/mainwindow/cuemarkrules_test.cpp).
+#include "../commands/recordingsink.h"
 #include "backend/backendintf.h"
 #include "backend/backendtypes.h"
 #include "backend/radiobossbackend.h"
@@ -11,6 +12,7 @@
 #include "pads/padservices.h"
 
 #include <QAction>
+#include <QDropEvent>
 #include <QMenu>
 #include <QTest>
 
@@ -154,4 +156,77 @@ TEST_F(CueMarkWindowTest, TheMarkIsTheEntryChosenNeverAnotherOfItsFile) {
     ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(StatusPanelText().contains(QStringLiteral("nicht mehr zu unterscheiden"))) << StatusPanelText().toStdString();
     EXPECT_TRUE(Form->CueState().MarkIsAuto);
+}
+
+// "Station ID" on rows 2 and 3: the presenter moves one of them past the
+// other, by the row menu or by dragging, and Ctrl+Alt+Enter starts the entry
+// marked, wherever the move took it.
+TEST_F(CueMarkWindowTest, TheMarkStaysOnItsEntryWhenThePresentersMoveTakesOneOfItsFilePastIt) {
+    KV_REQUIRE_SIM_STARTED(StartSim());
+    QTreeWidget *l = Form->OnAirList;
+    Form->resize(1024, 720);
+    Form->show();
+    Form->PageCtrlLeft->setCurrentWidget(Form->TabOnAirPL);
+    Form->Entries()->DragSourceOf = [l](const QDropEvent *) { return l; };
+    const QString station = QStringLiteral("D:\\Jingles\\Station ID.mp3");
+    TRecordingSink Said;
+    auto menu = [this](const char *Action) {
+        return [this, Action] { Form->Action(QLatin1String(Action))->trigger(); };
+    };
+    auto dropOn = [this, l](int Row) {
+        return [this, l, Row] { EXPECT_TRUE(Drag(l->viewport(), QEvent::Drop, RowPoint(l, Row))); };
+    };
+    struct Case {
+        const char *Name;
+        int Marked, Selected; // rows, from 1
+        std::function<void()> Move;
+        int Starts;           // the position "play" is sent with; 0: the mark is dropped, said
+        bool Silent = false;  // the playout makes the move and gives no answer
+    };
+    const QList<Case> cases = {
+        {"the other one moved down past it by the row menu", 3, 2, menu("PLDown1"), 2},
+        {"the other one moved up past it by the row menu", 2, 3, menu("PLUp1"), 3},
+        {"the marked one moved down past the other by the row menu", 2, 2, menu("PLDown1"), 3},
+        {"the marked one moved up past the other by the row menu", 3, 3, menu("PLUp1"), 2},
+        {"the other one dragged onto it from above", 3, 2, dropOn(2), 2},
+        {"the other one dragged onto it from below", 2, 3, dropOn(1), 3},
+        {"the other one dragged past it and the title after it", 3, 2, dropOn(3), 2},
+        {"the other one moved past it, unanswered", 3, 2, menu("PLDown1"), 0, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Sim->Control(QStringLiteral("reset"));
+        ASSERT_TRUE(GetBackend()->Playout()->AddEntry(3, station, QString(), tgMain));
+        ReadOnAir();
+        ASSERT_EQ(l->topLevelItemCount(), 8);
+        ASSERT_EQ(l->topLevelItem(1)->text(0), l->topLevelItem(2)->text(0));
+        l->clearSelection();
+        l->topLevelItem(c.Marked - 1)->setSelected(true);
+        Form->MarkSelected();
+        ASSERT_EQ(StatusPanelText(), QStringLiteral("%1, Station ID vorgemerkt").arg(c.Marked));
+        l->clearSelection();
+        l->topLevelItem(c.Selected - 1)->setSelected(true);
+        if (c.Silent)
+            Sim->Control(QStringLiteral("applysilent=move"));
+        Said.Spoken.clear();
+        Sim->ClearRequests();
+        c.Move();
+        ASSERT_TRUE(WaitFor([this] { return Form->Entries()->PendingLive() == 0; }, 30000));
+        ASSERT_TRUE(WaitIdle());
+        Sim->Control(QStringLiteral("applysilent="));
+        ASSERT_EQ(Commands().filter(QStringLiteral("action=move")).size(), 1) << Commands().join(' ').toStdString();
+        l->clearSelection();
+        if (c.Starts == 0) {
+            // Made or not, the list reads the same: the mark cannot tell its entry from the other.
+            EXPECT_TRUE(Said.Said(CueText(QStringLiteral("Cue-Mark-Doubt")))) << Said.Spoken.join('|').toStdString();
+            EXPECT_TRUE(Form->CueState().MarkIsAuto);
+            continue;
+        }
+        EXPECT_FALSE(Form->CueState().MarkIsAuto);
+        Sim->ClearRequests();
+        l->setFocus();
+        QTest::keyClick(l, Qt::Key_Return, Qt::ControlModifier | Qt::AltModifier);
+        ASSERT_TRUE(WaitFor([this] { return Form->Entries()->PendingLive() == 0; }));
+        EXPECT_EQ(Commands().filter(QStringLiteral("cmd=")), QStringList{QStringLiteral("cmd=play %1").arg(c.Starts)});
+    }
 }

@@ -10,6 +10,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFile>
 #include <QUrl>
 
@@ -153,4 +155,26 @@ QStringList PlaylistFormTest::Commands() const {
         r << QUrl::fromPercentEncoding((at >= 0 ? req.mid(at + 9) : req).toUtf8());
     }
     return r;
+}
+
+bool PlaylistFormTest::Drag(QWidget *Target, QEvent::Type Type, const QPoint &At) {
+    QMimeData mime;
+    mime.setData(QStringLiteral("application/x-qabstractitemmodeldatalist"), QByteArray());
+    bool accepted = false;
+    // Every drag starts with its enter event: it picks the widget the
+    // rest of the drag goes to.
+    QDragEnterEvent enter(At, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Target, &enter);
+    if (Type == QEvent::DragMove) {
+        QDragMoveEvent e(At, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        e.ignore();
+        QCoreApplication::sendEvent(Target, &e);
+        accepted = e.isAccepted();
+    } else {
+        QDropEvent e(QPointF(At), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        e.ignore();
+        QCoreApplication::sendEvent(Target, &e);
+        accepted = e.isAccepted() && e.dropAction() == Qt::CopyAction;
+    }
+    return accepted;
 }

@@ -9,6 +9,7 @@
 #include "support/testsupport.h"
 
 #include <QAtomicInt>
+#include <QEvent>
 #include <QHash>
 #include <QMutex>
 #include <QSemaphore>
@@ -77,6 +78,10 @@ protected:
     QStringList EditorCaptions() const;
     // The simulator's requests since the last clear, without the list and playback reads.
     QStringList Commands() const;
+    // A drag event of this window's own kind, as the platform's drag would
+    // send it (DragMove or Drop); true when the target took it.
+    bool Drag(QWidget *Target, QEvent::Type Type, const QPoint &At);
+    static QPoint RowPoint(QTreeWidget *L, int Row) { return L->visualItemRect(L->topLevelItem(Row)).center(); }
 
     TProgramDir Dir;
     TScriptedDialogs Dialogs;

@@ -152,6 +152,14 @@ void TMainForm::CheckMarkAfterRefresh() {
     UpdateMarkColumn();
 }
 
+void TMainForm::CarryMarkAlong(const QStringList &Before, int From, int To, bool Made) {
+    if (FCueColumnIndex < 0)
+        return;
+    if (FCue.Moved(Before, From, To, Made) == TCueDrop::Doubt)
+        StatusNew(CueText(QStringLiteral("Cue-Mark-Doubt")));
+    UpdateMarkColumn();
+}
+
 void TMainForm::ResetCueMark() { FCue.Reset(); }
 
 void TMainForm::MoveMark(int Dir, bool Speak) {

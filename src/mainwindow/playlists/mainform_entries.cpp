@@ -76,6 +76,9 @@ public:
     void RefreshPlaybackThen(bool Local, std::function<void(bool Read)> Then) override {
         Form.OnAirFeed().RequestPlaybackThen(Local, std::move(Then));
     }
+    void OnAirEntryMoved(const TLiveSilent &Move, bool Made) override {
+        Form.CarryMarkAlong(Move.Before, Move.Rows.value(0, -1), Move.MadeRow, Made);
+    }
     void PlayListHint() override { Form.PlayListHint(); }
     void FieldEnter(QWidget *Control) override { Form.FieldEnter(Control); }
 

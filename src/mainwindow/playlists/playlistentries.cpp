@@ -806,6 +806,13 @@ void TPlaylistEntries::SendChange(const TLiveChange &Change, TLiveDone Done) {
         // An insert that got no answer may have gone in: once the list is
         // read again, where it stands is said, so it is not put in twice.
         const int silent = int(Answer.Outcomes.indexOf(TLiveOutcome::NoAnswer));
+        // A move, before the list is read again: only the move tells entries
+        // of one file that traded places apart.
+        if (!Answer.MoveMade.Rows.isEmpty())
+            host->OnAirEntryMoved(Answer.MoveMade, true);
+        else if (silent >= 0 && silent < Change.Requests.size() &&
+                 Change.Requests.at(silent).Kind == TLiveRequest::Move && !Answer.Silent.Rows.isEmpty())
+            host->OnAirEntryMoved(Answer.Silent, false);
         if (silent >= 0 && silent < Change.Requests.size() && Change.Requests.at(silent).Kind == TLiveRequest::Insert) {
             const TLiveRequest r = Change.Requests.at(silent);
             const int sent = Answer.Positions.value(silent, -3);

@@ -83,6 +83,10 @@ public:
     // The playing position read again; Then runs once that read answered
     // (Read: it gave the position). A host that cannot tell drops Then.
     virtual void RefreshPlaybackThen(bool Local, std::function<void(bool Read)> Then) { (void)Local, (void)Then; }
+    // A move of a live entry was answered: Move holds the list just before
+    // it, the entry's row and the row it went to; Made: the playout
+    // confirmed it, else no answer came. The cue mark goes with its entry.
+    virtual void OnAirEntryMoved(const TLiveSilent &Move, bool Made) { (void)Move, (void)Made; }
     // The editor's hint, and a control announced as focus speech does.
     virtual void PlayListHint() = 0;
     virtual void FieldEnter(QWidget *Control) = 0;

@@ -261,6 +261,10 @@ public:
     void CategoryIcon(const QString &ServerPath, int &ImgIdx);
     QString DriveToFtp(const QString &DrivePath);
     void CheckMarkAfterRefresh();
+    // The presenter's move of the entry on row From of Before (each row's
+    // file) to row To was answered (Made: confirmed): the cue mark goes
+    // with its entry, or is dropped and said when that cannot be told.
+    void CarryMarkAlong(const QStringList &Before, int From, int To, bool Made);
     void PlayerDisplayTick();
     bool RecChannelLevel(quint32 &Level);
     void ShowMsgForm();

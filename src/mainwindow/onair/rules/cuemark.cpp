@@ -231,6 +231,26 @@ TCueDrop TCueMarkState::Check(const QList<TCueEntry> &Entries, int OnAirPos, con
     return dropped;
 }
 
+TCueDrop TCueMarkState::Moved(const QStringList &Before, int From, int To, bool Made) {
+    if (!MarkedTitle.Active || MarkIsAuto || !MarkedTitle.Entry)
+        return TCueDrop::None;
+    TLiveEntry carried = *MarkedTitle.Entry;
+    // Last seen in another list: the next read finds it as every read does.
+    if (!carried.Carry(Before, From, To))
+        return TCueDrop::None;
+    if (Made) {
+        MarkedTitle.Entry = carried;
+        MarkedTitle.Pos = carried.Row() + 1;
+        return TCueDrop::None;
+    }
+    QStringList after = Before;
+    after.move(From, To);
+    if (after != Before || carried.Row() == MarkedTitle.Entry->Row())
+        return TCueDrop::None; // the next read tells, or the move left it where it was
+    MarkedTitle.Active = false;
+    return TCueDrop::Doubt;
+}
+
 QString TCueMarkState::SetText(const QList<TCueEntry> &Entries, int Row) const {
     if (Row < 1 || Row > Entries.size())
         return QString();

@@ -75,6 +75,13 @@ public:
     // After a list fill or header update; says why a chosen mark was
     // dropped (the caller says so).
     TCueDrop Check(const QList<TCueEntry> &Entries, int OnAirPos, const QString &PlayState, bool Markable);
+    // The presenter's own move of an on-air entry, answered: the entry on
+    // row From of Before (each row's file, from 0) went to row To; Made: the
+    // playout confirmed it, else no answer came. A chosen mark last seen in
+    // Before goes along with its entry. Unanswered, a move that would have
+    // taken it to another row of a list that reads the same either way
+    // leaves its entry in doubt: the mark is dropped (the caller says so).
+    TCueDrop Moved(const QStringList &Before, int From, int To, bool Made);
     // Moves the mark one playable entry; returns the announcement.
     QString Move(const QList<TCueEntry> &Entries, int Dir, int OnAirPos, const QString &PlayState);
     // The presenter picks row Row; returns the announcement.
