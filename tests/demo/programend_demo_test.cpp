@@ -4,6 +4,8 @@
 // playlist's upload within its bound (said), then gives it up, names the
 // copy that keeps the edits, asks nothing more and ends well within 10 s,
 // the window's settings written.
+#include "endwork_cue.h"
+
 #include "core/texts/texts.h"
 #include "files/ftptypes.h"
 #include "files/playlist/playlistformat.h"
@@ -240,6 +242,7 @@ struct TEndRound {
     int OpenAfterMs = 0;
     bool Stall = false; // the server stops answering before the end
     TEndWay Way = TEndWay::SigTerm;
+    TEndCueWork::TDraw Cue; // a cue and level edit in the tags panel
 
     static TEndRound Draw(std::mt19937 &Rng) {
         TEndRound r;
@@ -253,6 +256,7 @@ struct TEndRound {
         r.Way = TEndWay(Rng() % 6);
         if (!r.Playlist && r.Text == TTextWork::None && r.Upload == TUploadWork::None && !r.Drop)
             r.Playlist = true;
+        r.Cue = TEndCueWork::TDraw::Draw(Rng);
         return r;
     }
     bool Signal() const { return Way == TEndWay::SigTerm || Way == TEndWay::SigInt; }
@@ -262,7 +266,8 @@ struct TEndRound {
         std::ostringstream s;
         s << "playlist " << Playlist << ", text " << int(Text) << ", upload " << int(Upload) << ", drop " << Drop
           << ", open during end "
-          << OpenDuringEnd << " after " << OpenAfterMs << " ms, stall " << Stall << ", " << ways[int(Way)];
+          << OpenDuringEnd << " after " << OpenAfterMs << " ms, stall " << Stall << ", " << ways[int(Way)] << ", "
+          << Cue.Describe();
         return s.str();
     }
 };
@@ -338,11 +343,18 @@ unsigned EndSeed() {
 class DemoEndRounds : public DemoOnRigFtp, public ::testing::WithParamInterface<int> {
 protected:
     DemoEndRounds() : DemoOnRigFtp(QStringLiteral("rounds"), false) {}
+    void SetUp() override {
+        KV_REQUIRE_RIG("KV_PULSE");
+        KV_REQUIRE_RIG("KV_MYSQL_HOST");
+        DemoOnRigFtp::SetUp();
+    }
     // Files dropped onto the file tab go into the folder shown; the
     // profile's upload folder lets them in.
     TDemoOptions Options() const override {
         TDemoOptions o = DemoOnRigFtp::Options();
         o.Servers[QStringLiteral("Server:Standard")][QStringLiteral("Usr-Upload-Dir")] = Root;
+        // The pre-listening player sounds on the rig's "Preview" sink.
+        o.MainIni[QStringLiteral("Init")][QStringLiteral("Audioausgabe")] = QStringLiteral("Preview");
         return o;
     }
     void SelectFtpRow(const QString &Name) {
@@ -395,6 +407,8 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
         const QStringList rows = TDemoStation::Rows(F().ListFTP);
         return rows.contains(QStringLiteral("Notes.txt")) && rows.contains(QStringLiteral("Taken.txt"));
     })) << TDemoStation::Rows(F().ListFTP).join('|').toStdString();
+    TEndCueWork cue(round.Cue);
+    ASSERT_NO_FATAL_FAILURE(cue.Begin(Demo, Root));
 
     TBoxesSeen boxes;
     qApp->installEventFilter(&boxes);
@@ -474,6 +488,7 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
         drop();
         if (round.Stall)
             Relay->Hold();
+        cue.BeforeEnd();
         saidMark = int(Demo.Queued().size());
         sinceAnswer.start();
         endStarted = true;
@@ -580,12 +595,18 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
         << "; said: " << Demo.Queued().mid(Demo.Queued().size() - 20).join('|').toStdString();
     EXPECT_LT(sinceAnswer.elapsed(), 10000) << "since the end's request or its last answer";
     if (F().isVisible()) {
-        // Yes to the playlist's question with the server silent: its save is
-        // given up and the program stays with the edits, and says so.
+        // Yes to the playlist's question with the server silent, or to the
+        // cue edit's with the database silent: its save is given up and the
+        // program stays with the edits, and says so.
         const QString said = Demo.Queued().mid(saidMark).join('|');
-        EXPECT_TRUE(round.Way == TEndWay::CloseYes && round.Stall && round.Playlist) << said.toStdString();
-        EXPECT_TRUE(said.contains(Head("PL-Save-Close-Kept"))) << said.toStdString();
-        EXPECT_TRUE(PLDoc.Unsaved());
+        const bool listStays = round.Stall && round.Playlist;
+        EXPECT_TRUE(round.Way == TEndWay::CloseYes && (listStays || round.Cue.Silent())) << said.toStdString();
+        if (listStays) {
+            EXPECT_TRUE(said.contains(Head("PL-Save-Close-Kept"))) << said.toStdString();
+            EXPECT_TRUE(PLDoc.Unsaved());
+        } else {
+            cue.CheckStayed(F());
+        }
         // The editor is gone: its text lies on the server or in a copy.
         if (round.Text != TTextWork::None)
             textKept();
@@ -633,6 +654,7 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
     if (round.Drop && QFile::exists(Root + QStringLiteral("/Jingle.mp3"))) {
         EXPECT_EQ(FileBytes(Root + QStringLiteral("/Jingle.mp3")), dropBytes);
     }
+    cue.Check(keepsUnsaved);
     const QStringList left = QDir(Root).entryList({QStringLiteral("*.kvx-*")}, QDir::Files | QDir::Hidden);
     EXPECT_TRUE(left.isEmpty()) << left.join('|').toStdString();
     if (!signalled) {
