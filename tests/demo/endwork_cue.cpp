@@ -6,6 +6,8 @@
 #include "mainwindow/shell/mainstate.h"
 #include "mainwindow/tags/cueeditor.h"
 #include "mainwindow/tags/tagspanel.h"
+#include "mainwindow/tags/wavefullform.h"
+#include "mainwindow/tags/wavetools.h"
 #include "widgets/programend.h"
 
 #include <QDir>
@@ -44,18 +46,20 @@ TEndCueWork::TDraw TEndCueWork::TDraw::Draw(std::mt19937 &Rng) {
     w.Kind = TKind(Rng() % 3);
     w.Level = Rng() % 2 == 0;
     w.Stall = Rng() % 2 == 0;
+    w.Full = Rng() % 3 == 0;
     return w;
 }
 
 std::string TEndCueWork::TDraw::Describe() const {
     static const char *kinds[] = {"none", "unsaved", "saving"};
     std::ostringstream s;
-    s << "cue " << kinds[int(Kind)] << ", level " << Level << ", database stall " << Stall;
+    s << "cue " << kinds[int(Kind)] << ", level " << Level << ", database stall " << Stall << ", full screen "
+      << Full;
     return s.str();
 }
 
 void TEndCueWork::Begin(TDemoStation &Demo, const QString &Root) {
-    if (!Any())
+    if (!FDraw.Panel())
         return;
     TMainForm &f = Demo.Form();
     // The song on the round's server, its row in the database.
@@ -86,6 +90,24 @@ void TEndCueWork::Begin(TDemoStation &Demo, const QString &Root) {
     TCueEditor &editor = f.TagsPanel().Editor();
     ASSERT_TRUE(Demo.WaitFor([&] { return !editor.Busy(); }));
     ASSERT_EQ(editor.TrackId(), kTrackId) << "the song's row was not found";
+    if (FDraw.Any()) {
+        ASSERT_NO_FATAL_FAILURE(Edit(Demo));
+    }
+    if (FDraw.Full) {
+        // Alt+Enter: the waveform full screen.
+        Demo.Key(f.findChild<QWidget *>(QStringLiteral("ScrBoxTagsCues")), Qt::Key_Return, Qt::AltModifier);
+        ASSERT_TRUE(Demo.Spoken(QStringLiteral("Vollbild an")));
+        auto *tools = f.findChild<TWaveTools *>();
+        ASSERT_NE(tools, nullptr);
+        ASSERT_TRUE(tools->FullForm() && tools->FullForm()->Active());
+        ASSERT_TRUE(tools->FullForm()->Host() && tools->FullForm()->Host()->isVisible());
+    }
+}
+
+void TEndCueWork::Edit(TDemoStation &Demo) {
+    TMainForm &f = Demo.Form();
+    TCueEditor &editor = f.TagsPanel().Editor();
+    TPreviewPlayer &player = f.MainPlayer().Player();
 
     // The intro: chosen, a step on, set there.
     Demo.Key(Qt::Key_F3);
@@ -130,11 +152,11 @@ void TEndCueWork::BeforeEnd() {
 }
 
 void TEndCueWork::Check(bool Kept) {
-    if (!Any())
+    if (!FDraw.Panel())
         return;
     SCOPED_TRACE("the editor held " + Said(FHeld));
     const std::optional<TCueCopy> copy = KeptCueCopy(QStringLiteral("Evening.mp3"));
-    if (!Kept) {
+    if (!Kept || !Any()) {
         EXPECT_FALSE(copy) << "a No kept the edit: " << Said(*copy);
         return;
     }

@@ -569,6 +569,12 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
         end();
     }
 
+    // The close's question comes once the windows the end closes first
+    // (the full-screen waveform) have gone: its Cancel is waited for.
+    if (round.Way == TEndWay::CloseCancel) {
+        ASSERT_TRUE(Demo.WaitFor([&] { return cancelled || !F().isVisible(); }, 20000))
+            << "asked: " << boxes.Texts.join('|').toStdString();
+    }
     if (cancelled && !signalled) {
         EXPECT_TRUE(F().isVisible()) << "Cancel ended the program";
         EXPECT_TRUE(Demo.Spoken(Tr(QStringLiteral("App-Close-Stay-Msg"))));
@@ -582,12 +588,13 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
         return;
     }
     // The edited text on the server or in a copy that loads back equal.
-    const auto textKept = [&] {
+    const auto textFound = [&] {
         QStringList found{Lines(QString::fromUtf8(FileBytes(notesPath)))};
         for (const QString &c : KeptFiles(QStringLiteral("Notes.txt")))
             found << Lines(ReadEditCopy(FileBytes(c)).value_or(QString()));
-        EXPECT_TRUE(found.contains(Lines(text))) << KeptFiles().join('|').toStdString();
+        return found.contains(Lines(text));
     };
+    const auto textKept = [&] { EXPECT_TRUE(textFound()) << KeptFiles().join('|').toStdString(); };
     const QString stays = Tr(QStringLiteral("App-Close-Stay-Msg"));
     ASSERT_TRUE(Demo.WaitFor([&] { return !F().isVisible() || Demo.Queued().mid(saidMark).join('|').contains(stays); },
                              20000))
@@ -607,9 +614,14 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
         } else {
             cue.CheckStayed(F());
         }
-        // The editor is gone: its text lies on the server or in a copy.
-        if (round.Text != TTextWork::None)
+        // The editor is gone: its text lies on the server or in a copy, or
+        // its save (not given up, as the program stays) lands once the
+        // server answers again.
+        if (round.Text != TTextWork::None) {
+            Relay->Release();
+            Demo.WaitFor(textFound);
             textKept();
+        }
         qApp->removeEventFilter(&boxes);
         Relay->Release();
         PLDoc.Close();
@@ -661,9 +673,10 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
         EXPECT_TRUE(kept.isEmpty() || round.Stall) << kept.toStdString();
         return;
     }
+    // The next start names the copies' folder when there are copies.
     EXPECT_EQ(TIniFile(Demo.Dir().File(QStringLiteral("Kalvora.ini")))
                   .ReadString(QStringLiteral("Start"), QStringLiteral("Kept-Copies"), QString()),
-              KeptCopiesDir());
+              kept.isEmpty() ? QString() : KeptCopiesDir());
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, DemoEndRounds, ::testing::Range(0, 12));
