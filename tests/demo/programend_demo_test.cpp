@@ -5,6 +5,7 @@
 // copy that keeps the edits, asks nothing more and ends well within 10 s,
 // the window's settings written.
 #include "endwork_cue.h"
+#include "endwork_rec.h"
 
 #include "core/texts/texts.h"
 #include "files/ftptypes.h"
@@ -243,6 +244,7 @@ struct TEndRound {
     bool Stall = false; // the server stops answering before the end
     TEndWay Way = TEndWay::SigTerm;
     TEndCueWork::TDraw Cue; // a cue and level edit in the tags panel
+    TEndRecWork::TDraw Rec; // a recording running
 
     static TEndRound Draw(std::mt19937 &Rng) {
         TEndRound r;
@@ -257,6 +259,7 @@ struct TEndRound {
         if (!r.Playlist && r.Text == TTextWork::None && r.Upload == TUploadWork::None && !r.Drop)
             r.Playlist = true;
         r.Cue = TEndCueWork::TDraw::Draw(Rng);
+        r.Rec = TEndRecWork::TDraw::Draw(Rng);
         return r;
     }
     bool Signal() const { return Way == TEndWay::SigTerm || Way == TEndWay::SigInt; }
@@ -267,7 +270,7 @@ struct TEndRound {
         s << "playlist " << Playlist << ", text " << int(Text) << ", upload " << int(Upload) << ", drop " << Drop
           << ", open during end "
           << OpenDuringEnd << " after " << OpenAfterMs << " ms, stall " << Stall << ", " << ways[int(Way)] << ", "
-          << Cue.Describe();
+          << Cue.Describe() << ", " << Rec.Describe();
         return s.str();
     }
 };
@@ -355,6 +358,7 @@ protected:
         o.Servers[QStringLiteral("Server:Standard")][QStringLiteral("Usr-Upload-Dir")] = Root;
         // The pre-listening player sounds on the rig's "Preview" sink.
         o.MainIni[QStringLiteral("Init")][QStringLiteral("Audioausgabe")] = QStringLiteral("Preview");
+        TEndRecWork::Options(o);
         return o;
     }
     void SelectFtpRow(const QString &Name) {
@@ -407,6 +411,8 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
         const QStringList rows = TDemoStation::Rows(F().ListFTP);
         return rows.contains(QStringLiteral("Notes.txt")) && rows.contains(QStringLiteral("Taken.txt"));
     })) << TDemoStation::Rows(F().ListFTP).join('|').toStdString();
+    TEndRecWork recording(round.Rec);
+    ASSERT_NO_FATAL_FAILURE(recording.Begin(Demo, Root));
     TEndCueWork cue(round.Cue);
     ASSERT_NO_FATAL_FAILURE(cue.Begin(Demo, Root));
 
@@ -667,6 +673,7 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
         EXPECT_EQ(FileBytes(Root + QStringLiteral("/Jingle.mp3")), dropBytes);
     }
     cue.Check(keepsUnsaved);
+    recording.Check();
     const QStringList left = QDir(Root).entryList({QStringLiteral("*.kvx-*")}, QDir::Files | QDir::Hidden);
     EXPECT_TRUE(left.isEmpty()) << left.join('|').toStdString();
     if (!signalled) {
