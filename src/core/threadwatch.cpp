@@ -50,7 +50,8 @@ const char *const AllowedOnWindowThread[] = {
     // a recording's encoder start given up or stopped: 100 ms, then left
     // to end on its worker;
     "RecorderStart",
-    // a take finished for the close: the close's own bound;
+    // a take finished for the close or stopped at the end: the close's own
+    // bound, or StopForEndMs within the end's budget;
     "RecorderFinish",
     // the pending takes' list's last change at the recorder's end: what the
     // end's budget leaves, then left to end on its own;

@@ -4,6 +4,9 @@
 // playlist's upload within its bound (said), then gives it up, names the
 // copy that keeps the edits, asks nothing more and ends well within 10 s,
 // the window's settings written.
+#include "endwork_cue.h"
+#include "endwork_rec.h"
+
 #include "core/texts/texts.h"
 #include "files/ftptypes.h"
 #include "files/playlist/playlistformat.h"
@@ -240,6 +243,8 @@ struct TEndRound {
     int OpenAfterMs = 0;
     bool Stall = false; // the server stops answering before the end
     TEndWay Way = TEndWay::SigTerm;
+    TEndCueWork::TDraw Cue; // a cue and level edit in the tags panel
+    TEndRecWork::TDraw Rec; // a recording running
 
     static TEndRound Draw(std::mt19937 &Rng) {
         TEndRound r;
@@ -253,6 +258,8 @@ struct TEndRound {
         r.Way = TEndWay(Rng() % 6);
         if (!r.Playlist && r.Text == TTextWork::None && r.Upload == TUploadWork::None && !r.Drop)
             r.Playlist = true;
+        r.Cue = TEndCueWork::TDraw::Draw(Rng);
+        r.Rec = TEndRecWork::TDraw::Draw(Rng);
         return r;
     }
     bool Signal() const { return Way == TEndWay::SigTerm || Way == TEndWay::SigInt; }
@@ -262,7 +269,8 @@ struct TEndRound {
         std::ostringstream s;
         s << "playlist " << Playlist << ", text " << int(Text) << ", upload " << int(Upload) << ", drop " << Drop
           << ", open during end "
-          << OpenDuringEnd << " after " << OpenAfterMs << " ms, stall " << Stall << ", " << ways[int(Way)];
+          << OpenDuringEnd << " after " << OpenAfterMs << " ms, stall " << Stall << ", " << ways[int(Way)] << ", "
+          << Cue.Describe() << ", " << Rec.Describe();
         return s.str();
     }
 };
@@ -338,11 +346,19 @@ unsigned EndSeed() {
 class DemoEndRounds : public DemoOnRigFtp, public ::testing::WithParamInterface<int> {
 protected:
     DemoEndRounds() : DemoOnRigFtp(QStringLiteral("rounds"), false) {}
+    void SetUp() override {
+        KV_REQUIRE_RIG("KV_PULSE");
+        KV_REQUIRE_RIG("KV_MYSQL_HOST");
+        DemoOnRigFtp::SetUp();
+    }
     // Files dropped onto the file tab go into the folder shown; the
     // profile's upload folder lets them in.
     TDemoOptions Options() const override {
         TDemoOptions o = DemoOnRigFtp::Options();
         o.Servers[QStringLiteral("Server:Standard")][QStringLiteral("Usr-Upload-Dir")] = Root;
+        // The pre-listening player sounds on the rig's "Preview" sink.
+        o.MainIni[QStringLiteral("Init")][QStringLiteral("Audioausgabe")] = QStringLiteral("Preview");
+        TEndRecWork::Options(o);
         return o;
     }
     void SelectFtpRow(const QString &Name) {
@@ -395,6 +411,10 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
         const QStringList rows = TDemoStation::Rows(F().ListFTP);
         return rows.contains(QStringLiteral("Notes.txt")) && rows.contains(QStringLiteral("Taken.txt"));
     })) << TDemoStation::Rows(F().ListFTP).join('|').toStdString();
+    TEndRecWork recording(round.Rec);
+    ASSERT_NO_FATAL_FAILURE(recording.Begin(Demo, Root));
+    TEndCueWork cue(round.Cue);
+    ASSERT_NO_FATAL_FAILURE(cue.Begin(Demo, Root));
 
     TBoxesSeen boxes;
     qApp->installEventFilter(&boxes);
@@ -474,6 +494,7 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
         drop();
         if (round.Stall)
             Relay->Hold();
+        cue.BeforeEnd();
         saidMark = int(Demo.Queued().size());
         sinceAnswer.start();
         endStarted = true;
@@ -554,6 +575,12 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
         end();
     }
 
+    // The close's question comes once the windows the end closes first
+    // (the full-screen waveform) have gone: its Cancel is waited for.
+    if (round.Way == TEndWay::CloseCancel) {
+        ASSERT_TRUE(Demo.WaitFor([&] { return cancelled || !F().isVisible(); }, 20000))
+            << "asked: " << boxes.Texts.join('|').toStdString();
+    }
     if (cancelled && !signalled) {
         EXPECT_TRUE(F().isVisible()) << "Cancel ended the program";
         EXPECT_TRUE(Demo.Spoken(Tr(QStringLiteral("App-Close-Stay-Msg"))));
@@ -567,12 +594,13 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
         return;
     }
     // The edited text on the server or in a copy that loads back equal.
-    const auto textKept = [&] {
+    const auto textFound = [&] {
         QStringList found{Lines(QString::fromUtf8(FileBytes(notesPath)))};
         for (const QString &c : KeptFiles(QStringLiteral("Notes.txt")))
             found << Lines(ReadEditCopy(FileBytes(c)).value_or(QString()));
-        EXPECT_TRUE(found.contains(Lines(text))) << KeptFiles().join('|').toStdString();
+        return found.contains(Lines(text));
     };
+    const auto textKept = [&] { EXPECT_TRUE(textFound()) << KeptFiles().join('|').toStdString(); };
     const QString stays = Tr(QStringLiteral("App-Close-Stay-Msg"));
     ASSERT_TRUE(Demo.WaitFor([&] { return !F().isVisible() || Demo.Queued().mid(saidMark).join('|').contains(stays); },
                              20000))
@@ -580,15 +608,26 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
         << "; said: " << Demo.Queued().mid(Demo.Queued().size() - 20).join('|').toStdString();
     EXPECT_LT(sinceAnswer.elapsed(), 10000) << "since the end's request or its last answer";
     if (F().isVisible()) {
-        // Yes to the playlist's question with the server silent: its save is
-        // given up and the program stays with the edits, and says so.
+        // Yes to the playlist's question with the server silent, or to the
+        // cue edit's with the database silent: its save is given up and the
+        // program stays with the edits, and says so.
         const QString said = Demo.Queued().mid(saidMark).join('|');
-        EXPECT_TRUE(round.Way == TEndWay::CloseYes && round.Stall && round.Playlist) << said.toStdString();
-        EXPECT_TRUE(said.contains(Head("PL-Save-Close-Kept"))) << said.toStdString();
-        EXPECT_TRUE(PLDoc.Unsaved());
-        // The editor is gone: its text lies on the server or in a copy.
-        if (round.Text != TTextWork::None)
+        const bool listStays = round.Stall && round.Playlist;
+        EXPECT_TRUE(round.Way == TEndWay::CloseYes && (listStays || round.Cue.Silent())) << said.toStdString();
+        if (listStays) {
+            EXPECT_TRUE(said.contains(Head("PL-Save-Close-Kept"))) << said.toStdString();
+            EXPECT_TRUE(PLDoc.Unsaved());
+        } else {
+            cue.CheckStayed(F());
+        }
+        // The editor is gone: its text lies on the server or in a copy, or
+        // its save (not given up, as the program stays) lands once the
+        // server answers again.
+        if (round.Text != TTextWork::None) {
+            Relay->Release();
+            Demo.WaitFor(textFound);
             textKept();
+        }
         qApp->removeEventFilter(&boxes);
         Relay->Release();
         PLDoc.Close();
@@ -633,15 +672,18 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
     if (round.Drop && QFile::exists(Root + QStringLiteral("/Jingle.mp3"))) {
         EXPECT_EQ(FileBytes(Root + QStringLiteral("/Jingle.mp3")), dropBytes);
     }
+    cue.Check(keepsUnsaved);
+    recording.Check();
     const QStringList left = QDir(Root).entryList({QStringLiteral("*.kvx-*")}, QDir::Files | QDir::Hidden);
     EXPECT_TRUE(left.isEmpty()) << left.join('|').toStdString();
     if (!signalled) {
         EXPECT_TRUE(kept.isEmpty() || round.Stall) << kept.toStdString();
         return;
     }
+    // The next start names the copies' folder when there are copies.
     EXPECT_EQ(TIniFile(Demo.Dir().File(QStringLiteral("Kalvora.ini")))
                   .ReadString(QStringLiteral("Start"), QStringLiteral("Kept-Copies"), QString()),
-              KeptCopiesDir());
+              kept.isEmpty() ? QString() : KeptCopiesDir());
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, DemoEndRounds, ::testing::Range(0, 12));

@@ -24,6 +24,7 @@
 #include "platform/appdirs.h"
 #include "platform/audio/audioengine.h"
 #include "platform/inifile.h"
+#include "platform/termsignal.h"
 #include "support/demostation.h"
 #include "widgets/focusannounce.h"
 #include "widgets/programend.h"
@@ -44,6 +45,7 @@
 #include <gtest/gtest.h>
 #include <cerrno>
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 // The text of a key up to its placeholder: what is said before the path or name.
@@ -269,6 +271,30 @@ TEST_F(DemoRecorder, AnEndWithNobodyAskedStopsTheRecordingAndKeepsTheTake) {
     const TPendingTakes pending(TPendingTakes::DefaultFolder());
     ASSERT_EQ(pending.Takes().size(), 1);
     EXPECT_TRUE(QFileInfo::exists(pending.Takes().first().File)) << pending.Takes().first().File.toStdString();
+}
+
+// The log-out as the process gets it (SIGTERM, handled in the event loop)
+// during a recording: the window's thread never waits on the encoder (its
+// finish runs on a worker, waited for within the end's bound), the program
+// ends within 10 s, and the take is kept whole on the pending list.
+TEST_F(DemoRecorder, ASignalDuringARecordingNeverWaitsOnTheEncoderOnTheWindowsThread) {
+    Demo.TakeSpoken();
+    Demo.Key(Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(Demo.Spoken(Tr(QStringLiteral("Rec-Rec-Start-Msg"))));
+    ASSERT_TRUE(Demo.WaitFor([&] { return Rec().FramesRecorded() >= 44100; }, 15000));
+    TTermSignal term([] { RequestProgramEnd(TEndKind::Unattended); });
+    QElapsedTimer t;
+    t.start();
+    ::kill(::getpid(), SIGTERM);
+    ASSERT_TRUE(Demo.WaitFor([&] { return !F().isVisible(); }, 10000)) << "the end did not come";
+    EXPECT_LT(t.elapsed(), 10000);
+    Demo.Stop();
+    const QList<TPendingTake> pending = TPendingTakes(TPendingTakes::DefaultFolder()).Takes();
+    ASSERT_EQ(pending.size(), 1);
+    EXPECT_FALSE(pending.first().Incomplete);
+    EXPECT_GE(pending.first().Frames, 44100);
+    EXPECT_NEAR(double(DecodedFrames(pending.first().File)), double(pending.first().Frames), 2205.0)
+        << pending.first().File.toStdString();
 }
 
 // Ctrl+R from the song list brings the voice-track page before its folder

@@ -480,8 +480,19 @@ void TMainRecorder::LeavePending(const QString &File, const QString &ServerFile,
 
 void TMainRecorder::StopForEnd()
 {
-    if (FRec->Recording())
-        KeepPending(FRec->Stop(), Clock().Now());
+    if (!FRec->Recording())
+        return;
+    // The input stops now; the encoder finishes on its worker (one that
+    // holds never holds the window) while the take is listed where it is.
+    // Its finish and its place on the list are waited for within the end's
+    // budget, no input taken meanwhile: the take goes on the list whole.
+    StopRecording();
+    const QDeadlineTimer deadline(EndBound(StopForEndMs));
+    TWindowWaitAllowed allowed("RecorderFinish");
+    while ((FRec->Finishing() || FListJobs > 0) && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
+        PauseFor(10, "TMainRecorder::StopForEnd");
+    }
 }
 
 bool TMainRecorder::FinishForClose(int WaitMs)

@@ -49,7 +49,10 @@ public:
     // log-out, or the presenter chose to close at once): a running
     // recording stops now, at the moment of the end, not when the window
     // goes after the end's other steps; its take waits in the pending list.
+    // Its encoder's finish is waited for up to StopForEndMs (within the
+    // end's budget); one that holds longer leaves the take listed where it is.
     void StopForEnd();
+    static constexpr int StopForEndMs = 3000;
     // Claims and uploads every complete pending take not on its way and not
     // another instance's (AtStart: also says what waits).
     void RetryPending(bool AtStart);
