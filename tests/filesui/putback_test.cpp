@@ -1,5 +1,5 @@
 // A replace broken off between its two renames, by every writer that may
-// replace a file on the server: the main session's upload and rename, the
+// replace a file on the server: the file tab's upload and rename, the
 // text editor's save, a voice track's trim and a message's trim. The server
 // drops the connection (before the new file's rename, or with only its
 // answer lost), or the program's end cuts the session. The write then ends
@@ -301,6 +301,22 @@ struct TWriter {
     std::function<bool(const TBreakEnv &)> Aside;
 };
 
+// A write of the file tab's, with the presenter's yes to replacing To: a
+// job of the program's end on a worker, as the program starts it; true when
+// its answer said done.
+bool WriteAsJob(const TBreakEnv &E, TWriteKind Kind, const QString &From, const QString &To) {
+    TServerWrite w;
+    w.Kind = Kind;
+    w.From = From;
+    w.To = To;
+    w.TakeConsent(*YesTo(To));
+    TEndJobList jobs;
+    std::optional<TServerWriteResult> r;
+    ServerWriteAsync(E.Settings, w, jobs, [&r](const TServerWriteResult &R) { r = R; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return r.has_value(); }, 60000));
+    return r && r->Ok();
+}
+
 bool OldFileAside(const TBreakEnv &E) {
     return !QDir(E.Disk).entryList({"*.kvx-*.old"}, QDir::Files | QDir::Hidden).isEmpty();
 }
@@ -308,31 +324,19 @@ bool OldFileAside(const TBreakEnv &E) {
 const char *const Message = "Anruf.mp3";
 
 const TWriter Writers[] = {
-    {"main session upload", true,
+    {"file tab upload", true,
      [](const TBreakEnv &E, const QString &Target) {
          const QString local = E.Disk + "-new.mp3";
          EXPECT_TRUE(WriteFile(local, "new"));
-         TFileServer fs;
-         fs.Configure(E.Settings);
-         fs.FTPDoConnect();
-         TServerWriteResult r;
-         fs.FTPSaveFile(TUploadSender::FTPUpload, Target, local, QString(), nullptr, YesTo(Target), &r);
-         fs.FTPDisconnect();
-         return r.Ok();
+         return WriteAsJob(E, TWriteKind::Upload, local, Target);
      },
      OldFileAside},
-    {"main session rename", true,
+    {"file tab rename", true,
      [](const TBreakEnv &E, const QString &Target) {
          EXPECT_TRUE(WriteFile(E.DiskPath("source.mp3"), "new"));
          // The server's user may link it (an SFTP rename does).
          QFile::setPermissions(E.DiskPath("source.mp3"), QFileDevice::Permissions(0x6666));
-         TFileServer fs;
-         fs.Configure(E.Settings);
-         fs.FTPDoConnect();
-         TServerWriteResult r;
-         const bool ok = fs.FTPRemoteRename(E.ServerPath("source.mp3"), Target, YesTo(Target), &r);
-         fs.FTPDisconnect();
-         EXPECT_EQ(ok, r.Ok());
+         const bool ok = WriteAsJob(E, TWriteKind::Rename, E.ServerPath("source.mp3"), Target);
          if (!ok) {
              EXPECT_EQ(ReadFile(E.DiskPath("source.mp3")), "new");
          }
