@@ -13,6 +13,7 @@
 // sshd (it renames nothing over a file either) behind a relay that drops
 // its connections once the old file stands aside.
 #include "files/fetchedorigin.h"
+#include "core/netpool.h"
 #include "core/texts/texts.h"
 #include "files/bgsession.h"
 #include "files/fileserver.h"
@@ -21,9 +22,12 @@
 #include "files/ui/editfrm.h"
 #include "library/analysis/trimupload.h"
 #include "library/msgwatch/msgtrim.h"
+#include "support/stallproxy.h"
 #include "support/testsupport.h"
+#include "widgets/programend.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -137,6 +141,7 @@ public:
         return s;
     }
     QString Home() const { return FTmp.filePath("home"); }
+    int Port() const { return FPort; }
     // The next rename onto Path breaks off.
     bool BreakAt(const char *Mode, const QString &Path) const {
         return WriteFile(Control(), QByteArray(Mode) + ' ' + Path.toUtf8());
@@ -490,5 +495,87 @@ TEST_F(ReplaceBrokenOff, SftpSessionDropsOrIsCut) {
                 ExpectWhole(e, done);
             }
             EXPECT_TRUE(*broke) << Dir.ReadText("Kalvora.log").right(3000).toStdString();
+        }
+}
+
+// The program's end cuts an FTP replace while the answer to one of its
+// renames stays away: the new file's rename onto the target (not done yet,
+// or done with only its answer held), or, where the server renames nothing
+// over a file, the old file's step aside. The cut is the end's stop of its
+// jobs, which the session's calls take as their give-up, and it comes while
+// the rename waits. The write ends within what the end's budget leaves after
+// its jobs' bound (a session opened anew finishes it or puts the old file
+// back), and the target stands whole with nothing of ours beside it.
+TEST_F(ReplaceBrokenOff, FtpReplaceCutByTheEndWhileARenameWaitsForItsAnswer) {
+    KV_REQUIRE_RIG("KV_FTP_PORT");
+    ASSERT_TRUE(QFile::exists("/usr/bin/python3")) << "the test's own FTP server needs /usr/bin/python3";
+    TBreakingFtp own; // renames nothing over a file
+    QString why;
+    ASSERT_TRUE(own.Start(why)) << why.toStdString();
+    enum class THeld { Onto, Aside };
+    const struct {
+        const char *What;
+        bool RenamesOver; // the rig's vsftpd; else the test's own server
+        THeld Held;
+        bool Passed; // the server had the command: only its answer is held
+        bool Done;
+    } cases[] = {
+        {"renames over, the new file's rename not sent on", true, THeld::Onto, false, false},
+        {"renames over, the new file's rename done, its answer held", true, THeld::Onto, true, true},
+        {"steps aside, the new file's rename not sent on", false, THeld::Onto, false, false},
+        {"steps aside, the new file's rename done, its answer held", false, THeld::Onto, true, true},
+        {"steps aside, the old file's step done, its answer held", false, THeld::Aside, true, false},
+    };
+    const int budget = ProgramEndBudgetMs - ProgramEndJobWaitMs;
+    int n = 0;
+    for (const auto &c : cases)
+        for (const TWriter &w : Writers) {
+            if (!w.EndCuts)
+                continue;
+            SCOPED_TRACE(std::string(w.Name) + ", " + c.What);
+            TStallProxy relay(c.RenamesOver ? RigEnv("KV_FTP_PORT").toInt() : own.Port());
+            TFileServerSettings s = c.RenamesOver ? RigSettings(fmPassive, "KV_FTP_PORT") : own.Settings();
+            s.Host = "127.0.0.1";
+            s.Port = relay.Port;
+            s.Probe = [](const QString &, int, int) { return true; };
+            TBreakEnv e = c.RenamesOver ? Folder(RigEnv("KV_FTP_HOME"), RigEnv("KV_FTP_HOME") + "/", s, ++n)
+                                        : Folder(own.Home(), "/", s, ++n);
+            const std::string onto = "RNTO " + e.ServerPath(Message).toStdString();
+            // Where the server renames nothing over a file, the new file's
+            // first rename onto the target is refused; the one that counts
+            // comes once the old file stepped aside.
+            auto seen = std::make_shared<std::atomic<int>>(0);
+            relay.HoldAtCommand(
+                [=, held = c.Held, nth = c.RenamesOver ? 1 : 2](const std::string &Line) {
+                    if (held == THeld::Aside)
+                        return Line.rfind(onto + ".kvx-", 0) == 0 && Line.ends_with(".old");
+                    return Line == onto && ++*seen == nth;
+                },
+                c.Passed);
+            // The end: once the rename waits, its jobs are stopped and its
+            // budget runs.
+            auto cut = std::make_shared<std::atomic<bool>>(false);
+            QElapsedTimer sinceCut;
+            std::atomic<bool> over{false};
+            std::thread end([&] {
+                while (!over && !relay.CommandHeld())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                if (over)
+                    return;
+                sinceCut.start();
+                StartEndBudget(budget);
+                cut->store(true);
+            });
+            e.Settings.Cancelled = [cut] { return cut->load(); };
+            const bool done = w.Run(e, e.ServerPath(Message));
+            const qint64 took = cut->load() ? sinceCut.elapsed() : -1;
+            over = true;
+            end.join();
+            StartEndBudget(-1);
+            EXPECT_TRUE(relay.CommandHeld()) << Dir.ReadText("Kalvora.log").right(3000).toStdString();
+            EXPECT_GE(took, 0);
+            EXPECT_LE(took, budget) << "the write ended past the end's budget";
+            EXPECT_EQ(done, c.Done);
+            ExpectWhole(e, done);
         }
 }
