@@ -531,29 +531,6 @@ bool TFileServer::FTPRemoteMkDir(const QString &Path, TServerWriteResult *Result
     });
 }
 
-bool TFileServer::FTPRemoteRename(const QString &OldPath, const QString &NewPath,
-                                  std::optional<TReplaceConsent> Consent,
-                                  TServerWriteResult *Result) {
-    if (Result)
-        *Result = TServerWriteResult();
-    // One write, tried again on a session opened anew: the same yes.
-    TServerWrite w;
-    w.Kind = TWriteKind::Rename;
-    w.From = OldPath;
-    w.To = NewPath;
-    if (Consent)
-        w.TakeConsent(std::move(*Consent));
-    return RemoteOp(QStringLiteral("FTPRemoteRename"), OldPath + QStringLiteral(" -> ") + NewPath,
-                    [&](IFileSession &S) {
-                        // A replace broken off between its renames ends on a
-                        // session of its own that the program's end does not cut.
-                        const TServerWriteResult r = ServerWrite(S, w, nullptr, ReopenUncut(BgSettings()));
-                        if (Result)
-                            *Result = r;
-                        return r.Ok();
-                    });
-}
-
 bool TFileServer::FTPLoadFile(const QString &Remote, const QString &LocalFile, qint64 MaxBytes) {
     if (!Enter())
         return false;
@@ -596,90 +573,6 @@ bool TFileServer::FTPLoadFile(const QString &Remote, const QString &LocalFile, q
     }
     Stamp();
     WriteLog(true, Unit, routine, QStringLiteral("OK"), detail);
-    return true;
-}
-
-bool TFileServer::FTPSaveFile(TUploadSender Sender, const QString &Remote, const QString &LocalFile,
-                              const QString &VTDir, bool *Aborted, std::optional<TReplaceConsent> Consent,
-                              TServerWriteResult *Result,
-                              QString *NewName) {
-    if (Aborted)
-        *Aborted = false;
-    if (Result)
-        *Result = TServerWriteResult();
-    if (!Enter())
-        return false;
-    const QString routine = RoutineOf(QStringLiteral("FTPSaveFile"));
-    QString target = Remote;
-    const bool senderOk = Sender != TUploadSender::Other && !(Sender == TUploadSender::PnlRec && VTDir.isEmpty());
-    if (Sender == TUploadSender::PnlRec && !VTDir.isEmpty()) {
-        // A recording is stored by its name into the voice-track folder.
-        if (!IsSafeEntryName(Remote)) {
-            WriteLog(false, Unit, routine, QStringLiteral("name refused"), QStringLiteral("File: ") + Remote);
-            return false;
-        }
-        target = VTDir + QLatin1Char('/') + Remote;
-    }
-    if (IsFtpMode(FS.Mode)) {
-        FTPDoConnect();
-        if (!FTPIsConnected())
-            return false;
-        if (!senderOk) {
-            if (Aborted)
-                *Aborted = true;
-            return false;
-        }
-    } else if (FS.Mode == fmSFTP) {
-        if (!SFTPIsReady())
-            SFTPDoConnect();
-        if (!SFTPIsReady())
-            return false;
-    } else {
-        EnsureSession();
-    }
-    if (!senderOk) {
-        WriteLog(false, Unit, routine, QStringLiteral("no target folder"), QStringLiteral("File: ") + Remote);
-        return false;
-    }
-    TBusy busy(*this);
-    TServerWrite w;
-    w.Kind = TWriteKind::Upload;
-    w.From = LocalFile;
-    w.To = target;
-    if (Consent)
-        w.TakeConsent(std::move(*Consent));
-    const auto write = [&](ITransferObserver *Observer) {
-        if (!NewName)
-            return ServerWrite(*FSession, w, Observer, ReopenUncut(BgSettings()));
-        const int slash = int(target.lastIndexOf(QLatin1Char('/')));
-        const QString dir = slash < 0 ? QString() : slash == 0 ? QStringLiteral("/") : target.left(slash);
-        QString final;
-        const TServerWriteResult r = ServerWriteNewName(*FSession, LocalFile, dir, target.mid(slash + 1), final, Observer);
-        *NewName = dir.isEmpty() ? final : dir.endsWith(QLatin1Char('/')) ? dir + final : dir + QLatin1Char('/') + final;
-        return r;
-    };
-    TServerWriteResult r;
-    if (IsFtpMode(FS.Mode)) {
-        const qint64 size = QFileInfo(LocalFile).size();
-        FProgress.TransferSize = size;
-        FProgress.ShowTransferProgress = true;
-        r = write(&FProgress);
-        FProgress.ShowTransferProgress = false;
-    } else if (FS.Mode == fmSFTP) {
-        FProgress.RunningBar(true);
-        r = write(nullptr);
-        FProgress.RunningBar(false);
-    } else {
-        r = write(nullptr);
-    }
-    if (Result)
-        *Result = r;
-    if (!r.Ok()) {
-        WriteLog(false, Unit, routine, r.Error, QStringLiteral("File: ") + Remote);
-        return false;
-    }
-    Stamp();
-    WriteLog(true, Unit, routine, QStringLiteral("OK"), QStringLiteral("File: ") + target);
     return true;
 }
 

@@ -17,9 +17,6 @@
 #include <functional>
 #include <memory>
 
-// Who started an upload (decides the target folder).
-enum class TUploadSender { PnlRec, PnlPlay, FTPUpload, Other };
-
 class TFileServer {
 public:
     TFileServer();
@@ -72,24 +69,14 @@ public:
 
     bool FTPRemoteDelete(const QString &Path);
     bool FTPRemoteRmDir(const QString &Path);
-    // Writes go through the one write routine (ServerWrite); Result (when
-    // given) says why one was not done. Consent: the presenter's yes to
-    // replacing the file of the new name (a yes for another path counts not).
+    // A new folder goes through the one write routine (ServerWrite); Result
+    // (when given) says why it was not made. Uploads and renames are no calls
+    // of the main session: they run as jobs on workers with sessions of their
+    // own (ServerWriteAsync), as a replace broken off between its renames is
+    // ended on a session opened anew, which would wait on the window's thread.
     bool FTPRemoteMkDir(const QString &Path, TServerWriteResult *Result = nullptr);
-    bool FTPRemoteRename(const QString &OldPath, const QString &NewPath,
-                         std::optional<TReplaceConsent> Consent = std::nullopt,
-                         TServerWriteResult *Result = nullptr);
     // MaxBytes >= 0: a file longer than that is not fetched (the transfer stops there).
     bool FTPLoadFile(const QString &Remote, const QString &LocalFile, qint64 MaxBytes = -1);
-    // Aborted: the calling action stops without a message (FTP modes: wrong
-    // sender or no voice-track folder).
-    // NewName (when given): a file of that name is never replaced, the new
-    // one takes the next free number, and NewName gets the path it was
-    // stored under.
-    bool FTPSaveFile(TUploadSender Sender, const QString &Remote, const QString &LocalFile,
-                     const QString &VTDir = QString(), bool *Aborted = nullptr,
-                     std::optional<TReplaceConsent> Consent = std::nullopt,
-                     TServerWriteResult *Result = nullptr, QString *NewName = nullptr);
     bool FTPFileTime(const QString &ServerPath, QDateTime &LocalTime);
 
     // For tests and the file search: the open session (may be null).

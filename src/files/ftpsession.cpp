@@ -64,7 +64,9 @@ int ProgressCb(void *User, curl_off_t, curl_off_t DlNow, curl_off_t, curl_off_t 
     auto *r = static_cast<TFtpSession::TRequest *>(User);
     if (r->Observer)
         r->Observer->Work(r->Work, r->Work == TWorkMode::Read ? DlNow : UlNow);
-    // Non-zero makes libcurl give the call up.
+    // Non-zero makes libcurl give the call up. libcurl calls this also while
+    // a command waits for its answer (about once a second), so the end's
+    // give-up reaches a rename whose answer stays away.
     return r->Cancelled && (*r->Cancelled)() ? 1 : 0;
 }
 

@@ -151,7 +151,7 @@ private:
     int FPort = 0;
 };
 
-enum class TOp { List, Download, Upload };
+enum class TOp { List, Download };
 
 struct TFallbackCase {
     const char *Name;
@@ -164,10 +164,8 @@ void PrintTo(const TFallbackCase &C, std::ostream *Os) { *Os << C.Name; }
 const TFallbackCase Cases[] = {
     {"ListPortRefused", "refuse", TOp::List},
     {"DownloadPortRefused", "refuse", TOp::Download},
-    {"UploadPortRefused", "refuse", TOp::Upload},
     {"ListNoDataConnection", "425", TOp::List},
     {"DownloadNoDataConnection", "425", TOp::Download},
-    {"UploadNoDataConnection", "425", TOp::Upload},
 };
 
 class FtpAutoFallback : public ::testing::TestWithParam<TFallbackCase> {};
@@ -237,11 +235,6 @@ TEST_P(FtpAutoFallback, FirstFailedActiveTransferTurnsSessionPassiveForGood) {
             << dir.ReadText("Kalvora.log").toStdString();
         EXPECT_EQ(ReadFile(dir.File("down.bin")), song);
         break;
-    case TOp::Upload:
-        ASSERT_TRUE(fs.FTPSaveFile(TUploadSender::FTPUpload, "/folder/up.bin", dir.File("up.bin")))
-            << dir.ReadText("Kalvora.log").toStdString();
-        EXPECT_EQ(ReadFile(server.Home() + "/folder/up.bin"), upload);
-        break;
     }
     const QString log = dir.ReadText("Kalvora.log");
     EXPECT_EQ(fs.FTPStateTag(), "P|");
@@ -264,7 +257,7 @@ TEST_P(FtpAutoFallback, FirstFailedActiveTransferTurnsSessionPassiveForGood) {
         EXPECT_EQ(ReadFile(dir.File("again.bin")), song);
         // A new name each time: an upload never replaces a file unasked.
         const QString name = "/folder/again" + QString::fromLatin1(sw) + ".bin";
-        ASSERT_TRUE(fs.FTPSaveFile(TUploadSender::FTPUpload, name, dir.File("up.bin")));
+        ASSERT_TRUE(JobUpload(fs, dir.File("up.bin"), name));
         EXPECT_EQ(ReadFile(server.Home() + name), upload);
         EXPECT_EQ(fs.FTPStateTag(), "P|");
     }

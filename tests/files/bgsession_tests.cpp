@@ -189,7 +189,7 @@ TEST_P(BgSessions, ListAndResolveInServerCase) {
     ASSERT_TRUE(fs.FTPRemoteMkDir(music + "Rock/live"));
     ASSERT_TRUE(fs.FTPRemoteMkDir(music + "Rock/.hidden"));
     ASSERT_TRUE(WriteFile(dir.File("f.mp3"), "f"));
-    ASSERT_TRUE(fs.FTPSaveFile(TUploadSender::FTPUpload, music + "Rock/Song.mp3", dir.File("f.mp3")));
+    ASSERT_TRUE(JobUpload(fs, dir.File("f.mp3"), music + "Rock/Song.mp3"));
 
     TFileServerSettings bs = fs.BgSettings();
     bs.Roots = {{music, "M:\\", c.PortVar ? QString() : localRoot.path() + music}};

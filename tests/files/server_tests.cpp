@@ -96,12 +96,8 @@ TEST_P(FileServerModes, OperationsTable) {
     ASSERT_TRUE(fs.FTPRemoteMkDir(sub));
     const QByteArray data = RandomBytes(300 * 1024 + 7, 1);
     ASSERT_TRUE(WriteFile(dir.File("up.bin"), data));
-    ASSERT_TRUE(fs.FTPSaveFile(TUploadSender::FTPUpload, base + "/b song.mp3", dir.File("up.bin")))
-        << dir.ReadText("Kalvora.log").toStdString();
-    ASSERT_TRUE(fs.FTPSaveFile(TUploadSender::FTPUpload, base + "/A.txt", dir.File("up.bin")));
-    if (IsFtpMode(m.Mode)) {
-        EXPECT_EQ(fs.Progress().LastPosition(), 1000);
-    }
+    ASSERT_TRUE(JobUpload(fs, dir.File("up.bin"), base + "/b song.mp3")) << dir.ReadText("Kalvora.log").toStdString();
+    ASSERT_TRUE(JobUpload(fs, dir.File("up.bin"), base + "/A.txt"));
 
     // list (FTP panel follows the folder)
     TLoadDirResult r = fs.FTPLoadDir(base, TPanelKind::FTP, QString());
@@ -139,6 +135,9 @@ TEST_P(FileServerModes, OperationsTable) {
     // download
     ASSERT_TRUE(fs.FTPLoadFile(base + "/b song.mp3", dir.File("down.bin")));
     EXPECT_EQ(ReadFile(dir.File("down.bin")), data);
+    if (IsFtpMode(m.Mode)) {
+        EXPECT_EQ(fs.Progress().LastPosition(), 1000);
+    }
     // a missing remote file fails and leaves the local file as it was
     EXPECT_FALSE(fs.FTPLoadFile(base + "/missing.mp3", dir.File("down.bin")));
     EXPECT_EQ(ReadFile(dir.File("down.bin")), data);
@@ -154,7 +153,7 @@ TEST_P(FileServerModes, OperationsTable) {
     EXPECT_FALSE(t.isValid());
 
     // rename, rmdir of a non-empty folder
-    ASSERT_TRUE(fs.FTPRemoteRename(base + "/b song.mp3", sub + "/c.mp3"));
+    ASSERT_TRUE(JobWrite(fs, TWriteKind::Rename, base + "/b song.mp3", sub + "/c.mp3").Ok());
     EXPECT_FALSE(fs.FTPRemoteRmDir(sub));
     EXPECT_EQ(CountLines(dir.ReadText("Kalvora.log"), "FTPRemoteRmDir"), 1);
 
@@ -370,33 +369,13 @@ TEST(FileServerConnect, SecondOperationDuringTransferIsRefused) {
     ASSERT_TRUE(fs.FTPIsConnected());
     const QString remote = RigEnv("KV_FTP_HOME") + "/" + UniqueName("busy") + ".bin";
     ASSERT_TRUE(WriteFile(dir.File("big.bin"), RandomBytes(2 * 1024 * 1024, 3)));
-    ASSERT_TRUE(fs.FTPSaveFile(TUploadSender::PnlPlay, remote, dir.File("big.bin")));
+    ASSERT_TRUE(JobUpload(fs, dir.File("big.bin"), remote));
+    ASSERT_TRUE(fs.FTPLoadFile(remote, dir.File("down.bin")));
     EXPECT_GT(view.Calls, 0);
     EXPECT_EQ(view.Refused, 2 * view.Calls);
     EXPECT_TRUE(StatusPanelText().startsWith("FTP-Busy-Msg"));
     EXPECT_FALSE(fs.Busy());
     EXPECT_TRUE(fs.FTPRemoteDelete(remote));
-}
-
-TEST(FileServerConnect, UploadSendersAndVoiceTrackFolder) {
-    KV_REQUIRE_RIG("KV_FTP_PORT");
-    TProgramDir dir;
-    TFileServer fs;
-    fs.Configure(RigSettings(fmPassive, "KV_FTP_PORT"));
-    ASSERT_TRUE(WriteFile(dir.File("vt.mp3"), "abc"));
-    const QString vt = RigEnv("KV_FTP_HOME") + "/" + UniqueName("vt");
-    fs.FTPDoConnect();
-    ASSERT_TRUE(fs.FTPRemoteMkDir(vt));
-    bool aborted = false;
-    EXPECT_FALSE(fs.FTPSaveFile(TUploadSender::PnlRec, "rec.mp3", dir.File("vt.mp3"), QString(), &aborted));
-    EXPECT_TRUE(aborted);
-    EXPECT_FALSE(fs.FTPSaveFile(TUploadSender::Other, vt + "/x.mp3", dir.File("vt.mp3"), vt, &aborted));
-    EXPECT_TRUE(aborted);
-    EXPECT_FALSE(fs.FTPSaveFile(TUploadSender::PnlRec, "../rec.mp3", dir.File("vt.mp3"), vt, &aborted));
-    EXPECT_FALSE(aborted);
-    ASSERT_TRUE(fs.FTPSaveFile(TUploadSender::PnlRec, "rec.mp3", dir.File("vt.mp3"), vt, &aborted));
-    EXPECT_TRUE(fs.FTPRemoteDelete(vt + "/rec.mp3"));
-    EXPECT_TRUE(fs.FTPRemoteRmDir(vt));
 }
 
 // ---- server stopped mid-session, then back -----------------------------------
@@ -498,11 +477,10 @@ TEST(FileServerLocal, PathsOutsideTheRootAreRefused) {
     EXPECT_TRUE(fs.FTPLoadDir("x/../..", TPanelKind::FTP, "/music").Missing);
     EXPECT_TRUE(fs.FTPLoadDir("a\\b", TPanelKind::FTP, "/music").Missing);
     ASSERT_TRUE(WriteFile(dir.File("a.mp3"), "a"));
-    EXPECT_TRUE(fs.FTPSaveFile(TUploadSender::FTPUpload, "/music/a.mp3", dir.File("a.mp3")));
-    EXPECT_TRUE(fs.FTPSaveFile(TUploadSender::FTPUpload, "/music/b.mp3", dir.File("a.mp3")));
+    EXPECT_TRUE(JobUpload(fs, dir.File("a.mp3"), "/music/a.mp3"));
+    EXPECT_TRUE(JobUpload(fs, dir.File("a.mp3"), "/music/b.mp3"));
     // No overwrite: the write routine sees the name taken before any rename is tried.
-    TServerWriteResult refused;
-    EXPECT_FALSE(fs.FTPRemoteRename("/music/a.mp3", "/music/b.mp3", std::nullopt, &refused));
+    const TServerWriteResult refused = JobWrite(fs, TWriteKind::Rename, "/music/a.mp3", "/music/b.mp3");
     EXPECT_EQ(refused.Outcome, TWriteOutcome::Exists);
     EXPECT_EQ(CountLines(dir.ReadText("Kalvora.log"), "a file of that name exists"), 1);
     EXPECT_EQ(CountLines(dir.ReadText("Kalvora.log"), "Local RenameFile failed"), 0);
@@ -552,19 +530,19 @@ TEST(FileServerLocal, LinksLeadingOutOfTheRootAreRefused) {
     EXPECT_TRUE(fs.FTPLoadFile("/inner/a.mp3", dir.File("got.txt")));
     // write: not into the linked folder, not over the linked file, not
     // creating the target of a link that leads nowhere
-    EXPECT_FALSE(fs.FTPSaveFile(TUploadSender::FTPUpload, "/out/new.mp3", dir.File("up.mp3")));
-    EXPECT_FALSE(fs.FTPSaveFile(TUploadSender::FTPUpload, "/s.mp3", dir.File("up.mp3")));
-    EXPECT_FALSE(fs.FTPSaveFile(TUploadSender::FTPUpload, "/dangling.mp3", dir.File("up.mp3")));
+    EXPECT_FALSE(JobUpload(fs, dir.File("up.mp3"), "/out/new.mp3"));
+    EXPECT_FALSE(JobUpload(fs, dir.File("up.mp3"), "/s.mp3"));
+    EXPECT_FALSE(JobUpload(fs, dir.File("up.mp3"), "/dangling.mp3"));
     EXPECT_FALSE(fs.FTPRemoteMkDir("/out/made"));
     EXPECT_FALSE(QFileInfo::exists(outer.path() + "/secret/new.mp3"));
     EXPECT_FALSE(QFileInfo::exists(outer.path() + "/nothere.mp3"));
     EXPECT_FALSE(QFileInfo::exists(outer.path() + "/secret/made"));
     EXPECT_EQ(ReadFile(outer.path() + "/secret/s.txt"), "secret");
-    EXPECT_TRUE(fs.FTPSaveFile(TUploadSender::FTPUpload, "/inner/b.mp3", dir.File("up.mp3")));
+    EXPECT_TRUE(JobUpload(fs, dir.File("up.mp3"), "/inner/b.mp3"));
     EXPECT_EQ(ReadFile(root + "/music/b.mp3"), "new");
     // delete
     EXPECT_FALSE(fs.FTPRemoteDelete("/out/s.txt"));
-    EXPECT_FALSE(fs.FTPRemoteRename("/out/s.txt", "/music/s.txt"));
+    EXPECT_FALSE(JobWrite(fs, TWriteKind::Rename, "/out/s.txt", "/music/s.txt").Ok());
     EXPECT_TRUE(QFileInfo::exists(outer.path() + "/secret/s.txt"));
     EXPECT_FALSE(fs.FTPRemoteDelete("/s.mp3"));
     EXPECT_TRUE(QFileInfo(root + "/s.mp3").isSymLink());

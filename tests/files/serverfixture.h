@@ -30,6 +30,23 @@ inline TFileServerSettings RigSettings(int Mode, const char *PortVar, bool Ftps 
     return s;
 }
 
+// A write as the program's jobs make it (the file tab's upload and rename):
+// the write routine on a background session of its own, from the settings
+// the main session hands its workers. Yes: the presenter's yes to replacing To.
+inline TServerWriteResult JobWrite(const TFileServer &Fs, TWriteKind Kind, const QString &From, const QString &To,
+                                   std::optional<TReplaceConsent> Yes = std::nullopt) {
+    TServerWrite w;
+    w.Kind = Kind;
+    w.From = From;
+    w.To = To;
+    if (Yes)
+        w.TakeConsent(std::move(*Yes));
+    return BgServerWrite(Fs.BgSettings(), w);
+}
+inline bool JobUpload(const TFileServer &Fs, const QString &Local, const QString &To) {
+    return JobWrite(Fs, TWriteKind::Upload, Local, To).Ok();
+}
+
 inline void WriteKnownHosts(const TProgramDir &Dir, const QString &Text) { Dir.WriteText("sftp_known_hosts", Text); }
 
 inline QByteArray RandomBytes(int N, int Seed) {

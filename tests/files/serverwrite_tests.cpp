@@ -134,19 +134,6 @@ TWriteOutcome ByWorker(const TWriteEnv &E, TWriteKind Kind, const QString &From,
     return BgServerWrite(E.Settings, w).Outcome;
 }
 
-TWriteOutcome ByMainSession(const TWriteEnv &E, bool Upload, const QString &From, const QString &To, bool Replace) {
-    TFileServer fs;
-    fs.Configure(E.Settings);
-    fs.FTPDoConnect();
-    TServerWriteResult r;
-    if (Upload)
-        fs.FTPSaveFile(TUploadSender::FTPUpload, To, From, QString(), nullptr, YesTo(To, Replace), &r);
-    else
-        fs.FTPRemoteRename(From, To, YesTo(To, Replace), &r);
-    fs.FTPDisconnect();
-    return r.Outcome;
-}
-
 const TWritePath WritePaths[] = {
     // The file tab's upload, rename and move, the playlist's save and "save
     // as", the text editor's save: on a worker with a session of its own.
@@ -159,18 +146,6 @@ const TWritePath WritePaths[] = {
      [](const TWriteEnv &E, const QString &From, const QString &To, bool Replace, QString &Landed) {
          Landed = To;
          return ByWorker(E, TWriteKind::Rename, From, To, Replace);
-     }},
-    // The main session's own upload (the text editor saves the file it opened).
-    {"MainSessionUpload", true, true,
-     [](const TWriteEnv &E, const QString &From, const QString &To, bool Replace, QString &Landed) {
-         Landed = To;
-         return ByMainSession(E, true, From, To, Replace);
-     }},
-    // The main session's rename.
-    {"MainSessionRename", false, true,
-     [](const TWriteEnv &E, const QString &From, const QString &To, bool Replace, QString &Landed) {
-         Landed = To;
-         return ByMainSession(E, false, From, To, Replace);
      }},
     // The trim of a voice track (replaces itself) or a message (a new name).
     {"Trim", true, true,
@@ -186,7 +161,9 @@ const TWritePath WritePaths[] = {
          BgClose(bg);
          return o;
      }},
-    // A recorded voice track: a taken name gets the next number.
+    // A recorded voice track, and files dropped or pasted onto the on-air
+    // list, the editor or the file tab (their uploader writes so too): a
+    // taken name gets the next number.
     {"VoiceTrack", true, false,
      [](const TWriteEnv &E, const QString &From, const QString &To, bool, QString &Landed) {
          TBgSession bg;
@@ -197,18 +174,6 @@ const TWritePath WritePaths[] = {
          BgClose(bg);
          Landed = DirOf(To) + "/" + final;
          return o;
-     }},
-    // Files dropped or pasted onto the on-air list, the editor or the file
-    // tab: a taken name gets the next number too.
-    {"Dropped", true, false,
-     [](const TWriteEnv &E, const QString &From, const QString &To, bool, QString &Landed) {
-         TFileServer fs;
-         fs.Configure(E.Settings);
-         fs.FTPDoConnect();
-         TServerWriteResult r;
-         fs.FTPSaveFile(TUploadSender::FTPUpload, To, From, QString(), nullptr, std::nullopt, &r, &Landed);
-         fs.FTPDisconnect();
-         return r.Outcome;
      }},
     // A message into the trash or the originals folder: a taken name gets the clash name.
     {"MessageMove", false, false,

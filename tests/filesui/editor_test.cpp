@@ -411,7 +411,7 @@ TEST_F(RemoteEditTest, SaveThroughTheFtpServer) {
     Fs.FTPRemoteMkDir(base);
     // An ANSI file: it comes back in ANSI with the new line.
     ASSERT_TRUE(WriteFile(Dir.File("up.tag"), "Gr\xFC\xDF" "e\r\n"));
-    ASSERT_TRUE(Fs.FTPSaveFile(TUploadSender::FTPUpload, base + "/a.tag", Dir.File("up.tag")));
+    ASSERT_TRUE(JobUpload(Fs, Dir.File("up.tag"), base + "/a.tag"));
     int choice = -1;
     WhenEditorShows({[&](TEditForm &F) {
         choice = F.CboEnc()->currentIndex();

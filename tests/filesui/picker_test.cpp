@@ -527,7 +527,7 @@ TEST_P(RigPickerTest, ReturnsTheFolderItListedAndLeavesTheSessionWhereItWas) {
         fs.FTPRemoteMkDir(d);
     WriteFile(Dir.File("up.bin"));
     for (const char *f : {"a.mp3", "b.txt", "sub/x.mp3"})
-        ASSERT_TRUE(fs.FTPSaveFile(TUploadSender::FTPUpload, base + "/" + f, Dir.File("up.bin")));
+        ASSERT_TRUE(JobUpload(fs, Dir.File("up.bin"), base + "/" + f));
     // The file tab stands in the test folder: the session's folder and CurFTPDir.
     ASSERT_TRUE(fs.FTPLoadDir(base, TPanelKind::FTP, QString()).Ok);
     const QString cwd = fs.Session()->CurrentDir();

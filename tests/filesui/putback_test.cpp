@@ -1,5 +1,5 @@
 // A replace broken off between its two renames, by every writer that may
-// replace a file on the server: the main session's upload and rename, the
+// replace a file on the server: the file tab's upload and rename, the
 // text editor's save, a voice track's trim and a message's trim. The server
 // drops the connection (before the new file's rename, or with only its
 // answer lost), or the program's end cuts the session. The write then ends
@@ -13,6 +13,7 @@
 // sshd (it renames nothing over a file either) behind a relay that drops
 // its connections once the old file stands aside.
 #include "files/fetchedorigin.h"
+#include "core/netpool.h"
 #include "core/texts/texts.h"
 #include "files/bgsession.h"
 #include "files/fileserver.h"
@@ -21,9 +22,12 @@
 #include "files/ui/editfrm.h"
 #include "library/analysis/trimupload.h"
 #include "library/msgwatch/msgtrim.h"
+#include "support/stallproxy.h"
 #include "support/testsupport.h"
+#include "widgets/programend.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -137,6 +141,7 @@ public:
         return s;
     }
     QString Home() const { return FTmp.filePath("home"); }
+    int Port() const { return FPort; }
     // The next rename onto Path breaks off.
     bool BreakAt(const char *Mode, const QString &Path) const {
         return WriteFile(Control(), QByteArray(Mode) + ' ' + Path.toUtf8());
@@ -301,6 +306,22 @@ struct TWriter {
     std::function<bool(const TBreakEnv &)> Aside;
 };
 
+// A write of the file tab's, with the presenter's yes to replacing To: a
+// job of the program's end on a worker, as the program starts it; true when
+// its answer said done.
+bool WriteAsJob(const TBreakEnv &E, TWriteKind Kind, const QString &From, const QString &To) {
+    TServerWrite w;
+    w.Kind = Kind;
+    w.From = From;
+    w.To = To;
+    w.TakeConsent(*YesTo(To));
+    TEndJobList jobs;
+    std::optional<TServerWriteResult> r;
+    ServerWriteAsync(E.Settings, w, jobs, [&r](const TServerWriteResult &R) { r = R; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return r.has_value(); }, 60000));
+    return r && r->Ok();
+}
+
 bool OldFileAside(const TBreakEnv &E) {
     return !QDir(E.Disk).entryList({"*.kvx-*.old"}, QDir::Files | QDir::Hidden).isEmpty();
 }
@@ -308,31 +329,19 @@ bool OldFileAside(const TBreakEnv &E) {
 const char *const Message = "Anruf.mp3";
 
 const TWriter Writers[] = {
-    {"main session upload", true,
+    {"file tab upload", true,
      [](const TBreakEnv &E, const QString &Target) {
          const QString local = E.Disk + "-new.mp3";
          EXPECT_TRUE(WriteFile(local, "new"));
-         TFileServer fs;
-         fs.Configure(E.Settings);
-         fs.FTPDoConnect();
-         TServerWriteResult r;
-         fs.FTPSaveFile(TUploadSender::FTPUpload, Target, local, QString(), nullptr, YesTo(Target), &r);
-         fs.FTPDisconnect();
-         return r.Ok();
+         return WriteAsJob(E, TWriteKind::Upload, local, Target);
      },
      OldFileAside},
-    {"main session rename", true,
+    {"file tab rename", true,
      [](const TBreakEnv &E, const QString &Target) {
          EXPECT_TRUE(WriteFile(E.DiskPath("source.mp3"), "new"));
          // The server's user may link it (an SFTP rename does).
          QFile::setPermissions(E.DiskPath("source.mp3"), QFileDevice::Permissions(0x6666));
-         TFileServer fs;
-         fs.Configure(E.Settings);
-         fs.FTPDoConnect();
-         TServerWriteResult r;
-         const bool ok = fs.FTPRemoteRename(E.ServerPath("source.mp3"), Target, YesTo(Target), &r);
-         fs.FTPDisconnect();
-         EXPECT_EQ(ok, r.Ok());
+         const bool ok = WriteAsJob(E, TWriteKind::Rename, E.ServerPath("source.mp3"), Target);
          if (!ok) {
              EXPECT_EQ(ReadFile(E.DiskPath("source.mp3")), "new");
          }
@@ -486,5 +495,87 @@ TEST_F(ReplaceBrokenOff, SftpSessionDropsOrIsCut) {
                 ExpectWhole(e, done);
             }
             EXPECT_TRUE(*broke) << Dir.ReadText("Kalvora.log").right(3000).toStdString();
+        }
+}
+
+// The program's end cuts an FTP replace while the answer to one of its
+// renames stays away: the new file's rename onto the target (not done yet,
+// or done with only its answer held), or, where the server renames nothing
+// over a file, the old file's step aside. The cut is the end's stop of its
+// jobs, which the session's calls take as their give-up, and it comes while
+// the rename waits. The write ends within what the end's budget leaves after
+// its jobs' bound (a session opened anew finishes it or puts the old file
+// back), and the target stands whole with nothing of ours beside it.
+TEST_F(ReplaceBrokenOff, FtpReplaceCutByTheEndWhileARenameWaitsForItsAnswer) {
+    KV_REQUIRE_RIG("KV_FTP_PORT");
+    ASSERT_TRUE(QFile::exists("/usr/bin/python3")) << "the test's own FTP server needs /usr/bin/python3";
+    TBreakingFtp own; // renames nothing over a file
+    QString why;
+    ASSERT_TRUE(own.Start(why)) << why.toStdString();
+    enum class THeld { Onto, Aside };
+    const struct {
+        const char *What;
+        bool RenamesOver; // the rig's vsftpd; else the test's own server
+        THeld Held;
+        bool Passed; // the server had the command: only its answer is held
+        bool Done;
+    } cases[] = {
+        {"renames over, the new file's rename not sent on", true, THeld::Onto, false, false},
+        {"renames over, the new file's rename done, its answer held", true, THeld::Onto, true, true},
+        {"steps aside, the new file's rename not sent on", false, THeld::Onto, false, false},
+        {"steps aside, the new file's rename done, its answer held", false, THeld::Onto, true, true},
+        {"steps aside, the old file's step done, its answer held", false, THeld::Aside, true, false},
+    };
+    const int budget = ProgramEndBudgetMs - ProgramEndJobWaitMs;
+    int n = 0;
+    for (const auto &c : cases)
+        for (const TWriter &w : Writers) {
+            if (!w.EndCuts)
+                continue;
+            SCOPED_TRACE(std::string(w.Name) + ", " + c.What);
+            TStallProxy relay(c.RenamesOver ? RigEnv("KV_FTP_PORT").toInt() : own.Port());
+            TFileServerSettings s = c.RenamesOver ? RigSettings(fmPassive, "KV_FTP_PORT") : own.Settings();
+            s.Host = "127.0.0.1";
+            s.Port = relay.Port;
+            s.Probe = [](const QString &, int, int) { return true; };
+            TBreakEnv e = c.RenamesOver ? Folder(RigEnv("KV_FTP_HOME"), RigEnv("KV_FTP_HOME") + "/", s, ++n)
+                                        : Folder(own.Home(), "/", s, ++n);
+            const std::string onto = "RNTO " + e.ServerPath(Message).toStdString();
+            // Where the server renames nothing over a file, the new file's
+            // first rename onto the target is refused; the one that counts
+            // comes once the old file stepped aside.
+            auto seen = std::make_shared<std::atomic<int>>(0);
+            relay.HoldAtCommand(
+                [=, held = c.Held, nth = c.RenamesOver ? 1 : 2](const std::string &Line) {
+                    if (held == THeld::Aside)
+                        return Line.rfind(onto + ".kvx-", 0) == 0 && Line.ends_with(".old");
+                    return Line == onto && ++*seen == nth;
+                },
+                c.Passed);
+            // The end: once the rename waits, its jobs are stopped and its
+            // budget runs.
+            auto cut = std::make_shared<std::atomic<bool>>(false);
+            QElapsedTimer sinceCut;
+            std::atomic<bool> over{false};
+            std::thread end([&] {
+                while (!over && !relay.CommandHeld())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                if (over)
+                    return;
+                sinceCut.start();
+                StartEndBudget(budget);
+                cut->store(true);
+            });
+            e.Settings.Cancelled = [cut] { return cut->load(); };
+            const bool done = w.Run(e, e.ServerPath(Message));
+            const qint64 took = cut->load() ? sinceCut.elapsed() : -1;
+            over = true;
+            end.join();
+            StartEndBudget(-1);
+            EXPECT_TRUE(relay.CommandHeld()) << Dir.ReadText("Kalvora.log").right(3000).toStdString();
+            EXPECT_GE(took, 0);
+            EXPECT_LE(took, budget) << "the write ended past the end's budget";
+            EXPECT_EQ(done, c.Done);
+            ExpectWhole(e, done);
         }
 }

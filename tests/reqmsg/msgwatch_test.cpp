@@ -95,7 +95,14 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(Data);
         f.close();
-        ASSERT_TRUE(Server.FTPSaveFile(TUploadSender::FTPUpload, Folder + QLatin1Char('/') + Name, local)) << Name.toStdString();
+        ASSERT_TRUE(Upload(local, Folder + QLatin1Char('/') + Name)) << Name.toStdString();
+    }
+    // As the program's jobs upload: on a worker's session of its own.
+    bool Upload(const QString &Local, const QString &To) {
+        TServerWrite w;
+        w.From = Local;
+        w.To = To;
+        return BgServerWrite(Server.BgSettings(), w).Ok();
     }
     QByteArray Get(const QString &Path) {
         const QString local = Dir.File(QStringLiteral("download.bin"));
@@ -282,7 +289,7 @@ TEST_P(MsgWatchModes, AMoveIntoATakenNameGetsTheClashNameAndAFailedMoveKeepsTheF
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("old one");
     }
-    ASSERT_TRUE(Server.FTPSaveFile(TUploadSender::FTPUpload, Folder + "/Papierkorb/Anruf.mp3", local));
+    ASSERT_TRUE(Upload(local, Folder + "/Papierkorb/Anruf.mp3"));
     Watch.Setup(Profile);
     ASSERT_TRUE(Poll());
     ASSERT_EQ(Watch.Files(), QStringList({A, "Anruf.mp3"}));

@@ -4,14 +4,19 @@
 // until Hold() is called; from then on it reads nothing more from either
 // side, so the client's requests stay unanswered (and the connection open)
 // until the relay is destroyed. Closed at first (Gated), it keeps a new
-// client waiting before the server until Open().
+// client waiting before the server until Open(). HoldAtCommand holds only
+// the connection on which the client sends a given command (a line), so
+// that a command stays unanswered while the sessions opened after it pass.
 
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
+#include <string>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -49,6 +54,19 @@ public:
     void Open() { FGated = false; }
     // While held: the client has sent something that is not passed on.
     bool ClientWaiting() const { return FWaiting.load(); }
+    // The first command line (without its line end) for which When says yes
+    // holds its connection from then on: nothing more passed on, in either
+    // direction. Pass: the command reaches the server first (it is done
+    // there, only its answer stays away); else the server never sees it.
+    // Other connections, open now or later, pass on as before. Once only.
+    void HoldAtCommand(std::function<bool(const std::string &Line)> When, bool Pass) {
+        std::lock_guard l(FLock);
+        FWhen = std::move(When);
+        FPassHeld = Pass;
+        FCommandHeld = false;
+    }
+    // A connection is held at its command.
+    bool CommandHeld() const { return FCommandHeld.load(); }
     std::atomic<int> Connections{0};
 
 private:
@@ -75,13 +93,38 @@ private:
             FRelays.emplace_back([this, c, s] { Relay(c, s); });
         }
     }
+    // Whether Data from the client holds its connection; Pass: it goes to
+    // the server all the same.
+    bool HoldsAt(const char *Data, ssize_t N, bool &Pass) {
+        std::lock_guard l(FLock);
+        if (!FWhen || FCommandHeld)
+            return false;
+        const std::string text(Data, size_t(N));
+        for (size_t at = 0; at < text.size();) {
+            size_t end = text.find('\n', at);
+            if (end == std::string::npos)
+                end = text.size();
+            std::string line = text.substr(at, end - at);
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (FWhen(line)) {
+                FCommandHeld = true;
+                FWhen = nullptr;
+                Pass = FPassHeld;
+                return true;
+            }
+            at = end + 1;
+        }
+        return false;
+    }
     void Relay(int C, int S) {
         char buf[16384];
+        bool held = false; // this connection, at its command
         while (!FStop) {
             pollfd p[2] = {{C, POLLIN, 0}, {S, POLLIN, 0}};
             if (::poll(p, 2, 50) <= 0)
                 continue;
-            if (FHold) {
+            if (FHold || held) {
                 if (p[0].revents & POLLIN)
                     FWaiting = true;
                 // Read nothing: the client waits for its answer.
@@ -93,8 +136,16 @@ private:
                 if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR)))
                     continue;
                 const ssize_t n = ::recv(p[i].fd, buf, sizeof buf, 0);
+                bool pass = true;
+                if (n > 0 && i == 0 && HoldsAt(buf, n, pass)) {
+                    held = true;
+                    if (!pass)
+                        break;
+                }
                 if (n <= 0 || ::send(i == 0 ? S : C, buf, size_t(n), MSG_NOSIGNAL) != n)
                     closed = true;
+                if (held)
+                    break;
             }
             if (closed)
                 break;
@@ -104,7 +155,10 @@ private:
     }
     int FTarget;
     int FListen = -1;
-    std::atomic<bool> FStop{false}, FHold{false}, FWaiting{false}, FGated{false}, FAtGate{false};
+    std::atomic<bool> FStop{false}, FHold{false}, FWaiting{false}, FGated{false}, FAtGate{false}, FCommandHeld{false};
+    std::mutex FLock;
+    std::function<bool(const std::string &)> FWhen;
+    bool FPassHeld = false;
     std::thread FAccept;
     std::vector<std::thread> FRelays; // only the accept thread adds, before the join
 };
