@@ -806,14 +806,18 @@ void TPlaylistEntries::SendChange(const TLiveChange &Change, TLiveDone Done) {
         // An insert that got no answer may have gone in: once the list is
         // read again, where it stands is said, so it is not put in twice.
         const int silent = int(Answer.Outcomes.indexOf(TLiveOutcome::NoAnswer));
+        const bool silentInsert =
+            silent >= 0 && silent < Change.Requests.size() && Change.Requests.at(silent).Kind == TLiveRequest::Insert;
+        const bool silentChange = !silentInsert && silent >= 0 && !Answer.Silent.Rows.isEmpty();
+        // Either says where things stand after its own read; else the list is read here.
+        const bool readThen = !silentInsert && !silentChange;
         // A move, before the list is read again: only the move tells entries
         // of one file that traded places apart.
         if (!Answer.MoveMade.Rows.isEmpty())
             host->OnAirEntryMoved(Answer.MoveMade, true);
-        else if (silent >= 0 && silent < Change.Requests.size() &&
-                 Change.Requests.at(silent).Kind == TLiveRequest::Move && !Answer.Silent.Rows.isEmpty())
+        else if (silentChange && silent < Change.Requests.size() && Change.Requests.at(silent).Kind == TLiveRequest::Move)
             host->OnAirEntryMoved(Answer.Silent, false);
-        if (silent >= 0 && silent < Change.Requests.size() && Change.Requests.at(silent).Kind == TLiveRequest::Insert) {
+        if (silentInsert) {
             const TLiveRequest r = Change.Requests.at(silent);
             const int sent = Answer.Positions.value(silent, -3);
             // Laid beside the list as it was when the insert went: a read
@@ -832,7 +836,7 @@ void TPlaylistEntries::SendChange(const TLiveChange &Change, TLiveDone Done) {
                 else if (row == -1)
                     StatusAdd(TransLang(QStringLiteral("OAL-Chg-NotThere-Msg"), {caption}), true);
             });
-        } else if (silent >= 0 && !Answer.Silent.Rows.isEmpty()) {
+        } else if (silentChange) {
             // A move, delete or start that got no answer: once the list (and
             // for a start the playing position) was read again, what it now
             // holds for the entry.
@@ -868,9 +872,6 @@ void TPlaylistEntries::SendChange(const TLiveChange &Change, TLiveDone Done) {
                     say(true);
             });
         }
-        const bool readThen = !(silent >= 0 && silent < Change.Requests.size() &&
-                                Change.Requests.at(silent).Kind == TLiveRequest::Insert) &&
-                              !(silent >= 0 && !Answer.Silent.Rows.isEmpty());
         if (readThen)
             host->RefreshOnAirThen(Change.Local, [focusAgain](bool) { focusAgain(); });
         const QStringList said = Change.OwnWords ? QStringList() : LiveChangeOutcome(Change, Answer);
