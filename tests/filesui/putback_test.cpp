@@ -27,23 +27,16 @@
 #include "widgets/programend.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <arpa/inet.h>
 #include <atomic>
 #include <gtest/gtest.h>
-#include <mutex>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
-#include <vector>
 
 // A trim's writes say how a broken replace reconnects: there is no call without it.
 template <class TSession>
@@ -154,96 +147,6 @@ private:
     QTemporaryDir FTmp;
     QProcess FProc;
     int FPort = 0;
-};
-
-// A loopback relay in front of a server, for any number of connections;
-// DropAll shuts every connection open now (later ones pass as before).
-class TDropRelay {
-public:
-    explicit TDropRelay(int TargetPort) : FTarget(TargetPort) {
-        FListen = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (::bind(FListen, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(FListen, 8) != 0 ||
-            ::getsockname(FListen, reinterpret_cast<sockaddr *>(&a), &len) != 0)
-            return;
-        Port = ntohs(a.sin_port);
-        FAccept = std::thread([this] { AcceptLoop(); });
-    }
-    ~TDropRelay() {
-        FStop = true;
-        ::shutdown(FListen, SHUT_RDWR);
-        if (FAccept.joinable())
-            FAccept.join();
-        ::close(FListen);
-        DropAll();
-        for (std::thread &t : FRelays)
-            t.join();
-    }
-    void DropAll() {
-        std::lock_guard l(FLock);
-        for (int fd : FOpen)
-            ::shutdown(fd, SHUT_RDWR);
-    }
-    int Port = 0;
-
-private:
-    void AcceptLoop() {
-        for (;;) {
-            pollfd p{FListen, POLLIN, 0};
-            if (FStop)
-                return;
-            if (::poll(&p, 1, 50) <= 0)
-                continue;
-            const int c = ::accept(FListen, nullptr, nullptr);
-            if (c < 0)
-                return;
-            const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            a.sin_port = htons(uint16_t(FTarget));
-            if (::connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
-                ::close(c);
-                ::close(s);
-                continue;
-            }
-            {
-                std::lock_guard l(FLock);
-                FOpen.push_back(c);
-                FOpen.push_back(s);
-            }
-            FRelays.emplace_back([this, c, s] { Relay(c, s); });
-        }
-    }
-    void Relay(int C, int S) {
-        char buf[16384];
-        for (bool open = true; open && !FStop;) {
-            pollfd p[2] = {{C, POLLIN, 0}, {S, POLLIN, 0}};
-            if (::poll(p, 2, 50) <= 0)
-                continue;
-            for (int i = 0; i < 2 && open; ++i) {
-                if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR)))
-                    continue;
-                const ssize_t n = ::recv(p[i].fd, buf, sizeof buf, 0);
-                open = n > 0 && ::send(i == 0 ? S : C, buf, size_t(n), MSG_NOSIGNAL) == n;
-            }
-        }
-        std::lock_guard l(FLock);
-        std::erase(FOpen, C);
-        std::erase(FOpen, S);
-        ::close(C);
-        ::close(S);
-    }
-    int FTarget;
-    int FListen = -1;
-    std::atomic<bool> FStop{false};
-    std::mutex FLock;
-    std::vector<int> FOpen;
-    std::thread FAccept;
-    std::vector<std::thread> FRelays; // only the accept thread adds, before the join
 };
 
 // One case's folder: as the server names it and on this disk.
@@ -462,7 +365,7 @@ TEST_F(ReplaceBrokenOff, FtpServerDropsTheConnection) {
 // the old file stands aside.
 TEST_F(ReplaceBrokenOff, SftpSessionDropsOrIsCut) {
     KV_REQUIRE_RIG("KV_SFTP_PORT");
-    TDropRelay relay(RigEnv("KV_SFTP_PORT").toInt());
+    TStallProxy relay(RigEnv("KV_SFTP_PORT").toInt());
     ASSERT_GT(relay.Port, 0);
     const QString key = RigEnv("KV_SFTP_KNOWN_HOST").section(' ', 1);
     WriteKnownHosts(Dir, QString("[127.0.0.1]:%1 %2\n").arg(relay.Port).arg(key));

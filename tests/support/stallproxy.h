@@ -7,6 +7,8 @@
 // client waiting before the server until Open(). HoldAtCommand holds only
 // the connection on which the client sends a given command (a line), so
 // that a command stays unanswered while the sessions opened after it pass.
+// DropAll shuts every connection open now, as a server or a network that
+// drops them would.
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -67,6 +69,12 @@ public:
     }
     // A connection is held at its command.
     bool CommandHeld() const { return FCommandHeld.load(); }
+    // Every connection open now is shut both ways; later ones pass as before.
+    void DropAll() {
+        std::lock_guard l(FLock);
+        for (int fd : FOpen)
+            ::shutdown(fd, SHUT_RDWR);
+    }
     std::atomic<int> Connections{0};
 
 private:
@@ -90,6 +98,11 @@ private:
                 continue;
             }
             ++Connections;
+            {
+                std::lock_guard l(FLock);
+                FOpen.push_back(c);
+                FOpen.push_back(s);
+            }
             FRelays.emplace_back([this, c, s] { Relay(c, s); });
         }
     }
@@ -150,6 +163,11 @@ private:
             if (closed)
                 break;
         }
+        {
+            std::lock_guard l(FLock);
+            std::erase(FOpen, C);
+            std::erase(FOpen, S);
+        }
         ::close(C);
         ::close(S);
     }
@@ -157,6 +175,7 @@ private:
     int FListen = -1;
     std::atomic<bool> FStop{false}, FHold{false}, FWaiting{false}, FGated{false}, FAtGate{false}, FCommandHeld{false};
     std::mutex FLock;
+    std::vector<int> FOpen; // both ends of every connection relayed now
     std::function<bool(const std::string &)> FWhen;
     bool FPassHeld = false;
     std::thread FAccept;
