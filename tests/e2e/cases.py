@@ -3185,6 +3185,33 @@ def cue_mark_chosen_entry():
         assert d.sim("lastcommand") == "play 5", d.sim("lastcommand")
 
 
+def cue_mark_moved_past():
+    """The cue mark on the second of two entries of one file; the presenter
+    moves the first one down past it by its row menu (the list reads the
+    same afterwards): Ctrl+Alt+Enter starts the marked entry where the move
+    took it, not the other one now on its row."""
+    with Desktop("cuemove") as d:
+        onair, rows = _onair_first_row(d)
+        _sim_insert(d, 3, "D:\\Jingles\\Station ID.mp3")
+        rows = _f5_rows(d, onair, lambda r: r.count("Station ID.mp3") == 2, "Station ID twice in the on-air list")
+        assert rows[1] == "Station ID.mp3" and rows[2] == "Station ID.mp3", rows
+        # The automatic mark stands after the playing title (row 2); one step down: row 3.
+        mark = len(d.speech())
+        d.key("ctrl+alt+Down")
+        _said_since(d, mark, "3, Station ID vorgemerkt", "the mark on the second Station ID")
+        d.key("Home", "Down")
+        d.until(lambda: ": 2, " in d.status(), "row 2 chosen")
+        d.key("Menu")
+        d.until(lambda: _popup_child(d, d.main), "the row's menu")
+        mark = len(d.speech())
+        d.choose_in_menu("eine Zeile nach unten schieben")
+        _said_since(d, mark, "von Position 2 nach 3 verschoben", "the move said")
+        mark = len(d.speech())
+        d.key("ctrl+alt+Return")
+        _said_since(d, mark, "Station ID.mp3 gestartet", "the start of the marked entry said")
+        assert d.sim("lastcommand") == "play 2", d.sim("lastcommand")
+
+
 def onair_other_hand_start():
     """Another hand (a studio, a scheduler event) starts an earlier title
     while a later one plays; F5 reads the list with the playing position of
@@ -3233,5 +3260,5 @@ def onair_insert_after_ended_title():
         assert d.sim_playlist().count("Morning.mp3") == held, "an entry went in after the played title"
 
 
-CASES.update({f.__name__: f for f in (cue_mark_chosen_entry, onair_other_hand_start,
+CASES.update({f.__name__: f for f in (cue_mark_chosen_entry, cue_mark_moved_past, onair_other_hand_start,
                                       onair_insert_after_ended_title)})

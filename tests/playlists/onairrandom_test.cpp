@@ -120,13 +120,6 @@ QStringList FilesOf(const QList<TEnt> &L) {
     return r;
 }
 
-int RowOfId(const QList<TEnt> &L, int Id) {
-    for (int i = 0; i < L.size(); ++i)
-        if (L[i].Id == Id)
-            return i;
-    return -1;
-}
-
 QString Show(const QList<TEnt> &L) {
     QStringList r;
     for (const TEnt &e : L)
@@ -536,8 +529,6 @@ std::optional<std::string> OnAirRandomTest::Run(const std::vector<TStep> &Steps,
         std::optional<TAim> aim; // an insert: where it was aimed
         Touched.clear();
         Said.Shown.clear();
-        const QStringList gridBefore = GridFiles();
-        const int markRowBefore = MarkRow();
         switch (kind) {
         case F5:
             QTest::keyClick(l, Qt::Key_F5);
@@ -861,15 +852,6 @@ std::optional<std::string> OnAirRandomTest::Run(const std::vector<TStep> &Steps,
             markId = -1;
         } else if (markId >= 0 && ShownIds.size() == l->topLevelItemCount() &&
                    ShownIds.value(MarkRow()) != markId) {
-            // The window's own move of a namesake past the marked entry
-            // leaves every row's file as it was: the lists alone cannot tell
-            // the two apart, and the mark stays on its row.
-            const int m = MarkRow();
-            if (gridBefore == GridFiles() && markRowBefore == m && RowOfId(Mirror, markId) >= 0 &&
-                Mirror[RowOfId(Mirror, markId)].File == GridFiles().value(m)) {
-                markId = ShownIds.value(m);
-                continue;
-            }
             return fail("the cue mark stands on #" + std::to_string(ShownIds.value(MarkRow())) + ", marked was #" +
                         std::to_string(markId));
         }
