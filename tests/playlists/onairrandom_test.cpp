@@ -120,6 +120,13 @@ QStringList FilesOf(const QList<TEnt> &L) {
     return r;
 }
 
+int RowOfId(const QList<TEnt> &L, int Id) {
+    for (int i = 0; i < L.size(); ++i)
+        if (L[i].Id == Id)
+            return i;
+    return -1;
+}
+
 QString Show(const QList<TEnt> &L) {
     QStringList r;
     for (const TEnt &e : L)
