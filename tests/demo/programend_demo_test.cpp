@@ -336,6 +336,23 @@ QStringList PlaylistLines(const QByteArray &Data) {
     return out;
 }
 
+// The processes this process started that still run, by their command lines.
+QStringList ChildProcesses() {
+    QStringList out;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &t : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        for (const QString &pid :
+             QString::fromLatin1(FileBytes(tasks.filePath(t + QStringLiteral("/children")))).split(' ', Qt::SkipEmptyParts)) {
+            QByteArray cmd = FileBytes(QStringLiteral("/proc/%1/cmdline").arg(pid));
+            cmd.replace('\0', ' ');
+            // One that has ended and waits to be reaped does not run.
+            const QByteArray stat = FileBytes(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!stat.contains(") Z "))
+                out << pid + QStringLiteral(" ") + QString::fromLocal8Bit(cmd).trimmed();
+        }
+    return out;
+}
+
 unsigned EndSeed() {
     bool ok = false;
     const unsigned s = qEnvironmentVariable("KV_END_SEED").toUInt(&ok);
@@ -646,7 +663,13 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
     if (round.Signal()) {
         EXPECT_TRUE(asked.isEmpty()) << asked.join('|').toStdString();
     }
+    // The window's own end (its threads, sessions and settings) is part of
+    // the program's end: all of it within the bound.
     Demo.Stop();
+    EXPECT_LT(sinceAnswer.elapsed(), 10000) << "the window's end came late";
+    // No process the program started outlives it (an encoder, a player).
+    const QStringList children = ChildProcesses();
+    EXPECT_TRUE(children.isEmpty()) << children.join('|').toStdString();
     Relay->Release();
     const QString kept = KeptFiles().join('|');
 
