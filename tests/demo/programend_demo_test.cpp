@@ -222,11 +222,16 @@ INSTANTIATE_TEST_SUITE_P(EditorHoldsOrMovedOn, DemoEndOnAStalledUpload, ::testin
 // edit, or its save on its way; a file-tab upload (onto a new name, or onto
 // one taken, whose question comes as an answer during the end); a
 // double-click on a text file while the end runs; the server answering, or
-// stopping to answer before the end. Whatever the draw: the program ends
-// within 10 s (of its last answer, when a presenter was asked), every edit
-// lies on the server or in a copy that loads back equal, a half-written file
-// is never left, and once the window has closed no job runs and no window
-// is shown. Cancel keeps the program open and says so.
+// stopping to answer before the end; a cue and level edit in the tags panel
+// (unsaved, or its save waiting on a silent track database) and its
+// waveform full screen (endwork_cue.h); a recording running
+// (endwork_rec.h). Whatever the draw: the program ends within 10 s (of its
+// last answer, when a presenter was asked), the window's own end included,
+// every edit lies on the server, in the database or in a copy that loads
+// back equal, a half-written file is never left, the take is whole on the
+// server or on the pending list, and once the window has closed no job
+// runs, no window is shown and no process it started is left. Cancel keeps
+// the program open and says so.
 //
 // One fixed seed runs in the suite; KV_END_SEED draws other rounds.
 namespace {
