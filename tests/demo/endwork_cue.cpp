@@ -43,10 +43,12 @@ std::string Said(const TCueCopy &C) {
 
 TEndCueWork::TDraw TEndCueWork::TDraw::Draw(std::mt19937 &Rng) {
     TDraw w;
-    w.Kind = TKind(Rng() % 3);
+    // Half the rounds edit; a quarter has the waveform full screen.
+    const unsigned kind = Rng() % 4;
+    w.Kind = kind < 2 ? TKind::None : kind == 2 ? TKind::Unsaved : TKind::Saving;
     w.Level = Rng() % 2 == 0;
     w.Stall = Rng() % 2 == 0;
-    w.Full = Rng() % 3 == 0;
+    w.Full = Rng() % 4 == 0;
     return w;
 }
 

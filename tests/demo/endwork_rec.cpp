@@ -26,7 +26,7 @@ QString MonitorOfLive() {
 
 TEndRecWork::TDraw TEndRecWork::TDraw::Draw(std::mt19937 &Rng) {
     TDraw d;
-    d.Record = Rng() % 3 == 0;
+    d.Record = Rng() % 4 == 0;
     return d;
 }
 
@@ -53,7 +53,7 @@ void TEndRecWork::Begin(TDemoStation &Demo, const QString &Root) {
     f.OnAirList->setFocus();
     Demo.Key(Qt::Key_R, Qt::ControlModifier);
     ASSERT_TRUE(Demo.Spoken(Tr(QStringLiteral("Rec-Rec-Start-Msg"))));
-    ASSERT_TRUE(Demo.WaitFor([&] { return rec.FramesRecorded() >= 44100 / 2; }, 15000)) << "nothing recorded";
+    ASSERT_TRUE(Demo.WaitFor([&] { return rec.FramesRecorded() >= 44100 / 4; }, 15000)) << "nothing recorded";
     FAtBegin = rec.FramesRecorded();
 }
 

@@ -222,11 +222,16 @@ INSTANTIATE_TEST_SUITE_P(EditorHoldsOrMovedOn, DemoEndOnAStalledUpload, ::testin
 // edit, or its save on its way; a file-tab upload (onto a new name, or onto
 // one taken, whose question comes as an answer during the end); a
 // double-click on a text file while the end runs; the server answering, or
-// stopping to answer before the end. Whatever the draw: the program ends
-// within 10 s (of its last answer, when a presenter was asked), every edit
-// lies on the server or in a copy that loads back equal, a half-written file
-// is never left, and once the window has closed no job runs and no window
-// is shown. Cancel keeps the program open and says so.
+// stopping to answer before the end; a cue and level edit in the tags panel
+// (unsaved, or its save waiting on a silent track database) and its
+// waveform full screen (endwork_cue.h); a recording running
+// (endwork_rec.h). Whatever the draw: the program ends within 10 s (of its
+// last answer, when a presenter was asked), the window's own end included,
+// every edit lies on the server, in the database or in a copy that loads
+// back equal, a half-written file is never left, the take is whole on the
+// server or on the pending list, and once the window has closed no job
+// runs, no window is shown and no process it started is left. Cancel keeps
+// the program open and says so.
 //
 // One fixed seed runs in the suite; KV_END_SEED draws other rounds.
 namespace {
@@ -333,6 +338,23 @@ QStringList PlaylistLines(const QByteArray &Data) {
     QStringList out;
     for (const TPlaylistEntry &e : ParsePlaylistFile(Data))
         out << e.Line;
+    return out;
+}
+
+// The processes this process started that still run, by their command lines.
+QStringList ChildProcesses() {
+    QStringList out;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &t : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        for (const QString &pid :
+             QString::fromLatin1(FileBytes(tasks.filePath(t + QStringLiteral("/children")))).split(' ', Qt::SkipEmptyParts)) {
+            QByteArray cmd = FileBytes(QStringLiteral("/proc/%1/cmdline").arg(pid));
+            cmd.replace('\0', ' ');
+            // One that has ended and waits to be reaped does not run.
+            const QByteArray stat = FileBytes(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!stat.contains(") Z "))
+                out << pid + QStringLiteral(" ") + QString::fromLocal8Bit(cmd).trimmed();
+        }
     return out;
 }
 
@@ -646,7 +668,13 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
     if (round.Signal()) {
         EXPECT_TRUE(asked.isEmpty()) << asked.join('|').toStdString();
     }
+    // The window's own end (its threads, sessions and settings) is part of
+    // the program's end: all of it within the bound.
     Demo.Stop();
+    EXPECT_LT(sinceAnswer.elapsed(), 10000) << "the window's end came late";
+    // No process the program started outlives it (an encoder, a player).
+    const QStringList children = ChildProcesses();
+    EXPECT_TRUE(children.isEmpty()) << children.join('|').toStdString();
     Relay->Release();
     const QString kept = KeptFiles().join('|');
 

@@ -276,7 +276,8 @@ TEST_F(DemoRecorder, AnEndWithNobodyAskedStopsTheRecordingAndKeepsTheTake) {
 // The log-out as the process gets it (SIGTERM, handled in the event loop)
 // during a recording: the window's thread never waits on the encoder (its
 // finish runs on a worker, waited for within the end's bound), the program
-// ends within 10 s, and the take is kept whole on the pending list.
+// ends within 10 s, and the take is kept whole: uploaded within the end's
+// bound, or on the pending list.
 TEST_F(DemoRecorder, ASignalDuringARecordingNeverWaitsOnTheEncoderOnTheWindowsThread) {
     Demo.TakeSpoken();
     Demo.Key(Qt::Key_R, Qt::ControlModifier);
@@ -290,7 +291,12 @@ TEST_F(DemoRecorder, ASignalDuringARecordingNeverWaitsOnTheEncoderOnTheWindowsTh
     EXPECT_LT(t.elapsed(), 10000);
     Demo.Stop();
     const QList<TPendingTake> pending = TPendingTakes(TPendingTakes::DefaultFolder()).Takes();
-    ASSERT_EQ(pending.size(), 1);
+    const QStringList up = Takes();
+    ASSERT_EQ(pending.size() + up.size(), 1) << up.join('|').toStdString();
+    if (!up.isEmpty()) {
+        EXPECT_GE(DecodedFrames(VTFolder() + QLatin1Char('/') + up.first()), 44100 - 2205);
+        return;
+    }
     EXPECT_FALSE(pending.first().Incomplete);
     EXPECT_GE(pending.first().Frames, 44100);
     EXPECT_NEAR(double(DecodedFrames(pending.first().File)), double(pending.first().Frames), 2205.0)

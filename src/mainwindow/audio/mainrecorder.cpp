@@ -316,6 +316,8 @@ void TMainRecorder::Finished(const TRecTake &Take)
     pending.Incomplete = !Take.Complete;
     const bool complete = Take.Complete;
     List(pending, true, [this, complete](const TPendingTake &Listed) {
+        if (FEnding)
+            return;
         if (!complete) {
             // What the encoder left is not a whole recording: it is kept,
             // marked incomplete, and goes nowhere by itself.
@@ -485,7 +487,9 @@ void TMainRecorder::StopForEnd()
     // The input stops now; the encoder finishes on its worker (one that
     // holds never holds the window) while the take is listed where it is.
     // Its finish and its place on the list are waited for within the end's
-    // budget, no input taken meanwhile: the take goes on the list whole.
+    // budget, no input taken meanwhile: the take goes on the list whole,
+    // for the next start to upload.
+    FEnding = true;
     StopRecording();
     const QDeadlineTimer deadline(EndBound(StopForEndMs));
     TWindowWaitAllowed allowed("RecorderFinish");

@@ -104,5 +104,8 @@ private:
     // its last change outlasts the end's bound (its tasks hold copies only).
     std::unique_ptr<QThreadPool> FListWorker = std::make_unique<QThreadPool>();
     int FListJobs = 0;
+    // Stopped for the program's end: a take finished now is only listed
+    // (no upload, no player, no words), as the next start finds it.
+    bool FEnding = false;
     std::shared_ptr<int> FAlive = std::make_shared<int>(0);
 };
