@@ -12,6 +12,7 @@
 #include "mainwindow/shell/mainstate.h"
 #include "platform/inifile.h"
 #include "platform/termsignal.h"
+#include "endwork_sched.h"
 #include "support/demostation.h"
 #include "support/stallproxy.h"
 #include "widgets/panel.h"
@@ -240,6 +241,7 @@ struct TEndRound {
     int OpenAfterMs = 0;
     bool Stall = false; // the server stops answering before the end
     TEndWay Way = TEndWay::SigTerm;
+    TEndSchedWork Sched;
 
     static TEndRound Draw(std::mt19937 &Rng) {
         TEndRound r;
@@ -253,6 +255,10 @@ struct TEndRound {
         r.Way = TEndWay(Rng() % 6);
         if (!r.Playlist && r.Text == TTextWork::None && r.Upload == TUploadWork::None && !r.Drop)
             r.Playlist = true;
+        r.Sched.Draw(Rng);
+        // The text editor's window and the scheduler's are each the only one up.
+        if (r.Text == TTextWork::Unsaved)
+            r.Sched.Off();
         return r;
     }
     bool Signal() const { return Way == TEndWay::SigTerm || Way == TEndWay::SigInt; }
@@ -262,7 +268,8 @@ struct TEndRound {
         std::ostringstream s;
         s << "playlist " << Playlist << ", text " << int(Text) << ", upload " << int(Upload) << ", drop " << Drop
           << ", open during end "
-          << OpenDuringEnd << " after " << OpenAfterMs << " ms, stall " << Stall << ", " << ways[int(Way)];
+          << OpenDuringEnd << " after " << OpenAfterMs << " ms, stall " << Stall << ", " << ways[int(Way)] << ", "
+          << Sched.Describe();
         return s.str();
     }
 };
@@ -469,7 +476,7 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
             ASSERT_TRUE(ev->isAccepted()) << "the drop was not taken";
         }
     };
-    const auto end = [&] {
+    const auto endNow = [&] {
         upload();
         drop();
         if (round.Stall)
@@ -513,6 +520,8 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
             break;
         }
     };
+    TEndSchedWork sched = round.Sched;
+    const auto end = [&] { sched.Begin(Demo, endNow); };
 
     // The text editor: an edit typed; held when the end comes (the end from
     // inside the editor's own loop), or saved (the save on its way).
@@ -607,6 +616,7 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
     if (round.Signal()) {
         EXPECT_TRUE(asked.isEmpty()) << asked.join('|').toStdString();
     }
+    sched.Check(Demo, signalled || round.Way == TEndWay::CloseYes);
     Demo.Stop();
     Relay->Release();
     const QString kept = KeptFiles().join('|');

@@ -1,0 +1,177 @@
+#include "endwork_sched.h"
+
+#include "backend/radiobossbackend.h"
+#include "backend/scheduler/schedevent.h"
+#include "backend/scheduler/schedevents.h"
+#include "backend/scheduler/schedstation.h"
+#include "core/texts/texts.h"
+#include "scheduler/schededitdoc.h"
+#include "scheduler/schededitstate.h"
+#include "scheduler/ui/schedform.h"
+#include "scheduler/ui/schedlistview.h"
+#include "support/demostation.h"
+#include "widgets/programend.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+#include <memory>
+#include <sstream>
+
+namespace {
+const QString Renamed = QStringLiteral("News am Abend");
+
+TSchedEvents Listed() {
+    TDemoStation::TTestCode test;
+    TSchedEvents evs;
+    EXPECT_TRUE(GetBackend()->Scheduler()->List(&evs, TSchedStation::Now(tgMain)));
+    return evs;
+}
+
+const TSchedEvent *WithId(const TSchedEvents &Evs, const QString &Id) {
+    for (int i = 0; i < Evs.Count(); ++i)
+        if (Evs[i]->Id() == Id)
+            return Evs[i];
+    return nullptr;
+}
+
+int Named(const TSchedEvents &Evs, const QString &Task) {
+    int n = 0;
+    for (int i = 0; i < Evs.Count(); ++i)
+        n += Evs[i]->TaskName() == Task;
+    return n;
+}
+} // namespace
+
+void TEndSchedWork::Draw(std::mt19937 &Rng) {
+    FOn = Rng() % 2 == 0;
+    FAnswers = Rng() % 2 == 0;
+}
+
+std::string TEndSchedWork::Describe() const {
+    std::ostringstream s;
+    s << "event edit " << FOn << " answered late " << FAnswers;
+    return s.str();
+}
+
+void TEndSchedWork::Begin(TDemoStation &Demo, const std::function<void()> &Then) {
+    if (!FOn) {
+        Then();
+        return;
+    }
+    bool begun = false;
+    Demo.OnNextModal([&](QWidget *W) {
+        auto *form = qobject_cast<TSchedForm *>(W);
+        ASSERT_TRUE(form) << "not the scheduler: " << W->metaObject()->className();
+        ASSERT_TRUE(Demo.WaitFor([&] { return TDemoStation::Rows(form->List()).contains(QStringLiteral("News")); }))
+            << TDemoStation::Rows(form->List()).join('|').toStdString();
+        const QList<QTreeWidgetItem *> row = form->List()->findItems(QStringLiteral("News"), Qt::MatchExactly);
+        ASSERT_EQ(row.size(), 1);
+        form->List()->setFocus();
+        form->List()->setCurrentItem(row.first());
+        Demo.OnNextModal([&, form](QWidget *Ed) {
+            auto *name = Ed->findChild<QLineEdit *>(QStringLiteral("EdName"));
+            auto *ok = Ed->findChild<QPushButton *>(QStringLiteral("BtnOK"));
+            ASSERT_TRUE(name && ok) << "not the event editor: " << Ed->objectName().toStdString();
+            {
+                const TSchedEvents now = Listed();
+                for (int i = 0; i < now.Count(); ++i)
+                    if (now[i]->TaskName() == QLatin1String("News")) {
+                        // The event as the editor holds it once renamed:
+                        // its fields' values as the editor takes them.
+                        TSchedEditState st;
+                        st.Load(*now[i]);
+                        st.Name = Renamed;
+                        TSchedEvent held;
+                        held.Assign(now[i]);
+                        st.Store(held, false, [](const QString &) { return false; });
+                        FHeldXml = held.ToXML();
+                        FId = held.Id();
+                    }
+                ASSERT_FALSE(FId.isEmpty()) << "the simulator has no News";
+            }
+            name->setFocus();
+            name->selectAll();
+            QTest::keyClicks(name, Renamed);
+            // From now on the playout system holds its answers.
+            Demo.Sim().Control(FAnswers ? QStringLiteral("delay=1500") : QStringLiteral("stall=100000"));
+            ok->setFocus();
+            QTest::keyClick(ok, Qt::Key_Space);
+            ASSERT_TRUE(Demo.WaitFor([&] { return form->State().Writing(); }, 5000)) << "no write on its way";
+            begun = FBegun = true;
+            const qsizetype mark = Demo.Queued().size();
+            Then();
+            // The program stays (a Cancel, or a save it could not finish):
+            // the playout system answers, the editor's edit is dropped and
+            // the scheduler closes, as the presenter would do it.
+            QPointer<QWidget> editor = Ed;
+            QPointer<TSchedForm> list = form;
+            auto *t = new QTimer(qApp);
+            t->setInterval(20);
+            const QString stays = Tr(QStringLiteral("App-Close-Stay-Msg"));
+            const QString dropQ = Tr(QStringLiteral("Sched-Ed-Drop-Qry"));
+            QObject::connect(t, &QTimer::timeout, t, [t, &Demo, editor, list, mark, stays, dropQ] {
+                if (!list || !Demo.Started() || !Demo.Form().isVisible()) {
+                    t->deleteLater();
+                    return;
+                }
+                if (!Demo.Queued().mid(mark).join('|').contains(stays))
+                    return;
+                if (!t->property("answered").toBool()) {
+                    t->setProperty("answered", true);
+                    Demo.Sim().Control(QStringLiteral("unstall&delay=0"));
+                }
+                if (list->State().Busy())
+                    return;
+                QWidget *m = QApplication::activeModalWidget();
+                if (auto *box = qobject_cast<QMessageBox *>(m); box && box->text().contains(dropQ)) {
+                    box->button(QMessageBox::Yes)->click();
+                } else if (m && m == editor) {
+                    editor->close();
+                } else if (m && m == list) {
+                    list->close();
+                }
+            });
+            t->start();
+        });
+        form->Button("BtnEdit")->click();
+    });
+    Demo.Form().activateWindow();
+    Demo.Key(&Demo.Form(), Qt::Key_F9);
+    ASSERT_TRUE(begun) << "the event editor's write did not start";
+}
+
+void TEndSchedWork::Check(TDemoStation &Demo, bool KeepsUnsaved) {
+    if (!FOn || !FBegun)
+        return;
+    // Whatever the playout system held is answered now (possibly done late).
+    Demo.Sim().Control(QStringLiteral("unstall&delay=0"));
+    const TSchedEvents now = Listed();
+    EXPECT_LE(Named(now, Renamed), 1) << "the edited event doubled";
+    const TSchedEvent *ev = WithId(now, FId);
+    ASSERT_TRUE(ev) << "the edited event is gone from the playout system";
+    EXPECT_TRUE(ev->TaskName() == QLatin1String("News") || ev->TaskName() == Renamed) << ev->TaskName().toStdString();
+    const bool written = ev->ToXML() == FHeldXml;
+    QStringList copies;
+    const QDir dir(KeptCopiesDir());
+    for (const QString &n : dir.entryList({QStringLiteral("*SchedEvent.xml")}, QDir::Files)) {
+        QFile f(dir.filePath(n));
+        TSchedEvent kept;
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly) && ReadSchedKeptCopy(f.readAll(), kept)) << n.toStdString();
+        copies << kept.ToXML();
+    }
+    // A copy is always the whole edit.
+    for (const QString &c : copies)
+        EXPECT_EQ(c.toStdString(), FHeldXml.toStdString());
+    if (KeepsUnsaved) {
+        EXPECT_TRUE(written || !copies.isEmpty()) << "the edit is neither written nor kept: " << ev->ToXML().toStdString();
+    }
+}
