@@ -43,6 +43,13 @@ const TSchedEvent *WithId(const TSchedEvents &Evs, const QString &Id) {
     return nullptr;
 }
 
+// An event in the editor's terms: the values its controls show.
+TSchedEditState EditOf(const TSchedEvent &Ev) {
+    TSchedEditState st;
+    st.Load(Ev);
+    return st;
+}
+
 int Named(const TSchedEvents &Evs, const QString &Task) {
     int n = 0;
     for (int i = 0; i < Evs.Count(); ++i)
@@ -54,6 +61,13 @@ int Named(const TSchedEvents &Evs, const QString &Task) {
 void TEndSchedWork::Draw(std::mt19937 &Rng) {
     FOn = Rng() % 2 == 0;
     FAnswers = Rng() % 2 == 0;
+}
+
+TEndSchedWork TEndSchedWork::Answered(bool Late) {
+    TEndSchedWork w;
+    w.FOn = true;
+    w.FAnswers = Late;
+    return w;
 }
 
 std::string TEndSchedWork::Describe() const {
@@ -93,7 +107,7 @@ void TEndSchedWork::Begin(TDemoStation &Demo, const std::function<void()> &Then)
                         TSchedEvent held;
                         held.Assign(now[i]);
                         st.Store(held, false, [](const QString &) { return false; });
-                        FHeldXml = held.ToXML();
+                        FHeld = std::make_shared<TSchedEditState>(EditOf(held));
                         FId = held.Id();
                     }
                 ASSERT_FALSE(FId.isEmpty()) << "the simulator has no News";
@@ -102,7 +116,7 @@ void TEndSchedWork::Begin(TDemoStation &Demo, const std::function<void()> &Then)
             name->selectAll();
             QTest::keyClicks(name, Renamed);
             // From now on the playout system holds its answers.
-            Demo.Sim().Control(FAnswers ? QStringLiteral("delay=1500") : QStringLiteral("stall=100000"));
+            Demo.Sim().Control(FAnswers ? QStringLiteral("delay=600") : QStringLiteral("stall=100000"));
             ok->setFocus();
             QTest::keyClick(ok, Qt::Key_Space);
             ASSERT_TRUE(Demo.WaitFor([&] { return form->State().Writing(); }, 5000)) << "no write on its way";
@@ -134,6 +148,8 @@ void TEndSchedWork::Begin(TDemoStation &Demo, const std::function<void()> &Then)
                 QWidget *m = QApplication::activeModalWidget();
                 if (auto *box = qobject_cast<QMessageBox *>(m); box && box->text().contains(dropQ)) {
                     box->button(QMessageBox::Yes)->click();
+                } else if (box && box->button(QMessageBox::Ok)) {
+                    box->button(QMessageBox::Ok)->click();
                 } else if (m && m == editor) {
                     editor->close();
                 } else if (m && m == list) {
@@ -159,19 +175,19 @@ void TEndSchedWork::Check(TDemoStation &Demo, bool KeepsUnsaved) {
     const TSchedEvent *ev = WithId(now, FId);
     ASSERT_TRUE(ev) << "the edited event is gone from the playout system";
     EXPECT_TRUE(ev->TaskName() == QLatin1String("News") || ev->TaskName() == Renamed) << ev->TaskName().toStdString();
-    const bool written = ev->ToXML() == FHeldXml;
-    QStringList copies;
+    const bool written = EditOf(*ev) == *FHeld;
+    int copies = 0;
     const QDir dir(KeptCopiesDir());
     for (const QString &n : dir.entryList({QStringLiteral("*SchedEvent.xml")}, QDir::Files)) {
         QFile f(dir.filePath(n));
         TSchedEvent kept;
         ASSERT_TRUE(f.open(QIODevice::ReadOnly) && ReadSchedKeptCopy(f.readAll(), kept)) << n.toStdString();
-        copies << kept.ToXML();
+        ++copies;
+        // A copy is always the whole edit, of that event.
+        EXPECT_EQ(kept.Id(), FId);
+        EXPECT_TRUE(EditOf(kept) == *FHeld) << kept.ToXML().toStdString();
     }
-    // A copy is always the whole edit.
-    for (const QString &c : copies)
-        EXPECT_EQ(c.toStdString(), FHeldXml.toStdString());
     if (KeepsUnsaved) {
-        EXPECT_TRUE(written || !copies.isEmpty()) << "the edit is neither written nor kept: " << ev->ToXML().toStdString();
+        EXPECT_TRUE(written || copies > 0) << "the edit is neither written nor kept: " << ev->ToXML().toStdString();
     }
 }

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -13,6 +14,8 @@ class TEndSchedWork {
 public:
     // Drawn after the round's other work (one draw each, in this order).
     void Draw(std::mt19937 &Rng);
+    // The work on: answered late (within the end), or not at all.
+    static TEndSchedWork Answered(bool Late);
     bool On() const { return FOn; }
     void Off() { FOn = false; }
     std::string Describe() const;
@@ -33,6 +36,6 @@ private:
     bool FOn = false;
     bool FAnswers = false; // late answers within the end, or none
     bool FBegun = false;
-    QString FHeldXml; // the event as the editor held it at its OK
+    std::shared_ptr<struct TSchedEditState> FHeld; // the event as the editor held it at its OK
     QString FId;
 };

@@ -342,6 +342,43 @@ unsigned EndSeed() {
 }
 } // namespace
 
+// A presenter's close while the event editor's write waits for the playout
+// system: the end waits for it within its bound as for any job, says
+// nothing that asks for a key, and ends. Answered late, the event is
+// written; not answered at all, the edit lies in a copy that loads back
+// equal, and the end names it.
+class DemoEndWhileAnEventIsWritten : public DemoWindowTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DemoEndWhileAnEventIsWritten, APresentersCloseWaitsForTheWriteThenEndsKeepingTheEdit) {
+    const bool late = GetParam();
+    QDir(KeptCopiesDir()).removeRecursively();
+    TEndSchedWork sched = TEndSchedWork::Answered(late);
+    QElapsedTimer t;
+    int mark = 0;
+    sched.Begin(Demo, [&] {
+        mark = int(Demo.Queued().size());
+        t.start();
+        F().close();
+    });
+    ASSERT_TRUE(Demo.WaitFor([&] { return !F().isVisible(); }, 20000))
+        << Demo.Queued().mid(mark).join('|').toStdString();
+    EXPECT_LT(t.elapsed(), 10000);
+    const QString said = Demo.Queued().mid(mark).join('|');
+    EXPECT_FALSE(said.contains(Tr(QStringLiteral("App-Close-Stay-Msg")))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("Escape"))) << said.toStdString();
+    sched.Check(Demo, true);
+    const QStringList copies = KeptFiles(QStringLiteral("SchedEvent.xml"));
+    if (late) {
+        EXPECT_TRUE(copies.isEmpty()) << copies.join('|').toStdString();
+    } else {
+        ASSERT_EQ(copies.size(), 1) << said.toStdString();
+        EXPECT_TRUE(said.contains(TransLang(QStringLiteral("PL-Save-Kept-Msg"), {KeptCopySaid(copies.first())})))
+            << said.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AnsweredLateOrNot, DemoEndWhileAnEventIsWritten, ::testing::Bool());
+
 class DemoEndRounds : public DemoOnRigFtp, public ::testing::WithParamInterface<int> {
 protected:
     DemoEndRounds() : DemoOnRigFtp(QStringLiteral("rounds"), false) {}
