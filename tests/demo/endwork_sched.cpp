@@ -1,4 +1,5 @@
 #include "endwork_sched.h"
+#include "endwork_support.h"
 
 #include "backend/radiobossbackend.h"
 #include "backend/scheduler/schedevent.h"
@@ -29,32 +30,11 @@
 namespace {
 const QString Renamed = QStringLiteral("News am Abend");
 
-TSchedEvents Listed() {
-    TDemoStation::TTestCode test;
-    TSchedEvents evs;
-    EXPECT_TRUE(GetBackend()->Scheduler()->List(&evs, TSchedStation::Now(tgMain)));
-    return evs;
-}
-
 const TSchedEvent *WithId(const TSchedEvents &Evs, const QString &Id) {
     for (int i = 0; i < Evs.Count(); ++i)
         if (Evs[i]->Id() == Id)
             return Evs[i];
     return nullptr;
-}
-
-// An event in the editor's terms: the values its controls show.
-TSchedEditState EditOf(const TSchedEvent &Ev) {
-    TSchedEditState st;
-    st.Load(Ev);
-    return st;
-}
-
-int Named(const TSchedEvents &Evs, const QString &Task) {
-    int n = 0;
-    for (int i = 0; i < Evs.Count(); ++i)
-        n += Evs[i]->TaskName() == Task;
-    return n;
 }
 } // namespace
 
@@ -96,7 +76,7 @@ void TEndSchedWork::Begin(TDemoStation &Demo, const std::function<void()> &Then)
             auto *ok = Ed->findChild<QPushButton *>(QStringLiteral("BtnOK"));
             ASSERT_TRUE(name && ok) << "not the event editor: " << Ed->objectName().toStdString();
             {
-                const TSchedEvents now = Listed();
+                const TSchedEvents now = EndWorkListed();
                 for (int i = 0; i < now.Count(); ++i)
                     if (now[i]->TaskName() == QLatin1String("News")) {
                         // The event as the editor holds it once renamed:
@@ -107,7 +87,7 @@ void TEndSchedWork::Begin(TDemoStation &Demo, const std::function<void()> &Then)
                         TSchedEvent held;
                         held.Assign(now[i]);
                         st.Store(held, false, [](const QString &) { return false; });
-                        FHeld = std::make_shared<TSchedEditState>(EditOf(held));
+                        FHeld = std::make_shared<TSchedEditState>(EndWorkEditOf(held));
                         FId = held.Id();
                     }
                 ASSERT_FALSE(FId.isEmpty()) << "the simulator has no News";
@@ -124,39 +104,11 @@ void TEndSchedWork::Begin(TDemoStation &Demo, const std::function<void()> &Then)
             const qsizetype mark = Demo.Queued().size();
             Then();
             // The program stays (a Cancel, or a save it could not finish):
-            // the playout system answers, the editor's edit is dropped and
-            // the scheduler closes, as the presenter would do it.
-            QPointer<QWidget> editor = Ed;
-            QPointer<TSchedForm> list = form;
-            auto *t = new QTimer(qApp);
-            t->setInterval(20);
-            const QString stays = Tr(QStringLiteral("App-Close-Stay-Msg"));
-            const QString dropQ = Tr(QStringLiteral("Sched-Ed-Drop-Qry"));
-            QObject::connect(t, &QTimer::timeout, t, [t, &Demo, editor, list, mark, stays, dropQ] {
-                if (!list || !Demo.Started() || !Demo.Form().isVisible()) {
-                    t->deleteLater();
-                    return;
-                }
-                if (!Demo.Queued().mid(mark).join('|').contains(stays))
-                    return;
-                if (!t->property("answered").toBool()) {
-                    t->setProperty("answered", true);
-                    Demo.Sim().Control(QStringLiteral("unstall&delay=0"));
-                }
-                if (list->State().Busy())
-                    return;
-                QWidget *m = QApplication::activeModalWidget();
-                if (auto *box = qobject_cast<QMessageBox *>(m); box && box->text().contains(dropQ)) {
-                    box->button(QMessageBox::Yes)->click();
-                } else if (box && box->button(QMessageBox::Ok)) {
-                    box->button(QMessageBox::Ok)->click();
-                } else if (m && m == editor) {
-                    editor->close();
-                } else if (m && m == list) {
-                    list->close();
-                }
+            // the playout system answers, the edit is dropped and the
+            // scheduler closes, as the presenter would do it.
+            EndWorkCloseWhenTheProgramStays(Demo, mark, [form = QPointer<TSchedForm>(form)] {
+                return !form || !form->State().Busy();
             });
-            t->start();
         });
         form->Button("BtnEdit")->click();
     });
@@ -170,12 +122,12 @@ void TEndSchedWork::Check(TDemoStation &Demo, bool KeepsUnsaved) {
         return;
     // Whatever the playout system held is answered now (possibly done late).
     Demo.Sim().Control(QStringLiteral("unstall&delay=0"));
-    const TSchedEvents now = Listed();
-    EXPECT_LE(Named(now, Renamed), 1) << "the edited event doubled";
+    const TSchedEvents now = EndWorkListed();
+    EXPECT_LE(EndWorkNamed(now, Renamed), 1) << "the edited event doubled";
     const TSchedEvent *ev = WithId(now, FId);
     ASSERT_TRUE(ev) << "the edited event is gone from the playout system";
     EXPECT_TRUE(ev->TaskName() == QLatin1String("News") || ev->TaskName() == Renamed) << ev->TaskName().toStdString();
-    const bool written = EditOf(*ev) == *FHeld;
+    const bool written = EndWorkEditOf(*ev) == *FHeld;
     int copies = 0;
     const QDir dir(KeptCopiesDir());
     for (const QString &n : dir.entryList({QStringLiteral("*SchedEvent.xml")}, QDir::Files)) {
@@ -185,7 +137,7 @@ void TEndSchedWork::Check(TDemoStation &Demo, bool KeepsUnsaved) {
         ++copies;
         // A copy is always the whole edit, of that event.
         EXPECT_EQ(kept.Id(), FId);
-        EXPECT_TRUE(EditOf(kept) == *FHeld) << kept.ToXML().toStdString();
+        EXPECT_TRUE(EndWorkEditOf(kept) == *FHeld) << kept.ToXML().toStdString();
     }
     if (KeepsUnsaved) {
         EXPECT_TRUE(written || copies > 0) << "the edit is neither written nor kept: " << ev->ToXML().toStdString();

@@ -17,6 +17,8 @@ public:
     // The work on: answered late (within the end), or not at all.
     static TEndSchedWork Answered(bool Late);
     bool On() const { return FOn; }
+    // The playout system never answers the write: a copy may be kept at any end.
+    bool Unanswered() const { return FOn && !FAnswers; }
     void Off() { FOn = false; }
     std::string Describe() const;
 

@@ -12,6 +12,7 @@
 #include "mainwindow/shell/mainstate.h"
 #include "platform/inifile.h"
 #include "platform/termsignal.h"
+#include "endwork_restore.h"
 #include "endwork_sched.h"
 #include "support/demostation.h"
 #include "support/stallproxy.h"
@@ -242,6 +243,7 @@ struct TEndRound {
     bool Stall = false; // the server stops answering before the end
     TEndWay Way = TEndWay::SigTerm;
     TEndSchedWork Sched;
+    TEndRestoreWork Restore;
 
     static TEndRound Draw(std::mt19937 &Rng) {
         TEndRound r;
@@ -259,6 +261,9 @@ struct TEndRound {
         // The text editor's window and the scheduler's are each the only one up.
         if (r.Text == TTextWork::Unsaved)
             r.Sched.Off();
+        r.Restore.Draw(Rng);
+        if (r.Text == TTextWork::Unsaved || r.Sched.On())
+            r.Restore.Off();
         return r;
     }
     bool Signal() const { return Way == TEndWay::SigTerm || Way == TEndWay::SigInt; }
@@ -269,7 +274,7 @@ struct TEndRound {
         s << "playlist " << Playlist << ", text " << int(Text) << ", upload " << int(Upload) << ", drop " << Drop
           << ", open during end "
           << OpenDuringEnd << " after " << OpenAfterMs << " ms, stall " << Stall << ", " << ways[int(Way)] << ", "
-          << Sched.Describe();
+          << Sched.Describe() << ", " << Restore.Describe();
         return s.str();
     }
 };
@@ -558,7 +563,8 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
         }
     };
     TEndSchedWork sched = round.Sched;
-    const auto end = [&] { sched.Begin(Demo, endNow); };
+    TEndRestoreWork restore = round.Restore;
+    const auto end = [&] { sched.Begin(Demo, [&] { restore.Begin(Demo, endNow); }); };
 
     // The text editor: an edit typed; held when the end comes (the end from
     // inside the editor's own loop), or saved (the save on its way).
@@ -654,6 +660,7 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
         EXPECT_TRUE(asked.isEmpty()) << asked.join('|').toStdString();
     }
     sched.Check(Demo, signalled || round.Way == TEndWay::CloseYes);
+    restore.Check(Demo);
     Demo.Stop();
     Relay->Release();
     const QString kept = KeptFiles().join('|');
@@ -683,7 +690,13 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
     const QStringList left = QDir(Root).entryList({QStringLiteral("*.kvx-*")}, QDir::Files | QDir::Hidden);
     EXPECT_TRUE(left.isEmpty()) << left.join('|').toStdString();
     if (!signalled) {
-        EXPECT_TRUE(kept.isEmpty() || round.Stall) << kept.toStdString();
+        // A presenter's end keeps copies only of work it had to give up.
+        for (const QString &c : KeptFiles()) {
+            if (c.endsWith(QStringLiteral("SchedEvent.xml")))
+                EXPECT_TRUE(sched.Unanswered()) << c.toStdString();
+            else
+                EXPECT_TRUE(round.Stall) << c.toStdString();
+        }
         return;
     }
     EXPECT_EQ(TIniFile(Demo.Dir().File(QStringLiteral("Kalvora.ini")))
