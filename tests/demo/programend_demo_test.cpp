@@ -12,6 +12,7 @@
 #include "mainwindow/shell/mainstate.h"
 #include "platform/inifile.h"
 #include "platform/termsignal.h"
+#include "endwork_pad.h"
 #include "endwork_restore.h"
 #include "endwork_sched.h"
 #include "support/demostation.h"
@@ -244,6 +245,7 @@ struct TEndRound {
     TEndWay Way = TEndWay::SigTerm;
     TEndSchedWork Sched;
     TEndRestoreWork Restore;
+    TEndPadWork Pad;
 
     static TEndRound Draw(std::mt19937 &Rng) {
         TEndRound r;
@@ -264,6 +266,9 @@ struct TEndRound {
         r.Restore.Draw(Rng);
         if (r.Text == TTextWork::Unsaved || r.Sched.On())
             r.Restore.Off();
+        r.Pad.Draw(Rng);
+        if (!r.Stall || r.Text == TTextWork::Unsaved)
+            r.Pad.Off();
         return r;
     }
     bool Signal() const { return Way == TEndWay::SigTerm || Way == TEndWay::SigInt; }
@@ -274,7 +279,7 @@ struct TEndRound {
         s << "playlist " << Playlist << ", text " << int(Text) << ", upload " << int(Upload) << ", drop " << Drop
           << ", open during end "
           << OpenDuringEnd << " after " << OpenAfterMs << " ms, stall " << Stall << ", " << ways[int(Way)] << ", "
-          << Sched.Describe() << ", " << Restore.Describe();
+          << Sched.Describe() << ", " << Restore.Describe() << ", " << Pad.Describe();
         return s.str();
     }
 };
@@ -392,6 +397,9 @@ protected:
     TDemoOptions Options() const override {
         TDemoOptions o = DemoOnRigFtp::Options();
         o.Servers[QStringLiteral("Server:Standard")][QStringLiteral("Usr-Upload-Dir")] = Root;
+        // The pads, for a fetch from the server.
+        o.Servers[QStringLiteral("Server:Standard")][QStringLiteral("Launchpad-An")] = QStringLiteral("1");
+        o.Servers[QStringLiteral("Server:Standard")][QStringLiteral("Launchpad-Ausgang")] = QStringLiteral("Live");
         return o;
     }
     void SelectFtpRow(const QString &Name) {
@@ -428,6 +436,8 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
     QDir().mkpath(Demo.Dir().File(QStringLiteral("out")));
     ASSERT_NO_FATAL_FAILURE(WriteFile(Demo.Dir().File(QStringLiteral("out/") + uploadName), uploadBytes));
     const QByteArray dropBytes = QByteArray("\xFF\xFB\x90\x00", 4).repeated(5000);
+    TEndPadWork pad = round.Pad;
+    ASSERT_NO_FATAL_FAILURE(pad.Lay(Root));
     ASSERT_NO_FATAL_FAILURE(WriteFile(Demo.Dir().File(QStringLiteral("out/Jingle.mp3")), dropBytes));
 
     // The playlist: its first row goes.
@@ -564,7 +574,9 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
     };
     TEndSchedWork sched = round.Sched;
     TEndRestoreWork restore = round.Restore;
-    const auto end = [&] { sched.Begin(Demo, [&] { restore.Begin(Demo, endNow); }); };
+    const auto end = [&] {
+        pad.Begin(Demo, [&] { Relay->Hold(); }, [&] { sched.Begin(Demo, [&] { restore.Begin(Demo, endNow); }); });
+    };
 
     // The text editor: an edit typed; held when the end comes (the end from
     // inside the editor's own loop), or saved (the save on its way).
@@ -661,6 +673,7 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
     }
     sched.Check(Demo, signalled || round.Way == TEndWay::CloseYes);
     restore.Check(Demo);
+    pad.Check(Demo, [&] { Relay->Release(); });
     Demo.Stop();
     Relay->Release();
     const QString kept = KeptFiles().join('|');
