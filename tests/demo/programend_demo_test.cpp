@@ -635,7 +635,8 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
         QStringList found{Lines(QString::fromUtf8(FileBytes(notesPath)))};
         for (const QString &c : KeptFiles(QStringLiteral("Notes.txt")))
             found << Lines(ReadEditCopy(FileBytes(c)).value_or(QString()));
-        EXPECT_TRUE(found.contains(Lines(text))) << KeptFiles().join('|').toStdString();
+        EXPECT_TRUE(found.contains(Lines(text)))
+            << KeptFiles().join('|').toStdString() << "; said " << Demo.Queued().mid(saidMark).join('|').toStdString();
     };
     const QString stays = Tr(QStringLiteral("App-Close-Stay-Msg"));
     ASSERT_TRUE(Demo.WaitFor([&] { return !F().isVisible() || Demo.Queued().mid(saidMark).join('|').contains(stays); },
@@ -650,9 +651,13 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
         EXPECT_TRUE(round.Way == TEndWay::CloseYes && round.Stall && round.Playlist) << said.toStdString();
         EXPECT_TRUE(said.contains(Head("PL-Save-Close-Kept"))) << said.toStdString();
         EXPECT_TRUE(PLDoc.Unsaved());
-        // The editor is gone: its text lies on the server or in a copy.
-        if (round.Text != TTextWork::None)
+        // The editor is gone: its text lies on the server or in a copy,
+        // once a save still on its way (the program stays) has ended.
+        if (round.Text != TTextWork::None) {
+            Relay->Release();
+            EXPECT_TRUE(Demo.WaitFor([&] { return EndJobsRunning() == jobsBefore; })) << EndJobsRunning();
             textKept();
+        }
         qApp->removeEventFilter(&boxes);
         Relay->Release();
         PLDoc.Close();
