@@ -112,7 +112,11 @@ TDirLister::~TDirLister() {
         QObject::connect(
             &w->Thread, &QThread::finished, app,
             [w] {
-                WaitThreadEnd(w->Thread, "TDirLister::~TDirLister"); // it has finished
+                {
+                    // It has finished: a join, not a wait on a peer.
+                    TWindowWaitAllowed allowed("ThreadReaped");
+                    WaitThreadEnd(w->Thread, "TDirLister::~TDirLister");
+                }
                 delete w;
             },
             Qt::QueuedConnection);

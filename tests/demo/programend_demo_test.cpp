@@ -15,6 +15,9 @@
 #include "mainwindow/shell/mainstate.h"
 #include "platform/inifile.h"
 #include "platform/termsignal.h"
+#include "endwork_pad.h"
+#include "endwork_restore.h"
+#include "endwork_sched.h"
 #include "support/demostation.h"
 #include "support/stallproxy.h"
 #include "widgets/panel.h"
@@ -250,6 +253,9 @@ struct TEndRound {
     TEndWay Way = TEndWay::SigTerm;
     TEndCueWork::TDraw Cue; // a cue and level edit in the tags panel
     TEndRecWork::TDraw Rec; // a recording running
+    TEndSchedWork Sched;
+    TEndRestoreWork Restore;
+    TEndPadWork Pad;
 
     static TEndRound Draw(std::mt19937 &Rng) {
         TEndRound r;
@@ -265,6 +271,16 @@ struct TEndRound {
             r.Playlist = true;
         r.Cue = TEndCueWork::TDraw::Draw(Rng);
         r.Rec = TEndRecWork::TDraw::Draw(Rng);
+        r.Sched.Draw(Rng);
+        // The text editor's window and the scheduler's are each the only one up.
+        if (r.Text == TTextWork::Unsaved)
+            r.Sched.Off();
+        r.Restore.Draw(Rng);
+        if (r.Text == TTextWork::Unsaved || r.Sched.On())
+            r.Restore.Off();
+        r.Pad.Draw(Rng);
+        if (!r.Stall || r.Text == TTextWork::Unsaved)
+            r.Pad.Off();
         return r;
     }
     bool Signal() const { return Way == TEndWay::SigTerm || Way == TEndWay::SigInt; }
@@ -275,7 +291,8 @@ struct TEndRound {
         s << "playlist " << Playlist << ", text " << int(Text) << ", upload " << int(Upload) << ", drop " << Drop
           << ", open during end "
           << OpenDuringEnd << " after " << OpenAfterMs << " ms, stall " << Stall << ", " << ways[int(Way)] << ", "
-          << Cue.Describe() << ", " << Rec.Describe();
+          << Cue.Describe() << ", " << Rec.Describe() << ", " << Sched.Describe() << ", " << Restore.Describe()
+          << ", " << Pad.Describe();
         return s.str();
     }
 };
@@ -365,6 +382,43 @@ unsigned EndSeed() {
 }
 } // namespace
 
+// A presenter's close while the event editor's write waits for the playout
+// system: the end waits for it within its bound as for any job, says
+// nothing that asks for a key, and ends. Answered late, the event is
+// written; not answered at all, the edit lies in a copy that loads back
+// equal, and the end names it.
+class DemoEndWhileAnEventIsWritten : public DemoWindowTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DemoEndWhileAnEventIsWritten, APresentersCloseWaitsForTheWriteThenEndsKeepingTheEdit) {
+    const bool late = GetParam();
+    QDir(KeptCopiesDir()).removeRecursively();
+    TEndSchedWork sched = TEndSchedWork::Answered(late);
+    QElapsedTimer t;
+    int mark = 0;
+    sched.Begin(Demo, [&] {
+        mark = int(Demo.Queued().size());
+        t.start();
+        F().close();
+    });
+    ASSERT_TRUE(Demo.WaitFor([&] { return !F().isVisible(); }, 20000))
+        << Demo.Queued().mid(mark).join('|').toStdString();
+    EXPECT_LT(t.elapsed(), 10000);
+    const QString said = Demo.Queued().mid(mark).join('|');
+    EXPECT_FALSE(said.contains(Tr(QStringLiteral("App-Close-Stay-Msg")))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("Escape"))) << said.toStdString();
+    sched.Check(Demo, true);
+    const QStringList copies = KeptFiles(QStringLiteral("SchedEvent.xml"));
+    if (late) {
+        EXPECT_TRUE(copies.isEmpty()) << copies.join('|').toStdString();
+    } else {
+        ASSERT_EQ(copies.size(), 1) << said.toStdString();
+        EXPECT_TRUE(said.contains(TransLang(QStringLiteral("PL-Save-Kept-Msg"), {KeptCopySaid(copies.first())})))
+            << said.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AnsweredLateOrNot, DemoEndWhileAnEventIsWritten, ::testing::Bool());
+
 class DemoEndRounds : public DemoOnRigFtp, public ::testing::WithParamInterface<int> {
 protected:
     DemoEndRounds() : DemoOnRigFtp(QStringLiteral("rounds"), false) {}
@@ -381,6 +435,9 @@ protected:
         // The pre-listening player sounds on the rig's "Preview" sink.
         o.MainIni[QStringLiteral("Init")][QStringLiteral("Audioausgabe")] = QStringLiteral("Preview");
         TEndRecWork::Options(o);
+        // The pads, for a fetch from the server.
+        o.Servers[QStringLiteral("Server:Standard")][QStringLiteral("Launchpad-An")] = QStringLiteral("1");
+        o.Servers[QStringLiteral("Server:Standard")][QStringLiteral("Launchpad-Ausgang")] = QStringLiteral("Live");
         return o;
     }
     void SelectFtpRow(const QString &Name) {
@@ -417,6 +474,8 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
     QDir().mkpath(Demo.Dir().File(QStringLiteral("out")));
     ASSERT_NO_FATAL_FAILURE(WriteFile(Demo.Dir().File(QStringLiteral("out/") + uploadName), uploadBytes));
     const QByteArray dropBytes = QByteArray("\xFF\xFB\x90\x00", 4).repeated(5000);
+    TEndPadWork pad = round.Pad;
+    ASSERT_NO_FATAL_FAILURE(pad.Lay(Root));
     ASSERT_NO_FATAL_FAILURE(WriteFile(Demo.Dir().File(QStringLiteral("out/Jingle.mp3")), dropBytes));
 
     // The playlist: its first row goes.
@@ -511,7 +570,7 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
             ASSERT_TRUE(ev->isAccepted()) << "the drop was not taken";
         }
     };
-    const auto end = [&] {
+    const auto endNow = [&] {
         upload();
         drop();
         if (round.Stall)
@@ -555,6 +614,11 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
             F().close();
             break;
         }
+    };
+    TEndSchedWork sched = round.Sched;
+    TEndRestoreWork restore = round.Restore;
+    const auto end = [&] {
+        pad.Begin(Demo, [&] { Relay->Hold(); }, [&] { sched.Begin(Demo, [&] { restore.Begin(Demo, endNow); }); });
     };
 
     // The text editor: an edit typed; held when the end comes (the end from
@@ -622,7 +686,10 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
             found << Lines(ReadEditCopy(FileBytes(c)).value_or(QString()));
         return found.contains(Lines(text));
     };
-    const auto textKept = [&] { EXPECT_TRUE(textFound()) << KeptFiles().join('|').toStdString(); };
+    const auto textKept = [&] {
+        EXPECT_TRUE(textFound()) << KeptFiles().join('|').toStdString() << "; said "
+                                 << Demo.Queued().mid(saidMark).join('|').toStdString();
+    };
     const QString stays = Tr(QStringLiteral("App-Close-Stay-Msg"));
     ASSERT_TRUE(Demo.WaitFor([&] { return !F().isVisible() || Demo.Queued().mid(saidMark).join('|').contains(stays); },
                              20000))
@@ -647,6 +714,7 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
         // server answers again.
         if (round.Text != TTextWork::None) {
             Relay->Release();
+            EXPECT_TRUE(Demo.WaitFor([&] { return EndJobsRunning() == jobsBefore; })) << EndJobsRunning();
             Demo.WaitFor(textFound);
             textKept();
         }
@@ -668,6 +736,9 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
     if (round.Signal()) {
         EXPECT_TRUE(asked.isEmpty()) << asked.join('|').toStdString();
     }
+    sched.Check(Demo, signalled || round.Way == TEndWay::CloseYes);
+    restore.Check(Demo);
+    pad.Check(Demo, [&] { Relay->Release(); });
     // The window's own end (its threads, sessions and settings) is part of
     // the program's end: all of it within the bound.
     Demo.Stop();
@@ -705,7 +776,13 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
     const QStringList left = QDir(Root).entryList({QStringLiteral("*.kvx-*")}, QDir::Files | QDir::Hidden);
     EXPECT_TRUE(left.isEmpty()) << left.join('|').toStdString();
     if (!signalled) {
-        EXPECT_TRUE(kept.isEmpty() || round.Stall) << kept.toStdString();
+        // A presenter's end keeps copies only of work it had to give up.
+        for (const QString &c : KeptFiles()) {
+            if (c.endsWith(QStringLiteral("SchedEvent.xml")))
+                EXPECT_TRUE(sched.Unanswered()) << c.toStdString();
+            else
+                EXPECT_TRUE(round.Stall) << c.toStdString();
+        }
         return;
     }
     // The next start names the copies' folder when there are copies.

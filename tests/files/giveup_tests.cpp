@@ -3,11 +3,14 @@
 // says a word): the file tab's lister at its end, and every background
 // session once the network work is given up (the program ends).
 #include "core/netpool.h"
+#include "core/threadwatch.h"
 #include "files/bgsession.h"
 #include "files/dirlister.h"
 #include "support/stallproxy.h"
 #include "support/testsupport.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QtCore/qtestsupport_core.h>
 #include <atomic>
@@ -36,6 +39,9 @@ TFileServerSettings Silent(int Port) {
 }
 
 bool WaitFor(const std::function<bool()> &Done, int Ms) { return QTest::qWaitFor(Done, Ms); }
+
+// The threads of this process now.
+int ProcessThreads() { return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
 } // namespace
 
 TEST(GivingUp, TheListerEndsWithinItsBoundWhileASilentServerHoldsItsListing) {
@@ -52,6 +58,40 @@ TEST(GivingUp, TheListerEndsWithinItsBoundWhileASilentServerHoldsItsListing) {
     t.start();
     lister.reset();
     EXPECT_LT(t.elapsed(), 4500) << "the lister's end waited for the silent server";
+}
+
+// The lister's thread left to end on its own is joined once it has ended,
+// on the window's thread: a join of a finished thread, not a wait on a peer.
+TEST(GivingUp, TheListerLeftToEndOnItsOwnIsJoinedWithoutAWaitOnAPeer) {
+    QStringList guarded;
+    SetThreadGuardHandler([&guarded](const QString &M) { guarded << M; });
+    SetThreadGuard(true);
+    auto server = std::make_unique<TSilentServer>();
+    auto lister = std::make_unique<TDirLister>();
+    TDirRequest r;
+    r.Settings = Silent(server->Port);
+    r.Dir = QStringLiteral("/");
+    r.Panel = TPanelKind::FTP;
+    QObject context;
+    lister->List(r, &context, [](const TLoadDirResult &) {});
+    ASSERT_TRUE(WaitFor([&] { return server->Connected(); }, 10000)) << "the listing never reached the server";
+    const int threads = ProcessThreads();
+    // The end's budget is used up: the lister waits for nothing at its end.
+    StartEndBudget(0);
+    lister.reset();
+    StartEndBudget(-1);
+    // The server goes: the listing's call fails and its thread ends.
+    server.reset();
+    const bool ended = WaitFor([&] {
+        QCoreApplication::processEvents();
+        return ProcessThreads() < threads;
+    }, 20000);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    SetThreadGuard(false);
+    SetThreadGuardHandler({});
+    EXPECT_TRUE(ended) << "the listing's thread never ended";
+    EXPECT_TRUE(guarded.isEmpty()) << guarded.join('|').toStdString();
 }
 
 TEST(GivingUp, ABackgroundSessionGivesUpOnceTheNetworkWorkIsGivenUp) {

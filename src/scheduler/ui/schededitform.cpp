@@ -531,6 +531,12 @@ void TSchedEditForm::reject() {
         return;
     }
     if (FDoc.Writing()) {
+        // A presenter's end waits for the write within its bound, as for
+        // every job, and the answer closes the editor; nothing asks for a key.
+        if (ProgramEnding()) {
+            CloseWhenJobEnds(this, [this] { return FDoc.Writing(); });
+            return;
+        }
         EscapeWhileWriting();
         return;
     }
@@ -550,6 +556,19 @@ void TSchedEditForm::reject() {
         FCtx.Announce(Tr(QStringLiteral("Sched-Ed-Dropped-Msg")));
     }
     QDialog::reject();
+}
+
+void TSchedEditForm::done(int Result) {
+    // A presenter's end past its bound closes the editor while its write
+    // still waits: what it holds goes to a copy, named. (With nobody to ask
+    // the end kept its copy before any window went.)
+    if (Result == QDialog::Rejected && ProgramEnding() && !ProgramEndUnattended() && FDoc.Writing()) {
+        const QByteArray data = UnsavedEvent();
+        const QString copy = data.isEmpty() ? QString() : KeepCopyAtEnd(QStringLiteral("SchedEvent.xml"), data);
+        if (!copy.isEmpty())
+            FCtx.Announce(TransLang(QStringLiteral("PL-Save-Kept-Msg"), {KeptCopySaid(copy)}));
+    }
+    QDialog::done(Result);
 }
 
 void TSchedEditForm::EscapeWhileWriting() {

@@ -57,6 +57,9 @@ public:
     // the change and says so). While a write is on its way nothing is
     // dropped: Escape says that the change waits for the playout system.
     void reject() override;
+    // Closed by a presenter's end that gave up the write on its way: the
+    // edit is kept as a copy first.
+    void done(int Result) override;
     // The editor holds what the playout system was not confirmed to hold.
     bool Changed();
 

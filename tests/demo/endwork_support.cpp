@@ -1,0 +1,66 @@
+#include "endwork_support.h"
+
+#include "backend/radiobossbackend.h"
+#include "backend/scheduler/schedevent.h"
+#include "backend/scheduler/schedstation.h"
+#include "core/texts/texts.h"
+#include "scheduler/schededitstate.h"
+#include "support/demostation.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+TSchedEvents EndWorkListed() {
+    TDemoStation::TTestCode test;
+    TSchedEvents evs;
+    EXPECT_TRUE(GetBackend()->Scheduler()->List(&evs, TSchedStation::Now(tgMain)));
+    return evs;
+}
+
+int EndWorkNamed(const TSchedEvents &Evs, const QString &Task) {
+    int n = 0;
+    for (int i = 0; i < Evs.Count(); ++i)
+        n += Evs[i]->TaskName() == Task;
+    return n;
+}
+
+TSchedEditState EndWorkEditOf(const TSchedEvent &Ev) {
+    TSchedEditState st;
+    st.Load(Ev);
+    return st;
+}
+
+void EndWorkCloseWhenTheProgramStays(TDemoStation &Demo, qsizetype Mark, std::function<bool()> Idle) {
+    // Goes with the main window: never past the round.
+    auto *t = new QTimer(&Demo.Form());
+    t->setInterval(20);
+    const QString stays = Tr(QStringLiteral("App-Close-Stay-Msg"));
+    auto answered = std::make_shared<bool>(false);
+    QObject::connect(t, &QTimer::timeout, t, [t, &Demo, Mark, stays, Idle, answered] {
+        QWidget *m = QApplication::activeModalWidget();
+        if (!Demo.Started() || !Demo.Form().isVisible() || !m || m == &Demo.Form()) {
+            t->deleteLater();
+            return;
+        }
+        if (!Demo.Queued().mid(Mark).join('|').contains(stays))
+            return;
+        if (!std::exchange(*answered, true))
+            Demo.Sim().Control(QStringLiteral("unstall&delay=0"));
+        if (!Idle())
+            return;
+        TDemoStation::TTestCode test;
+        if (auto *box = qobject_cast<QMessageBox *>(m)) {
+            if (QAbstractButton *b = box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes)
+                                                                   : box->button(QMessageBox::Ok))
+                b->click();
+            else
+                box->close();
+        } else {
+            m->close();
+        }
+    });
+    t->start();
+}

@@ -1,0 +1,26 @@
+#pragma once
+// What the end rounds' scheduler work shares: the playout system's events as
+// the test reads them, and the presenter's way out of the scheduler's
+// windows when the program stays.
+
+#include "backend/scheduler/schedevents.h"
+
+#include <QString>
+#include <QtGlobal>
+#include <functional>
+
+class TDemoStation;
+struct TSchedEditState;
+
+// The playout system's events now (read by the test, outside the window's work).
+TSchedEvents EndWorkListed();
+// How many events bear this name.
+int EndWorkNamed(const TSchedEvents &Evs, const QString &Task);
+// An event in the editor's terms: the values its controls show.
+TSchedEditState EndWorkEditOf(const class TSchedEvent &Ev);
+
+// Once the program says it stays (said after Mark) and Idle holds: the
+// playout system answers again and the windows on top close as the
+// presenter would close them (Yes to dropping an edit, OK to a report,
+// Escape on the rest), until the main window is on top again.
+void EndWorkCloseWhenTheProgramStays(TDemoStation &Demo, qsizetype Mark, std::function<bool()> Idle);
