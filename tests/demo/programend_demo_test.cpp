@@ -785,10 +785,12 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
         }
         return;
     }
-    // The next start names the copies' folder when there are copies.
+    // The next start names the copies' folder when the end kept a copy; an
+    // end with no edit (an upload given up) keeps none and names nothing.
     EXPECT_EQ(TIniFile(Demo.Dir().File(QStringLiteral("Kalvora.ini")))
                   .ReadString(QStringLiteral("Start"), QStringLiteral("Kept-Copies"), QString()),
-              kept.isEmpty() ? QString() : KeptCopiesDir());
+              kept.isEmpty() ? QString() : KeptCopiesDir())
+        << kept.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, DemoEndRounds, ::testing::Range(0, 12));
