@@ -281,6 +281,14 @@ struct TEndRound {
         r.Pad.Draw(Rng);
         if (!r.Stall || r.Text == TTextWork::Unsaved)
             r.Pad.Off();
+        // The tags panel and its full-screen waveform hold the keys the
+        // scheduler, Restore all and the pad window are opened with: a round
+        // has the one or the others.
+        if (r.Cue.Panel()) {
+            r.Sched.Off();
+            r.Restore.Off();
+            r.Pad.Off();
+        }
         return r;
     }
     bool Signal() const { return Way == TEndWay::SigTerm || Way == TEndWay::SigInt; }
