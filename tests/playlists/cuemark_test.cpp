@@ -230,3 +230,44 @@ TEST_F(CueMarkWindowTest, TheMarkStaysOnItsEntryWhenThePresentersMoveTakesOneOfI
         EXPECT_EQ(Commands().filter(QStringLiteral("cmd=")), QStringList{QStringLiteral("cmd=play %1").arg(c.Starts)});
     }
 }
+
+// The start pressed while the presenter's own move of an entry of the marked
+// entry's file still waits for RadioBOSS's answer: the list before the move
+// cannot say which of the two the mark is on, so nothing starts (said); once
+// the move is answered, the mark has gone with its entry and starts it.
+TEST_F(CueMarkWindowTest, AStartWhileThePresentersMoveOfANamesakeWaitsStartsNothingUntilItIsAnswered) {
+    KV_REQUIRE_SIM_STARTED(StartSim());
+    QTreeWidget *l = Form->OnAirList;
+    Form->resize(1024, 720);
+    Form->show();
+    Form->PageCtrlLeft->setCurrentWidget(Form->TabOnAirPL);
+    const QString station = QStringLiteral("D:\\Jingles\\Station ID.mp3");
+    TRecordingSink Said;
+    ASSERT_TRUE(GetBackend()->Playout()->AddEntry(3, station, QString(), tgMain));
+    ReadOnAir();
+    ASSERT_EQ(l->topLevelItemCount(), 8);
+    l->clearSelection();
+    l->topLevelItem(2)->setSelected(true); // the second "Station ID"
+    Form->MarkSelected();
+    ASSERT_EQ(StatusPanelText(), QStringLiteral("3, Station ID vorgemerkt"));
+    l->clearSelection();
+    l->topLevelItem(1)->setSelected(true); // the first one goes down past it
+    Sim->Control(QStringLiteral("delay=1500"));
+    Sim->ClearRequests();
+    Said.Spoken.clear();
+    Form->Action(QLatin1String("PLDown1"))->trigger();
+    ASSERT_TRUE(WaitFor([this] { return Commands().filter(QStringLiteral("action=move")).size() == 1; }, 20000))
+        << Sim->Requests().join(' ').toStdString();
+    Form->StartMarked();
+    EXPECT_TRUE(Said.Said(CueText(QStringLiteral("Cue-Mark-Wait")))) << Said.Spoken.join('|').toStdString();
+    ASSERT_TRUE(WaitFor([this] { return Form->Entries()->PendingLive() == 0; }, 30000));
+    ASSERT_TRUE(WaitIdle());
+    Sim->Control(QStringLiteral("delay=0"));
+    EXPECT_TRUE(Commands().filter(QStringLiteral("cmd=")).isEmpty()) << Commands().join(' ').toStdString();
+    // Answered: the mark went with its entry to row 2, and starts it.
+    l->clearSelection();
+    Sim->ClearRequests();
+    Form->StartMarked();
+    ASSERT_TRUE(WaitFor([this] { return Form->Entries()->PendingLive() == 0; }));
+    EXPECT_EQ(Commands().filter(QStringLiteral("cmd=")), QStringList{QStringLiteral("cmd=play 2")});
+}

@@ -205,6 +205,13 @@ std::optional<TLiveEntry> TMainForm::TakeMarkedEntry() {
 }
 
 bool TMainForm::StartMarkedEntry() {
+    // The presenter's own move of an entry of the mark's file still waits
+    // for its answer: the list before it cannot say which of the two the
+    // mark is on (the answer carries the mark along), so nothing starts.
+    if (FCue.MarkedTitle.Active && FCue.MarkedTitle.Entry && Entries()->MoveWaitsFor(FCue.MarkedTitle.Entry->File())) {
+        StatusNew(CueText(QStringLiteral("Cue-Mark-Wait")));
+        return true;
+    }
     const std::optional<TLiveEntry> entry = TakeMarkedEntry();
     if (!entry)
         return false;

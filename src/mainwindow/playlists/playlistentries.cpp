@@ -801,7 +801,16 @@ void TPlaylistEntries::SendChange(const TLiveChange &Change, TLiveDone Done) {
         if (f && f->window() == &host->Window() && host->Window().isActiveWindow())
             host->FieldEnter(f);
     };
-    SendLive(Change.Requests, Change.Local, [host, Change, Done, focusAgain](const TLiveAnswer &Answer) {
+    QStringList moving; // the files of the entries this change moves
+    for (const TLiveRequest &r : Change.Requests)
+        if (r.Kind == TLiveRequest::Move && !r.Target.Named().isEmpty())
+            moving << r.Target.Named().first().File();
+    for (const QString &f : moving)
+        ++FMovesWaiting[f];
+    SendLive(Change.Requests, Change.Local, [this, host, Change, Done, focusAgain, moving](const TLiveAnswer &Answer) {
+        for (const QString &f : moving)
+            if (--FMovesWaiting[f] <= 0)
+                FMovesWaiting.remove(f);
         // Whatever the answer, even none: the list shows what is there now.
         // An insert that got no answer may have gone in: once the list is
         // read again, where it stands is said, so it is not put in twice.

@@ -18,6 +18,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <atomic>
@@ -165,6 +166,10 @@ public:
     void SendNow(const QString &Caption, const TNowCommand &Command, bool Local, std::function<void(TLiveOutcome)> Done);
     // Batches sent and not yet reported back.
     int PendingLive() const { return FPendingLive; }
+    // Whether a move of an entry of this file was sent and RadioBOSS has not
+    // answered it yet: until then the list cannot tell that entry from
+    // another of its file the move passed.
+    bool MoveWaitsFor(const QString &File) const { return FMovesWaiting.value(File) > 0; }
     // Jobs reading the lengths and titles of new editor rows, not yet ended.
     int PendingInfo() const { return FPendingInfo; }
     // A new editor row of a server file made elsewhere (a song request, a
@@ -254,6 +259,7 @@ private:
 
     IPlaylistEntriesHost &FHost;
     int FPendingLive = 0;
+    QHash<QString, int> FMovesWaiting; // files of moves sent and not answered, counted
     int FPendingInfo = 0;
     quint64 FNextToken = 0;
     QList<TPendingInfo> FCollected;
