@@ -41,6 +41,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <memory>
 #include <csignal>
 #include <random>
@@ -781,7 +782,16 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
     }
     cue.Check(keepsUnsaved);
     recording.Check();
-    const QStringList left = QDir(Root).entryList({QStringLiteral("*.kvx-*")}, QDir::Files | QDir::Hidden);
+    // No temporary file is left but one whose upload the server had begun
+    // before it fell silent: the write cannot take it away again, and the
+    // end does not wait for the server.
+    QStringList left = QDir(Root).entryList({QStringLiteral("*.kvx-*")}, QDir::Files | QDir::Hidden);
+    const std::vector<std::string> sent = Relay->SentBeforeHold();
+    left.removeIf([&](const QString &F) {
+        return round.Stall && std::any_of(sent.begin(), sent.end(), [&](const std::string &L) {
+                   return L.starts_with("STOR ") && QString::fromStdString(L).endsWith(F);
+               });
+    });
     EXPECT_TRUE(left.isEmpty()) << left.join('|').toStdString();
     if (!signalled) {
         // A presenter's end keeps copies only of work it had to give up.

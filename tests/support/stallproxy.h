@@ -8,7 +8,8 @@
 // the connection on which the client sends a given command (a line), so
 // that a command stays unanswered while the sessions opened after it pass.
 // DropAll shuts every connection open now, as a server or a network that
-// drops them would.
+// drops them would. SentBeforeHold names the client's lines that reached
+// the server before the first Hold.
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -48,7 +49,10 @@ public:
     }
     int Port = 0;
     // Nothing more is passed on, in either direction.
-    void Hold() { FHold = true; }
+    void Hold() {
+        FHold = true;
+        FEverHeld = true;
+    }
     // Passes on again what waited (a peer that answers late).
     void Release() { FHold = false; }
     // A client waits at the closed gate; Open lets it through.
@@ -76,6 +80,12 @@ public:
             ::shutdown(fd, SHUT_RDWR);
     }
     std::atomic<int> Connections{0};
+    // Every line (without its line end) the client sent that was passed on
+    // before the first Hold.
+    std::vector<std::string> SentBeforeHold() {
+        std::lock_guard l(FLock);
+        return FSentBeforeHold;
+    }
 
 private:
     void AcceptLoop() {
@@ -106,12 +116,9 @@ private:
             FRelays.emplace_back([this, c, s] { Relay(c, s); });
         }
     }
-    // Whether Data from the client holds its connection; Pass: it goes to
-    // the server all the same.
-    bool HoldsAt(const char *Data, ssize_t N, bool &Pass) {
-        std::lock_guard l(FLock);
-        if (!FWhen || FCommandHeld)
-            return false;
+    // The lines in Data, without their line ends.
+    static std::vector<std::string> LinesOf(const char *Data, ssize_t N) {
+        std::vector<std::string> lines;
         const std::string text(Data, size_t(N));
         for (size_t at = 0; at < text.size();) {
             size_t end = text.find('\n', at);
@@ -120,15 +127,32 @@ private:
             std::string line = text.substr(at, end - at);
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
+            lines.push_back(std::move(line));
+            at = end + 1;
+        }
+        return lines;
+    }
+    // Whether Data from the client holds its connection; Pass: it goes to
+    // the server all the same.
+    bool HoldsAt(const char *Data, ssize_t N, bool &Pass) {
+        std::lock_guard l(FLock);
+        if (!FWhen || FCommandHeld)
+            return false;
+        for (const std::string &line : LinesOf(Data, N)) {
             if (FWhen(line)) {
                 FCommandHeld = true;
                 FWhen = nullptr;
                 Pass = FPassHeld;
                 return true;
             }
-            at = end + 1;
         }
         return false;
+    }
+    void NoteSent(const char *Data, ssize_t N) {
+        std::lock_guard l(FLock);
+        for (std::string &line : LinesOf(Data, N))
+            if (!line.empty())
+                FSentBeforeHold.push_back(std::move(line));
     }
     void Relay(int C, int S) {
         char buf[16384];
@@ -137,6 +161,7 @@ private:
             pollfd p[2] = {{C, POLLIN, 0}, {S, POLLIN, 0}};
             if (::poll(p, 2, 50) <= 0)
                 continue;
+            const bool heldYet = FEverHeld;
             if (FHold || held) {
                 if (p[0].revents & POLLIN)
                     FWaiting = true;
@@ -155,6 +180,8 @@ private:
                     if (!pass)
                         break;
                 }
+                if (n > 0 && i == 0 && !heldYet)
+                    NoteSent(buf, n);
                 if (n <= 0 || ::send(i == 0 ? S : C, buf, size_t(n), MSG_NOSIGNAL) != n)
                     closed = true;
                 if (held)
@@ -173,9 +200,11 @@ private:
     }
     int FTarget;
     int FListen = -1;
-    std::atomic<bool> FStop{false}, FHold{false}, FWaiting{false}, FGated{false}, FAtGate{false}, FCommandHeld{false};
+    std::atomic<bool> FStop{false}, FHold{false}, FEverHeld{false}, FWaiting{false}, FGated{false}, FAtGate{false},
+        FCommandHeld{false};
     std::mutex FLock;
     std::vector<int> FOpen; // both ends of every connection relayed now
+    std::vector<std::string> FSentBeforeHold;
     std::function<bool(const std::string &)> FWhen;
     bool FPassHeld = false;
     std::thread FAccept;
