@@ -8,6 +8,7 @@
 #include "core/texts/texts.h"
 #include "ftpsession.h"
 #include "core/db/hostprobe.h"
+#include "lefttemps.h"
 #include "localsession.h"
 #include "pathnames.h"
 #include "rootmapping.h"
@@ -183,6 +184,8 @@ void TFileServer::TakeConnect(TConnectOutcome &R) {
         FSession = std::move(R.Session);
         Stamp();
         WriteLog(true, Unit, routine, QStringLiteral("OK"), QStringLiteral("Host: ") + FS.Host);
+        // Temporary files an earlier write could not take away go now.
+        TLeftTemps::SweepAsync(BgSettings(), FLeftSweep);
         return;
     }
     if (R.Attempts > 0)

@@ -117,6 +117,7 @@ private:
     bool FLocalLooking = false;  // a look on its way (not a connect: the file tab's tools go on)
     bool LocalLookDue() const;
     std::shared_ptr<int> FAlive = std::make_shared<int>(0);
+    TEndJobList FLeftSweep; // the delete of temporary files left behind, after a connect
 };
 
 // The program's one main session.

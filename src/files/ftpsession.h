@@ -21,6 +21,7 @@ public:
     void Disconnect() override;
     bool IsConnected() const override { return FConnected; }
     QString StateTag() const override;
+    TFileServerId ServerId() const override { return TFileServerId::Of(FS); }
     bool KeepAlive() override;
     QString CurrentDir() const override { return FCur; }
     bool ChangeDir(const QString &Dir) override;

@@ -79,6 +79,17 @@ struct TFileServerSettings {
     std::function<bool()> Cancelled;
 };
 
+// The server a session's files lie on: its host, port and user (never the
+// password). Empty for a local folder, which is no server's.
+struct TFileServerId {
+    QString Host;
+    int Port = 0;
+    QString User;
+    static TFileServerId Of(const TFileServerSettings &Settings);
+    bool Empty() const { return Host.isEmpty(); }
+    bool operator==(const TFileServerId &) const = default;
+};
+
 // Direction of a transfer, for the progress handlers.
 enum class TWorkMode { Read, Write };
 

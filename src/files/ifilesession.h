@@ -15,6 +15,8 @@ public:
     virtual bool Connect() = 0;
     virtual void Disconnect() = 0;
     virtual bool IsConnected() const = 0;
+    // The server it talks to (empty: none, a local folder).
+    virtual TFileServerId ServerId() const { return {}; }
     // "A|"/"P|" (FTP), "S|" (SFTP), "L|" (local), "D|" when not connected.
     virtual QString StateTag() const = 0;
     // Keeps the connection from timing out without changing the current folder.

@@ -7,6 +7,7 @@
 #include "core/windowask.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
+#include "lefttemps.h"
 #include "transferrelay.h"
 
 #include <QDeadlineTimer>
@@ -44,23 +45,28 @@ using TMend = std::function<IFileSession *()>;
 // one stands): a session that a broken transfer closed is opened once more
 // for it, or one opened anew where S was cut or gave up (no word of the
 // server's). One that stays is noted in the log (Note: what it is).
-void DropOurs(IFileSession &S, const QString &Path, const TMend &Mend, const QString &Note) {
+// Whether it went.
+bool DropOurs(IFileSession &S, const QString &Path, const TMend &Mend, const QString &Note) {
     if (!S.IsConnected())
         S.Connect();
     if (S.DeleteFile(Path))
-        return;
+        return true;
     QString why = S.LastError();
     if (S.LastFailureDropped() || !S.IsConnected() || S.LastPeerReason().isEmpty())
         if (IFileSession *s = Mend()) {
             if (s->DeleteFile(Path))
-                return;
+                return true;
             why = s->LastError();
         }
     WriteLog(false, Unit, Routine, Note + QStringLiteral(": ") + why, Path);
+    return false;
 }
 
-void DropTemp(IFileSession &S, const QString &Temp, const TMend &Mend) {
-    DropOurs(S, Temp, Mend, QStringLiteral("temporary file left behind"));
+// The upload's temporary file goes; one that stays is noted for the next
+// connect to its server (Mark).
+void DropTemp(IFileSession &S, const QString &Temp, const TMend &Mend, TLeftTemps::TMark &Mark) {
+    if (!DropOurs(S, Temp, Mend, QStringLiteral("temporary file left behind")))
+        Mark.Left();
 }
 
 QString JoinPath(const QString &Dir, const QString &Name) {
@@ -202,6 +208,9 @@ TServerWriteResult Upload(IFileSession &S, const TServerWrite &W, ITransferObser
     if (Blocks(W, state, entry))
         return NotFree(state, type, why);
     const QString temp = JoinPath(dir, AsideName(name, "part"));
+    // Marked while it may lie on the server: the program's end notes it
+    // when this write cannot finish.
+    TLeftTemps::TMark mark(S.ServerId(), temp);
     if (Observer)
         Observer->WorkBegin(TWorkMode::Write, local.size());
     const bool up = S.Upload(W.From, temp, Observer);
@@ -210,25 +219,25 @@ TServerWriteResult Upload(IFileSession &S, const TServerWrite &W, ITransferObser
     if (!up) {
         TServerWriteResult r =
             Result(TWriteOutcome::Failed, QStringLiteral("upload failed: ") + S.LastError(), S.LastPeerReason());
-        DropTemp(S, temp, Mend);
+        DropTemp(S, temp, Mend, mark);
         return r;
     }
     qint64 size = -1;
     if (!S.FileSize(temp, size) || size != local.size()) {
         const QString e = QStringLiteral("uploaded %1 of %2 bytes").arg(size).arg(local.size());
-        DropTemp(S, temp, Mend);
+        DropTemp(S, temp, Mend, mark);
         return Result(TWriteOutcome::Failed, e);
     }
     // Asked again just before: another workstation may have put a file there
     // meanwhile, and many servers' rename replaces it without a word.
     state = ServerNameState(S, dir, name, QString(), &type, &why, &entry);
     if (Blocks(W, state, entry)) {
-        DropTemp(S, temp, Mend);
+        DropTemp(S, temp, Mend, mark);
         return NotFree(state, type, why);
     }
     TServerWriteResult r = Place(S, temp, W.To, state == TExists::Present, Mend);
     if (!r.Ok())
-        DropTemp(S, temp, Mend);
+        DropTemp(S, temp, Mend, mark);
     else if (!r.Written.Known())
         r.Written = TServerOriginListing::Of(S, W.To);
     return r;

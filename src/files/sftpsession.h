@@ -21,6 +21,7 @@ public:
     // Authorized and with an SFTP client.
     bool IsConnected() const override { return FSftp != nullptr; }
     QString StateTag() const override { return IsConnected() ? QStringLiteral("S|") : QStringLiteral("D|"); }
+    TFileServerId ServerId() const override { return TFileServerId::Of(FS); }
     bool KeepAlive() override;
     QString CurrentDir() const override { return FCur; }
     bool ChangeDir(const QString &Dir) override;

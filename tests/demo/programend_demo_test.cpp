@@ -7,6 +7,7 @@
 #include "endwork_cue.h"
 #include "endwork_rec.h"
 
+#include "core/netpool.h"
 #include "core/texts/texts.h"
 #include "files/ftptypes.h"
 #include "files/playlist/playlistformat.h"
@@ -83,6 +84,64 @@ TEST_F(DemoEndOnAStalledServer, APlaylistUploadOnItsWayIsWaitedForThenGivenUpAnd
     EXPECT_FALSE(said.contains(TransLang(QStringLiteral("PL-Chg-Close-Msg"), {name}))) << said.toStdString();
     EXPECT_TRUE(TIniFile(Demo.Dir().File(QStringLiteral("Kalvora.ini"))).ValueExists(QStringLiteral("Start"),
                                                                                         QStringLiteral("Width")));
+}
+
+// A log-out while the playlist's upload waits for the server's word on its
+// bytes, which lie under the write's temporary name already, and the server
+// falls silent: the write cannot take that file away, and the end does not
+// wait for the server. The next start's connect to that server (the file
+// tab's listing) deletes it.
+TEST_F(DemoEndOnAStalledServer, ATemporaryFileTheEndLeftOnTheServerGoesAtTheNextStartsConnect) {
+    const QString list = Root + QStringLiteral("/Playlists/Show.m3u8");
+    ASSERT_TRUE(Reported([&](auto Done) { F().LoadPlaylistFile(list, -1, Done); }));
+    ASSERT_TRUE(Demo.WaitFor([&] { return F().PlayList->topLevelItemCount() == 1; }));
+    const auto bytes = [&] {
+        QFile f(list);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray listBefore = bytes();
+    MarkPlaylistEdited();
+    const auto temps = [&] {
+        return QDir(Root + QStringLiteral("/Playlists")).entryList({QStringLiteral("*.kvx-*")}, QDir::Files);
+    };
+    // The upload's command reaches the server, its answer never comes; then
+    // nothing answers at all (a session opened anew neither).
+    Relay->HoldAtCommand([](const std::string &L) { return L.starts_with("STOR ") && L.find(".kvx-") != std::string::npos; },
+                         true);
+    ASSERT_TRUE(F().FTPSaveList());
+    ASSERT_TRUE(Demo.WaitFor([&] { return Relay->CommandHeld() && temps().size() == 1; }, 20000));
+    Relay->Hold();
+    const QString temp = temps().first();
+    TTermSignal term([] { RequestProgramEnd(TEndKind::Unattended); });
+    ::kill(::getpid(), SIGTERM);
+    ASSERT_TRUE(Demo.WaitFor([&] { return !F().isVisible(); }, 10000)) << "the end did not come";
+    Demo.Stop();
+    // The given-up write has ended (its word in the log) without taking the
+    // file away; only then may the server answer again.
+    const auto logged = [&] {
+        QFile f(Demo.Dir().File(QStringLiteral("Kalvora.log")));
+        return f.open(QIODevice::ReadOnly) && f.readAll().contains("temporary file left behind: ");
+    };
+    ASSERT_TRUE(Demo.WaitFor(logged, 30000));
+    Relay->Release();
+    ASSERT_EQ(temps(), QStringList{temp});
+    const QString ini = Demo.Dir().File(QStringLiteral("Kalvora.ini"));
+    const auto noted = [&] {
+        TIniFile f(ini);
+        return f.ReadSectionValues(QStringLiteral("Left-Temps")).join('|');
+    };
+    EXPECT_TRUE(noted().contains(temp)) << noted().toStdString();
+
+    // The next start, as a new process begins it: nothing given up, no end.
+    SetNetAborting(false);
+    StartEndBudget(-1);
+    ASSERT_TRUE(Demo.Start(Options()));
+    // The presenter opens the file tab: its listing connects to the server.
+    Demo.ClickTab(F().PageCtrlLeft, F().TabFTP);
+    EXPECT_TRUE(Demo.WaitFor([&] { return temps().isEmpty(); }, 20000)) << temps().join('|').toStdString();
+    EXPECT_TRUE(Demo.WaitFor([&] { return !noted().contains(temp); })) << noted().toStdString();
+    // The list itself as it was: the write that was cut replaced nothing.
+    EXPECT_EQ(bytes(), listBefore);
 }
 
 // The text editor's save on its way when the presenter ends the program and

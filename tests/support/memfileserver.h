@@ -82,6 +82,9 @@ public:
     void Disconnect() override {}
     bool IsConnected() const override { return true; }
     QString StateTag() const override { return QStringLiteral("A|"); }
+    TFileServerId ServerId() const override { return Server; }
+    // The server it stands for (empty: none, as a local folder).
+    TFileServerId Server;
     bool KeepAlive() override { return true; }
     QString CurrentDir() const override { return QStringLiteral("/"); }
     bool ChangeDir(const QString &) override { return false; }

@@ -10,6 +10,7 @@
 #include "mainwindow/tags/tagspanel.h"
 
 #include "core/netpool.h"
+#include "files/lefttemps.h"
 #include "files/serverwrite.h"
 
 #include "core/dialogs.h"
@@ -361,7 +362,10 @@ void TMainForm::FormDestroy() {
             IniDatei->WriteString(QStringLiteral("Start"), QStringLiteral("Kept-Copies"), KeptCopiesDir());
     }
 
-    // 3. Settings files and the file-server session.
+    // 3. Settings files and the file-server session. A write still on its
+    // way (given up, past the drain) cannot be counted on to take its
+    // temporary file away: noted for the server's next connect.
+    TLeftTemps::Keep(nullptr);
     delete IniDatei;
     IniDatei = nullptr;
     delete ServersIni;

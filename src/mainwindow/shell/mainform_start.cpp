@@ -5,6 +5,7 @@
 #include "core/dialogs.h"
 #include "core/log.h"
 #include "core/settings/standortini.h"
+#include "files/lefttemps.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "mainwindow/shell/rules/inisavereport.h"
@@ -33,6 +34,9 @@ void TMainForm::FormCreate() {
     // 2. The main INI file with its location layer; detect the location.
     IniDatei = new TStandortIni(AppDirs::MainIniPath(), AppDirs::ProgramDirSlash() + QStringLiteral("Standorte.ini"));
     WatchIniSaves(IniDatei);
+    // Temporary files a write could not take away from the file server are
+    // noted there, and go at the server's next connect.
+    TLeftTemps::Keep(IniDatei);
     DetectAndActivateLocation();
     BuildStandortMenu();
 
