@@ -121,8 +121,10 @@ QString TLeftTemps::Section() { return QStringLiteral("Left-Temps"); }
 
 bool TLeftTemps::IsOurTemp(const QString &Path) {
     // The write's own name: the target's name, ".kvx-", a 32-bit number in
-    // hex, ".part" (AsideName).
-    static const QRegularExpression re(QStringLiteral("^/(?:[^/]*/)*[^/]+\\.kvx-[0-9a-f]{1,8}\\.part$"));
+    // hex, ".part" (AsideName); the message trim's: "kvx-trim-", eight hex
+    // digits, ".part".
+    static const QRegularExpression re(
+        QStringLiteral("^/(?:[^/]*/)*(?:[^/]+\\.kvx-[0-9a-f]{1,8}|kvx-trim-[0-9a-f]{8})\\.part$"));
     return re.match(Path).hasMatch();
 }
 

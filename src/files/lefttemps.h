@@ -30,7 +30,8 @@ public:
     // The section of the settings file the notes are kept in.
     static QString Section();
     // Whether Path names one of our temporary uploads: an absolute server
-    // path whose file name is "<name>.kvx-<hex>.part".
+    // path whose file name is "<name>.kvx-<hex>.part" (a write's) or
+    // "kvx-trim-<8 hex>.part" (a message trim's).
     static bool IsOurTemp(const QString &Path);
 
     // A temporary file of a write on Server, marked while it may lie there.

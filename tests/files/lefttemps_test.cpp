@@ -1,7 +1,9 @@
 // A temporary file of a write that the write could not take away again is
 // noted in the program's settings file with its server, and the next
 // connect to that server deletes it; nothing else the notes name is touched.
+#include "files/bgsession.h"
 #include "files/lefttemps.h"
+#include "library/msgwatch/msgtrim.h"
 #include "files/serverwrite.h"
 #include "platform/inifile.h"
 #include "support/memfileserver.h"
@@ -48,7 +50,7 @@ public:
 QStringList TempsOn(const TMemServer &Server) {
     QStringList temps;
     for (const QString &p : Server.Files().keys())
-        if (p.contains(QStringLiteral(".kvx-")))
+        if (p.contains(QStringLiteral("kvx-")))
             temps << p;
     return temps;
 }
@@ -187,6 +189,10 @@ TEST(LeftTemps, TheNextConnectTakesAwayOnlyItsServersOwnTemporaryFiles) {
         {"another port's server", "kvxtest@127.0.0.1:2122" + temp, temp, false, true, true},
         {"another user's files", "other@127.0.0.1:2121" + temp, temp, false, true, true},
         {"another host's files", "kvxtest@127.0.0.2:2121" + temp, temp, false, true, true},
+        {"a message trim's", "kvxtest@127.0.0.1:2121/msg/kvx-trim-0a1b2c3d.part", "/msg/kvx-trim-0a1b2c3d.part",
+         false, false, false},
+        {"a message trim's name cut short", "kvxtest@127.0.0.1:2121/msg/kvx-trim-0a1b.part", "/msg/kvx-trim-0a1b.part",
+         false, false, true},
         {"the target itself", "kvxtest@127.0.0.1:2121/show/Show.m3u8", "/show/Show.m3u8", false, false, true},
         {"an old file stepped aside", "kvxtest@127.0.0.1:2121/show/Show.m3u8.kvx-1f2e3d4c.old",
          "/show/Show.m3u8.kvx-1f2e3d4c.old", false, false, true},
@@ -244,4 +250,59 @@ TEST(LeftTemps, NotesGatherAndASweepTakesOnlyItsOwn) {
     EXPECT_FALSE(here.Has(a));
     EXPECT_TRUE(there.Has(b));
     EXPECT_EQ(NotesOnDisk(iniFile).join('|').toStdString(), ("kvxtest@127.0.0.1:22" + b).toStdString());
+}
+
+// The message trim's own temporary file beside the message: a trimmed file
+// that cannot take the message's place and that the server will not let go
+// is noted as well, and goes at the next connect.
+TEST(LeftTemps, AMessageTrimsTemporaryFileTheServerKeepsIsNotedAndGoesNextTime) {
+    class TStubbornSession : public TMemFileSession {
+    public:
+        using TMemFileSession::TMemFileSession;
+        bool Rename(const QString &From, const QString &To) override {
+            // The trimmed file may not take the message's place.
+            if (From.contains(QStringLiteral("kvx-trim")) && To == QStringLiteral("/msg/Anruf.mp3"))
+                return false;
+            return TMemFileSession::Rename(From, To);
+        }
+        bool DeleteFile(const QString &Path) override { return Let && TMemFileSession::DeleteFile(Path); }
+        QString LastPeerReason() const override { return QStringLiteral("550 Permission denied"); }
+        bool Let = false;
+    };
+    TProgramDir dir;
+    const QString iniFile = dir.File(QStringLiteral("Kalvora.ini"));
+    TIniFile ini(iniFile);
+    TKept kept(ini);
+    TMemServer server;
+    server.Put(QStringLiteral("/msg/Anruf.mp3"), "original");
+    server.MakeDir(QStringLiteral("/msg/Original"));
+    auto owned = std::make_unique<TStubbornSession>(server);
+    TStubbornSession *session = owned.get();
+    session->Server = Station();
+    TBgSession bg;
+    bg.Mode = fmPassive;
+    bg.Session = std::move(owned);
+    TMsgTrimJob job;
+    job.WorkFile = dir.File(QStringLiteral("trimmed.mp3"));
+    {
+        QFile f(job.WorkFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("trimmed");
+    }
+    job.Target = QStringLiteral("/msg/Anruf.mp3");
+    job.Move.From = job.Target;
+    job.Move.ToDir = QStringLiteral("/msg/Original");
+    job.Move.Name = QStringLiteral("Anruf.mp3");
+    const TMsgTrimResult r = MsgTrimOnSession(bg, job, {});
+    EXPECT_FALSE(r.Ok());
+    EXPECT_EQ(server.Get(job.Target), "original");
+    TLeftTemps::Flush();
+    const QStringList temps = TempsOn(server);
+    ASSERT_EQ(temps.size(), 1) << temps.join('|').toStdString();
+    EXPECT_EQ(NotesOnDisk(iniFile).join('|').toStdString(), ("kvxtest@127.0.0.1:2121" + temps.first()).toStdString());
+    session->Let = true;
+    TLeftTemps::Sweep(*session);
+    EXPECT_TRUE(TempsOn(server).isEmpty());
+    EXPECT_TRUE(NotesOnDisk(iniFile).isEmpty());
+    EXPECT_EQ(server.Get(job.Target), "original");
 }

@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "files/bgsession.h"
+#include "files/lefttemps.h"
 #include "msgnames.h"
 
 #include <QRandomGenerator>
@@ -14,13 +15,16 @@ QString DirOf(const QString &Path) {
     return slash <= 0 ? QStringLiteral("/") : Path.left(slash);
 }
 
-// A temporary file of ours goes again; one that stays is noted in the log.
-void Drop(IFileSession &S, const QString &Path) {
+// A temporary file of ours goes again; one that stays is noted in the log
+// and for the next connect to its server (Mark).
+void Drop(IFileSession &S, const QString &Path, TLeftTemps::TMark &Mark) {
     if (!S.IsConnected())
         S.Connect();
-    if (!S.DeleteFile(Path))
-        WriteLog(false, Unit, QStringLiteral("MsgTrim"), QStringLiteral("temporary file left behind: ") + S.LastError(),
-                 Path);
+    if (S.DeleteFile(Path))
+        return;
+    WriteLog(false, Unit, QStringLiteral("MsgTrim"), QStringLiteral("temporary file left behind: ") + S.LastError(),
+             Path);
+    Mark.Left();
 }
 } // namespace
 
@@ -62,6 +66,9 @@ TMsgTrimResult MsgTrimOnSession(TBgSession &S, const TMsgTrimJob &Job, const TRe
         r.Error = QStringLiteral("upload failed: ") + r.Write.Error;
         return r;
     }
+    // Marked while it lies beside the message: the program's end notes it
+    // when the trim cannot finish.
+    TLeftTemps::TMark mark(s.ServerId(), up.To);
     // Where the session breaks once the original moves (the answer lost may
     // be that of a step done), the steps end on a session opened anew, as
     // the server holds the files then.
@@ -102,7 +109,7 @@ TMsgTrimResult MsgTrimOnSession(TBgSession &S, const TMsgTrimJob &Job, const TRe
         }
         r.MoveRefused = true;
         r.Error = QStringLiteral("original not moved: ") + r.Move.Why;
-        Drop(on ? *on->Session : s, up.To);
+        Drop(on ? *on->Session : s, up.To, mark);
         return r;
     }
     r.OriginalName = r.Move.NewName;
@@ -121,6 +128,7 @@ TMsgTrimResult MsgTrimOnSession(TBgSession &S, const TMsgTrimJob &Job, const TRe
         r.Place = TMsgTrimPlace::Aside;
         WriteLog(false, Unit, QStringLiteral("MsgTrim"), QStringLiteral("original not moved back: no session"),
                  MsgJoin(Job.Move.ToDir, r.OriginalName));
+        mark.Left();
         return r;
     }
     if (on != &S && there(*on, Job.Target) && !there(*on, up.To)) {
@@ -130,7 +138,7 @@ TMsgTrimResult MsgTrimOnSession(TBgSession &S, const TMsgTrimJob &Job, const TRe
         r.Place = TMsgTrimPlace::Trimmed;
         return r;
     }
-    Drop(*on->Session, up.To);
+    Drop(*on->Session, up.To, mark);
     TMsgMoveJob back;
     back.From = MsgJoin(Job.Move.ToDir, r.OriginalName);
     back.ToDir = DirOf(Job.Move.From);
