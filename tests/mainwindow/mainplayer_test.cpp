@@ -56,6 +56,9 @@ public:
 class PlayerOverFakeHost : public ::testing::Test {
 protected:
     PlayerOverFakeHost() {
+        // The texts of one language, whatever a test before left loaded.
+        Dir.InstallLanguageFiles();
+        LoadTransTable(QStringLiteral("de"));
         Backend->OutputList = {FakeDevice(QStringLiteral("Lautsprecher"), "spk", true),
                                FakeDevice(QStringLiteral("Studio"), "studio")};
         W.Play = Button("Play");
@@ -84,6 +87,7 @@ protected:
         return s;
     }
 
+    TProgramDir Dir;
     TFakeAudioBackend *Backend = new TFakeAudioBackend();
     TAudioEngine Engine{std::unique_ptr<IAudioBackend>(Backend)};
     QWidget Bar;
@@ -127,7 +131,8 @@ TEST_F(PlayerOverFakeHost, ButtonsFollowThePlayerAndHandTheFocusOn) {
     EXPECT_EQ(Enabled(), QStringLiteral("01111"));
     EXPECT_EQ(QApplication::focusWidget(), W.Stop);
     // A local file plays under its own name.
-    EXPECT_TRUE(StatusPanelText().contains(Tr(QStringLiteral("Play-Btn-Play-Title-Msg")))) << StatusPanelText().toStdString();
+    EXPECT_TRUE(StatusPanelText().contains(TransLang(QStringLiteral("Play-Btn-Play-Title-Msg"), {QStringLiteral("take")})))
+        << StatusPanelText().toStdString();
 
     // Paused: Pause continues, and says so; the window is told where it stands.
     ASSERT_TRUE(Host.Run(QStringLiteral("bPauseClick")));
