@@ -56,9 +56,6 @@ public:
 class PlayerOverFakeHost : public ::testing::Test {
 protected:
     PlayerOverFakeHost() {
-        // The texts of one language, whatever a test before left loaded.
-        Dir.InstallLanguageFiles();
-        LoadTransTable(QStringLiteral("de"));
         Backend->OutputList = {FakeDevice(QStringLiteral("Lautsprecher"), "spk", true),
                                FakeDevice(QStringLiteral("Studio"), "studio")};
         W.Play = Button("Play");
@@ -71,6 +68,11 @@ protected:
         W.Title = new QLabel(&Bar);
         W.Status = new QLabel(&Bar);
         Player = std::make_unique<TMainPlayer>(Host, W);
+    }
+    void SetUp() override {
+        // The texts of one language, whatever a test before left loaded.
+        Dir.InstallLanguageFiles();
+        ASSERT_TRUE(LoadTransTable(QStringLiteral("de")));
     }
     QPushButton *Button(const char *Caption) {
         auto *b = new QPushButton(QLatin1String(Caption), &Bar);
@@ -208,9 +210,6 @@ TEST_F(PlayerOverFakeHost, ButtonsFitTheirCaptionsInTheRoomTheBarLeaves) {
 // nothing: that it connects is said at once, and the stream's failure
 // follows once its limit is over.
 TEST_F(PlayerOverFakeHost, LiveOnASilentStreamSaysThatItConnectsThenTheFailure) {
-    TProgramDir dir;
-    dir.InstallLanguageFiles();
-    ASSERT_TRUE(LoadTransTable(QStringLiteral("de")));
     TScriptedDialogs dialogs;
     TSaid said;
     TStallProxy silent(1, true); // accepts, and never answers
