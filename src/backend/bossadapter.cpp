@@ -135,6 +135,7 @@ QString BOSS_RequestUrl(const QString &ComStr, const TBossInstance &Instance, bo
 }
 
 TBossAnswer BOSS_GetEx(const QString &ComStr, const TBossInstance &Instance, bool Local, bool LogFailure) {
+    LastNoAnswer = false; // a call that sends nothing missed no answer
     if (Instance.Site.isEmpty() || Instance.Pass.isEmpty()) {
         BOSS_ReactToMissingConfig();
         return {};
@@ -145,6 +146,7 @@ TBossAnswer BOSS_GetEx(const QString &ComStr, const TBossInstance &Instance, boo
 }
 
 TBossAnswer BOSS_GetRaw(const QString &ComStr, bool Local) {
+    LastNoAnswer = false;
     const TBossInstance i = BossInstance(Local);
     if (i.Site.isEmpty() || i.Pass.isEmpty()) {
         BOSS_ReactToMissingConfig();
@@ -164,6 +166,7 @@ QString BOSS_Get(const QString &ComStr, const TBossInstance &Instance, bool Loca
 QString BOSS_Get(const QString &ComStr, bool Local) { return BOSS_GetEx(ComStr, Local).Text; }
 
 TBossAnswer BOSS_GetEncEx(const QString &ComStr, const TBossInstance &Instance, bool Local) {
+    LastNoAnswer = false;
     if (Instance.Site.isEmpty() || Instance.Pass.isEmpty() || ComStr.isEmpty())
         return {};
     return Send(ComStr, Instance, Local, false);
@@ -180,6 +183,7 @@ QString BOSS_GetEnc(const QString &ComStr, const TBossInstance &Instance, bool L
 QString BOSS_GetEnc(const QString &ComStr, bool Local) { return BOSS_GetEncEx(ComStr, Local).Text; }
 
 QString BOSS_Post(const QStringList *Fields, bool Local) {
+    LastNoAnswer = false;
     const TBossInstance i = BossInstance(Local);
     if (i.Site.isEmpty() || i.Pass.isEmpty() || !Fields || Fields->isEmpty())
         return QString();

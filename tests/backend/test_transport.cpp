@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QTcpServer>
 #include <QThread>
+#include <functional>
 
 namespace {
 struct TReactionCounter {
@@ -75,6 +76,40 @@ TEST(Transport, MissingSettingsSendNothing) {
     EXPECT_EQ(react.Count, 2);
     EXPECT_EQ(react.Thread, QCoreApplication::instance()->thread());
     SetBossInstance(false, {});
+}
+
+// A call that sends nothing (no instance set up, or no command) had no
+// answer to miss: a worker that asks next is never told of the earlier
+// request's silence on its thread (a list that could not be asked for was
+// said as RadioBOSS not answering).
+TEST(Transport, ACallThatSendsNothingLeavesNoEarlierSilenceBehind) {
+    TProgramDir dir;
+    TReactionCounter react;
+    quint16 closedPort;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        closedPort = probe.serverPort();
+    }
+    const TBossInstance silent{QStringLiteral("http://127.0.0.1:%1").arg(closedPort), QString(), QStringLiteral("pw")};
+    const TBossInstance none;
+    const struct {
+        const char *Name;
+        std::function<TBossAnswer()> Call;
+    } cases[] = {
+        {"no instance", [&] { return BOSS_GetEx(QStringLiteral("action=playbackinfo"), none, false); }},
+        {"no command", [&] { return BOSS_GetEx(QString(), silent, false); }},
+        {"pre-encoded, no instance", [&] { return BOSS_GetEncEx(QStringLiteral("action=songrequestlist"), none, false); }},
+        {"pre-encoded, no command", [&] { return BOSS_GetEncEx(QString(), silent, false); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_FALSE(BOSS_GetEx(QStringLiteral("action=playbackinfo"), silent, false).Ok);
+        ASSERT_TRUE(BOSS_LastNoAnswer());
+        const TBossAnswer a = c.Call();
+        EXPECT_FALSE(a.Sent);
+        EXPECT_FALSE(BOSS_LastNoAnswer());
+    }
 }
 
 TEST(Transport, HttpErrorIsAFailureAndLogsNoSecret) {

@@ -4,8 +4,8 @@
 
 #include "core/log.h"
 #include "serverfixture.h"
+#include "support/pyftpserver.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <arpa/inet.h>
 #include <atomic>
@@ -79,39 +79,12 @@ server.serve_forever()
 
 class TCutFtpServer {
 public:
-    ~TCutFtpServer() {
-        if (FProc.state() != QProcess::NotRunning) {
-            FProc.kill();
-            FProc.waitForFinished(5000);
-        }
-    }
-    bool Start(QString &Why) {
-        if (!FTmp.isValid() || !QDir().mkpath(Home()) || !WriteFile(FTmp.filePath("cut.py"), CutFtpScript)) {
-            Why = "no temp folder";
-            return false;
-        }
-        FProc.setProgram("/usr/bin/python3");
-        FProc.setArguments({FTmp.filePath("cut.py"), Home()});
-        FProc.start();
-        if (!FProc.waitForStarted(5000)) {
-            Why = "python3 did not start";
-            return false;
-        }
-        for (int i = 0; i < 100 && !FProc.canReadLine(); ++i)
-            if (!FProc.waitForReadyRead(100) && FProc.state() == QProcess::NotRunning)
-                break;
-        FPort = FProc.readLine().trimmed().toInt();
-        if (FPort <= 0)
-            Why = "server did not start: " + QString::fromLocal8Bit(FProc.readAllStandardError());
-        return FPort > 0;
-    }
-    int Port() const { return FPort; }
-    QString Home() const { return FTmp.filePath("home"); }
+    bool Start(QString &Why) { return FServer.Start(Why); }
+    int Port() const { return FServer.Port(); }
+    QString Home() const { return FServer.Home(); }
 
 private:
-    QTemporaryDir FTmp;
-    QProcess FProc;
-    int FPort = 0;
+    TPyFtpServer FServer{CutFtpScript};
 };
 
 // A loopback relay in front of a server that drops the connection once it

@@ -11,10 +11,18 @@
 #include <QProcess>
 #include <QTcpSocket>
 #include <QThread>
+#include <atomic>
 #include <csignal>
 
+// A name no other call of this run and no other test process gives: a test
+// run again in the same process (repeated, or a case of a table) never finds
+// the folder of the run before.
 inline QString UniqueName(const char *Tag) {
-    return QStringLiteral("t-%1-%2").arg(QString::fromLatin1(Tag)).arg(QCoreApplication::applicationPid());
+    static std::atomic<int> calls{0};
+    return QStringLiteral("t-%1-%2-%3")
+        .arg(QString::fromLatin1(Tag))
+        .arg(QCoreApplication::applicationPid())
+        .arg(++calls);
 }
 
 inline TFileServerSettings RigSettings(int Mode, const char *PortVar, bool Ftps = false) {

@@ -22,6 +22,7 @@
 #include "files/ui/editfrm.h"
 #include "library/analysis/trimupload.h"
 #include "library/msgwatch/msgtrim.h"
+#include "support/pyftpserver.h"
 #include "support/stallproxy.h"
 #include "support/testsupport.h"
 #include "widgets/programend.h"
@@ -30,8 +31,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <atomic>
@@ -95,37 +94,12 @@ server.serve_forever()
 
 class TBreakingFtp {
 public:
-    ~TBreakingFtp() {
-        if (FProc.state() != QProcess::NotRunning) {
-            FProc.kill();
-            FProc.waitForFinished(5000);
-        }
-    }
-    bool Start(QString &Why) {
-        if (!FTmp.isValid() || !QDir().mkpath(Home()) || !WriteFile(FTmp.filePath("break.py"), BreakingFtpScript)) {
-            Why = "no temp folder";
-            return false;
-        }
-        FProc.setProgram("/usr/bin/python3");
-        FProc.setArguments({FTmp.filePath("break.py"), Home(), Control()});
-        FProc.start();
-        if (!FProc.waitForStarted(5000)) {
-            Why = "python3 did not start";
-            return false;
-        }
-        for (int i = 0; i < 100 && !FProc.canReadLine(); ++i)
-            if (!FProc.waitForReadyRead(100) && FProc.state() == QProcess::NotRunning)
-                break;
-        FPort = FProc.readLine().trimmed().toInt();
-        if (FPort <= 0)
-            Why = "server did not start: " + QString::fromLocal8Bit(FProc.readAllStandardError());
-        return FPort > 0;
-    }
+    bool Start(QString &Why) { return FServer.Start(Why, {Control()}); }
     TFileServerSettings Settings() const {
         TFileServerSettings s;
         s.Mode = fmPassive;
         s.Host = "127.0.0.1";
-        s.Port = FPort;
+        s.Port = Port();
         s.User = "kvbreak";
         s.Password = "Break-Pass-1";
         s.FTPRoot = "/";
@@ -133,8 +107,8 @@ public:
         s.Probe = [](const QString &, int, int) { return true; };
         return s;
     }
-    QString Home() const { return FTmp.filePath("home"); }
-    int Port() const { return FPort; }
+    QString Home() const { return FServer.Home(); }
+    int Port() const { return FServer.Port(); }
     // The next rename onto Path breaks off.
     bool BreakAt(const char *Mode, const QString &Path) const {
         return WriteFile(Control(), QByteArray(Mode) + ' ' + Path.toUtf8());
@@ -143,10 +117,8 @@ public:
     bool Broke() const { return !QFile::exists(Control()); }
 
 private:
-    QString Control() const { return FTmp.filePath("control"); }
-    QTemporaryDir FTmp;
-    QProcess FProc;
-    int FPort = 0;
+    QString Control() const { return FServer.Aside("control"); }
+    TPyFtpServer FServer{BreakingFtpScript};
 };
 
 // One case's folder: as the server names it and on this disk.

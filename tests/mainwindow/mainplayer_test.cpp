@@ -69,6 +69,11 @@ protected:
         W.Status = new QLabel(&Bar);
         Player = std::make_unique<TMainPlayer>(Host, W);
     }
+    void SetUp() override {
+        // The texts of one language, whatever a test before left loaded.
+        Dir.InstallLanguageFiles();
+        ASSERT_TRUE(LoadTransTable(QStringLiteral("de")));
+    }
     QPushButton *Button(const char *Caption) {
         auto *b = new QPushButton(QLatin1String(Caption), &Bar);
         b->setEnabled(false);
@@ -84,6 +89,7 @@ protected:
         return s;
     }
 
+    TProgramDir Dir;
     TFakeAudioBackend *Backend = new TFakeAudioBackend();
     TAudioEngine Engine{std::unique_ptr<IAudioBackend>(Backend)};
     QWidget Bar;
@@ -127,7 +133,8 @@ TEST_F(PlayerOverFakeHost, ButtonsFollowThePlayerAndHandTheFocusOn) {
     EXPECT_EQ(Enabled(), QStringLiteral("01111"));
     EXPECT_EQ(QApplication::focusWidget(), W.Stop);
     // A local file plays under its own name.
-    EXPECT_TRUE(StatusPanelText().contains(Tr(QStringLiteral("Play-Btn-Play-Title-Msg")))) << StatusPanelText().toStdString();
+    EXPECT_TRUE(StatusPanelText().contains(TransLang(QStringLiteral("Play-Btn-Play-Title-Msg"), {QStringLiteral("take")})))
+        << StatusPanelText().toStdString();
 
     // Paused: Pause continues, and says so; the window is told where it stands.
     ASSERT_TRUE(Host.Run(QStringLiteral("bPauseClick")));
@@ -203,9 +210,6 @@ TEST_F(PlayerOverFakeHost, ButtonsFitTheirCaptionsInTheRoomTheBarLeaves) {
 // nothing: that it connects is said at once, and the stream's failure
 // follows once its limit is over.
 TEST_F(PlayerOverFakeHost, LiveOnASilentStreamSaysThatItConnectsThenTheFailure) {
-    TProgramDir dir;
-    dir.InstallLanguageFiles();
-    ASSERT_TRUE(LoadTransTable(QStringLiteral("de")));
     TScriptedDialogs dialogs;
     TSaid said;
     TStallProxy silent(1, true); // accepts, and never answers

@@ -27,6 +27,7 @@ protected:
         Dir.InstallLanguageFiles();
         LoadTransTable(QStringLiteral("de"));
         SetRootMaps({{"/", "E:\\", Dir.Dir() + "/"}});
+        ForgetHandledRequestsForTests(); // a mark of a test before would hold a request of this one
     }
     void TearDown() override { SetRootMaps({}); }
     TProgramDir Dir;

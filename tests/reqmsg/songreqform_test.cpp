@@ -50,9 +50,12 @@ protected:
         SetRootMaps({});
     }
     // The simulator's list back to its start, with three requests: one with a
-    // two-line message, one without, one outside the mapped roots.
+    // two-line message, one without, one outside the mapped roots. The
+    // simulator numbers them from the start again: the handled marks of the
+    // requests before (of this test or an earlier one) go with them.
     void Restart() {
         Sim.Control(QStringLiteral("reset"));
+        ForgetHandledRequestsForTests();
         ASSERT_TRUE(Req_Clear(false));
         ASSERT_TRUE(Req_Add(QStringLiteral("E:\\Music\\Noon.mp3"), QStringLiteral("Hallo\r\nNachbarn"), false));
         ASSERT_TRUE(Req_Add(QStringLiteral("E:\\Music\\Evening.mp3"), QString(), false));

@@ -3,6 +3,7 @@
 // its own events, fails on order, and notes every call with its instance.
 
 #include "backend/backendintf.h"
+#include "backend/bossadapter.h"
 #include "backend/scheduler/schedevent.h"
 #include "backend/scheduler/schedevents.h"
 #include "backend/scheduler/schedstation.h"
@@ -93,6 +94,10 @@ public:
 
 private:
     void Note(const QString &What, const TSchedStation &T, const QString &Detail = QString()) {
+        // Answered, as RadioBOSS answers a call: what a request of a test
+        // before left on this worker's thread (a silence) is over, as a real
+        // call's own request ends it.
+        BOSS_GetEncEx(QString(), TBossInstance{}, T.Local());
         QString s = What + (T.Local() ? QStringLiteral(" local") : QStringLiteral(" main"));
         if (!Detail.isEmpty())
             s += u' ' + Detail;

@@ -1,5 +1,6 @@
 #include "demostation.h"
 
+#include "backend/requests/songrequest.h"
 #include "core/db/dbconnection.h"
 #include "core/db/trackdblink.h"
 
@@ -126,6 +127,9 @@ bool TDemoStation::Start(const TDemoOptions &Options) {
     SetDialogService(FDialogs.get());
     SetThreadGuardHandler([](const QString &Message) { ADD_FAILURE() << Message.toStdString(); });
     ResetMainState();
+    // A program start: no request is handled yet (the simulator numbers its
+    // requests from the start again, so a mark of a start before would hold one).
+    ForgetHandledRequestsForTests();
     TDriving driving;
     FForm = std::make_unique<TMainForm>();
     FGuard = new TModalGuard(FForm.get());

@@ -68,6 +68,9 @@ protected:
         SetStatusSink(&Sink);
         SetStatusAcc(0);
         SetSpellLevel(0);
+        // A window a test before opened holds the purge until a key, which
+        // no test gives at its end.
+        HoldSpeechPurge(false);
     }
     void TearDown() override {
         FieldFocusReset();
@@ -136,6 +139,35 @@ TEST_F(StatusTest, OneKeysLinesAreSaidOnce) {
         for (const auto &s : Sink.Spoken)
             heard << s.Text;
         EXPECT_EQ(heard, c.Heard) << c.Name;
+    }
+}
+
+// Outside a key's output a text is not said again right after itself; a
+// new listener never heard it, and hears it (a watcher's news said to the
+// window before is news to the one that follows).
+TEST_F(StatusTest, ATextRightAfterItselfIsSaidOnceToEachListener) {
+    const struct {
+        const char *Name;
+        bool NewListener;
+        QStringList Heard; // by the listener of the second text
+    } cases[] = {
+        {"the same listener", false, {}},
+        {"a new listener", true, {"1 neue Nachricht"}},
+    };
+    for (const auto &c : cases) {
+        SetStatusSink(&Sink);
+        StatusNew(QStringLiteral("1 neue Nachricht"));
+        TRecordingSink next;
+        if (c.NewListener)
+            SetStatusSink(&next);
+        TRecordingSink &second = c.NewListener ? next : Sink;
+        second.Spoken.clear();
+        StatusNew(QStringLiteral("1 neue Nachricht"));
+        QStringList heard;
+        for (const auto &h : second.Spoken)
+            heard << h.Text;
+        EXPECT_EQ(heard, c.Heard) << c.Name;
+        SetStatusSink(&Sink);
     }
 }
 

@@ -69,3 +69,5 @@ QSet<QString> &HandledRequests() {
 bool IsRequestHandled(const TSongRequest &Req) { return HandledRequests().contains(RequestKey(Req).toCaseFolded()); }
 
 void MarkRequestHandled(const TSongRequest &Req) { HandledRequests().insert(RequestKey(Req).toCaseFolded()); }
+
+void ForgetHandledRequestsForTests() { HandledRequests().clear(); }

@@ -22,3 +22,6 @@ bool DeleteAnswerOk(const QString &Answer);
 QString RequestKey(const TSongRequest &Req);
 bool IsRequestHandled(const TSongRequest &Req);
 void MarkRequestHandled(const TSongRequest &Req);
+// The marks of an earlier test gone: each test's simulator numbers its
+// requests from the start again, so an old mark would hold a new request.
+void ForgetHandledRequestsForTests();

@@ -138,9 +138,11 @@ void DoStatus(const QString &Text, bool Append, bool ShowBox, bool Always) {
 } // namespace
 
 void SetStatusSink(IStatusSink *Sink) {
-    // Another listener: what the last one heard for the key is no echo.
+    // Another listener: what the last one heard, for the key or last of
+    // all, is no echo.
     gSink = Sink;
     gSealed = false;
+    gLastInput = -1;
     gSaidForKey.clear();
     gTitleParts.clear();
     gFocusKept = false;
