@@ -5,6 +5,8 @@
 #include "backend/scheduler/schedstation.h"
 #include "core/texts/texts.h"
 #include "scheduler/schededitstate.h"
+#include "scheduler/ui/schedform.h"
+#include "scheduler/ui/schedlistview.h"
 #include "support/demostation.h"
 
 #include <QApplication>
@@ -31,6 +33,18 @@ TSchedEditState EndWorkEditOf(const TSchedEvent &Ev) {
     TSchedEditState st;
     st.Load(Ev);
     return st;
+}
+
+void EndWorkInScheduler(TDemoStation &Demo, const std::function<void(TSchedForm *)> &In) {
+    Demo.OnNextModal([&](QWidget *W) {
+        auto *form = qobject_cast<TSchedForm *>(W);
+        ASSERT_TRUE(form) << "not the scheduler: " << W->metaObject()->className();
+        ASSERT_TRUE(Demo.WaitFor([&] { return TDemoStation::Rows(form->List()).contains(QStringLiteral("News")); }))
+            << TDemoStation::Rows(form->List()).join('|').toStdString();
+        In(form);
+    });
+    Demo.Form().activateWindow();
+    Demo.Key(&Demo.Form(), Qt::Key_F9);
 }
 
 void EndWorkCloseWhenTheProgramStays(TDemoStation &Demo, qsizetype Mark, std::function<bool()> Idle) {

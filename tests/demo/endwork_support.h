@@ -10,6 +10,7 @@
 #include <functional>
 
 class TDemoStation;
+class TSchedForm;
 struct TSchedEditState;
 
 // The playout system's events now (read by the test, outside the window's work).
@@ -18,6 +19,10 @@ TSchedEvents EndWorkListed();
 int EndWorkNamed(const TSchedEvents &Evs, const QString &Task);
 // An event in the editor's terms: the values its controls show.
 TSchedEditState EndWorkEditOf(const class TSchedEvent &Ev);
+
+// F9 on the main window: In runs inside the scheduler's window once its
+// list shows the event "News"; returns when the window has closed.
+void EndWorkInScheduler(TDemoStation &Demo, const std::function<void(TSchedForm *)> &In);
 
 // Once the program says it stays (said after Mark) and Idle holds: the
 // playout system answers again and the windows on top close as the
