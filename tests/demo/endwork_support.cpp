@@ -54,17 +54,23 @@ void EndWorkCloseWhenTheProgramStays(TDemoStation &Demo, qsizetype Mark, std::fu
     const QString stays = Tr(QStringLiteral("App-Close-Stay-Msg"));
     auto answered = std::make_shared<bool>(false);
     QObject::connect(t, &QTimer::timeout, t, [t, &Demo, Mark, stays, Idle, answered] {
-        QWidget *m = QApplication::activeModalWidget();
-        if (!Demo.Started() || !Demo.Form().isVisible() || !m || m == &Demo.Form()) {
+        if (!Demo.Started() || !Demo.Form().isVisible()) {
             t->deleteLater();
             return;
         }
         if (!Demo.Queued().mid(Mark).join('|').contains(stays))
             return;
+        // Also when the end has hidden the windows already: their write
+        // still waits for its answer (and may report it).
         if (!std::exchange(*answered, true))
             Demo.Sim().Control(QStringLiteral("unstall&delay=0"));
         if (!Idle())
             return;
+        QWidget *m = QApplication::activeModalWidget();
+        if (!m || m == &Demo.Form()) {
+            t->deleteLater();
+            return;
+        }
         TDemoStation::TTestCode test;
         if (auto *box = qobject_cast<QMessageBox *>(m)) {
             if (QAbstractButton *b = box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes)

@@ -24,8 +24,8 @@ TSchedEditState EndWorkEditOf(const class TSchedEvent &Ev);
 // list shows the event "News"; returns when the window has closed.
 void EndWorkInScheduler(TDemoStation &Demo, const std::function<void(TSchedForm *)> &In);
 
-// Once the program says it stays (said after Mark) and Idle holds: the
-// playout system answers again and the windows on top close as the
+// Once the program says it stays (said after Mark): the playout system
+// answers again, and once Idle holds the windows on top close as the
 // presenter would close them (Yes to dropping an edit, OK to a report,
 // Escape on the rest), until the main window is on top again.
 void EndWorkCloseWhenTheProgramStays(TDemoStation &Demo, qsizetype Mark, std::function<bool()> Idle);
