@@ -683,16 +683,29 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
     // The program stays: the round ends once the windows on top have gone
     // (closed as the presenter would close them) and no job of its work
     // runs, so that nothing of it answers into the next round's window.
+    // The upload's question about the taken name, asked once the program
+    // stayed, is the presenter's: the file there is kept. It is said
+    // whether it shows or the end refused it.
+    const QString replaceAsked = TransLang(QStringLiteral("FS-Replace-Qry"), {uploadName});
+    const auto replaceSettled = [&] {
+        return round.Upload != TUploadWork::TakenName || boxes.Texts.contains(replaceAsked) ||
+               Demo.Queued().mid(saidMark).join('|').contains(replaceAsked);
+    };
     const auto staysSettled = [&] {
-        qApp->removeEventFilter(&boxes);
+        boxes.OnBox = [&](QMessageBox *Box) {
+            if (Box->text() == replaceAsked && Box->button(QMessageBox::No))
+                Box->button(QMessageBox::No)->click();
+        };
         Relay->Release();
         EXPECT_TRUE(Demo.WaitFor(
             [&] {
                 QWidget *m = QApplication::activeModalWidget();
-                return (!m || m == &F()) && EndJobsRunning() == jobsBefore;
+                return (!m || m == &F()) && EndJobsRunning() == jobsBefore && replaceSettled();
             },
             20000))
-            << "still running: " << TEndJobs::RunningNames().join('|').toStdString();
+            << "still running: " << TEndJobs::RunningNames().join('|').toStdString() << "; replace asked "
+            << replaceSettled();
+        qApp->removeEventFilter(&boxes);
         PLDoc.Close();
     };
     if (cancelled && !signalled) {
