@@ -680,32 +680,30 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
         ASSERT_TRUE(Demo.WaitFor([&] { return cancelled || !F().isVisible(); }, 20000))
             << "asked: " << boxes.Texts.join('|').toStdString();
     }
+    // The upload's question about the taken name, asked once the program
+    // stayed (whenever its answer comes, up to the window's end), is the
+    // presenter's: the file there is kept.
+    const QString replaceAsked = TransLang(QStringLiteral("FS-Replace-Qry"), {uploadName});
     // The program stays: the round ends once the windows on top have gone
     // (closed as the presenter would close them) and no job of its work
     // runs, so that nothing of it answers into the next round's window.
-    // The upload's question about the taken name, asked once the program
-    // stayed, is the presenter's: the file there is kept. It is said
-    // whether it shows or the end refused it.
-    const QString replaceAsked = TransLang(QStringLiteral("FS-Replace-Qry"), {uploadName});
-    const auto replaceSettled = [&] {
-        return round.Upload != TUploadWork::TakenName || boxes.Texts.contains(replaceAsked) ||
-               Demo.Queued().mid(saidMark).join('|').contains(replaceAsked);
-    };
     const auto staysSettled = [&] {
-        boxes.OnBox = [&](QMessageBox *Box) {
+        qApp->removeEventFilter(&boxes);
+        auto *replaceNo = new TBoxesSeen;
+        replaceNo->setParent(&F());
+        replaceNo->OnBox = [replaceAsked](QMessageBox *Box) {
             if (Box->text() == replaceAsked && Box->button(QMessageBox::No))
                 Box->button(QMessageBox::No)->click();
         };
+        qApp->installEventFilter(replaceNo);
         Relay->Release();
         EXPECT_TRUE(Demo.WaitFor(
             [&] {
                 QWidget *m = QApplication::activeModalWidget();
-                return (!m || m == &F()) && EndJobsRunning() == jobsBefore && replaceSettled();
+                return (!m || m == &F()) && EndJobsRunning() == jobsBefore;
             },
             20000))
-            << "still running: " << TEndJobs::RunningNames().join('|').toStdString() << "; replace asked "
-            << replaceSettled();
-        qApp->removeEventFilter(&boxes);
+            << "still running: " << TEndJobs::RunningNames().join('|').toStdString();
         PLDoc.Close();
     };
     if (cancelled && !signalled) {
