@@ -348,7 +348,17 @@ public:
             return false;
         if (Unattended || MainDone || QuestionsDone || InMainWait > 0)
             return true;
+        // A question of the end waits for the presenter: what an answer
+        // would open meanwhile would come over it.
+        if (QuestionOpen())
+            return true;
         return !InMainClose && InWindowClose == 0;
+    }
+    bool QuestionOpen() const {
+        for (const QPointer<QWidget> &q : Questions)
+            if (q && q->isVisible())
+                return true;
+        return false;
     }
 
     // A window shown while the end refuses them is closed unanswered, from

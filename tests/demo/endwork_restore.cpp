@@ -50,10 +50,7 @@ void TEndRestoreWork::Begin(TDemoStation &Demo, const std::function<void()> &The
         return;
     }
     bool begun = false;
-    Demo.OnNextModal([&](QWidget *W) {
-        auto *form = qobject_cast<TSchedForm *>(W);
-        ASSERT_TRUE(form) << "not the scheduler: " << W->metaObject()->className();
-        ASSERT_TRUE(Demo.WaitFor([&] { return TDemoStation::Rows(form->List()).contains(QStringLiteral("News")); }));
+    EndWorkInScheduler(Demo, [&](TSchedForm *form) {
         // The backup: the live events, and two the station has lost since.
         {
             const TSchedEvents live = EndWorkListed();
@@ -103,8 +100,6 @@ void TEndRestoreWork::Begin(TDemoStation &Demo, const std::function<void()> &The
         });
         form->Button("BtnRestore")->click();
     });
-    Demo.Form().activateWindow();
-    Demo.Key(&Demo.Form(), Qt::Key_F9);
     ASSERT_TRUE(begun) << "Restore all did not start";
 }
 

@@ -62,11 +62,7 @@ void TEndSchedWork::Begin(TDemoStation &Demo, const std::function<void()> &Then)
         return;
     }
     bool begun = false;
-    Demo.OnNextModal([&](QWidget *W) {
-        auto *form = qobject_cast<TSchedForm *>(W);
-        ASSERT_TRUE(form) << "not the scheduler: " << W->metaObject()->className();
-        ASSERT_TRUE(Demo.WaitFor([&] { return TDemoStation::Rows(form->List()).contains(QStringLiteral("News")); }))
-            << TDemoStation::Rows(form->List()).join('|').toStdString();
+    EndWorkInScheduler(Demo, [&](TSchedForm *form) {
         const QList<QTreeWidgetItem *> row = form->List()->findItems(QStringLiteral("News"), Qt::MatchExactly);
         ASSERT_EQ(row.size(), 1);
         form->List()->setFocus();
@@ -112,8 +108,6 @@ void TEndSchedWork::Begin(TDemoStation &Demo, const std::function<void()> &Then)
         });
         form->Button("BtnEdit")->click();
     });
-    Demo.Form().activateWindow();
-    Demo.Key(&Demo.Form(), Qt::Key_F9);
     ASSERT_TRUE(begun) << "the event editor's write did not start";
 }
 

@@ -7,6 +7,7 @@
 #include "endwork_cue.h"
 #include "endwork_rec.h"
 
+#include "core/endjobs.h"
 #include "core/netpool.h"
 #include "core/texts/texts.h"
 #include "files/ftptypes.h"
@@ -43,6 +44,7 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <iostream>
 #include <memory>
 #include <csignal>
 #include <random>
@@ -523,6 +525,8 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
     std::mt19937 rng(EndSeed() * 7919u + unsigned(GetParam()));
     const TEndRound round = TEndRound::Draw(rng);
     SCOPED_TRACE(round.Describe());
+    // Named at once too: a round that never returns is known by its draw.
+    std::cerr << "[ DRAW     ] " << round.Describe() << std::endl;
     QDir(KeptCopiesDir()).removeRecursively();
     const int jobsBefore = EndJobsRunning();
 
@@ -735,6 +739,32 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
         ASSERT_TRUE(Demo.WaitFor([&] { return cancelled || !F().isVisible(); }, 20000))
             << "asked: " << boxes.Texts.join('|').toStdString();
     }
+    // The upload's question about the taken name, asked once the program
+    // stayed (whenever its answer comes, up to the window's end), is the
+    // presenter's: the file there is kept.
+    const QString replaceAsked = TransLang(QStringLiteral("FS-Replace-Qry"), {uploadName});
+    // The program stays: the round ends once the windows on top have gone
+    // (closed as the presenter would close them) and no job of its work
+    // runs, so that nothing of it answers into the next round's window.
+    const auto staysSettled = [&] {
+        qApp->removeEventFilter(&boxes);
+        auto *replaceNo = new TBoxesSeen;
+        replaceNo->setParent(&F());
+        replaceNo->OnBox = [replaceAsked](QMessageBox *Box) {
+            if (Box->text() == replaceAsked && Box->button(QMessageBox::No))
+                Box->button(QMessageBox::No)->click();
+        };
+        qApp->installEventFilter(replaceNo);
+        Relay->Release();
+        EXPECT_TRUE(Demo.WaitFor(
+            [&] {
+                QWidget *m = QApplication::activeModalWidget();
+                return (!m || m == &F()) && EndJobsRunning() == jobsBefore;
+            },
+            20000))
+            << "still running: " << TEndJobs::RunningNames().join('|').toStdString();
+        PLDoc.Close();
+    };
     if (cancelled && !signalled) {
         EXPECT_TRUE(F().isVisible()) << "Cancel ended the program";
         EXPECT_TRUE(Demo.Spoken(Tr(QStringLiteral("App-Close-Stay-Msg"))));
@@ -742,9 +772,7 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
         if (round.Text == TTextWork::Unsaved) {
             EXPECT_TRUE(Demo.WaitFor([&] { return !edForm; }, 5000)) << "the editor's object stayed after its close";
         }
-        qApp->removeEventFilter(&boxes);
-        Relay->Release();
-        PLDoc.Close();
+        staysSettled();
         return;
     }
     // The edited text on the server or in a copy that loads back equal.
@@ -786,9 +814,7 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
             Demo.WaitFor(textFound);
             textKept();
         }
-        qApp->removeEventFilter(&boxes);
-        Relay->Release();
-        PLDoc.Close();
+        staysSettled();
         return;
     }
     // Nothing runs once the window has closed: no job, no window.

@@ -6,6 +6,8 @@
 // waits for it.
 #include "widgets/focusannounce.h"
 #include "core/texts/status.h"
+#include "core/endjobs.h"
+#include "core/netpool.h"
 #include "core/texts/texts.h"
 #include "files/fileserver.h"
 #include "files/rootmapping.h"
@@ -512,5 +514,40 @@ TEST_F(RemoteEditTest, AServerThatRefusesOrIsSilentIsSaid) {
     EXPECT_TRUE(Said.Heard(Tr("Edit-Load-Err-Spk")));
     EXPECT_TRUE(Said.Heard(silent)) << S(Said.Spoken.join(" / "));
     EXPECT_TRUE(guard.Tripped.isEmpty()) << guard.Found();
+    QDir(base).removeRecursively();
+}
+
+// A save the program's end gave up (its server silent) ends the edit: its
+// owner hears it was not saved, and the next edit opens, as it would under
+// a second main window or after an end that did not come.
+TEST_F(RemoteEditTest, ASaveGivenUpEndsTheEditAndTheNextOneOpens) {
+    KV_REQUIRE_RIG("KV_FTP_PORT");
+    const QString base = RigEnv("KV_FTP_HOME") + "/" + UniqueName("editgiveup");
+    ASSERT_TRUE(QDir().mkpath(base));
+    OpenToRigServers(base);
+    ASSERT_TRUE(WriteFile(base + "/a.cue", "alt"));
+    TStallProxy relay(RigEnv("KV_FTP_PORT").toInt());
+    TFileServerSettings s = RigSettings(fmPassive, "KV_FTP_PORT");
+    s.Host = QStringLiteral("127.0.0.1");
+    s.Port = relay.Port;
+    Fs.Configure(s);
+    bool openedAgain = false;
+    WhenEditorShows({[&](TEditForm &F) {
+                         relay.Hold();
+                         QTest::keyClicks(F.Memo(), "neu ");
+                         CtrlS(F);
+                     },
+                     [&](TEditForm &) { openedAgain = true; }});
+    const int before = EndJobsRunning();
+    auto out = std::make_shared<std::optional<TEditOutcome>>();
+    EditRemoteFile(base + "/a.cue", "a.cue", &Fs, nullptr, [out](TEditOutcome O) { *out = O; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return EndJobsRunning() == before + 1; }, 20000)) << "no save on its way";
+    TEndJobs::GiveUpAll();
+    EXPECT_EQ(out->value_or(TEditOutcome::Busy), TEditOutcome::NotSaved);
+    relay.Release();
+    EXPECT_EQ(Edit(base + "/a.cue", "a.cue"), TEditOutcome::NotSaved);
+    EXPECT_TRUE(openedAgain) << "the editor did not open again";
+    // The given-up save's worker returns once the server answers again.
+    EXPECT_TRUE(QTest::qWaitFor([] { return TNetPool::Active() == 0; }, 20000));
     QDir(base).removeRecursively();
 }

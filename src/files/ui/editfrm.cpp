@@ -27,6 +27,8 @@
 #include <QTextBlock>
 #include <optional>
 #include <QVBoxLayout>
+#include <atomic>
+#include <utility>
 
 namespace {
 const QString Module = QStringLiteral("EditFrm");
@@ -246,8 +248,10 @@ bool TEditForm::eventFilter(QObject *Watched, QEvent *Event) {
 }
 
 namespace {
-// One editor at a time: the window keeps running while its file comes and goes.
-bool gEditOpen = false;
+// One editor at a time: the window keeps running while its file comes and
+// goes. The edit holds it until it finishes or goes, whichever comes first
+// (a save the end gave up goes without an answer).
+std::atomic<bool> gEditOpen{false};
 
 // One edit on its way: the file's temporary copy, and the editor once the
 // file is in. The copy goes with the last step.
@@ -261,6 +265,7 @@ struct TRemoteEdit {
     QPointer<TEditForm> Form;
     TEditDone Done;
     std::shared_ptr<int> Alive = std::make_shared<int>(0);
+    bool HoldsEditor = true; // the one editor is this edit's until it finishes
     bool Uploading = false;
     TEndJob Upload; // the end knows of the save on its way
     // What the end keeps when nobody is asked: the editor's text while it
@@ -278,6 +283,8 @@ struct TRemoteEdit {
             Form->deleteLater();
         if (!Temp.isEmpty() && QFile::exists(Temp))
             QFile::remove(Temp); // a failure does not matter
+        if (HoldsEditor)
+            gEditOpen = false;
     }
     // The text the save on its way took.
     QString Saving;
@@ -294,7 +301,8 @@ struct TRemoteEdit {
 using TEditPtr = std::shared_ptr<TRemoteEdit>;
 
 void Finish(const TEditPtr &E, TEditOutcome Outcome) {
-    gEditOpen = false;
+    if (std::exchange(E->HoldsEditor, false))
+        gEditOpen = false;
     const TEditDone done = E->Done;
     E->Done = nullptr;
     if (done)
@@ -387,6 +395,8 @@ void Save(const TEditPtr &E) {
             if (E->Uploading && !ProgramEndUnattended())
                 KeepCopyAtEnd(E->Name, WriteEditCopy(E->Saving));
             E->Uploading = false;
+            // No answer comes: the edit ends here.
+            Finish(E, TEditOutcome::NotSaved);
         });
 }
 
