@@ -227,8 +227,9 @@ INSTANTIATE_TEST_SUITE_P(EditorHoldsOrMovedOn, DemoEndOnAStalledUpload, ::testin
 // one taken, whose question comes as an answer during the end); a
 // double-click on a text file while the end runs; the server answering, or
 // stopping to answer before the end; a cue and level edit in the tags panel
-// (unsaved, or its save waiting on a silent track database) and its
-// waveform full screen (endwork_cue.h); a recording running
+// (unsaved, or its save waiting on a silent track database), a tag typed
+// into its grid (still in the grid's editor, entered, or saving) and its
+// waveform full screen (endwork_cue.h, endwork_tags.h); a recording running
 // (endwork_rec.h). Whatever the draw: the program ends within 10 s (of its
 // last answer, when a presenter was asked), the window's own end included,
 // every edit lies on the server, in the database or in a copy that loads
@@ -282,6 +283,7 @@ struct TEndRound {
         r.Pad.Draw(Rng);
         if (!r.Stall || r.Text == TTextWork::Unsaved)
             r.Pad.Off();
+        r.Cue.Tag = TEndTagWork::TDraw::Draw(Rng);
         // The tags panel and its full-screen waveform hold the keys the
         // scheduler, Restore all and the pad window are opened with: a round
         // has the one or the others.
@@ -683,6 +685,7 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
         if (round.Text == TTextWork::Unsaved) {
             EXPECT_TRUE(Demo.WaitFor([&] { return !edForm; }, 5000)) << "the editor's object stayed after its close";
         }
+        cue.CheckStayed(Demo);
         qApp->removeEventFilter(&boxes);
         Relay->Release();
         PLDoc.Close();
@@ -716,7 +719,7 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
             EXPECT_TRUE(said.contains(Head("PL-Save-Close-Kept"))) << said.toStdString();
             EXPECT_TRUE(PLDoc.Unsaved());
         } else {
-            cue.CheckStayed(F());
+            cue.CheckStayed(Demo);
         }
         // The editor is gone: its text lies on the server or in a copy, or
         // its save (not given up, as the program stays) lands once the
