@@ -4,6 +4,7 @@
 // playlist's upload within its bound (said), then gives it up, names the
 // copy that keeps the edits, asks nothing more and ends well within 10 s,
 // the window's settings written.
+#include "endwork_admin.h"
 #include "endwork_cue.h"
 #include "endwork_rec.h"
 
@@ -429,6 +430,43 @@ TEST_P(DemoEndWhileAnEventIsWritten, APresentersCloseWaitsForTheWriteThenEndsKee
 }
 
 INSTANTIATE_TEST_SUITE_P(AnsweredLateOrNot, DemoEndWhileAnEventIsWritten, ::testing::Bool());
+
+// An admin tool checking the server's folders when the end comes, one
+// folder's listing without an answer: the end stops it, asks nothing about
+// it, and once the window has closed the tool runs no more; the end comes
+// within its bound and no track is marked.
+class DemoEndWhileAnAdminToolRuns : public DemoEndOnAStalledServer, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        KV_REQUIRE_RIG("KV_MYSQL_HOST");
+        DemoEndOnAStalledServer::SetUp();
+    }
+};
+
+TEST_P(DemoEndWhileAnAdminToolRuns, TheEndStopsTheToolBeforeTheWindowCloses) {
+    const bool signalled = GetParam();
+    TEndAdminWork admin(TEndAdminWork::TDraw{TEndAdminWork::TKind::Checking});
+    ASSERT_NO_FATAL_FAILURE(admin.Lay(Demo, Root));
+    ASSERT_NO_FATAL_FAILURE(admin.Begin(Demo, *Relay));
+    TBoxesSeen boxes;
+    qApp->installEventFilter(&boxes);
+    QElapsedTimer t;
+    t.start();
+    if (signalled)
+        RequestProgramEnd(TEndKind::Unattended);
+    else
+        F().close();
+    ASSERT_TRUE(Demo.WaitFor([&] { return !F().isVisible(); }, 20000)) << "the end did not come";
+    EXPECT_LT(t.elapsed(), 10000);
+    admin.CheckClosed();
+    qApp->removeEventFilter(&boxes);
+    EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join('|').toStdString();
+    Demo.Stop();
+    EXPECT_LT(t.elapsed(), 10000) << "the window's end came late";
+    admin.Check();
+}
+
+INSTANTIATE_TEST_SUITE_P(SignalOrClose, DemoEndWhileAnAdminToolRuns, ::testing::Bool());
 
 class DemoEndRounds : public DemoOnRigFtp, public ::testing::WithParamInterface<int> {
 protected:
