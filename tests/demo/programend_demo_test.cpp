@@ -231,12 +231,14 @@ INSTANTIATE_TEST_SUITE_P(EditorHoldsOrMovedOn, DemoEndOnAStalledUpload, ::testin
 // (unsaved, or its save waiting on a silent track database), a tag typed
 // into its grid (still in the grid's editor, entered, or saving) and its
 // waveform full screen (endwork_cue.h, endwork_tags.h); a recording running
-// (endwork_rec.h). Whatever the draw: the program ends within 10 s (of its
+// (endwork_rec.h); an admin tool checking the server or asking
+// (endwork_admin.h). Whatever the draw: the program ends within 10 s (of its
 // last answer, when a presenter was asked), the window's own end included,
 // every edit lies on the server, in the database or in a copy that loads
 // back equal, a half-written file is never left, the take is whole on the
 // server or on the pending list, and once the window has closed no job
-// runs, no window is shown and no process it started is left. Cancel keeps
+// runs (no admin tool either, and no track marked unasked), no window is
+// shown and no process it started is left. Cancel keeps
 // the program open and says so.
 //
 // One fixed seed runs in the suite; KV_END_SEED draws other rounds.
@@ -259,6 +261,7 @@ struct TEndRound {
     TEndSchedWork Sched;
     TEndRestoreWork Restore;
     TEndPadWork Pad;
+    TEndAdminWork::TDraw Admin; // an admin tool running
 
     static TEndRound Draw(std::mt19937 &Rng) {
         TEndRound r;
@@ -285,6 +288,7 @@ struct TEndRound {
         if (!r.Stall || r.Text == TTextWork::Unsaved)
             r.Pad.Off();
         r.Cue.Tag = TEndTagWork::TDraw::Draw(Rng);
+        r.Admin = TEndAdminWork::TDraw::Draw(Rng);
         // The tags panel and its full-screen waveform hold the keys the
         // scheduler, Restore all and the pad window are opened with: a round
         // has the one or the others.
@@ -293,6 +297,12 @@ struct TEndRound {
             r.Restore.Off();
             r.Pad.Off();
         }
+        // The tool asks last, the end coming from inside its question: not
+        // in a round whose text editor holds the keys, nor on the panel's
+        // track database (the window's main connection once the panel is
+        // open, which the tool copies); it checks from early on instead.
+        if (r.Admin.Kind == TEndAdminWork::TKind::Asking && (r.Cue.Panel() || r.Text == TTextWork::Unsaved))
+            r.Admin.Kind = TEndAdminWork::TKind::Checking;
         return r;
     }
     bool Signal() const { return Way == TEndWay::SigTerm || Way == TEndWay::SigInt; }
@@ -304,7 +314,7 @@ struct TEndRound {
           << ", open during end "
           << OpenDuringEnd << " after " << OpenAfterMs << " ms, stall " << Stall << ", " << ways[int(Way)] << ", "
           << Cue.Describe() << ", " << Rec.Describe() << ", " << Sched.Describe() << ", " << Restore.Describe()
-          << ", " << Pad.Describe();
+          << ", " << Pad.Describe() << ", " << Admin.Describe();
         return s.str();
     }
 };
@@ -525,6 +535,8 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
     const QByteArray dropBytes = QByteArray("\xFF\xFB\x90\x00", 4).repeated(5000);
     TEndPadWork pad = round.Pad;
     ASSERT_NO_FATAL_FAILURE(pad.Lay(Root));
+    TEndAdminWork admin(round.Admin);
+    ASSERT_NO_FATAL_FAILURE(admin.Lay(Demo, Root));
     ASSERT_NO_FATAL_FAILURE(WriteFile(Demo.Dir().File(QStringLiteral("out/Jingle.mp3")), dropBytes));
 
     // The playlist: its first row goes.
@@ -541,6 +553,7 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
         const QStringList rows = TDemoStation::Rows(F().ListFTP);
         return rows.contains(QStringLiteral("Notes.txt")) && rows.contains(QStringLiteral("Taken.txt"));
     })) << TDemoStation::Rows(F().ListFTP).join('|').toStdString();
+    ASSERT_NO_FATAL_FAILURE(admin.Begin(Demo, *Relay));
     TEndRecWork recording(round.Rec);
     ASSERT_NO_FATAL_FAILURE(recording.Begin(Demo, Root));
     TEndCueWork cue(round.Cue);
@@ -667,7 +680,9 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
     TEndSchedWork sched = round.Sched;
     TEndRestoreWork restore = round.Restore;
     const auto end = [&] {
-        pad.Begin(Demo, [&] { Relay->Hold(); }, [&] { sched.Begin(Demo, [&] { restore.Begin(Demo, endNow); }); });
+        pad.Begin(Demo, [&] { Relay->Hold(); }, [&] {
+            sched.Begin(Demo, [&] { restore.Begin(Demo, [&] { admin.BeginAsking(Demo, endNow); }); });
+        });
     };
 
     // The text editor: an edit typed; held when the end comes (the end from
@@ -775,6 +790,7 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
     }
     // Nothing runs once the window has closed: no job, no window.
     EXPECT_EQ(EndJobsRunning(), jobsBefore);
+    admin.CheckClosed();
     QStringList shown;
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w->isVisible())
@@ -822,6 +838,7 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
         EXPECT_EQ(FileBytes(Root + QStringLiteral("/Jingle.mp3")), dropBytes);
     }
     cue.Check(keepsUnsaved);
+    admin.Check();
     recording.Check();
     // No temporary file is left but one whose upload the server had begun
     // before it fell silent: the write cannot take it away again, and the
