@@ -801,6 +801,34 @@ TEST_F(CueEditorDemo, ATagRowSetWhileTheLengthIsCountedStaysWhenTheLengthComes) 
     EXPECT_TRUE(Editor().TagsChanged());
 }
 
+// Esc in the grid's editor takes back what was typed there: the row shows
+// the value it had when the editor opened (each key typed made it the
+// row's value on the way).
+TEST_F(CueEditorDemo, EscInTheTagGridsEditorPutsBackTheValueItOpenedWith) {
+    ASSERT_NO_FATAL_FAILURE(EveningBehindARelay());
+    ASSERT_TRUE(Db.Exec(QStringLiteral("INSERT INTO taginfo (track_id, artist, title) VALUES (21, 'Demo', 'Evening')")));
+    ASSERT_NO_FATAL_FAILURE(OpenTagsPanelRead());
+    TTagsPanel &panel = F().TagsPanel();
+    int title = -1;
+    for (int r = 1; r <= panel.RowCount(); ++r)
+        if (panel.RowName(r) == QLatin1String("title"))
+            title = r;
+    ASSERT_GT(title, 0);
+    QTableWidget *grid = panel.Grid();
+    grid->setFocus();
+    ASSERT_TRUE(Demo.WaitFor([&] { return grid->hasFocus(); }));
+    grid->setCurrentCell(title - 1, 1);
+    QTest::keyClick(grid, 'N');
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr) << "the grid's editor did not open";
+    QTest::keyClicks(editor, QStringLiteral("acht"));
+    ASSERT_EQ(panel.RowValue(title), QStringLiteral("Nacht"));
+    Demo.Key(editor, Qt::Key_Escape);
+    ASSERT_TRUE(Demo.WaitFor([&] { return !grid->indexWidget(grid->model()->index(title - 1, 1)); }))
+        << "the editor stayed open";
+    EXPECT_EQ(panel.RowValue(title), QStringLiteral("Evening"));
+}
+
 // A tag typed into the grid and still in the grid's editor when the end
 // comes is an edit as any other: a log-out keeps it in the copy, the close
 // asks about it, and its Yes saves it, its No drops it, its Cancel keeps it
