@@ -298,10 +298,12 @@ struct TEndRound {
             r.Pad.Off();
         }
         // The tool asks last, the end coming from inside its question: not
-        // in a round whose text editor holds the keys, nor on the panel's
-        // track database (the window's main connection once the panel is
-        // open, which the tool copies); it checks from early on instead.
-        if (r.Admin.Kind == TEndAdminWork::TKind::Asking && (r.Cue.Panel() || r.Text == TTextWork::Unsaved))
+        // in a round whose text editor, scheduler, Restore all or pad
+        // window holds the keys, nor on the panel's track database (the
+        // window's main connection once the panel is open, which the tool
+        // copies); it checks from early on instead.
+        if (r.Admin.Kind == TEndAdminWork::TKind::Asking &&
+            (r.Cue.Panel() || r.Text == TTextWork::Unsaved || r.Sched.On() || r.Restore.On() || r.Pad.On()))
             r.Admin.Kind = TEndAdminWork::TKind::Checking;
         return r;
     }
