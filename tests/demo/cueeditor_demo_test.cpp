@@ -9,6 +9,7 @@
 #include "../admin/adminfixture.h"
 #include "audio/audiofixtures.h"
 #include "core/db/dbconnection.h"
+#include "core/texts/texts.h"
 #include "library/cueeditor/cuecopy.h"
 #include "library/playtrkloader.h"
 #include "library/previewplayer.h"
@@ -22,11 +23,14 @@
 #include "widgets/focusannounce.h"
 #include "widgets/programend.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QLocale>
+#include <QMessageBox>
 #include <QSlider>
 #include <QTest>
 #include <QTableWidget>
@@ -796,3 +800,111 @@ TEST_F(CueEditorDemo, ATagRowSetWhileTheLengthIsCountedStaysWhenTheLengthComes) 
     EXPECT_EQ(panel.RowValue(rowOf(QStringLiteral("year"))), QStringLiteral("1999"));
     EXPECT_TRUE(Editor().TagsChanged());
 }
+
+// Esc in the grid's editor takes back what was typed there: the row shows
+// the value it had when the editor opened (each key typed made it the
+// row's value on the way).
+TEST_F(CueEditorDemo, EscInTheTagGridsEditorPutsBackTheValueItOpenedWith) {
+    ASSERT_NO_FATAL_FAILURE(EveningBehindARelay());
+    ASSERT_TRUE(Db.Exec(QStringLiteral("INSERT INTO taginfo (track_id, artist, title) VALUES (21, 'Demo', 'Evening')")));
+    ASSERT_NO_FATAL_FAILURE(OpenTagsPanelRead());
+    TTagsPanel &panel = F().TagsPanel();
+    int title = -1;
+    for (int r = 1; r <= panel.RowCount(); ++r)
+        if (panel.RowName(r) == QLatin1String("title"))
+            title = r;
+    ASSERT_GT(title, 0);
+    QTableWidget *grid = panel.Grid();
+    grid->setFocus();
+    ASSERT_TRUE(Demo.WaitFor([&] { return grid->hasFocus(); }));
+    grid->setCurrentCell(title - 1, 1);
+    QTest::keyClick(grid, 'N');
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr) << "the grid's editor did not open";
+    QTest::keyClicks(editor, QStringLiteral("acht"));
+    ASSERT_EQ(panel.RowValue(title), QStringLiteral("Nacht"));
+    Demo.Key(editor, Qt::Key_Escape);
+    ASSERT_TRUE(Demo.WaitFor([&] { return !grid->indexWidget(grid->model()->index(title - 1, 1)); }))
+        << "the editor stayed open";
+    EXPECT_EQ(panel.RowValue(title), QStringLiteral("Evening"));
+}
+
+// A tag typed into the grid and still in the grid's editor when the end
+// comes is an edit as any other: a log-out keeps it in the copy, the close
+// asks about it, and its Yes saves it, its No drops it, its Cancel keeps it
+// in the panel.
+enum class TTypedTagEnd { LogOut, Yes, No, Cancel };
+class CueEditorTypedTagEnd : public CueEditorDemo, public ::testing::WithParamInterface<TTypedTagEnd> {};
+
+TEST_P(CueEditorTypedTagEnd, ATagStillInTheGridsEditorIsAnEditTheEndKeepsOrAsksAbout) {
+    const TTypedTagEnd way = GetParam();
+    ASSERT_NO_FATAL_FAILURE(EveningBehindARelay());
+    ASSERT_TRUE(Db.Exec(QStringLiteral("INSERT INTO taginfo (track_id, artist, title) VALUES (21, 'Demo', 'Evening')")));
+    ASSERT_NO_FATAL_FAILURE(OpenTagsPanelRead());
+    TTagsPanel &panel = F().TagsPanel();
+    int title = -1;
+    for (int r = 1; r <= panel.RowCount(); ++r)
+        if (panel.RowName(r) == QLatin1String("title"))
+            title = r;
+    ASSERT_GT(title, 0);
+    // The title row by keys: typed over, no Return.
+    QTableWidget *grid = panel.Grid();
+    grid->setFocus();
+    ASSERT_TRUE(Demo.WaitFor([&] { return grid->hasFocus(); }));
+    grid->setCurrentCell(title - 1, 1);
+    QTest::keyClick(grid, 'N');
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr) << "the grid's editor did not open";
+    QTest::keyClicks(editor, QStringLiteral("achtlied"));
+    ASSERT_EQ(editor->text(), QStringLiteral("Nachtlied"));
+    QDir(KeptCopiesDir()).removeRecursively();
+    const auto stored = [&] {
+        return Db.Column(QStringLiteral("SELECT title FROM taginfo WHERE track_id = 21")).value(0).toString();
+    };
+
+    if (way == TTypedTagEnd::LogOut) {
+        RequestProgramEnd(TEndKind::Unattended);
+    } else {
+        const QMessageBox::StandardButton answer = way == TTypedTagEnd::Yes  ? QMessageBox::Yes
+                                                   : way == TTypedTagEnd::No ? QMessageBox::No
+                                                                             : QMessageBox::Cancel;
+        Demo.OnNextModal([answer](QWidget *W) {
+            auto *box = qobject_cast<QMessageBox *>(W);
+            ASSERT_TRUE(box && box->button(answer)) << "no question with that answer";
+            box->button(answer)->click();
+        });
+        F().close();
+    }
+    if (way == TTypedTagEnd::Cancel) {
+        ASSERT_TRUE(Demo.Spoken(Tr(QStringLiteral("App-Close-Stay-Msg"))));
+        EXPECT_TRUE(F().isVisible());
+        EXPECT_TRUE(panel.Changed());
+        const QWidget *open = grid->indexWidget(grid->model()->index(title - 1, 1));
+        const auto *still = qobject_cast<const QLineEdit *>(open);
+        EXPECT_EQ(still ? still->text() : panel.RowValue(title), QStringLiteral("Nachtlied"));
+        return;
+    }
+    ASSERT_TRUE(Demo.WaitFor([&] { return !F().isVisible(); }, 20000)) << "the end did not come";
+    const std::optional<TCueCopy> copy = KeptCueCopy(QStringLiteral("Evening.mp3"));
+    if (way != TTypedTagEnd::LogOut) {
+        EXPECT_FALSE(copy);
+        EXPECT_EQ(stored(), way == TTypedTagEnd::Yes ? QStringLiteral("Nachtlied") : QStringLiteral("Evening"));
+        return;
+    }
+    ASSERT_TRUE(copy) << QDir(KeptCopiesDir()).entryList(QDir::Files).join('|').toStdString();
+    QString kept;
+    for (const TTagRow &r : copy->Rows)
+        if (r.Name == QLatin1String("title"))
+            kept = r.Value;
+    EXPECT_EQ(kept, QStringLiteral("Nachtlied"));
+}
+
+static std::string TypedTagEndName(const ::testing::TestParamInfo<TTypedTagEnd> &I) {
+    static const char *const names[] = {"LogOut", "Yes", "No", "Cancel"};
+    return names[int(I.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, CueEditorTypedTagEnd,
+                         ::testing::Values(TTypedTagEnd::LogOut, TTypedTagEnd::Yes, TTypedTagEnd::No,
+                                           TTypedTagEnd::Cancel),
+                         TypedTagEndName);

@@ -56,7 +56,7 @@ std::string TEndCueWork::TDraw::Describe() const {
     static const char *kinds[] = {"none", "unsaved", "saving"};
     std::ostringstream s;
     s << "cue " << kinds[int(Kind)] << ", level " << Level << ", database stall " << Stall << ", full screen "
-      << Full;
+      << Full << ", " << Tag.Describe();
     return s.str();
 }
 
@@ -109,8 +109,12 @@ void TEndCueWork::Begin(TDemoStation &Demo, const QString &Root) {
 void TEndCueWork::Edit(TDemoStation &Demo) {
     TMainForm &f = Demo.Form();
     TCueEditor &editor = f.TagsPanel().Editor();
-    TPreviewPlayer &player = f.MainPlayer().Player();
 
+    if (!FDraw.Cue()) {
+        ASSERT_NO_FATAL_FAILURE(TEndTagWork::Type(Demo, FDraw.Tag, [this] { FRelay->Hold(); }));
+        Hold(Demo);
+        return;
+    }
     // The intro: chosen, a step on, set there.
     Demo.Key(Qt::Key_F3);
     ASSERT_TRUE(Demo.Spoken(QStringLiteral("Intro:")));
@@ -134,8 +138,16 @@ void TEndCueWork::Edit(TDemoStation &Demo) {
         Demo.Key(level, Qt::Key_Right);
         ASSERT_NE(level->value(), before);
     }
+    ASSERT_NO_FATAL_FAILURE(TEndTagWork::Type(Demo, FDraw.Tag, [this] { FRelay->Hold(); }));
+    Hold(Demo);
+}
 
-    // What the editor holds from now on.
+void TEndCueWork::Hold(TDemoStation &Demo) {
+    TMainForm &f = Demo.Form();
+    TCueEditor &editor = f.TagsPanel().Editor();
+    TPreviewPlayer &player = f.MainPlayer().Player();
+    // What the editor holds from now on; a tag still in the grid's editor
+    // as typed.
     FHeld = TCueCopy{};
     FHeld.File = editor.LoadedFile();
     FHeld.Level = TagsGain;
@@ -144,8 +156,11 @@ void TEndCueWork::Edit(TDemoStation &Demo) {
     TTagsPanel &panel = f.TagsPanel();
     for (int r = 1; r <= panel.RowCount(); ++r)
         if (!panel.RowReadOnly(r))
-            FHeld.Rows.append({panel.RowName(r), panel.RowValue(r), panel.RowTable(r), false});
-    ASSERT_FALSE(FHeld.File.isEmpty());
+            FHeld.Rows.append({panel.RowName(r),
+                               FDraw.Tag.Any() && panel.RowName(r) == FDraw.Tag.Row() ? FDraw.Tag.Value()
+                                                                                       : panel.RowValue(r),
+                               panel.RowTable(r), false});
+    EXPECT_FALSE(FHeld.File.isEmpty());
 }
 
 void TEndCueWork::BeforeEnd() {
@@ -180,11 +195,21 @@ void TEndCueWork::Check(bool Kept) {
         << "neither a copy nor the database holds the intro; copies: "
         << QDir(KeptCopiesDir()).entryList(QDir::Files).join('|').toStdString();
     EXPECT_DOUBLE_EQ(level.first().toDouble(), FHeld.Level) << "the database holds another level";
+    if (FDraw.Tag.Any()) {
+        const QVariantList tag = FDb.Column(QStringLiteral("SELECT ") + FDraw.Tag.Row() +
+                                            QStringLiteral(" FROM taginfo WHERE track_id = %1").arg(kTrackId));
+        ASSERT_EQ(tag.size(), 1);
+        EXPECT_EQ(tag.first().toString(), FDraw.Tag.Value()) << "neither a copy nor the database holds the tag";
+    }
 }
 
-void TEndCueWork::CheckStayed(TMainForm &F) const {
+void TEndCueWork::CheckStayed(TDemoStation &Demo) const {
     if (!Any())
         return;
-    EXPECT_TRUE(F.TagsPanel().Shown());
-    EXPECT_TRUE(F.TagsPanel().Changed()) << "the edit is no longer a change";
+    TTagsPanel &panel = Demo.Form().TagsPanel();
+    EXPECT_TRUE(panel.Shown());
+    EXPECT_TRUE(panel.Changed()) << "the edit is no longer a change";
+    if (FDraw.Tag.Any()) {
+        EXPECT_EQ(TEndTagWork::Shown(Demo, FDraw.Tag), FDraw.Tag.Value()) << "the panel lost the typed tag";
+    }
 }

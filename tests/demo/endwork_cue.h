@@ -6,13 +6,16 @@
 // step; held unsaved when the end comes, or its save on its way (Ctrl+S with
 // the database silent; the level moved while the save waits). The panel's
 // waveform may be full screen (Alt+Enter) when the end comes, with or
-// without an edit.
+// without an edit. A tag typed into the grid (endwork_tags.h) comes after
+// the cue and the level, and opens the panel on its own too.
 //
 // After the end: the edit is in the database or in a copy that loads back
 // equal to what the editor held (the track's file, every cue, the level and
-// the tag rows), unless the presenter dropped it.
+// the tag rows), unless the presenter dropped it. A Cancel keeps it in the
+// panel.
 
 #include "../admin/adminfixture.h"
+#include "endwork_tags.h"
 #include "library/cueeditor/cuecopy.h"
 #include "support/demostation.h"
 #include "support/stallproxy.h"
@@ -31,15 +34,20 @@ public:
         bool Level = false; // the level moved as well
         bool Stall = false; // the database stops answering before the end
         bool Full = false;  // the waveform full screen
+        TEndTagWork::TDraw Tag; // drawn last of a round's works
 
         // Made after the round's own draws.
         static TDraw Draw(std::mt19937 &Rng);
         std::string Describe() const;
-        bool Any() const { return Kind != TKind::None; }
+        bool Cue() const { return Kind != TKind::None; }
+        // Anything edited in the panel.
+        bool Any() const { return Cue() || Tag.Any(); }
         bool Panel() const { return Any() || Full; }
         // The database does not answer when the end comes: a Yes to the
         // close's question cannot save the edit, and the program stays.
-        bool Silent() const { return Any() && (Stall || Kind == TKind::Saving); }
+        bool Silent() const {
+            return Any() && (Stall || Kind == TKind::Saving || Tag.Kind == TEndTagWork::TKind::Saving);
+        }
     };
     explicit TEndCueWork(const TDraw &Draw) : FDraw(Draw) {}
     TEndCueWork(const TEndCueWork &) = delete;
@@ -53,13 +61,15 @@ public:
     // Once the program has ended (the window gone): Kept true when what was
     // not saved must be kept (nobody asked, or Yes), false after a No.
     void Check(bool Kept);
-    // The program stayed (Yes given, the database silent): the editor still
-    // holds its edit as a change.
-    void CheckStayed(TMainForm &F) const;
+    // The program stayed (a Cancel, or Yes given with the database silent):
+    // the editor still holds its edit as a change.
+    void CheckStayed(TDemoStation &Demo) const;
 
 private:
     bool Any() const { return FDraw.Any(); }
     void Edit(TDemoStation &Demo);
+    // What the editor holds now, kept as FHeld.
+    void Hold(TDemoStation &Demo);
     TDraw FDraw;
     TAdminDb FDb;
     std::unique_ptr<TStallProxy> FRelay; // after FDb: the relay goes first

@@ -4,6 +4,7 @@
 // playlist's upload within its bound (said), then gives it up, names the
 // copy that keeps the edits, asks nothing more and ends well within 10 s,
 // the window's settings written.
+#include "endwork_admin.h"
 #include "endwork_cue.h"
 #include "endwork_rec.h"
 
@@ -288,14 +289,17 @@ INSTANTIATE_TEST_SUITE_P(EditorHoldsOrMovedOn, DemoEndOnAStalledUpload, ::testin
 // one taken, whose question comes as an answer during the end); a
 // double-click on a text file while the end runs; the server answering, or
 // stopping to answer before the end; a cue and level edit in the tags panel
-// (unsaved, or its save waiting on a silent track database) and its
-// waveform full screen (endwork_cue.h); a recording running
-// (endwork_rec.h). Whatever the draw: the program ends within 10 s (of its
+// (unsaved, or its save waiting on a silent track database), a tag typed
+// into its grid (still in the grid's editor, entered, or saving) and its
+// waveform full screen (endwork_cue.h, endwork_tags.h); a recording running
+// (endwork_rec.h); an admin tool checking the server or asking
+// (endwork_admin.h). Whatever the draw: the program ends within 10 s (of its
 // last answer, when a presenter was asked), the window's own end included,
 // every edit lies on the server, in the database or in a copy that loads
 // back equal, a half-written file is never left, the take is whole on the
 // server or on the pending list, and once the window has closed no job
-// runs, no window is shown and no process it started is left. Cancel keeps
+// runs (no admin tool either, and no track marked unasked), no window is
+// shown and no process it started is left. Cancel keeps
 // the program open and says so.
 //
 // One fixed seed runs in the suite; KV_END_SEED draws other rounds.
@@ -318,6 +322,7 @@ struct TEndRound {
     TEndSchedWork Sched;
     TEndRestoreWork Restore;
     TEndPadWork Pad;
+    TEndAdminWork::TDraw Admin; // an admin tool running
 
     static TEndRound Draw(std::mt19937 &Rng) {
         TEndRound r;
@@ -343,6 +348,8 @@ struct TEndRound {
         r.Pad.Draw(Rng);
         if (!r.Stall || r.Text == TTextWork::Unsaved)
             r.Pad.Off();
+        r.Cue.Tag = TEndTagWork::TDraw::Draw(Rng);
+        r.Admin = TEndAdminWork::TDraw::Draw(Rng);
         // The tags panel and its full-screen waveform hold the keys the
         // scheduler, Restore all and the pad window are opened with: a round
         // has the one or the others.
@@ -351,6 +358,14 @@ struct TEndRound {
             r.Restore.Off();
             r.Pad.Off();
         }
+        // The tool asks last, the end coming from inside its question: not
+        // in a round whose text editor, scheduler, Restore all or pad
+        // window holds the keys, nor on the panel's track database (the
+        // window's main connection once the panel is open, which the tool
+        // copies); it checks from early on instead.
+        if (r.Admin.Kind == TEndAdminWork::TKind::Asking &&
+            (r.Cue.Panel() || r.Text == TTextWork::Unsaved || r.Sched.On() || r.Restore.On() || r.Pad.On()))
+            r.Admin.Kind = TEndAdminWork::TKind::Checking;
         return r;
     }
     bool Signal() const { return Way == TEndWay::SigTerm || Way == TEndWay::SigInt; }
@@ -362,7 +377,7 @@ struct TEndRound {
           << ", open during end "
           << OpenDuringEnd << " after " << OpenAfterMs << " ms, stall " << Stall << ", " << ways[int(Way)] << ", "
           << Cue.Describe() << ", " << Rec.Describe() << ", " << Sched.Describe() << ", " << Restore.Describe()
-          << ", " << Pad.Describe();
+          << ", " << Pad.Describe() << ", " << Admin.Describe();
         return s.str();
     }
 };
@@ -489,6 +504,43 @@ TEST_P(DemoEndWhileAnEventIsWritten, APresentersCloseWaitsForTheWriteThenEndsKee
 
 INSTANTIATE_TEST_SUITE_P(AnsweredLateOrNot, DemoEndWhileAnEventIsWritten, ::testing::Bool());
 
+// An admin tool checking the server's folders when the end comes, one
+// folder's listing without an answer: the end stops it, asks nothing about
+// it, and once the window has closed the tool runs no more; the end comes
+// within its bound and no track is marked.
+class DemoEndWhileAnAdminToolRuns : public DemoEndOnAStalledServer, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        KV_REQUIRE_RIG("KV_MYSQL_HOST");
+        DemoEndOnAStalledServer::SetUp();
+    }
+};
+
+TEST_P(DemoEndWhileAnAdminToolRuns, TheEndStopsTheToolBeforeTheWindowCloses) {
+    const bool signalled = GetParam();
+    TEndAdminWork admin(TEndAdminWork::TDraw{TEndAdminWork::TKind::Checking});
+    ASSERT_NO_FATAL_FAILURE(admin.Lay(Demo, Root));
+    ASSERT_NO_FATAL_FAILURE(admin.Begin(Demo, *Relay));
+    TBoxesSeen boxes;
+    qApp->installEventFilter(&boxes);
+    QElapsedTimer t;
+    t.start();
+    if (signalled)
+        RequestProgramEnd(TEndKind::Unattended);
+    else
+        F().close();
+    ASSERT_TRUE(Demo.WaitFor([&] { return !F().isVisible(); }, 20000)) << "the end did not come";
+    EXPECT_LT(t.elapsed(), 10000);
+    admin.CheckClosed();
+    qApp->removeEventFilter(&boxes);
+    EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join('|').toStdString();
+    Demo.Stop();
+    EXPECT_LT(t.elapsed(), 10000) << "the window's end came late";
+    admin.Check();
+}
+
+INSTANTIATE_TEST_SUITE_P(SignalOrClose, DemoEndWhileAnAdminToolRuns, ::testing::Bool());
+
 class DemoEndRounds : public DemoOnRigFtp, public ::testing::WithParamInterface<int> {
 protected:
     DemoEndRounds() : DemoOnRigFtp(QStringLiteral("rounds"), false) {}
@@ -548,6 +600,8 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
     const QByteArray dropBytes = QByteArray("\xFF\xFB\x90\x00", 4).repeated(5000);
     TEndPadWork pad = round.Pad;
     ASSERT_NO_FATAL_FAILURE(pad.Lay(Root));
+    TEndAdminWork admin(round.Admin);
+    ASSERT_NO_FATAL_FAILURE(admin.Lay(Demo, Root));
     ASSERT_NO_FATAL_FAILURE(WriteFile(Demo.Dir().File(QStringLiteral("out/Jingle.mp3")), dropBytes));
 
     // The playlist: its first row goes.
@@ -564,6 +618,7 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
         const QStringList rows = TDemoStation::Rows(F().ListFTP);
         return rows.contains(QStringLiteral("Notes.txt")) && rows.contains(QStringLiteral("Taken.txt"));
     })) << TDemoStation::Rows(F().ListFTP).join('|').toStdString();
+    ASSERT_NO_FATAL_FAILURE(admin.Begin(Demo, *Relay));
     TEndRecWork recording(round.Rec);
     ASSERT_NO_FATAL_FAILURE(recording.Begin(Demo, Root));
     TEndCueWork cue(round.Cue);
@@ -690,7 +745,9 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
     TEndSchedWork sched = round.Sched;
     TEndRestoreWork restore = round.Restore;
     const auto end = [&] {
-        pad.Begin(Demo, [&] { Relay->Hold(); }, [&] { sched.Begin(Demo, [&] { restore.Begin(Demo, endNow); }); });
+        pad.Begin(Demo, [&] { Relay->Hold(); }, [&] {
+            sched.Begin(Demo, [&] { restore.Begin(Demo, [&] { admin.BeginAsking(Demo, endNow); }); });
+        });
     };
 
     // The text editor: an edit typed; held when the end comes (the end from
@@ -772,6 +829,7 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
         if (round.Text == TTextWork::Unsaved) {
             EXPECT_TRUE(Demo.WaitFor([&] { return !edForm; }, 5000)) << "the editor's object stayed after its close";
         }
+        cue.CheckStayed(Demo);
         staysSettled();
         return;
     }
@@ -803,7 +861,7 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
             EXPECT_TRUE(said.contains(Head("PL-Save-Close-Kept"))) << said.toStdString();
             EXPECT_TRUE(PLDoc.Unsaved());
         } else {
-            cue.CheckStayed(F());
+            cue.CheckStayed(Demo);
         }
         // The editor is gone: its text lies on the server or in a copy, or
         // its save (not given up, as the program stays) lands once the
@@ -819,6 +877,7 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
     }
     // Nothing runs once the window has closed: no job, no window.
     EXPECT_EQ(EndJobsRunning(), jobsBefore);
+    admin.CheckClosed();
     QStringList shown;
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w->isVisible())
@@ -866,6 +925,7 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
         EXPECT_EQ(FileBytes(Root + QStringLiteral("/Jingle.mp3")), dropBytes);
     }
     cue.Check(keepsUnsaved);
+    admin.Check();
     recording.Check();
     // No temporary file is left but one whose upload the server had begun
     // before it fell silent: the write cannot take it away again, and the

@@ -211,6 +211,9 @@ bool TMainForm::FormCloseQuery() {
     // From here on the program ends: what still runs ends within the bound,
     // and no window opens any more.
     ProgramEndQuestionsDone();
+    // A running admin tool stops now (after the row in hand), not once the
+    // window has gone: it writes nothing and asks nothing after the end.
+    AdminStop();
     // Each of the end's jobs it waits for (a trim, a pad's fetch, a take's
     // upload, ...) is said once, in the words its start gave, also one that
     // starts meanwhile; past the bound they are given up.
@@ -270,6 +273,8 @@ bool TMainForm::CloseUnattended() {
     // not the presenter's take.
     if (TMainRecorder *rec = FAudio ? FAudio->Recorder() : nullptr)
         rec->StopForEnd();
+    // A running admin tool stops as well: nobody answers its question.
+    AdminStop();
     // Nobody is asked: what a question would have saved is kept as a copy
     // in the program's folder, taken now from what the editors hold (edits
     // made after a save on its way began are in it). A save on its way is

@@ -10,6 +10,7 @@
 #include "library/libraryservices.h"
 #include "library/previewplayer.h"
 #include "mainwindow/shell/mainstate.h"
+#include "taggriddelegate.h"
 #include "tagshost.h"
 #include "widgets/focusannounce.h"
 #include "widgets/windowpolicy.h"
@@ -37,6 +38,7 @@
 #include <QTableWidget>
 #include <QToolBar>
 #include <cmath>
+#include <utility>
 
 namespace {
 constexpr int TableRole = Qt::UserRole;
@@ -252,6 +254,15 @@ void TTagsPanel::Build() {
     FGrid->setTabKeyNavigation(false);
     FGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                            QAbstractItemView::AnyKeyPressed);
+    // A value typed is the row's value key by key, not only once its editor closes.
+    auto *cells = new TTagGridDelegate(FGrid);
+    FGrid->setItemDelegate(cells);
+    // After the grid's own handling (the focus back on the grid).
+    connect(cells, &QAbstractItemDelegate::closeEditor, this, [this] {
+        const int row = std::exchange(FLaterRow, -1);
+        if (row > 0 && FEditor->Saving())
+            SayNotInSave(row);
+    });
     tagsBox->setWidget(FGrid);
     cl->addWidget(FCues, 3);
     cl->addWidget(tagsBox, 2);
@@ -578,6 +589,10 @@ void TTagsPanel::SelectCell(int, int ARow) {
         StatusFocus(text);
 }
 
+void TTagsPanel::SayNotInSave(int ARow) {
+    StatusAdd(TransLang(QStringLiteral("Cue-Tag-Later-Spk"), {RowName(ARow)}), true);
+}
+
 void TTagsPanel::SetEditText(int ACol, int ARow, const QString &Value) {
     if (ACol != 1 || ARow < 1 || ARow > RowCount() || RowReadOnly(ARow))
         return;
@@ -586,9 +601,15 @@ void TTagsPanel::SetEditText(int ACol, int ARow, const QString &Value) {
     if (ARow == FOrigRow && (Value != FOrigValue || FEditor->TagsChanged())) {
         FEditor->TagsEdited();
         FEditor->TagsEnableActions();
-        // The save on its way holds the row as it was: said, as the level's move is.
-        if (FEditor->Saving())
-            StatusAdd(TransLang(QStringLiteral("Cue-Tag-Later-Spk"), {RowName(ARow)}), true);
+        // The save on its way holds the row as it was: said, as the level's
+        // move is; a value typed is said once its editor has closed (not on
+        // each key, and not cut off by the focus coming back to the grid).
+        if (FEditor->Saving()) {
+            if (FGrid->indexWidget(FGrid->model()->index(ARow - 1, 1)))
+                FLaterRow = ARow;
+            else
+                SayNotInSave(ARow);
+        }
     }
 }
 

@@ -107,6 +107,8 @@ private:
     // then runs Then.
     void SayOnceSettled(const QString &Text, const std::function<void()> &Then = {});
     bool eventFilter(QObject *Watched, QEvent *Event) override;
+    // The row changed while a save is on its way: said to be not in it.
+    void SayNotInSave(int ARow);
 
     ITagsHost &FHost;
     // Handed over once: the window's frame the panel fills.
@@ -123,6 +125,7 @@ private:
     QList<QAbstractButton *> FRadios;
     int FOrigRow = -1;
     QString FOrigValue;
+    int FLaterRow = -1; // typed while a save waits: said once its editor closes
     bool FFilling = false;
     TCueEditor *FEditor = nullptr;
 };
