@@ -801,6 +801,25 @@ TEST_F(CueEditorDemo, ATagRowSetWhileTheLengthIsCountedStaysWhenTheLengthComes) 
     EXPECT_TRUE(Editor().TagsChanged());
 }
 
+// The panel's title row typed over by keys: its first letter on the grid
+// opens the cell's editor, the rest goes into it (no Return).
+namespace {
+void TypeIntoTitleCell(TDemoStation &Demo, TTagsPanel &Panel, const QString &Text, int &Title, QLineEdit *&Editor) {
+    for (int r = 1; r <= Panel.RowCount(); ++r)
+        if (Panel.RowName(r) == QLatin1String("title"))
+            Title = r;
+    ASSERT_GT(Title, 0);
+    QTableWidget *grid = Panel.Grid();
+    grid->setFocus();
+    ASSERT_TRUE(Demo.WaitFor([&] { return grid->hasFocus(); }));
+    grid->setCurrentCell(Title - 1, 1);
+    QTest::keyClick(grid, Text.at(0).toLatin1());
+    Editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_NE(Editor, nullptr) << "the grid's editor did not open";
+    QTest::keyClicks(Editor, Text.mid(1));
+}
+} // namespace
+
 // Esc in the grid's editor takes back what was typed there: the row shows
 // the value it had when the editor opened (each key typed made it the
 // row's value on the way).
@@ -810,18 +829,9 @@ TEST_F(CueEditorDemo, EscInTheTagGridsEditorPutsBackTheValueItOpenedWith) {
     ASSERT_NO_FATAL_FAILURE(OpenTagsPanelRead());
     TTagsPanel &panel = F().TagsPanel();
     int title = -1;
-    for (int r = 1; r <= panel.RowCount(); ++r)
-        if (panel.RowName(r) == QLatin1String("title"))
-            title = r;
-    ASSERT_GT(title, 0);
+    QLineEdit *editor = nullptr;
+    ASSERT_NO_FATAL_FAILURE(TypeIntoTitleCell(Demo, panel, QStringLiteral("Nacht"), title, editor));
     QTableWidget *grid = panel.Grid();
-    grid->setFocus();
-    ASSERT_TRUE(Demo.WaitFor([&] { return grid->hasFocus(); }));
-    grid->setCurrentCell(title - 1, 1);
-    QTest::keyClick(grid, 'N');
-    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
-    ASSERT_NE(editor, nullptr) << "the grid's editor did not open";
-    QTest::keyClicks(editor, QStringLiteral("acht"));
     ASSERT_EQ(panel.RowValue(title), QStringLiteral("Nacht"));
     Demo.Key(editor, Qt::Key_Escape);
     ASSERT_TRUE(Demo.WaitFor([&] { return !grid->indexWidget(grid->model()->index(title - 1, 1)); }))
@@ -843,19 +853,10 @@ TEST_P(CueEditorTypedTagEnd, ATagStillInTheGridsEditorIsAnEditTheEndKeepsOrAsksA
     ASSERT_NO_FATAL_FAILURE(OpenTagsPanelRead());
     TTagsPanel &panel = F().TagsPanel();
     int title = -1;
-    for (int r = 1; r <= panel.RowCount(); ++r)
-        if (panel.RowName(r) == QLatin1String("title"))
-            title = r;
-    ASSERT_GT(title, 0);
+    QLineEdit *editor = nullptr;
     // The title row by keys: typed over, no Return.
+    ASSERT_NO_FATAL_FAILURE(TypeIntoTitleCell(Demo, panel, QStringLiteral("Nachtlied"), title, editor));
     QTableWidget *grid = panel.Grid();
-    grid->setFocus();
-    ASSERT_TRUE(Demo.WaitFor([&] { return grid->hasFocus(); }));
-    grid->setCurrentCell(title - 1, 1);
-    QTest::keyClick(grid, 'N');
-    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
-    ASSERT_NE(editor, nullptr) << "the grid's editor did not open";
-    QTest::keyClicks(editor, QStringLiteral("achtlied"));
     ASSERT_EQ(editor->text(), QStringLiteral("Nachtlied"));
     QDir(KeptCopiesDir()).removeRecursively();
     const auto stored = [&] {
