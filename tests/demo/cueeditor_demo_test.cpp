@@ -18,6 +18,7 @@
 #include "mainwindow/tags/cueeditor.h"
 #include "mainwindow/tags/tagspanel.h"
 #include "platform/audio/audiotypes.h"
+#include "support/keptcuecopy.h"
 #include "support/demostation.h"
 #include "support/stallproxy.h"
 #include "widgets/focusannounce.h"
@@ -149,16 +150,6 @@ protected:
     }
     static int CountHolding(const QStringList &Said, const QString &Part) {
         return int(std::count_if(Said.cbegin(), Said.cend(), [&](const QString &T) { return T.contains(Part); }));
-    }
-    // The copy an end kept of the cue edit of Track, read back.
-    static std::optional<TCueCopy> KeptCueCopy(const QString &Track) {
-        const QDir dir(KeptCopiesDir());
-        for (const QString &n : dir.entryList({QLatin1Char('*') + CueCopyName(Track)}, QDir::Files)) {
-            QFile f(dir.filePath(n));
-            if (f.open(QIODevice::ReadOnly))
-                return ReadCueCopy(f.readAll());
-        }
-        return std::nullopt;
     }
     TAdminDb Db;
     std::unique_ptr<TStallProxy> Relay;

@@ -8,6 +8,7 @@
 #include "mainwindow/tags/tagspanel.h"
 #include "mainwindow/tags/wavefullform.h"
 #include "mainwindow/tags/wavetools.h"
+#include "support/keptcuecopy.h"
 #include "widgets/programend.h"
 
 #include <QDir>
@@ -18,16 +19,6 @@
 
 namespace {
 constexpr int kTrackId = 21;
-
-std::optional<TCueCopy> KeptCueCopy(const QString &Track) {
-    const QDir dir(KeptCopiesDir());
-    for (const QString &n : dir.entryList({QLatin1Char('*') + CueCopyName(Track)}, QDir::Files)) {
-        QFile f(dir.filePath(n));
-        if (f.open(QIODevice::ReadOnly))
-            return ReadCueCopy(f.readAll());
-    }
-    return std::nullopt;
-}
 
 std::string Said(const TCueCopy &C) {
     std::ostringstream s;
