@@ -264,11 +264,16 @@ TEST_F(CueEditorDemo, SongCuesSetByKeysWhileItPlaysSavedAuditionedAndClosedWithT
     // meanwhile; the connection closed without an answer is said as no
     // answer and keeps it open with the change.
     relay->Hold();
+    const int before = relay->Connections.load();
     CloseAndSave(asked);
     ASSERT_TRUE(Demo.Spoken(QStringLiteral("Cue-Punkte und Tags werden gespeichert")));
     Demo.Key(Qt::Key_S, Qt::ControlModifier);
     ASSERT_TRUE(Demo.Spoken(QStringLiteral("Cue-Punkte und Tags werden gespeichert")));
     EXPECT_TRUE(F().TagsPanel().Shown());
+    // The save's worker has reached the server: its probe of the host and its
+    // own connection, which now waits for the server's greeting. Closed
+    // before that, the server was never reached, which is said otherwise.
+    ASSERT_TRUE(Demo.WaitFor([&] { return relay->Connections.load() >= before + 2; }));
     relay.reset();
     ASSERT_TRUE(Demo.Spoken(QStringLiteral("Nicht gespeichert: Die Titeldatenbank antwortet nicht."), 30000));
     ASSERT_TRUE(Demo.WaitFor([&] { return !Editor().Busy(); }));
