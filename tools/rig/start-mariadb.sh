@@ -5,7 +5,8 @@
 
 rig_mariadb_start() {
   local d=$1 port=$2
-  /usr/sbin/mariadbd --no-defaults --datadir="$d/data" --user=root --bind-address=127.0.0.1 --port="$port" \
+  mkdir -p "$d/tmp"
+  /usr/sbin/mariadbd --no-defaults --datadir="$d/data" --tmpdir="$d/tmp" --user=root --bind-address=127.0.0.1 --port="$port" \
     --socket="$d/mysqld.sock" --pid-file="$d/mysqld.pid" --log-error="$d/err.log" --skip-name-resolve \
     --character-set-server=utf8mb4 --collation-server=utf8mb4_unicode_ci --innodb-buffer-pool-size=32M 2>>"$d/stderr.log" &
   RIG_MARIADB_PID=$!
@@ -16,8 +17,10 @@ rig_mariadb_setup() {
   local M="$RIG_DIR/mariadb" spare="$RIG_DIR/mariadb-spare"
   local schema; schema="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/tests/db/schema.sql"
   if ! [ -x /usr/sbin/mariadbd ]; then echo "start-mariadb: mariadbd missing" >&2; return 0; fi
-  mkdir -p "$M" "$spare"
-  if ! mariadb-install-db --no-defaults --datadir="$M/data" --user=root --skip-test-db --skip-name-resolve \
+  # Each rig's temporary tables in its own folder: rigs started side by side
+  # would otherwise meet in /tmp under the same names.
+  mkdir -p "$M/tmp" "$spare/tmp"
+  if ! mariadb-install-db --no-defaults --datadir="$M/data" --tmpdir="$M/tmp" --user=root --skip-test-db --skip-name-resolve \
        >"$M/install.log" 2>&1; then
     echo "start-mariadb: install failed, see $M/install.log" >&2; return 0
   fi
@@ -35,7 +38,7 @@ rig_mariadb_setup() {
   cat >"$spare/start.sh" <<EOS
 #!/bin/sh
 # Runs the spare server in the foreground (the caller owns and stops it).
-exec /usr/sbin/mariadbd --no-defaults --datadir="$spare/data" --user=root --bind-address=127.0.0.1 --port=3308 \\
+exec /usr/sbin/mariadbd --no-defaults --datadir="$spare/data" --tmpdir="$spare/tmp" --user=root --bind-address=127.0.0.1 --port=3308 \\
   --socket="$spare/mysqld.sock" --pid-file="$spare/mysqld.pid" --log-error="$spare/err.log" --skip-name-resolve \\
   --character-set-server=utf8mb4 --collation-server=utf8mb4_unicode_ci --innodb-buffer-pool-size=32M 2>>"$spare/stderr.log"
 EOS
