@@ -271,11 +271,6 @@ void TLeftTemps::Cleared(const TFileServerId &Server, const QStringList &Gone) {
         Write(*store, kept);
 }
 
-void TLeftTemps::Sweep(IFileSession &S) {
-    const TFileServerId server = S.ServerId();
-    Cleared(server, Remove(S, Noted(server)));
-}
-
 void TLeftTemps::SweepAsync(const TFileServerSettings &Settings, TEndJobList &Jobs) {
     const TFileServerId server = TFileServerId::Of(Settings);
     const QStringList paths = Noted(server);

@@ -62,8 +62,6 @@ public:
     // on it go, as a job of the program's end on a background session of its
     // own; Jobs holds it.
     static void SweepAsync(const TFileServerSettings &Settings, TEndJobList &Jobs);
-    // The same on S, on the calling thread.
-    static void Sweep(IFileSession &S);
     // The steps of a sweep. Noted (main thread): the paths noted for Server;
     // a note that is not of our pattern is dropped here, its file untouched.
     // Remove (any thread): deletes each of Paths on S and gives those gone

@@ -129,6 +129,9 @@ protected:
         ASSERT_TRUE(Demo.Spoken(QStringLiteral("Cue-Punkte gespeichert."), 30000));
         ASSERT_TRUE(Demo.WaitFor([&] { return !Editor().Busy(); }));
     }
+    // The Evening row with its tags, the panel read, and Text typed over the
+    // title cell by keys, still in the cell's editor (no Return).
+    void TypeOverEveningsTitle(const QString &Text, int &Title, QLineEdit *&Editor);
     // Ctrl+T from the on-air list: the tags panel, its values read.
     void OpenTagsPanelRead() {
         F().OnAirList->setFocus();
@@ -814,19 +817,23 @@ void TypeIntoTitleCell(TDemoStation &Demo, TTagsPanel &Panel, const QString &Tex
     ASSERT_NE(Editor, nullptr) << "the grid's editor did not open";
     QTest::keyClicks(Editor, Text.mid(1));
 }
+
+void CueEditorDemo::TypeOverEveningsTitle(const QString &Text, int &Title, QLineEdit *&Editor) {
+    ASSERT_NO_FATAL_FAILURE(EveningBehindARelay());
+    ASSERT_TRUE(Db.Exec(QStringLiteral("INSERT INTO taginfo (track_id, artist, title) VALUES (21, 'Demo', 'Evening')")));
+    ASSERT_NO_FATAL_FAILURE(OpenTagsPanelRead());
+    ASSERT_NO_FATAL_FAILURE(TypeIntoTitleCell(Demo, F().TagsPanel(), Text, Title, Editor));
+}
 } // namespace
 
 // Esc in the grid's editor takes back what was typed there: the row shows
 // the value it had when the editor opened (each key typed made it the
 // row's value on the way).
 TEST_F(CueEditorDemo, EscInTheTagGridsEditorPutsBackTheValueItOpenedWith) {
-    ASSERT_NO_FATAL_FAILURE(EveningBehindARelay());
-    ASSERT_TRUE(Db.Exec(QStringLiteral("INSERT INTO taginfo (track_id, artist, title) VALUES (21, 'Demo', 'Evening')")));
-    ASSERT_NO_FATAL_FAILURE(OpenTagsPanelRead());
-    TTagsPanel &panel = F().TagsPanel();
     int title = -1;
     QLineEdit *editor = nullptr;
-    ASSERT_NO_FATAL_FAILURE(TypeIntoTitleCell(Demo, panel, QStringLiteral("Nacht"), title, editor));
+    ASSERT_NO_FATAL_FAILURE(TypeOverEveningsTitle(QStringLiteral("Nacht"), title, editor));
+    TTagsPanel &panel = F().TagsPanel();
     QTableWidget *grid = panel.Grid();
     ASSERT_EQ(panel.RowValue(title), QStringLiteral("Nacht"));
     Demo.Key(editor, Qt::Key_Escape);
@@ -844,14 +851,11 @@ class CueEditorTypedTagEnd : public CueEditorDemo, public ::testing::WithParamIn
 
 TEST_P(CueEditorTypedTagEnd, ATagStillInTheGridsEditorIsAnEditTheEndKeepsOrAsksAbout) {
     const TTypedTagEnd way = GetParam();
-    ASSERT_NO_FATAL_FAILURE(EveningBehindARelay());
-    ASSERT_TRUE(Db.Exec(QStringLiteral("INSERT INTO taginfo (track_id, artist, title) VALUES (21, 'Demo', 'Evening')")));
-    ASSERT_NO_FATAL_FAILURE(OpenTagsPanelRead());
-    TTagsPanel &panel = F().TagsPanel();
     int title = -1;
     QLineEdit *editor = nullptr;
     // The title row by keys: typed over, no Return.
-    ASSERT_NO_FATAL_FAILURE(TypeIntoTitleCell(Demo, panel, QStringLiteral("Nachtlied"), title, editor));
+    ASSERT_NO_FATAL_FAILURE(TypeOverEveningsTitle(QStringLiteral("Nachtlied"), title, editor));
+    TTagsPanel &panel = F().TagsPanel();
     QTableWidget *grid = panel.Grid();
     ASSERT_EQ(editor->text(), QStringLiteral("Nachtlied"));
     QDir(KeptCopiesDir()).removeRecursively();

@@ -29,6 +29,13 @@ TFileServerId Station(int Port = 2121, const QString &User = QStringLiteral("kvx
     return id;
 }
 
+// A sweep's steps on S, all on this thread (the program runs the delete on
+// a background session of its own).
+void Sweep(IFileSession &S) {
+    const TFileServerId server = S.ServerId();
+    TLeftTemps::Cleared(server, TLeftTemps::Remove(S, TLeftTemps::Noted(server)));
+}
+
 // The notes as the settings file holds them on disk.
 QStringList NotesOnDisk(const QString &IniFile) {
     TIniFile ini(IniFile);
@@ -222,7 +229,7 @@ TEST(LeftTemps, TheNextConnectTakesAwayOnlyItsServersOwnTemporaryFiles) {
         std::unique_ptr<TMemFileSession> session = c.Refuses ? std::make_unique<TNoDeleteSession>(server)
                                                              : std::make_unique<TMemFileSession>(server);
         session->Server = Station();
-        TLeftTemps::Sweep(*session);
+        Sweep(*session);
         EXPECT_EQ(NotesOnDisk(iniFile).join('|').toStdString(), c.NoteStays ? c.Note.toStdString() : std::string());
         if (!c.File.isEmpty()) {
             EXPECT_EQ(server.Has(c.File), c.FileStays);
@@ -246,7 +253,7 @@ TEST(LeftTemps, NotesGatherAndASweepTakesOnlyItsOwn) {
     EXPECT_EQ(NotesOnDisk(iniFile).size(), 2);
     TMemFileSession session(here);
     session.Server = Station();
-    TLeftTemps::Sweep(session);
+    Sweep(session);
     EXPECT_FALSE(here.Has(a));
     EXPECT_TRUE(there.Has(b));
     EXPECT_EQ(NotesOnDisk(iniFile).join('|').toStdString(), ("kvxtest@127.0.0.1:22" + b).toStdString());
@@ -301,7 +308,7 @@ TEST(LeftTemps, AMessageTrimsTemporaryFileTheServerKeepsIsNotedAndGoesNextTime) 
     ASSERT_EQ(temps.size(), 1) << temps.join('|').toStdString();
     EXPECT_EQ(NotesOnDisk(iniFile).join('|').toStdString(), ("kvxtest@127.0.0.1:2121" + temps.first()).toStdString());
     session->Let = true;
-    TLeftTemps::Sweep(*session);
+    Sweep(*session);
     EXPECT_TRUE(TempsOn(server).isEmpty());
     EXPECT_TRUE(NotesOnDisk(iniFile).isEmpty());
     EXPECT_EQ(server.Get(job.Target), "original");
