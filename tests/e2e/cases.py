@@ -2719,8 +2719,16 @@ def _newest_take(d, since):
         if os.path.isdir(folder):
             for n in os.listdir(folder):
                 p = os.path.join(folder, n)
-                if re.match(pattern, n) and os.path.getmtime(p) >= since - 1:
-                    found.append((os.path.getmtime(p), p))
+                if not re.match(pattern, n):
+                    continue
+                try:
+                    # a pending take goes once its upload lands, between the
+                    # listing and this look at it
+                    when = os.path.getmtime(p)
+                except FileNotFoundError:
+                    continue
+                if when >= since - 1:
+                    found.append((when, p))
     assert found, "no take was written"
     return max(found)[1]
 
