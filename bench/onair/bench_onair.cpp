@@ -86,9 +86,13 @@ void BM_RefillOnAirList5000Selected(benchmark::State &State) {
         State.PauseTiming();
         l->clear();
         env.Form->OnAir_FillList(l, was, false);
+        // As the presenter chooses them: every row (Ctrl+A) as one range,
+        // rows apart each as its own.
         QItemSelection sel;
         const int step = qMax(1, 5000 / chosen);
-        for (int r = 0, k = 0; r < 5000 && k < chosen; r += step, ++k)
+        if (step == 1)
+            sel.select(l->model()->index(0, 0), l->model()->index(chosen - 1, 0));
+        for (int r = 0, k = 0; step > 1 && r < 5000 && k < chosen; r += step, ++k)
             sel.select(l->model()->index(r, 0), l->model()->index(r, 0));
         l->selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         l->selectionModel()->setCurrentIndex(l->model()->index(2500, 0), QItemSelectionModel::NoUpdate);
@@ -98,7 +102,7 @@ void BM_RefillOnAirList5000Selected(benchmark::State &State) {
     }
     State.counters["kept"] = kept;
 }
-BENCHMARK(BM_RefillOnAirList5000Selected)->Arg(100)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefillOnAirList5000Selected)->Arg(1)->Arg(100)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 void BM_PlaybackRefresh5000(benchmark::State &State) {
     TEnv env;

@@ -155,6 +155,10 @@ void TMainForm::OnAir_FillList(QTreeWidget *List, const TPlaylistData &Data, boo
         const TOnAirKey curKey = curRow >= 0 ? KeyOf(List->topLevelItem(curRow)) : TOnAirKey();
         // Read by ranges: a selection of many rows stays one pass (asking the
         // model for its selected rows checks every row against every range).
+        QList<TOnAirKey> oldKeys;
+        oldKeys.reserve(oldCount);
+        for (int i = 0; i < oldCount; ++i)
+            oldKeys.append(KeyOf(List->topLevelItem(i)));
         QList<QPair<TOnAirKey, int>> selected;
         {
             std::vector<bool> seen(size_t(oldCount), false);
@@ -162,16 +166,17 @@ void TMainForm::OnAir_FillList(QTreeWidget *List, const TPlaylistData &Data, boo
                 for (int row = qMax(0, r.top()); row <= r.bottom() && row < oldCount; ++row)
                     if (!seen[size_t(row)]) {
                         seen[size_t(row)] = true;
-                        selected.append({KeyOf(List->topLevelItem(row)), row});
+                        selected.append({oldKeys[row], row});
                     }
         }
         const QModelIndex top = List->indexAt(QPoint(1, 1));
         int topRow = top.isValid() ? top.row() : -1;
-        const TOnAirKey topKey = topRow >= 0 ? KeyOf(List->topLevelItem(topRow)) : TOnAirKey();
-        QList<TOnAirKey> oldKeys;
-        oldKeys.reserve(oldCount);
-        for (int i = 0; i < oldCount; ++i)
-            oldKeys.append(KeyOf(List->topLevelItem(i)));
+        const TOnAirKey topKey = topRow >= 0 ? oldKeys[topRow] : TOnAirKey();
+        // The rows as the list shows them, before a move is laid over them.
+        QStringList shownFiles;
+        shownFiles.reserve(oldCount);
+        for (const TOnAirKey &k : oldKeys)
+            shownFiles << k.File;
         // A move of the presenter's that the playout confirmed: the rows as
         // shown are laid out as the move left them, and the presenter's rows
         // with them, before they are found in the list as read.
@@ -200,9 +205,33 @@ void TMainForm::OnAir_FillList(QTreeWidget *List, const TPlaylistData &Data, boo
 
         List->setUpdatesEnabled(false);
         const QSignalBlocker quiet(List); // a refresh is no choice of the presenter's
-        // Rows are updated in place; only the difference in count is added or removed.
         bool textsChanged = oldCount != newCount;
-        for (int i = 0; i < qMin(oldCount, newCount); ++i) {
+        // Rows another hand put in or took out between the same first and
+        // last rows: only those items are added or removed, so the rows after
+        // them keep their items (their texts mostly stay; their position
+        // changes).
+        {
+            const int most = qMin(oldCount, newCount);
+            int head = 0, tail = 0;
+            while (head < most && shownFiles[head] == rows[head].Text[1] + rows[head].Text[0])
+                ++head;
+            while (tail < most - head &&
+                   shownFiles[oldCount - 1 - tail] == rows[newCount - 1 - tail].Text[1] + rows[newCount - 1 - tail].Text[0])
+                ++tail;
+            const int gone = oldCount - head - tail, come = newCount - head - tail;
+            if ((gone == 0) != (come == 0)) {
+                for (int i = 0; i < gone; ++i)
+                    delete List->takeTopLevelItem(head);
+                QList<QTreeWidgetItem *> added;
+                added.reserve(come);
+                for (int i = head; i < head + come; ++i)
+                    added.append(new QTreeWidgetItem());
+                List->insertTopLevelItems(head, added);
+            }
+        }
+        const int haveCount = List->topLevelItemCount();
+        // Rows are updated in place; only the difference in count is added or removed.
+        for (int i = 0; i < qMin(haveCount, newCount); ++i) {
             QTreeWidgetItem *it = List->topLevelItem(i);
             for (int c = 0; c < 5; ++c)
                 if (it->text(c) != rows[i].Text[c]) {
@@ -212,12 +241,12 @@ void TMainForm::OnAir_FillList(QTreeWidget *List, const TPlaylistData &Data, boo
             if (RowImage(it) != rows[i].Image)
                 SetRowImage(it, rows[i].Image);
         }
-        for (int i = oldCount - 1; i >= newCount; --i)
+        for (int i = haveCount - 1; i >= newCount; --i)
             delete List->takeTopLevelItem(i);
-        if (newCount > oldCount) {
+        if (newCount > haveCount) {
             QList<QTreeWidgetItem *> added;
-            added.reserve(newCount - oldCount);
-            for (int i = oldCount; i < newCount; ++i) {
+            added.reserve(newCount - haveCount);
+            for (int i = haveCount; i < newCount; ++i) {
                 auto *it = new QTreeWidgetItem();
                 for (int c = 0; c < 5; ++c)
                     it->setText(c, rows[i].Text[c]);
