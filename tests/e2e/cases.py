@@ -3299,14 +3299,16 @@ def onair_words_from_list_read():
         assert f"„Station ID.mp3“ steht jetzt an Position {at}" in said[0], (said, files)
         assert not any("verschoben" in s for s in d.speech()[mark:]), d.speech()[mark:]
 
+        # An entry still to come (the title put first moved the playing one down).
+        rivets = "The Rivets - Über den Dächern.mp3"
         rows = _f5_rows(d, onair, lambda r: len(r) == len(files), "the on-air list read again")
-        d.click_row(onair, rows.index("Station ID.mp3"))
-        d.until(lambda: "Station ID.mp3" in d.status(), "Station ID chosen")
+        d.click_row(onair, rows.index(rivets))
+        d.until(lambda: rivets in d.status(), "The Rivets chosen")
         _music_row_menu(d, "Morning.mp3")
         d.sim("delay=3000")
         d.sim("clear")
         mark = len(d.speech())
-        d.choose_in_menu("Morning.mp3 nach Station ID.mp3 einfügen")
+        d.choose_in_menu(f"Morning.mp3 nach {rivets} einfügen")
         _other_hand_after_the_changes_read(d)
         _said_since(d, mark, "inzwischen geändert", "the insert said from the list read after it")
         d.sim("delay=0")
@@ -3315,7 +3317,7 @@ def onair_words_from_list_read():
         assert len(morning) == 1, files
         said = [s for s in d.speech()[mark:] if "inzwischen geändert" in s]
         assert f"„Morning.mp3“ steht jetzt an Position {morning[0] + 1}" in said[0], (said, files)
-        assert files[morning[0] - 1] != "D:\\Jingles\\Station ID.mp3", files
+        assert not files[morning[0] - 1].endswith(rivets), files
         assert not any("eingefügt" in s for s in d.speech()[mark:]), d.speech()[mark:]
 
 
