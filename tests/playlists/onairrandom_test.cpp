@@ -547,6 +547,9 @@ std::optional<std::string> OnAirRandomTest::Run(const std::vector<TStep> &Steps,
     Form->BOSS_Site = Sim->Site();
     Form->BOSS_User = Sim->User();
     Form->BOSS_Pass = Sim->Password();
+    // The header shows, as with a profile whose RadioBOSS is set up: the
+    // poll runs when it comes due.
+    Form->SetPnlTopVisible(true);
     for (const QString &n : Outside)
         WriteFile(Dir.File(QStringLiteral("outside/") + n));
     Form->show();
@@ -673,7 +676,7 @@ std::optional<std::string> OnAirRandomTest::Run(const std::vector<TStep> &Steps,
         }
         case Poll: {
             const quint64 before = Form->PlaybackGeneration();
-            RefreshTicks = 1;
+            RefreshTicks = 0;
             if (!WaitFor([this, before] { return Form->PlaybackGeneration() > before; }, 5000))
                 return fail("the poll did not come");
             break;
