@@ -263,6 +263,12 @@ public:
             D.Entries.append({List[i], QString(), QString(), QString::number(i + 1), QString()});
         return crOk;
     }
+    // The first entry plays (an insert beside an entry reads where).
+    TCtlResult GetPlaybackInfo(TTarget, TPlaybackData &D, QString &) override {
+        D.PlaylistPos = QStringLiteral("1");
+        D.State = QStringLiteral("play");
+        return crOk;
+    }
     bool AddEntry(int Pos, const QString &File, const QString &, TTarget) override {
         FRefusal = File == Refuse ? QStringLiteral("Error: locked") : QString();
         FNoAnswer = File == Silent;
