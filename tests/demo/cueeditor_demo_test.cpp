@@ -945,10 +945,16 @@ TEST_F(CueEditorDemo, ACueKeyWhileTheLengthIsCountedWaitsForTheLengthAndSaysSo) 
     ASSERT_TRUE(Demo.Spoken(QStringLiteral("Intro:")));
     const qint64 before = F().CuePoints.at(2).Pos;
     for (const Qt::KeyboardModifiers m : {Qt::KeyboardModifiers(Qt::ShiftModifier), Qt::KeyboardModifiers()}) {
-        // Shift+Enter sets, Space sets and plays back: neither at 0 s.
+        // Shift+Enter sets, Space sets and plays back: neither at 0 s. What
+        // the program asks the voice to say (its speech trace): the voice
+        // itself shares its worker with the count held here.
+        const qsizetype queued = Demo.Queued().size();
         Demo.Key(m == Qt::ShiftModifier ? Qt::Key_Return : Qt::Key_Space, m);
-        ASSERT_TRUE(Demo.Spoken(Tr(QStringLiteral("Cue-Len-Wait-Spk"))));
-        EXPECT_TRUE(Demo.TakeSpoken().filter(QStringLiteral("Intro gesetzt")).isEmpty());
+        const QString wait = Tr(QStringLiteral("Cue-Len-Wait-Spk"));
+        ASSERT_TRUE(Demo.WaitFor([&] { return Demo.Queued().mid(queued).join(QLatin1Char('|')).contains(wait); }))
+            << Demo.Queued().mid(queued).join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(Demo.Queued().mid(queued).filter(QStringLiteral("Intro gesetzt")).isEmpty());
+        EXPECT_EQ(Demo.Queued().mid(queued).filter(wait).size(), 1); // said once, also by the key of two steps
         EXPECT_EQ(F().CuePoints.at(2).Pos, before);
         EXPECT_FALSE(Editor().CuesChanged());
     }
@@ -959,7 +965,7 @@ TEST_F(CueEditorDemo, ACueKeyWhileTheLengthIsCountedWaitsForTheLengthAndSaysSo) 
     EXPECT_FALSE(Editor().CuesChanged()); // nothing was set meanwhile: no change
     Demo.Key(Qt::Key_F3);
     ASSERT_TRUE(Demo.Spoken(QStringLiteral("Intro:")));
-    Demo.Key(Qt::Key_K, Qt::ShiftModifier);
+    Demo.Key(Qt::Key_L, Qt::ShiftModifier); // 100 ms on
     ASSERT_TRUE(Demo.WaitFor([&] { return !Editor().Auditioning(); }));
     Demo.Key(Qt::Key_Return, Qt::ShiftModifier);
     ASSERT_TRUE(Demo.Spoken(QStringLiteral("Intro gesetzt")));

@@ -160,10 +160,14 @@ bool TCueEditor::SayLengthCounted() const {
     TPreviewPlayer *p = Player();
     if (!p || !p->HasStream() || Length() >= 0)
         return false;
-    // One key that runs two steps (set, then play back) is said once.
-    if (!FLengthSaid.isValid() || FLengthSaid.elapsed() > 250)
+    // One key that runs two steps (set, then play back) is said once: the
+    // steps run in one go, before the next event.
+    if (!FLengthSaid) {
         StatusNew(Tr(QStringLiteral("Cue-Len-Wait-Spk")));
-    FLengthSaid.start();
+        FLengthSaid = true;
+        auto *self = const_cast<TCueEditor *>(this);
+        QTimer::singleShot(0, self, [self] { self->FLengthSaid = false; });
+    }
     return true;
 }
 

@@ -12,7 +12,6 @@
 #include "library/cueeditor/cueedits.h"
 #include "library/cueeditor/cuestore.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -91,7 +90,7 @@ public:
     void SetTagControl(ITagControlPtr Tags) { FTags = std::move(Tags); }
 
 private:
-    mutable QElapsedTimer FLengthSaid; // when the length still counted was said last
+    mutable bool FLengthSaid = false; // the length still counted was said for the key being handled
     // The changes are dropped: the panel's own, on the presenter's No or for
     // a voice track's edits (said).
     void Discard() { FEdits = TCueEdits(); }
