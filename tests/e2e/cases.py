@@ -3345,6 +3345,25 @@ def onair_mark_place_told():
         assert d.sim("lastcommand") == "play 2", d.sim("lastcommand")
 
 
+def onair_row_after_read_delete():
+    """A row clicked as soon as F5's read is said stays chosen: Delete right
+    after asks for it; so it does on the command row after the playing title."""
+    with Desktop("rowafterread") as d:
+        onair, rows = _onair_first_row(d)
+        for row in (3, 4):  # Mila & Co, then the stop command
+            name = rows[row]
+            mark = len(d.speech())
+            d.key("F5")
+            _said_since(d, mark, "Sendeliste gelesen", "the read of F5 said")
+            d.click_row(onair, row)
+            d.key("Delete")
+            box = d.dialog()
+            assert name in _box_text(d, box), _box_text(d, box)
+            d.key("Escape")
+            d.no_dialog()
+            assert "action=delete" not in d.sim("requests"), "Escape deleted the entry"
+
+
 CASES.update({f.__name__: f for f in (cue_mark_chosen_entry, cue_mark_moved_past, onair_other_hand_start,
                                       onair_insert_after_ended_title, onair_words_from_list_read,
-                                      onair_mark_place_told)})
+                                      onair_mark_place_told, onair_row_after_read_delete)})
