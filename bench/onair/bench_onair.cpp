@@ -6,6 +6,7 @@
 #include "support/testsupport.h"
 
 #include <QApplication>
+#include <QItemSelectionModel>
 #include <QTreeWidget>
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -64,6 +65,44 @@ void BM_RefillOnAirList5000Unchanged(benchmark::State &State) {
         env.Form->OnAir_FillList(env.Form->OnAirList, d, false);
 }
 BENCHMARK(BM_RefillOnAirList5000Unchanged)->Unit(benchmark::kMillisecond);
+
+// Another hand's insert near the top while the presenter has rows chosen:
+// the chosen rows, the current and the top row are found again in the list
+// as read now. Arg: the rows selected (spread over the list).
+void BM_RefillOnAirList5000Selected(benchmark::State &State) {
+    TEnv env;
+    const TPlaylistData was = MakeList(5000);
+    TPlaylistData now = was;
+    TPlayEntry in = was.Entries[0];
+    in.FileName = QStringLiteral("D:\\Music\\Pop\\Another hand.mp3");
+    now.Entries.insert(10, in);
+    for (int i = 0; i < now.Entries.size(); ++i)
+        now.Entries[i].Index = QString::number(i + 1);
+    OnAirPos = 1;
+    QTreeWidget *l = env.Form->OnAirList;
+    const int chosen = int(State.range(0));
+    int kept = 0;
+    for (auto _ : State) {
+        State.PauseTiming();
+        l->clear();
+        env.Form->OnAir_FillList(l, was, false);
+        // As the presenter chooses them: every row (Ctrl+A) as one range,
+        // rows apart each as its own.
+        QItemSelection sel;
+        const int step = qMax(1, 5000 / chosen);
+        if (step == 1)
+            sel.select(l->model()->index(0, 0), l->model()->index(chosen - 1, 0));
+        for (int r = 0, k = 0; step > 1 && r < 5000 && k < chosen; r += step, ++k)
+            sel.select(l->model()->index(r, 0), l->model()->index(r, 0));
+        l->selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        l->selectionModel()->setCurrentIndex(l->model()->index(2500, 0), QItemSelectionModel::NoUpdate);
+        State.ResumeTiming();
+        env.Form->OnAir_FillList(l, now, false);
+        kept = int(l->selectionModel()->selectedRows().size());
+    }
+    State.counters["kept"] = kept;
+}
+BENCHMARK(BM_RefillOnAirList5000Selected)->Arg(1)->Arg(100)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 void BM_PlaybackRefresh5000(benchmark::State &State) {
     TEnv env;

@@ -4,7 +4,7 @@
 #include "backend/bossinstances.h"
 #include "backend/httptransport.h"
 #include "backend/playlistreplies.h"
-#include "backend/radiobosscontrol.h"
+#include "backend/radiobossbackend.h"
 #include "core/endjobs.h"
 #include "core/netpool.h"
 
@@ -217,20 +217,20 @@ template <class TRead> void LargeReply(benchmark::State &State, TRead Read) {
 
 static void BM_PlaybackInfoReply50MB(benchmark::State &State) {
     LargeReply(State, [] {
-        TRadioBOSSControl ctl;
+        const IPlayoutControlPtr ctl = CreatePlayout(bkRadioBOSS);
         TPlaybackData d;
         QString err;
-        return int(ctl.GetPlaybackInfo(tgMain, d, err));
+        return int(ctl->GetPlaybackInfo(tgMain, d, err));
     });
 }
 BENCHMARK(BM_PlaybackInfoReply50MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 static void BM_PlaylistReply50MB(benchmark::State &State) {
     LargeReply(State, [] {
-        TRadioBOSSControl ctl;
+        const IPlayoutControlPtr ctl = CreatePlayout(bkRadioBOSS);
         TPlaylistData d;
         QString err;
-        return int(ctl.GetPlaylist(tgMain, d, err)); // refused: far more entries than the limit
+        return int(ctl->GetPlaylist(tgMain, d, err)); // refused: far more entries than the limit
     });
 }
 BENCHMARK(BM_PlaylistReply50MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -1,5 +1,7 @@
 #include "bossadapter.h"
 
+#include "bossplaylist.h"
+
 #include "bosstrace.h"
 #include "bossurl.h"
 #include "httptransport.h"

@@ -56,24 +56,6 @@ QString BOSS_Post(const QStringList *Fields, bool Local);
 // The URL as sent and as it appears in traces and logs (credentials as "***").
 QString BOSS_RequestUrl(const QString &ComStr, const TBossInstance &Instance, bool Encoded, bool Masked);
 
-// Why a change of the on-air list did not go through: the playout's own words
-// (the body, or an error status's body; at most 4 KiB kept), or no answer at
-// all (the change may have been made; the transport's message goes to the log).
-struct TChangeRefusal {
-    QString Words;
-    bool NoAnswer = false;
-};
-
-// Playlist commands; true on success. Refusal (when given) is set on failure.
-bool BOSS_MovePlayEntry(int AOld, int ANew, bool Local, TChangeRefusal *Refusal = nullptr);
-bool BOSS_DelPlayEntry(const QString &AIdx, bool Local, TChangeRefusal *Refusal = nullptr);
-bool BOSS_StartPlayEntry(int AIdx, bool Local, TChangeRefusal *Refusal = nullptr);
-bool BOSS_StopOL(bool Local);
-bool BOSS_AddPlayEntry(int AIdx, const QString &AFileName, const QString &ACastTitle, bool Local,
-                       TChangeRefusal *Refusal = nullptr);
-bool BOSS_SendCommand(const QString &ACommandLine, bool Local);
-void BOSS_ClearPlaylist(bool Local);
-bool BOSS_SetCastTitle(const QString &AEncodedTitle, bool Local);
 QString CastTitleFromExtInf(const QString &S);
 bool BOSS_GeneralInfo(TGeneralInfoKind AKind, QStringList *Names, bool Local);
 // The name list of one general-info section of an answer (false when the

@@ -28,7 +28,7 @@ void RegisterBackendControls(const TBackendControlFactories &Factories) {
     gTags.reset();
 }
 
-TRadioBOSSBackend::TRadioBOSSBackend() : FPlayout(std::make_shared<TRadioBOSSControl>()) {}
+TRadioBOSSBackend::TRadioBOSSBackend() : FPlayout(std::shared_ptr<TRadioBOSSControl>(new TRadioBOSSControl())) {}
 
 IPlayoutControlPtr TRadioBOSSBackend::Playout() { return FPlayout; }
 
@@ -45,6 +45,6 @@ IBackendPtr GetBackend() {
 
 IPlayoutControlPtr CreatePlayout(TBackendKind Kind) {
     if (Kind == bkRadioBOSS)
-        return std::make_shared<TRadioBOSSControl>();
+        return std::shared_ptr<TRadioBOSSControl>(new TRadioBOSSControl());
     return nullptr;
 }

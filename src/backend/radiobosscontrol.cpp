@@ -1,6 +1,7 @@
 #include "radiobosscontrol.h"
 
 #include "bossadapter.h"
+#include "bossplaylist.h"
 #include "playlistreplies.h"
 
 #include "core/netpool.h"

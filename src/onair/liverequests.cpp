@@ -1,5 +1,6 @@
 #include "liverequests.h"
 
+#include "core/entrykinds.h"
 #include "core/strictdecimal.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
@@ -17,6 +18,7 @@ struct TNowList {
     QStringList Files;
     QList<int> Positions;
     int PlayingRow = -1; // the row that plays, read right after the list (-1: not read or none)
+    bool PlayingRead = false; // the playing position was read right after the list
 };
 
 int PositionOf(const TPlayEntry &E, int Row) {
@@ -72,8 +74,11 @@ TLiveAnswer RunLiveRequests(const QList<TLiveRequest> &Requests, IPlayoutControl
             QString error;
             qint64 pos = 0;
             if (Ctl->GetPlaybackInfo(Target, playing, error) == crOk &&
-                ParseDecimal(playing.PlaylistPos.trimmed(), pos) == dpNumber && pos > 0)
-                now.PlayingRow = int(now.Positions.indexOf(int(std::min<qint64>(pos, 0x7fffffff))));
+                ParseDecimal(playing.PlaylistPos.trimmed(), pos) == dpNumber && pos >= 0) {
+                now.PlayingRead = true;
+                if (pos > 0)
+                    now.PlayingRow = int(now.Positions.indexOf(int(std::min<qint64>(pos, 0x7fffffff))));
+            }
         } catch (const std::exception &E) {
             log(QString::fromUtf8(E.what()), QStringLiteral("GetPlaybackInfo"));
         }
@@ -119,12 +124,15 @@ TLiveAnswer RunLiveRequests(const QList<TLiveRequest> &Requests, IPlayoutControl
         }
         bool send = Ctl != nullptr;
         int pos = -1, dest = -1;
-        const TLiveTarget &t = r.Target;
+        const TLiveTarget &t = r.Target();
         TLiveSilent silent; // what the list held, kept should no answer come
-        if (t.NeedsList() || r.To.NeedsList()) {
-            const bool beside = r.Kind == TLiveRequest::Insert &&
+        if (t.NeedsList() || r.To().NeedsList()) {
+            const bool beside = r.Kind() == TLiveRequest::Insert &&
                                 (t.Kind() == TLiveTarget::Before || t.Kind() == TLiveTarget::After);
-            const TNowList now = readList(beside);
+            // A move beside another entry may take its entry past the
+            // playing title, where it would never air.
+            const bool moveBeside = r.Kind() == TLiveRequest::Move && r.To().NeedsList();
+            const TNowList now = readList(beside || moveBeside);
             silent.Before = now.Files;
             if (now.Read)
                 known = now.Files;
@@ -141,7 +149,7 @@ TLiveAnswer RunLiveRequests(const QList<TLiveRequest> &Requests, IPlayoutControl
                         silent.Captions << e.Caption();
                     }
                 send = send && !found.isEmpty();
-                r.File = found.join(QLatin1Char(','));
+                r.FFile = found.join(QLatin1Char(','));
                 pos = found.isEmpty() ? -1 : found.first().toInt();
             } else {
                 const int p = find(now, t.Named().first());
@@ -151,7 +159,7 @@ TLiveAnswer RunLiveRequests(const QList<TLiveRequest> &Requests, IPlayoutControl
                     pos = t.Kind() == TLiveTarget::After ? p + 1 : p;
                     silent.Rows << row;
                     silent.Captions << (r.Caption.isEmpty() ? t.Named().first().Caption() : r.Caption);
-                    silent.MadeRow = r.Kind == TLiveRequest::Delete ? -1 : row;
+                    silent.MadeRow = r.Kind() == TLiveRequest::Delete ? -1 : row;
                 }
                 // Beside an entry that was played by the time the request
                 // goes (after a played one, before the playing one): what
@@ -164,26 +172,44 @@ TLiveAnswer RunLiveRequests(const QList<TLiveRequest> &Requests, IPlayoutControl
                     if (!answer.Played.contains(t.Caption()))
                         answer.Played << t.Caption();
                 }
-                if (r.Kind == TLiveRequest::Delete)
-                    r.File = QString::number(p);
-                if (r.Kind == TLiveRequest::Move && p >= 0) {
+                // Where RadioBOSS plays is not known: that check cannot be
+                // made, and nothing is put beside an entry blindly.
+                if (p >= 0 && beside && !now.PlayingRead && send) {
+                    send = false;
+                    pos = -1;
+                    answer.PlayingUnread = true;
+                }
+                if (r.Kind() == TLiveRequest::Delete)
+                    r.FFile = QString::number(p);
+                if (r.Kind() == TLiveRequest::Move && p >= 0) {
                     // The final position of the moved entry.
-                    if (r.To.Kind() == TLiveTarget::AtEnd) {
+                    if (r.To().Kind() == TLiveTarget::AtEnd) {
                         dest = int(now.Files.size());
                         silent.MadeRow = dest - 1;
-                    } else if (r.To.NeedsList()) {
-                        const int q = find(now, r.To.Named().first());
+                    } else if (r.To().NeedsList()) {
+                        const int q = find(now, r.To().Named().first());
                         if (q < 0) {
                             send = false;
                         } else {
-                            if (r.To.Kind() == TLiveTarget::Before)
+                            if (r.To().Kind() == TLiveTarget::Before)
                                 dest = p < q ? q - 1 : q;
                             else
                                 dest = p < q ? q : q + 1;
                             // The same on rows, whatever the "#" column says.
                             const int to = foundRow;
-                            silent.MadeRow = r.To.Kind() == TLiveTarget::Before ? (row < to ? to - 1 : to)
+                            silent.Beside = to;
+                            silent.MadeRow = r.To().Kind() == TLiveTarget::Before ? (row < to ? to - 1 : to)
                                                                                  : (row < to ? to : to + 1);
+                            // An entry still to come taken before the title
+                            // that plays would never air there: not sent.
+                            const int playing = now.PlayingRow;
+                            if (playing >= 0 && row > playing &&
+                                (r.To().Kind() == TLiveTarget::Before ? to <= playing : to < playing)) {
+                                send = false;
+                                const QString c = r.Caption.isEmpty() ? t.Named().first().Caption() : r.Caption;
+                                if (!answer.NeverAirs.contains(c))
+                                    answer.NeverAirs << c;
+                            }
                         }
                     }
                     if (dest < 1)
@@ -220,21 +246,28 @@ TLiveAnswer RunLiveRequests(const QList<TLiveRequest> &Requests, IPlayoutControl
                 break;
             continue;
         }
+        // The first insert beside an entry that goes: the list it was placed
+        // by, and its anchor's row (the rows after it follow it, made or not).
+        if (r.Kind() == TLiveRequest::Insert && t.NeedsList() && answer.Placed.Before.isEmpty() &&
+            !silent.Rows.isEmpty()) {
+            answer.Placed = silent;
+            answer.Placed.Beside = silent.Rows.first();
+        }
         bool ok = false;
         bool thrown = false;
         try {
-            if (r.Kind == TLiveRequest::Insert && r.Title.isEmpty() && !r.ServerPath.isEmpty() && TitleOf)
-                r.Title = TitleOf(r.ServerPath, r.File);
-            switch (r.Kind) {
-            case TLiveRequest::Insert: ok = Ctl->AddEntry(pos, r.File, r.Title, Target); break;
-            case TLiveRequest::Delete: ok = Ctl->DeleteEntry(r.File, Target); break;
+            if (r.Kind() == TLiveRequest::Insert && r.Title().isEmpty() && !r.ServerPath.isEmpty() && TitleOf)
+                r.FTitle = TitleOf(r.ServerPath, r.FFile);
+            switch (r.Kind()) {
+            case TLiveRequest::Insert: ok = Ctl->AddEntry(pos, r.File(), r.Title(), Target); break;
+            case TLiveRequest::Delete: ok = Ctl->DeleteEntry(r.File(), Target); break;
             case TLiveRequest::Move: ok = Ctl->MoveEntry(pos, dest, Target); break;
             case TLiveRequest::Start: ok = Ctl->StartEntry(pos, Target); break;
-            case TLiveRequest::Command: ok = Ctl->SendCommand(r.File, Target); break;
+            case TLiveRequest::Command: ok = Ctl->SendCommand(r.File(), Target); break;
             }
         } catch (const std::exception &E) {
             thrown = true;
-            log(QString::fromUtf8(E.what()), QStringLiteral("File: ") + r.File);
+            log(QString::fromUtf8(E.what()), QStringLiteral("File: ") + r.File());
         }
         TLiveOutcome outcome = TLiveOutcome::Applied;
         QString words;
@@ -244,24 +277,27 @@ TLiveAnswer RunLiveRequests(const QList<TLiveRequest> &Requests, IPlayoutControl
         }
         note(outcome, words, pos, dest);
         if (outcome == TLiveOutcome::Applied) {
-            if (r.Kind == TLiveRequest::Move)
+            if (r.Kind() == TLiveRequest::Move)
                 answer.MoveMade = silent;
+            if ((r.Kind() == TLiveRequest::Delete || r.Kind() == TLiveRequest::Start) && answer.Made.Rows.isEmpty())
+                answer.Made = silent;
+
             // What the batch changed, as far as the files in the list go.
-            if (r.Kind == TLiveRequest::Insert)
-                known.insert(pos > 0 ? std::min(pos - 1, int(known.size())) : int(known.size()), r.File);
-            else if (r.Kind == TLiveRequest::Delete && known == silent.Before) {
+            if (r.Kind() == TLiveRequest::Insert)
+                known.insert(pos > 0 ? std::min(pos - 1, int(known.size())) : int(known.size()), r.File());
+            else if (r.Kind() == TLiveRequest::Delete && known == silent.Before) {
                 QList<int> rows = silent.Rows;
                 std::sort(rows.begin(), rows.end(), std::greater<int>());
                 for (const int row : rows)
                     if (row >= 0 && row < known.size())
                         known.removeAt(row);
-            } else if (r.Kind == TLiveRequest::Command && t.Kind() == TLiveTarget::WholeList)
+            } else if (r.Kind() == TLiveRequest::Command && t.Kind() == TLiveTarget::WholeList)
                 known.clear();
         }
         if (outcome == TLiveOutcome::NoAnswer) {
-            if (r.Kind == TLiveRequest::Move || r.Kind == TLiveRequest::Delete || r.Kind == TLiveRequest::Start)
+            if (r.Kind() == TLiveRequest::Move || r.Kind() == TLiveRequest::Delete || r.Kind() == TLiveRequest::Start)
                 answer.Silent = silent;
-            if (r.Kind == TLiveRequest::Insert)
+            if (r.Kind() == TLiveRequest::Insert)
                 answer.Silent.Before = known; // as it was when the insert went
             // The peer is silent: what it did is not known, and every further
             // request would wait as long. The rest is not sent.
@@ -289,7 +325,7 @@ TLiveChange LiveInsertChange(QList<TLiveRequest> Rows, const TLiveTarget &Target
     default: c.Place = TLivePlace::Append; break;
     }
     for (int i = 0; i < Rows.size(); ++i)
-        Rows[i].Target = c.Place == TLivePlace::Before || c.Place == TLivePlace::After
+        Rows[i].FTarget = c.Place == TLivePlace::Before || c.Place == TLivePlace::After
                              ? (i == 0 ? Target : TLiveTarget::FollowingPrevious())
                          : c.Place == TLivePlace::Next ? TLiveTarget::NextToPlay()
                                                        : TLiveTarget::End();
@@ -360,8 +396,8 @@ bool LiveChangeNeverAirs(const TLiveChange &Change) {
     if (Change.Kind != TLiveChange::Insert)
         return false;
     for (const TLiveRequest &r : Change.Requests)
-        if (r.Target.NeedsList())
-            return r.Target.NeverAirs();
+        if (r.Target().NeedsList())
+            return r.Target().NeverAirs();
     return false;
 }
 
@@ -371,12 +407,12 @@ TLiveChange LiveEditChange(const TLiveEntry &Entry, const QString &NewLine, cons
     c.Kind = TLiveChange::Edit;
     c.Local = Local;
     c.Anchor = Entry.Caption();
-    TLiveRequest del(TLiveRequest::Delete, TLiveTarget::OnEntry(Entry));
+    TLiveRequest del = TLiveRequest::DeleteOf(Entry);
     del.StopWhenRefused = true;
     del.Caption = Entry.Caption();
-    TLiveRequest ins(TLiveRequest::Insert, TLiveTarget::WherePreviousActed(), NewLine, NewTitle);
+    TLiveRequest ins = TLiveRequest::InsertAt(TLiveTarget::WherePreviousActed(), NewLine, NewTitle);
     ins.Caption = NewCaption;
-    TLiveRequest back(TLiveRequest::Insert, TLiveTarget::WherePreviousActed(), OldLine, OldTitle);
+    TLiveRequest back = TLiveRequest::InsertAt(TLiveTarget::WherePreviousActed(), OldLine, OldTitle);
     back.Caption = Entry.Caption();
     back.OnlyWhenRefused = true;
     c.Requests = {del, ins, back};
@@ -459,6 +495,8 @@ QStringList LiveInsertOutcome(TLivePlace Place, const QString &Anchor, const QSt
     }
     for (const QString &anchor : Answer.Played)
         out << TransLang(QStringLiteral("OAL-Ins-Played-Msg"), {anchor});
+    if (Answer.PlayingUnread)
+        out << Tr(QStringLiteral("OAL-Chg-NoPlaying-Msg"));
     if (Answer.ListUnread)
         out << LiveListUnreadText(Answer);
     return out;
@@ -483,7 +521,7 @@ QString LiveRefusalText(const QString &Caption, const QString &Words) {
 
 QStringList LiveSendOutcome(const TLiveChange &Change, const TLiveAnswer &Answer) {
     const QList<TLiveRequest> &reqs = Change.Requests;
-    const bool clears = !reqs.isEmpty() && reqs.first().Kind == TLiveRequest::Command;
+    const bool clears = !reqs.isEmpty() && reqs.first().Kind() == TLiveRequest::Command;
     if (clears) {
         const TLiveOutcome o = Answer.Outcomes.value(0, TLiveOutcome::NotSent);
         if (o == TLiveOutcome::NoAnswer)
@@ -535,7 +573,7 @@ QStringList LiveChangeOutcome(const TLiveChange &Change, const TLiveAnswer &Answ
             out << FailureText(QStringLiteral("OAL-Mov-Refused-Msg"), caption, first, words);
         break;
     case TLiveChange::Delete:
-        if (first == TLiveOutcome::Applied && !reqs.isEmpty() && reqs.first().Target.Named().size() == 1)
+        if (first == TLiveOutcome::Applied && !reqs.isEmpty() && reqs.first().Target().Named().size() == 1)
             // One entry: said with the place it stood when it went.
             out << TransLang(OALKey(QStringLiteral("OAL-Del-One-Msg")), {caption, Answer.Positions.value(0)});
         else if (first == TLiveOutcome::Applied)
@@ -545,7 +583,7 @@ QStringList LiveChangeOutcome(const TLiveChange &Change, const TLiveAnswer &Answ
         break;
     case TLiveChange::Start:
         if (first == TLiveOutcome::Applied)
-            out << TransLang(QStringLiteral("OAL-Start-Done-Msg"), {caption});
+            out << TransLang(QStringLiteral("OAL-Start-Done-Msg"), {caption, Answer.Positions.value(0)});
         else
             out << FailureText(QStringLiteral("OAL-Start-Refused-Msg"), caption, first, words);
         break;
@@ -579,8 +617,168 @@ QStringList LiveChangeOutcome(const TLiveChange &Change, const TLiveAnswer &Answ
     case TLiveChange::Send: return LiveSendOutcome(Change, Answer);
     case TLiveChange::Insert: break;
     }
+    for (const QString &moved : Answer.NeverAirs)
+        out << TransLang(QStringLiteral("OAL-Mov-Played-Msg"), {moved});
     if (Answer.ListUnread)
         out << LiveListUnreadText(Answer);
+    out.removeAll(QString());
+    return out;
+}
+
+namespace {
+// Whether Files stand in Now as one run starting at row At.
+bool StandsAt(const QStringList &Now, int At, const QStringList &Files) {
+    if (At < 0 || At + Files.size() > Now.size())
+        return false;
+    for (int i = 0; i < Files.size(); ++i)
+        if (Now.at(At + i) != Files.at(i))
+            return false;
+    return true;
+}
+
+// The row of the entry that stood on row Row of Before, found in Now; -1
+// when it cannot be found there.
+int FoundRow(const QStringList &Before, int Row, const QStringList &Now) {
+    int at = -1;
+    return TLiveEntry::Find(Before, Row, Now, at) == TLiveEntry::Found ? at : -1;
+}
+
+// Where an entry a move took stands in Now (LiveEntryStands); a file that
+// stood once and stands once is that entry, wherever it went.
+int StandsNow(const QStringList &Before, int Row, int MadeRow, const QStringList &Now) {
+    const int row = LiveEntryStands(Before, Row, MadeRow, Now);
+    if (row != -2 || Row < 0 || Row >= Before.size())
+        return row;
+    const QString &file = Before.at(Row);
+    return Before.count(file) == 1 && Now.count(file) == 1 ? int(Now.indexOf(file)) : row;
+}
+
+// A move the playout confirmed, laid beside the list read after it: the
+// row its entry stands on now when that is where the presenter chose (next
+// to the entry it was to go beside, or at the end); else -1, with Stands
+// where it stands (LiveEntryStands).
+int MovedAsChosen(const TLiveRequest &R, const TLiveSilent &Made, const QStringList &Now, int &Stands) {
+    Stands = -2;
+    const int from = Made.Rows.value(0, -1);
+    if (from < 0 || from >= Made.Before.size())
+        return -1;
+    QStringList made = Made.Before;
+    const int to = std::clamp(Made.MadeRow, 0, int(made.size()) - 1);
+    made.move(from, to);
+    Stands = StandsNow(Made.Before, from, to, Now);
+    if (Now == made)
+        return to;
+    if (Stands < 0)
+        return -1;
+    if (R.To().Kind() == TLiveTarget::AtEnd)
+        return Stands == Now.size() - 1 ? Stands : -1;
+    // The entry it went beside: where it stood, and where the move left it.
+    const int beside = Made.Beside;
+    if (beside < 0 || beside >= Made.Before.size())
+        return -1;
+    int besideMade = beside > from ? beside - 1 : beside;
+    if (besideMade >= to)
+        ++besideMade;
+    const int b = StandsNow(Made.Before, beside, besideMade, Now);
+    if (b < 0)
+        return -1;
+    const bool after = R.To().Kind() == TLiveTarget::After;
+    return Stands == (after ? b + 1 : b - 1) ? Stands : -1;
+}
+} // namespace
+
+QStringList LiveChangeOutcomeRead(const TLiveChange &Change, const TLiveAnswer &Answer, const TLiveReadBack &Now) {
+    const QList<TLiveRequest> &reqs = Change.Requests;
+    const QString meanwhile = Tr(QStringLiteral("OAL-Chg-Meanwhile-Msg"));
+    if (Change.Kind == TLiveChange::Move && !reqs.isEmpty() &&
+        Answer.Outcomes.value(0, TLiveOutcome::NotSent) == TLiveOutcome::Applied && !Answer.MoveMade.Rows.isEmpty()) {
+        int stands = -2;
+        const int row = MovedAsChosen(reqs.first(), Answer.MoveMade, Now.Files, stands);
+        const QString caption = reqs.first().Caption;
+        if (row >= 0 && row < Now.Index.size()) {
+            bool ok = false;
+            const int at = Now.Index.at(row).trimmed().toInt(&ok);
+            return {TransLang(QStringLiteral("OAL-Mov-Done-Msg"),
+                              {caption, Answer.Positions.value(0), ok ? at : Answer.Destinations.value(0)})};
+        }
+        QStringList out{meanwhile + QStringLiteral(": ") +
+                        LiveStandsText(TLiveRequest::Move, caption, stands, Now.Index, Now.Playing)};
+        if (Answer.ListUnread)
+            out << LiveListUnreadText(Answer);
+        return out;
+    }
+    if ((Change.Kind == TLiveChange::Delete || Change.Kind == TLiveChange::Start) && !reqs.isEmpty() &&
+        Answer.Outcomes.value(0, TLiveOutcome::NotSent) == TLiveOutcome::Applied && !Answer.Made.Rows.isEmpty()) {
+        // Deleted: none of its entries is in the list now; started: its entry plays.
+        const bool start = Change.Kind == TLiveChange::Start;
+        const TLiveSilent &made = Answer.Made;
+        QStringList where;
+        bool asChosen = true;
+        for (int k = 0; k < made.Rows.size(); ++k) {
+            const int row = StandsNow(made.Before, made.Rows[k], start ? made.Rows[k] : -1, Now.Files);
+            // A command runs and is passed over, a comment only stands there:
+            // neither plays afterwards.
+            const TEntryKind what = EntryKind(made.Before.value(made.Rows[k]));
+            const bool plays = what != ekCommand && what != ekComment && what != ekHourMarker;
+            const bool done = start ? (!plays || Now.Playing < 0 || row == Now.Playing) : row == -1;
+            asChosen = asChosen && done;
+            if (!done || made.Rows.size() > 1)
+                where << LiveStandsText(start ? TLiveRequest::Start : TLiveRequest::Delete, made.Captions.value(k), row,
+                                        Now.Index, Now.Playing);
+        }
+        if (asChosen)
+            return LiveChangeOutcome(Change, Answer);
+        QStringList out{meanwhile + QStringLiteral(": ") + where.join(QStringLiteral(", "))};
+        if (Answer.ListUnread)
+            out << LiveListUnreadText(Answer);
+        return out;
+    }
+    if (Change.Kind != TLiveChange::Insert)
+        return LiveChangeOutcome(Change, Answer);
+    // The inserts that went in, in the order the presenter put them.
+    QStringList files, captions;
+    for (int i = 0; i < reqs.size(); ++i)
+        if (Answer.Outcomes.value(i, TLiveOutcome::NotSent) == TLiveOutcome::Applied) {
+            files << reqs.at(i).File();
+            captions << (reqs.at(i).Caption.isEmpty() ? reqs.at(i).File() : reqs.at(i).Caption);
+        }
+    if (files.isEmpty())
+        return LiveChangeOutcome(Change, Answer);
+    if (Change.Place == TLivePlace::Next) {
+        std::reverse(files.begin(), files.end()); // sent backwards, each after the playing title
+        std::reverse(captions.begin(), captions.end());
+    }
+    bool asChosen = false;
+    switch (Change.Place) {
+    case TLivePlace::Append: asChosen = StandsAt(Now.Files, int(Now.Files.size() - files.size()), files); break;
+    case TLivePlace::Next: asChosen = Now.Playing >= 0 && StandsAt(Now.Files, Now.Playing + 1, files); break;
+    case TLivePlace::Before:
+    case TLivePlace::After: {
+        const int anchor = FoundRow(Answer.Placed.Before, Answer.Placed.Beside, Now.Files);
+        asChosen = anchor >= 0 && StandsAt(Now.Files, Change.Place == TLivePlace::After ? anchor + 1
+                                                                                          : anchor - int(files.size()),
+                                           files);
+        break;
+    }
+    }
+    if (asChosen)
+        return LiveChangeOutcome(Change, Answer);
+    // Elsewhere, or not at all: where each stands now, from the list.
+    QStringList where;
+    for (int i = 0; i < files.size(); ++i) {
+        const int n = int(Now.Files.count(files.at(i)));
+        const int row = n == 0 ? -1 : n == 1 ? int(Now.Files.indexOf(files.at(i))) : -2;
+        where << LiveStandsText(TLiveRequest::Insert, captions.at(i), row, Now.Index, Now.Playing);
+    }
+    QStringList out{meanwhile + QStringLiteral(": ") + where.join(QStringLiteral(", "))};
+    // What else the answers say (a refusal, no answer, a played anchor).
+    TLiveAnswer rest = Answer;
+    for (int i = 0; i < rest.Outcomes.size(); ++i)
+        if (rest.Outcomes[i] == TLiveOutcome::Applied) {
+            rest.Outcomes[i] = TLiveOutcome::NotSent;
+            rest.Results[i] = false;
+        }
+    out << LiveChangeOutcome(Change, rest);
     out.removeAll(QString());
     return out;
 }

@@ -22,26 +22,58 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <type_traits>
+
+struct TLiveAnswer;
+struct TLiveChange;
 
 // One request for the live list, sent in order with the others of its batch.
-// It cannot be made without a target.
-struct TLiveRequest {
+// Only the makers below make one, each of one kind of a closed set and with
+// a target (an entry as chosen, or a place): none carries a playout position
+// or a command line of the caller's own, so nothing can be sent beside the
+// routine's finding of its entries.
+class TLiveRequest {
+public:
     enum TKind { Insert, Delete, Move, Start, Command };
-    TLiveRequest(TKind Kind, TLiveTarget Target, QString File = {}, QString Title = {})
-        : Kind(Kind), Target(std::move(Target)), File(std::move(File)), Title(std::move(Title)) {}
+    // An entry line (and its cast title) put in at a place: before or after
+    // an entry, after the playing title, at the end, or after the insert
+    // before it in the same change. Any other target puts nothing in.
+    static TLiveRequest InsertAt(TLiveTarget Place, QString Line, QString Title = {}) {
+        return TLiveRequest(Insert, std::move(Place), std::move(Line), std::move(Title));
+    }
+    // The entries as chosen, deleted; started.
+    static TLiveRequest DeleteOf(const TLiveEntry &Entry) { return TLiveRequest(Delete, TLiveTarget::OnEntry(Entry)); }
+    static TLiveRequest DeleteOf(const QList<TLiveEntry> &Entries) {
+        return TLiveRequest(Delete, TLiveTarget::OnEntries(Entries));
+    }
+    static TLiveRequest StartOf(const TLiveEntry &Entry) { return TLiveRequest(Start, TLiveTarget::OnEntry(Entry)); }
     // A move of an entry to a place (before or after another entry, the end).
     static TLiveRequest MoveTo(const TLiveEntry &Entry, TLiveTarget To) {
         TLiveRequest r(Move, TLiveTarget::OnEntry(Entry));
-        r.To = std::move(To);
+        r.FTo = std::move(To);
         r.Caption = Entry.Caption();
         return r;
     }
-    TKind Kind = Insert;
-    TLiveTarget Target;
-    TLiveTarget To = TLiveTarget::End(); // Move: where the entry goes
-    // Insert: entry line and cast title; Command: the command line that
-    // changes the list ("clearplaylist"). Delete: filled when it goes.
-    QString File = {}, Title = {};
+    // The command lines that change the whole list: the list cleared
+    // ("clearplaylist"), or up to the playing title ("clearplaylist up");
+    // a random playlist of a folder put in ("getrandomplaylist <folder>").
+    enum TListCommand { ClearAll, ClearUp };
+    static TLiveRequest ClearList(TListCommand Which) {
+        return TLiveRequest(Command, TLiveTarget::Whole(),
+                            Which == ClearUp ? QStringLiteral("clearplaylist up") : QStringLiteral("clearplaylist"));
+    }
+    static TLiveRequest RandomPlaylist(const QString &Folder) {
+        return TLiveRequest(Command, TLiveTarget::Whole(), QStringLiteral("getrandomplaylist ") + Folder);
+    }
+
+    TKind Kind() const { return FKind; }
+    const TLiveTarget &Target() const { return FTarget; }
+    const TLiveTarget &To() const { return FTo; } // Move: where the entry goes
+    // Insert: entry line and cast title; Command: its line. Delete: filled
+    // when it goes.
+    const QString &File() const { return FFile; }
+    const QString &Title() const { return FTitle; }
+
     bool StopWhenRefused = false; // the rest of the batch is not sent when this one is refused
     // Insert with an empty Title: the server file whose "#EXTINF" line is
     // read on the worker and sent as the cast title. A file from outside is
@@ -55,7 +87,30 @@ struct TLiveRequest {
     // Sent only when the request before it went in: an entry that belongs
     // to the file inserted just before it.
     bool OnlyWhenApplied = false;
+
+private:
+    TLiveRequest(TKind Kind, TLiveTarget Target, QString File = {}, QString Title = {})
+        : FKind(Kind), FTarget(std::move(Target)), FFile(std::move(File)), FTitle(std::move(Title)) {}
+    TKind FKind = Insert;
+    TLiveTarget FTarget;
+    TLiveTarget FTo = TLiveTarget::End();
+    QString FFile, FTitle;
+    // The routine: the positions a delete goes with and an insert's title
+    // are filled when it goes; a batch's rows are given their places.
+    friend TLiveAnswer RunLiveRequests(const QList<TLiveRequest> &, IPlayoutControl *, TTarget,
+                                       const std::function<QString(const QString &, const QString &)> &,
+                                       const std::function<void(const QString &, const QString &)> &,
+                                       const QStringList &);
+    friend TLiveChange LiveInsertChange(QList<TLiveRequest> Rows, const TLiveTarget &Target, bool Local);
 };
+
+// Nobody else makes a request: not of a kind and a target of its choosing,
+// nor with a raw position or line.
+static_assert(!std::is_default_constructible_v<TLiveRequest> &&
+                  !std::is_constructible_v<TLiveRequest, TLiveRequest::TKind, TLiveTarget> &&
+                  !std::is_constructible_v<TLiveRequest, TLiveRequest::TKind, TLiveTarget, QString> &&
+                  !std::is_constructible_v<TLiveRequest, TLiveRequest::TKind, TLiveTarget, QString, QString>,
+              "an on-air request is made only by its makers, of a closed set of kinds");
 
 // What became of one request.
 enum class TLiveOutcome {
@@ -75,6 +130,8 @@ struct TLiveSilent {
     QList<int> Rows;
     QStringList Captions; // beside Rows
     int MadeRow = -1;
+    // A move: the row of the entry it goes beside; an insert: its anchor's row (else -1).
+    int Beside = -1;
 };
 
 struct TLiveAnswer {
@@ -87,12 +144,27 @@ struct TLiveAnswer {
     QStringList Doubt;    // captions of chosen entries that could not be told from a namesake
     QStringList Moved;    // captions of chosen entries whose file stands once, elsewhere: moved, or a namesake
     QStringList Played;   // captions of entries an insert was to go beside, played by the time it went: not sent
+    QStringList NeverAirs; // captions of entries a move would have taken before the playing title: not sent
+    bool PlayingUnread = false; // inserts beside an entry not sent: the playing position could not be read
     bool ListUnread = false; // requests naming an entry were not sent: the list could not be read
     bool ListNoAnswer = false; // ... and the read got no answer from RadioBOSS
     TLiveSilent Silent;      // a move, delete or start that got no answer (else Rows empty)
     // A move the playout confirmed: the list just before it, the entry's
     // row and the row it went to (else Rows empty).
     TLiveSilent MoveMade;
+    // The first insert beside an entry that went: the list just before it
+    // and its anchor's row (Beside; else Before empty).
+    TLiveSilent Placed;
+    // A delete or a start the playout confirmed: the list just before it and
+    // the rows of its entries (else Rows empty).
+    TLiveSilent Made;
+};
+
+// The list as read again after a change's answer: each row's file, its "#"
+// column, and the playing row (-1: none or not known).
+struct TLiveReadBack {
+    QStringList Files, Index;
+    int Playing = -1;
 };
 
 // Where an on-air insert was to go, for what is said of it: at the end,
@@ -162,6 +234,13 @@ int LiveInsertStands(const QStringList &Before, const QStringList &Now, const QS
 // read again). An entry whose anchor was gone was said already and is not
 // told again.
 QStringList LiveChangeOutcome(const TLiveChange &Change, const TLiveAnswer &Answer);
+// What is said of a change once the list was read again after its answer
+// (the words come from the list, not from the request): as LiveChangeOutcome
+// when the list shows a move, an insert, a delete or a start as the
+// presenter chose it; when it shows it elsewhere or not at all, that the
+// list changed meanwhile and where each entry stands now (or that it is not
+// there, or cannot be told, or does not play).
+QStringList LiveChangeOutcomeRead(const TLiveChange &Change, const TLiveAnswer &Answer, const TLiveReadBack &Now);
 // What is said of a playlist sent to the on-air list (Anchor: its name):
 // the entries sent, and refused (the first one in the playout's words); a
 // clear that was refused stops the send;

@@ -1,14 +1,17 @@
 #include "onairkey.h"
 
+#include "onair/listalignment.h"
 #include "onair/livetarget.h"
 
 TOnAirRowMap::TOnAirRowMap(const QList<TOnAirKey> &OldKeys, const QList<TOnAirKey> &NewKeys) {
     FOldFiles.reserve(OldKeys.size());
     for (const TOnAirKey &k : OldKeys)
         FOldFiles << k.File;
-    FNewFiles.reserve(NewKeys.size());
+    QStringList newFiles;
+    newFiles.reserve(NewKeys.size());
     for (const TOnAirKey &k : NewKeys)
-        FNewFiles << k.File;
+        newFiles << k.File;
+    FAligned = std::make_shared<const TListAlignment>(FOldFiles, newFiles);
 }
 
 int TOnAirRowMap::Find(const TOnAirKey &Key, int OldRow) const {
@@ -17,5 +20,5 @@ int TOnAirRowMap::Find(const TOnAirKey &Key, int OldRow) const {
     if (OldRow < 0 || OldRow >= FOldFiles.size() || FOldFiles[OldRow] != Key.File)
         return -1;
     int row = -1;
-    return TLiveEntry::Find(FOldFiles, OldRow, FNewFiles, row) == TLiveEntry::Found ? row : -1;
+    return FAligned->Find(OldRow, row) == TLiveEntry::Found ? row : -1;
 }

@@ -6,6 +6,9 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
+
+class TListAlignment;
 
 // Its playout position and its file.
 struct TOnAirKey {
@@ -16,12 +19,14 @@ struct TOnAirKey {
 
 // Finds where a row of the list as it was (OldKeys) went in the list as read
 // now (NewKeys): the row the entry can only be (TLiveEntry::FindIn); else
-// -1. A namesake that may be another entry is never taken for it.
+// -1. A namesake that may be another entry is never taken for it. The two
+// lists are aligned once, when the map is made; each row is looked up in it.
 class TOnAirRowMap {
 public:
     TOnAirRowMap(const QList<TOnAirKey> &OldKeys, const QList<TOnAirKey> &NewKeys);
     int Find(const TOnAirKey &Key, int OldRow) const;
 
 private:
-    QStringList FOldFiles, FNewFiles;
+    QStringList FOldFiles;
+    std::shared_ptr<const TListAlignment> FAligned;
 };

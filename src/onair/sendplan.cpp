@@ -29,8 +29,8 @@ TLiveChange LiveSendChange(const TSendJob &Job, const QString &Caption) {
     for (int i = 0; i < Job.Entries.size(); ++i) {
         const QString &entry = Job.Entries.at(i);
         const bool file = IsFileEntry(EntryKind(entry));
-        TLiveRequest r(TLiveRequest::Insert, Job.AsNext ? TLiveTarget::NextToPlay() : TLiveTarget::End(), entry,
-                       file ? QString() : Job.Titles.value(i));
+        TLiveRequest r = TLiveRequest::InsertAt(Job.AsNext ? TLiveTarget::NextToPlay() : TLiveTarget::End(), entry,
+                                                file ? QString() : Job.Titles.value(i));
         // Named as the presenter knows it: the file's name, else its title.
         const QString name = entry.mid(entry.lastIndexOf(QLatin1Char('\\')) + 1).trimmed();
         r.Caption = file || Job.Titles.value(i).isEmpty() ? name : Job.Titles.value(i);
@@ -41,7 +41,7 @@ TLiveChange LiveSendChange(const TSendJob &Job, const QString &Caption) {
     c.Anchor = Caption;
     if (Job.Replace) {
         // Appending onto the old list would play both: the clear's own answer decides.
-        TLiveRequest clear(TLiveRequest::Command, TLiveTarget::Whole(), QStringLiteral("clearplaylist"));
+        TLiveRequest clear = TLiveRequest::ClearList(TLiveRequest::ClearAll);
         clear.StopWhenRefused = true;
         clear.Caption = Caption;
         c.Requests.prepend(clear);

@@ -1,7 +1,7 @@
 #include "simsupport/playoutsim.h"
 
 #include "backend/bossadapter.h"
-#include "backend/radiobosscontrol.h"
+#include "backend/radiobossbackend.h"
 #include "support/testsupport.h"
 
 #include <functional>
@@ -18,7 +18,9 @@ protected:
 
     TProgramDir dir;
     TPlayoutSim sim;
-    TRadioBOSSControl ctl;
+    // The control as the backend makes it.
+    IPlayoutControlPtr made = CreatePlayout(bkRadioBOSS);
+    IPlayoutControl &ctl = *made;
 };
 } // namespace
 

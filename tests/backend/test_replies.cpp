@@ -2,7 +2,7 @@
 
 #include "backend/bossadapter.h"
 #include "backend/playlistreplies.h"
-#include "backend/radiobosscontrol.h"
+#include "backend/radiobossbackend.h"
 #include "support/testsupport.h"
 
 TEST(PlaylistReply, ParseTable) {
@@ -189,7 +189,8 @@ TEST(ControlReads, OutcomesAgainstTheSimulator) {
     TProgramDir dir;
     TPlayoutSim sim;
     KV_REQUIRE_SIM(sim);
-    TRadioBOSSControl ctl;
+    const IPlayoutControlPtr made = CreatePlayout(bkRadioBOSS);
+    IPlayoutControl &ctl = *made;
     TPlaylistData pl;
     TPlaybackData pb;
     QString err;

@@ -142,3 +142,32 @@ TEST_F(Simulator, DelayedAnswerStillArrives) {
     EXPECT_TRUE(Get(QStringLiteral("action=playbackinfo")).contains(QStringLiteral("<Playback ")));
     sim.Control(QStringLiteral("delay=0"));
 }
+
+// A comment in the list only stands there, as on a station: it has no
+// length, playback passes over it, and "play" on it starts the title after.
+TEST_F(Simulator, ACommentEntryHasNoLengthAndIsNeverPlayed) {
+    // After the playing title: a comment, then a song.
+    ASSERT_EQ(Enc(QStringLiteral("action=inserttrack&filename=") + URLEncodeUTF8(QStringLiteral("Moderation.comment")) +
+                  QStringLiteral("&pos=-2")),
+              QStringLiteral("OK"));
+    const QString list = Get(QStringLiteral("action=getplaylist2"));
+    const QRegularExpression row(QStringLiteral("FILENAME=\"Moderation.comment\"[^>]*DURATION=\"([^\"]*)\""));
+    const QRegularExpressionMatch m = row.match(list);
+    ASSERT_TRUE(m.hasMatch()) << list.toStdString();
+    EXPECT_EQ(m.captured(1), QStringLiteral("00:00"));
+    auto field = [this](const char *Name) {
+        const QRegularExpression re(QStringLiteral("%1=\"(\\d+)\"").arg(QLatin1String(Name)));
+        return re.match(Get(QStringLiteral("action=playbackinfo"))).captured(1).toLongLong();
+    };
+    auto playing = [&field] { return int(field("playlistpos")); };
+    sim.Control(QStringLiteral("hold=1"));
+    const int before = playing();
+    ASSERT_GT(before, 0);
+    // The title that plays ends: the next one is the song after the comment.
+    sim.Control(QStringLiteral("advance=") + QString::number(field("len") - field("pos") + 1000));
+    EXPECT_EQ(playing(), before + 2);
+    // Started by hand, the comment gives way to the title after it.
+    ASSERT_EQ(Get(QStringLiteral("action=command&cmd=play ") + QString::number(before + 1)), QStringLiteral("OK"));
+    EXPECT_EQ(playing(), before + 2);
+    sim.Control(QStringLiteral("hold=0"));
+}

@@ -1,6 +1,7 @@
 #include "simsupport/playoutsim.h"
 
 #include "backend/bossadapter.h"
+#include "bossplaylist.h"
 #include "backend/bosstrace.h"
 #include "backend/curltransport.h"
 #include "core/entrykinds.h"

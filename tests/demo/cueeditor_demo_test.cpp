@@ -909,3 +909,66 @@ INSTANTIATE_TEST_SUITE_P(Ways, CueEditorTypedTagEnd,
                          ::testing::Values(TTypedTagEnd::LogOut, TTypedTagEnd::Yes, TTypedTagEnd::No,
                                            TTypedTagEnd::Cancel),
                          TypedTagEndName);
+
+// A cue key while the song's length is still counted: a position has nothing
+// to be measured against yet (it went to 0 s, and the cue set then was
+// dropped when the length came, the editor still saying it had a change).
+// The key waits for the length, and says so; once the length is known the
+// same key sets the cue where the song is heard.
+TEST_F(CueEditorDemo, ACueKeyWhileTheLengthIsCountedWaitsForTheLengthAndSaysSo) {
+    ASSERT_TRUE(Db.Create());
+    ASSERT_TRUE(Db.Exec(QStringLiteral("INSERT INTO tracks2 (track_id, fn, intro, outro, level, rating) VALUES "
+                                       "(21, 'E:\\\\Music\\\\Hour.mp3', NULL, -1, 0, 2)")));
+    const TAdminDbParams p = Db.Params();
+    ASSERT_TRUE(Demo.ConnectTrackDb(p.Server, p.Port, p.Database, p.User, p.Password));
+    ASSERT_TRUE(MakeUncountedMp3(Demo.File(QStringLiteral("Music/Hour.mp3")), 60));
+    std::promise<void> go;
+    std::shared_future<void> gate = go.get_future().share();
+    struct TOpen {
+        std::promise<void> &Go;
+        ~TOpen() {
+            try {
+                Go.set_value();
+            } catch (const std::future_error &) {
+            }
+        }
+    } open{go};
+    Player().SetLengthMeasure([gate](const QString &File) {
+        gate.wait_for(std::chrono::seconds(60));
+        return TPlayTrkLoader::Measure(File);
+    });
+    ASSERT_TRUE(F().PlayTrk(QStringLiteral("/Music/Hour.mp3"), false));
+    ASSERT_TRUE(Demo.WaitFor([&] { return Player().HasStream(); }));
+    ASSERT_LT(Player().LengthFrames(), 0);
+    ASSERT_NO_FATAL_FAILURE(OpenTagsPanelRead());
+    Demo.Key(Qt::Key_F3);
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Intro:")));
+    const qint64 before = F().CuePoints.at(2).Pos;
+    for (const Qt::KeyboardModifiers m : {Qt::KeyboardModifiers(Qt::ShiftModifier), Qt::KeyboardModifiers()}) {
+        // Shift+Enter sets, Space sets and plays back: neither at 0 s. What
+        // the program asks the voice to say (its speech trace): the voice
+        // itself shares its worker with the count held here.
+        const qsizetype queued = Demo.Queued().size();
+        Demo.Key(m == Qt::ShiftModifier ? Qt::Key_Return : Qt::Key_Space, m);
+        const QString wait = Tr(QStringLiteral("Cue-Len-Wait-Spk"));
+        ASSERT_TRUE(Demo.WaitFor([&] { return Demo.Queued().mid(queued).join(QLatin1Char('|')).contains(wait); }))
+            << Demo.Queued().mid(queued).join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(Demo.Queued().mid(queued).filter(QStringLiteral("Intro gesetzt")).isEmpty());
+        EXPECT_EQ(Demo.Queued().mid(queued).filter(wait).size(), 1); // said once, also by the key of two steps
+        EXPECT_EQ(F().CuePoints.at(2).Pos, before);
+        EXPECT_FALSE(Editor().CuesChanged());
+    }
+
+    go.set_value();
+    ASSERT_TRUE(Demo.WaitFor([&] { return Player().LengthFrames() > 0; }, 60000));
+    ASSERT_TRUE(Demo.WaitFor([&] { return Editor().TrackId() == 21 && !Editor().Busy(); }, 30000));
+    EXPECT_FALSE(Editor().CuesChanged()); // nothing was set meanwhile: no change
+    Demo.Key(Qt::Key_F3);
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Intro:")));
+    Demo.Key(Qt::Key_L, Qt::ShiftModifier); // 100 ms on
+    ASSERT_TRUE(Demo.WaitFor([&] { return !Editor().Auditioning(); }));
+    Demo.Key(Qt::Key_Return, Qt::ShiftModifier);
+    ASSERT_TRUE(Demo.Spoken(QStringLiteral("Intro gesetzt")));
+    EXPECT_GT(F().CuePoints.at(2).Pos, 0);
+    EXPECT_TRUE(Editor().CuesChanged());
+}

@@ -112,7 +112,7 @@ TEST_F(DemoHandOn, TheOutcomeOfAChangeComesBeforeTheFocusLineThatFollowsIt) {
              Demo.Key(onair, Qt::Key_Return);
              ASSERT_TRUE(Demo.ChooseInMenu(QStringLiteral("PLStart1")));
          },
-         TransLang(QStringLiteral("OAL-Start-Done-Msg"), {started}), [&] { return OnAirLineOf(started); },
+         TransLang(QStringLiteral("OAL-Start-Done-Msg"), {started, 4}), [&] { return OnAirLineOf(started); },
          QRegularExpression(anyNumber + QRegularExpression::escape(started))},
         {"on-air delete refused after its question",
          [&] {

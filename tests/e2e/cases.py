@@ -3189,7 +3189,7 @@ def cue_mark_chosen_entry():
         assert rows[4] == "Station ID.mp3", rows
         mark = len(d.speech())
         d.key("ctrl+alt+Return")
-        _said_since(d, mark, "Station ID.mp3 gestartet", "the start of the marked entry said")
+        _said_since(d, mark, "Station ID.mp3 an Position 5 gestartet", "the start of the marked entry said")
         assert d.sim("lastcommand") == "play 5", d.sim("lastcommand")
 
 
@@ -3216,7 +3216,7 @@ def cue_mark_moved_past():
         _said_since(d, mark, "von Position 2 nach 3 verschoben", "the move said")
         mark = len(d.speech())
         d.key("ctrl+alt+Return")
-        _said_since(d, mark, "Station ID.mp3 gestartet", "the start of the marked entry said")
+        _said_since(d, mark, "Station ID.mp3 an Position 2 gestartet", "the start of the marked entry said")
         assert d.sim("lastcommand") == "play 2", d.sim("lastcommand")
 
 
@@ -3268,5 +3268,110 @@ def onair_insert_after_ended_title():
         assert d.sim_playlist().count("Morning.mp3") == held, "an entry went in after the played title"
 
 
+def _sim_files(d):
+    """The simulator's list, each row's file in order."""
+    return re.findall(r'FILENAME="([^"]*)"', d.sim_playlist())
+
+
+def _other_hand_after_the_changes_read(d):
+    """Another hand puts a title first as soon as the program's change has
+    read the list for its request (RadioBOSS answers in 3 s): the request
+    comes after it."""
+    d.until(lambda: "action=getplaylist2" in d.sim("requests"), "the change's read of the list")
+    _sim_insert(d, 1, "D:\\Music\\Other Hand.mp3")
+
+
+def onair_words_from_list_read():
+    """RadioBOSS answers in 3 s and another hand puts a title in between the
+    read of a change and its request: a move by the row menu and an insert
+    after a row are said as the list read after the answer shows them (where
+    the entry stands, and that the list changed meanwhile), never as the
+    place chosen; each matches the simulator's list afterwards."""
+    with Desktop("onairwords") as d:
+        onair, rows = _onair_first_row(d)
+        assert rows[1] == "Station ID.mp3", rows
+        d.key("Down")
+        d.until(lambda: ": 2, " in d.status(), "row 2 chosen")
+        d.key("Menu")
+        d.until(lambda: _popup_child(d, d.main), "the row's menu")
+        d.sim("delay=3000")
+        d.sim("clear")
+        mark = len(d.speech())
+        d.choose_in_menu("eine Zeile nach unten schieben")
+        _other_hand_after_the_changes_read(d)
+        _said_since(d, mark, "inzwischen geändert", "the move said from the list read after it")
+        d.sim("delay=0")
+        files = _sim_files(d)
+        at = files.index("D:\\Jingles\\Station ID.mp3") + 1
+        said = [s for s in d.speech()[mark:] if "inzwischen geändert" in s]
+        assert f"„Station ID.mp3“ steht jetzt an Position {at}" in said[0], (said, files)
+        assert not any("verschoben" in s for s in d.speech()[mark:]), d.speech()[mark:]
+
+        # An entry still to come (the title put first moved the playing one down).
+        rivets = "The Rivets - Über den Dächern.mp3"
+        rows = _f5_rows(d, onair, lambda r: len(r) == len(files), "the on-air list read again")
+        d.click_row(onair, rows.index(rivets))
+        d.until(lambda: rivets in d.status(), "The Rivets chosen")
+        _music_row_menu(d, "Morning.mp3")
+        d.sim("delay=3000")
+        d.sim("clear")
+        mark = len(d.speech())
+        d.choose_in_menu(f"Morning.mp3 nach {rivets} einfügen")
+        _other_hand_after_the_changes_read(d)
+        _said_since(d, mark, "inzwischen geändert", "the insert said from the list read after it")
+        d.sim("delay=0")
+        files = _sim_files(d)
+        morning = [i for i, f in enumerate(files) if f.endswith("\\Morning.mp3")]
+        assert len(morning) == 1, files
+        said = [s for s in d.speech()[mark:] if "inzwischen geändert" in s]
+        assert f"„Morning.mp3“ steht jetzt an Position {morning[0] + 1}" in said[0], (said, files)
+        assert not files[morning[0] - 1].endswith(rivets), files
+        assert not any("eingefügt" in s for s in d.speech()[mark:]), d.speech()[mark:]
+
+
+def onair_mark_place_told():
+    """The marked entry (the second of two of one file) deleted by another
+    hand, then F5: the mark's drop is said with its true reason and, in the
+    same line, where the automatic mark stands now; Ctrl+Alt+Enter starts
+    that entry and says its position."""
+    with Desktop("markplace") as d:
+        onair, rows = _onair_first_row(d)
+        _sim_insert(d, 4, "D:\\Jingles\\Station ID.mp3")
+        rows = _f5_rows(d, onair, lambda r: r.count("Station ID.mp3") == 2, "Station ID twice in the on-air list")
+        assert rows[1] == "Station ID.mp3" and rows[3] == "Station ID.mp3", rows
+        mark = len(d.speech())
+        d.key("ctrl+alt+Down", "ctrl+alt+Down")
+        _said_since(d, mark, "4, Station ID vorgemerkt", "the mark on the second Station ID")
+        _other_hand(d, "action=delete&pos=4")
+        mark = len(d.speech())
+        _f5_rows(d, onair, lambda r: r.count("Station ID.mp3") == 1, "the marked entry gone from the list")
+        _said_since(d, mark, "Vormerkung entfällt, der Titel ist nicht mehr in der Liste; jetzt vorgemerkt: 2, Station ID",
+                    "the drop said with its reason and the mark's place")
+        mark = len(d.speech())
+        d.key("ctrl+alt+Return")
+        _said_since(d, mark, "Station ID.mp3 an Position 2 gestartet", "the start said with its position")
+        assert d.sim("lastcommand") == "play 2", d.sim("lastcommand")
+
+
+def onair_row_after_read_delete():
+    """A row clicked as soon as F5's read is said stays chosen: Delete right
+    after asks for it; so it does on the command row after the playing title."""
+    with Desktop("rowafterread") as d:
+        onair, rows = _onair_first_row(d)
+        for row in (3, 4):  # Mila & Co, then the stop command
+            name = rows[row]
+            mark = len(d.speech())
+            d.key("F5")
+            _said_since(d, mark, "Sendeliste gelesen", "the read of F5 said")
+            d.click_row(onair, row)
+            d.key("Delete")
+            box = d.dialog()
+            assert name in _box_text(d, box), _box_text(d, box)
+            d.key("Escape")
+            d.no_dialog()
+            assert "action=delete" not in d.sim("requests"), "Escape deleted the entry"
+
+
 CASES.update({f.__name__: f for f in (cue_mark_chosen_entry, cue_mark_moved_past, onair_other_hand_start,
-                                      onair_insert_after_ended_title)})
+                                      onair_insert_after_ended_title, onair_words_from_list_read,
+                                      onair_mark_place_told, onair_row_after_read_delete)})

@@ -426,13 +426,16 @@ TEST_F(EntriesTest, DroppingOnTheLiveListSendsEveryRowAndSaysItOnce) {
     EXPECT_EQ(Commands().filter(QStringLiteral("move")),
               QStringList{QStringLiteral("action=move&pos1=%1&pos2=%2").arg(from).arg(onto)});
     EXPECT_TRUE(Sink->Said(TransLang(QStringLiteral("OAL-Mov-Done-Msg"), {moved, from, onto}))) << Sink->Spoken.join('|').toStdString();
+    // Into the top band: before the title that plays, where it would never
+    // air; nothing is moved, and that is said.
     SelectOnly(l, {2});
-    const int from2 = l->topLevelItem(2)->text(4).toInt();
+    const QString moved2 = l->topLevelItem(2)->text(0);
     Sim->ClearRequests();
+    Sink->Spoken.clear();
     EXPECT_TRUE(Drag(l->header(), QEvent::Drop, QPoint(20, 3)));
     ASSERT_TRUE(WaitLive());
-    EXPECT_EQ(Commands().filter(QStringLiteral("move")),
-              QStringList{QStringLiteral("action=move&pos1=%1&pos2=1").arg(from2)});
+    EXPECT_TRUE(Commands().filter(QStringLiteral("move")).isEmpty()) << S(Commands().join('|'));
+    EXPECT_TRUE(Sink->Said(TransLang(QStringLiteral("OAL-Mov-Played-Msg"), {moved2}))) << S(Sink->Spoken.join('|'));
 }
 
 TEST_F(EntriesTest, PreListeningMarksARowThatCannotPlay) {
@@ -789,7 +792,9 @@ TEST_F(EntriesTest, ADeleteWhoseRowWentTouchesNoNamesake) {
     ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(Commands().filter(QStringLiteral("action=delete")).isEmpty()) << S(Commands().join('|'));
     EXPECT_EQ(PlayoutFiles(), before);
-    EXPECT_TRUE(Sink->Said(TransLang(QStringLiteral("OAL-Entry-Doubt-Msg"), {QStringLiteral("stop.command")})))
+    // Said with the true reason: the other entry of its file stands where
+    // it stood, so the one chosen is the one that went.
+    EXPECT_TRUE(Sink->Said(TransLang(QStringLiteral("OAL-Entry-Gone-Msg"), {QStringLiteral("stop.command")})))
         << S(Sink->Spoken.join('|'));
     EXPECT_FALSE(Sink->Spoken.join('|').contains(QStringLiteral("gelöscht"))) << S(Sink->Spoken.join('|'));
 }
@@ -1142,7 +1147,7 @@ TEST_F(EntriesTest, EveryOnAirChangeSaysItsOutcomeAndPlace) {
          },
          [&](const QStringList &L) { return L; }, {},
          [&](TAnswer A) {
-             return A == Applied   ? QStringList{TransLang(QStringLiteral("OAL-Start-Done-Msg"), {mila})}
+             return A == Applied   ? QStringList{TransLang(QStringLiteral("OAL-Start-Done-Msg"), {mila, 4})}
                     : A == Refused ? QStringList{TransLang(QStringLiteral("OAL-Start-Refused-Msg"), {mila, busy})}
                                    : noAnswer(mila);
          },

@@ -6,10 +6,12 @@
 // it). The model gives each entry an id the routine never sees: it tells
 // which entry a request really touched, and whether what is said of it holds.
 #include "support/liveentryfortests.h"
+#include "onair/listalignment.h"
 #include "onair/liverequests.h"
 
 #include "support/stubplayout.h"
 
+#include <QHash>
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <rapidcheck/gtest.h>
@@ -497,8 +499,8 @@ struct TPresenterChange : TCmd {
                                                          : TLiveTarget::End();
             QList<TLiveRequest> rows;
             for (int i = 0; i < Rows; ++i) {
-                TLiveRequest r(TLiveRequest::Insert, place, Pool[(File + i) % Pool.size()], QStringLiteral("t"));
-                r.Caption = r.File;
+                TLiveRequest r = TLiveRequest::InsertAt(place, Pool[(File + i) % Pool.size()], QStringLiteral("t"));
+                r.Caption = r.File();
                 rows << r;
             }
             change = LiveInsertChange(rows, place, false);
@@ -518,7 +520,7 @@ struct TPresenterChange : TCmd {
             QList<TLiveEntry> chosen = {EntryAt(W, row)};
             if (Kind == DeleteTwo)
                 chosen << EntryAt(W, row2);
-            TLiveRequest r(TLiveRequest::Delete, TLiveTarget::OnEntries(chosen));
+            TLiveRequest r = TLiveRequest::DeleteOf(chosen);
             r.Caption = shown[row].File;
             change.Requests = {r};
             break;
@@ -526,7 +528,7 @@ struct TPresenterChange : TCmd {
         case Start:
         case StartMark: {
             change.Kind = TLiveChange::Start;
-            TLiveRequest r(TLiveRequest::Start, TLiveTarget::OnEntry(Kind == StartMark ? *W.Mark : EntryAt(W, row)));
+            TLiveRequest r = TLiveRequest::StartOf(Kind == StartMark ? *W.Mark : EntryAt(W, row));
             r.Caption = shown[row].File;
             change.Requests = {r};
             break;
@@ -738,10 +740,10 @@ struct TPresenterChange : TCmd {
             const TPeerOp &op = ops[opOf[quiet]];
             const TLiveRequest &r = change.Requests[quiet];
             TSilentCheck c;
-            c.Kind = r.Kind;
+            c.Kind = r.Kind();
             c.Late = op.Late;
-            if (r.Kind == TLiveRequest::Insert) {
-                c.File = r.File;
+            if (r.Kind() == TLiveRequest::Insert) {
+                c.File = r.File();
                 c.SentPos = a.Positions[quiet];
                 c.Before = FilesOf(op.Before); // the list as it was when the request went
                 c.Made = op.Touched.value(0, -1);
@@ -755,7 +757,7 @@ struct TPresenterChange : TCmd {
                 unsure = true;
             }
             c.Unsure = unsure;
-            if (r.Kind == TLiveRequest::Insert || !a.Silent.Rows.isEmpty())
+            if (r.Kind() == TLiveRequest::Insert || !a.Silent.Rows.isEmpty())
                 W.Silent = c;
             ReadAgain(W);
             return;
@@ -838,7 +840,7 @@ TEST(LiveProperty, LaterRowsOfABatchBesidePlayed) {
         const TLiveTarget place = c.Before ? TLiveTarget::BeforeEntry(anchor) : TLiveTarget::AfterEntry(anchor);
         QList<TLiveRequest> rows;
         for (const QString &f : {Pool[0], Pool[1]}) {
-            TLiveRequest r(TLiveRequest::Insert, place, f, QStringLiteral("t"));
+            TLiveRequest r = TLiveRequest::InsertAt(place, f, QStringLiteral("t"));
             r.Caption = f;
             rows << r;
         }
@@ -846,5 +848,135 @@ TEST(LiveProperty, LaterRowsOfABatchBesidePlayed) {
         EXPECT_FALSE(a.Played.isEmpty());
         EXPECT_EQ(Show(w.Peer.List).toStdString(), Show(w.Shown).toStdString());
         EXPECT_FALSE(a.Outcomes.contains(TLiveOutcome::Applied));
+    }
+}
+
+namespace {
+// Where row I of Shown stands in Now, worked out for that row alone over
+// the whole tables: the finder as it was before the lists were aligned
+// once per read, kept as the measure of the one alignment.
+TLiveEntry::TFound FindOneRow(const QStringList &Shown, int I, const QStringList &Now, int &NowRow) {
+    NowRow = -1;
+    if (I < 0 || I >= Shown.size())
+        return TLiveEntry::Gone;
+    if (Now == Shown) {
+        NowRow = I;
+        return TLiveEntry::Found;
+    }
+    const QString file = Shown[I];
+    const int n = int(Shown.size()), m = int(Now.size());
+    const int inShown = int(Shown.count(file)), inNow = int(Now.count(file));
+    if (inNow == 0)
+        return TLiveEntry::Gone;
+    if (inNow > inShown)
+        return TLiveEntry::Ambiguous;
+    // P[a][j]: common length of Shown[0, a) and Now[0, j); S[a][j]: of Shown[a, n) and Now[j, m).
+    std::vector<std::vector<int>> P(n + 1, std::vector<int>(m + 1, 0)), S(n + 1, std::vector<int>(m + 1, 0));
+    for (int a = 1; a <= n; ++a)
+        for (int j = 1; j <= m; ++j)
+            P[a][j] = Shown[a - 1] == Now[j - 1] ? P[a - 1][j - 1] + 1 : std::max(P[a - 1][j], P[a][j - 1]);
+    for (int a = n - 1; a >= 0; --a)
+        for (int j = m - 1; j >= 0; --j)
+            S[a][j] = Shown[a] == Now[j] ? S[a + 1][j + 1] + 1 : std::max(S[a + 1][j], S[a][j + 1]);
+    const int whole = P[n][m];
+    int without = 0;
+    for (int j = 0; j <= m; ++j)
+        without = std::max(without, P[I][j] + S[I + 1][j]);
+    if (without == whole)
+        return TLiveEntry::Ambiguous;
+    if (inShown == 1 && inNow == 1) {
+        NowRow = int(Now.indexOf(file));
+        return TLiveEntry::Found;
+    }
+    int found = -1, count = 0;
+    for (int j = 0; j < m; ++j)
+        if (Now[j] == file && P[I][j] + 1 + S[I + 1][j + 1] == whole) {
+            found = j;
+            ++count;
+        }
+    if (count != 1)
+        return TLiveEntry::Ambiguous;
+    const bool hasPrev = I > 0, hasNext = I + 1 < n;
+    const bool prevStays = hasPrev && found > 0 && Now[found - 1] == Shown[I - 1];
+    const bool nextStays = hasNext && found + 1 < m && Now[found + 1] == Shown[I + 1];
+    if ((hasPrev || hasNext) && !prevStays && !nextStays)
+        return TLiveEntry::Ambiguous;
+    NowRow = found;
+    return TLiveEntry::Found;
+}
+
+// Every row of Shown by the finder of one row; then a row in doubt whose
+// file's entries now are all found as other rows is gone.
+QList<QPair<TLiveEntry::TFound, int>> FindEachRow(const QStringList &Shown, const QStringList &Now) {
+    QList<QPair<TLiveEntry::TFound, int>> rows;
+    QHash<QString, int> found;
+    for (int i = 0; i < Shown.size(); ++i) {
+        int at = -1;
+        const TLiveEntry::TFound f = FindOneRow(Shown, i, Now, at);
+        rows.append({f, at});
+        if (f == TLiveEntry::Found)
+            ++found[Shown[i]];
+    }
+    for (int i = 0; i < Shown.size(); ++i)
+        if (rows[i].first == TLiveEntry::Ambiguous && found.value(Shown[i]) == Now.count(Shown[i]))
+            rows[i] = {TLiveEntry::Gone, -1};
+    return rows;
+}
+} // namespace
+
+// The lists aligned once per read find every row where the finder of one
+// row finds it: after a few changes (the band) and after a reshuffle (the
+// whole tables, a few rows at a time).
+RC_GTEST_PROP(LiveProperty, OneAlignmentFindsEachRowAsTheFinderOfOneRow, ()) {
+    const int files = *rc::gen::inRange(1, 6);
+    const int n = *rc::gen::inRange(0, 40);
+    QStringList shown;
+    for (int i = 0; i < n; ++i)
+        shown << QString::number(*rc::gen::inRange(0, files));
+    QStringList now = shown;
+    const bool reshuffle = *rc::gen::inRange(0, 4) == 0;
+    if (reshuffle) {
+        now.clear();
+        const int m = *rc::gen::inRange(0, 40);
+        for (int i = 0; i < m; ++i)
+            now << QString::number(*rc::gen::inRange(0, files + 1));
+    } else {
+        const int changes = *rc::gen::inRange(0, 6);
+        for (int c = 0; c < changes; ++c) {
+            const int kind = *rc::gen::inRange(0, 3);
+            if (kind == 0 || now.isEmpty())
+                now.insert(*rc::gen::inRange(0, int(now.size()) + 1), QString::number(*rc::gen::inRange(0, files + 1)));
+            else if (kind == 1)
+                now.removeAt(*rc::gen::inRange(0, int(now.size())));
+            else
+                now.move(*rc::gen::inRange(0, int(now.size())), *rc::gen::inRange(0, int(now.size())));
+        }
+    }
+    // Now and then the band may hold only a few cells: the whole tables then.
+    const bool narrow = *rc::gen::inRange(0, 3) == 0;
+    const TListAlignment aligned(shown, now, narrow ? 64 : TListAlignment::DefaultBandCells);
+    const auto want = FindEachRow(shown, now);
+    for (int i = 0; i < n; ++i) {
+        int got = -1;
+        const TLiveEntry::TFound g = aligned.Find(i, got);
+        RC_ASSERT(int(g) == int(want[i].first));
+        RC_ASSERT(got == want[i].second);
+    }
+}
+
+// Long lists that differ wholesale take the whole tables, a few rows at a
+// time (the band would be too wide): each row as the finder of one row.
+TEST(LiveProperty, ListsThatDifferWholesaleAreAlignedWhole) {
+    QStringList shown, now;
+    for (int i = 0; i < 300; ++i)
+        shown << QString::number(i % 97);
+    for (int i = 0; i < 280; ++i)
+        now << QString::number((i * 7) % 101);
+    const TListAlignment aligned(shown, now, qint64(300) * 300);
+    const auto want = FindEachRow(shown, now);
+    for (int i = 0; i < 300; ++i) {
+        int got = -1;
+        EXPECT_EQ(int(aligned.Find(i, got)), int(want[i].first)) << i;
+        EXPECT_EQ(got, want[i].second) << i;
     }
 }

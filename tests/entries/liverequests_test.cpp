@@ -89,8 +89,10 @@ TEST(LiveRequests, AnEditActsWhereItsEntryStandsNowOrNotAtAll) {
          {"delete 3", "add 3 setvol 80.command [80 -]"}, {}, {}},
         {"shifted up", {"stop.command", "E:\\b.mp3", "stop.command"}, true,
          {"delete 1", "add 1 setvol 80.command [80 -]"}, {}, {}},
-        // The same file elsewhere is another entry: nothing is touched.
-        {"gone, its twin further down", {"E:\\a.mp3", "E:\\b.mp3", "stop.command"}, true, {}, {}, {"stop.command"}},
+        // The same file elsewhere is another entry: nothing is touched. It
+        // stands where it stood and no other entry of the file is left: the
+        // one chosen went.
+        {"gone, its twin further down", {"E:\\a.mp3", "E:\\b.mp3", "stop.command"}, true, {}, {"stop.command"}, {}},
         {"gone", {"E:\\a.mp3", "E:\\b.mp3"}, true, {}, {"stop.command"}, {}},
         {"list not readable", start, false, {}, {}, {}},
     };
@@ -99,10 +101,9 @@ TEST(LiveRequests, AnEditActsWhereItsEntryStandsNowOrNotAtAll) {
         TListPlayout p;
         p.Entries = ListOf(c.Now);
         p.ListReadable = c.Readable;
-        TLiveRequest del(TLiveRequest::Delete, TLiveTarget::OnEntry(Chosen(start, 2)));
+        TLiveRequest del = TLiveRequest::DeleteOf(Chosen(start, 2));
         del.StopWhenRefused = true;
-        TLiveRequest ins(TLiveRequest::Insert, TLiveTarget::WherePreviousActed(), QStringLiteral("setvol 80.command"),
-                         QStringLiteral("80 -"));
+        TLiveRequest ins = TLiveRequest::InsertAt(TLiveTarget::WherePreviousActed(), QStringLiteral("setvol 80.command"), QStringLiteral("80 -"));
         const TLiveAnswer a = RunLiveRequests({del, ins}, &p, tgMain);
         EXPECT_EQ(p.Seen, c.Seen);
         EXPECT_EQ(a.Gone, c.Gone);
@@ -135,7 +136,7 @@ TEST(LiveRequests, AnUnreadListSaysWhetherRadioBOSSAnswered) {
         p.Unread = c.Read;
         p.UnreadSilent = c.Silent;
         const TLiveAnswer a =
-            RunLiveRequests({TLiveRequest(TLiveRequest::Delete, TLiveTarget::OnEntry(Chosen(shown, 2)))}, &p, tgMain);
+            RunLiveRequests({TLiveRequest::DeleteOf(Chosen(shown, 2))}, &p, tgMain);
         EXPECT_TRUE(p.Seen.isEmpty());
         ASSERT_TRUE(a.ListUnread);
         EXPECT_EQ(LiveListUnreadText(a), Tr(QLatin1String(c.Key)));
@@ -166,7 +167,9 @@ TEST(LiveRequests, AChosenEntryIsFoundOnlyWithoutDoubt) {
          {"a", "a", "a", "b", "a"}, 3, {"a", "a", "a", "a", "b"}, F::Ambiguous, -1},
         {"its file once, a row above gone", {"a", "s", "b"}, 1, {"s", "b"}, F::Found, 0},
         {"gone", {"a", "s", "b"}, 1, {"a", "b"}, F::Gone, -1},
-        {"gone, its twin further down", {"a", "s", "b", "s"}, 1, {"a", "b", "s"}, F::Ambiguous, -1},
+        // Its twin is found where it stood (beside the same row), and the
+        // list holds no other entry of the file: this one went.
+        {"gone, its twin further down", {"a", "s", "b", "s"}, 1, {"a", "b", "s"}, F::Gone, -1},
         {"one of two namesakes gone", {"s", "s"}, 0, {"s"}, F::Ambiguous, -1},
         {"a namesake put in before it", {"s", "s"}, 0, {"s", "s", "s"}, F::Ambiguous, -1},
         // Moved by an earlier change of the presenter's: it is there, so it is not said gone.
@@ -183,7 +186,7 @@ TEST(LiveRequests, AChosenEntryIsFoundOnlyWithoutDoubt) {
     TListPlayout p;
     p.Entries = ListOf({"a", "a", "a", "a", "b"});
     const TLiveEntry b = Chosen({"a", "a", "a", "b", "a"}, 4);
-    const TLiveAnswer a = RunLiveRequests({TLiveRequest(TLiveRequest::Start, TLiveTarget::OnEntry(b))}, &p, tgMain);
+    const TLiveAnswer a = RunLiveRequests({TLiveRequest::StartOf(b)}, &p, tgMain);
     EXPECT_TRUE(p.Seen.isEmpty());
     EXPECT_EQ(a.Moved, QStringList{"b"});
     EXPECT_TRUE(a.Doubt.isEmpty());
@@ -192,13 +195,12 @@ TEST(LiveRequests, AChosenEntryIsFoundOnlyWithoutDoubt) {
 TEST(LiveRequests, DeletesTheEntriesStillThereAndInsertsBesideTheRowChosen) {
     TListPlayout p;
     p.Entries = ListOf({"E:\\new.mp3", "E:\\a.mp3", "E:\\c.mp3", "E:\\d.mp3"}); // b went, all moved down
+    p.PlayingPos = 1;
     const QStringList shown = {"E:\\a.mp3", "E:\\b.mp3", "E:\\c.mp3", "E:\\d.mp3"};
-    TLiveRequest del(TLiveRequest::Delete,
-                     TLiveTarget::OnEntries({Chosen(shown, 1), Chosen(shown, 2), Chosen(shown, 4)}));
-    TLiveRequest after(TLiveRequest::Insert, TLiveTarget::AfterEntry(Chosen(shown, 3)), QStringLiteral("stop.command"),
-                       QStringLiteral("stop -"));
-    TLiveRequest start(TLiveRequest::Start, TLiveTarget::OnEntry(Chosen(shown, 3)));
-    TLiveRequest append(TLiveRequest::Insert, TLiveTarget::End(), QStringLiteral("E:\\z.mp3"));
+    TLiveRequest del = TLiveRequest::DeleteOf({Chosen(shown, 1), Chosen(shown, 2), Chosen(shown, 4)});
+    TLiveRequest after = TLiveRequest::InsertAt(TLiveTarget::AfterEntry(Chosen(shown, 3)), QStringLiteral("stop.command"), QStringLiteral("stop -"));
+    TLiveRequest start = TLiveRequest::StartOf(Chosen(shown, 3));
+    TLiveRequest append = TLiveRequest::InsertAt(TLiveTarget::End(), QStringLiteral("E:\\z.mp3"));
     append.ServerPath = QStringLiteral("/z.mp3");
     const TLiveAnswer a = RunLiveRequests({del, after, start, append}, &p, tgMain,
                                           [](const QString &Server, const QString &Drive) {
@@ -217,9 +219,9 @@ TEST(LiveRequests, ARefusedInsertCarriesThePlayoutsWords) {
     p.RefuseFile = QStringLiteral("E:\\b.mp3");
     p.RefuseWords = QStringLiteral("Error: playlist locked");
     const TLiveTarget next = TLiveTarget::NextToPlay();
-    const QList<TLiveRequest> reqs = {{TLiveRequest::Insert, next, QStringLiteral("E:\\a.mp3"), QStringLiteral("a")},
-                                      {TLiveRequest::Insert, next, QStringLiteral("E:\\b.mp3"), QStringLiteral("b")},
-                                      {TLiveRequest::Insert, next, QStringLiteral("E:\\c.mp3"), QStringLiteral("c")}};
+    const QList<TLiveRequest> reqs = {TLiveRequest::InsertAt(next, QStringLiteral("E:\\a.mp3"), QStringLiteral("a")),
+                                      TLiveRequest::InsertAt(next, QStringLiteral("E:\\b.mp3"), QStringLiteral("b")),
+                                      TLiveRequest::InsertAt(next, QStringLiteral("E:\\c.mp3"), QStringLiteral("c"))};
     const TLiveAnswer a = RunLiveRequests(reqs, &p, tgMain);
     EXPECT_EQ(a.Results, (QList<bool>{true, false, true}));
     EXPECT_EQ(a.Refusals, (QStringList{QString(), QStringLiteral("Error: playlist locked"), QString()}));
@@ -231,7 +233,7 @@ TEST(LiveRequests, SeveralRowsKeepTheirOrder) {
     auto rows = [] {
         QList<TLiveRequest> r;
         for (const char *f : {"E:\\a.mp3", "E:\\b.mp3", "E:\\c.mp3"}) {
-            TLiveRequest q(TLiveRequest::Insert, TLiveTarget::End(), QString::fromLatin1(f), QStringLiteral("t"));
+            TLiveRequest q = TLiveRequest::InsertAt(TLiveTarget::End(), QString::fromLatin1(f), QStringLiteral("t"));
             q.Caption = QString::fromLatin1(f).mid(3);
             r << q;
         }
@@ -253,6 +255,7 @@ TEST(LiveRequests, SeveralRowsKeepTheirOrder) {
         SCOPED_TRACE(c.Name);
         TListPlayout p;
         p.Entries = ListOf(shown);
+        p.PlayingPos = 1;
         p.RefuseFile = QStringLiteral("E:\\b.mp3");
         p.RefuseWords = QStringLiteral("Error: <b>locked</b>");
         const TLiveChange change = LiveInsertChange(rows(), c.Place, false);
@@ -290,7 +293,7 @@ TEST(LiveRequests, ADeleteIsSaidWithWhatWent) {
         }
         TLiveChange del;
         del.Kind = TLiveChange::Delete;
-        TLiveRequest r(TLiveRequest::Delete, TLiveTarget::OnEntries(chosen));
+        TLiveRequest r = TLiveRequest::DeleteOf(chosen);
         r.Caption = chosen.size() == 1 ? chosen.first().Caption() : positions.join(QLatin1Char(','));
         del.Requests = {r};
         const TLiveAnswer a = RunLiveRequests(del.Requests, &p, tgMain);
@@ -346,7 +349,8 @@ TEST(LiveRequests, AnUnansweredMoveDeleteOrStartSaysWhatTheListNowHolds) {
         {"a move made, a row put in above meanwhile", before, 1, 2, {"x", "a", "b", "s", "c"}, 3},
         {"a start: the list as it was", before, 2, 2, before, 2},
         // Two entries of its file: which one went or moved cannot be told.
-        {"a delete of one of two namesakes, another row gone", {"s", "a", "s", "b"}, 0, -1, {"a", "s"}, -2},
+        // The other one still beside the row it stood beside: this one went.
+        {"a delete of one of two namesakes, the other one found", {"s", "a", "s", "b"}, 0, -1, {"a", "s"}, -1},
         {"a move among namesakes made, a row put in after", {"s", "a", "s"}, 0, 2, {"a", "s", "s", "x"}, 2},
         {"a move among namesakes, another hand's row beside it", {"s", "s", "a"}, 0, 2, {"s", "x", "s", "a"}, -2},
         {"a move that leaves the list as it was", {"s", "s"}, 0, 1, {"s", "s"}, -2},
@@ -418,7 +422,9 @@ TEST(LiveRequests, AnEditedLineRefusedPutsTheOldOneBack) {
         EXPECT_EQ(p.Seen, c.Seen);
         const QStringList said = LiveChangeOutcome(change, a);
         ASSERT_FALSE(said.isEmpty());
-        const QString head = TransLang(QLatin1String(c.LastKey), {QStringLiteral("\x01")}).section(QLatin1Char('\x01'), 0, 0);
+        // The text up to its first argument (whatever language is loaded).
+        const QString head = TransLang(QLatin1String(c.LastKey), {QStringLiteral("\x01"), QStringLiteral("\x01")})
+                                 .section(QLatin1Char('\x01'), 0, 0);
         EXPECT_TRUE(said.last().startsWith(head)) << said.join('|').toStdString();
         if (c.Refuse) {
             EXPECT_EQ(said.first(), TransLang(QStringLiteral("OAL-Ins-Refused-Msg"),
@@ -458,7 +464,8 @@ TEST(LiveRequests, AnInsertBesideAnEntryPlayedByNowIsNotSent) {
         {"after one to come, playing now", TLiveTarget::After, 2, 2, {"add 3 E:\\x.mp3 []"}, {}},
         {"before one to come, playing now", TLiveTarget::Before, 2, 2, {}, {"E:\\b.mp3"}},
         {"before one to come, still to come", TLiveTarget::Before, 3, 2, {"add 3 E:\\x.mp3 []"}, {}},
-        {"playing position not read", TLiveTarget::After, 1, 0, {"add 2 E:\\x.mp3 []"}, {}},
+        // Where RadioBOSS plays is not known: nothing goes in blind (said).
+        {"playing position not read", TLiveTarget::After, 2, 0, {}, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -469,7 +476,7 @@ TEST(LiveRequests, AnInsertBesideAnEntryPlayedByNowIsNotSent) {
                                 c.Chosen == 1 ? TLiveEntry::Playing : TLiveEntry::ToCome);
         const TLiveTarget place =
             c.Place == TLiveTarget::After ? TLiveTarget::AfterEntry(anchor) : TLiveTarget::BeforeEntry(anchor);
-        TLiveRequest ins(TLiveRequest::Insert, TLiveTarget::End(), QStringLiteral("E:\\x.mp3"));
+        TLiveRequest ins = TLiveRequest::InsertAt(TLiveTarget::End(), QStringLiteral("E:\\x.mp3"));
         ins.Caption = QStringLiteral("x.mp3");
         const TLiveChange change = LiveInsertChange({ins}, place, false);
         ASSERT_FALSE(LiveChangeNeverAirs(change)); // chosen where it would air
@@ -479,7 +486,9 @@ TEST(LiveRequests, AnInsertBesideAnEntryPlayedByNowIsNotSent) {
         EXPECT_EQ(a.Outcomes.value(0), c.Seen.isEmpty() ? TLiveOutcome::NotSent : TLiveOutcome::Applied);
         // What is said: nothing went in, for the row was played by then.
         const QStringList said = LiveChangeOutcome(change, a);
-        if (c.Played.isEmpty())
+        if (c.Playing == 0)
+            EXPECT_EQ(said, QStringList{Tr(QStringLiteral("OAL-Chg-NoPlaying-Msg"))});
+        else if (c.Played.isEmpty())
             EXPECT_EQ(said.size(), 1) << said.join('|').toStdString();
         else
             EXPECT_EQ(said, QStringList{TransLang(QStringLiteral("OAL-Ins-Played-Msg"), {c.Played.first()})});
@@ -498,34 +507,177 @@ TEST(LiveRequests, AnUnansweredInsertKeepsTheListAsItWasWhenItWent) {
         QStringList Before;
     };
     const Case cases[] = {
-        {"appended alone", {"a", "b", "c"}, {TLiveRequest(TLiveRequest::Insert, TLiveTarget::End(), "x")}, shown},
+        {"appended alone", {"a", "b", "c"}, {TLiveRequest::InsertAt(TLiveTarget::End(), "x")}, shown},
         {"after the playing title",
          {"a", "b", "c"},
-         {TLiveRequest(TLiveRequest::Insert, TLiveTarget::NextToPlay(), "x")},
+         {TLiveRequest::InsertAt(TLiveTarget::NextToPlay(), "x")},
          shown},
         {"appended after one that went in",
          {"a", "b", "c"},
-         {TLiveRequest(TLiveRequest::Insert, TLiveTarget::End(), "y"),
-          TLiveRequest(TLiveRequest::Insert, TLiveTarget::End(), "x")},
+         {TLiveRequest::InsertAt(TLiveTarget::End(), "y"),
+          TLiveRequest::InsertAt(TLiveTarget::End(), "x")},
          {"a", "b", "y"}},
         {"beside an entry: the list read just before it",
          {"c", "a", "b"},
-         {TLiveRequest(TLiveRequest::Insert, TLiveTarget::AfterEntry(Chosen(shown, 2)), "x")},
+         {TLiveRequest::InsertAt(TLiveTarget::AfterEntry(Chosen(shown, 2)), "x")},
          {"c", "a", "b"}},
         {"after one that went in beside an entry",
          {"c", "a", "b"},
-         {TLiveRequest(TLiveRequest::Insert, TLiveTarget::AfterEntry(Chosen(shown, 1)), "y"),
-          TLiveRequest(TLiveRequest::Insert, TLiveTarget::FollowingPrevious(), "x")},
+         {TLiveRequest::InsertAt(TLiveTarget::AfterEntry(Chosen(shown, 1)), "y"),
+          TLiveRequest::InsertAt(TLiveTarget::FollowingPrevious(), "x")},
          {"c", "a", "y", "b"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
         TListPlayout p;
         p.Entries = ListOf(c.Playout);
+        p.PlayingPos = 1;
         p.SilentFile = QStringLiteral("x");
         const TLiveAnswer a = RunLiveRequests(c.Requests, &p, tgMain, {}, {}, shown);
         ASSERT_EQ(a.Outcomes.last(), TLiveOutcome::NoAnswer);
         EXPECT_EQ(a.Silent.Before, c.Before);
         EXPECT_TRUE(a.Silent.Rows.isEmpty());
     }
+}
+
+// What is said after a move or an insert comes from the list read after its
+// answer: as chosen when the list shows it there; else that the list changed
+// meanwhile and where the entry stands now (another hand's insert between
+// the request's own read and the request moved another entry, or put the
+// new one beside another).
+TEST(LiveRequests, TheWordsAfterAChangeComeFromTheListReadAfterIt) {
+    const QStringList before = {"a.mp3", "sid.mp3", "rivets.mp3", "mila.mp3", "stop.command", "q.mp3"};
+    const QString meanwhile = Tr(QStringLiteral("OAL-Chg-Meanwhile-Msg")) + QStringLiteral(": ");
+    auto indexOf = [](const QStringList &Now) {
+        TLiveReadBack r;
+        r.Files = Now;
+        for (int i = 0; i < Now.size(); ++i)
+            r.Index << QString::number(i + 1);
+        r.Playing = 0;
+        return r;
+    };
+    struct TCase {
+        const char *Name;
+        TLiveChange Change;
+        QStringList Now; // the list read after the answer
+        QString Said;
+    };
+    auto moveDown = [&] {
+        TLiveChange c;
+        c.Kind = TLiveChange::Move;
+        c.Requests = {TLiveRequest::MoveTo(Chosen(before, 2), TLiveTarget::AfterEntry(Chosen(before, 3)))};
+        return c;
+    };
+    auto insertAfter = [&] {
+        TLiveRequest x = TLiveRequest::InsertAt(TLiveTarget::End(), QStringLiteral("x.mp3"));
+        x.Caption = QStringLiteral("x.mp3");
+        return LiveInsertChange({x}, TLiveTarget::AfterEntry(Chosen(before, 2)), false);
+    };
+    auto startCommand = [&] {
+        TLiveChange c;
+        c.Kind = TLiveChange::Start;
+        TLiveRequest r = TLiveRequest::StartOf(Chosen(before, 5));
+        r.Caption = QStringLiteral("stop.command");
+        c.Requests = {r};
+        return c;
+    };
+    auto insertNext = [&] {
+        TLiveRequest x = TLiveRequest::InsertAt(TLiveTarget::End(), QStringLiteral("x.mp3"));
+        x.Caption = QStringLiteral("x.mp3");
+        return LiveInsertChange({x}, TLiveTarget::NextToPlay(), false);
+    };
+    const TCase cases[] = {
+        {"a move as chosen", moveDown(), {"a.mp3", "rivets.mp3", "sid.mp3", "mila.mp3", "stop.command", "q.mp3"},
+         TransLang(QStringLiteral("OAL-Mov-Done-Msg"), {QStringLiteral("sid.mp3"), 2, 3})},
+        {"a move as chosen, another hand appended meanwhile",
+         moveDown(),
+         {"a.mp3", "rivets.mp3", "sid.mp3", "mila.mp3", "stop.command", "q.mp3", "z.mp3"},
+         TransLang(QStringLiteral("OAL-Mov-Done-Msg"), {QStringLiteral("sid.mp3"), 2, 3})},
+        {"another hand's insert above moved another entry",
+         moveDown(),
+         {"y.mp3", "sid.mp3", "a.mp3", "rivets.mp3", "mila.mp3", "stop.command", "q.mp3"},
+         meanwhile + TransLang(QStringLiteral("OAL-Chg-NowAt-Msg"), {QStringLiteral("sid.mp3"), QStringLiteral("2")})},
+        {"an insert as chosen", insertAfter(),
+         {"a.mp3", "sid.mp3", "x.mp3", "rivets.mp3", "mila.mp3", "stop.command", "q.mp3"},
+         TransLang(QStringLiteral("OAL-Ins-Aft-Msg-1"), {QStringLiteral("x.mp3"), QStringLiteral("sid.mp3")})},
+        {"another hand's insert above put it beside another entry",
+         insertAfter(),
+         {"y.mp3", "a.mp3", "x.mp3", "sid.mp3", "rivets.mp3", "mila.mp3", "stop.command", "q.mp3"},
+         meanwhile + TransLang(QStringLiteral("OAL-Chg-NowAt-Msg"), {QStringLiteral("x.mp3"), QStringLiteral("3")})},
+        {"a command started runs and plays on past itself", startCommand(), before,
+         TransLang(QStringLiteral("OAL-Start-Done-Msg"), {QStringLiteral("stop.command"), 5})},
+        {"after the playing title, as chosen", insertNext(),
+         {"a.mp3", "x.mp3", "sid.mp3", "rivets.mp3", "mila.mp3", "stop.command", "q.mp3"},
+         TransLang(QStringLiteral("OAL-Ins-Next-Msg-1"), {QStringLiteral("x.mp3"), QString()})},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TListPlayout p;
+        p.Entries = ListOf(before);
+        p.PlayingPos = 1;
+        const TLiveAnswer a = RunLiveRequests(c.Change.Requests, &p, tgMain);
+        ASSERT_EQ(a.Outcomes.value(0), TLiveOutcome::Applied);
+        EXPECT_EQ(LiveChangeOutcomeRead(c.Change, a, indexOf(c.Now)).join(QStringLiteral(". ")), c.Said);
+    }
+}
+
+// An insert beside an entry needs the playing position read just before it
+// (beside a played entry it would never air); unread, nothing is put in and
+// that is said. A move that would take an entry still to come before the
+// playing title is not sent either, and said.
+TEST(LiveRequests, BesideTheTitleThatPlaysNothingGoesBlind) {
+    const QStringList shown = {"a.mp3", "b.mp3", "c.mp3", "d.mp3"};
+    {
+        TListPlayout p;
+        p.Entries = ListOf(shown);
+        p.PlayingPos = 0; // the playback read gets no answer
+        TLiveRequest x = TLiveRequest::InsertAt(TLiveTarget::End(), QStringLiteral("x.mp3"));
+        x.Caption = QStringLiteral("x.mp3");
+        const TLiveChange c = LiveInsertChange({x}, TLiveTarget::AfterEntry(Chosen(shown, 3)), false);
+        const TLiveAnswer a = RunLiveRequests(c.Requests, &p, tgMain);
+        EXPECT_TRUE(p.Seen.isEmpty());
+        EXPECT_TRUE(a.PlayingUnread);
+        EXPECT_EQ(LiveChangeOutcome(c, a), QStringList{Tr(QStringLiteral("OAL-Chg-NoPlaying-Msg"))});
+    }
+    {
+        TListPlayout p;
+        p.Entries = ListOf(shown);
+        p.PlayingPos = 2; // b plays
+        TLiveChange c;
+        c.Kind = TLiveChange::Move;
+        c.Requests = {TLiveRequest::MoveTo(Chosen(shown, 3), TLiveTarget::BeforeEntry(Chosen(shown, 2)))};
+        const TLiveAnswer a = RunLiveRequests(c.Requests, &p, tgMain);
+        EXPECT_TRUE(p.Seen.isEmpty());
+        EXPECT_EQ(LiveChangeOutcome(c, a),
+                  QStringList{TransLang(QStringLiteral("OAL-Mov-Played-Msg"), {QStringLiteral("c.mp3")})});
+        // Past it downwards, or with nothing playing before it: sent.
+        c.Requests = {TLiveRequest::MoveTo(Chosen(shown, 3), TLiveTarget::AfterEntry(Chosen(shown, 4)))};
+        EXPECT_EQ(RunLiveRequests(c.Requests, &p, tgMain).Outcomes.value(0), TLiveOutcome::Applied);
+        EXPECT_EQ(p.Seen, QStringList{QStringLiteral("move 3 4")});
+    }
+}
+
+// Two rows before an entry, the first refused: the second goes where the
+// first would have gone, right before the entry, and is said as chosen.
+TEST(LiveRequests, ARefusedFirstRowLeavesTheNextOneSaidWhereItWent) {
+    const QStringList before = {"a.mp3", "sid.mp3", "rivets.mp3"};
+    TListPlayout p;
+    p.Entries = ListOf(before);
+    p.PlayingPos = 1;
+    p.RefuseFile = QStringLiteral("one.mp3");
+    p.RefuseWords = QStringLiteral("Error: refused");
+    TLiveRequest one = TLiveRequest::InsertAt(TLiveTarget::End(), QStringLiteral("one.mp3"));
+    one.Caption = QStringLiteral("one.mp3");
+    TLiveRequest two = TLiveRequest::InsertAt(TLiveTarget::End(), QStringLiteral("two.mp3"));
+    two.Caption = QStringLiteral("two.mp3");
+    const TLiveChange c = LiveInsertChange({one, two}, TLiveTarget::BeforeEntry(Chosen(before, 2)), false);
+    const TLiveAnswer a = RunLiveRequests(c.Requests, &p, tgMain);
+    EXPECT_EQ(p.Seen, QStringList{QStringLiteral("add 2 two.mp3 []")});
+    TLiveReadBack now;
+    now.Files = {"a.mp3", "two.mp3", "sid.mp3", "rivets.mp3"};
+    now.Index = {"1", "2", "3", "4"};
+    now.Playing = 0;
+    EXPECT_EQ(LiveChangeOutcomeRead(c, a, now), LiveChangeOutcome(c, a));
+    EXPECT_EQ(LiveChangeOutcome(c, a).first(),
+              TransLang(QStringLiteral("OAL-Ins-Bef-Msg-1"), {QStringLiteral("two.mp3"), QStringLiteral("sid.mp3")}));
 }

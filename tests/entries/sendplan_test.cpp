@@ -23,8 +23,10 @@ public:
     bool LastNoAnswer() const override { return Silent; }
 
     bool AddEntry(int AIdx, const QString &AFileName, const QString &ACastTitle, TTarget T) override {
-        if (int(Seen.size()) == ThrowAt)
+        if (int(Seen.size()) == ThrowAt) {
+            ThrowAt = -1; // once: the entries after it still go
             throw std::runtime_error("connection reset");
+        }
         Silent = int(Seen.size()) == SilentAt;
         Seen << QStringLiteral("%1 %2 [%3]%4").arg(AIdx).arg(AFileName, ACastTitle,
                                                      T == tgLocal ? QStringLiteral(" local") : QString());

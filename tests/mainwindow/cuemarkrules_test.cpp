@@ -36,7 +36,9 @@ TEST(CueMarkRules, AChosenMarkIsItsEntryNeverAnotherOfItsFile) {
          {"anna.mp3", "new.mp3", "station.mp3", "new2.mp3", "rivets.mp3", "station.mp3", "bell.mp3"}, 6, TCueDrop::None},
         {"the other entry of its file deleted", {"anna.mp3", "rivets.mp3", "station.mp3", "bell.mp3"}, 3, TCueDrop::None},
         {"unchanged", shown, 4, TCueDrop::None},
-        {"its entry deleted, the other one stays", {"anna.mp3", "station.mp3", "rivets.mp3", "bell.mp3"}, 0, TCueDrop::Doubt},
+        // The other one is found where it stood, and no other entry of the
+        // file is left: the mark's own entry went.
+        {"its entry deleted, the other one stays", {"anna.mp3", "station.mp3", "rivets.mp3", "bell.mp3"}, 0, TCueDrop::Gone},
         {"both entries of its file deleted", {"anna.mp3", "rivets.mp3", "bell.mp3"}, 0, TCueDrop::Gone},
         {"a third entry of its file put in", {"anna.mp3", "station.mp3", "station.mp3", "rivets.mp3", "station.mp3", "bell.mp3"},
          0, TCueDrop::Doubt},
@@ -138,4 +140,52 @@ TEST(CueMarkRules, AChosenMarkEndsWhenItsTitleStarts) {
     s.Reset();
     s.Check(rows, 1, QStringLiteral("play"), false);
     EXPECT_FALSE(s.MarkedTitle.Active);
+}
+
+// A chosen mark that goes is said with its true reason and, in the same
+// line, where the mark stands now: the automatic one after the playing
+// title, or nothing.
+TEST(CueMarkRules, ADroppedMarkIsSaidWithItsReasonAndWhereTheMarkNowStands) {
+    const QStringList shown{"anna.mp3", "station.mp3", "rivets.mp3", "station.mp3", "bell.mp3"};
+    struct TCase {
+        const char *Name;
+        QStringList Now;
+        int Playing; // playout position after the change
+        TCueDrop Why;
+        const char *Said;
+    };
+    const TCase cases[] = {
+        {"another hand deleted it", {"anna.mp3", "station.mp3", "rivets.mp3", "bell.mp3"}, 1, TCueDrop::Gone,
+         "Vormerkung entfällt, der Titel ist nicht mehr in der Liste; jetzt vorgemerkt: 2, station"},
+        {"a third entry of its file came in", {"anna.mp3", "station.mp3", "station.mp3", "rivets.mp3", "station.mp3", "bell.mp3"},
+         1, TCueDrop::Doubt,
+         "Vormerkung entfällt, der Titel ist von einem gleichen nicht mehr zu unterscheiden; jetzt vorgemerkt: 2, station"},
+        {"it started", shown, 4, TCueDrop::Played, "Vormerkung entfällt, der Titel ist gespielt; jetzt vorgemerkt: 5, bell"},
+        {"another hand started a title after it", shown, 5, TCueDrop::Played,
+         "Vormerkung entfällt, der Titel ist gespielt; jetzt ist nichts vorgemerkt"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TCueMarkState s;
+        const QList<TCueEntry> before = Rows(shown);
+        s.Check(before, 1, QStringLiteral("play"), true);
+        s.Select(before, 4);
+        const QList<TCueEntry> now = Rows(c.Now);
+        const TCueDrop why = s.Check(now, c.Playing, QStringLiteral("play"), true);
+        EXPECT_EQ(why, c.Why);
+        EXPECT_EQ(s.DropText(why, now), QString::fromUtf8(c.Said));
+        EXPECT_TRUE(s.MarkIsAuto);
+    }
+    // A played title chosen on purpose stays chosen while the playout goes on.
+    TCueMarkState s;
+    const QList<TCueEntry> rows = Rows(shown);
+    s.Check(rows, 3, QStringLiteral("play"), true);
+    s.Select(rows, 2);
+    EXPECT_EQ(s.Check(rows, 4, QStringLiteral("play"), true), TCueDrop::None);
+    EXPECT_EQ(s.MarkRow(rows), 2);
+    EXPECT_FALSE(s.MarkIsAuto);
+    // The start finds it gone: why is kept for what is said.
+    QString err;
+    EXPECT_FALSE(s.Take(Rows({"anna.mp3", "rivets.mp3", "bell.mp3"}), err).has_value());
+    EXPECT_EQ(s.LastTakeDrop, TCueDrop::Gone);
 }

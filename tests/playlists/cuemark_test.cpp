@@ -218,7 +218,9 @@ TEST_F(CueMarkWindowTest, TheMarkStaysOnItsEntryWhenThePresentersMoveTakesOneOfI
         l->clearSelection();
         if (c.Starts == 0) {
             // Made or not, the list reads the same: the mark cannot tell its entry from the other.
-            EXPECT_TRUE(Said.Said(CueText(QStringLiteral("Cue-Mark-Doubt")))) << Said.Spoken.join('|').toStdString();
+            // Said with where the mark stands now, in the same line.
+            EXPECT_FALSE(Said.Spoken.filter(CueText(QStringLiteral("Cue-Mark-Doubt")) + QStringLiteral("; ")).isEmpty())
+                << Said.Spoken.join('|').toStdString();
             EXPECT_TRUE(Form->CueState().MarkIsAuto);
             continue;
         }

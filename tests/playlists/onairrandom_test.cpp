@@ -11,7 +11,11 @@
 // really touched: only the one the presenter chose, or none; and where an
 // insert landed: beside the entry chosen, after the title playing or at the
 // end, never where nothing would air. After F5 the window shows the
-// simulator's list as it is.
+// simulator's list as it is. The window's poll runs; a poll comes due at
+// random, two moves go out at once, RadioBOSS answers late (past the wait
+// said, or past the window's time-out, making the change then), another hand
+// acts between a change's own read of the list and its request (then what
+// is said must be what the list shows), and lists run to a few hundred rows.
 #include "fixture.h"
 
 #include "backend/curltransport.h"
@@ -46,10 +50,12 @@
 #include <QXmlStreamReader>
 #include <rapidcheck.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <optional>
 #include <sstream>
+#include <tuple>
 
 namespace {
 // One step: what it is (Kind), then its choices, each taken modulo its range.
@@ -60,19 +66,22 @@ enum TStepKind {
     F5, Delete, Start, Move, MarkSet, MarkMove, MarkStart, OtherHand, Clock, // the keys
     Request, AddSongs, DropSongs, Wizard,                                   // the inserts
     FilesDropped,                                                           // files from outside
+    Overlap, Poll,                                                          // two moves at once; a poll
     StepKinds
 };
 constexpr int KeyKinds = Clock + 1, InsertKinds = Wizard + 1 - KeyKinds;
 const char *const StepNames[] = {"F5",          "Delete",         "start",         "move",
                                  "set the cue mark", "move the mark", "Ctrl+Alt+Enter", "other hand",
                                  "clock",       "song request",   "songs added",   "songs dropped",
-                                 "command wizard", "files dropped"};
+                                 "command wizard", "files dropped", "two moves at once", "a poll comes due"};
 // Below 1000 the keys, below 2000 the inserts from within the window, then
-// files dropped from outside.
+// files dropped from outside; from 3000 on two moves at once or a poll (the
+// cases kept below were drawn before those and read as they were).
 TStepKind KindOf(int Drawn) {
     return Drawn < 1000   ? TStepKind(Drawn % KeyKinds)
            : Drawn < 2000 ? TStepKind(KeyKinds + Drawn % InsertKinds)
-                          : FilesDropped;
+           : Drawn < 3000 ? FilesDropped
+                          : TStepKind(Overlap + Drawn % 2);
 }
 enum TOther { OtherInsert, OtherNamesake, OtherDelete, OtherStart, OtherNone, OtherClock };
 const char *const OtherNames[] = {"inserts its own file", "inserts a namesake", "deletes", "starts", "nothing",
@@ -104,9 +113,19 @@ bool SaidInserted(const QStringList &Shown) {
                 return true;
     return false;
 }
-// How RadioBOSS takes the window's next change.
-enum TStall { AsUsual, Refused, AppliedSilent, Lost, Slow };
-const char *const StallNames[] = {"as usual", "refused", "made without an answer", "lost", "slow"};
+// How RadioBOSS takes the window's next change. SlowLong: answered after
+// more than the wait that is said; Late: no answer within the window's
+// time-out, made afterwards; Between: another hand acts between the
+// change's own read of the list and its request.
+enum TStall { AsUsual, Refused, AppliedSilent, Lost, Slow, SlowLong, Late, Between };
+const char *const StallNames[] = {"as usual", "refused", "made without an answer", "lost", "slow",
+                                  "slow, over a second", "made after the time-out", "another hand in between"};
+// Drawn below 1000 as the cases kept below were; from 1000 on the later kinds.
+TStall StallOf(int Drawn) {
+    return Drawn >= 1000 ? TStall(SlowLong + Drawn % 3) : TStall(Drawn % 8 < 3 ? 0 : Drawn % 8 - 3);
+}
+// Said when the list read after a change shows it elsewhere than chosen.
+const QString Meanwhile = QStringLiteral("inzwischen geändert");
 
 struct TEnt {
     int Id = 0;
@@ -260,8 +279,9 @@ protected:
             bool made = true;
             TTouch t;
             t.Kind = kind;
-            if (!other && Armed != AsUsual && Armed != Slow && kind == ArmedKind) {
-                made = Armed == AppliedSilent;
+            if (!other && Armed != AsUsual && Armed != Slow && Armed != SlowLong && Armed != Between &&
+                kind == ArmedKind) {
+                made = Armed == AppliedSilent || Armed == Late;
                 t.Got = Armed;
                 Armed = AsUsual;
             }
@@ -402,18 +422,37 @@ protected:
         case AppliedSilent: Sim->Control(QStringLiteral("applysilent=") + Kind); break;
         case Lost: Sim->Control(QStringLiteral("ignore=") + Kind); break;
         case Slow: Sim->Control(QStringLiteral("delay=150")); break;
+        case SlowLong: Sim->Control(QStringLiteral("delay=1200")); break;
+        case Late: Sim->Control(QStringLiteral("late=") + Kind); break;
+        case Between: Sim->Control(QStringLiteral("delay=300")); break;
         }
     }
     void Disarm() {
-        Sim->Control(QStringLiteral("delay=0&refuse=&applysilent=&ignore="));
+        Sim->Control(QStringLiteral("delay=0&refuse=&applysilent=&ignore=&late="));
         Armed = AsUsual;
     }
+    // Another hand acts once the window's change has read the list for its
+    // request (the simulator answers that read late), so before the request.
+    void OtherHandBetween(int Kind, int Pos, int File, std::ostream &Log) {
+        const bool read = WaitFor(
+            [this] {
+                for (const QString &r : Sim->Requests())
+                    if (r.contains(QLatin1String("action=getplaylist2")) && !r.contains(QLatin1String("hand=other")))
+                        return true;
+                return false;
+            },
+            5000);
+        Log << (read ? " [after the change's read]" : " [no read of the change's]");
+        OtherHandActs(Kind == OtherNone || Kind == OtherClock ? OtherInsert : Kind, Pos, File, Log);
+    }
 
-    // Runs the steps; the first broken rule, or nothing.
-    std::optional<std::string> Run(const std::vector<TStep> &Steps, std::ostream &Log);
+    // Runs the steps on the simulator's list with Rows more rows at its
+    // end; the first broken rule, or nothing.
+    std::optional<std::string> Run(const std::vector<TStep> &Steps, std::ostream &Log, int Rows = 0);
     // Where an insert step's entries landed, and what was said of them; the
-    // first broken rule, or nothing.
-    std::optional<std::string> CheckInsert(const TAim &Aim, std::ostream &Log);
+    // first broken rule, or nothing. Between: another hand acted between the
+    // insert's read and its request; what is said is then what the list shows.
+    std::optional<std::string> CheckInsert(const TAim &Aim, bool Between, std::ostream &Log);
 
     // The source of a drag onto the on-air list (the window's own lists).
     QObject *DragFrom = nullptr;
@@ -455,9 +494,16 @@ protected:
     THookedDialogs Hooked;
 };
 
-std::optional<std::string> OnAirRandomTest::Run(const std::vector<TStep> &Steps, std::ostream &Log) {
+std::optional<std::string> OnAirRandomTest::Run(const std::vector<TStep> &Steps, std::ostream &Log, int Rows) {
     Sim->Control(QStringLiteral("reset"));
     Sim->Control(QStringLiteral("hold=1"));
+    // A long list: rows of their own, every tenth a namesake of the jingle.
+    for (int i = 0; i < Rows; ++i)
+        Api(QStringLiteral("action=inserttrack&pos=-1&filename=%1")
+                .arg(QString::fromLatin1(QUrl::toPercentEncoding(i % 10 == 9 ? QStringLiteral("D:\\Jingles\\Station ID.mp3")
+                                                                              : QStringLiteral("D:\\Long\\Row %1.mp3").arg(i)))));
+    if (Rows > 0)
+        Log << "\n" << Rows << " rows more";
     Mirror.clear();
     for (const QString &f : SimFiles())
         Mirror.append({NextId++, f});
@@ -471,7 +517,7 @@ std::optional<std::string> OnAirRandomTest::Run(const std::vector<TStep> &Steps,
     Said.Inner = &StatusSink();
     SetStatusSink(&Said);
     Sim->Install(false); // the window handed its (empty) profile to the backend at its start
-    Form->Timer1->stop();
+    // The poll runs: the header and the list are read when it comes due.
     Form->SetTabOnAirPLVisible(true);
     Form->PageCtrlLeft->setCurrentWidget(Form->TabOnAirPL);
     // The song list's rows, added before its page shows (so it lists nothing).
@@ -501,6 +547,9 @@ std::optional<std::string> OnAirRandomTest::Run(const std::vector<TStep> &Steps,
     Form->BOSS_Site = Sim->Site();
     Form->BOSS_User = Sim->User();
     Form->BOSS_Pass = Sim->Password();
+    // The header shows, as with a profile whose RadioBOSS is set up: the
+    // poll runs when it comes due.
+    Form->SetPnlTopVisible(true);
     for (const QString &n : Outside)
         WriteFile(Dir.File(QStringLiteral("outside/") + n));
     Form->show();
@@ -525,7 +574,11 @@ std::optional<std::string> OnAirRandomTest::Run(const std::vector<TStep> &Steps,
         const bool rowsKnown = n > 0 && n == l->topLevelItemCount();
         const int row = rowsKnown ? s[1] % n : -1;
         const int other = OtherOf(s[3]);
-        const TStall stall = TStall(s[6] % 8 < 3 ? 0 : s[6] % 8 - 3);
+        const TStall stall = StallOf(s[6]);
+        // Another hand between the change's read and its request: the entry
+        // touched may be another one, and what is said must be what the list
+        // shows then.
+        const bool between = stall == Between;
         Log << "\n" << StepNames[kind];
         if (row >= 0 && kind < KeyKinds && kind != F5 && kind != OtherHand && kind != Clock && kind != MarkStart &&
             kind != MarkMove)
@@ -533,6 +586,11 @@ std::optional<std::string> OnAirRandomTest::Run(const std::vector<TStep> &Steps,
         QList<int> chosen;       // the entries the request may touch
         int neighbour = -1;      // a move: the entry it goes past
         bool down = false;
+        struct TMoveAim {
+            int Id, Neighbour;
+            bool Down;
+        };
+        QList<TMoveAim> moves; // two moves at once
         std::optional<TAim> aim; // an insert: where it was aimed
         Touched.clear();
         Said.Shown.clear();
@@ -551,13 +609,16 @@ std::optional<std::string> OnAirRandomTest::Run(const std::vector<TStep> &Steps,
             const QString armKind = kind == Delete ? QStringLiteral("delete") : QStringLiteral("play");
             Hooked.Answers = {yes ? mrYes : mrNo};
             Hooked.WhileAsked = [this, other, s, stall, armKind, &Log] {
-                OtherHandActs(other, s[4], s[5], Log);
+                if (stall != Between)
+                    OtherHandActs(other, s[4], s[5], Log);
                 Arm(stall, armKind);
             };
             if (kind == Delete)
                 QTest::keyClick(l, Qt::Key_Delete);
             else
                 Form->PLStart1Execute();
+            if (between && yes && !Hooked.WhileAsked)
+                OtherHandBetween(other, s[4], s[5], Log);
             if (Hooked.WhileAsked) { // not asked: the row is not one that can be
                 Hooked.WhileAsked = nullptr;
                 Hooked.Answers.clear();
@@ -579,13 +640,45 @@ std::optional<std::string> OnAirRandomTest::Run(const std::vector<TStep> &Steps,
             Select(row);
             chosen << ShownIds[row];
             neighbour = ShownIds[row + (down ? 1 : -1)];
-            OtherHandActs(other, s[4], s[5], Log);
+            if (!between)
+                OtherHandActs(other, s[4], s[5], Log);
             Arm(stall, QStringLiteral("move"));
             Log << " answer " << StallNames[stall];
             if (down)
                 Form->PLDown1Execute();
             else
                 Form->PLUp1Execute();
+            if (between)
+                OtherHandBetween(other, s[4], s[5], Log);
+            break;
+        }
+        case Overlap: {
+            // The second goes while the first waits for its answer.
+            if (!rowsKnown || n < 3)
+                continue;
+            const int r1 = row;
+            const int r2 = s[7] % n == r1 ? (r1 + 1) % n : s[7] % n;
+            const bool d1 = s[2] % 2 == 1, d2 = s[2] / 2 % 2 == 1;
+            if ((d1 ? r1 + 1 >= n : r1 == 0) || (d2 ? r2 + 1 >= n : r2 == 0))
+                continue;
+            Log << " row " << r1 + 1 << (d1 ? " down" : " up") << ", row " << r2 + 1 << (d2 ? " down" : " up");
+            Arm(Slow, QStringLiteral("move"));
+            for (const auto &[r, d] : {std::pair{r1, d1}, std::pair{r2, d2}}) {
+                Select(r);
+                chosen << ShownIds[r];
+                moves << TMoveAim{ShownIds[r], ShownIds[r + (d ? 1 : -1)], d};
+                if (d)
+                    Form->PLDown1Execute();
+                else
+                    Form->PLUp1Execute();
+            }
+            break;
+        }
+        case Poll: {
+            const quint64 before = Form->PlaybackGeneration();
+            RefreshTicks = 0;
+            if (!WaitFor([this, before] { return Form->PlaybackGeneration() > before; }, 5000))
+                return fail("the poll did not come");
             break;
         }
         case MarkSet:
@@ -606,10 +699,13 @@ std::optional<std::string> OnAirRandomTest::Run(const std::vector<TStep> &Steps,
             if (m >= 0 && rowsKnown)
                 chosen << (markId >= 0 && !Form->CueState().MarkIsAuto ? markId : ShownIds[m]);
             Log << " (marked #" << chosen.value(0, -1) << ")";
-            OtherHandActs(other, s[4], s[5], Log);
+            if (!between)
+                OtherHandActs(other, s[4], s[5], Log);
             Arm(stall, QStringLiteral("play"));
             Log << " answer " << StallNames[stall];
             QTest::keyClick(l, Qt::Key_Return, Qt::ControlModifier | Qt::AltModifier);
+            if (between)
+                OtherHandBetween(other, s[4], s[5], Log);
             break;
         }
         case OtherHand:
@@ -641,7 +737,9 @@ std::optional<std::string> OnAirRandomTest::Run(const std::vector<TStep> &Steps,
                 }
             if (kind == AddSongs && row >= 0)
                 Select(row);
-            OtherHandActs(other, s[4], s[5], Log);
+            const bool reads = a.Place == TAim::Before || a.Place == TAim::After;
+            if (!(between && reads))
+                OtherHandActs(other, s[4], s[5], Log);
             Arm(stall, QStringLiteral("inserttrack"));
             Log << " answer " << StallNames[stall];
             if (kind == AddSongs) {
@@ -652,6 +750,8 @@ std::optional<std::string> OnAirRandomTest::Run(const std::vector<TStep> &Steps,
                 DropOnAir(DropPoint(a.Place == TAim::Before ? row : -1));
                 DragFrom = nullptr;
             }
+            if (between && reads)
+                OtherHandBetween(other, s[4], s[5], Log);
             aim = a;
             break;
         }
@@ -689,12 +789,16 @@ std::optional<std::string> OnAirRandomTest::Run(const std::vector<TStep> &Steps,
                 << " " << PlaceNames[a.Place];
             if (row >= 0)
                 Log << " row " << row + 1;
-            OtherHandActs(other, s[4], s[5], Log);
+            const bool reads = a.Place == TAim::Before || a.Place == TAim::After;
+            if (!(between && reads))
+                OtherHandActs(other, s[4], s[5], Log);
             Arm(stall, QStringLiteral("inserttrack"));
             Log << " answer " << StallNames[stall];
             // Asked afterwards whether to take the request off RadioBOSS's list: No.
             Hooked.Answers = {mrNo, mrNo};
             dlg.InsertSelectedRequests(a.Place);
+            if (between && reads)
+                OtherHandBetween(other, s[4], s[5], Log);
             const bool done = WaitFor([&dlg] { return !dlg.Busy(); }, 30000);
             Hooked.Answers.clear();
             if (!done)
@@ -725,7 +829,8 @@ std::optional<std::string> OnAirRandomTest::Run(const std::vector<TStep> &Steps,
                 if (!w || opened)
                     return;
                 opened = true;
-                OtherHandActs(other, s[4], s[5], Log);
+                if (!between || a.Place != TAim::Before)
+                    OtherHandActs(other, s[4], s[5], Log);
                 Arm(stall, QStringLiteral("inserttrack"));
                 Log << " answer " << StallNames[stall];
                 if (cancel) {
@@ -740,6 +845,8 @@ std::optional<std::string> OnAirRandomTest::Run(const std::vector<TStep> &Steps,
             watch.stop();
             if (!opened)
                 return fail("the command wizard did not open");
+            if (between && a.Place == TAim::Before && !cancel)
+                OtherHandBetween(other, s[4], s[5], Log);
             aim = a;
             break;
         }
@@ -760,7 +867,8 @@ std::optional<std::string> OnAirRandomTest::Run(const std::vector<TStep> &Steps,
                     files << Dir.File(QStringLiteral("outside/") + Outside[i]);
                     a.Files << UploadedFile(i);
                 }
-            OtherHandActs(other, s[4], s[5], Log);
+            if (!(between && a.Place == TAim::Before))
+                OtherHandActs(other, s[4], s[5], Log);
             Arm(stall, QStringLiteral("inserttrack"));
             Log << " answer " << StallNames[stall];
             if (l->topLevelItemCount() == 0)
@@ -769,6 +877,8 @@ std::optional<std::string> OnAirRandomTest::Run(const std::vector<TStep> &Steps,
             // The window takes the files once the drop is over: it says that they go up.
             if (!WaitFor([this] { return !Said.Shown.isEmpty(); }))
                 return fail("the window did not take the files dropped");
+            if (between && a.Place == TAim::Before)
+                OtherHandBetween(other, s[4], s[5], Log);
             aim = a;
             break;
         }
@@ -776,13 +886,16 @@ std::optional<std::string> OnAirRandomTest::Run(const std::vector<TStep> &Steps,
         }
         if (!Settled())
             return fail("the window did not settle");
+        // Made after the window gave up on it: now, with nothing else between.
+        if (Armed == Late)
+            Sim->Control(QStringLiteral("latego"));
         Replay();
         Disarm();
         Log << "\n  sim: " << Show(Mirror).toStdString();
 
         // An insert: its entries only, where they were aimed.
         if (aim) {
-            if (const std::optional<std::string> broken = CheckInsert(*aim, Log))
+            if (const std::optional<std::string> broken = CheckInsert(*aim, between, Log))
                 return fail(*broken);
             Touched.clear(); // checked
         }
@@ -793,17 +906,23 @@ std::optional<std::string> OnAirRandomTest::Run(const std::vector<TStep> &Steps,
                 Log << " #" << id;
             if (t.Kind == QLatin1String("inserttrack"))
                 return fail("the window put in an entry nobody asked for");
+            // Another hand between the read and the request may have made
+            // it act on another entry: what is said is checked below.
             for (int id : t.Ids)
-                if (!chosen.contains(id))
+                if (!chosen.contains(id) && !between)
                     return fail("a request touched #" + std::to_string(id) + ", not the entry chosen");
-            if (t.Kind == QLatin1String("move") && !t.Ids.isEmpty()) {
-                if (t.Down != down || t.Neighbour != neighbour)
+            if (t.Kind == QLatin1String("move") && !t.Ids.isEmpty() && !between) {
+                const bool aimed = kind == Overlap ? std::any_of(moves.cbegin(), moves.cend(), [&t](const TMoveAim &M) {
+                    return M.Id == t.Ids.first() && M.Neighbour == t.Neighbour && M.Down == t.Down;
+                })
+                                                   : t.Down == down && t.Neighbour == neighbour;
+                if (!aimed)
                     return fail("the entry moved past #" + std::to_string(t.Neighbour) + ", not the one chosen");
             }
             if ((kind == Delete && t.Kind != QLatin1String("delete")) ||
                 ((kind == Start || kind == MarkStart) && t.Kind != QLatin1String("play")) ||
-                (kind == Move && t.Kind != QLatin1String("move")) ||
-                (kind != Delete && kind != Start && kind != MarkStart && kind != Move))
+                ((kind == Move || kind == Overlap) && t.Kind != QLatin1String("move")) ||
+                (kind != Delete && kind != Start && kind != MarkStart && kind != Move && kind != Overlap))
                 return fail("a request of another kind than the key's");
         }
         // What is said of it: done and where, as RadioBOSS made it; refused;
@@ -812,10 +931,18 @@ std::optional<std::string> OnAirRandomTest::Run(const std::vector<TStep> &Steps,
         for (const TTouch &t : Touched) {
             if (t.Ids.isEmpty() && t.Got == AsUsual)
                 continue; // not made (a position gone meanwhile): the peer's words
+            // The list read after the answer may show the change elsewhere
+            // (another hand in between, the other move at once): then where
+            // the entry stands is said, from that list.
+            if ((between || kind == Overlap) && (t.Got == AsUsual || t.Got == Slow || t.Got == SlowLong) &&
+                said.contains(Meanwhile))
+                continue;
             QString expected;
             switch (t.Got) {
             case AsUsual:
             case Slow:
+            case SlowLong:
+            case Between:
                 expected = t.Kind == QLatin1String("delete")
                                ? QStringLiteral("an Position %1 gelöscht").arg(t.Positions.value(0))
                            : t.Kind == QLatin1String("move") ? QStringLiteral("von Position %1 nach %2 verschoben")
@@ -829,10 +956,31 @@ std::optional<std::string> OnAirRandomTest::Run(const std::vector<TStep> &Steps,
                                                               : QStringLiteral("nicht gestartet");
                 break;
             case AppliedSilent:
+            case Late:
             case Lost: expected = QStringLiteral("RadioBOSS antwortet nicht"); break;
             }
+            if (kind == Overlap && t.Kind == QLatin1String("move") && t.Got != Refused)
+                expected = QStringLiteral("von Position %1 nach ").arg(t.Positions.value(0));
             if (!said.contains(expected))
                 return fail("said \"" + said.toStdString() + "\", not \"" + expected.toStdString() + "\"");
+        }
+        // Another hand in between: what is said is what the list shows.
+        if (between && !chosen.isEmpty()) {
+            const int at = RowOfId(Mirror, chosen.first());
+            static const QRegularExpression standsAt(QStringLiteral("steht (?:jetzt|noch) an Position (\\d+)"));
+            const QRegularExpressionMatch m = standsAt.match(said);
+            if (said.contains(Meanwhile) && m.hasMatch() && m.captured(1).toInt() != at + 1)
+                return fail("said \"" + said.toStdString() + "\", the entry stands on row " + std::to_string(at + 1));
+            if (!said.contains(Meanwhile) && kind == Move && said.contains(QStringLiteral("verschoben"))) {
+                const int beside = at + (down ? -1 : 1);
+                if (at < 0 || beside < 0 || beside >= Mirror.size() || Mirror[beside].Id != neighbour)
+                    return fail("said \"" + said.toStdString() + "\", the entry is not beside the one chosen");
+            }
+            if (!said.contains(Meanwhile) && kind == Delete && said.contains(QStringLiteral("gelöscht")) && at >= 0)
+                return fail("said \"" + said.toStdString() + "\", the entry is still there");
+            if (!said.contains(Meanwhile) && (kind == Start || kind == MarkStart) &&
+                said.contains(QStringLiteral(" gestartet")) && at != SimPlaying())
+                return fail("said \"" + said.toStdString() + "\", the entry chosen does not play");
         }
         LearnShown();
         // After F5 the window shows the list as it is.
@@ -840,12 +988,14 @@ std::optional<std::string> OnAirRandomTest::Run(const std::vector<TStep> &Steps,
             return fail("shown: " + GridFiles().join(QLatin1Char('|')).toStdString() + "; " +
                         "after F5 the window shows another list than RadioBOSS's");
         // ... and marks as played only what was played by then: the playing
-        // row plays, the rows after it are still to come.
+        // row plays (a row that is no file, as a spoken message, keeps its
+        // kind's image), the rows after it are still to come.
         if (kind == F5 && GridFiles() == FilesOf(Mirror)) {
             const int playing = SimPlaying();
             for (int r = std::max(playing, 0); r < l->topLevelItemCount(); ++r) {
                 const int img = RowImage(l->topLevelItem(r));
-                if (r == playing ? img != ImgPlaying : img == ImgPlayed || img == ImgPlaying)
+                const bool file = IsFileEntry(EntryKind(Mirror[r].File));
+                if (r == playing ? file && img != ImgPlaying : img == ImgPlayed || img == ImgPlaying)
                     return fail("after F5 row " + std::to_string(r + 1) + " is shown " +
                                 (img == ImgPlayed ? "played" : img == ImgPlaying ? "playing" : "as still to come") +
                                 ", RadioBOSS plays row " + std::to_string(playing + 1));
@@ -866,7 +1016,7 @@ std::optional<std::string> OnAirRandomTest::Run(const std::vector<TStep> &Steps,
     return std::nullopt;
 }
 
-std::optional<std::string> OnAirRandomTest::CheckInsert(const TAim &Aim, std::ostream &Log) {
+std::optional<std::string> OnAirRandomTest::CheckInsert(const TAim &Aim, bool Between, std::ostream &Log) {
     QList<int> in; // the entries put in, as they went
     bool silent = false, refused = false, answered = false;
     for (const TTouch &t : Touched) {
@@ -876,10 +1026,14 @@ std::optional<std::string> OnAirRandomTest::CheckInsert(const TAim &Aim, std::os
         if (t.Kind != QLatin1String("inserttrack"))
             return "a request of another kind than the insert's";
         in << t.Ids;
-        silent = silent || t.Got == AppliedSilent || t.Got == Lost;
+        silent = silent || t.Got == AppliedSilent || t.Got == Lost || t.Got == Late;
         refused = refused || t.Got == Refused;
-        answered = answered || ((t.Got == AsUsual || t.Got == Slow) && !t.Ids.isEmpty());
+        answered = answered ||
+                   ((t.Got == AsUsual || t.Got == Slow || t.Got == SlowLong || t.Got == Between) && !t.Ids.isEmpty());
     }
+    const QString said = Said.Shown.join(QStringLiteral(" // "));
+    // Put in elsewhere while another hand acted: said from the list.
+    const bool elsewhere = Between && said.contains(Meanwhile);
     QList<int> rows;
     for (int id : in) {
         const int r = RowOfId(Mirror, id);
@@ -890,7 +1044,7 @@ std::optional<std::string> OnAirRandomTest::CheckInsert(const TAim &Aim, std::os
         rows << r;
     }
     std::sort(rows.begin(), rows.end());
-    if (!rows.isEmpty()) {
+    if (!rows.isEmpty() && !elsewhere) {
         // Together, in their order.
         QStringList went;
         for (int i = 0; i < rows.size(); ++i) {
@@ -931,9 +1085,8 @@ std::optional<std::string> OnAirRandomTest::CheckInsert(const TAim &Aim, std::os
     }
     // What is said: that it went in, that RadioBOSS refused or did not
     // answer; never that something went in when nothing did.
-    const QString said = Said.Shown.join(QStringLiteral(" // "));
     Log << "\n  said: " << said.toStdString();
-    if (answered && !SaidInserted(Said.Shown))
+    if (answered && !SaidInserted(Said.Shown) && !elsewhere)
         return "said \"" + said.toStdString() + "\", not that the entries went in";
     if (refused && !said.contains(QStringLiteral("nicht eingefügt")))
         return "said \"" + said.toStdString() + "\", not that RadioBOSS refused";
@@ -952,20 +1105,30 @@ TEST_F(OnAirRandomTest, EveryRequestActsOnTheEntryChosenOrOnNothing) {
     const bool ok = rc::check("on-air keys against the simulator", [this] {
         // Half the steps are inserts (one in six of them files from
         // outside); one in six of the other hands moves the clock.
+        // One in ten steps is two moves at once or a poll; one in four
+        // changes meets RadioBOSS late or another hand in between.
         const auto step = rc::gen::map(
-            rc::gen::pair(rc::gen::container<TStep>(8, rc::gen::inRange(0, 1000)), rc::gen::inRange(0, 72)),
-            [](std::pair<TStep, int> P) {
-                if (P.second % 12 == 1)
-                    P.first[0] += 2000;
-                else if (P.second % 2 == 1)
-                    P.first[0] += 1000;
-                if (P.second / 12 == 0)
-                    P.first[3] += 1000;
-                return P.first;
+            rc::gen::tuple(rc::gen::container<TStep>(8, rc::gen::inRange(0, 1000)), rc::gen::inRange(0, 72),
+                           rc::gen::inRange(0, 40)),
+            [](std::tuple<TStep, int, int> T) {
+                auto &[s, kind, late] = T;
+                if (late % 10 == 0)
+                    s[0] += 3000;
+                else if (kind % 12 == 1)
+                    s[0] += 2000;
+                else if (kind % 2 == 1)
+                    s[0] += 1000;
+                if (kind / 12 == 0)
+                    s[3] += 1000;
+                if (late % 4 == 1)
+                    s[6] += 1000;
+                return s;
             });
+        // One case in five on a list of a few hundred rows.
+        const int rows = *rc::gen::inRange(0, 5) == 0 ? *rc::gen::inRange(150, 301) : 0;
         const auto steps = *rc::gen::container<std::vector<TStep>>(*rc::gen::inRange(1, 14), step);
         std::ostringstream log;
-        const std::optional<std::string> broken = Run(steps, log);
+        const std::optional<std::string> broken = Run(steps, log, rows);
         RC_LOG() << log.str() << "\n";
         if (qEnvironmentVariableIsSet("KV_ONAIR_TRACE")) // every case's steps, to see what the seed covers
             std::fprintf(stderr, "%s\n----\n", log.str().c_str());
@@ -1006,6 +1169,23 @@ TEST_F(OnAirRandomTest, CasesFoundByTheRandomTest) {
         // A request's greeting refused while its title went in before the
         // row chosen: the title airs without it, and that is said.
         {"a request's greeting refused", {{0, 0, 0, 1000, 0, 0, 0, 0}, {1000, 1, 0, 1000, 0, 0, 44, 0}}},
+        // Seed 8 of the generator before the poll and the later kinds: a
+        // request's spoken message after the title playing, the clock on
+        // until it plays, F5 (a spoken message keeps its kind's image).
+        {"a request's spoken message plays (seed 8)",
+         {{3, 0, 3, 1000, 9, 0, 0, 0},
+          {0, 0, 0, 1000, 0, 0, 0, 0},
+          {1000, 0, 21, 0, 0, 0, 0, 0},
+          {1000, 0, 0, 1000, 192, 0, 0, 0},
+          {0, 0, 0, 1000, 0, 0, 0, 0}}},
+        // The same with the request's note: a comment in the list, which the
+        // clock passes over.
+        {"a request's note is passed over (seed 8)",
+         {{3, 0, 3, 1000, 9, 0, 0, 0},
+          {0, 0, 0, 1000, 0, 0, 0, 0},
+          {1000, 0, 21, 0, 0, 0, 0, 1},
+          {1000, 0, 0, 1000, 192, 0, 0, 0},
+          {0, 0, 0, 1000, 0, 0, 0, 0}}},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);

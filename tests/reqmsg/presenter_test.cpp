@@ -320,8 +320,7 @@ TEST_F(ReqMsgPresenter, TheQuestionAfterAnInsertHoldsNoOtherOnAirChange) {
         Demo.OnNextModal([&](QWidget *Box) {
             asked = TDemoStation::BoxText(Box);
             // An insert at the end, made while the question is open.
-            TLiveRequest r(TLiveRequest::Insert, TLiveTarget::End(), QStringLiteral("stop.command"),
-                           QStringLiteral("stop -"));
+            TLiveRequest r = TLiveRequest::InsertAt(TLiveTarget::End(), QStringLiteral("stop.command"), QStringLiteral("stop -"));
             r.Caption = QStringLiteral("stop.command");
             F().Entries()->SendChange(LiveInsertChange({r}, TLiveTarget::End(), false),
                                       [&](const TLiveAnswer &) { otherDone = true; });

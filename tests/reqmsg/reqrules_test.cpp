@@ -181,16 +181,16 @@ TEST_F(ReqMsgRules, LiveItemsChangeForEachPlace) {
     // One request as a line: its place, file, caption, then its flags.
     auto line = [](const TLiveRequest &R) {
         QString l;
-        switch (R.Target.Kind()) {
-        case TLiveTarget::Before: l = QStringLiteral("before ") + R.Target.Caption(); break;
-        case TLiveTarget::After: l = QStringLiteral("after ") + R.Target.Caption(); break;
+        switch (R.Target().Kind()) {
+        case TLiveTarget::Before: l = QStringLiteral("before ") + R.Target().Caption(); break;
+        case TLiveTarget::After: l = QStringLiteral("after ") + R.Target().Caption(); break;
         case TLiveTarget::AfterPlaying: l = QStringLiteral("next"); break;
         case TLiveTarget::AtEnd: l = QStringLiteral("end"); break;
         case TLiveTarget::AfterPrevious: l = QStringLiteral("follows"); break;
         default: l = QStringLiteral("other"); break;
         }
-        l += QLatin1Char(' ') + R.File + QStringLiteral(" (") + R.Caption + QLatin1Char(')');
-        if (R.Kind != TLiveRequest::Insert)
+        l += QLatin1Char(' ') + R.File() + QStringLiteral(" (") + R.Caption + QLatin1Char(')');
+        if (R.Kind() != TLiveRequest::Insert)
             l += QStringLiteral(" not an insert");
         if (R.OnlyWhenApplied)
             l += QStringLiteral(" if-in");
@@ -261,6 +261,12 @@ public:
     TCtlResult GetPlaylist(TTarget, TPlaylistData &D, QString &) override {
         for (int i = 0; i < List.size(); ++i)
             D.Entries.append({List[i], QString(), QString(), QString::number(i + 1), QString()});
+        return crOk;
+    }
+    // The first entry plays (an insert beside an entry reads where).
+    TCtlResult GetPlaybackInfo(TTarget, TPlaybackData &D, QString &) override {
+        D.PlaylistPos = QStringLiteral("1");
+        D.State = QStringLiteral("play");
         return crOk;
     }
     bool AddEntry(int Pos, const QString &File, const QString &, TTarget) override {

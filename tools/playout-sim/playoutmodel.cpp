@@ -458,7 +458,10 @@ TPlayoutModel::TEntry TPlayoutModel::EntryForFile(const QString &FileName, const
     e.CastTitle = CastTitle.isEmpty() ? name : CastTitle;
     e.ItemType = FileName.endsWith(QStringLiteral(".command"), Qt::CaseInsensitive) ? QStringLiteral("command")
                                                                                      : QStringLiteral("normal");
-    e.DurationMs = e.ItemType == QLatin1String("command") ? 0 : 180000;
+    // A command runs and a comment only stands in the list, as on a station:
+    // neither has a length, and playback passes over both.
+    const bool comment = FileName.endsWith(QStringLiteral(".comment"), Qt::CaseInsensitive);
+    e.DurationMs = e.ItemType == QLatin1String("command") || comment ? 0 : 180000;
     return e;
 }
 

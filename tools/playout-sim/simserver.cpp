@@ -157,6 +157,14 @@ void TSimServer::HandleRequest(QTcpSocket *S, const QByteArray &Method, const QB
     QMap<QString, QString> p;
     for (const auto &kv : ParseQuery(query))
         p.insert(kv.first, kv.second);
+    if (Record && OfKind(p, FLate)) {
+        // Held: made only at "latego", and logged then.
+        FLate.clear();
+        if (!FRecorded.isEmpty())
+            FRecorded.removeLast();
+        FLateHeld.append({QPointer<QTcpSocket>(S), Method, Target, Body});
+        return;
+    }
     if (OfKind(p, FIgnore)) {
         // Lost on its way: nothing is done and no answer comes.
         FIgnore.clear();
@@ -249,6 +257,21 @@ QByteArray TSimServer::Control(const QMap<QString, QString> &P, const QList<QPai
             for (const TStalled &h : held)
                 if (h.S && h.S->state() == QAbstractSocket::ConnectedState)
                     HandleRequest(h.S, h.Method, h.Target, h.Body, false);
+        } else if (k == QLatin1String("late")) {
+            FLate = v;
+        } else if (k == QLatin1String("latego")) {
+            // The held changes are made now; a client that still waits gets its answer.
+            const QList<TStalled> held = std::exchange(FLateHeld, {});
+            for (const TStalled &h : held) {
+                FRecorded.append(QString::fromLatin1(h.Method + ' ' + h.Target));
+                const QByteArray hq = h.Target.mid(h.Target.indexOf('?') + 1);
+                QMap<QString, QString> hp;
+                for (const auto &kv : ParseQuery(h.Method == "POST" ? h.Body : hq))
+                    hp.insert(kv.first, kv.second);
+                const TSimReply r = FModel.Handle(hp);
+                if (h.S && h.S->state() == QAbstractSocket::ConnectedState)
+                    Reply(h.S, r.Status, r.Body, r.IsXml);
+            }
         } else if (k == QLatin1String("applysilent")) {
             FApplySilent = v;
         } else if (k == QLatin1String("ignore")) {
@@ -281,6 +304,8 @@ QByteArray TSimServer::Control(const QMap<QString, QString> &P, const QList<QPai
             FFailCount = FStallCount = FMalformedCount = FDelayMs = 0;
             FApplySilent.clear();
             FIgnore.clear();
+            FLate.clear();
+            FLateHeld.clear();
             FHeadOnly.clear();
             FStallAfter = -1;
             FFixedAnswers.clear();

@@ -65,4 +65,10 @@ private:
         QByteArray Method, Target, Body;
     };
     QList<TStalled> FStalled;
+    // "late=<kind>": the next request of that kind is held, neither made nor
+    // answered, until "latego" makes it (and answers it if its client still
+    // waits): a change made after the client gave up on it. The request log
+    // shows it when it is made.
+    QString FLate;
+    QList<TStalled> FLateHeld;
 };

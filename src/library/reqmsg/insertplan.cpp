@@ -119,8 +119,8 @@ TLiveItemsChange LiveItemsChange(const QList<TInsertItem> &Items, const QStringL
         const TInsertItem &it = Items.at(i);
         auto request = [&](const QString &File) -> TLiveRequest & {
             // Before or after a row: each right after the one before it.
-            TLiveRequest r(TLiveRequest::Insert, byRow && !c.Requests.isEmpty() ? TLiveTarget::FollowingPrevious() : place,
-                           File);
+            TLiveRequest r = TLiveRequest::InsertAt(
+                byRow && !c.Requests.isEmpty() ? TLiveTarget::FollowingPrevious() : place, File);
             r.Caption = Captions.value(i);
             c.Requests.append(r);
             out.ItemOf << i;
@@ -168,7 +168,7 @@ TLiveItemsOutcome LiveItemsOutcome(const TLiveItemsChange &Change, const TLiveAn
     for (int r = 0; r < Answer.Outcomes.size() && r < reqs.size() && r < Change.ItemOf.size(); ++r)
         if (Answer.Outcomes.at(r) == TLiveOutcome::Refused && !Change.FileRequests.contains(r) &&
             out.Outcomes.value(Change.ItemOf.at(r)) == TLiveOutcome::Applied)
-            out.Unsure << LiveRefusalText(reqs.at(r).File, Answer.Refusals.value(r));
+            out.Unsure << LiveRefusalText(reqs.at(r).File(), Answer.Refusals.value(r));
     if (unanswered >= 0) {
         int rest = 0;
         for (int i = unanswered + 1; i < out.Outcomes.size(); ++i)

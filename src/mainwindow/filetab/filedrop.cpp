@@ -233,8 +233,8 @@ bool TFileDrop::DropOnAir(const QStringList &Files, bool Drop, const QPoint &Pt)
             // next free name, and the entry plays that file.
             const QString stored = ServerFileName(u.Remote);
             const QString drive = drives.at(i);
-            TLiveRequest r(TLiveRequest::Insert, place, drive.left(drive.lastIndexOf(QLatin1Char('\\')) + 1) + stored,
-                           u.ExtInf);
+            TLiveRequest r = TLiveRequest::InsertAt(place, drive.left(drive.lastIndexOf(QLatin1Char('\\')) + 1) + stored,
+                                                    u.ExtInf);
             r.ServerPath = u.Remote;
             r.Caption = stored;
             rows << r;

@@ -74,7 +74,7 @@ public:
         // The row the presenter hears as the stop entry, found again where it
         // stands when the request goes; nothing is deleted without it.
         if (const TOnAirChoice stop = TOnAirChoice::Numbered(*FForm.OnAirList, Position); !stop.IsEmpty()) {
-            TLiveRequest r(TLiveRequest::Delete, TLiveTarget::OnEntry(stop.Entry()));
+            TLiveRequest r = TLiveRequest::DeleteOf(stop.Entry());
             r.Caption = stop.Entry().Caption();
             TLiveChange c;
             c.Kind = TLiveChange::Delete;

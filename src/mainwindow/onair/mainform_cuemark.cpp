@@ -144,19 +144,28 @@ void TMainForm::UpdateMarkColumn() {
 void TMainForm::CheckMarkAfterRefresh() {
     if (FCueColumnIndex < 0)
         return;
-    switch (FCue.Check(CollectCueEntries(), OnAirPos, PlayState, Markable())) {
-    case TCueDrop::Gone: StatusNew(CueText(QStringLiteral("Cue-Mark-Gone"))); break;
-    case TCueDrop::Doubt: StatusNew(CueText(QStringLiteral("Cue-Mark-Doubt"))); break;
-    case TCueDrop::None: break;
-    }
+    const QList<TCueEntry> entries = CollectCueEntries();
+    const TCueDrop why = FCue.Check(entries, OnAirPos, PlayState, Markable());
     UpdateMarkColumn();
+    // Why the chosen mark went, and where the mark stands now, in one line.
+    if (why != TCueDrop::None)
+        StatusNew(FCue.DropText(why, entries));
 }
 
 void TMainForm::CarryMarkAlong(const QStringList &Before, int From, int To, bool Made) {
+    // The presenter's rows go with the entry at the next fill that shows it.
+    if (Made)
+        OnAirFeed().Rows.Carry = TOnAirRefresh::TRowsState::TCarry{Before, From, To};
     if (FCueColumnIndex < 0)
         return;
-    if (FCue.Moved(Before, From, To, Made) == TCueDrop::Doubt)
-        StatusNew(CueText(QStringLiteral("Cue-Mark-Doubt")));
+    const TCueDrop why = FCue.Moved(Before, From, To, Made);
+    if (why != TCueDrop::None) {
+        const QList<TCueEntry> entries = CollectCueEntries();
+        FCue.AutoMark(entries, OnAirPos, PlayState, Markable());
+        UpdateMarkColumn();
+        StatusNew(FCue.DropText(why, entries));
+        return;
+    }
     UpdateMarkColumn();
 }
 
@@ -194,7 +203,16 @@ std::optional<TLiveEntry> TMainForm::TakeMarkedEntry() {
     if (!Markable() || !FCue.MarkedTitle.Active)
         return std::nullopt;
     QString bad;
-    std::optional<TLiveEntry> entry = FCue.Take(CollectCueEntries(), bad);
+    const QList<TCueEntry> entries = CollectCueEntries();
+    std::optional<TLiveEntry> entry = FCue.Take(entries, bad);
+    if (FCue.LastTakeDrop != TCueDrop::None) {
+        // The chosen entry went since the last read: nothing starts, and
+        // where the mark stands now is said with why.
+        FCue.AutoMark(entries, OnAirPos, PlayState, Markable());
+        UpdateMarkColumn();
+        StatusNew(FCue.DropText(FCue.LastTakeDrop, entries));
+        return entry;
+    }
     UpdateMarkColumn();
     if (FCue.LastPosError) {
         WriteLog(false, QStringLiteral("CueMark"), QStringLiteral("TakeMarkedEntry"),
@@ -214,11 +232,11 @@ bool TMainForm::StartMarkedEntry() {
     }
     const std::optional<TLiveEntry> entry = TakeMarkedEntry();
     if (!entry)
-        return false;
+        return FCue.LastTakeDrop != TCueDrop::None; // said: nothing starts
     // Started in the background like every on-air change: the marked entry
     // itself, found again where it stands when the request goes, or nothing
     // (said); the outcome is said.
-    TLiveRequest start(TLiveRequest::Start, TLiveTarget::OnEntry(*entry));
+    TLiveRequest start = TLiveRequest::StartOf(*entry);
     start.Caption = entry->Caption();
     TLiveChange change;
     change.Kind = TLiveChange::Start;

@@ -31,6 +31,7 @@
 #include <exception>
 #include <stdexcept>
 #include <limits>
+#include <vector>
 
 namespace {
 QString InstanceName(bool Local) { return Local ? QStringLiteral("(local)") : QStringLiteral("(remote)"); }
@@ -150,24 +151,87 @@ void TMainForm::OnAir_FillList(QTreeWidget *List, const TPlaylistData &Data, boo
         // Where the presenter is: the current row, the selected rows and the
         // top row of the view, each by playout position and file.
         const QModelIndex cur = List->currentIndex();
-        const int curRow = cur.isValid() ? cur.row() : -1;
+        int curRow = cur.isValid() ? cur.row() : -1;
         const TOnAirKey curKey = curRow >= 0 ? KeyOf(List->topLevelItem(curRow)) : TOnAirKey();
-        QList<QPair<TOnAirKey, int>> selected;
-        for (const QModelIndex &ix : List->selectionModel()->selectedRows())
-            selected.append({KeyOf(List->topLevelItem(ix.row())), ix.row()});
-        const QModelIndex top = List->indexAt(QPoint(1, 1));
-        const int topRow = top.isValid() ? top.row() : -1;
-        const TOnAirKey topKey = topRow >= 0 ? KeyOf(List->topLevelItem(topRow)) : TOnAirKey();
+        // Read by ranges: a selection of many rows stays one pass (asking the
+        // model for its selected rows checks every row against every range).
         QList<TOnAirKey> oldKeys;
         oldKeys.reserve(oldCount);
         for (int i = 0; i < oldCount; ++i)
             oldKeys.append(KeyOf(List->topLevelItem(i)));
+        QList<QPair<TOnAirKey, int>> selected;
+        {
+            std::vector<bool> seen(size_t(oldCount), false);
+            for (const QItemSelectionRange &r : List->selectionModel()->selection())
+                for (int row = qMax(0, r.top()); row <= r.bottom() && row < oldCount; ++row)
+                    if (!seen[size_t(row)]) {
+                        seen[size_t(row)] = true;
+                        selected.append({oldKeys[row], row});
+                    }
+        }
+        const QModelIndex top = List->indexAt(QPoint(1, 1));
+        int topRow = top.isValid() ? top.row() : -1;
+        const TOnAirKey topKey = topRow >= 0 ? oldKeys[topRow] : TOnAirKey();
+        // The rows as the list shows them, before a move is laid over them.
+        QStringList shownFiles;
+        shownFiles.reserve(oldCount);
+        for (const TOnAirKey &k : oldKeys)
+            shownFiles << k.File;
+        // A move of the presenter's that the playout confirmed: the rows as
+        // shown are laid out as the move left them, and the presenter's rows
+        // with them, before they are found in the list as read.
+        const std::optional<TOnAirRefresh::TRowsState::TCarry> carry = std::exchange(OnAirFeed().Rows.Carry, std::nullopt);
+        if (carry && carry->From >= 0 && carry->From < oldCount && carry->To >= 0 && carry->To < oldCount) {
+            bool shown = carry->Before.size() == oldCount;
+            for (int i = 0; shown && i < oldCount; ++i)
+                shown = oldKeys[i].File == carry->Before[i];
+            if (shown) {
+                const int from = carry->From, to = carry->To;
+                auto moved = [from, to](int Row) {
+                    if (Row < 0)
+                        return Row;
+                    if (Row == from)
+                        return to;
+                    const int r = Row > from ? Row - 1 : Row;
+                    return r >= to ? r + 1 : r;
+                };
+                oldKeys.move(from, to);
+                for (auto &s : selected)
+                    s.second = moved(s.second);
+                curRow = moved(curRow);
+                topRow = moved(topRow);
+            }
+        }
 
         List->setUpdatesEnabled(false);
         const QSignalBlocker quiet(List); // a refresh is no choice of the presenter's
-        // Rows are updated in place; only the difference in count is added or removed.
         bool textsChanged = oldCount != newCount;
-        for (int i = 0; i < qMin(oldCount, newCount); ++i) {
+        // Rows another hand put in or took out between the same first and
+        // last rows: only those items are added or removed, so the rows after
+        // them keep their items (their texts mostly stay; their position
+        // changes).
+        {
+            const int most = qMin(oldCount, newCount);
+            int head = 0, tail = 0;
+            while (head < most && shownFiles[head] == rows[head].Text[1] + rows[head].Text[0])
+                ++head;
+            while (tail < most - head &&
+                   shownFiles[oldCount - 1 - tail] == rows[newCount - 1 - tail].Text[1] + rows[newCount - 1 - tail].Text[0])
+                ++tail;
+            const int gone = oldCount - head - tail, come = newCount - head - tail;
+            if ((gone == 0) != (come == 0)) {
+                for (int i = 0; i < gone; ++i)
+                    delete List->takeTopLevelItem(head);
+                QList<QTreeWidgetItem *> added;
+                added.reserve(come);
+                for (int i = head; i < head + come; ++i)
+                    added.append(new QTreeWidgetItem());
+                List->insertTopLevelItems(head, added);
+            }
+        }
+        const int haveCount = List->topLevelItemCount();
+        // Rows are updated in place; only the difference in count is added or removed.
+        for (int i = 0; i < qMin(haveCount, newCount); ++i) {
             QTreeWidgetItem *it = List->topLevelItem(i);
             for (int c = 0; c < 5; ++c)
                 if (it->text(c) != rows[i].Text[c]) {
@@ -177,12 +241,12 @@ void TMainForm::OnAir_FillList(QTreeWidget *List, const TPlaylistData &Data, boo
             if (RowImage(it) != rows[i].Image)
                 SetRowImage(it, rows[i].Image);
         }
-        for (int i = oldCount - 1; i >= newCount; --i)
+        for (int i = haveCount - 1; i >= newCount; --i)
             delete List->takeTopLevelItem(i);
-        if (newCount > oldCount) {
+        if (newCount > haveCount) {
             QList<QTreeWidgetItem *> added;
-            added.reserve(newCount - oldCount);
-            for (int i = oldCount; i < newCount; ++i) {
+            added.reserve(newCount - haveCount);
+            for (int i = haveCount; i < newCount; ++i) {
                 auto *it = new QTreeWidgetItem();
                 for (int c = 0; c < 5; ++c)
                     it->setText(c, rows[i].Text[c]);
@@ -198,13 +262,20 @@ void TMainForm::OnAir_FillList(QTreeWidget *List, const TPlaylistData &Data, boo
             keys.append({r.Text[4], r.Text[1] + r.Text[0]});
         const TOnAirRowMap map(oldKeys, keys);
         QItemSelectionModel *sm = List->selectionModel();
+        // The rows found again, as runs of neighbouring rows: one range each.
+        QList<int> found;
+        found.reserve(selected.size());
+        for (const auto &s : selected)
+            if (const int row = map.Find(s.first, s.second); row >= 0)
+                found.append(row);
+        std::sort(found.begin(), found.end());
         QItemSelection sel;
-        for (const auto &s : selected) {
-            const int row = map.Find(s.first, s.second);
-            if (row >= 0) {
-                const QModelIndex ix = List->model()->index(row, 0);
-                sel.select(ix, ix);
-            }
+        for (int i = 0; i < found.size();) {
+            int j = i;
+            while (j + 1 < found.size() && found[j + 1] <= found[j] + 1)
+                ++j;
+            sel.select(List->model()->index(found[i], 0), List->model()->index(found[j], 0));
+            i = j + 1;
         }
         sm->select(sel, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         if (curRow >= 0 && newCount > 0) {

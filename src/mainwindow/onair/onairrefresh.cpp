@@ -132,7 +132,12 @@ void TOnAirRefresh::SayList(TCtlResult R, int Rows) {
     FSayList = 0;
     if (!FHooks.Status)
         return;
-    if (R == crOk)
+    // Without the playing position of the same moment the rows are marked
+    // played from the last one known: that is said.
+    if (R == crOk && !FListPlayingRead)
+        FHooks.Status(TrCount(Rows, OALKey(QStringLiteral("OAL-Reload-Msg")), {Rows}) + QStringLiteral(". ") +
+                      Tr(QStringLiteral("OAL-Reload-NoPlaying-Msg")));
+    else if (R == crOk)
         FHooks.Status(TrCount(Rows, OALKey(QStringLiteral("OAL-Reload-Msg")), {Rows}));
     else if (R == crNoAnswer)
         FHooks.Status(Tr(OALKey(QStringLiteral("OAL-Reload-NoAnswer-Msg"))));
@@ -171,6 +176,7 @@ void TOnAirRefresh::Reset() {
     FListRead[0] = FListRead[1] = false;
     FListThen.clear();
     FPlaybackThen.clear();
+    Rows.Carry.reset();
 }
 
 void TOnAirRefresh::Start(TKind Kind, bool Local) {
@@ -200,6 +206,8 @@ void TOnAirRefresh::Start(TKind Kind, bool Local) {
                 qApp,
                 [self, epoch, Local, ran, r, error, data = std::move(data), playing = std::move(playing),
                  playingRead] {
+                    if (self)
+                        self->FListPlayingRead = playingRead;
                     if (self)
                         self->Finished(
                             kList, epoch, Local, ran, r, error,

@@ -13,7 +13,9 @@
 
 class QTreeWidget;
 #include <QString>
+#include <QStringList>
 #include <functional>
+#include <optional>
 
 // One kind of refresh: running or not, and whether a follow-up is due.
 class TRefreshGate {
@@ -124,6 +126,16 @@ public:
         QList<TCueEntry> Cue;
         int MarkShownRow = 0; // 1-based row that shows the mark column text; 0: none
         quint64 MarkStamp = 0;
+        // A move the playout confirmed and no fill has shown yet: the list
+        // just before it (each row's file), the entry's row and the row it
+        // went to. The fill that shows a change carries the presenter's rows
+        // (selected, current, top) along with it: the list alone cannot
+        // tell a moved entry from one that went while a namesake came.
+        struct TCarry {
+            QStringList Before;
+            int From = -1, To = -1;
+        };
+        std::optional<TCarry> Carry;
     } Rows;
 
 private:
@@ -142,6 +154,7 @@ private:
     TPeerWatch FPeer[2];
     bool FListRead[2] = {false, false};
     quint64 FSayList = 0; // the list request whose answer is said (0: none)
+    bool FListPlayingRead = true; // the last list read brought the playing position of its moment
     QList<std::function<void(bool)>> FListThen, FPlaybackThen;
 };
 

@@ -146,7 +146,7 @@ bool TMainForm::BOSS_InsCommand(const TLiveTarget &Target, const QString &Comman
     std::optional<TLiveRequest> r = BuildLiveCommand(Target, Command, LblTopCurr->text(), CommandEnvOf(*this));
     if (!r)
         return false;
-    r->Caption = CommandTitle(r->File);
+    r->Caption = CommandTitle(r->File());
     Entries()->SendChange(LiveInsertChange({*r}, Target, Local),
                           [Done](const TLiveAnswer &Answer) {
                               if (Done)
@@ -165,7 +165,7 @@ bool TMainForm::SendCommandEntry(const QString &Command, bool Local, std::functi
     // What to send is made here (it may ask); the request runs on the pool.
     // A command that changes the on-air list is an on-air change: it waits
     // for the changes before it and the list is read again after it.
-    QString listLine;
+    QString listLine, randomFolder;
     std::optional<TNowCommand> send;
     if (plain.contains(Command)) {
         send = TNowCommand::Of(plain.value(Command));
@@ -175,9 +175,10 @@ bool TMainForm::SendCommandEntry(const QString &Command, bool Local, std::functi
         const TCommandBuild b = BuildCommandEntry(Command, QString(), CommandEnvOf(*this));
         if (!b.OK)
             return false;
-        if (Command == QLatin1String("getrandomplaylist"))
-            listLine = Command + QLatin1Char(' ') + b.RawParam;
-        else
+        if (Command == QLatin1String("getrandomplaylist")) {
+            listLine = Command;
+            randomFolder = b.RawParam;
+        } else
             send = TNowCommand::StartRelay(b.RawParam);
     } else if (Command == QLatin1String("setcasttitle")) {
         const TCommandBuild b = BuildCommandEntry(Command, LblTopCurr->text(), CommandEnvOf(*this));
@@ -188,7 +189,8 @@ bool TMainForm::SendCommandEntry(const QString &Command, bool Local, std::functi
         return false; // "setsendung", "dummytrack" and the rest are no commands to run now
     }
     if (!listLine.isEmpty()) {
-        TLiveRequest r(TLiveRequest::Command, TLiveTarget::Whole(), listLine);
+        TLiveRequest r = listLine == QLatin1String("clearplaylist up") ? TLiveRequest::ClearList(TLiveRequest::ClearUp)
+                                                                       : TLiveRequest::RandomPlaylist(randomFolder);
         r.Caption = Command;
         TLiveChange c;
         c.Kind = TLiveChange::Send;
@@ -252,8 +254,8 @@ bool TMainForm::BOSS_InsWizardCommand(bool Local, const TOnAirChoice &At) {
         return false;
     // The list is read again once the playout system has answered, and the
     // outcome is said.
-    TLiveRequest r(TLiveRequest::Insert, place, line, CommandTitle(line));
-    Entries()->SendInserts({r}, {r.Title}, place, Local);
+    TLiveRequest r = TLiveRequest::InsertAt(place, line, CommandTitle(line));
+    Entries()->SendInserts({r}, {r.Title()}, place, Local);
     return true;
 }
 

@@ -116,8 +116,11 @@ void TMainForm::PLDel1Execute() {
         CalcPlaylistTimes();
         PlayListHint();
     } else if (page == TPage::Live) {
-        if (OnAirList->selectedItems().isEmpty())
+        // A key that finds nothing to act on says so.
+        if (OnAirList->selectedItems().isEmpty()) {
+            StatusAdd(Tr(OALKey(QStringLiteral("OAL-Del-None-Msg"))), true);
             return;
+        }
         // The rows are read before the first question: the list is read again
         // while a question is open, and the entries are found again by
         // position and file before they are deleted.
@@ -127,6 +130,11 @@ void TMainForm::PLDel1Execute() {
             return RowPosition(&Row, QStringLiteral("PLDel1Execute"), pos) &&
                    (IsEntryImage(RowImage(&Row)) || pos < OnAirPos);
         }).Entries();
+        if (rows.isEmpty()) {
+            // Only the playing entry, or what the scheduler put after it: it stays.
+            StatusAdd(Tr(OALKey(QStringLiteral("OAL-Del-Stays-Msg"))), true);
+            return;
+        }
         TModalResult answer = mrNo;
         QList<TLiveEntry> chosen;
         QStringList positions;
@@ -149,7 +157,7 @@ void TMainForm::PLDel1Execute() {
         TLiveChange del;
         del.Kind = TLiveChange::Delete;
         del.Local = OnAirLocal;
-        TLiveRequest r(TLiveRequest::Delete, TLiveTarget::OnEntries(chosen));
+        TLiveRequest r = TLiveRequest::DeleteOf(chosen);
         r.Caption = chosen.size() == 1 ? chosen.first().Caption() : positions.join(QLatin1Char(','));
         del.Requests = {r};
         Entries()->SendChange(del);
@@ -187,6 +195,14 @@ void TMainForm::MoveSelectedEntry(int Delta) {
         int p = 0;
         if (!RowPosition(it, down ? QStringLiteral("PLDown1Execute") : QStringLiteral("PLUp1Execute"), p))
             return;
+        // Up past the title that plays: it would never air there.
+        if (!down) {
+            const int above = RowImage(OnAirList->topLevelItem(row - 1));
+            if (above == ImgPlaying || above == ImgPlayed) {
+                StatusAdd(TransLang(QStringLiteral("OAL-Mov-Played-Msg"), {it->text(0)}), true);
+                return;
+            }
+        }
         // Sent in the background: past its neighbour, both found again where
         // they stand when the request goes, and the outcome is said.
         const TOnAirChoice chosen = TOnAirChoice::SelectedAndNeighbour(*OnAirList, Delta);
@@ -422,7 +438,7 @@ void TMainForm::PLStart1Execute() {
     if (!RowPosition(it, QStringLiteral("PLStart1Execute"), p))
         return;
     const TLiveEntry entry = TOnAirChoice::Selected(*OnAirList).Entry();
-    TLiveRequest start(TLiveRequest::Start, TLiveTarget::OnEntry(entry));
+    TLiveRequest start = TLiveRequest::StartOf(entry);
     it = nullptr;
     const QString caption = entry.Caption();
     StatusAdd(TransLang(OALKey(QStringLiteral("OAL-Exec-Qry-Msg")), {caption}), true);

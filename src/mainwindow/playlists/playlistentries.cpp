@@ -104,6 +104,19 @@ QStringList RowFiles(const QTreeWidget *List) {
     return files;
 }
 
+// The on-air list as it shows the last read: each row's file, its "#"
+// column and the row that plays.
+TLiveReadBack ReadBack(const QTreeWidget *List) {
+    TLiveReadBack r;
+    r.Files = RowFiles(List);
+    for (int i = 0; i < List->topLevelItemCount(); ++i) {
+        r.Index << List->topLevelItem(i)->text(ColIndex);
+        if (OnAirPos > 0 && r.Index.last().trimmed() == QString::number(OnAirPos))
+            r.Playing = i;
+    }
+    return r;
+}
+
 bool IsDragEvent(const QEvent *E) {
     return E && (E->type() == QEvent::DragMove || E->type() == QEvent::Drop || E->type() == QEvent::DragEnter);
 }
@@ -119,7 +132,7 @@ std::optional<TLiveRequest> BuildLiveCommand(const TLiveTarget &Target, const QS
     const TCommandBuild b = BuildCommandEntry(Command, CurrentTitle, Env);
     if (!b.OK)
         return std::nullopt;
-    return TLiveRequest(TLiveRequest::Insert, Target, b.FileName, b.ExtInf);
+    return TLiveRequest::InsertAt(Target, b.FileName, b.ExtInf);
 }
 
 TPlaylistEntries::TPlaylistEntries(IPlaylistEntriesHost &Host) : QObject(&Host.Window()), FHost(Host) {
@@ -212,7 +225,7 @@ std::optional<TLiveRequest> TPlaylistEntries::LiveInsertOf(const QTreeWidget *So
     if (drive.isEmpty())
         return std::nullopt;
     // The title is read on the worker, just before the insert.
-    TLiveRequest r(TLiveRequest::Insert, Target, drive);
+    TLiveRequest r = TLiveRequest::InsertAt(Target, drive);
     r.ServerPath = server;
     return r;
 }
@@ -663,7 +676,7 @@ namespace {
 // How a batch is named while it waits: its first request's entry.
 QString BatchCaption(const QList<TLiveRequest> &Requests) {
     for (const TLiveRequest &r : Requests) {
-        const QString caption = r.Caption.isEmpty() ? r.Target.Caption() : r.Caption;
+        const QString caption = r.Caption.isEmpty() ? r.Target().Caption() : r.Caption;
         if (!caption.isEmpty())
             return caption;
     }
@@ -705,7 +718,7 @@ void TPlaylistEntries::RunLive(quint64 Batch, const QList<TLiveRequest> &Request
     // Titles of inserted files are read on the worker, with one reader for the batch.
     std::shared_ptr<TExtInfSetup> setup;
     for (const TLiveRequest &r : Requests)
-        if (!setup && r.Kind == TLiveRequest::Insert && r.Title.isEmpty() && !r.ServerPath.isEmpty())
+        if (!setup && r.Kind() == TLiveRequest::Insert && r.Title().isEmpty() && !r.ServerPath.isEmpty())
             setup = std::make_shared<TExtInfSetup>(MakeExtInfSetup());
     // The list as the window shows it when the batch goes.
     const QStringList shown = RowFiles(FHost.OnAirList());
@@ -803,8 +816,8 @@ void TPlaylistEntries::SendChange(const TLiveChange &Change, TLiveDone Done) {
     };
     QStringList moving; // the files of the entries this change moves
     for (const TLiveRequest &r : Change.Requests)
-        if (r.Kind == TLiveRequest::Move && !r.Target.Named().isEmpty())
-            moving << r.Target.Named().first().File();
+        if (r.Kind() == TLiveRequest::Move && !r.Target().Named().isEmpty())
+            moving << r.Target().Named().first().File();
     for (const QString &f : moving)
         ++FMovesWaiting[f];
     SendLive(Change.Requests, Change.Local, [this, host, Change, Done, focusAgain, moving](const TLiveAnswer &Answer) {
@@ -816,7 +829,7 @@ void TPlaylistEntries::SendChange(const TLiveChange &Change, TLiveDone Done) {
         // read again, where it stands is said, so it is not put in twice.
         const int silent = int(Answer.Outcomes.indexOf(TLiveOutcome::NoAnswer));
         const bool silentInsert =
-            silent >= 0 && silent < Change.Requests.size() && Change.Requests.at(silent).Kind == TLiveRequest::Insert;
+            silent >= 0 && silent < Change.Requests.size() && Change.Requests.at(silent).Kind() == TLiveRequest::Insert;
         const bool silentChange = !silentInsert && silent >= 0 && !Answer.Silent.Rows.isEmpty();
         // Either says where things stand after its own read; else the list is read here.
         const bool readThen = !silentInsert && !silentChange;
@@ -824,7 +837,7 @@ void TPlaylistEntries::SendChange(const TLiveChange &Change, TLiveDone Done) {
         // of one file that traded places apart.
         if (!Answer.MoveMade.Rows.isEmpty())
             host->OnAirEntryMoved(Answer.MoveMade, true);
-        else if (silentChange && silent < Change.Requests.size() && Change.Requests.at(silent).Kind == TLiveRequest::Move)
+        else if (silentChange && silent < Change.Requests.size() && Change.Requests.at(silent).Kind() == TLiveRequest::Move)
             host->OnAirEntryMoved(Answer.Silent, false);
         if (silentInsert) {
             const TLiveRequest r = Change.Requests.at(silent);
@@ -837,8 +850,8 @@ void TPlaylistEntries::SendChange(const TLiveChange &Change, TLiveDone Done) {
                     return;
                 const QTreeWidget *l = host->OnAirList();
                 const QStringList now = RowFiles(l);
-                const int row = LiveInsertStands(before, now, r.File, sent, OnAirPos);
-                const QString caption = r.Caption.isEmpty() ? r.File : r.Caption;
+                const int row = LiveInsertStands(before, now, r.File(), sent, OnAirPos);
+                const QString caption = r.Caption.isEmpty() ? r.File() : r.Caption;
                 if (row >= 0)
                     StatusAdd(TransLang(QStringLiteral("OAL-Chg-NowAt-Msg"), {caption, l->topLevelItem(row)->text(ColIndex)}),
                               true);
@@ -849,7 +862,7 @@ void TPlaylistEntries::SendChange(const TLiveChange &Change, TLiveDone Done) {
             // A move, delete or start that got no answer: once the list (and
             // for a start the playing position) was read again, what it now
             // holds for the entry.
-            const TLiveRequest::TKind kind = Change.Requests.at(silent).Kind;
+            const TLiveRequest::TKind kind = Change.Requests.at(silent).Kind();
             const TLiveSilent was = Answer.Silent;
             const bool local = Change.Local;
             host->RefreshOnAirThen(local, [host, kind, was, local](bool Read) {
@@ -858,20 +871,12 @@ void TPlaylistEntries::SendChange(const TLiveChange &Change, TLiveDone Done) {
                 auto say = [host, kind, was](bool Known) {
                     if (!Known)
                         return;
-                    const QTreeWidget *l = host->OnAirList();
-                    const QStringList now = RowFiles(l);
-                    QStringList index;
-                    int playing = -1;
-                    for (int i = 0; i < l->topLevelItemCount(); ++i) {
-                        index << l->topLevelItem(i)->text(ColIndex);
-                        if (OnAirPos > 0 && index.last().trimmed() == QString::number(OnAirPos))
-                            playing = i;
-                    }
+                    const TLiveReadBack now = ReadBack(host->OnAirList());
                     QStringList said;
                     for (int k = 0; k < was.Rows.size(); ++k) {
                         const int made = was.Rows.size() == 1 ? was.MadeRow : -1;
-                        const int row = LiveEntryStands(was.Before, was.Rows[k], made, now);
-                        said << LiveStandsText(kind, was.Captions.value(k), row, index, playing);
+                        const int row = LiveEntryStands(was.Before, was.Rows[k], made, now.Files);
+                        said << LiveStandsText(kind, was.Captions.value(k), row, now.Index, now.Playing);
                     }
                     StatusAdd(said.join(QStringLiteral(". ")), true);
                 };
@@ -881,9 +886,23 @@ void TPlaylistEntries::SendChange(const TLiveChange &Change, TLiveDone Done) {
                     say(true);
             });
         }
+        // A move or an insert is said from the list read after its answer:
+        // what it shows, not what was asked (another hand may have changed
+        // the list between the request's read and the request).
+        const bool sayRead = readThen && !Change.OwnWords &&
+                             (Change.Kind == TLiveChange::Move || Change.Kind == TLiveChange::Insert ||
+                              Change.Kind == TLiveChange::Delete || Change.Kind == TLiveChange::Start);
         if (readThen)
-            host->RefreshOnAirThen(Change.Local, [focusAgain](bool) { focusAgain(); });
-        const QStringList said = Change.OwnWords ? QStringList() : LiveChangeOutcome(Change, Answer);
+            host->RefreshOnAirThen(Change.Local, [host, Change, Answer, sayRead, focusAgain](bool Read) {
+                if (sayRead) {
+                    const QStringList said = Read ? LiveChangeOutcomeRead(Change, Answer, ReadBack(host->OnAirList()))
+                                                  : LiveChangeOutcome(Change, Answer);
+                    if (!said.isEmpty())
+                        StatusAdd(said.join(QStringLiteral(". ")), true);
+                }
+                focusAgain();
+            });
+        const QStringList said = Change.OwnWords || sayRead ? QStringList() : LiveChangeOutcome(Change, Answer);
         if (!said.isEmpty())
             StatusAdd(said.join(QStringLiteral(". ")), true);
         if (Done)

@@ -156,6 +156,21 @@ TCueEditor::TJob TCueEditor::MakeJob(const TCueFile &File) const {
     return j;
 }
 
+bool TCueEditor::SayLengthCounted() const {
+    TPreviewPlayer *p = Player();
+    if (!p || !p->HasStream() || Length() >= 0)
+        return false;
+    // One key that runs two steps (set, then play back) is said once: the
+    // steps run in one go, before the next event.
+    if (!FLengthSaid) {
+        StatusNew(Tr(QStringLiteral("Cue-Len-Wait-Spk")));
+        FLengthSaid = true;
+        auto *self = const_cast<TCueEditor *>(this);
+        QTimer::singleShot(0, self, [self] { self->FLengthSaid = false; });
+    }
+    return true;
+}
+
 bool TCueEditor::SayBusy() const {
     if (!FAsk.Busy())
         return false;
@@ -342,8 +357,22 @@ void TCueEditor::TakeLoad(const TAnswer &A, const TCueFile &File, quint64 Genera
         FEdits.TagsEdited();
     }
     if (Kept && Kept->Cues) {
+        // The level and the cues changed before the length was known, over
+        // what was read; a change that holds nothing is none.
+        bool changed = FEdit.Gain != Kept->Edit.Gain;
         FEdit.Gain = Kept->Edit.Gain;
-        FEdits.CueEdited();
+        for (int i = 0; i < FEdit.Cues.size() && i < Kept->Edit.Cues.size(); ++i) {
+            const TpCuePoint &mine = Kept->Edit.Cues.at(i);
+            TpCuePoint &c = FEdit.Cues[i];
+            if (!mine.Modified || FEdit.CueLocked(i) || mine.Pos == c.Pos)
+                continue;
+            c.Pos = mine.Pos;
+            c.Secs = mine.Pos >= 0 ? CueSecs(mine.Pos, f.Rate) : 0;
+            c.Modified = c.Pos != c.Old;
+            changed = true;
+        }
+        if (changed)
+            FEdits.CueEdited();
     }
     Say(A.Says);
     FLoadedFile = f.Length >= 0 ? f.ServerPath : QString();
@@ -488,6 +517,10 @@ void TCueEditor::TagsNav(QObject *Sender, bool Say) {
     // Values on their way take no change before they are in.
     if ((set || save || quit || undo) && SayBusy())
         return;
+    // While the file's length is still counted a position has nothing to be
+    // measured against (it would go to 0 s): the keys wait for it, said.
+    if (!save && !quit && !undo && SayLengthCounted())
+        return;
     const bool wasPlaying = p && p->Playing();
     if (set) {
         // While a step's or a jump's audition plays, the cue goes where that
@@ -571,7 +604,7 @@ void TCueEditor::TagsNav(QObject *Sender, bool Say) {
 
 void TCueEditor::TagsStep(int StepMs) {
     TPreviewPlayer *p = Player();
-    if (!p || !p->HasStream() || Length() < 0)
+    if (!p || !p->HasStream() || SayLengthCounted())
         return;
     const qint64 from = qMax(0, ::CueAuditionPos);
     p->SeekFrames(from);

@@ -44,6 +44,9 @@ public:
     bool Saving() const { return FAsk.Busy() && !FLoadAsked; }
     // While a load or save is on its way: says what for; true then.
     bool SayBusy() const;
+    // True (and said) while the file in the player has a stream whose length
+    // is still counted: a cue position has nothing to be measured against.
+    bool SayLengthCounted() const;
     void TagsEnableActions();
     // Say: the audition (O) says up to where it plays.
     void TagsNav(QObject *Sender, bool Say = false);
@@ -87,6 +90,7 @@ public:
     void SetTagControl(ITagControlPtr Tags) { FTags = std::move(Tags); }
 
 private:
+    mutable bool FLengthSaid = false; // the length still counted was said for the key being handled
     // The changes are dropped: the panel's own, on the presenter's No or for
     // a voice track's edits (said).
     void Discard() { FEdits = TCueEdits(); }

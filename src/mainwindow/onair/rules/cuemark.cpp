@@ -132,6 +132,9 @@ const TCueDefault kCueDefaults[] = {
     {"Cue-Mark-NotTitle", "Dieser Eintrag ist kein Titel"},
     {"Cue-Mark-Gone", "Vormerkung entfällt, der Titel ist nicht mehr in der Liste"},
     {"Cue-Mark-Doubt", "Vormerkung entfällt, der Titel ist von einem gleichen nicht mehr zu unterscheiden"},
+    {"Cue-Mark-Played", "Vormerkung entfällt, der Titel ist gespielt"},
+    {"Cue-Mark-Now", "jetzt vorgemerkt: %d, %s"},
+    {"Cue-Mark-Now-None", "jetzt ist nichts vorgemerkt"},
     {"Cue-Mark-Pos-Err", "Vormerkung: die Position %s ist keine Zahl"},
 };
 
@@ -147,7 +150,8 @@ QString CueText(const QString &Key) { return HasText(Key) ? Tr(Key) : DefaultOf(
 
 QString CueTextFmt(const QString &Key, int N, const QString &S) {
     if (HasText(Key))
-        return Key == QLatin1String("Cue-Mark-Set") ? TransLang(Key, {N, S}) : TransLang(Key, {S});
+        return Key == QLatin1String("Cue-Mark-Set") || Key == QLatin1String("Cue-Mark-Now") ? TransLang(Key, {N, S})
+                                                                                             : TransLang(Key, {S});
     QString t = DefaultOf(Key);
     if (t.contains(QLatin1String("%d")))
         t.replace(t.indexOf(QLatin1String("%d")), 2, QString::number(N));
@@ -164,6 +168,8 @@ void TCueMarkState::Reset() {
     LastRefreshState.clear();
     PendingMarkText.clear();
     LastPosError = false;
+    LastTakeDrop = TCueDrop::None;
+    MarkAhead = false;
 }
 
 bool TCueMarkState::IsPlayingState(const QString &PlayState) {
@@ -216,10 +222,18 @@ TCueDrop TCueMarkState::Check(const QList<TCueEntry> &Entries, int OnAirPos, con
     }
     if (MarkedTitle.Active && !MarkIsAuto) {
         const int n = Follow(Entries, MarkedTitle, dropped);
+        const bool known = IsPlayingState(PlayState) && playingRow > 0;
         if (n > 0) {
             if (PlayState == QLatin1String("play") && n == playingRow &&
-                (OnAirPos != LastRefreshPos || LastRefreshState != QLatin1String("play")))
+                (OnAirPos != LastRefreshPos || LastRefreshState != QLatin1String("play"))) {
                 MarkedTitle.Active = false; // the chosen title has started
+                dropped = TCueDrop::Played;
+            } else if (known && n < playingRow && MarkAhead) {
+                MarkedTitle.Active = false; // the playout went past it
+                dropped = TCueDrop::Played;
+            } else if (known) {
+                MarkAhead = n > playingRow;
+            }
         } else {
             MarkedTitle.Active = false;
         }
@@ -251,6 +265,23 @@ TCueDrop TCueMarkState::Moved(const QStringList &Before, int From, int To, bool 
     return TCueDrop::Doubt;
 }
 
+bool TCueMarkState::AheadOfPlaying(const QList<TCueEntry> &Entries, int Row) const {
+    const int playing = LastRefreshPos > 0 && IsPlayingState(LastRefreshState) ? RowOfPosition(Entries, LastRefreshPos) : 0;
+    return playing > 0 && Row > playing;
+}
+
+QString TCueMarkState::DropText(TCueDrop Why, const QList<TCueEntry> &Entries) const {
+    const char *key = Why == TCueDrop::Gone     ? "Cue-Mark-Gone"
+                      : Why == TCueDrop::Played ? "Cue-Mark-Played"
+                                                : "Cue-Mark-Doubt";
+    QString t = CueText(QLatin1String(key)) + QStringLiteral("; ");
+    const int m = MarkRow(Entries);
+    if (m < 1)
+        return t + CueText(QStringLiteral("Cue-Mark-Now-None"));
+    const TCueEntry &e = Entries[m - 1];
+    return t + CueTextFmt(QStringLiteral("Cue-Mark-Now"), e.Position > 0 ? e.Position : m, CueStripExt(e.Caption));
+}
+
 QString TCueMarkState::SetText(const QList<TCueEntry> &Entries, int Row) const {
     if (Row < 1 || Row > Entries.size())
         return QString();
@@ -265,6 +296,7 @@ QString TCueMarkState::Move(const QList<TCueEntry> &Entries, int Dir, int OnAirP
     case TFindPlayable::Found:
         MarkedTitle = MakeMark(Entries, n);
         MarkIsAuto = false;
+        MarkAhead = AheadOfPlaying(Entries, n);
         return SetText(Entries, n);
     case TFindPlayable::Edge: {
         QString t = CueText(Dir < 0 ? QStringLiteral("Cue-Mark-Begin") : QStringLiteral("Cue-Mark-End"));
@@ -285,19 +317,23 @@ QString TCueMarkState::Select(const QList<TCueEntry> &Entries, int Row) {
         return CueText(QStringLiteral("Cue-Mark-NotTitle"));
     MarkedTitle = MakeMark(Entries, Row);
     MarkIsAuto = false;
+    MarkAhead = AheadOfPlaying(Entries, Row);
     return SetText(Entries, Row);
 }
 
 std::optional<TLiveEntry> TCueMarkState::Take(const QList<TCueEntry> &Entries, QString &Error) {
     Error.clear();
     LastPosError = false;
+    LastTakeDrop = TCueDrop::None;
     if (!MarkedTitle.Active)
         return std::nullopt;
     TCueDrop why = TCueDrop::None;
     const int n = Follow(Entries, MarkedTitle, why);
     MarkedTitle.Active = false;
-    if (n == 0)
+    if (n == 0) {
+        LastTakeDrop = why;
         return std::nullopt;
+    }
     const TCueEntry &e = Entries[n - 1];
     if (e.Position <= 0) {
         // "play" takes the playout's position; a row number could start another title.

@@ -27,9 +27,10 @@ struct TCueMark {
     std::optional<TLiveEntry> Entry; // the entry, as last found
 };
 
-// Why a chosen mark was dropped after a read: its entry is gone, or it
-// cannot be told from another entry of its file.
-enum class TCueDrop { None, Gone, Doubt };
+// Why a chosen mark was dropped after a read: its entry is gone, it cannot
+// be told from another entry of its file, or it was played (it started, or
+// the playout went past it).
+enum class TCueDrop { None, Gone, Doubt, Played };
 
 enum class TFindPlayable { Found, Edge, Empty };
 
@@ -64,6 +65,11 @@ public:
     QString LastRefreshState;
     QString PendingMarkText;
     bool LastPosError = false; // the last PlayCommand met a non-numeric position
+    // Why the last Take found no entry (None: nothing was marked).
+    TCueDrop LastTakeDrop = TCueDrop::None;
+    // The chosen mark stood after the playing title at the last check or
+    // at its choice: once the playing title is past it, it was played.
+    bool MarkAhead = false;
 
     void Reset();
 
@@ -91,11 +97,17 @@ public:
     // empty when nothing is marked or its entry is not found; Error is set
     // when the entry's position is not a number.
     std::optional<TLiveEntry> Take(const QList<TCueEntry> &Entries, QString &Error);
+    // What is said when a chosen mark is dropped: the reason and, in the
+    // same line, where the mark stands now (the automatic one) or that
+    // nothing is marked.
+    QString DropText(TCueDrop Why, const QList<TCueEntry> &Entries) const;
     // Row of the mark in these entries (0 when none or inactive).
     int MarkRow(const QList<TCueEntry> &Entries) const { return MarkedTitle.Active ? FindMark(Entries, MarkedTitle) : 0; }
     QString SetText(const QList<TCueEntry> &Entries, int Row) const;
 
 private:
+    // Whether row Row stands after the playing title as last checked.
+    bool AheadOfPlaying(const QList<TCueEntry> &Entries, int Row) const;
     // Finds the mark's entry in these rows and holds it as it stands there:
     // its row, 0 when not found (Why: gone or in doubt).
     static int Follow(const QList<TCueEntry> &Entries, TCueMark &Mark, TCueDrop &Why);

@@ -1,10 +1,24 @@
 #pragma once
 // IPlayoutControl for a RadioBOSS playout system. Holds no state: every call
 // reads the instance settings afresh, so one object may serve several threads.
+// The backend's own: it is made only by the backend (its one control and
+// CreatePlayout), and taken only through IPlayoutControl.
 
-#include "backendintf.h"
+#ifndef KV_BACKEND_OWN
+#error "the RadioBOSS control is the backend's own; take a playout control through the backend"
+#endif
+
+#include "backend/backendintf.h"
+
+#include <type_traits>
+
+class TRadioBOSSBackend;
 
 class TRadioBOSSControl : public IPlayoutControl {
+    TRadioBOSSControl() = default;
+    friend class TRadioBOSSBackend;
+    friend IPlayoutControlPtr CreatePlayout(TBackendKind Kind);
+
 public:
     TBackendKind Kind() const override { return bkRadioBOSS; }
     TBackendCaps Caps() const override { return TBackendCaps::All(); }
@@ -26,3 +40,6 @@ public:
     bool SetCastTitle(const QString &AEncodedTitle, TTarget ATarget) override;
     bool GeneralInfo(TGeneralInfoKind AKind, QStringList *Names, TTarget ATarget) override;
 };
+
+static_assert(!std::is_default_constructible_v<TRadioBOSSControl>,
+              "the RadioBOSS control is made only by the backend");
