@@ -10,6 +10,8 @@
 #include "scheduler/schedcontext.h"
 
 #include <QStringList>
+#include <functional>
+#include <list>
 #include <memory>
 
 class TFakeSched : public ISchedulerControl {
@@ -125,4 +127,32 @@ public:
     }
     QMap<QString, bool> Values;
     QStringList Writes;
+};
+
+// The program's end and its copies' folder in memory: the edits held for an
+// end with nobody to ask, and the copies written.
+class TMemCopies : public ISchedCopies {
+public:
+    std::shared_ptr<void> Hold(std::function<QByteArray()> Content) override {
+        auto held = std::make_shared<std::function<QByteArray()>>(std::move(Content));
+        FHeld.push_back(held);
+        return held;
+    }
+    QString Keep(const QByteArray &Content) override {
+        Kept << Content;
+        return QStringLiteral("Kopien/%1-SchedEvent.xml").arg(Kept.size());
+    }
+    // An end with nobody to ask: every held edit's content, as it would keep it.
+    QList<QByteArray> End() {
+        QList<QByteArray> out;
+        for (const std::weak_ptr<std::function<QByteArray()>> &w : FHeld)
+            if (const auto h = w.lock())
+                if (const QByteArray c = (*h)(); !c.isEmpty())
+                    out << c;
+        return out;
+    }
+    QList<QByteArray> Kept;
+
+private:
+    std::list<std::weak_ptr<std::function<QByteArray()>>> FHeld;
 };

@@ -12,6 +12,8 @@
 #include "commands/cmdcatalogue.h"
 #include "core/kvxshared.h"
 #include "core/texts/texts.h"
+#include "scheduler/schededitdoc.h"
+#include "scheduler/ui/schededitform.h"
 #include "scheduler/ui/schedform.h"
 #include "scheduler/ui/schedrestoreform.h"
 #include "scheduler/ui/schedweekform.h"
@@ -24,6 +26,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -40,6 +43,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 std::string S(const QString &T) { return T.toStdString(); }
@@ -1100,4 +1104,169 @@ TEST_F(SchedWinPath, AnOutcomeIsSaidBeforeTheFocusLineThatFollowsIt) {
             for (const QString &f : r.Follow)
                 EXPECT_FALSE(r.Said[i].contains(f)) << "before the outcome: " << S(f) << " in " << trace;
     }
+}
+
+namespace {
+// A field the editor's checks refuse, set on the real form: what an end
+// keeps must still be the form as it stood.
+enum THalfFilled { hfHourless, hfDayless, hfWeekless, hfBadExpiryTime, hfNumberTooLarge };
+const char *const HalfFilledNames[] = {"grid without an hour", "weekdays without a day", "weeks without a week",
+                                       "an expiry action with a bad time", "a number too large"};
+
+void HalfFill(QWidget *Ed, THalfFilled Kind) {
+    auto check = [Ed](const QString &Name, bool On) {
+        auto *c = Ed->findChild<QAbstractButton *>(Name);
+        ASSERT_TRUE(c) << S(Name);
+        if (c->isChecked() != On)
+            c->click();
+    };
+    switch (Kind) {
+    case hfHourless: {
+        auto *grid = Ed->findChild<QAbstractButton *>(QStringLiteral("RbGrid"));
+        ASSERT_TRUE(grid);
+        grid->click();
+        for (int h = 0; h < 24; ++h)
+            check(QStringLiteral("ChkHour%1").arg(h), false);
+        break;
+    }
+    case hfDayless:
+        check(QStringLiteral("ChkUseDays"), true);
+        for (int k = 0; k < 7; ++k)
+            check(QStringLiteral("ChkDay%1").arg(k), false);
+        break;
+    case hfWeekless:
+        check(QStringLiteral("ChkUseWeeks"), true);
+        for (int i = 0; i < 5; ++i)
+            check(QStringLiteral("ChkWeek%1").arg(i), false);
+        break;
+    case hfBadExpiryTime: {
+        auto *exp = Ed->findChild<QComboBox *>(QStringLiteral("CbExpire"));
+        auto *time = Ed->findChild<QLineEdit *>(QStringLiteral("EdExpTime"));
+        ASSERT_TRUE(exp && time);
+        exp->setCurrentIndex(1);
+        time->setText(QStringLiteral("7:3"));
+        break;
+    }
+    case hfNumberTooLarge: {
+        check(QStringLiteral("ChkRepeat"), true);
+        auto *per = Ed->findChild<QLineEdit *>(QStringLiteral("EdRepeatPer"));
+        ASSERT_TRUE(per);
+        per->setText(QStringLiteral("99999999999"));
+        break;
+    }
+    }
+}
+
+class SchedWinHalfFilled : public SchedWinPath, public ::testing::WithParamInterface<THalfFilled> {};
+} // namespace
+
+// News renamed and one field half filled (each row of the table), then a
+// log-out: the copy the end keeps, read back, is the form as the editor
+// showed it, every value, and the station's event stays as it was.
+TEST_P(SchedWinHalfFilled, AnEndKeepsTheFormAsThePresenterLeftIt) {
+    SCOPED_TRACE(HalfFilledNames[GetParam()]);
+    QDir(KeptCopiesDir()).removeRecursively();
+    F().activateWindow();
+    std::optional<TSchedEditState> shown;
+    QString base;
+    When(Named("SchedForm"), [&](QWidget *W) {
+        auto *form = static_cast<TSchedForm *>(W);
+        ASSERT_TRUE(Demo.WaitFor([&] { return TDemoStation::Rows(form->List()).size() == 3; }, 20000));
+        ArrowTo(form->List(), QStringLiteral("News"));
+        When(Named("SchedEditForm"), [&](QWidget *Ed) {
+            auto *name = Ed->findChild<QLineEdit *>(QStringLiteral("EdName"));
+            ASSERT_TRUE(name);
+            TabTo(name);
+            name->selectAll();
+            QTest::keyClicks(name, QStringLiteral("News am Abend"));
+            HalfFill(Ed, GetParam());
+            shown = static_cast<TSchedEditForm *>(Ed)->State();
+            RequestProgramEnd(TEndKind::Unattended);
+        });
+        Press(form->Button("BtnEdit"));
+    });
+    Demo.Key(Qt::Key_F9);
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(Demo.WaitFor([&] { return !F().isVisible(); }, 10000)) << "the end did not come";
+    const QStringList files = QDir(KeptCopiesDir()).entryList({QStringLiteral("*SchedEvent.xml")}, QDir::Files);
+    ASSERT_EQ(files.size(), 1) << S(KeptCopiesText());
+    QFile f(QDir(KeptCopiesDir()).filePath(files.first()));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QString why;
+    const std::optional<TSchedKeptEdit> kept = ReadSchedKeptCopy(f.readAll(), &why);
+    ASSERT_TRUE(kept) << S(why);
+    EXPECT_TRUE(kept->Form == *shown) << S(KeptCopiesText());
+    EXPECT_EQ(S(kept->Form.Name), "News am Abend");
+    EXPECT_EQ(S(kept->Event.TaskName()), "News") << "a form its checks refuse is never half stored";
+    EXPECT_TRUE(ByName(Listed(), QStringLiteral("News")));
+}
+
+namespace {
+std::string HalfFilledId(const ::testing::TestParamInfo<THalfFilled> &I) {
+    static const char *const ids[] = {"Hourless", "Dayless", "Weekless", "BadExpiryTime", "NumberTooLarge"};
+    return ids[I.param];
+}
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Fields, SchedWinHalfFilled,
+                         ::testing::Values(hfHourless, hfDayless, hfWeekless, hfBadExpiryTime, hfNumberTooLarge),
+                         HalfFilledId);
+
+// News renamed, OK with RadioBOSS answering in about 4 s with a refusal;
+// Escape twice in the editor and twice in the window, both gone before the
+// answer. The refusal is said, and the edit is not lost: it lies in a copy
+// under "Kopien", said with the event's name; the station keeps "News".
+TEST_F(SchedWinPath, AWriteRefusedAfterItsWindowClosedKeepsItsEditInACopy) {
+    QDir(KeptCopiesDir()).removeRecursively();
+    F().activateWindow();
+    bool closed = false;
+    std::optional<TSchedEditState> shown;
+    When(Named("SchedForm"), [&](QWidget *W) {
+        auto *form = static_cast<TSchedForm *>(W);
+        ASSERT_TRUE(Demo.WaitFor([&] { return TDemoStation::Rows(form->List()).size() == 3; }, 20000));
+        ArrowTo(form->List(), QStringLiteral("News"));
+        When(Named("SchedEditForm"), [&](QWidget *Ed) {
+            auto *name = Ed->findChild<QLineEdit *>(QStringLiteral("EdName"));
+            auto *ok = Ed->findChild<QPushButton *>(QStringLiteral("BtnOK"));
+            ASSERT_TRUE(name && ok);
+            TabTo(name);
+            name->selectAll();
+            QTest::keyClicks(name, QStringLiteral("News am Abend"));
+            shown = static_cast<TSchedEditForm *>(Ed)->State();
+            // The backup's listing and the update each answered after 2 s.
+            Demo.Sim().Control(QStringLiteral("delay=2000&refuse=update&times=1"));
+            Press(ok);
+            ASSERT_TRUE(Demo.WaitFor([&] { return form->State().Writing(); }, 5000));
+            TabTo(name);
+            KeyOnFocus(Qt::Key_Escape);
+            EXPECT_TRUE(Ed->isVisible());
+            KeyOnFocus(Qt::Key_Escape);
+            EXPECT_FALSE(Ed->isVisible());
+        });
+        Press(form->Button("BtnEdit"));
+        ASSERT_TRUE(form->State().Writing()) << "answered before the window's Escape";
+        KeyOnFocus(Qt::Key_Escape);
+        EXPECT_TRUE(form->isVisible());
+        KeyOnFocus(Qt::Key_Escape);
+        closed = !form->isVisible();
+    });
+    bool refused = false;
+    const int mark = int(Demo.Queued().size());
+    Demo.Key(Qt::Key_F9);
+    ASSERT_TRUE(closed);
+    WhenReported(Tr(QStringLiteral("Sched-Err-Msg")), &refused);
+    ASSERT_TRUE(Demo.WaitFor([&] { return refused && !KeptCopiesText().isEmpty(); }, 20000)) << S(KeptCopiesText());
+    Demo.Sim().Control(QStringLiteral("delay=0"));
+    const QStringList files = QDir(KeptCopiesDir()).entryList({QStringLiteral("*SchedEvent.xml")}, QDir::Files);
+    ASSERT_EQ(files.size(), 1) << S(KeptCopiesText());
+    QFile f(QDir(KeptCopiesDir()).filePath(files.first()));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const std::optional<TSchedKeptEdit> kept = ReadSchedKeptCopy(f.readAll());
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(kept->Form == *shown);
+    const QString said = TransLang(QStringLiteral("Sched-Ed-Kept-Copy-Msg"),
+                                   {QStringLiteral("News am Abend"), KeptCopySaid(f.fileName())});
+    EXPECT_TRUE(Demo.Spoken(said)) << S(Demo.Queued().mid(mark).join(u'|'));
+    EXPECT_TRUE(ByName(Listed(), QStringLiteral("News")));
+    EXPECT_FALSE(ByName(Listed(), QStringLiteral("News am Abend")));
 }
