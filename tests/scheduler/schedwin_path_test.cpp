@@ -5,6 +5,8 @@
 // week view, deleted after its question; Escape back to the main window.
 // The editor alone: every tab reached and announced, fields refused with
 // their spoken reason, OK, and Escape that changes nothing.
+#include "backend/curltransport.h"
+#include "backend/httptransport.h"
 #include "backend/radiobossbackend.h"
 #include "backend/scheduler/schedevent.h"
 #include "backend/scheduler/schedevents.h"
@@ -29,6 +31,7 @@
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -1269,4 +1272,102 @@ TEST_F(SchedWinPath, AWriteRefusedAfterItsWindowClosedKeepsItsEditInACopy) {
     EXPECT_TRUE(Demo.Spoken(said)) << S(Demo.Queued().mid(mark).join(u'|'));
     EXPECT_TRUE(ByName(Listed(), QStringLiteral("News")));
     EXPECT_FALSE(ByName(Listed(), QStringLiteral("News am Abend")));
+}
+
+// A new event with RadioBOSS silent: that it does not answer is said, as an
+// add, within a second of the write's time-out, while the list read after
+// it still waits; the editor stays on the edit.
+TEST_F(SchedWinPath, ANewEventWithRadioBOSSSilentSaysNoAnswerAtItsTimeOut) {
+    // RadioBOSS's requests give up after 3 s here, so the test's windows
+    // never wait past their guards.
+    TCurlTransport quick(2000, 3000);
+    SetHttpTransportForTests(&quick);
+    struct TReset {
+        ~TReset() { SetHttpTransportForTests(nullptr); }
+    } reset;
+    F().activateWindow();
+    const QString task = QStringLiteral("Sport Neu");
+    const QString outcome = TransLang(QStringLiteral("Sched-NoAnswer-Add-Msg"), {task});
+    bool said = false, stillReading = false, dropped = false;
+    qint64 after = -1;
+    When(Named("SchedForm"), [&](QWidget *W) {
+        auto *form = static_cast<TSchedForm *>(W);
+        ASSERT_TRUE(Demo.WaitFor([&] { return TDemoStation::Rows(form->List()).size() == 3; }, 20000));
+        When(BoxWith(Tr(QStringLiteral("Sched-New-Init-Qry"))), [&](QWidget *Box) {
+            When(Named("SchedEditForm"), [&](QWidget *Ed) {
+                auto *name = Ed->findChild<QLineEdit *>(QStringLiteral("EdName"));
+                auto *memo = Ed->findChild<QPlainTextEdit *>(QStringLiteral("MemoAct"));
+                auto *time = Ed->findChild<QLineEdit *>(QStringLiteral("EdTime"));
+                auto *ok = Ed->findChild<QPushButton *>(QStringLiteral("BtnOK"));
+                ASSERT_TRUE(name && memo && time && ok);
+                name->setText(task);
+                memo->setPlainText(QStringLiteral("D:\\Sport\\opener.mp3"));
+                time->setText(QStringLiteral("18:00:00"));
+                Demo.Sim().Control(QStringLiteral("stall=100"));
+                WhenReported(outcome, &said);
+                QElapsedTimer t;
+                t.start();
+                Press(ok);
+                ASSERT_TRUE(Demo.WaitFor([&] { return said; }, quick.TotalTimeoutMs() + 10000));
+                after = t.elapsed();
+                stillReading = form->State().Busy();
+                Demo.Sim().Control(QStringLiteral("unstall"));
+                ASSERT_TRUE(Demo.WaitFor([&] { return !form->State().Busy(); }, 30000));
+                ASSERT_TRUE(Demo.WaitFor([&] { return QApplication::activeModalWidget() == Ed; }, 10000));
+                // The edit is still the presenter's: Escape asks before it goes.
+                When(BoxWith(Tr(QStringLiteral("Sched-Ed-Drop-Qry"))), [&](QWidget *Q) {
+                    dropped = true;
+                    Answer(Q, QMessageBox::Yes);
+                }, 5000);
+                TabTo(name);
+                KeyOnFocus(Qt::Key_Escape);
+            }, 10000);
+            Answer(Box, QMessageBox::No);
+        });
+        Press(form->Button("BtnNew"));
+        KeyOnFocus(Qt::Key_Escape);
+    });
+    Demo.Key(Qt::Key_F9);
+    ASSERT_TRUE(said) << S(Demo.Queued().join(u'|'));
+    EXPECT_LE(after, quick.TotalTimeoutMs() + 1000);
+    EXPECT_TRUE(stillReading) << "said only once the list was read again";
+    EXPECT_TRUE(dropped);
+    EXPECT_FALSE(Demo.Queued().join(u'|').contains(TransLang(QStringLiteral("Sched-Maybe-Msg"), {task})));
+}
+
+// A presenter's end while the edit's write waits (the editor opened by
+// Return on its row): the editor's copy is said, and no line of the list the
+// end leaves is said on its way out.
+TEST_F(SchedWinPath, AnEndWithAWriteStalledSaysNoLineOfTheListItLeaves) {
+    QDir(KeptCopiesDir()).removeRecursively();
+    F().activateWindow();
+    int mark = -1;
+    const QString newsLine = Sel(QStringLiteral("News"), QStringLiteral("08:00:00"), QStringLiteral("Hourly"), true);
+    When(Named("SchedForm"), [&](QWidget *W) {
+        auto *form = static_cast<TSchedForm *>(W);
+        ASSERT_TRUE(Demo.WaitFor([&] { return TDemoStation::Rows(form->List()).size() == 3; }, 20000));
+        ArrowTo(form->List(), QStringLiteral("News"));
+        When(Named("SchedEditForm"), [&](QWidget *Ed) {
+            auto *name = Ed->findChild<QLineEdit *>(QStringLiteral("EdName"));
+            auto *ok = Ed->findChild<QPushButton *>(QStringLiteral("BtnOK"));
+            ASSERT_TRUE(name && ok);
+            TabTo(name);
+            name->selectAll();
+            QTest::keyClicks(name, QStringLiteral("News am Abend"));
+            Demo.Sim().Control(QStringLiteral("stall=100"));
+            Press(ok);
+            ASSERT_TRUE(Demo.WaitFor([&] { return form->State().Writing(); }, 5000));
+            mark = int(Demo.Queued().size());
+            F().close();
+        });
+        // Return on the row: the focus comes back to the list as the editor goes.
+        QTest::keyClick(form->List(), Qt::Key_Return);
+    });
+    Demo.Key(Qt::Key_F9);
+    ASSERT_GE(mark, 0);
+    ASSERT_TRUE(Demo.WaitFor([&] { return !F().isVisible(); }, 20000)) << "the end did not come";
+    Demo.Sim().Control(QStringLiteral("unstall"));
+    const QStringList said = Demo.Queued().mid(mark);
+    EXPECT_FALSE(said.join(u'\n').contains(newsLine)) << S(said.join(u'|'));
+    EXPECT_TRUE(said.join(u'\n').contains(Tr(QStringLiteral("App-Close-Msg")))) << S(said.join(u'|'));
 }
