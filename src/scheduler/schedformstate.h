@@ -11,9 +11,11 @@
 // Every request to the playout system runs on a worker; the window stays
 // live and says what it waits for. One request runs at a time, each answer
 // carries the request it belongs to, and an answer that comes after its
-// window closed is dropped. An action stops at the first request that got
-// no answer; a change that got none may have been made, so the list and the
-// state are read again and the presenter hears that it is not known.
+// window closed is dropped (an edit's write takes its own answer: it owns
+// the edit until RadioBOSS confirmed it). An action stops at the first
+// request that got no answer; a change that got none may have been made, so
+// the list and the state are read again and the presenter hears that it is
+// not known; an edit's outcome is said at the time-out, before that reading.
 
 #include "schedcontext.h"
 #include "schededitdoc.h"
@@ -81,7 +83,8 @@ public:
     // The window asked to close while a change was on its way, and its answer came.
     bool CloseDue() const { return FCloseAsked && !Busy(); }
     // The window is gone while a change is on its way: its outcome is still
-    // said when it comes, and nothing opens again (no editor after a failure).
+    // said when it comes, and nothing opens again: an edit it did not take
+    // goes to a copy, said with the event's name.
     void Detach();
 
     const QList<TSchedRow> &Rows() const { return FRows; }

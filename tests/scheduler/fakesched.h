@@ -117,6 +117,31 @@ public:
     QStringList Said;
 };
 
+// As TRecVoice, and each line is handed to Heard as it is said, so that a
+// test checks what it claims at that very moment.
+class THeardVoice : public TRecVoice {
+public:
+    void Announce(const QString &Text) override {
+        TRecVoice::Announce(Text);
+        Tell(Text);
+    }
+    void Report(const QString &Text) override {
+        TRecVoice::Report(Text);
+        Tell(Text);
+    }
+    void SayNew(const QString &Text) override {
+        TRecVoice::SayNew(Text);
+        Tell(Text);
+    }
+    std::function<void(const QString &)> Heard;
+
+private:
+    void Tell(const QString &Text) {
+        if (Heard)
+            Heard(Text);
+    }
+};
+
 // [Init] keys in memory; every write noted.
 class TMemSettings : public ISchedSettings {
 public:

@@ -20,6 +20,7 @@
 #include "scheduler/ui/schedrestoreform.h"
 #include "scheduler/ui/schedweekform.h"
 #include "scheduler/ui/schedlistview.h"
+#include "halffilled.h"
 #include "support/demostation.h"
 #include "support/qtprint.h"
 #include "widgets/focusannounce.h"
@@ -1110,56 +1111,6 @@ TEST_F(SchedWinPath, AnOutcomeIsSaidBeforeTheFocusLineThatFollowsIt) {
 }
 
 namespace {
-// A field the editor's checks refuse, set on the real form: what an end
-// keeps must still be the form as it stood.
-enum THalfFilled { hfHourless, hfDayless, hfWeekless, hfBadExpiryTime, hfNumberTooLarge };
-const char *const HalfFilledNames[] = {"grid without an hour", "weekdays without a day", "weeks without a week",
-                                       "an expiry action with a bad time", "a number too large"};
-
-void HalfFill(QWidget *Ed, THalfFilled Kind) {
-    auto check = [Ed](const QString &Name, bool On) {
-        auto *c = Ed->findChild<QAbstractButton *>(Name);
-        ASSERT_TRUE(c) << S(Name);
-        if (c->isChecked() != On)
-            c->click();
-    };
-    switch (Kind) {
-    case hfHourless: {
-        auto *grid = Ed->findChild<QAbstractButton *>(QStringLiteral("RbGrid"));
-        ASSERT_TRUE(grid);
-        grid->click();
-        for (int h = 0; h < 24; ++h)
-            check(QStringLiteral("ChkHour%1").arg(h), false);
-        break;
-    }
-    case hfDayless:
-        check(QStringLiteral("ChkUseDays"), true);
-        for (int k = 0; k < 7; ++k)
-            check(QStringLiteral("ChkDay%1").arg(k), false);
-        break;
-    case hfWeekless:
-        check(QStringLiteral("ChkUseWeeks"), true);
-        for (int i = 0; i < 5; ++i)
-            check(QStringLiteral("ChkWeek%1").arg(i), false);
-        break;
-    case hfBadExpiryTime: {
-        auto *exp = Ed->findChild<QComboBox *>(QStringLiteral("CbExpire"));
-        auto *time = Ed->findChild<QLineEdit *>(QStringLiteral("EdExpTime"));
-        ASSERT_TRUE(exp && time);
-        exp->setCurrentIndex(1);
-        time->setText(QStringLiteral("7:3"));
-        break;
-    }
-    case hfNumberTooLarge: {
-        check(QStringLiteral("ChkRepeat"), true);
-        auto *per = Ed->findChild<QLineEdit *>(QStringLiteral("EdRepeatPer"));
-        ASSERT_TRUE(per);
-        per->setText(QStringLiteral("99999999999"));
-        break;
-    }
-    }
-}
-
 class SchedWinHalfFilled : public SchedWinPath, public ::testing::WithParamInterface<THalfFilled> {};
 } // namespace
 
@@ -1167,7 +1118,7 @@ class SchedWinHalfFilled : public SchedWinPath, public ::testing::WithParamInter
 // log-out: the copy the end keeps, read back, is the form as the editor
 // showed it, every value, and the station's event stays as it was.
 TEST_P(SchedWinHalfFilled, AnEndKeepsTheFormAsThePresenterLeftIt) {
-    SCOPED_TRACE(HalfFilledNames[GetParam()]);
+    SCOPED_TRACE(HalfFilledName(GetParam()));
     QDir(KeptCopiesDir()).removeRecursively();
     F().activateWindow();
     std::optional<TSchedEditState> shown;
@@ -1182,7 +1133,7 @@ TEST_P(SchedWinHalfFilled, AnEndKeepsTheFormAsThePresenterLeftIt) {
             TabTo(name);
             name->selectAll();
             QTest::keyClicks(name, QStringLiteral("News am Abend"));
-            HalfFill(Ed, GetParam());
+            ASSERT_TRUE(HalfFill(Ed, GetParam()));
             shown = static_cast<TSchedEditForm *>(Ed)->State();
             RequestProgramEnd(TEndKind::Unattended);
         });
@@ -1206,7 +1157,7 @@ TEST_P(SchedWinHalfFilled, AnEndKeepsTheFormAsThePresenterLeftIt) {
 
 namespace {
 std::string HalfFilledId(const ::testing::TestParamInfo<THalfFilled> &I) {
-    static const char *const ids[] = {"Hourless", "Dayless", "Weekless", "BadExpiryTime", "NumberTooLarge"};
+    static const char *const ids[] = {"None", "Hourless", "Dayless", "Weekless", "BadExpiryTime", "NumberTooLarge"};
     return ids[I.param];
 }
 } // namespace

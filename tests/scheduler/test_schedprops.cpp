@@ -17,6 +17,7 @@
 #include "core/netpool.h"
 #include "core/texts/texts.h"
 #include "fakesched.h"
+#include "halffilled.h"
 #include "scheduler/schededitdoc.h"
 #include "scheduler/schedformstate.h"
 #include "scheduler/ui/schededitform.h"
@@ -141,8 +142,6 @@ private:
 
 const QString SiteA = QStringLiteral("http://a.invalid"), SiteB = QStringLiteral("http://b.invalid");
 
-// A field OK refuses: none, or one of five.
-enum THalf { hfNone, hfHourless, hfDayless, hfWeekless, hfBadExpiryTime, hfNumberTooLarge };
 // What the presenter does once OK has sent the write.
 enum TAfter { afWait, afEditorEscTwice, afWindowEscTwiceToo };
 // When an end with nobody to ask comes: not in this step, in the editor
@@ -253,23 +252,6 @@ public:
     bool ShowModal(const QString &, const std::function<bool()> &) override { return false; }
 
 private:
-    class TVoice : public TRecVoice {
-    public:
-        void Announce(const QString &Text) override {
-            TRecVoice::Announce(Text);
-            Heard(Text);
-        }
-        void Report(const QString &Text) override {
-            TRecVoice::Report(Text);
-            Heard(Text);
-        }
-        void SayNew(const QString &Text) override {
-            TRecVoice::SayNew(Text);
-            Heard(Text);
-        }
-        std::function<void(const QString &)> Heard;
-    };
-
     static void Pump() {
         for (int i = 0; i < 3; ++i) {
             QCoreApplication::sendPostedEvents();
@@ -329,41 +311,6 @@ private:
         }
     }
 
-    // The field half filled, on the real form.
-    static void HalfFill(TSchedEditForm &F, int Kind) {
-        auto check = [&F](const QString &N, bool On) {
-            if (auto *c = F.findChild<QAbstractButton *>(N); c && c->isChecked() != On)
-                c->click();
-        };
-        switch (Kind) {
-        case hfHourless:
-            F.findChild<QRadioButton *>(QStringLiteral("RbGrid"))->click();
-            for (int h = 0; h < 24; ++h)
-                check(QStringLiteral("ChkHour%1").arg(h), false);
-            break;
-        case hfDayless:
-            check(QStringLiteral("ChkUseDays"), true);
-            for (int k = 0; k < 7; ++k)
-                check(QStringLiteral("ChkDay%1").arg(k), false);
-            break;
-        case hfWeekless:
-            check(QStringLiteral("ChkUseWeeks"), true);
-            for (int i = 0; i < 5; ++i)
-                check(QStringLiteral("ChkWeek%1").arg(i), false);
-            break;
-        case hfBadExpiryTime:
-            F.findChild<QComboBox *>(QStringLiteral("CbExpire"))->setCurrentIndex(2);
-            F.findChild<QLineEdit *>(QStringLiteral("EdExpTime"))->setText(QStringLiteral("25:00"));
-            break;
-        case hfNumberTooLarge:
-            check(QStringLiteral("ChkRepeat"), true);
-            F.findChild<QLineEdit *>(QStringLiteral("EdRepeatPer"))->setText(QStringLiteral("99999999999"));
-            break;
-        default:
-            break;
-        }
-    }
-
     // An end with nobody to ask, now: what it keeps must hold the
     // presenter's last form, unless the station holds that already or the
     // presenter dropped it.
@@ -392,7 +339,7 @@ private:
                 form.findChild<QLineEdit *>(QStringLiteral("EdTime"))->setText(QStringLiteral("12:00:00"));
                 form.Memo()->setPlainText(QStringLiteral("D:\\Jingles\\neu.mp3"));
             }
-            HalfFill(form, Step.Half);
+            RC_ASSERT(HalfFill(&form, THalfFilled(Step.Half)));
             if (Step.Cue) {
                 form.Memo()->setPlainText(form.Memo()->toPlainText() + QStringLiteral("\nCueNextOnEnd"));
                 for (const char *n : {"ChkImm", "ChkAbove"})
@@ -528,7 +475,7 @@ private:
 
     std::shared_ptr<TTwoStations> Peer = std::make_shared<TTwoStations>();
     TSchedContext Ctx;
-    TVoice Voice;
+    THeardVoice Voice;
     TMemCopies Copies;
     QPointer<TSchedForm> Window, Left;
     QString Current = SiteA;

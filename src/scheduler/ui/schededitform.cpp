@@ -589,9 +589,11 @@ void TSchedEditForm::done(int Result) {
     // A presenter's end past its bound closes the editor while its write
     // still waits: what it holds goes to a copy, named. (With nobody to ask
     // the end kept its copy before any window went.)
-    if (Result == QDialog::Rejected && ProgramEnding() && !ProgramEndUnattended() && FDoc.Writing() &&
-        !(Changed(), FDoc.KeptNow())) {
-        const QByteArray data = UnsavedEvent();
+    if (Result == QDialog::Rejected && ProgramEnding() && !ProgramEndUnattended() && FDoc.Writing()) {
+        // The doc takes what the controls hold now; a copy of exactly that
+        // kept before is not written twice.
+        Changed();
+        const QByteArray data = FDoc.KeptNow() ? QByteArray() : UnsavedEvent();
         const QString copy = data.isEmpty() ? QString() : Copies().Keep(data);
         if (!copy.isEmpty())
             FCtx.Announce(TransLang(QStringLiteral("PL-Save-Kept-Msg"), {copy}));
