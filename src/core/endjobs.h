@@ -78,6 +78,21 @@ public:
     // The one way to start a job that writes or transfers; Said: the words
     // for its wait. The owner holds the handle (or a TEndJobList does).
     [[nodiscard]] static TEndJob Start(TEndJobCaption Said, TEndJobSpec Spec);
+    // A job whose work writes through a face of its peer that only this
+    // runner makes: TFace hides its constructor and befriends TEndJobs, so
+    // no write runs but in a job the end knows of. The face is made on the
+    // worker from FaceArgs and handed to Work.
+    template <class TFace, class... TArgs>
+    [[nodiscard]] static TEndJob StartWriting(TEndJobCaption Said, QString What, std::function<void(TFace &)> Work,
+                                              std::function<void()> Then, std::function<void()> GiveUp,
+                                              TArgs... FaceArgs) {
+        return Start(std::move(Said), {std::move(What),
+                                       [Work = std::move(Work), FaceArgs...] {
+                                           TFace face(FaceArgs...);
+                                           Work(face);
+                                       },
+                                       std::move(Then), std::move(GiveUp)});
+    }
     // A short request that writes nothing (a listing, a look-up, a probe):
     // Work runs on the network pool and finds its own way back; the end
     // does not wait for it (its transfers give up with NetAborting, its

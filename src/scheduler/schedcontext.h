@@ -10,8 +10,10 @@
 #include "backend/backendtypes.h"
 #include "core/dialogs.h"
 
+#include <QByteArray>
 #include <QString>
 #include <functional>
+#include <memory>
 
 // The status bar and the voice guide, in the three ways the scheduler
 // windows use them.
@@ -47,6 +49,19 @@ public:
     virtual void WriteBool(const QString &Key, bool Value) = 0;
 };
 
+// Where an edit goes that no window holds any more: the program's end keeps
+// it as a copy, and a copy can be written at once.
+class ISchedCopies {
+public:
+    virtual ~ISchedCopies() = default;
+    // An end with nobody to ask keeps what Content gives (empty: nothing) as
+    // a copy, for as long as the handle lives.
+    virtual std::shared_ptr<void> Hold(std::function<QByteArray()> Content) = 0;
+    // Content as a copy now; the copy as it is said ("Kopien/…"), empty when
+    // none was written (an end with nobody to ask has kept it already).
+    virtual QString Keep(const QByteArray &Content) = 0;
+};
+
 struct TSchedContext {
     std::function<ISchedulerControlPtr()> Scheduler;
     std::function<bool()> OnAirLocal;
@@ -59,6 +74,8 @@ struct TSchedContext {
     // The remote picker: a file or (Folder) a folder, in drive form; true with Path replaced.
     std::function<bool(QString &Path, bool Folder)> PickPath;
     QString StyleName;
+    // nullptr: nothing is kept (the scheduler window gives the program's).
+    ISchedCopies *Copies = nullptr;
 
     // The scheduler control for one call (nullptr when there is none).
     ISchedulerControlPtr Sched() const { return Scheduler ? Scheduler() : nullptr; }

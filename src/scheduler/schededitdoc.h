@@ -16,11 +16,12 @@
 #include "core/docedits.h"
 #include "schededitstate.h"
 
+#include "backend/scheduler/schedevent.h"
+
 #include <QByteArray>
 #include <functional>
 #include <optional>
-
-class TSchedEvent;
+#include <utility>
 
 class TSchedEditDoc {
 public:
@@ -31,6 +32,14 @@ public:
     // keep yet); a later opening (after a failed write) shows the kept
     // edit and changes nothing.
     void Show(const TSchedEditState &Values);
+    // The first opening on an edit kept as a copy: what the playout system
+    // holds is not known, so the edit is a change until a write of it is
+    // confirmed (Escape asks, an end keeps it again).
+    void ShowKept(const TSchedEditState &Values);
+    // The editor that opens next starts from Values, a kept edit of its
+    // event, instead of the event's own values.
+    void OpenOnKept(const TSchedEditState &Values) { FStartKept = Values; }
+    std::optional<TSchedEditState> TakeKeptStart() { return std::exchange(FStartKept, std::nullopt); }
     bool Shown() const { return FShown; }
     // The controls hold Values now: an edit when they differ from the last ones.
     void Edit(const TSchedEditState &Values);
@@ -48,6 +57,13 @@ public:
     // Refused, lost, given up: the editor stays changed.
     void NotWritten(const TSnapshot &Snap);
 
+    // An editor is open on this edit: it holds it (and keeps it at an end).
+    bool EditorOpen() const { return FEditorOpen; }
+    void SetEditorOpen(bool Open) { FEditorOpen = Open; }
+    // A copy was kept of the values now held: no second copy of them is made.
+    bool KeptNow() const { return FKept && *FKept == FValues; }
+    void MarkKept() { FKept = FValues; }
+
     // Set by the window while the editor is open: OK hands the stored event
     // over here and the editor stays open until the answer.
     std::function<void()> Send;
@@ -56,8 +72,9 @@ public:
     // editor closes unless it holds more since; else the editor stays on the
     // edit. An editor with a dialog of its own open holds the answer (its
     // outcome too) until that dialog returned, and judges it with what the
-    // dialog changed.
-    std::function<void(bool Confirmed, const std::function<void()> &Say)> Answered;
+    // dialog changed. After runs once the editor has said all it says of the
+    // outcome (the window's line of the list read with it).
+    std::function<void(bool Confirmed, const std::function<void()> &Say, const std::function<void()> &After)> Answered;
 
 private:
     TDocEdits FEdits;
@@ -67,10 +84,23 @@ private:
     bool FHeldKnown = false;
     // The values of the last write begun, with its snapshot.
     std::optional<std::pair<TSnapshot, TSchedEditState>> FWrite;
+    bool FEditorOpen = false;
+    std::optional<TSchedEditState> FKept, FStartKept;
 };
 
-// Ev in the backup's XML form, as an end with nobody to ask keeps an edit:
-// a restore can read the copy.
-QByteArray SchedKeptCopy(const TSchedEvent &Ev);
-// The event a kept copy holds; false when Data is no such copy (one event).
-bool ReadSchedKeptCopy(const QByteArray &Data, TSchedEvent &Ev);
+// An edit of an event as a copy keeps it: the event it is an edit of (its
+// Id names it; none: a new event) and every value of the editor's form as
+// the presenter left it, valid or not.
+struct TSchedKeptEdit {
+    TSchedEvent Event;
+    TSchedEditState Form;
+};
+
+// The one writer of an event's copy. The event stands in the backup's XML
+// form, so that a restore can read the copy: stored from the form where the
+// form can be stored, else as it was. Beside it every control's value, also
+// one no check would pass (a grid without an hour, a half-typed time).
+QByteArray SchedKeptCopy(const TSchedEvent &Event, const TSchedEditState &Form);
+// The one reader: the edit a copy holds; nothing (Why says what is wrong)
+// when Data is no such copy or a value is not one the form can show.
+std::optional<TSchedKeptEdit> ReadSchedKeptCopy(const QByteArray &Data, QString *Why = nullptr);

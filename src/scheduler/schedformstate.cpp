@@ -31,12 +31,9 @@ TSchedRow SchedRowOf(const TSchedEvent &Ev, int Index) {
 }
 
 // What a worker brought back: the outcome of a change, the listing and the
-// scheduler's state, each only when it was asked.
-// Every request of one action goes to the station the action was made for.
+// scheduler's state, each only when it was asked. Every request of one
+// action goes to the station the action was made for (its face holds it).
 struct TSchedFormState::TAnswer {
-    TAnswer(ISchedulerControlPtr S, const TSchedStation &At) : Sched(std::move(S)), Station(At) {}
-    const ISchedulerControlPtr Sched;
-    const TSchedStation Station;
     TSchedOutcome Outcome = TSchedOutcome::Refused;
     bool Listed = false, ListOk = false;
     bool ListNoAnswer = false; // the listing failed because RadioBOSS did not answer
@@ -46,35 +43,27 @@ struct TSchedFormState::TAnswer {
     bool Ambiguous = false; // more than one listed event could be an unanswered add
     bool Sent = false; // the change itself went out
     // The listing and then the state, as a reload reads them.
-    void List() {
+    void List(const TSchedReads &R) {
         Listed = true;
-        ListOk = Sched->List(&Events, Station);
+        ListOk = R.List(&Events);
         ListNoAnswer = !ListOk && BOSS_LastNoAnswer();
         if (ListOk)
-            StateOk = Sched->State(On, Station);
+            StateOk = R.State(On);
     }
     // The outcome of a change. One that got no answer may have been made:
     // the list and the state are read again, so that the window shows what
     // holds; ReadDone: one that was made is read again too.
-    void Took(TSchedOutcome O, bool ReadDone) {
+    void Took(TSchedOutcome O, const TSchedReads &R, bool ReadDone) {
         Outcome = O;
         if (O == TSchedOutcome::NoAnswer || (ReadDone && O == TSchedOutcome::Done))
-            List();
+            List(R);
     }
 };
 
-void TSchedFormState::Request(const QString &WaitKey, std::function<void(TAnswer &)> Job, std::function<void(TAnswer &)> Then,
-                              bool SayWait) {
-    auto a = std::make_shared<TAnswer>(FCtx.Sched(), TSchedStation::Now(Target()));
-    if (!a->Sched) {
-        Then(*a);
-        if (OnChanged)
-            OnChanged();
-        return;
-    }
+int TSchedFormState::BeginRequest(const QString &WaitKey, bool Write, bool SayWait) {
     const int asked = ++FAsked;
     FWaiting = Tr(WaitKey);
-    FWrite = WaitKey == QLatin1String("Sched-Wait-Send-Msg");
+    FWrite = Write;
     if (OnChanged)
         OnChanged();
     if (SayWait)
@@ -82,22 +71,66 @@ void TSchedFormState::Request(const QString &WaitKey, std::function<void(TAnswer
             if (asked == FAsked && Busy())
                 FCtx.Announce(FWaiting);
         });
-    auto answer = [this, a, asked, Then] {
+    return asked;
+}
+
+void TSchedFormState::Read(const QString &WaitKey, std::function<void(TAnswer &, const TSchedReads &)> Job,
+                           std::function<void(TAnswer &)> Then, bool SayWait) {
+    auto a = std::make_shared<TAnswer>();
+    const TSchedReads reads(FCtx.Sched(), TSchedStation::Now(Target()));
+    if (!reads.Present()) {
+        Then(*a);
+        if (OnChanged)
+            OnChanged();
+        return;
+    }
+    const int asked = BeginRequest(WaitKey, false, SayWait);
+    SchedRead(FAlive, reads, [a, Job](const TSchedReads &R) { Job(*a, R); }, [this, a, asked, Then] {
         if (asked != FAsked)
             return;
         FWaiting.clear();
         Then(*a);
         if (OnChanged)
             OnChanged();
-    };
-    if (!FWrite) {
-        SchedAsk(FAlive, [a, Job] { Job(*a); }, std::move(answer));
+        if (FKeptToOpen && !Busy())
+            OpenKept();
+    });
+}
+
+void TSchedFormState::Write(std::function<void(TAnswer &, TSchedWrites &)> Job, std::function<void(TAnswer &)> Then,
+                            TEndJob *Holder, std::function<void(TAnswer &)> Orphaned, std::function<void()> GiveUp) {
+    auto a = std::make_shared<TAnswer>();
+    const ISchedulerControlPtr sched = FCtx.Sched();
+    if (!sched) {
+        Then(*a);
+        if (OnChanged)
+            OnChanged();
         return;
     }
-    // A change: the end waits for RadioBOSS's answer (a newer request drops
-    // this one's answer, not its wait).
-    FSend = TEndJobs::Start(TEndJobCaption(QStringLiteral("Sched-Send-Close-Wait-Spk")),
-                            {QStringLiteral("scheduler change"), [a, Job] { Job(*a); }, std::move(answer), {}});
+    const int asked = BeginRequest(QStringLiteral("Sched-Wait-Send-Msg"), true, true);
+
+    // A change: the end waits for RadioBOSS's answer. Its answer reaches the
+    // window while it lives; else whoever holds the write takes it (Orphaned).
+    const std::weak_ptr<int> alive = FAlive;
+    TEndJob job = SchedWrite(
+        TEndJobCaption(QStringLiteral("Sched-Send-Close-Wait-Spk")), QStringLiteral("scheduler change"), sched,
+        TSchedStation::Now(Target()), [a, Job](TSchedWrites &W) { Job(*a, W); },
+        [this, alive, a, asked, Then, Orphaned] {
+            if (!alive.lock()) {
+                if (Orphaned)
+                    Orphaned(*a);
+                return;
+            }
+            if (asked != FAsked)
+                return;
+            FWaiting.clear();
+            FWrite = false;
+            Then(*a);
+            if (OnChanged)
+                OnChanged();
+        },
+        std::move(GiveUp));
+    (Holder ? *Holder : FSend) = std::move(job);
 }
 
 bool TSchedFormState::StillBusy() const {
@@ -111,8 +144,8 @@ void TSchedFormState::Reload(const QString &KeepId) {
     if (StillBusy())
         return;
     FCtx.Announce(Tr(QStringLiteral("Sched-Wait-List-Msg")));
-    Request(QStringLiteral("Sched-Wait-List-Msg"), [](TAnswer &A) { A.List(); },
-            [this, KeepId](TAnswer &A) { TakeReread(A, KeepId); }, false);
+    Read(QStringLiteral("Sched-Wait-List-Msg"), [](TAnswer &A, const TSchedReads &R) { A.List(R); },
+         [this, KeepId](TAnswer &A) { TakeReread(A, KeepId); }, false);
 }
 
 bool TSchedFormState::AskClose() {
@@ -253,7 +286,7 @@ void TSchedFormState::ToggleScheduler() {
         SwitchScheduler();
         return;
     }
-    Request(QStringLiteral("Sched-Wait-State-Msg"), [](TAnswer &A) { A.StateOk = A.Sched->State(A.On, A.Station); },
+    Read(QStringLiteral("Sched-Wait-State-Msg"), [](TAnswer &A, const TSchedReads &R) { A.StateOk = R.State(A.On); },
         [this](TAnswer &A) {
             if (!A.StateOk) {
                 FCtx.Report(Tr(QStringLiteral("Sched-Err-Msg")));
@@ -269,7 +302,7 @@ void TSchedFormState::SwitchScheduler() {
     if (FSchedOn && !FCtx.Ask(Tr(QStringLiteral("Sched-State-Off-Qry")), mbNo))
         return;
     const bool on = !FSchedOn;
-    Request(QStringLiteral("Sched-Wait-Send-Msg"), [on](TAnswer &A) { A.Took(A.Sched->Switch(on, A.Station), false); },
+    Write([on](TAnswer &A, TSchedWrites &W) { A.Took(W.Switch(on), W, false); },
         [this, on](TAnswer &A) {
             if (A.Outcome == TSchedOutcome::NoAnswer) {
                 // Switched or not: the state read again says which.
@@ -296,12 +329,12 @@ void TSchedFormState::ToggleEvent(int Row) {
     const QString id = ev->Id(), task = ev->TaskName();
     const bool on = !ev->Enabled();
     ev->SetEnabled(on);
-    Request(QStringLiteral("Sched-Wait-Send-Msg"),
-        [ev](TAnswer &A) {
-            A.Outcome = A.Sched->Write(ev.get(), true, A.Station);
+    Write(
+        [ev](TAnswer &A, TSchedWrites &W) {
+            A.Outcome = W.Write(ev.get(), true);
             // Whatever the answer, even none (it may have been made): the
             // list is read again, so the row shows the real state.
-            A.List();
+            A.List(W);
         },
         [this, id, task, on](TAnswer &A) {
             if (A.Listed)
@@ -319,8 +352,7 @@ void TSchedFormState::RunEvent(int Row, bool SkipNext) {
                                : TransLang(QStringLiteral("Sched-Run-Qry"), {task});
     if (!FCtx.Ask(q, mbNo))
         return;
-    Request(QStringLiteral("Sched-Wait-Send-Msg"),
-        [id, SkipNext](TAnswer &A) { A.Took(A.Sched->Start(id, SkipNext, A.Station), false); },
+    Write([id, SkipNext](TAnswer &A, TSchedWrites &W) { A.Took(W.Start(id, SkipNext), W, false); },
         [this, id, task](TAnswer &A) {
             if (A.Outcome == TSchedOutcome::NoAnswer) {
                 TakeReread(A, id);
@@ -363,8 +395,11 @@ void TSchedFormState::NewEvent(int Row) {
 }
 
 void TSchedFormState::EditAndSend(const std::shared_ptr<TEditing> &E) {
-    if (!EditEvent)
+    if (!EditEvent) {
+        // No window to open an editor in: the edit goes to a copy, said.
+        KeepEdit(E);
         return;
+    }
     // The editor's OK writes while it stays open; one write at a time.
     E->Doc->Send = [this, E] {
         if (StillBusy())
@@ -383,20 +418,61 @@ void TSchedFormState::EditAndSend(const std::shared_ptr<TEditing> &E) {
     if (!ok) {
         // Dropped in the editor: nothing of it is to be kept or opened again.
         E->Dropped = true;
-        if (FUnconfirmedDoc == E->Doc) {
-            FUnconfirmed.reset();
-            FUnconfirmedDoc.reset();
-        }
+        E->Hold.reset();
         return;
     }
     if (!std::exchange(E->SentByEditor, false))
         SendEdited(E);
 }
 
-QByteArray TSchedFormState::UnconfirmedEdit() const {
-    if (FEditorOn || !FUnconfirmed || !FUnconfirmedDoc || !FUnconfirmedDoc->Changed())
-        return {};
-    return SchedKeptCopy(*FUnconfirmed);
+void TSchedFormState::HoldEdit(const std::shared_ptr<TEditing> &E) {
+    if (E->Hold || !FCtx.Copies)
+        return;
+    // While no editor holds the edit and no write of it was confirmed, an
+    // end with nobody to ask keeps it: the write owns it, not the window.
+    E->Hold = FCtx.Copies->Hold([w = std::weak_ptr<TEditing>(E)]() -> QByteArray {
+        const std::shared_ptr<TEditing> e = w.lock();
+        if (!e || e->Dropped || e->Doc->EditorOpen() || !e->Doc->Changed() || e->Doc->KeptNow())
+            return {};
+        e->Doc->MarkKept();
+        return SchedKeptCopy(*e->Ev, e->Doc->Values());
+    });
+}
+
+void TSchedFormState::KeepEdit(const std::shared_ptr<TEditing> &E) {
+    KeepEditCopy(E, FCtx);
+}
+
+void TSchedFormState::KeepEditCopy(const std::shared_ptr<TEditing> &E, const TSchedContext &Ctx, bool Say) {
+    if (E->Dropped || E->Doc->EditorOpen() || !E->Doc->Changed() || E->Doc->KeptNow())
+        return;
+    E->Doc->MarkKept();
+    const QString copy = Ctx.Copies ? Ctx.Copies->Keep(SchedKeptCopy(*E->Ev, E->Doc->Values())) : QString();
+    if (!copy.isEmpty() && Say)
+        Ctx.Announce(TransLang(QStringLiteral("Sched-Ed-Kept-Copy-Msg"), {E->Ev->TaskName(), copy}));
+}
+
+void TSchedFormState::EditKept(const TSchedKeptEdit &Kept) {
+    auto e = std::make_shared<TEditing>();
+    e->Ev = std::make_shared<TSchedEvent>();
+    e->Ev->Assign(&Kept.Event);
+    e->Doc = std::make_shared<TSchedEditDoc>();
+    e->Doc->OpenOnKept(Kept.Form);
+    e->IsNew = e->Ev->Id().isEmpty();
+    e->KeepId = e->Ev->Id();
+    // A new event's add finds its Id against the list as it is read now.
+    FKeptToOpen = e;
+    if (!Busy())
+        OpenKept();
+}
+
+void TSchedFormState::OpenKept() {
+    const std::shared_ptr<TEditing> e = std::exchange(FKeptToOpen, nullptr);
+    if (!e)
+        return;
+    e->Before = ListedIds();
+    // From the event loop, as a button would open it.
+    SchedOnWindowThread(FAlive, [this, e] { EditAndSend(e); });
 }
 
 QStringList TSchedFormState::ListedIds() const {
@@ -457,6 +533,17 @@ QString AddedId(const TSchedEvents &Events, const TSchedEvent &Sent, const QStri
 }
 } // namespace
 
+// What follows an edit's outcome (the line of the list read with it) comes
+// once the outcome was said whole, whichever of the two comes first.
+struct TSchedFormState::TAfterOutcome {
+    bool OutcomeSaid = false;
+    QString Line;
+    void Say(const TSchedContext &Ctx) {
+        if (OutcomeSaid && !Line.isEmpty())
+            Ctx.Announce(std::exchange(Line, QString()));
+    }
+};
+
 void TSchedFormState::SendEdited(const std::shared_ptr<TEditing> &E) {
     // This write's own values: a later one may change what E holds.
     const std::shared_ptr<TSchedEvent> Ev = E->Ev;
@@ -467,20 +554,24 @@ void TSchedFormState::SendEdited(const std::shared_ptr<TEditing> &E) {
     const QStringList Before = E->Before;
     const QString task = Ev->TaskName();
     const TSchedEditDoc::TSnapshot snap = Doc->BeginWrite();
-    FUnconfirmed = std::make_shared<TSchedEvent>();
-    FUnconfirmed->Assign(Ev.get());
-    FUnconfirmedDoc = Doc;
+    E->Ctx = FCtx;
+    HoldEdit(E);
     // The worker sends its own copy: the editor may take this one again.
     auto sent = std::make_shared<TSchedEvent>();
     sent->Assign(Ev.get());
-    Request(QStringLiteral("Sched-Wait-Send-Msg"),
-        [sent, IsNew, Maybe, Before](TAnswer &A) {
+    auto after = std::make_shared<TAfterOutcome>();
+    const std::weak_ptr<int> alive = FAlive;
+    Write(
+        // The worker holds values only: the edit itself (with its hold and
+        // its job's handle) is never freed on its thread.
+        [this, alive, we = std::weak_ptr<TEditing>(E), snap, sent, IsNew, Maybe, Before, task, after](TAnswer &A,
+                                                                                                      TSchedWrites &W) {
             bool exists = !IsNew;
             if (IsNew && Maybe) {
                 // An add before this one got no answer: it may have been
                 // taken. The list is read first, and an event it added is
                 // changed, never added a second time.
-                A.List();
+                A.List(W);
                 if (!A.ListOk) {
                     A.Outcome = TSchedOutcome::NoAnswer;
                     return;
@@ -498,18 +589,31 @@ void TSchedFormState::SendEdited(const std::shared_ptr<TEditing> &E) {
                     sent->Put(QStringLiteral("Id"), A.Adopted);
                     exists = true;
                 }
+                A.Listed = A.ListOk = false;
+                A.Events.Clear();
             }
             A.Sent = true;
-            A.Took(A.Sched->Write(sent.get(), exists, A.Station), true);
+            A.Outcome = W.Write(sent.get(), exists);
+
+            if (A.Outcome != TSchedOutcome::Done && A.Outcome != TSchedOutcome::NoAnswer)
+                return;
+            // The outcome is said now, at the answer or at the time-out; the
+            // list read again after it (which may keep RadioBOSS silent as
+            // long again) shows what holds.
+            SchedOnWindowThread(alive, [this, we, snap, sent, IsNew, task, after, out = A.Outcome, adopted = A.Adopted] {
+                if (const std::shared_ptr<TEditing> e = we.lock())
+                    WriteAnswered(e, snap, sent, IsNew, task, after, out, adopted);
+            });
+            A.List(W);
         },
-        [this, E, Ev, Doc, snap, sent, IsNew, KeepId, task, Maybe, Before](TAnswer &A) {
-            // The list read with the answer is said after its outcome.
-            FLoadedLater = true;
-            // The event a new one's add made, by the Id the listing gave.
-            QString added;
+        [this, E, Ev, Doc, snap, sent, IsNew, KeepId, task, Maybe, Before, after](TAnswer &A) {
+            const bool answered = A.Sent && (A.Outcome == TSchedOutcome::Done || A.Outcome == TSchedOutcome::NoAnswer);
+
+            // What the list read with the answer shows; its line is said
+            // after the outcome.
+            QString id = IsNew ? A.Adopted : Ev->Id();
+            bool late = false;
             if (A.Listed && A.ListOk) {
-                // An unanswered write that stands in the list was made.
-                QString id = IsNew ? A.Adopted : Ev->Id();
                 if (A.Outcome == TSchedOutcome::NoAnswer && IsNew && id.isEmpty()) {
                     const QStringList found = NewlyListed(A.Events, *sent, Before);
                     A.Ambiguous = found.size() > 1;
@@ -517,69 +621,140 @@ void TSchedFormState::SendEdited(const std::shared_ptr<TEditing> &E) {
                 }
                 if (A.Outcome == TSchedOutcome::Done && IsNew && id.isEmpty())
                     id = AddedId(A.Events, *sent, Before);
-                if (IsNew)
-                    added = id;
-                if (A.Ambiguous) {
-                    // It was added, maybe twice: nothing is sent again. An
-                    // editor open on it stays on the edit, so that it goes
-                    // only after the presenter's word.
-                    Doc->NotWritten(snap);
-                    FUnconfirmed.reset();
-                    FUnconfirmedDoc.reset();
-                    if (FEditorOn != E)
-                        E->Dropped = true;
-                    TakeListing(A, KeepId);
-                    SayOutcome(E, false, TransLang(QStringLiteral("Sched-Ed-Added-Twice-Msg"), {task}));
-                    return;
-                }
-                if (A.Outcome == TSchedOutcome::NoAnswer) {
-                    const TSchedEvent *now = id.isEmpty() ? nullptr : A.Events.FindById(id);
-                    if (now && Carries(*now, *sent)) {
-                        Doc->Written(snap);
-                        if (IsNew)
-                            TakeAdded(E, id);
-                        TakeListing(A, id);
-                        SayOutcome(E, true,
-                                   TransLang(IsNew ? QStringLiteral("Sched-Ed-Added-Late-Msg")
-                                                   : QStringLiteral("Sched-Ed-Saved-Msg"),
-                                             {task}));
-                        return;
-                    }
-                }
-                TakeListing(A, id.isEmpty() ? KeepId : id);
+                // An unanswered write that stands in the list was made.
+                const TSchedEvent *now = id.isEmpty() ? nullptr : A.Events.FindById(id);
+                late = A.Outcome == TSchedOutcome::NoAnswer && !A.Ambiguous && now && Carries(*now, *sent);
             }
-            if (A.Outcome != TSchedOutcome::Done) {
+            if (A.Listed) {
+                FLoadedLater = true;
+                TakeListing(A, A.Ambiguous || id.isEmpty() ? KeepId : id);
+                FLoadedLater = false;
+                after->Line = std::exchange(FLoadedLine, {});
+            }
+            if (A.Ambiguous) {
+                // It was added, maybe twice: nothing is sent again. An editor
+                // open on it stays on the edit, so that it goes only after
+                // the presenter's word.
                 Doc->NotWritten(snap);
-                const QString failed = SchedFailureText(A.Outcome, task, A.Listed && A.ListOk);
-                // The presenter's edit is kept: the editor still open holds
-                // it, or it opens again on it, from the event loop, as a
-                // button would open it. A new event whose add may have been
-                // taken remembers it for the retry.
-                E->Maybe = IsNew && A.Sent && A.Outcome == TSchedOutcome::NoAnswer ? sent : Maybe;
-                E->IsNew = IsNew && A.Adopted.isEmpty();
-                if (!E->IsNew) {
-                    Ev->Put(QStringLiteral("Id"), A.Adopted.isEmpty() ? Ev->Id() : A.Adopted);
-                    E->KeepId = Ev->Id();
+                if (FEditorOn != E) {
+                    E->Dropped = true;
+                    E->Hold.reset();
                 }
-                SayOutcome(E, false, failed);
-                if (FEditorOn == E || E->Dropped)
-                    return;
-                SchedOnWindowThread(FAlive, [this, E] { EditAndSend(E); });
+                SayOutcome(E, false, TransLang(QStringLiteral("Sched-Ed-Added-Twice-Msg"), {task}), after);
                 return;
             }
-            Doc->Written(snap);
-            // An editor that stays open on a new event it added: its next OK
-            // changes that event, never adds it again.
-            if (IsNew) {
-                if (!added.isEmpty())
-                    TakeAdded(E, added);
-                else
-                    E->Maybe = sent; // found again in the list by what it carries
+            if (late) {
+                Doc->Written(snap);
+                if (IsNew)
+                    TakeAdded(E, id);
+                SayOutcome(E, true,
+                           TransLang(IsNew ? QStringLiteral("Sched-Ed-Added-Late-Msg") : QStringLiteral("Sched-Ed-Saved-Late-Msg"),
+                                     {task}),
+                           after);
+                return;
             }
-            // The editor that sent it closes, unless it holds more since.
-            SayOutcome(E, true,
-                       TransLang(IsNew ? QStringLiteral("Sched-Ed-Added-Msg") : QStringLiteral("Sched-Ed-Saved-Msg"), {task}));
+            if (!answered) {
+                // Refused, not backed up, or a retried add's first listing
+                // without an answer: said now, the edit kept.
+                Doc->NotWritten(snap);
+                NotWritten(E, IsNew, A.Sent && A.Outcome == TSchedOutcome::NoAnswer ? sent : Maybe, A.Adopted);
+                SayOutcome(E, false, SchedFailureText(A.Outcome, task, A.Listed && A.ListOk, IsNew), after);
+                Reopen(E);
+                return;
+            }
+            if (A.Outcome == TSchedOutcome::Done) {
+                // An editor that stays open on a new event it added: its next
+                // OK changes that event, never adds it again.
+                if (IsNew && E->IsNew && !id.isEmpty())
+                    TakeAdded(E, id);
+                after->Say(FCtx);
+                return;
+            }
+            // No answer, and the list read again does not show the change
+            // (or could not be read): said, and the edit stays the presenter's.
+            if (A.Listed && A.ListOk)
+                FCtx.Announce(TransLang(IsNew ? QStringLiteral("Sched-NotListed-Add-Msg")
+                                              : QStringLiteral("Sched-NotListed-Upd-Msg"),
+                                        {task}));
+            after->Say(FCtx);
+            Reopen(E);
+        },
+        &E->Job,
+        // The window went while the write was on its way: the write keeps
+        // its edit and says its outcome itself.
+        [E, snap, task, IsNew](TAnswer &A) {
+            const bool done = A.Outcome == TSchedOutcome::Done;
+            if (done) {
+                E->Doc->Written(snap);
+                E->Ctx.Report(TransLang(IsNew ? QStringLiteral("Sched-Ed-Added-Msg") : QStringLiteral("Sched-Ed-Saved-Msg"),
+                                        {task}));
+                return;
+            }
+            E->Doc->NotWritten(snap);
+            E->Ctx.Report(SchedFailureText(A.Outcome, task, false, IsNew));
+            KeepEditCopy(E, E->Ctx);
+        },
+        // Given up by the end: kept, unless an editor or a copy holds it;
+        // nothing is said after the end's last words.
+        [w = std::weak_ptr<TEditing>(E)] {
+            if (const std::shared_ptr<TEditing> e = w.lock())
+                KeepEditCopy(e, e->Ctx, false);
         });
+}
+
+void TSchedFormState::WriteAnswered(const std::shared_ptr<TEditing> &E, const TSchedEditDoc::TSnapshot &Snap,
+                                    const std::shared_ptr<TSchedEvent> &Sent, bool IsNew, const QString &Task,
+                                    const std::shared_ptr<TAfterOutcome> &After, TSchedOutcome Out,
+                                    const QString &Adopted) {
+    if (Out == TSchedOutcome::Done) {
+        E->Doc->Written(Snap);
+        if (IsNew && !Adopted.isEmpty())
+            TakeAdded(E, Adopted);
+        else if (IsNew)
+            E->Maybe = Sent; // found again in the list by what it carries, until the list names it
+        // The editor that sent it closes, unless it holds more since.
+        SayOutcome(E, true,
+                   TransLang(IsNew ? QStringLiteral("Sched-Ed-Added-Msg") : QStringLiteral("Sched-Ed-Saved-Msg"), {Task}),
+                   After);
+        return;
+    }
+    // No answer within the time-out: said now. The list read again next
+    // tells whether it was made; the edit stays the presenter's meanwhile.
+    E->Doc->NotWritten(Snap);
+    NotWritten(E, IsNew, Sent, Adopted);
+    SayOutcome(E, false,
+               TransLang(IsNew ? QStringLiteral("Sched-NoAnswer-Add-Msg") : QStringLiteral("Sched-NoAnswer-Upd-Msg"), {Task}),
+               After);
+    // The window is gone: nobody opens the edit again, a copy keeps it.
+    if (FDetached)
+        KeepEdit(E);
+}
+
+void TSchedFormState::NotWritten(const std::shared_ptr<TEditing> &E, bool IsNew,
+                                 const std::shared_ptr<TSchedEvent> &Maybe, const QString &Adopted) {
+    // A new event whose add may have been taken remembers it for the retry.
+    E->Maybe = IsNew ? Maybe : E->Maybe;
+    E->IsNew = IsNew && Adopted.isEmpty() && E->IsNew;
+    if (!E->IsNew) {
+        E->Ev->Put(QStringLiteral("Id"), Adopted.isEmpty() ? E->Ev->Id() : Adopted);
+        E->KeepId = E->Ev->Id();
+    }
+}
+
+void TSchedFormState::Reopen(const std::shared_ptr<TEditing> &E) {
+    // The presenter's edit is kept: the editor still open holds it, or it
+    // opens again on it, from the event loop, as a button would open it;
+    // with the window gone, a copy holds it.
+    if (FEditorOn == E || E->Dropped)
+        return;
+    if (FDetached || !EditEvent) {
+        KeepEdit(E);
+        return;
+    }
+    SchedOnWindowThread(FAlive, [this, E] {
+        if (FEditorOn != E && !E->Dropped)
+            EditAndSend(E);
+    });
 }
 
 void TSchedFormState::TakeAdded(const std::shared_ptr<TEditing> &E, const QString &Id) {
@@ -589,20 +764,21 @@ void TSchedFormState::TakeAdded(const std::shared_ptr<TEditing> &E, const QStrin
     E->KeepId = Id;
 }
 
-void TSchedFormState::SayOutcome(const std::shared_ptr<TEditing> &E, bool Confirmed, const QString &Text) {
+void TSchedFormState::SayOutcome(const std::shared_ptr<TEditing> &E, bool Confirmed, const QString &Text,
+                                 const std::shared_ptr<TAfterOutcome> &After) {
     const TSchedContext ctx = FCtx;
-    FLoadedLater = false;
-    const QString loaded = std::exchange(FLoadedLine, {});
-    const std::function<void()> say = [ctx, Text, loaded] {
-        ctx.Report(Text);
-        if (!loaded.isEmpty())
-            ctx.Announce(loaded);
+
+    const std::function<void()> say = [ctx, Text] { ctx.Report(Text); };
+    const std::function<void()> then = [ctx, After] {
+        After->OutcomeSaid = true;
+        After->Say(ctx);
     };
     if (FEditorOn == E && E->Doc->Answered) {
-        E->Doc->Answered(Confirmed, say);
+        E->Doc->Answered(Confirmed, say, then);
         return;
     }
     say();
+    then();
 }
 
 void TSchedFormState::DeleteEvent(int Row) {
@@ -611,8 +787,7 @@ void TSchedFormState::DeleteEvent(int Row) {
     const QString id = EventOfRow(Row)->Id(), task = EventOfRow(Row)->TaskName();
     if (!FCtx.Ask(TransLang(QStringLiteral("Sched-Del-Qry"), {task}), mbNo))
         return;
-    Request(QStringLiteral("Sched-Wait-Send-Msg"),
-        [id](TAnswer &A) { A.Took(A.Sched->Remove(id, A.Station), true); },
+    Write([id](TAnswer &A, TSchedWrites &W) { A.Took(W.Remove(id), W, true); },
         [this, id, task](TAnswer &A) {
             if (A.Listed && A.ListOk)
                 TakeListing(A, id); // a row that is gone: the first row is selected

@@ -11,12 +11,15 @@
 // Every request to the playout system runs on a worker; the window stays
 // live and says what it waits for. One request runs at a time, each answer
 // carries the request it belongs to, and an answer that comes after its
-// window closed is dropped. An action stops at the first request that got
-// no answer; a change that got none may have been made, so the list and the
-// state are read again and the presenter hears that it is not known.
+// window closed is dropped (an edit's write takes its own answer: it owns
+// the edit until RadioBOSS confirmed it). An action stops at the first
+// request that got no answer; a change that got none may have been made, so
+// the list and the state are read again and the presenter hears that it is
+// not known; an edit's outcome is said at the time-out, before that reading.
 
 #include "schedcontext.h"
 #include "schededitdoc.h"
+#include "schedworker.h"
 
 #include "backend/scheduler/schedevents.h"
 #include "core/endjobs.h"
@@ -80,7 +83,8 @@ public:
     // The window asked to close while a change was on its way, and its answer came.
     bool CloseDue() const { return FCloseAsked && !Busy(); }
     // The window is gone while a change is on its way: its outcome is still
-    // said when it comes, and nothing opens again (no editor after a failure).
+    // said when it comes, and nothing opens again: an edit it did not take
+    // goes to a copy, said with the event's name.
     void Detach();
 
     const QList<TSchedRow> &Rows() const { return FRows; }
@@ -102,10 +106,10 @@ public:
     // The trimmed group names of the listing, each once, sorted.
     QStringList GroupNames() const;
 
-    // The edited event whose write the playout system has not confirmed, in
-    // the backup's form, while no editor holds it (empty when there is none):
-    // an end with nobody to ask keeps it as a copy.
-    QByteArray UnconfirmedEdit() const;
+    // Opens the event editor on an edit kept as a copy (a new event when it
+    // has no Id) once the list is read: the form as the presenter left it,
+    // an unsaved edit of that event, which OK writes as any edit.
+    void EditKept(const TSchedKeptEdit &Kept);
 
     // The actions; Row is the selected row (-1: none). Each reports its outcome.
     void ToggleScheduler();
@@ -117,12 +121,21 @@ public:
 
 private:
     struct TAnswer;
-    // Runs Job on a worker (Waiting says WaitKey's text meanwhile) and Then
-    // with its answer, unless a newer request or the window's close came first.
-    // The waiting is said when the answer takes longer than a moment (SayWait; a
-    // reload says it at once itself).
-    void Request(const QString &WaitKey, std::function<void(TAnswer &)> Job, std::function<void(TAnswer &)> Then,
-                 bool SayWait = true);
+    struct TAfterOutcome;
+    // A request starts: Waiting says WaitKey's text; the waiting is said
+    // when the answer takes longer than a moment (SayWait; a reload says it
+    // at once itself). The number of the request.
+    int BeginRequest(const QString &WaitKey, bool Write, bool SayWait);
+    // A read on a worker, with the read face only; Then with its answer,
+    // unless a newer request or the window's close came first.
+    void Read(const QString &WaitKey, std::function<void(TAnswer &, const TSchedReads &)> Job,
+              std::function<void(TAnswer &)> Then, bool SayWait = true);
+    // A change, through the end's writing runner. Holder holds the job (the
+    // window's own when none); Orphaned takes the answer when the window is
+    // gone, GiveUp runs when the end gives the job up.
+    void Write(std::function<void(TAnswer &, TSchedWrites &)> Job, std::function<void(TAnswer &)> Then,
+               TEndJob *Holder = nullptr, std::function<void(TAnswer &)> Orphaned = {},
+               std::function<void()> GiveUp = {});
     // Says what the window waits for; true while a request runs.
     bool StillBusy() const;
     // The rows and the state from an answer that listed.
@@ -134,7 +147,9 @@ private:
     QString StateWord() const;
     void SwitchScheduler();
     // One edit of an event: what the editor holds, its edit state, and what
-    // the next write of it needs.
+    // the next write of it needs. The edit belongs to its write until the
+    // playout system confirmed it: the write holds it, keeps it for the end,
+    // and takes its answer also when the window has gone.
     struct TEditing {
         std::shared_ptr<TSchedEvent> Ev;
         std::shared_ptr<TSchedEditDoc> Doc;
@@ -147,20 +162,42 @@ private:
         QStringList Before;
         bool Dropped = false;      // the presenter dropped it in the editor
         bool SentByEditor = false; // the open editor's OK sent it
+        TSchedContext Ctx;         // to say and keep with the window gone
+        std::shared_ptr<void> Hold; // an end with nobody to ask keeps it
+        TEndJob Job;               // its write on its way
     };
     // The editor on E. Its OK sends at once and it stays open until the
     // answer confirmed what it holds; an editor that only edits and returns
     // (true on OK) has the event sent afterwards.
     void EditAndSend(const std::shared_ptr<TEditing> &E);
     // The edited event sent (added or updated); a refusal keeps the editor
-    // on it (open again when it had closed). Only this write's own answer
-    // marks the edit written.
+    // on it (open again when it had closed, a copy when the window is gone).
+    // Only this write's own answer marks the edit written.
     void SendEdited(const std::shared_ptr<TEditing> &E);
+    // The write's answer (or its time-out), before the list is read again.
+    void WriteAnswered(const std::shared_ptr<TEditing> &E, const TSchedEditDoc::TSnapshot &Snap,
+                       const std::shared_ptr<TSchedEvent> &Sent, bool IsNew, const QString &Task,
+                       const std::shared_ptr<TAfterOutcome> &After, TSchedOutcome Out, const QString &Adopted);
+    // A write of E was not confirmed: what the next write of it needs.
+    void NotWritten(const std::shared_ptr<TEditing> &E, bool IsNew, const std::shared_ptr<TSchedEvent> &Maybe,
+                    const QString &Adopted);
+    // The editor opens again on E's edit; with the window gone a copy keeps it.
+    void Reopen(const std::shared_ptr<TEditing> &E);
+    // The end with nobody to ask keeps E while no editor holds it.
+    void HoldEdit(const std::shared_ptr<TEditing> &E);
+    // E as a copy now, said with its event's name (not when an editor or a
+    // copy holds it already, or nothing of it is unconfirmed).
+    void KeepEdit(const std::shared_ptr<TEditing> &E);
+    static void KeepEditCopy(const std::shared_ptr<TEditing> &E, const TSchedContext &Ctx, bool Say = true);
+    // The kept edit waiting for the list: its editor opens.
+    void OpenKept();
     // A new event's add is confirmed as the listed event Id: E edits that event from now on.
     static void TakeAdded(const std::shared_ptr<TEditing> &E, const QString &Id);
     // Says the outcome of E's write: through the editor open on it (which
-    // holds it while a dialog of its own is open), else at once.
-    void SayOutcome(const std::shared_ptr<TEditing> &E, bool Confirmed, const QString &Text);
+    // holds it while a dialog of its own is open), else at once; After's
+    // line follows it.
+    void SayOutcome(const std::shared_ptr<TEditing> &E, bool Confirmed, const QString &Text,
+                    const std::shared_ptr<TAfterOutcome> &After);
     QStringList ListedIds() const;
     QString IdOfRow(int Row) const;
     bool NeedRow(int Row) const;
@@ -182,11 +219,8 @@ private:
     bool FLoadedLater = false;
     bool FDetached = false; // the window closed while a change was on its way
     QString FLoadedLine;
-    // The last edit sent, with its edit state, until its write was confirmed
-    // or the presenter dropped it.
-    std::shared_ptr<TSchedEvent> FUnconfirmed;
-    std::shared_ptr<TSchedEditDoc> FUnconfirmedDoc;
     std::shared_ptr<TEditing> FEditorOn; // the edit whose editor is open
+    std::shared_ptr<TEditing> FKeptToOpen; // a kept edit's editor, once the list is read
     // Answers of a worker reach this object only while it lives.
     std::shared_ptr<int> FAlive = std::make_shared<int>(0);
     bool FSchedOn = false;

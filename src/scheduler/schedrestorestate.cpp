@@ -37,24 +37,21 @@ void OnWindowThread(const std::weak_ptr<int> &Alive, std::function<void()> Fn) {
 
 // What a worker of a single request brought back.
 struct TSchedRestoreState::TAnswer {
-    TAnswer(ISchedulerControlPtr S, const TSchedStation &At) : Sched(std::move(S)), Station(At) {}
-    const ISchedulerControlPtr Sched;
-    const TSchedStation Station;
     TSchedOutcome Outcome = TSchedOutcome::Refused;
     bool Listed = false, ListOk = false;
     TSchedEvents Live;
-    void List() {
+    // The state the event had against the list read just before its write.
+    TRestoreState Judged = rsUnknown;
+    bool Written = false; // the write went out
+    void List(const TSchedReads &R) {
         Listed = true;
-        ListOk = Sched->List(&Live, Station);
+        ListOk = R.List(&Live);
     }
 };
 
-// One run of "restore all": the worker's own copies of the backup, the live
-// list and the scheduler control; what it found goes back as values.
+// One run of "restore all": the worker's own copy of the backup, the live
+// list it reads itself at its start; what it found goes back as values.
 struct TSchedRestoreState::TRun {
-    TRun(ISchedulerControlPtr S, const TSchedStation &At) : Sched(std::move(S)), Station(At) {}
-    const ISchedulerControlPtr Sched;
-    const TSchedStation Station;
     TSchedEvents Backup, Live;
     bool LiveOk = false;
     QVector<bool> Approved; // live events of another name the presenter allowed to overwrite
@@ -88,15 +85,7 @@ bool TSchedRestoreState::LoadFile(const QString &File, QString &Error) {
     return true;
 }
 
-void TSchedRestoreState::Request(const QString &WaitKey, std::function<void(TAnswer &)> Job,
-                                 std::function<void(TAnswer &)> Then, const QString &EndJob) {
-    auto a = std::make_shared<TAnswer>(FCtx.Sched(), TSchedStation::Now(Target()));
-    if (!a->Sched) {
-        Then(*a);
-        if (OnProgress)
-            OnProgress();
-        return;
-    }
+void TSchedRestoreState::Begin(const QString &WaitKey) {
     FWaiting = Tr(WaitKey);
     if (OnProgress)
         OnProgress();
@@ -106,17 +95,44 @@ void TSchedRestoreState::Request(const QString &WaitKey, std::function<void(TAns
         if (asked == FAsked && Busy())
             FCtx.Announce(FWaiting);
     });
-    auto then = [this, a, Then] {
+}
+
+std::function<void()> TSchedRestoreState::Answer(const std::shared_ptr<TAnswer> &A, std::function<void(TAnswer &)> Then) {
+    return [this, A, Then = std::move(Then)] {
         FWaiting.clear();
-        Then(*a);
+        Then(*A);
         if (OnProgress)
             OnProgress();
     };
-    if (!EndJob.isEmpty()) {
-        FJob = TEndJobs::Start(TEndJobCaption(WaitKey), {EndJob, [a, Job] { Job(*a); }, std::move(then), {}});
+}
+
+void TSchedRestoreState::Read(const QString &WaitKey, std::function<void(TAnswer &, const TSchedReads &)> Job,
+                              std::function<void(TAnswer &)> Then) {
+    auto a = std::make_shared<TAnswer>();
+    const TSchedReads reads(FCtx.Sched(), TSchedStation::Now(Target()));
+    if (!reads.Present()) {
+        Then(*a);
+        if (OnProgress)
+            OnProgress();
         return;
     }
-    SchedAsk(FAlive, [a, Job] { Job(*a); }, std::move(then));
+    Begin(WaitKey);
+    SchedRead(FAlive, reads, [a, Job](const TSchedReads &R) { Job(*a, R); }, Answer(a, Then));
+}
+
+void TSchedRestoreState::Write(const QString &What, std::function<void(TAnswer &, TSchedWrites &)> Job,
+                               std::function<void(TAnswer &)> Then) {
+    auto a = std::make_shared<TAnswer>();
+    const ISchedulerControlPtr sched = FCtx.Sched();
+    if (!sched) {
+        Then(*a);
+        if (OnProgress)
+            OnProgress();
+        return;
+    }
+    Begin(QStringLiteral("Sched-Wait-Send-Msg"));
+    FJob = SchedWrite(TEndJobCaption(QStringLiteral("Sched-Wait-Send-Msg")), What, sched, TSchedStation::Now(Target()),
+                      [a, Job](TSchedWrites &W) { Job(*a, W); }, Answer(a, Then));
 }
 
 void TSchedRestoreState::TakeLive(TAnswer &A) {
@@ -131,7 +147,8 @@ void TSchedRestoreState::TakeLive(TAnswer &A) {
 void TSchedRestoreState::LoadLive() {
     if (Busy() || FRun)
         return;
-    Request(QStringLiteral("Sched-Wait-List-Msg"), [](TAnswer &A) { A.List(); }, [this](TAnswer &A) { TakeLive(A); });
+    Read(QStringLiteral("Sched-Wait-List-Msg"), [](TAnswer &A, const TSchedReads &R) { A.List(R); },
+         [this](TAnswer &A) { TakeLive(A); });
 }
 
 bool TSchedRestoreState::StillBusy() {
@@ -206,11 +223,9 @@ QString TSchedRestoreState::SelectionSpeech(int Row) const {
 }
 
 void TSchedRestoreState::NeedLive(std::function<void()> Then) {
-    if (FLiveOk) {
-        Then();
-        return;
-    }
-    Request(QStringLiteral("Sched-Wait-List-Msg"), [](TAnswer &A) { A.List(); },
+    // The list as it is when the presenter acts, not as it was when the
+    // window opened: another hand may have changed it since.
+    Read(QStringLiteral("Sched-Wait-List-Msg"), [](TAnswer &A, const TSchedReads &R) { A.List(R); },
             [this, Then](TAnswer &A) {
                 TakeLive(A);
                 if (FLiveOk)
@@ -261,28 +276,46 @@ void TSchedRestoreState::RestoreJudged(int Row) {
         return;
     auto sent = std::make_shared<TSchedEvent>();
     sent->Assign(ev);
+    const bool approved = state == rsRenamed;
     FWriting = true;
-    Request(
-        QStringLiteral("Sched-Wait-Send-Msg"),
-        [sent, state](TAnswer &A) {
-            A.Outcome = A.Sched->Write(sent.get(), state != rsMissing, A.Station);
+    Write(
+        QStringLiteral("restore of scheduler event ") + task,
+        [sent, approved](TAnswer &A, TSchedWrites &W) {
+            // Judged again against the list as it is just before the write:
+            // what another hand did since the question counts.
+            A.List(W);
+            if (!A.ListOk) {
+                A.Outcome = TSchedOutcome::NoAnswer;
+                return;
+            }
+            A.Judged = JudgeAgainst(A.Live, *sent);
+            if (A.Judged == rsDuplicate || (A.Judged == rsRenamed && !approved))
+                return;
+            A.Written = true;
+            A.Outcome = W.Write(sent.get(), A.Judged != rsMissing);
             // Whatever the answer, even none (the event may have been
             // written): the live list as it is now judges the next restore.
-            A.List();
+            A.List(W);
         },
-        [this, state, task](TAnswer &A) {
+        [this, task](TAnswer &A) {
             FWriting = false;
-            FAttempted = true;
+            FAttempted = FAttempted || A.Written;
             TakeLive(A);
+            if (!A.Written) {
+                // Another hand made it a look-alike, or renamed the event,
+                // since; or the list could not be read: nothing was sent.
+                FCtx.Report(A.ListOk ? TransLang(QStringLiteral("Sched-Rest-Skip-Msg"), {task})
+                                     : Tr(QStringLiteral("Sched-Rest-NoLive-Msg")));
+                return;
+            }
             if (A.Outcome != TSchedOutcome::Done) {
                 FCtx.Report(SchedFailureText(A.Outcome, task, A.Listed && A.ListOk));
                 return;
             }
             FChanged = true;
-            FCtx.Report(state == rsMissing ? TransLang(QStringLiteral("Sched-Rest-Add-Msg"), {task})
-                                           : TransLang(QStringLiteral("Sched-Rest-OK-Msg"), {task}));
-        },
-        QStringLiteral("restore of scheduler event ") + task);
+            FCtx.Report(A.Judged == rsMissing ? TransLang(QStringLiteral("Sched-Rest-Add-Msg"), {task})
+                                              : TransLang(QStringLiteral("Sched-Rest-OK-Msg"), {task}));
+        });
 }
 
 void TSchedRestoreState::RestoreAll() {
@@ -294,10 +327,9 @@ void TSchedRestoreState::RestoreAll() {
 }
 
 void TSchedRestoreState::StartRun() {
-    auto run = std::make_shared<TRun>(FCtx.Sched(), TSchedStation::Now(Target()));
+    const ISchedulerControlPtr sched = FCtx.Sched();
+    auto run = std::make_shared<TRun>();
     CopyEvents(FBackup, run->Backup);
-    CopyEvents(FLive, run->Live);
-    run->LiveOk = FLiveOk;
     run->Approved.fill(false, FBackup.Count());
     for (int i = 0; i < FBackup.Count(); ++i)
         if (Judge(*FBackup[i]) == rsRenamed)
@@ -305,11 +337,19 @@ void TSchedRestoreState::StartRun() {
     FRun = run;
     const std::weak_ptr<int> alive = FAlive;
     // One of the end's jobs: given up, it stops after the event in hand.
-    FJob = TEndJobs::Start(TEndJobCaption(QStringLiteral("Sched-Wait-Send-Msg")),
-                           {QStringLiteral("restore of scheduler events"), [this, run, alive] {
+    FJob = SchedWrite(TEndJobCaption(QStringLiteral("Sched-Wait-Send-Msg")), QStringLiteral("restore of scheduler events"),
+                      sched, TSchedStation::Now(Target()), [this, run, alive](TSchedWrites &W) {
         const int n = run->Backup.Count();
         TCounts &c = run->Counts;
         int i = 0;
+        // Judged against the list as it is when the run starts, after the
+        // questions: another hand's look-alike added since is not added twice.
+        if (!W.List(&run->Live)) {
+            c.NoAnswer = true;
+            c.NotTried = n;
+            run->LiveOk = false;
+            return;
+        }
         for (; i < n; ++i) {
             if (run->Cancel.load()) {
                 c.Cancelled = true;
@@ -336,8 +376,7 @@ void TSchedRestoreState::StartRun() {
                 if (OnProgress)
                     OnProgress();
             });
-            const TSchedOutcome out =
-                run->Sched ? run->Sched->Write(&ev, state != rsMissing, run->Station) : TSchedOutcome::Refused;
+            const TSchedOutcome out = W.Write(&ev, state != rsMissing);
             if (out == TSchedOutcome::Done) {
                 ++c.Restored;
                 run->Changed = true;
@@ -368,14 +407,12 @@ void TSchedRestoreState::StartRun() {
         // loop's own copy would be a guess: the states stay unknown until
         // it is read again.
         run->LiveOk = false;
-        if (run->Sched) {
-            TSchedEvents now;
-            if (run->Sched->List(&now, run->Station)) {
-                run->Live = std::move(now);
-                run->LiveOk = true;
-            }
+        TSchedEvents now;
+        if (W.List(&now)) {
+            run->Live = std::move(now);
+            run->LiveOk = true;
         }
-    }, [this, run] { RunEnded(run); }, [run] { run->Cancel = true; }});
+    }, [this, run] { RunEnded(run); }, [run] { run->Cancel = true; });
 }
 
 void TSchedRestoreState::Cancel() {

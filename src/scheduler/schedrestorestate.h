@@ -19,6 +19,7 @@
 // sent twice.
 
 #include "schedcontext.h"
+#include "schedworker.h"
 
 #include "backend/scheduler/schedevents.h"
 #include "core/endjobs.h"
@@ -102,10 +103,14 @@ private:
     void RestoreJudged(int Row);
     void StartRun();
     struct TAnswer;
-    // Runs Job on a worker (Waiting says WaitKey's text meanwhile) and Then with its answer.
-    // EndJob: a write, one of the program end's jobs.
-    void Request(const QString &WaitKey, std::function<void(TAnswer &)> Job, std::function<void(TAnswer &)> Then,
-                 const QString &EndJob = QString());
+    // A request starts: Waiting says WaitKey's text meanwhile.
+    void Begin(const QString &WaitKey);
+    std::function<void()> Answer(const std::shared_ptr<TAnswer> &A, std::function<void(TAnswer &)> Then);
+    // A read on a worker, with the read face only, and Then with its answer.
+    void Read(const QString &WaitKey, std::function<void(TAnswer &, const TSchedReads &)> Job,
+              std::function<void(TAnswer &)> Then);
+    // A write: one of the program end's jobs (What: for its log).
+    void Write(const QString &What, std::function<void(TAnswer &, TSchedWrites &)> Job, std::function<void(TAnswer &)> Then);
     // The live list from an answer: read, or unknown until it is read again.
     void TakeLive(TAnswer &A);
     // Says what the window waits for; true while anything runs.

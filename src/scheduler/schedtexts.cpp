@@ -149,12 +149,17 @@ QString ActionText(const TSchedEvent *Ev) {
     return s;
 }
 
-QString SchedFailureText(TSchedOutcome Outcome, const QString &Task, bool ListReadAgain) {
+QString SchedFailureText(TSchedOutcome Outcome, const QString &Task, bool ListReadAgain, bool IsNew) {
     switch (Outcome) {
-    // The list read again shows it only when it could be read.
+    // The list read again shows it only when it could be read; a new event
+    // is said as added, not as changed.
     case TSchedOutcome::NoAnswer:
+        if (IsNew)
+            return TransLang(ListReadAgain ? QStringLiteral("Sched-Maybe-Add-Msg") : QStringLiteral("Sched-Maybe-Add-NoList-Msg"),
+                             {Task});
         return TransLang(ListReadAgain ? QStringLiteral("Sched-Maybe-Msg") : QStringLiteral("Sched-Maybe-NoList-Msg"), {Task});
-    case TSchedOutcome::NoBackup: return TransLang(QStringLiteral("Sched-NoBackup-Msg"), {Task});
+    case TSchedOutcome::NoBackup:
+        return TransLang(IsNew ? QStringLiteral("Sched-NoBackup-Add-Msg") : QStringLiteral("Sched-NoBackup-Msg"), {Task});
     case TSchedOutcome::Done:
     case TSchedOutcome::Refused: break;
     }

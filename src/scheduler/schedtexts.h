@@ -12,8 +12,8 @@ class TSchedEvent;
 
 // What is said of a change of the event Task that did not come out Done:
 // refused; no answer (it may have been made: the list is read again); or the
-// list's backup failed, so nothing was sent.
-QString SchedFailureText(TSchedOutcome Outcome, const QString &Task, bool ListReadAgain);
+// list's backup failed, so nothing was sent. IsNew: an add, said as such.
+QString SchedFailureText(TSchedOutcome Outcome, const QString &Task, bool ListReadAgain, bool IsNew = false);
 
 // The Monday 00:00 of the week that holds the date.
 QDate WeekStart(const QDate &D);

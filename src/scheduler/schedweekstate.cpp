@@ -1,5 +1,7 @@
 #include "schedweekstate.h"
 
+#include "schedworker.h"
+
 #include "schedtexts.h"
 
 #include "backend/bossadapter.h"
@@ -48,8 +50,8 @@ void TSchedWeekState::LoadWeek() {
     }
     FAsk.Ask<TAnswer>(
         Tr(QStringLiteral("Sched-Wait-List-Msg")),
-        [sched, at = TSchedStation::Now(TargetOf(FLocal))](TAnswer &A) {
-            A.Ok = sched->List(&A.Events, at);
+        [reads = TSchedReads(sched, TSchedStation::Now(TargetOf(FLocal)))](TAnswer &A) {
+            A.Ok = reads.List(&A.Events);
             A.NoAnswer = !A.Ok && BOSS_LastNoAnswer();
         },
         [this](TAnswer &A) {

@@ -126,12 +126,13 @@ void TEndSchedWork::Check(TDemoStation &Demo, bool KeepsUnsaved) {
     const QDir dir(KeptCopiesDir());
     for (const QString &n : dir.entryList({QStringLiteral("*SchedEvent.xml")}, QDir::Files)) {
         QFile f(dir.filePath(n));
-        TSchedEvent kept;
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly) && ReadSchedKeptCopy(f.readAll(), kept)) << n.toStdString();
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << n.toStdString();
+        const std::optional<TSchedKeptEdit> kept = ReadSchedKeptCopy(f.readAll());
+        ASSERT_TRUE(kept) << n.toStdString();
         ++copies;
         // A copy is always the whole edit, of that event.
-        EXPECT_EQ(kept.Id(), FId);
-        EXPECT_TRUE(EndWorkEditOf(kept) == *FHeld) << kept.ToXML().toStdString();
+        EXPECT_EQ(kept->Event.Id(), FId);
+        EXPECT_TRUE(EndWorkEditOf(kept->Event) == *FHeld) << kept->Event.ToXML().toStdString();
     }
     if (KeepsUnsaved) {
         EXPECT_TRUE(written || copies > 0) << "the edit is neither written nor kept: " << ev->ToXML().toStdString();

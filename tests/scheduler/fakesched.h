@@ -10,6 +10,8 @@
 #include "scheduler/schedcontext.h"
 
 #include <QStringList>
+#include <functional>
+#include <list>
 #include <memory>
 
 class TFakeSched : public ISchedulerControl {
@@ -115,6 +117,31 @@ public:
     QStringList Said;
 };
 
+// As TRecVoice, and each line is handed to Heard as it is said, so that a
+// test checks what it claims at that very moment.
+class THeardVoice : public TRecVoice {
+public:
+    void Announce(const QString &Text) override {
+        TRecVoice::Announce(Text);
+        Tell(Text);
+    }
+    void Report(const QString &Text) override {
+        TRecVoice::Report(Text);
+        Tell(Text);
+    }
+    void SayNew(const QString &Text) override {
+        TRecVoice::SayNew(Text);
+        Tell(Text);
+    }
+    std::function<void(const QString &)> Heard;
+
+private:
+    void Tell(const QString &Text) {
+        if (Heard)
+            Heard(Text);
+    }
+};
+
 // [Init] keys in memory; every write noted.
 class TMemSettings : public ISchedSettings {
 public:
@@ -125,4 +152,32 @@ public:
     }
     QMap<QString, bool> Values;
     QStringList Writes;
+};
+
+// The program's end and its copies' folder in memory: the edits held for an
+// end with nobody to ask, and the copies written.
+class TMemCopies : public ISchedCopies {
+public:
+    std::shared_ptr<void> Hold(std::function<QByteArray()> Content) override {
+        auto held = std::make_shared<std::function<QByteArray()>>(std::move(Content));
+        FHeld.push_back(held);
+        return held;
+    }
+    QString Keep(const QByteArray &Content) override {
+        Kept << Content;
+        return QStringLiteral("Kopien/%1-SchedEvent.xml").arg(Kept.size());
+    }
+    // An end with nobody to ask: every held edit's content, as it would keep it.
+    QList<QByteArray> End() {
+        QList<QByteArray> out;
+        for (const std::weak_ptr<std::function<QByteArray()>> &w : FHeld)
+            if (const auto h = w.lock())
+                if (const QByteArray c = (*h)(); !c.isEmpty())
+                    out << c;
+        return out;
+    }
+    QList<QByteArray> Kept;
+
+private:
+    std::list<std::weak_ptr<std::function<QByteArray()>>> FHeld;
 };

@@ -217,23 +217,6 @@ public:
     bool ShowModal(const QString &, const std::function<bool()> &) override { return false; }
 
 private:
-    class TVoice : public TRecVoice {
-    public:
-        void Announce(const QString &Text) override {
-            TRecVoice::Announce(Text);
-            Heard(Text);
-        }
-        void Report(const QString &Text) override {
-            TRecVoice::Report(Text);
-            Heard(Text);
-        }
-        void SayNew(const QString &Text) override {
-            TRecVoice::SayNew(Text);
-            Heard(Text);
-        }
-        std::function<void(const QString &)> Heard;
-    };
-
     // The values an event carries as OK would store them and the editor shows them back.
     static TSchedEditState Normal(const TSchedEvent &Ev) {
         TSchedEditState s;
@@ -384,7 +367,7 @@ private:
 public:
     std::shared_ptr<TGatedStation> Peer = std::make_shared<TGatedStation>();
     TSchedContext Ctx;
-    TVoice Voice;
+    THeardVoice Voice;
     std::unique_ptr<TSchedFormState> State;
 
 private:

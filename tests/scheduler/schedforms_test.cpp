@@ -9,13 +9,16 @@
 #include "core/texts/texts.h"
 #include "fakesched.h"
 #include "backend/curltransport.h"
+#include "scheduler/schededitdoc.h"
 #include "scheduler/ui/schededitform.h"
+#include "scheduler/ui/schedform.h"
 #include "scheduler/schedformstate.h"
 #include "scheduler/ui/schedrestoreform.h"
 #include "simsupport/playoutsim.h"
 #include "support/qtprint.h"
 #include "support/testsupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -28,6 +31,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 std::string S(const QString &T) { return T.toStdString(); }
@@ -152,18 +156,19 @@ TEST_F(SchedForms, RestoreAllOnAWorkerEndsAtThePeersSilence) {
     ASSERT_EQ(form->List()->topLevelItemCount(), 4);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form->State().Busy(); }, 20000)) << "the live list never came";
 
-    // Each event costs the backup's listing and the add: the simulator
-    // answers two events, then nothing more.
-    sim.Control(QStringLiteral("clear&stallafter=4"));
+    // The live list is read when the presenter asks and as the run starts;
+    // each event costs the backup's listing and the add: the simulator
+    // answers those two readings and two events, then nothing more.
+    sim.Control(QStringLiteral("clear&stallafter=6"));
     int ticks = 0;
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
     tick.start(10);
     Dialogs.Answers = {mrYes};
     form->BtnAll()->click();
-    ASSERT_TRUE(form->State().Running());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->State().Running(); }, 10000));
     // The third event's request hangs at the simulator; the window goes on.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sim.Requests().size() >= 5; }, 20000)) << S(sim.Requests().join(" / "));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sim.Requests().size() >= 7; }, 20000)) << S(sim.Requests().join(" / "));
     const int before = ticks;
     EXPECT_TRUE(QTest::qWaitFor([&] { return ticks > before + 2 || !form->State().Running(); }, 20000));
     EXPECT_TRUE(ticks > before + 2) << "the window stood still while the worker waited";
@@ -322,9 +327,10 @@ TEST_F(SchedForms, EscapeDuringASingleRestoreWaitsForItsAnswer) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form->State().Busy(); }, 20000)) << "the live list never came";
     form->List()->setCurrentItem(form->List()->topLevelItem(0));
     form->List()->topLevelItem(0)->setSelected(true);
-    sim.Control(QStringLiteral("stall=1"));
+    // The list read as the presenter restores is answered; the write is held.
+    sim.Control(QStringLiteral("stallafter=1"));
     form->findChild<QPushButton *>(QStringLiteral("BtnRestOne"))->click();
-    ASSERT_TRUE(form->State().Writing());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->State().Writing(); }, 10000));
     QTest::keyClick(form->List(), Qt::Key_Escape);
     EXPECT_TRUE(form->isVisible());
     EXPECT_TRUE(Voice.Has(QStringLiteral("N: ") + Tr(QStringLiteral("Sched-Rest-WaitEsc-Msg")))) << S(Voice.Said.join(" / "));
@@ -354,11 +360,12 @@ protected:
     // Drive runs in the real editor as the state opens it (Open: the how
     // many-th opening); the editor's result once it closed.
     void EditWith(TSchedFormState &St, std::function<void(TSchedEditForm &, TSchedEvent &, int Open)> Drive) {
-        int opens = 0;
-        St.EditEvent = [this, Drive, &opens](TSchedEvent &Ev, const QStringList &Groups, bool IsNew, TSchedEditDoc &Doc) {
+        // The count lives as long as the editor's opener, not this call.
+        auto opens = std::make_shared<int>(0);
+        St.EditEvent = [this, Drive, opens](TSchedEvent &Ev, const QStringList &Groups, bool IsNew, TSchedEditDoc &Doc) {
             TSchedEditForm form(Ctx, &Ev, Doc, Groups, IsNew);
             form.show();
-            Drive(form, Ev, ++opens);
+            Drive(form, Ev, ++*opens);
             EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, 20000)) << "the editor stayed open";
             form.hide();
             return form.result() == QDialog::Accepted;
@@ -561,4 +568,121 @@ TEST_F(SchedEditorWrites, AnAddThatMayStandTwiceLeavesTheEditorOpenOnTheEdit) {
     EXPECT_TRUE(openAfterTwice) << S(Voice.Said.join(" / "));
     EXPECT_TRUE(asked);
     EXPECT_EQ(SimTasks().count(QStringLiteral("Sport")), 2) << S(SimTasks().join(", "));
+}
+
+// An answer ends the wait a first Escape asked about: after a confirmed
+// write whose editor stays open (edited since), the next write's first
+// Escape says the waiting again instead of closing at once; and the
+// editor's outcome is said whole (the edit not sent yet too) before the
+// line of the list read with it.
+TEST_F(SchedEditorWrites, AnAnswerClearsTheFirstEscapeAndTheOutcomeComesBeforeTheListLine) {
+    TSchedFormState st(Ctx);
+    st.Reload(QString());
+    ASSERT_TRUE(Idle(st));
+    bool openAfterSecondEscape = false;
+    QStringList said;
+    EditWith(st, [&](TSchedEditForm &Form, TSchedEvent &, int Open) {
+        if (Open > 1) {
+            Form.BtnCancel()->click();
+            return;
+        }
+        SetName(Form, QStringLiteral("News 1"));
+        Sim.Control(QStringLiteral("stall=1"));
+        Form.BtnOK()->click();
+        ASSERT_TRUE(st.Writing());
+        QTest::keyClick(Child<QLineEdit>(&Form, "EdName"), Qt::Key_Escape);
+        SetName(Form, QStringLiteral("News 2"));
+        const qsizetype mark = Voice.Said.size();
+        Sim.Control(QStringLiteral("unstall"));
+        ASSERT_TRUE(Idle(st));
+        said = Voice.Said.mid(mark);
+        ASSERT_TRUE(Form.isVisible());
+        // The next write: its first Escape says the waiting, and stays.
+        Sim.Control(QStringLiteral("stall=1"));
+        Form.BtnOK()->click();
+        ASSERT_TRUE(st.Writing());
+        Voice.Said.clear();
+        QTest::keyClick(Child<QLineEdit>(&Form, "EdName"), Qt::Key_Escape);
+        openAfterSecondEscape = Form.isVisible();
+        EXPECT_TRUE(Voice.Has(QStringLiteral("N: ") + Tr(QStringLiteral("Sched-Ed-WaitEsc-Msg")))) << S(Voice.Said.join(" / "));
+        Sim.Control(QStringLiteral("unstall"));
+        ASSERT_TRUE(Idle(st));
+    });
+    st.EditEventAt(RowOf(st, QStringLiteral("News")));
+    ASSERT_TRUE(Idle(st));
+    EXPECT_TRUE(openAfterSecondEscape);
+    const qsizetype outcome = said.indexOf(R(QStringLiteral("Sched-Ed-Saved-Msg"), {QStringLiteral("News 1")}));
+    const qsizetype unsent = said.indexOf(QStringLiteral("A: ") + Tr(QStringLiteral("Sched-Ed-Unsent-Msg")));
+    qsizetype list = -1;
+    for (qsizetype i = 0; i < said.size() && list < 0; ++i)
+        if (said[i].startsWith(QStringLiteral("A: ") + TransLang(QStringLiteral("Sched-Loaded-Msg"), {3, QStringLiteral("\x01")}).section(QChar(1), 0, 0)))
+            list = i;
+    EXPECT_TRUE(outcome >= 0 && outcome < unsent && unsent < list) << S(said.join(" / "));
+}
+
+// A copy an end kept of an event's edit, opened again: the scheduler window
+// and then the editor on exactly the form the copy holds (a field its checks
+// refuse included, said as it opens), as an unsaved edit of that event (its
+// title names it; Escape asks before it goes), or a new event when the copy
+// has no Id. Data that is no such copy opens nothing.
+TEST_F(SchedForms, AKeptEditOpensTheEditorOnExactlyTheFormItHolds) {
+    for (const bool isNew : {false, true}) {
+        SCOPED_TRACE(isNew ? "new event" : "event 7");
+        auto fake = std::make_shared<TFakeSched>();
+        fake->Add(QStringLiteral("7"), QStringLiteral("News"));
+        Ctx.Scheduler = [fake] { return fake; };
+        TSchedEvent ev;
+        ev.Assign(fake->Events[0]);
+        if (isNew) {
+            TSchedEvent fresh;
+            for (int i = 0; i < ev.Count(); ++i)
+                if (ev.NameAt(i) != QLatin1String("Id"))
+                    fresh.Put(ev.NameAt(i), ev.ValueAt(i));
+            ev.Assign(&fresh);
+        }
+        TSchedEditState kept;
+        kept.Load(ev);
+        kept.Name = QStringLiteral("News am Abend");
+        kept.Actions = {QStringLiteral("D:\\Jingles\\a.mp3"), QString(), QStringLiteral("stop"), QString()};
+        kept.Grid = true;
+        kept.Hour.fill(false);
+        kept.Minutes = QStringLiteral("7");
+        const QByteArray copy = SchedKeptCopy(ev, kept);
+        Voice.Said.clear();
+        Dialogs.Questions.clear();
+        Dialogs.RunModals = {QStringLiteral("SchedForm"), QStringLiteral("SchedEdit")};
+        std::optional<TSchedEditState> shown;
+        QString title;
+        bool asked = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget *top = QApplication::activeModalWidget();
+            if (auto *ed = qobject_cast<TSchedEditForm *>(top); ed && ed->isVisible() && !shown) {
+                shown = ed->State();
+                title = ed->windowTitle();
+                // Said once it is up: the field its checks refuse.
+                if (!QTest::qWaitFor([&] { return Voice.Has(QStringLiteral("A: ") + Tr(QStringLiteral("Sched-Ed-NoHour-Spk"))); }, 5000))
+                    ADD_FAILURE() << "not said: " << S(Voice.Said.join(" / "));
+                Dialogs.Answers = {mrYes};
+                ed->reject();
+                asked = !Dialogs.Questions.isEmpty() && Dialogs.Questions.last().Text == Tr(QStringLiteral("Sched-Ed-Drop-Qry"));
+            } else if (auto *w = qobject_cast<TSchedForm *>(top); w && w->isVisible() && shown) {
+                static_cast<QDialog *>(w)->reject();
+            }
+        });
+        poll.start(20);
+        QString why;
+        ASSERT_TRUE(OpenKeptSchedEdit(Ctx, copy, &why)) << S(why);
+        poll.stop();
+        ASSERT_TRUE(shown);
+        EXPECT_TRUE(*shown == kept);
+        EXPECT_EQ(S(title), S(isNew ? Tr(QStringLiteral("Sched-Ed-Caption-New"))
+                                     : TransLang(QStringLiteral("Sched-Ed-Caption-Edit-Name"), {QStringLiteral("News")})));
+        EXPECT_TRUE(asked) << "an opened copy is an unsaved edit: Escape asks";
+        EXPECT_FALSE(fake->Calls.join(u' ').contains(QStringLiteral("Update")));
+        EXPECT_FALSE(fake->Calls.join(u' ').contains(QStringLiteral("Add")));
+    }
+    QString why;
+    EXPECT_FALSE(OpenKeptSchedEdit(Ctx, QByteArray("<items><item TaskName=\"x\" /></items>"), &why));
+    EXPECT_FALSE(why.isEmpty());
 }

@@ -5,6 +5,8 @@
 // week view, deleted after its question; Escape back to the main window.
 // The editor alone: every tab reached and announced, fields refused with
 // their spoken reason, OK, and Escape that changes nothing.
+#include "backend/curltransport.h"
+#include "backend/httptransport.h"
 #include "backend/radiobossbackend.h"
 #include "backend/scheduler/schedevent.h"
 #include "backend/scheduler/schedevents.h"
@@ -12,10 +14,13 @@
 #include "commands/cmdcatalogue.h"
 #include "core/kvxshared.h"
 #include "core/texts/texts.h"
+#include "scheduler/schededitdoc.h"
+#include "scheduler/ui/schededitform.h"
 #include "scheduler/ui/schedform.h"
 #include "scheduler/ui/schedrestoreform.h"
 #include "scheduler/ui/schedweekform.h"
 #include "scheduler/ui/schedlistview.h"
+#include "halffilled.h"
 #include "support/demostation.h"
 #include "support/qtprint.h"
 #include "widgets/focusannounce.h"
@@ -24,8 +29,10 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -40,6 +47,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 std::string S(const QString &T) { return T.toStdString(); }
@@ -1100,4 +1108,217 @@ TEST_F(SchedWinPath, AnOutcomeIsSaidBeforeTheFocusLineThatFollowsIt) {
             for (const QString &f : r.Follow)
                 EXPECT_FALSE(r.Said[i].contains(f)) << "before the outcome: " << S(f) << " in " << trace;
     }
+}
+
+namespace {
+class SchedWinHalfFilled : public SchedWinPath, public ::testing::WithParamInterface<THalfFilled> {};
+} // namespace
+
+// News renamed and one field half filled (each row of the table), then a
+// log-out: the copy the end keeps, read back, is the form as the editor
+// showed it, every value, and the station's event stays as it was.
+TEST_P(SchedWinHalfFilled, AnEndKeepsTheFormAsThePresenterLeftIt) {
+    SCOPED_TRACE(HalfFilledName(GetParam()));
+    QDir(KeptCopiesDir()).removeRecursively();
+    F().activateWindow();
+    std::optional<TSchedEditState> shown;
+    QString base;
+    When(Named("SchedForm"), [&](QWidget *W) {
+        auto *form = static_cast<TSchedForm *>(W);
+        ASSERT_TRUE(Demo.WaitFor([&] { return TDemoStation::Rows(form->List()).size() == 3; }, 20000));
+        ArrowTo(form->List(), QStringLiteral("News"));
+        When(Named("SchedEditForm"), [&](QWidget *Ed) {
+            auto *name = Ed->findChild<QLineEdit *>(QStringLiteral("EdName"));
+            ASSERT_TRUE(name);
+            TabTo(name);
+            name->selectAll();
+            QTest::keyClicks(name, QStringLiteral("News am Abend"));
+            ASSERT_TRUE(HalfFill(Ed, GetParam()));
+            shown = static_cast<TSchedEditForm *>(Ed)->State();
+            RequestProgramEnd(TEndKind::Unattended);
+        });
+        Press(form->Button("BtnEdit"));
+    });
+    Demo.Key(Qt::Key_F9);
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(Demo.WaitFor([&] { return !F().isVisible(); }, 10000)) << "the end did not come";
+    const QStringList files = QDir(KeptCopiesDir()).entryList({QStringLiteral("*SchedEvent.xml")}, QDir::Files);
+    ASSERT_EQ(files.size(), 1) << S(KeptCopiesText());
+    QFile f(QDir(KeptCopiesDir()).filePath(files.first()));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QString why;
+    const std::optional<TSchedKeptEdit> kept = ReadSchedKeptCopy(f.readAll(), &why);
+    ASSERT_TRUE(kept) << S(why);
+    EXPECT_TRUE(kept->Form == *shown) << S(KeptCopiesText());
+    EXPECT_EQ(S(kept->Form.Name), "News am Abend");
+    EXPECT_EQ(S(kept->Event.TaskName()), "News") << "a form its checks refuse is never half stored";
+    EXPECT_TRUE(ByName(Listed(), QStringLiteral("News")));
+}
+
+namespace {
+std::string HalfFilledId(const ::testing::TestParamInfo<THalfFilled> &I) {
+    static const char *const ids[] = {"None", "Hourless", "Dayless", "Weekless", "BadExpiryTime", "NumberTooLarge"};
+    return ids[I.param];
+}
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Fields, SchedWinHalfFilled,
+                         ::testing::Values(hfHourless, hfDayless, hfWeekless, hfBadExpiryTime, hfNumberTooLarge),
+                         HalfFilledId);
+
+// News renamed, OK with RadioBOSS answering in about 4 s with a refusal;
+// Escape twice in the editor and twice in the window, both gone before the
+// answer. The refusal is said, and the edit is not lost: it lies in a copy
+// under "Kopien", said with the event's name; the station keeps "News".
+TEST_F(SchedWinPath, AWriteRefusedAfterItsWindowClosedKeepsItsEditInACopy) {
+    QDir(KeptCopiesDir()).removeRecursively();
+    F().activateWindow();
+    bool closed = false;
+    std::optional<TSchedEditState> shown;
+    When(Named("SchedForm"), [&](QWidget *W) {
+        auto *form = static_cast<TSchedForm *>(W);
+        ASSERT_TRUE(Demo.WaitFor([&] { return TDemoStation::Rows(form->List()).size() == 3; }, 20000));
+        ArrowTo(form->List(), QStringLiteral("News"));
+        When(Named("SchedEditForm"), [&](QWidget *Ed) {
+            auto *name = Ed->findChild<QLineEdit *>(QStringLiteral("EdName"));
+            auto *ok = Ed->findChild<QPushButton *>(QStringLiteral("BtnOK"));
+            ASSERT_TRUE(name && ok);
+            TabTo(name);
+            name->selectAll();
+            QTest::keyClicks(name, QStringLiteral("News am Abend"));
+            shown = static_cast<TSchedEditForm *>(Ed)->State();
+            // The backup's listing and the update each answered after 2 s.
+            Demo.Sim().Control(QStringLiteral("delay=2000&refuse=update&times=1"));
+            Press(ok);
+            ASSERT_TRUE(Demo.WaitFor([&] { return form->State().Writing(); }, 5000));
+            TabTo(name);
+            KeyOnFocus(Qt::Key_Escape);
+            EXPECT_TRUE(Ed->isVisible());
+            KeyOnFocus(Qt::Key_Escape);
+            EXPECT_FALSE(Ed->isVisible());
+        });
+        Press(form->Button("BtnEdit"));
+        ASSERT_TRUE(form->State().Writing()) << "answered before the window's Escape";
+        KeyOnFocus(Qt::Key_Escape);
+        EXPECT_TRUE(form->isVisible());
+        KeyOnFocus(Qt::Key_Escape);
+        closed = !form->isVisible();
+    });
+    bool refused = false;
+    const int mark = int(Demo.Queued().size());
+    Demo.Key(Qt::Key_F9);
+    ASSERT_TRUE(closed);
+    WhenReported(Tr(QStringLiteral("Sched-Err-Msg")), &refused);
+    ASSERT_TRUE(Demo.WaitFor([&] { return refused && !KeptCopiesText().isEmpty(); }, 20000)) << S(KeptCopiesText());
+    Demo.Sim().Control(QStringLiteral("delay=0"));
+    const QStringList files = QDir(KeptCopiesDir()).entryList({QStringLiteral("*SchedEvent.xml")}, QDir::Files);
+    ASSERT_EQ(files.size(), 1) << S(KeptCopiesText());
+    QFile f(QDir(KeptCopiesDir()).filePath(files.first()));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const std::optional<TSchedKeptEdit> kept = ReadSchedKeptCopy(f.readAll());
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(kept->Form == *shown);
+    const QString said = TransLang(QStringLiteral("Sched-Ed-Kept-Copy-Msg"),
+                                   {QStringLiteral("News am Abend"), KeptCopySaid(f.fileName())});
+    EXPECT_TRUE(Demo.Spoken(said)) << S(Demo.Queued().mid(mark).join(u'|'));
+    EXPECT_TRUE(ByName(Listed(), QStringLiteral("News")));
+    EXPECT_FALSE(ByName(Listed(), QStringLiteral("News am Abend")));
+}
+
+// A new event with RadioBOSS silent: that it does not answer is said, as an
+// add, within a second of the write's time-out, while the list read after
+// it still waits; the editor stays on the edit.
+TEST_F(SchedWinPath, ANewEventWithRadioBOSSSilentSaysNoAnswerAtItsTimeOut) {
+    // RadioBOSS's requests give up after 3 s here, so the test's windows
+    // never wait past their guards.
+    TCurlTransport quick(2000, 3000);
+    SetHttpTransportForTests(&quick);
+    struct TReset {
+        ~TReset() { SetHttpTransportForTests(nullptr); }
+    } reset;
+    F().activateWindow();
+    const QString task = QStringLiteral("Sport Neu");
+    const QString outcome = TransLang(QStringLiteral("Sched-NoAnswer-Add-Msg"), {task});
+    bool said = false, stillReading = false, dropped = false;
+    qint64 after = -1;
+    When(Named("SchedForm"), [&](QWidget *W) {
+        auto *form = static_cast<TSchedForm *>(W);
+        ASSERT_TRUE(Demo.WaitFor([&] { return TDemoStation::Rows(form->List()).size() == 3; }, 20000));
+        When(BoxWith(Tr(QStringLiteral("Sched-New-Init-Qry"))), [&](QWidget *Box) {
+            When(Named("SchedEditForm"), [&](QWidget *Ed) {
+                auto *name = Ed->findChild<QLineEdit *>(QStringLiteral("EdName"));
+                auto *memo = Ed->findChild<QPlainTextEdit *>(QStringLiteral("MemoAct"));
+                auto *time = Ed->findChild<QLineEdit *>(QStringLiteral("EdTime"));
+                auto *ok = Ed->findChild<QPushButton *>(QStringLiteral("BtnOK"));
+                ASSERT_TRUE(name && memo && time && ok);
+                name->setText(task);
+                memo->setPlainText(QStringLiteral("D:\\Sport\\opener.mp3"));
+                time->setText(QStringLiteral("18:00:00"));
+                Demo.Sim().Control(QStringLiteral("stall=100"));
+                WhenReported(outcome, &said);
+                QElapsedTimer t;
+                t.start();
+                Press(ok);
+                ASSERT_TRUE(Demo.WaitFor([&] { return said; }, quick.TotalTimeoutMs() + 10000));
+                after = t.elapsed();
+                stillReading = form->State().Busy();
+                Demo.Sim().Control(QStringLiteral("unstall"));
+                ASSERT_TRUE(Demo.WaitFor([&] { return !form->State().Busy(); }, 30000));
+                ASSERT_TRUE(Demo.WaitFor([&] { return QApplication::activeModalWidget() == Ed; }, 10000));
+                // The edit is still the presenter's: Escape asks before it goes.
+                When(BoxWith(Tr(QStringLiteral("Sched-Ed-Drop-Qry"))), [&](QWidget *Q) {
+                    dropped = true;
+                    Answer(Q, QMessageBox::Yes);
+                }, 5000);
+                TabTo(name);
+                KeyOnFocus(Qt::Key_Escape);
+            }, 10000);
+            Answer(Box, QMessageBox::No);
+        });
+        Press(form->Button("BtnNew"));
+        KeyOnFocus(Qt::Key_Escape);
+    });
+    Demo.Key(Qt::Key_F9);
+    ASSERT_TRUE(said) << S(Demo.Queued().join(u'|'));
+    EXPECT_LE(after, quick.TotalTimeoutMs() + 1000);
+    EXPECT_TRUE(stillReading) << "said only once the list was read again";
+    EXPECT_TRUE(dropped);
+    EXPECT_FALSE(Demo.Queued().join(u'|').contains(TransLang(QStringLiteral("Sched-Maybe-Msg"), {task})));
+}
+
+// A presenter's end while the edit's write waits (the editor opened by
+// Return on its row): the editor's copy is said, and no line of the list the
+// end leaves is said on its way out.
+TEST_F(SchedWinPath, AnEndWithAWriteStalledSaysNoLineOfTheListItLeaves) {
+    QDir(KeptCopiesDir()).removeRecursively();
+    F().activateWindow();
+    int mark = -1;
+    const QString newsLine = Sel(QStringLiteral("News"), QStringLiteral("08:00:00"), QStringLiteral("Hourly"), true);
+    When(Named("SchedForm"), [&](QWidget *W) {
+        auto *form = static_cast<TSchedForm *>(W);
+        ASSERT_TRUE(Demo.WaitFor([&] { return TDemoStation::Rows(form->List()).size() == 3; }, 20000));
+        ArrowTo(form->List(), QStringLiteral("News"));
+        When(Named("SchedEditForm"), [&](QWidget *Ed) {
+            auto *name = Ed->findChild<QLineEdit *>(QStringLiteral("EdName"));
+            auto *ok = Ed->findChild<QPushButton *>(QStringLiteral("BtnOK"));
+            ASSERT_TRUE(name && ok);
+            TabTo(name);
+            name->selectAll();
+            QTest::keyClicks(name, QStringLiteral("News am Abend"));
+            Demo.Sim().Control(QStringLiteral("stall=100"));
+            Press(ok);
+            ASSERT_TRUE(Demo.WaitFor([&] { return form->State().Writing(); }, 5000));
+            mark = int(Demo.Queued().size());
+            F().close();
+        });
+        // Return on the row: the focus comes back to the list as the editor goes.
+        QTest::keyClick(form->List(), Qt::Key_Return);
+    });
+    Demo.Key(Qt::Key_F9);
+    ASSERT_GE(mark, 0);
+    ASSERT_TRUE(Demo.WaitFor([&] { return !F().isVisible(); }, 20000)) << "the end did not come";
+    Demo.Sim().Control(QStringLiteral("unstall"));
+    const QStringList said = Demo.Queued().mid(mark);
+    EXPECT_FALSE(said.join(u'\n').contains(newsLine)) << S(said.join(u'|'));
+    EXPECT_TRUE(said.join(u'\n').contains(Tr(QStringLiteral("App-Close-Msg")))) << S(said.join(u'|'));
 }

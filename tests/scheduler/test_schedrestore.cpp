@@ -7,6 +7,7 @@
 #include "backend/scheduler/schedcontrol.h"
 #include "backend/scheduler/schedevent.h"
 #include "backend/scheduler/schedevents.h"
+#include "core/kvxshared.h"
 #include "core/texts/texts.h"
 #include "fakesched.h"
 #include "scheduler/schedformstate.h"
@@ -17,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
@@ -265,6 +267,10 @@ TEST_F(SchedRestore, IdInAnotherCaseExistsAndFailuresAreCounted) {
     Finish(r);
     ASSERT_TRUE(r.LiveOk());
     EXPECT_EQ(States(r), (QStringList{St("Sched-Rest-St-Renamed"), St("Sched-Rest-St-Renamed")}));
+    // Restore all reads the list when it is asked for and again as its run
+    // starts: the same version answers both.
+    Sim.NextAnswer(text);
+    Sim.NextAnswer(text);
 
     // The simulator knows no "EV-a7": its update fails and is counted; the other goes through.
     Dialogs.Answers = {mrYes, mrYes, mrYes};
@@ -289,12 +295,18 @@ TEST_F(SchedRestore, SingleRestoreSkipsLookAlikesAndSaysFailures) {
     r.RestoreRow(-1);
     Finish(r);
     EXPECT_EQ(S(Voice.Said.last()), S(QStringLiteral("R: ") + St("Sched-NoSel-Msg")));
-    // The backup before the add fails: the add is not sent, that is said, and
-    // the live list, read again, still lacks the event.
+    // The backup before the add fails (its folder cannot be made): the add
+    // is not sent, that is said, and the live list, read again, still lacks
+    // the event.
     Sim.ClearRequests();
-    Sim.Control(QStringLiteral("fail=1"));
+    QDir(BackupDir()).removeRecursively();
+    {
+        QFile blocker(BackupDir());
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
     r.RestoreRow(1);
     Finish(r);
+    QFile::remove(BackupDir());
     EXPECT_EQ(S(Voice.Said.last()), S(QStringLiteral("R: ") + TransLang(QStringLiteral("Sched-NoBackup-Msg"), {QStringLiteral("Sport")})));
     EXPECT_FALSE(Sim.Requests().join(u'\n').contains(QStringLiteral("type=add")));
     EXPECT_TRUE(r.LiveOk());
@@ -506,8 +518,11 @@ TEST_F(SchedRestore, ANewEventAddedWithoutAnAnswerIsThereOnceAfterTheRetry) {
         loop.exec();
     }
     ASSERT_EQ(edits, 2) << S(Voice.Said.join(" / "));
-    // The list could not be read again: that it would show it is not said.
-    EXPECT_TRUE(Voice.Said.join(u'|').contains(TransLang(QStringLiteral("Sched-Maybe-NoList-Msg"), {QStringLiteral("Quiz")})))
+    // No answer is said at the time-out, as an add; the list could not be
+    // read again: that it would show it is not said.
+    EXPECT_TRUE(Voice.Said.join(u'|').contains(TransLang(QStringLiteral("Sched-NoAnswer-Add-Msg"), {QStringLiteral("Quiz")})))
+        << S(Voice.Said.join(" / "));
+    EXPECT_FALSE(Voice.Said.join(u'|').contains(TransLang(QStringLiteral("Sched-Maybe-Add-Msg"), {QStringLiteral("Quiz")})))
         << S(Voice.Said.join(" / "));
     settle();
     ASSERT_FALSE(st.Busy());

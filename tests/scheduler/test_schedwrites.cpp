@@ -24,6 +24,7 @@
 #include "support/testsupport.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
@@ -215,8 +216,12 @@ TEST_F(SchedWrites, EveryWriteAndAnswerLeavesEachEventOnceAndSaysTheOutcome) {
                 expected << sport;
                 if (peer == pRefused)
                     said << R(QStringLiteral("Sched-Err-Msg"));
+                // No answer: said at the time-out, as an add; the list read
+                // again then shows whether it came.
+                if (peer == pSilent || peer == pAppliedNoAnswer)
+                    said << R(QStringLiteral("Sched-NoAnswer-Add-Msg"), {sport});
                 if (peer == pSilent)
-                    said << R(QStringLiteral("Sched-Maybe-Msg"), {sport});
+                    said << QStringLiteral("A: ") + TransLang(QStringLiteral("Sched-NotListed-Add-Msg"), {sport});
                 said << (peer == pAppliedNoAnswer ? R(QStringLiteral("Sched-Ed-Added-Late-Msg"), {sport})
                                                   : R(QStringLiteral("Sched-Ed-Added-Msg"), {sport}));
                 break;
@@ -225,9 +230,12 @@ TEST_F(SchedWrites, EveryWriteAndAnswerLeavesEachEventOnceAndSaysTheOutcome) {
                 expected.replace(expected.indexOf(news), renamed);
                 if (peer == pRefused)
                     said << R(QStringLiteral("Sched-Err-Msg"));
+                if (peer == pSilent || peer == pAppliedNoAnswer)
+                    said << R(QStringLiteral("Sched-NoAnswer-Upd-Msg"), {renamed});
                 if (peer == pSilent)
-                    said << R(QStringLiteral("Sched-Maybe-Msg"), {renamed});
-                said << R(QStringLiteral("Sched-Ed-Saved-Msg"), {renamed});
+                    said << QStringLiteral("A: ") + TransLang(QStringLiteral("Sched-NotListed-Upd-Msg"), {renamed});
+                said << (peer == pAppliedNoAnswer ? R(QStringLiteral("Sched-Ed-Saved-Late-Msg"), {renamed})
+                                                  : R(QStringLiteral("Sched-Ed-Saved-Msg"), {renamed}));
                 break;
             case opToggle:
                 st.ToggleEvent(row);
@@ -339,10 +347,11 @@ TEST_F(SchedWrites, AnEditorOpenDuringItsStalledAddChangesTheAddedEventOnItsNext
     bool closed = false, openAfterFirst = false;
     st.EditEvent = [&](TSchedEvent &Ev, const QStringList &, bool, TSchedEditDoc &Doc) {
         Doc.Show(named(QString()));
-        Doc.Answered = [&](bool Confirmed, const std::function<void()> &Say) {
+        Doc.Answered = [&](bool Confirmed, const std::function<void()> &Say, const std::function<void()> &After) {
             Say();
             if (Confirmed)
                 closed = !Doc.Changed();
+            After();
         };
         Ev.Put(QStringLiteral("TaskName"), QStringLiteral("Sport"));
         Ev.Put(QStringLiteral("Time"), QStringLiteral("2025-01-01 12:00:00"));
@@ -372,4 +381,68 @@ TEST_F(SchedWrites, AnEditorOpenDuringItsStalledAddChangesTheAddedEventOnItsNext
     EXPECT_EQ(SimTasks(), (QStringList{QStringLiteral("Ad Break & Promo"), QStringLiteral("Morning Show"),
                                        QStringLiteral("News"), QStringLiteral("Sport 2")}))
         << S(Voice.Said.join(" / "));
+}
+
+// A new event with RadioBOSS silent, the list read after it silent too: its
+// outcome ("antwortet nicht", as an add) is said at the write's time-out,
+// within a second of it, while the list is still read; no word says it changed.
+TEST_F(SchedWrites, AnUnansweredAddIsSaidAtItsTimeOutWhileTheListIsStillRead) {
+    TSchedFormState st(Ctx);
+    st.Reload(QString());
+    ASSERT_TRUE(WaitFor([&] { return !st.Busy(); }));
+    const QString task = QStringLiteral("Sport Neu");
+    st.EditEvent = [&](TSchedEvent &Ev, const QStringList &, bool, TSchedEditDoc &) {
+        Ev.Put(QStringLiteral("TaskName"), task);
+        return !Voice.Has(R(QStringLiteral("Sched-NoAnswer-Add-Msg"), {task}));
+    };
+    Voice.Said.clear();
+    Dialogs.Answers = {mrYes};
+    Sim.Control(QStringLiteral("stall=100"));
+    QElapsedTimer t;
+    t.start();
+    st.NewEvent(-1);
+    const QString outcome = R(QStringLiteral("Sched-NoAnswer-Add-Msg"), {task});
+    ASSERT_TRUE(WaitFor([&] { return Voice.Has(outcome); }, 10000)) << S(Voice.Said.join(" / "));
+    const qint64 at = t.elapsed();
+    EXPECT_LE(at, Quick.TotalTimeoutMs() + 1000) << S(Voice.Said.join(" / "));
+    EXPECT_TRUE(st.Busy()) << "said only after the list was read again";
+    Sim.Control(QStringLiteral("unstall"));
+    ASSERT_TRUE(WaitFor([&] { return !st.Busy(); }));
+    EXPECT_FALSE(Voice.Said.join(u'\n').contains(QStringLiteral("geändert"))) << S(Voice.Said.join(" / "));
+}
+
+// Restore one and restore all judge against the list as it is when the
+// presenter acts: a look-alike another hand added after the window read the
+// list is not added a second time.
+TEST_F(SchedWrites, RestoreJudgesAgainstTheListReadWhenThePresenterActs) {
+    for (const bool all : {false, true}) {
+        SCOPED_TRACE(all ? "restore all" : "restore one");
+        Sim.Control(QStringLiteral("reset"));
+        TSchedEvents live, backup;
+        ASSERT_TRUE(Sched_List(&live, false));
+        backup.Add(new TSchedEvent)->Assign(live.FindById(QStringLiteral("1")));
+        ASSERT_TRUE(Sched_Delete(QStringLiteral("1"), false));
+        TSchedRestoreState r(Ctx, false);
+        QString error;
+        ASSERT_TRUE(r.LoadFile(WriteBackup(backup), error));
+        r.LoadLive();
+        ASSERT_TRUE(WaitFor([&] { return !r.Busy(); }));
+        ASSERT_EQ(r.StateOf(0), rsMissing);
+        // Another hand puts a look-alike of it in (another Id).
+        TSchedEvent other;
+        other.Assign(backup[0]);
+        other.Put(QStringLiteral("Id"), QString());
+        ASSERT_EQ(Sched_Write(&other, false, TSchedStation::Now(tgMain)), TSchedOutcome::Done);
+        Voice.Said.clear();
+        Dialogs.Answers = {mrYes};
+        if (all)
+            r.RestoreAll();
+        else
+            r.RestoreRow(0);
+        ASSERT_TRUE(WaitFor([&] { return !r.Busy() && !r.Running(); }));
+        EXPECT_EQ(SimTasks().count(QStringLiteral("News")), 1) << S(Voice.Said.join(" / "));
+        EXPECT_TRUE(Voice.Has(all ? R(QStringLiteral("Sched-Rest-Done-Msg"), {0, 1, 0})
+                                  : R(QStringLiteral("Sched-Rest-Skip-Msg"), {QStringLiteral("News")})))
+            << S(Voice.Said.join(" / "));
+    }
 }

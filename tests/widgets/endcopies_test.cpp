@@ -80,6 +80,19 @@ TSchedEvent EventDocument() {
     return ev;
 }
 
+// The editor's form on it, with a value no check would pass (an hour grid
+// without an hour) and text that a line-based form would break.
+TSchedEditState EventForm() {
+    TSchedEditState st;
+    st.Load(EventDocument());
+    st.Name = QStringLiteral("News \"am\" Abend = neu\\n");
+    st.Actions = {QStringLiteral("play E:\\News.mp3"), QString(), QStringLiteral("stop & <mehr>"), QString()};
+    st.Grid = true;
+    st.Hour.fill(false);
+    st.ExpTime = QStringLiteral("7:3");
+    return st;
+}
+
 std::vector<TKind> Kinds() {
     return {
         {"cue edit", CueCopyName(QStringLiteral("/Music/Abend Lied=1.mp3")), [] { return WriteCueCopy(CueDocument()); },
@@ -103,10 +116,11 @@ std::vector<TKind> Kinds() {
          }},
         {"text", QStringLiteral("Notes.txt"), [] { return WriteEditCopy(TextDocument); },
          [](const QByteArray &Data) { return ReadEditCopy(Data) == std::optional<QString>(TextDocument); }},
-        {"event", QStringLiteral("SchedEvent.xml"), [] { return SchedKeptCopy(EventDocument()); },
+        {"event", QStringLiteral("SchedEvent.xml"), [] { return SchedKeptCopy(EventDocument(), EventForm()); },
          [](const QByteArray &Data) {
-             TSchedEvent ev;
-             return ReadSchedKeptCopy(Data, ev) && ev.ToXML() == EventDocument().ToXML();
+             // The form as the editor held it, every value, and the event it edits.
+             const std::optional<TSchedKeptEdit> kept = ReadSchedKeptCopy(Data);
+             return kept && kept->Form == EventForm() && kept->Event.Id() == QLatin1String("7");
          }},
     };
 }

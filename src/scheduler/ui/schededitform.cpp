@@ -3,6 +3,7 @@
 #include "backend/scheduler/schedevent.h"
 #include "core/texts/texts.h"
 #include "scheduler/schedtexts.h"
+#include "schedendcopies.h"
 #include "widgets/dialoglook.h"
 #include "widgets/focusannounce.h"
 #include "widgets/pagestep.h"
@@ -24,6 +25,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextBlock>
+#include <QTimer>
 #include <utility>
 
 namespace {
@@ -142,19 +144,31 @@ TSchedEditForm::TSchedEditForm(const TSchedContext &Ctx, TSchedEvent *Ev, TSched
     FLastGroup = 0;
     if (FEvent)
         LoadEventToControls(*FEvent);
+    // An edit kept as a copy: the form as the presenter left it, every value.
+    const std::optional<TSchedEditState> kept = FDoc.TakeKeptStart();
+    if (kept && FEvent) {
+        FState = *kept;
+        Push();
+    }
     FLoading = false;
     FPages->setCurrentWidget(FTabGen);
     // What the controls hold now: the event as the playout system has it at
-    // the first opening; after a failed write, the edit it did not take.
-    FDoc.Show(ControlValues());
-    FDoc.Answered = [this](bool Confirmed, const std::function<void()> &Say) {
+    // the first opening; after a failed write, the edit it did not take; a
+    // kept edit, which the playout system was never confirmed to hold.
+    if (kept && FEvent)
+        FDoc.ShowKept(ControlValues());
+    else
+        FDoc.Show(ControlValues());
+    FOpenedOnKept = kept && FEvent;
+    FDoc.SetEditorOpen(true);
+    FDoc.Answered = [this](bool Confirmed, const std::function<void()> &Say, const std::function<void()> &After) {
         if (FOwnDialogs > 0) {
-            FHeld.append({Confirmed, Say});
+            FHeld.append({Confirmed, Say, After});
             return;
         }
-        TakeAnswer(Confirmed, Say);
+        TakeAnswer(Confirmed, Say, After);
     };
-    FUnsaved = TUnsavedWork(QStringLiteral("SchedEvent.xml"), [this] { return UnsavedEvent(); });
+    FUnsaved = Copies().Hold([this] { return UnsavedEvent(); });
 
     connect(FPages, &QTabWidget::currentChanged, this, [this] { AnnounceTab(); });
     // Ctrl+Tab and Ctrl+Shift+Tab step through the tabs from every control:
@@ -165,7 +179,23 @@ TSchedEditForm::TSchedEditForm(const TSchedContext &Ctx, TSchedEvent *Ev, TSched
     connect(prev, &QShortcut::activated, this, [this] { StepTab(-1); });
 }
 
-TSchedEditForm::~TSchedEditForm() { FDoc.Answered = nullptr; }
+ISchedCopies &TSchedEditForm::Copies() const { return FCtx.Copies ? *FCtx.Copies : TSchedEndCopies::Program(); }
+
+TSchedEditForm::~TSchedEditForm() {
+    FDoc.Answered = nullptr;
+    FDoc.SetEditorOpen(false);
+}
+
+void TSchedEditForm::SayWhatCannotBeStored() {
+    if (!FEvent)
+        return;
+    Pull();
+    TSchedEvent scratch;
+    scratch.Assign(FEvent);
+    const TSchedStoreResult r = FState.Store(scratch, false, [](const QString &) { return false; });
+    if (!r.Ok)
+        ShowFailure(r);
+}
 
 void TSchedEditForm::StepTab(int Delta) {
     // The focus moves twice on the way, unannounced; then the tab and the
@@ -516,12 +546,9 @@ bool TSchedEditForm::Changed() {
 QByteArray TSchedEditForm::UnsavedEvent() {
     if (!isVisible() || !Changed())
         return {};
-    // The values as OK would store them, without its checks' questions; in
-    // the backup's form, so that a restore can read the copy.
-    TSchedEvent ev;
-    ev.Assign(FEvent);
-    FState.Store(ev, false, [](const QString &) { return false; });
-    return SchedKeptCopy(ev);
+    // Every control's value as it stands, also one no check would pass.
+    FDoc.MarkKept();
+    return SchedKeptCopy(*FEvent, FState);
 }
 
 void TSchedEditForm::reject() {
@@ -563,10 +590,13 @@ void TSchedEditForm::done(int Result) {
     // still waits: what it holds goes to a copy, named. (With nobody to ask
     // the end kept its copy before any window went.)
     if (Result == QDialog::Rejected && ProgramEnding() && !ProgramEndUnattended() && FDoc.Writing()) {
-        const QByteArray data = UnsavedEvent();
-        const QString copy = data.isEmpty() ? QString() : KeepCopyAtEnd(QStringLiteral("SchedEvent.xml"), data);
+        // The doc takes what the controls hold now; a copy of exactly that
+        // kept before is not written twice.
+        Changed();
+        const QByteArray data = FDoc.KeptNow() ? QByteArray() : UnsavedEvent();
+        const QString copy = data.isEmpty() ? QString() : Copies().Keep(data);
         if (!copy.isEmpty())
-            FCtx.Announce(TransLang(QStringLiteral("PL-Save-Kept-Msg"), {KeptCopySaid(copy)}));
+            FCtx.Announce(TransLang(QStringLiteral("PL-Save-Kept-Msg"), {copy}));
     }
     QDialog::done(Result);
 }
@@ -591,28 +621,40 @@ void TSchedEditForm::WithOwnDialog(const std::function<void()> &Body) {
         return;
     while (!FHeld.isEmpty() && !FClosedByAnswer) {
         const THeldAnswer held = FHeld.takeFirst();
-        TakeAnswer(held.Confirmed, held.Say);
+        TakeAnswer(held.Confirmed, held.Say, held.After);
     }
     // Closed meanwhile: what is left is still said.
-    for (const THeldAnswer &held : std::exchange(FHeld, {}))
+    for (const THeldAnswer &held : std::exchange(FHeld, {})) {
         if (held.Say)
             held.Say();
+        if (held.After)
+            held.After();
+    }
 }
 
-void TSchedEditForm::TakeAnswer(bool Confirmed, const std::function<void()> &Say) {
-    // The outcome first, then what the editor does with it.
+void TSchedEditForm::TakeAnswer(bool Confirmed, const std::function<void()> &Say, const std::function<void()> &After) {
+    // The outcome first, whole with what the editor does with it; then
+    // what follows it (the window's line of its list).
     if (Say)
         Say();
+    // An answer ends the wait a first Escape asked about: the next write's
+    // first Escape says the waiting again.
+    FCloseAsked = false;
     if (!Confirmed) {
-        FCloseAsked = false;
+        if (After)
+            After();
         return;
     }
     if (Changed()) {
         // Edited while the write was on its way: that stays here, unsent.
         FCtx.Announce(Tr(QStringLiteral("Sched-Ed-Unsent-Msg")));
+        if (After)
+            After();
         return;
     }
     FClosedByAnswer = true;
+    if (After)
+        After();
     QDialog::accept();
 }
 
@@ -632,7 +674,10 @@ void TSchedEditForm::Push() {
     FEdName->setText(s.Name);
     FCbGroup->setEditText(s.Group);
     FChkEnabled->setChecked(s.Enabled);
-    FMemoAct->setPlainText(s.Actions.join(u'\n'));
+    // A last blank line needs a line break of its own: the memo counts a
+    // final break as no line.
+    FMemoAct->setPlainText(s.Actions.join(u'\n') +
+                           (!s.Actions.isEmpty() && s.Actions.last().isEmpty() ? QStringLiteral("\n") : QString()));
     (s.Grid ? FRbGrid : FRbFixed)->setChecked(true);
     FEdTime->setText(s.Time);
     FChkUseDate->setChecked(s.UseDate);
@@ -1103,6 +1148,10 @@ bool EditSchedEvent(const TSchedContext &Ctx, TSchedEvent &Ev, const QStringList
                     TSchedEditDoc &Doc) {
     TSchedEditForm form(Ctx, &Ev, Doc, Groups, IsNew);
     Ctx.Announce(form.windowTitle());
+    // A kept edit that its checks refuse: what cannot be stored is said, and
+    // the focus is on it, once the editor is up.
+    if (form.OpenedOnKept())
+        QTimer::singleShot(0, &form, [f = &form] { f->SayWhatCannotBeStored(); });
     const bool ok = Ctx.Dlg().ShowModal(QStringLiteral("SchedEdit"), [&form] { return form.exec() == QDialog::Accepted; });
     FieldFocusReset();
     return ok;

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -62,6 +63,11 @@ public:
     void done(int Result) override;
     // The editor holds what the playout system was not confirmed to hold.
     bool Changed();
+    // Opened on an edit kept as a copy.
+    bool OpenedOnKept() const { return FOpenedOnKept; }
+    // The checks OK and the template share, without a question: a value
+    // they refuse is said and the focus goes to it (a kept edit's half-filled field).
+    void SayWhatCannotBeStored();
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
@@ -77,13 +83,14 @@ private:
     int FOwnDialogs = 0;
     struct THeldAnswer {
         bool Confirmed;
-        std::function<void()> Say;
+        std::function<void()> Say, After;
     };
     QList<THeldAnswer> FHeld;
+    bool FOpenedOnKept = false;
     // Runs Body, which may open a dialog of the editor's own; the answers
     // held meanwhile are taken afterwards.
     void WithOwnDialog(const std::function<void()> &Body);
-    void TakeAnswer(bool Confirmed, const std::function<void()> &Say);
+    void TakeAnswer(bool Confirmed, const std::function<void()> &Say, const std::function<void()> &After);
     // Escape while a write is on its way: the first says that the editor
     // closes with the confirming answer, a second hands the write over and
     // closes at once (its outcome is said when it comes; a refusal opens the
@@ -129,7 +136,8 @@ private:
     TSchedEditState FState;
     TSchedEvent *FEvent = nullptr;
     // A change not yet taken by OK: an end with nobody to ask keeps it as a copy.
-    TUnsavedWork FUnsaved;
+    std::shared_ptr<void> FUnsaved;
+    ISchedCopies &Copies() const;
     QByteArray UnsavedEvent();
     int FLastActLine = -1;
     bool FLoading = true;

@@ -2,6 +2,7 @@
 #include "widgets/programend.h"
 
 #include "schededitform.h"
+#include "schedendcopies.h"
 #include "schedlistview.h"
 #include "schedrestoreform.h"
 #include "schedweekform.h"
@@ -14,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -28,14 +30,24 @@ void SetHint(QWidget *W, const QString &Hint) {
 }
 } // namespace
 
-TSchedForm::TSchedForm(const TSchedContext &Ctx, QWidget *Owner) : QDialog(Owner), FCtx(Ctx), FState(Ctx) {
+namespace {
+// The window's context: edits no window holds go to the program's keeper
+// unless the opener gave its own.
+TSchedContext WithCopies(TSchedContext Ctx) {
+    if (!Ctx.Copies)
+        Ctx.Copies = &TSchedEndCopies::Program();
+    return Ctx;
+}
+} // namespace
+
+TSchedForm::TSchedForm(const TSchedContext &Ctx, QWidget *Owner)
+    : QDialog(Owner), FCtx(WithCopies(Ctx)), FState(FCtx) {
     setObjectName(QStringLiteral("SchedForm"));
     setWindowTitle(Tr(QStringLiteral("Sched-Caption")));
     resize(900, 570);
     FState.EditEvent = [this](TSchedEvent &Ev, const QStringList &Groups, bool IsNew, TSchedEditDoc &Doc) {
         return EditSchedEvent(FCtx, Ev, Groups, IsNew, Doc);
     };
-    FUnconfirmed = TUnsavedWork(QStringLiteral("SchedEvent.xml"), [this] { return FState.UnconfirmedEdit(); });
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -261,7 +273,9 @@ bool TSchedForm::eventFilter(QObject *Watched, QEvent *Event) {
             return true;
         }
     }
-    if (Event->type() == QEvent::FocusIn) {
+    // At the program's end the focus comes back here only on the way out:
+    // a row said now would be a line of a list that is going.
+    if (Event->type() == QEvent::FocusIn && !ProgramEnding()) {
         if (Watched == FList)
             SpeakSchedSelection(FJustOpened);
         else if (auto *w = qobject_cast<QWidget *>(Watched))
@@ -320,20 +334,56 @@ void TSchedForm::ColorsClick() {
     FCtx.Announce(TrBool(on, QStringLiteral("Sched-Week-Colors-Msg")));
 }
 
-void ShowSchedForm(const TSchedContext &Ctx) {
+void TSchedForm::Closed() {
+    // Closed by a second Escape while a change is on its way: its outcome is
+    // still said when the answer comes (a reading's answer is dropped).
+    if (FState.Writing())
+        FreeAfterAnswer();
+    else
+        delete this;
+}
+
+namespace {
+void ShowSchedFormWith(const TSchedContext &Ctx, const std::optional<TSchedKeptEdit> &Kept) {
     // Said before the window starts reading, so that its waiting follows.
     Ctx.Announce(Tr(QStringLiteral("Sched-Caption")));
     auto *form = new TSchedForm(Ctx);
+    if (Kept)
+        form->State().EditKept(*Kept);
     Ctx.Dlg().ShowModal(QStringLiteral("SchedForm"), [form] {
         form->exec();
         return true;
     });
-    // Closed by a second Escape while a change is on its way: its outcome is
-    // still said when the answer comes (a reading's answer is dropped).
-    if (form->State().Writing())
-        form->FreeAfterAnswer();
-    else
-        delete form;
+    form->Closed();
     if (!ProgramEnding())
         FieldFocusReset();
+}
+} // namespace
+
+void ShowSchedForm(const TSchedContext &Ctx) { ShowSchedFormWith(Ctx, std::nullopt); }
+
+bool OpenKeptSchedEdit(const TSchedContext &Ctx, const QByteArray &Copy, QString *Why) {
+    const std::optional<TSchedKeptEdit> kept = ReadSchedKeptCopy(Copy, Why);
+    if (!kept)
+        return false;
+    ShowSchedFormWith(Ctx, kept);
+    return true;
+}
+
+bool OpenKeptSchedEditFile(const TSchedContext &Ctx, const QString &Path, QString *Why) {
+    QFile f(Path);
+    // A copy is one event and its form: anything much larger is no copy of ours.
+    constexpr qint64 MaxCopyBytes = 4 * 1024 * 1024;
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (Why)
+            *Why = f.errorString();
+        return false;
+    }
+    const QByteArray data = f.read(MaxCopyBytes + 1);
+    if (data.size() > MaxCopyBytes) {
+        if (Why)
+            *Why = QStringLiteral("larger than %1 bytes").arg(MaxCopyBytes);
+        return false;
+    }
+    return OpenKeptSchedEdit(Ctx, data, Why);
 }

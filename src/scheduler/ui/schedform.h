@@ -10,6 +10,7 @@
 #include "scheduler/schedformstate.h"
 #include "widgets/programend.h"
 
+#include <QByteArray>
 #include <QDialog>
 
 class QCheckBox;
@@ -35,6 +36,9 @@ public:
     // The window was closed while a change was on its way: it stays hidden
     // until the answer, whose outcome is still said, and then goes.
     void FreeAfterAnswer();
+    // After its modal run: freed now, or with a change on its way once its
+    // answer came.
+    void Closed();
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
@@ -68,10 +72,17 @@ private:
                 *FBtnRunSkip = nullptr, *FBtnNew = nullptr, *FBtnEdit = nullptr, *FBtnDel = nullptr,
                 *FBtnRestore = nullptr, *FBtnWeek = nullptr, *FBtnClose = nullptr;
     QCheckBox *FChkColors = nullptr;
-    // An edit sent and not confirmed: an end with nobody to ask keeps it as a copy.
-    TUnsavedWork FUnconfirmed;
 };
 
 // The window for one use: "Sched-Caption" announced, shown modally (through
 // the dialog service as "SchedForm"), freed.
 void ShowSchedForm(const TSchedContext &Ctx);
+
+// An event's edit that an end kept as a copy (the copy's content, or its
+// file), opened again: the scheduler window as ShowSchedForm opens it and,
+// once its list is read, the event editor with every value the copy holds,
+// as an unsaved edit of that event (a new event when the copy has no Id);
+// what its checks would refuse is said. False, with Why for the log, when it
+// is no such copy; nothing opens then.
+bool OpenKeptSchedEdit(const TSchedContext &Ctx, const QByteArray &Copy, QString *Why = nullptr);
+bool OpenKeptSchedEditFile(const TSchedContext &Ctx, const QString &Path, QString *Why = nullptr);
