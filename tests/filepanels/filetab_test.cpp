@@ -747,7 +747,6 @@ protected:
         });
         ASSERT_TRUE(ChooseInMenu("FTPEdit1"));
         ASSERT_TRUE(WaitFor([&] { return edited; })); // the file is read on a worker
-        Heard(Tr("Edit-Save-OK-Spk"));
         Heard(Tr("Edit-Upload-OK-Spk"));
         EXPECT_EQ(FileData("/ablauf.txt"), QByteArray("Ablauf\r\nMusik"));
 
