@@ -76,6 +76,17 @@ check(soak.Plan(list(tests.values()), [], False, random.Random(5)).next(set()) i
 
 # A whole soak on stand-in binaries: one property fails on seed 18 only, an
 # end round fails on seed 31 only.
+RC_DRAWN = """[ RUN      ] Props.Holds
+Falsifiable after 7 tests
+
+std::tuple<int>:
+(1041)
+This plugin does not support propagateSizeHints()
+
+props.cpp:10:
+RC_ASSERT(x < 40)
+[  FAILED  ] Props.Holds (3 ms)
+"""
 RC_FAIL = """[ RUN      ] Props.Holds
 Using configuration: seed=18 max_success=40
 
@@ -105,7 +116,7 @@ x.cpp:1: Failure
 """
 with tempfile.TemporaryDirectory() as build:
     os.makedirs(os.path.join(build, "tests"))
-    for what, text in (("rc", RC_FAIL), ("end", END_FAIL)):
+    for what, text in (("rc", RC_FAIL), ("drawn", RC_DRAWN), ("end", END_FAIL)):
         with open(os.path.join(build, what + ".out"), "w") as f:
             f.write(text)
     for name in {t.binary for t in tests.values()}:
@@ -113,7 +124,9 @@ with tempfile.TemporaryDirectory() as build:
         with open(path, "w") as f:
             f.write("#!/bin/bash\n"
                     "case \"$RC_PARAMS|$KV_END_SEED\" in\n"
+                    f"  'seed=18 max_success=40 noshrink=1|'|'seed=19 noshrink=1|') cat {build}/drawn.out; exit 1;;\n"
                     f"  'seed=18 max_success=40|') cat {build}/rc.out; exit 1;;\n"
+                    "  'seed=19|') sleep 30; exit 1;;\n"
                     f"  '|31') cat {build}/end.out; exit 1;;\n"
                     "esac\necho '[  PASSED  ] 1 test.'\n")
         os.chmod(path, stat.S_IRWXU)
@@ -132,7 +145,19 @@ with tempfile.TemporaryDirectory() as build:
           "the failing round's draw")
     check("ok   DemoEndRounds seed 53" in out and "ok   liveproperty_tests seed 5" in out, "the passing runs")
     check("FAIL DemoEndRounds seed 53" not in out and "seed 5 " not in out.split("Failures:")[-1], "a pass reported failed")
-    check("4 runs" not in out and "6 runs, 2 failed" in out, "the count of runs")
+    check("(1041)" not in out.split("FAIL playlists_random_tests seed 18")[1].split("FAIL ")[0],
+          "the drawn case printed where the shrunk one came")
+    check("6 runs, 2 failed" in out, "the count of runs")
+
+    # A shrink that does not end within its limit: the case as drawn.
+    env.update(KV_SOAK_SEEDS="liveproperty_tests:19", KV_SOAK_SHRINK_LIMIT="2")
+    r = subprocess.run([sys.executable, TOOL, "0"], env=env, capture_output=True, text=True, timeout=60)
+    out = r.stdout + r.stderr
+    check(r.returncode == 1, f"exit code {r.returncode} with an unshrunk failure")
+    check("FAIL liveproperty_tests seed 19" in out and "(1041)" in out and "not shrunk" in out,
+          "the drawn case of a shrink that took too long")
+    check("propagateSizeHints" not in out, "the platform's notes in the case")
+    env.pop("KV_SOAK_SHRINK_LIMIT")
 
     env["KV_SOAK_SEEDS"] = "5"
     r = subprocess.run([sys.executable, TOOL, "0"], env=env, capture_output=True, text=True, timeout=60)
