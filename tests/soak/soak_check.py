@@ -52,7 +52,9 @@ check([(t.name, s, p) for t, s, p in given[:3]] == [("playlists_random_tests", 1
 check(len(given) == 3 + len(tests) and all(s == 7 for _, s, _ in given[3:]), "a bare seed for every test")
 check(given[0][0].env_of(18, given[0][2]) == {"RC_PARAMS": "seed=18 max_success=40 max_size=80"}, "RC_PARAMS")
 check(given[1][0].env_of(31, "") == {"KV_END_SEED": "31"}, "KV_END_SEED")
-for bad in ("nosuch:3", "playlists_random_tests:x", "DemoEndRounds:31:max_success=4", "abc"):
+check([(t.name, s) for t, s, _ in soak.parse_seeds("DemoEndRounds:31x3", list(tests.values()))]
+      == [("DemoEndRounds", 31)] * 3, "a seed given three times")
+for bad in ("nosuch:3", "playlists_random_tests:x", "DemoEndRounds:31:max_success=4", "abc", "DemoEndRounds:31x"):
     try:
         soak.parse_seeds(bad, list(tests.values()))
         problems.append(f"{bad!r} was taken")
