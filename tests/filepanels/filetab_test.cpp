@@ -307,6 +307,16 @@ TEST_F(FileTabTest, AFolderOpenedWhileTheServerIsSilentSaysItsWaitThenItsOutcome
     EXPECT_EQ(count(waits), 1) << S(FHeard.join(" / "));
     EXPECT_EQ(Rows(), (QStringList{"..", "a.mp3"}));
 
+    // An empty folder opened by its name: the folder is said all the same.
+    MakeOpenDir("/Music/Sub/Empty");
+    Show("/Music/Sub");
+    Select({"Empty"});
+    ForgetHeard();
+    Form->RunHandler("ListFTPDblClick", Form->ListFTP);
+    Heard(TransLang("FTP-Dir-Chg-Msg", {ServerPath("/Music/Sub/Empty")}));
+    ASSERT_TRUE(WaitListings());
+    EXPECT_EQ(Rows(), (QStringList{".."}));
+
     // The song list: a server that closes without an answer is said as such.
     Form->FilePanels().FTPLoadDir(ServerPath("/Music"), Form->ListSong);
     ASSERT_TRUE(WaitListings());

@@ -627,8 +627,11 @@ void TFilePanels::ListFTPDblClick(QObject *Sender) {
     const int img = RowImage(it);
     if (IsFolderRow(it)) {
         // The listing connects first where the session does not stand.
-        LoadDir(name, e.List, [this](bool Ok) {
-            if (Ok)
+        const QString before = e.Dir;
+        LoadDir(name, e.List, [this, before](bool Ok) {
+            // An empty folder opened by its name lists as not Ok, yet the
+            // panel went into it; one not opened was said by the listing.
+            if (Ok || Dir(TPanelKind::FTP) != before)
                 SayFolderChanged(Entry(TPanelKind::FTP),
                                  TransLang(QStringLiteral("FTP-Dir-Chg-Msg"), {Dir(TPanelKind::FTP)}));
         }, TAwait::Wait);
