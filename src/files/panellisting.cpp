@@ -98,6 +98,7 @@ TLoadDirResult ListSftp(IFileSession &S, const TFileServerSettings &FS, const QS
     TRemoteEntries entries;
     if (!S.List(dir, entries)) {
         WriteLog(false, Unit, routine, S.LastError(), QStringLiteral("DirContent: ") + dir);
+        r.Reason = S.LastPeerReason();
         r.Missing = KnownMissing(S, dir, fmSFTP);
         return r;
     }
@@ -222,6 +223,7 @@ TLoadDirResult ListFtp(IFileSession &S, const TFileServerSettings &FS, const QSt
         if (!S.List(target, entries)) {
             WriteLog(false, Unit, routine, S.LastError(), QStringLiteral("Dir: ") + Dir);
             r.SetDir = false;
+            r.Reason = S.LastPeerReason();
             r.Missing = KnownMissing(S, target.isEmpty() ? Dir : target, fmActive);
             return r;
         }

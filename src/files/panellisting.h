@@ -26,7 +26,8 @@ struct TLoadDirResult {
     TListingGaps Gaps;
     // The FTP panel could not go into the folder asked for (the server
     // refused or did not answer): that folder as asked, and the server's
-    // own words (empty: none). Unless Missing, the panel keeps its folder.
+    // own words (empty: none; also given when a category panel's listing
+    // failed). Unless Missing, the panel keeps its folder.
     QString Unopened;
     QString Reason;
 };

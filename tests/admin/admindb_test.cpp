@@ -8,6 +8,7 @@
 
 #include "core/db/dbconnection.h"
 #include "core/netpool.h"
+#include "core/threadreaper.h"
 #include "core/texts/texts.h"
 #include "library/libraryservices.h"
 #include "library/admin/ui/orphanform.h"
@@ -20,6 +21,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -575,6 +577,7 @@ TEST_F(AdminDbTest, CancelOrAMissingFolderStartsNothing) {
     Dialogs.InputAnswers = {"   "};
     FillTagsFromLocalFiles(tfmComplete, Profile, Host);
     EXPECT_FALSE(AdminRunning);
+    EXPECT_TRUE(Said.Said(Tr("Adm-Path-Empty-Msg"))) << S(Said.Spoken.join(" / "));
     // The main connection is closed: its server is tried on a worker first.
     // One that does not answer refuses the tool before anything is asked...
     Profile.Db.Open = false;
@@ -617,5 +620,82 @@ TEST_F(AdminDbTest, ADatabaseCheckThatOutlastsItsHostStartsNothing) {
         EXPECT_EQ(Dialogs.Inputs.size(), asked);
         EXPECT_FALSE(Said.Said(Tr("Adm-Orph-Scan-Beg"))) << S(Said.Spoken.join(" / "));
     }
+    EXPECT_EQ(Db.Count("SELECT COUNT(*) FROM tracks2 WHERE valid = 0"), 0);
+}
+
+// Why a tool cannot start, said as it is: no server in the settings, or a
+// server that takes the connection and never answers (its check said at
+// once, a second tool refused meanwhile, then that it does not answer).
+// Escape during that check gives it up at once; its late answer says
+// nothing more.
+TEST_F(AdminDbTest, NoServerOrASilentServerEachSaysItsOwnReason) {
+    Profile.Db.Server.clear();
+    MarkOrphanedTracks(Profile, Host);
+    EXPECT_TRUE(Said.Said(Tr("SQL-Conn-NoHost-Msg"))) << S(Said.Spoken.join(" / "));
+    EXPECT_FALSE(AdminRunning);
+
+    QTcpServer silent; // the connection is taken by the system and never answered
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    SetDBTimeoutsForTests(2, 4);
+    Profile.Db = Db.Params();
+    Profile.Db.Server = QStringLiteral("127.0.0.1");
+    Profile.Db.Port = QString::number(silent.serverPort());
+    Profile.Db.Open = false;
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "left to its time-out");
+        Said.Spoken.clear();
+        MarkOrphanedTracks(Profile, Host);
+        EXPECT_TRUE(Said.Said(TransLang("Adm-DB-Wait-Msg", {"127.0.0.1"}))) << S(Said.Spoken.join(" / "));
+        EXPECT_TRUE(AdminRunning);
+        FillTagsFromLocalFiles(tfmComplete, Profile, Host);
+        EXPECT_TRUE(Said.Said(Tr("Adm-Already-Run"))) << S(Said.Spoken.join(" / "));
+        const QString noAnswer = TransLang("Adm-DB-NoAnswer-Msg", {"127.0.0.1"});
+        if (escape) {
+            AdminEscape();
+            EXPECT_TRUE(Said.Said(Tr("Adm-Abort"))) << S(Said.Spoken.join(" / "));
+            EXPECT_FALSE(AdminRunning);
+            ASSERT_TRUE(TNetPool::Idle(30000));
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(Said.Said(noAnswer)) << S(Said.Spoken.join(" / "));
+        } else {
+            ASSERT_TRUE(WaitFor([&] { return Said.Said(noAnswer); }, 30000)) << S(Said.Spoken.join(" / "));
+            EXPECT_FALSE(Said.Said(TransLang("SQL-Conn-Err-Msg", {"127.0.0.1"})));
+            EXPECT_FALSE(Said.Said(Tr("SQL-Conn-NoHost-Msg")));
+        }
+        EXPECT_FALSE(AdminRunning);
+        EXPECT_FALSE(Said.Said(Tr("Adm-Orph-Scan-Beg")));
+    }
+    SetDBTimeoutsForTests(0, 0);
+}
+
+// A tool whose statement waits on the database (its table locked by another
+// client, as a silent server holds it): Escape says at once what the stop
+// waits for and how long at most, a second tool is refused with the time
+// left, and the program's end (AdminStop) never waits for the tool's thread;
+// the thread is joined once the statement returns, and nothing was marked.
+TEST_F(AdminDbTest, AToolWaitingOnTheDatabaseIsStoppedWithoutAWait) {
+    Station.File(QStringLiteral("Music/a.mp3"));
+    Db.Exec("INSERT INTO tracks2 (track_id, fn, valid) VALUES (1, 'E:\\\\Music\\\\gone.mp3', 1)");
+    ASSERT_TRUE(Db.Exec("LOCK TABLES tracks2 WRITE"));
+    MarkOrphanedTracks(Profile, Host);
+    ASSERT_TRUE(WaitFor([&] {
+        return Db.Count(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = '%1' AND "
+                                       "ID <> CONNECTION_ID() AND STATE LIKE '%%lock%%'").arg(Db.Name)) > 0;
+    }, 30000)) << "the tool never came to its statement";
+    Said.Spoken.clear();
+    AdminEscape();
+    EXPECT_TRUE(Said.Said(TransLang("Adm-Stop-Msg", {DBReadTimeoutS() + 3}))) << S(Said.Spoken.join(" / "));
+    FillTagsFromLocalFiles(tfmComplete, Profile, Host);
+    ASSERT_FALSE(Said.Spoken.isEmpty());
+    EXPECT_TRUE(Said.Spoken.last().contains("abgebrochen und endet spätestens in")) << S(Said.Spoken.last());
+    QElapsedTimer t;
+    t.start();
+    AdminStop(); // what the main window's close and SIGTERM do
+    EXPECT_LT(t.elapsed(), 1000);
+    EXPECT_FALSE(AdminRunning);
+    EXPECT_FALSE(AdminWorkerActive());
+    ASSERT_TRUE(Db.Exec("UNLOCK TABLES"));
+    EXPECT_TRUE(WaitFor([] { return ThreadsToReap() == 0; }, 30000)) << "the tool's thread did not end";
     EXPECT_EQ(Db.Count("SELECT COUNT(*) FROM tracks2 WHERE valid = 0"), 0);
 }

@@ -155,7 +155,8 @@ class Desktop:
     _started = False
 
     def __init__(self, name, ini=None, program=None, args=None, profile=None, tracks=None, first_start=False,
-                 sound=False, ftp=False, ftp_held=False, db_relay=False):
+                 sound=False, ftp=False, ftp_held=False, db_relay=False, db_held=False, messages=None,
+                 stall_limit_ms=None):
         """program, args: another executable in place of the demo's Kalvora
         (the harness's own test); profile: keys added to the demo's server
         profile. tracks: the demo gets a track database of its own on the
@@ -172,7 +173,10 @@ class Desktop:
         case can hold; ftp_held: the relay holds from before the program
         starts (the case releases it). db_relay: the program reaches the
         track database (tracks) through a StallRelay (self.db_relay) the
-        case can hold.
+        case can hold; db_held: that relay holds from before the program
+        starts. messages: listener messages (file names) in the demo's
+        folder "Messages", the profile's message folder. stall_limit_ms: the
+        case's own limit for a stall of the window's thread.
 
         Every run has the program's watchdog on and its thread guard: a
         call that waits on a peer on the window's thread ends the program,
@@ -198,9 +202,12 @@ class Desktop:
         self.profile_extra = profile or {}
         self.tracks = tracks
         self.db = None
-        self.want_db_relay = db_relay
+        self.want_db_relay = db_relay or db_held
+        self.db_held = db_held
         self.db_relay = None
-        if db_relay and tracks is None:
+        self.messages = messages or []
+        self.stall_limit_ms = STALL_LIMIT_MS if stall_limit_ms is None else stall_limit_ms
+        if self.want_db_relay and tracks is None:
             raise HarnessError("db_relay is for a demo with a track database (tracks)")
         self.source = os.environ.get("KV_SOURCE_DIR") or os.path.abspath(
             os.path.join(os.path.dirname(__file__), "..", "..")
@@ -333,14 +340,23 @@ class Desktop:
         self.write_ini("Kalvora.ini", {"Init": init, **self.ini_extra})
         if self.profile_extra:
             self.set_ini("Servers.ini", "Server:Standard", self.profile_extra)
+        if self.messages:
+            os.makedirs(os.path.join(self.files, "Messages"), exist_ok=True)
+            for n in self.messages:
+                shutil.copyfile(os.path.join(self.files, "Music", "Noon.mp3"), os.path.join(self.files, "Messages", n))
         if self.ftp:
             self._files_on_ftp()
+        if self.messages:
+            self.set_ini("Servers.ini", "Server:Standard",
+                         {"Msg-Folder": (os.path.join(self.ftp_copy, "files") if self.ftp else "") + "/Messages"})
         if self.tracks is not None:
             self.db = TrackDb(f"kve2e_{self.token[:16]}")
             self.db.create(self.source, self.tracks)
             keys = self.db.profile_keys()
             if self.want_db_relay:
                 self.db_relay = StallRelay(int(keys["SQL-Port"]))
+                if self.db_held:
+                    self.db_relay.hold()
                 keys["SQL-Port"] = str(self.db_relay.port)
             self.set_ini("Servers.ini", "Server:Standard", keys)
 
@@ -459,11 +475,13 @@ class Desktop:
             pass
         return out
 
-    def check_stalls(self, limit_ms=None):
-        """Fails when the window's thread was held longer than limit_ms."""
-        limit_ms = STALL_LIMIT_MS if limit_ms is None else limit_ms
+    def check_stalls(self, limit_ms=None, with_end=False):
+        """Fails when the window's thread was held longer than limit_ms (the
+        case's own limit unless given); with_end: also while the program
+        ended (after SIGTERM or a close)."""
+        limit_ms = self.stall_limit_ms if limit_ms is None else limit_ms
         seen = self.stalls()
-        if self._ending is not None:
+        if self._ending is not None and not with_end:
             seen = seen[:self._ending]  # the close after SIGTERM is not the case's
         long = [f"{ms} ms in {what}" for ms, what in seen if ms > limit_ms]
         if long:

@@ -45,6 +45,25 @@ class _Rule:
             self.problems.append(str(e))
             return False
 
+    def said_after_action(self, label, action, text, within=1.0):
+        """As said, for a mouse action (its click is marked in the trace as
+        a key is)."""
+        try:
+            start = self.d.trace_mark()
+            action()
+            took = self.d.said_after(start, _waits(text), f"{label}: {text!r}", within=within, limit=SAID_LIMIT)
+            self.report.append(f"{label}: {took:.2f} s")
+            return start
+        except HarnessError as e:
+            self.problems.append(str(e))
+            return None
+
+    def once(self, label, mark, text):
+        """text said once since the speech trace's line mark."""
+        n = sum(1 for x in self.d.speech()[mark:] if text.lower() in x.lower())
+        if n != 1:
+            self.problems.append(f"{label}: {text!r} said {n} times: {self.d.speech()[mark:]!r}")
+
     def verdict(self):
         print("stalled: " + "; ".join(self.report))
         assert not self.problems, "\n".join(self.problems)
@@ -711,6 +730,107 @@ def _key_file_tab_f5(d, rule):
     d.click(d.by_role("page tab", "Sendeliste"))
 
 
+def _key_file_tab_folder(d, rule):
+    """File server × a folder opened in the file tab (a double-click on
+    "Music", then Backspace up): the waiting once, then the folder."""
+    waits = "Warte auf den Dateiserver: der Ordner wird gelesen"
+    ftp, rows = cases._file_tab(d)
+    mark = len(d.speech())
+    d.ftp_relay.hold()
+    try:
+        start = rule.said_after_action("Dateiserver × Dateien: Ordner öffnen",
+                                       lambda: d.click_row(ftp, rows.index("Music"), double=True), waits)
+    finally:
+        d.ftp_relay.release()
+    d.wait_rows(ftp, lambda r: "Evening.mp3" in r, "the folder Music opened")
+    if start:
+        d.said_after(start, lambda x: x.startswith("Ordner ") and x.split(",")[0].endswith("/Music"),
+                     "the folder Music said", within=SAID_LIMIT * 5, limit=SAID_LIMIT * 5)
+    rule.once("Dateien: Ordner öffnen", mark, waits)
+    mark = len(d.speech())
+    d.ftp_relay.hold()
+    try:
+        rule.said("Dateiserver × Dateien: Rücktaste", ["BackSpace"], waits)
+    finally:
+        d.ftp_relay.release()
+    d.wait_rows(ftp, lambda r: "Music" in r and "Playlists" in r, "the file tab's top folder again")
+    rule.once("Dateien: Rücktaste", mark, waits)
+    d.click(d.by_role("page tab", "Sendeliste"))
+
+
+def _key_source_list_folder(d, rule):
+    """File server × a folder of the song list ("..", then back into
+    "Music"): the waiting once, then the song folder."""
+    waits = "Warte auf den Dateiserver: der Ordner wird gelesen"
+    # The file tab's "Music" made the song folder, by its row's menu.
+    ftp, rows = cases._file_tab(d)
+    d.click_row(ftp, rows.index("Music"))
+    d.until(lambda: "Music" in d.status(), "Music chosen in the file tab")
+    d.key("Menu")
+    d.until(lambda: cases._popup_child(d, d.main), "the row's menu")
+    mark = len(d.speech())
+    d.choose_in_menu("als Musikordner nehmen")
+    cases._said_since(d, mark, "Musikordner ist jetzt", "the song folder set")
+    d.key("shift+F5")
+    songs = d.until(lambda: cases._focused_list(d), "the music list focused by Shift+F5")
+    rows = d.wait_rows(songs, lambda r: ".." in r and "Evening.mp3" in r, "the song list's folder Music")
+    d.key("Home")
+    d.until(lambda: ".." in d.status() or "Ordner" in d.status(), "the up row chosen")
+    mark = len(d.speech())
+    d.ftp_relay.hold()
+    try:
+        rule.said("Dateiserver × Musikordner: Rücktaste", ["BackSpace"], waits)
+    finally:
+        d.ftp_relay.release()
+    rows = d.wait_rows(songs, lambda r: "Music" in r, "the song list one folder up")
+    d.until(lambda: any(x[2:].startswith("Musikordner ") for x in d.speech()[mark:]), "the song folder said")
+    rule.once("Musikordner: Rücktaste", mark, waits)
+    d.key("Home", *(["Down"] * rows.index("Music")))
+    d.until(lambda: "Music" in d.status(), "Music chosen in the song list")
+    mark = len(d.speech())
+    d.ftp_relay.hold()
+    try:
+        rule.said("Dateiserver × Musikordner: Enter auf einem Ordner", ["Return"], waits)
+    finally:
+        d.ftp_relay.release()
+    d.wait_rows(songs, lambda r: "Evening.mp3" in r, "the song list's folder Music again")
+    rule.once("Musikordner: Ordner öffnen", mark, waits)
+    d.click(d.by_role("page tab", "Sendeliste"))
+
+
+def _key_message_trash(d, rule):
+    """File server × a listener message moved into the trash: after the
+    question's Ja the waiting once, then the outcome once, no count of the
+    list beside it."""
+    waits = "Warte auf den Dateiserver: die Nachrichten werden in den Papierkorb verschoben"
+    d.key("ctrl+n")
+    win = cases._window_named(d, "Hörernachrichten", "the message dialog")
+    lst = d.find("the message list", lambda n: n.getRoleName() == "tree", root=win)
+    d.wait_rows(lst, lambda r: len(r) == 2, "the two messages listed")
+    cases._tab_to(d, lst, "the message list", win)
+    d.key("Home")
+    mark = len(d.speech())
+    d.key("Delete")
+    box = cases._alert(d, "the trash question")
+    yes = cases._yes_button(d, box)
+    cases._tab_to(d, yes, "Ja", box)
+    d.ftp_relay.hold()
+    start = d.trace_mark()
+    try:
+        rule.said("Dateiserver × Hörernachrichten: Papierkorb", ["Return"], waits)
+    finally:
+        d.ftp_relay.release()
+    d.said_after(start, lambda x: "in den Papierkorb verschoben." in x, "the trash's outcome",
+                 within=SAID_LIMIT * 5, limit=SAID_LIMIT * 5)
+    d.wait_rows(lst, lambda r: len(r) == 1, "one message left")
+    rule.once("Hörernachrichten: Papierkorb", mark, waits)
+    counts = [x for x in d.speech()[mark:] if "Hörernachricht" in x]
+    if counts:
+        rule.problems.append(f"Hörernachrichten: a count said with the trash: {counts!r}")
+    d.key("Escape")
+    d.until(lambda: not d.showing(win), "the message dialog closed")
+
+
 def _key_live_stream(d, rule):
     """Stream × Ctrl+L on a server that never answers: that it connects."""
     rule.said("Stream × Strg+L", ["ctrl+l"], "Verbindung wird aufgebaut")
@@ -749,27 +869,44 @@ def _key_admin_escape(d, rule):
         d.key("ctrl+alt+shift+a")
         d.choose_in_menu("deren Datei auf dem Dateiserver fehlt")
         cases._said_since(d, mark, "Suche nach verwaisten Titeln läuft", "the search's start said")
+        mark = len(d.speech())
         rule.said("Datenbank × Verwaltung: Escape", ["Escape"], "Wird abgebrochen")
+        # What the stop waits for, and how long at most.
+        stop = [x for x in d.speech()[mark:] if "Wird abgebrochen" in x]
+        if stop and not ("Titeldatenbank" in stop[0] and "höchstens" in stop[0]):
+            rule.problems.append(f"Verwaltung: Escape said {stop[0]!r}, not what it waits for and how long")
+        # Another tool meanwhile: refused, with the time the stopped one may still take.
+        mark = len(d.speech())
+        d.key("ctrl+alt+shift+a")
+        d.choose_in_menu("deren Datei auf dem Dateiserver fehlt")
+        d.until(lambda: any("Verwaltungswerkzeug läuft noch" in x for x in d.speech()[mark:]), "the refusal")
+        refusal = [x for x in d.speech()[mark:] if "Verwaltungswerkzeug läuft noch" in x][0]
+        if "Sekunden" not in refusal:
+            rule.problems.append(f"Verwaltung: the refusal {refusal!r} says no time")
     finally:
         d.db_relay.release()
 
 
 def stalled_keys_said():
     """One table, a stalled peer by each key that waits on it: RadioBOSS
-    (request delete, new, clear), the file server (F5 in the file tab), the
-    track database (Ctrl+S in the tags panel while it reads, Escape on a
-    running admin tool) and a live stream (Ctrl+L). Each says its waiting
-    within a second, then its outcome, or that the peer does not answer."""
+    (request delete, new, clear), the file server (F5 in the file tab, a
+    folder opened in the file tab and in the song list, a listener message
+    moved into the trash), the track database (Ctrl+S in the tags panel
+    while it reads, Escape on a running admin tool and another tool asked
+    for meanwhile) and a live stream (Ctrl+L). Each says its waiting within
+    a second and once, then its outcome, or that the peer does not answer."""
     stream = _SilentStream()
     tracks = [(1, "E:\\Music\\Evening.mp3", "1")]
     try:
         with Desktop("stallkeys", ftp=True, tracks=tracks, db_relay=True,
+                     messages=["A_2026-12-18__10-00-00.mp3", "B_2026-12-18__11-00-00.mp3"],
                      profile={"StationLive": f"http://127.0.0.1:{stream.port}/live"}) as d:
             onair = d.list_by_hint("Sendeliste von RadioBOSS")
             d.wait_rows(onair, lambda r: len(r) >= 1, "the on-air list filled")
             d.click_row(onair, 0)
             rule = _Rule(d)
-            table = [_key_request_delete, _key_request_new, _key_file_tab_f5, _key_live_stream,
+            table = [_key_request_delete, _key_request_new, _key_file_tab_f5, _key_file_tab_folder,
+                     _key_source_list_folder, _key_message_trash, _key_live_stream,
                      _key_tags_save_while_read, _key_admin_escape, _key_request_clear_no_answer]
             for step in table:
                 try:
@@ -789,3 +926,80 @@ stalled_keys_said.needs_ftp = True
 stalled_keys_said.needs_track_db = True
 
 CASES[stalled_keys_said.__name__] = stalled_keys_said
+
+
+# ---- the admin tools on a track database that takes the connection and
+# never answers ---------------------------------------------------------------
+
+def stalled_admin_tools_said():
+    """The track database accepts and never answers, from before the start
+    (the main connection's connect still runs): an admin tool says at once
+    that it checks the connection to the server the profile names (never
+    that no server is set); Escape gives the check up at once; left to its
+    time limit, it says that the database does not answer."""
+    tracks = [(1, "E:\\Music\\Evening.mp3", "1")]
+    with Desktop("stalladmin", tracks=tracks, db_held=True) as d:
+        onair = d.list_by_hint("Sendeliste von RadioBOSS")
+        d.wait_rows(onair, lambda r: len(r) >= 1, "the on-air list filled")
+        d.click_row(onair, 0)
+        rule = _Rule(d)
+        waits = "Warte auf die Titeldatenbank"
+        orphans = "deren Datei auf dem Dateiserver fehlt"
+        d.key("ctrl+alt+shift+a")
+        _menu_to(d, orphans, "the admin menu")
+        mark = len(d.speech())
+        rule.said("Datenbank × Verwaltung: Verwaiste Titel suchen", ["Return"], waits)
+        first = [x for x in d.speech()[mark:] if "Titeldatenbank" in x]
+        if first and waits not in first[0]:
+            rule.problems.append(f"Verwaltung: the tool's first words {first[0]!r}, not its check of the database")
+        rule.said("Datenbank × Verwaltung: Escape während der Prüfung", ["Escape"], "Abgebrochen")
+        mark = len(d.speech())
+        d.key("ctrl+alt+shift+a")
+        d.choose_in_menu(orphans)
+        d.until(lambda: any(waits in x for x in d.speech()[mark:]), "the check said again")
+        try:
+            d.until(lambda: any("antwortet nicht" in x for x in d.speech()[mark:]),
+                    "that the database does not answer", limit=NO_ANSWER_LIMIT)
+        except HarnessError as e:
+            rule.problems.append(str(e))
+        wrong = [x for x in d.speech() if "kein Server eingetragen" in x]
+        if wrong:
+            rule.problems.append(f"Verwaltung: said that no server is set: {wrong!r}")
+        d.db_relay.release()
+        rule.verdict()
+
+
+stalled_admin_tools_said.needs_track_db = True
+CASES[stalled_admin_tools_said.__name__] = stalled_admin_tools_said
+
+
+def admin_end_on_silent_db():
+    """An admin tool runs while the track database holds every answer; the
+    menu's close and, after a new start, SIGTERM each end the program with
+    the window's thread never held over a second, the end included."""
+    tracks = [(1, "E:\\Music\\Evening.mp3", "1")]
+    with Desktop("adminend", tracks=tracks, db_relay=True, stall_limit_ms=1000) as d:
+        for way in ("close", "sigterm"):
+            onair = d.list_by_hint("Sendeliste von RadioBOSS")
+            d.wait_rows(onair, lambda r: len(r) >= 1, "the on-air list filled")
+            d.click_row(onair, 0)
+            d.db_relay.hold()
+            mark = len(d.speech())
+            d.key("ctrl+alt+shift+a")
+            d.choose_in_menu("deren Datei auf dem Dateiserver fehlt")
+            cases._said_since(d, mark, "Suche nach verwaisten Titeln läuft", "the search's start said")
+            if way == "close":
+                d.check_stalls()
+                d._ending = len(d.stalls())
+                d.key("alt+d", "b")  # Datei, Beenden
+                d.until(lambda: d.kalvora.poll() is not None, "the program ended after its close", limit=20)
+            else:
+                d.terminate()
+            d.check_stalls(with_end=True)
+            d.db_relay.release()
+            if way == "close":
+                d.restart()
+
+
+admin_end_on_silent_db.needs_track_db = True
+CASES[admin_end_on_silent_db.__name__] = admin_end_on_silent_db

@@ -31,6 +31,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -264,6 +265,78 @@ TEST_F(FileTabTest, F5AndPasteWhileTheServerIsSilentSayTheirWait) {
     Heard(Tr("FTP-NoAnswer-Msg"));
     ASSERT_TRUE(WaitListings());
     EXPECT_FALSE(Exists("/upload.mp3"));
+}
+
+// A folder opened while the file server holds every answer, in the file
+// tab (a double-click or Enter on it) and in a source list: within a second
+// it says that it waits for the folder, once; then the folder, or that the
+// server does not answer (and no folder change).
+TEST_F(FileTabTest, AFolderOpenedWhileTheServerIsSilentSaysItsWaitThenItsOutcome) {
+    KV_REQUIRE_RIG("KV_FTP_PORT");
+    ASSERT_TRUE(Use(1));
+    MakeOpenDir("/Music/Sub");
+    PutFile("/Music/Sub/a.mp3", "x");
+    auto relay = std::make_unique<TStallProxy>(RigEnv("KV_FTP_PORT").toInt());
+    TFileServerSettings s = MainFileServer().Settings();
+    s.Port = relay->Port;
+    MainFileServer().Configure(s);
+    ASSERT_TRUE(Reported([&](auto Done) { Form->FTPConnectThen(Done); }));
+    Show("/Music");
+    ASSERT_EQ(Rows(), (QStringList{"..", "Sub"}));
+    const QString waits = Tr("FTP-Wait-List-Msg");
+    const auto count = [&](const QString &Part) {
+        FHeard += Voice->Take();
+        return int(std::count_if(FHeard.begin(), FHeard.end(), [&](const QString &T) { return T.contains(Part); }));
+    };
+
+    // The file tab: the folder comes once the server answers again.
+    ClickTab(Form->PageCtrlLeft, Form->TabFTP);
+    ASSERT_TRUE(WaitListings()); // the tab shown lists its folder again
+    Form->ListFTP->setFocus();
+    Select({"Sub"});
+    ForgetHeard();
+    relay->Hold();
+    QElapsedTimer took;
+    took.start();
+    Form->RunHandler("ListFTPDblClick", Form->ListFTP);
+    ASSERT_TRUE(Heard(waits));
+    EXPECT_LT(took.elapsed(), 1500);
+    relay->Release();
+    Heard(TransLang("FTP-Dir-Chg-Msg", {ServerPath("/Music/Sub")}));
+    ASSERT_TRUE(WaitListings());
+    EXPECT_EQ(count(waits), 1) << S(FHeard.join(" / "));
+    EXPECT_EQ(Rows(), (QStringList{"..", "a.mp3"}));
+
+    // An empty folder opened by its name: the folder is said all the same.
+    MakeOpenDir("/Music/Sub/Empty");
+    Show("/Music/Sub");
+    Select({"Empty"});
+    ForgetHeard();
+    Form->RunHandler("ListFTPDblClick", Form->ListFTP);
+    Heard(TransLang("FTP-Dir-Chg-Msg", {ServerPath("/Music/Sub/Empty")}));
+    ASSERT_TRUE(WaitListings());
+    EXPECT_EQ(Rows(), (QStringList{".."}));
+
+    // The song list: a server that closes without an answer is said as such.
+    Form->FilePanels().FTPLoadDir(ServerPath("/Music"), Form->ListSong);
+    ASSERT_TRUE(WaitListings());
+    ASSERT_EQ(Captions(Form->ListSong), (QStringList{"..", "Sub"}));
+    Form->ListSong->setFocus();
+    Form->ListSong->clearSelection();
+    Form->ListSong->topLevelItem(1)->setSelected(true);
+    ForgetHeard();
+    relay->Hold();
+    took.restart();
+    Key(Form->ListSong, Qt::Key_Return); // a folder row: opened
+    ASSERT_EQ(OpenMenu(), nullptr);
+    ASSERT_TRUE(Heard(waits));
+    EXPECT_LT(took.elapsed(), 1500);
+    relay.reset(); // the connection closes without an answer
+    Heard(Tr("FTP-NoAnswer-Msg"));
+    ASSERT_TRUE(WaitListings());
+    EXPECT_EQ(count(waits), 1) << S(FHeard.join(" / "));
+    EXPECT_EQ(count(TransLang("Trk-Nav-Song-Msg", {QString()}).trimmed()), 0)
+        << "a folder change said for a folder not opened: " << S(FHeard.join(" / "));
 }
 
 // A folder the FTP server does not let the panel into leaves the panel in
@@ -684,7 +757,6 @@ protected:
         });
         ASSERT_TRUE(ChooseInMenu("FTPEdit1"));
         ASSERT_TRUE(WaitFor([&] { return edited; })); // the file is read on a worker
-        Heard(Tr("Edit-Save-OK-Spk"));
         Heard(Tr("Edit-Upload-OK-Spk"));
         EXPECT_EQ(FileData("/ablauf.txt"), QByteArray("Ablauf\r\nMusik"));
 

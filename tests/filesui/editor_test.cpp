@@ -218,7 +218,8 @@ TEST_F(TextEditorTest, CtrlShiftSSavesAndCloses) {
     EXPECT_TRUE(f.NeedsUpload());
     EXPECT_FALSE(f.Modified());
     EXPECT_EQ(ReadFile(Temp), QByteArray("neu alt\r\n"));
-    EXPECT_TRUE(Said.Heard(Tr("Edit-Save-OK-Spk")));
+    // Only the temporary copy is written: saved is said once the server holds it.
+    EXPECT_FALSE(Said.Spoken.join("\n").contains("gespeichert", Qt::CaseInsensitive)) << S(Said.Spoken.join(" / "));
     EXPECT_TRUE(Dialogs.Questions.isEmpty());
 }
 
@@ -354,6 +355,9 @@ TEST_F(RemoteEditTest, SavedTextGoesToTheServerAndTheTemporaryFileGoes) {
     EXPECT_FALSE(QFile::exists(TempFile()));
     EXPECT_TRUE(Said.Heard(TransLang("Edit-Open-Spk", {"show.cue", Tr("Edit-Enc-Utf8")})));
     EXPECT_TRUE(Said.Heard(Tr("Edit-Upload-OK-Spk")));
+    // Said once, when the server confirmed it.
+    EXPECT_EQ(Said.Spoken.filter("gespeichert", Qt::CaseInsensitive), QStringList{Tr("Edit-Upload-OK-Spk")})
+        << S(Said.Spoken.join(" / "));
 }
 
 TEST_F(RemoteEditTest, ClosingWithoutSavingLeavesTheServerFileAlone) {
@@ -491,6 +495,8 @@ TEST_F(RemoteEditTest, AServerThatRefusesOrIsSilentIsSaid) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return Said.Heard(Tr("Edit-Upload-Wait-Spk")); }, 20000));
     // The load's session and the save's.
     ASSERT_TRUE(QTest::qWaitFor([&] { return relay->Connections.load() >= before + 2; }, 20000));
+    // Nothing says saved while the server has not confirmed it.
+    EXPECT_FALSE(Said.Spoken.join("\n").contains("gespeichert", Qt::CaseInsensitive)) << S(Said.Spoken.join(" / "));
     relay.reset(); // the connection closes without an answer
     ASSERT_TRUE(QTest::qWaitFor([&] { return out->has_value(); }, 30000));
     EXPECT_EQ(out->value(), TEditOutcome::NotSaved);

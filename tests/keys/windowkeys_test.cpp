@@ -3,6 +3,7 @@
 // ran (with their sender) and what else must hold. The rows for keys that
 // type check that an edit field keeps them.
 #include "keysfixture.h"
+#include "core/db/dbconnection.h"
 
 #include "core/entrykinds.h"
 #include "core/texts/status.h"
@@ -181,7 +182,8 @@ TEST_F(WindowKeysTest, FunctionKeysAndShortCutsReachTheirActions) {
          nullptr, Qt::Key_Escape, none, {},
          [this] {
              EXPECT_FALSE(AdminContinue);
-             SpokenContains(Tr(QStringLiteral("Adm-Stop-Msg")));
+             // With how long the stop may take at most.
+             SpokenContains(TransLang(QStringLiteral("Adm-Stop-Msg"), {DBReadTimeoutS() + 3}));
              AdminRunning = false;
          }},
         {"Ctrl+A in the file list selects the files, not the folders",

@@ -9,10 +9,13 @@
 #include "library/reqmsg/ui/msgform.h"
 #include "platform/inifile.h"
 #include "reqfakehost.h"
+#include "said.h"
 #include "simsupport/playoutsim.h"
+#include "support/fakeftp.h"
 #include "support/testsupport.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -288,5 +291,44 @@ TEST_F(MsgForm, TrashWhileTheMoveIsPendingIsRefused) {
     EXPECT_TRUE(said.Spoken.contains("1 Nachricht in den Papierkorb verschoben.")) << S(said.Spoken.join(" / "));
     EXPECT_FALSE(said.Spoken.join("\n").contains("konnte nicht verschoben")) << S(said.Spoken.join(" / "));
     EXPECT_TRUE(QFile::exists(Local.path() + "/Messages/Papierkorb/" + C));
+    EXPECT_EQ(Rows(), QStringList({B, A}));
+}
+
+// The trash on a file server that takes the move and never answers it: the
+// question's Yes is followed within a second by the wait, said once; once
+// the server has gone, the move's failure, with no count of the list said
+// before or after it.
+TEST_F(MsgForm, TrashOnASilentServerSaysItsWaitThenItsOutcomeOnce) {
+    auto ftp = std::make_unique<TFakeFtp>(std::vector<int>{}, std::vector<std::string>{"RNFR", "RNTO"},
+                                          TFakeFtp::TTrickle{},
+                                          TFakeFtp::TListings{{"/Messages",
+                                                               "-rw-r--r-- 1 ftp ftp 3 May 17 10:00 " + A.toStdString() +
+                                                                   "\r\n-rw-r--r-- 1 ftp ftp 3 May 17 11:00 " +
+                                                                   B.toStdString() + "\r\n"}});
+    TFileServerSettings s = ftp->Settings();
+    s.Roots = {{"/", "E:\\", QString()}};
+    Server.Configure(s);
+    SetRootMaps(s.Roots);
+    Watch.Setup(Profile);
+    Poll();
+    Open();
+    ASSERT_EQ(Rows(), QStringList({B, A}));
+    TSaid said;
+    Select({0});
+    Dialogs.Answers = {mrYes};
+    QElapsedTimer took;
+    took.start();
+    Form->MoveMessagesToTrash();
+    ASSERT_TRUE(WaitUntil([&] { return ftp->Stalled.load() > 0; }, 20000)) << "the move never reached the server";
+    const QString waits = Tr("Msg-Trash-Wait-Msg");
+    ASSERT_TRUE(waits.startsWith("Warte auf den Dateiserver")) << S(waits);
+    ASSERT_TRUE(WaitUntil([&] { return said.Spoken.contains(waits); }, 5000)) << S(said.Spoken.join(" / "));
+    EXPECT_LT(took.elapsed(), 1500);
+    ftp.reset(); // the server goes without an answer
+    ASSERT_TRUE(WaitUntil([&] { return !Form->Moving(); }, 60000));
+    const QString all = said.Spoken.join(" / ");
+    EXPECT_EQ(said.Spoken.count(waits), 1) << S(all);
+    EXPECT_TRUE(all.contains("1 Nachricht konnte nicht verschoben werden.")) << S(all);
+    EXPECT_FALSE(all.contains("Hörernachricht")) << "a count said beside the trash's outcome: " << S(all);
     EXPECT_EQ(Rows(), QStringList({B, A}));
 }

@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
 #include <QPushButton>
@@ -381,6 +382,64 @@ TEST_F(ReqMsgPresenter, ARefusedRequestIsSaidWithThePlayoutsWords) {
             << S(Demo.Queued().join(QStringLiteral(" / ")));
         EXPECT_EQ(LiveFiles(), before);
         EXPECT_EQ(list->topLevelItem(RowOf(list, QStringLiteral("Noon.mp3")))->text(2), QStringLiteral("offen"));
+        QTest::keyClick(list, Qt::Key_Escape);
+        walked = true;
+    });
+    Demo.Key(onair, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(walked);
+}
+
+// RadioBOSS holds its answers while a request goes on air from the request
+// dialog: the wait is said once, in one wording (the on-air change's, which
+// names the title), then the outcome once the answer comes.
+TEST_F(ReqMsgPresenter, AnInsertRadioBossHoldsSaysItsWaitOnce) {
+    QTreeWidget *onair = F().OnAirList;
+    ASSERT_TRUE(Demo.WaitFor([&] { return onair->topLevelItemCount() >= 4; })) << "the on-air list did not fill";
+    ASSERT_TRUE(GetBackend()->Requests()->Add(QStringLiteral("E:\\Music\\Noon.mp3"), QString(), tgMain));
+    onair->setFocus();
+    // The insert's waits (the request list read again has its own).
+    const auto waits = [&] {
+        int n = 0;
+        for (const QString &t : Demo.Queued())
+            n += t.contains(QStringLiteral("warte auf RadioBOSS"), Qt::CaseInsensitive) &&
+                 !t.contains(QStringLiteral("Wunschliste"));
+        return n;
+    };
+
+    bool walked = false;
+    Demo.OnNextModal([&](QWidget *W) {
+        auto *form = qobject_cast<TSongReqForm *>(W);
+        ASSERT_TRUE(form) << "Ctrl+W opened no song-request dialog";
+        QTreeWidget *list = form->List();
+        ASSERT_TRUE(Demo.WaitFor([&] { return form->Loads() >= 1 && !form->Busy() && list->topLevelItemCount() == 3; }));
+        ASSERT_NO_FATAL_FAILURE(FocusDialogList(form, list));
+        const int noon = RowOf(list, QStringLiteral("Noon.mp3"));
+        ASSERT_GE(noon, 0);
+        KeyToRow(list, noon);
+        ASSERT_TRUE(Demo.Spoken(QStringLiteral("Noon.mp3, offen")));
+        Demo.TakeSpoken();
+        const int before = waits();
+
+        QString told;
+        Demo.OnNextModal([&](QWidget *Box) {
+            told = TDemoStation::BoxText(Box);
+            QTest::keyClick(Box, Qt::Key_Escape);
+        });
+        QTest::keyClick(list, Qt::Key_Return);
+        Demo.Sim().Control(QStringLiteral("stall=100000"));
+        QElapsedTimer took;
+        took.start();
+        ASSERT_TRUE(Demo.ChooseInMenu(QStringLiteral("MiNext")));
+        ASSERT_TRUE(Demo.WaitFor([&] { return waits() > before; }, 5000)) << "no wait said";
+        EXPECT_LT(took.elapsed(), 1500);
+        // The on-air change's wording, the last of the waits to come.
+        ASSERT_TRUE(Demo.WaitFor([&] {
+            return !Demo.Queued().filter(QStringLiteral("Noon.mp3: warte auf RadioBOSS")).isEmpty();
+        }, 5000)) << S(Demo.Queued().join(QStringLiteral(" / ")));
+        Demo.Sim().Control(QStringLiteral("unstall"));
+        ASSERT_TRUE(Demo.WaitFor([&] { return !told.isEmpty(); })) << "no outcome after the insert";
+        ASSERT_TRUE(Demo.WaitFor([&] { return !form->Busy(); }));
+        EXPECT_EQ(waits() - before, 1) << S(Demo.Queued().join(QStringLiteral(" / ")));
         QTest::keyClick(list, Qt::Key_Escape);
         walked = true;
     });

@@ -40,6 +40,8 @@ void SetDBTimeoutsForTests(int ConnectS, int ReadS) {
     gReadTimeoutS = ReadS > 0 ? ReadS : 60;
 }
 
+int DBReadTimeoutS() { return gReadTimeoutS.load(); }
+
 bool DBNoAnswer(const QString &Error) {
     // The client library's "lost connection during query" (2013) is its
     // read time-out; "server has gone away" (2006) is a connection that died.

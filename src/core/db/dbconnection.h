@@ -68,6 +68,8 @@ private:
 
 // Tests: the connect and read time-outs in seconds (0: the program's own, 10 and 60).
 void SetDBTimeoutsForTests(int ConnectS, int ReadS);
+// The longest a statement waits for the server's answer, in seconds.
+int DBReadTimeoutS();
 // True when an error text of a statement says that the server did not
 // answer in time or went away meanwhile (not that it refused the statement).
 bool DBNoAnswer(const QString &Error);

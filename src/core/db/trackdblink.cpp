@@ -28,6 +28,7 @@ struct TTrackDbLink::TState {
     // Both threads.
     mutable QMutex Lock;
     TDBSettings Settings;
+    TDBProfile Asked; // the profile of the connect on its way or made
 };
 
 TTrackDbLink::TTrackDbLink() : FState(std::make_shared<TState>()) {
@@ -59,6 +60,11 @@ TDBSettings TTrackDbLink::Settings() const {
     return FState->Settings;
 }
 
+TDBProfile TTrackDbLink::Asked() const {
+    QMutexLocker l(&FState->Lock);
+    return FState->Asked;
+}
+
 void TTrackDbLink::Post(std::function<void()> Job) {
     QMetaObject::invokeMethod(FWorker, std::move(Job), Qt::QueuedConnection);
 }
@@ -84,6 +90,7 @@ void TTrackDbLink::Connect(const TDBProfile &Profile, QObject *Context,
     {
         QMutexLocker l(&FState->Lock);
         FState->Settings = {};
+        FState->Asked = Profile;
     }
     FConnected->store(false);
     ++*FPending;
@@ -111,6 +118,7 @@ void TTrackDbLink::Disconnect() {
     {
         QMutexLocker l(&FState->Lock);
         FState->Settings = {};
+        FState->Asked = {};
     }
     FConnected->store(false);
     Post([state = FState, connected = FConnected] {

@@ -48,6 +48,10 @@ public:
     // own connections with them.
     TDBSettings Settings() const;
     QString Server() const { return Settings().Params.value(QStringLiteral("Server")); }
+    // The profile of the connect on its way or last made (empty after
+    // Disconnect): while a connect runs, Settings() is empty, yet a server
+    // is set.
+    TDBProfile Asked() const;
 
     // Connects with the profile; Done gets the outcome on the window's thread
     // while Context lives. The connect before it is closed first; requests

@@ -150,8 +150,8 @@ int TEditForm::CaretLine() const { return FMemo->textCursor().blockNumber(); }
 
 void TEditForm::SaveClick() {
     if (SaveToTemp()) {
+        // Saved is said once the server holds it; the upload's wait follows now.
         FState.TakeCopy();
-        StatusAdd(Tr(QStringLiteral("Edit-Save-OK-Spk")), true);
         done(QDialog::Accepted);
         return;
     }

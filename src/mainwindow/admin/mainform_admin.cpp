@@ -60,8 +60,20 @@ public:
         p.Name = ActiveServer;
         if (FForm.ServersIni)
             p.LocalPath = FForm.ServersIni->ReadString(FForm.ProfileSection(), kLocalPathKey, QString());
-        if (TTrackDbLink *db = FForm.TrackDb())
+        if (TTrackDbLink *db = FForm.TrackDb()) {
             p.Db = AdminDbParamsOf(db->Settings(), db->Connected());
+            // While the profile's connect is on its way, its settings are not
+            // there yet: the tool checks the server the profile names.
+            const TDBProfile asked = db->Asked();
+            if (p.Db.Server.trimmed().isEmpty() && !asked.Host.trimmed().isEmpty()) {
+                p.Db.Server = asked.Host;
+                p.Db.Port = asked.Port;
+                p.Db.Database = asked.Database;
+                p.Db.User = asked.User;
+                p.Db.Password = asked.Password;
+                p.Db.Open = false;
+            }
+        }
         return p;
     }
 

@@ -288,6 +288,10 @@ void TFilePanels::FlowPanelDblClick(QObject *Sender) {
 // ---- listings ---------------------------------------------------------------
 
 void TFilePanels::FTPLoadDir(const QString &Dir, QTreeWidget *List, TDone Done) {
+    LoadDir(Dir, List, std::move(Done), TAwait::None);
+}
+
+void TFilePanels::LoadDir(const QString &Dir, QTreeWidget *List, TDone Done, TAwait How) {
     TEntry *found = EntryOf(List);
     if (!found) {
         if (Done)
@@ -297,8 +301,12 @@ void TFilePanels::FTPLoadDir(const QString &Dir, QTreeWidget *List, TDone Done) 
     TEntry &e = *found;
     const quint64 gen = ++e.Gen;
     e.Loading = false;
-    e.SayOutcome = false;
+    e.SayOutcome = How == TAwait::WaitAndRows;
     e.WaitSaid = false;
+    // Set before anything is asked: a listing that ends at once clears it.
+    e.Awaited = How != TAwait::None;
+    if (e.Awaited)
+        SayWaitLater(e);
     const TPanelKind kind = e.Kind;
     // The main session is connected aside (the status bar shows it, a new
     // host key is asked about); the listing goes on when the connect
@@ -324,19 +332,18 @@ void TFilePanels::FTPLoadDir(const QString &Dir, QTreeWidget *List, TDone Done) 
 }
 
 void TFilePanels::ReloadSaid(const QString &Dir, QTreeWidget *List) {
-    FTPLoadDir(Dir, List);
-    TEntry *e = EntryOf(List);
-    if (!e)
-        return;
-    e->SayOutcome = true;
-    const quint64 gen = e->Gen;
-    const TPanelKind kind = e->Kind;
+    LoadDir(Dir, List, {}, TAwait::WaitAndRows);
+}
+
+void TFilePanels::SayWaitLater(const TEntry &E) {
+    const quint64 gen = E.Gen;
+    const TPanelKind kind = E.Kind;
     // As the on-air list's F5: silent when the answer comes at once.
     QTimer::singleShot(600, this, [this, kind, gen] {
         TEntry &en = Entry(kind);
-        if (en.Gen != gen || !en.SayOutcome)
-            return;
-        en.WaitSaid = true;
+        if (en.Gen != gen || !en.Awaited)
+            return; // answered, or nothing was asked of the server
+        en.WaitSaid = en.SayOutcome;
         StatusAdd(Tr(QStringLiteral("FTP-Wait-List-Msg")), true);
     });
 }
@@ -344,11 +351,14 @@ void TFilePanels::ReloadSaid(const QString &Dir, QTreeWidget *List) {
 void TFilePanels::ListConnected(TEntry &E, const QString &Dir, bool WasConnected, const TDone &Done) {
     TEntry &e = E;
     const int mode = MainFileServer().Settings().Mode;
-    // Nothing listed below the connect says its own outcome.
+    // Nothing listed below the connect says its own outcome. A folder the
+    // presenter opened or read again stays as it was shown.
+    const bool awaited = std::exchange(e.Awaited, false);
     if (mode == fmSFTP) {
         if (!MainFileServer().SFTPIsReady()) {
             e.SayOutcome = false;
-            ShowRows(e, {});
+            if (!awaited)
+                ShowRows(e, {});
             if (Done)
                 Done(false);
             return;
@@ -358,8 +368,13 @@ void TFilePanels::ListConnected(TEntry &E, const QString &Dir, bool WasConnected
                                   ? MainFileServer().Settings().FTPInitial
                                   : QString();
         if (!MainFileServer().FTPIsConnected() || (Dir.isEmpty() && e.Kind != TPanelKind::FTP)) {
-            // Nothing to list: the panel shows the start folder or none.
             e.SayOutcome = false;
+            if (awaited && !MainFileServer().FTPIsConnected()) {
+                if (Done)
+                    Done(false);
+                return;
+            }
+            // Nothing to list: the panel shows the start folder or none.
             ShowRows(e, {});
             TLoadDirResult r;
             r.SetDir = true;
@@ -370,6 +385,7 @@ void TFilePanels::ListConnected(TEntry &E, const QString &Dir, bool WasConnected
             return;
         }
     }
+    e.Awaited = awaited;
     const quint64 gen = e.Gen;
     // The same folder listed again (the file tab shown again, F5) keeps the
     // presenter's rows, by name, where they are still there.
@@ -398,13 +414,19 @@ void TFilePanels::ListConnected(TEntry &E, const QString &Dir, bool WasConnected
         en.Loading = false;
         const bool say = std::exchange(en.SayOutcome, false);
         const bool waitSaid = std::exchange(en.WaitSaid, false);
-        if (!R.Unopened.isEmpty() && !R.Missing) {
+        const bool awaited = std::exchange(en.Awaited, false);
+        // Not listed (the server refused or did not answer): the panel keeps
+        // the folder and rows it showed.
+        if (!R.Missing && !R.Ok && (!R.Unopened.isEmpty() || !R.SetDir)) {
             ShowRows(en, shown);
             RestoreRows(en, selected);
             ListingShown(en);
-            StatusAdd(TransLang(QStringLiteral("FTP-Dir-Open-Err-Msg"), {R.Unopened}) + QStringLiteral(". ") +
-                          ServerSilenceOr(R.Reason),
-                      true);
+            if (!R.Unopened.isEmpty())
+                StatusAdd(TransLang(QStringLiteral("FTP-Dir-Open-Err-Msg"), {R.Unopened}) + QStringLiteral(". ") +
+                              ServerSilenceOr(R.Reason),
+                          true);
+            else if (awaited)
+                StatusAdd(ServerSilenceOr(R.Reason), true);
             if (Done)
                 Done(false);
             return;
@@ -605,11 +627,14 @@ void TFilePanels::ListFTPDblClick(QObject *Sender) {
     const int img = RowImage(it);
     if (IsFolderRow(it)) {
         // The listing connects first where the session does not stand.
-        FTPLoadDir(name, e.List, [this](bool Ok) {
-            if (Ok)
+        const QString before = e.Dir;
+        LoadDir(name, e.List, [this, before](bool Ok) {
+            // An empty folder opened by its name lists as not Ok, yet the
+            // panel went into it; one not opened was said by the listing.
+            if (Ok || Dir(TPanelKind::FTP) != before)
                 SayFolderChanged(Entry(TPanelKind::FTP),
                                  TransLang(QStringLiteral("FTP-Dir-Chg-Msg"), {Dir(TPanelKind::FTP)}));
-        });
+        }, TAwait::Wait);
         return;
     }
     const QString path = JoinServerPath(e.Dir, name);
@@ -850,10 +875,14 @@ void TFilePanels::TrackDblClick(QObject *Sender) {
             (kind != TPanelKind::Song ||
              !(e->Dir + QStringLiteral("/..")).startsWith(FTPRoot, Qt::CaseInsensitive)))
             PresetModified = true;
-        FTPLoadDir(e->Dir + QLatin1Char('/') + caption, list, [this, kind](bool) {
+        const QString before = e->Dir;
+        LoadDir(e->Dir + QLatin1Char('/') + caption, list, [this, kind, before](bool Ok) {
+            // Not listed: said as such, the list where it was.
+            if (!Ok && Dir(kind) == before)
+                return;
             const int i = IndexOf(kind);
             SayFolderChanged(Entry(kind), TransLang(QLatin1String(kTrkNavKeys[i]), {Dir(kind)}));
-        });
+        }, TAwait::Wait);
         return;
     }
     const int img = RowImage(it);

@@ -159,6 +159,9 @@ private:
         bool Loading = false; // a listing is on its way: the list is not known to be empty
         bool SayOutcome = false; // the listing on its way was asked for by the presenter
         bool WaitSaid = false;   // ... and its wait was said
+        // A presenter waits for the listing on its way (F5, a folder opened):
+        // its wait is said after a moment, and a failure to list it.
+        bool Awaited = false;
         TListRows Rows;
     };
     // The presenter's rows of a list, by name: kept across a listing of the
@@ -174,6 +177,12 @@ private:
     // The listing is there: the list's hint anew.
     void ListingShown(TEntry &E);
     void ListConnected(TEntry &E, const QString &Dir, bool WasConnected, const TDone &Done);
+    // How a presenter waits for a listing: not at all; its wait said when
+    // it takes longer than a moment, and its failure (a folder opened); and
+    // also its rows once the wait was said (F5).
+    enum class TAwait { None, Wait, WaitAndRows };
+    void LoadDir(const QString &Dir, QTreeWidget *List, TDone Done, TAwait How);
+    void SayWaitLater(const TEntry &E);
     // A folder change is said once its rows are there: Said, and while the
     // list has the focus, its new count (never the folder it left).
     void SayFolderChanged(const TEntry &E, const QString &Said);

@@ -6,6 +6,7 @@
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "core/kvxshared.h"
+#include "library/admin/ui/admintools.h"
 #include "library/libraryservices.h"
 #include "library/msgwatch/msgwatch.h"
 #include "pads/padservices.h"
@@ -222,11 +223,8 @@ bool TKeyControl::Run(TKeyAct Act, int Key, Qt::KeyboardModifiers Mods) {
         // A file search ends at once (its rows stay, its end is said).
         FHost.SongSearchShortCut(Qt::Key_Escape, Qt::NoModifier);
         FHost.StopSearch();
-        // The tool sees the stop only at its next check, which a silent
-        // database may hold back: the key is answered now.
-        if (::AdminRunning && ::AdminContinue.exchange(false))
-            StatusAdd(Tr(QStringLiteral("Adm-Stop-Msg")), true);
-        ::AdminContinue = false;
+        // A running admin tool: said at once, with what its stop waits for.
+        AdminEscape();
         return true;
     case TKeyAct::AdminMenu: FHost.PopupAdminMenu(); return true;
     case TKeyAct::Launchpad: return LaunchpadShortCut(Key, true, true);

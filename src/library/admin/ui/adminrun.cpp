@@ -2,20 +2,20 @@
 
 #include "admintools.h"
 #include "core/log.h"
-#include "core/netpool.h"
 #include "core/texts/status.h"
-#include "core/threadwait.h"
+#include "core/threadreaper.h"
 #include "library/libraryservices.h"
 #include "orphanform.h"
 
+#include "core/threadwait.h"
+
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QMutex>
 #include <QPointer>
-#include <QThread>
 #include <QTimer>
 #include <QWaitCondition>
 #include <atomic>
+#include <thread>
 
 struct TAdminChannel {
     std::atomic<bool> Stop{false};
@@ -33,14 +33,19 @@ struct TAdminChannel {
 namespace {
 const QString Unit = QStringLiteral("AdminTools");
 constexpr int LingerMs = 2500;
-constexpr int StopWaitMs = 3000;
 
 // The run as the main thread sees it.
 class TAdminRunObj : public QObject {
 public:
     std::shared_ptr<TAdminChannel> C;
     IAdminHost *Host = nullptr;
-    QThread *Thread = nullptr;
+    // The tool's thread, never waited for on the window's thread: once it
+    // has reported its end or the run is stopped, the reaper joins it when
+    // it has ended (a statement on a silent database holds it up to the
+    // read time-out).
+    std::thread Thread;
+    std::shared_ptr<std::atomic<bool>> Finished = std::make_shared<std::atomic<bool>>(false);
+    bool Running = false; // its thread has not reported its end
     QPointer<TOrphanForm> Form;
     QTimer Linger;
 };
@@ -76,14 +81,10 @@ void ClearRun() {
 }
 
 void OnFinished(TAdminRunObj *Run) {
-    if (gRun != Run || !Run->Thread)
+    if (gRun != Run || !Run->Running)
         return;
-    {
-        TWindowWaitAllowed allowed("AdminRunEnd");
-        WaitThreadEnd(*Run->Thread, "AdminRun::OnFinished"); // it has returned from its body already
-    }
-    delete Run->Thread;
-    Run->Thread = nullptr;
+    Run->Running = false;
+    ReapThread(std::move(Run->Thread), Run->Finished); // it has returned from its body already
     if (Run->Form)
         Run->Form->ForceClose();
     TAdminEnd end;
@@ -212,23 +213,28 @@ void AdminRunStart(IAdminHost &Host, std::function<TAdminEnd(TAdminWorker &)> Bo
     auto *run = new TAdminRunObj;
     run->C = std::make_shared<TAdminChannel>();
     run->Host = &Host;
+    run->Running = true;
     gRun = run;
     const std::shared_ptr<TAdminChannel> c = run->C;
-    run->Thread = QThread::create([c, Body = std::move(Body)] {
-        TAdminWorker w(c);
-        TAdminEnd end;
-        try {
-            end = Body(w);
-        } catch (const std::exception &e) {
-            WriteLog(false, Unit, QStringLiteral("Worker"), QString::fromLocal8Bit(e.what()));
-            end = TAdminEnd{QString(), false};
+    run->Thread = std::thread([c, finished = run->Finished, Body = std::move(Body)] {
+        {
+            TAdminWorker w(c);
+            TAdminEnd end;
+            try {
+                end = Body(w);
+            } catch (const std::exception &e) {
+                WriteLog(false, Unit, QStringLiteral("Worker"), QString::fromLocal8Bit(e.what()));
+                end = TAdminEnd{QString(), false};
+            }
+            {
+                QMutexLocker l(&c->Lock);
+                c->End = end;
+            }
+            // The window takes the end while the run is still the current one.
+            PostMain(c, [](TAdminRunObj &R) { OnFinished(&R); });
         }
-        QMutexLocker l(&c->Lock);
-        c->End = end;
+        finished->store(true); // the last step: nothing of the run is touched after it
     });
-    run->Thread->setObjectName(QStringLiteral("AdminTool"));
-    QObject::connect(run->Thread, &QThread::finished, run, [run] { OnFinished(run); });
-    run->Thread->start();
 }
 
 void AdminRunStop() {
@@ -240,22 +246,17 @@ void AdminRunStop() {
     Wake(*run->C);
     if (run->Form)
         run->Form->ForceClose();
-    if (run->Thread) {
-        // The tool gives up a stalled server call within about a second of
-        // the stop; a close never waits longer than this for it.
-        TWindowWaitAllowed allowed("AdminRunEnd");
-        if (WaitThreadEnd(*run->Thread, "AdminRunStop", QDeadlineTimer(EndBound(StopWaitMs)))) {
-            delete run->Thread;
-        } else {
-            // It holds nothing of the run's window side; its steps and its
-            // end are dropped, and its thread object goes once it ends.
+    if (run->Running) {
+        // Not waited for: the tool sees the stop at its next check, which a
+        // statement on a silent database holds back up to the read time-out.
+        // It holds nothing of the window's side; its steps and its end are
+        // dropped (they look for the run), and its thread is joined once it
+        // has ended.
+        if (!run->Finished->load())
             WriteLog(false, Unit, QStringLiteral("AdminRunStop"),
                      QStringLiteral("admin tool still running, left to end on its own"));
-            QThread *t = run->Thread;
-            QObject::disconnect(t, nullptr, run, nullptr);
-            QObject::connect(t, &QThread::finished, t, &QObject::deleteLater);
-        }
-        run->Thread = nullptr;
+        ReapThread(std::move(run->Thread), run->Finished);
+        run->Running = false;
     }
     run->Linger.stop();
     gRun = nullptr;
@@ -264,5 +265,5 @@ void AdminRunStop() {
     delete run;
 }
 
-bool AdminRunThreadActive() { return gRun && gRun->Thread; }
+bool AdminRunThreadActive() { return gRun && gRun->Running; }
 bool AdminRunExists() { return gRun != nullptr; }

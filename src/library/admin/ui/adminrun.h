@@ -48,7 +48,8 @@ private:
 // When Body has ended: its closing text, the bar hidden, the flags cleared
 // (after 2.5 s when it lingers).
 void AdminRunStart(IAdminHost &Host, std::function<TAdminEnd(TAdminWorker &Worker)> Body);
-// Stops the run, closes its window, waits for its thread, clears the flags.
+// Stops the run, closes its window and clears the flags at once; its thread
+// is never waited for (the reaper joins it once it has ended).
 void AdminRunStop();
 bool AdminRunThreadActive();
 // The run (its thread or its closing pause) is there.

@@ -11,24 +11,57 @@
 #include "library/libraryservices.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <functional>
 
 namespace {
+// The check of the database before a tool starts, while it runs (main
+// thread only): Escape or the end drops it, and its answer is then ignored.
+struct TDbCheck {
+    bool Dropped = false;
+};
+std::shared_ptr<TDbCheck> gCheck;
+// When Escape stopped the running tool (invalid: it was not stopped).
+QElapsedTimer gStoppedAt;
+
+// The longest a stopped tool still runs: the statement in hand waits out the
+// read time-out, then the tool ends and its last words are heard.
+int StopBoundS() { return DBReadTimeoutS() + 3; }
+
 bool Refused() {
     if (!AdminRunning)
         return false;
-    StatusNew(Tr(QStringLiteral("Adm-Already-Run")));
+    if (gStoppedAt.isValid())
+        StatusNew(TransLang(QStringLiteral("Adm-Already-Stop"),
+                            {qMax(1, StopBoundS() - int(gStoppedAt.elapsed() / 1000))}));
+    else
+        StatusNew(Tr(QStringLiteral("Adm-Already-Run")));
     return true;
 }
 
-void RefuseDb(const TAdminDbParams &Db) { StatusNew(SqlConnErrText(Db.Server)); }
+// Why the tool cannot reach the database: no server set, no answer from it,
+// or no connection.
+void RefuseDb(const TAdminDbParams &Db, bool NoAnswer = false) {
+    StatusNew(NoAnswer ? TransLang(QStringLiteral("Adm-DB-NoAnswer-Msg"), {Db.Server}) : SqlConnErrText(Db.Server));
+}
+
+void DropCheck() {
+    if (!gCheck)
+        return;
+    gCheck->Dropped = true;
+    gCheck.reset();
+    AdminRunning = false;
+    AdminContinue = false;
+}
 
 // The main connection is what the tools copy; without a server there is
 // nothing to connect to. A main connection that is merely closed is tried
 // again on a worker (the window never waits for the server): Go runs on the
 // main thread once it answers, and the tool is refused only when it does
 // not; nothing runs when the host has gone meanwhile (the window closed).
+// The check counts as the tool's run: said at once, refused to another
+// tool, given up by Escape.
 void DbUsable(const TAdminProfile &P, IAdminHost &Host, std::function<void(IAdminHost &)> Go) {
     if (P.Db.Server.trimmed().isEmpty()) {
         RefuseDb(P.Db);
@@ -41,22 +74,32 @@ void DbUsable(const TAdminProfile &P, IAdminHost &Host, std::function<void(IAdmi
     const TAdminDbParams db = P.Db;
     IAdminHost *host = &Host;
     std::weak_ptr<const int> alive = Host.Alive();
-    TEndJobs::StartShort([db, host, alive, Go = std::move(Go)] {
-        bool ok = false;
+    auto check = std::make_shared<TDbCheck>();
+    gCheck = check;
+    gStoppedAt.invalidate();
+    AdminRunning = true;
+    AdminContinue = true;
+    StatusNew(TransLang(QStringLiteral("Adm-DB-Wait-Msg"), {db.Server}));
+    TEndJobs::StartShort([db, host, alive, check, Go = std::move(Go)] {
+        bool ok = false, noAnswer = false;
         {
             TDBConnection c;
             ok = DBConnect(c, db.Server, db.Port, db.Database, db.User, db.Password);
+            noAnswer = !ok && DBNoAnswer(c.LastError());
         }
         if (QCoreApplication *app = QCoreApplication::instance())
             QMetaObject::invokeMethod(
                 app,
-                [ok, db, host, alive, Go] {
+                [ok, noAnswer, db, host, alive, check, Go] {
+                    if (check->Dropped)
+                        return;
+                    DropCheck();
                     if (alive.expired())
                         return;
                     if (ok)
                         Go(*host);
                     else
-                        RefuseDb(db);
+                        RefuseDb(db, noAnswer);
                 },
                 Qt::QueuedConnection);
     });
@@ -65,6 +108,7 @@ void DbUsable(const TAdminProfile &P, IAdminHost &Host, std::function<void(IAdmi
 void FillTagsAsk(TTagFillMode Mode, const TAdminProfile &Profile, IAdminHost &Host);
 
 void Begin(IAdminHost &Host, const QString &StartText) {
+    gStoppedAt.invalidate();
     AdminRunning = true;
     AdminContinue = true;
     Host.AdminProgressMarquee();
@@ -130,8 +174,10 @@ void FillTagsAsk(TTagFillMode Mode, const TAdminProfile &Profile, IAdminHost &Ho
     if (Refused())
         return;
     const QString prefix = TagFillPrefix(answer);
-    if (prefix.isEmpty())
+    if (prefix.isEmpty()) {
+        StatusNew(Tr(QStringLiteral("Adm-Path-Empty-Msg")));
         return;
+    }
     if (!prefix.startsWith(QLatin1Char('/')) || !QFileInfo(prefix).isDir()) {
         StatusNew(TransLang(QStringLiteral("Adm-Path-Missing-Msg"), {answer.trimmed()}));
         return;
@@ -181,6 +227,31 @@ void RestoreOrphanedTracks(std::function<QString()> PickDir, const TAdminProfile
     });
 }
 
-void AdminStop() { AdminRunStop(); }
+void AdminEscape() {
+    if (!AdminRunning)
+        return;
+    if (gCheck) {
+        // Nothing started yet: given up now, its answer ignored.
+        DropCheck();
+        StatusAdd(Tr(QStringLiteral("Adm-Abort")), true);
+        return;
+    }
+    if (AdminRunExists() && !AdminRunThreadActive()) {
+        // The pause after a tool's last words: nothing runs any more.
+        AdminRunStop();
+        return;
+    }
+    // The tool sees the stop only at its next check, which a silent
+    // database may hold back: the key is answered now, with its bound.
+    if (AdminContinue.exchange(false)) {
+        gStoppedAt.start();
+        StatusAdd(TransLang(QStringLiteral("Adm-Stop-Msg"), {StopBoundS()}), true);
+    }
+}
+
+void AdminStop() {
+    DropCheck();
+    AdminRunStop();
+}
 
 bool AdminWorkerActive() { return AdminRunThreadActive(); }

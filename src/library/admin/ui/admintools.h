@@ -68,13 +68,18 @@ void MarkOrphanedTracks(const TAdminProfile &Profile, IAdminHost &Host);
 // picked on the server, opRestore).
 void ReviewOrphanedTracks(const QString &ALimitDirFTP, TOrphanPurpose APurpose, const TAdminProfile &Profile,
                           IAdminHost &Host);
-// At program end: stops a running tool, closes its review window and waits
-// for its thread; the flags are cleared.
 // Restoring marked tracks of one server folder: the database is checked
 // first, then PickDir asks for the folder (empty: cancelled), then the
 // review runs in it.
 void RestoreOrphanedTracks(std::function<QString()> PickDir, const TAdminProfile &Profile, IAdminHost &Host);
 
+// Escape while a tool runs: a check of the database before its start is
+// given up at once; a running tool is told to stop, and what the stop may
+// still wait for is said, with how long at most.
+void AdminEscape();
+// At program end: stops a running tool (or its database check) and closes
+// its review window; the flags are cleared at once, and nothing waits for
+// the tool's thread.
 void AdminStop();
 // A tool's thread exists (it has not ended yet).
 bool AdminWorkerActive();

@@ -314,6 +314,9 @@ void TMsgForm::MoveMessagesToTrash() {
     StatusAdd(q, true);
     if (Dialogs().MessageDlg(QString(), q, mtConfirmation, mbYes | mbNo, mbYes) != mrYes)
         return;
+    // A listing still on its way (the opening's, F5's) brings no news now:
+    // its rows follow quietly, the trash's outcome is what is said.
+    FPollAsked = false;
     // The moves run on the watcher's worker; each row goes as its move
     // reports, and the outcome is said when the last one has.
     struct TTally {
@@ -337,12 +340,17 @@ void TMsgForm::MoveMessagesToTrash() {
                 self->RemoveRow(name);
             if (!last)
                 return;
-            self->ReloadMessages();
+            self->ReloadMessages(false);
             bool box = false;
             const QString text = TMsgFormState::TrashReport(tally->Moved, tally->Failed, box, tally->Why);
             StatusMsg(text, true, box);
         });
     }
+    // As the file tab's waits: said when the server has not answered within a moment.
+    QTimer::singleShot(600, this, [tally] {
+        if (tally->Left > 0)
+            StatusAdd(Tr(QStringLiteral("Msg-Trash-Wait-Msg")), true);
+    });
 }
 
 void TMsgForm::RemoveRow(const QString &Name) {

@@ -207,6 +207,9 @@ void TSongReqForm::ReloadSongRequests(std::function<void(bool)> Then, const TSon
             return;
         ++self->FLoads;
         self->FLoading = false;
+        // Answered: its wait is no longer to be said (an action's still is).
+        if (self->FWaitKey.isEmpty())
+            self->FWaitSay->stop();
         const QList<std::function<void(bool)>> thens = std::exchange(self->FThens, {});
         if (Ok) {
             self->FState.Loaded(Reqs);
@@ -284,9 +287,8 @@ void TSongReqForm::SpeakSelectedRequest() {
 }
 
 bool TSongReqForm::SayWaiting(bool Append) {
-    const QString key = FLoading        ? QStringLiteral("Req-Wait-List-Msg")
-                        : FInserting > 0 ? QStringLiteral("Req-Wait-Ins-Msg")
-                                         : FWaitKey;
+    // An insert's wait is the on-air change's to say: it names the title.
+    const QString key = FLoading ? QStringLiteral("Req-Wait-List-Msg") : FWaitKey;
     if (key.isEmpty())
         return false;
     if (Append)
@@ -421,8 +423,8 @@ void TSongReqForm::InsertSelectedRequests(int Position) {
     }
     change.Change.OwnWords = true; // said below, in the requests' words
     const bool local = target.Local;
+    // Its wait is said by the on-air change itself, which names the title.
     ++FInserting;
-    SayWaitingSoon();
     QPointer<TSongReqForm> self = this;
     FHost.SendChange(change.Change, [self, change, go, outside, local](const TLiveAnswer &Answer) {
         const TLiveItemsOutcome o = LiveItemsOutcome(change, Answer);
