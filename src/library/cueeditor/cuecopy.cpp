@@ -1,6 +1,7 @@
 #include "cuecopy.h"
 
 #include <QStringList>
+#include <algorithm>
 
 namespace {
 const QString Head = QStringLiteral("# Kalvora: cue points, level and tags of one track");
@@ -141,4 +142,36 @@ std::optional<TCueCopy> ReadCueCopy(const QByteArray &Data) {
 QString CueCopyName(const QString &File) {
     const QString name = File.section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1);
     return (name.isEmpty() ? QStringLiteral("Track") : name) + QStringLiteral("-Cues.txt");
+}
+
+TCueCopyApplied ApplyCueCopy(TCueEdit &E, const TCueCopy &Copy, qint64 Length, int Rate) {
+    TCueCopyApplied a;
+    for (const TCueCopyCue &kept : Copy.Cues)
+        for (int i = 0; i < E.Cues.size(); ++i) {
+            TpCuePoint &c = E.Cues[i];
+            if (c.Field != kept.Field || E.CueLocked(i))
+                continue;
+            const qint64 pos = CuePosFromMs(kept.Ms, c.ToEnd, Length, Rate);
+            if (pos == c.Pos)
+                break;
+            c.Pos = pos;
+            c.Secs = CueSecs(pos, Rate);
+            c.Modified = c.Pos != c.Old;
+            a.Cues = true;
+            break;
+        }
+    if (Copy.Level != E.Gain) {
+        E.Gain = Copy.Level;
+        a.Cues = true;
+    }
+    for (const TTagRow &kept : Copy.Rows) {
+        const auto row = std::find_if(E.Rows.begin(), E.Rows.end(), [&kept](const TTagRow &R) {
+            return R.Name.compare(kept.Name, Qt::CaseInsensitive) == 0;
+        });
+        if (row != E.Rows.end() && (row->ReadOnly || E.FieldLocked(row->Name) || row->Value == kept.Value))
+            continue;
+        E.MakeRow(kept.Name, kept.Value, row != E.Rows.end() ? -1 : kept.Table, false);
+        a.Tags = true;
+    }
+    return a;
 }
