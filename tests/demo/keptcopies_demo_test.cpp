@@ -35,6 +35,7 @@
 #include <QSlider>
 #include <QTest>
 #include <QTextCursor>
+#include <QTreeWidget>
 #include <csignal>
 #include <unistd.h>
 
@@ -64,6 +65,8 @@ TKindCase CaseOf(TCopyKind Kind) {
     }
     return {};
 }
+
+void PrintTo(TCopyKind Kind, std::ostream *Os) { *Os << CaseOf(Kind).Id; }
 
 const QString Track = QStringLiteral("/Music/Evening.mp3");
 constexpr int kTrackId = 21;
@@ -218,7 +221,7 @@ protected:
         return Demo.Start(Options());
     }
     // The presenter's key on the box's focused button.
-    static void Press(int Key) { QTest::keyClick(QApplication::focusWidget(), Key); }
+    static void Press(Qt::Key Key) { QTest::keyClick(QApplication::focusWidget(), Key); }
     // Said at the start so far, one text a line.
     QString SaidAtStart() const { return Demo.Queued().join('\n'); }
 
@@ -324,9 +327,10 @@ TEST_P(DemoKeptCopies, KeptAtALogOutNamedAtTheNextStartAndOpenedHoldsWhatTheEdit
 
 // Declined at one start, offered again at the next; declined there too, it
 // goes to "alt" and is offered no more.
-TEST_P(DemoKeptCopies, DeclinedAtTwoStartsGoesToOld) {
-    if (!Case().Offered)
-        GTEST_SKIP() << "named only: nothing to decline";
+class DemoKeptCopiesOffered : public DemoKeptCopies {};
+
+TEST_P(DemoKeptCopiesOffered, DeclinedAtTwoStartsGoesToOld) {
+    ASSERT_TRUE(Case().Offered);
     ASSERT_NO_FATAL_FAILURE(EditThenLogOut());
     const QString copy = CopyPath();
     ASSERT_NO_FATAL_FAILURE(DeclineAtNextStart(Tr(QStringLiteral("Copy-Declined-Msg"))));
@@ -339,7 +343,9 @@ TEST_P(DemoKeptCopies, DeclinedAtTwoStartsGoesToOld) {
     EXPECT_FALSE(Demo.WaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 1000));
 }
 
+std::string KindName(const ::testing::TestParamInfo<TCopyKind> &I) { return CaseOf(I.param).Id; }
 INSTANTIATE_TEST_SUITE_P(Kinds, DemoKeptCopies,
                          ::testing::Values(TCopyKind::Cue, TCopyKind::Text, TCopyKind::Playlist, TCopyKind::Event),
-                         [](const ::testing::TestParamInfo<TCopyKind> &I) { return std::string(CaseOf(I.param).Id); });
+                         KindName);
+INSTANTIATE_TEST_SUITE_P(Kinds, DemoKeptCopiesOffered, ::testing::Values(TCopyKind::Cue, TCopyKind::Text), KindName);
 } // namespace

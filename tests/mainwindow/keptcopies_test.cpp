@@ -16,6 +16,7 @@
 #include "library/cueeditor/cuecopykind.h"
 #include "mainwindow/scheduler/eventcopykind.h"
 #include "scheduler/schededitdoc.h"
+#include "reqmsg/said.h"
 #include "support/testsupport.h"
 #include "widgets/keptcopyoffer.h"
 #include "widgets/programend.h"
@@ -34,25 +35,10 @@
 #include <vector>
 
 namespace {
-// What the voice guide was asked to say.
-class TSaid : public IStatusSink {
-public:
-    TSaid() { SetStatusSink(this); }
-    ~TSaid() override { SetStatusSink(nullptr); }
-    QString PanelText() const override { return FPanel; }
-    void SetPanelText(const QString &Text) override { FPanel = Text; }
-    bool SpeechToggleOn() const override { return true; }
-    bool SpeechExists() const override { return true; }
-    void Speak(const QString &Text, bool) override { Texts << Text; }
-    bool OnAirLocal() const override { return false; }
-    int Count(const QString &Part) const {
-        return int(std::count_if(Texts.cbegin(), Texts.cend(), [&](const QString &T) { return T.contains(Part); }));
-    }
-    QStringList Texts;
-
-private:
-    QString FPanel;
-};
+// How many texts said hold Part.
+int Count(const TSaid &Said, const QString &Part) {
+    return int(std::count_if(Said.Spoken.cbegin(), Said.Spoken.cend(), [&](const QString &T) { return T.contains(Part); }));
+}
 
 TCueCopy CueEdit() {
     TCueEdit e;
@@ -197,9 +183,9 @@ protected:
     // what came of the last answer (Then: a text said last).
     bool Start(qsizetype Questions, const QString &Then) {
         const qsizetype before = Dialogs.Questions.size();
-        const int heard = Said.Count(Then);
+        const int heard = Count(Said, Then);
         OfferKeptCopies(&Main);
-        return WaitUntil([&] { return Dialogs.Questions.size() == before + Questions && Said.Count(Then) > heard; });
+        return WaitUntil([&] { return Dialogs.Questions.size() == before + Questions && Count(Said, Then) > heard; });
     }
 
     TScriptedDialogs Dialogs;
@@ -215,13 +201,13 @@ TEST_F(KeptCopyOffer, DeclinedTwiceAcrossStartsGoesToOldOpenedAndSavedToo) {
     // First start: both declined once; the playlist only said.
     Dialogs.Answers = {mrNo, mrNo};
     ASSERT_TRUE(Start(2, QStringLiteral("wieder angeboten")));
-    ASSERT_TRUE(WaitUntil([&] { return Said.Count(QStringLiteral("wieder angeboten")) == 2; }));
-    EXPECT_EQ(Said.Count(QStringLiteral("Im Ordner Kopien liegt: Playlist Show.m3u8.")), 1);
+    ASSERT_TRUE(WaitUntil([&] { return Count(Said, QStringLiteral("wieder angeboten")) == 2; }));
+    EXPECT_EQ(Count(Said, QStringLiteral("Im Ordner Kopien liegt: Playlist Show.m3u8.")), 1);
     EXPECT_EQ(Dialogs.Questions.at(0).Text, QStringLiteral("Eine Kopie liegt bereit: Stub A.stub.\r\nIm Editor öffnen?"));
     EXPECT_EQ(Dialogs.Questions.at(0).Default, mbYes);
     // The question is said before it is asked; no folder's path is.
-    EXPECT_EQ(Said.Count(QStringLiteral("Eine Kopie liegt bereit: Stub A.stub.")), 1);
-    EXPECT_EQ(Said.Count(Dir.Dir()), 0);
+    EXPECT_EQ(Count(Said, QStringLiteral("Eine Kopie liegt bereit: Stub A.stub.")), 1);
+    EXPECT_EQ(Count(Said, Dir.Dir()), 0);
     EXPECT_EQ(KeptCopyDeclines(a), 1);
     EXPECT_EQ(KeptCopyDeclines(b), 1);
     EXPECT_TRUE(Stub.Calls.empty());
@@ -230,7 +216,7 @@ TEST_F(KeptCopyOffer, DeclinedTwiceAcrossStartsGoesToOldOpenedAndSavedToo) {
     Dialogs.Answers = {mrNo, mrYes};
     ASSERT_TRUE(Start(2, QStringLiteral("Im Ordner Kopien liegt")));
     ASSERT_TRUE(WaitUntil([&] { return Stub.Calls.size() == 1; }));
-    EXPECT_EQ(Said.Count(QStringLiteral("Die Kopie liegt jetzt im Ordner Kopien/alt.")), 1);
+    EXPECT_EQ(Count(Said, QStringLiteral("Die Kopie liegt jetzt im Ordner Kopien/alt.")), 1);
     EXPECT_FALSE(QFileInfo::exists(a));
     EXPECT_EQ(InOld(), QStringList{QFileInfo(a).fileName()});
     const TStubKind::TCall &open = Stub.Calls.front();
@@ -244,7 +230,7 @@ TEST_F(KeptCopyOffer, DeclinedTwiceAcrossStartsGoesToOldOpenedAndSavedToo) {
     open.Report.Saved();
     EXPECT_FALSE(QFileInfo::exists(b));
     EXPECT_EQ(InOld().size(), 2);
-    EXPECT_EQ(Said.Count(QStringLiteral("Die Kopie liegt jetzt im Ordner Kopien/alt.")), 2);
+    EXPECT_EQ(Count(Said, QStringLiteral("Die Kopie liegt jetzt im Ordner Kopien/alt.")), 2);
     // Their records went with them.
     EXPECT_EQ(KeptCopyDeclines(a), 0);
 

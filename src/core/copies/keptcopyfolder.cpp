@@ -15,7 +15,7 @@ const QString Unit = QStringLiteral("KeptCopies");
 const QString RecordName = QStringLiteral("Kopien.ini");
 // A copy's file is read whole to recognise it; anything larger is no copy
 // an editor of this program made.
-constexpr qint64 MaxCopyBytes = 16 * 1024 * 1024;
+constexpr qint64 MaxCopyBytes = 4 * 1024 * 1024;
 
 QString RecordPath() { return QDir(KeptCopyFolder()).filePath(RecordName); }
 
