@@ -37,6 +37,7 @@
 #include <QTextCursor>
 #include <QTreeWidget>
 #include <csignal>
+#include <memory>
 #include <unistd.h>
 
 namespace {

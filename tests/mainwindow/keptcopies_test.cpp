@@ -5,6 +5,7 @@
 // declined twice (across starts) or opened and saved goes to "Kopien/alt";
 // a question the dialog service did not put (an end) counts nothing.
 #include "backend/scheduler/schedevent.h"
+#include "core/netpool.h"
 #include "core/copies/keptcopyfolder.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
@@ -20,12 +21,15 @@
 #include "support/testsupport.h"
 #include "widgets/keptcopyoffer.h"
 #include "widgets/programend.h"
+#include "widgets/widgetdialogs.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QCloseEvent>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -149,7 +153,8 @@ struct TStubKind {
     };
     std::vector<TCall> Calls;
     std::function<void(TCall &)> OnOpen; // default: in its editor at once
-    TKeptCopyKind Kind(TScriptedDialogs &Dialogs) {
+    // Asked: how many questions were put so far.
+    TKeptCopyKind Kind(std::function<qsizetype()> Asked) {
         TKeptCopyKind k;
         k.Id = QStringLiteral("stub");
         k.Recognise = [](const TKeptCopyFile &F) -> std::optional<TKeptCopySaid> {
@@ -157,8 +162,8 @@ struct TStubKind {
                 return std::nullopt;
             return TKeptCopySaid{QStringLiteral("Stub ") + F.Name, true};
         };
-        k.Open = [this, &Dialogs](const TKeptCopyFile &F, const TKeptCopyReport &R) {
-            Calls.push_back({F, R, Dialogs.Questions.size()});
+        k.Open = [this, Asked](const TKeptCopyFile &F, const TKeptCopyReport &R) {
+            Calls.push_back({F, R, Asked()});
             if (OnOpen)
                 OnOpen(Calls.back());
             else
@@ -172,7 +177,7 @@ class KeptCopyOffer : public KeptCopies {
 protected:
     void SetUp() override {
         KeptCopies::SetUp();
-        RegisterKeptCopyKind(&Owner, Stub.Kind(Dialogs));
+        RegisterKeptCopyKind(&Owner, Stub.Kind([this] { return Dialogs.Questions.size(); }));
         RegisterKeptCopyKind(&Owner, PlaylistCopyKind());
         Main.resize(400, 300);
         Main.show();
@@ -286,5 +291,58 @@ TEST_F(KeptCopyOffer, TheOfferWaitsWhileAnotherQuestionIsOpen) {
     other.close();
     Main.activateWindow();
     EXPECT_TRUE(WaitUntil([&] { return Dialogs.Questions.size() == 1; }));
+}
+
+// The main window as the program's: its close goes through the end and,
+// with nobody to ask, closes.
+class TEndingMain : public QWidget {
+protected:
+    void closeEvent(QCloseEvent *E) override {
+        if (!ProgramEndOnMainClose()) {
+            E->ignore();
+            return;
+        }
+        ProgramEndMainAnswered(true);
+        E->accept();
+    }
+};
+
+// A start nobody attends: a log-out while the offer's question is open (the
+// dialog service's real box) ends the program as any end does, the question
+// closed unanswered; nothing is counted or opened, and the next start asks
+// again.
+TEST_F(KeptCopies, ALogOutDuringTheOffersQuestionEndsTheProgramAndCountsNothing) {
+    TStubKind stub;
+    RegisterKeptCopyKind(&Owner, stub.Kind([] { return qsizetype(0); }));
+    const QString a = Keep(QStringLiteral("A.stub"), "a");
+    TWidgetDialogs dialogs;
+    SetDialogService(&dialogs);
+    TEndingMain main;
+    main.resize(400, 300);
+    InstallProgramEnd(&main, {});
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    QString asked;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            asked = box->text();
+            watch.stop();
+            RequestProgramEnd(TEndKind::Unattended);
+        }
+    });
+    watch.start();
+    OfferKeptCopies(&main);
+    EXPECT_TRUE(WaitUntil([&] { return !main.isVisible(); }, ProgramEndBudgetMs + 2000)) << "the end did not come";
+    EXPECT_TRUE(asked.contains(QStringLiteral("Stub A.stub"))) << asked.toStdString();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(QFileInfo::exists(a));
+    EXPECT_EQ(KeptCopyDeclines(a), 0);
+    EXPECT_TRUE(stub.Calls.empty());
+    UninstallProgramEnd(&main);
+    StartEndBudget(-1);
+    SetDialogService(nullptr);
 }
 } // namespace
