@@ -3,7 +3,6 @@
 #include "core/copies/keptcopyfolder.h"
 #include "core/log.h"
 #include "core/netpool.h"
-#include "platform/appdirs.h"
 #include "windowpolicy.h"
 
 #include <QApplication>
