@@ -125,4 +125,22 @@ TEST(CueCopyOpened, ACueOrRowTheStoreDoesNotOfferNowStaysAsRead) {
     EXPECT_EQ(e.Rows.at(1).Value, QStringLiteral("Demo"));
     EXPECT_EQ(e.Rows.at(0).Value, QStringLiteral("B"));
 }
+// The copy is text a person may open: one saved back by a text editor with
+// CR LF line ends reads as it was written; a level no store can hold is no
+// copy to open (said not opened, nothing put into the editor).
+TEST(CueCopyOpened, ACopySavedBackWithCrLfReadsAsWrittenAndALevelNoStoreHoldsIsNone) {
+    TCueEdit e = Read({{2, 3620}}, -1.5, StandardRows(QStringLiteral("zwei\rZeilen")));
+    const TCueCopy kept = CueCopyOf(e, Track());
+    QByteArray crlf = WriteCueCopy(kept);
+    crlf.replace("\n", "\r\n");
+    const std::optional<TCueCopy> read = ReadCueCopy(crlf);
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(*read == kept);
+    for (const char *level : {"nan", "inf", "-inf"}) {
+        QByteArray bad = WriteCueCopy(kept);
+        bad.replace("level=-1.5", QByteArray("level=") + level);
+        ASSERT_NE(bad, WriteCueCopy(kept));
+        EXPECT_FALSE(ReadCueCopy(bad)) << level;
+    }
+}
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 const QString Head = QStringLiteral("# Kalvora: cue points, level and tags of one track");
@@ -99,7 +100,12 @@ QByteArray WriteCueCopy(const TCueCopy &Copy) {
 }
 
 std::optional<TCueCopy> ReadCueCopy(const QByteArray &Data) {
-    const QStringList lines = QString::fromUtf8(Data).split(QLatin1Char('\n'));
+    QStringList lines = QString::fromUtf8(Data).split(QLatin1Char('\n'));
+    // A copy saved back by a text editor may end its lines with CR LF; the
+    // writer escapes every CR of a value, so a raw one is a line end.
+    for (QString &line : lines)
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
     if (lines.isEmpty() || lines.first() != Head)
         return std::nullopt;
     TCueCopy c;
@@ -121,6 +127,8 @@ std::optional<TCueCopy> ReadCueCopy(const QByteArray &Data) {
             file = true;
         } else if (*key == QLatin1String("level")) {
             c.Level = value->toDouble(&ok);
+            // No store holds a level that is no number.
+            ok = ok && std::isfinite(c.Level);
             level = true;
         } else if (key->startsWith(QLatin1String("cue."))) {
             c.Cues.append({key->mid(4), value->toLongLong(&ok)});
