@@ -276,6 +276,9 @@ TEST_P(DemoKeptCopies, KeptAtALogOutNamedAtTheNextStartAndOpenedHoldsWhatTheEdit
         }));
         TCueEditor &editor = Panel().Editor();
         ASSERT_TRUE(Demo.Spoken(Tr(QStringLiteral("Copy-Opened-Msg")), 30000)) << SaidAtStart().toStdString();
+        // The track's fetch was said as it began.
+        EXPECT_TRUE(SaidAtStart().contains(TransLang(QStringLiteral("Copy-Opening-Msg"), {QStringLiteral("Evening.mp3")})))
+            << SaidAtStart().toStdString();
         ASSERT_TRUE(Panel().Shown());
         EXPECT_FALSE(editor.Busy());
         EXPECT_EQ(editor.LoadedFile(), Track);

@@ -69,6 +69,8 @@ void TCueCopyOpener::Open(const TKeptCopyFile &File, const TKeptCopyReport &Repo
         StatusAdd(Tr(QStringLiteral("Copy-Not-Opened-Msg")), true);
         Settle(false);
     });
+    // The track's fetch may take a while: the wait is said at once.
+    StatusAdd(TransLang(QStringLiteral("Copy-Opening-Msg"), {FTrack.section(QLatin1Char('/'), -1)}), true);
     if (!PlayTrk(FTrack, false)) {
         FPanel.Editor().ForgetCopy();
         StatusAdd(Tr(QStringLiteral("Copy-Not-Opened-Msg")), true);
