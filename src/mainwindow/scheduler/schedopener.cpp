@@ -74,6 +74,6 @@ void InstallSchedOpener(TMainForm &Form) {
     f->SetHandler(QStringLiteral("ShowSchedForm"), [f] { OpenSchedForm(*f); });
     f->BindHandler(item, QStringLiteral("OnExecute"), QStringLiteral("ShowSchedForm"));
     // A kept copy of an event is named at the start; the event editor's
-    // opener comes with its registration here.
+    // opener goes in here (EventCopyKind(Open)).
     RegisterKeptCopyKind(f, EventCopyKind());
 }

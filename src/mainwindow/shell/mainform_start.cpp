@@ -154,8 +154,10 @@ void TMainForm::FormCreate() {
     InstallAdminTools(*this);
     SetRemoteApiHost(IniDatei, [this](TApiMark &Mark) { return MarkStateForApi(Mark); });
     RemoteApiStart();
-    // A kept copy of a playlist is named at the start; the playlist editor's
-    // opener comes with its registration by the editor's concern.
+    // A kept copy of a playlist is named at the start. The playlist editor's
+    // concern takes this registration over with its opener
+    // (PlaylistCopyKind(Open)); a later registration of the kind replaces
+    // an earlier one, so this line goes then.
     RegisterKeptCopyKind(this, PlaylistCopyKind());
 }
 
