@@ -11,7 +11,6 @@
 #include "../admin/adminfixture.h"
 #include "backend/scheduler/schedevent.h"
 #include "core/copies/keptcopyfolder.h"
-#include "core/netpool.h"
 #include "core/texts/texts.h"
 #include "endwork_tags.h"
 #include "files/ui/editfrm.h"
@@ -206,8 +205,6 @@ protected:
     // The next start, as a new process begins it; OnBox answers the first
     // question that comes up (asked once the window is up).
     bool Restart(const std::function<void(QWidget *)> &OnBox = {}) {
-        SetNetAborting(false);
-        StartEndBudget(-1);
         Asked.clear();
         if (OnBox)
             Demo.OnNextModal(
