@@ -1,8 +1,8 @@
 #include "programend.h"
 
+#include "core/copies/keptcopyfolder.h"
 #include "core/log.h"
 #include "core/netpool.h"
-#include "platform/appdirs.h"
 #include "windowpolicy.h"
 
 #include <QApplication>
@@ -30,6 +30,7 @@ constexpr int StepMs = 40;
 struct TWorkEntry {
     std::function<QString()> FileName;
     std::function<QByteArray()> Content;
+    QString Target;
 };
 int gNextId = 0;
 std::map<int, TWorkEntry> &Works() {
@@ -112,7 +113,7 @@ public:
         for (const TWorkEntry &w : works) {
             const QByteArray data = w.Content ? w.Content() : QByteArray();
             if (!data.isEmpty())
-                KeepCopyAtEnd(w.FileName(), data);
+                KeepCopyAtEnd(w.FileName(), data, w.Target);
         }
     }
 
@@ -627,7 +628,12 @@ TUnsavedWork::TUnsavedWork(QString FileName, std::function<QByteArray()> Content
     : TUnsavedWork([FileName = std::move(FileName)] { return FileName; }, std::move(Content)) {}
 
 TUnsavedWork::TUnsavedWork(std::function<QString()> FileName, std::function<QByteArray()> Content) : FId(++gNextId) {
-    Works()[FId] = {std::move(FileName), std::move(Content)};
+    Works()[FId] = {std::move(FileName), std::move(Content), QString()};
+}
+
+TUnsavedWork::TUnsavedWork(QString FileName, QString Target, std::function<QByteArray()> Content)
+    : TUnsavedWork(std::move(FileName), std::move(Content)) {
+    Works()[FId].Target = std::move(Target);
 }
 
 TUnsavedWork::~TUnsavedWork() {
@@ -646,7 +652,7 @@ TUnsavedWork &TUnsavedWork::operator=(TUnsavedWork &&Other) noexcept {
     return *this;
 }
 
-QString KeptCopiesDir() { return QDir(AppDirs::ProgramDir()).filePath(QStringLiteral("Kopien")); }
+QString KeptCopiesDir() { return KeptCopyFolder(); }
 
 QString KeptCopySaid(const QString &Path) {
     return QFileInfo(KeptCopiesDir()).fileName() + QLatin1Char('/') + QFileInfo(Path).fileName();
@@ -669,6 +675,13 @@ QString KeepCopyAtEnd(const QString &FileName, const QByteArray &Content) {
     }
     WriteLog(true, Unit, QStringLiteral("KeepCopyAtEnd"), QStringLiteral("unsaved work kept"), QStringLiteral("File: ") + path);
     gKept << path;
+    return path;
+}
+
+QString KeepCopyAtEnd(const QString &FileName, const QByteArray &Content, const QString &Target) {
+    const QString path = KeepCopyAtEnd(FileName, Content);
+    if (!path.isEmpty())
+        NoteKeptCopyTarget(path, Target);
     return path;
 }
 

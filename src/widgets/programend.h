@@ -48,6 +48,9 @@ public:
     TUnsavedWork(QString FileName, std::function<QByteArray()> Content);
     // The copy's name as it stands at the end (an editor whose document changes its name).
     TUnsavedWork(std::function<QString()> FileName, std::function<QByteArray()> Content);
+    // Target: where the document belongs (a server path), so that the copy
+    // can be opened for it again.
+    TUnsavedWork(QString FileName, QString Target, std::function<QByteArray()> Content);
     ~TUnsavedWork();
     TUnsavedWork(TUnsavedWork &&Other) noexcept;
     TUnsavedWork &operator=(TUnsavedWork &&Other) noexcept;
@@ -65,6 +68,9 @@ QString KeptCopiesDir();
 // Writes Content as a copy named after FileName into KeptCopiesDir; the
 // path, or empty when it could not be written (logged).
 QString KeepCopyAtEnd(const QString &FileName, const QByteArray &Content);
+// The same, noting Target (where the document belongs, a server path) for
+// the copy, so that it can be opened for it again.
+QString KeepCopyAtEnd(const QString &FileName, const QByteArray &Content, const QString &Target);
 // A kept copy as it is said: the copies' folder's own name and the file's,
 // not the whole path ("Kopien/20261217-101500-Show.m3u8").
 QString KeptCopySaid(const QString &Path);

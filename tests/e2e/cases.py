@@ -2923,18 +2923,49 @@ def _kept_copy(d, suffix):
     return None
 
 
-def _next_start_says_kept(d):
-    """The next start says that a copy was kept, with the folder."""
+def _next_start_names_kept(d, said, offered, opened=None):
+    """The next start names the kept copy briefly (its kind and name, never
+    the folder's path); a copy its editor opens is offered by a question:
+    Enter opens it (opened(d, mark) goes on from there), Escape declines it:
+    it stays and is offered again at the next start."""
     mark = len(d.speech())
     d.restart()
-    _said_since(d, mark, os.path.join(d.demo, "Kopien"), "the kept copies and their folder said at the next start")
+    if offered:
+        _said_since(d, mark, f"Eine Kopie liegt bereit: {said}. Im Editor öffnen?", "the copy named and offered")
+        box = d.dialog()
+        assert f"Eine Kopie liegt bereit: {said}." in _box_text(d, box), _box_text(d, box)
+        if opened:
+            d.key("Return")
+            opened(d, mark)
+        else:
+            d.key("Escape")
+            _said_since(d, mark, "wird beim nächsten Start wieder angeboten", "the copy declined and kept for the next start")
+    else:
+        _said_since(d, mark, f"Im Ordner Kopien liegt: {said}.", "the copy named at the next start")
+    assert not any(d.demo in s for s in d.speech()[mark:]), f"the folder's path said: {d.speech()[mark:]}"
+
+
+def _text_copy_opened(d, mark):
+    """The text editor opens on the file with the copy's text as an edit not
+    saved yet; Ctrl+S writes it over the file, and the copy goes to "Kopien/alt"."""
+    ed = _top_window(d, "Bearbeiten: Notes.txt", "the text editor on the copy")
+    memo = d.find("the editor's text", lambda n: n.getRoleName() == "text", root=ed)
+    d.until(lambda: "Erste Zeile und mehr" in memo.queryText().getText(0, -1), "the copy's text in the editor")
+    _said_since(d, mark, "Die Kopie ist im Editor geöffnet und noch nicht gespeichert.", "the copy said to be open")
+    d.key("ctrl+s")
+    _said_since(d, mark, "Die Kopie liegt jetzt im Ordner Kopien/alt.", "the copy saved and put aside")
+    with open(os.path.join(d.files, "Notes.txt"), encoding="utf-8-sig") as f:
+        assert "Erste Zeile und mehr" in f.read(), "the copy's text is not on the server"
+    assert _kept_copy(d, "Notes.txt") is None, "the copy is still offered"
+    assert any(n.endswith("Notes.txt") for n in os.listdir(os.path.join(d.demo, "Kopien", "alt")))
 
 
 def sigterm_unsaved_editor():
     """SIGTERM while the text editor holds an unsaved change: nobody is
     there to answer, so nothing is asked; the program ends within 10 s with
-    code 0, the text kept as a copy in the program's folder, and the next
-    start says where."""
+    code 0, the text kept as a copy in the program's folder; the next start
+    names it (not the folder's path) and offers it, Enter opens it in the
+    text editor holding the text, and Ctrl+S saves it there."""
     with Desktop("termeditor") as d:
         with open(os.path.join(d.files, "Notes.txt"), "w", encoding="utf-8") as f:
             f.write("Erste Zeile\n")
@@ -2951,14 +2982,14 @@ def sigterm_unsaved_editor():
         assert kept is not None and "Erste Zeile und mehr" in kept, f"the copy: {kept!r}"
         with open(os.path.join(d.files, "Notes.txt"), encoding="utf-8") as f:
             assert f.read() == "Erste Zeile\n", "the file on the server changed without a yes"
-        _next_start_says_kept(d)
+        _next_start_names_kept(d, "Text Notes.txt", True, _text_copy_opened)
 
 
 def sigterm_question_open():
     """The presenter's close asks about the unsaved playlist; SIGTERM comes
     while the question is open: it is closed unanswered, the program ends
     within 10 s with code 0, the edit (made before) kept as a copy, and the
-    next start says so."""
+    next start names it."""
     with Desktop("termquestion") as d:
         ftp, ed = _open_demo_playlist(d)
         _move_first_down(d, ed)
@@ -2968,7 +2999,7 @@ def sigterm_question_open():
         _ends_cleanly(d)
         kept = _kept_copy(d, "Demo.m3u8")
         assert kept is not None and kept.index("Noon.mp3") < kept.index("Morning.mp3"), f"the copy: {kept!r}"
-        _next_start_says_kept(d)
+        _next_start_names_kept(d, "Playlist Demo.m3u8", False)
 
 
 def sigterm_full_screen():
@@ -2984,7 +3015,7 @@ def sigterm_full_screen():
 def sigterm_event_editor():
     """SIGTERM while the event editor holds a changed name: nothing is asked,
     the program ends within 10 s with code 0, the event as edited kept as a
-    copy in the program's folder, and the next start says where; the playout
+    copy in the program's folder, and the next start names it; the playout
     system's event stays as it was."""
     with Desktop("termevent") as d:
         _onair_first_row(d)
@@ -3005,14 +3036,14 @@ def sigterm_event_editor():
         kept = _kept_copy(d, ".xml")
         assert kept is not None and "News am Abend" in kept, f"the copy: {kept!r}"
         assert _sim_count(d, "News am Abend") == 0
-        _next_start_says_kept(d)
+        _next_start_names_kept(d, "Zeitplan-Ereignis News am Abend", False)
 
 
 def sigterm_unsaved_cue():
     """A cue set in the cue editor and not saved, then SIGTERM: nothing is
     asked, the program ends within 10 s with code 0, and the copy in the
     program's folder names the track's file and holds the cue where it was
-    said to be set."""
+    said to be set; the next start names it and offers it."""
     with Desktop("termcue") as d:
         _cue_editor_on_evening(d)
         mark = len(d.speech())
@@ -3035,7 +3066,7 @@ def sigterm_unsaved_cue():
         assert intro, f"no intro in the copy: {kept!r}"
         want = round(float(secs.group(1).replace(",", ".")) * 1000)
         assert abs(int(intro.group(1)) - want) <= 10, f"the copy's intro {intro.group(1)} ms, said {secs.group(1)} s"
-        _next_start_says_kept(d)
+        _next_start_names_kept(d, "Cue-Punkte, Pegel und Tags von Evening.mp3", True)
 
 
 def sigterm_then_open_editor():

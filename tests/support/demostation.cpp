@@ -3,6 +3,7 @@
 #include "backend/requests/songrequest.h"
 #include "core/db/dbconnection.h"
 #include "core/db/trackdblink.h"
+#include "core/netpool.h"
 
 #include "core/threadwatch.h"
 #include "files/ftptypes.h"
@@ -130,6 +131,10 @@ bool TDemoStation::Start(const TDemoOptions &Options) {
     // A program start: no request is handled yet (the simulator numbers its
     // requests from the start again, so a mark of a start before would hold one).
     ForgetHandledRequestsForTests();
+    // Nor is anything given up yet: an end before in this process (whose
+    // given-up upload left the network work given up) is over.
+    SetNetAborting(false);
+    StartEndBudget(-1);
     TDriving driving;
     FForm = std::make_unique<TMainForm>();
     FGuard = new TModalGuard(FForm.get());

@@ -289,7 +289,7 @@ struct TRemoteEdit {
     // The text the save on its way took.
     QString Saving;
     void KeepAtEnd() {
-        Unsaved = TUnsavedWork(Name, [this]() -> QByteArray {
+        Unsaved = TUnsavedWork(Name, Remote, [this]() -> QByteArray {
             if (Form && Form->isVisible() && Form->Modified())
                 return WriteEditCopy(Form->Memo()->toPlainText());
             if (Uploading)
@@ -393,7 +393,7 @@ void Save(const TEditPtr &E) {
             // (the end names it). With nobody to ask the end kept it
             // already, at its start.
             if (E->Uploading && !ProgramEndUnattended())
-                KeepCopyAtEnd(E->Name, WriteEditCopy(E->Saving));
+                KeepCopyAtEnd(E->Name, WriteEditCopy(E->Saving), E->Remote);
             E->Uploading = false;
             // No answer comes: the edit ends here.
             Finish(E, TEditOutcome::NotSaved);
@@ -409,7 +409,7 @@ void Edit(const TEditPtr &E) {
         // The text it holds unsaved, or the text of the save that failed.
         const QString text = E->Form && E->Form->Modified() ? E->Form->Memo()->toPlainText() : E->Saving;
         if (!text.isNull()) {
-            const QString copy = KeepCopyAtEnd(E->Name, WriteEditCopy(text));
+            const QString copy = KeepCopyAtEnd(E->Name, WriteEditCopy(text), E->Remote);
             if (!copy.isEmpty())
                 StatusAdd(TransLang(QStringLiteral("PL-Save-Kept-Msg"), {KeptCopySaid(copy)}), true);
         }
@@ -423,10 +423,12 @@ void Edit(const TEditPtr &E) {
     }
     Save(E);
 }
-} // namespace
 
-void EditRemoteFile(const QString &RemotePath, const QString &FileName, TFileServer *Server, QWidget *Parent,
-                    TEditDone Done) {
+// An edit of RemotePath. Copy: a kept copy's text, which goes over the
+// file's as an edit not saved yet; Held runs when the file holds that text
+// already.
+void StartEdit(const QString &RemotePath, const QString &FileName, TFileServer *Server, QWidget *Parent,
+               TEditDone Done, std::optional<QString> Copy, std::function<void()> Held) {
     if (gEditOpen || ProgramEnding()) {
         if (!gEditOpen)
             WriteLog(false, Module, QStringLiteral("EditRemoteFile"), QStringLiteral("not opened, the program ends"),
@@ -468,7 +470,7 @@ void EditRemoteFile(const QString &RemotePath, const QString &FileName, TFileSer
                 Why = ServerSilenceOr(S.LastPeerReason());
             return false;
         },
-        [e, origin](bool Ok, const QString &Why) {
+        [e, origin, Copy = std::move(Copy), Held = std::move(Held)](bool Ok, const QString &Why) {
             e->Origin = *origin;
             if (Ok) {
                 e->Form = new TEditForm(e->Parent);
@@ -483,9 +485,28 @@ void EditRemoteFile(const QString &RemotePath, const QString &FileName, TFileSer
                 Finish(e, TEditOutcome::LoadFailed);
                 return;
             }
+            // The kept text as the editor held it, over the file's.
+            const bool held = Copy && e->Form->Memo()->toPlainText() == *Copy;
+            if (Copy && !held)
+                e->Form->Memo()->setPlainText(*Copy);
             e->Form->Memo()->setFocus();
             e->Form->RememberCaretLine(); // the first line is not read out at once
             StatusAdd(TransLang(QStringLiteral("Edit-Open-Spk"), {e->Name, e->Form->EncodingName()}), true);
+            if (Copy)
+                StatusAdd(Tr(held ? QStringLiteral("Copy-Same-Msg") : QStringLiteral("Copy-Opened-Msg")), true);
+            if (held && Held)
+                Held();
             Edit(e);
         });
+}
+} // namespace
+
+void EditRemoteFile(const QString &RemotePath, const QString &FileName, TFileServer *Server, QWidget *Parent,
+                    TEditDone Done) {
+    StartEdit(RemotePath, FileName, Server, Parent, std::move(Done), std::nullopt, {});
+}
+
+void EditKeptCopy(const QString &RemotePath, const QString &FileName, const QString &Text, QWidget *Parent,
+                  TEditDone Done, std::function<void()> Held) {
+    StartEdit(RemotePath, FileName, nullptr, Parent, std::move(Done), Text, std::move(Held));
 }

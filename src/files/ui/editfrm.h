@@ -80,3 +80,11 @@ enum class TEditOutcome { LoadFailed, NotSaved, Uploaded, Busy };
 using TEditDone = std::function<void(TEditOutcome)>;
 void EditRemoteFile(const QString &RemotePath, const QString &FileName, TFileServer *Server = nullptr,
                     QWidget *Parent = nullptr, TEditDone Done = {});
+
+// A kept copy of an edit of RemotePath (Text, as the editor held it) opens
+// into the editor for that file as an edit not saved yet: the file is
+// fetched as above and Text goes over its text. Held runs once it is in
+// when the file holds Text already. Done as above (Uploaded: the copy's
+// text is on the server); Busy while another edit is open.
+void EditKeptCopy(const QString &RemotePath, const QString &FileName, const QString &Text, QWidget *Parent,
+                  TEditDone Done, std::function<void()> Held);

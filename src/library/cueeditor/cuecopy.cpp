@@ -1,6 +1,8 @@
 #include "cuecopy.h"
 
 #include <QStringList>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 const QString Head = QStringLiteral("# Kalvora: cue points, level and tags of one track");
@@ -98,7 +100,12 @@ QByteArray WriteCueCopy(const TCueCopy &Copy) {
 }
 
 std::optional<TCueCopy> ReadCueCopy(const QByteArray &Data) {
-    const QStringList lines = QString::fromUtf8(Data).split(QLatin1Char('\n'));
+    QStringList lines = QString::fromUtf8(Data).split(QLatin1Char('\n'));
+    // A copy saved back by a text editor may end its lines with CR LF; the
+    // writer escapes every CR of a value, so a raw one is a line end.
+    for (QString &line : lines)
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
     if (lines.isEmpty() || lines.first() != Head)
         return std::nullopt;
     TCueCopy c;
@@ -120,6 +127,8 @@ std::optional<TCueCopy> ReadCueCopy(const QByteArray &Data) {
             file = true;
         } else if (*key == QLatin1String("level")) {
             c.Level = value->toDouble(&ok);
+            // No store holds a level that is no number.
+            ok = ok && std::isfinite(c.Level);
             level = true;
         } else if (key->startsWith(QLatin1String("cue."))) {
             c.Cues.append({key->mid(4), value->toLongLong(&ok)});
@@ -141,4 +150,36 @@ std::optional<TCueCopy> ReadCueCopy(const QByteArray &Data) {
 QString CueCopyName(const QString &File) {
     const QString name = File.section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1);
     return (name.isEmpty() ? QStringLiteral("Track") : name) + QStringLiteral("-Cues.txt");
+}
+
+TCueCopyApplied ApplyCueCopy(TCueEdit &E, const TCueCopy &Copy, qint64 Length, int Rate) {
+    TCueCopyApplied a;
+    for (const TCueCopyCue &kept : Copy.Cues)
+        for (int i = 0; i < E.Cues.size(); ++i) {
+            TpCuePoint &c = E.Cues[i];
+            if (c.Field != kept.Field || E.CueLocked(i))
+                continue;
+            const qint64 pos = CuePosFromMs(kept.Ms, c.ToEnd, Length, Rate);
+            if (pos == c.Pos)
+                break;
+            c.Pos = pos;
+            c.Secs = CueSecs(pos, Rate);
+            c.Modified = c.Pos != c.Old;
+            a.Cues = true;
+            break;
+        }
+    if (Copy.Level != E.Gain) {
+        E.Gain = Copy.Level;
+        a.Cues = true;
+    }
+    for (const TTagRow &kept : Copy.Rows) {
+        const auto row = std::find_if(E.Rows.begin(), E.Rows.end(), [&kept](const TTagRow &R) {
+            return R.Name.compare(kept.Name, Qt::CaseInsensitive) == 0;
+        });
+        if (row != E.Rows.end() && (row->ReadOnly || E.FieldLocked(row->Name) || row->Value == kept.Value))
+            continue;
+        E.MakeRow(kept.Name, kept.Value, row != E.Rows.end() ? -1 : kept.Table, false);
+        a.Tags = true;
+    }
+    return a;
 }

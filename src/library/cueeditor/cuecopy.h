@@ -33,3 +33,15 @@ QByteArray WriteCueCopy(const TCueCopy &Copy);
 std::optional<TCueCopy> ReadCueCopy(const QByteArray &Data);
 // The copy's file name for the track File ("Evening.mp3-Cues.txt").
 QString CueCopyName(const QString &File);
+
+// What a copy changed of the values it was put over.
+struct TCueCopyApplied {
+    bool Cues = false; // a cue or the level
+    bool Tags = false; // a row
+};
+// The copy over the values E holds of its track, read with the track's
+// Length and Rate: every cue, the level and the rows the presenter can edit
+// as the copy has them, each cue and row matched by its name. A cue or row
+// the store does not offer for the track now (locked, or read-only) stays
+// as read; a row the values lack is added.
+TCueCopyApplied ApplyCueCopy(TCueEdit &E, const TCueCopy &Copy, qint64 Length, int Rate);

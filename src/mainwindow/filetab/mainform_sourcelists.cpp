@@ -9,6 +9,7 @@
 #include "filepanels.h"
 #include "files/listrows.h"
 #include "files/ui/editfrm.h"
+#include "files/ui/textcopykind.h"
 #include "mainwindow/shell/mainstate.h"
 #include "widgets/accessibletexts.h"
 #include "widgets/panel.h"
@@ -94,6 +95,8 @@ void TMainForm::InstallSourceLists() {
     TTrackCalls &calls = FilePanels().TrackCalls();
     calls.PlayTrk = [this](const QString &File, bool IsStream) { return PlayTrk(File, IsStream); };
     calls.EditRemoteFile = [this](const QString &Path, const QString &Name) { EditRemoteFile(Path, Name); };
+    // A kept copy of a text opens into the text editor for its file.
+    RegisterKeptCopyKind(this, TextCopyKind(this));
     calls.TagsLoad = [this] { TagsLoad(); };
     calls.SendCommandEntry = [this](const QString &Command, bool Local, std::function<void(TLiveOutcome)> Done) {
         return SendCommandEntry(Command, Local, std::move(Done));

@@ -1,5 +1,7 @@
 #include "schedopener.h"
 
+#include "eventcopykind.h"
+
 #include "commands/ui/editcommandline.h"
 #include "core/settings/standortini.h"
 #include "core/texts/texts.h"
@@ -71,4 +73,7 @@ void InstallSchedOpener(TMainForm &Form) {
     }
     f->SetHandler(QStringLiteral("ShowSchedForm"), [f] { OpenSchedForm(*f); });
     f->BindHandler(item, QStringLiteral("OnExecute"), QStringLiteral("ShowSchedForm"));
+    // A kept copy of an event is named at the start; the event editor's
+    // opener goes in here (EventCopyKind(Open)).
+    RegisterKeptCopyKind(f, EventCopyKind());
 }

@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "core/settings/standortini.h"
 #include "files/lefttemps.h"
+#include "files/playlist/playlistcopykind.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "mainwindow/shell/rules/inisavereport.h"
@@ -17,6 +18,7 @@
 #include "platform/inifile.h"
 #include "mainwindow/shell/rules/startargs.h"
 #include "mainwindow/tags/tagspanel.h"
+#include "widgets/keptcopyoffer.h"
 #include "widgets/statusbar.h"
 
 #include <QApplication>
@@ -152,6 +154,11 @@ void TMainForm::FormCreate() {
     InstallAdminTools(*this);
     SetRemoteApiHost(IniDatei, [this](TApiMark &Mark) { return MarkStateForApi(Mark); });
     RemoteApiStart();
+    // A kept copy of a playlist is named at the start. The playlist editor's
+    // concern takes this registration over with its opener
+    // (PlaylistCopyKind(Open)); a later registration of the kind replaces
+    // an earlier one, so this line goes then.
+    RegisterKeptCopyKind(this, PlaylistCopyKind());
 }
 
 void TMainForm::MoveInitKeyToProfile(const QString &MovedFlag, const QString &InitKey, const QString &ProfileKey) {
@@ -185,15 +192,16 @@ void TMainForm::FormShow() {
     }
 
     // The last end kept unsaved work as copies (nobody was there to ask):
-    // said once, with the folder.
-    if (const QString kept = IniDatei->ReadString(QStringLiteral("Start"), QStringLiteral("Kept-Copies"), QString());
-        !kept.isEmpty()) {
+    // said once. Each copy waiting is named and offered once the window is
+    // up, also those of earlier ends.
+    if (!IniDatei->ReadString(QStringLiteral("Start"), QStringLiteral("Kept-Copies"), QString()).isEmpty()) {
         IniDatei->DeleteKey(QStringLiteral("Start"), QStringLiteral("Kept-Copies"));
         // Heard whole: the start's focus and list lines queue behind it until
         // the presenter's first key.
         HoldSpeechPurge(true);
-        StatusAdd(TransLang(QStringLiteral("App-Kept-Copies-Msg"), {kept}), true);
+        StatusAdd(Tr(QStringLiteral("App-Kept-Copies-Msg")), true);
     }
+    OfferKeptCopies(this);
 
     // An incomplete setup: say so and offer the settings.
     const bool local = FTPMode == 4;

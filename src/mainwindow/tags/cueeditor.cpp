@@ -32,6 +32,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <algorithm>
+#include <utility>
 
 namespace {
 QString SecsText(double Secs) { return SpokenNumber(Secs, 2); }
@@ -317,6 +318,9 @@ void TCueEditor::Load(const std::optional<TKept> &Kept) {
     FEdit.Clear();
     FEdit.CuesModified = FEdit.TagsModified = false;
     FEdits = TCueEdits();
+    // A copy opened before is no longer the edit on view.
+    if (!FCopy)
+        FCopySaved = nullptr;
     FLoadedFile.clear();
     Push(true);
     SetReadOnly(true);
@@ -387,6 +391,7 @@ void TCueEditor::TakeLoad(const TAnswer &A, const TCueFile &File, quint64 Genera
         ::CurCue = -1;
     ShowGain();
     WaveLoad();
+    TakeCopy(f);
 }
 
 void TCueEditor::TagsSaveInBackground(std::function<void()> Saved) {
@@ -441,6 +446,9 @@ void TCueEditor::TakeSave(const TAnswer &A, const TCueEdit &Sent, const TCueEdit
     WaveLoad();
     WaveRepaint(true);
     TagsEnableActions();
+    // A kept copy opened here is saved once its very edit is written.
+    if (FCopySaved && !Changed())
+        std::exchange(FCopySaved, nullptr)();
     if (!Saved)
         return;
     if (!Changed()) {
@@ -779,3 +787,38 @@ void TCueEditor::PlayerChanged() {
 void TCueEditor::WaveLoad() { ::TagsWaveLoad(); }
 
 void TCueEditor::WaveRepaint(bool Full) { ::PaintBoxWavePaint(Full ? &FHost.Window() : nullptr); }
+
+void TCueEditor::ExpectCopy(const TCueCopy &Copy, std::function<void(bool Held)> Applied, std::function<void()> Saved) {
+    FCopy = Copy;
+    FCopyApplied = std::move(Applied);
+    FCopySaved = std::move(Saved);
+}
+
+void TCueEditor::ForgetCopy() {
+    FCopy.reset();
+    FCopyApplied = nullptr;
+    FCopySaved = nullptr;
+}
+
+void TCueEditor::TakeCopy(const TCueFile &File) {
+    // Only the copy's own track, once its length is known: the stores'
+    // milliseconds become positions against it.
+    if (!FCopy || File.ServerPath != FCopy->File || File.Length < 0)
+        return;
+    const TCueCopy copy = *std::exchange(FCopy, std::nullopt);
+    const std::function<void(bool)> applied = std::exchange(FCopyApplied, nullptr);
+    const TCueCopyApplied a = ApplyCueCopy(FEdit, copy, File.Length, File.Rate);
+    if (a.Cues)
+        FEdits.CueEdited();
+    if (a.Tags)
+        FEdits.TagsEdited();
+    Push(true);
+    ShowGain();
+    WaveRepaint(true);
+    TagsEnableActions();
+    const bool held = !Changed();
+    if (held)
+        FCopySaved = nullptr;
+    if (applied)
+        applied(held);
+}

@@ -8,6 +8,7 @@
 
 #include "core/windowask.h"
 #include "widgets/programend.h"
+#include "library/cueeditor/cuecopy.h"
 #include "library/cueeditor/cueedit.h"
 #include "library/cueeditor/cueedits.h"
 #include "library/cueeditor/cuestore.h"
@@ -89,11 +90,24 @@ public:
     TCueBackends Backends() const;
     void SetTagControl(ITagControlPtr Tags) { FTags = std::move(Tags); }
 
+    // A kept copy of an edit of Copy.File opens here: once that file's values
+    // are read with its length, the copy's cues, level and rows go over them
+    // as an edit not saved yet, and Applied runs (Held: the values read hold
+    // the copy already, nothing is unsaved). Saved runs once a save wrote
+    // that very edit; another file's values, or the edit dropped, forget it.
+    void ExpectCopy(const TCueCopy &Copy, std::function<void(bool Held)> Applied, std::function<void()> Saved);
+    void ForgetCopy();
+
 private:
     mutable bool FLengthSaid = false; // the length still counted was said for the key being handled
     // The changes are dropped: the panel's own, on the presenter's No or for
     // a voice track's edits (said).
-    void Discard() { FEdits = TCueEdits(); }
+    void Discard() {
+        FEdits = TCueEdits();
+        FCopySaved = nullptr;
+    }
+    // The copy expected, over the values just read of File.
+    void TakeCopy(const TCueFile &File);
     friend class TTagsPanel;
 
     struct TJob;
@@ -159,4 +173,9 @@ private:
     bool FLoadAsked = false; // the last ask was a load, not a save
     TEndJob FSaveJob; // a save on its way is one of the end's jobs
     TUnsavedWork FUnsaved; // the end keeps the unsaved edit as a copy
+    // A kept copy to go over its track's values once they are read, and what
+    // is told once it is in and once it is saved.
+    std::optional<TCueCopy> FCopy;
+    std::function<void(bool Held)> FCopyApplied;
+    std::function<void()> FCopySaved;
 };

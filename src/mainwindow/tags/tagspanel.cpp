@@ -6,6 +6,7 @@
 #include "core/settings/standortini.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
+#include "cuecopyopener.h"
 #include "cueeditor.h"
 #include "library/libraryservices.h"
 #include "library/previewplayer.h"
@@ -86,6 +87,7 @@ TTagsPanel::TTagsPanel(ITagsHost &Host) : QObject(&Host.Window()), FHost(Host), 
     setObjectName(QStringLiteral("TagsPanel"));
     Build();
     FEditor = new TCueEditor(Host, this);
+    new TCueCopyOpener(Host, *this);
 
     // The panel's own handlers, and the editor's behind its controls.
     Host.SetHandler(QStringLiteral("BitBtnTagsClick"), [this] { BitBtnTagsClick(); });

@@ -1,0 +1,352 @@
+// Every kept copy can be opened again, on the demo station with the real
+// main window: an edit held unsaved at a log-out (SIGTERM) is kept as a copy;
+// the next start names it briefly (its kind and name, never the folder's
+// path) and, where its editor can take it, offers it by a question the
+// presenter answers by keys. Opened, the editor holds exactly what it held
+// before the end, as an edit not saved yet; saved, the copy goes to
+// "Kopien/alt", and so does a copy declined at two starts. A table over the
+// kinds: the cue edit (cue points, level, tags; the rig's track database)
+// and the text are opened; the playlist and the scheduler event are named
+// only, until their editors take them.
+#include "../admin/adminfixture.h"
+#include "backend/scheduler/schedevent.h"
+#include "core/copies/keptcopyfolder.h"
+#include "core/texts/texts.h"
+#include "endwork_tags.h"
+#include "files/ui/editfrm.h"
+#include "files/ui/editstate.h"
+#include "library/cueeditor/cuecopy.h"
+#include "library/previewplayer.h"
+#include "mainwindow/player/mainplayer.h"
+#include "mainwindow/shell/mainstate.h"
+#include "mainwindow/tags/cueeditor.h"
+#include "mainwindow/tags/tagspanel.h"
+#include "platform/termsignal.h"
+#include "scheduler/schededitdoc.h"
+#include "support/demostation.h"
+#include "widgets/programend.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QSlider>
+#include <QTest>
+#include <QTextCursor>
+#include <QTreeWidget>
+#include <csignal>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+enum class TCopyKind { Cue, Text, Playlist, Event };
+
+struct TKindCase {
+    TCopyKind Kind;
+    const char *Name, *Id;
+    QString Said;   // what the start says of the copy
+    QString Suffix; // the copy's file name ends so
+    bool Offered;   // its editor opens it
+};
+
+TKindCase CaseOf(TCopyKind Kind) {
+    switch (Kind) {
+    case TCopyKind::Cue:
+        return {Kind, "cue edit", "Cue", QStringLiteral("Cue-Punkte, Pegel und Tags von Evening.mp3"),
+                QStringLiteral("Evening.mp3-Cues.txt"), true};
+    case TCopyKind::Text:
+        return {Kind, "text", "Text", QStringLiteral("Text Notes.txt"), QStringLiteral("Notes.txt"), true};
+    case TCopyKind::Playlist:
+        return {Kind, "playlist", "Playlist", QStringLiteral("Playlist Demo.m3u8"), QStringLiteral("Demo.m3u8"), false};
+    case TCopyKind::Event:
+        return {Kind, "event", "Event", QStringLiteral("Zeitplan-Ereignis News am Abend"), QStringLiteral("SchedEvent.xml"),
+                false};
+    }
+    return {};
+}
+
+void PrintTo(TCopyKind Kind, std::ostream *Os) { *Os << CaseOf(Kind).Id; }
+
+const QString Track = QStringLiteral("/Music/Evening.mp3");
+constexpr int kTrackId = 21;
+
+class DemoKeptCopies : public DemoWindowTest, public ::testing::WithParamInterface<TCopyKind> {
+protected:
+    void SetUp() override {
+        if (GetParam() == TCopyKind::Cue) {
+            KV_REQUIRE_RIG("KV_PULSE");
+            KV_REQUIRE_RIG("KV_MYSQL_HOST");
+        }
+        DemoWindowTest::SetUp();
+    }
+    TDemoOptions Options() const override {
+        TDemoOptions o;
+        o.MainIni[QStringLiteral("Init")][QStringLiteral("Audioausgabe")] = QStringLiteral("Preview");
+        return o;
+    }
+    TKindCase Case() const { return CaseOf(GetParam()); }
+    TTagsPanel &Panel() { return F().TagsPanel(); }
+
+    // The edit the kind's editor holds unsaved when the log-out comes, then
+    // the log-out; what the editor held is kept in Held.
+    void EditThenLogOut() {
+        TTermSignal term([] { RequestProgramEnd(TEndKind::Unattended); });
+        switch (GetParam()) {
+        case TCopyKind::Cue:
+            ASSERT_NO_FATAL_FAILURE(EditCue());
+            HeldCue = PanelHolds();
+            ::kill(::getpid(), SIGTERM);
+            break;
+        case TCopyKind::Text: {
+            QFile f(Demo.File(QStringLiteral("Notes.txt")));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("Erste Zeile\n");
+            f.close();
+            // The editor is modal: the keys and the log-out come inside it.
+            Demo.OnNextModal([this](QWidget *Ed) {
+                auto *memo = Ed->findChild<QPlainTextEdit *>();
+                ASSERT_TRUE(memo);
+                memo->setFocus();
+                memo->moveCursor(QTextCursor::End);
+                QTest::keyClicks(memo, QStringLiteral("zweite Zeile mit Ä"));
+                HeldText = memo->toPlainText();
+                ::kill(::getpid(), SIGTERM);
+            });
+            EditRemoteFile(QStringLiteral("/Notes.txt"), QStringLiteral("Notes.txt"), nullptr, &F(), {});
+            break;
+        }
+        case TCopyKind::Playlist:
+            ASSERT_TRUE(Reported([&](auto Done) { F().LoadPlaylistFile(QStringLiteral("/Playlists/Demo.m3u8"), -1, Done); }));
+            ASSERT_TRUE(Demo.WaitFor([&] { return F().PlayList->topLevelItemCount() == 3; }));
+            MarkPlaylistEdited();
+            ::kill(::getpid(), SIGTERM);
+            break;
+        case TCopyKind::Event: {
+            // The event editor's copy as its one writer makes it (the editor
+            // itself is walked by the end rounds and the end-to-end case).
+            TSchedEvent ev;
+            ev.Put(QStringLiteral("Id"), QStringLiteral("3"));
+            ev.Put(QStringLiteral("TaskName"), QStringLiteral("News am Abend"));
+            TUnsavedWork work(QStringLiteral("SchedEvent.xml"), [ev] { return SchedKeptCopy(ev); });
+            ::kill(::getpid(), SIGTERM);
+            ASSERT_TRUE(Demo.WaitFor([&] { return !F().isVisible(); }, 10000)) << "the end did not come";
+            break;
+        }
+        }
+        ASSERT_TRUE(Demo.WaitFor([&] { return !F().isVisible(); }, 10000)) << "the end did not come";
+        Demo.Stop();
+        ASSERT_FALSE(CopyPath().isEmpty()) << "no copy kept: " << QDir(KeptCopiesDir()).entryList(QDir::Files).join('|').toStdString();
+    }
+
+    // The song in the player from the demo's file server, its row in a
+    // track database of the test's own, the tags panel open by Ctrl+T: the
+    // intro set by keys, the level moved a step, the title typed over.
+    void EditCue() {
+        ASSERT_TRUE(Db.Create());
+        ASSERT_TRUE(Db.Exec(QStringLiteral("INSERT INTO tracks2 (track_id, fn, intro, outro, level) VALUES "
+                                           "(%1, 'E:\\\\Music\\\\Evening.mp3', NULL, -1, 0)")
+                                .arg(kTrackId)));
+        ASSERT_TRUE(Db.Exec(QStringLiteral("INSERT INTO taginfo (track_id, artist, title) VALUES (%1, 'Demo', 'Evening')")
+                                .arg(kTrackId)));
+        ASSERT_TRUE(ConnectDb());
+        ASSERT_TRUE(F().PlayTrk(Track, false));
+        TPreviewPlayer &player = F().MainPlayer().Player();
+        ASSERT_TRUE(Demo.WaitFor([&] { return player.LengthFrames() > 0; }));
+        F().OnAirList->setFocus();
+        Demo.Key(Qt::Key_T, Qt::ControlModifier);
+        ASSERT_TRUE(Panel().Shown());
+        TCueEditor &editor = Panel().Editor();
+        ASSERT_TRUE(Demo.WaitFor([&] { return !editor.Busy(); }));
+        ASSERT_EQ(editor.TrackId(), kTrackId);
+        Demo.Key(Qt::Key_F3);
+        ASSERT_TRUE(Demo.Spoken(QStringLiteral("Intro:")));
+        Demo.Key(Qt::Key_K, Qt::ShiftModifier);
+        ASSERT_TRUE(Demo.WaitFor([&] { return !editor.Auditioning(); }));
+        Demo.Key(Qt::Key_Return, Qt::ShiftModifier);
+        ASSERT_TRUE(Demo.Spoken(QStringLiteral("Intro gesetzt")));
+        QSlider *level = Panel().Controls().TrackGain;
+        ASSERT_NE(level, nullptr);
+        level->setFocus();
+        const int before = level->value();
+        Demo.Key(level, Qt::Key_Right);
+        ASSERT_NE(level->value(), before);
+        TEndTagWork::TDraw title;
+        title.Kind = TEndTagWork::TKind::Entered;
+        ASSERT_NO_FATAL_FAILURE(TEndTagWork::Type(Demo, title, [] {}));
+        ASSERT_TRUE(editor.CuesChanged() && editor.TagsChanged());
+    }
+    bool ConnectDb() {
+        const TAdminDbParams p = Db.Params();
+        return Demo.ConnectTrackDb(QStringLiteral("127.0.0.1"), p.Port, p.Database, p.User, p.Password);
+    }
+    // What the tags panel holds now, in the copy's terms.
+    TCueCopy PanelHolds() {
+        TPreviewPlayer &player = F().MainPlayer().Player();
+        TCueCopy c;
+        c.File = Panel().Editor().LoadedFile();
+        c.Level = TagsGain;
+        for (const TpCuePoint &p : F().CuePoints)
+            c.Cues.append({p.Field, CueMsFromPos(p.Pos, p.ToEnd, player.LengthFrames(), player.FileRate())});
+        for (int r = 1; r <= Panel().RowCount(); ++r)
+            if (!Panel().RowReadOnly(r))
+                c.Rows.append({Panel().RowName(r), Panel().RowValue(r), Panel().RowTable(r), false});
+        return c;
+    }
+
+    // The kind's copy in "Kopien" (empty: none there).
+    QString CopyPath() const {
+        const QDir dir(KeptCopiesDir());
+        const QStringList names = dir.entryList({QLatin1Char('*') + Case().Suffix}, QDir::Files);
+        return names.size() == 1 ? dir.filePath(names.first()) : QString();
+    }
+    static QStringList InOld() { return QDir(KeptCopyOldFolder()).entryList(QDir::Files); }
+
+    // The next start, as a new process begins it; OnBox answers the first
+    // question that comes up (asked once the window is up).
+    bool Restart(const std::function<void(QWidget *)> &OnBox = {}) {
+        Asked.clear();
+        if (OnBox)
+            Demo.OnNextModal(
+                [this, OnBox](QWidget *Box) {
+                    Asked = TDemoStation::BoxText(Box);
+                    TDemoStation::WaitFor([&] {
+                        return QApplication::focusWidget() && Box->isAncestorOf(QApplication::focusWidget());
+                    });
+                    OnBox(Box);
+                },
+                60000);
+        return Demo.Start(Options());
+    }
+    // The presenter's key on the box's focused button.
+    static void Press(Qt::Key Key) { QTest::keyClick(QApplication::focusWidget(), Key); }
+    // Said at the start so far, one text a line.
+    QString SaidAtStart() const { return Demo.Queued().join('\n'); }
+
+    // The question as the box shows it.
+    QString Question() const {
+        return TransLang(QStringLiteral("Copy-Open-Qry"), {Case().Said}).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    }
+    // The question as it is said, before the box.
+    QString QuestionSaid() const { return QString(Question()).replace(QLatin1Char('\n'), QLatin1Char(' ')); }
+
+    // Declined: Escape on the question (its No).
+    void DeclineAtNextStart(const QString &Then) {
+        ASSERT_TRUE(Restart([](QWidget *) { Press(Qt::Key_Escape); }));
+        ASSERT_TRUE(Demo.Spoken(Then, 20000)) << SaidAtStart().toStdString();
+        EXPECT_EQ(Asked, Question());
+        Demo.Stop();
+    }
+
+    TAdminDb Db;
+    TCueCopy HeldCue;
+    QString HeldText;
+    QString Asked;
+};
+
+// Opened, the editor holds what it held; saved, the copy goes to "alt".
+TEST_P(DemoKeptCopies, KeptAtALogOutNamedAtTheNextStartAndOpenedHoldsWhatTheEditorHeld) {
+    ASSERT_NO_FATAL_FAILURE(EditThenLogOut());
+    const QString copy = CopyPath();
+    const QString program = Demo.Dir().Dir();
+
+    if (!Case().Offered) {
+        // Named at every start, with no question, until its editor opens it.
+        for (int start = 0; start < 2; ++start) {
+            ASSERT_TRUE(Restart());
+            ASSERT_TRUE(Demo.Spoken(TransLang(QStringLiteral("Copy-Lies-Msg"), {Case().Said}))) << SaidAtStart().toStdString();
+            EXPECT_FALSE(SaidAtStart().contains(program)) << SaidAtStart().toStdString();
+            EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+            Demo.Stop();
+            EXPECT_TRUE(QFileInfo::exists(copy));
+        }
+        return;
+    }
+
+    bool saidBeforeAsked = false;
+    if (GetParam() == TCopyKind::Cue) {
+        ASSERT_TRUE(Restart([&](QWidget *) {
+            saidBeforeAsked = SaidAtStart().contains(QuestionSaid());
+            // The station's track database, as its profile would give it.
+            EXPECT_TRUE(ConnectDb());
+            Press(Qt::Key_Return);
+        }));
+        TCueEditor &editor = Panel().Editor();
+        ASSERT_TRUE(Demo.Spoken(Tr(QStringLiteral("Copy-Opened-Msg")), 30000)) << SaidAtStart().toStdString();
+        // The track's fetch was said as it began.
+        EXPECT_TRUE(SaidAtStart().contains(TransLang(QStringLiteral("Copy-Opening-Msg"), {QStringLiteral("Evening.mp3")})))
+            << SaidAtStart().toStdString();
+        ASSERT_TRUE(Panel().Shown());
+        EXPECT_FALSE(editor.Busy());
+        EXPECT_EQ(editor.LoadedFile(), Track);
+        EXPECT_TRUE(editor.CuesChanged());
+        EXPECT_TRUE(editor.TagsChanged());
+        EXPECT_TRUE(PanelHolds() == HeldCue);
+        // Ctrl+S writes it: the database holds it, the copy goes to "alt".
+        Demo.Key(Qt::Key_S, Qt::ControlModifier);
+        ASSERT_TRUE(Demo.Spoken(TransLang(QStringLiteral("Copy-Old-Msg"), {}), 30000)) << SaidAtStart().toStdString();
+        EXPECT_FALSE(editor.Changed());
+        qint64 intro = -2;
+        for (const TCueCopyCue &c : HeldCue.Cues)
+            if (c.Field == QLatin1String("intro"))
+                intro = c.Ms;
+        const QVariantList stored = Db.Column(QStringLiteral("SELECT intro FROM tracks2 WHERE track_id = %1").arg(kTrackId));
+        ASSERT_EQ(stored.size(), 1);
+        EXPECT_EQ(stored.first().toLongLong(), intro);
+    } else {
+        bool held = false, changed = false;
+        ASSERT_TRUE(Restart([&](QWidget *) {
+            saidBeforeAsked = SaidAtStart().contains(QuestionSaid());
+            // The editor opens on the copy; its Ctrl+S saves over the file.
+            Demo.OnNextModal([&](QWidget *Ed) {
+                auto *memo = Ed->findChild<QPlainTextEdit *>();
+                ASSERT_TRUE(memo);
+                held = memo->toPlainText() == HeldText;
+                auto *form = qobject_cast<TEditForm *>(Ed);
+                changed = form && form->Modified();
+                QTest::keyClick(memo, Qt::Key_S, Qt::ControlModifier);
+            });
+            Press(Qt::Key_Return);
+        }));
+        ASSERT_TRUE(Demo.Spoken(TransLang(QStringLiteral("Copy-Old-Msg"), {}), 30000)) << SaidAtStart().toStdString();
+        EXPECT_TRUE(held) << "the editor did not hold " << HeldText.toStdString();
+        EXPECT_TRUE(changed);
+        EXPECT_TRUE(SaidAtStart().contains(Tr(QStringLiteral("Copy-Opened-Msg"))));
+        QFile f(Demo.File(QStringLiteral("Notes.txt")));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QString text;
+        TEditEncoding enc = eeNone;
+        ASSERT_TRUE(DecodeEditBytes(f.readAll(), text, enc));
+        EXPECT_EQ(text, HeldText);
+    }
+    EXPECT_EQ(Asked, Question());
+    EXPECT_TRUE(saidBeforeAsked) << SaidAtStart().toStdString();
+    EXPECT_FALSE(SaidAtStart().contains(program)) << SaidAtStart().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_EQ(InOld(), QStringList{QFileInfo(copy).fileName()});
+}
+
+// Declined at one start, offered again at the next; declined there too, it
+// goes to "alt" and is offered no more.
+class DemoKeptCopiesOffered : public DemoKeptCopies {};
+
+TEST_P(DemoKeptCopiesOffered, DeclinedAtTwoStartsGoesToOld) {
+    ASSERT_TRUE(Case().Offered);
+    ASSERT_NO_FATAL_FAILURE(EditThenLogOut());
+    const QString copy = CopyPath();
+    ASSERT_NO_FATAL_FAILURE(DeclineAtNextStart(Tr(QStringLiteral("Copy-Declined-Msg"))));
+    EXPECT_TRUE(QFileInfo::exists(copy));
+    ASSERT_NO_FATAL_FAILURE(DeclineAtNextStart(Tr(QStringLiteral("Copy-Old-Msg"))));
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_EQ(InOld(), QStringList{QFileInfo(copy).fileName()});
+    // The start after asks nothing.
+    ASSERT_TRUE(Restart());
+    EXPECT_FALSE(Demo.WaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 1000));
+}
+
+std::string KindName(const ::testing::TestParamInfo<TCopyKind> &I) { return CaseOf(I.param).Id; }
+INSTANTIATE_TEST_SUITE_P(Kinds, DemoKeptCopies,
+                         ::testing::Values(TCopyKind::Cue, TCopyKind::Text, TCopyKind::Playlist, TCopyKind::Event),
+                         KindName);
+INSTANTIATE_TEST_SUITE_P(Kinds, DemoKeptCopiesOffered, ::testing::Values(TCopyKind::Cue, TCopyKind::Text), KindName);
+} // namespace
