@@ -9,6 +9,7 @@
 #include "platform/appdirs.h"
 #include "backend/radiobossbackend.h"
 #include "scheduler/ui/schedform.h"
+#include "widgets/programend.h"
 
 #include <QAction>
 #include <QMenu>
@@ -50,6 +51,9 @@ void OpenSchedForm(TMainForm &Form) {
     };
     ctx.StyleName = Form.StyleName();
     ShowSchedForm(ctx);
+    // Closed by an end that is then refused: it comes back.
+    TMainForm *f = &Form;
+    ReopenIfProgramEndRefused(f, [f] { OpenSchedForm(*f); });
 }
 } // namespace
 
