@@ -96,6 +96,12 @@ public:
             return;
         Reset();
         gGiveUpWhy.clear();
+        // The end sees the input before any other filter (a window's key
+        // filter installed after it would take a key first).
+        if (qApp && parent() == qApp) {
+            qApp->removeEventFilter(this);
+            qApp->installEventFilter(this);
+        }
         Active = true;
         Unattended = Kind == TEndKind::Unattended;
         TEndJobs::ClearRecord();

@@ -619,7 +619,7 @@ TEST_P(DemoEndOnASlowServer, AYesIsSavedWhileTheServerAnswersAndEscapeGivesItUpW
     EXPECT_TRUE(asked);
     EXPECT_FALSE(said.contains(Tr(QStringLiteral("FTP-Err-Con-Fail")))) << said.toStdString();
     // The focus coming back from the question is no line of the wait.
-    EXPECT_FALSE(said.contains(F().PlayList->toolTip())) << said.toStdString();
+    EXPECT_FALSE(said.contains(Tr(QStringLiteral("PCL-OAL-Tab-Hnt-0")))) << said.toStdString();
     if (!escape) {
         EXPECT_TRUE(closed) << said.toStdString();
         EXPECT_FALSE(said.contains(Tr(QStringLiteral("App-Close-Stay-Msg")))) << said.toStdString();

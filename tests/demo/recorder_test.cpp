@@ -7,6 +7,7 @@
 // fails is said, the take waits in the pending list, also over a restart,
 // and goes up from there.
 #include "analysis/analysisfixtures.h"
+#include "core/netpool.h"
 #include "core/texts/texts.h"
 #include "files/listrows.h"
 #include "library/previewplayer.h"
@@ -881,9 +882,11 @@ TEST_F(DemoRecorder, KeysAfterTheLastAnswerOfACloseSendNothingToThePlayout) {
     });
     EXPECT_TRUE(F().close());
     const pid_t encoder = StandInPid();
-    Demo.Stop();
+    // A request the keys sent has reached the playout once the network work is done.
+    EXPECT_TRUE(Demo.WaitFor([] { return TNetPool::Active() == 0; }));
     ASSERT_GE(before, 0) << "the keys came after the end";
     EXPECT_EQ(played(), before) << Demo.Sim().Requests().join('|').toStdString();
+    Demo.Stop();
     if (encoder > 0)
         ::kill(encoder, SIGKILL);
 }

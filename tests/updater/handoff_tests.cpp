@@ -139,7 +139,7 @@ TEST(SelfUpdateHandOff, WhenUpdateRefusesTheNextStartDoesNotHandOverAgainAndShow
 
     // Update refused before it took over: the program ran on with the old release.
     ASSERT_FALSE(StartHandsOver(prog.Dir(), &out)) << out.toStdString();
-    EXPECT_TRUE(out.contains("Update refused the update: this build has no update key")) << out.toStdString();
+    EXPECT_TRUE(out.contains("Update did not take the update over: update refused: this build has no update key")) << out.toStdString();
     EXPECT_FALSE(QFile::exists(prog.File("started.txt")));
     EXPECT_EQ(Read(prog.File("Kalvora")), FakeProgram("old"));
     UpdManifest::THandOver h;
@@ -174,7 +174,7 @@ TEST(SelfUpdateHandOff, WhenUpdateRefusesTheNextStartDoesNotHandOverAgainAndShow
     ASSERT_TRUE(WriteProgram(site.Server + "/Kalvora", NewProgram("newer version", Installed() + 2)));
     ASSERT_TRUE(SignFolder(site.Server, &out, UpdManifest::ReleaseText(Installed() + 2))) << out.toStdString();
     ASSERT_FALSE(StartHandsOver(prog.Dir(), &out)) << out.toStdString();
-    EXPECT_TRUE(out.contains("Update refused the update: this build has no update key")) << out.toStdString();
+    EXPECT_TRUE(out.contains("Update did not take the update over: update refused: this build has no update key")) << out.toStdString();
     EXPECT_EQ(Read(prog.File("Kalvora")), FakeProgram("old"));
 }
 
@@ -243,7 +243,7 @@ TEST(SelfUpdateHandOff, AReleaseThatIsNotHandedOverLeavesExactlyTheOldFiles) {
         // Update refuses every update (built without the update key): before
         // it takes over, so the program runs on.
         {"Update refuses", qEnvironmentVariable("KV_UPDATER_NOKEY_BIN"), false, true, QByteArray(), false,
-         "Update refused the update: this build has no update key"},
+         "Update did not take the update over: update refused: this build has no update key"},
         // Update takes over, then its install finds the file changed: the old
         // release back, and the old program started again.
         {"Update takes over, then a check fails", qEnvironmentVariable("KV_UPDATER_BIN"), true, true, QByteArray(),

@@ -430,7 +430,7 @@ TEST(UpdStart, OnlyUpdatesOwnLineForTheReleaseConfirmsTheHandOver) {
         // Its checks refused the release: its reason, on the program's side too.
         {"refuses with its reason", "printf '" + UpdManifest::RefusedLine("the manifest is not signed").trimmed() +
                                         "\n' >&3\nexit 5\n",
-         false, "Update refused the update: the manifest is not signed"},
+         false, "Update did not take the update over: the manifest is not signed"},
         {"stays silent", "sleep 60\n", false, "did not take the update over within"},
     };
     for (const auto &c : cases) {

@@ -465,7 +465,7 @@ TEST_F(UpdaterRun, ItConfirmsTheHandOverOnlyOnceItsChecksHavePassed) {
         // Nothing is installed while the old program runs.
         EXPECT_EQ(Read(P("Kalvora")), FakeProgram("old"));
         if (!passes) {
-            EXPECT_TRUE(why.startsWith("Update refused the update: ")) << why.toStdString();
+            EXPECT_TRUE(why.startsWith("Update did not take the update over: update refused: ")) << why.toStdString();
             old.kill();
             old.waitForFinished();
             ExpectUntouched();
