@@ -868,7 +868,11 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
         signalled = true;
         ::kill(::getpid(), Sig);
     };
+    bool closedAgain = false;
     const auto answer = [&](QMessageBox *Box, QMessageBox::StandardButton B) {
+        // The close asked for again while its question is up.
+        if (round.SecondClose && !std::exchange(closedAgain, true))
+            F().close();
         if (QAbstractButton *b = Box->button(B)) {
             if (B == QMessageBox::Cancel) {
                 cancelled = back.Cancelled = true;
@@ -968,10 +972,11 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
             playsBefore = plays();
             presser.start();
         }
-        // A second close request while the end runs: no second end.
+        // A second close request while the end runs: no second end (one
+        // that comes after a Cancel is the presenter's next close).
         if (round.SecondClose)
             QTimer::singleShot(120, &F(), [&] {
-                if (F().isVisible())
+                if (F().isVisible() && ProgramEnding())
                     F().close();
             });
         switch (round.Way) {
