@@ -161,7 +161,7 @@ std::optional<TUpdateConfirmed> StartUpdate(const TUpdateCommand &C, QString &Wh
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR)
         ;
     if (eol >= 0 && got.startsWith(RefusedHead))
-        Why = QStringLiteral("Update refused the update: ") +
+        Why = QStringLiteral("Update did not take the update over: ") +
               QString::fromUtf8(got.mid(RefusedHead.size(), eol - RefusedHead.size()));
     else if (eol >= 0)
         Why = QStringLiteral("Update answered something else than that it took the update over");
