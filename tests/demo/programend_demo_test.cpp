@@ -365,12 +365,13 @@ struct TEndRound {
             r.Pad.Off();
         }
         // The tool asks last, the end coming from inside its question: not
-        // in a round whose text editor, scheduler, Restore all or pad
-        // window holds the keys, nor on the panel's track database (the
-        // window's main connection once the panel is open, which the tool
-        // copies); it checks from early on instead.
+        // in a round whose text editor (held, or open with its save on its
+        // way), scheduler, Restore all or pad window holds the keys, nor on
+        // the panel's track database (the window's main connection once the
+        // panel is open, which the tool copies); it checks from early on
+        // instead.
         if (r.Admin.Kind == TEndAdminWork::TKind::Asking &&
-            (r.Cue.Panel() || r.Text == TTextWork::Unsaved || r.Sched.On() || r.Restore.On() || r.Pad.On()))
+            (r.Cue.Panel() || r.Text != TTextWork::None || r.Sched.On() || r.Restore.On() || r.Pad.On()))
             r.Admin.Kind = TEndAdminWork::TKind::Checking;
         // Drawn last: the earlier draws of a seed stay what they were.
         r.Keys = Rng() % 2 == 0;
