@@ -6,16 +6,33 @@
 #include <QCoreApplication>
 #include <QThreadPool>
 #include <QMetaObject>
+#include <atomic>
+#include <chrono>
 #include <map>
+#include <memory>
 #include <thread>
 #include <utility>
 
 namespace {
+qint64 NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// A job's progress, written by its worker and read by the end.
+struct TProgress {
+    std::atomic<qint64> LastMs{NowMs()};
+    std::atomic<quint64> Moves{0};
+};
+// The progress of the job whose work runs on this thread.
+thread_local TProgress *tMoving = nullptr;
+
 struct TEntry {
     QString What;
     TEndJobCaption Said;
     std::function<void()> Then;
     std::function<void()> GiveUp;
+    std::shared_ptr<TProgress> Progress;
 };
 quint64 gNextId = 0;
 std::map<quint64, TEntry> &Entries() {
@@ -41,10 +58,17 @@ void Answered(quint64 Id) {
 
 quint64 Run(QThreadPool &Pool, TEndJobCaption Said, TEndJobSpec Spec) {
     const quint64 id = ++gNextId;
-    Entries().insert_or_assign(id, TEntry{std::move(Spec.What), std::move(Said), std::move(Spec.Then), std::move(Spec.GiveUp)});
-    auto work = [id, Work = std::move(Spec.Work)] {
+    auto progress = std::make_shared<TProgress>();
+    Entries().insert_or_assign(
+        id, TEntry{std::move(Spec.What), std::move(Said), std::move(Spec.Then), std::move(Spec.GiveUp), progress});
+    auto work = [id, progress, Work = std::move(Spec.Work)] {
+        // What the sessions report on this thread is this job's progress;
+        // the pool's thread is another job's next.
+        progress->LastMs = NowMs();
+        TProgress *const was = std::exchange(tMoving, progress.get());
         if (Work)
             Work();
+        tMoving = was;
         // Past the event loop nothing would take it: dropped here.
         if (AnswersClosed() || !QCoreApplication::instance())
             return;
@@ -96,6 +120,29 @@ QStringList TEndJobs::GiveUpAll() {
 }
 
 QStringList TEndJobs::GivenUp() { return Record(); }
+
+void TEndJobs::Moved() {
+    if (TProgress *p = tMoving) {
+        p->LastMs.store(NowMs(), std::memory_order_relaxed);
+        p->Moves.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+qint64 TEndJobs::StillMs() {
+    if (Entries().empty())
+        return 0;
+    qint64 last = 0;
+    for (const auto &[id, e] : Entries())
+        last = qMax(last, e.Progress->LastMs.load(std::memory_order_relaxed));
+    return qMax<qint64>(0, NowMs() - last);
+}
+
+quint64 TEndJobs::Moves() {
+    quint64 n = 0;
+    for (const auto &[id, e] : Entries())
+        n += e.Progress->Moves.load(std::memory_order_relaxed);
+    return n;
+}
 
 void TEndJobs::ClearRecord() { Record().clear(); }
 

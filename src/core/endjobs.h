@@ -109,6 +109,19 @@ public:
     // The end's record: what it gave up since the record was cleared.
     static QStringList GivenUp();
     static void ClearRecord();
+
+    // The work of the job running on this thread made progress (a reply of
+    // its peer, bytes moved): the sessions and the database call it on the
+    // job's worker, where it marks that job; on any other thread it does
+    // nothing. Any thread.
+    static void Moved();
+    // Milliseconds since the job registered now that moved last did so (or
+    // started); 0 when none is registered. An end a presenter waits for
+    // goes on waiting while this stays below its bound.
+    static qint64 StillMs();
+    // How often the jobs registered now have moved since they started: grows
+    // while work moves (for the end's word that it does).
+    static quint64 Moves();
 };
 
 // Jobs registered now (the end waits for them).

@@ -31,7 +31,10 @@ bool TBgUploader::Put(const QString &LocalFile, QString &ServerPath, QString &Re
     const QString dir = slash <= 0 ? QStringLiteral("/") : ServerPath.left(slash);
     const QString name = ServerPath.mid(slash + 1);
     QString stored;
-    const TServerWriteResult r = ServerWriteNewName(*FBg.Session, LocalFile, dir, name, stored);
+    // A session the end cut, or the server dropped, is opened anew for the
+    // steps that end the write (its temporary file never stays).
+    const TServerWriteResult r =
+        ServerWriteNewName(*FBg.Session, LocalFile, dir, name, stored, nullptr, ReopenUncut(FSettings));
     if (r.Ok()) {
         ServerPath = ServerPath.left(slash + 1) + stored;
         return true;

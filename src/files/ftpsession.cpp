@@ -1,5 +1,6 @@
 #include "ftpsession.h"
 
+#include "core/endjobs.h"
 #include "core/netpool.h"
 
 #include "core/log.h"
@@ -22,6 +23,9 @@ void EnsureCurl() { static TCurlGlobal g; }
 size_t WriteCb(char *Ptr, size_t Size, size_t N, void *User) {
     auto *r = static_cast<TFtpSession::TRequest *>(User);
     const size_t len = Size * N;
+    // Bytes from the server: the job this runs for moves.
+    if (len > 0)
+        TEndJobs::Moved();
     if (r->Collect) {
         // A part never grows beyond what was asked, whatever arrives.
         const qint64 room = r->MaxBytes >= 0 ? std::max<qint64>(0, r->MaxBytes - r->Collect->size()) : qint64(len);
@@ -44,12 +48,16 @@ size_t WriteCb(char *Ptr, size_t Size, size_t N, void *User) {
 size_t ReadCb(char *Ptr, size_t Size, size_t N, void *User) {
     auto *r = static_cast<TFtpSession::TRequest *>(User);
     const qint64 got = r->In ? r->In->read(Ptr, qint64(Size * N)) : 0;
+    if (got > 0)
+        TEndJobs::Moved();
     return got < 0 ? CURL_READFUNC_ABORT : size_t(got);
 }
 
 size_t HeaderCb(char *Ptr, size_t Size, size_t N, void *User) {
     auto *r = static_cast<TFtpSession::TRequest *>(User);
     const QByteArray line = QByteArray(Ptr, qsizetype(Size * N)).trimmed();
+    // A reply of the server, however slow: the job this runs for moves.
+    TEndJobs::Moved();
     if (r->Replies)
         r->Replies->append(line);
     // A reply of the server: three digits first (libcurl also hands over

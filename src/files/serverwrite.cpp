@@ -426,14 +426,15 @@ QString NumberedName(const QString &Name, int N) {
 }
 
 TServerWriteResult ServerWriteNewName(IFileSession &S, const QString &LocalFile, const QString &Dir,
-                                      const QString &Name, QString &Final, ITransferObserver *Observer) {
+                                      const QString &Name, QString &Final, ITransferObserver *Observer,
+                                      const TReopenSession &Reopen) {
     Final = Name;
     TServerWrite w;
     w.Kind = TWriteKind::Upload;
     w.From = LocalFile;
     for (int n = 2;; ++n) {
         w.To = JoinPath(Dir, Final);
-        const TServerWriteResult r = ServerWrite(S, w, Observer);
+        const TServerWriteResult r = ServerWrite(S, w, Observer, Reopen);
         if (r.Outcome != TWriteOutcome::Exists || r.Folder || n > 99)
             return r;
         Final = NumberedName(Name, n);

@@ -136,9 +136,12 @@ QString NumberedName(const QString &Name, int N);
 // An upload of LocalFile into Dir under Name or, when a file has that name,
 // under the next free NumberedName(Name, 2 .. 99): a new file that never
 // replaces one (a voice track of the same second from another workstation,
-// a file dropped twice). Final gets the name it was stored under.
+// a file dropped twice). Final gets the name it was stored under. Reopen,
+// as for ServerWrite: where S broke or was cut, the write's temporary file
+// goes on a session opened anew.
 TServerWriteResult ServerWriteNewName(IFileSession &S, const QString &LocalFile, const QString &Dir,
-                                      const QString &Name, QString &Final, ITransferObserver *Observer = nullptr);
+                                      const QString &Name, QString &Final, ITransferObserver *Observer = nullptr,
+                                      const TReopenSession &Reopen = {});
 
 // What the presenter hears about a write that was not done, for the target's
 // name Name: the name taken, the folder that could not be read, or the

@@ -1,6 +1,7 @@
 #include "sftpsession.h"
 
 #include "core/db/namelookup.h"
+#include "core/endjobs.h"
 #include "core/texts/texts.h"
 #include "core/threadwatch.h"
 #include "knownhosts.h"
@@ -165,8 +166,11 @@ template <typename F> auto TSftpSession::Retry(F Call) -> decltype(Call()) {
     since.start();
     for (;;) {
         const auto rc = Call();
-        if (rc != LIBSSH2_ERROR_EAGAIN)
+        if (rc != LIBSSH2_ERROR_EAGAIN) {
+            // The server answered: the job this runs for moves.
+            TEndJobs::Moved();
             return rc;
+        }
         if (!Wait(since))
             return LIBSSH2_ERROR_TIMEOUT;
     }
@@ -177,6 +181,8 @@ template <typename T, typename F> T *TSftpSession::RetryPtr(F Call) {
     since.start();
     for (;;) {
         T *p = Call();
+        if (p)
+            TEndJobs::Moved();
         if (p || !FSession || libssh2_session_last_errno(FSession) != LIBSSH2_ERROR_EAGAIN)
             return p;
         if (!Wait(since))

@@ -104,12 +104,9 @@ TUpdaterForm::TUpdaterForm(const QStringList &Args, const QString &Dir, QWidget 
     }
     FTarget = a.isEmpty() ? QStringLiteral("Kalvora") : a[0];
     FRest = a.mid(1);
-    // The program that handed over waits for this line before it ends: from
-    // here on this process installs the release or puts the old files back
-    // and starts the old program again. Without the line the program keeps
-    // its release itself and ends this process.
-    if (FConfirmFd >= 0 && !UpdManifest::ConfirmTakenOver(FConfirmFd, FHandedOver))
-        FNotWaitedFor = true;
+    // The program that handed over waits for the word that this process
+    // takes over before it ends: said once the checks have passed (the
+    // first tick), so that a refusal leaves the program running.
 
     Timer1.setSingleShot(true);
     connect(&Timer1, &QTimer::timeout, this, &TUpdaterForm::Timer1Timer);
@@ -149,7 +146,18 @@ void TUpdaterForm::Finish(int Code, int DelayMs) {
     Timer1.start(Interval(DelayMs));
 }
 
+void TUpdaterForm::Refuse(int Code, int DelayMs, const QString &Why) {
+    // The program still runs: it puts back the files the mirror kept and
+    // records why itself; nothing here touches them.
+    FDone = true;
+    UpdManifest::RefuseTakeOver(std::exchange(FConfirmFd, -1), Why);
+    Log(Why + QStringLiteral("; the program keeps its release"));
+    Finish(Code, DelayMs);
+}
+
 void TUpdaterForm::GiveUp(int Code, int DelayMs, const QString &Why) {
+    if (AwaitingConfirm())
+        return Refuse(Code, DelayMs, Why);
     // The old program may still be ending: the restart waits for that.
     if (OldProcessRuns() && FEndWaits < MaxEndWaits) {
         ++FEndWaits;
@@ -189,7 +197,9 @@ void TUpdaterForm::RestartOld(const QString &Why) {
 }
 
 void TUpdaterForm::closeEvent(QCloseEvent *Event) {
-    if (!FDone && UpdManifest::SafeName(FTarget))
+    if (!FDone && AwaitingConfirm())
+        Refuse(8, 0, QStringLiteral("Update was closed before it took over"));
+    else if (!FDone && UpdManifest::SafeName(FTarget))
         RestartOld(QStringLiteral("Update was closed before it installed"));
     QWidget::closeEvent(Event);
 }
@@ -312,19 +322,15 @@ void TUpdaterForm::Timer1Timer() {
         QApplication::exit(FExitCode);
         return;
     }
-    if (FNotWaitedFor) {
-        // The program no longer waited: it keeps its release and runs on.
-        FDone = true;
-        Log(QStringLiteral("the program did not wait for Update to take over; nothing done"));
-        return Finish(7, 0);
-    }
     if (!FGiveUpWhy.isEmpty())
         return GiveUp(FGiveUpCode, FGiveUpDelay, FGiveUpWhy);
     // The target is a bare name in this folder; anything else is neither
     // installed nor started.
     if (!UpdManifest::SafeName(FTarget)) {
-        FDone = true;
         Show(QStringLiteral("Parameter 1 ungültig"));
+        if (AwaitingConfirm())
+            return Refuse(3, 2000, QStringLiteral("the target is no plain name in Update's folder"));
+        FDone = true;
         return Finish(3, 2000);
     }
     if (!FArgsOk) {
@@ -343,6 +349,17 @@ void TUpdaterForm::Timer1Timer() {
             return GiveUp(5, 5000, QStringLiteral("update refused: ") + err);
         }
         FVerified = true;
+    }
+    if (AwaitingConfirm()) {
+        // Every check passed and the install is next: from this word on the
+        // program ends, and this process installs the release or puts the
+        // old files back and starts the old program again.
+        if (!UpdManifest::ConfirmTakenOver(std::exchange(FConfirmFd, -1), FHandedOver)) {
+            // The program no longer waited: it keeps its release and runs on.
+            FDone = true;
+            Log(QStringLiteral("the program did not wait for Update to take over; nothing done"));
+            return Finish(7, 0);
+        }
     }
     Show(QStringLiteral("Versionsupdate ") + FTarget + QStringLiteral("..."));
     QString err;

@@ -1,12 +1,15 @@
 #pragma once
 // The updater's one window: a caption line showing the state, driven by one
-// timer. Waits for the old process, checks the new executable against the
-// signed manifest, copies it while hashing the copied bytes, puts it in place
-// (the old file kept until the rename succeeded), restarts it with "UPDATED",
-// deletes the ".neu" file and ends. The program that handed over hears at
-// once that Update took over (on the pipe it gave). Whenever it does not install, it puts
-// back the old files the mirror kept (and removes the release's), starts
-// the old program again (unless an instance still runs) and logs why.
+// timer. Checks the new executable against the signed manifest, waits for
+// the old process, copies it while hashing the copied bytes, puts it in
+// place (the old file kept until the rename succeeded), restarts it with
+// "UPDATED", deletes the ".neu" file and ends. The program that handed over
+// hears that Update took over (on the pipe it gave) only once the checks
+// have passed and the install is next; a check that fails before is said
+// on the pipe, and the program, still running, keeps its release. Whenever
+// it does not install after it took over, it puts back the old files the
+// mirror kept (and removes the release's), starts the old program again
+// (unless an instance still runs) and logs why.
 
 #include <QLabel>
 #include <QStringList>
@@ -41,6 +44,11 @@ private:
     bool OldProcessRuns() const;
     bool ExeIsTarget(const QString &Proc) const;
     bool InstanceRuns() const;
+    // The program that handed over still runs and waits for the word that
+    // Update takes over: nothing is installed, put back or started yet.
+    bool AwaitingConfirm() const { return FConfirmFd >= 0; }
+    // Refuses the hand-over on the pipe (the program keeps its release) and ends.
+    void Refuse(int Code, int DelayMs, const QString &Why);
     bool Verify(QString &Error);
     TInstall Install(QString &Error);
     int Interval(int Ms) const;
@@ -59,9 +67,8 @@ private:
     QStringList FRest;
     bool FArgsOk = true;
     quint64 FInstalledArg = 0;  // "--installed": for a target without its release line
-    int FConfirmFd = -1;        // the pipe of the program that handed over
+    int FConfirmFd = -1;        // the pipe of the program that handed over, until it had its word
     quint64 FHandedOver = 0;    // the release it handed over
-    bool FNotWaitedFor = false; // it no longer read the pipe
     QByteArray FSha256;   // the verified entry of the target
     qint64 FSize = 0;
     // A give-up waiting for the old process to end before the restart.

@@ -13,11 +13,13 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QSaveFile>
 #include <QTimer>
 #include <QWidget>
 #include <map>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -38,6 +40,7 @@ std::map<int, TWorkEntry> &Works() {
     return w;
 }
 QStringList gKept;
+QString gGiveUpWhy; // why the close gave a save up, for its report
 
 class TProgramEnd : public QObject {
 public:
@@ -52,6 +55,7 @@ public:
     bool CopiesKept = false;
     bool JobsGivenUp = false;
     bool QuestionsDone = false; // the main window asked its last question
+    bool Escaped = false;       // the presenter gave the waits up
     int InStep = 0;
     int InWindowClose = 0; // a window the end closes may ask its own question now
     int InMainWait = 0;    // the main window's close waits among its questions
@@ -80,7 +84,7 @@ public:
 
     void Reset() {
         Timer.stop();
-        Requested = Active = AtMain = MainDone = Unattended = CopiesKept = JobsGivenUp = QuestionsDone = false;
+        Requested = Active = AtMain = MainDone = Unattended = CopiesKept = JobsGivenUp = QuestionsDone = Escaped = false;
         InStep = InWindowClose = InMainWait = 0;
         Asked.clear();
         Questions.clear();
@@ -92,6 +96,13 @@ public:
         if (Active)
             return;
         Reset();
+        gGiveUpWhy.clear();
+        // The end sees the input before any other filter (a window's key
+        // filter installed after it would take a key first).
+        if (qApp && parent() == qApp) {
+            qApp->removeEventFilter(this);
+            qApp->installEventFilter(this);
+        }
         Active = true;
         Unattended = Kind == TEndKind::Unattended;
         TEndJobs::ClearRecord();
@@ -384,8 +395,14 @@ public:
         switch (Ev->type()) {
         case QEvent::Show: {
             auto *w = qobject_cast<QWidget *>(Obj);
-            if (!w || !w->isWindow() || w == Main ||
-                (w->windowType() != Qt::Window && w->windowType() != Qt::Dialog))
+            if (!w || !w->isWindow() || w == Main)
+                return false;
+            // A tool window (the settings) is never one of the end's questions.
+            if (w->windowType() == Qt::Tool) {
+                RefuseWindow(w);
+                return false;
+            }
+            if (w->windowType() != Qt::Window && w->windowType() != Qt::Dialog)
                 return false;
             if (Refusing())
                 RefuseWindow(w);
@@ -413,10 +430,37 @@ public:
         case QEvent::ContextMenu:
             // Nobody at the keyboard, or past the main window's close: what
             // comes in would only start work or open windows.
-            return Unattended || MainDone;
+            if (Unattended || MainDone)
+                return true;
+            // From the presenter's last answer on, and while the close waits
+            // among its questions, the same; Escape gives the waits up.
+            if (QuestionsDone || InMainWait > 0) {
+                if ((Ev->type() == QEvent::KeyPress || Ev->type() == QEvent::ShortcutOverride) &&
+                    static_cast<QKeyEvent *>(Ev)->key() == Qt::Key_Escape && !std::exchange(Escaped, true))
+                    WriteLog(true, Unit, QStringLiteral("Escape"), QStringLiteral("the end's waits are given up"));
+                return true;
+            }
+            // While the end closes the windows and asks, input goes only to
+            // the box or dialog on top (a question, a window that waits for
+            // its job): none starts work in a window behind it.
+            return !ToWindowOnTop(Obj);
         default:
             return false;
         }
+    }
+
+    // Obj is the box or dialog on top, or lies in it (the window system's
+    // own window passes: its widget is asked next).
+    bool ToWindowOnTop(QObject *Obj) const {
+        if (Obj->isWindowType())
+            return true;
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || modal == Main)
+            return false;
+        if (auto *w = qobject_cast<QWidget *>(Obj))
+            return w == modal || modal->isAncestorOf(w);
+        // A shortcut's action: only the window on top has the keyboard.
+        return true;
     }
 
     void CloseMain() {
@@ -507,6 +551,9 @@ void RequestProgramEnd(TEndKind Kind) {
         // closed unanswered, from this step on.
         e.Unattended = true;
         StartEndBudget(ProgramEndBudgetMs);
+        // The jobs running now get the bound of an end with nobody to ask,
+        // from here (a question may have reset it a moment ago, or never).
+        e.Deadline = QDeadlineTimer(ProgramEndJobWaitMs);
         WriteLog(true, Unit, QStringLiteral("RequestProgramEnd"), QStringLiteral("the program ends unattended"));
         e.Step();
         e.Schedule();
@@ -589,6 +636,17 @@ void WhenProgramEndRefused(QObject *Context, std::function<void()> Then) {
         gEnd->OnRefused.append({Context, std::move(Then)});
 }
 
+void ReopenIfProgramEndRefused(QObject *Context, std::function<void()> Reopen) {
+    if (!ProgramEnding() || ProgramEndUnattended())
+        return;
+    const QPointer<QObject> context = Context;
+    WhenProgramEndRefused(Context, [context, Reopen = std::move(Reopen)] {
+        // Not inside the main window's close, which is still returning.
+        if (context)
+            QTimer::singleShot(0, context.data(), Reopen);
+    });
+}
+
 void ProgramEndQuestionAnswered() {
     if (gEnd && gEnd->Active && !gEnd->Unattended && !gEnd->MainDone)
         gEnd->Deadline = QDeadlineTimer(ProgramEndJobWaitMs);
@@ -598,6 +656,69 @@ int ProgramEndWaitLeft() {
     if (!gEnd || !(gEnd->Active || gEnd->MainDone))
         return ProgramEndJobWaitMs;
     return int(qMax<qint64>(0, gEnd->Deadline.remainingTime()));
+}
+
+void ProgramEndGiveUpWhy(const QString &Why) { gGiveUpWhy = Why; }
+
+QString ProgramEndTakeGiveUpWhy() { return std::exchange(gGiveUpWhy, QString()); }
+
+bool ProgramEndEscaped() { return gEnd && gEnd->Escaped && (gEnd->Active || gEnd->MainDone); }
+
+TEndWait ProgramEndWaitWhileMoving(const std::function<bool()> &Done, const std::function<void()> &Tick) {
+    const QPointer<TProgramEnd> end = gEnd;
+    const auto ending = [&end] { return end && (end->Active || end->MainDone); };
+    const auto unattended = [&end, &ending] { return ending() && end->Unattended; };
+    // Without an end (a close asked for directly) the bound counts here.
+    QDeadlineTimer quiet = ending() ? end->Deadline : QDeadlineTimer(ProgramEndJobWaitMs);
+    quint64 moves = TEndJobs::Moves();
+    int running = TEndJobs::Running();
+    const auto outcome = [&]() -> std::optional<TEndWait> {
+        if (Tick)
+            Tick();
+        if (Done())
+            return TEndWait::Done;
+        if (unattended()) {
+            // Nobody waits for it: the end's bound, not a second of more.
+            quiet = end->Deadline;
+        } else {
+            if (end && end->Escaped)
+                return TEndWait::Escaped;
+            // Work that moves (a reply, bytes, a job that ended) is waited
+            // for; the bound counts from its last move.
+            const quint64 m = TEndJobs::Moves();
+            const int r = TEndJobs::Running();
+            if (m != moves || r != running) {
+                moves = m;
+                running = r;
+                quiet = QDeadlineTimer(ProgramEndJobWaitMs);
+                if (ending() && end->Active && !end->MainDone)
+                    end->Deadline = quiet;
+            }
+        }
+        if (quiet.hasExpired())
+            return TEndWait::Still;
+        return std::nullopt;
+    };
+    if (const std::optional<TEndWait> now = outcome())
+        return *now;
+    if (end)
+        ++end->InMainWait;
+    TEndWait result = TEndWait::Still;
+    QEventLoop loop;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        if (const std::optional<TEndWait> now = outcome()) {
+            result = *now;
+            tick.stop();
+            loop.quit();
+        }
+    });
+    tick.start(20);
+    // Input comes in, and the end's filter takes all of it but Escape.
+    loop.exec(QEventLoop::AllEvents);
+    if (end && end->InMainWait > 0)
+        --end->InMainWait;
+    return Done() ? TEndWait::Done : result;
 }
 
 bool ProgramEndWaitFor(const std::function<bool()> &Done, int Ms) {

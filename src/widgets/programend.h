@@ -100,11 +100,12 @@ bool ProgramEnding();
 
 // Once an end has begun no window opens but the questions the end itself
 // asks (at an end a presenter asked for: the main window's questions, and
-// the question a window asks when the end closes it). Every other window is
-// closed unanswered as it shows (logged), the dialog service shows nothing
-// and answers as a Cancel would, and with nobody to ask (and once the main
-// window's close was taken) keys and clicks meant for the program's
-// windows are dropped.
+// the question a window asks when the end closes it; never a tool window
+// such as the settings). Every other window is closed unanswered as it
+// shows (logged), the dialog service shows nothing and answers as a Cancel
+// would, and with nobody to ask, once the main window's close has asked its
+// last question and while it waits, keys and clicks meant for the
+// program's windows are dropped (but Escape, which gives its waits up).
 bool ProgramEndRefusesWindows();
 // The main window's close has asked its last question: from now on (its
 // waits, its last words) no window opens.
@@ -128,15 +129,42 @@ void CloseWhenJobEnds(QWidget *Window, std::function<bool()> Running);
 // end closed on its way opens again. Dropped when the program ends or
 // Context goes.
 void WhenProgramEndRefused(QObject *Context, std::function<void()> Then);
+// For the opener of a window that has just closed: when an end a presenter
+// asked for closed it on its way, Reopen opens it again (on the event loop,
+// after the end has said that the program stays) if that end is refused.
+void ReopenIfProgramEndRefused(QObject *Context, std::function<void()> Reopen);
 
-// The main window's close waits among its questions (for a save it
-// started), with the window answering, until Done or Ms have passed; true
-// when done. Answers of jobs come in meanwhile, input does not (a key or a
-// click would only start work the end does not wait for).
+// The main window's close waits (its last words), with the window
+// answering, until Done or Ms have passed; true when done. Answers of jobs
+// come in meanwhile, input does not (a key or a click would only start work
+// the end does not wait for).
 bool ProgramEndWaitFor(const std::function<bool()> &Done, int Ms);
 
+// How a wait of the main window's close for work on its way ended.
+enum class TEndWait {
+    Done,    // what it waited for came
+    Still,   // nothing moved for the bound (with nobody to ask: the bound spent)
+    Escaped, // the presenter pressed Escape: given up at once
+};
+// The main window's close waits for work on its way (a save it started, the
+// end's jobs) with the window answering, until Done. At an end a presenter
+// asked for it goes on as long as work moves (a reply of a peer, bytes:
+// TEndJobs::Moved, or a job that ended) and gives up once nothing moved for
+// ProgramEndJobWaitMs, or at once on Escape, the one key taken from the
+// presenter's last answer on. With nobody to ask it gives up at the bound
+// (ProgramEndWaitLeft). Tick runs every round (the words for the waits).
+TEndWait ProgramEndWaitWhileMoving(const std::function<bool()> &Done, const std::function<void()> &Tick = {});
+// The presenter pressed Escape during this end's waits: nothing more is waited for.
+bool ProgramEndEscaped();
+// Why the close gave up a save it waited for (the peer silent for the
+// bound, Escape), as the presenter hears it: the save's own report, which
+// comes after the break-off, says this in place of its failure. Taken once.
+void ProgramEndGiveUpWhy(const QString &Why);
+QString ProgramEndTakeGiveUpWhy();
+
 // Milliseconds the end still waits for long jobs (0 once the bound is
-// reached; the full bound while no end runs).
+// reached; the full bound while no end runs). At an end a presenter asked
+// for, the bound counts from the last answer or the last move of its jobs.
 int ProgramEndWaitLeft();
 // A question of an end a presenter asked for was answered: the bound for
 // the jobs starts again from here (the time with a question is not theirs).

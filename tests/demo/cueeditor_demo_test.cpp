@@ -566,6 +566,45 @@ TEST_F(CueEditorDemo, AnUnattendedEndDuringAStalledSaveWaitsForItAsAJobAndKeepsT
     Relay->Release();
 }
 
+// "Ja" to saving the cue edit at the close with the database silent: the
+// program stays, and the reason is said with it, once the bound has passed
+// without an answer (not when the save's own answer comes at last).
+TEST_F(CueEditorDemo, AYesAtTheCloseWithTheDatabaseSilentSaysWhyTogetherWithTheProgramStaying) {
+    ASSERT_NO_FATAL_FAILURE(EveningBehindARelay());
+    ASSERT_NO_FATAL_FAILURE(OpenTagsPanelRead());
+    MoveIntro();
+    Relay->Hold();
+    bool asked = false;
+    Demo.OnNextModal([&](QWidget *Box) {
+        asked = true;
+        QTest::keyClick(Box, Qt::Key_Return); // Yes
+    });
+    const qsizetype mark = Demo.Queued().size();
+    QElapsedTimer t;
+    t.start();
+    EXPECT_FALSE(F().close());
+    const qint64 took = t.elapsed();
+    EXPECT_TRUE(asked);
+    const QStringList said = Demo.Queued().mid(mark);
+    const auto at = [&](const QString &Text) {
+        for (qsizetype i = 0; i < said.size(); ++i)
+            if (said[i].contains(Text))
+                return i;
+        return qsizetype(-1);
+    };
+    const qsizetype why = at(Tr(QStringLiteral("End-Wait-Still-Msg")));
+    const qsizetype kept = at(Tr(QStringLiteral("Cue-Save-Close-Kept")));
+    const qsizetype stays = at(Tr(QStringLiteral("App-Close-Stay-Msg")));
+    EXPECT_GE(why, 0) << said.join('|').toStdString();
+    EXPECT_GT(kept, why) << said.join('|').toStdString();
+    EXPECT_GT(stays, kept) << said.join('|').toStdString();
+    EXPECT_LT(took, 4000 + 3000) << said.join('|').toStdString();
+    EXPECT_TRUE(F().isVisible());
+    EXPECT_TRUE(F().TagsPanel().Changed());
+    Relay->Release();
+    EXPECT_TRUE(Demo.WaitFor([&] { return !F().TagsPanel().Editor().Saving(); }, 30000));
+}
+
 // A log-out while a cue and the level are changed and not saved: nothing is
 // asked, and the copy in the program's folder names the track's file and
 // loads back with every cue, the level and the tag rows as the editor held

@@ -21,6 +21,9 @@
 #include "endwork_pad.h"
 #include "endwork_restore.h"
 #include "endwork_sched.h"
+#include "endwork_support.h"
+#include "pads/ui/launchpadpadform.h"
+#include "scheduler/ui/schedform.h"
 #include "support/demostation.h"
 #include "support/stallproxy.h"
 #include "widgets/panel.h"
@@ -323,6 +326,9 @@ struct TEndRound {
     TEndRestoreWork Restore;
     TEndPadWork Pad;
     TEndAdminWork::TDraw Admin; // an admin tool running
+    bool Keys = false;        // keys pressed while the end runs and no box is up (its waits)
+    bool SecondClose = false; // the main window's close asked for again while the end runs
+    bool OtherHand = false;   // another hand rewrites the playlist on the server before the end
 
     static TEndRound Draw(std::mt19937 &Rng) {
         TEndRound r;
@@ -359,13 +365,18 @@ struct TEndRound {
             r.Pad.Off();
         }
         // The tool asks last, the end coming from inside its question: not
-        // in a round whose text editor, scheduler, Restore all or pad
-        // window holds the keys, nor on the panel's track database (the
-        // window's main connection once the panel is open, which the tool
-        // copies); it checks from early on instead.
+        // in a round whose text editor (held, or open with its save on its
+        // way), scheduler, Restore all or pad window holds the keys, nor on
+        // the panel's track database (the window's main connection once the
+        // panel is open, which the tool copies); it checks from early on
+        // instead.
         if (r.Admin.Kind == TEndAdminWork::TKind::Asking &&
-            (r.Cue.Panel() || r.Text == TTextWork::Unsaved || r.Sched.On() || r.Restore.On() || r.Pad.On()))
+            (r.Cue.Panel() || r.Text != TTextWork::None || r.Sched.On() || r.Restore.On() || r.Pad.On()))
             r.Admin.Kind = TEndAdminWork::TKind::Checking;
+        // Drawn last: the earlier draws of a seed stay what they were.
+        r.Keys = Rng() % 2 == 0;
+        r.SecondClose = Rng() % 3 == 0;
+        r.OtherHand = Rng() % 4 == 0 && r.Playlist;
         return r;
     }
     bool Signal() const { return Way == TEndWay::SigTerm || Way == TEndWay::SigInt; }
@@ -377,7 +388,8 @@ struct TEndRound {
           << ", open during end "
           << OpenDuringEnd << " after " << OpenAfterMs << " ms, stall " << Stall << ", " << ways[int(Way)] << ", "
           << Cue.Describe() << ", " << Rec.Describe() << ", " << Sched.Describe() << ", " << Restore.Describe()
-          << ", " << Pad.Describe() << ", " << Admin.Describe();
+          << ", " << Pad.Describe() << ", " << Admin.Describe() << ", keys " << Keys << ", second close "
+          << SecondClose << ", other hand " << OtherHand;
         return s.str();
     }
 };
@@ -401,6 +413,30 @@ public:
                     });
                 }
             }
+        return false;
+    }
+};
+
+// The scheduler and the pad window as an end closes them on its way and as
+// they come back after a Cancel.
+class TWindowsBack : public QObject {
+public:
+    bool Ending = false;
+    bool Cancelled = false;
+    QSet<QString> ClosedByEnd, BackAfterCancel;
+    bool eventFilter(QObject *Obj, QEvent *Ev) override {
+        if (Ev->type() != QEvent::Show && Ev->type() != QEvent::Hide)
+            return false;
+        auto *w = qobject_cast<QWidget *>(Obj);
+        const QString kind = qobject_cast<TSchedForm *>(w)          ? QStringLiteral("scheduler")
+                             : qobject_cast<TLaunchpadPadForm *>(w) ? QStringLiteral("pad window")
+                                                                    : QString();
+        if (kind.isEmpty())
+            return false;
+        if (Ev->type() == QEvent::Hide && Ending && !Cancelled)
+            ClosedByEnd << kind;
+        if (Ev->type() == QEvent::Show && Cancelled)
+            BackAfterCancel << kind;
         return false;
     }
 };
@@ -541,6 +577,200 @@ TEST_P(DemoEndWhileAnAdminToolRuns, TheEndStopsTheToolBeforeTheWindowCloses) {
 
 INSTANTIATE_TEST_SUITE_P(SignalOrClose, DemoEndWhileAnAdminToolRuns, ::testing::Bool());
 
+// A file server that answers every command, each answer 300 ms late (a
+// plain save takes several seconds): the "Ja" to saving at the close is
+// waited for as long as the save moves, which is said every few seconds;
+// the playlist is saved and the end goes on, with no focus line in the
+// middle. Escape during the wait gives the save up at once: the edits lie
+// in a named copy, the program stays, and the reason said is the Escape,
+// never a failed connection to a server that answered all along.
+class DemoEndOnASlowServer : public DemoEndOnAStalledServer, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DemoEndOnASlowServer, AYesIsSavedWhileTheServerAnswersAndEscapeGivesItUpWithACopy) {
+    const bool escape = GetParam();
+    QDir(KeptCopiesDir()).removeRecursively();
+    const QString list = Root + QStringLiteral("/Playlists/Show.m3u8");
+    ASSERT_TRUE(Reported([&](auto Done) { F().LoadPlaylistFile(list, -1, Done); }));
+    ASSERT_TRUE(Demo.WaitFor([&] { return F().PlayList->topLevelItemCount() == 1; }));
+    const auto bytes = [&] {
+        QFile f(list);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes();
+    // The one row goes: the file saved holds none.
+    delete F().PlayList->takeTopLevelItem(0);
+    MarkPlaylistEdited();
+    F().PlayList->setFocus();
+    Relay->SetReplyDelay(300);
+    bool asked = false;
+    Demo.OnNextModal([&](QWidget *W) {
+        auto *box = qobject_cast<QMessageBox *>(W);
+        ASSERT_TRUE(box) << W->metaObject()->className();
+        asked = true;
+        box->button(QMessageBox::Yes)->click();
+        if (escape)
+            QTimer::singleShot(1500, &F(), [&] { QTest::keyClick(&F(), Qt::Key_Escape); });
+    });
+    const int mark = int(Demo.Queued().size());
+    QElapsedTimer t;
+    t.start();
+    const bool closed = F().close();
+    const qint64 took = t.elapsed();
+    const QString said = Demo.Queued().mid(mark).join('|');
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(said.contains(Tr(QStringLiteral("FTP-Err-Con-Fail")))) << said.toStdString();
+    // The focus coming back from the question is no line of the wait.
+    EXPECT_FALSE(said.contains(Tr(QStringLiteral("PCL-OAL-Tab-Hnt-0")))) << said.toStdString();
+    if (!escape) {
+        EXPECT_TRUE(closed) << said.toStdString();
+        EXPECT_FALSE(said.contains(Tr(QStringLiteral("App-Close-Stay-Msg")))) << said.toStdString();
+        EXPECT_TRUE(said.contains(Tr(QStringLiteral("End-Wait-Moving-Spk")))) << took << " ms; " << said.toStdString();
+        EXPECT_NE(bytes(), before) << "not saved; said " << said.toStdString();
+        EXPECT_TRUE(KeptFiles().isEmpty()) << KeptFiles().join('|').toStdString();
+        Demo.Stop();
+        return;
+    }
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(F().isVisible());
+    // At once: the break-off's own answer is waited for briefly, nothing more.
+    EXPECT_LT(took, 1500 + 4000) << said.toStdString();
+    EXPECT_TRUE(said.contains(Tr(QStringLiteral("End-Wait-Esc-Msg")))) << said.toStdString();
+    EXPECT_TRUE(said.contains(Head("PL-Save-Close-Kept"))) << said.toStdString();
+    const QStringList copies = KeptFiles(QStringLiteral(".m3u8"));
+    ASSERT_EQ(copies.size(), 1) << said.toStdString();
+    EXPECT_TRUE(said.contains(TransLang(QStringLiteral("PL-Save-Kept-Msg"), {KeptCopySaid(copies.first())})))
+        << said.toStdString();
+    EXPECT_TRUE(PlaylistLines(FileBytes(copies.first())).isEmpty()) << FileBytes(copies.first()).toStdString();
+    // The list on the server as it was: the write that was cut replaced nothing.
+    Relay->SetReplyDelay(0);
+    ASSERT_TRUE(Demo.WaitFor([] { return !SaveBusy.load() && EndJobsRunning() == 0; }));
+    EXPECT_EQ(bytes(), before);
+    PLDoc.Close();
+    Demo.Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(WaitedOrEscaped, DemoEndOnASlowServer, ::testing::Bool());
+
+// A file dropped onto the file tab is on its way to a server that answers
+// (slowly) when a log-out comes while the close asks about the playlist:
+// the end waits for the upload within its budget, as any log-out does; the
+// file lies on the server whole and no temporary file is left.
+class DemoEndWhileADropUploads : public DemoEndOnAStalledServer {
+protected:
+    TDemoOptions Options() const override {
+        TDemoOptions o = DemoEndOnAStalledServer::Options();
+        o.Servers[QStringLiteral("Server:Standard")][QStringLiteral("Usr-Upload-Dir")] = Root;
+        return o;
+    }
+};
+
+TEST_F(DemoEndWhileADropUploads, ALogOutDuringTheQuestionWaitsForTheUpload) {
+    QDir(KeptCopiesDir()).removeRecursively();
+    const QString list = Root + QStringLiteral("/Playlists/Show.m3u8");
+    ASSERT_TRUE(Reported([&](auto Done) { F().LoadPlaylistFile(list, -1, Done); }));
+    ASSERT_TRUE(Demo.WaitFor([&] { return F().PlayList->topLevelItemCount() == 1; }));
+    MarkPlaylistEdited();
+    Demo.ClickTab(F().PageCtrlLeft, F().TabFTP);
+    ASSERT_TRUE(Demo.WaitFor([&] { return TDemoStation::Rows(F().ListFTP).contains(QStringLiteral("Playlists")); }))
+        << TDemoStation::Rows(F().ListFTP).join('|').toStdString();
+    const QByteArray dropBytes = QByteArray("\xFF\xFB\x90\x00", 4).repeated(50000);
+    QDir().mkpath(Demo.Dir().File(QStringLiteral("out")));
+    ASSERT_NO_FATAL_FAILURE(WriteFile(Demo.Dir().File(QStringLiteral("out/Jingle.mp3")), dropBytes));
+    Relay->SetReplyDelay(150);
+    const int jobsBefore = EndJobsRunning();
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(Demo.Dir().File(QStringLiteral("out/Jingle.mp3")))});
+    QWidget *at = F().ListFTP->viewport();
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(at, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier, QEvent::Drop);
+    QApplication::sendEvent(at, &drop);
+    ASSERT_TRUE(drop.isAccepted()) << "the drop was not taken";
+    ASSERT_TRUE(Demo.WaitFor([&] { return EndJobsRunning() > jobsBefore; })) << "the upload is no job of the end";
+    TTermSignal term([] { RequestProgramEnd(TEndKind::Unattended); });
+    bool asked = false;
+    Demo.OnNextModal([&](QWidget *) {
+        asked = true;
+        ::kill(::getpid(), SIGTERM);
+    });
+    QElapsedTimer t;
+    t.start();
+    F().close();
+    ASSERT_TRUE(Demo.WaitFor([&] { return !F().isVisible(); }, 10000)) << "the end did not come";
+    Demo.Stop();
+    EXPECT_LT(t.elapsed(), 10000);
+    EXPECT_TRUE(asked);
+    Relay->SetReplyDelay(0);
+    EXPECT_EQ(FileBytes(Root + QStringLiteral("/Jingle.mp3")), dropBytes)
+        << QDir(Root).entryList(QDir::Files | QDir::Hidden).join('|').toStdString();
+    const QStringList left =
+        QDir(Root).entryList({QStringLiteral("*.kvx-*"), QStringLiteral("*.part")}, QDir::Files | QDir::Hidden);
+    EXPECT_TRUE(left.isEmpty()) << left.join('|').toStdString();
+}
+
+// An end a presenter asked for closes the windows on its way (the
+// scheduler, the pad window) and is then refused with Cancel: both come
+// back, the pad window where it was.
+class DemoEndRefused : public DemoEndOnAStalledServer {
+protected:
+    void SetUp() override {
+        KV_REQUIRE_RIG("KV_PULSE");
+        DemoEndOnAStalledServer::SetUp();
+    }
+    TDemoOptions Options() const override {
+        TDemoOptions o = DemoEndOnAStalledServer::Options();
+        o.Servers[QStringLiteral("Server:Standard")][QStringLiteral("Launchpad-An")] = QStringLiteral("1");
+        o.Servers[QStringLiteral("Server:Standard")][QStringLiteral("Launchpad-Ausgang")] = QStringLiteral("Live");
+        return o;
+    }
+    static TLaunchpadPadForm *PadWindow() {
+        for (QWidget *W : QApplication::topLevelWidgets())
+            if (auto *P = qobject_cast<TLaunchpadPadForm *>(W); P && P->isVisible())
+                return P;
+        return nullptr;
+    }
+};
+
+TEST_F(DemoEndRefused, ACancelBringsBackThePadWindowAndTheSchedulerItClosed) {
+    const QString list = Root + QStringLiteral("/Playlists/Show.m3u8");
+    ASSERT_TRUE(Reported([&](auto Done) { F().LoadPlaylistFile(list, -1, Done); }));
+    ASSERT_TRUE(Demo.WaitFor([&] { return F().PlayList->topLevelItemCount() == 1; }));
+    MarkPlaylistEdited();
+    F().activateWindow();
+    Demo.Key(&F(), Qt::Key_L, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_TRUE(Demo.WaitFor([] { return PadWindow() != nullptr; }, 10000)) << "the pad key opens no window";
+    const QRect padPlace = PadWindow()->geometry();
+    TBoxesSeen boxes;
+    qApp->installEventFilter(&boxes);
+    bool cancelled = false, schedulerBack = false, padBackWithIt = false;
+    boxes.OnBox = [&](QMessageBox *Box) {
+        boxes.OnBox = nullptr;
+        // What comes up after the Cancel: the scheduler again.
+        Demo.OnNextModal(
+            [&](QWidget *W) {
+                schedulerBack = qobject_cast<TSchedForm *>(W) != nullptr;
+                padBackWithIt = PadWindow() != nullptr;
+                W->close();
+            },
+            20000);
+        cancelled = true;
+        Box->button(QMessageBox::Cancel)->click();
+    };
+    bool closedFromScheduler = false;
+    EndWorkInScheduler(Demo, [&](TSchedForm *) { closedFromScheduler = !F().close(); });
+    ASSERT_TRUE(closedFromScheduler) << "the main window closed at once";
+    ASSERT_TRUE(Demo.WaitFor([&] { return cancelled && schedulerBack; }, 20000))
+        << "asked: " << boxes.Texts.join('|').toStdString() << "; said "
+        << Demo.Queued().mid(Demo.Queued().size() - 10).join('|').toStdString();
+    qApp->removeEventFilter(&boxes);
+    EXPECT_TRUE(F().isVisible());
+    EXPECT_TRUE(padBackWithIt);
+    ASSERT_TRUE(Demo.WaitFor([] { return PadWindow() != nullptr; }));
+    EXPECT_EQ(PadWindow()->geometry(), padPlace);
+    PLDoc.Close();
+}
+
 class DemoEndRounds : public DemoOnRigFtp, public ::testing::WithParamInterface<int> {
 protected:
     DemoEndRounds() : DemoOnRigFtp(QStringLiteral("rounds"), false) {}
@@ -633,14 +863,20 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
     bool signalled = false;
     bool cancelled = false;
     int askedToCancel = 0; // questions shown up to the Cancel
+    TWindowsBack back;
+    qApp->installEventFilter(&back);
     const auto signal = [&](int Sig) {
         signalled = true;
         ::kill(::getpid(), Sig);
     };
+    bool closedAgain = false;
     const auto answer = [&](QMessageBox *Box, QMessageBox::StandardButton B) {
+        // The close asked for again while its question is up.
+        if (round.SecondClose && !std::exchange(closedAgain, true))
+            F().close();
         if (QAbstractButton *b = Box->button(B)) {
             if (B == QMessageBox::Cancel) {
-                cancelled = true;
+                cancelled = back.Cancelled = true;
                 askedToCancel = int(boxes.Texts.size()) - boxesBefore;
             }
             sinceAnswer.restart();
@@ -697,16 +933,53 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
             ASSERT_TRUE(ev->isAccepted()) << "the drop was not taken";
         }
     };
+    // Another hand's playlist, written on the server right before the end:
+    // no save of the editor may replace it unasked.
+    const QByteArray otherList = "\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:200,B - Other\r\nE:\\Music\\Other.mp3\r\n";
+    // Keys pressed while the end runs and no box is up (its waits): the
+    // scheduler's, the settings', the pad window's, the cue mark's start and move.
+    const QList<QPair<int, Qt::KeyboardModifiers>> keys{{Qt::Key_F9, Qt::NoModifier},
+                                                        {Qt::Key_F10, Qt::NoModifier},
+                                                        {Qt::Key_L, Qt::ControlModifier | Qt::AltModifier},
+                                                        {Qt::Key_Return, Qt::ControlModifier | Qt::AltModifier},
+                                                        {Qt::Key_Down, Qt::ControlModifier | Qt::AltModifier}};
+    const auto plays = [&] { return int(Demo.Sim().Requests().filter(QStringLiteral("cmd=play")).size()); };
+    int playsBefore = 0, keysPressed = 0;
+    QTimer presser;
+    presser.setInterval(150);
+    QObject::connect(&presser, &QTimer::timeout, &F(), [&] {
+        if (!ProgramEnding() || !F().isVisible())
+            return;
+        if (QWidget *m = QApplication::activeModalWidget(); m && m != &F())
+            return;
+        const auto &k = keys[keysPressed++ % keys.size()];
+        QWidget *to = QApplication::focusWidget() ? QApplication::focusWidget() : &F();
+        QTest::keyClick(to, Qt::Key(k.first), k.second);
+    });
     const auto endNow = [&] {
         upload();
         drop();
         if (round.Stall)
             Relay->Hold();
+        if (round.OtherHand)
+            WriteFile(listPath, otherList);
         cue.BeforeEnd();
         saidMark = int(Demo.Queued().size());
         sinceAnswer.start();
         endStarted = true;
+        back.Ending = true;
         boxesBefore = int(boxes.Texts.size());
+        if (round.Keys) {
+            playsBefore = plays();
+            presser.start();
+        }
+        // A second close request while the end runs: no second end (one
+        // that comes after a Cancel is the presenter's next close).
+        if (round.SecondClose)
+            QTimer::singleShot(120, &F(), [&] {
+                if (F().isVisible() && ProgramEnding())
+                    F().close();
+            });
         switch (round.Way) {
         case TEndWay::SigTerm:
             signal(SIGTERM);
@@ -824,6 +1097,23 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
     };
     if (cancelled && !signalled) {
         EXPECT_TRUE(F().isVisible()) << "Cancel ended the program";
+        // What the end closed on its way comes back (a scheduler that came
+        // back is closed again, as the presenter would).
+        QTimer closer;
+        closer.setInterval(50);
+        bool unstalled = false;
+        QObject::connect(&closer, &QTimer::timeout, &F(), [&] {
+            auto *s = qobject_cast<TSchedForm *>(QApplication::activeModalWidget());
+            if (!s || !back.BackAfterCancel.contains(QStringLiteral("scheduler")))
+                return;
+            if (!std::exchange(unstalled, true))
+                Demo.Sim().Control(QStringLiteral("unstall&delay=0"));
+            s->close();
+        });
+        closer.start();
+        EXPECT_TRUE(Demo.WaitFor([&] { return back.BackAfterCancel.contains(back.ClosedByEnd); }, 10000))
+            << "closed by the end: " << QStringList(back.ClosedByEnd.values()).join('|').toStdString()
+            << "; back: " << QStringList(back.BackAfterCancel.values()).join('|').toStdString();
         EXPECT_TRUE(Demo.Spoken(Tr(QStringLiteral("App-Close-Stay-Msg"))));
         EXPECT_EQ(askedToCancel, 1) << boxes.Texts.join('|').toStdString();
         if (round.Text == TTextWork::Unsaved) {
@@ -855,7 +1145,7 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
         // cue edit's with the database silent: its save is given up and the
         // program stays with the edits, and says so.
         const QString said = Demo.Queued().mid(saidMark).join('|');
-        const bool listStays = round.Stall && round.Playlist;
+        const bool listStays = (round.Stall || round.OtherHand) && round.Playlist;
         EXPECT_TRUE(round.Way == TEndWay::CloseYes && (listStays || round.Cue.Silent())) << said.toStdString();
         if (listStays) {
             EXPECT_TRUE(said.contains(Head("PL-Save-Close-Kept"))) << said.toStdString();
@@ -875,7 +1165,11 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
         staysSettled();
         return;
     }
-    // Nothing runs once the window has closed: no job, no window.
+    // Nothing runs once the window has closed: no job, no window; no key
+    // pressed during the end reached the playout.
+    if (round.Keys) {
+        EXPECT_EQ(plays(), playsBefore) << "keys pressed: " << keysPressed;
+    }
     EXPECT_EQ(EndJobsRunning(), jobsBefore);
     admin.CheckClosed();
     QStringList shown;
@@ -913,6 +1207,10 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
     }
     if (round.Text == TTextWork::Saving || (round.Text == TTextWork::Unsaved && keepsUnsaved))
         textKept();
+    // Another hand's playlist is never replaced unasked.
+    if (round.OtherHand) {
+        EXPECT_EQ(FileBytes(listPath), otherList);
+    }
     // An upload is there whole or not at all; a taken name is replaced only
     // on a yes nobody gave.
     if (round.Upload == TUploadWork::TakenName) {
@@ -944,7 +1242,7 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
             if (c.endsWith(QStringLiteral("SchedEvent.xml")))
                 EXPECT_TRUE(sched.Unanswered()) << c.toStdString();
             else
-                EXPECT_TRUE(round.Stall) << c.toStdString();
+                EXPECT_TRUE(round.Stall || round.OtherHand) << c.toStdString();
         }
         return;
     }

@@ -7,6 +7,7 @@
 // fails is said, the take waits in the pending list, also over a restart,
 // and goes up from there.
 #include "analysis/analysisfixtures.h"
+#include "core/netpool.h"
 #include "core/texts/texts.h"
 #include "files/listrows.h"
 #include "library/previewplayer.h"
@@ -851,6 +852,45 @@ TEST_F(DemoRecorder, StopDuringTheStartKeepsWhatWasSaid) {
 // recording and waits for the take within the end's bound, and the program
 // ends well within 10 s, the window's settings written; the take that did
 // not get finished stays where the next start finds it.
+// Keys pressed once the close's last question is answered (here while the
+// take of a recording answered "Ja" is being finished) reach nothing: the
+// cue mark's keys, which move the mark and start its title on air at any
+// other time, send nothing to the playout.
+TEST_F(DemoRecorder, KeysAfterTheLastAnswerOfACloseSendNothingToThePlayout) {
+    QTreeWidget *onair = F().OnAirList;
+    ASSERT_TRUE(Demo.WaitFor([&] { return onair->topLevelItemCount() >= 4; })) << "the on-air list did not fill";
+    const auto played = [&] { return int(Demo.Sim().Requests().filter(QStringLiteral("cmd=play")).size()); };
+    // Before the end the keys work: the mark moves down, its title starts.
+    onair->setFocus();
+    Demo.Sim().ClearRequests();
+    Demo.Key(onair, Qt::Key_Down, Qt::ControlModifier | Qt::AltModifier);
+    Demo.Key(onair, Qt::Key_Return, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_TRUE(Demo.WaitFor([&] { return played() > 0; }, 10000)) << Demo.Sim().Requests().join('|').toStdString();
+    // An encoder that never finishes: the close waits for the take meanwhile.
+    StandIn("cat > \"$out\"\nsleep 600\n");
+    Demo.Key(Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(Demo.Spoken(Tr(QStringLiteral("Rec-Rec-Start-Msg"))));
+    ASSERT_TRUE(Demo.WaitFor([&] { return Rec().FramesRecorded() >= 44100 / 4; }, 10000));
+    int before = -1;
+    Demo.OnNextModal([&](QWidget *Box) {
+        QTest::keyClick(Box, Qt::Key_Return); // Yes
+        QTimer::singleShot(300, &F(), [&] {
+            before = played();
+            QTest::keyClick(onair, Qt::Key_Down, Qt::ControlModifier | Qt::AltModifier);
+            QTest::keyClick(onair, Qt::Key_Return, Qt::ControlModifier | Qt::AltModifier);
+        });
+    });
+    EXPECT_TRUE(F().close());
+    const pid_t encoder = StandInPid();
+    // A request the keys sent has reached the playout once the network work is done.
+    EXPECT_TRUE(Demo.WaitFor([] { return TNetPool::Active() == 0; }));
+    ASSERT_GE(before, 0) << "the keys came after the end";
+    EXPECT_EQ(played(), before) << Demo.Sim().Requests().join('|').toStdString();
+    Demo.Stop();
+    if (encoder > 0)
+        ::kill(encoder, SIGKILL);
+}
+
 TEST_F(DemoRecorder, TheProgramsEndDuringARecordingEndsWithinItsBound) {
     StandIn("cat > \"$out\"\nsleep 600\n");
     Demo.Key(Qt::Key_R, Qt::ControlModifier);

@@ -13,8 +13,10 @@
 #include "pads/padservices.h"
 #include "platform/appdirs.h"
 #include "simsupport/playoutsim.h"
+#include "widgets/programend.h"
 
 #include <QUrl>
+#include <QWidget>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -544,4 +546,37 @@ TEST_F(LaunchpadHostTest, APlayoutCommandOnItsWayIsWaitedForAtTheEndAndGivenUp)
     TEndJobs::GiveUpAll();
     EXPECT_EQ(Host->PendingCommands(), 0);
     EXPECT_TRUE(Voice.Spoken.isEmpty()) << Voice.Spoken.join(QStringLiteral(" / ")).toStdString();
+}
+
+// Once the program's end has begun, the controller's keys do nothing: a pad
+// pressed plays nothing, a playout key sends nothing, a level key changes
+// no level.
+TEST_F(LaunchpadHostTest, OnceTheProgramEndsTheControllersKeysDoNothing)
+{
+    TPlayoutSim Sim;
+    KV_REQUIRE_SIM(Sim);
+    Sim.Install();
+    Start();
+    ASSERT_TRUE(Connect());
+    // A main window whose end stays under way (nobody asked, nothing closes it).
+    QWidget Main;
+    InstallProgramEnd(&Main, {});
+    struct TUninstall {
+        QWidget &M;
+        ~TUninstall() { UninstallProgramEnd(&M); }
+    } Uninstall{Main};
+    Main.show();
+    RequestProgramEnd(TEndKind::Unattended);
+    ASSERT_TRUE(ProgramEnding());
+    Sim.ClearRequests();
+    const int Level = Host->Level();
+    Device.PressPad(1, 1, Now());
+    Device.ReleasePad(1, 1, Now());
+    TapKey(RightKeyLamp(3));
+    TapKey(TopKeyLamp(2));
+    RunMs(300);
+    EXPECT_TRUE(Engine->Streams.isEmpty()) << "a pad played during the end";
+    EXPECT_EQ(Host->PendingCommands(), 0);
+    EXPECT_EQ(Host->Level(), Level);
+    EXPECT_TRUE(Sim.Requests().filter(QStringLiteral("cmd=")).isEmpty()) << Sim.Requests().join('|').toStdString();
 }

@@ -4,6 +4,7 @@
 
 #include "backend/bossinstances.h"
 #include "core/entrykinds.h"
+#include "core/netpool.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
 #include "mainwindow/shell/mainstate.h"
@@ -88,6 +89,10 @@ void TFakeFiles::Put(const QString &Remote, const QByteArray &Data) { Server.Put
 void PlaylistFormTest::SetUp() {
     Dir.InstallLanguageFiles();
     ResetMainState();
+    // An end an earlier test ran gave its transfers up for good (a save's
+    // give-up does, as the program ends): this test's transfers start afresh.
+    SetNetAborting(false);
+    StartEndBudget(-1);
     // The main timer is stopped here, so appended status texts never age:
     // every test starts with a status line of its own.
     SetStatusAcc(0);

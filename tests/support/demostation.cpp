@@ -1,5 +1,7 @@
 #include "demostation.h"
 
+#include "core/netpool.h"
+
 #include "backend/requests/songrequest.h"
 #include "core/db/dbconnection.h"
 #include "core/db/trackdblink.h"
@@ -91,6 +93,10 @@ TDemoStation::TDemoStation() = default;
 TDemoStation::~TDemoStation() { Stop(); }
 
 bool TDemoStation::Start(const TDemoOptions &Options) {
+    // A start as a new process begins it: an end an earlier test ran gave
+    // its transfers up for good (as the program's end does), none runs now.
+    SetNetAborting(false);
+    StartEndBudget(-1);
     if (Options.WithSimulator) {
         FSim = std::make_unique<TPlayoutSim>(QStringLiteral("demo"), QStringLiteral("demo"));
         if (!FSim->Running()) {

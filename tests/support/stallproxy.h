@@ -9,7 +9,8 @@
 // that a command stays unanswered while the sessions opened after it pass.
 // DropAll shuts every connection open now, as a server or a network that
 // drops them would. SentBeforeHold names the client's lines that reached
-// the server before the first Hold.
+// the server before the first Hold. SetReplyDelay makes a slow server that
+// answers all along: each piece of its answers waits that long.
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -55,6 +56,8 @@ public:
     }
     // Passes on again what waited (a peer that answers late).
     void Release() { FHold = false; }
+    // Each piece the server sends waits Ms before it is passed on (0: none).
+    void SetReplyDelay(int Ms) { FReplyDelayMs = Ms; }
     // A client waits at the closed gate; Open lets it through.
     bool ClientAtGate() const { return FAtGate.load(); }
     void Open() { FGated = false; }
@@ -182,6 +185,8 @@ private:
                 }
                 if (n > 0 && i == 0 && !heldYet)
                     NoteSent(buf, n);
+                if (n > 0 && i == 1 && FReplyDelayMs > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(FReplyDelayMs.load()));
                 if (n <= 0 || ::send(i == 0 ? S : C, buf, size_t(n), MSG_NOSIGNAL) != n)
                     closed = true;
                 if (held)
@@ -202,6 +207,7 @@ private:
     int FListen = -1;
     std::atomic<bool> FStop{false}, FHold{false}, FEverHeld{false}, FWaiting{false}, FGated{false}, FAtGate{false},
         FCommandHeld{false};
+    std::atomic<int> FReplyDelayMs{0};
     std::mutex FLock;
     std::vector<int> FOpen; // both ends of every connection relayed now
     std::vector<std::string> FSentBeforeHold;

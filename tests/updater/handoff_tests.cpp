@@ -64,10 +64,13 @@ struct TFtpUpdateSite {
     QString Prog, Base, Server;
 };
 
-// The program's start as a process of its own in Dir; true when it handed over to Update.
-bool StartHandsOver(const QString &Dir, QString *Output) {
+// The program's start as a process of its own in Dir (Update started from
+// it gets the same environment, and Env); true when it handed over to Update.
+bool StartHandsOver(const QString &Dir, QString *Output, const QStringList &Env = {}) {
     QProcess kalvora;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString &e : Env)
+        env.insert(e.section('=', 0, 0), e.section('=', 1));
     env.insert("KV_HANDOFF_DIR", Dir);
     env.insert("KV_UPDATE_FAST", "1");
     env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -121,6 +124,8 @@ TEST(SelfUpdateHandOff, ProgramHandsOverAndUpdateStartsTheNewOne) {
     EXPECT_FALSE(Read(prog.File("Kalvora.ini")).contains("[Start]"));
 }
 
+// Update refuses before it takes over: the program, still running, keeps its
+// release, says why at once and does not hand that release over again.
 TEST(SelfUpdateHandOff, WhenUpdateRefusesTheNextStartDoesNotHandOverAgainAndShowsItsWindow) {
     KV_REQUIRE_RIG("KV_FTP_PORT");
     TProgramDir prog;
@@ -132,16 +137,19 @@ TEST(SelfUpdateHandOff, WhenUpdateRefusesTheNextStartDoesNotHandOverAgainAndShow
     QString out;
     ASSERT_TRUE(SignFolder(site.Server, &out)) << out.toStdString();
 
-    ASSERT_TRUE(StartHandsOver(prog.Dir(), &out)) << out.toStdString();
-    // Update refused and started the old program again.
-    EXPECT_EQ(WaitForFile(prog.File("started.txt")), "old");
+    // Update refused before it took over: the program ran on with the old release.
+    ASSERT_FALSE(StartHandsOver(prog.Dir(), &out)) << out.toStdString();
+    EXPECT_TRUE(out.contains("Update did not take the update over: update refused: this build has no update key")) << out.toStdString();
+    EXPECT_FALSE(QFile::exists(prog.File("started.txt")));
     EXPECT_EQ(Read(prog.File("Kalvora")), FakeProgram("old"));
     UpdManifest::THandOver h;
     ASSERT_TRUE(UpdManifest::ReadHandOver(prog.Dir(), h));
     EXPECT_EQ(UpdManifest::ReleaseText(h.Release), NextRelease());
     EXPECT_TRUE(h.Reason.contains("no update key")) << h.Reason.toStdString();
+    // Said by that start already.
+    EXPECT_TRUE(h.Said);
 
-    // The next starts bring up the main window; the first says once why.
+    // The next starts bring up the main window and say nothing of it again.
     prog.WriteText("Kalvora.ini", "[Init]\nLogVerbose=1\n");
     for (int start = 0; start < 2; ++start) {
         SCOPED_TRACE(start);
@@ -153,12 +161,11 @@ TEST(SelfUpdateHandOff, WhenUpdateRefusesTheNextStartDoesNotHandOverAgainAndShow
             EXPECT_FALSE(form.Terminating());
             EXPECT_FALSE(UpdateStarted);
             const QString said = StatusPanelText();
-            EXPECT_EQ(said.contains(TransLang("upd-refused", {NextRelease(), h.Reason})), start == 0)
-                << said.toStdString();
+            EXPECT_FALSE(said.contains(TransLang("upd-refused", {NextRelease(), h.Reason}))) << said.toStdString();
             EXPECT_FALSE(said.contains(Tr("upd-check-failed"))) << said.toStdString();
         }
         const QString log = prog.ReadText("Kalvora.log");
-        EXPECT_EQ(log.contains("was not installed: "), start == 0) << log.toStdString();
+        EXPECT_FALSE(log.contains("was not installed: ")) << log.toStdString();
         EXPECT_TRUE(log.contains("refused before; not handed over again")) << log.toStdString();
     }
     EXPECT_EQ(Read(prog.File("Kalvora")), FakeProgram("old"));
@@ -166,9 +173,9 @@ TEST(SelfUpdateHandOff, WhenUpdateRefusesTheNextStartDoesNotHandOverAgainAndShow
     // A newer release is handed over again.
     ASSERT_TRUE(WriteProgram(site.Server + "/Kalvora", NewProgram("newer version", Installed() + 2)));
     ASSERT_TRUE(SignFolder(site.Server, &out, UpdManifest::ReleaseText(Installed() + 2))) << out.toStdString();
-    QFile::remove(prog.File("started.txt"));
-    ASSERT_TRUE(StartHandsOver(prog.Dir(), &out)) << out.toStdString();
-    EXPECT_EQ(WaitForFile(prog.File("started.txt")), "old");
+    ASSERT_FALSE(StartHandsOver(prog.Dir(), &out)) << out.toStdString();
+    EXPECT_TRUE(out.contains("Update did not take the update over: update refused: this build has no update key")) << out.toStdString();
+    EXPECT_EQ(Read(prog.File("Kalvora")), FakeProgram("old"));
 }
 
 TEST(SelfUpdateHandOff, AFailedCheckIsLoggedAndSaidAndTheProgramStartsNormally) {
@@ -230,10 +237,17 @@ TEST(SelfUpdateHandOff, AReleaseThatIsNotHandedOverLeavesExactlyTheOldFiles) {
         QByteArray Content = QByteArray(); // the Update file's bytes in place of a program
         bool PipeAsHandOver = false;        // a named pipe planted where the hand-over record goes
         const char *Why = "Update could not be started"; // in the output when not handed over
+        bool SwapAfterCheck = false; // Update's ".neu" file changes after its check, before its install
     };
     const Case cases[] = {
-        // Update refuses every update: built without the update key.
-        {"Update refuses", qEnvironmentVariable("KV_UPDATER_NOKEY_BIN"), true},
+        // Update refuses every update (built without the update key): before
+        // it takes over, so the program runs on.
+        {"Update refuses", qEnvironmentVariable("KV_UPDATER_NOKEY_BIN"), false, true, QByteArray(), false,
+         "Update did not take the update over: update refused: this build has no update key"},
+        // Update takes over, then its install finds the file changed: the old
+        // release back, and the old program started again.
+        {"Update takes over, then a check fails", qEnvironmentVariable("KV_UPDATER_BIN"), true, true, QByteArray(),
+         false, "", true},
         {"no Update beside the program", QString(), false},
         // The program cannot start it: the old files are back at once, not at the next start.
         {"Update present but not executable", qEnvironmentVariable("KV_UPDATER_BIN"), false, false},
@@ -273,8 +287,14 @@ TEST(SelfUpdateHandOff, AReleaseThatIsNotHandedOverLeavesExactlyTheOldFiles) {
             ASSERT_EQ(::mkfifo(QFile::encodeName(prog.File(UpdManifest::HandOverName())).constData(), 0600), 0);
         }
         const QStringList before = Tree(prog.Dir());
+        QTemporaryDir elsewhere;
+        QStringList env;
+        if (c.SwapAfterCheck) {
+            ASSERT_TRUE(Write(elsewhere.filePath("evil"), FakeProgram("evil")));
+            env << "KV_UPDATE_TEST_SWAP_NEU=" + elsewhere.filePath("evil");
+        }
 
-        EXPECT_EQ(StartHandsOver(prog.Dir(), &out), c.HandsOver) << out.toStdString();
+        EXPECT_EQ(StartHandsOver(prog.Dir(), &out, env), c.HandsOver) << out.toStdString();
         if (c.HandsOver) {
             EXPECT_EQ(WaitForFile(prog.File("started.txt")), "old"); // Update started the old program again
         }

@@ -427,6 +427,10 @@ TEST(UpdStart, OnlyUpdatesOwnLineForTheReleaseConfirmsTheHandOver) {
          "printf '" + UpdManifest::TakenOverLine(release + 1).trimmed() + "\\n' >&3\nsleep 60\n", false,
          "answered something else"},
         {"ends at once", "exit 3\n", false, "ended before it took the update over (exit code 3)"},
+        // Its checks refused the release: its reason, on the program's side too.
+        {"refuses with its reason", "printf '" + UpdManifest::RefusedLine("the manifest is not signed").trimmed() +
+                                        "\n' >&3\nexit 5\n",
+         false, "Update did not take the update over: the manifest is not signed"},
         {"stays silent", "sleep 60\n", false, "did not take the update over within"},
     };
     for (const auto &c : cases) {

@@ -1,6 +1,7 @@
 // The real Update program, run in a program folder of its own with a fake
 // target program.
 #include "updfixture.h"
+#include "updater/manifest/updstart.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -429,5 +430,51 @@ TEST_F(UpdaterRun, ANewFileOrManifestThatIsALinkOrNoPlainFileIsRefusedWithoutWai
         ExpectOldRestarted("", "not a plain file");
         ::unlink(QFile::encodeName(c.File).constData());
         ASSERT_TRUE(Write(c.File, kept));
+    }
+}
+
+// Update hands its word that it takes over to the program only once its
+// checks have passed and the install is next: a release its checks refuse
+// is refused on the pipe with the reason, nothing is touched and nothing
+// started (the program, still running, keeps its release); a release that
+// passes is confirmed before anything is installed, and installed once
+// the old program has ended.
+TEST_F(UpdaterRun, ItConfirmsTheHandOverOnlyOnceItsChecksHavePassed) {
+    qputenv("KV_UPDATE_FAST", "1");
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    for (const bool passes : {false, true}) {
+        SCOPED_TRACE(passes ? "checks pass" : "a check fails");
+        if (!passes)
+            ASSERT_TRUE(Write(P("Kalvora.neu"), NewProgram("changed after signing")));
+        else
+            ASSERT_TRUE(Write(P("Kalvora.neu"), NewProgram("new")));
+        QFile::remove(P("started.txt"));
+        QFile::remove(P("Kalvora.log"));
+        // The program that hands over, still running while Update checks.
+        QProcess old;
+        ASSERT_NO_FATAL_FAILURE(StartOld(old));
+        UpdManifest::TUpdateCommand cmd;
+        cmd.Program = P("Update");
+        cmd.Args = {"--pid", QString::number(old.processId()), "--installed", Installed, "Kalvora"};
+        cmd.Dir = Dir.path();
+        cmd.Release = upd::Installed() + 1;
+        cmd.WaitMs = 8000;
+        QString why;
+        const std::optional<UpdManifest::TUpdateConfirmed> confirmed = UpdManifest::StartUpdate(cmd, why);
+        EXPECT_EQ(confirmed.has_value(), passes) << why.toStdString();
+        // Nothing is installed while the old program runs.
+        EXPECT_EQ(Read(P("Kalvora")), FakeProgram("old"));
+        if (!passes) {
+            EXPECT_TRUE(why.startsWith("Update did not take the update over: update refused: ")) << why.toStdString();
+            old.kill();
+            old.waitForFinished();
+            ExpectUntouched();
+            EXPECT_FALSE(QFile::exists(P("started.txt"))) << "Update started a program the program still ran";
+            continue;
+        }
+        old.kill();
+        old.waitForFinished();
+        EXPECT_EQ(StartedWith(), "new UPDATED");
+        EXPECT_EQ(Read(P("Kalvora")), NewProgram("new"));
     }
 }

@@ -22,7 +22,9 @@
 #include <QPointer>
 #include <QTest>
 #include <QSemaphore>
+#include <QThread>
 #include <QTimer>
+#include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -631,4 +633,105 @@ TEST_F(ProgramEnd, AWindowAnAnswerOpensOverTheEndsQuestionIsRefused) {
     EXPECT_EQ(lateResult, int(QDialog::Rejected));
     EXPECT_EQ(leftOpen, 0) << "a window an answer opened came over the question";
     EXPECT_EQ(Refused, 0);
+}
+
+// After the presenter's last answer the close waits for the end's jobs as
+// long as they move (a reply, bytes): longer than the bound when they move
+// all along; a job that does not move is given up once the bound has
+// passed without a move; Escape gives the wait up at once. No other key
+// reaches the window meanwhile.
+TEST_F(ProgramEnd, APresentersEndWaitsForWorkThatMovesAndGivesUpStillWorkOrOnEscape) {
+    enum class TCase { Moving, Still, Escape };
+    for (const TCase c : {TCase::Moving, TCase::Still, TCase::Escape}) {
+        SCOPED_TRACE(int(c));
+        InstallProgramEnd(Main.get(), {[this] { ++Refused; }});
+        Main->show();
+        Main->Keys = 0;
+        auto stop = std::make_shared<std::atomic<bool>>(false);
+        // Moves every 200 ms for 1.5 bounds; a still job only waits.
+        const int rounds = c == TCase::Still ? 0 : ProgramEndJobWaitMs * 3 / 2 / 200;
+        TEndJob job = TEndJobs::Start(
+            TEndJobCaption(QStringLiteral("Cue-Trim-Close-Wait-Spk")),
+            {QStringLiteral("moving"),
+             [stop, rounds, still = c == TCase::Still] {
+                 QElapsedTimer since;
+                 since.start();
+                 for (int i = 0; !*stop && (still ? since.elapsed() < 20000 : i < rounds); ++i) {
+                     QThread::msleep(still ? 20 : 200);
+                     if (!still)
+                         TEndJobs::Moved();
+                 }
+             },
+             {},
+             [stop] { *stop = true; }});
+        TEndWait how = TEndWait::Done;
+        qint64 waited = -1;
+        Main->LastWords = [&] {
+            if (c == TCase::Escape)
+                QTimer::singleShot(500, Main.get(), [&] { QTest::keyClick(Main.get(), Qt::Key_Escape); });
+            // Any other key meanwhile goes nowhere.
+            QTimer::singleShot(300, Main.get(), [&] { QTest::keyClick(Main.get(), Qt::Key_A); });
+            QElapsedTimer t;
+            t.start();
+            how = ProgramEndWaitWhileMoving([] { return EndJobsRunning() == 0; });
+            waited = t.elapsed();
+        };
+        RequestProgramEnd(TEndKind::Attended);
+        ASSERT_TRUE(WaitFor([&] { return !Main->isVisible(); }, 20000));
+        Main->LastWords = nullptr;
+        EXPECT_EQ(Main->Keys, 0) << "a key reached the window after the last answer";
+        switch (c) {
+        case TCase::Moving:
+            EXPECT_EQ(how, TEndWait::Done);
+            EXPECT_GT(waited, ProgramEndJobWaitMs) << "the job ended within the bound: nothing shown";
+            break;
+        case TCase::Still:
+            EXPECT_EQ(how, TEndWait::Still);
+            EXPECT_GE(waited, ProgramEndJobWaitMs - 200);
+            EXPECT_LT(waited, ProgramEndJobWaitMs + 2000);
+            break;
+        case TCase::Escape:
+            EXPECT_EQ(how, TEndWait::Escaped);
+            EXPECT_LT(waited, 2000);
+            break;
+        }
+        *stop = true;
+        ASSERT_TRUE(WaitFor([] { return TNetPool::Idle(0); }, 25000));
+        QCoreApplication::processEvents();
+    }
+}
+
+// A tool window (the settings are one) is never one of the end's
+// questions: shown once the end began (here during the close's last
+// words), it is closed unanswered at once.
+TEST_F(ProgramEnd, NoToolWindowOpensOnceTheEndBegan) {
+    for (const TEndKind kind : {TEndKind::Attended, TEndKind::Unattended}) {
+        SCOPED_TRACE(kind == TEndKind::Unattended ? "nobody to ask" : "a presenter's end");
+        InstallProgramEnd(Main.get(), {[this] { ++Refused; }});
+        Main->show();
+        int result = -1;
+        bool answered = false;
+        bool closedInTime = false;
+        Main->LastWords = [&] {
+            QTimer::singleShot(0, Main.get(), [&] {
+                QDialog tool(Main.get());
+                tool.setWindowFlag(Qt::Tool, true);
+                tool.setWindowTitle(QStringLiteral("Einstellungen"));
+                // A window that stays is taken away after a while.
+                QTimer::singleShot(3000, &tool, [&tool] { tool.reject(); });
+                QElapsedTimer t;
+                t.start();
+                result = tool.exec();
+                closedInTime = t.elapsed() < 2000;
+                answered = true;
+            });
+            ProgramEndWaitFor([&] { return answered; }, 5000);
+        };
+        RequestProgramEnd(kind);
+        ASSERT_TRUE(WaitFor([&] { return !Main->isVisible(); }, 10000));
+        Main->LastWords = nullptr;
+        EXPECT_TRUE(answered);
+        EXPECT_EQ(result, int(QDialog::Rejected));
+        EXPECT_TRUE(closedInTime) << "the tool window stayed open";
+    }
 }

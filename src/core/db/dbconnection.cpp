@@ -1,5 +1,6 @@
 #include "dbconnection.h"
 
+#include "core/endjobs.h"
 #include "core/log.h"
 #include "core/threadwatch.h"
 #include "dbclientlib.h"
@@ -181,6 +182,8 @@ bool DBExec(TDBConnection &Connection, const TSQLText &Sql, QSqlQuery &Query, QS
             *Error = ErrorText(Query.lastError());
         return false;
     }
+    // The database answered: the job this runs for moves.
+    TEndJobs::Moved();
     return true;
 }
 

@@ -559,7 +559,8 @@ quint64 TVoiceRecorder::Upload(const TRecTake &Take, const QString &Name, const 
                 Error = QStringLiteral("no connection to the file server");
             } else {
                 // Another workstation may have a voice track of the same second.
-                const TServerWriteResult R = ServerWriteNewName(*Bg.Session, Take.File, VTDir, Name, Final);
+                const TServerWriteResult R =
+                    ServerWriteNewName(*Bg.Session, Take.File, VTDir, Name, Final, nullptr, ReopenUncut(Settings));
                 if (!R.Ok()) {
                     Ok = false;
                     Error = R.Error;

@@ -510,9 +510,11 @@ bool TMainRecorder::FinishForClose(int WaitMs)
     FPending.GiveUpBy(deadline);
     // The take's upload is one of the end's jobs, which the end waits for
     // itself: here only its local steps (the encoder's close, the list).
+    // The presenter's keys wait meanwhile (past the last answer the end
+    // takes none but Escape): an on-air start or insert is never sent now.
     TWindowWaitAllowed allowed("RecorderFinish");
     while ((FRec->Finishing() || FListJobs > 0) && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
         PauseFor(10, "TMainRecorder::FinishForClose");
     }
     return FUploads.isEmpty();

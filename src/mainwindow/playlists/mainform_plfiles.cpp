@@ -351,8 +351,11 @@ void TMainForm::SaveReport(const TServerWriteResult &Result, const TServerDocume
         // A copy in the program folder's copies keeps the edits, even when
         // the editor has moved on; the editor keeps the name it had (none
         // for a new one).
-        const QString why = ServerWriteRefusalText(Result, ServerFileName(path));
-        if (Result.Outcome == TWriteOutcome::Failed)
+        // A save the close broke off failed for the close's reason (the
+        // server may have answered all along), not for a connection.
+        const QString cut = Result.Outcome == TWriteOutcome::Failed ? ProgramEndTakeGiveUpWhy() : QString();
+        const QString why = cut.isEmpty() ? ServerWriteRefusalText(Result, ServerFileName(path)) : cut;
+        if (Result.Outcome == TWriteOutcome::Failed && cut.isEmpty())
             StatusAdd(Tr(QStringLiteral("FTP-Err-Con-Fail")), true);
         if (!why.isEmpty())
             StatusAdd(why, true);

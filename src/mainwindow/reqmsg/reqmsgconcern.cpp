@@ -15,6 +15,7 @@
 #include "mainwindow/shell/mainform.h"
 #include "mainwindow/shell/mainstate.h"
 #include "platform/inifile.h"
+#include "widgets/programend.h"
 
 #include <QTreeWidget>
 #include <utility>
@@ -53,16 +54,19 @@ void TReqMsgConcern::Install() {
 
 void TReqMsgConcern::ShowSongReqForm() {
     // The requests live in the playout the on-air page shows.
-    if (FForm->TabOnAirPLVisible())
+    if (FForm->TabOnAirPLVisible()) {
         ::ShowSongReqForm(*this, FForm);
-    else
+        // Closed by an end that is then refused: it comes back.
+        ReopenIfProgramEndRefused(FForm, [this] { ShowSongReqForm(); });
+    } else
         StatusAdd(Tr(QStringLiteral("Req-NoOnAir-Msg")), true);
 }
 
 void TReqMsgConcern::ShowMsgForm() {
-    if (MsgWatchEnabled())
+    if (MsgWatchEnabled()) {
         ::ShowMsgForm(*this, MsgWatch(), FForm);
-    else
+        ReopenIfProgramEndRefused(FForm, [this] { ShowMsgForm(); });
+    } else
         StatusAdd(Tr(QStringLiteral("Msg-NoFolder-Msg")), true);
 }
 

@@ -11,6 +11,7 @@
 #include "platform/appdirs.h"
 #include "backend/radiobossbackend.h"
 #include "scheduler/ui/schedform.h"
+#include "widgets/programend.h"
 
 #include <QAction>
 #include <QMenu>
@@ -52,6 +53,9 @@ void OpenSchedForm(TMainForm &Form) {
     };
     ctx.StyleName = Form.StyleName();
     ShowSchedForm(ctx);
+    // Closed by an end that is then refused: it comes back.
+    TMainForm *f = &Form;
+    ReopenIfProgramEndRefused(f, [f] { OpenSchedForm(*f); });
 }
 } // namespace
 

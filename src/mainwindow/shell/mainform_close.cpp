@@ -7,6 +7,7 @@
 #include "mainwindow/player/mainplayer.h"
 #include "library/previewplayer.h"
 #include "mainwindow/presets/presettree.h"
+#include "mainwindow/tags/cueeditor.h"
 #include "mainwindow/tags/tagspanel.h"
 
 #include "core/netpool.h"
@@ -32,6 +33,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
@@ -41,6 +43,41 @@ namespace {
 // Transfers that were given up answer within about a second (their sessions
 // ask for a cancel once a second).
 constexpr int GiveUpMs = 2500;
+// While work the close waits for moves, that is said this often.
+constexpr int MovingSaidMs = 3000;
+
+// The close waits for work on its way as long as it moves (ProgramEndWaitWhileMoving);
+// every few seconds of a long wait the presenter hears that it does.
+TEndWait WaitMoving(const std::function<bool()> &Done, const std::function<void()> &Tick = {}) {
+    QElapsedTimer since;
+    since.start();
+    quint64 said = TEndJobs::Moves();
+    return ProgramEndWaitWhileMoving(Done, [&] {
+        if (Tick)
+            Tick();
+        if (since.elapsed() < MovingSaidMs || ProgramEndUnattended())
+            return;
+        since.restart();
+        if (const quint64 now = TEndJobs::Moves(); now != said) {
+            said = now;
+            StatusAdd(Tr(QStringLiteral("End-Wait-Moving-Spk")), true);
+        }
+    });
+}
+
+// Why a wait was given up, as the presenter hears it; Still names the peer
+// that did not answer (it answered nothing for the whole bound).
+QString GiveUpWhy(TEndWait How, const QString &StillKey) {
+    switch (How) {
+    case TEndWait::Done:
+        break;
+    case TEndWait::Still:
+        return Tr(StillKey);
+    case TEndWait::Escaped:
+        return Tr(QStringLiteral("End-Wait-Esc-Msg"));
+    }
+    return QString();
+}
 
 // How a background playlist save ended for the close.
 enum class TSaveWait {
@@ -51,19 +88,29 @@ enum class TSaveWait {
 
 // A background playlist save must finish before the program ends: its upload
 // would be cut off and its report would run after the window is gone. It is
-// waited for within the end's bound (said), then broken off.
+// waited for while it moves (said), then broken off; its report says why.
 TSaveWait WaitWhileSaving(const QString &Name) {
     if (!SaveBusy)
         return TSaveWait::Done;
     StatusAdd(TransLang(QStringLiteral("PL-Save-Close-Wait"), {Name}), true);
-    if (ProgramEndWaitFor([] { return !SaveBusy; }, ProgramEndWaitLeft()))
+    const TEndWait how = WaitMoving([] { return !SaveBusy; });
+    if (how == TEndWait::Done)
         return TSaveWait::Done;
     WriteLog(false, QStringLiteral("MainForm"), QStringLiteral("FormCloseQuery"),
-             QStringLiteral("playlist upload given up at the close"), Name);
+             how == TEndWait::Escaped ? QStringLiteral("playlist upload given up at the close by Escape")
+                                      : QStringLiteral("playlist upload given up at the close, the server silent"),
+             Name);
+    // The report of the save that is broken off now says this, not a
+    // failed connection: the server may have answered all along.
+    ProgramEndGiveUpWhy(GiveUpWhy(how, QStringLiteral("FTP-NoAnswer-Msg")));
     const bool was = NetAborting();
     SetNetAborting(true);
     const bool answered = ProgramEndWaitFor([] { return !SaveBusy; }, GiveUpMs);
     SetNetAborting(was);
+    // Its report has come (or said nothing of a failure): the reason is not
+    // left for another save's report.
+    if (answered)
+        ProgramEndTakeGiveUpWhy();
     return answered ? TSaveWait::Answered : TSaveWait::Silent;
 }
 
@@ -110,6 +157,21 @@ bool TMainForm::FormCloseQuery() {
     // where; its late answer names no copy of its own. Only when no copy
     // could be written is the presenter asked.
     bool saveGivenUp = false;
+    // A save given up whose break-off did not answer: the edits in a copy,
+    // said with why the close gave it up; false when none could be written.
+    const auto keepSilentSave = [this, &plName] {
+        if (!PLDoc.Unsaved())
+            return false;
+        const QString copy = KeepPlaylistCopy(plName, EditorPlaylistFile());
+        if (copy.isEmpty())
+            return false;
+        FSaveCopyKept = FPlaylistKeptAtClose = true;
+        if (const QString why = ProgramEndTakeGiveUpWhy(); !why.isEmpty())
+            StatusAdd(why, true);
+        StatusAdd(TransLang(QStringLiteral("PL-Save-Close-Err"), {PlaylistNameSaid(plName)}), true);
+        StatusAdd(TransLang(QStringLiteral("PL-Save-Kept-Msg"), {KeptCopySaid(copy)}), true);
+        return true;
+    };
     // A given-up save whose late answer is "done" wrote what it took, not
     // the edits made since: those are asked about like any other.
     const TServerOrigin before = PLDoc.Origin();
@@ -122,15 +184,7 @@ bool TMainForm::FormCloseQuery() {
         break;
     }
     case TSaveWait::Silent:
-        if (PLDoc.Unsaved()) {
-            const QString copy = KeepPlaylistCopy(plName, EditorPlaylistFile());
-            if (!copy.isEmpty()) {
-                FSaveCopyKept = FPlaylistKeptAtClose = true;
-                saveGivenUp = true;
-                StatusAdd(TransLang(QStringLiteral("PL-Save-Close-Err"), {PlaylistNameSaid(plName)}), true);
-                StatusAdd(TransLang(QStringLiteral("PL-Save-Kept-Msg"), {KeptCopySaid(copy)}), true);
-            }
-        }
+        saveGivenUp = keepSilentSave();
         break;
     }
     if (takenOver())
@@ -144,9 +198,13 @@ bool TMainForm::FormCloseQuery() {
             FTPSaveListInBackground();
             // A name asked for on the way is a question too.
             ProgramEndQuestionAnswered();
-            WaitWhileSaving(plName);
+            if (WaitWhileSaving(plName) == TSaveWait::Silent)
+                keepSilentSave();
+            if (takenOver())
+                return CloseUnattended();
             // A save that did not happen (no name chosen, the server refused,
-            // given up) keeps the program and the edits; the report said why.
+            // given up) keeps the program and the edits; the report (or the
+            // close, for one that did not answer) said why.
             if (PLDoc.Unsaved()) {
                 StatusAdd(TransLang(QStringLiteral("PL-Save-Close-Kept"), {PnlPlay && !PnlPlay->text().trimmed().isEmpty() ? PnlPlay->text() : name}), true);
                 canClose = false;
@@ -175,11 +233,21 @@ bool TMainForm::FormCloseQuery() {
         if (r == mrYes) {
             auto saved = std::make_shared<bool>(false);
             TagsPanel().SaveTags([saved] { *saved = true; });
-            ProgramEndWaitFor([this, saved] { return *saved || !TagsPanel().Changed(); }, ProgramEndWaitLeft());
+            // Also a save that answered without saving (its answer said why)
+            // or did not start ends the wait.
+            const TEndWait how = WaitMoving([this, saved] {
+                return *saved || !TagsPanel().Changed() || !TagsPanel().Editor().Saving();
+            });
             if (takenOver())
                 return CloseUnattended();
-            if (!*saved && TagsPanel().Changed())
+            if (!*saved && TagsPanel().Changed()) {
+                // Said now, with the program staying, not when the save's
+                // own answer comes at last.
+                if (const QString why = GiveUpWhy(how, QStringLiteral("End-Wait-Still-Msg")); !why.isEmpty())
+                    StatusAdd(why, true);
+                StatusAdd(Tr(QStringLiteral("Cue-Save-Close-Kept")), true);
                 canClose = false;
+            }
         } else if (r == mrCancel)
             canClose = false;
     }
@@ -236,12 +304,11 @@ bool TMainForm::FormCloseQuery() {
         rec->StopForEnd(); // closed at once: the take ends with the answer
     if (EndJobsRunning() > 0) {
         sayWaits();
-        if (!ProgramEndWaitFor(
-                [&sayWaits] {
-                    sayWaits();
-                    return EndJobsRunning() == 0;
-                },
-                ProgramEndWaitLeft())) {
+        // Waited for while they move; given up once nothing moved for the
+        // bound, or at once on Escape.
+        const TEndWait how = WaitMoving([] { return EndJobsRunning() == 0; }, sayWaits);
+        if (how != TEndWait::Done) {
+            StatusAdd(GiveUpWhy(how, QStringLiteral("End-Wait-Still-Msg")), true);
             // A playlist upload given up keeps the file on its way as a copy
             // when the editor no longer holds its edits: named here.
             const qsizetype kept = ProgramEndKeptCopies().size();
@@ -289,8 +356,10 @@ bool TMainForm::CloseUnattended() {
     // The cue and tag edit was kept with the other editors' work (its whole
     // document: the track's file, every cue, the level, the tags). The
     // recording's take was kept on the pending list above (uploaded at the
-    // next start); the end's jobs were waited for within the bound: what
-    // still runs is given up.
+    // next start). The end's jobs are waited for within the bound, also
+    // when the log-out came while a question was open: what still runs
+    // then is given up.
+    WaitMoving([] { return EndJobsRunning() == 0; });
     TEndJobs::GiveUpAll();
     SayLastWords();
     return true;

@@ -117,7 +117,10 @@ void TMainForm::InstallFocusSpeech() {
     // keys go now.
     auto kept = std::make_shared<QPointer<QWidget>>();
     connect(qApp, &QApplication::focusChanged, this, [this, kept](QWidget *Old, QWidget *Now) {
-        if (FDestroyed)
+        // While the close asks and waits, the focus coming back from a
+        // question is no field the presenter went to: a refused close says
+        // where the keys are itself.
+        if (FDestroyed || FClosing)
             return;
         // The menu bar takes the focus while its menus are worked by keys:
         // that is no exit of the field either (the page of the list it left

@@ -649,7 +649,8 @@ void TWaveTools::TrimUploadStep(const TTrimPlan &Plan, bool IsMsg, const QString
                 const int slash = int(Plan.TargetPath.lastIndexOf(QLatin1Char('/')));
                 QString name;
                 const TServerWriteResult w = ServerWriteNewName(*bs.Session, WorkFile, Plan.TargetPath.left(slash),
-                                                                Plan.TargetPath.mid(slash + 1), name, &relay);
+                                                                Plan.TargetPath.mid(slash + 1), name, &relay,
+                                                                ReopenUncut(settings));
                 TTrimUploadResult again;
                 again.Ok = w.Ok();
                 again.Exists = w.Outcome == TWriteOutcome::Exists;

@@ -22,6 +22,7 @@
 #include "platform/appdirs.h"
 #include "platform/audio/audioengine.h"
 #include "platform/inifile.h"
+#include "widgets/programend.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -199,12 +200,32 @@ void TLaunchpadHost::BuildDevice() {
 }
 
 void TLaunchpadHost::ConnectInput() {
-    FInput->OnPad = [this](TLaunchpadInput *, int R, int C, bool P, bool Pv) { InputPad(R, C, P, Pv); };
-    FInput->OnLevel = [this](TLaunchpadInput *, int L) { InputLevel(L); };
-    FInput->OnPreview = [this](TLaunchpadInput *, bool A) { InputPreview(A); };
-    FInput->OnFunction = [this](TLaunchpadInput *, int K) { InputFunction(K); };
-    FInput->OnLongPress = [this](TLaunchpadInput *, int K) { InputLongPress(K); };
-    FInput->OnTopKey = [this](TLaunchpadInput *, int K) { InputTopKey(K); };
+    // Once the program ends, the controller's keys do nothing: a pad or a
+    // playout command started now would outlive what the end waits for.
+    FInput->OnPad = [this](TLaunchpadInput *, int R, int C, bool P, bool Pv) {
+        if (!ProgramEnding())
+            InputPad(R, C, P, Pv);
+    };
+    FInput->OnLevel = [this](TLaunchpadInput *, int L) {
+        if (!ProgramEnding())
+            InputLevel(L);
+    };
+    FInput->OnPreview = [this](TLaunchpadInput *, bool A) {
+        if (!ProgramEnding())
+            InputPreview(A);
+    };
+    FInput->OnFunction = [this](TLaunchpadInput *, int K) {
+        if (!ProgramEnding())
+            InputFunction(K);
+    };
+    FInput->OnLongPress = [this](TLaunchpadInput *, int K) {
+        if (!ProgramEnding())
+            InputLongPress(K);
+    };
+    FInput->OnTopKey = [this](TLaunchpadInput *, int K) {
+        if (!ProgramEnding())
+            InputTopKey(K);
+    };
     FInput->OnLayoutReady = [this](TLaunchpadInput *) { InputLayoutReady(); };
 }
 

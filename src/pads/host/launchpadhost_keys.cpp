@@ -18,6 +18,7 @@
 #include "padplayoutcommand.h"
 #include "pads/padtexts.h"
 #include "pads/ui/launchpadpadform.h"
+#include "widgets/programend.h"
 
 #include <QTimer>
 #include <QCoreApplication>
@@ -457,7 +458,8 @@ void TLaunchpadHost::PlayMessage(int AKey, const QString &ALocal, const QString 
 void TLaunchpadHost::DawMessage(const TMidiMsg &AMsg) {
     TLpDawAction Action = daNone;
     int Dir = 0;
-    if (!FProfile || !FInput || !FProfile->ClassifyDaw(AMsg, Action, Dir) || Action == daNone)
+    // Once the program ends, the second port's keys do nothing either.
+    if (ProgramEnding() || !FProfile || !FInput || !FProfile->ClassifyDaw(AMsg, Action, Dir) || Action == daNone)
         return;
     switch (Action) {
     case daStart: InputFunction(3); break;

@@ -189,6 +189,13 @@ void TLaunchpadHost::BindWindow(TLaunchpadPadForm *AForm) {
             // Closed by the presenter: a fetch on its way is dropped (said).
             FSlot->Taking = false;
             FSlot->DropParked();
+            // Closed by an end that is then refused: it comes back where it was.
+            const std::shared_ptr<bool> Alive = FAlive;
+            const TPadWindowView View = *FLastView;
+            ReopenIfProgramEndRefused(this, [this, Alive, View] {
+                if (*Alive)
+                    ReopenWindow(View);
+            });
         }
     };
 }

@@ -22,8 +22,9 @@ QByteArray TakenOverLine(quint64 Release) {
     return QByteArrayLiteral("KV-UPDATE: taken over ") + ReleaseText(Release).toLatin1() + '\n';
 }
 
-bool ConfirmTakenOver(int Fd, quint64 Release) {
-    const QByteArray line = TakenOverLine(Release);
+namespace {
+// Writes Line whole on Fd and closes it; false when no one reads it any more.
+bool WriteLineAndClose(int Fd, const QByteArray &line) {
     bool ok = ::fcntl(Fd, F_SETFD, FD_CLOEXEC) == 0;
     for (qsizetype done = 0; ok && done < line.size();) {
         const ssize_t w = ::write(Fd, line.constData() + done, size_t(line.size() - done));
@@ -36,6 +37,22 @@ bool ConfirmTakenOver(int Fd, quint64 Release) {
         ::close(Fd);
     return ok;
 }
+
+const QByteArray RefusedHead = QByteArrayLiteral("KV-UPDATE: refused ");
+} // namespace
+
+bool ConfirmTakenOver(int Fd, quint64 Release) { return WriteLineAndClose(Fd, TakenOverLine(Release)); }
+
+QByteArray RefusedLine(const QString &Why) {
+    // One line of printable text, short enough for the program's read.
+    QByteArray why = Why.toUtf8().left(200);
+    for (char &c : why)
+        if (uchar(c) < 0x20 || c == 0x7f)
+            c = '?';
+    return RefusedHead + why + '\n';
+}
+
+void RefuseTakeOver(int Fd, const QString &Why) { WriteLineAndClose(Fd, RefusedLine(Why)); }
 
 namespace {
 QString ErrnoText(int Err) { return QString::fromLocal8Bit(std::strerror(Err)); }
@@ -143,7 +160,10 @@ std::optional<TUpdateConfirmed> StartUpdate(const TUpdateCommand &C, QString &Wh
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR)
         ;
-    if (eol >= 0)
+    if (eol >= 0 && got.startsWith(RefusedHead))
+        Why = QStringLiteral("Update did not take the update over: ") +
+              QString::fromUtf8(got.mid(RefusedHead.size(), eol - RefusedHead.size()));
+    else if (eol >= 0)
         Why = QStringLiteral("Update answered something else than that it took the update over");
     else if (ended && WIFEXITED(status))
         Why = QStringLiteral("Update ended before it took the update over (exit code %1)").arg(WEXITSTATUS(status));

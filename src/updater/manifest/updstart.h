@@ -2,11 +2,14 @@
 // Starting Update for a hand-over, and hearing from it that it took over.
 // The program gives Update the writing end of a pipe (descriptor ConfirmFd,
 // named by "--confirm-fd") and the release it hands over ("--release");
-// Update writes TakenOverLine as soon as it runs. From then on Update either
-// installs the release or puts the old files back and starts the old program
-// again. An Update that cannot be started, ends before it said so, or does
-// not say so within the wait is ended by the program, which keeps (or puts
-// back) the old release and runs on.
+// Update checks what it is to install and writes TakenOverLine only once
+// its checks have passed and it is about to install. From then on Update
+// either installs the release or puts the old files back and starts the old
+// program again. An Update whose checks fail says why on the pipe
+// (RefusedLine) and ends without touching anything; that one, and an Update
+// that cannot be started, ends before it said a word, or does not say so
+// within the wait, is ended by the program, which keeps (or puts back) the
+// old release and runs on.
 
 #include "updconfirmed.h"
 
@@ -22,6 +25,10 @@ constexpr int ConfirmFd = 3;
 QByteArray TakenOverLine(quint64 Release);
 // Update's side: writes the line on Fd and closes it; false when no one reads it any more.
 bool ConfirmTakenOver(int Fd, quint64 Release);
+// The line Update writes when its checks refuse the release: why, on one line.
+QByteArray RefusedLine(const QString &Why);
+// Update's side: writes that line on Fd and closes it.
+void RefuseTakeOver(int Fd, const QString &Why);
 
 struct TUpdateCommand {
     QString Program;       // Update's path
