@@ -5,6 +5,8 @@
 // copy that keeps the edits, asks nothing more and ends well within 10 s,
 // the window's settings written.
 #include "endwork_admin.h"
+#include "mainwindow/playlists/playlisteditor.h"
+#include "support/editorlist.h"
 #include "endwork_cue.h"
 #include "endwork_rec.h"
 
@@ -67,8 +69,8 @@ protected:
 TEST_F(DemoEndOnAStalledServer, APlaylistUploadOnItsWayIsWaitedForThenGivenUpAndItsCopyNamed) {
     const QString list = Root + QStringLiteral("/Playlists/Show.m3u8");
     ASSERT_TRUE(Reported([&](auto Done) { F().LoadPlaylistFile(list, -1, Done); }));
-    ASSERT_TRUE(Demo.WaitFor([&] { return F().PlayList->topLevelItemCount() == 1; }));
-    MarkPlaylistEdited();
+    ASSERT_TRUE(Demo.WaitFor([&] { return EditorList(F())->topLevelItemCount() == 1; }));
+    EditorTouched(F());
     // From now on the server hears nothing: the save's upload waits.
     Relay->Hold();
     ASSERT_TRUE(F().FTPSaveList());
@@ -97,13 +99,13 @@ TEST_F(DemoEndOnAStalledServer, APlaylistUploadOnItsWayIsWaitedForThenGivenUpAnd
 TEST_F(DemoEndOnAStalledServer, ATemporaryFileTheEndLeftOnTheServerGoesAtTheNextStartsConnect) {
     const QString list = Root + QStringLiteral("/Playlists/Show.m3u8");
     ASSERT_TRUE(Reported([&](auto Done) { F().LoadPlaylistFile(list, -1, Done); }));
-    ASSERT_TRUE(Demo.WaitFor([&] { return F().PlayList->topLevelItemCount() == 1; }));
+    ASSERT_TRUE(Demo.WaitFor([&] { return EditorList(F())->topLevelItemCount() == 1; }));
     const auto bytes = [&] {
         QFile f(list);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     };
     const QByteArray listBefore = bytes();
-    MarkPlaylistEdited();
+    EditorTouched(F());
     const auto temps = [&] {
         return QDir(Root + QStringLiteral("/Playlists")).entryList({QStringLiteral("*.kvx-*")}, QDir::Files);
     };
@@ -166,8 +168,8 @@ TEST_P(DemoEndOnAStalledTextSave, ATextSaveGivenUpAtThePresentersEndKeepsItsText
     if (playlistSaving) {
         const QString list = Root + QStringLiteral("/Playlists/Show.m3u8");
         ASSERT_TRUE(Reported([&](auto Done) { F().LoadPlaylistFile(list, -1, Done); }));
-        ASSERT_TRUE(Demo.WaitFor([&] { return F().PlayList->topLevelItemCount() == 1; }));
-        MarkPlaylistEdited();
+        ASSERT_TRUE(Demo.WaitFor([&] { return EditorList(F())->topLevelItemCount() == 1; }));
+        EditorTouched(F());
     }
     bool saved = false;
     Demo.OnNextModal([&](QWidget *Ed) {
@@ -217,15 +219,15 @@ INSTANTIATE_TEST_SUITE_P(PlaylistSaveBeside, DemoEndOnAStalledTextSave, ::testin
 TEST_F(DemoEndOnAStalledServer, AnEditMadeWhileTheSaveWaitsIsInTheCopyTheGivenUpSaveNames) {
     const QString list = Root + QStringLiteral("/Playlists/Show.m3u8");
     ASSERT_TRUE(Reported([&](auto Done) { F().LoadPlaylistFile(list, -1, Done); }));
-    ASSERT_TRUE(Demo.WaitFor([&] { return F().PlayList->topLevelItemCount() == 1; }));
-    const QString row = F().PlayList->topLevelItem(0)->text(0);
-    MarkPlaylistEdited();
+    ASSERT_TRUE(Demo.WaitFor([&] { return EditorList(F())->topLevelItemCount() == 1; }));
+    const QString row = EditorList(F())->topLevelItem(0)->text(0);
+    EditorTouched(F());
     Relay->Hold();
     ASSERT_TRUE(F().FTPSaveList());
     ASSERT_TRUE(SaveBusy.load());
     // The row goes while the save waits.
-    delete F().PlayList->takeTopLevelItem(0);
-    MarkPlaylistEdited();
+    delete EditorList(F())->takeTopLevelItem(0);
+    EditorTouched(F());
     const int mark = int(Demo.Queued().size());
     EXPECT_TRUE(F().close());
     Demo.Stop();
@@ -253,16 +255,16 @@ TEST_P(DemoEndOnAStalledUpload, AnUnattendedEndWaitsForThePlaylistUploadAsItsJob
     QDir(KeptCopiesDir()).removeRecursively();
     const QString list = Root + QStringLiteral("/Playlists/Show.m3u8");
     ASSERT_TRUE(Reported([&](auto Done) { F().LoadPlaylistFile(list, -1, Done); }));
-    ASSERT_TRUE(Demo.WaitFor([&] { return F().PlayList->topLevelItemCount() == 1; }));
-    const QString row = F().PlayList->topLevelItem(0)->text(0);
-    MarkPlaylistEdited();
+    ASSERT_TRUE(Demo.WaitFor([&] { return EditorList(F())->topLevelItemCount() == 1; }));
+    const QString row = EditorList(F())->topLevelItem(0)->text(0);
+    EditorTouched(F());
     Relay->Hold();
     const int before = EndJobsRunning();
     ASSERT_TRUE(F().FTPSaveList());
     EXPECT_EQ(EndJobsRunning(), before + 1) << "the upload is not one of the end's jobs";
     // The editor no longer holds the edits (as after opening a saved list).
     if (movedOn)
-        PLDoc.Close();
+        F().PlaylistEditor().Empty();
     QElapsedTimer t;
     t.start();
     RequestProgramEnd(TEndKind::Unattended);
@@ -608,9 +610,9 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
     const QStringList listKept{QStringLiteral("E:\\Music\\Two.mp3"), QStringLiteral("E:\\Music\\Three.mp3")};
     if (round.Playlist) {
         ASSERT_TRUE(Reported([&](auto Done) { F().LoadPlaylistFile(listPath, -1, Done); }));
-        ASSERT_TRUE(Demo.WaitFor([&] { return F().PlayList->topLevelItemCount() == 3; }));
-        delete F().PlayList->takeTopLevelItem(0);
-        MarkPlaylistEdited();
+        ASSERT_TRUE(Demo.WaitFor([&] { return EditorList(F())->topLevelItemCount() == 3; }));
+        delete EditorList(F())->takeTopLevelItem(0);
+        EditorTouched(F());
     }
     // The file tab, showing the server's folder.
     Demo.ClickTab(F().PageCtrlLeft, F().TabFTP);
@@ -820,7 +822,7 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
             },
             20000))
             << "still running: " << TEndJobs::RunningNames().join('|').toStdString();
-        PLDoc.Close();
+        F().PlaylistEditor().Empty();
     };
     if (cancelled && !signalled) {
         EXPECT_TRUE(F().isVisible()) << "Cancel ended the program";
@@ -859,7 +861,7 @@ TEST_P(DemoEndRounds, EveryEndEndsInTimeAndKeepsEveryEdit) {
         EXPECT_TRUE(round.Way == TEndWay::CloseYes && (listStays || round.Cue.Silent())) << said.toStdString();
         if (listStays) {
             EXPECT_TRUE(said.contains(Head("PL-Save-Close-Kept"))) << said.toStdString();
-            EXPECT_TRUE(PLDoc.Unsaved());
+            EXPECT_TRUE(F().PlaylistEditor().Document().Unsaved());
         } else {
             cue.CheckStayed(Demo);
         }

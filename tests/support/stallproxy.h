@@ -73,6 +73,11 @@ public:
     }
     // A connection is held at its command.
     bool CommandHeld() const { return FCommandHeld.load(); }
+    // The connection held at its command passes on again (its answer comes late).
+    void ReleaseCommand() { FCommandReleased = true; }
+    // Every piece of a server's answer reaches the client Ms later (a slow
+    // server); 0: at once.
+    void DelayReplies(int Ms) { FDelayMs = Ms; }
     // Every connection open now is shut both ways; later ones pass as before.
     void DropAll() {
         std::lock_guard l(FLock);
@@ -162,7 +167,7 @@ private:
             if (::poll(p, 2, 50) <= 0)
                 continue;
             const bool heldYet = FEverHeld;
-            if (FHold || held) {
+            if (FHold || (held && !FCommandReleased)) {
                 if (p[0].revents & POLLIN)
                     FWaiting = true;
                 // Read nothing: the client waits for its answer.
@@ -174,6 +179,8 @@ private:
                 if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR)))
                     continue;
                 const ssize_t n = ::recv(p[i].fd, buf, sizeof buf, 0);
+                if (n > 0 && i == 1 && FDelayMs > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(FDelayMs.load()));
                 bool pass = true;
                 if (n > 0 && i == 0 && HoldsAt(buf, n, pass)) {
                     held = true;
@@ -184,7 +191,7 @@ private:
                     NoteSent(buf, n);
                 if (n <= 0 || ::send(i == 0 ? S : C, buf, size_t(n), MSG_NOSIGNAL) != n)
                     closed = true;
-                if (held)
+                if (held && !FCommandReleased)
                     break;
             }
             if (closed)
@@ -201,7 +208,8 @@ private:
     int FTarget;
     int FListen = -1;
     std::atomic<bool> FStop{false}, FHold{false}, FEverHeld{false}, FWaiting{false}, FGated{false}, FAtGate{false},
-        FCommandHeld{false};
+        FCommandHeld{false}, FCommandReleased{false};
+    std::atomic<int> FDelayMs{0};
     std::mutex FLock;
     std::vector<int> FOpen; // both ends of every connection relayed now
     std::vector<std::string> FSentBeforeHold;

@@ -269,6 +269,7 @@ bool TKeyControl::Run(TKeyAct Act, int Key, Qt::KeyboardModifiers Mods) {
     case TKeyAct::TagsUndoNone: StatusNew(Tr(QStringLiteral("Cue-Undo-None-Spk"))); return true;
     case TKeyAct::TagsSave: return FHost.TagsShortCut(Qt::Key_S, Qt::ControlModifier);
     case TKeyAct::PlaylistSaveAsk: SaveAsk(false); return true;
+    case TKeyAct::PlaylistSaveNone: StatusAdd(Tr(QStringLiteral("PL-Save-None-Msg")), true); return true;
     case TKeyAct::PresetSaveAsk: SaveAsk(true); return true;
     case TKeyAct::SelectAll: SelectAll(); return true;
     case TKeyAct::CueSetAudition:
