@@ -246,7 +246,7 @@ TEST_F(GeneratorAtTheDemoStation, InsertCommandGeneratorOkAndSave) {
     ASSERT_EQ(TDemoStation::Rows(pl),
               (QStringList{"Morning.mp3", line + ".command", "Noon.mp3", "Evening.mp3"}));
     EXPECT_TRUE(pl->topLevelItem(1)->isSelected());
-    EXPECT_TRUE(Form->PlaylistEditor().Document().Changed());
+    EXPECT_TRUE(F().PlaylistEditor().Document().Changed());
 
     // Ctrl+S asks; Return says yes; the file on the demo's server holds the line.
     QString saveAsked;

@@ -7,6 +7,7 @@
 #include "core/entrykinds.h"
 #include "core/texts/texts.h"
 #include "files/playlist/playlistformat.h"
+#include "mainwindow/presets/presettree.h"
 #include "mainwindow/shell/bilder.h"
 #include "mainwindow/shell/mainstate.h"
 #include "support/demostation.h"
@@ -20,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -254,9 +256,10 @@ TEST_F(DemoPlaylistEditor, ASlowServersWaitsAreSaidWithinASecondThenTheOutcome) 
             << Demo.Queued().mid(mark).join('|').toStdString();
         EXPECT_LT(t.elapsed(), 1000) << Demo.Queued().mid(mark).join('|').toStdString();
         ASSERT_TRUE(Demo.WaitFor([&] { return !SaveBusy && !F().PlaylistLoading(); }, 30000));
-        if (QString(c.Name) != QLatin1String("an open"))
+        if (QString(c.Name) != QLatin1String("an open")) {
             EXPECT_TRUE(Demo.WaitFor([&] { return SaidSince(mark, c.Outcome); }, 5000))
                 << Demo.Queued().mid(mark).join('|').toStdString();
+        }
         EXPECT_FALSE(SaidSince(mark, Root)) << "a path said: " << Demo.Queued().mid(mark).join('|').toStdString();
     }
 }

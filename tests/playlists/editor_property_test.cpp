@@ -21,6 +21,7 @@
 #include "core/netpool.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
+#include "files/playlist/playlistformat.h"
 #include "fixture.h"
 #include "mainwindow/playlists/playlisteditor.h"
 #include "mainwindow/playlists/playlistentries.h"
@@ -54,6 +55,14 @@ const QStringList Presets = {QStringLiteral("Morgen"), QStringLiteral("Abend")};
 
 QString FileName(const QString &Path) { return Path.mid(Path.lastIndexOf(QLatin1Char('/')) + 1); }
 
+// The rows of a playlist file (their paths), as the editor shows them.
+QStringList RowsOf(const QByteArray &File) {
+    QStringList r;
+    for (const TPlaylistEntry &e : ParsePlaylistFile(File))
+        r << e.Line;
+    return r;
+}
+
 // How the server answers the next save.
 enum class TMood { Done, Refused, Held };
 
@@ -76,6 +85,8 @@ public:
     explicit TRandomFiles(TRandomRun &Run) : FRun(Run) {}
     TUploadJob MakeUploadJob() override;
     bool DownloadDocument(const QString &Remote, const QString &LocalFile, TServerOrigin &Origin) override;
+    // Reads on a worker now (the run ends only once none is).
+    std::atomic<int> Reading{0};
 
 private:
     TRandomRun &FRun;
@@ -100,6 +111,12 @@ private:
 class TRandomRun : public ::testing::Test {
 public:
     TRandomRun() : Files(*this), Dialogs(*this) {}
+    // A case that failed ends here without its TearDown: the window and
+    // what still runs end before the run's records go.
+    ~TRandomRun() override {
+        if (Form)
+            TearDown();
+    }
 
     void SetUp() override {
         // Two profiles on one local folder: the main session connects at
@@ -151,18 +168,23 @@ public:
         unanswered->start(10);
         // Every state of the rows the presenter had.
         QAbstractItemModel *m = EditorList(*Form)->model();
-        const auto seen = [this] { Seen.insert(Form->EditorPlaylistFile()); };
-        QObject::connect(m, &QAbstractItemModel::rowsInserted, Form.get(), seen);
-        QObject::connect(m, &QAbstractItemModel::rowsRemoved, Form.get(), seen);
-        QObject::connect(m, &QAbstractItemModel::rowsMoved, Form.get(), seen);
-        QObject::connect(m, &QAbstractItemModel::modelReset, Form.get(), seen);
-        QObject::connect(m, &QAbstractItemModel::dataChanged, Form.get(), seen);
+        const auto seen = [this] {
+            if (Form) // not while the window goes
+                Seen.insert(Form->EditorPlaylistFile());
+        };
+        QObject::connect(m, &QAbstractItemModel::rowsInserted, &Watching, seen);
+        QObject::connect(m, &QAbstractItemModel::rowsRemoved, &Watching, seen);
+        QObject::connect(m, &QAbstractItemModel::rowsMoved, &Watching, seen);
+        QObject::connect(m, &QAbstractItemModel::modelReset, &Watching, seen);
+        QObject::connect(m, &QAbstractItemModel::dataChanged, &Watching, seen);
         Baseline = Form->EditorPlaylistFile();
         Seen.insert(Baseline);
     }
 
     void TearDown() override {
         OpenReads();
+        Meanwhile.clear();
+        WaitFor([this] { return Files.Reading == 0; });
         WaitFor([this] {
             for (const auto &u : Uploads)
                 u->Released = true;
@@ -171,6 +193,7 @@ public:
                     return false;
             return !SaveBusy && !Form->PlaylistLoading();
         });
+        QObject::disconnect(EditorList(*Form)->model(), nullptr, &Watching, nullptr);
         Form.reset();
         SetNetAborting(false);
         SetStatusAcc(0);
@@ -219,6 +242,29 @@ public:
     void Settle() {
         LandMeanwhile();
         RC_ASSERT(WaitFor([this] { return Quiet(); }));
+        StillHeld();
+    }
+    // A duty the editor still holds, marked changed, is the editor's again
+    // (the presenter goes on editing it).
+    void StillHeld() {
+        if (Closed || !Editor().Document().Unsaved())
+            return;
+        const quint64 doc = DocNow();
+        Duties.removeIf([doc](const TDuty &D) { return D.Doc == doc; });
+    }
+    // The document the editor holds now (its edits go on in it).
+    quint64 DocNow() { return Editor().Document().Edits().Now().Document; }
+    // The rows are those of a file on one of the servers now: nothing of
+    // them is lost by putting them aside.
+    bool OnSomeServer(const QByteArray &Content) const {
+        const QStringList rows = RowsOf(Content);
+        if (rows.isEmpty())
+            return true;
+        for (const TMemServer *srv : {&Files.Server, &Files.Second})
+            for (const TMemServer::TFile &f : srv->Files())
+                if (RowsOf(f.Data) == rows)
+                    return true;
+        return false;
     }
     // What other hands did meanwhile lands now.
     void LandMeanwhile() {
@@ -236,8 +282,8 @@ public:
         WaitFor([this] { return Quiet(); }, 3000);
         // Rows that came in while the question was open are the presenter's too.
         const QByteArray now = Form->EditorPlaylistFile();
-        if (now != before && now != Baseline)
-            Duties.append({now, QStringLiteral("Question")});
+        if (now != before && !OnSomeServer(now))
+            Duties.append({now, QStringLiteral("Question"), DocNow()});
         --Asking;
     }
 
@@ -252,8 +298,8 @@ public:
     // must not be lost.
     void Duty(const char *Step) {
         const QByteArray now = Form->EditorPlaylistFile();
-        if (now != Baseline)
-            Duties.append({now, QString::fromLatin1(Step)});
+        if (!OnSomeServer(now))
+            Duties.append({now, QString::fromLatin1(Step), DocNow()});
     }
 
     void Replaced(bool Second, const QString &Path, const TMemServer::TFile &Old) {
@@ -301,14 +347,17 @@ public:
                           .toStdString() == std::string("copy: seen"));
         const QByteArray now = Form->EditorPlaylistFile();
         const bool held = !Closed && Editor().Document().Unsaved();
+        const quint64 doc = DocNow();
         const auto safe = [&](const QByteArray &C) {
             QMutexLocker l(&Lock);
             return Landed.contains(C) || copies.contains(C) || Released.contains(C) || (held && C == now);
         };
-        for (const TDuty &d : Duties)
-            RC_ASSERT((d.Step + QStringLiteral(": ") + (safe(d.Content) ? QStringLiteral("kept") : QString::fromUtf8(d.Content)))
+        for (const TDuty &d : Duties) {
+            const bool kept = safe(d.Content) || (held && d.Doc == doc);
+            RC_ASSERT((d.Step + QStringLiteral(": ") + (kept ? QStringLiteral("kept") : QString::fromUtf8(d.Content)))
                           .toStdString() == (d.Step + QStringLiteral(": kept")).toStdString());
-        if (now != Baseline) {
+        }
+        if (!OnSomeServer(now)) {
             if (Closed)
                 RC_ASSERT(safe(now));
             else if (!Editor().Document().Unsaved()) {
@@ -346,13 +395,21 @@ public:
     struct TDuty {
         QByteArray Content;
         QString Step;
+        quint64 Doc = 0; // the document it was a state of
     };
     QList<TDuty> Duties;
     QStringList Violations;
+    // The context of the watch on the rows: it goes before the records do.
+    QObject Watching;
 };
 
 namespace {
 bool TRandomFiles::DownloadDocument(const QString &Remote, const QString &LocalFile, TServerOrigin &Origin) {
+    ++Reading;
+    struct TDone {
+        std::atomic<int> &N;
+        ~TDone() { --N; }
+    } done{Reading};
     const bool ok = TFakeFiles::DownloadDocument(Remote, LocalFile, Origin);
     if (ok && Origin.Known()) {
         QMutexLocker l(&FRun.Lock);
