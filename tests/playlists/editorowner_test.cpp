@@ -454,3 +454,35 @@ TEST_F(EditorOwnerTest, ASlowServersWaitIsSaidWithinASecondThenTheOutcome) {
     read.release();
     ASSERT_TRUE(Idle());
 }
+
+// A kept copy of an earlier session opened into the editor: a changed
+// document under its old save target, never marked saved until a save is
+// done; its name on the server is replaced only on a yes.
+TEST_F(EditorOwnerTest, AKeptCopyOpensAsAChangedDocumentUnderItsOldName) {
+    Files.Put(Demo, Lines({"Morning"}));
+    TPlaylistEditor &e = Form->PlaylistEditor();
+    e.OpenKeptCopy(Lines({"Noon", "Evening"}), Demo);
+    EXPECT_EQ(EditorCaptions(), (QStringList{"Noon.mp3", "Evening.mp3"}));
+    EXPECT_EQ(e.Target(), Demo);
+    EXPECT_EQ(Form->PnlPlay->Caption(), Demo);
+    EXPECT_TRUE(e.Document().Changed());
+    EXPECT_TRUE(e.Document().Unsaved());
+    EXPECT_FALSE(e.Document().Origin().Known());
+
+    // The file of that name is another's now: asked, and No keeps the editor changed.
+    Dialogs.Questions.clear();
+    Dialogs.Answers = {mrNo};
+    ASSERT_TRUE(e.Save());
+    ASSERT_TRUE(Idle());
+    ASSERT_EQ(Dialogs.Questions.size(), 1);
+    EXPECT_TRUE(IsReplaceQuestion(Dialogs.Questions.first().Text));
+    EXPECT_EQ(Rows(Files.File(Demo)), QStringList{"Morning.mp3"});
+    EXPECT_TRUE(e.Document().Unsaved());
+
+    // Yes: written, and only then saved.
+    Dialogs.Answers = {mrYes};
+    ASSERT_TRUE(e.Save());
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(Rows(Files.File(Demo)), (QStringList{"Noon.mp3", "Evening.mp3"}));
+    EXPECT_FALSE(e.Document().Unsaved());
+}

@@ -5,6 +5,7 @@
 #include "core/entrykinds.h"
 #include "core/texts/status.h"
 #include "core/texts/texts.h"
+#include "mainwindow/playlists/rules/entryrules.h"
 #include "core/kvxshared.h"
 #include "library/libraryservices.h"
 #include "library/msgwatch/msgwatch.h"
@@ -445,8 +446,10 @@ void TKeyControl::SaveAsk(bool Preset) {
         return;
     }
     const QString pre = Preset ? QStringLiteral("Pres-Save-Qry-") : QStringLiteral("PL-Save-Qry-");
-    StatusAdd(TransLang(pre + QStringLiteral("Msg"), {name}), true);
-    if (Dialogs().MessageDlg(QString(), TransLang(pre + QStringLiteral("Qry"), {name}), mtWarning, mbYes | mbNo,
+    // A playlist is named by its file's name, not its path.
+    const QString said = Preset ? name : PlaylistNameSaid(name);
+    StatusAdd(TransLang(pre + QStringLiteral("Msg"), {said}), true);
+    if (Dialogs().MessageDlg(QString(), TransLang(pre + QStringLiteral("Qry"), {said}), mtWarning, mbYes | mbNo,
                              mbYes) != mrYes)
         return;
     if (Preset)

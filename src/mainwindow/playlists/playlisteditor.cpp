@@ -361,8 +361,14 @@ void TPlaylistEditor::Open(const QString &Path, std::function<void(bool)> Done, 
 }
 
 void TPlaylistEditor::Reload() {
-    if (FDoc.Named())
-        Open(FDoc.Path());
+    if (!FDoc.Named())
+        return;
+    // The outcome by the file's name (a file that cannot be read says so itself).
+    const QString name = ServerFileName(FDoc.Path());
+    Open(FDoc.Path(), [name](bool Added) {
+        if (Added)
+            StatusAdd(TransLang(QStringLiteral("PL-PL-Open-Msg"), {name}), true);
+    });
 }
 
 void TPlaylistEditor::Insert(const QString &Path, const TEditorRowRef &Before, std::function<void(bool)> Done) {
