@@ -226,11 +226,11 @@ TEST_F(WizardOnMainForm, StopAndAFileCommandArriveWhereTheActionAsked) {
         QueueKey(w, Qt::Key_Escape);
         return true;
     };
-    Form->PlaylistEditor().Empty();
+    const quint64 edits = Form->PlaylistEditor().Document().Edits().Now().Edit;
     Form->Action("PLEditComm1")->trigger();
     EXPECT_EQ(cmd, CmdIndexOf("Stop"));
     EXPECT_EQ(S(EditorList(*Form)->topLevelItem(1)->text(0)), "stop.command");
-    EXPECT_FALSE(Form->PlaylistEditor().Document().Changed());
+    EXPECT_EQ(Form->PlaylistEditor().Document().Edits().Now().Edit, edits); // no edit counted
     EXPECT_TRUE(Sink->Said(Tr("Trk-Cmd-Edit-Msg")));
 }
 

@@ -118,7 +118,7 @@ TEST_F(FileDropTest, ThreeFilesDroppedOnAnEditorRowLandThereInTheirOrder) {
     // Uploaded in the background (said); the rows come with the answer.
     SaidAll({TrCount(3, QStringLiteral("FTP-Drop-Wait-Msg"), {3}),
              TrCount(3, QStringLiteral("Kvx-Drop-Entry-Msg"),
-                     {3, QStringLiteral("drop-three.mp3"), QStringLiteral("/Playlists/show.m3u8")})});
+                     {3, QStringLiteral("drop-three.mp3"), QStringLiteral("show.m3u8")})});
     ASSERT_EQ(EditorList(*Form)->topLevelItemCount(), 5);
     EXPECT_EQ(Captions(EditorList(*Form)),
               (QStringList{"x.mp3", "drop-one.mp3", "drop-two.mp3", "drop-three.mp3", "y.mp3"}));
@@ -126,13 +126,14 @@ TEST_F(FileDropTest, ThreeFilesDroppedOnAnEditorRowLandThereInTheirOrder) {
     EXPECT_EQ(RowImage(EditorList(*Form)->topLevelItem(1)), ImgSong);
     EXPECT_EQ(FileData(QStringLiteral("/upload/drop-two.mp3")), QByteArray("audio of drop-two.mp3"));
     EXPECT_TRUE(Form->PlaylistEditor().Document().Changed());
-    // A text file is no playlist entry: nothing is uploaded or inserted; said.
-    Form->PlaylistEditor().Empty();
+    // A text file is no playlist entry: nothing is uploaded or inserted (no
+    // edit counted); said.
+    const quint64 edits = Form->PlaylistEditor().Document().Edits().Now().Edit;
     ASSERT_TRUE(Drop(EditorList(*Form)->viewport(), RowPoint(EditorList(*Form), 0), {Local.at(3)}));
     SpokenContains(TransLang(QStringLiteral("OAL-Drop-Skip-Msg"), {QStringLiteral("notes.txt")}));
     EXPECT_EQ(EditorList(*Form)->topLevelItemCount(), 5);
     EXPECT_TRUE(FileData(QStringLiteral("/upload/notes.txt")).isEmpty());
-    EXPECT_FALSE(Form->PlaylistEditor().Document().Changed());
+    EXPECT_EQ(Form->PlaylistEditor().Document().Edits().Now().Edit, edits);
 }
 
 TEST_F(FileDropTest, PastedFilesGoBeforeTheSelectedRowOrAtTheEnd) {
@@ -147,7 +148,7 @@ TEST_F(FileDropTest, PastedFilesGoBeforeTheSelectedRowOrAtTheEnd) {
     EXPECT_EQ(Captions(EditorList(*Form)),
               (QStringList{"drop-one.mp3", "drop-two.mp3", "drop-three.mp3", "x.mp3", "y.mp3"}));
     SpokenContains(TrCount(3, QStringLiteral("Kvx-Drop-Entry-Msg"),
-                           {3, QStringLiteral("drop-three.mp3"), QStringLiteral("/Playlists/show.m3u8")}));
+                           {3, QStringLiteral("drop-three.mp3"), QStringLiteral("show.m3u8")}));
     // No row selected: appended. The file uploaded before keeps its name:
     // the new upload takes the next number and that is what is inserted.
     EditorList(*Form)->clearSelection();
@@ -225,7 +226,6 @@ protected:
         Form->PageCtrlLeft->setCurrentWidget(Form->TabPlay);
         Form->PlaylistEditor().OpenKeptCopy(Form->EditorPlaylistFile(), ServerPath(QStringLiteral("/Playlists/show.m3u8")));
         EditorRows({"x.mp3", "y.mp3"});
-        Form->PlaylistEditor().Empty();
         QCoreApplication::processEvents();
         return true;
     }
@@ -252,13 +252,14 @@ TEST_F(FtpDropTest, TheEditorUploadsOnAWorkerAnsweredRefusedOrSilent) {
 
     DropOnTheEditor(Three);
     SaidAll({Waiting(3), TrCount(3, QStringLiteral("Kvx-Drop-Entry-Msg"),
-                                 {3, QStringLiteral("drop-three.mp3"), ServerPath(QStringLiteral("/Playlists/show.m3u8"))})});
+                                 {3, QStringLiteral("drop-three.mp3"), QStringLiteral("show.m3u8")})});
     EXPECT_EQ(Captions(EditorList(*Form)),
               (QStringList{"x.mp3", "drop-one.mp3", "drop-two.mp3", "drop-three.mp3", "y.mp3"}));
     EXPECT_EQ(FileData(QStringLiteral("/upload/drop-two.mp3")), QByteArray("audio of drop-two.mp3"));
     EXPECT_TRUE(Form->PlaylistEditor().Document().Changed());
 
-    Form->PlaylistEditor().Empty();
+    // From here on nothing is put in: no edit is counted.
+    const quint64 edits = Form->PlaylistEditor().Document().Edits().Now().Edit;
     QFile::setPermissions(LocalOf(ServerPath(QStringLiteral("/upload"))),
                           QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
                               QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
@@ -267,7 +268,7 @@ TEST_F(FtpDropTest, TheEditorUploadsOnAWorkerAnsweredRefusedOrSilent) {
     SaidAll({Waiting(1), TransLang(QStringLiteral("FTP-Drop-Err-Msg"),
                                    {QStringLiteral("drop-one.mp3"), TransLang(QStringLiteral("FS-Write-Why-Msg"), {QString()})})});
     EXPECT_EQ(EditorList(*Form)->topLevelItemCount(), 5);
-    EXPECT_FALSE(Form->PlaylistEditor().Document().Changed());
+    EXPECT_EQ(Form->PlaylistEditor().Document().Edits().Now().Edit, edits);
     OpenToRigServers(LocalOf(ServerPath(QStringLiteral("/upload"))));
 
     Relay->Hold();
@@ -278,7 +279,7 @@ TEST_F(FtpDropTest, TheEditorUploadsOnAWorkerAnsweredRefusedOrSilent) {
     SaidAll({TransLang(QStringLiteral("FTP-Drop-Err-Msg"),
                        {QStringLiteral("drop-two.mp3"), Tr(QStringLiteral("FTP-NoAnswer-Msg"))})});
     EXPECT_EQ(EditorList(*Form)->topLevelItemCount(), 5);
-    EXPECT_FALSE(Form->PlaylistEditor().Document().Changed());
+    EXPECT_EQ(Form->PlaylistEditor().Document().Edits().Now().Edit, edits);
     EXPECT_TRUE(guard.Tripped.isEmpty()) << guard.Found();
 }
 
@@ -312,7 +313,7 @@ TEST_F(FtpDropTest, TheEditorRowDroppedOnIsFoundAgainOrTheFilesStayOut) {
     delete EditorList(*Form)->takeTopLevelItem(0);
     Relay->Release();
     SaidAll({TrCount(1, QStringLiteral("Kvx-Drop-Entry-Msg"),
-                     {1, QStringLiteral("drop-one.mp3"), ServerPath(QStringLiteral("/Playlists/show.m3u8"))})});
+                     {1, QStringLiteral("drop-one.mp3"), QStringLiteral("show.m3u8")})});
     EXPECT_EQ(Captions(EditorList(*Form)), (QStringList{"drop-one.mp3", "y.mp3"}));
 
     // Held while the row dropped on is deleted.
@@ -479,7 +480,7 @@ TEST_F(FileDropTest, AnHourLongFileIsReadOffTheWindowsThread) {
     const QString line = EditorList(*Form)->topLevelItem(0)->text(2);
     EXPECT_NEAR(ExtInfSeconds(line), 3600, 30) << line.toStdString();
     SpokenContains(TrCount(1, QStringLiteral("Kvx-Drop-Entry-Msg"),
-                           {1, QStringLiteral("Hour.mp3"), QStringLiteral("/Playlists/show.m3u8")}));
+                           {1, QStringLiteral("Hour.mp3"), QStringLiteral("show.m3u8")}));
 }
 
 // The same file dropped on an on-air row: read off the window's thread as

@@ -238,8 +238,8 @@ TEST_F(WindowKeysTest, FunctionKeysAndShortCutsReachTheirActions) {
          [this] {
              ASSERT_EQ(Dialogs.Questions.size(), 1);
              EXPECT_EQ(Dialogs.Questions.first().Text,
-                       TransLang(QStringLiteral("PL-Save-Qry-Qry"), {QStringLiteral("/Playlists/show.m3u8")}));
-             SpokenContains(TransLang(QStringLiteral("PL-Save-Qry-Msg"), {QStringLiteral("/Playlists/show.m3u8")}));
+                       TransLang(QStringLiteral("PL-Save-Qry-Qry"), {QStringLiteral("show.m3u8")}));
+             SpokenContains(TransLang(QStringLiteral("PL-Save-Qry-Msg"), {QStringLiteral("show.m3u8")}));
          }},
     });
 }

@@ -490,11 +490,13 @@ TEST_F(PresetPath, TheCloseAsksAboutThePresetOnlyWhenASaveWouldChangeIt) {
     EXPECT_EQ(Dialogs.Questions.size(), asked);
     Form->FClosing = false;
 
+    // The editor names another playlist (a kept copy under that name: the
+    // close asks about it first, No lets it go).
     Form->PlaylistEditor().OpenKeptCopy(Form->EditorPlaylistFile(), QStringLiteral("/pl/anders.m3u8"));
     PresetModified = true;
-    Dialogs.Answers << mrCancel;
+    Dialogs.Answers << mrNo << mrCancel;
     EXPECT_FALSE(Form->FormCloseQuery());
-    ASSERT_EQ(Dialogs.Questions.size(), asked + 1);
+    ASSERT_EQ(Dialogs.Questions.size(), asked + 2);
     EXPECT_EQ(Dialogs.Questions.last().Text, TransLang(QStringLiteral("Pres-Chg-Close-Qry"), {QStringLiteral("Morgen")}));
     PresetModified = false;
 }

@@ -55,6 +55,16 @@ const QStringList Presets = {QStringLiteral("Morgen"), QStringLiteral("Abend")};
 
 QString FileName(const QString &Path) { return Path.mid(Path.lastIndexOf(QLatin1Char('/')) + 1); }
 
+// Whether Later holds every row of Earlier in its order (rows that came in
+// meanwhile, a drop's, may stand between): a later state of the same edits.
+bool HoldsInOrder(const QStringList &Earlier, const QStringList &Later) {
+    qsizetype at = 0;
+    for (const QString &r : Later)
+        if (at < Earlier.size() && Earlier.at(at) == r)
+            ++at;
+    return at == Earlier.size();
+}
+
 // The rows of a playlist file (their paths), as the editor shows them.
 QStringList RowsOf(const QByteArray &File) {
     QStringList r;
@@ -350,7 +360,15 @@ public:
         const quint64 doc = DocNow();
         const auto safe = [&](const QByteArray &C) {
             QMutexLocker l(&Lock);
-            return Landed.contains(C) || copies.contains(C) || Released.contains(C) || (held && C == now);
+            if (Landed.contains(C) || copies.contains(C) || Released.contains(C) || (held && C == now))
+                return true;
+            // Landed or kept with rows that came in while it was on its way.
+            const QStringList rows = RowsOf(C);
+            for (const QList<QByteArray> *in : {&Landed, &copies})
+                for (const QByteArray &K : *in)
+                    if (HoldsInOrder(rows, RowsOf(K)))
+                        return true;
+            return false;
         };
         for (const TDuty &d : Duties) {
             const bool kept = safe(d.Content) || (held && d.Doc == doc);
