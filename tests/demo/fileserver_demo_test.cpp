@@ -153,7 +153,7 @@ TEST_F(DemoStalledFileServer, EveryUseOfTheMainSessionLeavesTheWindowAnsweringAn
     // Each goes on in whichever order its file comes.
     const int mark = int(Demo.Queued().size());
     gate->Open();
-    const QStringList outcomes{TransLang(QStringLiteral("PL-PL-Open-Msg"), {Root + QStringLiteral("/Playlists/Show.m3u8")}),
+    const QStringList outcomes{TransLang(QStringLiteral("PL-PL-Open-Msg"), {QStringLiteral("Show.m3u8")}),
                                TrCount(1, QStringLiteral("PL-Send-Beg-Msg"), {1}),
                                TransLang(QStringLiteral("FTP-DnLd-OK-Msg"), {QStringLiteral("Show.m3u8"), copy})};
     const auto said = [&] { return Demo.Queued().mid(mark).join('|'); };

@@ -68,8 +68,8 @@ protected:
         ASSERT_TRUE(OpenMenu());
         EXPECT_FALSE(Form->Action(QStringLiteral("FTPOpnFldr1"))->isEnabled()); // set up for a playlist row
         ASSERT_TRUE(ChooseInMenu(QStringLiteral("PLOpen1")));
-        const QString listPath = ServerPath(QStringLiteral("/Playlists/show.m3u8"));
-        SpokenContains(QStringLiteral("Playlist ") + listPath + QStringLiteral(" geöffnet"));
+        // Said by the file's name, not its path.
+        SpokenContains(QStringLiteral("Playlist show.m3u8 geöffnet"));
         ASSERT_EQ(Form->PageCtrlLeft->currentWidget(), Form->TabPlay);
         ASSERT_EQ(Captions(EditorList(*Form)), (QStringList{"a.mp3", "b.mp3", "c.mp3"}));
 
@@ -88,7 +88,7 @@ protected:
         Key(EditorList(*Form), Qt::Key_Return);
         ASSERT_TRUE(ChooseInMenu(QStringLiteral("PLSpeich1")));
         ASSERT_TRUE(WaitFor([] { return !SaveBusy; }));
-        SpokenContains(listPath);
+        SpokenContains(QStringLiteral("Playlist show.m3u8 gespeichert"));
         const QString saved = QString::fromUtf8(FileData(QStringLiteral("/Playlists/show.m3u8")));
         EXPECT_LT(saved.indexOf(QStringLiteral("b.mp3")), saved.indexOf(QStringLiteral("a.mp3"))) << saved.toStdString();
         EXPECT_LT(saved.indexOf(QStringLiteral("a.mp3")), saved.indexOf(QStringLiteral("c.mp3")));
